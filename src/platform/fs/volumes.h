@@ -1,0 +1,54 @@
+#pragma once
+// Volumes as the program sees them: a mount point stands for a drive root, the
+// file system's identity for the volume serial, and the device's kind for the
+// drive type. Tests install a substitute provider so that no real medium is needed.
+#include <QList>
+#include <QString>
+#include <optional>
+
+// Drive types keep their Windows values, since callers store and compare them.
+enum DriveType : int {
+    DRIVE_UNKNOWN = 0,
+    DRIVE_NO_ROOT_DIR = 1,
+    DRIVE_REMOVABLE = 2,
+    DRIVE_FIXED = 3,
+    DRIVE_REMOTE = 4,
+    DRIVE_CDROM = 5,
+    DRIVE_RAMDISK = 6,
+};
+
+struct VolumeInfo {
+    QString rootPath;     // mount point, with a trailing "/"
+    QString device;       // block device or remote source
+    QString label;        // volume label, empty when the file system has none
+    QString fsType;       // "vfat", "ext4", "nfs" ...
+    quint32 serial = 0;   // from the file-system UUID: a FAT "XXXX-XXXX" is the serial itself
+    bool hasSerial = false;
+    DriveType type = DRIVE_UNKNOWN;
+};
+
+class VolumeProvider {
+public:
+    virtual ~VolumeProvider() = default;
+    // The volume that holds the path (the path need not exist yet: its nearest
+    // existing ancestor decides). Nothing when no mounted volume holds it.
+    virtual std::optional<VolumeInfo> volumeOf(const QString& path) const;
+    // Every mounted volume that is ready.
+    virtual QList<VolumeInfo> mountedVolumes() const;
+    // Free bytes available to the calling user on the volume of the path.
+    virtual std::optional<quint64> freeBytes(const QString& path) const;
+};
+
+// The provider in use; the default one reads the system.
+const VolumeProvider& Volumes();
+// Installs a substitute (not owned); null restores the system's.
+void SetVolumeProvider(const VolumeProvider* provider);
+
+// The serial number that a file-system UUID stands for: a FAT "XXXX-XXXX" read as
+// hexadecimal, otherwise the first eight hexadecimal digits. Nothing for an empty
+// or non-hexadecimal identity.
+std::optional<quint32> SerialFromFsUuid(const QString& uuid);
+// The serial as the program shows it: "XXXX-XXXX", upper case.
+QString FormatVolumeSerial(quint32 serial);
+// The nearest ancestor of the path (or the path itself) that exists.
+QString NearestExistingPath(const QString& path);

@@ -1,0 +1,62 @@
+#pragma once
+// The one way the program shows a message box. Every message goes through an
+// injectable sink, so tests read the exact text and caption and never block.
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// Message-box styles and answers keep their Windows values: callers store and
+// compare them as data.
+enum : unsigned {
+    MB_OK = 0x0,
+    MB_OKCANCEL = 0x1,
+    MB_ABORTRETRYIGNORE = 0x2,
+    MB_YESNOCANCEL = 0x3,
+    MB_YESNO = 0x4,
+    MB_RETRYCANCEL = 0x5,
+    MB_TYPEMASK = 0xF,
+    MB_ICONHAND = 0x10,
+    MB_ICONERROR = MB_ICONHAND,
+    MB_ICONSTOP = MB_ICONHAND,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONEXCLAMATION = 0x30,
+    MB_ICONWARNING = MB_ICONEXCLAMATION,
+    MB_ICONASTERISK = 0x40,
+    MB_ICONINFORMATION = MB_ICONASTERISK,
+    MB_ICONMASK = 0xF0,
+    MB_DEFBUTTON1 = 0x000,
+    MB_DEFBUTTON2 = 0x100,
+    MB_DEFBUTTON3 = 0x200,
+    MB_DEFMASK = 0xF00,
+};
+
+enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+
+struct MessageRequest {
+    QString text;
+    QString caption;
+    unsigned type = MB_OK;
+};
+
+using MessageSink = std::function<int(const MessageRequest&)>;
+
+// The application title, the default caption of every box ("Orrindav.2.0").
+QString AppTitle();
+
+// Shows a message; an empty caption means the application title. Returns the
+// answer (IDOK, IDYES ...).
+int ShowMessage(const QString& text, const QString& caption = QString(), unsigned type = MB_OK);
+
+// The class library's box: the application title as caption.
+int AfxMessageBox(const QString& text, unsigned type = MB_OK);
+
+// Replaces the sink; returns the previous one. An empty sink restores the default
+// (a QMessageBox, or standard error when no QApplication exists).
+MessageSink SetMessageSink(MessageSink sink);
+
+// The application's main window, once the shell registered it; null before.
+void SetMainWindow(QWidget* window);
+QWidget* MainWindow();
+// Brings the main window, when there is one, to the front (done before many boxes).
+void BringMainWindowToFront();

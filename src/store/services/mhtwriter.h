@@ -1,0 +1,17 @@
+#pragma once
+// The output subsystem's web-page archiver as the import uses it. Until the real
+// writer is registered, a substitute writes the page alone as a one-part MHT file.
+#include <QString>
+#include <QStringList>
+
+class IMhtWriter {
+public:
+    virtual ~IMhtWriter() = default;
+    // Writes one MHT file at the target from the HTML file and the files it links;
+    // `taken` receives the linked documents taken in. Returns true when written.
+    virtual bool Html2Mht(const QString& htmlPath, const QString& mhtPath, const QString& workDir,
+                          QStringList& taken) = 0;
+};
+
+IMhtWriter& MhtWriter();
+void SetMhtWriter(IMhtWriter* writer);

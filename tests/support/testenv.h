@@ -1,0 +1,45 @@
+#pragma once
+// Shared test helpers: a private home for the whole test run, a recorder for the
+// program's message boxes, and small file helpers.
+#include "platform/ui/messagebox.h"
+
+#include <QByteArray>
+#include <QString>
+#include <deque>
+#include <vector>
+
+namespace testsupport {
+
+// The run's private root folder (HOME, XDG_* point into it); made by the test main.
+QString TestRoot();
+
+// A fresh, empty folder below the run's root for one test; removed at the end of
+// the run with the root.
+QString MakeTempDir(const QString& hint = QStringLiteral("t"));
+
+// Records every message box shown while it lives and answers them: queued answers
+// first, then the box's default (IDOK, IDYES ...).
+class MessageRecorder {
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+    void queueAnswer(int id) { m_answers.push_back(id); }
+    const std::vector<MessageRequest>& messages() const { return m_messages; }
+    size_t count() const { return m_messages.size(); }
+    QString lastText() const { return m_messages.empty() ? QString() : m_messages.back().text; }
+    QString lastCaption() const { return m_messages.empty() ? QString() : m_messages.back().caption; }
+    void clear() { m_messages.clear(); }
+
+private:
+    std::vector<MessageRequest> m_messages;
+    std::deque<int> m_answers;
+    MessageSink m_previous;
+};
+
+QByteArray ReadBytes(const QString& path);
+bool WriteBytes(const QString& path, const QByteArray& bytes);
+
+} // namespace testsupport

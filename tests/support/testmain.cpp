@@ -1,0 +1,63 @@
+// Test main for every test program: gives the run a private home (settings,
+// per-user folders and the runtime folder all point into a temporary folder),
+// runs headless, and makes sure no message box can ever block.
+#include "support/testenv.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+QString g_root;
+}
+
+namespace testsupport {
+QString TestRoot()
+{
+    return g_root;
+}
+} // namespace testsupport
+
+int main(int argc, char** argv)
+{
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing |= std::strcmp(argv[i], "--gtest_list_tests") == 0;
+    ::testing::InitGoogleTest(&argc, argv);
+
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/orrinda-test-XXXXXX"));
+    g_root = root.path();
+    const QByteArray r = QFile::encodeName(g_root);
+    QDir().mkpath(g_root + QStringLiteral("/home/Documents"));
+    QDir().mkpath(g_root + QStringLiteral("/home/Desktop"));
+    QDir().mkpath(g_root + QStringLiteral("/runtime"));
+    ::chmod((r + "/runtime").constData(), 0700);
+    setenv("HOME", (r + "/home").constData(), 1);
+    setenv("XDG_CONFIG_HOME", (r + "/config").constData(), 1);
+    setenv("XDG_CONFIG_DIRS", (r + "/sysconfig").constData(), 1);
+    setenv("XDG_DATA_HOME", (r + "/data").constData(), 1);
+    setenv("XDG_CACHE_HOME", (r + "/cache").constData(), 1);
+    setenv("XDG_RUNTIME_DIR", (r + "/runtime").constData(), 1);
+    setenv("XDG_DOCUMENTS_DIR", (r + "/home/Documents").constData(), 1);
+    setenv("XDG_DESKTOP_DIR", (r + "/home/Desktop").constData(), 1);
+    setenv("TZ", "JST-9", 1);
+    if (!getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    // Any box that a test does not record itself is answered at once.
+    SetMessageSink([](const MessageRequest& m) {
+        fprintf(stderr, "[message] %s: %s\n", qPrintable(m.caption), qPrintable(m.text));
+        return (m.type & MB_TYPEMASK) == MB_YESNO || (m.type & MB_TYPEMASK) == MB_YESNOCANCEL ? int(IDYES)
+                                                                                          : int(IDOK);
+    });
+
+    std::unique_ptr<QApplication> app;
+    if (!listing)
+        app = std::make_unique<QApplication>(argc, argv);
+    return RUN_ALL_TESTS();
+}
