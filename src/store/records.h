@@ -41,8 +41,9 @@ struct ItemData {
 };
 
 struct ItemEntry {
+    ItemEntry() { Stack.ItemNo = -1; }
     qint32 IsStack = 0;
-    ItemData Stack{.ItemNo = -1};
+    ItemData Stack; // a single item's entry has -1 here
     ItemData Item;
 };
 
