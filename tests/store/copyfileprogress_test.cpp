@@ -2,6 +2,7 @@
 
 #include "platform/fs/volumes.h"
 #include "store/services/progress.h"
+#include "support/fsfixtures.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace testsupport;
 using testsupport::MakeTempDir;
 using testsupport::MessageRecorder;
 using testsupport::ReadBytes;
@@ -29,17 +31,6 @@ namespace {
 
 constexpr qint64 kBlock = 65536;
 using Call = std::tuple<int, qint64, qint64>;
-
-QByteArray enc(const QString& p)
-{
-    return QFile::encodeName(p);
-}
-
-bool exists(const QString& p)
-{
-    struct stat st {};
-    return ::lstat(enc(p).constData(), &st) == 0;
-}
 
 QByteArray randomBytes(qsizetype size)
 {
@@ -96,67 +87,6 @@ public:
     int checks = 0;
     bool sawItself = true;
     QList<QStringList> texts;
-};
-
-// Makes a file impossible to delete while it lives (immutable for root, a
-// read-only folder for anyone else).
-class Undeletable {
-public:
-    explicit Undeletable(const QString& file)
-        : m_file(file)
-    {
-        if (::geteuid() == 0) {
-            m_ok = m_immutable = setImmutable(true);
-        } else {
-            m_ok = ::chmod(enc(QFileInfo(file).path()).constData(), 0555) == 0;
-        }
-    }
-    ~Undeletable()
-    {
-        if (m_immutable)
-            setImmutable(false);
-        else
-            ::chmod(enc(QFileInfo(m_file).path()).constData(), 0755);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    bool setImmutable(bool on)
-    {
-        const int fd = ::open(enc(m_file).constData(), O_RDONLY);
-        int flags = 0;
-        bool done = false;
-        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        if (fd >= 0)
-            ::close(fd);
-        return done;
-    }
-    QString m_file;
-    bool m_ok = false;
-    bool m_immutable = false;
-};
-
-QString otherFileSystemDir(const QString& near)
-{
-    struct stat a {};
-    struct stat b {};
-    if (::stat("/dev/shm", &b) != 0 || ::stat(enc(near).constData(), &a) != 0 || a.st_dev == b.st_dev ||
-        ::access("/dev/shm", W_OK) != 0)
-        return QString();
-    char tmpl[] = "/dev/shm/orrinda-copy-test-XXXXXX";
-    return ::mkdtemp(tmpl) ? QString::fromLocal8Bit(tmpl) : QString();
-}
-
-struct RemoveLater {
-    QString dir;
-    ~RemoveLater()
-    {
-        if (!dir.isEmpty())
-            QDir(dir).removeRecursively();
-    }
 };
 
 } // namespace

@@ -1,10 +1,8 @@
 #include "store/filefunctions.h"
 
 #include "platform/fs/win32errors.h"
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "store/records.h"
-#pragma GCC diagnostic pop
+#include "support/fsfixtures.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -23,22 +21,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace testsupport;
 using testsupport::MakeTempDir;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 
 namespace {
-
-QByteArray enc(const QString& p)
-{
-    return QFile::encodeName(p);
-}
-
-bool exists(const QString& p)
-{
-    struct stat st {};
-    return ::lstat(enc(p).constData(), &st) == 0;
-}
 
 mode_t modeOf(const QString& p)
 {
@@ -51,77 +39,6 @@ void makeReadOnly(const QString& p)
 {
     ASSERT_EQ(::chmod(enc(p).constData(), 0444), 0);
 }
-
-// Makes one file impossible to delete for as long as it lives. Root may delete
-// anything in a folder it can write, so for root the file is made immutable;
-// anyone else gets a folder without write permission.
-class Undeletable {
-public:
-    explicit Undeletable(const QString& file)
-        : m_file(file)
-    {
-        if (::geteuid() == 0) {
-            const int fd = ::open(enc(file).constData(), O_RDONLY);
-            int flags = 0;
-            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-                flags |= FS_IMMUTABLE_FL;
-                m_ok = m_immutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-            }
-            if (fd >= 0)
-                ::close(fd);
-        } else {
-            m_folder = QFileInfo(file).path();
-            m_ok = ::chmod(enc(m_folder).constData(), 0555) == 0;
-        }
-    }
-    ~Undeletable()
-    {
-        if (m_immutable) {
-            const int fd = ::open(enc(m_file).constData(), O_RDONLY);
-            int flags = 0;
-            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-                flags &= ~FS_IMMUTABLE_FL;
-                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-            }
-            if (fd >= 0)
-                ::close(fd);
-        } else if (!m_folder.isEmpty()) {
-            ::chmod(enc(m_folder).constData(), 0755);
-        }
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    QString m_file;
-    QString m_folder;
-    bool m_ok = false;
-    bool m_immutable = false;
-};
-
-// A folder on another file system than the test's temporary folders, when the
-// machine has one (a tmpfs at /dev/shm).
-QString otherFileSystemDir(const QString& near)
-{
-    struct stat a {};
-    struct stat b {};
-    if (::stat("/dev/shm", &b) != 0 || ::stat(enc(near).constData(), &a) != 0 || a.st_dev == b.st_dev ||
-        ::access("/dev/shm", W_OK) != 0)
-        return QString();
-    char tmpl[] = "/dev/shm/orrinda-ff-XXXXXX";
-    return ::mkdtemp(tmpl) ? QString::fromLocal8Bit(tmpl) : QString();
-}
-
-// Removes folders at the end of a test, by their bytes: the class library's own
-// removal skips names that are not valid UTF-8.
-struct RemoveLater {
-    QString dir;
-    ~RemoveLater()
-    {
-        std::error_code ignored;
-        if (!dir.isEmpty())
-            std::filesystem::remove_all(enc(dir).toStdString(), ignored);
-    }
-};
 
 QStringList trashedNames()
 {
