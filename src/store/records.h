@@ -1,9 +1,11 @@
 #pragma once
 // The plain records the album store hands to the rest of the program: one item,
 // one element of the displayed folder's item list, one folder, one registered
-// album and the item filter. They carry no behaviour beyond copying.
+// album, the item filter, and an item's thumbnail and text rows. They carry no
+// behaviour beyond copying.
 #include "platform/datetime/oledatetime.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -122,3 +124,19 @@ inline void ResetItemFilter(ItemFilterData* filter)
     filter->from = COleDateTime(0, 0, 0, 0, 0, 0);
     filter->to = COleDateTime(0, 0, 0, 0, 0, 0);
 }
+
+// One thumbnail row of an item in memory. ItemNo -1: no thumbnail.
+struct ThumbData {
+    qint32 ItemNo = -1;
+    COleDateTime ThumbDateTime;
+    qint32 ThumbSizeX = 0;
+    qint32 ThumbSizeY = 0;
+    QByteArray ThumbData; // a complete encoded picture file, kept as it is
+};
+
+// The text row of an item in memory.
+struct ItemTextData {
+    qint32 ItemNo = -1;
+    COleDateTime TextDateTime;
+    QString Text; // empty: no text
+};

@@ -1,0 +1,117 @@
+#include "platform/dao/daodatabase.h"
+
+#include "platform/dao/daoengine_p.h"
+#include "platform/dao/daoexception.h"
+#include "platform/dao/daorecordset.h"
+#include "platform/dao/daoworkspace.h"
+
+#include <QFileInfo>
+#include <vector>
+
+#ifndef ORRINDA_DB_PASSWORD
+#error "ORRINDA_DB_PASSWORD must be set by the build"
+#endif
+
+using namespace dao_detail;
+
+CDaoDatabase::CDaoDatabase()
+    : m_workspace(std::make_unique<CDaoWorkspace>(this))
+{
+    m_pWorkspace = m_workspace.get();
+}
+
+CDaoDatabase::~CDaoDatabase()
+{
+    Close();
+}
+
+QString CDaoDatabase::GetBuiltInPassword()
+{
+    return QStringLiteral(ORRINDA_DB_PASSWORD);
+}
+
+void CDaoDatabase::Open(const QString& lpszName, bool bExclusive, bool bReadOnly, const QString& lpszConnect)
+{
+    if (IsOpen())
+        throw CDaoException(DAOERR_INVALID_OPERATION,
+                            QStringLiteral("データベースは既に開かれています。(%1)").arg(m_strName));
+    if (lpszName.isEmpty())
+        throw CDaoException(DAOERR_FILE_NOT_FOUND, QString());
+    CheckConnectPassword(lpszConnect);
+
+    // An empty file is what a copy cut short leaves behind; the engine would take
+    // it for a new, empty database.
+    const QFileInfo info(lpszName);
+    if (info.exists() && info.isFile() && info.size() == 0)
+        throw CDaoException(DAOERR_UNRECOGNIZED_FORMAT,
+                            QStringLiteral("データベースの形式を認識できません。(%1)").arg(lpszName));
+
+    Connection db = OpenConnection(lpszName, bReadOnly);
+    if (bExclusive)
+        Exec(db.get(), "PRAGMA locking_mode=EXCLUSIVE");
+
+    // The first read takes the engine's shared lock and reads the header and the
+    // schema: a file held exclusively elsewhere, or one that is no database or is
+    // damaged, fails here.
+    try {
+        Statement probe = Prepare(db.get(), QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        Step(db.get(), probe.get());
+    } catch (const CDaoException& e) {
+        throw CDaoException(e.m_lErrorCode, e.m_strDescription + QStringLiteral(" ") + lpszName);
+    }
+    // A file the system lets us only read (a write-protected medium) opens
+    // read-only.
+    if (!bReadOnly && sqlite3_db_readonly(db.get(), "main") == 1)
+        bReadOnly = true;
+    if (bExclusive && !bReadOnly) {
+        // Take the exclusive lock now; in exclusive locking mode it is kept until
+        // the connection closes. Busy here means another connection is using the
+        // file (it holds a shared lock), which is the "in use" case, not the
+        // "held exclusively" one.
+        const int rc = sqlite3_exec(db.get(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
+            throw CDaoException(DAOERR_FILE_IN_USE,
+                                QStringLiteral("ファイルは既に使用されています。(%1)").arg(lpszName));
+        if (rc != SQLITE_OK)
+            ThrowLastError(db.get(), rc, lpszName);
+        Exec(db.get(), "COMMIT");
+    }
+
+    m_db = db.release();
+    m_strName = lpszName;
+    m_bExclusive = bExclusive;
+    m_bReadOnly = bReadOnly;
+}
+
+void CDaoDatabase::Close()
+{
+    if (!m_db)
+        return;
+    // Closing a recordset detaches it, so walk a copy.
+    const std::vector<CDaoRecordset*> open(m_recordsets.begin(), m_recordsets.end());
+    for (CDaoRecordset* rs : open)
+        rs->Close();
+    m_recordsets.clear();
+    m_workspace->reset();
+    // close_v2 rolls back a transaction still open.
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_strName.clear();
+    m_bExclusive = false;
+    m_bReadOnly = false;
+}
+
+void CDaoDatabase::Execute(const QString& lpszSQL, DaoOption nOptions)
+{
+    Execute(lpszSQL, DaoParams(), nOptions);
+}
+
+void CDaoDatabase::Execute(const QString& lpszSQL, const DaoParams& params, DaoOption /*nOptions*/)
+{
+    if (!m_db)
+        throw CDaoException(DAOERR_OBJECT_INVALID, QString());
+    Statement st = Prepare(m_db, lpszSQL);
+    Bind(m_db, st.get(), params);
+    while (Step(m_db, st.get())) {
+    }
+}

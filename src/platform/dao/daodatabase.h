@@ -1,0 +1,87 @@
+#pragma once
+// One open database file. An album database is opened exclusively: the engine's
+// lock is taken at once, so a second process that opens the same file gets the
+// "in use" error at its open, not later at some read. A shared open holds no lock
+// between calls.
+//
+// Every failure throws CDaoException (or CMemoryException); see daoexception.h.
+#include "platform/dao/colevariant.h"
+#include "platform/dao/daoworkspace.h"
+
+#include <QString>
+#include <memory>
+#include <set>
+
+struct sqlite3;
+class CDaoRecordset;
+
+// Open types and options, with their long-established values. The options are a
+// type of their own, so that a single parameter value in braces ({folderNo}) can
+// never be taken for an option.
+enum : int {
+    dbOpenTable = 1,
+    dbOpenDynaset = 2,
+    dbOpenSnapshot = 4,
+};
+enum DaoOption : int {
+    dbDefaultOptions = 0,
+    dbReadOnly = 4,
+    dbFailOnError = 128,
+};
+
+class CDaoDatabase {
+public:
+    CDaoDatabase();
+    virtual ~CDaoDatabase(); // closes the database when it is still open
+    CDaoDatabase(const CDaoDatabase&) = delete;
+    CDaoDatabase& operator=(const CDaoDatabase&) = delete;
+
+    // Opens an existing database file; never creates one. Exclusive: no other
+    // connection, in this process or another, can use the file until Close.
+    // Connect string: ";pwd=" and the password; a password other than the
+    // built-in one is refused (DAOERR_BAD_PASSWORD), none at all is accepted.
+    // Errors: DAOERR_FILE_NOT_FOUND, DAOERR_OPENED_EXCLUSIVELY (another holds it
+    // exclusively), DAOERR_FILE_IN_USE (an exclusive open while another uses it),
+    // DAOERR_UNRECOGNIZED_FORMAT / DAOERR_DAMAGED (not a database, or damaged),
+    // DAOERR_CANNOT_OPEN_FILE (permission, a folder ...), DAOERR_DISK_IO.
+    virtual void Open(const QString& lpszName, bool bExclusive = false, bool bReadOnly = false,
+                      const QString& lpszConnect = QString());
+    // Closes the database and every recordset still open on it; a transaction
+    // still open is rolled back. Closing a closed database does nothing.
+    virtual void Close();
+
+    bool IsOpen() const { return m_db != nullptr; }
+    bool CanUpdate() const { return IsOpen() && !m_bReadOnly; }
+    bool IsExclusive() const { return m_bExclusive; }
+    // The path the database was opened with.
+    QString GetName() const { return m_strName; }
+
+    // Runs one statement (a second statement in the text is refused). Values go in
+    // as parameters ("?"), never as text pasted into the statement. A failure
+    // always throws and leaves the statement without effect; the fail-on-error
+    // option is accepted for the callers' sake.
+    void Execute(const QString& lpszSQL, DaoOption nOptions = dbFailOnError);
+    void Execute(const QString& lpszSQL, const DaoParams& params, DaoOption nOptions = dbFailOnError);
+
+    // The workspace whose transactions cover this database.
+    CDaoWorkspace* m_pWorkspace;
+
+    // The password that every album database of this build carries (a build
+    // setting).
+    static QString GetBuiltInPassword();
+
+    // The engine connection, for the layer's own classes.
+    sqlite3* EngineHandle() const { return m_db; }
+
+private:
+    friend class CDaoRecordset;
+    void attach(CDaoRecordset* rs) { m_recordsets.insert(rs); }
+    void detach(CDaoRecordset* rs) { m_recordsets.erase(rs); }
+
+    sqlite3* m_db = nullptr;
+    std::unique_ptr<CDaoWorkspace> m_workspace;
+    std::set<CDaoRecordset*> m_recordsets;
+    QString m_strName;
+    bool m_bExclusive = false;
+    bool m_bReadOnly = false;
+};

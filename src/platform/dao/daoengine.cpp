@@ -1,0 +1,219 @@
+#include "platform/dao/daoengine_p.h"
+
+#include "platform/dao/daodatabase.h"
+#include "platform/dao/daoexception.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+
+namespace dao_detail {
+
+FieldKind KindFromDeclaredType(const char* declared)
+{
+    if (!declared)
+        return FieldKind::Unknown;
+    const QByteArray t = QByteArray(declared).toUpper();
+    if (t.contains("BOOL") || t.contains("YESNO") || t == "BIT")
+        return FieldKind::Bool;
+    if (t.contains("DATE") || t.contains("TIME"))
+        return FieldKind::Date;
+    if (t.contains("BLOB") || t.contains("BINARY") || t.contains("IMAGE"))
+        return FieldKind::Binary;
+    if (t.contains("SINGLE"))
+        return FieldKind::Single;
+    if (t.contains("INT") || t.contains("LONG") || t.contains("COUNTER"))
+        return FieldKind::Long;
+    if (t.contains("DOUB") || t.contains("REAL") || t.contains("FLOA") || t.contains("NUMERIC"))
+        return FieldKind::Double;
+    if (t.contains("CHAR") || t.contains("TEXT") || t.contains("CLOB") || t.contains("MEMO"))
+        return FieldKind::Text;
+    return FieldKind::Unknown;
+}
+
+void ThrowLastError(sqlite3* db, int rc, const QString& context)
+{
+    const int sysErr = db ? sqlite3_system_errno(db) : 0;
+    const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    CDaoException::ThrowEngineError(rc, sysErr, text, context);
+}
+
+Statement Prepare(sqlite3* db, const QString& sql)
+{
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()) + 1, &raw, &tail);
+    Statement st(raw);
+    if (rc != SQLITE_OK)
+        ThrowLastError(db, rc);
+    if (!st)
+        throw CDaoException(DAOERR_SQL_SYNTAX, QString());
+    for (const char* p = tail; p && *p; ++p) {
+        if (*p != ';' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
+            throw CDaoException(DAOERR_SQL_SYNTAX,
+                                QStringLiteral("SQL ステートメントが正しくありません。(一度に実行できるステートメントは一つです)"));
+    }
+    return st;
+}
+
+void BindValue(sqlite3* db, sqlite3_stmt* st, int index, const COleVariant& v)
+{
+    int rc = SQLITE_OK;
+    switch (v.vt()) {
+    case COleVariant::VT_NULL:
+        rc = sqlite3_bind_null(st, index);
+        break;
+    case COleVariant::VT_I4:
+    case COleVariant::VT_BOOL:
+        rc = sqlite3_bind_int64(st, index, v.ToInt64());
+        break;
+    case COleVariant::VT_R4:
+    case COleVariant::VT_R8:
+    case COleVariant::VT_DATE:
+        rc = sqlite3_bind_double(st, index, v.ToDouble());
+        break;
+    case COleVariant::VT_BSTR: {
+        const QByteArray u = v.ToString().toUtf8();
+        rc = sqlite3_bind_text64(st, index, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT,
+                                 SQLITE_UTF8);
+        break;
+    }
+    case COleVariant::VT_BINARY: {
+        const QByteArray b = v.ToBytes();
+        // An empty array must stay an empty value: binding an empty buffer as a
+        // blob would store null.
+        if (b.isEmpty())
+            rc = sqlite3_bind_zeroblob(st, index, 0);
+        else
+            rc = sqlite3_bind_blob64(st, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+    if (rc != SQLITE_OK)
+        ThrowLastError(db, rc);
+}
+
+void Bind(sqlite3* db, sqlite3_stmt* st, const DaoParams& params)
+{
+    const int expected = sqlite3_bind_parameter_count(st);
+    if (expected != params.size())
+        throw CDaoException(DAOERR_TOO_FEW_PARAMETERS,
+                            QStringLiteral("パラメータの数が一致しません。(必要 %1、指定 %2)")
+                                .arg(expected)
+                                .arg(params.size()));
+    for (int i = 0; i < expected; ++i)
+        BindValue(db, st, i + 1, params.at(i));
+}
+
+bool Step(sqlite3* db, sqlite3_stmt* st)
+{
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    ThrowLastError(db, rc);
+}
+
+void Exec(sqlite3* db, const char* sql)
+{
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &msg);
+    const QString text = msg ? QString::fromUtf8(msg) : QString();
+    sqlite3_free(msg);
+    if (rc != SQLITE_OK)
+        CDaoException::ThrowEngineError(sqlite3_extended_errcode(db), sqlite3_system_errno(db), text);
+}
+
+COleVariant ColumnValue(sqlite3_stmt* st, int col, FieldKind kind)
+{
+    const int stored = sqlite3_column_type(st, col);
+    if (stored == SQLITE_NULL)
+        return COleVariant();
+    switch (kind) {
+    case FieldKind::Long:
+        if (stored == SQLITE_TEXT || stored == SQLITE_BLOB)
+            break;
+        return COleVariant(qint64(sqlite3_column_int64(st, col)));
+    case FieldKind::Bool:
+        return COleVariant(stored == SQLITE_FLOAT ? sqlite3_column_double(st, col) != 0.0
+                                                  : sqlite3_column_int64(st, col) != 0);
+    case FieldKind::Single:
+        if (stored == SQLITE_TEXT || stored == SQLITE_BLOB)
+            break;
+        return COleVariant(float(sqlite3_column_double(st, col)));
+    case FieldKind::Double:
+        if (stored == SQLITE_TEXT || stored == SQLITE_BLOB)
+            break;
+        return COleVariant(sqlite3_column_double(st, col));
+    case FieldKind::Date:
+        if (stored == SQLITE_TEXT || stored == SQLITE_BLOB)
+            break;
+        return COleVariant(COleDateTime(sqlite3_column_double(st, col)));
+    case FieldKind::Text:
+        if (stored == SQLITE_BLOB)
+            break;
+        return COleVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                                             sqlite3_column_bytes(st, col)));
+    case FieldKind::Binary:
+    case FieldKind::Unknown:
+        break;
+    }
+    // The stored value's own kind.
+    switch (stored) {
+    case SQLITE_INTEGER:
+        return COleVariant(qint64(sqlite3_column_int64(st, col)));
+    case SQLITE_FLOAT:
+        return COleVariant(sqlite3_column_double(st, col));
+    case SQLITE_TEXT:
+        return COleVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                                             sqlite3_column_bytes(st, col)));
+    default: {
+        const void* data = sqlite3_column_blob(st, col);
+        const int size = sqlite3_column_bytes(st, col);
+        return COleVariant(data && size > 0 ? QByteArray(static_cast<const char*>(data), size) : QByteArray(""));
+    }
+    }
+}
+
+QString QuoteIdentifier(const QString& name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+Connection OpenConnection(const QString& path, bool readOnly)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    sqlite3* raw = nullptr;
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    const int rc = sqlite3_open_v2(QFile::encodeName(absolute).constData(), &raw, flags, nullptr);
+    Connection db(raw);
+    if (rc != SQLITE_OK)
+        ThrowLastError(db.get(), rc, path);
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), 0);
+    return db;
+}
+
+QString PasswordOfConnect(const QString& connect)
+{
+    const QStringList parts = connect.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq > 0 && part.left(eq).trimmed().compare(QLatin1String("pwd"), Qt::CaseInsensitive) == 0)
+            return part.mid(eq + 1);
+    }
+    return QString();
+}
+
+void CheckConnectPassword(const QString& connect)
+{
+    const QString pwd = PasswordOfConnect(connect);
+    if (!pwd.isNull() && pwd != CDaoDatabase::GetBuiltInPassword())
+        throw CDaoException(DAOERR_BAD_PASSWORD, QString());
+}
+
+} // namespace dao_detail

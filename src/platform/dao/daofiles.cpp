@@ -1,0 +1,89 @@
+#include "platform/dao/daofiles_p.h"
+
+#include "platform/dao/daoexception.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace dao_detail {
+
+namespace {
+
+void syncPath(const QString& path, int flags)
+{
+    const QByteArray p = QFile::encodeName(path);
+    const int fd = ::open(p.constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        throw CFileException::FromErrno(errno, path);
+    const int rc = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    // Some file systems cannot flush a folder; the rename itself has been done.
+    if (rc != 0 && err != EINVAL && err != EROFS && (flags & O_DIRECTORY) == 0)
+        throw CFileException::FromErrno(err, path);
+}
+
+} // namespace
+
+QString MakeTempBeside(const QString& target)
+{
+    const QFileInfo info(target);
+    QByteArray pattern =
+        QFile::encodeName(info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + info.fileName()) + ".XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw CFileException::FromErrno(errno, target);
+    ::close(fd);
+    return QFile::decodeName(pattern);
+}
+
+void CopyPermissions(const QString& model, const QString& tmp)
+{
+    if (QFileInfo::exists(model))
+        QFile::setPermissions(tmp, QFile::permissions(model));
+}
+
+void ReplaceAtomically(const QString& tmp, const QString& target)
+{
+    syncPath(tmp, O_RDONLY);
+    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0)
+        throw CFileException::FromErrno(errno, target);
+    try {
+        syncPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
+    } catch (const CFileException&) {
+        // The new file is in place; a folder that cannot be flushed changes nothing.
+    }
+}
+
+void RemoveQuietly(const QString& path)
+{
+    ::unlink(QFile::encodeName(path).constData());
+}
+
+bool IntegrityOk(sqlite3* db, bool quick)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, quick ? "PRAGMA quick_check" : "PRAGMA integrity_check", -1, &st, nullptr)
+        != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    bool ok = false;
+    int rows = 0;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        ++rows;
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        ok = rows == 1 && text && qstrcmp(text, "ok") == 0;
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE && rows == 1 && ok;
+}
+
+} // namespace dao_detail

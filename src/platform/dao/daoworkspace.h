@@ -1,0 +1,66 @@
+#pragma once
+// Transactions of a database, and the two file-level services: repair and
+// compaction. Each CDaoDatabase has its own workspace (m_pWorkspace), whose
+// transactions cover that database.
+//
+// Every failure throws CDaoException, CMemoryException or, for the files that
+// repair and compaction make and put in place, CFileException.
+#include <QString>
+
+class CDaoDatabase;
+
+// Locale and format arguments of CompactDatabase, with their long-established
+// values. The engine has one file format and compares texts by its own rules, so
+// both are accepted and have no effect.
+inline const QString dbLangGeneral = QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0");
+inline const QString dbLangJapanese = QStringLiteral(";LANGID=0x0411;CP=932;COUNTRY=0");
+enum : int { dbVersion30 = 0x20 };
+
+class CDaoWorkspace {
+public:
+    explicit CDaoWorkspace(CDaoDatabase* pDatabase);
+    CDaoWorkspace(const CDaoWorkspace&) = delete;
+    CDaoWorkspace& operator=(const CDaoWorkspace&) = delete;
+
+    // Transactions nest; CommitTrans and Rollback end the innermost one. Changes
+    // made inside an outer transaction are kept only when it commits too.
+    // Without an open transaction, CommitTrans and Rollback throw
+    // DAOERR_NO_TRANSACTION. When the engine had to roll a transaction back by
+    // itself (a full disk, for instance), CommitTrans throws and nothing of it is
+    // kept.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+    int GetTransactionDepth() const { return m_depth; }
+
+    // Repairs a closed database file in place. A sound file is left untouched. A
+    // damaged one is replaced by a fresh file holding the schema and every row
+    // that can still be read (counters keep their next numbers), after the fresh
+    // file passed the engine's integrity check; the damaged file is replaced only
+    // by that atomic rename. Throws DAOERR_UNRECOGNIZED_FORMAT or DAOERR_DAMAGED,
+    // with the file left as it was, when not even its schema can be read;
+    // DAOERR_OPENED_EXCLUSIVELY / DAOERR_FILE_IN_USE when it is open elsewhere;
+    // DAOERR_FILE_NOT_FOUND when there is no such file; CFileException when the
+    // fresh file cannot be written or put in place.
+    static void RepairDatabase(const QString& lpszName);
+
+    // Compacts a closed database file into lpszDestName. The source is checked
+    // first (a damaged source throws DAOERR_DAMAGED and nothing is written); the
+    // compacted copy is written to a temporary file beside the destination and
+    // renamed into place only when complete. The destination may be the source
+    // itself, which is then replaced atomically: whatever fails, a database stays
+    // under that name. Any other existing destination is refused
+    // (DAOERR_DATABASE_EXISTS). The connect string's password, when given, must be
+    // the built-in one.
+    static void CompactDatabase(const QString& lpszSrcName, const QString& lpszDestName,
+                                const QString& lpszLocale = dbLangGeneral, int nOptions = 0);
+    static void CompactDatabase(const QString& lpszSrcName, const QString& lpszDestName, const QString& lpszLocale,
+                                int nOptions, const QString& lpszPassword);
+
+private:
+    friend class CDaoDatabase;
+    void reset() { m_depth = 0; }
+
+    CDaoDatabase* m_pDatabase;
+    int m_depth = 0;
+};

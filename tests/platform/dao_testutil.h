@@ -1,0 +1,42 @@
+#pragma once
+// Helpers shared by the database layer's tests: fixture databases made with the
+// engine itself.
+#include "support/testenv.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QFile>
+#include <sqlite3.h>
+#include <gtest/gtest.h>
+
+namespace daotest {
+
+// Runs a script on a database file, creating it when missing.
+inline void RunScript(const QString& path, const QByteArray& script)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                              nullptr),
+              SQLITE_OK);
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(db, script.constData(), nullptr, nullptr, &msg);
+    EXPECT_EQ(rc, SQLITE_OK) << (msg ? msg : "");
+    sqlite3_free(msg);
+    sqlite3_close(db);
+}
+
+// One number from a query on a database file, read without the layer.
+inline qint64 QueryNumber(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    qint64 v = -999;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        v = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return v;
+}
+
+} // namespace daotest
