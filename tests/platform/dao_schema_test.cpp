@@ -81,7 +81,7 @@ TEST(DaoSchema, AlbumTemplateHoldsTheTablesOfVersionThree)
         EXPECT_TRUE(indexed.contains(QString::fromUtf8(expected))) << expected;
 }
 
-TEST(DaoSchema, CountersAreNeverReusedAndTextsCompareAsTheLookupsExpect)
+TEST(DaoSchema, CountersAreNeverReusedAndFileNamesCompareExactly)
 {
     CDaoDatabase db;
     db.Open(copyOf("QF_desktop.mdb"), true, false);
@@ -95,11 +95,18 @@ TEST(DaoSchema, CountersAreNeverReusedAndTextsCompareAsTheLookupsExpect)
                                          "WHERE ItemNo = 3")),
               QStringList({"-1,-1,-1"}));
 
-    // Titles and extensions match without regard to ASCII case ...
+    // Titles and extensions name files, so they match exactly, as folder paths do:
+    // "Photo.JPG" and "photo.jpg" are two files on this file system.
     EXPECT_EQ(strings(db, QStringLiteral("SELECT ItemNo FROM ItemMST WHERE Title = ? AND Ext = ?"),
                       {COleVariant("PHOTO"), COleVariant("jpg")}),
+              QStringList());
+    EXPECT_EQ(strings(db, QStringLiteral("SELECT ItemNo FROM ItemMST WHERE Title = ? AND Ext = ?"),
+                      {COleVariant("Photo"), COleVariant("JPG")}),
               QStringList({"3"}));
-    // ... folder paths exactly, as the file system names them.
+    // Free texts match without regard to ASCII case.
+    db.Execute(QStringLiteral("UPDATE ItemMST SET Creator = 'Tanaka' WHERE ItemNo = 3"));
+    EXPECT_EQ(strings(db, QStringLiteral("SELECT ItemNo FROM ItemMST WHERE Creator = ?"), {COleVariant("TANAKA")}),
+              QStringList({"3"}));
     db.Execute(QStringLiteral("INSERT INTO FolderMST (Path) VALUES ('Photos')"));
     db.Execute(QStringLiteral("INSERT INTO FolderMST (Path) VALUES ('photos')"));
     EXPECT_EQ(strings(db, QStringLiteral("SELECT FolderNo FROM FolderMST WHERE Path = ?"), {COleVariant("photos")}),

@@ -5,8 +5,9 @@
 -- SINGLE = Single, DOUBLE = Double, BLOB = Long Binary.
 -- Counters never hand out a number twice, so a deleted item's thumbnail, text or
 -- annotation rows can never be inherited by a new item.
--- Names and titles compare without regard to the case of ASCII letters, as the
--- item lookups expect; folder paths compare exactly, as the file system does.
+-- Item titles, extensions and folder paths name files, so they compare exactly,
+-- as the file system does; labels, creators and comments are free texts and
+-- compare without regard to the case of ASCII letters.
 
 CREATE TABLE SysEnv (
     DatabaseVersion INTEGER,
@@ -53,9 +54,9 @@ CREATE TABLE ItemMST (
     FolderNo INTEGER DEFAULT 0,
     MotherItemNo INTEGER DEFAULT 0,
     PageNo INTEGER DEFAULT 0,
-    Title TEXT COLLATE NOCASE DEFAULT '',
+    Title TEXT DEFAULT '',
     ItemType INTEGER DEFAULT 0,
-    Ext TEXT COLLATE NOCASE DEFAULT '',
+    Ext TEXT DEFAULT '',
     ItemDateTime DATETIME,
     Creator TEXT COLLATE NOCASE DEFAULT '',
     Comment TEXT COLLATE NOCASE DEFAULT '',
