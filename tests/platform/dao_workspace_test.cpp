@@ -75,14 +75,14 @@ qint64 nextNumber(const QString& path)
     return rs.GetFieldValue(0).ToInt64();
 }
 
-// Overwrites one leaf page of the item table (in the middle of the file) with
-// garbage, as a failing disk would.
-void damageOneLeafPage(const QString& path)
+// Overwrites one leaf page of the item table (in the middle of the file, or the
+// first one) with garbage, as a failing disk would.
+void damageOneLeafPage(const QString& path, bool first = false)
 {
     QByteArray bytes = testsupport::ReadBytes(path);
     const int pageSize = 4096;
     const int pages = int(bytes.size() / pageSize);
-    for (int p = pages / 2; p < pages; ++p) {
+    for (int p = first ? 1 : pages / 2; p < pages; ++p) {
         const QByteArray page = bytes.mid(qsizetype(p) * pageSize, pageSize);
         if (page.at(0) == 0x0D && page.contains("body-")) {
             bytes.replace(qsizetype(p) * pageSize, pageSize, QByteArray(pageSize, char(0xFF)));
@@ -99,6 +99,22 @@ QStringList folderEntries(const QString& dir)
 }
 
 } // namespace
+
+TEST(DaoWorkspace, RepairGetsPastDamageAtTheVeryFirstRows)
+{
+    // The walk cannot even start at the table's first rows; it must find the
+    // readable ones after them and end.
+    const QString dir = testsupport::MakeTempDir();
+    const QString path = makeDatabase(dir, 3000);
+    damageOneLeafPage(path, true);
+    CDaoWorkspace::RepairDatabase(path);
+    const Rows rows = readRows(path);
+    EXPECT_TRUE(rows.bodiesIntact);
+    EXPECT_GT(rows.numbers.size(), 2900);
+    EXPECT_GT(rows.numbers.first(), 1);
+    EXPECT_EQ(rows.numbers.last(), 3000);
+    EXPECT_EQ(nextNumber(path), 3001);
+}
 
 TEST(DaoWorkspace, RepairKeepsEveryReadableRowAndTheCounters)
 {

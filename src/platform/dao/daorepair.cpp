@@ -60,8 +60,11 @@ std::optional<Probe> nextReachable(sqlite3_stmt* probe, qint64 from)
     qint64 step = 1;
     std::optional<qint64> good;
     Probe goodProbe;
-    while (bad < std::numeric_limits<qint64>::max()) {
-        const qint64 c = saturatingAdd(from, step);
+    // The step doubles up to the largest key; once a probe that far out has failed
+    // (or the key range is exhausted), nothing after `from` can be reached.
+    qint64 base = from;
+    for (;;) {
+        const qint64 c = saturatingAdd(base, step);
         const Probe p = probeFrom(probe, c);
         if (p.ok) {
             good = c;
@@ -69,6 +72,17 @@ std::optional<Probe> nextReachable(sqlite3_stmt* probe, qint64 from)
             break;
         }
         bad = c;
+        if (c == std::numeric_limits<qint64>::max())
+            break;
+        if (step == std::numeric_limits<qint64>::max()) {
+            // From a negative start the doubling ends short of the positive keys
+            // that real rows carry: search those from the start again.
+            if (base >= 0)
+                break;
+            base = 0;
+            step = 1;
+            continue;
+        }
         step = step > std::numeric_limits<qint64>::max() / 2 ? std::numeric_limits<qint64>::max() : step * 2;
     }
     if (!good)

@@ -1,0 +1,45 @@
+#pragma once
+// The database files an album needs before it can be opened: its album database
+// and its per-user local database. Both are copies of the templates in the
+// program folder's "db" sub-folder; the program never makes a database any other
+// way. Beside an album database lie its backup copy (".bk") and, after a failed
+// repair, the damaged file set aside (".bkbk").
+//
+// Folders are given without a trailing "/"; g_ProgramDir and g_UserDataDir (which
+// end in "/") are read at each call.
+#include <QString>
+
+// The template of every album database, and of every local database.
+QString AlbumTemplatePath();
+QString LocalTemplatePath();
+
+// Where the per-user local databases lie, and the full path of one of them.
+QString LocalDBFolder();
+QString LocalDBPath(const QString& localDBName);
+// Where the album databases of removable media lie (their media may be
+// write-protected, or gone while the album is listed).
+QString RemovableDBFolder();
+
+// The backup copy beside an album database, and the damaged file set aside there.
+QString BackupDBPath(const QString& dbPath);
+QString DamagedDBPath(const QString& dbPath);
+
+// A free local database name "Local001.mdb" ... "Local999.mdb" (the first number
+// with nothing at its path), or "" when all are taken. Creates the folder.
+QString MakeLocalDBName();
+// The album database name for a medium's volume serial: the eight upper-case
+// hexadecimal digits split by a hyphen, ".mdb" appended ("1A2B-3C4D.mdb").
+// Creates the folder.
+QString MakeRemovableDBName(quint32 serial);
+
+// Creates the album database at path and the local database of that name from the
+// templates where no file is there yet (a folder in the way counts as no file and
+// makes the copy fail). false when both files exist afterwards; true after a
+// failure, which has been shown: "データベースの作成に失敗しました。(1)" for the
+// album database, "(3)" for the local one.
+bool CreateDesktopDB(const QString& path, const QString& localDBName);
+
+// Copies source into a new, uniquely named file in target's folder, written out
+// to disk, so that the caller can rename it into place in one step. Returns the
+// new file's path, or "" when the copy failed (nothing is left behind then).
+QString CopyToTempBeside(const QString& source, const QString& target);
