@@ -98,9 +98,249 @@ public:
 
     // ---- folder and item rows ----
 
+    // The records these members take are declared in store/records.h. Texts go
+    // into rows in stored form and come back in display form.
+
+    // Folder rows (FolderMST): the album's root row (Desktop set, empty Path) and
+    // one row per registered folder, by its path relative to the album root
+    // ("/" between the parts). Only the row part of a FolderData is read or
+    // written.
+    // data.FolderNo becomes the new row's number.
+    bool AddFolder(struct FolderData& data);
+    // Writes every column of the row part into the row of data.FolderNo.
+    bool UpdateFolder(const struct FolderData& data);
+    // The folder's row and its items' rows, with all that hangs off those items
+    // (thumbnail, position, text and annotation rows): all of it or nothing.
+    bool DeleteFolder(qint32 folderNo);
+    // data.FolderNo names the row; the rest of the row part is read.
+    bool GetFolder(struct FolderData& data);
+    // data.Path names the row (exactly, as the file system compares names); an
+    // empty path reads the album's root row. FolderNo is read too.
+    bool GetFolderByPath(struct FolderData& data);
+    // The folder cursor: one First member (which ends a walk still open),
+    // NextFolder until end, EndFolder. The root row and the folders directly
+    // below it; every row; the rows whose path matches a pattern; every row in
+    // the order of the paths.
+    bool FirstTopFolder();
+    bool FirstFolder();
+    // Pattern: "*" any run of characters, "?" one character, "#" one digit,
+    // "[...]" one character of the set ("a-z" a range), "[!...]" one character
+    // outside it; case counts. Text taken from a path goes through
+    // EscapeFolderPattern first, as in EscapeFolderPattern(path) + "/*".
+    bool FirstFolderLike(const QString& pattern);
+    bool FirstFolderByPath();
+    // At the end: data.FolderNo -1 and end true, again on every call until
+    // EndFolder.
+    bool NextFolder(struct FolderData& data, bool& end);
+    bool EndFolder();
+    // The text with each character that a folder pattern reads as a wildcard
+    // ("*", "?", "#", "[") made to stand for itself.
+    static QString EscapeFolderPattern(const QString& text);
+
+    // Item rows (ItemMST): single items, stacks (ItemType 1, PageNo = the page
+    // shown) and their pages (MotherItemNo = the stack, PageNo 1 to n).
+    // Bits of the UpdateItem mask.
+    enum UpdateItemMask : unsigned {
+        UPD_TITLE = 0x1, // Title and Ext
+        UPD_TYPE = 0x2,
+        UPD_DATE = 0x4,
+        UPD_EXTFLAG = 0x8,
+        UPD_CURPAGE = 0x10, // the page a stack shows; refused for any other type
+        UPD_CREATOR = 0x100,
+        UPD_COMMENT = 0x200,
+        UPD_BLUR = 0x400, // TebureLen, TebureAngle and PinbokeRadius
+    };
+    // A top-level item that is no stack; item.ItemNo becomes the new number,
+    // MotherItemNo and PageNo 0.
+    bool AddItem(struct ItemData& item);
+    // The item and, for a stack, its pages, with every row that hangs off them
+    // (thumbnail, position, text and annotation rows): all of it or nothing. A
+    // number without a row deletes nothing and succeeds.
+    bool DeleteItem(qint32 itemNo);
+    // item.ItemNo names the row; a stack's PageCount is its number of pages.
+    bool GetItem(struct ItemData& item);
+    // Writes the fields the mask selects into the row of item.ItemNo; FolderNo,
+    // MotherItemNo and a page's PageNo are never changed here.
+    bool UpdateItem(unsigned mask, const struct ItemData& item);
+    // Page pageNo of the stack, its ItemNo included; page.PageCount stays.
+    bool GetStackPage(qint32 stackNo, qint32 pageNo, struct ItemData& page);
+    // The item cursor: one First member, NextItem until end, EndItem. A second
+    // First while a walk is open is refused. Every row of a folder; its
+    // top-level rows; the items with ExtFlag above 0 (encrypted files); the
+    // pages of a stack in page order.
+    bool FirstFolderItem(qint32 folderNo);
+    bool FirstFolderTopItem(qint32 folderNo);
+    bool FirstFlaggedItem();
+    bool FirstStackPage(qint32 stackNo);
+    // At the end: item.ItemNo -1 and end true, again on every call until
+    // EndItem. A stack comes with its PageCount.
+    bool NextItem(struct ItemData& item, bool& end);
+    bool EndItem();
+    // Single items and pages of the folder; stacks do not count.
+    bool CountFolderItems(qint32 folderNo, int& count);
+    // Single items and pages of all folders that the filter selects: mode 0
+    // counts 0; a mode outside 0 to 4 fails without a text; an empty list
+    // fails. Extensions match without regard to the case of ASCII letters.
+    bool CountFilterItems(const struct ItemFilterData& filter, int& count);
+    // The single item or page of the folder whose file is title + "." + ext,
+    // matched exactly. Not found: found false, itemNo 0.
+    bool FindItemByName(qint32 folderNo, const QString& title, const QString& ext, bool& found, int& itemNo);
+    // The stack of the folder with that title, ASCII letters matching in either
+    // case. Not found: found false, itemNo 0.
+    bool FindItemByTitle(qint32 folderNo, const QString& title, bool& found, int& itemNo);
+    // The stack's number of pages; 0 also on a failure.
+    int CountStackPages(qint32 stackNo);
+
+    // Stacks. Each member changes all its rows or none.
+    // A new stack in stack.FolderNo whose pages are the given items in their
+    // order (a given stack brings all its pages and goes); it shows page 1. The
+    // record gets the new ItemNo, ItemType 1, an empty Ext, MotherItemNo 0,
+    // PageNo 1 and its PageCount. Fewer than two numbers: false without a text.
+    bool MakeStack(const qint32* itemNos, int count, struct ItemData& stack);
+    // The pages become top-level items of the stack's folder; the stack row goes.
+    bool DissolveStack(qint32 stackNo);
+    // Takes the page the stack shows (RemoveStackPage) or the given page
+    // (RemoveStackItem) out of the stack; the stack goes on showing the page it
+    // showed, or the one that follows the removed page, or the new last page. A
+    // stack of two pages is dissolved instead, and dissolved is set.
+    bool RemoveStackPage(qint32 stackNo, bool& dissolved);
+    bool RemoveStackItem(qint32 stackNo, qint32 pageItemNo, bool& dissolved);
+    // Entry i is the new number of the page now numbered i + 1. The entries must
+    // be 1 to count, each once, and count the stack's number of pages.
+    bool ReorderStackPages(qint32 stackNo, int count, const qint32* newPageNos);
+
+    // Moving and copying an item's rows to another folder of the album; a stack
+    // takes its pages along, pageTitles giving their new titles in page order (a
+    // page without an entry keeps its title). Titles in display form.
+    // The item keeps its number; a page moved alone to another folder leaves its
+    // stack and arrives as a top-level item.
+    bool MoveItemToFolder(qint32 itemNo, qint32 folderNo, const QString& newTitle,
+                          const QStringList* pageTitles);
+    // New rows under new numbers, with copies of the thumbnail, text, annotation
+    // and position rows; a copied stack's pages point to the new stack, and a
+    // page copied alone becomes a top-level item.
+    bool CopyItemRecords(qint32 sourceNo, qint32 folderNo, const QString& newTitle,
+                         const QStringList* pageTitles, int& newItemNo);
+
     // ---- end of folder and item rows ----
 
     // ---- lists, side rows, sorted lists, search tables ----
+
+    // The records these members take are declared in store/records.h,
+    // store/siderows.h and store/services/textsearchdata.h.
+
+    // Item list views: the top-level entries of a folder, of the search result
+    // (SearchHit), the pages of one stack, or the non-stack items of all folders
+    // that a filter selects. One First member, NextViewItem until the end flag,
+    // then EndView. A folder or search entry that is a stack comes with its page
+    // count, the largest page thumbnail size and its shown (current) page, read
+    // in step from two cursors ordered by stack number.
+    bool FirstFolderView(qint32 folderNo);
+    bool FirstSearchView();
+    bool FirstStackView(qint32 stackNo);
+    // false, without a text, for mode 0, a mode outside 1 to 4 or an empty list.
+    bool FirstFilterView(const struct ItemFilterData& filter);
+    // The shown-page outputs are written for a stack only. At the end: item
+    // ItemNo 0 and atEnd true, again on every call until EndView.
+    bool NextViewItem(struct ItemData& item, struct ThumbData& thumb, bool& hasThumb, struct ThumbPosData& pos,
+                      bool& hasPos, struct ItemData& page, struct ThumbData& pageThumb, bool& hasPageThumb,
+                      bool& atEnd);
+    bool EndView();
+    // One page of a stack with its thumbnail header; false, without a text, when
+    // there is no such page.
+    bool GetStackPageView(qint32 stackNo, qint32 pageNo, struct ItemData& page, struct ThumbData& thumb,
+                          bool& hasThumb);
+    // One page of a stack with its whole thumbnail, bytes included.
+    bool GetStackPageThumb(qint32 stackNo, qint32 pageNo, struct ItemData& page, struct ThumbData& thumb,
+                           bool& hasThumb);
+    // The largest thumbnail width and height among the stack's pages; 0 x 0 when
+    // none has a thumbnail.
+    bool GetStackThumbSize(qint32 stackNo, qint32& cx, qint32& cy);
+
+    // Thumbnail rows (ThumbMST), at most one per item.
+    bool AddThumbnail(const struct ThumbData& thumb);
+    bool DeleteThumbnail(qint32 itemNo);
+    // Mask: 0x4 the date, 0x2 the size, 0x8 the picture bytes. false, without a
+    // text, when the item has no row.
+    bool UpdateThumbnail(const struct ThumbData& thumb, quint32 mask);
+    // thumb.ItemNo names the item. No row: found false, size 0 x 0, no bytes.
+    bool GetThumbnail(struct ThumbData& thumb, bool& found);
+    bool HasThumbnail(qint32 itemNo, bool& has);
+    // Position rows (ThumbPos) of the cells in the thumbnail pane.
+    bool AddThumbPos(const struct ThumbPosData& pos);
+    bool DeleteThumbPos(qint32 itemNo);
+    // Changes the item's row, or adds it when there is none.
+    bool SetThumbPos(const struct ThumbPosData& pos);
+    // pos.ItemNo names the item. No row: found false, pos unchanged.
+    bool GetThumbPos(struct ThumbPosData& pos, bool& found);
+    // Moves many cells in one transaction; an item without a row is passed over.
+    bool MoveThumbPos(const struct ThumbPosData* positions, int count);
+
+    // Text rows (TextMST): one free text per item; an empty text deletes the row.
+    bool SetItemText(const struct ItemTextData& text);
+    bool DeleteItemText(qint32 itemNo);
+    // text.ItemNo names the item. No row: found false, text unchanged.
+    bool GetItemText(struct ItemTextData& text, bool& found);
+    bool HasItemText(qint32 itemNo, bool& has);
+    // Annotation rows (AnnMST): one line per annotation. AddAnnotations adds all
+    // lines or none; GetAnnotations gives them back in the order they were added.
+    bool AddAnnotations(const struct ItemAnnotations& annotations);
+    bool DeleteAnnotations(qint32 itemNo);
+    bool GetAnnotations(struct ItemAnnotations& annotations);
+
+    // Sorted item numbers on the number cursor m_pNoRS. Sort mask: 0x1 title and
+    // extension, 0x2 date, title and extension, 0x4 similarity (hits only), 0x8
+    // shake strength (hits only), the first bit set deciding; 0x1000 descending
+    // (with 0x1 and 0x2). Items whose keys are all equal keep the order of their
+    // numbers.
+    bool FirstSortedFolderItems(qint32 folderNo, int sortMask);
+    // The items (pages of stacks included, stacks not) dated within the filter's
+    // range, whatever its mode.
+    bool FirstSortedDateItems(const struct ItemFilterData& filter, int sortMask);
+    bool FirstSortedHits(int sortMask);
+    // At the end: itemNo 0 and atEnd true.
+    bool NextSortedItem(qint32* itemNo, bool* atEnd);
+    bool EndSortedItems();
+    // Appends the day number (the whole days of the date) of every distinct
+    // item date from..to, stacks left out, in date order. false without days.
+    bool GetItemDates(const COleDateTime& from, const COleDateTime& to, QList<quint32>* days);
+
+    // Search work tables: SearchWork holds the candidates of the search step
+    // being run, SearchHit the result of the last search. Every change of several
+    // statements runs in one transaction.
+    bool ClearSearchHits();
+    int CountSearchWork();
+    // The items of one folder that the text search's conditions select.
+    bool FillSearchWork(const struct TextSearchData& criteria, qint32 folderNo);
+    // The previous hits that still match; SearchHit emptied.
+    bool NarrowSearchWork(const struct TextSearchData& criteria);
+    // Adds, marked 0, the stacks of the pages that are hits and all pages of the
+    // stacks that are hits.
+    bool AddStackRelativesToHits();
+    // The candidates with their texts, on m_pItemTextRS, by folder.
+    bool FirstSearchText();
+    bool NextSearchText(struct ItemData& item, struct ItemTextData& text, bool& atEnd);
+    bool EndSearchText();
+    bool AddSearchHit(qint32 itemNo);
+    // Candidates of a similar-image or blur search; SearchHit emptied after they
+    // were taken (they may come from it).
+    bool FirstSimilarTargets(const struct SearchTargetData& target);
+    // The candidates on the item cursor m_pItemRS, by folder.
+    bool FirstSearchWorkItem();
+    bool NextSearchWorkItem(struct ItemData& item, bool& atEnd);
+    bool EndSearchWorkItems();
+    bool AddSimilarityHit(qint32 itemNo, double similarity);
+    bool AddBlurHit(qint32 itemNo, double shake, double defocus);
+    // Candidates of the favourites search: every item of the folders.
+    bool FirstFavoriteTargets(const QList<quint32>& folderNos);
+    bool FirstFavoriteItem();
+    bool NextFavoriteItem(struct ItemData& item, bool& atEnd);
+    bool EndFavoriteItems();
+    // A hit with a similarity of at least percent / 100; a hit with a shake
+    // strength above the threshold. false also on an error.
+    bool IsSimilarHit(qint32 itemNo, int percent);
+    bool IsBlurHit(qint32 itemNo, int threshold);
+    bool ItemExists(qint32 itemNo);
 
     // ---- end of lists, side rows, sorted lists, search tables ----
 

@@ -9,8 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-CDesktopManager g_DesktopManager;
-
 namespace {
 
 // Joins the per-user data folder and the name; a missing folder is created. The

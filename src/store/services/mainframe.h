@@ -19,6 +19,8 @@ struct MainFrameSettings {
     int KankyoScanSpin = 0;
     int KankyoScanSpinR = 0;
     int KankyoImportCamwardenMode = 1;
+    // Item titles are shown with "." and the extension while non-zero.
+    int KankyoShowExtMode = 0;
     // Display positions of the EXIF text fields, -1 = hidden.
     std::array<int, 35> KankyoExifPositions{0, 1, 2, -1, 3, 4, -1, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                             -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};

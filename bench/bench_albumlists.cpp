@@ -1,0 +1,177 @@
+// Listing a folder of 2,000 items the way the data pane does (the three list
+// statements merged row by row, each entry's position row, then each cell's
+// thumbnail bytes), and the calendar's day query over an album of 20,000 items.
+#include "store/albumdbfiles.h"
+#include "store/dbdatabase.h"
+#include "store/records.h"
+#include "store/siderows.h"
+#include "store/userfolders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+// An album made from the build's template in a temporary folder, open.
+struct BenchAlbum {
+    QTemporaryDir dir;
+    CdbDatabase db;
+    bool ok = false;
+
+    BenchAlbum()
+    {
+        g_UserDataDir = dir.path() + QStringLiteral("/user/");
+        const QString path = dir.path() + QStringLiteral("/QF_desktop.mdb");
+        ok = dir.isValid() && !CreateDesktopDB(path, QStringLiteral("Local001.mdb"))
+            && db.OpenDatabase(QStringLiteral("bench:user"), LocalDBPath(QStringLiteral("Local001.mdb")), path, true);
+    }
+
+    void item(qint32 no, qint32 folder, qint32 mother, qint32 page, qint32 type, double date)
+    {
+        db.Execute(QStringLiteral("INSERT INTO ItemMST (ItemNo, FolderNo, MotherItemNo, PageNo, Title, ItemType, Ext, "
+                                  "ItemDateTime) VALUES (?, ?, ?, ?, ?, ?, 'jpg', ?)"),
+                   DaoParams{no, folder, mother, page, QStringLiteral("IMG_%1").arg(no, 5, 10, QLatin1Char('0')), type,
+                             date});
+    }
+};
+
+// Folder 1: 1,700 single pictures and 50 stacks of 6 pages (2,000 items as the
+// folder limit counts them), each with a thumbnail of about 8 KiB and a
+// position row; folder 2 holds as many again.
+std::unique_ptr<BenchAlbum> makeFolderAlbum()
+{
+    auto album = std::make_unique<BenchAlbum>();
+    if (!album->ok)
+        return nullptr;
+    CdbDatabase& db = album->db;
+    const QByteArray picture(8 * 1024, '\x5A');
+    qint32 no = 0;
+    db.m_pWorkspace->BeginTrans();
+    for (qint32 folder : {1, 2}) {
+        auto addRows = [&](qint32 itemNo) {
+            ThumbData t;
+            t.ItemNo = itemNo;
+            t.ThumbSizeX = 160 + itemNo % 50;
+            t.ThumbSizeY = 120;
+            t.ThumbData = picture;
+            db.AddThumbnail(t);
+            db.AddThumbPos({itemNo, itemNo % 40 * 200, itemNo / 40 * 200});
+        };
+        for (int i = 0; i < 1750; ++i) {
+            const qint32 top = ++no;
+            const bool stack = i % 35 == 0;
+            album->item(top, folder, 0, stack ? 3 : 0, stack ? IT_STACK : IT_PICTURE, 45000.0 + i);
+            addRows(top);
+            if (stack)
+                for (qint32 page = 1; page <= 6; ++page) {
+                    album->item(++no, folder, top, page, IT_PICTURE, 45000.0 + i);
+                    addRows(no);
+                }
+        }
+    }
+    db.m_pWorkspace->CommitTrans();
+    return album;
+}
+
+// 20,000 items over about three years, several shooting times a day, and a
+// stack every so often.
+std::unique_ptr<BenchAlbum> makeCalendarAlbum()
+{
+    auto album = std::make_unique<BenchAlbum>();
+    if (!album->ok)
+        return nullptr;
+    album->db.m_pWorkspace->BeginTrans();
+    for (qint32 no = 1; no <= 20000; ++no)
+        album->item(no, 1 + no % 20, 0, 0, no % 50 == 0 ? IT_STACK : IT_PICTURE,
+                    45000.0 + (no % 1100) + (no % 7) * 0.1 + (no % 3) * 0.01);
+    album->db.m_pWorkspace->CommitTrans();
+    return album;
+}
+
+void listFolder(benchmark::State& state, bool withThumbnails)
+{
+    const std::unique_ptr<BenchAlbum> album = makeFolderAlbum();
+    if (!album) {
+        state.SkipWithError("cannot make the album");
+        return;
+    }
+    CdbDatabase& db = album->db;
+    int rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        if (!db.FirstFolderView(1)) {
+            state.SkipWithError("FirstFolderView failed");
+            return;
+        }
+        for (;;) {
+            ItemData item, page;
+            ThumbData thumb, pageThumb;
+            ThumbPosData pos;
+            bool hasThumb = false, hasPos = false, hasPageThumb = false, end = false;
+            db.NextViewItem(item, thumb, hasThumb, pos, hasPos, page, pageThumb, hasPageThumb, end);
+            if (end)
+                break;
+            ++rows;
+            if (withThumbnails) {
+                ThumbData& shown = item.ItemType == IT_STACK ? pageThumb : thumb;
+                shown.ItemNo = item.ItemType == IT_STACK ? page.ItemNo : item.ItemNo;
+                bool found = false;
+                db.GetThumbnail(shown, found);
+                benchmark::DoNotOptimize(shown.ThumbData.size());
+            }
+        }
+        db.EndView();
+    }
+    state.counters["entries"] = rows;
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void BM_FolderView(benchmark::State& state)
+{
+    listFolder(state, false);
+}
+BENCHMARK(BM_FolderView)->Unit(benchmark::kMillisecond);
+
+void BM_FolderViewWithThumbnails(benchmark::State& state)
+{
+    listFolder(state, true);
+}
+BENCHMARK(BM_FolderViewWithThumbnails)->Unit(benchmark::kMillisecond);
+
+// range(0): the days of the range, from the first item's day.
+void BM_CalendarDays(benchmark::State& state)
+{
+    const std::unique_ptr<BenchAlbum> album = makeCalendarAlbum();
+    if (!album) {
+        state.SkipWithError("cannot make the album");
+        return;
+    }
+    const COleDateTime from(45000.0);
+    const COleDateTime to(45000.0 + double(state.range(0)) - 1e-9);
+    qsizetype entries = 0;
+    for (auto _ : state) {
+        QList<quint32> days;
+        album->db.GetItemDates(from, to, &days);
+        entries = days.size();
+        benchmark::DoNotOptimize(days.data());
+    }
+    state.counters["entries"] = double(entries);
+}
+BENCHMARK(BM_CalendarDays)->Arg(31)->Arg(1100)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

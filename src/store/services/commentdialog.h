@@ -1,0 +1,27 @@
+#pragma once
+// The item browser's comment dialog ("コメントの編集") as the album store uses
+// it. The browser registers its dialog at start-up; until then (and in tests
+// that install nothing else) a substitute serves that shows nothing and answers
+// IDCANCEL.
+#include <QImage>
+#include <QString>
+
+struct CommentDialogData {
+    qint32 ItemNo = 0;
+    QString Comment; // in: the present comment; out after IDOK: the edited one
+    QString Title;   // the item's title as the list shows it
+    QImage Preview;  // the thumbnail; null for none (an encrypted item)
+};
+
+class ICommentDialog {
+public:
+    virtual ~ICommentDialog() = default;
+    // Runs the dialog modally: IDOK when the user confirmed (data.Comment then
+    // holds the edited text), IDCANCEL otherwise.
+    virtual int DoModal(CommentDialogData& data) = 0;
+};
+
+// The registered dialog, or the substitute.
+ICommentDialog& CommentDialog();
+// Registers the browser's dialog (not owned); null restores the substitute.
+void SetCommentDialog(ICommentDialog* dialog);

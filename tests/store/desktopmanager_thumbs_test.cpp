@@ -1,0 +1,89 @@
+// The desktop manager's replacement of thumbnail and position rows.
+#include "platform/dao/daorecordset.h"
+#include "store/albumdbfiles.h"
+#include "store/desktopmanager.h"
+#include "store/userfolders.h"
+#include "support/testenv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class StoreRows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_saved = {g_ProgramDir, g_UserDataDir};
+        g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+        g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
+        const QString path = testsupport::MakeTempDir(QStringLiteral("album")) + QStringLiteral("/QF_desktop.mdb");
+        ASSERT_FALSE(CreateDesktopDB(path, QStringLiteral("Local001.mdb")));
+        ASSERT_TRUE(m_db.OpenDatabase(QStringLiteral("host:user"), LocalDBPath(QStringLiteral("Local001.mdb")), path,
+                                      false))
+            << qPrintable(m_db.m_strError);
+    }
+    void TearDown() override
+    {
+        m_db.CloseDatabase();
+        g_ProgramDir = m_saved[0];
+        g_UserDataDir = m_saved[1];
+    }
+    QString rows(const char* sql)
+    {
+        CDaoRecordset rs(&m_db);
+        rs.Open(dbOpenSnapshot, QString::fromLatin1(sql));
+        return rs.GetFieldValue(0).ToString();
+    }
+
+    CdbDatabase m_db;
+    CDesktopManager m_manager;
+    std::array<QString, 2> m_saved;
+};
+
+ThumbData thumb(qint32 no, qint32 cx, const QByteArray& bytes)
+{
+    ThumbData t;
+    t.ItemNo = no;
+    t.ThumbDateTime = COleDateTime(2024, 3, 4, 5, 6, 7);
+    t.ThumbSizeX = cx;
+    t.ThumbSizeY = cx;
+    t.ThumbData = bytes;
+    return t;
+}
+
+} // namespace
+
+TEST_F(StoreRows, ThumbnailIsReplacedByExactlyOneNewRow)
+{
+    m_manager.StoreThumbnail(&m_db, thumb(-1, 10, "none"));
+    EXPECT_EQ(rows("SELECT count(*) FROM ThumbMST"), QStringLiteral("0"));
+
+    m_manager.StoreThumbnail(&m_db, thumb(7, 10, "old"));
+    m_manager.StoreThumbnail(&m_db, thumb(7, 20, "new"));
+    m_manager.StoreThumbnail(&m_db, thumb(8, 30, "other"));
+    EXPECT_EQ(rows("SELECT group_concat(ItemNo || ':' || ThumbSizeX, ' ') FROM (SELECT * FROM ThumbMST ORDER BY ItemNo)"),
+              QStringLiteral("7:20 8:30"));
+}
+
+TEST_F(StoreRows, PositionsAreReplacedAndReset)
+{
+    m_manager.StoreThumbPos(&m_db, ThumbPosData{5, 100, 200});
+    m_manager.StoreThumbPos(&m_db, ThumbPosData{5, 300, 400});
+    m_manager.StoreThumbPos(&m_db, ThumbPosData{-1, 1, 1});
+    EXPECT_EQ(rows("SELECT group_concat(ItemNo || ':' || ThumbPosX || ',' || ThumbPosY, ' ') FROM ThumbPos"),
+              QStringLiteral("5:300,400"));
+    m_manager.ResetThumbPos(&m_db, ThumbPosData{5, 300, 400});
+    EXPECT_EQ(rows("SELECT group_concat(ItemNo || ':' || ThumbPosX || ',' || ThumbPosY, ' ') FROM ThumbPos"),
+              QStringLiteral("5:0,0"));
+}
+
+TEST_F(StoreRows, AFailedAddKeepsTheOldThumbnail)
+{
+    m_manager.StoreThumbnail(&m_db, thumb(7, 10, "old"));
+    // A trigger makes the next insert fail, as a full disk would.
+    m_db.Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ThumbMST BEGIN SELECT RAISE(ABORT, 'full'); END"));
+    m_manager.StoreThumbnail(&m_db, thumb(7, 20, "new"));
+    EXPECT_EQ(rows("SELECT group_concat(ItemNo || ':' || ThumbSizeX, ' ') FROM ThumbMST"), QStringLiteral("7:10"));
+}
