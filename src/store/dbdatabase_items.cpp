@@ -290,42 +290,21 @@ bool CdbDatabase::CountFolderItems(qint32 folderNo, int& count)
 
 bool CdbDatabase::CountFilterItems(const ItemFilterData& filter, int& count)
 {
-    QStringList terms;
-    DaoParams params {int(IT_STACK)};
-    switch (filter.mode) {
-    case ItemFilterData::None:
+    if (filter.mode == ItemFilterData::None) {
         count = 0;
         return true;
-    case ItemFilterData::Types:
-        for (const quint32 type : filter.types) {
-            terms << QStringLiteral("ItemType = ?");
-            params << qint32(type);
-        }
-        break;
-    case ItemFilterData::Extensions:
-        // An extension names the kind of file whatever the case of its letters
-        // ("JPG" from a camera, "jpg" from elsewhere).
-        for (const QString& ext : filter.extensions) {
-            terms << QStringLiteral("Ext = ? COLLATE NOCASE");
-            params << EncodeDbText(ext);
-        }
-        break;
-    case ItemFilterData::Creator:
-        terms << QStringLiteral("Creator = ?");
-        params << EncodeDbText(filter.creator);
-        break;
-    case ItemFilterData::DateRange:
-        terms << QStringLiteral("ItemDateTime BETWEEN ? AND ?");
-        params << filter.from.m_dt << filter.to.m_dt;
-        break;
-    default:
+    }
+    QString condition;
+    DaoParams params{int(IT_STACK)};
+    if (!dbrows::FilterCondition(filter, &condition, &params)) {
+        // An empty list names no condition the engine could run.
+        if (filter.mode >= ItemFilterData::Types && filter.mode <= ItemFilterData::DateRange)
+            m_strError = QStringLiteral("フィルターの条件がありません。");
         return false;
     }
     // The terms stay together in parentheses: every one of them, not only the
-    // first, must leave the stacks out. An empty list gives an empty condition,
-    // which the engine refuses.
-    const QString sql = QStringLiteral("SELECT Count(*) AS No FROM ItemMST WHERE ItemType <> ? AND (%1)")
-                            .arg(terms.join(QStringLiteral(" OR ")));
+    // first, must leave the stacks out.
+    const QString sql = QStringLiteral("SELECT Count(*) AS No FROM ItemMST WHERE ItemType <> ? AND (%1)").arg(condition);
     return Guarded([&] {
         CdbNoRecordset rs(this);
         rs.Open(dbOpenSnapshot, sql, params, dbReadOnly);

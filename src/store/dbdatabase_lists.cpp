@@ -3,6 +3,7 @@
 // result sets once and merge them (entries, the pages the stacks show, the stack
 // sizes) instead of querying each stack; the thumbnail bytes are never read here.
 #include "store/dbdatabase.h"
+#include "store/dbdatabase_rows_p.h"
 
 #include "store/records.h"
 #include "store/siderows.h"
@@ -28,42 +29,6 @@ const QString kHitItems = QStringLiteral("SELECT ItemNo FROM SearchHit");
 [[noreturn]] void throwNotOpen()
 {
     throw CDaoException(DAOERR_OBJECT_INVALID, QStringLiteral("データベースが開かれていません。"));
-}
-
-// The filter's condition on the items, or nothing for a filter that selects
-// nothing it can name: mode 0, an unknown mode, an empty list.
-bool filterCondition(const ItemFilterData& filter, QString* condition, DaoParams* params)
-{
-    QStringList terms;
-    switch (filter.mode) {
-    case ItemFilterData::Types:
-        for (quint32 type : filter.types) {
-            terms << QStringLiteral("ItemMST.ItemType = ?");
-            *params << COleVariant(qint64(type));
-        }
-        break;
-    case ItemFilterData::Extensions:
-        for (const QString& ext : filter.extensions) {
-            terms << QStringLiteral("ItemMST.Ext = ?");
-            *params << COleVariant(EncodeDbText(ext));
-        }
-        break;
-    case ItemFilterData::Creator:
-        terms << QStringLiteral("ItemMST.Creator = ?");
-        *params << COleVariant(EncodeDbText(filter.creator));
-        break;
-    case ItemFilterData::DateRange:
-        // A date that is not valid binds as null, which no item's date is between.
-        terms << QStringLiteral("ItemMST.ItemDateTime BETWEEN ? AND ?");
-        *params << COleVariant(filter.from) << COleVariant(filter.to);
-        break;
-    default:
-        return false;
-    }
-    if (terms.isEmpty())
-        return false;
-    *condition = terms.join(QStringLiteral(" OR "));
-    return true;
 }
 
 } // namespace
@@ -147,7 +112,7 @@ bool CdbDatabase::FirstFilterView(const ItemFilterData& filter)
         }
         QString condition;
         DaoParams params{qint32(IT_STACK)};
-        if (!filterCondition(filter, &condition, &params))
+        if (!dbrows::FilterCondition(filter, &condition, &params))
             return false;
         // The terms are bracketed, so that every one of them stays behind the test
         // that leaves the stacks out.
@@ -287,3 +252,43 @@ bool CdbDatabase::GetStackThumbSize(qint32 stackNo, qint32& cx, qint32& cy)
         return true;
     });
 }
+
+namespace dbrows {
+
+bool FilterCondition(const ItemFilterData& filter, QString* condition, DaoParams* params)
+{
+    QStringList terms;
+    switch (filter.mode) {
+    case ItemFilterData::Types:
+        for (quint32 type : filter.types) {
+            terms << QStringLiteral("ItemMST.ItemType = ?");
+            *params << COleVariant(qint64(type));
+        }
+        break;
+    case ItemFilterData::Extensions:
+        for (const QString& ext : filter.extensions) {
+            // An extension names the kind of file whatever the case of its
+            // letters ("JPG" from a camera, "jpg" from elsewhere).
+            terms << QStringLiteral("ItemMST.Ext = ? COLLATE NOCASE");
+            *params << COleVariant(EncodeDbText(ext));
+        }
+        break;
+    case ItemFilterData::Creator:
+        terms << QStringLiteral("ItemMST.Creator = ?");
+        *params << COleVariant(EncodeDbText(filter.creator));
+        break;
+    case ItemFilterData::DateRange:
+        // A date that is not valid binds as null, which no item's date is between.
+        terms << QStringLiteral("ItemMST.ItemDateTime BETWEEN ? AND ?");
+        *params << COleVariant(filter.from) << COleVariant(filter.to);
+        break;
+    default:
+        return false;
+    }
+    if (terms.isEmpty())
+        return false;
+    *condition = terms.join(QStringLiteral(" OR "));
+    return true;
+}
+
+} // namespace dbrows

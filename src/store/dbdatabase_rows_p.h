@@ -12,6 +12,12 @@ class CdbItemRecordset;
 
 namespace dbrows {
 
+// The view filter's condition on ItemMST rows ("ItemMST.<column>" terms joined
+// by OR, to be put in parentheses), its values appended to params. false for a
+// filter that names nothing: mode 0, an unknown mode, an empty list. The item
+// count and the item list share it, so they always agree.
+bool FilterCondition(const ItemFilterData& filter, QString* condition, DaoParams* params);
+
 // No row of a counter column carries a number below 1. A number below 1 would
 // turn "the pages of stack n" (MotherItemNo = n) into every top-level item, so
 // it names no stack and no item.

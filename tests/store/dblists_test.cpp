@@ -297,6 +297,8 @@ TEST_F(ListViews, FilterViewCases)
         {"the stack type selects no stack", withTypes({IT_TEXT, IT_STACK}), true, {5}},
         {"extensions leave a stack of the same extension out", withExts({QStringLiteral("png"), QStringLiteral("jpg")}),
          true, {1, 4}},
+        {"extensions whatever the case of their letters", withExts({QStringLiteral("JPG"), QStringLiteral("Png")}), true,
+         {1, 4}},
         {"creator, apostrophe, either case", byCreator, true, {1}},
         {"one whole day, both ends included",
          withDates(COleDateTime(2024, 5, 1, 0, 0, 0), COleDateTime(2024, 5, 1, 23, 59, 59)), true, {1, 2}},
@@ -315,6 +317,10 @@ TEST_F(ListViews, FilterViewCases)
         QList<qint32> got = numbers(readView());
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, c.items);
+        // The count of the same filter agrees with the list.
+        int count = -1;
+        ASSERT_TRUE(m_db.CountFilterItems(c.filter, count)) << qPrintable(m_db.m_strError);
+        EXPECT_EQ(count, c.items.size());
     }
 }
 
