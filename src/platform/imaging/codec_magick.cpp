@@ -1,0 +1,391 @@
+// The rarer formats, colour quantisation and two filters through ImageMagick.
+// Its headers and Qt's do not mix well, so ImageMagick stays in this file and
+// the rest of the layer sees plain QImages. Every read names the coder to use:
+// nothing here lets ImageMagick guess a format from the bytes.
+#include <Magick++.h>
+
+#include "platform/imaging/codecs_p.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace orrinda::imaging {
+
+namespace {
+
+void initMagick()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Magick::InitializeMagick(nullptr);
+        Magick::ResourceLimits::memory(512ull << 20);
+        Magick::ResourceLimits::map(512ull << 20);
+        Magick::ResourceLimits::disk(0);
+        Magick::ResourceLimits::width(kMaxSide);
+        Magick::ResourceLimits::height(kMaxSide);
+        Magick::ResourceLimits::listLength(4096);
+    });
+}
+
+const char* coderOf(short format)
+{
+    switch (format) {
+    case 4:
+        return "TGA";
+    case 15:
+        return "WMF";
+    case 50:
+        return "CALS";
+    case 54:
+        return "WPG";
+    case 56:
+        return "PICT";
+    case 57:
+        return "PCD";
+    case 76:
+        return "PSD";
+    case 89:
+    case 90:
+        return "DCM";
+    case 91:
+        return "ICO";
+    default:
+        return nullptr;
+    }
+}
+
+bool writable(short format)
+{
+    return format == 4 || format == 50 || format == 56 || format == 91;
+}
+
+int pagesOf(const Bytes& b, short format)
+{
+    if (format == 91 && b.has(0, 6))
+        return std::max<int>(1, b.le16(4));
+    return 1;
+}
+
+// The ARGB pixels of an image.
+QImage toQImage(const Magick::Image& image)
+{
+    const size_t w = image.columns(), h = image.rows();
+    if (!SizeAcceptable(qint64(w), qint64(h)))
+        return QImage();
+    QImage out(int(w), int(h), QImage::Format_ARGB32);
+    if (out.isNull())
+        return out;
+    std::vector<uint8_t> buffer(w * h * 4);
+    const_cast<Magick::Image&>(image).write(0, 0, w, h, "BGRA", Magick::CharPixel, buffer.data());
+    for (size_t y = 0; y < h; ++y)
+        std::memcpy(out.scanLine(int(y)), buffer.data() + y * w * 4, w * 4);
+    return out;
+}
+
+Magick::Image fromQImage(const QImage& argb)
+{
+    const QImage src = argb.convertToFormat(QImage::Format_ARGB32);
+    std::vector<uint8_t> buffer(size_t(src.width()) * size_t(src.height()) * 4);
+    for (int y = 0; y < src.height(); ++y)
+        std::memcpy(buffer.data() + size_t(y) * size_t(src.width()) * 4, src.constScanLine(y),
+                    size_t(src.width()) * 4);
+    return Magick::Image(size_t(src.width()), size_t(src.height()), "BGRA", Magick::CharPixel, buffer.data());
+}
+
+// The largest pictures handed to ImageMagick: beyond its own limits it stops the
+// process instead of reporting an error.
+bool magickCanHold(const QImage& image)
+{
+    return image.width() <= 16000 && image.height() <= 16000 && qint64(image.width()) * image.height() <= 100'000'000;
+}
+
+// A fixed palette of at most `colors` entries: a colour cube, then greys.
+QVector<QRgb> fixedPalette(int colors)
+{
+    int levels = 1;
+    while ((levels + 1) * (levels + 1) * (levels + 1) <= colors)
+        ++levels;
+    QVector<QRgb> palette;
+    if (levels >= 2)
+        for (int r = 0; r < levels; ++r)
+            for (int g = 0; g < levels; ++g)
+                for (int b = 0; b < levels; ++b)
+                    palette << qRgb(r * 255 / (levels - 1), g * 255 / (levels - 1), b * 255 / (levels - 1));
+    for (int i = 0; palette.size() < colors; ++i) {
+        const int v = (i * 255) / std::max(colors - int(palette.size()) + i, 1);
+        palette << qRgb(v, v, v);
+    }
+    return palette;
+}
+
+int bitsOf(const Magick::Image& image)
+{
+    switch (image.type()) {
+    case Magick::BilevelType:
+        return 1;
+    case Magick::GrayscaleType:
+        return 8;
+    case Magick::PaletteType:
+        return std::clamp<int>(BitsForColors(int(std::max<size_t>(image.colorMapSize(), 2))), 1, 8);
+    case Magick::TrueColorMatteType:
+    case Magick::PaletteMatteType:
+    case Magick::GrayscaleMatteType:
+    case Magick::ColorSeparationMatteType:
+        return 32;
+    default:
+        return 24;
+    }
+}
+
+short read(const Bytes& b, short format, int page, Magick::Image* image)
+{
+    const char* coder = coderOf(format);
+    if (!coder)
+        return kErrFileFormat;
+    initMagick();
+    try {
+        Magick::Blob blob(b.data, b.size);
+        image->quiet(true);
+        image->magick(coder);
+        image->subImage(size_t(std::max(page, 1) - 1));
+        image->subRange(1);
+        image->read(blob);
+        if (!image->isValid() || image->columns() == 0 || image->rows() == 0)
+            return kErrFileRead;
+        if (!SizeAcceptable(qint64(image->columns()), qint64(image->rows())))
+            return kErrImageTooLarge;
+        return kOk;
+    } catch (const std::bad_alloc&) {
+        return kErrNoMemory;
+    } catch (...) {
+        return kErrFileRead;
+    }
+}
+
+} // namespace
+
+short MagickFormatOf(const Bytes& b)
+{
+    auto at = [&](size_t o, const char* text) {
+        const size_t n = std::strlen(text);
+        return b.has(o, n) && std::memcmp(b.data + o, text, n) == 0;
+    };
+    if (at(0, "8BPS"))
+        return 76;
+    if (b.has(0, 6) && b.le16(0) == 0 && b.le16(2) == 1 && b.le16(4) > 0)
+        return 91;
+    if (b.has(0, 4) && b.le32(0) == 0x9AC6CDD7)
+        return 15;
+    if (b.has(0, 6) && (b.le16(0) == 1 || b.le16(0) == 2) && b.le16(2) == 9 && (b.le16(4) == 0x0100 || b.le16(4) == 0x0300))
+        return 15;
+    if (b.has(0, 4) && b.u8(0) == 0xFF && at(1, "WPC"))
+        return 54;
+    if (at(128, "DICM"))
+        return 89;
+    if (at(2048, "PCD_IPI"))
+        return 57;
+    if (at(0, "srcdocid:") || at(0, "rorient:") || at(0, "rpelcnt:") || at(0, "version: MIL-STD-1840"))
+        return 50;
+    if (b.has(522, 4) && ((b.u8(522) == 0x00 && b.u8(523) == 0x11 && b.u8(524) == 0x02 && b.u8(525) == 0xFF)
+                          || (b.u8(522) == 0x11 && b.u8(523) == 0x01)))
+        return 56;
+    // TARGA has no signature: a plausible header decides.
+    if (b.has(0, 18)) {
+        const int mapType = b.u8(1), type = b.u8(2), depth = b.u8(16);
+        const int mapDepth = b.u8(7);
+        const bool mapped = type == 1 || type == 9;
+        const bool typeOk = mapped || type == 2 || type == 3 || type == 10 || type == 11;
+        const bool mapOk = mapped ? mapType == 1 && (mapDepth == 15 || mapDepth == 16 || mapDepth == 24 || mapDepth == 32)
+                                  : mapType == 0;
+        const bool depthOk = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
+        if (typeOk && mapOk && depthOk && b.le16(12) > 0 && b.le16(14) > 0)
+            return 4;
+    }
+    return 0;
+}
+
+short MagickInspect(const Bytes& b, short format, int page, FileInfo* info)
+{
+    const int pages = pagesOf(b, format);
+    page = std::clamp(page, 1, pages);
+    Magick::Image image;
+    const short status = read(b, format, page, &image);
+    if (status != kOk)
+        return status;
+    try {
+        info->format = format;
+        info->width = int(image.columns());
+        info->height = int(image.rows());
+        const int bits = bitsOf(image);
+        info->bits = short(bits);
+        if (format == 89)
+            info->format = image.type() == Magick::GrayscaleType || image.type() == Magick::BilevelType ? 89 : 90;
+        if (image.resolutionUnits() == Magick::PixelsPerInchResolution) {
+            info->xres = int(image.xResolution() + 0.5);
+            info->yres = int(image.yResolution() + 0.5);
+        } else if (image.resolutionUnits() == Magick::PixelsPerCentimeterResolution) {
+            info->xres = int(image.xResolution() * 2.54 + 0.5);
+            info->yres = int(image.yResolution() * 2.54 + 0.5);
+        }
+        info->pageCount = pages;
+        info->page = page;
+        info->compression = QString::fromStdString(image.magick());
+    } catch (...) {
+        return kErrFileRead;
+    }
+    return kOk;
+}
+
+short MagickDecode(const Bytes& b, short format, int page, Picture* out)
+{
+    Magick::Image image;
+    const short status = read(b, format, std::clamp(page, 1, pagesOf(b, format)), &image);
+    if (status != kOk)
+        return status;
+    try {
+        const int bits = bitsOf(image);
+        const QImage argb = toQImage(image);
+        if (argb.isNull())
+            return kErrNoMemory;
+        Picture p;
+        if (bits == 8 && image.type() == Magick::GrayscaleType)
+            p = ToGrey(MakePicture(argb, 32));
+        else if (bits <= 8)
+            p = ConvertDepth(MakePicture(argb, 32), bits, nullptr, false);
+        else
+            p = MakePicture(bits == 32 ? argb : argb.convertToFormat(QImage::Format_RGB32), bits);
+        if (p.isNull())
+            return kErrNoMemory;
+        if (image.resolutionUnits() == Magick::PixelsPerInchResolution) {
+            p.xres = int(image.xResolution() + 0.5);
+            p.yres = int(image.yResolution() + 0.5);
+        } else if (image.resolutionUnits() == Magick::PixelsPerCentimeterResolution) {
+            p.xres = int(image.xResolution() * 2.54 + 0.5);
+            p.yres = int(image.yResolution() * 2.54 + 0.5);
+        }
+        *out = p;
+        return kOk;
+    } catch (const std::bad_alloc&) {
+        return kErrNoMemory;
+    } catch (...) {
+        return kErrFileRead;
+    }
+}
+
+short MagickEncode(const Picture& picture, short format, QByteArray* out)
+{
+    if (!writable(format))
+        return kErrFormatNotWritable;
+    if (!magickCanHold(picture.image))
+        return kErrImageTooLarge;
+    initMagick();
+    try {
+        Magick::Image image = fromQImage(picture.bits == 32 ? ToArgb32(picture) : ToRgb32(picture));
+        image.quiet(true);
+        if (picture.bits == 1 || format == 50) {
+            image.type(Magick::BilevelType);
+        } else if (picture.bits <= 8 && IsGreyRamp(picture.image)) {
+            image.type(Magick::GrayscaleType);
+        } else if (picture.bits <= 8) {
+            image.type(Magick::PaletteType);
+        } else if (picture.bits == 32) {
+            image.matte(true); // 32 bits stay 32 bits, opaque when the picture has no alpha
+            image.type(Magick::TrueColorMatteType);
+        } else {
+            image.matte(false);
+            image.type(Magick::TrueColorType);
+        }
+        if (picture.xres > 0 && picture.yres > 0) {
+            image.resolutionUnits(Magick::PixelsPerInchResolution);
+            image.density(Magick::Geometry(size_t(picture.xres), size_t(picture.yres)));
+        }
+        image.magick(coderOf(format));
+        Magick::Blob blob;
+        image.write(&blob);
+        *out = QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length()));
+        return out->isEmpty() ? short(kErrFileWrite) : short(kOk);
+    } catch (const std::bad_alloc&) {
+        return kErrNoMemory;
+    } catch (...) {
+        return kErrFileWrite;
+    }
+}
+
+QImage MagickQuantize(const QImage& rgb32, int colors, bool dither)
+{
+    colors = std::clamp(colors, 2, 256);
+    if (!magickCanHold(rgb32))
+        return rgb32.convertToFormat(QImage::Format_Indexed8, fixedPalette(colors),
+                                     dither ? Qt::DiffuseDither : Qt::ThresholdDither);
+    initMagick();
+    try {
+        Magick::Image image = fromQImage(rgb32);
+        image.quantizeColors(size_t(std::clamp(colors, 2, 256)));
+        image.quantizeDither(dither);
+        if (dither)
+            image.quantizeDitherMethod(Magick::FloydSteinbergDitherMethod);
+        image.quantize();
+        const QImage argb = toQImage(image);
+        if (argb.isNull())
+            return QImage();
+        // The quantised picture has at most `colors` colours: index them exactly.
+        QVector<QRgb> palette;
+        QHash<QRgb, int> index;
+        QImage out(argb.size(), QImage::Format_Indexed8);
+        if (out.isNull())
+            return out;
+        for (int y = 0; y < argb.height(); ++y) {
+            const QRgb* s = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+            uchar* d = out.scanLine(y);
+            for (int x = 0; x < argb.width(); ++x) {
+                const QRgb c = s[x] | 0xFF000000u;
+                auto it = index.constFind(c);
+                if (it == index.constEnd()) {
+                    if (palette.size() >= 256)
+                        return QImage();
+                    it = index.insert(c, int(palette.size()));
+                    palette << c;
+                }
+                d[x] = uchar(*it);
+            }
+        }
+        out.setColorTable(palette);
+        return out;
+    } catch (...) {
+        return QImage();
+    }
+}
+
+QImage MagickMedian(const QImage& rgb32, int size)
+{
+    if (!magickCanHold(rgb32))
+        return QImage();
+    initMagick();
+    try {
+        Magick::Image image = fromQImage(rgb32);
+        image.medianFilter(std::max(size, 1) / 2.0);
+        return toQImage(image).convertToFormat(rgb32.format());
+    } catch (...) {
+        return QImage();
+    }
+}
+
+QImage MagickOilPaint(const QImage& rgb32, int size)
+{
+    if (!magickCanHold(rgb32))
+        return QImage();
+    initMagick();
+    try {
+        Magick::Image image = fromQImage(rgb32);
+        image.oilPaint(std::max(size, 1) / 2.0);
+        return toQImage(image).convertToFormat(rgb32.format());
+    } catch (...) {
+        return QImage();
+    }
+}
+
+} // namespace orrinda::imaging

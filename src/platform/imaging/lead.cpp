@@ -1,0 +1,1237 @@
+// The imaging control: its picture, files and memory blocks, and the changes it
+// makes to the picture.
+#include "platform/imaging/lead.h"
+
+#include "platform/imaging/codecs_p.h"
+#include "platform/imaging/leadwindow_p.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <map>
+#include <unistd.h>
+
+using namespace orrinda::imaging;
+
+namespace {
+
+// Picture handles: those of controls, and detached pictures made by RegionBitmap.
+struct Registry {
+    std::map<qint32, CLead*> controls;
+    std::map<qint32, Picture> detached;
+    qint32 next = 1;
+
+    qint32 take()
+    {
+        const qint32 h = next++;
+        if (next <= 0)
+            next = 1;
+        return h;
+    }
+};
+
+// Never destroyed: controls with static lifetime unregister after other statics end.
+Registry& registry()
+{
+    static Registry* r = new Registry;
+    return *r;
+}
+
+QColor colorOf(quint32 c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+QRgb rgbOf(quint32 c)
+{
+    return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+constexpr qint64 kInfoPrefix = 256 * 1024;
+constexpr qint64 kMaxFile = qint64(1) << 31;
+
+short readFile(const QString& path, qint64 limit, QByteArray* out, qint64* total)
+{
+    const QFileInfo fi(path);
+    if (path.isEmpty() || !fi.isFile())
+        return kErrFileOpen;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return kErrFileOpen;
+    *total = f.size();
+    if (*total >= kMaxFile)
+        return kErrNoMemory;
+    const qint64 want = limit > 0 ? std::min(limit, *total) : *total;
+    *out = f.read(want);
+    if (out->size() != want)
+        return kErrFileRead;
+    return kOk;
+}
+
+Bytes bytesOf(const QByteArray& a, qint64 size = -1)
+{
+    const qint64 n = size < 0 || size > a.size() ? a.size() : size;
+    return Bytes{reinterpret_cast<const uint8_t*>(a.constData()), size_t(n)};
+}
+
+short statusFromErrno(int err)
+{
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+        return kErrDiskFull;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return kErrWriteProtected;
+    case ENAMETOOLONG:
+        return kErrPathTooLong;
+    case ENOENT:
+    case ENOTDIR:
+        return kErrFileOpen;
+    default:
+        return kErrFileWrite;
+    }
+}
+
+// A picture's part, keeping its depth.
+Picture cropped(const Picture& p, const QRect& r)
+{
+    Picture out = p;
+    if (p.bits <= 8) {
+        const Picture wide = MakePicture(p.image, 8);
+        out = MakePicture(wide.image.copy(r), p.bits);
+    } else {
+        out.image = p.image.copy(r);
+    }
+    out.xres = p.xres;
+    out.yres = p.yres;
+    return out;
+}
+
+QRect pixelRect(const QRectF& r, const QImage& image)
+{
+    const QRect whole(0, 0, image.width(), image.height());
+    const QRect asked(int(std::floor(r.left())), int(std::floor(r.top())), int(std::ceil(r.width())),
+                      int(std::ceil(r.height())));
+    return asked.intersected(whole);
+}
+
+int clampByte(double v)
+{
+    return v < 0 ? 0 : v > 255 ? 255 : int(v + 0.5);
+}
+
+QPen penOf(quint32 color, short width, short style)
+{
+    QPen pen(colorOf(color), std::max<int>(width, 1));
+    pen.setStyle(style == IMG_PEN_NONE ? Qt::NoPen : Qt::PenStyle(std::clamp(style + 1, 1, 5)));
+    return pen;
+}
+
+QBrush brushOf(quint32 color, short style)
+{
+    static const Qt::BrushStyle styles[] = {Qt::SolidPattern,  Qt::NoBrush,        Qt::HorPattern,   Qt::VerPattern,
+                                            Qt::FDiagPattern,  Qt::BDiagPattern,   Qt::CrossPattern, Qt::DiagCrossPattern};
+    if (style < 0 || style > 7 || style == IMG_FILL_NONE)
+        return QBrush();
+    return QBrush(colorOf(color), styles[style]);
+}
+
+} // namespace
+
+CLead::CLead()
+    : m_info(std::make_unique<FileInfo>())
+{
+    for (int i = 0; i < 256; ++i)
+        m_remap[size_t(i)] = short(i);
+}
+
+CLead::~CLead()
+{
+    if (m_dcPainter)
+        m_dcPainter->end();
+    DestroyWindow();
+    unregisterHandle();
+}
+
+// ---- picture and handles
+
+void CLead::registerHandle()
+{
+    unregisterHandle();
+    m_handle = registry().take();
+    registry().controls[m_handle] = this;
+}
+
+void CLead::unregisterHandle()
+{
+    if (m_handle)
+        registry().controls.erase(m_handle);
+    m_handle = 0;
+}
+
+void CLead::setPicture(const Picture& picture, bool fresh)
+{
+    if (m_dcPainter) {
+        m_dcPainter->end();
+        m_dcPainter.reset();
+        m_dcImage.reset();
+    }
+    if (!m_picture)
+        m_picture = std::make_unique<Picture>();
+    *m_picture = picture;
+    if (fresh || !m_handle) {
+        registerHandle();
+        m_region = QRectF();
+        m_overlay.clear();
+    }
+    if (fresh) {
+        m_comments.clear();
+        m_xres = picture.xres;
+        m_yres = picture.yres;
+    }
+    changed();
+}
+
+void CLead::SetPictureHandle(qint32 handle)
+{
+    if (handle == m_handle)
+        return;
+    Registry& r = registry();
+    if (handle == 0) {
+        if (m_dcPainter) {
+            m_dcPainter->end();
+            m_dcPainter.reset();
+            m_dcImage.reset();
+        }
+        m_picture.reset();
+        unregisterHandle();
+        m_region = QRectF();
+        m_overlay.clear();
+        m_comments.clear();
+        m_loadedFormat = m_loadedBits = 0;
+        changed();
+        return;
+    }
+    if (auto it = r.controls.find(handle); it != r.controls.end() && it->second->m_picture) {
+        const CLead* source = it->second;
+        Picture copy = *source->m_picture;
+        copy.xres = source->m_xres;
+        copy.yres = source->m_yres;
+        const short format = source->m_loadedFormat, bits = source->m_loadedBits;
+        setPicture(copy, true);
+        m_loadedFormat = format;
+        m_loadedBits = bits;
+        return;
+    }
+    if (auto it = r.detached.find(handle); it != r.detached.end()) {
+        const Picture taken = it->second;
+        r.detached.erase(it);
+        setPicture(taken, true);
+        m_loadedFormat = m_loadedBits = 0;
+    }
+}
+
+void CLead::DeletePictureHandle(qint32 handle)
+{
+    registry().detached.erase(handle);
+}
+
+float CLead::PictureWidth() const
+{
+    return m_picture ? float(m_picture->image.width()) : 0.f;
+}
+
+float CLead::PictureHeight() const
+{
+    return m_picture ? float(m_picture->image.height()) : 0.f;
+}
+
+short CLead::PictureBits() const
+{
+    return m_picture ? short(m_picture->bits) : short(0);
+}
+
+short CLead::IsGrayscale() const
+{
+    if (!m_picture || m_picture->bits > 8 || !PaletteIsGrey(m_picture->image))
+        return 0;
+    const QVector<QRgb> table = m_picture->image.colorTable();
+    if (IsGreyRamp(m_picture->image))
+        return 1;
+    QVector<QRgb> reversed = GreyRamp(int(table.size()));
+    std::reverse(reversed.begin(), reversed.end());
+    return table == reversed ? 2 : 3;
+}
+
+void CLead::SetXResolution(short dpi)
+{
+    m_xres = std::max<int>(dpi, 0);
+}
+
+void CLead::SetYResolution(short dpi)
+{
+    m_yres = std::max<int>(dpi, 0);
+}
+
+void CLead::SetBackColor(quint32 color)
+{
+    m_backColor = color & 0xFFFFFF;
+    changed();
+}
+
+// ---- files and memory
+
+short CLead::ReadFileInfo(const QString& path, qint32 page, qint32)
+{
+    *m_info = FileInfo();
+    QByteArray bytes;
+    qint64 total = 0;
+    short status = readFile(path, kInfoPrefix, &bytes, &total);
+    if (status != kOk)
+        return status;
+    FileInfo info;
+    if (total > bytes.size()) {
+        // The headers of these formats lie at the start; the others need the file.
+        const Family family = Detect(bytesOf(bytes));
+        const bool head = family == Family::Jpeg || family == Family::Png || family == Family::Bmp
+            || family == Family::Pcx || family == Family::SunRaster;
+        status = head ? Inspect(bytesOf(bytes), page, &info) : short(kErrFileRead);
+        if (status != kOk) {
+            status = readFile(path, 0, &bytes, &total);
+            if (status != kOk)
+                return status;
+            status = Inspect(bytesOf(bytes), page, &info);
+        }
+    } else {
+        status = Inspect(bytesOf(bytes), page, &info);
+    }
+    if (status != kOk)
+        return status;
+    info.sizeDisk = total;
+    *m_info = info;
+    return kOk;
+}
+
+short CLead::ReadMemoryInfo(const QByteArray& block, qint32 page, qint32 size)
+{
+    *m_info = FileInfo();
+    if (block.isEmpty())
+        return kErrInvalidParameter;
+    FileInfo info;
+    const short status = Inspect(bytesOf(block, size <= 0 ? -1 : size), page, &info);
+    if (status == kOk)
+        *m_info = info;
+    return status;
+}
+
+qint32 CLead::InfoPage() const
+{
+    return m_info->page;
+}
+float CLead::InfoWidth() const
+{
+    return float(m_info->width);
+}
+float CLead::InfoHeight() const
+{
+    return float(m_info->height);
+}
+short CLead::InfoBits() const
+{
+    return m_info->bits;
+}
+short CLead::InfoFormat() const
+{
+    return m_info->format;
+}
+qint32 CLead::InfoFileSize() const
+{
+    return qint32(std::min<qint64>(m_info->sizeDisk, INT32_MAX));
+}
+QString CLead::InfoCompression() const
+{
+    return m_info->compression;
+}
+short CLead::InfoPageCount() const
+{
+    return short(std::min(m_info->pageCount, 32767));
+}
+short CLead::InfoXResolution() const
+{
+    return short(m_info->xres);
+}
+short CLead::InfoYResolution() const
+{
+    return short(m_info->yres);
+}
+
+void CLead::progress(short percent)
+{
+    if (m_progressEvents && OnProgress)
+        OnProgress(percent);
+}
+
+short CLead::loadBytes(const QByteArray& bytes, short bits, qint32 page, qint32 size)
+{
+    LoadRequest request;
+    request.page = std::max(page, 1);
+    request.bits = bits;
+    request.minWidth = m_hintWidth;
+    request.minHeight = m_hintHeight;
+    m_hintWidth = m_hintHeight = 0;
+    progress(0);
+    Picture picture;
+    FileInfo info;
+    const short status = Decode(bytesOf(bytes, size), request, &picture, &info);
+    if (status == kOk) {
+        setPicture(picture, true);
+        m_loadedFormat = info.format;
+        m_loadedBits = info.bits;
+    }
+    progress(100);
+    return status;
+}
+
+short CLead::LoadFile(const QString& path, short bits, qint32 page, qint32)
+{
+    QByteArray bytes;
+    qint64 total = 0;
+    const short status = readFile(path, 0, &bytes, &total);
+    if (status != kOk) {
+        m_hintWidth = m_hintHeight = 0;
+        return status;
+    }
+    return loadBytes(bytes, bits, page, -1);
+}
+
+short CLead::LoadMemory(const QByteArray& block, short bits, qint32 page, qint32, qint32 size)
+{
+    if (block.isEmpty()) {
+        m_hintWidth = m_hintHeight = 0;
+        return kErrInvalidParameter;
+    }
+    return loadBytes(block, bits, page, size <= 0 ? -1 : size);
+}
+
+void CLead::SetLoadSizeHint(int minWidth, int minHeight)
+{
+    m_hintWidth = std::max(minWidth, 0);
+    m_hintHeight = std::max(minHeight, 0);
+}
+
+short CLead::EncodePicture(short format, short bits, short quality, QByteArray* out) const
+{
+    if (!m_picture)
+        return kErrNoBitmap;
+    SaveRequest request;
+    request.format = format;
+    request.bits = bits;
+    request.quality = quality;
+    request.comments = m_comments;
+    Picture picture = *m_picture;
+    picture.xres = m_xres;
+    picture.yres = m_yres;
+    return Encode(picture, request, out);
+}
+
+short CLead::WriteFileReplacing(const QString& path, const QByteArray& bytes)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
+        return kErrFileOpen;
+    const QFileInfo target(path);
+    const QByteArray dir = QFile::encodeName(target.absolutePath());
+    const QByteArray name = QFile::encodeName(path);
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = dir + "/.orrinda-save-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return statusFromErrno(errno);
+    }
+    if (fd < 0)
+        return kErrFileWrite;
+    const char* p = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            ::unlink(temp.constData());
+            return statusFromErrno(err);
+        }
+        p += n;
+        left -= n;
+    }
+    struct stat old {};
+    if (::stat(name.constData(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777); // a replaced file keeps its permissions
+    if (::fdatasync(fd) != 0 || ::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temp.constData());
+        return statusFromErrno(err);
+    }
+    if (::rename(temp.constData(), name.constData()) != 0) {
+        const int err = errno;
+        ::unlink(temp.constData());
+        return statusFromErrno(err);
+    }
+    return kOk;
+}
+
+short CLead::SaveFile(const QString& path, short format, short bits, short quality, qint32 pageMode)
+{
+    if (pageMode != 0)
+        return kErrInvalidParameter;
+    progress(0);
+    QByteArray bytes;
+    short status = EncodePicture(format, bits, quality, &bytes);
+    if (status == kOk)
+        status = WriteFileReplacing(path, bytes);
+    progress(100);
+    return status;
+}
+
+short CLead::SaveMemory(QByteArray* block, short format, short bits, short quality, qint32* size)
+{
+    if (!block)
+        return kErrInvalidParameter;
+    QByteArray bytes;
+    const short status = EncodePicture(format, bits, quality, &bytes);
+    if (status != kOk)
+        return status;
+    if (bytes.size() > INT32_MAX)
+        return kErrImageTooLarge;
+    *block = bytes;
+    if (size)
+        *size = qint32(bytes.size());
+    return kOk;
+}
+
+QVariant CLead::ReadComment(const QString& path, qint32, short number)
+{
+    const QFileInfo fi(path);
+    if (!fi.isFile())
+        return QVariant();
+    const qint64 stamp = fi.lastModified().toMSecsSinceEpoch();
+    if (path != m_commentFile || fi.size() != m_commentFileSize || stamp != m_commentFileTime) {
+        QByteArray bytes;
+        qint64 total = 0;
+        m_commentFileFields.clear();
+        m_commentFile.clear();
+        if (readFile(path, 0, &bytes, &total) != kOk)
+            return QVariant();
+        m_commentFileFields = ReadCommentFields(bytesOf(bytes));
+        m_commentFile = path;
+        m_commentFileSize = fi.size();
+        m_commentFileTime = stamp;
+    }
+    const auto it = m_commentFileFields.find(number);
+    return it == m_commentFileFields.end() ? QVariant() : it->second;
+}
+
+void CLead::SetComment(short number, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        m_comments.erase(number);
+    else
+        m_comments[number] = value;
+}
+
+QVariant CLead::Comment(short number) const
+{
+    const auto it = m_comments.find(number);
+    return it == m_comments.end() ? QVariant() : it->second;
+}
+
+// ---- region
+
+short CLead::SetRegionRect(float left, float top, float width, float height, short)
+{
+    if (!m_picture)
+        return kErrNoBitmap;
+    if (!(width > 0) || !(height > 0))
+        return kErrInvalidParameter;
+    const QRectF whole(0, 0, m_picture->image.width(), m_picture->image.height());
+    const QRectF r = QRectF(left, top, width, height).intersected(whole);
+    if (r.isEmpty())
+        return kErrInvalidParameter;
+    m_region = r;
+    changed();
+    return kOk;
+}
+
+short CLead::FreeRegion()
+{
+    m_region = QRectF();
+    changed();
+    return kOk;
+}
+
+void CLead::SetRegionFrameVisible(bool on)
+{
+    m_regionFrame = on;
+    changed();
+}
+
+void CLead::SetRegionFrameStyle(short style)
+{
+    m_regionFrameStyle = style;
+    changed();
+}
+
+qint32 CLead::RegionBitmap() const
+{
+    if (!m_picture || m_region.isEmpty())
+        return 0;
+    const QRect r = pixelRect(m_region, m_picture->image);
+    if (r.isEmpty())
+        return 0;
+    Picture part = cropped(*m_picture, r);
+    part.xres = m_xres;
+    part.yres = m_yres;
+    if (part.isNull())
+        return 0;
+    Registry& reg = registry();
+    const qint32 h = reg.take();
+    reg.detached[h] = part;
+    return h;
+}
+
+// ---- changes
+
+short CLead::Trim(float left, float top, float width, float height)
+{
+    if (!m_picture)
+        return kErrNoBitmap;
+    const QRect r = pixelRect(QRectF(left, top, width, height), m_picture->image);
+    if (r.isEmpty() || !(width > 0) || !(height > 0))
+        return kErrInvalidParameter;
+    const Picture part = cropped(*m_picture, r);
+    if (part.isNull())
+        return kErrNoMemory;
+    setPicture(part, false);
+    m_region = QRectF();
+    return kOk;
+}
+
+short CLead::ResizePicture(float width, float height, short flags)
+{
+    if (!m_picture)
+        return kErrNoBitmap;
+    const qint64 w = qint64(width), h = qint64(height);
+    if (w < 1 || h < 1 || !std::isfinite(width) || !std::isfinite(height))
+        return kErrInvalidParameter;
+    if (!SizeAcceptable(w, h))
+        return kErrImageTooLarge;
+    const Picture& p = *m_picture;
+    Picture out;
+    const bool resample = (flags & (IMG_RESIZE_RESAMPLE | 4)) != 0;
+    if (!resample && p.bits <= 8) {
+        const Picture wide = MakePicture(p.image, 8);
+        QImage dst(int(w), int(h), QImage::Format_Indexed8);
+        if (dst.isNull())
+            return kErrNoMemory;
+        dst.setColorTable(wide.image.colorTable());
+        const int sw = wide.image.width(), sh = wide.image.height();
+        for (int y = 0; y < h; ++y) {
+            const uchar* s = wide.image.constScanLine(int(qint64(y) * sh / h));
+            uchar* d = dst.scanLine(y);
+            for (int x = 0; x < w; ++x)
+                d[x] = s[qint64(x) * sw / w];
+        }
+        out = MakePicture(dst, p.bits);
+    } else if (!resample) {
+        out = MakePicture(p.image.scaled(int(w), int(h), Qt::IgnoreAspectRatio, Qt::FastTransformation), p.bits);
+    } else if (p.bits <= 8) {
+        const QImage scaled = ToRgb32(p).scaled(int(w), int(h), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        out = IsGrayscale() ? ToGrey(MakePicture(scaled, 32)) : FromRgb32Like(scaled, p);
+        if (out.bits != p.bits)
+            out = MakePicture(out.image, p.bits);
+    } else {
+        out = MakePicture(p.image.scaled(int(w), int(h), Qt::IgnoreAspectRatio, Qt::SmoothTransformation), p.bits);
+    }
+    if (out.isNull())
+        return kErrNoMemory;
+    setPicture(out, false);
+    m_region = QRectF();
+    return kOk;
+}
+
+short CLead::Rotate(qint32 angle, short flags, quint32 fill)
+{
+    if (!m_picture)
+        return kErrNoBitmap;
+    const qint32 a = ((angle % 36000) + 36000) % 36000;
+    Picture out;
+    if (a % 9000 == 0) {
+        out = Transformed(*m_picture, a / 9000, false);
+        if ((a / 9000) % 2)
+            std::swap(m_xres, m_yres);
+    } else {
+        const QImage src = ToRgb32(*m_picture);
+        const double degrees = a / 100.0;
+        QTransform t;
+        t.rotate(degrees);
+        QSize size = src.size();
+        if (flags & IMG_ROTATE_GROW)
+            size = t.mapRect(QRectF(0, 0, src.width(), src.height())).toAlignedRect().size();
+        if (!SizeAcceptable(size.width(), size.height()))
+            return kErrImageTooLarge;
+        QImage dst(size, QImage::Format_RGB32);
+        if (dst.isNull())
+            return kErrNoMemory;
+        dst.fill(colorOf(fill));
+        QPainter painter(&dst);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, (flags & IMG_ROTATE_SMOOTH) != 0);
+        painter.translate(dst.width() / 2.0, dst.height() / 2.0);
+        painter.rotate(degrees);
+        painter.drawImage(QPointF(-src.width() / 2.0, -src.height() / 2.0), src);
+        painter.end();
+        out = FromRgb32Like(dst, *m_picture);
+    }
+    if (out.isNull())
+        return kErrNoMemory;
+    setPicture(out, false);
+    m_region = QRectF();
+    return kOk;
+}
+
+short CLead::Flip()
+{
+    if (!m_picture)
+        return kErrNoBitmap;
+    setPicture(FlippedVertically(*m_picture), false);
+    return kOk;
+}
+
+short CLead::ConvertToGrey(short bits)
+{
+    if (!m_picture)
+        return kErrNoBitmap;
+    if (bits != 8)
+        return kErrBitsNotSupported;
+    const Picture grey = ToGrey(*m_picture);
+    if (grey.isNull())
+        return kErrNoMemory;
+    setPicture(grey, false);
+    return kOk;
+}
+
+short CLead::InvertColors()
+{
+    if (!m_picture)
+        return kErrNoBitmap;
+    Picture& p = *m_picture;
+    if (m_region.isEmpty()) {
+        if (p.bits <= 8) {
+            QVector<QRgb> table = p.image.colorTable();
+            for (QRgb& c : table)
+                c = qRgba(255 - qRed(c), 255 - qGreen(c), 255 - qBlue(c), qAlpha(c));
+            p.image.setColorTable(table);
+        } else {
+            p.image.invertPixels(QImage::InvertRgb);
+        }
+        changed();
+        return kOk;
+    }
+    QImage work = ToArgb32(p).copy();
+    const QRect r = pixelRect(m_region, work);
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(work.scanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x)
+            line[x] = qRgba(255 - qRed(line[x]), 255 - qGreen(line[x]), 255 - qBlue(line[x]), qAlpha(line[x]));
+    }
+    const QRectF keep = m_region;
+    setPicture(FromRgb32Like(work, p), false);
+    m_region = keep;
+    return kOk;
+}
+
+short CLead::Mosaic(short tileSize)
+{
+    if (!m_picture)
+        return kErrNoBitmap;
+    if (tileSize < 1)
+        return kErrInvalidParameter;
+    QImage work = ToArgb32(*m_picture).copy();
+    const QRect area = m_region.isEmpty() ? work.rect() : pixelRect(m_region, work);
+    for (int ty = area.top(); ty <= area.bottom(); ty += tileSize) {
+        for (int tx = area.left(); tx <= area.right(); tx += tileSize) {
+            const int x1 = std::min(tx + tileSize - 1, area.right());
+            const int y1 = std::min(ty + tileSize - 1, area.bottom());
+            qint64 r = 0, g = 0, b = 0, n = 0;
+            for (int y = ty; y <= y1; ++y) {
+                const QRgb* line = reinterpret_cast<const QRgb*>(work.constScanLine(y));
+                for (int x = tx; x <= x1; ++x, ++n) {
+                    r += qRed(line[x]);
+                    g += qGreen(line[x]);
+                    b += qBlue(line[x]);
+                }
+            }
+            const QRgb c = qRgb(int(r / n), int(g / n), int(b / n));
+            for (int y = ty; y <= y1; ++y) {
+                QRgb* line = reinterpret_cast<QRgb*>(work.scanLine(y));
+                for (int x = tx; x <= x1; ++x)
+                    line[x] = (line[x] & 0xFF000000u) | (c & 0x00FFFFFFu);
+            }
+        }
+    }
+    const QRectF keep = m_region;
+    setPicture(FromRgb32Like(work, *m_picture), false);
+    m_region = keep;
+    return kOk;
+}
+
+short CLead::SetColorResolution(short bits, short paletteFlags, short ditherFlags, short colors)
+{
+    if (!m_picture)
+        return kErrNoBitmap;
+    if (!((bits >= 1 && bits <= 8) || bits == 16 || bits == 24 || bits == 32))
+        return kErrInvalidParameter;
+    const bool dither = ditherFlags != 0;
+    Picture out;
+    if (bits > 8) {
+        out = ConvertDepth(*m_picture, bits, nullptr, false);
+    } else if (paletteFlags & IMG_PALETTE_GIVEN) {
+        const int n = colors > 0 ? std::min<int>(colors, 1 << bits) : 1 << bits;
+        QVector<QRgb> palette;
+        for (int i = 0; i < n; ++i)
+            palette << rgbOf(m_givenPalette[size_t(i)]);
+        out = ConvertDepth(*m_picture, bits, &palette, dither);
+    } else if (colors > 1 && colors < (1 << bits)
+               && !(m_picture->bits <= 8 && m_picture->image.colorCount() <= colors)) {
+        const QImage quantised = MagickQuantize(ToRgb32(*m_picture), colors, dither);
+        out = MakePicture(quantised, bits);
+    } else {
+        out = ConvertDepth(*m_picture, bits, nullptr, dither);
+    }
+    if (out.isNull())
+        return kErrNoMemory;
+    setPicture(out, false);
+    return kOk;
+}
+
+void CLead::SetPaletteEntry(short index, quint32 color)
+{
+    if (index >= 0 && index < 256)
+        m_givenPalette[size_t(index)] = color & 0xFFFFFF;
+}
+
+quint32 CLead::PaletteEntry(short index) const
+{
+    return index >= 0 && index < 256 ? m_givenPalette[size_t(index)] : 0;
+}
+
+short CLead::CreateBitmap(float width, float height, short bits)
+{
+    const qint64 w = qint64(width), h = qint64(height);
+    if (!((bits >= 1 && bits <= 8) || bits == 16 || bits == 24 || bits == 32) || w < 1 || h < 1)
+        return kErrInvalidParameter;
+    if (!SizeAcceptable(w, h))
+        return kErrImageTooLarge;
+    Picture p;
+    if (bits <= 8) {
+        QImage image(int(w), int(h), QImage::Format_Indexed8);
+        if (image.isNull())
+            return kErrNoMemory;
+        image.setColorTable({rgbOf(m_backColor)});
+        image.fill(0u);
+        p = MakePicture(image, bits);
+    } else {
+        QImage image(int(w), int(h), QImage::Format_RGB32);
+        if (image.isNull())
+            return kErrNoMemory;
+        image.fill(colorOf(m_backColor));
+        p = MakePicture(image, bits);
+    }
+    if (p.isNull())
+        return kErrNoMemory;
+    p.xres = m_xres;
+    p.yres = m_yres;
+    setPicture(p, true);
+    m_loadedFormat = m_loadedBits = 0;
+    return kOk;
+}
+
+short CLead::Fill(quint32 color)
+{
+    if (!m_picture)
+        return kErrNoBitmap;
+    QImage work = ToArgb32(*m_picture).copy();
+    const QRect area = m_region.isEmpty() ? work.rect() : pixelRect(m_region, work);
+    QPainter painter(&work);
+    painter.fillRect(area, colorOf(color));
+    painter.end();
+    const QRectF keep = m_region;
+    Picture out = m_picture->bits > 8 ? FromRgb32Like(work, *m_picture) : Picture();
+    if (m_picture->bits <= 8) {
+        // A palette picture takes the colour into its palette when there is room.
+        QVector<QRgb> table = m_picture->image.colorTable();
+        if (!table.contains(rgbOf(color)) && table.size() < (1 << m_picture->bits)) {
+            Picture widened = MakePicture(m_picture->image, 8);
+            QVector<QRgb> t = widened.image.colorTable();
+            t << rgbOf(color);
+            widened.image.setColorTable(t);
+            widened.bits = m_picture->bits;
+            out = FromRgb32Like(work, MakePicture(widened.image, m_picture->bits));
+        } else {
+            out = FromRgb32Like(work, *m_picture);
+        }
+    }
+    if (out.isNull())
+        return kErrNoMemory;
+    setPicture(out, false);
+    m_region = keep;
+    return kOk;
+}
+
+QByteArray CLead::GetDIB() const
+{
+    if (!m_picture)
+        return QByteArray();
+    Picture p = *m_picture;
+    p.xres = m_xres;
+    p.yres = m_yres;
+    QByteArray dib;
+    return BmpEncode(p, 6, true, &dib) == kOk ? dib : QByteArray();
+}
+
+short CLead::SetDIB(const QByteArray& dib)
+{
+    Picture p;
+    const short status = BmpDecode(bytesOf(dib), true, &p);
+    if (status != kOk)
+        return status;
+    setPicture(p, true);
+    m_loadedFormat = m_loadedBits = 0;
+    return kOk;
+}
+
+QPainter* CLead::GetBitmapDC()
+{
+    if (!m_picture)
+        return nullptr;
+    if (m_dcPainter)
+        return m_dcPainter.get();
+    m_dcImage = std::make_unique<QImage>(ToArgb32(*m_picture).copy());
+    m_dcPainter = std::make_unique<QPainter>(m_dcImage.get());
+    return m_dcPainter.get();
+}
+
+short CLead::ReleaseBitmapDC()
+{
+    if (!m_dcPainter || !m_picture)
+        return kErrInvalidParameter;
+    m_dcPainter->end();
+    m_dcPainter.reset();
+    const QImage drawn = *m_dcImage;
+    m_dcImage.reset();
+    const Picture out = FromRgb32Like(drawn, *m_picture);
+    if (out.isNull())
+        return kErrNoMemory;
+    const QRectF keep = m_region;
+    setPicture(out, false);
+    m_region = keep;
+    return kOk;
+}
+
+short CLead::CopyToClipboard(short flags)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return kErrInvalidParameter;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (flags & IMG_COPY_EMPTY)
+        clipboard->clear();
+    if (flags & (IMG_COPY_DIB | IMG_COPY_BITMAP)) {
+        if (!m_picture)
+            return kErrNoBitmap;
+        clipboard->setImage(ToArgb32(*m_picture));
+    }
+    return kOk;
+}
+
+short CLead::paintOnPicture(const std::function<void(QPainter&)>& draw)
+{
+    QPainter* painter = GetBitmapDC();
+    if (!painter)
+        return kErrNoBitmap;
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(penOf(m_penColor, m_penWidth, m_penStyle));
+    painter->setBrush(brushOf(m_fillColor, m_fillStyle));
+    draw(*painter);
+    return ReleaseBitmapDC();
+}
+
+short CLead::DrawLine(float x1, float y1, float x2, float y2)
+{
+    if (!m_drawPersistent) {
+        m_overlay.push_back({0, QRectF(QPointF(x1, y1), QPointF(x2, y2)), m_penColor, m_fillColor, m_penWidth,
+                             m_penStyle, m_fillStyle});
+        changed();
+        return kOk;
+    }
+    return paintOnPicture([&](QPainter& p) { p.drawLine(QPointF(x1, y1), QPointF(x2, y2)); });
+}
+
+short CLead::DrawEllipse(float left, float top, float width, float height)
+{
+    if (!m_drawPersistent) {
+        m_overlay.push_back({1, QRectF(left, top, width, height), m_penColor, m_fillColor, m_penWidth, m_penStyle,
+                             m_fillStyle});
+        changed();
+        return kOk;
+    }
+    return paintOnPicture([&](QPainter& p) { p.drawEllipse(QRectF(left, top, width, height)); });
+}
+
+short CLead::DrawRectangle(float left, float top, float width, float height)
+{
+    if (!m_drawPersistent) {
+        m_overlay.push_back({2, QRectF(left, top, width, height), m_penColor, m_fillColor, m_penWidth, m_penStyle,
+                             m_fillStyle});
+        changed();
+        return kOk;
+    }
+    return paintOnPicture([&](QPainter& p) { p.drawRect(QRectF(left, top, width, height)); });
+}
+
+// ---- correction
+
+namespace {
+
+// Applies a colour mapping to every pixel, or to the palette of a palette picture.
+Picture mapColours(const Picture& p, const std::function<QRgb(QRgb)>& f)
+{
+    Picture out = p;
+    if (p.bits <= 8) {
+        QVector<QRgb> table = p.image.colorTable();
+        for (QRgb& c : table)
+            c = (f(c) & 0x00FFFFFFu) | (c & 0xFF000000u);
+        out.image.setColorTable(table);
+        return out;
+    }
+    QImage work = ToArgb32(p).copy();
+    for (int y = 0; y < work.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(work.scanLine(y));
+        for (int x = 0; x < work.width(); ++x)
+            line[x] = (f(line[x]) & 0x00FFFFFFu) | (line[x] & 0xFF000000u);
+    }
+    return FromRgb32Like(work, p);
+}
+
+int brightnessOf(QRgb c)
+{
+    return (30 * qRed(c) + 59 * qGreen(c) + 11 * qBlue(c)) / 100;
+}
+
+} // namespace
+
+short CLead::ComputeHistogram(short channel)
+{
+    if (!m_picture)
+        return kErrNoBitmap;
+    if (channel < IMG_CHANNEL_ALL || channel > IMG_CHANNEL_BLUE)
+        return kErrInvalidParameter;
+    m_histogram.fill(0);
+    const QImage work = ToRgb32(*m_picture);
+    for (int y = 0; y < work.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(work.constScanLine(y));
+        for (int x = 0; x < work.width(); ++x) {
+            const QRgb c = line[x];
+            const int v = channel == IMG_CHANNEL_RED ? qRed(c)
+                : channel == IMG_CHANNEL_GREEN       ? qGreen(c)
+                : channel == IMG_CHANNEL_BLUE        ? qBlue(c)
+                                                 : brightnessOf(c);
+            ++m_histogram[size_t(v)];
+        }
+    }
+    return kOk;
+}
+
+qint32 CLead::HistogramEntry(int level) const
+{
+    return level >= 0 && level < 256 ? m_histogram[size_t(level)] : 0;
+}
+
+void CLead::SetRemapTable(int level, short value)
+{
+    if (level >= 0 && level < 256)
+        m_remap[size_t(level)] = short(std::clamp<int>(value, 0, 255));
+}
+
+short CLead::RemapTable(int level) const
+{
+    return level >= 0 && level < 256 ? m_remap[size_t(level)] : 0;
+}
+
+short CLead::ApplyRemapTable(short channel)
+{
+    if (!m_picture)
+        return kErrNoBitmap;
+    if (channel < IMG_CHANNEL_ALL || channel > IMG_CHANNEL_BLUE)
+        return kErrInvalidParameter;
+    const auto table = m_remap;
+    const Picture out = mapColours(*m_picture, [&](QRgb c) {
+        int r = qRed(c), g = qGreen(c), b = qBlue(c);
+        if (channel == IMG_CHANNEL_ALL || channel == IMG_CHANNEL_RED)
+            r = table[size_t(r)];
+        if (channel == IMG_CHANNEL_ALL || channel == IMG_CHANNEL_GREEN)
+            g = table[size_t(g)];
+        if (channel == IMG_CHANNEL_ALL || channel == IMG_CHANNEL_BLUE)
+            b = table[size_t(b)];
+        return qRgb(r, g, b);
+    });
+    if (out.isNull())
+        return kErrNoMemory;
+    setPicture(out, false);
+    return kOk;
+}
+
+short CLead::Contrast(short change)
+{
+    if (!m_picture)
+        return kErrNoBitmap;
+    const int v = std::clamp<int>(change, -1000, 1000);
+    const double k = v >= 0 ? 1000.0 / (1000.0 - v * 0.99) : (1000.0 + v) / 1000.0;
+    std::array<int, 256> lut{};
+    for (int i = 0; i < 256; ++i)
+        lut[size_t(i)] = clampByte(128 + (i - 128) * k);
+    const Picture out = mapColours(*m_picture, [&](QRgb c) {
+        return qRgb(lut[size_t(qRed(c))], lut[size_t(qGreen(c))], lut[size_t(qBlue(c))]);
+    });
+    if (out.isNull())
+        return kErrNoMemory;
+    setPicture(out, false);
+    return kOk;
+}
+
+short CLead::Brightness(short change)
+{
+    if (!m_picture)
+        return kErrNoBitmap;
+    const int shift = std::clamp<int>(change, -1000, 1000) * 255 / 1000;
+    const Picture out = mapColours(*m_picture, [&](QRgb c) {
+        return qRgb(std::clamp(qRed(c) + shift, 0, 255), std::clamp(qGreen(c) + shift, 0, 255),
+                    std::clamp(qBlue(c) + shift, 0, 255));
+    });
+    if (out.isNull())
+        return kErrNoMemory;
+    setPicture(out, false);
+    return kOk;
+}
+
+short CLead::Saturation(short change)
+{
+    if (!m_picture)
+        return kErrNoBitmap;
+    const double k = 1.0 + std::clamp<int>(change, -1000, 1000) / 1000.0;
+    const Picture out = mapColours(*m_picture, [&](QRgb c) {
+        const double y = 0.30 * qRed(c) + 0.59 * qGreen(c) + 0.11 * qBlue(c);
+        return qRgb(clampByte(y + (qRed(c) - y) * k), clampByte(y + (qGreen(c) - y) * k),
+                    clampByte(y + (qBlue(c) - y) * k));
+    });
+    if (out.isNull())
+        return kErrNoMemory;
+    setPicture(out, false);
+    return kOk;
+}
+
+short CLead::Hue(short angle)
+{
+    if (!m_picture)
+        return kErrNoBitmap;
+    // A turn of the colour about the grey axis.
+    const double a = std::clamp<int>(angle, -360, 360) * M_PI / 180.0;
+    const double cs = std::cos(a), sn = std::sin(a);
+    const double s3 = std::sqrt(1.0 / 3.0);
+    const double m0 = cs + (1 - cs) / 3, m1 = (1 - cs) / 3 - s3 * sn, m2 = (1 - cs) / 3 + s3 * sn;
+    const Picture out = mapColours(*m_picture, [&](QRgb c) {
+        const double r = qRed(c), g = qGreen(c), b = qBlue(c);
+        return qRgb(clampByte(r * m0 + g * m1 + b * m2), clampByte(r * m2 + g * m0 + b * m1),
+                    clampByte(r * m1 + g * m2 + b * m0));
+    });
+    if (out.isNull())
+        return kErrNoMemory;
+    setPicture(out, false);
+    return kOk;
+}
+
+short CLead::Sharpen(short change)
+{
+    if (!m_picture)
+        return kErrNoBitmap;
+    const double k = std::clamp<int>(change, -1000, 1000) / 1000.0;
+    if (k == 0)
+        return kOk;
+    const QImage src = ToArgb32(*m_picture).convertToFormat(QImage::Format_RGB32);
+    QImage dst = src.copy();
+    const int w = src.width(), h = src.height();
+    for (int y = 0; y < h; ++y) {
+        QRgb* d = reinterpret_cast<QRgb*>(dst.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            int sum[3] = {0, 0, 0}, n = 0;
+            for (int yy = std::max(y - 1, 0); yy <= std::min(y + 1, h - 1); ++yy) {
+                const QRgb* s = reinterpret_cast<const QRgb*>(src.constScanLine(yy));
+                for (int xx = std::max(x - 1, 0); xx <= std::min(x + 1, w - 1); ++xx, ++n) {
+                    sum[0] += qRed(s[xx]);
+                    sum[1] += qGreen(s[xx]);
+                    sum[2] += qBlue(s[xx]);
+                }
+            }
+            const QRgb c = reinterpret_cast<const QRgb*>(src.constScanLine(y))[x];
+            const int own[3] = {qRed(c), qGreen(c), qBlue(c)};
+            int v[3];
+            for (int i = 0; i < 3; ++i) {
+                const double blur = double(sum[i]) / n;
+                v[i] = k > 0 ? clampByte(own[i] + (own[i] - blur) * k * 4) : clampByte(own[i] + (blur - own[i]) * -k);
+            }
+            d[x] = qRgb(v[0], v[1], v[2]);
+        }
+    }
+    const Picture out = FromRgb32Like(dst, *m_picture);
+    if (out.isNull())
+        return kErrNoMemory;
+    setPicture(out, false);
+    return kOk;
+}
+
+short CLead::RemoveNoise(short size)
+{
+    if (!m_picture)
+        return kErrNoBitmap;
+    if (size < 1)
+        return kErrInvalidParameter;
+    const QImage filtered = MagickMedian(ToRgb32(*m_picture), size);
+    if (filtered.isNull())
+        return kErrNoMemory;
+    setPicture(FromRgb32Like(filtered.convertToFormat(QImage::Format_RGB32), *m_picture), false);
+    return kOk;
+}
+
+short CLead::PaintFilter(short size)
+{
+    if (!m_picture)
+        return kErrNoBitmap;
+    if (size < 1)
+        return kErrInvalidParameter;
+    const QImage filtered = MagickOilPaint(ToRgb32(*m_picture), size);
+    if (filtered.isNull())
+        return kErrNoMemory;
+    setPicture(FromRgb32Like(filtered.convertToFormat(QImage::Format_RGB32), *m_picture), false);
+    return kOk;
+}

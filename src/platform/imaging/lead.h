@@ -1,0 +1,360 @@
+#pragma once
+// The program's imaging control: it holds one picture in memory, reads and writes
+// picture files and memory blocks by the control's numeric format ids, changes
+// the picture (size, rotation, colour resolution, regions, drawing, correction
+// filters) and, once it has a window, shows it.
+//
+// Conventions kept from the control the program was written against:
+//  - every operation returns a 16-bit status, 0 on success, else an error code
+//    of the table below; nothing throws;
+//  - sizes and coordinates are picture pixels as real numbers;
+//  - colours are 0x00BBGGRR values (red in the low byte);
+//  - a "memory block" is a QByteArray holding the bytes of a complete file;
+//  - pages are 1-based, page 0 means the first page.
+//
+// Bit depths of the picture: 1 to 8 (palette; 8-bit grey is an 8-bit picture
+// whose palette is the grey ramp), 16 (5-5-5), 24 and 32.
+#include <QByteArray>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QImage;
+
+namespace orrinda::imaging {
+struct Picture;
+struct FileInfo;
+class LeadWindow;
+} // namespace orrinda::imaging
+
+// Status codes of the control (0 is success).
+enum : short {
+    IMG_SUCCESS = 0,
+    IMG_ERROR_PATH_TOO_LONG = 1,
+    IMG_ERROR_NO_MEMORY = 20001,
+    IMG_ERROR_NO_BITMAP = 20002,
+    IMG_ERROR_FILE_OPEN = 20003,
+    IMG_ERROR_FILE_FORMAT = 20004,
+    IMG_ERROR_DISK_FULL = 20005,
+    IMG_ERROR_INVALID_PARAMETER = 20006,
+    IMG_ERROR_FILE_READ = 20007,
+    IMG_ERROR_FILE_WRITE = 20008,
+    IMG_ERROR_PAGE_NOT_FOUND = 20009,
+    IMG_ERROR_FORMAT_NOT_WRITABLE = 20010,
+    IMG_ERROR_BITS_NOT_SUPPORTED = 20011,
+    IMG_ERROR_IMAGE_TOO_LARGE = 20012,
+    IMG_ERROR_COMPRESSION = 20013,
+    IMG_ERROR_WRITE_PROTECTED = 20014,
+};
+
+// ResizePicture flags: 0 takes the nearest pixel, IMG_RESIZE_RESAMPLE averages.
+enum : short { IMG_RESIZE_FAST = 0, IMG_RESIZE_RESAMPLE = 2 };
+// Rotate flags: IMG_ROTATE_GROW grows the picture to hold all of the turned one,
+// IMG_ROTATE_SMOOTH smooths a turn that is not a multiple of 90 degrees.
+enum : short { IMG_ROTATE_GROW = 1, IMG_ROTATE_SMOOTH = 4 };
+// SetColorResolution palette flags: IMG_PALETTE_GIVEN maps onto the palette set
+// with SetPaletteEntry; every other value builds an optimised palette (the
+// picture's own when it already fits). Dither flag: 0 none, else error diffusion.
+enum : short { IMG_PALETTE_OPTIMIZED = 1, IMG_PALETTE_GIVEN = 16 };
+// CopyToClipboard flags.
+enum : short { IMG_COPY_EMPTY = 1, IMG_COPY_DIB = 2, IMG_COPY_BITMAP = 4, IMG_COPY_PALETTE = 8 };
+// Histogram and remap channels.
+enum : short { IMG_CHANNEL_ALL = 0, IMG_CHANNEL_RED = 1, IMG_CHANNEL_GREEN = 2, IMG_CHANNEL_BLUE = 3 };
+// Pen styles (as the Windows pen styles) and fill styles of the drawing operations.
+enum : short {
+    IMG_PEN_SOLID = 0,
+    IMG_PEN_DASH = 1,
+    IMG_PEN_DOT = 2,
+    IMG_PEN_DASHDOT = 3,
+    IMG_PEN_DASHDOTDOT = 4,
+    IMG_PEN_NONE = 5,
+};
+enum : short {
+    IMG_FILL_SOLID = 0,
+    IMG_FILL_NONE = 1,
+    IMG_FILL_HORIZONTAL = 2,
+    IMG_FILL_VERTICAL = 3,
+    IMG_FILL_FDIAGONAL = 4,
+    IMG_FILL_BDIAGONAL = 5,
+    IMG_FILL_CROSS = 6,
+    IMG_FILL_DIAGCROSS = 7,
+};
+// The paint effect that shows a picture at once.
+enum : short { IMG_EFFECT_NONE = 1000 };
+
+class CLead {
+public:
+    CLead();
+    virtual ~CLead();
+    CLead(const CLead&) = delete;
+    CLead& operator=(const CLead&) = delete;
+
+    // ---- The window. The picture operations need none; a window shows the
+    // picture in its display rectangle and reports the mouse.
+    // Creates the window as a child of parent (a top-level window without one).
+    bool CreateControlWindow(QWidget* parent, int id, const QRect& rect, bool visible);
+    void DestroyWindow();
+    QWidget* GetWindow() const;
+    int GetDlgCtrlID() const { return m_id; }
+
+    // ---- The picture.
+    // Non-zero while a picture is held. Writing another control's handle gives this
+    // control its own copy of that picture; writing 0 releases the picture.
+    qint32 PictureHandle() const { return m_handle; }
+    void SetPictureHandle(qint32 handle);
+    // Releases a detached picture made by RegionBitmap that no control took.
+    static void DeletePictureHandle(qint32 handle);
+    float PictureWidth() const;
+    float PictureHeight() const;
+    short PictureBits() const;
+    // 0 when the picture is not grey; for palette pictures whose entries are all
+    // grey: 1 the ascending grey ramp, 2 the descending one, 3 any other order.
+    short IsGrayscale() const;
+    short XResolution() const { return short(m_xres); }
+    short YResolution() const { return short(m_yres); }
+    void SetXResolution(short dpi);
+    void SetYResolution(short dpi);
+    quint32 BackColor() const { return m_backColor; }
+    void SetBackColor(quint32 color);
+    // Format id and depth of the file the picture was last loaded from (0 when
+    // it was made otherwise).
+    short LoadedFormat() const { return m_loadedFormat; }
+    short LoadedBits() const { return m_loadedBits; }
+
+    // ---- Files and memory blocks.
+    // File information of one page without loading it; page 0 is the first.
+    // A page beyond the last describes the last one (InfoPage tells which).
+    short ReadFileInfo(const QString& path, qint32 page, qint32 flags);
+    short ReadMemoryInfo(const QByteArray& block, qint32 page, qint32 size);
+    qint32 InfoPage() const;
+    float InfoWidth() const;
+    float InfoHeight() const;
+    short InfoBits() const;
+    short InfoFormat() const;
+    qint32 InfoFileSize() const;
+    QString InfoCompression() const;
+    short InfoPageCount() const;
+    short InfoXResolution() const;
+    short InfoYResolution() const;
+
+    // Loads a page (bits 0 = as stored). Only one page is held; count is accepted
+    // for compatibility and must be at least 1.
+    short LoadFile(const QString& path, short bits, qint32 page, qint32 count);
+    short LoadMemory(const QByteArray& block, short bits, qint32 page, qint32 count, qint32 size);
+    // The next load may decode at a reduced scale as long as the picture stays at
+    // least this large (JPEG decodes in eighths); cleared by every load.
+    void SetLoadSizeHint(int minWidth, int minHeight);
+
+    // Saves in a format by its id. Bits 0 = the picture's own depth. The quality
+    // factor runs from 2 (finest) to 255 (coarsest). Page mode 0 replaces the
+    // file (through a temporary file); other modes are refused.
+    short SaveFile(const QString& path, short format, short bits, short quality, qint32 pageMode);
+    short SaveMemory(QByteArray* block, short format, short bits, short quality, qint32* size);
+
+    // Numbered comment fields (TIFF text and Exif fields). ReadComment reads one
+    // from a file: an invalid QVariant when the file has none, else a QString, a
+    // QList<qint32> (numerator, denominator), a short or a QByteArray. The fields
+    // set here are written by the next saves into formats that carry them; a load
+    // or a release clears them.
+    QVariant ReadComment(const QString& path, qint32 page, short number);
+    void SetComment(short number, const QVariant& value);
+    QVariant Comment(short number) const;
+
+    // Kept for callers that switch them around their work. This control reports
+    // every failure through its status and never raises, whatever the switch says.
+    bool MethodErrorsEnabled() const { return m_methodErrors; }
+    void SetMethodErrorsEnabled(bool on) { m_methodErrors = on; }
+    // While on, loads and saves report their progress (0 to 100) to OnProgress.
+    bool ProgressEventsEnabled() const { return m_progressEvents; }
+    void SetProgressEventsEnabled(bool on) { m_progressEvents = on; }
+
+    // ---- Display (used once there is a window).
+    bool AutoRepaint() const { return m_autoRepaint; }
+    void SetAutoRepaint(bool on);
+    bool ScrollBars() const { return m_scrollBars; }
+    void SetScrollBars(bool on) { m_scrollBars = on; }
+    // Where and at which size the whole picture is drawn, in window pixels; an
+    // empty rectangle draws it at its own size at (0, 0).
+    void SetDisplayRect(float left, float top, float width, float height);
+    void SetDisplayClipRect(float left, float top, float width, float height);
+    QRectF DisplayRect() const { return m_displayRect; }
+    QRectF DisplayClipRect() const { return m_clipRect; }
+    float DisplayLeft() const { return float(m_displayRect.left()); }
+    float DisplayTop() const { return float(m_displayRect.top()); }
+    float DisplayWidth() const { return float(m_displayRect.width()); }
+    float DisplayHeight() const { return float(m_displayRect.height()); }
+    // The transition with which a new picture is shown; kept for the window.
+    short PaintEffect() const { return m_paintEffect; }
+    void SetPaintEffect(short code) { m_paintEffect = code; }
+    void SetEffectGrain(short v) { m_effectGrain = v; }
+    void SetEffectDelay(short v) { m_effectDelay = v; }
+    void SetEffectMaxPass(short v) { m_effectMaxPass = v; }
+    void SetEffectValue(int index, qint32 v);
+    short EffectGrain() const { return m_effectGrain; }
+    short EffectDelay() const { return m_effectDelay; }
+    short EffectMaxPass() const { return m_effectMaxPass; }
+    qint32 EffectValue(int index) const;
+    void ForceRepaint();
+
+    // Mouse events of the window: button (1 left, 2 right, 4 middle), shift state
+    // (1 Shift, 2 Ctrl, 4 Alt) and the position in window pixels.
+    std::function<void(short button, short shift, float x, float y)> OnMouseDown;
+    std::function<void(short button, short shift, float x, float y)> OnMouseMove;
+    std::function<void(short button, short shift, float x, float y)> OnMouseUp;
+    std::function<void()> OnDblClick;
+    std::function<void(short percent)> OnProgress;
+
+    // ---- Region (picture coordinates). InvertColors, Mosaic and Fill work inside
+    // it while it is set.
+    short SetRegionRect(float left, float top, float width, float height, short mode);
+    short FreeRegion();
+    bool HasRegion() const { return !m_region.isEmpty(); }
+    float RegionLeft() const { return float(m_region.left()); }
+    float RegionTop() const { return float(m_region.top()); }
+    float RegionWidth() const { return float(m_region.width()); }
+    float RegionHeight() const { return float(m_region.height()); }
+    bool RegionFrameVisible() const { return m_regionFrame; }
+    void SetRegionFrameVisible(bool on);
+    short RegionFrameStyle() const { return m_regionFrameStyle; }
+    void SetRegionFrameStyle(short style);
+    // The region's bounding part as a detached picture handle for SetPictureHandle
+    // of another control; 0 without a region or picture.
+    qint32 RegionBitmap() const;
+
+    // ---- Changes of the picture.
+    short Trim(float left, float top, float width, float height);
+    short ResizePicture(float width, float height, short flags);
+    // Turns clockwise by hundredths of a degree; uncovered parts get the fill colour.
+    short Rotate(qint32 angle, short flags, quint32 fill);
+    // Turns the picture upside down.
+    short Flip();
+    // An 8-bit grey picture; other depths are refused.
+    short ConvertToGrey(short bits);
+    short InvertColors();
+    short Mosaic(short tileSize);
+    short SetColorResolution(short bits, short paletteFlags, short ditherFlags, short colors);
+    void SetPaletteEntry(short index, quint32 color);
+    quint32 PaletteEntry(short index) const;
+    // A new picture of that size and depth, filled with the background colour.
+    short CreateBitmap(float width, float height, short bits);
+    short Fill(quint32 color);
+    // The picture as a packed device-independent bitmap (header, palette, pixels)
+    // and back.
+    QByteArray GetDIB() const;
+    short SetDIB(const QByteArray& dib);
+    // A painter on the picture; ReleaseBitmapDC ends it and keeps what was drawn.
+    QPainter* GetBitmapDC();
+    short ReleaseBitmapDC();
+    short CopyToClipboard(short flags);
+
+    // ---- Drawing: into the picture while DrawPersistent is on, else on the window.
+    bool DrawPersistent() const { return m_drawPersistent; }
+    void SetDrawPersistent(bool on) { m_drawPersistent = on; }
+    quint32 PenColor() const { return m_penColor; }
+    void SetPenColor(quint32 c) { m_penColor = c; }
+    short PenWidth() const { return m_penWidth; }
+    void SetPenWidth(short w) { m_penWidth = w; }
+    short PenStyle() const { return m_penStyle; }
+    void SetPenStyle(short s) { m_penStyle = s; }
+    quint32 FillColor() const { return m_fillColor; }
+    void SetFillColor(quint32 c) { m_fillColor = c; }
+    short FillStyle() const { return m_fillStyle; }
+    void SetFillStyle(short s) { m_fillStyle = s; }
+    short DrawLine(float x1, float y1, float x2, float y2);
+    short DrawEllipse(float left, float top, float width, float height);
+    short DrawRectangle(float left, float top, float width, float height);
+
+    // ---- Correction. Channel 0 is the brightness of the three colour channels
+    // taken together (histogram) and all three of them (remap); 1 to 3 are red,
+    // green and blue.
+    short ComputeHistogram(short channel);
+    qint32 HistogramEntry(int level) const;
+    void SetRemapTable(int level, short value);
+    short RemapTable(int level) const;
+    short ApplyRemapTable(short channel);
+    // Changes from -1000 to 1000; Hue in degrees from -180 to 180.
+    short Contrast(short change);
+    short Brightness(short change);
+    short Saturation(short change);
+    short Hue(short angle);
+    // Negative values blur.
+    short Sharpen(short change);
+    // Noise removal and the paint filter over a neighbourhood of that many pixels.
+    short RemoveNoise(short size);
+    short PaintFilter(short size);
+
+protected:
+    // The encoded bytes of a save, and the write of bytes to a file through a
+    // temporary file; for the class over the control.
+    short EncodePicture(short format, short bits, short quality, QByteArray* out) const;
+    static short WriteFileReplacing(const QString& path, const QByteArray& bytes);
+
+private:
+    friend class orrinda::imaging::LeadWindow;
+    short loadBytes(const QByteArray& bytes, short bits, qint32 page, qint32 count);
+    void setPicture(const orrinda::imaging::Picture& picture, bool fresh);
+    void changed();
+    void progress(short percent);
+    short paintOnPicture(const std::function<void(QPainter&)>& draw);
+    void registerHandle();
+    void unregisterHandle();
+
+    std::unique_ptr<orrinda::imaging::Picture> m_picture;
+    std::unique_ptr<orrinda::imaging::FileInfo> m_info;
+    qint32 m_handle = 0;
+    int m_xres = 0, m_yres = 0;
+    quint32 m_backColor = 0xFFFFFF;
+    short m_loadedFormat = 0, m_loadedBits = 0;
+    int m_hintWidth = 0, m_hintHeight = 0;
+    std::map<int, QVariant> m_comments;
+    // The comment fields of the file read last, so that reading many fields of one
+    // file reads it once.
+    QString m_commentFile;
+    qint64 m_commentFileSize = -1;
+    qint64 m_commentFileTime = 0;
+    std::map<int, QVariant> m_commentFileFields;
+    bool m_methodErrors = true;
+    bool m_progressEvents = false;
+
+    int m_id = 0;
+    QPointer<QWidget> m_window; // owned by its parent window when it has one
+    bool m_autoRepaint = true;
+    bool m_scrollBars = true;
+    QRectF m_displayRect;
+    QRectF m_clipRect;
+    short m_paintEffect = IMG_EFFECT_NONE;
+    short m_effectGrain = 1, m_effectDelay = 0, m_effectMaxPass = 1;
+    std::array<qint32, 4> m_effectValues{};
+
+    QRectF m_region;
+    bool m_regionFrame = false;
+    short m_regionFrameStyle = 0;
+
+    std::array<quint32, 256> m_givenPalette{};
+    std::array<qint32, 256> m_histogram{};
+    std::array<short, 256> m_remap{};
+
+    std::unique_ptr<QImage> m_dcImage;
+    std::unique_ptr<QPainter> m_dcPainter;
+
+    bool m_drawPersistent = true;
+    quint32 m_penColor = 0;
+    short m_penWidth = 1;
+    short m_penStyle = IMG_PEN_SOLID;
+    quint32 m_fillColor = 0xFFFFFF;
+    short m_fillStyle = IMG_FILL_NONE;
+    struct Overlay {
+        int kind; // 0 line, 1 ellipse, 2 rectangle
+        QRectF rect;
+        quint32 pen, fill;
+        short penWidth, penStyle, fillStyle;
+    };
+    std::vector<Overlay> m_overlay;
+};
