@@ -7,6 +7,7 @@
 #include "store/siderows.h"
 #include "store/storedtext.h"
 #include "store/userfolders.h"
+#include "store/albumtestbase.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
@@ -16,26 +17,8 @@
 
 namespace {
 
-class ListViews : public ::testing::Test {
+class ListViews : public AlbumDbTest {
 protected:
-    void SetUp() override
-    {
-        m_saved = {g_ProgramDir, g_UserDataDir};
-        g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
-        g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
-        const QString path = testsupport::MakeTempDir(QStringLiteral("album")) + QStringLiteral("/QF_desktop.mdb");
-        ASSERT_FALSE(CreateDesktopDB(path, QStringLiteral("Local001.mdb")));
-        ASSERT_TRUE(m_db.OpenDatabase(QStringLiteral("host:user"), LocalDBPath(QStringLiteral("Local001.mdb")), path,
-                                      false))
-            << qPrintable(m_db.m_strError);
-    }
-    void TearDown() override
-    {
-        m_db.CloseDatabase();
-        g_ProgramDir = m_saved[0];
-        g_UserDataDir = m_saved[1];
-    }
-
     // Rows as the item and thumbnail tables keep them (texts in stored form).
     void item(qint32 no, qint32 folder, qint32 mother, qint32 page, const QString& title, qint32 type,
               const QString& ext = QStringLiteral("jpg"), double date = 40000.0, const QString& creator = QString())
@@ -92,8 +75,6 @@ protected:
         return out;
     }
 
-    CdbDatabase m_db;
-    QStringList m_saved;
 };
 
 } // namespace

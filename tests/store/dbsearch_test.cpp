@@ -7,6 +7,7 @@
 #include "store/services/textsearchdata.h"
 #include "store/storedtext.h"
 #include "store/userfolders.h"
+#include "store/albumtestbase.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
@@ -15,18 +16,13 @@
 
 namespace {
 
-class SearchTables : public ::testing::Test {
+class SearchTables : public AlbumDbTest {
 protected:
     void SetUp() override
     {
-        m_saved = {g_ProgramDir, g_UserDataDir};
-        g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
-        g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
-        const QString path = testsupport::MakeTempDir(QStringLiteral("album")) + QStringLiteral("/QF_desktop.mdb");
-        ASSERT_FALSE(CreateDesktopDB(path, QStringLiteral("Local001.mdb")));
-        ASSERT_TRUE(m_db.OpenDatabase(QStringLiteral("host:user"), LocalDBPath(QStringLiteral("Local001.mdb")), path,
-                                      false))
-            << qPrintable(m_db.m_strError);
+        AlbumDbTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // Folder 1: 1 jpg, 2 png (May 2), 3 a stack of 4, 5, 6 (pages, jpg);
         // folder 2: 7 jpg (May 3), 8 a text file with an apostrophe extension.
         item(1, 1, 0, 0, IT_PICTURE, QStringLiteral("jpg"), 1);
@@ -37,12 +33,6 @@ protected:
         item(6, 1, 3, 3, IT_PICTURE, QStringLiteral("jpg"), 1);
         item(7, 2, 0, 0, IT_PICTURE, QStringLiteral("jpg"), 3);
         item(8, 2, 0, 0, IT_TEXT, QStringLiteral("t'xt"), 3);
-    }
-    void TearDown() override
-    {
-        m_db.CloseDatabase();
-        g_ProgramDir = m_saved[0];
-        g_UserDataDir = m_saved[1];
     }
 
     void item(qint32 no, qint32 folder, qint32 mother, qint32 page, qint32 type, const QString& ext, int mayDay)
@@ -76,8 +66,6 @@ protected:
                          .arg(QLatin1String(table)));
     }
 
-    CdbDatabase m_db;
-    QStringList m_saved;
 };
 
 TextSearchData criteria(int conditions)

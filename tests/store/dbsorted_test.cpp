@@ -5,6 +5,7 @@
 #include "store/records.h"
 #include "store/storedtext.h"
 #include "store/userfolders.h"
+#include "store/albumtestbase.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
@@ -15,26 +16,8 @@ namespace {
 
 const QString kNoMask = QStringLiteral("SortするMaskが指定されていません。");
 
-class SortedLists : public ::testing::Test {
+class SortedLists : public AlbumDbTest {
 protected:
-    void SetUp() override
-    {
-        m_saved = {g_ProgramDir, g_UserDataDir};
-        g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
-        g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
-        const QString path = testsupport::MakeTempDir(QStringLiteral("album")) + QStringLiteral("/QF_desktop.mdb");
-        ASSERT_FALSE(CreateDesktopDB(path, QStringLiteral("Local001.mdb")));
-        ASSERT_TRUE(m_db.OpenDatabase(QStringLiteral("host:user"), LocalDBPath(QStringLiteral("Local001.mdb")), path,
-                                      false))
-            << qPrintable(m_db.m_strError);
-    }
-    void TearDown() override
-    {
-        m_db.CloseDatabase();
-        g_ProgramDir = m_saved[0];
-        g_UserDataDir = m_saved[1];
-    }
-
     void item(qint32 no, qint32 folder, qint32 mother, const QString& title, const QString& ext, double date,
               qint32 type = IT_PICTURE)
     {
@@ -60,8 +43,6 @@ protected:
         return out;
     }
 
-    CdbDatabase m_db;
-    QStringList m_saved;
 };
 
 double day(int d, int h = 0, int m = 0, int s = 0)

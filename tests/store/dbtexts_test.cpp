@@ -7,6 +7,7 @@
 #include "store/records.h"
 #include "store/siderows.h"
 #include "store/userfolders.h"
+#include "store/albumtestbase.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
@@ -15,26 +16,8 @@
 
 namespace {
 
-class TextRows : public ::testing::Test {
+class TextRows : public AlbumDbTest {
 protected:
-    void SetUp() override
-    {
-        m_saved = {g_ProgramDir, g_UserDataDir};
-        g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
-        g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
-        const QString path = testsupport::MakeTempDir(QStringLiteral("album")) + QStringLiteral("/QF_desktop.mdb");
-        ASSERT_FALSE(CreateDesktopDB(path, QStringLiteral("Local001.mdb")));
-        ASSERT_TRUE(m_db.OpenDatabase(QStringLiteral("host:user"), LocalDBPath(QStringLiteral("Local001.mdb")), path,
-                                      false))
-            << qPrintable(m_db.m_strError);
-    }
-    void TearDown() override
-    {
-        m_db.CloseDatabase();
-        g_ProgramDir = m_saved[0];
-        g_UserDataDir = m_saved[1];
-    }
-
     qint64 number(const QString& sql)
     {
         CDaoRecordset rs(&m_db);
@@ -42,8 +25,6 @@ protected:
         return rs.GetFieldValue(0).ToInt64();
     }
 
-    CdbDatabase m_db;
-    QStringList m_saved;
 };
 
 AnnotationData memo()

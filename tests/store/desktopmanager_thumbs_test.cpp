@@ -3,6 +3,7 @@
 #include "store/albumdbfiles.h"
 #include "store/desktopmanager.h"
 #include "store/userfolders.h"
+#include "store/albumtestbase.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
@@ -11,25 +12,8 @@
 
 namespace {
 
-class StoreRows : public ::testing::Test {
+class StoreRows : public AlbumDbTest {
 protected:
-    void SetUp() override
-    {
-        m_saved = {g_ProgramDir, g_UserDataDir};
-        g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
-        g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
-        const QString path = testsupport::MakeTempDir(QStringLiteral("album")) + QStringLiteral("/QF_desktop.mdb");
-        ASSERT_FALSE(CreateDesktopDB(path, QStringLiteral("Local001.mdb")));
-        ASSERT_TRUE(m_db.OpenDatabase(QStringLiteral("host:user"), LocalDBPath(QStringLiteral("Local001.mdb")), path,
-                                      false))
-            << qPrintable(m_db.m_strError);
-    }
-    void TearDown() override
-    {
-        m_db.CloseDatabase();
-        g_ProgramDir = m_saved[0];
-        g_UserDataDir = m_saved[1];
-    }
     QString rows(const char* sql)
     {
         CDaoRecordset rs(&m_db);
@@ -37,9 +21,7 @@ protected:
         return rs.GetFieldValue(0).ToString();
     }
 
-    CdbDatabase m_db;
     CDesktopManager m_manager;
-    std::array<QString, 2> m_saved;
 };
 
 ThumbData thumb(qint32 no, qint32 cx, const QByteArray& bytes)
