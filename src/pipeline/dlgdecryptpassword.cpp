@@ -65,6 +65,22 @@ bool CheckPasswordText(const QString& text, const QString& caption)
     return true;
 }
 
+QDialogButtonBox* MakeOkCancelButtons(QDialog* dialog)
+{
+    auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
+    ok->setObjectName(QString::number(IDOK));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), dialog);
+    cancel->setObjectName(QString::number(IDCANCEL));
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+    return buttons;
+}
+
 } // namespace passworddialog
 
 CDlgDecryptPassword::CDlgDecryptPassword(QWidget* parent)
@@ -75,17 +91,7 @@ CDlgDecryptPassword::CDlgDecryptPassword(QWidget* parent)
     setWindowTitle(QStringLiteral("暗号化の解除"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QString::number(IDOK));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
-    cancel->setObjectName(QString::number(IDCANCEL));
-    connect(ok, &QPushButton::clicked, this, &CDlgDecryptPassword::accept);
-    connect(cancel, &QPushButton::clicked, this, &CDlgDecryptPassword::reject);
-
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
-    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+    QDialogButtonBox* buttons = passworddialog::MakeOkCancelButtons(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("パスワードを入力してください"), this));

@@ -21,6 +21,8 @@ enum : int {
 // The longest password, in CP932 bytes (a double-byte character counts twice).
 inline constexpr int kMaxPasswordBytes = 24;
 
+class QDialogButtonBox;
+
 namespace passworddialog {
 // A password edit: hidden characters, letters upper-cased as typed, at most 24
 // characters, scrolling horizontally.
@@ -30,6 +32,9 @@ QCheckBox* MakeSubfolderCheck(QWidget* parent, const QString& text);
 // Shows the box for an empty or too long password under the dialog's caption;
 // false when the text is not acceptable.
 bool CheckPasswordText(const QString& text, const QString& caption);
+// The OK and "ｷｬﾝｾﾙ" buttons (object names IDOK and IDCANCEL), wired to the
+// dialog's accept and reject.
+QDialogButtonBox* MakeOkCancelButtons(QDialog* dialog);
 } // namespace passworddialog
 
 // Asks for the password of an encrypted picture to be opened or decrypted.

@@ -18,17 +18,7 @@ CDlgEncryptPassword::CDlgEncryptPassword(QWidget* parent)
     setWindowTitle(QStringLiteral("暗号化"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QString::number(IDOK));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
-    cancel->setObjectName(QString::number(IDCANCEL));
-    connect(ok, &QPushButton::clicked, this, &CDlgEncryptPassword::accept);
-    connect(cancel, &QPushButton::clicked, this, &CDlgEncryptPassword::reject);
-
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
-    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+    QDialogButtonBox* buttons = passworddialog::MakeOkCancelButtons(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("パスワードを入力してください　（最大24桁）"), this));
