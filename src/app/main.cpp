@@ -1,6 +1,8 @@
 // The executable. Until the main frame exists it shows a plain window with the
 // application's title.
+#include "pipeline/storageformat.h"
 #include "platform/ui/messagebox.h"
+#include "store/itemproperties.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -16,6 +18,8 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
 
     QApplication app(argc, argv);
+    // The store shows an item's file format through the pipeline's tables.
+    SetImageFileDescriber(&GetImageFileDescription);
     QApplication::setOrganizationName(QStringLiteral("Tavrenco"));
     QApplication::setApplicationName(AppTitle());
 
