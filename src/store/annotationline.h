@@ -12,62 +12,9 @@
 // name holding a comma or a double quote is written between double quotes, with
 // each of its own quotes doubled, so that a reader that scans for commas outside
 // quotes finds the field's end; names without either are written as they are.
+#include "platform/imaging/annotationdata.h"
+
 #include <QString>
-
-enum AnnotationKind : qint32 {
-    AnnTextBox = 0, // memo
-    AnnHilite = 1,  // marker
-    AnnRedact = 2,  // fill
-    AnnPointer = 3, // arrow
-    AnnURL = 4,
-};
-
-// Arrow head directions (the flags of an arrow); any other value points to the
-// bottom right.
-enum AnnotationPointerHead : qint32 { AnnHeadTopLeft = 1, AnnHeadTopRight = 2, AnnHeadBottomLeft = 3 };
-// Flags of a memo.
-enum AnnotationMemoFlags : qint32 { AnnMemoFrame = 0x01, AnnMemoTransparent = 0x10 };
-
-// The font description of a text annotation, field for field as the font is
-// made from it.
-struct LOGFONT {
-    qint32 lfHeight = 0;
-    qint32 lfWidth = 0;
-    qint32 lfEscapement = 0;
-    qint32 lfOrientation = 0;
-    qint32 lfWeight = 0;
-    quint8 lfItalic = 0;
-    quint8 lfUnderline = 0;
-    quint8 lfStrikeOut = 0;
-    quint8 lfCharSet = 0;
-    quint8 lfOutPrecision = 0;
-    quint8 lfClipPrecision = 0;
-    quint8 lfQuality = 0;
-    quint8 lfPitchAndFamily = 0;
-    QString lfFaceName; // at most kFaceNameBytes bytes in code page 932
-
-    static constexpr int kFaceNameBytes = 31;
-
-    bool operator==(const LOGFONT&) const = default;
-};
-
-struct AnnotationData {
-    qint32 Kind = AnnTextBox;
-    // The rectangle, in pixels of the full picture.
-    qint32 Left = 0;
-    qint32 Top = 0;
-    qint32 Right = 0;
-    qint32 Bottom = 0;
-    QString Text;          // memo or URL text
-    quint32 Color = 0;     // a COLORREF: text, marker, fill or arrow colour
-    quint32 BackColor = 0; // a COLORREF: background of a memo
-    qint32 PointSize = 0;  // tenths of a point
-    LOGFONT Font;
-    qint32 Flags = 0;
-    qint32 LineWidth = 0; // pen width of an arrow
-
-    bool operator==(const AnnotationData&) const = default;
-};
 
 // The line of one annotation. The font's height, width, escapement, orientation
 // and the three precision and quality bytes are not part of it: the height

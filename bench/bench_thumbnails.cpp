@@ -1,0 +1,138 @@
+// Thumbnails of large camera-sized JPEGs that carry no EXIF thumbnail (so that the
+// whole picture is decoded), against the vipsthumbnail tool on the same files,
+// single thread each; and the first-frame grab of a 1080p H.264 video.
+#include "pipeline/itemthumbnail.h"
+#include "pipeline/storageformat.h"
+#include "platform/video/videoframegrabber.h"
+#include "store/records.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kFiles = 20;
+
+struct Fixture {
+    QTemporaryDir dir;
+    QStringList jpegs;
+    QString video;
+
+    Fixture()
+    {
+        QImage img(4000, 3000, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x)
+                line[x] = qRgb((x * 255) / 3999, (y * 255) / 2999, ((x ^ y) & 0xFF));
+        }
+        for (int i = 0; i < kFiles; ++i) {
+            QPainter p(&img);
+            p.fillRect(100 + i * 50, 200, 800, 600, QColor(20 * i % 256, 90, 200));
+            p.end();
+            const QString path = dir.path() + QStringLiteral("/photo%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+            img.save(path, "JPEG", 90);
+            jpegs << path;
+        }
+        video = dir.path() + QStringLiteral("/hd.mp4");
+        QProcess p;
+        p.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+                {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                 QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QStringLiteral("testsrc2=s=1920x1080:r=30:d=4"), QStringLiteral("-c:v"),
+                 QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), video});
+        p.waitForFinished(120000);
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_ItemThumbnailJpeg(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    ItemData item;
+    item.ItemNo = 1;
+    item.ItemType = IT_PICTURE;
+    item.Ext = QStringLiteral("jpg");
+    for (auto _ : state) {
+        for (const QString& path : f.jpegs) {
+            ThumbData thumb;
+            InitThumbData(&thumb);
+            if (!MakeItemThumbnail(1, &thumb, item, path, 0.0, false)) {
+                state.SkipWithError("no thumbnail");
+                return;
+            }
+            benchmark::DoNotOptimize(thumb.ThumbData.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kFiles);
+}
+BENCHMARK(BM_ItemThumbnailJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_VipsThumbnailJpeg(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail"));
+    if (tool.isEmpty()) {
+        state.SkipWithError("vipsthumbnail not installed");
+        return;
+    }
+    QDir().mkpath(f.dir.path() + QStringLiteral("/vips"));
+    QStringList args{QStringLiteral("--size"), QStringLiteral("210"), QStringLiteral("-o"),
+                     f.dir.path() + QStringLiteral("/vips/%s.png")};
+    args += f.jpegs;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VIPS_CONCURRENCY"), QStringLiteral("1"));
+    for (auto _ : state) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(tool, args);
+        if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+            state.SkipWithError("vipsthumbnail failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kFiles);
+}
+BENCHMARK(BM_VipsThumbnailJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FirstFrame1080p(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        CVideoFrameGrabber grabber;
+        if (!grabber.Open(f.video) || !grabber.GrabFrame(0)) {
+            state.SkipWithError("no frame");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_FirstFrame1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // One thread for our side as for vipsthumbnail's: the palette reduction of
+    // the 8-bit PNG would otherwise spread over every core.
+    qputenv("MAGICK_THREAD_LIMIT", "1");
+    qputenv("OMP_NUM_THREADS", "1");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

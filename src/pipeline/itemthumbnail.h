@@ -1,0 +1,25 @@
+#pragma once
+// The thumbnail row of a picture or video item: the item's file made small (a
+// picture by its EXIF thumbnail or its first page, a video by one frame), the
+// picture's annotations drawn in before the reduction, and the result encoded as
+// an 8-bit PNG with its size and date. The caller stores the row.
+//
+// This is the desktop manager's thumbnail maker; it is a free function here so
+// that the pipeline owns it. All the work happens in g_WorkImage: a picture a
+// caller still needs must not be left there across a call.
+#include <QString>
+
+struct ItemData;
+struct ThumbData;
+
+// Format code and quality with which thumbnails are encoded (PNG, 8 bits).
+inline constexpr short kThumbFormatPng = 75;
+
+// enable 0 returns false at once (callers pass 1 or 2). A null path takes a
+// picture from g_WorkImage as it is, and finds a video's file through its folder.
+// framePos is the video position in seconds. scanRotation turns a picture this
+// call loads by the scan-rotation preference. true when `thumb` was filled; a
+// picture file that cannot be loaded gives false with thumb->ItemNo = -1, every
+// other failure leaves `thumb` as it was.
+bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const QString& path, double framePos,
+                       bool scanRotation);

@@ -1,0 +1,223 @@
+// The frame grabber on videos that the tests make with the ffmpeg tool: four
+// seconds, each second a different solid colour, so that the colour of a grabbed
+// frame tells which second it came from.
+#include "platform/video/videoframegrabber.h"
+#include "support/testenv.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+// The colours of seconds 1 to 4.
+const Rgb kSecondColours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
+
+// Makes the video with the codec arguments; false when the tool is missing or fails.
+bool MakeColourVideo(const QString& path, const QStringList& codecArgs, int gop = 12)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (tool.isEmpty())
+        return false;
+    QString graph;
+    for (int i = 0; i < 4; ++i) {
+        const Rgb c = kSecondColours[i];
+        graph += QStringLiteral("color=c=0x%1%2%3:s=160x120:r=25:d=1[v%4];")
+                     .arg(c.r, 2, 16, QLatin1Char('0'))
+                     .arg(c.g, 2, 16, QLatin1Char('0'))
+                     .arg(c.b, 2, 16, QLatin1Char('0'))
+                     .arg(i);
+    }
+    graph += QStringLiteral("[v0][v1][v2][v3]concat=n=4:v=1:a=0,format=yuv420p[out]");
+    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                     QStringLiteral("-y"), QStringLiteral("-filter_complex"), graph, QStringLiteral("-map"),
+                     QStringLiteral("[out]"), QStringLiteral("-g"), QString::number(gop)};
+    args += codecArgs;
+    args << path;
+    QProcess p;
+    p.start(tool, args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The centre pixel of the bottom-up 24-bit frame.
+Rgb CentrePixel(const CVideoFrameGrabber& g, const unsigned char* bits)
+{
+    const int w = g.m_VideoFormat.bmiHeader.biWidth, h = g.m_VideoFormat.bmiHeader.biHeight;
+    const int stride = (3 * w + 3) & ~3;
+    const unsigned char* p = bits + size_t(h / 2) * stride + size_t(w / 2) * 3;
+    return {p[2], p[1], p[0]};
+}
+
+::testing::AssertionResult ColourIsSecond(const Rgb& got, int second)
+{
+    const Rgb want = kSecondColours[second - 1];
+    if (std::abs(got.r - want.r) <= 24 && std::abs(got.g - want.g) <= 24 && std::abs(got.b - want.b) <= 24)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got " << got.r << "," << got.g << "," << got.b << " want second "
+                                         << second;
+}
+
+struct VideoCase {
+    const char* ext;
+    QStringList codec;
+    int kind;
+};
+
+class VideoFrameGrabberFormats : public ::testing::TestWithParam<VideoCase> {};
+
+TEST_P(VideoFrameGrabberFormats, FrameAtTimeHasThatSecondsColour)
+{
+    const VideoCase& c = GetParam();
+    const QString path = testsupport::MakeTempDir() + QStringLiteral("/clip.") + QLatin1String(c.ext);
+    ASSERT_TRUE(MakeColourVideo(path, c.codec)) << "ffmpeg could not make " << c.ext;
+
+    // One grabber per grab, as the users do; plus a grab on each of the second.
+    const struct {
+        int ms;
+        int second;
+    } grabs[] = {{0, 1}, {200, 1}, {1500, 2}, {2500, 3}, {3960, 4}};
+    for (const auto& g : grabs) {
+        CVideoFrameGrabber grabber;
+        ASSERT_TRUE(grabber.Open(path));
+        EXPECT_EQ(grabber.m_nStreamKind, c.kind);
+        const unsigned char* bits = grabber.GrabFrame(g.ms);
+        ASSERT_NE(bits, nullptr) << g.ms << " ms";
+        const VfgBitmapInfoHeader& h = grabber.m_VideoFormat.bmiHeader;
+        EXPECT_EQ(h.biSize, 40u);
+        EXPECT_EQ(h.biWidth, 160);
+        EXPECT_EQ(h.biHeight, 120);
+        EXPECT_EQ(h.biBitCount, 24);
+        EXPECT_EQ(h.biPlanes, 1);
+        EXPECT_EQ(h.biSizeImage, 480u * 120u);
+        EXPECT_EQ(grabber.m_nFrameBufferSize, 480 * 120);
+        EXPECT_EQ(grabber.m_nPreferredAspectX, 4);
+        EXPECT_EQ(grabber.m_nPreferredAspectY, 3);
+        EXPECT_TRUE(ColourIsSecond(CentrePixel(grabber, bits), g.second)) << c.ext << " at " << g.ms << " ms";
+    }
+
+    // One grabber asked again: forward, back again, and the same frame for 0.
+    CVideoFrameGrabber grabber;
+    ASSERT_TRUE(grabber.Open(path));
+    ASSERT_NE(grabber.GrabFrame(2500), nullptr);
+    EXPECT_TRUE(ColourIsSecond(CentrePixel(grabber, grabber.GrabFrame(2500)), 3));
+    const unsigned char* back = grabber.GrabFrame(500);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(ColourIsSecond(CentrePixel(grabber, back), 1));
+    const unsigned char* again = grabber.GrabFrame(0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(ColourIsSecond(CentrePixel(grabber, again), 1));
+    // Beyond the end there is no frame, and the answer comes without waiting.
+    EXPECT_EQ(grabber.GrabFrame(60000), nullptr);
+    EXPECT_TRUE(grabber.ReleaseGraph());
+    EXPECT_FALSE(grabber.ReleaseGraph());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, VideoFrameGrabberFormats,
+    ::testing::Values(VideoCase{"avi", {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}, VSK_AVI},
+                      VideoCase{"mp4", {QStringLiteral("-c:v"), QStringLiteral("libx264")}, VSK_OTHER},
+                      VideoCase{"mov", {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}, VSK_OTHER},
+                      VideoCase{"mpg",
+                                {QStringLiteral("-c:v"), QStringLiteral("mpeg1video"), QStringLiteral("-f"),
+                                 QStringLiteral("mpeg")},
+                                VSK_MPEG1},
+                      VideoCase{"mpeg",
+                                {QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-f"),
+                                 QStringLiteral("vob")},
+                                VSK_MPEG2_PROGRAM}),
+    [](const ::testing::TestParamInfo<VideoCase>& info) { return std::string(info.param.ext); });
+
+TEST(VideoFrameGrabber, StreamKindAndBufferSize)
+{
+    EXPECT_EQ(CVideoFrameGrabber::StreamKindFor("avi", 0, QStringLiteral("/a/b.avi")), VSK_AVI);
+    EXPECT_EQ(CVideoFrameGrabber::StreamKindFor("asf", 0, QStringLiteral("/a/b.wmv")), VSK_WINDOWS_MEDIA);
+    EXPECT_EQ(CVideoFrameGrabber::StreamKindFor("mov,mp4,m4a,3gp,3g2,mj2", 0, QStringLiteral("/a/b.mp4")),
+              VSK_OTHER);
+    // An unknown container under an MPEG name is taken as MPEG-1.
+    EXPECT_EQ(CVideoFrameGrabber::StreamKindFor("matroska,webm", 0, QStringLiteral("/a/b.MPEG")), VSK_MPEG1);
+    EXPECT_EQ(CVideoFrameGrabber::StreamKindFor(nullptr, 0, QStringLiteral("/a/b.Mpg")), VSK_MPEG1);
+
+    VfgBitmapInfoHeader h;
+    h.biWidth = 5;
+    h.biHeight = 7;
+    EXPECT_EQ(CVideoFrameGrabber::FrameBufferSizeFor(h), 7 * 16);
+    h.biSizeImage = 1234;
+    EXPECT_EQ(CVideoFrameGrabber::FrameBufferSizeFor(h), 1234);
+    h.biSizeImage = 0;
+    h.biHeight = -7;
+    EXPECT_EQ(CVideoFrameGrabber::FrameBufferSizeFor(h), -1);
+}
+
+TEST(VideoFrameGrabber, BrokenInputFailsWithoutCrashOrHang)
+{
+    const QString dir = testsupport::MakeTempDir();
+    const QString good = dir + QStringLiteral("/good.mp4");
+    ASSERT_TRUE(MakeColourVideo(good, {QStringLiteral("-c:v"), QStringLiteral("libx264")}));
+    const QByteArray bytes = testsupport::ReadBytes(good);
+
+    // Sound only: no video stream to open.
+    const QString wav = dir + QStringLiteral("/tone.wav");
+    {
+        QProcess p;
+        p.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+                {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                 QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QStringLiteral("sine=d=1"), wav});
+        ASSERT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0);
+    }
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"empty.avi", QByteArray()},
+        {"noise.mp4", QByteArray(4096, '\x5a')},
+        {"half.mp4", bytes.left(bytes.size() / 2)},
+        {"head.mp4", bytes.left(64)},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir + QLatin1Char('/') + QLatin1String(c.name);
+        ASSERT_TRUE(testsupport::WriteBytes(path, c.content));
+        CVideoFrameGrabber g;
+        if (g.Open(path)) {
+            EXPECT_EQ(g.GrabFrame(0), nullptr) << c.name;
+        }
+        EXPECT_EQ(g.GrabFrame(1000), nullptr) << c.name;
+    }
+    CVideoFrameGrabber sound;
+    EXPECT_FALSE(sound.Open(wav));
+    CVideoFrameGrabber missing;
+    EXPECT_FALSE(missing.Open(dir + QStringLiteral("/none.avi")));
+    EXPECT_EQ(missing.GrabFrame(0), nullptr);
+}
+
+TEST(VideoFrameGrabber, DamagedStartGivesFirstDecodableFrame)
+{
+    const QString dir = testsupport::MakeTempDir();
+    const QString path = dir + QStringLiteral("/clip.mpg");
+    ASSERT_TRUE(MakeColourVideo(path, {QStringLiteral("-c:v"), QStringLiteral("mpeg1video"), QStringLiteral("-f"),
+                                       QStringLiteral("mpeg")},
+                                5));
+    QByteArray bytes = testsupport::ReadBytes(path);
+    ASSERT_GT(bytes.size(), 10000);
+    // The picture data of the first frames is overwritten; the pack headers stay
+    // readable, so the file still opens and later pictures decode.
+    for (qsizetype i = 100; i < 2500; ++i)
+        bytes[i] = char(0x00);
+    ASSERT_TRUE(testsupport::WriteBytes(path, bytes));
+    CVideoFrameGrabber g;
+    ASSERT_TRUE(g.Open(path));
+    const unsigned char* bits = g.GrabFrame(0);
+    ASSERT_NE(bits, nullptr);
+    // A whole picture of the video, whichever second it comes from.
+    const Rgb got = CentrePixel(g, bits);
+    bool known = false;
+    for (int second = 1; second <= 4; ++second)
+        known = known || ColourIsSecond(got, second);
+    EXPECT_TRUE(known) << got.r << "," << got.g << "," << got.b;
+}
+
+} // namespace
