@@ -1,5 +1,6 @@
 // The executable. Until the main frame exists it shows a plain window with the
 // application's title.
+#include "pipeline/mhtwriter.h"
 #include "pipeline/storageformat.h"
 #include "platform/ui/messagebox.h"
 #include "store/itemproperties.h"
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The store shows an item's file format through the pipeline's tables.
     SetImageFileDescriber(&GetImageFileDescription);
+    // Web pages taken in are archived by the real writer, not the stand-in.
+    RegisterHtml2MhtWriter();
     QApplication::setOrganizationName(QStringLiteral("Tavrenco"));
     QApplication::setApplicationName(AppTitle());
 
