@@ -5,6 +5,7 @@
 #include "store/filekind.h"
 #include "store/records.h"
 #include "store/services/progress.h"
+#include "store/sidefiles.h"
 #include "store/sidefolderrule.h"
 
 #include <QDir>
@@ -13,19 +14,7 @@
 
 int NormalizeFolderKind(int nodeKind)
 {
-    switch (nodeKind) {
-    case NK_LOCAL_ALBUM:
-    case NK_LOCAL_FOLDER:
-        return NK_LOCAL_ALBUM;
-    case NK_NETWORK_ALBUM:
-    case NK_NETWORK_FOLDER:
-        return NK_NETWORK_ALBUM;
-    case NK_REMOVABLE_ALBUM:
-    case NK_REMOVABLE_FOLDER:
-        return NK_REMOVABLE_ALBUM;
-    default:
-        return 0;
-    }
+    return AlbumKindOfNode(nodeKind);
 }
 
 int SubfolderKind(int nodeKind)
