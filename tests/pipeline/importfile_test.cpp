@@ -14,6 +14,7 @@
 #include "store/services/progress.h"
 #include "store/sidefiles.h"
 #include "store/userfolders.h"
+#include "pipeline/currentalbumtest.h"
 #include "support/testenv.h"
 
 #include <QBuffer>
@@ -140,44 +141,17 @@ public:
 };
 
 // The current album of g_DesktopManager, open, with its root folder.
-class ImportFileTest : public ::testing::Test {
+class ImportFileTest : public CurrentAlbumTest {
 protected:
     void SetUp() override
     {
-        m_savedProgramDir = g_ProgramDir;
-        m_savedUserDataDir = g_UserDataDir;
-        m_savedSettings = MainFrame().Settings();
-        g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
-        g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
-        m_albumDir = testsupport::MakeTempDir(QStringLiteral("album"));
-        m_dbPath = m_albumDir + QStringLiteral("/QF_desktop.mdb");
-        ASSERT_FALSE(CreateDesktopDB(m_dbPath, QStringLiteral("Local001.mdb")));
-        DesktopEntry e;
-        e.Path = m_dbPath;
-        e.LocalDBName = QStringLiteral("Local001.mdb");
-        m_albumNo = g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, e) + 1;
-        g_DesktopManager.SetCurrentDesktop(NK_LOCAL_ALBUM, m_albumNo, false);
-        ASSERT_TRUE(db().OpenDatabase(QStringLiteral("host:tester"), LocalDBPath(QStringLiteral("Local001.mdb")),
-                                      m_dbPath, false))
-            << qPrintable(db().m_strError);
-        m_root.Desktop = true;
-        m_root.Kind = NK_LOCAL_ALBUM;
-        m_root.DesktopNo = m_albumNo;
-        ASSERT_FALSE(g_DesktopManager.LookupFolder(&db(), m_root, false));
+        CurrentAlbumTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_GT(m_root.FolderNo, 0);
         m_folderPath = m_albumDir + u'/';
         m_sources = testsupport::MakeTempDir(QStringLiteral("src"));
     }
-    void TearDown() override
-    {
-        db().CloseDatabase();
-        g_DesktopManager.FreeDesktopEntries();
-        MainFrame().Settings() = m_savedSettings;
-        g_ProgramDir = m_savedProgramDir;
-        g_UserDataDir = m_savedUserDataDir;
-    }
-
-    static CdbDatabase& db() { return g_DesktopManager.m_db; }
 
     struct Outcome {
         int result = 0;
@@ -227,13 +201,8 @@ protected:
         return item;
     }
 
-    QString m_albumDir, m_dbPath, m_folderPath, m_sources;
-    int m_albumNo = 0;
-    FolderData m_root;
+    QString m_folderPath, m_sources;
 
-private:
-    QString m_savedProgramDir, m_savedUserDataDir;
-    MainFrameSettings m_savedSettings;
 };
 
 } // namespace
