@@ -1,0 +1,269 @@
+#include "platform/ipc/localchannel.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QtEndian>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ipc {
+
+namespace {
+
+constexpr int kLengthField = 4;
+constexpr int kFixedFields = 2 + 8 + 8; // name length, wParam, lParam
+constexpr int kMinBody = kFixedFields + 1; // a name of at least one byte
+constexpr int kMaxBody = kMaxFrame - kLengthField;
+constexpr int kReplySize = 8;
+
+// Milliseconds left until the deadline, never "forever".
+int remainingMs(const QDeadlineTimer& deadline)
+{
+    return int(qMax<qint64>(0, deadline.remainingTime()));
+}
+
+} // namespace
+
+QString ChannelFolder()
+{
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return {};
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat st {
+    };
+    if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return {};
+    if ((st.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+        return {};
+    return QDir::cleanPath(folder);
+}
+
+QString ChannelPath(const QString& name)
+{
+    if (name.isEmpty() || name.contains(u'/') || name == u"." || name == u"..")
+        return {};
+    const QString folder = ChannelFolder();
+    return folder.isEmpty() ? QString() : folder + u'/' + name;
+}
+
+std::optional<uid_t> PeerUid(qintptr socketDescriptor)
+{
+    if (socketDescriptor < 0)
+        return std::nullopt;
+    ucred cred{};
+    socklen_t length = sizeof cred;
+    if (::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0
+        || length != sizeof cred)
+        return std::nullopt;
+    return cred.uid;
+}
+
+bool IsPeerAllowed(std::optional<uid_t> peerUid, uid_t ownUid)
+{
+    return peerUid.has_value() && *peerUid == ownUid;
+}
+
+QByteArray EncodeRequest(const QString& message, qint64 wParam, qint64 lParam)
+{
+    const QByteArray name = message.toUtf8();
+    if (name.isEmpty() || name.size() > kMaxMessageName)
+        return {};
+    QByteArray frame(kLengthField + kFixedFields + name.size(), Qt::Uninitialized);
+    char* p = frame.data();
+    qToBigEndian<quint32>(quint32(kFixedFields + name.size()), p);
+    qToBigEndian<quint16>(quint16(name.size()), p + 4);
+    memcpy(p + 6, name.constData(), size_t(name.size()));
+    qToBigEndian<qint64>(wParam, p + 6 + name.size());
+    qToBigEndian<qint64>(lParam, p + 14 + name.size());
+    return frame;
+}
+
+std::optional<Request> DecodeRequest(const QByteArray& frame)
+{
+    if (frame.size() < kLengthField + kMinBody || frame.size() > kMaxFrame)
+        return std::nullopt;
+    const char* p = frame.constData();
+    const quint32 body = qFromBigEndian<quint32>(p);
+    if (qint64(body) != frame.size() - kLengthField)
+        return std::nullopt;
+    const int nameLength = qFromBigEndian<quint16>(p + 4);
+    if (nameLength < 1 || nameLength > kMaxMessageName || int(body) != kFixedFields + nameLength)
+        return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    Request request;
+    request.message = utf8.decode(QByteArrayView(p + 6, nameLength));
+    if (utf8.hasError() || request.message.contains(QChar(0)))
+        return std::nullopt;
+    request.wParam = qFromBigEndian<qint64>(p + 6 + nameLength);
+    request.lParam = qFromBigEndian<qint64>(p + 14 + nameLength);
+    return request;
+}
+
+LocalChannelServer::LocalChannelServer(Handler handler, QObject* parent)
+    : QObject(parent)
+    , m_handler(std::move(handler))
+{
+}
+
+LocalChannelServer::~LocalChannelServer()
+{
+    Close();
+}
+
+bool LocalChannelServer::Listen(const QString& name)
+{
+    Close();
+    const QString path = ChannelPath(name);
+    if (path.isEmpty())
+        return false;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {
+    };
+    if (::lstat(native.constData(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode))
+            return false; // not ours to replace
+        QLocalSocket probe;
+        probe.connectToServer(path);
+        if (probe.waitForConnected(1000)) {
+            probe.abort();
+            return false; // a live listener owns the name
+        }
+        QLocalServer::removeServer(path);
+    }
+    auto* server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server, &QLocalServer::newConnection, this, &LocalChannelServer::onNewConnection);
+    if (!server->listen(path)) {
+        delete server;
+        return false;
+    }
+    m_server = server;
+    return true;
+}
+
+void LocalChannelServer::Close()
+{
+    if (!m_server)
+        return;
+    m_server->close();
+    delete m_server;
+    m_server = nullptr;
+}
+
+bool LocalChannelServer::IsListening() const
+{
+    return m_server && m_server->isListening();
+}
+
+QString LocalChannelServer::SocketPath() const
+{
+    return m_server ? m_server->fullServerName() : QString();
+}
+
+void LocalChannelServer::onNewConnection()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        if (!IsPeerAllowed(PeerUid(socket->socketDescriptor()), ::getuid())) {
+            drop(socket);
+            continue;
+        }
+        // The socket is a child of the listener; it goes when it is done.
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        auto* timer = new QTimer(socket);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [this, socket] { drop(socket); });
+        timer->start(m_requestTimeoutMs);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        if (socket->bytesAvailable() > 0)
+            onReadyRead(socket);
+    }
+}
+
+void LocalChannelServer::onReadyRead(QLocalSocket* socket)
+{
+    if (socket->bytesAvailable() < kLengthField)
+        return;
+    const QByteArray head = socket->peek(kLengthField);
+    const quint32 body = qFromBigEndian<quint32>(head.constData());
+    if (body < quint32(kMinBody) || body > quint32(kMaxBody)) {
+        drop(socket);
+        return;
+    }
+    if (socket->bytesAvailable() < kLengthField + qint64(body))
+        return;
+    const std::optional<Request> request = DecodeRequest(socket->read(kLengthField + qint64(body)));
+    if (!request) {
+        drop(socket);
+        return;
+    }
+    // One request per connection: whatever else the peer sends is not read, and
+    // the handler may run an event loop without this socket being re-entered.
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    for (QTimer* timer : socket->findChildren<QTimer*>())
+        timer->stop();
+
+    QPointer<QLocalSocket> alive(socket);
+    const qint64 result = m_handler ? m_handler(request->message, request->wParam, request->lParam) : 0;
+    if (!alive)
+        return;
+    char reply[kReplySize];
+    qToBigEndian<qint64>(result, reply);
+    socket->write(reply, kReplySize);
+    socket->disconnectFromServer();
+}
+
+void LocalChannelServer::drop(QLocalSocket* socket)
+{
+    disconnect(socket, nullptr, this, nullptr);
+    socket->abort();
+    socket->deleteLater();
+}
+
+LocalChannelClient::LocalChannelClient(const QString& name, int timeoutMs)
+    : m_name(name)
+    , m_timeoutMs(qMax(1, timeoutMs))
+{
+}
+
+bool LocalChannelClient::Send(const QString& message, qint64 wParam, qint64 lParam, qint64* result)
+{
+    const QByteArray frame = EncodeRequest(message, wParam, lParam);
+    const QString path = ChannelPath(m_name);
+    if (frame.isEmpty() || path.isEmpty())
+        return false;
+    const QDeadlineTimer deadline(m_timeoutMs);
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(remainingMs(deadline)))
+        return false;
+    socket.write(frame);
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(remainingMs(deadline)))
+            return false;
+    }
+    QByteArray reply;
+    while (reply.size() < kReplySize) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(remainingMs(deadline)))
+            break;
+        reply += socket.read(kReplySize - reply.size());
+    }
+    socket.abort();
+    if (reply.size() != kReplySize)
+        return false;
+    if (result)
+        *result = qFromBigEndian<qint64>(reply.constData());
+    return true;
+}
+
+} // namespace ipc

@@ -1,0 +1,278 @@
+// The local channel between instances: a request reaches the handler on the
+// user-interface thread and its result comes back; peers of another user, bad
+// frames and silent connections are dropped without harm; a sender never hangs.
+#include "platform/ipc/localchannel.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThread>
+#include <QtEndian>
+#include <future>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace ipc;
+
+namespace {
+
+// Runs the call on another thread while this thread keeps serving its events, as
+// the running instance does while a second one waits on it.
+template <class F> auto CallWhileServing(F&& call)
+{
+    auto future = std::async(std::launch::async, std::forward<F>(call));
+    while (future.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return future.get();
+}
+
+// Serves events until the condition holds or 10 s have passed.
+template <class P> bool ServeUntil(P done)
+{
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+struct Seen {
+    QString message;
+    qint64 wParam = 0;
+    qint64 lParam = 0;
+    int calls = 0;
+    bool onUiThread = false;
+};
+
+LocalChannelServer::Handler Recording(Seen& seen, qint64 result)
+{
+    return [&seen, result](const QString& message, qint64 wParam, qint64 lParam) {
+        seen.message = message;
+        seen.wParam = wParam;
+        seen.lParam = lParam;
+        seen.onUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        ++seen.calls;
+        return result;
+    };
+}
+
+QByteArray Frame(quint32 bodyLength, quint16 nameLength, const QByteArray& rest)
+{
+    QByteArray frame(6, Qt::Uninitialized);
+    qToBigEndian<quint32>(bodyLength, frame.data());
+    qToBigEndian<quint16>(nameLength, frame.data() + 4);
+    return frame + rest;
+}
+
+} // namespace
+
+TEST(LocalChannel, OnlyPeersOfTheSameUserAreAllowed)
+{
+    struct Case {
+        std::optional<uid_t> peer;
+        uid_t own;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {1000u, 1000u, true},
+        {0u, 0u, true},
+        {0u, 1000u, false},
+        {1001u, 1000u, false},
+        {std::nullopt, 1000u, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsPeerAllowed(c.peer, c.own), c.allowed) << (c.peer ? int(*c.peer) : -1) << " " << c.own;
+
+    // The credentials of a real connection are read as this process's user.
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    EXPECT_EQ(PeerUid(fds[0]), std::optional<uid_t>(::getuid()));
+    ::close(fds[0]);
+    ::close(fds[1]);
+    EXPECT_EQ(PeerUid(-1), std::nullopt);
+}
+
+TEST(LocalChannel, FramesDecodeOnlyWhenWellFormed)
+{
+    const QByteArray good
+        = EncodeRequest(QStringLiteral("KORVURLIMPORTMESSAGE"), -7, Q_INT64_C(0x7fffffffffffffff));
+    const std::optional<Request> back = DecodeRequest(good);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->message, QStringLiteral("KORVURLIMPORTMESSAGE"));
+    EXPECT_EQ(back->wParam, -7);
+    EXPECT_EQ(back->lParam, Q_INT64_C(0x7fffffffffffffff));
+
+    EXPECT_TRUE(EncodeRequest(QString(), 1, 2).isEmpty());
+    EXPECT_TRUE(EncodeRequest(QString(kMaxMessageName + 1, u'M'), 1, 2).isEmpty());
+    EXPECT_TRUE(DecodeRequest(EncodeRequest(QString(kMaxMessageName, u'M'), 1, 2)).has_value());
+
+    const QByteArray numbers(16, '\0');
+    const struct {
+        const char* what;
+        QByteArray frame;
+    } bad[] = {
+        {"empty", QByteArray()},
+        {"cut short", good.left(good.size() - 1)},
+        {"trailing byte", good + 'x'},
+        {"length field too large", Frame(quint32(good.size()), 20, good.mid(6))},
+        {"empty name", Frame(18, 0, numbers)},
+        {"name longer than body", Frame(19, 2, "A" + numbers)},
+        {"not UTF-8", Frame(20, 2, "\xff\xfe" + numbers)},
+        {"zero in name", Frame(20, 2, QByteArray("A\0", 2) + numbers)},
+    };
+    for (const auto& b : bad)
+        EXPECT_FALSE(DecodeRequest(b.frame).has_value()) << b.what;
+}
+
+TEST(LocalChannel, RequestIsHandledOnTheUiThreadAndAnswered)
+{
+    Seen seen;
+    LocalChannelServer server(Recording(seen, 42));
+    ASSERT_TRUE(server.Listen(QStringLiteral("orrinda-roundtrip")));
+
+    // The socket lies in the user's runtime folder, which only the user may enter.
+    const QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    EXPECT_EQ(QFileInfo(server.SocketPath()).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    qint64 result = 0;
+    const bool sent = CallWhileServing([&] {
+        LocalChannelClient client(QStringLiteral("orrinda-roundtrip"));
+        return client.Send(QStringLiteral("ORRINDCFMESSAGE"), 17, -3, &result);
+    });
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(result, 42);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.message, QStringLiteral("ORRINDCFMESSAGE"));
+    EXPECT_EQ(seen.wParam, 17);
+    EXPECT_EQ(seen.lParam, -3);
+    EXPECT_TRUE(seen.onUiThread);
+}
+
+TEST(LocalChannel, BadFramesAndSilentPeersAreDroppedAndTheListenerGoesOn)
+{
+    Seen seen;
+    LocalChannelServer server(Recording(seen, 5));
+    ASSERT_TRUE(server.Listen(QStringLiteral("orrinda-garbage")));
+
+    const QByteArray numbers(16, '\0');
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool wholeFrame; // dropped as soon as it is read, else when the peer has been silent too long
+    } bad[] = {
+        {"oversized length", QByteArray("\x7f\xff\xff\xff", 4) + QByteArray(64, 'x'), true},
+        {"length just above the limit", Frame(quint32(kMaxFrame - 3), 255, QByteArray(255 + 16 + 1, 'x')),
+            true},
+        {"length too small", QByteArray(4, '\0'), true},
+        {"name length beyond the frame", Frame(20, 200, "AB" + numbers), true},
+        {"not UTF-8", Frame(20, 2, "\xc3\x28" + numbers), true},
+        {"nothing at all", QByteArray(), false},
+        {"half a frame", EncodeRequest(QStringLiteral("ORRINDCFMESSAGE"), 1, 0).left(10), false},
+    };
+    for (const auto& b : bad) {
+        // A malformed frame must not wait for the silence timeout to be dropped.
+        server.SetRequestTimeout(b.wholeFrame ? 600000 : 300);
+        QLocalSocket peer;
+        peer.connectToServer(server.SocketPath());
+        ASSERT_TRUE(peer.waitForConnected(5000)) << b.what;
+        peer.write(b.bytes);
+        peer.flush();
+        EXPECT_TRUE(ServeUntil([&] { return peer.state() == QLocalSocket::UnconnectedState; })) << b.what;
+        EXPECT_TRUE(peer.readAll().isEmpty()) << b.what;
+    }
+    EXPECT_EQ(seen.calls, 0);
+
+    qint64 result = 0;
+    EXPECT_TRUE(CallWhileServing([&] {
+        return LocalChannelClient(QStringLiteral("orrinda-garbage")).Send(QStringLiteral("M"), 1, 2, &result);
+    }));
+    EXPECT_EQ(result, 5);
+    EXPECT_EQ(seen.calls, 1);
+}
+
+TEST(LocalChannel, SendFailsWithoutHangingWhenNobodyAnswers)
+{
+    qint64 result = 99;
+    // Nobody listens on the name.
+    EXPECT_FALSE(
+        LocalChannelClient(QStringLiteral("orrinda-nobody"), 60000).Send(QStringLiteral("M"), 1, 0, &result));
+    // Names that cannot be a channel.
+    EXPECT_FALSE(LocalChannelClient(QStringLiteral("a/b")).Send(QStringLiteral("M"), 1, 0, &result));
+    EXPECT_FALSE(LocalChannelClient(QString()).Send(QStringLiteral("M"), 1, 0, &result));
+
+    // A listener that takes the connection but never answers: the timeout ends it.
+    {
+        QLocalServer mute;
+        ASSERT_TRUE(mute.listen(ChannelPath(QStringLiteral("orrinda-mute"))));
+        EXPECT_FALSE(
+            LocalChannelClient(QStringLiteral("orrinda-mute"), 300).Send(QStringLiteral("M"), 1, 0, &result));
+    }
+
+    // A listener that goes away without answering: the sender notices at once,
+    // long before its timeout.
+    {
+        QLocalServer dying;
+        ASSERT_TRUE(dying.listen(ChannelPath(QStringLiteral("orrinda-dying"))));
+        QObject::connect(&dying, &QLocalServer::newConnection, &dying, [&] {
+            while (QLocalSocket* s = dying.nextPendingConnection())
+                s->abort();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(CallWhileServing([&] {
+            return LocalChannelClient(QStringLiteral("orrinda-dying"), 60000)
+                .Send(QStringLiteral("M"), 1, 0, &result);
+        }));
+        EXPECT_LT(clock.elapsed(), 30000);
+    }
+    EXPECT_EQ(result, 99);
+}
+
+TEST(LocalChannel, ListenTakesOverOnlyAStaleSocket)
+{
+    LocalChannelServer first([](const QString&, qint64, qint64) { return qint64(1); });
+    ASSERT_TRUE(first.Listen(QStringLiteral("orrinda-owner")));
+    LocalChannelServer second([](const QString&, qint64, qint64) { return qint64(2); });
+    EXPECT_FALSE(second.Listen(QStringLiteral("orrinda-owner")));
+    EXPECT_TRUE(first.IsListening());
+
+    // A socket file left behind by a listener that died.
+    const QString stalePath = ChannelPath(QStringLiteral("orrinda-stale"));
+    const QByteArray native = QFile::encodeName(stalePath);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(native.size()), sizeof address.sun_path);
+    memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFileInfo::exists(stalePath));
+    EXPECT_TRUE(second.Listen(QStringLiteral("orrinda-stale")));
+    qint64 result = 0;
+    EXPECT_TRUE(CallWhileServing([&] {
+        return LocalChannelClient(QStringLiteral("orrinda-stale")).Send(QStringLiteral("M"), 0, 0, &result);
+    }));
+    EXPECT_EQ(result, 2);
+
+    // Anything that is not a socket is left alone.
+    const QString filePath = ChannelPath(QStringLiteral("orrinda-file"));
+    QFile file(filePath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("keep");
+    file.close();
+    LocalChannelServer third([](const QString&, qint64, qint64) { return qint64(3); });
+    EXPECT_FALSE(third.Listen(QStringLiteral("orrinda-file")));
+    EXPECT_TRUE(QFile::exists(filePath));
+    EXPECT_FALSE(third.Listen(QStringLiteral("../orrinda-escape")));
+    EXPECT_FALSE(third.Listen(QString()));
+}
