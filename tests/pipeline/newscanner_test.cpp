@@ -1,0 +1,237 @@
+// The scanner wrapper end to end on SANE's "test" backend: a hot scan whose pages
+// the receiving window stores as bitmap files, which are then imported as scanned
+// pages and turned by the scan-rotation preferences; the dialog scan, the scanner
+// choice, the reset, and the failures that give 0.
+#include "pipeline/currentalbumtest.h"
+#include "pipeline/importfile.h"
+#include "pipeline/newscanner.h"
+#include "platform/imaging/leadex.h"
+#include "platform/scan/scandib.h"
+#include "platform/scan/scanlibrary.h"
+#include "platform/settings/profile.h"
+#include "store/records.h"
+#include "support/testenv.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <QtEndian>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+
+using testsupport::MessageRecorder;
+
+namespace {
+
+// SANE reads SANE_CONFIG_DIR when it is first initialised in the process: one
+// colour device with a feeder, 8-bit samples in one pass.
+void UseTestScanners()
+{
+    static const bool ready = [] {
+        const QString dir = testsupport::MakeTempDir(QStringLiteral("sane"));
+        testsupport::WriteBytes(dir + QStringLiteral("/dll.conf"), "test\n");
+        testsupport::WriteBytes(dir + QStringLiteral("/test.conf"), "number_of_devices 2\n"
+                                                                    "mode Color\n"
+                                                                    "depth 8\n"
+                                                                    "three-pass false\n"
+                                                                    "resolution 50\n"
+                                                                    "test-picture \"Color pattern\"\n"
+                                                                    "tl_x 0.0\ntl_y 0.0\n"
+                                                                    "br_x 40.0\nbr_y 30.0\n");
+        setenv("SANE_CONFIG_DIR", QFile::encodeName(dir).constData(), 1);
+        return true;
+    }();
+    (void)ready;
+}
+
+// Stands for the main frame: disables itself when a page arrives and stores each
+// page as the numbered bitmap file "<n>.bmp" (file header + the delivered DIB).
+class PageFileWriter : public QWidget {
+public:
+    explicit PageFileWriter(QString dir) : m_dir(std::move(dir)) {}
+    int pages = 0;
+    bool wasEnabled = true;
+
+    bool event(QEvent* e) override
+    {
+        if (e->type() != ScannerMessageEventType())
+            return QWidget::event(e);
+        auto* message = static_cast<ScannerMessageEvent*>(e);
+        if (message->code() != SCAN_EVENT_PAGE)
+            return true;
+        wasEnabled = isEnabled();
+        setEnabled(false);
+        DibInfo info;
+        EXPECT_TRUE(ReadDibInfo(message->dib(), &info));
+        QByteArray file(14, '\0');
+        file[0] = 'B';
+        file[1] = 'M';
+        qToLittleEndian<quint32>(quint32(14 + message->dib().size()), file.data() + 2);
+        qToLittleEndian<quint32>(quint32(14 + info.pixelOffset), file.data() + 10);
+        EXPECT_TRUE(testsupport::WriteBytes(m_dir + QStringLiteral("/%1.bmp").arg(++pages), file + message->dib()));
+        return true;
+    }
+
+private:
+    QString m_dir;
+};
+
+void WhenDialogShows(std::function<void(QDialog*)> adjust, bool accept)
+{
+    QTimer::singleShot(0, [adjust, accept] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            WhenDialogShows(adjust, accept);
+            return;
+        }
+        adjust(dialog);
+        dialog->findChild<QDialogButtonBox*>()
+            ->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)
+            ->click();
+    });
+}
+
+class NewScannerTest : public CurrentAlbumTest {
+protected:
+    void SetUp() override
+    {
+        UseTestScanners();
+        CurrentAlbumTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_pages = testsupport::MakeTempDir(QStringLiteral("scanout"));
+        ScanSettings s;
+        s.device = QStringLiteral("test:0");
+        s.mode = SCAN_MODE_COLOUR;
+        s.resolution = 100;
+        s.source = QStringLiteral("Flatbed"); // the test device keeps its source between opens
+        SaveScanSettings(s);
+    }
+    void TearDown() override
+    {
+        for (const char* entry : {"Device", "Mode", "Resolution", "Source"})
+            DeleteProfileEntry(QStringLiteral("Scanner"), QLatin1String(entry));
+        CurrentAlbumTest::TearDown();
+    }
+
+    QString m_pages;
+};
+
+} // namespace
+
+TEST_F(NewScannerTest, HotScanPagesAreImportedAndTurned)
+{
+    ScanSettings s = LoadScanSettings();
+    s.source = QStringLiteral("Automatic Document Feeder");
+    SaveScanSettings(s);
+    MessageRecorder recorder;
+    PageFileWriter frame(m_pages);
+    CNewScanner scanner;
+    EXPECT_STREQ(CNewScanner::kClassName, "CNewScanner");
+    ASSERT_EQ(scanner.ScanAcquireHot(&frame, nullptr, 0), 1);
+    EXPECT_EQ(recorder.count(), 0u) << qPrintable(recorder.lastText());
+    EXPECT_EQ(frame.pages, 10);
+    // The frame disabled itself at every page; the scan leaves it usable.
+    EXPECT_TRUE(frame.isEnabled());
+
+    // 40 x 30 mm at 100 dpi; each case imports page 1 anew.
+    struct Case {
+        int spin;
+        int spinR;
+        int width;
+        int height;
+    };
+    int done = 0;
+    for (const Case& c : {Case{0, 0, 157, 118}, Case{1, 0, 118, 157}, Case{1, 1, 118, 157}, Case{1, 2, 157, 118}}) {
+        SCOPED_TRACE(testing::Message() << "spin " << c.spin << " direction " << c.spinR);
+        MainFrame().Settings().KankyoScanSpin = c.spin;
+        MainFrame().Settings().KankyoScanSpinR = c.spinR;
+        QString source = m_pages + QStringLiteral("/1.bmp");
+        QString folderPath = m_albumDir + u'/';
+        const QString name = QStringLiteral("scan%1.bmp").arg(done);
+        FolderData folder = m_root;
+        ItemData item;
+        ThumbData thumb;
+        bool created = false;
+        ASSERT_EQ(ImportFile(&db(), nullptr, &item, &thumb, source, folderPath, &name, nullptr, true, nullptr, &folder,
+                             &created, &m_root, true, false),
+                  IMPORT_DONE)
+            << qPrintable(recorder.lastText());
+        ++done;
+        const QString stored = folderPath + item.Title + u'.' + item.Ext;
+        ASSERT_TRUE(QFile::exists(stored)) << qPrintable(stored);
+        CLeadEx reader;
+        ASSERT_EQ(reader.ReadFileInfo(stored, 0, 0), 0);
+        EXPECT_EQ(int(reader.InfoWidth()), c.width);
+        EXPECT_EQ(int(reader.InfoHeight()), c.height);
+    }
+    int count = 0;
+    EXPECT_TRUE(db().CountFolderItems(m_root.FolderNo, count));
+    EXPECT_EQ(count, done);
+}
+
+TEST_F(NewScannerTest, DialogScanQueryAndReset)
+{
+    MessageRecorder recorder;
+    PageFileWriter frame(m_pages);
+    QWidget pane;
+    CNewScanner scanner;
+
+    // Dialog accepted with grey: one grey page (single sheet from the flatbed).
+    WhenDialogShows(
+        [](QDialog* d) {
+            auto* mode = d->findChild<QComboBox*>(QStringLiteral("modeCombo"));
+            mode->setCurrentIndex(mode->findData(SCAN_MODE_GREY));
+        },
+        true);
+    EXPECT_EQ(scanner.ScanAcquire(&frame, &pane, 0), 1);
+    ASSERT_EQ(frame.pages, 1);
+    const QByteArray file = testsupport::ReadBytes(m_pages + QStringLiteral("/1.bmp"));
+    DibInfo info;
+    ASSERT_TRUE(ReadDibInfo(file.mid(14), &info));
+    EXPECT_EQ(info.bitCount, 8);
+
+    // Dialog cancelled: 0, nothing delivered, nothing said.
+    WhenDialogShows([](QDialog*) {}, false);
+    EXPECT_EQ(scanner.ScanAcquire(&frame, &pane, 0), 0);
+    EXPECT_EQ(frame.pages, 1);
+    EXPECT_EQ(recorder.count(), 0u);
+
+    // The scanner choice always gives 0 and makes the chosen device current.
+    WhenDialogShows([](QDialog* d) { d->findChild<QListWidget*>()->setCurrentRow(1); }, true);
+    EXPECT_EQ(scanner.ScanQuery(nullptr), 0);
+    EXPECT_EQ(LoadScanSettings().device, QStringLiteral("test:1"));
+    WhenDialogShows([](QDialog*) {}, false);
+    EXPECT_EQ(scanner.ScanQuery(nullptr), 0);
+    EXPECT_EQ(LoadScanSettings().device, QStringLiteral("test:1"));
+
+    EXPECT_EQ(scanner.ScanReset(-1), SCAN_OK);
+    EXPECT_EQ(scanner.ScanReset(3), SCAN_BAD_ARGUMENT);
+}
+
+TEST_F(NewScannerTest, FailuresGiveZero)
+{
+    PageFileWriter frame(m_pages);
+    CNewScanner scanner;
+    {
+        MessageRecorder recorder;
+        EXPECT_EQ(scanner.ScanAcquireHot(nullptr, nullptr, 0), 0);
+        EXPECT_EQ(recorder.count(), 0u);
+    }
+    ScanSettings s = LoadScanSettings();
+    s.device = QStringLiteral("test:5");
+    SaveScanSettings(s);
+    MessageRecorder recorder;
+    EXPECT_EQ(scanner.ScanAcquireHot(&frame, nullptr, 0), 0);
+    EXPECT_EQ(frame.pages, 0);
+    ASSERT_EQ(recorder.count(), 1u);
+    EXPECT_EQ(recorder.lastText(), QStringLiteral("スキャナが見つかりません。\nスキャナの接続と電源を確認してください。"));
+    EXPECT_EQ(recorder.lastCaption(), QStringLiteral("スキャン"));
+}
