@@ -1,0 +1,98 @@
+#pragma once
+// Camera cards for the tests of the card import: a temporary folder as the card's
+// root with DCIM folders, pictures with EXIF blocks written by exiv2, plain
+// JPEGs, RAW-like files and short videos made by the ffmpeg tool; and a main
+// frame whose settings, video layer and album tree the tests control.
+#include "store/services/mainframe.h"
+
+#include <QColor>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace cardfx {
+
+// Upper half one colour, lower half the other.
+QImage TwoColour(QSize size, QColor top, QColor bottom);
+QByteArray JpegBytes(const QImage& image, int quality = 90);
+
+// A 400 x 300 camera picture whose EXIF block holds a JPEG thumbnail of that size
+// (red over blue) and, when given, a shooting date "YYYY:MM:DD HH:MM:SS".
+bool MakeExifJpeg(const QString& path, QSize thumbSize, const char* date);
+// A JPEG without EXIF block.
+bool MakePlainJpeg(const QString& path);
+// A file a camera writes beside its JPEGs, in its own format.
+bool MakeRawFile(const QString& path);
+// A one-second 320 x 240 video, red over blue; false when ffmpeg is missing.
+bool MakeVideo(const QString& path);
+
+// A fresh card root (ending in "/") with an empty "DCIM" folder.
+QString MakeCard();
+// Makes DCIM/<name> on the card and returns its path (ending in "/").
+QString AddFolder(const QString& cardRoot, const QString& name);
+
+class RecordingTree : public IDesktopTree
+{
+public:
+    void SyncFolderNodes() override { }
+    int CreateSubfolder(QString&, bool) override { return 0; }
+    int SelectFolderByPath(const QString& path) override
+    {
+        selected.append(path);
+        return 0;
+    }
+    QStringList selected;
+};
+
+class RecordingView : public IMainView
+{
+public:
+    void RedisplayItems(const FolderData&) override { }
+    IDesktopTree* Tree() override { return &tree; }
+    RecordingTree tree;
+};
+
+// Installed while it lives; the substitute frame comes back afterwards. Settings
+// start as a copy of the frame in use.
+class TestFrame : public IMainFrame
+{
+public:
+    TestFrame();
+    ~TestFrame() override;
+    MainFrameSettings& Settings() override { return m_settings; }
+    IMainView* GetMainView() override { return withView ? &view : nullptr; }
+    void BeginModalState() override { }
+    void EndModalState() override { }
+    bool IsQuickTimeReady() const override { return videoLayerReady; }
+    int PromptMediaSwap(const QString&, const QString&) override { return 2; }
+
+    bool videoLayerReady = true;
+    bool withView = true;
+    RecordingView view;
+
+private:
+    MainFrameSettings m_settings;
+};
+
+// Calls the function with the modal dialog of that class once it is the active
+// modal widget (polling the event loop), then stops looking.
+void WhenModal(const char* className, std::function<void(QWidget*)> action);
+
+// Registers a local album for the destination dialog ("LocalDesktopPath0" and
+// "LocalDesktopVolume0" in section "Browser"); the destructor removes it again.
+class RegisteredDestination
+{
+public:
+    RegisteredDestination(const QString& dbPath, const QString& albumFolder);
+    ~RegisteredDestination();
+};
+
+// Chooses the node of that path below the first album in the destination dialog
+// and presses OK. Empty: the album itself.
+void ChooseDestination(QWidget* destDialog, const QString& subPath);
+
+} // namespace cardfx
