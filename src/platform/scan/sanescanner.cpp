@@ -336,6 +336,8 @@ SANE_Status ReadFrame(SANE_Handle handle, const std::atomic_bool& cancel, int bu
             return SANE_STATUS_GOOD;
         if (status != SANE_STATUS_GOOD)
             return status;
+        if (length > chunk.size())
+            return SANE_STATUS_IO_ERROR; // a driver claiming more than it was given room for
         if (length > 0) {
             if (data->size() + length > kMaxScanDibBytes * 2)
                 return SANE_STATUS_NO_MEM;
