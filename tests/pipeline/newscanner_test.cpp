@@ -6,9 +6,7 @@
 #include "pipeline/importfile.h"
 #include "pipeline/newscanner.h"
 #include "platform/imaging/leadex.h"
-#include "platform/scan/scandib.h"
-#include "platform/scan/scanlibrary.h"
-#include "platform/settings/profile.h"
+#include "platform/scantestdevice.h"
 #include "store/records.h"
 #include "support/testenv.h"
 
@@ -26,30 +24,13 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace scantest;
 using testsupport::MessageRecorder;
 
 namespace {
 
-// SANE reads SANE_CONFIG_DIR when it is first initialised in the process: one
-// colour device with a feeder, 8-bit samples in one pass.
-void UseTestScanners()
-{
-    static const bool ready = [] {
-        const QString dir = testsupport::MakeTempDir(QStringLiteral("sane"));
-        testsupport::WriteBytes(dir + QStringLiteral("/dll.conf"), "test\n");
-        testsupport::WriteBytes(dir + QStringLiteral("/test.conf"), "number_of_devices 2\n"
-                                                                    "mode Color\n"
-                                                                    "depth 8\n"
-                                                                    "three-pass false\n"
-                                                                    "resolution 50\n"
-                                                                    "test-picture \"Color pattern\"\n"
-                                                                    "tl_x 0.0\ntl_y 0.0\n"
-                                                                    "br_x 40.0\nbr_y 30.0\n");
-        setenv("SANE_CONFIG_DIR", QFile::encodeName(dir).constData(), 1);
-        return true;
-    }();
-    (void)ready;
-}
+// One colour device with a feeder, 8-bit samples in one pass.
+const QByteArray kBackendOptions = "mode Color\ndepth 8\nthree-pass false\n";
 
 // Stands for the main frame: disables itself when a page arrives and stores each
 // page as the numbered bitmap file "<n>.bmp" (file header + the delivered DIB).
@@ -70,12 +51,8 @@ public:
         setEnabled(false);
         DibInfo info;
         EXPECT_TRUE(ReadDibInfo(message->dib(), &info));
-        QByteArray file(14, '\0');
-        file[0] = 'B';
-        file[1] = 'M';
-        qToLittleEndian<quint32>(quint32(14 + message->dib().size()), file.data() + 2);
-        qToLittleEndian<quint32>(quint32(14 + info.pixelOffset), file.data() + 10);
-        EXPECT_TRUE(testsupport::WriteBytes(m_dir + QStringLiteral("/%1.bmp").arg(++pages), file + message->dib()));
+        EXPECT_TRUE(testsupport::WriteBytes(m_dir + QStringLiteral("/%1.bmp").arg(++pages),
+                                            BmpFileOfDib(message->dib())));
         return true;
     }
 
@@ -83,41 +60,20 @@ private:
     QString m_dir;
 };
 
-void WhenDialogShows(std::function<void(QDialog*)> adjust, bool accept)
-{
-    QTimer::singleShot(0, [adjust, accept] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            WhenDialogShows(adjust, accept);
-            return;
-        }
-        adjust(dialog);
-        dialog->findChild<QDialogButtonBox*>()
-            ->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)
-            ->click();
-    });
-}
-
 class NewScannerTest : public CurrentAlbumTest {
 protected:
     void SetUp() override
     {
-        UseTestScanners();
+        UseTestScanners(kBackendOptions);
         CurrentAlbumTest::SetUp();
         if (HasFatalFailure())
             return;
         m_pages = testsupport::MakeTempDir(QStringLiteral("scanout"));
-        ScanSettings s;
-        s.device = QStringLiteral("test:0");
-        s.mode = SCAN_MODE_COLOUR;
-        s.resolution = 100;
-        s.source = QStringLiteral("Flatbed"); // the test device keeps its source between opens
-        SaveScanSettings(s);
+        UseTestDevice(SCAN_MODE_COLOUR);
     }
     void TearDown() override
     {
-        for (const char* entry : {"Device", "Mode", "Resolution", "Source"})
-            DeleteProfileEntry(QStringLiteral("Scanner"), QLatin1String(entry));
+        ForgetScanSettings();
         CurrentAlbumTest::TearDown();
     }
 

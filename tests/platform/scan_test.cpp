@@ -3,10 +3,7 @@
 // scanner dialogs driven offscreen, cancel, a missing scanner, and the session
 // calls. The backend reads its configuration once per process, so every test
 // here shares one: two devices, 16-bit samples, colour in three passes.
-#include "platform/scan/scandib.h"
-#include "platform/scan/scanlibrary.h"
-#include "platform/settings/profile.h"
-#include "support/testenv.h"
+#include "platform/scantestdevice.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -25,46 +22,20 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace scantest;
 using testsupport::MessageRecorder;
 
 namespace {
 
-const QString kNoScanner = QStringLiteral("スキャナが見つかりません。\nスキャナの接続と電源を確認してください。");
+// Grey at 16 bits and colour in three passes: the paths a simple device never takes.
+const QByteArray kBackendOptions = "mode Gray\ndepth 16\nthree-pass true\n";
 
-// SANE reads SANE_CONFIG_DIR when it is first initialised in the process.
-void UseTestScanners(const char* extraConfig = "")
-{
-    static const bool ready = [extraConfig] {
-        const QString dir = testsupport::MakeTempDir(QStringLiteral("sane"));
-        testsupport::WriteBytes(dir + QStringLiteral("/dll.conf"), "test\n");
-        testsupport::WriteBytes(dir + QStringLiteral("/test.conf"), "number_of_devices 2\n"
-                                                                    "mode Gray\n"
-                                                                    "depth 16\n"
-                                                                    "three-pass true\n"
-                                                                    "resolution 50\n"
-                                                                    "test-picture \"Color pattern\"\n"
-                                                                    "tl_x 0.0\ntl_y 0.0\n"
-                                                                    "br_x 40.0\nbr_y 30.0\n" +
-                                                                        QByteArray(extraConfig));
-        setenv("SANE_CONFIG_DIR", QFile::encodeName(dir).constData(), 1); // no ':' : this folder only
-        return true;
-    }();
-    (void)ready;
-}
+const QString kNoScanner = QStringLiteral("スキャナが見つかりません。\nスキャナの接続と電源を確認してください。");
 
 // A whole BMP file around a delivered DIB, read back with Qt.
 QImage ImageOfDib(const QByteArray& dib)
 {
-    DibInfo info;
-    if (!ReadDibInfo(dib, &info))
-        return {};
-    QByteArray file(14, '\0');
-    file[0] = 'B';
-    file[1] = 'M';
-    qToLittleEndian<quint32>(quint32(14 + dib.size()), file.data() + 2);
-    qToLittleEndian<quint32>(quint32(14 + info.pixelOffset), file.data() + 10);
-    file += dib;
-    return QImage::fromData(file, "BMP");
+    return QImage::fromData(scantest::BmpFileOfDib(dib), "BMP");
 }
 
 // Receives the scanner's page events.
@@ -89,42 +60,15 @@ public:
     }
 };
 
-// Clicks the OK (or Cancel) button of the modal dialog once it is shown, after
-// letting the test adjust its widgets.
-void WhenDialogShows(std::function<void(QDialog*)> adjust, bool accept)
-{
-    QTimer::singleShot(0, [adjust, accept] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            WhenDialogShows(adjust, accept); // not shown yet
-            return;
-        }
-        adjust(dialog);
-        if (accept)
-            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-        else
-            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
-    });
-}
-
 class ScanLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        UseTestScanners();
+        UseTestScanners(kBackendOptions);
         ASSERT_EQ(ScanResetSession(-1), SCAN_OK);
-        ScanSettings s;
-        s.device = QStringLiteral("test:0");
-        s.mode = SCAN_MODE_GREY;
-        s.resolution = 100;
-        s.source = QStringLiteral("Flatbed"); // the test device keeps its source between opens
-        SaveScanSettings(s);
+        UseTestDevice(SCAN_MODE_GREY);
     }
-    void TearDown() override
-    {
-        for (const char* entry : {"Device", "Mode", "Resolution", "Source"})
-            DeleteProfileEntry(QStringLiteral("Scanner"), QLatin1String(entry));
-    }
+    void TearDown() override { ForgetScanSettings(); }
 };
 
 } // namespace
@@ -410,7 +354,7 @@ TEST(ScanDeviceError, JammedDeviceFailsWithItsMessage)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            UseTestScanners("read-status-code \"SANE_STATUS_JAMMED\"\n");
+            UseTestScanners(kBackendOptions + "read-status-code \"SANE_STATUS_JAMMED\"\n");
             ScanSettings s;
             s.device = QStringLiteral("test:0");
             SaveScanSettings(s);

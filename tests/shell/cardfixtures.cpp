@@ -1,9 +1,9 @@
 #include "shell/cardfixtures.h"
 
 #include "platform/settings/profile.h"
+#include "shell/cardimport/dlgautoimport.h"
 #include "support/testenv.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QProcess>
@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <exiv2/exiv2.hpp>
+#include <gtest/gtest.h>
 
 namespace cardfx {
 
@@ -109,21 +110,6 @@ TestFrame::~TestFrame()
     SetMainFrame(nullptr);
 }
 
-void WhenModal(const char* className, std::function<void(QWidget*)> action)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, className, action] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->inherits(className))
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(w);
-    });
-    timer->start();
-}
-
 RegisteredDestination::RegisteredDestination(const QString& dbPath, const QString& albumFolder)
 {
     WriteProfileString(QStringLiteral("Browser"), QStringLiteral("LocalDesktopPath0"), dbPath);
@@ -154,6 +140,23 @@ void ChooseDestination(QWidget* destDialog, const QString& subPath)
             b->click();
             return;
         }
+}
+
+QPushButton* Button(QWidget* dialog, const char* name)
+{
+    auto* b = dialog->findChild<QPushButton*>(QLatin1String(name));
+    EXPECT_NE(b, nullptr) << name;
+    return b;
+}
+
+int RunStandard(CDlgAutoImport& dialog, const std::function<void()>& whileOpen)
+{
+    QTimer::singleShot(0, &dialog, [&dialog, whileOpen] {
+        whileOpen();
+        if (dialog.isVisible())
+            Button(&dialog, "closeButton")->click();
+    });
+    return dialog.DoModal();
 }
 
 } // namespace cardfx

@@ -12,6 +12,10 @@
 #include <QStringList>
 #include <functional>
 
+class CDlgAutoImport;
+class QPushButton;
+class QWidget;
+
 class QWidget;
 
 namespace cardfx {
@@ -78,10 +82,6 @@ private:
     MainFrameSettings m_settings;
 };
 
-// Calls the function with the modal dialog of that class once it is the active
-// modal widget (polling the event loop), then stops looking.
-void WhenModal(const char* className, std::function<void(QWidget*)> action);
-
 // Registers a local album for the destination dialog ("LocalDesktopPath0" and
 // "LocalDesktopVolume0" in section "Browser"); the destructor removes it again.
 class RegisteredDestination
@@ -94,5 +94,12 @@ public:
 // Chooses the node of that path below the first album in the destination dialog
 // and presses OK. Empty: the album itself.
 void ChooseDestination(QWidget* destDialog, const QString& subPath);
+
+// The dialog's button of that object name.
+QPushButton* Button(QWidget* dialog, const char* name);
+
+// Runs the card dialog modally; once it shows, whileOpen runs and "閉じる" is
+// pressed. The dialog's result.
+int RunStandard(CDlgAutoImport& dialog, const std::function<void()>& whileOpen);
 
 } // namespace cardfx

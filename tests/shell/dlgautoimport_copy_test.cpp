@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+using cardfx::Button;
+using cardfx::RunStandard;
 using testsupport::MessageRecorder;
 
 namespace {
@@ -29,21 +31,6 @@ const QString kConfirm = QStringLiteral("指定した取り込み先にファイ
 const QString kSomeFailed
     = QStringLiteral("アプリケーションへコピーできないファイルがありました。\n"
                      "メディアが正確にセットされ、ドライブが正確にPCと接続されているか確認してください。");
-
-QPushButton* Button(QWidget* dialog, const char* name)
-{
-    return dialog->findChild<QPushButton*>(QLatin1String(name));
-}
-
-int RunStandard(CDlgAutoImport& dialog, const std::function<void()>& whileOpen)
-{
-    QTimer::singleShot(0, &dialog, [&dialog, whileOpen] {
-        whileOpen();
-        if (dialog.isVisible())
-            Button(&dialog, "closeButton")->click();
-    });
-    return dialog.DoModal();
-}
 
 struct StoredItem {
     QString folder; // the folder row's path in the album
@@ -189,7 +176,7 @@ TEST_F(CardCopyTest, SimpleModeAsksForTheDestinationAndTakesEveryAcceptedFile)
         SCOPED_TRACE(answer);
         MessageRecorder recorder;
         recorder.queueAnswer(answer);
-        cardfx::WhenModal(
+        testsupport::WhenModal(
             "CDlgImportDest", [](QWidget* dest) { cardfx::ChooseDestination(dest, QStringLiteral("trip")); });
         CDlgAutoImport dialog;
         EXPECT_EQ(dialog.DoModal(), 1);
@@ -222,7 +209,7 @@ TEST_F(CardCopyTest, SimpleModeWithOnlyRawFilesEndsWithTheFailureMessage)
     m_frame->Settings().KankyoImportCamwardenMode = 0;
     MessageRecorder recorder;
     recorder.queueAnswer(IDYES);
-    cardfx::WhenModal("CDlgImportDest", [](QWidget* dest) { cardfx::ChooseDestination(dest, QString()); });
+    testsupport::WhenModal("CDlgImportDest", [](QWidget* dest) { cardfx::ChooseDestination(dest, QString()); });
     CDlgAutoImport dialog;
     EXPECT_EQ(dialog.DoModal(), 1);
     ASSERT_EQ(recorder.count(), 2u);

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+using cardfx::Button;
+using cardfx::RunStandard;
 using testsupport::MessageRecorder;
 
 namespace {
@@ -43,27 +45,9 @@ QStringList Texts(const MessageRecorder& r)
     return texts;
 }
 
-QPushButton* Button(QWidget* dialog, const char* name)
-{
-    auto* b = dialog->findChild<QPushButton*>(QLatin1String(name));
-    EXPECT_NE(b, nullptr) << name;
-    return b;
-}
-
 QString FolderName(QWidget* dialog)
 {
     return dialog->findChild<QLabel*>(QStringLiteral("folderName"))->text();
-}
-
-// Runs the dialog modally; once it shows, whileOpen runs and "閉じる" is pressed.
-int RunStandard(CDlgAutoImport& dialog, const std::function<void()>& whileOpen)
-{
-    QTimer::singleShot(0, &dialog, [&dialog, whileOpen] {
-        whileOpen();
-        if (dialog.isVisible())
-            Button(&dialog, "closeButton")->click();
-    });
-    return dialog.DoModal();
 }
 
 class CardDialogTest : public ::testing::Test

@@ -1,10 +1,28 @@
 #include "support/testenv.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
+#include <QWidget>
 #include <atomic>
 
 namespace testsupport {
+
+void WhenModal(const char* className, std::function<void(QWidget*)> action)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, className, action] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || (className && !w->inherits(className)))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action(w);
+    });
+    timer->start();
+}
 
 QString MakeTempDir(const QString& hint)
 {

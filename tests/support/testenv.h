@@ -5,7 +5,10 @@
 
 #include <QByteArray>
 #include <QString>
+
+class QWidget;
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace testsupport {
@@ -38,6 +41,11 @@ private:
     std::deque<int> m_answers;
     MessageSink m_previous;
 };
+
+// Calls the function with the active modal widget once one of that class (any
+// class for null) is shown, polling the event loop; then stops looking. For
+// driving a dialog's own modal loop from the test.
+void WhenModal(const char* className, std::function<void(QWidget*)> action);
 
 QByteArray ReadBytes(const QString& path);
 bool WriteBytes(const QString& path, const QByteArray& bytes);
