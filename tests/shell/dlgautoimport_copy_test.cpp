@@ -6,6 +6,7 @@
 #include "platform/datetime/oledatetime.h"
 #include "shell/cardfixtures.h"
 #include "shell/cardimport/dlgautoimport.h"
+#include "shell/progress/progressdialogs.h"
 #include "store/albumdbfiles.h"
 #include "store/dbdatabase.h"
 #include "store/desktopmanager.h"
@@ -240,6 +241,35 @@ TEST_F(CardCopyTest, AFilePulledFromTheCardIsReportedAndTheOthersImported)
         EXPECT_TRUE(dialog.isVisible());
     });
     EXPECT_EQ(Titles(Items()), (QStringList{QStringLiteral("IMG_0001"), QStringLiteral("IMG_0003")}));
+}
+
+TEST_F(CardCopyTest, CancelKeepsTheFilesImportedSoFar)
+{
+    for (const char* name : {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"})
+        ASSERT_TRUE(
+            cardfx::MakeExifJpeg(m_folder + QLatin1String(name), QSize(160, 120), "2021:05:03 10:00:00"));
+    MessageRecorder recorder;
+    CDlgAutoImport dialog;
+    // Cancel is pressed while the first file is being imported: the progress
+    // dialog reports it when it is next asked, after that file.
+    QTimer press;
+    press.setInterval(0);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (CDlgImportProgress* progress = dialog.ImportProgress(); progress && progress->m_nFileIndex == 1) {
+            progress->RequestCancel();
+            press.stop();
+        }
+    });
+    int result = -1;
+    RunStandard(dialog, [&] {
+        Button(&dialog, "selectAllButton")->click();
+        press.start();
+        result = dialog.CopySelectedFiles();
+        EXPECT_EQ(dialog.ImportProgress(), nullptr); // gone on this way out too
+    });
+    EXPECT_EQ(result, CARD_COPY_CANCELLED);
+    EXPECT_TRUE(recorder.messages().empty()) << qPrintable(recorder.lastText());
+    EXPECT_EQ(Titles(Items()), QStringList{QStringLiteral("IMG_0001")});
 }
 
 TEST_F(CardCopyTest, DateFolderPreferenceSortsTheFilesByShootingDay)
