@@ -1,8 +1,11 @@
 #include "shell/cardimport/cardthumbnail.h"
 
+#include "store/filekind.h"
+
 #include "platform/imaging/exifthumb.h"
 #include "platform/video/videoframegrabber.h"
 #include "store/filefunctions.h"
+#include "store/filekind.h"
 #include "store/services/mainframe.h"
 #include "store/sidefolderrule.h"
 
@@ -125,6 +128,11 @@ bool NeedsVideoLayer(const QString& ext)
     return false;
 }
 
+bool VideoLayerNewEnough()
+{
+    return (QuickTimeVersion() >> 16) >= 0x0650;
+}
+
 int MakeVideoThumbnail(const QString& sourcePath, const QString& bmpPath, int* topDown)
 {
     *topDown = 0;
@@ -220,8 +228,8 @@ bool MakeCardThumbnail(
         const QString ext = name.mid(dot);
         if (IsCardVideoExtension(ext)) {
             out->video = true;
-            // Without the video layer these kinds stay without picture.
-            if (!NeedsVideoLayer(ext) || MainFrame().IsQuickTimeReady()) {
+            // With a video layer older than 6.5 these kinds stay without picture.
+            if (!NeedsVideoLayer(ext) || VideoLayerNewEnough()) {
                 const QString bmp = workFolder + u'/' + name + QStringLiteral(".bmp");
                 if (MakeVideoThumbnail(sourcePath, bmp, &topDown) == VIDEO_THUMB_WRITTEN)
                     thumbFile = bmp;

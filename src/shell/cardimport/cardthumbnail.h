@@ -27,9 +27,11 @@ bool ListCardFolder(const QString& folderPath, QStringList* names);
 
 // The extension (with its dot) of a video kind a card may hold, in any case.
 bool IsCardVideoExtension(const QString& ext);
-// ".3GP", ".3G2" and ".MP4", in any case: kinds offered only while the video layer
-// for them is ready.
+// ".3GP", ".3G2" and ".MP4", in any case: kinds offered only with a video layer of
+// version 6.5 or later.
 bool NeedsVideoLayer(const QString& ext);
+// Whether the installed video layer is that new (ours always is).
+bool VideoLayerNewEnough();
 
 // Writes the first frame of the video at sourcePath as a 24-bit BMP file at
 // bmpPath (replacing an old one). topDown tells how the rows were written: 0 for

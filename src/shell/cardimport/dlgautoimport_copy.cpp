@@ -63,7 +63,7 @@ bool CDlgAutoImport::AcceptForCopy(int index, const QString& name, const QString
         return true;
     const QString ext = name.mid(dot);
     if (IsCardVideoExtension(ext))
-        return !NeedsVideoLayer(ext) || MainFrame().IsQuickTimeReady();
+        return !NeedsVideoLayer(ext) || VideoLayerNewEnough();
     QString unused;
     QString date;
     const int r = ExtractExifThumbToBmp(folder + name, name, unused, date, EXIF_MODE_TEST);
