@@ -1,7 +1,5 @@
 #include "shell/cardimport/cardthumbnail.h"
 
-#include "store/filekind.h"
-
 #include "platform/imaging/exifthumb.h"
 #include "platform/video/videoframegrabber.h"
 #include "store/filefunctions.h"
