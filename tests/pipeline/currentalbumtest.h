@@ -50,6 +50,16 @@ protected:
 
     static CdbDatabase& db() { return g_DesktopManager.m_db; }
 
+    // Whether the item has a thumbnail row with picture bytes in the album.
+    static bool hasThumbnail(qint32 itemNo)
+    {
+        ThumbData t;
+        t.ItemNo = itemNo;
+        bool found = false;
+        EXPECT_TRUE(db().GetThumbnail(t, found));
+        return found && !t.ThumbData.isEmpty();
+    }
+
     QString m_albumDir;
     QString m_dbPath;
     int m_albumNo = 0;

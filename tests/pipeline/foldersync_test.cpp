@@ -116,14 +116,6 @@ protected:
         db().EndItem();
         return out;
     }
-    bool hasThumbnail(qint32 itemNo)
-    {
-        ThumbData t;
-        t.ItemNo = itemNo;
-        bool found = false;
-        EXPECT_TRUE(db().GetThumbnail(t, found));
-        return found && !t.ThumbData.isEmpty();
-    }
     qint32 addItem(const QString& title, const QString& ext, int type, qint32 folderNo = 0)
     {
         ItemData item;

@@ -185,14 +185,6 @@ protected:
         names.removeIf([](const QString& n) { return n.contains(QStringLiteral(".mdb")) || n.endsWith(".ldb"); });
         return names;
     }
-    bool hasThumbnail(qint32 itemNo)
-    {
-        ThumbData t;
-        t.ItemNo = itemNo;
-        bool found = false;
-        EXPECT_TRUE(db().GetThumbnail(t, found));
-        return found && !t.ThumbData.isEmpty();
-    }
     ItemData row(qint32 itemNo)
     {
         ItemData item;

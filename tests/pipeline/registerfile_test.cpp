@@ -81,14 +81,6 @@ protected:
         EXPECT_TRUE(db().CountFolderItems(m_root.FolderNo, n));
         return n;
     }
-    bool hasThumbnail(qint32 itemNo)
-    {
-        ThumbData t;
-        t.ItemNo = itemNo;
-        bool found = false;
-        EXPECT_TRUE(db().GetThumbnail(t, found));
-        return found && !t.ThumbData.isEmpty();
-    }
     bool hasThumbPos(qint32 itemNo)
     {
         ThumbPosData pos;

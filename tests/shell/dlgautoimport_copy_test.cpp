@@ -99,14 +99,6 @@ protected:
             titles.append(i.data.Title);
         return titles;
     }
-    static bool HasThumbnail(qint32 itemNo)
-    {
-        ThumbData t;
-        t.ItemNo = itemNo;
-        bool found = false;
-        EXPECT_TRUE(db().GetThumbnail(t, found));
-        return found && !t.ThumbData.isEmpty();
-    }
 
     std::unique_ptr<cardfx::TestFrame> m_frame;
     QString m_card;
@@ -150,7 +142,7 @@ TEST_F(CardCopyTest, StandardModeImportsTheMarkedFilesIntoTheSelectedFolder)
         SCOPED_TRACE(qPrintable(item.name));
         EXPECT_EQ(item.folder, QString());
         EXPECT_TRUE(QFile::exists(m_albumDir + u'/' + item.name));
-        EXPECT_TRUE(HasThumbnail(item.data.ItemNo));
+        EXPECT_TRUE(hasThumbnail(item.data.ItemNo));
     }
     EXPECT_EQ(items[0].data.ItemDateTime.ToQDateTime(), QDateTime(QDate(2021, 5, 3), QTime(10, 11, 12)));
     EXPECT_EQ(items[1].data.ItemDateTime.ToQDateTime(), QDateTime(QDate(2021, 5, 4), QTime(8, 0, 0)));
