@@ -3,10 +3,10 @@
 // position row, committed together).
 #include "platform/dao/daodatabase.h"
 #include "platform/dao/daorecordset.h"
-#include "store/albumdbfiles.h"
-#include "store/dbdatabase.h"
-#include "store/dbrecordsets.h"
-#include "store/userfolders.h"
+#include "store/db/albumdbfiles.h"
+#include "store/db/dbdatabase.h"
+#include "store/db/dbrecordsets.h"
+#include "store/system/userfolders.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // Listing a folder of 2,000 items the way the data pane does (the three list
 // statements merged row by row, each entry's position row, then each cell's
 // thumbnail bytes), and the calendar's day query over an album of 20,000 items.
-#include "store/albumdbfiles.h"
-#include "store/dbdatabase.h"
-#include "store/records.h"
-#include "store/siderows.h"
-#include "store/userfolders.h"
+#include "store/db/albumdbfiles.h"
+#include "store/db/dbdatabase.h"
+#include "store/records/records.h"
+#include "store/records/siderows.h"
+#include "store/system/userfolders.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 // folder, as a dialog that made them all up front would have to.
 // The window itself (layout and painting) is left out of both figures alike.
 #include "shell/cardimport/cardthumbnail.h"
-#include "store/filefunctions.h"
+#include "store/files/filefunctions.h"
 
 #include <QApplication>
 #include <QBuffer>

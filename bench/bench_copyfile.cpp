@@ -1,7 +1,7 @@
 // Throughput of the block-by-block copy with a progress callback, on a file the
 // size of a short video. Each copy goes through a temporary file that is synced
 // and renamed into place, as every copy into an album does.
-#include "store/copyfileprogress.h"
+#include "store/files/copyfileprogress.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Reading a CP932 CSV file of a few megabytes field by field, as the printing's
 // layout and holiday readers do.
 #include "platform/text/cp932.h"
-#include "store/csvfile.h"
+#include "store/files/csvfile.h"
 
 #include <QFile>
 #include <QString>

@@ -1,8 +1,8 @@
 // Throughput of encrypting and decrypting a 50 MiB picture file, beside a plain
 // copy of the same file through the same temporary-file-and-rename path, and the
 // cost of the key derivation alone (one per file and per password test).
-#include "pipeline/encryptfile.h"
-#include "store/copyfileprogress.h"
+#include "pipeline/crypto/encryptfile.h"
+#include "store/files/copyfileprogress.h"
 
 #include <QByteArray>
 #include <QFile>

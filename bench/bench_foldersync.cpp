@@ -3,12 +3,12 @@
 // register. Both are set against listing the folder with its file details, in
 // process (what "ls -l" does: read the folder and stat every entry) and as the
 // "ls -l" program itself; the ratios are printed at the end.
-#include "pipeline/foldersync.h"
-#include "store/albumdbfiles.h"
-#include "store/dbdatabase.h"
-#include "store/desktopmanager.h"
-#include "store/records.h"
-#include "store/userfolders.h"
+#include "pipeline/sync/foldersync.h"
+#include "store/db/albumdbfiles.h"
+#include "store/db/dbdatabase.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/records/records.h"
+#include "store/system/userfolders.h"
 #include "platform/ui/messagebox.h"
 
 #include <QApplication>

@@ -3,12 +3,12 @@
 // carry none (decoded for their thumbnail). Each is set against the plain work of
 // the same files: cp into a folder plus vipsthumbnail of them (one thread). The
 // ratio (import time / baseline time) is printed at the end.
-#include "pipeline/importfile.h"
-#include "store/albumdbfiles.h"
-#include "store/dbdatabase.h"
-#include "store/desktopmanager.h"
-#include "store/records.h"
-#include "store/userfolders.h"
+#include "pipeline/import/importfile.h"
+#include "store/db/albumdbfiles.h"
+#include "store/db/dbdatabase.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/records/records.h"
+#include "store/system/userfolders.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,10 +1,10 @@
 // Thumbnails of large camera-sized JPEGs that carry no EXIF thumbnail (so that the
 // whole picture is decoded), against the vipsthumbnail tool on the same files,
 // single thread each; and the first-frame grab of a 1080p H.264 video.
-#include "pipeline/itemthumbnail.h"
-#include "pipeline/storageformat.h"
+#include "pipeline/thumbnails/itemthumbnail.h"
+#include "pipeline/import/storageformat.h"
 #include "platform/video/videoframegrabber.h"
-#include "store/records.h"
+#include "store/records/records.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // The executable. Until the main frame exists it shows a plain window with the
 // application's title.
-#include "pipeline/mhtwriter.h"
-#include "pipeline/storageformat.h"
+#include "pipeline/sources/mhtwriter.h"
+#include "pipeline/import/storageformat.h"
 #include "platform/ui/messagebox.h"
-#include "store/itemproperties.h"
+#include "store/items/itemproperties.h"
 
 #include <QApplication>
 #include <QLocale>

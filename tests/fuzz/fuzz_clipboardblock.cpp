@@ -3,7 +3,7 @@
 // block written back from those records reads the same again.
 //
 // The fuzz targets link the store only, so the block's source is compiled in here.
-#include "pipeline/clipboardblock.cpp"
+#include "pipeline/transfer/clipboardblock.cpp"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // advance, keep every field within the byte limit, count what it reads, and
 // give back through the writer exactly the fields it read.
 #include "platform/text/cp932.h"
-#include "store/csvfile.h"
+#include "store/files/csvfile.h"
 
 #include <QByteArray>
 #include <QFile>

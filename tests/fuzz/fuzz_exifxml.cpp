@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the EXIF side-file reader; whatever it accepts must
 // write back to a file it accepts again with the same tags, and every reader
 // buffer size must hold.
-#include "store/exifxml.h"
+#include "store/exif/exifxml.h"
 
 #include <QByteArray>
 #include <cstddef>

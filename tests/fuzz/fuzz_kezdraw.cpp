@@ -4,7 +4,7 @@
 // The fuzz targets link the store only, so the reader's source is compiled in here,
 // with a lower picture limit that keeps each input quick.
 #define ORRINDA_KEZDRAW_MAX_IMAGE_BYTES (qint64(4) << 20)
-#include "pipeline/kezdraw.cpp"
+#include "pipeline/sources/kezdraw.cpp"
 
 #include <QTemporaryDir>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // The fuzz targets link the store only, so the reader's source is compiled in here,
 // with a lower page limit that keeps each input quick.
 #define ORRINDA_SPOOL_MAX_PAGE_BYTES (qint64(1) << 20)
-#include "pipeline/spoolfile.cpp"
+#include "pipeline/sources/spoolfile.cpp"
 
 #include <QDir>
 #include <QTemporaryDir>

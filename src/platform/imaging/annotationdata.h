@@ -1,7 +1,7 @@
 #pragma once
 // One annotation object that the viewer lets the user place on a picture: what
 // it is, where it lies and how its text is drawn. The album keeps it as a text
-// line (store/annotationline.h); the imaging layer draws it.
+// line (store/records/annotationline.h); the imaging layer draws it.
 #include <QString>
 
 enum AnnotationKind : qint32 {

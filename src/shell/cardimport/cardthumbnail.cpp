@@ -2,10 +2,10 @@
 
 #include "platform/imaging/exifthumb.h"
 #include "platform/video/videoframegrabber.h"
-#include "store/filefunctions.h"
-#include "store/filekind.h"
+#include "store/files/filefunctions.h"
+#include "store/files/filekind.h"
 #include "store/services/mainframe.h"
-#include "store/sidefolderrule.h"
+#include "store/sidefiles/sidefolderrule.h"
 
 #include <QDir>
 #include <QFile>

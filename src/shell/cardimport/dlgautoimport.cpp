@@ -5,9 +5,9 @@
 #include "shell/cardimport/dlgimportdest.h"
 #include "shell/cardimport/importfilelist.h"
 #include "shell/progress/progressdialogs.h"
-#include "store/desktopmanager.h"
+#include "store/desktop/desktopmanager.h"
 #include "store/services/mainframe.h"
-#include "store/userfolders.h"
+#include "store/system/userfolders.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,18 +1,18 @@
 // The card dialog's copy step: the chosen card files are tested once more and
 // imported one by one into the destination folder, which becomes the folder
 // selected in the main window.
-#include "pipeline/importfile.h"
-#include "pipeline/registerfile.h"
+#include "pipeline/import/importfile.h"
+#include "pipeline/import/registerfile.h"
 #include "platform/imaging/exifthumb.h"
 #include "platform/ui/messagebox.h"
 #include "shell/cardimport/cardthumbnail.h"
 #include "shell/cardimport/dlgautoimport.h"
 #include "shell/progress/progressdialogs.h"
-#include "store/desktopmanager.h"
-#include "store/filefunctions.h"
-#include "store/records.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/files/filefunctions.h"
+#include "store/records/records.h"
 #include "store/services/mainframe.h"
-#include "store/sidefiles.h"
+#include "store/sidefiles/sidefiles.h"
 
 #include <QFileInfo>
 #include <QThread>

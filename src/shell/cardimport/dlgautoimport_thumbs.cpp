@@ -5,8 +5,8 @@
 #include "shell/cardimport/cardthumbnail.h"
 #include "shell/cardimport/dlgautoimport.h"
 #include "shell/cardimport/importfilelist.h"
-#include "store/filefunctions.h"
-#include "store/userfolders.h"
+#include "store/files/filefunctions.h"
+#include "store/system/userfolders.h"
 
 #include <QDir>
 #include <QtEndian>

@@ -3,8 +3,8 @@
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
 #include "shell/cardimport/importdestowner.h"
-#include "store/sidefolderrule.h"
-#include "store/userfolders.h"
+#include "store/sidefiles/sidefolderrule.h"
+#include "store/system/userfolders.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "store/services/mhtwriter.h"
+#include "store/services/mhtarchiver.h"
 
 #include <QFile>
 #include <QFileInfo>

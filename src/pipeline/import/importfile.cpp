@@ -1,0 +1,478 @@
+#include "pipeline/import/importfile.h"
+
+#include "pipeline/import/datefolders.h"
+#include "pipeline/crypto/encryptfile.h"
+#include "pipeline/import/importkind.h"
+#include "pipeline/import/itemnames.h"
+#include "pipeline/thumbnails/itemthumbnail.h"
+#include "pipeline/sources/kezdraw.h"
+#include "pipeline/sources/spoolfile.h"
+#include "pipeline/import/storageformat.h"
+#include "pipeline/import/storeitemfile.h"
+#include "platform/dao/daoexception.h"
+#include "platform/dao/daoworkspace.h"
+#include "platform/imaging/exifthumb.h"
+#include "platform/imaging/leadex.h"
+#include "platform/ui/messagebox.h"
+#include "store/db/dbdatabase.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/exif/exifxml.h"
+#include "store/files/filefunctions.h"
+#include "store/files/filekind.h"
+#include "store/exif/itemdates.h"
+#include "store/records/records.h"
+#include "store/services/mainframe.h"
+#include "store/services/mhtarchiver.h"
+#include "store/services/progress.h"
+#include "store/records/siderows.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kNotImportable = QStringLiteral("このファイルはインポートできません。\n");
+const QString kOldQuickTime = QStringLiteral(
+    "QuickTimeのバージョンが古いため、このファイルはインポートできません。バージョンを6.5以上にしてください。\n");
+const QString kNoExtension =
+    QStringLiteral("拡張子のないファイルをインポートしようとしました。\nこのファイルはインポートできません。\n");
+const QString kBadName = QStringLiteral("ファイル名が不正です。\nこのファイルはインポートできません。\n");
+const QString kCannotExpand = QStringLiteral("ファイルを展開できません。\n処理を中断します。\n");
+const QString kCannotConvert = QStringLiteral("ファイルをコンバートできません。\n処理を中断します。\n");
+const QString kFolderFull = QStringLiteral("データの登録は、各フォルダ %1 件までです");
+const QString kError = QStringLiteral("エラーが発生しました。\n処理を中断します。");
+
+// Every box of the import comes in front of the main window with the title.
+void Warn(const QString& text)
+{
+    BringMainWindowToFront();
+    ShowMessage(text, QString(), MB_ICONEXCLAMATION);
+}
+
+void PlainError()
+{
+    BringMainWindowToFront();
+    ShowMessage(kError, QString(), MB_OK);
+}
+
+// The wait cursor for the length of the call.
+class WaitCursor {
+public:
+    WaitCursor()
+        : m_on(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor()
+    {
+        if (m_on)
+            QApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_on;
+};
+
+bool Cancelled(IImportProgress* progress)
+{
+    return progress && progress->CheckCancel();
+}
+
+void SetPos(IImportProgress* progress, int pos)
+{
+    if (progress)
+        progress->SetPos(pos);
+}
+
+// One page's transaction. Rows written inside it go together with the commit or
+// not at all; an open transaction is rolled back when the page leaves early.
+class PageTransaction {
+public:
+    explicit PageTransaction(CdbDatabase* db)
+        : m_db(db)
+    {
+        try {
+            m_db->m_pWorkspace->BeginTrans();
+            m_open = true;
+        } catch (const CDaoException& e) {
+            m_db->m_strError = e.m_strDescription;
+        }
+    }
+    ~PageTransaction() { rollback(); }
+    PageTransaction(const PageTransaction&) = delete;
+    PageTransaction& operator=(const PageTransaction&) = delete;
+
+    bool isOpen() const { return m_open; }
+
+    bool commit()
+    {
+        if (!m_open)
+            return false;
+        m_open = false;
+        try {
+            m_db->m_pWorkspace->CommitTrans();
+            return true;
+        } catch (const CDaoException& e) {
+            m_db->m_strError = e.m_strDescription;
+        }
+        return false;
+    }
+
+    // Takes back every row of the page. When the engine cannot roll back, the item
+    // row (with every row hanging off it) is deleted instead.
+    void rollback(qint32 itemNo = 0)
+    {
+        if (!m_open)
+            return;
+        m_open = false;
+        try {
+            m_db->m_pWorkspace->Rollback();
+            return;
+        } catch (const CDaoException& e) {
+            m_db->m_strError = e.m_strDescription;
+        }
+        if (itemNo > 0)
+            m_db->DeleteItem(itemNo);
+    }
+
+private:
+    CdbDatabase* m_db;
+    bool m_open = false;
+};
+
+bool IsJpegExtension(const QString& ext)
+{
+    return ext.compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0 ||
+           ext.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsHtmlPath(const QString& path)
+{
+    return path.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive) ||
+           path.endsWith(QLatin1String(".html"), Qt::CaseInsensitive);
+}
+
+// Gives an 8-bit grey picture the ascending grey palette so that it is stored as
+// grey levels whatever palette it came with.
+void MakeGreyRamp(CLeadEx& control)
+{
+    for (short i = 0; i < 256; ++i)
+        control.SetPaletteEntry(i, quint32(i) | quint32(i) << 8 | quint32(i) << 16);
+    control.SetColorResolution(8, IMG_PALETTE_GIVEN, 0, 256);
+}
+
+} // namespace
+
+int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, ThumbData* outThumb,
+               QString& sourcePath, QString& folderPath, const QString* itemName, const QPoint* thumbPos, bool isScan,
+               const QString* itemText, FolderData* folder, bool* outFolderCreated, const FolderData* parentNode,
+               bool overrideDateSort, bool dateSort)
+{
+    if (outFolderCreated)
+        *outFolderCreated = false;
+    if (!db || !folder)
+        return IMPORT_FAILED;
+    const MainFrameSettings& settings = MainFrame().Settings();
+
+    const bool sorted = overrideDateSort ? dateSort : settings.KankyoImportDate != 0;
+    if (sorted && ImportDateFolder(db, sourcePath, folder, folderPath, outFolderCreated))
+        return IMPORT_REFUSED;
+
+    WaitCursor wait;
+    SetPos(progress, 0);
+    if (Cancelled(progress))
+        return IMPORT_FAILED;
+
+    if (CheckDestFolder(folderPath, QStringLiteral("インポート")))
+        return IMPORT_FAILED;
+
+    QString name = itemName ? *itemName : sourcePath.mid(sourcePath.lastIndexOf(QLatin1Char('/')) + 1);
+
+    // A name without an extension gets its own message before the kind test,
+    // which would refuse it as a file of no known kind.
+    if (!name.contains(QLatin1Char('.'))) {
+        Warn(kNoExtension + sourcePath);
+        return IMPORT_REFUSED;
+    }
+
+    switch (GetFileKind(name)) {
+    case 1:
+        Warn(kNotImportable + sourcePath);
+        return IMPORT_REFUSED;
+    case 2:
+        Warn(kOldQuickTime + sourcePath);
+        return IMPORT_REFUSED;
+    default:
+        break;
+    }
+
+    const bool encrypted = GetEncryptState(sourcePath) == 1;
+    int kind = 0;
+    if (DetectImportKind(&kind, sourcePath, true))
+        return IMPORT_REFUSED;
+
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        Warn(kNoExtension + sourcePath);
+        return IMPORT_REFUSED;
+    }
+    if (dot == 0) {
+        Warn(kBadName + sourcePath);
+        return IMPORT_REFUSED;
+    }
+
+    // Pages, and the conversions that make them.
+    int pageCount = 1;
+    QString tmpDir;
+    if (kind == IK_PICTURE && !encrypted) {
+        // Asking for a page far beyond any real one reports the whole page count.
+        if (g_WorkImage.ReadFileInfo(sourcePath, 1999, 0) == 0)
+            pageCount = qMax<int>(1, g_WorkImage.InfoPageCount());
+    } else if (kind == IK_SPOOL) {
+        if (progress)
+            progress->SetFileStatusText(QStringLiteral(" の変換中です。"));
+        g_DesktopManager.ClearWorkDirs();
+        tmpDir = g_DesktopManager.GetTmpDir();
+        if (tmpDir.isEmpty()) {
+            Warn(kCannotExpand + sourcePath);
+            return IMPORT_FAILED;
+        }
+        pageCount = ConvertUniToTiff(sourcePath, tmpDir + QStringLiteral("/NTFORMAT"));
+        if (pageCount <= 0) {
+            Warn(kCannotExpand + sourcePath);
+            return IMPORT_FAILED;
+        }
+    } else if (kind == IK_DRAWING) {
+        QByteArray block;
+        qsizetype size = 0;
+        if (ReadKezDraw(block, size, sourcePath) != KEZDRAW_OK) {
+            Warn(kCannotConvert + sourcePath);
+            return IMPORT_FAILED;
+        }
+        // A drawing that decodes to no picture would be stored and thumbnailed from
+        // whatever the control held before.
+        if (g_WorkImage.LoadImageFromMemoryGuarded(block, 1, 1, 1, qint32(size)) != 0) {
+            Warn(kCannotConvert + sourcePath);
+            return IMPORT_FAILED;
+        }
+        name = name.left(name.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".bmp");
+    }
+
+    if (Cancelled(progress))
+        return IMPORT_FAILED;
+
+    const qint32 folderNo = folder->FolderNo;
+    int count = 0;
+    db->CountFolderItems(folderNo, count);
+    const int limit = settings.FolderItemLimit();
+    if (count + pageCount > limit) {
+        Warn(kFolderFull.arg(limit));
+        return IMPORT_FAILED;
+    }
+
+    if (pageCount != 1)
+        name = MakeUniquePageBaseTitle(db, folderNo, name);
+    if (CheckImportFileName(name, pageCount))
+        return IMPORT_REFUSED;
+
+    ItemData item;
+    ThumbData thumb;
+    for (int page = 1; page <= pageCount; ++page) {
+        SetPos(progress, 0);
+        if (Cancelled(progress))
+            return IMPORT_FAILED;
+
+        const qsizetype split = name.lastIndexOf(QLatin1Char('.'));
+        QString title = name.left(split);
+        QString ext = name.mid(split + 1);
+        quint8 keepOriginal = pageCount == 1 ? 1 : 0;
+        bool useExifThumb = false;
+        short format = 0, bits = 0, quality = 0;
+        QString pageFile;
+
+        const bool picture = (kind == IK_PICTURE && !encrypted) || kind == IK_SPOOL || kind == IK_DRAWING;
+        if (picture) {
+            if (pageCount > 1) {
+                title += PageSuffix(page);
+                if (progress)
+                    progress->SetImportingText(PageSuffix(page));
+            }
+            short status = 0;
+            if (kind == IK_SPOOL) {
+                ext = QStringLiteral("tif");
+                const QString dir = g_DesktopManager.GetTmpDir();
+                if (dir.isEmpty()) {
+                    PlainError();
+                    return IMPORT_FAILED;
+                }
+                pageFile = dir + QStringLiteral("/NTFORMAT%1.tif").arg(page);
+                status = g_WorkImage.LoadImageGuarded(pageFile, 0, 1, 1, 1);
+            } else if (kind == IK_PICTURE) {
+                QByteArray block;
+                qsizetype size = 0;
+                QString date;
+                const int colourPreference = settings.KankyoImageAutoCmp[3];
+                if (ExtractExifThumbToDib(sourcePath, block, size, date, EXIF_MODE_THUMB) == EXIF_OK &&
+                    (colourPreference == 0 || colourPreference == 1))
+                    useExifThumb = true;
+                else
+                    status = g_WorkImage.LoadImageGuarded(sourcePath, 0, page, 1, 1);
+            }
+            if (status != 0) {
+                PlainError();
+                return IMPORT_FAILED;
+            }
+
+            if (isScan) {
+                keepOriginal = 0;
+                ApplyScanRotation(&g_WorkImage);
+            }
+            if (kind == IK_PICTURE) {
+                GetStorageFormat(&g_WorkImage, sourcePath, &format, &bits, &quality, &ext, &keepOriginal, page);
+            } else if (kind == IK_SPOOL) {
+                keepOriginal = 0;
+                GetStorageFormat(&g_WorkImage, pageFile, &format, &bits, &quality, &ext, &keepOriginal, 1);
+            } else {
+                keepOriginal = 0;
+                format = 6;
+                bits = 1;
+                quality = 0;
+            }
+            const short formatBefore = format;
+            const short bitsBefore = bits;
+            if (bits == 8 && !useExifThumb && g_WorkImage.IsGrayscale()) {
+                MakeGreyRamp(g_WorkImage);
+                bits = 0;
+                ApplyStoragePreference(&format, &bits, &quality, &ext);
+                if (bits == 0)
+                    bits = 8;
+            } else {
+                ApplyStoragePreference(&format, &bits, &quality, &ext);
+            }
+            if (keepOriginal && !IsCompatibleItemKind(formatBefore, format, bitsBefore, bits))
+                keepOriginal = 0;
+        }
+
+        SetPos(progress, 40);
+        if (Cancelled(progress))
+            return IMPORT_FAILED;
+
+        if (kind == IK_WEB && IsHtmlPath(sourcePath)) {
+            const QString work = g_DesktopManager.GetTmpDir() + QLatin1Char('/');
+            ext = QStringLiteral("mht");
+            const QString mhtPath = work + title + QStringLiteral(".mht");
+            QStringList taken;
+            MhtWriter().Html2Mht(sourcePath, mhtPath, work, taken);
+            sourcePath = mhtPath;
+        }
+
+        item = ItemData();
+        InitImportItemData(&item, kind, ext);
+        if (encrypted)
+            item.ExtFlag |= 1;
+
+        if (Cancelled(progress))
+            return IMPORT_FAILED;
+
+        int counter = 1;
+        item.Title = MakeUniqueFileTitle(nullptr, 0, &counter, folderPath, title, QString(), ext);
+        item.FolderNo = folderNo;
+        bool found = false;
+        int foundNo = 0;
+        db->FindItemByName(folderNo, item.Title, ext, found, foundNo);
+        if (found) {
+            ++counter;
+            item.Title = MakeUniqueFileTitle(db, folderNo, &counter, folderPath, title, NumberingSuffix(counter), ext);
+        }
+
+        PageTransaction transaction(db);
+        if (!transaction.isOpen() || !db->AddItem(item)) {
+            // Without its row the item must not be stored at all.
+            PlainError();
+            return IMPORT_FAILED;
+        }
+        SetPos(progress, 44);
+
+        if (StoreItemFile(progress, kind, folderPath, item.Title, ext, format, bits, quality, sourcePath,
+                          keepOriginal != 0)) {
+            transaction.rollback(item.ItemNo);
+            return IMPORT_FAILED;
+        }
+        const QString storedPath = folderPath + item.Title + QLatin1Char('.') + item.Ext;
+
+        SetPos(progress, 86);
+        ThumbPosData pos;
+        pos.ItemNo = item.ItemNo;
+        if (thumbPos && pageCount == 1) {
+            pos.ThumbPosX = thumbPos->x();
+            pos.ThumbPosY = thumbPos->y();
+        }
+        g_DesktopManager.StoreThumbPos(db, pos);
+
+        thumb = ThumbData();
+        InitThumbData(&thumb);
+        if (!encrypted) {
+            if (!MakeItemThumbnail(1, &thumb, item, useExifThumb ? sourcePath : QString(), 0, isScan)) {
+                transaction.rollback(item.ItemNo);
+                DeleteFileForce(storedPath);
+                Warn(kNotImportable + storedPath);
+                return IMPORT_FAILED;
+            }
+            g_DesktopManager.StoreThumbnail(db, thumb);
+        }
+        SetPos(progress, 95);
+        g_WorkImage.SetPictureHandle(0);
+
+        if (itemText && !itemText->isEmpty()) {
+            ItemTextData text;
+            text.ItemNo = item.ItemNo;
+            text.TextDateTime = GetNowSeconds();
+            text.Text = *itemText;
+            db->SetItemText(text);
+        }
+
+        bool dated = false;
+        if (useExifThumb && IsJpegExtension(item.Ext)) {
+            // The side file is written from the control's information on the file.
+            g_WorkImage.ReadFileInfo(storedPath, 0, 0);
+            WriteItemExifXml(g_DesktopManager, item, *folder, parentNode ? parentNode->Kind : int(NK_NONE),
+                             parentNode ? parentNode->DesktopNo : 0, false);
+            COleDateTime date;
+            if (ReadExifDateTime(item, date, parentNode)) {
+                item.ItemDateTime = date;
+                dated = true;
+            }
+        }
+        if (!dated) {
+            // The stored file carries the source's modification time; read it
+            // from the file itself, which also serves an album that is not the
+            // current one.
+            QDateTime modified = QFileInfo(storedPath).lastModified().toLocalTime();
+            if (modified.isValid()) {
+                const QTime t = modified.time();
+                modified.setTime(QTime(t.hour(), t.minute(), t.second()));
+                item.ItemDateTime = COleDateTime(modified);
+            }
+        }
+        db->UpdateItem(CdbDatabase::UPD_DATE, item);
+
+        if (!transaction.commit()) {
+            DeleteFileForce(storedPath);
+            PlainError();
+            return IMPORT_FAILED;
+        }
+        SetPos(progress, 100);
+    }
+
+    if (pageCount == 1) {
+        if (outItem)
+            *outItem = item;
+        if (outThumb)
+            *outThumb = thumb;
+    }
+    return IMPORT_DONE;
+}

@@ -1,0 +1,489 @@
+#include "pipeline/sync/foldersync.h"
+
+#include "pipeline/crypto/encryptfile.h"
+#include "pipeline/sync/folderkinds.h"
+#include "pipeline/import/importfile.h"
+#include "pipeline/import/importkind.h"
+#include "pipeline/thumbnails/itemthumbnail.h"
+#include "platform/imaging/formattables.h"
+#include "platform/imaging/leadex.h"
+#include "platform/text/cp932.h"
+#include "platform/ui/messagebox.h"
+#include "store/desktop/albumpaths.h"
+#include "store/db/dbdatabase.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/exif/exifxml.h"
+#include "store/files/filefunctions.h"
+#include "store/files/filekind.h"
+#include "store/exif/itemdates.h"
+#include "store/records/records.h"
+#include "store/services/mainframe.h"
+#include "store/services/progress.h"
+#include "store/sidefiles/sidefiles.h"
+#include "store/sidefiles/sidefolderrule.h"
+#include "store/records/siderows.h"
+#include "store/system/systeminfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QStringDecoder>
+#include <vector>
+
+namespace {
+
+// The imaging control's format ids of EXIF pictures (TIFF RGB, TIFF YCbCr,
+// JPEG, JPEG 4:1:1).
+bool IsExifFormat(int format)
+{
+    return format == 96 || format == 97 || format == 98 || format == 101;
+}
+
+// Format ids that may hold more than one page: PCX and the TIFF variants.
+bool IsMultiPageFormat(int format)
+{
+    switch (format) {
+    case 1: case 3: case 11: case 17: case 22: case 24: case 25: case 27: case 28: case 29:
+    case 85: case 86: case 87: case 88: case 93: case 94: case 95:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Videos are listed by name alone: opening each one would make the check slow.
+bool IsListedVideoName(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString ext = (dot < 0 ? name : name.mid(dot)).toUpper();
+    static const QSet<QString> videos{QStringLiteral(".AVI"),  QStringLiteral(".MPG"),   QStringLiteral(".MPEG"),
+                                      QStringLiteral(".MPEG2"), QStringLiteral(".WMV"),  QStringLiteral(".DAT"),
+                                      QStringLiteral(".ASF"),  QStringLiteral(".MOV"),   QStringLiteral(".3GP"),
+                                      QStringLiteral(".3G2"),  QStringLiteral(".MP4"),   QStringLiteral(".MP2")};
+    return videos.contains(ext);
+}
+
+// Only TIFF and PCX files can hold several pages; their first bytes tell them
+// apart from everything else far more cheaply than a file-information read.
+bool MayHoldPages(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // let the control decide
+    char head[4] = {};
+    if (file.read(head, 4) != 4)
+        return true;
+    if ((head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
+        (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42))
+        return true;
+    return uchar(head[0]) == 0x0A; // PCX
+}
+
+bool IsJpegExt(const QString& ext)
+{
+    return ext.compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0 ||
+           ext.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0;
+}
+
+bool Cancelled(IRefreshProgress* progress)
+{
+    return progress && progress->CheckCancel() != 0;
+}
+
+void Status(IRefreshProgress* progress, const QString& text)
+{
+    if (progress)
+        progress->SetStatusText(text);
+}
+
+// A file (or a link) is at the path; a folder of that name is not the item's file.
+bool FileOnDisk(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return true;
+    return info.exists() && !info.isDir();
+}
+
+int ItemTypeOfKind(int kind)
+{
+    switch (kind) {
+    case IK_TEXT: return IT_TEXT;
+    case IK_WEB: return IT_WEB;
+    case IK_DOCUMENT: return IT_DOCUMENT;
+    case IK_PICTURE: return IT_PICTURE;
+    case IK_VIDEO: return IT_VIDEO;
+    case IK_SOUND: return IT_SOUND;
+    case IK_PDF: return IT_PDF;
+    case IK_ENCRYPTED: return IT_ENCRYPTED_PICTURE;
+    default: return IT_OTHER;
+    }
+}
+
+// The side text beside a picture: UTF-8 when it reads as such, else code page 932
+// as older albums wrote it.
+QString DecodeSideText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return cp932::decode(bytes);
+}
+
+bool IsForbiddenLocalFolder(int nodeKind, const QString& path)
+{
+    if (NormalizeFolderKind(nodeKind) != NK_LOCAL_ALBUM)
+        return false;
+    const int where = ClassifyFolderLocation(path);
+    return where == FolderIsProgram || where == FolderInProgram || where == FolderIsSystem ||
+           where == FolderInSystem || where == FolderSystemUnknown;
+}
+
+struct ListedFile {
+    QString name;
+    bool consumed = false;
+};
+
+bool refreshTree(IRefreshProgress* progress, FolderData& node, QSet<QString>& visited)
+{
+    if (Cancelled(progress))
+        return true;
+    QString path;
+    if (g_DesktopManager.GetFolderPath(node, &path, true) != FP_OK)
+        return true;
+    if (NormalizeFolderKind(node.Kind) == 0)
+        return false;
+    if (IsForbiddenLocalFolder(node.Kind, path))
+        return false;
+    // Links are never entered; a bind mount could still bring a folder back.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!canonical.isEmpty()) {
+        if (visited.contains(canonical))
+            return false;
+        visited.insert(canonical);
+    }
+    if (CheckFolderChanges(progress, node))
+        return true;
+    QStringList names;
+    if (!ListWalkableSubfolders(path, &names))
+        return false;
+    for (const QString& name : std::as_const(names)) {
+        FolderData child = MakeChildFolderNode(node, name);
+        if (refreshTree(progress, child, visited))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool IsRefreshableItemType(int itemType)
+{
+    return itemType == IT_TEXT || itemType == IT_WEB || itemType == IT_PICTURE || itemType == IT_VIDEO;
+}
+
+QString FolderDisplayName(const FolderData& node)
+{
+    int kind = 0, number = 0;
+    g_DesktopManager.GetCurrentDesktop(&kind, &number);
+    const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(kind, number);
+    if (!entry)
+        return node.Path;
+    if (kind == NK_REMOVABLE_ALBUM)
+        return u'(' + entry->Volume + u')' + node.Path;
+    QString name = AlbumFolderOf(entry->Path);
+    while (name.size() > 1 && name.endsWith(u'/'))
+        name.chop(1);
+    if (!node.Path.isEmpty())
+        name += u'/' + node.Path;
+    return name;
+}
+
+bool RefreshFolderTree(IRefreshProgress* progress, FolderData& node)
+{
+    QSet<QString> visited;
+    return refreshTree(progress, node, visited);
+}
+
+bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
+{
+    if (Cancelled(progress))
+        return true;
+    int albumKind = 0, albumNo = 0;
+    g_DesktopManager.GetCurrentDesktop(&albumKind, &albumNo);
+    const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(albumKind, albumNo);
+    if (!entry)
+        return true;
+    const QString display = FolderDisplayName(node);
+    if (albumKind != NK_LOCAL_ALBUM && albumKind != NK_NETWORK_ALBUM && albumKind != NK_REMOVABLE_ALBUM)
+        return true;
+    const QString prefix = QStringLiteral("検索中...\n") + display;
+    Status(progress, prefix);
+
+    FolderData folder = node;
+    QString path;
+    if (g_DesktopManager.GetFolderPath(folder, &path, true) != FP_OK)
+        return true;
+
+    // A folder that cannot be seen changes nothing: a disk or share that is not
+    // mounted must not cost the album its items. The album's own database file
+    // tells whether its disk is there at all.
+    if (albumKind != NK_REMOVABLE_ALBUM && !QFileInfo::exists(entry->Path))
+        return false;
+    const QFileInfo folderInfo(path);
+    if (!folderInfo.isDir() || !folderInfo.isReadable())
+        return false;
+    if (!folder.Path.isEmpty() && !IsItemCandidate(folderInfo.fileName(), true))
+        return false;
+
+    if (Cancelled(progress))
+        return true;
+    Status(progress, prefix + QStringLiteral("\nファイル確認"));
+
+    const int limit = MainFrame().Settings().FolderItemLimit();
+    const qsizetype room = qsizetype(limit) + 10;
+    std::vector<ListedFile> listed;
+    listed.reserve(size_t(room));
+    QHash<QString, qsizetype> listedIndex;
+    QSet<QString> multiPage;
+    {
+        QDir dir(path);
+        if (!dir.exists())
+            return false;
+        const QFileInfoList entries =
+            dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+        for (const QFileInfo& info : entries) {
+            const QString name = info.fileName();
+            // Links are not followed out of the album; an item that already
+            // names one keeps its row, since its file is there.
+            if (info.isSymLink() || !IsItemCandidate(name, false))
+                continue;
+            if (GetFileKind(name) != FileKindAlbum)
+                continue;
+            if (!IsListedVideoName(name)) {
+                const QString full = path + u'/' + name;
+                if (MayHoldPages(full) && g_WorkImage.ReadFileInfo(full, 0, 0) == 0 &&
+                    IsMultiPageFormat(g_WorkImage.InfoFormat()) && g_WorkImage.InfoPageCount() > 1) {
+                    multiPage.insert(name);
+                    continue;
+                }
+            }
+            if (qsizetype(listed.size()) >= room)
+                continue;
+            listedIndex.insert(name, qsizetype(listed.size()));
+            listed.push_back(ListedFile{name, false});
+        }
+    }
+
+    if (Cancelled(progress))
+        return true;
+    Status(progress, prefix + QStringLiteral("\n削除ファイル確認"));
+
+    CdbDatabase& db = g_DesktopManager.m_db;
+    if (g_DesktopManager.LookupFolder(&db, folder, false))
+        return false;
+    node.AssignRow(folder);
+    node.Kind = folder.Kind;
+    node.DesktopNo = folder.DesktopNo;
+
+    // The rows are read first and changed after, so that no deletion runs under
+    // an open cursor.
+    std::vector<ItemData> items;
+    if (db.FirstFolderItem(folder.FolderNo)) {
+        for (;;) {
+            ItemData item;
+            bool end = false;
+            if (!db.NextItem(item, end) || end)
+                break;
+            if (item.ItemType != IT_STACK)
+                items.push_back(item);
+        }
+        db.EndItem();
+    }
+    const QString dbPath = db.GetItemDataFolder();
+    // One listing of the side folder instead of a look-up per item.
+    const QStringList sideNames = QDir(ExifFolderOf(dbPath)).entryList(QDir::Files | QDir::Hidden);
+    const QSet<QString> sideFiles(sideNames.begin(), sideNames.end());
+    for (const ItemData& item : items) {
+        const QString name = item.Title + u'.' + item.Ext;
+        const qsizetype at = listedIndex.value(name, -1);
+        if (at >= 0 && !listed[size_t(at)].consumed) {
+            listed[size_t(at)].consumed = true;
+            const QString side = ExifSideFilePath(dbPath, item.ItemNo);
+            if (item.ItemType == IT_PICTURE && IsJpegExt(item.Ext) && !side.isEmpty() &&
+                !sideFiles.contains(QFileInfo(side).fileName())) {
+                const QString full = path + u'/' + name;
+                if (g_WorkImage.ReadFileInfo(full, 0, 0) == 0 && IsExifFormat(g_WorkImage.InfoFormat()))
+                    WriteItemExifXml(g_DesktopManager, item, folder, folder.Kind, folder.DesktopNo, true);
+            }
+            continue;
+        }
+        // Removed: a file that is gone, a file that has become multi-page, and a
+        // second row for a file another row already holds. Any other item whose
+        // file is there stays, whatever the listing left out.
+        const bool duplicate = at >= 0;
+        const bool gone = !FileOnDisk(path + u'/' + name);
+        if (!gone && !duplicate && !multiPage.contains(name))
+            continue;
+        if (item.MotherItemNo != 0) {
+            bool dissolved = false;
+            db.RemoveStackItem(item.MotherItemNo, item.ItemNo, dissolved);
+        }
+        if (db.DeleteItem(item.ItemNo))
+            DeleteItemSideFilesIn(dbPath, item.ItemNo);
+    }
+
+    if (Cancelled(progress))
+        return true;
+
+    int count = 0;
+    db.CountFolderItems(folder.FolderNo, count);
+    for (const ListedFile& file : listed) {
+        if (file.consumed)
+            continue;
+        if (Cancelled(progress))
+            return true;
+        if (AddNewFolderFiles(progress, prefix, node, path, file.name, file.name.toUpper(), count, limit, 1,
+                              nullptr, nullptr))
+            return true;
+    }
+    return false;
+}
+
+bool AddNewFolderFiles(IRefreshProgress* progress, QString prefix, FolderData& node, QString folderPath,
+                       QString name, QString upperName, int& count, int limit, int thumbFlag, ItemData* outItem,
+                       ThumbData* outThumb)
+{
+    if (GetFileKind(name) != FileKindAlbum)
+        return false;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0)
+        return false;
+    // The item keeps the name as it is on disk: names are case-sensitive here.
+    const QString title = name.left(dot);
+    const QString ext = name.mid(dot + 1);
+    if (title.isEmpty() || ext.isEmpty() || CheckFileNameChars(title, ext) != 0)
+        return false;
+
+    Status(progress, prefix + u'/' + upperName + QStringLiteral("\n確認中..."));
+
+    const QString full = folderPath + u'/' + name;
+    if (full.size() > 260)
+        return false;
+    const bool encrypted = GetEncryptState(full) == 1;
+    int kind = 0;
+    if (DetectImportKind(&kind, full, false))
+        return false;
+
+    // Files that are registered as plain items: no thumbnail is made for them.
+    bool plainItem = false;
+    if (kind == IK_PICTURE && !encrypted) {
+        if (g_WorkImage.ReadFileInfo(full, 1, 0) == 0 && g_WorkImage.InfoPageCount() >= 2) {
+            kind = IK_OTHER;
+            plainItem = true;
+        }
+    } else if (kind == IK_SPOOL) {
+        const int album = NormalizeFolderKind(node.Kind);
+        if (album == 0)
+            return false;
+        const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(album, node.DesktopNo);
+        if (entry && entry->ReadOnly) {
+            kind = IK_OTHER;
+            plainItem = true;
+        } else {
+            QString source = full;
+            QString dest = folderPath + u'/';
+            FolderData target = node;
+            bool created = false;
+            const int result = ImportFile(&g_DesktopManager.m_db, nullptr, nullptr, nullptr, source, dest, nullptr,
+                                          nullptr, false, nullptr, &target, &created, &node, true, false);
+            if (created && result != IMPORT_DONE)
+                RemoveEmptyImportFolder(dest, node.Kind, node.DesktopNo);
+            if (result == IMPORT_DONE) {
+                DeleteFileForce(full);
+                return false;
+            }
+            return result == IMPORT_FAILED;
+        }
+    } else if (kind == IK_DRAWING) {
+        kind = IK_OTHER;
+        plainItem = true;
+    }
+
+    if (count + 1 > limit) {
+        BringMainWindowToFront();
+        ShowMessage(folderPath + QStringLiteral("\nこのフォルダは登録上限を超えました。\n追加登録できません。"),
+                    QString(), MB_OK);
+        return true;
+    }
+    ++count;
+
+    Status(progress, prefix + u'/' + upperName + QStringLiteral("\n追加中..."));
+
+    CdbDatabase& db = g_DesktopManager.m_db;
+    ItemData item;
+    item.ItemNo = 0;
+    item.Title = title;
+    item.Ext = ext;
+    item.ItemType = ItemTypeOfKind(kind);
+    item.ItemDateTime = GetNowSeconds();
+    item.FolderNo = node.FolderNo;
+    item.Creator = GetLogonUserName();
+    item.ExtFlag = encrypted ? 1 : 0;
+    if (!db.AddItem(item))
+        return false;
+
+    bool dated = false;
+    if (!encrypted && IsJpegExt(ext) && g_WorkImage.ReadFileInfo(full, 0, 0) == 0 &&
+        IsExifFormat(g_WorkImage.InfoFormat())) {
+        // The side file takes the shooting date from the file: the new row's
+        // date is only the present moment.
+        WriteItemExifXml(g_DesktopManager, item, node, node.Kind, node.DesktopNo, false);
+        COleDateTime date;
+        if (ReadExifDateTime(item, date, &node)) {
+            item.ItemDateTime = date;
+            dated = true;
+        }
+    }
+    if (!dated)
+        item.ItemDateTime = GetItemFileDate(item.ItemNo);
+    db.UpdateItem(CdbDatabase::UPD_DATE, item);
+
+    ThumbPosData pos;
+    pos.ItemNo = item.ItemNo;
+    g_DesktopManager.ResetThumbPos(&db, pos);
+
+    ThumbData thumb;
+    if (!encrypted) {
+        if (!plainItem) {
+            if (!MakeItemThumbnail(thumbFlag, &thumb, item, full, 0, false)) {
+                if (db.DeleteItem(item.ItemNo))
+                    DeleteItemSideFilesIn(db.GetItemDataFolder(), item.ItemNo);
+                return false;
+            }
+            g_DesktopManager.StoreThumbnail(&db, thumb);
+        }
+        const QString textPath = full + QStringLiteral(".txt");
+        if (CheckIsDirectory(textPath) == 0) {
+            QFile file(textPath);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = file.readAll();
+                if (!bytes.isEmpty()) {
+                    ItemTextData text;
+                    text.ItemNo = item.ItemNo;
+                    text.TextDateTime = GetNowSeconds();
+                    text.Text = DecodeSideText(bytes);
+                    db.SetItemText(text);
+                }
+            }
+        }
+    }
+    if (outItem)
+        *outItem = item;
+    if (outThumb)
+        *outThumb = thumb;
+    return false;
+}

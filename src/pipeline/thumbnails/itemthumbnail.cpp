@@ -1,0 +1,288 @@
+#include "pipeline/thumbnails/itemthumbnail.h"
+
+#include "pipeline/import/storageformat.h"
+#include "platform/imaging/annotationdraw.h"
+#include "platform/imaging/exifthumb.h"
+#include "platform/imaging/formattables.h"
+#include "platform/imaging/leadex.h"
+#include "platform/video/videoframegrabber.h"
+#include "store/records/annotationline.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/records/records.h"
+#include "store/services/mainframe.h"
+#include "store/records/siderows.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QtEndian>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// A picture's thumbnail is at most this long on its longer side.
+constexpr int kThumbMaxSide = 210;
+
+enum class Route { None, Picture, Frame, MovieFrame };
+
+Route routeFor(const ItemData& item)
+{
+    if (item.ItemType == IT_PICTURE)
+        return Route::Picture;
+    const QString ext = item.Ext.toLower();
+    if (ext.isEmpty())
+        return Route::None;
+    static const QString frameExtensions = QStringLiteral("*.mpg|*.mpeg|*.mp2|*.mpg2|*.mpeg2|*.avi|*.wmv|*.asf|*.dat|");
+    if (!ext.contains(QLatin1Char('|')) && frameExtensions.contains(QLatin1Char('.') + ext + QLatin1Char('|')))
+        return Route::Frame;
+    if (ext == QLatin1String("mov") || ext == QLatin1String("3gp") || ext == QLatin1String("3g2") ||
+        ext == QLatin1String("mp4"))
+        return Route::MovieFrame;
+    return Route::None;
+}
+
+// The file's last-write time at whole seconds: the data pane compares it with the
+// file's time again later, and finer parts would make every display remake every
+// thumbnail. false when the time cannot be read.
+bool fileTimeWholeSeconds(const QString& path, COleDateTime* time)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    QDateTime modified = info.lastModified();
+    if (!modified.isValid())
+        return false;
+    modified.setMSecsSinceEpoch(modified.toMSecsSinceEpoch() / 1000 * 1000);
+    *time = COleDateTime(modified);
+    return true;
+}
+
+// The video's file: the path passed, or the item's file in its folder.
+bool videoPath(const ItemData& item, const QString& path, QString* file)
+{
+    if (!path.isNull()) {
+        *file = path;
+        return true;
+    }
+    ItemData found;
+    QString folder;
+    if (!g_DesktopManager.GetItemFolder(item.ItemNo, &found, &folder, false))
+        return false;
+    *file = folder + found.Title + QLatin1Char('.') + found.Ext;
+    return true;
+}
+
+// One frame of the video into g_WorkImage as a 24-bit picture; its size out.
+bool loadFrame(const QString& file, double framePos, int* width, int* height)
+{
+    CVideoFrameGrabber grabber;
+    if (!grabber.Open(file))
+        return false;
+    const double msReal = std::trunc(framePos * 1000.0);
+    if (!(msReal >= 0.0 && msReal <= 2147483647.0))
+        return false;
+    const unsigned char* bits = grabber.GrabFrame(int32_t(msReal));
+    if (!bits)
+        return false;
+    const VfgBitmapInfoHeader& header = grabber.m_VideoFormat.bmiHeader;
+    const qint64 imageSize = header.biSizeImage;
+    if (imageSize <= 0 || imageSize > grabber.m_nFrameBufferSize)
+        return false;
+    // A BMP file image: the 14-byte file header, the frame's information header
+    // and its pixel rows.
+    QByteArray block(14 + 40 + imageSize, Qt::Uninitialized);
+    uchar* p = reinterpret_cast<uchar*>(block.data());
+    p[0] = 'B';
+    p[1] = 'M';
+    qToLittleEndian<quint32>(quint32(block.size()), p + 2);
+    qToLittleEndian<quint32>(0, p + 6);
+    qToLittleEndian<quint32>(54, p + 10);
+    qToLittleEndian<quint32>(header.biSize, p + 14);
+    qToLittleEndian<qint32>(header.biWidth, p + 18);
+    qToLittleEndian<qint32>(header.biHeight, p + 22);
+    qToLittleEndian<quint16>(header.biPlanes, p + 26);
+    qToLittleEndian<quint16>(header.biBitCount, p + 28);
+    qToLittleEndian<quint32>(header.biCompression, p + 30);
+    qToLittleEndian<quint32>(header.biSizeImage, p + 34);
+    qToLittleEndian<qint32>(header.biXPelsPerMeter, p + 38);
+    qToLittleEndian<qint32>(header.biYPelsPerMeter, p + 42);
+    qToLittleEndian<quint32>(header.biClrUsed, p + 46);
+    qToLittleEndian<quint32>(header.biClrImportant, p + 50);
+    std::memcpy(p + 54, bits, size_t(imageSize));
+    if (g_WorkImage.LoadImageFromMemoryGuarded(block, 24, 1, 1, qint32(block.size())) != 0)
+        return false;
+    *width = int(g_WorkImage.PictureWidth());
+    *height = int(g_WorkImage.PictureHeight());
+    return *width > 0 && *height > 0;
+}
+
+// The picture's EXIF thumbnail (only when the file also has a shooting date) into
+// g_WorkImage, reduced to fit 210 pixels; its size out.
+bool loadExifThumbnail(const QString& path, bool scanRotation, int* width, int* height)
+{
+    QByteArray block;
+    qsizetype size = 0;
+    QString date;
+    if (ExtractExifThumbToDib(path, block, size, date, EXIF_MODE_DATE_AND_THUMB) != EXIF_OK)
+        return false;
+    // A thumbnail the control cannot read is as good as none: the full picture
+    // is decoded instead.
+    if (g_WorkImage.LoadImageFromMemoryGuarded(block, 0, 1, 1, qint32(size)) != 0)
+        return false;
+    if (scanRotation)
+        ApplyScanRotation(&g_WorkImage);
+    int w = int(g_WorkImage.PictureWidth());
+    int h = int(g_WorkImage.PictureHeight());
+    if (w <= 0 || h <= 0)
+        return false;
+    if (w > kThumbMaxSide || h > kThumbMaxSide) {
+        const float sx = float(kThumbMaxSide) / float(w);
+        const float sy = float(kThumbMaxSide) / float(h);
+        const float s = sx < sy ? sx : sy;
+        const int tw = std::max(1, int(std::trunc(float(w) * s)));
+        const int th = std::max(1, int(std::trunc(float(h) * s)));
+        if (g_WorkImage.ResizePicture(float(tw), float(th), IMG_RESIZE_RESAMPLE) != 0)
+            return false;
+        w = tw;
+        h = th;
+    }
+    *width = w;
+    *height = h;
+    return true;
+}
+
+// Draws the item's stored annotations into g_WorkImage. Their rectangles are in
+// pixels of the full picture, `fullHeight` high; `scale` maps them onto the
+// picture held. A picture with fewer than 24 bits is first reduced to three
+// times the thumbnail size and made 24-bit, and the scale follows it there.
+void drawItemAnnotations(qint32 itemNo, int thumbWidth, int thumbHeight, float scale, float fullHeight)
+{
+    ItemAnnotations annotations;
+    annotations.ItemNo = itemNo;
+    if (!g_DesktopManager.m_db.GetAnnotations(annotations) || annotations.Lines.isEmpty())
+        return;
+    if (g_WorkImage.PictureBits() != 24) {
+        if (g_WorkImage.ResizePicture(float(3 * thumbWidth), float(3 * thumbHeight), IMG_RESIZE_RESAMPLE) != 0 ||
+            g_WorkImage.SetColorResolution(24, IMG_PALETTE_OPTIMIZED, 0, 0) != 0 || fullHeight <= 0)
+            return;
+        scale = float(3 * thumbHeight) / fullHeight;
+    }
+    for (const QString& line : annotations.Lines) {
+        AnnotationData annotation;
+        if (ParseAnnotationText(line, annotation))
+            DrawAnnotations(&g_WorkImage, annotation, scale);
+    }
+}
+
+} // namespace
+
+bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const QString& path, double framePos,
+                       bool scanRotation)
+{
+    if (enable == 0 || !thumb || (item.ExtFlag & 0x1))
+        return false;
+    const Route route = routeFor(item);
+    if (route == Route::None)
+        return false;
+
+    int thumbWidth = 0, thumbHeight = 0;
+    bool exifRoute = false;
+    QString file = path;
+
+    if (route == Route::Picture) {
+        // The full picture's size, where the picture held is smaller (an EXIF
+        // thumbnail, or a JPEG decoded at a fraction of its size).
+        float fullWidth = 0, fullHeight = 0;
+        if (!path.isNull())
+            exifRoute = loadExifThumbnail(path, scanRotation, &thumbWidth, &thumbHeight);
+        if (!path.isNull() && !exifRoute) {
+            // Only a few hundred pixels are kept: let the decoder skip what the
+            // reduction would drop, keeping three times the thumbnail (what the
+            // annotations and the resampling need). A turned picture is decoded
+            // whole, since its thumbnail's shape is known only after the turn.
+            if (!scanRotation) {
+                CLead info;
+                if (info.ReadFileInfo(path, 0, 0) == 0 && info.InfoWidth() > 0 && info.InfoHeight() > 0) {
+                    fullWidth = info.InfoWidth();
+                    fullHeight = info.InfoHeight();
+                    int tw = 0, th = 0;
+                    ComputeThumbSize(int(fullWidth), int(fullHeight), info.InfoXResolution(),
+                                     info.InfoYResolution(), &tw, &th);
+                    if (tw > 0 && th > 0)
+                        g_WorkImage.SetLoadSizeHint(3 * tw, 3 * th);
+                }
+            }
+            if (g_WorkImage.LoadImageGuarded(path, 0, 1, 1, 1) != 0) {
+                g_WorkImage.SetLoadSizeHint(0, 0);
+                thumb->ItemNo = -1;
+                return false;
+            }
+            if (scanRotation)
+                ApplyScanRotation(&g_WorkImage);
+        }
+        if (g_WorkImage.PictureHandle() == 0)
+            return false; // no path and nothing loaded: there is no picture to make one of
+        const float heldWidth = g_WorkImage.PictureWidth();
+        const float heldHeight = g_WorkImage.PictureHeight();
+        if (exifRoute) {
+            CLead info;
+            if (info.ReadFileInfo(path, 0, 0) == 0 && info.InfoWidth() > 0 && info.InfoHeight() > 0) {
+                fullWidth = info.InfoWidth();
+                fullHeight = info.InfoHeight();
+            }
+        }
+        // Without a usable file size (or after a turn) the picture held is the full one.
+        if (fullWidth <= 0 || fullHeight <= 0 || (scanRotation && !exifRoute) || heldWidth > fullWidth ||
+            heldHeight > fullHeight) {
+            fullWidth = heldWidth;
+            fullHeight = heldHeight;
+        }
+        if (!exifRoute)
+            ComputeThumbSize(int(fullWidth), int(fullHeight), g_WorkImage.XResolution(), g_WorkImage.YResolution(),
+                             &thumbWidth, &thumbHeight);
+        if (thumbWidth <= 0 || thumbHeight <= 0)
+            return false;
+        // The annotations' scale: the share of the full width that the picture
+        // held has (1 for a full-size picture).
+        const float scale = heldWidth > 0 && fullWidth > 0 ? heldWidth / fullWidth : 1.0f;
+        drawItemAnnotations(item.ItemNo, thumbWidth, thumbHeight, scale, fullHeight);
+    } else {
+        if (!videoPath(item, path, &file))
+            return false;
+        if (route == Route::MovieFrame && !MainFrame().IsQuickTimeReady())
+            return false;
+        if (!loadFrame(file, framePos, &thumbWidth, &thumbHeight))
+            return false;
+    }
+
+    // Finish: bilevel pages are taken to four times the size without resampling,
+    // made grey and then resampled, so that their strokes stay visible as grey.
+    if (g_WorkImage.PictureBits() == 1) {
+        if (g_WorkImage.ResizePicture(float(4 * thumbWidth), float(4 * thumbHeight), IMG_RESIZE_FAST) != 0 ||
+            g_WorkImage.ConvertToGrey(8) != 0 ||
+            g_WorkImage.ResizePicture(float(thumbWidth), float(thumbHeight), IMG_RESIZE_RESAMPLE) != 0)
+            return false;
+    } else if (!exifRoute) {
+        if (g_WorkImage.ResizePicture(float(thumbWidth), float(thumbHeight), IMG_RESIZE_RESAMPLE) != 0)
+            return false;
+    }
+
+    QByteArray png;
+    qint32 pngSize = 0;
+    // A thumbnail that cannot be encoded is no thumbnail: the caller would store
+    // the row whenever the answer is true.
+    if (g_WorkImage.SaveImageToMemoryFixTiff(&png, kThumbFormatPng, 8, 0, &pngSize) != 0 || png.isEmpty())
+        return false;
+    if (pngSize > 0 && pngSize < png.size())
+        png.truncate(pngSize);
+
+    thumb->ItemNo = item.ItemNo;
+    if (!path.isNull())
+        fileTimeWholeSeconds(path, &thumb->ThumbDateTime);
+    else
+        thumb->ThumbDateTime = COleDateTime::GetCurrentTime();
+    thumb->ThumbSizeX = thumbWidth;
+    thumb->ThumbSizeY = thumbHeight;
+    thumb->ThumbData = png;
+    return true;
+}

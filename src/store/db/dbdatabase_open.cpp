@@ -1,0 +1,331 @@
+// Opening and closing an album database: the exclusive open, the damage
+// handling, the user's connection row, and the file test and repair used by the
+// backup renewal.
+#include "store/db/dbdatabase.h"
+
+#include "platform/dao/daorecordset.h"
+#include "platform/dao/daoworkspace.h"
+#include "platform/ui/messagebox.h"
+#include "store/db/albumdbfiles.h"
+#include "store/files/filefunctions.h"
+#include "store/db/storedtext.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kFileCaption = QStringLiteral("管理ファイル");
+const QString kFileOperationFailed = QStringLiteral("管理ファイルファイルのコピーまたは削除に失敗しました。");
+
+QString connectString()
+{
+    return QStringLiteral(";pwd=") + CDaoDatabase::GetBuiltInPassword();
+}
+
+void showFileBox(const QString& text)
+{
+    ShowMessage(text, kFileCaption, MB_OK);
+}
+
+// A read-only album database could not take the connection row; a file the
+// user cannot change stays as it is, and the open then reports what it cannot do.
+void clearReadOnly(const QString& path)
+{
+    const QFileDevice::Permissions p = QFile::permissions(path);
+    if (!(p & QFileDevice::WriteOwner))
+        QFile::setPermissions(path, p | QFileDevice::WriteOwner);
+}
+
+} // namespace
+
+CdbDatabase::CdbDatabase() = default;
+
+CdbDatabase::~CdbDatabase()
+{
+    if (IsOpen())
+        CloseDatabase();
+    destroyCursors();
+}
+
+void CdbDatabase::rollbackQuietly()
+{
+    try {
+        m_pWorkspace->Rollback();
+    } catch (const CDaoException&) {
+        // The engine has ended the transaction by itself already.
+    } catch (const CMemoryException&) {
+    }
+}
+
+std::optional<CdbDatabase::OpenFailure> CdbDatabase::openExclusive(const QString& path)
+{
+    try {
+        Open(path, true, false, connectString());
+        // The open reads only the file's header and schema; a damaged table shows
+        // up when it is read. The version table is read first by every open, so a
+        // damage there is the open's own.
+        CDaoRecordset probe(this);
+        probe.Open(dbOpenSnapshot, QStringLiteral("SELECT count(*) FROM SysEnv"));
+        probe.Close();
+        return std::nullopt;
+    } catch (const CDaoException& e) {
+        const bool damaged = IsDamagedDatabaseError(e.m_lErrorCode);
+        // Any other failure of the probe (a missing table, for instance) is met
+        // again where the version row is read, and reported there.
+        if (IsOpen() && !damaged)
+            return std::nullopt;
+        Close();
+        return OpenFailure{e.m_lErrorCode, e.m_strDescription};
+    } catch (const CMemoryException&) {
+        Close();
+        return OpenFailure{DAOERR_GENERIC, kDbErrMemory};
+    }
+}
+
+bool CdbDatabase::OpenDatabase(const QString& userName, const QString& localPath, const QString& path, bool quiet)
+{
+    if (localPath.isEmpty() || path.isEmpty()) {
+        m_strError = QStringLiteral("空文字列が指定されました");
+        return false;
+    }
+    if (!QFileInfo(localPath).isFile() || !QFileInfo(path).isFile()) {
+        if (!quiet)
+            m_strError = QStringLiteral("管理ファイルが存在していません。");
+        return false;
+    }
+    if (IsOpen()) {
+        m_strError = QStringLiteral("データベースは既に開かれています。");
+        return false;
+    }
+    clearReadOnly(path);
+
+    m_strUserName = EncodeDbText(userName);
+    m_strLocalPath = localPath;
+    m_strPath = path;
+    m_bQuiet = quiet;
+    m_nUserID = 0;
+
+    if (const std::optional<OpenFailure> failure = openExclusive(path)) {
+        m_strError = failure->text;
+        switch (failure->code) {
+        case DAOERR_OPENED_EXCLUSIVELY:
+            showFileBox(QStringLiteral("管理ファイルをオープンできません。管理ファイルが他のアプリケーションで開かれています。"));
+            return false;
+        case DAOERR_FILE_IN_USE:
+            showFileBox(QStringLiteral("管理ファイルをオープンできません。管理ファイルが排他モードで開かれています。"));
+            return false;
+        default:
+            break;
+        }
+        if (IsDamagedDatabaseError(failure->code))
+            return recoverDamagedFile(path);
+        // No permission, an I/O error, a medium taken out: the file itself may
+        // well be sound, and repairing it or putting a backup in its place would
+        // lose the user's latest work. Say what happened and leave it.
+        showFileBox(QStringLiteral("管理ファイルをオープンできません。\n") + failure->text);
+        return false;
+    }
+
+    return Guarded([&] {
+        CdbSysEnv env(this);
+        env.Open(dbOpenDynaset, QStringLiteral("SELECT * FROM SysEnv"));
+        if (env.IsEOF()) {
+            env.Close();
+            Close();
+            return false;
+        }
+        if (env.m_DatabaseVersion != 3) {
+            // A failed upgrade has rolled back all of its changes: the album
+            // stays at its old version and is not stamped as if it were upgraded.
+            if (env.m_DatabaseVersion == 2 && !UpgradeDatabase())
+                return false;
+            env.Edit();
+            env.m_DatabaseVersion = 3;
+            env.Update();
+        }
+        env.Close();
+        registerConnection();
+        createCursors();
+        return true;
+    });
+}
+
+bool CdbDatabase::recoverDamagedFile(const QString& path)
+{
+    Close();
+    showFileBox(QStringLiteral("管理ファイルが何らかの原因で壊れました復旧作業を行います。"));
+    long repairCode = 0;
+    // A file the repair could not make usable goes on to the backup below; any
+    // other failure of the repair (the file in use, no room for the new file)
+    // ends here with its text.
+    if (!repairFile(path, &repairCode) && !IsDamagedDatabaseError(repairCode))
+        return false;
+
+    if (const std::optional<OpenFailure> again = openExclusive(path)) {
+        if (!IsDamagedDatabaseError(again->code)) {
+            m_strError = again->text;
+            showFileBox(QStringLiteral("管理ファイルをオープンできません。\n") + again->text);
+            return false;
+        }
+    } else {
+        Close();
+        showFileBox(QStringLiteral("管理ファイルを修復しました。\nアプリケーションを再起動してください。"));
+        return false;
+    }
+
+    // The damaged file is set aside, never deleted; an older one set aside
+    // before makes room for it.
+    const QString backup = BackupDBPath(path);
+    const QString aside = DamagedDBPath(path);
+    const bool haveBackup = QFileInfo(backup).isFile();
+    showFileBox(haveBackup ? QStringLiteral("管理ファイルを修復できませんでした。\nバックアップの管理ファイルを使用します。")
+                           : QStringLiteral("管理ファイルを修復できませんでした。\nデスクトップを作り直してください。"));
+    if (DeleteFileForce(aside) != 0 || RenameNoReplace(path, aside) != 0) {
+        m_strError = kFileOperationFailed;
+        return false;
+    }
+    if (!haveBackup)
+        return false;
+    if (RenameNoReplace(backup, path) != 0) {
+        // Without a file under its name the next open would start an empty album
+        // from the template; the damaged file goes back instead, with the backup
+        // still beside it.
+        RenameNoReplace(aside, path);
+        m_strError = kFileOperationFailed;
+        return false;
+    }
+    showFileBox(QStringLiteral("アプリケーションを再起動してください。"));
+    return false;
+}
+
+void CdbDatabase::registerConnection()
+{
+    CdbConnectionRecordset rs(this);
+    rs.Open(dbOpenDynaset, QStringLiteral("SELECT * FROM Connection WHERE UserName = ?"), {COleVariant(m_strUserName)});
+    const COleDateTime now = COleDateTime::GetCurrentTime();
+    if (!rs.IsEOF()) {
+        m_nUserID = rs.m_ID;
+        rs.Edit();
+        rs.m_ConnectedDate = now;
+        rs.Update();
+    } else {
+        rs.AddNew();
+        rs.m_UserName = m_strUserName;
+        rs.m_ConnectedDate = now;
+        rs.Update();
+        rs.SetBookmark(rs.GetLastModifiedBookmark());
+        m_nUserID = rs.m_ID;
+    }
+    ReleaseAllLocks();
+    rs.Close();
+}
+
+void CdbDatabase::createCursors()
+{
+    m_pFolderRS = std::make_unique<CdbFolderRecordset>(this);
+    m_pItemRS = std::make_unique<CdbItemRecordset>(this);
+    m_pEntryRS = std::make_unique<CdbItemJoin3Recordset>(this);
+    m_pPageRS = std::make_unique<CdbItemJoin3Recordset>(this);
+    m_pStackSizeRS = std::make_unique<CdbItemNoCXYRecordset>(this);
+    m_pItemTextRS = std::make_unique<CdbItemTextRecordset>(this);
+    m_pNoRS = std::make_unique<CdbNoRecordset>(this);
+}
+
+void CdbDatabase::destroyCursors()
+{
+    auto drop = [](auto& rs) {
+        if (rs && rs->IsOpen())
+            rs->Close();
+        rs.reset();
+    };
+    drop(m_pFolderRS);
+    drop(m_pItemRS);
+    drop(m_pEntryRS);
+    drop(m_pPageRS);
+    drop(m_pStackSizeRS);
+    drop(m_pItemTextRS);
+    drop(m_pNoRS);
+}
+
+bool CdbDatabase::ReleaseAllLocks()
+{
+    return Guarded([&] {
+        Execute(QStringLiteral("DELETE FROM ItemLock WHERE UserID = ?"), {m_nUserID}, dbFailOnError);
+        Execute(QStringLiteral("DELETE FROM FolderLock WHERE UserID = ?"), {m_nUserID}, dbFailOnError);
+        return true;
+    });
+}
+
+bool CdbDatabase::ReleaseItemLocks()
+{
+    return Guarded([&] {
+        Execute(QStringLiteral("DELETE FROM ItemLock WHERE UserID = ?"), {m_nUserID}, dbFailOnError);
+        return true;
+    });
+}
+
+bool CdbDatabase::CloseDatabase()
+{
+    // Nothing to remove from a database that is not open (an open that failed
+    // before it got that far).
+    if (IsOpen()) {
+        ReleaseAllLocks();
+        Guarded([&] {
+            Execute(QStringLiteral("DELETE FROM Connection WHERE UserName = ?"), {COleVariant(m_strUserName)},
+                    dbFailOnError);
+            return true;
+        });
+    }
+    const bool closed = Guarded([&] {
+        destroyCursors();
+        Close();
+        return true;
+    });
+    if (closed) {
+        m_strPath.clear();
+        m_strLocalPath.clear();
+    }
+    return closed;
+}
+
+bool CdbDatabase::TestDatabase(const QString& path)
+{
+    return Guarded([&] {
+        CDaoDatabase db;
+        db.Open(path, false, false, connectString());
+        CdbNoRecordset locks(&db);
+        locks.Open(dbOpenSnapshot, QStringLiteral("SELECT UserID AS No FROM ItemLock"));
+        locks.Close();
+        CdbSysEnv env(&db);
+        env.Open(dbOpenDynaset, QStringLiteral("SELECT * FROM SysEnv"));
+        env.Close();
+        db.Close();
+        return true;
+    });
+}
+
+bool CdbDatabase::repairFile(const QString& path, long* code)
+{
+    *code = 0;
+    try {
+        CDaoWorkspace::RepairDatabase(path);
+        return true;
+    } catch (const CFileException&) {
+        m_strError = QStringLiteral("管理ファイルファイルのリペアに失敗しました。");
+        *code = DAOERR_GENERIC;
+    } catch (const CDaoException& e) {
+        m_strError = e.m_strDescription;
+        *code = e.m_lErrorCode;
+    } catch (const CMemoryException&) {
+        m_strError = QStringLiteral("MemoryException CDaoError RepairDatabaseに失敗しました。");
+        *code = DAOERR_GENERIC;
+    }
+    return false;
+}
+
+bool CdbDatabase::RepairDatabaseFile(const QString& path)
+{
+    long code = 0;
+    return repairFile(path, &code);
+}

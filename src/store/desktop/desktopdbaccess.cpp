@@ -1,0 +1,63 @@
+#include "store/desktop/desktopdbaccess.h"
+
+#include "store/db/albumdbfiles.h"
+#include "store/desktop/albumpaths.h"
+#include "store/db/dbdatabase.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/files/filefunctions.h"
+#include "store/system/systeminfo.h"
+
+#include <memory>
+
+CDesktopDBAccess::~CDesktopDBAccess()
+{
+    Close();
+}
+
+int CDesktopDBAccess::Open(int kind, int number)
+{
+    Close();
+
+    int curKind = 0;
+    int curNo = 0;
+    g_DesktopManager.GetCurrentDesktop(&curKind, &curNo);
+    if (kind == curKind && number == curNo && curNo != 0 && g_DesktopManager.m_db.IsOpen()) {
+        m_pDb = &g_DesktopManager.m_db;
+        m_bOwned = false;
+        return 0;
+    }
+
+    const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(kind, number);
+    // The local database's name comes from the settings; only a plain name stays
+    // inside the local database folder.
+    if (!entry || !IsPlainFileName(entry->LocalDBName))
+        return -1;
+
+    if ((kind & NK_GROUP_MASK) == NK_LOCAL) {
+        const QString folder = AlbumFolderOf(entry->Path);
+        if (folder.isEmpty() || CheckFolderExists(folder) != 0)
+            return -1;
+        if (CreateDesktopDB(entry->Path, entry->LocalDBName))
+            return -1;
+    }
+
+    auto db = std::make_unique<CdbDatabase>();
+    if (!db->OpenDatabase(GetComputerUserName(), LocalDBPath(entry->LocalDBName), entry->Path, false))
+        return -1;
+    // A lock row this user left behind in a crash would keep the items locked.
+    db->ReleaseAllLocks();
+    m_pDb = db.release();
+    m_bOwned = true;
+    return 0;
+}
+
+void CDesktopDBAccess::Close()
+{
+    if (m_bOwned && m_pDb) {
+        if (m_pDb->IsOpen())
+            m_pDb->CloseDatabase();
+        delete m_pDb;
+    }
+    m_pDb = nullptr;
+    m_bOwned = false;
+}

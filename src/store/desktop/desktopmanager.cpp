@@ -1,0 +1,326 @@
+// The desktop manager: switching albums, the registered albums and the
+// selection. Folder rows and disk paths are in desktopmanager_folders.cpp, the
+// work folders in desktopmanager_workdirs.cpp.
+#include "store/desktop/desktopmanager.h"
+
+#include "platform/ui/messagebox.h"
+#include "store/db/albumdbfiles.h"
+#include "store/desktop/albumpaths.h"
+#include "store/files/filefunctions.h"
+#include "store/services/mainframe.h"
+#include "store/system/systeminfo.h"
+
+CDesktopManager g_DesktopManager;
+CItemPtrArray g_ItemArray;
+
+namespace {
+
+const QString kNoDatabase = QStringLiteral("データベースがありません。");
+const QString kAlbumNotFound = QStringLiteral("アルバムが見つかりません。");
+const QString kFolderAccessFailed = QStringLiteral("管理ファイルのアクセスに失敗しました。");
+
+bool isRootKind(int kind)
+{
+    return kind == NK_NONE || kind == NK_LOCAL_ROOT || kind == NK_NETWORK_ROOT || kind == NK_REMOVABLE_ROOT ||
+           kind == NK_SEARCH_RESULT;
+}
+
+} // namespace
+
+CDesktopManager::CDesktopManager()
+{
+    m_curNode.FolderNo = 0;
+    m_desktopNode.FolderNo = 0;
+    ResetItemFilter(&m_filter);
+}
+
+CDesktopManager::~CDesktopManager()
+{
+    FreeDesktopEntries();
+}
+
+// ---- albums ----
+
+bool CDesktopManager::openFailed()
+{
+    SetCurrentDesktop(0, 0, false);
+    SelectRoot(NK_NONE);
+    ClearItemArray();
+    return false;
+}
+
+bool CDesktopManager::OpenDesktop(int kind, int number, bool searchTarget)
+{
+    if (kind == m_nCurKind && number == m_nCurNo && m_db.IsOpen()) {
+        if (searchTarget == m_bSearchTarget)
+            return true;
+        SetCurrentDesktop(kind, number, searchTarget);
+        SelectRoot(NK_NONE);
+        ClearItemArray();
+        return true;
+    }
+
+    if (m_db.IsOpen()) {
+        MainFrame().Settings().m_bMediaPromptCancelled = 0;
+        m_db.CloseDatabase();
+    }
+
+    const DesktopEntry* entry = GetDesktopEntry(kind, number);
+    // The local database's name comes from the settings: anything but a plain
+    // file name would put it outside the local database folder.
+    if (!entry || !IsPlainFileName(entry->LocalDBName)) {
+        AfxMessageBox(kNoDatabase, MB_OK);
+        return openFailed();
+    }
+
+    if (kind == NK_LOCAL_ALBUM) {
+        const QString folder = AlbumFolderOf(entry->Path);
+        // A registration without a folder cannot be opened; with the database
+        // closed above, no album may stay current.
+        if (folder.isEmpty())
+            return openFailed();
+        if (CheckFolderExists(folder) != 0) {
+            AfxMessageBox(kAlbumNotFound, MB_OK);
+            return openFailed();
+        }
+        CreateDesktopDB(entry->Path, entry->LocalDBName);
+    } else if (kind == NK_NETWORK_ALBUM || kind == NK_REMOVABLE_ALBUM) {
+        if (CheckIsDirectory(entry->Path) != 0) {
+            AfxMessageBox(kNoDatabase, MB_OK);
+            return openFailed();
+        }
+        CreateDesktopDB(entry->Path, entry->LocalDBName);
+    }
+
+    if (!m_db.OpenDatabase(GetComputerUserName(), LocalDBPath(entry->LocalDBName), entry->Path, false))
+        return openFailed();
+
+    SetCurrentDesktop(kind, number, searchTarget);
+    SelectRoot(NK_NONE);
+    ClearItemArray();
+    return true;
+}
+
+void CDesktopManager::CloseDesktop(int kind)
+{
+    if (m_db.IsOpen())
+        m_db.CloseDatabase();
+    SetCurrentDesktop(kind, 0, false);
+    SelectRoot(kind);
+    ClearItemArray();
+}
+
+void CDesktopManager::SetCurrentDesktop(int kind, int number, bool searchTarget)
+{
+    m_nCurKind = kind;
+    m_nCurNo = number;
+    m_bSearchTarget = searchTarget;
+    if (searchTarget)
+        SetSearchDesktop(kind, number);
+}
+
+bool CDesktopManager::GetCurrentDesktop(int* kind, int* number, bool* searchTarget) const
+{
+    if (kind)
+        *kind = m_nCurKind;
+    if (number)
+        *number = m_nCurNo;
+    if (searchTarget)
+        *searchTarget = m_bSearchTarget;
+    return m_bSearchTarget;
+}
+
+void CDesktopManager::SetSearchDesktop(int kind, int number)
+{
+    m_nSearchKind = kind;
+    m_nSearchNo = number;
+}
+
+void CDesktopManager::GetSearchDesktop(int* kind, int* number) const
+{
+    if (kind)
+        *kind = m_nSearchKind;
+    if (number)
+        *number = m_nSearchNo;
+}
+
+// ---- selection ----
+
+void CDesktopManager::SelectRoot(int kind)
+{
+    if (!isRootKind(kind))
+        return;
+    FolderData node;
+    node.FolderNo = 0;
+    node.Kind = kind;
+    SetSelection(node, nullptr);
+}
+
+void CDesktopManager::SetSelection(const FolderData& nodeIn, const ItemFilterData* filter)
+{
+    FolderData node = nodeIn;
+    const bool isAlbumClass = (node.Kind & NK_ALBUM_CLASS) != 0;
+    if (node.Kind != NK_NONE && !(node.Kind & NK_GROUP_ROOT)) {
+        MainFrameSettings& settings = MainFrame().Settings();
+        if (node.Kind == NK_SEARCH_RESULT || settings.m_bCalendarView) {
+            node.ExtFlag = quint32(settings.m_nSearchFolderExtFlag);
+        } else if (isAlbumClass) {
+            if (LookupFolder(&m_db, node, false))
+                AfxMessageBox(kFolderAccessFailed, MB_OK);
+        }
+    }
+
+    m_curNode = node;
+    if (filter)
+        m_filter = *filter;
+    else
+        ResetItemFilter(&m_filter);
+
+    if (node.Kind != NK_NONE && node.Kind != NK_SEARCH_RESULT && !(node.Kind & NK_GROUP_ROOT) && isAlbumClass) {
+        m_desktopNode = node;
+        if (node.Kind == NK_REMOVABLE_ALBUM || node.Kind == NK_REMOVABLE_FOLDER) {
+            // The medium is known by the serial kept in the album's root row.
+            if (m_db.FirstFolder()) {
+                FolderData row;
+                bool end = false;
+                while (m_db.NextFolder(row, end) && !end) {
+                    if (row.Desktop) {
+                        m_desktopNode.MediaID = row.MediaID;
+                        break;
+                    }
+                }
+                m_db.EndFolder();
+            }
+        }
+    }
+}
+
+void CDesktopManager::GetSelection(FolderData* node, ItemFilterData* filter) const
+{
+    if (node)
+        *node = m_curNode;
+    if (filter)
+        *filter = m_filter;
+}
+
+void CDesktopManager::GetDesktopNode(FolderData* node) const
+{
+    if (node)
+        *node = m_desktopNode;
+}
+
+bool CDesktopManager::IsCurrentFolderGone()
+{
+    switch (m_curNode.Kind) {
+    case NK_LOCAL_ALBUM:
+    case NK_LOCAL_FOLDER:
+    case NK_NETWORK_ALBUM:
+    case NK_NETWORK_FOLDER:
+    case NK_REMOVABLE_ALBUM:
+    case NK_REMOVABLE_FOLDER: {
+        FolderData row;
+        row.FolderNo = m_curNode.FolderNo;
+        if (!m_db.GetFolder(row))
+            return true;
+        row.FolderNo = m_curNode.FolderNo;
+        row.Kind = m_curNode.Kind;
+        row.DesktopNo = m_curNode.DesktopNo;
+        SetSelection(row, nullptr);
+        return false;
+    }
+    case NK_NONE:
+    case NK_LOCAL_ROOT:
+    case NK_NETWORK_ROOT:
+    case NK_REMOVABLE_ROOT:
+    case NK_SEARCH_RESULT:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// ---- registered albums ----
+
+CDesktopManager::EntryList* CDesktopManager::listOf(int kind)
+{
+    return const_cast<EntryList*>(std::as_const(*this).listOf(kind));
+}
+
+const CDesktopManager::EntryList* CDesktopManager::listOf(int kind) const
+{
+    switch (kind & NK_GROUP_MASK) {
+    case NK_LOCAL:
+        return &m_localEntries;
+    case NK_NETWORK:
+        return &m_networkEntries;
+    case NK_REMOVABLE:
+        return &m_removableEntries;
+    default:
+        return nullptr;
+    }
+}
+
+int CDesktopManager::AddDesktopEntry(int kind, const DesktopEntry& entry)
+{
+    if (kind != NK_LOCAL_ALBUM && kind != NK_NETWORK_ALBUM && kind != NK_REMOVABLE_ALBUM)
+        return -1;
+    EntryList* list = listOf(kind);
+    list->push_back(std::make_unique<DesktopEntry>(entry));
+    return int(list->size()) - 1;
+}
+
+int CDesktopManager::GetDesktopCount(int kind) const
+{
+    const EntryList* list = listOf(kind);
+    return list ? int(list->size()) : 0;
+}
+
+DesktopEntry* CDesktopManager::GetDesktopEntry(int kind, int number) const
+{
+    const EntryList* list = listOf(kind);
+    if (!list || number < 1 || number > int(list->size()))
+        return nullptr;
+    return (*list)[size_t(number - 1)].get();
+}
+
+int CDesktopManager::RemoveDesktopEntry(int kind, int number)
+{
+    // Only an album kind removes a registration; deleting the local database of
+    // an album that stays registered would throw its per-user rows away.
+    if (kind != NK_LOCAL_ALBUM && kind != NK_NETWORK_ALBUM && kind != NK_REMOVABLE_ALBUM)
+        return 2;
+    const DesktopEntry* entry = GetDesktopEntry(kind, number);
+    if (!entry)
+        return 2;
+    if (IsPlainFileName(entry->LocalDBName))
+        DeleteFileForce(LocalDBPath(entry->LocalDBName));
+    EntryList* list = listOf(kind);
+    list->erase(list->begin() + (number - 1));
+    return 0;
+}
+
+void CDesktopManager::FreeDesktopEntries()
+{
+    m_localEntries.clear();
+    m_networkEntries.clear();
+    m_removableEntries.clear();
+}
+
+// ---- the data pane ----
+
+void CDesktopManager::ClearItemArray()
+{
+    g_ItemArray.RemoveAll();
+}
+
+void CDesktopManager::RefreshDataPane()
+{
+    const FolderData node = m_curNode;
+    if (m_pMainView)
+        m_pMainView->RedisplayItems(node);
+}
+
+void CDesktopManager::SetMainView(IMainView* view)
+{
+    m_pMainView = view;
+}

@@ -1,0 +1,386 @@
+// The desktop manager's bridge between tree nodes, folder rows and the disk:
+// finding or registering a folder's row by its relative path, and turning a
+// folder node, a folder number or an item number into a disk path.
+//
+// A local or network album's root is the folder that holds its database file. A
+// removable medium's album has its database in the per-user folder; its root is
+// the mount point of whichever mounted volume carries the medium's serial. Every
+// relative path read from a row is checked before it is joined onto a root
+// (albumpaths.h), since the rows may come from another medium or a backup.
+#include "store/desktop/desktopmanager.h"
+
+#include "platform/fs/volumes.h"
+#include "platform/ui/messagebox.h"
+#include "store/desktop/albumpaths.h"
+#include "store/desktop/desktopdbaccess.h"
+#include "store/files/filefunctions.h"
+#include "store/system/mbstring.h"
+#include "store/services/mainframe.h"
+
+#include <QHash>
+#include <vector>
+
+namespace {
+
+// Told when the rows of vanished folders are to be removed but the album itself
+// cannot be reached: a missing root would make every folder look vanished.
+const QString kAlbumUnreachable = QStringLiteral(
+    "アルバム「%1」に接続できません。\n"
+    "ディスク、メディアまたはネットワークの接続を確認してください。\n"
+    "登録されているフォルダの情報は削除していません。");
+
+enum AlbumGroup { NoGroup, LocalGroup, NetworkGroup, RemovableGroup };
+
+AlbumGroup groupOf(int kind)
+{
+    if (kind == NK_LOCAL_ALBUM || kind == NK_LOCAL_FOLDER)
+        return LocalGroup;
+    if (kind == NK_NETWORK_ALBUM || kind == NK_NETWORK_FOLDER)
+        return NetworkGroup;
+    if (kind == NK_REMOVABLE_ALBUM || kind == NK_REMOVABLE_FOLDER)
+        return RemovableGroup;
+    if (!(kind & (NK_ALBUM_ROOT | NK_SUBFOLDER)))
+        return NoGroup;
+    switch (kind & NK_GROUP_MASK) {
+    case NK_LOCAL:
+        return LocalGroup;
+    case NK_NETWORK:
+        return NetworkGroup;
+    case NK_REMOVABLE:
+        return RemovableGroup;
+    default:
+        return NoGroup;
+    }
+}
+
+// The folder kind that goes with an album kind.
+int folderKindOf(int albumKind)
+{
+    switch (albumKind) {
+    case NK_LOCAL_ALBUM:
+        return NK_LOCAL_FOLDER;
+    case NK_NETWORK_ALBUM:
+        return NK_NETWORK_FOLDER;
+    case NK_REMOVABLE_ALBUM:
+        return NK_REMOVABLE_FOLDER;
+    default:
+        return NK_NONE;
+    }
+}
+
+// Floppy drives are never searched for a medium: asking an empty one stalls.
+bool isFloppy(const VolumeInfo& v)
+{
+    return v.device.startsWith(QStringLiteral("/dev/fd"));
+}
+
+QString withSlash(const QString& path)
+{
+    return path.endsWith(u'/') ? path : path + u'/';
+}
+
+} // namespace
+
+// ---- folder rows ----
+
+bool CDesktopManager::LookupFolder(CdbDatabase* db, FolderData& node, bool noRegister)
+{
+    if (!db)
+        db = &m_db;
+    // Folder names on disk are case-sensitive: "Summer" and "summer" are two rows.
+    const QString& key = node.Path;
+    if (!db->FirstFolder())
+        return true;
+
+    FolderData row;
+    bool found = false;
+    for (;;) {
+        bool end = false;
+        if (!db->NextFolder(row, end)) {
+            db->EndFolder();
+            return true;
+        }
+        if (end)
+            break;
+        if (row.Path == key) {
+            found = true;
+            break;
+        }
+    }
+
+    if (!found) {
+        if (noRegister) {
+            db->EndFolder();
+            return true;
+        }
+        row.AssignRow(node);
+        // A failed insertion leaves FolderNo as it was; the caller sees the node
+        // unregistered at its next look.
+        db->AddFolder(row);
+    }
+    db->EndFolder();
+    node.AssignRow(row);
+    return false;
+}
+
+bool CDesktopManager::SyncFolderList(CdbDatabase* db, const QList<FolderData*>& nodes, bool noRegister)
+{
+    if (!db)
+        db = &m_db;
+    QHash<QString, FolderData> rows; // by exact path, as the file system names folders
+    if (!db->FirstFolder())
+        return true;
+    for (;;) {
+        FolderData row;
+        bool end = false;
+        if (!db->NextFolder(row, end)) {
+            db->EndFolder();
+            return true;
+        }
+        if (end)
+            break;
+        if (!rows.contains(row.Path))
+            rows.insert(row.Path, row);
+    }
+    db->EndFolder();
+
+    for (FolderData* node : nodes) {
+        if (!node)
+            continue;
+        const auto match = rows.constFind(node->Path);
+        if (match != rows.constEnd()) {
+            node->AssignRow(*match);
+        } else if (noRegister) {
+            node->FolderNo = -1;
+        } else {
+            FolderData added;
+            added.AssignRow(*node);
+            db->AddFolder(added);
+            node->AssignRow(added);
+        }
+    }
+    return false;
+}
+
+bool CDesktopManager::DeleteFolderRecord(CdbDatabase* db, qint32 folderNo)
+{
+    return (db ? db : &m_db)->DeleteFolder(folderNo);
+}
+
+int CDesktopManager::currentNodeKind(const FolderData& row) const
+{
+    return row.Desktop ? m_nCurKind : folderKindOf(m_nCurKind);
+}
+
+void CDesktopManager::CompleteFolderData(FolderData& data)
+{
+    FolderData row;
+    row.FolderNo = data.FolderNo;
+    if (m_db.GetFolder(row))
+        data.AssignRow(row);
+    data.Kind = currentNodeKind(data);
+    data.DesktopNo = m_nCurNo;
+}
+
+// ---- disk paths ----
+
+bool CDesktopManager::findMedium(const DesktopEntry& entry, bool prompt)
+{
+    for (;;) {
+        // The mount point where the medium was found last, when the same medium
+        // is still mounted there (an emptied mount point answers for its parent).
+        if (!m_strMediumRoot.isEmpty()) {
+            const std::optional<VolumeInfo> v = Volumes().volumeOf(m_strMediumRoot);
+            if (v && withSlash(v->rootPath) == m_strMediumRoot && v->hasSerial && v->serial == entry.MediaID)
+                return true;
+        }
+        for (const VolumeInfo& v : Volumes().mountedVolumes()) {
+            if (isFloppy(v) || (v.type != DRIVE_REMOVABLE && v.type != DRIVE_CDROM))
+                continue;
+            if (v.hasSerial && v.serial == entry.MediaID) {
+                m_strMediumRoot = withSlash(v.rootPath);
+                return true;
+            }
+        }
+        if (!prompt)
+            return false;
+        MainFrameSettings& settings = MainFrame().Settings();
+        // One refusal holds for the album until another album is opened, so a
+        // burst of path requests asks only once.
+        if (settings.m_bMediaPromptCancelled)
+            return false;
+        if (MainFrame().PromptMediaSwap(FormatVolumeSerial(entry.MediaID), entry.Volume) == IDCANCEL) {
+            settings.m_bMediaPromptCancelled = 1;
+            return false;
+        }
+    }
+}
+
+int CDesktopManager::GetFolderPath(const FolderData& node, QString* path, bool prompt)
+{
+    if (node.Kind == NK_NONE || node.Kind == NK_SEARCH_RESULT)
+        return FP_NO_NODE;
+    if (node.Kind & NK_GROUP_ROOT)
+        return FP_GROUP_ROOT;
+    if (!(node.Kind & NK_ALBUM_CLASS))
+        return FP_NOT_ALBUM;
+
+    QString root;
+    switch (groupOf(node.Kind)) {
+    case LocalGroup:
+    case NetworkGroup: {
+        const DesktopEntry* entry = GetDesktopEntry(node.Kind, node.DesktopNo);
+        if (!entry)
+            return FP_NOT_REGISTERED;
+        root = AlbumFolderOf(entry->Path);
+        break;
+    }
+    case RemovableGroup: {
+        const DesktopEntry* entry = GetDesktopEntry(node.Kind, node.DesktopNo);
+        if (!entry)
+            return FP_NOT_REGISTERED;
+        if (!findMedium(*entry, prompt))
+            return FP_NO_MEDIUM;
+        root = m_strMediumRoot;
+        break;
+    }
+    case NoGroup:
+        return FP_NO_GROUP;
+    }
+
+    const QString joined = JoinAlbumPath(root, node.Path);
+    if (joined.isEmpty())
+        return FP_UNSAFE_PATH;
+    if (path)
+        *path = joined;
+    return FP_OK;
+}
+
+QString CDesktopManager::GetSelectedFolderDir(bool prompt)
+{
+    QString path;
+    if (GetFolderPath(m_curNode, &path, prompt) != FP_OK)
+        return {};
+    return withSlash(path);
+}
+
+QString CDesktopManager::GetCurrentAlbumDir(bool prompt)
+{
+    FolderData node;
+    node.FolderNo = 0;
+    node.Kind = m_nCurKind;
+    node.DesktopNo = m_nCurNo;
+    QString path;
+    if (GetFolderPath(node, &path, prompt) != FP_OK)
+        return {};
+    return withSlash(path);
+}
+
+bool CDesktopManager::GetFolderDirByNo(qint32 folderNo, QString* path, bool prompt)
+{
+    FolderData node;
+    node.FolderNo = folderNo;
+    m_db.GetFolder(node);
+    node.FolderNo = folderNo;
+    node.Kind = (m_nCurKind & NK_GROUP_MASK) | NK_ALBUM_CLASS | (node.Desktop ? NK_ALBUM_ROOT : NK_SUBFOLDER);
+    node.DesktopNo = m_nCurNo;
+    QString p;
+    if (GetFolderPath(node, &p, prompt) != FP_OK)
+        return false;
+    if (path)
+        *path = withSlash(p);
+    return true;
+}
+
+bool CDesktopManager::GetItemFolder(qint32 itemNo, ItemData* item, QString* folderPath, bool prompt)
+{
+    ItemData it;
+    it.ItemNo = itemNo;
+    if (!m_db.GetItem(it))
+        return false;
+    if (item)
+        *item = it;
+
+    FolderData node;
+    node.FolderNo = it.FolderNo;
+    m_db.GetFolder(node);
+    node.FolderNo = it.FolderNo;
+    node.Kind = currentNodeKind(node);
+    node.DesktopNo = m_nCurNo;
+    QString folder;
+    if (GetFolderPath(node, &folder, prompt) != FP_OK)
+        return false;
+    folder = withSlash(folder);
+    if (folderPath)
+        *folderPath = folder;
+
+    if (it.ItemType != IT_STACK) {
+        // The file name comes from the row: only a plain name names a file of
+        // this folder.
+        const QString name = it.Title + u'.' + it.Ext;
+        if (!IsPlainFileName(name) || CheckIsDirectory(folder + name) != 0)
+            return false;
+    }
+    return true;
+}
+
+void CDesktopManager::PurgeMissingFolders(int kind, int number)
+{
+    const DesktopEntry* entry = GetDesktopEntry(kind, number);
+    if (!entry)
+        return;
+
+    QString base;
+    bool reachable = false;
+    if (kind == NK_LOCAL_ALBUM || kind == NK_NETWORK_ALBUM) {
+        base = AlbumFolderOf(entry->Path);
+        reachable = !base.isEmpty() && CheckFolderExists(base) == 0;
+    } else if (kind == NK_REMOVABLE_ALBUM) {
+        FolderData root;
+        root.FolderNo = 0;
+        root.MediaID = entry->MediaID;
+        root.Label = entry->Volume;
+        root.Desktop = true;
+        root.ReadOnly = entry->ReadOnly != 0;
+        root.Kind = NK_REMOVABLE_ALBUM;
+        root.DesktopNo = number;
+        reachable = GetFolderPath(root, &base, false) == FP_OK && CheckFolderExists(base) == 0;
+    } else {
+        return;
+    }
+    // Without its root every folder of the album would look vanished, and the
+    // album would lose all its registrations to an unmounted disk or share.
+    if (!reachable) {
+        const QString name = entry->Volume.isEmpty() ? AlbumFolderOf(entry->Path) : entry->Volume;
+        AfxMessageBox(kAlbumUnreachable.arg(name), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+
+    CDesktopDBAccess access;
+    if (access.Open(kind, number) != 0)
+        return;
+    CdbDatabase* db = access.GetDatabase();
+
+    std::vector<qint32> gone;
+    if (db->FirstFolder()) {
+        FolderData row;
+        bool end = false;
+        while (db->NextFolder(row, end) && !end) {
+            if (row.Path.isEmpty())
+                continue; // the root, which is there
+            const QString full = JoinAlbumPath(base, row.Path);
+            // A row that points outside the album names no folder of it; it is
+            // left alone rather than judged.
+            if (full.isEmpty())
+                continue;
+            const std::optional<VolumeInfo> volume = Volumes().volumeOf(full);
+            if (!volume || (volume->type != DRIVE_FIXED && volume->type != DRIVE_REMOVABLE))
+                continue;
+            if (CheckPathExists(full) != 0)
+                gone.push_back(row.FolderNo);
+        }
+        db->EndFolder();
+    }
+    for (qint32 folderNo : gone)
+        db->DeleteFolder(folderNo);
+}

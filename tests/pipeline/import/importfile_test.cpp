@@ -1,0 +1,424 @@
+// Importing one file into a test album: pictures with and without EXIF, a
+// multi-page TIFF, an encrypted picture, a video, the refusals, the folder limit,
+// a cancel and a failed thumbnail in the middle of a page, and date-sorted
+// folders. Pictures are made by the tests with Qt, libtiff, exiv2 and ffmpeg.
+#include "pipeline/crypto/encryptfile.h"
+#include "pipeline/import/importfile.h"
+#include "platform/datetime/oledatetime.h"
+#include "platform/imaging/leadex.h"
+#include "store/db/albumdbfiles.h"
+#include "store/db/dbdatabase.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/records/records.h"
+#include "store/services/mainframe.h"
+#include "store/services/progress.h"
+#include "store/sidefiles/sidefiles.h"
+#include "store/system/userfolders.h"
+#include "support/currentalbumtest.h"
+#include "support/testenv.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <exiv2/exiv2.hpp>
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+using testsupport::MessageRecorder;
+
+namespace {
+
+const QString kNotImportable = QStringLiteral("このファイルはインポートできません。\n");
+
+QImage Gradient(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 90));
+    return image;
+}
+
+// A JPEG with an EXIF block holding a small JPEG thumbnail and, when given, a
+// shooting date ("YYYY:MM:DD HH:MM:SS").
+QString MakeExifJpeg(const QString& path, const char* date)
+{
+    QByteArray jpeg;
+    {
+        QBuffer out(&jpeg);
+        out.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(Gradient(400, 300).save(&out, "JPEG", 90));
+    }
+    // Cameras put the EXIF block first: drop the JFIF segment Qt writes there.
+    if (jpeg.size() > 6 && uchar(jpeg[2]) == 0xFF && uchar(jpeg[3]) == 0xE0)
+        jpeg.remove(2, 2 + (uchar(jpeg[4]) << 8 | uchar(jpeg[5])));
+    EXPECT_TRUE(testsupport::WriteBytes(path, jpeg));
+    QByteArray thumb;
+    QBuffer buffer(&thumb);
+    buffer.open(QIODevice::WriteOnly);
+    Gradient(160, 120).save(&buffer, "JPEG", 80);
+    auto image = Exiv2::ImageFactory::open(path.toStdString());
+    image->readMetadata();
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Make"] = "Tavrenco";
+    if (date)
+        exif["Exif.Photo.DateTimeOriginal"] = date;
+    Exiv2::ExifThumb(exif).setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(thumb.constData()), thumb.size());
+    image->setExifData(exif);
+    image->writeMetadata();
+    return path;
+}
+
+QString MakeTiffPages(const QString& path, int pages)
+{
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    EXPECT_NE(tif, nullptr);
+    const int w = 64, h = 48;
+    for (int p = 0; p < pages; ++p) {
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
+        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(tif, TIFFTAG_PAGENUMBER, p, pages);
+        std::vector<uchar> row(size_t(w) * 3);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                row[size_t(x) * 3] = uchar(p * 80);
+                row[size_t(x) * 3 + 1] = uchar(x * 4);
+                row[size_t(x) * 3 + 2] = uchar(y * 5);
+            }
+            TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+        }
+        TIFFWriteDirectory(tif);
+    }
+    TIFFClose(tif);
+    return path;
+}
+
+bool MakeVideo(const QString& path)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (tool.isEmpty())
+        return false;
+    QProcess p;
+    p.start(tool, {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                   QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("color=c=red:s=320x240:r=25:d=1"), QStringLiteral("-pix_fmt"),
+                   QStringLiteral("yuv420p"), path});
+    return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
+void SetModified(const QString& path, const QDateTime& when)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+// A progress dialog that records what it is shown and presses cancel once the
+// bar has reached a given position.
+class FakeProgress : public IImportProgress {
+public:
+    int cancelAt = 1000;
+    int pos = -1;
+    QString fileName;
+    void SetRange(int, int) override {}
+    void SetFileCount(int, int) override {}
+    void SetFileName(const QString& name) override { fileName = name; }
+    void SetImportingText(const QString&) override {}
+    void SetFileStatusText(const QString&) override {}
+    void SetPos(int p) override { pos = p; }
+    int CheckCancel() override { return pos >= cancelAt ? 1 : 0; }
+};
+
+// The current album of g_DesktopManager, open, with its root folder.
+class ImportFileTest : public CurrentAlbumTest {
+protected:
+    void SetUp() override
+    {
+        CurrentAlbumTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_GT(m_root.FolderNo, 0);
+        m_folderPath = m_albumDir + u'/';
+        m_sources = testsupport::MakeTempDir(QStringLiteral("src"));
+    }
+
+    struct Outcome {
+        int result = 0;
+        ItemData item;
+        ThumbData thumb;
+        QString folderPath;
+        bool created = false;
+    };
+    Outcome import(QString source, const QString* name = nullptr, IImportProgress* progress = nullptr,
+                   bool dateSort = false)
+    {
+        Outcome o;
+        o.folderPath = m_folderPath;
+        FolderData folder = m_root;
+        o.result = ImportFile(&db(), progress, &o.item, &o.thumb, source, o.folderPath, name, nullptr, false,
+                              nullptr, &folder, &o.created, &m_root, true, dateSort);
+        return o;
+    }
+    int count(qint32 folderNo = 0)
+    {
+        if (folderNo == 0)
+            folderNo = m_root.FolderNo;
+        int n = -1;
+        EXPECT_TRUE(db().CountFolderItems(folderNo, n));
+        return n;
+    }
+    // Names in the album folder other than the database files.
+    QStringList albumFiles(const QString& dir = QString())
+    {
+        QStringList names = QDir(dir.isEmpty() ? m_albumDir : dir).entryList(QDir::Files | QDir::Hidden);
+        names.removeIf([](const QString& n) { return n.contains(QStringLiteral(".mdb")) || n.endsWith(".ldb"); });
+        return names;
+    }
+    ItemData row(qint32 itemNo)
+    {
+        ItemData item;
+        item.ItemNo = itemNo;
+        EXPECT_TRUE(db().GetItem(item));
+        return item;
+    }
+
+    QString m_folderPath, m_sources;
+
+};
+
+} // namespace
+
+TEST_F(ImportFileTest, ExifJpegsAreCopiedWithTheirDatesAndSideFiles)
+{
+    MessageRecorder recorder;
+    const char* dates[] = {"2005:03:07 10:11:12", "2006:07:08 09:10:11", "2007:12:31 23:59:58"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QString src = MakeExifJpeg(m_sources + QStringLiteral("/shot%1.jpg").arg(i), dates[i]);
+        const Outcome o = import(src);
+        ASSERT_EQ(o.result, IMPORT_DONE);
+        EXPECT_EQ(o.item.Title, QStringLiteral("shot%1").arg(i));
+        EXPECT_EQ(o.item.Ext, QStringLiteral("jpg"));
+        EXPECT_EQ(o.item.ItemType, IT_PICTURE);
+        // Copied unchanged, thumbnail from the EXIF block, date from the EXIF date.
+        EXPECT_EQ(testsupport::ReadBytes(m_folderPath + QStringLiteral("shot%1.jpg").arg(i)),
+                  testsupport::ReadBytes(src));
+        EXPECT_TRUE(hasThumbnail(o.item.ItemNo));
+        EXPECT_EQ(o.thumb.ItemNo, o.item.ItemNo);
+        EXPECT_EQ(row(o.item.ItemNo).ItemDateTime.ToQDateTime().toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")),
+                  QLatin1String(dates[i]));
+        EXPECT_TRUE(QFile::exists(ExifSideFilePath(m_dbPath, o.item.ItemNo)));
+    }
+    // The same file again: the title is numbered.
+    const Outcome again = import(m_sources + QStringLiteral("/shot0.jpg"));
+    ASSERT_EQ(again.result, IMPORT_DONE);
+    EXPECT_EQ(again.item.Title, QStringLiteral("shot0その2"));
+    EXPECT_TRUE(QFile::exists(m_folderPath + QStringLiteral("shot0その2.jpg")));
+    EXPECT_EQ(count(), 4);
+    EXPECT_EQ(recorder.count(), 0u);
+}
+
+TEST_F(ImportFileTest, PicturesWithoutExifTakeTheFileDate)
+{
+    MessageRecorder recorder;
+    const QDateTime when(QDate(2004, 2, 3), QTime(4, 5, 6));
+    struct Case {
+        const char* name;
+        const char* format;
+    };
+    for (const Case& c : {Case{"plain.jpg", "JPEG"}, Case{"flat.png", "PNG"}, Case{"anim.gif", "GIF"}}) {
+        SCOPED_TRACE(c.name);
+        const QString src = m_sources + u'/' + QLatin1String(c.name);
+        if (QByteArray(c.format) == "GIF") {
+            // Qt writes no GIF; the imaging control does.
+            const QString png = src + QStringLiteral(".png");
+            ASSERT_TRUE(Gradient(120, 90).save(png, "PNG"));
+            ASSERT_EQ(g_WorkImage.LoadImageGuarded(png, 0, 1, 1, 1), 0);
+            ASSERT_EQ(g_WorkImage.SaveImageFixTiff(src, 2, 8, 0, 0), 0);
+            QFile::remove(png);
+        } else {
+            ASSERT_TRUE(Gradient(120, 90).save(src, c.format));
+        }
+        SetModified(src, when);
+        const Outcome o = import(src);
+        ASSERT_EQ(o.result, IMPORT_DONE) << qPrintable(recorder.lastText());
+        EXPECT_TRUE(QFile::exists(m_folderPath + o.item.Title + u'.' + o.item.Ext));
+        EXPECT_TRUE(hasThumbnail(o.item.ItemNo));
+        EXPECT_EQ(row(o.item.ItemNo).ItemDateTime.ToQDateTime(), when);
+        EXPECT_FALSE(QFile::exists(ExifSideFilePath(m_dbPath, o.item.ItemNo)));
+    }
+    EXPECT_EQ(count(), 3);
+}
+
+TEST_F(ImportFileTest, RefusedNamesWriteNothing)
+{
+    ASSERT_TRUE(testsupport::WriteBytes(m_sources + QStringLiteral("/noext"), QByteArray("abc")));
+    ASSERT_TRUE(testsupport::WriteBytes(m_sources + QStringLiteral("/memo.txt"), QByteArray("text")));
+    ASSERT_TRUE(Gradient(20, 20).save(m_sources + QStringLiteral("/p.png"), "PNG"));
+    struct Case {
+        QString file;
+        QString name; // empty: the file's own
+        QString message;
+    };
+    const Case cases[] = {
+        {QStringLiteral("noext"), QString(),
+         QStringLiteral("拡張子のないファイルをインポートしようとしました。\nこのファイルはインポートできません。\n")},
+        {QStringLiteral("memo.txt"), QString(), kNotImportable},
+        {QStringLiteral("p.png"), QStringLiteral(".png"),
+         QStringLiteral("ファイル名が不正です。\nこのファイルはインポートできません。\n")},
+        {QStringLiteral("p.png"), QStringLiteral("a:b.png"),
+         QStringLiteral("データ名に  \"\\/:<>*?|  は使えません。\nこのファイルはインポートできません。")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.isEmpty() ? c.file.toStdString() : c.name.toStdString());
+        MessageRecorder recorder;
+        const QString src = m_sources + u'/' + c.file;
+        const Outcome o = import(src, c.name.isEmpty() ? nullptr : &c.name);
+        EXPECT_EQ(o.result, IMPORT_REFUSED);
+        ASSERT_EQ(recorder.count(), 1u);
+        if (c.message.endsWith(u'\n'))
+            EXPECT_EQ(recorder.lastText(), c.message + src);
+        else
+            EXPECT_EQ(recorder.lastText(), c.message);
+        EXPECT_EQ(recorder.lastCaption(), AppTitle()) << qPrintable(recorder.lastText());
+    }
+    EXPECT_EQ(count(), 0);
+    EXPECT_TRUE(albumFiles().isEmpty()) << qPrintable(albumFiles().join(u','));
+}
+
+TEST_F(ImportFileTest, MultiPageTiffBecomesOneItemPerPage)
+{
+    MessageRecorder recorder;
+    const QString src = MakeTiffPages(m_sources + QStringLiteral("/scan.tif"), 3);
+    Outcome o = import(src);
+    ASSERT_EQ(o.result, IMPORT_DONE) << qPrintable(recorder.lastText());
+    EXPECT_EQ(o.item.ItemNo, 0); // untouched for several pages
+    EXPECT_TRUE(o.thumb.ThumbData.isEmpty());
+    ASSERT_TRUE(db().FirstFolderItem(m_root.FolderNo));
+    QStringList titles;
+    for (;;) {
+        ItemData item;
+        bool end = false;
+        ASSERT_TRUE(db().NextItem(item, end));
+        if (end)
+            break;
+        titles << item.Title + u'.' + item.Ext;
+        EXPECT_TRUE(QFile::exists(m_folderPath + item.Title + u'.' + item.Ext));
+        EXPECT_TRUE(hasThumbnail(item.ItemNo));
+    }
+    db().EndItem();
+    titles.sort();
+    ASSERT_EQ(titles.size(), 3);
+    for (int p = 1; p <= 3; ++p)
+        EXPECT_TRUE(titles[p - 1].startsWith(QStringLiteral("scanの%1頁目.").arg(p))) << qPrintable(titles[p - 1]);
+}
+
+TEST_F(ImportFileTest, FolderAtItsLimitRefusesTheWholeFile)
+{
+    MainFrame().Settings().KankyoShowFolderMax2000 = 10;
+    for (int i = 0; i < 8; ++i) {
+        ItemData item;
+        item.FolderNo = m_root.FolderNo;
+        item.Title = QStringLiteral("row%1").arg(i);
+        item.Ext = QStringLiteral("jpg");
+        ASSERT_TRUE(db().AddItem(item));
+    }
+    MessageRecorder recorder;
+    const QString src = MakeTiffPages(m_sources + QStringLiteral("/three.tif"), 3);
+    EXPECT_EQ(import(src).result, IMPORT_FAILED);
+    EXPECT_EQ(recorder.lastText(), QStringLiteral("データの登録は、各フォルダ 10 件までです"));
+    EXPECT_EQ(count(), 8);
+    EXPECT_TRUE(albumFiles().isEmpty()) << qPrintable(albumFiles().join(u','));
+}
+
+TEST_F(ImportFileTest, CancelDuringTheCopyLeavesNoRowAndNoFile)
+{
+    MessageRecorder recorder;
+    const QString src = MakeExifJpeg(m_sources + QStringLiteral("/c.jpg"), "2005:03:07 10:11:12");
+    FakeProgress progress;
+    progress.cancelAt = 44; // pressed once the row is written and the copy starts
+    EXPECT_EQ(import(src, nullptr, &progress).result, IMPORT_FAILED);
+    EXPECT_EQ(recorder.count(), 0u);
+    EXPECT_EQ(progress.fileName, QStringLiteral("キャンセル処理中..."));
+    EXPECT_EQ(count(), 0);
+    EXPECT_TRUE(albumFiles().isEmpty()) << qPrintable(albumFiles().join(u','));
+
+    // A press before anything was decided ends the call as well.
+    FakeProgress early;
+    early.cancelAt = 0;
+    EXPECT_EQ(import(src, nullptr, &early).result, IMPORT_FAILED);
+    EXPECT_EQ(count(), 0);
+}
+
+TEST_F(ImportFileTest, FailedThumbnailRemovesTheRowAndTheStoredFile)
+{
+    MessageRecorder recorder;
+    const QString src = m_sources + QStringLiteral("/broken.mpg");
+    ASSERT_TRUE(testsupport::WriteBytes(src, QByteArray(5000, 'x')));
+    EXPECT_EQ(import(src).result, IMPORT_FAILED);
+    EXPECT_EQ(recorder.lastText(), kNotImportable + m_folderPath + QStringLiteral("broken.mpg"));
+    EXPECT_EQ(count(), 0);
+    EXPECT_TRUE(albumFiles().isEmpty()) << qPrintable(albumFiles().join(u','));
+    // The numbers of the rolled-back page leave no rows hanging off them.
+    ThumbData t;
+    t.ItemNo = 1;
+    bool found = true;
+    EXPECT_TRUE(db().GetThumbnail(t, found));
+    EXPECT_FALSE(found);
+}
+
+TEST_F(ImportFileTest, EncryptedPictureAndVideo)
+{
+    MessageRecorder recorder;
+    const QString plain = m_sources + QStringLiteral("/secret-src.jpg");
+    ASSERT_TRUE(Gradient(60, 40).save(plain, "JPEG"));
+    const QString secret = m_sources + QStringLiteral("/secret.jpg");
+    ASSERT_EQ(EncryptImageFile(plain, secret, QStringLiteral("PASS"), false, false), 0);
+    const Outcome enc = import(secret);
+    ASSERT_EQ(enc.result, IMPORT_DONE) << qPrintable(recorder.lastText());
+    EXPECT_EQ(enc.item.ExtFlag & 1, 1u);
+    EXPECT_FALSE(hasThumbnail(enc.item.ItemNo));
+    EXPECT_TRUE(enc.thumb.ThumbData.isEmpty());
+    EXPECT_EQ(testsupport::ReadBytes(m_folderPath + QStringLiteral("secret.jpg")), testsupport::ReadBytes(secret));
+
+    const QString video = m_sources + QStringLiteral("/clip.mp4");
+    if (!MakeVideo(video))
+        GTEST_SKIP() << "no ffmpeg tool";
+    const Outcome v = import(video);
+    ASSERT_EQ(v.result, IMPORT_DONE) << qPrintable(recorder.lastText());
+    EXPECT_EQ(v.item.ItemType, IT_VIDEO);
+    EXPECT_EQ(v.thumb.ThumbSizeX, 320);
+    EXPECT_EQ(v.thumb.ThumbSizeY, 240);
+    EXPECT_TRUE(hasThumbnail(v.item.ItemNo));
+}
+
+TEST_F(ImportFileTest, DateSortedImportFilesIntoDateFolders)
+{
+    MessageRecorder recorder;
+    const QString a = MakeExifJpeg(m_sources + QStringLiteral("/a.jpg"), "2005:03:07 10:11:12");
+    const QString b = MakeExifJpeg(m_sources + QStringLiteral("/b.jpg"), "2005:03:07 18:00:00");
+    const Outcome first = import(a, nullptr, nullptr, true);
+    ASSERT_EQ(first.result, IMPORT_DONE) << qPrintable(recorder.lastText());
+    EXPECT_EQ(first.folderPath, m_folderPath + QStringLiteral("2005年03月07日/"));
+    EXPECT_TRUE(first.created);
+    const Outcome second = import(b, nullptr, nullptr, true);
+    ASSERT_EQ(second.result, IMPORT_DONE);
+    EXPECT_FALSE(second.created);
+    EXPECT_EQ(second.folderPath, first.folderPath);
+    EXPECT_EQ(second.item.FolderNo, first.item.FolderNo);
+    EXPECT_NE(first.item.FolderNo, m_root.FolderNo);
+    EXPECT_EQ(count(first.item.FolderNo), 2);
+    EXPECT_EQ(albumFiles(first.folderPath), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
+    EXPECT_EQ(count(), 0);
+}

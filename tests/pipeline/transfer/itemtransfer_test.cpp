@@ -1,0 +1,614 @@
+// Copying and moving items between folders of one album and between two
+// albums: the rows in both databases, the files and side files on disk, and the
+// refusals (a name clash, the per-folder limit, a target that cannot be
+// written, a cancel) that must leave both albums as they were.
+#include "pipeline/transfer/clipboardblock.h"
+#include "pipeline/transfer/itemtransfer.h"
+#include "store/db/albumdbfiles.h"
+#include "store/db/dbdatabase.h"
+#include "store/desktop/desktopdbaccess.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/records/records.h"
+#include "store/services/mainframe.h"
+#include "store/services/progress.h"
+#include "store/sidefiles/sidefiles.h"
+#include "store/records/siderows.h"
+#include "store/system/userfolders.h"
+#include "support/testenv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using testsupport::MessageRecorder;
+
+namespace {
+
+const QString kAbort = QStringLiteral("\n処理を中止します。");
+
+class FakeCopyProgress : public ICopyProgress
+{
+public:
+    int operation = 0;
+    bool cancel = false;
+    QString first;
+    void SetOperation(int code) override { operation = code; }
+    void SetTexts(const QString& a, const QString&) override { first = a; }
+    int CheckCancel() override { return cancel ? 1 : 0; }
+};
+
+class FakeHost : public IItemTransferHost
+{
+public:
+    FakeCopyProgress dlg;
+    int shown = 0;
+    int closed = 0;
+    ICopyProgress* ShowCopyProgress() override
+    {
+        ++shown;
+        return &dlg;
+    }
+    void CloseCopyProgress(ICopyProgress*) override { ++closed; }
+    IImportProgress* ShowImportProgress() override { return nullptr; }
+    void CloseImportProgress(IImportProgress*) override { }
+    QList<int> duplicated;
+    bool DuplicateEntry(ICopyProgress*, int index) override
+    {
+        duplicated << index;
+        return false;
+    }
+};
+
+// A folder that not even root may write into, for the length of a test.
+bool MakeUnwritable(const QString& dir)
+{
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
+    if (::geteuid() == 0)
+        QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), dir });
+    QFile probe(dir + QStringLiteral("/probe"));
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        return false;
+    }
+    return true;
+}
+void MakeWritable(const QString& dir)
+{
+    if (::geteuid() == 0)
+        QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), dir });
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+struct Album {
+    QString dir; // album root, no trailing "/"
+    QString dbPath; // its database file
+    int number = 0;
+    FolderData root;
+    FolderData sub; // folder "sub"
+};
+
+// Two local albums: A is current (open in the desktop manager), B is opened
+// through a database access when a transfer needs it.
+class ItemTransferTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_savedProgramDir = g_ProgramDir;
+        m_savedUserDataDir = g_UserDataDir;
+        m_savedSettings = MainFrame().Settings();
+        g_ProgramDir
+            = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+        g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
+        makeAlbum(m_a, QStringLiteral("Local001.mdb"));
+        makeAlbum(m_b, QStringLiteral("Local002.mdb"));
+        g_DesktopManager.SetCurrentDesktop(NK_LOCAL_ALBUM, m_a.number, false);
+        ASSERT_TRUE(db().OpenDatabase(
+            QStringLiteral("host:tester"), LocalDBPath(QStringLiteral("Local001.mdb")), m_a.dbPath, false))
+            << qPrintable(db().m_strError);
+        registerFolders(m_a, &db());
+        {
+            CDesktopDBAccess access;
+            ASSERT_EQ(access.Open(NK_LOCAL_ALBUM, m_b.number), 0);
+            registerFolders(m_b, access.GetDatabase());
+        }
+        SetItemTransferHost(&m_host);
+    }
+    void TearDown() override
+    {
+        SetItemTransferHost(nullptr);
+        db().CloseDatabase();
+        g_DesktopManager.FreeDesktopEntries();
+        MainFrame().Settings() = m_savedSettings;
+        g_ProgramDir = m_savedProgramDir;
+        g_UserDataDir = m_savedUserDataDir;
+    }
+
+    static CdbDatabase& db() { return g_DesktopManager.m_db; }
+
+    void makeAlbum(Album& album, const QString& localName)
+    {
+        album.dir = testsupport::MakeTempDir(QStringLiteral("album"));
+        album.dbPath = album.dir + QStringLiteral("/QF_desktop.mdb");
+        ASSERT_FALSE(CreateDesktopDB(album.dbPath, localName));
+        DesktopEntry e;
+        e.Path = album.dbPath;
+        e.LocalDBName = localName;
+        album.number = g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, e) + 1;
+        ASSERT_TRUE(QDir(album.dir).mkdir(QStringLiteral("sub")));
+    }
+    void registerFolders(Album& album, CdbDatabase* d)
+    {
+        album.root.Desktop = true;
+        album.root.Kind = NK_LOCAL_ALBUM;
+        album.root.DesktopNo = album.number;
+        ASSERT_FALSE(g_DesktopManager.LookupFolder(d, album.root, false));
+        album.sub.Path = QStringLiteral("sub");
+        album.sub.Kind = NK_LOCAL_FOLDER;
+        album.sub.DesktopNo = album.number;
+        ASSERT_FALSE(g_DesktopManager.LookupFolder(d, album.sub, false));
+    }
+
+    // An item in the album's top folder with a file, a thumbnail, a text, an
+    // annotation, a position and an EXIF side file.
+    qint32 addItem(CdbDatabase* d, const Album& album, const QString& title, const QString& ext = "jpg")
+    {
+        EXPECT_TRUE(
+            testsupport::WriteBytes(album.dir + u'/' + title + u'.' + ext, title.toUtf8().repeated(100)));
+        ItemData item;
+        item.Title = title;
+        item.Ext = ext;
+        item.ItemType = IT_PICTURE;
+        item.FolderNo = album.root.FolderNo;
+        EXPECT_TRUE(d->AddItem(item)) << qPrintable(d->m_strError);
+        ThumbData thumb;
+        thumb.ItemNo = item.ItemNo;
+        thumb.ThumbSizeX = 4;
+        thumb.ThumbSizeY = 3;
+        thumb.ThumbData = QByteArray("thumb-") + title.toUtf8();
+        EXPECT_TRUE(d->AddThumbnail(thumb));
+        ItemTextData text;
+        text.ItemNo = item.ItemNo;
+        text.Text = QStringLiteral("メモ ") + title;
+        EXPECT_TRUE(d->SetItemText(text));
+        ItemAnnotations ann;
+        ann.ItemNo = item.ItemNo;
+        ann.Lines << QStringLiteral("line-") + title;
+        EXPECT_TRUE(d->AddAnnotations(ann));
+        ThumbPosData pos;
+        pos.ItemNo = item.ItemNo;
+        pos.ThumbPosX = 120;
+        pos.ThumbPosY = 80;
+        EXPECT_TRUE(d->SetThumbPos(pos));
+        const QString xml = ExifSideFilePath(album.dbPath, item.ItemNo);
+        QDir().mkpath(QFileInfo(xml).path());
+        EXPECT_TRUE(testsupport::WriteBytes(xml, "<exif " + title.toUtf8() + "/>"));
+        return item.ItemNo;
+    }
+
+    ClipboardItemRecord record(const Album& album, const QString& title, bool stack = false)
+    {
+        ClipboardItemRecord r;
+        r.AlbumKind = NK_LOCAL_ALBUM;
+        r.AlbumDir = album.dir;
+        r.Title = title;
+        r.Ext = QStringLiteral("jpg");
+        r.IsStack = stack ? 1 : 0;
+        return r;
+    }
+
+    // Looks at album `album` in whichever database holds it.
+    template <class F> void inAlbum(const Album& album, F&& f)
+    {
+        if (album.number == m_a.number) {
+            f(&db());
+            return;
+        }
+        CDesktopDBAccess access;
+        ASSERT_EQ(access.Open(NK_LOCAL_ALBUM, album.number), 0);
+        f(access.GetDatabase());
+    }
+    int findItem(const Album& album, qint32 folderNo, const QString& title)
+    {
+        int itemNo = 0;
+        inAlbum(album, [&](CdbDatabase* d) {
+            bool found = false;
+            ASSERT_TRUE(d->FindItemByName(folderNo, title, QStringLiteral("jpg"), found, itemNo));
+        });
+        return itemNo;
+    }
+    int countItems(const Album& album, qint32 folderNo)
+    {
+        int count = 0;
+        inAlbum(album, [&](CdbDatabase* d) { EXPECT_TRUE(d->CountFolderItems(folderNo, count)); });
+        return count;
+    }
+
+    Album m_a;
+    Album m_b;
+    FakeHost m_host;
+
+private:
+    QString m_savedProgramDir;
+    QString m_savedUserDataDir;
+    MainFrameSettings m_savedSettings;
+};
+
+// The four ways an item can travel.
+struct Way {
+    const char* name;
+    bool across;
+    bool move;
+};
+const Way kWays[] = {
+    { "copy within", false, false },
+    { "move within", false, true },
+    { "copy across", true, false },
+    { "move across", true, true },
+};
+
+TEST_F(ItemTransferTest, ItemTravelsWithRowsFileAndSideFiles)
+{
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.name);
+        const QString title = QStringLiteral("p_%1").arg(QString::fromLatin1(way.name).replace(u' ', u'_'));
+        const qint32 oldNo = addItem(&db(), m_a, title);
+        const Album& target = way.across ? m_b : m_a;
+        MessageRecorder messages;
+        m_host = FakeHost();
+        EXPECT_FALSE(DropItemRecordsOnFolder(target.sub, { record(m_a, title) }, way.move));
+        EXPECT_EQ(messages.count(), 0u) << qPrintable(messages.lastText());
+        EXPECT_EQ(m_host.shown, 1);
+        EXPECT_EQ(m_host.closed, 1);
+        EXPECT_EQ(m_host.dlg.operation, way.move ? 4 : 3);
+        EXPECT_EQ(m_host.dlg.first, title + QStringLiteral(".jpg"));
+
+        const QString name = title + QStringLiteral(".jpg");
+        EXPECT_TRUE(QFileInfo(target.dir + QStringLiteral("/sub/") + name).isFile());
+        EXPECT_EQ(QFileInfo::exists(m_a.dir + u'/' + name), !way.move);
+
+        const int newNo = findItem(target, target.sub.FolderNo, title);
+        ASSERT_GT(newNo, 0);
+        // Only a move inside one album keeps the number.
+        EXPECT_EQ(newNo == oldNo, !way.across && way.move);
+        EXPECT_EQ(findItem(m_a, m_a.root.FolderNo, title) > 0, !way.move);
+
+        inAlbum(target, [&](CdbDatabase* d) {
+            ThumbData thumb;
+            thumb.ItemNo = newNo;
+            bool found = false;
+            ASSERT_TRUE(d->GetThumbnail(thumb, found));
+            EXPECT_TRUE(found);
+            EXPECT_EQ(thumb.ThumbData, QByteArray("thumb-") + title.toUtf8());
+            ItemTextData text;
+            text.ItemNo = newNo;
+            ASSERT_TRUE(d->GetItemText(text, found));
+            EXPECT_EQ(text.Text, QStringLiteral("メモ ") + title);
+            ItemAnnotations ann;
+            ann.ItemNo = newNo;
+            ASSERT_TRUE(d->GetAnnotations(ann));
+            EXPECT_EQ(ann.Lines, QStringList { QStringLiteral("line-") + title });
+            ThumbPosData pos;
+            pos.ItemNo = newNo;
+            ASSERT_TRUE(d->GetThumbPos(pos, found));
+            EXPECT_TRUE(found);
+            EXPECT_EQ(pos.ThumbPosX, 0);
+            EXPECT_EQ(pos.ThumbPosY, 0);
+        });
+        // The EXIF side file follows the item to its number in its album.
+        EXPECT_EQ(
+            testsupport::ReadBytes(ExifSideFilePath(target.dbPath, newNo)), "<exif " + title.toUtf8() + "/>");
+        if (way.move && way.across) {
+            EXPECT_FALSE(QFileInfo::exists(ExifSideFilePath(m_a.dbPath, oldNo)));
+        }
+        if (!way.move) {
+            EXPECT_TRUE(QFileInfo::exists(ExifSideFilePath(m_a.dbPath, oldNo)));
+        }
+    }
+}
+
+TEST_F(ItemTransferTest, BlockIsReadAndBadBlockRefused)
+{
+    addItem(&db(), m_a, QStringLiteral("blk"));
+    QByteArray block;
+    ASSERT_TRUE(WritePrivateClipboardBlock({ record(m_a, QStringLiteral("blk")) }, block));
+    EXPECT_FALSE(DropItemsOnFolder(m_b.sub, block, false));
+    EXPECT_GT(findItem(m_b, m_b.sub.FolderNo, QStringLiteral("blk")), 0);
+
+    MessageRecorder messages;
+    EXPECT_TRUE(DropItemsOnFolder(m_b.sub, block.left(block.size() - 10), false));
+    EXPECT_TRUE(DropItemsOnFolder(m_b.sub, QByteArray(4, '\0'), false)) << "no records";
+    EXPECT_EQ(m_host.shown, 1);
+}
+
+// A stack travels whole: its pages' rows and files, in page order.
+TEST_F(ItemTransferTest, StackTravelsWithAllPages)
+{
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.name);
+        const QString base = QStringLiteral("s%1%2").arg(way.across).arg(way.move);
+        qint32 pages[3];
+        QStringList names;
+        for (int i = 0; i < 3; ++i) {
+            names << base + QStringLiteral("_%1").arg(i);
+            pages[i] = addItem(&db(), m_a, names.last());
+        }
+        ItemData stack;
+        stack.Title = base;
+        stack.FolderNo = m_a.root.FolderNo;
+        ASSERT_TRUE(db().MakeStack(pages, 3, stack)) << qPrintable(db().m_strError);
+        const Album& target = way.across ? m_b : m_a;
+
+        MessageRecorder messages;
+        // The record names the page the stack shows.
+        EXPECT_FALSE(DropItemRecordsOnFolder(target.sub, { record(m_a, names[0], true) }, way.move));
+        EXPECT_EQ(messages.count(), 0u) << qPrintable(messages.lastText());
+        for (const QString& n : names) {
+            EXPECT_TRUE(QFileInfo(target.dir + QStringLiteral("/sub/") + n + QStringLiteral(".jpg")).isFile())
+                << qPrintable(n);
+            EXPECT_EQ(QFileInfo::exists(m_a.dir + u'/' + n + QStringLiteral(".jpg")), !way.move);
+        }
+        inAlbum(target, [&](CdbDatabase* d) {
+            bool found = false;
+            int stackNo = 0;
+            ASSERT_TRUE(d->FindItemByTitle(target.sub.FolderNo, base, found, stackNo));
+            ASSERT_TRUE(found);
+            EXPECT_EQ(d->CountStackPages(stackNo), 3);
+            for (int p = 1; p <= 3; ++p) {
+                ItemData page;
+                ASSERT_TRUE(d->GetStackPage(stackNo, p, page));
+                EXPECT_EQ(page.Title, names[p - 1]);
+                EXPECT_EQ(page.FolderNo, target.sub.FolderNo);
+            }
+        });
+        bool found = false;
+        int oldStack = 0;
+        ASSERT_TRUE(db().FindItemByTitle(m_a.root.FolderNo, base, found, oldStack));
+        EXPECT_EQ(found, !way.move);
+    }
+}
+
+// Refusals: the item in hand is skipped or the operation stops, and neither
+// album gains or loses a row or a file.
+TEST_F(ItemTransferTest, RefusalsLeaveBothAlbumsAsTheyWere)
+{
+    enum Kind { ItemClash, FileClash, Limit, Unwritable, Cancel };
+    struct Case {
+        const char* name;
+        Kind kind;
+        bool across;
+        bool move;
+        QString message; // "%1" = the file name
+        bool nextGoesOn; // a second record after the refused one is transferred
+    };
+    const QString limitText = QStringLiteral("データの登録は、各フォルダ 10 件までです。") + kAbort;
+    const QString itemClash = QStringLiteral("フォルダ内に同名の文書「 %1 」が存在します。") + kAbort;
+    const QString fileClash = QStringLiteral("フォルダ内に同名のファイル「 %1 」が存在します。") + kAbort;
+    const QString cannotMove = QStringLiteral("ファイルを移動できませんでした。");
+    const Case cases[] = {
+        { "item clash within", ItemClash, false, true, itemClash, true },
+        { "item clash across", ItemClash, true, false, itemClash, true },
+        { "stray file across", FileClash, true, true, fileClash, true },
+        { "stray file within", FileClash, false, false, fileClash, true },
+        { "limit within", Limit, false, false, limitText, false },
+        { "limit across", Limit, true, true, limitText, false },
+        { "unwritable move within", Unwritable, false, true, cannotMove, false },
+        { "unwritable copy across", Unwritable, true, false, QString(), false },
+        { "unwritable move across", Unwritable, true, true, cannotMove, false },
+        { "cancel copy within", Cancel, false, false, QString(), false },
+        { "cancel copy across", Cancel, true, false, QString(), false },
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString title = QStringLiteral("r%1").arg(++serial);
+        const QString next = title + QStringLiteral("_next");
+        const QString name = title + QStringLiteral(".jpg");
+        const qint32 oldNo = addItem(&db(), m_a, title);
+        addItem(&db(), m_a, next);
+        const Album& target = c.across ? m_b : m_a;
+        const QString targetDir = target.dir + QStringLiteral("/sub");
+
+        if (c.kind == ItemClash) {
+            inAlbum(target, [&](CdbDatabase* d) {
+                ItemData other;
+                other.Title = title;
+                other.Ext = QStringLiteral("jpg");
+                other.FolderNo = target.sub.FolderNo;
+                ASSERT_TRUE(d->AddItem(other));
+            });
+        }
+        if (c.kind == FileClash) {
+            ASSERT_TRUE(testsupport::WriteBytes(targetDir + u'/' + name, "stray"));
+        }
+        if (c.kind == Limit) {
+            MainFrame().Settings().KankyoShowFolderMax2000 = 10;
+            inAlbum(target, [&](CdbDatabase* d) {
+                int count = 0;
+                ASSERT_TRUE(d->CountFolderItems(target.sub.FolderNo, count));
+                for (; count < 10; ++count) {
+                    ItemData filler;
+                    filler.Title = QStringLiteral("fill%1_%2").arg(serial).arg(count);
+                    filler.Ext = QStringLiteral("jpg");
+                    filler.FolderNo = target.sub.FolderNo;
+                    ASSERT_TRUE(d->AddItem(filler));
+                }
+            });
+        }
+        if (c.kind == Unwritable && !MakeUnwritable(targetDir)) {
+            MakeWritable(targetDir);
+            continue; // this system lets every write through
+        }
+        m_host = FakeHost();
+        m_host.dlg.cancel = c.kind == Cancel;
+
+        const int targetRows = countItems(target, target.sub.FolderNo);
+        const QByteArray before = testsupport::ReadBytes(m_a.dir + u'/' + name);
+        MessageRecorder messages;
+        EXPECT_FALSE(DropItemRecordsOnFolder(target.sub, { record(m_a, title), record(m_a, next) }, c.move));
+        if (c.kind == Unwritable)
+            MakeWritable(targetDir);
+        MainFrame().Settings() = MainFrameSettings();
+
+        if (!c.message.isEmpty()) {
+            ASSERT_GE(messages.count(), 1u);
+            EXPECT_EQ(
+                messages.messages().front().text, c.message.contains(u'%') ? c.message.arg(name) : c.message);
+        } else {
+            EXPECT_GE(messages.count(), c.kind == Cancel ? 0u : 1u);
+        }
+        // The refused item stays where it was, whole.
+        EXPECT_EQ(findItem(m_a, m_a.root.FolderNo, title), oldNo);
+        EXPECT_EQ(testsupport::ReadBytes(m_a.dir + u'/' + name), before);
+        const int added = countItems(target, target.sub.FolderNo) - targetRows;
+        if (!c.across && c.move) {
+            // The move's rows went back to the source folder.
+            ItemData item;
+            item.ItemNo = oldNo;
+            ASSERT_TRUE(db().GetItem(item));
+            EXPECT_EQ(item.FolderNo, m_a.root.FolderNo);
+        }
+        EXPECT_EQ(added, c.nextGoesOn ? 1 : 0);
+        EXPECT_EQ(findItem(target, target.sub.FolderNo, next) > 0, c.nextGoesOn);
+        if (c.kind != FileClash) {
+            EXPECT_FALSE(QFileInfo::exists(targetDir + u'/' + name));
+        } else {
+            EXPECT_EQ(testsupport::ReadBytes(targetDir + u'/' + name), "stray");
+        }
+        EXPECT_EQ(QFileInfo::exists(targetDir + u'/' + next + QStringLiteral(".jpg")), c.nextGoesOn);
+    }
+}
+
+TEST_F(ItemTransferTest, MoveOntoOwnFolderAndPasteIntoUndisplayedFolderDoNothing)
+{
+    const qint32 no = addItem(&db(), m_a, QStringLiteral("own"));
+    MessageRecorder messages;
+    EXPECT_FALSE(DropItemRecordsOnFolder(m_a.root, { record(m_a, QStringLiteral("own")) }, true));
+    EXPECT_EQ(m_host.shown, 0) << "no dialog flashes";
+    // A copy into the item's own folder duplicates only while that folder is shown.
+    EXPECT_FALSE(DropItemRecordsOnFolder(m_a.root, { record(m_a, QStringLiteral("own")) }, false));
+    EXPECT_EQ(messages.count(), 0u);
+    EXPECT_EQ(countItems(m_a, m_a.root.FolderNo), 1);
+    EXPECT_EQ(findItem(m_a, m_a.root.FolderNo, QStringLiteral("own")), no);
+}
+
+// A paste into the folder that is shown duplicates through the data pane.
+TEST_F(ItemTransferTest, PasteIntoShownFolderDuplicatesEntry)
+{
+    const qint32 no = addItem(&db(), m_a, QStringLiteral("dup"));
+    g_DesktopManager.SetSelection(m_a.root, nullptr);
+    auto other = std::make_unique<ItemEntry>();
+    other->Item.ItemNo = no + 100;
+    g_ItemArray.SetAtGrow(0, std::move(other));
+    auto entry = std::make_unique<ItemEntry>();
+    entry->Item.ItemNo = no;
+    g_ItemArray.SetAtGrow(1, std::move(entry));
+    MessageRecorder messages;
+    EXPECT_FALSE(DropItemRecordsOnFolder(m_a.root, { record(m_a, QStringLiteral("dup")) }, false));
+    g_DesktopManager.ClearItemArray();
+    EXPECT_EQ(m_host.duplicated, QList<int> { 1 });
+    EXPECT_EQ(messages.count(), 0u);
+}
+
+TEST_F(ItemTransferTest, RemovableToOtherRemovableIsRefused)
+{
+    DesktopEntry e;
+    e.Path = m_a.dbPath;
+    e.MediaID = 0x1111;
+    FolderData dest;
+    dest.Kind = NK_REMOVABLE_FOLDER;
+    dest.DesktopNo = g_DesktopManager.AddDesktopEntry(NK_REMOVABLE_ALBUM, e) + 1;
+    dest.Path = QStringLiteral("sub");
+    ClipboardItemRecord r = record(m_a, QStringLiteral("x"));
+    r.AlbumKind = NK_REMOVABLE_ALBUM;
+    r.AlbumDir.clear();
+    r.MediaSerial = 0x2222;
+    MessageRecorder messages;
+    EXPECT_FALSE(DropItemRecordsOnFolder(dest, { r }, false));
+    EXPECT_EQ(messages.lastText(),
+        QStringLiteral("リムーバブルメディアからリムーバブルメディアへのコピーはできません。") + kAbort);
+    EXPECT_EQ(m_host.shown, 0);
+}
+
+// Dropped files are imported at the drop point, 20 pixels apart; a name that
+// has vanished is reported and the others still come in.
+TEST_F(ItemTransferTest, ShellDropAtPointWithVanishedFile)
+{
+    const QString drop = testsupport::MakeTempDir(QStringLiteral("drop"));
+    const QStringList names { drop + QStringLiteral("/d0.jpg"), drop + QStringLiteral("/vanished.jpg"),
+        drop + QStringLiteral("/d2.jpg") };
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(qRgb(20, 120, 200));
+    ASSERT_TRUE(picture.save(names[0]));
+    ASSERT_TRUE(picture.save(names[2]));
+    MessageRecorder messages;
+    EXPECT_FALSE(DropFilesOnFolder(m_a.sub, names, true, true, 200, 100, &m_a.sub));
+    ASSERT_EQ(messages.count(), 1u);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("「 %1 」を発見できませんでした。").arg(names[1]) + kAbort);
+    const struct {
+        const char* title;
+        int x, y;
+    } expected[] = { { "d0", 200, 60 }, { "d2", 240, 100 } };
+    for (const auto& e : expected) {
+        bool found = false;
+        int no = 0;
+        ASSERT_TRUE(db().FindItemByName(m_a.sub.FolderNo, e.title, QStringLiteral("jpg"), found, no));
+        ASSERT_TRUE(found) << e.title;
+        ThumbPosData pos;
+        pos.ItemNo = no;
+        ASSERT_TRUE(db().GetThumbPos(pos, found));
+        EXPECT_EQ(pos.ThumbPosX, e.x);
+        EXPECT_EQ(pos.ThumbPosY, e.y);
+    }
+    // A drop always imports: the dropped files stay where they were.
+    EXPECT_TRUE(QFileInfo::exists(names[0]));
+}
+
+TEST_F(ItemTransferTest, UnknownSourceAlbumOrFolderIsRefused)
+{
+    addItem(&db(), m_a, QStringLiteral("x"));
+    MessageRecorder messages;
+    ClipboardItemRecord r = record(m_a, QStringLiteral("x"));
+    r.AlbumDir = m_a.dir + QStringLiteral("/elsewhere");
+    EXPECT_TRUE(DropItemRecordsOnFolder(m_b.sub, { r }, false));
+    EXPECT_EQ(messages.lastText(), QStringLiteral("コピー元のフォルダを発見できませんでした。(2)") + kAbort);
+    // A folder path with no row in the source album stops without a word.
+    messages.clear();
+    r = record(m_a, QStringLiteral("x"));
+    r.FolderPath = QStringLiteral("nowhere");
+    EXPECT_TRUE(DropItemRecordsOnFolder(m_b.sub, { r }, true));
+    EXPECT_EQ(messages.count(), 0u);
+    // A vanished source file skips the item.
+    QFile::remove(m_a.dir + QStringLiteral("/x.jpg"));
+    EXPECT_FALSE(DropItemRecordsOnFolder(m_b.sub, { record(m_a, QStringLiteral("x")) }, true));
+    EXPECT_EQ(messages.lastText(), QStringLiteral("文書「 x.jpg 」を発見できませんでした。") + kAbort);
+    EXPECT_EQ(countItems(m_b, m_b.sub.FolderNo), 0);
+    EXPECT_GT(findItem(m_a, m_a.root.FolderNo, QStringLiteral("x")), 0);
+}
+
+TEST_F(ItemTransferTest, ShellDropWithAFolderImportsNothing)
+{
+    const QString drop = testsupport::MakeTempDir(QStringLiteral("drop"));
+    QStringList names;
+    for (int i = 0; i < 3; ++i) {
+        names << drop + QStringLiteral("/f%1.txt").arg(i);
+        ASSERT_TRUE(testsupport::WriteBytes(names.last(), "text"));
+    }
+    ASSERT_TRUE(QDir(drop).mkdir(QStringLiteral("folder")));
+    names << drop + QStringLiteral("/folder");
+    MessageRecorder messages;
+    EXPECT_TRUE(DropFilesOnFolder(m_a.sub, names, false, false, 0, 0, nullptr));
+    EXPECT_EQ(messages.lastText(),
+        QStringLiteral(
+            "「 %1 "
+            "」をインポートしようとしました。\nフォルダはインポートできません。\nインポートを中止します。")
+            .arg(names.last()));
+    EXPECT_EQ(countItems(m_a, m_a.sub.FolderNo), 0);
+}
+
+} // namespace

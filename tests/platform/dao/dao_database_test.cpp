@@ -1,0 +1,246 @@
+// Opening, locking and statements of the database layer.
+#include "support/dao_testutil.h"
+#include "platform/dao/daodatabase.h"
+#include "platform/dao/daoexception.h"
+#include "platform/dao/daorecordset.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QFileInfo>
+#include <cstdio>
+#include <functional>
+#include <cstdlib>
+#include <unistd.h>
+
+using namespace daotest;
+
+namespace {
+
+// When this test program is started as the second process of the locking tests,
+// it only tries one open of the named file and prints the engine's error number
+// (0 when the open succeeded), then ends before any test runs.
+const int g_lockChild = [] {
+    const char* path = std::getenv("ORRINDA_DAO_LOCK_CHILD");
+    if (!path)
+        return 0;
+    const bool exclusive = qstrcmp(std::getenv("ORRINDA_DAO_LOCK_MODE"), "shared") != 0;
+    long code = 0;
+    try {
+        CDaoDatabase db;
+        db.Open(QString::fromUtf8(path), exclusive, false);
+        db.Close();
+    } catch (const CDaoException& e) {
+        code = e.m_lErrorCode;
+    } catch (...) {
+        code = -1;
+    }
+    std::printf("RESULT %ld\n", code);
+    std::fflush(stdout);
+    _exit(0);
+}();
+
+long openFromAnotherProcess(const QString& path, bool exclusive)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORRINDA_DAO_LOCK_CHILD"), path);
+    env.insert(QStringLiteral("ORRINDA_DAO_LOCK_MODE"), exclusive ? QStringLiteral("exclusive") : QStringLiteral("shared"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(30000))
+        return -2;
+    const QByteArray out = child.readAllStandardOutput();
+    const qsizetype at = out.indexOf("RESULT ");
+    return at < 0 ? -3 : out.mid(at + 7).trimmed().toLong();
+}
+
+QString makeDatabase(const QString& dir, const QString& name = QStringLiteral("a.mdb"))
+{
+    const QString path = dir + QLatin1Char('/') + name;
+    RunScript(path, "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, flag BOOLEAN, "
+                    "size SINGLE, ratio DOUBLE, at DATETIME, data BLOB);"
+                    "INSERT INTO t (name) VALUES ('first');");
+    return path;
+}
+
+long errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const CDaoException& e) {
+        return e.m_lErrorCode;
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(DaoDatabase, SecondOpenFromAnotherProcessIsRefusedAsInUseAndChangesNothing)
+{
+    const QString dir = testsupport::MakeTempDir();
+    const QString path = makeDatabase(dir);
+    const QByteArray before = testsupport::ReadBytes(path);
+    {
+        CDaoDatabase db;
+        db.Open(path, true, false, QStringLiteral(";pwd=") + CDaoDatabase::GetBuiltInPassword());
+        // Held exclusively: another process can open it neither way.
+        EXPECT_EQ(openFromAnotherProcess(path, true), DAOERR_OPENED_EXCLUSIVELY);
+        EXPECT_EQ(openFromAnotherProcess(path, false), DAOERR_OPENED_EXCLUSIVELY);
+        db.Close();
+    }
+    EXPECT_EQ(testsupport::ReadBytes(path), before);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
+    // Closed: the other process gets it.
+    EXPECT_EQ(openFromAnotherProcess(path, true), 0);
+
+    // In use by a shared user that is reading: an exclusive open elsewhere is
+    // refused with the other number.
+    CDaoDatabase shared;
+    shared.Open(path, false, false);
+    shared.m_pWorkspace->BeginTrans();
+    shared.Execute(QStringLiteral("UPDATE t SET name = name"));
+    EXPECT_EQ(openFromAnotherProcess(path, true), DAOERR_FILE_IN_USE);
+    shared.m_pWorkspace->Rollback();
+    shared.Close();
+}
+
+TEST(DaoDatabase, OpenFailuresCarryTheirNumbers)
+{
+    const QString dir = testsupport::MakeTempDir();
+    const QString good = makeDatabase(dir);
+    const QString empty = dir + QStringLiteral("/empty.mdb");
+    testsupport::WriteBytes(empty, QByteArray());
+    const QString text = dir + QStringLiteral("/text.mdb");
+    testsupport::WriteBytes(text, QByteArray("This is a text file, not a database at all.\n").repeated(200));
+    QDir(dir).mkdir(QStringLiteral("folder.mdb"));
+
+    struct Case {
+        QString path;
+        QString connect;
+        long expected;
+    };
+    const Case cases[] = {
+        {dir + QStringLiteral("/missing.mdb"), QString(), DAOERR_FILE_NOT_FOUND},
+        {empty, QString(), DAOERR_UNRECOGNIZED_FORMAT},
+        {text, QString(), DAOERR_UNRECOGNIZED_FORMAT},
+        {dir + QStringLiteral("/folder.mdb"), QString(), DAOERR_CANNOT_OPEN_FILE},
+        {good, QStringLiteral(";pwd=wrong"), DAOERR_BAD_PASSWORD},
+        {good, QStringLiteral(";pwd=") + CDaoDatabase::GetBuiltInPassword(), 0},
+    };
+    for (const Case& c : cases) {
+        CDaoDatabase db;
+        EXPECT_EQ(errorOf([&] { db.Open(c.path, true, false, c.connect); }), c.expected) << qPrintable(c.path);
+        EXPECT_EQ(db.IsOpen(), c.expected == 0);
+    }
+    // No failed open creates or changes a file.
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/missing.mdb")));
+    EXPECT_EQ(QFileInfo(empty).size(), 0);
+}
+
+TEST(DaoDatabase, ValuesGoInAsParametersAndComeBackUnchanged)
+{
+    const QString dir = testsupport::MakeTempDir();
+    const QString path = makeDatabase(dir);
+    CDaoDatabase db;
+    db.Open(path, true, false);
+
+    const QStringList texts = {
+        QStringLiteral("it's"), QStringLiteral("a|b"), QStringLiteral("say \"hi\""), QStringLiteral("100%"),
+        QStringLiteral("a_b"), QStringLiteral("[x]"), QStringLiteral("*.jpg"),
+        QStringLiteral("x'); DROP TABLE t; --"), QStringLiteral("写真'｜\"%_[*"), QString(),
+    };
+    for (const QString& t : texts)
+        db.Execute(QStringLiteral("INSERT INTO t (name) VALUES (?)"), {COleVariant(t)});
+    // A text holding a pattern is compared as a value, not as a pattern.
+    CDaoRecordset rs(&db);
+    for (const QString& t : texts) {
+        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT name FROM t WHERE name = ?"), {COleVariant(t)});
+        ASSERT_EQ(rs.GetRecordCount(), 1) << qPrintable(t);
+        EXPECT_EQ(rs.GetFieldValue(QStringLiteral("name")).ToString(), t);
+        rs.Close();
+    }
+    // One value in braces is a parameter, never an option.
+    db.Execute(QStringLiteral("INSERT INTO t (id, name) VALUES (?, 'braced')"), {4711});
+    rs.Open(dbOpenSnapshot, QStringLiteral("SELECT name FROM t WHERE id = ?"), {4711});
+    EXPECT_EQ(rs.GetFieldValue(0).ToString(), QStringLiteral("braced"));
+    rs.Open(dbOpenSnapshot, QStringLiteral("SELECT count(*) FROM t WHERE id <> 4711"));
+    EXPECT_EQ(rs.GetFieldValue(0).ToLong(), 1 + texts.size());
+    rs.Close();
+
+    // Each kind keeps its value; an empty array stays an empty value, not null.
+    const COleDateTime when(2024, 2, 29, 13, 45, 30);
+    db.Execute(QStringLiteral("INSERT INTO t (name, flag, size, ratio, at, data) VALUES (?, ?, ?, ?, ?, ?)"),
+               {COleVariant("kinds"), COleVariant(true), COleVariant(-1.0f), COleVariant(0.849),
+                COleVariant(when), COleVariant(QByteArray())});
+    db.Execute(QStringLiteral("INSERT INTO t (name, data) VALUES (?, ?)"),
+               {COleVariant("bytes"), COleVariant(QByteArray("\0\x01\xff", 3))});
+    rs.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM t WHERE name = 'kinds'"));
+    EXPECT_EQ(rs.GetFieldValue(QStringLiteral("flag")), COleVariant(true));
+    EXPECT_EQ(rs.GetFieldValue(QStringLiteral("size")).vt(), COleVariant::VT_R4);
+    EXPECT_FLOAT_EQ(rs.GetFieldValue(QStringLiteral("size")).ToSingle(), -1.0f);
+    EXPECT_DOUBLE_EQ(rs.GetFieldValue(QStringLiteral("ratio")).ToDouble(), 0.849);
+    EXPECT_EQ(rs.GetFieldValue(QStringLiteral("at")).vt(), COleVariant::VT_DATE);
+    EXPECT_EQ(rs.GetFieldValue(QStringLiteral("at")).ToDate(), when);
+    EXPECT_FALSE(rs.IsFieldNull(QStringLiteral("data")));
+    EXPECT_EQ(rs.GetFieldValue(QStringLiteral("data")).vt(), COleVariant::VT_BINARY);
+    EXPECT_TRUE(rs.GetFieldValue(QStringLiteral("data")).ToBytes().isEmpty());
+    rs.Open(dbOpenSnapshot, QStringLiteral("SELECT data FROM t WHERE name = 'bytes'"));
+    EXPECT_EQ(rs.GetFieldValue(0).ToBytes(), QByteArray("\0\x01\xff", 3));
+    rs.Open(dbOpenSnapshot, QStringLiteral("SELECT data FROM t WHERE name = 'first'"));
+    EXPECT_TRUE(rs.IsFieldNull(0));
+    // Dates are stored as OLE automation dates.
+    rs.Open(dbOpenSnapshot, QStringLiteral("SELECT typeof(at), at FROM t WHERE name = 'kinds'"));
+    EXPECT_EQ(rs.GetFieldValue(0).ToString(), QStringLiteral("real"));
+    EXPECT_DOUBLE_EQ(rs.GetFieldValue(1).ToDouble(), when.m_dt);
+}
+
+TEST(DaoDatabase, StatementsAreRefusedWholeAndLeaveNothingBehind)
+{
+    const QString dir = testsupport::MakeTempDir();
+    const QString path = makeDatabase(dir);
+    CDaoDatabase db;
+    db.Open(path, true, false);
+    struct Case {
+        QString sql;
+        DaoParams params;
+        long expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("INSERT INTO t (name) VALUES ('a'); DELETE FROM t"), {}, DAOERR_SQL_SYNTAX},
+        {QStringLiteral("INSERT INTO t (name) VALUES (?)"), {}, DAOERR_TOO_FEW_PARAMETERS},
+        {QStringLiteral("INSERT INTO t (name) VALUES (?)"), {COleVariant(1), COleVariant(2)}, DAOERR_TOO_FEW_PARAMETERS},
+        {QStringLiteral("INSERT INTO nowhere VALUES (1)"), {}, DAOERR_SQL_SYNTAX},
+        {QStringLiteral("INSERT INTO t (id, name) VALUES (1, 'dup')"), {}, DAOERR_DUPLICATE_OR_CONSTRAINT},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(errorOf([&] { db.Execute(c.sql, c.params); }), c.expected) << qPrintable(c.sql);
+    db.Close();
+    EXPECT_EQ(QueryNumber(path, "SELECT count(*) FROM t"), 1);
+
+    // A closed database refuses work; closing it closed its recordsets.
+    CDaoDatabase other;
+    other.Open(path);
+    CDaoRecordset rs(&other);
+    rs.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM t"));
+    other.Close();
+    EXPECT_FALSE(rs.IsOpen());
+    EXPECT_EQ(errorOf([&] { rs.IsEOF(); }), DAOERR_OBJECT_INVALID);
+    EXPECT_EQ(errorOf([&] { other.Execute(QStringLiteral("DELETE FROM t")); }), DAOERR_OBJECT_INVALID);
+}
+
+TEST(DaoDatabase, ReadOnlyOpenRefusesChanges)
+{
+    const QString dir = testsupport::MakeTempDir();
+    const QString path = makeDatabase(dir);
+    CDaoDatabase db;
+    db.Open(path, false, true);
+    EXPECT_FALSE(db.CanUpdate());
+    EXPECT_EQ(errorOf([&] { db.Execute(QStringLiteral("DELETE FROM t")); }), DAOERR_READ_ONLY);
+    CDaoRecordset rs(&db);
+    rs.Open(dbOpenDynaset, QStringLiteral("SELECT * FROM t"));
+    EXPECT_FALSE(rs.CanUpdate());
+    EXPECT_EQ(errorOf([&] { rs.AddNew(); }), DAOERR_READ_ONLY);
+    db.Close();
+    EXPECT_EQ(QueryNumber(path, "SELECT count(*) FROM t"), 1);
+}

@@ -1,0 +1,493 @@
+// Opening and closing an album database: the user's connection row, files in
+// use by another process, failures that must change nothing, and the damage
+// handling with its backup copy.
+#include "platform/dao/daorecordset.h"
+#include "support/dao_testutil.h"
+#include "store/db/albumdbfiles.h"
+#include "store/db/dbdatabase.h"
+#include "store/db/storedtext.h"
+#include "store/system/userfolders.h"
+#include "support/testenv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using daotest::QueryNumber;
+using daotest::RunScript;
+using testsupport::MessageRecorder;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
+
+namespace {
+
+const QString kUser = QStringLiteral("host:o'brien|\"%_[*");
+const QString kCaption = QStringLiteral("管理ファイル");
+const QString kInUseExclusively =
+    QStringLiteral("管理ファイルをオープンできません。管理ファイルが他のアプリケーションで開かれています。");
+const QString kInUseShared = QStringLiteral("管理ファイルをオープンできません。管理ファイルが排他モードで開かれています。");
+const QString kCannotOpen = QStringLiteral("管理ファイルをオープンできません。\n");
+const QString kDamaged = QStringLiteral("管理ファイルが何らかの原因で壊れました復旧作業を行います。");
+const QString kRepaired = QStringLiteral("管理ファイルを修復しました。\nアプリケーションを再起動してください。");
+const QString kUseBackup = QStringLiteral("管理ファイルを修復できませんでした。\nバックアップの管理ファイルを使用します。");
+const QString kRestart = QStringLiteral("アプリケーションを再起動してください。");
+const QString kRecreate = QStringLiteral("管理ファイルを修復できませんでした。\nデスクトップを作り直してください。");
+
+QStringList textsOf(const MessageRecorder& r)
+{
+    QStringList out;
+    for (const MessageRequest& m : r.messages())
+        out << m.text;
+    return out;
+}
+
+bool allCaptioned(const MessageRecorder& r)
+{
+    for (const MessageRequest& m : r.messages())
+        if (m.caption != kCaption || (m.type & MB_TYPEMASK) != MB_OK)
+            return false;
+    return true;
+}
+
+// When this test program runs as the second process of a test, the role named in
+// the environment is played once the test main has set up its private home, and
+// the process ends before any test runs.
+class SecondProcessRole : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const QByteArray role = qgetenv("ORRINDA_ALBUMDB_ROLE");
+        if (role.isEmpty())
+            return;
+        const QString path = qEnvironmentVariable("ORRINDA_ALBUMDB_PATH");
+        const QString local = qEnvironmentVariable("ORRINDA_ALBUMDB_LOCAL");
+        if (role == "hold") {
+            // Holds the album open until its standard input ends.
+            CdbDatabase db;
+            std::printf("HOLDING %d\n", int(db.OpenDatabase(QStringLiteral("other:user"), local, path, false)));
+            std::fflush(stdout);
+            char line[16];
+            while (std::fgets(line, sizeof line, stdin)) {
+            }
+            db.CloseDatabase();
+        } else if (role == "nofiles") {
+            // Opens the album when no file can be opened at all, as when the
+            // system's limit is reached or the medium answers no more.
+            MessageRecorder boxes;
+            CdbDatabase db;
+            int lowestFree = 0;
+            while (::fcntl(lowestFree, F_GETFD) != -1)
+                ++lowestFree;
+            rlimit saved{};
+            ::getrlimit(RLIMIT_NOFILE, &saved);
+            rlimit tight = saved;
+            tight.rlim_cur = rlim_t(lowestFree);
+            ::setrlimit(RLIMIT_NOFILE, &tight);
+            const bool ok = db.OpenDatabase(kUser, local, path, false);
+            ::setrlimit(RLIMIT_NOFILE, &saved);
+            std::printf("RESULT %d\n", int(ok));
+            for (const MessageRequest& m : boxes.messages())
+                std::printf("BOX %s\n", QString(m.caption + u'|' + m.text).replace(u'\n', u'~').toUtf8().constData());
+        }
+        std::fflush(stdout);
+        // Ends here, before the tests, so the private home goes by hand.
+        QDir(testsupport::TestRoot()).removeRecursively();
+        std::_Exit(0);
+    }
+};
+const auto* const g_secondProcessRole = ::testing::AddGlobalTestEnvironment(new SecondProcessRole);
+
+QProcessEnvironment roleEnvironment(const char* role, const QString& path, const QString& local)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORRINDA_ALBUMDB_ROLE"), QString::fromLatin1(role));
+    env.insert(QStringLiteral("ORRINDA_ALBUMDB_PATH"), path);
+    env.insert(QStringLiteral("ORRINDA_ALBUMDB_LOCAL"), local);
+    return env;
+}
+
+class DbDatabaseOpen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_saved = {g_ProgramDir, g_UserDataDir};
+        g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+        g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
+        m_dir = testsupport::MakeTempDir(QStringLiteral("album"));
+        m_path = m_dir + QStringLiteral("/アルバム 'a|b\"%_[*.mdb");
+        m_local = LocalDBPath(QStringLiteral("Local001.mdb"));
+        ASSERT_FALSE(CreateDesktopDB(m_path, QStringLiteral("Local001.mdb")));
+    }
+    void TearDown() override
+    {
+        g_ProgramDir = m_saved[0];
+        g_UserDataDir = m_saved[1];
+    }
+
+    void addItems(const QString& path, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            RunScript(path, "INSERT INTO ItemMST (FolderNo, Title, Ext, ItemType) VALUES (1, 'item', 'jpg', 5);");
+    }
+
+    QStringList files() const
+    {
+        return QDir(m_dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    QStringList m_saved;
+    QString m_dir;
+    QString m_path;
+    QString m_local;
+};
+
+// Bytes of a file with one byte changed.
+void patchByte(const QString& path, qint64 offset, char value)
+{
+    QByteArray bytes = ReadBytes(path);
+    ASSERT_LT(offset, bytes.size());
+    bytes[offset] = value;
+    ASSERT_TRUE(WriteBytes(path, bytes));
+}
+
+} // namespace
+
+TEST_F(DbDatabaseOpen, KeepsOneConnectionRowPerUserAndRemovesItOnClose)
+{
+    const QByteArray stored = EncodeDbText(kUser).toUtf8();
+    // A row left behind by this user's program that ended without closing, and
+    // another user's, each with lock rows.
+    RunScript(m_path, "INSERT INTO Connection (ID, UserName, ConnectedDate) VALUES (5, '" + stored + "', 100.0);"
+                      "INSERT INTO Connection (ID, UserName, ConnectedDate) VALUES (6, 'other:user', 100.0);"
+                      "INSERT INTO ItemLock VALUES (5, 1), (6, 2);"
+                      "INSERT INTO FolderLock VALUES (5, 1), (6, 3);");
+    MessageRecorder boxes;
+    const COleDateTime before = COleDateTime::GetCurrentTime();
+    {
+        CdbDatabase db;
+        ASSERT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
+        EXPECT_TRUE(db.IsExclusive());
+        EXPECT_EQ(db.m_nUserID, 5);
+        EXPECT_EQ(db.m_strUserName, EncodeDbText(kUser));
+        EXPECT_EQ(db.GetItemDataFolder(), m_path);
+        EXPECT_EQ(db.m_strLocalPath, m_local);
+        for (CDaoRecordset* rs : std::initializer_list<CDaoRecordset*>{
+                 db.m_pFolderRS.get(), db.m_pItemRS.get(), db.m_pEntryRS.get(), db.m_pPageRS.get(),
+                 db.m_pStackSizeRS.get(), db.m_pItemTextRS.get(), db.m_pNoRS.get()}) {
+            ASSERT_NE(rs, nullptr);
+            EXPECT_FALSE(rs->IsOpen());
+        }
+
+        CDaoRecordset rs(&db);
+        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT ID, UserName, ConnectedDate FROM Connection ORDER BY ID"));
+        ASSERT_EQ(rs.GetRecordCount(), 2);
+        EXPECT_EQ(rs.GetFieldValue(1).ToString(), EncodeDbText(kUser));
+        EXPECT_GE(rs.GetFieldValue(2).ToDate().m_dt, before.m_dt - 1.0 / 86400);
+        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT group_concat(UserID) FROM (SELECT UserID FROM ItemLock "
+                                               "UNION ALL SELECT UserID FROM FolderLock)"));
+        EXPECT_EQ(rs.GetFieldValue(0).ToString(), QStringLiteral("6,6"));
+        rs.Close();
+
+        EXPECT_TRUE(db.CloseDatabase());
+        EXPECT_FALSE(db.IsOpen());
+        EXPECT_EQ(db.m_pFolderRS, nullptr);
+        EXPECT_TRUE(db.m_strPath.isEmpty());
+        EXPECT_TRUE(db.m_strLocalPath.isEmpty());
+    }
+    EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM Connection"), 1);
+    EXPECT_EQ(QueryNumber(m_path, "SELECT ID FROM Connection"), 6);
+
+    // A new user gets a new row, numbered by the engine; the destructor closes.
+    {
+        CdbDatabase db;
+        ASSERT_TRUE(db.OpenDatabase(QStringLiteral("host:新しい人"), m_local, m_path, false));
+        EXPECT_EQ(db.m_nUserID, 7);
+    }
+    EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM Connection"), 1);
+    EXPECT_EQ(boxes.count(), 0u);
+}
+
+TEST_F(DbDatabaseOpen, MissingOrEmptyPathsAreRefusedWithoutAMessage)
+{
+    QDir().mkdir(m_dir + QStringLiteral("/folder.mdb"));
+    const QString missing = m_dir + QStringLiteral("/missing.mdb");
+    const struct {
+        QString local;
+        QString path;
+        bool quiet;
+        const char* error;
+    } cases[] = {
+        {QString(), m_path, false, "空文字列が指定されました"},
+        {m_local, QString(), true, "空文字列が指定されました"},
+        {m_local, missing, false, "管理ファイルが存在していません。"},
+        {m_dir + QStringLiteral("/none.mdb"), m_path, false, "管理ファイルが存在していません。"},
+        {m_local, m_dir + QStringLiteral("/folder.mdb"), false, "管理ファイルが存在していません。"},
+        {m_local, missing, true, "(untouched)"},
+    };
+    MessageRecorder boxes;
+    for (const auto& c : cases) {
+        CdbDatabase db;
+        db.m_strError = QStringLiteral("(untouched)");
+        EXPECT_FALSE(db.OpenDatabase(kUser, c.local, c.path, c.quiet));
+        EXPECT_EQ(db.m_strError, QString::fromUtf8(c.error)) << qPrintable(c.path);
+        EXPECT_FALSE(db.IsOpen());
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_EQ(boxes.count(), 0u);
+}
+
+TEST_F(DbDatabaseOpen, VersionOtherThanTwoIsStampedWithoutUpgrade)
+{
+    for (int version : {1, 4, 3}) {
+        SCOPED_TRACE(version);
+        RunScript(m_path, "UPDATE SysEnv SET DatabaseVersion = " + QByteArray::number(version)
+                              + ", ApplicationVersion = '1.0';");
+        const qint64 columns = QueryNumber(m_path, "SELECT count(*) FROM pragma_table_info('SearchHit')");
+        {
+            CdbDatabase db;
+            ASSERT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
+        }
+        EXPECT_EQ(QueryNumber(m_path, "SELECT DatabaseVersion FROM SysEnv"), 3);
+        EXPECT_EQ(QueryNumber(m_path, "SELECT ApplicationVersion = '1.0' FROM SysEnv"), 1);
+        EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM pragma_table_info('SearchHit')"), columns);
+    }
+
+    // Without a version row the album does not open, and nothing is said.
+    RunScript(m_path, "DELETE FROM SysEnv;");
+    MessageRecorder boxes;
+    CdbDatabase db;
+    EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_EQ(boxes.count(), 0u);
+    EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM Connection"), 0);
+}
+
+TEST_F(DbDatabaseOpen, ReadOnlyFileIsMadeWritableAndOpens)
+{
+    QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    CdbDatabase db;
+    ASSERT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
+    EXPECT_TRUE(QFile::permissions(m_path) & QFileDevice::WriteOwner);
+    EXPECT_TRUE(db.CanUpdate());
+}
+
+TEST_F(DbDatabaseOpen, AlbumInUseElsewhereGetsItsMessageAndNothingChanges)
+{
+    // Held by another process.
+    {
+        QProcess holder;
+        holder.setProcessEnvironment(roleEnvironment("hold", m_path, m_local));
+        holder.start(QCoreApplication::applicationFilePath(), {});
+        ASSERT_TRUE(holder.waitForStarted(30000));
+        QByteArray out;
+        while (!out.contains("HOLDING") && holder.waitForReadyRead(30000))
+            out += holder.readAllStandardOutput();
+        ASSERT_TRUE(out.contains("HOLDING 1")) << out.constData();
+
+        const QByteArray before = ReadBytes(m_path);
+        const QStringList filesBefore = files();
+        MessageRecorder boxes;
+        CdbDatabase db;
+        EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+        EXPECT_FALSE(db.IsOpen());
+        EXPECT_EQ(textsOf(boxes), QStringList({kInUseExclusively}));
+        EXPECT_TRUE(allCaptioned(boxes));
+        EXPECT_EQ(ReadBytes(m_path), before);
+        EXPECT_EQ(files(), filesBefore);
+
+        holder.closeWriteChannel();
+        ASSERT_TRUE(holder.waitForFinished(30000));
+        EXPECT_EQ(holder.exitCode(), 0);
+    }
+    // The holder removed its own connection row when it closed.
+    EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM Connection"), 0);
+
+    // In the middle of being read by another user.
+    {
+        sqlite3* reader = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(m_path).constData(), &reader, SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM ItemMST;", nullptr, nullptr, nullptr), SQLITE_OK);
+        const QByteArray before = ReadBytes(m_path);
+        MessageRecorder boxes;
+        CdbDatabase db;
+        EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+        EXPECT_EQ(textsOf(boxes), QStringList({kInUseShared}));
+        EXPECT_TRUE(allCaptioned(boxes));
+        sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(reader);
+        EXPECT_EQ(ReadBytes(m_path), before);
+    }
+    // Free again: it opens.
+    CdbDatabase db;
+    EXPECT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
+}
+
+TEST_F(DbDatabaseOpen, FileThatCannotBeOpenedIsReportedAndLeftAlone)
+{
+    addItems(m_path, 3);
+    WriteBytes(BackupDBPath(m_path), ReadBytes(AlbumTemplatePath()));
+    const QByteArray before = ReadBytes(m_path);
+    const QStringList filesBefore = files();
+
+    QProcess child;
+    child.setProcessEnvironment(roleEnvironment("nofiles", m_path, m_local));
+    child.start(QCoreApplication::applicationFilePath(), {});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    QStringList lines;
+    for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts))
+        if (line.startsWith(QLatin1String("RESULT ")) || line.startsWith(QLatin1String("BOX ")))
+            lines << line;
+    ASSERT_EQ(lines.size(), 2) << qPrintable(out);
+    EXPECT_EQ(lines[0], QStringLiteral("RESULT 0"));
+    // One box, with the failure's own text; no repair, no backup taken.
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("BOX 管理ファイル|管理ファイルをオープンできません。~")))
+        << qPrintable(lines[1]);
+    EXPECT_GT(lines[1].size(), QStringLiteral("BOX 管理ファイル|管理ファイルをオープンできません。~").size());
+
+    EXPECT_EQ(ReadBytes(m_path), before);
+    EXPECT_EQ(files(), filesBefore);
+    CdbDatabase db;
+    EXPECT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
+}
+
+TEST_F(DbDatabaseOpen, DamagedFileIsSetAsideAndTheBackupTakesItsPlace)
+{
+    // A sound album as the backup, with items of its own.
+    addItems(m_path, 2);
+    const QByteArray sound = ReadBytes(m_path);
+
+    auto notADatabase = [](const QString& path) {
+        WriteBytes(path, QByteArray("This is no database at all. ").repeated(300));
+    };
+    // The header is sound, the table of the schema is not.
+    auto damagedSchema = [&](const QString& path) {
+        WriteBytes(path, sound);
+        patchByte(path, 100, 0x00);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> damage;
+        bool backup;
+        bool olderAside;
+    };
+    const Case cases[] = {
+        {"not a database, with a backup", notADatabase, true, false},
+        {"not a database, no backup", notADatabase, false, false},
+        {"damaged schema, with a backup and an older damaged file", damagedSchema, true, true},
+        {"damaged schema, no backup, an older damaged file", damagedSchema, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& f : files())
+            QFile::remove(m_dir + u'/' + f);
+        c.damage(m_path);
+        const QByteArray damaged = ReadBytes(m_path);
+        if (c.backup)
+            WriteBytes(BackupDBPath(m_path), sound);
+        if (c.olderAside)
+            WriteBytes(DamagedDBPath(m_path), "older damaged file");
+
+        MessageRecorder boxes;
+        CdbDatabase db;
+        EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+        EXPECT_FALSE(db.IsOpen());
+        EXPECT_TRUE(allCaptioned(boxes));
+        // Never deleted: set aside in place of the older one.
+        EXPECT_EQ(ReadBytes(DamagedDBPath(m_path)), damaged);
+        EXPECT_FALSE(QFileInfo::exists(BackupDBPath(m_path)));
+        if (c.backup) {
+            EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kUseBackup, kRestart}));
+            EXPECT_EQ(ReadBytes(m_path), sound);
+            // The user's next open finds the backup's album.
+            CdbDatabase again;
+            EXPECT_TRUE(again.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(again.m_strError);
+        } else {
+            EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRecreate}));
+            EXPECT_FALSE(QFileInfo::exists(m_path));
+        }
+    }
+}
+
+TEST_F(DbDatabaseOpen, RepairableDamageIsRepairedAndTheRowsKept)
+{
+    addItems(m_path, 3);
+    // The version table over many pages, one of them in the middle damaged: the
+    // first read of the table fails, and the repair saves every other page.
+    RunScript(m_path, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+                      "INSERT INTO SysEnv (DatabaseVersion, ApplicationName) SELECT 3, hex(randomblob(400)) FROM n;");
+    const qint64 pageSize = QueryNumber(m_path, "PRAGMA page_size");
+    const qint64 leaf = QueryNumber(
+        m_path, "SELECT pageno FROM dbstat WHERE name = 'SysEnv' AND pagetype = 'leaf' ORDER BY path LIMIT 1 OFFSET 5");
+    ASSERT_GT(leaf, 1);
+    patchByte(m_path, (leaf - 1) * pageSize, 0x00);
+
+    MessageRecorder boxes;
+    {
+        CdbDatabase db;
+        EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+        EXPECT_FALSE(db.IsOpen());
+    }
+    EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRepaired}));
+    EXPECT_TRUE(allCaptioned(boxes));
+    EXPECT_FALSE(QFileInfo::exists(DamagedDBPath(m_path)));
+    EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
+    EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ItemMST"), 3);
+
+    // The user's next open finds the repaired album.
+    boxes.clear();
+    CdbDatabase db;
+    EXPECT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
+    EXPECT_EQ(boxes.count(), 0u);
+}
+
+TEST_F(DbDatabaseOpen, FailureAfterTheOpenLeavesItOpenUntilClosed)
+{
+    RunScript(m_path, "DROP TABLE Connection;");
+    MessageRecorder boxes;
+    CdbDatabase db;
+    EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+    EXPECT_FALSE(db.m_strError.isEmpty());
+    EXPECT_TRUE(db.IsOpen());
+    EXPECT_EQ(db.m_pFolderRS, nullptr);
+    EXPECT_EQ(boxes.count(), 0u);
+    EXPECT_TRUE(db.CloseDatabase());
+    EXPECT_FALSE(db.IsOpen());
+}
+
+TEST_F(DbDatabaseOpen, TestAndRepairOfAFile)
+{
+    const QString garbage = m_dir + QStringLiteral("/garbage.mdb");
+    WriteBytes(garbage, QByteArray("garbage ").repeated(1000));
+    const QString noLocks = m_dir + QStringLiteral("/nolocks.mdb");
+    QFile::copy(m_path, noLocks);
+    RunScript(noLocks, "DROP TABLE ItemLock;");
+
+    CdbDatabase db;
+    EXPECT_TRUE(db.TestDatabase(m_path)) << qPrintable(db.m_strError);
+    EXPECT_FALSE(db.TestDatabase(garbage));
+    EXPECT_FALSE(db.m_strError.isEmpty());
+    EXPECT_FALSE(db.TestDatabase(noLocks));
+    EXPECT_FALSE(db.IsOpen());
+
+    // A sound file is left as it is; a file that is no database cannot be
+    // repaired, and stays as it was too.
+    const QByteArray before = ReadBytes(m_path);
+    EXPECT_TRUE(db.RepairDatabaseFile(m_path)) << qPrintable(db.m_strError);
+    EXPECT_EQ(ReadBytes(m_path), before);
+    db.m_strError.clear();
+    EXPECT_FALSE(db.RepairDatabaseFile(garbage));
+    EXPECT_FALSE(db.m_strError.isEmpty());
+    EXPECT_EQ(ReadBytes(garbage), QByteArray("garbage ").repeated(1000));
+    EXPECT_FALSE(db.RepairDatabaseFile(m_dir + QStringLiteral("/missing.mdb")));
+}

@@ -1,0 +1,936 @@
+// The desktop manager: switching albums, the registered albums, the selection,
+// and the folder rows and disk paths it resolves, for local albums in temporary
+// folders and removable albums on mount points of a substitute volume provider.
+#include "platform/dao/daorecordset.h"
+#include "platform/fs/volumes.h"
+#include "store/db/albumdbfiles.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/services/mainframe.h"
+#include "store/db/storedtext.h"
+#include "store/system/userfolders.h"
+#include "support/testenv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+
+using testsupport::MessageRecorder;
+
+namespace {
+
+const QString kNoDatabase = QStringLiteral("データベースがありません。");
+const QString kAlbumNotFound = QStringLiteral("アルバムが見つかりません。");
+const QString kFolderAccessFailed = QStringLiteral("管理ファイルのアクセスに失敗しました。");
+
+// Mounted volumes by mount point; a path under none of them lies on a fixed disk.
+class FakeVolumes : public VolumeProvider {
+public:
+    QList<VolumeInfo> mounted;
+
+    std::optional<VolumeInfo> volumeOf(const QString& path) const override
+    {
+        const QString p = path.endsWith(u'/') ? path : path + u'/';
+        const VolumeInfo* best = nullptr;
+        for (const VolumeInfo& v : mounted)
+            if (p.startsWith(v.rootPath) && (!best || v.rootPath.size() > best->rootPath.size()))
+                best = &v;
+        if (best)
+            return *best;
+        VolumeInfo fixed;
+        fixed.rootPath = QStringLiteral("/");
+        fixed.type = DRIVE_FIXED;
+        return fixed;
+    }
+    QList<VolumeInfo> mountedVolumes() const override { return mounted; }
+
+    void mount(const QString& root, quint32 serial, DriveType type, const QString& device = QStringLiteral("/dev/sdz1"))
+    {
+        VolumeInfo v;
+        v.rootPath = root.endsWith(u'/') ? root : root + u'/';
+        v.device = device;
+        v.serial = serial;
+        v.hasSerial = true;
+        v.type = type;
+        mounted.append(v);
+    }
+};
+
+class FakeView : public IMainView {
+public:
+    QList<FolderData> redisplayed;
+    void RedisplayItems(const FolderData& node) override { redisplayed.append(node); }
+    IDesktopTree* Tree() override { return nullptr; }
+};
+
+class FakeFrame : public IMainFrame {
+public:
+    MainFrameSettings settings;
+    FakeView view;
+    struct Prompt {
+        QString serial;
+        QString label;
+    };
+    QList<Prompt> prompts;
+    std::deque<int> answers;         // IDCANCEL once they run out
+    std::function<void()> onPrompt; // what the user does before answering
+
+    MainFrameSettings& Settings() override { return settings; }
+    IMainView* GetMainView() override { return &view; }
+    void BeginModalState() override {}
+    void EndModalState() override {}
+    bool IsQuickTimeReady() const override { return true; }
+    int PromptMediaSwap(const QString& serialText, const QString& volumeLabel) override
+    {
+        prompts.append({serialText, volumeLabel});
+        if (onPrompt)
+            onPrompt();
+        if (answers.empty())
+            return IDCANCEL;
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+// Rows are written and read with plain statements, so that a fixture never
+// depends on the members under test.
+qint32 addFolderRow(CdbDatabase& db, const QString& path, bool desktop = false, quint32 mediaId = 0,
+                    const QString& label = QString())
+{
+    db.Execute(QStringLiteral("INSERT INTO FolderMST (MediaID, Path, Label, ReadOnly, Desktop, ExtFlag) "
+                              "VALUES (?, ?, ?, 0, ?, 0)"),
+               {COleVariant(qint64(qint32(mediaId))), COleVariant(EncodeDbText(path)),
+                COleVariant(EncodeDbText(label)), COleVariant(desktop)});
+    CDaoRecordset rs(&db);
+    rs.Open(dbOpenSnapshot, QStringLiteral("SELECT max(FolderNo) FROM FolderMST"));
+    return rs.GetFieldValue(0).ToLong();
+}
+
+qint32 addItemRow(CdbDatabase& db, qint32 folderNo, const QString& title, const QString& ext, int type)
+{
+    db.Execute(QStringLiteral("INSERT INTO ItemMST (FolderNo, Title, Ext, ItemType, MotherItemNo, PageNo) "
+                              "VALUES (?, ?, ?, ?, 0, 0)"),
+               {COleVariant(folderNo), COleVariant(EncodeDbText(title)), COleVariant(EncodeDbText(ext)),
+                COleVariant(type)});
+    CDaoRecordset rs(&db);
+    rs.Open(dbOpenSnapshot, QStringLiteral("SELECT max(ItemNo) FROM ItemMST"));
+    return rs.GetFieldValue(0).ToLong();
+}
+
+// The folder rows as "number:path" in number order, paths in display form.
+QStringList folderRows(CdbDatabase& db)
+{
+    QStringList out;
+    CDaoRecordset rs(&db);
+    rs.Open(dbOpenSnapshot, QStringLiteral("SELECT FolderNo, Path FROM FolderMST ORDER BY FolderNo"));
+    for (; !rs.IsEOF(); rs.MoveNext())
+        out << QString::number(rs.GetFieldValue(0).ToLong()) + u':' + DecodeDbText(rs.GetFieldValue(1).ToString());
+    return out;
+}
+
+FolderData node(int kind, int number, const QString& path, bool desktop = false)
+{
+    FolderData n;
+    n.FolderNo = 0;
+    n.Kind = kind;
+    n.DesktopNo = number;
+    n.Path = path;
+    n.Desktop = desktop;
+    return n;
+}
+
+class DesktopManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_saved = {g_ProgramDir, g_UserDataDir};
+        g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+        g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
+        SetMainFrame(&m_frame);
+        SetVolumeProvider(&m_volumes);
+        resetManager();
+    }
+    void TearDown() override
+    {
+        resetManager();
+        SetMainFrame(nullptr);
+        SetVolumeProvider(nullptr);
+        g_ProgramDir = m_saved[0];
+        g_UserDataDir = m_saved[1];
+    }
+    static void resetManager()
+    {
+        CDesktopManager& m = g_DesktopManager;
+        m.CloseDesktop(NK_NONE);
+        m.FreeDesktopEntries();
+        m.m_strMediumRoot.clear();
+        m.SetMainView(nullptr);
+        m.SetSearchDesktop(0, 0);
+    }
+
+    // A local album in a new folder; returns its folder (no trailing "/").
+    QString registerLocal(const QString& hint = QStringLiteral("album"))
+    {
+        const QString dir = testsupport::MakeTempDir(hint);
+        DesktopEntry e;
+        e.Path = dir + QStringLiteral("/QF_desktop.mdb");
+        e.LocalDBName = nextLocalName();
+        e.Volume = dir;
+        EXPECT_GE(g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, e), 0);
+        return dir;
+    }
+
+    // A removable album whose database lies in the per-user folder.
+    int registerRemovable(quint32 serial, const QString& label)
+    {
+        DesktopEntry e;
+        e.Path = RemovableDBFolder() + u'/' + MakeRemovableDBName(serial);
+        e.LocalDBName = nextLocalName();
+        e.MediaID = serial;
+        e.Volume = label;
+        EXPECT_FALSE(CreateDesktopDB(e.Path, e.LocalDBName));
+        return g_DesktopManager.AddDesktopEntry(NK_REMOVABLE_ALBUM, e) + 1;
+    }
+
+    QString nextLocalName() { return QStringLiteral("Local%1.mdb").arg(++m_localCount, 3, 10, QLatin1Char('0')); }
+
+    CdbDatabase& db() { return g_DesktopManager.m_db; }
+
+    FakeFrame m_frame;
+    FakeVolumes m_volumes;
+    QStringList m_saved;
+    int m_localCount = 0;
+};
+
+// ---- albums ----
+
+TEST_F(DesktopManagerTest, OpensALocalAlbumMakingItsDatabaseFiles)
+{
+    MessageRecorder boxes;
+    const QString dir = registerLocal();
+    g_ItemArray.SetAtGrow(0, std::make_unique<ItemEntry>());
+
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 1, false));
+    int kind = -1, number = -1;
+    bool target = true;
+    EXPECT_FALSE(g_DesktopManager.GetCurrentDesktop(&kind, &number, &target));
+    EXPECT_EQ(kind, NK_LOCAL_ALBUM);
+    EXPECT_EQ(number, 1);
+    EXPECT_FALSE(target);
+    EXPECT_TRUE(db().IsOpen());
+    EXPECT_EQ(db().GetItemDataFolder(), dir + QStringLiteral("/QF_desktop.mdb"));
+    EXPECT_TRUE(QFileInfo::exists(LocalDBPath(QStringLiteral("Local001.mdb"))));
+    EXPECT_EQ(g_ItemArray.GetSize(), 0);
+    FolderData sel;
+    g_DesktopManager.GetSelection(&sel, nullptr);
+    EXPECT_EQ(sel.Kind, NK_NONE);
+    EXPECT_EQ(boxes.count(), 0u);
+
+    // Opening another album closes this one first.
+    registerLocal();
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 2, false));
+    g_DesktopManager.GetCurrentDesktop(&kind, &number);
+    EXPECT_EQ(number, 2);
+    EXPECT_NE(db().GetItemDataFolder(), dir + QStringLiteral("/QF_desktop.mdb"));
+}
+
+TEST_F(DesktopManagerTest, ReopeningTheCurrentAlbumKeepsItsDatabase)
+{
+    registerLocal();
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 1, false));
+    const qint32 user = db().m_nUserID;
+    g_DesktopManager.SetSelection(node(NK_LOCAL_ALBUM, 1, QString(), true), nullptr);
+    g_ItemArray.SetAtGrow(0, std::make_unique<ItemEntry>());
+
+    // The same flag changes nothing, not even the selection.
+    EXPECT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 1, false));
+    FolderData sel;
+    g_DesktopManager.GetSelection(&sel, nullptr);
+    EXPECT_EQ(sel.Kind, NK_LOCAL_ALBUM);
+    EXPECT_EQ(g_ItemArray.GetSize(), 1);
+
+    // The other flag keeps the database but drops the selection and the items,
+    // and the album becomes the search album.
+    EXPECT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 1, true));
+    EXPECT_TRUE(db().IsOpen());
+    EXPECT_EQ(db().m_nUserID, user);
+    g_DesktopManager.GetSelection(&sel, nullptr);
+    EXPECT_EQ(sel.Kind, NK_NONE);
+    EXPECT_EQ(g_ItemArray.GetSize(), 0);
+    int kind = 0, number = 0;
+    bool target = false;
+    EXPECT_TRUE(g_DesktopManager.GetCurrentDesktop(&kind, &number, &target));
+    EXPECT_TRUE(target);
+    g_DesktopManager.GetSearchDesktop(&kind, &number);
+    EXPECT_EQ(kind, NK_LOCAL_ALBUM);
+    EXPECT_EQ(number, 1);
+}
+
+TEST_F(DesktopManagerTest, AFailedOpenLeavesNoAlbumCurrent)
+{
+    const QString gone = registerLocal(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    DesktopEntry network;
+    network.Path = testsupport::MakeTempDir(QStringLiteral("share")) + QStringLiteral("/QF_desktop.mdb");
+    network.LocalDBName = nextLocalName();
+    g_DesktopManager.AddDesktopEntry(NK_NETWORK_ALBUM, network);
+    DesktopEntry badName;
+    badName.Path = testsupport::MakeTempDir(QStringLiteral("bad")) + QStringLiteral("/QF_desktop.mdb");
+    badName.LocalDBName = QStringLiteral("../../outside.mdb");
+    g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, badName);
+    DesktopEntry noFolder;
+    noFolder.Path = QStringLiteral("QF_desktop.mdb");
+    noFolder.LocalDBName = nextLocalName();
+    g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, noFolder);
+    registerLocal();
+
+    const struct {
+        const char* name;
+        int kind;
+        int number;
+        QString message; // "" = none
+    } cases[] = {
+        {"album folder deleted", NK_LOCAL_ALBUM, 1, kAlbumNotFound},
+        {"share unreachable", NK_NETWORK_ALBUM, 1, kNoDatabase},
+        {"not registered", NK_LOCAL_ALBUM, 9, kNoDatabase},
+        {"local database name leaves its folder", NK_LOCAL_ALBUM, 2, kNoDatabase},
+        {"database path without a folder", NK_LOCAL_ALBUM, 3, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 4, false));
+        m_frame.settings.m_bMediaPromptCancelled = 1;
+        g_ItemArray.SetAtGrow(0, std::make_unique<ItemEntry>());
+        MessageRecorder boxes;
+        EXPECT_FALSE(g_DesktopManager.OpenDesktop(c.kind, c.number, false));
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(boxes.count(), 0u);
+        } else {
+            ASSERT_EQ(boxes.count(), 1u);
+            EXPECT_EQ(boxes.lastText(), c.message);
+            EXPECT_EQ(boxes.lastCaption(), AppTitle());
+        }
+        int kind = -1, number = -1;
+        g_DesktopManager.GetCurrentDesktop(&kind, &number);
+        EXPECT_EQ(kind, 0);
+        EXPECT_EQ(number, 0);
+        EXPECT_FALSE(db().IsOpen());
+        EXPECT_EQ(m_frame.settings.m_bMediaPromptCancelled, 0);
+        EXPECT_EQ(g_ItemArray.GetSize(), 0);
+        // The album that was open can be opened again at once.
+        EXPECT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 4, false));
+    }
+    EXPECT_FALSE(QFileInfo::exists(gone));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(g_UserDataDir + QStringLiteral("../outside.mdb")).absoluteFilePath()));
+}
+
+TEST_F(DesktopManagerTest, CloseDesktopSelectsTheGroupRoot)
+{
+    registerLocal();
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 1, true));
+    g_ItemArray.SetAtGrow(0, std::make_unique<ItemEntry>());
+    g_DesktopManager.CloseDesktop(NK_LOCAL_ROOT);
+    EXPECT_FALSE(db().IsOpen());
+    int kind = 0, number = -1;
+    bool target = true;
+    g_DesktopManager.GetCurrentDesktop(&kind, &number, &target);
+    EXPECT_EQ(kind, NK_LOCAL_ROOT);
+    EXPECT_EQ(number, 0);
+    EXPECT_FALSE(target);
+    FolderData sel;
+    g_DesktopManager.GetSelection(&sel, nullptr);
+    EXPECT_EQ(sel.Kind, NK_LOCAL_ROOT);
+    EXPECT_EQ(g_ItemArray.GetSize(), 0);
+}
+
+// ---- registered albums ----
+
+TEST_F(DesktopManagerTest, RegistrationsAreNumberedWithinTheirGroup)
+{
+    DesktopEntry e;
+    e.LocalDBName = QStringLiteral("x.mdb");
+    EXPECT_EQ(g_DesktopManager.AddDesktopEntry(NK_LOCAL_FOLDER, e), -1);
+    EXPECT_EQ(g_DesktopManager.AddDesktopEntry(NK_LOCAL_ROOT, e), -1);
+    for (int i = 0; i < 3; ++i) {
+        e.Path = QStringLiteral("/albums/%1/QF_desktop.mdb").arg(i + 1);
+        EXPECT_EQ(g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, e), i);
+    }
+    EXPECT_EQ(g_DesktopManager.AddDesktopEntry(NK_REMOVABLE_ALBUM, e), 0);
+
+    EXPECT_EQ(g_DesktopManager.GetDesktopCount(NK_LOCAL_ALBUM), 3);
+    EXPECT_EQ(g_DesktopManager.GetDesktopCount(NK_LOCAL_FOLDER), 3);
+    EXPECT_EQ(g_DesktopManager.GetDesktopCount(NK_LOCAL_ROOT), 3);
+    EXPECT_EQ(g_DesktopManager.GetDesktopCount(NK_NETWORK_ALBUM), 0);
+    EXPECT_EQ(g_DesktopManager.GetDesktopCount(NK_REMOVABLE_FOLDER), 1);
+    EXPECT_EQ(g_DesktopManager.GetDesktopCount(NK_SEARCH_RESULT), 0);
+    EXPECT_EQ(g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, 0), nullptr);
+    EXPECT_EQ(g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, 4), nullptr);
+    EXPECT_EQ(g_DesktopManager.GetDesktopEntry(NK_SEARCH_RESULT, 1), nullptr);
+    ASSERT_NE(g_DesktopManager.GetDesktopEntry(NK_LOCAL_FOLDER, 2), nullptr);
+    EXPECT_EQ(g_DesktopManager.GetDesktopEntry(NK_LOCAL_FOLDER, 2)->Path, QStringLiteral("/albums/2/QF_desktop.mdb"));
+
+    g_DesktopManager.FreeDesktopEntries();
+    EXPECT_EQ(g_DesktopManager.GetDesktopCount(NK_LOCAL_ALBUM), 0);
+    EXPECT_EQ(g_DesktopManager.GetDesktopCount(NK_REMOVABLE_ALBUM), 0);
+}
+
+TEST_F(DesktopManagerTest, RemovingAnAlbumMovesTheLaterOnesDownAndDeletesItsLocalDatabase)
+{
+    const QStringList dirs{registerLocal(), registerLocal(), registerLocal()};
+    for (int n = 1; n <= 3; ++n) {
+        const DesktopEntry* e = g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, n);
+        ASSERT_FALSE(CreateDesktopDB(e->Path, e->LocalDBName));
+    }
+    // A name from the settings that reaches outside the local database folder
+    // never deletes anything.
+    const QString outside = g_UserDataDir + QStringLiteral("keep.mdb");
+    ASSERT_TRUE(testsupport::WriteBytes(outside, "keep"));
+    DesktopEntry bad;
+    bad.Path = QStringLiteral("/nowhere/QF_desktop.mdb");
+    bad.LocalDBName = QStringLiteral("../keep.mdb");
+    g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, bad);
+
+    EXPECT_EQ(g_DesktopManager.RemoveDesktopEntry(NK_LOCAL_ALBUM, 1), 0);
+    EXPECT_FALSE(QFileInfo::exists(LocalDBPath(QStringLiteral("Local001.mdb"))));
+    EXPECT_TRUE(QFileInfo::exists(LocalDBPath(QStringLiteral("Local002.mdb"))));
+    EXPECT_TRUE(QFileInfo::exists(dirs[0] + QStringLiteral("/QF_desktop.mdb"))); // the album itself stays
+    ASSERT_EQ(g_DesktopManager.GetDesktopCount(NK_LOCAL_ALBUM), 3);
+    EXPECT_EQ(g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, 1)->Path, dirs[1] + QStringLiteral("/QF_desktop.mdb"));
+    EXPECT_EQ(g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, 2)->Path, dirs[2] + QStringLiteral("/QF_desktop.mdb"));
+
+    EXPECT_EQ(g_DesktopManager.RemoveDesktopEntry(NK_LOCAL_ALBUM, 3), 0);
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    EXPECT_EQ(g_DesktopManager.RemoveDesktopEntry(NK_LOCAL_ALBUM, 3), 2);
+    EXPECT_EQ(g_DesktopManager.RemoveDesktopEntry(NK_LOCAL_ALBUM, 0), 2);
+    EXPECT_EQ(g_DesktopManager.RemoveDesktopEntry(NK_NETWORK_ALBUM, 1), 2);
+    // A folder kind removes nothing, and keeps the album's local database.
+    EXPECT_EQ(g_DesktopManager.RemoveDesktopEntry(NK_LOCAL_FOLDER, 1), 2);
+    EXPECT_TRUE(QFileInfo::exists(LocalDBPath(QStringLiteral("Local002.mdb"))));
+    EXPECT_EQ(g_DesktopManager.GetDesktopCount(NK_LOCAL_ALBUM), 2);
+}
+
+// ---- selection ----
+
+TEST_F(DesktopManagerTest, SelectingAFolderRegistersItsRow)
+{
+    MessageRecorder boxes;
+    registerLocal();
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 1, false));
+    const qint32 root = addFolderRow(db(), QString(), true);
+    const qint32 photos = addFolderRow(db(), QStringLiteral("Photos"), false, 0, QStringLiteral("写真"));
+
+    ItemFilterData filter;
+    filter.mode = ItemFilterData::Creator;
+    filter.creator = QStringLiteral("me");
+
+    // A known folder takes its row; an unknown one gets a new row.
+    g_DesktopManager.SetSelection(node(NK_LOCAL_FOLDER, 1, QStringLiteral("Photos")), &filter);
+    FolderData sel;
+    ItemFilterData selFilter;
+    g_DesktopManager.GetSelection(&sel, &selFilter);
+    EXPECT_EQ(sel.FolderNo, photos);
+    EXPECT_EQ(sel.Path, QStringLiteral("Photos"));
+    EXPECT_EQ(sel.Label, QStringLiteral("写真"));
+    EXPECT_EQ(sel.Kind, NK_LOCAL_FOLDER);
+    EXPECT_EQ(sel.DesktopNo, 1);
+    EXPECT_EQ(selFilter.mode, int(ItemFilterData::Creator));
+    EXPECT_EQ(selFilter.creator, QStringLiteral("me"));
+
+    g_DesktopManager.SetSelection(node(NK_LOCAL_FOLDER, 1, QStringLiteral("New/旅行")), nullptr);
+    g_DesktopManager.GetSelection(&sel, &selFilter);
+    EXPECT_EQ(folderRows(db()), (QStringList{QString::number(root) + u':', QString::number(photos) + QStringLiteral(":Photos"),
+                                              QString::number(photos + 1) + QStringLiteral(":New/旅行")}));
+    EXPECT_EQ(sel.FolderNo, photos + 1);
+    EXPECT_EQ(selFilter.mode, int(ItemFilterData::None));
+    FolderData desktopNode;
+    g_DesktopManager.GetDesktopNode(&desktopNode);
+    EXPECT_EQ(desktopNode.FolderNo, photos + 1);
+    EXPECT_EQ(boxes.count(), 0u);
+
+    // Selecting a root keeps the last album node.
+    g_DesktopManager.SelectRoot(NK_LOCAL_ROOT);
+    g_DesktopManager.GetSelection(&sel, nullptr);
+    EXPECT_EQ(sel.Kind, NK_LOCAL_ROOT);
+    EXPECT_EQ(sel.FolderNo, 0);
+    g_DesktopManager.GetDesktopNode(&desktopNode);
+    EXPECT_EQ(desktopNode.FolderNo, photos + 1);
+    // Kinds that are no root select nothing.
+    g_DesktopManager.SelectRoot(NK_LOCAL_ALBUM);
+    g_DesktopManager.GetSelection(&sel, nullptr);
+    EXPECT_EQ(sel.Kind, NK_LOCAL_ROOT);
+}
+
+TEST_F(DesktopManagerTest, CalendarAndSearchNodesTakeTheSearchViewSetting)
+{
+    MessageRecorder boxes;
+    registerLocal();
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 1, false));
+    m_frame.settings.m_nSearchFolderExtFlag = 7;
+
+    g_DesktopManager.SetSelection(node(NK_SEARCH_RESULT, 0, QString()), nullptr);
+    FolderData sel;
+    g_DesktopManager.GetSelection(&sel, nullptr);
+    EXPECT_EQ(sel.ExtFlag, 7u);
+
+    m_frame.settings.m_bCalendarView = 1;
+    g_DesktopManager.SetSelection(node(NK_LOCAL_FOLDER, 1, QStringLiteral("Photos")), nullptr);
+    g_DesktopManager.GetSelection(&sel, nullptr);
+    EXPECT_EQ(sel.ExtFlag, 7u);
+    EXPECT_EQ(sel.FolderNo, 0);
+    EXPECT_TRUE(folderRows(db()).isEmpty()); // neither looked up nor registered
+    EXPECT_EQ(boxes.count(), 0u);
+}
+
+TEST_F(DesktopManagerTest, SelectingWithoutAnOpenDatabaseIsReported)
+{
+    MessageRecorder boxes;
+    registerLocal();
+    g_DesktopManager.SetSelection(node(NK_LOCAL_FOLDER, 1, QStringLiteral("Photos")), nullptr);
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.lastText(), kFolderAccessFailed);
+    FolderData sel;
+    g_DesktopManager.GetSelection(&sel, nullptr);
+    EXPECT_EQ(sel.Kind, NK_LOCAL_FOLDER); // the node is selected all the same
+}
+
+TEST_F(DesktopManagerTest, IsCurrentFolderGoneRereadsTheSelectedRow)
+{
+    registerLocal();
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 1, false));
+    g_DesktopManager.SetSelection(node(NK_LOCAL_FOLDER, 1, QStringLiteral("Photos")), nullptr);
+    FolderData sel;
+    g_DesktopManager.GetSelection(&sel, nullptr);
+    db().Execute(QStringLiteral("UPDATE FolderMST SET Label = ? WHERE FolderNo = ?"),
+                 {COleVariant(QStringLiteral("新しい名前")), COleVariant(sel.FolderNo)});
+
+    EXPECT_FALSE(g_DesktopManager.IsCurrentFolderGone());
+    g_DesktopManager.GetSelection(&sel, nullptr);
+    EXPECT_EQ(sel.Label, QStringLiteral("新しい名前"));
+    EXPECT_EQ(sel.Kind, NK_LOCAL_FOLDER);
+    EXPECT_EQ(sel.DesktopNo, 1);
+
+    db().Execute(QStringLiteral("DELETE FROM FolderMST"));
+    EXPECT_TRUE(g_DesktopManager.IsCurrentFolderGone());
+
+    const struct {
+        int kind;
+        bool gone;
+    } others[] = {{NK_NONE, false}, {NK_LOCAL_ROOT, false}, {NK_REMOVABLE_ROOT, false},
+                  {NK_SEARCH_RESULT, false}, {0x8001, true}, {NK_LOCAL | NK_ALBUM_CLASS, true}};
+    m_frame.settings.m_bCalendarView = 1; // no row lookups for these nodes
+    for (const auto& o : others) {
+        g_DesktopManager.SetSelection(node(o.kind, 0, QString()), nullptr);
+        EXPECT_EQ(g_DesktopManager.IsCurrentFolderGone(), o.gone) << o.kind;
+    }
+}
+
+TEST_F(DesktopManagerTest, RefreshDataPaneRedisplaysTheSelectionOnTheKnownView)
+{
+    g_DesktopManager.RefreshDataPane(); // no view yet: nothing to do
+    FakeView view;
+    g_DesktopManager.SetMainView(&view);
+    g_DesktopManager.SelectRoot(NK_NETWORK_ROOT);
+    g_DesktopManager.RefreshDataPane();
+    ASSERT_EQ(view.redisplayed.size(), 1);
+    EXPECT_EQ(view.redisplayed[0].Kind, NK_NETWORK_ROOT);
+}
+
+// ---- folder rows ----
+
+TEST_F(DesktopManagerTest, LookupFolderMatchesThePathExactly)
+{
+    registerLocal();
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 1, false));
+    const qint32 a = addFolderRow(db(), QStringLiteral("Trip/ａｂｃ"));
+    const qint32 b = addFolderRow(db(), QStringLiteral("it's|here"));
+
+    const struct {
+        QString path;
+        qint32 folderNo; // -1: not found
+    } cases[] = {
+        {QStringLiteral("Trip/ａｂｃ"), a},
+        // Folder names are case-sensitive on disk: another case is another folder.
+        {QStringLiteral("trip/ａｂｃ"), -1},
+        {QStringLiteral("Trip/ＡＢＣ"), -1},
+        {QStringLiteral("it's|here"), b},
+        {QStringLiteral("IT'S|HERE"), -1},
+        {QStringLiteral("Trip"), -1},
+    };
+    for (const auto& c : cases) {
+        FolderData n = node(NK_LOCAL_FOLDER, 1, c.path);
+        n.FolderNo = 99;
+        const bool failed = g_DesktopManager.LookupFolder(nullptr, n, true);
+        EXPECT_EQ(failed, c.folderNo == -1) << c.path.toStdString();
+        EXPECT_EQ(n.FolderNo, c.folderNo == -1 ? 99 : c.folderNo) << c.path.toStdString();
+        EXPECT_EQ(n.Kind, NK_LOCAL_FOLDER);
+    }
+    EXPECT_EQ(folderRows(db()).size(), 2);
+
+    // Registering: the new row takes the node's row part.
+    FolderData n = node(NK_LOCAL_FOLDER, 1, QStringLiteral("Trip"));
+    n.Label = QStringLiteral("旅");
+    EXPECT_FALSE(g_DesktopManager.LookupFolder(&db(), n, false));
+    EXPECT_EQ(n.FolderNo, b + 1);
+    EXPECT_EQ(n.DesktopNo, 1);
+    EXPECT_EQ(folderRows(db()).last(), QString::number(b + 1) + QStringLiteral(":Trip"));
+}
+
+TEST_F(DesktopManagerTest, SyncFolderListMatchesAddsOrMarksEveryNode)
+{
+    registerLocal();
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 1, false));
+    const qint32 a = addFolderRow(db(), QStringLiteral("A"));
+    FolderData n1 = node(NK_LOCAL_FOLDER, 1, QStringLiteral("A"));
+    FolderData n2 = node(NK_LOCAL_FOLDER, 1, QStringLiteral("B"));
+    FolderData n3 = node(NK_LOCAL_FOLDER, 1, QStringLiteral("B"));
+    FolderData lower = node(NK_LOCAL_FOLDER, 1, QStringLiteral("a"));
+
+    EXPECT_FALSE(g_DesktopManager.SyncFolderList(nullptr, {&n1, &n2, &lower}, true));
+    EXPECT_EQ(n1.FolderNo, a);
+    EXPECT_EQ(n1.Path, QStringLiteral("A"));
+    EXPECT_EQ(n2.FolderNo, -1);
+    EXPECT_EQ(lower.FolderNo, -1); // another case is another folder
+    EXPECT_EQ(folderRows(db()).size(), 1);
+
+    // Rows added during the walk are not matched again: "B" is added twice.
+    EXPECT_FALSE(g_DesktopManager.SyncFolderList(&db(), {&n1, &n2, &n3}, false));
+    EXPECT_EQ(n2.FolderNo, a + 1);
+    EXPECT_EQ(n3.FolderNo, a + 2);
+    EXPECT_EQ(folderRows(db()).size(), 3);
+
+    g_DesktopManager.CloseDesktop(NK_NONE);
+    EXPECT_TRUE(g_DesktopManager.SyncFolderList(nullptr, {&n1}, true));
+}
+
+TEST_F(DesktopManagerTest, CompleteFolderDataGivesTheKindInTheCurrentAlbum)
+{
+    registerLocal();
+    registerLocal();
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 2, false));
+    const qint32 root = addFolderRow(db(), QString(), true);
+    const qint32 sub = addFolderRow(db(), QStringLiteral("Sub"), false, 0, QStringLiteral("下"));
+
+    FolderData f;
+    f.FolderNo = root;
+    g_DesktopManager.CompleteFolderData(f);
+    EXPECT_EQ(f.Kind, NK_LOCAL_ALBUM);
+    EXPECT_EQ(f.DesktopNo, 2);
+    EXPECT_TRUE(f.Desktop);
+    f = FolderData();
+    f.FolderNo = sub;
+    g_DesktopManager.CompleteFolderData(f);
+    EXPECT_EQ(f.Kind, NK_LOCAL_FOLDER);
+    EXPECT_EQ(f.Label, QStringLiteral("下"));
+    // A missing row leaves the record as it was and reads as a folder.
+    f = FolderData();
+    f.FolderNo = 77;
+    f.Label = QStringLiteral("kept");
+    g_DesktopManager.CompleteFolderData(f);
+    EXPECT_EQ(f.FolderNo, 77);
+    EXPECT_EQ(f.Label, QStringLiteral("kept"));
+    EXPECT_EQ(f.Kind, NK_LOCAL_FOLDER);
+}
+
+// ---- disk paths ----
+
+TEST_F(DesktopManagerTest, GetFolderPathResolvesLocalAndNetworkNodes)
+{
+    const QString dir = registerLocal();
+    DesktopEntry net;
+    net.Path = QStringLiteral("/mnt/share/album/QF_desktop.mdb");
+    net.LocalDBName = nextLocalName();
+    g_DesktopManager.AddDesktopEntry(NK_NETWORK_ALBUM, net);
+
+    const struct {
+        const char* name;
+        FolderData node;
+        int result;
+        QString path;
+    } cases[] = {
+        {"local root", node(NK_LOCAL_ALBUM, 1, QString(), true), FP_OK, dir},
+        {"local subfolder", node(NK_LOCAL_FOLDER, 1, QStringLiteral("Photos")), FP_OK, dir + QStringLiteral("/Photos")},
+        {"group bits", node(NK_LOCAL | NK_ALBUM_CLASS | NK_SUBFOLDER | 0x08, 1, QStringLiteral("a/b")), FP_OK,
+         dir + QStringLiteral("/a/b")},
+        {"network subfolder", node(NK_NETWORK_FOLDER, 1, QStringLiteral("x y")), FP_OK,
+         QStringLiteral("/mnt/share/album/x y")},
+        {"nothing", node(NK_NONE, 1, QString()), FP_NO_NODE, QString()},
+        {"search results", node(NK_SEARCH_RESULT, 1, QString()), FP_NO_NODE, QString()},
+        {"group root", node(NK_LOCAL_ROOT, 1, QString()), FP_GROUP_ROOT, QString()},
+        {"no album class", node(NK_LOCAL | NK_SUBFOLDER, 1, QString()), FP_NOT_ALBUM, QString()},
+        {"no group", node(NK_ALBUM_CLASS | NK_SUBFOLDER, 1, QString()), FP_NO_GROUP, QString()},
+        {"album bits missing", node(NK_LOCAL | NK_ALBUM_CLASS, 1, QString()), FP_NO_GROUP, QString()},
+        {"unregistered", node(NK_LOCAL_FOLDER, 2, QStringLiteral("x")), FP_NOT_REGISTERED, QString()},
+        {"climbing out", node(NK_LOCAL_FOLDER, 1, QStringLiteral("a/../../etc")), FP_UNSAFE_PATH, QString()},
+        {"absolute", node(NK_NETWORK_FOLDER, 1, QStringLiteral("/etc")), FP_UNSAFE_PATH, QString()},
+    };
+    for (const auto& c : cases) {
+        QString path = QStringLiteral("unchanged");
+        EXPECT_EQ(g_DesktopManager.GetFolderPath(c.node, &path, false), c.result) << c.name;
+        EXPECT_EQ(path, c.result == FP_OK ? c.path : QStringLiteral("unchanged")) << c.name;
+        EXPECT_EQ(g_DesktopManager.GetFolderPath(c.node, nullptr, false), c.result) << c.name;
+    }
+}
+
+TEST_F(DesktopManagerTest, FolderDirectoriesByNumberAndSelection)
+{
+    const QString dir = registerLocal();
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 1, false));
+    const qint32 root = addFolderRow(db(), QString(), true);
+    const qint32 sub = addFolderRow(db(), QStringLiteral("2024/夏"));
+    const qint32 bad = addFolderRow(db(), QStringLiteral("../outside"));
+
+    QString path;
+    EXPECT_TRUE(g_DesktopManager.GetFolderDirByNo(sub, &path, false));
+    EXPECT_EQ(path, dir + QStringLiteral("/2024/夏/"));
+    EXPECT_TRUE(g_DesktopManager.GetFolderDirByNo(root, &path, false));
+    EXPECT_EQ(path, dir + u'/');
+    // A number without a row resolves to the album root.
+    EXPECT_TRUE(g_DesktopManager.GetFolderDirByNo(999, &path, false));
+    EXPECT_EQ(path, dir + u'/');
+    path = QStringLiteral("unchanged");
+    EXPECT_FALSE(g_DesktopManager.GetFolderDirByNo(bad, &path, false));
+    EXPECT_EQ(path, QStringLiteral("unchanged"));
+
+    EXPECT_EQ(g_DesktopManager.GetCurrentAlbumDir(false), dir + u'/');
+    g_DesktopManager.SetSelection(node(NK_LOCAL_FOLDER, 1, QStringLiteral("2024/夏")), nullptr);
+    EXPECT_EQ(g_DesktopManager.GetSelectedFolderDir(false), dir + QStringLiteral("/2024/夏/"));
+    g_DesktopManager.SelectRoot(NK_LOCAL_ROOT);
+    EXPECT_EQ(g_DesktopManager.GetSelectedFolderDir(false), QString());
+
+    g_DesktopManager.CloseDesktop(NK_NONE);
+    EXPECT_EQ(g_DesktopManager.GetCurrentAlbumDir(false), QString());
+}
+
+TEST_F(DesktopManagerTest, GetItemFolderTestsTheFileOfSingleItemsOnly)
+{
+    const QString dir = registerLocal();
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 1, false));
+    addFolderRow(db(), QString(), true);
+    const qint32 sub = addFolderRow(db(), QStringLiteral("Sub"));
+    ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/Sub")));
+    ASSERT_TRUE(testsupport::WriteBytes(dir + QStringLiteral("/Sub/it's.jpg"), "x"));
+    ASSERT_TRUE(testsupport::WriteBytes(dir + QStringLiteral("/secret.jpg"), "x"));
+    const qint32 present = addItemRow(db(), sub, QStringLiteral("it's"), QStringLiteral("jpg"), IT_PICTURE);
+    const qint32 deleted = addItemRow(db(), sub, QStringLiteral("gone"), QStringLiteral("jpg"), IT_PICTURE);
+    const qint32 stack = addItemRow(db(), sub, QStringLiteral("stack"), QString(), IT_STACK);
+    const qint32 climbing = addItemRow(db(), sub, QStringLiteral("../secret"), QStringLiteral("jpg"), IT_PICTURE);
+
+    const struct {
+        const char* name;
+        qint32 itemNo;
+        bool ok;
+    } cases[] = {
+        {"file present", present, true},
+        {"file deleted", deleted, false},
+        {"stack without a file", stack, true},
+        {"title leaving the folder", climbing, false},
+        {"no such item", 9999, false},
+    };
+    for (const auto& c : cases) {
+        ItemData item;
+        QString folder;
+        EXPECT_EQ(g_DesktopManager.GetItemFolder(c.itemNo, &item, &folder, false), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(folder, dir + QStringLiteral("/Sub/")) << c.name;
+            EXPECT_EQ(item.ItemNo, c.itemNo) << c.name;
+        }
+    }
+    ItemData item;
+    QString folder;
+    ASSERT_TRUE(g_DesktopManager.GetItemFolder(present, &item, &folder, false));
+    EXPECT_EQ(item.Title, QStringLiteral("it's"));
+    EXPECT_TRUE(g_DesktopManager.GetItemFolder(present, nullptr, &folder, false));
+}
+
+// ---- removable media ----
+
+class RemovableMediaTest : public DesktopManagerTest {
+protected:
+    static constexpr quint32 kSerial = 0x1A2B3C4D;
+    void SetUp() override
+    {
+        DesktopManagerTest::SetUp();
+        m_number = registerRemovable(kSerial, QStringLiteral("CARD"));
+        m_card = testsupport::MakeTempDir(QStringLiteral("media"));
+        m_other = testsupport::MakeTempDir(QStringLiteral("media"));
+    }
+    FolderData folder(const QString& path) const { return node(NK_REMOVABLE_FOLDER, m_number, path); }
+
+    int m_number = 0;
+    QString m_card;
+    QString m_other;
+};
+
+TEST_F(RemovableMediaTest, TheMediumIsFoundOnWhicheverMountHoldsIt)
+{
+    // A fixed disk and a floppy with the same serial do not count.
+    m_volumes.mount(testsupport::MakeTempDir(QStringLiteral("disk")), kSerial, DRIVE_FIXED);
+    m_volumes.mount(testsupport::MakeTempDir(QStringLiteral("floppy")), kSerial, DRIVE_REMOVABLE,
+                    QStringLiteral("/dev/fd0"));
+    m_volumes.mount(m_other, 0x11112222, DRIVE_REMOVABLE);
+    m_volumes.mount(m_card, kSerial, DRIVE_REMOVABLE);
+
+    QString path;
+    EXPECT_EQ(g_DesktopManager.GetFolderPath(folder(QStringLiteral("DCIM/100")), &path, false), FP_OK);
+    EXPECT_EQ(path, m_card + QStringLiteral("/DCIM/100"));
+    EXPECT_EQ(g_DesktopManager.m_strMediumRoot, m_card + u'/');
+    EXPECT_EQ(g_DesktopManager.GetFolderPath(node(NK_REMOVABLE_ALBUM, m_number, QString(), true), &path, false), FP_OK);
+    EXPECT_EQ(path, m_card);
+
+    // The medium moves to another reader: the new mount becomes the remembered one.
+    m_volumes.mounted.clear();
+    m_volumes.mount(m_card, 0x33334444, DRIVE_REMOVABLE);
+    m_volumes.mount(m_other, kSerial, DRIVE_CDROM);
+    EXPECT_EQ(g_DesktopManager.GetFolderPath(folder(QStringLiteral("DCIM")), &path, false), FP_OK);
+    EXPECT_EQ(path, m_other + QStringLiteral("/DCIM"));
+    EXPECT_EQ(g_DesktopManager.m_strMediumRoot, m_other + u'/');
+    EXPECT_TRUE(m_frame.prompts.isEmpty());
+}
+
+TEST_F(RemovableMediaTest, ACancelledPromptHoldsUntilAnotherAlbumIsOpened)
+{
+    QString path;
+    // Without the prompt flag nobody is asked.
+    EXPECT_EQ(g_DesktopManager.GetFolderPath(folder(QStringLiteral("DCIM")), &path, false), FP_NO_MEDIUM);
+    EXPECT_TRUE(m_frame.prompts.isEmpty());
+
+    EXPECT_EQ(g_DesktopManager.GetFolderPath(folder(QStringLiteral("DCIM")), &path, true), FP_NO_MEDIUM);
+    ASSERT_EQ(m_frame.prompts.size(), 1);
+    EXPECT_EQ(m_frame.prompts[0].serial, QStringLiteral("1A2B-3C4D"));
+    EXPECT_EQ(m_frame.prompts[0].label, QStringLiteral("CARD"));
+    EXPECT_EQ(m_frame.settings.m_bMediaPromptCancelled, 1);
+    EXPECT_EQ(g_DesktopManager.GetFolderPath(folder(QStringLiteral("DCIM")), &path, true), FP_NO_MEDIUM);
+    EXPECT_EQ(m_frame.prompts.size(), 1);
+
+    // Opening the album (closing the one before) lets the next request ask again.
+    registerLocal();
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 1, false));
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_REMOVABLE_ALBUM, m_number, false));
+    EXPECT_EQ(m_frame.settings.m_bMediaPromptCancelled, 0);
+    // The user inserts the medium and confirms.
+    m_frame.answers = {IDOK};
+    m_frame.onPrompt = [this] { m_volumes.mount(m_card, kSerial, DRIVE_REMOVABLE); };
+    EXPECT_EQ(g_DesktopManager.GetFolderPath(folder(QStringLiteral("DCIM")), &path, true), FP_OK);
+    EXPECT_EQ(path, m_card + QStringLiteral("/DCIM"));
+    EXPECT_EQ(m_frame.prompts.size(), 2);
+}
+
+TEST_F(RemovableMediaTest, SelectingARemovableFolderTakesTheSerialOfTheRootRow)
+{
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_REMOVABLE_ALBUM, m_number, false));
+    addFolderRow(db(), QStringLiteral("DCIM"), false, 5);
+    addFolderRow(db(), QString(), true, kSerial);
+    g_DesktopManager.SetSelection(node(NK_REMOVABLE_FOLDER, m_number, QStringLiteral("DCIM")), nullptr);
+    FolderData desktopNode;
+    g_DesktopManager.GetDesktopNode(&desktopNode);
+    EXPECT_EQ(desktopNode.Path, QStringLiteral("DCIM"));
+    EXPECT_EQ(desktopNode.MediaID, kSerial);
+    FolderData sel;
+    g_DesktopManager.GetSelection(&sel, nullptr);
+    EXPECT_EQ(sel.MediaID, 5u);
+}
+
+// ---- removal of vanished folders ----
+
+TEST_F(DesktopManagerTest, PurgeRemovesOnlyFoldersGoneFromALocalDisk)
+{
+    const QString dir = registerLocal();
+    const QString share = testsupport::MakeTempDir(QStringLiteral("share"));
+    ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/Kept")));
+    // A subfolder that is a mount point of an unreachable share keeps its row.
+    m_volumes.mount(dir + QStringLiteral("/Net"), 0, DRIVE_REMOTE);
+    m_volumes.mount(dir + QStringLiteral("/Disc"), 0, DRIVE_CDROM);
+    {
+        ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 1, false));
+        addFolderRow(db(), QString(), true);
+        addFolderRow(db(), QStringLiteral("Kept"));
+        const qint32 gone = addFolderRow(db(), QStringLiteral("Gone"));
+        addItemRow(db(), gone, QStringLiteral("a"), QStringLiteral("jpg"), IT_PICTURE);
+        addFolderRow(db(), QStringLiteral("Gone/Deeper"));
+        addFolderRow(db(), QStringLiteral("Net/x"));
+        addFolderRow(db(), QStringLiteral("Disc/y"));
+        addFolderRow(db(), QStringLiteral("../") + QFileInfo(share).fileName());
+        g_DesktopManager.CloseDesktop(NK_NONE);
+    }
+    MessageRecorder boxes;
+    // Another album is current: the purge opens this one on its own.
+    registerLocal();
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 2, false));
+    g_DesktopManager.PurgeMissingFolders(NK_LOCAL_ALBUM, 1);
+    EXPECT_EQ(boxes.count(), 0u);
+    int kind = 0, number = 0;
+    g_DesktopManager.GetCurrentDesktop(&kind, &number);
+    EXPECT_EQ(number, 2);
+    EXPECT_TRUE(db().IsOpen());
+
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 1, false));
+    QStringList paths;
+    for (const QString& row : folderRows(db()))
+        paths << row.section(u':', 1);
+    EXPECT_EQ(paths, (QStringList{QString(), QStringLiteral("Kept"), QStringLiteral("Net/x"), QStringLiteral("Disc/y"),
+                                  QStringLiteral("../") + QFileInfo(share).fileName()}));
+    CDaoRecordset rs(&db());
+    rs.Open(dbOpenSnapshot, QStringLiteral("SELECT count(*) FROM ItemMST"));
+    EXPECT_EQ(rs.GetFieldValue(0).ToLong(), 0); // the vanished folder's items went with it
+}
+
+TEST_F(DesktopManagerTest, PurgeKeepsEverythingWhileTheAlbumCannotBeReached)
+{
+    // The current album's disk goes away while its database stays open: every
+    // folder would look vanished.
+    const QString dir = registerLocal();
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 1, false));
+    addFolderRow(db(), QString(), true);
+    addFolderRow(db(), QStringLiteral("A"));
+    ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/A")));
+    const QString away = dir + QStringLiteral("-unmounted");
+    ASSERT_TRUE(QDir().rename(dir, away));
+
+    MessageRecorder boxes;
+    g_DesktopManager.PurgeMissingFolders(NK_LOCAL_ALBUM, 1);
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("アルバム「") + dir + QStringLiteral("」に接続できません。")));
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("削除していません")));
+    EXPECT_EQ(boxes.lastCaption(), AppTitle());
+
+    ASSERT_TRUE(QDir().rename(away, dir));
+    EXPECT_EQ(folderRows(db()).size(), 2);
+
+    // Nothing happens for an unregistered album or a kind that is no album.
+    boxes.clear();
+    g_DesktopManager.PurgeMissingFolders(NK_LOCAL_ALBUM, 5);
+    g_DesktopManager.PurgeMissingFolders(NK_LOCAL_FOLDER, 1);
+    EXPECT_EQ(boxes.count(), 0u);
+    EXPECT_EQ(folderRows(db()).size(), 2);
+}
+
+TEST_F(RemovableMediaTest, PurgeWorksOnTheMountedMediumOnly)
+{
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_REMOVABLE_ALBUM, m_number, false));
+    addFolderRow(db(), QString(), true, kSerial);
+    addFolderRow(db(), QStringLiteral("DCIM"));
+    addFolderRow(db(), QStringLiteral("Gone"));
+    ASSERT_TRUE(QDir().mkpath(m_card + QStringLiteral("/DCIM")));
+
+    MessageRecorder boxes;
+    g_DesktopManager.PurgeMissingFolders(NK_REMOVABLE_ALBUM, m_number);
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("アルバム「CARD」に接続できません。")));
+    EXPECT_TRUE(m_frame.prompts.isEmpty());
+    EXPECT_EQ(folderRows(db()).size(), 3);
+
+    m_volumes.mount(m_card, kSerial, DRIVE_REMOVABLE);
+    boxes.clear();
+    g_DesktopManager.PurgeMissingFolders(NK_REMOVABLE_ALBUM, m_number);
+    EXPECT_EQ(boxes.count(), 0u);
+    QStringList paths;
+    for (const QString& row : folderRows(db()))
+        paths << row.section(u':', 1);
+    EXPECT_EQ(paths, (QStringList{QString(), QStringLiteral("DCIM")}));
+}
+
+} // namespace
