@@ -41,7 +41,8 @@ struct Workspace {
         const QString path = root.path() + u'/' + name + QStringLiteral(".mdb");
         QFile::remove(path);
         if (CreateDesktopDB(path, QStringLiteral("Local001.mdb")))
-            std::fprintf(stderr, "cannot create %s from %s\n", qPrintable(path), qPrintable(AlbumTemplatePath()));
+            std::fprintf(
+                stderr, "cannot create %s from %s\n", qPrintable(path), qPrintable(AlbumTemplatePath()));
         return path;
     }
 };
@@ -67,14 +68,17 @@ const QString& largeAlbum()
         db.Open(p, true, false, connectString());
         db.m_pWorkspace->BeginTrans();
         db.Execute(QStringLiteral("INSERT INTO FolderMST (Path, Label, Desktop) VALUES ('', 'root', 1)"));
-        db.Execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 39) "
-                                  "INSERT INTO FolderMST (Path, Label) SELECT 'folder' || i, 'folder' || i FROM n"));
+        db.Execute(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 39) "
+                           "INSERT INTO FolderMST (Path, Label) SELECT 'folder' || i, 'folder' || i FROM n"));
         db.Execute(QStringLiteral(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
-            "INSERT INTO ItemMST (FolderNo, MotherItemNo, PageNo, Title, ItemType, Ext, ItemDateTime, Creator, Comment) "
+            "INSERT INTO ItemMST (FolderNo, MotherItemNo, PageNo, Title, ItemType, Ext, ItemDateTime, "
+            "Creator, Comment) "
             "SELECT 1 + i % 40, 0, 0, 'IMG_' || i, 5, 'jpg', 45000 + i / 100.0, 'bench', '' FROM n"));
-        db.Execute(QStringLiteral("INSERT INTO ThumbMST (ItemNo, ThumbDateTime, ThumbSizeX, ThumbSizeY, ThumbData) "
-                                  "SELECT ItemNo, ItemDateTime, 160, 120, randomblob(6000) FROM ItemMST"));
+        db.Execute(
+            QStringLiteral("INSERT INTO ThumbMST (ItemNo, ThumbDateTime, ThumbSizeX, ThumbSizeY, ThumbData) "
+                           "SELECT ItemNo, ItemDateTime, 160, 120, randomblob(6000) FROM ItemMST"));
         db.Execute(QStringLiteral("INSERT INTO ThumbPos (ItemNo, ThumbPosX, ThumbPosY) "
                                   "SELECT ItemNo, ItemNo % 10, ItemNo / 10 FROM ItemMST"));
         db.m_pWorkspace->CommitTrans();
@@ -168,8 +172,8 @@ void BM_Import2000PagesOneTransactionEach(benchmark::State& state)
         db.reset();
         state.ResumeTiming();
     }
-    state.counters["pages_per_s"] =
-        benchmark::Counter(2000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["pages_per_s"]
+        = benchmark::Counter(2000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Import2000PagesOneTransactionEach)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

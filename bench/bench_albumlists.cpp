@@ -26,15 +26,17 @@ struct BenchAlbum {
         g_UserDataDir = dir.path() + QStringLiteral("/user/");
         const QString path = dir.path() + QStringLiteral("/QF_desktop.mdb");
         ok = dir.isValid() && !CreateDesktopDB(path, QStringLiteral("Local001.mdb"))
-            && db.OpenDatabase(QStringLiteral("bench:user"), LocalDBPath(QStringLiteral("Local001.mdb")), path, true);
+            && db.OpenDatabase(
+                QStringLiteral("bench:user"), LocalDBPath(QStringLiteral("Local001.mdb")), path, true);
     }
 
     void item(qint32 no, qint32 folder, qint32 mother, qint32 page, qint32 type, double date)
     {
-        db.Execute(QStringLiteral("INSERT INTO ItemMST (ItemNo, FolderNo, MotherItemNo, PageNo, Title, ItemType, Ext, "
-                                  "ItemDateTime) VALUES (?, ?, ?, ?, ?, ?, 'jpg', ?)"),
-                   DaoParams{no, folder, mother, page, QStringLiteral("IMG_%1").arg(no, 5, 10, QLatin1Char('0')), type,
-                             date});
+        db.Execute(QStringLiteral(
+                       "INSERT INTO ItemMST (ItemNo, FolderNo, MotherItemNo, PageNo, Title, ItemType, Ext, "
+                       "ItemDateTime) VALUES (?, ?, ?, ?, ?, ?, 'jpg', ?)"),
+            DaoParams{no, folder, mother, page, QStringLiteral("IMG_%1").arg(no, 5, 10, QLatin1Char('0')),
+                type, date});
     }
 };
 
@@ -86,7 +88,7 @@ std::unique_ptr<BenchAlbum> makeCalendarAlbum()
     album->db.m_pWorkspace->BeginTrans();
     for (qint32 no = 1; no <= 20000; ++no)
         album->item(no, 1 + no % 20, 0, 0, no % 50 == 0 ? IT_STACK : IT_PICTURE,
-                    45000.0 + (no % 1100) + (no % 7) * 0.1 + (no % 3) * 0.01);
+            45000.0 + (no % 1100) + (no % 7) * 0.1 + (no % 3) * 0.01);
     album->db.m_pWorkspace->CommitTrans();
     return album;
 }
@@ -167,7 +169,8 @@ BENCHMARK(BM_CalendarDays)->Arg(31)->Arg(1100)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+    g_ProgramDir
+        = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -55,9 +54,15 @@ void Run(benchmark::State& state, int mode)
     for (auto _ : state) {
         int result = 0;
         switch (mode) {
-        case 0: result = EncryptImageFile(files.plain, files.out, kPassword, false, false); break;
-        case 1: result = EncryptImageFile(files.encrypted, files.out, kPassword, true, false); break;
-        default: result = CopyFileProgress(files.plain, files.out, 1, {}); break;
+        case 0:
+            result = EncryptImageFile(files.plain, files.out, kPassword, false, false);
+            break;
+        case 1:
+            result = EncryptImageFile(files.encrypted, files.out, kPassword, true, false);
+            break;
+        default:
+            result = CopyFileProgress(files.plain, files.out, 1, {});
+            break;
         }
         state.PauseTiming();
         QFile::remove(files.out);

@@ -4,12 +4,12 @@
 // process (what "ls -l" does: read the folder and stat every entry) and as the
 // "ls -l" program itself; the ratios are printed at the end.
 #include "pipeline/sync/foldersync.h"
+#include "platform/ui/messagebox.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/records/records.h"
 #include "store/system/userfolders.h"
-#include "platform/ui/messagebox.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -53,7 +53,8 @@ struct Fixture {
     FolderData root, subNode;
     Fixture()
     {
-        g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+        g_ProgramDir
+            = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
         g_UserDataDir = dir.path() + QStringLiteral("/user/");
         QDir().mkpath(g_UserDataDir);
         album = dir.path() + QStringLiteral("/album");
@@ -65,8 +66,8 @@ struct Fixture {
         e.LocalDBName = QStringLiteral("Local001.mdb");
         const int albumNo = g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, e) + 1;
         g_DesktopManager.SetCurrentDesktop(NK_LOCAL_ALBUM, albumNo, false);
-        g_DesktopManager.m_db.OpenDatabase(QStringLiteral("host:bench"), LocalDBPath(QStringLiteral("Local001.mdb")),
-                                           dbPath, false);
+        g_DesktopManager.m_db.OpenDatabase(
+            QStringLiteral("host:bench"), LocalDBPath(QStringLiteral("Local001.mdb")), dbPath, false);
         root.Desktop = true;
         root.Kind = NK_LOCAL_ALBUM;
         root.DesktopNo = albumNo;
@@ -151,7 +152,8 @@ void BM_ListFolderWithDetails(benchmark::State& state)
     for (auto _ : state) {
         timer.start();
         qint64 bytes = 0;
-        const QFileInfoList entries = QDir(f.album).entryInfoList(QDir::AllEntries | QDir::Hidden, QDir::Name);
+        const QFileInfoList entries
+            = QDir(f.album).entryInfoList(QDir::AllEntries | QDir::Hidden, QDir::Name);
         for (const QFileInfo& info : entries)
             bytes += info.size() + info.lastModified().toSecsSinceEpoch();
         benchmark::DoNotOptimize(bytes);

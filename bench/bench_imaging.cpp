@@ -33,8 +33,8 @@ QString makeJpeg(const QTemporaryDir& dir)
         for (int x = 0; x < kWidth; ++x) {
             const int n = int(rng.bounded(24)) - 12;
             const double s = std::sin(x / 180.0) * std::cos(y / 140.0);
-            line[x] = qRgb(std::clamp(int(128 + 90 * s) + n, 0, 255), std::clamp(x * 255 / kWidth + n, 0, 255),
-                           std::clamp(y * 255 / kHeight + n, 0, 255));
+            line[x] = qRgb(std::clamp(int(128 + 90 * s) + n, 0, 255),
+                std::clamp(x * 255 / kWidth + n, 0, 255), std::clamp(y * 255 / kHeight + n, 0, 255));
         }
     }
     QByteArray bmp;
@@ -88,9 +88,10 @@ void BM_ThumbnailLoad(benchmark::State& state)
         control.ReadFileInfo(path, 1, 0);
         int w = 0, h = 0;
         ComputeThumbSize(int(control.InfoWidth()), int(control.InfoHeight()), control.InfoXResolution(),
-                         control.InfoYResolution(), &w, &h);
+            control.InfoYResolution(), &w, &h);
         control.SetLoadSizeHint(w, h);
-        if (control.LoadFile(path, 0, 1, 1) != 0 || control.ResizePicture(float(w), float(h), IMG_RESIZE_RESAMPLE) != 0)
+        if (control.LoadFile(path, 0, 1, 1) != 0
+            || control.ResizePicture(float(w), float(h), IMG_RESIZE_RESAMPLE) != 0)
             state.SkipWithError("thumbnail load failed");
         benchmark::DoNotOptimize(control.PictureWidth());
     }
@@ -111,9 +112,10 @@ void BM_ThumbnailToPng(benchmark::State& state)
         control.ReadFileInfo(path, 1, 0);
         int w = 0, h = 0;
         ComputeThumbSize(int(control.InfoWidth()), int(control.InfoHeight()), control.InfoXResolution(),
-                         control.InfoYResolution(), &w, &h);
+            control.InfoYResolution(), &w, &h);
         control.SetLoadSizeHint(w, h);
-        if (control.LoadFile(path, 0, 1, 1) != 0 || control.ResizePicture(float(w), float(h), IMG_RESIZE_RESAMPLE) != 0
+        if (control.LoadFile(path, 0, 1, 1) != 0
+            || control.ResizePicture(float(w), float(h), IMG_RESIZE_RESAMPLE) != 0
             || control.SaveFile(out, 75, 24, 0, 0) != 0)
             state.SkipWithError("thumbnail failed");
     }

@@ -62,8 +62,9 @@ struct Fixture {
             p.end();
             QByteArray jpeg = EncodeJpeg(img, 90);
             const bool exif = i < kFiles;
-            const QString path = dir.path() + (exif ? QStringLiteral("/exif/e%1.jpg") : QStringLiteral("/plain/p%1.jpg"))
-                                                  .arg(i, 2, 10, QLatin1Char('0'));
+            const QString path = dir.path()
+                + (exif ? QStringLiteral("/exif/e%1.jpg") : QStringLiteral("/plain/p%1.jpg"))
+                      .arg(i, 2, 10, QLatin1Char('0'));
             if (exif) {
                 // Cameras put the EXIF block first: no JFIF segment.
                 if (jpeg.size() > 6 && uchar(jpeg[2]) == 0xFF && uchar(jpeg[3]) == 0xE0)
@@ -80,8 +81,8 @@ struct Fixture {
                 Exiv2::ExifData data;
                 data["Exif.Image.Make"] = "Tavrenco";
                 data["Exif.Photo.DateTimeOriginal"] = "2005:03:07 10:11:12";
-                Exiv2::ExifThumb(data).setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(thumb.constData()),
-                                                        thumb.size());
+                Exiv2::ExifThumb(data).setJpegThumbnail(
+                    reinterpret_cast<const Exiv2::byte*>(thumb.constData()), thumb.size());
                 image->setExifData(data);
                 image->writeMetadata();
                 withExif << path;
@@ -90,7 +91,8 @@ struct Fixture {
             }
         }
 
-        g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+        g_ProgramDir
+            = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
         g_UserDataDir = dir.path() + QStringLiteral("/user/");
         QDir().mkpath(g_UserDataDir);
         album = dir.path() + QStringLiteral("/album");
@@ -102,8 +104,8 @@ struct Fixture {
         e.LocalDBName = QStringLiteral("Local001.mdb");
         albumNo = g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, e) + 1;
         g_DesktopManager.SetCurrentDesktop(NK_LOCAL_ALBUM, albumNo, false);
-        g_DesktopManager.m_db.OpenDatabase(QStringLiteral("host:bench"), LocalDBPath(QStringLiteral("Local001.mdb")),
-                                           dbPath, false);
+        g_DesktopManager.m_db.OpenDatabase(
+            QStringLiteral("host:bench"), LocalDBPath(QStringLiteral("Local001.mdb")), dbPath, false);
         root.Desktop = true;
         root.Kind = NK_LOCAL_ALBUM;
         root.DesktopNo = albumNo;
@@ -150,8 +152,9 @@ void RunImport(benchmark::State& state, const QStringList& files, const char* ke
             QString path = folderPath;
             FolderData target = folder;
             bool created = false;
-            if (ImportFile(&g_DesktopManager.m_db, nullptr, nullptr, nullptr, source, path, nullptr, nullptr, false,
-                           nullptr, &target, &created, &f.root, true, false) != IMPORT_DONE) {
+            if (ImportFile(&g_DesktopManager.m_db, nullptr, nullptr, nullptr, source, path, nullptr, nullptr,
+                    false, nullptr, &target, &created, &f.root, true, false)
+                != IMPORT_DONE) {
                 state.SkipWithError("import failed");
                 return;
             }
@@ -186,7 +189,7 @@ void RunBaseline(benchmark::State& state, const QStringList& files, const char* 
         QProcess thumbs;
         thumbs.setProcessEnvironment(env);
         QStringList args{QStringLiteral("--size"), QStringLiteral("210"), QStringLiteral("-o"),
-                         target + QStringLiteral("/%s_t.png")};
+            target + QStringLiteral("/%s_t.png")};
         if (!cp.waitForFinished(300000) || cp.exitCode() != 0) {
             state.SkipWithError("cp failed");
             return;
@@ -233,7 +236,7 @@ void PrintRatio(const char* label, const char* import, const char* base)
     if (i == g_secondsPerFile.end() || b == g_secondsPerFile.end() || b->second <= 0)
         return;
     std::printf("%s: import %.1f files/s, cp + vipsthumbnail %.1f files/s, ratio of times %.2f\n", label,
-                1.0 / i->second, 1.0 / b->second, i->second / b->second);
+        1.0 / i->second, 1.0 / b->second, i->second / b->second);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // Thumbnails of large camera-sized JPEGs that carry no EXIF thumbnail (so that the
 // whole picture is decoded), against the vipsthumbnail tool on the same files,
 // single thread each; and the first-frame grab of a 1080p H.264 video.
-#include "pipeline/thumbnails/itemthumbnail.h"
 #include "pipeline/import/storageformat.h"
+#include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/video/videoframegrabber.h"
 #include "store/records/records.h"
 
@@ -43,10 +43,10 @@ struct Fixture {
         video = dir.path() + QStringLiteral("/hd.mp4");
         QProcess p;
         p.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
-                {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                 QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                 QStringLiteral("testsrc2=s=1920x1080:r=30:d=4"), QStringLiteral("-c:v"),
-                 QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), video});
+            {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("testsrc2=s=1920x1080:r=30:d=4"), QStringLiteral("-c:v"),
+                QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), video});
         p.waitForFinished(120000);
     }
 };
@@ -89,7 +89,7 @@ void BM_VipsThumbnailJpeg(benchmark::State& state)
     }
     QDir().mkpath(f.dir.path() + QStringLiteral("/vips"));
     QStringList args{QStringLiteral("--size"), QStringLiteral("210"), QStringLiteral("-o"),
-                     f.dir.path() + QStringLiteral("/vips/%s.png")};
+        f.dir.path() + QStringLiteral("/vips/%s.png")};
     args += f.jpegs;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VIPS_CONCURRENCY"), QStringLiteral("1"));

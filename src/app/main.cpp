@@ -1,7 +1,7 @@
 // The executable. Until the main frame exists it shows a plain window with the
 // application's title.
-#include "pipeline/sources/mhtwriter.h"
 #include "pipeline/import/storageformat.h"
+#include "pipeline/sources/mhtwriter.h"
 #include "platform/ui/messagebox.h"
 #include "store/items/itemproperties.h"
 

@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (block.size() < kClipboardHeaderBytes + kClipboardRecordBytes * records.size())
         fail("more records than bytes");
     for (const ClipboardItemRecord& r : records) {
-        if (r.FolderPath.startsWith(QLatin1Char('/')) || r.FolderPath.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        if (r.FolderPath.startsWith(QLatin1Char('/'))
+            || r.FolderPath.split(QLatin1Char('/')).contains(QStringLiteral("..")))
             fail("folder path leaves the album");
         if (r.Title.contains(QLatin1Char('/')) || r.Ext.contains(QLatin1Char('/')) || r.Title.isEmpty())
             fail("name holds a separator");
@@ -53,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (ReadPrivateClipboardBlock(again, back) && back.size() == records.size())
             for (qsizetype i = 0; i < back.size(); ++i)
                 if (cp932::isRepresentable(records[i].Title) && cp932::isRepresentable(records[i].Ext)
-                    && cp932::isRepresentable(records[i].AlbumDir) && cp932::isRepresentable(records[i].FolderPath)
-                    && !same(back[i], records[i]))
+                    && cp932::isRepresentable(records[i].AlbumDir)
+                    && cp932::isRepresentable(records[i].FolderPath) && !same(back[i], records[i]))
                     fail("round trip changed a record");
     }
     return 0;

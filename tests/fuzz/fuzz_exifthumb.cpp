@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fail("cannot write the input");
     }
     QByteArray thumb0;
-    for (int mode : { 0, 1, 2, 3 }) {
+    for (int mode : {0, 1, 2, 3}) {
         QByteArray block;
         qsizetype blockSize = -1;
         QString date;

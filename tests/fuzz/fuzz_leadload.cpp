@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CLeadEx control;
     if (control.ReadMemoryInfo(bytes, page, qint32(bytes.size())) == 0) {
-        if (control.InfoPageCount() < 1 || control.InfoPage() < 1 || control.InfoPage() > control.InfoPageCount())
+        if (control.InfoPageCount() < 1 || control.InfoPage() < 1
+            || control.InfoPage() > control.InfoPageCount())
             fail("inconsistent page information");
     }
     if (control.LoadMemory(bytes, bits, page, 1, qint32(bytes.size())) == 0) {
@@ -65,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         checkPicture(control);
 
     QByteArray copy = bytes;
-    const int reset = CLeadEx::ResetTiffOrientation(reinterpret_cast<unsigned char*>(copy.data()), copy.size());
+    const int reset
+        = CLeadEx::ResetTiffOrientation(reinterpret_cast<unsigned char*>(copy.data()), copy.size());
     if (reset < 0 || reset > 3)
         fail("orientation reset result out of range");
     if (reset != 0 && copy != bytes)

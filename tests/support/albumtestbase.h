@@ -11,18 +11,20 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
-class AlbumDbTest : public ::testing::Test {
+class AlbumDbTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         m_savedProgramDir = g_ProgramDir;
         m_savedUserDataDir = g_UserDataDir;
-        g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+        g_ProgramDir
+            = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
         g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
         m_albumPath = testsupport::MakeTempDir(QStringLiteral("album")) + QStringLiteral("/QF_desktop.mdb");
         ASSERT_FALSE(CreateDesktopDB(m_albumPath, QStringLiteral("Local001.mdb")));
-        ASSERT_TRUE(m_db.OpenDatabase(QStringLiteral("host:user"), LocalDBPath(QStringLiteral("Local001.mdb")),
-                                      m_albumPath, false))
+        ASSERT_TRUE(m_db.OpenDatabase(
+            QStringLiteral("host:user"), LocalDBPath(QStringLiteral("Local001.mdb")), m_albumPath, false))
             << qPrintable(m_db.m_strError);
     }
     void TearDown() override

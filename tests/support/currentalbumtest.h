@@ -14,14 +14,16 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
-class CurrentAlbumTest : public ::testing::Test {
+class CurrentAlbumTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         m_savedProgramDir = g_ProgramDir;
         m_savedUserDataDir = g_UserDataDir;
         m_savedSettings = MainFrame().Settings();
-        g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+        g_ProgramDir
+            = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
         g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
         m_albumDir = testsupport::MakeTempDir(QStringLiteral("album"));
         m_dbPath = m_albumDir + QStringLiteral("/QF_desktop.mdb");
@@ -31,8 +33,8 @@ protected:
         e.LocalDBName = QStringLiteral("Local001.mdb");
         m_albumNo = g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, e) + 1;
         g_DesktopManager.SetCurrentDesktop(NK_LOCAL_ALBUM, m_albumNo, false);
-        ASSERT_TRUE(db().OpenDatabase(QStringLiteral("host:tester"), LocalDBPath(QStringLiteral("Local001.mdb")),
-                                      m_dbPath, false))
+        ASSERT_TRUE(db().OpenDatabase(
+            QStringLiteral("host:tester"), LocalDBPath(QStringLiteral("Local001.mdb")), m_dbPath, false))
             << qPrintable(db().m_strError);
         m_root.Desktop = true;
         m_root.Kind = NK_LOCAL_ALBUM;

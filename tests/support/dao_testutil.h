@@ -4,10 +4,10 @@
 #include "support/testenv.h"
 
 #include <QByteArray>
-#include <QString>
 #include <QFile>
-#include <sqlite3.h>
+#include <QString>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace daotest {
 
@@ -15,9 +15,9 @@ namespace daotest {
 inline void RunScript(const QString& path, const QByteArray& script)
 {
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                              nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+        SQLITE_OK);
     char* msg = nullptr;
     const int rc = sqlite3_exec(db, script.constData(), nullptr, nullptr, &msg);
     EXPECT_EQ(rc, SQLITE_OK) << (msg ? msg : "");

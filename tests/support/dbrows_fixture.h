@@ -5,8 +5,8 @@
 #include "platform/dao/daorecordset.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
-#include "store/records/records.h"
 #include "store/db/storedtext.h"
+#include "store/records/records.h"
 #include "store/system/userfolders.h"
 #include "support/testenv.h"
 
@@ -70,8 +70,8 @@ struct Album {
     }
 
     // An item row as stored, straight into the table.
-    qint32 item(qint32 folderNo, const QString& title, qint32 type = IT_PICTURE, qint32 mother = 0, qint32 page = 0,
-        const QString& ext = QStringLiteral("jpg"))
+    qint32 item(qint32 folderNo, const QString& title, qint32 type = IT_PICTURE, qint32 mother = 0,
+        qint32 page = 0, const QString& ext = QStringLiteral("jpg"))
     {
         exec(QStringLiteral("INSERT INTO ItemMST (FolderNo, MotherItemNo, PageNo, Title, ItemType, Ext, "
                             "ItemDateTime) VALUES (?, ?, ?, ?, ?, ?, 45000.5)"),
@@ -103,21 +103,25 @@ struct Album {
         exec(QStringLiteral("INSERT INTO ThumbPos VALUES (?, ?, ?)"), {itemNo, itemNo * 10, itemNo * 20});
         exec(QStringLiteral("INSERT INTO TextMST VALUES (?, 45002.0, ?)"),
             {itemNo, QByteArray("text ") + QByteArray::number(itemNo) + '\0'});
-        exec(QStringLiteral("INSERT INTO AnnMST VALUES (?, ?)"), {itemNo, QStringLiteral("first %1").arg(itemNo)});
-        exec(QStringLiteral("INSERT INTO AnnMST VALUES (?, ?)"), {itemNo, QStringLiteral("second %1").arg(itemNo)});
+        exec(QStringLiteral("INSERT INTO AnnMST VALUES (?, ?)"),
+            {itemNo, QStringLiteral("first %1").arg(itemNo)});
+        exec(QStringLiteral("INSERT INTO AnnMST VALUES (?, ?)"),
+            {itemNo, QStringLiteral("second %1").arg(itemNo)});
     }
 
     // The side rows of one item, table by table, without the item number.
     QStringList sideRowsOf(qint32 itemNo)
     {
         QStringList out;
-        out << rows(QStringLiteral("SELECT ThumbDateTime, ThumbSizeX, ThumbSizeY, hex(ThumbData) FROM ThumbMST "
-                                   "WHERE ItemNo = ?"),
+        out << rows(
+            QStringLiteral("SELECT ThumbDateTime, ThumbSizeX, ThumbSizeY, hex(ThumbData) FROM ThumbMST "
+                           "WHERE ItemNo = ?"),
             {itemNo})
                    .join(QLatin1Char(';'));
         out << rows(QStringLiteral("SELECT ThumbPosX, ThumbPosY FROM ThumbPos WHERE ItemNo = ?"), {itemNo})
                    .join(QLatin1Char(';'));
-        out << rows(QStringLiteral("SELECT TextDateTime, hex(TextData) FROM TextMST WHERE ItemNo = ?"), {itemNo})
+        out << rows(
+            QStringLiteral("SELECT TextDateTime, hex(TextData) FROM TextMST WHERE ItemNo = ?"), {itemNo})
                    .join(QLatin1Char(';'));
         out << rows(QStringLiteral("SELECT AnnData FROM AnnMST WHERE ItemNo = ? ORDER BY rowid"), {itemNo})
                    .join(QLatin1Char(';'));
@@ -130,7 +134,8 @@ struct Album {
         QStringList out;
         for (const char* table : {"ThumbMST", "ThumbPos", "TextMST", "AnnMST"})
             out << QString::number(
-                number(QStringLiteral("SELECT count(*) FROM %1 WHERE ItemNo = ?").arg(QLatin1String(table)), {itemNo}));
+                number(QStringLiteral("SELECT count(*) FROM %1 WHERE ItemNo = ?").arg(QLatin1String(table)),
+                    {itemNo}));
         return out.join(QLatin1Char(','));
     }
 
@@ -141,10 +146,12 @@ struct Album {
         QStringList out;
         out << rows(QStringLiteral("SELECT * FROM FolderMST ORDER BY FolderNo"));
         out << rows(QStringLiteral("SELECT * FROM ItemMST ORDER BY ItemNo"));
-        out << rows(QStringLiteral("SELECT ItemNo, ThumbDateTime, ThumbSizeX, ThumbSizeY, hex(ThumbData) FROM ThumbMST "
-                                   "ORDER BY ItemNo, rowid"));
+        out << rows(QStringLiteral(
+            "SELECT ItemNo, ThumbDateTime, ThumbSizeX, ThumbSizeY, hex(ThumbData) FROM ThumbMST "
+            "ORDER BY ItemNo, rowid"));
         out << rows(QStringLiteral("SELECT * FROM ThumbPos ORDER BY ItemNo, rowid"));
-        out << rows(QStringLiteral("SELECT ItemNo, TextDateTime, hex(TextData) FROM TextMST ORDER BY ItemNo, rowid"));
+        out << rows(
+            QStringLiteral("SELECT ItemNo, TextDateTime, hex(TextData) FROM TextMST ORDER BY ItemNo, rowid"));
         out << rows(QStringLiteral("SELECT * FROM AnnMST ORDER BY ItemNo, rowid"));
         out << rows(QStringLiteral("SELECT name, seq FROM sqlite_sequence ORDER BY name"));
         return out;
@@ -171,9 +178,11 @@ protected:
     void SetUp() override
     {
         m_saved = {g_ProgramDir, g_UserDataDir};
-        g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+        g_ProgramDir
+            = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
         g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
-        ASSERT_TRUE(a.open(testsupport::MakeTempDir(QStringLiteral("album")), QStringLiteral("Local001.mdb")));
+        ASSERT_TRUE(
+            a.open(testsupport::MakeTempDir(QStringLiteral("album")), QStringLiteral("Local001.mdb")));
     }
     void TearDown() override
     {

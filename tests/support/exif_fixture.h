@@ -65,7 +65,7 @@ inline bool MakeJpeg(const QString& path, int width, int height, const ExifField
                 for (const QChar c : fields.commentText) {
                     const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
                     raw += fields.bigEndian ? QByteArray{&hi, 1} + QByteArray{&lo, 1}
-                                          : QByteArray{&lo, 1} + QByteArray{&hi, 1};
+                                            : QByteArray{&lo, 1} + QByteArray{&hi, 1};
                 }
             }
             Exiv2::DataValue v(reinterpret_cast<const Exiv2::byte*>(raw.constData()), long(raw.size()));

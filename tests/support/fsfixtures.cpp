@@ -12,11 +12,13 @@ namespace testsupport {
 
 bool exists(const QString& p)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return ::lstat(enc(p).constData(), &st) == 0;
 }
 
-Undeletable::Undeletable(const QString& file) : m_file(file)
+Undeletable::Undeletable(const QString& file)
+    : m_file(file)
 {
     if (::geteuid() == 0) {
         m_ok = m_immutable = setImmutable(true);
@@ -50,8 +52,10 @@ bool Undeletable::setImmutable(bool on)
 
 QString otherFileSystemDir(const QString& near)
 {
-    struct stat a {};
-    struct stat b {};
+    struct stat a {
+    };
+    struct stat b {
+    };
     if (::stat("/dev/shm", &b) != 0 || ::stat(enc(near).constData(), &a) != 0 || a.st_dev == b.st_dev
         || ::access("/dev/shm", W_OK) != 0)
         return QString();

@@ -18,7 +18,8 @@ bool exists(const QString& p);
 // Makes one file impossible to delete for as long as it lives. Root may delete
 // anything in a folder it can write, so for root the file is made immutable;
 // anyone else gets a folder without write permission.
-class Undeletable {
+class Undeletable
+{
 public:
     explicit Undeletable(const QString& file);
     ~Undeletable();

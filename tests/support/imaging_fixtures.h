@@ -20,7 +20,8 @@ inline QImage MakePhoto(int w, int h)
     for (int y = 0; y < h; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < w; ++x)
-            line[x] = qRgb(x * 255 / std::max(w - 1, 1), y * 255 / std::max(h - 1, 1), (x + y) * 255 / std::max(w + h - 2, 1));
+            line[x] = qRgb(x * 255 / std::max(w - 1, 1), y * 255 / std::max(h - 1, 1),
+                (x + y) * 255 / std::max(w + h - 2, 1));
     }
     QPainter p(&img);
     p.fillRect(w / 8, h / 8, w / 4, h / 4, QColor(200, 30, 40));
@@ -74,10 +75,12 @@ inline void LoadTestPicture(CLead& control, int bits, int w = 61, int h = 37)
         ASSERT_EQ(control.ConvertToGrey(8), 0);
     } else {
         const QVector<QRgb> table = MakePalette(1 << bits);
-        ASSERT_EQ(control.LoadMemory(QtBmp(MakeIndexed(w, h, table).convertToFormat(QImage::Format_RGB32)), 0, 1, 1, 0),
-                  0);
+        ASSERT_EQ(control.LoadMemory(
+                      QtBmp(MakeIndexed(w, h, table).convertToFormat(QImage::Format_RGB32)), 0, 1, 1, 0),
+            0);
         for (int i = 0; i < table.size(); ++i)
-            control.SetPaletteEntry(short(i), quint32(qRed(table[i]) | (qGreen(table[i]) << 8) | (qBlue(table[i]) << 16)));
+            control.SetPaletteEntry(
+                short(i), quint32(qRed(table[i]) | (qGreen(table[i]) << 8) | (qBlue(table[i]) << 16)));
         ASSERT_EQ(control.SetColorResolution(short(bits), IMG_PALETTE_GIVEN, 0, short(table.size())), 0);
     }
     ASSERT_EQ(control.PictureBits(), bits == 0 ? 8 : bits);
@@ -99,14 +102,14 @@ inline ::testing::AssertionResult SamePixels(const QImage& a, const QImage& b)
     if (a.isNull() || b.isNull())
         return ::testing::AssertionFailure() << "a picture is missing";
     if (a.size() != b.size())
-        return ::testing::AssertionFailure() << "sizes " << a.width() << "x" << a.height() << " and " << b.width()
-                                             << "x" << b.height();
+        return ::testing::AssertionFailure()
+            << "sizes " << a.width() << "x" << a.height() << " and " << b.width() << "x" << b.height();
     const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
     for (int j = 0; j < x.height(); ++j)
         for (int i = 0; i < x.width(); ++i)
             if (x.pixel(i, j) != y.pixel(i, j))
-                return ::testing::AssertionFailure() << "at " << i << "," << j << ": " << std::hex << x.pixel(i, j)
-                                                     << " and " << y.pixel(i, j);
+                return ::testing::AssertionFailure() << "at " << i << "," << j << ": " << std::hex
+                                                     << x.pixel(i, j) << " and " << y.pixel(i, j);
     return ::testing::AssertionSuccess();
 }
 
@@ -121,7 +124,7 @@ inline int MaxDifference(const QImage& a, const QImage& b)
         for (int i = 0; i < x.width(); ++i) {
             const QRgb p = x.pixel(i, j), q = y.pixel(i, j);
             most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                             std::abs(qBlue(p) - qBlue(q))});
+                std::abs(qBlue(p) - qBlue(q))});
         }
     return most;
 }
@@ -136,7 +139,8 @@ inline double MeanDifference(const QImage& a, const QImage& b)
     for (int j = 0; j < x.height(); ++j)
         for (int i = 0; i < x.width(); ++i) {
             const QRgb p = x.pixel(i, j), q = y.pixel(i, j);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
+                + std::abs(qBlue(p) - qBlue(q));
         }
     return sum / (3.0 * x.width() * x.height());
 }

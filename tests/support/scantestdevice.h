@@ -26,12 +26,13 @@ inline void UseTestScanners(const QByteArray& options)
     static const bool ready = [&options] {
         const QString dir = testsupport::MakeTempDir(QStringLiteral("sane"));
         testsupport::WriteBytes(dir + QStringLiteral("/dll.conf"), "test\n");
-        testsupport::WriteBytes(dir + QStringLiteral("/test.conf"), "number_of_devices 2\n"
-                                                                    "resolution 50\n"
-                                                                    "test-picture \"Color pattern\"\n"
-                                                                    "tl_x 0.0\ntl_y 0.0\n"
-                                                                    "br_x 40.0\nbr_y 30.0\n" +
-                                                                        options);
+        testsupport::WriteBytes(dir + QStringLiteral("/test.conf"),
+            "number_of_devices 2\n"
+            "resolution 50\n"
+            "test-picture \"Color pattern\"\n"
+            "tl_x 0.0\ntl_y 0.0\n"
+            "br_x 40.0\nbr_y 30.0\n"
+                + options);
         // No ':' at the end: this folder only, not the system's configuration.
         setenv("SANE_CONFIG_DIR", QFile::encodeName(dir).constData(), 1);
         return true;

@@ -44,9 +44,12 @@ MessageRecorder::MessageRecorder()
         }
         switch (r.type & MB_TYPEMASK) {
         case MB_YESNO:
-        case MB_YESNOCANCEL: return int(IDYES);
-        case MB_RETRYCANCEL: return int(IDRETRY);
-        default: return int(IDOK);
+        case MB_YESNOCANCEL:
+            return int(IDYES);
+        case MB_RETRYCANCEL:
+            return int(IDRETRY);
+        default:
+            return int(IDOK);
         }
     });
 }

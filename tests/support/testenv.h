@@ -22,7 +22,8 @@ QString MakeTempDir(const QString& hint = QStringLiteral("t"));
 
 // Records every message box shown while it lives and answers them: queued answers
 // first, then the box's default (IDOK, IDYES ...).
-class MessageRecorder {
+class MessageRecorder
+{
 public:
     MessageRecorder();
     ~MessageRecorder();

@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     SetMessageSink([](const MessageRequest& m) {
         fprintf(stderr, "[message] %s: %s\n", qPrintable(m.caption), qPrintable(m.text));
         return (m.type & MB_TYPEMASK) == MB_YESNO || (m.type & MB_TYPEMASK) == MB_YESNOCANCEL ? int(IDYES)
-                                                                                          : int(IDOK);
+                                                                                              : int(IDOK);
     });
 
     std::unique_ptr<QApplication> app;

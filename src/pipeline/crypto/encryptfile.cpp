@@ -4,13 +4,11 @@
 #include "store/services/progress.h"
 
 #include <QFile>
-
-#include <sodium.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,8 +60,8 @@ bool deriveSecrets(const QString& password, const unsigned char* value, FileSecr
     // characters it cannot hold into one.
     QByteArray secret = password.toUtf8();
     const int rc = crypto_pwhash(out.bytes, sizeof out.bytes, secret.constData(),
-                                 static_cast<unsigned long long>(secret.size()), salt, kEncryptKdfOps,
-                                 kEncryptKdfMemory, crypto_pwhash_ALG_ARGON2ID13);
+        static_cast<unsigned long long>(secret.size()), salt, kEncryptKdfOps, kEncryptKdfMemory,
+        crypto_pwhash_ALG_ARGON2ID13);
     if (!secret.isEmpty())
         sodium_memzero(secret.data(), size_t(secret.size()));
     return rc == 0;
@@ -113,7 +111,8 @@ int openRegularForReading(const QByteArray& path)
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return -1;
-    struct stat st {};
+    struct stat st {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return -1;
@@ -161,16 +160,18 @@ int readHeader(int fd, unsigned char* header)
 } // namespace
 
 int EncryptImageFile(const QString& source, const QString& destination, const QString& password, bool decrypt,
-                     bool forceProgress, IProgress* progress)
+    bool forceProgress, IProgress* progress)
 {
     const QByteArray dst = QFile::encodeName(destination);
     // Anything at the destination, a dangling link too, is left alone.
-    struct stat existing {};
+    struct stat existing {
+    };
     if (!dst.isEmpty() && ::lstat(dst.constData(), &existing) == 0)
         return 1;
 
     const QByteArray src = QFile::encodeName(source);
-    struct stat srcInfo {};
+    struct stat srcInfo {
+    };
     if (src.isEmpty() || ::stat(src.constData(), &srcInfo) != 0 || !S_ISREG(srcInfo.st_mode))
         return 2;
     const qint64 size = srcInfo.st_size;
@@ -236,8 +237,8 @@ int EncryptImageFile(const QString& source, const QString& destination, const QS
         if (n <= 0)
             break; // a read error shows as a count short of the size
         count += n;
-        crypto_stream_xchacha20_xor_ic(work.buffer, work.buffer, size_t(n), secrets.nonce(),
-                                       block * kCounterPerBlock, secrets.key());
+        crypto_stream_xchacha20_xor_ic(
+            work.buffer, work.buffer, size_t(n), secrets.nonce(), block * kCounterPerBlock, secrets.key());
         if (!writeFull(work.out, work.buffer, size_t(n)))
             return 7;
         ++block;
@@ -275,7 +276,8 @@ int EncryptImageFile(const QString& source, const QString& destination, const QS
 int GetEncryptState(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
+    struct stat st {
+    };
     if (name.isEmpty() || ::stat(name.constData(), &st) != 0)
         return 2;
     Work work;
@@ -298,7 +300,8 @@ int GetEncryptState(const QString& path)
 int CheckEncryptPassword(const QString& path, const QString& password)
 {
     const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
+    struct stat st {
+    };
     if (name.isEmpty() || ::stat(name.constData(), &st) != 0)
         return 3;
     Work work;

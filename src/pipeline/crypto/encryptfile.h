@@ -50,7 +50,7 @@ inline constexpr size_t kEncryptKdfMemory = size_t(128) << 20;
 // could not be written; 8 the bytes read differ from the source's size;
 // 9 decrypting with a wrong password; 10 cancelled.
 int EncryptImageFile(const QString& source, const QString& destination, const QString& password, bool decrypt,
-                     bool forceProgress, IProgress* progress = nullptr);
+    bool forceProgress, IProgress* progress = nullptr);
 
 // 1 the file begins with the tag, 4 with the older edition's tag, 0 any other file
 // (also one shorter than the tag), 2 no such file, 3 it cannot be read.

@@ -8,14 +8,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace {
 
 // Turns every letter into its upper-case form as it is typed or pasted; one
 // character stays one character, so the cursor does not move.
-class UpperCaseValidator : public QValidator {
+class UpperCaseValidator : public QValidator
+{
 public:
     using QValidator::QValidator;
     State validate(QString& input, int& /*pos*/) const override
@@ -59,7 +60,7 @@ bool CheckPasswordText(const QString& text, const QString& caption)
     if (bytes > kMaxPasswordBytes) {
         ShowMessage(QStringLiteral("パスワードが長すぎます。\nパスワードの長さは最大で%1桁までです。")
                         .arg(kMaxPasswordBytes),
-                    caption, MB_OK);
+            caption, MB_OK);
         return false;
     }
     return true;
@@ -84,9 +85,9 @@ QDialogButtonBox* MakeOkCancelButtons(QDialog* dialog)
 } // namespace passworddialog
 
 CDlgDecryptPassword::CDlgDecryptPassword(QWidget* parent)
-    : QDialog(parent),
-      m_editPassword(passworddialog::MakePasswordEdit(this, IDC_EDIT_PASSWORD)),
-      m_checkSubFolder(passworddialog::MakeSubfolderCheck(this, QStringLiteral("サブフォルダ内も解除する")))
+    : QDialog(parent)
+    , m_editPassword(passworddialog::MakePasswordEdit(this, IDC_EDIT_PASSWORD))
+    , m_checkSubFolder(passworddialog::MakeSubfolderCheck(this, QStringLiteral("サブフォルダ内も解除する")))
 {
     setWindowTitle(QStringLiteral("暗号化の解除"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);

@@ -38,7 +38,8 @@ QDialogButtonBox* MakeOkCancelButtons(QDialog* dialog);
 } // namespace passworddialog
 
 // Asks for the password of an encrypted picture to be opened or decrypted.
-class CDlgDecryptPassword : public QDialog {
+class CDlgDecryptPassword : public QDialog
+{
     Q_OBJECT
 public:
     enum { IDD = 190 };

@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 
 CDlgEncryptPassword::CDlgEncryptPassword(QWidget* parent)
-    : QDialog(parent),
-      m_editPassword(passworddialog::MakePasswordEdit(this, IDC_EDIT_PASSWORD)),
-      m_editConfirm(passworddialog::MakePasswordEdit(this, IDC_EDIT_PASSWORD_CONFIRM)),
-      m_checkSubFolder(passworddialog::MakeSubfolderCheck(this, QStringLiteral("サブフォルダ内も暗号化する")))
+    : QDialog(parent)
+    , m_editPassword(passworddialog::MakePasswordEdit(this, IDC_EDIT_PASSWORD))
+    , m_editConfirm(passworddialog::MakePasswordEdit(this, IDC_EDIT_PASSWORD_CONFIRM))
+    , m_checkSubFolder(passworddialog::MakeSubfolderCheck(this, QStringLiteral("サブフォルダ内も暗号化する")))
 {
     setWindowTitle(QStringLiteral("暗号化"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -70,8 +70,8 @@ int CDlgEncryptPassword::ValidatePassword()
     if (!passworddialog::CheckPasswordText(password, windowTitle()))
         return 1;
     if (m_editConfirm->text() != password) {
-        ShowMessage(QStringLiteral("パスワードが一致しません。\nもう一度パスワードを入力してください。"), windowTitle(),
-                    MB_OK);
+        ShowMessage(QStringLiteral("パスワードが一致しません。\nもう一度パスワードを入力してください。"),
+            windowTitle(), MB_OK);
         return 2;
     }
     return 0;

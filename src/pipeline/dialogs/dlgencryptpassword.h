@@ -9,7 +9,8 @@
 class QCheckBox;
 class QLineEdit;
 
-class CDlgEncryptPassword : public QDialog {
+class CDlgEncryptPassword : public QDialog
+{
     Q_OBJECT
 public:
     enum { IDD = 191 };

@@ -37,10 +37,10 @@ QComboBox* MakeCombo(QWidget* parent, int id)
 } // namespace
 
 CDlgFileConvert::CDlgFileConvert(QWidget* parent)
-    : QDialog(parent),
-      m_comboFormat(MakeCombo(this, IDC_COMBO_CONVERT_FORMAT)),
-      m_comboDepth(MakeCombo(this, IDC_COMBO_CONVERT_DEPTH)),
-      m_comboCompress(MakeCombo(this, IDC_COMBO_CONVERT_COMPRESS))
+    : QDialog(parent)
+    , m_comboFormat(MakeCombo(this, IDC_COMBO_CONVERT_FORMAT))
+    , m_comboDepth(MakeCombo(this, IDC_COMBO_CONVERT_DEPTH))
+    , m_comboCompress(MakeCombo(this, IDC_COMBO_CONVERT_COMPRESS))
 {
     setWindowTitle(QStringLiteral("ファイルコンバート"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);

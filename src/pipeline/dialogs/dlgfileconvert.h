@@ -14,7 +14,8 @@ enum : int {
     IDC_COMBO_CONVERT_COMPRESS = 3153,
 };
 
-class CDlgFileConvert : public QDialog {
+class CDlgFileConvert : public QDialog
+{
     Q_OBJECT
 public:
     enum { IDD = 3150 };

@@ -32,7 +32,7 @@ qsizetype Bytes(const QString& text)
 } // namespace
 
 CDlgMultiFileOpen::CDlgMultiFileOpen(bool openFileDialog, const QString& defaultExt, const QString& fileName,
-                                     unsigned flags, const QString& filter, QWidget* parent)
+    unsigned flags, const QString& filter, QWidget* parent)
     : QFileDialog(parent)
 {
     // Our own dialog, so that the test of the names runs before it closes.
@@ -79,8 +79,9 @@ void CDlgMultiFileOpen::takeSelection()
         m_selectionNames << QFileInfo(path).fileName();
 
     // The first name starts after the folder and its separator.
-    const QString folderWithSeparator =
-        m_selectionFolder.endsWith(QLatin1Char('/')) ? m_selectionFolder : m_selectionFolder + QLatin1Char('/');
+    const QString folderWithSeparator = m_selectionFolder.endsWith(QLatin1Char('/'))
+        ? m_selectionFolder
+        : m_selectionFolder + QLatin1Char('/');
     qsizetype total = 0;
     if (m_selectionNames.size() == 1) {
         total = Bytes(folderWithSeparator) + Bytes(m_selectionNames.first()) + 2;
@@ -97,10 +98,11 @@ void CDlgMultiFileOpen::takeSelection()
 
 int CDlgMultiFileOpen::OnFileNameOK()
 {
-    if (m_fileOffset != 0 && m_fileOffset <= kMaxFolderBytes && m_selectionFolder.startsWith(QLatin1Char('/')))
+    if (m_fileOffset != 0 && m_fileOffset <= kMaxFolderBytes
+        && m_selectionFolder.startsWith(QLatin1Char('/')))
         return 0;
-    ShowMessage(QStringLiteral("ファイル名が長すぎるか、または複数選択されたファイル数が多すぎます。"), QString(),
-                MB_OK);
+    ShowMessage(QStringLiteral("ファイル名が長すぎるか、または複数選択されたファイル数が多すぎます。"),
+        QString(), MB_OK);
     return 1;
 }
 
@@ -125,9 +127,10 @@ int CDlgImport::OnFileNameOK()
         return 1;
     const qsizetype count = SelectionNames().size();
     if (count > m_nMaxImportFiles) {
-        ShowMessage(QStringLiteral("インポートできるファイル数を超えています。\nこのフォルダにインポートできるファイル数は %1件です。")
+        ShowMessage(QStringLiteral("インポートできるファイル数を超えています。\nこのフォルダにインポートでき"
+                                   "るファイル数は %1件です。")
                         .arg(m_nMaxImportFiles),
-                    QStringLiteral("インポート"), MB_OK);
+            QStringLiteral("インポート"), MB_OK);
         return 1;
     }
     return 0;

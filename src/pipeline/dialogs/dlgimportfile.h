@@ -19,7 +19,8 @@ inline constexpr unsigned OFN_NOTESTFILECREATE = 0x00010000;
 inline constexpr unsigned OFN_EXPLORER = 0x00080000;
 inline constexpr unsigned OFN_NODEREFERENCELINKS = 0x00100000;
 
-class CDlgMultiFileOpen : public QFileDialog {
+class CDlgMultiFileOpen : public QFileDialog
+{
     Q_OBJECT
 public:
     // The room a selection may take: the folder, then each name, each ended by a
@@ -31,8 +32,8 @@ public:
     // The arguments of the common file dialog in its order. The filter is the
     // usual "name|patterns|name|patterns||" text (patterns separated by ";").
     CDlgMultiFileOpen(bool openFileDialog, const QString& defaultExt = QString(),
-                      const QString& fileName = QString(), unsigned flags = 0, const QString& filter = QString(),
-                      QWidget* parent = nullptr);
+        const QString& fileName = QString(), unsigned flags = 0, const QString& filter = QString(),
+        QWidget* parent = nullptr);
     ~CDlgMultiFileOpen() override;
 
     // IDOK (selectedFiles() holds the chosen paths) or IDCANCEL.
@@ -61,7 +62,8 @@ private:
     int m_fileOffset = 0;
 };
 
-class CDlgImport : public CDlgMultiFileOpen {
+class CDlgImport : public CDlgMultiFileOpen
+{
     Q_OBJECT
 public:
     using CDlgMultiFileOpen::CDlgMultiFileOpen;

@@ -5,8 +5,8 @@
 #include "platform/imaging/formattables.h"
 #include "platform/ui/messagebox.h"
 #include "store/desktop/desktopmanager.h"
-#include "store/files/filefunctions.h"
 #include "store/exif/itemdates.h"
+#include "store/files/filefunctions.h"
 #include "store/records/records.h"
 #include "store/services/mainframe.h"
 
@@ -52,8 +52,8 @@ bool usableDate(const QDate& date)
 void refuse(const QString& sourcePath)
 {
     BringMainWindowToFront();
-    ShowMessage(QStringLiteral("このファイルは日付振り分けインポートができません。\n") + sourcePath, QString(),
-                MB_OK | MB_ICONEXCLAMATION);
+    ShowMessage(QStringLiteral("このファイルは日付振り分けインポートができません。\n") + sourcePath,
+        QString(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 // The folder kind below an album root or folder of each album kind; 0 for a
@@ -62,12 +62,16 @@ int dateFolderKind(int destinationKind)
 {
     switch (destinationKind) {
     case NK_LOCAL_ALBUM:
-    case NK_LOCAL_FOLDER: return NK_LOCAL_FOLDER;
+    case NK_LOCAL_FOLDER:
+        return NK_LOCAL_FOLDER;
     case NK_NETWORK_ALBUM:
-    case NK_NETWORK_FOLDER: return NK_NETWORK_FOLDER;
+    case NK_NETWORK_FOLDER:
+        return NK_NETWORK_FOLDER;
     case NK_REMOVABLE_ALBUM:
-    case NK_REMOVABLE_FOLDER: return NK_REMOVABLE_FOLDER;
-    default: return 0;
+    case NK_REMOVABLE_FOLDER:
+        return NK_REMOVABLE_FOLDER;
+    default:
+        return 0;
     }
 }
 
@@ -86,7 +90,7 @@ bool createFolder(const QString& path)
         return true;
     BringMainWindowToFront();
     ShowMessage(QStringLiteral("フォルダの作成に失敗しました。"), QStringLiteral("フォルダの新規作成"),
-                MB_OK | MB_ICONEXCLAMATION);
+        MB_OK | MB_ICONEXCLAMATION);
     return false;
 }
 
@@ -127,7 +131,7 @@ QString MakeDateFolderName(int year, int month, int day, const std::array<QStrin
 }
 
 bool ImportDateFolder(CdbDatabase* db, const QString& sourcePath, FolderData* folder, QString& folderPath,
-                      bool* outFolderCreated)
+    bool* outFolderCreated)
 {
     const int kind = dateFolderKind(folder->Kind);
     if (kind == 0) {

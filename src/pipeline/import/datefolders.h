@@ -29,4 +29,4 @@ QString MakeDateFolderName(int year, int month, int day, const std::array<QStrin
 // empty; folderPath names it then), one that existed before is left alone, and
 // *folder is as it was.
 bool ImportDateFolder(CdbDatabase* db, const QString& sourcePath, FolderData* folder, QString& folderPath,
-                      bool* outFolderCreated);
+    bool* outFolderCreated);

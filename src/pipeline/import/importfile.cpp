@@ -1,14 +1,14 @@
 #include "pipeline/import/importfile.h"
 
-#include "pipeline/import/datefolders.h"
 #include "pipeline/crypto/encryptfile.h"
+#include "pipeline/import/datefolders.h"
 #include "pipeline/import/importkind.h"
 #include "pipeline/import/itemnames.h"
-#include "pipeline/thumbnails/itemthumbnail.h"
-#include "pipeline/sources/kezdraw.h"
-#include "pipeline/sources/spoolfile.h"
 #include "pipeline/import/storageformat.h"
 #include "pipeline/import/storeitemfile.h"
+#include "pipeline/sources/kezdraw.h"
+#include "pipeline/sources/spoolfile.h"
+#include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/dao/daoexception.h"
 #include "platform/dao/daoworkspace.h"
 #include "platform/imaging/exifthumb.h"
@@ -17,14 +17,14 @@
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exifxml.h"
+#include "store/exif/itemdates.h"
 #include "store/files/filefunctions.h"
 #include "store/files/filekind.h"
-#include "store/exif/itemdates.h"
 #include "store/records/records.h"
+#include "store/records/siderows.h"
 #include "store/services/mainframe.h"
 #include "store/services/mhtarchiver.h"
 #include "store/services/progress.h"
-#include "store/records/siderows.h"
 
 #include <QApplication>
 #include <QFile>
@@ -33,10 +33,10 @@
 namespace {
 
 const QString kNotImportable = QStringLiteral("このファイルはインポートできません。\n");
-const QString kOldQuickTime = QStringLiteral(
-    "QuickTimeのバージョンが古いため、このファイルはインポートできません。バージョンを6.5以上にしてください。\n");
-const QString kNoExtension =
-    QStringLiteral("拡張子のないファイルをインポートしようとしました。\nこのファイルはインポートできません。\n");
+const QString kOldQuickTime = QStringLiteral("QuickTimeのバージョンが古いため、このファイルはインポートできま"
+                                             "せん。バージョンを6.5以上にしてください。\n");
+const QString kNoExtension = QStringLiteral(
+    "拡張子のないファイルをインポートしようとしました。\nこのファイルはインポートできません。\n");
 const QString kBadName = QStringLiteral("ファイル名が不正です。\nこのファイルはインポートできません。\n");
 const QString kCannotExpand = QStringLiteral("ファイルを展開できません。\n処理を中断します。\n");
 const QString kCannotConvert = QStringLiteral("ファイルをコンバートできません。\n処理を中断します。\n");
@@ -57,7 +57,8 @@ void PlainError()
 }
 
 // The wait cursor for the length of the call.
-class WaitCursor {
+class WaitCursor
+{
 public:
     WaitCursor()
         : m_on(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
@@ -90,7 +91,8 @@ void SetPos(IImportProgress* progress, int pos)
 
 // One page's transaction. Rows written inside it go together with the commit or
 // not at all; an open transaction is rolled back when the page leaves early.
-class PageTransaction {
+class PageTransaction
+{
 public:
     explicit PageTransaction(CdbDatabase* db)
         : m_db(db)
@@ -146,14 +148,14 @@ private:
 
 bool IsJpegExtension(const QString& ext)
 {
-    return ext.compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0 ||
-           ext.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0;
+    return ext.compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0
+        || ext.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0;
 }
 
 bool IsHtmlPath(const QString& path)
 {
-    return path.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive) ||
-           path.endsWith(QLatin1String(".html"), Qt::CaseInsensitive);
+    return path.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive)
+        || path.endsWith(QLatin1String(".html"), Qt::CaseInsensitive);
 }
 
 // Gives an 8-bit grey picture the ascending grey palette so that it is stored as
@@ -168,9 +170,9 @@ void MakeGreyRamp(CLeadEx& control)
 } // namespace
 
 int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, ThumbData* outThumb,
-               QString& sourcePath, QString& folderPath, const QString* itemName, const QPoint* thumbPos, bool isScan,
-               const QString* itemText, FolderData* folder, bool* outFolderCreated, const FolderData* parentNode,
-               bool overrideDateSort, bool dateSort)
+    QString& sourcePath, QString& folderPath, const QString* itemName, const QPoint* thumbPos, bool isScan,
+    const QString* itemText, FolderData* folder, bool* outFolderCreated, const FolderData* parentNode,
+    bool overrideDateSort, bool dateSort)
 {
     if (outFolderCreated)
         *outFolderCreated = false;
@@ -316,8 +318,8 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
                 qsizetype size = 0;
                 QString date;
                 const int colourPreference = settings.KankyoImageAutoCmp[3];
-                if (ExtractExifThumbToDib(sourcePath, block, size, date, EXIF_MODE_THUMB) == EXIF_OK &&
-                    (colourPreference == 0 || colourPreference == 1))
+                if (ExtractExifThumbToDib(sourcePath, block, size, date, EXIF_MODE_THUMB) == EXIF_OK
+                    && (colourPreference == 0 || colourPreference == 1))
                     useExifThumb = true;
                 else
                     status = g_WorkImage.LoadImageGuarded(sourcePath, 0, page, 1, 1);
@@ -332,7 +334,8 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
                 ApplyScanRotation(&g_WorkImage);
             }
             if (kind == IK_PICTURE) {
-                GetStorageFormat(&g_WorkImage, sourcePath, &format, &bits, &quality, &ext, &keepOriginal, page);
+                GetStorageFormat(
+                    &g_WorkImage, sourcePath, &format, &bits, &quality, &ext, &keepOriginal, page);
             } else if (kind == IK_SPOOL) {
                 keepOriginal = 0;
                 GetStorageFormat(&g_WorkImage, pageFile, &format, &bits, &quality, &ext, &keepOriginal, 1);
@@ -386,7 +389,8 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
         db->FindItemByName(folderNo, item.Title, ext, found, foundNo);
         if (found) {
             ++counter;
-            item.Title = MakeUniqueFileTitle(db, folderNo, &counter, folderPath, title, NumberingSuffix(counter), ext);
+            item.Title = MakeUniqueFileTitle(
+                db, folderNo, &counter, folderPath, title, NumberingSuffix(counter), ext);
         }
 
         PageTransaction transaction(db);
@@ -398,7 +402,7 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
         SetPos(progress, 44);
 
         if (StoreItemFile(progress, kind, folderPath, item.Title, ext, format, bits, quality, sourcePath,
-                          keepOriginal != 0)) {
+                keepOriginal != 0)) {
             transaction.rollback(item.ItemNo);
             return IMPORT_FAILED;
         }
@@ -440,7 +444,7 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
             // The side file is written from the control's information on the file.
             g_WorkImage.ReadFileInfo(storedPath, 0, 0);
             WriteItemExifXml(g_DesktopManager, item, *folder, parentNode ? parentNode->Kind : int(NK_NONE),
-                             parentNode ? parentNode->DesktopNo : 0, false);
+                parentNode ? parentNode->DesktopNo : 0, false);
             COleDateTime date;
             if (ReadExifDateTime(item, date, parentNode)) {
                 item.ItemDateTime = date;

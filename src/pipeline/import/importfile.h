@@ -21,8 +21,8 @@ struct ThumbData;
 
 // Results of ImportFile.
 enum ImportFileResult : int {
-    IMPORT_FAILED = -1,  // failed or cancelled: stop; rows of the failing page are gone
-    IMPORT_REFUSED = 0,  // refused before anything was written (message shown): go on
+    IMPORT_FAILED = -1, // failed or cancelled: stop; rows of the failing page are gone
+    IMPORT_REFUSED = 0, // refused before anything was written (message shown): go on
     IMPORT_DONE = 1,
 };
 
@@ -42,6 +42,6 @@ enum ImportFileResult : int {
 //  - parentNode: the destination's node, which names the album of the EXIF side
 //    file; null means the selected node.
 int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, ThumbData* outThumb,
-               QString& sourcePath, QString& folderPath, const QString* itemName, const QPoint* thumbPos, bool isScan,
-               const QString* itemText, FolderData* folder, bool* outFolderCreated, const FolderData* parentNode,
-               bool overrideDateSort, bool dateSort);
+    QString& sourcePath, QString& folderPath, const QString* itemName, const QPoint* thumbPos, bool isScan,
+    const QString* itemText, FolderData* folder, bool* outFolderCreated, const FolderData* parentNode,
+    bool overrideDateSort, bool dateSort);

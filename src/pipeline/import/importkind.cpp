@@ -7,8 +7,8 @@
 #include "platform/imaging/leadex.h"
 #include "platform/ui/messagebox.h"
 #include "store/exif/itemdates.h"
-#include "store/system/mbstring.h"
 #include "store/records/records.h"
+#include "store/system/mbstring.h"
 #include "store/system/systeminfo.h"
 
 #include <QFile>
@@ -32,23 +32,55 @@ const EndingRow kEndingRows[] = {
     {-1, {".WAV"}},
     {IK_SOUND, {".WMA", ".MP3"}},
     {IK_VIDEO,
-     {".AVI", ".DAT", ".MPG", ".MP2", ".ASF", ".WMV", ".MPEG", ".MPEG2", ".3GP", ".3G2", ".MP4", ".MOV"}},
+        {".AVI", ".DAT", ".MPG", ".MP2", ".ASF", ".WMV", ".MPEG", ".MPEG2", ".3GP", ".3G2", ".MP4", ".MOV"}},
 };
 
 // Endings under which an encrypted file counts as an encrypted picture.
-const std::initializer_list<const char*> kPictureEndings = {".BMP", ".EPS", ".GIF", ".JPG", ".PCX",
-                                                            ".DCX", ".PNG", ".PSD", ".RAS", ".TIF",
-                                                            ".WMF", ".TIFF", ".JPEG"};
+const std::initializer_list<const char*> kPictureEndings = {
+    ".BMP", ".EPS", ".GIF", ".JPG", ".PCX", ".DCX", ".PNG", ".PSD", ".RAS", ".TIF", ".WMF", ".TIFF", ".JPEG"};
 
 // Format ids the control reads as pictures that an album takes.
 bool isAcceptedPictureFormat(int format)
 {
     switch (format) {
-    case 1: case 3: case 6: case 10: case 11: case 15: case 16: case 17:
-    case 21: case 22: case 23: case 24: case 25: case 27: case 28: case 29:
-    case 55: case 63: case 64: case 74: case 75: case 76:
-    case 80: case 81: case 82: case 83: case 84: case 85: case 86: case 87: case 88:
-    case 93: case 94: case 95: case 96: case 97: case 98: case 101:
+    case 1:
+    case 3:
+    case 6:
+    case 10:
+    case 11:
+    case 15:
+    case 16:
+    case 17:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 27:
+    case 28:
+    case 29:
+    case 55:
+    case 63:
+    case 64:
+    case 74:
+    case 75:
+    case 76:
+    case 80:
+    case 81:
+    case 82:
+    case 83:
+    case 84:
+    case 85:
+    case 86:
+    case 87:
+    case 88:
+    case 93:
+    case 94:
+    case 95:
+    case 96:
+    case 97:
+    case 98:
+    case 101:
         return true;
     default:
         return false;
@@ -83,8 +115,9 @@ bool DetectImportKind(int* kind, const QString& path, bool showMessage)
         if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) {
             if (showMessage) {
                 BringMainWindowToFront();
-                ShowMessage(QStringLiteral("ファイルを開けませんでした。\nこのファイルは現在使用中です。\n") + path,
-                            QString(), MB_OK | MB_ICONEXCLAMATION);
+                ShowMessage(
+                    QStringLiteral("ファイルを開けませんでした。\nこのファイルは現在使用中です。\n") + path,
+                    QString(), MB_OK | MB_ICONEXCLAMATION);
             }
             return true;
         }
@@ -151,18 +184,37 @@ void InitImportItemData(ItemData* item, int kind, const QString& extension)
     item->ItemNo = 0;
     item->Ext = extension;
     switch (kind) {
-    case IK_TEXT: item->ItemType = IT_TEXT; break;
-    case IK_WEB: item->ItemType = IT_WEB; break;
-    case IK_DOCUMENT: item->ItemType = IT_DOCUMENT; break;
+    case IK_TEXT:
+        item->ItemType = IT_TEXT;
+        break;
+    case IK_WEB:
+        item->ItemType = IT_WEB;
+        break;
+    case IK_DOCUMENT:
+        item->ItemType = IT_DOCUMENT;
+        break;
     case IK_PICTURE:
     case IK_SPOOL:
-    case IK_DRAWING: item->ItemType = IT_PICTURE; break;
-    case IK_VIDEO: item->ItemType = IT_VIDEO; break;
-    case IK_SOUND: item->ItemType = IT_SOUND; break;
-    case IK_PDF: item->ItemType = IT_PDF; break;
-    case IK_ENCRYPTED: item->ItemType = IT_ENCRYPTED_PICTURE; break;
-    case IK_OTHER: item->ItemType = IT_OTHER; break;
-    default: break;
+    case IK_DRAWING:
+        item->ItemType = IT_PICTURE;
+        break;
+    case IK_VIDEO:
+        item->ItemType = IT_VIDEO;
+        break;
+    case IK_SOUND:
+        item->ItemType = IT_SOUND;
+        break;
+    case IK_PDF:
+        item->ItemType = IT_PDF;
+        break;
+    case IK_ENCRYPTED:
+        item->ItemType = IT_ENCRYPTED_PICTURE;
+        break;
+    case IK_OTHER:
+        item->ItemType = IT_OTHER;
+        break;
+    default:
+        break;
     }
     item->ItemDateTime = GetNowSeconds();
     item->FolderNo = 0;

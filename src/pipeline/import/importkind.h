@@ -13,15 +13,15 @@ struct ItemData;
 
 enum ImportKindCode : int {
     IK_TEXT = 1,
-    IK_WEB = 2,         // web page or mail
+    IK_WEB = 2, // web page or mail
     IK_DOCUMENT = 3,
-    IK_PICTURE = 4,     // readable by the imaging control
-    IK_SPOOL = 5,       // virtual-printer spool file ("$$TVC Uni")
-    IK_DRAWING = 6,     // drawing file ("Kez Draw")
+    IK_PICTURE = 4, // readable by the imaging control
+    IK_SPOOL = 5, // virtual-printer spool file ("$$TVC Uni")
+    IK_DRAWING = 6, // drawing file ("Kez Draw")
     IK_VIDEO = 7,
     IK_SOUND = 8,
     IK_PDF = 9,
-    IK_ENCRYPTED = 11,  // a picture encrypted by this program
+    IK_ENCRYPTED = 11, // a picture encrypted by this program
     IK_OTHER = 12,
 };
 

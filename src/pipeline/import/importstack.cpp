@@ -13,7 +13,6 @@
 
 #include <QFile>
 #include <QStringDecoder>
-
 #include <vector>
 
 namespace {
@@ -33,8 +32,8 @@ bool isPlainFileName(const QString& name)
 void refuseName(const QString& name)
 {
     BringMainWindowToFront();
-    ShowMessage(QStringLiteral("不正なファイル名です。\nこのファイルはインポートできません。\n%1").arg(name), QString(),
-                MB_ICONEXCLAMATION);
+    ShowMessage(QStringLiteral("不正なファイル名です。\nこのファイルはインポートできません。\n%1").arg(name),
+        QString(), MB_ICONEXCLAMATION);
 }
 
 QString withSlash(const QString& dir)
@@ -60,9 +59,9 @@ bool readItemText(const QString& path, QString& text)
 } // namespace
 
 int ImportFilesAsStack(CdbDatabase* db, IImportProgress* progress, const QString& stackTitle,
-                       const QString& sourceDir, const QStringList& fileNames, const QStringList* textNames,
-                       const QStringList& titles, const QString& destFolderPath, const QPoint* thumbPos,
-                       bool isScan, FolderData* folder)
+    const QString& sourceDir, const QStringList& fileNames, const QStringList* textNames,
+    const QStringList& titles, const QString& destFolderPath, const QPoint* thumbPos, bool isScan,
+    FolderData* folder)
 {
     if (!db || !folder)
         return 1;
@@ -93,9 +92,9 @@ int ImportFilesAsStack(CdbDatabase* db, IImportProgress* progress, const QString
         QString folderPath = destFolderPath;
         FolderData target = *folder;
         bool created = false;
-        const int r = ImportFile(db, progress, &item, nullptr, source, folderPath, hasTitle ? &titles[i] : nullptr,
-                                 nullptr, isScan, hasText ? &text : nullptr, &target, &created, nullptr, false,
-                                 false);
+        const int r
+            = ImportFile(db, progress, &item, nullptr, source, folderPath, hasTitle ? &titles[i] : nullptr,
+                nullptr, isScan, hasText ? &text : nullptr, &target, &created, nullptr, false, false);
         if (r == IMPORT_FAILED)
             break; // failed or cancelled: the rest of the list is not imported
         if (r != IMPORT_DONE || item.ItemNo <= 0)

@@ -24,9 +24,9 @@ struct FolderData;
 // with a message and left out; a failed or cancelled import ends the list.
 // Returns 1.
 int ImportFilesAsStack(CdbDatabase* db, IImportProgress* progress, const QString& stackTitle,
-                       const QString& sourceDir, const QStringList& fileNames, const QStringList* textNames,
-                       const QStringList& titles, const QString& destFolderPath, const QPoint* thumbPos,
-                       bool isScan, FolderData* folder);
+    const QString& sourceDir, const QStringList& fileNames, const QStringList* textNames,
+    const QStringList& titles, const QString& destFolderPath, const QPoint* thumbPos, bool isScan,
+    FolderData* folder);
 
 // The index in g_ItemArray of the first entry whose item (for a stack: the page
 // it shows) has that number, or -1.

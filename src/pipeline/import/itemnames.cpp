@@ -84,7 +84,7 @@ bool CheckImportFileName(const QString& name, int pageCount)
 }
 
 QString MakeUniqueFileTitle(CdbDatabase* db, int folderNo, int* counter, const QString& folderPath,
-                            const QString& title, const QString& suffix, const QString& extension)
+    const QString& title, const QString& suffix, const QString& extension)
 {
     const bool txt = isTxt(extension);
     QString currentSuffix = suffix;

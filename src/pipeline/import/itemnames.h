@@ -31,7 +31,7 @@ bool CheckImportFileName(const QString& name, int pageCount);
 // title, or, with a database, that the folder's rows hold such an item.
 // folderPath ends in "/".
 QString MakeUniqueFileTitle(CdbDatabase* db, int folderNo, int* counter, const QString& folderPath,
-                            const QString& title, const QString& suffix, const QString& extension);
+    const QString& title, const QString& suffix, const QString& extension);
 
 // The name (title "." extension) with its title made free among the stacks of the
 // folder: title + Format("その%d", n) for the first free n from 2, or the name as

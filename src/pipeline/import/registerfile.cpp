@@ -10,19 +10,20 @@
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exifxml.h"
+#include "store/exif/itemdates.h"
 #include "store/files/filefunctions.h"
 #include "store/files/filekind.h"
-#include "store/exif/itemdates.h"
 #include "store/records/records.h"
-#include "store/services/mainframe.h"
 #include "store/records/siderows.h"
+#include "store/services/mainframe.h"
 
 #include <QApplication>
 #include <QFileInfo>
 
 namespace {
 
-class WaitCursor {
+class WaitCursor
+{
 public:
     WaitCursor()
         : m_on(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
@@ -52,8 +53,8 @@ const QString kNotImportable = QStringLiteral("このファイルはインポー
 
 bool IsJpegExt(const QString& ext)
 {
-    return ext.compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0 ||
-           ext.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0;
+    return ext.compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0
+        || ext.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -67,8 +68,8 @@ int ImportFileToSelectedFolder(const QString& name, ItemData* outItem, ThumbData
     const QString folderPath = g_DesktopManager.GetSelectedFolderDir(true);
     // The name comes from another program: it must name a file in this folder
     // and nothing elsewhere.
-    if (folderPath.isEmpty() || name.isEmpty() || name.contains(u'/') || name.contains(QChar(0)) ||
-        name == QLatin1String(".") || name == QLatin1String("..")) {
+    if (folderPath.isEmpty() || name.isEmpty() || name.contains(u'/') || name.contains(QChar(0))
+        || name == QLatin1String(".") || name == QLatin1String("..")) {
         Warn(kNotImportable + name);
         return REGISTER_SKIPPED;
     }
@@ -76,8 +77,9 @@ int ImportFileToSelectedFolder(const QString& name, ItemData* outItem, ThumbData
 
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot < 0) {
-        Warn(QStringLiteral("拡張子のないファイルをインポートしようとしました。\nこのファイルはインポートできません。\n") +
-             name);
+        Warn(QStringLiteral(
+                 "拡張子のないファイルをインポートしようとしました。\nこのファイルはインポートできません。\n")
+            + name);
         return REGISTER_SKIPPED;
     }
     const QString title = name.left(dot);
@@ -88,9 +90,10 @@ int ImportFileToSelectedFolder(const QString& name, ItemData* outItem, ThumbData
         Warn(kNotImportable + name);
         return REGISTER_SKIPPED;
     case FileKindNeedsNewerQt:
-        Warn(QStringLiteral("QuickTimeのバージョンが古いため、このファイルはインポートできません。バージョンを6.5以上に"
-                            "してください。\n") +
-             name);
+        Warn(QStringLiteral(
+                 "QuickTimeのバージョンが古いため、このファイルはインポートできません。バージョンを6.5以上に"
+                 "してください。\n")
+            + name);
         return REGISTER_SKIPPED;
     default:
         break;

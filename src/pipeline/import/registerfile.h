@@ -14,7 +14,7 @@ struct ThumbData;
 
 enum RegisterFileResult : int {
     REGISTER_FOLDER_FULL = -1, // the folder's item limit is reached (message shown): stop
-    REGISTER_SKIPPED = 0,      // not registered (a message may have been shown)
+    REGISTER_SKIPPED = 0, // not registered (a message may have been shown)
     REGISTER_DONE = 1,
 };
 

@@ -40,7 +40,7 @@ short StorageJpegQuality()
 }
 
 void GetStorageFormat(CLead* control, const QString& path, short* format, short* bits, short* quality,
-                      QString* extension, quint8* keepOriginal, int page)
+    QString* extension, quint8* keepOriginal, int page)
 {
     // The read's status is not needed: a failed read leaves format 0, which
     // the rules store as TIFF.
@@ -50,7 +50,8 @@ void GetStorageFormat(CLead* control, const QString& path, short* format, short*
     NormalizeStorageFormat(format, bits, quality, extension, keepOriginal);
 }
 
-void NormalizeStorageFormat(short* format, short* bits, short* quality, QString* extension, quint8* keepOriginal)
+void NormalizeStorageFormat(
+    short* format, short* bits, short* quality, QString* extension, quint8* keepOriginal)
 {
     const short qualityValue = StorageJpegQuality();
     short f = *format;
@@ -258,7 +259,8 @@ bool IsCompatibleItemKind(short formatBefore, short formatAfter, short bitsBefor
         return true;
     const std::initializer_list<int> jpeg = {10, 21, 23, 98, 101};
     const std::initializer_list<int> tiffJpeg = {11, 22, 24};
-    return (in(formatBefore, jpeg) && in(formatAfter, jpeg)) || (in(formatBefore, tiffJpeg) && in(formatAfter, tiffJpeg));
+    return (in(formatBefore, jpeg) && in(formatAfter, jpeg))
+        || (in(formatBefore, tiffJpeg) && in(formatAfter, tiffJpeg));
 }
 
 bool ApplyScanRotation(CLead* control)

@@ -17,9 +17,10 @@ short StorageJpegQuality();
 // normalised to what the control can write back: *keepOriginal is only ever
 // cleared, *extension (may be null) changes only where a rule says so.
 void GetStorageFormat(CLead* control, const QString& path, short* format, short* bits, short* quality,
-                      QString* extension, quint8* keepOriginal, int page);
+    QString* extension, quint8* keepOriginal, int page);
 // The normalisation alone, on a format id and depth as read (quality is set).
-void NormalizeStorageFormat(short* format, short* bits, short* quality, QString* extension, quint8* keepOriginal);
+void NormalizeStorageFormat(
+    short* format, short* bits, short* quality, QString* extension, quint8* keepOriginal);
 // The user's preference for the picture's kind (1-bit, grey, palette, colour).
 void ApplyStoragePreference(short* format, short* bits, short* quality, QString* extension);
 // Whether a file in the first format and depth may serve unchanged for the second.
@@ -29,7 +30,8 @@ bool ApplyScanRotation(CLead* control);
 
 // The names of the format and colour depth with which the program would store the
 // picture file the control holds.
-void GetImageFileDescription(CLead* control, const QString& fileName, QString* formatText, QString* depthText);
+void GetImageFileDescription(
+    CLead* control, const QString& fileName, QString* formatText, QString* depthText);
 
 // A thumbnail record at its defaults: the date now, size 0 x 0, no bytes; the item
 // number is left as it is.

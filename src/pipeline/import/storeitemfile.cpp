@@ -72,8 +72,8 @@ QString temporaryPath(const QString& folderPath)
 // Saves the picture of g_WorkImage under a temporary name and renames it to the
 // destination, never over an existing file. The control's status; a failed rename
 // is mapped onto the same codes.
-short saveWorkImage(const QString& destination, const QString& folderPath, short format, short bits,
-                    short quality)
+short saveWorkImage(
+    const QString& destination, const QString& folderPath, short format, short bits, short quality)
 {
     const QString temp = temporaryPath(folderPath);
     short status = g_WorkImage.SaveImageFixTiff(temp, format, bits, quality, 0);
@@ -97,8 +97,10 @@ void copyTimeAndClearReadOnly(const QString& sourcePath, const QString& destinat
 {
     const QByteArray src = QFile::encodeName(sourcePath);
     const QByteArray dst = QFile::encodeName(destination);
-    struct stat s {};
-    struct stat d {};
+    struct stat s {
+    };
+    struct stat d {
+    };
     if (::stat(src.constData(), &s) != 0 || ::stat(dst.constData(), &d) != 0)
         return;
     const timespec times[2] = {{0, UTIME_OMIT}, s.st_mtim};
@@ -110,12 +112,12 @@ void copyTimeAndClearReadOnly(const QString& sourcePath, const QString& destinat
 } // namespace
 
 bool StoreItemFile(IImportProgress* progress, int importKind, const QString& folderPath, const QString& title,
-                   const QString& extension, short format, short bits, short quality, const QString& sourcePath,
-                   bool keepOriginal)
+    const QString& extension, short format, short bits, short quality, const QString& sourcePath,
+    bool keepOriginal)
 {
     const QString destination = folderPath + title + QLatin1Char('.') + extension;
-    const bool save = !keepOriginal
-        && (importKind == IK_PICTURE || importKind == IK_SPOOL || importKind == IK_DRAWING);
+    const bool save
+        = !keepOriginal && (importKind == IK_PICTURE || importKind == IK_SPOOL || importKind == IK_DRAWING);
     if (save) {
         if (const short status = saveWorkImage(destination, folderPath, format, bits, quality); status != 0) {
             showSaveFailure(status);
@@ -144,7 +146,8 @@ int ImportCopyProgress(int step, qint64 copied, qint64 length)
         s_importProgressDlg->SetFileName(QStringLiteral("キャンセル処理中..."));
         return -1;
     }
-    const qint64 pos = length > 0 ? kStoreCopyFirstPos + kStoreCopySpan * copied / length : kStoreCopyFirstPos;
+    const qint64 pos
+        = length > 0 ? kStoreCopyFirstPos + kStoreCopySpan * copied / length : kStoreCopyFirstPos;
     s_importProgressDlg->SetPos(int(pos));
     return 0;
 }

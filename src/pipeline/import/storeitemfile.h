@@ -24,8 +24,8 @@ inline constexpr int kStoreDonePos = 84;
 // The save route is taken for a picture, spool page or drawing (kinds 4, 5, 6)
 // when keepOriginal is false; every other file is copied.
 bool StoreItemFile(IImportProgress* progress, int importKind, const QString& folderPath, const QString& title,
-                   const QString& extension, short format, short bits, short quality, const QString& sourcePath,
-                   bool keepOriginal);
+    const QString& extension, short format, short bits, short quality, const QString& sourcePath,
+    bool keepOriginal);
 
 // The copy's progress callback: with a dialog, -1 after a press of its cancel
 // button (its file line then says that the cancel is being handled), else the bar

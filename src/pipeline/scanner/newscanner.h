@@ -5,7 +5,8 @@
 // between calls; whether a scan runs is known to the library and to the frame.
 class QWidget;
 
-class CNewScanner {
+class CNewScanner
+{
 public:
     static constexpr const char* kClassName = "CNewScanner";
 

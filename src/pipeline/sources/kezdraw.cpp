@@ -15,7 +15,7 @@ namespace {
 #endif
 constexpr qint64 kMaxImageBytes = ORRINDA_KEZDRAW_MAX_IMAGE_BYTES;
 
-constexpr char kSignature[9] = { 'K', 'e', 'z', ' ', 'D', 'r', 'a', 'w', '\0' };
+constexpr char kSignature[9] = {'K', 'e', 'z', ' ', 'D', 'r', 'a', 'w', '\0'};
 constexpr qint64 kHeaderSize = 68;
 constexpr qint64 kBmpHeaderSize = 62;
 
@@ -38,9 +38,14 @@ void put32(QByteArray& b, int offset, quint32 v)
 }
 
 // Buffered byte reader over the file.
-class ByteReader {
+class ByteReader
+{
 public:
-    explicit ByteReader(QFile& file) : m_file(file), m_buf(1 << 16, '\0') {}
+    explicit ByteReader(QFile& file)
+        : m_file(file)
+        , m_buf(1 << 16, '\0')
+    {
+    }
 
     // The next byte, or -1 at the end of the file.
     int get()
@@ -64,10 +69,14 @@ private:
 
 // Lays the decoded byte stream (rows of `decodedRow` bytes) into the BMP's rows
 // (of `bmpRow` bytes, zero-filled), never beyond the picture.
-class RowSink {
+class RowSink
+{
 public:
     RowSink(char* rows, qint64 decodedRow, qint64 bmpRow, qint64 height)
-        : m_rows(rows), m_decodedRow(decodedRow), m_bmpRow(bmpRow), m_total(decodedRow * height)
+        : m_rows(rows)
+        , m_decodedRow(decodedRow)
+        , m_bmpRow(bmpRow)
+        , m_total(decodedRow * height)
     {
     }
 

@@ -8,7 +8,7 @@
 enum KezDrawResult : int {
     KEZDRAW_OK = 0,
     KEZDRAW_NOT_DRAWING = -1, // no signature, or a header that describes no picture
-    KEZDRAW_NO_MEMORY = -2,   // the picture cannot be held (or is larger than any drawing)
+    KEZDRAW_NO_MEMORY = -2, // the picture cannot be held (or is larger than any drawing)
     KEZDRAW_CANNOT_OPEN = -10,
 };
 

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
-
 #include <vector>
 
 namespace {
@@ -143,7 +142,7 @@ QByteArray readAll(const QString& path, bool& ok)
 // Handles one collected tag: rewrites a src (or else href) value that names a
 // file inside the root tree.
 QByteArray rewriteTag(const QByteArray& tag, const QString& baseDir, QStringList& found, HtmlCharset charset,
-                      const QString& rootDir)
+    const QString& rootDir)
 {
     if (startsWithNoCase(tag, "<a "))
         return tag;
@@ -183,8 +182,8 @@ QByteArray rewriteTag(const QByteArray& tag, const QString& baseDir, QStringList
     }
     if (value.isEmpty())
         return tag;
-    if (startsWithNoCase(value, "http:") || startsWithNoCase(value, "ftp:") || startsWithNoCase(value, "file:")
-        || (value.size() >= 3 && value[1] == ':' && value[2] == '\\'))
+    if (startsWithNoCase(value, "http:") || startsWithNoCase(value, "ftp:")
+        || startsWithNoCase(value, "file:") || (value.size() >= 3 && value[1] == ':' && value[2] == '\\'))
         return tag;
     // An absolute local path is a link to somewhere else on this machine, never
     // part of the page being archived.
@@ -232,7 +231,8 @@ HtmlCharset DetectHtmlCharsetBytes(const QByteArray& bytes)
     int declared = -1;
     qsizetype jisIn = 0, jisOut = 0, high = 0, sjisLead = 0;
     for (const QByteArray& line : splitPieces(bytes)) {
-        if ((FindNoCase(line, "<meta") >= 0 || FindNoCase(line, "<!--") >= 0) && FindNoCase(line, "charset") >= 0) {
+        if ((FindNoCase(line, "<meta") >= 0 || FindNoCase(line, "<!--") >= 0)
+            && FindNoCase(line, "charset") >= 0) {
             if (FindNoCase(line, "iso-8859") >= 0)
                 declared = HCS_OTHER;
             // A page declared as UTF-8 is no Shift_JIS page, whatever its bytes.
@@ -287,10 +287,18 @@ CHtml2Mht::MimeInfo CHtml2Mht::GetMimeType(const QString& path)
         const char* type;
         bool html;
     } table[] = {
-        {".html", "text/html", true}, {".htm", "text/html", true},        {".asp", "text/html", true},
-        {".css", "text/css", false},  {".gif", "image/gif", false},       {".jpeg", "image/jpeg", false},
-        {".jpg", "image/jpeg", false}, {".png", "image/png", false},      {".bmp", "image/bmp", false},
-        {".au", "audio/au", false},   {".wav", "audio/wav", false},       {".js", "application/x-javascript", false},
+        {".html", "text/html", true},
+        {".htm", "text/html", true},
+        {".asp", "text/html", true},
+        {".css", "text/css", false},
+        {".gif", "image/gif", false},
+        {".jpeg", "image/jpeg", false},
+        {".jpg", "image/jpeg", false},
+        {".png", "image/png", false},
+        {".bmp", "image/bmp", false},
+        {".au", "audio/au", false},
+        {".wav", "audio/wav", false},
+        {".js", "application/x-javascript", false},
     };
     for (const auto& row : table)
         if (ext == QLatin1String(row.ext))
@@ -311,7 +319,8 @@ QByteArray CHtml2Mht::JisToSjisLine(const QByteArray& piece)
             continue;
         }
         const auto c1 = static_cast<unsigned char>(piece[i]);
-        if (twoByte && i + 1 < piece.size() && isJisByte(c1) && isJisByte(static_cast<unsigned char>(piece[i + 1]))) {
+        if (twoByte && i + 1 < piece.size() && isJisByte(c1)
+            && isJisByte(static_cast<unsigned char>(piece[i + 1]))) {
             jisPairToSjis(c1, static_cast<unsigned char>(piece[i + 1]), out);
             i += 2;
             continue;
@@ -407,11 +416,12 @@ QByteArray CHtml2Mht::ToCharRefs(const QString& text)
 
 QString CHtml2Mht::FileUrl(const QString& path)
 {
-    return path.startsWith(QLatin1Char('/')) ? QStringLiteral("file://") + path : QStringLiteral("file:///") + path;
+    return path.startsWith(QLatin1Char('/')) ? QStringLiteral("file://") + path
+                                             : QStringLiteral("file:///") + path;
 }
 
 QByteArray CHtml2Mht::RewriteLinks(const QString& baseDir, const QByteArray& input, QStringList& found,
-                                   HtmlCharset charset, const QString& rootDir)
+    HtmlCharset charset, const QString& rootDir)
 {
     QByteArray out;
     out.reserve(input.size() + input.size() / 8);
@@ -476,7 +486,8 @@ bool CHtml2Mht::Html2Mht(const QString& htmlPath, const QString& mhtPath, const 
         }
         const MimeInfo mime = GetMimeType(path);
         const QString url = FileUrl(path);
-        QByteArray header = "Content-Type: " + mime.type + "\nContent-Transfer-Encoding: base64\nContent-Location: ";
+        QByteArray header
+            = "Content-Type: " + mime.type + "\nContent-Transfer-Encoding: base64\nContent-Location: ";
         header += EncodeWord(cp932::encode(url)) + "\n\n";
 
         written.append(path);

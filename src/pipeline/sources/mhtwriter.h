@@ -31,14 +31,15 @@ HtmlCharset DetectHtmlCharsetBytes(const QByteArray& bytes);
 // case only; -1 when absent.
 qsizetype FindNoCase(const QByteArray& text, const QByteArray& pattern, qsizetype from = 0);
 
-class CHtml2Mht final : public IMhtWriter {
+class CHtml2Mht final : public IMhtWriter
+{
 public:
     // Writes the MHT file (through a temporary file renamed into place). false,
     // with nothing written, when the page cannot be read or the target cannot be
     // written; `taken` then lists what had been gathered. On success `taken`
     // holds the files drawn in besides the page itself, in the order written.
-    bool Html2Mht(const QString& htmlPath, const QString& mhtPath, const QString& workDir,
-                  QStringList& taken) override;
+    bool Html2Mht(
+        const QString& htmlPath, const QString& mhtPath, const QString& workDir, QStringList& taken) override;
 
     struct MimeInfo {
         QByteArray type;
@@ -67,7 +68,7 @@ public:
     // rewriting the references to local files inside `rootDir` (a canonical
     // folder path ending in "/") and appending those files to `found`.
     static QByteArray RewriteLinks(const QString& baseDir, const QByteArray& input, QStringList& found,
-                                   HtmlCharset charset, const QString& rootDir);
+        HtmlCharset charset, const QString& rootDir);
 
     // The file URL of an absolute path.
     static QString FileUrl(const QString& path);

@@ -112,7 +112,7 @@ bool CFolderInfoTask::Collect(const QString& albumRoot, int albumKind, const Des
     // First pass: only the number of items, for the progress range.
     int total = 0;
     {
-        CursorScope cursors { db };
+        CursorScope cursors{db};
         if (!db->FirstFolder())
             return false;
         for (;;) {
@@ -152,7 +152,7 @@ bool CFolderInfoTask::Collect(const QString& albumRoot, int albumKind, const Des
     m_nDataSize = 0;
     int position = 0;
     {
-        CursorScope cursors { db };
+        CursorScope cursors{db};
         if (!db->FirstFolder())
             return false;
         for (;;) {

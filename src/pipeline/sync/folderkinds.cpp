@@ -61,8 +61,8 @@ bool ListWalkableSubfolders(const QString& folderPath, QStringList* names)
         return false;
     // Unsorted: the order the file system gives. Links are left out so that a
     // walk stays inside the album and cannot come back to where it was.
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden, QDir::Unsorted);
+    const QFileInfoList entries = dir.entryInfoList(
+        QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden, QDir::Unsorted);
     for (const QFileInfo& entry : entries) {
         if (entry.isSymLink() || !IsItemCandidate(entry.fileName(), true))
             continue;
@@ -79,8 +79,8 @@ bool IsForbiddenLocalFolder(const FolderData& node, const QString& path)
     if (NormalizeFolderKind(node.Kind) != NK_LOCAL_ALBUM)
         return false;
     const int where = ClassifyFolderLocation(path);
-    return where == FolderIsProgram || where == FolderInProgram || where == FolderIsSystem ||
-           where == FolderInSystem || where == FolderSystemUnknown;
+    return where == FolderIsProgram || where == FolderInProgram || where == FolderIsSystem
+        || where == FolderInSystem || where == FolderSystemUnknown;
 }
 
 bool collect(const FolderData& node, QStringList& paths, QSet<QString>& visited)

@@ -1,27 +1,27 @@
 #include "pipeline/sync/foldersync.h"
 
 #include "pipeline/crypto/encryptfile.h"
-#include "pipeline/sync/folderkinds.h"
 #include "pipeline/import/importfile.h"
 #include "pipeline/import/importkind.h"
+#include "pipeline/sync/folderkinds.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/imaging/formattables.h"
 #include "platform/imaging/leadex.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/messagebox.h"
-#include "store/desktop/albumpaths.h"
 #include "store/db/dbdatabase.h"
+#include "store/desktop/albumpaths.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exifxml.h"
+#include "store/exif/itemdates.h"
 #include "store/files/filefunctions.h"
 #include "store/files/filekind.h"
-#include "store/exif/itemdates.h"
 #include "store/records/records.h"
+#include "store/records/siderows.h"
 #include "store/services/mainframe.h"
 #include "store/services/progress.h"
 #include "store/sidefiles/sidefiles.h"
 #include "store/sidefiles/sidefolderrule.h"
-#include "store/records/siderows.h"
 #include "store/system/systeminfo.h"
 
 #include <QDir>
@@ -45,8 +45,23 @@ bool IsExifFormat(int format)
 bool IsMultiPageFormat(int format)
 {
     switch (format) {
-    case 1: case 3: case 11: case 17: case 22: case 24: case 25: case 27: case 28: case 29:
-    case 85: case 86: case 87: case 88: case 93: case 94: case 95:
+    case 1:
+    case 3:
+    case 11:
+    case 17:
+    case 22:
+    case 24:
+    case 25:
+    case 27:
+    case 28:
+    case 29:
+    case 85:
+    case 86:
+    case 87:
+    case 88:
+    case 93:
+    case 94:
+    case 95:
         return true;
     default:
         return false;
@@ -58,10 +73,10 @@ bool IsListedVideoName(const QString& name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString ext = (dot < 0 ? name : name.mid(dot)).toUpper();
-    static const QSet<QString> videos{QStringLiteral(".AVI"),  QStringLiteral(".MPG"),   QStringLiteral(".MPEG"),
-                                      QStringLiteral(".MPEG2"), QStringLiteral(".WMV"),  QStringLiteral(".DAT"),
-                                      QStringLiteral(".ASF"),  QStringLiteral(".MOV"),   QStringLiteral(".3GP"),
-                                      QStringLiteral(".3G2"),  QStringLiteral(".MP4"),   QStringLiteral(".MP2")};
+    static const QSet<QString> videos{QStringLiteral(".AVI"), QStringLiteral(".MPG"), QStringLiteral(".MPEG"),
+        QStringLiteral(".MPEG2"), QStringLiteral(".WMV"), QStringLiteral(".DAT"), QStringLiteral(".ASF"),
+        QStringLiteral(".MOV"), QStringLiteral(".3GP"), QStringLiteral(".3G2"), QStringLiteral(".MP4"),
+        QStringLiteral(".MP2")};
     return videos.contains(ext);
 }
 
@@ -75,16 +90,16 @@ bool MayHoldPages(const QString& path)
     char head[4] = {};
     if (file.read(head, 4) != 4)
         return true;
-    if ((head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
-        (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42))
+    if ((head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0)
+        || (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42))
         return true;
     return uchar(head[0]) == 0x0A; // PCX
 }
 
 bool IsJpegExt(const QString& ext)
 {
-    return ext.compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0 ||
-           ext.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0;
+    return ext.compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0
+        || ext.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0;
 }
 
 bool Cancelled(IRefreshProgress* progress)
@@ -110,15 +125,24 @@ bool FileOnDisk(const QString& path)
 int ItemTypeOfKind(int kind)
 {
     switch (kind) {
-    case IK_TEXT: return IT_TEXT;
-    case IK_WEB: return IT_WEB;
-    case IK_DOCUMENT: return IT_DOCUMENT;
-    case IK_PICTURE: return IT_PICTURE;
-    case IK_VIDEO: return IT_VIDEO;
-    case IK_SOUND: return IT_SOUND;
-    case IK_PDF: return IT_PDF;
-    case IK_ENCRYPTED: return IT_ENCRYPTED_PICTURE;
-    default: return IT_OTHER;
+    case IK_TEXT:
+        return IT_TEXT;
+    case IK_WEB:
+        return IT_WEB;
+    case IK_DOCUMENT:
+        return IT_DOCUMENT;
+    case IK_PICTURE:
+        return IT_PICTURE;
+    case IK_VIDEO:
+        return IT_VIDEO;
+    case IK_SOUND:
+        return IT_SOUND;
+    case IK_PDF:
+        return IT_PDF;
+    case IK_ENCRYPTED:
+        return IT_ENCRYPTED_PICTURE;
+    default:
+        return IT_OTHER;
     }
 }
 
@@ -138,8 +162,8 @@ bool IsForbiddenLocalFolder(int nodeKind, const QString& path)
     if (NormalizeFolderKind(nodeKind) != NK_LOCAL_ALBUM)
         return false;
     const int where = ClassifyFolderLocation(path);
-    return where == FolderIsProgram || where == FolderInProgram || where == FolderIsSystem ||
-           where == FolderInSystem || where == FolderSystemUnknown;
+    return where == FolderIsProgram || where == FolderInProgram || where == FolderIsSystem
+        || where == FolderInSystem || where == FolderSystemUnknown;
 }
 
 struct ListedFile {
@@ -253,8 +277,8 @@ bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
         QDir dir(path);
         if (!dir.exists())
             return false;
-        const QFileInfoList entries =
-            dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+        const QFileInfoList entries
+            = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
         for (const QFileInfo& info : entries) {
             const QString name = info.fileName();
             // Links are not followed out of the album; an item that already
@@ -265,8 +289,8 @@ bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
                 continue;
             if (!IsListedVideoName(name)) {
                 const QString full = path + u'/' + name;
-                if (MayHoldPages(full) && g_WorkImage.ReadFileInfo(full, 0, 0) == 0 &&
-                    IsMultiPageFormat(g_WorkImage.InfoFormat()) && g_WorkImage.InfoPageCount() > 1) {
+                if (MayHoldPages(full) && g_WorkImage.ReadFileInfo(full, 0, 0) == 0
+                    && IsMultiPageFormat(g_WorkImage.InfoFormat()) && g_WorkImage.InfoPageCount() > 1) {
                     multiPage.insert(name);
                     continue;
                 }
@@ -313,8 +337,8 @@ bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
         if (at >= 0 && !listed[size_t(at)].consumed) {
             listed[size_t(at)].consumed = true;
             const QString side = ExifSideFilePath(dbPath, item.ItemNo);
-            if (item.ItemType == IT_PICTURE && IsJpegExt(item.Ext) && !side.isEmpty() &&
-                !sideFiles.contains(QFileInfo(side).fileName())) {
+            if (item.ItemType == IT_PICTURE && IsJpegExt(item.Ext) && !side.isEmpty()
+                && !sideFiles.contains(QFileInfo(side).fileName())) {
                 const QString full = path + u'/' + name;
                 if (g_WorkImage.ReadFileInfo(full, 0, 0) == 0 && IsExifFormat(g_WorkImage.InfoFormat()))
                     WriteItemExifXml(g_DesktopManager, item, folder, folder.Kind, folder.DesktopNo, true);
@@ -347,15 +371,15 @@ bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
         if (Cancelled(progress))
             return true;
         if (AddNewFolderFiles(progress, prefix, node, path, file.name, file.name.toUpper(), count, limit, 1,
-                              nullptr, nullptr))
+                nullptr, nullptr))
             return true;
     }
     return false;
 }
 
 bool AddNewFolderFiles(IRefreshProgress* progress, QString prefix, FolderData& node, QString folderPath,
-                       QString name, QString upperName, int& count, int limit, int thumbFlag, ItemData* outItem,
-                       ThumbData* outThumb)
+    QString name, QString upperName, int& count, int limit, int thumbFlag, ItemData* outItem,
+    ThumbData* outThumb)
 {
     if (GetFileKind(name) != FileKindAlbum)
         return false;
@@ -398,8 +422,8 @@ bool AddNewFolderFiles(IRefreshProgress* progress, QString prefix, FolderData& n
             QString dest = folderPath + u'/';
             FolderData target = node;
             bool created = false;
-            const int result = ImportFile(&g_DesktopManager.m_db, nullptr, nullptr, nullptr, source, dest, nullptr,
-                                          nullptr, false, nullptr, &target, &created, &node, true, false);
+            const int result = ImportFile(&g_DesktopManager.m_db, nullptr, nullptr, nullptr, source, dest,
+                nullptr, nullptr, false, nullptr, &target, &created, &node, true, false);
             if (created && result != IMPORT_DONE)
                 RemoveEmptyImportFolder(dest, node.Kind, node.DesktopNo);
             if (result == IMPORT_DONE) {
@@ -415,8 +439,9 @@ bool AddNewFolderFiles(IRefreshProgress* progress, QString prefix, FolderData& n
 
     if (count + 1 > limit) {
         BringMainWindowToFront();
-        ShowMessage(folderPath + QStringLiteral("\nこのフォルダは登録上限を超えました。\n追加登録できません。"),
-                    QString(), MB_OK);
+        ShowMessage(
+            folderPath + QStringLiteral("\nこのフォルダは登録上限を超えました。\n追加登録できません。"),
+            QString(), MB_OK);
         return true;
     }
     ++count;
@@ -437,8 +462,8 @@ bool AddNewFolderFiles(IRefreshProgress* progress, QString prefix, FolderData& n
         return false;
 
     bool dated = false;
-    if (!encrypted && IsJpegExt(ext) && g_WorkImage.ReadFileInfo(full, 0, 0) == 0 &&
-        IsExifFormat(g_WorkImage.InfoFormat())) {
+    if (!encrypted && IsJpegExt(ext) && g_WorkImage.ReadFileInfo(full, 0, 0) == 0
+        && IsExifFormat(g_WorkImage.InfoFormat())) {
         // The side file takes the shooting date from the file: the new row's
         // date is only the present moment.
         WriteItemExifXml(g_DesktopManager, item, node, node.Kind, node.DesktopNo, false);

@@ -40,8 +40,8 @@ bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node);
 // for every file that passes the limit test. thumbFlag goes to
 // MakeItemThumbnail. outItem / outThumb (may be null) receive the new records.
 bool AddNewFolderFiles(IRefreshProgress* progress, QString prefix, FolderData& node, QString folderPath,
-                       QString name, QString upperName, int& count, int limit, int thumbFlag, ItemData* outItem,
-                       ThumbData* outThumb);
+    QString name, QString upperName, int& count, int limit, int thumbFlag, ItemData* outItem,
+    ThumbData* outThumb);
 
 // The display name of a folder in the progress texts: the album folder and the
 // folder's Path, or "(" + the medium's label + ")" + Path on a removable medium.

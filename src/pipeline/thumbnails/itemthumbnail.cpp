@@ -6,11 +6,11 @@
 #include "platform/imaging/formattables.h"
 #include "platform/imaging/leadex.h"
 #include "platform/video/videoframegrabber.h"
-#include "store/records/annotationline.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/records/annotationline.h"
 #include "store/records/records.h"
-#include "store/services/mainframe.h"
 #include "store/records/siderows.h"
+#include "store/services/mainframe.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -32,11 +32,13 @@ Route routeFor(const ItemData& item)
     const QString ext = item.Ext.toLower();
     if (ext.isEmpty())
         return Route::None;
-    static const QString frameExtensions = QStringLiteral("*.mpg|*.mpeg|*.mp2|*.mpg2|*.mpeg2|*.avi|*.wmv|*.asf|*.dat|");
-    if (!ext.contains(QLatin1Char('|')) && frameExtensions.contains(QLatin1Char('.') + ext + QLatin1Char('|')))
+    static const QString frameExtensions
+        = QStringLiteral("*.mpg|*.mpeg|*.mp2|*.mpg2|*.mpeg2|*.avi|*.wmv|*.asf|*.dat|");
+    if (!ext.contains(QLatin1Char('|'))
+        && frameExtensions.contains(QLatin1Char('.') + ext + QLatin1Char('|')))
         return Route::Frame;
-    if (ext == QLatin1String("mov") || ext == QLatin1String("3gp") || ext == QLatin1String("3g2") ||
-        ext == QLatin1String("mp4"))
+    if (ext == QLatin1String("mov") || ext == QLatin1String("3gp") || ext == QLatin1String("3g2")
+        || ext == QLatin1String("mp4"))
         return Route::MovieFrame;
     return Route::None;
 }
@@ -162,8 +164,8 @@ void drawItemAnnotations(qint32 itemNo, int thumbWidth, int thumbHeight, float s
     if (!g_DesktopManager.m_db.GetAnnotations(annotations) || annotations.Lines.isEmpty())
         return;
     if (g_WorkImage.PictureBits() != 24) {
-        if (g_WorkImage.ResizePicture(float(3 * thumbWidth), float(3 * thumbHeight), IMG_RESIZE_RESAMPLE) != 0 ||
-            g_WorkImage.SetColorResolution(24, IMG_PALETTE_OPTIMIZED, 0, 0) != 0 || fullHeight <= 0)
+        if (g_WorkImage.ResizePicture(float(3 * thumbWidth), float(3 * thumbHeight), IMG_RESIZE_RESAMPLE) != 0
+            || g_WorkImage.SetColorResolution(24, IMG_PALETTE_OPTIMIZED, 0, 0) != 0 || fullHeight <= 0)
             return;
         scale = float(3 * thumbHeight) / fullHeight;
     }
@@ -176,8 +178,8 @@ void drawItemAnnotations(qint32 itemNo, int thumbWidth, int thumbHeight, float s
 
 } // namespace
 
-bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const QString& path, double framePos,
-                       bool scanRotation)
+bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const QString& path,
+    double framePos, bool scanRotation)
 {
     if (enable == 0 || !thumb || (item.ExtFlag & 0x1))
         return false;
@@ -207,7 +209,7 @@ bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const
                     fullHeight = info.InfoHeight();
                     int tw = 0, th = 0;
                     ComputeThumbSize(int(fullWidth), int(fullHeight), info.InfoXResolution(),
-                                     info.InfoYResolution(), &tw, &th);
+                        info.InfoYResolution(), &tw, &th);
                     if (tw > 0 && th > 0)
                         g_WorkImage.SetLoadSizeHint(3 * tw, 3 * th);
                 }
@@ -232,14 +234,14 @@ bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const
             }
         }
         // Without a usable file size (or after a turn) the picture held is the full one.
-        if (fullWidth <= 0 || fullHeight <= 0 || (scanRotation && !exifRoute) || heldWidth > fullWidth ||
-            heldHeight > fullHeight) {
+        if (fullWidth <= 0 || fullHeight <= 0 || (scanRotation && !exifRoute) || heldWidth > fullWidth
+            || heldHeight > fullHeight) {
             fullWidth = heldWidth;
             fullHeight = heldHeight;
         }
         if (!exifRoute)
-            ComputeThumbSize(int(fullWidth), int(fullHeight), g_WorkImage.XResolution(), g_WorkImage.YResolution(),
-                             &thumbWidth, &thumbHeight);
+            ComputeThumbSize(int(fullWidth), int(fullHeight), g_WorkImage.XResolution(),
+                g_WorkImage.YResolution(), &thumbWidth, &thumbHeight);
         if (thumbWidth <= 0 || thumbHeight <= 0)
             return false;
         // The annotations' scale: the share of the full width that the picture
@@ -258,9 +260,9 @@ bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const
     // Finish: bilevel pages are taken to four times the size without resampling,
     // made grey and then resampled, so that their strokes stay visible as grey.
     if (g_WorkImage.PictureBits() == 1) {
-        if (g_WorkImage.ResizePicture(float(4 * thumbWidth), float(4 * thumbHeight), IMG_RESIZE_FAST) != 0 ||
-            g_WorkImage.ConvertToGrey(8) != 0 ||
-            g_WorkImage.ResizePicture(float(thumbWidth), float(thumbHeight), IMG_RESIZE_RESAMPLE) != 0)
+        if (g_WorkImage.ResizePicture(float(4 * thumbWidth), float(4 * thumbHeight), IMG_RESIZE_FAST) != 0
+            || g_WorkImage.ConvertToGrey(8) != 0
+            || g_WorkImage.ResizePicture(float(thumbWidth), float(thumbHeight), IMG_RESIZE_RESAMPLE) != 0)
             return false;
     } else if (!exifRoute) {
         if (g_WorkImage.ResizePicture(float(thumbWidth), float(thumbHeight), IMG_RESIZE_RESAMPLE) != 0)

@@ -21,5 +21,5 @@ inline constexpr short kThumbFormatPng = 75;
 // call loads by the scan-rotation preference. true when `thumb` was filled; a
 // picture file that cannot be loaded gives false with thumb->ItemNo = -1, every
 // other failure leaves `thumb` as it was.
-bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const QString& path, double framePos,
-                       bool scanRotation);
+bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const QString& path,
+    double framePos, bool scanRotation);

@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
-
 #include <cstring>
 
 namespace {

@@ -24,13 +24,13 @@ constexpr qsizetype kClipboardTextField = 261;
 
 // One record: an item of an album's folder.
 struct ClipboardItemRecord {
-    qint32 AlbumKind = 0;    // 274 local, 290 network, 322 removable
+    qint32 AlbumKind = 0; // 274 local, 290 network, 322 removable
     quint32 MediaSerial = 0; // the volume serial stored in the album's registration
-    QString AlbumDir;        // folder of the album's database file, no trailing "/"; empty for removable
-    QString FolderPath;      // the folder's path relative to the album root ("" for the top folder)
-    qint32 IsStack = 0;      // 1 when the record stands for a stack
-    QString Title;           // the item's title (a stack: its shown page's)
-    QString Ext;             // the item's extension (likewise)
+    QString AlbumDir; // folder of the album's database file, no trailing "/"; empty for removable
+    QString FolderPath; // the folder's path relative to the album root ("" for the top folder)
+    qint32 IsStack = 0; // 1 when the record stands for a stack
+    QString Title; // the item's title (a stack: its shown page's)
+    QString Ext; // the item's extension (likewise)
 };
 
 // The format's name, and the MIME type it travels under through Qt (the form

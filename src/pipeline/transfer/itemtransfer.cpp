@@ -1,19 +1,19 @@
 #include "pipeline/transfer/itemtransfer.h"
 
-#include "pipeline/transfer/clipboardblock.h"
 #include "pipeline/import/importfile.h"
+#include "pipeline/transfer/clipboardblock.h"
 #include "platform/ui/messagebox.h"
-#include "store/files/copyfileprogress.h"
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopdbaccess.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/files/copyfileprogress.h"
 #include "store/files/filefunctions.h"
 #include "store/files/filekind.h"
-#include "store/system/mbstring.h"
+#include "store/records/siderows.h"
 #include "store/services/mainframe.h"
 #include "store/services/progress.h"
 #include "store/sidefiles/sidefiles.h"
-#include "store/records/siderows.h"
+#include "store/system/mbstring.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -139,7 +139,7 @@ bool ReadUnits(CdbDatabase* db, const ItemData& item, std::vector<Unit>& units)
 {
     units.clear();
     if (item.ItemType != IT_STACK) {
-        units.push_back({ item, item.Title + u'.' + item.Ext });
+        units.push_back({item, item.Title + u'.' + item.Ext});
         return true;
     }
     if (!db->FirstStackPage(item.ItemNo))
@@ -153,7 +153,7 @@ bool ReadUnits(CdbDatabase* db, const ItemData& item, std::vector<Unit>& units)
         }
         if (end)
             break;
-        units.push_back({ page, page.Title + u'.' + page.Ext });
+        units.push_back({page, page.Title + u'.' + page.Ext});
     }
     db->EndItem();
     return !units.empty();
@@ -562,7 +562,7 @@ bool DropItemRecordsOnFolder(const FolderData& dest, const QList<ClipboardItemRe
             if (shown && g_host)
                 g_host->CloseCopyProgress(dlg);
         }
-    } dialogScope { dlg, shown };
+    } dialogScope{dlg, shown};
 
     for (const ClipboardItemRecord& record : records) {
         const int albumNo = FindRecordAlbum(record);

@@ -22,7 +22,8 @@ int& handOverWait()
 }
 
 // Wait cursor for the whole call, off again on every return.
-class WaitCursor {
+class WaitCursor
+{
 public:
     WaitCursor()
         : m_on(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
@@ -44,7 +45,8 @@ private:
 
 // The main window stays disabled while the mail program composes, as with any
 // modal dialog of the program.
-class DisabledMainWindow {
+class DisabledMainWindow
+{
 public:
     DisabledMainWindow()
         : m_window(MainWindow())

@@ -34,7 +34,7 @@ void CDaoDatabase::Open(const QString& lpszName, bool bExclusive, bool bReadOnly
 {
     if (IsOpen())
         throw CDaoException(DAOERR_INVALID_OPERATION,
-                            QStringLiteral("データベースは既に開かれています。(%1)").arg(m_strName));
+            QStringLiteral("データベースは既に開かれています。(%1)").arg(m_strName));
     if (lpszName.isEmpty())
         throw CDaoException(DAOERR_FILE_NOT_FOUND, QString());
     CheckConnectPassword(lpszConnect);
@@ -44,7 +44,7 @@ void CDaoDatabase::Open(const QString& lpszName, bool bExclusive, bool bReadOnly
     const QFileInfo info(lpszName);
     if (info.exists() && info.isFile() && info.size() == 0)
         throw CDaoException(DAOERR_UNRECOGNIZED_FORMAT,
-                            QStringLiteral("データベースの形式を認識できません。(%1)").arg(lpszName));
+            QStringLiteral("データベースの形式を認識できません。(%1)").arg(lpszName));
 
     Connection db = OpenConnection(lpszName, bReadOnly);
     if (bExclusive)
@@ -70,8 +70,8 @@ void CDaoDatabase::Open(const QString& lpszName, bool bExclusive, bool bReadOnly
         // "held exclusively" one.
         const int rc = sqlite3_exec(db.get(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
         if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
-            throw CDaoException(DAOERR_FILE_IN_USE,
-                                QStringLiteral("ファイルは既に使用されています。(%1)").arg(lpszName));
+            throw CDaoException(
+                DAOERR_FILE_IN_USE, QStringLiteral("ファイルは既に使用されています。(%1)").arg(lpszName));
         if (rc != SQLITE_OK)
             ThrowLastError(db.get(), rc, lpszName);
         Exec(db.get(), "COMMIT");
@@ -112,6 +112,5 @@ void CDaoDatabase::Execute(const QString& lpszSQL, const DaoParams& params, DaoO
         throw CDaoException(DAOERR_OBJECT_INVALID, QString());
     Statement st = Prepare(m_db, lpszSQL);
     Bind(m_db, st.get(), params);
-    while (Step(m_db, st.get())) {
-    }
+    while (Step(m_db, st.get())) { }
 }

@@ -29,7 +29,8 @@ enum DaoOption : int {
     dbFailOnError = 128,
 };
 
-class CDaoDatabase {
+class CDaoDatabase
+{
 public:
     CDaoDatabase();
     virtual ~CDaoDatabase(); // closes the database when it is still open
@@ -45,7 +46,7 @@ public:
     // DAOERR_UNRECOGNIZED_FORMAT / DAOERR_DAMAGED (not a database, or damaged),
     // DAOERR_CANNOT_OPEN_FILE (permission, a folder ...), DAOERR_DISK_IO.
     virtual void Open(const QString& lpszName, bool bExclusive = false, bool bReadOnly = false,
-                      const QString& lpszConnect = QString());
+        const QString& lpszConnect = QString());
     // Closes the database and every recordset still open on it; a transaction
     // still open is rolled back. Closing a closed database does nothing.
     virtual void Close();

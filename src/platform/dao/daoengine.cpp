@@ -1,6 +1,5 @@
-#include "platform/dao/daoengine_p.h"
-
 #include "platform/dao/daodatabase.h"
+#include "platform/dao/daoengine_p.h"
 #include "platform/dao/daoexception.h"
 
 #include <QFile>
@@ -52,7 +51,8 @@ Statement Prepare(sqlite3* db, const QString& sql)
     for (const char* p = tail; p && *p; ++p) {
         if (*p != ';' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
             throw CDaoException(DAOERR_SQL_SYNTAX,
-                                QStringLiteral("SQL ステートメントが正しくありません。(一度に実行できるステートメントは一つです)"));
+                QStringLiteral(
+                    "SQL ステートメントが正しくありません。(一度に実行できるステートメントは一つです)"));
     }
     return st;
 }
@@ -75,8 +75,8 @@ void BindValue(sqlite3* db, sqlite3_stmt* st, int index, const COleVariant& v)
         break;
     case COleVariant::VT_BSTR: {
         const QByteArray u = v.ToString().toUtf8();
-        rc = sqlite3_bind_text64(st, index, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT,
-                                 SQLITE_UTF8);
+        rc = sqlite3_bind_text64(
+            st, index, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
         break;
     }
     case COleVariant::VT_BINARY: {
@@ -99,9 +99,9 @@ void Bind(sqlite3* db, sqlite3_stmt* st, const DaoParams& params)
     const int expected = sqlite3_bind_parameter_count(st);
     if (expected != params.size())
         throw CDaoException(DAOERR_TOO_FEW_PARAMETERS,
-                            QStringLiteral("パラメータの数が一致しません。(必要 %1、指定 %2)")
-                                .arg(expected)
-                                .arg(params.size()));
+            QStringLiteral("パラメータの数が一致しません。(必要 %1、指定 %2)")
+                .arg(expected)
+                .arg(params.size()));
     for (int i = 0; i < expected; ++i)
         BindValue(db, st, i + 1, params.at(i));
 }
@@ -154,8 +154,8 @@ COleVariant ColumnValue(sqlite3_stmt* st, int col, FieldKind kind)
     case FieldKind::Text:
         if (stored == SQLITE_BLOB)
             break;
-        return COleVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
-                                             sqlite3_column_bytes(st, col)));
+        return COleVariant(QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col)));
     case FieldKind::Binary:
     case FieldKind::Unknown:
         break;
@@ -167,12 +167,13 @@ COleVariant ColumnValue(sqlite3_stmt* st, int col, FieldKind kind)
     case SQLITE_FLOAT:
         return COleVariant(sqlite3_column_double(st, col));
     case SQLITE_TEXT:
-        return COleVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
-                                             sqlite3_column_bytes(st, col)));
+        return COleVariant(QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col)));
     default: {
         const void* data = sqlite3_column_blob(st, col);
         const int size = sqlite3_column_bytes(st, col);
-        return COleVariant(data && size > 0 ? QByteArray(static_cast<const char*>(data), size) : QByteArray(""));
+        return COleVariant(
+            data && size > 0 ? QByteArray(static_cast<const char*>(data), size) : QByteArray(""));
     }
     }
 }

@@ -28,7 +28,8 @@ QString describe(long code)
     case DAOERR_BAD_PASSWORD:
         return QStringLiteral("パスワードが正しくありません。");
     case DAOERR_NO_TRANSACTION:
-        return QStringLiteral("トランザクションが開始されていないため、コミットまたはロールバックできません。");
+        return QStringLiteral(
+            "トランザクションが開始されていないため、コミットまたはロールバックできません。");
     case DAOERR_DISK_IO:
         return QStringLiteral("ディスクまたはネットワークのエラーが発生しました。");
     case DAOERR_FILE_IN_USE:
@@ -114,8 +115,8 @@ long CDaoException::ErrorNumberFor(int engineCode, int systemErrno)
     }
 }
 
-void CDaoException::ThrowEngineError(int engineCode, int systemErrno, const QString& engineText,
-                                     const QString& context)
+void CDaoException::ThrowEngineError(
+    int engineCode, int systemErrno, const QString& engineText, const QString& context)
 {
     if ((engineCode & 0xFF) == SQLITE_NOMEM)
         throw CMemoryException();

@@ -12,7 +12,7 @@
 // Engine error numbers. Callers tell failures apart by these numbers, which keep
 // their long-established values.
 enum DaoErrorNumber : long {
-    DAOERR_GENERIC = 3000,               // any failure without a number of its own
+    DAOERR_GENERIC = 3000, // any failure without a number of its own
     DAOERR_INVALID_ARGUMENT = 3001,
     DAOERR_NO_CURRENT_RECORD_UPDATE = 3020, // Update or CancelUpdate without AddNew or Edit
     DAOERR_NO_CURRENT_RECORD = 3021,
@@ -23,19 +23,19 @@ enum DaoErrorNumber : long {
     DAOERR_BAD_PASSWORD = 3031,
     DAOERR_NO_TRANSACTION = 3034,
     DAOERR_DISK_IO = 3043,
-    DAOERR_FILE_IN_USE = 3045,           // the file is open elsewhere; an exclusive open is refused
-    DAOERR_DAMAGED = 3049,               // the file is a database but damaged
-    DAOERR_CANNOT_OPEN_FILE = 3051,      // no permission, a folder, a medium that is gone ...
+    DAOERR_FILE_IN_USE = 3045, // the file is open elsewhere; an exclusive open is refused
+    DAOERR_DAMAGED = 3049, // the file is a database but damaged
+    DAOERR_CANNOT_OPEN_FILE = 3051, // no permission, a folder, a medium that is gone ...
     DAOERR_TOO_FEW_PARAMETERS = 3061,
     DAOERR_SQL_SYNTAX = 3075,
     DAOERR_NOT_A_VALID_BOOKMARK = 3159,
     DAOERR_RECORD_DELETED = 3167,
     DAOERR_DATABASE_EXISTS = 3204,
     DAOERR_INVALID_OPERATION = 3219,
-    DAOERR_ITEM_NOT_FOUND = 3265,        // no field of that name
-    DAOERR_UNRECOGNIZED_FORMAT = 3343,   // not a database at all
-    DAOERR_OPENED_EXCLUSIVELY = 3356,    // another process holds the database exclusively
-    DAOERR_OBJECT_INVALID = 3420,        // the database or recordset is not open
+    DAOERR_ITEM_NOT_FOUND = 3265, // no field of that name
+    DAOERR_UNRECOGNIZED_FORMAT = 3343, // not a database at all
+    DAOERR_OPENED_EXCLUSIVELY = 3356, // another process holds the database exclusively
+    DAOERR_OBJECT_INVALID = 3420, // the database or recordset is not open
     DAOERR_TYPE_MISMATCH = 3464,
 };
 
@@ -43,7 +43,8 @@ enum DaoErrorNumber : long {
 // only failures for which repairing the file can help.
 bool IsDamagedDatabaseError(long errorCode);
 
-class CDaoException : public std::exception {
+class CDaoException : public std::exception
+{
 public:
     CDaoException(long errorCode, const QString& description);
 
@@ -58,8 +59,8 @@ public:
     // codes allowed), the operating system's errno of the failing file call (0 when
     // none), the engine's own text and what was being done (a file name, for
     // instance). Throws CMemoryException instead when the engine ran out of memory.
-    [[noreturn]] static void ThrowEngineError(int engineCode, int systemErrno, const QString& engineText,
-                                              const QString& context = QString());
+    [[noreturn]] static void ThrowEngineError(
+        int engineCode, int systemErrno, const QString& engineText, const QString& context = QString());
     // The error number that an engine result code maps onto.
     static long ErrorNumberFor(int engineCode, int systemErrno);
 
@@ -67,12 +68,14 @@ private:
     QByteArray m_what;
 };
 
-class CMemoryException : public std::exception {
+class CMemoryException : public std::exception
+{
 public:
     const char* what() const noexcept override { return "MemoryException"; }
 };
 
-class CFileException : public std::exception {
+class CFileException : public std::exception
+{
 public:
     // The causes keep the class library's numbering.
     enum Cause {

@@ -16,17 +16,22 @@
 
 class CDaoRecordset;
 
-class CDaoFieldExchange {
+class CDaoFieldExchange
+{
 public:
     enum Operation {
-        BindField,   // resolve each name to a column of the open recordset
-        Fixup,       // current row -> members
+        BindField, // resolve each name to a column of the open recordset
+        Fixup, // current row -> members
         ResetFields, // AddNew: members to their empty values
-        Collect,     // Update: members -> changed values
+        Collect, // Update: members -> changed values
     };
     enum FieldKind { Long, Text, DateTime, Bool, Single, Double, Binary };
 
-    CDaoFieldExchange(Operation op, CDaoRecordset* prs) : m_nOperation(op), m_prs(prs) {}
+    CDaoFieldExchange(Operation op, CDaoRecordset* prs)
+        : m_nOperation(op)
+        , m_prs(prs)
+    {
+    }
 
     const Operation m_nOperation;
     CDaoRecordset* const m_prs;

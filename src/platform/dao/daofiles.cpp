@@ -1,6 +1,5 @@
-#include "platform/dao/daofiles_p.h"
-
 #include "platform/dao/daoexception.h"
+#include "platform/dao/daofiles_p.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -34,8 +33,9 @@ void syncPath(const QString& path, int flags)
 QString MakeTempBeside(const QString& target)
 {
     const QFileInfo info(target);
-    QByteArray pattern =
-        QFile::encodeName(info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + info.fileName()) + ".XXXXXX";
+    QByteArray pattern
+        = QFile::encodeName(info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + info.fileName())
+        + ".XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         throw CFileException::FromErrno(errno, target);

@@ -92,9 +92,9 @@ std::optional<QString> keysetTail(const QString& sql)
                 if (fromEnd < 0 && word == QLatin1String("FROM"))
                     fromEnd = j;
                 else if (word == QLatin1String("GROUP") || word == QLatin1String("UNION")
-                         || word == QLatin1String("INTERSECT") || word == QLatin1String("EXCEPT")
-                         || word == QLatin1String("HAVING") || word == QLatin1String("WINDOW")
-                         || word == QLatin1String("VALUES"))
+                    || word == QLatin1String("INTERSECT") || word == QLatin1String("EXCEPT")
+                    || word == QLatin1String("HAVING") || word == QLatin1String("WINDOW")
+                    || word == QLatin1String("VALUES"))
                     return std::nullopt;
             }
             firstAfterSelect = false;
@@ -118,8 +118,8 @@ QString fromUtf8(const char* s)
 
 struct CDaoRecordset::Impl {
     struct Column {
-        QString name;   // as the query names it
-        QString table;  // the table it comes from, empty for a computed column
+        QString name; // as the query names it
+        QString table; // the table it comes from, empty for a computed column
         QString origin; // its name in that table
         FieldKind kind = FieldKind::Unknown;
         bool isRowidAlias = false; // the table's counter column
@@ -133,14 +133,14 @@ struct CDaoRecordset::Impl {
     };
 
     bool open = false;
-    bool keyed = false;     // dynaset: row numbers in memory, values read per row
+    bool keyed = false; // dynaset: row numbers in memory, values read per row
     bool updatable = false;
     QString table;
     std::vector<Column> columns;
     std::vector<qint64> keys;
     std::vector<std::vector<COleVariant>> rows;
     std::vector<char> gone; // keyed: row deleted (through the set or meanwhile)
-    qsizetype pos = 0;      // -1 before the first row, size() after the last
+    qsizetype pos = 0; // -1 before the first row, size() after the last
     std::vector<COleVariant> current;
     bool currentOk = false;
     bool currentDeleted = false;
@@ -181,16 +181,16 @@ struct CDaoRecordset::Impl {
     {
         const int i = findColumn(name);
         if (i < 0)
-            throw CDaoException(DAOERR_ITEM_NOT_FOUND,
-                                QStringLiteral("コレクションに項目が見つかりません。(%1)").arg(name));
+            throw CDaoException(
+                DAOERR_ITEM_NOT_FOUND, QStringLiteral("コレクションに項目が見つかりません。(%1)").arg(name));
         return i;
     }
 
     void requireIndex(int i) const
     {
         if (i < 0 || size_t(i) >= columns.size())
-            throw CDaoException(DAOERR_ITEM_NOT_FOUND,
-                                QStringLiteral("コレクションに項目が見つかりません。(%1)").arg(i));
+            throw CDaoException(
+                DAOERR_ITEM_NOT_FOUND, QStringLiteral("コレクションに項目が見つかりません。(%1)").arg(i));
     }
 
     // Reads row i into current; false when a keyed row no longer exists.
@@ -358,9 +358,7 @@ QString CDaoRecordset::GetDefaultSQL()
     return QString();
 }
 
-void CDaoRecordset::DoFieldExchange(CDaoFieldExchange*)
-{
-}
+void CDaoRecordset::DoFieldExchange(CDaoFieldExchange*) { }
 
 bool CDaoRecordset::IsOpen() const
 {
@@ -381,7 +379,6 @@ void CDaoRecordset::Open(int nOpenType, const QString& lpszSQL, DaoOption nOptio
 {
     Open(nOpenType, lpszSQL, DaoParams(), nOptions);
 }
-
 
 void CDaoRecordset::Open(int nOpenType, const QString& lpszSQL, const DaoParams& params, DaoOption nOptions)
 {
@@ -410,7 +407,7 @@ void CDaoRecordset::Open(int nOpenType, const QString& lpszSQL, const DaoParams&
     Statement st = Prepare(db, sql);
     if (sqlite3_column_count(st.get()) == 0 || !sqlite3_stmt_readonly(st.get()))
         throw CDaoException(DAOERR_INVALID_OPERATION,
-                            QStringLiteral("レコードセットは SELECT ステートメントでのみ開けます。"));
+            QStringLiteral("レコードセットは SELECT ステートメントでのみ開けます。"));
     Bind(db, st.get(), params);
 
     Impl fresh;
@@ -437,9 +434,11 @@ void CDaoRecordset::Open(int nOpenType, const QString& lpszSQL, const DaoParams&
     Statement keyQuery;
     if (type == dbOpenDynaset && oneTable && !commonTable.isEmpty()) {
         if (const std::optional<QString> tail = keysetTail(sql)) {
-            for (const QString& head : {QuoteIdentifier(commonTable) + QStringLiteral(".rowid"), QStringLiteral("rowid")}) {
+            for (const QString& head :
+                {QuoteIdentifier(commonTable) + QStringLiteral(".rowid"), QStringLiteral("rowid")}) {
                 try {
-                    Statement k = Prepare(db, QStringLiteral("SELECT ") + head + QStringLiteral(" FROM") + *tail);
+                    Statement k
+                        = Prepare(db, QStringLiteral("SELECT ") + head + QStringLiteral(" FROM") + *tail);
                     if (sqlite3_bind_parameter_count(k.get()) == params.size()) {
                         keyQuery = std::move(k);
                         break;
@@ -459,8 +458,9 @@ void CDaoRecordset::Open(int nOpenType, const QString& lpszSQL, const DaoParams&
         QStringList names;
         for (const Impl::Column& c : fresh.columns)
             names << QuoteIdentifier(c.origin);
-        fresh.fetch = Prepare(db, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                                      .arg(names.join(QLatin1Char(',')), QuoteIdentifier(commonTable)));
+        fresh.fetch = Prepare(db,
+            QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                .arg(names.join(QLatin1Char(',')), QuoteIdentifier(commonTable)));
         fresh.keyed = true;
         fresh.table = commonTable;
         fresh.updatable = !(nOptions & dbReadOnly) && m_pDatabase->CanUpdate();
@@ -469,8 +469,8 @@ void CDaoRecordset::Open(int nOpenType, const QString& lpszSQL, const DaoParams&
             int notNull = 0, primaryKey = 0, autoinc = 0;
             const char* declType = nullptr;
             const char* collation = nullptr;
-            if (sqlite3_table_column_metadata(db, "main", c.table.toUtf8().constData(), c.origin.toUtf8().constData(),
-                                              &declType, &collation, &notNull, &primaryKey, &autoinc)
+            if (sqlite3_table_column_metadata(db, "main", c.table.toUtf8().constData(),
+                    c.origin.toUtf8().constData(), &declType, &collation, &notNull, &primaryKey, &autoinc)
                     == SQLITE_OK
                 && primaryKey && declType && QByteArray(declType).toUpper() == "INTEGER")
                 c.isRowidAlias = true;
@@ -808,8 +808,9 @@ void CDaoRecordset::Update()
             QStringList sets;
             for (const QString& n : names)
                 sets << n + QStringLiteral(" = ?");
-            Statement st = Prepare(db, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                           .arg(table, sets.join(QStringLiteral(", "))));
+            Statement st = Prepare(db,
+                QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                    .arg(table, sets.join(QStringLiteral(", "))));
             values << COleVariant(rowid);
             Bind(db, st.get(), values);
             Step(db, st.get());
@@ -844,7 +845,8 @@ void CDaoRecordset::Delete()
     d->pending.clear();
     d->requireCurrent();
     sqlite3* db = m_pDatabase->EngineHandle();
-    Statement st = Prepare(db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(QuoteIdentifier(d->table)));
+    Statement st
+        = Prepare(db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(QuoteIdentifier(d->table)));
     Bind(db, st.get(), {COleVariant(d->keys[size_t(d->pos)])});
     Step(db, st.get());
     d->gone[size_t(d->pos)] = 1;

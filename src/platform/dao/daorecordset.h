@@ -22,7 +22,8 @@
 enum : int { AFX_DAO_USE_DEFAULT_TYPE = -1 };
 enum : int { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
 
-class CDaoRecordset {
+class CDaoRecordset
+{
 public:
     explicit CDaoRecordset(CDaoDatabase* pDatabase = nullptr);
     virtual ~CDaoRecordset();
@@ -30,7 +31,7 @@ public:
     CDaoRecordset& operator=(const CDaoRecordset&) = delete;
 
     CDaoDatabase* m_pDatabase;
-    int m_nFields = 0;                  // the number of fields DoFieldExchange binds
+    int m_nFields = 0; // the number of fields DoFieldExchange binds
     int m_nDefaultType = dbOpenDynaset; // the type of an open with AFX_DAO_USE_DEFAULT_TYPE
 
     // The name "[Table]" or a statement, used by an open without a statement.
@@ -44,8 +45,9 @@ public:
     // The first row, if any, becomes current. A recordset that is open is closed
     // first. A bound column missing from the query throws DAOERR_ITEM_NOT_FOUND.
     void Open(int nOpenType = AFX_DAO_USE_DEFAULT_TYPE, const QString& lpszSQL = QString(),
-              DaoOption nOptions = dbDefaultOptions);
-    void Open(int nOpenType, const QString& lpszSQL, const DaoParams& params, DaoOption nOptions = dbDefaultOptions);
+        DaoOption nOptions = dbDefaultOptions);
+    void Open(int nOpenType, const QString& lpszSQL, const DaoParams& params,
+        DaoOption nOptions = dbDefaultOptions);
     void Close();
     bool IsOpen() const;
     bool CanUpdate() const;

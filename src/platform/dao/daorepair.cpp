@@ -26,8 +26,8 @@ struct SchemaEntry {
 // Reads of a damaged file fail in the middle of a table; these return the engine's
 // code instead of throwing, so that the copy can step over the damage.
 struct Probe {
-    bool ok = false;               // the seek could be made
-    std::optional<qint64> rowid;   // the first row at or after the point, if any
+    bool ok = false; // the seek could be made
+    std::optional<qint64> rowid; // the first row at or after the point, if any
 };
 
 Probe probeFrom(sqlite3_stmt* probe, qint64 from)
@@ -111,7 +111,8 @@ void copyTable(sqlite3* src, sqlite3* out, const QString& table)
         Statement info = Prepare(out, QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdentifier(table)));
         while (Step(out, info.get())) {
             columns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1)));
-            const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 2)));
+            const QString type
+                = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 2)));
             if (sqlite3_column_int(info.get(), 5) > 0) {
                 ++pkCount;
                 integerKey = type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
@@ -130,18 +131,21 @@ void copyTable(sqlite3* src, sqlite3* out, const QString& table)
 
     Statement read, probe;
     try {
-        read = Prepare(src, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid >= ? ORDER BY rowid")
-                                .arg(quoted.join(QLatin1Char(',')), qt));
-        probe = Prepare(src, QStringLiteral("SELECT rowid FROM %1 WHERE rowid >= ? ORDER BY rowid LIMIT 1").arg(qt));
+        read = Prepare(src,
+            QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid >= ? ORDER BY rowid")
+                .arg(quoted.join(QLatin1Char(',')), qt));
+        probe = Prepare(
+            src, QStringLiteral("SELECT rowid FROM %1 WHERE rowid >= ? ORDER BY rowid LIMIT 1").arg(qt));
     } catch (const CDaoException&) {
         return; // a table without row numbers cannot be walked; it stays empty
     }
     QStringList marks;
     for (int i = 0; i < columns.size() + (keyIsColumn ? 0 : 1); ++i)
         marks << QStringLiteral("?");
-    Statement insert = Prepare(out, QStringLiteral("INSERT OR IGNORE INTO %1 (%2%3) VALUES (%4)")
-                                        .arg(qt, keyIsColumn ? QString() : QStringLiteral("rowid,"),
-                                             quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    Statement insert = Prepare(out,
+        QStringLiteral("INSERT OR IGNORE INTO %1 (%2%3) VALUES (%4)")
+            .arg(qt, keyIsColumn ? QString() : QStringLiteral("rowid,"), quoted.join(QLatin1Char(',')),
+                marks.join(QLatin1Char(','))));
 
     qint64 from = std::numeric_limits<qint64>::min();
     for (;;) {
@@ -189,7 +193,8 @@ void CDaoWorkspace::RepairDatabase(const QString& lpszName)
 {
     const QFileInfo info(lpszName);
     if (!info.exists())
-        throw CDaoException(DAOERR_FILE_NOT_FOUND, QStringLiteral("ファイルが見つかりません。(%1)").arg(lpszName));
+        throw CDaoException(
+            DAOERR_FILE_NOT_FOUND, QStringLiteral("ファイルが見つかりません。(%1)").arg(lpszName));
 
     // Held exclusively until the repaired file is in place.
     CDaoDatabase source;
@@ -202,16 +207,18 @@ void CDaoWorkspace::RepairDatabase(const QString& lpszName)
     std::vector<std::pair<QString, qint64>> sequences;
     qint64 userVersion = 0;
     try {
-        Statement st = Prepare(src, QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL "
-                                                   "ORDER BY rowid"));
+        Statement st = Prepare(src,
+            QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL "
+                           "ORDER BY rowid"));
         while (Step(src, st.get())) {
-            schema.push_back({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0))),
-                              QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1))),
-                              QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 2)))});
+            schema.push_back(
+                {QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0))),
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1))),
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 2)))});
         }
     } catch (const CDaoException&) {
         throw CDaoException(DAOERR_DAMAGED,
-                            QStringLiteral("データベースの構造を読み取れないため、修復できません。(%1)").arg(lpszName));
+            QStringLiteral("データベースの構造を読み取れないため、修復できません。(%1)").arg(lpszName));
     }
     try {
         Statement st = Prepare(src, QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
@@ -264,11 +271,14 @@ void CDaoWorkspace::RepairDatabase(const QString& lpszName)
             for (const QString& t : tables)
                 copyTable(src, o, t);
             for (const auto& [name, seq] : sequences) {
-                Statement up = Prepare(o, QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"));
+                Statement up = Prepare(
+                    o, QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"));
                 Bind(o, up.get(), {COleVariant(seq), COleVariant(name)});
                 Step(o, up.get());
-                if (sqlite3_changes(o) == 0 && std::find(tables.begin(), tables.end(), name) != tables.end()) {
-                    Statement ins = Prepare(o, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"));
+                if (sqlite3_changes(o) == 0
+                    && std::find(tables.begin(), tables.end(), name) != tables.end()) {
+                    Statement ins
+                        = Prepare(o, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"));
                     Bind(o, ins.get(), {COleVariant(name), COleVariant(seq)});
                     Step(o, ins.get());
                 }
@@ -280,7 +290,7 @@ void CDaoWorkspace::RepairDatabase(const QString& lpszName)
             Exec(o, "COMMIT");
             if (!IntegrityOk(o))
                 throw CDaoException(DAOERR_DAMAGED,
-                                    QStringLiteral("修復したデータベースの検査に失敗しました。(%1)").arg(lpszName));
+                    QStringLiteral("修復したデータベースの検査に失敗しました。(%1)").arg(lpszName));
         }
         CopyPermissions(target, tmp);
         ReplaceAtomically(tmp, target);

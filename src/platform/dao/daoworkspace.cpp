@@ -53,7 +53,7 @@ void CDaoWorkspace::CommitTrans()
         // committing now would report changes that are not there.
         m_depth = 0;
         throw CDaoException(DAOERR_NO_TRANSACTION,
-                            QStringLiteral("トランザクションはエラーのため取り消されました。変更は保存されていません。"));
+            QStringLiteral("トランザクションはエラーのため取り消されました。変更は保存されていません。"));
     }
     try {
         if (m_depth == 1)
@@ -87,14 +87,14 @@ void CDaoWorkspace::Rollback()
     --m_depth;
 }
 
-void CDaoWorkspace::CompactDatabase(const QString& lpszSrcName, const QString& lpszDestName,
-                                    const QString& lpszLocale, int nOptions)
+void CDaoWorkspace::CompactDatabase(
+    const QString& lpszSrcName, const QString& lpszDestName, const QString& lpszLocale, int nOptions)
 {
     CompactDatabase(lpszSrcName, lpszDestName, lpszLocale, nOptions, QString());
 }
 
 void CDaoWorkspace::CompactDatabase(const QString& lpszSrcName, const QString& lpszDestName,
-                                    const QString& /*lpszLocale*/, int /*nOptions*/, const QString& lpszPassword)
+    const QString& /*lpszLocale*/, int /*nOptions*/, const QString& lpszPassword)
 {
     CheckConnectPassword(lpszPassword);
     const QFileInfo src(lpszSrcName);
@@ -104,8 +104,8 @@ void CDaoWorkspace::CompactDatabase(const QString& lpszSrcName, const QString& l
     const bool inPlace = src.absoluteFilePath() == dst.absoluteFilePath()
         || (dst.exists() && src.canonicalFilePath() == dst.canonicalFilePath());
     if (!inPlace && dst.exists())
-        throw CDaoException(DAOERR_DATABASE_EXISTS,
-                            QStringLiteral("データベースは既に存在します。(%1)").arg(lpszDestName));
+        throw CDaoException(
+            DAOERR_DATABASE_EXISTS, QStringLiteral("データベースは既に存在します。(%1)").arg(lpszDestName));
 
     // The exclusive open keeps every other user out until the new file is in
     // place, and fails on a file that is in use, missing or no database.
@@ -114,7 +114,7 @@ void CDaoWorkspace::CompactDatabase(const QString& lpszSrcName, const QString& l
     sqlite3* db = source.EngineHandle();
     if (!IntegrityOk(db, true))
         throw CDaoException(DAOERR_DAMAGED,
-                            QStringLiteral("データベースが壊れているため、最適化できません。(%1)").arg(lpszSrcName));
+            QStringLiteral("データベースが壊れているため、最適化できません。(%1)").arg(lpszSrcName));
 
     const QString target = dst.absoluteFilePath();
     const QString tmp = MakeTempBeside(target);

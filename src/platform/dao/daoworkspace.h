@@ -16,7 +16,8 @@ inline const QString dbLangGeneral = QStringLiteral(";LANGID=0x0409;CP=1252;COUN
 inline const QString dbLangJapanese = QStringLiteral(";LANGID=0x0411;CP=932;COUNTRY=0");
 enum : int { dbVersion30 = 0x20 };
 
-class CDaoWorkspace {
+class CDaoWorkspace
+{
 public:
     explicit CDaoWorkspace(CDaoDatabase* pDatabase);
     CDaoWorkspace(const CDaoWorkspace&) = delete;
@@ -53,9 +54,9 @@ public:
     // (DAOERR_DATABASE_EXISTS). The connect string's password, when given, must be
     // the built-in one.
     static void CompactDatabase(const QString& lpszSrcName, const QString& lpszDestName,
-                                const QString& lpszLocale = dbLangGeneral, int nOptions = 0);
-    static void CompactDatabase(const QString& lpszSrcName, const QString& lpszDestName, const QString& lpszLocale,
-                                int nOptions, const QString& lpszPassword);
+        const QString& lpszLocale = dbLangGeneral, int nOptions = 0);
+    static void CompactDatabase(const QString& lpszSrcName, const QString& lpszDestName,
+        const QString& lpszLocale, int nOptions, const QString& lpszPassword);
 
 private:
     friend class CDaoDatabase;

@@ -36,7 +36,7 @@ COleDateTime::COleDateTime(const QDateTime& dt)
     }
     const QDateTime local = dt.toLocalTime();
     SetDateTime(local.date().year(), local.date().month(), local.date().day(), local.time().hour(),
-                local.time().minute(), local.time().second());
+        local.time().minute(), local.time().second());
 }
 
 COleDateTime COleDateTime::GetCurrentTime()
@@ -69,12 +69,30 @@ QDateTime COleDateTime::ToQDateTime() const
     return QDateTime(kEpoch.addDays(days), QTime(0, 0).addSecs(int(secs)));
 }
 
-int COleDateTime::GetYear() const { return IsValid() ? ToQDateTime().date().year() : -1; }
-int COleDateTime::GetMonth() const { return IsValid() ? ToQDateTime().date().month() : -1; }
-int COleDateTime::GetDay() const { return IsValid() ? ToQDateTime().date().day() : -1; }
-int COleDateTime::GetHour() const { return IsValid() ? ToQDateTime().time().hour() : -1; }
-int COleDateTime::GetMinute() const { return IsValid() ? ToQDateTime().time().minute() : -1; }
-int COleDateTime::GetSecond() const { return IsValid() ? ToQDateTime().time().second() : -1; }
+int COleDateTime::GetYear() const
+{
+    return IsValid() ? ToQDateTime().date().year() : -1;
+}
+int COleDateTime::GetMonth() const
+{
+    return IsValid() ? ToQDateTime().date().month() : -1;
+}
+int COleDateTime::GetDay() const
+{
+    return IsValid() ? ToQDateTime().date().day() : -1;
+}
+int COleDateTime::GetHour() const
+{
+    return IsValid() ? ToQDateTime().time().hour() : -1;
+}
+int COleDateTime::GetMinute() const
+{
+    return IsValid() ? ToQDateTime().time().minute() : -1;
+}
+int COleDateTime::GetSecond() const
+{
+    return IsValid() ? ToQDateTime().time().second() : -1;
+}
 
 int COleDateTime::GetDayOfWeek() const
 {

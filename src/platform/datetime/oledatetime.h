@@ -4,13 +4,17 @@
 // a status. Local time throughout; the process runs in JST.
 #include <QDateTime>
 
-class COleDateTime {
+class COleDateTime
+{
 public:
     enum DateTimeStatus { valid = 0, invalid = 1, null = 2 };
 
     // The zero date (1899-12-30 00:00), valid.
     COleDateTime() = default;
-    explicit COleDateTime(double oleDate) : m_dt(oleDate) {}
+    explicit COleDateTime(double oleDate)
+        : m_dt(oleDate)
+    {
+    }
     // From parts; impossible parts (month 13, 0000-00-00 ...) give an invalid value.
     COleDateTime(int year, int month, int day, int hour, int minute, int second);
     explicit COleDateTime(const QDateTime& dt);

@@ -115,7 +115,8 @@ std::optional<quint64> VolumeProvider::freeBytes(const QString& path) const
     const QString existing = NearestExistingPath(path);
     if (existing.isEmpty())
         return std::nullopt;
-    struct statvfs st {};
+    struct statvfs st {
+    };
     if (statvfs(QFile::encodeName(existing).constData(), &st) != 0)
         return std::nullopt;
     return quint64(st.f_bavail) * quint64(st.f_frsize);

@@ -18,16 +18,17 @@ enum DriveType : int {
 };
 
 struct VolumeInfo {
-    QString rootPath;     // mount point, with a trailing "/"
-    QString device;       // block device or remote source
-    QString label;        // volume label, empty when the file system has none
-    QString fsType;       // "vfat", "ext4", "nfs" ...
-    quint32 serial = 0;   // from the file-system UUID: a FAT "XXXX-XXXX" is the serial itself
+    QString rootPath; // mount point, with a trailing "/"
+    QString device; // block device or remote source
+    QString label; // volume label, empty when the file system has none
+    QString fsType; // "vfat", "ext4", "nfs" ...
+    quint32 serial = 0; // from the file-system UUID: a FAT "XXXX-XXXX" is the serial itself
     bool hasSerial = false;
     DriveType type = DRIVE_UNKNOWN;
 };
 
-class VolumeProvider {
+class VolumeProvider
+{
 public:
     virtual ~VolumeProvider() = default;
     // The volume that holds the path (the path need not exist yet: its nearest

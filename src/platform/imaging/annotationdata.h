@@ -6,8 +6,8 @@
 
 enum AnnotationKind : qint32 {
     AnnTextBox = 0, // memo
-    AnnHilite = 1,  // marker
-    AnnRedact = 2,  // fill
+    AnnHilite = 1, // marker
+    AnnRedact = 2, // fill
     AnnPointer = 3, // arrow
     AnnURL = 4,
 };
@@ -48,10 +48,10 @@ struct AnnotationData {
     qint32 Top = 0;
     qint32 Right = 0;
     qint32 Bottom = 0;
-    QString Text;          // memo or URL text
-    quint32 Color = 0;     // a COLORREF: text, marker, fill or arrow colour
+    QString Text; // memo or URL text
+    quint32 Color = 0; // a COLORREF: text, marker, fill or arrow colour
     quint32 BackColor = 0; // a COLORREF: background of a memo
-    qint32 PointSize = 0;  // tenths of a point
+    qint32 PointSize = 0; // tenths of a point
     LOGFONT Font;
     qint32 Flags = 0;
     qint32 LineWidth = 0; // pen width of an arrow

@@ -99,7 +99,7 @@ void drawArrow(QPainter& p, const AnnotationData& a, int left, int top, int righ
     p.drawLine(tail, tip);
     for (const double angle : {theta + alpha, theta - alpha}) {
         const QPoint from(tip.x() + sx * int(std::trunc(16.0 * std::cos(angle))),
-                          tip.y() + sy * int(std::trunc(16.0 * std::sin(angle))));
+            tip.y() + sy * int(std::trunc(16.0 * std::sin(angle))));
         p.drawPolyline(QPolygon({from, tip}));
     }
 }
@@ -117,7 +117,8 @@ int DrawAnnotations(CLead* control, const AnnotationData& a, float scale)
     if (!control)
         return 0;
     // A picture without a recorded resolution is taken at the screen's.
-    const int pictureDpi = control->XResolution() > 0 ? control->XResolution() : int(std::lround(screenDpi()));
+    const int pictureDpi
+        = control->XResolution() > 0 ? control->XResolution() : int(std::lround(screenDpi()));
     QPainter* painter = control->GetBitmapDC();
     if (!painter)
         return 0;

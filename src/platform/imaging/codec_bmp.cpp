@@ -73,7 +73,7 @@ short parseHeader(const Bytes& b, bool packed, Header* h)
             if (h->compression == 3 || h->compression == 4)
                 return kErrCompression;
         } else if (h->compression == kRle4 || h->compression == kRle8 || h->compression == kBitFields
-                   || h->compression == kAlphaBitFields) {
+            || h->compression == kAlphaBitFields) {
             h->format = 84;
         }
     } else {
@@ -88,7 +88,8 @@ short parseHeader(const Bytes& b, bool packed, Header* h)
         return kErrFileRead;
     if ((h->compression == kBitFields || h->compression == kAlphaBitFields) && h->bpp != 16 && h->bpp != 32)
         return kErrFileRead;
-    if (h->bpp != 1 && h->bpp != 2 && h->bpp != 4 && h->bpp != 8 && h->bpp != 16 && h->bpp != 24 && h->bpp != 32)
+    if (h->bpp != 1 && h->bpp != 2 && h->bpp != 4 && h->bpp != 8 && h->bpp != 16 && h->bpp != 24
+        && h->bpp != 32)
         return kErrFileRead;
     if (h->height == INT32_MIN)
         return kErrFileRead;
@@ -331,7 +332,7 @@ short BmpDecode(const Bytes& b, bool packed, Picture* out)
                 return kErrFileRead;
             for (int y = 0; y < rows; ++y)
                 std::memcpy(image.scanLine(topDown ? y : rows - 1 - y), pixels.data() + size_t(y) * size_t(w),
-                            size_t(w));
+                    size_t(w));
         } else {
             const size_t stride = ((size_t(w) * size_t(h.bpp) + 31) / 32) * 4;
             const size_t last = (size_t(w) * size_t(h.bpp) + 7) / 8;
@@ -353,8 +354,10 @@ short BmpDecode(const Bytes& b, bool packed, Picture* out)
         if (!b.has(h.pixelOffset, stride * size_t(rows - 1) + size_t(w) * size_t(bytesPerPixel)))
             return kErrFileRead;
         const bool alpha = h.bpp == 32 && h.masks[3] != 0;
-        const bool plain555 = h.bpp == 16 && h.masks[0] == 0x7C00 && h.masks[1] == 0x03E0 && h.masks[2] == 0x001F;
-        const bool plain565 = h.bpp == 16 && h.masks[0] == 0xF800 && h.masks[1] == 0x07E0 && h.masks[2] == 0x001F;
+        const bool plain555
+            = h.bpp == 16 && h.masks[0] == 0x7C00 && h.masks[1] == 0x03E0 && h.masks[2] == 0x001F;
+        const bool plain565
+            = h.bpp == 16 && h.masks[0] == 0xF800 && h.masks[1] == 0x07E0 && h.masks[2] == 0x001F;
         const bool plain32 = h.bpp == 32
             && (h.compression == kRgb
                 || (h.masks[0] == 0xFF0000 && h.masks[1] == 0xFF00 && h.masks[2] == 0xFF && !alpha));
@@ -385,11 +388,12 @@ short BmpDecode(const Bytes& b, bool packed, Picture* out)
             } else {
                 QRgb* p = reinterpret_cast<QRgb*>(d);
                 for (int x = 0; x < w; ++x) {
-                    const uint32_t v = h.bpp == 16 ? uint32_t(s[2 * x] | (s[2 * x + 1] << 8))
-                                                   : uint32_t(s[4 * x] | (s[4 * x + 1] << 8) | (s[4 * x + 2] << 16)
-                                                              | (uint32_t(s[4 * x + 3]) << 24));
+                    const uint32_t v = h.bpp == 16
+                        ? uint32_t(s[2 * x] | (s[2 * x + 1] << 8))
+                        : uint32_t(s[4 * x] | (s[4 * x + 1] << 8) | (s[4 * x + 2] << 16)
+                            | (uint32_t(s[4 * x + 3]) << 24));
                     p[x] = qRgba(channel(v, h.masks[0]), channel(v, h.masks[1]), channel(v, h.masks[2]),
-                                 alpha ? channel(v, h.masks[3]) : 255);
+                        alpha ? channel(v, h.masks[3]) : 255);
                 }
             }
         }
@@ -435,9 +439,15 @@ short BmpEncode(const Picture& picture, short format, bool packed, QByteArray* o
         return kErrNoMemory;
     const int w = src.image.width();
     const int h = src.image.height();
-    const bool fields565 = compression == kBitFields && bpp == 16 && src.image.format() == QImage::Format_RGB16;
-    const uint32_t masks[3] = {bpp == 32 ? 0xFF0000u : fields565 ? 0xF800u : 0x7C00u,
-                               bpp == 32 ? 0xFF00u : fields565 ? 0x07E0u : 0x03E0u, bpp == 32 ? 0xFFu : 0x1Fu};
+    const bool fields565
+        = compression == kBitFields && bpp == 16 && src.image.format() == QImage::Format_RGB16;
+    const uint32_t masks[3] = {bpp == 32 ? 0xFF0000u
+            : fields565                  ? 0xF800u
+                                         : 0x7C00u,
+        bpp == 32       ? 0xFF00u
+            : fields565 ? 0x07E0u
+                        : 0x03E0u,
+        bpp == 32 ? 0xFFu : 0x1Fu};
 
     QByteArray pal;
     int entries = 0;

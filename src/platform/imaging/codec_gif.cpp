@@ -215,8 +215,8 @@ short GifEncode(const Picture& picture, QByteArray* out)
     QVector<QRgb> table = src.image.colorTable();
     std::vector<GifColorType> colors(size_t(entries), GifColorType{0, 0, 0});
     for (int i = 0; i < entries && i < table.size(); ++i)
-        colors[size_t(i)] = GifColorType{GifByteType(qRed(table[i])), GifByteType(qGreen(table[i])),
-                                         GifByteType(qBlue(table[i]))};
+        colors[size_t(i)] = GifColorType{
+            GifByteType(qRed(table[i])), GifByteType(qGreen(table[i])), GifByteType(qBlue(table[i]))};
     ColorMapObject* map = GifMakeMapObject(entries, colors.data());
     if (!map)
         return kErrNoMemory;

@@ -26,8 +26,8 @@ void errorExit(j_common_ptr cinfo)
     std::longjmp(err->jump, 1);
 }
 
-void silentMessage(j_common_ptr, int) {}
-void silentOutput(j_common_ptr) {}
+void silentMessage(j_common_ptr, int) { }
+void silentOutput(j_common_ptr) { }
 
 // A stream that asks for an absurd number of scans is refused instead of being
 // decoded for minutes.
@@ -60,7 +60,9 @@ void exifResolution(const uint8_t* data, size_t size, int* xres, int* yres)
     const bool le = t[0] == 'I' && t[1] == 'I';
     if (!le && !(t[0] == 'M' && t[1] == 'M'))
         return;
-    auto u16 = [&](size_t o) -> uint32_t { return le ? uint32_t(t[o] | (t[o + 1] << 8)) : uint32_t((t[o] << 8) | t[o + 1]); };
+    auto u16 = [&](size_t o) -> uint32_t {
+        return le ? uint32_t(t[o] | (t[o + 1] << 8)) : uint32_t((t[o] << 8) | t[o + 1]);
+    };
     auto u32 = [&](size_t o) -> uint32_t {
         return le ? u16(o) | (u16(o + 2) << 16) : (u16(o) << 16) | u16(o + 2);
     };
@@ -229,7 +231,8 @@ short decodeInto(const Bytes& bytes, const LoadRequest& request, Picture* out, D
             cinfo->scale_num = num;
             cinfo->scale_denom = 8;
             jpeg_calc_output_dimensions(cinfo);
-            if (int(cinfo->output_width) >= request.minWidth && int(cinfo->output_height) >= request.minHeight)
+            if (int(cinfo->output_width) >= request.minWidth
+                && int(cinfo->output_height) >= request.minHeight)
                 break;
         }
         if (cinfo->scale_num < 8) {
@@ -261,7 +264,8 @@ short decodeInto(const Bytes& bytes, const LoadRequest& request, Picture* out, D
         uchar* d = s->image.scanLine(y);
         const uint8_t* r = s->row.data();
         for (int x = 0; x < w; ++x) {
-            int c = r[size_t(x) * 4], m = r[size_t(x) * 4 + 1], yy = r[size_t(x) * 4 + 2], k = r[size_t(x) * 4 + 3];
+            int c = r[size_t(x) * 4], m = r[size_t(x) * 4 + 1], yy = r[size_t(x) * 4 + 2],
+                k = r[size_t(x) * 4 + 3];
             if (!inverted) {
                 c = 255 - c;
                 m = 255 - m;

@@ -2,12 +2,10 @@
 // Its headers and Qt's do not mix well, so ImageMagick stays in this file and
 // the rest of the layer sees plain QImages. Every read names the coder to use:
 // nothing here lets ImageMagick guess a format from the bytes.
-#include <Magick++.h>
-
 #include "platform/imaging/codecs_p.h"
 
+#include <Magick++.h>
 #include <QHash>
-
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -92,7 +90,7 @@ Magick::Image fromQImage(const QImage& argb)
     std::vector<uint8_t> buffer(size_t(src.width()) * size_t(src.height()) * 4);
     for (int y = 0; y < src.height(); ++y)
         std::memcpy(buffer.data() + size_t(y) * size_t(src.width()) * 4, src.constScanLine(y),
-                    size_t(src.width()) * 4);
+            size_t(src.width()) * 4);
     return Magick::Image(size_t(src.width()), size_t(src.height()), "BGRA", Magick::CharPixel, buffer.data());
 }
 
@@ -100,7 +98,8 @@ Magick::Image fromQImage(const QImage& argb)
 // process instead of reporting an error.
 bool magickCanHold(const QImage& image)
 {
-    return image.width() <= 16000 && image.height() <= 16000 && qint64(image.width()) * image.height() <= 100'000'000;
+    return image.width() <= 16000 && image.height() <= 16000
+        && qint64(image.width()) * image.height() <= 100'000'000;
 }
 
 // A fixed palette of at most `colors` entries: a colour cube, then greys.
@@ -180,7 +179,8 @@ short MagickFormatOf(const Bytes& b)
         return 91;
     if (b.has(0, 4) && b.le32(0) == 0x9AC6CDD7)
         return 15;
-    if (b.has(0, 6) && (b.le16(0) == 1 || b.le16(0) == 2) && b.le16(2) == 9 && (b.le16(4) == 0x0100 || b.le16(4) == 0x0300))
+    if (b.has(0, 6) && (b.le16(0) == 1 || b.le16(0) == 2) && b.le16(2) == 9
+        && (b.le16(4) == 0x0100 || b.le16(4) == 0x0300))
         return 15;
     if (b.has(0, 4) && b.u8(0) == 0xFF && at(1, "WPC"))
         return 54;
@@ -190,8 +190,9 @@ short MagickFormatOf(const Bytes& b)
         return 57;
     if (at(0, "srcdocid:") || at(0, "rorient:") || at(0, "rpelcnt:") || at(0, "version: MIL-STD-1840"))
         return 50;
-    if (b.has(522, 4) && ((b.u8(522) == 0x00 && b.u8(523) == 0x11 && b.u8(524) == 0x02 && b.u8(525) == 0xFF)
-                          || (b.u8(522) == 0x11 && b.u8(523) == 0x01)))
+    if (b.has(522, 4)
+        && ((b.u8(522) == 0x00 && b.u8(523) == 0x11 && b.u8(524) == 0x02 && b.u8(525) == 0xFF)
+            || (b.u8(522) == 0x11 && b.u8(523) == 0x01)))
         return 56;
     // TARGA has no signature: a plausible header decides.
     if (b.has(0, 18)) {
@@ -199,8 +200,9 @@ short MagickFormatOf(const Bytes& b)
         const int mapDepth = b.u8(7);
         const bool mapped = type == 1 || type == 9;
         const bool typeOk = mapped || type == 2 || type == 3 || type == 10 || type == 11;
-        const bool mapOk = mapped ? mapType == 1 && (mapDepth == 15 || mapDepth == 16 || mapDepth == 24 || mapDepth == 32)
-                                  : mapType == 0;
+        const bool mapOk = mapped
+            ? mapType == 1 && (mapDepth == 15 || mapDepth == 16 || mapDepth == 24 || mapDepth == 32)
+            : mapType == 0;
         const bool depthOk = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
         if (typeOk && mapOk && depthOk && b.le16(12) > 0 && b.le16(14) > 0)
             return 4;
@@ -223,7 +225,8 @@ short MagickInspect(const Bytes& b, short format, int page, FileInfo* info)
         const int bits = bitsOf(image);
         info->bits = short(bits);
         if (format == 89)
-            info->format = image.type() == Magick::GrayscaleType || image.type() == Magick::BilevelType ? 89 : 90;
+            info->format
+                = image.type() == Magick::GrayscaleType || image.type() == Magick::BilevelType ? 89 : 90;
         if (image.resolutionUnits() == Magick::PixelsPerInchResolution) {
             info->xres = int(image.xResolution() + 0.5);
             info->yres = int(image.yResolution() + 0.5);
@@ -319,8 +322,8 @@ QImage MagickQuantize(const QImage& rgb32, int colors, bool dither)
 {
     colors = std::clamp(colors, 2, 256);
     if (!magickCanHold(rgb32))
-        return rgb32.convertToFormat(QImage::Format_Indexed8, fixedPalette(colors),
-                                     dither ? Qt::DiffuseDither : Qt::ThresholdDither);
+        return rgb32.convertToFormat(
+            QImage::Format_Indexed8, fixedPalette(colors), dither ? Qt::DiffuseDither : Qt::ThresholdDither);
     initMagick();
     try {
         Magick::Image image = fromQImage(rgb32);

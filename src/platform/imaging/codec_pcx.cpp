@@ -169,7 +169,8 @@ short PcxDecode(const Bytes& b, size_t offset, Picture* out)
                 int v = 0;
                 if (h.bpp == 1) {
                     for (int p = 0; p < h.planes; ++p)
-                        v |= ((line[size_t(p) * size_t(h.bytesPerLine) + size_t(x / 8)] >> (7 - x % 8)) & 1) << p;
+                        v |= ((line[size_t(p) * size_t(h.bytesPerLine) + size_t(x / 8)] >> (7 - x % 8)) & 1)
+                            << p;
                 } else {
                     const size_t bit = size_t(x) * size_t(h.bpp);
                     v = (line[bit / 8] >> (8 - h.bpp - int(bit % 8))) & ((1 << h.bpp) - 1);
@@ -187,7 +188,7 @@ short PcxDecode(const Bytes& b, size_t offset, Picture* out)
             const size_t bpl = size_t(h.bytesPerLine);
             for (int x = 0; x < h.width; ++x)
                 d[x] = qRgba(line[size_t(x)], line[bpl + size_t(x)], line[2 * bpl + size_t(x)],
-                             h.planes == 4 ? line[3 * bpl + size_t(x)] : 255);
+                    h.planes == 4 ? line[3 * bpl + size_t(x)] : 255);
         }
     }
     Picture p = MakePicture(image, h.bits);

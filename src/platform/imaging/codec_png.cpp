@@ -32,8 +32,8 @@ void writeData(png_structp png, png_bytep data, png_size_t count)
     out->append(reinterpret_cast<const char*>(data), qsizetype(count));
 }
 
-void flushData(png_structp) {}
-void warningSink(png_structp, png_const_charp) {}
+void flushData(png_structp) { }
+void warningSink(png_structp, png_const_charp) { }
 void errorSink(png_structp png, png_const_charp)
 {
     png_longjmp(png, 1);
@@ -233,7 +233,8 @@ short PngEncode(const Picture& picture, QByteArray* out)
     }
     QImage rgb;
     if (colorType == PNG_COLOR_TYPE_RGB)
-        rgb = src.image.format() == QImage::Format_RGB888 ? src.image : src.image.convertToFormat(QImage::Format_RGB888);
+        rgb = src.image.format() == QImage::Format_RGB888 ? src.image
+                                                          : src.image.convertToFormat(QImage::Format_RGB888);
     else if (colorType == PNG_COLOR_TYPE_RGBA)
         rgb = src.image.convertToFormat(QImage::Format_RGBA8888);
     else
@@ -259,7 +260,7 @@ short PngEncode(const Picture& picture, QByteArray* out)
     const int w = rgb.width();
     const int h = rgb.height();
     png_set_IHDR(png, pinfo, png_uint_32(w), png_uint_32(h), depth, colorType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
         for (QRgb c : rgb.colorTable())
             st->palette.push_back(png_color{png_byte(qRed(c)), png_byte(qGreen(c)), png_byte(qBlue(c))});
@@ -268,8 +269,8 @@ short PngEncode(const Picture& picture, QByteArray* out)
         png_set_PLTE(png, pinfo, st->palette.data(), int(st->palette.size()));
     }
     if (src.xres > 0 && src.yres > 0)
-        png_set_pHYs(png, pinfo, png_uint_32(std::lround(src.xres / 0.0254)), png_uint_32(std::lround(src.yres / 0.0254)),
-                     PNG_RESOLUTION_METER);
+        png_set_pHYs(png, pinfo, png_uint_32(std::lround(src.xres / 0.0254)),
+            png_uint_32(std::lround(src.yres / 0.0254)), PNG_RESOLUTION_METER);
     png_write_info(png, pinfo);
     if (colorType == PNG_COLOR_TYPE_PALETTE || colorType == PNG_COLOR_TYPE_GRAY) {
         st->row.assign(size_t((w * depth + 7) / 8), 0);

@@ -159,8 +159,8 @@ short SunEncode(const Picture& picture, QByteArray* out)
     // which value is black; 2 to 8 bits are written as 8 bits with a map.
     const int depth = picture.bits == 1 ? 1 : picture.bits <= 8 ? 8 : picture.bits == 32 ? 32 : 24;
     const Picture src = depth <= 8 ? MakePicture(picture.image, 8)
-        : depth == 24               ? MakePicture(picture.image, 24)
-                                    : MakePicture(ToRgb32(picture), 32);
+        : depth == 24              ? MakePicture(picture.image, 24)
+                                   : MakePicture(ToRgb32(picture), 32);
     if (src.isNull())
         return kErrNoMemory;
     const uint32_t w = uint32_t(src.image.width()), rows = uint32_t(src.image.height());

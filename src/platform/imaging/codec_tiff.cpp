@@ -5,7 +5,6 @@
 #include "platform/imaging/codecs_p.h"
 
 #include <QHash>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -85,7 +84,7 @@ int mapProc(thandle_t h, void** base, toff_t* size)
     return 1;
 }
 
-void unmapProc(thandle_t, void*, toff_t) {}
+void unmapProc(thandle_t, void*, toff_t) { }
 
 int quietHandler(TIFF*, void*, const char*, const char*, va_list)
 {
@@ -111,7 +110,7 @@ bool open(Handle* h, const char* mode)
     TIFFOpenOptionsSetErrorHandlerExtR(opts, quietHandler, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(opts, quietHandler, nullptr);
     h->tif = TIFFClientOpenExt("memory", mode, &h->stream, readProc, writeProc, seekProc, closeProc, sizeProc,
-                               mapProc, unmapProc, opts);
+        mapProc, unmapProc, opts);
     TIFFOpenOptionsFree(opts);
     return h->tif != nullptr;
 }
@@ -524,7 +523,7 @@ short TiffEncode(const Picture& picture, short format, int quality, QByteArray* 
             photometric = fax ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK;
             invert = fax;
         } else if (bps == 1 && table.size() >= 2 && (table[0] | 0xFF000000u) == white
-                 && (table[1] | 0xFF000000u) == black) {
+            && (table[1] | 0xFF000000u) == black) {
             photometric = PHOTOMETRIC_MINISWHITE;
         } else if (IsGreyRamp(src.image) && table.size() == (1 << bps)) {
             photometric = PHOTOMETRIC_MINISBLACK;
@@ -542,8 +541,9 @@ short TiffEncode(const Picture& picture, short format, int quality, QByteArray* 
     }
     QImage rgb;
     if (spp >= 3)
-        rgb = src.image.convertToFormat(alpha && src.image.format() == QImage::Format_ARGB32 ? QImage::Format_ARGB32
-                                                                                              : QImage::Format_RGB32);
+        rgb = src.image.convertToFormat(alpha && src.image.format() == QImage::Format_ARGB32
+                ? QImage::Format_ARGB32
+                : QImage::Format_RGB32);
     const int w = src.image.width();
     const int h = src.image.height();
 

@@ -37,8 +37,24 @@ bool epsPreview(const Bytes& b, Bytes* preview, short* format)
 bool isTiffFormat(short f)
 {
     switch (f) {
-    case 3: case 11: case 17: case 22: case 24: case 25: case 27: case 28: case 29:
-    case 85: case 86: case 87: case 88: case 93: case 94: case 95: case 96: case 97:
+    case 3:
+    case 11:
+    case 17:
+    case 22:
+    case 24:
+    case 25:
+    case 27:
+    case 28:
+    case 29:
+    case 85:
+    case 86:
+    case 87:
+    case 88:
+    case 93:
+    case 94:
+    case 95:
+    case 96:
+    case 97:
         return true;
     default:
         return false;
@@ -197,7 +213,7 @@ short Decode(const Bytes& b, const LoadRequest& request, Picture* out, FileInfo*
         return status;
     if (request.bits != 0 && request.bits != p.bits) {
         p = request.bits == 8 && p.bits > 8 ? ConvertDepth(p, 8, nullptr, true)
-                                             : ConvertDepth(p, request.bits, nullptr, request.bits <= 8);
+                                            : ConvertDepth(p, request.bits, nullptr, request.bits <= 8);
         if (p.isNull())
             return kErrNoMemory;
     }
@@ -239,7 +255,8 @@ short Encode(const Picture& picture, const SaveRequest& request, QByteArray* out
 
     Picture src = picture;
     if (jpegStream) {
-        src = bits == 8 ? ToGrey(picture) : (picture.bits == 24 ? picture : ConvertDepth(picture, 24, nullptr, false));
+        src = bits == 8 ? ToGrey(picture)
+                        : (picture.bits == 24 ? picture : ConvertDepth(picture, 24, nullptr, false));
     } else if (bits != picture.bits) {
         src = ConvertDepth(picture, bits, nullptr, bits <= 8);
     }

@@ -62,7 +62,7 @@ struct FileInfo {
     short bits = 0;
     int width = 0;
     int height = 0;
-    int page = 1;      // the page described (1-based)
+    int page = 1; // the page described (1-based)
     int pageCount = 1; // total pages of the file
     qint64 sizeDisk = 0;
     int xres = 0;
@@ -86,10 +86,10 @@ struct Bytes {
 
 // What a load asks for.
 struct LoadRequest {
-    int page = 1;       // 1-based
-    int bits = 0;       // 0 = as stored
-    int minWidth = 0;   // a reader may decode at a reduced scale as long as the
-    int minHeight = 0;  // picture stays at least this large (0 = full size)
+    int page = 1; // 1-based
+    int bits = 0; // 0 = as stored
+    int minWidth = 0; // a reader may decode at a reduced scale as long as the
+    int minHeight = 0; // picture stays at least this large (0 = full size)
 };
 
 // What a save asks for.

@@ -138,7 +138,8 @@ void fillRgb(Dib24& dib, QByteArrayView strip)
         for (int x = 0; x < dib.width; ++x) {
             if (pos + 3 > strip.size())
                 return;
-            Dib24PutNext(dib, (quint32(s[pos]) << 24) | (quint32(s[pos + 1]) << 16) | (quint32(s[pos + 2]) << 8));
+            Dib24PutNext(
+                dib, (quint32(s[pos]) << 24) | (quint32(s[pos + 1]) << 16) | (quint32(s[pos + 2]) << 8));
             pos += 3;
         }
     }
@@ -180,7 +181,8 @@ void fillYCbCr(Dib24& dib, QByteArrayView strip, const ExifThumbInfo& info)
                     r = std::max(r, 0);
                     g = std::max(g, 0);
                     b = std::max(b, 0);
-                    Dib24SetPixel(dib, x, dib.height - 1 - y, (quint32(r) << 24) | (quint32(g) << 16) | (quint32(b) << 8));
+                    Dib24SetPixel(dib, x, dib.height - 1 - y,
+                        (quint32(r) << 24) | (quint32(g) << 16) | (quint32(b) << 8));
                 }
             }
             pos += unitBytes;
@@ -394,7 +396,8 @@ int FindExifDateTime(QByteArrayView tiff, bool littleEndian, QString& date)
         return 0;
     quint32 exifIfd = 0;
     quint32 dateOffset = 0;
-    if (!find(rd32(tiff, 4, littleEndian), kTagExifIfd, exifIfd) || !find(exifIfd, kTagDateTimeOriginal, dateOffset))
+    if (!find(rd32(tiff, 4, littleEndian), kTagExifIfd, exifIfd)
+        || !find(exifIfd, kTagDateTimeOriginal, dateOffset))
         return 0;
     if (!inside(tiff, dateOffset, 10))
         return 0;
@@ -581,7 +584,8 @@ quint32 Dib24GetPixel(const Dib24& dib, int x, int y)
 {
     if (x < 0 || y < 0 || x >= dib.width || y >= dib.height)
         return 0;
-    const uchar* p = reinterpret_cast<const uchar*>(dib.bits.constData()) + qint64(y) * dib.stride + qint64(x) * 3;
+    const uchar* p
+        = reinterpret_cast<const uchar*>(dib.bits.constData()) + qint64(y) * dib.stride + qint64(x) * 3;
     return (quint32(p[2]) << 24) | (quint32(p[1]) << 16) | (quint32(p[0]) << 8);
 }
 
@@ -657,7 +661,8 @@ bool MakeBmpInMemory(const QByteArray& header, const QByteArray& rows, qsizetype
     return true;
 }
 
-int ExtractExifThumbToDib(const QString& jpegPath, QByteArray& block, qsizetype& size, QString& date, int mode)
+int ExtractExifThumbToDib(
+    const QString& jpegPath, QByteArray& block, qsizetype& size, QString& date, int mode)
 {
     Extracted out;
     const int result = extract(jpegPath, mode, date, out);
@@ -668,8 +673,8 @@ int ExtractExifThumbToDib(const QString& jpegPath, QByteArray& block, qsizetype&
     return result;
 }
 
-int ExtractExifThumbToBmp(const QString& jpegPath, const QString& baseName, QString& folder, QString& date,
-                          int mode)
+int ExtractExifThumbToBmp(
+    const QString& jpegPath, const QString& baseName, QString& folder, QString& date, int mode)
 {
     Extracted out;
     const int result = extract(jpegPath, mode, date, out);

@@ -19,16 +19,21 @@ class QIODevice;
 // Results of the two entry points.
 enum ExifThumbResult : int {
     EXIF_OK = 1,
-    EXIF_NOT_EXIF = -100,       // wrong extension, no "Exif" segment first, or IFD0 offset 0
+    EXIF_NOT_EXIF = -100, // wrong extension, no "Exif" segment first, or IFD0 offset 0
     EXIF_BAD_BYTE_ORDER = -101, // neither "II" nor "MM"
-    EXIF_IO_ERROR = -102,       // the file cannot be read, or the output cannot be created
-    EXIF_NO_THUMBNAIL = -103,   // no usable thumbnail, or it cannot be delivered
-    EXIF_NO_DATE = -111,        // modes 0 and 2: no shooting date
+    EXIF_IO_ERROR = -102, // the file cannot be read, or the output cannot be created
+    EXIF_NO_THUMBNAIL = -103, // no usable thumbnail, or it cannot be delivered
+    EXIF_NO_DATE = -111, // modes 0 and 2: no shooting date
 };
 
 // What the entry points are asked for: 0 date and thumbnail, 1 only whether the
 // file has an EXIF block, 2 only the date; any other value only the thumbnail.
-enum ExifThumbMode : int { EXIF_MODE_DATE_AND_THUMB = 0, EXIF_MODE_TEST = 1, EXIF_MODE_DATE = 2, EXIF_MODE_THUMB = 3 };
+enum ExifThumbMode : int {
+    EXIF_MODE_DATE_AND_THUMB = 0,
+    EXIF_MODE_TEST = 1,
+    EXIF_MODE_DATE = 2,
+    EXIF_MODE_THUMB = 3
+};
 
 // The reader never looks beyond the file's first MiB.
 inline constexpr qint64 kExifMaxRead = 1048576;
@@ -42,17 +47,19 @@ inline constexpr qint64 kExifTiffStart = 12;
 // embedded JPEG thumbnail, byte for byte) or ".bmp" (an uncompressed one), always
 // anew, and leaves that path in `folder`. `date` receives the 10 characters of the
 // shooting date ("YYYY:MM:DD") when the mode asks for it and it is found.
-int ExtractExifThumbToBmp(const QString& jpegPath, const QString& baseName, QString& folder, QString& date,
-                          int mode);
+int ExtractExifThumbToBmp(
+    const QString& jpegPath, const QString& baseName, QString& folder, QString& date, int mode);
 // The same, delivered in memory: on success with a thumbnail `block` holds the
 // embedded JPEG's bytes (starting 0xFF 0xD8) or a complete BMP file image
 // (starting "BM"), and `size` its length. Both are left alone otherwise.
-int ExtractExifThumbToDib(const QString& jpegPath, QByteArray& block, qsizetype& size, QString& date, int mode);
+int ExtractExifThumbToDib(
+    const QString& jpegPath, QByteArray& block, qsizetype& size, QString& date, int mode);
 
 // The part of a JPEG file read so far: a zero-filled copy of the file's first bytes
 // (at most kExifMaxRead, the window) into which each part is read at its own
 // position when the reader comes to it. Bytes between the parts read as zero.
-class ExifSource {
+class ExifSource
+{
 public:
     // Opens the file and sizes the window; false when it cannot be opened or sized.
     bool open(const QString& path);
@@ -100,8 +107,8 @@ struct ExifThumbInfo {
     // go into the BMP header.
     qint32 xPelsPerMeter = 0;
     qint32 yPelsPerMeter = 0;
-    double coefficients[3] = { 0.299, 0.587, 0.114 };
-    double reference[6] = { 15, 235, 128, 240, 128, 240 };
+    double coefficients[3] = {0.299, 0.587, 0.114};
+    double reference[6] = {15, 235, 128, 240, 128, 240};
     quint32 stripOffset = 0;
     int subsampleH = 2; // the TIFF default when the tag is missing
     int subsampleV = 2;
@@ -135,8 +142,8 @@ struct Dib24 {
     int bitsPerPixel = 0;
     int width = 0;
     int height = 0;
-    int stride = 0;    // 3 × width rounded up to a multiple of 4
-    QByteArray bits;   // height × stride bytes, zero-filled
+    int stride = 0; // 3 × width rounded up to a multiple of 4
+    QByteArray bits; // height × stride bytes, zero-filled
     QByteArray header; // the 40-byte BITMAPINFOHEADER
     qsizetype cursor = 0;
 };

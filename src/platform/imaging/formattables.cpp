@@ -152,9 +152,9 @@ const Name kConstants[] = {
 };
 
 const short kCommonFormats[] = {3, 6, 10, 27, 29};
-const short kAllFormats[] = {1,  2,  3,  4,  5,  6,  10, 11, 14, 15, 16, 17, 20, 21, 22, 23, 24, 25, 26, 27, 28,
-                             29, 50, 51, 52, 53, 54, 55, 56, 63, 64, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76,
-                             80, 77, 78, 79, 81, 82, 83, 84, 85, 86, 87, 88, 93, 94, 95, 96, 97, 98, 101};
+const short kAllFormats[] = {1, 2, 3, 4, 5, 6, 10, 11, 14, 15, 16, 17, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
+    50, 51, 52, 53, 54, 55, 56, 63, 64, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 80, 77, 78, 79, 81, 82,
+    83, 84, 85, 86, 87, 88, 93, 94, 95, 96, 97, 98, 101};
 
 // Searches for any of the forbidden characters, stepping over double-byte
 // characters whole so that a trail byte never counts as a backslash.
@@ -335,8 +335,8 @@ void FillAllFormatCombo(QComboBox* combo)
         combo->addItem(GetFileFormatName(f, 0), int(f));
 }
 
-void FillDepthAndCompressionCombos(QComboBox* depthCombo, QComboBox* compressionCombo, quint32 mask,
-                                   int qualityFlag)
+void FillDepthAndCompressionCombos(
+    QComboBox* depthCombo, QComboBox* compressionCombo, quint32 mask, int qualityFlag)
 {
     if (depthCombo)
         depthCombo->clear();

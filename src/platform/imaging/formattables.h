@@ -30,8 +30,8 @@ void FillCommonFormatCombo(QComboBox* combo);
 void FillAllFormatCombo(QComboBox* combo);
 // Empties and fills the depth combo from a mask and the compression combo from
 // the quality flag (either may be null).
-void FillDepthAndCompressionCombos(QComboBox* depthCombo, QComboBox* compressionCombo, quint32 mask,
-                                   int qualityFlag);
+void FillDepthAndCompressionCombos(
+    QComboBox* depthCombo, QComboBox* compressionCombo, quint32 mask, int qualityFlag);
 
 // -1 for an empty title, the 1-based byte position (code page 932) of the first
 // forbidden character, else 0.

@@ -16,8 +16,8 @@
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace orrinda::imaging;
@@ -122,7 +122,7 @@ QRect pixelRect(const QRectF& r, const QImage& image)
 {
     const QRect whole(0, 0, image.width(), image.height());
     const QRect asked(int(std::floor(r.left())), int(std::floor(r.top())), int(std::ceil(r.width())),
-                      int(std::ceil(r.height())));
+        int(std::ceil(r.height())));
     return asked.intersected(whole);
 }
 
@@ -140,8 +140,8 @@ QPen penOf(quint32 color, short width, short style)
 
 QBrush brushOf(quint32 color, short style)
 {
-    static const Qt::BrushStyle styles[] = {Qt::SolidPattern,  Qt::NoBrush,        Qt::HorPattern,   Qt::VerPattern,
-                                            Qt::FDiagPattern,  Qt::BDiagPattern,   Qt::CrossPattern, Qt::DiagCrossPattern};
+    static const Qt::BrushStyle styles[] = {Qt::SolidPattern, Qt::NoBrush, Qt::HorPattern, Qt::VerPattern,
+        Qt::FDiagPattern, Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
     if (style < 0 || style > 7 || style == IMG_FILL_NONE)
         return QBrush();
     return QBrush(colorOf(color), styles[style]);
@@ -477,7 +477,8 @@ short CLead::WriteFileReplacing(const QString& path, const QByteArray& bytes)
         p += n;
         left -= n;
     }
-    struct stat old {};
+    struct stat old {
+    };
     if (::stat(name.constData(), &old) == 0)
         ::fchmod(fd, old.st_mode & 07777); // a replaced file keeps its permissions
     if (::fdatasync(fd) != 0 || ::close(fd) != 0) {
@@ -656,14 +657,17 @@ short CLead::ResizePicture(float width, float height, short flags)
         }
         out = MakePicture(dst, p.bits);
     } else if (!resample) {
-        out = MakePicture(p.image.scaled(int(w), int(h), Qt::IgnoreAspectRatio, Qt::FastTransformation), p.bits);
+        out = MakePicture(
+            p.image.scaled(int(w), int(h), Qt::IgnoreAspectRatio, Qt::FastTransformation), p.bits);
     } else if (p.bits <= 8) {
-        const QImage scaled = ToRgb32(p).scaled(int(w), int(h), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage scaled
+            = ToRgb32(p).scaled(int(w), int(h), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         out = IsGrayscale() ? ToGrey(MakePicture(scaled, 32)) : FromRgb32Like(scaled, p);
         if (out.bits != p.bits)
             out = MakePicture(out.image, p.bits);
     } else {
-        out = MakePicture(p.image.scaled(int(w), int(h), Qt::IgnoreAspectRatio, Qt::SmoothTransformation), p.bits);
+        out = MakePicture(
+            p.image.scaled(int(w), int(h), Qt::IgnoreAspectRatio, Qt::SmoothTransformation), p.bits);
     }
     if (out.isNull())
         return kErrNoMemory;
@@ -754,7 +758,8 @@ short CLead::InvertColors()
     for (int y = r.top(); y <= r.bottom(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(work.scanLine(y));
         for (int x = r.left(); x <= r.right(); ++x)
-            line[x] = qRgba(255 - qRed(line[x]), 255 - qGreen(line[x]), 255 - qBlue(line[x]), qAlpha(line[x]));
+            line[x]
+                = qRgba(255 - qRed(line[x]), 255 - qGreen(line[x]), 255 - qBlue(line[x]), qAlpha(line[x]));
     }
     const QRectF keep = m_region;
     setPicture(FromRgb32Like(work, p), false);
@@ -814,7 +819,7 @@ short CLead::SetColorResolution(short bits, short paletteFlags, short ditherFlag
             palette << rgbOf(m_givenPalette[size_t(i)]);
         out = ConvertDepth(*m_picture, bits, &palette, dither);
     } else if (colors > 1 && colors < (1 << bits)
-               && !(m_picture->bits <= 8 && m_picture->image.colorCount() <= colors)) {
+        && !(m_picture->bits <= 8 && m_picture->image.colorCount() <= colors)) {
         const QImage quantised = MagickQuantize(ToRgb32(*m_picture), colors, dither);
         out = MakePicture(quantised, bits);
     } else {
@@ -981,7 +986,7 @@ short CLead::DrawLine(float x1, float y1, float x2, float y2)
 {
     if (!m_drawPersistent) {
         m_overlay.push_back({0, QRectF(QPointF(x1, y1), QPointF(x2, y2)), m_penColor, m_fillColor, m_penWidth,
-                             m_penStyle, m_fillStyle});
+            m_penStyle, m_fillStyle});
         changed();
         return kOk;
     }
@@ -991,8 +996,8 @@ short CLead::DrawLine(float x1, float y1, float x2, float y2)
 short CLead::DrawEllipse(float left, float top, float width, float height)
 {
     if (!m_drawPersistent) {
-        m_overlay.push_back({1, QRectF(left, top, width, height), m_penColor, m_fillColor, m_penWidth, m_penStyle,
-                             m_fillStyle});
+        m_overlay.push_back({1, QRectF(left, top, width, height), m_penColor, m_fillColor, m_penWidth,
+            m_penStyle, m_fillStyle});
         changed();
         return kOk;
     }
@@ -1002,8 +1007,8 @@ short CLead::DrawEllipse(float left, float top, float width, float height)
 short CLead::DrawRectangle(float left, float top, float width, float height)
 {
     if (!m_drawPersistent) {
-        m_overlay.push_back({2, QRectF(left, top, width, height), m_penColor, m_fillColor, m_penWidth, m_penStyle,
-                             m_fillStyle});
+        m_overlay.push_back({2, QRectF(left, top, width, height), m_penColor, m_fillColor, m_penWidth,
+            m_penStyle, m_fillStyle});
         changed();
         return kOk;
     }
@@ -1056,7 +1061,7 @@ short CLead::ComputeHistogram(short channel)
             const int v = channel == IMG_CHANNEL_RED ? qRed(c)
                 : channel == IMG_CHANNEL_GREEN       ? qGreen(c)
                 : channel == IMG_CHANNEL_BLUE        ? qBlue(c)
-                                                 : brightnessOf(c);
+                                                     : brightnessOf(c);
             ++m_histogram[size_t(v)];
         }
     }
@@ -1111,9 +1116,8 @@ short CLead::Contrast(short change)
     std::array<int, 256> lut{};
     for (int i = 0; i < 256; ++i)
         lut[size_t(i)] = clampByte(128 + (i - 128) * k);
-    const Picture out = mapColours(*m_picture, [&](QRgb c) {
-        return qRgb(lut[size_t(qRed(c))], lut[size_t(qGreen(c))], lut[size_t(qBlue(c))]);
-    });
+    const Picture out = mapColours(*m_picture,
+        [&](QRgb c) { return qRgb(lut[size_t(qRed(c))], lut[size_t(qGreen(c))], lut[size_t(qBlue(c))]); });
     if (out.isNull())
         return kErrNoMemory;
     setPicture(out, false);
@@ -1127,7 +1131,7 @@ short CLead::Brightness(short change)
     const int shift = std::clamp<int>(change, -1000, 1000) * 255 / 1000;
     const Picture out = mapColours(*m_picture, [&](QRgb c) {
         return qRgb(std::clamp(qRed(c) + shift, 0, 255), std::clamp(qGreen(c) + shift, 0, 255),
-                    std::clamp(qBlue(c) + shift, 0, 255));
+            std::clamp(qBlue(c) + shift, 0, 255));
     });
     if (out.isNull())
         return kErrNoMemory;
@@ -1143,7 +1147,7 @@ short CLead::Saturation(short change)
     const Picture out = mapColours(*m_picture, [&](QRgb c) {
         const double y = 0.30 * qRed(c) + 0.59 * qGreen(c) + 0.11 * qBlue(c);
         return qRgb(clampByte(y + (qRed(c) - y) * k), clampByte(y + (qGreen(c) - y) * k),
-                    clampByte(y + (qBlue(c) - y) * k));
+            clampByte(y + (qBlue(c) - y) * k));
     });
     if (out.isNull())
         return kErrNoMemory;
@@ -1163,7 +1167,7 @@ short CLead::Hue(short angle)
     const Picture out = mapColours(*m_picture, [&](QRgb c) {
         const double r = qRed(c), g = qGreen(c), b = qBlue(c);
         return qRgb(clampByte(r * m0 + g * m1 + b * m2), clampByte(r * m2 + g * m0 + b * m1),
-                    clampByte(r * m1 + g * m2 + b * m0));
+            clampByte(r * m1 + g * m2 + b * m0));
     });
     if (out.isNull())
         return kErrNoMemory;
@@ -1198,7 +1202,8 @@ short CLead::Sharpen(short change)
             int v[3];
             for (int i = 0; i < 3; ++i) {
                 const double blur = double(sum[i]) / n;
-                v[i] = k > 0 ? clampByte(own[i] + (own[i] - blur) * k * 4) : clampByte(own[i] + (blur - own[i]) * -k);
+                v[i] = k > 0 ? clampByte(own[i] + (own[i] - blur) * k * 4)
+                             : clampByte(own[i] + (blur - own[i]) * -k);
             }
             d[x] = qRgb(v[0], v[1], v[2]);
         }

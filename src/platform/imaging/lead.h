@@ -89,7 +89,8 @@ enum : short {
 // The paint effect that shows a picture at once.
 enum : short { IMG_EFFECT_NONE = 1000 };
 
-class CLead {
+class CLead
+{
 public:
     CLead();
     virtual ~CLead();

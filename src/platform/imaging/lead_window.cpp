@@ -19,13 +19,14 @@ QColor colorOf(quint32 c)
 
 short buttonsOf(Qt::MouseButtons b)
 {
-    return short(((b & Qt::LeftButton) ? 1 : 0) | ((b & Qt::RightButton) ? 2 : 0) | ((b & Qt::MiddleButton) ? 4 : 0));
+    return short(
+        ((b & Qt::LeftButton) ? 1 : 0) | ((b & Qt::RightButton) ? 2 : 0) | ((b & Qt::MiddleButton) ? 4 : 0));
 }
 
 short shiftOf(Qt::KeyboardModifiers m)
 {
     return short(((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0)
-                 | ((m & Qt::AltModifier) ? 4 : 0));
+        | ((m & Qt::AltModifier) ? 4 : 0));
 }
 } // namespace
 
@@ -58,7 +59,8 @@ void LeadWindow::paintEvent(QPaintEvent*)
     const double sx = target.width() / picture->image.width();
     const double sy = target.height() / picture->image.height();
     auto toWindow = [&](const QRectF& r) {
-        return QRectF(target.left() + r.left() * sx, target.top() + r.top() * sy, r.width() * sx, r.height() * sy);
+        return QRectF(
+            target.left() + r.left() * sx, target.top() + r.top() * sy, r.width() * sx, r.height() * sy);
     };
     for (const auto& o : m_control->m_overlay) {
         QPen pen(colorOf(o.pen), o.penWidth);
@@ -89,21 +91,21 @@ void LeadWindow::mousePressEvent(QMouseEvent* e)
 {
     if (m_control && m_control->OnMouseDown)
         m_control->OnMouseDown(buttonsOf(e->button()), shiftOf(e->modifiers()), float(e->position().x()),
-                               float(e->position().y()));
+            float(e->position().y()));
 }
 
 void LeadWindow::mouseMoveEvent(QMouseEvent* e)
 {
     if (m_control && m_control->OnMouseMove)
         m_control->OnMouseMove(buttonsOf(e->buttons()), shiftOf(e->modifiers()), float(e->position().x()),
-                               float(e->position().y()));
+            float(e->position().y()));
 }
 
 void LeadWindow::mouseReleaseEvent(QMouseEvent* e)
 {
     if (m_control && m_control->OnMouseUp)
         m_control->OnMouseUp(buttonsOf(e->button()), shiftOf(e->modifiers()), float(e->position().x()),
-                             float(e->position().y()));
+            float(e->position().y()));
 }
 
 void LeadWindow::mouseDoubleClickEvent(QMouseEvent*)

@@ -37,8 +37,21 @@ quint32 be32(const QByteArray& b, qint64 at)
 bool IsTiffFamilyFormat(short format)
 {
     switch (format) {
-    case 3: case 17: case 25: case 27: case 28: case 29: case 85: case 86:
-    case 87: case 88: case 93: case 94: case 95: case 96: case 97:
+    case 3:
+    case 17:
+    case 25:
+    case 27:
+    case 28:
+    case 29:
+    case 85:
+    case 86:
+    case 87:
+    case 88:
+    case 93:
+    case 94:
+    case 95:
+    case 96:
+    case 97:
         return true;
     default:
         return false;
@@ -82,7 +95,8 @@ short CLeadEx::LoadImageGuarded(const QString& path, short bits, qint32 page, qi
         ReadFileInfo(path, 0, 0); // its status is not needed: the load reports failures
         const short format = InfoFormat();
         const short stored = InfoBits();
-        const bool viaMemory = (format == 1 && stored == 1) || format == 6 || format == 84 || (format == 55 && stored == 1);
+        const bool viaMemory
+            = (format == 1 && stored == 1) || format == 6 || format == 84 || (format == 55 && stored == 1);
         if (!viaMemory)
             return LoadFile(path, bits, page, count);
         QFile file(path);
@@ -101,7 +115,8 @@ short CLeadEx::LoadImageGuarded(const QString& path, short bits, qint32 page, qi
     }
 }
 
-short CLeadEx::LoadImageFromMemoryGuarded(const QByteArray& block, short bits, qint32 page, qint32 count, qint32 size)
+short CLeadEx::LoadImageFromMemoryGuarded(
+    const QByteArray& block, short bits, qint32 page, qint32 count, qint32 size)
 {
     try {
         if (block.isEmpty())
@@ -134,7 +149,8 @@ short CLeadEx::LoadImageFromMemoryGuarded(const QByteArray& block, short bits, q
             if (palette + 6 > size)
                 return -1;
             auto* p = reinterpret_cast<unsigned char*>(copy.data()) + palette;
-            const bool whiteOnBlack = p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] == 0 && p[4] == 0 && p[5] == 0;
+            const bool whiteOnBlack
+                = p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] == 0 && p[4] == 0 && p[5] == 0;
             if (!whiteOnBlack) {
                 p[0] = p[1] = p[2] = 0;
                 p[3] = p[4] = p[5] = 255;
@@ -181,7 +197,8 @@ short CLeadEx::SaveImageFixTiff(const QString& path, short format, short bits, s
     return 0;
 }
 
-short CLeadEx::SaveImageToMemoryFixTiff(QByteArray* block, short format, short bits, short quality, qint32* size)
+short CLeadEx::SaveImageToMemoryFixTiff(
+    QByteArray* block, short format, short bits, short quality, qint32* size)
 {
     if (format == 2)
         SetColorResolution(bits, IMG_PALETTE_OPTIMIZED, 0, 0);

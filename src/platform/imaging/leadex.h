@@ -11,7 +11,8 @@
 
 class QWidget;
 
-class CLeadEx : public CLead {
+class CLeadEx : public CLead
+{
 public:
     CLeadEx();
     ~CLeadEx() override;
@@ -35,7 +36,8 @@ public:
     // control's own code. Page 1 is the first; mustExist 1 tests the path first.
     short LoadImageGuarded(const QString& path, short bits, qint32 page, qint32 count, qint32 mustExist);
     // The block stays the caller's; size is the number of bytes of the file in it.
-    short LoadImageFromMemoryGuarded(const QByteArray& block, short bits, qint32 page, qint32 count, qint32 size);
+    short LoadImageFromMemoryGuarded(
+        const QByteArray& block, short bits, qint32 page, qint32 count, qint32 size);
     // GIF output first reduces the picture itself to the bits; TIFF-family output
     // gets the Orientation tag 1. The save's status; 1 when the saved file cannot
     // be examined.

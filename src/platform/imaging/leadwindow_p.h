@@ -8,7 +8,8 @@ class CLead;
 
 namespace orrinda::imaging {
 
-class LeadWindow : public QWidget {
+class LeadWindow : public QWidget
+{
 public:
     LeadWindow(CLead* control, QWidget* parent);
     void detach() { m_control = nullptr; }

@@ -151,7 +151,8 @@ void SetPixelLimit(qint64 pixels)
 
 bool SizeAcceptable(qint64 width, qint64 height)
 {
-    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= g_pixelLimit;
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide
+        && width * height <= g_pixelLimit;
 }
 
 QVector<QRgb> GreyRamp(int entries)
@@ -202,7 +203,8 @@ Picture MakePicture(QImage image, int bits)
         bits = std::clamp(bits, 1, 8);
         if (indexed.colorCount() > (1 << bits)) {
             // More entries than the depth holds: keep the ones in use when they fit.
-            const QVector<QRgb> palette = exactPalette(indexed.convertToFormat(QImage::Format_RGB32), 1 << bits);
+            const QVector<QRgb> palette
+                = exactPalette(indexed.convertToFormat(QImage::Format_RGB32), 1 << bits);
             if (palette.isEmpty())
                 return p;
             indexed = mapExact(indexed.convertToFormat(QImage::Format_RGB32), palette);
@@ -213,13 +215,15 @@ Picture MakePicture(QImage image, int bits)
             ? image
             : image.convertToFormat(QImage::Format_RGB555);
     } else if (bits == 24) {
-        p.image = image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
+        p.image
+            = image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
     } else {
         bits = 32;
         if (image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32)
             p.image = image;
         else
-            p.image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            p.image = image.convertToFormat(
+                image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     }
     if (p.image.isNull())
         return Picture();
@@ -262,8 +266,8 @@ Picture ConvertDepth(const Picture& picture, int bits, const QVector<QRgb>* pale
             QVector<QRgb> opaque;
             for (QRgb c : table)
                 opaque << (c | 0xFF000000u);
-            out = MakePicture(
-                rgb.convertToFormat(QImage::Format_Indexed8, opaque, dither ? Qt::DiffuseDither : Qt::ThresholdDither),
+            out = MakePicture(rgb.convertToFormat(QImage::Format_Indexed8, opaque,
+                                  dither ? Qt::DiffuseDither : Qt::ThresholdDither),
                 bits);
         } else if (picture.bits <= 8 && picture.image.colorCount() <= maxColors) {
             out = MakePicture(picture.image, bits);
@@ -323,7 +327,8 @@ Picture FromRgb32Like(const QImage& rgb, const Picture& like)
         else
             out = MakePicture(rgb.convertToFormat(like.image.format()), 32);
     } else {
-        const QImage src = rgb.format() == QImage::Format_RGB32 ? rgb : rgb.convertToFormat(QImage::Format_RGB32);
+        const QImage src
+            = rgb.format() == QImage::Format_RGB32 ? rgb : rgb.convertToFormat(QImage::Format_RGB32);
         const int maxColors = 1 << like.bits;
         QVector<QRgb> palette = like.image.colorTable();
         const QVector<QRgb> exact = exactPalette(src, maxColors);
@@ -333,11 +338,13 @@ Picture FromRgb32Like(const QImage& rgb, const Picture& like)
         if (inPalette)
             out = MakePicture(mapExact(src, palette), like.bits);
         else if (IsGreyRamp(like.image) || PaletteIsGrey(like.image))
-            out = MakePicture(src.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither), like.bits);
+            out = MakePicture(
+                src.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither), like.bits);
         else if (!exact.isEmpty())
             out = MakePicture(mapExact(src, exact), like.bits);
         else
-            out = MakePicture(src.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither), like.bits);
+            out = MakePicture(
+                src.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither), like.bits);
     }
     out.xres = like.xres;
     out.yres = like.yres;

@@ -64,7 +64,7 @@ bool ListScanners(QList<ScannerInfo>* out)
         if (!d->name)
             continue;
         out->append({QString::fromUtf8(d->name), QString::fromUtf8(d->vendor ? d->vendor : ""),
-                     QString::fromUtf8(d->model ? d->model : ""), QString::fromUtf8(d->type ? d->type : "")});
+            QString::fromUtf8(d->model ? d->model : ""), QString::fromUtf8(d->type ? d->type : "")});
     }
     return true;
 }
@@ -111,7 +111,8 @@ QStringList SaneScanner::stringList(const char* name) const
 {
     const SANE_Option_Descriptor* d = nullptr;
     QStringList values;
-    if (findOption(name, &d) < 0 || d->type != SANE_TYPE_STRING || d->constraint_type != SANE_CONSTRAINT_STRING_LIST)
+    if (findOption(name, &d) < 0 || d->type != SANE_TYPE_STRING
+        || d->constraint_type != SANE_CONSTRAINT_STRING_LIST)
         return values;
     for (const SANE_String_Const* s = d->constraint.string_list; s && *s; ++s)
         values << QString::fromUtf8(*s);
@@ -125,7 +126,8 @@ QString SaneScanner::stringValue(const char* name) const
     if (index < 0 || d->type != SANE_TYPE_STRING || d->size <= 0)
         return {};
     QByteArray buffer(d->size + 1, '\0');
-    if (sane_control_option(m_handle, index, SANE_ACTION_GET_VALUE, buffer.data(), nullptr) != SANE_STATUS_GOOD)
+    if (sane_control_option(m_handle, index, SANE_ACTION_GET_VALUE, buffer.data(), nullptr)
+        != SANE_STATUS_GOOD)
         return {};
     return QString::fromUtf8(buffer.constData());
 }
@@ -162,8 +164,8 @@ SANE_Status SaneScanner::setNumber(const char* name, double value)
 {
     const SANE_Option_Descriptor* d = nullptr;
     const int index = findOption(name, &d);
-    if (index < 0 || (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED) || d->size != sizeof(SANE_Word) ||
-        !SANE_OPTION_IS_SETTABLE(d->cap))
+    if (index < 0 || (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED) || d->size != sizeof(SANE_Word)
+        || !SANE_OPTION_IS_SETTABLE(d->cap))
         return SANE_STATUS_UNSUPPORTED;
     const bool fixed = d->type == SANE_TYPE_FIXED;
     SANE_Word w = fixed ? SANE_FIX(value) : SANE_Word(std::lround(value));
@@ -174,8 +176,8 @@ SANE_Status SaneScanner::setNumber(const char* name, double value)
         if (r->quant > 0)
             w = r->min + SANE_Word(std::llround(double(w - r->min) / r->quant)) * r->quant;
         w = qMin(w, r->max);
-    } else if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST && d->constraint.word_list &&
-               d->constraint.word_list[0] > 0) {
+    } else if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST && d->constraint.word_list
+        && d->constraint.word_list[0] > 0) {
         const SANE_Word* list = d->constraint.word_list;
         SANE_Word best = list[1];
         for (int i = 1; i <= list[0]; ++i)
@@ -216,8 +218,8 @@ bool SaneScanner::lineArtByDepth() const
     if (!modeValue(SCAN_MODE_LINEART).isEmpty() || modeValue(SCAN_MODE_GREY).isEmpty())
         return false;
     const SANE_Option_Descriptor* d = nullptr;
-    if (findOption(SANE_NAME_BIT_DEPTH, &d) < 0 || d->constraint_type != SANE_CONSTRAINT_WORD_LIST ||
-        !SANE_OPTION_IS_SETTABLE(d->cap))
+    if (findOption(SANE_NAME_BIT_DEPTH, &d) < 0 || d->constraint_type != SANE_CONSTRAINT_WORD_LIST
+        || !SANE_OPTION_IS_SETTABLE(d->cap))
         return false;
     for (int i = 1; i <= d->constraint.word_list[0]; ++i)
         if (d->constraint.word_list[i] == 1)
@@ -238,12 +240,14 @@ ScannerCaps SaneScanner::capabilities() const
     }
 
     const SANE_Option_Descriptor* d = nullptr;
-    if (findOption(SANE_NAME_SCAN_RESOLUTION, &d) >= 0 && (d->type == SANE_TYPE_INT || d->type == SANE_TYPE_FIXED)) {
+    if (findOption(SANE_NAME_SCAN_RESOLUTION, &d) >= 0
+        && (d->type == SANE_TYPE_INT || d->type == SANE_TYPE_FIXED)) {
         const bool fixed = d->type == SANE_TYPE_FIXED;
         auto dpi = [fixed](SANE_Word w) { return fixed ? int(std::lround(SANE_UNFIX(w))) : int(w); };
         if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST && d->constraint.word_list) {
             for (int i = 1; i <= d->constraint.word_list[0]; ++i)
-                if (dpi(d->constraint.word_list[i]) > 0 && !caps.resolutions.contains(dpi(d->constraint.word_list[i])))
+                if (dpi(d->constraint.word_list[i]) > 0
+                    && !caps.resolutions.contains(dpi(d->constraint.word_list[i])))
                     caps.resolutions << dpi(d->constraint.word_list[i]);
         } else if (d->constraint_type == SANE_CONSTRAINT_RANGE && d->constraint.range) {
             const int lo = qMax(1, dpi(d->constraint.range->min));
@@ -283,7 +287,8 @@ SANE_Status SaneScanner::apply(const ScanSettings& settings)
             status = setNumber(SANE_NAME_BIT_DEPTH, 1);
             if (status != SANE_STATUS_GOOD)
                 return status;
-        } else if (settings.mode != SCAN_MODE_LINEART && numberValue(SANE_NAME_BIT_DEPTH, &depth) && depth == 1) {
+        } else if (settings.mode != SCAN_MODE_LINEART && numberValue(SANE_NAME_BIT_DEPTH, &depth)
+            && depth == 1) {
             // One bit would turn grey or colour into line art.
             setNumber(SANE_NAME_BIT_DEPTH, 8);
         }
@@ -316,8 +321,8 @@ namespace {
 
 // Reads one frame to its end. Non-blocking reads, where the backend offers them,
 // let a cancel be seen while the device is slow to deliver.
-SANE_Status ReadFrame(SANE_Handle handle, const std::atomic_bool& cancel, int bufferBytes, const SANE_Parameters& p,
-                      QByteArray* data)
+SANE_Status ReadFrame(SANE_Handle handle, const std::atomic_bool& cancel, int bufferBytes,
+    const SANE_Parameters& p, QByteArray* data)
 {
     const bool nonBlocking = sane_set_io_mode(handle, SANE_TRUE) == SANE_STATUS_GOOD;
     SANE_Int fd = -1;
@@ -330,8 +335,8 @@ SANE_Status ReadFrame(SANE_Handle handle, const std::atomic_bool& cancel, int bu
         if (cancel.load())
             return SANE_STATUS_CANCELLED;
         SANE_Int length = 0;
-        const SANE_Status status =
-            sane_read(handle, reinterpret_cast<SANE_Byte*>(chunk.data()), SANE_Int(chunk.size()), &length);
+        const SANE_Status status
+            = sane_read(handle, reinterpret_cast<SANE_Byte*>(chunk.data()), SANE_Int(chunk.size()), &length);
         if (status == SANE_STATUS_EOF)
             return SANE_STATUS_GOOD;
         if (status != SANE_STATUS_GOOD)
@@ -355,8 +360,8 @@ SANE_Status ReadFrame(SANE_Handle handle, const std::atomic_bool& cancel, int bu
 
 } // namespace
 
-SANE_Status ReadPage(SANE_Handle handle, const std::atomic_bool& cancel, int bufferBytes,
-                     std::vector<ScanFrame>* frames)
+SANE_Status ReadPage(
+    SANE_Handle handle, const std::atomic_bool& cancel, int bufferBytes, std::vector<ScanFrame>* frames)
 {
     frames->clear();
     for (;;) {

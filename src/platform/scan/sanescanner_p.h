@@ -20,7 +20,7 @@ namespace scan_detail {
 bool EnsureSane();
 
 struct ScannerInfo {
-    QString name;   // the device name SANE opens it by
+    QString name; // the device name SANE opens it by
     QString vendor;
     QString model;
     QString type;
@@ -33,13 +33,14 @@ bool ListScanners(QList<ScannerInfo>* out);
 // What the settings dialog may offer for one device.
 struct ScannerCaps {
     bool modes[3] = {false, false, false}; // indexed by ScanColourMode
-    QList<int> resolutions;                 // dpi, ascending
-    QStringList sources;                    // empty: the device has no choice
+    QList<int> resolutions; // dpi, ascending
+    QStringList sources; // empty: the device has no choice
     QString currentSource;
     int currentResolution = 0;
 };
 
-class SaneScanner {
+class SaneScanner
+{
 public:
     SaneScanner() = default;
     ~SaneScanner();
@@ -76,8 +77,8 @@ private:
 // Reads one page of an open, configured device: starts it and reads every frame
 // (three for a scanner that scans each colour in its own pass). A raised cancel
 // flag stops the reading (SANE_STATUS_CANCELLED). Runs on a worker thread.
-SANE_Status ReadPage(SANE_Handle handle, const std::atomic_bool& cancel, int bufferBytes,
-                     std::vector<ScanFrame>* frames);
+SANE_Status ReadPage(
+    SANE_Handle handle, const std::atomic_bool& cancel, int bufferBytes, std::vector<ScanFrame>* frames);
 
 // The user's explanation of a SANE status.
 QString StatusMessage(SANE_Status status);

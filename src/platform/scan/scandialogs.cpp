@@ -30,9 +30,12 @@ QDialogButtonBox* makeButtons(QDialog* dialog, const QString& okText)
 
 } // namespace
 
-ScanSettingsDialog::ScanSettingsDialog(const QList<ScannerInfo>& devices, const ScanSettings& current, int allowed,
-                                       QWidget* parent)
-    : QDialog(parent), m_devices(devices), m_initial(current), m_allowed(allowed)
+ScanSettingsDialog::ScanSettingsDialog(
+    const QList<ScannerInfo>& devices, const ScanSettings& current, int allowed, QWidget* parent)
+    : QDialog(parent)
+    , m_devices(devices)
+    , m_initial(current)
+    , m_allowed(allowed)
 {
     setObjectName(QStringLiteral("scanSettingsDialog"));
     setWindowTitle(QStringLiteral("スキャン"));
@@ -82,7 +85,8 @@ void ScanSettingsDialog::deviceChanged()
             m_mode->addItem(QString::fromUtf8(kModeNames[mode]), mode);
     m_mode->setCurrentIndex(qMax(0, m_mode->findData(lastMode)));
 
-    const int lastResolution = m_resolution->count() ? m_resolution->currentData().toInt() : m_initial.resolution;
+    const int lastResolution
+        = m_resolution->count() ? m_resolution->currentData().toInt() : m_initial.resolution;
     m_resolution->clear();
     QList<int> resolutions = caps.resolutions;
     if (resolutions.isEmpty())

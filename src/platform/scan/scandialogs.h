@@ -10,12 +10,13 @@ class QComboBox;
 class QLabel;
 class QListWidget;
 
-class ScanSettingsDialog : public QDialog {
+class ScanSettingsDialog : public QDialog
+{
     Q_OBJECT
 public:
     // allowed: the ScanFlags colour bits that may be offered.
-    ScanSettingsDialog(const QList<scan_detail::ScannerInfo>& devices, const ScanSettings& current, int allowed,
-                       QWidget* parent = nullptr);
+    ScanSettingsDialog(const QList<scan_detail::ScannerInfo>& devices, const ScanSettings& current,
+        int allowed, QWidget* parent = nullptr);
 
     ScanSettings settings() const;
 
@@ -32,11 +33,12 @@ private:
     QLabel* m_sourceLabel;
 };
 
-class ScanSourceDialog : public QDialog {
+class ScanSourceDialog : public QDialog
+{
     Q_OBJECT
 public:
-    ScanSourceDialog(const QList<scan_detail::ScannerInfo>& devices, const QString& current,
-                     QWidget* parent = nullptr);
+    ScanSourceDialog(
+        const QList<scan_detail::ScannerInfo>& devices, const QString& current, QWidget* parent = nullptr);
     // The row chosen, -1 when none.
     int chosen() const;
 

@@ -139,8 +139,8 @@ QByteArray MakePackedDib(const std::vector<ScanFrame>& frames, int dotsPerInch, 
 
     uchar* pixels = out + pixelOffset;
     if (grey) {
-        const SampleReader read{reinterpret_cast<const uchar*>(first.data.constData()), first.bytesPerLine,
-                                first.depth, 1};
+        const SampleReader read{
+            reinterpret_cast<const uchar*>(first.data.constData()), first.bytesPerLine, first.depth, 1};
         for (int y = 0; y < height; ++y) {
             uchar* row = pixels + (height - 1 - y) * stride;
             if (bitCount == 1) {
@@ -154,8 +154,8 @@ QByteArray MakePackedDib(const std::vector<ScanFrame>& frames, int dotsPerInch, 
             }
         }
     } else if (!planes[0]) {
-        const SampleReader read{reinterpret_cast<const uchar*>(first.data.constData()), first.bytesPerLine,
-                                first.depth, 3};
+        const SampleReader read{
+            reinterpret_cast<const uchar*>(first.data.constData()), first.bytesPerLine, first.depth, 3};
         for (int y = 0; y < height; ++y) {
             uchar* row = pixels + (height - 1 - y) * stride;
             for (int x = 0; x < width; ++x) {
@@ -168,7 +168,7 @@ QByteArray MakePackedDib(const std::vector<ScanFrame>& frames, int dotsPerInch, 
         std::array<SampleReader, 3> read;
         for (int c = 0; c < 3; ++c)
             read[c] = {reinterpret_cast<const uchar*>(planes[c]->data.constData()), planes[c]->bytesPerLine,
-                       planes[c]->depth, 1};
+                planes[c]->depth, 1};
         for (int y = 0; y < height; ++y) {
             uchar* row = pixels + (height - 1 - y) * stride;
             for (int x = 0; x < width; ++x) {

@@ -25,10 +25,10 @@ enum ScanFrameFormat : int {
 
 struct ScanFrame {
     int format = SCAN_FRAME_GRAY;
-    int depth = 8;          // bits per sample: 1, 8 or 16
+    int depth = 8; // bits per sample: 1, 8 or 16
     int pixelsPerLine = 0;
-    int bytesPerLine = 0;   // may exceed what the pixels need
-    int lines = -1;         // -1: unknown beforehand, counted from the data
+    int bytesPerLine = 0; // may exceed what the pixels need
+    int lines = -1; // -1: unknown beforehand, counted from the data
     QByteArray data;
 };
 

@@ -27,7 +27,8 @@ namespace {
 
 const QString kSection = QStringLiteral("Scanner");
 const QString kCaption = QStringLiteral("スキャン");
-const QString kNoScanner = QStringLiteral("スキャナが見つかりません。\nスキャナの接続と電源を確認してください。");
+const QString kNoScanner
+    = QStringLiteral("スキャナが見つかりません。\nスキャナの接続と電源を確認してください。");
 
 constexpr int kDefaultReadBufferKiB = 64;
 
@@ -46,10 +47,15 @@ void Warn(const QString& text)
 
 // One running scan: the worker thread reads pages and queues them; the
 // user-interface thread takes them off the queue and sends them, in order.
-class ScanRun : public QObject {
+class ScanRun : public QObject
+{
 public:
     ScanRun(QObject* receiver, SANE_Handle handle, int dpi, bool allPages, int bufferBytes)
-        : m_receiver(receiver), m_handle(handle), m_dpi(dpi), m_allPages(allPages), m_bufferBytes(bufferBytes)
+        : m_receiver(receiver)
+        , m_handle(handle)
+        , m_dpi(dpi)
+        , m_allPages(allPages)
+        , m_bufferBytes(bufferBytes)
     {
     }
 
@@ -111,7 +117,8 @@ private:
                 std::lock_guard lock(m_mutex);
                 m_pages.push_back(std::move(dib));
             }
-            QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { deliver(); }, Qt::QueuedConnection);
             if (!m_allPages)
                 break;
         }
@@ -122,7 +129,8 @@ private:
             m_status = status;
             m_finished = true;
         }
-        QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { deliver(); }, Qt::QueuedConnection);
     }
 
     // User-interface thread. A receiver that runs an event loop of its own may
@@ -250,7 +258,9 @@ int ScannerMessageEventType()
 }
 
 ScannerMessageEvent::ScannerMessageEvent(int code, QByteArray dib)
-    : QEvent(QEvent::Type(ScannerMessageEventType())), m_code(code), m_dib(std::move(dib))
+    : QEvent(QEvent::Type(ScannerMessageEventType()))
+    , m_code(code)
+    , m_dib(std::move(dib))
 {
 }
 
@@ -266,7 +276,8 @@ int ScanResetSession(int what)
 
 int ScanSetupTransfer(int transferKind, int headerVersion, int readBufferKiB, int pagesPerEvent)
 {
-    if (transferKind != 1 || headerVersion != 3 || readBufferKiB < 1 || readBufferKiB > 4096 || pagesPerEvent != 1)
+    if (transferKind != 1 || headerVersion != 3 || readBufferKiB < 1 || readBufferKiB > 4096
+        || pagesPerEvent != 1)
         return SCAN_BAD_ARGUMENT;
     if (g_session.scanning)
         return SCAN_BUSY;
@@ -276,8 +287,8 @@ int ScanSetupTransfer(int transferKind, int headerVersion, int readBufferKiB, in
 
 int ScanAcquirePages(QObject* receiver, QWidget* secondWindow, int request, int flags)
 {
-    if (!receiver || (request != SCAN_REQUEST_DIALOG && request != SCAN_REQUEST_HOT) ||
-        !(flags & (SCAN_ALLOW_COLOUR | SCAN_ALLOW_GREY | SCAN_ALLOW_LINEART)) || (flags & ~SCAN_ALLOW_ALL))
+    if (!receiver || (request != SCAN_REQUEST_DIALOG && request != SCAN_REQUEST_HOT)
+        || !(flags & (SCAN_ALLOW_COLOUR | SCAN_ALLOW_GREY | SCAN_ALLOW_LINEART)) || (flags & ~SCAN_ALLOW_ALL))
         return SCAN_BAD_ARGUMENT;
     // The progress window's event loop could bring a second request here.
     if (g_session.scanning)
@@ -315,8 +326,8 @@ int ScanAcquirePages(QObject* receiver, QWidget* secondWindow, int request, int 
     const SANE_Status opened = scanner.open(settings.device);
     if (opened != SANE_STATUS_GOOD) {
         Warn(opened == SANE_STATUS_INVAL || opened == SANE_STATUS_IO_ERROR
-                 ? kNoScanner
-                 : QStringLiteral("スキャンできませんでした。\n") + StatusMessage(opened));
+                ? kNoScanner
+                : QStringLiteral("スキャンできませんでした。\n") + StatusMessage(opened));
         return SCAN_NO_DEVICE;
     }
     const SANE_Status applied = scanner.apply(settings);
@@ -326,7 +337,7 @@ int ScanAcquirePages(QObject* receiver, QWidget* secondWindow, int request, int 
     }
 
     ScanRun run(receiver, scanner.handle(), scanner.resolution(),
-                (flags & SCAN_ALLOW_FEEDER) && scanner.feedsSheets(), g_session.readBufferKiB * 1024);
+        (flags & SCAN_ALLOW_FEEDER) && scanner.feedsSheets(), g_session.readBufferKiB * 1024);
     run.run(owner);
     scanner.close();
 

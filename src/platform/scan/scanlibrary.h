@@ -32,16 +32,16 @@ class QWidget;
 enum ScanResult : int {
     SCAN_OK = 0,
     SCAN_PARTIAL = 1,
-    SCAN_NO_DEVICE = -1,    // no scanner, or the current one cannot be opened
-    SCAN_CANCELLED = -2,    // the user cancelled the dialog or the scan
+    SCAN_NO_DEVICE = -1, // no scanner, or the current one cannot be opened
+    SCAN_CANCELLED = -2, // the user cancelled the dialog or the scan
     SCAN_DEVICE_ERROR = -3, // the device failed before the first page
     SCAN_BAD_ARGUMENT = -4,
-    SCAN_BUSY = -5,         // a scan is already running in this process
+    SCAN_BUSY = -5, // a scan is already running in this process
 };
 
 // Requests of ScanAcquirePages.
 inline constexpr int SCAN_REQUEST_DIALOG = -1; // choose scanner and settings first
-inline constexpr int SCAN_REQUEST_HOT = -220;  // current scanner, last settings, no dialog
+inline constexpr int SCAN_REQUEST_HOT = -220; // current scanner, last settings, no dialog
 
 // Flags of ScanAcquirePages: the colour modes that may be used, and whether
 // every sheet of a feeder is taken (otherwise only the first).
@@ -77,7 +77,8 @@ int RegisteredEventType(const QString& name);
 // The type of the scanner's page events ("SENDCOMTWAINDRVMESSAGE").
 int ScannerMessageEventType();
 
-class ScannerMessageEvent : public QEvent {
+class ScannerMessageEvent : public QEvent
+{
 public:
     ScannerMessageEvent(int code, QByteArray dib);
     int code() const { return m_code; }

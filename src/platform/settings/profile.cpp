@@ -55,8 +55,7 @@ QSettings& Profile()
     auto& s = profileSlot();
     if (!s)
         s = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                        QString::fromLatin1(kProfileOrganization),
-                                        QString::fromLatin1(kProfileApplication));
+            QString::fromLatin1(kProfileOrganization), QString::fromLatin1(kProfileApplication));
     return *s;
 }
 

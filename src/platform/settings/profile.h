@@ -20,7 +20,8 @@ QSettings& Profile();
 
 int GetProfileInt(const QString& section, const QString& entry, int defaultValue);
 bool WriteProfileInt(const QString& section, const QString& entry, int value);
-QString GetProfileString(const QString& section, const QString& entry, const QString& defaultValue = QString());
+QString GetProfileString(
+    const QString& section, const QString& entry, const QString& defaultValue = QString());
 bool WriteProfileString(const QString& section, const QString& entry, const QString& value);
 bool DeleteProfileEntry(const QString& section, const QString& entry);
 

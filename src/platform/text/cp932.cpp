@@ -9,9 +9,13 @@ namespace {
 
 // One converter per direction and thread; iconv_open is far too slow to repeat
 // for every short text.
-class Converter {
+class Converter
+{
 public:
-    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    Converter(const char* to, const char* from)
+        : m_cd(iconv_open(to, from))
+    {
+    }
     ~Converter()
     {
         if (m_cd != reinterpret_cast<iconv_t>(-1))

@@ -40,21 +40,51 @@ int showWithQt(const MessageRequest& m)
     box.setWindowTitle(m.caption);
     box.setText(m.text);
     switch (m.type & MB_ICONMASK) {
-    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
-    default: break;
+    case MB_ICONHAND:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MB_ICONEXCLAMATION:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MB_ICONASTERISK:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
     }
-    struct Button { const char16_t* label; int id; QMessageBox::ButtonRole role; };
+    struct Button {
+        const char16_t* label;
+        int id;
+        QMessageBox::ButtonRole role;
+    };
     std::vector<Button> buttons;
     switch (m.type & MB_TYPEMASK) {
-    case MB_OKCANCEL: buttons = {{u"OK", IDOK, QMessageBox::AcceptRole}, {u"キャンセル", IDCANCEL, QMessageBox::RejectRole}}; break;
-    case MB_ABORTRETRYIGNORE: buttons = {{u"中止(&A)", IDABORT, QMessageBox::RejectRole}, {u"再試行(&R)", IDRETRY, QMessageBox::AcceptRole}, {u"無視(&I)", IDIGNORE, QMessageBox::ActionRole}}; break;
-    case MB_YESNOCANCEL: buttons = {{u"はい(&Y)", IDYES, QMessageBox::YesRole}, {u"いいえ(&N)", IDNO, QMessageBox::NoRole}, {u"キャンセル", IDCANCEL, QMessageBox::RejectRole}}; break;
-    case MB_YESNO: buttons = {{u"はい(&Y)", IDYES, QMessageBox::YesRole}, {u"いいえ(&N)", IDNO, QMessageBox::NoRole}}; break;
-    case MB_RETRYCANCEL: buttons = {{u"再試行(&R)", IDRETRY, QMessageBox::AcceptRole}, {u"キャンセル", IDCANCEL, QMessageBox::RejectRole}}; break;
-    default: buttons = {{u"OK", IDOK, QMessageBox::AcceptRole}}; break;
+    case MB_OKCANCEL:
+        buttons
+            = {{u"OK", IDOK, QMessageBox::AcceptRole}, {u"キャンセル", IDCANCEL, QMessageBox::RejectRole}};
+        break;
+    case MB_ABORTRETRYIGNORE:
+        buttons = {{u"中止(&A)", IDABORT, QMessageBox::RejectRole},
+            {u"再試行(&R)", IDRETRY, QMessageBox::AcceptRole},
+            {u"無視(&I)", IDIGNORE, QMessageBox::ActionRole}};
+        break;
+    case MB_YESNOCANCEL:
+        buttons = {{u"はい(&Y)", IDYES, QMessageBox::YesRole}, {u"いいえ(&N)", IDNO, QMessageBox::NoRole},
+            {u"キャンセル", IDCANCEL, QMessageBox::RejectRole}};
+        break;
+    case MB_YESNO:
+        buttons = {{u"はい(&Y)", IDYES, QMessageBox::YesRole}, {u"いいえ(&N)", IDNO, QMessageBox::NoRole}};
+        break;
+    case MB_RETRYCANCEL:
+        buttons = {{u"再試行(&R)", IDRETRY, QMessageBox::AcceptRole},
+            {u"キャンセル", IDCANCEL, QMessageBox::RejectRole}};
+        break;
+    default:
+        buttons = {{u"OK", IDOK, QMessageBox::AcceptRole}};
+        break;
     }
     std::vector<std::pair<QAbstractButton*, int>> made;
     const int defIndex = int((m.type & MB_DEFMASK) >> 8);

@@ -87,9 +87,7 @@ struct CVideoFrameGrabber::State {
     }
 };
 
-CVideoFrameGrabber::CVideoFrameGrabber()
-{
-}
+CVideoFrameGrabber::CVideoFrameGrabber() { }
 
 CVideoFrameGrabber::~CVideoFrameGrabber()
 {
@@ -156,7 +154,8 @@ bool CVideoFrameGrabber::Open(const QString& path)
     // The first real video stream; a cover picture attached to an audio file is not one.
     for (unsigned i = 0; i < state->format->nb_streams; ++i) {
         const AVStream* s = state->format->streams[i];
-        if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO
+            && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
             state->streamIndex = int(i);
             break;
         }
@@ -166,8 +165,8 @@ bool CVideoFrameGrabber::Open(const QString& path)
     AVStream* stream = state->format->streams[state->streamIndex];
     const AVCodecParameters* par = stream->codecpar;
 
-    m_nStreamKind = StreamKindFor(state->format->iformat ? state->format->iformat->name : nullptr, par->codec_id,
-                                  path);
+    m_nStreamKind
+        = StreamKindFor(state->format->iformat ? state->format->iformat->name : nullptr, par->codec_id, path);
     m_nFrameOffset = frameOffsetFor(m_nStreamKind);
 
     const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
@@ -181,8 +180,8 @@ bool CVideoFrameGrabber::Open(const QString& path)
         return false;
 
     const int width = par->width, height = par->height;
-    if (width <= 0 || height <= 0 || width > kMaxFrameSide || height > kMaxFrameSide ||
-        av_image_check_size(unsigned(width), unsigned(height), 0, nullptr) < 0)
+    if (width <= 0 || height <= 0 || width > kMaxFrameSide || height > kMaxFrameSide
+        || av_image_check_size(unsigned(width), unsigned(height), 0, nullptr) < 0)
         return false;
 
     state->timeBase = stream->time_base;
@@ -205,7 +204,8 @@ bool CVideoFrameGrabber::Open(const QString& path)
     m_VideoFormat = VfgVideoInfoHeader{};
     m_VideoFormat.rcSource = VfgRect{0, 0, width, height};
     m_VideoFormat.rcTarget = VfgRect{0, 0, width, height};
-    m_VideoFormat.dwBitRate = uint32_t(std::clamp<int64_t>(par->bit_rate, 0, std::numeric_limits<uint32_t>::max()));
+    m_VideoFormat.dwBitRate
+        = uint32_t(std::clamp<int64_t>(par->bit_rate, 0, std::numeric_limits<uint32_t>::max()));
     m_VideoFormat.AvgTimePerFrame = state->frameTicks;
     VfgBitmapInfoHeader& bih = m_VideoFormat.bmiHeader;
     bih.biSize = sizeof(VfgBitmapInfoHeader);
@@ -259,11 +259,12 @@ unsigned char* CVideoFrameGrabber::GrabFrame(int32_t ms)
 
     st.clock.start();
     auto seekTo = [&](int64_t ticks) {
-        const int64_t ts = av_rescale_q(ticks, AVRational{1, int(kTicksPerSecond)}, st.timeBase) + st.startPts;
+        const int64_t ts
+            = av_rescale_q(ticks, AVRational{1, int(kTicksPerSecond)}, st.timeBase) + st.startPts;
         // The last key frame at or before the point, so that decoding forward from
         // it gives whole pictures.
-        if (avformat_seek_file(st.format, st.streamIndex, std::numeric_limits<int64_t>::min(), ts, ts, 0) < 0 &&
-            av_seek_frame(st.format, st.streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0)
+        if (avformat_seek_file(st.format, st.streamIndex, std::numeric_limits<int64_t>::min(), ts, ts, 0) < 0
+            && av_seek_frame(st.format, st.streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0)
             return false;
         avcodec_flush_buffers(st.codec);
         st.endOfStream = false;
@@ -391,7 +392,7 @@ bool CVideoFrameGrabber::deliver(int64_t start)
         m_frame.assign(size_t(size), 0);
     }
     st.sws = sws_getCachedContext(st.sws, w, h, AVPixelFormat(st.frame->format), w, h, AV_PIX_FMT_BGR24,
-                                  SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+        SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     if (!st.sws) {
         av_frame_unref(st.frame);
         return false;

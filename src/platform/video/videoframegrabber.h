@@ -63,7 +63,8 @@ enum VideoStreamKind : int32_t {
     VSK_WINDOWS_MEDIA = 50,
 };
 
-class CVideoFrameGrabber {
+class CVideoFrameGrabber
+{
 public:
     CVideoFrameGrabber();
     ~CVideoFrameGrabber();

@@ -55,7 +55,9 @@ QString withoutTrailingSeparator(QString path)
 
 } // namespace
 
-CDlgImportDest::CDlgImportDest(IImportDestOwner* owner, QWidget* parent) : QDialog(parent), m_owner(owner)
+CDlgImportDest::CDlgImportDest(IImportDestOwner* owner, QWidget* parent)
+    : QDialog(parent)
+    , m_owner(owner)
 {
     setWindowTitle(kCaption);
     setModal(true);
@@ -148,8 +150,10 @@ void CDlgImportDest::ReadAlbums(AlbumKind kind)
     QStringList& folders = kind == LocalAlbum ? m_localFolders : m_networkFolders;
     for (int n = 0;; ++n) {
         const QString number = QString::number(n);
-        const QString volume = RegReadString(HKEY_CURRENT_USER, key, prefix + QStringLiteral("DesktopVolume") + number);
-        const QString path = RegReadString(HKEY_CURRENT_USER, key, prefix + QStringLiteral("DesktopPath") + number);
+        const QString volume
+            = RegReadString(HKEY_CURRENT_USER, key, prefix + QStringLiteral("DesktopVolume") + number);
+        const QString path
+            = RegReadString(HKEY_CURRENT_USER, key, prefix + QStringLiteral("DesktopPath") + number);
         if (path.isEmpty())
             break;
         // A database directly in the root folder would make the whole file
@@ -169,8 +173,9 @@ bool CDlgImportDest::FillAlbumTree()
     ReadAlbums(NetworkAlbum);
 
     if (m_localFolders.isEmpty() && m_networkFolders.isEmpty()) {
-        ShowMessage(QStringLiteral("ファイルをコピーするアルバムが存在しません。\nアルバム登録の追加をしてください。"), kCaption,
-                    MB_OK | MB_ICONEXCLAMATION);
+        ShowMessage(QStringLiteral(
+                        "ファイルをコピーするアルバムが存在しません。\nアルバム登録の追加をしてください。"),
+            kCaption, MB_OK | MB_ICONEXCLAMATION);
         if (m_owner)
             m_owner->SetDestinationText(QStringLiteral("取り込み先を選択してください"));
         return false;
@@ -219,9 +224,9 @@ void CDlgImportDest::ListAlbumSubfolders(const QString& albumFolder)
     // folders and the album's own side folders are no destinations.
     for (size_t p = 0; p < m_children.size(); ++p) {
         const QString relative = p == 0 ? QString() : m_subfolders.at(qsizetype(p) - 1);
-        const QFileInfoList entries = QDir(albumFolder + relative)
-                                          .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
-                                                         QDir::NoSort);
+        const QFileInfoList entries
+            = QDir(albumFolder + relative)
+                  .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
         for (const QFileInfo& entry : entries) {
             if (entry.isSymLink() || !IsItemCandidate(entry.fileName(), true))
                 continue;
@@ -240,9 +245,10 @@ void CDlgImportDest::MatchDestination(QTreeWidgetItem* node, const QString& fold
     }
 }
 
-void CDlgImportDest::InsertAlbumTree(const QString& text, AlbumKind kind, int album, const QString& albumFolder)
+void CDlgImportDest::InsertAlbumTree(
+    const QString& text, AlbumKind kind, int album, const QString& albumFolder)
 {
-    auto* node = new QTreeWidgetItem(QStringList { text });
+    auto* node = new QTreeWidgetItem(QStringList{text});
     node->setIcon(0, m_images[kind == LocalAlbum ? ImageLocalAlbum : ImageNetworkAlbum]);
     node->setData(0, kIndexRole, 0);
     node->setData(0, kKindRole, int(kind));
@@ -263,7 +269,7 @@ void CDlgImportDest::InsertAlbumTree(const QString& text, AlbumKind kind, int al
 }
 
 void CDlgImportDest::AddFolderItem(QTreeWidgetItem* parent, const QString& relativePath, const QString& name,
-                                   int index, const QString& albumFolder)
+    int index, const QString& albumFolder)
 {
     // Sorted by name as a reader expects: case does not matter and numbers go
     // by value ("9" before "10"); names equal that way keep a fixed order.
@@ -279,7 +285,7 @@ void CDlgImportDest::AddFolderItem(QTreeWidgetItem* parent, const QString& relat
         else
             hi = mid;
     }
-    auto* node = new QTreeWidgetItem(QStringList { name });
+    auto* node = new QTreeWidgetItem(QStringList{name});
     node->setIcon(0, m_folderIcon);
     node->setData(0, kIndexRole, index);
     parent->insertChild(at, node);
@@ -331,8 +337,8 @@ void CDlgImportDest::OnOK()
         return;
     }
 
-    ShowMessage(QStringLiteral("指定したフォルダが存在しません。再度、フォルダを指定してください。"), kCaption,
-                MB_OK | MB_ICONEXCLAMATION);
+    ShowMessage(QStringLiteral("指定したフォルダが存在しません。再度、フォルダを指定してください。"),
+        kCaption, MB_OK | MB_ICONEXCLAMATION);
     m_tree->clear();
     ClearAlbumLists();
     m_firstAlbum = true;

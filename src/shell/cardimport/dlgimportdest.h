@@ -12,7 +12,8 @@ class IImportDestOwner;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class CDlgImportDest : public QDialog {
+class CDlgImportDest : public QDialog
+{
     Q_OBJECT
 public:
     // The owner's destination is preselected and, on OK, replaced. The dialog is
@@ -35,7 +36,7 @@ private:
     void ListAlbumSubfolders(const QString& albumFolder);
     void InsertAlbumTree(const QString& text, AlbumKind kind, int album, const QString& albumFolder);
     void AddFolderItem(QTreeWidgetItem* parent, const QString& relativePath, const QString& name, int index,
-                       const QString& albumFolder);
+        const QString& albumFolder);
     void OnOK();
 
     // The text as the user sees it: the documents folder at its start shown by

@@ -4,7 +4,8 @@
 // destination field.
 #include <QString>
 
-class IImportDestOwner {
+class IImportDestOwner
+{
 public:
     virtual ~IImportDestOwner() = default;
     // Full disk path of the destination folder; empty while none is chosen.

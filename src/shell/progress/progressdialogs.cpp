@@ -7,7 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CProgressDialogBase::CProgressDialogBase(QWidget* parent) : QDialog(parent)
+CProgressDialogBase::CProgressDialogBase(QWidget* parent)
+    : QDialog(parent)
 {
     setModal(false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -70,7 +71,8 @@ void CProgressDialogBase::reject()
 }
 
 CDlgProgress::CDlgProgress(const QString& caption, bool withTextLine, QWidget* parent)
-    : CProgressDialogBase(parent), m_bar(new QProgressBar(this))
+    : CProgressDialogBase(parent)
+    , m_bar(new QProgressBar(this))
 {
     setWindowTitle(caption.isEmpty() ? QStringLiteral("処理中") : caption);
     m_bar->setRange(0, 100);
@@ -126,8 +128,10 @@ QString CDlgProgress::Text() const
 }
 
 CDlgCopyProgress::CDlgCopyProgress(QWidget* parent)
-    : CProgressDialogBase(parent), m_operation(new QLabel(this)), m_name(new QLabel(this)),
-      m_count(new QLabel(this))
+    : CProgressDialogBase(parent)
+    , m_operation(new QLabel(this))
+    , m_name(new QLabel(this))
+    , m_count(new QLabel(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_operation);
@@ -138,10 +142,16 @@ CDlgCopyProgress::CDlgCopyProgress(QWidget* parent)
 
 void CDlgCopyProgress::SetOperation(int code)
 {
-    static const struct { const char16_t* caption; const char16_t* line; } ops[] = {
-        {u"複製", u"データの複製中..."},     {u"回転", u"画像の回転中..."},
-        {u"コピー", u"データのコピー中..."}, {u"移動", u"データの移動中..."},
-        {u"エクスポート", u"データのエクスポート中..."}, {u"追加", u"検索履歴に追加中..."},
+    static const struct {
+        const char16_t* caption;
+        const char16_t* line;
+    } ops[] = {
+        {u"複製", u"データの複製中..."},
+        {u"回転", u"画像の回転中..."},
+        {u"コピー", u"データのコピー中..."},
+        {u"移動", u"データの移動中..."},
+        {u"エクスポート", u"データのエクスポート中..."},
+        {u"追加", u"検索履歴に追加中..."},
     };
     if (code < 1 || code > 6)
         return;
@@ -155,13 +165,24 @@ void CDlgCopyProgress::SetTexts(const QString& first, const QString& second)
     m_count->setText(second);
 }
 
-QString CDlgCopyProgress::OperationText() const { return m_operation->text(); }
-QString CDlgCopyProgress::NameText() const { return m_name->text(); }
-QString CDlgCopyProgress::CountText() const { return m_count->text(); }
+QString CDlgCopyProgress::OperationText() const
+{
+    return m_operation->text();
+}
+QString CDlgCopyProgress::NameText() const
+{
+    return m_name->text();
+}
+QString CDlgCopyProgress::CountText() const
+{
+    return m_count->text();
+}
 
 CDlgImportProgress::CDlgImportProgress(QWidget* parent)
-    : CProgressDialogBase(parent), m_bar(new QProgressBar(this)), m_percent(new QLabel(QStringLiteral("0%"), this)),
-      m_text(new QLabel(this))
+    : CProgressDialogBase(parent)
+    , m_bar(new QProgressBar(this))
+    , m_percent(new QLabel(QStringLiteral("0%"), this))
+    , m_text(new QLabel(this))
 {
     setWindowTitle(QStringLiteral("インポート"));
     m_bar->setRange(0, 100);
@@ -210,5 +231,11 @@ void CDlgImportProgress::SetPos(int pos)
     m_percent->setText(QStringLiteral("%1%").arg(pos));
 }
 
-QString CDlgImportProgress::Text() const { return m_text->text(); }
-QString CDlgImportProgress::PercentText() const { return m_percent->text(); }
+QString CDlgImportProgress::Text() const
+{
+    return m_text->text();
+}
+QString CDlgImportProgress::PercentText() const
+{
+    return m_percent->text();
+}

@@ -12,7 +12,8 @@ class QProgressBar;
 class QPushButton;
 
 // Shared behaviour: owner disabling, the cancel flag and event dispatching.
-class CProgressDialogBase : public QDialog {
+class CProgressDialogBase : public QDialog
+{
     Q_OBJECT
 public:
     explicit CProgressDialogBase(QWidget* parent = nullptr);
@@ -42,11 +43,13 @@ private:
 };
 
 // A bar with a percentage text, or (the text variant) a bar with one text line.
-class CDlgProgress : public CProgressDialogBase, public IProgress {
+class CDlgProgress : public CProgressDialogBase, public IProgress
+{
     Q_OBJECT
 public:
     // 0 = the default caption.
-    explicit CDlgProgress(const QString& caption = QString(), bool withTextLine = false, QWidget* parent = nullptr);
+    explicit CDlgProgress(
+        const QString& caption = QString(), bool withTextLine = false, QWidget* parent = nullptr);
 
     void SetRange(int low, int high) override;
     void SetPos(int pos) override;
@@ -69,7 +72,8 @@ private:
     int m_pos = 0;
 };
 
-class CDlgProgressText : public CDlgProgress {
+class CDlgProgressText : public CDlgProgress
+{
     Q_OBJECT
 public:
     explicit CDlgProgressText(const QString& caption = QString(), QWidget* parent = nullptr)
@@ -78,7 +82,8 @@ public:
     }
 };
 
-class CDlgCopyProgress : public CProgressDialogBase, public ICopyProgress {
+class CDlgCopyProgress : public CProgressDialogBase, public ICopyProgress
+{
     Q_OBJECT
 public:
     explicit CDlgCopyProgress(QWidget* parent = nullptr);
@@ -97,7 +102,8 @@ private:
     QLabel* m_count;
 };
 
-class CDlgImportProgress : public CProgressDialogBase, public IImportProgress {
+class CDlgImportProgress : public CProgressDialogBase, public IImportProgress
+{
     Q_OBJECT
 public:
     explicit CDlgImportProgress(QWidget* parent = nullptr);

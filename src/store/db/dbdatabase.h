@@ -29,7 +29,8 @@ inline const QString kDbErrFirstAlreadyRun = QStringLiteral("すでにFirstが�
 inline const QString kDbErrFirstNotRun = QStringLiteral("Firstが実行されていません。");
 inline const QString kDbErrMemory = QStringLiteral("MemoryException");
 
-class CdbDatabase : public CDaoDatabase {
+class CdbDatabase : public CDaoDatabase
+{
 public:
     CdbDatabase();
     ~CdbDatabase() override; // closes the database when it is still open
@@ -44,13 +45,13 @@ public:
 
     // The cursors of the First/Next/End members: made, unopened, by a successful
     // OpenDatabase and destroyed by CloseDatabase.
-    std::unique_ptr<CdbFolderRecordset> m_pFolderRS;      // folders
-    std::unique_ptr<CdbItemRecordset> m_pItemRS;          // items
-    std::unique_ptr<CdbItemJoin3Recordset> m_pEntryRS;    // entries of the item list
-    std::unique_ptr<CdbItemJoin3Recordset> m_pPageRS;     // the shown pages of stacks
+    std::unique_ptr<CdbFolderRecordset> m_pFolderRS; // folders
+    std::unique_ptr<CdbItemRecordset> m_pItemRS; // items
+    std::unique_ptr<CdbItemJoin3Recordset> m_pEntryRS; // entries of the item list
+    std::unique_ptr<CdbItemJoin3Recordset> m_pPageRS; // the shown pages of stacks
     std::unique_ptr<CdbItemNoCXYRecordset> m_pStackSizeRS; // stack sizes
-    std::unique_ptr<CdbItemTextRecordset> m_pItemTextRS;  // items with their texts
-    std::unique_ptr<CdbNoRecordset> m_pNoRS;              // numbers
+    std::unique_ptr<CdbItemTextRecordset> m_pItemTextRS; // items with their texts
+    std::unique_ptr<CdbNoRecordset> m_pNoRS; // numbers
 
     bool m_bQuiet = false;
     // The last failure's text.
@@ -214,13 +215,13 @@ public:
     // page without an entry keeps its title). Titles in display form.
     // The item keeps its number; a page moved alone to another folder leaves its
     // stack and arrives as a top-level item.
-    bool MoveItemToFolder(qint32 itemNo, qint32 folderNo, const QString& newTitle,
-                          const QStringList* pageTitles);
+    bool MoveItemToFolder(
+        qint32 itemNo, qint32 folderNo, const QString& newTitle, const QStringList* pageTitles);
     // New rows under new numbers, with copies of the thumbnail, text, annotation
     // and position rows; a copied stack's pages point to the new stack, and a
     // page copied alone becomes a top-level item.
     bool CopyItemRecords(qint32 sourceNo, qint32 folderNo, const QString& newTitle,
-                         const QStringList* pageTitles, int& newItemNo);
+        const QStringList* pageTitles, int& newItemNo);
 
     // ---- end of folder and item rows ----
 
@@ -242,17 +243,17 @@ public:
     bool FirstFilterView(const struct ItemFilterData& filter);
     // The shown-page outputs are written for a stack only. At the end: item
     // ItemNo 0 and atEnd true, again on every call until EndView.
-    bool NextViewItem(struct ItemData& item, struct ThumbData& thumb, bool& hasThumb, struct ThumbPosData& pos,
-                      bool& hasPos, struct ItemData& page, struct ThumbData& pageThumb, bool& hasPageThumb,
-                      bool& atEnd);
+    bool NextViewItem(struct ItemData& item, struct ThumbData& thumb, bool& hasThumb,
+        struct ThumbPosData& pos, bool& hasPos, struct ItemData& page, struct ThumbData& pageThumb,
+        bool& hasPageThumb, bool& atEnd);
     bool EndView();
     // One page of a stack with its thumbnail header; false, without a text, when
     // there is no such page.
-    bool GetStackPageView(qint32 stackNo, qint32 pageNo, struct ItemData& page, struct ThumbData& thumb,
-                          bool& hasThumb);
+    bool GetStackPageView(
+        qint32 stackNo, qint32 pageNo, struct ItemData& page, struct ThumbData& thumb, bool& hasThumb);
     // One page of a stack with its whole thumbnail, bytes included.
-    bool GetStackPageThumb(qint32 stackNo, qint32 pageNo, struct ItemData& page, struct ThumbData& thumb,
-                           bool& hasThumb);
+    bool GetStackPageThumb(
+        qint32 stackNo, qint32 pageNo, struct ItemData& page, struct ThumbData& thumb, bool& hasThumb);
     // The largest thumbnail width and height among the stack's pages; 0 x 0 when
     // none has a thumbnail.
     bool GetStackThumbSize(qint32 stackNo, qint32& cx, qint32& cy);
@@ -346,12 +347,10 @@ public:
 
     // Runs a member's statements under the conventions above: body returns the
     // member's result; a database or memory failure becomes m_strError and false.
-    template <class Body>
-    bool Guarded(Body&& body);
+    template <class Body> bool Guarded(Body&& body);
     // The same inside one transaction: committed when body returns true, rolled
     // back when it returns false or fails.
-    template <class Body>
-    bool GuardedTrans(Body&& body);
+    template <class Body> bool GuardedTrans(Body&& body);
 
 private:
     struct OpenFailure {
@@ -372,8 +371,7 @@ private:
     void rollbackQuietly();
 };
 
-template <class Body>
-bool CdbDatabase::Guarded(Body&& body)
+template <class Body> bool CdbDatabase::Guarded(Body&& body)
 {
     try {
         return body();
@@ -385,8 +383,7 @@ bool CdbDatabase::Guarded(Body&& body)
     return false;
 }
 
-template <class Body>
-bool CdbDatabase::GuardedTrans(Body&& body)
+template <class Body> bool CdbDatabase::GuardedTrans(Body&& body)
 {
     bool begun = false;
     try {

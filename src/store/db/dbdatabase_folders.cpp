@@ -1,9 +1,8 @@
 // Folder rows: one row per registered folder of the album (its root row with an
 // empty path, and each subfolder by its path relative to the root), and the
 // folder cursor that walks them.
-#include "store/db/dbdatabase.h"
-
 #include "platform/dao/daorecordset.h"
+#include "store/db/dbdatabase.h"
 #include "store/db/dbdatabase_rows_p.h"
 #include "store/db/storedtext.h"
 
@@ -162,8 +161,9 @@ bool CdbDatabase::UpdateFolder(const FolderData& data)
     FolderData stored;
     EncodeFolderData(data, stored);
     return Guarded([&] {
-        Execute(QStringLiteral("UPDATE FolderMST SET MediaID = ?, Label = ?, Path = ?, Desktop = ?, ReadOnly = ?, "
-                               "ExtFlag = ? WHERE FolderNo = ?"),
+        Execute(QStringLiteral(
+                    "UPDATE FolderMST SET MediaID = ?, Label = ?, Path = ?, Desktop = ?, ReadOnly = ?, "
+                    "ExtFlag = ? WHERE FolderNo = ?"),
             {qint32(stored.MediaID), stored.Label, stored.Path, int(stored.Desktop), int(stored.ReadOnly),
                 qint32(stored.ExtFlag), stored.FolderNo},
             dbFailOnError);
@@ -174,7 +174,8 @@ bool CdbDatabase::UpdateFolder(const FolderData& data)
 bool CdbDatabase::DeleteFolder(qint32 folderNo)
 {
     return GuardedTrans([&] {
-        dbrows::DeleteSideRows(*this, QStringLiteral("SELECT ItemNo FROM ItemMST WHERE FolderNo = ?"), {folderNo});
+        dbrows::DeleteSideRows(
+            *this, QStringLiteral("SELECT ItemNo FROM ItemMST WHERE FolderNo = ?"), {folderNo});
         Execute(QStringLiteral("DELETE FROM ItemMST WHERE FolderNo = ?"), {folderNo}, dbFailOnError);
         Execute(QStringLiteral("DELETE FROM FolderMST WHERE FolderNo = ?"), {folderNo}, dbFailOnError);
         return true;
@@ -185,7 +186,8 @@ bool CdbDatabase::GetFolder(FolderData& data)
 {
     return Guarded([&] {
         CdbFolderRecordset rs(this);
-        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM FolderMST WHERE FolderNo = ?"), {data.FolderNo});
+        rs.Open(
+            dbOpenSnapshot, QStringLiteral("SELECT * FROM FolderMST WHERE FolderNo = ?"), {data.FolderNo});
         if (rs.IsEOF()) {
             rs.Close();
             m_strError = QStringLiteral("指定されたFolderNo(%1)は存在していません。").arg(data.FolderNo);

@@ -1,11 +1,10 @@
 // Item rows: adding, reading, changing, finding, counting and deleting the rows
 // of single items, stacks and pages, and the item cursor that walks them.
-#include "store/db/dbdatabase.h"
-
 #include "platform/dao/daorecordset.h"
+#include "store/db/dbdatabase.h"
 #include "store/db/dbdatabase_rows_p.h"
-#include "store/system/mbstring.h"
 #include "store/db/storedtext.h"
+#include "store/system/mbstring.h"
 
 #include <QStringList>
 
@@ -43,8 +42,9 @@ namespace dbrows {
 void DeleteSideRows(CDaoDatabase& db, const QString& itemNumbers, const DaoParams& params)
 {
     for (const char* table : {"ThumbMST", "ThumbPos", "TextMST", "AnnMST"})
-        db.Execute(QStringLiteral("DELETE FROM %1 WHERE ItemNo IN (%2)").arg(QLatin1String(table), itemNumbers), params,
-            dbFailOnError);
+        db.Execute(
+            QStringLiteral("DELETE FROM %1 WHERE ItemNo IN (%2)").arg(QLatin1String(table), itemNumbers),
+            params, dbFailOnError);
 }
 
 qint32 CountPages(CDaoDatabase& db, qint32 stackNo)
@@ -52,8 +52,8 @@ qint32 CountPages(CDaoDatabase& db, qint32 stackNo)
     if (!IsRowNumber(stackNo))
         return 0;
     CdbNoRecordset rs(&db);
-    rs.Open(dbOpenSnapshot, QStringLiteral("SELECT COUNT(*) AS No FROM ItemMST WHERE MotherItemNo = ?"), {stackNo},
-        dbReadOnly);
+    rs.Open(dbOpenSnapshot, QStringLiteral("SELECT COUNT(*) AS No FROM ItemMST WHERE MotherItemNo = ?"),
+        {stackNo}, dbReadOnly);
     const qint32 count = rs.IsEOF() ? 0 : rs.m_No;
     rs.Close();
     return count;
@@ -130,7 +130,8 @@ bool CdbDatabase::GetItem(ItemData& item)
 {
     return Guarded([&] {
         CdbItemRecordset rs(this);
-        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM ItemMST WHERE ItemNo = ?"), {item.ItemNo}, dbReadOnly);
+        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM ItemMST WHERE ItemNo = ?"), {item.ItemNo},
+            dbReadOnly);
         if (rs.IsEOF()) {
             rs.Close();
             m_strError = noItemMessage(item.ItemNo);
@@ -200,7 +201,8 @@ bool CdbDatabase::GetStackPage(qint32 stackNo, qint32 pageNo, ItemData& page)
     return Guarded([&] {
         CdbItemRecordset rs(this);
         if (dbrows::IsRowNumber(stackNo))
-            rs.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM ItemMST WHERE MotherItemNo = ? AND PageNo = ?"),
+            rs.Open(dbOpenSnapshot,
+                QStringLiteral("SELECT * FROM ItemMST WHERE MotherItemNo = ? AND PageNo = ?"),
                 {stackNo, pageNo}, dbReadOnly);
         if (!rs.IsOpen() || rs.IsEOF()) {
             rs.Close();
@@ -304,7 +306,8 @@ bool CdbDatabase::CountFilterItems(const ItemFilterData& filter, int& count)
     }
     // The terms stay together in parentheses: every one of them, not only the
     // first, must leave the stacks out.
-    const QString sql = QStringLiteral("SELECT Count(*) AS No FROM ItemMST WHERE ItemType <> ? AND (%1)").arg(condition);
+    const QString sql
+        = QStringLiteral("SELECT Count(*) AS No FROM ItemMST WHERE ItemType <> ? AND (%1)").arg(condition);
     return Guarded([&] {
         CdbNoRecordset rs(this);
         rs.Open(dbOpenSnapshot, sql, params, dbReadOnly);
@@ -314,7 +317,8 @@ bool CdbDatabase::CountFilterItems(const ItemFilterData& filter, int& count)
     });
 }
 
-bool CdbDatabase::FindItemByName(qint32 folderNo, const QString& title, const QString& ext, bool& found, int& itemNo)
+bool CdbDatabase::FindItemByName(
+    qint32 folderNo, const QString& title, const QString& ext, bool& found, int& itemNo)
 {
     // Item names are file names, and file names on this system differ by the
     // case of their letters: the name must match exactly.
@@ -323,8 +327,9 @@ bool CdbDatabase::FindItemByName(qint32 folderNo, const QString& title, const QS
     return Guarded([&] {
         CdbNoRecordset rs(this);
         rs.Open(dbOpenSnapshot,
-            QStringLiteral("SELECT ItemNo AS No FROM ItemMST WHERE FolderNo = ? AND ItemType <> ? AND Title = ? "
-                           "AND Ext = ? ORDER BY ItemNo"),
+            QStringLiteral(
+                "SELECT ItemNo AS No FROM ItemMST WHERE FolderNo = ? AND ItemType <> ? AND Title = ? "
+                "AND Ext = ? ORDER BY ItemNo"),
             {folderNo, int(IT_STACK), storedTitle, storedExt}, dbReadOnly);
         found = !rs.IsEOF();
         itemNo = found ? rs.m_No : 0;

@@ -4,10 +4,9 @@
 // sizes) instead of querying each stack; the thumbnail bytes are never read here.
 #include "store/db/dbdatabase.h"
 #include "store/db/dbdatabase_rows_p.h"
-
+#include "store/db/storedtext.h"
 #include "store/records/records.h"
 #include "store/records/siderows.h"
-#include "store/db/storedtext.h"
 
 namespace {
 
@@ -16,14 +15,15 @@ const QString kEntrySelect = QStringLiteral(
     "SELECT ItemMST.*, ThumbMST.ItemNo, ThumbMST.ThumbDateTime, ThumbMST.ThumbSizeX, ThumbMST.ThumbSizeY "
     "FROM ItemMST LEFT JOIN ThumbMST ON ItemMST.ItemNo = ThumbMST.ItemNo ");
 // The pages that their stacks show (the stack row's PageNo is its current page).
-const QString kShownPageTest = QStringLiteral(
-    "AND ItemMST.MotherItemNo <> 0 AND EXISTS (SELECT * FROM ItemMST AS item2 "
-    "WHERE ItemMST.MotherItemNo = item2.ItemNo AND ItemMST.PageNo = item2.PageNo) ORDER BY ItemMST.MotherItemNo");
+const QString kShownPageTest
+    = QStringLiteral("AND ItemMST.MotherItemNo <> 0 AND EXISTS (SELECT * FROM ItemMST AS item2 "
+                     "WHERE ItemMST.MotherItemNo = item2.ItemNo AND ItemMST.PageNo = item2.PageNo) ORDER BY "
+                     "ItemMST.MotherItemNo");
 const QString kStackSizeSelect = QStringLiteral(
     "SELECT ItemMST.MotherItemNo AS ItemNo, Count(ItemMST.FolderNo) AS Count, MAX(ThumbSizeX) AS X, "
     "MAX(ThumbSizeY) AS Y FROM ItemMST LEFT JOIN ThumbMST ON ItemMST.ItemNo = ThumbMST.ItemNo ");
-const QString kStackSizeTail =
-    QStringLiteral("AND ItemMST.MotherItemNo <> 0 GROUP BY ItemMST.MotherItemNo ORDER BY ItemMST.MotherItemNo");
+const QString kStackSizeTail = QStringLiteral(
+    "AND ItemMST.MotherItemNo <> 0 GROUP BY ItemMST.MotherItemNo ORDER BY ItemMST.MotherItemNo");
 const QString kHitItems = QStringLiteral("SELECT ItemNo FROM SearchHit");
 
 [[noreturn]] void throwNotOpen()
@@ -44,15 +44,16 @@ bool CdbDatabase::FirstFolderView(qint32 folderNo)
         }
         const DaoParams folder{folderNo};
         m_pEntryRS->Open(dbOpenSnapshot,
-                         kEntrySelect
-                             + QStringLiteral("WHERE ItemMST.FolderNo = ? AND ItemMST.MotherItemNo = 0 "
-                                              "ORDER BY ItemMST.ItemNo"),
-                         folder, dbReadOnly);
-        m_pPageRS->Open(dbOpenSnapshot, kEntrySelect + QStringLiteral("WHERE ItemMST.FolderNo = ? ") + kShownPageTest,
-                        folder, dbReadOnly);
+            kEntrySelect
+                + QStringLiteral("WHERE ItemMST.FolderNo = ? AND ItemMST.MotherItemNo = 0 "
+                                 "ORDER BY ItemMST.ItemNo"),
+            folder, dbReadOnly);
+        m_pPageRS->Open(dbOpenSnapshot,
+            kEntrySelect + QStringLiteral("WHERE ItemMST.FolderNo = ? ") + kShownPageTest, folder,
+            dbReadOnly);
         m_pStackSizeRS->Open(dbOpenSnapshot,
-                             kStackSizeSelect + QStringLiteral("WHERE ItemMST.FolderNo = ? ") + kStackSizeTail, folder,
-                             dbReadOnly);
+            kStackSizeSelect + QStringLiteral("WHERE ItemMST.FolderNo = ? ") + kStackSizeTail, folder,
+            dbReadOnly);
         return true;
     });
 }
@@ -69,17 +70,17 @@ bool CdbDatabase::FirstSearchView()
         // A page that is a hit is no entry of its own: the search puts the stacks
         // of hit pages into the hit table.
         m_pEntryRS->Open(dbOpenSnapshot,
-                         kEntrySelect + QStringLiteral("WHERE ItemMST.ItemNo IN(") + kHitItems
-                             + QStringLiteral(") AND ItemMST.MotherItemNo = 0 ORDER BY ItemMST.ItemNo"),
-                         dbReadOnly);
+            kEntrySelect + QStringLiteral("WHERE ItemMST.ItemNo IN(") + kHitItems
+                + QStringLiteral(") AND ItemMST.MotherItemNo = 0 ORDER BY ItemMST.ItemNo"),
+            dbReadOnly);
         m_pPageRS->Open(dbOpenSnapshot,
-                        kEntrySelect + QStringLiteral("WHERE ItemMST.MotherItemNo IN(") + kHitItems
-                            + QStringLiteral(") ") + kShownPageTest,
-                        dbReadOnly);
+            kEntrySelect + QStringLiteral("WHERE ItemMST.MotherItemNo IN(") + kHitItems + QStringLiteral(") ")
+                + kShownPageTest,
+            dbReadOnly);
         m_pStackSizeRS->Open(dbOpenSnapshot,
-                             kStackSizeSelect + QStringLiteral("WHERE ItemMST.MotherItemNo IN(") + kHitItems
-                                 + QStringLiteral(") ") + kStackSizeTail,
-                             dbReadOnly);
+            kStackSizeSelect + QStringLiteral("WHERE ItemMST.MotherItemNo IN(") + kHitItems
+                + QStringLiteral(") ") + kStackSizeTail,
+            dbReadOnly);
         return true;
     });
 }
@@ -94,9 +95,9 @@ bool CdbDatabase::FirstStackView(qint32 stackNo)
             return false;
         }
         m_pEntryRS->Open(dbOpenSnapshot,
-                         kEntrySelect
-                             + QStringLiteral("WHERE ItemMST.MotherItemNo = ? ORDER BY ItemMST.PageNo, ItemMST.ItemNo"),
-                         DaoParams{stackNo}, dbReadOnly);
+            kEntrySelect
+                + QStringLiteral("WHERE ItemMST.MotherItemNo = ? ORDER BY ItemMST.PageNo, ItemMST.ItemNo"),
+            DaoParams{stackNo}, dbReadOnly);
         return true;
     });
 }
@@ -117,15 +118,15 @@ bool CdbDatabase::FirstFilterView(const ItemFilterData& filter)
         // The terms are bracketed, so that every one of them stays behind the test
         // that leaves the stacks out.
         m_pEntryRS->Open(dbOpenSnapshot,
-                         kEntrySelect + QStringLiteral("WHERE ItemMST.ItemType <> ? AND (") + condition
-                             + QStringLiteral(") ORDER BY ItemMST.ItemNo"),
-                         params, dbReadOnly);
+            kEntrySelect + QStringLiteral("WHERE ItemMST.ItemType <> ? AND (") + condition
+                + QStringLiteral(") ORDER BY ItemMST.ItemNo"),
+            params, dbReadOnly);
         return true;
     });
 }
 
-bool CdbDatabase::NextViewItem(ItemData& item, ThumbData& thumb, bool& hasThumb, ThumbPosData& pos, bool& hasPos,
-                               ItemData& page, ThumbData& pageThumb, bool& hasPageThumb, bool& atEnd)
+bool CdbDatabase::NextViewItem(ItemData& item, ThumbData& thumb, bool& hasThumb, ThumbPosData& pos,
+    bool& hasPos, ItemData& page, ThumbData& pageThumb, bool& hasPageThumb, bool& atEnd)
 {
     return Guarded([&] {
         if (!m_pEntryRS || !m_pEntryRS->IsOpen()) {
@@ -203,13 +204,14 @@ bool CdbDatabase::EndView()
     });
 }
 
-bool CdbDatabase::GetStackPageView(qint32 stackNo, qint32 pageNo, ItemData& page, ThumbData& thumb, bool& hasThumb)
+bool CdbDatabase::GetStackPageView(
+    qint32 stackNo, qint32 pageNo, ItemData& page, ThumbData& thumb, bool& hasThumb)
 {
     return Guarded([&] {
         CdbItemJoin3Recordset rs(this);
         rs.Open(dbOpenSnapshot,
-                kEntrySelect + QStringLiteral("WHERE ItemMST.MotherItemNo = ? AND ItemMST.PageNo = ?"),
-                DaoParams{stackNo, pageNo}, dbReadOnly);
+            kEntrySelect + QStringLiteral("WHERE ItemMST.MotherItemNo = ? AND ItemMST.PageNo = ?"),
+            DaoParams{stackNo, pageNo}, dbReadOnly);
         if (rs.IsEOF())
             return false;
         ReadItemThumbRecord(rs, page, thumb);
@@ -219,7 +221,8 @@ bool CdbDatabase::GetStackPageView(qint32 stackNo, qint32 pageNo, ItemData& page
     });
 }
 
-bool CdbDatabase::GetStackPageThumb(qint32 stackNo, qint32 pageNo, ItemData& page, ThumbData& thumb, bool& hasThumb)
+bool CdbDatabase::GetStackPageThumb(
+    qint32 stackNo, qint32 pageNo, ItemData& page, ThumbData& thumb, bool& hasThumb)
 {
     // A page that is not there leaves the outputs alone and is reported: reading
     // the thumbnail for whatever number the record held before would hand the
@@ -238,10 +241,11 @@ bool CdbDatabase::GetStackThumbSize(qint32 stackNo, qint32& cx, qint32& cy)
     return Guarded([&] {
         CdbXYRecordset rs(this);
         rs.Open(dbOpenSnapshot,
-                QStringLiteral("SELECT MAX(ThumbSizeX) AS X, MAX(ThumbSizeY) AS Y FROM ItemMST LEFT JOIN ThumbMST "
-                               "ON ItemMST.ItemNo = ThumbMST.ItemNo WHERE ItemMST.MotherItemNo = ? "
-                               "GROUP BY ItemMST.MotherItemNo"),
-                DaoParams{stackNo}, dbReadOnly);
+            QStringLiteral(
+                "SELECT MAX(ThumbSizeX) AS X, MAX(ThumbSizeY) AS Y FROM ItemMST LEFT JOIN ThumbMST "
+                "ON ItemMST.ItemNo = ThumbMST.ItemNo WHERE ItemMST.MotherItemNo = ? "
+                "GROUP BY ItemMST.MotherItemNo"),
+            DaoParams{stackNo}, dbReadOnly);
         if (rs.IsEOF() || rs.IsFieldNull(&rs.m_X)) {
             cx = 0;
             cy = 0;

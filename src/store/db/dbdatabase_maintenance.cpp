@@ -1,13 +1,12 @@
 // Upkeep of album database files: compaction with the backup copy, repair of a
 // file another program left behind, and the upgrade of the older schema with the
 // re-dating of the items from their files.
-#include "store/db/dbdatabase.h"
-
 #include "platform/dao/daorecordset.h"
 #include "platform/dao/daoworkspace.h"
 #include "platform/fs/volumes.h"
 #include "platform/imaging/exifthumb.h"
 #include "store/db/albumdbfiles.h"
+#include "store/db/dbdatabase.h"
 #include "store/db/storedtext.h"
 #include "store/system/userfolders.h"
 
@@ -133,9 +132,10 @@ void CdbDatabase::redateItems()
         auto found = folders.constFind(folderNo);
         if (found == folders.constEnd()) {
             CdbFolderRecordset folder(this);
-            folder.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM FolderMST WHERE FolderNo = ?"), {folderNo});
-            found = folders.insert(folderNo, folder.IsEOF() ? std::nullopt
-                                                            : std::optional<QString>(DecodeDbText(folder.m_Path)));
+            folder.Open(
+                dbOpenSnapshot, QStringLiteral("SELECT * FROM FolderMST WHERE FolderNo = ?"), {folderNo});
+            found = folders.insert(folderNo,
+                folder.IsEOF() ? std::nullopt : std::optional<QString>(DecodeDbText(folder.m_Path)));
         }
         if (!*found) {
             m_strError = QStringLiteral("指定されたFolderNo(%1)は存在していません。").arg(folderNo);
@@ -143,8 +143,8 @@ void CdbDatabase::redateItems()
         }
         if (!root)
             continue;
-        const QString file =
-            itemFilePath(*root, **found, DecodeDbText(items.m_Title), DecodeDbText(items.m_Ext));
+        const QString file
+            = itemFilePath(*root, **found, DecodeDbText(items.m_Title), DecodeDbText(items.m_Ext));
         if (file.isEmpty() || hasExifBlock(file))
             continue;
         const COleDateTime date = fileDate(file);

@@ -2,9 +2,8 @@
 // the item's number and changes its folder and title; a copy makes new rows
 // under new numbers with everything that hangs off the item. A stack takes its
 // pages along. The files on the disk are the callers' business.
-#include "store/db/dbdatabase.h"
-
 #include "platform/dao/daorecordset.h"
+#include "store/db/dbdatabase.h"
 #include "store/db/dbdatabase_rows_p.h"
 #include "store/db/storedtext.h"
 
@@ -73,20 +72,21 @@ bool CdbDatabase::MoveItemToFolder(
             item.Close();
             bool dissolved = false;
             if (dbrows::CountPages(*this, stackNo) >= 2) {
-                if (std::optional<QString> failure = dbrows::DetachStackPage(*this, stackNo, itemNo, dissolved)) {
+                if (std::optional<QString> failure
+                    = dbrows::DetachStackPage(*this, stackNo, itemNo, dissolved)) {
                     m_strError = *failure;
                     return false;
                 }
             } else {
-                Execute(QStringLiteral("UPDATE ItemMST SET MotherItemNo = 0, PageNo = 0 WHERE ItemNo = ?"), {itemNo},
-                    dbFailOnError);
+                Execute(QStringLiteral("UPDATE ItemMST SET MotherItemNo = 0, PageNo = 0 WHERE ItemNo = ?"),
+                    {itemNo}, dbFailOnError);
             }
             dbrows::OpenItemRow(item, itemNo);
         }
         if (item.m_ItemType == IT_STACK && dbrows::IsRowNumber(itemNo)) {
             CdbItemRecordset pages(this);
-            pages.Open(dbOpenDynaset, QStringLiteral("SELECT * FROM ItemMST WHERE MotherItemNo = ? ORDER BY PageNo"),
-                {itemNo});
+            pages.Open(dbOpenDynaset,
+                QStringLiteral("SELECT * FROM ItemMST WHERE MotherItemNo = ? ORDER BY PageNo"), {itemNo});
             for (qsizetype i = 0; !pages.IsEOF(); ++i, pages.MoveNext()) {
                 pages.Edit();
                 pages.m_Title = pageTitle(pageTitles, i, pages.m_Title);
@@ -112,7 +112,8 @@ bool CdbDatabase::CopyItemRecords(
         ItemData source;
         {
             CdbItemRecordset rs(this);
-            rs.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM ItemMST WHERE ItemNo = ?"), {sourceNo}, dbReadOnly);
+            rs.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM ItemMST WHERE ItemNo = ?"), {sourceNo},
+                dbReadOnly);
             if (rs.IsEOF()) {
                 m_strError = noSuchItemMessage(sourceNo);
                 return false;
@@ -129,7 +130,8 @@ bool CdbDatabase::CopyItemRecords(
             std::vector<ItemData> pages;
             {
                 CdbItemRecordset rs(this);
-                rs.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM ItemMST WHERE MotherItemNo = ? ORDER BY PageNo"),
+                rs.Open(dbOpenSnapshot,
+                    QStringLiteral("SELECT * FROM ItemMST WHERE MotherItemNo = ? ORDER BY PageNo"),
                     {sourceNo}, dbReadOnly);
                 for (; !rs.IsEOF(); rs.MoveNext())
                     pages.push_back(storedRow(rs));

@@ -1,14 +1,13 @@
 // Opening and closing an album database: the exclusive open, the damage
 // handling, the user's connection row, and the file test and repair used by the
 // backup renewal.
-#include "store/db/dbdatabase.h"
-
 #include "platform/dao/daorecordset.h"
 #include "platform/dao/daoworkspace.h"
 #include "platform/ui/messagebox.h"
 #include "store/db/albumdbfiles.h"
-#include "store/files/filefunctions.h"
+#include "store/db/dbdatabase.h"
 #include "store/db/storedtext.h"
+#include "store/files/filefunctions.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -83,7 +82,8 @@ std::optional<CdbDatabase::OpenFailure> CdbDatabase::openExclusive(const QString
     }
 }
 
-bool CdbDatabase::OpenDatabase(const QString& userName, const QString& localPath, const QString& path, bool quiet)
+bool CdbDatabase::OpenDatabase(
+    const QString& userName, const QString& localPath, const QString& path, bool quiet)
 {
     if (localPath.isEmpty() || path.isEmpty()) {
         m_strError = QStringLiteral("空文字列が指定されました");
@@ -110,10 +110,12 @@ bool CdbDatabase::OpenDatabase(const QString& userName, const QString& localPath
         m_strError = failure->text;
         switch (failure->code) {
         case DAOERR_OPENED_EXCLUSIVELY:
-            showFileBox(QStringLiteral("管理ファイルをオープンできません。管理ファイルが他のアプリケーションで開かれています。"));
+            showFileBox(QStringLiteral(
+                "管理ファイルをオープンできません。管理ファイルが他のアプリケーションで開かれています。"));
             return false;
         case DAOERR_FILE_IN_USE:
-            showFileBox(QStringLiteral("管理ファイルをオープンできません。管理ファイルが排他モードで開かれています。"));
+            showFileBox(QStringLiteral(
+                "管理ファイルをオープンできません。管理ファイルが排他モードで開かれています。"));
             return false;
         default:
             break;
@@ -179,8 +181,9 @@ bool CdbDatabase::recoverDamagedFile(const QString& path)
     const QString backup = BackupDBPath(path);
     const QString aside = DamagedDBPath(path);
     const bool haveBackup = QFileInfo(backup).isFile();
-    showFileBox(haveBackup ? QStringLiteral("管理ファイルを修復できませんでした。\nバックアップの管理ファイルを使用します。")
-                           : QStringLiteral("管理ファイルを修復できませんでした。\nデスクトップを作り直してください。"));
+    showFileBox(haveBackup
+            ? QStringLiteral("管理ファイルを修復できませんでした。\nバックアップの管理ファイルを使用します。")
+            : QStringLiteral("管理ファイルを修復できませんでした。\nデスクトップを作り直してください。"));
     if (DeleteFileForce(aside) != 0 || RenameNoReplace(path, aside) != 0) {
         m_strError = kFileOperationFailed;
         return false;
@@ -202,7 +205,8 @@ bool CdbDatabase::recoverDamagedFile(const QString& path)
 void CdbDatabase::registerConnection()
 {
     CdbConnectionRecordset rs(this);
-    rs.Open(dbOpenDynaset, QStringLiteral("SELECT * FROM Connection WHERE UserName = ?"), {COleVariant(m_strUserName)});
+    rs.Open(dbOpenDynaset, QStringLiteral("SELECT * FROM Connection WHERE UserName = ?"),
+        {COleVariant(m_strUserName)});
     const COleDateTime now = COleDateTime::GetCurrentTime();
     if (!rs.IsEOF()) {
         m_nUserID = rs.m_ID;
@@ -273,7 +277,7 @@ bool CdbDatabase::CloseDatabase()
         ReleaseAllLocks();
         Guarded([&] {
             Execute(QStringLiteral("DELETE FROM Connection WHERE UserName = ?"), {COleVariant(m_strUserName)},
-                    dbFailOnError);
+                dbFailOnError);
             return true;
         });
     }

@@ -4,17 +4,17 @@
 // each hit. Every change made of several statements runs in one transaction, so
 // a failure leaves both tables as they were before the call.
 #include "store/db/dbdatabase.h"
-
+#include "store/db/storedtext.h"
 #include "store/records/records.h"
 #include "store/services/textsearchdata.h"
-#include "store/db/storedtext.h"
 
 namespace {
 
-const QString kItemsOfWork = QStringLiteral(
-    "SELECT * FROM ItemMST WHERE ItemMST.ItemNo IN(SELECT ItemNo FROM SearchWork) "
-    "ORDER BY ItemMST.FolderNo, ItemMST.ItemNo");
-const QString kDropWorkNotIn = QStringLiteral("DELETE FROM SearchWork WHERE ItemNo NOT IN(SELECT ItemNo FROM ItemMST WHERE ");
+const QString kItemsOfWork
+    = QStringLiteral("SELECT * FROM ItemMST WHERE ItemMST.ItemNo IN(SELECT ItemNo FROM SearchWork) "
+                     "ORDER BY ItemMST.FolderNo, ItemMST.ItemNo");
+const QString kDropWorkNotIn
+    = QStringLiteral("DELETE FROM SearchWork WHERE ItemNo NOT IN(SELECT ItemNo FROM ItemMST WHERE ");
 
 [[noreturn]] void throwNotOpen()
 {
@@ -56,14 +56,14 @@ Condition extensionCondition(const QStringList& extensions)
 Condition typeCondition(const TextSearchData& criteria)
 {
     return {criteria.excludeItemType ? QStringLiteral("ItemType <> ?") : QStringLiteral("ItemType = ?"),
-            DaoParams{criteria.itemType}};
+        DaoParams{criteria.itemType}};
 }
 
 // A date that is not valid binds as null, which no item's date is between.
 Condition dateCondition(const QDateTime& from, const QDateTime& to)
 {
     return {QStringLiteral("ItemDateTime BETWEEN ? AND ?"),
-            DaoParams{COleVariant(COleDateTime(from)), COleVariant(COleDateTime(to))}};
+        DaoParams{COleVariant(COleDateTime(from)), COleVariant(COleDateTime(to))}};
 }
 
 // The conditions joined by " AND ", with their parameters in order.
@@ -113,8 +113,9 @@ bool CdbDatabase::FillSearchWork(const TextSearchData& criteria, qint32 folderNo
     const Condition where = allOf(conditions);
     return GuardedTrans([&] {
         Execute(QStringLiteral("DELETE FROM SearchWork"));
-        Execute(QStringLiteral("INSERT INTO SearchWork(ItemNo) SELECT ItemNo FROM ItemMST WHERE ") + where.sql,
-                where.params);
+        Execute(
+            QStringLiteral("INSERT INTO SearchWork(ItemNo) SELECT ItemNo FROM ItemMST WHERE ") + where.sql,
+            where.params);
         return true;
     });
 }
@@ -144,10 +145,11 @@ bool CdbDatabase::AddStackRelativesToHits()
 {
     return GuardedTrans([&] {
         // The stacks of the pages that are hits, once each ...
-        Execute(QStringLiteral(
-            "INSERT INTO SearchHit(ItemNo, ExtFlag) SELECT MotherItemNo, 0 FROM ItemMST WHERE MotherItemNo <> 0 "
-            "AND ItemNo IN(SELECT ItemNo FROM SearchHit) AND MotherItemNo NOT IN(SELECT ItemNo FROM SearchHit) "
-            "GROUP BY MotherItemNo"));
+        Execute(QStringLiteral("INSERT INTO SearchHit(ItemNo, ExtFlag) SELECT MotherItemNo, 0 FROM ItemMST "
+                               "WHERE MotherItemNo <> 0 "
+                               "AND ItemNo IN(SELECT ItemNo FROM SearchHit) AND MotherItemNo NOT IN(SELECT "
+                               "ItemNo FROM SearchHit) "
+                               "GROUP BY MotherItemNo"));
         // ... then the pages of every stack that is a hit, those just added
         // included: a hit on one page brings in its whole stack.
         Execute(QStringLiteral("INSERT INTO SearchHit(ItemNo, ExtFlag) SELECT ItemNo, 0 FROM ItemMST "
@@ -164,10 +166,10 @@ bool CdbDatabase::FirstSearchText()
             throwNotOpen();
         // The join also yields the candidates without a text row.
         m_pItemTextRS->Open(dbOpenSnapshot,
-                            QStringLiteral("SELECT * FROM ItemMST LEFT JOIN TextMST ON ItemMST.ItemNo = TextMST.ItemNo "
-                                           "WHERE ItemMST.ItemNo IN(SELECT ItemNo FROM SearchWork) "
-                                           "ORDER BY ItemMST.FolderNo, ItemMST.ItemNo"),
-                            dbReadOnly);
+            QStringLiteral("SELECT * FROM ItemMST LEFT JOIN TextMST ON ItemMST.ItemNo = TextMST.ItemNo "
+                           "WHERE ItemMST.ItemNo IN(SELECT ItemNo FROM SearchWork) "
+                           "ORDER BY ItemMST.FolderNo, ItemMST.ItemNo"),
+            dbReadOnly);
         return true;
     });
 }
@@ -228,8 +230,8 @@ bool CdbDatabase::FirstSimilarTargets(const SearchTargetData& target)
         Execute(QStringLiteral("DELETE FROM SearchWork"));
         if (!noCandidates)
             Execute(QStringLiteral("INSERT INTO SearchWork(ItemNo) SELECT ItemNo FROM ItemMST")
-                        + (where.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.sql),
-                    where.params);
+                    + (where.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.sql),
+                where.params);
         // Only now: a search within the previous result has just read it.
         Execute(QStringLiteral("DELETE FROM SearchHit"));
         return true;
@@ -282,7 +284,7 @@ bool CdbDatabase::AddSimilarityHit(qint32 itemNo, double similarity)
     return Guarded([&] {
         Execute(QStringLiteral("INSERT INTO SearchHit(ItemNo, SimilarityVal, ExtFlag, NormalTebureVal, "
                                "NormalPinbokeVal) VALUES (?, ?, 1, -1.0, -1.0)"),
-                DaoParams{itemNo, similarity});
+            DaoParams{itemNo, similarity});
         return true;
     });
 }
@@ -292,7 +294,7 @@ bool CdbDatabase::AddBlurHit(qint32 itemNo, double shake, double defocus)
     return Guarded([&] {
         Execute(QStringLiteral("INSERT INTO SearchHit(ItemNo, SimilarityVal, ExtFlag, NormalTebureVal, "
                                "NormalPinbokeVal) VALUES (?, -1.0, 1, ?, ?)"),
-                DaoParams{itemNo, shake, defocus});
+            DaoParams{itemNo, shake, defocus});
         return true;
     });
 }
@@ -309,8 +311,9 @@ bool CdbDatabase::FirstFavoriteTargets(const QList<quint32>& folderNos)
         }
         Execute(QStringLiteral("DELETE FROM SearchWork"));
         if (!folderNos.isEmpty())
-            Execute(QStringLiteral("INSERT INTO SearchWork(ItemNo) SELECT ItemNo FROM ItemMST WHERE ") + folders.sql,
-                    folders.params);
+            Execute(QStringLiteral("INSERT INTO SearchWork(ItemNo) SELECT ItemNo FROM ItemMST WHERE ")
+                    + folders.sql,
+                folders.params);
         Execute(QStringLiteral("DELETE FROM SearchHit"));
         return true;
     });
@@ -337,8 +340,9 @@ bool CdbDatabase::IsSimilarHit(qint32 itemNo, int percent)
     // so a hit of exactly that similarity passes.
     return Guarded([&] {
         CdbSearchHitRecordset rs(this);
-        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM SearchHit WHERE ItemNo = ? AND SimilarityVal >= ?"),
-                DaoParams{itemNo, percent / 100.0}, dbReadOnly);
+        rs.Open(dbOpenSnapshot,
+            QStringLiteral("SELECT * FROM SearchHit WHERE ItemNo = ? AND SimilarityVal >= ?"),
+            DaoParams{itemNo, percent / 100.0}, dbReadOnly);
         return !rs.IsEOF();
     });
 }
@@ -347,8 +351,9 @@ bool CdbDatabase::IsBlurHit(qint32 itemNo, int threshold)
 {
     return Guarded([&] {
         CdbSearchHitRecordset rs(this);
-        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM SearchHit WHERE ItemNo = ? AND NormalTebureVal > ?"),
-                DaoParams{itemNo, double(threshold)}, dbReadOnly);
+        rs.Open(dbOpenSnapshot,
+            QStringLiteral("SELECT * FROM SearchHit WHERE ItemNo = ? AND NormalTebureVal > ?"),
+            DaoParams{itemNo, double(threshold)}, dbReadOnly);
         return !rs.IsEOF();
     });
 }
@@ -357,8 +362,8 @@ bool CdbDatabase::ItemExists(qint32 itemNo)
 {
     return Guarded([&] {
         CdbNoRecordset rs(this);
-        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT ItemNo AS No FROM ItemMST WHERE ItemNo = ?"), DaoParams{itemNo},
-                dbReadOnly);
+        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT ItemNo AS No FROM ItemMST WHERE ItemNo = ?"),
+            DaoParams{itemNo}, dbReadOnly);
         return !rs.IsEOF();
     });
 }

@@ -1,7 +1,6 @@
 // Item numbers in the orders the user picks in the viewer and the print dialog,
 // on the one number cursor; and the days that hold items, for the calendar.
 #include "store/db/dbdatabase.h"
-
 #include "store/records/records.h"
 
 #include <cmath>
@@ -52,10 +51,10 @@ bool CdbDatabase::FirstSortedFolderItems(qint32 folderNo, int sortMask)
             return false;
         }
         m_pNoRS->Open(dbOpenSnapshot,
-                      QStringLiteral("SELECT ItemNo AS No FROM ItemMST WHERE FolderNo = ? AND MotherItemNo = 0 "
-                                     "ORDER BY ")
-                          + order,
-                      DaoParams{folderNo}, dbReadOnly);
+            QStringLiteral("SELECT ItemNo AS No FROM ItemMST WHERE FolderNo = ? AND MotherItemNo = 0 "
+                           "ORDER BY ")
+                + order,
+            DaoParams{folderNo}, dbReadOnly);
         return true;
     });
 }
@@ -77,10 +76,10 @@ bool CdbDatabase::FirstSortedDateItems(const ItemFilterData& filter, int sortMas
         // Pages of stacks each on their own, the stacks themselves left out. A
         // date that is not valid binds as null, which no item's date is between.
         m_pNoRS->Open(dbOpenSnapshot,
-                      QStringLiteral("SELECT ItemNo AS No FROM ItemMST WHERE ItemType <> ? AND "
-                                     "ItemDateTime BETWEEN ? AND ? ORDER BY ")
-                          + order,
-                      DaoParams{qint32(IT_STACK), COleVariant(filter.from), COleVariant(filter.to)}, dbReadOnly);
+            QStringLiteral("SELECT ItemNo AS No FROM ItemMST WHERE ItemType <> ? AND "
+                           "ItemDateTime BETWEEN ? AND ? ORDER BY ")
+                + order,
+            DaoParams{qint32(IT_STACK), COleVariant(filter.from), COleVariant(filter.to)}, dbReadOnly);
         return true;
     });
 }
@@ -96,17 +95,20 @@ bool CdbDatabase::FirstSortedHits(int sortMask)
         }
         QString sql;
         if (const QString order = itemOrder(sortMask); !order.isEmpty())
-            sql = QStringLiteral("SELECT ItemNo AS No FROM ItemMST WHERE ItemNo IN(SELECT ItemNo FROM SearchHit) "
-                                 "AND MotherItemNo = 0 ORDER BY ")
+            sql = QStringLiteral(
+                      "SELECT ItemNo AS No FROM ItemMST WHERE ItemNo IN(SELECT ItemNo FROM SearchHit) "
+                      "AND MotherItemNo = 0 ORDER BY ")
                 + order;
         // The value orders take every hit whose item still exists, pages
         // included; equal values keep the order in which the hits were found.
         else if (sortMask & kBySimilarity)
-            sql = QStringLiteral("SELECT ItemNo AS No FROM SearchHit WHERE ItemNo IN (SELECT ItemNo FROM ItemMST) "
-                                 "ORDER BY SimilarityVal DESC, rowid");
+            sql = QStringLiteral(
+                "SELECT ItemNo AS No FROM SearchHit WHERE ItemNo IN (SELECT ItemNo FROM ItemMST) "
+                "ORDER BY SimilarityVal DESC, rowid");
         else if (sortMask & kByShake)
-            sql = QStringLiteral("SELECT ItemNo AS No FROM SearchHit WHERE ItemNo IN(SELECT ItemNo FROM ItemMST) "
-                                 "ORDER BY NormalTebureVal DESC, rowid");
+            sql = QStringLiteral(
+                "SELECT ItemNo AS No FROM SearchHit WHERE ItemNo IN(SELECT ItemNo FROM ItemMST) "
+                "ORDER BY NormalTebureVal DESC, rowid");
         if (sql.isEmpty()) {
             m_strError = kNoSortMask;
             return false;
@@ -154,9 +156,9 @@ bool CdbDatabase::GetItemDates(const COleDateTime& from, const COleDateTime& to,
         // different times is listed three times.
         CdbDtRecordset rs(this);
         rs.Open(dbOpenSnapshot,
-                QStringLiteral("SELECT ItemDateTime AS Dt FROM ItemMST WHERE ItemType <> ? AND "
-                               "ItemDateTime BETWEEN ? AND ? GROUP BY ItemDateTime ORDER BY ItemDateTime"),
-                DaoParams{qint32(IT_STACK), COleVariant(from), COleVariant(to)}, dbReadOnly);
+            QStringLiteral("SELECT ItemDateTime AS Dt FROM ItemMST WHERE ItemType <> ? AND "
+                           "ItemDateTime BETWEEN ? AND ? GROUP BY ItemDateTime ORDER BY ItemDateTime"),
+            DaoParams{qint32(IT_STACK), COleVariant(from), COleVariant(to)}, dbReadOnly);
         for (; !rs.IsEOF(); rs.MoveNext())
             days->append(quint32(qint64(std::trunc(rs.m_Dt.m_dt))));
         return true;

@@ -1,9 +1,8 @@
 // Stacks and their pages: making a stack from items (and merging stacks),
 // taking pages out, dissolving a stack and putting its pages into a new order.
 // Each member changes all its rows or none.
-#include "store/db/dbdatabase.h"
-
 #include "platform/dao/daorecordset.h"
+#include "store/db/dbdatabase.h"
 #include "store/db/dbdatabase_rows_p.h"
 #include "store/db/storedtext.h"
 
@@ -18,7 +17,8 @@ QString NoStackMessage(qint32 stackNo)
 
 QString NotPageOfStackMessage(qint32 itemNo)
 {
-    return QStringLiteral("指定されたItemNo(%1)は存在していないか、指定されたStackのItemではありません。").arg(itemNo);
+    return QStringLiteral("指定されたItemNo(%1)は存在していないか、指定されたStackのItemではありません。")
+        .arg(itemNo);
 }
 
 namespace {
@@ -32,7 +32,8 @@ void releasePages(CDaoDatabase& db, qint32 stackNo, qint32 folderNo, std::option
             {folderNo, stackNo, *pageNo}, dbFailOnError);
     else
         db.Execute(
-            QStringLiteral("UPDATE ItemMST SET MotherItemNo = 0, PageNo = 0, FolderNo = ? WHERE MotherItemNo = ?"),
+            QStringLiteral(
+                "UPDATE ItemMST SET MotherItemNo = 0, PageNo = 0, FolderNo = ? WHERE MotherItemNo = ?"),
             {folderNo, stackNo}, dbFailOnError);
 }
 
@@ -97,8 +98,8 @@ std::optional<QString> DetachStackPage(CDaoDatabase& db, qint32 stackNo, qint32 
         // closing a gap below page 1 would number its pages from 0.
         CdbNoRecordset found(&db);
         found.Open(dbOpenSnapshot,
-            QStringLiteral("SELECT ItemNo AS No FROM ItemMST WHERE MotherItemNo = ? AND PageNo = ?"), {stackNo, shown},
-            dbReadOnly);
+            QStringLiteral("SELECT ItemNo AS No FROM ItemMST WHERE MotherItemNo = ? AND PageNo = ?"),
+            {stackNo, shown}, dbReadOnly);
         if (found.IsEOF())
             return QStringLiteral("指定されたPage(%1)が存在していません。").arg(shown);
     }
@@ -106,8 +107,8 @@ std::optional<QString> DetachStackPage(CDaoDatabase& db, qint32 stackNo, qint32 
     releasePages(db, stackNo, folderNo, leaving);
     // The stack goes on showing the same page, or the new last page.
     if (shown == pages || leaving < shown)
-        db.Execute(
-            QStringLiteral("UPDATE ItemMST SET PageNo = ? WHERE ItemNo = ?"), {shown - 1, stackNo}, dbFailOnError);
+        db.Execute(QStringLiteral("UPDATE ItemMST SET PageNo = ? WHERE ItemNo = ?"), {shown - 1, stackNo},
+            dbFailOnError);
     db.Execute(QStringLiteral("UPDATE ItemMST SET PageNo = PageNo - 1 WHERE MotherItemNo = ? AND PageNo > ?"),
         {stackNo, leaving}, dbFailOnError);
     return std::nullopt;
@@ -148,7 +149,8 @@ bool CdbDatabase::MakeStack(const qint32* itemNos, int count, ItemData& stack)
                 rs.Close();
                 const qint32 k = dbrows::CountPages(*this, number);
                 Execute(
-                    QStringLiteral("UPDATE ItemMST SET MotherItemNo = ?, PageNo = PageNo + ? WHERE MotherItemNo = ?"),
+                    QStringLiteral(
+                        "UPDATE ItemMST SET MotherItemNo = ?, PageNo = PageNo + ? WHERE MotherItemNo = ?"),
                     {newNo, pages, number}, dbFailOnError);
                 pages += k;
                 dbrows::DeleteSideRows(*this, QStringLiteral("SELECT ?"), {number});
@@ -210,7 +212,8 @@ bool CdbDatabase::RemoveStackItem(qint32 stackNo, qint32 pageItemNo, bool& disso
     }
     bool wasDissolved = false;
     const bool ok = GuardedTrans([&] {
-        if (std::optional<QString> failure = dbrows::DetachStackPage(*this, stackNo, pageItemNo, wasDissolved)) {
+        if (std::optional<QString> failure
+            = dbrows::DetachStackPage(*this, stackNo, pageItemNo, wasDissolved)) {
             m_strError = *failure;
             return false;
         }
@@ -239,8 +242,9 @@ bool CdbDatabase::ReorderStackPages(qint32 stackNo, int count, const qint32* new
         // Any other count would leave pages with the same number or a gap.
         const qint32 pages = dbrows::CountPages(*this, stackNo);
         if (pages != qMax(count, 0)) {
-            m_strError
-                = QStringLiteral("指定された配列の数(%1)がStackのページ数(%2)と一致しません。").arg(count).arg(pages);
+            m_strError = QStringLiteral("指定された配列の数(%1)がStackのページ数(%2)と一致しません。")
+                             .arg(count)
+                             .arg(pages);
             return false;
         }
         // Each page first takes its new number negated, so that it never meets a
@@ -249,7 +253,8 @@ bool CdbDatabase::ReorderStackPages(qint32 stackNo, int count, const qint32* new
             Execute(QStringLiteral("UPDATE ItemMST SET PageNo = -? WHERE MotherItemNo = ? AND PageNo = ?"),
                 {newPageNos[i], stackNo, i + 1}, dbFailOnError);
         if (count > 0)
-            Execute(QStringLiteral("UPDATE ItemMST SET PageNo = -PageNo WHERE MotherItemNo = ? AND PageNo < 0"),
+            Execute(
+                QStringLiteral("UPDATE ItemMST SET PageNo = -PageNo WHERE MotherItemNo = ? AND PageNo < 0"),
                 {stackNo}, dbFailOnError);
         return true;
     });

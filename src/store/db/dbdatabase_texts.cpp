@@ -1,9 +1,8 @@
 // An item's free text (TextMST) and its annotation lines (AnnMST). The text is
 // kept as its code page 932 bytes with one zero byte after them; the annotation
 // lines are kept as they are, without the stored text form of the other columns.
-#include "store/db/dbdatabase.h"
-
 #include "platform/text/cp932.h"
+#include "store/db/dbdatabase.h"
 #include "store/records/records.h"
 #include "store/records/siderows.h"
 
@@ -13,7 +12,8 @@ bool CdbDatabase::SetItemText(const ItemTextData& text)
         return DeleteItemText(text.ItemNo);
     return Guarded([&] {
         CdbTextRecordset rs(this);
-        rs.Open(dbOpenDynaset, QStringLiteral("SELECT * FROM TextMST WHERE ItemNo = ?"), DaoParams{text.ItemNo});
+        rs.Open(
+            dbOpenDynaset, QStringLiteral("SELECT * FROM TextMST WHERE ItemNo = ?"), DaoParams{text.ItemNo});
         if (rs.IsEOF()) {
             rs.AddNew();
             rs.m_ItemNo = text.ItemNo;
@@ -39,8 +39,8 @@ bool CdbDatabase::GetItemText(ItemTextData& text, bool& found)
 {
     return Guarded([&] {
         CdbTextRecordset rs(this);
-        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM TextMST WHERE ItemNo = ?"), DaoParams{text.ItemNo},
-                dbReadOnly);
+        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM TextMST WHERE ItemNo = ?"),
+            DaoParams{text.ItemNo}, dbReadOnly);
         found = !rs.IsEOF();
         if (found) {
             text.TextDateTime = rs.m_TextDateTime;
@@ -56,7 +56,7 @@ bool CdbDatabase::HasItemText(qint32 itemNo, bool& has)
     return Guarded([&] {
         CdbNoRecordset rs(this);
         rs.Open(dbOpenSnapshot, QStringLiteral("SELECT ItemNo AS No FROM TextMST WHERE ItemNo = ?"),
-                DaoParams{itemNo}, dbReadOnly);
+            DaoParams{itemNo}, dbReadOnly);
         has = !rs.IsEOF();
         return true;
     });
@@ -69,7 +69,7 @@ bool CdbDatabase::AddAnnotations(const ItemAnnotations& annotations)
     return GuardedTrans([&] {
         for (const QString& line : annotations.Lines)
             Execute(QStringLiteral("INSERT INTO AnnMST (ItemNo, AnnData) VALUES (?, ?)"),
-                    DaoParams{annotations.ItemNo, line});
+                DaoParams{annotations.ItemNo, line});
         return true;
     });
 }
@@ -90,7 +90,7 @@ bool CdbDatabase::GetAnnotations(ItemAnnotations& annotations)
         // in and the order they are drawn in.
         CdbAnnRecordset rs(this);
         rs.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM AnnMST WHERE ItemNo = ? ORDER BY rowid"),
-                DaoParams{annotations.ItemNo}, dbReadOnly);
+            DaoParams{annotations.ItemNo}, dbReadOnly);
         for (; !rs.IsEOF(); rs.MoveNext())
             annotations.Lines << rs.m_AnnData;
         return true;

@@ -2,7 +2,6 @@
 // (ThumbPos), one item at a time. The thumbnail's picture bytes are stored as the
 // thumbnail maker wrote them; nothing here looks into them.
 #include "store/db/dbdatabase.h"
-
 #include "store/records/records.h"
 #include "store/records/siderows.h"
 
@@ -17,10 +16,11 @@ constexpr quint32 kThumbBytes = 0x8;
 bool CdbDatabase::AddThumbnail(const ThumbData& thumb)
 {
     return Guarded([&] {
-        Execute(QStringLiteral("INSERT INTO ThumbMST (ItemNo, ThumbDateTime, ThumbSizeX, ThumbSizeY, ThumbData) "
-                               "VALUES (?, ?, ?, ?, ?)"),
-                DaoParams{thumb.ItemNo, COleVariant(thumb.ThumbDateTime), thumb.ThumbSizeX, thumb.ThumbSizeY,
-                          COleVariant(thumb.ThumbData)});
+        Execute(
+            QStringLiteral("INSERT INTO ThumbMST (ItemNo, ThumbDateTime, ThumbSizeX, ThumbSizeY, ThumbData) "
+                           "VALUES (?, ?, ?, ?, ?)"),
+            DaoParams{thumb.ItemNo, COleVariant(thumb.ThumbDateTime), thumb.ThumbSizeX, thumb.ThumbSizeY,
+                COleVariant(thumb.ThumbData)});
         return true;
     });
 }
@@ -37,7 +37,8 @@ bool CdbDatabase::UpdateThumbnail(const ThumbData& thumb, quint32 mask)
 {
     return Guarded([&] {
         CdbThumbRecordset rs(this);
-        rs.Open(dbOpenDynaset, QStringLiteral("SELECT * FROM ThumbMST WHERE ItemNo = ?"), DaoParams{thumb.ItemNo});
+        rs.Open(dbOpenDynaset, QStringLiteral("SELECT * FROM ThumbMST WHERE ItemNo = ?"),
+            DaoParams{thumb.ItemNo});
         if (rs.IsEOF())
             return false;
         rs.Edit();
@@ -58,8 +59,8 @@ bool CdbDatabase::GetThumbnail(ThumbData& thumb, bool& found)
 {
     return Guarded([&] {
         CdbThumbRecordset rs(this);
-        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM ThumbMST WHERE ItemNo = ?"), DaoParams{thumb.ItemNo},
-                dbReadOnly);
+        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM ThumbMST WHERE ItemNo = ?"),
+            DaoParams{thumb.ItemNo}, dbReadOnly);
         found = !rs.IsEOF();
         if (found) {
             thumb.ThumbDateTime = rs.m_ThumbDateTime;
@@ -80,7 +81,7 @@ bool CdbDatabase::HasThumbnail(qint32 itemNo, bool& has)
     return Guarded([&] {
         CdbNoRecordset rs(this);
         rs.Open(dbOpenSnapshot, QStringLiteral("SELECT ItemNo AS No FROM ThumbMST WHERE ItemNo = ?"),
-                DaoParams{itemNo}, dbReadOnly);
+            DaoParams{itemNo}, dbReadOnly);
         has = !rs.IsEOF();
         return true;
     });
@@ -90,7 +91,7 @@ bool CdbDatabase::AddThumbPos(const ThumbPosData& pos)
 {
     return Guarded([&] {
         Execute(QStringLiteral("INSERT INTO ThumbPos (ItemNo, ThumbPosX, ThumbPosY) VALUES (?, ?, ?)"),
-                DaoParams{pos.ItemNo, pos.ThumbPosX, pos.ThumbPosY});
+            DaoParams{pos.ItemNo, pos.ThumbPosX, pos.ThumbPosY});
         return true;
     });
 }
@@ -107,7 +108,8 @@ bool CdbDatabase::SetThumbPos(const ThumbPosData& pos)
 {
     return Guarded([&] {
         CdbTPosRecordset rs(this);
-        rs.Open(dbOpenDynaset, QStringLiteral("SELECT * FROM ThumbPos WHERE ItemNo = ?"), DaoParams{pos.ItemNo});
+        rs.Open(
+            dbOpenDynaset, QStringLiteral("SELECT * FROM ThumbPos WHERE ItemNo = ?"), DaoParams{pos.ItemNo});
         if (rs.IsEOF()) {
             rs.AddNew();
             rs.m_ItemNo = pos.ItemNo;
@@ -125,8 +127,8 @@ bool CdbDatabase::GetThumbPos(ThumbPosData& pos, bool& found)
 {
     return Guarded([&] {
         CdbTPosRecordset rs(this);
-        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM ThumbPos WHERE ItemNo = ?"), DaoParams{pos.ItemNo},
-                dbReadOnly);
+        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM ThumbPos WHERE ItemNo = ?"),
+            DaoParams{pos.ItemNo}, dbReadOnly);
         found = !rs.IsEOF();
         if (found) {
             pos.ThumbPosX = rs.m_ThumbPosX;
@@ -143,7 +145,7 @@ bool CdbDatabase::MoveThumbPos(const ThumbPosData* positions, int count)
     return GuardedTrans([&] {
         for (int i = 0; i < count; ++i)
             Execute(QStringLiteral("UPDATE ThumbPos SET ThumbPosX = ?, ThumbPosY = ? WHERE ItemNo = ?"),
-                    DaoParams{positions[i].ThumbPosX, positions[i].ThumbPosY, positions[i].ItemNo});
+                DaoParams{positions[i].ThumbPosX, positions[i].ThumbPosY, positions[i].ItemNo});
         return true;
     });
 }

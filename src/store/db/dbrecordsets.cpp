@@ -295,9 +295,7 @@ QString CdbSearchHitRecordset::GetDefaultSQL()
     return QStringLiteral("[SearchHit]");
 }
 
-void CdbSearchHitRecordset::DoFieldExchange(CDaoFieldExchange*)
-{
-}
+void CdbSearchHitRecordset::DoFieldExchange(CDaoFieldExchange*) { }
 
 CdbSysEnv::CdbSysEnv(CDaoDatabase* pDatabase)
     : CDaoRecordset(pDatabase)

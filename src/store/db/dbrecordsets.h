@@ -9,7 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
-class CdbAnnRecordset : public CDaoRecordset {
+class CdbAnnRecordset : public CDaoRecordset
+{
 public:
     explicit CdbAnnRecordset(CDaoDatabase* pDatabase);
     QString GetDefaultDBName() override;
@@ -20,7 +21,8 @@ public:
     QString m_AnnData;
 };
 
-class CdbConnectionRecordset : public CDaoRecordset {
+class CdbConnectionRecordset : public CDaoRecordset
+{
 public:
     explicit CdbConnectionRecordset(CDaoDatabase* pDatabase);
     QString GetDefaultDBName() override;
@@ -33,7 +35,8 @@ public:
 };
 
 // One computed date column named "Dt".
-class CdbDtRecordset : public CDaoRecordset {
+class CdbDtRecordset : public CDaoRecordset
+{
 public:
     explicit CdbDtRecordset(CDaoDatabase* pDatabase);
     QString GetDefaultDBName() override;
@@ -43,7 +46,8 @@ public:
     COleDateTime m_Dt;
 };
 
-class CdbFolderRecordset : public CDaoRecordset {
+class CdbFolderRecordset : public CDaoRecordset
+{
 public:
     explicit CdbFolderRecordset(CDaoDatabase* pDatabase);
     QString GetDefaultDBName() override;
@@ -59,7 +63,8 @@ public:
     qint32 m_ExtFlag = 0;
 };
 
-class CdbItemRecordset : public CDaoRecordset {
+class CdbItemRecordset : public CDaoRecordset
+{
 public:
     explicit CdbItemRecordset(CDaoDatabase* pDatabase);
     QString GetDefaultDBName() override;
@@ -83,7 +88,8 @@ public:
 };
 
 // Item rows with the header of their thumbnail row (left join on ItemNo).
-class CdbItemJoin3Recordset : public CDaoRecordset {
+class CdbItemJoin3Recordset : public CDaoRecordset
+{
 public:
     explicit CdbItemJoin3Recordset(CDaoDatabase* pDatabase);
     QString GetDefaultDBName() override;
@@ -111,7 +117,8 @@ public:
 };
 
 // Item rows with their text row (left join on ItemNo).
-class CdbItemTextRecordset : public CDaoRecordset {
+class CdbItemTextRecordset : public CDaoRecordset
+{
 public:
     explicit CdbItemTextRecordset(CDaoDatabase* pDatabase);
     QString GetDefaultDBName() override;
@@ -135,7 +142,8 @@ public:
 };
 
 // Computed columns "ItemNo", "Count", "X" and "Y".
-class CdbItemNoCXYRecordset : public CDaoRecordset {
+class CdbItemNoCXYRecordset : public CDaoRecordset
+{
 public:
     explicit CdbItemNoCXYRecordset(CDaoDatabase* pDatabase);
     QString GetDefaultDBName() override;
@@ -149,7 +157,8 @@ public:
 };
 
 // One computed number column named "No".
-class CdbNoRecordset : public CDaoRecordset {
+class CdbNoRecordset : public CDaoRecordset
+{
 public:
     explicit CdbNoRecordset(CDaoDatabase* pDatabase);
     QString GetDefaultDBName() override;
@@ -160,7 +169,8 @@ public:
 };
 
 // Computed columns "X" and "Y".
-class CdbXYRecordset : public CDaoRecordset {
+class CdbXYRecordset : public CDaoRecordset
+{
 public:
     explicit CdbXYRecordset(CDaoDatabase* pDatabase);
     QString GetDefaultDBName() override;
@@ -172,7 +182,8 @@ public:
 };
 
 // Binds no field: it is opened only to learn whether any row matches.
-class CdbSearchHitRecordset : public CDaoRecordset {
+class CdbSearchHitRecordset : public CDaoRecordset
+{
 public:
     explicit CdbSearchHitRecordset(CDaoDatabase* pDatabase);
     QString GetDefaultDBName() override;
@@ -186,7 +197,8 @@ public:
     double m_NormalPinbokeVal = -1.0;
 };
 
-class CdbSysEnv : public CDaoRecordset {
+class CdbSysEnv : public CDaoRecordset
+{
 public:
     explicit CdbSysEnv(CDaoDatabase* pDatabase);
     QString GetDefaultDBName() override;
@@ -204,7 +216,8 @@ public:
     QString m_Platform;
 };
 
-class CdbTextRecordset : public CDaoRecordset {
+class CdbTextRecordset : public CDaoRecordset
+{
 public:
     explicit CdbTextRecordset(CDaoDatabase* pDatabase);
     QString GetDefaultDBName() override;
@@ -216,7 +229,8 @@ public:
     QByteArray m_TextData;
 };
 
-class CdbThumbRecordset : public CDaoRecordset {
+class CdbThumbRecordset : public CDaoRecordset
+{
 public:
     explicit CdbThumbRecordset(CDaoDatabase* pDatabase);
     QString GetDefaultDBName() override;
@@ -230,7 +244,8 @@ public:
     QByteArray m_ThumbData;
 };
 
-class CdbTPosRecordset : public CDaoRecordset {
+class CdbTPosRecordset : public CDaoRecordset
+{
 public:
     explicit CdbTPosRecordset(CDaoDatabase* pDatabase);
     QString GetDefaultDBName() override;

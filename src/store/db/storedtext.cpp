@@ -21,7 +21,8 @@ QString fitBuffer(const QString& text, int bufferSize)
     qsizetype used = 0;
     qsizetype i = 0;
     while (i < text.size()) {
-        const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const qsizetype len
+            = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
         const qsizetype bytes = cp932::byteLength(text.mid(i, len));
         if (used + bytes > limit)
             break;
@@ -84,8 +85,7 @@ void DecodeItemData(ItemData& data)
 namespace {
 
 // The item columns common to the three item recordsets.
-template <class Recordset>
-void readItemColumns(const Recordset& rs, ItemData& item)
+template <class Recordset> void readItemColumns(const Recordset& rs, ItemData& item)
 {
     item.ItemNo = rs.m_ItemNo;
     item.FolderNo = rs.m_FolderNo;

@@ -40,6 +40,6 @@ QString AlbumFolderOf(const QString& dbPath)
 
 bool IsPlainFileName(const QString& name)
 {
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
-           !name.contains(QChar(u'\0'));
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/')
+        && !name.contains(QChar(u'\0'));
 }

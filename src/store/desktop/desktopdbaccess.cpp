@@ -1,8 +1,8 @@
 #include "store/desktop/desktopdbaccess.h"
 
 #include "store/db/albumdbfiles.h"
-#include "store/desktop/albumpaths.h"
 #include "store/db/dbdatabase.h"
+#include "store/desktop/albumpaths.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
 #include "store/system/systeminfo.h"

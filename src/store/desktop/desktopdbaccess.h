@@ -9,7 +9,8 @@
 //         access.GetDatabase()->...;
 class CdbDatabase;
 
-class CDesktopDBAccess {
+class CDesktopDBAccess
+{
 public:
     CDesktopDBAccess() = default;
     virtual ~CDesktopDBAccess(); // Close

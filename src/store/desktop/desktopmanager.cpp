@@ -21,8 +21,8 @@ const QString kFolderAccessFailed = QStringLiteral("管理ファイルのアク�
 
 bool isRootKind(int kind)
 {
-    return kind == NK_NONE || kind == NK_LOCAL_ROOT || kind == NK_NETWORK_ROOT || kind == NK_REMOVABLE_ROOT ||
-           kind == NK_SEARCH_RESULT;
+    return kind == NK_NONE || kind == NK_LOCAL_ROOT || kind == NK_NETWORK_ROOT || kind == NK_REMOVABLE_ROOT
+        || kind == NK_SEARCH_RESULT;
 }
 
 } // namespace
@@ -176,7 +176,8 @@ void CDesktopManager::SetSelection(const FolderData& nodeIn, const ItemFilterDat
     else
         ResetItemFilter(&m_filter);
 
-    if (node.Kind != NK_NONE && node.Kind != NK_SEARCH_RESULT && !(node.Kind & NK_GROUP_ROOT) && isAlbumClass) {
+    if (node.Kind != NK_NONE && node.Kind != NK_SEARCH_RESULT && !(node.Kind & NK_GROUP_ROOT)
+        && isAlbumClass) {
         m_desktopNode = node;
         if (node.Kind == NK_REMOVABLE_ALBUM || node.Kind == NK_REMOVABLE_FOLDER) {
             // The medium is known by the serial kept in the album's root row.

@@ -22,16 +22,17 @@ class IMainView;
 // Results of CDesktopManager::GetFolderPath.
 enum FolderPathResult : int {
     FP_OK = 0,
-    FP_NO_GROUP = 2,       // the node's kind belongs to no album group
+    FP_NO_GROUP = 2, // the node's kind belongs to no album group
     FP_NOT_REGISTERED = 3, // no album of the node's kind and number
-    FP_NO_NODE = 4,        // kind 0 or the search results
+    FP_NO_NODE = 4, // kind 0 or the search results
     FP_GROUP_ROOT = 5,
-    FP_NOT_ALBUM = 6,      // not of the album class
-    FP_UNSAFE_PATH = 7,    // the album root or the node's path cannot be joined safely
-    FP_NO_MEDIUM = -1,     // the medium was not found (not asked, or the prompt was cancelled)
+    FP_NOT_ALBUM = 6, // not of the album class
+    FP_UNSAFE_PATH = 7, // the album root or the node's path cannot be joined safely
+    FP_NO_MEDIUM = -1, // the medium was not found (not asked, or the prompt was cancelled)
 };
 
-class CDesktopManager {
+class CDesktopManager
+{
 public:
     CDesktopManager();
     // Deletes the registrations and closes a database still open.

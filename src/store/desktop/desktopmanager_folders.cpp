@@ -7,15 +7,14 @@
 // the mount point of whichever mounted volume carries the medium's serial. Every
 // relative path read from a row is checked before it is joined onto a root
 // (albumpaths.h), since the rows may come from another medium or a backup.
-#include "store/desktop/desktopmanager.h"
-
 #include "platform/fs/volumes.h"
 #include "platform/ui/messagebox.h"
 #include "store/desktop/albumpaths.h"
 #include "store/desktop/desktopdbaccess.h"
+#include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
-#include "store/system/mbstring.h"
 #include "store/services/mainframe.h"
+#include "store/system/mbstring.h"
 
 #include <QHash>
 #include <vector>
@@ -24,10 +23,10 @@ namespace {
 
 // Told when the rows of vanished folders are to be removed but the album itself
 // cannot be reached: a missing root would make every folder look vanished.
-const QString kAlbumUnreachable = QStringLiteral(
-    "アルバム「%1」に接続できません。\n"
-    "ディスク、メディアまたはネットワークの接続を確認してください。\n"
-    "登録されているフォルダの情報は削除していません。");
+const QString kAlbumUnreachable
+    = QStringLiteral("アルバム「%1」に接続できません。\n"
+                     "ディスク、メディアまたはネットワークの接続を確認してください。\n"
+                     "登録されているフォルダの情報は削除していません。");
 
 enum AlbumGroup { NoGroup, LocalGroup, NetworkGroup, RemovableGroup };
 

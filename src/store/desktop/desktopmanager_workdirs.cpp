@@ -2,7 +2,6 @@
 // program may wipe at will (spool expansion, decrypted copies, CD/DVD staging,
 // the similar-image query picture, wallpapers).
 #include "store/desktop/desktopmanager.h"
-
 #include "store/files/filefunctions.h"
 #include "store/system/userfolders.h"
 

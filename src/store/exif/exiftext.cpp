@@ -2,19 +2,19 @@
 
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exifxml.h"
-#include "store/sidefiles/sidefiles.h"
 #include "store/services/mainframe.h"
+#include "store/sidefiles/sidefiles.h"
 
 namespace {
 
 enum class Extra { None, Unit, Fraction, Exposure, HeightPart };
 
 struct Field {
-    const char* tabFormat;   // the label and what follows it up to the value
+    const char* tabFormat; // the label and what follows it up to the value
     const char* colonFormat;
     int tag;
     Extra extra = Extra::None;
-    int extraTag = 0;        // unit, fraction or height tag
+    int extraTag = 0; // unit, fraction or height tag
     const char* defaultUnit = nullptr;
 };
 
@@ -130,8 +130,8 @@ QString formatField(const ExifXmlDocument& doc, const Field& f, bool colon)
 
 } // namespace
 
-QString FormatExifDocument(const ExifXmlDocument& doc, const std::array<int, kExifTextFieldCount>& positions,
-                           bool colonLayout)
+QString FormatExifDocument(
+    const ExifXmlDocument& doc, const std::array<int, kExifTextFieldCount>& positions, bool colonLayout)
 {
     QString text;
     for (int p = 0; p < kExifTextFieldCount; ++p) {
@@ -146,8 +146,8 @@ QString FormatExifDocument(const ExifXmlDocument& doc, const std::array<int, kEx
     return text;
 }
 
-bool FormatExifText(const CDesktopManager& manager, int albumKind, int albumNo, const ItemData& item, QString& text,
-                    bool colonLayout)
+bool FormatExifText(const CDesktopManager& manager, int albumKind, int albumNo, const ItemData& item,
+    QString& text, bool colonLayout)
 {
     text.clear();
     const QString dbPath = ExifAlbumDbPath(manager, albumKind, albumNo);

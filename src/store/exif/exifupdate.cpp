@@ -24,7 +24,7 @@ void CopyImageComments(CLeadEx* target, const QString& sourcePath)
 }
 
 bool UpdateItemExifXml(CDesktopManager& manager, int albumKind, int albumNo, CLeadEx* control,
-                       const QString& savedPath, qint32 itemNo)
+    const QString& savedPath, qint32 itemNo)
 {
     if (!control)
         return false;
@@ -44,7 +44,7 @@ bool UpdateItemExifXml(CDesktopManager& manager, int albumKind, int albumNo, CLe
     doc.UpdateExifData(kExifTagHeight, QString::asprintf("%f", double(control->InfoHeight())));
     const QVariant changed = control->ReadComment(savedPath, 0, 2);
     doc.UpdateExifData(kExifTagDateTime,
-                       changed.isValid() && changed.typeId() == QMetaType::QString ? changed.toString() : QString());
+        changed.isValid() && changed.typeId() == QMetaType::QString ? changed.toString() : QString());
     return doc.WriteExifXML(sideFile);
 }
 

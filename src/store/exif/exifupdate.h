@@ -24,7 +24,7 @@ void CopyImageComments(CLeadEx* target, const QString& sourcePath);
 // and time of change (8). Nothing happens when the side file is missing or
 // unreadable. true when the side file was rewritten.
 bool UpdateItemExifXml(CDesktopManager& manager, int albumKind, int albumNo, CLeadEx* control,
-                       const QString& savedPath, qint32 itemNo);
+    const QString& savedPath, qint32 itemNo);
 
 // Writes the item's ItemDateTime as the shooting date (tag 18) into its side file
 // in the album of kind and number (0, 0: the current album). Nothing happens

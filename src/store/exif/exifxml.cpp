@@ -69,7 +69,6 @@ QString cutToBytes(const QString& text, qsizetype maxBytes)
     return text.left(i);
 }
 
-
 // ---- the values of the picture's comments ----
 
 // The numerator and the denominator of a rational comment; false when the file
@@ -89,7 +88,8 @@ bool readRational(CLead& control, const QString& path, short number, qint32* num
 
 // "%f" (or another format) of an unsigned or a signed rational. A zero
 // denominator has no value: empty.
-QString rationalText(CLead& control, const QString& path, short number, bool isSigned, const char* format = "%f")
+QString rationalText(
+    CLead& control, const QString& path, short number, bool isSigned, const char* format = "%f")
 {
     qint32 num = 0, den = 0;
     if (!readRational(control, path, number, &num, &den) || den == 0)
@@ -356,16 +356,16 @@ bool ExifXmlDocument::CnvExifVal2Str(int conversionId, int value, QString* text)
     QString out;
     switch (conversionId) {
     case kExifTagExposureProgram: {
-        static const char* const names[] = {"未定義", "マニュアル", "ノーマルプログラム", "絞り優先", "シャッター優先",
-                                            "クリエイティブプログラム", "アクションプログラム", "ポートレートモード",
-                                            "ランドスケープモード"};
+        static const char* const names[] = {"未定義", "マニュアル", "ノーマルプログラム", "絞り優先",
+            "シャッター優先", "クリエイティブプログラム", "アクションプログラム", "ポートレートモード",
+            "ランドスケープモード"};
         if (value >= 0 && value < int(std::size(names)))
             out = QString::fromUtf8(names[value]);
         break;
     }
     case kExifTagMeteringMode: {
-        static const char* const names[] = {"不明", "平均", "中央重点", "スポット", "マルチスポット", "分割測光",
-                                            "部分測光"};
+        static const char* const names[]
+            = {"不明", "平均", "中央重点", "スポット", "マルチスポット", "分割測光", "部分測光"};
         if (value >= 0 && value < int(std::size(names)))
             out = QString::fromUtf8(names[value]);
         else if (value == 255)
@@ -373,13 +373,11 @@ bool ExifXmlDocument::CnvExifVal2Str(int conversionId, int value, QString* text)
         break;
     }
     case kExifTagLightSource: {
-        static const std::pair<int, const char*> names[] = {
-            {0, "不明"},           {1, "昼光"},         {2, "蛍光灯"},           {3, "タングステン"},
-            {4, "フラッシュ"},     {9, "晴天"},         {10, "曇天"},            {11, "日陰"},
-            {12, "昼光色蛍光灯"},  {13, "昼白色蛍光灯"}, {14, "白色蛍光灯"},      {15, "温白色蛍光灯"},
-            {17, "標準光A"},       {18, "標準光B"},     {19, "標準光C"},         {20, "D55"},
-            {21, "D65"},           {22, "D75"},         {23, "D50"},             {24, "ISOスタジオタングステン"},
-            {255, "その他"}};
+        static const std::pair<int, const char*> names[]
+            = {{0, "不明"}, {1, "昼光"}, {2, "蛍光灯"}, {3, "タングステン"}, {4, "フラッシュ"}, {9, "晴天"},
+                {10, "曇天"}, {11, "日陰"}, {12, "昼光色蛍光灯"}, {13, "昼白色蛍光灯"}, {14, "白色蛍光灯"},
+                {15, "温白色蛍光灯"}, {17, "標準光A"}, {18, "標準光B"}, {19, "標準光C"}, {20, "D55"},
+                {21, "D65"}, {22, "D75"}, {23, "D50"}, {24, "ISOスタジオタングステン"}, {255, "その他"}};
         for (const auto& [v, name] : names)
             if (v == value)
                 out = QString::fromUtf8(name);
@@ -420,13 +418,9 @@ bool ExifXmlDocument::CnvExifVal2Str(int conversionId, int value, QString* text)
         break;
     }
     case kExifTagSensingMethod: {
-        static const std::pair<int, const char*> names[] = {{1, "未定義"},
-                                                             {2, "単板カラーセンサ"},
-                                                             {3, "2板カラーセンサ"},
-                                                             {4, "3板カラーセンサ"},
-                                                             {5, "色順次カラーセンサ"},
-                                                             {7, "3線リニアセンサ"},
-                                                             {8, "色順次リニアセンサ"}};
+        static const std::pair<int, const char*> names[]
+            = {{1, "未定義"}, {2, "単板カラーセンサ"}, {3, "2板カラーセンサ"}, {4, "3板カラーセンサ"},
+                {5, "色順次カラーセンサ"}, {7, "3線リニアセンサ"}, {8, "色順次リニアセンサ"}};
         for (const auto& [v, name] : names)
             if (v == value)
                 out = QString::fromUtf8(name);
@@ -454,19 +448,22 @@ QString ExifAlbumDbPath(const CDesktopManager& manager, int kind, int number)
 QString FormatExifDate(const COleDateTime& date)
 {
     return QString::asprintf("%d:%02d:%02d %02d:%02d:%02d", date.GetYear(), date.GetMonth(), date.GetDay(),
-                             date.GetHour(), date.GetMinute(), date.GetSecond());
+        date.GetHour(), date.GetMinute(), date.GetSecond());
 }
 
 // ---- the writer ----
 
-ExifXmlDocument BuildExifXmlDocument(CLead& control, const QString& path, const ItemData& item, bool useItemDate)
+ExifXmlDocument BuildExifXmlDocument(
+    CLead& control, const QString& path, const ItemData& item, bool useItemDate)
 {
     ExifXmlDocument doc;
     doc.CreateExifXML();
     const auto text = [&](int tag, const QString& value) { doc.AddExifData(tag, value); };
     const auto comment = [&](int tag, short number) { text(tag, commentText(control, path, number)); };
-    const auto rational = [&](int tag, short number) { text(tag, rationalText(control, path, number, false)); };
-    const auto srational = [&](int tag, short number) { text(tag, rationalText(control, path, number, true)); };
+    const auto rational
+        = [&](int tag, short number) { text(tag, rationalText(control, path, number, false)); };
+    const auto srational
+        = [&](int tag, short number) { text(tag, rationalText(control, path, number, true)); };
     const auto coded = [&](int textTag, int numberTag, short number) {
         int value = 0;
         if (!readShort(control, path, number, &value)) {
@@ -532,7 +529,8 @@ ExifXmlDocument BuildExifXmlDocument(CLead& control, const QString& path, const 
     comment(kExifTagSubSecTime, 38);
     comment(kExifTagSubSecTimeOriginal, 39);
     comment(kExifTagSubSecTimeDigitized, 40);
-    text(kExifTagFlashpixVersion, extras.flashpixVersion.isEmpty() ? QStringLiteral("0100") : extras.flashpixVersion);
+    text(kExifTagFlashpixVersion,
+        extras.flashpixVersion.isEmpty() ? QStringLiteral("0100") : extras.flashpixVersion);
     if (extras.colorSpace >= 0) {
         text(kExifTagColorSpaceText, colorSpaceText(extras.colorSpace));
         text(kExifTagColorSpace, QString::number(extras.colorSpace));
@@ -564,8 +562,8 @@ ExifXmlDocument BuildExifXmlDocument(CLead& control, const QString& path, const 
     return doc;
 }
 
-bool WriteItemExifXml(CDesktopManager& manager, const ItemData& item, FolderData folder, int albumKind, int albumNo,
-                      bool useItemDate)
+bool WriteItemExifXml(CDesktopManager& manager, const ItemData& item, FolderData folder, int albumKind,
+    int albumNo, bool useItemDate)
 {
     // The control's method errors stay off while its comments are read, and come
     // back on whichever way this call ends.

@@ -120,7 +120,8 @@ inline bool IsExifXmlTag(int tag)
 
 // One side file's tags in memory. Each object is its own document: reading,
 // changing and writing one never disturbs another.
-class ExifXmlDocument {
+class ExifXmlDocument
+{
 public:
     // Starts a new, empty document. 0 always.
     int CreateExifXML();
@@ -169,8 +170,8 @@ QString FormatExifDate(const COleDateTime& date);
 // the width, height and file size of the control's last file-information read,
 // the item's file name and, with useItemDate and a year from 1900 on, the item's
 // date as the shooting date.
-ExifXmlDocument BuildExifXmlDocument(CLead& control, const QString& picturePath, const ItemData& item,
-                                     bool useItemDate);
+ExifXmlDocument BuildExifXmlDocument(
+    CLead& control, const QString& picturePath, const ItemData& item, bool useItemDate);
 
 // Writes the item's side file into the side folder of the album of kind and
 // number (0, 0: the current album), made when missing. The picture file lies in
@@ -179,4 +180,4 @@ ExifXmlDocument BuildExifXmlDocument(CLead& control, const QString& picturePath,
 // album's. true when the side file was written; a folder or album that cannot be
 // resolved writes nothing.
 bool WriteItemExifXml(CDesktopManager& manager, const ItemData& item, FolderData folder, int albumKind,
-                      int albumNo, bool useItemDate);
+    int albumNo, bool useItemDate);

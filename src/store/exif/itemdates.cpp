@@ -2,8 +2,8 @@
 
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exifxml.h"
-#include "store/system/mbstring.h"
 #include "store/sidefiles/sidefiles.h"
+#include "store/system/mbstring.h"
 #include "store/system/userfolders.h"
 
 #include <cmath>
@@ -34,7 +34,7 @@ COleDateTime GetItemFileDate(qint32 itemNo)
 bool ParseExifDateText(const QString& text, COleDateTime* date)
 {
     // (start, length) of year, month, day, hour, minute, second.
-    static constexpr int kFields[6][2] = { { 0, 4 }, { 5, 2 }, { 8, 2 }, { 11, 2 }, { 14, 2 }, { 17, 2 } };
+    static constexpr int kFields[6][2] = {{0, 4}, {5, 2}, {8, 2}, {11, 2}, {14, 2}, {17, 2}};
     int parts[6] = {};
     for (int i = 0; i < 6; ++i) {
         const QString field = text.mid(kFields[i][0], kFields[i][1]);

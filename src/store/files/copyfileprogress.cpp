@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -34,19 +33,29 @@ void showMessage(const QString& text)
 QString fileErrorText(int code)
 {
     switch (code) {
-    case ERROR_PATH_NOT_FOUND: return QStringLiteral("パスが見つかりません。");
-    case ERROR_TOO_MANY_OPEN_FILES: return QStringLiteral("開いているファイルが多すぎます。");
-    case ERROR_NOT_ENOUGH_MEMORY: return QStringLiteral("メモリが不足しています。");
+    case ERROR_PATH_NOT_FOUND:
+        return QStringLiteral("パスが見つかりません。");
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return QStringLiteral("開いているファイルが多すぎます。");
+    case ERROR_NOT_ENOUGH_MEMORY:
+        return QStringLiteral("メモリが不足しています。");
     case ERROR_INVALID_DRIVE:
-    case ERROR_NOT_READY: return QStringLiteral("ドライブの準備ができていません。");
-    case ERROR_SHARING_VIOLATION: return QStringLiteral("ファイルは他のプログラムで使用中です。");
-    case ERROR_HANDLE_EOF: return QStringLiteral("ファイルの終わりを越えて読み込もうとしました。");
+    case ERROR_NOT_READY:
+        return QStringLiteral("ドライブの準備ができていません。");
+    case ERROR_SHARING_VIOLATION:
+        return QStringLiteral("ファイルは他のプログラムで使用中です。");
+    case ERROR_HANDLE_EOF:
+        return QStringLiteral("ファイルの終わりを越えて読み込もうとしました。");
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return QStringLiteral("同名のファイルが既に存在します。");
-    case ERROR_FILENAME_EXCED_RANGE: return QStringLiteral("ファイル名が長すぎます。");
+    case ERROR_ALREADY_EXISTS:
+        return QStringLiteral("同名のファイルが既に存在します。");
+    case ERROR_FILENAME_EXCED_RANGE:
+        return QStringLiteral("ファイル名が長すぎます。");
     case ERROR_GEN_FAILURE:
-    case ERROR_IO_DEVICE: return QStringLiteral("ファイルの読み書き中にエラーが発生しました。");
-    default: return QStringLiteral("ファイルのアクセス中にエラーが発生しました。");
+    case ERROR_IO_DEVICE:
+        return QStringLiteral("ファイルの読み書き中にエラーが発生しました。");
+    default:
+        return QStringLiteral("ファイルのアクセス中にエラーが発生しました。");
     }
 }
 
@@ -134,19 +143,22 @@ QString joinFolder(const QString& folder, const QString& name)
 
 bool onSameFileSystem(const QString& path, const QString& folder)
 {
-    struct stat a {};
-    struct stat b {};
-    return ::stat(QFile::encodeName(path).constData(), &a) == 0 &&
-           ::stat(QFile::encodeName(folder).constData(), &b) == 0 && a.st_dev == b.st_dev;
+    struct stat a {
+    };
+    struct stat b {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &a) == 0
+        && ::stat(QFile::encodeName(folder).constData(), &b) == 0 && a.st_dev == b.st_dev;
 }
 
 } // namespace
 
-int CopyFileProgress(const QString& source, const QString& target, int failIfExists,
-                     const CopyProgressCallback& callback)
+int CopyFileProgress(
+    const QString& source, const QString& target, int failIfExists, const CopyProgressCallback& callback)
 {
     const QByteArray src = QFile::encodeName(source);
-    struct stat srcInfo {};
+    struct stat srcInfo {
+    };
     if (source.isEmpty() || ::stat(src.constData(), &srcInfo) != 0) {
         showMessage(QStringLiteral("ファイルが見つかりません。\nCFE:02"));
         return 2;
@@ -172,7 +184,8 @@ int CopyFileProgress(const QString& source, const QString& target, int failIfExi
     files.in = ::open(src.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (files.in < 0)
         return reportFailure(codeOf(errno));
-    struct stat in {};
+    struct stat in {
+    };
     if (::fstat(files.in, &in) != 0)
         return reportFailure(codeOf(errno));
     if (!S_ISREG(in.st_mode))
@@ -185,7 +198,8 @@ int CopyFileProgress(const QString& source, const QString& target, int failIfExi
     if (QFileInfo(target).isSymLink() && QFileInfo(target).isFile())
         finalTarget = QFileInfo(target).canonicalFilePath();
     const QByteArray dst = QFile::encodeName(finalTarget);
-    struct stat existing {};
+    struct stat existing {
+    };
     if (::stat(dst.constData(), &existing) == 0 && !S_ISREG(existing.st_mode))
         return reportFailure(ERROR_ACCESS_DENIED);
     const qsizetype slash = dst.lastIndexOf('/');
@@ -207,8 +221,8 @@ int CopyFileProgress(const QString& source, const QString& target, int failIfExi
                 return answer; // the temporary file goes; an old target stays whole
         }
         const size_t chunk = size_t(std::min(kBlockSize, length - position));
-        if (readExactly(files.in, buffer.get(), chunk, &failure) != 0 ||
-            writeExactly(files.out, buffer.get(), chunk, &failure) != 0)
+        if (readExactly(files.in, buffer.get(), chunk, &failure) != 0
+            || writeExactly(files.out, buffer.get(), chunk, &failure) != 0)
             break;
         position += qint64(chunk);
     }
@@ -266,7 +280,7 @@ int MoveCopyProgressCallback(int step, qint64 /*copied*/, qint64 /*length*/)
 }
 
 bool MoveOrCopyFileWithProgress(ICopyProgress* dlg, const QString& sourceFolder, const QString& targetFolder,
-                                const QString& name, int copyFlag)
+    const QString& name, int copyFlag)
 {
     const QString source = joinFolder(sourceFolder, name);
     const QString target = joinFolder(targetFolder, name);

@@ -20,8 +20,8 @@ using CopyProgressCallback = std::function<int(int step, qint64 copied, qint64 l
 // 112 not enough free space; 80 the target exists and failIfExists is set; a
 // Windows error code when opening, reading or writing failed; or the callback's
 // non-zero answer. Every result but 0 and the callback's shows one message first.
-int CopyFileProgress(const QString& source, const QString& target, int failIfExists,
-                     const CopyProgressCallback& callback);
+int CopyFileProgress(
+    const QString& source, const QString& target, int failIfExists, const CopyProgressCallback& callback);
 
 // The callback of MoveOrCopyFileWithProgress: -1 once the dialog reports a cancel
 // request (its lines then say that the cancel is being handled), otherwise 0.
@@ -33,7 +33,7 @@ int MoveCopyProgressCallback(int step, qint64 copied, qint64 length);
 // exists) and drops the source's companion "name.txt"; across file systems it is a
 // copy, after which the source is deleted.
 bool MoveOrCopyFileWithProgress(ICopyProgress* dlg, const QString& sourceFolder, const QString& targetFolder,
-                                const QString& name, int copyFlag);
+    const QString& name, int copyFlag);
 
 // The dialog of the MoveOrCopyFileWithProgress call that is running, null otherwise.
 extern ICopyProgress* g_pMoveProgressDlg;

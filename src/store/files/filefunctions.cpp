@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStandardPaths>
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -61,7 +60,7 @@ bool isMissing(int err)
 }
 
 struct FolderListing {
-    std::vector<Bytes> files;   // everything that is not a real folder, links included
+    std::vector<Bytes> files; // everything that is not a real folder, links included
     std::vector<Bytes> folders; // real folders, never a link to one
 };
 
@@ -75,9 +74,10 @@ bool listFolder(const Bytes& folder, FolderListing& out)
         const Bytes name(e->d_name);
         if (name == "." || name == "..")
             continue;
-        struct stat st {};
-        const bool isFolder =
-            ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        struct stat st {
+        };
+        const bool isFolder
+            = ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         (isFolder ? out.folders : out.files).push_back(name);
     }
     ::closedir(dir);
@@ -88,7 +88,8 @@ bool listFolder(const Bytes& folder, FolderListing& out)
 // permissions of their own and are left alone. False when it cannot be done.
 bool clearReadOnly(const Bytes& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(path.constData(), &st) != 0)
         return false;
     if (S_ISLNK(st.st_mode) || (st.st_mode & S_IWUSR))
@@ -98,7 +99,8 @@ bool clearReadOnly(const Bytes& path)
 
 int deleteFileForce(const Bytes& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(path.constData(), &st) != 0)
         return isMissing(errno) ? 0 : -1;
     if (S_ISDIR(st.st_mode))
@@ -151,7 +153,8 @@ int renameNoReplace(const Bytes& f, const Bytes& t)
     if (err == EEXIST || err == ENOENT || err == EXDEV)
         return err;
     // No hard links at all (FAT): test, then rename.
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(t.constData(), &st) == 0)
         return EEXIST;
     return ::rename(f.constData(), t.constData()) == 0 ? 0 : errno;
@@ -178,7 +181,8 @@ int writeAll(int fd, const char* data, size_t size)
 // the target.
 int copyEntryNoReplace(const Bytes& source, const Bytes& target)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(source.constData(), &st) != 0)
         return errno;
     if (S_ISLNK(st.st_mode)) {
@@ -263,7 +267,8 @@ bool copyFolderTree(const Bytes& source, const Bytes& target)
 // 0, or the errno value of the first failure.
 int removeForGood(const Bytes& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(path.constData(), &st) != 0)
         return errno;
     if (!S_ISDIR(st.st_mode))
@@ -313,7 +318,8 @@ QString displayName(const QString& path)
 
 int CheckPathExists(const QString& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(enc(withoutOneTrailingSlash(path)).constData(), &st) != 0)
         return lastErrorCode();
     return 0;
@@ -321,7 +327,8 @@ int CheckPathExists(const QString& path)
 
 int CheckFolderExists(const QString& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(enc(withoutOneTrailingSlash(path)).constData(), &st) != 0)
         return lastErrorCode();
     return S_ISDIR(st.st_mode) ? 0 : -1;
@@ -329,7 +336,8 @@ int CheckFolderExists(const QString& path)
 
 int CheckIsDirectory(const QString& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(enc(path).constData(), &st) != 0)
         return lastErrorCode();
     return S_ISDIR(st.st_mode) ? -1 : 0;
@@ -393,7 +401,8 @@ int ShellDeleteFiles(const QStringList& paths, QWidget* /*owner*/, int confirm)
     }
     for (const QString& given : paths) {
         const QString path = withoutOneTrailingSlash(given);
-        struct stat st {};
+        struct stat st {
+        };
         if (::lstat(enc(path).constData(), &st) != 0)
             return lastErrorCode();
         if (forGood) {
@@ -480,7 +489,8 @@ int ExpandToLongPathName(QString& path)
         const QString component = path.mid(pos, next < 0 ? -1 : next - pos);
         // Names are stored exactly as they are looked up: there are no short or
         // differently cased forms to expand, only existence to confirm.
-        struct stat st {};
+        struct stat st {
+        };
         if (::lstat(enc(result + component).constData(), &st) != 0)
             return 1;
         result += component;

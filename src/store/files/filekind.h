@@ -7,21 +7,21 @@
 
 // The result of GetFileKind.
 enum FileKind : int {
-    FileKindAlbum = 0,       // a picture or video of a kind the program files
-    FileKindOther = 1,       // any other file
+    FileKindAlbum = 0, // a picture or video of a kind the program files
+    FileKindOther = 1, // any other file
     FileKindNeedsNewerQt = 2 // a 3GP, 3G2 or MP4 video while the video layer is older than 6.5
 };
 
 // The result of ClassifyFolderLocation.
 enum FolderLocation : int {
     FolderSystemUnknown = -1, // the system folder cannot be read
-    FolderOrdinary = 0,       // also every network path and every folder in the documents or desktop folder
-    FolderIsProgram = 1,      // the program's folder itself
-    FolderHoldsProgram = 2,   // a folder that contains the program's folder
-    FolderInProgram = 3,      // a folder inside the program's folder
-    FolderIsSystem = 4,       // the system folder itself
-    FolderHoldsSystem = 5,    // a folder that contains the system folder
-    FolderInSystem = 6,       // a folder inside the system folder
+    FolderOrdinary = 0, // also every network path and every folder in the documents or desktop folder
+    FolderIsProgram = 1, // the program's folder itself
+    FolderHoldsProgram = 2, // a folder that contains the program's folder
+    FolderInProgram = 3, // a folder inside the program's folder
+    FolderIsSystem = 4, // the system folder itself
+    FolderHoldsSystem = 5, // a folder that contains the system folder
+    FolderInSystem = 6, // a folder inside the system folder
 };
 
 // The video layer's version in the QuickTime form: binary-coded decimal digits

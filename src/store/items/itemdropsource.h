@@ -18,7 +18,8 @@ using HRESULT = qint32;
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT DRAGDROP_S_USEDEFAULTCURSORS = 0x00040102;
 
-class CItemDropSource {
+class CItemDropSource
+{
 public:
     // 0 normal; 1 the dragged items belong to a removable medium's album.
     enum Mode { ModeNormal = 0, ModeRemovable = 1 };

@@ -11,9 +11,9 @@
 
 // Application kinds of FindOfficeAppExecutable.
 enum OfficeAppKind : int {
-    OFFICE_WORD = 1,  // the word processor (LibreOffice Writer)
+    OFFICE_WORD = 1, // the word processor (LibreOffice Writer)
     OFFICE_EXCEL = 2, // the spreadsheet (LibreOffice Calc)
-    OFFICE_JXW = 3,   // a word processor this system has no counterpart of
+    OFFICE_JXW = 3, // a word processor this system has no counterpart of
 };
 
 // true when "xdg-email" is an executable on PATH. Otherwise false after a

@@ -43,7 +43,8 @@ QString fitFaceName(const QString& name)
     qsizetype used = 0;
     qsizetype i = 0;
     while (i < name.size()) {
-        const qsizetype len = name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate() ? 2 : 1;
+        const qsizetype len
+            = name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate() ? 2 : 1;
         const qsizetype bytes = cp932::byteLength(name.mid(i, len));
         if (used + bytes > LOGFONT::kFaceNameBytes)
             break;
@@ -78,17 +79,8 @@ bool FormatAnnotationText(const AnnotationData& a, QString& line)
 {
     const LOGFONT& f = a.Font;
     const qint32 numbersBefore[] = {a.Kind, a.Top, a.Left, a.Bottom, a.Right};
-    const qint32 numbersAfter[] = {a.PointSize,
-                                   f.lfWeight,
-                                   f.lfItalic,
-                                   f.lfUnderline,
-                                   f.lfStrikeOut,
-                                   f.lfCharSet,
-                                   f.lfPitchAndFamily,
-                                   qint32(a.Color),
-                                   qint32(a.BackColor),
-                                   a.Flags,
-                                   a.LineWidth};
+    const qint32 numbersAfter[] = {a.PointSize, f.lfWeight, f.lfItalic, f.lfUnderline, f.lfStrikeOut,
+        f.lfCharSet, f.lfPitchAndFamily, qint32(a.Color), qint32(a.BackColor), a.Flags, a.LineWidth};
     line.clear();
     for (qint32 n : numbersBefore)
         line += QString::number(n) + kComma;

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-template <class T>
-class COwningPtrArray {
+template <class T> class COwningPtrArray
+{
 public:
     COwningPtrArray() = default;
     COwningPtrArray(const COwningPtrArray&) = delete;
@@ -55,8 +55,10 @@ private:
     std::vector<std::unique_ptr<T>> m_items;
 };
 
-class CItemPtrArray : public COwningPtrArray<ItemEntry> {
+class CItemPtrArray : public COwningPtrArray<ItemEntry>
+{
 };
 
-class CItemDataPtrArray : public COwningPtrArray<ItemData> {
+class CItemDataPtrArray : public COwningPtrArray<ItemData>
+{
 };

@@ -99,10 +99,10 @@ struct FolderData {
 };
 
 struct DesktopEntry {
-    QString Path;        // full path of the album's database file
+    QString Path; // full path of the album's database file
     QString LocalDBName; // file name of the per-user local database in "LocalDB"
     quint32 MediaID = 0; // volume serial of the removable medium
-    QString Volume;      // that medium's volume label
+    QString Volume; // that medium's volume label
     quint8 ReadOnly = 0;
 };
 

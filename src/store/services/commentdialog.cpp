@@ -4,7 +4,8 @@
 
 namespace {
 
-class SubstituteCommentDialog final : public ICommentDialog {
+class SubstituteCommentDialog final : public ICommentDialog
+{
 public:
     int DoModal(CommentDialogData&) override { return IDCANCEL; }
 };

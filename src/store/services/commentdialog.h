@@ -9,11 +9,12 @@
 struct CommentDialogData {
     qint32 ItemNo = 0;
     QString Comment; // in: the present comment; out after IDOK: the edited one
-    QString Title;   // the item's title as the list shows it
-    QImage Preview;  // the thumbnail; null for none (an encrypted item)
+    QString Title; // the item's title as the list shows it
+    QImage Preview; // the thumbnail; null for none (an encrypted item)
 };
 
-class ICommentDialog {
+class ICommentDialog
+{
 public:
     virtual ~ICommentDialog() = default;
     // Runs the dialog modally: IDOK when the user confirmed (data.Comment then

@@ -6,12 +6,13 @@ namespace {
 
 // Serves until the shell registers its frame: default settings, no view, no
 // window to disable, the video layer ready, and every medium prompt given up.
-class SubstituteMainFrame final : public IMainFrame {
+class SubstituteMainFrame final : public IMainFrame
+{
 public:
     MainFrameSettings& Settings() override { return m_settings; }
     IMainView* GetMainView() override { return nullptr; }
-    void BeginModalState() override {}
-    void EndModalState() override {}
+    void BeginModalState() override { }
+    void EndModalState() override { }
     bool IsQuickTimeReady() const override { return true; }
     int PromptMediaSwap(const QString&, const QString&) override { return IDCANCEL; }
 

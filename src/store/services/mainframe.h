@@ -10,8 +10,8 @@
 // The frame's run-time copies of the preferences that the lower layers read.
 struct MainFrameSettings {
     int KankyoImportDate = 0;
-    std::array<QString, 4> KankyoImportDateFormat{QString(), QStringLiteral("年"), QStringLiteral("月"),
-                                                  QStringLiteral("日")};
+    std::array<QString, 4> KankyoImportDateFormat{
+        QString(), QStringLiteral("年"), QStringLiteral("月"), QStringLiteral("日")};
     int KankyoShowFolderMax2000 = 2000;
     int KankyoShowAutoReg = 1;
     std::array<int, 4> KankyoImageAutoCmp{2, 1, 1, 1};
@@ -23,7 +23,7 @@ struct MainFrameSettings {
     int KankyoShowExtMode = 0;
     // Display positions of the EXIF text fields, -1 = hidden.
     std::array<int, 35> KankyoExifPositions{0, 1, 2, -1, 3, 4, -1, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                            -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
     int m_bMediaPromptCancelled = 0;
     int m_bCalendarView = 0;
@@ -34,14 +34,16 @@ struct MainFrameSettings {
     // 2000 counts as 2000.
     int FolderItemLimit() const
     {
-        return KankyoShowFolderMax2000 < 10 || KankyoShowFolderMax2000 > 2000 ? 2000 : KankyoShowFolderMax2000;
+        return KankyoShowFolderMax2000 < 10 || KankyoShowFolderMax2000 > 2000 ? 2000
+                                                                              : KankyoShowFolderMax2000;
     }
 };
 
 struct FolderData;
 
 // The album tree as the lower layers use it.
-class IDesktopTree {
+class IDesktopTree
+{
 public:
     virtual ~IDesktopTree() = default;
     // Removes nodes of vanished folders and rereads expanded album folders.
@@ -54,7 +56,8 @@ public:
 };
 
 // The main view: the data pane's redisplay and the album tree.
-class IMainView {
+class IMainView
+{
 public:
     virtual ~IMainView() = default;
     // Makes the node the selection and reloads its items into the item list.
@@ -62,7 +65,8 @@ public:
     virtual IDesktopTree* Tree() = 0;
 };
 
-class IMainFrame {
+class IMainFrame
+{
 public:
     virtual ~IMainFrame() = default;
     virtual MainFrameSettings& Settings() = 0;

@@ -4,13 +4,15 @@
 #include <QString>
 #include <QStringList>
 
-class IMhtWriter {
+class IMhtWriter
+{
 public:
     virtual ~IMhtWriter() = default;
     // Writes one MHT file at the target from the HTML file and the files it links;
     // `taken` receives the linked documents taken in. Returns true when written.
-    virtual bool Html2Mht(const QString& htmlPath, const QString& mhtPath, const QString& workDir,
-                          QStringList& taken) = 0;
+    virtual bool Html2Mht(
+        const QString& htmlPath, const QString& mhtPath, const QString& workDir, QStringList& taken)
+        = 0;
 };
 
 IMhtWriter& MhtWriter();

@@ -6,7 +6,8 @@
 
 namespace {
 
-class SubstituteMhtWriter final : public IMhtWriter {
+class SubstituteMhtWriter final : public IMhtWriter
+{
 public:
     bool Html2Mht(const QString& htmlPath, const QString& mhtPath, const QString&, QStringList&) override
     {

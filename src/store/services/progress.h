@@ -5,7 +5,8 @@
 #include <QString>
 
 // The plain bar dialog and its one-line variant.
-class IProgress {
+class IProgress
+{
 public:
     virtual ~IProgress() = default;
     virtual void SetRange(int low, int high) = 0;
@@ -19,7 +20,8 @@ public:
 };
 
 // The file-operation dialog without a bar.
-class ICopyProgress {
+class ICopyProgress
+{
 public:
     virtual ~ICopyProgress() = default;
     // 1 duplicate, 2 rotate, 3 copy, 4 move, 5 export, 6 add to search history.
@@ -29,7 +31,8 @@ public:
 };
 
 // The import dialog: a bar, a percentage and a file line.
-class IImportProgress {
+class IImportProgress
+{
 public:
     virtual ~IImportProgress() = default;
     virtual void SetRange(int low, int high) = 0;
@@ -42,7 +45,8 @@ public:
 };
 
 // The refresh dialog of the folder check: a cancel flag and a status line.
-class IRefreshProgress {
+class IRefreshProgress
+{
 public:
     virtual ~IRefreshProgress() = default;
     virtual int CheckCancel() = 0;

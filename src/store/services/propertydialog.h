@@ -29,7 +29,7 @@ struct PropertyDialogData {
     QString Hour;
     QString Minute;
     QString Second;
-    std::array<int, 6> Favorites {}; // 1 shows the mark "お気に入り１" ... "お気に入り６"
+    std::array<int, 6> Favorites{}; // 1 shows the mark "お気に入り１" ... "お気に入り６"
     qint32 ItemNo = 0;
     QImage Thumbnail; // null: no thumbnail shown
 };

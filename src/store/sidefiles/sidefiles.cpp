@@ -1,8 +1,8 @@
 #include "store/sidefiles/sidefiles.h"
 
 #include "platform/ui/messagebox.h"
-#include "store/desktop/albumpaths.h"
 #include "store/db/dbdatabase.h"
+#include "store/desktop/albumpaths.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
 #include "store/services/mainframe.h"
@@ -205,7 +205,7 @@ void DeleteItemSideFilesIn(const QString& dbPath, qint32 itemNo)
     QString original;
     if (FindOriginalFileIn(dbPath, itemNo, &original))
         DeleteFileForce(original);
-    for (const QString& file : { ExifSideFilePath(dbPath, itemNo), FeatureFilePath(dbPath, itemNo) }) {
+    for (const QString& file : {ExifSideFilePath(dbPath, itemNo), FeatureFilePath(dbPath, itemNo)}) {
         if (!file.isEmpty() && isRegularFile(file))
             DeleteFileForce(file);
     }
@@ -261,7 +261,7 @@ void DeleteDesktopSideData(const QString& dbPath)
     // A journal left by an interrupted write belongs to the database: left behind,
     // it would be played into a new album database made under the same name.
     for (const QString& file :
-        { dbPath, dbPath + QString::fromUtf16(kBackupSuffix), dbPath + QStringLiteral("-journal") }) {
+        {dbPath, dbPath + QString::fromUtf16(kBackupSuffix), dbPath + QStringLiteral("-journal")}) {
         if (isRegularFile(file))
             DeleteFileForce(file);
     }

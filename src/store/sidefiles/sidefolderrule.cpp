@@ -19,21 +19,21 @@ bool endsWithAny(const QString& name, const QStringList& suffixes)
 // ends in ".mdb".
 bool isSideFolderName(const QString& name)
 {
-    static const QStringList suffixes { QStringLiteral(".mdb.xml"), QStringLiteral(".mdb.Original"),
-        QStringLiteral(".mdb.feat") };
+    static const QStringList suffixes{
+        QStringLiteral(".mdb.xml"), QStringLiteral(".mdb.Original"), QStringLiteral(".mdb.feat")};
     return endsWithAny(name, suffixes);
 }
 
 bool isDatabaseFileName(const QString& name)
 {
-    static const QStringList fixed { QStringLiteral("QF_desktop.mdb"), QStringLiteral("QF_Thumbs.db"),
-        QStringLiteral("QF_info.ini"), QStringLiteral("QF_info.bk"), QStringLiteral("QF_info.mdb") };
+    static const QStringList fixed{QStringLiteral("QF_desktop.mdb"), QStringLiteral("QF_Thumbs.db"),
+        QStringLiteral("QF_info.ini"), QStringLiteral("QF_info.bk"), QStringLiteral("QF_info.mdb")};
     for (const QString& f : fixed) {
         if (name.compare(f, Qt::CaseInsensitive) == 0)
             return true;
     }
-    static const QStringList suffixes { QStringLiteral(".mdb.bk"), QStringLiteral(".bkbk"),
-        QStringLiteral(".mdb-journal"), QStringLiteral(".mdb-wal"), QStringLiteral(".mdb-shm") };
+    static const QStringList suffixes{QStringLiteral(".mdb.bk"), QStringLiteral(".bkbk"),
+        QStringLiteral(".mdb-journal"), QStringLiteral(".mdb-wal"), QStringLiteral(".mdb-shm")};
     return endsWithAny(name, suffixes);
 }
 

@@ -5,7 +5,6 @@
 #include "platform/ui/messagebox.h"
 
 #include <QFileInfo>
-
 #include <climits>
 #include <pwd.h>
 #include <unistd.h>
@@ -30,9 +29,10 @@ QString GetLogonUserName()
 {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size_t(size > 0 ? size : 16384));
-    passwd entry {};
+    passwd entry{};
     passwd* found = nullptr;
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name)
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found
+        || !found->pw_name)
         return QString();
     return QString::fromLocal8Bit(found->pw_name);
 }
@@ -98,10 +98,16 @@ bool GetWin32ErrorText(int code, QString* text)
     QString t;
     bool known = true;
     switch (code) {
-    case ERROR_FILE_NOT_FOUND: t = QStringLiteral("ファイルが見つかりません。"); break;
+    case ERROR_FILE_NOT_FOUND:
+        t = QStringLiteral("ファイルが見つかりません。");
+        break;
     case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT: t = QStringLiteral("ここには書き込みすることができません。"); break;
-    case ERROR_DISK_FULL: t = QStringLiteral("空き容量が不足しています。"); break;
+    case ERROR_WRITE_PROTECT:
+        t = QStringLiteral("ここには書き込みすることができません。");
+        break;
+    case ERROR_DISK_FULL:
+        t = QStringLiteral("空き容量が不足しています。");
+        break;
     default:
         t = QStringLiteral("不明");
         known = false;

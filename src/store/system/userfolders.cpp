@@ -487,7 +487,7 @@ int GetShortcutTarget(const QString& shortcutPath, QString* target)
 }
 
 bool CreateShortcut(const QString& shortcutPath, const QString& target, const QString& workingFolder,
-                    const QString& arguments, const QString& description, int showCommand)
+    const QString& arguments, const QString& description, int showCommand)
 {
     Q_UNUSED(showCommand);
     if (shortcutPath.isEmpty() || target.isEmpty())

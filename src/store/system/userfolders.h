@@ -67,9 +67,9 @@ quint32 RegReadDword(RegRoot root, const QString& subKey, const QString& valueNa
 
 // Result codes of GetShortcutTarget, COM style: 0 success, negative failure.
 inline constexpr int kShortcutOk = 0;
-inline constexpr int kShortcutNotFound = static_cast<int>(0x80070002u);     // no such file
+inline constexpr int kShortcutNotFound = static_cast<int>(0x80070002u); // no such file
 inline constexpr int kShortcutAccessDenied = static_cast<int>(0x80070005u); // cannot be read
-inline constexpr int kShortcutNoTarget = static_cast<int>(0x80004005u);     // not a shortcut, or no target
+inline constexpr int kShortcutNoTarget = static_cast<int>(0x80004005u); // not a shortcut, or no target
 
 // Reads the target path of a desktop shortcut (a freedesktop .desktop entry: an
 // application's Exec program, or a link's file:// URL). Nothing is run.
@@ -80,7 +80,7 @@ int GetShortcutTarget(const QString& shortcutPath, QString* target);
 // has no counterpart in a desktop entry and is not stored. True when the file was
 // written (through a temporary file renamed into place).
 bool CreateShortcut(const QString& shortcutPath, const QString& target, const QString& workingFolder,
-                    const QString& arguments, const QString& description, int showCommand);
+    const QString& arguments, const QString& description, int showCommand);
 
 // Tests: replaces the system's answer for the special folders (an empty function
 // restores QStandardPaths); the source returns an empty text for "none".

@@ -1,5 +1,4 @@
 #include "pipeline/crypto/encryptfile.h"
-
 #include "store/services/progress.h"
 #include "support/testenv.h"
 
@@ -9,7 +8,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -52,7 +50,7 @@ struct FakeProgress : IProgress {
         if (onPos)
             onPos(pos);
     }
-    void SetText(const QString&) override {}
+    void SetText(const QString&) override { }
     int CheckCancel() override { return ++checks == cancelAtCheck ? 1 : 0; }
     void SetWindowText(const QString& text) override { caption = text; }
     bool used() const { return high != -1 || !positions.empty() || checks != 0 || !caption.isEmpty(); }
@@ -60,8 +58,8 @@ struct FakeProgress : IProgress {
 
 QStringList FolderEntries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QByteArray Slice(const QByteArray& bytes, qsizetype from, qsizetype size)
@@ -105,9 +103,10 @@ TEST(EncryptImageFile, RoundTripGivesBackThePlainBytesAtEveryBlockBoundary)
         for (const QString& out : {enc, dec}) {
             const QFileInfo info(out);
             EXPECT_EQ(info.lastModified(), stamp);
-            EXPECT_EQ(info.permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                            QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
-                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+            EXPECT_EQ(info.permissions()
+                    & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
+                        | QFile::ReadOther | QFile::WriteOther),
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
         }
         // Nothing but the three files: no temporary leftovers.
         EXPECT_EQ(FolderEntries(dir), QStringList({"dec.jpg", "enc.jpg", "plain.jpg"}));
@@ -153,7 +152,7 @@ TEST(EncryptImageFile, EveryFileHasItsOwnSaltCheckBlockAndKeyStream)
     ASSERT_EQ(x.size(), y.size());
 
     EXPECT_EQ(x.left(kEncryptTagSize), y.left(kEncryptTagSize));
-    EXPECT_NE(Slice(x, 19, 8), Slice(y, 19, 8));  // per-file value
+    EXPECT_NE(Slice(x, 19, 8), Slice(y, 19, 8)); // per-file value
     EXPECT_NE(Slice(x, 27, 24), Slice(y, 27, 24)); // check block
     // The bodies share no key stream: only chance agreements remain (1 in 256).
     qsizetype same = 0;
@@ -231,17 +230,14 @@ TEST(EncryptImageFile, ProgressOnlyBeyondOneBlockOrWhenForced)
         std::vector<int> positions;
     };
     const Case cases[] = {
-        {240000, false, false, -1, {}},
-        {240001, false, false, 2, {0, 1, 2}},
-        {10, true, false, 1, {0, 1}},
-        {0, true, false, 1, {0}},
-        {480001, false, false, 3, {0, 1, 2, 3}},
+        {240000, false, false, -1, {}}, {240001, false, false, 2, {0, 1, 2}}, {10, true, false, 1, {0, 1}},
+        {0, true, false, 1, {0}}, {480001, false, false, 3, {0, 1, 2, 3}},
         // Decrypting counts the encrypted file, header included.
-        {240000, false, true, 2, {0, 1}},
-        {239949, false, true, -1, {}}, // exactly one block with its header
+        {240000, false, true, 2, {0, 1}}, {239949, false, true, -1, {}}, // exactly one block with its header
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.size << (c.force ? " forced" : "") << (c.decrypt ? " decrypt" : ""));
+        SCOPED_TRACE(
+            testing::Message() << c.size << (c.force ? " forced" : "") << (c.decrypt ? " decrypt" : ""));
         const QString dir = MakeTempDir();
         const QString plain = dir + QStringLiteral("/p");
         const QString enc = dir + QStringLiteral("/e");
@@ -261,8 +257,9 @@ TEST(EncryptImageFile, ProgressOnlyBeyondOneBlockOrWhenForced)
         EXPECT_EQ(progress.low, 0);
         EXPECT_EQ(progress.high, c.high);
         EXPECT_EQ(progress.positions, c.positions);
-        EXPECT_EQ(progress.caption, c.decrypt ? QStringLiteral("ファイルの暗号化を解除しています。")
-                                              : QStringLiteral("ファイルを暗号化しています。"));
+        EXPECT_EQ(progress.caption,
+            c.decrypt ? QStringLiteral("ファイルの暗号化を解除しています。")
+                      : QStringLiteral("ファイルを暗号化しています。"));
     }
 }
 
@@ -357,7 +354,7 @@ TEST(EncryptImageFile, FailedWriteEndsWithSevenAndLeavesNothing)
     const QString plain = dir + QStringLiteral("/p");
     ASSERT_TRUE(WriteBytes(plain, RandomBytes(240001)));
     // A file-size limit makes the second block's write fail as a full disk would.
-    rlimit saved {};
+    rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved;

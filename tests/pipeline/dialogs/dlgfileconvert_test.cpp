@@ -1,5 +1,4 @@
 #include "pipeline/dialogs/dlgfileconvert.h"
-
 #include "platform/imaging/formattables.h"
 #include "platform/ui/messagebox.h"
 #include "store/items/debugcommands.h"
@@ -66,7 +65,8 @@ TEST(DlgFileConvert, PresentJpegIsPreselectedWithItsDefaults)
     const int result = RunModal(dlg, [&] {
         EXPECT_EQ(Combo(dlg, IDC_COMBO_CONVERT_FORMAT)->currentText(), QStringLiteral("JPEG (4:4:4)"));
         QComboBox* depth = Combo(dlg, IDC_COMBO_CONVERT_DEPTH);
-        EXPECT_EQ(Texts(depth), (QStringList{QStringLiteral("グレースケール"), QStringLiteral("24bit カラー")}));
+        EXPECT_EQ(
+            Texts(depth), (QStringList{QStringLiteral("グレースケール"), QStringLiteral("24bit カラー")}));
         EXPECT_EQ(depth->currentText(), QStringLiteral("24bit カラー"));
         EXPECT_EQ(Combo(dlg, IDC_COMBO_CONVERT_COMPRESS)->currentText(), QStringLiteral("低圧縮"));
         qobject_cast<QPushButton*>(dlg.GetDlgItem(IDOK))->click();
@@ -76,7 +76,8 @@ TEST(DlgFileConvert, PresentJpegIsPreselectedWithItsDefaults)
     EXPECT_EQ(dlg.m_nFormat, jpeg);
     EXPECT_EQ(dlg.m_nBits, 24);
     EXPECT_EQ(dlg.m_nQuality, 2);
-    EXPECT_EQ(dlg.m_nFormatSel, Combo(dlg, IDC_COMBO_CONVERT_FORMAT)->findText(QStringLiteral("JPEG (4:4:4)")));
+    EXPECT_EQ(
+        dlg.m_nFormatSel, Combo(dlg, IDC_COMBO_CONVERT_FORMAT)->findText(QStringLiteral("JPEG (4:4:4)")));
 }
 
 TEST(DlgFileConvert, UncommonFormatSelectsTiffAndTiffHasNoCompression)
@@ -95,7 +96,7 @@ TEST(DlgFileConvert, UncommonFormatSelectsTiffAndTiffHasNoCompression)
         SelectFormat(dlg, QStringLiteral("TIFF"));
         QComboBox* depth = Combo(dlg, IDC_COMBO_CONVERT_DEPTH);
         EXPECT_EQ(Texts(depth),
-                  (QStringList{QStringLiteral("白黒"), QStringLiteral("16色"), QStringLiteral("24bit カラー")}));
+            (QStringList{QStringLiteral("白黒"), QStringLiteral("16色"), QStringLiteral("24bit カラー")}));
         EXPECT_EQ(depth->currentText(), QStringLiteral("24bit カラー"));
         QComboBox* compress = Combo(dlg, IDC_COMBO_CONVERT_COMPRESS);
         EXPECT_FALSE(compress->isEnabled());
@@ -138,14 +139,14 @@ TEST(DlgFileConvert, SupportClickOffersEverySaveFormat)
 
     // A plain right click changes nothing.
     const QPointF at(5, 5);
-    QMouseEvent plain(QEvent::MouseButtonPress, at, dlg.mapToGlobal(at), Qt::RightButton, Qt::RightButton,
-                      Qt::NoModifier);
+    QMouseEvent plain(
+        QEvent::MouseButtonPress, at, dlg.mapToGlobal(at), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&dlg, &plain);
     EXPECT_EQ(format->count(), 5);
 
     // Both buttons with Shift and Ctrl.
     QMouseEvent support(QEvent::MouseButtonDblClick, at, dlg.mapToGlobal(at), Qt::RightButton,
-                        Qt::LeftButton | Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier);
+        Qt::LeftButton | Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier);
     QCoreApplication::sendEvent(&dlg, &support);
     QComboBox all;
     FillAllFormatCombo(&all);

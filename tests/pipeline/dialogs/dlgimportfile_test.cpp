@@ -1,5 +1,4 @@
 #include "pipeline/dialogs/dlgimportfile.h"
-
 #include "support/testenv.h"
 
 #include <QDir>
@@ -12,9 +11,10 @@ using testsupport::MessageRecorder;
 
 namespace {
 
-const QString kTooMany =
-    QStringLiteral("インポートできるファイル数を超えています。\nこのフォルダにインポートできるファイル数は %1件です。");
-const QString kTooLong = QStringLiteral("ファイル名が長すぎるか、または複数選択されたファイル数が多すぎます。");
+const QString kTooMany = QStringLiteral(
+    "インポートできるファイル数を超えています。\nこのフォルダにインポートできるファイル数は %1件です。");
+const QString kTooLong
+    = QStringLiteral("ファイル名が長すぎるか、または複数選択されたファイル数が多すぎます。");
 const QString kFilter = QStringLiteral("画像|*.jpg; *.png|動画|*.mpg||");
 
 QStringList MakeFiles(const QString& dir, int count, const QString& stem = QStringLiteral("pic"))
@@ -70,11 +70,13 @@ TEST(DlgImport, FileCountLimit)
     for (const Case& c : {Case{3, 4, false}, Case{3, 3, true}, Case{0, 1, false}, Case{1, 1, true}}) {
         SCOPED_TRACE(QStringLiteral("limit %1, chosen %2").arg(c.limit).arg(c.chosen).toStdString());
         MessageRecorder recorder;
-        CDlgImport dlg(true, QString(), QString(), OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_EXPLORER, kFilter);
+        CDlgImport dlg(
+            true, QString(), QString(), OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_EXPLORER, kFilter);
         dlg.m_nMaxImportFiles = c.limit;
         bool stayedOpen = false;
         const QStringList chosen = names.mid(0, c.chosen);
-        const int result = ConfirmNames(dlg, dir, c.chosen == 1 ? chosen.first() : Quoted(chosen), &stayedOpen);
+        const int result
+            = ConfirmNames(dlg, dir, c.chosen == 1 ? chosen.first() : Quoted(chosen), &stayedOpen);
         if (c.accepted) {
             EXPECT_EQ(result, IDOK);
             EXPECT_EQ(recorder.count(), 0u);
@@ -116,6 +118,7 @@ TEST(DlgImport, FolderPathLongerThanAPathIsRefused)
 TEST(DlgMultiFileOpen, FilterTextBecomesNameFilters)
 {
     CDlgMultiFileOpen dlg(true, QString(), QString(), OFN_ALLOWMULTISELECT, kFilter);
-    EXPECT_EQ(dlg.nameFilters(), (QStringList{QStringLiteral("画像 (*.jpg *.png)"), QStringLiteral("動画 (*.mpg)")}));
+    EXPECT_EQ(dlg.nameFilters(),
+        (QStringList{QStringLiteral("画像 (*.jpg *.png)"), QStringLiteral("動画 (*.mpg)")}));
     EXPECT_EQ(dlg.fileMode(), QFileDialog::ExistingFiles);
 }

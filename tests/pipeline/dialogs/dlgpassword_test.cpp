@@ -1,6 +1,5 @@
 #include "pipeline/dialogs/dlgdecryptpassword.h"
 #include "pipeline/dialogs/dlgencryptpassword.h"
-
 #include "support/testenv.h"
 
 #include <QApplication>
@@ -20,7 +19,8 @@ namespace {
 
 const QString kEmpty = QStringLiteral("パスワードが未入力です。");
 const QString kTooLong = QStringLiteral("パスワードが長すぎます。\nパスワードの長さは最大で24桁までです。");
-const QString kMismatch = QStringLiteral("パスワードが一致しません。\nもう一度パスワードを入力してください。");
+const QString kMismatch
+    = QStringLiteral("パスワードが一致しません。\nもう一度パスワードを入力してください。");
 
 template <class Dialog> QLineEdit* Edit(Dialog& dlg, int id)
 {
@@ -121,7 +121,7 @@ TEST(DlgDecryptPassword, LengthIsCountedInCodePageBytes)
         QString message; // empty: accepted
     };
     const Case cases[] = {
-        {QStringLiteral("漢字漢字漢字漢字漢字漢字"), QString()},  // 12 characters, 24 bytes
+        {QStringLiteral("漢字漢字漢字漢字漢字漢字"), QString()}, // 12 characters, 24 bytes
         {QStringLiteral("漢字漢字漢字漢字漢字漢字A"), kTooLong}, // 25 bytes
         {QStringLiteral("ｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈ"), QString()}, // half-width kana: one byte each
         {QStringLiteral("123456789012345678901234"), QString()},

@@ -2,9 +2,9 @@
 // made and registered in the album (or the refusal that leaves the album alone).
 #include "pipeline/import/datefolders.h"
 #include "store/desktop/desktopmanager.h"
-#include "support/dbrows_fixture.h"
 #include "store/exif/itemdates.h"
 #include "store/services/mainframe.h"
+#include "support/dbrows_fixture.h"
 #include "support/testenv.h"
 
 #include <QBuffer>
@@ -43,7 +43,8 @@ QByteArray cameraJpeg(const char* date)
     return QByteArray("\xFF\xD8", 2) + app1 + body;
 }
 
-QString fileWithDate(const QString& dir, const QString& name, const QByteArray& bytes, const QDateTime& modified)
+QString fileWithDate(
+    const QString& dir, const QString& name, const QByteArray& bytes, const QDateTime& modified)
 {
     const QString path = dir + u'/' + name;
     EXPECT_TRUE(testsupport::WriteBytes(path, bytes));
@@ -87,14 +88,16 @@ TEST(DateFolders, TheDateIsAValidExifDateElseTheFileDateElseToday)
 TEST(DateFolders, TheNameFollowsThePreferences)
 {
     const MainFrameSettings defaults;
-    EXPECT_EQ(MakeDateFolderName(2005, 3, 7, defaults.KankyoImportDateFormat), QStringLiteral("2005年03月07日"));
+    EXPECT_EQ(
+        MakeDateFolderName(2005, 3, 7, defaults.KankyoImportDateFormat), QStringLiteral("2005年03月07日"));
     EXPECT_EQ(MakeDateFolderName(2005, 3, 7, {}), QStringLiteral("20050307"));
-    EXPECT_EQ(MakeDateFolderName(2012, 11, 25, {QStringLiteral("撮影"), QStringLiteral("-"), QStringLiteral("-"),
-                                                QString()}),
-              QStringLiteral("撮影2012-11-25"));
+    EXPECT_EQ(MakeDateFolderName(2012, 11, 25,
+                  {QStringLiteral("撮影"), QStringLiteral("-"), QStringLiteral("-"), QString()}),
+        QStringLiteral("撮影2012-11-25"));
 }
 
-class DateFolderImport : public dbrowstest::AlbumTest {
+class DateFolderImport : public dbrowstest::AlbumTest
+{
 protected:
     void SetUp() override
     {
@@ -102,7 +105,7 @@ protected:
         MainFrame().Settings() = MainFrameSettings();
         root = testsupport::MakeTempDir(QStringLiteral("albumroot")) + u'/';
         photo = fileWithDate(testsupport::MakeTempDir(), QStringLiteral("p.jpg"),
-                             cameraJpeg("2005:03:07 10:11:12"), kFileTime);
+            cameraJpeg("2005:03:07 10:11:12"), kFileTime);
     }
     void TearDown() override
     {
@@ -120,7 +123,8 @@ protected:
     }
     qint64 folderRows(const QString& path)
     {
-        return a.number(QStringLiteral("SELECT count(*) FROM FolderMST WHERE Path = ?"), {EncodeDbText(path)});
+        return a.number(
+            QStringLiteral("SELECT count(*) FROM FolderMST WHERE Path = ?"), {EncodeDbText(path)});
     }
 
     QString root;
@@ -210,7 +214,8 @@ TEST_F(DateFolderImport, RefusalsLeaveTheAlbumAsItWas)
         EXPECT_EQ(recorder.lastText(), refusal);
         EXPECT_EQ(folder.FolderNo, 1);
     }
-    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("file")});
+    EXPECT_EQ(
+        QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("file")});
     EXPECT_EQ(a.number(QStringLiteral("SELECT count(*) FROM FolderMST")), rowsBefore);
 
     // A registration that fails leaves an existing date folder and its files alone.

@@ -67,7 +67,8 @@ QString MakeExifJpeg(const QString& path, const char* date)
     exif["Exif.Image.Make"] = "Tavrenco";
     if (date)
         exif["Exif.Photo.DateTimeOriginal"] = date;
-    Exiv2::ExifThumb(exif).setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(thumb.constData()), thumb.size());
+    Exiv2::ExifThumb(exif).setJpegThumbnail(
+        reinterpret_cast<const Exiv2::byte*>(thumb.constData()), thumb.size());
     image->setExifData(exif);
     image->writeMetadata();
     return path;
@@ -110,10 +111,11 @@ bool MakeVideo(const QString& path)
     if (tool.isEmpty())
         return false;
     QProcess p;
-    p.start(tool, {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                   QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                   QStringLiteral("color=c=red:s=320x240:r=25:d=1"), QStringLiteral("-pix_fmt"),
-                   QStringLiteral("yuv420p"), path});
+    p.start(tool,
+        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+            QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("color=c=red:s=320x240:r=25:d=1"), QStringLiteral("-pix_fmt"),
+            QStringLiteral("yuv420p"), path});
     return p.waitForFinished(60000) && p.exitCode() == 0;
 }
 
@@ -126,22 +128,24 @@ void SetModified(const QString& path, const QDateTime& when)
 
 // A progress dialog that records what it is shown and presses cancel once the
 // bar has reached a given position.
-class FakeProgress : public IImportProgress {
+class FakeProgress : public IImportProgress
+{
 public:
     int cancelAt = 1000;
     int pos = -1;
     QString fileName;
-    void SetRange(int, int) override {}
-    void SetFileCount(int, int) override {}
+    void SetRange(int, int) override { }
+    void SetFileCount(int, int) override { }
     void SetFileName(const QString& name) override { fileName = name; }
-    void SetImportingText(const QString&) override {}
-    void SetFileStatusText(const QString&) override {}
+    void SetImportingText(const QString&) override { }
+    void SetFileStatusText(const QString&) override { }
     void SetPos(int p) override { pos = p; }
     int CheckCancel() override { return pos >= cancelAt ? 1 : 0; }
 };
 
 // The current album of g_DesktopManager, open, with its root folder.
-class ImportFileTest : public CurrentAlbumTest {
+class ImportFileTest : public CurrentAlbumTest
+{
 protected:
     void SetUp() override
     {
@@ -161,13 +165,13 @@ protected:
         bool created = false;
     };
     Outcome import(QString source, const QString* name = nullptr, IImportProgress* progress = nullptr,
-                   bool dateSort = false)
+        bool dateSort = false)
     {
         Outcome o;
         o.folderPath = m_folderPath;
         FolderData folder = m_root;
         o.result = ImportFile(&db(), progress, &o.item, &o.thumb, source, o.folderPath, name, nullptr, false,
-                              nullptr, &folder, &o.created, &m_root, true, dateSort);
+            nullptr, &folder, &o.created, &m_root, true, dateSort);
         return o;
     }
     int count(qint32 folderNo = 0)
@@ -182,7 +186,8 @@ protected:
     QStringList albumFiles(const QString& dir = QString())
     {
         QStringList names = QDir(dir.isEmpty() ? m_albumDir : dir).entryList(QDir::Files | QDir::Hidden);
-        names.removeIf([](const QString& n) { return n.contains(QStringLiteral(".mdb")) || n.endsWith(".ldb"); });
+        names.removeIf(
+            [](const QString& n) { return n.contains(QStringLiteral(".mdb")) || n.endsWith(".ldb"); });
         return names;
     }
     ItemData row(qint32 itemNo)
@@ -194,7 +199,6 @@ protected:
     }
 
     QString m_folderPath, m_sources;
-
 };
 
 } // namespace
@@ -213,11 +217,12 @@ TEST_F(ImportFileTest, ExifJpegsAreCopiedWithTheirDatesAndSideFiles)
         EXPECT_EQ(o.item.ItemType, IT_PICTURE);
         // Copied unchanged, thumbnail from the EXIF block, date from the EXIF date.
         EXPECT_EQ(testsupport::ReadBytes(m_folderPath + QStringLiteral("shot%1.jpg").arg(i)),
-                  testsupport::ReadBytes(src));
+            testsupport::ReadBytes(src));
         EXPECT_TRUE(hasThumbnail(o.item.ItemNo));
         EXPECT_EQ(o.thumb.ItemNo, o.item.ItemNo);
-        EXPECT_EQ(row(o.item.ItemNo).ItemDateTime.ToQDateTime().toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")),
-                  QLatin1String(dates[i]));
+        EXPECT_EQ(
+            row(o.item.ItemNo).ItemDateTime.ToQDateTime().toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")),
+            QLatin1String(dates[i]));
         EXPECT_TRUE(QFile::exists(ExifSideFilePath(m_dbPath, o.item.ItemNo)));
     }
     // The same file again: the title is numbered.
@@ -273,12 +278,13 @@ TEST_F(ImportFileTest, RefusedNamesWriteNothing)
     };
     const Case cases[] = {
         {QStringLiteral("noext"), QString(),
-         QStringLiteral("拡張子のないファイルをインポートしようとしました。\nこのファイルはインポートできません。\n")},
+            QStringLiteral("拡張子のないファイルをインポートしようとしました。\nこのファイルはインポートでき"
+                           "ません。\n")},
         {QStringLiteral("memo.txt"), QString(), kNotImportable},
         {QStringLiteral("p.png"), QStringLiteral(".png"),
-         QStringLiteral("ファイル名が不正です。\nこのファイルはインポートできません。\n")},
+            QStringLiteral("ファイル名が不正です。\nこのファイルはインポートできません。\n")},
         {QStringLiteral("p.png"), QStringLiteral("a:b.png"),
-         QStringLiteral("データ名に  \"\\/:<>*?|  は使えません。\nこのファイルはインポートできません。")},
+            QStringLiteral("データ名に  \"\\/:<>*?|  は使えません。\nこのファイルはインポートできません。")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.isEmpty() ? c.file.toStdString() : c.name.toStdString());
@@ -321,7 +327,8 @@ TEST_F(ImportFileTest, MultiPageTiffBecomesOneItemPerPage)
     titles.sort();
     ASSERT_EQ(titles.size(), 3);
     for (int p = 1; p <= 3; ++p)
-        EXPECT_TRUE(titles[p - 1].startsWith(QStringLiteral("scanの%1頁目.").arg(p))) << qPrintable(titles[p - 1]);
+        EXPECT_TRUE(titles[p - 1].startsWith(QStringLiteral("scanの%1頁目.").arg(p)))
+            << qPrintable(titles[p - 1]);
 }
 
 TEST_F(ImportFileTest, FolderAtItsLimitRefusesTheWholeFile)
@@ -390,7 +397,8 @@ TEST_F(ImportFileTest, EncryptedPictureAndVideo)
     EXPECT_EQ(enc.item.ExtFlag & 1, 1u);
     EXPECT_FALSE(hasThumbnail(enc.item.ItemNo));
     EXPECT_TRUE(enc.thumb.ThumbData.isEmpty());
-    EXPECT_EQ(testsupport::ReadBytes(m_folderPath + QStringLiteral("secret.jpg")), testsupport::ReadBytes(secret));
+    EXPECT_EQ(
+        testsupport::ReadBytes(m_folderPath + QStringLiteral("secret.jpg")), testsupport::ReadBytes(secret));
 
     const QString video = m_sources + QStringLiteral("/clip.mp4");
     if (!MakeVideo(video))

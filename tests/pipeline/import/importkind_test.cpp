@@ -58,7 +58,8 @@ TEST(DetectImportKind, EndingsHeadersAndTheControlDecideInThatOrder)
     const QString dir = testsupport::MakeTempDir() + u'/';
     const QByteArray jpeg = jpegBytes();
     const QByteArray encrypted = QByteArray(kEncryptTag) + QByteArray(64, '\x5a');
-    const QByteArray wave = QByteArray("RIFF") + QByteArray(4, '\0') + QByteArray("WAVEfmt ") + QByteArray(32, '\0');
+    const QByteArray wave
+        = QByteArray("RIFF") + QByteArray(4, '\0') + QByteArray("WAVEfmt ") + QByteArray(32, '\0');
     const KindCase cases[] = {
         {"a JPEG named .TXT is text", QStringLiteral("photo.TXT"), jpeg, IK_TEXT},
         {"long ending", QStringLiteral("notes.text"), "hello", IK_TEXT},
@@ -79,7 +80,7 @@ TEST(DetectImportKind, EndingsHeadersAndTheControlDecideInThatOrder)
         {"JPEG without ending", QStringLiteral("photo"), jpeg, IK_PICTURE},
         {"spool file", QStringLiteral("print.spl"), QByteArray("$$TVC Uni") + QByteArray(20, '\1'), IK_SPOOL},
         {"drawing file", QStringLiteral("draw.kez"), QByteArray("Kez Draw") + QByteArray(1, '\0') + "rest",
-         IK_DRAWING},
+            IK_DRAWING},
         {"ninth byte not 0", QStringLiteral("draw2.kez"), QByteArray("Kez Draw!rest"), IK_OTHER},
         {"shorter than a header", QStringLiteral("short.bin"), "Kez", IK_OTHER},
         {"empty file", QStringLiteral("empty.bin"), QByteArray(), IK_OTHER},
@@ -108,7 +109,8 @@ TEST(DetectImportKind, AFileThatCannotBeOpenedIsReportedOnlyWhenAsked)
 
     EXPECT_TRUE(DetectImportKind(&kind, path, true));
     ASSERT_EQ(recorder.count(), 1u);
-    EXPECT_EQ(recorder.lastText(), QStringLiteral("ファイルを開けませんでした。\nこのファイルは現在使用中です。\n") + path);
+    EXPECT_EQ(recorder.lastText(),
+        QStringLiteral("ファイルを開けませんでした。\nこのファイルは現在使用中です。\n") + path);
     EXPECT_EQ(recorder.messages().back().type, unsigned(MB_OK | MB_ICONEXCLAMATION));
 
     // A folder is no file to import either, and a pipe is not waited on.
@@ -134,10 +136,9 @@ TEST(GetImageFileKind, ReadsTheControlsFormatAndRefusesPdfByName)
 TEST(InitImportItemData, FillsANewItemAndMapsKindsToItemTypes)
 {
     const std::pair<int, int> table[] = {
-        {IK_TEXT, IT_TEXT},       {IK_WEB, IT_WEB},         {IK_DOCUMENT, IT_DOCUMENT},
-        {IK_PICTURE, IT_PICTURE}, {IK_SPOOL, IT_PICTURE},   {IK_DRAWING, IT_PICTURE},
-        {IK_VIDEO, IT_VIDEO},     {IK_SOUND, IT_SOUND},     {IK_PDF, IT_PDF},
-        {IK_ENCRYPTED, IT_ENCRYPTED_PICTURE}, {IK_OTHER, IT_OTHER},
+        {IK_TEXT, IT_TEXT}, {IK_WEB, IT_WEB}, {IK_DOCUMENT, IT_DOCUMENT}, {IK_PICTURE, IT_PICTURE},
+        {IK_SPOOL, IT_PICTURE}, {IK_DRAWING, IT_PICTURE}, {IK_VIDEO, IT_VIDEO}, {IK_SOUND, IT_SOUND},
+        {IK_PDF, IT_PDF}, {IK_ENCRYPTED, IT_ENCRYPTED_PICTURE}, {IK_OTHER, IT_OTHER},
         {10, 99}, // no such kind: the type stays
     };
     for (const auto& [kind, type] : table) {

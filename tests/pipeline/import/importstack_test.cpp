@@ -6,8 +6,8 @@
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/records/records.h"
-#include "store/services/mainframe.h"
 #include "store/records/siderows.h"
+#include "store/services/mainframe.h"
 #include "store/system/userfolders.h"
 #include "support/testenv.h"
 
@@ -21,14 +21,16 @@ using testsupport::MessageRecorder;
 
 namespace {
 
-class ImportStackTest : public ::testing::Test {
+class ImportStackTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         m_savedProgramDir = g_ProgramDir;
         m_savedUserDataDir = g_UserDataDir;
         m_savedSettings = MainFrame().Settings();
-        g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+        g_ProgramDir
+            = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
         g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
         m_albumDir = testsupport::MakeTempDir(QStringLiteral("album"));
         const QString dbPath = m_albumDir + QStringLiteral("/QF_desktop.mdb");
@@ -38,8 +40,8 @@ protected:
         e.LocalDBName = QStringLiteral("Local001.mdb");
         const int albumNo = g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, e) + 1;
         g_DesktopManager.SetCurrentDesktop(NK_LOCAL_ALBUM, albumNo, false);
-        ASSERT_TRUE(db().OpenDatabase(QStringLiteral("host:tester"), LocalDBPath(QStringLiteral("Local001.mdb")),
-                                      dbPath, false))
+        ASSERT_TRUE(db().OpenDatabase(
+            QStringLiteral("host:tester"), LocalDBPath(QStringLiteral("Local001.mdb")), dbPath, false))
             << qPrintable(db().m_strError);
         m_root.FolderNo = 1;
         m_root.Desktop = true;
@@ -67,11 +69,11 @@ protected:
     }
 
     int run(const QString& stackTitle, const QStringList& files, const QStringList& titles,
-            const QStringList* texts = nullptr, const QPoint* pos = nullptr)
+        const QStringList* texts = nullptr, const QPoint* pos = nullptr)
     {
         FolderData folder = m_root;
-        return ImportFilesAsStack(&db(), nullptr, stackTitle, m_sources, files, texts, titles, m_albumDir + u'/', pos,
-                                  false, &folder);
+        return ImportFilesAsStack(&db(), nullptr, stackTitle, m_sources, files, texts, titles,
+            m_albumDir + u'/', pos, false, &folder);
     }
 
     // Top-level entries of the root folder: title -> item number, stacks marked.
@@ -150,7 +152,9 @@ TEST_F(ImportStackTest, ThreeFilesBecomeANumberedStackInFileOrder)
     ASSERT_TRUE(testsupport::WriteBytes(m_sources + QStringLiteral("/b.txt"), "二番目のメモ"));
     const QStringList texts = {QString(), QStringLiteral("b.txt"), QStringLiteral("missing.txt")};
     const QPoint pos(120, 45);
-    ASSERT_EQ(run(QStringLiteral("Scan"), {"c.png", "a.png", "b.png"}, {"三.png", "一.png", "二.png"}, &texts, &pos), 1);
+    ASSERT_EQ(run(QStringLiteral("Scan"), {"c.png", "a.png", "b.png"}, {"三.png", "一.png", "二.png"}, &texts,
+                  &pos),
+        1);
 
     const qint32 stack = findStack(QStringLiteral("Scan(1)"));
     ASSERT_NE(stack, 0);
@@ -185,8 +189,9 @@ TEST_F(ImportStackTest, SingleOrOneSurvivingFileStaysASingleItem)
     // Two of three fail: a file of no importable kind and a missing one.
     picture(QStringLiteral("two.png"));
     ASSERT_TRUE(testsupport::WriteBytes(m_sources + QStringLiteral("/notes.xyz"), "x"));
-    ASSERT_EQ(run(QStringLiteral("Trio"), {"notes.xyz", "two.png", "gone.png"}, {"notes.xyz", "two.png", "gone.png"}),
-              1);
+    ASSERT_EQ(run(QStringLiteral("Trio"), {"notes.xyz", "two.png", "gone.png"},
+                  {"notes.xyz", "two.png", "gone.png"}),
+        1);
     const auto entries = topEntries();
     ASSERT_EQ(entries.size(), 2u);
     for (const Entry& e : entries)
@@ -211,9 +216,9 @@ TEST_F(ImportStackTest, NamesThatCouldLeaveTheirFoldersAreRefused)
         QString file, title, message;
     } cases[] = {
         {QStringLiteral("../secret.png"), QStringLiteral("s.png"),
-         QStringLiteral("不正なファイル名です。\nこのファイルはインポートできません。\n../secret.png")},
+            QStringLiteral("不正なファイル名です。\nこのファイルはインポートできません。\n../secret.png")},
         {outside, QStringLiteral("s.png"),
-         QStringLiteral("不正なファイル名です。\nこのファイルはインポートできません。\n") + outside},
+            QStringLiteral("不正なファイル名です。\nこのファイルはインポートできません。\n") + outside},
         {QStringLiteral("ok.png"), QStringLiteral("../escaped.png"), QString()},
         {QStringLiteral("ok.png"), QStringLiteral("sub/x.png"), QString()},
     };
@@ -224,7 +229,8 @@ TEST_F(ImportStackTest, NamesThatCouldLeaveTheirFoldersAreRefused)
         if (!c.message.isEmpty())
             EXPECT_EQ(recorder.lastText(), c.message);
         else
-            EXPECT_TRUE(recorder.lastText().contains(QStringLiteral("は使えません。"))) << c.title.toStdString();
+            EXPECT_TRUE(recorder.lastText().contains(QStringLiteral("は使えません。")))
+                << c.title.toStdString();
     }
     EXPECT_TRUE(topEntries().empty());
     EXPECT_FALSE(QFile::exists(parent + QStringLiteral("/escaped.png")));

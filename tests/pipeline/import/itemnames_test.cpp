@@ -9,8 +9,8 @@
 
 namespace {
 
-const QString kForbidden = QStringLiteral(
-    "データ名に  \"\\/:<>*?|  は使えません。\nこのファイルはインポートできません。");
+const QString kForbidden
+    = QStringLiteral("データ名に  \"\\/:<>*?|  は使えません。\nこのファイルはインポートできません。");
 const QString kTooLong = QStringLiteral("ファイル名が長すぎます。\nこのファイルはインポートできません。");
 const QString kInvalid = QStringLiteral("不正なファイル名です。\nこのファイルはインポートできません。\n");
 
@@ -35,7 +35,7 @@ TEST(CheckImportFileName, RefusesWithTheRightMessageAndAcceptsTheRest)
         {"empty title", QStringLiteral(".jpg"), 1, kInvalid + QStringLiteral(".jpg")},
         {"empty extension", QStringLiteral("pic."), 1, kInvalid + QStringLiteral("pic.")},
         {"NUL would cut the name", QStringLiteral("a") + QChar(0) + QStringLiteral("b.jpg"), 1,
-         kInvalid + QStringLiteral("a") + QChar(0) + QStringLiteral("b.jpg")},
+            kInvalid + QStringLiteral("a") + QChar(0) + QStringLiteral("b.jpg")},
         {"control character", QStringLiteral("a\nb.jpg"), 1, kInvalid + QStringLiteral("a\nb.jpg")},
         // title + extension + "TXT" + two dots: 247 + 3 + 5 = 255 bytes.
         {"255 bytes", QString(247, u'a') + QStringLiteral(".jpg"), 1, QString()},
@@ -73,29 +73,34 @@ TEST(MakeUniqueFileTitle, NumbersPastFilesAndCompanionFilesOnDisk)
     touch(dir + QStringLiteral("pic.jpg"));
     touch(dir + QStringLiteral("picその2.jpg"));
     int n = 1;
-    EXPECT_EQ(MakeUniqueFileTitle(nullptr, 0, &n, dir, QStringLiteral("pic"), QString(), QStringLiteral("jpg")),
-              QStringLiteral("picその3"));
+    EXPECT_EQ(
+        MakeUniqueFileTitle(nullptr, 0, &n, dir, QStringLiteral("pic"), QString(), QStringLiteral("jpg")),
+        QStringLiteral("picその3"));
     EXPECT_EQ(n, 3);
 
     // Only a companion text file: the item's own file is missing, the name is still taken.
     touch(dir + QStringLiteral("lone.jpg.txt"));
     n = 1;
-    EXPECT_EQ(MakeUniqueFileTitle(nullptr, 0, &n, dir, QStringLiteral("lone"), QString(), QStringLiteral("jpg")),
-              QStringLiteral("loneその2"));
+    EXPECT_EQ(
+        MakeUniqueFileTitle(nullptr, 0, &n, dir, QStringLiteral("lone"), QString(), QStringLiteral("jpg")),
+        QStringLiteral("loneその2"));
 
     // A text item is numbered past a folder named like its title, and past memo.txt.txt.
     ASSERT_TRUE(QDir().mkdir(dir + QStringLiteral("memo")));
     n = 1;
-    EXPECT_EQ(MakeUniqueFileTitle(nullptr, 0, &n, dir, QStringLiteral("memo"), QString(), QStringLiteral("TXT")),
-              QStringLiteral("memoその2"));
+    EXPECT_EQ(
+        MakeUniqueFileTitle(nullptr, 0, &n, dir, QStringLiteral("memo"), QString(), QStringLiteral("TXT")),
+        QStringLiteral("memoその2"));
     touch(dir + QStringLiteral("note.txt.txt"));
     n = 1;
-    EXPECT_EQ(MakeUniqueFileTitle(nullptr, 0, &n, dir, QStringLiteral("note"), QString(), QStringLiteral("txt")),
-              QStringLiteral("noteその2"));
+    EXPECT_EQ(
+        MakeUniqueFileTitle(nullptr, 0, &n, dir, QStringLiteral("note"), QString(), QStringLiteral("txt")),
+        QStringLiteral("noteその2"));
     // ... but a picture is not numbered for a folder of its title.
     n = 1;
-    EXPECT_EQ(MakeUniqueFileTitle(nullptr, 0, &n, dir, QStringLiteral("memo"), QString(), QStringLiteral("jpg")),
-              QStringLiteral("memo"));
+    EXPECT_EQ(
+        MakeUniqueFileTitle(nullptr, 0, &n, dir, QStringLiteral("memo"), QString(), QStringLiteral("jpg")),
+        QStringLiteral("memo"));
     EXPECT_EQ(n, 1);
 }
 
@@ -134,8 +139,9 @@ TEST_F(ItemNamesDb, MakeUniqueFileTitleLooksAtTheFoldersRows)
     }
     // Without the database only the disk counts.
     int n = 1;
-    EXPECT_EQ(MakeUniqueFileTitle(nullptr, folder, &n, dir, QStringLiteral("pic"), QString(), QStringLiteral("jpg")),
-              QStringLiteral("pic"));
+    EXPECT_EQ(MakeUniqueFileTitle(
+                  nullptr, folder, &n, dir, QStringLiteral("pic"), QString(), QStringLiteral("jpg")),
+        QStringLiteral("pic"));
 }
 
 TEST_F(ItemNamesDb, MakeUniquePageBaseTitleSkipsTheTitlesOfStacks)
@@ -143,12 +149,16 @@ TEST_F(ItemNamesDb, MakeUniquePageBaseTitleSkipsTheTitlesOfStacks)
     const qint32 folder = a.folder(QStringLiteral("f"));
     // A single item of the title does not count, a stack does (letters in either case).
     a.item(folder, QStringLiteral("single"));
-    EXPECT_EQ(MakeUniquePageBaseTitle(&a.db, folder, QStringLiteral("single.tif")), QStringLiteral("single.tif"));
+    EXPECT_EQ(
+        MakeUniquePageBaseTitle(&a.db, folder, QStringLiteral("single.tif")), QStringLiteral("single.tif"));
     a.stack(folder, QStringLiteral("Scan"), {QStringLiteral("p1"), QStringLiteral("p2")});
-    EXPECT_EQ(MakeUniquePageBaseTitle(&a.db, folder, QStringLiteral("scan.tif")), QStringLiteral("scanその2.tif"));
+    EXPECT_EQ(
+        MakeUniquePageBaseTitle(&a.db, folder, QStringLiteral("scan.tif")), QStringLiteral("scanその2.tif"));
     a.stack(folder, QStringLiteral("scanその2"), {QStringLiteral("p3")});
-    EXPECT_EQ(MakeUniquePageBaseTitle(&a.db, folder, QStringLiteral("scan.tif")), QStringLiteral("scanその3.tif"));
-    EXPECT_EQ(MakeUniquePageBaseTitle(&a.db, folder + 1, QStringLiteral("scan.tif")), QStringLiteral("scan.tif"));
+    EXPECT_EQ(
+        MakeUniquePageBaseTitle(&a.db, folder, QStringLiteral("scan.tif")), QStringLiteral("scanその3.tif"));
+    EXPECT_EQ(
+        MakeUniquePageBaseTitle(&a.db, folder + 1, QStringLiteral("scan.tif")), QStringLiteral("scan.tif"));
     EXPECT_EQ(NumberingSuffix(2), QStringLiteral("その2"));
     EXPECT_EQ(PageSuffix(12), QStringLiteral("の12頁目"));
 }

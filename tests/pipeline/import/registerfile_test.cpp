@@ -53,7 +53,8 @@ void WriteExifJpeg(const QString& path, const char* date)
     Exiv2::ExifData exif;
     exif["Exif.Image.Make"] = "Tavrenco";
     exif["Exif.Photo.DateTimeOriginal"] = date;
-    Exiv2::ExifThumb(exif).setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(thumb.constData()), thumb.size());
+    Exiv2::ExifThumb(exif).setJpegThumbnail(
+        reinterpret_cast<const Exiv2::byte*>(thumb.constData()), thumb.size());
     image->setExifData(exif);
     image->writeMetadata();
 }
@@ -65,7 +66,8 @@ void SetModified(const QString& path, const QDateTime& when)
     ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
 }
 
-class RegisterFileTest : public CurrentAlbumTest {
+class RegisterFileTest : public CurrentAlbumTest
+{
 protected:
     void SetUp() override
     {
@@ -105,7 +107,8 @@ TEST_F(RegisterFileTest, RefusedNamesShowTheirMessageAndRegisterNothing)
         QString message; // empty: none
     } cases[] = {
         {QStringLiteral("README"),
-         QStringLiteral("拡張子のないファイルをインポートしようとしました。\nこのファイルはインポートできません。\nREADME")},
+            QStringLiteral("拡張子のないファイルをインポートしようとしました。\nこのファイルはインポートでき"
+                           "ません。\nREADME")},
         {QStringLiteral("memo.txt"), kNotImportable + QStringLiteral("memo.txt")},
         {escape, kNotImportable + escape},
         {QStringLiteral("missing.jpg"), QString()},
@@ -145,7 +148,7 @@ TEST_F(RegisterFileTest, ExifJpegGetsThumbnailSideFileAndShootingDateOnce)
     stored.ItemNo = item.ItemNo;
     ASSERT_TRUE(db().GetItem(stored));
     EXPECT_EQ(stored.ItemDateTime.ToQDateTime().toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")),
-              QStringLiteral("2008:09:10 11:12:13"));
+        QStringLiteral("2008:09:10 11:12:13"));
     EXPECT_TRUE(recorder.messages().empty());
 
     // Sent a second time, the name is already registered: nothing, silently.
@@ -174,7 +177,8 @@ TEST_F(RegisterFileTest, PlainBrokenAndEncryptedPictures)
     ItemData brokenItem;
     ThumbData brokenThumb;
     brokenThumb.ThumbSizeX = 5;
-    ASSERT_EQ(ImportFileToSelectedFolder(QStringLiteral("broken.jpg"), &brokenItem, &brokenThumb), REGISTER_DONE);
+    ASSERT_EQ(
+        ImportFileToSelectedFolder(QStringLiteral("broken.jpg"), &brokenItem, &brokenThumb), REGISTER_DONE);
     EXPECT_FALSE(hasThumbnail(brokenItem.ItemNo));
     EXPECT_TRUE(hasThumbPos(brokenItem.ItemNo));
     EXPECT_EQ(brokenThumb.ThumbSizeX, 0);
@@ -183,9 +187,9 @@ TEST_F(RegisterFileTest, PlainBrokenAndEncryptedPictures)
     // An encrypted picture: flagged, no thumbnail.
     const QString source = testsupport::MakeTempDir(QStringLiteral("src")) + QStringLiteral("/s.jpg");
     ASSERT_TRUE(testsupport::WriteBytes(source, JpegBytes(60, 40)));
-    ASSERT_EQ(EncryptImageFile(source, m_albumDir + QStringLiteral("/secret.jpg"), QStringLiteral("PASS"), false,
-                               false),
-              0);
+    ASSERT_EQ(EncryptImageFile(
+                  source, m_albumDir + QStringLiteral("/secret.jpg"), QStringLiteral("PASS"), false, false),
+        0);
     ItemData secret;
     ASSERT_EQ(ImportFileToSelectedFolder(QStringLiteral("secret.jpg"), &secret, nullptr), REGISTER_DONE);
     EXPECT_EQ(secret.ExtFlag, 1u);

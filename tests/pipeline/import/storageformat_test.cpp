@@ -13,7 +13,8 @@
 namespace {
 
 // Every test starts from the default preferences and leaves them so.
-class StorageFormat : public ::testing::Test {
+class StorageFormat : public ::testing::Test
+{
 protected:
     void SetUp() override { MainFrame().Settings() = MainFrameSettings(); }
     void TearDown() override { MainFrame().Settings() = MainFrameSettings(); }
@@ -64,19 +65,45 @@ TEST_F(StorageFormat, NormalisationTable)
         quint8 keep;
     };
     const Row rows[] = {
-        {1, 4, 1, 4, 0, nullptr, 1},      {1, 2, 1, 24, 0, nullptr, 1},     {56, 16, 56, 24, 0, nullptr, 1},
-        {75, 8, 75, 8, 0, nullptr, 1},    {2, 7, 2, 7, 0, nullptr, 1},      {2, 24, 2, 8, 0, nullptr, 0},
-        {3, 32, 3, 24, 0, nullptr, 0},    {17, 24, 17, 24, 0, nullptr, 1},  {87, 32, 87, 24, 0, nullptr, 0},
-        {4, 16, 4, 16, 0, nullptr, 1},    {4, 4, 4, 24, 0, nullptr, 1},     {5, 24, 20, 24, -1, nullptr, 1},
-        {6, 16, 6, 16, 0, nullptr, 1},    {6, 2, 6, 24, 0, nullptr, 0},     {14, 8, 6, 8, 0, nullptr, 0},
-        {74, 2, 6, 24, 0, nullptr, 0},    {84, 8, 84, 8, 0, nullptr, 1},    {84, 32, 6, 32, 0, nullptr, 0},
-        {84, 1, 84, 8, 0, nullptr, 0},    {10, 8, 10, 8, 2, nullptr, 1},    {11, 32, 11, 24, 2, nullptr, 0},
-        {15, 8, 3, 24, 0, "tif", 0},      {16, 24, 16, 8, 0, nullptr, 1},   {23, 8, 23, 24, 2, nullptr, 1},
-        {101, 24, 101, 24, 2, nullptr, 1}, {29, 8, 29, 1, 0, nullptr, 1},   {70, 4, 70, 1, 0, nullptr, 1},
-        {54, 16, 54, 8, 0, nullptr, 0},   {55, 32, 55, 32, 0, nullptr, 1},  {55, 16, 55, 24, 0, nullptr, 0},
-        {76, 4, 76, 24, 0, nullptr, 0},   {82, 8, 82, 8, 0, nullptr, 1},    {80, 32, 80, 24, 0, nullptr, 0},
-        {94, 8, 94, 24, 0, nullptr, 1},   {90, 16, 90, 16, 0, nullptr, 1},  {57, 32, 3, 24, 0, "tif", 0},
-        {66, 1, 3, 1, 0, "tif", 0},       {0, 8, 3, 8, 0, "tif", 0},        {120, 32, 3, 24, 0, "tif", 0},
+        {1, 4, 1, 4, 0, nullptr, 1},
+        {1, 2, 1, 24, 0, nullptr, 1},
+        {56, 16, 56, 24, 0, nullptr, 1},
+        {75, 8, 75, 8, 0, nullptr, 1},
+        {2, 7, 2, 7, 0, nullptr, 1},
+        {2, 24, 2, 8, 0, nullptr, 0},
+        {3, 32, 3, 24, 0, nullptr, 0},
+        {17, 24, 17, 24, 0, nullptr, 1},
+        {87, 32, 87, 24, 0, nullptr, 0},
+        {4, 16, 4, 16, 0, nullptr, 1},
+        {4, 4, 4, 24, 0, nullptr, 1},
+        {5, 24, 20, 24, -1, nullptr, 1},
+        {6, 16, 6, 16, 0, nullptr, 1},
+        {6, 2, 6, 24, 0, nullptr, 0},
+        {14, 8, 6, 8, 0, nullptr, 0},
+        {74, 2, 6, 24, 0, nullptr, 0},
+        {84, 8, 84, 8, 0, nullptr, 1},
+        {84, 32, 6, 32, 0, nullptr, 0},
+        {84, 1, 84, 8, 0, nullptr, 0},
+        {10, 8, 10, 8, 2, nullptr, 1},
+        {11, 32, 11, 24, 2, nullptr, 0},
+        {15, 8, 3, 24, 0, "tif", 0},
+        {16, 24, 16, 8, 0, nullptr, 1},
+        {23, 8, 23, 24, 2, nullptr, 1},
+        {101, 24, 101, 24, 2, nullptr, 1},
+        {29, 8, 29, 1, 0, nullptr, 1},
+        {70, 4, 70, 1, 0, nullptr, 1},
+        {54, 16, 54, 8, 0, nullptr, 0},
+        {55, 32, 55, 32, 0, nullptr, 1},
+        {55, 16, 55, 24, 0, nullptr, 0},
+        {76, 4, 76, 24, 0, nullptr, 0},
+        {82, 8, 82, 8, 0, nullptr, 1},
+        {80, 32, 80, 24, 0, nullptr, 0},
+        {94, 8, 94, 24, 0, nullptr, 1},
+        {90, 16, 90, 16, 0, nullptr, 1},
+        {57, 32, 3, 24, 0, "tif", 0},
+        {66, 1, 3, 1, 0, "tif", 0},
+        {0, 8, 3, 8, 0, "tif", 0},
+        {120, 32, 3, 24, 0, "tif", 0},
     };
     for (const Row& r : rows) {
         short f = r.format, b = r.bits, q = 77;
@@ -86,7 +113,8 @@ TEST_F(StorageFormat, NormalisationTable)
         EXPECT_EQ(f, r.outFormat) << r.format << "/" << r.bits;
         EXPECT_EQ(b, r.outBits) << r.format << "/" << r.bits;
         EXPECT_EQ(q, r.quality) << r.format << "/" << r.bits;
-        EXPECT_EQ(ext, r.ext ? QString::fromLatin1(r.ext) : QStringLiteral("orig")) << r.format << "/" << r.bits;
+        EXPECT_EQ(ext, r.ext ? QString::fromLatin1(r.ext) : QStringLiteral("orig"))
+            << r.format << "/" << r.bits;
         EXPECT_EQ(keep, r.keep) << r.format << "/" << r.bits;
     }
     // keepOriginal is only ever cleared, and the extension may be absent.
@@ -246,11 +274,11 @@ TEST_F(StorageFormat, ScanRotation)
         QPoint mark; // where the top-left corner goes
     };
     const Row rows[] = {
-        {0, 0, 40, {0, 0}},   // off
-        {1, 0, 30, {0, 39}},  // a quarter turn to the left
-        {1, 1, 30, {29, 0}},  // to the right
+        {0, 0, 40, {0, 0}}, // off
+        {1, 0, 30, {0, 39}}, // a quarter turn to the left
+        {1, 1, 30, {29, 0}}, // to the right
         {1, 2, 40, {39, 29}}, // upside down
-        {1, 3, 40, {0, 0}},   // another value does nothing
+        {1, 3, 40, {0, 0}}, // another value does nothing
     };
     for (const Row& r : rows) {
         settings().KankyoScanSpin = r.spin;

@@ -16,13 +16,14 @@
 
 namespace {
 
-class FakeImportProgress : public IImportProgress {
+class FakeImportProgress : public IImportProgress
+{
 public:
-    void SetRange(int, int) override {}
-    void SetFileCount(int, int) override {}
+    void SetRange(int, int) override { }
+    void SetFileCount(int, int) override { }
     void SetFileName(const QString& name) override { fileName = name; }
-    void SetImportingText(const QString&) override {}
-    void SetFileStatusText(const QString&) override {}
+    void SetImportingText(const QString&) override { }
+    void SetFileStatusText(const QString&) override { }
     void SetPos(int pos) override { positions.push_back(pos); }
     int CheckCancel() override { return ++checks == cancelAt ? 1 : 0; }
 
@@ -66,8 +67,8 @@ TEST(StoreItemFile, CopiesAReadOnlySourceIntoAWritableFileWithItsTime)
     FakeImportProgress progress;
     testsupport::MessageRecorder recorder;
 
-    EXPECT_FALSE(StoreItemFile(&progress, IK_VIDEO, dir, QStringLiteral("clip"), QStringLiteral("mov"), 0, 0, 0,
-                               src, true));
+    EXPECT_FALSE(StoreItemFile(
+        &progress, IK_VIDEO, dir, QStringLiteral("clip"), QStringLiteral("mov"), 0, 0, 0, src, true));
     const QString stored = dir + QStringLiteral("clip.mov");
     EXPECT_EQ(testsupport::ReadBytes(stored), bytes);
     EXPECT_TRUE(QFileInfo(stored).permissions() & QFileDevice::WriteOwner);
@@ -86,8 +87,8 @@ TEST(StoreItemFile, ACancelAtTheThirdBlockLeavesNothing)
     progress.cancelAt = 3;
     testsupport::MessageRecorder recorder;
 
-    EXPECT_TRUE(StoreItemFile(&progress, IK_VIDEO, dir, QStringLiteral("clip"), QStringLiteral("avi"), 0, 0, 0,
-                              src, true));
+    EXPECT_TRUE(StoreItemFile(
+        &progress, IK_VIDEO, dir, QStringLiteral("clip"), QStringLiteral("avi"), 0, 0, 0, src, true));
     EXPECT_TRUE(entries(dir).isEmpty()) << qPrintable(entries(dir).join(u','));
     EXPECT_EQ(progress.fileName, QStringLiteral("キャンセル処理中..."));
     EXPECT_EQ(recorder.count(), 0u);
@@ -100,8 +101,8 @@ TEST(StoreItemFile, EmptyFilesAndStoresWithoutADialog)
 {
     const QString dir = testsupport::MakeTempDir() + u'/';
     FakeImportProgress progress;
-    EXPECT_FALSE(StoreItemFile(&progress, IK_OTHER, dir, QStringLiteral("empty"), QStringLiteral("dat"), 0, 0, 0,
-                               sourceFile(QByteArray()), true));
+    EXPECT_FALSE(StoreItemFile(&progress, IK_OTHER, dir, QStringLiteral("empty"), QStringLiteral("dat"), 0, 0,
+        0, sourceFile(QByteArray()), true));
     EXPECT_TRUE(QFileInfo(dir + QStringLiteral("empty.dat")).isFile());
     EXPECT_EQ(QFileInfo(dir + QStringLiteral("empty.dat")).size(), 0);
     EXPECT_EQ(progress.checks, 0); // no block, no callback
@@ -109,8 +110,8 @@ TEST(StoreItemFile, EmptyFilesAndStoresWithoutADialog)
 
     // A picture kept as it is goes the copy route too, and needs no dialog.
     const QByteArray bytes = pattern(70000);
-    EXPECT_FALSE(StoreItemFile(nullptr, IK_PICTURE, dir, QStringLiteral("pic"), QStringLiteral("jpg"), 10, 24, 2,
-                               sourceFile(bytes), true));
+    EXPECT_FALSE(StoreItemFile(nullptr, IK_PICTURE, dir, QStringLiteral("pic"), QStringLiteral("jpg"), 10, 24,
+        2, sourceFile(bytes), true));
     EXPECT_EQ(testsupport::ReadBytes(dir + QStringLiteral("pic.jpg")), bytes);
 }
 
@@ -120,12 +121,13 @@ TEST(StoreItemFile, ACopyNeverReplacesAFileAlreadyThere)
     ASSERT_TRUE(testsupport::WriteBytes(dir + QStringLiteral("a.txt"), "mine"));
     testsupport::MessageRecorder recorder;
     EXPECT_TRUE(StoreItemFile(nullptr, IK_TEXT, dir, QStringLiteral("a"), QStringLiteral("txt"), 0, 0, 0,
-                              sourceFile("theirs"), true));
+        sourceFile("theirs"), true));
     EXPECT_EQ(testsupport::ReadBytes(dir + QStringLiteral("a.txt")), QByteArray("mine"));
     EXPECT_EQ(recorder.lastText(), QStringLiteral("既に同名のファイルが存在します。\nCFE:80"));
 }
 
-class StoreSave : public ::testing::Test {
+class StoreSave : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -142,8 +144,8 @@ TEST_F(StoreSave, SavesTheWorkingPictureInTheStorageFormat)
     FakeImportProgress progress;
     testsupport::MessageRecorder recorder;
     // Kept originals of pictures are copied; only a picture that must change is saved.
-    EXPECT_FALSE(StoreItemFile(&progress, IK_DRAWING, dir, QStringLiteral("draw"), QStringLiteral("jpg"), 10, 24, 2,
-                               src, false));
+    EXPECT_FALSE(StoreItemFile(
+        &progress, IK_DRAWING, dir, QStringLiteral("draw"), QStringLiteral("jpg"), 10, 24, 2, src, false));
     const QString stored = dir + QStringLiteral("draw.jpg");
     const QImage back(stored);
     ASSERT_FALSE(back.isNull());
@@ -166,15 +168,15 @@ TEST_F(StoreSave, FailuresShowTheirMessageAndLeaveNoFile)
         QString message;
     } cases[] = {
         {"name longer than the file system takes", dir, QString(300, u'x'),
-         QStringLiteral("ファイルを取り込むことができません。\nパス名が長すぎます。")},
+            QStringLiteral("ファイルを取り込むことができません。\nパス名が長すぎます。")},
         {"missing folder", dir + QStringLiteral("nowhere/"), QStringLiteral("p"), generic},
         // The title was free when it was chosen; a file that appeared since stays whole.
         {"destination appeared", dir, QStringLiteral("taken"), generic},
     };
     for (const Case& c : cases) {
         testsupport::MessageRecorder recorder;
-        EXPECT_TRUE(StoreItemFile(nullptr, IK_PICTURE, c.folder, c.title, QStringLiteral("tif"), 11, 24, 2, src,
-                                  false))
+        EXPECT_TRUE(StoreItemFile(
+            nullptr, IK_PICTURE, c.folder, c.title, QStringLiteral("tif"), 11, 24, 2, src, false))
             << c.what;
         ASSERT_EQ(recorder.count(), 1u) << c.what;
         EXPECT_EQ(recorder.lastText(), c.message) << c.what;

@@ -2,12 +2,12 @@
 // the receiving window stores as bitmap files, which are then imported as scanned
 // pages and turned by the scan-rotation preferences; the dialog scan, the scanner
 // choice, the reset, and the failures that give 0.
-#include "support/currentalbumtest.h"
 #include "pipeline/import/importfile.h"
 #include "pipeline/scanner/newscanner.h"
 #include "platform/imaging/leadex.h"
-#include "support/scantestdevice.h"
 #include "store/records/records.h"
+#include "support/currentalbumtest.h"
+#include "support/scantestdevice.h"
 #include "support/testenv.h"
 
 #include <QApplication>
@@ -34,9 +34,13 @@ const QByteArray kBackendOptions = "mode Color\ndepth 8\nthree-pass false\n";
 
 // Stands for the main frame: disables itself when a page arrives and stores each
 // page as the numbered bitmap file "<n>.bmp" (file header + the delivered DIB).
-class PageFileWriter : public QWidget {
+class PageFileWriter : public QWidget
+{
 public:
-    explicit PageFileWriter(QString dir) : m_dir(std::move(dir)) {}
+    explicit PageFileWriter(QString dir)
+        : m_dir(std::move(dir))
+    {
+    }
     int pages = 0;
     bool wasEnabled = true;
 
@@ -51,8 +55,8 @@ public:
         setEnabled(false);
         DibInfo info;
         EXPECT_TRUE(ReadDibInfo(message->dib(), &info));
-        EXPECT_TRUE(testsupport::WriteBytes(m_dir + QStringLiteral("/%1.bmp").arg(++pages),
-                                            BmpFileOfDib(message->dib())));
+        EXPECT_TRUE(testsupport::WriteBytes(
+            m_dir + QStringLiteral("/%1.bmp").arg(++pages), BmpFileOfDib(message->dib())));
         return true;
     }
 
@@ -60,7 +64,8 @@ private:
     QString m_dir;
 };
 
-class NewScannerTest : public CurrentAlbumTest {
+class NewScannerTest : public CurrentAlbumTest
+{
 protected:
     void SetUp() override
     {
@@ -105,7 +110,8 @@ TEST_F(NewScannerTest, HotScanPagesAreImportedAndTurned)
         int height;
     };
     int done = 0;
-    for (const Case& c : {Case{0, 0, 157, 118}, Case{1, 0, 118, 157}, Case{1, 1, 118, 157}, Case{1, 2, 157, 118}}) {
+    for (const Case& c :
+        {Case{0, 0, 157, 118}, Case{1, 0, 118, 157}, Case{1, 1, 118, 157}, Case{1, 2, 157, 118}}) {
         SCOPED_TRACE(testing::Message() << "spin " << c.spin << " direction " << c.spinR);
         MainFrame().Settings().KankyoScanSpin = c.spin;
         MainFrame().Settings().KankyoScanSpinR = c.spinR;
@@ -116,9 +122,9 @@ TEST_F(NewScannerTest, HotScanPagesAreImportedAndTurned)
         ItemData item;
         ThumbData thumb;
         bool created = false;
-        ASSERT_EQ(ImportFile(&db(), nullptr, &item, &thumb, source, folderPath, &name, nullptr, true, nullptr, &folder,
-                             &created, &m_root, true, false),
-                  IMPORT_DONE)
+        ASSERT_EQ(ImportFile(&db(), nullptr, &item, &thumb, source, folderPath, &name, nullptr, true, nullptr,
+                      &folder, &created, &m_root, true, false),
+            IMPORT_DONE)
             << qPrintable(recorder.lastText());
         ++done;
         const QString stored = folderPath + item.Title + u'.' + item.Ext;
@@ -188,6 +194,7 @@ TEST_F(NewScannerTest, FailuresGiveZero)
     EXPECT_EQ(scanner.ScanAcquireHot(&frame, nullptr, 0), 0);
     EXPECT_EQ(frame.pages, 0);
     ASSERT_EQ(recorder.count(), 1u);
-    EXPECT_EQ(recorder.lastText(), QStringLiteral("スキャナが見つかりません。\nスキャナの接続と電源を確認してください。"));
+    EXPECT_EQ(recorder.lastText(),
+        QStringLiteral("スキャナが見つかりません。\nスキャナの接続と電源を確認してください。"));
     EXPECT_EQ(recorder.lastCaption(), QStringLiteral("スキャン"));
 }

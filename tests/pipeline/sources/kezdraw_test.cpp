@@ -57,7 +57,10 @@ TEST(KezDraw, RunLengthRowsBecomeATopDownOneBitBmp)
     // Row 0: 0xFF 0x03 gives three black bytes, then literal 0x80.
     // Row 1: 0x00 0x00 adds nothing; 0x00 0x01 one white byte, then 0x01 0x80 0xAA.
     // Row 2: one black byte as a run of 1, then the data end: the rest stays white.
-    const QByteArray data("\xFF\x03\x80" "\x00\x00\x00\x01\x01\x80\xAA" "\xFF\x01", 12);
+    const QByteArray data("\xFF\x03\x80"
+                          "\x00\x00\x00\x01\x01\x80\xAA"
+                          "\xFF\x01",
+        12);
     const Read r = read(drawing(17, 3, 200, data));
     ASSERT_EQ(r.code, KEZDRAW_OK);
     ASSERT_EQ(r.size, r.block.size());
@@ -77,7 +80,11 @@ TEST(KezDraw, RunLengthRowsBecomeATopDownOneBitBmp)
     EXPECT_EQ(at32(b, 46), 2);
     EXPECT_EQ(at32(b, 50), 2);
     EXPECT_EQ(b.mid(54, 8), QByteArray("\xFF\xFF\xFF\0\0\0\0\0", 8));
-    EXPECT_EQ(b.mid(62), QByteArray("\xFF\xFF\xFF\x80" "\0\x01\x80\xAA" "\xFF\0\0\0", 12));
+    EXPECT_EQ(b.mid(62),
+        QByteArray("\xFF\xFF\xFF\x80"
+                   "\0\x01\x80\xAA"
+                   "\xFF\0\0\0",
+            12));
 
     const QImage img = QImage::fromData(b, "BMP");
     ASSERT_EQ(img.size(), QSize(17, 3));
@@ -116,15 +123,17 @@ TEST(KezDraw, RefusedFiles)
         QByteArray file;
         int code;
     } cases[] = {
-        { "signature without its zero", QByteArray("Kez DrawX") + drawing(8, 1, 96, "\x01").mid(9), KEZDRAW_NOT_DRAWING },
-        { "other file", QByteArray("GIF89a...................................................................."),
-          KEZDRAW_NOT_DRAWING },
-        { "empty file", QByteArray(), KEZDRAW_NOT_DRAWING },
-        { "header cut short", drawing(8, 1, 96, {}).left(40), KEZDRAW_NOT_DRAWING },
-        { "zero width", drawing(0, 10, 96, "\x01"), KEZDRAW_NOT_DRAWING },
-        { "negative height", drawing(10, -10, 96, "\x01"), KEZDRAW_NOT_DRAWING },
-        { "absurd size", drawing(0x7FFFFFFF, 0x7FFFFFFF, 96, "\x01"), KEZDRAW_NO_MEMORY },
-        { "wide enough to exhaust memory", drawing(0x7FFFFFFF, 100, 96, "\x01"), KEZDRAW_NO_MEMORY },
+        {"signature without its zero", QByteArray("Kez DrawX") + drawing(8, 1, 96, "\x01").mid(9),
+            KEZDRAW_NOT_DRAWING},
+        {"other file",
+            QByteArray("GIF89a...................................................................."),
+            KEZDRAW_NOT_DRAWING},
+        {"empty file", QByteArray(), KEZDRAW_NOT_DRAWING},
+        {"header cut short", drawing(8, 1, 96, {}).left(40), KEZDRAW_NOT_DRAWING},
+        {"zero width", drawing(0, 10, 96, "\x01"), KEZDRAW_NOT_DRAWING},
+        {"negative height", drawing(10, -10, 96, "\x01"), KEZDRAW_NOT_DRAWING},
+        {"absurd size", drawing(0x7FFFFFFF, 0x7FFFFFFF, 96, "\x01"), KEZDRAW_NO_MEMORY},
+        {"wide enough to exhaust memory", drawing(0x7FFFFFFF, 100, 96, "\x01"), KEZDRAW_NO_MEMORY},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -95,7 +95,8 @@ bool readMht(const QByteArray& file, QList<Part>& parts, QString& why)
         Part p;
         const QList<QByteArray> lines = head.split('\n');
         if (lines.size() < 3 || !lines[0].startsWith("Content-Type: ")
-            || lines[1] != "Content-Transfer-Encoding: base64" || !lines[2].startsWith("Content-Location: ")) {
+            || lines[1] != "Content-Transfer-Encoding: base64"
+            || !lines[2].startsWith("Content-Location: ")) {
             why = "part headers";
             return false;
         }
@@ -117,8 +118,8 @@ bool readMht(const QByteArray& file, QList<Part>& parts, QString& why)
                 why = "long Base64 line";
                 return false;
             }
-        auto decoded = QByteArray::fromBase64Encoding(QByteArray(body).replace("\n", ""),
-                                                      QByteArray::AbortOnBase64DecodingErrors);
+        auto decoded = QByteArray::fromBase64Encoding(
+            QByteArray(body).replace("\n", ""), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded) {
             why = "Base64 body";
             return false;
@@ -146,7 +147,8 @@ for part in msg.get_payload():
 print(json.dumps(out))
 )PY";
 
-class MhtSite : public ::testing::Test {
+class MhtSite : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -164,7 +166,8 @@ protected:
         ASSERT_TRUE(WriteBytes(site + QStringLiteral("/next.html"), "<html></html>"));
         ASSERT_TRUE(WriteBytes(base + QStringLiteral("/secret.png"), picture("PNG", Qt::green)));
         // A link inside the site that leads out of it.
-        ASSERT_TRUE(QFile::link(base + QStringLiteral("/secret.png"), site + QStringLiteral("/img/link.png")));
+        ASSERT_TRUE(
+            QFile::link(base + QStringLiteral("/secret.png"), site + QStringLiteral("/img/link.png")));
 
         indexText = QStringLiteral(
             "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\n"
@@ -179,9 +182,9 @@ protected:
         eucText = QStringLiteral(
             "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=x-euc-jp\"></head>\n"
             "<body>日本語のページ<img src=\"../img/a.png\"><img src=\"写真.jpg\"></body></html>\n");
-        jisText = QStringLiteral(
-            "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-2022-jp\"></head>\n"
-            "<body>漢字とかなの頁<img src=\"../img/a.png\"></body></html>\n");
+        jisText = QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                 "charset=iso-2022-jp\"></head>\n"
+                                 "<body>漢字とかなの頁<img src=\"../img/a.png\"></body></html>\n");
         ASSERT_TRUE(WriteBytes(site + QStringLiteral("/index.html"), cp932::encode(indexText)));
         ASSERT_TRUE(WriteBytes(site + QStringLiteral("/sub/euc.html"), encodeAs("EUC-JP", eucText)));
         ASSERT_TRUE(WriteBytes(site + QStringLiteral("/sub/jis.html"), encodeAs("ISO-2022-JP", jisText)));
@@ -189,7 +192,10 @@ protected:
         ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/out")));
     }
 
-    QString url(const QString& rel) const { return QStringLiteral("file://") + site + QLatin1Char('/') + rel; }
+    QString url(const QString& rel) const
+    {
+        return QStringLiteral("file://") + site + QLatin1Char('/') + rel;
+    }
 
     // The pages as they should come out, in text: references to embedded files
     // rewritten, everything else as it was, and the declarations naming Shift_JIS.
@@ -197,10 +203,13 @@ protected:
     {
         QString t = indexText;
         t.replace(QStringLiteral("href=\"style.css\""), QStringLiteral("href=\"%1\"").arg(url("style.css")));
-        t.replace(QStringLiteral("src=img/a.png width"), QStringLiteral("src=\"%1\" width").arg(url("img/a.png")));
+        t.replace(
+            QStringLiteral("src=img/a.png width"), QStringLiteral("src=\"%1\" width").arg(url("img/a.png")));
         t.replace(QStringLiteral("SRC=\"img/a.png\""), QStringLiteral("SRC=\"%1\"").arg(url("img/a.png")));
-        t.replace(QStringLiteral("src=\"sub/euc.html\""), QStringLiteral("src=\"%1\"").arg(url("sub/euc.html")));
-        t.replace(QStringLiteral("src=\"./sub/jis.html\""), QStringLiteral("src=\"%1\"").arg(url("sub/jis.html")));
+        t.replace(
+            QStringLiteral("src=\"sub/euc.html\""), QStringLiteral("src=\"%1\"").arg(url("sub/euc.html")));
+        t.replace(
+            QStringLiteral("src=\"./sub/jis.html\""), QStringLiteral("src=\"%1\"").arg(url("sub/jis.html")));
         return t;
     }
     QString expectedEuc() const
@@ -228,9 +237,11 @@ TEST_F(MhtSite, ArchivesTheSiteDepthFirstWithEachFileOnceAndNothingFromOutside)
 {
     CHtml2Mht writer;
     QStringList taken;
-    ASSERT_TRUE(writer.Html2Mht(site + QStringLiteral("/index.html"), mht, base + QStringLiteral("/work/"), taken));
-    EXPECT_EQ(taken, QStringList({site + "/style.css", site + "/img/a.png", site + "/sub/euc.html",
-                                  site + "/sub/写真.jpg", site + "/sub/jis.html"}));
+    ASSERT_TRUE(
+        writer.Html2Mht(site + QStringLiteral("/index.html"), mht, base + QStringLiteral("/work/"), taken));
+    EXPECT_EQ(taken,
+        QStringList({site + "/style.css", site + "/img/a.png", site + "/sub/euc.html", site + "/sub/写真.jpg",
+            site + "/sub/jis.html"}));
 
     QList<Part> parts;
     QString why;
@@ -239,8 +250,8 @@ TEST_F(MhtSite, ArchivesTheSiteDepthFirstWithEachFileOnceAndNothingFromOutside)
     const struct {
         const char* type;
         QString rel;
-    } want[] = {{"text/html", "index.html"}, {"text/css", "style.css"},       {"image/png", "img/a.png"},
-                {"text/html", "sub/euc.html"}, {"image/jpeg", "sub/写真.jpg"}, {"text/html", "sub/jis.html"}};
+    } want[] = {{"text/html", "index.html"}, {"text/css", "style.css"}, {"image/png", "img/a.png"},
+        {"text/html", "sub/euc.html"}, {"image/jpeg", "sub/写真.jpg"}, {"text/html", "sub/jis.html"}};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(parts[i].type, QByteArray(want[i].type)) << i;
         EXPECT_EQ(parts[i].location, url(want[i].rel)) << i;
@@ -265,7 +276,8 @@ TEST_F(MhtSite, StandardMimeParserReadsEveryPartBackToItsBytes)
         GTEST_SKIP() << "python3 is not installed; the strict reader above covers the format";
     CHtml2Mht writer;
     QStringList taken;
-    ASSERT_TRUE(writer.Html2Mht(site + QStringLiteral("/index.html"), mht, base + QStringLiteral("/work/"), taken));
+    ASSERT_TRUE(
+        writer.Html2Mht(site + QStringLiteral("/index.html"), mht, base + QStringLiteral("/work/"), taken));
     const QString script = base + QStringLiteral("/read.py");
     ASSERT_TRUE(WriteBytes(script, kPythonReader));
     QProcess proc;
@@ -279,9 +291,9 @@ TEST_F(MhtSite, StandardMimeParserReadsEveryPartBackToItsBytes)
     const QJsonArray parts = out.value("parts").toArray();
     ASSERT_EQ(parts.size(), 6);
     const QByteArray bodies[] = {cp932::encode(expectedIndex()), css, png, cp932::encode(expectedEuc()), jpg,
-                                 cp932::encode(expectedJis())};
-    const QString locations[] = {url("index.html"), url("style.css"), url("img/a.png"),
-                                 url("sub/euc.html"), url("sub/写真.jpg"), url("sub/jis.html")};
+        cp932::encode(expectedJis())};
+    const QString locations[] = {url("index.html"), url("style.css"), url("img/a.png"), url("sub/euc.html"),
+        url("sub/写真.jpg"), url("sub/jis.html")};
     for (int i = 0; i < 6; ++i) {
         const QJsonObject p = parts[i].toObject();
         EXPECT_TRUE(p.value("defects").toArray().isEmpty()) << i;
@@ -296,8 +308,8 @@ TEST_F(MhtSite, UnreadablePageWritesNothing)
     QStringList taken;
     EXPECT_FALSE(writer.Html2Mht(site + QStringLiteral("/missing.html"), mht, base, taken));
     EXPECT_FALSE(QFile::exists(mht));
-    EXPECT_FALSE(writer.Html2Mht(site + QStringLiteral("/index.html"), base + QStringLiteral("/no/such/x.mht"), base,
-                                 taken));
+    EXPECT_FALSE(writer.Html2Mht(
+        site + QStringLiteral("/index.html"), base + QStringLiteral("/no/such/x.mht"), base, taken));
 }
 
 TEST_F(MhtSite, RegisteredWriterIsTheOneTheImportUses)
@@ -339,7 +351,7 @@ TEST(MhtCharset, JisAndEucArithmeticMatchesTheStandardTables)
     EXPECT_EQ(CHtml2Mht::ConvertEucBytes(encodeAs("EUC-JP", text)), sjis);
     // The declaration's whole name is replaced, nothing of it left over.
     EXPECT_EQ(CHtml2Mht::EucToSjisLine("<META content=\"charset=X-EUC-JP\">"),
-              QByteArray("<META content=\"charset=shift_jis\">"));
+        QByteArray("<META content=\"charset=shift_jis\">"));
     EXPECT_EQ(CHtml2Mht::JisToSjisLine("<meta charset=ISO-2022-JP>"), QByteArray("<meta charset=shift_jis>"));
     // Each piece starts in single-byte mode.
     EXPECT_EQ(CHtml2Mht::ConvertJisBytes("\x1b$B$\"\n$\""), QByteArray("\x82\xa0\n$\""));
@@ -354,11 +366,12 @@ TEST(MhtEncoding, Base64LinesAndEncodedWords)
     EXPECT_EQ(two.count('\n'), 2);
     EXPECT_EQ(two.indexOf('\n'), 76);
 
-    EXPECT_EQ(CHtml2Mht::EncodeWord("file:///a"), "=?shift_jis?B?" + QByteArray("file:///a").toBase64() + "?= ");
+    EXPECT_EQ(
+        CHtml2Mht::EncodeWord("file:///a"), "=?shift_jis?B?" + QByteArray("file:///a").toBase64() + "?= ");
     const QByteArray longText(100, 'p');
     const QByteArray b64 = longText.toBase64();
     EXPECT_EQ(CHtml2Mht::EncodeWord(longText),
-              "=?shift_jis?B?" + b64.left(76) + "?=\n\t=?shift_jis?B?" + b64.mid(76) + "?= ");
+        "=?shift_jis?B?" + b64.left(76) + "?=\n\t=?shift_jis?B?" + b64.mid(76) + "?= ");
     EXPECT_LT(CHtml2Mht::EncodeWord(QByteArray(4000, 'q')).size(), 2048);
 
     EXPECT_EQ(CHtml2Mht::ToCharRefs(QStringLiteral("a写b")), QByteArray("a&#20889;b"));
@@ -381,12 +394,14 @@ TEST(MhtLinks, RewritingRulesOfOnePage)
         HtmlCharset kind;
     } cases[] = {
         {"<img src=\"../pic/b.jpg\">", "<img src=\"file://" + root.toUtf8() + "pic/b.jpg\">", HCS_SJIS},
-        {"<img src = ../pic/b.jpg alt=x>", "<img src = \"file://" + root.toUtf8() + "pic/b.jpg\" alt=x>", HCS_SJIS},
+        {"<img src = ../pic/b.jpg alt=x>", "<img src = \"file://" + root.toUtf8() + "pic/b.jpg\" alt=x>",
+            HCS_SJIS},
         {"<img src=\"..\\pic\\b.jpg\">", "<img src=\"file://" + root.toUtf8() + "pic/b.jpg\">", HCS_SJIS},
         {"<img src=\"日本/c.gif\">", "<img src=\"file://" + root.toUtf8() + "html/&#26085;&#26412;/c.gif\">",
-         HCS_OTHER},
+            HCS_OTHER},
         {"<img src=\"" + cp932::encode(QStringLiteral("日本/c.gif")) + "\">",
-         "<img src=\"" + cp932::encode(QStringLiteral("file://%1html/日本/c.gif").arg(root)) + "\">", HCS_SJIS},
+            "<img src=\"" + cp932::encode(QStringLiteral("file://%1html/日本/c.gif").arg(root)) + "\">",
+            HCS_SJIS},
         {"<a href=\"../pic/b.jpg\">", {}, HCS_SJIS},
         {"<img src=\"../../outside.jpg\">", {}, HCS_SJIS},
         {"<img src=\"../pic\">", {}, HCS_SJIS},

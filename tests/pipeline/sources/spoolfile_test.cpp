@@ -18,9 +18,13 @@ using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 
 // Builds a spool file record by record.
-class Spool {
+class Spool
+{
 public:
-    Spool() : m_bytes("$$TVC Uni1.0") {}
+    Spool()
+        : m_bytes("$$TVC Uni1.0")
+    {
+    }
     Spool& text(const char* code, const QByteArray& value)
     {
         m_bytes += '_' + QByteArray(code) + value + '\0';
@@ -131,7 +135,7 @@ TEST(SpoolFile, TwoBlackAndWhitePagesBecomeTwoTiffFiles)
     for (int y = 0; y < 3; ++y)
         s.row(bwRow(25, y));
     s.row(QByteArray("\xF0\x0F", 2)); // short row: the rest is white
-    s.text("WL", "60");              // 60 units = 10 white rows
+    s.text("WL", "60"); // 60 units = 10 white rows
     s.row(bwRow(25, 99));
     s.code("EP").code("BP");
     s.text("Co", "1").code("DS"); // page 2 keeps the units, resolutions and size
@@ -140,8 +144,8 @@ TEST(SpoolFile, TwoBlackAndWhitePagesBecomeTwoTiffFiles)
 
     const Conversion r = convert(s.bytes());
     ASSERT_EQ(r.result, 2);
-    EXPECT_EQ(r.files(), (QStringList { QStringLiteral("NTFORMAT1.tif"), QStringLiteral("NTFORMAT2.tif") }));
-    for (int n : { 1, 2 }) {
+    EXPECT_EQ(r.files(), (QStringList{QStringLiteral("NTFORMAT1.tif"), QStringLiteral("NTFORMAT2.tif")}));
+    for (int n : {1, 2}) {
         SCOPED_TRACE(n);
         EXPECT_EQ(QFile(r.page(n)).size(), 206 + 5000);
         const auto page = readTiff(r.page(n));
@@ -180,7 +184,7 @@ TEST(SpoolFile, LandscapeColourPage)
     Spool s;
     s.head(2, 1200, 300, 200, 1200, 600, 1);
     s.row(QByteArray("\x10\x20\x30\x40\x50", 5)); // a pixel and a half: the first repeats
-    s.row(QByteArray("\x01\x02", 2));             // no complete pixel: a white row
+    s.row(QByteArray("\x01\x02", 2)); // no complete pixel: a white row
     QByteArray full;
     for (int x = 0; x < 100; ++x)
         full.append(char(x)).append(char(x + 1)).append(char(x + 2));
@@ -215,7 +219,7 @@ TEST(SpoolFile, RowsBeyondThePageHeightAreDropped)
     // 3 × 2 pixels; the third row has no place in the strip.
     Spool s;
     s.head(2, 300, 100, 100, 9, 6);
-    for (char c : { 'a', 'b', 'c' })
+    for (char c : {'a', 'b', 'c'})
         s.row(QByteArray(9, c));
     s.text("WL", "300"); // white rows past the end add nothing either
     s.code("EP").code("ED");
@@ -238,31 +242,44 @@ TEST(SpoolFile, FailuresGiveTheirCodesAndLeaveOnlyFinishedPages)
         int result;
         int pagesLeft;
     } cases[] = {
-        { "wrong head", QByteArray("$$TVC Unx1.0") + page2, 0, 0 },
-        { "head too short", QByteArray("$$TVC Un"), 0, 0 },
-        { "aborted in the second page's head", page1 + Spool().code("BP").code("A").bytes().mid(12), -2, 1 },
-        { "aborted inside the first page",
-          Spool().head(1, 1200, 200, 200, 1200, 1200).row(bwRow(25, 1)).code("AB").bytes(), -2, 0 },
-        { "aborted inside the second page", page1 + Spool().code("BP").code("DS").code("AB").bytes().mid(12), -3, 1 },
-        { "file ends inside a page", Spool().head(1, 1200, 200, 200, 1200, 1200).row(bwRow(25, 1)).bytes(), -2, 0 },
-        { "file ends inside a row", Spool().head(1, 1200, 200, 200, 1200, 1200).text("DL", "25").raw("abc").bytes(),
-          -2, 0 },
-        { "file ends in a head", Spool().text("MU", "1200").bytes(), 0, 0 },
-        { "file ends after a _", Spool().text("MU", "1200").code("").bytes(), 0, 0 },
-        { "unknown _B record", Spool().code("BX").head(1, 1200, 200, 200, 1200, 1200).code("EP").bytes(), 0, 0 },
-        { "_E in a head", Spool().code("E").head(1, 1200, 200, 200, 1200, 1200).code("EP").bytes(), 0, 0 },
-        { "_W in a head", Spool().code("WL").head(1, 1200, 200, 200, 1200, 1200).code("EP").bytes(), 0, 0 },
-        { "zero units", Spool().head(1, 0, 200, 200, 1200, 1200).code("EP").bytes(), 0, 0 },
-        { "zero resolution", Spool().head(1, 1200, 0, 200, 1200, 1200).code("EP").bytes(), 0, 0 },
-        { "negative size", Spool().head(1, 1200, 200, 200, -1200, 1200).code("EP").bytes(), 0, 0 },
-        { "units below the resolution", Spool().head(1, 100, 200, 200, 1200, 1200).code("EP").bytes(), 0, 0 },
-        { "size under one pixel", Spool().head(1, 1200, 200, 200, 5, 1200).code("EP").bytes(), 0, 0 },
-        { "page too large", Spool().head(2, 1, 1, 1, 60000, 60000).code("EP").bytes(), 0, 0 },
-        { "second page head faulty", page1 + Spool().code("BP").text("MU", "0").code("DS").bytes().mid(12), 0, 1 },
-        { "end of file after a page", page1, 1, 1 },
-        { "junk between records", Spool().raw("xyz").head(1, 1200, 200, 200, 1200, 1200).raw("junk").code("Cq")
-                                      .code("Q").code("EP").raw("more").code("ED").bytes(),
-          1, 1 },
+        {"wrong head", QByteArray("$$TVC Unx1.0") + page2, 0, 0},
+        {"head too short", QByteArray("$$TVC Un"), 0, 0},
+        {"aborted in the second page's head", page1 + Spool().code("BP").code("A").bytes().mid(12), -2, 1},
+        {"aborted inside the first page",
+            Spool().head(1, 1200, 200, 200, 1200, 1200).row(bwRow(25, 1)).code("AB").bytes(), -2, 0},
+        {"aborted inside the second page", page1 + Spool().code("BP").code("DS").code("AB").bytes().mid(12),
+            -3, 1},
+        {"file ends inside a page", Spool().head(1, 1200, 200, 200, 1200, 1200).row(bwRow(25, 1)).bytes(), -2,
+            0},
+        {"file ends inside a row",
+            Spool().head(1, 1200, 200, 200, 1200, 1200).text("DL", "25").raw("abc").bytes(), -2, 0},
+        {"file ends in a head", Spool().text("MU", "1200").bytes(), 0, 0},
+        {"file ends after a _", Spool().text("MU", "1200").code("").bytes(), 0, 0},
+        {"unknown _B record", Spool().code("BX").head(1, 1200, 200, 200, 1200, 1200).code("EP").bytes(), 0,
+            0},
+        {"_E in a head", Spool().code("E").head(1, 1200, 200, 200, 1200, 1200).code("EP").bytes(), 0, 0},
+        {"_W in a head", Spool().code("WL").head(1, 1200, 200, 200, 1200, 1200).code("EP").bytes(), 0, 0},
+        {"zero units", Spool().head(1, 0, 200, 200, 1200, 1200).code("EP").bytes(), 0, 0},
+        {"zero resolution", Spool().head(1, 1200, 0, 200, 1200, 1200).code("EP").bytes(), 0, 0},
+        {"negative size", Spool().head(1, 1200, 200, 200, -1200, 1200).code("EP").bytes(), 0, 0},
+        {"units below the resolution", Spool().head(1, 100, 200, 200, 1200, 1200).code("EP").bytes(), 0, 0},
+        {"size under one pixel", Spool().head(1, 1200, 200, 200, 5, 1200).code("EP").bytes(), 0, 0},
+        {"page too large", Spool().head(2, 1, 1, 1, 60000, 60000).code("EP").bytes(), 0, 0},
+        {"second page head faulty", page1 + Spool().code("BP").text("MU", "0").code("DS").bytes().mid(12), 0,
+            1},
+        {"end of file after a page", page1, 1, 1},
+        {"junk between records",
+            Spool()
+                .raw("xyz")
+                .head(1, 1200, 200, 200, 1200, 1200)
+                .raw("junk")
+                .code("Cq")
+                .code("Q")
+                .code("EP")
+                .raw("more")
+                .code("ED")
+                .bytes(),
+            1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -298,7 +315,8 @@ TEST(SpoolFile, TiffHeaderBytes)
     const QByteArray f = ReadBytes(r.page(1));
     // 300 × 100 colour pixels: bits per sample at 182, resolutions at 190 and 198.
     EXPECT_EQ(f.left(10), QByteArray("II\x2A\0\x08\0\0\0\x0E\0", 10));
-    EXPECT_EQ(f.mid(178, 28), QByteArray("\0\0\0\0\x08\0\x08\0\x08\0\0\0\x2C\x01\0\0\x01\0\0\0\xC8\0\0\0\x01\0\0\0", 28));
+    EXPECT_EQ(f.mid(178, 28),
+        QByteArray("\0\0\0\0\x08\0\x08\0\x08\0\0\0\x2C\x01\0\0\x01\0\0\0\xC8\0\0\0\x01\0\0\0", 28));
     EXPECT_EQ(f.size(), 206 + 3 * 300 * 100);
 }
 
@@ -330,8 +348,8 @@ TEST(ToHankaku, LettersDigitsAndKatakana)
 TEST(ToHankaku, EveryKatakanaHasItsHalfWidthForm)
 {
     const QString nearest = QStringLiteral("ヮヰヱヵヶ");
-    const QString nearestHalf[] = { QStringLiteral("ﾜ"), QStringLiteral("ｲ"), QStringLiteral("ｴ"), QStringLiteral("ｶ"),
-                                    QStringLiteral("ｹ") };
+    const QString nearestHalf[] = {QStringLiteral("ﾜ"), QStringLiteral("ｲ"), QStringLiteral("ｴ"),
+        QStringLiteral("ｶ"), QStringLiteral("ｹ")};
     for (int trail = 0x40; trail <= 0x96; ++trail) {
         const QByteArray pair = QByteArray(1, char(0x83)) + char(trail);
         const QByteArray half = hankaku(pair);
@@ -363,10 +381,24 @@ TEST(ToHankaku, FullWidthAsciiAndMarks)
         const char* full;
         const char* half;
     } marks[] = {
-        { "　", " " }, { "。", "｡" }, { "「", "｢" }, { "」", "｣" }, { "、", "､" }, { "・", "･" },
-        { "ー", "ｰ" }, { "゛", "ﾞ" }, { "゜", "ﾟ" }, { "’", "'" },  { "”", "\"" }, { "‘", "`" },
+        {"　", " "},
+        {"。", "｡"},
+        {"「", "｢"},
+        {"」", "｣"},
+        {"、", "､"},
+        {"・", "･"},
+        {"ー", "ｰ"},
+        {"゛", "ﾞ"},
+        {"゜", "ﾟ"},
+        {"’", "'"},
+        {"”", "\""},
+        {"‘", "`"},
         // No single-byte partner here: kept as they are.
-        { "￥", "￥" }, { "￣", "￣" }, { "“", "“" }, { "〒", "〒" }, { "★", "★" },
+        {"￥", "￥"},
+        {"￣", "￣"},
+        {"“", "“"},
+        {"〒", "〒"},
+        {"★", "★"},
     };
     for (const auto& m : marks)
         EXPECT_EQ(hankaku(sjis(QString::fromUtf8(m.full))), sjis(QString::fromUtf8(m.half))) << m.full;
@@ -377,7 +409,10 @@ TEST(ToHankaku, BytesThatAreNoCharacter)
     // A lead byte at the end and an invalid trail stay; single bytes are copied.
     EXPECT_EQ(hankaku(QByteArray("A\x83", 2)), QByteArray("A\x83", 2));
     EXPECT_EQ(hankaku(QByteArray("\x83\x7F\xB1", 3)), QByteArray("\x83\x7F\xB1", 3));
-    EXPECT_EQ(hankaku(QByteArray("\x82\x4E\x82\x4F", 4)), QByteArray("\x82\x4E" "0", 3));
+    EXPECT_EQ(hankaku(QByteArray("\x82\x4E\x82\x4F", 4)),
+        QByteArray("\x82\x4E"
+                   "0",
+            3));
     EXPECT_EQ(hankaku(QByteArray()), QByteArray());
 }
 

@@ -161,14 +161,14 @@ TEST_F(FolderInfoTest, FiguresOfAlbumAndFolder)
         QString caption;
     };
     const Case cases[] = {
-        { "album", NK_LOCAL_ALBUM, m_dir, 3, 3450, 5,
-            { "top.jpg", "a/one.jpg", "a/two.jpg", "a/deep/three.jpg", "a1/sibling.jpg" },
-            QStringLiteral("アルバムのプロパティ") },
+        {"album", NK_LOCAL_ALBUM, m_dir, 3, 3450, 5,
+            {"top.jpg", "a/one.jpg", "a/two.jpg", "a/deep/three.jpg", "a1/sibling.jpg"},
+            QStringLiteral("アルバムのプロパティ")},
         // The sibling "a1" is not part of "a"; a trailing "/" changes nothing.
-        { "folder", NK_LOCAL_FOLDER, m_dir + QStringLiteral("/a/"), 1, 3300, 3,
-            { "a/one.jpg", "a/two.jpg", "a/deep/three.jpg" }, QStringLiteral("フォルダのプロパティ") },
-        { "leaf", NK_LOCAL_FOLDER, m_dir + QStringLiteral("/a/deep"), 0, 300, 1, { "a/deep/three.jpg" },
-            QStringLiteral("フォルダのプロパティ") },
+        {"folder", NK_LOCAL_FOLDER, m_dir + QStringLiteral("/a/"), 1, 3300, 3,
+            {"a/one.jpg", "a/two.jpg", "a/deep/three.jpg"}, QStringLiteral("フォルダのプロパティ")},
+        {"leaf", NK_LOCAL_FOLDER, m_dir + QStringLiteral("/a/deep"), 0, 300, 1, {"a/deep/three.jpg"},
+            QStringLiteral("フォルダのプロパティ")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,7 +214,7 @@ TEST_F(FolderInfoTest, CancelInEitherPassReturnsFalse)
 {
     // The first pass asks after each of 6 items and each of 4 folders, the
     // second pass as often again.
-    for (int at : { 0, 3, 9, 10, 15, 19 }) {
+    for (int at : {0, 3, 9, 10, 15, 19}) {
         SCOPED_TRACE(at);
         m_host.progress = FakeProgress();
         m_host.progress.cancelAfter = at;

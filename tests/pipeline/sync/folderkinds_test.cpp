@@ -16,20 +16,23 @@
 
 namespace {
 
-class TextRefresh : public IRefreshProgress {
+class TextRefresh : public IRefreshProgress
+{
 public:
     QStringList texts;
     int CheckCancel() override { return 0; }
     void SetStatusText(const QString& text) override { texts.append(text); }
 };
 
-class FolderKindsAlbumTest : public ::testing::Test {
+class FolderKindsAlbumTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         m_savedProgramDir = g_ProgramDir;
         m_savedUserDataDir = g_UserDataDir;
-        g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+        g_ProgramDir
+            = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
         g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
         m_albumDir = testsupport::MakeTempDir(QStringLiteral("album"));
         const QString dbPath = m_albumDir + QStringLiteral("/QF_desktop.mdb");
@@ -39,8 +42,8 @@ protected:
         e.LocalDBName = QStringLiteral("Local001.mdb");
         m_albumNo = g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, e) + 1;
         g_DesktopManager.SetCurrentDesktop(NK_LOCAL_ALBUM, m_albumNo, false);
-        ASSERT_TRUE(g_DesktopManager.m_db.OpenDatabase(QStringLiteral("host:tester"),
-                                                       LocalDBPath(QStringLiteral("Local001.mdb")), dbPath, false));
+        ASSERT_TRUE(g_DesktopManager.m_db.OpenDatabase(
+            QStringLiteral("host:tester"), LocalDBPath(QStringLiteral("Local001.mdb")), dbPath, false));
         m_root.Desktop = true;
         m_root.Kind = NK_LOCAL_ALBUM;
         m_root.DesktopNo = m_albumNo;
@@ -86,14 +89,13 @@ TEST(FolderKinds, KindsAndColours)
     const struct {
         int kind, album, sub;
     } kinds[] = {{274, 274, 276}, {276, 274, 276}, {290, 290, 292}, {292, 290, 292}, {322, 322, 324},
-                 {324, 322, 324}, {273, 0, 0},     {289, 0, 0},     {321, 0, 0},     {32768, 0, 0},
-                 {0, 0, 0}};
+        {324, 322, 324}, {273, 0, 0}, {289, 0, 0}, {321, 0, 0}, {32768, 0, 0}, {0, 0, 0}};
     for (const auto& c : kinds) {
         EXPECT_EQ(NormalizeFolderKind(c.kind), c.album) << c.kind;
         EXPECT_EQ(SubfolderKind(c.kind), c.sub) << c.kind;
     }
-    const std::pair<quint32, int> fromFlags[] = {{0x35, 3}, {0x90, 0}, {0x0F, 0}, {0x10, 1},
-                                                 {0x80, 8}, {0xF0, 0}, {0x181, 8}, {0, 0}};
+    const std::pair<quint32, int> fromFlags[]
+        = {{0x35, 3}, {0x90, 0}, {0x0F, 0}, {0x10, 1}, {0x80, 8}, {0xF0, 0}, {0x181, 8}, {0, 0}};
     for (const auto& [flags, colour] : fromFlags)
         EXPECT_EQ(FolderColorFromFlags(flags), colour) << flags;
     for (int colour = -1; colour <= 9; ++colour) {
@@ -118,8 +120,9 @@ TEST_F(FolderKindsAlbumTest, CollectsTheTreeParentFirstAndSkipsHiddenSideAndLink
     EXPECT_LT(paths.indexOf(QStringLiteral("A")), paths.indexOf(QStringLiteral("A/B")));
     QStringList sorted = paths;
     sorted.sort();
-    EXPECT_EQ(sorted, (QStringList{QString(), QStringLiteral("A"), QStringLiteral("A/B"), QStringLiteral("C"),
-                                   QStringLiteral("a")}));
+    EXPECT_EQ(sorted,
+        (QStringList{QString(), QStringLiteral("A"), QStringLiteral("A/B"), QStringLiteral("C"),
+            QStringLiteral("a")}));
 
     // A folder inside the system folder is neither collected nor entered.
     SetSystemFolderForTests(m_albumDir + QStringLiteral("/C"));
@@ -145,19 +148,21 @@ TEST_F(FolderKindsAlbumTest, RegistersOnlyTheMissingFolders)
     ASSERT_FALSE(g_DesktopManager.LookupFolder(nullptr, top, false));
     ASSERT_FALSE(g_DesktopManager.LookupFolder(nullptr, a, false));
 
-    QStringList paths{QString(), QStringLiteral("A"), QStringLiteral("A/B"), QStringLiteral("a"),
-                      QStringLiteral("C")};
+    QStringList paths{
+        QString(), QStringLiteral("A"), QStringLiteral("A/B"), QStringLiteral("a"), QStringLiteral("C")};
     TextRefresh progress;
     EXPECT_FALSE(RegisterSubfolders(&progress, m_root, paths));
     EXPECT_EQ(paths, (QStringList{QStringLiteral("A/B"), QStringLiteral("a"), QStringLiteral("C")}));
-    EXPECT_EQ(progress.texts, (QStringList{QStringLiteral("登録中...\nA/B"), QStringLiteral("登録中...\na"),
-                                           QStringLiteral("登録中...\nC")}));
-    EXPECT_EQ(registeredPaths(), (QStringList{QString(), QStringLiteral("A"), QStringLiteral("A/B"),
-                                              QStringLiteral("C"), QStringLiteral("a")}));
+    EXPECT_EQ(progress.texts,
+        (QStringList{QStringLiteral("登録中...\nA/B"), QStringLiteral("登録中...\na"),
+            QStringLiteral("登録中...\nC")}));
+    EXPECT_EQ(registeredPaths(),
+        (QStringList{QString(), QStringLiteral("A"), QStringLiteral("A/B"), QStringLiteral("C"),
+            QStringLiteral("a")}));
 
     // A second run registers nothing twice.
-    QStringList again{QString(), QStringLiteral("A"), QStringLiteral("A/B"), QStringLiteral("a"),
-                      QStringLiteral("C")};
+    QStringList again{
+        QString(), QStringLiteral("A"), QStringLiteral("A/B"), QStringLiteral("a"), QStringLiteral("C")};
     EXPECT_FALSE(RegisterSubfolders(&progress, m_root, again));
     EXPECT_TRUE(again.isEmpty());
     EXPECT_EQ(registeredPaths().size(), 5);

@@ -22,9 +22,8 @@
 #include <QImage>
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
-#include <tiffio.h>
-
 #include <map>
+#include <tiffio.h>
 
 using testsupport::MessageRecorder;
 
@@ -59,7 +58,8 @@ void WriteExifJpeg(const QString& path, const char* date)
     Exiv2::ExifData exif;
     exif["Exif.Image.Make"] = "Tavrenco";
     exif["Exif.Photo.DateTimeOriginal"] = date;
-    Exiv2::ExifThumb(exif).setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(thumb.constData()), thumb.size());
+    Exiv2::ExifThumb(exif).setJpegThumbnail(
+        reinterpret_cast<const Exiv2::byte*>(thumb.constData()), thumb.size());
     image->setExifData(exif);
     image->writeMetadata();
 }
@@ -88,7 +88,8 @@ void WriteTiff(const QString& path, int pages)
     TIFFClose(tif);
 }
 
-class RecordingRefresh : public IRefreshProgress {
+class RecordingRefresh : public IRefreshProgress
+{
 public:
     int cancelAfter = -1; // cancel on that call of CheckCancel (0 = the first)
     int calls = 0;
@@ -97,9 +98,9 @@ public:
     void SetStatusText(const QString& text) override { texts.append(text); }
 };
 
-class FolderSyncTest : public CurrentAlbumTest {
+class FolderSyncTest : public CurrentAlbumTest
+{
 protected:
-
     // Title "." Ext -> item, for the folder's items that are no stack.
     std::map<QString, ItemData> items(qint32 folderNo)
     {
@@ -189,7 +190,8 @@ TEST_F(FolderSyncTest, TreeOfGeneratedFilesIsRegisteredThenFollowsTheDisk)
     FolderData day = subfolder(QStringLiteral("Trip/Day1"));
     ASSERT_FALSE(g_DesktopManager.LookupFolder(&db(), day, true));
     EXPECT_EQ(items(day.FolderNo).size(), 3u);
-    for (const char* never : {"QF_desktop.mdb.xml", "QF_desktop.mdb.Original", ".cache", "outlink", "Trip/loop"}) {
+    for (const char* never :
+        {"QF_desktop.mdb.xml", "QF_desktop.mdb.Original", ".cache", "outlink", "Trip/loop"}) {
         FolderData node = subfolder(QLatin1String(never));
         EXPECT_TRUE(g_DesktopManager.LookupFolder(&db(), node, true)) << never;
     }
@@ -211,8 +213,8 @@ TEST_F(FolderSyncTest, TreeOfGeneratedFilesIsRegisteredThenFollowsTheDisk)
     const qint32 pdfItem = addItem(QStringLiteral("manual"), QStringLiteral("pdf"), IT_PDF);
     const qint32 ghost = addItem(QStringLiteral("ghost"), QStringLiteral("jpg"), IT_PICTURE);
     const qint32 pages[3] = {rootItems.at(QStringLiteral("img_0100.jpg")).ItemNo,
-                             rootItems.at(QStringLiteral("img_0101.jpg")).ItemNo,
-                             rootItems.at(QStringLiteral("img_0102.jpg")).ItemNo};
+        rootItems.at(QStringLiteral("img_0101.jpg")).ItemNo,
+        rootItems.at(QStringLiteral("img_0102.jpg")).ItemNo};
     ItemData stack;
     stack.FolderNo = m_root.FolderNo;
     stack.Title = QStringLiteral("stack");
@@ -230,7 +232,8 @@ TEST_F(FolderSyncTest, TreeOfGeneratedFilesIsRegisteredThenFollowsTheDisk)
         EXPECT_FALSE(db().GetItem(gone)) << no;
         EXPECT_FALSE(QFile::exists(ExifSideFilePath(m_dbPath, no))) << no;
     }
-    EXPECT_EQ(rootItems.count(QStringLiteral("img_0199.jpg")), 0u) << "a file turned multi-page loses its item";
+    EXPECT_EQ(rootItems.count(QStringLiteral("img_0199.jpg")), 0u)
+        << "a file turned multi-page loses its item";
     ItemData check;
     check.ItemNo = tiffItem;
     EXPECT_FALSE(db().GetItem(check));
@@ -267,7 +270,7 @@ TEST_F(FolderSyncTest, ItemLimitStopsTheRegistrationWithItsMessage)
     EXPECT_TRUE(CheckFolderChanges(nullptr, root));
     ASSERT_EQ(recorder.messages().size(), 1u);
     EXPECT_EQ(recorder.lastText(),
-              m_albumDir + QStringLiteral("\nこのフォルダは登録上限を超えました。\n追加登録できません。"));
+        m_albumDir + QStringLiteral("\nこのフォルダは登録上限を超えました。\n追加登録できません。"));
     int count = 0;
     ASSERT_TRUE(db().CountFolderItems(m_root.FolderNo, count));
     EXPECT_EQ(count, 10);
@@ -319,8 +322,8 @@ TEST_F(FolderSyncTest, ExifSideFileDateSideTextAndProgressTexts)
     MessageRecorder recorder;
     WriteExifJpeg(m_albumDir + QStringLiteral("/camera.jpg"), "2006:07:08 09:10:11");
     WriteJpeg(m_albumDir + QStringLiteral("/plain.jpg"));
-    ASSERT_TRUE(testsupport::WriteBytes(m_albumDir + QStringLiteral("/plain.jpg.txt"),
-                                        QStringLiteral("海の写真").toUtf8()));
+    ASSERT_TRUE(testsupport::WriteBytes(
+        m_albumDir + QStringLiteral("/plain.jpg.txt"), QStringLiteral("海の写真").toUtf8()));
     RecordingRefresh progress;
     FolderData root = m_root;
     EXPECT_FALSE(CheckFolderChanges(&progress, root));
@@ -329,7 +332,7 @@ TEST_F(FolderSyncTest, ExifSideFileDateSideTextAndProgressTexts)
     ASSERT_EQ(all.size(), 2u);
     const ItemData camera = all.at(QStringLiteral("camera.jpg"));
     EXPECT_EQ(camera.ItemDateTime.ToQDateTime().toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")),
-              QStringLiteral("2006:07:08 09:10:11"));
+        QStringLiteral("2006:07:08 09:10:11"));
     const QString side = ExifSideFilePath(m_dbPath, camera.ItemNo);
     EXPECT_TRUE(QFile::exists(side));
     EXPECT_FALSE(QFile::exists(ExifSideFilePath(m_dbPath, all.at(QStringLiteral("plain.jpg")).ItemNo)));
@@ -367,9 +370,8 @@ TEST_F(FolderSyncTest, ExifSideFileDateSideTextAndProgressTexts)
 TEST(FolderSyncRules, RefreshableItemTypes)
 {
     const std::pair<int, bool> cases[] = {{IT_OTHER, false}, {IT_STACK, false}, {IT_TEXT, true},
-                                          {IT_WEB, true},    {IT_DOCUMENT, false}, {IT_PICTURE, true},
-                                          {IT_VIDEO, true},  {IT_SOUND, false},  {IT_PDF, false},
-                                          {IT_ENCRYPTED_PICTURE, false}};
+        {IT_WEB, true}, {IT_DOCUMENT, false}, {IT_PICTURE, true}, {IT_VIDEO, true}, {IT_SOUND, false},
+        {IT_PDF, false}, {IT_ENCRYPTED_PICTURE, false}};
     for (const auto& [type, refreshable] : cases)
         EXPECT_EQ(IsRefreshableItemType(type), refreshable) << type;
 }

@@ -1,13 +1,13 @@
 // Item thumbnails: sizes, the EXIF thumbnail, bilevel pages, videos and the
 // annotations drawn into the picture. Pictures are made by the tests with Qt,
 // libtiff, exiv2 and the ffmpeg tool.
-#include "pipeline/thumbnails/itemthumbnail.h"
 #include "pipeline/import/storageformat.h"
+#include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/imaging/annotationdraw.h"
 #include "platform/imaging/leadex.h"
 #include "store/db/albumdbfiles.h"
-#include "store/records/annotationline.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/records/annotationline.h"
 #include "store/records/records.h"
 #include "store/records/siderows.h"
 #include "store/system/userfolders.h"
@@ -15,8 +15,8 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QDir>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -67,14 +67,20 @@ TEST(ItemThumbnail, SizesFollowPrintedShape)
         short bits;
         int tw, th;
     } cases[] = {
-        {3000, 2000, 72, 72, 24, 210, 140}, {2000, 3000, 72, 72, 24, 140, 210}, {640, 480, 72, 72, 24, 111, 83},
-        {640, 480, 300, 300, 24, 78, 58},   {200, 100, 72, 72, 24, 78, 39},     {800, 600, 10, 10, 24, 78, 58},
-        {1728, 1145, 204, 98, 1, 105, 146}, {2000, 10, 72, 72, 24, 600, 3},     {640, 480, 72, 72, 8, 111, 83},
+        {3000, 2000, 72, 72, 24, 210, 140},
+        {2000, 3000, 72, 72, 24, 140, 210},
+        {640, 480, 72, 72, 24, 111, 83},
+        {640, 480, 300, 300, 24, 78, 58},
+        {200, 100, 72, 72, 24, 78, 39},
+        {800, 600, 10, 10, 24, 78, 58},
+        {1728, 1145, 204, 98, 1, 105, 146},
+        {2000, 10, 72, 72, 24, 600, 3},
+        {640, 480, 72, 72, 8, 111, 83},
         {4, 3, 72, 72, 24, 78, 58},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.xres << "x" << c.yres << " bits "
-                                        << c.bits);
+        SCOPED_TRACE(testing::Message()
+            << c.w << "x" << c.h << " at " << c.xres << "x" << c.yres << " bits " << c.bits);
         MakeWorkPicture(c.w, c.h, c.bits, c.xres, c.yres);
         ThumbData t;
         InitThumbData(&t);
@@ -113,7 +119,8 @@ TEST(ItemThumbnail, RefusalsLeaveTheRowAlone)
 
     // A picture file that is missing or broken: no thumbnail, and the row says so.
     const QString dir = testsupport::MakeTempDir();
-    ASSERT_TRUE(testsupport::WriteBytes(dir + QStringLiteral("/broken.png"), QByteArray("\x89PNG\r\n\x1a\nxx", 10)));
+    ASSERT_TRUE(
+        testsupport::WriteBytes(dir + QStringLiteral("/broken.png"), QByteArray("\x89PNG\r\n\x1a\nxx", 10)));
     for (const QString& name : {QStringLiteral("/missing.png"), QStringLiteral("/broken.png")}) {
         ThumbData bad;
         bad.ItemNo = 55;
@@ -153,8 +160,8 @@ QString MakeExifJpeg(const QString& dir, bool withDate)
     exif["Exif.Image.Make"] = "Orrinda test";
     if (withDate)
         exif["Exif.Photo.DateTimeOriginal"] = "2024:05:06 07:08:09";
-    Exiv2::ExifThumb(exif).setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(thumb.constData()),
-                                            thumb.size());
+    Exiv2::ExifThumb(exif).setJpegThumbnail(
+        reinterpret_cast<const Exiv2::byte*>(thumb.constData()), thumb.size());
     image->setExifData(exif);
     image->writeMetadata();
     return path;
@@ -251,11 +258,12 @@ bool MakeVideo(const QString& path)
     if (tool.isEmpty())
         return false;
     QProcess p;
-    p.start(tool, {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                   QStringLiteral("-y"), QStringLiteral("-filter_complex"),
-                   QStringLiteral("color=c=red:s=320x240:r=25:d=2[a];color=c=blue:s=320x240:r=25:d=2[b];"
-                                  "[a][b]concat=n=2:v=1:a=0,format=yuv420p[o]"),
-                   QStringLiteral("-map"), QStringLiteral("[o]"), QStringLiteral("-g"), QStringLiteral("10"), path});
+    p.start(tool,
+        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+            QStringLiteral("-y"), QStringLiteral("-filter_complex"),
+            QStringLiteral("color=c=red:s=320x240:r=25:d=2[a];color=c=blue:s=320x240:r=25:d=2[b];"
+                           "[a][b]concat=n=2:v=1:a=0,format=yuv420p[o]"),
+            QStringLiteral("-map"), QStringLiteral("[o]"), QStringLiteral("-g"), QStringLiteral("10"), path});
     return p.waitForFinished(60000) && p.exitCode() == 0;
 }
 
@@ -408,18 +416,21 @@ TEST(AnnotationDraw, EachKindLeavesItsMark)
 }
 
 // The current album open in the desktop manager, with annotation rows for items.
-class ThumbnailAnnotations : public ::testing::Test {
+class ThumbnailAnnotations : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         m_savedProgramDir = g_ProgramDir;
         m_savedUserDataDir = g_UserDataDir;
-        g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+        g_ProgramDir
+            = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
         g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
-        const QString path = testsupport::MakeTempDir(QStringLiteral("album")) + QStringLiteral("/QF_desktop.mdb");
+        const QString path
+            = testsupport::MakeTempDir(QStringLiteral("album")) + QStringLiteral("/QF_desktop.mdb");
         ASSERT_FALSE(CreateDesktopDB(path, QStringLiteral("Local901.mdb")));
-        ASSERT_TRUE(g_DesktopManager.m_db.OpenDatabase(QStringLiteral("host:tester"),
-                                                       LocalDBPath(QStringLiteral("Local901.mdb")), path, false))
+        ASSERT_TRUE(g_DesktopManager.m_db.OpenDatabase(
+            QStringLiteral("host:tester"), LocalDBPath(QStringLiteral("Local901.mdb")), path, false))
             << qPrintable(g_DesktopManager.m_db.m_strError);
     }
     void TearDown() override

@@ -49,9 +49,9 @@ bool sameRecords(const QList<ClipboardItemRecord>& x, const QList<ClipboardItemR
     if (x.size() != y.size())
         return false;
     for (qsizetype i = 0; i < x.size(); ++i)
-        if (x[i].AlbumKind != y[i].AlbumKind || x[i].MediaSerial != y[i].MediaSerial || x[i].AlbumDir != y[i].AlbumDir
-            || x[i].FolderPath != y[i].FolderPath || x[i].IsStack != y[i].IsStack || x[i].Title != y[i].Title
-            || x[i].Ext != y[i].Ext)
+        if (x[i].AlbumKind != y[i].AlbumKind || x[i].MediaSerial != y[i].MediaSerial
+            || x[i].AlbumDir != y[i].AlbumDir || x[i].FolderPath != y[i].FolderPath
+            || x[i].IsStack != y[i].IsStack || x[i].Title != y[i].Title || x[i].Ext != y[i].Ext)
             return false;
     return true;
 }
@@ -66,9 +66,9 @@ TEST(ClipboardBlock, LayoutAndRoundTrip)
     EXPECT_EQ(at32(block, r0 + 0), 274u);
     EXPECT_EQ(at32(block, r0 + 4), 0x1234ABCDu);
     EXPECT_EQ(block.mid(r0 + 8, 261).left(block.mid(r0 + 8, 261).indexOf('\0')),
-              cp932::encode(QStringLiteral("/home/u/アルバム")));
+        cp932::encode(QStringLiteral("/home/u/アルバム")));
     EXPECT_EQ(block.mid(r0 + 269, 12).left(block.mid(r0 + 269, 12).indexOf('\0')),
-              cp932::encode(QStringLiteral("旅行/2005")));
+        cp932::encode(QStringLiteral("旅行/2005")));
     EXPECT_EQ(block.mid(r0 + 536, 9), cp932::encode(QStringLiteral("海の写真")) + '\0');
     EXPECT_EQ(block.mid(r0 + 797, 4), QByteArray("jpg\0", 4));
     EXPECT_EQ(at32(block, r1 + 0), 322u);

@@ -9,10 +9,10 @@
 #include "store/desktop/desktopdbaccess.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/records/records.h"
+#include "store/records/siderows.h"
 #include "store/services/mainframe.h"
 #include "store/services/progress.h"
 #include "store/sidefiles/sidefiles.h"
-#include "store/records/siderows.h"
 #include "store/system/userfolders.h"
 #include "support/testenv.h"
 
@@ -69,7 +69,7 @@ bool MakeUnwritable(const QString& dir)
 {
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
     if (::geteuid() == 0)
-        QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), dir });
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), dir});
     QFile probe(dir + QStringLiteral("/probe"));
     if (probe.open(QIODevice::WriteOnly)) {
         probe.remove();
@@ -80,7 +80,7 @@ bool MakeUnwritable(const QString& dir)
 void MakeWritable(const QString& dir)
 {
     if (::geteuid() == 0)
-        QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), dir });
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), dir});
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
@@ -246,10 +246,10 @@ struct Way {
     bool move;
 };
 const Way kWays[] = {
-    { "copy within", false, false },
-    { "move within", false, true },
-    { "copy across", true, false },
-    { "move across", true, true },
+    {"copy within", false, false},
+    {"move within", false, true},
+    {"copy across", true, false},
+    {"move across", true, true},
 };
 
 TEST_F(ItemTransferTest, ItemTravelsWithRowsFileAndSideFiles)
@@ -261,7 +261,7 @@ TEST_F(ItemTransferTest, ItemTravelsWithRowsFileAndSideFiles)
         const Album& target = way.across ? m_b : m_a;
         MessageRecorder messages;
         m_host = FakeHost();
-        EXPECT_FALSE(DropItemRecordsOnFolder(target.sub, { record(m_a, title) }, way.move));
+        EXPECT_FALSE(DropItemRecordsOnFolder(target.sub, {record(m_a, title)}, way.move));
         EXPECT_EQ(messages.count(), 0u) << qPrintable(messages.lastText());
         EXPECT_EQ(m_host.shown, 1);
         EXPECT_EQ(m_host.closed, 1);
@@ -292,7 +292,7 @@ TEST_F(ItemTransferTest, ItemTravelsWithRowsFileAndSideFiles)
             ItemAnnotations ann;
             ann.ItemNo = newNo;
             ASSERT_TRUE(d->GetAnnotations(ann));
-            EXPECT_EQ(ann.Lines, QStringList { QStringLiteral("line-") + title });
+            EXPECT_EQ(ann.Lines, QStringList{QStringLiteral("line-") + title});
             ThumbPosData pos;
             pos.ItemNo = newNo;
             ASSERT_TRUE(d->GetThumbPos(pos, found));
@@ -316,7 +316,7 @@ TEST_F(ItemTransferTest, BlockIsReadAndBadBlockRefused)
 {
     addItem(&db(), m_a, QStringLiteral("blk"));
     QByteArray block;
-    ASSERT_TRUE(WritePrivateClipboardBlock({ record(m_a, QStringLiteral("blk")) }, block));
+    ASSERT_TRUE(WritePrivateClipboardBlock({record(m_a, QStringLiteral("blk"))}, block));
     EXPECT_FALSE(DropItemsOnFolder(m_b.sub, block, false));
     EXPECT_GT(findItem(m_b, m_b.sub.FolderNo, QStringLiteral("blk")), 0);
 
@@ -346,7 +346,7 @@ TEST_F(ItemTransferTest, StackTravelsWithAllPages)
 
         MessageRecorder messages;
         // The record names the page the stack shows.
-        EXPECT_FALSE(DropItemRecordsOnFolder(target.sub, { record(m_a, names[0], true) }, way.move));
+        EXPECT_FALSE(DropItemRecordsOnFolder(target.sub, {record(m_a, names[0], true)}, way.move));
         EXPECT_EQ(messages.count(), 0u) << qPrintable(messages.lastText());
         for (const QString& n : names) {
             EXPECT_TRUE(QFileInfo(target.dir + QStringLiteral("/sub/") + n + QStringLiteral(".jpg")).isFile())
@@ -391,17 +391,17 @@ TEST_F(ItemTransferTest, RefusalsLeaveBothAlbumsAsTheyWere)
     const QString fileClash = QStringLiteral("フォルダ内に同名のファイル「 %1 」が存在します。") + kAbort;
     const QString cannotMove = QStringLiteral("ファイルを移動できませんでした。");
     const Case cases[] = {
-        { "item clash within", ItemClash, false, true, itemClash, true },
-        { "item clash across", ItemClash, true, false, itemClash, true },
-        { "stray file across", FileClash, true, true, fileClash, true },
-        { "stray file within", FileClash, false, false, fileClash, true },
-        { "limit within", Limit, false, false, limitText, false },
-        { "limit across", Limit, true, true, limitText, false },
-        { "unwritable move within", Unwritable, false, true, cannotMove, false },
-        { "unwritable copy across", Unwritable, true, false, QString(), false },
-        { "unwritable move across", Unwritable, true, true, cannotMove, false },
-        { "cancel copy within", Cancel, false, false, QString(), false },
-        { "cancel copy across", Cancel, true, false, QString(), false },
+        {"item clash within", ItemClash, false, true, itemClash, true},
+        {"item clash across", ItemClash, true, false, itemClash, true},
+        {"stray file across", FileClash, true, true, fileClash, true},
+        {"stray file within", FileClash, false, false, fileClash, true},
+        {"limit within", Limit, false, false, limitText, false},
+        {"limit across", Limit, true, true, limitText, false},
+        {"unwritable move within", Unwritable, false, true, cannotMove, false},
+        {"unwritable copy across", Unwritable, true, false, QString(), false},
+        {"unwritable move across", Unwritable, true, true, cannotMove, false},
+        {"cancel copy within", Cancel, false, false, QString(), false},
+        {"cancel copy across", Cancel, true, false, QString(), false},
     };
     int serial = 0;
     for (const Case& c : cases) {
@@ -450,7 +450,7 @@ TEST_F(ItemTransferTest, RefusalsLeaveBothAlbumsAsTheyWere)
         const int targetRows = countItems(target, target.sub.FolderNo);
         const QByteArray before = testsupport::ReadBytes(m_a.dir + u'/' + name);
         MessageRecorder messages;
-        EXPECT_FALSE(DropItemRecordsOnFolder(target.sub, { record(m_a, title), record(m_a, next) }, c.move));
+        EXPECT_FALSE(DropItemRecordsOnFolder(target.sub, {record(m_a, title), record(m_a, next)}, c.move));
         if (c.kind == Unwritable)
             MakeWritable(targetDir);
         MainFrame().Settings() = MainFrameSettings();
@@ -488,10 +488,10 @@ TEST_F(ItemTransferTest, MoveOntoOwnFolderAndPasteIntoUndisplayedFolderDoNothing
 {
     const qint32 no = addItem(&db(), m_a, QStringLiteral("own"));
     MessageRecorder messages;
-    EXPECT_FALSE(DropItemRecordsOnFolder(m_a.root, { record(m_a, QStringLiteral("own")) }, true));
+    EXPECT_FALSE(DropItemRecordsOnFolder(m_a.root, {record(m_a, QStringLiteral("own"))}, true));
     EXPECT_EQ(m_host.shown, 0) << "no dialog flashes";
     // A copy into the item's own folder duplicates only while that folder is shown.
-    EXPECT_FALSE(DropItemRecordsOnFolder(m_a.root, { record(m_a, QStringLiteral("own")) }, false));
+    EXPECT_FALSE(DropItemRecordsOnFolder(m_a.root, {record(m_a, QStringLiteral("own"))}, false));
     EXPECT_EQ(messages.count(), 0u);
     EXPECT_EQ(countItems(m_a, m_a.root.FolderNo), 1);
     EXPECT_EQ(findItem(m_a, m_a.root.FolderNo, QStringLiteral("own")), no);
@@ -509,9 +509,9 @@ TEST_F(ItemTransferTest, PasteIntoShownFolderDuplicatesEntry)
     entry->Item.ItemNo = no;
     g_ItemArray.SetAtGrow(1, std::move(entry));
     MessageRecorder messages;
-    EXPECT_FALSE(DropItemRecordsOnFolder(m_a.root, { record(m_a, QStringLiteral("dup")) }, false));
+    EXPECT_FALSE(DropItemRecordsOnFolder(m_a.root, {record(m_a, QStringLiteral("dup"))}, false));
     g_DesktopManager.ClearItemArray();
-    EXPECT_EQ(m_host.duplicated, QList<int> { 1 });
+    EXPECT_EQ(m_host.duplicated, QList<int>{1});
     EXPECT_EQ(messages.count(), 0u);
 }
 
@@ -529,7 +529,7 @@ TEST_F(ItemTransferTest, RemovableToOtherRemovableIsRefused)
     r.AlbumDir.clear();
     r.MediaSerial = 0x2222;
     MessageRecorder messages;
-    EXPECT_FALSE(DropItemRecordsOnFolder(dest, { r }, false));
+    EXPECT_FALSE(DropItemRecordsOnFolder(dest, {r}, false));
     EXPECT_EQ(messages.lastText(),
         QStringLiteral("リムーバブルメディアからリムーバブルメディアへのコピーはできません。") + kAbort);
     EXPECT_EQ(m_host.shown, 0);
@@ -540,8 +540,8 @@ TEST_F(ItemTransferTest, RemovableToOtherRemovableIsRefused)
 TEST_F(ItemTransferTest, ShellDropAtPointWithVanishedFile)
 {
     const QString drop = testsupport::MakeTempDir(QStringLiteral("drop"));
-    const QStringList names { drop + QStringLiteral("/d0.jpg"), drop + QStringLiteral("/vanished.jpg"),
-        drop + QStringLiteral("/d2.jpg") };
+    const QStringList names{drop + QStringLiteral("/d0.jpg"), drop + QStringLiteral("/vanished.jpg"),
+        drop + QStringLiteral("/d2.jpg")};
     QImage picture(32, 24, QImage::Format_RGB32);
     picture.fill(qRgb(20, 120, 200));
     ASSERT_TRUE(picture.save(names[0]));
@@ -553,7 +553,7 @@ TEST_F(ItemTransferTest, ShellDropAtPointWithVanishedFile)
     const struct {
         const char* title;
         int x, y;
-    } expected[] = { { "d0", 200, 60 }, { "d2", 240, 100 } };
+    } expected[] = {{"d0", 200, 60}, {"d2", 240, 100}};
     for (const auto& e : expected) {
         bool found = false;
         int no = 0;
@@ -575,17 +575,17 @@ TEST_F(ItemTransferTest, UnknownSourceAlbumOrFolderIsRefused)
     MessageRecorder messages;
     ClipboardItemRecord r = record(m_a, QStringLiteral("x"));
     r.AlbumDir = m_a.dir + QStringLiteral("/elsewhere");
-    EXPECT_TRUE(DropItemRecordsOnFolder(m_b.sub, { r }, false));
+    EXPECT_TRUE(DropItemRecordsOnFolder(m_b.sub, {r}, false));
     EXPECT_EQ(messages.lastText(), QStringLiteral("コピー元のフォルダを発見できませんでした。(2)") + kAbort);
     // A folder path with no row in the source album stops without a word.
     messages.clear();
     r = record(m_a, QStringLiteral("x"));
     r.FolderPath = QStringLiteral("nowhere");
-    EXPECT_TRUE(DropItemRecordsOnFolder(m_b.sub, { r }, true));
+    EXPECT_TRUE(DropItemRecordsOnFolder(m_b.sub, {r}, true));
     EXPECT_EQ(messages.count(), 0u);
     // A vanished source file skips the item.
     QFile::remove(m_a.dir + QStringLiteral("/x.jpg"));
-    EXPECT_FALSE(DropItemRecordsOnFolder(m_b.sub, { record(m_a, QStringLiteral("x")) }, true));
+    EXPECT_FALSE(DropItemRecordsOnFolder(m_b.sub, {record(m_a, QStringLiteral("x"))}, true));
     EXPECT_EQ(messages.lastText(), QStringLiteral("文書「 x.jpg 」を発見できませんでした。") + kAbort);
     EXPECT_EQ(countItems(m_b, m_b.sub.FolderNo), 0);
     EXPECT_GT(findItem(m_a, m_a.root.FolderNo, QStringLiteral("x")), 0);

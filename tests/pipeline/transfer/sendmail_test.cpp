@@ -14,7 +14,8 @@ using testsupport::MessageRecorder;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 
-class SendMail : public ::testing::Test {
+class SendMail : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -37,10 +38,11 @@ protected:
         const QString bin = dir + QStringLiteral("/bin");
         ASSERT_TRUE(QDir().mkpath(bin));
         const QString script = bin + QStringLiteral("/xdg-email");
-        ASSERT_TRUE(WriteBytes(script, "#!/bin/sh\n"
-                                       ": > \"$J2_FAKE_MAIL_RECORD\"\n"
-                                       "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$J2_FAKE_MAIL_RECORD\"; done\n"
-                                       "exit \"$J2_FAKE_MAIL_EXIT\"\n"));
+        ASSERT_TRUE(WriteBytes(script,
+            "#!/bin/sh\n"
+            ": > \"$J2_FAKE_MAIL_RECORD\"\n"
+            "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$J2_FAKE_MAIL_RECORD\"; done\n"
+            "exit \"$J2_FAKE_MAIL_EXIT\"\n"));
         ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         qputenv("PATH", QFile::encodeName(bin));
     }
@@ -64,12 +66,14 @@ TEST_F(SendMail, AttachesEachFileAsOneArgumentWhateverItsName)
 {
     installFake();
     MessageRecorder messages;
-    const QStringList paths = {dir + QStringLiteral("/写真 1.jpg"), dir + QStringLiteral("/$(touch pwned);'\".jpg"),
-                               dir + QStringLiteral("/-x.jpg"), dir + QStringLiteral("/not sent.jpg")};
+    const QStringList paths
+        = {dir + QStringLiteral("/写真 1.jpg"), dir + QStringLiteral("/$(touch pwned);'\".jpg"),
+            dir + QStringLiteral("/-x.jpg"), dir + QStringLiteral("/not sent.jpg")};
     SendMailMapi(paths, 3);
     EXPECT_EQ(messages.count(), 0u);
-    EXPECT_EQ(recordedArgs(), QStringList({QStringLiteral("--attach"), paths[0], QStringLiteral("--attach"), paths[1],
-                                           QStringLiteral("--attach"), paths[2]}));
+    EXPECT_EQ(recordedArgs(),
+        QStringList({QStringLiteral("--attach"), paths[0], QStringLiteral("--attach"), paths[1],
+            QStringLiteral("--attach"), paths[2]}));
     EXPECT_FALSE(QFile::exists(QStringLiteral("pwned")));
     EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/pwned")));
 }
@@ -82,7 +86,8 @@ TEST_F(SendMail, MissingHandOverTellsTheUserAndStartsNothing)
     MessageRecorder messages;
     SendMailMapi({dir + QStringLiteral("/a.jpg")}, 1);
     ASSERT_EQ(messages.count(), 1u);
-    EXPECT_EQ(messages.lastText(), QStringLiteral("MAPI32.DLL が見つかりません。\nMAPI をインストールして下さい。"));
+    EXPECT_EQ(messages.lastText(),
+        QStringLiteral("MAPI32.DLL が見つかりません。\nMAPI をインストールして下さい。"));
     EXPECT_EQ(messages.messages().back().type & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION));
     EXPECT_FALSE(QFile::exists(record));
 }

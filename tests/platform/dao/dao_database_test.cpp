@@ -1,16 +1,16 @@
 // Opening, locking and statements of the database layer.
-#include "support/dao_testutil.h"
 #include "platform/dao/daodatabase.h"
 #include "platform/dao/daoexception.h"
 #include "platform/dao/daorecordset.h"
+#include "support/dao_testutil.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 #include <QFileInfo>
+#include <QProcess>
 #include <cstdio>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <unistd.h>
 
 using namespace daotest;
@@ -45,7 +45,8 @@ long openFromAnotherProcess(const QString& path, bool exclusive)
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORRINDA_DAO_LOCK_CHILD"), path);
-    env.insert(QStringLiteral("ORRINDA_DAO_LOCK_MODE"), exclusive ? QStringLiteral("exclusive") : QStringLiteral("shared"));
+    env.insert(QStringLiteral("ORRINDA_DAO_LOCK_MODE"),
+        exclusive ? QStringLiteral("exclusive") : QStringLiteral("shared"));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {});
     if (!child.waitForFinished(30000))
@@ -58,9 +59,10 @@ long openFromAnotherProcess(const QString& path, bool exclusive)
 QString makeDatabase(const QString& dir, const QString& name = QStringLiteral("a.mdb"))
 {
     const QString path = dir + QLatin1Char('/') + name;
-    RunScript(path, "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, flag BOOLEAN, "
-                    "size SINGLE, ratio DOUBLE, at DATETIME, data BLOB);"
-                    "INSERT INTO t (name) VALUES ('first');");
+    RunScript(path,
+        "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, flag BOOLEAN, "
+        "size SINGLE, ratio DOUBLE, at DATETIME, data BLOB);"
+        "INSERT INTO t (name) VALUES ('first');");
     return path;
 }
 
@@ -130,7 +132,8 @@ TEST(DaoDatabase, OpenFailuresCarryTheirNumbers)
     };
     for (const Case& c : cases) {
         CDaoDatabase db;
-        EXPECT_EQ(errorOf([&] { db.Open(c.path, true, false, c.connect); }), c.expected) << qPrintable(c.path);
+        EXPECT_EQ(errorOf([&] { db.Open(c.path, true, false, c.connect); }), c.expected)
+            << qPrintable(c.path);
         EXPECT_EQ(db.IsOpen(), c.expected == 0);
     }
     // No failed open creates or changes a file.
@@ -146,9 +149,16 @@ TEST(DaoDatabase, ValuesGoInAsParametersAndComeBackUnchanged)
     db.Open(path, true, false);
 
     const QStringList texts = {
-        QStringLiteral("it's"), QStringLiteral("a|b"), QStringLiteral("say \"hi\""), QStringLiteral("100%"),
-        QStringLiteral("a_b"), QStringLiteral("[x]"), QStringLiteral("*.jpg"),
-        QStringLiteral("x'); DROP TABLE t; --"), QStringLiteral("写真'｜\"%_[*"), QString(),
+        QStringLiteral("it's"),
+        QStringLiteral("a|b"),
+        QStringLiteral("say \"hi\""),
+        QStringLiteral("100%"),
+        QStringLiteral("a_b"),
+        QStringLiteral("[x]"),
+        QStringLiteral("*.jpg"),
+        QStringLiteral("x'); DROP TABLE t; --"),
+        QStringLiteral("写真'｜\"%_[*"),
+        QString(),
     };
     for (const QString& t : texts)
         db.Execute(QStringLiteral("INSERT INTO t (name) VALUES (?)"), {COleVariant(t)});
@@ -171,10 +181,10 @@ TEST(DaoDatabase, ValuesGoInAsParametersAndComeBackUnchanged)
     // Each kind keeps its value; an empty array stays an empty value, not null.
     const COleDateTime when(2024, 2, 29, 13, 45, 30);
     db.Execute(QStringLiteral("INSERT INTO t (name, flag, size, ratio, at, data) VALUES (?, ?, ?, ?, ?, ?)"),
-               {COleVariant("kinds"), COleVariant(true), COleVariant(-1.0f), COleVariant(0.849),
-                COleVariant(when), COleVariant(QByteArray())});
+        {COleVariant("kinds"), COleVariant(true), COleVariant(-1.0f), COleVariant(0.849), COleVariant(when),
+            COleVariant(QByteArray())});
     db.Execute(QStringLiteral("INSERT INTO t (name, data) VALUES (?, ?)"),
-               {COleVariant("bytes"), COleVariant(QByteArray("\0\x01\xff", 3))});
+        {COleVariant("bytes"), COleVariant(QByteArray("\0\x01\xff", 3))});
     rs.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM t WHERE name = 'kinds'"));
     EXPECT_EQ(rs.GetFieldValue(QStringLiteral("flag")), COleVariant(true));
     EXPECT_EQ(rs.GetFieldValue(QStringLiteral("size")).vt(), COleVariant::VT_R4);
@@ -209,7 +219,8 @@ TEST(DaoDatabase, StatementsAreRefusedWholeAndLeaveNothingBehind)
     const Case cases[] = {
         {QStringLiteral("INSERT INTO t (name) VALUES ('a'); DELETE FROM t"), {}, DAOERR_SQL_SYNTAX},
         {QStringLiteral("INSERT INTO t (name) VALUES (?)"), {}, DAOERR_TOO_FEW_PARAMETERS},
-        {QStringLiteral("INSERT INTO t (name) VALUES (?)"), {COleVariant(1), COleVariant(2)}, DAOERR_TOO_FEW_PARAMETERS},
+        {QStringLiteral("INSERT INTO t (name) VALUES (?)"), {COleVariant(1), COleVariant(2)},
+            DAOERR_TOO_FEW_PARAMETERS},
         {QStringLiteral("INSERT INTO nowhere VALUES (1)"), {}, DAOERR_SQL_SYNTAX},
         {QStringLiteral("INSERT INTO t (id, name) VALUES (1, 'dup')"), {}, DAOERR_DUPLICATE_OR_CONSTRAINT},
     };

@@ -1,9 +1,9 @@
 // Recordsets: walking, the rows held while the table changes, adding and editing
 // through bound members, and the last-modified row.
-#include "support/dao_testutil.h"
 #include "platform/dao/daodatabase.h"
 #include "platform/dao/daoexception.h"
 #include "platform/dao/daorecordset.h"
+#include "support/dao_testutil.h"
 
 #include <functional>
 
@@ -26,9 +26,10 @@ long errorOf(const std::function<void()>& f)
 QString makeDatabase(int rows)
 {
     const QString path = testsupport::MakeTempDir() + QStringLiteral("/r.mdb");
-    QByteArray script = "CREATE TABLE item (no INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, kind INTEGER DEFAULT 7, "
-                        "note TEXT, at DATETIME);"
-                        "CREATE TABLE thumb (no INTEGER, sx INTEGER, data BLOB);";
+    QByteArray script
+        = "CREATE TABLE item (no INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, kind INTEGER DEFAULT 7, "
+          "note TEXT, at DATETIME);"
+          "CREATE TABLE thumb (no INTEGER, sx INTEGER, data BLOB);";
     for (int i = 1; i <= rows; ++i)
         script += "INSERT INTO item (title, note) VALUES ('t" + QByteArray::number(i) + "', 'n');";
     script += "INSERT INTO thumb VALUES (2, 160, x'01');";
@@ -36,9 +37,14 @@ QString makeDatabase(int rows)
     return path;
 }
 
-class ItemSet : public CDaoRecordset {
+class ItemSet : public CDaoRecordset
+{
 public:
-    explicit ItemSet(CDaoDatabase* db) : CDaoRecordset(db) { m_nFields = 5; }
+    explicit ItemSet(CDaoDatabase* db)
+        : CDaoRecordset(db)
+    {
+        m_nFields = 5;
+    }
     void DoFieldExchange(CDaoFieldExchange* pFX) override
     {
         DFX_Long(pFX, "no", m_no);
@@ -98,9 +104,10 @@ TEST(DaoRecordset, WalksRowsAndReportsTheEnds)
     }
     // Only queries open a recordset: a statement that changes rows is refused
     // without running.
-    EXPECT_EQ(errorOf([&] { rs.Open(dbOpenSnapshot, QStringLiteral("DELETE FROM item")); }), DAOERR_INVALID_OPERATION);
+    EXPECT_EQ(errorOf([&] { rs.Open(dbOpenSnapshot, QStringLiteral("DELETE FROM item")); }),
+        DAOERR_INVALID_OPERATION);
     EXPECT_EQ(errorOf([&] { rs.Open(dbOpenDynaset, QStringLiteral("DELETE FROM item RETURNING *")); }),
-              DAOERR_INVALID_OPERATION);
+        DAOERR_INVALID_OPERATION);
     rs.Open(dbOpenSnapshot, QStringLiteral("SELECT count(*) AS No FROM item"));
     EXPECT_EQ(rs.GetFieldValue(QStringLiteral("No")).ToLong(), 3);
 }
@@ -117,7 +124,7 @@ TEST(DaoRecordset, RowsStayFixedWhileTheTableChangesDuringTheWalk)
     QStringList seen;
     while (!dyn.IsEOF()) {
         seen << dyn.GetFieldValue(QStringLiteral("title")).ToString() + QLatin1Char('/')
-                    + dyn.GetFieldValue(QStringLiteral("note")).ToString();
+                + dyn.GetFieldValue(QStringLiteral("note")).ToString();
         if (seen.size() == 1) {
             db.Execute(QStringLiteral("INSERT INTO item (title) VALUES ('new')"));
             db.Execute(QStringLiteral("DELETE FROM item WHERE no = 3"));
@@ -140,7 +147,11 @@ TEST(DaoRecordset, RowsStayFixedWhileTheTableChangesDuringTheWalk)
     db.Execute(QStringLiteral("UPDATE item SET title = 'renamed'"));
     db.Execute(QStringLiteral("DELETE FROM item"));
     EXPECT_EQ(walkTitles(snap), QStringList({"t1", "t2", "t4", "t5", "new"}));
-    EXPECT_EQ(errorOf([&] { snap.MoveFirst(); snap.Edit(); }), DAOERR_READ_ONLY);
+    EXPECT_EQ(errorOf([&] {
+        snap.MoveFirst();
+        snap.Edit();
+    }),
+        DAOERR_READ_ONLY);
 }
 
 TEST(DaoRecordset, AddNewGivesTheCounterThroughTheLastModifiedBookmark)
@@ -168,7 +179,7 @@ TEST(DaoRecordset, AddNewGivesTheCounterThroughTheLastModifiedBookmark)
     // empty value.
     EXPECT_FALSE(rs.IsFieldNull(&rs.m_note));
     EXPECT_EQ(rs.m_note, QString());
-    EXPECT_EQ(rs.GetRecordCount(), 4);      // the new row belongs to the set
+    EXPECT_EQ(rs.GetRecordCount(), 4); // the new row belongs to the set
 
     // Edit writes only what the caller changed: a change made meanwhile by
     // another statement to another column survives.
@@ -214,7 +225,7 @@ TEST(DaoRecordset, DeleteLeavesTheRowCurrentWithoutValuesUntilTheNextMove)
     // Update or field changes without AddNew or Edit are refused.
     EXPECT_EQ(errorOf([&] { rs.Update(); }), DAOERR_NO_CURRENT_RECORD_UPDATE);
     EXPECT_EQ(errorOf([&] { rs.SetFieldValue(QStringLiteral("title"), COleVariant("x")); }),
-              DAOERR_NO_CURRENT_RECORD_UPDATE);
+        DAOERR_NO_CURRENT_RECORD_UPDATE);
 }
 
 TEST(DaoRecordset, JoinColumnsAreReachedByTableAndJoinsAreReadOnly)
@@ -222,8 +233,9 @@ TEST(DaoRecordset, JoinColumnsAreReachedByTableAndJoinsAreReadOnly)
     CDaoDatabase db;
     db.Open(makeDatabase(3), true, false);
     CDaoRecordset rs(&db);
-    rs.Open(dbOpenDynaset, QStringLiteral("SELECT item.*, thumb.no, thumb.sx FROM item LEFT JOIN thumb ON item.no = "
-                                          "thumb.no ORDER BY item.no"));
+    rs.Open(dbOpenDynaset,
+        QStringLiteral("SELECT item.*, thumb.no, thumb.sx FROM item LEFT JOIN thumb ON item.no = "
+                       "thumb.no ORDER BY item.no"));
     EXPECT_FALSE(rs.CanUpdate());
     EXPECT_EQ(errorOf([&] { rs.AddNew(); }), DAOERR_READ_ONLY);
     QList<bool> nullThumb;
@@ -238,6 +250,6 @@ TEST(DaoRecordset, JoinColumnsAreReachedByTableAndJoinsAreReadOnly)
     // closed.
     ItemSet bound(&db);
     EXPECT_EQ(errorOf([&] { bound.Open(dbOpenSnapshot, QStringLiteral("SELECT no, title FROM item")); }),
-              DAOERR_ITEM_NOT_FOUND);
+        DAOERR_ITEM_NOT_FOUND);
     EXPECT_FALSE(bound.IsOpen());
 }

@@ -1,8 +1,8 @@
 // The template databases made at build time from the schema scripts.
-#include "support/dao_testutil.h"
 #include "platform/dao/daodatabase.h"
 #include "platform/dao/daoexception.h"
 #include "platform/dao/daorecordset.h"
+#include "support/dao_testutil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +14,8 @@ namespace {
 // executable of the build.
 QString templatePath(const char* name)
 {
-    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/db")).absoluteFilePath(QString::fromUtf8(name));
+    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/db"))
+        .absoluteFilePath(QString::fromUtf8(name));
 }
 
 // A private copy of a template, opened as an album is.
@@ -37,11 +38,12 @@ QStringList strings(CDaoDatabase& db, const QString& sql, const DaoParams& param
 
 QStringList columnsOf(CDaoDatabase& db, const char* table)
 {
-    return strings(db, QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {COleVariant(table)});
+    return strings(
+        db, QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {COleVariant(table)});
 }
 
-const QStringList kItemColumnsV2 = {"ItemNo", "FolderNo", "MotherItemNo", "PageNo", "Title", "ItemType", "Ext",
-                                    "ItemDateTime", "Creator", "Comment", "ExtFlag"};
+const QStringList kItemColumnsV2 = {"ItemNo", "FolderNo", "MotherItemNo", "PageNo", "Title", "ItemType",
+    "Ext", "ItemDateTime", "Creator", "Comment", "ExtFlag"};
 const QStringList kBlurColumns = {"TebureLen", "TebureAngle", "PinbokeRadius"};
 const QStringList kHitColumnsV2 = {"ItemNo", "SimilarityVal", "ExtFlag"};
 const QStringList kHitBlurColumns = {"NormalTebureVal", "NormalPinbokeVal"};
@@ -51,20 +53,22 @@ const QStringList kHitBlurColumns = {"NormalTebureVal", "NormalPinbokeVal"};
 TEST(DaoSchema, AlbumTemplateHoldsTheTablesOfVersionThree)
 {
     CDaoDatabase db;
-    db.Open(copyOf("QF_desktop.mdb"), true, false, QStringLiteral(";pwd=") + CDaoDatabase::GetBuiltInPassword());
+    db.Open(
+        copyOf("QF_desktop.mdb"), true, false, QStringLiteral(";pwd=") + CDaoDatabase::GetBuiltInPassword());
 
     EXPECT_EQ(strings(db, QStringLiteral("SELECT DatabaseVersion || '/' || ApplicationVersion FROM SysEnv")),
-              QStringList({"3/2.0"}));
+        QStringList({"3/2.0"}));
     EXPECT_EQ(columnsOf(db, "SysEnv"),
-              QStringList({"DatabaseVersion", "ApplicationName", "ApplicationVersion", "BundleMaker", "Copyright",
-                           "Distributor", "Language", "OriginalDate", "Platform"}));
+        QStringList({"DatabaseVersion", "ApplicationName", "ApplicationVersion", "BundleMaker", "Copyright",
+            "Distributor", "Language", "OriginalDate", "Platform"}));
     EXPECT_EQ(columnsOf(db, "Connection"), QStringList({"ID", "UserName", "ConnectedDate"}));
     EXPECT_TRUE(columnsOf(db, "ItemLock").contains("UserID"));
     EXPECT_TRUE(columnsOf(db, "FolderLock").contains("UserID"));
     EXPECT_EQ(columnsOf(db, "FolderMST"),
-              QStringList({"FolderNo", "MediaID", "Path", "Label", "ReadOnly", "Desktop", "ExtFlag"}));
+        QStringList({"FolderNo", "MediaID", "Path", "Label", "ReadOnly", "Desktop", "ExtFlag"}));
     EXPECT_EQ(columnsOf(db, "ItemMST"), kItemColumnsV2 + kBlurColumns);
-    EXPECT_EQ(columnsOf(db, "ThumbMST"), QStringList({"ItemNo", "ThumbDateTime", "ThumbSizeX", "ThumbSizeY", "ThumbData"}));
+    EXPECT_EQ(columnsOf(db, "ThumbMST"),
+        QStringList({"ItemNo", "ThumbDateTime", "ThumbSizeX", "ThumbSizeY", "ThumbData"}));
     EXPECT_EQ(columnsOf(db, "ThumbPos"), QStringList({"ItemNo", "ThumbPosX", "ThumbPosY"}));
     EXPECT_EQ(columnsOf(db, "TextMST"), QStringList({"ItemNo", "TextDateTime", "TextData"}));
     EXPECT_EQ(columnsOf(db, "AnnMST"), QStringList({"ItemNo", "AnnData"}));
@@ -72,12 +76,13 @@ TEST(DaoSchema, AlbumTemplateHoldsTheTablesOfVersionThree)
     EXPECT_EQ(columnsOf(db, "SearchWork"), QStringList({"ItemNo"}));
 
     // The lookups of the item table and the side tables have their indexes.
-    const QStringList indexed = strings(
-        db, QStringLiteral("SELECT m.tbl_name || '(' || (SELECT group_concat(name, ',') FROM pragma_index_info(m.name)) "
-                           "|| ')' FROM sqlite_master AS m WHERE m.type = 'index' ORDER BY 1"));
-    for (const char* expected : {"ItemMST(FolderNo,MotherItemNo)", "ItemMST(MotherItemNo,PageNo)", "ThumbMST(ItemNo)",
-                                 "ThumbPos(ItemNo)", "TextMST(ItemNo)", "AnnMST(ItemNo)", "SearchHit(ItemNo)",
-                                 "SearchWork(ItemNo)"})
+    const QStringList indexed = strings(db,
+        QStringLiteral(
+            "SELECT m.tbl_name || '(' || (SELECT group_concat(name, ',') FROM pragma_index_info(m.name)) "
+            "|| ')' FROM sqlite_master AS m WHERE m.type = 'index' ORDER BY 1"));
+    for (const char* expected : {"ItemMST(FolderNo,MotherItemNo)", "ItemMST(MotherItemNo,PageNo)",
+             "ThumbMST(ItemNo)", "ThumbPos(ItemNo)", "TextMST(ItemNo)", "AnnMST(ItemNo)", "SearchHit(ItemNo)",
+             "SearchWork(ItemNo)"})
         EXPECT_TRUE(indexed.contains(QString::fromUtf8(expected))) << expected;
 }
 
@@ -89,28 +94,33 @@ TEST(DaoSchema, CountersAreNeverReusedAndFileNamesCompareExactly)
     db.Execute(QStringLiteral("INSERT INTO ItemMST (Title) VALUES ('b')"));
     db.Execute(QStringLiteral("DELETE FROM ItemMST WHERE ItemNo = 2"));
     db.Execute(QStringLiteral("INSERT INTO ItemMST (Title, Ext) VALUES ('Photo', 'JPG')"));
-    EXPECT_EQ(strings(db, QStringLiteral("SELECT ItemNo FROM ItemMST ORDER BY ItemNo")), QStringList({"1", "3"}));
+    EXPECT_EQ(
+        strings(db, QStringLiteral("SELECT ItemNo FROM ItemMST ORDER BY ItemNo")), QStringList({"1", "3"}));
     // Blur values of a new row say "not analysed".
-    EXPECT_EQ(strings(db, QStringLiteral("SELECT TebureLen || ',' || TebureAngle || ',' || PinbokeRadius FROM ItemMST "
-                                         "WHERE ItemNo = 3")),
-              QStringList({"-1,-1,-1"}));
+    EXPECT_EQ(
+        strings(db,
+            QStringLiteral("SELECT TebureLen || ',' || TebureAngle || ',' || PinbokeRadius FROM ItemMST "
+                           "WHERE ItemNo = 3")),
+        QStringList({"-1,-1,-1"}));
 
     // Titles and extensions name files, so they match exactly, as folder paths do:
     // "Photo.JPG" and "photo.jpg" are two files on this file system.
     EXPECT_EQ(strings(db, QStringLiteral("SELECT ItemNo FROM ItemMST WHERE Title = ? AND Ext = ?"),
-                      {COleVariant("PHOTO"), COleVariant("jpg")}),
-              QStringList());
+                  {COleVariant("PHOTO"), COleVariant("jpg")}),
+        QStringList());
     EXPECT_EQ(strings(db, QStringLiteral("SELECT ItemNo FROM ItemMST WHERE Title = ? AND Ext = ?"),
-                      {COleVariant("Photo"), COleVariant("JPG")}),
-              QStringList({"3"}));
+                  {COleVariant("Photo"), COleVariant("JPG")}),
+        QStringList({"3"}));
     // Free texts match without regard to ASCII case.
     db.Execute(QStringLiteral("UPDATE ItemMST SET Creator = 'Tanaka' WHERE ItemNo = 3"));
-    EXPECT_EQ(strings(db, QStringLiteral("SELECT ItemNo FROM ItemMST WHERE Creator = ?"), {COleVariant("TANAKA")}),
-              QStringList({"3"}));
+    EXPECT_EQ(
+        strings(db, QStringLiteral("SELECT ItemNo FROM ItemMST WHERE Creator = ?"), {COleVariant("TANAKA")}),
+        QStringList({"3"}));
     db.Execute(QStringLiteral("INSERT INTO FolderMST (Path) VALUES ('Photos')"));
     db.Execute(QStringLiteral("INSERT INTO FolderMST (Path) VALUES ('photos')"));
-    EXPECT_EQ(strings(db, QStringLiteral("SELECT FolderNo FROM FolderMST WHERE Path = ?"), {COleVariant("photos")}),
-              QStringList({"2"}));
+    EXPECT_EQ(
+        strings(db, QStringLiteral("SELECT FolderNo FROM FolderMST WHERE Path = ?"), {COleVariant("photos")}),
+        QStringList({"2"}));
 }
 
 TEST(DaoSchema, VersionTwoTemplateLacksTheBlurColumnsAndLocalTemplateIsADatabase)
@@ -118,7 +128,7 @@ TEST(DaoSchema, VersionTwoTemplateLacksTheBlurColumnsAndLocalTemplateIsADatabase
     CDaoDatabase v2;
     v2.Open(copyOf("QF_desktop_v2.mdb"), true, false);
     EXPECT_EQ(strings(v2, QStringLiteral("SELECT DatabaseVersion || '/' || ApplicationVersion FROM SysEnv")),
-              QStringList({"2/1.0"}));
+        QStringList({"2/1.0"}));
     EXPECT_EQ(columnsOf(v2, "ItemMST"), kItemColumnsV2);
     EXPECT_EQ(columnsOf(v2, "SearchHit"), kHitColumnsV2);
 

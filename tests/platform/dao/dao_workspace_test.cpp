@@ -1,9 +1,9 @@
 // Transactions, repair and compaction of database files.
-#include "support/dao_testutil.h"
 #include "platform/dao/daodatabase.h"
 #include "platform/dao/daoexception.h"
 #include "platform/dao/daorecordset.h"
 #include "platform/dao/daoworkspace.h"
+#include "support/dao_testutil.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,7 +38,8 @@ QString makeDatabase(const QString& dir, int rows)
                         "CREATE TABLE side (no INTEGER, v TEXT);"
                         "BEGIN;";
     for (int i = 1; i <= rows; ++i)
-        script += "INSERT INTO item (title, body) VALUES ('t" + QByteArray::number(i) + "', '" + bodyOf(i) + "');";
+        script += "INSERT INTO item (title, body) VALUES ('t" + QByteArray::number(i) + "', '" + bodyOf(i)
+            + "');";
     script += "INSERT INTO side VALUES (1, 'side row');COMMIT;";
     RunScript(path, script);
     return path;
@@ -126,7 +127,8 @@ TEST(DaoWorkspace, RepairKeepsEveryReadableRowAndTheCounters)
         CDaoDatabase db;
         db.Open(path, true, false);
         CDaoRecordset rs(&db);
-        EXPECT_EQ(errorOf([&] { rs.Open(dbOpenSnapshot, QStringLiteral("SELECT body FROM item")); }), DAOERR_DAMAGED);
+        EXPECT_EQ(errorOf([&] { rs.Open(dbOpenSnapshot, QStringLiteral("SELECT body FROM item")); }),
+            DAOERR_DAMAGED);
     }
 
     CDaoWorkspace::RepairDatabase(path);
@@ -160,7 +162,7 @@ TEST(DaoWorkspace, RepairLeavesSoundAndHopelessFilesAsTheyAre)
     EXPECT_EQ(errorOf([&] { CDaoWorkspace::RepairDatabase(path); }), DAOERR_UNRECOGNIZED_FORMAT);
     EXPECT_EQ(testsupport::ReadBytes(path), hopeless);
     EXPECT_EQ(errorOf([&] { CDaoWorkspace::RepairDatabase(dir + QStringLiteral("/none.mdb")); }),
-              DAOERR_FILE_NOT_FOUND);
+        DAOERR_FILE_NOT_FOUND);
     EXPECT_EQ(folderEntries(dir), QStringList({"album.mdb"}));
 }
 
@@ -173,7 +175,7 @@ TEST(DaoWorkspace, CompactionInPlaceKeepsEveryRowAndShrinksTheFile)
     const qint64 sizeBefore = QFileInfo(path).size();
 
     CDaoWorkspace::CompactDatabase(path, path, dbLangJapanese, dbVersion30,
-                                   QStringLiteral(";pwd=") + CDaoDatabase::GetBuiltInPassword());
+        QStringLiteral(";pwd=") + CDaoDatabase::GetBuiltInPassword());
 
     EXPECT_LT(QFileInfo(path).size(), sizeBefore / 2);
     const Rows after = readRows(path);
@@ -192,14 +194,17 @@ TEST(DaoWorkspace, CompactionRefusalsLeaveEveryFileAsItWas)
     const QByteArray original = testsupport::ReadBytes(path);
 
     EXPECT_EQ(errorOf([&] { CDaoWorkspace::CompactDatabase(path, other); }), DAOERR_DATABASE_EXISTS);
-    EXPECT_EQ(errorOf([&] { CDaoWorkspace::CompactDatabase(path, path, dbLangJapanese, 0, QStringLiteral(";pwd=x")); }),
-              DAOERR_BAD_PASSWORD);
+    EXPECT_EQ(errorOf([&] {
+        CDaoWorkspace::CompactDatabase(path, path, dbLangJapanese, 0, QStringLiteral(";pwd=x"));
+    }),
+        DAOERR_BAD_PASSWORD);
     {
         CDaoDatabase holder;
         holder.Open(path, true, false);
         EXPECT_EQ(errorOf([&] { CDaoWorkspace::CompactDatabase(path, path); }), DAOERR_OPENED_EXCLUSIVELY);
     }
-    EXPECT_THROW(CDaoWorkspace::CompactDatabase(path, dir + QStringLiteral("/missing/new.mdb")), CFileException);
+    EXPECT_THROW(
+        CDaoWorkspace::CompactDatabase(path, dir + QStringLiteral("/missing/new.mdb")), CFileException);
     EXPECT_EQ(testsupport::ReadBytes(path), original);
     EXPECT_EQ(testsupport::ReadBytes(other), QByteArray("keep me"));
     EXPECT_EQ(folderEntries(dir), QStringList({"album.mdb", "other.mdb"}));

@@ -4,7 +4,10 @@
 
 TEST(OleDateTime, StoresDaysSinceTheEpochWithTheTimeAsFraction)
 {
-    struct Case { int y, mo, d, h, mi, s; double ole; };
+    struct Case {
+        int y, mo, d, h, mi, s;
+        double ole;
+    };
     const Case cases[] = {
         {1899, 12, 30, 0, 0, 0, 0.0},
         {1900, 1, 1, 12, 0, 0, 2.5},

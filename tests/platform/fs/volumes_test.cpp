@@ -7,7 +7,10 @@
 
 TEST(Volumes, SerialFromFileSystemIdentity)
 {
-    struct Case { const char* uuid; std::optional<quint32> serial; };
+    struct Case {
+        const char* uuid;
+        std::optional<quint32> serial;
+    };
     const Case cases[] = {
         {"1A2B-3C4D", 0x1A2B3C4D},
         {"0123abcd-ef01-2345-6789-abcdef012345", 0x0123ABCD},

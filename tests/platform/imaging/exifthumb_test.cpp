@@ -84,7 +84,11 @@ QByteArray cameraJpeg(bool littleEndian, const QByteArray& thumb, const char* da
 // that has entries), the EXIF directory, the thumbnail directory, then the values.
 struct TEntry {
     TEntry(quint16 tag_, quint16 type_, quint32 count_, quint32 value_ = 0, QByteArray blob_ = {})
-        : tag(tag_), type(type_), count(count_), value(value_), blob(std::move(blob_))
+        : tag(tag_)
+        , type(type_)
+        , count(count_)
+        , value(value_)
+        , blob(std::move(blob_))
     {
     }
     quint16 tag;
@@ -94,15 +98,20 @@ struct TEntry {
     QByteArray blob; // when set: stored in the value area, value = its offset
 };
 
-class TiffBuilder {
+class TiffBuilder
+{
 public:
-    explicit TiffBuilder(bool le) : m_le(le) {}
+    explicit TiffBuilder(bool le)
+        : m_le(le)
+    {
+    }
 
     QByteArray u16(std::initializer_list<quint16> vs) const
     {
         QByteArray b;
         for (quint16 v : vs)
-            m_le ? b.append(char(v & 0xFF)).append(char(v >> 8)) : b.append(char(v >> 8)).append(char(v & 0xFF));
+            m_le ? b.append(char(v & 0xFF)).append(char(v >> 8))
+                 : b.append(char(v >> 8)).append(char(v & 0xFF));
         return b;
     }
     QByteArray u32(std::initializer_list<quint32> vs) const
@@ -116,17 +125,21 @@ public:
     // A SHORT value stored in the value field: its bytes come first.
     quint32 shortField(quint16 v) const { return m_le ? v : quint32(v) << 16; }
     // Two SHORT values in the value field.
-    quint32 shortPair(quint16 a, quint16 b) const { return m_le ? a | (quint32(b) << 16) : (quint32(a) << 16) | b; }
+    quint32 shortPair(quint16 a, quint16 b) const
+    {
+        return m_le ? a | (quint32(b) << 16) : (quint32(a) << 16) | b;
+    }
 
     // Laid out as cameras do: IFD0, the EXIF directory and their values, then the
     // thumbnail directory and its values.
     QByteArray build(const std::vector<TEntry>& ifd0in, const std::vector<TEntry>& exif,
-                     const std::vector<TEntry>& ifd1, quint32 ifd0Offset = 8) const
+        const std::vector<TEntry>& ifd1, quint32 ifd0Offset = 8) const
     {
         std::vector<TEntry> ifd0 = ifd0in;
         if (!exif.empty())
-            ifd0.push_back({ 34665, 4, 1 });
-        auto size = [](const std::vector<TEntry>& d) { return quint32(d.empty() ? 0 : 2 + 12 * d.size() + 4); };
+            ifd0.push_back({34665, 4, 1});
+        auto size
+            = [](const std::vector<TEntry>& d) { return quint32(d.empty() ? 0 : 2 + 12 * d.size() + 4); };
         auto blobs = [](const std::vector<TEntry>& d) {
             quint32 n = 0;
             for (const TEntry& e : d)
@@ -136,22 +149,23 @@ public:
         const quint32 exifOffset = ifd0Offset + size(ifd0);
         const quint32 headData = exifOffset + size(exif);
         const quint32 ifd1Offset = headData + blobs(ifd0) + blobs(exif);
-        auto directory = [&](const std::vector<TEntry>& d, quint32 next, quint32& dataOffset, QByteArray& data) {
-            QByteArray b = u16({ quint16(d.size()) });
-            for (const TEntry& e : d) {
-                quint32 value = e.value;
-                if (e.tag == 34665 && e.blob.isEmpty() && e.value == 0)
-                    value = exifOffset;
-                if (!e.blob.isEmpty()) {
-                    value = dataOffset;
-                    dataOffset += quint32(e.blob.size());
-                    data += e.blob;
-                }
-                b += u16({ e.tag, e.type }) + u32({ e.count }) + u32({ value });
-            }
-            return b + u32({ next });
-        };
-        QByteArray out = (m_le ? QByteArray("II") : QByteArray("MM")) + u16({ 42 }) + u32({ ifd0Offset });
+        auto directory
+            = [&](const std::vector<TEntry>& d, quint32 next, quint32& dataOffset, QByteArray& data) {
+                  QByteArray b = u16({quint16(d.size())});
+                  for (const TEntry& e : d) {
+                      quint32 value = e.value;
+                      if (e.tag == 34665 && e.blob.isEmpty() && e.value == 0)
+                          value = exifOffset;
+                      if (!e.blob.isEmpty()) {
+                          value = dataOffset;
+                          dataOffset += quint32(e.blob.size());
+                          data += e.blob;
+                      }
+                      b += u16({e.tag, e.type}) + u32({e.count}) + u32({value});
+                  }
+                  return b + u32({next});
+              };
+        QByteArray out = (m_le ? QByteArray("II") : QByteArray("MM")) + u16({42}) + u32({ifd0Offset});
         out.append(QByteArray(int(ifd0Offset) - 8, '\0'));
         quint32 cursor = headData;
         QByteArray headValues;
@@ -171,7 +185,7 @@ public:
     // The EXIF directory with a date.
     std::vector<TEntry> dateDir(const char* date = "2021:02:03 04:05:06") const
     {
-        return { { 36867, 2, 20, 0, QByteArray(date, 19) + '\0' } };
+        return {{36867, 2, 20, 0, QByteArray(date, 19) + '\0'}};
     }
 
 private:
@@ -198,19 +212,19 @@ QByteArray rgbStrip(int w, int h)
 std::vector<TEntry> rgbIfd(const TiffBuilder& t, int w, int h, const QByteArray& strip)
 {
     return {
-        { 256, 4, 1, quint32(w) },
-        { 257, 4, 1, quint32(h) },
-        { 258, 3, 3, 0, t.u16({ 8, 8, 8 }) },
-        { 259, 3, 1, t.shortField(1) },
-        { 262, 3, 1, t.shortField(2) },
-        { 273, 4, 1, 0, strip },
-        { 277, 3, 1, t.shortField(3) },
-        { 278, 4, 1, quint32(h) },
-        { 279, 4, 1, quint32(strip.size()) },
-        { 282, 5, 1, 0, t.u32({ 72, 1 }) },
-        { 283, 5, 1, 0, t.u32({ 144, 2 }) },
-        { 284, 3, 1, t.shortField(1) },
-        { 296, 3, 1, t.shortField(2) },
+        {256, 4, 1, quint32(w)},
+        {257, 4, 1, quint32(h)},
+        {258, 3, 3, 0, t.u16({8, 8, 8})},
+        {259, 3, 1, t.shortField(1)},
+        {262, 3, 1, t.shortField(2)},
+        {273, 4, 1, 0, strip},
+        {277, 3, 1, t.shortField(3)},
+        {278, 4, 1, quint32(h)},
+        {279, 4, 1, quint32(strip.size())},
+        {282, 5, 1, 0, t.u32({72, 1})},
+        {283, 5, 1, 0, t.u32({144, 2})},
+        {284, 3, 1, t.shortField(1)},
+        {296, 3, 1, t.shortField(2)},
     };
 }
 
@@ -243,7 +257,7 @@ QString writeFixture(const QByteArray& bytes, const QString& name = QStringLiter
 TEST(ExifThumb, EmbeddedJpegThumbnailComesOutByteForByteInBothByteOrders)
 {
     const QByteArray thumb = jpegOf(16, 12, qRgb(200, 30, 30));
-    for (bool le : { true, false }) {
+    for (bool le : {true, false}) {
         SCOPED_TRACE(le ? "II" : "MM");
         const QString path = writeFixture(cameraJpeg(le, thumb, "2023:04:05 06:07:08"));
 
@@ -255,17 +269,20 @@ TEST(ExifThumb, EmbeddedJpegThumbnailComesOutByteForByteInBothByteOrders)
         const QString outDir = MakeTempDir(QStringLiteral("exifout"));
         QString folder = outDir;
         QString date;
-        ASSERT_EQ(ExtractExifThumbToBmp(path, QStringLiteral("thumb"), folder, date, EXIF_MODE_DATE_AND_THUMB),
-                  EXIF_OK);
+        ASSERT_EQ(
+            ExtractExifThumbToBmp(path, QStringLiteral("thumb"), folder, date, EXIF_MODE_DATE_AND_THUMB),
+            EXIF_OK);
         EXPECT_EQ(folder, outDir + QStringLiteral("/thumb.jpg"));
         EXPECT_EQ(ReadBytes(folder), thumb);
         EXPECT_EQ(date, QStringLiteral("2023:04:05"));
-        EXPECT_EQ(QDir(outDir).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("thumb.jpg") });
+        EXPECT_EQ(
+            QDir(outDir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("thumb.jpg")});
 
         // Writing again replaces the file.
         EXPECT_TRUE(WriteBytes(folder, QByteArray(100000, 'x')));
         folder = outDir;
-        ASSERT_EQ(ExtractExifThumbToBmp(path, QStringLiteral("thumb"), folder, date, EXIF_MODE_THUMB), EXIF_OK);
+        ASSERT_EQ(
+            ExtractExifThumbToBmp(path, QStringLiteral("thumb"), folder, date, EXIF_MODE_THUMB), EXIF_OK);
         EXPECT_EQ(ReadBytes(folder), thumb);
 
         EXPECT_EQ(toDib(path, EXIF_MODE_TEST).code, EXIF_OK);
@@ -288,14 +305,14 @@ TEST(ExifThumb, MissingDateOrThumbnailGivesTheModesResults)
         bool thumb;
         const char* date;
     } cases[] = {
-        { noDate, EXIF_MODE_DATE_AND_THUMB, EXIF_NO_DATE, false, "" },
-        { noDate, EXIF_MODE_DATE, EXIF_NO_DATE, false, "" },
-        { noDate, EXIF_MODE_THUMB, EXIF_OK, true, "" },
-        { noDate, 7, EXIF_OK, true, "" },
-        { noThumb, EXIF_MODE_DATE_AND_THUMB, EXIF_NO_THUMBNAIL, false, "2020:01:02" },
-        { noThumb, EXIF_MODE_DATE, EXIF_OK, false, "2020:01:02" },
-        { noThumb, EXIF_MODE_THUMB, EXIF_NO_THUMBNAIL, false, "" },
-        { noThumb, EXIF_MODE_TEST, EXIF_OK, false, "" },
+        {noDate, EXIF_MODE_DATE_AND_THUMB, EXIF_NO_DATE, false, ""},
+        {noDate, EXIF_MODE_DATE, EXIF_NO_DATE, false, ""},
+        {noDate, EXIF_MODE_THUMB, EXIF_OK, true, ""},
+        {noDate, 7, EXIF_OK, true, ""},
+        {noThumb, EXIF_MODE_DATE_AND_THUMB, EXIF_NO_THUMBNAIL, false, "2020:01:02"},
+        {noThumb, EXIF_MODE_DATE, EXIF_OK, false, "2020:01:02"},
+        {noThumb, EXIF_MODE_THUMB, EXIF_NO_THUMBNAIL, false, ""},
+        {noThumb, EXIF_MODE_TEST, EXIF_OK, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.path.toStdString() << " mode " << c.mode);
@@ -328,19 +345,19 @@ TEST(ExifThumb, FilesThatAreNotReadableExifAreRefused)
         const char* name;
         int code;
     } cases[] = {
-        { "mixed-case extension", good, "photo.Jpg", EXIF_NOT_EXIF },
-        { "no jpeg extension", good, "photo.tif", EXIF_NOT_EXIF },
-        { "JFIF before EXIF", jfifFirst, "photo.jpg", EXIF_NOT_EXIF },
-        { "bad byte order", badOrder, "photo.JPG", EXIF_BAD_BYTE_ORDER },
-        { "IFD0 offset 0", zeroIfd0, "photo.jpeg", EXIF_NOT_EXIF },
-        { "empty file", QByteArray(), "photo.JPEG", EXIF_NOT_EXIF },
-        { "ends inside the byte-order mark", good.left(13), "photo.jpg", EXIF_BAD_BYTE_ORDER },
-        { "ends after the byte-order mark", good.left(14), "photo.jpg", EXIF_NOT_EXIF },
+        {"mixed-case extension", good, "photo.Jpg", EXIF_NOT_EXIF},
+        {"no jpeg extension", good, "photo.tif", EXIF_NOT_EXIF},
+        {"JFIF before EXIF", jfifFirst, "photo.jpg", EXIF_NOT_EXIF},
+        {"bad byte order", badOrder, "photo.JPG", EXIF_BAD_BYTE_ORDER},
+        {"IFD0 offset 0", zeroIfd0, "photo.jpeg", EXIF_NOT_EXIF},
+        {"empty file", QByteArray(), "photo.JPEG", EXIF_NOT_EXIF},
+        {"ends inside the byte-order mark", good.left(13), "photo.jpg", EXIF_BAD_BYTE_ORDER},
+        {"ends after the byte-order mark", good.left(14), "photo.jpg", EXIF_NOT_EXIF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = writeFixture(c.bytes, QString::fromLatin1(c.name));
-        for (int mode : { 0, 1, 2, 3 })
+        for (int mode : {0, 1, 2, 3})
             EXPECT_EQ(toDib(path, mode).code, c.code) << "mode " << mode;
     }
     EXPECT_EQ(toDib(MakeTempDir() + QStringLiteral("/missing.jpg"), 0).code, EXIF_IO_ERROR);
@@ -367,10 +384,11 @@ TEST(ExifThumb, OutputFileProblemsAreReported)
 TEST(ExifThumb, UncompressedRgbThumbnailBecomesABottomUpBmp)
 {
     const int w = 160, h = 120;
-    for (bool le : { true, false }) {
+    for (bool le : {true, false}) {
         SCOPED_TRACE(le ? "II" : "MM");
         TiffBuilder t(le);
-        const QByteArray tiff = t.build({ { 271, 2, 4, 0x00545345 } }, t.dateDir(), rgbIfd(t, w, h, rgbStrip(w, h)));
+        const QByteArray tiff
+            = t.build({{271, 2, 4, 0x00545345}}, t.dateDir(), rgbIfd(t, w, h, rgbStrip(w, h)));
         const QString path = writeFixture(exifFile(tiff));
 
         const Result r = toDib(path, EXIF_MODE_DATE_AND_THUMB);
@@ -418,34 +436,35 @@ QByteArray ycbcrStrip(const std::vector<std::vector<int>>& units)
     return s;
 }
 
-std::vector<TEntry> ycbcrIfd(const TiffBuilder& t, int w, int h, quint16 sh, quint16 sv, const QByteArray& strip)
+std::vector<TEntry> ycbcrIfd(
+    const TiffBuilder& t, int w, int h, quint16 sh, quint16 sv, const QByteArray& strip)
 {
     return {
-        { 256, 3, 1, t.shortField(quint16(w)) },
-        { 257, 3, 1, t.shortField(quint16(h)) },
-        { 259, 3, 1, t.shortField(1) },
-        { 262, 3, 1, t.shortField(6) },
-        { 273, 4, 1, 0, strip },
-        { 277, 3, 1, t.shortField(3) },
-        { 278, 3, 1, t.shortField(quint16(h)) },
-        { 279, 4, 1, quint32(strip.size()) },
-        { 530, 3, 2, t.shortPair(sh, sv) },
-        { 531, 3, 1, t.shortField(2) },
+        {256, 3, 1, t.shortField(quint16(w))},
+        {257, 3, 1, t.shortField(quint16(h))},
+        {259, 3, 1, t.shortField(1)},
+        {262, 3, 1, t.shortField(6)},
+        {273, 4, 1, 0, strip},
+        {277, 3, 1, t.shortField(3)},
+        {278, 3, 1, t.shortField(quint16(h))},
+        {279, 4, 1, quint32(strip.size())},
+        {530, 3, 2, t.shortPair(sh, sv)},
+        {531, 3, 1, t.shortField(2)},
     };
 }
 
 TEST(ExifThumb, YCbCrThumbnailIsConvertedUnitByUnit)
 {
-    for (bool le : { true, false }) {
+    for (bool le : {true, false}) {
         SCOPED_TRACE(le ? "II" : "MM");
         TiffBuilder t(le);
         // 3 × 2 pixels in 2 × 1 units: two units per row, the second one's right
         // sample falls outside the picture.
         const QByteArray strip = ycbcrStrip({
-            { 15, 15, 128, 128 },  // black, black
-            { 100, 50, 128, 228 }, // (225,13,85), beyond the edge
-            { 150, 15, 100, 128 }, // (135,144,85), (0,9,0)
-            { 15, 99, 128, 28 },   // red below 0 becomes 0 after green used it: (0,71,0)
+            {15, 15, 128, 128}, // black, black
+            {100, 50, 128, 228}, // (225,13,85), beyond the edge
+            {150, 15, 100, 128}, // (135,144,85), (0,9,0)
+            {15, 99, 128, 28}, // red below 0 becomes 0 after green used it: (0,71,0)
         });
         const std::vector<TEntry> ifd1 = ycbcrIfd(t, 3, 2, 2, 1, strip);
         const QString path = writeFixture(exifFile(t.build({}, t.dateDir(), ifd1)));
@@ -483,78 +502,87 @@ TEST(ExifThumb, BrokenOffsetsAndSizesGiveAResultCode)
         int mode;
         int code;
     } cases[] = {
-        { "strip offset past the file", exifFile(t.build({}, t.dateDir(), withTag(273, { 273, 4, 1, 0x7FFFFFF0 }))),
-          3, EXIF_NO_THUMBNAIL },
-        { "strip byte count past the file",
-          exifFile(t.build({}, t.dateDir(), withTag(279, { 279, 4, 1, 0xFFFFFFF0 }))), 3, EXIF_NO_THUMBNAIL },
-        { "zero strip byte count", exifFile(t.build({}, t.dateDir(), withTag(279, { 279, 4, 1, 0 }))), 3,
-          EXIF_NO_THUMBNAIL },
-        { "absurd width", exifFile(t.build({}, t.dateDir(), withTag(256, { 256, 4, 1, 0xFFFFFFFF }))), 3,
-          EXIF_NO_THUMBNAIL },
-        { "zero height", exifFile(t.build({}, t.dateDir(), withTag(257, { 257, 4, 1, 0 }))), 3,
-          EXIF_NO_THUMBNAIL },
-        { "bits per sample array past the file",
-          exifFile(t.build({}, t.dateDir(), withTag(258, { 258, 3, 3, 0x7FFFFFFF }))), 3, EXIF_NO_THUMBNAIL },
-        { "16 bits per sample", exifFile(t.build({}, t.dateDir(), withTag(258, { 258, 3, 3, 0, t.u16({ 16, 16, 16 }) }))),
-          3, EXIF_NO_THUMBNAIL },
-        { "rows per strip differ", exifFile(t.build({}, t.dateDir(), withTag(278, { 278, 4, 1, 1 }))), 3,
-          EXIF_NO_THUMBNAIL },
-        { "IFD1 past the file", [&] {
-              QByteArray f = exifFile(t.build({}, t.dateDir(), rgbIfd(t, w, h, strip)));
-              // IFD0 holds one entry (the EXIF pointer): its next offset follows it.
-              f.replace(12 + 8 + 2 + 12, 4, t.u32({ 0x7FFFFFF0 }));
-              return f;
-          }(),
-          0, EXIF_NO_THUMBNAIL },
-        { "EXIF directory past the file", [&] {
-              QByteArray f = exifFile(t.build({}, t.dateDir(), rgbIfd(t, w, h, strip)));
-              f.replace(12 + 8 + 2 + 8, 4, t.u32({ 0x7FFFFFF0 }));
-              return f;
-          }(),
-          0, EXIF_NO_DATE },
-        { "date text past the file", exifFile(t.build({}, { { 36867, 2, 20, 0x7FFFFFF0 } }, rgbIfd(t, w, h, strip))),
-          2, EXIF_NO_DATE },
-        { "date text behind the thumbnail directory", [&] {
-              // Only the head up to the thumbnail directory is searched for the date.
-              std::vector<TEntry> d = rgbIfd(t, w, h, strip);
-              d.push_back({ 50000, 2, 20, 0, QByteArray("2021:02:03 04:05:06", 20) });
-              QByteArray f = exifFile(t.build({}, { { 36867, 2, 20, 0 } }, d));
-              const qint64 text = f.indexOf("2021:02:03") - 12;
-              // The EXIF directory's only entry: its value field.
-              f.replace(12 + 8 + 18 + 2 + 8, 4, t.u32({ quint32(text) }));
-              return f;
-          }(),
-          2, EXIF_NO_DATE },
-        { "IFD0 past the file", exifFile(t.build({}, t.dateDir(), {}, 8).replace(4, 4, t.u32({ 0x7FFFFFF0 }))), 2,
-          EXIF_NO_DATE },
-        { "entry count beyond the data", [&] {
-              QByteArray f = exifFile(t.build({}, t.dateDir(), rgbIfd(t, w, h, strip)));
-              f.replace(12 + 8, 2, t.u16({ 0xFFFF }));
-              return f;
-          }(),
-          3, EXIF_NO_THUMBNAIL },
-        { "JPEG thumbnail length past the file",
-          exifFile(t.build({}, t.dateDir(), { { 513, 4, 1, 0, thumb }, { 514, 4, 1, 0x7FFFFFF0 } })), 3,
-          EXIF_NO_THUMBNAIL },
-        { "JPEG length shorter than the SOI marker",
-          exifFile(t.build({}, t.dateDir(), { { 513, 4, 1, 0, thumb }, { 514, 4, 1, 1 } })), 3, EXIF_NO_THUMBNAIL },
-        { "JPEG offset without the SOI marker",
-          exifFile(t.build({}, t.dateDir(), { { 513, 4, 1, 0, thumb.mid(2) }, { 514, 4, 1, quint32(thumb.size()) } })),
-          3, EXIF_NO_THUMBNAIL },
-        { "JPEG offset as SHORT",
-          exifFile(t.build({}, t.dateDir(), { { 513, 3, 1, 0, thumb }, { 514, 4, 1, quint32(thumb.size()) } })), 3,
-          EXIF_NO_THUMBNAIL },
-        { "YCbCr with zero subsampling", [&] {
-              const std::vector<TEntry> d = ycbcrIfd(t, 2, 2, 0, 0, QByteArray(24, '\x80'));
-              return exifFile(t.build({}, t.dateDir(), d));
-          }(),
-          3, EXIF_NO_THUMBNAIL },
-        { "YCbCr with a zero denominator", [&] {
-              std::vector<TEntry> d = ycbcrIfd(t, 2, 2, 2, 1, QByteArray(8, '\x80'));
-              d.push_back({ 529, 5, 3, 0, t.u32({ 299, 1000, 587, 0, 114, 1000 }) });
-              return exifFile(t.build({}, t.dateDir(), d));
-          }(),
-          3, EXIF_NO_THUMBNAIL },
+        {"strip offset past the file",
+            exifFile(t.build({}, t.dateDir(), withTag(273, {273, 4, 1, 0x7FFFFFF0}))), 3, EXIF_NO_THUMBNAIL},
+        {"strip byte count past the file",
+            exifFile(t.build({}, t.dateDir(), withTag(279, {279, 4, 1, 0xFFFFFFF0}))), 3, EXIF_NO_THUMBNAIL},
+        {"zero strip byte count", exifFile(t.build({}, t.dateDir(), withTag(279, {279, 4, 1, 0}))), 3,
+            EXIF_NO_THUMBNAIL},
+        {"absurd width", exifFile(t.build({}, t.dateDir(), withTag(256, {256, 4, 1, 0xFFFFFFFF}))), 3,
+            EXIF_NO_THUMBNAIL},
+        {"zero height", exifFile(t.build({}, t.dateDir(), withTag(257, {257, 4, 1, 0}))), 3,
+            EXIF_NO_THUMBNAIL},
+        {"bits per sample array past the file",
+            exifFile(t.build({}, t.dateDir(), withTag(258, {258, 3, 3, 0x7FFFFFFF}))), 3, EXIF_NO_THUMBNAIL},
+        {"16 bits per sample",
+            exifFile(t.build({}, t.dateDir(), withTag(258, {258, 3, 3, 0, t.u16({16, 16, 16})}))), 3,
+            EXIF_NO_THUMBNAIL},
+        {"rows per strip differ", exifFile(t.build({}, t.dateDir(), withTag(278, {278, 4, 1, 1}))), 3,
+            EXIF_NO_THUMBNAIL},
+        {"IFD1 past the file",
+            [&] {
+                QByteArray f = exifFile(t.build({}, t.dateDir(), rgbIfd(t, w, h, strip)));
+                // IFD0 holds one entry (the EXIF pointer): its next offset follows it.
+                f.replace(12 + 8 + 2 + 12, 4, t.u32({0x7FFFFFF0}));
+                return f;
+            }(),
+            0, EXIF_NO_THUMBNAIL},
+        {"EXIF directory past the file",
+            [&] {
+                QByteArray f = exifFile(t.build({}, t.dateDir(), rgbIfd(t, w, h, strip)));
+                f.replace(12 + 8 + 2 + 8, 4, t.u32({0x7FFFFFF0}));
+                return f;
+            }(),
+            0, EXIF_NO_DATE},
+        {"date text past the file",
+            exifFile(t.build({}, {{36867, 2, 20, 0x7FFFFFF0}}, rgbIfd(t, w, h, strip))), 2, EXIF_NO_DATE},
+        {"date text behind the thumbnail directory",
+            [&] {
+                // Only the head up to the thumbnail directory is searched for the date.
+                std::vector<TEntry> d = rgbIfd(t, w, h, strip);
+                d.push_back({50000, 2, 20, 0, QByteArray("2021:02:03 04:05:06", 20)});
+                QByteArray f = exifFile(t.build({}, {{36867, 2, 20, 0}}, d));
+                const qint64 text = f.indexOf("2021:02:03") - 12;
+                // The EXIF directory's only entry: its value field.
+                f.replace(12 + 8 + 18 + 2 + 8, 4, t.u32({quint32(text)}));
+                return f;
+            }(),
+            2, EXIF_NO_DATE},
+        {"IFD0 past the file", exifFile(t.build({}, t.dateDir(), {}, 8).replace(4, 4, t.u32({0x7FFFFFF0}))),
+            2, EXIF_NO_DATE},
+        {"entry count beyond the data",
+            [&] {
+                QByteArray f = exifFile(t.build({}, t.dateDir(), rgbIfd(t, w, h, strip)));
+                f.replace(12 + 8, 2, t.u16({0xFFFF}));
+                return f;
+            }(),
+            3, EXIF_NO_THUMBNAIL},
+        {"JPEG thumbnail length past the file",
+            exifFile(t.build({}, t.dateDir(), {{513, 4, 1, 0, thumb}, {514, 4, 1, 0x7FFFFFF0}})), 3,
+            EXIF_NO_THUMBNAIL},
+        {"JPEG length shorter than the SOI marker",
+            exifFile(t.build({}, t.dateDir(), {{513, 4, 1, 0, thumb}, {514, 4, 1, 1}})), 3,
+            EXIF_NO_THUMBNAIL},
+        {"JPEG offset without the SOI marker",
+            exifFile(
+                t.build({}, t.dateDir(), {{513, 4, 1, 0, thumb.mid(2)}, {514, 4, 1, quint32(thumb.size())}})),
+            3, EXIF_NO_THUMBNAIL},
+        {"JPEG offset as SHORT",
+            exifFile(t.build({}, t.dateDir(), {{513, 3, 1, 0, thumb}, {514, 4, 1, quint32(thumb.size())}})),
+            3, EXIF_NO_THUMBNAIL},
+        {"YCbCr with zero subsampling",
+            [&] {
+                const std::vector<TEntry> d = ycbcrIfd(t, 2, 2, 0, 0, QByteArray(24, '\x80'));
+                return exifFile(t.build({}, t.dateDir(), d));
+            }(),
+            3, EXIF_NO_THUMBNAIL},
+        {"YCbCr with a zero denominator",
+            [&] {
+                std::vector<TEntry> d = ycbcrIfd(t, 2, 2, 2, 1, QByteArray(8, '\x80'));
+                d.push_back({529, 5, 3, 0, t.u32({299, 1000, 587, 0, 114, 1000})});
+                return exifFile(t.build({}, t.dateDir(), d));
+            }(),
+            3, EXIF_NO_THUMBNAIL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -568,8 +596,8 @@ TEST(ExifThumb, NothingBeyondTheFirstMebibyteIsRead)
     const QByteArray thumb = jpegOf(8, 8, qRgb(70, 80, 90));
     // The thumbnail bytes are placed at TIFF offset `at` behind a padded body.
     auto fileWithThumbAt = [&](qint64 at) {
-        QByteArray tiff = t.build({}, t.dateDir(),
-                                  { { 513, 4, 1, quint32(at) }, { 514, 4, 1, quint32(thumb.size()) } });
+        QByteArray tiff
+            = t.build({}, t.dateDir(), {{513, 4, 1, quint32(at)}, {514, 4, 1, quint32(thumb.size())}});
         QByteArray f = exifFile(tiff, QByteArray());
         f.append(QByteArray(12 + at - f.size(), '\0'));
         return f + thumb;
@@ -583,7 +611,7 @@ TEST(ExifThumb, NothingBeyondTheFirstMebibyteIsRead)
 
 TEST(ExifThumb, Dib24LayoutAndColours)
 {
-    for (auto [width, stride] : { std::pair { 3, 12 }, { 4, 12 }, { 5, 16 }, { 1, 4 } }) {
+    for (auto [width, stride] : {std::pair{3, 12}, {4, 12}, {5, 16}, {1, 4}}) {
         Dib24 dib;
         ASSERT_EQ(Dib24Create(dib, width, 2, 24), 0);
         EXPECT_EQ(dib.stride, stride) << width;
@@ -632,16 +660,16 @@ TEST(ExifThumb, Dib24LayoutAndColours)
 
 TEST(ExifThumb, ByteFunctions)
 {
-    const uchar b[4] = { 0x01, 0x02, 0x03, 0x04 };
+    const uchar b[4] = {0x01, 0x02, 0x03, 0x04};
     EXPECT_EQ(ReadU16(b), 0x0201);
     EXPECT_EQ(ReadU32(b), 0x04030201u);
     EXPECT_EQ(Swap16(0x0201), 0x0102);
     EXPECT_EQ(Swap32(0x04030201u), 0x01020304u);
 
     TiffBuilder be(false);
-    const QByteArray entries = be.u16({ 271, 2 }) + be.u32({ 3 }) + QByteArray("AB\0\0", 4) // ASCII inline
-        + be.u16({ 274, 3 }) + be.u32({ 1 }) + be.u16({ 6, 0 })                        // SHORT inline
-        + be.u16({ 282, 5 }) + be.u32({ 1 }) + be.u32({ 0x1234 });                      // offset
+    const QByteArray entries = be.u16({271, 2}) + be.u32({3}) + QByteArray("AB\0\0", 4) // ASCII inline
+        + be.u16({274, 3}) + be.u32({1}) + be.u16({6, 0}) // SHORT inline
+        + be.u16({282, 5}) + be.u32({1}) + be.u32({0x1234}); // offset
     IfdEntry e;
     ASSERT_TRUE(ReadIfdEntry(entries, 0, false, e));
     EXPECT_EQ(e.tag, 271);

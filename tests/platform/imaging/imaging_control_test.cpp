@@ -1,8 +1,8 @@
 // The imaging control's operations: file information, reduced loads, picture
 // handles, changes that keep the depth, palettes, correction tables, packed DIBs,
 // comment fields, drawing and the window.
-#include "support/imaging_fixtures.h"
 #include "platform/imaging/lead.h"
+#include "support/imaging_fixtures.h"
 #include "support/testenv.h"
 
 #include <QPainter>
@@ -51,16 +51,30 @@ QByteArray libjpegFile(int w, int h, int hs, int vs, bool exif, int dpi, bool gr
         // resolution (300/1 dpi) and its unit.
         QByteArray app1("Exif\0\0II*\0\x08\0\0\0", 14);
         auto u16 = [&](int v) { app1.append(char(v & 0xFF)).append(char(v >> 8)); };
-        auto u32 = [&](quint32 v) { u16(int(v & 0xFFFF)); u16(int(v >> 16)); };
+        auto u32 = [&](quint32 v) {
+            u16(int(v & 0xFFFF));
+            u16(int(v >> 16));
+        };
         u16(3);
-        u16(0x011A); u16(5); u32(1); u32(8 + 2 + 36 + 4);
-        u16(0x011B); u16(5); u32(1); u32(8 + 2 + 36 + 4 + 8);
-        u16(0x0128); u16(3); u32(1); u32(2);
+        u16(0x011A);
+        u16(5);
+        u32(1);
+        u32(8 + 2 + 36 + 4);
+        u16(0x011B);
+        u16(5);
+        u32(1);
+        u32(8 + 2 + 36 + 4 + 8);
+        u16(0x0128);
+        u16(3);
+        u32(1);
+        u32(2);
         u32(0);
-        u32(300); u32(1);
-        u32(300); u32(1);
-        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(app1.constData()),
-                          unsigned(app1.size()));
+        u32(300);
+        u32(1);
+        u32(300);
+        u32(1);
+        jpeg_write_marker(
+            &cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(app1.constData()), unsigned(app1.size()));
     }
     std::vector<uint8_t> row(size_t(w) * (grey ? 1 : 3));
     const QImage photo = MakePhoto(w, h);
@@ -104,9 +118,12 @@ TEST(ImagingControl, JpegFileInformation)
         int res;
     };
     const Row rows[] = {
-        {"4:4:4", 1, 1, false, false, 72, 10, 24, 72},  {"4:2:2", 2, 1, false, false, 0, 23, 24, 0},
-        {"4:1:1", 2, 2, false, false, 96, 21, 24, 96},  {"Exif", 2, 1, true, false, 0, 98, 24, 300},
-        {"Exif 4:1:1", 2, 2, true, false, 0, 101, 24, 300}, {"grey", 1, 1, false, true, 200, 10, 8, 200},
+        {"4:4:4", 1, 1, false, false, 72, 10, 24, 72},
+        {"4:2:2", 2, 1, false, false, 0, 23, 24, 0},
+        {"4:1:1", 2, 2, false, false, 96, 21, 24, 96},
+        {"Exif", 2, 1, true, false, 0, 98, 24, 300},
+        {"Exif 4:1:1", 2, 2, true, false, 0, 101, 24, 300},
+        {"grey", 1, 1, false, true, 200, 10, 8, 200},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -133,8 +150,9 @@ TEST(ImagingControl, JpegFileInformation)
         if (r.grey)
             for (int y = 0; y < 48; ++y)
                 for (int x = 0; x < 64; ++x)
-                    expected.setPixel(x, y, qRgb(qGray(expected.pixel(x, y)), qGray(expected.pixel(x, y)),
-                                                 qGray(expected.pixel(x, y))));
+                    expected.setPixel(x, y,
+                        qRgb(qGray(expected.pixel(x, y)), qGray(expected.pixel(x, y)),
+                            qGray(expected.pixel(x, y))));
         EXPECT_LT(MeanDifference(Pixels(control), expected), 4.0);
     }
 }
@@ -147,7 +165,7 @@ TEST(ImagingControl, SizeHintDecodesAtAReducedScale)
         int hintW, hintH, w, h;
     };
     const Row rows[] = {{100, 75, 100, 75}, {101, 75, 200, 150}, {160, 120, 200, 150}, {0, 0, 800, 600},
-                        {900, 700, 800, 600}};
+        {900, 700, 800, 600}};
     for (const Row& r : rows) {
         control.SetLoadSizeHint(r.hintW, r.hintH);
         ASSERT_EQ(control.LoadFile(path, 0, 1, 1), 0);
@@ -227,7 +245,9 @@ TEST(ImagingControl, PictureHandlesCopyAndRelease)
 }
 
 // Every change keeps the depth of the picture.
-class KeepsDepth : public ::testing::TestWithParam<int> {};
+class KeepsDepth : public ::testing::TestWithParam<int>
+{
+};
 
 TEST_P(KeepsDepth, Changes)
 {
@@ -308,7 +328,10 @@ TEST(ImagingControl, ColourResolution)
         ASSERT_EQ(control.LoadMemory(QtBmp(MakePhoto(40, 30)), 0, 1, 1, 0), 0);
         ASSERT_EQ(control.SetColorResolution(short(bits), IMG_PALETTE_OPTIMIZED, 0, 0), 0);
         EXPECT_EQ(control.PictureBits(), bits);
-        EXPECT_LT(MeanDifference(Pixels(control), MakePhoto(40, 30)), bits == 1 ? 128.0 : bits == 4 ? 20.0 : 6.0);
+        EXPECT_LT(MeanDifference(Pixels(control), MakePhoto(40, 30)),
+            bits == 1       ? 128.0
+                : bits == 4 ? 20.0
+                            : 6.0);
     }
     ASSERT_EQ(control.SetColorResolution(24, 0, 0, 0), 0);
     EXPECT_EQ(control.PictureBits(), 24);
@@ -481,7 +504,8 @@ TEST(ImagingControl, WindowShowsThePictureAndReportsTheMouse)
     EXPECT_EQ(shot.pixelColor(70, 50), QColor(0, 0, 0));
 
     std::vector<std::tuple<short, short, float, float>> downs;
-    control.OnMouseDown = [&](short button, short shift, float x, float y) { downs.emplace_back(button, shift, x, y); };
+    control.OnMouseDown
+        = [&](short button, short shift, float x, float y) { downs.emplace_back(button, shift, x, y); };
     QTest::mouseClick(control.GetWindow(), Qt::LeftButton, Qt::ShiftModifier, QPoint(12, 7));
     ASSERT_EQ(downs.size(), 1u);
     EXPECT_EQ(downs[0], std::make_tuple(short(1), short(1), 12.f, 7.f));
@@ -528,7 +552,8 @@ TEST(ImagingControl, BrokenInputsFoundByFuzzing)
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     for (uint32_t y = 0; y < 16500; ++y) {
-        const uint8_t row[9] = {uint8_t(y), uint8_t(y >> 8), 7, uint8_t(y * 3), 0, 200, 9, uint8_t(y >> 4), 1};
+        const uint8_t row[9]
+            = {uint8_t(y), uint8_t(y >> 8), 7, uint8_t(y * 3), 0, 200, 9, uint8_t(y >> 4), 1};
         TIFFWriteScanline(tif, const_cast<uint8_t*>(row), y, 0);
     }
     TIFFClose(tif);
@@ -543,7 +568,7 @@ TEST(ImagingControl, BrokenInputsFoundByFuzzing)
     pcx[1] = 5;
     pcx[2] = 1;
     pcx[3] = 8;
-    pcx[8] = 0x10;     // 17 pixels wide
+    pcx[8] = 0x10; // 17 pixels wide
     pcx[10] = char(0xFF); // 256 rows
     pcx[65] = 3;
     pcx[66] = char(0x60); // 60000 bytes a line

@@ -1,15 +1,15 @@
 // The class over the imaging control: guarded loads and their two repairs of
 // 1-bit pictures, saves that reset the TIFF orientation, and the orientation
 // reset itself.
-#include "support/imaging_fixtures.h"
 #include "platform/imaging/leadex.h"
+#include "support/imaging_fixtures.h"
 #include "support/testenv.h"
 
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 #include <QSet>
 #include <QWidget>
+#include <gtest/gtest.h>
 #include <tiffio.h>
 #include <unistd.h>
 #include <vector>
@@ -108,7 +108,8 @@ TEST(ImagingLeadEx, OneBitPcxPaletteRepair)
     const Row rows[] = {
         {"all-zero map shows black on white", kZeroMap, qRgb(255, 255, 255)},
         {"white then black is kept", kWhiteBlack, qRgb(0, 0, 0)},
-        {"any other map becomes black then white", QByteArray("\x10\x20\x30\x40\x50\x60", 6), qRgb(255, 255, 255)},
+        {"any other map becomes black then white", QByteArray("\x10\x20\x30\x40\x50\x60", 6),
+            qRgb(255, 255, 255)},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -185,9 +186,10 @@ TEST(ImagingLeadEx, GuardedLoadFailures)
     ASSERT_EQ(control.LoadImageGuarded(writeTemp(bmp, QStringLiteral("ok.bmp")), 0, 1, 1, 1), 0);
     EXPECT_EQ(control.LoadedFormat(), 6);
     put32le(bmp, 30, 4); // a JPEG-compressed bitmap
-    EXPECT_EQ(control.LoadImageGuarded(writeTemp(bmp, QStringLiteral("jpeg.bmp")), 0, 1, 1, 1), IMG_ERROR_COMPRESSION);
+    EXPECT_EQ(control.LoadImageGuarded(writeTemp(bmp, QStringLiteral("jpeg.bmp")), 0, 1, 1, 1),
+        IMG_ERROR_COMPRESSION);
     EXPECT_EQ(control.LoadImageGuarded(writeTemp(bmp.left(40), QStringLiteral("cut.bmp")), 0, 1, 1, 1),
-              IMG_ERROR_FILE_READ);
+        IMG_ERROR_FILE_READ);
     // A block shorter than the size it is said to have is read no further than it goes.
     const QByteArray good = QtBmp(MakePhoto(8, 8));
     EXPECT_EQ(control.LoadImageFromMemoryGuarded(good, 0, 1, 1, good.size() * 4), 0);
@@ -298,11 +300,11 @@ TEST(ImagingLeadEx, SaveFailuresKeepTheOldFile)
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     if (::geteuid() != 0) { // root writes anywhere
         EXPECT_EQ(control.SaveImageFixTiff(locked + QStringLiteral("/x.png"), 75, 24, 0, 0),
-                  IMG_ERROR_WRITE_PROTECTED);
+            IMG_ERROR_WRITE_PROTECTED);
     }
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(control.SaveImageFixTiff(dir + QStringLiteral("/no/such/folder.png"), 75, 24, 0, 0),
-              IMG_ERROR_FILE_OPEN);
+        IMG_ERROR_FILE_OPEN);
     // Nothing but the saved files is left behind.
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
@@ -321,7 +323,8 @@ struct Directory {
     quint32 next;
 };
 
-QByteArray tiffStream(const std::vector<Directory>& dirs, int length, const char* order = "II", int magic = 42)
+QByteArray tiffStream(
+    const std::vector<Directory>& dirs, int length, const char* order = "II", int magic = 42)
 {
     QByteArray b(length, '\0');
     b[0] = order[0];
@@ -365,7 +368,8 @@ TEST(ImagingLeadEx, ResetTiffOrientationCases)
         {"directory beyond the data", tiffStream({{80, {turned}, 0}}, 64), 1, -1},
         {"empty directory", tiffStream({{8, {}, 0}}, 64), 2, -1},
         {"found in the first directory", tiffStream({{8, {width, turned}, 0}}, 64), 0, 8 + 2 + 12 + 8},
-        {"found in the second directory", tiffStream({{8, {width}, 30}, {30, {width, turned}, 0}}, 64), 0, 30 + 2 + 12 + 8},
+        {"found in the second directory", tiffStream({{8, {width}, 30}, {30, {width, turned}, 0}}, 64), 0,
+            30 + 2 + 12 + 8},
         {"a LONG orientation", tiffStream({{8, {{274, 4, 1, 6}}, 0}}, 64), 2, -1},
         {"two values", tiffStream({{8, {{274, 3, 2, 6}}, 0}}, 64), 2, -1},
         {"no orientation", tiffStream({{8, {width}, 0}}, 64), 3, -1},
@@ -378,7 +382,8 @@ TEST(ImagingLeadEx, ResetTiffOrientationCases)
         SCOPED_TRACE(r.name);
         QByteArray b = r.stream;
         const QByteArray before = b;
-        EXPECT_EQ(CLeadEx::ResetTiffOrientation(reinterpret_cast<unsigned char*>(b.data()), b.size()), r.result);
+        EXPECT_EQ(
+            CLeadEx::ResetTiffOrientation(reinterpret_cast<unsigned char*>(b.data()), b.size()), r.result);
         if (r.result == 0) {
             EXPECT_EQ(b.mid(r.valueAt, 4), QByteArray("\x01\0\0\0", 4));
             b.replace(r.valueAt, 4, before.mid(r.valueAt, 4));

@@ -1,13 +1,12 @@
 // Save and load at every depth that the format tables offer, checked against the
 // picture before the save and against a decoder that is not ours (Qt's readers,
 // or ImageMagick's for the formats Qt lacks).
-#include <Magick++.h>
-
-#include "support/imaging_fixtures.h"
 #include "platform/imaging/formattables.h"
 #include "platform/imaging/lead.h"
+#include "support/imaging_fixtures.h"
 #include "support/testenv.h"
 
+#include <Magick++.h>
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -43,15 +42,21 @@ QImage magickDecode(const QByteArray& bytes, const char* coder)
 QImage independentDecode(short format, const QByteArray& bytes)
 {
     switch (format) {
-    case 10: case 21: case 23: case 98: case 101:
+    case 10:
+    case 21:
+    case 23:
+    case 98:
+    case 101:
         return QImage::fromData(bytes, "JPEG").convertToFormat(QImage::Format_RGB32);
     case 75:
         return QImage::fromData(bytes, "PNG").convertToFormat(QImage::Format_RGB32);
     case 2:
         return QImage::fromData(bytes, "GIF").convertToFormat(QImage::Format_RGB32);
-    case 6: case 84:
+    case 6:
+    case 84:
         return QImage::fromData(bytes, "BMP").convertToFormat(QImage::Format_RGB32);
-    case 14: case 74:
+    case 14:
+    case 74:
         return magickDecode(bytes, "BMP");
     case 1:
         return magickDecode(bytes, "PCX");
@@ -75,7 +80,8 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info)
 // Every depth that the table offers for the formats under test.
 std::vector<Case> offeredDepths()
 {
-    static const short formats[] = {10, 21, 23, 98, 101, 75, 6, 84, 14, 74, 2, 3, 17, 87, 25, 27, 28, 29, 11, 1, 55};
+    static const short formats[]
+        = {10, 21, 23, 98, 101, 75, 6, 84, 14, 74, 2, 3, 17, 87, 25, 27, 28, 29, 11, 1, 55};
     static const int bitOf[] = {1, 2, 3, 4, 5, 6, 7, 8, 16, 24, 32};
     std::vector<Case> cases;
     for (short f : formats) {
@@ -108,7 +114,9 @@ bool lossy(short format)
         || format == 22 || format == 24;
 }
 
-class RoundTrip : public ::testing::TestWithParam<Case> {};
+class RoundTrip : public ::testing::TestWithParam<Case>
+{
+};
 
 TEST_P(RoundTrip, KeepsDepthAndPixels)
 {
@@ -182,10 +190,10 @@ TEST(ImagingRoundTrip, RarerFormatsThroughMagick)
         const char* coder;
     };
     const Row rows[] = {
-        {4, 8, 8, "TGA"},    {4, 16, 24, "TGA"}, // 16-bit TARGA is written as 24 bits
-        {4, 24, 24, "TGA"},  {4, 32, 32, "TGA"},
-        {76, 1, 24, "PSD"}, {76, 8, 24, "PSD"}, // palette pictures go into Photoshop files as colour
-        {76, 0, 8, "PSD"},   {76, 24, 24, "PSD"},
+        {4, 8, 8, "TGA"}, {4, 16, 24, "TGA"}, // 16-bit TARGA is written as 24 bits
+        {4, 24, 24, "TGA"}, {4, 32, 32, "TGA"}, {76, 1, 24, "PSD"},
+        {76, 8, 24, "PSD"}, // palette pictures go into Photoshop files as colour
+        {76, 0, 8, "PSD"}, {76, 24, 24, "PSD"},
         {91, 24, 32, "ICO"}, // an icon comes back with its transparency mask as alpha
     };
     for (const Row& r : rows) {
@@ -212,7 +220,8 @@ QByteArray threePageTiff(const QString& path)
     TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
     EXPECT_NE(tif, nullptr);
     const QImage photo = MakePhoto(40, 30);
-    auto header = [&](uint32_t w, uint32_t h, uint16_t bps, uint16_t spp, uint16_t photometric, uint16_t compression) {
+    auto header = [&](uint32_t w, uint32_t h, uint16_t bps, uint16_t spp, uint16_t photometric,
+                      uint16_t compression) {
         TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
         TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
         TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bps);

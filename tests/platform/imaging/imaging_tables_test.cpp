@@ -15,10 +15,10 @@ TEST(ImagingTables, ExtensionsAndNames)
         short format;
         const char* ext;
     };
-    const Row exts[] = {{1, "pcx"},  {2, "gif"},  {3, "tif"},  {95, "tif"}, {4, "tga"},  {26, "cmp"}, {84, "bmp"},
-                        {23, "jpg"}, {15, "wmf"}, {64, "eps"}, {50, "cal"}, {55, "ras"}, {57, "pcd"}, {68, "fax"},
-                        {70, "wfx"}, {79, "ica"}, {75, "png"}, {76, "psd"}, {83, "fpx"}, {90, "dic"}, {91, "ico"},
-                        {101, "exf"}, {7, nullptr}, {0, nullptr}, {102, nullptr}};
+    const Row exts[] = {{1, "pcx"}, {2, "gif"}, {3, "tif"}, {95, "tif"}, {4, "tga"}, {26, "cmp"}, {84, "bmp"},
+        {23, "jpg"}, {15, "wmf"}, {64, "eps"}, {50, "cal"}, {55, "ras"}, {57, "pcd"}, {68, "fax"},
+        {70, "wfx"}, {79, "ica"}, {75, "png"}, {76, "psd"}, {83, "fpx"}, {90, "dic"}, {91, "ico"},
+        {101, "exf"}, {7, nullptr}, {0, nullptr}, {102, nullptr}};
     for (const Row& r : exts)
         EXPECT_EQ(GetFileFormatExt(r.format, def), r.ext ? QString::fromLatin1(r.ext) : def) << r.format;
 
@@ -52,12 +52,18 @@ TEST(ImagingTables, ColorDepthNames)
         QString text;
     };
     const Row rows[] = {
-        {10, 8, QStringLiteral("グレースケール")}, {89, 8, QStringLiteral("グレースケール")},
-        {75, 8, QStringLiteral("256色")},         {75, 0, QStringLiteral("グレースケール")},
-        {2, 1, QStringLiteral("白黒")},            {2, 3, QStringLiteral("3bit カラー")},
-        {2, 7, QStringLiteral("7bit カラー")},     {6, 16, QStringLiteral("16bit カラー")},
-        {6, 24, QStringLiteral("24bit カラー")},   {6, 32, QStringLiteral("32bit カラー")},
-        {6, 12, QString()},                        {6, -1, QString()},
+        {10, 8, QStringLiteral("グレースケール")},
+        {89, 8, QStringLiteral("グレースケール")},
+        {75, 8, QStringLiteral("256色")},
+        {75, 0, QStringLiteral("グレースケール")},
+        {2, 1, QStringLiteral("白黒")},
+        {2, 3, QStringLiteral("3bit カラー")},
+        {2, 7, QStringLiteral("7bit カラー")},
+        {6, 16, QStringLiteral("16bit カラー")},
+        {6, 24, QStringLiteral("24bit カラー")},
+        {6, 32, QStringLiteral("32bit カラー")},
+        {6, 12, QString()},
+        {6, -1, QString()},
     };
     for (const Row& r : rows)
         EXPECT_EQ(GetColorDepthName(r.format, r.bits), r.text) << r.format << " " << r.bits;
@@ -74,9 +80,9 @@ TEST(ImagingTables, QualityAndDepthTables)
         short format;
         quint32 mask;
     };
-    const Row rows[] = {{1, 0x289},  {14, 0x289}, {2, 0x0FF},  {3, 0x209},  {4, 0x780},  {6, 0x789},  {15, 0x280},
-                        {16, 0x8000}, {87, 0x3FF}, {26, 0x001}, {79, 0x001}, {54, 0x089}, {55, 0x689}, {76, 0x281},
-                        {84, 0x088}, {83, 0x8200}, {10, 0x8200}, {101, 0x200}, {85, 0x200}};
+    const Row rows[] = {{1, 0x289}, {14, 0x289}, {2, 0x0FF}, {3, 0x209}, {4, 0x780}, {6, 0x789}, {15, 0x280},
+        {16, 0x8000}, {87, 0x3FF}, {26, 0x001}, {79, 0x001}, {54, 0x089}, {55, 0x689}, {76, 0x281},
+        {84, 0x088}, {83, 0x8200}, {10, 0x8200}, {101, 0x200}, {85, 0x200}};
     for (const Row& r : rows) {
         quint32 mask = 0xDEAD;
         EXPECT_FALSE(CLeadEx::GetFormatColorDepths(r.format, &mask)) << r.format;
@@ -95,14 +101,14 @@ TEST(ImagingTables, ThumbSize)
         int w, h, xres, yres, tw, th;
     };
     const Row rows[] = {
-        {3000, 2000, 72, 72, 210, 140},   // reduced to 210 on the long side
-        {640, 480, 0, 0, 78, 58},         // no resolution counts as 400 dpi, then enlarged
+        {3000, 2000, 72, 72, 210, 140}, // reduced to 210 on the long side
+        {640, 480, 0, 0, 78, 58}, // no resolution counts as 400 dpi, then enlarged
         {3307, 4677, 400, 400, 103, 146}, // an A4 page at 400 dpi
         {1654, 2339, 200, 200, 103, 146}, // and at 200 dpi
-        {1000, 10, 72, 72, 300, 3},       // the minimum of 3 wins over the maximum
+        {1000, 10, 72, 72, 300, 3}, // the minimum of 3 wins over the maximum
         {10, 1000, 72, 72, 3, 300},
         {1728, 2200, 204, 196, 105, 140}, // a fax page keeps its printed shape
-        {400, 400, 1001, 1001, 78, 78},   // out of range: 400 dpi
+        {400, 400, 1001, 1001, 78, 78}, // out of range: 400 dpi
         {2000, 1000, 49, 100, 78, 39},
         {0, 100, 72, 72, 0, 0},
     };
@@ -161,9 +167,14 @@ TEST(ImagingTables, DepthAndCompressionCombos)
     };
     const Row rows[] = {
         {0x280, {QStringLiteral("256色"), QStringLiteral("24bit カラー")}, QStringLiteral("256色")},
-        {0x8200, {QStringLiteral("グレースケール"), QStringLiteral("24bit カラー")}, QStringLiteral("24bit カラー")},
-        {0x209, {QStringLiteral("白黒"), QStringLiteral("16色"), QStringLiteral("24bit カラー")}, QStringLiteral("24bit カラー")},
-        {0x00F, {QStringLiteral("白黒"), QStringLiteral("2bit カラー"), QStringLiteral("3bit カラー"), QStringLiteral("4bit カラー")}, QStringLiteral("白黒")},
+        {0x8200, {QStringLiteral("グレースケール"), QStringLiteral("24bit カラー")},
+            QStringLiteral("24bit カラー")},
+        {0x209, {QStringLiteral("白黒"), QStringLiteral("16色"), QStringLiteral("24bit カラー")},
+            QStringLiteral("24bit カラー")},
+        {0x00F,
+            {QStringLiteral("白黒"), QStringLiteral("2bit カラー"), QStringLiteral("3bit カラー"),
+                QStringLiteral("4bit カラー")},
+            QStringLiteral("白黒")},
         {0x8000, {QStringLiteral("グレースケール")}, QStringLiteral("グレースケール")},
     };
     for (const Row& r : rows) {

@@ -30,7 +30,8 @@ namespace {
 // Grey at 16 bits and colour in three passes: the paths a simple device never takes.
 const QByteArray kBackendOptions = "mode Gray\ndepth 16\nthree-pass true\n";
 
-const QString kNoScanner = QStringLiteral("スキャナが見つかりません。\nスキャナの接続と電源を確認してください。");
+const QString kNoScanner
+    = QStringLiteral("スキャナが見つかりません。\nスキャナの接続と電源を確認してください。");
 
 // A whole BMP file around a delivered DIB, read back with Qt.
 QImage ImageOfDib(const QByteArray& dib)
@@ -39,7 +40,8 @@ QImage ImageOfDib(const QByteArray& dib)
 }
 
 // Receives the scanner's page events.
-class PageCollector : public QObject {
+class PageCollector : public QObject
+{
 public:
     std::vector<QByteArray> pages;
     std::vector<int> codes;
@@ -60,7 +62,8 @@ public:
     }
 };
 
-class ScanLibraryTest : public ::testing::Test {
+class ScanLibraryTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -87,34 +90,40 @@ TEST(ScanDib, FramesBecomeBottomUpDibsThatReadersAccept)
     auto grey16 = [] {
         QByteArray d;
         for (quint16 v : {quint16(0x1234), quint16(0xFF00), quint16(0x0001), quint16(0x8000), quint16(0x7FFF),
-                          quint16(0xFFFF)})
+                 quint16(0xFFFF)})
             d.append(reinterpret_cast<const char*>(&v), 2); // host byte order, as SANE gives it
         return d;
     };
     const std::vector<Case> cases = {
         // A set bit is black in a scanner's line art; the padding byte is not a pixel.
-        {"grey 1 bit", {{SCAN_FRAME_GRAY, 1, 3, 2, 2, QByteArray("\xA0\x00\x40\x00", 4)}}, 1, {{k, w, k}, {w, k, w}}},
+        {"grey 1 bit", {{SCAN_FRAME_GRAY, 1, 3, 2, 2, QByteArray("\xA0\x00\x40\x00", 4)}}, 1,
+            {{k, w, k}, {w, k, w}}},
         {"grey 8 bit", {{SCAN_FRAME_GRAY, 8, 3, 3, 2, QByteArray("\x00\x80\xFF\x10\x20\x30", 6)}}, 8,
-         {{qRgb(0, 0, 0), qRgb(128, 128, 128), w}, {qRgb(16, 16, 16), qRgb(32, 32, 32), qRgb(48, 48, 48)}}},
+            {{qRgb(0, 0, 0), qRgb(128, 128, 128), w},
+                {qRgb(16, 16, 16), qRgb(32, 32, 32), qRgb(48, 48, 48)}}},
         {"grey 16 bit", {{SCAN_FRAME_GRAY, 16, 3, 6, 2, grey16()}}, 8,
-         {{qRgb(0x12, 0x12, 0x12), qRgb(255, 255, 255), k}, {qRgb(128, 128, 128), qRgb(127, 127, 127), w}}},
+            {{qRgb(0x12, 0x12, 0x12), qRgb(255, 255, 255), k},
+                {qRgb(128, 128, 128), qRgb(127, 127, 127), w}}},
         {"rgb 8 bit, lines unknown, trailing bytes",
-         {{SCAN_FRAME_RGB, 8, 3, 10, -1,
-           QByteArray("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x00"
-                      "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x00"
-                      "\xAA\xBB", // an incomplete line is dropped
-                      22)}},
-         24,
-         {{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)}, {qRgb(1, 2, 3), qRgb(4, 5, 6), qRgb(7, 8, 9)}}},
+            {{SCAN_FRAME_RGB, 8, 3, 10, -1,
+                QByteArray("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x00"
+                           "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x00"
+                           "\xAA\xBB", // an incomplete line is dropped
+                    22)}},
+            24,
+            {{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)},
+                {qRgb(1, 2, 3), qRgb(4, 5, 6), qRgb(7, 8, 9)}}},
         {"rgb 1 bit", {{SCAN_FRAME_RGB, 1, 3, 2, 2, QByteArray("\x9C\x00\x06\x00", 4)}}, 24,
-         // bits: R G B per pixel, most significant first; a set bit is full
-         {{qRgb(255, 0, 0), qRgb(255, 255, 255), qRgb(0, 0, 0)}, {qRgb(0, 0, 0), qRgb(0, 0, 255), qRgb(255, 0, 0)}}},
+            // bits: R G B per pixel, most significant first; a set bit is full
+            {{qRgb(255, 0, 0), qRgb(255, 255, 255), qRgb(0, 0, 0)},
+                {qRgb(0, 0, 0), qRgb(0, 0, 255), qRgb(255, 0, 0)}}},
         {"three planes in blue, red, green order",
-         {{SCAN_FRAME_BLUE, 8, 3, 3, 2, QByteArray("\x03\x06\x09\x0C\x0F\x12", 6)},
-          {SCAN_FRAME_RED, 8, 3, 3, 2, QByteArray("\x01\x04\x07\x0A\x0D\x10", 6)},
-          {SCAN_FRAME_GREEN, 8, 3, 3, 2, QByteArray("\x02\x05\x08\x0B\x0E\x11", 6)}},
-         24,
-         {{qRgb(1, 2, 3), qRgb(4, 5, 6), qRgb(7, 8, 9)}, {qRgb(10, 11, 12), qRgb(13, 14, 15), qRgb(16, 17, 18)}}},
+            {{SCAN_FRAME_BLUE, 8, 3, 3, 2, QByteArray("\x03\x06\x09\x0C\x0F\x12", 6)},
+                {SCAN_FRAME_RED, 8, 3, 3, 2, QByteArray("\x01\x04\x07\x0A\x0D\x10", 6)},
+                {SCAN_FRAME_GREEN, 8, 3, 3, 2, QByteArray("\x02\x05\x08\x0B\x0E\x11", 6)}},
+            24,
+            {{qRgb(1, 2, 3), qRgb(4, 5, 6), qRgb(7, 8, 9)},
+                {qRgb(10, 11, 12), qRgb(13, 14, 15), qRgb(16, 17, 18)}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,7 +139,7 @@ TEST(ScanDib, FramesBecomeBottomUpDibsThatReadersAccept)
         EXPECT_EQ(dib.size(), info.pixelOffset + info.rowBytes * 2);
         const uchar* h = reinterpret_cast<const uchar*>(dib.constData());
         EXPECT_EQ(qFromLittleEndian<quint32>(h + 20), quint32(info.rowBytes * 2)); // image size
-        EXPECT_EQ(qFromLittleEndian<quint32>(h + 24), 11811u);                     // 300 dpi in pixels per metre
+        EXPECT_EQ(qFromLittleEndian<quint32>(h + 24), 11811u); // 300 dpi in pixels per metre
         const QImage image = ImageOfDib(dib);
         ASSERT_FALSE(image.isNull());
         for (int y = 0; y < 2; ++y)
@@ -150,9 +159,11 @@ TEST(ScanDib, FramesThatMakeNoPageAreRefused)
         {"one colour plane alone", {{SCAN_FRAME_RED, 8, 3, 3, 2, six}}},
         {"two planes", {{SCAN_FRAME_RED, 8, 3, 3, 2, six}, {SCAN_FRAME_GREEN, 8, 3, 3, 2, six}}},
         {"a plane twice",
-         {{SCAN_FRAME_RED, 8, 3, 3, 2, six}, {SCAN_FRAME_RED, 8, 3, 3, 2, six}, {SCAN_FRAME_BLUE, 8, 3, 3, 2, six}}},
+            {{SCAN_FRAME_RED, 8, 3, 3, 2, six}, {SCAN_FRAME_RED, 8, 3, 3, 2, six},
+                {SCAN_FRAME_BLUE, 8, 3, 3, 2, six}}},
         {"planes of different widths",
-         {{SCAN_FRAME_RED, 8, 3, 3, 2, six}, {SCAN_FRAME_GREEN, 8, 2, 3, 2, six}, {SCAN_FRAME_BLUE, 8, 3, 3, 2, six}}},
+            {{SCAN_FRAME_RED, 8, 3, 3, 2, six}, {SCAN_FRAME_GREEN, 8, 2, 3, 2, six},
+                {SCAN_FRAME_BLUE, 8, 3, 3, 2, six}}},
         // One-bit colour grows eightfold: 128 MiB of samples would make more than 1 GiB.
         {"too large", {{SCAN_FRAME_RGB, 1, 1 << 15, 12288, -1, QByteArray(12288 * 10923, '\0')}}},
     };
@@ -190,7 +201,7 @@ TEST_F(ScanLibraryTest, HotScanDeliversOnePagePerModeOnTheInterfaceThread)
     // At 100 dpi the test device's 40 x 30 mm area is 157 x 118 pixels; colour
     // comes in three 16-bit passes, grey in 16 bits, line art in one bit.
     for (const Case& c : {Case{SCAN_MODE_COLOUR, 24, true}, Case{SCAN_MODE_GREY, 8, false},
-                          Case{SCAN_MODE_LINEART, 1, false}}) {
+             Case{SCAN_MODE_LINEART, 1, false}}) {
         SCOPED_TRACE(c.mode);
         ScanSettings s = LoadScanSettings();
         s.mode = c.mode;
@@ -235,7 +246,8 @@ TEST_F(ScanLibraryTest, FeederGivesEveryPageUnlessOnlyOneIsAllowed)
         EXPECT_EQ(page, all.pages.front());
 
     PageCollector one;
-    EXPECT_EQ(ScanAcquirePages(&one, nullptr, SCAN_REQUEST_HOT, SCAN_ALLOW_ALL & ~SCAN_ALLOW_FEEDER), SCAN_OK);
+    EXPECT_EQ(
+        ScanAcquirePages(&one, nullptr, SCAN_REQUEST_HOT, SCAN_ALLOW_ALL & ~SCAN_ALLOW_FEEDER), SCAN_OK);
     EXPECT_EQ(one.pages.size(), 1u);
 }
 
@@ -253,7 +265,7 @@ TEST_F(ScanLibraryTest, SettingsDialogChoosesDeviceModeAndResolution)
             for (int i = 0; i < device->count(); ++i)
                 devices << device->itemData(i).toString();
             EXPECT_EQ(device->currentData().toString(), QStringLiteral("test:0")); // the current scanner
-            EXPECT_EQ(mode->currentText(), QStringLiteral("グレースケール"));      // its last mode
+            EXPECT_EQ(mode->currentText(), QStringLiteral("グレースケール")); // its last mode
             device->setCurrentIndex(device->findData(QStringLiteral("test:1")));
             for (int i = 0; i < mode->count(); ++i)
                 modes << mode->itemText(i);
@@ -266,7 +278,8 @@ TEST_F(ScanLibraryTest, SettingsDialogChoosesDeviceModeAndResolution)
         true);
     EXPECT_EQ(ScanAcquirePages(&receiver, nullptr, SCAN_REQUEST_DIALOG, SCAN_ALLOW_ALL), SCAN_OK);
     EXPECT_EQ(devices, (QStringList{QStringLiteral("test:0"), QStringLiteral("test:1")}));
-    EXPECT_EQ(modes, (QStringList{QStringLiteral("カラー"), QStringLiteral("グレースケール"), QStringLiteral("白黒")}));
+    EXPECT_EQ(modes,
+        (QStringList{QStringLiteral("カラー"), QStringLiteral("グレースケール"), QStringLiteral("白黒")}));
     EXPECT_EQ(resolutions.first(), QStringLiteral("75 dpi"));
     EXPECT_EQ(resolutions.last(), QStringLiteral("1200 dpi"));
     EXPECT_TRUE(sourceShown);
@@ -361,11 +374,12 @@ TEST(ScanDeviceError, JammedDeviceFailsWithItsMessage)
             MessageRecorder recorder;
             PageCollector receiver;
             const int result = ScanAcquirePages(&receiver, nullptr, SCAN_REQUEST_HOT, SCAN_ALLOW_ALL);
-            const bool expected = result == SCAN_DEVICE_ERROR && receiver.pages.empty() && recorder.count() == 1 &&
-                                  recorder.lastText() == QStringLiteral("スキャンできませんでした。\n原稿が詰まりました。") &&
-                                  recorder.lastCaption() == QStringLiteral("スキャン");
+            const bool expected = result == SCAN_DEVICE_ERROR && receiver.pages.empty()
+                && recorder.count() == 1
+                && recorder.lastText() == QStringLiteral("スキャンできませんでした。\n原稿が詰まりました。")
+                && recorder.lastCaption() == QStringLiteral("スキャン");
             std::fprintf(stderr, "result %d, %d pages, message: %s\n", result, int(receiver.pages.size()),
-                         qPrintable(recorder.lastText()));
+                qPrintable(recorder.lastText()));
             std::_Exit(expected ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -407,7 +421,7 @@ TEST_F(ScanLibraryTest, SessionCallsCheckTheirValues)
     EXPECT_EQ(ScanSetupTransfer(1, 3, 0x40, 1), SCAN_OK);
     EXPECT_EQ(ScanSetupTransfer(1, 3, 4096, 1), SCAN_OK);
     for (const auto& v : {std::array{2, 3, 64, 1}, std::array{1, 4, 64, 1}, std::array{1, 3, 0, 1},
-                          std::array{1, 3, 4097, 1}, std::array{1, 3, 64, 2}})
+             std::array{1, 3, 4097, 1}, std::array{1, 3, 64, 2}})
         EXPECT_EQ(ScanSetupTransfer(v[0], v[1], v[2], v[3]), SCAN_BAD_ARGUMENT);
     EXPECT_EQ(ScanResetSession(-1), SCAN_OK);
     EXPECT_EQ(ScanResetSession(0), SCAN_BAD_ARGUMENT);
@@ -416,6 +430,7 @@ TEST_F(ScanLibraryTest, SessionCallsCheckTheirValues)
     EXPECT_EQ(ScanAcquirePages(nullptr, nullptr, SCAN_REQUEST_HOT, SCAN_ALLOW_ALL), SCAN_BAD_ARGUMENT);
     EXPECT_EQ(ScanAcquirePages(&receiver, nullptr, -2, SCAN_ALLOW_ALL), SCAN_BAD_ARGUMENT);
     EXPECT_EQ(ScanAcquirePages(&receiver, nullptr, SCAN_REQUEST_HOT, SCAN_ALLOW_FEEDER), SCAN_BAD_ARGUMENT);
-    EXPECT_EQ(ScanAcquirePages(&receiver, nullptr, SCAN_REQUEST_HOT, 0x10 | SCAN_ALLOW_GREY), SCAN_BAD_ARGUMENT);
+    EXPECT_EQ(
+        ScanAcquirePages(&receiver, nullptr, SCAN_REQUEST_HOT, 0x10 | SCAN_ALLOW_GREY), SCAN_BAD_ARGUMENT);
     EXPECT_TRUE(receiver.pages.empty());
 }

@@ -18,18 +18,19 @@ TEST(Profile, KeepsSectionsAndDefaultsAndIsTheRegistryKeyOfTheProgram)
 
     // The same values seen as registry keys of the program.
     EXPECT_EQ(RegistryValue(HKEY_CURRENT_USER, QStringLiteral("Software\\Tavrenco\\Orrindav.2.0\\Viewer"),
-                            QStringLiteral("Name"))
+                  QStringLiteral("Name"))
                   .toString(),
-              QStringLiteral("写真"));
+        QStringLiteral("写真"));
     // Another program's key is a file of its own; the machine root is separate.
-    EXPECT_TRUE(RegistryWrite(HKEY_CURRENT_USER, QStringLiteral("Software\\Tavrenco\\Camwarden\\CamwardenInfo"),
-                              QStringLiteral("FullPath"), QStringLiteral("/opt/cam")));
+    EXPECT_TRUE(
+        RegistryWrite(HKEY_CURRENT_USER, QStringLiteral("Software\\Tavrenco\\Camwarden\\CamwardenInfo"),
+            QStringLiteral("FullPath"), QStringLiteral("/opt/cam")));
     EXPECT_EQ(RegistryValue(HKEY_CURRENT_USER, QStringLiteral("Software\\Tavrenco\\Camwarden\\CamwardenInfo"),
-                            QStringLiteral("FullPath"))
+                  QStringLiteral("FullPath"))
                   .toString(),
-              QStringLiteral("/opt/cam"));
-    EXPECT_FALSE(RegistryValue(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Tavrenco\\Camwarden\\CamwardenInfo"),
-                               QStringLiteral("FullPath"))
+        QStringLiteral("/opt/cam"));
+    EXPECT_FALSE(RegistryValue(HKEY_LOCAL_MACHINE,
+        QStringLiteral("Software\\Tavrenco\\Camwarden\\CamwardenInfo"), QStringLiteral("FullPath"))
                      .isValid());
     EXPECT_TRUE(Profile().fileName().startsWith(testsupport::TestRoot()));
 }

@@ -16,7 +16,11 @@ TEST(Cp932, RoundTripsJapaneseAndTheTroublesomeCharacters)
 
 TEST(Cp932, CountsBytesAndReplacesWhatItCannotHold)
 {
-    struct Case { QString text; qsizetype bytes; bool representable; };
+    struct Case {
+        QString text;
+        qsizetype bytes;
+        bool representable;
+    };
     const Case cases[] = {
         {QStringLiteral("abc"), 3, true},
         {QStringLiteral("写真"), 4, true},
@@ -34,7 +38,8 @@ TEST(Cp932, CountsBytesAndReplacesWhatItCannotHold)
 TEST(Cp932, DecodesBrokenBytesWithoutLosingTheRest)
 {
     // A lead byte at the very end and an undefined byte in the middle.
-    const QString s = cp932::decode(QByteArray("ab\xA0" "cd\x81"));
+    const QString s = cp932::decode(QByteArray("ab\xA0"
+                                               "cd\x81"));
     EXPECT_TRUE(s.startsWith(u"ab"));
     EXPECT_TRUE(s.contains(u"cd"));
     EXPECT_TRUE(s.contains(QChar(0xFFFD)));

@@ -34,8 +34,8 @@ bool MakeColourVideo(const QString& path, const QStringList& codecArgs, int gop 
     }
     graph += QStringLiteral("[v0][v1][v2][v3]concat=n=4:v=1:a=0,format=yuv420p[out]");
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                     QStringLiteral("-y"), QStringLiteral("-filter_complex"), graph, QStringLiteral("-map"),
-                     QStringLiteral("[out]"), QStringLiteral("-g"), QString::number(gop)};
+        QStringLiteral("-y"), QStringLiteral("-filter_complex"), graph, QStringLiteral("-map"),
+        QStringLiteral("[out]"), QStringLiteral("-g"), QString::number(gop)};
     args += codecArgs;
     args << path;
     QProcess p;
@@ -57,8 +57,8 @@ Rgb CentrePixel(const CVideoFrameGrabber& g, const unsigned char* bits)
     const Rgb want = kSecondColours[second - 1];
     if (std::abs(got.r - want.r) <= 24 && std::abs(got.g - want.g) <= 24 && std::abs(got.b - want.b) <= 24)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got " << got.r << "," << got.g << "," << got.b << " want second "
-                                         << second;
+    return ::testing::AssertionFailure()
+        << "got " << got.r << "," << got.g << "," << got.b << " want second " << second;
 }
 
 struct VideoCase {
@@ -67,7 +67,9 @@ struct VideoCase {
     int kind;
 };
 
-class VideoFrameGrabberFormats : public ::testing::TestWithParam<VideoCase> {};
+class VideoFrameGrabberFormats : public ::testing::TestWithParam<VideoCase>
+{
+};
 
 TEST_P(VideoFrameGrabberFormats, FrameAtTimeHasThatSecondsColour)
 {
@@ -116,19 +118,18 @@ TEST_P(VideoFrameGrabberFormats, FrameAtTimeHasThatSecondsColour)
     EXPECT_FALSE(grabber.ReleaseGraph());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Containers, VideoFrameGrabberFormats,
+INSTANTIATE_TEST_SUITE_P(Containers, VideoFrameGrabberFormats,
     ::testing::Values(VideoCase{"avi", {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}, VSK_AVI},
-                      VideoCase{"mp4", {QStringLiteral("-c:v"), QStringLiteral("libx264")}, VSK_OTHER},
-                      VideoCase{"mov", {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}, VSK_OTHER},
-                      VideoCase{"mpg",
-                                {QStringLiteral("-c:v"), QStringLiteral("mpeg1video"), QStringLiteral("-f"),
-                                 QStringLiteral("mpeg")},
-                                VSK_MPEG1},
-                      VideoCase{"mpeg",
-                                {QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-f"),
-                                 QStringLiteral("vob")},
-                                VSK_MPEG2_PROGRAM}),
+        VideoCase{"mp4", {QStringLiteral("-c:v"), QStringLiteral("libx264")}, VSK_OTHER},
+        VideoCase{"mov", {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}, VSK_OTHER},
+        VideoCase{"mpg",
+            {QStringLiteral("-c:v"), QStringLiteral("mpeg1video"), QStringLiteral("-f"),
+                QStringLiteral("mpeg")},
+            VSK_MPEG1},
+        VideoCase{"mpeg",
+            {QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-f"),
+                QStringLiteral("vob")},
+            VSK_MPEG2_PROGRAM}),
     [](const ::testing::TestParamInfo<VideoCase>& info) { return std::string(info.param.ext); });
 
 TEST(VideoFrameGrabber, StreamKindAndBufferSize)
@@ -136,7 +137,7 @@ TEST(VideoFrameGrabber, StreamKindAndBufferSize)
     EXPECT_EQ(CVideoFrameGrabber::StreamKindFor("avi", 0, QStringLiteral("/a/b.avi")), VSK_AVI);
     EXPECT_EQ(CVideoFrameGrabber::StreamKindFor("asf", 0, QStringLiteral("/a/b.wmv")), VSK_WINDOWS_MEDIA);
     EXPECT_EQ(CVideoFrameGrabber::StreamKindFor("mov,mp4,m4a,3gp,3g2,mj2", 0, QStringLiteral("/a/b.mp4")),
-              VSK_OTHER);
+        VSK_OTHER);
     // An unknown container under an MPEG name is taken as MPEG-1.
     EXPECT_EQ(CVideoFrameGrabber::StreamKindFor("matroska,webm", 0, QStringLiteral("/a/b.MPEG")), VSK_MPEG1);
     EXPECT_EQ(CVideoFrameGrabber::StreamKindFor(nullptr, 0, QStringLiteral("/a/b.Mpg")), VSK_MPEG1);
@@ -164,9 +165,9 @@ TEST(VideoFrameGrabber, BrokenInputFailsWithoutCrashOrHang)
     {
         QProcess p;
         p.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
-                {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                 QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                 QStringLiteral("sine=d=1"), wav});
+            {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("sine=d=1"), wav});
         ASSERT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0);
     }
     const struct {
@@ -198,9 +199,9 @@ TEST(VideoFrameGrabber, DamagedStartGivesFirstDecodableFrame)
 {
     const QString dir = testsupport::MakeTempDir();
     const QString path = dir + QStringLiteral("/clip.mpg");
-    ASSERT_TRUE(MakeColourVideo(path, {QStringLiteral("-c:v"), QStringLiteral("mpeg1video"), QStringLiteral("-f"),
-                                       QStringLiteral("mpeg")},
-                                5));
+    ASSERT_TRUE(MakeColourVideo(path,
+        {QStringLiteral("-c:v"), QStringLiteral("mpeg1video"), QStringLiteral("-f"), QStringLiteral("mpeg")},
+        5));
     QByteArray bytes = testsupport::ReadBytes(path);
     ASSERT_GT(bytes.size(), 10000);
     // The picture data of the first frames is overwritten; the pack headers stay

@@ -1,7 +1,6 @@
 // Copying card files into an album: the standard mode's marked files and the
 // simple mode's whole card, the files refused on the way, a file pulled from the
 // card, date folders, and a destination inside another registered album.
-#include "support/currentalbumtest.h"
 #include "pipeline/import/datefolders.h"
 #include "platform/datetime/oledatetime.h"
 #include "shell/cardimport/cardfixtures.h"
@@ -11,6 +10,7 @@
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/records/records.h"
+#include "support/currentalbumtest.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -202,7 +202,8 @@ TEST_F(CardCopyTest, SimpleModeWithOnlyRawFilesEndsWithTheFailureMessage)
     m_frame->Settings().KankyoImportCamwardenMode = 0;
     MessageRecorder recorder;
     recorder.queueAnswer(IDYES);
-    testsupport::WhenModal("CDlgImportDest", [](QWidget* dest) { cardfx::ChooseDestination(dest, QString()); });
+    testsupport::WhenModal(
+        "CDlgImportDest", [](QWidget* dest) { cardfx::ChooseDestination(dest, QString()); });
     CDlgAutoImport dialog;
     EXPECT_EQ(dialog.DoModal(), 1);
     ASSERT_EQ(recorder.count(), 2u);

@@ -2,8 +2,8 @@
 // messages of empty and vanished folders, the state of the buttons, and the
 // thumbnail pass (fitting, dropping, videos the right way up).
 #include "platform/fs/volumes.h"
-#include "shell/cardimport/cardfixtures.h"
 #include "shell/cardimport/cameracards.h"
+#include "shell/cardimport/cardfixtures.h"
 #include "shell/cardimport/dlgautoimport.h"
 #include "shell/cardimport/importfilelist.h"
 #include "support/testenv.h"

@@ -1,6 +1,5 @@
-#include "shell/cardimport/dlgimportdest.h"
-
 #include "platform/settings/profile.h"
+#include "shell/cardimport/dlgimportdest.h"
 #include "shell/cardimport/importdestowner.h"
 #include "store/system/userfolders.h"
 #include "support/testenv.h"
@@ -19,10 +18,13 @@
 namespace {
 
 const QString kCaption = QStringLiteral("自動取り込み");
-const QString kNoAlbum = QStringLiteral("ファイルをコピーするアルバムが存在しません。\nアルバム登録の追加をしてください。");
-const QString kVanished = QStringLiteral("指定したフォルダが存在しません。再度、フォルダを指定してください。");
+const QString kNoAlbum
+    = QStringLiteral("ファイルをコピーするアルバムが存在しません。\nアルバム登録の追加をしてください。");
+const QString kVanished
+    = QStringLiteral("指定したフォルダが存在しません。再度、フォルダを指定してください。");
 
-class FakeOwner : public IImportDestOwner {
+class FakeOwner : public IImportDestOwner
+{
 public:
     QString DestinationPath() const override { return path; }
     void SetDestinationPath(const QString& p) override { path = p; }
@@ -32,8 +34,8 @@ public:
     QString text;
 };
 
-const char* const kKeys[] = { "LocalDesktopPath", "LocalDesktopVolume", "NetworkDesktopPath",
-    "NetworkDesktopVolume" };
+const char* const kKeys[]
+    = {"LocalDesktopPath", "LocalDesktopVolume", "NetworkDesktopPath", "NetworkDesktopVolume"};
 
 void clearRegistrations()
 {
@@ -46,8 +48,9 @@ void clearRegistrations()
 void writeValue(const QString& name, const QString& value)
 {
     ASSERT_TRUE(WriteProfileString(QStringLiteral("Browser"), name, value));
-    EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, QStringLiteral("Software\\Tavrenco\\Orrindav.2.0\\Browser"), name),
-              value);
+    EXPECT_EQ(
+        RegReadString(HKEY_CURRENT_USER, QStringLiteral("Software\\Tavrenco\\Orrindav.2.0\\Browser"), name),
+        value);
 }
 
 // Registers album n of a kind ("Local" / "Network") with its database path and
@@ -142,7 +145,8 @@ int runDialog(FakeOwner* owner, const std::function<void(QDialog*, QTreeWidget*)
     return result;
 }
 
-class ImportDestTest : public ::testing::Test {
+class ImportDestTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -167,16 +171,18 @@ TEST_F(ImportDestTest, NothingToOfferCancelsWithTheMessage)
         std::function<void(const QString&)> setup;
     };
     const Case cases[] = {
-        { "no album", [](const QString&) {} },
+        {"no album", [](const QString&) {}},
         // "/usr" stands for a database file that exists directly in the root.
-        { "database in the root folder",
-            [](const QString&) { registerAlbum("Local", 0, QStringLiteral("/usr"), QStringLiteral("/")); } },
-        { "database missing",
+        {"database in the root folder",
+            [](const QString&) { registerAlbum("Local", 0, QStringLiteral("/usr"), QStringLiteral("/")); }},
+        {"database missing",
             [](const QString& r) {
                 QDir().mkpath(r + QStringLiteral("/gone"));
-                registerAlbum("Local", 0, r + QStringLiteral("/gone/QF_desktop.mdb"), r + QStringLiteral("/gone"));
-                registerAlbum("Network", 0, r + QStringLiteral("/none/QF_desktop.mdb"), QStringLiteral("NAS"));
-            } },
+                registerAlbum(
+                    "Local", 0, r + QStringLiteral("/gone/QF_desktop.mdb"), r + QStringLiteral("/gone"));
+                registerAlbum(
+                    "Network", 0, r + QStringLiteral("/none/QF_desktop.mdb"), QStringLiteral("NAS"));
+            }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,7 +193,9 @@ TEST_F(ImportDestTest, NothingToOfferCancelsWithTheMessage)
         owner.path = QStringLiteral("/previous/place");
         owner.text = QStringLiteral("previous");
         bool shown = true;
-        EXPECT_EQ(runDialog(&owner, [](QDialog*, QTreeWidget*) {}, &shown), IDCANCEL);
+        EXPECT_EQ(runDialog(
+                      &owner, [](QDialog*, QTreeWidget*) {}, &shown),
+            IDCANCEL);
         QApplication::processEvents(); // the unused timer dies with the dialog
         EXPECT_FALSE(shown);
         ASSERT_EQ(recorder.count(), 1u);
@@ -205,44 +213,49 @@ TEST_F(ImportDestTest, NothingToOfferCancelsWithTheMessage)
 TEST_F(ImportDestTest, TreeListsAlbumsAndSortedVisibleSubfolders)
 {
     const QString a = root + QStringLiteral("/albumA");
-    makeAlbum(a, { QStringLiteral("b"), QStringLiteral("a10"), QStringLiteral("A2"), QStringLiteral("a9"),
-                     QStringLiteral(".hidden/deep"), QStringLiteral("QF_desktop.mdb.xml"),
-                     QStringLiteral("QF_desktop.mdb.Original"), QStringLiteral("b/z"), QStringLiteral("b/Y"),
-                     QStringLiteral("b/x") });
+    makeAlbum(a,
+        {QStringLiteral("b"), QStringLiteral("a10"), QStringLiteral("A2"), QStringLiteral("a9"),
+            QStringLiteral(".hidden/deep"), QStringLiteral("QF_desktop.mdb.xml"),
+            QStringLiteral("QF_desktop.mdb.Original"), QStringLiteral("b/z"), QStringLiteral("b/Y"),
+            QStringLiteral("b/x")});
     // A link back up to the album would never end a walk that followed it.
-    ASSERT_EQ(::symlink(QFile::encodeName(a).constData(), QFile::encodeName(a + QStringLiteral("/b/loop")).constData()),
-              0);
-    ASSERT_EQ(::symlink(QFile::encodeName(a).constData(), QFile::encodeName(a + QStringLiteral("/link")).constData()),
-              0);
+    ASSERT_EQ(::symlink(QFile::encodeName(a).constData(),
+                  QFile::encodeName(a + QStringLiteral("/b/loop")).constData()),
+        0);
+    ASSERT_EQ(::symlink(QFile::encodeName(a).constData(),
+                  QFile::encodeName(a + QStringLiteral("/link")).constData()),
+        0);
     const QString c = root + QStringLiteral("/albumC");
-    makeAlbum(c, { QStringLiteral("only") });
+    makeAlbum(c, {QStringLiteral("only")});
     const QString n = root + QStringLiteral("/share");
     makeAlbum(n);
 
     registerAlbum("Local", 0, a + QStringLiteral("/QF_desktop.mdb"), a);
-    registerAlbum("Local", 1, root + QStringLiteral("/missing/QF_desktop.mdb"), root + QStringLiteral("/missing"));
+    registerAlbum(
+        "Local", 1, root + QStringLiteral("/missing/QF_desktop.mdb"), root + QStringLiteral("/missing"));
     registerAlbum("Local", 2, QStringLiteral("/usr"), QStringLiteral("root"));
     registerAlbum("Local", 3, c + QStringLiteral("/QF_desktop.mdb"), c);
     registerAlbum("Network", 0, n + QStringLiteral("/QF_desktop.mdb"), QStringLiteral("NAS"));
 
     FakeOwner owner;
     EXPECT_EQ(runDialog(&owner,
-                        [&](QDialog* dlg, QTreeWidget* tree) {
-                            EXPECT_EQ(dlg->windowTitle(), kCaption);
-                            EXPECT_EQ(topTexts(tree), (QStringList { a, c, QStringLiteral("NAS") }));
-                            QTreeWidgetItem* albumA = tree->topLevelItem(0);
-                            EXPECT_EQ(childTexts(albumA), (QStringList { QStringLiteral("A2"), QStringLiteral("a9"),
-                                                              QStringLiteral("a10"), QStringLiteral("b") }));
-                            EXPECT_EQ(childTexts(findNode(tree, { a, QStringLiteral("b") })),
-                                      (QStringList { QStringLiteral("x"), QStringLiteral("Y"), QStringLiteral("z") }));
-                            EXPECT_EQ(childTexts(tree->topLevelItem(1)), QStringList { QStringLiteral("only") });
-                            EXPECT_EQ(tree->topLevelItem(2)->childCount(), 0);
-                            // Without a destination the first album is selected and closed.
-                            EXPECT_EQ(tree->currentItem(), albumA);
-                            EXPECT_TRUE(albumA->isSelected());
-                            EXPECT_FALSE(albumA->isExpanded());
-                        }),
-              IDCANCEL);
+                  [&](QDialog* dlg, QTreeWidget* tree) {
+                      EXPECT_EQ(dlg->windowTitle(), kCaption);
+                      EXPECT_EQ(topTexts(tree), (QStringList{a, c, QStringLiteral("NAS")}));
+                      QTreeWidgetItem* albumA = tree->topLevelItem(0);
+                      EXPECT_EQ(childTexts(albumA),
+                          (QStringList{QStringLiteral("A2"), QStringLiteral("a9"), QStringLiteral("a10"),
+                              QStringLiteral("b")}));
+                      EXPECT_EQ(childTexts(findNode(tree, {a, QStringLiteral("b")})),
+                          (QStringList{QStringLiteral("x"), QStringLiteral("Y"), QStringLiteral("z")}));
+                      EXPECT_EQ(childTexts(tree->topLevelItem(1)), QStringList{QStringLiteral("only")});
+                      EXPECT_EQ(tree->topLevelItem(2)->childCount(), 0);
+                      // Without a destination the first album is selected and closed.
+                      EXPECT_EQ(tree->currentItem(), albumA);
+                      EXPECT_TRUE(albumA->isSelected());
+                      EXPECT_FALSE(albumA->isExpanded());
+                  }),
+        IDCANCEL);
     EXPECT_EQ(recorder.count(), 0u);
     EXPECT_TRUE(owner.path.isEmpty());
 }
@@ -253,8 +266,8 @@ TEST_F(ImportDestTest, OwnersDestinationIsPreselected)
 {
     const QString a = root + QStringLiteral("/A");
     const QString b = root + QStringLiteral("/B");
-    makeAlbum(a, { QStringLiteral("x/y/z") });
-    makeAlbum(b, { QStringLiteral("p/q"), QStringLiteral("P") });
+    makeAlbum(a, {QStringLiteral("x/y/z")});
+    makeAlbum(b, {QStringLiteral("p/q"), QStringLiteral("P")});
     registerAlbum("Local", 0, a + QStringLiteral("/QF_desktop.mdb"), a);
     registerAlbum("Local", 1, b + QStringLiteral("/QF_desktop.mdb"), b);
 
@@ -263,13 +276,13 @@ TEST_F(ImportDestTest, OwnersDestinationIsPreselected)
         QStringList node;
     };
     const Case cases[] = {
-        { a + QStringLiteral("/x/y"), { a, QStringLiteral("x"), QStringLiteral("y") } },
-        { b + QStringLiteral("/p/q/"), { b, QStringLiteral("p"), QStringLiteral("q") } },
-        { b, { b } },
-        { b + QStringLiteral("/P"), { b, QStringLiteral("P") } },
+        {a + QStringLiteral("/x/y"), {a, QStringLiteral("x"), QStringLiteral("y")}},
+        {b + QStringLiteral("/p/q/"), {b, QStringLiteral("p"), QStringLiteral("q")}},
+        {b, {b}},
+        {b + QStringLiteral("/P"), {b, QStringLiteral("P")}},
         // The file system tells case apart: "/b/p" names another folder.
-        { b + QStringLiteral("/p/Q"), { a } },
-        { root + QStringLiteral("/elsewhere"), { a } },
+        {b + QStringLiteral("/p/Q"), {a}},
+        {root + QStringLiteral("/elsewhere"), {a}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.destination.toStdString());
@@ -300,11 +313,11 @@ TEST_F(ImportDestTest, OkHandsBackThePathAndItsDisplayText)
     const QString beside = docs + QStringLiteral("2/Other"); // begins like the documents folder
     const QString net1 = root + QStringLiteral("/mnt/share1");
     const QString net2 = root + QStringLiteral("/mnt/share2");
-    makeAlbum(local, { QStringLiteral("s/t") });
-    makeAlbum(mine, { QStringLiteral("2024/05") });
-    makeAlbum(beside, { QStringLiteral("o") });
-    makeAlbum(net1, { QStringLiteral("sub") });
-    makeAlbum(net2, { QStringLiteral("sub") });
+    makeAlbum(local, {QStringLiteral("s/t")});
+    makeAlbum(mine, {QStringLiteral("2024/05")});
+    makeAlbum(beside, {QStringLiteral("o")});
+    makeAlbum(net1, {QStringLiteral("sub")});
+    makeAlbum(net2, {QStringLiteral("sub")});
     registerAlbum("Local", 0, local + QStringLiteral("/QF_desktop.mdb"), local);
     registerAlbum("Local", 1, mine + QStringLiteral("/QF_desktop.mdb"), mine);
     registerAlbum("Local", 2, beside + QStringLiteral("/QF_desktop.mdb"), beside);
@@ -318,16 +331,17 @@ TEST_F(ImportDestTest, OkHandsBackThePathAndItsDisplayText)
         QString text;
     };
     const Case cases[] = {
-        { { local, QStringLiteral("s"), QStringLiteral("t") }, local + QStringLiteral("/s/t"),
-            local + QStringLiteral("/s/t") },
-        { { local }, local, local },
-        { { myName + QStringLiteral("/Photos"), QStringLiteral("2024"), QStringLiteral("05") },
-            mine + QStringLiteral("/2024/05"), myName + QStringLiteral("/Photos/2024/05") },
-        { { beside, QStringLiteral("o") }, beside + QStringLiteral("/o"), beside + QStringLiteral("/o") },
-        { { QStringLiteral("NAS"), QStringLiteral("sub") }, net1 + QStringLiteral("/sub"), net1 + QStringLiteral("/sub") },
-        { { QStringLiteral("NAS-2"), QStringLiteral("sub") }, net2 + QStringLiteral("/sub"),
-            net2 + QStringLiteral("/sub") },
-        { { QStringLiteral("NAS-2") }, net2, net2 },
+        {{local, QStringLiteral("s"), QStringLiteral("t")}, local + QStringLiteral("/s/t"),
+            local + QStringLiteral("/s/t")},
+        {{local}, local, local},
+        {{myName + QStringLiteral("/Photos"), QStringLiteral("2024"), QStringLiteral("05")},
+            mine + QStringLiteral("/2024/05"), myName + QStringLiteral("/Photos/2024/05")},
+        {{beside, QStringLiteral("o")}, beside + QStringLiteral("/o"), beside + QStringLiteral("/o")},
+        {{QStringLiteral("NAS"), QStringLiteral("sub")}, net1 + QStringLiteral("/sub"),
+            net1 + QStringLiteral("/sub")},
+        {{QStringLiteral("NAS-2"), QStringLiteral("sub")}, net2 + QStringLiteral("/sub"),
+            net2 + QStringLiteral("/sub")},
+        {{QStringLiteral("NAS-2")}, net2, net2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.node.join(u'|').toStdString());
@@ -351,14 +365,14 @@ TEST_F(ImportDestTest, OkHandsBackThePathAndItsDisplayText)
 TEST_F(ImportDestTest, VanishedFolderRebuildsTheTreeAndStaysOpen)
 {
     const QString a = root + QStringLiteral("/A");
-    makeAlbum(a, { QStringLiteral("keep"), QStringLiteral("gone/inner") });
+    makeAlbum(a, {QStringLiteral("keep"), QStringLiteral("gone/inner")});
     registerAlbum("Local", 0, a + QStringLiteral("/QF_desktop.mdb"), a);
 
     FakeOwner owner;
     owner.path = a + QStringLiteral("/keep");
     owner.text = QStringLiteral("text");
     const int result = runDialog(&owner, [&](QDialog* dlg, QTreeWidget* tree) {
-        QTreeWidgetItem* gone = findNode(tree, { a, QStringLiteral("gone") });
+        QTreeWidgetItem* gone = findNode(tree, {a, QStringLiteral("gone")});
         ASSERT_NE(gone, nullptr);
         tree->setCurrentItem(gone);
         // A file now in the folder's place is no destination either.
@@ -370,8 +384,8 @@ TEST_F(ImportDestTest, VanishedFolderRebuildsTheTreeAndStaysOpen)
         ASSERT_EQ(recorder.count(), 1u);
         EXPECT_EQ(recorder.lastText(), kVanished);
         EXPECT_EQ(recorder.lastCaption(), kCaption);
-        EXPECT_EQ(childTexts(tree->topLevelItem(0)), QStringList { QStringLiteral("keep") });
-        EXPECT_EQ(tree->currentItem(), findNode(tree, { a, QStringLiteral("keep") }));
+        EXPECT_EQ(childTexts(tree->topLevelItem(0)), QStringList{QStringLiteral("keep")});
+        EXPECT_EQ(tree->currentItem(), findNode(tree, {a, QStringLiteral("keep")}));
 
         // The fresh tree still hands over a folder that exists.
         pressOk(dlg);
@@ -388,13 +402,13 @@ TEST_F(ImportDestTest, VanishedFolderRebuildsTheTreeAndStaysOpen)
 TEST_F(ImportDestTest, VanishedAlbumsCancelAfterOk)
 {
     const QString a = root + QStringLiteral("/A");
-    makeAlbum(a, { QStringLiteral("s") });
+    makeAlbum(a, {QStringLiteral("s")});
     registerAlbum("Local", 0, a + QStringLiteral("/QF_desktop.mdb"), a);
 
     FakeOwner owner;
     owner.path = QStringLiteral("/kept");
     const int result = runDialog(&owner, [&](QDialog* dlg, QTreeWidget* tree) {
-        tree->setCurrentItem(findNode(tree, { a, QStringLiteral("s") }));
+        tree->setCurrentItem(findNode(tree, {a, QStringLiteral("s")}));
         ASSERT_TRUE(QDir(a).removeRecursively());
         pressOk(dlg);
         EXPECT_FALSE(dlg->isVisible());

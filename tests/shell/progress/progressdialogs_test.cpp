@@ -72,7 +72,8 @@ TEST(ProgressDialogs, BarPercentAndTexts)
     imp.SetFileName(QStringLiteral("IMG_0001.JPG"));
     EXPECT_EQ(imp.Text(), QStringLiteral("5ファイル中の2ファイル目\nIMG_0001.JPG をインポート中です。"));
     imp.SetImportingText(QStringLiteral("(1ページ)"));
-    EXPECT_EQ(imp.Text(), QStringLiteral("5ファイル中の2ファイル目\nIMG_0001.JPG(1ページ) をインポート中です。"));
+    EXPECT_EQ(
+        imp.Text(), QStringLiteral("5ファイル中の2ファイル目\nIMG_0001.JPG(1ページ) をインポート中です。"));
     imp.SetFileCount(1, 1); // a single file shows no count line
     imp.SetFileStatusText(QStringLiteral(" 保存中"));
     EXPECT_EQ(imp.Text(), QStringLiteral("IMG_0001.JPG 保存中"));

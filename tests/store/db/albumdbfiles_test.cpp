@@ -19,12 +19,14 @@ namespace {
 
 // The program folder of the build (its "db" sub-folder holds the templates) and
 // a fresh per-user folder for each test.
-class AlbumDbFiles : public ::testing::Test {
+class AlbumDbFiles : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         m_saved = {g_ProgramDir, g_UserDataDir};
-        g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+        g_ProgramDir
+            = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
         g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
         m_dir = testsupport::MakeTempDir(QStringLiteral("album"));
     }
@@ -97,7 +99,8 @@ TEST_F(AlbumDbFiles, CreatesOnlyTheMissingFilesFromTheTemplates)
         CDaoDatabase db;
         db.Open(album, true, false, QStringLiteral(";pwd=") + CDaoDatabase::GetBuiltInPassword());
         CDaoRecordset rs(&db);
-        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT DatabaseVersion, (SELECT count(*) FROM ItemMST) FROM SysEnv"));
+        rs.Open(dbOpenSnapshot,
+            QStringLiteral("SELECT DatabaseVersion, (SELECT count(*) FROM ItemMST) FROM SysEnv"));
         EXPECT_EQ(rs.GetFieldValue(0).ToLong(), 3);
         EXPECT_EQ(rs.GetFieldValue(1).ToLong(), 0);
     }
@@ -131,7 +134,8 @@ TEST_F(AlbumDbFiles, FailedCopiesAreReportedAndLeaveNothingBehind)
         const char* message;
     };
     const Case cases[] = {
-        {"a folder in the album database's place", true, false, false, "データベースの作成に失敗しました。(1)"},
+        {"a folder in the album database's place", true, false, false,
+            "データベースの作成に失敗しました。(1)"},
         {"no album template", false, true, false, "データベースの作成に失敗しました。(1)"},
         {"no local template", false, true, true, "データベースの作成に失敗しました。(3)"},
     };
@@ -154,7 +158,9 @@ TEST_F(AlbumDbFiles, FailedCopiesAreReportedAndLeaveNothingBehind)
         EXPECT_EQ(boxes.messages().front().type & MB_TYPEMASK, unsigned(MB_OK));
         EXPECT_EQ(QFileInfo(album).isDir(), c.folderAtAlbum);
         EXPECT_FALSE(QFileInfo::exists(LocalDBPath(QStringLiteral("Local009.mdb"))));
-        EXPECT_EQ(entries(m_dir), QStringList({QStringLiteral("QF_desktop.mdb")}).mid(0, c.folderAtAlbum || c.albumPresent ? 1 : 0));
+        EXPECT_EQ(entries(m_dir),
+            QStringList({QStringLiteral("QF_desktop.mdb")})
+                .mid(0, c.folderAtAlbum || c.albumPresent ? 1 : 0));
         EXPECT_EQ(entries(LocalDBFolder()), QStringList());
     }
     g_ProgramDir = programDir;

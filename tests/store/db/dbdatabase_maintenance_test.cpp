@@ -2,11 +2,11 @@
 // re-dating of the items, the repair of a file left by another program, and the
 // compaction with its backup copy.
 #include "platform/dao/daorecordset.h"
-#include "support/dao_testutil.h"
 #include "platform/fs/volumes.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
 #include "store/system/userfolders.h"
+#include "support/dao_testutil.h"
 #include "support/testenv.h"
 
 #include <QBuffer>
@@ -54,10 +54,11 @@ QByteArray jpegWithExif()
     exif["Exif.Photo.DateTimeOriginal"] = "2001:02:03 04:05:06";
     Exiv2::Blob tiff;
     Exiv2::ExifParser::encode(tiff, Exiv2::littleEndian, exif);
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + QByteArray(reinterpret_cast<const char*>(tiff.data()),
-                                                                        qsizetype(tiff.size()));
+    const QByteArray payload = QByteArray("Exif\0\0", 6)
+        + QByteArray(reinterpret_cast<const char*>(tiff.data()), qsizetype(tiff.size()));
     const int length = int(payload.size()) + 2;
-    return QByteArray("\xFF\xD8\xFF\xE1", 4) + char(length >> 8) + char(length & 0xFF) + payload + jpeg.mid(2);
+    return QByteArray("\xFF\xD8\xFF\xE1", 4) + char(length >> 8) + char(length & 0xFF) + payload
+        + jpeg.mid(2);
 }
 
 QByteArray plainJpeg()
@@ -101,7 +102,8 @@ QString text(const QString& db, const QString& sql)
     return rs.IsEOF() ? QStringLiteral("(none)") : rs.GetFieldValue(0).ToString();
 }
 
-class FakeVolumes : public VolumeProvider {
+class FakeVolumes : public VolumeProvider
+{
 public:
     QList<VolumeInfo> volumes;
     QList<VolumeInfo> mountedVolumes() const override { return volumes; }
@@ -114,12 +116,14 @@ public:
     }
 };
 
-class DbDatabaseMaintenance : public ::testing::Test {
+class DbDatabaseMaintenance : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         m_saved = {g_ProgramDir, g_UserDataDir};
-        g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+        g_ProgramDir
+            = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
         g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
         m_dir = testsupport::MakeTempDir(QStringLiteral("album")) + QStringLiteral("/アルバム 'a|b\"%_[*");
         QDir().mkpath(m_dir);
@@ -137,7 +141,8 @@ protected:
     void makeAlbum(const QString& path, const char* templateName)
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
-        ASSERT_TRUE(QFile::copy(g_ProgramDir + QStringLiteral("db/") + QString::fromLatin1(templateName), path));
+        ASSERT_TRUE(
+            QFile::copy(g_ProgramDir + QStringLiteral("db/") + QString::fromLatin1(templateName), path));
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         ASSERT_FALSE(CreateDesktopDB(path, QStringLiteral("Local001.mdb")));
     }
@@ -153,17 +158,18 @@ protected:
 // The rows of the re-dating fixture: folder 1 is the album's root, folder 2 a
 // subfolder whose name holds the characters a statement could trip over (in
 // stored form), folder 99 has no row.
-const QByteArray kRedatingRows =
-    "INSERT INTO FolderMST (FolderNo, MediaID, Path, Label, Desktop) VALUES (1, 439041101, '', 'root', 1);"
-    "INSERT INTO FolderMST (FolderNo, Path, Label) VALUES (2, 'Sub ' || char(1) || 'q' || char(2) || '\"%_[*', 's');"
-    "INSERT INTO ItemMST (ItemNo, FolderNo, Title, Ext, ItemType, ItemDateTime) VALUES"
-    " (1, 2, 'exif', 'jpg', 5, 40000.5),"
-    " (2, 2, 'pla' || char(1) || 'in' || char(2) || 'x', 'jpg', 5, 40000.5),"
-    " (3, 1, 'gone', 'png', 5, 40000.5),"
-    " (4, 99, 'lost', 'jpg', 5, 40000.5),"
-    " (5, 2, '../../escape', 'jpg', 5, 40000.5),"
-    " (6, 1, 'root' || char(1) || 'file', 'txt', 2, 40000.5);"
-    "INSERT INTO SearchHit (ItemNo, SimilarityVal, ExtFlag) VALUES (1, 0.5, 0), (2, 0.25, 0);";
+const QByteArray kRedatingRows
+    = "INSERT INTO FolderMST (FolderNo, MediaID, Path, Label, Desktop) VALUES (1, 439041101, '', 'root', 1);"
+      "INSERT INTO FolderMST (FolderNo, Path, Label) VALUES (2, 'Sub ' || char(1) || 'q' || char(2) || "
+      "'\"%_[*', 's');"
+      "INSERT INTO ItemMST (ItemNo, FolderNo, Title, Ext, ItemType, ItemDateTime) VALUES"
+      " (1, 2, 'exif', 'jpg', 5, 40000.5),"
+      " (2, 2, 'pla' || char(1) || 'in' || char(2) || 'x', 'jpg', 5, 40000.5),"
+      " (3, 1, 'gone', 'png', 5, 40000.5),"
+      " (4, 99, 'lost', 'jpg', 5, 40000.5),"
+      " (5, 2, '../../escape', 'jpg', 5, 40000.5),"
+      " (6, 1, 'root' || char(1) || 'file', 'txt', 2, 40000.5);"
+      "INSERT INTO SearchHit (ItemNo, SimilarityVal, ExtFlag) VALUES (1, 0.5, 0), (2, 0.25, 0);";
 
 const QString kSub = QStringLiteral("Sub 'q|\"%_[*");
 
@@ -180,8 +186,8 @@ TEST_F(DbDatabaseMaintenance, OlderAlbumIsUpgradedAndReDatedOnceAtOpen)
     } cases[] = {
         {"version 2, application 1.0", "QF_desktop_v2.mdb", ""},
         {"version 2, application 2.0", "QF_desktop.mdb",
-         "UPDATE SysEnv SET DatabaseVersion = 2, ApplicationVersion = '2.0';"
-         "UPDATE ItemMST SET TebureLen = 0.5;"},
+            "UPDATE SysEnv SET DatabaseVersion = 2, ApplicationVersion = '2.0';"
+            "UPDATE ItemMST SET TebureLen = 0.5;"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,13 +197,14 @@ TEST_F(DbDatabaseMaintenance, OlderAlbumIsUpgradedAndReDatedOnceAtOpen)
         RunScript(m_path, kRedatingRows);
         RunScript(m_path, c.prepare);
         writeFile(m_dir + u'/' + kSub + QStringLiteral("/exif.jpg"), jpegWithExif(),
-                  QDateTime(QDate(2015, 1, 1), QTime(0, 0)));
+            QDateTime(QDate(2015, 1, 1), QTime(0, 0)));
         writeFile(m_dir + u'/' + kSub + QStringLiteral("/pla'in|x.jpg"), plainJpeg(),
-                  QDateTime(QDate(2010, 5, 6), QTime(7, 8, 9)));
-        writeFile(m_dir + QStringLiteral("/root'file.txt"), "text", QDateTime(QDate(2012, 1, 2), QTime(3, 4, 5)));
+            QDateTime(QDate(2010, 5, 6), QTime(7, 8, 9)));
+        writeFile(
+            m_dir + QStringLiteral("/root'file.txt"), "text", QDateTime(QDate(2012, 1, 2), QTime(3, 4, 5)));
         // Where the row's "../.." would lead: never read.
         writeFile(QFileInfo(m_dir).absolutePath() + QStringLiteral("/escape.jpg"), plainJpeg(),
-                  QDateTime(QDate(2011, 1, 1), QTime(0, 0)));
+            QDateTime(QDate(2011, 1, 1), QTime(0, 0)));
 
         MessageRecorder boxes;
         const double before = COleDateTime::GetCurrentTime().m_dt - 1.0 / 86400;
@@ -210,34 +217,38 @@ TEST_F(DbDatabaseMaintenance, OlderAlbumIsUpgradedAndReDatedOnceAtOpen)
         const double after = COleDateTime::GetCurrentTime().m_dt + 1.0 / 86400;
         EXPECT_EQ(boxes.count(), 0u);
 
-        EXPECT_EQ(text(m_path, QStringLiteral("SELECT DatabaseVersion || '/' || ApplicationVersion FROM SysEnv")),
-                  QStringLiteral("3/2.0"));
+        EXPECT_EQ(
+            text(m_path, QStringLiteral("SELECT DatabaseVersion || '/' || ApplicationVersion FROM SysEnv")),
+            QStringLiteral("3/2.0"));
         const bool added = c.prepare[0] == 0;
-        EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ItemMST WHERE TebureLen = -1 AND TebureAngle = -1 "
-                                      "AND PinbokeRadius = -1"),
-                  added ? 6 : 0);
+        EXPECT_EQ(QueryNumber(m_path,
+                      "SELECT count(*) FROM ItemMST WHERE TebureLen = -1 AND TebureAngle = -1 "
+                      "AND PinbokeRadius = -1"),
+            added ? 6 : 0);
         if (added) {
-            EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM SearchHit WHERE NormalTebureVal = -1 "
-                                          "AND NormalPinbokeVal = -1"),
-                      2);
+            EXPECT_EQ(QueryNumber(m_path,
+                          "SELECT count(*) FROM SearchHit WHERE NormalTebureVal = -1 "
+                          "AND NormalPinbokeVal = -1"),
+                2);
             // Rows added later without the new values read as not analysed.
             RunScript(m_path, "INSERT INTO ItemMST (FolderNo, Title) VALUES (1, 'later');");
             EXPECT_EQ(QueryNumber(m_path, "SELECT TebureLen FROM ItemMST WHERE Title = 'later'"), -1);
             RunScript(m_path, "DELETE FROM ItemMST WHERE Title = 'later';");
         }
 
-        EXPECT_DOUBLE_EQ(itemDate(m_path, 1), kOldDate);                         // has an EXIF block
-        EXPECT_DOUBLE_EQ(itemDate(m_path, 2), oleOf(2010, 5, 6, 7, 8, 9));       // from its file
-        EXPECT_GE(itemDate(m_path, 3), before);                                  // file gone: now
+        EXPECT_DOUBLE_EQ(itemDate(m_path, 1), kOldDate); // has an EXIF block
+        EXPECT_DOUBLE_EQ(itemDate(m_path, 2), oleOf(2010, 5, 6, 7, 8, 9)); // from its file
+        EXPECT_GE(itemDate(m_path, 3), before); // file gone: now
         EXPECT_LE(itemDate(m_path, 3), after);
-        EXPECT_EQ(itemDate(m_path, 3), std::floor(itemDate(m_path, 3) * 86400 + 0.5) / 86400); // whole seconds
-        EXPECT_DOUBLE_EQ(itemDate(m_path, 4), kOldDate);                         // no folder row
-        EXPECT_DOUBLE_EQ(itemDate(m_path, 5), kOldDate);                         // name leads out of the album
-        EXPECT_DOUBLE_EQ(itemDate(m_path, 6), oleOf(2012, 1, 2, 3, 4, 5));       // in the root folder
+        EXPECT_EQ(
+            itemDate(m_path, 3), std::floor(itemDate(m_path, 3) * 86400 + 0.5) / 86400); // whole seconds
+        EXPECT_DOUBLE_EQ(itemDate(m_path, 4), kOldDate); // no folder row
+        EXPECT_DOUBLE_EQ(itemDate(m_path, 5), kOldDate); // name leads out of the album
+        EXPECT_DOUBLE_EQ(itemDate(m_path, 6), oleOf(2012, 1, 2, 3, 4, 5)); // in the root folder
 
         // A later open upgrades nothing again.
         writeFile(m_dir + u'/' + kSub + QStringLiteral("/pla'in|x.jpg"), plainJpeg(),
-                  QDateTime(QDate(2020, 2, 2), QTime(2, 2, 2)));
+            QDateTime(QDate(2020, 2, 2), QTime(2, 2, 2)));
         {
             CdbDatabase db;
             ASSERT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
@@ -262,8 +273,9 @@ TEST_F(DbDatabaseMaintenance, FailedUpgradeChangesNothingAndIsTriedAgain)
         EXPECT_EQ(boxes.count(), 0u);
         EXPECT_TRUE(db.CloseDatabase());
 
-        EXPECT_EQ(text(m_path, QStringLiteral("SELECT DatabaseVersion || '/' || ApplicationVersion FROM SysEnv")),
-                  QStringLiteral("2/1.0"));
+        EXPECT_EQ(
+            text(m_path, QStringLiteral("SELECT DatabaseVersion || '/' || ApplicationVersion FROM SysEnv")),
+            QStringLiteral("2/1.0"));
         EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM pragma_table_info('ItemMST')"), columns);
         EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM pragma_table_info('SearchHit')"), 3);
         EXPECT_DOUBLE_EQ(itemDate(m_path, 3), kOldDate);
@@ -275,8 +287,9 @@ TEST_F(DbDatabaseMaintenance, RemovableMediumAlbumIsReDatedFromTheMedium)
     const QString path = RemovableDBFolder() + u'/' + MakeRemovableDBName(0x1A2B3C4Du);
     const QString medium = testsupport::MakeTempDir(QStringLiteral("medium"));
     writeFile(medium + u'/' + kSub + QStringLiteral("/pla'in|x.jpg"), plainJpeg(),
-              QDateTime(QDate(2009, 9, 9), QTime(9, 9, 9)));
-    writeFile(medium + QStringLiteral("/root'file.txt"), "text", QDateTime(QDate(2008, 8, 8), QTime(8, 8, 8)));
+        QDateTime(QDate(2009, 9, 9), QTime(9, 9, 9)));
+    writeFile(
+        medium + QStringLiteral("/root'file.txt"), "text", QDateTime(QDate(2008, 8, 8), QTime(8, 8, 8)));
 
     for (const bool present : {false, true}) {
         SCOPED_TRACE(present ? "medium present" : "medium absent");
@@ -286,11 +299,11 @@ TEST_F(DbDatabaseMaintenance, RemovableMediumAlbumIsReDatedFromTheMedium)
 
         FakeVolumes volumes;
         // A fixed disk with the same serial is no removable medium.
-        volumes.volumes << VolumeInfo{QStringLiteral("/"), QStringLiteral("/dev/sda1"), QString(), QStringLiteral("ext4"),
-                                      0x1A2B3C4Du, true, DRIVE_FIXED};
+        volumes.volumes << VolumeInfo{QStringLiteral("/"), QStringLiteral("/dev/sda1"), QString(),
+            QStringLiteral("ext4"), 0x1A2B3C4Du, true, DRIVE_FIXED};
         if (present)
             volumes.volumes << VolumeInfo{medium + u'/', QStringLiteral("/dev/sdb1"), QStringLiteral("CARD"),
-                                          QStringLiteral("vfat"), 0x1A2B3C4Du, true, DRIVE_REMOVABLE};
+                QStringLiteral("vfat"), 0x1A2B3C4Du, true, DRIVE_REMOVABLE};
         SetVolumeProvider(&volumes);
         {
             CdbDatabase db;
@@ -319,7 +332,7 @@ TEST_F(DbDatabaseMaintenance, RepairOfAFileLeftByAnotherProgram)
     EXPECT_TRUE(db.RepairDesktopDB(m_path)) << qPrintable(db.m_strError);
     EXPECT_FALSE(db.IsOpen());
     EXPECT_EQ(text(m_path, QStringLiteral("SELECT DatabaseVersion || '/' || ApplicationVersion FROM SysEnv")),
-              QStringLiteral("3/2.0"));
+        QStringLiteral("3/2.0"));
     EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ItemMST WHERE PinbokeRadius = -1"), 6);
 
     const QString garbage = m_dir + QStringLiteral("/garbage.mdb");
@@ -330,7 +343,8 @@ TEST_F(DbDatabaseMaintenance, RepairOfAFileLeftByAnotherProgram)
     const struct {
         QString path;
         bool hasText;
-    } failures[] = {{QString(), true}, {garbage, true}, {noVersion, false}, {m_dir + QStringLiteral("/none.mdb"), true}};
+    } failures[] = {
+        {QString(), true}, {garbage, true}, {noVersion, false}, {m_dir + QStringLiteral("/none.mdb"), true}};
     for (const auto& f : failures) {
         CdbDatabase other;
         EXPECT_FALSE(other.RepairDesktopDB(f.path)) << qPrintable(f.path);
@@ -345,11 +359,12 @@ TEST_F(DbDatabaseMaintenance, RepairOfAFileLeftByAnotherProgram)
 TEST_F(DbDatabaseMaintenance, CompactionKeepsTheFileAsItWasAsBackup)
 {
     makeAlbum(m_path, "QF_desktop.mdb");
-    RunScript(m_path, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
-                      "INSERT INTO ItemMST (ItemNo, FolderNo, Title, Ext) SELECT i, 1, 'p' || i, 'jpg' FROM n;"
-                      "INSERT INTO ThumbMST (ItemNo, ThumbSizeX, ThumbSizeY, ThumbData) "
-                      "SELECT ItemNo, 160, 120, randomblob(20000) FROM ItemMST;"
-                      "DELETE FROM ThumbMST WHERE ItemNo > 10; DELETE FROM ItemMST WHERE ItemNo > 10;");
+    RunScript(m_path,
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+        "INSERT INTO ItemMST (ItemNo, FolderNo, Title, Ext) SELECT i, 1, 'p' || i, 'jpg' FROM n;"
+        "INSERT INTO ThumbMST (ItemNo, ThumbSizeX, ThumbSizeY, ThumbData) "
+        "SELECT ItemNo, 160, 120, randomblob(20000) FROM ItemMST;"
+        "DELETE FROM ThumbMST WHERE ItemNo > 10; DELETE FROM ItemMST WHERE ItemNo > 10;");
     // An older backup, read-only as a copy may be.
     WriteBytes(BackupDBPath(m_path), "older backup");
     QFile::setPermissions(BackupDBPath(m_path), QFileDevice::ReadOwner);
@@ -377,8 +392,9 @@ TEST_F(DbDatabaseMaintenance, CompactionKeepsTheFileAsItWasAsBackup)
 TEST_F(DbDatabaseMaintenance, FailedCompactionKeepsTheDatabaseAndTheOlderBackup)
 {
     makeAlbum(m_path, "QF_desktop.mdb");
-    RunScript(m_path, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
-                      "INSERT INTO ThumbMST (ItemNo, ThumbData) SELECT i, randomblob(5000) FROM n;");
+    RunScript(m_path,
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
+        "INSERT INTO ThumbMST (ItemNo, ThumbData) SELECT i, randomblob(5000) FROM n;");
     WriteBytes(BackupDBPath(m_path), "older backup");
     const QStringList filesBefore = files();
 

@@ -2,11 +2,11 @@
 // use by another process, failures that must change nothing, and the damage
 // handling with its backup copy.
 #include "platform/dao/daorecordset.h"
-#include "support/dao_testutil.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
 #include "store/db/storedtext.h"
 #include "store/system/userfolders.h"
+#include "support/dao_testutil.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
@@ -32,15 +32,19 @@ namespace {
 
 const QString kUser = QStringLiteral("host:o'brien|\"%_[*");
 const QString kCaption = QStringLiteral("管理ファイル");
-const QString kInUseExclusively =
-    QStringLiteral("管理ファイルをオープンできません。管理ファイルが他のアプリケーションで開かれています。");
-const QString kInUseShared = QStringLiteral("管理ファイルをオープンできません。管理ファイルが排他モードで開かれています。");
+const QString kInUseExclusively = QStringLiteral(
+    "管理ファイルをオープンできません。管理ファイルが他のアプリケーションで開かれています。");
+const QString kInUseShared
+    = QStringLiteral("管理ファイルをオープンできません。管理ファイルが排他モードで開かれています。");
 const QString kCannotOpen = QStringLiteral("管理ファイルをオープンできません。\n");
 const QString kDamaged = QStringLiteral("管理ファイルが何らかの原因で壊れました復旧作業を行います。");
-const QString kRepaired = QStringLiteral("管理ファイルを修復しました。\nアプリケーションを再起動してください。");
-const QString kUseBackup = QStringLiteral("管理ファイルを修復できませんでした。\nバックアップの管理ファイルを使用します。");
+const QString kRepaired
+    = QStringLiteral("管理ファイルを修復しました。\nアプリケーションを再起動してください。");
+const QString kUseBackup
+    = QStringLiteral("管理ファイルを修復できませんでした。\nバックアップの管理ファイルを使用します。");
 const QString kRestart = QStringLiteral("アプリケーションを再起動してください。");
-const QString kRecreate = QStringLiteral("管理ファイルを修復できませんでした。\nデスクトップを作り直してください。");
+const QString kRecreate
+    = QStringLiteral("管理ファイルを修復できませんでした。\nデスクトップを作り直してください。");
 
 QStringList textsOf(const MessageRecorder& r)
 {
@@ -61,7 +65,8 @@ bool allCaptioned(const MessageRecorder& r)
 // When this test program runs as the second process of a test, the role named in
 // the environment is played once the test main has set up its private home, and
 // the process ends before any test runs.
-class SecondProcessRole : public ::testing::Environment {
+class SecondProcessRole : public ::testing::Environment
+{
 public:
     void SetUp() override
     {
@@ -73,11 +78,11 @@ public:
         if (role == "hold") {
             // Holds the album open until its standard input ends.
             CdbDatabase db;
-            std::printf("HOLDING %d\n", int(db.OpenDatabase(QStringLiteral("other:user"), local, path, false)));
+            std::printf(
+                "HOLDING %d\n", int(db.OpenDatabase(QStringLiteral("other:user"), local, path, false)));
             std::fflush(stdout);
             char line[16];
-            while (std::fgets(line, sizeof line, stdin)) {
-            }
+            while (std::fgets(line, sizeof line, stdin)) { }
             db.CloseDatabase();
         } else if (role == "nofiles") {
             // Opens the album when no file can be opened at all, as when the
@@ -96,7 +101,8 @@ public:
             ::setrlimit(RLIMIT_NOFILE, &saved);
             std::printf("RESULT %d\n", int(ok));
             for (const MessageRequest& m : boxes.messages())
-                std::printf("BOX %s\n", QString(m.caption + u'|' + m.text).replace(u'\n', u'~').toUtf8().constData());
+                std::printf(
+                    "BOX %s\n", QString(m.caption + u'|' + m.text).replace(u'\n', u'~').toUtf8().constData());
         }
         std::fflush(stdout);
         // Ends here, before the tests, so the private home goes by hand.
@@ -115,12 +121,14 @@ QProcessEnvironment roleEnvironment(const char* role, const QString& path, const
     return env;
 }
 
-class DbDatabaseOpen : public ::testing::Test {
+class DbDatabaseOpen : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         m_saved = {g_ProgramDir, g_UserDataDir};
-        g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+        g_ProgramDir
+            = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
         g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
         m_dir = testsupport::MakeTempDir(QStringLiteral("album"));
         m_path = m_dir + QStringLiteral("/アルバム 'a|b\"%_[*.mdb");
@@ -136,13 +144,11 @@ protected:
     void addItems(const QString& path, int count)
     {
         for (int i = 0; i < count; ++i)
-            RunScript(path, "INSERT INTO ItemMST (FolderNo, Title, Ext, ItemType) VALUES (1, 'item', 'jpg', 5);");
+            RunScript(
+                path, "INSERT INTO ItemMST (FolderNo, Title, Ext, ItemType) VALUES (1, 'item', 'jpg', 5);");
     }
 
-    QStringList files() const
-    {
-        return QDir(m_dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    }
+    QStringList files() const { return QDir(m_dir).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
     QStringList m_saved;
     QString m_dir;
@@ -166,10 +172,12 @@ TEST_F(DbDatabaseOpen, KeepsOneConnectionRowPerUserAndRemovesItOnClose)
     const QByteArray stored = EncodeDbText(kUser).toUtf8();
     // A row left behind by this user's program that ended without closing, and
     // another user's, each with lock rows.
-    RunScript(m_path, "INSERT INTO Connection (ID, UserName, ConnectedDate) VALUES (5, '" + stored + "', 100.0);"
-                      "INSERT INTO Connection (ID, UserName, ConnectedDate) VALUES (6, 'other:user', 100.0);"
-                      "INSERT INTO ItemLock VALUES (5, 1), (6, 2);"
-                      "INSERT INTO FolderLock VALUES (5, 1), (6, 3);");
+    RunScript(m_path,
+        "INSERT INTO Connection (ID, UserName, ConnectedDate) VALUES (5, '" + stored
+            + "', 100.0);"
+              "INSERT INTO Connection (ID, UserName, ConnectedDate) VALUES (6, 'other:user', 100.0);"
+              "INSERT INTO ItemLock VALUES (5, 1), (6, 2);"
+              "INSERT INTO FolderLock VALUES (5, 1), (6, 3);");
     MessageRecorder boxes;
     const COleDateTime before = COleDateTime::GetCurrentTime();
     {
@@ -180,20 +188,22 @@ TEST_F(DbDatabaseOpen, KeepsOneConnectionRowPerUserAndRemovesItOnClose)
         EXPECT_EQ(db.m_strUserName, EncodeDbText(kUser));
         EXPECT_EQ(db.GetItemDataFolder(), m_path);
         EXPECT_EQ(db.m_strLocalPath, m_local);
-        for (CDaoRecordset* rs : std::initializer_list<CDaoRecordset*>{
-                 db.m_pFolderRS.get(), db.m_pItemRS.get(), db.m_pEntryRS.get(), db.m_pPageRS.get(),
-                 db.m_pStackSizeRS.get(), db.m_pItemTextRS.get(), db.m_pNoRS.get()}) {
+        for (CDaoRecordset* rs : std::initializer_list<CDaoRecordset*>{db.m_pFolderRS.get(),
+                 db.m_pItemRS.get(), db.m_pEntryRS.get(), db.m_pPageRS.get(), db.m_pStackSizeRS.get(),
+                 db.m_pItemTextRS.get(), db.m_pNoRS.get()}) {
             ASSERT_NE(rs, nullptr);
             EXPECT_FALSE(rs->IsOpen());
         }
 
         CDaoRecordset rs(&db);
-        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT ID, UserName, ConnectedDate FROM Connection ORDER BY ID"));
+        rs.Open(
+            dbOpenSnapshot, QStringLiteral("SELECT ID, UserName, ConnectedDate FROM Connection ORDER BY ID"));
         ASSERT_EQ(rs.GetRecordCount(), 2);
         EXPECT_EQ(rs.GetFieldValue(1).ToString(), EncodeDbText(kUser));
         EXPECT_GE(rs.GetFieldValue(2).ToDate().m_dt, before.m_dt - 1.0 / 86400);
-        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT group_concat(UserID) FROM (SELECT UserID FROM ItemLock "
-                                               "UNION ALL SELECT UserID FROM FolderLock)"));
+        rs.Open(dbOpenSnapshot,
+            QStringLiteral("SELECT group_concat(UserID) FROM (SELECT UserID FROM ItemLock "
+                           "UNION ALL SELECT UserID FROM FolderLock)"));
         EXPECT_EQ(rs.GetFieldValue(0).ToString(), QStringLiteral("6,6"));
         rs.Close();
 
@@ -249,8 +259,9 @@ TEST_F(DbDatabaseOpen, VersionOtherThanTwoIsStampedWithoutUpgrade)
 {
     for (int version : {1, 4, 3}) {
         SCOPED_TRACE(version);
-        RunScript(m_path, "UPDATE SysEnv SET DatabaseVersion = " + QByteArray::number(version)
-                              + ", ApplicationVersion = '1.0';");
+        RunScript(m_path,
+            "UPDATE SysEnv SET DatabaseVersion = " + QByteArray::number(version)
+                + ", ApplicationVersion = '1.0';");
         const qint64 columns = QueryNumber(m_path, "SELECT count(*) FROM pragma_table_info('SearchHit')");
         {
             CdbDatabase db;
@@ -314,9 +325,11 @@ TEST_F(DbDatabaseOpen, AlbumInUseElsewhereGetsItsMessageAndNothingChanges)
     // In the middle of being read by another user.
     {
         sqlite3* reader = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(m_path).constData(), &reader, SQLITE_OPEN_READONLY, nullptr),
-                  SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM ItemMST;", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_open_v2(QFile::encodeName(m_path).constData(), &reader, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM ItemMST;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
         const QByteArray before = ReadBytes(m_path);
         MessageRecorder boxes;
         CdbDatabase db;
@@ -424,11 +437,13 @@ TEST_F(DbDatabaseOpen, RepairableDamageIsRepairedAndTheRowsKept)
     addItems(m_path, 3);
     // The version table over many pages, one of them in the middle damaged: the
     // first read of the table fails, and the repair saves every other page.
-    RunScript(m_path, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
-                      "INSERT INTO SysEnv (DatabaseVersion, ApplicationName) SELECT 3, hex(randomblob(400)) FROM n;");
+    RunScript(m_path,
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+        "INSERT INTO SysEnv (DatabaseVersion, ApplicationName) SELECT 3, hex(randomblob(400)) FROM n;");
     const qint64 pageSize = QueryNumber(m_path, "PRAGMA page_size");
-    const qint64 leaf = QueryNumber(
-        m_path, "SELECT pageno FROM dbstat WHERE name = 'SysEnv' AND pagetype = 'leaf' ORDER BY path LIMIT 1 OFFSET 5");
+    const qint64 leaf = QueryNumber(m_path,
+        "SELECT pageno FROM dbstat WHERE name = 'SysEnv' AND pagetype = 'leaf' ORDER BY path LIMIT 1 OFFSET "
+        "5");
     ASSERT_GT(leaf, 1);
     patchByte(m_path, (leaf - 1) * pageSize, 0x00);
 
@@ -441,7 +456,8 @@ TEST_F(DbDatabaseOpen, RepairableDamageIsRepairedAndTheRowsKept)
     EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRepaired}));
     EXPECT_TRUE(allCaptioned(boxes));
     EXPECT_FALSE(QFileInfo::exists(DamagedDBPath(m_path)));
-    EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
+    EXPECT_EQ(
+        QueryNumber(m_path, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
     EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ItemMST"), 3);
 
     // The user's next open finds the repaired album.

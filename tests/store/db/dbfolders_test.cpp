@@ -1,7 +1,7 @@
 // Folder rows: adding, reading, changing and deleting them, and the folder
 // cursor with its path patterns.
-#include "support/dbrows_fixture.h"
 #include "store/db/storedtext.h"
+#include "support/dbrows_fixture.h"
 
 using dbrowstest::AlbumTest;
 
@@ -52,7 +52,7 @@ TEST_F(DbFolders, RowsRoundTripInDisplayFormAndAreStoredInStoredForm)
     EXPECT_EQ(sub.FolderNo, root.FolderNo + 1);
     EXPECT_EQ(sub.Kind, NK_LOCAL_FOLDER); // the members keep to the row part
     EXPECT_EQ(a.rows(QStringLiteral("SELECT Path, Label FROM FolderMST WHERE FolderNo = ?"), {sub.FolderNo}),
-        QStringList {EncodeDbText(sub.Path) + u',' + EncodeDbText(sub.Label)});
+        QStringList{EncodeDbText(sub.Path) + u',' + EncodeDbText(sub.Label)});
 
     FolderData got;
     got.FolderNo = sub.FolderNo;
@@ -123,7 +123,8 @@ TEST_F(DbFolders, DeletingAFolderTakesItsItemsAndTheirSideRowsOrNothing)
     const qint32 gone = a.folder(QStringLiteral("gone"));
     const qint32 kept = a.item(keep, QStringLiteral("k"));
     QList<qint32> pages;
-    const qint32 stack = a.stack(gone, QStringLiteral("s"), {QStringLiteral("p1"), QStringLiteral("p2")}, 1, &pages);
+    const qint32 stack
+        = a.stack(gone, QStringLiteral("s"), {QStringLiteral("p1"), QStringLiteral("p2")}, 1, &pages);
     const qint32 single = a.item(gone, QStringLiteral("g"));
     for (qint32 n : {kept, stack, pages[0], pages[1], single})
         a.sideRows(n);
@@ -161,10 +162,11 @@ TEST_F(DbFolders, TheCursorWalksTopFoldersAllFoldersAndFoldersByPath)
     EXPECT_EQ(a.db.m_strError, kDbErrFirstNotRun);
 
     ASSERT_TRUE(a.db.FirstTopFolder());
-    EXPECT_EQ(walk(a.db), (QStringList {QString(), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("B")}));
+    EXPECT_EQ(
+        walk(a.db), (QStringList{QString(), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("B")}));
     ASSERT_TRUE(a.db.FirstFolderByPath());
     EXPECT_EQ(walk(a.db),
-        (QStringList {QString(), QStringLiteral("B"), QStringLiteral("a"), QStringLiteral("a/c"),
+        (QStringList{QString(), QStringLiteral("B"), QStringLiteral("a"), QStringLiteral("a/c"),
             QStringLiteral("a/c/d"), QStringLiteral("b")}));
 
     // The end row repeats until EndFolder; a new First restarts an open walk.
@@ -184,8 +186,8 @@ TEST_F(DbFolders, TheCursorWalksTopFoldersAllFoldersAndFoldersByPath)
 
 TEST_F(DbFolders, PatternsMatchPathsAndEscapedNamesStandForThemselves)
 {
-    for (const char* p : {"a", "a/b", "a/b/c", "A/s", "ab/q", "a[1]", "a[1]/x", "a1/x", "a*", "a*/y", "a?/z", "a#1/w",
-             "a71/w", "a%_/r", "aXY/r", "50%/t", "o'k/u", "x^/v", "x-/v", "x!/v", "a[1"})
+    for (const char* p : {"a", "a/b", "a/b/c", "A/s", "ab/q", "a[1]", "a[1]/x", "a1/x", "a*", "a*/y", "a?/z",
+             "a#1/w", "a71/w", "a%_/r", "aXY/r", "50%/t", "o'k/u", "x^/v", "x-/v", "x!/v", "a[1"})
         a.folder(QString::fromUtf8(p));
 
     struct Case {
@@ -230,7 +232,8 @@ TEST_F(DbFolders, PatternsMatchPathsAndEscapedNamesStandForThemselves)
         expected.sort();
         EXPECT_EQ(got, expected) << qPrintable(c.pattern);
     }
-    EXPECT_EQ(CdbDatabase::EscapeFolderPattern(QStringLiteral("[a]*?#!-^]%_")), QStringLiteral("[[]a][*][?][#]!-^]%_"));
+    EXPECT_EQ(CdbDatabase::EscapeFolderPattern(QStringLiteral("[a]*?#!-^]%_")),
+        QStringLiteral("[[]a][*][?][#]!-^]%_"));
 }
 
 TEST_F(DbFolders, MembersOnAClosedDatabaseFailWithATextAndNoCrash)

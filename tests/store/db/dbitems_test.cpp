@@ -1,7 +1,7 @@
 // Item rows: adding, reading, changing, finding, counting and deleting them, and
 // the item cursor.
-#include "support/dbrows_fixture.h"
 #include "store/db/storedtext.h"
+#include "support/dbrows_fixture.h"
 
 #include <functional>
 
@@ -71,9 +71,10 @@ TEST_F(DbItems, AddAndGetRoundTripEveryFieldAndRefuseStacks)
     EXPECT_EQ(second.ItemNo, item.ItemNo + 1);
 
     // Stored form in the row.
-    EXPECT_EQ(a.rows(QStringLiteral("SELECT Title, Creator, MotherItemNo, PageNo FROM ItemMST WHERE ItemNo = ?"),
-                  {item.ItemNo}),
-        QStringList {EncodeDbText(item.Title) + u',' + EncodeDbText(item.Creator) + QStringLiteral(",0,0")});
+    EXPECT_EQ(
+        a.rows(QStringLiteral("SELECT Title, Creator, MotherItemNo, PageNo FROM ItemMST WHERE ItemNo = ?"),
+            {item.ItemNo}),
+        QStringList{EncodeDbText(item.Title) + u',' + EncodeDbText(item.Creator) + QStringLiteral(",0,0")});
 
     ItemData got;
     got.ItemNo = item.ItemNo;
@@ -106,7 +107,7 @@ TEST_F(DbItems, GetGivesAStackItsPageCountAndStackPagesAreFoundByNumber)
     QList<qint32> pages;
     const qint32 stack
         = a.stack(folder, QStringLiteral("s"), {"p1", EncodeDbText(QStringLiteral("p'2")), "p3"}, 2, &pages);
-    for (const auto& [number, count] : {std::pair {stack, 3}, std::pair {pages[0], 0}}) {
+    for (const auto& [number, count] : {std::pair{stack, 3}, std::pair{pages[0], 0}}) {
         ItemData got;
         got.ItemNo = number;
         ASSERT_TRUE(a.db.GetItem(got));
@@ -134,9 +135,10 @@ TEST_F(DbItems, UpdateWritesExactlyTheMaskedFields)
     const qint32 folder = a.folder(QStringLiteral("f"));
     ItemData original = record(folder, QStringLiteral("old"));
     ASSERT_TRUE(a.db.AddItem(original));
-    const QString columns = QStringLiteral("SELECT FolderNo, MotherItemNo, PageNo, Title, ItemType, Ext, ItemDateTime, "
-                                           "Creator, Comment, ExtFlag, TebureLen, TebureAngle, PinbokeRadius "
-                                           "FROM ItemMST WHERE ItemNo = ?");
+    const QString columns
+        = QStringLiteral("SELECT FolderNo, MotherItemNo, PageNo, Title, ItemType, Ext, ItemDateTime, "
+                         "Creator, Comment, ExtFlag, TebureLen, TebureAngle, PinbokeRadius "
+                         "FROM ItemMST WHERE ItemNo = ?");
     const QStringList originalRow = a.rows(columns, {original.ItemNo});
 
     ItemData changed = record(folder + 1, QStringLiteral("new'"), QStringLiteral("png"));
@@ -174,7 +176,8 @@ TEST_F(DbItems, UpdateWritesExactlyTheMaskedFields)
         const QStringList now = a.rows(columns, {original.ItemNo}).value(0).split(u',');
         const QStringList before = originalRow.value(0).split(u',');
         for (int i = 0; i < before.size(); ++i)
-            EXPECT_EQ(now[i] != before[i], c.columnsChanged.contains(i)) << "mask " << c.mask << " column " << i;
+            EXPECT_EQ(now[i] != before[i], c.columnsChanged.contains(i))
+                << "mask " << c.mask << " column " << i;
     }
     ASSERT_TRUE(a.db.UpdateItem(CdbDatabase::UPD_BLUR, changed));
     ItemData got;
@@ -205,8 +208,9 @@ TEST_F(DbItems, TheShownPageChangesOnlyOnAStack)
     // Type and page together turn the row into a stack showing that page.
     change.ItemType = IT_STACK;
     ASSERT_TRUE(a.db.UpdateItem(0x12, change)) << qPrintable(a.db.m_strError);
-    EXPECT_EQ(a.rows(QStringLiteral("SELECT ItemType, PageNo, Title FROM ItemMST WHERE ItemNo = ?"), {single.ItemNo}),
-        QStringList {"1,2,single"});
+    EXPECT_EQ(a.rows(QStringLiteral("SELECT ItemType, PageNo, Title FROM ItemMST WHERE ItemNo = ?"),
+                  {single.ItemNo}),
+        QStringList{"1,2,single"});
 
     change.ItemNo = 4242;
     EXPECT_FALSE(a.db.UpdateItem(0x1, change));
@@ -421,7 +425,8 @@ TEST_F(DbItems, FindingByNameMatchesFileNamesExactlyAndStacksByTitle)
 
     const Case byTitle[] = {
         {folder, QStringLiteral("Scan"), {}, stack}, {folder, QStringLiteral("sCAN"), {}, stack},
-        {other, QStringLiteral("Scan"), {}, 0}, {folder, QStringLiteral("Photo"), {}, 0}, // single items are no stacks
+        {other, QStringLiteral("Scan"), {}, 0},
+        {folder, QStringLiteral("Photo"), {}, 0}, // single items are no stacks
     };
     for (const Case& c : byTitle) {
         bool found = true;

@@ -3,9 +3,9 @@
 #include "platform/dao/daorecordset.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
+#include "store/db/storedtext.h"
 #include "store/records/records.h"
 #include "store/records/siderows.h"
-#include "store/db/storedtext.h"
 #include "store/system/userfolders.h"
 #include "support/albumtestbase.h"
 #include "support/testenv.h"
@@ -17,21 +17,23 @@
 
 namespace {
 
-class ListViews : public AlbumDbTest {
+class ListViews : public AlbumDbTest
+{
 protected:
     // Rows as the item and thumbnail tables keep them (texts in stored form).
     void item(qint32 no, qint32 folder, qint32 mother, qint32 page, const QString& title, qint32 type,
-              const QString& ext = QStringLiteral("jpg"), double date = 40000.0, const QString& creator = QString())
+        const QString& ext = QStringLiteral("jpg"), double date = 40000.0, const QString& creator = QString())
     {
-        m_db.Execute(QStringLiteral("INSERT INTO ItemMST (ItemNo, FolderNo, MotherItemNo, PageNo, Title, ItemType, "
-                                    "Ext, ItemDateTime, Creator) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     DaoParams{no, folder, mother, page, EncodeDbText(title), type, EncodeDbText(ext), date,
-                               EncodeDbText(creator)});
+        m_db.Execute(
+            QStringLiteral("INSERT INTO ItemMST (ItemNo, FolderNo, MotherItemNo, PageNo, Title, ItemType, "
+                           "Ext, ItemDateTime, Creator) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            DaoParams{no, folder, mother, page, EncodeDbText(title), type, EncodeDbText(ext), date,
+                EncodeDbText(creator)});
     }
     void thumb(qint32 no, qint32 cx, qint32 cy)
     {
         m_db.Execute(QStringLiteral("INSERT INTO ThumbMST VALUES (?, 41000.5, ?, ?, X'89504E47')"),
-                     DaoParams{no, cx, cy});
+            DaoParams{no, cx, cy});
     }
 
     struct Row {
@@ -55,8 +57,8 @@ protected:
             r.page.ItemNo = -77;
             r.pageThumb.ItemNo = -77;
             r.hasPageThumb = true;
-            EXPECT_TRUE(m_db.NextViewItem(r.item, r.thumb, r.hasThumb, r.pos, r.hasPos, r.page, r.pageThumb,
-                                          r.hasPageThumb, r.atEnd))
+            EXPECT_TRUE(m_db.NextViewItem(
+                r.item, r.thumb, r.hasThumb, r.pos, r.hasPos, r.page, r.pageThumb, r.hasPageThumb, r.atEnd))
                 << qPrintable(m_db.m_strError);
             if (r.atEnd) {
                 EXPECT_EQ(r.item.ItemNo, 0);
@@ -74,7 +76,6 @@ protected:
             out << r.item.ItemNo;
         return out;
     }
-
 };
 
 } // namespace
@@ -180,8 +181,8 @@ TEST_F(ListViews, CursorRulesAndEmptyFolder)
     const QString before = QStringLiteral("earlier");
     Row r;
     m_db.m_strError = before;
-    EXPECT_FALSE(m_db.NextViewItem(r.item, r.thumb, r.hasThumb, r.pos, r.hasPos, r.page, r.pageThumb,
-                                   r.hasPageThumb, r.atEnd));
+    EXPECT_FALSE(m_db.NextViewItem(
+        r.item, r.thumb, r.hasThumb, r.pos, r.hasPos, r.page, r.pageThumb, r.hasPageThumb, r.atEnd));
     EXPECT_EQ(m_db.m_strError, kDbErrFirstNotRun);
     m_db.m_strError = before;
     EXPECT_FALSE(m_db.EndView());
@@ -196,8 +197,8 @@ TEST_F(ListViews, CursorRulesAndEmptyFolder)
     // The end row repeats until the view is ended.
     for (int i = 0; i < 2; ++i) {
         r.item.ItemNo = 99;
-        ASSERT_TRUE(m_db.NextViewItem(r.item, r.thumb, r.hasThumb, r.pos, r.hasPos, r.page, r.pageThumb,
-                                      r.hasPageThumb, r.atEnd));
+        ASSERT_TRUE(m_db.NextViewItem(
+            r.item, r.thumb, r.hasThumb, r.pos, r.hasPos, r.page, r.pageThumb, r.hasPageThumb, r.atEnd));
         EXPECT_TRUE(r.atEnd);
         EXPECT_EQ(r.item.ItemNo, 0);
     }
@@ -228,13 +229,16 @@ TEST_F(ListViews, SearchViewShowsEachHitStackOnceAndNoPage)
 
 TEST_F(ListViews, FilterViewCases)
 {
-    item(1, 1, 0, 0, QStringLiteral("a"), IT_PICTURE, QStringLiteral("jpg"), COleDateTime(2024, 5, 1, 0, 0, 0).m_dt,
-         QStringLiteral("O'Neil"));
-    item(2, 2, 0, 0, QStringLiteral("b"), IT_VIDEO, QStringLiteral("mp4"), COleDateTime(2024, 5, 1, 23, 59, 59).m_dt);
-    item(3, 1, 0, 1, QStringLiteral("stack"), IT_STACK, QStringLiteral("jpg"), COleDateTime(2024, 5, 1, 12, 0, 0).m_dt,
-         QStringLiteral("O'Neil"));
-    item(4, 1, 3, 1, QStringLiteral("page"), IT_PICTURE, QStringLiteral("png"), COleDateTime(2024, 5, 2, 0, 0, 0).m_dt);
-    item(5, 1, 0, 0, QStringLiteral("c"), IT_TEXT, QStringLiteral("txt"), COleDateTime(2024, 4, 30, 23, 59, 59).m_dt);
+    item(1, 1, 0, 0, QStringLiteral("a"), IT_PICTURE, QStringLiteral("jpg"),
+        COleDateTime(2024, 5, 1, 0, 0, 0).m_dt, QStringLiteral("O'Neil"));
+    item(2, 2, 0, 0, QStringLiteral("b"), IT_VIDEO, QStringLiteral("mp4"),
+        COleDateTime(2024, 5, 1, 23, 59, 59).m_dt);
+    item(3, 1, 0, 1, QStringLiteral("stack"), IT_STACK, QStringLiteral("jpg"),
+        COleDateTime(2024, 5, 1, 12, 0, 0).m_dt, QStringLiteral("O'Neil"));
+    item(4, 1, 3, 1, QStringLiteral("page"), IT_PICTURE, QStringLiteral("png"),
+        COleDateTime(2024, 5, 2, 0, 0, 0).m_dt);
+    item(5, 1, 0, 0, QStringLiteral("c"), IT_TEXT, QStringLiteral("txt"),
+        COleDateTime(2024, 4, 30, 23, 59, 59).m_dt);
 
     auto filter = [](int mode) {
         ItemFilterData f;
@@ -276,14 +280,15 @@ TEST_F(ListViews, FilterViewCases)
         {"empty extension list", withExts({}), false, {}},
         {"types", withTypes({IT_PICTURE, IT_TEXT}), true, {1, 4, 5}},
         {"the stack type selects no stack", withTypes({IT_TEXT, IT_STACK}), true, {5}},
-        {"extensions leave a stack of the same extension out", withExts({QStringLiteral("png"), QStringLiteral("jpg")}),
-         true, {1, 4}},
-        {"extensions whatever the case of their letters", withExts({QStringLiteral("JPG"), QStringLiteral("Png")}), true,
-         {1, 4}},
+        {"extensions leave a stack of the same extension out",
+            withExts({QStringLiteral("png"), QStringLiteral("jpg")}), true, {1, 4}},
+        {"extensions whatever the case of their letters",
+            withExts({QStringLiteral("JPG"), QStringLiteral("Png")}), true, {1, 4}},
         {"creator, apostrophe, either case", byCreator, true, {1}},
         {"one whole day, both ends included",
-         withDates(COleDateTime(2024, 5, 1, 0, 0, 0), COleDateTime(2024, 5, 1, 23, 59, 59)), true, {1, 2}},
-        {"reversed range", withDates(COleDateTime(2024, 5, 2, 0, 0, 0), COleDateTime(2024, 5, 1, 0, 0, 0)), true, {}},
+            withDates(COleDateTime(2024, 5, 1, 0, 0, 0), COleDateTime(2024, 5, 1, 23, 59, 59)), true, {1, 2}},
+        {"reversed range", withDates(COleDateTime(2024, 5, 2, 0, 0, 0), COleDateTime(2024, 5, 1, 0, 0, 0)),
+            true, {}},
         {"dates never set", reset, true, {}},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,7 @@
 // Moving and copying an item's rows to another folder, a stack with its pages,
 // and the same members on two albums open at once.
-#include "support/dbrows_fixture.h"
 #include "store/db/storedtext.h"
+#include "support/dbrows_fixture.h"
 
 #include <functional>
 
@@ -23,13 +23,15 @@ protected:
     // Every column of an item row but the ones named, in a fixed order.
     QString rowWithout(qint32 itemNo, const QStringList& skipped)
     {
-        static const QStringList all = {"ItemNo", "FolderNo", "MotherItemNo", "PageNo", "Title", "ItemType", "Ext",
-            "ItemDateTime", "Creator", "Comment", "ExtFlag", "TebureLen", "TebureAngle", "PinbokeRadius"};
+        static const QStringList all
+            = {"ItemNo", "FolderNo", "MotherItemNo", "PageNo", "Title", "ItemType", "Ext", "ItemDateTime",
+                "Creator", "Comment", "ExtFlag", "TebureLen", "TebureAngle", "PinbokeRadius"};
         QStringList kept;
         for (const QString& c : all)
             if (!skipped.contains(c))
                 kept << c;
-        return a.rows(QStringLiteral("SELECT %1 FROM ItemMST WHERE ItemNo = ?").arg(kept.join(u',')), {itemNo})
+        return a
+            .rows(QStringLiteral("SELECT %1 FROM ItemMST WHERE ItemNo = ?").arg(kept.join(u',')), {itemNo})
             .value(0);
     }
 
@@ -57,9 +59,10 @@ TEST_F(DbMoves, MovingASingleItemChangesOnlyItsFolderAndTitle)
     const QString rest = rowWithout(item, {"FolderNo", "Title"});
     const QStringList side = a.sideRowsOf(item);
 
-    ASSERT_TRUE(a.db.MoveItemToFolder(item, to, QStringLiteral("it's|new"), nullptr)) << qPrintable(a.db.m_strError);
+    ASSERT_TRUE(a.db.MoveItemToFolder(item, to, QStringLiteral("it's|new"), nullptr))
+        << qPrintable(a.db.m_strError);
     EXPECT_EQ(a.rows(QStringLiteral("SELECT FolderNo, Title FROM ItemMST WHERE ItemNo = ?"), {item}),
-        QStringList {QString::number(to) + u',' + EncodeDbText(QStringLiteral("it's|new"))});
+        QStringList{QString::number(to) + u',' + EncodeDbText(QStringLiteral("it's|new"))});
     EXPECT_EQ(rowWithout(item, {"FolderNo", "Title"}), rest);
     EXPECT_EQ(a.sideRowsOf(item), side);
 
@@ -77,12 +80,12 @@ TEST_F(DbMoves, MovingAStackTakesItsPagesUnderTheirNewTitles)
     ASSERT_TRUE(a.db.MoveItemToFolder(stack, to, QStringLiteral("moved"), &titles));
     const QString f = QString::number(to), s = QString::number(stack);
     EXPECT_EQ(pagesOf(stack),
-        (QStringList {QString::number(pages[0]) + u',' + f + u',' + s + QStringLiteral(",1,A"),
+        (QStringList{QString::number(pages[0]) + u',' + f + u',' + s + QStringLiteral(",1,A"),
             QString::number(pages[1]) + u',' + f + u',' + s + QStringLiteral(",2,B"),
             QString::number(pages[2]) + u',' + f + u',' + s + u',' + u'3' + u','
                 + EncodeDbText(QStringLiteral("C'|"))}));
     EXPECT_EQ(a.rows(QStringLiteral("SELECT FolderNo, PageNo, Title FROM ItemMST WHERE ItemNo = ?"), {stack}),
-        QStringList {f + QStringLiteral(",2,moved")});
+        QStringList{f + QStringLiteral(",2,moved")});
     ItemData page;
     ASSERT_TRUE(a.db.GetStackPage(stack, 3, page));
     EXPECT_EQ(page.Title, QStringLiteral("C'|"));
@@ -93,7 +96,7 @@ TEST_F(DbMoves, MovingAStackTakesItsPagesUnderTheirNewTitles)
     EXPECT_EQ(a.rows(QStringLiteral("SELECT Title FROM ItemMST WHERE MotherItemNo = ? AND FolderNo = ? "
                                     "ORDER BY PageNo"),
                   {stack, from}),
-        (QStringList {"only", "B", EncodeDbText(QStringLiteral("C'|"))}));
+        (QStringList{"only", "B", EncodeDbText(QStringLiteral("C'|"))}));
     ASSERT_TRUE(a.db.MoveItemToFolder(stack, to, QStringLiteral("again"), nullptr));
     EXPECT_EQ(a.number(QStringLiteral("SELECT count(*) FROM ItemMST WHERE FolderNo = ?"), {to}), 4);
 }
@@ -120,13 +123,15 @@ TEST_F(DbMoves, APageMovedAloneToAnotherFolderLeavesItsStack)
         const qint32 stack = a.stack(from, QStringLiteral("S"), titles, c.shown, &pages);
         const qint32 page = pages[c.moved - 1];
         ASSERT_TRUE(a.db.MoveItemToFolder(page, to, QStringLiteral("alone"), nullptr)) << c.name;
-        EXPECT_EQ(a.rows(QStringLiteral("SELECT FolderNo, MotherItemNo, PageNo, Title FROM ItemMST WHERE ItemNo = ?"),
+        EXPECT_EQ(a.rows(QStringLiteral(
+                             "SELECT FolderNo, MotherItemNo, PageNo, Title FROM ItemMST WHERE ItemNo = ?"),
                       {page}),
-            QStringList {QString::number(to) + QStringLiteral(",0,0,alone")})
+            QStringList{QString::number(to) + QStringLiteral(",0,0,alone")})
             << c.name;
-        QStringList left
-            = a.rows(QStringLiteral("SELECT Title FROM ItemMST WHERE MotherItemNo = ? ORDER BY PageNo"), {stack});
-        const QStringList stackRow = a.rows(QStringLiteral("SELECT PageNo FROM ItemMST WHERE ItemNo = ?"), {stack});
+        QStringList left = a.rows(
+            QStringLiteral("SELECT Title FROM ItemMST WHERE MotherItemNo = ? ORDER BY PageNo"), {stack});
+        const QStringList stackRow
+            = a.rows(QStringLiteral("SELECT PageNo FROM ItemMST WHERE ItemNo = ?"), {stack});
         EXPECT_EQ(stackRow.isEmpty() ? QStringLiteral("gone") : left.join(u' '), c.stackAfter) << c.name;
         EXPECT_EQ(stackRow.value(0), c.shownAfter) << c.name;
         a.exec(QStringLiteral("DELETE FROM ItemMST"));
@@ -136,8 +141,9 @@ TEST_F(DbMoves, APageMovedAloneToAnotherFolderLeavesItsStack)
     QList<qint32> pages;
     const qint32 stack = a.stack(from, QStringLiteral("S"), {"p1", "p2"}, 1, &pages);
     ASSERT_TRUE(a.db.MoveItemToFolder(pages[1], from, QStringLiteral("renamed"), nullptr));
-    EXPECT_EQ(a.rows(QStringLiteral("SELECT MotherItemNo, PageNo, Title FROM ItemMST WHERE ItemNo = ?"), {pages[1]}),
-        QStringList {QString::number(stack) + QStringLiteral(",2,renamed")});
+    EXPECT_EQ(a.rows(QStringLiteral("SELECT MotherItemNo, PageNo, Title FROM ItemMST WHERE ItemNo = ?"),
+                  {pages[1]}),
+        QStringList{QString::number(stack) + QStringLiteral(",2,renamed")});
 }
 
 TEST_F(DbMoves, CopyingAnItemCopiesItsRowAndEverythingHangingOffIt)
@@ -151,11 +157,13 @@ TEST_F(DbMoves, CopyingAnItemCopiesItsRowAndEverythingHangingOffIt)
     const QString source = rowWithout(item, {});
 
     int copy = -1;
-    ASSERT_TRUE(a.db.CopyItemRecords(item, to, QStringLiteral("co'py"), nullptr, copy)) << qPrintable(a.db.m_strError);
+    ASSERT_TRUE(a.db.CopyItemRecords(item, to, QStringLiteral("co'py"), nullptr, copy))
+        << qPrintable(a.db.m_strError);
     EXPECT_GT(copy, item);
-    EXPECT_EQ(rowWithout(copy, {"ItemNo", "FolderNo", "Title"}), rowWithout(item, {"ItemNo", "FolderNo", "Title"}));
+    EXPECT_EQ(
+        rowWithout(copy, {"ItemNo", "FolderNo", "Title"}), rowWithout(item, {"ItemNo", "FolderNo", "Title"}));
     EXPECT_EQ(a.rows(QStringLiteral("SELECT FolderNo, Title FROM ItemMST WHERE ItemNo = ?"), {copy}),
-        QStringList {QString::number(to) + u',' + EncodeDbText(QStringLiteral("co'py"))});
+        QStringList{QString::number(to) + u',' + EncodeDbText(QStringLiteral("co'py"))});
     // Two annotation rows in their order, one row of each other kind.
     EXPECT_EQ(a.sideRowsOf(copy), side);
     EXPECT_EQ(a.sideCounts(copy), QStringLiteral("1,1,1,2"));
@@ -172,8 +180,9 @@ TEST_F(DbMoves, CopyingAnItemCopiesItsRowAndEverythingHangingOffIt)
     QList<qint32> pages;
     a.stack(from, QStringLiteral("S"), {"p1", "p2"}, 1, &pages);
     ASSERT_TRUE(a.db.CopyItemRecords(pages[1], to, QStringLiteral("page copy"), nullptr, copy));
-    EXPECT_EQ(a.rows(QStringLiteral("SELECT FolderNo, MotherItemNo, PageNo FROM ItemMST WHERE ItemNo = ?"), {copy}),
-        QStringList {QString::number(to) + QStringLiteral(",0,0")});
+    EXPECT_EQ(
+        a.rows(QStringLiteral("SELECT FolderNo, MotherItemNo, PageNo FROM ItemMST WHERE ItemNo = ?"), {copy}),
+        QStringList{QString::number(to) + QStringLiteral(",0,0")});
 }
 
 TEST_F(DbMoves, CopyingAStackCopiesItsPagesUnderTheNewStack)
@@ -185,11 +194,12 @@ TEST_F(DbMoves, CopyingAStackCopiesItsPagesUnderTheNewStack)
     const QStringList titles = {QStringLiteral("A"), QStringLiteral("B'"), QStringLiteral("C")};
 
     int copy = -1;
-    ASSERT_TRUE(a.db.CopyItemRecords(stack, to, QStringLiteral("copy"), &titles, copy)) << qPrintable(a.db.m_strError);
+    ASSERT_TRUE(a.db.CopyItemRecords(stack, to, QStringLiteral("copy"), &titles, copy))
+        << qPrintable(a.db.m_strError);
     EXPECT_EQ(a.rows(QStringLiteral("SELECT FolderNo, MotherItemNo, PageNo, ItemType, Title FROM ItemMST "
                                     "WHERE ItemNo = ?"),
                   {copy}),
-        QStringList {QString::number(to) + QStringLiteral(",0,2,1,copy")});
+        QStringList{QString::number(to) + QStringLiteral(",0,2,1,copy")});
     const QStringList copied = pagesOf(copy);
     ASSERT_EQ(copied.size(), 3);
     const QStringList expectedTitles = {"A", EncodeDbText(QStringLiteral("B'")), "C"};
@@ -198,14 +208,16 @@ TEST_F(DbMoves, CopyingAStackCopiesItsPagesUnderTheNewStack)
         EXPECT_GT(f[0].toInt(), copy);
         EXPECT_FALSE(pages.contains(f[0].toInt()));
         EXPECT_EQ(f.mid(1),
-            (QStringList {QString::number(to), QString::number(copy), QString::number(i + 1), expectedTitles[i]}));
+            (QStringList{
+                QString::number(to), QString::number(copy), QString::number(i + 1), expectedTitles[i]}));
     }
     EXPECT_EQ(a.sideRowsOf(copy), a.sideRowsOf(stack));
     EXPECT_EQ(a.sideRowsOf(copied[1].section(u',', 0, 0).toInt()), a.sideRowsOf(pages[1]));
     EXPECT_EQ(a.sideCounts(copied[0].section(u',', 0, 0).toInt()), QStringLiteral("0,0,0,0"));
     // The source stack is as it was.
-    EXPECT_EQ(a.rows(QStringLiteral("SELECT Title FROM ItemMST WHERE MotherItemNo = ? ORDER BY PageNo"), {stack}),
-        (QStringList {"p1", "p2", "p3"}));
+    EXPECT_EQ(
+        a.rows(QStringLiteral("SELECT Title FROM ItemMST WHERE MotherItemNo = ? ORDER BY PageNo"), {stack}),
+        (QStringList{"p1", "p2", "p3"}));
 
     ItemData shown;
     ASSERT_TRUE(a.db.GetStackPage(copy, 2, shown));
@@ -229,16 +241,16 @@ TEST_F(DbMoves, AMoveOrCopyThatFailsChangesNothing)
         QString message; // empty: the injected failure's
     };
     const Case cases[] = {
-        {"move of a missing item", {}, {}, [&](int&) { return a.db.MoveItemToFolder(9999, to, "x", nullptr); },
-            missing.arg(9999)},
-        {"copy of a missing item", {}, {}, [&](int& n) { return a.db.CopyItemRecords(9999, to, "x", nullptr, n); },
-            missing.arg(9999)},
+        {"move of a missing item", {}, {},
+            [&](int&) { return a.db.MoveItemToFolder(9999, to, "x", nullptr); }, missing.arg(9999)},
+        {"copy of a missing item", {}, {},
+            [&](int& n) { return a.db.CopyItemRecords(9999, to, "x", nullptr, n); }, missing.arg(9999)},
         {"move failing at the stack row", QStringLiteral("UPDATE OF Title ON ItemMST"),
-            QStringLiteral("NEW.Title = 'x'"), [&](int&) { return a.db.MoveItemToFolder(stack, to, "x", &titles); },
-            {}},
+            QStringLiteral("NEW.Title = 'x'"),
+            [&](int&) { return a.db.MoveItemToFolder(stack, to, "x", &titles); }, {}},
         {"move failing at the last page", QStringLiteral("UPDATE OF FolderNo ON ItemMST"),
-            QStringLiteral("OLD.Title = 'p3'"), [&](int&) { return a.db.MoveItemToFolder(stack, to, "y", &titles); },
-            {}},
+            QStringLiteral("OLD.Title = 'p3'"),
+            [&](int&) { return a.db.MoveItemToFolder(stack, to, "y", &titles); }, {}},
         {"copy failing at the last page's annotations", QStringLiteral("INSERT ON AnnMST"),
             QStringLiteral("NEW.ItemNo <> %1 AND NEW.AnnData = 'first %1'").arg(pages[2]),
             [&](int& n) { return a.db.CopyItemRecords(stack, to, "z", &titles, n); }, {}},
@@ -291,10 +303,12 @@ TEST_F(DbMoves, TwoAlbumsOpenAtOnceKeepTheirChangesApart)
                 ASSERT_TRUE(a.db.DeleteItem(item));
             },
             [&] {
-                EXPECT_EQ(a.number(QStringLiteral("SELECT count(*) FROM ItemMST WHERE ItemNo = ?"), {item}), 0);
+                EXPECT_EQ(
+                    a.number(QStringLiteral("SELECT count(*) FROM ItemMST WHERE ItemNo = ?"), {item}), 0);
                 EXPECT_EQ(a.sideCounts(item), QStringLiteral("0,0,0,0"));
-                EXPECT_EQ(b.rows(QStringLiteral("SELECT FolderNo, Title FROM ItemMST WHERE ItemNo = ?"), {copied}),
-                    QStringList {QString::number(bFolder) + QStringLiteral(",travels")});
+                EXPECT_EQ(
+                    b.rows(QStringLiteral("SELECT FolderNo, Title FROM ItemMST WHERE ItemNo = ?"), {copied}),
+                    QStringList{QString::number(bFolder) + QStringLiteral(",travels")});
             }},
         {"a failure in the second album undoes only its own change",
             [&] {
@@ -315,8 +329,8 @@ TEST_F(DbMoves, TwoAlbumsOpenAtOnceKeepTheirChangesApart)
             [&] {
                 bBefore = b.dump();
                 a.db.m_pWorkspace->BeginTrans();
-                ASSERT_TRUE(
-                    a.db.DeleteItem(a.number(QStringLiteral("SELECT ItemNo FROM ItemMST WHERE Title = 'moved'"))));
+                ASSERT_TRUE(a.db.DeleteItem(
+                    a.number(QStringLiteral("SELECT ItemNo FROM ItemMST WHERE Title = 'moved'"))));
                 int n = 0;
                 ASSERT_TRUE(b.db.CopyItemRecords(copied, bOther, QStringLiteral("copied"), nullptr, n));
                 a.db.m_pWorkspace->Rollback();

@@ -3,9 +3,9 @@
 #include "platform/dao/daorecordset.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
+#include "store/db/storedtext.h"
 #include "store/records/records.h"
 #include "store/services/textsearchdata.h"
-#include "store/db/storedtext.h"
 #include "store/system/userfolders.h"
 #include "support/albumtestbase.h"
 #include "support/testenv.h"
@@ -16,7 +16,8 @@
 
 namespace {
 
-class SearchTables : public AlbumDbTest {
+class SearchTables : public AlbumDbTest
+{
 protected:
     void SetUp() override
     {
@@ -35,12 +36,14 @@ protected:
         item(8, 2, 0, 0, IT_TEXT, QStringLiteral("t'xt"), 3);
     }
 
-    void item(qint32 no, qint32 folder, qint32 mother, qint32 page, qint32 type, const QString& ext, int mayDay)
+    void item(
+        qint32 no, qint32 folder, qint32 mother, qint32 page, qint32 type, const QString& ext, int mayDay)
     {
-        m_db.Execute(QStringLiteral("INSERT INTO ItemMST (ItemNo, FolderNo, MotherItemNo, PageNo, Title, ItemType, "
-                                    "Ext, ItemDateTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                     DaoParams{no, folder, mother, page, QStringLiteral("item %1").arg(no), type, EncodeDbText(ext),
-                               COleDateTime(2024, 5, mayDay, 10, 0, 0).m_dt});
+        m_db.Execute(
+            QStringLiteral("INSERT INTO ItemMST (ItemNo, FolderNo, MotherItemNo, PageNo, Title, ItemType, "
+                           "Ext, ItemDateTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            DaoParams{no, folder, mother, page, QStringLiteral("item %1").arg(no), type, EncodeDbText(ext),
+                COleDateTime(2024, 5, mayDay, 10, 0, 0).m_dt});
     }
     QString column(const QString& sql)
     {
@@ -52,7 +55,8 @@ protected:
     // "item:flag" of every hit.
     QString hits()
     {
-        return column(QStringLiteral("SELECT ItemNo || ':' || ExtFlag AS v FROM SearchHit ORDER BY ItemNo, ExtFlag"));
+        return column(
+            QStringLiteral("SELECT ItemNo || ':' || ExtFlag AS v FROM SearchHit ORDER BY ItemNo, ExtFlag"));
     }
     void setHits(std::initializer_list<qint32> items)
     {
@@ -62,10 +66,10 @@ protected:
     }
     void refuseInsertsInto(const char* table)
     {
-        m_db.Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+        m_db.Execute(QStringLiteral(
+            "CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
                          .arg(QLatin1String(table)));
     }
-
 };
 
 TextSearchData criteria(int conditions)
@@ -92,7 +96,7 @@ TEST_F(SearchTables, FillSearchWorkCases)
     TextSearchData noDates = dated;
     noDates.from = QDateTime();
     TextSearchData all = criteria(TextSearchData::ConditionExtensions | TextSearchData::ConditionItemType
-                                  | TextSearchData::ConditionDateRange);
+        | TextSearchData::ConditionDateRange);
     all.extensions = {QStringLiteral("png"), QStringLiteral("jpg")};
     all.itemType = IT_PICTURE;
 
@@ -226,7 +230,8 @@ TEST_F(SearchTables, SimilarAndFavouriteTargets)
 
 TEST_F(SearchTables, CursorsOverTheCandidates)
 {
-    m_db.Execute(QStringLiteral("INSERT INTO TextMST VALUES (7, 45000.0, ?)"), DaoParams{QByteArray("side text\0", 10)});
+    m_db.Execute(QStringLiteral("INSERT INTO TextMST VALUES (7, 45000.0, ?)"),
+        DaoParams{QByteArray("side text\0", 10)});
     ASSERT_TRUE(m_db.FirstFavoriteTargets({2, 1}));
 
     ASSERT_TRUE(m_db.FirstSearchText());
@@ -289,8 +294,9 @@ TEST_F(SearchTables, HitTests)
     EXPECT_FALSE(m_db.IsBlurHit(1, 0)) << "a similarity hit has no shake strength";
 
     CDaoRecordset rs(&m_db);
-    rs.Open(dbOpenSnapshot, QStringLiteral("SELECT SimilarityVal, ExtFlag, NormalTebureVal, NormalPinbokeVal "
-                                           "FROM SearchHit WHERE ItemNo = 4"));
+    rs.Open(dbOpenSnapshot,
+        QStringLiteral("SELECT SimilarityVal, ExtFlag, NormalTebureVal, NormalPinbokeVal "
+                       "FROM SearchHit WHERE ItemNo = 4"));
     EXPECT_EQ(rs.GetFieldValue(0).ToDouble(), -1.0);
     EXPECT_EQ(rs.GetFieldValue(1).ToLong(), 1);
     EXPECT_EQ(rs.GetFieldValue(2).ToDouble(), 3.0);

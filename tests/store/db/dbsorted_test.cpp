@@ -2,8 +2,8 @@
 #include "platform/dao/daorecordset.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
-#include "store/records/records.h"
 #include "store/db/storedtext.h"
+#include "store/records/records.h"
 #include "store/system/userfolders.h"
 #include "support/albumtestbase.h"
 #include "support/testenv.h"
@@ -16,14 +16,17 @@ namespace {
 
 const QString kNoMask = QStringLiteral("SortするMaskが指定されていません。");
 
-class SortedLists : public AlbumDbTest {
+class SortedLists : public AlbumDbTest
+{
 protected:
     void item(qint32 no, qint32 folder, qint32 mother, const QString& title, const QString& ext, double date,
-              qint32 type = IT_PICTURE)
+        qint32 type = IT_PICTURE)
     {
-        m_db.Execute(QStringLiteral("INSERT INTO ItemMST (ItemNo, FolderNo, MotherItemNo, PageNo, Title, ItemType, "
-                                    "Ext, ItemDateTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                     DaoParams{no, folder, mother, mother ? 1 : 0, EncodeDbText(title), type, EncodeDbText(ext), date});
+        m_db.Execute(
+            QStringLiteral("INSERT INTO ItemMST (ItemNo, FolderNo, MotherItemNo, PageNo, Title, ItemType, "
+                           "Ext, ItemDateTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            DaoParams{
+                no, folder, mother, mother ? 1 : 0, EncodeDbText(title), type, EncodeDbText(ext), date});
     }
     // The numbers of the open sorted list, which is then ended.
     QList<qint32> drain()
@@ -42,7 +45,6 @@ protected:
         EXPECT_TRUE(m_db.EndSortedItems());
         return out;
     }
-
 };
 
 double day(int d, int h = 0, int m = 0, int s = 0)
@@ -174,11 +176,14 @@ TEST_F(SortedLists, ItemDates)
 
     const quint32 first = quint32(COleDateTime(2024, 5, 1, 0, 0, 0).m_dt);
     QList<quint32> days{7};
-    ASSERT_TRUE(m_db.GetItemDates(COleDateTime(2024, 5, 1, 0, 0, 0), COleDateTime(2024, 5, 3, 23, 59, 59), &days));
+    ASSERT_TRUE(
+        m_db.GetItemDates(COleDateTime(2024, 5, 1, 0, 0, 0), COleDateTime(2024, 5, 3, 23, 59, 59), &days));
     EXPECT_EQ(days, (QList<quint32>{7, first, first, first + 2}));
 
     days.clear();
-    ASSERT_TRUE(m_db.GetItemDates(COleDateTime(2023, 1, 1, 0, 0, 0), COleDateTime(2023, 12, 31, 0, 0, 0), &days));
+    ASSERT_TRUE(
+        m_db.GetItemDates(COleDateTime(2023, 1, 1, 0, 0, 0), COleDateTime(2023, 12, 31, 0, 0, 0), &days));
     EXPECT_TRUE(days.isEmpty());
-    EXPECT_FALSE(m_db.GetItemDates(COleDateTime(2023, 1, 1, 0, 0, 0), COleDateTime(2023, 12, 31, 0, 0, 0), nullptr));
+    EXPECT_FALSE(
+        m_db.GetItemDates(COleDateTime(2023, 1, 1, 0, 0, 0), COleDateTime(2023, 12, 31, 0, 0, 0), nullptr));
 }

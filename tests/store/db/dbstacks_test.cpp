@@ -22,9 +22,10 @@ protected:
     // out of the stack's folder or a gap in the numbers shows up as a mismatch.
     QString state(qint32 stack)
     {
-        const QStringList row = a.rows(QStringLiteral("SELECT ItemType, PageNo, FolderNo, MotherItemNo FROM ItemMST "
-                                                      "WHERE ItemNo = ?"),
-            {stack});
+        const QStringList row
+            = a.rows(QStringLiteral("SELECT ItemType, PageNo, FolderNo, MotherItemNo FROM ItemMST "
+                                    "WHERE ItemNo = ?"),
+                {stack});
         if (row.isEmpty())
             return QStringLiteral("gone");
         const QStringList f = row[0].split(u',');
@@ -140,14 +141,18 @@ TEST_F(DbStacks, AStackThatCannotBeMadeChangesNothing)
     };
     const Case cases[] = {
         {"an item of another folder", {x, far}, QStringLiteral("複数のFolderのItemが含ませています。"), {}},
-        {"a page of another stack", {x, pages[0]}, QStringLiteral("他のStackに積まれているitemが指定されました。"), {}},
-        {"the same item twice", {x, y, x}, QStringLiteral("他のStackに積まれているitemが指定されました。"), {}},
-        {"a number without a row", {x, 9999}, QStringLiteral("指定されたItemNo(9999)が存在していません。"), {}},
+        {"a page of another stack", {x, pages[0]},
+            QStringLiteral("他のStackに積まれているitemが指定されました。"), {}},
+        {"the same item twice", {x, y, x}, QStringLiteral("他のStackに積まれているitemが指定されました。"),
+            {}},
+        {"a number without a row", {x, 9999}, QStringLiteral("指定されたItemNo(9999)が存在していません。"),
+            {}},
         {"a single number", {x}, QString(), {}},
         {"no number", {}, QString(), {}},
         {"a failing statement", {x, y}, QString(),
             [&] {
-                a.failWhen(QStringLiteral("UPDATE OF MotherItemNo ON ItemMST"), QStringLiteral("OLD.Title = 'y'"));
+                a.failWhen(
+                    QStringLiteral("UPDATE OF MotherItemNo ON ItemMST"), QStringLiteral("OLD.Title = 'y'"));
             }},
     };
     for (const Case& c : cases) {
@@ -178,7 +183,7 @@ TEST_F(DbStacks, DissolvingMakesEveryPageATopLevelItemOfTheStacksFolder)
 
     ASSERT_TRUE(a.db.DissolveStack(stack)) << qPrintable(a.db.m_strError);
     EXPECT_EQ(state(stack), QStringLiteral("gone"));
-    EXPECT_EQ(singles(folder), (QStringList {"p1,0", "p2,0", "p3,0"}));
+    EXPECT_EQ(singles(folder), (QStringList{"p1,0", "p2,0", "p3,0"}));
     EXPECT_EQ(a.sideCounts(stack), QStringLiteral("0,0,0,0"));
     EXPECT_EQ(a.sideCounts(pages[0]), QStringLiteral("1,1,1,2"));
 
@@ -219,7 +224,7 @@ TEST_F(DbStacks, RemovingPagesKeepsTheShownPageAndClosesTheGap)
         ASSERT_TRUE(ok) << c.name << qPrintable(a.db.m_strError);
         EXPECT_FALSE(dissolved) << c.name;
         EXPECT_EQ(state(stack), c.after) << c.name;
-        EXPECT_EQ(singles(folder), QStringList {c.leaving + QStringLiteral(",0")}) << c.name;
+        EXPECT_EQ(singles(folder), QStringList{c.leaving + QStringLiteral(",0")}) << c.name;
         a.exec(QStringLiteral("DELETE FROM ItemMST"));
     }
 }
@@ -230,10 +235,11 @@ TEST_F(DbStacks, RemovingFromAStackOfTwoDissolvesItAndBadNumbersChangeNothing)
         QList<qint32> pages;
         const qint32 stack = a.stack(folder, QStringLiteral("S"), {"p1", "p2"}, 2, &pages);
         bool dissolved = false;
-        ASSERT_TRUE(byItem ? a.db.RemoveStackItem(stack, pages[0], dissolved) : a.db.RemoveStackPage(stack, dissolved));
+        ASSERT_TRUE(byItem ? a.db.RemoveStackItem(stack, pages[0], dissolved)
+                           : a.db.RemoveStackPage(stack, dissolved));
         EXPECT_TRUE(dissolved);
         EXPECT_EQ(state(stack), QStringLiteral("gone"));
-        EXPECT_EQ(singles(folder), (QStringList {"p1,0", "p2,0"}));
+        EXPECT_EQ(singles(folder), (QStringList{"p1,0", "p2,0"}));
         a.exec(QStringLiteral("DELETE FROM ItemMST"));
     }
 
@@ -253,11 +259,13 @@ TEST_F(DbStacks, RemovingFromAStackOfTwoDissolvesItAndBadNumbersChangeNothing)
         QString message;
     };
     const Case cases[] = {
-        {"page of a single item", [&](bool& d) { return a.db.RemoveStackPage(single, d); }, noStack.arg(single)},
+        {"page of a single item", [&](bool& d) { return a.db.RemoveStackPage(single, d); },
+            noStack.arg(single)},
         {"page of a page", [&](bool& d) { return a.db.RemoveStackPage(three[0], d); }, noStack.arg(three[0])},
         {"item of a single item", [&](bool& d) { return a.db.RemoveStackItem(single, three[0], d); },
             noStack.arg(single)},
-        {"item of another stack", [&](bool& d) { return a.db.RemoveStackItem(trio, two[0], d); }, notPage.arg(two[0])},
+        {"item of another stack", [&](bool& d) { return a.db.RemoveStackItem(trio, two[0], d); },
+            notPage.arg(two[0])},
         // The pair is not dissolved for an item that is none of its pages.
         {"another stack's item from a pair", [&](bool& d) { return a.db.RemoveStackItem(pair, three[0], d); },
             notPage.arg(three[0])},
@@ -296,13 +304,16 @@ TEST_F(DbStacks, ReorderingGivesEveryPageItsNewNumberOrChangesNothing)
         {"swap", {1, 3, 2}, QStringLiteral("shows 2: p1 p3 p2"), {}, {}},
         {"identity", {1, 2, 3}, QStringLiteral("shows 2: p1 p3 p2"), {}, {}},
         {"a number twice", {1, 1, 3}, {}, QStringLiteral("指定された配列にPage(2)が見つかりません。"), {}},
-        {"a number out of range", {1, 2, 4}, {}, QStringLiteral("指定された配列にPage(3)が見つかりません。"), {}},
-        {"too few entries", {2, 1}, {}, QStringLiteral("指定された配列の数(2)がStackのページ数(3)と一致しません。"),
+        {"a number out of range", {1, 2, 4}, {}, QStringLiteral("指定された配列にPage(3)が見つかりません。"),
             {}},
+        {"too few entries", {2, 1}, {},
+            QStringLiteral("指定された配列の数(2)がStackのページ数(3)と一致しません。"), {}},
         {"too many entries", {4, 3, 2, 1}, {},
             QStringLiteral("指定された配列の数(4)がStackのページ数(3)と一致しません。"), {}},
         {"a failing statement", {3, 2, 1}, {}, QStringLiteral("*"),
-            [&] { a.failWhen(QStringLiteral("UPDATE OF PageNo ON ItemMST"), QStringLiteral("NEW.PageNo = 3")); }},
+            [&] {
+                a.failWhen(QStringLiteral("UPDATE OF PageNo ON ItemMST"), QStringLiteral("NEW.PageNo = 3"));
+            }},
     };
     for (const Case& c : cases) {
         if (c.arrange)

@@ -2,8 +2,8 @@
 #include "platform/dao/daorecordset.h"
 #include "platform/text/cp932.h"
 #include "store/db/albumdbfiles.h"
-#include "store/records/annotationline.h"
 #include "store/db/dbdatabase.h"
+#include "store/records/annotationline.h"
 #include "store/records/records.h"
 #include "store/records/siderows.h"
 #include "store/system/userfolders.h"
@@ -16,7 +16,8 @@
 
 namespace {
 
-class TextRows : public AlbumDbTest {
+class TextRows : public AlbumDbTest
+{
 protected:
     qint64 number(const QString& sql)
     {
@@ -24,7 +25,6 @@ protected:
         rs.Open(dbOpenSnapshot, sql);
         return rs.GetFieldValue(0).ToInt64();
     }
-
 };
 
 AnnotationData memo()
@@ -90,7 +90,8 @@ TEST_F(TextRows, ItemTextIsKeptAsCodePage932WithAZeroByte)
     EXPECT_TRUE(has);
 
     // A row written without the zero byte reads to its end.
-    m_db.Execute(QStringLiteral("INSERT INTO TextMST VALUES (5, 45000.0, ?)"), DaoParams{QByteArray("plain")});
+    m_db.Execute(
+        QStringLiteral("INSERT INTO TextMST VALUES (5, 45000.0, ?)"), DaoParams{QByteArray("plain")});
     got.ItemNo = 5;
     ASSERT_TRUE(m_db.GetItemText(got, found));
     EXPECT_EQ(got.Text, QStringLiteral("plain"));
@@ -198,7 +199,8 @@ TEST(AnnotationLine, ReadsLinesOfEveryShape)
 {
     AnnotationData a;
     // A name with a comma as it has always been written: between quotes.
-    ASSERT_TRUE(ParseAnnotationText(QStringLiteral("4,1,2,3,4,\"A,B\",90,400,0,0,0,0,0,0,0,0,0,https://x/?a=1,b"), a));
+    ASSERT_TRUE(ParseAnnotationText(
+        QStringLiteral("4,1,2,3,4,\"A,B\",90,400,0,0,0,0,0,0,0,0,0,https://x/?a=1,b"), a));
     EXPECT_EQ(a.Kind, AnnURL);
     EXPECT_EQ(a.Font.lfFaceName, QStringLiteral("A,B"));
     EXPECT_EQ(a.Text, QStringLiteral("https://x/?a=1,b"));
@@ -210,7 +212,8 @@ TEST(AnnotationLine, ReadsLinesOfEveryShape)
     EXPECT_EQ(a.LineWidth, 17);
 
     // Numbers as a C reader takes them, one-byte fields cut to their low byte.
-    ASSERT_TRUE(ParseAnnotationText(QStringLiteral(" -12abc,+3,x,,0x10,F,7,8,257,-1,11,12,13,14,15,16,17,t"), a));
+    ASSERT_TRUE(
+        ParseAnnotationText(QStringLiteral(" -12abc,+3,x,,0x10,F,7,8,257,-1,11,12,13,14,15,16,17,t"), a));
     EXPECT_EQ(a.Kind, -12);
     EXPECT_EQ(a.Top, 3);
     EXPECT_EQ(a.Left, 0);
@@ -222,7 +225,8 @@ TEST(AnnotationLine, ReadsLinesOfEveryShape)
     // A face name longer than the font holds is cut after whole characters:
     // 15 double-byte characters are 30 bytes, the 16th would pass 31.
     const QString longName = QString(20, QChar(0x3042));
-    ASSERT_TRUE(ParseAnnotationText(QStringLiteral("0,0,0,0,0,") + longName + QStringLiteral(",0,0,0,0,0,0,0,0,0,0,0,"), a));
+    ASSERT_TRUE(ParseAnnotationText(
+        QStringLiteral("0,0,0,0,0,") + longName + QStringLiteral(",0,0,0,0,0,0,0,0,0,0,0,"), a));
     EXPECT_EQ(a.Font.lfFaceName, QString(15, QChar(0x3042)));
 
     // Sixteen commas: not a line; the font is cleared, the rest kept.
@@ -233,5 +237,6 @@ TEST(AnnotationLine, ReadsLinesOfEveryShape)
     expected.Font = LOGFONT();
     EXPECT_EQ(kept, expected);
     // Seventeen commas of which one lies within quotes are sixteen too.
-    EXPECT_FALSE(ParseAnnotationText(QStringLiteral("1,2,3,4,5,\"F,G\",7,8,9,10,11,12,13,14,15,16,17"), kept));
+    EXPECT_FALSE(
+        ParseAnnotationText(QStringLiteral("1,2,3,4,5,\"F,G\",7,8,9,10,11,12,13,14,15,16,17"), kept));
 }

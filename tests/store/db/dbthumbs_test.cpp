@@ -14,7 +14,8 @@
 
 namespace {
 
-class ThumbRows : public AlbumDbTest {
+class ThumbRows : public AlbumDbTest
+{
 protected:
     qint64 number(const QString& sql)
     {
@@ -26,8 +27,9 @@ protected:
     QString positions()
     {
         CDaoRecordset rs(&m_db);
-        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT group_concat(ItemNo || ':' || ThumbPosX || ',' || ThumbPosY, ' ') "
-                                               "FROM (SELECT * FROM ThumbPos ORDER BY ItemNo)"));
+        rs.Open(dbOpenSnapshot,
+            QStringLiteral("SELECT group_concat(ItemNo || ':' || ThumbPosX || ',' || ThumbPosY, ' ') "
+                           "FROM (SELECT * FROM ThumbPos ORDER BY ItemNo)"));
         return rs.GetFieldValue(0).ToString();
     }
 
@@ -41,7 +43,6 @@ protected:
         t.ThumbData = bytes;
         return t;
     }
-
 };
 
 } // namespace
@@ -100,8 +101,12 @@ TEST_F(ThumbRows, UpdateThumbnailWritesWhatTheMaskSelects)
         bool date, size, bytes;
     };
     const Case cases[] = {
-        {0x8, false, false, true},  {0x6, true, true, false}, {0x4, true, false, false},
-        {0x2, false, true, false},  {0xE, true, true, true},  {0x1, false, false, false},
+        {0x8, false, false, true},
+        {0x6, true, true, false},
+        {0x4, true, false, false},
+        {0x2, false, true, false},
+        {0xE, true, true, true},
+        {0x1, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);

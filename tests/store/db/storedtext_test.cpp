@@ -38,7 +38,9 @@ TEST(StoredText, EncodesApostropheAndBarAndNothingElse)
         QString storedForm;
     };
     const Case cases[] = {
-        {QStringLiteral("it's|1a"), stored("it\x01s\x02" "1a")},
+        {QStringLiteral("it's|1a"),
+            stored("it\x01s\x02"
+                   "1a")},
         {QStringLiteral("ポ|ポ'"), QStringLiteral("ポ") + QChar(2) + QStringLiteral("ポ") + QChar(1)},
         {QStringLiteral("''||"), stored("\x01\x01\x02\x02")},
         {QStringLiteral("\"%_[*]"), QStringLiteral("\"%_[*]")},
@@ -61,7 +63,8 @@ TEST(StoredText, TextsAreCutToTheBufferWithoutSplittingACharacter)
     const QString cut = EncodeDbText(japanese);
     EXPECT_EQ(cut, QString(511, QChar(0x5199)));
     EXPECT_EQ(cp932::byteLength(cut), 1022);
-    EXPECT_EQ(DecodeDbText(QStringLiteral("a") + japanese), QStringLiteral("a") + QString(511, QChar(0x5199)));
+    EXPECT_EQ(
+        DecodeDbText(QStringLiteral("a") + japanese), QStringLiteral("a") + QString(511, QChar(0x5199)));
     EXPECT_EQ(EncodeDbText(QStringLiteral("abc"), 3), QStringLiteral("ab"));
 }
 
@@ -100,7 +103,10 @@ TEST(StoredText, RecordsAreEncodedFieldByField)
     EncodeFolderData(folder, row);
     EXPECT_EQ(row.FolderNo, 3);
     EXPECT_EQ(row.Label, stored("Bob\x01s"));
-    EXPECT_EQ(row.Path, stored("a\x02" "b/c\x01" "d"));
+    EXPECT_EQ(row.Path,
+        stored("a\x02"
+               "b/c\x01"
+               "d"));
     EXPECT_EQ(row.Kind, NK_LOCAL_ALBUM);
     EXPECT_EQ(row.DesktopNo, 2);
     DecodeFolderData(row);
@@ -111,9 +117,9 @@ TEST(StoredText, ItemTextsGoThroughTheAlbumUnchanged)
 {
     CDaoDatabase db;
     db.Open(newAlbum(), true, false);
-    const QStringList titles = {QStringLiteral("it's"), QStringLiteral("a|b"), QStringLiteral("\"q\""),
-                                QStringLiteral("100%"), QStringLiteral("a_b"), QStringLiteral("[x]"),
-                                QStringLiteral("*"), QStringLiteral("写真'ポ|")};
+    const QStringList titles
+        = {QStringLiteral("it's"), QStringLiteral("a|b"), QStringLiteral("\"q\""), QStringLiteral("100%"),
+            QStringLiteral("a_b"), QStringLiteral("[x]"), QStringLiteral("*"), QStringLiteral("写真'ポ|")};
     for (const QString& title : titles) {
         ItemData item;
         item.Title = title;
@@ -154,15 +160,17 @@ TEST(StoredText, ReadersReportMissingThumbnailAndTextRows)
                               "VALUES (1, 'with', 'jpg', 5, 1, 0.5), (1, 'without', 'png', 5, 0, 1.5)"));
     const COleDateTime thumbDate(2024, 5, 6, 7, 8, 9);
     db.Execute(QStringLiteral("INSERT INTO ThumbMST VALUES (1, ?, 210, 140, ?)"),
-               {COleVariant(thumbDate), COleVariant(QByteArray("PNGDATA"))});
+        {COleVariant(thumbDate), COleVariant(QByteArray("PNGDATA"))});
     db.Execute(QStringLiteral("INSERT INTO TextMST VALUES (1, ?, ?)"),
-               {COleVariant(thumbDate), COleVariant(cp932::encode(QStringLiteral("メモ本文")) + QByteArray("\0tail", 5))});
+        {COleVariant(thumbDate),
+            COleVariant(cp932::encode(QStringLiteral("メモ本文")) + QByteArray("\0tail", 5))});
 
     CdbItemJoin3Recordset join(&db);
     join.Open(dbOpenSnapshot,
-              QStringLiteral("SELECT ItemMST.*, ThumbMST.ItemNo, ThumbMST.ThumbDateTime, ThumbMST.ThumbSizeX, "
-                             "ThumbMST.ThumbSizeY FROM ItemMST LEFT JOIN ThumbMST ON ItemMST.ItemNo = ThumbMST.ItemNo "
-                             "ORDER BY ItemMST.ItemNo"));
+        QStringLiteral(
+            "SELECT ItemMST.*, ThumbMST.ItemNo, ThumbMST.ThumbDateTime, ThumbMST.ThumbSizeX, "
+            "ThumbMST.ThumbSizeY FROM ItemMST LEFT JOIN ThumbMST ON ItemMST.ItemNo = ThumbMST.ItemNo "
+            "ORDER BY ItemMST.ItemNo"));
     const COleDateTime untouched(2000, 1, 1, 0, 0, 0);
     ItemData item;
     ThumbData thumb;
@@ -186,8 +194,9 @@ TEST(StoredText, ReadersReportMissingThumbnailAndTextRows)
     EXPECT_EQ(thumb.ThumbDateTime, untouched);
 
     CdbItemTextRecordset texts(&db);
-    texts.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM ItemMST LEFT JOIN TextMST ON ItemMST.ItemNo = "
-                                              "TextMST.ItemNo ORDER BY ItemMST.ItemNo"));
+    texts.Open(dbOpenSnapshot,
+        QStringLiteral("SELECT * FROM ItemMST LEFT JOIN TextMST ON ItemMST.ItemNo = "
+                       "TextMST.ItemNo ORDER BY ItemMST.ItemNo"));
     ItemData textItem;
     textItem.TebureLen = 9.0f;
     ItemTextData text;

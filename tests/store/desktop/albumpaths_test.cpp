@@ -14,7 +14,8 @@ struct JoinCase {
     QString expected; // "" = refused
 };
 
-class AlbumPathsJoin : public ::testing::TestWithParam<JoinCase> {
+class AlbumPathsJoin : public ::testing::TestWithParam<JoinCase>
+{
 };
 
 TEST_P(AlbumPathsJoin, JoinsOrRefuses)
@@ -28,20 +29,21 @@ TEST_P(AlbumPathsJoin, JoinsOrRefuses)
     if (!c.expected.isEmpty()) {
         const QString clean = QDir::cleanPath(c.expected);
         const QString root = QDir::cleanPath(c.root);
-        EXPECT_TRUE(clean == root || clean.startsWith(root == u"/" ? root : root + u'/')) << clean.toStdString();
+        EXPECT_TRUE(clean == root || clean.startsWith(root == u"/" ? root : root + u'/'))
+            << clean.toStdString();
     }
 }
 
 const QString kRoot = QStringLiteral("/home/u/アルバム");
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AlbumPathsJoin,
-    ::testing::Values(
-        JoinCase{"RootRow", kRoot, QString(), kRoot},
+INSTANTIATE_TEST_SUITE_P(Cases, AlbumPathsJoin,
+    ::testing::Values(JoinCase{"RootRow", kRoot, QString(), kRoot},
         JoinCase{"RootWithSlash", kRoot + u'/', QString(), kRoot},
         JoinCase{"Subfolder", kRoot, QStringLiteral("Photos"), kRoot + QStringLiteral("/Photos")},
-        JoinCase{"Deep", kRoot + u'/', QStringLiteral("2024/旅行 'a'"), kRoot + QStringLiteral("/2024/旅行 'a'")},
-        JoinCase{"DotsInsideNames", kRoot, QStringLiteral("..a/b../...."), kRoot + QStringLiteral("/..a/b../....")},
+        JoinCase{
+            "Deep", kRoot + u'/', QStringLiteral("2024/旅行 'a'"), kRoot + QStringLiteral("/2024/旅行 'a'")},
+        JoinCase{"DotsInsideNames", kRoot, QStringLiteral("..a/b../...."),
+            kRoot + QStringLiteral("/..a/b../....")},
         JoinCase{"BackslashIsAName", kRoot, QStringLiteral("..\\x"), kRoot + QStringLiteral("/..\\x")},
         JoinCase{"MountRoot", QStringLiteral("/"), QStringLiteral("DCIM"), QStringLiteral("/DCIM")},
         JoinCase{"Parent", kRoot, QStringLiteral(".."), QString()},

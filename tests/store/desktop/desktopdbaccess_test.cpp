@@ -15,12 +15,14 @@ using testsupport::MessageRecorder;
 
 namespace {
 
-class DesktopDBAccessTest : public ::testing::Test {
+class DesktopDBAccessTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         m_saved = {g_ProgramDir, g_UserDataDir};
-        g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+        g_ProgramDir
+            = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
         g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
         for (int i = 1; i <= 2; ++i) {
             const QString dir = testsupport::MakeTempDir(QStringLiteral("album"));
@@ -81,11 +83,13 @@ TEST_F(DesktopDBAccessTest, AnotherAlbumIsOpenedAndClosedWithTheAccess)
         EXPECT_TRUE(g_DesktopManager.m_db.IsOpen());
         CdbDatabase other;
         MessageRecorder boxes;
-        EXPECT_FALSE(other.OpenDatabase(QStringLiteral("x:y"), LocalDBPath(QStringLiteral("Local002.mdb")), path, true));
+        EXPECT_FALSE(other.OpenDatabase(
+            QStringLiteral("x:y"), LocalDBPath(QStringLiteral("Local002.mdb")), path, true));
     }
     // Closed with the access: the file can be opened again.
     CdbDatabase again;
-    EXPECT_TRUE(again.OpenDatabase(QStringLiteral("x:y"), LocalDBPath(QStringLiteral("Local002.mdb")), path, true));
+    EXPECT_TRUE(
+        again.OpenDatabase(QStringLiteral("x:y"), LocalDBPath(QStringLiteral("Local002.mdb")), path, true));
     EXPECT_TRUE(g_DesktopManager.m_db.IsOpen());
 }
 

@@ -4,9 +4,9 @@
 #include "platform/dao/daorecordset.h"
 #include "platform/fs/volumes.h"
 #include "store/db/albumdbfiles.h"
+#include "store/db/storedtext.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/services/mainframe.h"
-#include "store/db/storedtext.h"
 #include "store/system/userfolders.h"
 #include "support/testenv.h"
 
@@ -27,7 +27,8 @@ const QString kAlbumNotFound = QStringLiteral("アルバムが見つかりませ
 const QString kFolderAccessFailed = QStringLiteral("管理ファイルのアクセスに失敗しました。");
 
 // Mounted volumes by mount point; a path under none of them lies on a fixed disk.
-class FakeVolumes : public VolumeProvider {
+class FakeVolumes : public VolumeProvider
+{
 public:
     QList<VolumeInfo> mounted;
 
@@ -47,7 +48,8 @@ public:
     }
     QList<VolumeInfo> mountedVolumes() const override { return mounted; }
 
-    void mount(const QString& root, quint32 serial, DriveType type, const QString& device = QStringLiteral("/dev/sdz1"))
+    void mount(const QString& root, quint32 serial, DriveType type,
+        const QString& device = QStringLiteral("/dev/sdz1"))
     {
         VolumeInfo v;
         v.rootPath = root.endsWith(u'/') ? root : root + u'/';
@@ -59,14 +61,16 @@ public:
     }
 };
 
-class FakeView : public IMainView {
+class FakeView : public IMainView
+{
 public:
     QList<FolderData> redisplayed;
     void RedisplayItems(const FolderData& node) override { redisplayed.append(node); }
     IDesktopTree* Tree() override { return nullptr; }
 };
 
-class FakeFrame : public IMainFrame {
+class FakeFrame : public IMainFrame
+{
 public:
     MainFrameSettings settings;
     FakeView view;
@@ -75,13 +79,13 @@ public:
         QString label;
     };
     QList<Prompt> prompts;
-    std::deque<int> answers;         // IDCANCEL once they run out
+    std::deque<int> answers; // IDCANCEL once they run out
     std::function<void()> onPrompt; // what the user does before answering
 
     MainFrameSettings& Settings() override { return settings; }
     IMainView* GetMainView() override { return &view; }
-    void BeginModalState() override {}
-    void EndModalState() override {}
+    void BeginModalState() override { }
+    void EndModalState() override { }
     bool IsQuickTimeReady() const override { return true; }
     int PromptMediaSwap(const QString& serialText, const QString& volumeLabel) override
     {
@@ -99,12 +103,12 @@ public:
 // Rows are written and read with plain statements, so that a fixture never
 // depends on the members under test.
 qint32 addFolderRow(CdbDatabase& db, const QString& path, bool desktop = false, quint32 mediaId = 0,
-                    const QString& label = QString())
+    const QString& label = QString())
 {
     db.Execute(QStringLiteral("INSERT INTO FolderMST (MediaID, Path, Label, ReadOnly, Desktop, ExtFlag) "
                               "VALUES (?, ?, ?, 0, ?, 0)"),
-               {COleVariant(qint64(qint32(mediaId))), COleVariant(EncodeDbText(path)),
-                COleVariant(EncodeDbText(label)), COleVariant(desktop)});
+        {COleVariant(qint64(qint32(mediaId))), COleVariant(EncodeDbText(path)),
+            COleVariant(EncodeDbText(label)), COleVariant(desktop)});
     CDaoRecordset rs(&db);
     rs.Open(dbOpenSnapshot, QStringLiteral("SELECT max(FolderNo) FROM FolderMST"));
     return rs.GetFieldValue(0).ToLong();
@@ -114,8 +118,8 @@ qint32 addItemRow(CdbDatabase& db, qint32 folderNo, const QString& title, const 
 {
     db.Execute(QStringLiteral("INSERT INTO ItemMST (FolderNo, Title, Ext, ItemType, MotherItemNo, PageNo) "
                               "VALUES (?, ?, ?, ?, 0, 0)"),
-               {COleVariant(folderNo), COleVariant(EncodeDbText(title)), COleVariant(EncodeDbText(ext)),
-                COleVariant(type)});
+        {COleVariant(folderNo), COleVariant(EncodeDbText(title)), COleVariant(EncodeDbText(ext)),
+            COleVariant(type)});
     CDaoRecordset rs(&db);
     rs.Open(dbOpenSnapshot, QStringLiteral("SELECT max(ItemNo) FROM ItemMST"));
     return rs.GetFieldValue(0).ToLong();
@@ -128,7 +132,8 @@ QStringList folderRows(CdbDatabase& db)
     CDaoRecordset rs(&db);
     rs.Open(dbOpenSnapshot, QStringLiteral("SELECT FolderNo, Path FROM FolderMST ORDER BY FolderNo"));
     for (; !rs.IsEOF(); rs.MoveNext())
-        out << QString::number(rs.GetFieldValue(0).ToLong()) + u':' + DecodeDbText(rs.GetFieldValue(1).ToString());
+        out << QString::number(rs.GetFieldValue(0).ToLong()) + u':'
+                + DecodeDbText(rs.GetFieldValue(1).ToString());
     return out;
 }
 
@@ -143,12 +148,14 @@ FolderData node(int kind, int number, const QString& path, bool desktop = false)
     return n;
 }
 
-class DesktopManagerTest : public ::testing::Test {
+class DesktopManagerTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         m_saved = {g_ProgramDir, g_UserDataDir};
-        g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+        g_ProgramDir
+            = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
         g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
         SetMainFrame(&m_frame);
         SetVolumeProvider(&m_volumes);
@@ -196,7 +203,10 @@ protected:
         return g_DesktopManager.AddDesktopEntry(NK_REMOVABLE_ALBUM, e) + 1;
     }
 
-    QString nextLocalName() { return QStringLiteral("Local%1.mdb").arg(++m_localCount, 3, 10, QLatin1Char('0')); }
+    QString nextLocalName()
+    {
+        return QStringLiteral("Local%1.mdb").arg(++m_localCount, 3, 10, QLatin1Char('0'));
+    }
 
     CdbDatabase& db() { return g_DesktopManager.m_db; }
 
@@ -325,7 +335,8 @@ TEST_F(DesktopManagerTest, AFailedOpenLeavesNoAlbumCurrent)
         EXPECT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 4, false));
     }
     EXPECT_FALSE(QFileInfo::exists(gone));
-    EXPECT_FALSE(QFileInfo::exists(QFileInfo(g_UserDataDir + QStringLiteral("../outside.mdb")).absoluteFilePath()));
+    EXPECT_FALSE(
+        QFileInfo::exists(QFileInfo(g_UserDataDir + QStringLiteral("../outside.mdb")).absoluteFilePath()));
 }
 
 TEST_F(DesktopManagerTest, CloseDesktopSelectsTheGroupRoot)
@@ -371,7 +382,8 @@ TEST_F(DesktopManagerTest, RegistrationsAreNumberedWithinTheirGroup)
     EXPECT_EQ(g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, 4), nullptr);
     EXPECT_EQ(g_DesktopManager.GetDesktopEntry(NK_SEARCH_RESULT, 1), nullptr);
     ASSERT_NE(g_DesktopManager.GetDesktopEntry(NK_LOCAL_FOLDER, 2), nullptr);
-    EXPECT_EQ(g_DesktopManager.GetDesktopEntry(NK_LOCAL_FOLDER, 2)->Path, QStringLiteral("/albums/2/QF_desktop.mdb"));
+    EXPECT_EQ(g_DesktopManager.GetDesktopEntry(NK_LOCAL_FOLDER, 2)->Path,
+        QStringLiteral("/albums/2/QF_desktop.mdb"));
 
     g_DesktopManager.FreeDesktopEntries();
     EXPECT_EQ(g_DesktopManager.GetDesktopCount(NK_LOCAL_ALBUM), 0);
@@ -399,8 +411,10 @@ TEST_F(DesktopManagerTest, RemovingAnAlbumMovesTheLaterOnesDownAndDeletesItsLoca
     EXPECT_TRUE(QFileInfo::exists(LocalDBPath(QStringLiteral("Local002.mdb"))));
     EXPECT_TRUE(QFileInfo::exists(dirs[0] + QStringLiteral("/QF_desktop.mdb"))); // the album itself stays
     ASSERT_EQ(g_DesktopManager.GetDesktopCount(NK_LOCAL_ALBUM), 3);
-    EXPECT_EQ(g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, 1)->Path, dirs[1] + QStringLiteral("/QF_desktop.mdb"));
-    EXPECT_EQ(g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, 2)->Path, dirs[2] + QStringLiteral("/QF_desktop.mdb"));
+    EXPECT_EQ(g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, 1)->Path,
+        dirs[1] + QStringLiteral("/QF_desktop.mdb"));
+    EXPECT_EQ(g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, 2)->Path,
+        dirs[2] + QStringLiteral("/QF_desktop.mdb"));
 
     EXPECT_EQ(g_DesktopManager.RemoveDesktopEntry(NK_LOCAL_ALBUM, 3), 0);
     EXPECT_TRUE(QFileInfo::exists(outside));
@@ -442,8 +456,9 @@ TEST_F(DesktopManagerTest, SelectingAFolderRegistersItsRow)
 
     g_DesktopManager.SetSelection(node(NK_LOCAL_FOLDER, 1, QStringLiteral("New/旅行")), nullptr);
     g_DesktopManager.GetSelection(&sel, &selFilter);
-    EXPECT_EQ(folderRows(db()), (QStringList{QString::number(root) + u':', QString::number(photos) + QStringLiteral(":Photos"),
-                                              QString::number(photos + 1) + QStringLiteral(":New/旅行")}));
+    EXPECT_EQ(folderRows(db()),
+        (QStringList{QString::number(root) + u':', QString::number(photos) + QStringLiteral(":Photos"),
+            QString::number(photos + 1) + QStringLiteral(":New/旅行")}));
     EXPECT_EQ(sel.FolderNo, photos + 1);
     EXPECT_EQ(selFilter.mode, int(ItemFilterData::None));
     FolderData desktopNode;
@@ -505,7 +520,7 @@ TEST_F(DesktopManagerTest, IsCurrentFolderGoneRereadsTheSelectedRow)
     FolderData sel;
     g_DesktopManager.GetSelection(&sel, nullptr);
     db().Execute(QStringLiteral("UPDATE FolderMST SET Label = ? WHERE FolderNo = ?"),
-                 {COleVariant(QStringLiteral("新しい名前")), COleVariant(sel.FolderNo)});
+        {COleVariant(QStringLiteral("新しい名前")), COleVariant(sel.FolderNo)});
 
     EXPECT_FALSE(g_DesktopManager.IsCurrentFolderGone());
     g_DesktopManager.GetSelection(&sel, nullptr);
@@ -520,7 +535,7 @@ TEST_F(DesktopManagerTest, IsCurrentFolderGoneRereadsTheSelectedRow)
         int kind;
         bool gone;
     } others[] = {{NK_NONE, false}, {NK_LOCAL_ROOT, false}, {NK_REMOVABLE_ROOT, false},
-                  {NK_SEARCH_RESULT, false}, {0x8001, true}, {NK_LOCAL | NK_ALBUM_CLASS, true}};
+        {NK_SEARCH_RESULT, false}, {0x8001, true}, {NK_LOCAL | NK_ALBUM_CLASS, true}};
     m_frame.settings.m_bCalendarView = 1; // no row lookups for these nodes
     for (const auto& o : others) {
         g_DesktopManager.SetSelection(node(o.kind, 0, QString()), nullptr);
@@ -652,11 +667,12 @@ TEST_F(DesktopManagerTest, GetFolderPathResolvesLocalAndNetworkNodes)
         QString path;
     } cases[] = {
         {"local root", node(NK_LOCAL_ALBUM, 1, QString(), true), FP_OK, dir},
-        {"local subfolder", node(NK_LOCAL_FOLDER, 1, QStringLiteral("Photos")), FP_OK, dir + QStringLiteral("/Photos")},
+        {"local subfolder", node(NK_LOCAL_FOLDER, 1, QStringLiteral("Photos")), FP_OK,
+            dir + QStringLiteral("/Photos")},
         {"group bits", node(NK_LOCAL | NK_ALBUM_CLASS | NK_SUBFOLDER | 0x08, 1, QStringLiteral("a/b")), FP_OK,
-         dir + QStringLiteral("/a/b")},
+            dir + QStringLiteral("/a/b")},
         {"network subfolder", node(NK_NETWORK_FOLDER, 1, QStringLiteral("x y")), FP_OK,
-         QStringLiteral("/mnt/share/album/x y")},
+            QStringLiteral("/mnt/share/album/x y")},
         {"nothing", node(NK_NONE, 1, QString()), FP_NO_NODE, QString()},
         {"search results", node(NK_SEARCH_RESULT, 1, QString()), FP_NO_NODE, QString()},
         {"group root", node(NK_LOCAL_ROOT, 1, QString()), FP_GROUP_ROOT, QString()},
@@ -717,7 +733,8 @@ TEST_F(DesktopManagerTest, GetItemFolderTestsTheFileOfSingleItemsOnly)
     const qint32 present = addItemRow(db(), sub, QStringLiteral("it's"), QStringLiteral("jpg"), IT_PICTURE);
     const qint32 deleted = addItemRow(db(), sub, QStringLiteral("gone"), QStringLiteral("jpg"), IT_PICTURE);
     const qint32 stack = addItemRow(db(), sub, QStringLiteral("stack"), QString(), IT_STACK);
-    const qint32 climbing = addItemRow(db(), sub, QStringLiteral("../secret"), QStringLiteral("jpg"), IT_PICTURE);
+    const qint32 climbing
+        = addItemRow(db(), sub, QStringLiteral("../secret"), QStringLiteral("jpg"), IT_PICTURE);
 
     const struct {
         const char* name;
@@ -748,7 +765,8 @@ TEST_F(DesktopManagerTest, GetItemFolderTestsTheFileOfSingleItemsOnly)
 
 // ---- removable media ----
 
-class RemovableMediaTest : public DesktopManagerTest {
+class RemovableMediaTest : public DesktopManagerTest
+{
 protected:
     static constexpr quint32 kSerial = 0x1A2B3C4D;
     void SetUp() override
@@ -770,7 +788,7 @@ TEST_F(RemovableMediaTest, TheMediumIsFoundOnWhicheverMountHoldsIt)
     // A fixed disk and a floppy with the same serial do not count.
     m_volumes.mount(testsupport::MakeTempDir(QStringLiteral("disk")), kSerial, DRIVE_FIXED);
     m_volumes.mount(testsupport::MakeTempDir(QStringLiteral("floppy")), kSerial, DRIVE_REMOVABLE,
-                    QStringLiteral("/dev/fd0"));
+        QStringLiteral("/dev/fd0"));
     m_volumes.mount(m_other, 0x11112222, DRIVE_REMOVABLE);
     m_volumes.mount(m_card, kSerial, DRIVE_REMOVABLE);
 
@@ -778,7 +796,9 @@ TEST_F(RemovableMediaTest, TheMediumIsFoundOnWhicheverMountHoldsIt)
     EXPECT_EQ(g_DesktopManager.GetFolderPath(folder(QStringLiteral("DCIM/100")), &path, false), FP_OK);
     EXPECT_EQ(path, m_card + QStringLiteral("/DCIM/100"));
     EXPECT_EQ(g_DesktopManager.m_strMediumRoot, m_card + u'/');
-    EXPECT_EQ(g_DesktopManager.GetFolderPath(node(NK_REMOVABLE_ALBUM, m_number, QString(), true), &path, false), FP_OK);
+    EXPECT_EQ(
+        g_DesktopManager.GetFolderPath(node(NK_REMOVABLE_ALBUM, m_number, QString(), true), &path, false),
+        FP_OK);
     EXPECT_EQ(path, m_card);
 
     // The medium moves to another reader: the new mount becomes the remembered one.
@@ -871,8 +891,9 @@ TEST_F(DesktopManagerTest, PurgeRemovesOnlyFoldersGoneFromALocalDisk)
     QStringList paths;
     for (const QString& row : folderRows(db()))
         paths << row.section(u':', 1);
-    EXPECT_EQ(paths, (QStringList{QString(), QStringLiteral("Kept"), QStringLiteral("Net/x"), QStringLiteral("Disc/y"),
-                                  QStringLiteral("../") + QFileInfo(share).fileName()}));
+    EXPECT_EQ(paths,
+        (QStringList{QString(), QStringLiteral("Kept"), QStringLiteral("Net/x"), QStringLiteral("Disc/y"),
+            QStringLiteral("../") + QFileInfo(share).fileName()}));
     CDaoRecordset rs(&db());
     rs.Open(dbOpenSnapshot, QStringLiteral("SELECT count(*) FROM ItemMST"));
     EXPECT_EQ(rs.GetFieldValue(0).ToLong(), 0); // the vanished folder's items went with it
@@ -893,7 +914,8 @@ TEST_F(DesktopManagerTest, PurgeKeepsEverythingWhileTheAlbumCannotBeReached)
     MessageRecorder boxes;
     g_DesktopManager.PurgeMissingFolders(NK_LOCAL_ALBUM, 1);
     ASSERT_EQ(boxes.count(), 1u);
-    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("アルバム「") + dir + QStringLiteral("」に接続できません。")));
+    EXPECT_TRUE(boxes.lastText().startsWith(
+        QStringLiteral("アルバム「") + dir + QStringLiteral("」に接続できません。")));
     EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("削除していません")));
     EXPECT_EQ(boxes.lastCaption(), AppTitle());
 

@@ -12,7 +12,8 @@
 
 namespace {
 
-class StoreRows : public AlbumDbTest {
+class StoreRows : public AlbumDbTest
+{
 protected:
     QString rows(const char* sql)
     {
@@ -45,8 +46,9 @@ TEST_F(StoreRows, ThumbnailIsReplacedByExactlyOneNewRow)
     m_manager.StoreThumbnail(&m_db, thumb(7, 10, "old"));
     m_manager.StoreThumbnail(&m_db, thumb(7, 20, "new"));
     m_manager.StoreThumbnail(&m_db, thumb(8, 30, "other"));
-    EXPECT_EQ(rows("SELECT group_concat(ItemNo || ':' || ThumbSizeX, ' ') FROM (SELECT * FROM ThumbMST ORDER BY ItemNo)"),
-              QStringLiteral("7:20 8:30"));
+    EXPECT_EQ(rows("SELECT group_concat(ItemNo || ':' || ThumbSizeX, ' ') FROM (SELECT * FROM ThumbMST ORDER "
+                   "BY ItemNo)"),
+        QStringLiteral("7:20 8:30"));
 }
 
 TEST_F(StoreRows, PositionsAreReplacedAndReset)
@@ -55,17 +57,19 @@ TEST_F(StoreRows, PositionsAreReplacedAndReset)
     m_manager.StoreThumbPos(&m_db, ThumbPosData{5, 300, 400});
     m_manager.StoreThumbPos(&m_db, ThumbPosData{-1, 1, 1});
     EXPECT_EQ(rows("SELECT group_concat(ItemNo || ':' || ThumbPosX || ',' || ThumbPosY, ' ') FROM ThumbPos"),
-              QStringLiteral("5:300,400"));
+        QStringLiteral("5:300,400"));
     m_manager.ResetThumbPos(&m_db, ThumbPosData{5, 300, 400});
     EXPECT_EQ(rows("SELECT group_concat(ItemNo || ':' || ThumbPosX || ',' || ThumbPosY, ' ') FROM ThumbPos"),
-              QStringLiteral("5:0,0"));
+        QStringLiteral("5:0,0"));
 }
 
 TEST_F(StoreRows, AFailedAddKeepsTheOldThumbnail)
 {
     m_manager.StoreThumbnail(&m_db, thumb(7, 10, "old"));
     // A trigger makes the next insert fail, as a full disk would.
-    m_db.Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ThumbMST BEGIN SELECT RAISE(ABORT, 'full'); END"));
+    m_db.Execute(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON ThumbMST BEGIN SELECT RAISE(ABORT, 'full'); END"));
     m_manager.StoreThumbnail(&m_db, thumb(7, 20, "new"));
-    EXPECT_EQ(rows("SELECT group_concat(ItemNo || ':' || ThumbSizeX, ' ') FROM ThumbMST"), QStringLiteral("7:10"));
+    EXPECT_EQ(
+        rows("SELECT group_concat(ItemNo || ':' || ThumbSizeX, ' ') FROM ThumbMST"), QStringLiteral("7:10"));
 }

@@ -9,9 +9,14 @@
 namespace {
 
 // Points the per-user data folder somewhere else for one test.
-class UserDataDirScope {
+class UserDataDirScope
+{
 public:
-    explicit UserDataDirScope(const QString& dir) : m_saved(g_UserDataDir) { g_UserDataDir = dir; }
+    explicit UserDataDirScope(const QString& dir)
+        : m_saved(g_UserDataDir)
+    {
+        g_UserDataDir = dir;
+    }
     ~UserDataDirScope() { g_UserDataDir = m_saved; }
 
 private:
@@ -24,10 +29,15 @@ TEST(WorkFolders, AreMadeOnDemandBelowTheUserDataFolder)
 {
     const QString root = testsupport::MakeTempDir() + QStringLiteral("/");
     UserDataDirScope scope(root);
-    struct Case { QString (CDesktopManager::*get)() const; const char* name; };
+    struct Case {
+        QString (CDesktopManager::*get)() const;
+        const char* name;
+    };
     const Case cases[] = {
-        {&CDesktopManager::GetTmpDir, "tmp"},         {&CDesktopManager::GetLongTmpDir, "LongTmpDir"},
-        {&CDesktopManager::GetCdBurnDir, "cdburn"},   {&CDesktopManager::GetSimrelDir, "simrel"},
+        {&CDesktopManager::GetTmpDir, "tmp"},
+        {&CDesktopManager::GetLongTmpDir, "LongTmpDir"},
+        {&CDesktopManager::GetCdBurnDir, "cdburn"},
+        {&CDesktopManager::GetSimrelDir, "simrel"},
         {&CDesktopManager::GetWallpaperDir, "wallpaper"},
     };
     for (const Case& c : cases) {
@@ -42,7 +52,8 @@ TEST(WorkFolders, EmptyingKeepsTheFoldersAndTouchesNothingElse)
 {
     const QString root = testsupport::MakeTempDir() + QStringLiteral("/");
     UserDataDirScope scope(root);
-    for (const QString& name : {QStringLiteral("tmp"), QStringLiteral("LongTmpDir"), QStringLiteral("cdburn")}) {
+    for (const QString& name :
+        {QStringLiteral("tmp"), QStringLiteral("LongTmpDir"), QStringLiteral("cdburn")}) {
         QDir().mkpath(root + name + QStringLiteral("/sub/deeper"));
         testsupport::WriteBytes(root + name + QStringLiteral("/a.jpg"), "x");
         testsupport::WriteBytes(root + name + QStringLiteral("/sub/deeper/b.jpg"), "y");
@@ -50,7 +61,8 @@ TEST(WorkFolders, EmptyingKeepsTheFoldersAndTouchesNothingElse)
     g_DesktopManager.ClearWorkDirs();
     for (const QString& name : {QStringLiteral("tmp"), QStringLiteral("LongTmpDir")}) {
         EXPECT_TRUE(QFileInfo(root + name).isDir());
-        EXPECT_TRUE(QDir(root + name).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) << name.toStdString();
+        EXPECT_TRUE(QDir(root + name).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            << name.toStdString();
     }
     // "cdburn" is emptied only on its own request.
     EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("cdburn/a.jpg")));

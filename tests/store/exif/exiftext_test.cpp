@@ -1,13 +1,12 @@
 // The EXIF text of an item: the fields the display positions choose, in both
 // layouts, from side files written for pictures made here and from side files
 // set up tag by tag.
-#include "support/exif_fixture.h"
-
 #include "platform/imaging/leadex.h"
 #include "store/exif/exiftext.h"
 #include "store/exif/exifxml.h"
 #include "store/services/mainframe.h"
 #include "store/sidefiles/sidefiles.h"
+#include "support/exif_fixture.h"
 
 #include <QDir>
 
@@ -27,10 +26,24 @@ Positions hidden()
 }
 
 // Field indexes in the order of the position settings.
-enum { F_NAME = 0, F_SIZE = 1, F_IMAGE = 2, F_MAKE = 4, F_MODEL = 5, F_ORIGINAL = 7, F_CHANGED = 9,
-       F_EXPOSURE = 11, F_SHUTTER_APEX = 12, F_FOCAL = 25, F_COMMENT = 26, F_COLOR = 28, F_PLANE = 30 };
+enum {
+    F_NAME = 0,
+    F_SIZE = 1,
+    F_IMAGE = 2,
+    F_MAKE = 4,
+    F_MODEL = 5,
+    F_ORIGINAL = 7,
+    F_CHANGED = 9,
+    F_EXPOSURE = 11,
+    F_SHUTTER_APEX = 12,
+    F_FOCAL = 25,
+    F_COMMENT = 26,
+    F_COLOR = 28,
+    F_PLANE = 30
+};
 
-class ExifTextTest : public ::testing::Test {
+class ExifTextTest : public ::testing::Test
+{
 protected:
     void SetUp() override { m_saved = MainFrame().Settings().KankyoExifPositions; }
     void TearDown() override { MainFrame().Settings().KankyoExifPositions = m_saved; }
@@ -102,11 +115,12 @@ TEST_F(ExifTextTest, PositionsChooseAndOrderTheFields)
     p[F_COMMENT] = 3;
     p[F_NAME] = 35;
     p[F_COLOR] = 4;
-    EXPECT_EQ(text(22, true), QStringLiteral("【ﾒｰｶｰ名】：Tavrenco\r\n"
-                                             "【ｼｬｯﾀｰｽﾋﾟｰﾄﾞ】：0.0040(1/250) 秒\r\n"
-                                             "【ﾚﾝｽﾞの焦点距離】：50.000000 mm\r\n"
-                                             "【ﾕｰｻﾞｰｺﾒﾝﾄ】：Hello album\r\n"
-                                             "【色空間】：sRGB\r\n"));
+    EXPECT_EQ(text(22, true),
+        QStringLiteral("【ﾒｰｶｰ名】：Tavrenco\r\n"
+                       "【ｼｬｯﾀｰｽﾋﾟｰﾄﾞ】：0.0040(1/250) 秒\r\n"
+                       "【ﾚﾝｽﾞの焦点距離】：50.000000 mm\r\n"
+                       "【ﾕｰｻﾞｰｺﾒﾝﾄ】：Hello album\r\n"
+                       "【色空間】：sRGB\r\n"));
 }
 
 TEST_F(ExifTextTest, EmptyValuesMissingTagsAndExtras)
@@ -135,18 +149,20 @@ TEST_F(ExifTextTest, EmptyValuesMissingTagsAndExtras)
     p[F_MODEL] = 5;
     p[F_FOCAL] = 6;
     p[F_IMAGE] = 7;
-    EXPECT_EQ(FormatExifDocument(doc, p, false), QStringLiteral("【ｼｬｯﾀｰｽﾋﾟｰﾄﾞ】\t\t－()\r\n"
-                                                                "【ｼｬｯﾀｰｽﾋﾟｰﾄﾞ(APEX)】\t－\r\n"
-                                                                "【生成日時】\t\t2005:03:15 10:20:30\r\n"
-                                                                "【変更日時】\t\t2006:01:02 03:04:05.7\r\n"
-                                                                "【CCD位置の画像密度】\t(w)100.5\r\n"
-                                                                "【ﾚﾝｽﾞの焦点距離】\t35.000000 mm\r\n"));
-    EXPECT_EQ(FormatExifDocument(doc, p, true), QStringLiteral("【ｼｬｯﾀｰｽﾋﾟｰﾄﾞ】：－()\r\n"
-                                                               "【ｼｬｯﾀｰｽﾋﾟｰﾄﾞ(APEX)】：－\r\n"
-                                                               "【生成日時】：2005:03:15 10:20:30\r\n"
-                                                               "【変更日時】：2006:01:02 03:04:05.7\r\n"
-                                                               "【CCD位置の画像密度】：(w)100.5\r\n"
-                                                               "【ﾚﾝｽﾞの焦点距離】：35.000000 mm\r\n"));
+    EXPECT_EQ(FormatExifDocument(doc, p, false),
+        QStringLiteral("【ｼｬｯﾀｰｽﾋﾟｰﾄﾞ】\t\t－()\r\n"
+                       "【ｼｬｯﾀｰｽﾋﾟｰﾄﾞ(APEX)】\t－\r\n"
+                       "【生成日時】\t\t2005:03:15 10:20:30\r\n"
+                       "【変更日時】\t\t2006:01:02 03:04:05.7\r\n"
+                       "【CCD位置の画像密度】\t(w)100.5\r\n"
+                       "【ﾚﾝｽﾞの焦点距離】\t35.000000 mm\r\n"));
+    EXPECT_EQ(FormatExifDocument(doc, p, true),
+        QStringLiteral("【ｼｬｯﾀｰｽﾋﾟｰﾄﾞ】：－()\r\n"
+                       "【ｼｬｯﾀｰｽﾋﾟｰﾄﾞ(APEX)】：－\r\n"
+                       "【生成日時】：2005:03:15 10:20:30\r\n"
+                       "【変更日時】：2006:01:02 03:04:05.7\r\n"
+                       "【CCD位置の画像密度】：(w)100.5\r\n"
+                       "【ﾚﾝｽﾞの焦点距離】：35.000000 mm\r\n"));
     // A height alone still makes its line; an empty one shows "－".
     doc.AddExifData(kExifTagHeight, QString());
     Positions h = hidden();
@@ -165,9 +181,10 @@ TEST_F(ExifTextTest, PictureWithoutExif)
     p[F_EXPOSURE] = 0;
     p[F_SHUTTER_APEX] = 1;
     p[F_MAKE] = 2;
-    EXPECT_EQ(text(23, true), QStringLiteral("【ｼｬｯﾀｰｽﾋﾟｰﾄﾞ】：－()\r\n"
-                                             "【ｼｬｯﾀｰｽﾋﾟｰﾄﾞ(APEX)】：－\r\n"
-                                             "【ﾒｰｶｰ名】：－\r\n"));
+    EXPECT_EQ(text(23, true),
+        QStringLiteral("【ｼｬｯﾀｰｽﾋﾟｰﾄﾞ】：－()\r\n"
+                       "【ｼｬｯﾀｰｽﾋﾟｰﾄﾞ(APEX)】：－\r\n"
+                       "【ﾒｰｶｰ名】：－\r\n"));
 }
 
 TEST_F(ExifTextTest, ItemsOfAnotherAlbumAndMissingFiles)

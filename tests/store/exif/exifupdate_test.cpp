@@ -1,11 +1,10 @@
 // Keeping EXIF data through an edit: the comments handed to the saving control,
 // and the side file following the saved picture and a changed shooting date.
-#include "support/exif_fixture.h"
-
 #include "platform/imaging/leadex.h"
 #include "store/exif/exifupdate.h"
 #include "store/exif/exifxml.h"
 #include "store/sidefiles/sidefiles.h"
+#include "support/exif_fixture.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -30,7 +29,8 @@ QString addItem(TwoAlbums& albums, int album, qint32 no, const ExifFields& field
     item.ItemNo = no;
     item.Title = QStringLiteral("P%1").arg(no);
     item.Ext = QStringLiteral("jpg");
-    EXPECT_TRUE(WriteItemExifXml(albums.manager, item, TwoAlbums::rootOf(album), NK_LOCAL_ALBUM, album, false));
+    EXPECT_TRUE(
+        WriteItemExifXml(albums.manager, item, TwoAlbums::rootOf(album), NK_LOCAL_ALBUM, album, false));
     return picture;
 }
 

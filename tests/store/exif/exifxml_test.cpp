@@ -1,10 +1,9 @@
 // The EXIF side file: the tags written for pictures made here with known EXIF
 // fields, the file layout read back, and the files the reader must refuse.
-#include "support/exif_fixture.h"
-
 #include "platform/imaging/leadex.h"
 #include "store/exif/exifxml.h"
 #include "store/sidefiles/sidefiles.h"
+#include "support/exif_fixture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,13 +30,14 @@ ItemData itemOf(qint32 no, const QString& title)
 // global control as the import does, and writes the side file; the document read
 // back from it.
 ExifXmlDocument writeAndRead(TwoAlbums& albums, int album, const ItemData& item, const ExifFields& fields,
-                             bool useItemDate = false, int width = 64, int height = 48)
+    bool useItemDate = false, int width = 64, int height = 48)
 {
     const QString dir = album == 1 ? albums.dir1 : albums.dir2;
     const QString picture = dir + u'/' + item.Title + u'.' + item.Ext;
     EXPECT_TRUE(MakeJpeg(picture, width, height, fields));
     EXPECT_EQ(g_WorkImage.ReadFileInfo(picture, 0, 0), 0);
-    EXPECT_TRUE(WriteItemExifXml(albums.manager, item, TwoAlbums::rootOf(album), NK_LOCAL_ALBUM, album, useItemDate));
+    EXPECT_TRUE(
+        WriteItemExifXml(albums.manager, item, TwoAlbums::rootOf(album), NK_LOCAL_ALBUM, album, useItemDate));
     EXPECT_TRUE(g_WorkImage.MethodErrorsEnabled());
     ExifXmlDocument doc;
     EXPECT_EQ(doc.ReadExifXML(ExifSideFilePath(album == 1 ? albums.db1 : albums.db2, item.ItemNo)), 0);
@@ -59,14 +59,63 @@ TEST(ExifXmlWriter, GoldenTagsOfAPictureWithKnownFields)
     const qint64 size = QFileInfo(albums.dir1 + QStringLiteral("/IMG_0007.jpg")).size();
 
     const std::map<int, QString> expected = {
-        {1, "IMG_0007.jpg"},  {2, QString::number(size)}, {3, "bytes"}, {4, ""}, {5, "Tavrenco"}, {6, "TX-1"},
-        {7, ""}, {8, "2006:01:02 03:04:05"}, {9, ""}, {10, "0.0040"}, {11, "秒"}, {12, "1/250"}, {13, "2.800000"},
-        {14, "ノーマルプログラム"}, {15, "2"}, {16, "200"}, {17, "0200"}, {18, "2005:03:15 10:20:30"}, {19, ""},
-        {20, ""}, {21, "TV"}, {22, ""}, {23, "AV"}, {24, ""}, {25, "BV"}, {26, ""}, {27, "EV"}, {28, ""},
-        {30, ""}, {31, "m"}, {32, ""}, {33, ""}, {34, ""}, {35, ""}, {36, "発光"}, {37, "1"},
-        {38, "50.000000"}, {39, "mm"}, {40, "Hello album"}, {41, ""}, {42, "25"}, {43, ""}, {44, "0100"},
-        {45, "sRGB"}, {46, "1"}, {47, "64.000000"}, {48, "48.000000"}, {49, ""}, {50, ""}, {51, ""}, {52, ""},
-        {53, ""}, {54, ""}, {55, "デジタルスチルカメラ"}, {56, "3"}, {57, "直接撮影"}, {58, "1"},
+        {1, "IMG_0007.jpg"},
+        {2, QString::number(size)},
+        {3, "bytes"},
+        {4, ""},
+        {5, "Tavrenco"},
+        {6, "TX-1"},
+        {7, ""},
+        {8, "2006:01:02 03:04:05"},
+        {9, ""},
+        {10, "0.0040"},
+        {11, "秒"},
+        {12, "1/250"},
+        {13, "2.800000"},
+        {14, "ノーマルプログラム"},
+        {15, "2"},
+        {16, "200"},
+        {17, "0200"},
+        {18, "2005:03:15 10:20:30"},
+        {19, ""},
+        {20, ""},
+        {21, "TV"},
+        {22, ""},
+        {23, "AV"},
+        {24, ""},
+        {25, "BV"},
+        {26, ""},
+        {27, "EV"},
+        {28, ""},
+        {30, ""},
+        {31, "m"},
+        {32, ""},
+        {33, ""},
+        {34, ""},
+        {35, ""},
+        {36, "発光"},
+        {37, "1"},
+        {38, "50.000000"},
+        {39, "mm"},
+        {40, "Hello album"},
+        {41, ""},
+        {42, "25"},
+        {43, ""},
+        {44, "0100"},
+        {45, "sRGB"},
+        {46, "1"},
+        {47, "64.000000"},
+        {48, "48.000000"},
+        {49, ""},
+        {50, ""},
+        {51, ""},
+        {52, ""},
+        {53, ""},
+        {54, ""},
+        {55, "デジタルスチルカメラ"},
+        {56, "3"},
+        {57, "直接撮影"},
+        {58, "1"},
     };
     EXPECT_EQ(doc.Tags(), expected);
 }
@@ -103,13 +152,13 @@ TEST(ExifXmlWriter, PictureWithoutExifKeepsFixedTextsAndEmptyValues)
     ExifFields fields;
     fields.withExif = false;
     const ExifXmlDocument doc = writeAndRead(albums, 1, itemOf(4, QStringLiteral("plain")), fields);
-    for (int no : {4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 18, 19, 20, 22, 24, 26, 28, 30, 32, 33, 34, 35, 36,
-                   37, 38, 40, 41, 42, 43, 49, 50, 51, 52, 53, 54})
+    for (int no : {4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 18, 19, 20, 22, 24, 26, 28, 30, 32, 33, 34, 35,
+             36, 37, 38, 40, 41, 42, 43, 49, 50, 51, 52, 53, 54})
         EXPECT_EQ(tag(doc, no), QString()) << "tag " << no;
-    const std::map<int, QString> fixed = {{11, "秒"}, {21, "TV"}, {23, "AV"}, {25, "BV"}, {27, "EV"}, {31, "m"},
-                                          {39, "mm"}, {17, "0200"}, {44, "0100"}, {45, "sRGB"}, {46, "1"},
-                                          {55, "デジタルスチルカメラ"}, {56, "3"}, {57, "直接撮影"}, {58, "1"},
-                                          {1, "plain.jpg"}, {47, "64.000000"}};
+    const std::map<int, QString> fixed
+        = {{11, "秒"}, {21, "TV"}, {23, "AV"}, {25, "BV"}, {27, "EV"}, {31, "m"}, {39, "mm"}, {17, "0200"},
+            {44, "0100"}, {45, "sRGB"}, {46, "1"}, {55, "デジタルスチルカメラ"}, {56, "3"}, {57, "直接撮影"},
+            {58, "1"}, {1, "plain.jpg"}, {47, "64.000000"}};
     for (const auto& [no, text] : fixed)
         EXPECT_EQ(tag(doc, no), text) << "tag " << no;
     EXPECT_FALSE(doc.HasTag(29));
@@ -141,8 +190,8 @@ TEST(ExifXmlWriter, ZeroDenominatorsAndCodedValuesWithoutText)
     TwoAlbums albums;
     ExifFields fields;
     fields.extra = {{"Exif.Photo.ExposureTime", "1/0"}, {"Exif.Photo.FNumber", "0/0"},
-                  {"Exif.Photo.ShutterSpeedValue", "-5/0"}, {"Exif.Photo.ExposureProgram", "42"},
-                  {"Exif.Photo.SubjectDistance", "7/2"}};
+        {"Exif.Photo.ShutterSpeedValue", "-5/0"}, {"Exif.Photo.ExposureProgram", "42"},
+        {"Exif.Photo.SubjectDistance", "7/2"}};
     const ExifXmlDocument doc = writeAndRead(albums, 1, itemOf(6, QStringLiteral("z")), fields);
     EXPECT_EQ(tag(doc, 10), QString());
     EXPECT_EQ(tag(doc, 12), QString());
@@ -158,7 +207,7 @@ TEST(ExifXmlWriter, FixedTagsComeFromTheFileWhereItHoldsThem)
     TwoAlbums albums;
     ExifFields fields;
     fields.extra = {{"Exif.Photo.ExifVersion", "48 50 51 48"}, {"Exif.Photo.ColorSpace", "65535"},
-                  {"Exif.Photo.FileSource", "1"}, {"Exif.Photo.FlashpixVersion", "48 49 48 48"}};
+        {"Exif.Photo.FileSource", "1"}, {"Exif.Photo.FlashpixVersion", "48 49 48 48"}};
     const ExifXmlDocument doc = writeAndRead(albums, 1, itemOf(8, QStringLiteral("f")), fields);
     EXPECT_EQ(tag(doc, 17), QStringLiteral("0230"));
     EXPECT_EQ(tag(doc, 44), QStringLiteral("0100"));
@@ -206,8 +255,8 @@ TEST(ExifXmlWriter, SideFileGoesToTheNamedAlbumAndNothingWithoutOne)
     EXPECT_TRUE(QFileInfo::exists(ExifSideFilePath(albums.db2, 11)));
     ItemData bad = itemOf(13, QStringLiteral("../escape"));
     EXPECT_FALSE(WriteItemExifXml(albums.manager, bad, TwoAlbums::rootOf(2), NK_LOCAL_ALBUM, 2, false));
-    EXPECT_FALSE(WriteItemExifXml(albums.manager, itemOf(14, QStringLiteral("x")), TwoAlbums::rootOf(9),
-                                  NK_LOCAL_ALBUM, 9, false));
+    EXPECT_FALSE(WriteItemExifXml(
+        albums.manager, itemOf(14, QStringLiteral("x")), TwoAlbums::rootOf(9), NK_LOCAL_ALBUM, 9, false));
     EXPECT_FALSE(QFileInfo::exists(ExifSideFilePath(albums.db2, 13)));
 }
 
@@ -270,10 +319,13 @@ TEST(ExifXmlFile, RefusedFiles)
         {"tag text", "<OrrindaExif version=\"1\"><Tag no=\"x\">a</Tag></OrrindaExif>"},
         {"nested", "<OrrindaExif version=\"1\"><Tag no=\"1\">a<b/></Tag></OrrindaExif>"},
         {"truncated", "<OrrindaExif version=\"1\"><Tag no=\"1\">a</Tag>"},
-        {"entity", "<!DOCTYPE r [<!ENTITY e \"x\">]><OrrindaExif version=\"1\"><Tag no=\"1\">&e;</Tag></OrrindaExif>"},
+        {"entity",
+            "<!DOCTYPE r [<!ENTITY e \"x\">]><OrrindaExif version=\"1\"><Tag "
+            "no=\"1\">&e;</Tag></OrrindaExif>"},
         {"two roots", "<OrrindaExif version=\"1\"/><OrrindaExif version=\"1\"/>"},
-        {"too large", "<OrrindaExif version=\"1\"><Tag no=\"1\">" + QByteArray(kExifXmlMaxFileSize, 'a')
-                          + "</Tag></OrrindaExif>"},
+        {"too large",
+            "<OrrindaExif version=\"1\"><Tag no=\"1\">" + QByteArray(kExifXmlMaxFileSize, 'a')
+                + "</Tag></OrrindaExif>"},
     };
     for (const auto& [name, bytes] : cases) {
         ExifXmlDocument doc;
@@ -285,7 +337,7 @@ TEST(ExifXmlFile, RefusedFiles)
     ExifXmlDocument doc;
     ASSERT_EQ(doc.ParseExifXML("<OrrindaExif version=\"1\"><Note>x</Note><Tag no=\"3\">a</Tag>"
                                "<Tag no=\"3\">b</Tag><Tag no=\"4\"/></OrrindaExif>"),
-              0);
+        0);
     EXPECT_EQ(doc.Tags(), (std::map<int, QString>{{3, "b"}, {4, ""}}));
 }
 
@@ -315,14 +367,25 @@ TEST(ExifXmlFile, DisplayTextsOfCodedValues)
         const char* text; // null: none
     };
     const Case cases[] = {
-        {15, 1, "マニュアル"}, {15, 9, nullptr}, {33, 5, "分割測光"}, {33, 255, "その他"}, {35, 21, "D65"},
-        {35, 5, nullptr}, {37, 0, "発光せず"}, {37, 0x19, "発光(自動)"}, {37, 0x5F, "発光(自動、反射光検出、赤目軽減)"},
-        {37, 0x20, "フラッシュ機能なし"}, {37, -1, nullptr}, {54, 2, "単板カラーセンサ"}, {54, 6, nullptr},
+        {15, 1, "マニュアル"},
+        {15, 9, nullptr},
+        {33, 5, "分割測光"},
+        {33, 255, "その他"},
+        {35, 21, "D65"},
+        {35, 5, nullptr},
+        {37, 0, "発光せず"},
+        {37, 0x19, "発光(自動)"},
+        {37, 0x5F, "発光(自動、反射光検出、赤目軽減)"},
+        {37, 0x20, "フラッシュ機能なし"},
+        {37, -1, nullptr},
+        {54, 2, "単板カラーセンサ"},
+        {54, 6, nullptr},
         {16, 1, nullptr},
     };
     for (const Case& c : cases) {
         QString text = QStringLiteral("stale");
-        EXPECT_EQ(ExifXmlDocument::CnvExifVal2Str(c.id, c.value, &text), c.text != nullptr) << c.id << " " << c.value;
+        EXPECT_EQ(ExifXmlDocument::CnvExifVal2Str(c.id, c.value, &text), c.text != nullptr)
+            << c.id << " " << c.value;
         EXPECT_EQ(text, c.text ? QString::fromUtf8(c.text) : QString());
     }
 }

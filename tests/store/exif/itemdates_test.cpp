@@ -56,7 +56,7 @@ class ItemDatesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_saved = { g_ProgramDir, g_UserDataDir };
+        m_saved = {g_ProgramDir, g_UserDataDir};
         g_ProgramDir
             = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
         g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
@@ -130,19 +130,19 @@ TEST_F(ItemDatesTest, TheShootingDateIsCutByPositionAndMustFormARealDate)
     };
     const COleDateTime untouched(1999, 9, 9, 9, 9, 9);
     const Case cases[] = {
-        { QStringLiteral("2005:03:15 10:20:30"), true, COleDateTime(2005, 3, 15, 10, 20, 30) },
-        { QStringLiteral("2005-03-15T10:20:30"), true,
-            COleDateTime(2005, 3, 15, 10, 20, 30) }, // separators unread
-        { QStringLiteral("2005:03:15"), true, COleDateTime(2005, 3, 15, 0, 0, 0) },
-        { QStringLiteral("2005:03:15 10"), true, COleDateTime(2005, 3, 15, 10, 0, 0) },
-        { QStringLiteral("    :  :     :  :  "), false, untouched },
-        { QStringLiteral("0000:00:00 00:00:00"), false, untouched },
-        { QStringLiteral("2005:02:30 10:20:30"), false, untouched },
-        { QStringLiteral("2005:03:15 25:00:00"), false, untouched },
-        { QStringLiteral("2005:0a:15 10:20:30"), false, untouched },
-        { QStringLiteral("20O5:03:15 10:20:30"), false, untouched },
-        { QString(), false, untouched },
-        { std::nullopt, false, untouched },
+        {QStringLiteral("2005:03:15 10:20:30"), true, COleDateTime(2005, 3, 15, 10, 20, 30)},
+        {QStringLiteral("2005-03-15T10:20:30"), true,
+            COleDateTime(2005, 3, 15, 10, 20, 30)}, // separators unread
+        {QStringLiteral("2005:03:15"), true, COleDateTime(2005, 3, 15, 0, 0, 0)},
+        {QStringLiteral("2005:03:15 10"), true, COleDateTime(2005, 3, 15, 10, 0, 0)},
+        {QStringLiteral("    :  :     :  :  "), false, untouched},
+        {QStringLiteral("0000:00:00 00:00:00"), false, untouched},
+        {QStringLiteral("2005:02:30 10:20:30"), false, untouched},
+        {QStringLiteral("2005:03:15 25:00:00"), false, untouched},
+        {QStringLiteral("2005:0a:15 10:20:30"), false, untouched},
+        {QStringLiteral("20O5:03:15 10:20:30"), false, untouched},
+        {QString(), false, untouched},
+        {std::nullopt, false, untouched},
     };
     const ItemData item = addItem(QStringLiteral("shot"), true);
     for (const Case& c : cases) {
@@ -167,10 +167,10 @@ TEST_F(ItemDatesTest, TheDateComesFromTheSideFileElseTheFileElseNow)
         Expect expect;
     };
     const Case cases[] = {
-        { "exif-and-file", true, true, Exif },
-        { "exif-no-file", true, false, Exif },
-        { "file-only", false, true, File },
-        { "nothing", false, false, Now },
+        {"exif-and-file", true, true, Exif},
+        {"exif-no-file", true, false, Exif},
+        {"file-only", false, true, File},
+        {"nothing", false, false, Now},
     };
     for (const Case& c : cases) {
         const ItemData item = addItem(QString::fromLatin1(c.title), c.file);
@@ -225,13 +225,13 @@ TEST_F(ItemDatesTest, ANodeNamesTheAlbumWhoseSideFileIsRead)
     };
     const COleDateTime untouched(1999, 1, 1, 0, 0, 0);
     const Case cases[] = {
-        { NK_LOCAL_FOLDER, 2, true, COleDateTime(2002, 2, 2, 2, 2, 2) },
-        { NK_LOCAL_ALBUM, 2, true, COleDateTime(2002, 2, 2, 2, 2, 2) },
-        { NK_LOCAL_FOLDER, 1, true, COleDateTime(2001, 1, 1, 1, 1, 1) },
-        { NK_LOCAL_FOLDER, 3, false, untouched }, // not registered
-        { NK_NETWORK_FOLDER, 1, false, untouched }, // no network album
-        { NK_LOCAL_ROOT, 1, false, untouched },
-        { NK_SEARCH_RESULT, 1, false, untouched },
+        {NK_LOCAL_FOLDER, 2, true, COleDateTime(2002, 2, 2, 2, 2, 2)},
+        {NK_LOCAL_ALBUM, 2, true, COleDateTime(2002, 2, 2, 2, 2, 2)},
+        {NK_LOCAL_FOLDER, 1, true, COleDateTime(2001, 1, 1, 1, 1, 1)},
+        {NK_LOCAL_FOLDER, 3, false, untouched}, // not registered
+        {NK_NETWORK_FOLDER, 1, false, untouched}, // no network album
+        {NK_LOCAL_ROOT, 1, false, untouched},
+        {NK_SEARCH_RESULT, 1, false, untouched},
     };
     for (const Case& c : cases) {
         FolderData node;
@@ -249,8 +249,8 @@ TEST_F(ItemDatesTest, ASideFileThatIsNotOneGivesNoDate)
     const QString side = ExifSideFilePath(dbPath(1), item.ItemNo);
     QDir().mkpath(QFileInfo(side).absolutePath());
     COleDateTime date(1999, 1, 1, 0, 0, 0);
-    for (const QByteArray& bytes : { QByteArray(), QByteArray("2005:03:15 10:20:30"), QByteArray("<a><b>"),
-             QByteArray("\xff\xfe\x00<") }) {
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("2005:03:15 10:20:30"), QByteArray("<a><b>"),
+             QByteArray("\xff\xfe\x00<")}) {
         ASSERT_TRUE(testsupport::WriteBytes(side, bytes));
         EXPECT_FALSE(ReadExifDateTime(item, date, nullptr)) << bytes.toHex().constData();
     }

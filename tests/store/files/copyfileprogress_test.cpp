@@ -1,6 +1,5 @@
-#include "store/files/copyfileprogress.h"
-
 #include "platform/fs/volumes.h"
+#include "store/files/copyfileprogress.h"
 #include "store/services/progress.h"
 #include "support/fsfixtures.h"
 #include "support/testenv.h"
@@ -9,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -49,7 +47,8 @@ QStringList leftovers(const QString& folder)
 
 struct stat statOf(const QString& p)
 {
-    struct stat st {};
+    struct stat st {
+    };
     ::stat(enc(p).constData(), &st);
     return st;
 }
@@ -61,7 +60,8 @@ void setTimes(const QString& p, timespec access, timespec modified)
 }
 
 // A volume provider that reports a chosen number of free bytes while it lives.
-class FakeFreeSpace : public VolumeProvider {
+class FakeFreeSpace : public VolumeProvider
+{
 public:
     explicit FakeFreeSpace(std::optional<quint64> free)
         : free(free)
@@ -74,9 +74,10 @@ public:
 };
 
 // The copy dialog as the callback sees it: answers cancel on a chosen call.
-class FakeCopyDialog : public ICopyProgress {
+class FakeCopyDialog : public ICopyProgress
+{
 public:
-    void SetOperation(int) override {}
+    void SetOperation(int) override { }
     void SetTexts(const QString& first, const QString& second) override { texts.append({first, second}); }
     int CheckCancel() override
     {
@@ -105,13 +106,15 @@ TEST(CopyFileProgress, CopiesBytesTimesAndPermissionsBlockByBlock)
 
     MessageRecorder rec;
     std::vector<Call> calls;
-    EXPECT_EQ(CopyFileProgress(src, dst, 1, [&](int s, qint64 c, qint64 l) {
-                  calls.emplace_back(s, c, l);
-                  return 0;
-              }),
-              0);
-    EXPECT_EQ(calls, (std::vector<Call>{{1, 0, length}, {1, kBlock, length}, {1, 2 * kBlock, length},
-                                        {1, 3 * kBlock, length}}));
+    EXPECT_EQ(CopyFileProgress(src, dst, 1,
+                  [&](int s, qint64 c, qint64 l) {
+                      calls.emplace_back(s, c, l);
+                      return 0;
+                  }),
+        0);
+    EXPECT_EQ(calls,
+        (std::vector<Call>{
+            {1, 0, length}, {1, kBlock, length}, {1, 2 * kBlock, length}, {1, 3 * kBlock, length}}));
     const struct stat out = statOf(dst); // before reading it moves the access time
     EXPECT_EQ(ReadBytes(dst), data);
     EXPECT_EQ(out.st_mode & 07777, 0440u);
@@ -126,11 +129,12 @@ TEST(CopyFileProgress, CopiesBytesTimesAndPermissionsBlockByBlock)
     WriteBytes(empty, QByteArray());
     setTimes(empty, {1200000000, 0}, {1300000000, 0});
     calls.clear();
-    EXPECT_EQ(CopyFileProgress(empty, d + QStringLiteral("/out/empty.jpg"), 0, [&](int s, qint64 c, qint64 l) {
-                  calls.emplace_back(s, c, l);
-                  return 0;
-              }),
-              0);
+    EXPECT_EQ(CopyFileProgress(empty, d + QStringLiteral("/out/empty.jpg"), 0,
+                  [&](int s, qint64 c, qint64 l) {
+                      calls.emplace_back(s, c, l);
+                      return 0;
+                  }),
+        0);
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(exists(d + QStringLiteral("/out/empty.jpg")));
     EXPECT_EQ(statOf(d + QStringLiteral("/out/empty.jpg")).st_mtim.tv_sec, 1300000000);
@@ -153,11 +157,12 @@ TEST(CopyFileProgress, LengthsBeyondFourGigabytesReachTheCallbackWhole)
     FakeFreeSpace room(quint64(1) << 50);
     MessageRecorder rec;
     std::vector<Call> calls;
-    EXPECT_EQ(CopyFileProgress(src, d + QStringLiteral("/copy.mov"), 0, [&](int s, qint64 c, qint64 l) {
-                  calls.emplace_back(s, c, l);
-                  return calls.size() == 2 ? 9 : 0; // stop at the second block
-              }),
-              9);
+    EXPECT_EQ(CopyFileProgress(src, d + QStringLiteral("/copy.mov"), 0,
+                  [&](int s, qint64 c, qint64 l) {
+                      calls.emplace_back(s, c, l);
+                      return calls.size() == 2 ? 9 : 0; // stop at the second block
+                  }),
+        9);
     EXPECT_EQ(calls, (std::vector<Call>{{1, 0, length}, {1, kBlock, length}}));
     EXPECT_FALSE(exists(d + QStringLiteral("/copy.mov")));
     EXPECT_TRUE(leftovers(d).isEmpty());
@@ -188,19 +193,20 @@ TEST(CopyFileProgress, RefusalsShowTheirMessageAndWriteNothing)
     };
     const Case cases[] = {
         {"missing source", d + QStringLiteral("/none.jpg"), d + QStringLiteral("/t1.jpg"), 0, {}, false, 2,
-         u"ファイルが見つかりません。\nCFE:02"},
+            u"ファイルが見つかりません。\nCFE:02"},
         {"free space unknown", src, d + QStringLiteral("/t2.jpg"), 0, std::nullopt, true, 3,
-         u"ドライブ情報が取得できませんでした。"},
-        {"one byte short", src, d + QStringLiteral("/t3.jpg"), 0, 999, true, 112, u"空き容量が不足しています。"},
+            u"ドライブ情報が取得できませんでした。"},
+        {"one byte short", src, d + QStringLiteral("/t3.jpg"), 0, 999, true, 112,
+            u"空き容量が不足しています。"},
         {"target taken", src, taken, 1, {}, false, 80, u"既に同名のファイルが存在します。\nCFE:80"},
         {"no target folder", src, d + QStringLiteral("/nofolder/t4.jpg"), 0, {}, false, 3,
-         u"パスが見つかりません。 (3)"},
+            u"パスが見つかりません。 (3)"},
         {"target is a folder", src, d + QStringLiteral("/folder"), 0, {}, false, 5,
-         u"ここには書き込みすることができません。"},
+            u"ここには書き込みすることができません。"},
         {"source is a folder", d + QStringLiteral("/folder"), d + QStringLiteral("/t5.jpg"), 0, {}, false, 5,
-         u"ここには書き込みすることができません。"},
+            u"ここには書き込みすることができません。"},
         {"source is a pipe", fifo, d + QStringLiteral("/t6.jpg"), 0, {}, false, 5,
-         u"ここには書き込みすることができません。"},
+            u"ここには書き込みすることができません。"},
     };
     for (const Case& c : cases) {
         std::optional<FakeFreeSpace> fake;
@@ -209,11 +215,11 @@ TEST(CopyFileProgress, RefusalsShowTheirMessageAndWriteNothing)
         MessageRecorder rec;
         int calls = 0;
         EXPECT_EQ(CopyFileProgress(c.source, c.target, c.failIfExists,
-                                   [&](int, qint64, qint64) {
-                                       ++calls;
-                                       return 0;
-                                   }),
-                  c.result)
+                      [&](int, qint64, qint64) {
+                          ++calls;
+                          return 0;
+                      }),
+            c.result)
             << c.name;
         ASSERT_EQ(rec.count(), 1u) << c.name;
         EXPECT_EQ(rec.lastText(), QString::fromUtf16(c.message)) << c.name;
@@ -224,8 +230,8 @@ TEST(CopyFileProgress, RefusalsShowTheirMessageAndWriteNothing)
     EXPECT_EQ(ReadBytes(taken), "old");
     EXPECT_TRUE(QFileInfo(d + QStringLiteral("/folder")).isDir());
     EXPECT_EQ(QDir(d).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              (QStringList{QStringLiteral("a.jpg"), QStringLiteral("folder"), QStringLiteral("pipe"),
-                           QStringLiteral("taken.jpg")}));
+        (QStringList{QStringLiteral("a.jpg"), QStringLiteral("folder"), QStringLiteral("pipe"),
+            QStringLiteral("taken.jpg")}));
 
     // Exactly as much room as the file needs is enough; without the flag a
     // target is replaced.
@@ -250,14 +256,14 @@ TEST(CopyFileProgress, ReadAndWriteFailuresLeaveNoPartialTarget)
         MessageRecorder rec;
         std::vector<Call> calls;
         EXPECT_EQ(CopyFileProgress(src, dst, 0,
-                                   [&](int s, qint64 c, qint64 l) {
-                                       calls.emplace_back(s, c, l);
-                                       if (s == 1 && c == kBlock) { // the source shrinks under the copy
-                                           EXPECT_EQ(::truncate(enc(src).constData(), kBlock + 10), 0);
-                                       }
-                                       return 0;
-                                   }),
-                  38);
+                      [&](int s, qint64 c, qint64 l) {
+                          calls.emplace_back(s, c, l);
+                          if (s == 1 && c == kBlock) { // the source shrinks under the copy
+                              EXPECT_EQ(::truncate(enc(src).constData(), kBlock + 10), 0);
+                          }
+                          return 0;
+                      }),
+            38);
         ASSERT_EQ(rec.count(), 1u);
         EXPECT_EQ(rec.lastText(), QStringLiteral("ファイルの終わりを越えて読み込もうとしました。 (38)"));
         ASSERT_EQ(calls.size(), 3u);
@@ -269,7 +275,8 @@ TEST(CopyFileProgress, ReadAndWriteFailuresLeaveNoPartialTarget)
     WriteBytes(src, randomBytes(4 * kBlock));
     {
         // The process may write no file beyond two blocks.
-        struct rlimit old {};
+        struct rlimit old {
+        };
         ::getrlimit(RLIMIT_FSIZE, &old);
         struct rlimit small = old;
         small.rlim_cur = 2 * kBlock;
@@ -339,7 +346,8 @@ TEST(MoveOrCopyFileWithProgress, CopyAndCancel)
 
     // A move that is cancelled keeps its source.
     dlg.checks = 0;
-    EXPECT_TRUE(MoveOrCopyFileWithProgress(&dlg, a, MakeTempDir(QStringLiteral("to")), QStringLiteral("v.mov"), 1));
+    EXPECT_TRUE(
+        MoveOrCopyFileWithProgress(&dlg, a, MakeTempDir(QStringLiteral("to")), QStringLiteral("v.mov"), 1));
     EXPECT_EQ(ReadBytes(a + QStringLiteral("/v.mov")), data);
 }
 

@@ -76,44 +76,39 @@ TEST(CsvFile, ReadsFieldsAndRecords)
 {
     const QString k = QStringLiteral("ソ");
     const ReadCase cases[] = {
-        { "holiday rows cut at four bytes",
+        {"holiday rows cut at four bytes",
             sjis(QStringLiteral("2024,1,1,元日\r\n2024,2,11,建国記念の日\r\n")), ',', 4,
-            { { "2024", "1", "1", QStringLiteral("元日") }, { "2024", "2", "11", QStringLiteral("建国") },
-                { "" } },
-            2 },
-        { "quoted comma and line break", QByteArray("\"a,b\r\nc\",d\r\n"), ',', 100,
-            { { "a,b\r\nc", "d" }, { "" } }, 1 },
-        { "long field cut, next field read", QByteArray("abcdef,gh\n"), ',', 4, { { "abcd", "gh" }, { "" } },
-            1 },
-        { "no line end at the end", QByteArray("a,b"), ',', 10, { { "a", "b" } }, 1 },
-        { "CR LF", QByteArray("a,b\r\nc\r\n"), ',', 10, { { "a", "b" }, { "c" }, { "" } }, 2 },
-        { "LF", QByteArray("a,b\nc\n"), ',', 10, { { "a", "b" }, { "c" }, { "" } }, 2 },
-        { "CR only", QByteArray("a,b\rc\r"), ',', 10, { { "a", "b" }, { "c" } }, 2 },
-        { "blank lines", QByteArray("a\n\nb"), ',', 10, { { "a" }, { "" }, { "b" } }, 3 },
-        { "blank lines, CR only", QByteArray("a\r\rb"), ',', 10, { { "a" }, { "" }, { "b" } }, 3 },
-        { "second bytes that look like \\ and |", sjis(QStringLiteral("ソ|表|ポ\r\n")), '|', 10,
-            { { QStringLiteral("ソ"), QStringLiteral("表"), QStringLiteral("ポ") }, { "" } }, 1 },
-        { "second bytes in quotes and at a field end", sjis(QStringLiteral("\"ソ\",表\\,ポ\n")), ',', 10,
-            { { QStringLiteral("ソ"), QStringLiteral("表\\"), QStringLiteral("ポ") }, { "" } }, 1 },
-        { "cut inside a double-byte character", sjis(QStringLiteral("ソソ,x\n")), ',', 3,
-            { { QStringLiteral("ソ "), "x" }, { "" } }, 1 },
-        { "cut after whole characters", sjis(QStringLiteral("写真写真,x\n")), ',', 4,
-            { { QStringLiteral("写真"), "x" }, { "" } }, 1 },
-        { "doubled quotes in a quoted field", QByteArray("\"a\"\"b\",\"\"\"\",\"\"\n"), ',', 10,
-            { { "a\"b", "\"", "" }, { "" } }, 1 },
-        { "a doubled quote at the cut stays", QByteArray("\"ab\"\"cd\"\n"), ',', 3, { { "ab\"" }, { "" } },
-            1 },
-        { "quotes outside quoted fields", QByteArray("\"ab\"cd,e\nab\"c,d\nab\",d"), ',', 10,
-            { { "ab\"cd", "e" }, { "ab\"c", "d" }, { "ab", "d" } }, 3 },
-        { "CR before a lead byte", QByteArray("a\r") + sjis(k) + "\r\n", ',', 10, { { "a" }, { k }, { "" } },
-            2 },
-        { "quoted line end in a file that begins unquoted", QByteArray("x,\"1\n2\"\ny\n"), ',', 10,
-            { { "x", "1\n2" }, { "y" }, { "" } }, 2 },
-        { "unclosed quote runs to the end", QByteArray("\"abc,d\nef"), ',', 20, { { "abc,d\nef" } }, 1 },
-        { "broken lead byte at the end", QByteArray("ab\x83"), ',', 10, { { QStringLiteral("ab\uFFFD") } },
-            1 },
-        { "maximum 0 keeps nothing", QByteArray("abc,\"de\"\n"), ',', 0, { { "", "" }, { "" } }, 1 },
-        { "empty file", QByteArray(), ',', 10, { { "" } }, 0 },
+            {{"2024", "1", "1", QStringLiteral("元日")}, {"2024", "2", "11", QStringLiteral("建国")}, {""}},
+            2},
+        {"quoted comma and line break", QByteArray("\"a,b\r\nc\",d\r\n"), ',', 100, {{"a,b\r\nc", "d"}, {""}},
+            1},
+        {"long field cut, next field read", QByteArray("abcdef,gh\n"), ',', 4, {{"abcd", "gh"}, {""}}, 1},
+        {"no line end at the end", QByteArray("a,b"), ',', 10, {{"a", "b"}}, 1},
+        {"CR LF", QByteArray("a,b\r\nc\r\n"), ',', 10, {{"a", "b"}, {"c"}, {""}}, 2},
+        {"LF", QByteArray("a,b\nc\n"), ',', 10, {{"a", "b"}, {"c"}, {""}}, 2},
+        {"CR only", QByteArray("a,b\rc\r"), ',', 10, {{"a", "b"}, {"c"}}, 2},
+        {"blank lines", QByteArray("a\n\nb"), ',', 10, {{"a"}, {""}, {"b"}}, 3},
+        {"blank lines, CR only", QByteArray("a\r\rb"), ',', 10, {{"a"}, {""}, {"b"}}, 3},
+        {"second bytes that look like \\ and |", sjis(QStringLiteral("ソ|表|ポ\r\n")), '|', 10,
+            {{QStringLiteral("ソ"), QStringLiteral("表"), QStringLiteral("ポ")}, {""}}, 1},
+        {"second bytes in quotes and at a field end", sjis(QStringLiteral("\"ソ\",表\\,ポ\n")), ',', 10,
+            {{QStringLiteral("ソ"), QStringLiteral("表\\"), QStringLiteral("ポ")}, {""}}, 1},
+        {"cut inside a double-byte character", sjis(QStringLiteral("ソソ,x\n")), ',', 3,
+            {{QStringLiteral("ソ "), "x"}, {""}}, 1},
+        {"cut after whole characters", sjis(QStringLiteral("写真写真,x\n")), ',', 4,
+            {{QStringLiteral("写真"), "x"}, {""}}, 1},
+        {"doubled quotes in a quoted field", QByteArray("\"a\"\"b\",\"\"\"\",\"\"\n"), ',', 10,
+            {{"a\"b", "\"", ""}, {""}}, 1},
+        {"a doubled quote at the cut stays", QByteArray("\"ab\"\"cd\"\n"), ',', 3, {{"ab\""}, {""}}, 1},
+        {"quotes outside quoted fields", QByteArray("\"ab\"cd,e\nab\"c,d\nab\",d"), ',', 10,
+            {{"ab\"cd", "e"}, {"ab\"c", "d"}, {"ab", "d"}}, 3},
+        {"CR before a lead byte", QByteArray("a\r") + sjis(k) + "\r\n", ',', 10, {{"a"}, {k}, {""}}, 2},
+        {"quoted line end in a file that begins unquoted", QByteArray("x,\"1\n2\"\ny\n"), ',', 10,
+            {{"x", "1\n2"}, {"y"}, {""}}, 2},
+        {"unclosed quote runs to the end", QByteArray("\"abc,d\nef"), ',', 20, {{"abc,d\nef"}}, 1},
+        {"broken lead byte at the end", QByteArray("ab\x83"), ',', 10, {{QStringLiteral("ab\uFFFD")}}, 1},
+        {"maximum 0 keeps nothing", QByteArray("abc,\"de\"\n"), ',', 0, {{"", ""}, {""}}, 1},
+        {"empty file", QByteArray(), ',', 10, {{""}}, 0},
     };
     for (const ReadCase& c : cases)
         checkRead(c);
@@ -130,19 +125,19 @@ TEST(CsvFile, ReadsAcrossBlockBoundaries)
             QByteArray l = line;
             l.replace(0, 5, QByteArray::number(i).rightJustified(5, '0'));
             bytes += l;
-            records.push_back({ QString::fromLatin1(l.left(5)), "abcdefgh" });
+            records.push_back({QString::fromLatin1(l.left(5)), "abcdefgh"});
         }
         if (finalLineEnd)
-            records.push_back({ "" });
+            records.push_back({""});
         else
             bytes.chop(2), bytes += "xy", records.back()[1] += "xy";
         return std::make_pair(bytes, records);
     };
-    for (int lines : { int(block / 16), int(2 * block / 16) }) {
-        for (bool finalLineEnd : { true, false }) {
+    for (int lines : {int(block / 16), int(2 * block / 16)}) {
+        for (bool finalLineEnd : {true, false}) {
             const auto [bytes, records] = numbered(lines, finalLineEnd);
             ASSERT_EQ(bytes.size() % block, 0);
-            checkRead({ "whole blocks", bytes, ',', 40, records, lines });
+            checkRead({"whole blocks", bytes, ',', 40, records, lines});
         }
     }
 
@@ -150,13 +145,13 @@ TEST(CsvFile, ReadsAcrossBlockBoundaries)
     const QByteArray pad(block - 1, 'x');
     const QString padText = QString::fromLatin1(pad);
     const QString po = QStringLiteral("ポ"); // second byte "|"
-    checkRead({ "double-byte character at the boundary", pad + sjis(po) + "|b\n", '|', int(block) + 10,
-        { { padText + po, "b" }, { "" } }, 1 });
-    checkRead({ "CR LF at the boundary", pad + "\r\nb", ',', int(block) + 10, { { padText }, { "b" } }, 2 });
-    checkRead({ "doubled quote at the boundary", "\"" + pad.left(block - 2) + "\"\"\",z\n", ',',
-        int(block) + 10, { { padText.left(block - 2) + "\"", "z" }, { "" } }, 1 });
-    checkRead({ "cut at the boundary inside a character", pad + sjis(po) + "|b\n", '|', int(block),
-        { { padText + " ", "b" }, { "" } }, 1 });
+    checkRead({"double-byte character at the boundary", pad + sjis(po) + "|b\n", '|', int(block) + 10,
+        {{padText + po, "b"}, {""}}, 1});
+    checkRead({"CR LF at the boundary", pad + "\r\nb", ',', int(block) + 10, {{padText}, {"b"}}, 2});
+    checkRead({"doubled quote at the boundary", "\"" + pad.left(block - 2) + "\"\"\",z\n", ',',
+        int(block) + 10, {{padText.left(block - 2) + "\"", "z"}, {""}}, 1});
+    checkRead({"cut at the boundary inside a character", pad + sjis(po) + "|b\n", '|', int(block),
+        {{padText + " ", "b"}, {""}}, 1});
 }
 
 TEST(CsvFile, ReadFieldLeavesAFinishedRecordAlone)
@@ -176,7 +171,7 @@ TEST(CsvFile, ReadFieldLeavesAFinishedRecordAlone)
 
     // Rewind starts over with the first block, after a partial read too.
     ASSERT_TRUE(csv.Rewind());
-    EXPECT_EQ(readAll(csv, ',', 10), (Records { { "a", "b" }, { "c" }, { "" } }));
+    EXPECT_EQ(readAll(csv, ',', 10), (Records{{"a", "b"}, {"c"}, {""}}));
 }
 
 TEST(CsvFile, OpenRefusesWhatItCannotRead)
@@ -223,14 +218,14 @@ TEST(CsvFile, WritesRecordsAndQuotesWhatNeedsIt)
         QByteArray bytes;
     };
     const Case cases[] = {
-        { QStringLiteral("plain"), ',', "plain" },
-        { QStringLiteral("x,y"), ',', "\"x,y\"" },
-        { QStringLiteral("x,y"), '|', "x,y" },
-        { QStringLiteral("say \"hi\""), ',', "\"say \"\"hi\"\"\"" },
-        { QStringLiteral("a\nb"), ',', "\"a\nb\"" },
-        { QStringLiteral("a\rb"), ',', "\"a\rb\"" },
-        { QStringLiteral("ソ表ポ"), '|', sjis(QStringLiteral("ソ表ポ")) },
-        { QString(), ',', "" },
+        {QStringLiteral("plain"), ',', "plain"},
+        {QStringLiteral("x,y"), ',', "\"x,y\""},
+        {QStringLiteral("x,y"), '|', "x,y"},
+        {QStringLiteral("say \"hi\""), ',', "\"say \"\"hi\"\"\""},
+        {QStringLiteral("a\nb"), ',', "\"a\nb\""},
+        {QStringLiteral("a\rb"), ',', "\"a\rb\""},
+        {QStringLiteral("ソ表ポ"), '|', sjis(QStringLiteral("ソ表ポ"))},
+        {QString(), ',', ""},
     };
     for (const Case& c : cases) {
         const QString path = MakeTempDir(QStringLiteral("csvw")) + QStringLiteral("/out.csv");
@@ -250,19 +245,19 @@ TEST(CsvFile, WritesRecordsAndQuotesWhatNeedsIt)
 TEST(CsvFile, WhatIsWrittenReadsBackUnchanged)
 {
     Records records = {
-        { "a", "b", "c" },
-        { QStringLiteral(" 写真 "), QStringLiteral("ｶﾒﾗ"), QStringLiteral("ソ\\表|ポ") },
-        { "\"", "\"\"", "\"a", "a\"", "\"a\"" },
-        { "x,y", "line\r\nbreak", "cr\ronly", "lf\nonly" },
-        { "", "", "" },
-        { "" },
+        {"a", "b", "c"},
+        {QStringLiteral(" 写真 "), QStringLiteral("ｶﾒﾗ"), QStringLiteral("ソ\\表|ポ")},
+        {"\"", "\"\"", "\"a", "a\"", "\"a\""},
+        {"x,y", "line\r\nbreak", "cr\ronly", "lf\nonly"},
+        {"", "", ""},
+        {""},
     };
     // Enough to fill several blocks.
     for (int i = 0; i < 4000; ++i)
         records.push_back(
-            { QString::number(i), QStringLiteral("名前 \"%1\", 番号").arg(i), QStringLiteral("ソ") });
+            {QString::number(i), QStringLiteral("名前 \"%1\", 番号").arg(i), QStringLiteral("ソ")});
 
-    for (char delimiter : { ',', '|', '\t' }) {
+    for (char delimiter : {',', '|', '\t'}) {
         const QString path = MakeTempDir(QStringLiteral("csvrt")) + QStringLiteral("/rt.csv");
         CCsvFile writer;
         ASSERT_TRUE(writer.Open(path, CCsvFile::modeWrite | CCsvFile::modeCreate));
@@ -277,7 +272,7 @@ TEST(CsvFile, WhatIsWrittenReadsBackUnchanged)
         EXPECT_EQ(reader.CountRecords(delimiter), qint64(records.size()));
         ASSERT_TRUE(reader.Rewind());
         Records expected = records;
-        expected.push_back({ "" });
+        expected.push_back({""});
         EXPECT_EQ(readAll(reader, delimiter, 1000), expected) << "delimiter " << int(delimiter);
     }
 }
@@ -296,7 +291,7 @@ TEST(CsvFile, AnUnfinishedWriteLeavesTheOldFileWhole)
         EXPECT_EQ(ReadBytes(path), old);
     } // dropped without Close
     EXPECT_EQ(ReadBytes(path), old);
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("layout.csv") });
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("layout.csv")});
 
     CCsvFile csv;
     ASSERT_TRUE(csv.Open(path, CCsvFile::modeWrite));
@@ -311,7 +306,7 @@ TEST(CsvFile, ReadWriteReplacesTheFileOnlyWhenWrittenTo)
     {
         CCsvFile csv;
         ASSERT_TRUE(csv.Open(path, CCsvFile::modeReadWrite));
-        EXPECT_EQ(readAll(csv, ',', 10), (Records { { "a", "b" }, { "" } }));
+        EXPECT_EQ(readAll(csv, ',', 10), (Records{{"a", "b"}, {""}}));
         EXPECT_TRUE(csv.Close());
     }
     EXPECT_EQ(ReadBytes(path), QByteArray("a,b\r\n"));

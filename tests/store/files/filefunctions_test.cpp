@@ -1,6 +1,5 @@
-#include "store/files/filefunctions.h"
-
 #include "platform/fs/win32errors.h"
+#include "store/files/filefunctions.h"
 #include "store/records/records.h"
 #include "support/fsfixtures.h"
 #include "support/testenv.h"
@@ -11,10 +10,9 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
-
 #include <cerrno>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -30,7 +28,8 @@ namespace {
 
 mode_t modeOf(const QString& p)
 {
-    struct stat st {};
+    struct stat st {
+    };
     ::lstat(enc(p).constData(), &st);
     return st.st_mode;
 }
@@ -42,12 +41,14 @@ void makeReadOnly(const QString& p)
 
 QStringList trashedNames()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/files"))
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Trash/files"))
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 // Holds Shift down (as the window system reports it) while it lives.
-class ShiftHeld {
+class ShiftHeld
+{
 public:
     ShiftHeld()
     {
@@ -167,7 +168,7 @@ TEST(FileFunctions, MoveFileForce)
     EXPECT_EQ(ReadBytes(far), "new");
     EXPECT_EQ(QFileInfo(far).lastModified().toSecsSinceEpoch(), 1100000000);
     EXPECT_EQ(QDir(other.dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("c.jpg")});
+        QStringList{QStringLiteral("c.jpg")});
 }
 
 TEST(FileFunctions, MakeUniqueFileName)
@@ -350,9 +351,11 @@ TEST(FileFunctions, CopyFolderTree)
     EXPECT_EQ(ReadBytes(xy + QStringLiteral("/y/z/b.jpg")), "b");
     EXPECT_TRUE(S_ISLNK(modeOf(xy + QStringLiteral("/link"))));
     EXPECT_EQ(QFileInfo(xy + QStringLiteral("/link")).symLinkTarget(), outside);
-    struct stat st {};
+    struct stat st {
+    };
     EXPECT_EQ(::lstat((enc(xy) + odd).constData(), &st), 0);
-    EXPECT_TRUE(QDir(xy).entryList(QStringList{QStringLiteral(".orrinda*")}, QDir::Hidden | QDir::Files).isEmpty());
+    EXPECT_TRUE(
+        QDir(xy).entryList(QStringList{QStringLiteral(".orrinda*")}, QDir::Hidden | QDir::Files).isEmpty());
 
     // Nothing at the target is overwritten: a taken file or folder is a failure.
     const QString t1 = d + QStringLiteral("/taken1");

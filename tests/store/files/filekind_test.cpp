@@ -1,5 +1,4 @@
 #include "store/files/filekind.h"
-
 #include "store/system/userfolders.h"
 #include "support/testenv.h"
 
@@ -15,50 +14,24 @@ TEST(FileKind, PicturesAndVideosByTheEndOfTheName)
     constexpr quint32 v64 = 0x06408000; // 6.4
     const struct {
         const char* name;
-        int withNew;  // video layer 6.5
-        int withOld;  // video layer 6.4
+        int withNew; // video layer 6.5
+        int withOld; // video layer 6.4
         int withNone; // no video layer
     } cases[] = {
-        {"IMG_0001.jpg", 0, 0, 0},
-        {"/home/u/写真/IMG_0001.JPEG", 0, 0, 0},
-        {"scan.Tiff", 0, 0, 0},
-        {"a.tif", 0, 0, 0},
-        {"a.bmp", 0, 0, 0},
-        {"a.gif", 0, 0, 0},
-        {"a.png", 0, 0, 0},
-        {"a.pcx", 0, 0, 0},
-        {"a.dcx", 0, 0, 0},
-        {"a.psd", 0, 0, 0},
-        {"a.ras", 0, 0, 0},
-        {"a.wmf", 0, 0, 0},
-        {"a.eps", 0, 0, 0},
-        {"clip.mpeg2", 0, 0, 0},
-        {"clip.MPEG", 0, 0, 0},
-        {"clip.mpg", 0, 0, 0},
-        {"clip.mp2", 0, 0, 0},
-        {"clip.avi", 0, 0, 0},
-        {"clip.dat", 0, 0, 0},
-        {"clip.wmv", 0, 0, 0},
-        {"clip.asf", 0, 0, 0},
-        {"clip.mov", 0, 0, 0},
-        {"clip.3gp", 0, 2, 2},
-        {"clip.3G2", 0, 2, 2},
-        {"clip.Mp4", 0, 2, 2},
+        {"IMG_0001.jpg", 0, 0, 0}, {"/home/u/写真/IMG_0001.JPEG", 0, 0, 0}, {"scan.Tiff", 0, 0, 0},
+        {"a.tif", 0, 0, 0}, {"a.bmp", 0, 0, 0}, {"a.gif", 0, 0, 0}, {"a.png", 0, 0, 0}, {"a.pcx", 0, 0, 0},
+        {"a.dcx", 0, 0, 0}, {"a.psd", 0, 0, 0}, {"a.ras", 0, 0, 0}, {"a.wmf", 0, 0, 0}, {"a.eps", 0, 0, 0},
+        {"clip.mpeg2", 0, 0, 0}, {"clip.MPEG", 0, 0, 0}, {"clip.mpg", 0, 0, 0}, {"clip.mp2", 0, 0, 0},
+        {"clip.avi", 0, 0, 0}, {"clip.dat", 0, 0, 0}, {"clip.wmv", 0, 0, 0}, {"clip.asf", 0, 0, 0},
+        {"clip.mov", 0, 0, 0}, {"clip.3gp", 0, 2, 2}, {"clip.3G2", 0, 2, 2}, {"clip.Mp4", 0, 2, 2},
         {".jpg", 0, 0, 0}, // only the end matters
-        {"note.txt", 1, 1, 1},
-        {"QF_desktop.mdb", 1, 1, 1},
-        {"QF_Thumbs.db", 1, 1, 1},
-        {"QF_info.ini", 1, 1, 1},
-        {"QF_info.bk", 1, 1, 1},
-        {"QF_desktop.mdb.bk", 1, 1, 1},
-        {"QF_desktop.mdb.bkbk", 1, 1, 1},
-        {"README", 1, 1, 1},
-        {"jpg", 1, 1, 1},
-        {"a.jpg.txt", 1, 1, 1},
-        {"a.jpeg2", 1, 1, 1},
-        {"a.mp4.part", 1, 1, 1},
-        {"", 1, 1, 1},
-        {"a.p\xc5\xbf" "d", 1, 1, 1}, // a long s is no "S", whatever Unicode folding says
+        {"note.txt", 1, 1, 1}, {"QF_desktop.mdb", 1, 1, 1}, {"QF_Thumbs.db", 1, 1, 1},
+        {"QF_info.ini", 1, 1, 1}, {"QF_info.bk", 1, 1, 1}, {"QF_desktop.mdb.bk", 1, 1, 1},
+        {"QF_desktop.mdb.bkbk", 1, 1, 1}, {"README", 1, 1, 1}, {"jpg", 1, 1, 1}, {"a.jpg.txt", 1, 1, 1},
+        {"a.jpeg2", 1, 1, 1}, {"a.mp4.part", 1, 1, 1}, {"", 1, 1, 1},
+        {"a.p\xc5\xbf"
+         "d",
+            1, 1, 1}, // a long s is no "S", whatever Unicode folding says
         {"a.\xef\xbc\xaa\xef\xbc\xb0\xef\xbc\xa7", 1, 1, 1}, // full-width "ＪＰＧ"
     };
     for (const auto& c : cases) {
@@ -73,7 +46,8 @@ TEST(FileKind, PicturesAndVideosByTheEndOfTheName)
     EXPECT_EQ(GetFileKind(QStringLiteral("clip.mp4"), 0x0649FFFF), 2);
 }
 
-class FolderLocationTest : public ::testing::Test {
+class FolderLocationTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

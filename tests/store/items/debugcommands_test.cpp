@@ -1,6 +1,5 @@
-#include "store/items/debugcommands.h"
-
 #include "platform/settings/profile.h"
+#include "store/items/debugcommands.h"
 #include "support/testenv.h"
 
 #include <QMouseEvent>
@@ -8,7 +7,8 @@
 
 namespace {
 
-class DebugCommands : public ::testing::Test {
+class DebugCommands : public ::testing::Test
+{
 protected:
     void TearDown() override
     {
@@ -25,13 +25,13 @@ TEST_F(DebugCommands, CombinationsWithTheSwitchOffAndOn)
     const struct {
         unsigned flags;
         bool clickOff, altOff; // switch off
-        bool clickOn, altOn;   // switch on
+        bool clickOn, altOn; // switch on
     } cases[] = {
-        {L | R | S | C, true, false, true, false},           // primary
+        {L | R | S | C, true, false, true, false}, // primary
         {L | R | S | C | M | 0x20, true, false, true, false}, // other bits do not matter
-        {R | S | C, false, false, true, true},               // secondary
-        {R | S | C | M | 0x100, false, false, true, true},   // other bits do not matter
-        {R, false, false, false, false},                     // a plain right click
+        {R | S | C, false, false, true, true}, // secondary
+        {R | S | C | M | 0x100, false, false, true, true}, // other bits do not matter
+        {R, false, false, false, false}, // a plain right click
         {R | S, false, false, false, false},
         {R | C, false, false, false, false},
         {L | S | C, false, false, false, false},
@@ -56,15 +56,16 @@ TEST_F(DebugCommands, KeyStateOfQtMouseEvents)
     const QPointF at(5, 5);
     const Qt::KeyboardModifiers sc = Qt::ShiftModifier | Qt::ControlModifier;
     // A right press with the left button held, Shift and Ctrl: the primary combination.
-    const QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::RightButton, Qt::LeftButton | Qt::RightButton, sc);
+    const QMouseEvent press(
+        QEvent::MouseButtonPress, at, at, Qt::RightButton, Qt::LeftButton | Qt::RightButton, sc);
     EXPECT_EQ(MouseKeyState(press), MK_LBUTTON | MK_RBUTTON | MK_SHIFT | MK_CONTROL);
     EXPECT_TRUE(IsDebugClick(MouseKeyState(press)));
     // The release no longer holds the right button, but the click it ends still counts.
     const QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::RightButton, Qt::NoButton, sc);
     EXPECT_EQ(MouseKeyState(release), MK_RBUTTON | MK_SHIFT | MK_CONTROL);
     // Alt and the middle button map to nothing the tests look at.
-    const QMouseEvent other(QEvent::MouseButtonPress, at, at, Qt::MiddleButton, Qt::MiddleButton | Qt::RightButton,
-                            Qt::AltModifier | Qt::ControlModifier);
+    const QMouseEvent other(QEvent::MouseButtonPress, at, at, Qt::MiddleButton,
+        Qt::MiddleButton | Qt::RightButton, Qt::AltModifier | Qt::ControlModifier);
     EXPECT_EQ(MouseKeyState(other), MK_MBUTTON | MK_RBUTTON | MK_CONTROL);
 }
 

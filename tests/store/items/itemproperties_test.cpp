@@ -55,7 +55,7 @@ class ItemPropertiesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_saved = { g_ProgramDir, g_UserDataDir, g_MyDocumentsDir };
+        m_saved = {g_ProgramDir, g_UserDataDir, g_MyDocumentsDir};
         g_ProgramDir
             = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
         g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
@@ -180,9 +180,9 @@ TEST_F(ItemPropertiesTest, APictureShowsItsFileItsSizeAndItsExifText)
     EXPECT_TRUE(d.ExifText.contains(QStringLiteral("Maker"))) << qPrintable(d.ExifText);
     EXPECT_EQ(d.Creator, QStringLiteral("山田"));
     EXPECT_EQ(d.Comment, QStringLiteral("夏"));
-    EXPECT_EQ((QStringList { d.Year, d.Month, d.Day, d.Hour, d.Minute, d.Second }),
-        (QStringList { "2005", "3", "5", "7", "8", "9" }));
-    EXPECT_EQ(d.Favorites, (std::array<int, 6> { 1, 0, 1, 0, 0, 1 }));
+    EXPECT_EQ((QStringList{d.Year, d.Month, d.Day, d.Hour, d.Minute, d.Second}),
+        (QStringList{"2005", "3", "5", "7", "8", "9"}));
+    EXPECT_EQ(d.Favorites, (std::array<int, 6>{1, 0, 1, 0, 0, 1}));
     EXPECT_EQ(d.ItemNo, item.ItemNo);
     EXPECT_EQ(d.Thumbnail.size(), QSize(40, 30));
     EXPECT_EQ(g_WorkImage.PictureHandle(), 0); // the picture was released
@@ -199,9 +199,9 @@ TEST_F(ItemPropertiesTest, WhatCannotBeReadIsShownAsUnknownOrLeftEmpty)
         bool thumbnail;
     };
     const Case cases[] = {
-        { "missing picture", IT_PICTURE, false, 0, "不明", true },
-        { "video", IT_VIDEO, false, 0, "", true },
-        { "encrypted picture", IT_PICTURE, false, 1, "不明", false },
+        {"missing picture", IT_PICTURE, false, 0, "不明", true},
+        {"video", IT_VIDEO, false, 0, "", true},
+        {"encrypted picture", IT_PICTURE, false, 1, "不明", false},
     };
     for (const Case& c : cases) {
         addShownItem(c.type, c.file, c.extFlag);
@@ -229,18 +229,18 @@ TEST_F(ItemPropertiesTest, ConfirmedValuesReachTheListTheDatabaseAndTheSideFile)
     };
     const COleDateTime old(2005, 3, 5, 7, 8, 9);
     const Case cases[] = {
-        { "nothing", {}, 0, QStringLiteral("山田"), QStringLiteral("夏"), old },
-        { "creator", [](PropertyDialogData& d) { d.Creator = QStringLiteral("田中"); }, 1,
-            QStringLiteral("田中"), QStringLiteral("夏"), old },
-        { "comment", [](PropertyDialogData& d) { d.Comment = QStringLiteral("冬"); }, 6,
-            QStringLiteral("山田"), QStringLiteral("冬"), old },
-        { "date",
+        {"nothing", {}, 0, QStringLiteral("山田"), QStringLiteral("夏"), old},
+        {"creator", [](PropertyDialogData& d) { d.Creator = QStringLiteral("田中"); }, 1,
+            QStringLiteral("田中"), QStringLiteral("夏"), old},
+        {"comment", [](PropertyDialogData& d) { d.Comment = QStringLiteral("冬"); }, 6,
+            QStringLiteral("山田"), QStringLiteral("冬"), old},
+        {"date",
             [](PropertyDialogData& d) {
                 d.Year = QStringLiteral("2010");
                 d.Day = QStringLiteral("06");
                 d.Second = QStringLiteral("59");
             },
-            4, QStringLiteral("山田"), QStringLiteral("夏"), COleDateTime(2010, 3, 6, 7, 8, 59) },
+            4, QStringLiteral("山田"), QStringLiteral("夏"), COleDateTime(2010, 3, 6, 7, 8, 59)},
     };
     for (const Case& c : cases) {
         const ItemData item = addShownItem();
@@ -340,13 +340,13 @@ public:
     }
     QList<VolumeInfo> mountedVolumes() const override
     {
-        return medium ? QList<VolumeInfo> { *medium } : QList<VolumeInfo> {};
+        return medium ? QList<VolumeInfo>{*medium} : QList<VolumeInfo>{};
     }
 };
 
 TEST(ItemPropertiesRemovable, TheMediumIsShownByItsLabelWhetherOrNotItIsInserted)
 {
-    const QStringList saved { g_ProgramDir, g_UserDataDir };
+    const QStringList saved{g_ProgramDir, g_UserDataDir};
     g_ProgramDir
         = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
     g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
@@ -381,7 +381,7 @@ TEST(ItemPropertiesRemovable, TheMediumIsShownByItsLabelWhetherOrNotItIsInserted
     dialog.answer = IDCANCEL;
     SetPropertyDialog(&dialog);
 
-    for (bool inserted : { true, false }) {
+    for (bool inserted : {true, false}) {
         volumes.medium.reset();
         g_DesktopManager.m_strMediumRoot.clear();
         if (inserted) {

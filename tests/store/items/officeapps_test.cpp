@@ -1,11 +1,11 @@
 // Mail and office-program detection against fake programs on a private PATH,
 // and the comment edit of a displayed item against a scripted comment dialog.
 #include "platform/dao/daorecordset.h"
+#include "store/db/storedtext.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/items/officeapps.h"
 #include "store/services/commentdialog.h"
 #include "store/services/mainframe.h"
-#include "store/db/storedtext.h"
 #include "store/system/userfolders.h"
 #include "support/testenv.h"
 
@@ -22,7 +22,8 @@ using testsupport::MessageRecorder;
 namespace {
 
 // Runs the test with PATH set to a fresh folder (and no install locations).
-class OfficeDetectionTest : public ::testing::Test {
+class OfficeDetectionTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -87,7 +88,8 @@ TEST_F(OfficeDetectionTest, TheOfficeProgramIsFoundOnPathOrWhereItIsUsuallyInsta
     const QString installed = testsupport::MakeTempDir(QStringLiteral("opt"));
     const QString notRunnable = fakeProgram(installed, QStringLiteral("libreoffice"), false);
     const QString runnable = fakeProgram(installed, QStringLiteral("soffice"), true);
-    SetOfficeInstallLocationsForTests({installed + QStringLiteral("/missing"), notRunnable, installed, runnable});
+    SetOfficeInstallLocationsForTests(
+        {installed + QStringLiteral("/missing"), notRunnable, installed, runnable});
     EXPECT_EQ(FindWordExecutable(), runnable);
 
     const QString onPath = fakeProgram(m_bin, QStringLiteral("soffice"), true);
@@ -95,7 +97,11 @@ TEST_F(OfficeDetectionTest, TheOfficeProgramIsFoundOnPathOrWhereItIsUsuallyInsta
         int kind;
         QString expected;
     } cases[] = {
-        {OFFICE_WORD, onPath}, {OFFICE_EXCEL, onPath}, {OFFICE_JXW, QString()}, {4, QString()}, {0, QString()},
+        {OFFICE_WORD, onPath},
+        {OFFICE_EXCEL, onPath},
+        {OFFICE_JXW, QString()},
+        {4, QString()},
+        {0, QString()},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindOfficeAppExecutable(c.kind), c.expected) << c.kind;
@@ -105,7 +111,8 @@ TEST_F(OfficeDetectionTest, TheOfficeProgramIsFoundOnPathOrWhereItIsUsuallyInsta
 
 // ---- comment editing ----
 
-class ScriptedCommentDialog : public ICommentDialog {
+class ScriptedCommentDialog : public ICommentDialog
+{
 public:
     int answer = IDOK;
     QString newComment;
@@ -123,13 +130,14 @@ public:
     }
 };
 
-class SettingsFrame : public IMainFrame {
+class SettingsFrame : public IMainFrame
+{
 public:
     MainFrameSettings settings;
     MainFrameSettings& Settings() override { return settings; }
     IMainView* GetMainView() override { return nullptr; }
-    void BeginModalState() override {}
-    void EndModalState() override {}
+    void BeginModalState() override { }
+    void EndModalState() override { }
     bool IsQuickTimeReady() const override { return true; }
     int PromptMediaSwap(const QString&, const QString&) override { return IDCANCEL; }
 };
@@ -145,12 +153,14 @@ QByteArray pngOf(int w, int h)
     return bytes;
 }
 
-class EditCommentTest : public ::testing::Test {
+class EditCommentTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         m_saved = {g_ProgramDir, g_UserDataDir};
-        g_ProgramDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+        g_ProgramDir
+            = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
         g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
         SetMainFrame(&m_frame);
         SetCommentDialog(&m_dialog);
@@ -176,7 +186,8 @@ protected:
     qint32 lastNumber(const char* column, const char* table)
     {
         CDaoRecordset rs(&g_DesktopManager.m_db);
-        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT max(%1) FROM %2").arg(QLatin1String(column), QLatin1String(table)));
+        rs.Open(dbOpenSnapshot,
+            QStringLiteral("SELECT max(%1) FROM %2").arg(QLatin1String(column), QLatin1String(table)));
         return rs.GetFieldValue(0).ToLong();
     }
 
@@ -193,12 +204,14 @@ protected:
         item.ExtFlag = extFlag;
         db.Execute(QStringLiteral("INSERT INTO ItemMST (FolderNo, Title, Ext, ItemType, Comment, ExtFlag) "
                                   "VALUES (?, ?, ?, ?, ?, ?)"),
-                   {COleVariant(item.FolderNo), COleVariant(EncodeDbText(item.Title)), COleVariant(item.Ext),
-                    COleVariant(item.ItemType), COleVariant(EncodeDbText(comment)), COleVariant(qint64(extFlag))});
+            {COleVariant(item.FolderNo), COleVariant(EncodeDbText(item.Title)), COleVariant(item.Ext),
+                COleVariant(item.ItemType), COleVariant(EncodeDbText(comment)),
+                COleVariant(qint64(extFlag))});
         item.ItemNo = lastNumber("ItemNo", "ItemMST");
-        db.Execute(QStringLiteral("INSERT INTO ThumbMST (ItemNo, ThumbDateTime, ThumbSizeX, ThumbSizeY, ThumbData) "
-                                  "VALUES (?, 45000.5, 21, 13, ?)"),
-                   {COleVariant(item.ItemNo), COleVariant(pngOf(21, 13))});
+        db.Execute(
+            QStringLiteral("INSERT INTO ThumbMST (ItemNo, ThumbDateTime, ThumbSizeX, ThumbSizeY, ThumbData) "
+                           "VALUES (?, 45000.5, 21, 13, ?)"),
+            {COleVariant(item.ItemNo), COleVariant(pngOf(21, 13))});
         auto entry = std::make_unique<ItemEntry>();
         entry->Item = item;
         g_ItemArray.RemoveAll();
@@ -209,7 +222,8 @@ protected:
     QString storedComment(qint32 itemNo)
     {
         CDaoRecordset rs(&g_DesktopManager.m_db);
-        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT Comment FROM ItemMST WHERE ItemNo = ?"), {COleVariant(itemNo)});
+        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT Comment FROM ItemMST WHERE ItemNo = ?"),
+            {COleVariant(itemNo)});
         return DecodeDbText(rs.GetFieldValue(0).ToString());
     }
 
@@ -273,7 +287,8 @@ TEST_F(EditCommentTest, AFailedUpdateIsReportedAndNotShownAsSaved)
     m_dialog.newComment = QStringLiteral("新");
     // The item disappears while the dialog is open.
     m_dialog.whileOpen = [&] {
-        g_DesktopManager.m_db.Execute(QStringLiteral("DELETE FROM ItemMST WHERE ItemNo = ?"), {COleVariant(item.ItemNo)});
+        g_DesktopManager.m_db.Execute(
+            QStringLiteral("DELETE FROM ItemMST WHERE ItemNo = ?"), {COleVariant(item.ItemNo)});
     };
     MessageRecorder boxes;
     EXPECT_EQ(EditItemComment(0), 0);
@@ -303,7 +318,8 @@ TEST_F(EditCommentTest, AFailedUpdateIsReportedAndNotShownAsSaved)
 
 TEST_F(EditCommentTest, AFolderThatCannotBeResolvedStopsTheEdit)
 {
-    g_DesktopManager.m_db.Execute(QStringLiteral("INSERT INTO FolderMST (Path, Desktop) VALUES ('../elsewhere', 0)"));
+    g_DesktopManager.m_db.Execute(
+        QStringLiteral("INSERT INTO FolderMST (Path, Desktop) VALUES ('../elsewhere', 0)"));
     showItem(QStringLiteral("元"), 0, lastNumber("FolderNo", "FolderMST"));
     MessageRecorder boxes;
     EXPECT_EQ(EditItemComment(0), 0);

@@ -1,6 +1,6 @@
 // The plain records, the owning item arrays and the drag source's cursor choice.
-#include "store/records/itemarrays.h"
 #include "store/items/itemdropsource.h"
+#include "store/records/itemarrays.h"
 #include "store/records/records.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,12 @@
 namespace {
 
 struct Counted {
-    explicit Counted(int v, int* alive) : value(v), alive(alive) { ++*alive; }
+    explicit Counted(int v, int* alive)
+        : value(v)
+        , alive(alive)
+    {
+        ++*alive;
+    }
     ~Counted() { --*alive; }
     int value;
     int* alive;

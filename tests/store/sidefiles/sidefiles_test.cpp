@@ -98,14 +98,14 @@ TEST_F(SideFilesTest, NamesAreBuiltOnlyFromACheckedDatabasePathAndAPositiveNumbe
     EXPECT_EQ(OriginalFilePath(d, 12, QString()), d + QStringLiteral(".Original/12"));
 
     for (const QString& bad :
-        { QString(), QStringLiteral("QF_desktop.mdb"), QStringLiteral("/"), QStringLiteral("/album/"),
+        {QString(), QStringLiteral("QF_desktop.mdb"), QStringLiteral("/"), QStringLiteral("/album/"),
             QStringLiteral("/album/../QF_desktop.mdb"), QStringLiteral("/a//b.mdb"),
-            QStringLiteral("/album/./x.mdb"), QStringLiteral("/album/x\0y.mdb") }) {
+            QStringLiteral("/album/./x.mdb"), QStringLiteral("/album/x\0y.mdb")}) {
         EXPECT_FALSE(IsUsableAlbumDbPath(bad)) << qPrintable(bad);
         EXPECT_EQ(ExifSideFilePath(bad, 1), QString()) << qPrintable(bad);
         EXPECT_EQ(OriginalFolderOf(bad), QString()) << qPrintable(bad);
     }
-    for (qint32 n : { 0, -1, -12 }) {
+    for (qint32 n : {0, -1, -12}) {
         EXPECT_EQ(ExifSideFilePath(d, n), QString()) << n;
         EXPECT_EQ(FeatureFilePath(d, n), QString()) << n;
         EXPECT_EQ(OriginalFilePath(d, n, QStringLiteral(".jpg")), QString()) << n;
@@ -122,7 +122,7 @@ TEST_F(SideFilesTest, AKeptFirstVersionIsFoundByTheWholeNumberBeforeItsLastPoint
     EXPECT_FALSE(FindOriginalFileIn(m_a, 12, &path)); // no folder yet
     EXPECT_TRUE(path.isEmpty());
 
-    for (const char* name : { "120.jpg", "12.tmp.jpg", "112.jpg", ".12.jpg", "12", "x12.jpg" })
+    for (const char* name : {"120.jpg", "12.tmp.jpg", "112.jpg", ".12.jpg", "12", "x12.jpg"})
         put(folder + u'/' + QLatin1String(name), "other");
     QDir(folder).mkdir(QStringLiteral("12.d")); // a folder never matches
     EXPECT_FALSE(FindOriginalFileIn(m_a, 12, &path));
@@ -309,15 +309,15 @@ TEST_F(RemoveImportFolderTest, OnlyAnEmptyFolderGoesAndOnlyWhileImportsAreSorted
 
 TEST(AlbumKindOfNode, FolderKindsNameTheirAlbum)
 {
-    const int cases[][2] = { { 274, 274 }, { 276, 274 }, { 290, 290 }, { 292, 290 }, { 322, 322 },
-        { 324, 322 }, { 0, 0 }, { 273, 0 }, { 289, 0 }, { 321, 0 }, { 32768, 0 } };
+    const int cases[][2] = {{274, 274}, {276, 274}, {290, 290}, {292, 290}, {322, 322}, {324, 322}, {0, 0},
+        {273, 0}, {289, 0}, {321, 0}, {32768, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(AlbumKindOfNode(c[0]), c[1]) << c[0];
 }
 
 TEST(CurrentAlbumSideFiles, TheCurrentAlbumsFolderIsUsed)
 {
-    const QStringList saved { g_ProgramDir, g_UserDataDir };
+    const QStringList saved{g_ProgramDir, g_UserDataDir};
     g_ProgramDir
         = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
     g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';

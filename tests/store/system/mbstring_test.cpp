@@ -22,11 +22,11 @@ TEST(MbString, LastCharacterIsAlwaysWhole)
         QString last;
     };
     const Case cases[] = {
-        { QStringLiteral("abc"), QStringLiteral("c") },
-        { QStringLiteral("写真ソ"), QStringLiteral("ソ") },
-        { QStringLiteral("カメラｶﾒﾗ"), QStringLiteral("ﾗ") },
-        { QStringLiteral("a\U0001F600"), QStringLiteral("\U0001F600") },
-        { QString(), QString() },
+        {QStringLiteral("abc"), QStringLiteral("c")},
+        {QStringLiteral("写真ソ"), QStringLiteral("ソ")},
+        {QStringLiteral("カメラｶﾒﾗ"), QStringLiteral("ﾗ")},
+        {QStringLiteral("a\U0001F600"), QStringLiteral("\U0001F600")},
+        {QString(), QString()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetLastChar(c.text), c.last) << s(c.text);
@@ -40,11 +40,11 @@ TEST(MbString, CaseChangesTouchAsciiLettersOnly)
         QString lower;
     };
     const Case cases[] = {
-        { QStringLiteral("abc.Jpg"), QStringLiteral("ABC.JPG"), QStringLiteral("abc.jpg") },
+        {QStringLiteral("abc.Jpg"), QStringLiteral("ABC.JPG"), QStringLiteral("abc.jpg")},
         // Full-width letters, kana with an ASCII-letter second byte, accented letters.
-        { QStringLiteral("ａＢソボ写"), QStringLiteral("ａＢソボ写"), QStringLiteral("ａＢソボ写") },
-        { QStringLiteral("Éé ßz"), QStringLiteral("Éé ßZ"), QStringLiteral("Éé ßz") },
-        { QString(), QString(), QString() },
+        {QStringLiteral("ａＢソボ写"), QStringLiteral("ａＢソボ写"), QStringLiteral("ａＢソボ写")},
+        {QStringLiteral("Éé ßz"), QStringLiteral("Éé ßZ"), QStringLiteral("Éé ßz")},
+        {QString(), QString(), QString()},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MakeUpperAscii(c.text), c.upper) << s(c.text);
@@ -71,22 +71,21 @@ TEST(MbString, SplitsDelimitedLists)
         QStringList fields;
     };
     const Case cases[] = {
-        { "quoted field and empty fields", QStringLiteral("a, \"b c\" ,,d"), QChar(), 0, 0,
-            { QStringLiteral("a"), QStringLiteral("b c"), QStringLiteral("d") } },
-        { "blank refused at the quoted field", QStringLiteral("a, \"b c\" ,,d"), QChar(), SPLIT_NO_BLANKS, 5,
-            { QStringLiteral("a") } },
-        { "blank refused in a plain field", QStringLiteral("a b,c"), QLatin1Char(','), SPLIT_NO_BLANKS, 5,
-            {} },
-        { "unclosed quote", QStringLiteral("a,\"b"), QChar(), 0, 3, { QStringLiteral("a") } },
-        { "text after a closing quote", QStringLiteral("\"a\" b,c"), QChar(), 0, 3, {} },
-        { "quote inside a plain field", QStringLiteral("x,a\"b"), QChar(), 0, 3, { QStringLiteral("x") } },
-        { "quoted blanks stay, plain ones trimmed", QStringLiteral("\" a \" , b \t,c"), QChar(), 0, 0,
-            { QStringLiteral(" a "), QStringLiteral("b"), QStringLiteral("c") } },
-        { "other delimiter, double-byte text", QStringLiteral("写真;ソ表;ポ"), QLatin1Char(';'), 0, 0,
-            { QStringLiteral("写真"), QStringLiteral("ソ表"), QStringLiteral("ポ") } },
-        { "empty quoted field dropped", QStringLiteral("\"\",a,"), QChar(), 0, 0, { QStringLiteral("a") } },
-        { "empty text", QString(), QChar(), 0, 0, {} },
-        { "blanks only", QStringLiteral("   "), QChar(), 0, 0, {} },
+        {"quoted field and empty fields", QStringLiteral("a, \"b c\" ,,d"), QChar(), 0, 0,
+            {QStringLiteral("a"), QStringLiteral("b c"), QStringLiteral("d")}},
+        {"blank refused at the quoted field", QStringLiteral("a, \"b c\" ,,d"), QChar(), SPLIT_NO_BLANKS, 5,
+            {QStringLiteral("a")}},
+        {"blank refused in a plain field", QStringLiteral("a b,c"), QLatin1Char(','), SPLIT_NO_BLANKS, 5, {}},
+        {"unclosed quote", QStringLiteral("a,\"b"), QChar(), 0, 3, {QStringLiteral("a")}},
+        {"text after a closing quote", QStringLiteral("\"a\" b,c"), QChar(), 0, 3, {}},
+        {"quote inside a plain field", QStringLiteral("x,a\"b"), QChar(), 0, 3, {QStringLiteral("x")}},
+        {"quoted blanks stay, plain ones trimmed", QStringLiteral("\" a \" , b \t,c"), QChar(), 0, 0,
+            {QStringLiteral(" a "), QStringLiteral("b"), QStringLiteral("c")}},
+        {"other delimiter, double-byte text", QStringLiteral("写真;ソ表;ポ"), QLatin1Char(';'), 0, 0,
+            {QStringLiteral("写真"), QStringLiteral("ソ表"), QStringLiteral("ポ")}},
+        {"empty quoted field dropped", QStringLiteral("\"\",a,"), QChar(), 0, 0, {QStringLiteral("a")}},
+        {"empty text", QString(), QChar(), 0, 0, {}},
+        {"blanks only", QStringLiteral("   "), QChar(), 0, 0, {}},
     };
     for (const Case& c : cases) {
         QStringList out;
@@ -98,9 +97,9 @@ TEST(MbString, SplitsDelimitedLists)
 
 TEST(MbString, AppendsToWhatTheListAlreadyHolds)
 {
-    QStringList out { QStringLiteral("old") };
+    QStringList out{QStringLiteral("old")};
     EXPECT_EQ(SplitDelimitedList(QStringLiteral("x,y"), QChar(), &out, 0), 0);
-    EXPECT_EQ(out, (QStringList { QStringLiteral("old"), QStringLiteral("x"), QStringLiteral("y") }));
+    EXPECT_EQ(out, (QStringList{QStringLiteral("old"), QStringLiteral("x"), QStringLiteral("y")}));
 }
 
 TEST(MbString, SplitsCommandLines)
@@ -111,14 +110,14 @@ TEST(MbString, SplitsCommandLines)
         QStringList tokens;
     };
     const Case cases[] = {
-        { QStringLiteral("\"/home/u/My Pictures/a.jpg\" /a"), 0,
-            { QStringLiteral("/home/u/My Pictures/a.jpg"), QStringLiteral("/a") } },
-        { QStringLiteral("\"a b\"c  d "), 0,
-            { QStringLiteral("a b"), QStringLiteral("c"), QStringLiteral("d") } },
-        { QStringLiteral("\"\" x"), 0, { QStringLiteral("x") } },
-        { QStringLiteral("a \"b"), 3, { QStringLiteral("a") } },
-        { QStringLiteral("a b\"c\""), 3, { QStringLiteral("a") } },
-        { QString(), 0, {} },
+        {QStringLiteral("\"/home/u/My Pictures/a.jpg\" /a"), 0,
+            {QStringLiteral("/home/u/My Pictures/a.jpg"), QStringLiteral("/a")}},
+        {QStringLiteral("\"a b\"c  d "), 0,
+            {QStringLiteral("a b"), QStringLiteral("c"), QStringLiteral("d")}},
+        {QStringLiteral("\"\" x"), 0, {QStringLiteral("x")}},
+        {QStringLiteral("a \"b"), 3, {QStringLiteral("a")}},
+        {QStringLiteral("a b\"c\""), 3, {QStringLiteral("a")}},
+        {QString(), 0, {}},
     };
     for (const Case& c : cases) {
         QStringList out;
@@ -130,9 +129,9 @@ TEST(MbString, SplitsCommandLines)
 
 TEST(MbString, CompareIntSortsAscending)
 {
-    std::vector<int> v { 5, -3, 2147483647, 0, -2147483647 - 1, 5 };
+    std::vector<int> v{5, -3, 2147483647, 0, -2147483647 - 1, 5};
     std::qsort(v.data(), v.size(), sizeof(int), CompareInt);
-    EXPECT_EQ(v, (std::vector<int> { -2147483647 - 1, -3, 0, 5, 5, 2147483647 }));
+    EXPECT_EQ(v, (std::vector<int>{-2147483647 - 1, -3, 0, 5, 5, 2147483647}));
     const int a = 1, b = 2;
     EXPECT_EQ(CompareInt(&a, &b), -1);
     EXPECT_EQ(CompareInt(&b, &a), 1);
@@ -150,19 +149,19 @@ TEST(MbString, NumberEditIsCheckedAndRepaired)
     };
     // Maximum 100, minimum 10, current value 50.
     const Case cases[] = {
-        { QStringLiteral("500"), 1, 100, QStringLiteral("100"), true },
-        { QStringLiteral("5"), 1, 10, QStringLiteral("10"), true },
-        { QStringLiteral("5x"), 0, 50, QStringLiteral("50"), true },
-        { QString(), 0, 50, QStringLiteral("50"), true },
-        { QStringLiteral("-20"), 0, 50, QStringLiteral("50"), true },
-        { QStringLiteral("７０"), 0, 50, QStringLiteral("50"), true },
-        { QStringLiteral("50"), 0, 50, QStringLiteral("50"), false },
-        { QStringLiteral("070"), 1, 70, QStringLiteral("070"), false },
-        { QStringLiteral("050"), 1, 50, QStringLiteral("050"), false },
+        {QStringLiteral("500"), 1, 100, QStringLiteral("100"), true},
+        {QStringLiteral("5"), 1, 10, QStringLiteral("10"), true},
+        {QStringLiteral("5x"), 0, 50, QStringLiteral("50"), true},
+        {QString(), 0, 50, QStringLiteral("50"), true},
+        {QStringLiteral("-20"), 0, 50, QStringLiteral("50"), true},
+        {QStringLiteral("７０"), 0, 50, QStringLiteral("50"), true},
+        {QStringLiteral("50"), 0, 50, QStringLiteral("50"), false},
+        {QStringLiteral("070"), 1, 70, QStringLiteral("070"), false},
+        {QStringLiteral("050"), 1, 50, QStringLiteral("050"), false},
         // Far beyond int: above the maximum, never wrapped around into the range.
-        { QStringLiteral("4294967346"), 1, 100, QStringLiteral("100"), true },
-        { QStringLiteral("0000000000000000000099"), 1, 99, QStringLiteral("0000000000000000000099"), false },
-        { QStringLiteral("123456789012345678901234567890"), 1, 100, QStringLiteral("100"), true },
+        {QStringLiteral("4294967346"), 1, 100, QStringLiteral("100"), true},
+        {QStringLiteral("0000000000000000000099"), 1, 99, QStringLiteral("0000000000000000000099"), false},
+        {QStringLiteral("123456789012345678901234567890"), 1, 100, QStringLiteral("100"), true},
     };
     for (const Case& c : cases) {
         QLineEdit edit;
@@ -196,13 +195,13 @@ TEST(MbString, WordWrappedTextNeedsThirtyPixels)
     };
     const unsigned both = DT_WORDBREAK | DT_EDITCONTROL;
     const Case cases[] = {
-        { 10, 39, both, false },
-        { 10, 40, both, true },
-        { 0, 0, both | 0x1, false },
-        { 40, 10, both, false }, // turned round
-        { 10, 39, DT_WORDBREAK, true },
-        { 10, 39, DT_EDITCONTROL, true },
-        { 10, 11, 0, true },
+        {10, 39, both, false},
+        {10, 40, both, true},
+        {0, 0, both | 0x1, false},
+        {40, 10, both, false}, // turned round
+        {10, 39, DT_WORDBREAK, true},
+        {10, 39, DT_EDITCONTROL, true},
+        {10, 11, 0, true},
     };
     for (const Case& c : cases) {
         const QRect rect(QPoint(c.left, 5), QPoint(c.right, 50));
@@ -218,25 +217,25 @@ TEST(MbString, ParsesDecimalNumbers)
         float value;
     };
     const Case cases[] = {
-        { QStringLiteral("12.25"), 1, 12.25f },
-        { QStringLiteral("-1.5"), 1, -1.5f },
-        { QStringLiteral("007"), 1, 7.0f },
-        { QStringLiteral("1-"), 1, -1.0f }, // the sign may stand anywhere in the integer part
-        { QStringLiteral(".5"), 1, 0.5f },
-        { QStringLiteral("3."), 1, 3.0f },
-        { QStringLiteral("0.001"), 1, 0.001f },
-        { QStringLiteral("999999999.5"), 1, 999999999.5f },
-        { QString(), 1, 0.0f },
-        { QStringLiteral("."), 1, 0.0f },
-        { QStringLiteral("1.2.3"), 0, 0.0f },
-        { QStringLiteral("1e5"), 0, 0.0f },
-        { QStringLiteral("+3"), 0, 0.0f },
-        { QStringLiteral("1 2"), 0, 0.0f },
-        { QStringLiteral(" 1"), 0, 0.0f },
-        { QStringLiteral("1.-5"), 0, 0.0f },
-        { QStringLiteral("１２"), 0, 0.0f },
+        {QStringLiteral("12.25"), 1, 12.25f},
+        {QStringLiteral("-1.5"), 1, -1.5f},
+        {QStringLiteral("007"), 1, 7.0f},
+        {QStringLiteral("1-"), 1, -1.0f}, // the sign may stand anywhere in the integer part
+        {QStringLiteral(".5"), 1, 0.5f},
+        {QStringLiteral("3."), 1, 3.0f},
+        {QStringLiteral("0.001"), 1, 0.001f},
+        {QStringLiteral("999999999.5"), 1, 999999999.5f},
+        {QString(), 1, 0.0f},
+        {QStringLiteral("."), 1, 0.0f},
+        {QStringLiteral("1.2.3"), 0, 0.0f},
+        {QStringLiteral("1e5"), 0, 0.0f},
+        {QStringLiteral("+3"), 0, 0.0f},
+        {QStringLiteral("1 2"), 0, 0.0f},
+        {QStringLiteral(" 1"), 0, 0.0f},
+        {QStringLiteral("1.-5"), 0, 0.0f},
+        {QStringLiteral("１２"), 0, 0.0f},
         // Too large for a float: refused, not read as infinity.
-        { QString(QStringLiteral("9")).repeated(60), 0, 0.0f },
+        {QString(QStringLiteral("9")).repeated(60), 0, 0.0f},
     };
     for (const Case& c : cases) {
         float value = 42.0f;

@@ -1,10 +1,8 @@
-#include "store/system/systeminfo.h"
-
 #include "platform/fs/volumes.h"
+#include "store/system/systeminfo.h"
 #include "support/testenv.h"
 
 #include <QSysInfo>
-
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -12,7 +10,8 @@
 namespace {
 
 // A volume provider with chosen answers; installed while it lives.
-class FakeVolumes : public VolumeProvider {
+class FakeVolumes : public VolumeProvider
+{
 public:
     FakeVolumes() { SetVolumeProvider(this); }
     ~FakeVolumes() override { SetVolumeProvider(nullptr); }

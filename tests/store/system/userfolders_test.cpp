@@ -1,6 +1,5 @@
-#include "store/system/userfolders.h"
-
 #include "platform/datetime/oledatetime.h"
+#include "store/system/userfolders.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
@@ -17,7 +16,8 @@ using testsupport::WriteBytes;
 
 namespace {
 
-class UserFolders : public ::testing::Test {
+class UserFolders : public ::testing::Test
+{
 protected:
     void TearDown() override
     {
@@ -53,7 +53,7 @@ TEST_F(UserFolders, InitAppPathsTakesTheFoldersFromTheUsersHome)
     ASSERT_TRUE(GetUserDataFolder(&again));
     EXPECT_EQ(again, g_UserDataDir);
     EXPECT_EQ(QDir(maker).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList{QStringLiteral("Orrinda2")});
+        QStringList{QStringLiteral("Orrinda2")});
 }
 
 TEST_F(UserFolders, SpecialFolderNumbersMapOntoTheUsersFolders)
@@ -103,7 +103,8 @@ TEST_F(UserFolders, DataFolderFailuresAreReportedAndLeaveTheResultAlone)
 {
     const QString root = MakeTempDir(QStringLiteral("appdata"));
     QString appData;
-    SetSpecialFolderSourceForTests([&appData](int csidl) { return csidl == CSIDL_APPDATA ? appData : QString(); });
+    SetSpecialFolderSourceForTests(
+        [&appData](int csidl) { return csidl == CSIDL_APPDATA ? appData : QString(); });
 
     // A file where the maker's folder belongs.
     appData = root + QStringLiteral("/a");
@@ -139,8 +140,8 @@ TEST_F(UserFolders, FileWriteTimeIsLocalTimeAndAMissingFileChangesNothing)
     {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2021, 3, 4), QTime(23, 2, 3), Qt::UTC),
-                                  QFileDevice::FileModificationTime));
+        ASSERT_TRUE(f.setFileTime(
+            QDateTime(QDate(2021, 3, 4), QTime(23, 2, 3), Qt::UTC), QFileDevice::FileModificationTime));
     }
     COleDateTime t;
     ASSERT_TRUE(GetFileWriteTime(file, &t));
@@ -174,7 +175,7 @@ TEST_F(UserFolders, RegReadStringGivesTextsExpandedAndNothingElse)
         {"Unset", QStringLiteral("%ORRINDA_NOT_SET%/x"), QStringLiteral("%ORRINDA_NOT_SET%/x")},
         {"Percent", QStringLiteral("50%% and 5%"), QStringLiteral("50%% and 5%")},
         {"Fits", QStringLiteral("%ORRINDA_TEST_LONG%x"), QString(129, QChar(0x3042)) + u'x'}, // 259 + zero
-        {"TooLong", QStringLiteral("%ORRINDA_TEST_LONG%xy"), QString()},                     // 260 + zero
+        {"TooLong", QStringLiteral("%ORRINDA_TEST_LONG%xy"), QString()}, // 260 + zero
         {"LongPlain", longPlain, longPlain}, // nothing to expand: no limit
         {"Empty", QString(), QString()},
     };
@@ -185,13 +186,13 @@ TEST_F(UserFolders, RegReadStringGivesTextsExpandedAndNothingElse)
 
     EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, key, QStringLiteral("Missing")), QString());
     EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, QStringLiteral("Software\\Tavrenco\\NoSuchKey\\X"),
-                            QStringLiteral("Text")),
-              QString());
+                  QStringLiteral("Text")),
+        QString());
     EXPECT_EQ(RegReadString(HKEY_LOCAL_MACHINE, key, QStringLiteral("Text")), QString());
 
     // Values of other kinds, as a settings file can hold them: a list and a byte block.
     const QString raw = QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tavrenco"),
-                                  QStringLiteral("RegReadRaw"))
+        QStringLiteral("RegReadRaw"))
                             .fileName();
     QDir().mkpath(QFileInfo(raw).absolutePath());
     ASSERT_TRUE(WriteBytes(raw, "[Values]\nList=a, b\nBytes=@ByteArray(abc)\nPlain=ok\n"));
@@ -211,25 +212,10 @@ TEST_F(UserFolders, RegReadDwordTakesWholeNumbersIn32BitsElseTheDefault)
         const char* stored;
         quint32 expected;
     } cases[] = {
-        {"5", 5},
-        {"0", 0},
-        {"0x1F", 31},
-        {"0XfF", 255},
-        {"4294967295", 0xFFFFFFFFu},
-        {"0xFFFFFFFF", 0xFFFFFFFFu},
-        {"-1", 0xFFFFFFFFu},
-        {"-2147483648", 0x80000000u},
-        {"-2147483649", def},
-        {"4294967296", def},
-        {"0x100000000", def},
-        {"99999999999999999999999", def},
-        {"abc", def},
-        {"12abc", def},
-        {"1.5", def},
-        {"+5", def},
-        {"0x", def},
-        {"-", def},
-        {"", def},
+        {"5", 5}, {"0", 0}, {"0x1F", 31}, {"0XfF", 255}, {"4294967295", 0xFFFFFFFFu},
+        {"0xFFFFFFFF", 0xFFFFFFFFu}, {"-1", 0xFFFFFFFFu}, {"-2147483648", 0x80000000u}, {"-2147483649", def},
+        {"4294967296", def}, {"0x100000000", def}, {"99999999999999999999999", def}, {"abc", def},
+        {"12abc", def}, {"1.5", def}, {"+5", def}, {"0x", def}, {"-", def}, {"", def},
         {"１２", def}, // full-width digits are not a number here
     };
     for (const auto& c : cases) {
@@ -238,14 +224,14 @@ TEST_F(UserFolders, RegReadDwordTakesWholeNumbersIn32BitsElseTheDefault)
     }
     EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, key, QStringLiteral("Missing"), def), def);
     EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, QStringLiteral("Software\\Tavrenco\\NoSuchKey\\X"),
-                           QStringLiteral("V"), def),
-              def);
+                  QStringLiteral("V"), def),
+        def);
 
     // A number the program wrote into its own profile reads back as that number.
     ASSERT_TRUE(WriteProfileInt(QStringLiteral("Browser"), QStringLiteral("RegReadDwordProbe"), 1234));
     EXPECT_EQ(RegReadDword(HKEY_CURRENT_USER, QStringLiteral("Software\\Tavrenco\\Orrindav.2.0\\Browser"),
-                           QStringLiteral("RegReadDwordProbe"), def),
-              1234u);
+                  QStringLiteral("RegReadDwordProbe"), def),
+        1234u);
     DeleteProfileEntry(QStringLiteral("Browser"), QStringLiteral("RegReadDwordProbe"));
 }
 
@@ -265,7 +251,7 @@ TEST_F(UserFolders, ShortcutsKeepTargetsWithAnyCharactersAndRunNothing)
     for (const QString& target : targets) {
         const QString link = dir + QStringLiteral("/link%1.desktop").arg(++n);
         ASSERT_TRUE(CreateShortcut(link, target, QStringLiteral("/home/u/My Work"),
-                                   QStringLiteral("/Import \"/home/u/a b.jpg\""), QStringLiteral("説明"), 1))
+            QStringLiteral("/Import \"/home/u/a b.jpg\""), QStringLiteral("説明"), 1))
             << target.toStdString();
         QString read;
         EXPECT_EQ(GetShortcutTarget(link, &read), kShortcutOk) << target.toStdString();
@@ -280,30 +266,30 @@ TEST_F(UserFolders, ShortcutFileIsAnApplicationEntryWithQuotedExecLine)
     const QString dir = MakeTempDir(QStringLiteral("entry"));
     const QString link = dir + QStringLiteral("/Orrinda 起動.desktop");
     ASSERT_TRUE(CreateShortcut(link, QStringLiteral("/opt/My Apps/orr\\inda"), QStringLiteral("/home/u/作業"),
-                               QStringLiteral("/Import \"/home/u/a b.jpg\" 100% plain"),
-                               QStringLiteral("写真を整理します"), 7));
+        QStringLiteral("/Import \"/home/u/a b.jpg\" 100% plain"), QStringLiteral("写真を整理します"), 7));
     EXPECT_EQ(entryLines(link),
-              (QStringList{
-                  QStringLiteral("[Desktop Entry]"),
-                  QStringLiteral("Type=Application"),
-                  QStringLiteral("Name=Orrinda 起動"),
-                  // Exec quoting doubles the backslash, the value's own escaping doubles it again.
-                  QStringLiteral("Exec=\"/opt/My Apps/orr\\\\\\\\inda\" /Import \"/home/u/a b.jpg\" 100%% plain"),
-                  QStringLiteral("Path=/home/u/作業"),
-                  QStringLiteral("Comment=写真を整理します"),
-              }));
+        (QStringList{
+            QStringLiteral("[Desktop Entry]"),
+            QStringLiteral("Type=Application"),
+            QStringLiteral("Name=Orrinda 起動"),
+            // Exec quoting doubles the backslash, the value's own escaping doubles it again.
+            QStringLiteral("Exec=\"/opt/My Apps/orr\\\\\\\\inda\" /Import \"/home/u/a b.jpg\" 100%% plain"),
+            QStringLiteral("Path=/home/u/作業"),
+            QStringLiteral("Comment=写真を整理します"),
+        }));
 
     // Writing again replaces the entry whole.
     ASSERT_TRUE(CreateShortcut(link, QStringLiteral("/usr/bin/orrinda"), QString(), QString(), QString(), 1));
-    EXPECT_EQ(entryLines(link), (QStringList{QStringLiteral("[Desktop Entry]"), QStringLiteral("Type=Application"),
-                                             QStringLiteral("Name=Orrinda 起動"),
-                                             QStringLiteral("Exec=/usr/bin/orrinda")}));
+    EXPECT_EQ(entryLines(link),
+        (QStringList{QStringLiteral("[Desktop Entry]"), QStringLiteral("Type=Application"),
+            QStringLiteral("Name=Orrinda 起動"), QStringLiteral("Exec=/usr/bin/orrinda")}));
 
     // Nowhere to write, or nothing to start: false, and no file appears.
-    EXPECT_FALSE(CreateShortcut(dir + QStringLiteral("/missing/x.desktop"), QStringLiteral("/usr/bin/orrinda"),
-                                QString(), QString(), QString(), 1));
+    EXPECT_FALSE(CreateShortcut(dir + QStringLiteral("/missing/x.desktop"),
+        QStringLiteral("/usr/bin/orrinda"), QString(), QString(), QString(), 1));
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/missing")));
-    EXPECT_FALSE(CreateShortcut(dir + QStringLiteral("/empty.desktop"), QString(), QString(), QString(), QString(), 1));
+    EXPECT_FALSE(CreateShortcut(
+        dir + QStringLiteral("/empty.desktop"), QString(), QString(), QString(), QString(), 1));
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/empty.desktop")));
 }
 
@@ -316,17 +302,19 @@ TEST_F(UserFolders, ShortcutTargetsOfOtherEntriesAndBrokenFiles)
         int result;
         QString target;
     } cases[] = {
-        {"fieldcodes", "[Desktop Entry]\r\nType=Application\r\nExec=  /usr/bin/viewer %U --new\r\n", kShortcutOk,
-         QStringLiteral("/usr/bin/viewer")},
+        {"fieldcodes", "[Desktop Entry]\r\nType=Application\r\nExec=  /usr/bin/viewer %U --new\r\n",
+            kShortcutOk, QStringLiteral("/usr/bin/viewer")},
         {"link", "# made by hand\n[Desktop Entry]\nName=Pics\nType=Link\nURL=file:///home/u/My%20Pics\n",
-         kShortcutOk, QStringLiteral("/home/u/My Pics")},
+            kShortcutOk, QStringLiteral("/home/u/My Pics")},
         {"localized", "[Desktop Entry]\nExec[ja]=/wrong\nType=Application\nExec=/right\n", kShortcutOk,
-         QStringLiteral("/right")},
+            QStringLiteral("/right")},
         {"weblink", "[Desktop Entry]\nType=Link\nURL=https://example.org/\n", kShortcutNoTarget, QString()},
         {"noexec", "[Desktop Entry]\nType=Application\nName=x\n", kShortcutNoTarget, QString()},
         {"emptyexec", "[Desktop Entry]\nType=Application\nExec=\n", kShortcutNoTarget, QString()},
-        {"unterminated", "[Desktop Entry]\nType=Application\nExec=\"/opt/a b\n", kShortcutNoTarget, QString()},
-        {"othergroup", "[Desktop Action x]\nType=Application\nExec=/usr/bin/x\n", kShortcutNoTarget, QString()},
+        {"unterminated", "[Desktop Entry]\nType=Application\nExec=\"/opt/a b\n", kShortcutNoTarget,
+            QString()},
+        {"othergroup", "[Desktop Action x]\nType=Application\nExec=/usr/bin/x\n", kShortcutNoTarget,
+            QString()},
         {"notype", "[Desktop Entry]\nExec=/usr/bin/x\n", kShortcutNoTarget, QString()},
         {"binary", QByteArray("\0\1\2\3\xff\xfe", 6), kShortcutNoTarget, QString()},
         {"empty", QByteArray(), kShortcutNoTarget, QString()},
