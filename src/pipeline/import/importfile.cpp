@@ -14,6 +14,7 @@
 #include "platform/imaging/exifthumb.h"
 #include "platform/imaging/leadex.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/waitcursor.h"
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exifxml.h"
@@ -26,7 +27,6 @@
 #include "store/services/mhtarchiver.h"
 #include "store/services/progress.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -43,40 +43,11 @@ const QString kCannotConvert = QStringLiteral("ファイルをコンバートで
 const QString kFolderFull = QStringLiteral("データの登録は、各フォルダ %1 件までです");
 const QString kError = QStringLiteral("エラーが発生しました。\n処理を中断します。");
 
-// Every box of the import comes in front of the main window with the title.
-void Warn(const QString& text)
-{
-    BringMainWindowToFront();
-    ShowMessage(text, QString(), MB_ICONEXCLAMATION);
-}
-
 void PlainError()
 {
     BringMainWindowToFront();
     ShowMessage(kError, QString(), MB_OK);
 }
-
-// The wait cursor for the length of the call.
-class WaitCursor
-{
-public:
-    WaitCursor()
-        : m_on(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_on)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor()
-    {
-        if (m_on)
-            QApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool m_on;
-};
 
 bool Cancelled(IImportProgress* progress)
 {

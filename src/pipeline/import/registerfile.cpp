@@ -7,6 +7,7 @@
 #include "platform/imaging/exifthumb.h"
 #include "platform/imaging/leadex.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/waitcursor.h"
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exifxml.h"
@@ -17,37 +18,9 @@
 #include "store/records/siderows.h"
 #include "store/services/mainframe.h"
 
-#include <QApplication>
 #include <QFileInfo>
 
 namespace {
-
-class WaitCursor
-{
-public:
-    WaitCursor()
-        : m_on(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_on)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor()
-    {
-        if (m_on)
-            QApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool m_on;
-};
-
-void Warn(const QString& text)
-{
-    BringMainWindowToFront();
-    ShowMessage(text, QString(), MB_OK | MB_ICONEXCLAMATION);
-}
 
 const QString kNotImportable = QStringLiteral("このファイルはインポートできません。\n");
 

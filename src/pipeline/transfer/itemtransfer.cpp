@@ -3,6 +3,7 @@
 #include "pipeline/import/importfile.h"
 #include "pipeline/transfer/clipboardblock.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/waitcursor.h"
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopdbaccess.h"
 #include "store/desktop/desktopmanager.h"
@@ -15,9 +16,7 @@
 #include "store/sidefiles/sidefiles.h"
 #include "store/system/mbstring.h"
 
-#include <QCoreApplication>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QPoint>
 #include <vector>
 
@@ -43,27 +42,6 @@ QString WithSlash(QString path)
         path += u'/';
     return path;
 }
-
-class WaitCursor
-{
-public:
-    WaitCursor()
-        : m_on(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_on)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor()
-    {
-        if (m_on)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool m_on;
-};
 
 // The main frame stays disabled from the first transfer to the last way out.
 class ModalScope

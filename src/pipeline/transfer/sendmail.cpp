@@ -1,11 +1,11 @@
 #include "pipeline/transfer/sendmail.h"
 
 #include "platform/ui/messagebox.h"
+#include "platform/ui/waitcursor.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
@@ -20,28 +20,6 @@ int& handOverWait()
     static int ms = 10000;
     return ms;
 }
-
-// Wait cursor for the whole call, off again on every return.
-class WaitCursor
-{
-public:
-    WaitCursor()
-        : m_on(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_on)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor()
-    {
-        if (m_on)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool m_on;
-};
 
 // The main window stays disabled while the mail program composes, as with any
 // modal dialog of the program.

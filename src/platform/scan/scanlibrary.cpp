@@ -39,12 +39,6 @@ struct Session {
 };
 Session g_session;
 
-void Warn(const QString& text)
-{
-    BringMainWindowToFront();
-    ShowMessage(text, kCaption, MB_OK | MB_ICONEXCLAMATION);
-}
-
 // One running scan: the worker thread reads pages and queues them; the
 // user-interface thread takes them off the queue and sends them, in order.
 class ScanRun : public QObject
@@ -303,7 +297,7 @@ int ScanAcquirePages(QObject* receiver, QWidget* secondWindow, int request, int 
     QList<ScannerInfo> devices;
     if (request == SCAN_REQUEST_DIALOG || settings.device.isEmpty()) {
         if (!ListScanners(&devices) || devices.isEmpty()) {
-            Warn(kNoScanner);
+            Warn(kNoScanner, kCaption);
             return SCAN_NO_DEVICE;
         }
     }
@@ -327,12 +321,13 @@ int ScanAcquirePages(QObject* receiver, QWidget* secondWindow, int request, int 
     if (opened != SANE_STATUS_GOOD) {
         Warn(opened == SANE_STATUS_INVAL || opened == SANE_STATUS_IO_ERROR
                 ? kNoScanner
-                : QStringLiteral("スキャンできませんでした。\n") + StatusMessage(opened));
+                : QStringLiteral("スキャンできませんでした。\n") + StatusMessage(opened),
+            kCaption);
         return SCAN_NO_DEVICE;
     }
     const SANE_Status applied = scanner.apply(settings);
     if (applied != SANE_STATUS_GOOD) {
-        Warn(QStringLiteral("スキャンできませんでした。\n") + StatusMessage(applied));
+        Warn(QStringLiteral("スキャンできませんでした。\n") + StatusMessage(applied), kCaption);
         return SCAN_DEVICE_ERROR;
     }
 
@@ -349,7 +344,7 @@ int ScanAcquirePages(QObject* receiver, QWidget* secondWindow, int request, int 
     if (run.cancelled())
         return SCAN_CANCELLED;
     if (run.status() != SANE_STATUS_GOOD) {
-        Warn(QStringLiteral("スキャンできませんでした。\n") + StatusMessage(run.status()));
+        Warn(QStringLiteral("スキャンできませんでした。\n") + StatusMessage(run.status()), kCaption);
         return run.delivered() > 0 ? SCAN_PARTIAL : SCAN_DEVICE_ERROR;
     }
     return SCAN_OK;
@@ -368,7 +363,7 @@ int ScanSelectSource(qint32* deviceCount, char* vendor, char* model, qint32* cho
 
     QList<ScannerInfo> devices;
     if (!ListScanners(&devices) || devices.isEmpty()) {
-        Warn(kNoScanner);
+        Warn(kNoScanner, kCaption);
         return SCAN_NO_DEVICE;
     }
     if (deviceCount)

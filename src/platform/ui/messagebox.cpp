@@ -1,5 +1,7 @@
 #include "platform/ui/messagebox.h"
 
+#include "platform/ui/application.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -32,7 +34,7 @@ int defaultAnswer(unsigned type)
 
 int showWithQt(const MessageRequest& m)
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    if (!HasWidgetApplication()) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(m.caption), qPrintable(m.text));
         return defaultAnswer(m.type);
     }
@@ -153,4 +155,10 @@ void BringMainWindowToFront()
         w->raise();
         w->activateWindow();
     }
+}
+
+int Warn(const QString& text, const QString& caption)
+{
+    BringMainWindowToFront();
+    return ShowMessage(text, caption, MB_OK | MB_ICONEXCLAMATION);
 }

@@ -60,3 +60,7 @@ void SetMainWindow(QWidget* window);
 QWidget* MainWindow();
 // Brings the main window, when there is one, to the front (done before many boxes).
 void BringMainWindowToFront();
+
+// A warning the user must see: the main window comes to the front, then an
+// exclamation box with OK under the caption (the application title when empty).
+int Warn(const QString& text, const QString& caption = QString());

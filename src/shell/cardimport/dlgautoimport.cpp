@@ -51,12 +51,6 @@ const QString kFirstEmpty
 
 constexpr int kSimpleModeDelayMs = 10;
 
-void Warn(const QString& text)
-{
-    BringMainWindowToFront();
-    ShowMessage(text, kCaption, MB_OK | MB_ICONEXCLAMATION);
-}
-
 // The message for a folder passed over while listing; empty for none.
 QString SkipMessage(int direction, bool reload, bool gone)
 {
@@ -238,7 +232,7 @@ bool CDlgAutoImport::OnInitDialog()
     m_bFirstDisplay = true;
 
     if (!CollectCardFolders()) {
-        Warn(kNoFolders);
+        Warn(kNoFolders, kCaption);
         EndDialog(3);
         return false;
     }
@@ -246,7 +240,7 @@ bool CDlgAutoImport::OnInitDialog()
     m_nCurFolder = 0;
     const bool listed = SimpleMode() ? CollectAllCardFiles() : ListFolderFiles(0, false);
     if (!listed) {
-        Warn(kNoFiles);
+        Warn(kNoFiles, kCaption);
         EndDialog(3);
         return false;
     }
@@ -322,13 +316,13 @@ bool CDlgAutoImport::ListFolderFiles(int direction, bool reload)
         }
         m_cardFolders.removeAt(m_nCurFolder);
         if (m_cardFolders.isEmpty()) {
-            Warn(present ? kEndEmpty : kEndGone);
+            Warn(present ? kEndEmpty : kEndGone, kCaption);
             return false;
         }
         if (!messageShown) {
             const QString text = SkipMessage(direction, reload, !present);
             if (!text.isEmpty()) {
-                Warn(text);
+                Warn(text, kCaption);
                 messageShown = true;
             }
         }
@@ -366,7 +360,7 @@ bool CDlgAutoImport::ShowFolder()
     if (LoadFolderThumbnails() == CARD_THUMBS_FAILED)
         return false;
     if (!m_bPlaced)
-        Warn(kNothingDetected);
+        Warn(kNothingDetected, kCaption);
     return true;
 }
 

@@ -27,12 +27,6 @@ const QString kSomeFailed
     = QStringLiteral("アプリケーションへコピーできないファイルがありました。\n"
                      "メディアが正確にセットされ、ドライブが正確にPCと接続されているか確認してください。");
 
-void Warn(const QString& text)
-{
-    BringMainWindowToFront();
-    ShowMessage(text, kCaption, MB_OK | MB_ICONEXCLAMATION);
-}
-
 // A path inside the folder: the folder itself, or the folder followed by "/".
 // "/photos/album2" does not lie inside "/photos/album".
 bool LiesIn(const QString& path, const QString& folder)
@@ -73,7 +67,7 @@ bool CDlgAutoImport::AcceptForCopy(int index, const QString& name, const QString
 int CDlgAutoImport::CopySelectedFiles()
 {
     if (!QFileInfo(m_strDestPath).isDir()) {
-        Warn(kNoDestination);
+        Warn(kNoDestination, kCaption);
         return CARD_COPY_NO_DESTINATION;
     }
 
@@ -143,7 +137,7 @@ int CDlgAutoImport::CopySelectedFiles()
 
     if (allImported && attempted)
         return CARD_COPY_DONE;
-    Warn(kSomeFailed);
+    Warn(kSomeFailed, kCaption);
     return CARD_COPY_SOME_FAILED;
 }
 
