@@ -5,6 +5,7 @@
 #include "store/desktop/desktopmanager.h"
 #include "support/testenv.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -26,6 +27,8 @@ struct ExifFields {
     bool bigEndian = false;
     // Extra keys set as strings (exiv2 parses them by the key's type).
     std::vector<std::pair<std::string, std::string>> extra;
+    // When not null: embedded as the EXIF block's JPEG thumbnail.
+    QImage thumbnail;
 };
 
 // A width x height JPEG at path; with EXIF: exposure 1/250 s, f/2.8, 50 mm,
@@ -41,6 +44,18 @@ inline bool MakeJpeg(const QString& path, int width, int height, const ExifField
         return false;
     if (!fields.withExif)
         return true;
+    if (!fields.thumbnail.isNull()) {
+        // Cameras put the EXIF block first, where a thumbnail is looked for: drop
+        // the JFIF segment Qt writes there.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            return false;
+        QByteArray jpeg = file.readAll();
+        if (jpeg.size() > 6 && uchar(jpeg[2]) == 0xFF && uchar(jpeg[3]) == 0xE0)
+            jpeg.remove(2, 2 + (uchar(jpeg[4]) << 8 | uchar(jpeg[5])));
+        if (!file.resize(0) || !file.seek(0) || file.write(jpeg) != jpeg.size())
+            return false;
+    }
     try {
         Exiv2::Image::AutoPtr img = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
         img->readMetadata();
@@ -76,6 +91,15 @@ inline bool MakeJpeg(const QString& path, int width, int height, const ExifField
             Exiv2::Value::AutoPtr v = Exiv2::Value::create(Exiv2::TypeId(k.defaultTypeId()));
             v->read(value);
             exif[key].setValue(v.get());
+        }
+        if (!fields.thumbnail.isNull()) {
+            QByteArray thumb;
+            QBuffer buffer(&thumb);
+            buffer.open(QIODevice::WriteOnly);
+            if (!fields.thumbnail.save(&buffer, "JPEG", 90))
+                return false;
+            Exiv2::ExifThumb(exif).setJpegThumbnail(
+                reinterpret_cast<const Exiv2::byte*>(thumb.constData()), long(thumb.size()));
         }
         img->setByteOrder(fields.bigEndian ? Exiv2::bigEndian : Exiv2::littleEndian);
         img->setExifData(exif);

@@ -142,8 +142,8 @@ void MakeGreyRamp(CLeadEx& control)
 
 int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, ThumbData* outThumb,
     QString& sourcePath, QString& folderPath, const QString* itemName, const QPoint* thumbPos, bool isScan,
-    const QString* itemText, FolderData* folder, bool* outFolderCreated, const FolderData* parentNode,
-    bool overrideDateSort, bool dateSort)
+    const QString* itemText, FolderData* folder, bool* outFolderCreated,
+    [[maybe_unused]] const FolderData* parentNode, bool overrideDateSort, bool dateSort)
 {
     if (outFolderCreated)
         *outFolderCreated = false;
@@ -391,7 +391,11 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
         thumb = ThumbData();
         InitThumbData(&thumb);
         if (!encrypted) {
-            if (!MakeItemThumbnail(1, &thumb, item, useExifThumb ? sourcePath : QString(), 0, isScan)) {
+            // A picture is taken from the control (or its EXIF thumbnail from the
+            // source); anything else from the stored file, which is the
+            // destination album's whatever album is current.
+            const QString thumbSource = useExifThumb ? sourcePath : picture ? QString() : storedPath;
+            if (!MakeItemThumbnail(1, &thumb, item, thumbSource, 0, isScan, db)) {
                 transaction.rollback(item.ItemNo);
                 DeleteFileForce(storedPath);
                 Warn(kNotImportable + storedPath);
@@ -412,12 +416,13 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
 
         bool dated = false;
         if (useExifThumb && IsJpegExtension(item.Ext)) {
-            // The side file is written from the control's information on the file.
+            // The side file is written from the control's information on the file,
+            // beside the database that holds the row: another album's side file
+            // of the same number must never be touched.
             g_WorkImage.ReadFileInfo(storedPath, 0, 0);
-            WriteItemExifXml(g_DesktopManager, item, *folder, parentNode ? parentNode->Kind : int(NK_NONE),
-                parentNode ? parentNode->DesktopNo : 0, false);
+            WriteItemExifXmlAt(db->m_strPath, item, storedPath, false);
             COleDateTime date;
-            if (ReadExifDateTime(item, date, parentNode)) {
+            if (ReadExifDateTimeAt(db->m_strPath, item.ItemNo, date)) {
                 item.ItemDateTime = date;
                 dated = true;
             }

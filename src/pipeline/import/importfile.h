@@ -39,8 +39,9 @@ enum ImportFileResult : int {
 //  - thumbPos: the item's cell in the thumbnail pane (one-page files only).
 //  - isScan: a scanned page, turned by the scan preference and saved again.
 //  - itemText: the item's text row, when not empty.
-//  - parentNode: the destination's node, which names the album of the EXIF side
-//    file; null means the selected node.
+//  - parentNode: the destination's node; may be null. Everything the import reads
+//    or writes (annotations, a video's file, the EXIF side file) belongs to the
+//    album of db, whichever album is current and whatever node is passed.
 int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, ThumbData* outThumb,
     QString& sourcePath, QString& folderPath, const QString* itemName, const QPoint* thumbPos, bool isScan,
     const QString* itemText, FolderData* folder, bool* outFolderCreated, const FolderData* parentNode,

@@ -59,13 +59,17 @@ bool fileTimeWholeSeconds(const QString& path, COleDateTime* time)
     return true;
 }
 
-// The video's file: the path passed, or the item's file in its folder.
-bool videoPath(const ItemData& item, const QString& path, QString* file)
+// The video's file: the path passed, or the item's file in its folder. Only the
+// current album's folders can be found by item number: an item of another
+// album must come with its path, or its number would name another item.
+bool videoPath(const ItemData& item, const QString& path, const CdbDatabase* db, QString* file)
 {
     if (!path.isNull()) {
         *file = path;
         return true;
     }
+    if (db != &g_DesktopManager.m_db)
+        return false;
     ItemData found;
     QString folder;
     if (!g_DesktopManager.GetItemFolder(item.ItemNo, &found, &folder, false))
@@ -157,11 +161,12 @@ bool loadExifThumbnail(const QString& path, bool scanRotation, int* width, int* 
 // pixels of the full picture, `fullHeight` high; `scale` maps them onto the
 // picture held. A picture with fewer than 24 bits is first reduced to three
 // times the thumbnail size and made 24-bit, and the scale follows it there.
-void drawItemAnnotations(qint32 itemNo, int thumbWidth, int thumbHeight, float scale, float fullHeight)
+void drawItemAnnotations(
+    CdbDatabase* db, qint32 itemNo, int thumbWidth, int thumbHeight, float scale, float fullHeight)
 {
     ItemAnnotations annotations;
     annotations.ItemNo = itemNo;
-    if (!g_DesktopManager.m_db.GetAnnotations(annotations) || annotations.Lines.isEmpty())
+    if (!db->GetAnnotations(annotations) || annotations.Lines.isEmpty())
         return;
     if (g_WorkImage.PictureBits() != 24) {
         if (g_WorkImage.ResizePicture(float(3 * thumbWidth), float(3 * thumbHeight), IMG_RESIZE_RESAMPLE) != 0
@@ -179,10 +184,12 @@ void drawItemAnnotations(qint32 itemNo, int thumbWidth, int thumbHeight, float s
 } // namespace
 
 bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const QString& path,
-    double framePos, bool scanRotation)
+    double framePos, bool scanRotation, CdbDatabase* db)
 {
     if (enable == 0 || !thumb || (item.ExtFlag & 0x1))
         return false;
+    if (!db)
+        db = &g_DesktopManager.m_db;
     const Route route = routeFor(item);
     if (route == Route::None)
         return false;
@@ -247,9 +254,9 @@ bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const
         // The annotations' scale: the share of the full width that the picture
         // held has (1 for a full-size picture).
         const float scale = heldWidth > 0 && fullWidth > 0 ? heldWidth / fullWidth : 1.0f;
-        drawItemAnnotations(item.ItemNo, thumbWidth, thumbHeight, scale, fullHeight);
+        drawItemAnnotations(db, item.ItemNo, thumbWidth, thumbHeight, scale, fullHeight);
     } else {
-        if (!videoPath(item, path, &file))
+        if (!videoPath(item, path, db, &file))
             return false;
         if (route == Route::MovieFrame && !MainFrame().IsQuickTimeReady())
             return false;
@@ -264,7 +271,10 @@ bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const
             || g_WorkImage.ConvertToGrey(8) != 0
             || g_WorkImage.ResizePicture(float(thumbWidth), float(thumbHeight), IMG_RESIZE_RESAMPLE) != 0)
             return false;
-    } else if (!exifRoute) {
+    } else if (!exifRoute || int(g_WorkImage.PictureWidth()) != thumbWidth
+        || int(g_WorkImage.PictureHeight()) != thumbHeight) {
+        // An EXIF thumbnail already has its size, unless annotations were drawn
+        // on it at three times that size.
         if (g_WorkImage.ResizePicture(float(thumbWidth), float(thumbHeight), IMG_RESIZE_RESAMPLE) != 0)
             return false;
     }

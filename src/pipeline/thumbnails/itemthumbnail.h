@@ -9,6 +9,7 @@
 // caller still needs must not be left there across a call.
 #include <QString>
 
+class CdbDatabase;
 struct ItemData;
 struct ThumbData;
 
@@ -20,6 +21,8 @@ inline constexpr short kThumbFormatPng = 75;
 // framePos is the video position in seconds. scanRotation turns a picture this
 // call loads by the scan-rotation preference. true when `thumb` was filled; a
 // picture file that cannot be loaded gives false with thumb->ItemNo = -1, every
-// other failure leaves `thumb` as it was.
+// other failure leaves `thumb` as it was. db is the album the item belongs to
+// (its annotations are drawn); null means the current album. A video of another
+// album needs its path: only the current album's items are found by number.
 bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const QString& path,
-    double framePos, bool scanRotation);
+    double framePos, bool scanRotation, CdbDatabase* db = nullptr);

@@ -589,13 +589,23 @@ bool WriteItemExifXml(CDesktopManager& manager, const ItemData& item, FolderData
     const QString fileName = item.Title + u'.' + item.Ext;
     if (!IsPlainFileName(fileName))
         return false;
-    const QString picture = folderPath + u'/' + fileName;
+    return WriteItemExifXmlAt(dbPath, item, folderPath + u'/' + fileName, useItemDate);
+}
 
-    const ExifXmlDocument doc = BuildExifXmlDocument(g_WorkImage, picture, item, useItemDate);
+bool WriteItemExifXmlAt(
+    const QString& dbPath, const ItemData& item, const QString& picturePath, bool useItemDate)
+{
+    struct Guard {
+        Guard() { g_WorkImage.SetMethodErrorsEnabled(false); }
+        ~Guard() { g_WorkImage.SetMethodErrorsEnabled(true); }
+    } guard;
 
     const QString sideFolder = ExifFolderOf(dbPath);
     const QString sideFile = ExifSideFilePath(dbPath, item.ItemNo);
-    if (sideFolder.isEmpty() || sideFile.isEmpty() || !QDir().mkpath(sideFolder))
+    if (sideFolder.isEmpty() || sideFile.isEmpty())
+        return false;
+    const ExifXmlDocument doc = BuildExifXmlDocument(g_WorkImage, picturePath, item, useItemDate);
+    if (!QDir().mkpath(sideFolder))
         return false;
     return doc.WriteExifXML(sideFile);
 }

@@ -181,3 +181,10 @@ ExifXmlDocument BuildExifXmlDocument(
 // resolved writes nothing.
 bool WriteItemExifXml(CDesktopManager& manager, const ItemData& item, FolderData folder, int albumKind,
     int albumNo, bool useItemDate);
+
+// Writes the item's side file beside the album database at dbPath (its side
+// folder made when missing), for the picture file at picturePath whose file
+// information the global imaging control has read. For an album whose database
+// is open: the side file then belongs to the very album that holds the row.
+bool WriteItemExifXmlAt(
+    const QString& dbPath, const ItemData& item, const QString& picturePath, bool useItemDate);

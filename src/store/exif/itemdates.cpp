@@ -62,7 +62,12 @@ bool ReadExifDateTime(ItemData item, COleDateTime& date, const FolderData* node)
     } else {
         dbPath = CurrentAlbumDbPath();
     }
-    const QString sideFile = ExifSideFilePath(dbPath, item.ItemNo);
+    return ReadExifDateTimeAt(dbPath, item.ItemNo, date);
+}
+
+bool ReadExifDateTimeAt(const QString& dbPath, qint32 itemNo, COleDateTime& date)
+{
+    const QString sideFile = ExifSideFilePath(dbPath, itemNo);
     if (sideFile.isEmpty())
         return false;
     ExifXmlDocument doc;

@@ -21,6 +21,9 @@ COleDateTime GetItemFileDate(qint32 itemNo);
 // letters, or an impossible date.
 bool ReadExifDateTime(ItemData item, COleDateTime& date, const FolderData* node);
 
+// ReadExifDateTime for the album whose database is at dbPath.
+bool ReadExifDateTimeAt(const QString& dbPath, qint32 itemNo, COleDateTime& date);
+
 // The date fields of an EXIF date text, "YYYY:MM:DD HH:MM:SS" cut by position
 // (the separators are not examined; a field beyond a shorter text reads as 0).
 // false when a field is not a number or the fields form no valid date-time.

@@ -4,8 +4,10 @@
 #include "pipeline/import/storageformat.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/imaging/annotationdraw.h"
+#include "platform/imaging/exifthumb.h"
 #include "platform/imaging/leadex.h"
 #include "store/db/albumdbfiles.h"
+#include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/records/annotationline.h"
 #include "store/records/records.h"
@@ -130,13 +132,14 @@ TEST(ItemThumbnail, RefusalsLeaveTheRowAlone)
     }
 }
 
-// A 1600 x 1200 blue JPEG; with a 160 x 120 red EXIF thumbnail and, when asked, a
-// shooting date in its EXIF block.
-QString MakeExifJpeg(const QString& dir, bool withDate)
+// A 1600 x 1200 blue JPEG; with a 160 x 120 red EXIF thumbnail (grey levels only
+// when asked) and, when asked, a shooting date in its EXIF block.
+QString MakeExifJpeg(const QString& dir, bool withDate, bool greyThumbnail = false)
 {
     QImage full(1600, 1200, QImage::Format_RGB32);
     full.fill(QColor(0, 0, 255));
-    const QString path = dir + (withDate ? QStringLiteral("/dated.jpg") : QStringLiteral("/undated.jpg"));
+    const QString path = dir + (withDate ? QStringLiteral("/dated") : QStringLiteral("/undated"))
+        + (greyThumbnail ? QStringLiteral("-grey.jpg") : QStringLiteral(".jpg"));
     QByteArray jpeg;
     {
         QBuffer out(&jpeg);
@@ -149,6 +152,10 @@ QString MakeExifJpeg(const QString& dir, bool withDate)
     EXPECT_TRUE(testsupport::WriteBytes(path, jpeg));
     QImage small(160, 120, QImage::Format_RGB32);
     small.fill(QColor(255, 0, 0));
+    if (greyThumbnail) {
+        small = QImage(160, 120, QImage::Format_Grayscale8);
+        small.fill(QColor(200, 200, 200));
+    }
     QByteArray thumb;
     QBuffer buffer(&thumb);
     buffer.open(QIODevice::WriteOnly);
@@ -493,6 +500,69 @@ TEST_F(ThumbnailAnnotations, DrawnBeforeTheReduction)
     ASSERT_EQ(png.size(), QSize(160, 120));
     EXPECT_GT(qGreen(png.pixel(70, 60)), 200);
     EXPECT_GT(qRed(png.pixel(90, 60)), 200);
+}
+
+// An EXIF thumbnail of fewer than 24 bits is drawn on at three times its size;
+// the stored picture still has the thumbnail's size, which the row states, and
+// the annotation keeps its place on the full picture.
+TEST_F(ThumbnailAnnotations, GreyExifThumbnailKeepsItsSize)
+{
+    const QString jpeg = MakeExifJpeg(testsupport::MakeTempDir(), true, true);
+    CLead thumbInfo;
+    QByteArray block;
+    qsizetype size = 0;
+    QString date;
+    ASSERT_EQ(ExtractExifThumbToDib(jpeg, block, size, date, EXIF_MODE_DATE_AND_THUMB), EXIF_OK);
+    ASSERT_EQ(thumbInfo.LoadMemory(block, 0, 1, 1, qint32(size)), 0);
+    ASSERT_LT(thumbInfo.PictureBits(), 24); // the case under test
+
+    // A fill over the full picture's top left quarter (800 x 600 of 1600 x 1200).
+    annotate(24, {Annotation(AnnRedact, 0, 0, 800, 600, 0x00FF00)});
+    ThumbData t;
+    InitThumbData(&t);
+    ASSERT_TRUE(MakeItemThumbnail(1, &t, PictureItem(24, QStringLiteral("jpg")), jpeg, 0.0, false));
+    EXPECT_EQ(QSize(t.ThumbSizeX, t.ThumbSizeY), QSize(160, 120));
+    const QImage png = DecodePng(t).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(png.size(), QSize(160, 120));
+    EXPECT_GT(qGreen(png.pixel(40, 30)), 200);
+    EXPECT_LT(qRed(png.pixel(40, 30)), 60);
+    for (const QPoint p : {QPoint(120, 30), QPoint(40, 90), QPoint(120, 90)})
+        EXPECT_NEAR(qGray(png.pixel(p)), 200, 30) << p.x() << "," << p.y();
+}
+
+// The annotations drawn are those of the album passed, not the current album's
+// item of the same number.
+TEST_F(ThumbnailAnnotations, AnnotationsComeFromTheItemsAlbum)
+{
+    annotate(25, {Annotation(AnnRedact, 0, 0, 640, 480, 0x0000FF)});
+    const QString otherPath
+        = testsupport::MakeTempDir(QStringLiteral("album")) + QStringLiteral("/QF_desktop.mdb");
+    ASSERT_FALSE(CreateDesktopDB(otherPath, QStringLiteral("Local902.mdb")));
+    CdbDatabase other;
+    ASSERT_TRUE(other.OpenDatabase(
+        QStringLiteral("host:tester"), LocalDBPath(QStringLiteral("Local902.mdb")), otherPath, false))
+        << qPrintable(other.m_strError);
+    const struct {
+        CdbDatabase* db;
+        QRgb centre;
+    } cases[] = {{&other, qRgb(255, 255, 255)}, {nullptr, qRgb(255, 0, 0)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.db ? "other album" : "current album");
+        MakeWorkPicture(640, 480, 24, 72, 72);
+        ThumbData t;
+        InitThumbData(&t);
+        ASSERT_TRUE(MakeItemThumbnail(1, &t, PictureItem(25), QString(), 0.0, false, c.db));
+        const QImage png = DecodePng(t).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(png.pixel(55, 41), c.centre);
+    }
+    // A video of another album cannot be found by its number: it needs its path.
+    ItemData video = PictureItem(25, QStringLiteral("avi"));
+    video.ItemType = IT_VIDEO;
+    ThumbData t;
+    t.ItemNo = 77;
+    EXPECT_FALSE(MakeItemThumbnail(1, &t, video, QString(), 0.0, false, &other));
+    EXPECT_EQ(t.ItemNo, 77);
+    other.CloseDatabase();
 }
 
 } // namespace

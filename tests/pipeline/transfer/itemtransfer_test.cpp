@@ -4,16 +4,19 @@
 // written, a cancel) that must leave both albums as they were.
 #include "pipeline/transfer/clipboardblock.h"
 #include "pipeline/transfer/itemtransfer.h"
+#include "platform/imaging/annotationdata.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopdbaccess.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/records/annotationline.h"
 #include "store/records/records.h"
 #include "store/records/siderows.h"
 #include "store/services/mainframe.h"
 #include "store/services/progress.h"
 #include "store/sidefiles/sidefiles.h"
 #include "store/system/userfolders.h"
+#include "support/exif_fixture.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
@@ -22,6 +25,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -567,6 +571,96 @@ TEST_F(ItemTransferTest, ShellDropAtPointWithVanishedFile)
     }
     // A drop always imports: the dropped files stay where they were.
     EXPECT_TRUE(QFileInfo::exists(names[0]));
+}
+
+bool MakeVideo(const QString& path, const char* colour)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (tool.isEmpty())
+        return false;
+    QProcess p;
+    p.start(tool,
+        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+            QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("color=c=%1:s=320x240:r=25:d=1").arg(QLatin1String(colour)),
+            QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
+    return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
+// Files dropped on a folder of an album that is not the current one: the video's
+// frame, the annotations painted into a thumbnail and the EXIF side file are all
+// the destination's, although the current album has items of the same numbers
+// (the new items' numbers) with files, annotations and side files of their own.
+TEST_F(ItemTransferTest, ShellDropIntoAnotherAlbumTouchesOnlyThatAlbum)
+{
+    for (const char* title : {"x", "y", "z"})
+        addItem(&db(), m_a, QLatin1String(title));
+    // A red fill over the whole of the current album's item 3.
+    AnnotationData fill;
+    fill.Kind = AnnRedact;
+    fill.Right = fill.Bottom = 100000;
+    fill.Color = 0x0000FF;
+    ItemAnnotations red;
+    red.ItemNo = 3;
+    red.Lines << QString();
+    ASSERT_TRUE(FormatAnnotationText(fill, red.Lines[0]));
+    ASSERT_TRUE(db().AddAnnotations(red));
+    QByteArray sidesOfA[4];
+    for (int no = 1; no <= 3; ++no)
+        sidesOfA[no] = testsupport::ReadBytes(ExifSideFilePath(m_a.dbPath, no));
+
+    const QString drop = testsupport::MakeTempDir(QStringLiteral("drop"));
+    const QStringList names{drop + QStringLiteral("/clip.mp4"), drop + QStringLiteral("/shot.jpg"),
+        drop + QStringLiteral("/plain.png")};
+    ASSERT_TRUE(MakeVideo(names[0], "green"));
+    exiftest::ExifFields fields;
+    fields.thumbnail = QImage(160, 120, QImage::Format_RGB32);
+    fields.thumbnail.fill(qRgb(0, 0, 255));
+    ASSERT_TRUE(exiftest::MakeJpeg(names[1], 640, 480, fields));
+    QImage white(64, 48, QImage::Format_RGB32);
+    white.fill(qRgb(255, 255, 255));
+    ASSERT_TRUE(white.save(names[2]));
+
+    MessageRecorder messages;
+    EXPECT_FALSE(DropFilesOnFolder(m_b.sub, names, false, false, 0, 0, nullptr));
+    EXPECT_EQ(messages.count(), 0u) << qPrintable(messages.lastText());
+
+    const struct {
+        const char* title;
+        QSize size;
+        QRgb centre;
+    } expected[] = {
+        {"clip", QSize(320, 240), qRgb(0, 128, 0)},
+        {"shot", QSize(160, 120), qRgb(0, 0, 255)},
+        {"plain", QSize(78, 58), qRgb(255, 255, 255)},
+    };
+    inAlbum(m_b, [&](CdbDatabase* d) {
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(expected[i].title);
+            // The numbers the current album's items have too.
+            ItemData item;
+            item.ItemNo = i + 1;
+            ASSERT_TRUE(d->GetItem(item));
+            EXPECT_EQ(item.FolderNo, m_b.sub.FolderNo);
+            EXPECT_EQ(item.Title, QLatin1String(expected[i].title));
+            bool found = false;
+            ThumbData t;
+            t.ItemNo = item.ItemNo;
+            ASSERT_TRUE(d->GetThumbnail(t, found));
+            ASSERT_TRUE(found);
+            EXPECT_EQ(QSize(t.ThumbSizeX, t.ThumbSizeY), expected[i].size);
+            QImage png;
+            ASSERT_TRUE(png.loadFromData(t.ThumbData, "PNG"));
+            const QRgb c = png.pixel(png.width() / 2, png.height() / 2);
+            EXPECT_NEAR(qRed(c), qRed(expected[i].centre), 40);
+            EXPECT_NEAR(qGreen(c), qGreen(expected[i].centre), 40);
+            EXPECT_NEAR(qBlue(c), qBlue(expected[i].centre), 40);
+        }
+    });
+    // The JPEG's side file is beside B's database; A's side files are untouched.
+    EXPECT_TRUE(testsupport::ReadBytes(ExifSideFilePath(m_b.dbPath, 2)).contains("shot.jpg"));
+    for (int no = 1; no <= 3; ++no)
+        EXPECT_EQ(testsupport::ReadBytes(ExifSideFilePath(m_a.dbPath, no)), sidesOfA[no]) << no;
 }
 
 TEST_F(ItemTransferTest, UnknownSourceAlbumOrFolderIsRefused)
