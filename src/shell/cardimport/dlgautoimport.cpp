@@ -4,7 +4,7 @@
 #include "shell/cardimport/cardthumbnail.h"
 #include "shell/cardimport/dlgimportdest.h"
 #include "shell/cardimport/importfilelist.h"
-#include "shell/progress/progressdialogs.h"
+#include "shell/progress/dlgimportprogress.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/services/mainframe.h"
 #include "store/system/userfolders.h"

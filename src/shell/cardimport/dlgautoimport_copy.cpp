@@ -7,7 +7,7 @@
 #include "platform/ui/messagebox.h"
 #include "shell/cardimport/cardthumbnail.h"
 #include "shell/cardimport/dlgautoimport.h"
-#include "shell/progress/progressdialogs.h"
+#include "shell/progress/dlgimportprogress.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
 #include "store/records/records.h"

@@ -5,7 +5,7 @@
 #include "platform/datetime/oledatetime.h"
 #include "shell/cardimport/cardfixtures.h"
 #include "shell/cardimport/dlgautoimport.h"
-#include "shell/progress/progressdialogs.h"
+#include "shell/progress/dlgimportprogress.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
@@ -249,7 +249,7 @@ TEST_F(CardCopyTest, CancelKeepsTheFilesImportedSoFar)
     press.setInterval(0);
     QObject::connect(&press, &QTimer::timeout, [&] {
         if (CDlgImportProgress* progress = dialog.ImportProgress(); progress && progress->m_nFileIndex == 1) {
-            progress->RequestCancel();
+            progress->OnCancel();
             press.stop();
         }
     });
