@@ -1,0 +1,269 @@
+// Renders each window and dialog of the program, filled with demo data, into a PNG
+// of its own, so that its look can be checked on a virtual X server:
+//   orrinda_screenshots OUTDIR [NAME...]
+// Each entry of the table builds one window; a new window adds a line there.
+#include "platform/ui/messagebox.h"
+#include "shell/controls/bufferedstatic.h"
+#include "shell/controls/colorbutton.h"
+#include "shell/controls/colorstatic.h"
+#include "shell/controls/imagebutton.h"
+#include "shell/controls/numedit.h"
+#include "shell/dialogs/dlgdebuginfo.h"
+#include "shell/dialogs/dlgmediaswap.h"
+#include "shell/dialogs/dlgtakeovernotice.h"
+#include "shell/dialogs/dlgyesnoall.h"
+#include "shell/progress/dlgcopyprogress.h"
+#include "shell/progress/dlgimportprogress.h"
+#include "shell/progress/dlgmultipurpose.h"
+#include "shell/progress/dlgprogress.h"
+#include "shell/progress/dlgprogressnocancel.h"
+#include "shell/progress/dlgprogressstatus.h"
+#include "shell/progress/dlgprogresstext.h"
+#include "shell/splash/splashwnd.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Shot {
+    const char* name;
+    // Builds the window, shown; the caller grabs and deletes it.
+    std::function<QWidget*()> build;
+};
+
+template <class D> D* progress(std::function<void(D*)> fill)
+{
+    auto* dlg = new D;
+    dlg->Create(nullptr);
+    fill(dlg);
+    return dlg;
+}
+
+// A modal dialog shown as its run would show it, without running the loop.
+template <class D> D* modal(std::function<void(D*)> fill)
+{
+    auto* dlg = new D;
+    fill(dlg);
+    dlg->OnInitDialog();
+    dlg->show();
+    return dlg;
+}
+
+QImage demoPicture(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb(40 + x * 120 / w, 80 + y * 100 / h, 160));
+    QPainter p(&img);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(h / 6);
+    p.setFont(f);
+    p.drawText(img.rect(), Qt::AlignCenter, QStringLiteral("Orrinda"));
+    return img;
+}
+
+QWidget* controlsPanel()
+{
+    auto* w = new QWidget;
+    w->setWindowTitle(QStringLiteral("コントロール"));
+    auto* grid = new QGridLayout(w);
+    auto* num = new CNumEdit(w);
+    num->SetValue(250, 100, 0);
+    grid->addWidget(new QLabel(QStringLiteral("数値入力"), w), 0, 0);
+    grid->addWidget(num, 0, 1);
+    auto* color = new CColorStatic(w);
+    color->setText(QStringLiteral("フォルダの色を選んでください。\n\n中央揃えの複数行ラベル"));
+    color->setMinimumSize(220, 50);
+    grid->addWidget(new QLabel(QStringLiteral("ラベル"), w), 1, 0);
+    grid->addWidget(color, 1, 1);
+    auto* buffered = new CBufferedStatic(w);
+    buffered->setText(QStringLiteral("/home/user/アルバム/2006年 夏\r\n処理中のファイル"));
+    buffered->setMinimumSize(220, 40);
+    grid->addWidget(new QLabel(QStringLiteral("バッファ付き"), w), 2, 0);
+    grid->addWidget(buffered, 2, 1);
+    auto* row = new QWidget(w);
+    auto* rowLayout = new QHBoxLayout(row);
+    const QColor swatches[]
+        = {QColor(220, 40, 40), QColor(40, 160, 60), QColor(40, 80, 220), QColor(240, 200, 0)};
+    for (const QColor& c : swatches) {
+        auto* b = new CColorButton(row);
+        b->m_color = c;
+        b->setFixedSize(24, 24);
+        rowLayout->addWidget(b);
+    }
+    QImage picture(20, 20, QImage::Format_RGB32);
+    picture.fill(qRgb(255, 0, 255));
+    QPainter p(&picture);
+    p.setBrush(QColor(30, 120, 200));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(2, 2, 16, 16);
+    p.end();
+    auto* image = new CImageButton(row);
+    image->SetBitmaps(picture, 0xFF00FF, QImage(), 0);
+    image->SetTooltipText(QStringLiteral("画像ボタン"));
+    image->setFixedSize(28, 28);
+    rowLayout->addWidget(image);
+    rowLayout->addStretch();
+    grid->addWidget(new QLabel(QStringLiteral("ボタン"), w), 3, 0);
+    grid->addWidget(row, 3, 1);
+    w->show();
+    return w;
+}
+
+const std::vector<Shot>& shots()
+{
+    static const std::vector<Shot> table = {
+        {"dlgprogress",
+            [] {
+                return progress<CDlgProgress>([](CDlgProgress* d) {
+                    d->SetRange(0, 200);
+                    d->SetPos(84);
+                });
+            }},
+        {"dlgprogressstatus",
+            [] {
+                return progress<CDlgProgressStatus>([](CDlgProgressStatus* d) {
+                    d->setWindowTitle(QStringLiteral("エクスポート"));
+                    d->SetText(QStringLiteral("IMG_0123.JPG を変換しています..."));
+                    d->SetPos(57);
+                });
+            }},
+        {"dlgcopyprogress",
+            [] {
+                return progress<CDlgCopyProgress>([](CDlgCopyProgress* d) {
+                    d->SetOperation(3);
+                    d->SetTexts(QStringLiteral("夏休み_海辺の写真_001.jpg"),
+                        QStringLiteral("12 ファイル中 3 ファイル目"));
+                });
+            }},
+        {"dlgimportprogress",
+            [] {
+                return progress<CDlgImportProgress>([](CDlgImportProgress* d) {
+                    d->SetFileCount(2, 3);
+                    d->SetFileName(QStringLiteral("DSC00042.JPG"));
+                    d->SetRange(0, 3);
+                    d->SetPos(1);
+                });
+            }},
+        {"dlgprogresstext",
+            [] {
+                return progress<CDlgProgressText>([](CDlgProgressText* d) {
+                    d->SetText(QStringLiteral("類似画像を検索しています..."));
+                    d->SetPos(30);
+                });
+            }},
+        {"dlgmultipurpose",
+            [] {
+                return progress<CDlgMultiPurpose>([](CDlgMultiPurpose* d) {
+                    d->setWindowTitle(QStringLiteral("バックアップ"));
+                    d->SetMessage(0,
+                        QStringLiteral("データベースのバックアップ作業中です。\r\nしばらくお待ちください。"));
+                    d->SetMessage(1, QStringLiteral("/home/user/Documents/Orrinda/マイアルバム"));
+                });
+            }},
+        {"dlgprogressnocancel",
+            [] {
+                auto* d = new CDlgProgressNoCancel(QStringLiteral("インポート中です。"));
+                d->Create(nullptr);
+                d->SetPos(100);
+                return static_cast<QWidget*>(d);
+            }},
+        {"dlgyesnoall",
+            [] {
+                return modal<CDlgYesNoAll>([](CDlgYesNoAll* d) {
+                    d->m_strCaption = AppTitle();
+                    d->m_strMessage = QStringLiteral(
+                        "フォルダ「E:"
+                        "\\写真\\2006年」のドライブが見つかりません。\nこのフォルダの登録を削除しますか?");
+                });
+            }},
+        {"dlgmediaswap",
+            [] {
+                return modal<CDlgMediaSwap>([](CDlgMediaSwap* d) {
+                    d->m_strLabel = QStringLiteral("PHOTO_2006");
+                    d->m_strSerial = CDlgMediaSwap::FormatSerial(0x1A2B3C4D);
+                });
+            }},
+        {"dlgdebuginfo",
+            [] {
+                return modal<CDlgDebugInfo>([](CDlgDebugInfo* d) {
+                    d->m_strItemNo = QStringLiteral("1024");
+                    d->m_strItemType = QStringLiteral("1");
+                    d->m_strFolderNo = QStringLiteral("17");
+                });
+            }},
+        {"dlgtakeovernotice",
+            [] {
+                auto* d = new CDlgTakeOverNotice;
+                d->Create();
+                return static_cast<QWidget*>(d);
+            }},
+        {"splash",
+            []() -> QWidget* {
+                static QTemporaryDir dir;
+                demoPicture(360, 220).save(dir.filePath(QStringLiteral("Splash.bmp")), "BMP");
+                CSplashWnd::SetSplashAllowed(true);
+                if (!CSplashWnd::ShowSplash(nullptr, dir.path()))
+                    return nullptr;
+                return CSplashWnd::Current();
+            }},
+        {"controls", [] { return controlsPanel(); }},
+    };
+    return table;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(AppTitle());
+    SetMessageSink([](const MessageRequest&) { return IDOK; });
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: orrinda_screenshots OUTDIR [NAME...]\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+    QStringList wanted;
+    for (int i = 2; i < argc; ++i)
+        wanted << QString::fromLocal8Bit(argv[i]);
+    int failed = 0;
+    for (const Shot& shot : shots()) {
+        const QString name = QString::fromLatin1(shot.name);
+        if (!wanted.isEmpty() && !wanted.contains(name))
+            continue;
+        QWidget* w = shot.build();
+        if (!w) {
+            std::fprintf(stderr, "%s: not shown\n", shot.name);
+            ++failed;
+            continue;
+        }
+        QPointer<QWidget> guard(w);
+        w->adjustSize();
+        if (!QTest::qWaitForWindowExposed(w, 3000))
+            std::fprintf(stderr, "%s: not exposed\n", shot.name);
+        QTest::qWait(50);
+        const QString path = out + u'/' + name + QStringLiteral(".png");
+        if (!guard || !w->grab().save(path)) {
+            std::fprintf(stderr, "%s: not saved\n", shot.name);
+            ++failed;
+        } else {
+            std::printf("%s\n", qPrintable(path));
+        }
+        delete guard.data();
+    }
+    return failed ? 1 : 0;
+}
