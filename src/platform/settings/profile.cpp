@@ -24,6 +24,37 @@ struct KeyLocation {
     QString group;
 };
 
+int& batchDepth()
+{
+    static int depth = 0;
+    return depth;
+}
+
+// Writes the profile file unless a batch holds the writes back.
+bool flushProfile()
+{
+    if (batchDepth() > 0)
+        return true;
+    Profile().sync();
+    return Profile().status() == QSettings::NoError;
+}
+
+// A whole 32-bit number: signed, or unsigned as a DWORD written by another tool
+// (0xFFFFFFFF is -1).
+bool parseInt32(const QString& text, int* value)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (ok) {
+        *value = n;
+        return true;
+    }
+    const uint u = text.toUInt(&ok);
+    if (ok)
+        *value = int(u);
+    return ok;
+}
+
 KeyLocation locate(const QString& subKey)
 {
     QStringList parts = subKey.split(u'\\', Qt::SkipEmptyParts);
@@ -64,16 +95,14 @@ int GetProfileInt(const QString& section, const QString& entry, int defaultValue
     const QVariant v = Profile().value(entryKey(section, entry));
     if (!v.isValid())
         return defaultValue;
-    bool ok = false;
-    const int n = v.toString().trimmed().toInt(&ok);
-    return ok ? n : defaultValue;
+    int n = 0;
+    return parseInt32(v.toString().trimmed(), &n) ? n : defaultValue;
 }
 
 bool WriteProfileInt(const QString& section, const QString& entry, int value)
 {
     Profile().setValue(entryKey(section, entry), value);
-    Profile().sync();
-    return Profile().status() == QSettings::NoError;
+    return flushProfile();
 }
 
 QString GetProfileString(const QString& section, const QString& entry, const QString& defaultValue)
@@ -85,15 +114,32 @@ QString GetProfileString(const QString& section, const QString& entry, const QSt
 bool WriteProfileString(const QString& section, const QString& entry, const QString& value)
 {
     Profile().setValue(entryKey(section, entry), value);
-    Profile().sync();
-    return Profile().status() == QSettings::NoError;
+    return flushProfile();
 }
 
 bool DeleteProfileEntry(const QString& section, const QString& entry)
 {
     Profile().remove(entryKey(section, entry));
-    Profile().sync();
-    return Profile().status() == QSettings::NoError;
+    return flushProfile();
+}
+
+ProfileWriteBatch::ProfileWriteBatch()
+{
+    ++batchDepth();
+}
+
+ProfileWriteBatch::~ProfileWriteBatch()
+{
+    commit();
+}
+
+bool ProfileWriteBatch::commit()
+{
+    if (m_committed)
+        return true;
+    m_committed = true;
+    --batchDepth();
+    return flushProfile();
 }
 
 QVariant RegistryValue(RegRoot root, const QString& subKey, const QString& valueName)

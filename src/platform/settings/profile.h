@@ -25,6 +25,23 @@ QString GetProfileString(
 bool WriteProfileString(const QString& section, const QString& entry, const QString& value);
 bool DeleteProfileEntry(const QString& section, const QString& entry);
 
+// Holds back the file write of every profile change made while it lives, so that
+// a save of many values writes the file once; the outermost batch writes when it
+// ends. The writes inside report success; ok() tells how the final write went.
+class ProfileWriteBatch
+{
+public:
+    ProfileWriteBatch();
+    ~ProfileWriteBatch();
+    ProfileWriteBatch(const ProfileWriteBatch&) = delete;
+    ProfileWriteBatch& operator=(const ProfileWriteBatch&) = delete;
+    // Writes now when this is the outermost batch; true when the file is written.
+    bool commit();
+
+private:
+    bool m_committed = false;
+};
+
 // A registry key path ("Software\Tavrenco\Camwarden\CamwardenInfo") under a root,
 // read through the QSettings file that stands for it: "Software\<org>\<app>\<rest>"
 // is the file <org>/<app> of the root's scope, section <rest>. Values are returned

@@ -163,7 +163,7 @@ void CDesktopManager::SetSelection(const FolderData& nodeIn, const ItemFilterDat
     if (node.Kind != NK_NONE && !(node.Kind & NK_GROUP_ROOT)) {
         MainFrameSettings& settings = MainFrame().Settings();
         if (node.Kind == NK_SEARCH_RESULT || settings.m_bCalendarView) {
-            node.ExtFlag = quint32(settings.m_nSearchFolderExtFlag);
+            node.ExtFlag = quint32(settings.SearchFolderExtFlag);
         } else if (isAlbumClass) {
             if (LookupFolder(&m_db, node, false))
                 AfxMessageBox(kFolderAccessFailed, MB_OK);

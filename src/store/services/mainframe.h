@@ -2,42 +2,10 @@
 // What the album store and the item pipeline need of the application's main
 // frame and main view. The shell registers its frame at start-up; until then (and
 // in tests) a plain substitute with the default settings serves.
+#include "store/services/mainframesettings.h"
 #include "store/services/progress.h"
 
 #include <QString>
-#include <array>
-
-// The frame's run-time copies of the preferences that the lower layers read.
-struct MainFrameSettings {
-    int KankyoImportDate = 0;
-    std::array<QString, 4> KankyoImportDateFormat{
-        QString(), QStringLiteral("年"), QStringLiteral("月"), QStringLiteral("日")};
-    int KankyoShowFolderMax2000 = 2000;
-    int KankyoShowAutoReg = 1;
-    std::array<int, 4> KankyoImageAutoCmp{2, 1, 1, 1};
-    int KankyoImageJpegComp = 2;
-    int KankyoScanSpin = 0;
-    int KankyoScanSpinR = 0;
-    int KankyoImportCamwardenMode = 1;
-    // Item titles are shown with "." and the extension while non-zero.
-    int KankyoShowExtMode = 0;
-    // Display positions of the EXIF text fields, -1 = hidden.
-    std::array<int, 35> KankyoExifPositions{0, 1, 2, -1, 3, 4, -1, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-
-    int m_bMediaPromptCancelled = 0;
-    int m_bCalendarView = 0;
-    int m_nSearchFolderExtFlag = 0;
-    QString m_strCardDrive;
-
-    // The per-folder item limit as it counts: a stored value below 10 or above
-    // 2000 counts as 2000.
-    int FolderItemLimit() const
-    {
-        return KankyoShowFolderMax2000 < 10 || KankyoShowFolderMax2000 > 2000 ? 2000
-                                                                              : KankyoShowFolderMax2000;
-    }
-};
 
 struct FolderData;
 

@@ -484,7 +484,7 @@ TEST_F(DesktopManagerTest, CalendarAndSearchNodesTakeTheSearchViewSetting)
     MessageRecorder boxes;
     registerLocal();
     ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 1, false));
-    m_frame.settings.m_nSearchFolderExtFlag = 7;
+    m_frame.settings.SearchFolderExtFlag = 7;
 
     g_DesktopManager.SetSelection(node(NK_SEARCH_RESULT, 0, QString()), nullptr);
     FolderData sel;
