@@ -46,11 +46,13 @@ Condition folderCondition(const QList<quint32>& folderNos)
 
 Condition extensionCondition(const QStringList& extensions)
 {
-    // Ext holds the stored form of the texts.
+    // Ext holds the stored form of the texts. An extension names the kind of
+    // file whatever the case of its letters ("JPG" from a camera, "jpg" from
+    // elsewhere), as the item filter has it.
     DaoParams values;
     for (const QString& ext : extensions)
         values << COleVariant(EncodeDbText(ext));
-    return inList(QStringLiteral("Ext"), values);
+    return inList(QStringLiteral("Ext COLLATE NOCASE"), values);
 }
 
 Condition typeCondition(const TextSearchData& criteria)

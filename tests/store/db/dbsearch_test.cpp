@@ -85,6 +85,9 @@ TextSearchData criteria(int conditions)
 
 TEST_F(SearchTables, FillSearchWorkCases)
 {
+    // Folder 3: a camera's upper-case extension and a mixed-case one.
+    item(20, 3, 0, 0, IT_PICTURE, QStringLiteral("JPG"), 2);
+    item(21, 3, 0, 0, IT_PICTURE, QStringLiteral("Png"), 2);
     TextSearchData exts = criteria(TextSearchData::ConditionExtensions);
     exts.extensions = {QStringLiteral("png"), QStringLiteral("t'xt")};
     TextSearchData noExts = criteria(TextSearchData::ConditionExtensions);
@@ -116,6 +119,8 @@ TEST_F(SearchTables, FillSearchWorkCases)
         {"date range, both ends included", dated, 2, QStringLiteral("7 8")},
         {"a date range without a start matches nothing", noDates, 2, QString()},
         {"all conditions", all, 1, QStringLiteral("2")},
+        {"extensions whatever the case of their letters", exts, 3, QStringLiteral("21")},
+        {"all conditions, letters in another case", all, 3, QStringLiteral("20 21")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,7 +132,7 @@ TEST_F(SearchTables, FillSearchWorkCases)
     // A failure leaves the candidates of the last step.
     refuseInsertsInto("SearchWork");
     EXPECT_FALSE(m_db.FillSearchWork(criteria(0), 1));
-    EXPECT_EQ(work(), QStringLiteral("2"));
+    EXPECT_EQ(work(), QStringLiteral("20 21"));
 }
 
 TEST_F(SearchTables, NarrowingKeepsThePreviousHitsThatStillMatch)
@@ -144,6 +149,16 @@ TEST_F(SearchTables, NarrowingKeepsThePreviousHitsThatStillMatch)
     c.extensions = {QStringLiteral("jpg")};
     ASSERT_TRUE(m_db.NarrowSearchWork(c));
     EXPECT_EQ(work(), QStringLiteral("7"));
+
+    // The extensions match whatever the case of their letters, as in the filter.
+    item(20, 3, 0, 0, IT_PICTURE, QStringLiteral("JPG"), 2);
+    item(21, 3, 0, 0, IT_PICTURE, QStringLiteral("Png"), 2);
+    setHits({2, 7, 8, 20, 21});
+    c = criteria(TextSearchData::ConditionExtensions);
+    c.extensions = {QStringLiteral("jpg"), QStringLiteral("PNG")};
+    ASSERT_TRUE(m_db.NarrowSearchWork(c));
+    EXPECT_EQ(work(), QStringLiteral("2 7 20 21"));
+    m_db.Execute(QStringLiteral("DELETE FROM ItemMST WHERE FolderNo = 3"));
 
     setHits({1, 2, 3});
     c = criteria(TextSearchData::ConditionItemType);
