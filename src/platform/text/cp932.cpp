@@ -131,7 +131,11 @@ QString decode(const char* data, qsizetype size)
 
 qsizetype byteLength(const QString& text)
 {
-    return encode(text).size();
+    if (text.isEmpty())
+        return 0;
+    // A character without a CP932 form is kept as it is in our own stores; the
+    // limits count it as a double-byte character.
+    return encoder().run(text.toUtf8(), QByteArray("??"), utf8SequenceLength).size();
 }
 
 bool isRepresentable(const QString& text)

@@ -135,6 +135,12 @@ QString CdbDatabase::EscapeFolderPattern(const QString& text)
 
 bool CdbDatabase::AddFolder(FolderData& data)
 {
+    // A row is found again by its whole path; a cut one would never match and
+    // each look would add another.
+    if (!FitsDbText(data.Path)) {
+        m_strError = kDbErrFolderPathTooLong;
+        return false;
+    }
     FolderData stored;
     EncodeFolderData(data, stored);
     return GuardedTrans([&] {
@@ -158,6 +164,10 @@ bool CdbDatabase::AddFolder(FolderData& data)
 
 bool CdbDatabase::UpdateFolder(const FolderData& data)
 {
+    if (!FitsDbText(data.Path)) {
+        m_strError = kDbErrFolderPathTooLong;
+        return false;
+    }
     FolderData stored;
     EncodeFolderData(data, stored);
     return Guarded([&] {

@@ -34,6 +34,12 @@ QString fitBuffer(const QString& text, int bufferSize)
 
 } // namespace
 
+bool FitsDbText(const QString& text, int bufferSize)
+{
+    // The stored form has as many bytes as the display form.
+    return text.size() * 2 <= bufferSize - 1 || cp932::byteLength(text) <= bufferSize - 1;
+}
+
 QString EncodeDbText(const QString& text, int bufferSize)
 {
     QString stored = text;

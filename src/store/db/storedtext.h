@@ -18,6 +18,10 @@ class CdbItemTextRecordset;
 inline constexpr int kDbTextBufferSize = 1024;
 
 QString EncodeDbText(const QString& text, int bufferSize = kDbTextBufferSize);
+// True when the text is stored whole, without being cut to the buffer. A text
+// that serves as a key (a folder's path) must fit, or a later lookup by the
+// whole text never finds its row.
+bool FitsDbText(const QString& text, int bufferSize = kDbTextBufferSize);
 QString DecodeDbText(const QString& text, int bufferSize = kDbTextBufferSize);
 
 // target = the row part of source, with Label and Path in stored form; target's

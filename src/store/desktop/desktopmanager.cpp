@@ -166,7 +166,9 @@ void CDesktopManager::SetSelection(const FolderData& nodeIn, const ItemFilterDat
             node.ExtFlag = quint32(settings.SearchFolderExtFlag);
         } else if (isAlbumClass) {
             if (LookupFolder(&m_db, node, false))
-                AfxMessageBox(kFolderAccessFailed, MB_OK);
+                AfxMessageBox(m_db.m_strError == kDbErrFolderPathTooLong ? kDbErrFolderPathTooLong
+                                                                         : kFolderAccessFailed,
+                    MB_OK);
         }
     }
 

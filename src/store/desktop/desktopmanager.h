@@ -120,10 +120,13 @@ public:
     // Finds the row of the node's Path (compared exactly) in db (null:
     // the current album's) and copies it into the node's row part; a missing row
     // is added unless noRegister. false on success; true on failure or when
-    // missing and not added.
+    // missing and not added. A row that could not be added leaves the node with
+    // FolderNo -1 and the database's text (kDbErrFolderPathTooLong for a path too
+    // long to be stored).
     bool LookupFolder(CdbDatabase* db, FolderData& node, bool noRegister);
     // LookupFolder for many nodes with one read of the rows; a node left without a
-    // row (noRegister) gets FolderNo -1. true only when the rows cannot be read.
+    // row (noRegister, or a row that could not be added) gets FolderNo -1. true
+    // when the rows cannot be read or a row could not be added.
     bool SyncFolderList(CdbDatabase* db, const QList<FolderData*>& nodes, bool noRegister);
     // DeleteFolder on db (null: the current album's).
     bool DeleteFolderRecord(CdbDatabase* db, qint32 folderNo);

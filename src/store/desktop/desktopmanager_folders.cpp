@@ -113,9 +113,13 @@ bool CDesktopManager::LookupFolder(CdbDatabase* db, FolderData& node, bool noReg
             return true;
         }
         row.AssignRow(node);
-        // A failed insertion leaves FolderNo as it was; the caller sees the node
-        // unregistered at its next look.
-        db->AddFolder(row);
+        // Without its row the node names no folder of the album: nothing may be
+        // filed under it.
+        if (!db->AddFolder(row)) {
+            db->EndFolder();
+            node.FolderNo = -1;
+            return true;
+        }
     }
     db->EndFolder();
     node.AssignRow(row);
@@ -143,6 +147,7 @@ bool CDesktopManager::SyncFolderList(CdbDatabase* db, const QList<FolderData*>& 
     }
     db->EndFolder();
 
+    bool failed = false;
     for (FolderData* node : nodes) {
         if (!node)
             continue;
@@ -154,11 +159,15 @@ bool CDesktopManager::SyncFolderList(CdbDatabase* db, const QList<FolderData*>& 
         } else {
             FolderData added;
             added.AssignRow(*node);
-            db->AddFolder(added);
-            node->AssignRow(added);
+            if (db->AddFolder(added)) {
+                node->AssignRow(added);
+            } else {
+                node->FolderNo = -1;
+                failed = true;
+            }
         }
     }
-    return false;
+    return failed;
 }
 
 bool CDesktopManager::DeleteFolderRecord(CdbDatabase* db, qint32 folderNo)

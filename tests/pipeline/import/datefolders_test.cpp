@@ -218,6 +218,23 @@ TEST_F(DateFolderImport, RefusalsLeaveTheAlbumAsItWas)
         QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("file")});
     EXPECT_EQ(a.number(QStringLiteral("SELECT count(*) FROM FolderMST")), rowsBefore);
 
+    // The folder row cannot be added: the file is refused, never filed under a
+    // folder the album does not have.
+    {
+        a.db.Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON FolderMST "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        testsupport::MessageRecorder recorder;
+        FolderData folder = albumRoot();
+        QString path = root;
+        bool created = false;
+        EXPECT_TRUE(ImportDateFolder(&a.db, photo, &folder, path, &created));
+        EXPECT_EQ(recorder.lastText(), refusal);
+        EXPECT_EQ(folder.FolderNo, 1);
+        EXPECT_EQ(a.number(QStringLiteral("SELECT count(*) FROM FolderMST")), rowsBefore);
+        a.db.Execute(QStringLiteral("DROP TRIGGER refuse"));
+        QDir(root + QStringLiteral("2005年03月07日")).removeRecursively();
+    }
+
     // A registration that fails leaves an existing date folder and its files alone.
     const QString existing = root + QStringLiteral("2005年03月07日");
     ASSERT_TRUE(QDir().mkdir(existing));

@@ -26,7 +26,8 @@ TEST(Cp932, CountsBytesAndReplacesWhatItCannotHold)
         {QStringLiteral("写真"), 4, true},
         {QStringLiteral("ｶﾒﾗ"), 3, true},
         {QString(), 0, true},
-        {QStringLiteral("a\U0001F600b"), 3, false},
+        // A character without a CP932 form counts as a double-byte one.
+        {QStringLiteral("a\U0001F600b"), 4, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(cp932::byteLength(c.text), c.bytes) << c.text.toStdString();

@@ -594,6 +594,67 @@ TEST_F(DesktopManagerTest, LookupFolderMatchesThePathExactly)
     EXPECT_EQ(folderRows(db()).last(), QString::number(b + 1) + QStringLiteral(":Trip"));
 }
 
+TEST_F(DesktopManagerTest, AFolderWhoseRowCannotBeAddedIsNeverTakenForRegistered)
+{
+    MessageRecorder boxes;
+    registerLocal();
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 1, false));
+    const qint32 root = addFolderRow(db(), QString(), true);
+    // The longest path a row keeps whole, and one byte more: a cut path would no
+    // longer name its folder, so each look would add another row and a purge of
+    // missing folders would delete them with their items.
+    const QString fits = QStringLiteral("深").repeated(511) + u'x';
+    const QString tooLong = fits + u'y';
+    const QString tooLongWide = QStringLiteral("写").repeated(500) + QStringLiteral("😀").repeated(12);
+
+    FolderData n = node(NK_LOCAL_FOLDER, 1, fits);
+    EXPECT_FALSE(g_DesktopManager.LookupFolder(nullptr, n, false));
+    EXPECT_EQ(n.FolderNo, root + 1);
+    n.FolderNo = 0;
+    EXPECT_FALSE(g_DesktopManager.LookupFolder(nullptr, n, false));
+    EXPECT_EQ(n.FolderNo, root + 1);
+
+    for (const QString& path : {tooLong, tooLongWide}) {
+        n = node(NK_LOCAL_FOLDER, 1, path);
+        n.FolderNo = 5;
+        EXPECT_TRUE(g_DesktopManager.LookupFolder(nullptr, n, false));
+        EXPECT_EQ(n.FolderNo, -1);
+        EXPECT_EQ(db().m_strError, kDbErrFolderPathTooLong);
+        FolderData renamed = n;
+        renamed.FolderNo = root + 1;
+        EXPECT_FALSE(db().UpdateFolder(renamed));
+    }
+    EXPECT_EQ(folderRows(db()).size(), 2);
+
+    // Selecting such a folder says why, and the selection names no folder row.
+    g_DesktopManager.SetSelection(node(NK_LOCAL_FOLDER, 1, tooLong), nullptr);
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.lastText(), kDbErrFolderPathTooLong);
+    FolderData sel;
+    g_DesktopManager.GetSelection(&sel, nullptr);
+    EXPECT_EQ(sel.FolderNo, -1);
+    EXPECT_EQ(folderRows(db()).size(), 2);
+
+    // Any other failed insertion is a failure too, for one node or many.
+    boxes.clear();
+    db().Execute(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON FolderMST BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    n = node(NK_LOCAL_FOLDER, 1, QStringLiteral("New"));
+    EXPECT_TRUE(g_DesktopManager.LookupFolder(nullptr, n, false));
+    EXPECT_EQ(n.FolderNo, -1);
+    g_DesktopManager.SetSelection(node(NK_LOCAL_FOLDER, 1, QStringLiteral("New")), nullptr);
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.lastText(), kFolderAccessFailed);
+    g_DesktopManager.GetSelection(&sel, nullptr);
+    EXPECT_EQ(sel.FolderNo, -1);
+    FolderData known = node(NK_LOCAL_FOLDER, 1, fits);
+    FolderData added = node(NK_LOCAL_FOLDER, 1, QStringLiteral("Other"));
+    EXPECT_TRUE(g_DesktopManager.SyncFolderList(nullptr, {&known, &added}, false));
+    EXPECT_EQ(known.FolderNo, root + 1);
+    EXPECT_EQ(added.FolderNo, -1);
+    EXPECT_EQ(folderRows(db()).size(), 2);
+}
+
 TEST_F(DesktopManagerTest, SyncFolderListMatchesAddsOrMarksEveryNode)
 {
     registerLocal();
