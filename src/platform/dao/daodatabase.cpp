@@ -2,10 +2,14 @@
 
 #include "platform/dao/daoengine_p.h"
 #include "platform/dao/daoexception.h"
+#include "platform/dao/daofiles_p.h"
 #include "platform/dao/daorecordset.h"
 #include "platform/dao/daoworkspace.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #ifndef ORRINDA_DB_PASSWORD
@@ -13,6 +17,78 @@
 #endif
 
 using namespace dao_detail;
+
+namespace {
+
+// The open databases by their engine connection, so that a failure met deep in
+// the layer reaches the object (and the file) it concerns.
+std::mutex g_openLock;
+std::map<sqlite3*, CDaoDatabase*>& openDatabases()
+{
+    static std::map<sqlite3*, CDaoDatabase*> open;
+    return open;
+}
+
+bool isDamageCode(int engineCode)
+{
+    return (engineCode & 0xFF) == SQLITE_CORRUPT || (engineCode & 0xFF) == SQLITE_NOTADB;
+}
+
+} // namespace
+
+QString CDaoDatabase::DamageMarkPath(const QString& path)
+{
+    return path + QStringLiteral(".damaged");
+}
+
+bool CDaoDatabase::IsMarkedDamaged(const QString& path)
+{
+    return QFileInfo::exists(DamageMarkPath(path));
+}
+
+void CDaoDatabase::MarkDamaged(const QString& path)
+{
+    if (path.isEmpty() || IsMarkedDamaged(path))
+        return;
+    // Nothing more can be done when not even this small file can be written: the
+    // failures go on being reported, and the object knows of the damage.
+    QFile mark(DamageMarkPath(path));
+    if (mark.open(QIODevice::WriteOnly))
+        mark.write("damaged\n");
+}
+
+void CDaoDatabase::ClearDamageMark(const QString& path)
+{
+    QFile::remove(DamageMarkPath(path));
+}
+
+void CDaoDatabase::NoteEngineFailure(sqlite3* db, int engineCode)
+{
+    if (!db || !isDamageCode(engineCode))
+        return;
+    CDaoDatabase* owner = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(g_openLock);
+        const auto it = openDatabases().find(db);
+        if (it != openDatabases().end())
+            owner = it->second;
+    }
+    if (!owner)
+        return;
+    owner->m_bDamageSeen = true;
+    MarkDamaged(owner->m_strName);
+}
+
+bool CDaoDatabase::QuickCheck()
+{
+    if (!m_db)
+        throw CDaoException(DAOERR_OBJECT_INVALID, QString());
+    if (IntegrityOk(m_db, true))
+        return true;
+    m_bDamageSeen = true;
+    MarkDamaged(m_strName);
+    return false;
+}
 
 CDaoDatabase::CDaoDatabase()
     : m_workspace(std::make_unique<CDaoWorkspace>(this))
@@ -81,6 +157,9 @@ void CDaoDatabase::Open(const QString& lpszName, bool bExclusive, bool bReadOnly
     m_strName = lpszName;
     m_bExclusive = bExclusive;
     m_bReadOnly = bReadOnly;
+    m_bDamageSeen = false;
+    const std::lock_guard<std::mutex> lock(g_openLock);
+    openDatabases()[m_db] = this;
 }
 
 void CDaoDatabase::Close()
@@ -93,6 +172,10 @@ void CDaoDatabase::Close()
         rs->Close();
     m_recordsets.clear();
     m_workspace->reset();
+    {
+        const std::lock_guard<std::mutex> lock(g_openLock);
+        openDatabases().erase(m_db);
+    }
     // close_v2 rolls back a transaction still open.
     sqlite3_close_v2(m_db);
     m_db = nullptr;

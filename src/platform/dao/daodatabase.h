@@ -74,6 +74,24 @@ public:
     // The engine connection, for the layer's own classes.
     sqlite3* EngineHandle() const { return m_db; }
 
+    // Damage met during use. Whenever the engine reports the open file damaged or
+    // no database (DAOERR_DAMAGED, DAOERR_UNRECOGNIZED_FORMAT), the file is marked
+    // with a small file beside it, which outlives this process, so that the next
+    // open of the file can take its damage path without checking the whole file
+    // at every open. DamageSeen tells whether this object met such a failure
+    // since it was opened.
+    bool DamageSeen() const { return m_bDamageSeen; }
+    // The engine's quick check of the whole open file; a file that fails it is
+    // marked damaged. Throws only when the database is not open.
+    bool QuickCheck();
+    static QString DamageMarkPath(const QString& path);
+    static bool IsMarkedDamaged(const QString& path);
+    static void MarkDamaged(const QString& path);
+    // After the damaged file was repaired or set aside.
+    static void ClearDamageMark(const QString& path);
+    // For the layer: called with every failed engine call on a connection.
+    static void NoteEngineFailure(sqlite3* db, int engineCode);
+
 private:
     friend class CDaoRecordset;
     void attach(CDaoRecordset* rs) { m_recordsets.insert(rs); }
@@ -85,4 +103,5 @@ private:
     QString m_strName;
     bool m_bExclusive = false;
     bool m_bReadOnly = false;
+    bool m_bDamageSeen = false;
 };

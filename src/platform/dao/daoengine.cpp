@@ -32,6 +32,7 @@ FieldKind KindFromDeclaredType(const char* declared)
 
 void ThrowLastError(sqlite3* db, int rc, const QString& context)
 {
+    CDaoDatabase::NoteEngineFailure(db, rc);
     const int sysErr = db ? sqlite3_system_errno(db) : 0;
     const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     CDaoException::ThrowEngineError(rc, sysErr, text, context);
@@ -122,8 +123,10 @@ void Exec(sqlite3* db, const char* sql)
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &msg);
     const QString text = msg ? QString::fromUtf8(msg) : QString();
     sqlite3_free(msg);
-    if (rc != SQLITE_OK)
+    if (rc != SQLITE_OK) {
+        CDaoDatabase::NoteEngineFailure(db, rc);
         CDaoException::ThrowEngineError(sqlite3_extended_errcode(db), sqlite3_system_errno(db), text);
+    }
 }
 
 COleVariant ColumnValue(sqlite3_stmt* st, int col, FieldKind kind)

@@ -200,8 +200,10 @@ void CDaoWorkspace::RepairDatabase(const QString& lpszName)
     CDaoDatabase source;
     source.Open(lpszName, true, false);
     sqlite3* src = source.EngineHandle();
-    if (IntegrityOk(src))
+    if (IntegrityOk(src)) {
+        CDaoDatabase::ClearDamageMark(lpszName);
         return;
+    }
 
     std::vector<SchemaEntry> schema;
     std::vector<std::pair<QString, qint64>> sequences;
@@ -299,4 +301,6 @@ void CDaoWorkspace::RepairDatabase(const QString& lpszName)
         throw;
     }
     source.Close();
+    // The file under the name is a checked one now.
+    CDaoDatabase::ClearDamageMark(lpszName);
 }

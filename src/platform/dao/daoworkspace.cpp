@@ -112,7 +112,8 @@ void CDaoWorkspace::CompactDatabase(const QString& lpszSrcName, const QString& l
     CDaoDatabase source;
     source.Open(lpszSrcName, true, false);
     sqlite3* db = source.EngineHandle();
-    if (!IntegrityOk(db, true))
+    // A damaged file found here is marked, so that its next open repairs it.
+    if (!source.QuickCheck())
         throw CDaoException(DAOERR_DAMAGED,
             QStringLiteral("データベースが壊れているため、最適化できません。(%1)").arg(lpszSrcName));
 

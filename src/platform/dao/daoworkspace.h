@@ -34,7 +34,8 @@ public:
     void Rollback();
     int GetTransactionDepth() const { return m_depth; }
 
-    // Repairs a closed database file in place. A sound file is left untouched. A
+    // Repairs a closed database file in place; afterwards the file is no longer
+    // marked damaged (see CDaoDatabase::DamageSeen). A sound file is left untouched. A
     // damaged one is replaced by a fresh file holding the schema and every row
     // that can still be read (counters keep their next numbers), after the fresh
     // file passed the engine's integrity check; the damaged file is replaced only

@@ -28,6 +28,10 @@
 inline const QString kDbErrFirstAlreadyRun = QStringLiteral("すでにFirstが実行されています。");
 inline const QString kDbErrFirstNotRun = QStringLiteral("Firstが実行されていません。");
 inline const QString kDbErrMemory = QStringLiteral("MemoryException");
+// A folder path longer than a stored text holds: cut, it would no longer name
+// its folder.
+inline const QString kDbErrFolderPathTooLong
+    = QStringLiteral("フォルダのパスが長すぎるため、このフォルダは登録できません。");
 
 class CdbDatabase : public CDaoDatabase
 {
@@ -64,11 +68,17 @@ public:
     // handling: a damaged file is repaired, or replaced by its backup copy, or set
     // aside as path + ".bkbk"; it is never deleted, and the result is false until
     // the user opens the album again. Only a file that is no database or is
-    // damaged takes that path; any other failure changes nothing.
+    // damaged (found by the open, or met while the album was in use and marked)
+    // takes that path; any other failure changes nothing. Every failure leaves
+    // the database closed and, but for missing paths and a missing version row,
+    // says why in a box.
     // quiet: no text for missing files.
     bool OpenDatabase(const QString& userName, const QString& localPath, const QString& path, bool quiet);
-    // Removes this user's lock and connection rows and closes the database.
+    // Removes this user's lock and connection rows and closes the database. The
+    // database is closed in any case; false when a row could not be removed.
     bool CloseDatabase();
+    // Whether the last failure's text is the engine's full-disk one.
+    bool LastErrorIsDiskFull() const;
     // Deletes this user's ItemLock and FolderLock rows / ItemLock rows only.
     bool ReleaseAllLocks();
     bool ReleaseItemLocks();
@@ -106,7 +116,8 @@ public:
     // one row per registered folder, by its path relative to the album root
     // ("/" between the parts). Only the row part of a FolderData is read or
     // written.
-    // data.FolderNo becomes the new row's number.
+    // data.FolderNo becomes the new row's number. A path too long to be stored
+    // whole is refused with kDbErrFolderPathTooLong (UpdateFolder too).
     bool AddFolder(struct FolderData& data);
     // Writes every column of the row part into the row of data.FolderNo.
     bool UpdateFolder(const struct FolderData& data);
@@ -347,6 +358,8 @@ public:
 
     // Runs a member's statements under the conventions above: body returns the
     // member's result; a database or memory failure becomes m_strError and false.
+    // A failure that finds the file damaged also closes the database: the layer
+    // has marked the file, and its next OpenDatabase takes the damage path.
     template <class Body> bool Guarded(Body&& body);
     // The same inside one transaction: committed when body returns true, rolled
     // back when it returns false or fails.
@@ -357,6 +370,15 @@ private:
         long code = 0;
         QString text;
     };
+    enum class OpenCheck { Ok, NoVersionRow, Damaged, Failed };
+    // The open's steps after the file was opened: the version row, the upgrade
+    // and the connection row.
+    OpenCheck prepareOpened();
+    // Whether a repaired file passes the open's reads; leaves it closed.
+    bool checkRepaired(const QString& path);
+    // Closes the database after a damage was met (the layer has marked the file).
+    void closeDamaged();
+    void noteFailure(const CDaoException& e);
     // The open proper: the layer's exclusive open and a first read of the version
     // table, which finds a damaged file that the open alone lets through.
     std::optional<OpenFailure> openExclusive(const QString& path);
@@ -376,7 +398,7 @@ template <class Body> bool CdbDatabase::Guarded(Body&& body)
     try {
         return body();
     } catch (const CDaoException& e) {
-        m_strError = e.m_strDescription;
+        noteFailure(e);
     } catch (const CMemoryException&) {
         m_strError = kDbErrMemory;
     }
@@ -398,7 +420,7 @@ template <class Body> bool CdbDatabase::GuardedTrans(Body&& body)
     } catch (const CDaoException& e) {
         if (begun)
             rollbackQuietly();
-        m_strError = e.m_strDescription;
+        noteFailure(e);
     } catch (const CMemoryException&) {
         if (begun)
             rollbackQuietly();

@@ -244,6 +244,12 @@ bool CdbDatabase::CompactDesktopDB(const QString& path)
         {
             CDaoDatabase held;
             held.Open(path, true, false, connectString());
+            // A damaged file must never become the backup: the backup is what a
+            // damaged album falls back to. The check marks it for its next open.
+            if (!held.QuickCheck()) {
+                m_strError = CDaoException(DAOERR_DAMAGED, QString()).m_strDescription;
+                return false;
+            }
             copy = CopyToTempBeside(path, backup);
         }
         if (copy.isEmpty()) {

@@ -16,6 +16,8 @@ namespace {
 
 const QString kFileCaption = QStringLiteral("管理ファイル");
 const QString kFileOperationFailed = QStringLiteral("管理ファイルファイルのコピーまたは削除に失敗しました。");
+const QString kCannotOpenFile = QStringLiteral("管理ファイルをオープンできません。\n");
+const QString kCannotRepair = QStringLiteral("管理ファイルを修復できませんでした。\n");
 
 QString connectString()
 {
@@ -45,6 +47,26 @@ CdbDatabase::~CdbDatabase()
     if (IsOpen())
         CloseDatabase();
     destroyCursors();
+}
+
+void CdbDatabase::noteFailure(const CDaoException& e)
+{
+    m_strError = e.m_strDescription;
+    if (IsDamagedDatabaseError(e.m_lErrorCode) && IsOpen() && DamageSeen())
+        closeDamaged();
+}
+
+void CdbDatabase::closeDamaged()
+{
+    // Nothing more is written into a damaged file; what the user does next fails
+    // with a text until the album is opened again, which repairs it.
+    destroyCursors();
+    Close();
+}
+
+bool CdbDatabase::LastErrorIsDiskFull() const
+{
+    return m_strError.startsWith(CDaoException(DAOERR_DISK_FULL, QString()).m_strDescription);
 }
 
 void CdbDatabase::rollbackQuietly()
@@ -106,6 +128,11 @@ bool CdbDatabase::OpenDatabase(
     m_bQuiet = quiet;
     m_nUserID = 0;
 
+    // Damage met while the album was in use was marked on the file; checking the
+    // whole file at every open instead would make every open slow.
+    if (CDaoDatabase::IsMarkedDamaged(path))
+        return recoverDamagedFile(path);
+
     if (const std::optional<OpenFailure> failure = openExclusive(path)) {
         m_strError = failure->text;
         switch (failure->code) {
@@ -125,53 +152,123 @@ bool CdbDatabase::OpenDatabase(
         // No permission, an I/O error, a medium taken out: the file itself may
         // well be sound, and repairing it or putting a backup in its place would
         // lose the user's latest work. Say what happened and leave it.
-        showFileBox(QStringLiteral("管理ファイルをオープンできません。\n") + failure->text);
+        showFileBox(kCannotOpenFile + failure->text);
         return false;
     }
 
-    return Guarded([&] {
+    switch (prepareOpened()) {
+    case OpenCheck::Ok:
+        createCursors();
+        return true;
+    case OpenCheck::NoVersionRow:
+        // An album without its version row is not opened, and nothing is said.
+        Close();
+        return false;
+    case OpenCheck::Damaged:
+        Close();
+        return recoverDamagedFile(path);
+    case OpenCheck::Failed:
+        break;
+    }
+    // Whatever else failed (a full disk, a file the system lets us only read),
+    // the album is not left open and locked behind the user's back.
+    Close();
+    showFileBox(kCannotOpenFile + m_strError);
+    return false;
+}
+
+CdbDatabase::OpenCheck CdbDatabase::prepareOpened()
+{
+    // A file the system lets us only read opens read-only: no connection row
+    // could be written, and no change of the user's would be kept.
+    if (!CanUpdate()) {
+        m_strError = CDaoException(DAOERR_READ_ONLY, QString()).m_strDescription + QStringLiteral(" (")
+            + m_strPath + u')';
+        return OpenCheck::Failed;
+    }
+    try {
         CdbSysEnv env(this);
         env.Open(dbOpenDynaset, QStringLiteral("SELECT * FROM SysEnv"));
         if (env.IsEOF()) {
             env.Close();
-            Close();
-            return false;
+            return OpenCheck::NoVersionRow;
         }
         if (env.m_DatabaseVersion != 3) {
             // A failed upgrade has rolled back all of its changes: the album
             // stays at its old version and is not stamped as if it were upgraded.
             if (env.m_DatabaseVersion == 2 && !UpgradeDatabase())
-                return false;
+                return DamageSeen() ? OpenCheck::Damaged : OpenCheck::Failed;
             env.Edit();
             env.m_DatabaseVersion = 3;
             env.Update();
         }
         env.Close();
         registerConnection();
-        createCursors();
-        return true;
-    });
+        return OpenCheck::Ok;
+    } catch (const CDaoException& e) {
+        m_strError = e.m_strDescription;
+        return IsDamagedDatabaseError(e.m_lErrorCode) || DamageSeen() ? OpenCheck::Damaged
+                                                                      : OpenCheck::Failed;
+    } catch (const CMemoryException&) {
+        m_strError = kDbErrMemory;
+        return OpenCheck::Failed;
+    }
+}
+
+bool CdbDatabase::checkRepaired(const QString& path)
+{
+    if (openExclusive(path))
+        return false;
+    // The open's own reads, without its writes: the version row and the tables
+    // of the connection rows. A repair that dropped the version row leaves an
+    // album that would never open.
+    bool ok = false;
+    try {
+        CdbSysEnv env(this);
+        env.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM SysEnv"), dbReadOnly);
+        ok = !env.IsEOF();
+        env.Close();
+        for (const char* table : {"Connection", "ItemLock", "FolderLock"}) {
+            CDaoRecordset rs(this);
+            rs.Open(
+                dbOpenSnapshot, QStringLiteral("SELECT count(*) FROM ") + QLatin1String(table), dbReadOnly);
+            rs.Close();
+        }
+    } catch (const CDaoException&) {
+        ok = false;
+    } catch (const CMemoryException&) {
+        ok = false;
+    }
+    Close();
+    return ok;
 }
 
 bool CdbDatabase::recoverDamagedFile(const QString& path)
 {
     Close();
+    destroyCursors();
     showFileBox(QStringLiteral("管理ファイルが何らかの原因で壊れました復旧作業を行います。"));
+    // The repair replaces the file; should its result still be unusable, the
+    // file as it was is what is set aside, never lost.
+    const QString original = path + QStringLiteral(".original");
+    QFile::remove(original);
+    const bool haveOriginal = QFile::copy(path, original);
+    struct RemoveOriginal {
+        QString path;
+        ~RemoveOriginal() { QFile::remove(path); }
+    } removeOriginal{original};
     long repairCode = 0;
     // A file the repair could not make usable goes on to the backup below; any
     // other failure of the repair (the file in use, no room for the new file)
-    // ends here with its text.
-    if (!repairFile(path, &repairCode) && !IsDamagedDatabaseError(repairCode))
+    // ends here with its text, and the file stays marked for the next open.
+    if (!repairFile(path, &repairCode) && !IsDamagedDatabaseError(repairCode)) {
+        CDaoDatabase::MarkDamaged(path);
+        showFileBox(kCannotRepair + m_strError);
         return false;
+    }
 
-    if (const std::optional<OpenFailure> again = openExclusive(path)) {
-        if (!IsDamagedDatabaseError(again->code)) {
-            m_strError = again->text;
-            showFileBox(QStringLiteral("管理ファイルをオープンできません。\n") + again->text);
-            return false;
-        }
-    } else {
-        Close();
+    if (checkRepaired(path)) {
+        CDaoDatabase::ClearDamageMark(path);
         showFileBox(QStringLiteral("管理ファイルを修復しました。\nアプリケーションを再起動してください。"));
         return false;
     }
@@ -181,23 +278,39 @@ bool CdbDatabase::recoverDamagedFile(const QString& path)
     const QString backup = BackupDBPath(path);
     const QString aside = DamagedDBPath(path);
     const bool haveBackup = QFileInfo(backup).isFile();
-    showFileBox(haveBackup
-            ? QStringLiteral("管理ファイルを修復できませんでした。\nバックアップの管理ファイルを使用します。")
-            : QStringLiteral("管理ファイルを修復できませんでした。\nデスクトップを作り直してください。"));
-    if (DeleteFileForce(aside) != 0 || RenameNoReplace(path, aside) != 0) {
+    if (DeleteFileForce(aside) != 0 || RenameNoReplace(haveOriginal ? original : path, aside) != 0) {
         m_strError = kFileOperationFailed;
+        showFileBox(kCannotRepair + m_strError);
         return false;
     }
-    if (!haveBackup)
+    // What the repair made of it holds nothing the file set aside does not.
+    if (haveOriginal && QFileInfo::exists(path) && DeleteFileForce(path) != 0) {
+        // The file as it was is set aside already; the unusable one stays marked.
+        CDaoDatabase::MarkDamaged(path);
+        m_strError = kFileOperationFailed;
+        showFileBox(kCannotRepair + m_strError);
         return false;
+    }
+    // The file under the name is gone; its mark goes with it.
+    CDaoDatabase::ClearDamageMark(path);
+    if (!haveBackup) {
+        showFileBox(
+            QStringLiteral("管理ファイルを修復できませんでした。\nデスクトップを作り直してください。"));
+        return false;
+    }
     if (RenameNoReplace(backup, path) != 0) {
         // Without a file under its name the next open would start an empty album
         // from the template; the damaged file goes back instead, with the backup
-        // still beside it.
+        // still beside it, and keeps its mark.
         RenameNoReplace(aside, path);
+        CDaoDatabase::MarkDamaged(path);
         m_strError = kFileOperationFailed;
+        showFileBox(kCannotRepair + m_strError);
         return false;
     }
+    // Said only now that the backup really is in place.
+    showFileBox(
+        QStringLiteral("管理ファイルを修復できませんでした。\nバックアップの管理ファイルを使用します。"));
     showFileBox(QStringLiteral("アプリケーションを再起動してください。"));
     return false;
 }
@@ -273,13 +386,14 @@ bool CdbDatabase::CloseDatabase()
 {
     // Nothing to remove from a database that is not open (an open that failed
     // before it got that far).
+    bool removed = true;
     if (IsOpen()) {
-        ReleaseAllLocks();
-        Guarded([&] {
+        removed = ReleaseAllLocks();
+        removed = Guarded([&] {
             Execute(QStringLiteral("DELETE FROM Connection WHERE UserName = ?"), {COleVariant(m_strUserName)},
                 dbFailOnError);
             return true;
-        });
+        }) && removed;
     }
     const bool closed = Guarded([&] {
         destroyCursors();
@@ -290,7 +404,9 @@ bool CdbDatabase::CloseDatabase()
         m_strPath.clear();
         m_strLocalPath.clear();
     }
-    return closed;
+    // Closed all the same; but a row that stayed behind (a full disk, for
+    // instance) is not reported as success, and its text stays the last error.
+    return closed && removed;
 }
 
 bool CdbDatabase::TestDatabase(const QString& path)

@@ -129,7 +129,11 @@ TEST(DaoWorkspace, RepairKeepsEveryReadableRowAndTheCounters)
         CDaoRecordset rs(&db);
         EXPECT_EQ(errorOf([&] { rs.Open(dbOpenSnapshot, QStringLiteral("SELECT body FROM item")); }),
             DAOERR_DAMAGED);
+        // ... and the file is marked for its next open.
+        EXPECT_TRUE(db.DamageSeen());
+        EXPECT_TRUE(CDaoDatabase::IsMarkedDamaged(path));
     }
+    EXPECT_EQ(folderEntries(dir), QStringList({"album.mdb", "album.mdb.damaged"}));
 
     CDaoWorkspace::RepairDatabase(path);
 
@@ -214,6 +218,10 @@ TEST(DaoWorkspace, CompactionRefusalsLeaveEveryFileAsItWas)
     const QByteArray damaged = testsupport::ReadBytes(path);
     EXPECT_EQ(errorOf([&] { CDaoWorkspace::CompactDatabase(path, path); }), DAOERR_DAMAGED);
     EXPECT_EQ(testsupport::ReadBytes(path), damaged);
+    // ... and it is marked, so that its next open repairs it.
+    EXPECT_TRUE(CDaoDatabase::IsMarkedDamaged(path));
+    EXPECT_EQ(folderEntries(dir), QStringList({"album.mdb", "album.mdb.damaged", "other.mdb"}));
+    CDaoDatabase::ClearDamageMark(path);
     EXPECT_EQ(folderEntries(dir), QStringList({"album.mdb", "other.mdb"}));
 
     // To a new file: the source stays, the copy holds the same rows.

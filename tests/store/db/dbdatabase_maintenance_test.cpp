@@ -270,7 +270,10 @@ TEST_F(DbDatabaseMaintenance, FailedUpgradeChangesNothingAndIsTriedAgain)
         CdbDatabase db;
         EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
         EXPECT_TRUE(db.m_strError.contains(QStringLiteral("PinbokeRadius"))) << qPrintable(db.m_strError);
-        EXPECT_EQ(boxes.count(), 0u);
+        // Said, and the album is not left open and locked.
+        ASSERT_EQ(boxes.count(), 1u);
+        EXPECT_EQ(boxes.lastText(), QStringLiteral("管理ファイルをオープンできません。\n") + db.m_strError);
+        EXPECT_FALSE(db.IsOpen());
         EXPECT_TRUE(db.CloseDatabase());
 
         EXPECT_EQ(
@@ -421,5 +424,18 @@ TEST_F(DbDatabaseMaintenance, FailedCompactionKeepsTheDatabaseAndTheOlderBackup)
     EXPECT_FALSE(db.m_strError.isEmpty());
     EXPECT_EQ(ReadBytes(m_path), bytes);
     EXPECT_EQ(ReadBytes(BackupDBPath(m_path)), QByteArray("older backup"));
+    // Marked, so that the album's next open repairs it.
+    EXPECT_EQ(files(), filesBefore + QStringList{QFileInfo(m_path).fileName() + QStringLiteral(".damaged")});
+
+    // The next open takes the damage path: the rows of the damaged table are
+    // lost, everything else is kept, and the older backup is left alone.
+    MessageRecorder boxes;
+    EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+    ASSERT_EQ(boxes.count(), 2u);
+    EXPECT_EQ(boxes.lastText(),
+        QStringLiteral("管理ファイルを修復しました。\nアプリケーションを再起動してください。"));
     EXPECT_EQ(files(), filesBefore);
+    EXPECT_EQ(
+        QueryNumber(m_path, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
+    EXPECT_EQ(ReadBytes(BackupDBPath(m_path)), QByteArray("older backup"));
 }

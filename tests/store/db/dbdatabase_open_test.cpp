@@ -467,18 +467,198 @@ TEST_F(DbDatabaseOpen, RepairableDamageIsRepairedAndTheRowsKept)
     EXPECT_EQ(boxes.count(), 0u);
 }
 
-TEST_F(DbDatabaseOpen, FailureAfterTheOpenLeavesItOpenUntilClosed)
+// True when another connection can take the file's exclusive lock at once.
+bool lockable(const QString& path)
+{
+    sqlite3* other = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &other, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(other);
+        return false;
+    }
+    const bool ok = sqlite3_exec(other, "BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(other);
+    return ok;
+}
+
+TEST_F(DbDatabaseOpen, AFailureAfterTheFileWasOpenedClosesItAndSaysWhy)
 {
     RunScript(m_path, "DROP TABLE Connection;");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        MessageRecorder boxes;
+        CdbDatabase db;
+        EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+        EXPECT_FALSE(db.m_strError.isEmpty());
+        // Neither left open nor locked: a second try gets the same answer, not
+        // "already open" or "in use by another application".
+        EXPECT_FALSE(db.IsOpen());
+        EXPECT_EQ(db.m_pFolderRS, nullptr);
+        EXPECT_TRUE(lockable(m_path));
+        EXPECT_EQ(textsOf(boxes), QStringList({kCannotOpen + db.m_strError}));
+        EXPECT_TRUE(allCaptioned(boxes));
+        EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+        EXPECT_EQ(boxes.count(), 2u);
+        EXPECT_EQ(boxes.lastText(), kCannotOpen + db.m_strError);
+        EXPECT_TRUE(db.CloseDatabase());
+    }
+    EXPECT_FALSE(QFileInfo::exists(DamagedDBPath(m_path)));
+}
+
+TEST_F(DbDatabaseOpen, AReadOnlyAlbumSaysWhyAndStaysClosed)
+{
+    // A file whose write permission cannot be given back; only root can make one
+    // that way here.
+    if (::geteuid() != 0 || QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path}) != 0)
+        GTEST_SKIP() << "needs root and chattr to make a file that cannot be written";
     MessageRecorder boxes;
     CdbDatabase db;
-    EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
-    EXPECT_FALSE(db.m_strError.isEmpty());
-    EXPECT_TRUE(db.IsOpen());
-    EXPECT_EQ(db.m_pFolderRS, nullptr);
-    EXPECT_EQ(boxes.count(), 0u);
-    EXPECT_TRUE(db.CloseDatabase());
+    const bool opened = db.OpenDatabase(kUser, m_local, m_path, false);
+    QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
+    EXPECT_FALSE(opened);
     EXPECT_FALSE(db.IsOpen());
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_TRUE(boxes.lastText().startsWith(
+        kCannotOpen + QStringLiteral("データベースまたはオブジェクトが読み取り専用のため、更新できません。")))
+        << qPrintable(boxes.lastText());
+    EXPECT_FALSE(QFileInfo::exists(DamagedDBPath(m_path)));
+    EXPECT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
+}
+
+namespace {
+
+// Makes the first leaf page of a table unreadable (its page type byte).
+void damageTable(const QString& path, const char* table, int leaf = 0)
+{
+    const qint64 pageSize = QueryNumber(path, "PRAGMA page_size");
+    const qint64 page = QueryNumber(path,
+        QByteArray("SELECT pageno FROM dbstat WHERE name = '") + table
+            + "' AND pagetype = 'leaf' ORDER BY path LIMIT 1 OFFSET " + QByteArray::number(leaf));
+    ASSERT_GT(page, 1);
+    patchByte(path, (page - 1) * pageSize, 0x00);
+}
+
+} // namespace
+
+TEST_F(DbDatabaseOpen, DamageMetWhileTheAlbumIsInUseClosesItAndItsNextOpenRepairsIt)
+{
+    // Items over many pages; the open reads none of them.
+    RunScript(m_path,
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+        "INSERT INTO ItemMST (FolderNo, Title, Ext, ItemType) SELECT 1, hex(randomblob(60)), 'jpg', 5 FROM "
+        "n;");
+    damageTable(m_path, "ItemMST", 3);
+
+    MessageRecorder boxes;
+    {
+        CdbDatabase db;
+        ASSERT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
+        EXPECT_FALSE(CDaoDatabase::IsMarkedDamaged(m_path));
+        int count = 0;
+        EXPECT_FALSE(db.CountFolderItems(1, count));
+        EXPECT_FALSE(db.m_strError.isEmpty());
+        // Closed at once, and marked on disk for the next open.
+        EXPECT_FALSE(db.IsOpen());
+        EXPECT_TRUE(CDaoDatabase::IsMarkedDamaged(m_path));
+        EXPECT_FALSE(db.FirstFolderItem(1));
+        EXPECT_EQ(boxes.count(), 0u);
+        EXPECT_TRUE(lockable(m_path));
+        // The damaged file is no backup.
+        CdbDatabase other;
+        EXPECT_FALSE(other.CompactDesktopDB(m_path));
+        EXPECT_FALSE(QFileInfo::exists(BackupDBPath(m_path)));
+    }
+
+    // The mark outlives the process: a new object takes the damage path.
+    {
+        CdbDatabase db;
+        EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+        EXPECT_FALSE(db.IsOpen());
+    }
+    EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRepaired}));
+    EXPECT_FALSE(CDaoDatabase::IsMarkedDamaged(m_path));
+    EXPECT_EQ(
+        QueryNumber(m_path, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
+    const qint64 kept = QueryNumber(m_path, "SELECT count(*) FROM ItemMST");
+    EXPECT_GT(kept, 200);
+    EXPECT_LT(kept, 300);
+
+    boxes.clear();
+    CdbDatabase db;
+    ASSERT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
+    int count = 0;
+    EXPECT_TRUE(db.CountFolderItems(1, count)) << qPrintable(db.m_strError);
+    EXPECT_EQ(count, kept);
+    EXPECT_EQ(boxes.count(), 0u);
+}
+
+TEST_F(DbDatabaseOpen, DamageAnywhereInTheOpenTakesTheDamagePath)
+{
+    // Many users' connection rows; the page the open's lookup of this user's row
+    // reads is damaged.
+    RunScript(m_path,
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+        "INSERT INTO Connection (UserName, ConnectedDate) SELECT 'user' || i || hex(randomblob(40)), 1.0 "
+        "FROM n;");
+    damageTable(m_path, "Connection", 1);
+
+    MessageRecorder boxes;
+    {
+        CdbDatabase db;
+        EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+        EXPECT_FALSE(db.IsOpen());
+    }
+    EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRepaired}));
+    EXPECT_TRUE(allCaptioned(boxes));
+    EXPECT_TRUE(lockable(m_path));
+    EXPECT_FALSE(CDaoDatabase::IsMarkedDamaged(m_path));
+
+    boxes.clear();
+    CdbDatabase db;
+    EXPECT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
+    EXPECT_EQ(boxes.count(), 0u);
+}
+
+TEST_F(DbDatabaseOpen, ARepairThatLeavesNoVersionRowGivesWayToTheBackup)
+{
+    addItems(m_path, 2);
+    const QByteArray sound = ReadBytes(m_path);
+    // The version table's only page is unreadable: the repair keeps the table
+    // without its row, and such an album would never open.
+    const qint64 pageSize = QueryNumber(m_path, "PRAGMA page_size");
+    const qint64 root = QueryNumber(m_path, "SELECT rootpage FROM sqlite_master WHERE name = 'SysEnv'");
+    ASSERT_GT(root, 1);
+
+    for (const bool backup : {true, false}) {
+        SCOPED_TRACE(backup ? "with a backup" : "no backup");
+        for (const QString& f : files())
+            QFile::remove(m_dir + u'/' + f);
+        WriteBytes(m_path, sound);
+        patchByte(m_path, (root - 1) * pageSize, 0x00);
+        const QByteArray damaged = ReadBytes(m_path);
+        if (backup)
+            WriteBytes(BackupDBPath(m_path), sound);
+
+        MessageRecorder boxes;
+        {
+            CdbDatabase db;
+            EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+            EXPECT_FALSE(db.IsOpen());
+        }
+        EXPECT_TRUE(allCaptioned(boxes));
+        EXPECT_EQ(ReadBytes(DamagedDBPath(m_path)), damaged);
+        EXPECT_FALSE(CDaoDatabase::IsMarkedDamaged(m_path));
+        if (backup) {
+            EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kUseBackup, kRestart}));
+            EXPECT_EQ(ReadBytes(m_path), sound);
+            boxes.clear();
+            CdbDatabase again;
+            EXPECT_TRUE(again.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(again.m_strError);
+            EXPECT_EQ(boxes.count(), 0u);
+        } else {
+            EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRecreate}));
+            EXPECT_FALSE(QFileInfo::exists(m_path));
+        }
+    }
 }
 
 TEST_F(DbDatabaseOpen, TestAndRepairOfAFile)
