@@ -49,6 +49,18 @@ void PlainError()
     ShowMessage(kError, QString(), MB_OK);
 }
 
+// A row the album could not take: a full disk is told as such, for it is the
+// one cause the user can mend.
+void DatabaseError(const CdbDatabase* db)
+{
+    if (!db->LastErrorIsDiskFull()) {
+        PlainError();
+        return;
+    }
+    BringMainWindowToFront();
+    ShowMessage(QStringLiteral("空き容量が不足しています。\n処理を中断します。"), QString(), MB_OK);
+}
+
 bool Cancelled(IImportProgress* progress)
 {
     return progress && progress->CheckCancel();
@@ -367,7 +379,7 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
         PageTransaction transaction(db);
         if (!transaction.isOpen() || !db->AddItem(item)) {
             // Without its row the item must not be stored at all.
-            PlainError();
+            DatabaseError(db);
             return IMPORT_FAILED;
         }
         SetPos(progress, 44);
@@ -442,7 +454,7 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
 
         if (!transaction.commit()) {
             DeleteFileForce(storedPath);
-            PlainError();
+            DatabaseError(db);
             return IMPORT_FAILED;
         }
         SetPos(progress, 100);

@@ -156,21 +156,16 @@ const short kAllFormats[] = {1, 2, 3, 4, 5, 6, 10, 11, 14, 15, 16, 17, 20, 21, 2
     50, 51, 52, 53, 54, 55, 56, 63, 64, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 80, 77, 78, 79, 81, 82,
     83, 84, 85, 86, 87, 88, 93, 94, 95, 96, 97, 98, 101};
 
-// Searches for any of the forbidden characters, stepping over double-byte
-// characters whole so that a trail byte never counts as a backslash.
-int forbiddenAt(const QByteArray& bytes)
+// The 1-based position, in code page 932 bytes, of the first forbidden
+// character of the text; 0 when there is none. The text itself is searched: a
+// character without a CP932 form is a valid one, which its conversion would
+// have turned into "?".
+int forbiddenAt(const QString& text)
 {
-    static const char kForbidden[] = "\"\\/:<>*?|";
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (cp932::isLeadByte(c)) {
-            ++i;
-            continue;
-        }
-        for (const char* f = kForbidden; *f; ++f)
-            if (c == static_cast<unsigned char>(*f))
-                return int(i) + 1;
-    }
+    static const QString kForbidden = QStringLiteral("\"\\/:<>*?|");
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (kForbidden.contains(text[i]))
+            return int(cp932::byteLength(text.left(i))) + 1;
     return 0;
 }
 
@@ -400,7 +395,7 @@ int CheckTitleChars(const QString& title)
 {
     if (title.isEmpty())
         return -1;
-    return forbiddenAt(cp932::encode(title));
+    return forbiddenAt(title);
 }
 
 int CheckFileNameChars(const QString& title, const QString& extension)
@@ -409,13 +404,11 @@ int CheckFileNameChars(const QString& title, const QString& extension)
         return -1;
     if (extension.isEmpty())
         return -3;
-    const QByteArray t = cp932::encode(title);
-    const QByteArray e = cp932::encode(extension);
-    if (t.size() + e.size() + 5 > 255)
+    if (cp932::byteLength(title) + cp932::byteLength(extension) + 5 > 255)
         return -5;
-    if (const int at = forbiddenAt(t))
+    if (const int at = forbiddenAt(title))
         return at;
-    if (const int at = forbiddenAt(e))
+    if (const int at = forbiddenAt(extension))
         return 1000 + at;
     return 0;
 }

@@ -33,8 +33,9 @@ void FillAllFormatCombo(QComboBox* combo);
 void FillDepthAndCompressionCombos(
     QComboBox* depthCombo, QComboBox* compressionCombo, quint32 mask, int qualityFlag);
 
-// -1 for an empty title, the 1-based byte position (code page 932) of the first
-// forbidden character, else 0.
+// -1 for an empty title, the 1-based byte position (code page 932, a character
+// without a CP932 form counting two) of the first forbidden character, else 0.
+// Characters without a CP932 form are valid.
 int CheckTitleChars(const QString& title);
 // -1 empty title, -3 empty extension, -5 too long for a name and its ".txt" side
 // file, the byte position of a forbidden character in the title, or 1000 plus its

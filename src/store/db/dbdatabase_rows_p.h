@@ -12,6 +12,14 @@ class CdbItemRecordset;
 
 namespace dbrows {
 
+// An item's free text as the bytes of its TextMST row: UTF-8 after a byte-order
+// mark, then one zero byte. Older albums keep code page 932 bytes there, which
+// never start with that mark (in CP932 it is a rare kanji followed by a
+// half-width ｿ); they are read as they are and written anew in UTF-8.
+QByteArray ItemTextBytes(const QString& text);
+// Either form, up to the first zero byte or the end of the bytes.
+QString ItemTextFromBytes(const QByteArray& bytes);
+
 // The view filter's condition on ItemMST rows ("ItemMST.<column>" terms joined
 // by OR, to be put in parentheses), its values appended to params. false for a
 // filter that names nothing: mode 0, an unknown mode, an empty list. The item

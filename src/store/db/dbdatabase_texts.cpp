@@ -1,8 +1,9 @@
 // An item's free text (TextMST) and its annotation lines (AnnMST). The text is
-// kept as its code page 932 bytes with one zero byte after them; the annotation
-// lines are kept as they are, without the stored text form of the other columns.
-#include "platform/text/cp932.h"
+// kept as bytes with one zero byte after them (dbrows::ItemTextBytes); the
+// annotation lines are kept as they are, without the stored text form of the
+// other columns.
 #include "store/db/dbdatabase.h"
+#include "store/db/dbdatabase_rows_p.h"
 #include "store/records/records.h"
 #include "store/records/siderows.h"
 
@@ -21,7 +22,7 @@ bool CdbDatabase::SetItemText(const ItemTextData& text)
             rs.Edit();
         }
         rs.m_TextDateTime = text.TextDateTime;
-        rs.m_TextData = cp932::encode(text.Text) + '\0';
+        rs.m_TextData = dbrows::ItemTextBytes(text.Text);
         rs.Update();
         return true;
     });
@@ -44,8 +45,7 @@ bool CdbDatabase::GetItemText(ItemTextData& text, bool& found)
         found = !rs.IsEOF();
         if (found) {
             text.TextDateTime = rs.m_TextDateTime;
-            const qsizetype zero = rs.m_TextData.indexOf('\0');
-            text.Text = cp932::decode(zero < 0 ? rs.m_TextData : rs.m_TextData.left(zero));
+            text.Text = dbrows::ItemTextFromBytes(rs.m_TextData);
         }
         return true;
     });

@@ -1,6 +1,7 @@
 #include "store/db/storedtext.h"
 
 #include "platform/text/cp932.h"
+#include "store/db/dbdatabase_rows_p.h"
 #include "store/db/dbrecordsets.h"
 
 namespace {
@@ -109,6 +110,28 @@ template <class Recordset> void readItemColumns(const Recordset& rs, ItemData& i
 
 } // namespace
 
+namespace dbrows {
+
+namespace {
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+}
+
+QByteArray ItemTextBytes(const QString& text)
+{
+    return kUtf8Mark + text.toUtf8() + '\0';
+}
+
+QString ItemTextFromBytes(const QByteArray& bytes)
+{
+    const qsizetype zero = bytes.indexOf('\0');
+    const QByteArray text = zero < 0 ? bytes : bytes.left(zero);
+    if (text.startsWith(kUtf8Mark))
+        return QString::fromUtf8(text.mid(kUtf8Mark.size()));
+    return cp932::decode(text);
+}
+
+} // namespace dbrows
+
 void ReadItemRecord(const CdbItemRecordset& rs, ItemData& item)
 {
     readItemColumns(rs, item);
@@ -145,6 +168,5 @@ void ReadItemTextRecord(const CdbItemTextRecordset& rs, ItemData& item, ItemText
     }
     text.ItemNo = item.ItemNo;
     text.TextDateTime = rs.m_TextDateTime;
-    const qsizetype zero = rs.m_TextData.indexOf('\0');
-    text.Text = cp932::decode(zero < 0 ? rs.m_TextData : rs.m_TextData.left(zero));
+    text.Text = dbrows::ItemTextFromBytes(rs.m_TextData);
 }

@@ -368,6 +368,35 @@ TEST_F(ImportFileTest, CancelDuringTheCopyLeavesNoRowAndNoFile)
     EXPECT_EQ(count(), 0);
 }
 
+TEST_F(ImportFileTest, AnAlbumWithoutRoomSaysTheDiskIsFull)
+{
+    MessageRecorder recorder;
+    const QString src = MakeExifJpeg(m_sources + QStringLiteral("/full.jpg"), "2005:03:07 10:11:12");
+    // The album's file may grow no further, and its pages are full: every new
+    // row fails as on a full disk.
+    db().Execute(QStringLiteral("PRAGMA max_page_count = 1"));
+    int filled = 0;
+    for (const char* title : {"hex(randomblob(200))", "hex(randomblob(20))", "'x'"}) {
+        for (;;) {
+            try {
+                db().Execute(
+                    QStringLiteral("INSERT INTO ItemMST (FolderNo, Title, Ext, ItemType) VALUES (?, ")
+                        + QLatin1String(title) + QStringLiteral(", 'jpg', 5)"),
+                    DaoParams{m_root.FolderNo});
+                ++filled;
+            } catch (const CDaoException& e) {
+                ASSERT_EQ(e.m_lErrorCode, DAOERR_DISK_FULL) << qPrintable(e.m_strDescription);
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(import(src).result, IMPORT_FAILED);
+    ASSERT_EQ(recorder.count(), 1u);
+    EXPECT_EQ(recorder.lastText(), QStringLiteral("空き容量が不足しています。\n処理を中断します。"));
+    EXPECT_EQ(count(), filled);
+    EXPECT_TRUE(albumFiles().isEmpty()) << qPrintable(albumFiles().join(u','));
+}
+
 TEST_F(ImportFileTest, FailedThumbnailRemovesTheRowAndTheStoredFile)
 {
     MessageRecorder recorder;

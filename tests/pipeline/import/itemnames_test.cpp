@@ -32,6 +32,11 @@ TEST(CheckImportFileName, RefusesWithTheRightMessageAndAcceptsTheRest)
         {"slash", QStringLiteral("../x.jpg"), 1, kForbidden},
         // A double-byte character whose trail byte is 0x5C is not a backslash.
         {"trail byte 0x5C", QStringLiteral("表.jpg"), 1, QString()},
+        // Characters without a code page 932 form are valid names.
+        {"accented Latin", QStringLiteral("café.jpg"), 1, QString()},
+        {"Hangul", QStringLiteral("사진.jpg"), 1, QString()},
+        {"simplified Chinese", QStringLiteral("这张.jpg"), 1, QString()},
+        {"Hangul and a forbidden character", QStringLiteral("사진?.jpg"), 1, kForbidden},
         {"empty title", QStringLiteral(".jpg"), 1, kInvalid + QStringLiteral(".jpg")},
         {"empty extension", QStringLiteral("pic."), 1, kInvalid + QStringLiteral("pic.")},
         {"NUL would cut the name", QStringLiteral("a") + QChar(0) + QStringLiteral("b.jpg"), 1,

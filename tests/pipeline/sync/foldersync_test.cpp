@@ -255,6 +255,23 @@ TEST_F(FolderSyncTest, TreeOfGeneratedFilesIsRegisteredThenFollowsTheDisk)
     EXPECT_EQ(items(m_root.FolderNo).size(), rootItems.size());
 }
 
+TEST_F(FolderSyncTest, NamesWithoutACodePage932FormAreRegistered)
+{
+    MessageRecorder recorder;
+    const QStringList names{QStringLiteral("café.jpg"), QStringLiteral("사진.jpg"),
+        QStringLiteral("这张.jpg"), QStringLiteral("plain.jpg")};
+    for (int i = 0; i < names.size(); ++i)
+        WriteJpeg(m_albumDir + u'/' + names[i], i);
+    RecordingRefresh progress;
+    FolderData root = m_root;
+    EXPECT_FALSE(RefreshFolderTree(&progress, root));
+    EXPECT_TRUE(recorder.messages().empty());
+    const auto registered = items(m_root.FolderNo);
+    EXPECT_EQ(registered.size(), size_t(names.size()));
+    for (const QString& name : names)
+        EXPECT_EQ(registered.count(name), 1u) << qPrintable(name);
+}
+
 TEST_F(FolderSyncTest, ItemLimitStopsTheRegistrationWithItsMessage)
 {
     MessageRecorder recorder;

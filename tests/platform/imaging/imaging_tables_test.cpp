@@ -141,6 +141,18 @@ TEST(ImagingTables, TitleAndFileNameChecks)
     EXPECT_EQ(CheckFileNameChars(QString(124, QChar(0x5199)), QStringLiteral("jpg")), -5);
     // The length is tested before the characters.
     EXPECT_EQ(CheckFileNameChars(QString(250, QLatin1Char(':')), QStringLiteral("jpg")), -5);
+
+    // Characters without a CP932 form are valid in names; the forbidden ones are
+    // looked for in the text itself. Limits count such a character as two bytes.
+    for (const QString& name : {QStringLiteral("café"), QStringLiteral("사진"), QStringLiteral("这张"),
+             QStringLiteral("a\U0001F600")}) {
+        EXPECT_EQ(CheckTitleChars(name), 0) << name.toStdString();
+        EXPECT_EQ(CheckFileNameChars(name, QStringLiteral("jpg")), 0) << name.toStdString();
+    }
+    EXPECT_EQ(CheckTitleChars(QStringLiteral("사진?")), 5);
+    EXPECT_EQ(CheckFileNameChars(QStringLiteral("café"), QStringLiteral("j?g")), 1002);
+    EXPECT_EQ(CheckFileNameChars(QStringLiteral("사").repeated(123) + u'a', QStringLiteral("jpg")), 0);
+    EXPECT_EQ(CheckFileNameChars(QStringLiteral("사").repeated(124), QStringLiteral("jpg")), -5);
 }
 
 TEST(ImagingTables, FormatCombos)

@@ -687,3 +687,29 @@ TEST_F(DbDatabaseOpen, TestAndRepairOfAFile)
     EXPECT_EQ(ReadBytes(garbage), QByteArray("garbage ").repeated(1000));
     EXPECT_FALSE(db.RepairDatabaseFile(m_dir + QStringLiteral("/missing.mdb")));
 }
+
+TEST_F(DbDatabaseOpen, ACloseThatCannotRemoveTheConnectionRowIsNoSuccess)
+{
+    // Removing this user's row needs room that the disk no longer has.
+    RunScript(m_path,
+        "CREATE TABLE Gone (Data BLOB);"
+        "CREATE TRIGGER keep AFTER DELETE ON Connection BEGIN INSERT INTO Gone VALUES (randomblob(100000)); "
+        "END;");
+    MessageRecorder boxes;
+    CdbDatabase db;
+    ASSERT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
+    db.Execute(QStringLiteral("PRAGMA max_page_count = 1"));
+    EXPECT_FALSE(db.CloseDatabase());
+    EXPECT_TRUE(db.LastErrorIsDiskFull()) << qPrintable(db.m_strError);
+    // Closed all the same.
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_TRUE(lockable(m_path));
+    EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM Connection"), 1);
+    EXPECT_EQ(boxes.count(), 0u);
+
+    // A close that removes its row is a success, whatever an earlier failure said.
+    RunScript(m_path, "DROP TRIGGER keep;");
+    ASSERT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
+    EXPECT_TRUE(db.CloseDatabase()) << qPrintable(db.m_strError);
+    EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM Connection"), 0);
+}

@@ -61,9 +61,10 @@ AnnotationData asParsed(AnnotationData a)
 
 } // namespace
 
-TEST_F(TextRows, ItemTextIsKeptAsCodePage932WithAZeroByte)
+TEST_F(TextRows, ItemTextIsKeptWholeAsUtf8WithAZeroByte)
 {
-    const QString text = QStringLiteral("ソフト表示 'quote' | bar\r\n二行目");
+    // Characters without a code page 932 form are kept, never turned into "?".
+    const QString text = QStringLiteral("ソフト表示 'quote' | bar\r\n二行目 café 사진 这张 \U0001F600");
     ItemTextData row{4, COleDateTime(2024, 1, 2, 3, 4, 5), text};
     ASSERT_TRUE(m_db.SetItemText(row));
     row.Text = QStringLiteral("second");
@@ -76,7 +77,7 @@ TEST_F(TextRows, ItemTextIsKeptAsCodePage932WithAZeroByte)
     {
         CDaoRecordset rs(&m_db);
         rs.Open(dbOpenSnapshot, QStringLiteral("SELECT TextData FROM TextMST WHERE ItemNo = 4"));
-        EXPECT_EQ(rs.GetFieldValue(0).ToBytes(), cp932::encode(text) + '\0');
+        EXPECT_EQ(rs.GetFieldValue(0).ToBytes(), QByteArray("\xEF\xBB\xBF") + text.toUtf8() + '\0');
     }
     ItemTextData got;
     got.ItemNo = 4;
@@ -95,6 +96,31 @@ TEST_F(TextRows, ItemTextIsKeptAsCodePage932WithAZeroByte)
     got.ItemNo = 5;
     ASSERT_TRUE(m_db.GetItemText(got, found));
     EXPECT_EQ(got.Text, QStringLiteral("plain"));
+
+    // Albums of earlier versions keep code page 932 bytes: read as they are, by
+    // both readers, and written anew in UTF-8.
+    const QString older = QStringLiteral("ソフト表示の写真メモ ｶﾀｶﾅ");
+    m_db.Execute(QStringLiteral("INSERT INTO TextMST VALUES (7, 45000.0, ?)"),
+        DaoParams{cp932::encode(older) + QByteArray("\0", 1)});
+    got.ItemNo = 7;
+    ASSERT_TRUE(m_db.GetItemText(got, found));
+    EXPECT_EQ(got.Text, older);
+    m_db.Execute(QStringLiteral("INSERT INTO ItemMST (ItemNo, FolderNo, Title, Ext, ItemType) VALUES "
+                                "(4, 1, 'a', 'jpg', 5), (7, 1, 'b', 'jpg', 5)"));
+    m_db.Execute(QStringLiteral("INSERT INTO SearchWork (ItemNo) VALUES (4), (7)"));
+    ASSERT_TRUE(m_db.FirstSearchText());
+    QStringList searched;
+    for (;;) {
+        ItemData item;
+        ItemTextData t;
+        bool atEnd = false;
+        ASSERT_TRUE(m_db.NextSearchText(item, t, atEnd));
+        if (atEnd)
+            break;
+        searched << t.Text;
+    }
+    m_db.EndSearchText();
+    EXPECT_EQ(searched, (QStringList{text, older}));
 
     ItemTextData none{6, COleDateTime(2000, 1, 1, 0, 0, 0), QStringLiteral("kept")};
     ASSERT_TRUE(m_db.GetItemText(none, found));
