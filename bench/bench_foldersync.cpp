@@ -191,7 +191,11 @@ int main(int argc, char** argv)
     qputenv("TZ", "JST-9");
     QApplication app(argc, argv);
     // No box may wait for a click in a measurement.
-    SetMessageSink([](const MessageRequest&) { return IDOK; });
+    struct Dismiss final : IMessageSink {
+        int Show(const MessageRequest&) override { return IDOK; }
+    };
+    static Dismiss dismiss;
+    RegisterSeams(SeamSet().set<IMessageSink>(&dismiss));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

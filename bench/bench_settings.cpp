@@ -128,7 +128,12 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TZ", "JST-9");
     QApplication app(argc, argv);
-    SetMessageSink([](const MessageRequest&) { return IDOK; });
+    // No box may wait for a click in a measurement.
+    struct Dismiss final : IMessageSink {
+        int Show(const MessageRequest&) override { return IDOK; }
+    };
+    static Dismiss dismiss;
+    RegisterSeams(SeamSet().set<IMessageSink>(&dismiss));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

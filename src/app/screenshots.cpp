@@ -230,7 +230,12 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppTitle());
-    SetMessageSink([](const MessageRequest&) { return IDOK; });
+    // No box may wait for a click.
+    struct Dismiss final : IMessageSink {
+        int Show(const MessageRequest&) override { return IDOK; }
+    };
+    static Dismiss dismiss;
+    RegisterSeams(SeamSet().set<IMessageSink>(&dismiss));
     if (argc < 2) {
         std::fprintf(stderr, "usage: orrinda_screenshots OUTDIR [NAME...]\n");
         return 2;

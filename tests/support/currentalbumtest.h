@@ -2,12 +2,14 @@
 // A fresh local album registered with the desktop manager, made current and
 // opened, with its root folder row, for the tests of the pipeline's operations on
 // the current album. The program folder points at the build's templates, the
-// per-user folder at a folder of the test's own, and the frame's settings are
-// restored afterwards.
+// per-user folder at a folder of the test's own, and a fake main frame holds the
+// settings the test sets.
 #include "store/db/albumdbfiles.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/services/mainframe.h"
 #include "store/system/userfolders.h"
+#include "support/platformfakes.h"
+#include "support/storefakes.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
@@ -21,7 +23,6 @@ protected:
     {
         m_savedProgramDir = g_ProgramDir;
         m_savedUserDataDir = g_UserDataDir;
-        m_savedSettings = MainFrame().Settings();
         g_ProgramDir
             = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
         g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
@@ -45,7 +46,6 @@ protected:
     {
         db().CloseDatabase();
         g_DesktopManager.FreeDesktopEntries();
-        MainFrame().Settings() = m_savedSettings;
         g_ProgramDir = m_savedProgramDir;
         g_UserDataDir = m_savedUserDataDir;
     }
@@ -70,5 +70,10 @@ protected:
 private:
     QString m_savedProgramDir;
     QString m_savedUserDataDir;
-    MainFrameSettings m_savedSettings;
+    // The frame the tests set preferences on; without a view, as when no shell
+    // is there.
+    struct NoViewFrame : testsupport::FakeMainFrame {
+        NoViewFrame() { withView = false; }
+    };
+    testsupport::Installed<IMainFrame, NoViewFrame> m_frame;
 };

@@ -34,29 +34,29 @@ QString MakeTempDir(const QString& hint)
 }
 
 MessageRecorder::MessageRecorder()
+    : m_scope(SeamSet().set<IMessageSink>(this))
 {
-    m_previous = SetMessageSink([this](const MessageRequest& r) {
-        m_messages.push_back(r);
-        if (!m_answers.empty()) {
-            const int id = m_answers.front();
-            m_answers.pop_front();
-            return id;
-        }
-        switch (r.type & MB_TYPEMASK) {
-        case MB_YESNO:
-        case MB_YESNOCANCEL:
-            return int(IDYES);
-        case MB_RETRYCANCEL:
-            return int(IDRETRY);
-        default:
-            return int(IDOK);
-        }
-    });
 }
 
-MessageRecorder::~MessageRecorder()
+MessageRecorder::~MessageRecorder() = default;
+
+int MessageRecorder::Show(const MessageRequest& r)
 {
-    SetMessageSink(std::move(m_previous));
+    m_messages.push_back(r);
+    if (!m_answers.empty()) {
+        const int id = m_answers.front();
+        m_answers.pop_front();
+        return id;
+    }
+    switch (r.type & MB_TYPEMASK) {
+    case MB_YESNO:
+    case MB_YESNOCANCEL:
+        return int(IDYES);
+    case MB_RETRYCANCEL:
+        return int(IDRETRY);
+    default:
+        return int(IDOK);
+    }
 }
 
 QByteArray ReadBytes(const QString& path)

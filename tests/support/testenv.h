@@ -20,13 +20,14 @@ QString TestRoot();
 // the run with the root.
 QString MakeTempDir(const QString& hint = QStringLiteral("t"));
 
-// Records every message box shown while it lives and answers them: queued answers
+// The fake message sink: records every message box shown while it lives (it
+// installs itself with a scoped registration) and answers them: queued answers
 // first, then the box's default (IDOK, IDYES ...).
-class MessageRecorder
+class MessageRecorder : public IMessageSink
 {
 public:
     MessageRecorder();
-    ~MessageRecorder();
+    ~MessageRecorder() override;
     MessageRecorder(const MessageRecorder&) = delete;
     MessageRecorder& operator=(const MessageRecorder&) = delete;
 
@@ -36,11 +37,12 @@ public:
     QString lastText() const { return m_messages.empty() ? QString() : m_messages.back().text; }
     QString lastCaption() const { return m_messages.empty() ? QString() : m_messages.back().caption; }
     void clear() { m_messages.clear(); }
+    int Show(const MessageRequest& request) override;
 
 private:
     std::vector<MessageRequest> m_messages;
     std::deque<int> m_answers;
-    MessageSink m_previous;
+    ScopedSeams m_scope;
 };
 
 // Calls the function with the active modal widget once one of that class (any

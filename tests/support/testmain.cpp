@@ -14,7 +14,19 @@
 
 namespace {
 QString g_root;
-}
+
+// Any box that a test does not record itself is answered at once.
+class AnsweringSink final : public IMessageSink
+{
+public:
+    int Show(const MessageRequest& m) override
+    {
+        fprintf(stderr, "[message] %s: %s\n", qPrintable(m.caption), qPrintable(m.text));
+        return (m.type & MB_TYPEMASK) == MB_YESNO || (m.type & MB_TYPEMASK) == MB_YESNOCANCEL ? int(IDYES)
+                                                                                              : int(IDOK);
+    }
+};
+} // namespace
 
 namespace testsupport {
 QString TestRoot()
@@ -49,12 +61,8 @@ int main(int argc, char** argv)
     if (!getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-    // Any box that a test does not record itself is answered at once.
-    SetMessageSink([](const MessageRequest& m) {
-        fprintf(stderr, "[message] %s: %s\n", qPrintable(m.caption), qPrintable(m.text));
-        return (m.type & MB_TYPEMASK) == MB_YESNO || (m.type & MB_TYPEMASK) == MB_YESNOCANCEL ? int(IDYES)
-                                                                                              : int(IDOK);
-    });
+    static AnsweringSink answering;
+    RegisterSeams(SeamSet().set<IMessageSink>(&answering));
 
     std::unique_ptr<QApplication> app;
     if (!listing)

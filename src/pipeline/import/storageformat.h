@@ -5,6 +5,8 @@
 //
 // These are the desktop manager's storage rules; they are free functions here so
 // that the pipeline owns them and the desktop manager's other members stay apart.
+#include "store/items/itemproperties.h"
+
 #include <QString>
 
 class CLead;
@@ -32,6 +34,16 @@ bool ApplyScanRotation(CLead* control);
 // picture file the control holds.
 void GetImageFileDescription(
     CLead* control, const QString& fileName, QString* formatText, QString* depthText);
+
+// The same, as the item properties ask for it.
+class StorageFormatDescriber final : public IImageFileDescriber
+{
+public:
+    void Describe(CLead* control, const QString& fileName, QString* format, QString* depth) override
+    {
+        GetImageFileDescription(control, fileName, format, depth);
+    }
+};
 
 // A thumbnail record at its defaults: the date now, size 0 x 0, no bytes; the item
 // number is left as it is.

@@ -519,9 +519,3 @@ bool CHtml2Mht::Html2Mht(const QString& htmlPath, const QString& mhtPath, const 
     taken = written.mid(1);
     return true;
 }
-
-void RegisterHtml2MhtWriter()
-{
-    static CHtml2Mht writer;
-    SetMhtWriter(&writer);
-}

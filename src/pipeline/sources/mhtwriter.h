@@ -73,7 +73,3 @@ public:
     // The file URL of an absolute path.
     static QString FileUrl(const QString& path);
 };
-
-// Makes the archiver above the one the import uses (replacing the stand-in that
-// writes the page alone). Called once at start-up.
-void RegisterHtml2MhtWriter();

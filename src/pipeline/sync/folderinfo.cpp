@@ -10,7 +10,13 @@
 
 namespace {
 
-IFolderInfoHost* g_host = nullptr;
+class NoFolderInfoHost final : public IFolderInfoHost
+{
+public:
+    IProgress* CreateProgressText(const QString&, const QString&) override { return nullptr; }
+    void DestroyProgress(IProgress*) override { }
+    int ShowAlbumProperty(const AlbumPropertyData&) override { return IDCANCEL; }
+};
 
 QString WithoutSlash(QString path)
 {
@@ -37,15 +43,15 @@ class ProgressScope
 {
 public:
     ProgressScope(const QString& caption, const QString& text)
-        : m_dlg(g_host ? g_host->CreateProgressText(caption, text) : nullptr)
+        : m_dlg(Seam<IFolderInfoHost>().CreateProgressText(caption, text))
     {
         if (m_dlg)
             m_dlg->SetPos(0);
     }
     ~ProgressScope()
     {
-        if (m_dlg && g_host)
-            g_host->DestroyProgress(m_dlg);
+        if (m_dlg)
+            Seam<IFolderInfoHost>().DestroyProgress(m_dlg);
     }
     ProgressScope(const ProgressScope&) = delete;
     ProgressScope& operator=(const ProgressScope&) = delete;
@@ -69,9 +75,10 @@ struct CursorScope {
 
 } // namespace
 
-void SetFolderInfoHost(IFolderInfoHost* host)
+IFolderInfoHost& IFolderInfoHost::Substitute()
 {
-    g_host = host;
+    static NoFolderInfoHost none;
+    return none;
 }
 
 CFolderInfoTask::CFolderInfoTask() = default;
@@ -228,5 +235,5 @@ int CFolderInfoTask::ShowDialog(int mode)
     data.FileCount = m_nFileCount;
     data.DatabaseSize = m_nDatabaseSize;
     data.OriginalsSize = m_nOriginalsSize;
-    return g_host ? g_host->ShowAlbumProperty(data) : IDCANCEL;
+    return Seam<IFolderInfoHost>().ShowAlbumProperty(data);
 }

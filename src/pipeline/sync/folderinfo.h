@@ -8,6 +8,7 @@
 // a file that is no item is not counted, and an item whose file is gone counts
 // as a member of its folder but adds neither a file nor a size. Sizes are
 // 64-bit throughout, so that albums of large videos add up right.
+#include "platform/seams/seams.h"
 #include "store/records/records.h"
 
 #include <QString>
@@ -28,10 +29,12 @@ struct AlbumPropertyData {
 };
 
 // The windows above the pipeline that folder information uses; the shell
-// registers them. Without a host nothing is shown and the dialog answers IDCANCEL.
+// registers them. The substitute shows nothing and its dialog answers IDCANCEL.
 class IFolderInfoHost
 {
 public:
+    static constexpr const char* kSeamName = "IFolderInfoHost";
+    static IFolderInfoHost& Substitute();
     virtual ~IFolderInfoHost() = default;
     // A one-line progress dialog owned by the main window, shown; null for none.
     virtual IProgress* CreateProgressText(const QString& caption, const QString& text) = 0;
@@ -39,7 +42,6 @@ public:
     // The album property dialog, modal, without a parent; its DoModal result.
     virtual int ShowAlbumProperty(const AlbumPropertyData& data) = 0;
 };
-void SetFolderInfoHost(IFolderInfoHost* host);
 
 class CFolderInfoTask
 {

@@ -22,7 +22,15 @@
 
 namespace {
 
-IItemTransferHost* g_host = nullptr;
+class NoTransferHost final : public IItemTransferHost
+{
+public:
+    ICopyProgress* ShowCopyProgress() override { return nullptr; }
+    void CloseCopyProgress(ICopyProgress*) override { }
+    IImportProgress* ShowImportProgress() override { return nullptr; }
+    void CloseImportProgress(IImportProgress*) override { }
+    int DuplicateEntry(ICopyProgress*, int) override { return TR_SKIP; }
+};
 
 const QString kAbort = QStringLiteral("\n処理を中止します。");
 
@@ -256,9 +264,10 @@ int LookUpItem(const ClipboardItemRecord& record, CdbDatabase* db, qint32 folder
 
 } // namespace
 
-void SetItemTransferHost(IItemTransferHost* host)
+IItemTransferHost& IItemTransferHost::Substitute()
 {
-    g_host = host;
+    static NoTransferHost none;
+    return none;
 }
 
 int MoveOrCopyItemWithinAlbum(bool move, ICopyProgress* dlg, CdbDatabase* db, QString sourcePath,
@@ -420,9 +429,7 @@ int DuplicateDroppedItem(ICopyProgress* dlg, const ClipboardItemRecord& record, 
         const ItemEntry* e = g_ItemArray.GetAt(i);
         if (!e || e->IsStack || e->Item.ItemNo != itemNo)
             continue;
-        if (!g_host)
-            return TR_SKIP;
-        return g_host->DuplicateEntry(dlg, int(i)) ? TR_STOP : TR_DONE;
+        return Seam<IItemTransferHost>().DuplicateEntry(dlg, int(i));
     }
     return TR_DONE;
 }
@@ -537,8 +544,8 @@ bool DropItemRecordsOnFolder(const FolderData& dest, const QList<ClipboardItemRe
         bool& shown;
         ~DialogScope()
         {
-            if (shown && g_host)
-                g_host->CloseCopyProgress(dlg);
+            if (shown)
+                Seam<IItemTransferHost>().CloseCopyProgress(dlg);
         }
     } dialogScope{dlg, shown};
 
@@ -572,7 +579,7 @@ bool DropItemRecordsOnFolder(const FolderData& dest, const QList<ClipboardItemRe
 
         if (!shown) {
             shown = true;
-            dlg = g_host ? g_host->ShowCopyProgress() : nullptr;
+            dlg = Seam<IItemTransferHost>().ShowCopyProgress();
             if (dlg) {
                 dlg->SetOperation(move ? 4 : 3);
                 dlg->SetTexts(QString(), QString());
@@ -614,7 +621,7 @@ bool DropFilesOnFolder(const FolderData& dest, const QStringList& names, bool mo
     }
 
     ModalScope modal;
-    IImportProgress* dlg = g_host ? g_host->ShowImportProgress() : nullptr;
+    IImportProgress* dlg = Seam<IItemTransferHost>().ShowImportProgress();
     const int baseX = atPoint ? x : 0;
     const int baseY = atPoint ? y : 0;
     for (int i = 0; i < names.size(); ++i) {
@@ -646,7 +653,7 @@ bool DropFilesOnFolder(const FolderData& dest, const QStringList& names, bool mo
         if (MainFrame().Settings().KankyoImportDate)
             destPath = savedPath;
     }
-    if (g_host && dlg)
-        g_host->CloseImportProgress(dlg);
+    if (dlg)
+        Seam<IItemTransferHost>().CloseImportProgress(dlg);
     return false;
 }

@@ -12,7 +12,8 @@
 //
 // These work on g_DesktopManager; the windows they need (the copy progress
 // dialog, the data pane's duplicate command) come from a host that the shell
-// registers. Without a host no dialog is shown and a duplicate is skipped.
+// registers. The substitute host shows no dialog and skips a duplicate.
+#include "platform/seams/seams.h"
 #include "store/records/records.h"
 
 #include <QByteArray>
@@ -35,6 +36,8 @@ enum TransferResult : int {
 class IItemTransferHost
 {
 public:
+    static constexpr const char* kSeamName = "IItemTransferHost";
+    static IItemTransferHost& Substitute();
     virtual ~IItemTransferHost() = default;
     // The copy progress dialog, owned by the main frame and shown; null for none.
     virtual ICopyProgress* ShowCopyProgress() = 0;
@@ -42,11 +45,10 @@ public:
     // The import progress dialog of a shell file drop; null for none.
     virtual IImportProgress* ShowImportProgress() = 0;
     virtual void CloseImportProgress(IImportProgress* dlg) = 0;
-    // The data pane duplicates entry `index` of g_ItemArray; true when it failed.
-    virtual bool DuplicateEntry(ICopyProgress* dlg, int index) = 0;
+    // The data pane duplicates entry `index` of g_ItemArray: TR_DONE, or TR_STOP
+    // when it failed; TR_SKIP when there is no data pane to do it.
+    virtual int DuplicateEntry(ICopyProgress* dlg, int index) = 0;
 };
-// Registers the host (not owned); null removes it.
-void SetItemTransferHost(IItemTransferHost* host);
 
 // Copies (move false) or moves the items of a private-format block into the
 // destination folder node. false when it went through the records or stopped

@@ -9,12 +9,6 @@
 
 namespace {
 
-const VolumeProvider*& providerSlot()
-{
-    static const VolumeProvider* provider = nullptr;
-    return provider;
-}
-
 QString withSlash(QString p)
 {
     if (!p.endsWith(u'/'))
@@ -122,16 +116,15 @@ std::optional<quint64> VolumeProvider::freeBytes(const QString& path) const
     return quint64(st.f_bavail) * quint64(st.f_frsize);
 }
 
-const VolumeProvider& Volumes()
+VolumeProvider& VolumeProvider::Substitute()
 {
-    static const VolumeProvider system;
-    const VolumeProvider* p = providerSlot();
-    return p ? *p : system;
+    static VolumeProvider system;
+    return system;
 }
 
-void SetVolumeProvider(const VolumeProvider* provider)
+const VolumeProvider& Volumes()
 {
-    providerSlot() = provider;
+    return Seam<VolumeProvider>();
 }
 
 std::optional<quint32> SerialFromFsUuid(const QString& uuid)

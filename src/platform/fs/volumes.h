@@ -1,7 +1,9 @@
 #pragma once
 // Volumes as the program sees them: a mount point stands for a drive root, the
 // file system's identity for the volume serial, and the device's kind for the
-// drive type. Tests install a substitute provider so that no real medium is needed.
+// drive type. Tests install a fake provider so that no real medium is needed.
+#include "platform/seams/seams.h"
+
 #include <QList>
 #include <QString>
 #include <optional>
@@ -27,9 +29,13 @@ struct VolumeInfo {
     DriveType type = DRIVE_UNKNOWN;
 };
 
+// A seam with a working default: this class itself reads the system, and is
+// also the substitute.
 class VolumeProvider
 {
 public:
+    static constexpr const char* kSeamName = "VolumeProvider";
+    static VolumeProvider& Substitute();
     virtual ~VolumeProvider() = default;
     // The volume that holds the path (the path need not exist yet: its nearest
     // existing ancestor decides). Nothing when no mounted volume holds it.
@@ -40,10 +46,8 @@ public:
     virtual std::optional<quint64> freeBytes(const QString& path) const;
 };
 
-// The provider in use; the default one reads the system.
+// The provider in use; the substitute reads the system.
 const VolumeProvider& Volumes();
-// Installs a substitute (not owned); null restores the system's.
-void SetVolumeProvider(const VolumeProvider* provider);
 
 // The serial number that a file-system UUID stands for: a FAT "XXXX-XXXX" read as
 // hexadecimal, otherwise the first eight hexadecimal digits. Nothing for an empty

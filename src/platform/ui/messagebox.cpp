@@ -4,18 +4,17 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <cstdio>
 
 namespace {
 
-QPointer<QWidget>& mainWindowSlot()
+class NoMainWindow final : public IMainWindow
 {
-    static QPointer<QWidget> window;
-    return window;
-}
+public:
+    QWidget* Widget() override { return nullptr; }
+};
 
 int defaultAnswer(unsigned type)
 {
@@ -107,13 +106,24 @@ int showWithQt(const MessageRequest& m)
     return buttons.front().id;
 }
 
-MessageSink& sinkSlot()
+} // namespace
+
+IMessageSink& IMessageSink::Substitute()
 {
-    static MessageSink sink;
-    return sink;
+    static MessageBoxSink boxes;
+    return boxes;
 }
 
-} // namespace
+int MessageBoxSink::Show(const MessageRequest& request)
+{
+    return showWithQt(request);
+}
+
+IMainWindow& IMainWindow::Substitute()
+{
+    static NoMainWindow none;
+    return none;
+}
 
 QString AppTitle()
 {
@@ -123,8 +133,7 @@ QString AppTitle()
 int ShowMessage(const QString& text, const QString& caption, unsigned type)
 {
     MessageRequest request{text, caption.isEmpty() ? AppTitle() : caption, type};
-    const MessageSink& sink = sinkSlot();
-    return sink ? sink(request) : showWithQt(request);
+    return Seam<IMessageSink>().Show(request);
 }
 
 int AfxMessageBox(const QString& text, unsigned type)
@@ -132,21 +141,9 @@ int AfxMessageBox(const QString& text, unsigned type)
     return ShowMessage(text, QString(), type);
 }
 
-MessageSink SetMessageSink(MessageSink sink)
-{
-    MessageSink previous = std::move(sinkSlot());
-    sinkSlot() = std::move(sink);
-    return previous;
-}
-
-void SetMainWindow(QWidget* window)
-{
-    mainWindowSlot() = window;
-}
-
 QWidget* MainWindow()
 {
-    return mainWindowSlot().data();
+    return Seam<IMainWindow>().Widget();
 }
 
 void BringMainWindowToFront()

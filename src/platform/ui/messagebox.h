@@ -1,8 +1,9 @@
 #pragma once
-// The one way the program shows a message box. Every message goes through an
-// injectable sink, so tests read the exact text and caption and never block.
+// The one way the program shows a message box. Every message goes through the
+// message-sink seam, so tests read the exact text and caption and never block.
+#include "platform/seams/seams.h"
+
 #include <QString>
-#include <functional>
 
 class QWidget;
 
@@ -39,7 +40,35 @@ struct MessageRequest {
     unsigned type = MB_OK;
 };
 
-using MessageSink = std::function<int(const MessageRequest&)>;
+// Where the boxes go. The substitute is a MessageBoxSink.
+class IMessageSink
+{
+public:
+    static constexpr const char* kSeamName = "IMessageSink";
+    static IMessageSink& Substitute();
+    virtual ~IMessageSink() = default;
+    // Shows the box and returns the answer (IDOK, IDYES ...).
+    virtual int Show(const MessageRequest& request) = 0;
+};
+
+// The real boxes: a QMessageBox over the main window, or a line on standard error
+// (answered with the box's default button) when no QApplication exists.
+class MessageBoxSink final : public IMessageSink
+{
+public:
+    int Show(const MessageRequest& request) override;
+};
+
+// The application's main window as the lower layers see it: the parent of their
+// boxes and dialogs. The substitute has none.
+class IMainWindow
+{
+public:
+    static constexpr const char* kSeamName = "IMainWindow";
+    static IMainWindow& Substitute();
+    virtual ~IMainWindow() = default;
+    virtual QWidget* Widget() = 0;
+};
 
 // The application title, the default caption of every box ("Orrindav.2.0").
 QString AppTitle();
@@ -51,12 +80,7 @@ int ShowMessage(const QString& text, const QString& caption = QString(), unsigne
 // The class library's box: the application title as caption.
 int AfxMessageBox(const QString& text, unsigned type = MB_OK);
 
-// Replaces the sink; returns the previous one. An empty sink restores the default
-// (a QMessageBox, or standard error when no QApplication exists).
-MessageSink SetMessageSink(MessageSink sink);
-
-// The application's main window, once the shell registered it; null before.
-void SetMainWindow(QWidget* window);
+// The registered main window's widget; null before one is registered.
 QWidget* MainWindow();
 // Brings the main window, when there is one, to the front (done before many boxes).
 void BringMainWindowToFront();

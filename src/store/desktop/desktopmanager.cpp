@@ -319,11 +319,6 @@ void CDesktopManager::ClearItemArray()
 void CDesktopManager::RefreshDataPane()
 {
     const FolderData node = m_curNode;
-    if (m_pMainView)
-        m_pMainView->RedisplayItems(node);
-}
-
-void CDesktopManager::SetMainView(IMainView* view)
-{
-    m_pMainView = view;
+    if (IMainView* view = MainFrame().GetMainView())
+        view->RedisplayItems(node);
 }

@@ -17,8 +17,6 @@
 #include <memory>
 #include <vector>
 
-class IMainView;
-
 // Results of CDesktopManager::GetFolderPath.
 enum FolderPathResult : int {
     FP_OK = 0,
@@ -102,9 +100,8 @@ public:
 
     // Empties g_ItemArray.
     void ClearItemArray();
-    // Redisplays the selection on the main view, when one is known.
+    // Redisplays the selection on the frame's main view, when it has one.
     void RefreshDataPane();
-    void SetMainView(IMainView* view);
 
     // ---- thumbnail and position rows ----
 
@@ -188,7 +185,6 @@ private:
     FolderData m_curNode;
     FolderData m_desktopNode;
     ItemFilterData m_filter;
-    IMainView* m_pMainView = nullptr;
     EntryList m_localEntries;
     EntryList m_networkEntries;
     EntryList m_removableEntries;

@@ -17,21 +17,15 @@ const QString kPathUnknown = QStringLiteral("ファイルのパスが確認で�
 const QString kNoExif = QStringLiteral("Exif情報はありません。");
 const QString kUnknown = QStringLiteral("不明");
 
-ImageFileDescriber& describer()
+class LoadedFormatDescriber final : public IImageFileDescriber
 {
-    static ImageFileDescriber d = nullptr;
-    return d;
-}
-
-void describeImage(CLead* control, const QString& fileName, QString* format, QString* depth)
-{
-    if (ImageFileDescriber d = describer()) {
-        d(control, fileName, format, depth);
-        return;
+public:
+    void Describe(CLead* control, const QString&, QString* format, QString* depth) override
+    {
+        *format = GetFileFormatName(control->LoadedFormat(), control->LoadedBits());
+        *depth = GetColorDepthName(control->LoadedFormat(), control->LoadedBits());
     }
-    *format = GetFileFormatName(control->LoadedFormat(), control->LoadedBits());
-    *depth = GetColorDepthName(control->LoadedFormat(), control->LoadedBits());
-}
+};
 
 // A folder in the user's documents is shown by the documents folder's name. Only
 // a whole folder name matches: a sibling such as ".../Documents2" is shown as
@@ -67,16 +61,17 @@ void fillPictureFields(const QString& path, PropertyDialogData& data)
         data.ImageSize = QStringLiteral("幅 %1 ピクセル x 高さ %2 ピクセル")
                              .arg(int(g_WorkImage.PictureWidth()))
                              .arg(int(g_WorkImage.PictureHeight()));
-        describeImage(&g_WorkImage, path, &data.ImageFormat, &data.ColorDepth);
+        Seam<IImageFileDescriber>().Describe(&g_WorkImage, path, &data.ImageFormat, &data.ColorDepth);
     }
     g_WorkImage.SetPictureHandle(0);
 }
 
 } // namespace
 
-void SetImageFileDescriber(ImageFileDescriber d)
+IImageFileDescriber& IImageFileDescriber::Substitute()
 {
-    describer() = d;
+    static LoadedFormatDescriber loaded;
+    return loaded;
 }
 
 int ShowItemProperties(int index)

@@ -3,6 +3,8 @@
 // item of the displayed folder, shows it, and writes the creator, comment and
 // shooting date the user confirmed back to the album database and the item's
 // EXIF side file.
+#include "platform/seams/seams.h"
+
 #include <QString>
 
 class CLead;
@@ -24,7 +26,13 @@ int ShowItemProperties(int index);
 
 // The format and colour-depth descriptions of the picture the control holds, as
 // the program would store it. That choice belongs to the item pipeline, which
-// registers it at start-up; until then (null) the format and depth the picture
-// was loaded with are described.
-using ImageFileDescriber = void (*)(CLead* control, const QString& fileName, QString* format, QString* depth);
-void SetImageFileDescriber(ImageFileDescriber describer);
+// registers it at start-up; the substitute describes the format and depth the
+// picture was loaded with.
+class IImageFileDescriber
+{
+public:
+    static constexpr const char* kSeamName = "IImageFileDescriber";
+    static IImageFileDescriber& Substitute();
+    virtual ~IImageFileDescriber() = default;
+    virtual void Describe(CLead* control, const QString& fileName, QString* format, QString* depth) = 0;
+};

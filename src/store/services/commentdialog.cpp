@@ -10,22 +10,10 @@ public:
     int DoModal(CommentDialogData&) override { return IDCANCEL; }
 };
 
-ICommentDialog*& dialogSlot()
-{
-    static ICommentDialog* dialog = nullptr;
-    return dialog;
-}
-
 } // namespace
 
-ICommentDialog& CommentDialog()
+ICommentDialog& ICommentDialog::Substitute()
 {
     static SubstituteCommentDialog substitute;
-    ICommentDialog* d = dialogSlot();
-    return d ? *d : substitute;
-}
-
-void SetCommentDialog(ICommentDialog* dialog)
-{
-    dialogSlot() = dialog;
+    return substitute;
 }

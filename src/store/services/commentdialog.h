@@ -3,6 +3,8 @@
 // it. The browser registers its dialog at start-up; until then (and in tests
 // that install nothing else) a substitute serves that shows nothing and answers
 // IDCANCEL.
+#include "platform/seams/seams.h"
+
 #include <QImage>
 #include <QString>
 
@@ -16,6 +18,8 @@ struct CommentDialogData {
 class ICommentDialog
 {
 public:
+    static constexpr const char* kSeamName = "ICommentDialog";
+    static ICommentDialog& Substitute();
     virtual ~ICommentDialog() = default;
     // Runs the dialog modally: IDOK when the user confirmed (data.Comment then
     // holds the edited text), IDCANCEL otherwise.
@@ -23,6 +27,7 @@ public:
 };
 
 // The registered dialog, or the substitute.
-ICommentDialog& CommentDialog();
-// Registers the browser's dialog (not owned); null restores the substitute.
-void SetCommentDialog(ICommentDialog* dialog);
+inline ICommentDialog& CommentDialog()
+{
+    return Seam<ICommentDialog>();
+}

@@ -4,8 +4,6 @@
 
 namespace {
 
-// Serves until the shell registers its frame: default settings, no view, no
-// window to disable, the video layer ready, and every medium prompt given up.
 class SubstituteMainFrame final : public IMainFrame
 {
 public:
@@ -20,22 +18,10 @@ private:
     MainFrameSettings m_settings;
 };
 
-IMainFrame*& frameSlot()
-{
-    static IMainFrame* frame = nullptr;
-    return frame;
-}
-
 } // namespace
 
-IMainFrame& MainFrame()
+IMainFrame& IMainFrame::Substitute()
 {
     static SubstituteMainFrame substitute;
-    IMainFrame* f = frameSlot();
-    return f ? *f : substitute;
-}
-
-void SetMainFrame(IMainFrame* frame)
-{
-    frameSlot() = frame;
+    return substitute;
 }

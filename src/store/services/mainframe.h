@@ -2,6 +2,7 @@
 // What the album store and the item pipeline need of the application's main
 // frame and main view. The shell registers its frame at start-up; until then (and
 // in tests) a plain substitute with the default settings serves.
+#include "platform/seams/seams.h"
 #include "store/services/mainframesettings.h"
 #include "store/services/progress.h"
 
@@ -33,9 +34,13 @@ public:
     virtual IDesktopTree* Tree() = 0;
 };
 
+// The substitute: default settings, no view, no window to disable, the video
+// layer ready, and every medium prompt given up.
 class IMainFrame
 {
 public:
+    static constexpr const char* kSeamName = "IMainFrame";
+    static IMainFrame& Substitute();
     virtual ~IMainFrame() = default;
     virtual MainFrameSettings& Settings() = 0;
     virtual IMainView* GetMainView() = 0;
@@ -50,6 +55,7 @@ public:
 };
 
 // The registered frame, or the substitute.
-IMainFrame& MainFrame();
-// Registers the shell's frame (not owned); null restores the substitute.
-void SetMainFrame(IMainFrame* frame);
+inline IMainFrame& MainFrame()
+{
+    return Seam<IMainFrame>();
+}

@@ -1,12 +1,16 @@
 #pragma once
 // The output subsystem's web-page archiver as the import uses it. Until the real
 // writer is registered, a substitute writes the page alone as a one-part MHT file.
+#include "platform/seams/seams.h"
+
 #include <QString>
 #include <QStringList>
 
 class IMhtWriter
 {
 public:
+    static constexpr const char* kSeamName = "IMhtWriter";
+    static IMhtWriter& Substitute();
     virtual ~IMhtWriter() = default;
     // Writes one MHT file at the target from the HTML file and the files it links;
     // `taken` receives the linked documents taken in. Returns true when written.
@@ -15,5 +19,7 @@ public:
         = 0;
 };
 
-IMhtWriter& MhtWriter();
-void SetMhtWriter(IMhtWriter* writer);
+inline IMhtWriter& MhtWriter()
+{
+    return Seam<IMhtWriter>();
+}

@@ -33,22 +33,10 @@ public:
     }
 };
 
-IMhtWriter*& writerSlot()
-{
-    static IMhtWriter* w = nullptr;
-    return w;
-}
-
 } // namespace
 
-IMhtWriter& MhtWriter()
+IMhtWriter& IMhtWriter::Substitute()
 {
     static SubstituteMhtWriter substitute;
-    IMhtWriter* w = writerSlot();
-    return w ? *w : substitute;
-}
-
-void SetMhtWriter(IMhtWriter* writer)
-{
-    writerSlot() = writer;
+    return substitute;
 }

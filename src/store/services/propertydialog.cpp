@@ -10,22 +10,10 @@ public:
     int DoModal(PropertyDialogData&) override { return IDCANCEL; }
 };
 
-IPropertyDialog*& dialogSlot()
-{
-    static IPropertyDialog* dialog = nullptr;
-    return dialog;
-}
-
 } // namespace
 
-IPropertyDialog& PropertyDialog()
+IPropertyDialog& IPropertyDialog::Substitute()
 {
     static SubstitutePropertyDialog substitute;
-    IPropertyDialog* d = dialogSlot();
-    return d ? *d : substitute;
-}
-
-void SetPropertyDialog(IPropertyDialog* dialog)
-{
-    dialogSlot() = dialog;
+    return substitute;
 }

@@ -7,6 +7,8 @@
 // The dialog checks the date and time itself before it accepts OK: day, month
 // and year must form a date with a year from 100 to 9999, hour, minute and
 // second a time; otherwise it says so and stays open.
+#include "platform/seams/seams.h"
+
 #include <QImage>
 #include <QString>
 #include <array>
@@ -37,6 +39,8 @@ struct PropertyDialogData {
 class IPropertyDialog
 {
 public:
+    static constexpr const char* kSeamName = "IPropertyDialog";
+    static IPropertyDialog& Substitute();
     virtual ~IPropertyDialog() = default;
     // Runs the dialog modally: IDOK when the user confirmed values the dialog
     // accepted (creator, comment and the six date fields then hold them),
@@ -45,6 +49,7 @@ public:
 };
 
 // The registered dialog, or the substitute.
-IPropertyDialog& PropertyDialog();
-// Registers the browser's dialog (not owned); null restores the substitute.
-void SetPropertyDialog(IPropertyDialog* dialog);
+inline IPropertyDialog& PropertyDialog()
+{
+    return Seam<IPropertyDialog>();
+}

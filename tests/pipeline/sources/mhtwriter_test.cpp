@@ -314,11 +314,11 @@ TEST_F(MhtSite, UnreadablePageWritesNothing)
 
 TEST_F(MhtSite, RegisteredWriterIsTheOneTheImportUses)
 {
-    RegisterHtml2MhtWriter();
+    CHtml2Mht writer;
+    ScopedSeams seams(SeamSet().set<IMhtWriter>(&writer));
     QStringList taken;
     ASSERT_TRUE(MhtWriter().Html2Mht(site + QStringLiteral("/index.html"), mht, base, taken));
     EXPECT_EQ(taken.size(), 5);
-    SetMhtWriter(nullptr);
 }
 
 TEST(MhtCharset, DetectionByDeclarationAndBytes)

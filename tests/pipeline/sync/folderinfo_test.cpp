@@ -10,6 +10,7 @@
 #include "store/services/progress.h"
 #include "store/sidefiles/sidefiles.h"
 #include "store/system/userfolders.h"
+#include "support/pipelinefakes.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
@@ -20,40 +21,8 @@
 
 namespace {
 
-class FakeProgress : public IProgress
-{
-public:
-    int cancelAfter = -1; // cancel on this CheckCancel call (from 0); -1 never
-    int checks = 0;
-    int high = -1;
-    void SetRange(int, int h) override { high = h; }
-    void SetPos(int) override { }
-    void SetText(const QString&) override { }
-    int CheckCancel() override { return checks++ == cancelAfter ? 1 : 0; }
-    void SetWindowText(const QString&) override { }
-};
-
-class FakeHost : public IFolderInfoHost
-{
-public:
-    FakeProgress progress;
-    QString caption;
-    QString text;
-    int destroyed = 0;
-    AlbumPropertyData shown;
-    IProgress* CreateProgressText(const QString& c, const QString& t) override
-    {
-        caption = c;
-        text = t;
-        return &progress;
-    }
-    void DestroyProgress(IProgress*) override { ++destroyed; }
-    int ShowAlbumProperty(const AlbumPropertyData& data) override
-    {
-        shown = data;
-        return IDOK;
-    }
-};
+using testsupport::FakeFolderInfoHost;
+using testsupport::FakeProgress;
 
 // An album open as the current one, with folders "a", "a/deep", "a1" (a
 // sibling whose name begins with "a") and items whose files are of known sizes.
@@ -75,7 +44,7 @@ protected:
         g_DesktopManager.SetCurrentDesktop(NK_LOCAL_ALBUM, m_no, false);
         ASSERT_TRUE(db().OpenDatabase(
             QStringLiteral("host:tester"), LocalDBPath(m_entry.LocalDBName), m_entry.Path, false));
-        SetFolderInfoHost(&m_host);
+        m_seams.emplace(SeamSet().set<IFolderInfoHost>(&m_host));
 
         const qint32 root = folder(QString());
         item(root, QStringLiteral("top"), 100);
@@ -100,7 +69,7 @@ protected:
     }
     void TearDown() override
     {
-        SetFolderInfoHost(nullptr);
+        m_seams.reset();
         db().CloseDatabase();
         g_DesktopManager.FreeDesktopEntries();
         g_ProgramDir = m_savedProgramDir;
@@ -139,7 +108,8 @@ protected:
     QString m_dir;
     DesktopEntry m_entry;
     int m_no = 0;
-    FakeHost m_host;
+    FakeFolderInfoHost m_host;
+    std::optional<ScopedSeams> m_seams;
 
 private:
     QString m_savedProgramDir;

@@ -17,6 +17,8 @@
 #include "store/sidefiles/sidefiles.h"
 #include "store/system/userfolders.h"
 #include "support/exif_fixture.h"
+#include "support/pipelinefakes.h"
+#include "support/storefakes.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
@@ -35,38 +37,7 @@ namespace {
 
 const QString kAbort = QStringLiteral("\n処理を中止します。");
 
-class FakeCopyProgress : public ICopyProgress
-{
-public:
-    int operation = 0;
-    bool cancel = false;
-    QString first;
-    void SetOperation(int code) override { operation = code; }
-    void SetTexts(const QString& a, const QString&) override { first = a; }
-    int CheckCancel() override { return cancel ? 1 : 0; }
-};
-
-class FakeHost : public IItemTransferHost
-{
-public:
-    FakeCopyProgress dlg;
-    int shown = 0;
-    int closed = 0;
-    ICopyProgress* ShowCopyProgress() override
-    {
-        ++shown;
-        return &dlg;
-    }
-    void CloseCopyProgress(ICopyProgress*) override { ++closed; }
-    IImportProgress* ShowImportProgress() override { return nullptr; }
-    void CloseImportProgress(IImportProgress*) override { }
-    QList<int> duplicated;
-    bool DuplicateEntry(ICopyProgress*, int index) override
-    {
-        duplicated << index;
-        return false;
-    }
-};
+using testsupport::FakeItemTransferHost;
 
 // A folder that not even root may write into, for the length of a test.
 bool MakeUnwritable(const QString& dir)
@@ -105,7 +76,9 @@ protected:
     {
         m_savedProgramDir = g_ProgramDir;
         m_savedUserDataDir = g_UserDataDir;
-        m_savedSettings = MainFrame().Settings();
+        m_frame.settings = MainFrameSettings();
+        m_frame.withView = false;
+        m_seams.emplace(SeamSet().set<IMainFrame>(&m_frame));
         g_ProgramDir
             = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
         g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
@@ -121,14 +94,13 @@ protected:
             ASSERT_EQ(access.Open(NK_LOCAL_ALBUM, m_b.number), 0);
             registerFolders(m_b, access.GetDatabase());
         }
-        SetItemTransferHost(&m_host);
+        m_seams.emplace(SeamSet().set<IMainFrame>(&m_frame).set<IItemTransferHost>(&m_host));
     }
     void TearDown() override
     {
-        SetItemTransferHost(nullptr);
         db().CloseDatabase();
         g_DesktopManager.FreeDesktopEntries();
-        MainFrame().Settings() = m_savedSettings;
+        m_seams.reset();
         g_ProgramDir = m_savedProgramDir;
         g_UserDataDir = m_savedUserDataDir;
     }
@@ -235,12 +207,13 @@ protected:
 
     Album m_a;
     Album m_b;
-    FakeHost m_host;
+    FakeItemTransferHost m_host;
 
 private:
     QString m_savedProgramDir;
     QString m_savedUserDataDir;
-    MainFrameSettings m_savedSettings;
+    testsupport::FakeMainFrame m_frame;
+    std::optional<ScopedSeams> m_seams;
 };
 
 // The four ways an item can travel.
@@ -264,7 +237,7 @@ TEST_F(ItemTransferTest, ItemTravelsWithRowsFileAndSideFiles)
         const qint32 oldNo = addItem(&db(), m_a, title);
         const Album& target = way.across ? m_b : m_a;
         MessageRecorder messages;
-        m_host = FakeHost();
+        m_host = FakeItemTransferHost();
         EXPECT_FALSE(DropItemRecordsOnFolder(target.sub, {record(m_a, title)}, way.move));
         EXPECT_EQ(messages.count(), 0u) << qPrintable(messages.lastText());
         EXPECT_EQ(m_host.shown, 1);
@@ -448,7 +421,7 @@ TEST_F(ItemTransferTest, RefusalsLeaveBothAlbumsAsTheyWere)
             MakeWritable(targetDir);
             continue; // this system lets every write through
         }
-        m_host = FakeHost();
+        m_host = FakeItemTransferHost();
         m_host.dlg.cancel = c.kind == Cancel;
 
         const int targetRows = countItems(target, target.sub.FolderNo);

@@ -99,17 +99,6 @@ QString AddFolder(const QString& cardRoot, const QString& name)
     return path;
 }
 
-TestFrame::TestFrame()
-    : m_settings(MainFrame().Settings())
-{
-    SetMainFrame(this);
-}
-
-TestFrame::~TestFrame()
-{
-    SetMainFrame(nullptr);
-}
-
 RegisteredDestination::RegisteredDestination(const QString& dbPath, const QString& albumFolder)
 {
     WriteProfileString(QStringLiteral("Browser"), QStringLiteral("LocalDesktopPath0"), dbPath);

@@ -4,6 +4,8 @@
 // JPEGs, RAW-like files and short videos made by the ffmpeg tool; and a main
 // frame whose settings, video layer and album tree the tests control.
 #include "store/services/mainframe.h"
+#include "support/platformfakes.h"
+#include "support/storefakes.h"
 
 #include <QColor>
 #include <QImage>
@@ -39,48 +41,9 @@ QString MakeCard();
 // Makes DCIM/<name> on the card and returns its path (ending in "/").
 QString AddFolder(const QString& cardRoot, const QString& name);
 
-class RecordingTree : public IDesktopTree
-{
-public:
-    void SyncFolderNodes() override { }
-    int CreateSubfolder(QString&, bool) override { return 0; }
-    int SelectFolderByPath(const QString& path) override
-    {
-        selected.append(path);
-        return 0;
-    }
-    QStringList selected;
-};
-
-class RecordingView : public IMainView
-{
-public:
-    void RedisplayItems(const FolderData&) override { }
-    IDesktopTree* Tree() override { return &tree; }
-    RecordingTree tree;
-};
-
-// Installed while it lives; the substitute frame comes back afterwards. Settings
-// start as a copy of the frame in use.
-class TestFrame : public IMainFrame
-{
-public:
-    TestFrame();
-    ~TestFrame() override;
-    MainFrameSettings& Settings() override { return m_settings; }
-    IMainView* GetMainView() override { return withView ? &view : nullptr; }
-    void BeginModalState() override { }
-    void EndModalState() override { }
-    bool IsQuickTimeReady() const override { return videoLayerReady; }
-    int PromptMediaSwap(const QString&, const QString&) override { return 2; }
-
-    bool videoLayerReady = true;
-    bool withView = true;
-    RecordingView view;
-
-private:
-    MainFrameSettings m_settings;
-};
+// The fake main frame, installed while it lives; settings start as a copy of
+// the frame in use.
+using TestFrame = testsupport::Installed<IMainFrame, testsupport::FakeMainFrame>;
 
 // Registers a local album for the destination dialog ("LocalDesktopPath0" and
 // "LocalDesktopVolume0" in section "Browser"); the destructor removes it again.

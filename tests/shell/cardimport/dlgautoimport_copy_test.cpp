@@ -44,7 +44,7 @@ class CardCopyTest : public CurrentAlbumTest
 protected:
     void SetUp() override
     {
-        // The frame first, so that the album fixture restores its settings.
+        // The card tests set their preferences on a frame of their own.
         m_frame = std::make_unique<cardfx::TestFrame>();
         CurrentAlbumTest::SetUp();
         if (HasFatalFailure())

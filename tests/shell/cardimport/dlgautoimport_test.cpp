@@ -359,17 +359,6 @@ TEST_F(CardDialogTest, DroppingKeepsMarksWithTheirFilesAndScrollingLoadsTheNextR
     });
 }
 
-namespace {
-
-class FixedVolumes : public VolumeProvider
-{
-public:
-    QList<VolumeInfo> mountedVolumes() const override { return volumes; }
-    QList<VolumeInfo> volumes;
-};
-
-} // namespace
-
 TEST(CameraCards, VolumesWhoseRootHoldsADcimFolder)
 {
     const QString card = cardfx::MakeCard();
@@ -379,15 +368,17 @@ TEST(CameraCards, VolumesWhoseRootHoldsADcimFolder)
     const QString linked = testsupport::MakeTempDir(QStringLiteral("linked"));
     ASSERT_TRUE(QFile::link(card + QStringLiteral("DCIM"), linked + QStringLiteral("/DCIM")));
     const QString noSlash = cardfx::MakeCard();
-    FixedVolumes volumes;
+    testsupport::FakeVolumes volumes;
     for (const QString& root :
         {card, plain + u'/', fileNamedDcim + u'/', linked + u'/', noSlash.chopped(1)}) {
         VolumeInfo v;
         v.rootPath = root;
-        volumes.volumes.append(v);
+        volumes.mounted.append(v);
     }
-    SetVolumeProvider(&volumes);
-    const QStringList roots = CameraCardRoots();
-    SetVolumeProvider(nullptr);
+    QStringList roots;
+    {
+        ScopedSeams seams(SeamSet().set<VolumeProvider>(&volumes));
+        roots = CameraCardRoots();
+    }
     EXPECT_EQ(roots, (QStringList{card, noSlash}));
 }

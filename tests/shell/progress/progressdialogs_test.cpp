@@ -7,6 +7,7 @@
 #include "shell/progress/dlgprogressnocancel.h"
 #include "shell/progress/dlgprogressstatus.h"
 #include "shell/progress/dlgprogresstext.h"
+#include "support/platformfakes.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -55,14 +56,15 @@ const std::vector<Kind>& kinds()
 // The application's main window for the length of a test.
 struct MainWindowFixture {
     QMainWindow window;
+    testsupport::FakeMainWindow mainWindow;
+    ScopedSeams seams{SeamSet().set<IMainWindow>(&mainWindow)};
     MainWindowFixture()
     {
         window.resize(640, 480);
         window.show();
-        SetMainWindow(&window);
+        mainWindow.widget = &window;
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
-    ~MainWindowFixture() { SetMainWindow(nullptr); }
 };
 
 QPushButton* cancelButton(QDialog* dialog)

@@ -1,6 +1,7 @@
 // The splash window over a real window with a button under it.
 #include "platform/ui/messagebox.h"
 #include "shell/splash/splashwnd.h"
+#include "support/platformfakes.h"
 #include "support/testenv.h"
 
 #include <QImage>
@@ -24,18 +25,19 @@ QString folderWithSplash(const QSize& size)
 struct Window {
     QMainWindow main;
     QPushButton* button;
+    testsupport::FakeMainWindow mainWindow;
+    ScopedSeams seams{SeamSet().set<IMainWindow>(&mainWindow)};
     Window()
     {
         main.resize(400, 300);
         button = new QPushButton(QStringLiteral("OK"), &main);
         button->setGeometry(150, 120, 100, 40);
         main.show();
-        SetMainWindow(&main);
+        mainWindow.widget = &main;
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&main));
     }
     ~Window()
     {
-        SetMainWindow(nullptr);
         CSplashWnd::SetSplashAllowed(false);
         if (CSplashWnd* s = CSplashWnd::Current())
             delete s;

@@ -7,6 +7,7 @@
 #include "store/db/dbdatabase.h"
 #include "store/system/userfolders.h"
 #include "support/dao_testutil.h"
+#include "support/platformfakes.h"
 #include "support/testenv.h"
 
 #include <QBuffer>
@@ -102,19 +103,7 @@ QString text(const QString& db, const QString& sql)
     return rs.IsEOF() ? QStringLiteral("(none)") : rs.GetFieldValue(0).ToString();
 }
 
-class FakeVolumes : public VolumeProvider
-{
-public:
-    QList<VolumeInfo> volumes;
-    QList<VolumeInfo> mountedVolumes() const override { return volumes; }
-    std::optional<VolumeInfo> volumeOf(const QString& path) const override
-    {
-        for (const VolumeInfo& v : volumes)
-            if (path.startsWith(v.rootPath))
-                return v;
-        return std::nullopt;
-    }
-};
+using testsupport::FakeVolumes;
 
 class DbDatabaseMaintenance : public ::testing::Test
 {
@@ -132,7 +121,6 @@ protected:
     }
     void TearDown() override
     {
-        SetVolumeProvider(nullptr);
         g_ProgramDir = m_saved[0];
         g_UserDataDir = m_saved[1];
     }
@@ -302,17 +290,16 @@ TEST_F(DbDatabaseMaintenance, RemovableMediumAlbumIsReDatedFromTheMedium)
 
         FakeVolumes volumes;
         // A fixed disk with the same serial is no removable medium.
-        volumes.volumes << VolumeInfo{QStringLiteral("/"), QStringLiteral("/dev/sda1"), QString(),
+        volumes.mounted << VolumeInfo{QStringLiteral("/"), QStringLiteral("/dev/sda1"), QString(),
             QStringLiteral("ext4"), 0x1A2B3C4Du, true, DRIVE_FIXED};
         if (present)
-            volumes.volumes << VolumeInfo{medium + u'/', QStringLiteral("/dev/sdb1"), QStringLiteral("CARD"),
+            volumes.mounted << VolumeInfo{medium + u'/', QStringLiteral("/dev/sdb1"), QStringLiteral("CARD"),
                 QStringLiteral("vfat"), 0x1A2B3C4Du, true, DRIVE_REMOVABLE};
-        SetVolumeProvider(&volumes);
         {
+            ScopedSeams seams(SeamSet().set<VolumeProvider>(&volumes));
             CdbDatabase db;
             ASSERT_TRUE(db.OpenDatabase(kUser, m_local, path, false)) << qPrintable(db.m_strError);
         }
-        SetVolumeProvider(nullptr);
 
         // Without the medium no file can be found; the rows keep their dates
         // instead of all taking the present time.

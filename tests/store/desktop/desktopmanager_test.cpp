@@ -8,6 +8,8 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/services/mainframe.h"
 #include "store/system/userfolders.h"
+#include "support/platformfakes.h"
+#include "support/storefakes.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
@@ -26,79 +28,9 @@ const QString kNoDatabase = QStringLiteral("データベースがありません
 const QString kAlbumNotFound = QStringLiteral("アルバムが見つかりません。");
 const QString kFolderAccessFailed = QStringLiteral("管理ファイルのアクセスに失敗しました。");
 
-// Mounted volumes by mount point; a path under none of them lies on a fixed disk.
-class FakeVolumes : public VolumeProvider
-{
-public:
-    QList<VolumeInfo> mounted;
-
-    std::optional<VolumeInfo> volumeOf(const QString& path) const override
-    {
-        const QString p = path.endsWith(u'/') ? path : path + u'/';
-        const VolumeInfo* best = nullptr;
-        for (const VolumeInfo& v : mounted)
-            if (p.startsWith(v.rootPath) && (!best || v.rootPath.size() > best->rootPath.size()))
-                best = &v;
-        if (best)
-            return *best;
-        VolumeInfo fixed;
-        fixed.rootPath = QStringLiteral("/");
-        fixed.type = DRIVE_FIXED;
-        return fixed;
-    }
-    QList<VolumeInfo> mountedVolumes() const override { return mounted; }
-
-    void mount(const QString& root, quint32 serial, DriveType type,
-        const QString& device = QStringLiteral("/dev/sdz1"))
-    {
-        VolumeInfo v;
-        v.rootPath = root.endsWith(u'/') ? root : root + u'/';
-        v.device = device;
-        v.serial = serial;
-        v.hasSerial = true;
-        v.type = type;
-        mounted.append(v);
-    }
-};
-
-class FakeView : public IMainView
-{
-public:
-    QList<FolderData> redisplayed;
-    void RedisplayItems(const FolderData& node) override { redisplayed.append(node); }
-    IDesktopTree* Tree() override { return nullptr; }
-};
-
-class FakeFrame : public IMainFrame
-{
-public:
-    MainFrameSettings settings;
-    FakeView view;
-    struct Prompt {
-        QString serial;
-        QString label;
-    };
-    QList<Prompt> prompts;
-    std::deque<int> answers; // IDCANCEL once they run out
-    std::function<void()> onPrompt; // what the user does before answering
-
-    MainFrameSettings& Settings() override { return settings; }
-    IMainView* GetMainView() override { return &view; }
-    void BeginModalState() override { }
-    void EndModalState() override { }
-    bool IsQuickTimeReady() const override { return true; }
-    int PromptMediaSwap(const QString& serialText, const QString& volumeLabel) override
-    {
-        prompts.append({serialText, volumeLabel});
-        if (onPrompt)
-            onPrompt();
-        if (answers.empty())
-            return IDCANCEL;
-        const int a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-};
+using testsupport::FakeMainFrame;
+using testsupport::FakeMainView;
+using testsupport::FakeVolumes;
 
 // Rows are written and read with plain statements, so that a fixture never
 // depends on the members under test.
@@ -157,15 +89,15 @@ protected:
         g_ProgramDir
             = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
         g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
-        SetMainFrame(&m_frame);
-        SetVolumeProvider(&m_volumes);
+        m_frame.settings = MainFrameSettings();
+        m_frame.view.withTree = false;
+        m_seams.emplace(SeamSet().set<IMainFrame>(&m_frame).set<VolumeProvider>(&m_volumes));
         resetManager();
     }
     void TearDown() override
     {
         resetManager();
-        SetMainFrame(nullptr);
-        SetVolumeProvider(nullptr);
+        m_seams.reset();
         g_ProgramDir = m_saved[0];
         g_UserDataDir = m_saved[1];
     }
@@ -175,7 +107,6 @@ protected:
         m.CloseDesktop(NK_NONE);
         m.FreeDesktopEntries();
         m.m_strMediumRoot.clear();
-        m.SetMainView(nullptr);
         m.SetSearchDesktop(0, 0);
     }
 
@@ -210,8 +141,9 @@ protected:
 
     CdbDatabase& db() { return g_DesktopManager.m_db; }
 
-    FakeFrame m_frame;
+    FakeMainFrame m_frame;
     FakeVolumes m_volumes;
+    std::optional<ScopedSeams> m_seams;
     QStringList m_saved;
     int m_localCount = 0;
 };
@@ -545,9 +477,10 @@ TEST_F(DesktopManagerTest, IsCurrentFolderGoneRereadsTheSelectedRow)
 
 TEST_F(DesktopManagerTest, RefreshDataPaneRedisplaysTheSelectionOnTheKnownView)
 {
+    m_frame.withView = false;
     g_DesktopManager.RefreshDataPane(); // no view yet: nothing to do
-    FakeView view;
-    g_DesktopManager.SetMainView(&view);
+    FakeMainView& view = m_frame.view;
+    m_frame.withView = true;
     g_DesktopManager.SelectRoot(NK_NETWORK_ROOT);
     g_DesktopManager.RefreshDataPane();
     ASSERT_EQ(view.redisplayed.size(), 1);

@@ -2,6 +2,7 @@
 #include "store/files/copyfileprogress.h"
 #include "store/services/progress.h"
 #include "support/fsfixtures.h"
+#include "support/platformfakes.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -59,18 +60,11 @@ void setTimes(const QString& p, timespec access, timespec modified)
     ASSERT_EQ(::utimensat(AT_FDCWD, enc(p).constData(), times, 0), 0);
 }
 
-// A volume provider that reports a chosen number of free bytes while it lives.
-class FakeFreeSpace : public VolumeProvider
-{
-public:
-    explicit FakeFreeSpace(std::optional<quint64> free)
-        : free(free)
-    {
-        SetVolumeProvider(this);
-    }
-    ~FakeFreeSpace() override { SetVolumeProvider(nullptr); }
-    std::optional<quint64> freeBytes(const QString&) const override { return free; }
-    std::optional<quint64> free;
+// Volumes that report a chosen number of free bytes, installed while it lives.
+struct FakeFreeSpace {
+    explicit FakeFreeSpace(std::optional<quint64> free) { volumes.free = free; }
+    testsupport::FakeVolumes volumes;
+    ScopedSeams seams{SeamSet().set<VolumeProvider>(&volumes)};
 };
 
 // The copy dialog as the callback sees it: answers cancel on a chosen call.

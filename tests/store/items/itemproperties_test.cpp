@@ -9,6 +9,8 @@
 #include "store/services/propertydialog.h"
 #include "store/sidefiles/sidefiles.h"
 #include "store/system/userfolders.h"
+#include "support/platformfakes.h"
+#include "support/storefakes.h"
 #include "support/testenv.h"
 
 #include <QBuffer>
@@ -22,24 +24,8 @@ using testsupport::MessageRecorder;
 
 namespace {
 
-// Records what it was shown and answers as the test says, after letting the
-// test edit the fields as a user would.
-class FakePropertyDialog : public IPropertyDialog
-{
-public:
-    int calls = 0;
-    PropertyDialogData shown;
-    int answer = IDOK;
-    std::function<void(PropertyDialogData&)> edit;
-    int DoModal(PropertyDialogData& data) override
-    {
-        ++calls;
-        shown = data;
-        if (edit)
-            edit(data);
-        return answer;
-    }
-};
+using testsupport::FakePropertyDialog;
+using testsupport::FakeVolumes;
 
 QByteArray pngOf(const QImage& image)
 {
@@ -74,11 +60,11 @@ protected:
         trip.Path = QStringLiteral("trip");
         ASSERT_TRUE(db().AddFolder(trip));
         m_trip = trip.FolderNo;
-        SetPropertyDialog(&m_dialog);
+        m_seams.emplace(SeamSet().set<IPropertyDialog>(&m_dialog));
     }
     void TearDown() override
     {
-        SetPropertyDialog(nullptr);
+        m_seams.reset();
         g_ItemArray.RemoveAll();
         g_DesktopManager.CloseDesktop(NK_NONE);
         g_DesktopManager.FreeDesktopEntries();
@@ -160,6 +146,7 @@ protected:
     QString m_dir;
     qint32 m_trip = 0;
     FakePropertyDialog m_dialog;
+    std::optional<ScopedSeams> m_seams;
 };
 
 TEST_F(ItemPropertiesTest, APictureShowsItsFileItsSizeAndItsExifText)
@@ -324,26 +311,6 @@ TEST_F(ItemPropertiesTest, OnlyTheDocumentsFolderItselfIsShownByItsName)
     EXPECT_EQ(m_dialog.shown.FileName, m_dir + QStringLiteral("/trip/海.jpg"));
 }
 
-// One mounted removable volume, or none.
-class OneVolume : public VolumeProvider
-{
-public:
-    std::optional<VolumeInfo> medium;
-    std::optional<VolumeInfo> volumeOf(const QString& path) const override
-    {
-        if (medium && (path + u'/').startsWith(medium->rootPath))
-            return medium;
-        VolumeInfo fixed;
-        fixed.rootPath = QStringLiteral("/");
-        fixed.type = DRIVE_FIXED;
-        return fixed;
-    }
-    QList<VolumeInfo> mountedVolumes() const override
-    {
-        return medium ? QList<VolumeInfo>{*medium} : QList<VolumeInfo>{};
-    }
-};
-
 TEST(ItemPropertiesRemovable, TheMediumIsShownByItsLabelWhetherOrNotItIsInserted)
 {
     const QStringList saved{g_ProgramDir, g_UserDataDir};
@@ -352,8 +319,8 @@ TEST(ItemPropertiesRemovable, TheMediumIsShownByItsLabelWhetherOrNotItIsInserted
     g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
     const quint32 serial = 0x1234ABCD;
     const QString mountPoint = testsupport::MakeTempDir(QStringLiteral("medium")) + u'/';
-    OneVolume volumes;
-    SetVolumeProvider(&volumes);
+    FakeVolumes volumes;
+    std::optional<ScopedSeams> seams(std::in_place, SeamSet().set<VolumeProvider>(&volumes));
     DesktopEntry e;
     e.Path = RemovableDBFolder() + u'/' + MakeRemovableDBName(serial);
     e.LocalDBName = QStringLiteral("Local001.mdb");
@@ -379,10 +346,10 @@ TEST(ItemPropertiesRemovable, TheMediumIsShownByItsLabelWhetherOrNotItIsInserted
     g_ItemArray.SetAtGrow(0, std::move(entry));
     FakePropertyDialog dialog;
     dialog.answer = IDCANCEL;
-    SetPropertyDialog(&dialog);
+    std::optional<ScopedSeams> dialogSeams(std::in_place, SeamSet().set<IPropertyDialog>(&dialog));
 
     for (bool inserted : {true, false}) {
-        volumes.medium.reset();
+        volumes.mounted.clear();
         g_DesktopManager.m_strMediumRoot.clear();
         if (inserted) {
             VolumeInfo v;
@@ -391,7 +358,7 @@ TEST(ItemPropertiesRemovable, TheMediumIsShownByItsLabelWhetherOrNotItIsInserted
             v.serial = serial;
             v.hasSerial = true;
             v.type = DRIVE_REMOVABLE;
-            volumes.medium = v;
+            volumes.mounted.append(v);
         }
         EXPECT_EQ(ShowItemProperties(0), 0);
         EXPECT_EQ(dialog.shown.FileName, QStringLiteral("(PHOTOS)/DSC1.jpg")) << inserted;
@@ -400,8 +367,8 @@ TEST(ItemPropertiesRemovable, TheMediumIsShownByItsLabelWhetherOrNotItIsInserted
     }
     EXPECT_EQ(dialog.calls, 2);
 
-    SetPropertyDialog(nullptr);
-    SetVolumeProvider(nullptr);
+    dialogSeams.reset();
+    seams.reset();
     g_ItemArray.RemoveAll();
     g_DesktopManager.CloseDesktop(NK_NONE);
     g_DesktopManager.FreeDesktopEntries();

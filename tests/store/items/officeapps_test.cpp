@@ -7,6 +7,7 @@
 #include "store/services/commentdialog.h"
 #include "store/services/mainframe.h"
 #include "store/system/userfolders.h"
+#include "support/storefakes.h"
 #include "support/testenv.h"
 
 #include <QBuffer>
@@ -111,37 +112,6 @@ TEST_F(OfficeDetectionTest, TheOfficeProgramIsFoundOnPathOrWhereItIsUsuallyInsta
 
 // ---- comment editing ----
 
-class ScriptedCommentDialog : public ICommentDialog
-{
-public:
-    int answer = IDOK;
-    QString newComment;
-    std::function<void()> whileOpen;
-    QList<CommentDialogData> shown;
-
-    int DoModal(CommentDialogData& data) override
-    {
-        shown.append(data);
-        if (whileOpen)
-            whileOpen();
-        if (answer == IDOK)
-            data.Comment = newComment;
-        return answer;
-    }
-};
-
-class SettingsFrame : public IMainFrame
-{
-public:
-    MainFrameSettings settings;
-    MainFrameSettings& Settings() override { return settings; }
-    IMainView* GetMainView() override { return nullptr; }
-    void BeginModalState() override { }
-    void EndModalState() override { }
-    bool IsQuickTimeReady() const override { return true; }
-    int PromptMediaSwap(const QString&, const QString&) override { return IDCANCEL; }
-};
-
 QByteArray pngOf(int w, int h)
 {
     QImage img(w, h, QImage::Format_RGB32);
@@ -162,8 +132,9 @@ protected:
         g_ProgramDir
             = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
         g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
-        SetMainFrame(&m_frame);
-        SetCommentDialog(&m_dialog);
+        m_frame.settings = MainFrameSettings();
+        m_frame.withView = false;
+        m_seams.emplace(SeamSet().set<IMainFrame>(&m_frame).set<ICommentDialog>(&m_dialog));
         DesktopEntry e;
         e.Path = testsupport::MakeTempDir(QStringLiteral("album")) + QStringLiteral("/QF_desktop.mdb");
         e.LocalDBName = QStringLiteral("Local001.mdb");
@@ -177,8 +148,7 @@ protected:
     {
         g_DesktopManager.CloseDesktop(NK_NONE);
         g_DesktopManager.FreeDesktopEntries();
-        SetCommentDialog(nullptr);
-        SetMainFrame(nullptr);
+        m_seams.reset();
         g_ProgramDir = m_saved[0];
         g_UserDataDir = m_saved[1];
     }
@@ -227,8 +197,9 @@ protected:
         return DecodeDbText(rs.GetFieldValue(0).ToString());
     }
 
-    SettingsFrame m_frame;
-    ScriptedCommentDialog m_dialog;
+    testsupport::FakeMainFrame m_frame;
+    testsupport::FakeCommentDialog m_dialog;
+    std::optional<ScopedSeams> m_seams;
     QStringList m_saved;
     qint32 m_folderNo = 0;
 };

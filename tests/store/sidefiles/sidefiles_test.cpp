@@ -5,6 +5,7 @@
 #include "store/services/mainframe.h"
 #include "store/sidefiles/sidefiles.h"
 #include "store/system/userfolders.h"
+#include "support/storefakes.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
@@ -18,36 +19,6 @@ using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 
 namespace {
-
-class CountingTree : public IDesktopTree
-{
-public:
-    int syncs = 0;
-    void SyncFolderNodes() override { ++syncs; }
-    int CreateSubfolder(QString&, bool) override { return 0; }
-    int SelectFolderByPath(const QString&) override { return 1; }
-};
-
-class TreeView : public IMainView
-{
-public:
-    CountingTree tree;
-    void RedisplayItems(const FolderData&) override { }
-    IDesktopTree* Tree() override { return &tree; }
-};
-
-class Frame : public IMainFrame
-{
-public:
-    MainFrameSettings settings;
-    TreeView view;
-    MainFrameSettings& Settings() override { return settings; }
-    IMainView* GetMainView() override { return &view; }
-    void BeginModalState() override { }
-    void EndModalState() override { }
-    bool IsQuickTimeReady() const override { return true; }
-    int PromptMediaSwap(const QString&, const QString&) override { return IDCANCEL; }
-};
 
 // Writes a file, making its folder first.
 void put(const QString& path, const QByteArray& bytes)
@@ -269,9 +240,13 @@ TEST_F(SideFilesTest, DeletingAnAlbumsManagementFilesLeavesItsPictures)
 class RemoveImportFolderTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { SetMainFrame(&m_frame); }
-    void TearDown() override { SetMainFrame(nullptr); }
-    Frame m_frame;
+    void SetUp() override
+    {
+        m_frame.settings = MainFrameSettings();
+        m_frame.view.tree.selectResult = 1;
+    }
+    testsupport::FakeMainFrame m_frame;
+    ScopedSeams m_seams{SeamSet().set<IMainFrame>(&m_frame)};
 };
 
 TEST_F(RemoveImportFolderTest, OnlyAnEmptyFolderGoesAndOnlyWhileImportsAreSortedByDate)

@@ -1,5 +1,6 @@
 #include "platform/fs/volumes.h"
 #include "store/system/systeminfo.h"
+#include "support/platformfakes.h"
 #include "support/testenv.h"
 
 #include <QSysInfo>
@@ -9,27 +10,10 @@
 
 namespace {
 
-// A volume provider with chosen answers; installed while it lives.
-class FakeVolumes : public VolumeProvider
-{
-public:
-    FakeVolumes() { SetVolumeProvider(this); }
-    ~FakeVolumes() override { SetVolumeProvider(nullptr); }
-
-    std::optional<VolumeInfo> volumeOf(const QString& path) const override
-    {
-        asked.append(path);
-        return volume;
-    }
-    std::optional<quint64> freeBytes(const QString& path) const override
-    {
-        asked.append(path);
-        return free;
-    }
-
-    std::optional<VolumeInfo> volume;
-    std::optional<quint64> free;
-    mutable QStringList asked;
+// The fake volumes with every path on one volume, installed while it lives.
+struct FakeVolumes : testsupport::FakeVolumes {
+    FakeVolumes() { otherPaths.reset(); }
+    ScopedSeams seams{SeamSet().set<VolumeProvider>(this)};
 };
 
 } // namespace
@@ -54,7 +38,7 @@ TEST(SystemInfo, GetVolumeInfoQuiet)
     card.label = QStringLiteral("CARD");
     card.serial = 0x1A2B3C4D;
     card.hasSerial = true;
-    fake.volume = card;
+    fake.otherPaths = card;
     QString label;
     quint32 serial = 7;
     EXPECT_NE(GetVolumeInfoQuiet(dir, &label, &serial), 0);
@@ -62,8 +46,8 @@ TEST(SystemInfo, GetVolumeInfoQuiet)
     EXPECT_EQ(serial, 0x1A2B3C4Du);
     EXPECT_NE(GetVolumeInfoQuiet(dir, nullptr, nullptr), 0);
 
-    fake.volume->hasSerial = false;
-    fake.volume->serial = 0xFFFF; // meaningless without hasSerial
+    fake.otherPaths->hasSerial = false;
+    fake.otherPaths->serial = 0xFFFF; // meaningless without hasSerial
     EXPECT_NE(GetVolumeInfoQuiet(dir, &label, &serial), 0);
     EXPECT_EQ(serial, 0u);
 
@@ -72,7 +56,7 @@ TEST(SystemInfo, GetVolumeInfoQuiet)
     label = QStringLiteral("unchanged");
     EXPECT_EQ(GetVolumeInfoQuiet(dir + QStringLiteral("/card"), &label, &serial), 0);
     EXPECT_EQ(label, QStringLiteral("unchanged"));
-    fake.volume.reset();
+    fake.otherPaths.reset();
     EXPECT_EQ(GetVolumeInfoQuiet(dir, &label, &serial), 0);
 }
 

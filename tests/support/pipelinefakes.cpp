@@ -1,0 +1,32 @@
+#include "support/pipelinefakes.h"
+
+#include "platform/ui/messagebox.h"
+
+namespace testsupport {
+
+ICopyProgress* FakeItemTransferHost::ShowCopyProgress()
+{
+    ++shown;
+    return &dlg;
+}
+
+int FakeItemTransferHost::DuplicateEntry(ICopyProgress*, int index)
+{
+    duplicated << index;
+    return duplicateResult;
+}
+
+IProgress* FakeFolderInfoHost::CreateProgressText(const QString& c, const QString& t)
+{
+    caption = c;
+    text = t;
+    return &progress;
+}
+
+int FakeFolderInfoHost::ShowAlbumProperty(const AlbumPropertyData& data)
+{
+    shown = data;
+    return answer;
+}
+
+} // namespace testsupport
