@@ -16,10 +16,10 @@
 #include "store/services/propertydialog.h"
 #include "support/testenv.h"
 
-#include <QPushButton>
 #include <QFile>
 #include <QImage>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
@@ -71,7 +71,8 @@ TEST(SeamSubstitutes, EachAnswersAsWithoutTheUpperLayerAndIsReportedOnce)
                 IMainFrame& frame = MainFrame();
                 EXPECT_EQ(frame.GetMainView(), nullptr);
                 EXPECT_TRUE(frame.IsQuickTimeReady());
-                EXPECT_EQ(frame.PromptMediaSwap(QStringLiteral("1234-ABCD"), QStringLiteral("CARD")), IDCANCEL);
+                EXPECT_EQ(
+                    frame.PromptMediaSwap(QStringLiteral("1234-ABCD"), QStringLiteral("CARD")), IDCANCEL);
                 EXPECT_EQ(frame.Settings().FolderItemLimit(), 2000);
                 frame.BeginModalState();
                 frame.EndModalState();
@@ -136,7 +137,7 @@ TEST(SeamSubstitutes, EachAnswersAsWithoutTheUpperLayerAndIsReportedOnce)
             c.use();
             EXPECT_EQ(g_warnings,
                 QStringList{QStringLiteral("Seam %1 is not registered; its substitute answers")
-                        .arg(QLatin1String(c.seam))});
+                                .arg(QLatin1String(c.seam))});
             // Only the first use is reported.
             g_warnings.clear();
             c.use();

@@ -5,8 +5,8 @@
 //     testsupport::FakeItemTransferHost host;
 //     ScopedSeams seams(SeamSet().set<IItemTransferHost>(&host));
 #include "pipeline/sync/folderinfo.h"
-#include "platform/ui/messagebox.h"
 #include "pipeline/transfer/itemtransfer.h"
+#include "platform/ui/messagebox.h"
 #include "store/services/progress.h"
 
 #include <QList>

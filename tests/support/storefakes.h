@@ -37,9 +37,13 @@ public:
     QList<FolderData> redisplayed; // every RedisplayItems node, in order
     FakeDesktopTree tree;
     bool withTree = true; // false: Tree() answers null
+    QList<qint32> changed; // every entryChanged item, in order
+    QList<QList<qint32>> removed; // every entriesRemoved call, in order
 
     void RedisplayItems(const FolderData& node) override { redisplayed.append(node); }
     IDesktopTree* Tree() override { return withTree ? &tree : nullptr; }
+    void entryChanged(qint32 itemNo) override { changed.append(itemNo); }
+    void entriesRemoved(const QList<qint32>& itemNos) override { removed.append(itemNos); }
 };
 
 class FakeMainFrame : public IMainFrame

@@ -313,7 +313,13 @@ void CDesktopManager::FreeDesktopEntries()
 
 void CDesktopManager::ClearItemArray()
 {
+    QList<qint32> removed;
+    for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
+        if (const ItemEntry* e = g_ItemArray.GetAt(i))
+            removed.append(e->Item.ItemNo);
     g_ItemArray.RemoveAll();
+    // A view must not paint entries that are gone.
+    NotifyEntriesRemoved(removed);
 }
 
 void CDesktopManager::RefreshDataPane()

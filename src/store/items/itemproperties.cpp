@@ -7,6 +7,7 @@
 #include "store/exif/exiftext.h"
 #include "store/exif/exifupdate.h"
 #include "store/files/filefunctions.h"
+#include "store/services/mainframe.h"
 #include "store/services/propertydialog.h"
 #include "store/sidefiles/sidefiles.h"
 #include "store/system/userfolders.h"
@@ -173,6 +174,7 @@ int ShowItemProperties(int index)
         shown->Item.Creator = changed.Creator;
         shown->Item.Comment = changed.Comment;
         shown->Item.ItemDateTime = changed.ItemDateTime;
+        NotifyEntryChanged(item.ItemNo);
     }
     g_DesktopManager.m_db.UpdateItem(
         CdbDatabase::UPD_DATE | CdbDatabase::UPD_CREATOR | CdbDatabase::UPD_COMMENT, changed);

@@ -147,7 +147,9 @@ int EditItemComment(int index)
     }
     // The dialog let events through: the list may have been read again meanwhile.
     ItemEntry* shown = g_ItemArray.GetAt(index);
-    if (shown && shown->Item.ItemNo == item.ItemNo)
+    if (shown && shown->Item.ItemNo == item.ItemNo) {
         shown->Item.Comment = data.Comment;
+        NotifyEntryChanged(item.ItemNo);
+    }
     return data.Comment != item.Comment ? 2 : 0;
 }

@@ -25,3 +25,17 @@ IMainFrame& IMainFrame::Substitute()
     static SubstituteMainFrame substitute;
     return substitute;
 }
+
+void NotifyEntryChanged(qint32 itemNo)
+{
+    if (IMainView* view = MainFrame().GetMainView())
+        view->entryChanged(itemNo);
+}
+
+void NotifyEntriesRemoved(const QList<qint32>& itemNos)
+{
+    if (itemNos.isEmpty())
+        return;
+    if (IMainView* view = MainFrame().GetMainView())
+        view->entriesRemoved(itemNos);
+}

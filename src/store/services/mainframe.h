@@ -6,6 +6,7 @@
 #include "store/services/mainframesettings.h"
 #include "store/services/progress.h"
 
+#include <QList>
 #include <QString>
 
 struct FolderData;
@@ -32,6 +33,11 @@ public:
     // Makes the node the selection and reloads its items into the item list.
     virtual void RedisplayItems(const FolderData& node) = 0;
     virtual IDesktopTree* Tree() = 0;
+    // A lower layer changed the entry of g_ItemArray that shows this item, in
+    // place: the view repaints that item's cell alone.
+    virtual void entryChanged(qint32 itemNo) = 0;
+    // A lower layer removed the entries that showed these items from g_ItemArray.
+    virtual void entriesRemoved(const QList<qint32>& itemNos) = 0;
 };
 
 // The substitute: default settings, no view, no window to disable, the video
@@ -59,3 +65,8 @@ inline IMainFrame& MainFrame()
 {
     return Seam<IMainFrame>();
 }
+
+// Tell the frame's main view, when it has one, about an entry of g_ItemArray
+// that a lower layer changed or removed.
+void NotifyEntryChanged(qint32 itemNo);
+void NotifyEntriesRemoved(const QList<qint32>& itemNos);

@@ -79,10 +79,11 @@ public:
         : m_wasOn(SetSeamWarningsForTests(true))
     {
         s_warnings.clear();
-        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (type == QtWarningMsg)
-                s_warnings.append(text);
-        });
+        m_previous
+            = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                  if (type == QtWarningMsg)
+                      s_warnings.append(text);
+              });
     }
     ~WarningCapture()
     {
@@ -145,7 +146,8 @@ TEST(Seams, TheFirstUseOfAnUnregisteredSeamIsReportedByName)
     EXPECT_EQ(Seam<IGreeter>().Greet(), QStringLiteral("substitute"));
     EXPECT_EQ(Seam<IGreeter>().Greet(), QStringLiteral("substitute"));
     ASSERT_EQ(WarningCapture::s_warnings.size(), 1);
-    EXPECT_EQ(WarningCapture::s_warnings[0], QStringLiteral("Seam IGreeter is not registered; its substitute answers"));
+    EXPECT_EQ(WarningCapture::s_warnings[0],
+        QStringLiteral("Seam IGreeter is not registered; its substitute answers"));
 
     {
         // A registered seam is used quietly; a scope that starts from nothing

@@ -487,6 +487,24 @@ TEST_F(DesktopManagerTest, RefreshDataPaneRedisplaysTheSelectionOnTheKnownView)
     EXPECT_EQ(view.redisplayed[0].Kind, NK_NETWORK_ROOT);
 }
 
+TEST_F(DesktopManagerTest, EmptyingTheItemListTellsTheViewWhichEntriesWent)
+{
+    registerLocal();
+    for (qint32 itemNo : {31, 7, 12}) {
+        auto e = std::make_unique<ItemEntry>();
+        e->Item.ItemNo = itemNo;
+        g_ItemArray.SetAtGrow(g_ItemArray.GetSize(), std::move(e));
+    }
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 1, false));
+    EXPECT_EQ(g_ItemArray.GetSize(), 0);
+    ASSERT_EQ(m_frame.view.removed.size(), 1);
+    EXPECT_EQ(m_frame.view.removed[0], (QList<qint32>{31, 7, 12}));
+
+    // Nothing shown, nothing to tell.
+    g_DesktopManager.CloseDesktop(NK_NONE);
+    EXPECT_EQ(m_frame.view.removed.size(), 1);
+}
+
 // ---- folder rows ----
 
 TEST_F(DesktopManagerTest, LookupFolderMatchesThePathExactly)

@@ -266,6 +266,33 @@ TEST_F(ItemPropertiesTest, CancelChangesNothing)
     EXPECT_EQ(sideFileDate(item.ItemNo), QStringLiteral("1999:12:31 23:59:59"));
 }
 
+TEST_F(ItemPropertiesTest, TheMainViewIsToldWhichShownEntryChanged)
+{
+    testsupport::FakeMainFrame frame;
+    ScopedSeams seams(SeamSet().set<IMainFrame>(&frame));
+    const ItemData item = addShownItem();
+    m_dialog.answer = IDCANCEL;
+    EXPECT_EQ(ShowItemProperties(0), 0);
+    EXPECT_TRUE(frame.view.changed.isEmpty());
+
+    m_dialog.answer = IDOK;
+    m_dialog.edit = [](PropertyDialogData& d) { d.Comment = QStringLiteral("秋"); };
+    EXPECT_EQ(ShowItemProperties(0), 6);
+    EXPECT_EQ(frame.view.changed, QList<qint32>{item.ItemNo});
+    EXPECT_TRUE(frame.view.redisplayed.isEmpty()) << "one cell, not the folder";
+
+    // The list was read again while the dialog was open: another entry stands
+    // at the index and is left alone, so nothing is told.
+    frame.view.changed.clear();
+    m_dialog.edit = [](PropertyDialogData&) {
+        auto other = std::make_unique<ItemEntry>();
+        other->Item.ItemNo = 999999;
+        g_ItemArray.SetAtGrow(0, std::move(other));
+    };
+    ShowItemProperties(0);
+    EXPECT_TRUE(frame.view.changed.isEmpty());
+}
+
 TEST_F(ItemPropertiesTest, AnImpossibleDateFromTheDialogKeepsTheItemsDate)
 {
     const ItemData item = addShownItem();

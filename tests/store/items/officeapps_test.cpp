@@ -287,6 +287,33 @@ TEST_F(EditCommentTest, AFailedUpdateIsReportedAndNotShownAsSaved)
     EXPECT_EQ(g_ItemArray.GetAt(0)->Item.Comment, QStringLiteral("他"));
 }
 
+TEST_F(EditCommentTest, TheMainViewIsToldWhichShownEntryChanged)
+{
+    m_frame.withView = true;
+    const ItemData item = showItem(QStringLiteral("古い"));
+    m_dialog.answer = IDCANCEL;
+    EXPECT_EQ(EditItemComment(0), 0);
+    EXPECT_TRUE(m_frame.view.changed.isEmpty());
+
+    m_dialog.answer = IDOK;
+    m_dialog.newComment = QStringLiteral("新しい");
+    EXPECT_EQ(EditItemComment(0), 2);
+    EXPECT_EQ(m_frame.view.changed, QList<qint32>{item.ItemNo});
+    EXPECT_TRUE(m_frame.view.redisplayed.isEmpty()) << "one cell, not the folder";
+
+    // A failed update leaves the entry as it was: nothing to repaint.
+    m_frame.view.changed.clear();
+    MessageRecorder boxes;
+    m_dialog.newComment = QStringLiteral("失敗");
+    m_dialog.whileOpen = [&] {
+        g_DesktopManager.m_db.Execute(
+            QStringLiteral("DELETE FROM ItemMST WHERE ItemNo = ?"), {COleVariant(item.ItemNo)});
+    };
+    EXPECT_EQ(EditItemComment(0), 0);
+    EXPECT_EQ(boxes.count(), 1u);
+    EXPECT_TRUE(m_frame.view.changed.isEmpty());
+}
+
 TEST_F(EditCommentTest, AFolderThatCannotBeResolvedStopsTheEdit)
 {
     g_DesktopManager.m_db.Execute(
