@@ -5,11 +5,9 @@
 #include "store/items/debugcommands.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,21 +27,20 @@ int CurrentData(const QComboBox* combo)
 QComboBox* MakeCombo(QWidget* parent, int id)
 {
     auto* combo = new QComboBox(parent);
-    combo->setObjectName(QString::number(id));
+    CDialogBase::SetDlgCtrlID(combo, id);
     combo->setEditable(false);
     return combo;
 }
 
 } // namespace
 
-CDlgFileConvert::CDlgFileConvert(QWidget* parent)
-    : QDialog(parent)
+CDlgFileConvert::CDlgFileConvert(QWidget* owner)
+    : CDialogBase(owner)
     , m_comboFormat(MakeCombo(this, IDC_COMBO_CONVERT_FORMAT))
     , m_comboDepth(MakeCombo(this, IDC_COMBO_CONVERT_DEPTH))
     , m_comboCompress(MakeCombo(this, IDC_COMBO_CONVERT_COMPRESS))
 {
     setWindowTitle(QStringLiteral("ファイルコンバート"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("ファイル形式"), this), 0, 0);
@@ -53,34 +50,12 @@ CDlgFileConvert::CDlgFileConvert(QWidget* parent)
     grid->addWidget(new QLabel(QStringLiteral("圧縮率"), this), 2, 0);
     grid->addWidget(m_comboCompress, 2, 1);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QString::number(IDOK));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cancel->setObjectName(QString::number(IDCANCEL));
-    connect(ok, &QPushButton::clicked, this, &CDlgFileConvert::accept);
-    connect(cancel, &QPushButton::clicked, this, &CDlgFileConvert::reject);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
-    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
-
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(new QLabel(QStringLiteral("拡張子は変更しません。\n手動で変更してください。"), this));
-    layout->addWidget(buttons);
+    layout->addWidget(MakeOkCancelButtons(QStringLiteral("OK"), QStringLiteral("キャンセル")));
 
     connect(m_comboFormat, &QComboBox::activated, this, [this](int) { OnSelchangeFormat(); });
-}
-
-int CDlgFileConvert::DoModal()
-{
-    OnInitDialog();
-    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
-}
-
-QWidget* CDlgFileConvert::GetDlgItem(int id) const
-{
-    return findChild<QWidget*>(QString::number(id));
 }
 
 bool CDlgFileConvert::OnInitDialog()
@@ -120,22 +95,7 @@ void CDlgFileConvert::OnOK()
     m_nFormat = CurrentData(m_comboFormat);
     m_nBits = CurrentData(m_comboDepth);
     m_nQuality = CurrentData(m_comboCompress);
-    QDialog::accept();
-}
-
-void CDlgFileConvert::OnCancel()
-{
-    QDialog::reject();
-}
-
-void CDlgFileConvert::accept()
-{
-    OnOK();
-}
-
-void CDlgFileConvert::reject()
-{
-    OnCancel();
+    CDialogBase::OnOK();
 }
 
 bool CDlgFileConvert::handleDebugClick(QMouseEvent* event)
@@ -152,11 +112,11 @@ bool CDlgFileConvert::handleDebugClick(QMouseEvent* event)
 void CDlgFileConvert::mousePressEvent(QMouseEvent* event)
 {
     if (!handleDebugClick(event))
-        QDialog::mousePressEvent(event);
+        CDialogBase::mousePressEvent(event);
 }
 
 void CDlgFileConvert::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (!handleDebugClick(event))
-        QDialog::mouseDoubleClickEvent(event);
+        CDialogBase::mouseDoubleClickEvent(event);
 }

@@ -2,7 +2,7 @@
 // Asks into which file format, colour depth and compression a picture item is to
 // be converted. The data pane's convert command fills in the picture's present
 // format, runs the dialog and does the conversion itself with the answers.
-#include <QDialog>
+#include "platform/ui/dialogbase.h"
 
 class QComboBox;
 class QMouseEvent;
@@ -14,21 +14,17 @@ enum : int {
     IDC_COMBO_CONVERT_COMPRESS = 3153,
 };
 
-class CDlgFileConvert : public QDialog
+class CDlgFileConvert : public CDialogBase
 {
     Q_OBJECT
 public:
     enum { IDD = 3150 };
 
-    explicit CDlgFileConvert(QWidget* parent = nullptr);
+    explicit CDlgFileConvert(QWidget* owner = nullptr);
 
-    // IDOK (the three results hold the answers) or IDCANCEL.
-    int DoModal();
-    QWidget* GetDlgItem(int id) const;
-
-    virtual bool OnInitDialog();
-    virtual void OnOK();
-    virtual void OnCancel();
+    // DoModal: IDOK (the three results hold the answers) or IDCANCEL.
+    bool OnInitDialog() override;
+    void OnOK() override;
 
     // Selection change of the format combo: refills the depth and compression
     // combos for the chosen format.
@@ -44,10 +40,6 @@ public:
     int m_nFormat = 0;
     int m_nBits = 0;
     int m_nQuality = 0;
-
-    // OK and cancel run OnOK and OnCancel.
-    void accept() override;
-    void reject() override;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -32,8 +32,8 @@ qsizetype Bytes(const QString& text)
 } // namespace
 
 CDlgMultiFileOpen::CDlgMultiFileOpen(bool openFileDialog, const QString& defaultExt, const QString& fileName,
-    unsigned flags, const QString& filter, QWidget* parent)
-    : QFileDialog(parent)
+    unsigned flags, const QString& filter, QWidget* owner)
+    : CDialogT<QFileDialog>(owner)
 {
     // Our own dialog, so that the test of the names runs before it closes.
     setOption(QFileDialog::DontUseNativeDialog, true);
@@ -59,11 +59,6 @@ CDlgMultiFileOpen::CDlgMultiFileOpen(bool openFileDialog, const QString& default
 }
 
 CDlgMultiFileOpen::~CDlgMultiFileOpen() = default;
-
-int CDlgMultiFileOpen::DoModal()
-{
-    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
-}
 
 void CDlgMultiFileOpen::takeSelection()
 {
@@ -106,17 +101,13 @@ int CDlgMultiFileOpen::OnFileNameOK()
     return 1;
 }
 
-void CDlgMultiFileOpen::accept()
+void CDlgMultiFileOpen::OnOK()
 {
     takeSelection();
-    if (m_selectionNames.isEmpty()) {
-        // Nothing named yet: let the dialog do its own work (enter a folder ...).
-        QFileDialog::accept();
+    // Nothing named yet: the dialog does its own work (enter a folder ...).
+    if (!m_selectionNames.isEmpty() && OnFileNameOK() != 0)
         return;
-    }
-    if (OnFileNameOK() != 0)
-        return;
-    QFileDialog::accept();
+    CDialogT<QFileDialog>::OnOK();
 }
 
 CDlgImport::~CDlgImport() = default;

@@ -3,6 +3,8 @@
 // selection that cannot be handed over whole (a folder path too long for a path,
 // or more names than the selection may hold); CDlgImport also limits the number
 // of files, so that a folder is never offered more files than it may still take.
+#include "platform/ui/dialogbase.h"
+
 #include <QFileDialog>
 #include <QStringList>
 
@@ -19,7 +21,7 @@ inline constexpr unsigned OFN_NOTESTFILECREATE = 0x00010000;
 inline constexpr unsigned OFN_EXPLORER = 0x00080000;
 inline constexpr unsigned OFN_NODEREFERENCELINKS = 0x00100000;
 
-class CDlgMultiFileOpen : public QFileDialog
+class CDlgMultiFileOpen : public CDialogT<QFileDialog>
 {
     Q_OBJECT
 public:
@@ -33,11 +35,10 @@ public:
     // usual "name|patterns|name|patterns||" text (patterns separated by ";").
     CDlgMultiFileOpen(bool openFileDialog, const QString& defaultExt = QString(),
         const QString& fileName = QString(), unsigned flags = 0, const QString& filter = QString(),
-        QWidget* parent = nullptr);
+        QWidget* owner = nullptr);
     ~CDlgMultiFileOpen() override;
 
-    // IDOK (selectedFiles() holds the chosen paths) or IDCANCEL.
-    int DoModal();
+    // DoModal: IDOK (selectedFiles() holds the chosen paths) or IDCANCEL.
 
     // The test of the chosen names before the dialog closes: 0 accepts and closes,
     // non-zero keeps the dialog open. The selection is the one the user confirmed.
@@ -52,7 +53,7 @@ public:
     int SelectionFileOffset() const { return m_fileOffset; }
 
     // OK runs the test of the names before the dialog closes.
-    void accept() override;
+    void OnOK() override;
 
 private:
     void takeSelection();

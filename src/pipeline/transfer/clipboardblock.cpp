@@ -2,6 +2,7 @@
 
 #include "platform/imaging/formattables.h"
 #include "platform/text/cp932.h"
+#include "platform/ui/application.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -122,7 +123,7 @@ unsigned GetPasteFormatOf(const QMimeData* data)
 
 unsigned GetPasteClipboardFormat()
 {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (!HasGuiApplication())
         return 0;
     const QClipboard* clipboard = QGuiApplication::clipboard();
     return clipboard ? GetPasteFormatOf(clipboard->mimeData()) : 0;

@@ -1,6 +1,7 @@
 #include "platform/imaging/annotationdraw.h"
 
 #include "platform/imaging/lead.h"
+#include "platform/ui/application.h"
 
 #include <QColor>
 #include <QFont>
@@ -23,7 +24,7 @@ QColor colourOf(quint32 c)
 // Logical pixels per inch of the screen the point sizes are meant for.
 double screenDpi()
 {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (HasGuiApplication())
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             if (screen->logicalDotsPerInchX() > 0)
                 return screen->logicalDotsPerInchX();

@@ -4,6 +4,7 @@
 
 #include "platform/imaging/codecs_p.h"
 #include "platform/imaging/leadwindow_p.h"
+#include "platform/ui/application.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -957,7 +958,7 @@ short CLead::ReleaseBitmapDC()
 
 short CLead::CopyToClipboard(short flags)
 {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (!HasGuiApplication())
         return kErrInvalidParameter;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (flags & IMG_COPY_EMPTY)

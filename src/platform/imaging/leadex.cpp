@@ -2,6 +2,7 @@
 #include "platform/imaging/leadex.h"
 
 #include "platform/imaging/formattables.h"
+#include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 
 #include <QApplication>
@@ -63,7 +64,7 @@ CLeadEx::~CLeadEx() = default;
 
 short CLeadEx::CreateImagingControl(QWidget* parent, int id)
 {
-    bool ok = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    bool ok = HasWidgetApplication();
     if (ok)
         ok = CreateControlWindow(parent, id, QRect(0, 0, 32, 32), false);
     if (!ok) {

@@ -17,22 +17,11 @@ namespace {
 const char* const kModeNames[3] = {"カラー", "グレースケール", "白黒"};
 const int kModeFlags[3] = {SCAN_ALLOW_COLOUR, SCAN_ALLOW_GREY, SCAN_ALLOW_LINEART};
 
-QDialogButtonBox* makeButtons(QDialog* dialog, const QString& okText)
-{
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    buttons->setObjectName(QStringLiteral("buttons"));
-    buttons->button(QDialogButtonBox::Ok)->setText(okText);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
-}
-
 } // namespace
 
 ScanSettingsDialog::ScanSettingsDialog(
-    const QList<ScannerInfo>& devices, const ScanSettings& current, int allowed, QWidget* parent)
-    : QDialog(parent)
+    const QList<ScannerInfo>& devices, const ScanSettings& current, int allowed, QWidget* owner)
+    : CDialogBase(owner)
     , m_devices(devices)
     , m_initial(current)
     , m_allowed(allowed)
@@ -57,7 +46,7 @@ ScanSettingsDialog::ScanSettingsDialog(
     form->addRow(m_sourceLabel, m_source);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(makeButtons(this, QStringLiteral("スキャン")));
+    layout->addWidget(MakeOkCancelButtons(QStringLiteral("スキャン"), QStringLiteral("キャンセル")));
 
     const int start = m_device->findData(current.device);
     m_device->setCurrentIndex(start >= 0 ? start : 0);
@@ -108,8 +97,8 @@ void ScanSettingsDialog::deviceChanged()
     m_source->setVisible(!caps.sources.isEmpty());
     m_sourceLabel->setVisible(!caps.sources.isEmpty());
 
-    if (auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttons")))
-        buttons->button(QDialogButtonBox::Ok)->setEnabled(m_mode->count() > 0);
+    if (auto* ok = GetDlgItem<QPushButton>(IDOK))
+        ok->setEnabled(m_mode->count() > 0);
 }
 
 ScanSettings ScanSettingsDialog::settings() const
@@ -122,8 +111,8 @@ ScanSettings ScanSettingsDialog::settings() const
     return s;
 }
 
-ScanSourceDialog::ScanSourceDialog(const QList<ScannerInfo>& devices, const QString& current, QWidget* parent)
-    : QDialog(parent)
+ScanSourceDialog::ScanSourceDialog(const QList<ScannerInfo>& devices, const QString& current, QWidget* owner)
+    : CDialogBase(owner)
 {
     setObjectName(QStringLiteral("scanSourceDialog"));
     setWindowTitle(QStringLiteral("スキャナの選択"));
@@ -138,9 +127,9 @@ ScanSourceDialog::ScanSourceDialog(const QList<ScannerInfo>& devices, const QStr
         if (devices[i].name == current)
             row = i;
     m_list->setCurrentRow(row);
-    connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { OnOK(); });
     layout->addWidget(m_list);
-    layout->addWidget(makeButtons(this, QStringLiteral("選択")));
+    layout->addWidget(MakeOkCancelButtons(QStringLiteral("選択"), QStringLiteral("キャンセル")));
 }
 
 int ScanSourceDialog::chosen() const

@@ -3,20 +3,19 @@
 // scan (scanner, colour mode, resolution and, where the device has more than
 // one, the paper source), and the choice of the current scanner.
 #include "platform/scan/sanescanner_p.h"
-
-#include <QDialog>
+#include "platform/ui/dialogbase.h"
 
 class QComboBox;
 class QLabel;
 class QListWidget;
 
-class ScanSettingsDialog : public QDialog
+class ScanSettingsDialog : public CDialogBase
 {
     Q_OBJECT
 public:
     // allowed: the ScanFlags colour bits that may be offered.
     ScanSettingsDialog(const QList<scan_detail::ScannerInfo>& devices, const ScanSettings& current,
-        int allowed, QWidget* parent = nullptr);
+        int allowed, QWidget* owner = nullptr);
 
     ScanSettings settings() const;
 
@@ -33,12 +32,12 @@ private:
     QLabel* m_sourceLabel;
 };
 
-class ScanSourceDialog : public QDialog
+class ScanSourceDialog : public CDialogBase
 {
     Q_OBJECT
 public:
     ScanSourceDialog(
-        const QList<scan_detail::ScannerInfo>& devices, const QString& current, QWidget* parent = nullptr);
+        const QList<scan_detail::ScannerInfo>& devices, const QString& current, QWidget* owner = nullptr);
     // The row chosen, -1 when none.
     int chosen() const;
 

@@ -303,7 +303,7 @@ int ScanAcquirePages(QObject* receiver, QWidget* secondWindow, int request, int 
     }
     if (request == SCAN_REQUEST_DIALOG) {
         ScanSettingsDialog dialog(devices, settings, flags, owner);
-        if (dialog.exec() != QDialog::Accepted)
+        if (dialog.DoModal() != IDOK)
             return SCAN_CANCELLED;
         settings = dialog.settings();
         SaveScanSettings(settings);
@@ -370,7 +370,7 @@ int ScanSelectSource(qint32* deviceCount, char* vendor, char* model, qint32* cho
         *deviceCount = qint32(devices.size());
     ScanSettings settings = LoadScanSettings();
     ScanSourceDialog dialog(devices, settings.device, MainWindow());
-    if (dialog.exec() != QDialog::Accepted || dialog.chosen() < 0)
+    if (dialog.DoModal() != IDOK || dialog.chosen() < 0)
         return SCAN_CANCELLED;
     const ScannerInfo& device = devices[dialog.chosen()];
     if (device.name != settings.device) {

@@ -27,10 +27,12 @@ template <class Base> int CDialogT<Base>::DoModal()
 {
     m_ended = false;
     m_endCode = IDCANCEL;
+    m_inModal = true;
     DisableOwnerWindow();
     if (OnInitDialog() && !m_ended)
         RunModalLoop();
     EnableOwnerWindow();
+    m_inModal = false;
     return m_endCode;
 }
 
@@ -87,9 +89,16 @@ template <class Base> QPushButton* CDialogT<Base>::MakeButton(const QString& tex
 template <class Base>
 QDialogButtonBox* CDialogT<Base>::MakeOkCancelButtons(const QString& okText, const QString& cancelText)
 {
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(MakeButton(okText, IDOK), QDialogButtonBox::AcceptRole);
-    buttons->addButton(MakeButton(cancelText, IDCANCEL), QDialogButtonBox::RejectRole);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setText(okText);
+    SetDlgCtrlID(ok, IDOK);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+    QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+    cancel->setText(cancelText);
+    SetDlgCtrlID(cancel, IDCANCEL);
+    QObject::connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     return buttons;
 }
 

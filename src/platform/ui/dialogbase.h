@@ -37,10 +37,9 @@
 #include "platform/ui/messagebox.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QPointer>
-
-class QDialogButtonBox;
-class QPushButton;
+#include <QPushButton>
 
 template <class Base> class CDialogT : public Base
 {
@@ -75,7 +74,8 @@ public:
     // A push button with that id. IDOK makes the default button and runs OnOK,
     // IDCANCEL runs OnCancel; other ids are the caller's to connect.
     QPushButton* MakeButton(const QString& text, int id);
-    // The OK and cancel buttons (ids IDOK and IDCANCEL) in a button row.
+    // The OK and cancel buttons (ids IDOK and IDCANCEL) in a button row, as its
+    // standard Ok and Cancel buttons.
     QDialogButtonBox* MakeOkCancelButtons(const QString& okText, const QString& cancelText);
 
     // Moves the dialog to the middle of that window (the main window when null),
@@ -99,6 +99,8 @@ protected:
     void EnableOwnerWindow();
     // The run has been ended by EndDialog.
     bool IsEnded() const { return m_ended; }
+    // DoModal is running (OnInitDialog included).
+    bool InModalRun() const { return m_inModal; }
 
 private:
     QWidget* OwnerWindow() const;
@@ -106,6 +108,7 @@ private:
     QPointer<QWidget> m_owner;
     QPointer<QWidget> m_disabledOwner;
     bool m_ended = false;
+    bool m_inModal = false;
     int m_endCode = IDCANCEL;
 };
 

@@ -1,6 +1,7 @@
 #include "shell/cardimport/dlgautoimport.h"
 
 #include "platform/ui/messagebox.h"
+#include "platform/ui/waitcursor.h"
 #include "shell/cardimport/cardthumbnail.h"
 #include "shell/cardimport/dlgimportdest.h"
 #include "shell/cardimport/importfilelist.h"
@@ -9,9 +10,9 @@
 #include "store/services/mainframe.h"
 #include "store/system/userfolders.h"
 
-#include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -63,7 +65,7 @@ QString SkipMessage(int direction, bool reload, bool gone)
     return gone ? QString() : kFirstEmpty;
 }
 
-QPushButton* MakeButton(const QString& text, const char* name, QWidget* parent)
+QPushButton* MakeCardButton(const QString& text, const char* name, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
@@ -73,8 +75,8 @@ QPushButton* MakeButton(const QString& text, const char* name, QWidget* parent)
 
 } // namespace
 
-CDlgAutoImport::CDlgAutoImport(QWidget* parent)
-    : QDialog(parent)
+CDlgAutoImport::CDlgAutoImport(QWidget* owner)
+    : CDialogBase(owner)
 {
     setWindowTitle(kCaption);
 
@@ -88,13 +90,13 @@ CDlgAutoImport::CDlgAutoImport(QWidget* parent)
     m_destEdit->setObjectName(QStringLiteral("destEdit"));
     m_destEdit->setReadOnly(true);
     destRow->addWidget(m_destEdit, 1);
-    m_destButton = MakeButton(QStringLiteral("取り込み先"), "destButton", this);
+    m_destButton = MakeCardButton(QStringLiteral("取り込み先"), "destButton", this);
     destRow->addWidget(m_destButton);
     top->addLayout(destRow);
 
     auto* folderRow = new QHBoxLayout;
-    m_prevButton = MakeButton(QStringLiteral("前のフォルダ"), "prevButton", this);
-    m_nextButton = MakeButton(QStringLiteral("次のフォルダ"), "nextButton", this);
+    m_prevButton = MakeCardButton(QStringLiteral("前のフォルダ"), "prevButton", this);
+    m_nextButton = MakeCardButton(QStringLiteral("次のフォルダ"), "nextButton", this);
     folderRow->addWidget(m_prevButton);
     folderRow->addWidget(m_nextButton);
     folderRow->addWidget(new QLabel(QStringLiteral("フォルダ名："), this));
@@ -104,16 +106,16 @@ CDlgAutoImport::CDlgAutoImport(QWidget* parent)
     top->addLayout(folderRow);
 
     // Four columns of cells fit beside the scroll bar.
-    m_list = new CImportFileList(this, this);
+    m_list = new CImportFileList(&m_grid, this);
     m_list->setObjectName(QStringLiteral("fileList"));
     m_list->setFixedSize(720, 420);
     top->addWidget(m_list);
 
     auto* buttonRow = new QHBoxLayout;
-    m_selectAllButton = MakeButton(QStringLiteral("すべて選択"), "selectAllButton", this);
-    m_clearAllButton = MakeButton(QStringLiteral("すべて解除"), "clearAllButton", this);
-    m_copyButton = MakeButton(QStringLiteral("コピー"), "copyButton", this);
-    m_closeButton = MakeButton(QStringLiteral("閉じる"), "closeButton", this);
+    m_selectAllButton = MakeCardButton(QStringLiteral("すべて選択"), "selectAllButton", this);
+    m_clearAllButton = MakeCardButton(QStringLiteral("すべて解除"), "clearAllButton", this);
+    m_copyButton = MakeCardButton(QStringLiteral("コピー"), "copyButton", this);
+    m_closeButton = MakeCardButton(QStringLiteral("閉じる"), "closeButton", this);
     buttonRow->addWidget(m_selectAllButton);
     buttonRow->addWidget(m_clearAllButton);
     buttonRow->addStretch(1);
@@ -127,7 +129,9 @@ CDlgAutoImport::CDlgAutoImport(QWidget* parent)
     connect(m_nextButton, &QPushButton::clicked, this, [this] { OnNextFolder(); });
     connect(m_destButton, &QPushButton::clicked, this, [this] { OnDestination(); });
     connect(m_copyButton, &QPushButton::clicked, this, [this] { OnCopy(); });
-    connect(m_closeButton, &QPushButton::clicked, this, [this] { reject(); });
+    connect(m_closeButton, &QPushButton::clicked, this, [this] { OnCancel(); });
+    connect(m_list, &CImportFileList::CellClicked, this, [this](int index) { OnListCellClicked(index); });
+    connect(m_list, &CImportFileList::Scrolled, this, [this](int row) { OnListScrolled(row); });
 }
 
 CDlgAutoImport::~CDlgAutoImport()
@@ -178,47 +182,35 @@ QString CDlgAutoImport::DisplayPath(const QString& path)
 
 // ---- the modal run ----
 
-int CDlgAutoImport::DoModal()
+void CDlgAutoImport::RunModalLoop()
 {
-    m_bEnded = false;
-    m_nEndCode = IDCANCEL;
-    m_bInModal = true;
-    if (OnInitDialog() && !m_bEnded) {
-        if (SimpleMode()) {
-            // The simple mode never shows the dialog: its timer runs in a loop of
-            // its own until the run ends it.
-            QEventLoop loop;
-            connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
-            if (!m_bEnded)
-                loop.exec();
-        } else if (!m_bEnded) {
-            exec();
-        }
+    if (!SimpleMode()) {
+        CDialogBase::RunModalLoop();
+        return;
     }
-    m_bInModal = false;
+    // The simple mode never shows the dialog: its timer runs in a loop of its
+    // own until the run ends it.
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    if (!IsEnded())
+        loop.exec();
+}
+
+void CDlgAutoImport::done(int result)
+{
     if (m_nTimerId) {
         killTimer(m_nTimerId);
         m_nTimerId = 0;
     }
     FreeThumbnails();
-    return m_nEndCode;
+    CDialogBase::done(result);
 }
 
-void CDlgAutoImport::EndDialog(int code)
-{
-    if (m_bEnded)
-        return;
-    m_bEnded = true;
-    m_nEndCode = code;
-    FreeThumbnails();
-    QDialog::done(code);
-}
-
-void CDlgAutoImport::reject()
+void CDlgAutoImport::OnCancel()
 {
     // While a handler works every control is disabled; the key that closes the
     // dialog must wait as the button does.
-    if (m_bInModal && !m_closeButton->isEnabled())
+    if (InModalRun() && !m_closeButton->isEnabled())
         return;
     EndDialog(IDCANCEL);
 }
@@ -228,7 +220,7 @@ bool CDlgAutoImport::OnInitDialog()
     m_bPlaced = false;
     m_bBlocks = false;
     m_strDestPath.clear();
-    m_nColumns = m_nRows = m_nVisibleRows = 0;
+    m_grid.columns = m_nRows = m_nVisibleRows = 0;
     m_bFirstDisplay = true;
 
     if (!CollectCardFolders()) {
@@ -244,9 +236,9 @@ bool CDlgAutoImport::OnInitDialog()
         EndDialog(3);
         return false;
     }
-    m_loadedMarks = QByteArray(m_cardFiles.size(), 0);
+    m_grid.loadedMarks = QByteArray(m_grid.files.size(), 0);
     if (!SimpleMode())
-        m_checkMarks = QByteArray(m_cardFiles.size(), 0);
+        m_grid.checkMarks = QByteArray(m_grid.files.size(), 0);
 
     // The folder selected in the main window is the first destination offered.
     QString selected = g_DesktopManager.GetSelectedFolderDir(false);
@@ -269,10 +261,7 @@ bool CDlgAutoImport::OnInitDialog()
     if (layout())
         layout()->activate();
     adjustSize();
-    if (QWidget* frame = MainWindow()) {
-        const QRect r = frame->frameGeometry();
-        move(
-            std::max(0, r.x() + (r.width() - width()) / 2), std::max(0, r.y() + (r.height() - height()) / 2));
+    if (CenterOver(MainWindow())) {
     } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect r = screen->availableGeometry();
         move(
@@ -302,7 +291,7 @@ bool CDlgAutoImport::ListCardFolder(const QString& folder, QStringList* names) c
 
 bool CDlgAutoImport::ListFolderFiles(int direction, bool reload)
 {
-    m_cardFiles.clear();
+    m_grid.files.clear();
     bool messageShown = false;
     for (;;) {
         if (m_cardFolders.isEmpty())
@@ -311,7 +300,7 @@ bool CDlgAutoImport::ListFolderFiles(int direction, bool reload)
         QStringList names;
         const bool present = ListCardFolder(m_cardFolders.at(m_nCurFolder), &names);
         if (present && !names.isEmpty()) {
-            m_cardFiles = names;
+            m_grid.files = names;
             return true;
         }
         m_cardFolders.removeAt(m_nCurFolder);
@@ -337,22 +326,22 @@ bool CDlgAutoImport::ListFolderFiles(int direction, bool reload)
 
 bool CDlgAutoImport::CollectAllCardFiles()
 {
-    m_cardFiles.clear();
+    m_grid.files.clear();
     for (const QString& folder : std::as_const(m_cardFolders)) {
         QStringList names;
         if (!ListCardFolder(folder, &names))
             continue;
         for (const QString& name : std::as_const(names))
-            m_cardFiles.append(DcimPath() + folder + u'/' + name);
+            m_grid.files.append(DcimPath() + folder + u'/' + name);
     }
-    return !m_cardFiles.isEmpty();
+    return !m_grid.files.isEmpty();
 }
 
 bool CDlgAutoImport::ShowFolder()
 {
     AllocThumbnails();
-    m_checkMarks = QByteArray(m_cardFiles.size(), 0);
-    m_loadedMarks = QByteArray(m_cardFiles.size(), 0);
+    m_grid.checkMarks = QByteArray(m_grid.files.size(), 0);
+    m_grid.loadedMarks = QByteArray(m_grid.files.size(), 0);
     m_list->ResetScroll();
     m_folderName->setText(m_cardFolders.value(m_nCurFolder));
     LayoutList();
@@ -367,9 +356,9 @@ bool CDlgAutoImport::ShowFolder()
 bool CDlgAutoImport::ChangeFolder(int delta, bool reload)
 {
     FreeThumbnails();
-    m_cardFiles.clear();
-    m_checkMarks.clear();
-    m_loadedMarks.clear();
+    m_grid.files.clear();
+    m_grid.checkMarks.clear();
+    m_grid.loadedMarks.clear();
     m_nCurFolder += delta;
     if (!ListFolderFiles(delta, reload))
         return false;
@@ -389,10 +378,10 @@ void CDlgAutoImport::EnableControls(bool enable)
         m_destButton->setEnabled(true);
         m_prevButton->setEnabled(m_nCurFolder != 0);
         m_nextButton->setEnabled(m_nCurFolder < m_cardFolders.size() - 1);
-        const bool files = !m_cardFiles.isEmpty();
+        const bool files = !m_grid.files.isEmpty();
         m_selectAllButton->setEnabled(files);
         m_clearAllButton->setEnabled(files);
-        const bool chosen = m_checkMarks.contains(char(1));
+        const bool chosen = m_grid.checkMarks.contains(char(1));
         m_copyButton->setEnabled(files && m_strDestPath.contains(u'/') && chosen);
     } else {
         for (QWidget* w : {static_cast<QWidget*>(m_list), static_cast<QWidget*>(m_closeButton),
@@ -409,7 +398,7 @@ void CDlgAutoImport::EnableControls(bool enable)
 void CDlgAutoImport::SetAllMarks(char value)
 {
     EnableControls(false);
-    m_checkMarks.fill(value, m_cardFiles.size());
+    m_grid.checkMarks.fill(value, m_grid.files.size());
     m_list->viewport()->update();
     EnableControls(true);
 }
@@ -446,9 +435,9 @@ void CDlgAutoImport::OnNextFolder()
 
 void CDlgAutoImport::OnDestination()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::optional<WaitCursor> wait(std::in_place);
     CDlgImportDest dest(this, nullptr);
-    QApplication::restoreOverrideCursor();
+    wait.reset();
     dest.DoModal();
     EnableControls(true);
 }
@@ -466,13 +455,36 @@ void CDlgAutoImport::OnCopy()
     EnableControls(true);
 }
 
+void CDlgAutoImport::OnListCellClicked(int index)
+{
+    if (index < 0 || index >= m_grid.checkMarks.size())
+        return;
+    m_grid.checkMarks[index] = m_grid.checkMarks.at(index) ? 0 : 1;
+    m_list->viewport()->update();
+    EnableControls(true);
+}
+
+void CDlgAutoImport::OnListScrolled(int row)
+{
+    if (m_bLoadingThumbs)
+        return;
+    m_bLoadingThumbs = true;
+    const int result = LoadFolderThumbnails();
+    m_bLoadingThumbs = false;
+    // Everything that came into view was dropped: go one row back, where
+    // something is left to see.
+    if (result == CARD_THUMBS_DROPPED && !m_bPlaced && row > 0)
+        m_list->ScrollToRow(row - 1);
+    EnableControls(true);
+}
+
 void CDlgAutoImport::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == m_nTimerId) {
         OnTimer(event->timerId());
         return;
     }
-    QDialog::timerEvent(event);
+    CDialogBase::timerEvent(event);
 }
 
 void CDlgAutoImport::OnTimer(int id)

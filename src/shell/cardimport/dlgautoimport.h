@@ -17,45 +17,20 @@
 //
 // The card files, check marks, loaded marks and thumbnail records are indexed
 // alike, and every operation keeps the four in step.
+#include "platform/ui/dialogbase.h"
 #include "shell/cardimport/importdestowner.h"
+#include "shell/cardimport/importfilelist.h"
 
 #include <QByteArray>
-#include <QDialog>
 #include <QList>
-#include <QRect>
 #include <QStringList>
 #include <memory>
 #include <vector>
 
 class CDlgImportProgress;
-class CImportFileList;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-
-// Grid geometry of the file list, in pixels.
-inline constexpr int kCardCellWidth = 160;
-inline constexpr int kCardCellHeight = 120;
-inline constexpr int kCardCellPitchX = 170;
-inline constexpr int kCardCellPitchY = 130;
-inline constexpr int kCardCellMargin = 10;
-// A thumbnail's pixel block holds 160 x 120 pixels of 4 bytes; its header block a
-// 40-byte bitmap header and at most 256 colour entries.
-inline constexpr int kCardPixelBlockSize = kCardCellWidth * kCardCellHeight * 4;
-inline constexpr int kCardHeaderBlockSize = 40 + 256 * 4;
-
-// The thumbnail record of one listed card file. header and pixels point into the
-// file's blocks while it has a picture and are null otherwise. The pixel rows are
-// those of a DIB: bottom-up unless topDown is set.
-struct ImportFileThumb {
-    unsigned char* header = nullptr;
-    unsigned char* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    QRect cell; // the file's cell before scrolling
-    int video = 0; // 1 for a video, also when no frame could be taken
-    int topDown = 0; // 1 when the pixel rows run from the top down
-};
 
 // Results of LoadFolderThumbnails.
 enum CardThumbsResult : int {
@@ -72,17 +47,16 @@ enum CardCopyResult : int {
     CARD_COPY_SOME_FAILED = 3, // some file was not imported, or none was accepted
 };
 
-class CDlgAutoImport : public QDialog, public IImportDestOwner
+class CDlgAutoImport : public CDialogBase, public IImportDestOwner
 {
 public:
     // The frame's m_strCardDrive must hold the card's root path, with its trailing
     // "/", for the whole run.
-    explicit CDlgAutoImport(QWidget* parent = nullptr);
+    explicit CDlgAutoImport(QWidget* owner = nullptr);
     ~CDlgAutoImport() override;
 
-    // 1 after the simple-mode run, 3 when the card offers nothing (after the
-    // message), IDCANCEL when the user closed the standard mode.
-    int DoModal();
+    // DoModal: 1 after the simple-mode run, 3 when the card offers nothing (after
+    // the message), IDCANCEL when the user closed the standard mode.
 
     // ---- what the destination dialog reads and writes ----
     QString DestinationPath() const override { return m_strDestPath; }
@@ -90,12 +64,12 @@ public:
     QString DestinationText() const override;
     void SetDestinationText(const QString& text) override;
 
-    // ---- what the file list reads ----
-    const QStringList& CardFiles() const { return m_cardFiles; }
-    QByteArray& CheckMarks() { return m_checkMarks; }
-    const QByteArray& LoadedMarks() const { return m_loadedMarks; }
-    const QList<ImportFileThumb*>& Thumbs() const { return m_thumbs; }
-    int Columns() const { return m_nColumns; }
+    // ---- what the file list shows ----
+    const QStringList& CardFiles() const { return m_grid.files; }
+    QByteArray& CheckMarks() { return m_grid.checkMarks; }
+    const QByteArray& LoadedMarks() const { return m_grid.loadedMarks; }
+    const QList<ImportFileThumb*>& Thumbs() const { return m_grid.thumbs; }
+    int Columns() const { return m_grid.columns; }
     int Rows() const { return m_nRows; }
     int VisibleRows() const { return m_nVisibleRows; }
     bool FirstDisplay() const { return m_bFirstDisplay; }
@@ -142,8 +116,14 @@ public:
     void OnDestination();
     void OnCopy();
 
+    // "閉じる", Escape and the close box.
+    void OnCancel() override;
+
 protected:
-    void reject() override; // "閉じる"
+    bool OnInitDialog() override;
+    // The simple mode runs without showing the dialog.
+    void RunModalLoop() override;
+    void done(int result) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
@@ -154,9 +134,11 @@ private:
         std::vector<unsigned char> pixels = std::vector<unsigned char>(kCardPixelBlockSize, 0);
     };
 
-    bool OnInitDialog();
     void OnTimer(int id);
-    void EndDialog(int code);
+    // What the file list reports: a click on a cell toggles the file's mark; a
+    // scroll makes the thumbnails that came into view.
+    void OnListCellClicked(int index);
+    void OnListScrolled(int row);
     bool SimpleMode() const;
     QString CardRoot() const;
     // The kept files of one card folder, sorted by name; false when the folder is
@@ -184,22 +166,18 @@ private:
 
     QString m_strDestPath;
     QStringList m_cardFolders;
-    QStringList m_cardFiles;
+    // The folder's files, marks and thumbnail records, as the file list shows them.
+    ImportFileGrid m_grid;
     bool m_bPlaced = false;
     bool m_bBlocks = false;
     bool m_bFirstDisplay = true;
     int m_nCurFolder = 0;
-    QByteArray m_checkMarks;
-    QByteArray m_loadedMarks;
-    QList<ImportFileThumb*> m_thumbs;
     std::vector<std::unique_ptr<ThumbBlocks>> m_blocks;
-    int m_nColumns = 0;
     int m_nRows = 0;
     int m_nVisibleRows = 0;
 
     std::unique_ptr<CDlgImportProgress> m_progress;
     int m_nTimerId = 0;
-    bool m_bEnded = false;
-    int m_nEndCode = 0;
-    bool m_bInModal = false;
+    // A scroll of the list while the thumbnails are being made waits for them.
+    bool m_bLoadingThumbs = false;
 };

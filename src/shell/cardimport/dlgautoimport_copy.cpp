@@ -50,7 +50,7 @@ void Wait100ms()
 
 bool CDlgAutoImport::AcceptForCopy(int index, const QString& name, const QString& folder) const
 {
-    if (index >= 0 && index < m_loadedMarks.size() && m_loadedMarks.at(index))
+    if (index >= 0 && index < m_grid.loadedMarks.size() && m_grid.loadedMarks.at(index))
         return true;
     const int dot = name.lastIndexOf(u'.');
     if (dot < 0)
@@ -73,8 +73,8 @@ int CDlgAutoImport::CopySelectedFiles()
 
     const bool simple = SimpleMode();
     QList<int> chosen;
-    for (int i = 0; i < m_cardFiles.size(); ++i)
-        if (simple || (i < m_checkMarks.size() && m_checkMarks.at(i)))
+    for (int i = 0; i < m_grid.files.size(); ++i)
+        if (simple || (i < m_grid.checkMarks.size() && m_grid.checkMarks.at(i)))
             chosen.append(i);
     const int n = int(chosen.size());
 
@@ -103,13 +103,13 @@ int CDlgAutoImport::CopySelectedFiles()
         QString folder;
         QString name;
         if (simple) {
-            const QString& full = m_cardFiles.at(index);
+            const QString& full = m_grid.files.at(index);
             const int slash = full.lastIndexOf(u'/');
             folder = full.left(slash + 1);
             name = full.mid(slash + 1);
         } else {
             folder = DcimPath() + m_cardFolders.value(m_nCurFolder) + u'/';
-            name = m_cardFiles.at(index);
+            name = m_grid.files.at(index);
         }
         const QString full = folder + name;
 

@@ -38,28 +38,28 @@ void PutInfoHeader(unsigned char* block, int width, int height)
 void CDlgAutoImport::AllocThumbnails()
 {
     FreeThumbnails();
-    m_blocks.reserve(size_t(m_cardFiles.size()));
-    for (qsizetype i = 0; i < m_cardFiles.size(); ++i) {
+    m_blocks.reserve(size_t(m_grid.files.size()));
+    for (qsizetype i = 0; i < m_grid.files.size(); ++i) {
         m_blocks.push_back(std::make_unique<ThumbBlocks>());
-        m_thumbs.append(&m_blocks.back()->record);
+        m_grid.thumbs.append(&m_blocks.back()->record);
     }
     m_bBlocks = true;
 }
 
 void CDlgAutoImport::FreeThumbnails()
 {
-    m_thumbs.clear();
+    m_grid.thumbs.clear();
     m_blocks.clear();
     m_bBlocks = false;
 }
 
 void CDlgAutoImport::PlaceCells()
 {
-    const int columns = std::max(1, m_nColumns);
-    for (int i = 0; i < m_thumbs.size(); ++i) {
+    const int columns = std::max(1, m_grid.columns);
+    for (int i = 0; i < m_grid.thumbs.size(); ++i) {
         const int left = (i % columns) * kCardCellPitchX + kCardCellMargin;
         const int top = (i / columns) * kCardCellPitchY + kCardCellMargin;
-        m_thumbs[i]->cell = QRect(left, top, kCardCellWidth, kCardCellHeight);
+        m_grid.thumbs[i]->cell = QRect(left, top, kCardCellWidth, kCardCellHeight);
     }
 }
 
@@ -67,10 +67,10 @@ void CDlgAutoImport::LayoutList()
 {
     const QSize client = m_list->ClientSizeWithoutBar();
     const int h = client.height();
-    const int files = int(m_cardFiles.size());
+    const int files = int(m_grid.files.size());
     auto layout = [&](int w) {
-        m_nColumns = std::max(1, (w - kCardCellMargin) / kCardCellPitchX);
-        m_nRows = (files + m_nColumns - 1) / m_nColumns;
+        m_grid.columns = std::max(1, (w - kCardCellMargin) / kCardCellPitchX);
+        m_nRows = (files + m_grid.columns - 1) / m_grid.columns;
     };
     layout(client.width());
     m_nVisibleRows = std::max(1, (h - kCardCellMargin + kCardCellPitchY - 1) / kCardCellPitchY);
@@ -89,12 +89,12 @@ void CDlgAutoImport::LayoutList()
 
 void CDlgAutoImport::DropFile(int index)
 {
-    m_cardFiles.removeAt(index);
-    m_checkMarks.remove(index, 1);
-    m_loadedMarks.remove(index, 1);
+    m_grid.files.removeAt(index);
+    m_grid.checkMarks.remove(index, 1);
+    m_grid.loadedMarks.remove(index, 1);
     // Record i lives in block i: both go together.
-    if (index < m_thumbs.size()) {
-        m_thumbs.removeAt(index);
+    if (index < m_grid.thumbs.size()) {
+        m_grid.thumbs.removeAt(index);
         m_blocks.erase(m_blocks.begin() + index);
     }
     // The files after it move up one index each, and their cells stay with the
@@ -104,8 +104,8 @@ void CDlgAutoImport::DropFile(int index)
 
 bool CDlgAutoImport::MakeFileThumb(int index, const QString& workFolder)
 {
-    ImportFileThumb& t = *m_thumbs[index];
-    const QString name = m_cardFiles.at(index);
+    ImportFileThumb& t = *m_grid.thumbs[index];
+    const QString name = m_grid.files.at(index);
     t.header = nullptr;
     t.pixels = nullptr;
     t.width = t.height = 0;
@@ -139,11 +139,11 @@ int CDlgAutoImport::LoadFolderThumbnails()
 {
     m_bPlaced = false;
     bool dropped = false;
-    const int columns = std::max(1, m_nColumns);
+    const int columns = std::max(1, m_grid.columns);
     const int first = m_list->FirstVisible();
     const int end = first + columns * m_nVisibleRows;
     for (int i = first; i < end; ++i) {
-        if (i >= m_cardFiles.size() || i >= m_thumbs.size() || m_loadedMarks.at(i))
+        if (i >= m_grid.files.size() || i >= m_grid.thumbs.size() || m_grid.loadedMarks.at(i))
             continue;
         QString maker;
         if (!GetMakerDataFolder(&maker)) {
@@ -162,9 +162,10 @@ int CDlgAutoImport::LoadFolderThumbnails()
             --i; // the next file moved into this index
             continue;
         }
-        m_loadedMarks[i] = 1;
-        const QRect cell
-            = m_thumbs[i]->cell.adjusted(-1, -1, 2, 2).translated(0, -(first / columns) * kCardCellPitchY);
+        m_grid.loadedMarks[i] = 1;
+        const QRect cell = m_grid.thumbs[i]
+                               ->cell.adjusted(-1, -1, 2, 2)
+                               .translated(0, -(first / columns) * kCardCellPitchY);
         m_list->RepaintNow(cell);
         m_bPlaced = true;
     }

@@ -6,13 +6,10 @@
 #include "store/sidefiles/sidefolderrule.h"
 #include "store/system/userfolders.h"
 
-#include <QApplication>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPushButton>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -55,8 +52,8 @@ QString withoutTrailingSeparator(QString path)
 
 } // namespace
 
-CDlgImportDest::CDlgImportDest(IImportDestOwner* owner, QWidget* parent)
-    : QDialog(parent)
+CDlgImportDest::CDlgImportDest(IImportDestOwner* owner, QWidget* ownerWindow)
+    : CDialogBase(ownerWindow)
     , m_owner(owner)
 {
     setWindowTitle(kCaption);
@@ -74,19 +71,11 @@ CDlgImportDest::CDlgImportDest(IImportDestOwner* owner, QWidget* parent)
     m_tree->header()->setStretchLastSection(true);
 
     auto* label = new QLabel(QStringLiteral("取り込み先を指定してください。"), this);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
-    ok->setDefault(true);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
-    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
-    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(m_tree, 1);
-    layout->addWidget(buttons);
+    layout->addWidget(MakeOkCancelButtons(QStringLiteral("OK"), QStringLiteral("ｷｬﾝｾﾙ")));
     resize(320, 400);
 
     // The program's own locale, whatever the process was started with, so the
@@ -97,13 +86,6 @@ CDlgImportDest::CDlgImportDest(IImportDestOwner* owner, QWidget* parent)
 }
 
 CDlgImportDest::~CDlgImportDest() = default;
-
-int CDlgImportDest::DoModal()
-{
-    if (!OnInitDialog())
-        return IDCANCEL;
-    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
-}
 
 bool CDlgImportDest::OnInitDialog()
 {
@@ -123,13 +105,7 @@ bool CDlgImportDest::OnInitDialog()
     if (!FillAlbumTree())
         return false;
 
-    // Centred over the main window, never pushed off its top or left edge.
-    if (QWidget* frame = MainWindow()) {
-        const QRect outer = frame->frameGeometry();
-        const int x = std::max(0, outer.x() + (outer.width() - width()) / 2);
-        const int y = std::max(0, outer.y() + (outer.height() - height()) / 2);
-        move(x, y);
-    }
+    CenterOver(MainWindow());
     m_tree->setFocus();
     return true;
 }
@@ -333,7 +309,7 @@ void CDlgImportDest::OnOK()
             m_owner->SetDestinationText(display);
             m_owner->SetDestinationPath(path);
         }
-        done(QDialog::Accepted);
+        EndDialog(IDOK);
         return;
     }
 
@@ -343,5 +319,5 @@ void CDlgImportDest::OnOK()
     ClearAlbumLists();
     m_firstAlbum = true;
     if (!FillAlbumTree())
-        reject();
+        EndDialog(IDCANCEL);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The destination folder of a camera-card import: the registered local and
 // network albums with their sub-folder trees, read from the disk.
+#include "platform/ui/dialogbase.h"
+
 #include <QCollator>
-#include <QDialog>
 #include <QIcon>
 #include <QString>
 #include <QStringList>
@@ -12,23 +13,27 @@ class IImportDestOwner;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class CDlgImportDest : public QDialog
+class CDlgImportDest : public CDialogBase
 {
     Q_OBJECT
 public:
-    // The owner's destination is preselected and, on OK, replaced. The dialog is
-    // shown without a parent window, as the card dialog runs it.
-    explicit CDlgImportDest(IImportDestOwner* owner, QWidget* parent = nullptr);
+    // The owner's destination is preselected and, on OK, replaced. The card
+    // dialog names no window: the dialog belongs to the one in front.
+    explicit CDlgImportDest(IImportDestOwner* owner, QWidget* ownerWindow = nullptr);
     ~CDlgImportDest() override;
 
-    // IDOK when a destination was handed over, IDCANCEL otherwise.
-    int DoModal();
+    // DoModal: IDOK when a destination was handed over, IDCANCEL otherwise.
+
+    // Hands the chosen folder over, or offers the albums again when it is gone.
+    void OnOK() override;
+
+protected:
+    // Builds the tree; false (and the owner told so) when no album can be offered.
+    bool OnInitDialog() override;
 
 private:
     enum AlbumKind { LocalAlbum = 0, NetworkAlbum = 1 };
 
-    // Builds the tree; false (and the owner told so) when no album can be offered.
-    bool OnInitDialog();
     bool FillAlbumTree();
     // Reads the registered albums of one kind into the text and folder lists.
     void ReadAlbums(AlbumKind kind);
@@ -37,7 +42,6 @@ private:
     void InsertAlbumTree(const QString& text, AlbumKind kind, int album, const QString& albumFolder);
     void AddFolderItem(QTreeWidgetItem* parent, const QString& relativePath, const QString& name, int index,
         const QString& albumFolder);
-    void OnOK();
 
     // The text as the user sees it: the documents folder at its start shown by
     // its familiar name.

@@ -1,7 +1,5 @@
 #include "shell/cardimport/importfilelist.h"
 
-#include "shell/cardimport/dlgautoimport.h"
-
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,9 +8,9 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-CImportFileList::CImportFileList(CDlgAutoImport* dialog, QWidget* parent)
+CImportFileList::CImportFileList(const ImportFileGrid* grid, QWidget* parent)
     : QAbstractScrollArea(parent)
-    , m_dialog(dialog)
+    , m_grid(grid)
 {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -53,7 +51,7 @@ void CImportFileList::SetScrollInfo(bool shown, int maximum, int page, int pos)
         const int row = std::clamp(pos, 0, top) / kCardCellPitchY;
         bar->setValue(row * kCardCellPitchY);
         m_nScrollPos = row * kCardCellPitchY;
-        m_nFirstVisible = row * std::max(1, m_dialog->Columns());
+        m_nFirstVisible = row * std::max(1, m_grid->columns);
     } else {
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         bar->setRange(0, 0);
@@ -75,9 +73,8 @@ void CImportFileList::scrollContentsBy(int, int)
 
 void CImportFileList::OnScrolled(int value)
 {
-    if (m_bSettingBar || m_bScrolling)
+    if (m_bSettingBar)
         return;
-    m_bScrolling = true;
     const int row = std::max(0, value) / kCardCellPitchY;
     if (row * kCardCellPitchY != value) {
         m_bSettingBar = true;
@@ -85,15 +82,9 @@ void CImportFileList::OnScrolled(int value)
         m_bSettingBar = false;
     }
     m_nScrollPos = row * kCardCellPitchY;
-    m_nFirstVisible = row * std::max(1, m_dialog->Columns());
+    m_nFirstVisible = row * std::max(1, m_grid->columns);
     viewport()->update();
-    const int result = m_dialog->LoadFolderThumbnails();
-    m_bScrolling = false;
-    // Everything that came into view was dropped: go one row back, where
-    // something is left to see.
-    if (result == CARD_THUMBS_DROPPED && !m_dialog->Placed() && row > 0)
-        ScrollToRow(row - 1);
-    m_dialog->EnableControls(true);
+    emit Scrolled(row);
 }
 
 void CImportFileList::wheelEvent(QWheelEvent* event)
@@ -106,15 +97,15 @@ void CImportFileList::wheelEvent(QWheelEvent* event)
 
 int CImportFileList::FileCount() const
 {
-    return int(std::min({m_dialog->CardFiles().size(), m_dialog->Thumbs().size(),
-        m_dialog->LoadedMarks().size(), m_dialog->CheckMarks().size()}));
+    return int(std::min({m_grid->files.size(), m_grid->thumbs.size(), m_grid->loadedMarks.size(),
+        m_grid->checkMarks.size()}));
 }
 
 QImage CImportFileList::CellImage(int index) const
 {
-    if (index < 0 || index >= m_dialog->Thumbs().size())
+    if (index < 0 || index >= m_grid->thumbs.size())
         return {};
-    const ImportFileThumb* t = m_dialog->Thumbs().at(index);
+    const ImportFileThumb* t = m_grid->thumbs.at(index);
     if (!t->pixels || t->width <= 0 || t->height <= 0)
         return {};
     const QImage rows(t->pixels, t->width, t->height, t->width * 4, QImage::Format_RGB32);
@@ -132,10 +123,10 @@ void CImportFileList::paintEvent(QPaintEvent*)
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), palette().base());
     const int n = FileCount();
-    const auto& thumbs = m_dialog->Thumbs();
-    const QByteArray& loaded = m_dialog->LoadedMarks();
-    const QByteArray& checks = m_dialog->CheckMarks();
-    const QStringList& names = m_dialog->CardFiles();
+    const auto& thumbs = m_grid->thumbs;
+    const QByteArray& loaded = m_grid->loadedMarks;
+    const QByteArray& checks = m_grid->checkMarks;
+    const QStringList& names = m_grid->files;
     for (int i = 0; i < n; ++i) {
         if (!loaded.at(i))
             continue;
@@ -174,11 +165,8 @@ void CImportFileList::mousePressEvent(QMouseEvent* event)
     const QPoint at = event->position().toPoint() + QPoint(0, m_nScrollPos);
     const int n = FileCount();
     for (int i = 0; i < n; ++i) {
-        if (m_dialog->Thumbs().at(i)->cell.contains(at)) {
-            QByteArray& checks = m_dialog->CheckMarks();
-            checks[i] = checks.at(i) ? 0 : 1;
-            viewport()->update();
-            m_dialog->EnableControls(true);
+        if (m_grid->thumbs.at(i)->cell.contains(at)) {
+            emit CellClicked(i);
             return;
         }
     }

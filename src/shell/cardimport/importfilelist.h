@@ -1,18 +1,58 @@
 #pragma once
 // The card dialog's scrolling file list: a grid of cells of 160 x 120 pixels, each
 // showing a card file's thumbnail (or, without one, the file's name) and a check
-// mark when the file is chosen. A click on a cell toggles its mark; the list
-// scrolls by whole rows of 130 pixels, and after each scroll asks the dialog for
-// the thumbnails that came into view.
+// mark when the file is chosen. The list only shows: the files, marks and
+// thumbnail records are the dialog's (ImportFileGrid), and what the user does
+// with the list goes back as signals. The list scrolls by whole rows of 130
+// pixels; after each scroll the dialog makes the thumbnails that came into view.
 #include <QAbstractScrollArea>
+#include <QByteArray>
 #include <QImage>
+#include <QList>
+#include <QRect>
+#include <QStringList>
 
-class CDlgAutoImport;
+// Grid geometry of the file list, in pixels.
+inline constexpr int kCardCellWidth = 160;
+inline constexpr int kCardCellHeight = 120;
+inline constexpr int kCardCellPitchX = 170;
+inline constexpr int kCardCellPitchY = 130;
+inline constexpr int kCardCellMargin = 10;
+// A thumbnail's pixel block holds 160 x 120 pixels of 4 bytes; its header block a
+// 40-byte bitmap header and at most 256 colour entries.
+inline constexpr int kCardPixelBlockSize = kCardCellWidth * kCardCellHeight * 4;
+inline constexpr int kCardHeaderBlockSize = 40 + 256 * 4;
+
+// The thumbnail record of one listed card file. header and pixels point into the
+// file's blocks while it has a picture and are null otherwise. The pixel rows are
+// those of a DIB: bottom-up unless topDown is set.
+struct ImportFileThumb {
+    unsigned char* header = nullptr;
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    QRect cell; // the file's cell before scrolling
+    int video = 0; // 1 for a video, also when no frame could be taken
+    int topDown = 0; // 1 when the pixel rows run from the top down
+};
+
+// What the list shows: the files of the card folder, their check marks, their
+// loaded marks (the thumbnail was made) and thumbnail records, indexed alike, and
+// the number of columns the cells are laid out in.
+struct ImportFileGrid {
+    QStringList files;
+    QByteArray checkMarks;
+    QByteArray loadedMarks;
+    QList<ImportFileThumb*> thumbs;
+    int columns = 0;
+};
 
 class CImportFileList : public QAbstractScrollArea
 {
+    Q_OBJECT
 public:
-    explicit CImportFileList(CDlgAutoImport* dialog, QWidget* parent = nullptr);
+    // The grid outlives the list (the dialog owns both).
+    explicit CImportFileList(const ImportFileGrid* grid, QWidget* parent = nullptr);
 
     // Index of the first visible file and the scroll position in pixels; the
     // dialog sets both to 0 when it shows a folder.
@@ -34,6 +74,12 @@ public:
     // Redraws that part of the list at once.
     void RepaintNow(const QRect& rect);
 
+signals:
+    // A click on the cell of file `index`.
+    void CellClicked(int index);
+    // The list now starts at that row (FirstVisible is up to date).
+    void Scrolled(int row);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -44,9 +90,8 @@ private:
     void OnScrolled(int value);
     int FileCount() const;
 
-    CDlgAutoImport* m_dialog;
+    const ImportFileGrid* m_grid;
     int m_nFirstVisible = 0;
     int m_nScrollPos = 0;
-    bool m_bScrolling = false;
     bool m_bSettingBar = false;
 };

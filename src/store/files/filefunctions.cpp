@@ -1,6 +1,7 @@
 #include "store/files/filefunctions.h"
 
 #include "platform/fs/win32errors.h"
+#include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 #include "store/records/records.h"
 
@@ -303,7 +304,7 @@ bool ensureHomeTrash()
 
 bool shiftIsDown()
 {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (!HasGuiApplication())
         return false;
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
 }
