@@ -129,6 +129,41 @@ private:
     bool m_open = false;
 };
 
+// Whether adding `pages` items would take the folder past its limit; the message
+// is shown when it would.
+bool FolderIsFull(CdbDatabase* db, qint32 folderNo, int pages, int limit)
+{
+    int count = 0;
+    db->CountFolderItems(folderNo, count);
+    if (count + pages <= limit)
+        return false;
+    Warn(kFolderFull.arg(limit));
+    return true;
+}
+
+// The page files of a spool conversion. A page file is as large as its page
+// however small the spool file was: an import that does not take them all
+// removes them at once instead of leaving them in the work folder.
+struct SpoolPages {
+    QString prefix; // empty: nothing was converted
+    bool keep = false;
+    SpoolPages() = default;
+    SpoolPages(const SpoolPages&) = delete;
+    SpoolPages& operator=(const SpoolPages&) = delete;
+    ~SpoolPages()
+    {
+        if (prefix.isEmpty() || keep)
+            return;
+        // The conversion numbers its pages from 1 without gaps, also when it
+        // stopped half-way.
+        for (int page = 1;; ++page) {
+            const QString file = prefix + QString::number(page) + QStringLiteral(".tif");
+            if (!QFileInfo::exists(file) || !QFile::remove(file))
+                break;
+        }
+    }
+};
+
 bool IsJpegExtension(const QString& ext)
 {
     return ext.compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0
@@ -213,11 +248,16 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
     // Pages, and the conversions that make them.
     int pageCount = 1;
     QString tmpDir;
+    SpoolPages spoolPages;
     if (kind == IK_PICTURE && !encrypted) {
         // Asking for a page far beyond any real one reports the whole page count.
         if (g_WorkImage.ReadFileInfo(sourcePath, 1999, 0) == 0)
             pageCount = qMax<int>(1, g_WorkImage.InfoPageCount());
     } else if (kind == IK_SPOOL) {
+        // A spool file makes at least one page: a full folder refuses it before
+        // anything is converted.
+        if (FolderIsFull(db, folder->FolderNo, 1, settings.FolderItemLimit()))
+            return IMPORT_FAILED;
         if (progress)
             progress->SetFileStatusText(QStringLiteral(" の変換中です。"));
         g_DesktopManager.ClearWorkDirs();
@@ -226,7 +266,8 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
             Warn(kCannotExpand + sourcePath);
             return IMPORT_FAILED;
         }
-        pageCount = ConvertUniToTiff(sourcePath, tmpDir + QStringLiteral("/NTFORMAT"));
+        spoolPages.prefix = tmpDir + QStringLiteral("/NTFORMAT");
+        pageCount = ConvertUniToTiff(sourcePath, spoolPages.prefix);
         if (pageCount <= 0) {
             Warn(kCannotExpand + sourcePath);
             return IMPORT_FAILED;
@@ -251,13 +292,8 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
         return IMPORT_FAILED;
 
     const qint32 folderNo = folder->FolderNo;
-    int count = 0;
-    db->CountFolderItems(folderNo, count);
-    const int limit = settings.FolderItemLimit();
-    if (count + pageCount > limit) {
-        Warn(kFolderFull.arg(limit));
+    if (FolderIsFull(db, folderNo, pageCount, settings.FolderItemLimit()))
         return IMPORT_FAILED;
-    }
 
     if (pageCount != 1)
         name = MakeUniquePageBaseTitle(db, folderNo, name);
@@ -308,6 +344,13 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
                     status = g_WorkImage.LoadImageGuarded(sourcePath, 0, page, 1, 1);
             }
             if (status != 0) {
+                // A file that is no picture of its kind is this file's problem,
+                // not the operation's: while nothing of it is written yet it is
+                // refused and the caller goes on with its next file.
+                if (kind == IK_PICTURE && page == 1) {
+                    Warn(kNotImportable + sourcePath);
+                    return IMPORT_REFUSED;
+                }
                 PlainError();
                 return IMPORT_FAILED;
             }
@@ -408,10 +451,12 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
             // destination album's whatever album is current.
             const QString thumbSource = useExifThumb ? sourcePath : picture ? QString() : storedPath;
             if (!MakeItemThumbnail(1, &thumb, item, thumbSource, 0, isScan, db)) {
+                // The page's rows and its file go again, so a file of one page
+                // leaves nothing behind: a refusal, and the caller goes on.
                 transaction.rollback(item.ItemNo);
                 DeleteFileForce(storedPath);
                 Warn(kNotImportable + storedPath);
-                return IMPORT_FAILED;
+                return page == 1 ? IMPORT_REFUSED : IMPORT_FAILED;
             }
             g_DesktopManager.StoreThumbnail(db, thumb);
         }
@@ -460,6 +505,7 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
         SetPos(progress, 100);
     }
 
+    spoolPages.keep = true;
     if (pageCount == 1) {
         if (outItem)
             *outItem = item;

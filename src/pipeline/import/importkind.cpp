@@ -4,6 +4,7 @@
 #include "pipeline/import/importkind.h"
 
 #include "pipeline/crypto/encryptfile.h"
+#include "platform/fs/regularfile.h"
 #include "platform/imaging/leadex.h"
 #include "platform/ui/messagebox.h"
 #include "store/exif/itemdates.h"
@@ -98,8 +99,8 @@ bool endsWithAny(const QString& upperPath, const std::initializer_list<const cha
 // The file's first bytes; fewer (or none) when it is shorter or unreadable.
 QByteArray head(const QString& path, qint64 count)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!OpenRegularFile(f, path))
         return QByteArray();
     return f.read(count);
 }
@@ -111,8 +112,8 @@ bool DetectImportKind(int* kind, const QString& path, bool showMessage)
     *kind = 0;
     {
         // Only a regular file is read: opening a pipe would wait for a writer.
-        QFile f(path);
-        if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) {
+        QFile f;
+        if (!OpenRegularFile(f, path)) {
             if (showMessage) {
                 BringMainWindowToFront();
                 ShowMessage(

@@ -2,6 +2,7 @@
 
 #include "pipeline/import/importfile.h"
 #include "pipeline/import/itemnames.h"
+#include "platform/fs/regularfile.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/messagebox.h"
 #include "store/db/dbdatabase.h"
@@ -45,8 +46,8 @@ QString withSlash(const QString& dir)
 // companion programs that write these files.
 bool readItemText(const QString& path, QString& text)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!OpenRegularFile(f, path))
         return false;
     const QByteArray bytes = f.readAll();
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

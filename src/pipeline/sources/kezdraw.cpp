@@ -1,5 +1,7 @@
 #include "pipeline/sources/kezdraw.h"
 
+#include "platform/fs/regularfile.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cstring>
@@ -109,8 +111,8 @@ private:
 
 int ReadKezDraw(QByteArray& block, qsizetype& size, const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, path))
         return KEZDRAW_CANNOT_OPEN;
     char head[kHeaderSize];
     const qint64 got = file.read(head, kHeaderSize);

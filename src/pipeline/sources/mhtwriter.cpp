@@ -1,5 +1,6 @@
 #include "pipeline/sources/mhtwriter.h"
 
+#include "platform/fs/regularfile.h"
 #include "platform/text/cp932.h"
 
 #include <QDir>
@@ -11,7 +12,11 @@
 
 namespace {
 
-const QByteArray kBoundaryLine = "\n------=_NextPart_000\n";
+// The delimiter between parts, without the line end that follows it: the last
+// one is followed by "--" instead.
+const QByteArray kBoundary = "\n------=_NextPart_000";
+// Raw bytes Base64-encoded at a time: a whole number of 76-character lines.
+constexpr qint64 kBase64Chunk = 57 * 1024;
 constexpr qsizetype kPieceBytes = 2047;
 constexpr qsizetype kTagBytes = 2048;
 constexpr qsizetype kWordBytes = 2048;
@@ -128,15 +133,68 @@ QString resolveRelative(const QString& baseDir, QString value)
     return QLatin1Char('/') + parts.join(QLatin1Char('/'));
 }
 
+// Whether the file can be drawn into an archive: a regular file within the cap.
+bool embeddable(const QFileInfo& info)
+{
+    return info.isFile() && info.size() <= kMaxMhtEmbeddedBytes;
+}
+
+// A whole page, to be converted and rewritten; ok is false for a file that cannot
+// be read or is beyond the cap.
 QByteArray readAll(const QString& path, bool& ok)
 {
-    QFile f(path);
-    ok = f.open(QIODevice::ReadOnly);
+    QFile f;
+    ok = OpenRegularFile(f, path) && f.size() <= kMaxMhtEmbeddedBytes;
     if (!ok)
         return {};
-    QByteArray bytes = f.readAll();
-    ok = f.error() == QFileDevice::NoError;
+    QByteArray bytes = f.read(kMaxMhtEmbeddedBytes + 1);
+    ok = f.error() == QFileDevice::NoError && bytes.size() <= kMaxMhtEmbeddedBytes;
     return bytes;
+}
+
+// The archive's text as it is written out: every line ends in CR LF.
+bool putText(QSaveFile& out, const QByteArray& text)
+{
+    QByteArray crlf;
+    crlf.reserve(text.size() + text.count('\n'));
+    for (const char c : text) {
+        if (c == '\n')
+            crlf += '\r';
+        crlf += c;
+    }
+    return out.write(crlf) == crlf.size();
+}
+
+// Streams the file's bytes into the archive in Base64 lines, exactly as
+// Base64EncodeBytes would give them for the whole file, without holding it.
+// false when it cannot be read through or grows beyond the cap on the way.
+bool putBase64File(QSaveFile& out, QFile& in)
+{
+    QByteArray carry; // bytes short of a whole chunk, waiting for more
+    qint64 total = 0;
+    for (;;) {
+        QByteArray bytes = in.read(kBase64Chunk);
+        if (in.error() != QFileDevice::NoError)
+            return false;
+        total += bytes.size();
+        if (total > kMaxMhtEmbeddedBytes)
+            return false;
+        const bool end = bytes.isEmpty();
+        carry += bytes;
+        const qint64 whole = end ? carry.size() : carry.size() / kBase64Chunk * kBase64Chunk;
+        if (whole > 0 || end) {
+            QByteArray lines = CHtml2Mht::Base64EncodeBytes(carry.left(whole));
+            // Only the file's end has the closing line end; a whole chunk's
+            // lines are complete, so the one extra "\n" is all that goes.
+            if (!end)
+                lines.chop(1);
+            if (!putText(out, lines))
+                return false;
+            carry.remove(0, whole);
+        }
+        if (end)
+            return true;
+    }
 }
 
 // Handles one collected tag: rewrites a src (or else href) value that names a
@@ -192,8 +250,8 @@ QByteArray rewriteTag(const QByteArray& tag, const QString& baseDir, QStringList
 
     const QString path = QDir::cleanPath(resolveRelative(baseDir, decodeValue(value, charset)));
     const QFileInfo info(path);
-    if (!info.isFile())
-        return tag;
+    if (!embeddable(info))
+        return tag; // no file, or too large to archive: left as a link
     const QString canonical = info.canonicalFilePath();
     if (canonical.isEmpty() || !canonical.startsWith(rootDir))
         return tag; // outside the page's own tree: left as a link
@@ -457,15 +515,26 @@ bool CHtml2Mht::Html2Mht(const QString& htmlPath, const QString& mhtPath, const 
         return false;
     if (!root.endsWith(QLatin1Char('/')))
         root += QLatin1Char('/');
+    bool ok = false;
+    QByteArray topBytes = readAll(top, ok);
+    if (!ok)
+        return false;
 
-    QByteArray mht = "From: <Orrinda html2mht proc.>\n"
-                     "Subject: \n"
-                     "MIME-Version: 1.0\n"
-                     "Content-Type: multipart/related;\n"
-                     "\tboundary=\"----=_NextPart_000\";\n"
-                     "\ttype=\"text/html\"\n\n"
-                     "This is a multi-part message in MIME format.\n";
-    mht += kBoundaryLine;
+    // The parts go straight into the temporary file: an archive is never held
+    // whole, and an embedded file only a chunk at a time.
+    QSaveFile out(mhtPath);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (!putText(out,
+            "From: <Orrinda html2mht proc.>\n"
+            "Subject: \n"
+            "MIME-Version: 1.0\n"
+            "Content-Type: multipart/related;\n"
+            "\tboundary=\"----=_NextPart_000\";\n"
+            "\ttype=\"text/html\"\n\n"
+            "This is a multi-part message in MIME format.\n"
+                + kBoundary))
+        return false;
 
     QStringList written;
     QSet<QString> writtenSet;
@@ -477,44 +546,50 @@ bool CHtml2Mht::Html2Mht(const QString& htmlPath, const QString& mhtPath, const 
         pending.pop_back();
         if (writtenSet.contains(path))
             continue;
-        bool ok = false;
-        const QByteArray bytes = readAll(path, ok);
-        if (!ok) {
-            if (path == top)
-                return false;
-            continue; // vanished or unreadable since it was found: no part
-        }
         const MimeInfo mime = GetMimeType(path);
+        QByteArray page;
+        QFile in;
+        if (path == top) {
+            page = std::move(topBytes);
+            topBytes = QByteArray();
+        } else if (mime.html) {
+            page = readAll(path, ok);
+            if (!ok)
+                continue; // vanished or unreadable since it was found: no part
+        } else if (!OpenRegularFile(in, path) || in.size() > kMaxMhtEmbeddedBytes) {
+            continue;
+        }
         const QString url = FileUrl(path);
         QByteArray header
-            = "Content-Type: " + mime.type + "\nContent-Transfer-Encoding: base64\nContent-Location: ";
+            = "\nContent-Type: " + mime.type + "\nContent-Transfer-Encoding: base64\nContent-Location: ";
         header += EncodeWord(cp932::encode(url)) + "\n\n";
 
         written.append(path);
         writtenSet.insert(path);
-        if (!mime.html) {
-            mht += header + Base64EncodeBytes(bytes) + kBoundaryLine;
+        if (!mime.html && path != top) {
+            if (!putText(out, header) || !putBase64File(out, in) || !putText(out, kBoundary))
+                return false;
             continue;
         }
-        const HtmlCharset charset = DetectHtmlCharsetBytes(bytes);
-        QByteArray page = bytes;
+        if (!mime.html) {
+            if (!putText(out, header + Base64EncodeBytes(page) + kBoundary))
+                return false;
+            continue;
+        }
+        const HtmlCharset charset = DetectHtmlCharsetBytes(page);
         if (charset == HCS_JIS)
-            page = ConvertJisBytes(bytes);
+            page = ConvertJisBytes(page);
         else if (charset == HCS_EUC)
-            page = ConvertEucBytes(bytes);
+            page = ConvertEucBytes(page);
         QStringList found;
         const QByteArray rewritten = RewriteLinks(folderOf(path), page, found, charset, root);
-        mht += header + Base64EncodeBytes(rewritten) + kBoundaryLine;
+        if (!putText(out, header + Base64EncodeBytes(rewritten) + kBoundary))
+            return false;
         for (qsizetype k = found.size() - 1; k >= 0; --k)
             pending.push_back(found[k]);
     }
     // The last delimiter closes the message, so that readers see no empty part.
-    mht.chop(1);
-    mht += "--\n";
-
-    mht.replace("\n", "\r\n");
-    QSaveFile out(mhtPath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(mht) != mht.size() || !out.commit())
+    if (!putText(out, "--\n") || !out.commit())
         return false;
     taken = written.mid(1);
     return true;

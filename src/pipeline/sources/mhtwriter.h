@@ -9,12 +9,17 @@
 // Only files inside the folder tree of the page being archived are taken in: a
 // reference that climbs out of it (through "..", an absolute path or a symbolic
 // link) stays a plain link, so archiving a page can never pull arbitrary files of
-// the user into an album.
+// the user into an album. Only regular files of at most kMaxMhtEmbeddedBytes are
+// taken in; a larger one stays a link too, and a page beyond it is not archived.
+// The archive is written part by part, each embedded file streamed in chunks.
 #include "store/services/mhtarchiver.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+// The largest file drawn into an archive (the page itself included): 64 MiB.
+inline constexpr qint64 kMaxMhtEmbeddedBytes = qint64(64) << 20;
 
 // The kind of an HTML file's encoding.
 enum HtmlCharset : int {

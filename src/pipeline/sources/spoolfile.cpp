@@ -1,5 +1,7 @@
 #include "pipeline/sources/spoolfile.h"
 
+#include "platform/fs/regularfile.h"
+#include "platform/imaging/lead.h"
 #include "platform/text/cp932.h"
 
 #include <QFile>
@@ -13,15 +15,15 @@
 
 namespace {
 
-// The largest page taken: a side of 65535 pixels, and at most this many bytes of
-// pixels. A colour A3 page at 1200 dpi needs about 830 MB; a head that asks for
-// more is broken, and would otherwise make a tiny spool file fill the disk. The
-// fuzzing build lowers the byte limit so that each input stays quick.
+// The largest page taken: one the picture loader can load (the import loads
+// every page it stores), and at most this many bytes of pixels. A head that asks
+// for more is broken, and would otherwise make a tiny spool file fill the disk
+// with pages nobody can open. The fuzzing build lowers the byte limit so that
+// each input stays quick.
 #ifndef ORRINDA_SPOOL_MAX_PAGE_BYTES
 #define ORRINDA_SPOOL_MAX_PAGE_BYTES (qint64(1) << 30)
 #endif
 constexpr qint64 kMaxPageBytes = ORRINDA_SPOOL_MAX_PAGE_BYTES;
-constexpr int kMaxPageSide = 65535;
 constexpr int kTiffHeaderSize = 206;
 // Longest text of a head record that is kept; the rest up to its zero is skipped.
 constexpr qsizetype kMaxRecordText = 64;
@@ -40,11 +42,7 @@ void say(const QString& text)
 class SpoolReader
 {
 public:
-    bool open(const QString& path)
-    {
-        m_file.setFileName(path);
-        return m_file.open(QIODevice::ReadOnly);
-    }
+    bool open(const QString& path) { return OpenRegularFile(m_file, path); }
 
     int get()
     {
@@ -317,7 +315,7 @@ bool makeGeometry(const PageHead& head, PageGeometry& g)
     g.unitsPerRow = perRow;
     g.height = h / perRow;
     g.width = w / perColumn;
-    if (g.width <= 0 || g.height <= 0 || g.width > kMaxPageSide || g.height > kMaxPageSide)
+    if (!PictureSizeLoadable(g.width, g.height))
         return false;
     g.rowBytes = g.colour ? qint64(g.width) * 3 : (qint64(g.width) + 7) / 8;
     g.fill = g.colour ? char(0xFF) : char(0);

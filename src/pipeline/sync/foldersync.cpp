@@ -5,6 +5,7 @@
 #include "pipeline/import/importkind.h"
 #include "pipeline/sync/folderkinds.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
+#include "platform/fs/regularfile.h"
 #include "platform/imaging/formattables.h"
 #include "platform/imaging/leadex.h"
 #include "platform/text/cp932.h"
@@ -84,8 +85,8 @@ bool IsListedVideoName(const QString& name)
 // apart from everything else far more cheaply than a file-information read.
 bool MayHoldPages(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, path))
         return true; // let the control decide
     char head[4] = {};
     if (file.read(head, 4) != 4)
@@ -282,8 +283,9 @@ bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
         for (const QFileInfo& info : entries) {
             const QString name = info.fileName();
             // Links are not followed out of the album; an item that already
-            // names one keeps its row, since its file is there.
-            if (info.isSymLink() || !IsItemCandidate(name, false))
+            // names one keeps its row, since its file is there. Pipes, sockets and
+            // devices are no items: reading one could wait for ever.
+            if (info.isSymLink() || !info.isFile() || !IsItemCandidate(name, false))
                 continue;
             if (GetFileKind(name) != FileKindAlbum)
                 continue;
@@ -493,8 +495,8 @@ bool AddNewFolderFiles(IRefreshProgress* progress, QString prefix, FolderData& n
         }
         const QString textPath = full + QStringLiteral(".txt");
         if (CheckIsDirectory(textPath) == 0) {
-            QFile file(textPath);
-            if (file.open(QIODevice::ReadOnly)) {
+            QFile file;
+            if (OpenRegularFile(file, textPath)) {
                 const QByteArray bytes = file.readAll();
                 if (!bytes.isEmpty()) {
                     ItemTextData text;

@@ -1,5 +1,7 @@
 #include "platform/imaging/exifthumb.h"
 
+#include "platform/fs/regularfile.h"
+
 #include <QIODevice>
 #include <QSaveFile>
 #include <algorithm>
@@ -311,8 +313,7 @@ quint32 Swap32(quint32 v)
 
 bool ExifSource::open(const QString& path)
 {
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadOnly))
+    if (!OpenRegularFile(m_file, path))
         return false;
     const qint64 length = m_file.size();
     if (length < 0)

@@ -2,6 +2,7 @@
 // makes to the picture.
 #include "platform/imaging/lead.h"
 
+#include "platform/fs/regularfile.h"
 #include "platform/imaging/codecs_p.h"
 #include "platform/imaging/leadwindow_p.h"
 #include "platform/ui/application.h"
@@ -62,11 +63,8 @@ constexpr qint64 kMaxFile = qint64(1) << 31;
 
 short readFile(const QString& path, qint64 limit, QByteArray* out, qint64* total)
 {
-    const QFileInfo fi(path);
-    if (path.isEmpty() || !fi.isFile())
-        return kErrFileOpen;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!OpenRegularFile(f, path))
         return kErrFileOpen;
     *total = f.size();
     if (*total >= kMaxFile)
@@ -256,6 +254,11 @@ float CLead::PictureWidth() const
 float CLead::PictureHeight() const
 {
     return m_picture ? float(m_picture->image.height()) : 0.f;
+}
+
+bool PictureSizeLoadable(qint64 width, qint64 height)
+{
+    return orrinda::imaging::SizeAcceptable(width, height);
 }
 
 short CLead::PictureBits() const

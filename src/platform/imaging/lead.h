@@ -89,6 +89,11 @@ enum : short {
 // The paint effect that shows a picture at once.
 enum : short { IMG_EFFECT_NONE = 1000 };
 
+// Whether the control can hold a picture of this many pixels: a side of at most
+// 65500 and at most 2^28 pixels in all. A writer of pictures that the import
+// loads again keeps to it.
+bool PictureSizeLoadable(qint64 width, qint64 height);
+
 class CLead
 {
 public:

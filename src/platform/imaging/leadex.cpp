@@ -1,6 +1,7 @@
 // The program's class over the imaging control.
 #include "platform/imaging/leadex.h"
 
+#include "platform/fs/regularfile.h"
 #include "platform/imaging/formattables.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
@@ -100,8 +101,8 @@ short CLeadEx::LoadImageGuarded(const QString& path, short bits, qint32 page, qi
             = (format == 1 && stored == 1) || format == 6 || format == 84 || (format == 55 && stored == 1);
         if (!viaMemory)
             return LoadFile(path, bits, page, count);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (!OpenRegularFile(file, path))
             return -1;
         const qint64 length = file.size();
         if (length <= 0 || length > INT32_MAX)

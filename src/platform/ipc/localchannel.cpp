@@ -3,15 +3,19 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QtEndian>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace ipc {
@@ -23,6 +27,10 @@ constexpr int kFixedFields = 2 + 8 + 8; // name length, wParam, lParam
 constexpr int kMinBody = kFixedFields + 1; // a name of at least one byte
 constexpr int kMaxBody = kMaxFrame - kLengthField;
 constexpr int kReplySize = 8;
+// Connections the system keeps waiting for an accept.
+constexpr int kBacklog = 128;
+// After an accept that failed with nothing to give back, the next try waits this long.
+constexpr int kAcceptRetryMs = 200;
 
 // Milliseconds left until the deadline, never "forever".
 int remainingMs(const QDeadlineTimer& deadline)
@@ -128,6 +136,11 @@ bool LocalChannelServer::Listen(const QString& name)
     if (path.isEmpty())
         return false;
     const QByteArray native = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(native.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
     struct stat st {
     };
     if (::lstat(native.constData(), &st) == 0) {
@@ -139,55 +152,138 @@ bool LocalChannelServer::Listen(const QString& name)
             probe.abort();
             return false; // a live listener owns the name
         }
-        QLocalServer::removeServer(path);
+        ::unlink(native.constData());
     }
-    auto* server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server, &QLocalServer::newConnection, this, &LocalChannelServer::onNewConnection);
-    if (!server->listen(path)) {
-        delete server;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
         return false;
     }
-    m_server = server;
+    // The folder admits only the user already; the socket says so as well.
+    if (::chmod(native.constData(), 0600) != 0 || ::lstat(native.constData(), &st) != 0
+        || ::listen(fd, kBacklog) != 0) {
+        ::close(fd);
+        ::unlink(native.constData());
+        return false;
+    }
+    m_listenFd = fd;
+    m_path = path;
+    m_socketDevice = st.st_dev;
+    m_socketInode = st.st_ino;
+    m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &LocalChannelServer::onAcceptReady);
+    m_retry = new QTimer(this);
+    m_retry->setSingleShot(true);
+    connect(m_retry, &QTimer::timeout, this, [this] {
+        if (m_notifier)
+            m_notifier->setEnabled(true);
+    });
     return true;
 }
 
 void LocalChannelServer::Close()
 {
-    if (!m_server)
-        return;
-    m_server->close();
-    delete m_server;
-    m_server = nullptr;
+    delete m_notifier;
+    m_notifier = nullptr;
+    delete m_retry;
+    m_retry = nullptr;
+    if (m_listenFd >= 0) {
+        ::close(m_listenFd);
+        m_listenFd = -1;
+        // The name goes only while it is still this listener's socket.
+        const QByteArray native = QFile::encodeName(m_path);
+        struct stat st {
+        };
+        if (::lstat(native.constData(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == m_socketDevice
+            && st.st_ino == m_socketInode)
+            ::unlink(native.constData());
+    }
+    m_path.clear();
+    const QList<QLocalSocket*> connections = m_connections;
+    for (QLocalSocket* socket : connections)
+        drop(socket);
+    m_connections.clear();
+    m_idle.clear();
 }
 
 bool LocalChannelServer::IsListening() const
 {
-    return m_server && m_server->isListening();
+    return m_listenFd >= 0;
 }
 
 QString LocalChannelServer::SocketPath() const
 {
-    return m_server ? m_server->fullServerName() : QString();
+    return m_path;
 }
 
-void LocalChannelServer::onNewConnection()
+void LocalChannelServer::onAcceptReady()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (!IsPeerAllowed(PeerUid(socket->socketDescriptor()), ::getuid())) {
-            drop(socket);
+    for (;;) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0) {
+            adopt(fd);
             continue;
         }
-        // The socket is a child of the listener; it goes when it is done.
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        auto* timer = new QTimer(socket);
-        timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, [this, socket] { drop(socket); });
-        timer->start(m_requestTimeoutMs);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-        if (socket->bytesAvailable() > 0)
-            onReadyRead(socket);
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return;
+        // Out of descriptors or memory: an idle connection makes room; with none
+        // to give, the waiting peers stay queued until the next try.
+        if ((errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) && dropOldestIdle())
+            continue;
+        m_notifier->setEnabled(false);
+        m_retry->start(kAcceptRetryMs);
+        return;
     }
+}
+
+void LocalChannelServer::adopt(int fd)
+{
+    if (!IsPeerAllowed(PeerUid(fd), ::getuid())) {
+        ::close(fd);
+        return;
+    }
+    while (m_connections.size() >= m_maxConnections) {
+        if (!dropOldestIdle()) {
+            ::close(fd); // every connection is busy with its request: the newcomer waits its turn elsewhere
+            return;
+        }
+    }
+    auto* socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+        ::close(fd);
+        delete socket;
+        return;
+    }
+    m_connections.append(socket);
+    m_idle.append(socket);
+    connect(socket, &QObject::destroyed, this, &LocalChannelServer::forget);
+    // The socket goes when it is done.
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    auto* timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, socket] { drop(socket); });
+    timer->start(m_requestTimeoutMs);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+    if (socket->bytesAvailable() > 0)
+        onReadyRead(socket);
+}
+
+bool LocalChannelServer::dropOldestIdle()
+{
+    if (m_idle.isEmpty())
+        return false;
+    drop(m_idle.first());
+    return true;
+}
+
+void LocalChannelServer::forget(QObject* socket)
+{
+    m_connections.removeOne(static_cast<QLocalSocket*>(socket));
+    m_idle.removeOne(static_cast<QLocalSocket*>(socket));
 }
 
 void LocalChannelServer::onReadyRead(QLocalSocket* socket)
@@ -209,6 +305,7 @@ void LocalChannelServer::onReadyRead(QLocalSocket* socket)
     }
     // One request per connection: whatever else the peer sends is not read, and
     // the handler may run an event loop without this socket being re-entered.
+    m_idle.removeOne(socket);
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
     for (QTimer* timer : socket->findChildren<QTimer*>())
         timer->stop();
@@ -225,8 +322,10 @@ void LocalChannelServer::onReadyRead(QLocalSocket* socket)
 
 void LocalChannelServer::drop(QLocalSocket* socket)
 {
+    m_connections.removeOne(socket);
+    m_idle.removeOne(socket);
     disconnect(socket, nullptr, this, nullptr);
-    socket->abort();
+    socket->abort(); // its descriptor is free at once
     socket->deleteLater();
 }
 

@@ -4,14 +4,16 @@
 // both sides and two numbers) and waits until the listener's handler has run and
 // answered. The socket lies in the user's runtime folder; a connection from
 // another user is dropped before anything is read from it.
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
 #include <sys/types.h>
 
-class QLocalServer;
 class QLocalSocket;
+class QSocketNotifier;
+class QTimer;
 
 namespace ipc {
 
@@ -57,6 +59,12 @@ std::optional<Request> DecodeRequest(const QByteArray& frame);
 
 // The listening side. Lives on the user-interface thread: every handler call
 // happens there, one request at a time per connection.
+//
+// Connections are bounded: beyond the bound, the oldest connection that has not
+// yet sent its request is dropped for the new one, so that idle peers can never
+// use up the process's descriptors. When an accept fails all the same (the
+// descriptors of the process are used up elsewhere), the listener drops an idle
+// connection or waits a moment and accepts again; it never stops listening.
 class LocalChannelServer : public QObject
 {
     Q_OBJECT
@@ -76,15 +84,30 @@ public:
 
     // A connection that has not sent a whole request within this time is dropped.
     void SetRequestTimeout(int milliseconds) { m_requestTimeoutMs = milliseconds; }
+    // Most connections held at once (at least 1; 64 unless set).
+    void SetMaxConnections(int count) { m_maxConnections = qMax(1, count); }
+    int ConnectionCount() const { return int(m_connections.size()); }
 
 private:
-    void onNewConnection();
+    void onAcceptReady();
+    void adopt(int fd);
+    bool dropOldestIdle();
     void onReadyRead(QLocalSocket* socket);
     void drop(QLocalSocket* socket);
+    void forget(QObject* socket);
 
     Handler m_handler;
-    QLocalServer* m_server = nullptr;
+    int m_listenFd = -1;
+    QSocketNotifier* m_notifier = nullptr;
+    QTimer* m_retry = nullptr;
+    QString m_path;
+    dev_t m_socketDevice = 0;
+    ino_t m_socketInode = 0;
+    // Every connection held, oldest first, and those still waiting for their request.
+    QList<QLocalSocket*> m_connections;
+    QList<QLocalSocket*> m_idle;
     int m_requestTimeoutMs = 10000;
+    int m_maxConnections = 64;
 };
 
 // The sending side: one blocking request per Send, usable from any thread, with

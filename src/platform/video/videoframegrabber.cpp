@@ -1,5 +1,7 @@
 #include "platform/video/videoframegrabber.h"
 
+#include "platform/fs/regularfile.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -14,6 +16,7 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -143,8 +146,16 @@ bool CVideoFrameGrabber::Open(const QString& path)
     // errors are worth a line there.
     if (av_log_get_level() > AV_LOG_ERROR)
         av_log_set_level(AV_LOG_ERROR);
-    const QByteArray native = QFile::encodeName(path);
-    if (avformat_open_input(&state->format, native.constData(), nullptr, nullptr) < 0) {
+    // Only a regular file is opened: the library's own open of a pipe would wait
+    // for a writer for ever. The file checked is the file read: the library opens
+    // it again through the descriptor's entry, which names that very file.
+    const int fd = OpenRegularFileDescriptor(path);
+    if (fd < 0)
+        return false;
+    const QByteArray native = "file:/proc/self/fd/" + QByteArray::number(fd);
+    const int opened = avformat_open_input(&state->format, native.constData(), nullptr, nullptr);
+    ::close(fd);
+    if (opened < 0) {
         state->format = nullptr; // freed by the failed open
         return false;
     }

@@ -11,9 +11,12 @@
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 using testsupport::MakeTempDir;
@@ -386,6 +389,32 @@ TEST(EncryptImageFile, SourceThatChangesWhileReadEndsWithEight)
     EXPECT_EQ(FolderEntries(dir), QStringList({"p"}));
 }
 
+// The read count is checked against the file's size in 64 bits: a file of 4 GiB
+// and one block that shrinks to one block while it is read has a count equal to
+// its size in the lower 32 bits, and still ends with 8. The file is sparse, so it
+// costs no disk.
+TEST(EncryptImageFile, SizeCheckUsesAllSixtyFourBits)
+{
+    const QString dir = MakeTempDir();
+    const QString plain = dir + QStringLiteral("/huge");
+    {
+        QFile f(plain);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.write(RandomBytes(kEncryptBlockSize)) == kEncryptBlockSize);
+        if (!f.resize((qint64(1) << 32) + kEncryptBlockSize))
+            GTEST_SKIP() << "no sparse files here";
+    }
+    FakeProgress progress;
+    progress.onPos = [&](int pos) {
+        if (pos == 1) {
+            ASSERT_TRUE(QFile::resize(plain, kEncryptBlockSize));
+        }
+    };
+    EXPECT_EQ(EncryptImageFile(plain, dir + QStringLiteral("/out"), kPassword, false, false, &progress), 8);
+    EXPECT_EQ(progress.positions, (std::vector<int>{0, 1}));
+    EXPECT_EQ(FolderEntries(dir), QStringList({"huge"}));
+}
+
 TEST(EncryptState, TagsAreMatchedExactly)
 {
     const QString dir = MakeTempDir();
@@ -436,10 +465,29 @@ TEST(EncryptState, CheckPasswordCodes)
     EXPECT_EQ(GetEncryptState(old), 4);
 }
 
+// Runs the call on a thread of its own that has given up the powers that let
+// the super-user read and search any file, so that file permissions bind it as
+// they bind any user. Capabilities belong to each thread: the rest of the test
+// run keeps its own.
+template <class F> void AsOrdinaryUser(F&& call)
+{
+    std::thread([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+        ASSERT_EQ(::syscall(SYS_capget, &header, data), 0);
+        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+            data[CAP_TO_INDEX(cap)].effective &= ~CAP_TO_MASK(cap);
+            data[CAP_TO_INDEX(cap)].permitted &= ~CAP_TO_MASK(cap);
+        }
+        ASSERT_EQ(::syscall(SYS_capset, &header, data), 0);
+        call();
+    }).join();
+}
+
+// Files the user may not read. The checks run as an ordinary user also when the
+// tests run as the super-user, whom file permissions would not bind.
 TEST(EncryptState, UnreadableFiles)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind the super-user";
     const QString dir = MakeTempDir();
     const QString plain = dir + QStringLiteral("/plain");
     const QString enc = dir + QStringLiteral("/enc");
@@ -447,8 +495,10 @@ TEST(EncryptState, UnreadableFiles)
     ASSERT_EQ(EncryptImageFile(plain, enc, kPassword, false, false), 0);
     ::chmod(QFile::encodeName(plain).constData(), 0);
     ::chmod(QFile::encodeName(enc).constData(), 0);
-    EXPECT_EQ(EncryptImageFile(plain, dir + QStringLiteral("/out"), kPassword, false, false), 3);
-    EXPECT_EQ(GetEncryptState(enc), 3);
-    EXPECT_EQ(CheckEncryptPassword(enc, kPassword), 4);
+    AsOrdinaryUser([&] {
+        EXPECT_EQ(EncryptImageFile(plain, dir + QStringLiteral("/out"), kPassword, false, false), 3);
+        EXPECT_EQ(GetEncryptState(enc), 3);
+        EXPECT_EQ(CheckEncryptPassword(enc, kPassword), 4);
+    });
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/out")));
 }

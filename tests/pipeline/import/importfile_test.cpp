@@ -26,6 +26,7 @@
 #include <QStandardPaths>
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <tiffio.h>
 
 using testsupport::MessageRecorder;
@@ -397,12 +398,14 @@ TEST_F(ImportFileTest, AnAlbumWithoutRoomSaysTheDiskIsFull)
     EXPECT_TRUE(albumFiles().isEmpty()) << qPrintable(albumFiles().join(u','));
 }
 
+// A file whose thumbnail cannot be made is refused: its row and its stored file
+// go again, and a caller goes on with its next file.
 TEST_F(ImportFileTest, FailedThumbnailRemovesTheRowAndTheStoredFile)
 {
     MessageRecorder recorder;
     const QString src = m_sources + QStringLiteral("/broken.mpg");
     ASSERT_TRUE(testsupport::WriteBytes(src, QByteArray(5000, 'x')));
-    EXPECT_EQ(import(src).result, IMPORT_FAILED);
+    EXPECT_EQ(import(src).result, IMPORT_REFUSED);
     EXPECT_EQ(recorder.lastText(), kNotImportable + m_folderPath + QStringLiteral("broken.mpg"));
     EXPECT_EQ(count(), 0);
     EXPECT_TRUE(albumFiles().isEmpty()) << qPrintable(albumFiles().join(u','));
@@ -458,4 +461,111 @@ TEST_F(ImportFileTest, DateSortedImportFilesIntoDateFolders)
     EXPECT_EQ(count(first.item.FolderNo), 2);
     EXPECT_EQ(albumFiles(first.folderPath), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
     EXPECT_EQ(count(), 0);
+}
+
+// A file that cannot be read as its kind is refused: its message, nothing
+// written, and a caller goes on with its next file.
+TEST_F(ImportFileTest, FileThatIsNoPictureOfItsKindIsRefused)
+{
+    const QString text = m_sources + QStringLiteral("/letter.jpg");
+    ASSERT_TRUE(testsupport::WriteBytes(text, QByteArray("Dear friend,\n").repeated(200)));
+    // A PNG whose head is sound and whose pixel data is not: its kind is known,
+    // its picture cannot be loaded.
+    const QString damaged = m_sources + QStringLiteral("/damaged.png");
+    {
+        QByteArray png;
+        QBuffer out(&png);
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(Gradient(60, 40).save(&out, "PNG"));
+        const qsizetype data = png.indexOf("IDAT");
+        ASSERT_GT(data, 0);
+        for (qsizetype i = data + 6; i < png.size() - 16; ++i)
+            png[i] = char(0x5A);
+        ASSERT_TRUE(testsupport::WriteBytes(damaged, png));
+    }
+    // Text under a picture's name is taken as a file of another kind, which gets
+    // no thumbnail: refused once it is stored, and removed again.
+    const struct {
+        QString src;
+        QString named; // the path the message names
+    } cases[] = {
+        {damaged, damaged},
+        {text, m_folderPath + QStringLiteral("letter.jpg")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.src.toStdString());
+        MessageRecorder recorder;
+        EXPECT_EQ(import(c.src).result, IMPORT_REFUSED);
+        ASSERT_EQ(recorder.count(), 1u);
+        EXPECT_EQ(recorder.lastText().toStdString(), (kNotImportable + c.named).toStdString());
+    }
+    EXPECT_EQ(count(), 0);
+    EXPECT_TRUE(albumFiles().isEmpty()) << qPrintable(albumFiles().join(u','));
+}
+
+// The page's commit fails (the engine rolls the page back): the stored file goes
+// with its rows, and the import fails.
+TEST_F(ImportFileTest, FailedPageCommitRemovesTheStoredFile)
+{
+    MessageRecorder recorder;
+    const QString src = m_sources + QStringLiteral("/commit.png");
+    ASSERT_TRUE(Gradient(40, 30).save(src, "PNG"));
+    sqlite3* engine = db().EngineHandle();
+    ASSERT_NE(engine, nullptr);
+    // A commit hook that answers "no" turns the page's commit into a rollback.
+    sqlite3_commit_hook(
+        engine, [](void*) { return 1; }, nullptr);
+    const Outcome o = import(src);
+    sqlite3_commit_hook(engine, nullptr, nullptr);
+    EXPECT_EQ(o.result, IMPORT_FAILED);
+    EXPECT_EQ(recorder.lastText(), QStringLiteral("エラーが発生しました。\n処理を中断します。"));
+    EXPECT_EQ(count(), 0);
+    EXPECT_TRUE(albumFiles().isEmpty()) << qPrintable(albumFiles().join(u','));
+}
+
+// A virtual printer's spool file under a picture's name (its bytes make it one):
+// two 200 x 200 black-and-white pages.
+static QByteArray TwoPageSpool()
+{
+    static const char bytes[]
+        = "$$TVC Uni1.0_Co1\0_MU1200\0_Rs200,200\0_Sz1200,1200\0_DS_EP_BP_Co1\0_DS_EP_ED";
+    return QByteArray(bytes, sizeof bytes - 1);
+}
+
+// The folder's limit is tested before a spool file is converted, and the pages
+// of a spool file that is not imported do not stay in the work folder.
+TEST_F(ImportFileTest, SpoolFileAndTheFolderLimit)
+{
+    MainFrame().Settings().KankyoShowFolderMax2000 = 10;
+    const QString work = g_DesktopManager.GetTmpDir();
+    ASSERT_FALSE(work.isEmpty());
+    const auto pages = [&] { return QDir(work).entryList({QStringLiteral("NTFORMAT*")}, QDir::Files); };
+    // A full folder: refused before the conversion, so a spool file that would
+    // not convert gets the limit's message, not the conversion's.
+    for (int i = 0; i < 10; ++i) {
+        ItemData item;
+        item.FolderNo = m_root.FolderNo;
+        item.Title = QStringLiteral("row%1").arg(i);
+        item.Ext = QStringLiteral("jpg");
+        ASSERT_TRUE(db().AddItem(item));
+        if (i == 8) {
+            // One place left, for a spool file of two pages: converted, then
+            // refused, and its pages removed.
+            const QString two = m_sources + QStringLiteral("/two.tif");
+            ASSERT_TRUE(testsupport::WriteBytes(two, TwoPageSpool()));
+            MessageRecorder recorder;
+            EXPECT_EQ(import(two).result, IMPORT_FAILED);
+            EXPECT_EQ(recorder.lastText().toStdString(), "データの登録は、各フォルダ 10 件までです");
+            EXPECT_TRUE(pages().isEmpty()) << qPrintable(pages().join(u','));
+            EXPECT_EQ(count(), 9);
+        }
+    }
+    const QString broken = m_sources + QStringLiteral("/broken.tif");
+    ASSERT_TRUE(testsupport::WriteBytes(broken, QByteArray("$$TVC Uni1.0_EP")));
+    MessageRecorder recorder;
+    EXPECT_EQ(import(broken).result, IMPORT_FAILED);
+    EXPECT_EQ(recorder.lastText(), QStringLiteral("データの登録は、各フォルダ 10 件までです"));
+    EXPECT_TRUE(pages().isEmpty());
+    EXPECT_EQ(count(), 10);
+    EXPECT_TRUE(albumFiles().isEmpty()) << qPrintable(albumFiles().join(u','));
 }

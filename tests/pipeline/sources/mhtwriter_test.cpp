@@ -312,6 +312,72 @@ TEST_F(MhtSite, UnreadablePageWritesNothing)
         site + QStringLiteral("/index.html"), base + QStringLiteral("/no/such/x.mht"), base, taken));
 }
 
+// The archive is written part by part, a large file read in pieces: the result is
+// byte for byte the whole message put together at once (each part's head, its
+// Base64 lines, the delimiters, the closing "--", CR LF line ends).
+TEST_F(MhtSite, StreamedArchiveIsTheWholeMessageByteForByte)
+{
+    // Past several reads, and not a whole number of Base64 lines.
+    QByteArray big(57 * 1024 * 3 + 41, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char((i * 131 + (i >> 9)) & 0xFF);
+    ASSERT_TRUE(WriteBytes(site + QStringLiteral("/img/big.png"), big));
+    const QByteArray page = "<html><body><img src=\"img/big.png\"><img src=img/a.png></body></html>\n";
+    ASSERT_TRUE(WriteBytes(site + QStringLiteral("/big.html"), page));
+
+    CHtml2Mht writer;
+    QStringList taken;
+    ASSERT_TRUE(writer.Html2Mht(site + QStringLiteral("/big.html"), mht, base, taken));
+    EXPECT_EQ(taken, QStringList({site + "/img/big.png", site + "/img/a.png"}));
+
+    const auto part = [](const QString& url, const QByteArray& type, const QByteArray& body) {
+        return "Content-Type: " + type + "\nContent-Transfer-Encoding: base64\nContent-Location: "
+            + CHtml2Mht::EncodeWord(cp932::encode(url)) + "\n\n" + CHtml2Mht::Base64EncodeBytes(body)
+            + "\n------=_NextPart_000\n";
+    };
+    QByteArray rewritten = page;
+    rewritten.replace("\"img/big.png\"", CHtml2Mht::ToCharRefs(u'"' + url("img/big.png") + u'"'));
+    rewritten.replace("src=img/a.png", "src=" + CHtml2Mht::ToCharRefs(u'"' + url("img/a.png") + u'"'));
+    QByteArray whole = "From: <Orrinda html2mht proc.>\nSubject: \nMIME-Version: 1.0\n"
+                       "Content-Type: multipart/related;\n\tboundary=\"----=_NextPart_000\";\n"
+                       "\ttype=\"text/html\"\n\nThis is a multi-part message in MIME format.\n"
+                       "\n------=_NextPart_000\n";
+    whole += part(url("big.html"), "text/html", rewritten);
+    whole += part(url("img/big.png"), "image/png", big);
+    whole += part(url("img/a.png"), "image/png", png);
+    whole.chop(1);
+    whole += "--\n";
+    whole.replace("\n", "\r\n");
+    EXPECT_EQ(ReadBytes(mht), whole);
+}
+
+// Files beyond the cap are not drawn in: such a file stays a link, and such a
+// page is not archived at all. (Sparse files: they cost no disk.)
+TEST_F(MhtSite, FilesBeyondTheCapStayLinks)
+{
+    for (const char* name : {"/img/huge.png", "/huge.html"}) {
+        QFile f(site + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kMaxMhtEmbeddedBytes + 1));
+    }
+    ASSERT_TRUE(
+        WriteBytes(site + QStringLiteral("/cap.html"), "<img src=\"img/huge.png\"><img src=img/a.png>\n"));
+    CHtml2Mht writer;
+    QStringList taken;
+    ASSERT_TRUE(writer.Html2Mht(site + QStringLiteral("/cap.html"), mht, base, taken));
+    EXPECT_EQ(taken, QStringList({site + "/img/a.png"}));
+    QList<Part> parts;
+    QString why;
+    ASSERT_TRUE(readMht(ReadBytes(mht), parts, why)) << why.toStdString();
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_TRUE(parts[0].body.contains("<img src=\"img/huge.png\">"));
+    EXPECT_EQ(parts[1].body, png);
+
+    const QString second = base + QStringLiteral("/out/huge.mht");
+    EXPECT_FALSE(writer.Html2Mht(site + QStringLiteral("/huge.html"), second, base, taken));
+    EXPECT_FALSE(QFile::exists(second));
+}
+
 TEST_F(MhtSite, RegisteredWriterIsTheOneTheImportUses)
 {
     CHtml2Mht writer;

@@ -295,6 +295,32 @@ TEST(SpoolFile, FailuresGiveTheirCodesAndLeaveOnlyFinishedPages)
     }
 }
 
+// A page head asks for no more than the picture loader takes (65500 pixels a
+// side, 2^28 pixels): a larger page is refused before anything is written, so a
+// few bytes of spool file cannot fill the disk with pages nobody can open.
+TEST(SpoolFile, PagesBeyondWhatTheLoaderTakesAreRefused)
+{
+    const struct {
+        int w, h; // pixels, at one unit per pixel
+        int result;
+    } cases[] = {
+        {65500, 8, 1},
+        {65501, 8, 0},
+        {8, 65501, 0},
+        {16385, 16385, 0}, // within the sides, beyond the pixels
+        {65535, 65535, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        Spool s;
+        s.head(1, 100, 100, 100, c.w, c.h);
+        s.code("EP").code("ED");
+        const Conversion r = convert(s.bytes());
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(r.files().size(), qsizetype(c.result));
+    }
+}
+
 TEST(SpoolFile, MissingFileAndUnwritablePage)
 {
     const QString dir = MakeTempDir(QStringLiteral("spool"));

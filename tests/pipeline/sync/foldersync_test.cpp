@@ -13,6 +13,7 @@
 #include "store/sidefiles/sidefiles.h"
 #include "store/system/userfolders.h"
 #include "support/currentalbumtest.h"
+#include "support/fifotrap.h"
 #include "support/testenv.h"
 
 #include <QBuffer>
@@ -331,6 +332,23 @@ TEST_F(FolderSyncTest, MissingFolderAndDuplicateRows)
     item.ItemNo = upper;
     EXPECT_FALSE(db().GetItem(item));
     EXPECT_EQ(items(m_root.FolderNo).size(), 1u);
+    EXPECT_TRUE(recorder.messages().empty());
+}
+
+// A pipe in the folder, named as a picture, is passed over: the check neither
+// waits on it nor registers it, and the picture beside it comes in.
+TEST_F(FolderSyncTest, PipeNamedAsAPictureIsPassedOver)
+{
+    MessageRecorder recorder;
+    WriteJpeg(m_albumDir + QStringLiteral("/real.jpg"));
+    testsupport::FifoTrap trap(m_albumDir + QStringLiteral("/trap.jpg"));
+    ASSERT_TRUE(trap.made());
+    FolderData root = m_root;
+    EXPECT_FALSE(CheckFolderChanges(nullptr, root));
+    EXPECT_EQ(trap.caught(), 0);
+    const auto listed = items(m_root.FolderNo);
+    EXPECT_EQ(listed.count(QStringLiteral("real.jpg")), 1u);
+    EXPECT_EQ(listed.count(QStringLiteral("trap.jpg")), 0u);
     EXPECT_TRUE(recorder.messages().empty());
 }
 

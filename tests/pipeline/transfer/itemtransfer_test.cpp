@@ -678,4 +678,45 @@ TEST_F(ItemTransferTest, ShellDropWithAFolderImportsNothing)
     EXPECT_EQ(countItems(m_a, m_a.sub.FolderNo), 0);
 }
 
+// A dropped file that is no picture of its kind, or whose thumbnail cannot be
+// made, is refused with its message; the drop goes on with the next files.
+TEST_F(ItemTransferTest, ShellDropGoesOnPastFilesItCannotRead)
+{
+    const QString drop = testsupport::MakeTempDir(QStringLiteral("drop"));
+    const QStringList names{drop + QStringLiteral("/first.jpg"), drop + QStringLiteral("/letter.jpg"),
+        drop + QStringLiteral("/clip.mpg"), drop + QStringLiteral("/last.jpg")};
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(qRgb(20, 120, 200));
+    ASSERT_TRUE(picture.save(names[0]));
+    ASSERT_TRUE(testsupport::WriteBytes(names[1], QByteArray("Dear friend,\n").repeated(100)));
+    ASSERT_TRUE(testsupport::WriteBytes(names[2], QByteArray(5000, 'x'))); // no video in it
+    ASSERT_TRUE(picture.save(names[3]));
+    MessageRecorder messages;
+    EXPECT_FALSE(DropFilesOnFolder(m_b.sub, names, false, false, 0, 0, &m_b.sub));
+    const QString notImportable = QStringLiteral("このファイルはインポートできません。\n");
+    QStringList texts;
+    for (const auto& m : messages.messages())
+        texts << m.text;
+    // Each is stored before its thumbnail is tried; the message names the stored file.
+    const QString stored = m_b.dir + QStringLiteral("/sub/");
+    EXPECT_EQ(texts.join(u'|').toStdString(),
+        (notImportable + stored + QStringLiteral("letter.jpg|") + notImportable + stored
+            + QStringLiteral("clip.mpg"))
+            .toStdString());
+    inAlbum(m_b, [&](CdbDatabase* d) {
+        int count = 0;
+        EXPECT_TRUE(d->CountFolderItems(m_b.sub.FolderNo, count));
+        EXPECT_EQ(count, 2);
+        for (const auto& [title, ext] : {std::pair{"first", "jpg"}, std::pair{"last", "jpg"}}) {
+            bool found = false;
+            int no = 0;
+            ASSERT_TRUE(
+                d->FindItemByName(m_b.sub.FolderNo, QLatin1String(title), QLatin1String(ext), found, no));
+            EXPECT_TRUE(found) << title;
+        }
+    });
+    EXPECT_EQ(QDir(m_b.dir + QStringLiteral("/sub")).entryList(QDir::Files),
+        QStringList({QStringLiteral("first.jpg"), QStringLiteral("last.jpg")}));
+}
+
 } // namespace

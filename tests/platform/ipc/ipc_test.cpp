@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,9 @@
 #include <QtEndian>
 #include <future>
 #include <gtest/gtest.h>
+#include <memory>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -275,4 +279,111 @@ TEST(LocalChannel, ListenTakesOverOnlyAStaleSocket)
     EXPECT_TRUE(QFile::exists(filePath));
     EXPECT_FALSE(third.Listen(QStringLiteral("../orrinda-escape")));
     EXPECT_FALSE(third.Listen(QString()));
+}
+
+// Idle peers beyond the bound: the oldest idle ones are dropped, the listener
+// keeps at most the bound and still answers a real request.
+TEST(LocalChannel, IdleConnectionsBeyondTheBoundDropTheOldest)
+{
+    Seen seen;
+    LocalChannelServer server(Recording(seen, 8));
+    server.SetMaxConnections(4);
+    server.SetRequestTimeout(600000);
+    ASSERT_TRUE(server.Listen(QStringLiteral("orrinda-bounded")));
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int i = 0; i < 10; ++i) {
+        idle.push_back(std::make_unique<QLocalSocket>());
+        idle.back()->connectToServer(server.SocketPath());
+        ASSERT_TRUE(idle.back()->waitForConnected(5000)) << i;
+        // One at a time, so that the order of arrival is the order here.
+        ASSERT_TRUE(ServeUntil([&] { return server.ConnectionCount() == qMin(i + 1, 4); })) << i;
+    }
+    EXPECT_TRUE(ServeUntil([&] {
+        int closed = 0;
+        for (int i = 0; i < 6; ++i)
+            closed += idle[size_t(i)]->state() == QLocalSocket::UnconnectedState;
+        return closed == 6;
+    }));
+    for (int i = 6; i < 10; ++i)
+        EXPECT_EQ(idle[size_t(i)]->state(), QLocalSocket::ConnectedState) << i;
+
+    qint64 result = 0;
+    EXPECT_TRUE(CallWhileServing([&] {
+        return LocalChannelClient(QStringLiteral("orrinda-bounded")).Send(QStringLiteral("M"), 1, 2, &result);
+    }));
+    EXPECT_EQ(result, 8);
+    EXPECT_LE(server.ConnectionCount(), 4);
+}
+
+// Restores the descriptor limit of the process at the end of a scope.
+class DescriptorLimit
+{
+public:
+    DescriptorLimit() { ::getrlimit(RLIMIT_NOFILE, &m_saved); }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    // Leaves room for `spare` more descriptors than are open now.
+    bool lower(int spare)
+    {
+        const int open = int(
+            QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = rlim_t(open + spare);
+        return ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+
+private:
+    rlimit m_saved{};
+};
+
+// The process runs out of descriptors while peers wait (many idle peers of one
+// user, and a bound above what the process may open): accepts fail, idle peers
+// make room, and the listener keeps its socket and answers afterwards.
+TEST(LocalChannel, AcceptThatRunsOutOfDescriptorsKeepsListening)
+{
+    Seen seen;
+    LocalChannelServer server(Recording(seen, 9));
+    server.SetMaxConnections(100000);
+    server.SetRequestTimeout(600000);
+    ASSERT_TRUE(server.Listen(QStringLiteral("orrinda-nofile")));
+    const QByteArray native = QFile::encodeName(server.SocketPath());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    // Peers that connect and say nothing; the system queues them for the accept.
+    std::vector<int> peers;
+    for (int i = 0; i < 60; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << i;
+        peers.push_back(fd);
+    }
+    {
+        DescriptorLimit limit;
+        ASSERT_TRUE(limit.lower(8));
+        // Every waiting peer is taken in turn: it is held, or it was dropped to
+        // make room (its end of the connection has been hung up).
+        const auto hungUp = [&] {
+            int count = 0;
+            for (const int fd : peers) {
+                pollfd p{fd, POLLIN, 0};
+                char c;
+                count += ::poll(&p, 1, 0) == 1 && ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+            }
+            return count;
+        };
+        EXPECT_TRUE(ServeUntil([&] { return hungUp() + server.ConnectionCount() == int(peers.size()); }));
+        EXPECT_TRUE(server.IsListening());
+        // The descriptors ran out long before the peers did.
+        EXPECT_GT(hungUp(), 0);
+        EXPECT_LT(server.ConnectionCount(), 16);
+    }
+    for (const int fd : peers)
+        ::close(fd);
+    EXPECT_TRUE(server.IsListening());
+    EXPECT_TRUE(QFileInfo::exists(server.SocketPath()));
+    qint64 result = 0;
+    EXPECT_TRUE(CallWhileServing([&] {
+        return LocalChannelClient(QStringLiteral("orrinda-nofile")).Send(QStringLiteral("M"), 3, 4, &result);
+    }));
+    EXPECT_EQ(result, 9);
 }
