@@ -1,57 +1,45 @@
-// The executable. Until the main frame exists it shows a plain window with the
-// application's title.
+// The executable: every implementation the upper layers lend the lower ones is
+// registered here, then the application object runs the start-up, the event loop
+// and the exit.
 #include "pipeline/import/storageformat.h"
 #include "pipeline/sources/mhtwriter.h"
 #include "platform/fs/volumes.h"
 #include "platform/seams/seams.h"
 #include "platform/ui/messagebox.h"
+#include "shell/app/orrindaapp.h"
 
 #include <QApplication>
-#include <QLocale>
 #include <QMainWindow>
-#include <QPointer>
-#include <cstdlib>
-#include <ctime>
 
 namespace {
 
-// The plain window that stands for the main frame until the shell provides it.
-class PlainMainWindow final : public IMainWindow
+// The application object's main window, once it is made.
+class AppMainWindow final : public IMainWindow
 {
 public:
-    explicit PlainMainWindow(QWidget* window)
-        : m_window(window)
+    explicit AppMainWindow(const COrrindaApp& app)
+        : m_app(app)
     {
     }
-    QWidget* Widget() override { return m_window.data(); }
+    QWidget* Widget() override { return m_app.MainWnd(); }
 
 private:
-    QPointer<QWidget> m_window;
+    const COrrindaApp& m_app;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // The whole process works in Japanese time, whatever the machine is set to.
-    setenv("TZ", "JST-9", 1);
-    tzset();
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Tavrenco"));
-    QApplication::setApplicationName(AppTitle());
-
-    QMainWindow window;
-    window.setWindowTitle(AppTitle());
-    window.resize(1024, 720);
+    COrrindaApp theApp(QApplication::arguments().mid(1));
 
     // Every implementation the upper layers lend the lower ones, in one place.
     // Seams not listed yet (the main frame, the browser's dialogs, the shell's
     // transfer and folder-information hosts) answer with their substitutes.
     // They stay until the process ends, past anything that may still show a box.
     static MessageBoxSink messageBoxes;
-    static PlainMainWindow mainWindow(&window);
+    static AppMainWindow mainWindow(theApp);
     static VolumeProvider systemVolumes;
     static StorageFormatDescriber storageFormats;
     static CHtml2Mht webArchiver;
@@ -62,6 +50,5 @@ int main(int argc, char** argv)
                       .set<IImageFileDescriber>(&storageFormats)
                       .set<IMhtWriter>(&webArchiver));
 
-    window.show();
-    return app.exec();
+    return theApp.Run();
 }

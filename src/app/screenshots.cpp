@@ -3,6 +3,7 @@
 //   orrinda_screenshots OUTDIR [NAME...]
 // Each entry of the table builds one window; a new window adds a line there.
 #include "platform/ui/messagebox.h"
+#include "shell/app/aboutdlg.h"
 #include "shell/controls/bufferedstatic.h"
 #include "shell/controls/colorbutton.h"
 #include "shell/controls/colorstatic.h"
@@ -220,6 +221,7 @@ const std::vector<Shot>& shots()
                 return CSplashWnd::Current();
             }},
         {"controls", [] { return controlsPanel(); }},
+        {"aboutdlg", [] { return modal<CAboutDlg>([](CAboutDlg*) {}); }},
     };
     return table;
 }

@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <map>
+#include <string>
 
 namespace testsupport {
 
@@ -22,6 +25,49 @@ void WhenModal(const char* className, std::function<void(QWidget*)> action)
         action(w);
     });
     timer->start();
+}
+
+namespace {
+
+const char* const kChildVariable = "ORRINDA_TEST_CHILD";
+
+std::map<std::string, ChildEntryFunction>& childEntries()
+{
+    static std::map<std::string, ChildEntryFunction> entries;
+    return entries;
+}
+
+} // namespace
+
+ChildEntry::ChildEntry(const char* name, int (*entry)())
+{
+    childEntries()[name] = entry;
+}
+
+ChildEntryFunction ChildEntryToRun()
+{
+    const QByteArray name = qgetenv(kChildVariable);
+    if (name.isEmpty())
+        return nullptr;
+    const auto it = childEntries().find(name.toStdString());
+    return it == childEntries().end() ? nullptr : it->second;
+}
+
+int RunChildEntry(const char* name, QProcessEnvironment env, QByteArray* output, int timeoutMs)
+{
+    env.insert(QString::fromLatin1(kChildVariable), QString::fromLatin1(name));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(timeoutMs)) {
+        child.kill();
+        child.waitForFinished();
+        return -1;
+    }
+    if (output)
+        *output = child.readAllStandardOutput();
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
 }
 
 QString MakeTempDir(const QString& hint)

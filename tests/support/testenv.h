@@ -4,6 +4,7 @@
 #include "platform/ui/messagebox.h"
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 
 class QWidget;
@@ -49,6 +50,23 @@ private:
 // class for null) is shown, polling the event loop; then stops looking. For
 // driving a dialog's own modal loop from the test.
 void WhenModal(const char* className, std::function<void(QWidget*)> action);
+
+// A piece of a test that must run in a process of its own (it changes the
+// process's time zone, folders or settings). Registered by name at static
+// initialisation; RunChildEntry starts this test program anew to run it, and the
+// child keeps the environment it is given instead of making a private home.
+class ChildEntry
+{
+public:
+    ChildEntry(const char* name, int (*entry)());
+};
+// Runs the named entry in a child process with that environment; its exit code,
+// or -1 when it crashed or did not end within the time. Its standard output goes
+// to *output.
+int RunChildEntry(const char* name, QProcessEnvironment env, QByteArray* output, int timeoutMs = 120000);
+// In such a child: the entry to run; null in a normal test run.
+using ChildEntryFunction = int (*)();
+ChildEntryFunction ChildEntryToRun();
 
 QByteArray ReadBytes(const QString& path);
 bool WriteBytes(const QString& path, const QByteArray& bytes);

@@ -37,6 +37,16 @@ QString TestRoot()
 
 int main(int argc, char** argv)
 {
+    // A child started by RunChildEntry runs its one entry in the environment its
+    // parent gave it.
+    if (const testsupport::ChildEntryFunction entry = testsupport::ChildEntryToRun()) {
+        if (!getenv("QT_QPA_PLATFORM"))
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static AnsweringSink answering;
+        RegisterSeams(SeamSet().set<IMessageSink>(&answering));
+        QApplication app(argc, argv);
+        return entry();
+    }
     bool listing = false;
     for (int i = 1; i < argc; ++i)
         listing |= std::strcmp(argv[i], "--gtest_list_tests") == 0;

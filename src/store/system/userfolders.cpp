@@ -516,6 +516,16 @@ bool CreateShortcut(const QString& shortcutPath, const QString& target, const QS
     return file.commit();
 }
 
+QString DesktopExecWord(const QString& word)
+{
+    return quoteExecWord(word);
+}
+
+QString DesktopEntryValue(const QString& value)
+{
+    return escapeValue(value);
+}
+
 void SetSpecialFolderSourceForTests(std::function<QString(int csidl)> source)
 {
     specialFolderSource() = std::move(source);

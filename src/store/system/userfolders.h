@@ -82,6 +82,11 @@ int GetShortcutTarget(const QString& shortcutPath, QString* target);
 bool CreateShortcut(const QString& shortcutPath, const QString& target, const QString& workingFolder,
     const QString& arguments, const QString& description, int showCommand);
 
+// One word of a desktop entry's Exec line, quoted where the entry format asks it
+// ("%" doubled); and any value as the entry format stores it (backslash escapes).
+QString DesktopExecWord(const QString& word);
+QString DesktopEntryValue(const QString& value);
+
 // Tests: replaces the system's answer for the special folders (an empty function
 // restores QStandardPaths); the source returns an empty text for "none".
 void SetSpecialFolderSourceForTests(std::function<QString(int csidl)> source);

@@ -1,0 +1,46 @@
+#include "shell/app/desktopentry.h"
+
+#include "platform/ui/messagebox.h"
+#include "store/system/userfolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+QString ApplicationEntryPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/applications/orrinda.desktop");
+}
+
+bool RegisterApplicationEntry(const QString& programPath)
+{
+    if (programPath.isEmpty())
+        return false;
+    const QString path = ApplicationEntryPath();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QString text = QStringLiteral("[Desktop Entry]\nType=Application\n");
+    text += QStringLiteral("Name=") + DesktopEntryValue(AppTitle()) + u'\n';
+    // %F: the files the desktop hands over become the program's file list.
+    text += QStringLiteral("Exec=") + DesktopEntryValue(DesktopExecWord(programPath))
+        + QStringLiteral(" %F\n");
+    text += QStringLiteral("Terminal=false\n");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool UnregisterApplicationEntry()
+{
+    const QString path = ApplicationEntryPath();
+    return !QFileInfo::exists(path) || QFile::remove(path);
+}

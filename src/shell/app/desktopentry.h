@@ -1,0 +1,13 @@
+#pragma once
+// The program's entry among the desktop's applications
+// ($XDG_DATA_HOME/applications/orrinda.desktop): what registering the program as
+// a server writes, and unregistering removes.
+#include <QString>
+
+// Where the entry lies.
+QString ApplicationEntryPath();
+// Writes the entry for the program file (through a temporary file); true when
+// written.
+bool RegisterApplicationEntry(const QString& programPath);
+// Removes the entry; true when it is gone (also when there was none).
+bool UnregisterApplicationEntry();
