@@ -1,12 +1,14 @@
 // The executable: every implementation the upper layers lend the lower ones is
 // registered here, then the application object runs the start-up, the event loop
-// and the exit.
+// and the exit. Its main frame shows the item browser's main view.
+#include "browser/mainview/mainview.h"
 #include "pipeline/import/storageformat.h"
 #include "pipeline/sources/mhtwriter.h"
 #include "platform/fs/volumes.h"
 #include "platform/seams/seams.h"
 #include "platform/ui/messagebox.h"
 #include "shell/app/orrindaapp.h"
+#include "shell/mainframe/mainframe.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -27,25 +29,57 @@ private:
     const COrrindaApp& m_app;
 };
 
+// The application object's main frame, once it is made; before that (and after
+// it is gone) the frame's substitute answers.
+class AppMainFrame final : public IMainFrame
+{
+public:
+    explicit AppMainFrame(const COrrindaApp& app)
+        : m_app(app)
+    {
+    }
+    MainFrameSettings& Settings() override { return Frame().Settings(); }
+    IMainView* GetMainView() override { return Frame().GetMainView(); }
+    void BeginModalState() override { Frame().BeginModalState(); }
+    void EndModalState() override { Frame().EndModalState(); }
+    bool IsQuickTimeReady() const override { return Frame().IsQuickTimeReady(); }
+    int PromptMediaSwap(const QString& serialText, const QString& volumeLabel) override
+    {
+        return Frame().PromptMediaSwap(serialText, volumeLabel);
+    }
+
+private:
+    IMainFrame& Frame() const
+    {
+        if (auto* frame = qobject_cast<CMainFrame*>(m_app.MainWnd()))
+            return *frame;
+        return IMainFrame::Substitute();
+    }
+    const COrrindaApp& m_app;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     COrrindaApp theApp(QApplication::arguments().mid(1));
+    theApp.SetFrameViewFactory([](CMainFrame& frame) { return std::make_unique<CMainView>(frame); });
 
     // Every implementation the upper layers lend the lower ones, in one place.
-    // Seams not listed yet (the main frame, the browser's dialogs, the shell's
-    // transfer and folder-information hosts) answer with their substitutes.
-    // They stay until the process ends, past anything that may still show a box.
+    // Seams not listed yet (the browser's dialogs, the shell's transfer and
+    // folder-information hosts) answer with their substitutes. They stay until
+    // the process ends, past anything that may still show a box.
     static MessageBoxSink messageBoxes;
     static AppMainWindow mainWindow(theApp);
+    static AppMainFrame mainFrame(theApp);
     static VolumeProvider systemVolumes;
     static StorageFormatDescriber storageFormats;
     static CHtml2Mht webArchiver;
     RegisterSeams(SeamSet()
                       .set<IMessageSink>(&messageBoxes)
                       .set<IMainWindow>(&mainWindow)
+                      .set<IMainFrame>(&mainFrame)
                       .set<VolumeProvider>(&systemVolumes)
                       .set<IImageFileDescriber>(&storageFormats)
                       .set<IMhtWriter>(&webArchiver));

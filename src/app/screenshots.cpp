@@ -2,6 +2,9 @@
 // of its own, so that its look can be checked on a virtual X server:
 //   orrinda_screenshots OUTDIR [NAME...]
 // Each entry of the table builds one window; a new window adds a line there.
+#include "app/demoalbum.h"
+#include "browser/mainview/mainview.h"
+#include "platform/seams/seams.h"
 #include "platform/ui/messagebox.h"
 #include "shell/app/aboutdlg.h"
 #include "shell/controls/bufferedstatic.h"
@@ -13,6 +16,7 @@
 #include "shell/dialogs/dlgmediaswap.h"
 #include "shell/dialogs/dlgtakeovernotice.h"
 #include "shell/dialogs/dlgyesnoall.h"
+#include "shell/mainframe/mainframe.h"
 #include "shell/progress/dlgcopyprogress.h"
 #include "shell/progress/dlgimportprogress.h"
 #include "shell/progress/dlgmultipurpose.h"
@@ -21,12 +25,16 @@
 #include "shell/progress/dlgprogressstatus.h"
 #include "shell/progress/dlgprogresstext.h"
 #include "shell/splash/splashwnd.h"
+#include "store/system/userfolders.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -40,7 +48,49 @@ struct Shot {
     const char* name;
     // Builds the window, shown; the caller grabs and deletes it.
     std::function<QWidget*()> build;
+    // Main windows keep their size; shots with a menu or in full screen take the
+    // whole screen, where pop-ups and the floating bar are.
+    bool keepSize = false;
+    bool wholeScreen = false;
 };
+
+// The frame as the owner of boxes and dialogs.
+class FrameWindow final : public IMainWindow
+{
+public:
+    explicit FrameWindow(QWidget* w)
+        : m_w(w)
+    {
+    }
+    QWidget* Widget() override { return m_w; }
+
+private:
+    QWidget* m_w;
+};
+
+// The main frame over the demo album, made once and reused by its shots.
+CMainFrame* DemoFrame()
+{
+    static CMainFrame* frame = [] {
+        InitAppPaths();
+        auto* f = new CMainFrame([](CMainFrame& owner) { return std::make_unique<CMainView>(owner); });
+        if (!f->Create())
+            return static_cast<CMainFrame*>(nullptr);
+        static FrameWindow window(f);
+        RegisterSeams(SeamSet().set<IMainFrame>(f).set<IMainWindow>(&window));
+        QString error;
+        const QString album = QDir::homePath() + QStringLiteral("/Documents/デモアルバム");
+        if (!MakeDemoAlbum(album, &error))
+            std::fprintf(stderr, "demo album: %s\n", qPrintable(error));
+        f->setGeometry(0, 0, 1280, 800);
+        f->show();
+        if (auto* view = f->View())
+            if (IMainView* main = view->AsMainView())
+                main->Tree()->SelectFolderByPath(album);
+        return f;
+    }();
+    return frame;
+}
 
 template <class D> D* progress(std::function<void(D*)> fill)
 {
@@ -222,6 +272,33 @@ const std::vector<Shot>& shots()
             }},
         {"controls", [] { return controlsPanel(); }},
         {"aboutdlg", [] { return modal<CAboutDlg>([](CAboutDlg*) {}); }},
+        {"main-window", [] { return static_cast<QWidget*>(DemoFrame()); }, true},
+        {"main-window-menu",
+            []() -> QWidget* {
+                CMainFrame* f = DemoFrame();
+                if (!f)
+                    return nullptr;
+                QMenu* file = f->menuBar()->actions().first()->menu();
+                f->menuBar()->setActiveAction(f->menuBar()->actions().first());
+                QTest::qWait(100);
+                if (!file->isVisible())
+                    file->popup(f->menuBar()->mapToGlobal(
+                        f->menuBar()->actionGeometry(f->menuBar()->actions().first()).bottomLeft()));
+                return f;
+            },
+            true, true},
+        {"main-window-fullscreen",
+            []() -> QWidget* {
+                CMainFrame* f = DemoFrame();
+                if (!f)
+                    return nullptr;
+                for (QMenu* m : f->menuBar()->findChildren<QMenu*>())
+                    m->hide();
+                f->OnCommand(32931);
+                QTest::qWait(200);
+                return f;
+            },
+            true, true},
     };
     return table;
 }
@@ -259,18 +336,23 @@ int main(int argc, char** argv)
             continue;
         }
         QPointer<QWidget> guard(w);
-        w->adjustSize();
+        if (!shot.keepSize)
+            w->adjustSize();
         if (!QTest::qWaitForWindowExposed(w, 3000))
             std::fprintf(stderr, "%s: not exposed\n", shot.name);
         QTest::qWait(50);
         const QString path = out + u'/' + name + QStringLiteral(".png");
-        if (!guard || !w->grab().save(path)) {
+        const QPixmap picture = !guard ? QPixmap()
+            : shot.wholeScreen         ? QGuiApplication::primaryScreen()->grabWindow(0)
+                                       : w->grab();
+        if (picture.isNull() || !picture.save(path)) {
             std::fprintf(stderr, "%s: not saved\n", shot.name);
             ++failed;
         } else {
             std::printf("%s\n", qPrintable(path));
         }
-        delete guard.data();
+        if (!shot.keepSize)
+            delete guard.data();
     }
     return failed ? 1 : 0;
 }

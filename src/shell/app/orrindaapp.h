@@ -5,6 +5,7 @@
 // the process's own request to it and looks after the camera-watch tool's
 // start-up entry.
 #include "shell/app/startarguments.h"
+#include "shell/mainframe/frameview.h"
 
 #include <QString>
 #include <memory>
@@ -39,6 +40,8 @@ public:
     static bool IsMachineKeyWritable();
 
     const StartArguments& Arguments() const { return m_start; }
+    // How the main frame gets its client window (the item browser's main view).
+    void SetFrameViewFactory(FrameViewFactory factory) { m_makeView = std::move(factory); }
     // The main window once made (null before); main.cpp lends it to the lower
     // layers as their IMainWindow.
     QMainWindow* MainWnd() const { return m_pMainWnd; }
@@ -57,6 +60,7 @@ private:
     void WriteAppPaths();
 
     StartArguments m_start;
+    FrameViewFactory m_makeView;
     std::unique_ptr<QMainWindow> m_frame;
     QMainWindow* m_pMainWnd = nullptr;
     QString m_strHelpFilePath;

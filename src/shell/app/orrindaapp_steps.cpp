@@ -2,6 +2,7 @@
 // hand-over, the first-run set-up, the main frame and the hand-over of the
 // process's own request to it.
 #include "shell/app/orrindaapp.h"
+#include "shell/mainframe/mainframe.h"
 
 #include <QMainWindow>
 
@@ -15,8 +16,15 @@ void COrrindaApp::RunFirstRunSetup() { }
 
 void COrrindaApp::CreateMainFrame()
 {
-    m_frame = std::make_unique<QMainWindow>();
-    m_frame->resize(1024, 720);
+    auto frame = std::make_unique<CMainFrame>(m_makeView);
+    if (!frame->Create()) {
+        // Without its bars and view the frame cannot serve; a plain window keeps
+        // the start going so that the user sees the program's messages.
+        m_frame = std::make_unique<QMainWindow>();
+        m_frame->resize(1024, 720);
+    } else {
+        m_frame = std::move(frame);
+    }
     m_pMainWnd = m_frame.get();
 }
 

@@ -1,0 +1,504 @@
+#include "browser/mainview/mainview.h"
+
+#include "platform/settings/profile.h"
+#include "platform/ui/messagebox.h"
+#include "shell/mainframe/cmdui.h"
+#include "shell/mainframe/commandids.h"
+#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/paintgradient.h"
+#include "store/db/dbdatabase.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/records/siderows.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QTabWidget>
+
+namespace {
+
+const QString kBrowser = QStringLiteral("Browser");
+
+} // namespace
+
+// A pane whose feature is not part of the program yet: it keeps the pane's
+// place in the layout and says what will be there.
+class CPanePlaceholder : public QWidget
+{
+public:
+    CPanePlaceholder(const QString& name, const QString& caption, QWidget* parent)
+        : QWidget(parent)
+        , m_caption(caption)
+    {
+        setObjectName(name);
+        setAutoFillBackground(true);
+        setAttribute(Qt::WA_NoMousePropagation);
+    }
+    // Lines shown under the caption (the data pane lists its items' titles).
+    void SetLines(QStringList lines)
+    {
+        m_lines = std::move(lines);
+        update();
+    }
+    const QStringList& Lines() const { return m_lines; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Base));
+        p.setPen(QColor(0xA0, 0xA0, 0xA0));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        p.setPen(palette().color(QPalette::WindowText));
+        QRect r = rect().adjusted(8, 6, -8, -6);
+        p.drawText(r, Qt::AlignLeft | Qt::AlignTop, m_caption);
+        const int line = fontMetrics().height();
+        r.setTop(r.top() + line + 4);
+        for (const QString& text : m_lines) {
+            if (r.height() < line)
+                break;
+            p.drawText(r, Qt::AlignLeft | Qt::AlignTop, text);
+            r.setTop(r.top() + line);
+        }
+    }
+
+private:
+    QString m_caption;
+    QStringList m_lines;
+};
+
+// The tracking lines of a separator drag, drawn over the panes.
+class CTrackingOverlay : public QWidget
+{
+public:
+    explicit CTrackingOverlay(QWidget* parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+    QRect vertical, horizontal;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(QPen(QColor(128, 128, 128), 1));
+        p.setBrush(QColor(64, 64, 64));
+        for (const QRect& r : {vertical, horizontal}) {
+            if (!r.isNull())
+                p.drawRect(r);
+        }
+    }
+};
+
+namespace {
+
+// The album tree until the tree itself exists: selections by path go through the
+// desktop manager and redisplay the view.
+class DesktopTreeSubstitute final : public IDesktopTree
+{
+public:
+    explicit DesktopTreeSubstitute(CMainView& view)
+        : m_view(view)
+    {
+    }
+    void SyncFolderNodes() override { }
+    int CreateSubfolder(QString&, bool) override { return 0; }
+    int SelectFolderByPath(const QString& path) override
+    {
+        int kind = 0, number = 0;
+        g_DesktopManager.GetCurrentDesktop(&kind, &number);
+        QString root = g_DesktopManager.GetCurrentAlbumDir(false);
+        if (root.isEmpty())
+            return 1;
+        if (root.endsWith(QLatin1Char('/')))
+            root.chop(1);
+        FolderData node;
+        if (path == root) {
+            node.Kind = kind;
+        } else if (path.startsWith(root + QLatin1Char('/'))) {
+            // An album root's kind with its sub-folder bit instead of the root bit.
+            node.Kind = (kind & ~NK_ALBUM_ROOT) | NK_SUBFOLDER;
+            node.Path = path.mid(root.size() + 1);
+        } else {
+            return 1;
+        }
+        node.DesktopNo = number;
+        g_DesktopManager.SetSelection(node, nullptr);
+        FolderData selected;
+        g_DesktopManager.GetSelection(&selected, nullptr);
+        m_view.RedisplayItems(selected);
+        return 0;
+    }
+
+private:
+    CMainView& m_view;
+};
+
+} // namespace
+
+CMainView::CMainView(CMainFrame& frame, QWidget* parent)
+    : QWidget(parent)
+    , m_frame(frame)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+
+    m_tabPane = new QTabWidget(this);
+    m_tabPane->setObjectName(QStringLiteral("FolderTabCtrl"));
+    m_tabPane->addTab(
+        new CPanePlaceholder(QStringLiteral("DesktopTreeCtrl"), QStringLiteral("アルバムツリー"), nullptr),
+        QStringLiteral("フォルダ"));
+    m_tabPane->addTab(
+        new CPanePlaceholder(QStringLiteral("CalendarCtrl"), QStringLiteral("カレンダー"), nullptr),
+        QStringLiteral("カレンダー"));
+    m_tabPane->setCurrentIndex(0);
+
+    m_AutoSort = GetProfileInt(kBrowser, QStringLiteral("AutoSort"), 0);
+    m_KankyoShowFontSize = GetProfileInt(kBrowser, QStringLiteral("KankyoShowFontSize"), 100);
+    m_dataPane = new CPanePlaceholder(QStringLiteral("DataShowPane"), QStringLiteral("データ"), this);
+    m_previewPane = new CPanePlaceholder(QStringLiteral("PreviewPane"), QStringLiteral("プレビュー"), this);
+    m_viewerWnd = new CPanePlaceholder(QStringLiteral("ViewerWnd"), QStringLiteral("ビューア"), this);
+    m_sourceImagePane = new CPanePlaceholder(QStringLiteral("SourceImagePane"), QString(), this);
+
+    if (m_frame.Settings().m_bCalendarView)
+        m_tabPane->setCurrentIndex(1);
+    m_tabPane->show();
+    m_sourceImagePane->show();
+    m_dataPane->show();
+    m_previewPane->show();
+    m_viewerWnd->hide();
+
+    m_tree = std::make_unique<DesktopTreeSubstitute>(*this);
+
+    // Layout values of the section "Browser"; a stored 0 means the default.
+    m_SeparatePos1 = GetProfileInt(kBrowser, QStringLiteral("SeparatePos1"), 230);
+    if (m_SeparatePos1 == 0)
+        m_SeparatePos1 = 230;
+    m_SeparatePos2 = GetProfileInt(kBrowser, QStringLiteral("SeparatePos2"), 227);
+    if (m_SeparatePos2 == 0)
+        m_SeparatePos2 = 227;
+    m_nSavedSeparatePos = m_SeparatePos2;
+    m_ShowPreviewPane = GetProfileInt(kBrowser, QStringLiteral("ShowPreviewPane"), 1);
+    m_RightMode = GetProfileInt(kBrowser, QStringLiteral("RightMode"), 4);
+    m_ShowTitle = GetProfileInt(kBrowser, QStringLiteral("ShowTitle"), 1) != 0;
+    m_ShowComment = GetProfileInt(kBrowser, QStringLiteral("ShowComment"), 1) != 0;
+    m_ShowDateTime = GetProfileInt(kBrowser, QStringLiteral("ShowDateTime"), 1) != 0;
+    m_ShowImageSize = GetProfileInt(kBrowser, QStringLiteral("ShowImageSize"), 1) != 0;
+    m_ShowTagIcon = GetProfileInt(kBrowser, QStringLiteral("ShowTagIcon"), 0) != 0;
+
+    m_overlay = new CTrackingOverlay(this);
+    m_overlay->hide();
+    // The first layout runs from the event loop, once the view has its size.
+    QMetaObject::invokeMethod(
+        this, [this] { LayoutPanes(width(), height(), true); }, Qt::QueuedConnection);
+}
+
+CMainView::~CMainView()
+{
+    SaveSettings();
+}
+
+void CMainView::SaveSettings()
+{
+    (void)WriteProfileInt(kBrowser, QStringLiteral("SeparatePos1"), m_SeparatePos1);
+    (void)WriteProfileInt(
+        kBrowser, QStringLiteral("SeparatePos2"), m_ShowPreviewPane ? m_SeparatePos2 : m_nSavedSeparatePos);
+    (void)WriteProfileInt(kBrowser, QStringLiteral("RightMode"), m_RightMode);
+    (void)WriteProfileInt(kBrowser, QStringLiteral("AutoSort"), m_AutoSort);
+    (void)WriteProfileInt(kBrowser, QStringLiteral("ShowTitle"), m_ShowTitle);
+    (void)WriteProfileInt(kBrowser, QStringLiteral("ShowComment"), m_ShowComment);
+    (void)WriteProfileInt(kBrowser, QStringLiteral("ShowDateTime"), m_ShowDateTime);
+    (void)WriteProfileInt(kBrowser, QStringLiteral("ShowImageSize"), m_ShowImageSize);
+    (void)WriteProfileInt(kBrowser, QStringLiteral("ShowTagIcon"), m_ShowTagIcon);
+    (void)WriteProfileInt(kBrowser, QStringLiteral("ShowPreviewPane"), m_ShowPreviewPane);
+}
+
+QWidget* CMainView::TabPane() const
+{
+    return m_tabPane;
+}
+QWidget* CMainView::DataPane() const
+{
+    return m_dataPane;
+}
+QWidget* CMainView::PreviewPane() const
+{
+    return m_previewPane;
+}
+QWidget* CMainView::SourceImagePane() const
+{
+    return m_sourceImagePane;
+}
+QWidget* CMainView::ViewerWindow() const
+{
+    return m_viewerWnd;
+}
+
+IDesktopTree* CMainView::Tree()
+{
+    return m_tree.get();
+}
+
+void CMainView::RedisplayItems(const FolderData& node)
+{
+    // The folder display is not built yet: the view takes the node as the
+    // selection, reads the folder's entries into the item array and lists them.
+    g_DesktopManager.SetSelection(node, nullptr);
+    FolderData selected;
+    g_DesktopManager.GetSelection(&selected, nullptr);
+    g_DesktopManager.ClearItemArray();
+    CdbDatabase& db = g_DesktopManager.m_db;
+    if (selected.FolderNo >= 0 && db.FirstFolderView(selected.FolderNo)) {
+        for (;;) {
+            auto entry = std::make_unique<ItemEntry>();
+            ThumbData thumb, pageThumb;
+            ThumbPosData pos;
+            ItemData page;
+            bool hasThumb = false, hasPos = false, hasPageThumb = false, end = false;
+            if (!db.NextViewItem(
+                    entry->Item, thumb, hasThumb, pos, hasPos, page, pageThumb, hasPageThumb, end)
+                || end)
+                break;
+            (void)g_ItemArray.SetAtGrow(g_ItemArray.GetSize(), std::move(entry));
+        }
+        (void)db.EndView();
+    }
+    ListEntries();
+    m_frame.ShowItemCount(int(g_ItemArray.GetSize()));
+    m_bAlbumSelected = (selected.Kind & 0x3F00) == 0x100 ? 1 : 0;
+    LayoutPanes(width(), height(), true);
+}
+
+void CMainView::ListEntries()
+{
+    QStringList titles;
+    for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i) {
+        if (const ItemEntry* e = g_ItemArray.GetAt(i))
+            titles << e->Item.Title + QLatin1Char('.') + e->Item.Ext;
+    }
+    m_dataPane->SetLines(titles);
+}
+
+// Until the data pane's cells exist, a changed or removed entry redraws the list
+// of titles from the item array.
+void CMainView::entryChanged(qint32)
+{
+    ListEntries();
+}
+
+void CMainView::entriesRemoved(const QList<qint32>&)
+{
+    ListEntries();
+    m_frame.ShowItemCount(int(g_ItemArray.GetSize()));
+}
+
+int CMainView::RowHeight() const
+{
+    // The thumbnail cells are not built yet: every row is measured from the
+    // display mode and the parts shown, as for an empty folder.
+    return ThumbnailRowHeight(
+        m_RightMode, m_ShowTitle, m_ShowComment, m_ShowDateTime, m_ShowImageSize, m_ShowTagIcon);
+}
+
+void CMainView::LayoutPanes(int cx, int cy, bool bKeepPosition)
+{
+    if (m_bViewerMode) {
+        const int mode = m_frame.m_nViewerMode;
+        if (mode >= 1 && mode <= 3)
+            m_viewerWnd->setGeometry(8, 8, cx - 16, cy - 16);
+        else
+            m_viewerWnd->setGeometry(0, 0, cx, cy);
+        return;
+    }
+    PaneLayoutInput in;
+    in.cx = cx;
+    in.cy = cy;
+    in.windowHeight = height();
+    in.separatePos1 = m_SeparatePos1;
+    in.separatePos2 = m_SeparatePos2;
+    in.savedPos2 = m_nSavedSeparatePos;
+    in.previewShown = m_ShowPreviewPane != 0;
+    in.keepPosition = bKeepPosition;
+    in.itemsEmpty = g_ItemArray.GetSize() == 0;
+    in.rowHeight = RowHeight();
+    in.scrollBarHeight = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    in.sourceImageShown = false;
+    const PaneLayout out = ComputePaneLayout(in);
+    if (!out.placed)
+        return;
+    m_SeparatePos1 = out.separatePos1;
+    m_SeparatePos2 = out.separatePos2;
+    m_tabPane->setGeometry(out.tabPane);
+    if (out.sourceImagePane.isNull()) {
+        m_sourceImagePane->setGeometry(QRect());
+        m_sourceImagePane->hide();
+    } else {
+        m_sourceImagePane->setGeometry(out.sourceImagePane);
+        m_sourceImagePane->show();
+    }
+    m_dataPane->setGeometry(out.dataPane);
+    m_previewPane->setGeometry(out.previewPane);
+    m_previewPane->setVisible(m_ShowPreviewPane != 0);
+    m_overlay->setGeometry(rect());
+    update();
+}
+
+void CMainView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    LayoutPanes(width(), height(), true);
+}
+
+void CMainView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ColorFromRef(m_frame.GradientTop()));
+    if (m_sourceImagePane->isVisible()) {
+        QFont font(QStringLiteral("MS UI Gothic"));
+        font.setPointSize(11);
+        p.setFont(font);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(QPoint(8, m_sourceImagePane->y() - 17 + QFontMetrics(font).ascent()),
+            QStringLiteral("似たもの検索の元画像"));
+    }
+}
+
+bool CMainView::OnVerticalSeparator(const QPoint& p) const
+{
+    return p.x() >= m_SeparatePos1 - 2 && p.x() < m_SeparatePos1 + 2 && p.y() >= 8 && p.y() <= height() - 8;
+}
+
+bool CMainView::OnHorizontalSeparator(const QPoint& p) const
+{
+    return p.y() >= m_SeparatePos2 - 2 && p.y() < m_SeparatePos2 + 2 && p.x() >= m_SeparatePos1 - 2
+        && p.x() <= width() - 8;
+}
+
+Qt::CursorShape CMainView::CursorAt(const QPoint& p) const
+{
+    const bool v = OnVerticalSeparator(p), h = OnHorizontalSeparator(p);
+    if (v && h)
+        return m_ShowPreviewPane ? Qt::SizeAllCursor : Qt::SizeHorCursor;
+    if (v)
+        return Qt::SizeHorCursor;
+    if (h && m_ShowPreviewPane)
+        return Qt::SizeVerCursor;
+    return Qt::ArrowCursor;
+}
+
+QRect CMainView::VerticalTrackRect(int x) const
+{
+    return QRect(QPoint(x - 1, 11), QPoint(x + 1, height() - 7));
+}
+
+QRect CMainView::HorizontalTrackRect(int y) const
+{
+    return QRect(QPoint(m_SeparatePos1 + 5, y - 1), QPoint(width() - 9, y + 1));
+}
+
+void CMainView::mousePressEvent(QMouseEvent* event)
+{
+    if (m_bViewerMode || event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    const QPoint p = event->position().toPoint();
+    const bool v = OnVerticalSeparator(p), h = OnHorizontalSeparator(p);
+    m_nDragX = 0;
+    m_nDragY = 0;
+    if (v)
+        m_nDragX = p.x();
+    if (h && m_ShowPreviewPane)
+        m_nDragY = p.y();
+    if (!m_nDragX && !m_nDragY)
+        return;
+    m_bDragging = true;
+    grabMouse(QCursor(CursorAt(p)));
+    m_overlay->vertical = m_nDragX ? VerticalTrackRect(m_nDragX) : QRect();
+    m_overlay->horizontal = m_nDragY ? HorizontalTrackRect(m_nDragY) : QRect();
+    m_overlay->raise();
+    m_overlay->show();
+    m_overlay->update();
+}
+
+void CMainView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    if (!m_bDragging) {
+        setCursor(CursorAt(p));
+        return;
+    }
+    if (m_nDragX)
+        m_nDragX = qMax(1, p.x());
+    if (m_nDragY)
+        m_nDragY = qMax(1, p.y());
+    m_overlay->vertical = m_nDragX ? VerticalTrackRect(m_nDragX) : QRect();
+    m_overlay->horizontal = m_nDragY ? HorizontalTrackRect(m_nDragY) : QRect();
+    m_overlay->update();
+}
+
+void CMainView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_bDragging || event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    m_bDragging = false;
+    m_overlay->hide();
+    if (m_nDragY)
+        m_SeparatePos2 = m_nDragY;
+    if (m_nDragX)
+        m_SeparatePos1 = m_nDragX;
+    m_nDragX = m_nDragY = 0;
+    LayoutPanes(width(), height(), true);
+    releaseMouse();
+}
+
+void CMainView::TogglePreviewPane()
+{
+    m_ShowPreviewPane = m_ShowPreviewPane ? 0 : 1;
+    if (m_ShowPreviewPane) {
+        m_SeparatePos2 = m_nSavedSeparatePos;
+    } else {
+        m_nSavedSeparatePos = m_SeparatePos2;
+        m_SeparatePos2 = height();
+    }
+    LayoutPanes(width(), height(), true);
+    m_frame.ShowItemStatus(PreviewCurrentItemIndex());
+}
+
+void CMainView::SendItemsToApplication(int entry)
+{
+    const QString name = entry >= 0 && entry < 14 ? m_frame.m_launcherNames[size_t(entry)] : QString();
+    ShowMessage(QStringLiteral("この機能はまだ使用できません。"), name);
+}
+
+bool CMainView::OnCmdMsg(int id)
+{
+    switch (id) {
+    case cmd::ViewPreviewPane:
+        if (m_bViewerMode)
+            return false;
+        TogglePreviewPane();
+        return true;
+    case cmd::FullScreenRestore:
+        // The slideshow's and the window manager's restore leave full screen.
+        m_frame.OnCommand(cmd::FullScreen);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CMainView::OnUpdateCmdUI(CCmdUI& ui)
+{
+    switch (ui.m_nID) {
+    case cmd::ViewPreviewPane:
+        ui.SetCheck(m_ShowPreviewPane != 0);
+        return true;
+    case cmd::FullScreenRestore:
+        return true;
+    default:
+        return false;
+    }
+}

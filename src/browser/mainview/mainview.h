@@ -1,0 +1,107 @@
+#pragma once
+// The main frame's client window: the tab pane with the album tree and the
+// calendar on the left, the data pane at the top right, the preview pane below
+// it, the source-image pane under the tab pane for similar-image results, and the
+// viewer window that replaces them all in viewer mode. Two separators divide the
+// client area and can be dragged.
+#include "browser/mainview/panelayout.h"
+#include "shell/mainframe/frameview.h"
+#include "store/services/mainframe.h"
+
+#include <QWidget>
+#include <memory>
+
+class CMainFrame;
+class QTabWidget;
+class CTrackingOverlay;
+class CPanePlaceholder;
+
+class CMainView : public QWidget, public IMainView, public IFrameView
+{
+    Q_OBJECT
+public:
+    explicit CMainView(CMainFrame& frame, QWidget* parent = nullptr);
+    ~CMainView() override;
+
+    // IMainView
+    void RedisplayItems(const FolderData& node) override;
+    IDesktopTree* Tree() override;
+    void entryChanged(qint32 itemNo) override;
+    void entriesRemoved(const QList<qint32>& itemNos) override;
+
+    // IFrameView
+    QWidget* Widget() override { return this; }
+    IMainView* AsMainView() override { return this; }
+    bool OnCmdMsg(int id) override;
+    bool OnUpdateCmdUI(CCmdUI& ui) override;
+    bool IsViewerMode() const override { return m_bViewerMode; }
+    bool IsPreviewPaneShown() const override { return m_ShowPreviewPane != 0; }
+    int PreviewCurrentItemIndex() const override { return -1; }
+    bool PreviewHasImage() const override { return false; }
+    int PreviewToolMode() const override { return 0; }
+    void OnPreviewToolCommand(int) override { }
+    int PreviewZoomPercent() const override { return 100; }
+    int SelectedCountOfKind(unsigned) const override { return 0; }
+    std::vector<int> SelectedIndices() const override { return {}; }
+    void SendItemsToApplication(int entry) override;
+    void RepaintSkin() override { update(); }
+
+    void LayoutPanes(int cx, int cy, bool bKeepPosition);
+    void ReleasePreviewFile() { }
+
+    int SeparatePos1() const { return m_SeparatePos1; }
+    int SeparatePos2() const { return m_SeparatePos2; }
+    int SavedSeparatePos() const { return m_nSavedSeparatePos; }
+    int DisplayMode() const { return m_RightMode; }
+    QWidget* TabPane() const;
+    QWidget* DataPane() const;
+    QWidget* PreviewPane() const;
+    QWidget* SourceImagePane() const;
+    QWidget* ViewerWindow() const;
+
+    // Hit tests of the separators, in client coordinates.
+    bool OnVerticalSeparator(const QPoint& p) const;
+    bool OnHorizontalSeparator(const QPoint& p) const;
+    // The cursor shape for a client point.
+    Qt::CursorShape CursorAt(const QPoint& p) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void TogglePreviewPane();
+    void ListEntries();
+    void SaveSettings();
+    int RowHeight() const;
+    QRect VerticalTrackRect(int x) const;
+    QRect HorizontalTrackRect(int y) const;
+
+    CMainFrame& m_frame;
+    bool m_bViewerMode = false;
+    QTabWidget* m_tabPane = nullptr;
+    CPanePlaceholder* m_dataPane = nullptr;
+    CPanePlaceholder* m_previewPane = nullptr;
+    CPanePlaceholder* m_sourceImagePane = nullptr;
+    CPanePlaceholder* m_viewerWnd = nullptr;
+    CTrackingOverlay* m_overlay = nullptr;
+    std::unique_ptr<IDesktopTree> m_tree;
+
+    int m_bAlbumSelected = 0;
+    bool m_bFolderCheck = true;
+    int m_SeparatePos1 = 230;
+    int m_SeparatePos2 = 227;
+    int m_nSavedSeparatePos = 227;
+    int m_ShowPreviewPane = 1;
+    int m_RightMode = 4;
+    int m_AutoSort = 0;
+    int m_KankyoShowFontSize = 100;
+    bool m_ShowTitle = true, m_ShowComment = true, m_ShowDateTime = true, m_ShowImageSize = true,
+         m_ShowTagIcon = false;
+    bool m_bDragging = false;
+    int m_nDragX = 0; // 0: the vertical separator is not dragged
+    int m_nDragY = 0; // 0: the horizontal separator is not dragged
+};

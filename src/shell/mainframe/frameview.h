@@ -1,0 +1,47 @@
+#pragma once
+// What the main frame needs of its one client window, the main view. The item
+// browser provides the view; the frame is built before it and only knows this
+// face of it, so the shell does not depend on the browser.
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CCmdUI;
+class CMainFrame;
+class IMainView;
+class QWidget;
+
+class IFrameView
+{
+public:
+    virtual ~IFrameView() = default;
+    virtual QWidget* Widget() = 0;
+    // The same view as the lower layers see it.
+    virtual IMainView* AsMainView() = 0;
+
+    // Every command and enabling request is offered here first; true = handled.
+    virtual bool OnCmdMsg(int id) = 0;
+    virtual bool OnUpdateCmdUI(CCmdUI& ui) = 0;
+
+    virtual bool IsViewerMode() const = 0;
+    virtual bool IsPreviewPaneShown() const = 0;
+    // The preview pane's current item (index into the item array), -1 for none.
+    virtual int PreviewCurrentItemIndex() const = 0;
+    // The preview pane holds a picture, and its tool mode (1 drag, 2 zoom).
+    virtual bool PreviewHasImage() const = 0;
+    virtual int PreviewToolMode() const = 0;
+    virtual void OnPreviewToolCommand(int id) = 0;
+    // The preview's zoom in percent, for the status bar.
+    virtual int PreviewZoomPercent() const = 0;
+    // How many selected items match a kind mask of the data pane.
+    virtual int SelectedCountOfKind(unsigned mask) const = 0;
+    // Selected item indices in selection order.
+    virtual std::vector<int> SelectedIndices() const = 0;
+    // Hands the selected items to a launcher entry.
+    virtual void SendItemsToApplication(int entry) = 0;
+    // Redraws after the skin colours changed.
+    virtual void RepaintSkin() = 0;
+};
+
+using FrameViewFactory = std::function<std::unique_ptr<IFrameView>(CMainFrame& frame)>;

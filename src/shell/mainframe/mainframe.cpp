@@ -1,0 +1,644 @@
+#include "shell/mainframe/mainframe.h"
+
+#include "platform/settings/profile.h"
+#include "platform/ui/messagebox.h"
+#include "shell/app/commandevent.h"
+#include "shell/dialogs/dlgmediaswap.h"
+#include "shell/mainframe/accelerators.h"
+#include "shell/mainframe/appbar.h"
+#include "shell/mainframe/cmdui.h"
+#include "shell/mainframe/commandids.h"
+#include "shell/mainframe/menutable.h"
+#include "shell/mainframe/paintgradient.h"
+#include "shell/mainframe/skinmenubar.h"
+#include "shell/mainframe/skinstyle.h"
+#include "shell/mainframe/skintoolbar.h"
+#include "shell/mainframe/toolbarimages.h"
+#include "shell/mainframe/toolbartable.h"
+#include "shell/settings/framesettings.h"
+#include "shell/splash/splashwnd.h"
+#include "store/desktop/desktopmanager.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
+
+namespace {
+
+const QString kToolBarState = QStringLiteral("Browser\\ToolBarState");
+
+Qt::ToolBarAreas AllowedAreas(BarDock dock)
+{
+    switch (dock) {
+    case BarDock::Any:
+        return Qt::AllToolBarAreas;
+    case BarDock::TopOrBottom:
+        return Qt::TopToolBarArea | Qt::BottomToolBarArea;
+    case BarDock::None:
+        return Qt::NoToolBarArea;
+    }
+    return Qt::AllToolBarAreas;
+}
+
+Qt::ToolBarArea AreaOf(BarPlace place)
+{
+    switch (place) {
+    case BarPlace::Left:
+        return Qt::LeftToolBarArea;
+    case BarPlace::Right:
+        return Qt::RightToolBarArea;
+    default:
+        return Qt::TopToolBarArea;
+    }
+}
+
+} // namespace
+
+std::optional<QRect> FramePlacement(int width, int height, std::optional<int> left, std::optional<int> top,
+    const QRect& screen, const QList<QRect>& allScreens)
+{
+    if (width == 0 || height == 0)
+        return std::nullopt;
+    const int w = qMin(width, screen.width());
+    const int h = qMin(height, screen.height());
+    const QPoint centred(screen.left() + (screen.width() - w) / 2, screen.top() + (screen.height() - h) / 2);
+    QRect r(QPoint(left.value_or(centred.x()), top.value_or(centred.y())), QSize(w, h));
+    // A window whose stored origin lies on no screen (a display that was removed)
+    // could never be reached; it opens centred instead.
+    bool onScreen = false;
+    for (const QRect& s : allScreens)
+        onScreen = onScreen || s.intersects(r);
+    if (!onScreen)
+        r.moveTopLeft(centred);
+    return r;
+}
+
+QString FileSizeText(qint64 bytes)
+{
+    static const struct {
+        double divisor;
+        const char* unit;
+    } units[]{{1024.0 * 1024.0 * 1024.0, "GB"}, {1024.0 * 1024.0, "MB"}, {1024.0, "KB"}, {1.0, "バイト"}};
+    double q = 0;
+    const char* unit = "バイト";
+    for (const auto& u : units) {
+        q = static_cast<double>(bytes) / u.divisor;
+        unit = u.unit;
+        if (q > 1.0)
+            break;
+    }
+    return QString::asprintf("%.2f ", q) + QString::fromUtf8(unit);
+}
+
+CMainFrame::CMainFrame(FrameViewFactory makeView, QWidget* parent)
+    : QMainWindow(parent)
+    , m_makeView(std::move(makeView))
+{
+    setObjectName(QStringLiteral("MainFrame"));
+    setWindowTitle(AppTitle());
+    setMinimumSize(600, 450);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setDockOptions(QMainWindow::AnimatedDocks);
+    m_auWorkItemsA.reserve(50);
+    m_auWorkItemsB.reserve(50);
+}
+
+CMainFrame::~CMainFrame()
+{
+    // The view is a child widget; it must go while the frame is still whole.
+    if (m_view) {
+        QWidget* w = m_view->Widget();
+        takeCentralWidget();
+        m_view.reset();
+        Q_UNUSED(w);
+    }
+}
+
+bool CMainFrame::Create()
+{
+    // Every setting is read once, before anything is built from it.
+    LoadFrameSettings(m_settings);
+    m_skinStyle = std::make_unique<CSkinStyle>(*this);
+    if (m_makeView) {
+        m_view = m_makeView(*this);
+        if (!m_view)
+            return false;
+        m_view->Widget()->setObjectName(QStringLiteral("MainView"));
+        setCentralWidget(m_view->Widget());
+    }
+    CreateBars();
+    CreateStatusBar();
+    InitialDocking();
+    LoadPlacement();
+    // The splash shows while the rest is made (when start-up allowed it).
+    CSplashWnd::ShowSplash(this);
+    CreateMenu();
+    m_nViewerMode = 0;
+    m_nStatusItem = -1;
+    m_auWorkItemsA.clear();
+    m_auWorkItemsB.clear();
+    g_DesktopManager.ClearWorkDirs();
+    LoadModeAccelerators(0);
+
+    // Bar buttons follow their commands' state while the program is idle.
+    m_idleUpdate = new QTimer(this);
+    m_idleUpdate->setInterval(250);
+    connect(m_idleUpdate, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            UpdateAllCommands();
+    });
+    m_idleUpdate->start();
+    UpdateAllCommands();
+    return true;
+}
+
+IMainView* CMainFrame::GetMainView()
+{
+    return m_view ? m_view->AsMainView() : nullptr;
+}
+
+void CMainFrame::BeginModalState()
+{
+    if (m_modalDepth++ == 0)
+        setEnabled(false);
+}
+
+void CMainFrame::EndModalState()
+{
+    if (m_modalDepth > 0 && --m_modalDepth == 0)
+        setEnabled(true);
+}
+
+int CMainFrame::PromptMediaSwap(const QString& serialText, const QString& volumeLabel)
+{
+    CDlgMediaSwap dlg(this);
+    dlg.m_strSerial = serialText;
+    dlg.m_strLabel = volumeLabel;
+    return dlg.DoModal() == IDOK ? IDOK : IDCANCEL;
+}
+
+void CMainFrame::PaintGradient(QPainter& painter, const QRect& rect, const QColor& top, const QColor& bottom)
+{
+    const bool own = !top.isValid() && !bottom.isValid();
+    const QColor t = own ? ColorFromRef(GradientTop()) : top;
+    const QColor b = own ? ColorFromRef(GradientBottom()) : bottom;
+    ::PaintGradient(painter, rect, t, b, m_bandedGradient);
+}
+
+// ---- Bars
+
+void CMainFrame::CreateBars()
+{
+    for (const ToolBarDef& def : SkinToolBars()) {
+        auto* bar = new CSkinToolBar(def.id, def.title, *this, this);
+        bar->setStyle(m_skinStyle.get());
+        bar->setIconSize(def.imageSize);
+        bar->setAllowedAreas(AllowedAreas(def.dock));
+        bar->setMovable(def.dock != BarDock::None);
+        bar->setFloatable(true);
+        const std::vector<QIcon> icons = LoadToolBarImages(def);
+        int image = 0;
+        for (int id : def.buttons) {
+            if (id == 0) {
+                bar->addSeparator();
+                continue;
+            }
+            QAction* a = CommandAction(id, CommandCaption(id), bar);
+            if (image < static_cast<int>(icons.size()))
+                a->setIcon(icons[image]);
+            ++image;
+            bar->addAction(a);
+        }
+        m_bars[def.id] = bar;
+    }
+    m_appBar = new CAppBar(*this, this);
+    m_appBar->setStyle(m_skinStyle.get());
+    m_appBar->setAllowedAreas(Qt::AllToolBarAreas);
+    connect(m_appBar, &CAppBar::commandPosted, this, [this](int id) {
+        QMetaObject::invokeMethod(
+            this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
+    });
+    connect(m_appBar, &QToolBar::actionTriggered, this, [this](QAction* a) {
+        if (a->data().isValid())
+            OnCommand(a->data().toInt());
+    });
+    m_bars[kAppBarId] = m_appBar;
+}
+
+void CMainFrame::InitialDocking()
+{
+    // Docking order gives the top row: navigation, application, operation bar.
+    auto bar = [this](int id) { return m_bars.at(id); };
+    addToolBar(Qt::TopToolBarArea, bar(kNavigationBarId));
+    addToolBar(Qt::TopToolBarArea, m_appBar);
+    addToolBar(Qt::TopToolBarArea, bar(kOperationBarId));
+    addToolBar(Qt::RightToolBarArea, bar(kFavoritesBarId));
+    addToolBar(Qt::RightToolBarArea, bar(kPreviewImageBarId));
+    addToolBar(Qt::LeftToolBarArea, bar(kViewerImageBarId));
+    for (int id : {kImageEditBarId, kStandbyBarId, kIconMakerBarId, kSlideShowBarId}) {
+        addToolBarBreak(Qt::TopToolBarArea);
+        addToolBar(Qt::TopToolBarArea, bar(id));
+    }
+    addToolBar(Qt::RightToolBarArea, bar(kAnnotationBarId));
+    // The full-screen bar floats at the top-left corner of the screen.
+    CSkinToolBar* fs = bar(kFullScreenBarId);
+    addToolBar(Qt::TopToolBarArea, fs);
+    fs->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    fs->move(0, 0);
+    for (const ToolBarDef& def : SkinToolBars())
+        bar(def.id)->setVisible(def.shownAtStart);
+    m_appBar->setVisible(true);
+}
+
+QAction* CMainFrame::CommandAction(int id, const QString& text, QObject* owner)
+{
+    auto* a = new QAction(text, owner);
+    a->setData(id);
+    a->setIconVisibleInMenu(false);
+    connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    m_actions.emplace(id, a);
+    return a;
+}
+
+QList<QAction*> CMainFrame::ActionsFor(int id) const
+{
+    QList<QAction*> list;
+    auto range = m_actions.equal_range(id);
+    for (auto it = range.first; it != range.second; ++it)
+        list << it->second;
+    return list;
+}
+
+QAction* CMainFrame::MenuAction(int id) const
+{
+    auto it = m_menuActions.find(id);
+    return it == m_menuActions.end() ? nullptr : it->second;
+}
+
+CSkinToolBar* CMainFrame::ToolBar(int id) const
+{
+    auto it = m_bars.find(id);
+    return it == m_bars.end() ? nullptr : it->second;
+}
+
+CSkinToolBar* CMainFrame::GetNavigationBar() const
+{
+    return ToolBar(kNavigationBarId);
+}
+CSkinToolBar* CMainFrame::GetImageToolBar() const
+{
+    return ToolBar(kPreviewImageBarId);
+}
+CSkinToolBar* CMainFrame::GetFavoritesToolBar() const
+{
+    return ToolBar(kFavoritesBarId);
+}
+CSkinToolBar* CMainFrame::GetOperationToolBar() const
+{
+    return ToolBar(kOperationBarId);
+}
+
+QList<CSkinToolBar*> CMainFrame::AllBars() const
+{
+    QList<CSkinToolBar*> list;
+    for (const auto& [id, bar] : m_bars)
+        list << bar;
+    return list;
+}
+
+// ---- Menu
+
+void CMainFrame::CreateMenu()
+{
+    auto* bar = new CSkinMenuBar(*this, this);
+    setMenuBar(bar);
+    for (const MenuItemDef& popup : BrowserMenu()) {
+        QMenu* menu = bar->addMenu(popup.text);
+        PopulateMenu(menu, popup.children);
+        if (popup.text.startsWith(QStringLiteral("ツール")))
+            m_toolsMenu = menu;
+    }
+}
+
+void CMainFrame::PopulateMenu(QMenu* menu, const std::vector<MenuItemDef>& items)
+{
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        if (menu == m_toolsMenu)
+            RebuildLauncherMenu(menu);
+        UpdateMenu(menu);
+    });
+    for (const MenuItemDef& item : items) {
+        if (!item.children.empty()) {
+            PopulateMenu(menu->addMenu(item.text), item.children);
+        } else if (item.id == 0) {
+            menu->addSeparator();
+        } else {
+            QAction* a = CommandAction(item.id, item.text, menu);
+            menu->addAction(a);
+            m_menuActions[item.id] = a;
+        }
+    }
+}
+
+void CMainFrame::RebuildLauncherMenu(QMenu* tools)
+{
+    for (QAction* a : tools->actions()) {
+        const int id = a->data().toInt();
+        if (id >= cmd::LauncherFirst && id <= cmd::LauncherLast) {
+            tools->removeAction(a);
+            for (auto it = m_actions.begin(); it != m_actions.end();) {
+                it = it->second == a ? m_actions.erase(it) : std::next(it);
+            }
+            a->deleteLater();
+        }
+    }
+    for (int i = 1; i < qMin(m_nAppCount, 14); ++i) {
+        QString text = m_launcherNames[i];
+        if (!text.contains(QLatin1Char('&')))
+            text += QStringLiteral("(&%1)").arg(i > 9 ? 0 : i);
+        tools->addAction(CommandAction(cmd::LauncherFirst + i, text, tools));
+    }
+}
+
+void CMainFrame::UpdateMenu(QMenu* menu)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || a->menu() || !a->data().isValid())
+            continue;
+        CCmdUI ui(a->data().toInt());
+        UpdateCmdUI(ui);
+        ApplyCmdUI(a, ui);
+    }
+}
+
+void CMainFrame::ApplyCmdUI(QAction* action, const CCmdUI& ui)
+{
+    action->setEnabled(ui.IsEnabled());
+    if (ui.Checked()) {
+        action->setCheckable(true);
+        action->setChecked(*ui.Checked());
+    }
+    if (ui.Text())
+        action->setText(*ui.Text());
+}
+
+void CMainFrame::UpdateAllCommands()
+{
+    std::map<int, CCmdUI> answers;
+    for (const auto& [id, action] : m_actions) {
+        auto it = answers.find(id);
+        if (it == answers.end()) {
+            CCmdUI ui(id);
+            UpdateCmdUI(ui);
+            it = answers.emplace(id, ui).first;
+        }
+        // Texts are rewritten only in the menus, never on the buttons.
+        CCmdUI applied = it->second;
+        if (MenuAction(id) != action)
+            applied = [&] {
+                CCmdUI copy(id);
+                copy.Enable(it->second.IsEnabled());
+                if (it->second.Checked())
+                    copy.SetCheck(*it->second.Checked());
+                return copy;
+            }();
+        ApplyCmdUI(action, applied);
+    }
+}
+
+// ---- Routing
+
+void CMainFrame::OnCommand(int id)
+{
+    emit commandRouted(id);
+    if (IsNotYetBuilt(id))
+        return;
+    CCmdUI ui(id);
+    UpdateCmdUI(ui);
+    if (!ui.IsEnabled())
+        return;
+    if (m_view && m_view->OnCmdMsg(id))
+        return;
+    if (!OnFrameCommand(id))
+        emit commandUnhandled(id);
+}
+
+void CMainFrame::UpdateCmdUI(CCmdUI& ui)
+{
+    if (IsNotYetBuilt(ui.m_nID)) {
+        ui.Enable(false);
+        return;
+    }
+    if (m_view && m_view->OnUpdateCmdUI(ui))
+        return;
+    OnFrameUpdate(ui);
+}
+
+void CMainFrame::LoadModeAccelerators(int editingState)
+{
+    qDeleteAll(m_shortcuts);
+    m_shortcuts.clear();
+    const bool viewer = m_view && m_view->IsViewerMode();
+    m_activeAccelerators = AcceleratorTableFor(viewer, m_nViewerMode, editingState);
+    for (const AcceleratorDef& acc : AcceleratorTable(m_activeAccelerators)) {
+        auto* sc = new QShortcut(QKeySequence(acc.key), this);
+        sc->setContext(Qt::WindowShortcut);
+        const int id = acc.command;
+        connect(sc, &QShortcut::activated, this, [this, id] { OnCommand(id); });
+        m_shortcuts << sc;
+    }
+}
+
+// ---- Status bar
+
+void CMainFrame::CreateStatusBar()
+{
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setSizeGripEnabled(true);
+    m_messagePane = new QLabel(bar);
+    bar->addWidget(m_messagePane, 1);
+    for (const StatusPaneDef& pane : StatusPanes()) {
+        auto* label = new QLabel(bar);
+        label->setObjectName(QStringLiteral("StatusPane%1").arg(pane.id));
+        label->setFixedWidth(pane.width);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        bar->addPermanentWidget(label);
+        m_statusPanes[pane.id] = label;
+    }
+    setStatusBar(bar);
+}
+
+void CMainFrame::SetStatusPaneText(int indicator, const QString& text)
+{
+    if (indicator == 0) {
+        if (m_messagePane)
+            m_messagePane->setText(text);
+        return;
+    }
+    auto it = m_statusPanes.find(indicator);
+    if (it != m_statusPanes.end())
+        it->second->setText(text);
+}
+
+QString CMainFrame::StatusPaneText(int indicator) const
+{
+    if (indicator == 0)
+        return m_messagePane ? m_messagePane->text() : QString();
+    auto it = m_statusPanes.find(indicator);
+    return it == m_statusPanes.end() ? QString() : it->second->text();
+}
+
+void CMainFrame::ShowItemCount(int count)
+{
+    SetStatusPaneText(2103, count == -1 ? QString() : QStringLiteral("%1 個のデータ").arg(count));
+}
+
+bool CMainFrame::IsFullScreenToolBarVisible() const
+{
+    CSkinToolBar* bar = ToolBar(kFullScreenBarId);
+    return bar && bar->isVisible();
+}
+
+bool CMainFrame::IsPointOnFullScreenToolBar(const QPoint& globalPoint) const
+{
+    CSkinToolBar* bar = ToolBar(kFullScreenBarId);
+    return bar && bar->isVisible()
+        && QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()).contains(globalPoint);
+}
+
+void CMainFrame::RepaintSkin()
+{
+    for (CSkinToolBar* bar : AllBars())
+        bar->MarkBackgroundStale();
+    if (menuBar())
+        menuBar()->update();
+    update();
+    if (m_view)
+        m_view->RepaintSkin();
+}
+
+// ---- Window
+
+void CMainFrame::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    // The dock areas around the bars carry the gradient as the bars do.
+    QPainter p(this);
+    const QRect central = centralWidget() ? centralWidget()->geometry() : QRect();
+    const int menuBottom = menuBar() && menuBar()->isVisible() ? menuBar()->geometry().bottom() + 1 : 0;
+    const int statusTop = statusBar() && statusBar()->isVisible() ? statusBar()->geometry().top() : height();
+    if (!central.isValid())
+        return;
+    PaintGradient(p, QRect(0, menuBottom, width(), central.top() - menuBottom));
+    PaintGradient(p, QRect(0, central.bottom() + 1, width(), statusTop - central.bottom() - 1));
+    PaintGradient(p, QRect(0, central.top(), central.left(), central.height()));
+    PaintGradient(
+        p, QRect(central.right() + 1, central.top(), width() - central.right() - 1, central.height()));
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    // Commands posted to the window (the first update check at start-up ...).
+    if (event->type() == CCommandEvent::EventType()) {
+        OnCommand(static_cast<CCommandEvent*>(event)->CommandId());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !m_bFullScreen || m_changingFullScreen)
+        return;
+    // A restore by the window manager while in full screen leaves full screen the
+    // program's way, so that bars and menu come back.
+    if (!(windowState() & Qt::WindowFullScreen))
+        QMetaObject::invokeMethod(
+            this, [this] { OnCommand(cmd::FullScreenRestore); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    SavePlacementAndBars();
+    g_DesktopManager.ClearWorkDirs();
+    QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::LoadPlacement()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    QList<QRect> all;
+    for (QScreen* s : QGuiApplication::screens())
+        all << s->geometry();
+    auto stored
+        = [](int value) { return value == kPlacementCentred ? std::nullopt : std::optional<int>(value); };
+    if (auto r = FramePlacement(m_settings.MainFrameWidth, m_settings.MainFrameHeight,
+            stored(m_settings.MainFrameLeft), stored(m_settings.MainFrameTop), avail, all))
+        setGeometry(*r);
+    else
+        resize(qMin(1024, avail.width()), qMin(720, avail.height()));
+    const QByteArray state
+        = QByteArray::fromBase64(GetProfileString(kToolBarState, QStringLiteral("State")).toLatin1());
+    if (!state.isEmpty())
+        restoreState(state);
+}
+
+void CMainFrame::SavePlacementAndBars()
+{
+    // The whole block goes with one write of the profile; the bar layout beside it.
+    CaptureWindowPlacement(*this, m_settings);
+    CaptureCurrentAlbum(g_DesktopManager, m_settings);
+    (void)SaveFrameSettings(m_settings);
+    (void)WriteProfileString(
+        kToolBarState, QStringLiteral("State"), QString::fromLatin1(saveState().toBase64()));
+}
+
+void CMainFrame::StartFrameTimer(int timer)
+{
+    if (timer == 0 && !m_timer0)
+        m_timer0 = startTimer(5000);
+    else if (timer == 1 && !m_timer1)
+        m_timer1 = startTimer(1000);
+}
+
+bool CMainFrame::IsFrameTimerActive(int timer) const
+{
+    return timer == 0 ? m_timer0 != 0 : m_timer1 != 0;
+}
+
+void CMainFrame::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_timer0) {
+        killTimer(m_timer0);
+        m_timer0 = 0;
+        // The camera-watch tool is started again with its own folder as the
+        // working folder; a command without a folder starts nothing.
+        QStringList args = QProcess::splitCommand(m_strRestartCommand);
+        if (!args.isEmpty() && args.first().contains(QLatin1Char('/'))) {
+            const QString program = args.takeFirst();
+            QProcess::startDetached(program, args, program.left(program.lastIndexOf(QLatin1Char('/'))));
+        }
+        return;
+    }
+    if (event->timerId() == m_timer1) {
+        if (m_bStartupDone) {
+            killTimer(m_timer1);
+            m_timer1 = 0;
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        }
+        return;
+    }
+    QMainWindow::timerEvent(event);
+}

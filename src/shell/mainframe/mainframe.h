@@ -1,0 +1,182 @@
+#pragma once
+// The program's one top-level window: the main view in its client area, eleven
+// skinned tool bars, the application bar, the status bar and the gradient-painted
+// menu bar. Every command and enabling request goes to the main view first and
+// only then to the frame's own table.
+#include "shell/mainframe/frameview.h"
+#include "shell/mainframe/skinpainter.h"
+#include "store/services/mainframe.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class CAppBar;
+class CCmdUI;
+class CSkinStyle;
+class CSkinToolBar;
+class QAction;
+class QLabel;
+class QMenu;
+class QShortcut;
+
+// Where the frame opens: the stored normal-position size and origin, clipped to
+// the screen; nothing when either stored size is 0 (the default placement).
+// An origin that puts the window on no screen falls back to the centre.
+std::optional<QRect> FramePlacement(int width, int height, std::optional<int> left, std::optional<int> top,
+    const QRect& screen, const QList<QRect>& allScreens);
+
+// The status-bar text of a file size: the first of GB, MB, KB whose quotient is
+// above 1.0, else bytes ("%.2f " + unit).
+QString FileSizeText(qint64 bytes);
+
+class CMainFrame : public QMainWindow, public IMainFrame, public ISkinPainter
+{
+    Q_OBJECT
+public:
+    explicit CMainFrame(FrameViewFactory makeView, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Builds the view, the bars, the menu and the status bar and reads the bar
+    // state; false when a part cannot be made.
+    bool Create();
+
+    // IMainFrame
+    MainFrameSettings& Settings() override { return m_settings; }
+    IMainView* GetMainView() override;
+    void BeginModalState() override;
+    void EndModalState() override;
+    bool IsQuickTimeReady() const override { return true; }
+    int PromptMediaSwap(const QString& serialText, const QString& volumeLabel) override;
+
+    // ISkinPainter
+    void PaintGradient(QPainter& painter, const QRect& rect, const QColor& top = QColor(),
+        const QColor& bottom = QColor()) override;
+    QColor BarLight() const override { return m_crBarLight; }
+    QColor BarShadow() const override { return m_crBarShadow; }
+    // The skin's gradient colours as stored (0x00BBGGRR).
+    unsigned GradientTop() const { return unsigned(m_settings.KankyoColorGradient1); }
+    unsigned GradientBottom() const { return unsigned(m_settings.KankyoColorGradient2); }
+    // The banded fallback of the gradient instead of the smooth one.
+    void SetBandedGradient(bool banded) { m_bandedGradient = banded; }
+
+    IFrameView* View() { return m_view.get(); }
+
+    // Command routing: the view first, then the frame's table. Commands whose
+    // feature is not built are greyed and do nothing.
+    void OnCommand(int id);
+    void UpdateCmdUI(CCmdUI& ui);
+    // Applies the enabling of every command to its menu items and bar buttons.
+    void UpdateAllCommands();
+    QAction* MenuAction(int id) const;
+    QList<QAction*> ActionsFor(int id) const;
+
+    CSkinToolBar* ToolBar(int id) const;
+    CSkinToolBar* GetNavigationBar() const;
+    CSkinToolBar* GetImageToolBar() const;
+    CSkinToolBar* GetFavoritesToolBar() const;
+    CSkinToolBar* GetOperationToolBar() const;
+    CAppBar* GetAppBar() const { return m_appBar; }
+    QList<CSkinToolBar*> AllBars() const;
+
+    // Accelerators by mode: editing state 0 normal, 1 a text is edited.
+    void LoadModeAccelerators(int editingState);
+    int ActiveAcceleratorTable() const { return m_activeAccelerators; }
+
+    void SetStatusPaneText(int indicator, const QString& text);
+    QString StatusPaneText(int indicator) const;
+    void ShowItemStatus(int index);
+    void ShowItemCount(int count);
+
+    bool IsFullScreen() const { return m_bFullScreen; }
+    bool IsFullScreenToolBarVisible() const;
+    bool IsPointOnFullScreenToolBar(const QPoint& globalPoint) const;
+    void RepaintSkin();
+
+    // Launcher entries (the launcher list fills them).
+    std::array<QString, 14> m_launcherNames;
+    std::array<QString, 14> m_launcherPaths;
+    std::array<int, 14> m_launcherKinds{};
+    int m_nAppCount = 0;
+    void RebuildLauncherMenu(QMenu* tools);
+
+    QString m_strRestartCommand;
+    int m_nViewerMode = 0;
+    int m_nStatusItem = -1;
+    bool m_bStartupDone = false;
+    std::vector<quint32> m_auWorkItemsA, m_auWorkItemsB;
+    // Starts the camera-watch restart timer (0) or the close-after-start-up timer (1).
+    void StartFrameTimer(int timer);
+    bool IsFrameTimerActive(int timer) const;
+
+    // The addresses of the maker's pages and the help, settings with our defaults.
+    static QString HomePageUrl();
+    static QString SupportPageUrl();
+
+signals:
+    // Every command that reached the routing, and one that no handler took.
+    void commandRouted(int id);
+    void commandUnhandled(int id);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void CreateBars();
+    void CreateMenu();
+    void CreateStatusBar();
+    QAction* CommandAction(int id, const QString& text, QObject* owner);
+    void PopulateMenu(QMenu* menu, const std::vector<struct MenuItemDef>& items);
+    void UpdateMenu(QMenu* menu);
+    void ApplyCmdUI(QAction* action, const CCmdUI& ui);
+    bool OnFrameCommand(int id);
+    bool OnFrameUpdate(CCmdUI& ui);
+    void ToggleFullScreen();
+    void ShowFullScreenBar();
+    void LoadPlacement();
+    void SavePlacementAndBars();
+    void OpenUrl(const QString& url);
+    void OnReadMe();
+    void OnHelp();
+    void NotYetAvailable(int id);
+    bool IsReadOnlyRemovableAlbum() const;
+    void InitialDocking();
+
+    FrameViewFactory m_makeView;
+    std::unique_ptr<IFrameView> m_view;
+    MainFrameSettings m_settings;
+    std::unique_ptr<CSkinStyle> m_skinStyle;
+    std::map<int, CSkinToolBar*> m_bars;
+    CAppBar* m_appBar = nullptr;
+    std::map<int, QLabel*> m_statusPanes;
+    QLabel* m_messagePane = nullptr;
+    std::multimap<int, QAction*> m_actions;
+    std::map<int, QAction*> m_menuActions;
+    QMenu* m_toolsMenu = nullptr;
+    QList<QShortcut*> m_shortcuts;
+    int m_activeAccelerators = 0;
+    int m_modalDepth = 0;
+
+    QColor m_crBarLight{255, 255, 255};
+    QColor m_crBarShadow{128, 128, 128};
+    bool m_bandedGradient = false;
+
+    bool m_bFullScreen = false;
+    bool m_changingFullScreen = false;
+    Qt::WindowStates m_nSavedShowCmd;
+    bool m_bSavedStatusBar = false;
+    bool m_bSavedViewerImageBar = false;
+    bool m_bSavedMenu = false;
+    int m_timer0 = 0;
+    int m_timer1 = 0;
+    QTimer* m_idleUpdate = nullptr;
+};

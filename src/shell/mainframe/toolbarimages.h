@@ -1,0 +1,23 @@
+#pragma once
+// The pictures of the bar buttons. They are drawn by the program itself, one
+// strip per bar on a magenta key colour that becomes transparent, in three
+// states: normal, disabled and hot.
+#include <QIcon>
+#include <QImage>
+#include <QSize>
+#include <vector>
+
+struct ToolBarDef;
+
+enum class ToolBarImageState { Normal, Disabled, Hot };
+
+// The strip of `def.imageCount` pictures of `def.imageSize`, side by side, on the
+// magenta key colour.
+QImage ToolBarStrip(const ToolBarDef& def, ToolBarImageState state);
+
+// One icon per picture of the bar: the normal picture, the disabled one for the
+// disabled mode and the hot one for the active mode, magenta made transparent.
+std::vector<QIcon> LoadToolBarImages(const ToolBarDef& def);
+
+// The key colour of the strips.
+inline constexpr unsigned kToolBarKeyColor = 0xFF00FF;

@@ -1,0 +1,45 @@
+#pragma once
+// A main view for the frame's tests: it records what reaches it and answers the
+// selection questions from fields the test sets.
+#include "shell/mainframe/cmdui.h"
+#include "shell/mainframe/frameview.h"
+
+#include <QWidget>
+#include <map>
+#include <vector>
+
+class FakeFrameView : public IFrameView
+{
+public:
+    QWidget widget;
+    std::vector<int> commands;
+    std::map<unsigned, int> kindCounts;
+    std::vector<int> selected;
+    bool previewShown = true;
+    std::vector<int> sentToApplication;
+
+    QWidget* Widget() override { return &widget; }
+    IMainView* AsMainView() override { return nullptr; }
+    bool OnCmdMsg(int id) override
+    {
+        commands.push_back(id);
+        // The preview switch is the view's own command.
+        return id == 32983;
+    }
+    bool OnUpdateCmdUI(CCmdUI&) override { return false; }
+    bool IsViewerMode() const override { return false; }
+    bool IsPreviewPaneShown() const override { return previewShown; }
+    int PreviewCurrentItemIndex() const override { return -1; }
+    bool PreviewHasImage() const override { return false; }
+    int PreviewToolMode() const override { return 0; }
+    void OnPreviewToolCommand(int) override { }
+    int PreviewZoomPercent() const override { return 100; }
+    int SelectedCountOfKind(unsigned mask) const override
+    {
+        auto it = kindCounts.find(mask);
+        return it == kindCounts.end() ? 0 : it->second;
+    }
+    std::vector<int> SelectedIndices() const override { return selected; }
+    void SendItemsToApplication(int entry) override { sentToApplication.push_back(entry); }
+    void RepaintSkin() override { }
+};

@@ -1,0 +1,458 @@
+#include "platform/settings/profile.h"
+#include "shell/dialogs/dlgmediaswap.h"
+#include "shell/mainframe/accelerators.h"
+#include "shell/mainframe/appbar.h"
+#include "shell/mainframe/commandids.h"
+#include "shell/mainframe/fakeframeview.h"
+#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/menutable.h"
+#include "shell/mainframe/paintgradient.h"
+#include "shell/mainframe/toolbartable.h"
+#include "store/system/userfolders.h"
+#include "support/testenv.h"
+#include "support/urlcatcher.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QScreen>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::UrlCatcher;
+
+class MainFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetProfileForTests();
+        Profile().clear();
+        Profile().sync();
+        MakeFrame();
+    }
+    void MakeFrame()
+    {
+        m_frame = std::make_unique<CMainFrame>([this](CMainFrame&) {
+            auto v = std::make_unique<FakeFrameView>();
+            m_view = v.get();
+            return v;
+        });
+        ASSERT_TRUE(m_frame->Create());
+        m_frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+    }
+    std::unique_ptr<CMainFrame> m_frame;
+    FakeFrameView* m_view = nullptr;
+    testsupport::MessageRecorder m_boxes;
+};
+
+TEST_F(MainFrameTest, BarsAndStatusPanesAsTheTableSays)
+{
+    EXPECT_EQ(m_frame->minimumSize(), QSize(600, 450));
+    for (const ToolBarDef& def : SkinToolBars()) {
+        CSkinToolBar* bar = m_frame->ToolBar(def.id);
+        ASSERT_NE(bar, nullptr) << def.id;
+        EXPECT_EQ(bar->windowTitle(), def.title);
+        EXPECT_EQ(bar->isVisible(), def.shownAtStart) << def.id;
+        EXPECT_EQ(bar->iconSize(), def.imageSize);
+        int buttons = 0;
+        for (QAction* a : bar->actions())
+            buttons += a->isSeparator() ? 0 : 1;
+        EXPECT_EQ(
+            buttons, int(std::count_if(def.buttons.begin(), def.buttons.end(), [](int id) { return id; })));
+    }
+    EXPECT_EQ(m_frame->toolBarArea(m_frame->GetNavigationBar()), Qt::TopToolBarArea);
+    EXPECT_EQ(m_frame->toolBarArea(m_frame->GetFavoritesToolBar()), Qt::RightToolBarArea);
+    EXPECT_EQ(m_frame->toolBarArea(m_frame->ToolBar(kViewerImageBarId)), Qt::LeftToolBarArea);
+    EXPECT_TRUE(m_frame->GetAppBar()->isVisible());
+    EXPECT_EQ(m_frame->GetAppBar()->ButtonCount(), 0);
+
+    for (const StatusPaneDef& pane : StatusPanes()) {
+        auto* label = m_frame->statusBar()->findChild<QLabel*>(QStringLiteral("StatusPane%1").arg(pane.id));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->width(), pane.width);
+        EXPECT_TRUE(label->text().isEmpty());
+    }
+    m_frame->ShowItemCount(12);
+    EXPECT_EQ(m_frame->StatusPaneText(2103), QStringLiteral("12 個のデータ"));
+    m_frame->ShowItemCount(-1);
+    EXPECT_TRUE(m_frame->StatusPaneText(2103).isEmpty());
+}
+
+TEST_F(MainFrameTest, EveryMenuCommandIsHandledOrGreyed)
+{
+    UrlCatcher urls;
+    QSignalSpy unhandled(m_frame.get(), &CMainFrame::commandUnhandled);
+    QStringList popups;
+    for (QAction* top : m_frame->menuBar()->actions())
+        popups << top->text();
+    EXPECT_EQ(popups,
+        (QStringList{QStringLiteral("ファイル(&F)"), QStringLiteral("編集(&E)"), QStringLiteral("表示(&V)"),
+            QStringLiteral("ツール(&T)"), QStringLiteral("お気に入り(&A)"), QStringLiteral("ヘルプ(&H)")}));
+    std::function<void(const std::vector<MenuItemDef>&)> walk = [&](const std::vector<MenuItemDef>& items) {
+        for (const MenuItemDef& item : items) {
+            if (!item.children.empty()) {
+                walk(item.children);
+                continue;
+            }
+            if (item.id <= 0 || item.id == cmd::AppExit)
+                continue;
+            QAction* a = m_frame->MenuAction(item.id);
+            ASSERT_NE(a, nullptr) << item.id;
+            EXPECT_EQ(a->text(), item.text);
+            CCmdUI ui(item.id);
+            m_frame->UpdateCmdUI(ui);
+            if (IsNotYetBuilt(item.id)) {
+                EXPECT_FALSE(ui.IsEnabled()) << item.id;
+                continue;
+            }
+            m_frame->OnCommand(item.id);
+            if (m_frame->IsFullScreen())
+                m_frame->OnCommand(cmd::FullScreen);
+        }
+    };
+    walk(BrowserMenu());
+    EXPECT_EQ(unhandled.count(), 0) << (unhandled.isEmpty() ? 0 : unhandled.first().first().toInt());
+    // The web pages went to the browser.
+    EXPECT_TRUE(urls.opened.contains(QUrl(CMainFrame::HomePageUrl())));
+    EXPECT_TRUE(urls.opened.contains(QUrl(CMainFrame::SupportPageUrl())));
+    // Every bar button is handled or greyed as well.
+    for (CSkinToolBar* bar : m_frame->AllBars()) {
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator() || !a->data().isValid())
+                continue;
+            const int id = a->data().toInt();
+            CCmdUI ui(id);
+            m_frame->UpdateCmdUI(ui);
+            if (!ui.IsEnabled() || id == cmd::FullScreen || id == cmd::FullScreenRestore)
+                continue;
+            m_frame->OnCommand(id);
+        }
+    }
+    EXPECT_EQ(unhandled.count(), 0);
+}
+
+TEST_F(MainFrameTest, AlwaysEnabledNavigatorsCheckTheSelection)
+{
+    struct Case {
+        int command;
+        int pictures, videos;
+        const char* text;
+        const char* caption;
+    } cases[]{
+        {cmd::NaviRetouch, 0, 1,
+            "動画アイテムは修整ナビの対象となっていません。画像アイテムのサムネイルを選択してください。 ",
+            "修整ナビ"},
+        {cmd::NaviRetouch, 0, 0,
+            "修整可能なサムネイルが選択されていません。修整するアイテムのサムネイルを選択してください。",
+            "修整ナビ"},
+        {cmd::NaviRetouch, 1, 0, "この機能はまだ使用できません。", "修整ナビ"},
+        {cmd::NaviOutput, 0, 0,
+            "出力可能なサムネイルが選択されていません。出力するアイテムのサムネイルを選択してください。",
+            "出力ナビ"},
+        {cmd::NaviOutput, 0, 2, "この機能はまだ使用できません。", "出力ナビ"},
+        {cmd::NaviUse, 0, 0, "この機能はまだ使用できません。", "活用ナビ"},
+        {cmd::Print, 0, 0, "この機能はまだ使用できません。", "印刷"},
+    };
+    for (const Case& c : cases) {
+        m_view->kindCounts = {{0x81, c.pictures}, {0x101, c.videos}};
+        m_boxes.clear();
+        m_frame->OnCommand(c.command);
+        ASSERT_EQ(m_boxes.count(), 1u) << c.command;
+        EXPECT_EQ(m_boxes.lastText(), QString::fromUtf8(c.text));
+        EXPECT_EQ(m_boxes.lastCaption(), QString::fromUtf8(c.caption));
+    }
+    // The card-maker button of the navigation bar goes through command 33009.
+    QSignalSpy routed(m_frame.get(), &CMainFrame::commandRouted);
+    m_frame->OnCommand(cmd::NaviCardMaker);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return routed.count() >= 2; }));
+    EXPECT_EQ(routed.last().first().toInt(), cmd::CardMaker);
+}
+
+TEST_F(MainFrameTest, CommandsReachTheViewFirstAndAcceleratorsFollowTheMode)
+{
+    EXPECT_EQ(m_frame->ActiveAcceleratorTable(), 128);
+    m_frame->activateWindow();
+    QSignalSpy routed(m_frame.get(), &CMainFrame::commandRouted);
+    QTest::keyClick(m_frame.get(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(routed.count(), 1);
+    EXPECT_EQ(routed.first().first().toInt(), cmd::SelectAll);
+
+    m_frame->OnCommand(cmd::HomePage);
+    ASSERT_FALSE(m_view->commands.empty());
+    EXPECT_EQ(m_view->commands.back(), cmd::HomePage);
+
+    m_frame->LoadModeAccelerators(1);
+    EXPECT_EQ(m_frame->ActiveAcceleratorTable(), 133);
+    m_frame->LoadModeAccelerators(2);
+    EXPECT_EQ(m_frame->ActiveAcceleratorTable(), 0);
+    struct {
+        bool viewer;
+        int mode, state, table;
+    } table[]{{false, 0, 0, 128}, {false, 0, 1, 133}, {true, 0, 0, 137}, {true, 1, 0, 263}, {true, 2, 0, 265},
+        {true, 3, 1, 138}, {true, 0, 5, 0}};
+    for (const auto& t : table)
+        EXPECT_EQ(AcceleratorTableFor(t.viewer, t.mode, t.state), t.table);
+    bool escGivesBack = false;
+    for (const AcceleratorDef& a : AcceleratorTable(137))
+        escGivesBack |= a.key == QKeyCombination(Qt::Key_Escape) && a.command == cmd::BackToBrowser;
+    EXPECT_TRUE(escGivesBack);
+}
+
+TEST_F(MainFrameTest, FullScreenRestoresShowStateMenuAndBars)
+{
+    CSkinToolBar* viewerBar = m_frame->ToolBar(kViewerImageBarId);
+    viewerBar->show();
+    m_frame->statusBar()->hide();
+    m_frame->OnCommand(cmd::FullScreen);
+    EXPECT_TRUE(m_frame->IsFullScreen());
+    EXPECT_TRUE(m_frame->isFullScreen());
+    EXPECT_FALSE(m_frame->menuBar()->isVisible());
+    EXPECT_FALSE(viewerBar->isVisible());
+    EXPECT_TRUE(m_frame->IsFullScreenToolBarVisible());
+    m_frame->OnCommand(cmd::FullScreen);
+    EXPECT_FALSE(m_frame->IsFullScreen());
+    EXPECT_FALSE(m_frame->isFullScreen());
+    EXPECT_TRUE(m_frame->menuBar()->isVisible());
+    EXPECT_TRUE(viewerBar->isVisible());
+    EXPECT_FALSE(m_frame->statusBar()->isVisible()) << "hidden before, hidden after";
+    EXPECT_FALSE(m_frame->IsFullScreenToolBarVisible());
+
+    // A restore by the window manager while full screen goes through 32930.
+    QSignalSpy routed(m_frame.get(), &CMainFrame::commandRouted);
+    m_frame->OnCommand(cmd::FullScreen);
+    m_frame->setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_frame->IsFullScreen(); }));
+    QList<int> ids;
+    for (const auto& call : routed)
+        ids << call.first().toInt();
+    EXPECT_TRUE(ids.contains(cmd::FullScreenRestore));
+}
+
+TEST_F(MainFrameTest, BarTogglesChecksAndLauncherEntries)
+{
+    for (auto [command, bar] : {std::pair{cmd::ViewImageToolBar, kPreviewImageBarId},
+             std::pair{cmd::ViewFavoritesToolBar, kFavoritesBarId},
+             std::pair{cmd::ViewOperationToolBar, kOperationBarId},
+             std::pair{cmd::ViewNavigationBar, kNavigationBarId}}) {
+        const bool before = m_frame->ToolBar(bar)->isVisible();
+        m_frame->OnCommand(command);
+        EXPECT_NE(m_frame->ToolBar(bar)->isVisible(), before);
+        CCmdUI ui(command);
+        m_frame->UpdateCmdUI(ui);
+        EXPECT_EQ(ui.Checked().value_or(!before), !before);
+    }
+    // No launcher entries: the application-bar toggle hides, then stays off.
+    CCmdUI appUi(cmd::ViewAppBar);
+    m_frame->UpdateCmdUI(appUi);
+    EXPECT_FALSE(appUi.IsEnabled());
+    m_frame->m_nAppCount = 1;
+    m_frame->OnCommand(cmd::ViewAppBar);
+    EXPECT_FALSE(m_frame->GetAppBar()->isVisible());
+    m_frame->m_nAppCount = 0;
+    m_frame->GetAppBar()->hide();
+
+    // Launcher entries in the Tools menu: entry 0 is the settings entry.
+    m_frame->m_nAppCount = 12;
+    for (int i = 0; i < 12; ++i)
+        m_frame->m_launcherNames[size_t(i)] = QStringLiteral("App%1").arg(i);
+    m_frame->m_launcherNames[3] = QStringLiteral("Photo&Edit");
+    QMenu tools;
+    m_frame->RebuildLauncherMenu(&tools);
+    QStringList texts;
+    for (QAction* a : tools.actions())
+        texts << a->text();
+    ASSERT_EQ(texts.size(), 11);
+    EXPECT_EQ(texts[0], QStringLiteral("App1(&1)"));
+    EXPECT_EQ(texts[2], QStringLiteral("Photo&Edit"));
+    EXPECT_EQ(texts[8], QStringLiteral("App9(&9)"));
+    EXPECT_EQ(texts[9], QStringLiteral("App10(&0)"));
+    EXPECT_EQ(tools.actions()[0]->data().toInt(), cmd::LauncherFirst + 1);
+    m_frame->m_nAppCount = 1;
+    m_frame->RebuildLauncherMenu(&tools);
+    EXPECT_TRUE(tools.actions().isEmpty());
+}
+
+TEST_F(MainFrameTest, ReadMeChoiceByDate)
+{
+    UrlCatcher urls;
+    const QString dir = testsupport::MakeTempDir(QStringLiteral("prog")) + QLatin1Char('/');
+    const QString saved = g_ProgramDir;
+    g_ProgramDir = dir;
+    auto write = [&](const QString& name, const QDateTime& when) {
+        QFile f(dir + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.flush();
+        f.setFileTime(when, QFileDevice::FileModificationTime);
+    };
+    const QDateTime old(QDate(2003, 6, 1), QTime(0, 0)), recent(QDate(2010, 1, 1), QTime(0, 0));
+    m_frame->OnCommand(cmd::ReadMe);
+    EXPECT_EQ(m_boxes.lastText(), QStringLiteral("readme が見つかりません。"));
+    write(QStringLiteral("readme.txt"), old);
+    m_frame->OnCommand(cmd::ReadMe);
+    ASSERT_EQ(urls.opened.size(), 1);
+    EXPECT_EQ(urls.opened.last().toLocalFile(), dir + QStringLiteral("readme.txt"))
+        << "old, but the only one";
+    write(QStringLiteral("readme.htm"), old);
+    m_frame->OnCommand(cmd::ReadMe);
+    EXPECT_EQ(urls.opened.last().toLocalFile(), dir + QStringLiteral("readme.htm"));
+    write(QStringLiteral("readme.txt"), recent);
+    m_frame->OnCommand(cmd::ReadMe);
+    EXPECT_EQ(urls.opened.last().toLocalFile(), dir + QStringLiteral("readme.txt"));
+    g_ProgramDir = saved;
+}
+
+TEST_F(MainFrameTest, AppBarTakesOnlyItemDrags)
+{
+    CAppBar* bar = m_frame->GetAppBar();
+    m_frame->m_nAppCount = 3;
+    bar->SetButtonCount(3);
+    QApplication::processEvents();
+    const QPoint onFirst = bar->widgetForAction(bar->actions()[0])->geometry().center();
+    QSignalSpy posted(bar, &CAppBar::commandPosted);
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.jpg"))});
+    QDragEnterEvent refused(onFirst, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    EXPECT_EQ(bar->HotButton(), -1);
+
+    QMimeData items;
+    items.setData(
+        QStringLiteral("application/x-qt-windows-mime;value=\"TVCkVProCBFormat\""), QByteArray(16, '\0'));
+    QDragEnterEvent enter(onFirst, Qt::CopyAction, &items, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(bar->HotButton(), 0);
+    QDropEvent drop(QPointF(onFirst), Qt::CopyAction, &items, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &drop);
+    ASSERT_EQ(posted.count(), 1);
+    EXPECT_EQ(posted.first().first().toInt(), cmd::LauncherFirst);
+    EXPECT_EQ(bar->HotButton(), -1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->sentToApplication.empty(); }));
+    EXPECT_EQ(m_view->sentToApplication.front(), 0);
+
+    bar->hide();
+    EXPECT_EQ(bar->HitTest(onFirst), -1);
+}
+
+TEST_F(MainFrameTest, MediaPromptAsksThroughTheMediaDialog)
+{
+    QString shownLabel;
+    testsupport::WhenModal("CDlgMediaSwap", [&](QWidget* w) {
+        auto* dlg = static_cast<CDlgMediaSwap*>(w);
+        shownLabel = dlg->m_strLabel;
+        dlg->EndDialog(IDOK);
+    });
+    EXPECT_EQ(m_frame->PromptMediaSwap(QStringLiteral("1A2B-3C4D"), QStringLiteral("PHOTO_2006")), IDOK);
+    EXPECT_EQ(shownLabel, QStringLiteral("PHOTO_2006"));
+    testsupport::WhenModal(
+        "CDlgMediaSwap", [](QWidget* w) { static_cast<CDlgMediaSwap*>(w)->EndDialog(IDCANCEL); });
+    EXPECT_EQ(m_frame->PromptMediaSwap(QStringLiteral("1A2B-3C4D"), QStringLiteral("PHOTO_2006")), IDCANCEL);
+    EXPECT_TRUE(m_frame->isEnabled());
+}
+
+TEST_F(MainFrameTest, PlacementAndBarStateSurviveCloseAndReopen)
+{
+    m_frame->setGeometry(40, 50, 700, 520);
+    m_frame->GetFavoritesToolBar()->hide();
+    m_frame->close();
+    m_frame.reset();
+    EXPECT_EQ(GetProfileInt(QStringLiteral("Browser"), QStringLiteral("MainFrameWidth"), 0), 700);
+    MakeFrame();
+    EXPECT_EQ(m_frame->size(), QSize(700, 520));
+    EXPECT_FALSE(m_frame->GetFavoritesToolBar()->isVisible());
+}
+
+TEST_F(MainFrameTest, StoredSettingsShapeTheFrame)
+{
+    m_frame.reset();
+    (void)WriteProfileInt(QStringLiteral("Browser"), QStringLiteral("MainFrameWidth"), 5000);
+    (void)WriteProfileInt(QStringLiteral("Browser"), QStringLiteral("MainFrameHeight"), 4000);
+    (void)WriteProfileInt(QStringLiteral("Browser"), QStringLiteral("MainFrameLeft"), 9000);
+    (void)WriteProfileInt(QStringLiteral("Browser"), QStringLiteral("MainFrameTop"), 9000);
+    (void)WriteProfileInt(QStringLiteral("Browser"), QStringLiteral("KankyoColorGradient1"), 0x0000FF);
+    MakeFrame();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(m_frame->width(), screen.width());
+    EXPECT_LE(m_frame->height(), screen.height());
+    EXPECT_TRUE(screen.intersects(m_frame->geometry())) << "an origin on no screen is centred";
+    EXPECT_EQ(m_frame->GradientTop(), 0x0000FFu);
+    QImage bar(m_frame->GetNavigationBar()->size(), QImage::Format_RGB32);
+    m_frame->GetNavigationBar()->render(&bar);
+    EXPECT_GE(QColor(bar.pixel(bar.width() - 2, 0)).red(), 240)
+        << "the bar gradient starts in the stored top colour";
+}
+
+TEST(FramePlacementTest, StoredSizeClippedAndPositionChecked)
+{
+    const QRect screen(0, 0, 1280, 800);
+    EXPECT_FALSE(FramePlacement(0, 600, std::nullopt, std::nullopt, screen, {screen}));
+    EXPECT_FALSE(FramePlacement(800, 0, 10, 10, screen, {screen}));
+    EXPECT_EQ(
+        *FramePlacement(2000, 1000, std::nullopt, std::nullopt, screen, {screen}), QRect(0, 0, 1280, 800));
+    EXPECT_EQ(
+        *FramePlacement(800, 600, std::nullopt, std::nullopt, screen, {screen}), QRect(240, 100, 800, 600));
+    EXPECT_EQ(*FramePlacement(800, 600, 20, 30, screen, {screen}), QRect(20, 30, 800, 600));
+    EXPECT_EQ(*FramePlacement(800, 600, 5000, 4000, screen, {screen}), QRect(240, 100, 800, 600))
+        << "a position on no screen is centred";
+}
+
+TEST(FileSizeTextTest, UnitsByQuotient)
+{
+    EXPECT_EQ(FileSizeText(1024), QStringLiteral("1024.00 バイト"));
+    EXPECT_EQ(FileSizeText(1025), QStringLiteral("1.00 KB"));
+    EXPECT_EQ(FileSizeText(0), QStringLiteral("0.00 バイト"));
+    EXPECT_EQ(FileSizeText(3 * 1024 * 1024 + 512 * 1024), QStringLiteral("3.50 MB"));
+    EXPECT_EQ(FileSizeText(qint64(5) << 30), QStringLiteral("5.00 GB"));
+}
+
+TEST(PaintGradientTest, BandsOfTwoPixels)
+{
+    const QColor top(0, 0, 0), bottom(200, 100, 50);
+    QImage img(4, 10, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        PaintGradient(p, img.rect(), top, bottom, true);
+    }
+    // Bands at 0, 2, 4, 6, 8 step over height - 2 = 8.
+    for (int y = 0; y < 10; ++y) {
+        const int band = y / 2 * 2;
+        EXPECT_EQ(
+            QColor(img.pixel(1, y)), QColor((200 * band + 4) / 8, (100 * band + 4) / 8, (50 * band + 4) / 8))
+            << y;
+    }
+    QImage one(3, 1, QImage::Format_RGB32);
+    one.fill(Qt::white);
+    {
+        QPainter p(&one);
+        PaintGradient(p, one.rect(), top, bottom, true);
+    }
+    EXPECT_EQ(QColor(one.pixel(0, 0)), bottom) << "under 2 pixels: the bottom colour only";
+    QImage two(3, 2, QImage::Format_RGB32);
+    {
+        QPainter p(&two);
+        PaintGradient(p, two.rect(), top, bottom, true);
+    }
+    EXPECT_EQ(QColor(two.pixel(0, 1)), top) << "a height of 2 is one band in the top colour";
+    EXPECT_EQ(ColorFromRef(0xBDA2A5), QColor(0xA5, 0xA2, 0xBD));
+}
+
+} // namespace
