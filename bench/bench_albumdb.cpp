@@ -98,7 +98,10 @@ void BM_OpenCloseAlbum20000Items(benchmark::State& state)
             state.SkipWithError(qPrintable(db.m_strError));
             break;
         }
-        db.CloseDatabase();
+        if (!db.CloseDatabase()) {
+            state.SkipWithError(qPrintable(db.m_strError));
+            break;
+        }
     }
     state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
 }
@@ -168,7 +171,10 @@ void BM_Import2000PagesOneTransactionEach(benchmark::State& state)
             importOnePage(*db, n, thumbBytes);
 
         state.PauseTiming();
-        db->CloseDatabase();
+        if (!db->CloseDatabase()) {
+            state.SkipWithError(qPrintable(db->m_strError));
+            break;
+        }
         db.reset();
         state.ResumeTiming();
     }

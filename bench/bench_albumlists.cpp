@@ -59,8 +59,8 @@ std::unique_ptr<BenchAlbum> makeFolderAlbum()
             t.ThumbSizeX = 160 + itemNo % 50;
             t.ThumbSizeY = 120;
             t.ThumbData = picture;
-            db.AddThumbnail(t);
-            db.AddThumbPos({itemNo, itemNo % 40 * 200, itemNo / 40 * 200});
+            if (!db.AddThumbnail(t) || !db.AddThumbPos({itemNo, itemNo % 40 * 200, itemNo / 40 * 200}))
+                qFatal("bench album: %s", qPrintable(db.m_strError));
         };
         for (int i = 0; i < 1750; ++i) {
             const qint32 top = ++no;
@@ -113,7 +113,10 @@ void listFolder(benchmark::State& state, bool withThumbnails)
             ThumbData thumb, pageThumb;
             ThumbPosData pos;
             bool hasThumb = false, hasPos = false, hasPageThumb = false, end = false;
-            db.NextViewItem(item, thumb, hasThumb, pos, hasPos, page, pageThumb, hasPageThumb, end);
+            if (!db.NextViewItem(item, thumb, hasThumb, pos, hasPos, page, pageThumb, hasPageThumb, end)) {
+                state.SkipWithError("NextViewItem failed");
+                return;
+            }
             if (end)
                 break;
             ++rows;
@@ -121,11 +124,17 @@ void listFolder(benchmark::State& state, bool withThumbnails)
                 ThumbData& shown = item.ItemType == IT_STACK ? pageThumb : thumb;
                 shown.ItemNo = item.ItemType == IT_STACK ? page.ItemNo : item.ItemNo;
                 bool found = false;
-                db.GetThumbnail(shown, found);
+                if (!db.GetThumbnail(shown, found)) {
+                    state.SkipWithError("GetThumbnail failed");
+                    return;
+                }
                 benchmark::DoNotOptimize(shown.ThumbData.size());
             }
         }
-        db.EndView();
+        if (!db.EndView()) {
+            state.SkipWithError("EndView failed");
+            return;
+        }
     }
     state.counters["entries"] = rows;
     state.SetItemsProcessed(state.iterations() * rows);
@@ -156,7 +165,8 @@ void BM_CalendarDays(benchmark::State& state)
     qsizetype entries = 0;
     for (auto _ : state) {
         QList<quint32> days;
-        album->db.GetItemDates(from, to, &days);
+        // false only says that the range holds no day; the count is what is measured.
+        (void)album->db.GetItemDates(from, to, &days);
         entries = days.size();
         benchmark::DoNotOptimize(days.data());
     }

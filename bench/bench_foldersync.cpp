@@ -66,8 +66,9 @@ struct Fixture {
         e.LocalDBName = QStringLiteral("Local001.mdb");
         const int albumNo = g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, e) + 1;
         g_DesktopManager.SetCurrentDesktop(NK_LOCAL_ALBUM, albumNo, false);
-        g_DesktopManager.m_db.OpenDatabase(
-            QStringLiteral("host:bench"), LocalDBPath(QStringLiteral("Local001.mdb")), dbPath, false);
+        if (!g_DesktopManager.m_db.OpenDatabase(
+                QStringLiteral("host:bench"), LocalDBPath(QStringLiteral("Local001.mdb")), dbPath, false))
+            qFatal("bench album: %s", qPrintable(g_DesktopManager.m_db.m_strError));
         root.Desktop = true;
         root.Kind = NK_LOCAL_ALBUM;
         root.DesktopNo = albumNo;

@@ -104,8 +104,9 @@ struct Fixture {
         e.LocalDBName = QStringLiteral("Local001.mdb");
         albumNo = g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, e) + 1;
         g_DesktopManager.SetCurrentDesktop(NK_LOCAL_ALBUM, albumNo, false);
-        g_DesktopManager.m_db.OpenDatabase(
-            QStringLiteral("host:bench"), LocalDBPath(QStringLiteral("Local001.mdb")), dbPath, false);
+        if (!g_DesktopManager.m_db.OpenDatabase(
+                QStringLiteral("host:bench"), LocalDBPath(QStringLiteral("Local001.mdb")), dbPath, false))
+            qFatal("bench album: %s", qPrintable(g_DesktopManager.m_db.m_strError));
         root.Desktop = true;
         root.Kind = NK_LOCAL_ALBUM;
         root.DesktopNo = albumNo;
@@ -255,7 +256,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     PrintRatio("with EXIF thumbnails", "import_exif", "base_exif");
     PrintRatio("without EXIF thumbnails", "import_plain", "base_plain");
-    g_DesktopManager.m_db.CloseDatabase();
+    (void)g_DesktopManager.m_db.CloseDatabase(); // the process ends here
     g_DesktopManager.FreeDesktopEntries();
     return 0;
 }

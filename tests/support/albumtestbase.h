@@ -29,7 +29,7 @@ protected:
     }
     void TearDown() override
     {
-        m_db.CloseDatabase();
+        (void)m_db.CloseDatabase(); // tearing down
         g_ProgramDir = m_savedProgramDir;
         g_UserDataDir = m_savedUserDataDir;
     }

@@ -44,7 +44,7 @@ protected:
     }
     void TearDown() override
     {
-        db().CloseDatabase();
+        (void)db().CloseDatabase(); // tearing down
         g_DesktopManager.FreeDesktopEntries();
         g_ProgramDir = m_savedProgramDir;
         g_UserDataDir = m_savedUserDataDir;

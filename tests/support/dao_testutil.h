@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the database layer's tests: fixture databases made with the
 // engine itself.
+#include "platform/dao/daodatabase.h"
 #include "support/testenv.h"
 
 #include <QByteArray>
@@ -37,6 +38,22 @@ inline qint64 QueryNumber(const QString& path, const char* sql)
     sqlite3_finalize(st);
     sqlite3_close(db);
     return v;
+}
+
+// Makes every statement of that kind (INSERT, UPDATE or DELETE) on the table fail
+// in the engine, for as long as the connection stays open: a temporary trigger,
+// so the file itself keeps no trace of it.
+inline void RefuseOn(CDaoDatabase& db, const QString& table, const QString& kind)
+{
+    db.Execute(QStringLiteral("CREATE TEMP TRIGGER refuse_%1_%2 BEFORE %2 ON %1 "
+                              "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
+                   .arg(table, kind));
+}
+
+// Takes RefuseOn back.
+inline void AllowAgain(CDaoDatabase& db, const QString& table, const QString& kind)
+{
+    db.Execute(QStringLiteral("DROP TRIGGER temp.refuse_%1_%2").arg(table, kind));
 }
 
 } // namespace daotest

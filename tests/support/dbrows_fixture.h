@@ -186,7 +186,7 @@ protected:
     }
     void TearDown() override
     {
-        a.db.CloseDatabase();
+        (void)a.db.CloseDatabase(); // tearing down
         g_ProgramDir = m_saved[0];
         g_UserDataDir = m_saved[1];
     }

@@ -26,6 +26,7 @@
 #include "store/services/mainframe.h"
 #include "store/services/mhtarchiver.h"
 #include "store/services/progress.h"
+#include "store/sidefiles/sidefiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -120,8 +121,9 @@ public:
         } catch (const CDaoException& e) {
             m_db->m_strError = e.m_strDescription;
         }
+        // Best-effort clean-up of a page that has already failed.
         if (itemNo > 0)
-            m_db->DeleteItem(itemNo);
+            (void)m_db->DeleteItem(itemNo);
     }
 
 private:
@@ -134,7 +136,9 @@ private:
 bool FolderIsFull(CdbDatabase* db, qint32 folderNo, int pages, int limit)
 {
     int count = 0;
-    db->CountFolderItems(folderNo, count);
+    // A failed count is left in the error text and counts as an empty folder;
+    // the page's own rows then fail and end the import.
+    (void)db->CountFolderItems(folderNo, count);
     if (count + pages <= limit)
         return false;
     Warn(kFolderFull.arg(limit));
@@ -412,7 +416,9 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
         item.FolderNo = folderNo;
         bool found = false;
         int foundNo = 0;
-        db->FindItemByName(folderNo, item.Title, ext, found, foundNo);
+        // A failed look-up counts as not found (the error text keeps it); the
+        // title is free on disk, and the row's insert decides.
+        (void)db->FindItemByName(folderNo, item.Title, ext, found, foundNo);
         if (found) {
             ++counter;
             item.Title = MakeUniqueFileTitle(
@@ -433,6 +439,16 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
             return IMPORT_FAILED;
         }
         const QString storedPath = folderPath + item.Title + QLatin1Char('.') + item.Ext;
+        // A page that fails once its file is stored leaves nothing behind: its
+        // rows go with the transaction, its file and side files are deleted (a
+        // later item may be given the same number).
+        auto failStoredPage = [&] {
+            transaction.rollback(item.ItemNo);
+            DeleteFileForce(storedPath);
+            DeleteItemSideFilesIn(db->GetItemDataFolder(), item.ItemNo);
+            DatabaseError(db);
+            return IMPORT_FAILED;
+        };
 
         SetPos(progress, 86);
         ThumbPosData pos;
@@ -468,7 +484,9 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
             text.ItemNo = item.ItemNo;
             text.TextDateTime = GetNowSeconds();
             text.Text = *itemText;
-            db->SetItemText(text);
+            // The text is part of the page: without it the page goes back.
+            if (!db->SetItemText(text))
+                return failStoredPage();
         }
 
         bool dated = false;
@@ -495,13 +513,10 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
                 item.ItemDateTime = COleDateTime(modified);
             }
         }
-        db->UpdateItem(CdbDatabase::UPD_DATE, item);
-
-        if (!transaction.commit()) {
-            DeleteFileForce(storedPath);
-            DatabaseError(db);
-            return IMPORT_FAILED;
-        }
+        if (!db->UpdateItem(CdbDatabase::UPD_DATE, item))
+            return failStoredPage();
+        if (!transaction.commit())
+            return failStoredPage();
         SetPos(progress, 100);
     }
 

@@ -133,7 +133,9 @@ int ImportFilesAsStack(CdbDatabase* db, IImportProgress* progress, const QString
             pos.ItemNo = stack.ItemNo;
             pos.ThumbPosX = thumbPos ? thumbPos->x() : 0;
             pos.ThumbPosY = thumbPos ? thumbPos->y() : 0;
-            db->AddThumbPos(pos);
+            // The position row is optional: the stack stands without it, and
+            // the failure is left in the error text.
+            (void)db->AddThumbPos(pos);
         }
     }
     return 1;

@@ -146,7 +146,8 @@ int ImportFileToSelectedFolder(const QString& name, ItemData* outItem, ThumbData
     }
     if (!dated)
         item.ItemDateTime = GetItemFileDate(item.ItemNo);
-    db.UpdateItem(CdbDatabase::UPD_DATE, item);
+    // The item keeps the date it was added with; the failure is in the error text.
+    (void)db.UpdateItem(CdbDatabase::UPD_DATE, item);
 
     g_WorkImage.SetPictureHandle(0);
 

@@ -68,8 +68,8 @@ struct CursorScope {
     CdbDatabase* db;
     ~CursorScope()
     {
-        db->EndItem();
-        db->EndFolder();
+        (void)db->EndItem(); // closing the walk; nothing depends on it
+        (void)db->EndFolder(); // closing the walk; nothing depends on it
     }
 };
 
@@ -143,7 +143,7 @@ bool CFolderInfoTask::Collect(const QString& albumRoot, int albumKind, const Des
                     if (progress.cancelled())
                         return false;
                 }
-                db->EndItem();
+                (void)db->EndItem(); // closing the walk; nothing depends on it
             }
             if (progress.cancelled())
                 return false;
@@ -198,7 +198,7 @@ bool CFolderInfoTask::Collect(const QString& albumRoot, int albumKind, const Des
                     if (progress)
                         progress->SetPos(++position);
                 }
-                db->EndItem();
+                (void)db->EndItem(); // closing the walk; nothing depends on it
             }
             if (progress.cancelled())
                 return false;

@@ -129,7 +129,7 @@ bool RegisterSubfolders(IRefreshProgress* progress, const FolderData& node, QStr
         FolderData row;
         bool end = false;
         if (!db.NextFolder(row, end)) {
-            db.EndFolder();
+            (void)db.EndFolder(); // closing the walk; nothing depends on it
             return true;
         }
         if (end)
@@ -140,7 +140,7 @@ bool RegisterSubfolders(IRefreshProgress* progress, const FolderData& node, QStr
         if (at >= 0)
             paths.removeAt(at);
     }
-    db.EndFolder();
+    (void)db.EndFolder(); // closing the walk; nothing depends on it
 
     for (const QString& path : std::as_const(paths)) {
         if (progress)
@@ -159,7 +159,7 @@ bool RegisterSubfolders(IRefreshProgress* progress, const FolderData& node, QStr
         if (NormalizeFolderKind(node.Kind) == 0)
             return true;
         row.DesktopNo = node.DesktopNo;
-        db.AddFolder(row); // a failed insert leaves that folder for the next refresh
+        (void)db.AddFolder(row); // a failed insert leaves that folder for the next refresh
     }
     return false;
 }

@@ -327,7 +327,7 @@ bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
             if (item.ItemType != IT_STACK)
                 items.push_back(item);
         }
-        db.EndItem();
+        (void)db.EndItem(); // closing the walk; nothing depends on it
     }
     const QString dbPath = db.GetItemDataFolder();
     // One listing of the side folder instead of a look-up per item.
@@ -356,7 +356,9 @@ bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
             continue;
         if (item.MotherItemNo != 0) {
             bool dissolved = false;
-            db.RemoveStackItem(item.MotherItemNo, item.ItemNo, dissolved);
+            // The DeleteItem below removes the page either way; this only keeps
+            // the stack's page numbers whole, and a failure is in the error text.
+            (void)db.RemoveStackItem(item.MotherItemNo, item.ItemNo, dissolved);
         }
         if (db.DeleteItem(item.ItemNo))
             DeleteItemSideFilesIn(dbPath, item.ItemNo);
@@ -366,7 +368,9 @@ bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
         return true;
 
     int count = 0;
-    db.CountFolderItems(folder.FolderNo, count);
+    // A failed count is left in the error text and counts as an empty folder;
+    // the insert of each new row still fails on a database that cannot be read.
+    (void)db.CountFolderItems(folder.FolderNo, count);
     for (const ListedFile& file : listed) {
         if (file.consumed)
             continue;
@@ -477,7 +481,8 @@ bool AddNewFolderFiles(IRefreshProgress* progress, QString prefix, FolderData& n
     }
     if (!dated)
         item.ItemDateTime = GetItemFileDate(item.ItemNo);
-    db.UpdateItem(CdbDatabase::UPD_DATE, item);
+    // The item keeps the date it was added with; the failure is in the error text.
+    (void)db.UpdateItem(CdbDatabase::UPD_DATE, item);
 
     ThumbPosData pos;
     pos.ItemNo = item.ItemNo;
@@ -503,7 +508,9 @@ bool AddNewFolderFiles(IRefreshProgress* progress, QString prefix, FolderData& n
                     text.ItemNo = item.ItemNo;
                     text.TextDateTime = GetNowSeconds();
                     text.Text = DecodeSideText(bytes);
-                    db.SetItemText(text);
+                    // The text file stays beside the item; the failure is in
+                    // the error text.
+                    (void)db.SetItemText(text);
                 }
             }
         }

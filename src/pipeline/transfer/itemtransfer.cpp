@@ -134,14 +134,14 @@ bool ReadUnits(CdbDatabase* db, const ItemData& item, std::vector<Unit>& units)
         ItemData page;
         bool end = false;
         if (!db->NextItem(page, end)) {
-            db->EndItem();
+            (void)db->EndItem(); // closing the walk; nothing depends on it
             return false;
         }
         if (end)
             break;
         units.push_back({page, page.Title + u'.' + page.Ext});
     }
-    db->EndItem();
+    (void)db->EndItem(); // closing the walk; nothing depends on it
     return !units.empty();
 }
 
@@ -204,11 +204,13 @@ void ResetPosition(CdbDatabase* db, qint32 itemNo)
         g_DesktopManager.ResetThumbPos(db, pos);
     pos.ThumbPosX = 0;
     pos.ThumbPosY = 0;
-    db->SetThumbPos(pos);
+    // The cell's place is cosmetic; a failure is left in the error text.
+    (void)db->SetThumbPos(pos);
 }
 
 // Adds one item's rows and side rows to the destination album; its new number,
-// 0 on failure.
+// 0 on failure. An item whose annotations or text cannot be carried over is not
+// copied at all: a copy that silently lost them would look complete.
 qint32 AddItemRows(CdbDatabase* sourceDb, CdbDatabase* destDb, const ItemData& source, qint32 destFolderNo)
 {
     ItemData added = source;
@@ -218,18 +220,29 @@ qint32 AddItemRows(CdbDatabase* sourceDb, CdbDatabase* destDb, const ItemData& s
     if (!destDb->AddItem(added))
         return 0;
     const qint32 newNo = added.ItemNo;
+    auto undo = [&] {
+        // Best effort: the caller reports the failure either way.
+        (void)destDb->DeleteItem(newNo);
+        return 0;
+    };
     ItemAnnotations ann;
     ann.ItemNo = source.ItemNo;
-    if (sourceDb->GetAnnotations(ann) && !ann.Lines.isEmpty()) {
+    if (!sourceDb->GetAnnotations(ann))
+        return undo();
+    if (!ann.Lines.isEmpty()) {
         ann.ItemNo = newNo;
-        destDb->AddAnnotations(ann);
+        if (!destDb->AddAnnotations(ann))
+            return undo();
     }
     ItemTextData text;
     text.ItemNo = source.ItemNo;
     bool found = false;
-    if (sourceDb->GetItemText(text, found) && found) {
+    if (!sourceDb->GetItemText(text, found))
+        return undo();
+    if (found) {
         text.ItemNo = newNo;
-        destDb->SetItemText(text);
+        if (!destDb->SetItemText(text))
+            return undo();
     }
     ThumbData thumb;
     thumb.ItemNo = source.ItemNo;
@@ -307,7 +320,8 @@ int MoveOrCopyItemWithinAlbum(bool move, ICopyProgress* dlg, CdbDatabase* db, QS
         }
         resultNo = newNo;
         if (TransferFiles(dlg, units, sourcePath, destPath, false)) {
-            db->DeleteItem(resultNo);
+            // Best-effort clean-up of a copy that has already failed.
+            (void)db->DeleteItem(resultNo);
             return TR_STOP;
         }
     }
@@ -343,9 +357,10 @@ int MoveOrCopyItemAcrossAlbums(bool move, ICopyProgress* dlg, CdbDatabase* sourc
     // The rows in the destination first, the files after: a failure of either
     // takes the new rows back and leaves the source as it was.
     std::vector<qint32> newNos;
+    // Best-effort clean-up of a transfer that has already failed.
     auto undoRows = [&] {
         for (qint32 no : newNos)
-            destDb->DeleteItem(no);
+            (void)destDb->DeleteItem(no);
     };
     for (const Unit& u : units) {
         const qint32 no = AddItemRows(sourceDb, destDb, u.item, destFolderNo);
@@ -367,7 +382,12 @@ int MoveOrCopyItemAcrossAlbums(bool move, ICopyProgress* dlg, CdbDatabase* sourc
         }
         // The new stack shows the page the old one showed.
         stack.PageNo = item.PageNo;
-        destDb->UpdateItem(CdbDatabase::UPD_CURPAGE, stack);
+        if (!destDb->UpdateItem(CdbDatabase::UPD_CURPAGE, stack)) {
+            newNos.assign(1, stack.ItemNo); // deleting the stack deletes its pages
+            undoRows();
+            Say(QStringLiteral("エラー：CITADB(1)"));
+            return TR_STOP;
+        }
         resultNo = stack.ItemNo;
         newNos.assign(1, resultNo); // deleting the stack deletes its pages
     }
@@ -383,8 +403,10 @@ int MoveOrCopyItemAcrossAlbums(bool move, ICopyProgress* dlg, CdbDatabase* sourc
         for (size_t i = 0; i < units.size(); ++i)
             CopyItemSideFiles(sourceDb, units[i].item.ItemNo, destDb, copies[i].item.ItemNo, move);
     }
+    // The item has arrived whole. A source row that stays names a file that is
+    // gone, and the folder synchronisation removes such rows.
     if (move)
-        sourceDb->DeleteItem(itemNo);
+        (void)sourceDb->DeleteItem(itemNo);
     return TR_DONE;
 }
 

@@ -82,13 +82,13 @@ public:
     }
 
     VarType vt() const { return m_vt; }
-    bool IsNull() const { return m_vt == VT_NULL; }
+    [[nodiscard]] bool IsNull() const { return m_vt == VT_NULL; }
 
     // Conversions; a null value gives 0, false, an empty text or array, and a date
     // with the null status.
     qint32 ToLong() const;
     qint64 ToInt64() const;
-    bool ToBool() const;
+    [[nodiscard]] bool ToBool() const;
     float ToSingle() const;
     double ToDouble() const;
     COleDateTime ToDate() const;
@@ -96,8 +96,8 @@ public:
     QByteArray ToBytes() const;
 
     // Same kind and same value (numbers of the same kind compare by value).
-    bool operator==(const COleVariant& o) const;
-    bool operator!=(const COleVariant& o) const { return !(*this == o); }
+    [[nodiscard]] bool operator==(const COleVariant& o) const;
+    [[nodiscard]] bool operator!=(const COleVariant& o) const { return !(*this == o); }
 
 private:
     VarType m_vt = VT_NULL;

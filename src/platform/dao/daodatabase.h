@@ -51,9 +51,9 @@ public:
     // still open is rolled back. Closing a closed database does nothing.
     virtual void Close();
 
-    bool IsOpen() const { return m_db != nullptr; }
-    bool CanUpdate() const { return IsOpen() && !m_bReadOnly; }
-    bool IsExclusive() const { return m_bExclusive; }
+    [[nodiscard]] bool IsOpen() const { return m_db != nullptr; }
+    [[nodiscard]] bool CanUpdate() const { return IsOpen() && !m_bReadOnly; }
+    [[nodiscard]] bool IsExclusive() const { return m_bExclusive; }
     // The path the database was opened with.
     QString GetName() const { return m_strName; }
 

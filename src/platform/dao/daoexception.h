@@ -41,7 +41,7 @@ enum DaoErrorNumber : long {
 
 // True for the numbers that say the file itself is damaged or not a database: the
 // only failures for which repairing the file can help.
-bool IsDamagedDatabaseError(long errorCode);
+[[nodiscard]] bool IsDamagedDatabaseError(long errorCode);
 
 class CDaoException : public std::exception
 {

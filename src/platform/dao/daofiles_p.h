@@ -22,6 +22,6 @@ void RemoveQuietly(const QString& path);
 // even run counts as damage. The quick check tests the structure of every page
 // but not whether each index agrees with its table; enough before a compaction,
 // which builds every index anew.
-bool IntegrityOk(sqlite3* db, bool quick = false);
+[[nodiscard]] bool IntegrityOk(sqlite3* db, bool quick = false);
 
 } // namespace dao_detail

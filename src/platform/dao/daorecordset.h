@@ -49,13 +49,13 @@ public:
     void Open(int nOpenType, const QString& lpszSQL, const DaoParams& params,
         DaoOption nOptions = dbDefaultOptions);
     void Close();
-    bool IsOpen() const;
-    bool CanUpdate() const;
-    bool CanAppend() const;
+    [[nodiscard]] bool IsOpen() const;
+    [[nodiscard]] bool CanUpdate() const;
+    [[nodiscard]] bool CanAppend() const;
 
     // Both are true for a set that had no rows at the open.
-    bool IsBOF() const;
-    bool IsEOF() const;
+    [[nodiscard]] bool IsBOF() const;
+    [[nodiscard]] bool IsEOF() const;
     // MoveFirst/MoveLast on a set without rows, MoveNext at the end and MovePrev
     // at the beginning throw DAOERR_NO_CURRENT_RECORD. A move drops a pending
     // AddNew or Edit.
@@ -77,11 +77,14 @@ public:
     // Only between AddNew or Edit and Update.
     void SetFieldValue(const QString& lpszName, const COleVariant& varValue);
     void SetFieldValue(int nIndex, const COleVariant& varValue);
-    bool IsFieldNull(const QString& lpszName) const;
-    bool IsFieldNull(const char* lpszName) const { return IsFieldNull(QString::fromUtf8(lpszName)); }
-    bool IsFieldNull(int nIndex) const;
+    [[nodiscard]] bool IsFieldNull(const QString& lpszName) const;
+    [[nodiscard]] bool IsFieldNull(const char* lpszName) const
+    {
+        return IsFieldNull(QString::fromUtf8(lpszName));
+    }
+    [[nodiscard]] bool IsFieldNull(int nIndex) const;
     // By the address of a member bound in DoFieldExchange.
-    bool IsFieldNull(const void* pv) const;
+    [[nodiscard]] bool IsFieldNull(const void* pv) const;
 
     // AddNew, Update: adds a row; the engine gives a counter column its number,
     // and GetLastModifiedBookmark then names the new row, which SetBookmark makes

@@ -73,36 +73,37 @@ public:
     // the database closed and, but for missing paths and a missing version row,
     // says why in a box.
     // quiet: no text for missing files.
-    bool OpenDatabase(const QString& userName, const QString& localPath, const QString& path, bool quiet);
+    [[nodiscard]] bool OpenDatabase(
+        const QString& userName, const QString& localPath, const QString& path, bool quiet);
     // Removes this user's lock and connection rows and closes the database. The
     // database is closed in any case; false when a row could not be removed.
-    bool CloseDatabase();
+    [[nodiscard]] bool CloseDatabase();
     // Whether the last failure's text is the engine's full-disk one.
-    bool LastErrorIsDiskFull() const;
+    [[nodiscard]] bool LastErrorIsDiskFull() const;
     // Deletes this user's ItemLock and FolderLock rows / ItemLock rows only.
-    bool ReleaseAllLocks();
-    bool ReleaseItemLocks();
+    [[nodiscard]] bool ReleaseAllLocks();
+    [[nodiscard]] bool ReleaseItemLocks();
     // true when the file opens shared and its ItemLock and SysEnv tables can be
     // read (on a database object of its own; this one is not touched).
-    bool TestDatabase(const QString& path);
+    [[nodiscard]] bool TestDatabase(const QString& path);
     // The engine's repair of a closed file: a sound file is left as it is. true
     // when the repair ran without an error.
-    bool RepairDatabaseFile(const QString& path);
+    [[nodiscard]] bool RepairDatabaseFile(const QString& path);
 
     // Compacts the closed album database at path and keeps the file as it was in
     // path + ".bk" (replacing an older copy). The file is checked first, and
     // whatever fails, a whole database stays under path and the older backup
     // stays until the new one is complete.
-    bool CompactDesktopDB(const QString& path);
+    [[nodiscard]] bool CompactDesktopDB(const QString& path);
     // Repairs a closed database file another program left behind, opens it
     // shared, and brings its schema to version 3. true when it was repaired,
     // opened and found with a version row.
-    bool RepairDesktopDB(const QString& path);
+    [[nodiscard]] bool RepairDesktopDB(const QString& path);
     // On the open database: an older schema (application version "1.0") gains
     // the shake and defocus columns at -1; the version becomes 3; the items
     // without an EXIF block are re-dated from their files. All of it or nothing:
     // a failure rolls every change back, so the next open tries again.
-    bool UpgradeDatabase();
+    [[nodiscard]] bool UpgradeDatabase();
 
     // The album database path this object was opened with.
     QString GetItemDataFolder() const { return m_strPath; }
@@ -118,33 +119,33 @@ public:
     // written.
     // data.FolderNo becomes the new row's number. A path too long to be stored
     // whole is refused with kDbErrFolderPathTooLong (UpdateFolder too).
-    bool AddFolder(struct FolderData& data);
+    [[nodiscard]] bool AddFolder(struct FolderData& data);
     // Writes every column of the row part into the row of data.FolderNo.
-    bool UpdateFolder(const struct FolderData& data);
+    [[nodiscard]] bool UpdateFolder(const struct FolderData& data);
     // The folder's row and its items' rows, with all that hangs off those items
     // (thumbnail, position, text and annotation rows): all of it or nothing.
-    bool DeleteFolder(qint32 folderNo);
+    [[nodiscard]] bool DeleteFolder(qint32 folderNo);
     // data.FolderNo names the row; the rest of the row part is read.
-    bool GetFolder(struct FolderData& data);
+    [[nodiscard]] bool GetFolder(struct FolderData& data);
     // data.Path names the row (exactly, as the file system compares names); an
     // empty path reads the album's root row. FolderNo is read too.
-    bool GetFolderByPath(struct FolderData& data);
+    [[nodiscard]] bool GetFolderByPath(struct FolderData& data);
     // The folder cursor: one First member (which ends a walk still open),
     // NextFolder until end, EndFolder. The root row and the folders directly
     // below it; every row; the rows whose path matches a pattern; every row in
     // the order of the paths.
-    bool FirstTopFolder();
-    bool FirstFolder();
+    [[nodiscard]] bool FirstTopFolder();
+    [[nodiscard]] bool FirstFolder();
     // Pattern: "*" any run of characters, "?" one character, "#" one digit,
     // "[...]" one character of the set ("a-z" a range), "[!...]" one character
     // outside it; case counts. Text taken from a path goes through
     // EscapeFolderPattern first, as in EscapeFolderPattern(path) + "/*".
-    bool FirstFolderLike(const QString& pattern);
-    bool FirstFolderByPath();
+    [[nodiscard]] bool FirstFolderLike(const QString& pattern);
+    [[nodiscard]] bool FirstFolderByPath();
     // At the end: data.FolderNo -1 and end true, again on every call until
     // EndFolder.
-    bool NextFolder(struct FolderData& data, bool& end);
-    bool EndFolder();
+    [[nodiscard]] bool NextFolder(struct FolderData& data, bool& end);
+    [[nodiscard]] bool EndFolder();
     // The text with each character that a folder pattern reads as a wildcard
     // ("*", "?", "#", "[") made to stand for itself.
     static QString EscapeFolderPattern(const QString& text);
@@ -164,42 +165,43 @@ public:
     };
     // A top-level item that is no stack; item.ItemNo becomes the new number,
     // MotherItemNo and PageNo 0.
-    bool AddItem(struct ItemData& item);
+    [[nodiscard]] bool AddItem(struct ItemData& item);
     // The item and, for a stack, its pages, with every row that hangs off them
     // (thumbnail, position, text and annotation rows): all of it or nothing. A
     // number without a row deletes nothing and succeeds.
-    bool DeleteItem(qint32 itemNo);
+    [[nodiscard]] bool DeleteItem(qint32 itemNo);
     // item.ItemNo names the row; a stack's PageCount is its number of pages.
-    bool GetItem(struct ItemData& item);
+    [[nodiscard]] bool GetItem(struct ItemData& item);
     // Writes the fields the mask selects into the row of item.ItemNo; FolderNo,
     // MotherItemNo and a page's PageNo are never changed here.
-    bool UpdateItem(unsigned mask, const struct ItemData& item);
+    [[nodiscard]] bool UpdateItem(unsigned mask, const struct ItemData& item);
     // Page pageNo of the stack, its ItemNo included; page.PageCount stays.
-    bool GetStackPage(qint32 stackNo, qint32 pageNo, struct ItemData& page);
+    [[nodiscard]] bool GetStackPage(qint32 stackNo, qint32 pageNo, struct ItemData& page);
     // The item cursor: one First member, NextItem until end, EndItem. A second
     // First while a walk is open is refused. Every row of a folder; its
     // top-level rows; the items with ExtFlag above 0 (encrypted files); the
     // pages of a stack in page order.
-    bool FirstFolderItem(qint32 folderNo);
-    bool FirstFolderTopItem(qint32 folderNo);
-    bool FirstFlaggedItem();
-    bool FirstStackPage(qint32 stackNo);
+    [[nodiscard]] bool FirstFolderItem(qint32 folderNo);
+    [[nodiscard]] bool FirstFolderTopItem(qint32 folderNo);
+    [[nodiscard]] bool FirstFlaggedItem();
+    [[nodiscard]] bool FirstStackPage(qint32 stackNo);
     // At the end: item.ItemNo -1 and end true, again on every call until
     // EndItem. A stack comes with its PageCount.
-    bool NextItem(struct ItemData& item, bool& end);
-    bool EndItem();
+    [[nodiscard]] bool NextItem(struct ItemData& item, bool& end);
+    [[nodiscard]] bool EndItem();
     // Single items and pages of the folder; stacks do not count.
-    bool CountFolderItems(qint32 folderNo, int& count);
+    [[nodiscard]] bool CountFolderItems(qint32 folderNo, int& count);
     // Single items and pages of all folders that the filter selects: mode 0
     // counts 0; a mode outside 0 to 4 fails without a text; an empty list
     // fails. Extensions match without regard to the case of ASCII letters.
-    bool CountFilterItems(const struct ItemFilterData& filter, int& count);
+    [[nodiscard]] bool CountFilterItems(const struct ItemFilterData& filter, int& count);
     // The single item or page of the folder whose file is title + "." + ext,
     // matched exactly. Not found: found false, itemNo 0.
-    bool FindItemByName(qint32 folderNo, const QString& title, const QString& ext, bool& found, int& itemNo);
+    [[nodiscard]] bool FindItemByName(
+        qint32 folderNo, const QString& title, const QString& ext, bool& found, int& itemNo);
     // The stack of the folder with that title, ASCII letters matching in either
     // case. Not found: found false, itemNo 0.
-    bool FindItemByTitle(qint32 folderNo, const QString& title, bool& found, int& itemNo);
+    [[nodiscard]] bool FindItemByTitle(qint32 folderNo, const QString& title, bool& found, int& itemNo);
     // The stack's number of pages; 0 also on a failure.
     int CountStackPages(qint32 stackNo);
 
@@ -208,30 +210,30 @@ public:
     // order (a given stack brings all its pages and goes); it shows page 1. The
     // record gets the new ItemNo, ItemType 1, an empty Ext, MotherItemNo 0,
     // PageNo 1 and its PageCount. Fewer than two numbers: false without a text.
-    bool MakeStack(const qint32* itemNos, int count, struct ItemData& stack);
+    [[nodiscard]] bool MakeStack(const qint32* itemNos, int count, struct ItemData& stack);
     // The pages become top-level items of the stack's folder; the stack row goes.
-    bool DissolveStack(qint32 stackNo);
+    [[nodiscard]] bool DissolveStack(qint32 stackNo);
     // Takes the page the stack shows (RemoveStackPage) or the given page
     // (RemoveStackItem) out of the stack; the stack goes on showing the page it
     // showed, or the one that follows the removed page, or the new last page. A
     // stack of two pages is dissolved instead, and dissolved is set.
-    bool RemoveStackPage(qint32 stackNo, bool& dissolved);
-    bool RemoveStackItem(qint32 stackNo, qint32 pageItemNo, bool& dissolved);
+    [[nodiscard]] bool RemoveStackPage(qint32 stackNo, bool& dissolved);
+    [[nodiscard]] bool RemoveStackItem(qint32 stackNo, qint32 pageItemNo, bool& dissolved);
     // Entry i is the new number of the page now numbered i + 1. The entries must
     // be 1 to count, each once, and count the stack's number of pages.
-    bool ReorderStackPages(qint32 stackNo, int count, const qint32* newPageNos);
+    [[nodiscard]] bool ReorderStackPages(qint32 stackNo, int count, const qint32* newPageNos);
 
     // Moving and copying an item's rows to another folder of the album; a stack
     // takes its pages along, pageTitles giving their new titles in page order (a
     // page without an entry keeps its title). Titles in display form.
     // The item keeps its number; a page moved alone to another folder leaves its
     // stack and arrives as a top-level item.
-    bool MoveItemToFolder(
+    [[nodiscard]] bool MoveItemToFolder(
         qint32 itemNo, qint32 folderNo, const QString& newTitle, const QStringList* pageTitles);
     // New rows under new numbers, with copies of the thumbnail, text, annotation
     // and position rows; a copied stack's pages point to the new stack, and a
     // page copied alone becomes a top-level item.
-    bool CopyItemRecords(qint32 sourceNo, qint32 folderNo, const QString& newTitle,
+    [[nodiscard]] bool CopyItemRecords(qint32 sourceNo, qint32 folderNo, const QString& newTitle,
         const QStringList* pageTitles, int& newItemNo);
 
     // ---- end of folder and item rows ----
@@ -247,112 +249,112 @@ public:
     // then EndView. A folder or search entry that is a stack comes with its page
     // count, the largest page thumbnail size and its shown (current) page, read
     // in step from two cursors ordered by stack number.
-    bool FirstFolderView(qint32 folderNo);
-    bool FirstSearchView();
-    bool FirstStackView(qint32 stackNo);
+    [[nodiscard]] bool FirstFolderView(qint32 folderNo);
+    [[nodiscard]] bool FirstSearchView();
+    [[nodiscard]] bool FirstStackView(qint32 stackNo);
     // false, without a text, for mode 0, a mode outside 1 to 4 or an empty list.
-    bool FirstFilterView(const struct ItemFilterData& filter);
+    [[nodiscard]] bool FirstFilterView(const struct ItemFilterData& filter);
     // The shown-page outputs are written for a stack only. At the end: item
     // ItemNo 0 and atEnd true, again on every call until EndView.
-    bool NextViewItem(struct ItemData& item, struct ThumbData& thumb, bool& hasThumb,
+    [[nodiscard]] bool NextViewItem(struct ItemData& item, struct ThumbData& thumb, bool& hasThumb,
         struct ThumbPosData& pos, bool& hasPos, struct ItemData& page, struct ThumbData& pageThumb,
         bool& hasPageThumb, bool& atEnd);
-    bool EndView();
+    [[nodiscard]] bool EndView();
     // One page of a stack with its thumbnail header; false, without a text, when
     // there is no such page.
-    bool GetStackPageView(
+    [[nodiscard]] bool GetStackPageView(
         qint32 stackNo, qint32 pageNo, struct ItemData& page, struct ThumbData& thumb, bool& hasThumb);
     // One page of a stack with its whole thumbnail, bytes included.
-    bool GetStackPageThumb(
+    [[nodiscard]] bool GetStackPageThumb(
         qint32 stackNo, qint32 pageNo, struct ItemData& page, struct ThumbData& thumb, bool& hasThumb);
     // The largest thumbnail width and height among the stack's pages; 0 x 0 when
     // none has a thumbnail.
-    bool GetStackThumbSize(qint32 stackNo, qint32& cx, qint32& cy);
+    [[nodiscard]] bool GetStackThumbSize(qint32 stackNo, qint32& cx, qint32& cy);
 
     // Thumbnail rows (ThumbMST), at most one per item.
-    bool AddThumbnail(const struct ThumbData& thumb);
-    bool DeleteThumbnail(qint32 itemNo);
+    [[nodiscard]] bool AddThumbnail(const struct ThumbData& thumb);
+    [[nodiscard]] bool DeleteThumbnail(qint32 itemNo);
     // Mask: 0x4 the date, 0x2 the size, 0x8 the picture bytes. false, without a
     // text, when the item has no row.
-    bool UpdateThumbnail(const struct ThumbData& thumb, quint32 mask);
+    [[nodiscard]] bool UpdateThumbnail(const struct ThumbData& thumb, quint32 mask);
     // thumb.ItemNo names the item. No row: found false, size 0 x 0, no bytes.
-    bool GetThumbnail(struct ThumbData& thumb, bool& found);
-    bool HasThumbnail(qint32 itemNo, bool& has);
+    [[nodiscard]] bool GetThumbnail(struct ThumbData& thumb, bool& found);
+    [[nodiscard]] bool HasThumbnail(qint32 itemNo, bool& has);
     // Position rows (ThumbPos) of the cells in the thumbnail pane.
-    bool AddThumbPos(const struct ThumbPosData& pos);
-    bool DeleteThumbPos(qint32 itemNo);
+    [[nodiscard]] bool AddThumbPos(const struct ThumbPosData& pos);
+    [[nodiscard]] bool DeleteThumbPos(qint32 itemNo);
     // Changes the item's row, or adds it when there is none.
-    bool SetThumbPos(const struct ThumbPosData& pos);
+    [[nodiscard]] bool SetThumbPos(const struct ThumbPosData& pos);
     // pos.ItemNo names the item. No row: found false, pos unchanged.
-    bool GetThumbPos(struct ThumbPosData& pos, bool& found);
+    [[nodiscard]] bool GetThumbPos(struct ThumbPosData& pos, bool& found);
     // Moves many cells in one transaction; an item without a row is passed over.
-    bool MoveThumbPos(const struct ThumbPosData* positions, int count);
+    [[nodiscard]] bool MoveThumbPos(const struct ThumbPosData* positions, int count);
 
     // Text rows (TextMST): one free text per item; an empty text deletes the row.
-    bool SetItemText(const struct ItemTextData& text);
-    bool DeleteItemText(qint32 itemNo);
+    [[nodiscard]] bool SetItemText(const struct ItemTextData& text);
+    [[nodiscard]] bool DeleteItemText(qint32 itemNo);
     // text.ItemNo names the item. No row: found false, text unchanged.
-    bool GetItemText(struct ItemTextData& text, bool& found);
-    bool HasItemText(qint32 itemNo, bool& has);
+    [[nodiscard]] bool GetItemText(struct ItemTextData& text, bool& found);
+    [[nodiscard]] bool HasItemText(qint32 itemNo, bool& has);
     // Annotation rows (AnnMST): one line per annotation. AddAnnotations adds all
     // lines or none; GetAnnotations gives them back in the order they were added.
-    bool AddAnnotations(const struct ItemAnnotations& annotations);
-    bool DeleteAnnotations(qint32 itemNo);
-    bool GetAnnotations(struct ItemAnnotations& annotations);
+    [[nodiscard]] bool AddAnnotations(const struct ItemAnnotations& annotations);
+    [[nodiscard]] bool DeleteAnnotations(qint32 itemNo);
+    [[nodiscard]] bool GetAnnotations(struct ItemAnnotations& annotations);
 
     // Sorted item numbers on the number cursor m_pNoRS. Sort mask: 0x1 title and
     // extension, 0x2 date, title and extension, 0x4 similarity (hits only), 0x8
     // shake strength (hits only), the first bit set deciding; 0x1000 descending
     // (with 0x1 and 0x2). Items whose keys are all equal keep the order of their
     // numbers.
-    bool FirstSortedFolderItems(qint32 folderNo, int sortMask);
+    [[nodiscard]] bool FirstSortedFolderItems(qint32 folderNo, int sortMask);
     // The items (pages of stacks included, stacks not) dated within the filter's
     // range, whatever its mode.
-    bool FirstSortedDateItems(const struct ItemFilterData& filter, int sortMask);
-    bool FirstSortedHits(int sortMask);
+    [[nodiscard]] bool FirstSortedDateItems(const struct ItemFilterData& filter, int sortMask);
+    [[nodiscard]] bool FirstSortedHits(int sortMask);
     // At the end: itemNo 0 and atEnd true.
-    bool NextSortedItem(qint32* itemNo, bool* atEnd);
-    bool EndSortedItems();
+    [[nodiscard]] bool NextSortedItem(qint32* itemNo, bool* atEnd);
+    [[nodiscard]] bool EndSortedItems();
     // Appends the day number (the whole days of the date) of every distinct
     // item date from..to, stacks left out, in date order. false without days.
-    bool GetItemDates(const COleDateTime& from, const COleDateTime& to, QList<quint32>* days);
+    [[nodiscard]] bool GetItemDates(const COleDateTime& from, const COleDateTime& to, QList<quint32>* days);
 
     // Search work tables: SearchWork holds the candidates of the search step
     // being run, SearchHit the result of the last search. Every change of several
     // statements runs in one transaction.
-    bool ClearSearchHits();
+    [[nodiscard]] bool ClearSearchHits();
     int CountSearchWork();
     // The items of one folder that the text search's conditions select.
-    bool FillSearchWork(const struct TextSearchData& criteria, qint32 folderNo);
+    [[nodiscard]] bool FillSearchWork(const struct TextSearchData& criteria, qint32 folderNo);
     // The previous hits that still match; SearchHit emptied.
-    bool NarrowSearchWork(const struct TextSearchData& criteria);
+    [[nodiscard]] bool NarrowSearchWork(const struct TextSearchData& criteria);
     // Adds, marked 0, the stacks of the pages that are hits and all pages of the
     // stacks that are hits.
-    bool AddStackRelativesToHits();
+    [[nodiscard]] bool AddStackRelativesToHits();
     // The candidates with their texts, on m_pItemTextRS, by folder.
-    bool FirstSearchText();
-    bool NextSearchText(struct ItemData& item, struct ItemTextData& text, bool& atEnd);
-    bool EndSearchText();
-    bool AddSearchHit(qint32 itemNo);
+    [[nodiscard]] bool FirstSearchText();
+    [[nodiscard]] bool NextSearchText(struct ItemData& item, struct ItemTextData& text, bool& atEnd);
+    [[nodiscard]] bool EndSearchText();
+    [[nodiscard]] bool AddSearchHit(qint32 itemNo);
     // Candidates of a similar-image or blur search; SearchHit emptied after they
     // were taken (they may come from it).
-    bool FirstSimilarTargets(const struct SearchTargetData& target);
+    [[nodiscard]] bool FirstSimilarTargets(const struct SearchTargetData& target);
     // The candidates on the item cursor m_pItemRS, by folder.
-    bool FirstSearchWorkItem();
-    bool NextSearchWorkItem(struct ItemData& item, bool& atEnd);
-    bool EndSearchWorkItems();
-    bool AddSimilarityHit(qint32 itemNo, double similarity);
-    bool AddBlurHit(qint32 itemNo, double shake, double defocus);
+    [[nodiscard]] bool FirstSearchWorkItem();
+    [[nodiscard]] bool NextSearchWorkItem(struct ItemData& item, bool& atEnd);
+    [[nodiscard]] bool EndSearchWorkItems();
+    [[nodiscard]] bool AddSimilarityHit(qint32 itemNo, double similarity);
+    [[nodiscard]] bool AddBlurHit(qint32 itemNo, double shake, double defocus);
     // Candidates of the favourites search: every item of the folders.
-    bool FirstFavoriteTargets(const QList<quint32>& folderNos);
-    bool FirstFavoriteItem();
-    bool NextFavoriteItem(struct ItemData& item, bool& atEnd);
-    bool EndFavoriteItems();
+    [[nodiscard]] bool FirstFavoriteTargets(const QList<quint32>& folderNos);
+    [[nodiscard]] bool FirstFavoriteItem();
+    [[nodiscard]] bool NextFavoriteItem(struct ItemData& item, bool& atEnd);
+    [[nodiscard]] bool EndFavoriteItems();
     // A hit with a similarity of at least percent / 100; a hit with a shake
     // strength above the threshold. false also on an error.
-    bool IsSimilarHit(qint32 itemNo, int percent);
-    bool IsBlurHit(qint32 itemNo, int threshold);
-    bool ItemExists(qint32 itemNo);
+    [[nodiscard]] bool IsSimilarHit(qint32 itemNo, int percent);
+    [[nodiscard]] bool IsBlurHit(qint32 itemNo, int threshold);
+    [[nodiscard]] bool ItemExists(qint32 itemNo);
 
     // ---- end of lists, side rows, sorted lists, search tables ----
 
@@ -360,10 +362,10 @@ public:
     // member's result; a database or memory failure becomes m_strError and false.
     // A failure that finds the file damaged also closes the database: the layer
     // has marked the file, and its next OpenDatabase takes the damage path.
-    template <class Body> bool Guarded(Body&& body);
+    template <class Body> [[nodiscard]] bool Guarded(Body&& body);
     // The same inside one transaction: committed when body returns true, rolled
     // back when it returns false or fails.
-    template <class Body> bool GuardedTrans(Body&& body);
+    template <class Body> [[nodiscard]] bool GuardedTrans(Body&& body);
 
 private:
     struct OpenFailure {
@@ -375,18 +377,18 @@ private:
     // and the connection row.
     OpenCheck prepareOpened();
     // Whether a repaired file passes the open's reads; leaves it closed.
-    bool checkRepaired(const QString& path);
+    [[nodiscard]] bool checkRepaired(const QString& path);
     // Closes the database after a damage was met (the layer has marked the file).
     void closeDamaged();
     void noteFailure(const CDaoException& e);
     // The open proper: the layer's exclusive open and a first read of the version
     // table, which finds a damaged file that the open alone lets through.
     std::optional<OpenFailure> openExclusive(const QString& path);
-    bool recoverDamagedFile(const QString& path);
+    [[nodiscard]] bool recoverDamagedFile(const QString& path);
     void registerConnection();
     void createCursors();
     void destroyCursors();
-    bool repairFile(const QString& path, long* code);
+    [[nodiscard]] bool repairFile(const QString& path, long* code);
     // The folder the items' files lie under; nothing when it cannot be reached.
     std::optional<QString> redatingRoot();
     void redateItems();

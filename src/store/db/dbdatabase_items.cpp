@@ -367,7 +367,8 @@ bool CdbDatabase::FindItemByTitle(qint32 folderNo, const QString& title, bool& f
 int CdbDatabase::CountStackPages(qint32 stackNo)
 {
     int count = 0;
-    Guarded([&] {
+    // A failure leaves the count at 0, which is this member's answer then.
+    (void)Guarded([&] {
         count = dbrows::CountPages(*this, stackNo);
         return true;
     });

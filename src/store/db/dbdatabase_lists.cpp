@@ -145,7 +145,8 @@ bool CdbDatabase::NextViewItem(ItemData& item, ThumbData& thumb, bool& hasThumb,
         hasThumb = thumb.ItemNo != -1;
         pos.ItemNo = item.ItemNo;
         hasPos = false;
-        GetThumbPos(pos, hasPos);
+        if (!GetThumbPos(pos, hasPos))
+            return false;
         entries.MoveNext();
 
         if (item.ItemType == IT_STACK) {
@@ -165,7 +166,8 @@ bool CdbDatabase::NextViewItem(ItemData& item, ThumbData& thumb, bool& hasThumb,
                 item.PageCount = CountStackPages(stackNo);
                 qint32 cx = 0;
                 qint32 cy = 0;
-                GetStackThumbSize(stackNo, cx, cy);
+                if (!GetStackThumbSize(stackNo, cx, cy))
+                    return false;
                 thumb.ThumbSizeX = cx;
                 thumb.ThumbSizeY = cy;
             }
@@ -180,7 +182,10 @@ bool CdbDatabase::NextViewItem(ItemData& item, ThumbData& thumb, bool& hasThumb,
                 hasPageThumb = pageThumb.ItemNo != -1;
                 pages.MoveNext();
             } else {
-                GetStackPageView(stackNo, item.PageNo, page, pageThumb, hasPageThumb);
+                // A stack whose shown page has no row comes without that page;
+                // its false carries no failure then, and a real one has left its
+                // text.
+                (void)GetStackPageView(stackNo, item.PageNo, page, pageThumb, hasPageThumb);
             }
         }
 

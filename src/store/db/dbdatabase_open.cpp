@@ -44,8 +44,9 @@ CdbDatabase::CdbDatabase() = default;
 
 CdbDatabase::~CdbDatabase()
 {
+    // A destructor has no one to tell; the failure's text dies with the object.
     if (IsOpen())
-        CloseDatabase();
+        (void)CloseDatabase();
     destroyCursors();
 }
 
@@ -334,7 +335,9 @@ void CdbDatabase::registerConnection()
         rs.SetBookmark(rs.GetLastModifiedBookmark());
         m_nUserID = rs.m_ID;
     }
-    ReleaseAllLocks();
+    // Locks an earlier session of this user left behind; when they stay, the
+    // next open clears them again.
+    (void)ReleaseAllLocks();
     rs.Close();
 }
 

@@ -94,7 +94,8 @@ bool CdbDatabase::ClearSearchHits()
 int CdbDatabase::CountSearchWork()
 {
     int count = 0;
-    Guarded([&] {
+    // A failure leaves the count at 0, which is this member's answer then.
+    (void)Guarded([&] {
         CdbNoRecordset rs(this);
         rs.Open(dbOpenSnapshot, QStringLiteral("SELECT COUNT(*) AS No FROM SearchWork"), dbReadOnly);
         count = rs.IsEOF() || rs.IsFieldNull(&rs.m_No) ? 0 : rs.m_No;

@@ -45,7 +45,8 @@ int CDesktopDBAccess::Open(int kind, int number)
     if (!db->OpenDatabase(GetComputerUserName(), LocalDBPath(entry->LocalDBName), entry->Path, false))
         return -1;
     // A lock row this user left behind in a crash would keep the items locked.
-    db->ReleaseAllLocks();
+    // Best effort: the album is usable without this, and the next open retries.
+    (void)db->ReleaseAllLocks();
     m_pDb = db.release();
     m_bOwned = true;
     return 0;
@@ -54,8 +55,9 @@ int CDesktopDBAccess::Open(int kind, int number)
 void CDesktopDBAccess::Close()
 {
     if (m_bOwned && m_pDb) {
+        // The object goes either way; a failed close has no one to tell.
         if (m_pDb->IsOpen())
-            m_pDb->CloseDatabase();
+            (void)m_pDb->CloseDatabase();
         delete m_pDb;
     }
     m_pDb = nullptr;

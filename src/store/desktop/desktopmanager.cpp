@@ -62,7 +62,8 @@ bool CDesktopManager::OpenDesktop(int kind, int number, bool searchTarget)
 
     if (m_db.IsOpen()) {
         MainFrame().Settings().m_bMediaPromptCancelled = 0;
-        m_db.CloseDatabase();
+        // The album is left whatever the close says; the next one opens anew.
+        (void)m_db.CloseDatabase();
     }
 
     const DesktopEntry* entry = GetDesktopEntry(kind, number);
@@ -103,8 +104,9 @@ bool CDesktopManager::OpenDesktop(int kind, int number, bool searchTarget)
 
 void CDesktopManager::CloseDesktop(int kind)
 {
+    // The album is left whatever the close says.
     if (m_db.IsOpen())
-        m_db.CloseDatabase();
+        (void)m_db.CloseDatabase();
     SetCurrentDesktop(kind, 0, false);
     SelectRoot(kind);
     ClearItemArray();
@@ -192,7 +194,7 @@ void CDesktopManager::SetSelection(const FolderData& nodeIn, const ItemFilterDat
                         break;
                     }
                 }
-                m_db.EndFolder();
+                (void)m_db.EndFolder(); // closing the walk; nothing depends on it
             }
         }
     }

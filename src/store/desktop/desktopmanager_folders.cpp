@@ -96,7 +96,7 @@ bool CDesktopManager::LookupFolder(CdbDatabase* db, FolderData& node, bool noReg
     for (;;) {
         bool end = false;
         if (!db->NextFolder(row, end)) {
-            db->EndFolder();
+            (void)db->EndFolder(); // closing the walk; nothing depends on it
             return true;
         }
         if (end)
@@ -109,19 +109,19 @@ bool CDesktopManager::LookupFolder(CdbDatabase* db, FolderData& node, bool noReg
 
     if (!found) {
         if (noRegister) {
-            db->EndFolder();
+            (void)db->EndFolder(); // closing the walk; nothing depends on it
             return true;
         }
         row.AssignRow(node);
         // Without its row the node names no folder of the album: nothing may be
         // filed under it.
         if (!db->AddFolder(row)) {
-            db->EndFolder();
+            (void)db->EndFolder(); // closing the walk; nothing depends on it
             node.FolderNo = -1;
             return true;
         }
     }
-    db->EndFolder();
+    (void)db->EndFolder(); // closing the walk; nothing depends on it
     node.AssignRow(row);
     return false;
 }
@@ -137,7 +137,7 @@ bool CDesktopManager::SyncFolderList(CdbDatabase* db, const QList<FolderData*>& 
         FolderData row;
         bool end = false;
         if (!db->NextFolder(row, end)) {
-            db->EndFolder();
+            (void)db->EndFolder(); // closing the walk; nothing depends on it
             return true;
         }
         if (end)
@@ -145,7 +145,7 @@ bool CDesktopManager::SyncFolderList(CdbDatabase* db, const QList<FolderData*>& 
         if (!rows.contains(row.Path))
             rows.insert(row.Path, row);
     }
-    db->EndFolder();
+    (void)db->EndFolder(); // closing the walk; nothing depends on it
 
     bool failed = false;
     for (FolderData* node : nodes) {
@@ -288,7 +288,8 @@ bool CDesktopManager::GetFolderDirByNo(qint32 folderNo, QString* path, bool prom
 {
     FolderData node;
     node.FolderNo = folderNo;
-    m_db.GetFolder(node);
+    // A number without a row is not reported: it resolves to the album's root.
+    (void)m_db.GetFolder(node);
     node.FolderNo = folderNo;
     node.Kind = (m_nCurKind & NK_GROUP_MASK) | NK_ALBUM_CLASS | (node.Desktop ? NK_ALBUM_ROOT : NK_SUBFOLDER);
     node.DesktopNo = m_nCurNo;
@@ -311,7 +312,8 @@ bool CDesktopManager::GetItemFolder(qint32 itemNo, ItemData* item, QString* fold
 
     FolderData node;
     node.FolderNo = it.FolderNo;
-    m_db.GetFolder(node);
+    // A missing folder row is not reported: the path check below decides.
+    (void)m_db.GetFolder(node);
     node.FolderNo = it.FolderNo;
     node.Kind = currentNodeKind(node);
     node.DesktopNo = m_nCurNo;
@@ -387,8 +389,9 @@ void CDesktopManager::PurgeMissingFolders(int kind, int number)
             if (CheckPathExists(full) != 0)
                 gone.push_back(row.FolderNo);
         }
-        db->EndFolder();
+        (void)db->EndFolder(); // closing the walk; nothing depends on it
     }
+    // Best-effort tidying: a row that stays is found gone again next time.
     for (qint32 folderNo : gone)
-        db->DeleteFolder(folderNo);
+        (void)db->DeleteFolder(folderNo);
 }

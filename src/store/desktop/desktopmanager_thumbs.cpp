@@ -7,14 +7,18 @@ void CDesktopManager::StoreThumbnail(CdbDatabase* db, const ThumbData& thumb)
 {
     if (thumb.ItemNo == -1)
         return;
-    db->GuardedTrans([&] { return db->DeleteThumbnail(thumb.ItemNo) && db->AddThumbnail(thumb); });
+    // A failure is reported through the database's error text only: the row is
+    // optional to every caller, and the transaction keeps the old row then.
+    (void)db->GuardedTrans([&] { return db->DeleteThumbnail(thumb.ItemNo) && db->AddThumbnail(thumb); });
 }
 
 void CDesktopManager::StoreThumbPos(CdbDatabase* db, const ThumbPosData& pos)
 {
     if (pos.ItemNo == -1)
         return;
-    db->GuardedTrans([&] { return db->DeleteThumbPos(pos.ItemNo) && db->AddThumbPos(pos); });
+    // A failure is reported through the database's error text only: the row is
+    // optional to every caller, and the transaction keeps the old row then.
+    (void)db->GuardedTrans([&] { return db->DeleteThumbPos(pos.ItemNo) && db->AddThumbPos(pos); });
 }
 
 void CDesktopManager::ResetThumbPos(CdbDatabase* db, ThumbPosData pos)

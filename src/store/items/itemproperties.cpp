@@ -17,6 +17,7 @@ namespace {
 const QString kPathUnknown = QStringLiteral("ファイルのパスが確認できません。");
 const QString kNoExif = QStringLiteral("Exif情報はありません。");
 const QString kUnknown = QStringLiteral("不明");
+const QString kPropertiesNotSaved = QStringLiteral("プロパティを保存できませんでした。\n%1");
 
 class LoadedFormatDescriber final : public IImageFileDescriber
 {
@@ -168,6 +169,13 @@ int ShowItemProperties(int index)
     if (date.IsValid())
         changed.ItemDateTime = date;
 
+    // Stored first: a failed update leaves the shown entry and the side file as
+    // the album has them, and says so, as the comment edit does.
+    if (!g_DesktopManager.m_db.UpdateItem(
+            CdbDatabase::UPD_DATE | CdbDatabase::UPD_CREATOR | CdbDatabase::UPD_COMMENT, changed)) {
+        AfxMessageBox(kPropertiesNotSaved.arg(g_DesktopManager.m_db.m_strError), MB_OK | MB_ICONEXCLAMATION);
+        return 0;
+    }
     // The dialog let events through: the list may have been read again meanwhile.
     ItemEntry* shown = g_ItemArray.GetAt(index);
     if (shown && shown->Item.ItemNo == item.ItemNo) {
@@ -176,8 +184,6 @@ int ShowItemProperties(int index)
         shown->Item.ItemDateTime = changed.ItemDateTime;
         NotifyEntryChanged(item.ItemNo);
     }
-    g_DesktopManager.m_db.UpdateItem(
-        CdbDatabase::UPD_DATE | CdbDatabase::UPD_CREATOR | CdbDatabase::UPD_COMMENT, changed);
     SetItemExifDate(g_DesktopManager, albumKind, folder.DesktopNo, changed);
 
     int bits = 0;

@@ -239,7 +239,7 @@ TEST_F(DateFolderImport, RefusalsLeaveTheAlbumAsItWas)
     const QString existing = root + QStringLiteral("2005年03月07日");
     ASSERT_TRUE(QDir().mkdir(existing));
     ASSERT_TRUE(testsupport::WriteBytes(existing + QStringLiteral("/old.jpg"), "old"));
-    a.db.CloseDatabase();
+    EXPECT_TRUE(a.db.CloseDatabase());
     testsupport::MessageRecorder recorder;
     FolderData folder = albumRoot();
     QString path = root;

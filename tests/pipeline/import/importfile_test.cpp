@@ -15,6 +15,7 @@
 #include "store/sidefiles/sidefiles.h"
 #include "store/system/userfolders.h"
 #include "support/currentalbumtest.h"
+#include "support/dao_testutil.h"
 #include "support/testenv.h"
 
 #include <QBuffer>
@@ -166,13 +167,13 @@ protected:
         bool created = false;
     };
     Outcome import(QString source, const QString* name = nullptr, IImportProgress* progress = nullptr,
-        bool dateSort = false)
+        bool dateSort = false, const QString* text = nullptr)
     {
         Outcome o;
         o.folderPath = m_folderPath;
         FolderData folder = m_root;
         o.result = ImportFile(&db(), progress, &o.item, &o.thumb, source, o.folderPath, name, nullptr, false,
-            nullptr, &folder, &o.created, &m_root, true, dateSort);
+            text, &folder, &o.created, &m_root, true, dateSort);
         return o;
     }
     int count(qint32 folderNo = 0)
@@ -324,7 +325,7 @@ TEST_F(ImportFileTest, MultiPageTiffBecomesOneItemPerPage)
         EXPECT_TRUE(QFile::exists(m_folderPath + item.Title + u'.' + item.Ext));
         EXPECT_TRUE(hasThumbnail(item.ItemNo));
     }
-    db().EndItem();
+    EXPECT_TRUE(db().EndItem());
     titles.sort();
     ASSERT_EQ(titles.size(), 3);
     for (int p = 1; p <= 3; ++p)
@@ -415,6 +416,56 @@ TEST_F(ImportFileTest, FailedThumbnailRemovesTheRowAndTheStoredFile)
     bool found = true;
     EXPECT_TRUE(db().GetThumbnail(t, found));
     EXPECT_FALSE(found);
+}
+
+// The text row and the date are part of the page: when the album refuses
+// either, the page goes back whole (row, file, side rows, EXIF side file) and
+// the import stops with its error.
+TEST_F(ImportFileTest, ARefusedTextOrDateUndoesThePage)
+{
+    struct Case {
+        const char* name;
+        const char* table;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"text insert", "TextMST", "INSERT"},
+        {"date update", "ItemMST", "UPDATE"},
+    };
+    const QString text = QStringLiteral("メモ");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString src = MakeExifJpeg(m_sources + QStringLiteral("/shot.jpg"), "2005:03:07 10:11:12");
+        daotest::RefuseOn(db(), QLatin1String(c.table), QLatin1String(c.kind));
+        MessageRecorder recorder;
+
+        const Outcome o = import(src, nullptr, nullptr, false, &text);
+        daotest::AllowAgain(db(), QLatin1String(c.table), QLatin1String(c.kind));
+
+        EXPECT_EQ(o.result, IMPORT_FAILED);
+        ASSERT_EQ(recorder.count(), 1u);
+        EXPECT_EQ(recorder.lastText(), QStringLiteral("エラーが発生しました。\n処理を中断します。"));
+        EXPECT_EQ(count(), 0);
+        EXPECT_TRUE(albumFiles().isEmpty()) << qPrintable(albumFiles().join(u','));
+        // The page's number (the first of the album) has nothing left.
+        ItemData item;
+        item.ItemNo = 1;
+        EXPECT_FALSE(db().GetItem(item));
+        bool found = true;
+        ThumbData thumb;
+        thumb.ItemNo = 1;
+        EXPECT_TRUE(db().GetThumbnail(thumb, found));
+        EXPECT_FALSE(found);
+        ThumbPosData pos;
+        pos.ItemNo = 1;
+        EXPECT_TRUE(db().GetThumbPos(pos, found));
+        EXPECT_FALSE(found);
+        ItemTextData row;
+        row.ItemNo = 1;
+        EXPECT_TRUE(db().GetItemText(row, found));
+        EXPECT_FALSE(found);
+        EXPECT_FALSE(QFile::exists(ExifSideFilePath(m_dbPath, 1)));
+    }
 }
 
 TEST_F(ImportFileTest, EncryptedPictureAndVideo)

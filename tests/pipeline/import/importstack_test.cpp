@@ -52,7 +52,7 @@ protected:
     void TearDown() override
     {
         g_ItemArray.RemoveAll();
-        db().CloseDatabase();
+        (void)db().CloseDatabase(); // tearing down
         g_DesktopManager.FreeDesktopEntries();
         MainFrame().Settings() = m_savedSettings;
         g_ProgramDir = m_savedProgramDir;
@@ -90,7 +90,7 @@ protected:
         bool end = false;
         while (db().NextItem(item, end) && !end)
             out.push_back({item.ItemNo, item.Title, item.ItemType});
-        db().EndItem();
+        EXPECT_TRUE(db().EndItem());
         return out;
     }
     QStringList pageTitles(qint32 stackNo)
@@ -101,7 +101,7 @@ protected:
         bool end = false;
         while (db().NextItem(item, end) && !end)
             out << item.Title;
-        db().EndItem();
+        EXPECT_TRUE(db().EndItem());
         return out;
     }
     qint32 findStack(const QString& title)

@@ -70,7 +70,7 @@ protected:
     void TearDown() override
     {
         m_seams.reset();
-        db().CloseDatabase();
+        (void)db().CloseDatabase(); // tearing down
         g_DesktopManager.FreeDesktopEntries();
         g_ProgramDir = m_savedProgramDir;
         g_UserDataDir = m_savedUserDataDir;

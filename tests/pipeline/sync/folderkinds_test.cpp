@@ -52,7 +52,7 @@ protected:
     }
     void TearDown() override
     {
-        g_DesktopManager.m_db.CloseDatabase();
+        (void)g_DesktopManager.m_db.CloseDatabase(); // tearing down
         g_DesktopManager.FreeDesktopEntries();
         g_ProgramDir = m_savedProgramDir;
         g_UserDataDir = m_savedUserDataDir;
@@ -69,7 +69,7 @@ protected:
                 break;
             paths.append(row.Path);
         }
-        db.EndFolder();
+        EXPECT_TRUE(db.EndFolder());
         paths.sort();
         return paths;
     }

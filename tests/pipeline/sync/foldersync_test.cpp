@@ -115,7 +115,7 @@ protected:
             if (item.ItemType != IT_STACK)
                 out[item.Title + u'.' + item.Ext] = item;
         }
-        db().EndItem();
+        EXPECT_TRUE(db().EndItem());
         return out;
     }
     qint32 addItem(const QString& title, const QString& ext, int type, qint32 folderNo = 0)

@@ -442,7 +442,7 @@ protected:
     }
     void TearDown() override
     {
-        g_DesktopManager.m_db.CloseDatabase();
+        (void)g_DesktopManager.m_db.CloseDatabase(); // tearing down
         g_ProgramDir = m_savedProgramDir;
         g_UserDataDir = m_savedUserDataDir;
     }

@@ -16,6 +16,7 @@
 #include "store/services/progress.h"
 #include "store/sidefiles/sidefiles.h"
 #include "store/system/userfolders.h"
+#include "support/dao_testutil.h"
 #include "support/exif_fixture.h"
 #include "support/pipelinefakes.h"
 #include "support/storefakes.h"
@@ -98,7 +99,7 @@ protected:
     }
     void TearDown() override
     {
-        db().CloseDatabase();
+        (void)db().CloseDatabase(); // tearing down
         g_DesktopManager.FreeDesktopEntries();
         m_seams.reset();
         g_ProgramDir = m_savedProgramDir;
@@ -458,6 +459,62 @@ TEST_F(ItemTransferTest, RefusalsLeaveBothAlbumsAsTheyWere)
             EXPECT_EQ(testsupport::ReadBytes(targetDir + u'/' + name), "stray");
         }
         EXPECT_EQ(QFileInfo::exists(targetDir + u'/' + next + QStringLiteral(".jpg")), c.nextGoesOn);
+    }
+}
+
+// An item whose annotations or text the other album refuses does not arrive
+// without them: the transfer stops and both albums stay as they were.
+TEST_F(ItemTransferTest, ARefusedSideRowUndoesTheTransferAcrossAlbums)
+{
+    struct Case {
+        const char* name;
+        const char* table;
+        bool move;
+    };
+    const Case cases[] = {
+        {"annotations, copy", "AnnMST", false},
+        {"annotations, move", "AnnMST", true},
+        {"text, copy", "TextMST", false},
+        {"text, move", "TextMST", true},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString title = QStringLiteral("s%1").arg(++serial);
+        const QString name = title + QStringLiteral(".jpg");
+        const qint32 oldNo = addItem(&db(), m_a, title);
+        const QByteArray before = testsupport::ReadBytes(m_a.dir + u'/' + name);
+        const int targetRows = countItems(m_b, m_b.sub.FolderNo);
+        const qint64 targetAll = daotest::QueryNumber(m_b.dbPath, "SELECT COUNT(*) FROM ItemMST");
+        // Album B is closed between transfers; the trigger lives in its file.
+        daotest::RunScript(m_b.dbPath,
+            QStringLiteral(
+                "CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                .arg(QLatin1String(c.table))
+                .toUtf8());
+        m_host = FakeHost();
+        MessageRecorder messages;
+
+        EXPECT_FALSE(DropItemRecordsOnFolder(m_b.sub, {record(m_a, title)}, c.move));
+        daotest::RunScript(m_b.dbPath, "DROP TRIGGER refuse;");
+
+        ASSERT_EQ(messages.count(), 1u);
+        EXPECT_EQ(messages.lastText(), QStringLiteral("エラー：CITADB(1)"));
+        // The source item is whole and where it was.
+        EXPECT_EQ(findItem(m_a, m_a.root.FolderNo, title), oldNo);
+        EXPECT_EQ(testsupport::ReadBytes(m_a.dir + u'/' + name), before);
+        EXPECT_TRUE(QFileInfo::exists(ExifSideFilePath(m_a.dbPath, oldNo)));
+        ItemAnnotations ann;
+        ann.ItemNo = oldNo;
+        ASSERT_TRUE(db().GetAnnotations(ann));
+        EXPECT_EQ(ann.Lines, QStringList{QStringLiteral("line-") + title});
+        // Nothing of it in the other album: no row of any kind, no file.
+        EXPECT_EQ(countItems(m_b, m_b.sub.FolderNo), targetRows);
+        EXPECT_EQ(daotest::QueryNumber(m_b.dbPath, "SELECT COUNT(*) FROM ItemMST"), targetAll);
+        for (const char* sql : {"SELECT COUNT(*) FROM AnnMST", "SELECT COUNT(*) FROM TextMST",
+                 "SELECT COUNT(*) FROM ThumbMST", "SELECT COUNT(*) FROM ThumbPos"})
+            EXPECT_EQ(daotest::QueryNumber(m_b.dbPath, sql), 0) << sql;
+        EXPECT_FALSE(QFileInfo::exists(m_b.dir + QStringLiteral("/sub/") + name));
     }
 }
 

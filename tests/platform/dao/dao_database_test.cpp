@@ -236,7 +236,7 @@ TEST(DaoDatabase, StatementsAreRefusedWholeAndLeaveNothingBehind)
     rs.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM t"));
     other.Close();
     EXPECT_FALSE(rs.IsOpen());
-    EXPECT_EQ(errorOf([&] { rs.IsEOF(); }), DAOERR_OBJECT_INVALID);
+    EXPECT_EQ(errorOf([&] { (void)rs.IsEOF(); }), DAOERR_OBJECT_INVALID);
     EXPECT_EQ(errorOf([&] { other.Execute(QStringLiteral("DELETE FROM t")); }), DAOERR_OBJECT_INVALID);
 }
 

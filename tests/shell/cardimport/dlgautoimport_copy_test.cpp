@@ -74,7 +74,7 @@ protected:
                 break;
             folders.append(f);
         }
-        db().EndFolder();
+        EXPECT_TRUE(db().EndFolder());
         QList<StoredItem> items;
         for (const FolderData& f : folders) {
             EXPECT_TRUE(db().FirstFolderItem(f.FolderNo));
@@ -86,7 +86,7 @@ protected:
                     break;
                 items.append({f.Path, item.Title + u'.' + item.Ext, item});
             }
-            db().EndItem();
+            EXPECT_TRUE(db().EndItem());
         }
         std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
         return items;

@@ -342,7 +342,7 @@ TEST_F(DbDatabaseMaintenance, RepairOfAFileLeftByAnotherProgram)
         EXPECT_FALSE(other.IsOpen());
     }
     CdbDatabase empty;
-    empty.RepairDesktopDB(QString());
+    EXPECT_FALSE(empty.RepairDesktopDB(QString()));
     EXPECT_EQ(empty.m_strError, QStringLiteral("空文字列が指定されました"));
 }
 

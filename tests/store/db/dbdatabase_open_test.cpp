@@ -83,7 +83,7 @@ public:
             std::fflush(stdout);
             char line[16];
             while (std::fgets(line, sizeof line, stdin)) { }
-            db.CloseDatabase();
+            (void)db.CloseDatabase(); // the helper process ends here
         } else if (role == "nofiles") {
             // Opens the album when no file can be opened at all, as when the
             // system's limit is reached or the medium answers no more.

@@ -36,7 +36,7 @@ QStringList walk(CdbDatabase& db)
             break;
         paths << f.Path;
     }
-    db.EndFolder();
+    EXPECT_TRUE(db.EndFolder());
     return paths;
 }
 
@@ -238,7 +238,7 @@ TEST_F(DbFolders, PatternsMatchPathsAndEscapedNamesStandForThemselves)
 
 TEST_F(DbFolders, MembersOnAClosedDatabaseFailWithATextAndNoCrash)
 {
-    a.db.CloseDatabase();
+    EXPECT_TRUE(a.db.CloseDatabase());
     FolderData f = folderRecord(QStringLiteral("x"), QStringLiteral("x"));
     EXPECT_FALSE(a.db.AddFolder(f));
     EXPECT_FALSE(a.db.GetFolder(f));

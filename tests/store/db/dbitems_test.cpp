@@ -45,7 +45,7 @@ QStringList walk(CdbDatabase& db)
             break;
         out << QStringLiteral("%1:%2").arg(item.Title).arg(item.PageCount);
     }
-    db.EndItem();
+    EXPECT_TRUE(db.EndItem());
     return out;
 }
 

@@ -346,5 +346,5 @@ TEST_F(DbMoves, TwoAlbumsOpenAtOnceKeepTheirChangesApart)
         c.run();
         c.check();
     }
-    b.db.CloseDatabase();
+    EXPECT_TRUE(b.db.CloseDatabase());
 }

@@ -9,6 +9,7 @@
 #include "store/services/propertydialog.h"
 #include "store/sidefiles/sidefiles.h"
 #include "store/system/userfolders.h"
+#include "support/dao_testutil.h"
 #include "support/platformfakes.h"
 #include "support/storefakes.h"
 #include "support/testenv.h"
@@ -291,6 +292,36 @@ TEST_F(ItemPropertiesTest, TheMainViewIsToldWhichShownEntryChanged)
     };
     ShowItemProperties(0);
     EXPECT_TRUE(frame.view.changed.isEmpty());
+}
+
+TEST_F(ItemPropertiesTest, AFailedUpdateIsToldAndLeavesTheRowTheListAndTheSideFileAsTheyWere)
+{
+    const ItemData item = addShownItem();
+    writeSideFile(item.ItemNo, QStringLiteral("1999:12:31 23:59:59"));
+    daotest::RefuseOn(db(), QStringLiteral("ItemMST"), QStringLiteral("UPDATE"));
+    MessageRecorder messages;
+    m_dialog.edit = [](PropertyDialogData& d) {
+        d.Creator = QStringLiteral("田中");
+        d.Comment = QStringLiteral("冬");
+        d.Year = QStringLiteral("2010");
+    };
+
+    EXPECT_EQ(ShowItemProperties(0), 0);
+
+    ASSERT_EQ(messages.count(), 1u);
+    EXPECT_TRUE(messages.lastText().startsWith(QStringLiteral("プロパティを保存できませんでした。\n")))
+        << qPrintable(messages.lastText());
+    EXPECT_TRUE(messages.lastText().contains(QStringLiteral("refused by the test")))
+        << qPrintable(messages.lastText());
+    const COleDateTime old(2005, 3, 5, 7, 8, 9);
+    const ItemData row = stored(item.ItemNo);
+    const ItemData& listed = g_ItemArray.GetAt(0)->Item;
+    for (const ItemData* it : {&row, &listed}) {
+        EXPECT_EQ(it->Creator, QStringLiteral("山田"));
+        EXPECT_EQ(it->Comment, QStringLiteral("夏"));
+        EXPECT_EQ(it->ItemDateTime, old);
+    }
+    EXPECT_EQ(sideFileDate(item.ItemNo), QStringLiteral("1999:12:31 23:59:59"));
 }
 
 TEST_F(ItemPropertiesTest, AnImpossibleDateFromTheDialogKeepsTheItemsDate)
