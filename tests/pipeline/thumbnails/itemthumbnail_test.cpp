@@ -562,7 +562,7 @@ TEST_F(ThumbnailAnnotations, AnnotationsComeFromTheItemsAlbum)
     t.ItemNo = 77;
     EXPECT_FALSE(MakeItemThumbnail(1, &t, video, QString(), 0.0, false, &other));
     EXPECT_EQ(t.ItemNo, 77);
-    other.CloseDatabase();
+    EXPECT_TRUE(other.CloseDatabase());
 }
 
 } // namespace
