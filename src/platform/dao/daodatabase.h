@@ -80,10 +80,10 @@ public:
     // open of the file can take its damage path without checking the whole file
     // at every open. DamageSeen tells whether this object met such a failure
     // since it was opened.
-    bool DamageSeen() const { return m_bDamageSeen; }
+    [[nodiscard]] bool DamageSeen() const { return m_bDamageSeen; }
     // The engine's quick check of the whole open file; a file that fails it is
     // marked damaged. Throws only when the database is not open.
-    bool QuickCheck();
+    [[nodiscard]] bool QuickCheck();
     static QString DamageMarkPath(const QString& path);
     static bool IsMarkedDamaged(const QString& path);
     static void MarkDamaged(const QString& path);

@@ -400,7 +400,7 @@ TEST_F(CurrentAlbumSettingsTest, CurrentAlbumIsItsKindAndFolderOrNothing)
     EXPECT_EQ(s.CurrentDesktopID, QStringLiteral("0"));
 
     // The album was unregistered since: nothing to come back to.
-    db().CloseDatabase();
+    EXPECT_TRUE(db().CloseDatabase());
     g_DesktopManager.FreeDesktopEntries();
     CaptureCurrentAlbum(g_DesktopManager, s);
     EXPECT_EQ(s.CurrentDesktopType, QStringLiteral("0"));

@@ -119,7 +119,7 @@ TEST_F(TextRows, ItemTextIsKeptWholeAsUtf8WithAZeroByte)
             break;
         searched << t.Text;
     }
-    m_db.EndSearchText();
+    EXPECT_TRUE(m_db.EndSearchText());
     EXPECT_EQ(searched, (QStringList{text, older}));
 
     ItemTextData none{6, COleDateTime(2000, 1, 1, 0, 0, 0), QStringLiteral("kept")};
