@@ -492,7 +492,7 @@ TEST_F(ItemTransferTest, ARefusedSideRowUndoesTheTransferAcrossAlbums)
                 "CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END;")
                 .arg(QLatin1String(c.table))
                 .toUtf8());
-        m_host = FakeHost();
+        m_host = FakeItemTransferHost();
         MessageRecorder messages;
 
         EXPECT_FALSE(DropItemRecordsOnFolder(m_b.sub, {record(m_a, title)}, c.move));
