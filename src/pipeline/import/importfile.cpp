@@ -491,11 +491,12 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
 
         bool dated = false;
         if (useExifThumb && IsJpegExtension(item.Ext)) {
-            // The side file is written from the control's information on the file,
-            // beside the database that holds the row: another album's side file
-            // of the same number must never be touched.
-            g_WorkImage.ReadFileInfo(storedPath, 0, 0);
-            WriteItemExifXmlAt(db->m_strPath, item, storedPath, false);
+            // The side file goes beside the database that holds the row: another
+            // album's side file of the same number must never be touched. A file
+            // whose information cannot be read still gets one, its sizes 0.
+            ExifPictureInfo info;
+            (void)ReadExifPictureInfo(storedPath, &info);
+            WriteItemExifXmlAt(db->m_strPath, item, storedPath, false, info);
             COleDateTime date;
             if (ReadExifDateTimeAt(db->m_strPath, item.ItemNo, date)) {
                 item.ItemDateTime = date;

@@ -135,9 +135,11 @@ int ImportFileToSelectedFolder(const QString& name, ItemData* outItem, ThumbData
 
     bool dated = false;
     if (hasExif && IsJpegExt(ext)) {
-        // The side file is written from the control's information on the file.
-        g_WorkImage.ReadFileInfo(full, 0, 0);
-        WriteItemExifXml(g_DesktopManager, item, node, node.Kind, node.DesktopNo, false);
+        // A file whose information cannot be read still gets its side file, with
+        // its size fields 0.
+        ExifPictureInfo info;
+        (void)ReadExifPictureInfo(full, &info);
+        WriteItemExifXml(g_DesktopManager, item, node, node.Kind, node.DesktopNo, false, info);
         COleDateTime date;
         if (ReadExifDateTime(item, date, &node)) {
             item.ItemDateTime = date;

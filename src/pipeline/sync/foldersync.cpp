@@ -343,7 +343,8 @@ bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
                 && !sideFiles.contains(QFileInfo(side).fileName())) {
                 const QString full = path + u'/' + name;
                 if (g_WorkImage.ReadFileInfo(full, 0, 0) == 0 && IsExifFormat(g_WorkImage.InfoFormat()))
-                    WriteItemExifXml(g_DesktopManager, item, folder, folder.Kind, folder.DesktopNo, true);
+                    WriteItemExifXml(g_DesktopManager, item, folder, folder.Kind, folder.DesktopNo, true,
+                        ExifPictureInfoOf(g_WorkImage));
             }
             continue;
         }
@@ -472,7 +473,8 @@ bool AddNewFolderFiles(IRefreshProgress* progress, QString prefix, FolderData& n
         && IsExifFormat(g_WorkImage.InfoFormat())) {
         // The side file takes the shooting date from the file: the new row's
         // date is only the present moment.
-        WriteItemExifXml(g_DesktopManager, item, node, node.Kind, node.DesktopNo, false);
+        WriteItemExifXml(
+            g_DesktopManager, item, node, node.Kind, node.DesktopNo, false, ExifPictureInfoOf(g_WorkImage));
         COleDateTime date;
         if (ReadExifDateTime(item, date, &node)) {
             item.ItemDateTime = date;

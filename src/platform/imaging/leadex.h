@@ -57,7 +57,11 @@ public:
     static bool GetFormatColorDepths(short format, quint32* mask);
 };
 
-// The one working control of the process, created hidden at start-up.
+// The working control of the import pipeline, created hidden at start-up: the
+// picture being imported lives here from its load to its thumbnail. Nothing else
+// relies on what it holds, and no paint, timer or event handler touches it (the
+// import's progress dialogs let events through in the middle of a picture):
+// views and commands use controls of their own.
 extern CLeadEx g_WorkImage;
 
 // TIFF-family format ids (their output starts with a TIFF header).

@@ -453,8 +453,23 @@ QString FormatExifDate(const COleDateTime& date)
 
 // ---- the writer ----
 
+ExifPictureInfo ExifPictureInfoOf(const CLead& control)
+{
+    return {control.InfoWidth(), control.InfoHeight(), control.InfoFileSize()};
+}
+
+bool ReadExifPictureInfo(const QString& path, ExifPictureInfo* info)
+{
+    CLead reader;
+    reader.SetMethodErrorsEnabled(false);
+    const bool ok = reader.ReadFileInfo(path, 0, 0) == 0;
+    if (info)
+        *info = ok ? ExifPictureInfoOf(reader) : ExifPictureInfo();
+    return ok;
+}
+
 ExifXmlDocument BuildExifXmlDocument(
-    CLead& control, const QString& path, const ItemData& item, bool useItemDate)
+    CLead& control, const QString& path, const ExifPictureInfo& info, const ItemData& item, bool useItemDate)
 {
     ExifXmlDocument doc;
     doc.CreateExifXML();
@@ -479,7 +494,7 @@ ExifXmlDocument BuildExifXmlDocument(
     const FileExtras extras = readExtras(path);
 
     text(kExifTagFileName, item.Title + u'.' + item.Ext);
-    text(kExifTagFileSize, QString::number(control.InfoFileSize()));
+    text(kExifTagFileSize, QString::number(info.FileSize));
     text(kExifTagFileSizeUnit, QStringLiteral("bytes"));
     comment(kExifTagImageDescription, 3);
     comment(kExifTagMake, 5);
@@ -538,8 +553,8 @@ ExifXmlDocument BuildExifXmlDocument(
         text(kExifTagColorSpaceText, QStringLiteral("sRGB"));
         text(kExifTagColorSpace, QStringLiteral("1"));
     }
-    text(kExifTagWidth, QString::asprintf("%f", double(control.InfoWidth())));
-    text(kExifTagHeight, QString::asprintf("%f", double(control.InfoHeight())));
+    text(kExifTagWidth, QString::asprintf("%f", double(info.Width)));
+    text(kExifTagHeight, QString::asprintf("%f", double(info.Height)));
     comment(kExifTagRelatedSoundFile, 164);
     rational(kExifTagFocalPlaneXResolution, 167);
     rational(kExifTagFocalPlaneYResolution, 168);
@@ -563,15 +578,8 @@ ExifXmlDocument BuildExifXmlDocument(
 }
 
 bool WriteItemExifXml(CDesktopManager& manager, const ItemData& item, FolderData folder, int albumKind,
-    int albumNo, bool useItemDate)
+    int albumNo, bool useItemDate, const ExifPictureInfo& info)
 {
-    // The control's method errors stay off while its comments are read, and come
-    // back on whichever way this call ends.
-    struct Guard {
-        Guard() { g_WorkImage.SetMethodErrorsEnabled(false); }
-        ~Guard() { g_WorkImage.SetMethodErrorsEnabled(true); }
-    } guard;
-
     if (albumKind == NK_NONE)
         manager.GetCurrentDesktop(&albumKind, &albumNo);
     albumKind = AlbumKindOfNode(albumKind);
@@ -589,22 +597,21 @@ bool WriteItemExifXml(CDesktopManager& manager, const ItemData& item, FolderData
     const QString fileName = item.Title + u'.' + item.Ext;
     if (!IsPlainFileName(fileName))
         return false;
-    return WriteItemExifXmlAt(dbPath, item, folderPath + u'/' + fileName, useItemDate);
+    return WriteItemExifXmlAt(dbPath, item, folderPath + u'/' + fileName, useItemDate, info);
 }
 
-bool WriteItemExifXmlAt(
-    const QString& dbPath, const ItemData& item, const QString& picturePath, bool useItemDate)
+bool WriteItemExifXmlAt(const QString& dbPath, const ItemData& item, const QString& picturePath,
+    bool useItemDate, const ExifPictureInfo& info)
 {
-    struct Guard {
-        Guard() { g_WorkImage.SetMethodErrorsEnabled(false); }
-        ~Guard() { g_WorkImage.SetMethodErrorsEnabled(true); }
-    } guard;
-
     const QString sideFolder = ExifFolderOf(dbPath);
     const QString sideFile = ExifSideFilePath(dbPath, item.ItemNo);
     if (sideFolder.isEmpty() || sideFile.isEmpty())
         return false;
-    const ExifXmlDocument doc = BuildExifXmlDocument(g_WorkImage, picturePath, item, useItemDate);
+    // The comments are read through a control of this call's own, with its method
+    // errors off: a comment a file lacks is no error here.
+    CLead reader;
+    reader.SetMethodErrorsEnabled(false);
+    const ExifXmlDocument doc = BuildExifXmlDocument(reader, picturePath, info, item, useItemDate);
     if (!QDir().mkpath(sideFolder))
         return false;
     return doc.WriteExifXML(sideFile);

@@ -166,25 +166,36 @@ QString ExifAlbumDbPath(const CDesktopManager& manager, int kind, int number);
 // in two digits.
 QString FormatExifDate(const COleDateTime& date);
 
+// What a side file takes from the picture file's information: its width and
+// height in pixels and its size in bytes.
+struct ExifPictureInfo {
+    float Width = 0;
+    float Height = 0;
+    qint32 FileSize = 0;
+};
+// The information of the control's last file-information read.
+ExifPictureInfo ExifPictureInfoOf(const CLead& control);
+// Reads the information of the file's first page with a control of its own;
+// false, and all of it 0, when the file cannot be read.
+bool ReadExifPictureInfo(const QString& path, ExifPictureInfo* info);
+
 // Collects the tags of a picture file: its comments read through the control,
-// the width, height and file size of the control's last file-information read,
-// the item's file name and, with useItemDate and a year from 1900 on, the item's
-// date as the shooting date.
-ExifXmlDocument BuildExifXmlDocument(
-    CLead& control, const QString& picturePath, const ItemData& item, bool useItemDate);
+// the width, height and file size given, the item's file name and, with
+// useItemDate and a year from 1900 on, the item's date as the shooting date.
+ExifXmlDocument BuildExifXmlDocument(CLead& control, const QString& picturePath, const ExifPictureInfo& info,
+    const ItemData& item, bool useItemDate);
 
 // Writes the item's side file into the side folder of the album of kind and
 // number (0, 0: the current album), made when missing. The picture file lies in
-// the item's folder under Title + "." + Ext and the global imaging control has
-// read its file information. A folder record without its node kind takes the
-// album's. true when the side file was written; a folder or album that cannot be
-// resolved writes nothing.
+// the item's folder under Title + "." + Ext; info is that file's information. A
+// folder record without its node kind takes the album's. true when the side file
+// was written; a folder or album that cannot be resolved writes nothing.
 bool WriteItemExifXml(CDesktopManager& manager, const ItemData& item, FolderData folder, int albumKind,
-    int albumNo, bool useItemDate);
+    int albumNo, bool useItemDate, const ExifPictureInfo& info);
 
 // Writes the item's side file beside the album database at dbPath (its side
 // folder made when missing), for the picture file at picturePath whose file
-// information the global imaging control has read. For an album whose database
-// is open: the side file then belongs to the very album that holds the row.
-bool WriteItemExifXmlAt(
-    const QString& dbPath, const ItemData& item, const QString& picturePath, bool useItemDate);
+// information info is. For an album whose database is open: the side file then
+// belongs to the very album that holds the row.
+bool WriteItemExifXmlAt(const QString& dbPath, const ItemData& item, const QString& picturePath,
+    bool useItemDate, const ExifPictureInfo& info);

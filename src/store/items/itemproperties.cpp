@@ -43,29 +43,32 @@ QString displayFolder(const QString& folder)
     return QStringLiteral("マイ ドキュメント%1").arg(folder.mid(docs.size()));
 }
 
+// The picture is loaded into a control of this call's own: the shared working
+// control holds the import's picture, and the import lets events through while
+// it works on one.
 void fillPictureFields(const QString& path, PropertyDialogData& data)
 {
     data.ImageSize = data.ImageFormat = data.ColorDepth = kUnknown;
+    CLeadEx picture;
     short status = -1;
     try {
-        status = g_WorkImage.LoadImageGuarded(path, 0, 1, 1, 1);
+        status = picture.LoadImageGuarded(path, 0, 1, 1, 1);
     } catch (...) {
         status = -1;
     }
     if (status == 0) {
         short xres = 0;
         short yres = 0;
-        GetImageResolution(path, &g_WorkImage, &xres, &yres);
+        GetImageResolution(path, &picture, &xres, &yres);
         if (xres != 0) {
             data.XResolution = QString::number(xres);
             data.YResolution = QString::number(yres);
         }
         data.ImageSize = QStringLiteral("幅 %1 ピクセル x 高さ %2 ピクセル")
-                             .arg(int(g_WorkImage.PictureWidth()))
-                             .arg(int(g_WorkImage.PictureHeight()));
-        Seam<IImageFileDescriber>().Describe(&g_WorkImage, path, &data.ImageFormat, &data.ColorDepth);
+                             .arg(int(picture.PictureWidth()))
+                             .arg(int(picture.PictureHeight()));
+        Seam<IImageFileDescriber>().Describe(&picture, path, &data.ImageFormat, &data.ColorDepth);
     }
-    g_WorkImage.SetPictureHandle(0);
 }
 
 } // namespace

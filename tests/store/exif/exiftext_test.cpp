@@ -53,12 +53,13 @@ protected:
     {
         const QString picture = m_albums.dir1 + QStringLiteral("/IMG_%1.jpg").arg(no);
         ASSERT_TRUE(MakeJpeg(picture, 640, 480, fields));
-        ASSERT_EQ(g_WorkImage.ReadFileInfo(picture, 0, 0), 0);
+        ExifPictureInfo info;
+        ASSERT_TRUE(ReadExifPictureInfo(picture, &info));
         ItemData item;
         item.ItemNo = no;
         item.Title = QStringLiteral("IMG_%1").arg(no);
         item.Ext = QStringLiteral("jpg");
-        ASSERT_TRUE(WriteItemExifXml(m_albums.manager, item, TwoAlbums::rootOf(1), 0, 0, false));
+        ASSERT_TRUE(WriteItemExifXml(m_albums.manager, item, TwoAlbums::rootOf(1), 0, 0, false, info));
         m_size = QString::number(QFileInfo(picture).size());
     }
 
@@ -192,12 +193,14 @@ TEST_F(ExifTextTest, ItemsOfAnotherAlbumAndMissingFiles)
     // Item 24's side file lies in album 2 only; the current album is 1.
     const QString picture = m_albums.dir2 + QStringLiteral("/other.jpg");
     ASSERT_TRUE(MakeJpeg(picture, 32, 32, ExifFields{}));
-    ASSERT_EQ(g_WorkImage.ReadFileInfo(picture, 0, 0), 0);
+    ExifPictureInfo info;
+    ASSERT_TRUE(ReadExifPictureInfo(picture, &info));
     ItemData item;
     item.ItemNo = 24;
     item.Title = QStringLiteral("other");
     item.Ext = QStringLiteral("jpg");
-    ASSERT_TRUE(WriteItemExifXml(m_albums.manager, item, TwoAlbums::rootOf(2), NK_LOCAL_ALBUM, 2, false));
+    ASSERT_TRUE(
+        WriteItemExifXml(m_albums.manager, item, TwoAlbums::rootOf(2), NK_LOCAL_ALBUM, 2, false, info));
 
     QString out = QStringLiteral("stale");
     EXPECT_FALSE(FormatExifText(m_albums.manager, 0, 0, item, out, true));

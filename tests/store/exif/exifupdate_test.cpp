@@ -24,13 +24,14 @@ QString addItem(TwoAlbums& albums, int album, qint32 no, const ExifFields& field
 {
     const QString picture = (album == 1 ? albums.dir1 : albums.dir2) + QStringLiteral("/P%1.jpg").arg(no);
     EXPECT_TRUE(MakeJpeg(picture, 64, 48, fields));
-    EXPECT_EQ(g_WorkImage.ReadFileInfo(picture, 0, 0), 0);
+    ExifPictureInfo info;
+    EXPECT_TRUE(ReadExifPictureInfo(picture, &info));
     ItemData item;
     item.ItemNo = no;
     item.Title = QStringLiteral("P%1").arg(no);
     item.Ext = QStringLiteral("jpg");
     EXPECT_TRUE(
-        WriteItemExifXml(albums.manager, item, TwoAlbums::rootOf(album), NK_LOCAL_ALBUM, album, false));
+        WriteItemExifXml(albums.manager, item, TwoAlbums::rootOf(album), NK_LOCAL_ALBUM, album, false, info));
     return picture;
 }
 

@@ -35,9 +35,10 @@ ExifXmlDocument writeAndRead(TwoAlbums& albums, int album, const ItemData& item,
     const QString dir = album == 1 ? albums.dir1 : albums.dir2;
     const QString picture = dir + u'/' + item.Title + u'.' + item.Ext;
     EXPECT_TRUE(MakeJpeg(picture, width, height, fields));
-    EXPECT_EQ(g_WorkImage.ReadFileInfo(picture, 0, 0), 0);
-    EXPECT_TRUE(
-        WriteItemExifXml(albums.manager, item, TwoAlbums::rootOf(album), NK_LOCAL_ALBUM, album, useItemDate));
+    ExifPictureInfo info;
+    EXPECT_TRUE(ReadExifPictureInfo(picture, &info));
+    EXPECT_TRUE(WriteItemExifXml(
+        albums.manager, item, TwoAlbums::rootOf(album), NK_LOCAL_ALBUM, album, useItemDate, info));
     EXPECT_TRUE(g_WorkImage.MethodErrorsEnabled());
     ExifXmlDocument doc;
     EXPECT_EQ(doc.ReadExifXML(ExifSideFilePath(album == 1 ? albums.db1 : albums.db2, item.ItemNo)), 0);
@@ -232,14 +233,42 @@ TEST(ExifXmlWriter, MalformedExifBlockGivesEmptyValues)
     bytes[tiff + 6] = char(0xFF);
     bytes[tiff + 7] = char(0x7F);
     ASSERT_TRUE(testsupport::WriteBytes(picture, bytes));
-    ASSERT_EQ(g_WorkImage.ReadFileInfo(picture, 0, 0), 0);
+    ExifPictureInfo info;
+    ASSERT_TRUE(ReadExifPictureInfo(picture, &info));
     ItemData item = itemOf(9, QStringLiteral("broken"));
-    ASSERT_TRUE(WriteItemExifXml(albums.manager, item, TwoAlbums::rootOf(1), 0, 0, false));
+    ASSERT_TRUE(WriteItemExifXml(albums.manager, item, TwoAlbums::rootOf(1), 0, 0, false, info));
     ExifXmlDocument doc;
     ASSERT_EQ(doc.ReadExifXML(ExifSideFilePath(albums.db1, 9)), 0);
     EXPECT_EQ(tag(doc, 5), QString());
     EXPECT_EQ(tag(doc, 10), QString());
     EXPECT_EQ(tag(doc, 1), QStringLiteral("broken.jpg"));
+}
+
+// The sizes come from the information the caller hands over, whatever the
+// shared working control last read; a file that cannot be read has none.
+TEST(ExifXmlWriter, SizesComeFromTheInformationGivenNotFromTheSharedControl)
+{
+    TwoAlbums albums;
+    const QString picture = albums.dir1 + QStringLiteral("/given.jpg");
+    const QString other = albums.dir1 + QStringLiteral("/other.jpg");
+    ASSERT_TRUE(MakeJpeg(picture, 64, 48, ExifFields{}));
+    ASSERT_TRUE(MakeJpeg(other, 300, 200, ExifFields{}));
+    ExifPictureInfo info;
+    ASSERT_TRUE(ReadExifPictureInfo(picture, &info));
+    ASSERT_EQ(g_WorkImage.ReadFileInfo(other, 0, 0), 0);
+
+    ASSERT_TRUE(WriteItemExifXml(albums.manager, itemOf(21, QStringLiteral("given")), TwoAlbums::rootOf(1),
+        NK_LOCAL_ALBUM, 1, false, info));
+    ExifXmlDocument doc;
+    ASSERT_EQ(doc.ReadExifXML(ExifSideFilePath(albums.db1, 21)), 0);
+    EXPECT_EQ(tag(doc, 47), QStringLiteral("64.000000"));
+    EXPECT_EQ(tag(doc, 48), QStringLiteral("48.000000"));
+    EXPECT_EQ(tag(doc, 2), QString::number(QFileInfo(picture).size()));
+
+    EXPECT_FALSE(ReadExifPictureInfo(albums.dir1 + QStringLiteral("/missing.jpg"), &info));
+    EXPECT_EQ(info.Width, 0.f);
+    EXPECT_EQ(info.Height, 0.f);
+    EXPECT_EQ(info.FileSize, 0);
 }
 
 TEST(ExifXmlWriter, SideFileGoesToTheNamedAlbumAndNothingWithoutOne)
@@ -254,9 +283,10 @@ TEST(ExifXmlWriter, SideFileGoesToTheNamedAlbumAndNothingWithoutOne)
     writeAndRead(albums, 2, itemOf(12, QStringLiteral("second")), ExifFields{});
     EXPECT_TRUE(QFileInfo::exists(ExifSideFilePath(albums.db2, 11)));
     ItemData bad = itemOf(13, QStringLiteral("../escape"));
-    EXPECT_FALSE(WriteItemExifXml(albums.manager, bad, TwoAlbums::rootOf(2), NK_LOCAL_ALBUM, 2, false));
     EXPECT_FALSE(WriteItemExifXml(
-        albums.manager, itemOf(14, QStringLiteral("x")), TwoAlbums::rootOf(9), NK_LOCAL_ALBUM, 9, false));
+        albums.manager, bad, TwoAlbums::rootOf(2), NK_LOCAL_ALBUM, 2, false, ExifPictureInfo{}));
+    EXPECT_FALSE(WriteItemExifXml(albums.manager, itemOf(14, QStringLiteral("x")), TwoAlbums::rootOf(9),
+        NK_LOCAL_ALBUM, 9, false, ExifPictureInfo{}));
     EXPECT_FALSE(QFileInfo::exists(ExifSideFilePath(albums.db2, 13)));
 }
 
