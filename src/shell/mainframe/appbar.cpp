@@ -94,18 +94,14 @@ void CAppBar::paintEvent(QPaintEvent* event)
 
 void CAppBar::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!CarriesItems(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    // Entering is answered as moving over a place of the bar.
-    event->accept();
-    QDragMoveEvent move(event->position().toPoint(), event->possibleActions(), event->mimeData(),
-        event->buttons(), event->modifiers());
-    dragMoveEvent(&move);
-    event->setDropAction(move.dropAction());
-    if (!move.isAccepted())
+    // Entering is answered as moving. A drag of items is still taken where no
+    // button is under the pointer, with no effect, so that the bar keeps
+    // following it to the buttons.
+    dragMoveEvent(event);
+    if (CarriesItems(event->mimeData()) && !event->isAccepted()) {
         event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+    }
 }
 
 void CAppBar::dragMoveEvent(QDragMoveEvent* event)

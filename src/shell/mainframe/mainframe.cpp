@@ -49,18 +49,6 @@ Qt::ToolBarAreas AllowedAreas(BarDock dock)
     return Qt::AllToolBarAreas;
 }
 
-Qt::ToolBarArea AreaOf(BarPlace place)
-{
-    switch (place) {
-    case BarPlace::Left:
-        return Qt::LeftToolBarArea;
-    case BarPlace::Right:
-        return Qt::RightToolBarArea;
-    default:
-        return Qt::TopToolBarArea;
-    }
-}
-
 } // namespace
 
 std::optional<QRect> FramePlacement(int width, int height, std::optional<int> left, std::optional<int> top,
@@ -116,10 +104,8 @@ CMainFrame::~CMainFrame()
 {
     // The view is a child widget; it must go while the frame is still whole.
     if (m_view) {
-        QWidget* w = m_view->Widget();
         takeCentralWidget();
         m_view.reset();
-        Q_UNUSED(w);
     }
 }
 
@@ -380,14 +366,14 @@ void CMainFrame::UpdateMenu(QMenu* menu)
     }
 }
 
-void CMainFrame::ApplyCmdUI(QAction* action, const CCmdUI& ui)
+void CMainFrame::ApplyCmdUI(QAction* action, const CCmdUI& ui, bool withText)
 {
     action->setEnabled(ui.IsEnabled());
     if (ui.Checked()) {
         action->setCheckable(true);
         action->setChecked(*ui.Checked());
     }
-    if (ui.Text())
+    if (withText && ui.Text())
         action->setText(*ui.Text());
 }
 
@@ -402,16 +388,7 @@ void CMainFrame::UpdateAllCommands()
             it = answers.emplace(id, ui).first;
         }
         // Texts are rewritten only in the menus, never on the buttons.
-        CCmdUI applied = it->second;
-        if (MenuAction(id) != action)
-            applied = [&] {
-                CCmdUI copy(id);
-                copy.Enable(it->second.IsEnabled());
-                if (it->second.Checked())
-                    copy.SetCheck(*it->second.Checked());
-                return copy;
-            }();
-        ApplyCmdUI(action, applied);
+        ApplyCmdUI(action, it->second, MenuAction(id) == action);
     }
 }
 
@@ -420,8 +397,7 @@ void CMainFrame::UpdateAllCommands()
 void CMainFrame::OnCommand(int id)
 {
     emit commandRouted(id);
-    if (IsNotYetBuilt(id))
-        return;
+    // A command whose feature is not built is greyed by its update, so it stops here too.
     CCmdUI ui(id);
     UpdateCmdUI(ui);
     if (!ui.IsEnabled())

@@ -137,7 +137,7 @@ private:
     QAction* CommandAction(int id, const QString& text, QObject* owner);
     void PopulateMenu(QMenu* menu, const std::vector<struct MenuItemDef>& items);
     void UpdateMenu(QMenu* menu);
-    void ApplyCmdUI(QAction* action, const CCmdUI& ui);
+    void ApplyCmdUI(QAction* action, const CCmdUI& ui, bool withText = true);
     bool OnFrameCommand(int id);
     bool OnFrameUpdate(CCmdUI& ui);
     void ToggleFullScreen();

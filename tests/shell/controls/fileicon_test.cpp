@@ -84,8 +84,9 @@ TEST(FileIcon, DocumentsByMimeTypeAndLaunchersByTheirEntry)
         CFileIcon icon;
         EXPECT_EQ(icon.LoadForFile(c.path), c.found);
         EXPECT_EQ(icon.GetIcon().isNull(), !c.found);
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(iconColour(icon.GetIcon()), c.colour);
+        }
         icon.Clear();
         EXPECT_TRUE(icon.GetIcon().isNull());
     }

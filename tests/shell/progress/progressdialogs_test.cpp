@@ -140,17 +140,20 @@ TEST(ProgressDialogs, EscapeCancelsWhereThereIsACancelAndEnterNever)
             QTest::keyClick(cancel, Qt::Key_Return);
         }
         EXPECT_TRUE(dlg->isVisible());
-        if (kind.checkCancel)
+        if (kind.checkCancel) {
             EXPECT_EQ(kind.checkCancel(dlg.get()), 0);
+        }
         QTest::keyClick(dlg.get(), Qt::Key_Escape);
         EXPECT_TRUE(dlg->isVisible());
-        if (kind.checkCancel)
+        if (kind.checkCancel) {
             EXPECT_EQ(kind.checkCancel(dlg.get()), 1);
+        }
         // The close box counts as Cancel and leaves the dialog open.
         dlg->close();
         EXPECT_TRUE(dlg->isVisible());
-        if (kind.checkCancel)
+        if (kind.checkCancel) {
             EXPECT_EQ(kind.checkCancel(dlg.get()), 1);
+        }
         EXPECT_FALSE(main.window.isEnabled());
     }
     EXPECT_TRUE(main.window.isEnabled());
