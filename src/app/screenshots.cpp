@@ -25,6 +25,7 @@
 #include "shell/progress/dlgprogressstatus.h"
 #include "shell/progress/dlgprogresstext.h"
 #include "shell/splash/splashwnd.h"
+#include "store/desktop/desktopmanager.h"
 #include "store/system/userfolders.h"
 
 #include <QApplication>
@@ -69,13 +70,23 @@ private:
 };
 
 // The main frame over the demo album, made once and reused by its shots.
+// It is taken down before the application ends (TakeDownDemoFrame).
+std::unique_ptr<CMainFrame>& DemoFrameSlot()
+{
+    static std::unique_ptr<CMainFrame> frame;
+    return frame;
+}
+
 CMainFrame* DemoFrame()
 {
     static CMainFrame* frame = [] {
         InitAppPaths();
-        auto* f = new CMainFrame([](CMainFrame& owner) { return std::make_unique<CMainView>(owner); });
-        if (!f->Create())
+        auto owned = std::make_unique<CMainFrame>(
+            [](CMainFrame& owner) { return std::make_unique<CMainView>(owner); });
+        if (!owned->Create())
             return static_cast<CMainFrame*>(nullptr);
+        CMainFrame* f = owned.get();
+        DemoFrameSlot() = std::move(owned);
         static FrameWindow window(f);
         RegisterSeams(SeamSet().set<IMainFrame>(f).set<IMainWindow>(&window));
         QString error;
@@ -90,6 +101,18 @@ CMainFrame* DemoFrame()
         return f;
     }();
     return frame;
+}
+
+// The frame and its album go while the application still exists.
+void TakeDownDemoFrame()
+{
+    if (!DemoFrameSlot())
+        return;
+    RegisterSeams(SeamSet().set<IMainFrame>(nullptr).set<IMainWindow>(nullptr));
+    DemoFrameSlot().reset();
+    // The demo album is thrown away with its folder; its close answer does not matter.
+    (void)g_DesktopManager.m_db.CloseDatabase();
+    g_DesktopManager.FreeDesktopEntries();
 }
 
 template <class D> D* progress(std::function<void(D*)> fill)
@@ -354,5 +377,6 @@ int main(int argc, char** argv)
         if (!shot.keepSize)
             delete guard.data();
     }
+    TakeDownDemoFrame();
     return failed ? 1 : 0;
 }

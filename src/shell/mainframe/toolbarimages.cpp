@@ -26,7 +26,10 @@ QString Label(int id, bool wide)
         {cmd::TagSearchOr, QStringLiteral("OR")}, {cmd::BlurSearch, QStringLiteral("ぶ")},
         {cmd::ViewPreviewPane, QStringLiteral("プ")}, {cmd::BackToBrowser, QStringLiteral("戻")},
         {cmd::ViewerUndo, QStringLiteral("元")}, {cmd::ViewerPrev, QStringLiteral("◀")},
-        {cmd::ViewerNext, QStringLiteral("▶")}};
+        {cmd::ViewerNext, QStringLiteral("▶")}, {32874, QStringLiteral("«")}, {32872, QStringLiteral("◁")},
+        {32878, QStringLiteral("Ⅱ")}, {32879, QStringLiteral("■")}, {32873, QStringLiteral("▷")},
+        {32875, QStringLiteral("»")}, {32989, QStringLiteral("×")}, {32882, QStringLiteral("♪")},
+        {cmd::FullScreenRestore, QStringLiteral("□")}};
     if (id >= cmd::Favorite1 && id <= cmd::Favorite6)
         return QString(QChar(0x2460 + id - cmd::Favorite1)); // circled digits
     if (auto it = shortLabels.find(id); it != shortLabels.end() && !wide)
