@@ -4,6 +4,7 @@
 // Each entry of the table builds one window; a new window adds a line there.
 #include "app/demoalbum.h"
 #include "browser/mainview/mainview.h"
+#include "browser/refresh/dlgrefresh.h"
 #include "platform/seams/seams.h"
 #include "platform/ui/messagebox.h"
 #include "shell/app/aboutdlg.h"
@@ -237,6 +238,11 @@ const std::vector<Shot>& shots()
                     d->SetText(QStringLiteral("類似画像を検索しています..."));
                     d->SetPos(30);
                 });
+            }},
+        {"dlgrefresh",
+            [] {
+                return progress<CDlgRefresh>(
+                    [](CDlgRefresh* d) { d->SetStatusText(QStringLiteral("再表示処理中")); });
             }},
         {"dlgmultipurpose",
             [] {

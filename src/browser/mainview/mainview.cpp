@@ -1,5 +1,6 @@
 #include "browser/mainview/mainview.h"
 
+#include "browser/sourceimage/sourceimagepane.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
 #include "shell/mainframe/cmdui.h"
@@ -162,7 +163,7 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     m_dataPane = new CPanePlaceholder(QStringLiteral("DataShowPane"), QStringLiteral("データ"), this);
     m_previewPane = new CPanePlaceholder(QStringLiteral("PreviewPane"), QStringLiteral("プレビュー"), this);
     m_viewerWnd = new CPanePlaceholder(QStringLiteral("ViewerWnd"), QStringLiteral("ビューア"), this);
-    m_sourceImagePane = new CPanePlaceholder(QStringLiteral("SourceImagePane"), QString(), this);
+    m_sourceImagePane = new CSourceImagePane(this);
 
     if (m_frame.Settings().m_bCalendarView)
         m_tabPane->setCurrentIndex(1);
@@ -233,6 +234,11 @@ QWidget* CMainView::SourceImagePane() const
 {
     return m_sourceImagePane;
 }
+void CMainView::ShowSourceImage(const QString& path)
+{
+    m_sourceImagePane->SetImage(path, true);
+}
+
 QWidget* CMainView::ViewerWindow() const
 {
     return m_viewerWnd;
@@ -326,7 +332,11 @@ void CMainView::LayoutPanes(int cx, int cy, bool bKeepPosition)
     in.itemsEmpty = g_ItemArray.GetSize() == 0;
     in.rowHeight = RowHeight();
     in.scrollBarHeight = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    in.sourceImageShown = false;
+    // The picture a similar-image search started from stands under the tree while
+    // its results are shown.
+    FolderData selected;
+    g_DesktopManager.GetSelection(&selected, nullptr);
+    in.sourceImageShown = selected.Kind == NK_SEARCH_RESULT && m_frame.Settings().SearchProcType == 2;
     const PaneLayout out = ComputePaneLayout(in);
     if (!out.placed)
         return;

@@ -15,6 +15,7 @@ class CMainFrame;
 class QTabWidget;
 class CTrackingOverlay;
 class CPanePlaceholder;
+class CSourceImagePane;
 
 class CMainView : public QWidget, public IMainView, public IFrameView
 {
@@ -48,6 +49,8 @@ public:
 
     void LayoutPanes(int cx, int cy, bool bKeepPosition);
     void ReleasePreviewFile() { }
+    // The source-image pane shows that picture file.
+    void ShowSourceImage(const QString& path);
 
     int SeparatePos1() const { return m_SeparatePos1; }
     int SeparatePos2() const { return m_SeparatePos2; }
@@ -85,7 +88,7 @@ private:
     QTabWidget* m_tabPane = nullptr;
     CPanePlaceholder* m_dataPane = nullptr;
     CPanePlaceholder* m_previewPane = nullptr;
-    CPanePlaceholder* m_sourceImagePane = nullptr;
+    CSourceImagePane* m_sourceImagePane = nullptr;
     CPanePlaceholder* m_viewerWnd = nullptr;
     CTrackingOverlay* m_overlay = nullptr;
     std::unique_ptr<IDesktopTree> m_tree;
