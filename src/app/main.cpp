@@ -2,6 +2,7 @@
 // registered here, then the application object runs the start-up, the event loop
 // and the exit. Its main frame shows the item browser's main view.
 #include "browser/mainview/mainview.h"
+#include "output/movieplayer/movieplayerfactory.h"
 #include "pipeline/import/storageformat.h"
 #include "pipeline/sources/mhtwriter.h"
 #include "platform/fs/volumes.h"
@@ -76,13 +77,15 @@ int main(int argc, char** argv)
     static VolumeProvider systemVolumes;
     static StorageFormatDescriber storageFormats;
     static CHtml2Mht webArchiver;
+    static MoviePlayerFactory moviePlayers;
     RegisterSeams(SeamSet()
                       .set<IMessageSink>(&messageBoxes)
                       .set<IMainWindow>(&mainWindow)
                       .set<IMainFrame>(&mainFrame)
                       .set<VolumeProvider>(&systemVolumes)
                       .set<IImageFileDescriber>(&storageFormats)
-                      .set<IMhtWriter>(&webArchiver));
+                      .set<IMhtWriter>(&webArchiver)
+                      .set<IMoviePlayerFactory>(&moviePlayers));
 
     return theApp.Run();
 }

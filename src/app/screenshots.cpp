@@ -5,6 +5,7 @@
 #include "app/demoalbum.h"
 #include "browser/mainview/mainview.h"
 #include "browser/refresh/dlgrefresh.h"
+#include "output/movieplayer/movieplayerwnd.h"
 #include "platform/seams/seams.h"
 #include "platform/ui/messagebox.h"
 #include "shell/app/aboutdlg.h"
@@ -36,6 +37,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -197,6 +199,30 @@ QWidget* controlsPanel()
     return w;
 }
 
+// The movie player with a test pattern of the FFmpeg tool opened, stopped on its
+// first picture.
+QWidget* moviePlayerShot()
+{
+    static QTemporaryDir dir;
+    const QString video = dir.path() + QStringLiteral("/花火.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+            QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc=size=320x240:rate=25:duration=3"), QStringLiteral("-pix_fmt"),
+            QStringLiteral("yuv420p"), video});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return nullptr;
+    auto* player = new CMoviePlayerWnd;
+    player->resize(640, 480);
+    player->Reset();
+    player->show();
+    if (!player->Open(video, QStringLiteral("mp4"), false, true))
+        return player;
+    QTest::qWaitFor([player] { return !player->GetCurrentFrame().isNull(); }, 5000);
+    return player;
+}
+
 const std::vector<Shot>& shots()
 {
     static const std::vector<Shot> table = {
@@ -300,6 +326,7 @@ const std::vector<Shot>& shots()
                 return CSplashWnd::Current();
             }},
         {"controls", [] { return controlsPanel(); }},
+        {"movieplayer", [] { return moviePlayerShot(); }, true},
         {"aboutdlg", [] { return modal<CAboutDlg>([](CAboutDlg*) {}); }},
         {"main-window", [] { return static_cast<QWidget*>(DemoFrame()); }, true},
         {"main-window-menu",

@@ -1,0 +1,621 @@
+#include "output/movieplayer/movieplayerwnd.h"
+
+#include "output/movieplayer/movieprobe.h"
+#include "platform/ui/messagebox.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/services/mainframe.h"
+
+#include <QApplication>
+#include <QAudioOutput>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMediaPlayer>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QWidgetAction>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QColor kBackground(192, 192, 255);
+constexpr int kStripHeight = 20;
+constexpr int kControlsHeight = 65;
+
+struct ButtonSpec {
+    int id;
+    const char* caption;
+    const char* tip;
+    int x;
+};
+// In the order of the window's button array.
+const ButtonSpec kButtons[6] = {
+    {CMoviePlayerWnd::IDC_PLAY, "Play", "再生", 7},
+    {CMoviePlayerWnd::IDC_STOP, "Stop", "停止", 159},
+    {CMoviePlayerWnd::IDC_PAUSE, "Pause", "一時停止", 83},
+    {CMoviePlayerWnd::IDC_VOLUME, "♪", "ボリューム調整", 257},
+    {CMoviePlayerWnd::IDC_EXTRACT, "抽出", "画像抽出", 355},
+    {CMoviePlayerWnd::IDC_THUMBNAIL, "ｻﾑﾈｲﾙ", "現在のフレームをサムネイルに設定する", 431},
+};
+
+bool IsMovieExtension(const QString& ext)
+{
+    for (const char* e : {"mov", "3gp", "3g2", "mp4"})
+        if (ext.compare(QLatin1String(e), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+CMoviePlayerWnd::CMoviePlayerWnd(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::ClickFocus);
+    m_player = new QMediaPlayer(this);
+    m_audio = new QAudioOutput(this);
+    m_sink = new QVideoSink(this);
+    m_player->setAudioOutput(m_audio);
+    m_player->setVideoSink(m_sink);
+    connect(m_sink, &QVideoSink::videoFrameChanged, this, &CMoviePlayerWnd::OnFrame);
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::EndOfMedia)
+            OnEndOfMedia();
+        // A seek asked for while the movie was still loading is made now.
+        if ((status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
+            && m_pendingSeekMs >= 0) {
+            const qint64 ms = m_pendingSeekMs;
+            m_pendingSeekMs = -1;
+            m_player->setPosition(ms);
+        }
+    });
+
+    for (int i = 0; i < 6; ++i) {
+        auto* b = new QPushButton(QString::fromUtf8(kButtons[i].caption), this);
+        b->setToolTip(QString::fromUtf8(kButtons[i].tip));
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setProperty("controlId", kButtons[i].id);
+        m_buttons[i] = b;
+    }
+    connect(GetButton(IDC_PLAY), &QPushButton::clicked, this, [this] { Play(); });
+    connect(GetButton(IDC_STOP), &QPushButton::clicked, this, [this] { Stop(); });
+    connect(GetButton(IDC_PAUSE), &QPushButton::clicked, this, [this] { Pause(); });
+    connect(GetButton(IDC_VOLUME), &QPushButton::clicked, this, &CMoviePlayerWnd::ShowVolume);
+    connect(GetButton(IDC_EXTRACT), &QPushButton::clicked, this, &CMoviePlayerWnd::extractRequested);
+    connect(GetButton(IDC_THUMBNAIL), &QPushButton::clicked, this, &CMoviePlayerWnd::thumbnailRequested);
+
+    m_slider = new QSlider(Qt::Horizontal, this);
+    m_slider->setTickPosition(QSlider::NoTicks);
+    m_slider->setFocusPolicy(Qt::NoFocus);
+    connect(m_slider, &QSlider::actionTriggered, this, &CMoviePlayerWnd::OnSliderAction);
+    connect(m_slider, &QSlider::sliderPressed, this, &CMoviePlayerWnd::OnSliderPressed);
+    connect(m_slider, &QSlider::sliderMoved, this, &CMoviePlayerWnd::OnSliderMoved);
+    connect(m_slider, &QSlider::sliderReleased, this, &CMoviePlayerWnd::OnSliderReleased);
+
+    m_positionTimer.setInterval(100);
+    connect(&m_positionTimer, &QTimer::timeout, this, &CMoviePlayerWnd::OnPositionTimer);
+    Layout(width(), height());
+}
+
+CMoviePlayerWnd::~CMoviePlayerWnd()
+{
+    m_stateListener = nullptr;
+    m_player->stop();
+    m_player->setSource(QUrl());
+}
+
+QPushButton* CMoviePlayerWnd::GetButton(int id) const
+{
+    for (int i = 0; i < 6; ++i)
+        if (kButtons[i].id == id)
+            return m_buttons[i];
+    return nullptr;
+}
+
+int CMoviePlayerWnd::DisplaySizeFor(int movieSize)
+{
+    switch (movieSize) {
+    case 0:
+        return DS_HALF;
+    case 1:
+        return DS_NATURAL;
+    case 2:
+        return DS_DOUBLE;
+    case 3:
+        return DS_FIT;
+    default:
+        return DS_FULLSCREEN;
+    }
+}
+
+int CMoviePlayerWnd::FitScale(int displaySize, int cx, int availHeight, QSize natural, QSize screen)
+{
+    if (natural.isEmpty())
+        return 0;
+    const double sx = double(cx) / natural.width() * 1000.0;
+    const double sy = double(availHeight) / natural.height() * 1000.0;
+    double s;
+    switch (displaySize) {
+    case DS_NATURAL:
+        s = std::min({sx, sy, 1000.0});
+        break;
+    case DS_HALF:
+        s = std::min({sx, sy, 500.0});
+        break;
+    case DS_DOUBLE:
+        s = std::min({sx, sy, 2000.0});
+        break;
+    case DS_FULLSCREEN:
+        s = std::min(double(screen.width()) / natural.width() * 1000.0,
+            double(screen.height()) / natural.height() * 1000.0);
+        break;
+    default:
+        s = std::min(sx, sy);
+        break;
+    }
+    return std::max(0, int(s));
+}
+
+bool CMoviePlayerWnd::Reset()
+{
+    m_player->stop();
+    m_player->setSource(QUrl());
+    m_pendingSeekMs = -1;
+    m_nStillPositionMs = 0;
+    m_positionTimer.stop();
+    for (QPushButton* b : m_buttons)
+        b->setEnabled(false);
+    m_slider->setEnabled(false);
+    m_strPath.clear();
+    m_strFileName.clear();
+    m_bFailed = false;
+    m_bMovieBranch = false;
+    m_naturalSize = QSize();
+    m_movieRect = QRect();
+    m_frame = QImage();
+    m_dDuration = 0.0;
+    update();
+    return true;
+}
+
+bool CMoviePlayerWnd::ExtractAllowed() const
+{
+    if (MainFrame().Settings().m_bCalendarView)
+        return false;
+    int kind = 0;
+    int number = 0;
+    g_DesktopManager.GetCurrentDesktop(&kind, &number);
+    if (kind == NK_REMOVABLE_ALBUM || kind == NK_REMOVABLE_FOLDER) {
+        const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(NK_REMOVABLE_ALBUM, number);
+        if (entry && entry->ReadOnly)
+            return false;
+    }
+    return true;
+}
+
+bool CMoviePlayerWnd::Open(
+    const QString& path, const QString& extension, bool autoPlay, bool doubleClickPlays)
+{
+    if (!m_strPath.isEmpty()) {
+        Close();
+        Reset();
+    }
+    m_bDoubleClickPlays = doubleClickPlays;
+    m_nItemIndex = m_itemIndexSource ? m_itemIndexSource() : -1;
+
+    GetButton(IDC_PLAY)->setEnabled(true);
+    GetButton(IDC_VOLUME)->setEnabled(true);
+    m_slider->setEnabled(true);
+    GetButton(IDC_THUMBNAIL)->setEnabled(true);
+    GetButton(IDC_EXTRACT)->setEnabled(ExtractAllowed());
+
+    m_strPath = path;
+    m_strFileName = path.mid(path.lastIndexOf(u'/') + 1);
+
+    MovieProbe probe;
+    const bool readable = ProbeMovie(path, probe);
+    m_bMovieBranch = IsMovieExtension(extension);
+    if (m_bMovieBranch) {
+        if (!MainFrame().IsQuickTimeReady() || !readable) {
+            Close();
+            Reset();
+            return false;
+        }
+    }
+    m_naturalSize = probe.naturalSize;
+    m_dDuration = probe.durationSeconds;
+    m_nMovieState = Stopped;
+    m_nPlayerState = Stopped;
+    m_player->setSource(QUrl::fromLocalFile(path));
+
+    m_slider->setRange(0, int(m_dDuration * 1000.0));
+    m_slider->setSingleStep(int(m_dLineStep * 1000.0));
+    m_slider->setPageStep(5000);
+    m_slider->setValue(0);
+
+    if (autoPlay) {
+        Play();
+    } else if (m_bMovieBranch) {
+        // Paused at the start shows the first picture; the stored state stays
+        // stopped.
+        m_player->pause();
+    } else {
+        if (!CheckStoredThumbnail()) {
+            MarkBroken();
+            return false;
+        }
+        // Played for a moment and paused: the first picture stays shown.
+        m_player->pause();
+        SetPlayerState(Paused);
+    }
+    Layout(width(), height());
+    UpdateStateText();
+    return true;
+}
+
+bool CMoviePlayerWnd::CheckStoredThumbnail()
+{
+    const ItemEntry* entry = g_ItemArray.GetAt(m_nItemIndex);
+    if (!entry)
+        return false;
+    ThumbData thumb;
+    thumb.ItemNo = entry->Item.ItemNo;
+    bool found = false;
+    if (!g_DesktopManager.m_db.GetThumbnail(thumb, found))
+        return false;
+    return found && !thumb.ThumbData.isEmpty();
+}
+
+void CMoviePlayerWnd::MarkBroken()
+{
+    for (int id : {IDC_PLAY, IDC_VOLUME, IDC_EXTRACT, IDC_THUMBNAIL})
+        GetButton(id)->setEnabled(false);
+    m_slider->setEnabled(false);
+    m_bFailed = true;
+}
+
+bool CMoviePlayerWnd::Close()
+{
+    m_focusBeforeClose = QApplication::focusWidget();
+    m_positionTimer.stop();
+    m_player->stop();
+    m_player->setSource(QUrl());
+    m_pendingSeekMs = -1;
+    m_nStillPositionMs = 0;
+    const bool changed = GetPlayState() != Stopped;
+    m_nPlayerState = Stopped;
+    m_nMovieState = Stopped;
+    if (m_volumeMenu)
+        m_volumeMenu->close();
+    if (m_focusBeforeClose)
+        m_focusBeforeClose->setFocus();
+    if (changed && m_stateListener)
+        m_stateListener(Stopped);
+    return true;
+}
+
+bool CMoviePlayerWnd::Play()
+{
+    if (m_strPath.isEmpty() || !QFileInfo::exists(m_strPath)) {
+        ShowMessage(QStringLiteral("選択されたファイルが存在しません。"));
+        return false;
+    }
+    if (!CheckStoredThumbnail()) {
+        MarkBroken();
+        return false;
+    }
+    m_player->play();
+    m_positionTimer.start();
+    SetPlayerState(Playing);
+    GetButton(IDC_PLAY)->setEnabled(false);
+    GetButton(IDC_STOP)->setEnabled(true);
+    GetButton(IDC_PAUSE)->setEnabled(true);
+    GetButton(IDC_EXTRACT)->setEnabled(false);
+    GetButton(IDC_THUMBNAIL)->setEnabled(false);
+    UpdateStateText();
+    return true;
+}
+
+void CMoviePlayerWnd::EnableAfterStop()
+{
+    GetButton(IDC_THUMBNAIL)->setEnabled(true);
+    GetButton(IDC_EXTRACT)->setEnabled(ExtractAllowed());
+}
+
+bool CMoviePlayerWnd::Stop()
+{
+    m_positionTimer.stop();
+    m_player->pause();
+    SeekSeconds(0.0);
+    SetPlayerState(Stopped);
+    GetButton(IDC_PLAY)->setEnabled(true);
+    GetButton(IDC_STOP)->setEnabled(false);
+    GetButton(IDC_PAUSE)->setEnabled(false);
+    EnableAfterStop();
+    UpdateStateText();
+    return true;
+}
+
+bool CMoviePlayerWnd::Pause()
+{
+    m_positionTimer.stop();
+    if (GetPlayState() == Playing)
+        m_nStillPositionMs = m_player->position();
+    if (m_bMovieBranch || m_nPlayerState == Playing)
+        m_player->pause();
+    SetPlayerState(Paused);
+    GetButton(IDC_PLAY)->setEnabled(true);
+    GetButton(IDC_STOP)->setEnabled(true);
+    GetButton(IDC_PAUSE)->setEnabled(false);
+    EnableAfterStop();
+    UpdateStateText();
+    return true;
+}
+
+void CMoviePlayerWnd::SetPlayerState(int state)
+{
+    const int before = GetPlayState();
+    if (m_bMovieBranch)
+        m_nMovieState = state;
+    else
+        m_nPlayerState = state;
+    if (before != state && m_stateListener)
+        m_stateListener(state);
+}
+
+int CMoviePlayerWnd::GetPlayState() const
+{
+    return m_bMovieBranch ? m_nMovieState : m_nPlayerState;
+}
+
+void CMoviePlayerWnd::SetSizeMode(int movieSize)
+{
+    m_nDisplaySize = DisplaySizeFor(movieSize);
+}
+
+void CMoviePlayerWnd::ShowControls(int mode)
+{
+    if (mode < 0 || mode > 2)
+        return;
+    m_slider->setVisible(mode != 0);
+    for (int id : {IDC_PLAY, IDC_PAUSE, IDC_STOP, IDC_VOLUME})
+        GetButton(id)->setVisible(mode == 1);
+    GetButton(IDC_EXTRACT)->setVisible(false);
+    GetButton(IDC_THUMBNAIL)->setVisible(false);
+}
+
+bool CMoviePlayerWnd::SetPosition(qint64 milliseconds)
+{
+    SeekSeconds(milliseconds * 0.001);
+    m_slider->setValue(int(milliseconds));
+    UpdateStateText();
+    return true;
+}
+
+double CMoviePlayerWnd::GetPositionSeconds() const
+{
+    // While nothing plays the backend may answer its last known position before a
+    // seek settles; the place asked for last is where the movie stands.
+    if (GetPlayState() != Playing)
+        return m_nStillPositionMs * 0.001;
+    return m_player->position() * 0.001;
+}
+
+void CMoviePlayerWnd::SeekSeconds(double seconds)
+{
+    const qint64 ms = qint64(std::clamp(seconds, 0.0, m_dDuration) * 1000.0);
+    m_nStillPositionMs = ms;
+    if (m_player->mediaStatus() == QMediaPlayer::LoadingMedia) {
+        m_pendingSeekMs = ms;
+        return;
+    }
+    m_pendingSeekMs = -1;
+    m_player->setPosition(ms);
+}
+
+void CMoviePlayerWnd::OnFrame(const QVideoFrame& frame)
+{
+    if (!frame.isValid() || m_strPath.isEmpty())
+        return;
+    m_frame = frame.toImage();
+    if (m_naturalSize.isEmpty() && !m_frame.isNull()) {
+        m_naturalSize = m_frame.size();
+        Layout(width(), height());
+    }
+    update(m_movieRect);
+}
+
+void CMoviePlayerWnd::OnEndOfMedia()
+{
+    if (GetPlayState() != Playing)
+        return;
+    Stop();
+    m_slider->setValue(0);
+}
+
+void CMoviePlayerWnd::OnPositionTimer()
+{
+    if (GetPlayState() != Playing)
+        return;
+    const qint64 ms = m_player->position();
+    m_slider->setValue(int(m_bMovieBranch ? ms : ms + 1));
+}
+
+void CMoviePlayerWnd::OnSliderAction(int action)
+{
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+    case QAbstractSlider::SliderSingleStepSub: {
+        const double step = action == QAbstractSlider::SliderSingleStepAdd ? m_dLineStep : -m_dLineStep;
+        SeekSeconds(GetPositionSeconds() + step);
+        break;
+    }
+    case QAbstractSlider::SliderPageStepAdd:
+    case QAbstractSlider::SliderPageStepSub:
+    case QAbstractSlider::SliderToMinimum:
+    case QAbstractSlider::SliderToMaximum:
+        if (m_slider->sliderPosition() != m_nDragStart) {
+            SeekSeconds(std::min(m_slider->sliderPosition() * 0.001, m_dDuration));
+            UpdateStateText();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CMoviePlayerWnd::OnSliderPressed()
+{
+    m_nDragStart = m_slider->sliderPosition();
+}
+
+void CMoviePlayerWnd::OnSliderMoved(int value)
+{
+    if (value != m_nDragStart) {
+        SeekSeconds(std::min(value * 0.001, m_dDuration));
+        UpdateStateText();
+    }
+}
+
+void CMoviePlayerWnd::OnSliderReleased()
+{
+    if (m_slider->sliderPosition() != m_nDragStart) {
+        SeekSeconds(std::min(m_slider->sliderPosition() * 0.001, m_dDuration));
+        UpdateStateText();
+    }
+    m_nDragStart = -1;
+}
+
+void CMoviePlayerWnd::ShowVolume()
+{
+    // The level of this player's sound, in a small pop-up below the button.
+    if (!m_volumeMenu) {
+        m_volumeMenu = new QMenu(this);
+        auto* slider = new QSlider(Qt::Vertical);
+        slider->setRange(0, 100);
+        slider->setValue(int(std::lround(m_audio->volume() * 100.0)));
+        slider->setFixedHeight(120);
+        connect(slider, &QSlider::valueChanged, m_audio, [this](int v) { m_audio->setVolume(v / 100.0f); });
+        auto* action = new QWidgetAction(m_volumeMenu);
+        action->setDefaultWidget(slider);
+        m_volumeMenu->addAction(action);
+    }
+    QPushButton* b = GetButton(IDC_VOLUME);
+    m_volumeMenu->popup(b->mapToGlobal(QPoint(0, b->height())));
+}
+
+void CMoviePlayerWnd::UpdateStateText()
+{
+    switch (GetPlayState()) {
+    case Stopped:
+        m_strStateText = QStringLiteral("【停止中】");
+        break;
+    case Paused:
+        m_strStateText = QStringLiteral("【一時停止中】");
+        break;
+    case Playing:
+        m_strStateText = QStringLiteral("【再生中】");
+        break;
+    default:
+        m_strStateText.clear();
+        break;
+    }
+    update(0, 0, width(), kStripHeight);
+}
+
+void CMoviePlayerWnd::Layout(int cx, int cy)
+{
+    const int bottom = cy - kControlsHeight;
+    const int top = kStripHeight + 1;
+    const QSize screen = this->screen() ? this->screen()->size() : QSize(cx, cy);
+    const int s = FitScale(m_nDisplaySize, cx, (bottom - 1) - top, m_naturalSize, screen);
+    if (s > 0) {
+        const int w = m_naturalSize.width() * s / 1000;
+        const int h = m_naturalSize.height() * s / 1000;
+        m_movieRect = QRect((cx - w) / 2, top + ((bottom - 1) - top - h) / 2, w, h);
+    } else {
+        m_movieRect = QRect();
+    }
+    m_slider->setGeometry(0, bottom, cx, 18);
+    for (int i = 0; i < 6; ++i)
+        m_buttons[i]->setGeometry(kButtons[i].x, bottom + 18, 69, 42);
+    update();
+}
+
+void CMoviePlayerWnd::resizeEvent(QResizeEvent*)
+{
+    Layout(width(), height());
+}
+
+void CMoviePlayerWnd::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const int bottom = height() - kControlsHeight;
+    p.fillRect(rect(), kBackground);
+    p.fillRect(QRect(0, kStripHeight, width(), std::max(0, bottom - kStripHeight)), Qt::black);
+    if (!m_frame.isNull() && !m_movieRect.isEmpty()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(m_movieRect, m_frame);
+    }
+    QFont name(QStringLiteral("IPAPGothic"));
+    name.setPixelSize(16);
+    p.setFont(name);
+    p.setPen(Qt::black);
+    p.drawText(QRect(5, 1, width() - 5, kStripHeight - 1), Qt::AlignLeft | Qt::AlignTop, m_strFileName);
+    QFont state(QStringLiteral("IPAPGothic"));
+    state.setPixelSize(14);
+    p.setFont(state);
+    p.drawText(QRect(0, 0, width(), kStripHeight), Qt::AlignRight | Qt::AlignVCenter, m_strStateText);
+}
+
+void CMoviePlayerWnd::PostToParent(QEvent* event)
+{
+    if (QWidget* parent = parentWidget())
+        QCoreApplication::postEvent(parent, event);
+    else
+        delete event;
+}
+
+void CMoviePlayerWnd::mousePressEvent(QMouseEvent* event)
+{
+    const QPointF origin(0, 0);
+    if (event->button() == Qt::LeftButton)
+        PostToParent(new QMouseEvent(
+            QEvent::MouseButtonPress, origin, origin, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    else if (event->button() == Qt::MiddleButton)
+        PostToParent(new QMouseEvent(
+            QEvent::MouseButtonPress, origin, origin, Qt::MiddleButton, Qt::MiddleButton, Qt::NoModifier));
+    event->accept();
+}
+
+void CMoviePlayerWnd::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QPointF origin(0, 0);
+    if (event->button() == Qt::LeftButton) {
+        PostToParent(new QMouseEvent(
+            QEvent::MouseButtonPress, origin, origin, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        const QRect pictureArea = rect().adjusted(0, kStripHeight, 0, -kControlsHeight);
+        if (!m_bFailed && m_bDoubleClickPlays && pictureArea.contains(event->position().toPoint()))
+            Play();
+    } else if (event->button() == Qt::RightButton) {
+        PostToParent(new QMouseEvent(
+            QEvent::MouseButtonPress, origin, origin, Qt::RightButton, Qt::RightButton, Qt::NoModifier));
+    } else if (event->button() == Qt::MiddleButton) {
+        PostToParent(new QMouseEvent(
+            QEvent::MouseButtonPress, origin, origin, Qt::MiddleButton, Qt::MiddleButton, Qt::NoModifier));
+    }
+    event->accept();
+}
+
+void CMoviePlayerWnd::keyPressEvent(QKeyEvent* event)
+{
+    PostToParent(new QKeyEvent(QEvent::KeyPress, event->key(), event->modifiers()));
+    event->accept();
+}

@@ -1,0 +1,148 @@
+#pragma once
+// The child window that plays one video or sound file at a time: a status strip
+// with the file name and the play state on top, the picture, and below it a
+// position slider with the play, pause, stop, volume, extract and thumbnail
+// buttons. Files with the extensions "mov", "3gp", "3g2" and "mp4" take the
+// movie branch (stopped state kept by the window, first picture shown without
+// playing); every other file the player branch (its state is the player's own,
+// and a file opened without playing shows its first picture paused).
+#include "store/services/movieplayer.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+class QAudioOutput;
+class QMediaPlayer;
+class QMenu;
+class QPushButton;
+class QSlider;
+class QVideoFrame;
+class QVideoSink;
+
+class CMoviePlayerWnd : public QWidget, public IMoviePlayer
+{
+    Q_OBJECT
+public:
+    // Control ids of the slider and the buttons.
+    enum ControlId : int {
+        IDC_PLAY = 1,
+        IDC_STOP = 2,
+        IDC_PAUSE = 3,
+        IDC_EXTRACT = 5,
+        IDC_THUMBNAIL = 10,
+        IDC_VOLUME = 11,
+        IDC_SLIDER = 20,
+    };
+    // Display size codes.
+    enum DisplaySize : int { DS_NATURAL = 0, DS_HALF = 1, DS_DOUBLE = 2, DS_FULLSCREEN = 3, DS_FIT = 4 };
+
+    explicit CMoviePlayerWnd(QWidget* parent = nullptr);
+    ~CMoviePlayerWnd() override;
+
+    QWidget* Widget() override { return this; }
+    bool Reset() override;
+    bool Open(const QString& path, const QString& extension, bool autoPlay, bool doubleClickPlays) override;
+    bool Close() override;
+    bool Play() override;
+    bool Stop() override;
+    bool Pause() override;
+    int GetPlayState() const override;
+    void SetSizeMode(int movieSize) override;
+    void ShowControls(int mode) override;
+    bool SetPosition(qint64 milliseconds) override;
+    double GetPositionSeconds() const override;
+    void SetItemIndexSource(std::function<int()> source) override { m_itemIndexSource = std::move(source); }
+    void SetStateListener(std::function<void(int)> listener) override
+    {
+        m_stateListener = std::move(listener);
+    }
+
+    bool IsQuickTime() const { return m_bMovieBranch; }
+    bool IsFailed() const { return m_bFailed; }
+    int GetDisplaySize() const { return m_nDisplaySize; }
+    double GetDuration() const { return m_dDuration; }
+    QString GetPath() const { return m_strPath; }
+    QString GetFileName() const { return m_strFileName; }
+    QString GetStateText() const { return m_strStateText; }
+    // Where the picture is painted, in window coordinates (empty: none).
+    QRect GetMovieRect() const { return m_movieRect; }
+    // The picture shown last, at its natural size.
+    QImage GetCurrentFrame() const { return m_frame; }
+    QSlider* GetSlider() const { return m_slider; }
+    QPushButton* GetButton(int id) const;
+
+    // The scale in thousandths of the picture of natural size w x h for a display
+    // size code inside a window cx wide whose picture area is availHeight high.
+    static int FitScale(int displaySize, int cx, int availHeight, QSize natural, QSize screen);
+    // The display size code of a movie-size preference value.
+    static int DisplaySizeFor(int movieSize);
+
+signals:
+    // The extract and thumbnail buttons: the host acts on the movie shown.
+    void extractRequested();
+    void thumbnailRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Layout(int cx, int cy);
+    void UpdateStateText();
+    // The stored thumbnail of the item shown; without one the movie counts as
+    // broken and every control goes off.
+    bool CheckStoredThumbnail();
+    void MarkBroken();
+    void EnableAfterStop();
+    bool ExtractAllowed() const;
+    void SetPlayerState(int state);
+    void OnFrame(const QVideoFrame& frame);
+    void OnEndOfMedia();
+    void OnPositionTimer();
+    void OnSliderAction(int action);
+    void OnSliderPressed();
+    void OnSliderMoved(int value);
+    void OnSliderReleased();
+    void SeekSeconds(double seconds);
+    void ShowVolume();
+    void PostToParent(QEvent* event);
+
+    QMediaPlayer* m_player = nullptr;
+    QAudioOutput* m_audio = nullptr;
+    QVideoSink* m_sink = nullptr;
+    QSlider* m_slider = nullptr;
+    QPushButton* m_buttons[6] = {};
+    QPointer<QMenu> m_volumeMenu;
+
+    QString m_strPath;
+    double m_dDuration = 0.0;
+    // One arrow step of the slider: a second moves far enough to see and little
+    // enough to find a scene.
+    double m_dLineStep = 1.0;
+    int m_nDisplaySize = DS_NATURAL;
+    QString m_strStateText;
+    QString m_strFileName;
+    int m_nDragStart = -1;
+    QPointer<QWidget> m_focusBeforeClose;
+    bool m_bFailed = false;
+    bool m_bDoubleClickPlays = false;
+    int m_nItemIndex = -1;
+
+    bool m_bMovieBranch = false;
+    int m_nMovieState = Stopped; // the movie branch's stored state
+    int m_nPlayerState = Stopped; // the player branch's state
+    QSize m_naturalSize;
+    QRect m_movieRect;
+    QImage m_frame;
+    qint64 m_pendingSeekMs = -1;
+    qint64 m_nStillPositionMs = 0; // where a movie that does not play stands
+    QTimer m_positionTimer;
+    std::function<int()> m_itemIndexSource;
+    std::function<void(int)> m_stateListener;
+};

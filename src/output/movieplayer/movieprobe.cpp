@@ -1,0 +1,35 @@
+#include "output/movieplayer/movieprobe.h"
+
+#include <QFile>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+bool ProbeMovie(const QString& path, MovieProbe& probe)
+{
+    probe = MovieProbe();
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return false;
+    bool playable = false;
+    if (avformat_find_stream_info(format, nullptr) >= 0) {
+        for (unsigned i = 0; i < format->nb_streams; ++i) {
+            const AVCodecParameters* par = format->streams[i]->codecpar;
+            if (!avcodec_find_decoder(par->codec_id))
+                continue;
+            if (par->codec_type == AVMEDIA_TYPE_VIDEO && probe.naturalSize.isEmpty() && par->width > 0
+                && par->height > 0) {
+                probe.naturalSize = QSize(par->width, par->height);
+                playable = true;
+            } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+                playable = true;
+            }
+        }
+        if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+            probe.durationSeconds = double(format->duration) / AV_TIME_BASE;
+    }
+    avformat_close_input(&format);
+    return playable;
+}
