@@ -1,5 +1,6 @@
 #include "browser/mainview/mainview.h"
 
+#include "browser/preview/previewpane.h"
 #include "browser/sourceimage/sourceimagepane.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
@@ -132,6 +133,9 @@ public:
         FolderData selected;
         g_DesktopManager.GetSelection(&selected, nullptr);
         m_view.RedisplayItems(selected);
+        // As after a selection in the tree, the preview shows the first item.
+        if (g_ItemArray.GetSize() > 0)
+            m_view.Preview()->SelectItem(false, 0);
         return 0;
     }
 
@@ -161,7 +165,7 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     m_AutoSort = GetProfileInt(kBrowser, QStringLiteral("AutoSort"), 0);
     m_KankyoShowFontSize = GetProfileInt(kBrowser, QStringLiteral("KankyoShowFontSize"), 100);
     m_dataPane = new CPanePlaceholder(QStringLiteral("DataShowPane"), QStringLiteral("データ"), this);
-    m_previewPane = new CPanePlaceholder(QStringLiteral("PreviewPane"), QStringLiteral("プレビュー"), this);
+    m_previewPane = new CPreviewPane(*this, this);
     m_viewerWnd = new CPanePlaceholder(QStringLiteral("ViewerWnd"), QStringLiteral("ビューア"), this);
     m_sourceImagePane = new CSourceImagePane(this);
 
@@ -351,8 +355,11 @@ void CMainView::LayoutPanes(int cx, int cy, bool bKeepPosition)
         m_sourceImagePane->show();
     }
     m_dataPane->setGeometry(out.dataPane);
+    m_previewPane->hide();
     m_previewPane->setGeometry(out.previewPane);
     m_previewPane->setVisible(m_ShowPreviewPane != 0);
+    // The pane shows its item again, fitted to its new size.
+    m_previewPane->SelectItem(true, m_previewPane->GetCurrentItemIndex());
     m_overlay->setGeometry(rect());
     update();
 }
@@ -475,6 +482,67 @@ void CMainView::TogglePreviewPane()
     }
     LayoutPanes(width(), height(), true);
     m_frame.ShowItemStatus(PreviewCurrentItemIndex());
+}
+
+int CMainView::PreviewCurrentItemIndex() const
+{
+    return m_previewPane->GetCurrentItemIndex();
+}
+
+bool CMainView::PreviewHasImage() const
+{
+    return m_previewPane->HasImage();
+}
+
+int CMainView::PreviewToolMode() const
+{
+    return m_previewPane->ToolMode();
+}
+
+void CMainView::OnPreviewToolCommand(int id)
+{
+    m_previewPane->OnImageToolCommand(id);
+}
+
+int CMainView::PreviewZoomPercent() const
+{
+    return m_previewPane->ZoomPercent();
+}
+
+void CMainView::ReleasePreviewFile()
+{
+    m_previewPane->ReleaseFile();
+}
+
+int CMainView::FirstSelectedIndex() const
+{
+    // Until the data pane's views exist nothing can be selected.
+    return -1;
+}
+
+void CMainView::ShowItemStatus(int index)
+{
+    m_frame.ShowItemStatus(index);
+}
+
+void CMainView::SetZoomStatusText(const QString& text)
+{
+    m_frame.SetStatusPaneText(2104, text);
+}
+
+void CMainView::MoveThumbSelection(int)
+{
+    // Moves the thumbnail pane's selection once that pane exists.
+}
+
+void CMainView::PostDataPaneOperation(int, int)
+{
+    // Posted to the data pane once that pane exists.
+}
+
+void CMainView::OpenItemForEditing(int)
+{
+    // The viewer opens items once the data pane exists.
 }
 
 void CMainView::SendItemsToApplication(int entry)

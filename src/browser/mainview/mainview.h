@@ -5,6 +5,7 @@
 // viewer window that replaces them all in viewer mode. Two separators divide the
 // client area and can be dragged.
 #include "browser/mainview/panelayout.h"
+#include "browser/preview/previewhost.h"
 #include "shell/mainframe/frameview.h"
 #include "store/services/mainframe.h"
 
@@ -16,8 +17,9 @@ class QTabWidget;
 class CTrackingOverlay;
 class CPanePlaceholder;
 class CSourceImagePane;
+class CPreviewPane;
 
-class CMainView : public QWidget, public IMainView, public IFrameView
+class CMainView : public QWidget, public IMainView, public IFrameView, public IPreviewHost
 {
     Q_OBJECT
 public:
@@ -37,18 +39,27 @@ public:
     bool OnUpdateCmdUI(CCmdUI& ui) override;
     bool IsViewerMode() const override { return m_bViewerMode; }
     bool IsPreviewPaneShown() const override { return m_ShowPreviewPane != 0; }
-    int PreviewCurrentItemIndex() const override { return -1; }
-    bool PreviewHasImage() const override { return false; }
-    int PreviewToolMode() const override { return 0; }
-    void OnPreviewToolCommand(int) override { }
-    int PreviewZoomPercent() const override { return 100; }
+    int PreviewCurrentItemIndex() const override;
+    bool PreviewHasImage() const override;
+    int PreviewToolMode() const override;
+    void OnPreviewToolCommand(int id) override;
+    int PreviewZoomPercent() const override;
     int SelectedCountOfKind(unsigned) const override { return 0; }
     std::vector<int> SelectedIndices() const override { return {}; }
     void SendItemsToApplication(int entry) override;
     void RepaintSkin() override { update(); }
 
+    // IPreviewHost
+    int FirstSelectedIndex() const override;
+    void ShowItemStatus(int index) override;
+    void SetZoomStatusText(const QString& text) override;
+    void MoveThumbSelection(int key) override;
+    void PostDataPaneOperation(int code, int index) override;
+    void OpenItemForEditing(int index) override;
+
     void LayoutPanes(int cx, int cy, bool bKeepPosition);
-    void ReleasePreviewFile() { }
+    void ReleasePreviewFile();
+    CPreviewPane* Preview() const { return m_previewPane; }
     // The source-image pane shows that picture file.
     void ShowSourceImage(const QString& path);
 
@@ -87,7 +98,7 @@ private:
     bool m_bViewerMode = false;
     QTabWidget* m_tabPane = nullptr;
     CPanePlaceholder* m_dataPane = nullptr;
-    CPanePlaceholder* m_previewPane = nullptr;
+    CPreviewPane* m_previewPane = nullptr;
     CSourceImagePane* m_sourceImagePane = nullptr;
     CPanePlaceholder* m_viewerWnd = nullptr;
     CTrackingOverlay* m_overlay = nullptr;

@@ -931,6 +931,27 @@ short CLead::SetDIB(const QByteArray& dib)
     return kOk;
 }
 
+QImage CLead::ToImage() const
+{
+    return m_picture ? ToRgb32(*m_picture) : QImage();
+}
+
+short CLead::SetImage(const QImage& image)
+{
+    if (image.isNull())
+        return kErrInvalidParameter;
+    Picture p;
+    p.image = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    if (p.image.isNull())
+        return kErrNoMemory;
+    p.bits = 32;
+    p.xres = m_xres;
+    p.yres = m_yres;
+    setPicture(p, true);
+    m_loadedFormat = m_loadedBits = 0;
+    return kOk;
+}
+
 QPainter* CLead::GetBitmapDC()
 {
     if (!m_picture)

@@ -255,6 +255,11 @@ public:
     // and back.
     QByteArray GetDIB() const;
     short SetDIB(const QByteArray& dib);
+    // For views that cut and scale the picture themselves: the picture as a
+    // 32-bit image (sharing its pixels when it is held at 32 bits), and a 32-bit
+    // image taken as the picture (its pixels shared, not copied).
+    QImage ToImage() const;
+    short SetImage(const QImage& image);
     // A painter on the picture; ReleaseBitmapDC ends it and keeps what was drawn.
     QPainter* GetBitmapDC();
     short ReleaseBitmapDC();

@@ -103,6 +103,14 @@ bool CMainFrame::OnFrameCommand(int id)
     const int pictures = m_view ? m_view->SelectedCountOfKind(kPictureSelected) : 0;
     const int videos = m_view ? m_view->SelectedCountOfKind(kVideoSelected) : 0;
     switch (id) {
+    case cmd::PreviewDrag:
+    case cmd::PreviewZoom:
+    case cmd::PreviewFit:
+    case cmd::PreviewFitWidth:
+    case cmd::PreviewFitHeight:
+        if (m_view)
+            m_view->OnPreviewToolCommand(id);
+        return true;
     case cmd::NaviRetouch:
         if (IsReadOnlyRemovableAlbum()) {
             ShowMessage(QStringLiteral("書き込み禁止のメディアです。"), QStringLiteral("修整ナビ"));
@@ -227,6 +235,19 @@ bool CMainFrame::OnFrameUpdate(CCmdUI& ui)
     case cmd::SelectScanner:
         ui.Enable(!m_settings.m_bCalendarView);
         return true;
+    case cmd::PreviewDrag:
+    case cmd::PreviewZoom:
+    case cmd::PreviewFit:
+    case cmd::PreviewFitWidth:
+    case cmd::PreviewFitHeight: {
+        const bool usable = m_view && m_view->IsPreviewPaneShown() && m_view->PreviewHasImage();
+        ui.Enable(usable);
+        if (ui.m_nID == cmd::PreviewDrag || ui.m_nID == cmd::PreviewZoom) {
+            const int mode = ui.m_nID == cmd::PreviewDrag ? 1 : 2;
+            ui.SetCheck(m_view && m_view->PreviewToolMode() == mode);
+        }
+        return true;
+    }
     default:
         return false;
     }

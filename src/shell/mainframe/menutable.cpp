@@ -128,9 +128,8 @@ const std::vector<int>& NotYetBuiltCommands()
             SortDateNew, SortSimilarity, SortBlur, RegisterAlbum, SlideShow, TextSearch, SimilarSearch,
             BlurSearch, Correction, RestoreOriginals, DeleteOriginals, Preferences, LauncherSettings,
             RegisterFavorites, TagSearchAnd, TagSearchOr, ShowFavorites, AutoUpdate, FirstUpdateCheck, About,
-            PreviewComment, PreviewProperties, PreviewDrag, PreviewZoom, PreviewFit, PreviewFitWidth,
-            PreviewFitHeight, ImageEdit, BackToBrowser, ViewerUndo, ViewerRedo, ViewerPrev, ViewerNext,
-            ViewerHelp};
+            PreviewComment, PreviewProperties, ImageEdit, BackToBrowser, ViewerUndo, ViewerRedo, ViewerPrev,
+            ViewerNext, ViewerHelp};
         for (int id = Favorite1; id <= Favorite6; ++id)
             v.push_back(id);
         // The viewer's own tools and the slideshow controls.

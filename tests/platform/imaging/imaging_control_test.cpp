@@ -374,6 +374,30 @@ TEST(ImagingControl, HistogramAndRemap)
     EXPECT_EQ(control.PictureBits(), 4);
 }
 
+TEST(ImagingControl, ImageHandOverForViews)
+{
+    for (int bits : {1, 8, 24, 32}) {
+        SCOPED_TRACE(bits);
+        CLead control;
+        LoadTestPicture(control, bits, 21, 9);
+        const QImage image = control.ToImage();
+        ASSERT_EQ(image.format(), QImage::Format_RGB32);
+        EXPECT_TRUE(SamePixels(image, Pixels(control)));
+        CLead view;
+        ASSERT_EQ(view.SetImage(image), 0);
+        EXPECT_EQ(view.PictureBits(), 32);
+        EXPECT_EQ(int(view.PictureWidth()), 21);
+        EXPECT_TRUE(SamePixels(Pixels(view), Pixels(control)));
+        // Changing the view's picture leaves the image it was given alone.
+        ASSERT_EQ(view.InvertColors(), 0);
+        EXPECT_TRUE(SamePixels(image, Pixels(control)));
+    }
+    CLead empty;
+    EXPECT_TRUE(empty.ToImage().isNull());
+    EXPECT_NE(empty.SetImage(QImage()), 0);
+    EXPECT_EQ(empty.PictureHandle(), 0);
+}
+
 TEST(ImagingControl, PackedDibRoundTrip)
 {
     for (int bits : {1, 4, 8, 16, 24, 32}) {

@@ -16,6 +16,9 @@ public:
     std::map<unsigned, int> kindCounts;
     std::vector<int> selected;
     bool previewShown = true;
+    bool previewHasImage = false;
+    int previewToolMode = 1;
+    std::vector<int> previewToolCommands;
     std::vector<int> sentToApplication;
 
     QWidget* Widget() override { return &widget; }
@@ -30,9 +33,9 @@ public:
     bool IsViewerMode() const override { return false; }
     bool IsPreviewPaneShown() const override { return previewShown; }
     int PreviewCurrentItemIndex() const override { return -1; }
-    bool PreviewHasImage() const override { return false; }
-    int PreviewToolMode() const override { return 0; }
-    void OnPreviewToolCommand(int) override { }
+    bool PreviewHasImage() const override { return previewHasImage; }
+    int PreviewToolMode() const override { return previewToolMode; }
+    void OnPreviewToolCommand(int id) override { previewToolCommands.push_back(id); }
     int PreviewZoomPercent() const override { return 100; }
     int SelectedCountOfKind(unsigned mask) const override
     {

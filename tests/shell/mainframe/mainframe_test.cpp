@@ -183,6 +183,46 @@ TEST_F(MainFrameTest, AlwaysEnabledNavigatorsCheckTheSelection)
     EXPECT_EQ(routed.last().first().toInt(), cmd::CardMaker);
 }
 
+TEST_F(MainFrameTest, PreviewToolsFollowThePreview)
+{
+    const int tools[]{
+        cmd::PreviewDrag, cmd::PreviewZoom, cmd::PreviewFit, cmd::PreviewFitWidth, cmd::PreviewFitHeight};
+    struct Case {
+        bool shown, image;
+        int mode;
+        bool enabled, dragChecked, zoomChecked;
+    } cases[]{
+        {true, true, 1, true, true, false},
+        {true, true, 2, true, false, true},
+        {false, true, 2, false, false, true},
+        {true, false, 1, false, true, false},
+    };
+    for (const Case& c : cases) {
+        m_view->previewShown = c.shown;
+        m_view->previewHasImage = c.image;
+        m_view->previewToolMode = c.mode;
+        for (int id : tools) {
+            CCmdUI ui(id);
+            m_frame->UpdateCmdUI(ui);
+            EXPECT_EQ(ui.IsEnabled(), c.enabled) << id;
+            if (id == cmd::PreviewDrag) {
+                EXPECT_EQ(ui.Checked(), std::optional<bool>(c.dragChecked));
+            } else if (id == cmd::PreviewZoom) {
+                EXPECT_EQ(ui.Checked(), std::optional<bool>(c.zoomChecked));
+            } else {
+                EXPECT_FALSE(ui.Checked().has_value()) << "the fits carry no check";
+            }
+        }
+    }
+    for (int id : tools)
+        m_frame->OnCommand(id);
+    EXPECT_TRUE(m_view->previewToolCommands.empty()) << "greyed without a picture";
+    m_view->previewHasImage = true;
+    for (int id : tools)
+        m_frame->OnCommand(id);
+    EXPECT_EQ(m_view->previewToolCommands, std::vector<int>(std::begin(tools), std::end(tools)));
+}
+
 TEST_F(MainFrameTest, CommandsReachTheViewFirstAndAcceleratorsFollowTheMode)
 {
     EXPECT_EQ(m_frame->ActiveAcceleratorTable(), 128);

@@ -1,0 +1,133 @@
+#pragma once
+// The pane under the thumbnails that shows the item the user last chose: a
+// picture, zoomable and scrollable, with its stored annotations drawn in. It is
+// also where the program asks for the current item: the pane remembers the item
+// by its number, so the index follows reloads and reordering of the item array.
+//
+// Two ways to show a picture: plain, where the display control scales the
+// picture as it paints it, and smooth, where the pane keeps the full picture and
+// shows a copy cut and scaled to the display size; each change makes that copy
+// quickly at once and again with resampling a second after the last change.
+#include "platform/imaging/leadex.h"
+
+#include <QCursor>
+#include <QImage>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+class IPreviewHost;
+class QScrollBar;
+
+class CPreviewPane : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CPreviewPane(IPreviewHost& host, QWidget* parent = nullptr);
+    ~CPreviewPane() override;
+
+    // Shows the item of that index of g_ItemArray; -1 takes the data pane's first
+    // selected item. With reload the same file is read again.
+    void SelectItem(bool reload, int index);
+    // The index of the item shown, looked up by its number; -1 when none.
+    int GetCurrentItemIndex() const;
+    void SetCurrentItem(int index);
+    // Shows the file as an item of that type; the same path again does nothing.
+    void ShowFile(const QString& path, int itemType, const QString& ext);
+    // Lets go of the file shown (before it is encrypted or decrypted).
+    void ReleaseFile();
+    // Draws the current item's stored annotations into the control's picture.
+    void DrawAnnotationsInto(CLead& control);
+    // The frame's image tools: 32936 drag, 32937 zoom, 32938 fit whole, 32939 fit
+    // width, 32940 fit height.
+    void OnImageToolCommand(int id);
+    // Empties the pane and forgets the current item.
+    void ClearPane();
+    // Stops the resampling passes (a tree selection is coming).
+    void KillRenderTimers();
+
+    void FitToWindow();
+    void FitWidth();
+    void FitHeight();
+    // One zoom step in or out, keeping the picture point under the last pointer
+    // position where it is.
+    void ZoomStep(bool in);
+
+    int ZoomPercent() const { return m_nZoomPercent; }
+    double ZoomScale() const { return m_dZoomScale; }
+    int ToolMode() const { return m_nToolMode; }
+    int MouseMode() const { return m_nMouseMode; }
+    bool HasImage() const { return m_Image.PictureHandle() != 0; }
+    const QString& ShownPath() const { return m_strShownPath; }
+    int ShownType() const { return m_nShownType; }
+    bool IsSmooth() const;
+    // The display control (what the user sees) and the full picture of smooth mode.
+    const CLeadEx& DisplayImage() const { return m_Image; }
+    QSize FullSize() const { return m_full.size(); }
+    QScrollBar* HorizontalBar() const { return m_hbar; }
+    QScrollBar* VerticalBar() const { return m_vbar; }
+    bool ResamplePending() const { return m_timer12.isActive() || m_timer13.isActive(); }
+    // The last pointer position in the display control, as a zoom step uses it.
+    void SetPointer(int x, int y)
+    {
+        m_nLastX = x;
+        m_nLastY = y;
+    }
+
+    // The quick and the resampled render of smooth mode, and the plain render;
+    // public for the benchmark.
+    void RenderSmooth(int percent, double scale, int px, int py, bool resample);
+    void RenderPlain(int percent, double scale, int px, int py, bool anchor);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void OnControlMouseDown(short button, float x, float y);
+    void OnControlMouseMove(short buttons, float x, float y);
+    void OnControlMouseUp(short button, float x, float y);
+    void OnControlDblClick();
+    void OnZoomRepeat();
+    void OnResampleTimer();
+    void OnBarMoved();
+    void PanTo(int x, int y);
+    void SetBarsVisible(bool horizontal, bool vertical);
+    void RenderAfterFit(const struct PreviewFit& fit);
+    void UpdateCursor();
+    void ShowZoomStatus();
+    QSize PictureSize() const;
+
+    IPreviewHost& m_host;
+    int m_nMouseMode = 1;
+    int m_nToolMode = 1;
+    QString m_strShownPath;
+    int m_nShownType = 0;
+    CLeadEx m_Image;
+    // The full picture in smooth mode, as 32-bit pixels; null in plain mode.
+    QImage m_full;
+    int m_nButton = 0;
+    int m_nZoomPercent = 0;
+    double m_dZoomScale = 0.0;
+    int m_nLastX = 0, m_nLastY = 0;
+    bool m_bPanning = false;
+    QPoint m_panStart;
+    QPoint m_panStartBars;
+    QRectF m_panStartRect;
+    QScrollBar* m_hbar = nullptr;
+    QScrollBar* m_vbar = nullptr;
+    QCursor m_zoomCursor;
+    QCursor m_dragCursor;
+    bool m_bRepeatHeld = false;
+    int m_nRepeatTicks = 0;
+    bool m_bFitUnlimited = false;
+    qint32 m_nCurrentItemNo = 0;
+    bool m_bBarGuard = false;
+    bool m_bSettingBars = false;
+    QTimer m_timer11;
+    QTimer m_timer12;
+    QTimer m_timer13;
+};
