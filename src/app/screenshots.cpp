@@ -19,6 +19,8 @@
 #include "shell/dialogs/dlgtakeovernotice.h"
 #include "shell/dialogs/dlgyesnoall.h"
 #include "shell/mainframe/mainframe.h"
+#include "shell/preferences/dlgkankyopropsheet.h"
+#include "shell/preferences/preferencessheet.h"
 #include "shell/progress/dlgcopyprogress.h"
 #include "shell/progress/dlgimportprogress.h"
 #include "shell/progress/dlgmultipurpose.h"
@@ -124,6 +126,17 @@ template <class D> D* progress(std::function<void(D*)> fill)
     dlg->Create(nullptr);
     fill(dlg);
     return dlg;
+}
+
+// The preferences sheet over the demo frame's settings with one page in front.
+QWidget* preferencesPage(int page)
+{
+    static MainFrameSettings settings;
+    auto sheet = MakePreferencesSheet(PreferencesRun{settings, {}, true, nullptr});
+    sheet->OnInitDialog();
+    sheet->SetActivePage(page);
+    sheet->show();
+    return sheet.release();
 }
 
 // A modal dialog shown as its run would show it, without running the loop.
@@ -327,6 +340,16 @@ const std::vector<Shot>& shots()
             }},
         {"controls", [] { return controlsPanel(); }},
         {"movieplayer", [] { return moviePlayerShot(); }, true},
+        {"preferences-scan", [] { return preferencesPage(0); }},
+        {"preferences-image", [] { return preferencesPage(1); }},
+        {"preferences-show", [] { return preferencesPage(2); }},
+        {"preferences-viewer", [] { return preferencesPage(3); }},
+        {"preferences-color", [] { return preferencesPage(4); }},
+        {"preferences-exif", [] { return preferencesPage(5); }},
+        {"preferences-import", [] { return preferencesPage(6); }},
+        {"preferences-tag", [] { return preferencesPage(7); }},
+        {"preferences-thumb", [] { return preferencesPage(8); }},
+        {"preferences-debug", [] { return preferencesPage(9); }},
         {"aboutdlg", [] { return modal<CAboutDlg>([](CAboutDlg*) {}); }},
         {"main-window", [] { return static_cast<QWidget*>(DemoFrame()); }, true},
         {"main-window-menu",

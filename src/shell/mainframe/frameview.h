@@ -12,6 +12,20 @@ class CMainFrame;
 class IMainView;
 class QWidget;
 
+// What the main view follows after the preferences were confirmed: the movie
+// player's size, the data pane's caption font, a redisplay of the current folder
+// (of the calendar's day while the calendar is shown), and then the preview's
+// current item is selected again.
+struct PreferenceChanges {
+    bool movieSizeChanged = false;
+    int movieSize = 0;
+    bool fontSizeChanged = false;
+    // Tenths of a point.
+    int fontSize = 0;
+    bool redisplay = false;
+    bool operator==(const PreferenceChanges&) const = default;
+};
+
 class IFrameView
 {
 public:
@@ -42,6 +56,9 @@ public:
     virtual void SendItemsToApplication(int entry) = 0;
     // Redraws after the skin colours changed.
     virtual void RepaintSkin() = 0;
+    // The preferences were confirmed. A view without the panes concerned has
+    // nothing to follow.
+    virtual void ApplyPreferences(const PreferenceChanges& changes) { (void)changes; }
 };
 
 using FrameViewFactory = std::function<std::unique_ptr<IFrameView>(CMainFrame& frame)>;

@@ -98,6 +98,10 @@ public:
     bool IsPointOnFullScreenToolBar(const QPoint& globalPoint) const;
     void RepaintSkin();
 
+    // The preferences sheet; true when it was closed with OK.
+    bool OnPreferences(bool hiddenPages);
+    static bool HiddenPreferencePagesKeyDown();
+
     // Launcher entries (the launcher list fills them).
     std::array<QString, 14> m_launcherNames;
     std::array<QString, 14> m_launcherPaths;

@@ -191,6 +191,9 @@ bool CMainFrame::OnFrameCommand(int id)
     case cmd::AppExit:
         close();
         return true;
+    case cmd::Preferences:
+        OnPreferences(HiddenPreferencePagesKeyDown());
+        return true;
     default:
         break;
     }

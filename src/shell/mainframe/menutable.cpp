@@ -126,10 +126,10 @@ const std::vector<int>& NotYetBuiltCommands()
             RefreshThumbnail, ModeSmall, ModeMedium, ModeLarge, ModeExtraLarge, ModeList, ShowTitle,
             ShowComment, ShowDateTime, ShowImageSize, ShowTagIcon, SortTitleUp, SortTitleDown, SortDateOld,
             SortDateNew, SortSimilarity, SortBlur, RegisterAlbum, SlideShow, TextSearch, SimilarSearch,
-            BlurSearch, Correction, RestoreOriginals, DeleteOriginals, Preferences, LauncherSettings,
-            RegisterFavorites, TagSearchAnd, TagSearchOr, ShowFavorites, AutoUpdate, FirstUpdateCheck, About,
-            PreviewComment, PreviewProperties, ImageEdit, BackToBrowser, ViewerUndo, ViewerRedo, ViewerPrev,
-            ViewerNext, ViewerHelp};
+            BlurSearch, Correction, RestoreOriginals, DeleteOriginals, LauncherSettings, RegisterFavorites,
+            TagSearchAnd, TagSearchOr, ShowFavorites, AutoUpdate, FirstUpdateCheck, About, PreviewComment,
+            PreviewProperties, ImageEdit, BackToBrowser, ViewerUndo, ViewerRedo, ViewerPrev, ViewerNext,
+            ViewerHelp};
         for (int id = Favorite1; id <= Favorite6; ++id)
             v.push_back(id);
         // The viewer's own tools and the slideshow controls.

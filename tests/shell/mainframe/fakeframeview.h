@@ -45,4 +45,6 @@ public:
     std::vector<int> SelectedIndices() const override { return selected; }
     void SendItemsToApplication(int entry) override { sentToApplication.push_back(entry); }
     void RepaintSkin() override { }
+    std::vector<PreferenceChanges> preferenceChanges;
+    void ApplyPreferences(const PreferenceChanges& changes) override { preferenceChanges.push_back(changes); }
 };

@@ -13,7 +13,9 @@
 #include "support/urlcatcher.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -27,6 +29,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -97,6 +100,14 @@ TEST_F(MainFrameTest, EveryMenuCommandIsHandledOrGreyed)
 {
     UrlCatcher urls;
     QSignalSpy unhandled(m_frame.get(), &CMainFrame::commandUnhandled);
+    // A command that opens a dialog gets it closed again at once.
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    closer.start();
     QStringList popups;
     for (QAction* top : m_frame->menuBar()->actions())
         popups << top->text();
