@@ -189,6 +189,22 @@ void MakeGreyRamp(CLeadEx& control)
     control.SetColorResolution(8, IMG_PALETTE_GIVEN, 0, 256);
 }
 
+// Whether the picture file is a colour JPEG that the storage rules keep byte for
+// byte, read from its header alone.
+bool StoredAsIs(const QString& path, const QString& ext)
+{
+    short format = 0, bits = 0, quality = 0;
+    QString extension = ext;
+    quint8 keep = 1;
+    GetStorageFormat(&g_WorkImage, path, &format, &bits, &quality, &extension, &keep, 1);
+    const bool jpeg = format == 10 || format == 21 || format == 23 || format == 98 || format == 101;
+    if (!jpeg || bits != 24 || !keep)
+        return false;
+    const short formatBefore = format, bitsBefore = bits;
+    ApplyStoragePreference(&format, &bits, &quality, &extension);
+    return IsCompatibleItemKind(formatBefore, format, bitsBefore, bits);
+}
+
 } // namespace
 
 int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, ThumbData* outThumb,
@@ -316,6 +332,8 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
         QString ext = name.mid(split + 1);
         quint8 keepOriginal = pageCount == 1 ? 1 : 0;
         bool useExifThumb = false;
+        bool haveEarlyThumb = false;
+        ThumbData earlyThumb;
         short format = 0, bits = 0, quality = 0;
         QString pageFile;
 
@@ -341,11 +359,29 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
                 qsizetype size = 0;
                 QString date;
                 const int colourPreference = settings.KankyoImageAutoCmp[3];
-                if (ExtractExifThumbToDib(sourcePath, block, size, date, EXIF_MODE_THUMB) == EXIF_OK
-                    && (colourPreference == 0 || colourPreference == 1))
+                const bool exif
+                    = ExtractExifThumbToDib(sourcePath, block, size, date, EXIF_MODE_THUMB) == EXIF_OK;
+                if (exif && (colourPreference == 0 || colourPreference == 1)) {
                     useExifThumb = true;
-                else
+                } else if (!exif && pageCount == 1 && !isScan && StoredAsIs(sourcePath, ext)) {
+                    // A colour JPEG that is stored byte for byte is never needed
+                    // whole: its thumbnail comes from a scaled decode of the file.
+                    ItemData probe;
+                    probe.ItemType = IT_PICTURE;
+                    probe.Ext = ext;
+                    ThumbData early;
+                    InitThumbData(&early);
+                    if (MakeItemThumbnail(1, &early, probe, sourcePath, 0, false, db)) {
+                        earlyThumb = early;
+                        haveEarlyThumb = true;
+                    } else if (early.ItemNo == -1) {
+                        status = -1; // the file cannot be decoded, as a full load would find
+                    } else {
+                        status = g_WorkImage.LoadImageGuarded(sourcePath, 0, page, 1, 1);
+                    }
+                } else {
                     status = g_WorkImage.LoadImageGuarded(sourcePath, 0, page, 1, 1);
+                }
             }
             if (status != 0) {
                 // A file that is no picture of its kind is this file's problem,
@@ -461,7 +497,14 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
 
         thumb = ThumbData();
         InitThumbData(&thumb);
-        if (!encrypted) {
+        if (haveEarlyThumb) {
+            // Made from the file before it was stored; dated as a thumbnail made
+            // from the picture held, so that the data pane makes it again once.
+            thumb = earlyThumb;
+            thumb.ItemNo = item.ItemNo;
+            thumb.ThumbDateTime = COleDateTime::GetCurrentTime();
+            g_DesktopManager.StoreThumbnail(db, thumb);
+        } else if (!encrypted) {
             // A picture is taken from the control (or its EXIF thumbnail from the
             // source); anything else from the stored file, which is the
             // destination album's whatever album is current.

@@ -157,6 +157,13 @@ bool loadExifThumbnail(const QString& path, bool scanRotation, int* width, int* 
     return true;
 }
 
+bool hasAnnotations(CdbDatabase* db, qint32 itemNo)
+{
+    ItemAnnotations annotations;
+    annotations.ItemNo = itemNo;
+    return db->GetAnnotations(annotations) && !annotations.Lines.isEmpty();
+}
+
 // Draws the item's stored annotations into g_WorkImage. Their rectangles are in
 // pixels of the full picture, `fullHeight` high; `scale` maps them onto the
 // picture held. A picture with fewer than 24 bits is first reduced to three
@@ -206,9 +213,10 @@ bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const
             exifRoute = loadExifThumbnail(path, scanRotation, &thumbWidth, &thumbHeight);
         if (!path.isNull() && !exifRoute) {
             // Only a few hundred pixels are kept: let the decoder skip what the
-            // reduction would drop, keeping three times the thumbnail (what the
-            // annotations and the resampling need). A turned picture is decoded
-            // whole, since its thumbnail's shape is known only after the turn.
+            // reduction would drop, keeping the thumbnail's size, or three times
+            // it when annotations are drawn on the picture. A turned picture is
+            // decoded whole, since its thumbnail's shape is known only after the
+            // turn.
             if (!scanRotation) {
                 CLead info;
                 if (info.ReadFileInfo(path, 0, 0) == 0 && info.InfoWidth() > 0 && info.InfoHeight() > 0) {
@@ -217,8 +225,9 @@ bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const
                     int tw = 0, th = 0;
                     ComputeThumbSize(int(fullWidth), int(fullHeight), info.InfoXResolution(),
                         info.InfoYResolution(), &tw, &th);
+                    const int factor = hasAnnotations(db, item.ItemNo) ? 3 : 1;
                     if (tw > 0 && th > 0)
-                        g_WorkImage.SetLoadSizeHint(3 * tw, 3 * th);
+                        g_WorkImage.SetLoadSizeHint(factor * tw, factor * th);
                 }
             }
             if (g_WorkImage.LoadImageGuarded(path, 0, 1, 1, 1) != 0) {

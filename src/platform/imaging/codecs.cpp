@@ -257,6 +257,8 @@ short Encode(const Picture& picture, const SaveRequest& request, QByteArray* out
     if (jpegStream) {
         src = bits == 8 ? ToGrey(picture)
                         : (picture.bits == 24 ? picture : ConvertDepth(picture, 24, nullptr, false));
+    } else if (f == 75 && bits == 8 && picture.bits > 8) {
+        src = ReduceTo8ForPng(picture);
     } else if (bits != picture.bits) {
         src = ConvertDepth(picture, bits, nullptr, bits <= 8);
     }

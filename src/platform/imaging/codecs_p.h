@@ -125,6 +125,9 @@ QImage ToArgb32(const Picture& picture);
 // `palette` when given, else it is the picture's own when that fits, else an
 // optimised palette (black and white for 1 bit); `dither` spreads the error.
 Picture ConvertDepth(const Picture& picture, int bits, const QVector<QRgb>* palette, bool dither);
+// An 8-bit palette picture for a PNG file: the exact palette when the picture has
+// at most 256 colours, else the small-picture quantiser with error diffusion.
+Picture ReduceTo8ForPng(const Picture& picture);
 // An 8-bit grey picture.
 Picture ToGrey(const Picture& picture);
 // Puts a processed 32-bit image back into the depth of `like` (palette pictures
@@ -204,6 +207,10 @@ short MagickEncode(const Picture& picture, short format, QByteArray* out);
 short MagickFormatOf(const Bytes& bytes);
 // An optimised palette of at most `colors` entries, and the picture mapped onto it.
 QImage MagickQuantize(const QImage& rgb32, int colors, bool dither);
+// The same for the pictures stored as 8-bit PNG, by a median cut made for small
+// pictures: a palette of at most `colors` entries, the picture mapped onto it
+// with error diffusion when `dither` is set. Null when it cannot be made.
+QImage QuantizeTo8(const QImage& source, int colors, bool dither);
 QImage MagickMedian(const QImage& rgb32, int size);
 QImage MagickOilPaint(const QImage& rgb32, int size);
 

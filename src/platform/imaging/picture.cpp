@@ -291,6 +291,28 @@ Picture ConvertDepth(const Picture& picture, int bits, const QVector<QRgb>* pale
     return out;
 }
 
+Picture ReduceTo8ForPng(const Picture& picture)
+{
+    if (picture.isNull() || picture.bits <= 8)
+        return ConvertDepth(picture, 8, nullptr, true);
+    const QImage rgb = ToRgb32(picture);
+    Picture out;
+    const QVector<QRgb> exact = exactPalette(rgb, 256);
+    if (!exact.isEmpty()) {
+        out = MakePicture(mapExact(rgb, exact), 8);
+    } else {
+        const QImage indexed = QuantizeTo8(rgb, 256, true);
+        if (indexed.isNull())
+            return ConvertDepth(picture, 8, nullptr, true);
+        out = MakePicture(indexed, 8);
+    }
+    if (out.isNull())
+        return Picture();
+    out.xres = picture.xres;
+    out.yres = picture.yres;
+    return out;
+}
+
 Picture ToGrey(const Picture& picture)
 {
     Picture out;

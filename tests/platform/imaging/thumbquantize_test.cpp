@@ -1,0 +1,153 @@
+// The 8-bit PNG that thumbnails are stored as: the palette picture made by the
+// small-picture quantiser against the one the general quantiser of the
+// rare-format library makes from the same picture. Dithered pictures differ pixel
+// by pixel, so colours are compared as the eye sees them, averaged over 4 x 4
+// blocks: tolerance 6 levels per channel on average, 32 at worst, and no more
+// error against the source than the general quantiser's plus 2 levels.
+#include "platform/imaging/codecs_p.h"
+#include "platform/imaging/lead.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace orrinda::imaging;
+
+namespace {
+
+QImage photoLike(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    QRandomGenerator rng(17);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y,
+                qRgb((x * 255) / w, (y * 255) / h, std::clamp(128 + int(rng.bounded(40)) - 20 + (x - y) / 3, 0, 255)));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(220, 40, 60));
+    p.drawEllipse(QRectF(w * 0.2, h * 0.2, w * 0.4, h * 0.5));
+    p.setBrush(QColor(30, 160, 90));
+    p.drawRect(QRectF(w * 0.6, h * 0.1, w * 0.3, h * 0.3));
+    return img;
+}
+
+QImage manyFlatColours(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb((x / 7) * 23 % 256, (y / 5) * 41 % 256, ((x / 7) * (y / 5)) * 13 % 256));
+    return img;
+}
+
+// The picture saved through the imaging control as the thumbnails are: PNG,
+// format code 75, 8 bits.
+QByteArray saveAsThumbnail(const QImage& source)
+{
+    QByteArray png24;
+    QBuffer buffer(&png24);
+    buffer.open(QIODevice::WriteOnly);
+    source.convertToFormat(QImage::Format_RGB888).save(&buffer, "PNG");
+    CLead control;
+    EXPECT_EQ(control.LoadMemory(png24, 0, 1, 1, qint32(png24.size())), 0);
+    QByteArray out;
+    qint32 size = 0;
+    EXPECT_EQ(control.SaveMemory(&out, 75, 8, 0, &size), 0);
+    return out;
+}
+
+// The mean over 4 x 4 blocks, per channel.
+std::vector<double> blockMeans(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    std::vector<double> means;
+    for (int by = 0; by + 4 <= rgb.height(); by += 4)
+        for (int bx = 0; bx + 4 <= rgb.width(); bx += 4) {
+            double sum[3] = {0, 0, 0};
+            for (int y = by; y < by + 4; ++y)
+                for (int x = bx; x < bx + 4; ++x) {
+                    const QRgb c = rgb.pixel(x, y);
+                    sum[0] += qRed(c);
+                    sum[1] += qGreen(c);
+                    sum[2] += qBlue(c);
+                }
+            for (double s : sum)
+                means.push_back(s / 16.0);
+        }
+    return means;
+}
+
+struct Difference {
+    double mean = 0, worst = 0;
+};
+
+Difference compare(const QImage& a, const QImage& b)
+{
+    const std::vector<double> ma = blockMeans(a), mb = blockMeans(b);
+    Difference d;
+    for (size_t i = 0; i < ma.size(); ++i) {
+        const double e = std::abs(ma[i] - mb[i]);
+        d.mean += e;
+        d.worst = std::max(d.worst, e);
+    }
+    d.mean /= double(ma.size());
+    return d;
+}
+
+struct Case {
+    const char* name;
+    QImage source;
+};
+
+TEST(ThumbnailPalette, MatchesTheGeneralQuantiserWithinTheStatedTolerance)
+{
+    const Case cases[] = {
+        {"thumbnail-sized photo", photoLike(210, 157)},
+        {"smallest thumbnail", photoLike(78, 58)},
+        {"video-frame-sized photo", photoLike(640, 360)},
+        {"more flat colours than a palette holds", manyFlatColours(210, 140)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray stored = saveAsThumbnail(c.source);
+        ASSERT_GT(stored.size(), 33);
+        // An 8-bit palette PNG of the picture's size: IHDR depth 8, colour type 3.
+        ASSERT_TRUE(stored.startsWith("\x89PNG\r\n\x1a\n"));
+        EXPECT_EQ(uchar(stored[24]), 8);
+        EXPECT_EQ(uchar(stored[25]), 3);
+        QImage ours;
+        ASSERT_TRUE(ours.loadFromData(stored, "PNG"));
+        ASSERT_EQ(ours.size(), c.source.size());
+        EXPECT_LE(ours.colorCount(), 256);
+
+        const QImage general = MagickQuantize(c.source, 256, true);
+        ASSERT_FALSE(general.isNull());
+        const Difference between = compare(ours, general);
+        EXPECT_LE(between.mean, 6.0);
+        EXPECT_LE(between.worst, 32.0);
+        const Difference oursToSource = compare(ours, c.source);
+        const Difference generalToSource = compare(general, c.source);
+        EXPECT_LE(oursToSource.mean, generalToSource.mean + 2.0);
+    }
+}
+
+TEST(ThumbnailPalette, PicturesOfFewColoursKeepEveryPixel)
+{
+    QImage source(120, 90, QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixel(x, y, qRgb((x / 8) * 17, (y / 10) * 25, 99));
+    const QByteArray stored = saveAsThumbnail(source);
+    QImage ours;
+    ASSERT_TRUE(ours.loadFromData(stored, "PNG"));
+    ASSERT_EQ(ours.size(), source.size());
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            ASSERT_EQ(ours.pixel(x, y) | 0xFF000000u, source.pixel(x, y) | 0xFF000000u) << x << "," << y;
+}
+
+} // namespace
