@@ -228,10 +228,10 @@ int extract(const QString& path, int mode, QString& date, Extracted& out)
     if (!src.open(path))
         return EXIF_IO_ERROR;
 
-    src.load(0, kExifTiffStart);
-    if (src.data().size() < kExifTiffStart || std::memcmp(src.data().constData() + 6, "Exif\0\0", 6) != 0)
+    if (!src.locateExif())
         return EXIF_NOT_EXIF;
-    src.load(kExifTiffStart, 8);
+    const qint64 start = src.tiffStart();
+    src.load(start, 8);
     const QByteArrayView tiff = src.tiff();
     // A file that ends inside the header reads as zeros there, as in the buffer.
     const char b0 = tiff.size() > 0 ? tiff[0] : 0;
@@ -253,13 +253,13 @@ int extract(const QString& path, int mode, QString& date, Extracted& out)
     const quint16 count = src.fetch(ifd0, 2) ? rd16(src.tiff(), ifd0, le) : 0;
     const qint64 nextPos = qint64(ifd0) + 2 + qint64(count) * 12;
     const qint64 ifd0End = nextPos + 4;
-    src.load(kExifTiffStart + ifd0 + 2, qint64(count) * 12 + 4);
+    src.load(start + ifd0 + 2, qint64(count) * 12 + 4);
     const quint32 ifd1 = src.fetch(nextPos, 4) ? rd32(src.tiff(), nextPos, le) : 0;
 
     if (ifd1 == 0) {
         if (!wantDate)
             return EXIF_NO_THUMBNAIL;
-        src.load(kExifTiffStart + ifd0End, kExifDateScan);
+        src.load(start + ifd0End, kExifDateScan);
         const bool found = FindExifDateTime(src.tiff(), le, date) == 1;
         if (mode == EXIF_MODE_DATE)
             return found ? EXIF_OK : EXIF_NO_DATE;
@@ -267,7 +267,7 @@ int extract(const QString& path, int mode, QString& date, Extracted& out)
     }
 
     if (qint64(ifd1) > ifd0End)
-        src.load(kExifTiffStart + ifd0End, qint64(ifd1) - ifd0End);
+        src.load(start + ifd0End, qint64(ifd1) - ifd0End);
     if (wantDate) {
         const bool found = FindExifDateTime(src.tiff(), le, date) == 1;
         if (mode == EXIF_MODE_DATE)
@@ -341,20 +341,55 @@ void ExifSource::load(qint64 filePos, qint64 length)
         m_file.read(m_data.data() + filePos, length);
 }
 
+bool ExifSource::locateExif()
+{
+    m_tiffStart = kExifTiffStart;
+    load(0, kExifTiffStart);
+    if (m_data.size() < kExifTiffStart)
+        return false;
+    if (std::memcmp(m_data.constData() + 6, "Exif\0\0", 6) == 0)
+        return true;
+    // Phones, scanners and editors often put a JFIF segment (or others) before
+    // the EXIF one: walk the application and comment segments that lead the file.
+    const auto* b = reinterpret_cast<const uchar*>(m_data.constData());
+    if (b[0] != 0xFF || b[1] != 0xD8)
+        return false;
+    qint64 pos = 2;
+    while (pos + 4 <= m_limit) {
+        load(pos, 4);
+        b = reinterpret_cast<const uchar*>(m_data.constData());
+        const uchar marker = b[pos + 1];
+        if (b[pos] != 0xFF || !((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE))
+            return false;
+        const qint64 length = (qint64(b[pos + 2]) << 8) | b[pos + 3];
+        if (length < 2)
+            return false;
+        if (marker == 0xE1 && length >= 8 && pos + 10 <= m_limit) {
+            load(pos + 4, 6);
+            if (std::memcmp(m_data.constData() + pos + 4, "Exif\0\0", 6) == 0) {
+                m_tiffStart = pos + 10;
+                return true;
+            }
+        }
+        pos += 2 + length;
+    }
+    return false;
+}
+
 bool ExifSource::fetch(qint64 tiffOffset, qint64 length)
 {
-    const qint64 tiffSize = m_limit - kExifTiffStart;
+    const qint64 tiffSize = m_limit - m_tiffStart;
     if (tiffOffset < 0 || length < 0 || tiffOffset > tiffSize || length > tiffSize - tiffOffset)
         return false;
-    load(kExifTiffStart + tiffOffset, length);
+    load(m_tiffStart + tiffOffset, length);
     return true;
 }
 
 QByteArrayView ExifSource::tiff() const
 {
-    if (m_data.size() <= kExifTiffStart)
+    if (m_data.size() <= m_tiffStart)
         return {};
-    return QByteArrayView(m_data).sliced(kExifTiffStart);
+    return QByteArrayView(m_data).sliced(m_tiffStart);
 }
 
 bool ReadIfdEntry(QByteArrayView tiff, qint64 offset, bool littleEndian, IfdEntry& entry)
@@ -417,7 +452,7 @@ int ParseThumbnailIfd(ExifSource& source, quint32 ifdOffset, ExifThumbInfo& info
     if (!source.fetch(ifdOffset, 2))
         return 0;
     const int count = rd16(source.tiff(), ifdOffset, le);
-    source.load(kExifTiffStart + qint64(ifdOffset) + 2, qint64(count) * 12);
+    source.load(source.tiffStart() + qint64(ifdOffset) + 2, qint64(count) * 12);
 
     bool failed = false;
     bool jpegFound = false;

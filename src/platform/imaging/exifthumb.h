@@ -19,7 +19,7 @@ class QIODevice;
 // Results of the two entry points.
 enum ExifThumbResult : int {
     EXIF_OK = 1,
-    EXIF_NOT_EXIF = -100, // wrong extension, no "Exif" segment first, or IFD0 offset 0
+    EXIF_NOT_EXIF = -100, // wrong extension, no "Exif" segment among the leading ones, or IFD0 offset 0
     EXIF_BAD_BYTE_ORDER = -101, // neither "II" nor "MM"
     EXIF_IO_ERROR = -102, // the file cannot be read, or the output cannot be created
     EXIF_NO_THUMBNAIL = -103, // no usable thumbnail, or it cannot be delivered
@@ -40,7 +40,8 @@ inline constexpr qint64 kExifMaxRead = 1048576;
 // Without a thumbnail directory, this much after IFD0 is searched for the date.
 inline constexpr qint64 kExifDateScan = 102400;
 // The TIFF structure starts after the SOI marker, the APP1 marker and length and
-// "Exif\0\0"; every TIFF offset counts from here.
+// "Exif\0\0" when the EXIF segment comes first; every TIFF offset counts from
+// where it starts.
 inline constexpr qint64 kExifTiffStart = 12;
 
 // Writes the thumbnail of the JPEG file into folder + "/" + baseName + ".jpg" (an
@@ -63,12 +64,16 @@ class ExifSource
 public:
     // Opens the file and sizes the window; false when it cannot be opened or sized.
     bool open(const QString& path);
+    // Finds the EXIF segment among the application segments that lead the file
+    // and where its TIFF structure starts; false when there is none.
+    bool locateExif();
+    qint64 tiffStart() const { return m_tiffStart; }
     // Reads that part of the file into the window, as far as the window reaches.
     void load(qint64 filePos, qint64 length);
     // Loads [tiffOffset, tiffOffset + length) of the TIFF structure and tells
     // whether it lies wholly inside the window.
     bool fetch(qint64 tiffOffset, qint64 length);
-    // The bytes held so far from file offset kExifTiffStart on (empty when none).
+    // The bytes held so far from the TIFF structure's start on (empty when none).
     // Valid until the next load or fetch.
     QByteArrayView tiff() const;
     const QByteArray& data() const { return m_data; }
@@ -76,6 +81,7 @@ public:
 private:
     QFile m_file;
     qint64 m_limit = 0;
+    qint64 m_tiffStart = kExifTiffStart;
     QByteArray m_data;
 };
 

@@ -151,7 +151,8 @@ public:
             return index;
         // The middle of the cell stands for it.
         const int cr = (r & ~3) + 2, cg = (g & ~3) + 2, cb = (b & ~3) + 2;
-        const auto start = std::lower_bound(m_sorted.begin(), m_sorted.end(), std::array<int, 4>{cg, 0, 0, 0});
+        const auto start
+            = std::lower_bound(m_sorted.begin(), m_sorted.end(), std::array<int, 4>{cg, 0, 0, 0});
         int bestDistance = INT32_MAX;
         int best = 0;
         auto consider = [&](const std::array<int, 4>& p) {

@@ -4,6 +4,8 @@
 // folders. Pictures are made by the tests with Qt, libtiff, exiv2 and ffmpeg.
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/import/importfile.h"
+#include "pipeline/import/storageformat.h"
+#include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/datetime/oledatetime.h"
 #include "platform/imaging/leadex.h"
 #include "store/db/albumdbfiles.h"
@@ -45,9 +47,10 @@ QImage Gradient(int w, int h)
     return image;
 }
 
-// A JPEG with an EXIF block holding a small JPEG thumbnail and, when given, a
-// shooting date ("YYYY:MM:DD HH:MM:SS").
-QString MakeExifJpeg(const QString& path, const char* date)
+// A JPEG with an EXIF block holding a 160 x 120 JPEG thumbnail and, when given, a
+// shooting date ("YYYY:MM:DD HH:MM:SS"). The EXIF segment comes first as cameras
+// write it, or after the JFIF segment as phones, scanners and editors write it.
+QString MakeExifJpeg(const QString& path, const char* date, bool jfifFirst = false)
 {
     QByteArray jpeg;
     {
@@ -55,8 +58,7 @@ QString MakeExifJpeg(const QString& path, const char* date)
         out.open(QIODevice::WriteOnly);
         EXPECT_TRUE(Gradient(400, 300).save(&out, "JPEG", 90));
     }
-    // Cameras put the EXIF block first: drop the JFIF segment Qt writes there.
-    if (jpeg.size() > 6 && uchar(jpeg[2]) == 0xFF && uchar(jpeg[3]) == 0xE0)
+    if (!jfifFirst && jpeg.size() > 6 && uchar(jpeg[2]) == 0xFF && uchar(jpeg[3]) == 0xE0)
         jpeg.remove(2, 2 + (uchar(jpeg[4]) << 8 | uchar(jpeg[5])));
     EXPECT_TRUE(testsupport::WriteBytes(path, jpeg));
     QByteArray thumb;
@@ -73,6 +75,8 @@ QString MakeExifJpeg(const QString& path, const char* date)
         reinterpret_cast<const Exiv2::byte*>(thumb.constData()), thumb.size());
     image->setExifData(exif);
     image->writeMetadata();
+    const QByteArray head = testsupport::ReadBytes(path).left(4);
+    EXPECT_EQ(uchar(head[3]), jfifFirst ? 0xE0 : 0xE1);
     return path;
 }
 
@@ -211,7 +215,8 @@ TEST_F(ImportFileTest, ExifJpegsAreCopiedWithTheirDatesAndSideFiles)
     const char* dates[] = {"2005:03:07 10:11:12", "2006:07:08 09:10:11", "2007:12:31 23:59:58"};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const QString src = MakeExifJpeg(m_sources + QStringLiteral("/shot%1.jpg").arg(i), dates[i]);
+        // The last one has its JFIF segment before the EXIF one.
+        const QString src = MakeExifJpeg(m_sources + QStringLiteral("/shot%1.jpg").arg(i), dates[i], i == 2);
         const Outcome o = import(src);
         ASSERT_EQ(o.result, IMPORT_DONE);
         EXPECT_EQ(o.item.Title, QStringLiteral("shot%1").arg(i));
@@ -222,6 +227,7 @@ TEST_F(ImportFileTest, ExifJpegsAreCopiedWithTheirDatesAndSideFiles)
             testsupport::ReadBytes(src));
         EXPECT_TRUE(hasThumbnail(o.item.ItemNo));
         EXPECT_EQ(o.thumb.ItemNo, o.item.ItemNo);
+        EXPECT_EQ(QSize(o.thumb.ThumbSizeX, o.thumb.ThumbSizeY), QSize(160, 120));
         EXPECT_EQ(
             row(o.item.ItemNo).ItemDateTime.ToQDateTime().toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")),
             QLatin1String(dates[i]));
@@ -264,6 +270,35 @@ TEST_F(ImportFileTest, PicturesWithoutExifTakeTheFileDate)
         EXPECT_TRUE(hasThumbnail(o.item.ItemNo));
         EXPECT_EQ(row(o.item.ItemNo).ItemDateTime.ToQDateTime(), when);
         EXPECT_FALSE(QFile::exists(ExifSideFilePath(m_dbPath, o.item.ItemNo)));
+
+        // The thumbnail is the one made from the whole picture held in the
+        // control (a JPEG stored unchanged is only decoded at the thumbnail's
+        // scale): the same size, and colours within 6 levels over 4 x 4 blocks.
+        ASSERT_EQ(g_WorkImage.LoadImageGuarded(src, 0, 1, 1, 1), 0);
+        ThumbData whole;
+        InitThumbData(&whole);
+        ASSERT_TRUE(MakeItemThumbnail(1, &whole, o.item, QString(), 0, false));
+        g_WorkImage.SetPictureHandle(0);
+        EXPECT_EQ(QSize(o.thumb.ThumbSizeX, o.thumb.ThumbSizeY), QSize(whole.ThumbSizeX, whole.ThumbSizeY));
+        EXPECT_NEAR(o.thumb.ThumbDateTime.m_dt, COleDateTime::GetCurrentTime().m_dt, 60.0 / 86400.0);
+        QImage made, reference;
+        ASSERT_TRUE(made.loadFromData(o.thumb.ThumbData, "PNG"));
+        ASSERT_TRUE(reference.loadFromData(whole.ThumbData, "PNG"));
+        ASSERT_EQ(made.size(), reference.size());
+        made = made.convertToFormat(QImage::Format_RGB32);
+        reference = reference.convertToFormat(QImage::Format_RGB32);
+        for (int by = 0; by + 4 <= made.height(); by += 4)
+            for (int bx = 0; bx + 4 <= made.width(); bx += 4) {
+                int a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
+                for (int y = by; y < by + 4; ++y)
+                    for (int x = bx; x < bx + 4; ++x) {
+                        const QRgb p = made.pixel(x, y), q = reference.pixel(x, y);
+                        a[0] += qRed(p), a[1] += qGreen(p), a[2] += qBlue(p);
+                        b[0] += qRed(q), b[1] += qGreen(q), b[2] += qBlue(q);
+                    }
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_NEAR(a[k] / 16.0, b[k] / 16.0, 6.0) << bx << "," << by;
+            }
     }
     EXPECT_EQ(count(), 3);
 }

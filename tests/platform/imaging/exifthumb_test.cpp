@@ -328,10 +328,12 @@ TEST(ExifThumb, FilesThatAreNotReadableExifAreRefused)
     const QByteArray good = cameraJpeg(true, jpegOf(8, 8, qRgb(1, 2, 3)), "2023:04:05 06:07:08");
     const QByteArray tiff = good.mid(12);
 
-    // JFIF first, EXIF after it: only an EXIF segment right after SOI counts.
-    const QByteArray jfif = jpegOf(8, 8, qRgb(0, 0, 0));
-    const int app0 = 4 + ((uchar(jfif[4]) << 8) | uchar(jfif[5]));
-    const QByteArray jfifFirst = jfif.left(app0) + app1(tiff) + jfif.mid(app0);
+    // An EXIF segment after the picture's tables is no longer among the leading
+    // application segments.
+    const QByteArray plain = withoutJfif(jpegOf(8, 8, qRgb(0, 0, 0)));
+    ASSERT_EQ(uchar(plain[3]), 0xDB);
+    const int dqt = 4 + ((uchar(plain[4]) << 8) | uchar(plain[5]));
+    const QByteArray afterTables = plain.left(dqt) + app1(tiff) + plain.mid(dqt);
 
     QByteArray badOrder = good;
     badOrder[12] = 'X';
@@ -347,7 +349,7 @@ TEST(ExifThumb, FilesThatAreNotReadableExifAreRefused)
     } cases[] = {
         {"mixed-case extension", good, "photo.Jpg", EXIF_NOT_EXIF},
         {"no jpeg extension", good, "photo.tif", EXIF_NOT_EXIF},
-        {"JFIF before EXIF", jfifFirst, "photo.jpg", EXIF_NOT_EXIF},
+        {"EXIF after the quantisation tables", afterTables, "photo.jpg", EXIF_NOT_EXIF},
         {"bad byte order", badOrder, "photo.JPG", EXIF_BAD_BYTE_ORDER},
         {"IFD0 offset 0", zeroIfd0, "photo.jpeg", EXIF_NOT_EXIF},
         {"empty file", QByteArray(), "photo.JPEG", EXIF_NOT_EXIF},
@@ -361,6 +363,49 @@ TEST(ExifThumb, FilesThatAreNotReadableExifAreRefused)
             EXPECT_EQ(toDib(path, mode).code, c.code) << "mode " << mode;
     }
     EXPECT_EQ(toDib(MakeTempDir() + QStringLiteral("/missing.jpg"), 0).code, EXIF_IO_ERROR);
+}
+
+TEST(ExifThumb, ExifSegmentIsFoundAmongTheLeadingApplicationSegments)
+{
+    const QByteArray thumb = jpegOf(16, 12, qRgb(200, 10, 10));
+    const QByteArray tiff = exiv2Tiff(true, thumb, "2019:08:07 06:05:04");
+    const QByteArray jfif = jpegOf(64, 48, qRgb(40, 90, 160));
+    ASSERT_EQ(uchar(jfif[3]), 0xE0);
+    const int app0 = 4 + ((uchar(jfif[4]) << 8) | uchar(jfif[5]));
+    const QByteArray soiJfif = jfif.left(app0);
+    const QByteArray rest = jfif.mid(app0);
+    auto segment = [](uchar marker, const QByteArray& payload) {
+        const int len = int(payload.size()) + 2;
+        return QByteArray(1, '\xFF') + char(marker) + char(len >> 8) + char(len & 0xFF) + payload;
+    };
+    const QByteArray xmp = segment(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0<x/>", 34));
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        int code;
+    } cases[] = {
+        {"JFIF then EXIF", soiJfif + app1(tiff) + rest, EXIF_OK},
+        {"JFIF, comment, ICC profile, then EXIF",
+            soiJfif + segment(0xFE, "scanner") + segment(0xE2, QByteArray("ICC_PROFILE\0", 12)) + app1(tiff)
+                + rest,
+            EXIF_OK},
+        {"an XMP segment before the EXIF one", soiJfif + xmp + app1(tiff) + rest, EXIF_OK},
+        {"a segment length that runs past the end",
+            soiJfif + QByteArray("\xFF\xE2\xFF\xF0", 4) + QByteArray(64, 'x'), EXIF_NOT_EXIF},
+        {"a segment length below 2", soiJfif + QByteArray("\xFF\xE2\x00\x01", 4) + app1(tiff) + rest,
+            EXIF_NOT_EXIF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = writeFixture(c.bytes);
+        const Result r = toDib(path, EXIF_MODE_DATE_AND_THUMB);
+        EXPECT_EQ(r.code, c.code);
+        if (c.code != EXIF_OK)
+            continue;
+        EXPECT_EQ(r.block, thumb);
+        EXPECT_EQ(r.date, QStringLiteral("2019:08:07"));
+        EXPECT_EQ(toDib(path, EXIF_MODE_TEST).code, EXIF_OK);
+    }
 }
 
 TEST(ExifThumb, OutputFileProblemsAreReported)

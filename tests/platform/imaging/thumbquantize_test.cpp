@@ -25,7 +25,8 @@ QImage photoLike(int w, int h)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             img.setPixel(x, y,
-                qRgb((x * 255) / w, (y * 255) / h, std::clamp(128 + int(rng.bounded(40)) - 20 + (x - y) / 3, 0, 255)));
+                qRgb((x * 255) / w, (y * 255) / h,
+                    std::clamp(128 + int(rng.bounded(40)) - 20 + (x - y) / 3, 0, 255)));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(QColor(220, 40, 60));
