@@ -154,6 +154,7 @@ void CDaoDatabase::Open(const QString& lpszName, bool bExclusive, bool bReadOnly
     }
 
     m_db = db.release();
+    m_statements = std::make_shared<StatementCache>(m_db);
     m_strName = lpszName;
     m_bExclusive = bExclusive;
     m_bReadOnly = bReadOnly;
@@ -176,6 +177,10 @@ void CDaoDatabase::Close()
         const std::lock_guard<std::mutex> lock(g_openLock);
         openDatabases().erase(m_db);
     }
+    if (m_statements) {
+        m_statements->clear();
+        m_statements.reset();
+    }
     // close_v2 rolls back a transaction still open.
     sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -193,7 +198,7 @@ void CDaoDatabase::Execute(const QString& lpszSQL, const DaoParams& params, DaoO
 {
     if (!m_db)
         throw CDaoException(DAOERR_OBJECT_INVALID, QString());
-    Statement st = Prepare(m_db, lpszSQL);
+    Statement st = StatementCache::take(m_statements, lpszSQL);
     Bind(m_db, st.get(), params);
     while (Step(m_db, st.get())) { }
 }

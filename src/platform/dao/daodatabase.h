@@ -14,6 +14,9 @@
 
 struct sqlite3;
 class CDaoRecordset;
+namespace dao_detail {
+class StatementCache;
+}
 
 // Open types and options, with their long-established values. The options are a
 // type of their own, so that a single parameter value in braces ({folderNo}) can
@@ -98,6 +101,8 @@ private:
     void detach(CDaoRecordset* rs) { m_recordsets.erase(rs); }
 
     sqlite3* m_db = nullptr;
+    // The connection's compiled statements; cleared before it closes.
+    std::shared_ptr<dao_detail::StatementCache> m_statements;
     std::unique_ptr<CDaoWorkspace> m_workspace;
     std::set<CDaoRecordset*> m_recordsets;
     QString m_strName;

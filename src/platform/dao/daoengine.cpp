@@ -38,6 +38,86 @@ void ThrowLastError(sqlite3* db, int rc, const QString& context)
     CDaoException::ThrowEngineError(rc, sysErr, text, context);
 }
 
+namespace {
+
+// Enough for every statement text of the album's own code, several of them at
+// once; texts built from a search's terms beyond that are compiled each time.
+constexpr size_t kCachedStatements = 96;
+// Copies of one text in use at once (a list walked while a row of it is read).
+constexpr size_t kCopiesPerText = 3;
+
+} // namespace
+
+void StatementDeleter::operator()(sqlite3_stmt* s) const
+{
+    if (!s)
+        return;
+    if (cache && cache->keep(sql, s))
+        return;
+    sqlite3_finalize(s);
+}
+
+int StatementCache::schemaVersion()
+{
+    if (!m_schemaQuery
+        && sqlite3_prepare_v2(m_db, "PRAGMA schema_version", -1, &m_schemaQuery, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(m_schemaQuery);
+        m_schemaQuery = nullptr;
+        return -1;
+    }
+    int version = -1;
+    if (sqlite3_step(m_schemaQuery) == SQLITE_ROW)
+        version = sqlite3_column_int(m_schemaQuery, 0);
+    sqlite3_reset(m_schemaQuery);
+    return version;
+}
+
+Statement StatementCache::take(const std::shared_ptr<StatementCache>& cache, const QString& sql)
+{
+    const int schema = cache->schemaVersion();
+    auto it = cache->m_idle.find(sql);
+    while (it != cache->m_idle.end() && it->first == sql) {
+        const Kept kept = it->second;
+        it = cache->m_idle.erase(it);
+        if (kept.schema == schema && schema >= 0) {
+            cache->m_schemaOf[kept.st] = schema;
+            return Statement(kept.st, StatementDeleter{cache, sql});
+        }
+        sqlite3_finalize(kept.st);
+    }
+    Statement fresh = Prepare(cache->m_db, sql);
+    // The version read before compiling: a change in between only costs a
+    // compile more at the next take.
+    cache->m_schemaOf[fresh.get()] = schema;
+    return Statement(fresh.release(), StatementDeleter{cache, sql});
+}
+
+bool StatementCache::keep(const QString& sql, sqlite3_stmt* st)
+{
+    const auto of = m_schemaOf.find(st);
+    const int schema = of == m_schemaOf.end() ? -1 : of->second;
+    if (of != m_schemaOf.end())
+        m_schemaOf.erase(of);
+    if (!m_db || schema < 0 || m_idle.size() >= kCachedStatements || m_idle.count(sql) >= kCopiesPerText)
+        return false;
+    // A statement left in the middle of its rows would hold the read lock.
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    m_idle.emplace(sql, Kept{st, schema});
+    return true;
+}
+
+void StatementCache::clear()
+{
+    for (const auto& [sql, kept] : m_idle)
+        sqlite3_finalize(kept.st);
+    m_idle.clear();
+    m_schemaOf.clear();
+    sqlite3_finalize(m_schemaQuery);
+    m_schemaQuery = nullptr;
+    m_db = nullptr;
+}
+
 Statement Prepare(sqlite3* db, const QString& sql)
 {
     const QByteArray text = sql.toUtf8();

@@ -5,15 +5,60 @@
 #include "platform/dao/colevariant.h"
 
 #include <QString>
+#include <map>
 #include <memory>
 #include <sqlite3.h>
 
 namespace dao_detail {
 
+class StatementCache;
+
+// A statement from a connection's cache goes back there when its holder is done
+// with it; any other is finalised.
 struct StatementDeleter {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+    std::shared_ptr<StatementCache> cache;
+    QString sql;
+    void operator()(sqlite3_stmt* s) const;
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+// The compiled statements of one connection, kept by their text: the lists of an
+// album run the same few statements thousands of times, and compiling them costs
+// more than running them. A statement handed out is reset and unbound when it
+// comes back. A kept statement is handed out again only while the database's
+// schema is the one it was compiled for: the engine would compile it again at
+// its first step, but its columns ("*") are read before that. Clear (the
+// connection closes) finalises every kept statement; one that comes back after
+// that is finalised.
+class StatementCache
+{
+public:
+    explicit StatementCache(sqlite3* db)
+        : m_db(db)
+    {
+    }
+    ~StatementCache() { clear(); }
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    // A kept statement of that text, or a new one.
+    static Statement take(const std::shared_ptr<StatementCache>& cache, const QString& sql);
+    // Keeps a statement that has come back; false when it is to be finalised.
+    bool keep(const QString& sql, sqlite3_stmt* st);
+    void clear();
+
+private:
+    int schemaVersion();
+
+    struct Kept {
+        sqlite3_stmt* st;
+        int schema;
+    };
+    sqlite3* m_db;
+    std::multimap<QString, Kept> m_idle;
+    std::map<sqlite3_stmt*, int> m_schemaOf; // the schema each statement handed out was compiled for
+    sqlite3_stmt* m_schemaQuery = nullptr;
+};
 
 struct ConnectionDeleter {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }

@@ -404,7 +404,7 @@ void CDaoRecordset::Open(int nOpenType, const QString& lpszSQL, const DaoParams&
     }
 
     sqlite3* db = m_pDatabase->EngineHandle();
-    Statement st = Prepare(db, sql);
+    Statement st = StatementCache::take(m_pDatabase->m_statements, sql);
     if (sqlite3_column_count(st.get()) == 0 || !sqlite3_stmt_readonly(st.get()))
         throw CDaoException(DAOERR_INVALID_OPERATION,
             QStringLiteral("レコードセットは SELECT ステートメントでのみ開けます。"));
@@ -437,8 +437,8 @@ void CDaoRecordset::Open(int nOpenType, const QString& lpszSQL, const DaoParams&
             for (const QString& head :
                 {QuoteIdentifier(commonTable) + QStringLiteral(".rowid"), QStringLiteral("rowid")}) {
                 try {
-                    Statement k
-                        = Prepare(db, QStringLiteral("SELECT ") + head + QStringLiteral(" FROM") + *tail);
+                    Statement k = StatementCache::take(m_pDatabase->m_statements,
+                        QStringLiteral("SELECT ") + head + QStringLiteral(" FROM") + *tail);
                     if (sqlite3_bind_parameter_count(k.get()) == params.size()) {
                         keyQuery = std::move(k);
                         break;
@@ -458,7 +458,7 @@ void CDaoRecordset::Open(int nOpenType, const QString& lpszSQL, const DaoParams&
         QStringList names;
         for (const Impl::Column& c : fresh.columns)
             names << QuoteIdentifier(c.origin);
-        fresh.fetch = Prepare(db,
+        fresh.fetch = StatementCache::take(m_pDatabase->m_statements,
             QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
                 .arg(names.join(QLatin1Char(',')), QuoteIdentifier(commonTable)));
         fresh.keyed = true;
@@ -794,7 +794,7 @@ void CDaoRecordset::Update()
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         }
-        Statement st = Prepare(db, sql);
+        Statement st = StatementCache::take(m_pDatabase->m_statements, sql);
         Bind(db, st.get(), values);
         Step(db, st.get());
         const qint64 rowid = sqlite3_last_insert_rowid(db);
@@ -808,7 +808,7 @@ void CDaoRecordset::Update()
             QStringList sets;
             for (const QString& n : names)
                 sets << n + QStringLiteral(" = ?");
-            Statement st = Prepare(db,
+            Statement st = StatementCache::take(m_pDatabase->m_statements,
                 QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
                     .arg(table, sets.join(QStringLiteral(", "))));
             values << COleVariant(rowid);
@@ -845,8 +845,8 @@ void CDaoRecordset::Delete()
     d->pending.clear();
     d->requireCurrent();
     sqlite3* db = m_pDatabase->EngineHandle();
-    Statement st
-        = Prepare(db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(QuoteIdentifier(d->table)));
+    Statement st = StatementCache::take(m_pDatabase->m_statements,
+        QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(QuoteIdentifier(d->table)));
     Bind(db, st.get(), {COleVariant(d->keys[size_t(d->pos)])});
     Step(db, st.get());
     d->gone[size_t(d->pos)] = 1;

@@ -56,6 +56,7 @@ public:
     std::unique_ptr<CdbItemNoCXYRecordset> m_pStackSizeRS; // stack sizes
     std::unique_ptr<CdbItemTextRecordset> m_pItemTextRS; // items with their texts
     std::unique_ptr<CdbNoRecordset> m_pNoRS; // numbers
+    bool m_bViewThumbData = false; // the open folder view reads the thumbnails' bytes
 
     bool m_bQuiet = false;
     // The last failure's text.
@@ -249,7 +250,9 @@ public:
     // then EndView. A folder or search entry that is a stack comes with its page
     // count, the largest page thumbnail size and its shown (current) page, read
     // in step from two cursors ordered by stack number.
-    [[nodiscard]] bool FirstFolderView(qint32 folderNo);
+    // With the thumbnail's bytes, NextViewItem also fills the ThumbData of the
+    // entry's thumbnail and of a stack's shown page, read in the same pass.
+    [[nodiscard]] bool FirstFolderView(qint32 folderNo, bool withThumbData = false);
     [[nodiscard]] bool FirstSearchView();
     [[nodiscard]] bool FirstStackView(qint32 stackNo);
     // false, without a text, for mode 0, a mode outside 1 to 4 or an empty list.

@@ -10,10 +10,19 @@
 
 namespace {
 
-// Every entry of a list: the item's row with the header of its thumbnail row.
-const QString kEntrySelect = QStringLiteral(
-    "SELECT ItemMST.*, ThumbMST.ItemNo, ThumbMST.ThumbDateTime, ThumbMST.ThumbSizeX, ThumbMST.ThumbSizeY "
-    "FROM ItemMST LEFT JOIN ThumbMST ON ItemMST.ItemNo = ThumbMST.ItemNo ");
+// Every entry of a list: the item's row with the header of its thumbnail row and
+// its position row, read in the one pass (the first position row, as a lookup
+// of the item's position finds it).
+const QString kEntryColumns = QStringLiteral(
+    "SELECT ItemMST.*, ThumbMST.ItemNo, ThumbMST.ThumbDateTime, ThumbMST.ThumbSizeX, ThumbMST.ThumbSizeY, "
+    "ThumbPos.ItemNo AS PosItemNo, ThumbPos.ThumbPosX, ThumbPos.ThumbPosY");
+const QString kEntryTables
+    = QStringLiteral(" FROM ItemMST LEFT JOIN ThumbMST ON ItemMST.ItemNo = ThumbMST.ItemNo "
+                     "LEFT JOIN ThumbPos ON ThumbPos.rowid = (SELECT MIN(rowid) FROM ThumbPos AS pos2 "
+                     "WHERE pos2.ItemNo = ItemMST.ItemNo) ");
+const QString kEntrySelect = kEntryColumns + kEntryTables;
+// The same with the thumbnail's bytes, for a list that draws every cell.
+const QString kEntryWithDataSelect = kEntryColumns + QStringLiteral(", ThumbMST.ThumbData") + kEntryTables;
 // The pages that their stacks show (the stack row's PageNo is its current page).
 const QString kShownPageTest
     = QStringLiteral("AND ItemMST.MotherItemNo <> 0 AND EXISTS (SELECT * FROM ItemMST AS item2 "
@@ -33,7 +42,7 @@ const QString kHitItems = QStringLiteral("SELECT ItemNo FROM SearchHit");
 
 } // namespace
 
-bool CdbDatabase::FirstFolderView(qint32 folderNo)
+bool CdbDatabase::FirstFolderView(qint32 folderNo, bool withThumbData)
 {
     return Guarded([&] {
         if (!m_pEntryRS)
@@ -43,14 +52,15 @@ bool CdbDatabase::FirstFolderView(qint32 folderNo)
             return false;
         }
         const DaoParams folder{folderNo};
+        const QString& select = withThumbData ? kEntryWithDataSelect : kEntrySelect;
         m_pEntryRS->Open(dbOpenSnapshot,
-            kEntrySelect
+            select
                 + QStringLiteral("WHERE ItemMST.FolderNo = ? AND ItemMST.MotherItemNo = 0 "
                                  "ORDER BY ItemMST.ItemNo"),
             folder, dbReadOnly);
         m_pPageRS->Open(dbOpenSnapshot,
-            kEntrySelect + QStringLiteral("WHERE ItemMST.FolderNo = ? ") + kShownPageTest, folder,
-            dbReadOnly);
+            select + QStringLiteral("WHERE ItemMST.FolderNo = ? ") + kShownPageTest, folder, dbReadOnly);
+        m_bViewThumbData = withThumbData;
         m_pStackSizeRS->Open(dbOpenSnapshot,
             kStackSizeSelect + QStringLiteral("WHERE ItemMST.FolderNo = ? ") + kStackSizeTail, folder,
             dbReadOnly);
@@ -143,10 +153,14 @@ bool CdbDatabase::NextViewItem(ItemData& item, ThumbData& thumb, bool& hasThumb,
 
         ReadItemThumbRecord(entries, item, thumb);
         hasThumb = thumb.ItemNo != -1;
+        if (m_bViewThumbData && hasThumb)
+            thumb.ThumbData = entries.GetFieldValue(QStringLiteral("ThumbData")).ToBytes();
         pos.ItemNo = item.ItemNo;
-        hasPos = false;
-        if (!GetThumbPos(pos, hasPos))
-            return false;
+        hasPos = !entries.IsFieldNull("PosItemNo");
+        if (hasPos) {
+            pos.ThumbPosX = entries.GetFieldValue(QStringLiteral("ThumbPosX")).ToLong();
+            pos.ThumbPosY = entries.GetFieldValue(QStringLiteral("ThumbPosY")).ToLong();
+        }
         entries.MoveNext();
 
         if (item.ItemType == IT_STACK) {
@@ -180,12 +194,17 @@ bool CdbDatabase::NextViewItem(ItemData& item, ThumbData& thumb, bool& hasThumb,
                 ReadItemThumbRecord(pages, page, pageThumb);
                 DecodeItemData(page);
                 hasPageThumb = pageThumb.ItemNo != -1;
+                if (m_bViewThumbData && hasPageThumb)
+                    pageThumb.ThumbData = pages.GetFieldValue(QStringLiteral("ThumbData")).ToBytes();
                 pages.MoveNext();
             } else {
                 // A stack whose shown page has no row comes without that page;
                 // its false carries no failure then, and a real one has left its
                 // text.
-                (void)GetStackPageView(stackNo, item.PageNo, page, pageThumb, hasPageThumb);
+                if (m_bViewThumbData)
+                    (void)GetStackPageThumb(stackNo, item.PageNo, page, pageThumb, hasPageThumb);
+                else
+                    (void)GetStackPageView(stackNo, item.PageNo, page, pageThumb, hasPageThumb);
             }
         }
 
@@ -205,6 +224,7 @@ bool CdbDatabase::EndView()
         m_pEntryRS->Close();
         m_pPageRS->Close();
         m_pStackSizeRS->Close();
+        m_bViewThumbData = false;
         return true;
     });
 }

@@ -240,6 +240,53 @@ TEST(DaoDatabase, StatementsAreRefusedWholeAndLeaveNothingBehind)
     EXPECT_EQ(errorOf([&] { other.Execute(QStringLiteral("DELETE FROM t")); }), DAOERR_OBJECT_INVALID);
 }
 
+TEST(DaoDatabase, CompiledStatementsAreKeptWithoutHoldingLocksOrStaleResults)
+{
+    const QString dir = testsupport::MakeTempDir();
+    const QString path = makeDatabase(dir);
+    const QString select = QStringLiteral("SELECT * FROM t WHERE id >= ? ORDER BY id");
+    const QString insert = QStringLiteral("INSERT INTO t (name) VALUES (?)");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round); // the second round runs on a connection opened again
+        CDaoDatabase db;
+        db.Open(path, false, false);
+        // A failed run leaves neither its values nor its rows behind for the next.
+        EXPECT_EQ(errorOf([&] {
+            db.Execute(insert, {COleVariant(1), COleVariant(2)});
+        }),
+            DAOERR_TOO_FEW_PARAMETERS);
+        for (int i = 0; i < 3; ++i)
+            db.Execute(insert, {COleVariant(QStringLiteral("n%1").arg(i))});
+        // Two sets of the same text at once are independent of each other.
+        CDaoRecordset all(&db), later(&db);
+        all.Open(dbOpenSnapshot, select, {COleVariant(1)});
+        later.Open(dbOpenSnapshot, select, {COleVariant(3)});
+        EXPECT_EQ(all.GetRecordCount(), 4 + 3 * round);
+        EXPECT_EQ(later.GetFieldValue(QStringLiteral("id")).ToLong(), 3);
+        all.Close();
+        later.Close();
+        // A kept statement holds no lock: another connection writes at once.
+        {
+            CDaoDatabase writer;
+            writer.Open(path, false, false);
+            EXPECT_EQ(errorOf([&] { writer.Execute(QStringLiteral("UPDATE t SET flag = 1")); }), 0);
+        }
+        // A change of the table's shape shows in the same text run again.
+        const QString column = QStringLiteral("extra%1").arg(round);
+        CDaoRecordset before(&db);
+        before.Open(dbOpenSnapshot, select, {COleVariant(1)});
+        const short fields = before.GetFieldCount();
+        before.Close();
+        db.Execute(QStringLiteral("ALTER TABLE t ADD COLUMN %1 INTEGER DEFAULT 5").arg(column));
+        CDaoRecordset after(&db);
+        after.Open(dbOpenSnapshot, select, {COleVariant(1)});
+        EXPECT_EQ(after.GetFieldCount(), fields + 1);
+        EXPECT_EQ(after.GetFieldValue(column).ToLong(), 5);
+        db.Close();
+    }
+    EXPECT_EQ(QueryNumber(path, "SELECT count(*) FROM t"), 7);
+}
+
 TEST(DaoDatabase, ReadOnlyOpenRefusesChanges)
 {
     const QString dir = testsupport::MakeTempDir();

@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPoint>
+#include <QSize>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -152,6 +154,57 @@ TEST_F(ListViews, FolderViewMergesStacksWithTheirShownPageAndSize)
     EXPECT_EQ(bare.thumb.ItemNo, -1);
     EXPECT_FALSE(bare.hasPos);
     EXPECT_EQ(bare.item.Title, QStringLiteral("no rows"));
+}
+
+TEST_F(ListViews, FolderViewWithThumbnailBytesIsTheSameListWithTheBytes)
+{
+    item(5, 1, 0, 0, QStringLiteral("single"), IT_PICTURE);
+    thumb(5, 100, 80);
+    // Two position rows for one item: the first one counts, as a lookup finds it.
+    m_db.Execute(QStringLiteral("INSERT INTO ThumbPos VALUES (5, 3, 4)"));
+    m_db.Execute(QStringLiteral("INSERT INTO ThumbPos VALUES (5, 7, 8)"));
+    item(7, 1, 0, 2, QStringLiteral("stack"), IT_STACK, QString());
+    item(10, 1, 7, 1, QStringLiteral("p1"), IT_PICTURE);
+    item(11, 1, 7, 2, QStringLiteral("p2"), IT_PICTURE);
+    thumb(11, 120, 40);
+    // A stack whose shown page lies in another folder: read member by member.
+    item(20, 1, 0, 1, QStringLiteral("away"), IT_STACK, QString());
+    item(23, 2, 20, 1, QStringLiteral("a1"), IT_PICTURE);
+    thumb(23, 30, 70);
+    item(9, 1, 0, 0, QStringLiteral("no rows"), IT_PICTURE);
+
+    ASSERT_TRUE(m_db.FirstFolderView(1)) << qPrintable(m_db.m_strError);
+    const std::vector<Row> plain = readView();
+    ASSERT_TRUE(m_db.FirstFolderView(1, true)) << qPrintable(m_db.m_strError);
+    const std::vector<Row> full = readView();
+    ASSERT_EQ(numbers(full), (QList<qint32>{5, 7, 9, 20}));
+    ASSERT_EQ(numbers(plain), numbers(full));
+    const QByteArray bytes("\x89PNG", 4);
+    for (size_t i = 0; i < full.size(); ++i) {
+        const Row& a = plain[i];
+        const Row& b = full[i];
+        SCOPED_TRACE(b.item.ItemNo);
+        EXPECT_EQ(a.item.Title, b.item.Title);
+        EXPECT_EQ(a.item.PageCount, b.item.PageCount);
+        EXPECT_EQ(a.hasThumb, b.hasThumb);
+        EXPECT_EQ(a.thumb.ItemNo, b.thumb.ItemNo);
+        EXPECT_EQ(
+            QSize(a.thumb.ThumbSizeX, a.thumb.ThumbSizeY), QSize(b.thumb.ThumbSizeX, b.thumb.ThumbSizeY));
+        EXPECT_EQ(a.hasPos, b.hasPos);
+        EXPECT_EQ(QPoint(a.pos.ThumbPosX, a.pos.ThumbPosY), QPoint(b.pos.ThumbPosX, b.pos.ThumbPosY));
+        EXPECT_EQ(a.page.ItemNo, b.page.ItemNo);
+        EXPECT_EQ(a.hasPageThumb, b.hasPageThumb);
+        EXPECT_TRUE(a.thumb.ThumbData.isEmpty());
+        EXPECT_TRUE(a.pageThumb.ThumbData.isEmpty());
+    }
+    EXPECT_EQ(full[0].thumb.ThumbData, bytes);
+    EXPECT_EQ(QPoint(full[0].pos.ThumbPosX, full[0].pos.ThumbPosY), QPoint(3, 4));
+    EXPECT_EQ(full[1].page.ItemNo, 11);
+    EXPECT_EQ(full[1].pageThumb.ThumbData, bytes);
+    EXPECT_TRUE(full[2].thumb.ThumbData.isEmpty());
+    EXPECT_FALSE(full[2].hasPos);
+    EXPECT_EQ(full[3].page.ItemNo, 23);
+    EXPECT_EQ(full[3].pageThumb.ThumbData, bytes);
 }
 
 TEST_F(ListViews, StackWhosePagesLieElsewhereIsReadMemberByMember)
