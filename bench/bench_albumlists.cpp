@@ -1,6 +1,9 @@
 // Listing a folder of 2,000 items the way the data pane does (the three list
-// statements merged row by row, each entry's position row, then each cell's
-// thumbnail bytes), and the calendar's day query over an album of 20,000 items.
+// statements merged row by row, with each entry's position row), and the listing
+// the browser will draw (the same with every cell's thumbnail bytes, in one
+// pass), against the same select-join run straight through sqlite3 on the same
+// connection; and the calendar's day query over an album of 20,000 items. The
+// ratio of the browser's listing to the plain select-join is printed at the end.
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
 #include "store/records/records.h"
@@ -11,7 +14,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 
@@ -93,6 +99,9 @@ std::unique_ptr<BenchAlbum> makeCalendarAlbum()
     return album;
 }
 
+// Milliseconds per listing of each benchmark's last run, for the ratio.
+std::map<std::string, double> g_msPerListing;
+
 void listFolder(benchmark::State& state, bool withThumbnails)
 {
     const std::unique_ptr<BenchAlbum> album = makeFolderAlbum();
@@ -104,7 +113,7 @@ void listFolder(benchmark::State& state, bool withThumbnails)
     int rows = 0;
     for (auto _ : state) {
         rows = 0;
-        if (!db.FirstFolderView(1)) {
+        if (!db.FirstFolderView(1, withThumbnails)) {
             state.SkipWithError("FirstFolderView failed");
             return;
         }
@@ -121,14 +130,12 @@ void listFolder(benchmark::State& state, bool withThumbnails)
                 break;
             ++rows;
             if (withThumbnails) {
-                ThumbData& shown = item.ItemType == IT_STACK ? pageThumb : thumb;
-                shown.ItemNo = item.ItemType == IT_STACK ? page.ItemNo : item.ItemNo;
-                bool found = false;
-                if (!db.GetThumbnail(shown, found)) {
-                    state.SkipWithError("GetThumbnail failed");
+                const ThumbData& shown = item.ItemType == IT_STACK ? pageThumb : thumb;
+                if (shown.ThumbData.isEmpty()) {
+                    state.SkipWithError("a cell without its thumbnail");
                     return;
                 }
-                benchmark::DoNotOptimize(shown.ThumbData.size());
+                benchmark::DoNotOptimize(shown.ThumbData.data());
             }
         }
         if (!db.EndView()) {
@@ -139,6 +146,76 @@ void listFolder(benchmark::State& state, bool withThumbnails)
     state.counters["entries"] = rows;
     state.SetItemsProcessed(state.iterations() * rows);
 }
+
+// The reference: the entries with their thumbnail and position rows, and the
+// pages the stacks show, as one select-join each through sqlite3 itself, every
+// column of every row read.
+void BM_SqliteSelectJoin(benchmark::State& state)
+{
+    const std::unique_ptr<BenchAlbum> album = makeFolderAlbum();
+    if (!album) {
+        state.SkipWithError("cannot make the album");
+        return;
+    }
+    sqlite3* db = album->db.EngineHandle();
+    const char* const queries[] = {
+        "SELECT ItemMST.*, ThumbMST.ItemNo, ThumbMST.ThumbDateTime, ThumbMST.ThumbSizeX, "
+        "ThumbMST.ThumbSizeY, "
+        "ThumbMST.ThumbData, ThumbPos.ThumbPosX, ThumbPos.ThumbPosY FROM ItemMST "
+        "LEFT JOIN ThumbMST ON ItemMST.ItemNo = ThumbMST.ItemNo "
+        "LEFT JOIN ThumbPos ON ItemMST.ItemNo = ThumbPos.ItemNo "
+        "WHERE ItemMST.FolderNo = 1 AND ItemMST.MotherItemNo = 0 ORDER BY ItemMST.ItemNo",
+        "SELECT ItemMST.*, ThumbMST.ThumbData FROM ItemMST LEFT JOIN ThumbMST ON ItemMST.ItemNo = "
+        "ThumbMST.ItemNo WHERE ItemMST.FolderNo = 1 AND ItemMST.MotherItemNo <> 0 AND EXISTS (SELECT * FROM "
+        "ItemMST AS item2 WHERE ItemMST.MotherItemNo = item2.ItemNo AND ItemMST.PageNo = item2.PageNo) "
+        "ORDER BY ItemMST.MotherItemNo",
+    };
+    int rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        for (const char* sql : queries) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+                state.SkipWithError(sqlite3_errmsg(db));
+                return;
+            }
+            const int columns = sqlite3_column_count(st);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                ++rows;
+                for (int c = 0; c < columns; ++c) {
+                    if (sqlite3_column_type(st, c) == SQLITE_BLOB) {
+                        const QByteArray bytes(static_cast<const char*>(sqlite3_column_blob(st, c)),
+                            sqlite3_column_bytes(st, c));
+                        benchmark::DoNotOptimize(bytes.data());
+                    } else if (sqlite3_column_type(st, c) == SQLITE_TEXT) {
+                        const QString text
+                            = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                sqlite3_column_bytes(st, c));
+                        benchmark::DoNotOptimize(text.size());
+                    } else {
+                        benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
+                    }
+                }
+            }
+            sqlite3_finalize(st);
+        }
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_SqliteSelectJoin)->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's time per iteration for the ratio printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                g_msPerListing[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
 
 void BM_FolderView(benchmark::State& state)
 {
@@ -184,7 +261,13 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    const auto ours = g_msPerListing.find("BM_FolderViewWithThumbnails");
+    const auto reference = g_msPerListing.find("BM_SqliteSelectJoin");
+    if (ours != g_msPerListing.end() && reference != g_msPerListing.end() && reference->second > 0)
+        std::printf("browser listing %.2f ms, sqlite3 select-join %.2f ms, ratio %.2f\n", ours->second,
+            reference->second, ours->second / reference->second);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Thumbnails of large camera-sized JPEGs that carry no EXIF thumbnail (so that the
 // whole picture is decoded), against the vipsthumbnail tool on the same files,
-// single thread each; and the first-frame grab of a 1080p H.264 video.
+// single thread each; and the thumbnail of a 1080p H.264 video against the grab
+// of its frame alone. The ratios are printed at the end.
 #include "pipeline/import/storageformat.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/video/videoframegrabber.h"
@@ -14,6 +15,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
 
 namespace {
 
@@ -119,6 +122,50 @@ void BM_FirstFrame1080p(benchmark::State& state)
 }
 BENCHMARK(BM_FirstFrame1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_ItemThumbnailVideo1080p(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    ItemData item;
+    item.ItemNo = 1;
+    item.ItemType = IT_VIDEO;
+    item.Ext = QStringLiteral("mpg"); // the frame-grabber route, whatever the container
+    for (auto _ : state) {
+        ThumbData thumb;
+        InitThumbData(&thumb);
+        if (!MakeItemThumbnail(1, &thumb, item, f.video, 0.0, false)) {
+            state.SkipWithError("no thumbnail");
+            return;
+        }
+        benchmark::DoNotOptimize(thumb.ThumbData.data());
+    }
+}
+BENCHMARK(BM_ItemThumbnailVideo1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Each benchmark's time per iteration (the median when repeated), for the ratios.
+std::map<std::string, double> g_ms;
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                g_ms[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void PrintRatio(const char* label, const char* ours, const char* reference, double perItem)
+{
+    const auto a = g_ms.find(ours);
+    const auto b = g_ms.find(reference);
+    if (a == g_ms.end() || b == g_ms.end() || b->second <= 0)
+        return;
+    std::printf("%s: ours %.1f ms, reference %.1f ms, ratio %.2f\n", label, a->second / perItem,
+        b->second / perItem, a->second / b->second);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -132,7 +179,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    PrintRatio("JPEG thumbnail against vipsthumbnail, per file", "BM_ItemThumbnailJpeg",
+        "BM_VipsThumbnailJpeg", kFiles);
+    PrintRatio(
+        "video thumbnail against the frame grab", "BM_ItemThumbnailVideo1080p", "BM_FirstFrame1080p", 1);
     return 0;
 }

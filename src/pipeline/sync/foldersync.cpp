@@ -31,6 +31,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -82,12 +83,19 @@ bool IsListedVideoName(const QString& name)
 }
 
 // Only TIFF and PCX files can hold several pages; their first bytes tell them
-// apart from everything else far more cheaply than a file-information read.
+// apart from everything else far more cheaply than a file-information read. Just
+// those four bytes are read (a buffered read would fetch a whole block).
 bool MayHoldPages(const QString& path)
 {
-    QFile file;
-    if (!OpenRegularFile(file, path))
+    // Only a regular file is opened (a device or pipe could block the check).
+    const int fd = OpenRegularFileDescriptor(path);
+    if (fd < 0)
         return true; // let the control decide
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return true; // let the control decide
+    }
     char head[4] = {};
     if (file.read(head, 4) != 4)
         return true;
@@ -95,6 +103,31 @@ bool MayHoldPages(const QString& path)
         || (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42))
         return true;
     return uchar(head[0]) == 0x0A; // PCX
+}
+
+// Whether the file holds several pages, remembered by its path, size and
+// last-write time: a folder that is checked again reads nothing of the files
+// that have not changed since.
+bool IsMultiPageFile(const QString& full, const QFileInfo& info)
+{
+    struct Seen {
+        qint64 size;
+        qint64 modified;
+        bool multiPage;
+    };
+    static QHash<QString, Seen> seen;
+    const qint64 size = info.size();
+    const qint64 modified = info.lastModified().toMSecsSinceEpoch();
+    const auto it = seen.constFind(full);
+    if (it != seen.constEnd() && it->size == size && it->modified == modified)
+        return it->multiPage;
+    const bool multiPage = MayHoldPages(full) && g_WorkImage.ReadFileInfo(full, 0, 0) == 0
+        && IsMultiPageFormat(g_WorkImage.InfoFormat()) && g_WorkImage.InfoPageCount() > 1;
+    // A bound on what is kept: past it the memory starts again.
+    if (seen.size() >= 200000)
+        seen.clear();
+    seen.insert(full, Seen{size, modified, multiPage});
+    return multiPage;
 }
 
 bool IsJpegExt(const QString& ext)
@@ -289,13 +322,9 @@ bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
                 continue;
             if (GetFileKind(name) != FileKindAlbum)
                 continue;
-            if (!IsListedVideoName(name)) {
-                const QString full = path + u'/' + name;
-                if (MayHoldPages(full) && g_WorkImage.ReadFileInfo(full, 0, 0) == 0
-                    && IsMultiPageFormat(g_WorkImage.InfoFormat()) && g_WorkImage.InfoPageCount() > 1) {
-                    multiPage.insert(name);
-                    continue;
-                }
+            if (!IsListedVideoName(name) && IsMultiPageFile(path + u'/' + name, info)) {
+                multiPage.insert(name);
+                continue;
             }
             if (qsizetype(listed.size()) >= room)
                 continue;
@@ -330,17 +359,16 @@ bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
         (void)db.EndItem(); // closing the walk; nothing depends on it
     }
     const QString dbPath = db.GetItemDataFolder();
-    // One listing of the side folder instead of a look-up per item.
-    const QStringList sideNames = QDir(ExifFolderOf(dbPath)).entryList(QDir::Files | QDir::Hidden);
-    const QSet<QString> sideFiles(sideNames.begin(), sideNames.end());
     for (const ItemData& item : items) {
         const QString name = item.Title + u'.' + item.Ext;
         const qsizetype at = listedIndex.value(name, -1);
         if (at >= 0 && !listed[size_t(at)].consumed) {
             listed[size_t(at)].consumed = true;
             const QString side = ExifSideFilePath(dbPath, item.ItemNo);
-            if (item.ItemType == IT_PICTURE && IsJpegExt(item.Ext) && !side.isEmpty()
-                && !sideFiles.contains(QFileInfo(side).fileName())) {
+            // The side file is looked up for this item alone: the side folder
+            // holds the whole album's, and listing it would cost the album's size
+            // at every check of one folder.
+            if (item.ItemType == IT_PICTURE && IsJpegExt(item.Ext) && !side.isEmpty() && !FileOnDisk(side)) {
                 const QString full = path + u'/' + name;
                 if (g_WorkImage.ReadFileInfo(full, 0, 0) == 0 && IsExifFormat(g_WorkImage.InfoFormat()))
                     WriteItemExifXml(g_DesktopManager, item, folder, folder.Kind, folder.DesktopNo, true,

@@ -7,10 +7,13 @@
 #include <memory>
 #include <png.h>
 #include <vector>
+#include <zlib.h>
 
 namespace orrinda::imaging {
 
 namespace {
+
+constexpr qint64 kFastDeflatePixels = 512 * 512;
 
 struct Reader {
     const Bytes* bytes;
@@ -261,6 +264,10 @@ short PngEncode(const Picture& picture, QByteArray* out)
     const int h = rgb.height();
     png_set_IHDR(png, pinfo, png_uint_32(w), png_uint_32(h), depth, colorType, PNG_INTERLACE_NONE,
         PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // A picture of video-frame size is deflated at the fastest level: the default
+    // level costs several times as long there for a file a little smaller.
+    if (qint64(w) * h > kFastDeflatePixels)
+        png_set_compression_level(png, Z_BEST_SPEED);
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
         for (QRgb c : rgb.colorTable())
             st->palette.push_back(png_color{png_byte(qRed(c)), png_byte(qGreen(c)), png_byte(qBlue(c))});
