@@ -189,6 +189,12 @@ void CDaoDatabase::Close()
     m_bReadOnly = false;
 }
 
+void CDaoDatabase::noteSavepointRollback()
+{
+    if (m_statements)
+        m_statements->noteRollback();
+}
+
 void CDaoDatabase::Execute(const QString& lpszSQL, DaoOption nOptions)
 {
     Execute(lpszSQL, DaoParams(), nOptions);

@@ -97,8 +97,11 @@ public:
 
 private:
     friend class CDaoRecordset;
+    friend class CDaoWorkspace;
     void attach(CDaoRecordset* rs) { m_recordsets.insert(rs); }
     void detach(CDaoRecordset* rs) { m_recordsets.erase(rs); }
+    // A rollback to a savepoint may have taken the schema back.
+    void noteSavepointRollback();
 
     sqlite3* m_db = nullptr;
     // The connection's compiled statements; cleared before it closes.

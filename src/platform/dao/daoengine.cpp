@@ -57,36 +57,61 @@ void StatementDeleter::operator()(sqlite3_stmt* s) const
     sqlite3_finalize(s);
 }
 
-int StatementCache::schemaVersion()
+StatementCache::StatementCache(sqlite3* db)
+    : m_db(db)
 {
-    if (!m_schemaQuery
-        && sqlite3_prepare_v2(m_db, "PRAGMA schema_version", -1, &m_schemaQuery, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(m_schemaQuery);
-        m_schemaQuery = nullptr;
+    // Every rollback of a whole transaction, the engine's own after a failure
+    // too; the hook does nothing but count.
+    sqlite3_rollback_hook(m_db, &StatementCache::onRollback, this);
+}
+
+void StatementCache::onRollback(void* cache)
+{
+    ++static_cast<StatementCache*>(cache)->m_rollbacks;
+}
+
+namespace {
+
+int readVersion(sqlite3* db, sqlite3_stmt*& query, const char* text)
+{
+    if (!query && sqlite3_prepare_v2(db, text, -1, &query, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(query);
+        query = nullptr;
         return -1;
     }
     int version = -1;
-    if (sqlite3_step(m_schemaQuery) == SQLITE_ROW)
-        version = sqlite3_column_int(m_schemaQuery, 0);
-    sqlite3_reset(m_schemaQuery);
+    if (sqlite3_step(query) == SQLITE_ROW)
+        version = sqlite3_column_int(query, 0);
+    sqlite3_reset(query);
     return version;
+}
+
+} // namespace
+
+StatementCache::Schema StatementCache::schema()
+{
+    Schema now;
+    now.main = readVersion(m_db, m_mainVersion, "PRAGMA main.schema_version");
+    now.temp = readVersion(m_db, m_tempVersion, "PRAGMA temp.schema_version");
+    now.rollbacks = m_rollbacks;
+    return now;
 }
 
 Statement StatementCache::take(const std::shared_ptr<StatementCache>& cache, const QString& sql)
 {
-    const int schema = cache->schemaVersion();
+    const Schema schema = cache->schema();
     auto it = cache->m_idle.find(sql);
     while (it != cache->m_idle.end() && it->first == sql) {
         const Kept kept = it->second;
         it = cache->m_idle.erase(it);
-        if (kept.schema == schema && schema >= 0) {
+        if (kept.schema == schema && schema.known()) {
             cache->m_schemaOf[kept.st] = schema;
             return Statement(kept.st, StatementDeleter{cache, sql});
         }
         sqlite3_finalize(kept.st);
     }
     Statement fresh = Prepare(cache->m_db, sql);
-    // The version read before compiling: a change in between only costs a
+    // The schema read before compiling: a change in between only costs a
     // compile more at the next take.
     cache->m_schemaOf[fresh.get()] = schema;
     return Statement(fresh.release(), StatementDeleter{cache, sql});
@@ -95,10 +120,10 @@ Statement StatementCache::take(const std::shared_ptr<StatementCache>& cache, con
 bool StatementCache::keep(const QString& sql, sqlite3_stmt* st)
 {
     const auto of = m_schemaOf.find(st);
-    const int schema = of == m_schemaOf.end() ? -1 : of->second;
+    const Schema schema = of == m_schemaOf.end() ? Schema() : of->second;
     if (of != m_schemaOf.end())
         m_schemaOf.erase(of);
-    if (!m_db || schema < 0 || m_idle.size() >= kCachedStatements || m_idle.count(sql) >= kCopiesPerText)
+    if (!m_db || !schema.known() || m_idle.size() >= kCachedStatements || m_idle.count(sql) >= kCopiesPerText)
         return false;
     // A statement left in the middle of its rows would hold the read lock.
     sqlite3_reset(st);
@@ -113,8 +138,12 @@ void StatementCache::clear()
         sqlite3_finalize(kept.st);
     m_idle.clear();
     m_schemaOf.clear();
-    sqlite3_finalize(m_schemaQuery);
-    m_schemaQuery = nullptr;
+    sqlite3_finalize(m_mainVersion);
+    m_mainVersion = nullptr;
+    sqlite3_finalize(m_tempVersion);
+    m_tempVersion = nullptr;
+    if (m_db)
+        sqlite3_rollback_hook(m_db, nullptr, nullptr);
     m_db = nullptr;
 }
 

@@ -25,18 +25,18 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 // The compiled statements of one connection, kept by their text: the lists of an
 // album run the same few statements thousands of times, and compiling them costs
 // more than running them. A statement handed out is reset and unbound when it
-// comes back. A kept statement is handed out again only while the database's
-// schema is the one it was compiled for: the engine would compile it again at
-// its first step, but its columns ("*") are read before that. Clear (the
-// connection closes) finalises every kept statement; one that comes back after
-// that is finalised.
+// comes back. A kept statement is handed out again only while the schema is the
+// one it was compiled for: the engine would compile it again at its first step,
+// but its columns ("*") are read before that. The schema is told by the version
+// numbers of the main and the temporary schema (a temporary table hides a main
+// one of its name) and by the count of rollbacks: a rollback takes a version
+// number back, and a later change would reach that number again with another
+// schema. Clear (the connection closes) finalises every kept statement; one that
+// comes back after that is finalised.
 class StatementCache
 {
 public:
-    explicit StatementCache(sqlite3* db)
-        : m_db(db)
-    {
-    }
+    explicit StatementCache(sqlite3* db);
     ~StatementCache() { clear(); }
     StatementCache(const StatementCache&) = delete;
     StatementCache& operator=(const StatementCache&) = delete;
@@ -45,19 +45,31 @@ public:
     static Statement take(const std::shared_ptr<StatementCache>& cache, const QString& sql);
     // Keeps a statement that has come back; false when it is to be finalised.
     bool keep(const QString& sql, sqlite3_stmt* st);
+    // A rollback to a savepoint, which the engine's rollback notice leaves out.
+    void noteRollback() { ++m_rollbacks; }
     void clear();
 
 private:
-    int schemaVersion();
+    struct Schema {
+        int main = -1;
+        int temp = -1;
+        quint64 rollbacks = 0;
+        bool known() const { return main >= 0 && temp >= 0; }
+        bool operator==(const Schema&) const = default;
+    };
+    Schema schema();
+    static void onRollback(void* cache);
 
     struct Kept {
         sqlite3_stmt* st;
-        int schema;
+        Schema schema;
     };
     sqlite3* m_db;
     std::multimap<QString, Kept> m_idle;
-    std::map<sqlite3_stmt*, int> m_schemaOf; // the schema each statement handed out was compiled for
-    sqlite3_stmt* m_schemaQuery = nullptr;
+    std::map<sqlite3_stmt*, Schema> m_schemaOf; // the schema each statement handed out was compiled for
+    sqlite3_stmt* m_mainVersion = nullptr;
+    sqlite3_stmt* m_tempVersion = nullptr;
+    quint64 m_rollbacks = 0;
 };
 
 struct ConnectionDeleter {

@@ -81,6 +81,9 @@ void CDaoWorkspace::Rollback()
         Exec(db, "ROLLBACK");
     } else {
         const QByteArray name = savepointName(m_depth - 1);
+        // Counted before the rollback runs: had it failed halfway, a kept
+        // statement would only be compiled once more.
+        m_pDatabase->noteSavepointRollback();
         Exec(db, ("ROLLBACK TO " + name).constData());
         Exec(db, ("RELEASE " + name).constData());
     }

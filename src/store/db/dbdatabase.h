@@ -56,7 +56,7 @@ public:
     std::unique_ptr<CdbItemNoCXYRecordset> m_pStackSizeRS; // stack sizes
     std::unique_ptr<CdbItemTextRecordset> m_pItemTextRS; // items with their texts
     std::unique_ptr<CdbNoRecordset> m_pNoRS; // numbers
-    bool m_bViewThumbData = false; // the open folder view reads the thumbnails' bytes
+    bool m_bViewThumbData = false; // the open view reads the thumbnails' bytes; set by every First...View
 
     bool m_bQuiet = false;
     // The last failure's text.

@@ -51,6 +51,7 @@ bool CdbDatabase::FirstFolderView(qint32 folderNo, bool withThumbData)
             m_strError = kDbErrFirstAlreadyRun;
             return false;
         }
+        m_bViewThumbData = withThumbData;
         const DaoParams folder{folderNo};
         const QString& select = withThumbData ? kEntryWithDataSelect : kEntrySelect;
         m_pEntryRS->Open(dbOpenSnapshot,
@@ -60,7 +61,6 @@ bool CdbDatabase::FirstFolderView(qint32 folderNo, bool withThumbData)
             folder, dbReadOnly);
         m_pPageRS->Open(dbOpenSnapshot,
             select + QStringLiteral("WHERE ItemMST.FolderNo = ? ") + kShownPageTest, folder, dbReadOnly);
-        m_bViewThumbData = withThumbData;
         m_pStackSizeRS->Open(dbOpenSnapshot,
             kStackSizeSelect + QStringLiteral("WHERE ItemMST.FolderNo = ? ") + kStackSizeTail, folder,
             dbReadOnly);
@@ -77,6 +77,7 @@ bool CdbDatabase::FirstSearchView()
             m_strError = kDbErrFirstAlreadyRun;
             return false;
         }
+        m_bViewThumbData = false;
         // A page that is a hit is no entry of its own: the search puts the stacks
         // of hit pages into the hit table.
         m_pEntryRS->Open(dbOpenSnapshot,
@@ -104,6 +105,7 @@ bool CdbDatabase::FirstStackView(qint32 stackNo)
             m_strError = kDbErrFirstAlreadyRun;
             return false;
         }
+        m_bViewThumbData = false;
         m_pEntryRS->Open(dbOpenSnapshot,
             kEntrySelect
                 + QStringLiteral("WHERE ItemMST.MotherItemNo = ? ORDER BY ItemMST.PageNo, ItemMST.ItemNo"),
@@ -121,6 +123,7 @@ bool CdbDatabase::FirstFilterView(const ItemFilterData& filter)
             m_strError = kDbErrFirstAlreadyRun;
             return false;
         }
+        m_bViewThumbData = false;
         QString condition;
         DaoParams params{qint32(IT_STACK)};
         if (!dbrows::FilterCondition(filter, &condition, &params))

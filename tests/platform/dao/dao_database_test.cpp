@@ -287,6 +287,82 @@ TEST(DaoDatabase, CompiledStatementsAreKeptWithoutHoldingLocksOrStaleResults)
     EXPECT_EQ(QueryNumber(path, "SELECT count(*) FROM t"), 7);
 }
 
+TEST(DaoDatabase, AKeptStatementServesOnlyTheSchemaItWasCompiledFor)
+{
+    const QStringList base{"id", "name", "flag", "size", "ratio", "at", "data"};
+    struct Case {
+        const char* name;
+        // Changes the schema; the statement under test is run by `open` at the
+        // points where a user of the layer might run it.
+        std::function<void(CDaoDatabase&, const std::function<void()>& open)> change;
+        QStringList fields;
+    };
+    const auto alter = [](CDaoDatabase& db, const char* column) {
+        db.Execute(QStringLiteral("ALTER TABLE t ADD COLUMN %1 INTEGER").arg(QLatin1String(column)));
+    };
+    const Case cases[] = {
+        {"a temporary table hides the main one",
+            [](CDaoDatabase& db, const std::function<void()>&) {
+                db.Execute(QStringLiteral("CREATE TEMP TABLE t (x INTEGER, y INTEGER)"));
+                db.Execute(QStringLiteral("INSERT INTO temp.t VALUES (1, 2)"));
+            },
+            {"x", "y"}},
+        {"a change rolled back, then another one",
+            [&](CDaoDatabase& db, const std::function<void()>& open) {
+                db.m_pWorkspace->BeginTrans();
+                alter(db, "undone");
+                open();
+                db.m_pWorkspace->Rollback();
+                alter(db, "kept");
+            },
+            base + QStringList{"kept"}},
+        {"a change rolled back to a savepoint, then another one",
+            [&](CDaoDatabase& db, const std::function<void()>& open) {
+                db.m_pWorkspace->BeginTrans();
+                db.m_pWorkspace->BeginTrans();
+                alter(db, "undone");
+                open();
+                db.m_pWorkspace->Rollback();
+                alter(db, "kept");
+                db.m_pWorkspace->CommitTrans();
+            },
+            base + QStringList{"kept"}},
+        {"a change rolled back past the workspace, then another one",
+            [&](CDaoDatabase& db, const std::function<void()>& open) {
+                db.m_pWorkspace->BeginTrans();
+                alter(db, "undone");
+                open();
+                // The transaction ends in the engine, as a failure can end it.
+                EXPECT_EQ(errorOf([&] { db.Execute(QStringLiteral("ROLLBACK")); }), 0);
+                alter(db, "kept");
+                EXPECT_EQ(errorOf([&] { db.m_pWorkspace->CommitTrans(); }), DAOERR_NO_TRANSACTION);
+            },
+            base + QStringList{"kept"}},
+    };
+    const QString select = QStringLiteral("SELECT * FROM t");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = makeDatabase(testsupport::MakeTempDir());
+        CDaoDatabase db;
+        db.Open(path, false, false);
+        QString seen;
+        const auto open = [&] {
+            CDaoRecordset rs(&db);
+            rs.Open(dbOpenSnapshot, select);
+            QStringList names;
+            for (int i = 0; i < rs.GetFieldCount(); ++i)
+                names << rs.GetFieldName(i);
+            seen = names.join(u',');
+        };
+        open();
+        ASSERT_EQ(seen, base.join(u','));
+        c.change(db, open);
+        open();
+        EXPECT_EQ(seen, c.fields.join(u','));
+        db.Close();
+    }
+}
+
 TEST(DaoDatabase, ReadOnlyOpenRefusesChanges)
 {
     const QString dir = testsupport::MakeTempDir();

@@ -15,6 +15,7 @@
 #include <QPoint>
 #include <QSize>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -205,6 +206,50 @@ TEST_F(ListViews, FolderViewWithThumbnailBytesIsTheSameListWithTheBytes)
     EXPECT_FALSE(full[2].hasPos);
     EXPECT_EQ(full[3].page.ItemNo, 23);
     EXPECT_EQ(full[3].pageThumb.ThumbData, bytes);
+}
+
+TEST_F(ListViews, AViewWithoutTheBytesFollowsOneWithThemThatTheAlbumsCloseEnded)
+{
+    item(5, 1, 0, 0, QStringLiteral("single"), IT_PICTURE);
+    thumb(5, 100, 80);
+    item(7, 1, 0, 1, QStringLiteral("stack"), IT_STACK, QString());
+    item(10, 1, 7, 1, QStringLiteral("p1"), IT_PICTURE);
+    thumb(10, 50, 60);
+
+    // The album closes in the middle of a listing that reads the bytes, as a
+    // damage met there closes it, and is opened again.
+    ASSERT_TRUE(m_db.FirstFolderView(1, true)) << qPrintable(m_db.m_strError);
+    Row first;
+    ASSERT_TRUE(m_db.NextViewItem(first.item, first.thumb, first.hasThumb, first.pos, first.hasPos,
+        first.page, first.pageThumb, first.hasPageThumb, first.atEnd));
+    EXPECT_EQ(first.thumb.ThumbData, QByteArray("\x89PNG", 4));
+    ASSERT_TRUE(m_db.CloseDatabase()) << qPrintable(m_db.m_strError);
+    ASSERT_TRUE(m_db.OpenDatabase(
+        QStringLiteral("host:user"), LocalDBPath(QStringLiteral("Local001.mdb")), m_albumPath, false))
+        << qPrintable(m_db.m_strError);
+    ASSERT_TRUE(m_db.AddSearchHit(5));
+
+    // Each of them reads its rows, and none brings bytes it was not asked for.
+    struct Case {
+        const char* name;
+        std::function<bool()> first;
+        QList<qint32> numbers;
+    };
+    const Case cases[] = {
+        {"search", [&] { return m_db.FirstSearchView(); }, {5}},
+        {"stack", [&] { return m_db.FirstStackView(7); }, {10}},
+        {"folder", [&] { return m_db.FirstFolderView(1); }, {5, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.first()) << qPrintable(m_db.m_strError);
+        const std::vector<Row> rows = readView();
+        EXPECT_EQ(numbers(rows), c.numbers);
+        for (const Row& r : rows) {
+            EXPECT_TRUE(r.thumb.ThumbData.isEmpty());
+            EXPECT_TRUE(r.pageThumb.ThumbData.isEmpty());
+        }
+    }
 }
 
 TEST_F(ListViews, StackWhosePagesLieElsewhereIsReadMemberByMember)
