@@ -1,7 +1,10 @@
 #include "browser/mainview/mainview.h"
 
+#include "browser/datapane/datashowpane.h"
 #include "browser/preview/previewpane.h"
 #include "browser/sourceimage/sourceimagepane.h"
+#include "browser/thumbpane/datathumbwnd.h"
+#include "browser/thumbpane/thumbcell.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
 #include "shell/mainframe/cmdui.h"
@@ -164,7 +167,7 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
 
     m_AutoSort = GetProfileInt(kBrowser, QStringLiteral("AutoSort"), 0);
     m_KankyoShowFontSize = GetProfileInt(kBrowser, QStringLiteral("KankyoShowFontSize"), 100);
-    m_dataPane = new CPanePlaceholder(QStringLiteral("DataShowPane"), QStringLiteral("データ"), this);
+    m_dataPane = new CDataShowPane(m_frame, *this, m_AutoSort != 0, m_KankyoShowFontSize, this);
     m_previewPane = new CPreviewPane(*this, this);
     m_viewerWnd = new CPanePlaceholder(QStringLiteral("ViewerWnd"), QStringLiteral("ビューア"), this);
     m_sourceImagePane = new CSourceImagePane(this);
@@ -188,12 +191,12 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
         m_SeparatePos2 = 227;
     m_nSavedSeparatePos = m_SeparatePos2;
     m_ShowPreviewPane = GetProfileInt(kBrowser, QStringLiteral("ShowPreviewPane"), 1);
-    m_RightMode = GetProfileInt(kBrowser, QStringLiteral("RightMode"), 4);
-    m_ShowTitle = GetProfileInt(kBrowser, QStringLiteral("ShowTitle"), 1) != 0;
-    m_ShowComment = GetProfileInt(kBrowser, QStringLiteral("ShowComment"), 1) != 0;
-    m_ShowDateTime = GetProfileInt(kBrowser, QStringLiteral("ShowDateTime"), 1) != 0;
-    m_ShowImageSize = GetProfileInt(kBrowser, QStringLiteral("ShowImageSize"), 1) != 0;
-    m_ShowTagIcon = GetProfileInt(kBrowser, QStringLiteral("ShowTagIcon"), 0) != 0;
+    m_dataPane->SetDisplayMode(GetProfileInt(kBrowser, QStringLiteral("RightMode"), 4), false);
+    m_dataPane->SetShowFlag(SF_TITLE, GetProfileInt(kBrowser, QStringLiteral("ShowTitle"), 1) != 0);
+    m_dataPane->SetShowFlag(SF_COMMENT, GetProfileInt(kBrowser, QStringLiteral("ShowComment"), 1) != 0);
+    m_dataPane->SetShowFlag(SF_DATETIME, GetProfileInt(kBrowser, QStringLiteral("ShowDateTime"), 1) != 0);
+    m_dataPane->SetShowFlag(SF_IMAGESIZE, GetProfileInt(kBrowser, QStringLiteral("ShowImageSize"), 1) != 0);
+    m_dataPane->SetShowFlag(SF_TAGICON, GetProfileInt(kBrowser, QStringLiteral("ShowTagIcon"), 0) != 0);
 
     m_overlay = new CTrackingOverlay(this);
     m_overlay->hide();
@@ -212,13 +215,13 @@ void CMainView::SaveSettings()
     (void)WriteProfileInt(kBrowser, QStringLiteral("SeparatePos1"), m_SeparatePos1);
     (void)WriteProfileInt(
         kBrowser, QStringLiteral("SeparatePos2"), m_ShowPreviewPane ? m_SeparatePos2 : m_nSavedSeparatePos);
-    (void)WriteProfileInt(kBrowser, QStringLiteral("RightMode"), m_RightMode);
-    (void)WriteProfileInt(kBrowser, QStringLiteral("AutoSort"), m_AutoSort);
-    (void)WriteProfileInt(kBrowser, QStringLiteral("ShowTitle"), m_ShowTitle);
-    (void)WriteProfileInt(kBrowser, QStringLiteral("ShowComment"), m_ShowComment);
-    (void)WriteProfileInt(kBrowser, QStringLiteral("ShowDateTime"), m_ShowDateTime);
-    (void)WriteProfileInt(kBrowser, QStringLiteral("ShowImageSize"), m_ShowImageSize);
-    (void)WriteProfileInt(kBrowser, QStringLiteral("ShowTagIcon"), m_ShowTagIcon);
+    (void)WriteProfileInt(kBrowser, QStringLiteral("RightMode"), m_dataPane->DisplayMode());
+    (void)WriteProfileInt(kBrowser, QStringLiteral("AutoSort"), m_dataPane->AutoSort() ? 1 : 0);
+    (void)WriteProfileInt(kBrowser, QStringLiteral("ShowTitle"), m_dataPane->ShowFlag(SF_TITLE));
+    (void)WriteProfileInt(kBrowser, QStringLiteral("ShowComment"), m_dataPane->ShowFlag(SF_COMMENT));
+    (void)WriteProfileInt(kBrowser, QStringLiteral("ShowDateTime"), m_dataPane->ShowFlag(SF_DATETIME));
+    (void)WriteProfileInt(kBrowser, QStringLiteral("ShowImageSize"), m_dataPane->ShowFlag(SF_IMAGESIZE));
+    (void)WriteProfileInt(kBrowser, QStringLiteral("ShowTagIcon"), m_dataPane->ShowFlag(SF_TAGICON));
     (void)WriteProfileInt(kBrowser, QStringLiteral("ShowPreviewPane"), m_ShowPreviewPane);
 }
 
@@ -226,9 +229,9 @@ QWidget* CMainView::TabPane() const
 {
     return m_tabPane;
 }
-QWidget* CMainView::DataPane() const
+int CMainView::DisplayMode() const
 {
-    return m_dataPane;
+    return m_dataPane->DisplayMode();
 }
 QWidget* CMainView::PreviewPane() const
 {
@@ -255,63 +258,64 @@ IDesktopTree* CMainView::Tree()
 
 void CMainView::RedisplayItems(const FolderData& node)
 {
-    // The folder display is not built yet: the view takes the node as the
-    // selection, reads the folder's entries into the item array and lists them.
-    g_DesktopManager.SetSelection(node, nullptr);
+    m_dataPane->RedisplayItems(node, 0, 0, false, -1, nullptr);
     FolderData selected;
     g_DesktopManager.GetSelection(&selected, nullptr);
-    g_DesktopManager.ClearItemArray();
-    CdbDatabase& db = g_DesktopManager.m_db;
-    if (selected.FolderNo >= 0 && db.FirstFolderView(selected.FolderNo)) {
-        for (;;) {
-            auto entry = std::make_unique<ItemEntry>();
-            ThumbData thumb, pageThumb;
-            ThumbPosData pos;
-            ItemData page;
-            bool hasThumb = false, hasPos = false, hasPageThumb = false, end = false;
-            if (!db.NextViewItem(
-                    entry->Item, thumb, hasThumb, pos, hasPos, page, pageThumb, hasPageThumb, end)
-                || end)
-                break;
-            (void)g_ItemArray.SetAtGrow(g_ItemArray.GetSize(), std::move(entry));
-        }
-        (void)db.EndView();
-    }
-    ListEntries();
-    m_frame.ShowItemCount(int(g_ItemArray.GetSize()));
     m_bAlbumSelected = (selected.Kind & 0x3F00) == 0x100 ? 1 : 0;
     LayoutPanes(width(), height(), true);
 }
 
-void CMainView::ListEntries()
+void CMainView::entryChanged(qint32 itemNo)
 {
-    QStringList titles;
-    for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i) {
-        if (const ItemEntry* e = g_ItemArray.GetAt(i))
-            titles << e->Item.Title + QLatin1Char('.') + e->Item.Ext;
+    CDataThumbWnd* thumbs = m_dataPane->ThumbWnd();
+    for (int i = 0; i < thumbs->CellCount(); ++i) {
+        CThumbCell* cell = thumbs->Cell(i);
+        if (cell->ItemNo() != itemNo)
+            continue;
+        // The picture may have changed with the entry: it is read again.
+        cell->ClearPicture();
+        cell->Relayout();
+        thumbs->RepaintCell(i);
     }
-    m_dataPane->SetLines(titles);
 }
 
-// Until the data pane's cells exist, a changed or removed entry redraws the list
-// of titles from the item array.
-void CMainView::entryChanged(qint32)
+void CMainView::entriesRemoved(const QList<qint32>& itemNos)
 {
-    ListEntries();
-}
-
-void CMainView::entriesRemoved(const QList<qint32>&)
-{
-    ListEntries();
+    CDataThumbWnd* thumbs = m_dataPane->ThumbWnd();
+    for (int i = thumbs->CellCount() - 1; i >= 0; --i)
+        if (itemNos.contains(thumbs->Cell(i)->ItemNo()))
+            (void)thumbs->RemoveCell(i); // the index is a cell's: it is there
+    thumbs->Renumber();
+    thumbs->UpdateExtents(false);
     m_frame.ShowItemCount(int(g_ItemArray.GetSize()));
+}
+
+int CMainView::SelectedCountOfKind(unsigned mask) const
+{
+    return m_dataPane->IsSelectedOfKind(mask);
+}
+
+std::vector<int> CMainView::SelectedIndices() const
+{
+    return m_dataPane->SelectedIndices();
+}
+
+void CMainView::ShowThresholdBars(bool similarity, bool strength)
+{
+    m_bSimilarityBar = similarity;
+    m_bStrengthBar = strength;
 }
 
 int CMainView::RowHeight() const
 {
-    // The thumbnail cells are not built yet: every row is measured from the
-    // display mode and the parts shown, as for an empty folder.
-    return ThumbnailRowHeight(
-        m_RightMode, m_ShowTitle, m_ShowComment, m_ShowDateTime, m_ShowImageSize, m_ShowTagIcon);
+    // A row of the first cell, or for an empty folder one measured from the
+    // display mode and the parts shown.
+    const CThumbCell* first = m_dataPane->ThumbWnd()->Cell(0);
+    if (g_ItemArray.GetSize() > 0 && first && m_dataPane->IsThumbnailViewActive())
+        return first->GetCellSize().height() + 2;
+    return ThumbnailRowHeight(m_dataPane->DisplayMode(), m_dataPane->ShowFlag(SF_TITLE),
+        m_dataPane->ShowFlag(SF_COMMENT), m_dataPane->ShowFlag(SF_DATETIME),
+        m_dataPane->ShowFlag(SF_IMAGESIZE), m_dataPane->ShowFlag(SF_TAGICON));
 }
 
 void CMainView::LayoutPanes(int cx, int cy, bool bKeepPosition)
@@ -336,6 +340,7 @@ void CMainView::LayoutPanes(int cx, int cy, bool bKeepPosition)
     in.itemsEmpty = g_ItemArray.GetSize() == 0;
     in.rowHeight = RowHeight();
     in.scrollBarHeight = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    in.wideLayout = m_dataPane->ThumbWnd()->IsWideLayout();
     // The picture a similar-image search started from stands under the tree while
     // its results are shown.
     FolderData selected;
@@ -516,8 +521,8 @@ void CMainView::ReleasePreviewFile()
 
 int CMainView::FirstSelectedIndex() const
 {
-    // Until the data pane's views exist nothing can be selected.
-    return -1;
+    const std::vector<int> selected = m_dataPane->SelectedIndices();
+    return selected.empty() ? -1 : selected.front();
 }
 
 void CMainView::ShowItemStatus(int index)
@@ -530,19 +535,22 @@ void CMainView::SetZoomStatusText(const QString& text)
     m_frame.SetStatusPaneText(2104, text);
 }
 
-void CMainView::MoveThumbSelection(int)
+void CMainView::MoveThumbSelection(int key)
 {
-    // Moves the thumbnail pane's selection once that pane exists.
+    if (m_dataPane->IsThumbnailViewActive())
+        m_dataPane->ThumbWnd()->MoveSelectionBy(key);
 }
 
-void CMainView::PostDataPaneOperation(int, int)
+void CMainView::PostDataPaneOperation(int code, int index)
 {
-    // Posted to the data pane once that pane exists.
+    m_dataPane->PostDataCommand(code, index);
 }
 
-void CMainView::OpenItemForEditing(int)
+void CMainView::OpenItemForEditing(int index)
 {
-    // The viewer opens items once the data pane exists.
+    m_frame.m_nViewerMode = 1;
+    if (m_dataPane->m_openItemWithPassword)
+        m_dataPane->m_openItemWithPassword(index);
 }
 
 void CMainView::SendItemsToApplication(int entry)
@@ -551,9 +559,104 @@ void CMainView::SendItemsToApplication(int entry)
     ShowMessage(QStringLiteral("この機能はまだ使用できません。"), name);
 }
 
-bool CMainView::OnCmdMsg(int id)
+namespace {
+
+int ModeOfCommand(int id)
 {
     switch (id) {
+    case cmd::ModeSmall:
+        return DM_SMALL;
+    case cmd::ModeMedium:
+        return DM_MEDIUM;
+    case cmd::ModeLarge:
+        return DM_LARGE;
+    case cmd::ModeExtraLarge:
+        return DM_EXTRA_LARGE;
+    case cmd::ModeList:
+        return DM_LIST;
+    case 32845:
+        return DM_MIXED;
+    case 32848:
+        return DM_LIST_THUMBS;
+    default:
+        return 0;
+    }
+}
+
+int FlagOfCommand(int id)
+{
+    switch (id) {
+    case cmd::ShowTitle:
+        return SF_TITLE;
+    case cmd::ShowComment:
+        return SF_COMMENT;
+    case cmd::ShowDateTime:
+        return SF_DATETIME;
+    case cmd::ShowImageSize:
+        return SF_IMAGESIZE;
+    case cmd::ShowTagIcon:
+        return SF_TAGICON;
+    default:
+        return -1;
+    }
+}
+
+int SortOfCommand(int id)
+{
+    switch (id) {
+    case cmd::SortTitleUp:
+        return 1;
+    case cmd::SortTitleDown:
+        return 2;
+    case cmd::SortDateOld:
+        return 7;
+    case cmd::SortDateNew:
+        return 8;
+    case cmd::SortSimilarity:
+        return 10;
+    case cmd::SortBlur:
+        return 11;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+bool CMainView::OnCmdMsg(int id)
+{
+    if (const int mode = ModeOfCommand(id)) {
+        if (m_bViewerMode)
+            return false;
+        // The modes without a view are greyed; a stray command does nothing.
+        if (mode >= DM_SMALL && mode <= DM_EXTRA_LARGE)
+            m_dataPane->ChangeDisplayMode(mode);
+        return true;
+    }
+    if (const int flag = FlagOfCommand(id); flag >= 0) {
+        if (m_bViewerMode)
+            return false;
+        m_dataPane->ToggleShowFlag(flag);
+        return true;
+    }
+    if (SortOfCommand(id)) {
+        if (m_bViewerMode)
+            return false;
+        if (m_dataPane->IsThumbnailViewActive()) {
+            CDataThumbWnd* thumbs = m_dataPane->ThumbWnd();
+            QMetaObject::invokeMethod(
+                thumbs, [thumbs, id] { thumbs->OnCommand(id); }, Qt::QueuedConnection);
+        }
+        return true;
+    }
+    switch (id) {
+    case cmd::SelectAll:
+    case cmd::SelectNone:
+        if (m_bViewerMode)
+            return false;
+        m_dataPane->setFocus();
+        m_dataPane->PostDataCommand(id == cmd::SelectAll ? DC_SELECT_ALL : DC_SELECT_NONE, 0);
+        return true;
     case cmd::ViewPreviewPane:
         if (m_bViewerMode)
             return false;
@@ -568,9 +671,58 @@ bool CMainView::OnCmdMsg(int id)
     }
 }
 
+bool CMainView::OnUpdateSort(CCmdUI& ui) const
+{
+    const int sort = SortOfCommand(ui.m_nID);
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    const MainFrameSettings& s = m_frame.Settings();
+    const bool search = node.Kind == NK_SEARCH_RESULT;
+    const int mode = m_dataPane->DisplayMode();
+    const bool thumbs = mode >= DM_SMALL && mode <= DM_EXTRA_LARGE;
+    const bool many = g_ItemArray.GetSize() >= 2;
+    if (sort == 10 || sort == 11) {
+        const int kind = sort == 10 ? 2 : 3;
+        ui.Enable(search && many && s.SearchProcType == kind && thumbs);
+        ui.SetCheck(search && s.SearchProcType == kind && thumbs);
+        return true;
+    }
+    ui.Enable(many && thumbs && !(search && (s.SearchProcType == 2 || s.SearchProcType == 3)));
+    if (node.Kind != NK_NONE && (node.Kind & 7) != 1) {
+        int inForce = s.LastSort;
+        if (search && s.SearchProcType == 2)
+            inForce = 10;
+        else if (search && s.SearchProcType == 3)
+            inForce = 0;
+        ui.SetCheck(thumbs && inForce == sort);
+    }
+    return true;
+}
+
 bool CMainView::OnUpdateCmdUI(CCmdUI& ui)
 {
-    switch (ui.m_nID) {
+    const int id = ui.m_nID;
+    if (m_bViewerMode && (ModeOfCommand(id) || FlagOfCommand(id) >= 0 || SortOfCommand(id)))
+        return false;
+    if (const int mode = ModeOfCommand(id)) {
+        m_dataPane->OnUpdateDisplayMode(ui, mode);
+        return true;
+    }
+    if (const int flag = FlagOfCommand(id); flag >= 0) {
+        m_dataPane->OnUpdateShowFlag(ui, flag);
+        return true;
+    }
+    if (SortOfCommand(id))
+        return OnUpdateSort(ui);
+    switch (id) {
+    case cmd::SelectAll:
+    case cmd::SelectNone: {
+        FolderData node;
+        g_DesktopManager.GetSelection(&node, nullptr);
+        ui.Enable(!m_bViewerMode && g_ItemArray.GetSize() > 0 && node.Kind != NK_NONE && (node.Kind & 7) != 1
+            && m_dataPane->IsThumbnailViewActive());
+        return true;
+    }
     case cmd::ViewPreviewPane:
         ui.SetCheck(m_ShowPreviewPane != 0);
         return true;

@@ -9,15 +9,17 @@
 #include "shell/mainframe/frameview.h"
 #include "store/services/mainframe.h"
 
+#include <QDate>
 #include <QWidget>
 #include <memory>
 
+class CDataShowPane;
 class CMainFrame;
+class CPreviewPane;
 class QTabWidget;
 class CTrackingOverlay;
 class CPanePlaceholder;
 class CSourceImagePane;
-class CPreviewPane;
 
 class CMainView : public QWidget, public IMainView, public IFrameView, public IPreviewHost
 {
@@ -44,8 +46,8 @@ public:
     int PreviewToolMode() const override;
     void OnPreviewToolCommand(int id) override;
     int PreviewZoomPercent() const override;
-    int SelectedCountOfKind(unsigned) const override { return 0; }
-    std::vector<int> SelectedIndices() const override { return {}; }
+    int SelectedCountOfKind(unsigned mask) const override;
+    std::vector<int> SelectedIndices() const override;
     void SendItemsToApplication(int entry) override;
     void RepaintSkin() override { update(); }
 
@@ -66,9 +68,9 @@ public:
     int SeparatePos1() const { return m_SeparatePos1; }
     int SeparatePos2() const { return m_SeparatePos2; }
     int SavedSeparatePos() const { return m_nSavedSeparatePos; }
-    int DisplayMode() const { return m_RightMode; }
+    int DisplayMode() const;
     QWidget* TabPane() const;
-    QWidget* DataPane() const;
+    CDataShowPane* DataPane() const { return m_dataPane; }
     QWidget* PreviewPane() const;
     QWidget* SourceImagePane() const;
     QWidget* ViewerWindow() const;
@@ -79,6 +81,14 @@ public:
     // The cursor shape for a client point.
     Qt::CursorShape CursorAt(const QPoint& p) const;
 
+    // The day the calendar has selected (today until the calendar sets one).
+    QDate CalendarSelectedDay() const { return m_calendarDay; }
+    void SetCalendarSelectedDay(const QDate& day) { m_calendarDay = day; }
+    // Which of the two threshold bars of a search result is shown.
+    void ShowThresholdBars(bool similarity, bool strength);
+    bool IsSimilarityBarShown() const { return m_bSimilarityBar; }
+    bool IsStrengthBarShown() const { return m_bStrengthBar; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -88,7 +98,7 @@ protected:
 
 private:
     void TogglePreviewPane();
-    void ListEntries();
+    bool OnUpdateSort(CCmdUI& ui) const;
     void SaveSettings();
     int RowHeight() const;
     QRect VerticalTrackRect(int x) const;
@@ -97,7 +107,7 @@ private:
     CMainFrame& m_frame;
     bool m_bViewerMode = false;
     QTabWidget* m_tabPane = nullptr;
-    CPanePlaceholder* m_dataPane = nullptr;
+    CDataShowPane* m_dataPane = nullptr;
     CPreviewPane* m_previewPane = nullptr;
     CSourceImagePane* m_sourceImagePane = nullptr;
     CPanePlaceholder* m_viewerWnd = nullptr;
@@ -110,11 +120,11 @@ private:
     int m_SeparatePos2 = 227;
     int m_nSavedSeparatePos = 227;
     int m_ShowPreviewPane = 1;
-    int m_RightMode = 4;
     int m_AutoSort = 0;
     int m_KankyoShowFontSize = 100;
-    bool m_ShowTitle = true, m_ShowComment = true, m_ShowDateTime = true, m_ShowImageSize = true,
-         m_ShowTagIcon = false;
+    QDate m_calendarDay = QDate::currentDate();
+    bool m_bSimilarityBar = false;
+    bool m_bStrengthBar = false;
     bool m_bDragging = false;
     int m_nDragX = 0; // 0: the vertical separator is not dragged
     int m_nDragY = 0; // 0: the horizontal separator is not dragged

@@ -121,15 +121,12 @@ const std::vector<int>& NotYetBuiltCommands()
     static const std::vector<int> ids = [] {
         std::vector<int> v{NaviInput, NaviSlideShow, Import, Scan, SelectScanner, Backup, Restore,
             WriteAlbumDisc, Export, SendMail, SendToWord, MakeHtml, MakePdf, Wallpaper, StandbyImage,
-            IconMaker, Copy, Paste, Delete, Duplicate, SelectAll, SelectNone, Rename, BulkTitle, ShotDateAll,
-            RotateRight, Rotate180, RotateLeft, Encrypt, Decrypt, NewFolder, Properties, Open,
-            RefreshThumbnail, ModeSmall, ModeMedium, ModeLarge, ModeExtraLarge, ModeList, ShowTitle,
-            ShowComment, ShowDateTime, ShowImageSize, ShowTagIcon, SortTitleUp, SortTitleDown, SortDateOld,
-            SortDateNew, SortSimilarity, SortBlur, RegisterAlbum, SlideShow, TextSearch, SimilarSearch,
-            BlurSearch, Correction, RestoreOriginals, DeleteOriginals, LauncherSettings, RegisterFavorites,
-            TagSearchAnd, TagSearchOr, ShowFavorites, AutoUpdate, FirstUpdateCheck, About, PreviewComment,
-            PreviewProperties, ImageEdit, BackToBrowser, ViewerUndo, ViewerRedo, ViewerPrev, ViewerNext,
-            ViewerHelp};
+            IconMaker, Copy, Paste, Delete, Duplicate, Rename, BulkTitle, ShotDateAll, RotateRight, Rotate180,
+            RotateLeft, Encrypt, Decrypt, NewFolder, Properties, Open, RefreshThumbnail, RegisterAlbum,
+            SlideShow, TextSearch, SimilarSearch, BlurSearch, Correction, RestoreOriginals, DeleteOriginals,
+            LauncherSettings, RegisterFavorites, TagSearchAnd, TagSearchOr, ShowFavorites, AutoUpdate,
+            FirstUpdateCheck, About, PreviewComment, PreviewProperties, ImageEdit, BackToBrowser, ViewerUndo,
+            ViewerRedo, ViewerPrev, ViewerNext, ViewerHelp};
         for (int id = Favorite1; id <= Favorite6; ++id)
             v.push_back(id);
         // The viewer's own tools and the slideshow controls.
@@ -147,6 +144,19 @@ const std::vector<int>& NotYetBuiltCommands()
 bool IsNotYetBuilt(int id)
 {
     const std::vector<int>& ids = NotYetBuiltCommands();
+    return std::binary_search(ids.begin(), ids.end(), id);
+}
+
+bool IsMainViewCommand(int id)
+{
+    using namespace cmd;
+    static const std::vector<int> ids = [] {
+        std::vector<int> v{ViewPreviewPane, SelectAll, SelectNone, ModeSmall, ModeMedium, ModeLarge,
+            ModeExtraLarge, ModeList, ShowTitle, ShowComment, ShowDateTime, ShowImageSize, ShowTagIcon,
+            SortTitleUp, SortTitleDown, SortDateOld, SortDateNew, SortSimilarity, SortBlur};
+        std::sort(v.begin(), v.end());
+        return v;
+    }();
     return std::binary_search(ids.begin(), ids.end(), id);
 }
 

@@ -19,6 +19,10 @@ const std::vector<MenuItemDef>& BrowserMenu();
 bool IsNotYetBuilt(int id);
 const std::vector<int>& NotYetBuiltCommands();
 
+// Commands that the main view answers itself (its panes' display and selection);
+// the frame's own table has no entry for them.
+bool IsMainViewCommand(int id);
+
 // The caption a command uses for its boxes (its menu text without the mnemonic,
 // shortcut and ellipsis), or an empty text for an unknown id.
 QString CommandCaption(int id);

@@ -1,3 +1,4 @@
+#include "browser/datapane/datashowpane.h"
 #include "browser/mainview/mainview.h"
 #include "browser/mainview/panelayout.h"
 #include "platform/settings/profile.h"

@@ -3,6 +3,7 @@
 // selection questions from fields the test sets.
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/frameview.h"
+#include "shell/mainframe/menutable.h"
 
 #include <QWidget>
 #include <map>
@@ -26,8 +27,8 @@ public:
     bool OnCmdMsg(int id) override
     {
         commands.push_back(id);
-        // The preview switch is the view's own command.
-        return id == 32983;
+        // The view's own commands (the preview switch, display and selection).
+        return IsMainViewCommand(id);
     }
     bool OnUpdateCmdUI(CCmdUI&) override { return false; }
     bool IsViewerMode() const override { return false; }

@@ -1,0 +1,204 @@
+#include "browser/datapane/datashowpane.h"
+
+#include "browser/datapane/filterkind.h"
+#include "browser/mainview/mainview.h"
+#include "browser/preview/previewpane.h"
+#include "browser/thumbpane/datathumbwnd.h"
+#include "browser/thumbpane/thumbcell.h"
+#include "platform/ui/waitcursor.h"
+#include "shell/mainframe/mainframe.h"
+#include "store/desktop/desktopmanager.h"
+
+#include <QApplication>
+#include <QResizeEvent>
+
+CDataShowPane::CDataShowPane(
+    CMainFrame& frame, CMainView& view, bool autoSort, int captionFontSize, QWidget* parent)
+    : QWidget(parent)
+    , m_frame(frame)
+    , m_view(view)
+    , m_bAutoSort(autoSort)
+    , m_nCaptionFontSize(captionFontSize)
+{
+    setObjectName(QStringLiteral("DataShowPane"));
+    setFocusPolicy(Qt::ClickFocus);
+    m_thumbWnd = new CDataThumbWnd(*this, this);
+    m_thumbWnd->hide();
+    SetCaptionFontSize(captionFontSize);
+
+    // The selection commands of this pane; the item commands register theirs.
+    SetCommandHandler(DC_SELECT_ALL, [](CDataShowPane& pane, int) {
+        if (pane.IsThumbnailViewActive())
+            pane.ThumbWnd()->SelectAll();
+    });
+    SetCommandHandler(DC_SELECT_NONE, [](CDataShowPane& pane, int) {
+        if (pane.IsThumbnailViewActive())
+            pane.ThumbWnd()->SelectNone();
+    });
+    SetCommandHandler(DC_SHOW_ITEM, [](CDataShowPane& pane, int index) { pane.ShowItem(index, false); });
+    SetCommandHandler(DC_SHOW_AND_SELECT, [](CDataShowPane& pane, int index) { pane.ShowItem(index, true); });
+}
+
+CDataShowPane::~CDataShowPane() = default;
+
+CPreviewPane* CDataShowPane::Preview() const
+{
+    return m_view.Preview();
+}
+
+void CDataShowPane::SetCaptionFontSize(int size)
+{
+    m_nCaptionFontSize = size;
+    m_thumbWnd->SetCaptionFonts(size);
+}
+
+void CDataShowPane::SetShowFlag(int flag, bool on)
+{
+    if (flag >= 0 && flag < SF_COUNT)
+        m_showFlags[flag] = on;
+}
+
+void CDataShowPane::SetDisplayMode(int mode, bool)
+{
+    if (mode == m_nDisplayMode)
+        return;
+    m_nDisplayMode = mode;
+    if (mode >= DM_SMALL && mode <= DM_EXTRA_LARGE) {
+        m_thumbWnd->show();
+    } else if (mode == DM_LIST) {
+        // The list view comes with its own feature; until then mode 7 shows no
+        // view, and the thumbnail view is emptied as for a switch to the list.
+        m_thumbWnd->hide();
+        m_thumbWnd->ParkAllCells();
+    }
+}
+
+void CDataShowPane::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_thumbWnd->setGeometry(rect());
+}
+
+void CDataShowPane::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (IsThumbnailViewActive())
+        m_thumbWnd->setFocus();
+}
+
+// ---- services over the active view ----
+
+int CDataShowPane::GetSelectedIndices(int* out, int capacity) const
+{
+    if (!IsThumbnailViewActive())
+        return 0;
+    return m_thumbWnd->GetSelectedIndices(out, capacity);
+}
+
+std::vector<int> CDataShowPane::SelectedIndices() const
+{
+    return IsThumbnailViewActive() ? m_thumbWnd->SelectedIndices() : std::vector<int>();
+}
+
+int CDataShowPane::GetFocusedIndex() const
+{
+    return IsThumbnailViewActive() ? m_thumbWnd->FocusIndex() : -1;
+}
+
+int CDataShowPane::IsSelectedOfKind(unsigned mask) const
+{
+    return IsThumbnailViewActive() ? m_thumbWnd->IsSelectedOfKind(mask) : 0;
+}
+
+bool CDataShowPane::IsPrintableItem(int index) const
+{
+    const ItemEntry* e = g_ItemArray.GetAt(index);
+    if (!e)
+        return false;
+    if (e->Item.ItemType == IT_PICTURE)
+        return true;
+    const QString key = QStringLiteral(".%1|").arg(e->Item.Ext).toLower();
+    return m_frame.Settings().KankyoThumbExt.toLower().contains(key);
+}
+
+void CDataShowPane::ShowItem(int index, bool select)
+{
+    if (!IsThumbnailViewActive())
+        return;
+    WaitCursor wait;
+    m_thumbWnd->ScrollIntoView(index);
+    if (select)
+        m_thumbWnd->SelectOnly(index);
+}
+
+void CDataShowPane::RemoveAllItemViews()
+{
+    if (IsThumbnailViewActive())
+        m_thumbWnd->ParkAllCells();
+}
+
+int CDataShowPane::AddItemView(
+    int index, const ThumbData* thumb, int width, int height, int x, int y, int flag)
+{
+    if (!IsThumbnailViewActive())
+        return -1;
+    return m_thumbWnd->AddCell(index, thumb, width, height, x, y, flag);
+}
+
+int CDataShowPane::ArrangeItemViews(int flags, int showCount)
+{
+    if (IsThumbnailViewActive())
+        m_thumbWnd->Relayout(TS_CURRENT, (flags & 1) != 0);
+    if (showCount == 1)
+        ShowItemCount(IsThumbnailViewActive() ? m_thumbWnd->CellCount() : 0);
+    return 1;
+}
+
+void CDataShowPane::ShowItemStatus(int index)
+{
+    m_frame.ShowItemStatus(index);
+}
+
+void CDataShowPane::ShowItemCount(int count)
+{
+    m_frame.ShowItemCount(count);
+}
+
+int CDataShowPane::StartItemDrag()
+{
+    // Items leave the pane by drag and drop with the item commands; until then a
+    // drag ends with nothing dropped.
+    return 0;
+}
+
+// ---- operation codes ----
+
+void CDataShowPane::PostDataCommand(int code, int param)
+{
+    QMetaObject::invokeMethod(
+        this, [this, code, param] { OnDataCommand(code, param); }, Qt::QueuedConnection);
+}
+
+int CDataShowPane::OnDataCommand(int code, int param)
+{
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    const auto it = m_handlers.find(code);
+    if (it != m_handlers.end()) {
+        // A copy: a handler may register another.
+        const CommandHandler handler = it->second;
+        handler(*this, param);
+    }
+    if (code != DC_RENAME_IN_PLACE && focus)
+        focus->setFocus();
+    return 1;
+}
+
+void CDataShowPane::SetCommandHandler(int code, CommandHandler handler)
+{
+    m_handlers[code] = std::move(handler);
+}
+
+bool CDataShowPane::HasCommand(int code) const
+{
+    return m_handlers.count(code) != 0;
+}

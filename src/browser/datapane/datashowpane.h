@@ -1,0 +1,150 @@
+#pragma once
+// The data pane: the middle pane of the main view, owner of the views of the
+// displayed folder's items (the thumbnail view in display modes 2 to 5; the list
+// view comes with its own feature). The rest of the program asks the pane, never
+// a view, what is selected and of which kinds; every item command reaches it as
+// one posted operation code, which it dispatches to the handler registered for
+// the code. Loading a folder's items into g_ItemArray and the views is
+// RedisplayItems.
+#include "store/records/records.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <vector>
+
+class CCmdUI;
+class CDataThumbWnd;
+class CMainFrame;
+class CMainView;
+class CPreviewPane;
+
+// Display modes.
+enum DataDisplayMode : int {
+    DM_MIXED = 1,
+    DM_SMALL = 2,
+    DM_MEDIUM = 3,
+    DM_LARGE = 4,
+    DM_EXTRA_LARGE = 5,
+    DM_LIST_THUMBS = 6,
+    DM_LIST = 7,
+};
+
+// The five caption flags, in their order.
+enum DataShowFlag : int { SF_TITLE = 0, SF_COMMENT, SF_DATETIME, SF_IMAGESIZE, SF_TAGICON, SF_COUNT };
+
+// Operation codes built here; the item commands add theirs with their features.
+enum DataCommandCode : int {
+    DC_DELETE = 1,
+    DC_SELECT_ALL = 2,
+    DC_SELECT_NONE = 3,
+    DC_RENAME_IN_PLACE = 13,
+    DC_SHOW_ITEM = 26,
+    DC_SHOW_AND_SELECT = 27,
+};
+
+// The message too many filtered items give.
+inline const QString kTooManyItemsText = QStringLiteral("条件に当てはまるファイルが多すぎて表示できません。");
+inline const QString kFolderDisplayCaption = QStringLiteral("フォルダ表示");
+// A filter listing holds at most this many items.
+inline constexpr int kFilterItemLimit = 4000;
+
+class CDataShowPane : public QWidget
+{
+    Q_OBJECT
+public:
+    CDataShowPane(CMainFrame& frame, CMainView& view, bool autoSort, int captionFontSize, QWidget* parent);
+    ~CDataShowPane() override;
+
+    CMainFrame& Frame() const { return m_frame; }
+    CMainView& View() const { return m_view; }
+    CDataThumbWnd* ThumbWnd() const { return m_thumbWnd; }
+    CPreviewPane* Preview() const;
+
+    void SetCaptionFontSize(int size);
+    int CaptionFontSize() const { return m_nCaptionFontSize; }
+    bool AutoSort() const { return m_bAutoSort; }
+    void SetAutoSort(bool on) { m_bAutoSort = on; }
+
+    // ---- display mode and captions ----
+    int DisplayMode() const { return m_nDisplayMode; }
+    void SetDisplayMode(int mode, bool singleSelection);
+    // Modes 2 to 5: the thumbnail view is active.
+    bool IsThumbnailViewActive() const
+    {
+        return m_nDisplayMode >= DM_SMALL && m_nDisplayMode <= DM_EXTRA_LARGE;
+    }
+    bool ShowFlag(int flag) const { return flag >= 0 && flag < SF_COUNT && m_showFlags[flag]; }
+    void SetShowFlag(int flag, bool on);
+
+    // ---- services over the active view (an empty pane without one) ----
+    int GetSelectedIndices(int* out, int capacity) const;
+    std::vector<int> SelectedIndices() const;
+    int GetFocusedIndex() const;
+    int IsSelectedOfKind(unsigned mask) const;
+    bool IsPrintableItem(int index) const;
+    void ShowItem(int index, bool select);
+    void RemoveAllItemViews();
+    int AddItemView(int index, const ThumbData* thumb, int width, int height, int x, int y, int flag);
+    int ArrangeItemViews(int flags, int showCount);
+    void ShowItemStatus(int index);
+    void ShowItemCount(int count);
+    // The drag of the selected items; what it dropped (0: nothing).
+    int StartItemDrag();
+
+    // ---- operation codes ----
+    // Posts the code; the pane runs it from the event loop.
+    void PostDataCommand(int code, int param);
+    // Runs the code now; returns 1.
+    int OnDataCommand(int code, int param);
+    using CommandHandler = std::function<void(CDataShowPane& pane, int param)>;
+    void SetCommandHandler(int code, CommandHandler handler);
+    bool HasCommand(int code) const;
+
+    // ---- loading ----
+    void RedisplayItems(const FolderData& node, int relayoutFlags, int refreshMode, bool noPreview,
+        int showIndex, const ItemFilterData* filter);
+    // The current node reloaded as the commands of this pane do, with the
+    // calendar's day filter while the calendar is shown.
+    void ReloadCurrent(bool withCalendarFilter, int showIndex);
+    // The date-range filter of the calendar's selected day.
+    ItemFilterData CalendarDayFilter() const;
+
+    // ---- display-mode and caption commands ----
+    void OnUpdateDisplayMode(CCmdUI& ui, int mode) const;
+    void ChangeDisplayMode(int mode);
+    void OnUpdateShowFlag(CCmdUI& ui, int flag) const;
+    void ToggleShowFlag(int flag);
+    int SaveSelection();
+    void RestoreSelection();
+    void FreeSavedSelection();
+    void SetOpenedItemNo(int index);
+    int GetOpenedItemIndex() const;
+
+    // Opening an item in the viewer (pictures, Enter on any item) and playing a
+    // video in the preview pane: the viewer and the player plug in here.
+    std::function<void(int index)> m_openItemWithPassword;
+    std::function<void(int index)> m_playVideo;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void LoadFolderItems(const FolderData& node, int refreshMode, const ItemFilterData* filter);
+
+    CMainFrame& m_frame;
+    CMainView& m_view;
+    int m_nDisplayMode = DM_MEDIUM;
+    bool m_showFlags[SF_COUNT] = {false, false, false, false, false};
+    CDataThumbWnd* m_thumbWnd = nullptr;
+    bool m_bAutoSort = false;
+    int m_nCaptionFontSize = 100;
+    std::map<int, CommandHandler> m_handlers;
+    // The saved selection.
+    std::vector<int> m_savedIndices;
+    std::vector<qint32> m_savedItemNos;
+    int m_nSavedCount = 0;
+    qint32 m_nOpenedItemNo = 0;
+};

@@ -1,0 +1,237 @@
+// Loading the items of a folder, a search result or a calendar day into
+// g_ItemArray and the active view, with the repair of missing or outdated
+// thumbnails and position rows on the way.
+#include "browser/datapane/datashowpane.h"
+#include "browser/mainview/mainview.h"
+#include "browser/preview/previewpane.h"
+#include "browser/thumbpane/datathumbwnd.h"
+#include "pipeline/import/storageformat.h"
+#include "pipeline/thumbnails/itemthumbnail.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/waitcursor.h"
+#include "shell/mainframe/mainframe.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/system/userfolders.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsRootKind(int kind)
+{
+    return kind == NK_LOCAL_ROOT || kind == NK_NETWORK_ROOT || kind == NK_REMOVABLE_ROOT;
+}
+
+// The file's time at whole seconds: thumbnails are dated so, and a finer time
+// would find every thumbnail older than its file.
+bool FileTimeWholeSeconds(const QString& path, COleDateTime* time)
+{
+    COleDateTime t;
+    if (!GetFileWriteTime(path, &t))
+        return false;
+    QDateTime dt = t.ToQDateTime();
+    dt.setMSecsSinceEpoch(dt.toMSecsSinceEpoch() / 1000 * 1000);
+    *time = COleDateTime(dt);
+    return true;
+}
+
+// Locks a window against drawing for a scope.
+class DrawLock
+{
+public:
+    explicit DrawLock(QWidget* w)
+        : m_w(w)
+    {
+        if (m_w)
+            m_w->setUpdatesEnabled(false);
+    }
+    ~DrawLock()
+    {
+        if (m_w)
+            m_w->setUpdatesEnabled(true);
+    }
+    DrawLock(const DrawLock&) = delete;
+    DrawLock& operator=(const DrawLock&) = delete;
+
+private:
+    QWidget* m_w;
+};
+
+} // namespace
+
+ItemFilterData CDataShowPane::CalendarDayFilter() const
+{
+    const QDate day = m_view.CalendarSelectedDay();
+    ItemFilterData filter;
+    filter.mode = ItemFilterData::DateRange;
+    filter.from = COleDateTime(day.year(), day.month(), day.day(), 0, 0, 0);
+    filter.to = COleDateTime(day.year(), day.month(), day.day(), 23, 59, 59);
+    return filter;
+}
+
+void CDataShowPane::ReloadCurrent(bool withCalendarFilter, int showIndex)
+{
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    if (withCalendarFilter) {
+        const ItemFilterData filter = CalendarDayFilter();
+        RedisplayItems(node, 1, 0, true, showIndex, &filter);
+    } else {
+        RedisplayItems(node, 1, 0, true, showIndex, nullptr);
+    }
+}
+
+void CDataShowPane::RedisplayItems(const FolderData& node, int relayoutFlags, int refreshMode, bool noPreview,
+    int showIndex, const ItemFilterData* filter)
+{
+    WaitCursor wait;
+    CPreviewPane* preview = Preview();
+    // The preview's item, by number, before the array goes.
+    const int previousItem = preview ? preview->GetCurrentItemIndex() : -1;
+    const qint32 previousNo = previousItem >= 0 ? g_ItemArray.GetAt(previousItem)->Item.ItemNo : 0;
+
+    g_ItemArray.RemoveAll();
+    RemoveAllItemViews();
+    g_DesktopManager.SetSelection(node, filter);
+    // The mode as kept for the node: its folder row, or the frame's value for the
+    // search results and the calendar, both read by the selection.
+    FolderData selected;
+    g_DesktopManager.GetSelection(&selected, nullptr);
+
+    int mode = m_nDisplayMode;
+    if (node.Kind != NK_NONE && (node.Kind & 7) != 1) {
+        const int bits = int(selected.ExtFlag & 7);
+        mode = bits == 0 ? DM_MEDIUM : bits == 1 ? m_nDisplayMode : bits;
+    }
+    SetDisplayMode(mode, node.Kind == NK_SEARCH_RESULT);
+
+    {
+        DrawLock lock(IsThumbnailViewActive() ? static_cast<QWidget*>(&m_view) : nullptr);
+        LoadFolderItems(selected, refreshMode, filter);
+        ArrangeItemViews(relayoutFlags, 1);
+    }
+    if (IsThumbnailViewActive())
+        m_thumbWnd->viewport()->update();
+
+    if (!noPreview && preview) {
+        if (showIndex >= 0) {
+            m_thumbWnd->StopFocusTimer();
+            preview->SelectItem(true, showIndex);
+        } else {
+            int index = -1;
+            for (qsizetype i = 0; previousNo != 0 && i < g_ItemArray.GetSize(); ++i)
+                if (g_ItemArray.GetAt(i)->Item.ItemNo == previousNo) {
+                    index = int(i);
+                    break;
+                }
+            if (index < 0 && g_ItemArray.GetSize() > 0)
+                index = 0;
+            if (index >= 0)
+                preview->SelectItem(false, index);
+            else
+                preview->ClearPane();
+        }
+    }
+    const int searchKind = m_frame.Settings().SearchProcType;
+    m_view.ShowThresholdBars(
+        node.Kind == NK_SEARCH_RESULT && searchKind == 2, node.Kind == NK_SEARCH_RESULT && searchKind == 3);
+}
+
+void CDataShowPane::LoadFolderItems(const FolderData& node, int refreshMode, const ItemFilterData* filter)
+{
+    if (node.Kind == NK_NONE || IsRootKind(node.Kind))
+        return;
+    CdbDatabase& db = g_DesktopManager.m_db;
+    const bool search = node.Kind == NK_SEARCH_RESULT;
+    bool open;
+    if (search) {
+        open = db.FirstSearchView();
+    } else if (!filter || filter->mode == ItemFilterData::None) {
+        open = db.FirstFolderView(node.FolderNo);
+    } else {
+        int count = 0;
+        if (!db.CountFilterItems(*filter, count))
+            return;
+        if (count > kFilterItemLimit) {
+            ShowMessage(kTooManyItemsText, kFolderDisplayCaption, MB_OK);
+            return;
+        }
+        open = db.FirstFilterView(*filter);
+    }
+    if (!open)
+        return;
+
+    const MainFrameSettings& s = m_frame.Settings();
+    const std::vector<quint32>& workItems = m_frame.m_auWorkItemsB;
+    for (;;) {
+        ItemData item, page;
+        ThumbData thumb, pageThumb;
+        ThumbPosData pos;
+        bool hasThumb = false, hasPos = false, hasPageThumb = false, end = false;
+        if (!db.NextViewItem(item, thumb, hasThumb, pos, hasPos, page, pageThumb, hasPageThumb, end) || end)
+            break;
+        if (search && s.SearchProcType == 2 && !db.IsSimilarHit(item.ItemNo, m_thumbWnd->SimilarityValue()))
+            continue;
+        if (search && s.SearchProcType == 3 && !db.IsBlurHit(item.ItemNo, m_thumbWnd->StrengthValue()))
+            continue;
+        if (item.ItemType != IT_STACK && !hasThumb) {
+            thumb.ItemNo = item.ItemNo;
+            InitThumbData(&thumb);
+        }
+        if (!hasPos) {
+            pos = ThumbPosData{item.ItemNo, 0, 0};
+            g_DesktopManager.ResetThumbPos(&db, pos);
+        }
+        if (item.ItemType == IT_TEXT || item.ItemType == IT_WEB || item.ItemType == IT_PICTURE
+            || item.ItemType == IT_VIDEO) {
+            QString path;
+            bool make = false;
+            if (hasThumb) {
+                QString folder;
+                ItemData again;
+                if (g_DesktopManager.GetItemFolder(item.ItemNo, &again, &folder, false)) {
+                    path = folder + again.Title + u'.' + again.Ext;
+                    if (refreshMode) {
+                        make = std::find(workItems.begin(), workItems.end(), quint32(item.ItemNo))
+                            != workItems.end();
+                    } else {
+                        COleDateTime fileTime;
+                        make = FileTimeWholeSeconds(path, &fileTime) && fileTime > thumb.ThumbDateTime;
+                    }
+                }
+            } else {
+                FolderData folderNode = node;
+                if (search) {
+                    folderNode.FolderNo = item.FolderNo;
+                    g_DesktopManager.CompleteFolderData(folderNode);
+                } else if (folderNode.Kind != NK_NONE) {
+                    // The calendar's day kinds resolve as album folders.
+                    const int high = (folderNode.Kind >> 8) & 0xFF;
+                    folderNode.Kind = (folderNode.Kind & ~0xFF00) | (((high & 0xC1) | 0x01) << 8);
+                }
+                QString folder;
+                if (g_DesktopManager.GetFolderPath(folderNode, &folder, false) == FP_OK) {
+                    path = folder + u'/' + item.Title + u'.' + item.Ext;
+                    make = true;
+                }
+            }
+            if (make) {
+                ThumbData made = thumb;
+                made.ItemNo = item.ItemNo;
+                if (MakeItemThumbnail(2, &made, item, path, 0.0, false)) {
+                    g_DesktopManager.StoreThumbnail(&db, made);
+                    thumb = made;
+                    // The cell reads the bytes from the row at its first paint.
+                    thumb.ThumbData.clear();
+                }
+            }
+        }
+        auto entry = std::make_unique<ItemEntry>();
+        entry->Item = item;
+        const int index = int(g_ItemArray.GetSize());
+        (void)g_ItemArray.SetAtGrow(index, std::move(entry));
+        AddItemView(index, &thumb, thumb.ThumbSizeX, thumb.ThumbSizeY, pos.ThumbPosX, pos.ThumbPosY, 0);
+    }
+    // Closing a read cursor cannot lose anything.
+    (void)db.EndView();
+}

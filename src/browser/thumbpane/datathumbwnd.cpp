@@ -1,0 +1,343 @@
+#include "browser/thumbpane/datathumbwnd.h"
+
+#include "browser/datapane/datashowpane.h"
+#include "browser/datapane/filterkind.h"
+#include "browser/thumbpane/thumbcell.h"
+#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/paintgradient.h"
+#include "store/desktop/desktopmanager.h"
+
+#include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
+
+namespace {
+
+// Decoded pictures kept for cells out of sight, at most.
+constexpr qint64 kPictureBudget = 48 * 1024 * 1024;
+
+} // namespace
+
+CDataThumbWnd::CDataThumbWnd(CDataShowPane& pane, QWidget* parent)
+    : QAbstractScrollArea(parent)
+    , m_pane(pane)
+{
+    setObjectName(QStringLiteral("DataThumbWnd"));
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+        bar->setRange(0, 0);
+        bar->setSingleStep(kThumbLineStep);
+    }
+    connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this,
+        [this](int action) { OnBarAction(Qt::Horizontal, action); });
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
+        [this](int action) { OnBarAction(Qt::Vertical, action); });
+    m_focusTimer.setSingleShot(true);
+    m_focusTimer.setInterval(50);
+    connect(&m_focusTimer, &QTimer::timeout, this, [this] { OnFocusTimer(); });
+    m_runMenu = [](QMenu& menu, const QPoint& at) { menu.exec(at); };
+    SetCaptionFonts(pane.CaptionFontSize());
+}
+
+CDataThumbWnd::~CDataThumbWnd() = default;
+
+int NormaliseThumbSort(int kind)
+{
+    switch (kind) {
+    case TS_NONE:
+    case TS_TITLE_UP:
+    case TS_TITLE_DOWN:
+    case TS_DATE_OLD:
+    case TS_DATE_NEW:
+    case TS_VISUAL:
+    case TS_SIMILARITY:
+    case TS_STRENGTH:
+    case TS_CURRENT:
+        return kind;
+    case 4:
+        return TS_TITLE_DOWN;
+    default:
+        return TS_TITLE_UP;
+    }
+}
+
+int ThumbSortMask(int kind)
+{
+    switch (kind) {
+    case TS_TITLE_UP:
+        return 0x1;
+    case TS_TITLE_DOWN:
+        return 0x1001;
+    case TS_DATE_OLD:
+        return 0x2;
+    case TS_DATE_NEW:
+        return 0x1002;
+    case TS_SIMILARITY:
+        return 0x1004;
+    case TS_STRENGTH:
+        return 0x1008;
+    default:
+        return 0;
+    }
+}
+
+void CDataThumbWnd::SetCaptionFonts(int size)
+{
+    // The caption face is the proportional Gothic; the IPA font stands in for it.
+    QFont normal;
+    normal.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")});
+    normal.setPointSizeF(std::max(1, size) / 10.0);
+    m_fontNormal = normal;
+    m_fontUnderlined = normal;
+    m_fontUnderlined.setUnderline(true);
+    m_fontBold = normal;
+    m_fontBold.setUnderline(false);
+    m_fontBold.setWeight(QFont::Bold);
+    viewport()->update();
+}
+
+// ---- the cell pool ----
+
+int CDataThumbWnd::AddCell(int index, const ThumbData* thumb, int width, int height, int x, int y, int flag)
+{
+    if (m_active.size() == m_spare.size()) {
+        m_owned.push_back(std::make_unique<CThumbCell>(this));
+        m_spare.push_back(m_owned.back().get());
+    }
+    const size_t slot = m_active.size();
+    CThumbCell* cell = m_spare[slot];
+    m_spare[slot] = nullptr;
+    m_active.push_back(cell);
+    cell->Setup(index, thumb, width, height, x, y, flag);
+    m_bIndexDirty = true;
+    return int(m_active.size()) - 1;
+}
+
+void CDataThumbWnd::SetupCell(
+    int index, const ThumbData* thumb, int width, int height, int x, int y, int flag)
+{
+    if (CThumbCell* cell = Cell(index)) {
+        cell->Setup(index, thumb, width, height, x, y, flag);
+        RepaintCell(index);
+    }
+}
+
+void CDataThumbWnd::Park(CThumbCell* cell)
+{
+    cell->ShowCell(false);
+    cell->SetIndex(-1);
+    cell->MoveToContentPoint(QPoint(0, 0));
+    cell->m_nMouseState = 0;
+}
+
+void CDataThumbWnd::ParkAllCells()
+{
+    for (size_t i = 0; i < m_active.size(); ++i) {
+        m_spare[i] = m_active[i];
+        Park(m_active[i]);
+    }
+    m_active.clear();
+    m_pending.clear();
+    m_nPressCell = -1;
+    m_nDropTarget = -1;
+    m_bIndexDirty = true;
+    viewport()->update();
+}
+
+int CDataThumbWnd::RemoveCell(int index)
+{
+    if (index < 0 || index >= int(m_active.size()))
+        return 1;
+    CThumbCell* cell = m_active[size_t(index)];
+    m_spare[m_active.size() - 1] = cell;
+    Park(cell);
+    m_active.erase(m_active.begin() + index);
+    m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), cell), m_pending.end());
+    if (m_nPressCell >= int(m_active.size()))
+        m_nPressCell = -1;
+    m_bIndexDirty = true;
+    viewport()->update();
+    return 0;
+}
+
+int CDataThumbWnd::RemoveItems(const std::vector<int>& indices)
+{
+    std::vector<int> sorted = indices;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+        if (RemoveCell(*it) == 0)
+            g_ItemArray.RemoveAt(*it);
+    }
+    Renumber();
+    return 0;
+}
+
+void CDataThumbWnd::Renumber()
+{
+    for (size_t i = 0; i < m_active.size(); ++i)
+        m_active[i]->SetIndex(int(i));
+}
+
+CThumbCell* CDataThumbWnd::Cell(int index) const
+{
+    return index >= 0 && index < int(m_active.size()) ? m_active[size_t(index)] : nullptr;
+}
+
+const ThumbSpatialIndex& CDataThumbWnd::SpatialIndex()
+{
+    if (m_bIndexDirty)
+        RebuildIndex();
+    return m_index;
+}
+
+void CDataThumbWnd::RebuildIndex()
+{
+    std::vector<QRect> rects;
+    rects.reserve(m_active.size());
+    for (const CThumbCell* cell : m_active)
+        rects.push_back(cell->ContentRect());
+    m_index.Build(rects);
+    m_bIndexDirty = false;
+}
+
+int CDataThumbWnd::HitCell(const QPoint& clientPoint) const
+{
+    auto* self = const_cast<CDataThumbWnd*>(this);
+    const QPoint content = clientPoint + ScrollOffset();
+    const int index = self->SpatialIndex().CellAt(content);
+    if (index < 0)
+        return -1;
+    const CThumbCell* cell = m_active[size_t(index)];
+    return cell->HitTest(content - cell->ContentRect().topLeft()) == 3 ? index : -1;
+}
+
+int CDataThumbWnd::CellFromPoint(const QPoint& clientPoint) const
+{
+    const int index = HitCell(clientPoint);
+    return index >= 0 && !m_active[size_t(index)]->IsSelected() ? index : -1;
+}
+
+// ---- painting and the after-paint fetch ----
+
+void CDataThumbWnd::InvalidateContent(const QRect& contentRect)
+{
+    if (!contentRect.isEmpty())
+        viewport()->update(contentRect.translated(-ScrollOffset()));
+}
+
+void CDataThumbWnd::RepaintCell(int index)
+{
+    if (const CThumbCell* cell = Cell(index))
+        InvalidateContent(cell->ContentRect());
+}
+
+void CDataThumbWnd::paintEvent(QPaintEvent* event)
+{
+    QPainter p(viewport());
+    const QRect exposed = event->rect();
+    p.fillRect(exposed, ColorFromRef(unsigned(m_pane.Frame().Settings().KankyoColorBackColor)));
+    const QPoint offset = ScrollOffset();
+    for (int i : SpatialIndex().Query(exposed.translated(offset))) {
+        CThumbCell* cell = m_active[size_t(i)];
+        if (!cell->IsShown())
+            continue;
+        cell->Paint(p, cell->ContentRect().topLeft() - offset);
+        if (cell->NeedsFetch())
+            QueueFetch(cell);
+    }
+    if (const CThumbCell* target = Cell(m_nDropTarget)) {
+        p.setPen(QPen(QColor(255, 128, 0), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(target->GetPictureRect().adjusted(1, 1, -1, -1));
+    }
+    if (m_bFeedbackShown) {
+        p.setPen(QPen(QColor(80, 80, 80), 2, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        const QPoint shift = m_feedbackPoint - m_dragOrigin;
+        for (const QRect& r : m_feedback)
+            p.drawRect(r.translated(shift));
+    }
+    if (m_bBandActive) {
+        p.setPen(QPen(QColor(0, 0, 0), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(BandRect().adjusted(0, 0, -1, -1));
+    }
+    emit painted();
+}
+
+void CDataThumbWnd::QueueFetch(CThumbCell* cell)
+{
+    if (std::find(m_pending.begin(), m_pending.end(), cell) == m_pending.end())
+        m_pending.push_back(cell);
+    if (!m_bFetchQueued) {
+        m_bFetchQueued = true;
+        QMetaObject::invokeMethod(
+            this, [this] { FetchPending(); }, Qt::QueuedConnection);
+    }
+}
+
+void CDataThumbWnd::FetchPending()
+{
+    m_bFetchQueued = false;
+    std::vector<CThumbCell*> cells;
+    cells.swap(m_pending);
+    for (CThumbCell* cell : cells)
+        if (cell->GetIndex() >= 0 && cell->NeedsFetch())
+            cell->Fetch();
+}
+
+void CDataThumbWnd::NotePicture(CThumbCell* cell)
+{
+    m_pictureOrder.push_back(cell);
+    m_nPictureBytes += cell->Image().Cost();
+    if (m_nPictureBytes <= kPictureBudget)
+        return;
+    // The pictures of cells long out of sight go first; they are read again from
+    // their rows when the cells come back into view.
+    const QRect visible = viewport()->rect().translated(ScrollOffset());
+    size_t turns = m_pictureOrder.size();
+    while (m_nPictureBytes > kPictureBudget && turns-- > 0) {
+        CThumbCell* oldest = m_pictureOrder.front();
+        m_pictureOrder.pop_front();
+        if (!oldest->Image().HasContent() || oldest->Image().IsTypeIcon())
+            continue;
+        if (oldest == cell || oldest->ContentRect().intersects(visible)) {
+            m_pictureOrder.push_back(oldest);
+            continue;
+        }
+        oldest->ClearPicture();
+    }
+}
+
+void CDataThumbWnd::PictureDropped(qint64 bytes)
+{
+    m_nPictureBytes = std::max<qint64>(0, m_nPictureBytes - bytes);
+}
+
+// ---- events ----
+
+void CDataThumbWnd::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    const int mode = m_pane.DisplayMode();
+    if (mode == DM_LIST_THUMBS || mode == DM_LIST || m_bScrollGuard)
+        return;
+    setUpdatesEnabled(false);
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    if (m_pane.AutoSort() || node.Kind == NK_SEARCH_RESULT || m_pane.IsThumbnailViewActive())
+        Relayout(TS_VISUAL, false);
+    else
+        UpdateExtents(false);
+    setUpdatesEnabled(true);
+}

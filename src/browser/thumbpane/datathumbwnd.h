@@ -1,0 +1,220 @@
+#pragma once
+// The thumbnail view of the data pane (display modes 2 to 5): every element of
+// g_ItemArray as one light cell, laid out in rows, ordered by the sort commands,
+// scrolled, selected with the mouse and the keys. Cells are no widgets: the view
+// paints the cells that meet the exposed rectangle, found through a spatial index
+// that each layout rebuilds and that the hit tests use too. Cell i always shows
+// g_ItemArray element i; whatever reorders or removes cells does the same to the
+// array in the same step and renumbers.
+#include "browser/thumbpane/thumblayout.h"
+
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QPointer>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CDataShowPane;
+class CThumbCell;
+class QMenu;
+struct ThumbData;
+
+// Sort kinds of the view (Relayout's first argument).
+enum ThumbSortKind : int {
+    TS_NONE = 0,
+    TS_TITLE_UP = 1,
+    TS_TITLE_DOWN = 2,
+    TS_DATE_OLD = 7,
+    TS_DATE_NEW = 8,
+    TS_VISUAL = 9,
+    TS_SIMILARITY = 10,
+    TS_STRENGTH = 11,
+    TS_CURRENT = 32,
+};
+// A sort kind as the view orders by it (3 to 6 are the list's column sorts).
+int NormaliseThumbSort(int kind);
+// The album database's sort mask of a normalised kind (0 for none).
+int ThumbSortMask(int kind);
+
+class CDataThumbWnd : public QAbstractScrollArea
+{
+    Q_OBJECT
+public:
+    explicit CDataThumbWnd(CDataShowPane& pane, QWidget* parent = nullptr);
+    ~CDataThumbWnd() override;
+
+    CDataShowPane& DataPane() const { return m_pane; }
+
+    // ---- fonts ----
+    // Size in tenths of a point.
+    void SetCaptionFonts(int size);
+    const QFont& NormalFont() const { return m_fontNormal; }
+    const QFont& UnderlinedFont() const { return m_fontUnderlined; }
+    const QFont& BoldFont() const { return m_fontBold; }
+
+    // ---- the cell pool ----
+    int AddCell(int index, const ThumbData* thumb, int width, int height, int x, int y, int flag);
+    void SetupCell(int index, const ThumbData* thumb, int width, int height, int x, int y, int flag);
+    void ParkAllCells();
+    // 1 when index is no active cell, else 0 (the caller removes the array entry).
+    int RemoveCell(int index);
+    // Removes the cells and their g_ItemArray entries; returns 0.
+    int RemoveItems(const std::vector<int>& indices);
+    void Renumber();
+    int CellCount() const { return int(m_active.size()); }
+    int SpareCount() const { return int(m_spare.size()); }
+    CThumbCell* Cell(int index) const;
+    // The cell under a client point, skipping selected cells; -1 when none.
+    int CellFromPoint(const QPoint& clientPoint) const;
+    // The cell under a client point whatever its state; -1 when none.
+    int HitCell(const QPoint& clientPoint) const;
+
+    // ---- layout and scrolling ----
+    void Relayout(int kind, bool resetScroll);
+    void SortCells(int kind);
+    void UpdateExtents(bool resetScroll);
+    void SetScrollSizes(bool resetScroll, int contentWidth, int contentHeight);
+    // A scroll command (codes of the scroll messages) on one bar.
+    void OnScroll(Qt::Orientation orientation, int code, int thumb);
+    void ScrollIntoView(int index);
+    QPoint ScrollOffset() const { return QPoint(m_nScrollX, m_nScrollY); }
+    bool IsWideLayout() const { return m_bWideLayout; }
+    int BarExtent() const;
+    // The bar's Windows-style maximum (content + 2) and page.
+    int BarMaximum(Qt::Orientation o) const { return o == Qt::Horizontal ? m_nMaxX : m_nMaxY; }
+    int WheelStep(int delta) const;
+
+    // ---- selection ----
+    int GetSelectedIndices(int* out, int capacity) const;
+    std::vector<int> SelectedIndices() const;
+    int GetFirstSelected() const;
+    void SelectAll();
+    void SelectNone();
+    void SelectOnly(int index);
+    int IsSelectedOfKind(unsigned mask) const;
+    int FocusIndex() const { return m_nFocusIndex; }
+    bool IsFocusTimerActive() const { return m_focusTimer.isActive(); }
+    void StopFocusTimer() { m_focusTimer.stop(); }
+
+    // ---- keys, band, drag, messages ----
+    void OnKey(int pressOrRelease, int key);
+    // The preview's wheel and keys: the next (Right) or previous (Left) cell, the
+    // first (Home) or the last (End) becomes the only selected one, scrolled into
+    // view; with nothing selected the first cell, whatever the key.
+    void MoveSelectionBy(int key);
+    bool IsBandActive() const { return m_bBandActive; }
+    QRect BandRect() const;
+    int BeginCellDrag(int x, int y);
+    int DragOver(const QPoint& clientPoint);
+    void DragLeave();
+    int DropTarget() const { return m_nDropTarget; }
+    // WM_USER+20: open the item.
+    void OpenItem(int index);
+    // The threshold of a search result changed (10 similarity, 11 strength): the
+    // result is loaded again with it.
+    void Refilter(int kind);
+    // The thresholds of the similarity bar (85 to 100) and of the strength bar (0
+    // to 12); a new value filters the shown search result again.
+    int SimilarityValue() const { return m_nSimilarityValue; }
+    int StrengthValue() const { return m_nStrengthValue; }
+    void SetSimilarityValue(int value);
+    void SetStrengthValue(int value);
+    // The command ids of the background menu.
+    void OnCommand(int id);
+
+    // The background menu at a client point, with its entries set; null when none
+    // opens. The caller runs it.
+    std::unique_ptr<QMenu> BuildPaneMenu();
+    // The single-item menu of cell `index`; the target index is written.
+    std::unique_ptr<QMenu> BuildCellMenu(int index, int* target);
+    // Runs a menu at a global point (tests replace it to look at the menu).
+    std::function<void(QMenu&, const QPoint&)> m_runMenu;
+
+    // ---- the cells' services ----
+    void InvalidateContent(const QRect& contentRect);
+    void RepaintCell(int index);
+    // A cell holds a picture now; the view drops the pictures of cells long out
+    // of sight to keep within its memory budget.
+    void NotePicture(CThumbCell* cell);
+    // A cell let its picture go.
+    void PictureDropped(qint64 bytes);
+    qint64 PictureBytes() const { return m_nPictureBytes; }
+    // Runs the after-paint fetch of the cells that need it now (tests, and the
+    // benchmark's first paint).
+    void FetchPending();
+    bool HasPendingFetch() const { return !m_pending.empty(); }
+    // The content rectangles of the cells, as indexed.
+    const ThumbSpatialIndex& SpatialIndex();
+    // Marks the index stale after a cell moved.
+    void CellMoved() { m_bIndexDirty = true; }
+
+signals:
+    // Every paint of the viewport (the benchmark waits for the first).
+    void painted();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void Park(CThumbCell* cell);
+    void OnBarAction(Qt::Orientation orientation, int action);
+    void RebuildIndex();
+    void QueueFetch(CThumbCell* cell);
+    void OnFocusTimer();
+    void CellLeftPress(int index, const QPoint& point);
+    void CellLeftRelease(int index);
+    void CellRightRelease(int index, const QPoint& globalPoint);
+    void ShowPaneMenu(const QPoint& globalPoint);
+    void BandMove(const QPoint& point);
+    void BandEnd();
+    void ReloadForSort(bool withCalendarFilter);
+
+    CDataShowPane& m_pane;
+    std::vector<std::unique_ptr<CThumbCell>> m_owned;
+    std::vector<CThumbCell*> m_active;
+    std::vector<CThumbCell*> m_spare;
+    int m_nScrollX = 0;
+    int m_nScrollY = 0;
+    int m_nMaxX = 0;
+    int m_nMaxY = 0;
+    QFont m_fontBold, m_fontNormal, m_fontUnderlined;
+    std::vector<QRect> m_feedback;
+    bool m_bFeedbackShown = false;
+    QPoint m_dragOrigin;
+    QPoint m_feedbackPoint;
+    int m_nDropTarget = -1;
+    bool m_bBandActive = false;
+    QPoint m_bandAnchor; // content coordinates
+    QPoint m_bandPoint; // client coordinates
+    bool m_bWideLayout = false;
+    bool m_bScrollGuard = false;
+    int m_nFocusIndex = -1;
+    QTimer m_focusTimer;
+    ThumbSpatialIndex m_index;
+    bool m_bIndexDirty = true;
+    std::vector<CThumbCell*> m_pending;
+    bool m_bFetchQueued = false;
+    std::deque<CThumbCell*> m_pictureOrder;
+    qint64 m_nPictureBytes = 0;
+    // Left press on a cell waiting for the drag distance or the release.
+    int m_nPressCell = -1;
+    QPoint m_pressPoint;
+    bool m_bDragStarted = false;
+    int m_nDragEffect = 0;
+    // The cell whose right button is held (-1 none).
+    int m_nRightCell = -1;
+    int m_nSimilarityValue = 85;
+    int m_nStrengthValue = 0;
+};

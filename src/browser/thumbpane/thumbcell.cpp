@@ -1,0 +1,509 @@
+#include "browser/thumbpane/thumbcell.h"
+
+#include "browser/datapane/datashowpane.h"
+#include "browser/thumbpane/datathumbwnd.h"
+#include "pipeline/thumbnails/itemthumbnail.h"
+#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/paintgradient.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/system/userfolders.h"
+
+#include <QImageReader>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+
+// A 3-D edge of two pixels on the chosen sides, as raised blocks and sunken
+// frames are drawn.
+enum EdgeSides { kLeft = 1, kTop = 2, kRight = 4, kBottom = 8, kAll = 15 };
+
+void DrawEdge(QPainter& p, const QRect& r, bool raised, int sides)
+{
+    const QColor light(0xE3, 0xE3, 0xE3), hilight(Qt::white), shadow(0xA0, 0xA0, 0xA0),
+        dark(0x69, 0x69, 0x69);
+    // Outer and inner pairs of (top-left colour, bottom-right colour).
+    const QColor outerTL = raised ? light : shadow, outerBR = raised ? dark : hilight;
+    const QColor innerTL = raised ? hilight : dark, innerBR = raised ? shadow : light;
+    auto ring = [&](const QRect& q, const QColor& tl, const QColor& br) {
+        if (sides & kLeft)
+            p.fillRect(QRect(q.left(), q.top(), 1, q.height()), tl);
+        if (sides & kTop)
+            p.fillRect(QRect(q.left(), q.top(), q.width(), 1), tl);
+        if (sides & kRight)
+            p.fillRect(QRect(q.right(), q.top(), 1, q.height()), br);
+        if (sides & kBottom)
+            p.fillRect(QRect(q.left(), q.bottom(), q.width(), 1), br);
+    };
+    ring(r, outerTL, outerBR);
+    const QRect inner(r.left() + ((sides & kLeft) ? 1 : 0), r.top() + ((sides & kTop) ? 1 : 0),
+        r.width() - ((sides & kLeft) ? 1 : 0) - ((sides & kRight) ? 1 : 0),
+        r.height() - ((sides & kTop) ? 1 : 0) - ((sides & kBottom) ? 1 : 0));
+    ring(inner, innerTL, innerBR);
+}
+
+QString DateText(const COleDateTime& t, int mode)
+{
+    switch (mode) {
+    case 0:
+        return QString::asprintf("%04d/%02d/%02d %02d:%02d:%02d", t.GetYear(), t.GetMonth(), t.GetDay(),
+            t.GetHour(), t.GetMinute(), t.GetSecond());
+    case 1:
+        return QString::asprintf("%04d/%02d/%02d", t.GetYear(), t.GetMonth(), t.GetDay());
+    case 2:
+        return QString::asprintf("%02d:%02d:%02d", t.GetHour(), t.GetMinute(), t.GetSecond());
+    default:
+        return QString();
+    }
+}
+
+const QString kNoSize = QStringLiteral("－");
+
+// The file's time as the thumbnail maker stores it: whole seconds.
+bool FileTimeWholeSeconds(const QString& path, COleDateTime* time)
+{
+    COleDateTime t;
+    if (!GetFileWriteTime(path, &t))
+        return false;
+    QDateTime dt = t.ToQDateTime();
+    dt.setMSecsSinceEpoch(dt.toMSecsSinceEpoch() / 1000 * 1000);
+    *time = COleDateTime(dt);
+    return true;
+}
+
+} // namespace
+
+QSize ThumbPictureBox(int displayMode)
+{
+    switch (displayMode) {
+    case DM_SMALL:
+        return {78, 58};
+    case DM_LARGE:
+        return {118, 88};
+    case DM_EXTRA_LARGE:
+        return {158, 118};
+    default:
+        return {98, 74};
+    }
+}
+
+QSize FitThumbToBox(int w, int h, const QSize& box)
+{
+    if (w <= 0 || h <= 0)
+        return {};
+    const double rx = double(box.width()) / w, ry = double(box.height()) / h;
+    if (rx <= ry)
+        return {box.width(), int(h * rx + 0.5)};
+    return {int(w * ry + 0.5), box.height()};
+}
+
+CThumbCell::CThumbCell(CDataThumbWnd* pane)
+    : m_pane(pane)
+{
+}
+
+CThumbCell::~CThumbCell() = default;
+
+const ItemEntry* CThumbCell::Entry() const
+{
+    return g_ItemArray.GetAt(m_nIndex);
+}
+
+void CThumbCell::Setup(int index, const ThumbData* thumb, int, int, int x, int y, int)
+{
+    m_nIndex = index;
+    if (index < 0 || index >= g_ItemArray.GetSize())
+        return;
+    m_bSelected = false;
+    m_nItemNo = g_ItemArray.GetAt(index) ? g_ItemArray.GetAt(index)->Item.ItemNo : 0;
+    ClearPicture();
+    m_bChecked = false;
+    m_nHasText = -1;
+    m_strSize = kNoSize;
+    m_bSizeKnown = false;
+    const QSize box = ThumbPictureBox(m_pane->DataPane().DisplayMode());
+    m_nPicWidth = box.width() + 8;
+    m_nPicHeight = box.height() + 10;
+    if (thumb && !thumb->ThumbData.isEmpty() && MakePictureFromThumbData(*thumb)) {
+        const ItemEntry* e = Entry();
+        if (e && e->Item.ItemType != IT_PICTURE)
+            m_Image.AddOverlayIcon(kIconNotPicture);
+    }
+    Relayout();
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    if (node.Kind != NK_SEARCH_RESULT) {
+        m_bPlaced = x != 0 || y != 0;
+        MoveToContentPoint(QPoint(x, y));
+    }
+    m_bShown = true;
+    m_pane->CellMoved();
+}
+
+void CThumbCell::SetSelected(bool selected)
+{
+    if (selected == m_bSelected)
+        return;
+    m_bSelected = selected;
+    if (m_nIndex >= 0 && m_nIndex < g_ItemArray.GetSize())
+        m_pane->InvalidateContent(ContentRect());
+}
+
+int CThumbCell::HitTest(const QPoint& point) const
+{
+    for (const QRect& r : {m_rcTitle, m_rcPicture, m_rcComment, m_rcDate, m_rcSize, m_rcTags})
+        if (!r.isEmpty() && r.contains(point))
+            return 3;
+    return 0;
+}
+
+void CThumbCell::ComputeLayout()
+{
+    const CDataShowPane& pane = m_pane->DataPane();
+    const int w = (m_nPicWidth + 4) & ~1;
+    int y = 0;
+    auto section = [&](bool shown, int height) {
+        if (!shown)
+            return QRect();
+        const QRect r(0, y, w, height);
+        y += height;
+        return r;
+    };
+    m_rcTitle = section(pane.ShowFlag(SF_TITLE), 18);
+    m_rcPicture = section(true, m_nPicHeight + 3);
+    m_rcComment = section(pane.ShowFlag(SF_COMMENT), 60);
+    m_rcDate = section(pane.ShowFlag(SF_DATETIME), 16);
+    m_rcSize = section(pane.ShowFlag(SF_IMAGESIZE), 16);
+    m_rcTags = section(pane.ShowFlag(SF_TAGICON), 20);
+    m_size = QSize(w, y);
+}
+
+void CThumbCell::Relayout()
+{
+    if (m_nIndex < 0 || m_nIndex >= g_ItemArray.GetSize())
+        return;
+    // The anchor is the top centre, so a new size keeps it in place.
+    ComputeLayout();
+    m_pane->CellMoved();
+}
+
+QPoint CThumbCell::GetAnchor() const
+{
+    if (!Entry())
+        return {};
+    return m_anchor;
+}
+
+void CThumbCell::MoveToContentPoint(const QPoint& anchor)
+{
+    if (anchor == m_anchor)
+        return;
+    m_anchor = anchor;
+    m_pane->CellMoved();
+}
+
+QSize CThumbCell::GetCellSize() const
+{
+    return Entry() ? m_size : QSize();
+}
+
+QRect CThumbCell::ContentRect() const
+{
+    if (!m_bShown || !Entry())
+        return {};
+    return QRect(m_anchor.x() - m_size.width() / 2, m_anchor.y(), m_size.width(), m_size.height());
+}
+
+void CThumbCell::ShowCell(bool show)
+{
+    if (show) {
+        m_bShown = true;
+    } else {
+        m_bShown = false;
+        ClearPicture();
+        m_bSelected = false;
+    }
+    m_pane->CellMoved();
+}
+
+QRect CThumbCell::GetPictureRect() const
+{
+    return m_rcPicture.translated(ContentRect().topLeft() - m_pane->ScrollOffset());
+}
+
+void CThumbCell::InvalidatePicture()
+{
+    m_pane->InvalidateContent(m_rcPicture.translated(ContentRect().topLeft()));
+}
+
+void CThumbCell::ClearPicture()
+{
+    if (m_Image.HasContent())
+        m_pane->PictureDropped(m_Image.Cost());
+    m_Image.Clear();
+}
+
+bool CThumbCell::MakePictureFromThumbData(const ThumbData& thumb)
+{
+    QImage image;
+    if (thumb.ThumbData.isEmpty() || !image.loadFromData(thumb.ThumbData))
+        return false;
+    if (thumb.ThumbSizeX != 0 && thumb.ThumbSizeY != 0) {
+        const QSize fitted = FitThumbToBox(
+            thumb.ThumbSizeX, thumb.ThumbSizeY, ThumbPictureBox(m_pane->DataPane().DisplayMode()));
+        if (!fitted.isEmpty() && fitted != image.size())
+            image = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    ClearPicture();
+    m_Image.SetPicture(image.convertToFormat(QImage::Format_RGB32));
+    m_pane->NotePicture(this);
+    return true;
+}
+
+QString CThumbCell::BuildItemFilePath() const
+{
+    const ItemEntry* e = Entry();
+    if (!e)
+        return {};
+    QString dir;
+    const QString name = e->Item.Title + u'.' + e->Item.Ext;
+    if (g_DesktopManager.GetFolderDirByNo(e->Item.FolderNo, &dir, false))
+        return dir + name;
+    return name;
+}
+
+bool CThumbCell::NeedsFetch() const
+{
+    if (!m_bShown || !Entry())
+        return false;
+    if (!m_Image.HasContent())
+        return true;
+    const CDataShowPane& pane = m_pane->DataPane();
+    return (m_nHasText < 0 && pane.ShowFlag(SF_TITLE)) || (!m_bSizeKnown && pane.ShowFlag(SF_IMAGESIZE));
+}
+
+QString CThumbCell::ResolveFileForPicture(bool* resolved) const
+{
+    const ItemData& item = Entry()->Item;
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    if ((node.Kind & 0x3F00) != NK_ALBUM_CLASS) {
+        const int kind = node.Kind;
+        node.FolderNo = item.FolderNo;
+        g_DesktopManager.CompleteFolderData(node);
+        if (kind != NK_SEARCH_RESULT) {
+            const int high = (node.Kind >> 8) & 0xFF;
+            node.Kind = (node.Kind & ~0xFF00) | (((high & 0xC1) | 0x01) << 8);
+        }
+    }
+    QString path;
+    *resolved = g_DesktopManager.GetFolderPath(node, &path, false) == FP_OK;
+    return *resolved ? path + u'/' + item.Title + u'.' + item.Ext : QString();
+}
+
+void CThumbCell::FetchPicture(bool checkFile)
+{
+    const ItemData& item = Entry()->Item;
+    CdbDatabase& db = g_DesktopManager.m_db;
+    ThumbData row;
+    row.ItemNo = item.ItemNo;
+    bool found = false;
+    if (!db.GetThumbnail(row, found) || !found || row.ThumbData.isEmpty()) {
+        ClearPicture();
+        m_Image.SetTypeIcon(BuildItemFilePath());
+        if (item.ExtFlag & 1)
+            m_Image.AddOverlayIcon(kIconEncrypted);
+        return;
+    }
+    auto build = [&] {
+        if (MakePictureFromThumbData(row) && item.ItemType != IT_PICTURE)
+            m_Image.AddOverlayIcon(kIconNotPicture);
+    };
+    if (!checkFile) {
+        build();
+        return;
+    }
+    bool resolved = false;
+    const QString path = ResolveFileForPicture(&resolved);
+    if (!resolved) {
+        build();
+        return;
+    }
+    bool stale = false;
+    if (item.ItemType == IT_PICTURE) {
+        COleDateTime fileTime;
+        if (FileTimeWholeSeconds(path, &fileTime) && row.ThumbDateTime < fileTime) {
+            stale = true;
+            row.ThumbSizeX = row.ThumbSizeY = 0;
+            row.ThumbData.clear();
+        }
+    }
+    if (!stale) {
+        build();
+        return;
+    }
+    if (MakeItemThumbnail(2, &row, item, path, 0.0, false))
+        g_DesktopManager.StoreThumbnail(&db, row);
+    build();
+}
+
+void CThumbCell::ResolveSize()
+{
+    m_bSizeKnown = true;
+    m_strSize = kNoSize;
+    const ItemData& item = Entry()->Item;
+    if (item.ItemType != IT_PICTURE)
+        return;
+    FolderData node;
+    node.FolderNo = item.FolderNo;
+    g_DesktopManager.CompleteFolderData(node);
+    QString dir;
+    if (g_DesktopManager.GetFolderPath(node, &dir, false) != FP_OK)
+        return;
+    // The header alone gives the size; the picture is not decoded.
+    QImageReader reader(dir + u'/' + item.Title + u'.' + item.Ext);
+    const QSize size = reader.size();
+    if (size.isValid())
+        m_strSize = QString::asprintf("%d × %d", size.width(), size.height());
+}
+
+void CThumbCell::Fetch()
+{
+    const ItemEntry* e = Entry();
+    if (!m_bShown || !e)
+        return;
+    if (!m_Image.HasContent()) {
+        FetchPicture(!m_bChecked);
+        m_bChecked = true;
+    }
+    const CDataShowPane& pane = m_pane->DataPane();
+    if (m_nHasText < 0 && pane.ShowFlag(SF_TITLE)) {
+        bool has = false;
+        // A text row that cannot be read counts as none: the title is drawn plain.
+        m_nHasText
+            = e->Item.ItemType == IT_PICTURE && g_DesktopManager.m_db.HasItemText(e->Item.ItemNo, has) && has
+            ? 1
+            : 0;
+    }
+    if (!m_bSizeKnown && pane.ShowFlag(SF_IMAGESIZE))
+        ResolveSize();
+    m_pane->InvalidateContent(ContentRect());
+}
+
+void CThumbCell::Paint(QPainter& p, const QPoint& origin) const
+{
+    const ItemEntry* e = Entry();
+    if (!e)
+        return;
+    const ItemData& item = e->Item;
+    const CDataShowPane& pane = m_pane->DataPane();
+    const MainFrameSettings& s = pane.Frame().Settings();
+    const QColor background
+        = m_bSelected ? QColor(0, 0, 100) : ColorFromRef(unsigned(s.KankyoColorItemColor));
+    const QColor text = m_bSelected ? QColor(Qt::white) : ColorFromRef(unsigned(s.KankyoColorTitleColor));
+    const QFont& font = m_nHasText == 1 ? m_pane->UnderlinedFont() : m_pane->NormalFont();
+
+    // The topmost and the lowest shown sections close the raised block.
+    const QRect sections[6]{m_rcTitle, m_rcPicture, m_rcComment, m_rcDate, m_rcSize, m_rcTags};
+    int topmost = -1, lowest = -1;
+    for (int i = 0; i < 6; ++i)
+        if (!sections[i].isEmpty()) {
+            if (topmost < 0)
+                topmost = i;
+            lowest = i;
+        }
+    auto frame = [&](int i) {
+        int sides = kLeft | kRight;
+        if (i == topmost)
+            sides |= kTop;
+        if (i == lowest)
+            sides |= kBottom;
+        DrawEdge(p, sections[i].translated(origin), true, sides);
+    };
+    const int textFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine;
+    auto oneLine = [&](const QRect& section, const QString& str, int topInset) {
+        const QRect r = section.translated(origin).adjusted(2, topInset, 0, 0);
+        p.setPen(text);
+        p.setFont(font);
+        p.drawText(r, textFlags, QFontMetrics(font).elidedText(str, Qt::ElideRight, r.width()));
+    };
+
+    // Picture.
+    {
+        const QRect sec = m_rcPicture.translated(origin);
+        p.fillRect(sec, background);
+        QRect r = sec.adjusted(1, 1, -2, -2);
+        const int pw = m_Image.GetWidth(), ph = m_Image.GetHeight();
+        if (m_Image.HasContent()) {
+            if (r.width() > pw) {
+                r.setLeft(r.left() + (r.width() - pw) / 2);
+                r.setWidth(pw);
+            }
+            if (r.height() > ph) {
+                r.setTop(r.top() + (r.height() - ph) / 2);
+                r.setHeight(ph);
+            }
+            m_Image.Draw(&p, r.left(), r.top(), r.width(), r.height(), background);
+        }
+        DrawEdge(p, r, false, kAll);
+        frame(1);
+    }
+    if (!m_rcTitle.isEmpty()) {
+        p.fillRect(m_rcTitle.translated(origin), background);
+        QString title = item.Title;
+        if (s.KankyoShowExtMode && !item.Ext.isEmpty())
+            title += u'.' + item.Ext;
+        oneLine(m_rcTitle, title, 5);
+        frame(0);
+    }
+    auto whiteBox = [&](const QRect& section) {
+        const QRect sec = section.translated(origin);
+        const QRect box(sec.left() + 6, sec.top(), sec.width() - 12, sec.height() - 4);
+        p.fillRect(box, Qt::white);
+        DrawEdge(p, box, false, kAll);
+        return box;
+    };
+    if (!m_rcComment.isEmpty()) {
+        p.fillRect(m_rcComment.translated(origin), background);
+        const QRect box = whiteBox(m_rcComment);
+        const QRect inner = box.adjusted(2, 2, -2, -2);
+        p.save();
+        p.setClipRect(inner);
+        p.setPen(Qt::black);
+        p.setFont(font);
+        const QFontMetrics fm(font);
+        int y = inner.top();
+        for (const QString& line : item.Comment.split(u'\n')) {
+            // Only whole lines that fit are drawn.
+            if (y + fm.height() > inner.bottom() + 1)
+                break;
+            QString l = line;
+            if (l.endsWith(u'\r'))
+                l.chop(1);
+            p.drawText(QRect(inner.left(), y, inner.width(), fm.height()), Qt::AlignLeft | Qt::TextSingleLine,
+                fm.elidedText(l, Qt::ElideRight, inner.width()));
+            y += fm.height();
+        }
+        p.restore();
+        frame(2);
+    }
+    if (!m_rcDate.isEmpty()) {
+        p.fillRect(m_rcDate.translated(origin), background);
+        oneLine(m_rcDate, DateText(item.ItemDateTime, s.KankyoShowDateTimeMode), 1);
+        frame(3);
+    }
+    if (!m_rcSize.isEmpty()) {
+        p.fillRect(m_rcSize.translated(origin), background);
+        oneLine(m_rcSize, m_strSize, 1);
+        frame(4);
+    }
+    if (!m_rcTags.isEmpty()) {
+        p.fillRect(m_rcTags.translated(origin), background);
+        const QRect box = whiteBox(m_rcTags);
+        const int step = (box.width() - 2) / 6;
+        for (int i = 0; i < 6; ++i)
+            if (item.ExtFlag & (0x10u << i))
+                DrawTagMark(&p, i, QPoint(box.left() + 2 + i * step, box.top() + 2));
+        frame(5);
+    }
+}

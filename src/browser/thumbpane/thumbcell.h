@@ -1,0 +1,131 @@
+#pragma once
+// One item of the thumbnail pane: a light object, not a window, that the pane
+// places, paints and hit-tests. It draws the item as a raised block of stacked
+// sections (title, picture, comment, shooting date, pixel size, favourite marks)
+// and keeps the item's selected state. Its picture is fetched, and repaired when
+// stale, just after the first paint that needed it, never during a paint.
+#include "browser/thumbpane/thumbimage.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+class CDataThumbWnd;
+class QPainter;
+struct ItemEntry;
+struct ThumbData;
+
+// The picture box of a display mode, in pixels.
+QSize ThumbPictureBox(int displayMode);
+// A stored thumbnail of w x h fitted into the box with its aspect kept.
+QSize FitThumbToBox(int w, int h, const QSize& box);
+
+class CThumbCell
+{
+public:
+    explicit CThumbCell(CDataThumbWnd* pane);
+    virtual ~CThumbCell();
+    CThumbCell(const CThumbCell&) = delete;
+    CThumbCell& operator=(const CThumbCell&) = delete;
+
+    // Shows item `index` at (x, y) in content coordinates ((0, 0): not placed);
+    // the picture comes with `thumb` when it holds bytes, else at the first paint.
+    void Setup(int index, const ThumbData* thumb, int width, int height, int x, int y, int flag);
+
+    void SetSelected(bool selected);
+    bool IsSelected() const { return m_bSelected; }
+    bool WasSelectedBeforeClick() const { return m_bSelectedBeforeClick; }
+    void RememberSelection() { m_bSelectedBeforeClick = m_bSelected; }
+    int GetIndex() const { return m_nIndex; }
+    void SetIndex(int index) { m_nIndex = index; }
+    bool IsPlaced() const { return m_bPlaced; }
+    void SetPlaced(bool placed) { m_bPlaced = placed; }
+    // The item shown, null when the index is beyond the item array.
+    const ItemEntry* Entry() const;
+    // The item number of the entry given at Setup (it follows the cell when the
+    // entries are reordered).
+    qint32 ItemNo() const { return m_nItemNo; }
+
+    // 3 when the point (cell coordinates) lies in a shown section, else 0.
+    int HitTest(const QPoint& point) const;
+    // Recomputes the sections for the pane's mode and captions, keeping the top
+    // centre where it is.
+    void Relayout();
+    void ComputeLayout();
+
+    // Top centre in content coordinates ((0, 0) without an item).
+    QPoint GetAnchor() const;
+    void MoveToContentPoint(const QPoint& anchor);
+    QSize GetCellSize() const;
+    // The cell's rectangle in content coordinates.
+    QRect ContentRect() const;
+
+    void ShowCell(bool show);
+    bool IsShown() const { return m_bShown; }
+
+    // Sections in cell coordinates.
+    QRect TitleRect() const { return m_rcTitle; }
+    QRect PictureSectionRect() const { return m_rcPicture; }
+    QRect CommentRect() const { return m_rcComment; }
+    QRect DateRect() const { return m_rcDate; }
+    QRect SizeRect() const { return m_rcSize; }
+    QRect TagRect() const { return m_rcTags; }
+    // The picture section in the pane's client coordinates.
+    QRect GetPictureRect() const;
+    void InvalidatePicture();
+
+    // The picture is fetched again at the next paint.
+    void ClearPicture();
+    // Builds the picture from a thumbnail row's bytes; false when they cannot be
+    // read as a picture (the holder stays empty).
+    bool MakePictureFromThumbData(const ThumbData& thumb);
+    // The first paint's work that must not run inside a paint: the thumbnail row
+    // (repaired when older than the file), whether the item has a text and its
+    // pixel size. After an eviction only the picture is read again.
+    void Fetch();
+    bool NeedsFetch() const;
+
+    // -1 not known yet, else whether the picture has a text row.
+    int HasText() const { return m_nHasText; }
+    // The pixel-size caption ("－" while not known or not a picture).
+    QString SizeText() const { return m_strSize; }
+    const CThumbImage& Image() const { return m_Image; }
+
+    // Draws the cell with its top-left corner at `origin` (pane client coordinates).
+    void Paint(QPainter& painter, const QPoint& origin) const;
+
+    // The path of the item's file: its folder's directory + Title + "." + Ext, or
+    // the file name alone when the directory cannot be found.
+    QString BuildItemFilePath() const;
+
+    // Mouse state of the cell: 0 idle, 1 left press handled, 2 right button held.
+    int m_nMouseState = 0;
+    // The index at the last left press (-1 none).
+    int m_nLastPressIndex = -1;
+
+private:
+    void FetchPicture(bool checkFile);
+    QString ResolveFileForPicture(bool* resolved) const;
+    void ResolveSize();
+
+    CDataThumbWnd* m_pane;
+    CThumbImage m_Image;
+    int m_nPicWidth = 0;
+    int m_nPicHeight = 0;
+    QRect m_rcTitle, m_rcComment, m_rcDate, m_rcSize, m_rcTags, m_rcPicture;
+    QSize m_size;
+    QPoint m_anchor;
+    bool m_bPlaced = false;
+    int m_nIndex = -1;
+    qint32 m_nItemNo = 0;
+    bool m_bSelected = false;
+    bool m_bSelectedBeforeClick = false;
+    bool m_bShown = false;
+    int m_nHasText = -1;
+    QString m_strSize;
+    bool m_bSizeKnown = false;
+    // The file checks of the assignment ran (the picture may have been dropped
+    // since to save memory).
+    bool m_bChecked = false;
+};
