@@ -185,7 +185,13 @@ public:
     bool AutoRepaint() const { return m_autoRepaint; }
     void SetAutoRepaint(bool on);
     bool ScrollBars() const { return m_scrollBars; }
-    void SetScrollBars(bool on) { m_scrollBars = on; }
+    // With scroll bars on, a display rectangle larger than the window gets bars;
+    // the picture is then drawn shifted by their positions, which start at the
+    // display rectangle's own offset.
+    void SetScrollBars(bool on);
+    int HorzScrollPos() const;
+    int VertScrollPos() const;
+    void SetScrollPos(int x, int y);
     // Where and at which size the whole picture is drawn, in window pixels; an
     // empty rectangle draws it at its own size at (0, 0).
     void SetDisplayRect(float left, float top, float width, float height);
@@ -196,8 +202,13 @@ public:
     float DisplayTop() const { return float(m_displayRect.top()); }
     float DisplayWidth() const { return float(m_displayRect.width()); }
     float DisplayHeight() const { return float(m_displayRect.height()); }
-    // The transition with which a new picture is shown; kept for the window.
+    // The transition with which the window shows the picture at its next repaint
+    // (IMG_EFFECT_NONE: at once): wipes 2000 to 2003, 3000 and 3001, scrolls 7000
+    // and 7001. The grain is the band in pixels uncovered per step, the delay the
+    // milliseconds between steps, the passes the number of interleaved sweeps.
     short PaintEffect() const { return m_paintEffect; }
+    // Whether a transition is being shown.
+    bool EffectRunning() const;
     void SetPaintEffect(short code) { m_paintEffect = code; }
     void SetEffectGrain(short v) { m_effectGrain = v; }
     void SetEffectDelay(short v) { m_effectDelay = v; }

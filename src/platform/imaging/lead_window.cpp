@@ -5,9 +5,14 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 namespace orrinda::imaging {
 
@@ -28,7 +33,110 @@ short shiftOf(Qt::KeyboardModifiers m)
     return short(((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0)
         | ((m & Qt::AltModifier) ? 4 : 0));
 }
+
+int bandCount(short effect, int grain, QSize area)
+{
+    const int g = std::max(1, grain);
+    switch (effect) {
+    case 2000:
+    case 2001:
+    case 7000:
+    case 7001:
+        return (area.width() + g - 1) / g;
+    case 2002:
+    case 2003:
+        return (area.height() + g - 1) / g;
+    case 3000:
+    case 3001:
+        return (area.width() / 2 + g) / g;
+    default:
+        return 0;
+    }
+}
+
+// Band i of a sweep, counted from where the effect starts.
+QRegion band(short effect, int grain, QSize area, int i)
+{
+    const int g = std::max(1, grain);
+    const int w = area.width(), h = area.height();
+    switch (effect) {
+    case 2000:
+        return QRegion(i * g, 0, g, h);
+    case 2001:
+        return QRegion(w - (i + 1) * g, 0, g, h);
+    case 2002:
+        return QRegion(0, i * g, w, g);
+    case 2003:
+        return QRegion(0, h - (i + 1) * g, w, g);
+    case 3000:
+        return QRegion(i * g, 0, g, h) + QRegion(w - (i + 1) * g, 0, g, h);
+    case 3001: {
+        const int c = w / 2;
+        return QRegion(c - (i + 1) * g, 0, g, h) + QRegion(c + i * g, 0, g, h);
+    }
+    default:
+        return QRegion();
+    }
+}
 } // namespace
+
+bool IsKnownTransition(short effect)
+{
+    switch (effect) {
+    case 2000:
+    case 2001:
+    case 2002:
+    case 2003:
+    case 3000:
+    case 3001:
+    case 7000:
+    case 7001:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int TransitionSteps(short effect, int grain, int, QSize area)
+{
+    if (!IsKnownTransition(effect) || area.isEmpty())
+        return 0;
+    return bandCount(effect, grain, area);
+}
+
+QRegion TransitionRegion(short effect, int grain, int passes, QSize area, int step)
+{
+    const QRegion all(QRect(QPoint(0, 0), area));
+    const int n = TransitionSteps(effect, grain, passes, area);
+    if (n == 0 || step >= n)
+        return all;
+    if (step <= 0)
+        return QRegion();
+    const int g = std::max(1, grain);
+    if (effect == 7000)
+        return QRegion(0, 0, std::min(area.width(), step * g), area.height());
+    if (effect == 7001) {
+        const int q = std::min(area.width(), step * g);
+        return QRegion(area.width() - q, 0, q, area.height());
+    }
+    // Interleaved sweeps: pass k shows the bands k, k + p, k + 2p ... in turn.
+    const int p = std::clamp(passes, 1, n);
+    QRegion shown;
+    int done = 0;
+    for (int k = 0; k < p && done < step; ++k)
+        for (int j = k; j < n && done < step; j += p, ++done)
+            shown += band(effect, grain, area, j);
+    return shown & all;
+}
+
+int TransitionShift(short effect, int grain, QSize area, int step)
+{
+    const int n = TransitionSteps(effect, grain, 1, area);
+    if (n == 0 || step >= n || (effect != 7000 && effect != 7001))
+        return 0;
+    const int q = std::min(area.width(), std::max(0, step) * std::max(1, grain));
+    return effect == 7000 ? -(area.width() - q) : area.width() - q;
+}
 
 LeadWindow::LeadWindow(CLead* control, QWidget* parent)
     : QWidget(parent)
@@ -36,31 +144,186 @@ LeadWindow::LeadWindow(CLead* control, QWidget* parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    m_hbar = new QScrollBar(Qt::Horizontal, this);
+    m_vbar = new QScrollBar(Qt::Vertical, this);
+    m_hbar->hide();
+    m_vbar->hide();
+    // A move of a bar shows another part of the picture: only that part is drawn.
+    connect(m_hbar, &QScrollBar::valueChanged, this, [this] { update(viewRect()); });
+    connect(m_vbar, &QScrollBar::valueChanged, this, [this] { update(viewRect()); });
+    connect(&m_timer, &QTimer::timeout, this, &LeadWindow::transitionTick);
 }
 
-void LeadWindow::paintEvent(QPaintEvent*)
+void LeadWindow::detach()
 {
-    QPainter p(this);
-    if (!m_control) {
-        p.fillRect(rect(), Qt::white);
+    m_control = nullptr;
+    m_timer.stop();
+}
+
+QRect LeadWindow::viewRect() const
+{
+    return QRect(0, 0, width() - (m_vbar->isVisible() ? m_vbar->width() : 0),
+        height() - (m_hbar->isVisible() ? m_hbar->height() : 0));
+}
+
+int LeadWindow::scrollX() const
+{
+    return m_hbar->isVisible() ? m_hbar->value() : 0;
+}
+
+int LeadWindow::scrollY() const
+{
+    return m_vbar->isVisible() ? m_vbar->value() : 0;
+}
+
+void LeadWindow::setScroll(int x, int y)
+{
+    m_hbar->setValue(x);
+    m_vbar->setValue(y);
+}
+
+void LeadWindow::updateScrollBars()
+{
+    if (!m_control)
+        return;
+    const QRectF d = m_control->m_displayRect;
+    const bool on = m_control->m_scrollBars && !d.isEmpty();
+    const int barW = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // A bar in one direction narrows the other: decide both together.
+    bool needH = on && d.width() > width();
+    bool needV = on && d.height() > height();
+    if (on && needH && !needV)
+        needV = d.height() > height() - barW;
+    if (on && needV && !needH)
+        needH = d.width() > width() - barW;
+    const int viewW = width() - (needV ? barW : 0);
+    const int viewH = height() - (needH ? barW : 0);
+    // The display rectangle's own offset is where the bars start.
+    const int wantX = int(-d.left());
+    const int wantY = int(-d.top());
+    m_hbar->setGeometry(0, height() - barW, viewW, barW);
+    m_vbar->setGeometry(width() - barW, 0, barW, viewH);
+    m_hbar->setVisible(needH);
+    m_vbar->setVisible(needV);
+    const QSignalBlocker bh(m_hbar), bv(m_vbar);
+    m_hbar->setRange(0, needH ? std::max(0, int(std::ceil(d.width())) - viewW) : 0);
+    m_hbar->setPageStep(std::max(1, viewW));
+    m_hbar->setSingleStep(std::max(1, viewW / 20));
+    m_vbar->setRange(0, needV ? std::max(0, int(std::ceil(d.height())) - viewH) : 0);
+    m_vbar->setPageStep(std::max(1, viewH));
+    m_vbar->setSingleStep(std::max(1, viewH / 20));
+    m_hbar->setValue(wantX);
+    m_vbar->setValue(wantY);
+}
+
+QRectF LeadWindow::shownRect() const
+{
+    const Picture* picture = m_control ? m_control->m_picture.get() : nullptr;
+    QRectF target = m_control ? m_control->m_displayRect : QRectF();
+    if (target.isEmpty() && picture)
+        target = QRectF(0, 0, picture->image.width(), picture->image.height());
+    if (m_hbar->isVisible())
+        target.moveLeft(-m_hbar->value());
+    if (m_vbar->isVisible())
+        target.moveTop(-m_vbar->value());
+    return target;
+}
+
+void LeadWindow::startTransition()
+{
+    if (!m_control)
+        return;
+    m_effect = m_control->m_paintEffect;
+    m_grain = std::max<int>(1, m_control->m_effectGrain);
+    m_passes = std::max<int>(1, m_control->m_effectMaxPass);
+    m_steps = TransitionSteps(m_effect, m_grain, m_passes, viewRect().size());
+    m_step = 0;
+    if (m_steps == 0) {
+        m_timer.stop();
         return;
     }
-    p.fillRect(rect(), colorOf(m_control->m_backColor));
+    m_timer.start(std::max<int>(1, m_control->m_effectDelay));
+}
+
+void LeadWindow::transitionTick()
+{
+    ++m_step;
+    if (m_step >= m_steps)
+        m_timer.stop();
+    update(viewRect());
+}
+
+void LeadWindow::resizeEvent(QResizeEvent*)
+{
+    updateScrollBars();
+}
+
+void LeadWindow::wheelEvent(QWheelEvent* e)
+{
+    if (m_vbar->isVisible())
+        m_vbar->triggerAction(e->angleDelta().y() < 0 ? QAbstractSlider::SliderSingleStepAdd
+                                                      : QAbstractSlider::SliderSingleStepSub);
+    e->accept();
+}
+
+void LeadWindow::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    QRect exposed = event->rect() & viewRect();
+    if (!m_control) {
+        p.fillRect(exposed, Qt::white);
+        return;
+    }
+    QRegion paintArea(exposed);
+    int shift = 0;
+    if (m_timer.isActive()) {
+        // Only what the transition has uncovered is drawn; the rest keeps the
+        // picture shown before.
+        paintArea &= TransitionRegion(m_effect, m_grain, m_passes, viewRect().size(), m_step);
+        shift = TransitionShift(m_effect, m_grain, viewRect().size(), m_step);
+        if (paintArea.isEmpty())
+            return;
+    }
+    p.setClipRegion(paintArea);
+    p.fillRect(exposed, colorOf(m_control->m_backColor));
     const Picture* picture = m_control->m_picture.get();
     if (!picture || picture->isNull())
         return;
-    QRectF target = m_control->m_displayRect;
-    if (target.isEmpty())
-        target = QRectF(0, 0, picture->image.width(), picture->image.height());
-    if (!m_control->m_clipRect.isEmpty())
-        p.setClipRect(m_control->m_clipRect);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, target.width() < picture->image.width());
-    p.drawImage(target, picture->image);
-    const double sx = target.width() / picture->image.width();
-    const double sy = target.height() / picture->image.height();
+    const QImage& image = picture->image;
+    QRectF target = shownRect().translated(shift, 0);
+    if (!m_control->m_clipRect.isEmpty()) {
+        // The clip rectangle moves with the picture when it scrolls.
+        const QRectF clip
+            = m_control->m_clipRect.translated(target.topLeft() - m_control->m_displayRect.topLeft());
+        p.setClipRect(clip, Qt::IntersectClip);
+        exposed &= clip.toAlignedRect();
+    }
+    const double sx = image.width() / target.width();
+    const double sy = image.height() / target.height();
+    const QRect covered = exposed & target.toAlignedRect();
+    if (!covered.isEmpty()) {
+        // The exposed part mapped back to whole source pixels: only those are
+        // read and scaled, whatever the size of the display rectangle.
+        const int left = std::clamp(int(std::floor((covered.left() - target.left()) * sx)), 0, image.width());
+        const int top = std::clamp(int(std::floor((covered.top() - target.top()) * sy)), 0, image.height());
+        const int right
+            = std::clamp(int(std::ceil((covered.right() + 1 - target.left()) * sx)), left, image.width());
+        const int bottom
+            = std::clamp(int(std::ceil((covered.bottom() + 1 - target.top()) * sy)), top, image.height());
+        const QRect source(left, top, right - left, bottom - top);
+        const QRectF drawTo(
+            target.left() + left / sx, target.top() + top / sy, source.width() / sx, source.height() / sy);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, target.width() < image.width());
+        const QImage::Format f = image.format();
+        if (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32
+            || f == QImage::Format_ARGB32_Premultiplied)
+            p.drawImage(drawTo, image, source);
+        else
+            p.drawImage(drawTo, image.copy(source));
+    }
     auto toWindow = [&](const QRectF& r) {
         return QRectF(
-            target.left() + r.left() * sx, target.top() + r.top() * sy, r.width() * sx, r.height() * sy);
+            target.left() + r.left() / sx, target.top() + r.top() / sy, r.width() / sx, r.height() / sy);
     };
     for (const auto& o : m_control->m_overlay) {
         QPen pen(colorOf(o.pen), o.penWidth);
@@ -116,6 +379,7 @@ void LeadWindow::mouseDoubleClickEvent(QMouseEvent*)
 
 } // namespace orrinda::imaging
 
+using orrinda::imaging::IsKnownTransition;
 using orrinda::imaging::LeadWindow;
 
 bool CLead::CreateControlWindow(QWidget* parent, int id, const QRect& rect, bool visible)
@@ -156,7 +420,37 @@ void CLead::SetAutoRepaint(bool on)
 void CLead::SetDisplayRect(float left, float top, float width, float height)
 {
     m_displayRect = QRectF(left, top, width, height);
+    if (m_window)
+        static_cast<LeadWindow*>(m_window.data())->updateScrollBars();
     changed();
+}
+
+void CLead::SetScrollBars(bool on)
+{
+    m_scrollBars = on;
+    if (m_window)
+        static_cast<LeadWindow*>(m_window.data())->updateScrollBars();
+}
+
+int CLead::HorzScrollPos() const
+{
+    return m_window ? static_cast<LeadWindow*>(m_window.data())->scrollX() : 0;
+}
+
+int CLead::VertScrollPos() const
+{
+    return m_window ? static_cast<LeadWindow*>(m_window.data())->scrollY() : 0;
+}
+
+void CLead::SetScrollPos(int x, int y)
+{
+    if (m_window)
+        static_cast<LeadWindow*>(m_window.data())->setScroll(x, y);
+}
+
+bool CLead::EffectRunning() const
+{
+    return m_window && static_cast<LeadWindow*>(m_window.data())->transitionRunning();
 }
 
 void CLead::SetDisplayClipRect(float left, float top, float width, float height)
@@ -178,12 +472,18 @@ qint32 CLead::EffectValue(int index) const
 
 void CLead::ForceRepaint()
 {
-    if (m_window)
-        m_window->repaint();
+    if (!m_window)
+        return;
+    static_cast<LeadWindow*>(m_window.data())->startTransition();
+    m_window->repaint();
 }
 
 void CLead::changed()
 {
-    if (m_window && m_autoRepaint)
+    if (m_window && m_autoRepaint) {
+        // A repaint of the control shows its picture with the paint effect.
+        if (IsKnownTransition(m_paintEffect) && m_picture && m_window->isVisible())
+            static_cast<LeadWindow*>(m_window.data())->startTransition();
         m_window->update();
+    }
 }

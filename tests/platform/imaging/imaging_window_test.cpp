@@ -1,0 +1,201 @@
+// The imaging control's window: a display rectangle larger than the window
+// scrolls with bars and shows the right source pixels wherever it stands; the
+// transition effects uncover a new picture band by band on a timer.
+#include "platform/imaging/lead.h"
+#include "platform/imaging/leadwindow_p.h"
+
+#include <QPainter>
+#include <QScrollBar>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace orrinda::imaging;
+
+namespace {
+
+// Every pixel tells where it came from.
+QRgb SourcePixel(int x, int y)
+{
+    return qRgb(x % 251, y % 241, ((x / 251) * 7 + (y / 241) * 13) % 256);
+}
+
+void FillCoded(CLead& control, int w, int h)
+{
+    ASSERT_EQ(control.CreateBitmap(float(w), float(h), 24), 0);
+    QPainter* p = control.GetBitmapDC();
+    ASSERT_NE(p, nullptr);
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = SourcePixel(x, y);
+    }
+    p->drawImage(0, 0, img);
+    ASSERT_EQ(control.ReleaseBitmapDC(), 0);
+}
+
+struct Window {
+    QWidget parent;
+    CLead control;
+    Window(int w, int h)
+    {
+        parent.resize(w, h);
+        control.CreateControlWindow(&parent, 2000, QRect(0, 0, w, h), true);
+        parent.show();
+    }
+    QImage shot() const { return control.GetWindow()->grab().toImage(); }
+};
+
+// A 4000 x 3000 picture at 7000 per mille (28000 x 21000 on the screen) in a
+// 400 x 300 window: bars appear, the display rectangle's offset is where they
+// start, and every point shows the source pixel under it, also after a scroll.
+TEST(ImagingWindow, LargeDisplayScrollsAndShowsTheSourcePixels)
+{
+    Window w(400, 300);
+    FillCoded(w.control, 4000, 3000);
+    w.control.SetDisplayRect(-7000, -3500, 28000, 21000);
+    const auto bars = w.control.GetWindow()->findChildren<QScrollBar*>();
+    ASSERT_EQ(bars.size(), 2);
+    for (QScrollBar* b : bars)
+        EXPECT_TRUE(b->isVisible());
+    EXPECT_EQ(w.control.HorzScrollPos(), 7000);
+    EXPECT_EQ(w.control.VertScrollPos(), 3500);
+
+    struct Stop {
+        int sx, sy;
+    };
+    const Stop stops[] = {{7000, 3500}, {0, 0}, {27000, 20000}, {12345, 6789}};
+    for (const Stop& s : stops) {
+        w.control.SetScrollPos(s.sx, s.sy);
+        const int sx = w.control.HorzScrollPos(), sy = w.control.VertScrollPos();
+        const QImage shot = w.shot();
+        for (const QPoint pt : {QPoint(0, 0), QPoint(13, 29), QPoint(250, 100), QPoint(360, 260)}) {
+            const int srcX = (pt.x() + sx) / 7, srcY = (pt.y() + sy) / 7;
+            EXPECT_EQ(shot.pixel(pt), SourcePixel(srcX, srcY))
+                << s.sx << ',' << s.sy << " at " << pt.x() << ',' << pt.y();
+        }
+    }
+    // The range ends where the picture's last pixels meet the window's edge.
+    w.control.SetScrollPos(1 << 30, 1 << 30);
+    const QRect view = static_cast<LeadWindow*>(w.control.GetWindow())->viewRect();
+    EXPECT_EQ(w.control.HorzScrollPos(), 28000 - view.width());
+    EXPECT_EQ(w.control.VertScrollPos(), 21000 - view.height());
+}
+
+// No bars while the display fits, or while the control's scroll bars are off.
+TEST(ImagingWindow, NoBarsWhenNotNeeded)
+{
+    struct Case {
+        QRectF display;
+        bool scrollBars;
+        bool h, v;
+    };
+    const Case cases[] = {
+        {QRectF(0, 0, 200, 100), true, false, false},
+        {QRectF(0, 0, 500, 100), true, true, false},
+        {QRectF(0, 0, 200, 290), true, false, false},
+        // Wide enough for a bar whose height then makes the picture too tall.
+        {QRectF(0, 0, 500, 290), true, true, true},
+        {QRectF(0, 0, 5000, 5000), false, false, false},
+    };
+    for (const Case& c : cases) {
+        Window w(400, 300);
+        FillCoded(w.control, 50, 50);
+        w.control.SetScrollBars(c.scrollBars);
+        w.control.SetDisplayRect(float(c.display.left()), float(c.display.top()), float(c.display.width()),
+            float(c.display.height()));
+        QScrollBar* h = nullptr;
+        QScrollBar* v = nullptr;
+        for (QScrollBar* b : w.control.GetWindow()->findChildren<QScrollBar*>())
+            (b->orientation() == Qt::Horizontal ? h : v) = b;
+        ASSERT_TRUE(h && v);
+        EXPECT_EQ(h->isVisible(), c.h) << c.display.width() << 'x' << c.display.height();
+        EXPECT_EQ(v->isVisible(), c.v) << c.display.width() << 'x' << c.display.height();
+    }
+}
+
+// What each effect has uncovered after a step, in a 100 x 40 area with bands of
+// 10 pixels.
+TEST(ImagingWindow, TransitionRegions)
+{
+    const QSize area(100, 40);
+    struct Case {
+        short effect;
+        int passes;
+        int step;
+        QList<QPoint> shown;
+        QList<QPoint> hidden;
+    };
+    const Case cases[] = {
+        {2000, 1, 3, {{0, 0}, {29, 39}}, {{30, 0}, {99, 20}}},
+        {2001, 1, 3, {{70, 0}, {99, 39}}, {{69, 0}, {0, 0}}},
+        {2002, 1, 2, {{50, 0}, {50, 19}}, {{50, 20}}},
+        {2003, 1, 2, {{50, 39}, {50, 20}}, {{50, 19}}},
+        {3000, 1, 2, {{0, 5}, {19, 5}, {80, 5}, {99, 5}}, {{20, 5}, {79, 5}, {50, 5}}},
+        {3001, 1, 2, {{30, 5}, {69, 5}}, {{29, 5}, {70, 5}, {0, 5}}},
+        // Two interleaved sweeps: bands 0, 2, 4 ... come first.
+        {2000, 2, 3, {{0, 0}, {25, 0}, {45, 0}}, {{15, 0}, {35, 0}, {65, 0}}},
+        {7000, 1, 4, {{0, 0}, {39, 39}}, {{40, 0}}},
+        {7001, 1, 4, {{60, 0}, {99, 39}}, {{59, 0}}},
+    };
+    for (const Case& c : cases) {
+        const QRegion r = TransitionRegion(c.effect, 10, c.passes, area, c.step);
+        for (const QPoint& p : c.shown)
+            EXPECT_TRUE(r.contains(p)) << c.effect << " step " << c.step << " " << p.x() << ',' << p.y();
+        for (const QPoint& p : c.hidden)
+            EXPECT_FALSE(r.contains(p)) << c.effect << " step " << c.step << " " << p.x() << ',' << p.y();
+    }
+    EXPECT_EQ(TransitionSteps(2000, 10, 1, area), 10);
+    EXPECT_EQ(TransitionSteps(2002, 10, 3, area), 4);
+    EXPECT_EQ(TransitionSteps(3000, 10, 1, area), 6);
+    EXPECT_EQ(TransitionSteps(IMG_EFFECT_NONE, 10, 1, area), 0);
+    EXPECT_EQ(TransitionSteps(2000, 0, 1, area), 100); // a grain below 1 counts as 1
+    // Every effect ends with the whole area.
+    for (short e : {2000, 2001, 2002, 2003, 3000, 3001, 7000, 7001})
+        EXPECT_EQ(
+            TransitionRegion(e, 10, 2, area, TransitionSteps(e, 10, 2, area)), QRegion(QRect(QPoint(), area)))
+            << e;
+    // The scrolls slide the new picture in from their side.
+    EXPECT_EQ(TransitionShift(7000, 10, area, 4), -60);
+    EXPECT_EQ(TransitionShift(7001, 10, area, 4), 60);
+    EXPECT_EQ(TransitionShift(2000, 10, area, 4), 0);
+}
+
+// A new picture shown with an effect: the timer uncovers it step by step, the
+// untouched part keeps the old picture, and the effect ends with all of it.
+TEST(ImagingWindow, TransitionRunsOnItsTimer)
+{
+    Window w(80, 40);
+    w.control.SetBackColor(0x000000);
+    ASSERT_EQ(w.control.CreateBitmap(80, 40, 24), 0);
+    ASSERT_EQ(w.control.Fill(0x0000FF), 0); // red
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w.parent));
+    QTest::qWait(20);
+    EXPECT_FALSE(w.control.EffectRunning());
+
+    w.control.SetPaintEffect(2000);
+    w.control.SetEffectGrain(20);
+    w.control.SetEffectDelay(40);
+    w.control.SetEffectMaxPass(1);
+    w.control.SetAutoRepaint(false);
+    ASSERT_EQ(w.control.Fill(0xFF0000), 0); // blue
+    w.control.SetAutoRepaint(true);
+    EXPECT_TRUE(w.control.EffectRunning());
+    auto* window = static_cast<LeadWindow*>(w.control.GetWindow());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->transitionStep() >= 2; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.control.EffectRunning(); }, 2000));
+    EXPECT_EQ(window->transitionStep(), 4);
+    QTest::qWait(20);
+    const QImage shot = w.shot();
+    EXPECT_EQ(shot.pixel(5, 5), qRgb(0, 0, 255));
+    EXPECT_EQ(shot.pixel(75, 35), qRgb(0, 0, 255));
+
+    // Without an effect the picture shows at once.
+    w.control.SetPaintEffect(IMG_EFFECT_NONE);
+    ASSERT_EQ(w.control.Fill(0x00FF00), 0);
+    EXPECT_FALSE(w.control.EffectRunning());
+    EXPECT_EQ(w.shot().pixel(75, 35), qRgb(0, 255, 0));
+}
+
+} // namespace
