@@ -10,6 +10,7 @@
 #include "platform/ui/messagebox.h"
 #include "shell/app/orrindaapp.h"
 #include "shell/mainframe/mainframe.h"
+#include "viewer/window/viewerwnd.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -78,6 +79,7 @@ int main(int argc, char** argv)
     static StorageFormatDescriber storageFormats;
     static CHtml2Mht webArchiver;
     static MoviePlayerFactory moviePlayers;
+    static ViewerFactory viewers;
     RegisterSeams(SeamSet()
                       .set<IMessageSink>(&messageBoxes)
                       .set<IMainWindow>(&mainWindow)
@@ -85,7 +87,8 @@ int main(int argc, char** argv)
                       .set<VolumeProvider>(&systemVolumes)
                       .set<IImageFileDescriber>(&storageFormats)
                       .set<IMhtWriter>(&webArchiver)
-                      .set<IMoviePlayerFactory>(&moviePlayers));
+                      .set<IMoviePlayerFactory>(&moviePlayers)
+                      .set<IViewerFactory>(&viewers));
 
     return theApp.Run();
 }

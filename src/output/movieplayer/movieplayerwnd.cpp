@@ -209,6 +209,7 @@ bool CMoviePlayerWnd::Open(
     }
     m_bDoubleClickPlays = doubleClickPlays;
     m_nItemIndex = m_itemIndexSource ? m_itemIndexSource() : -1;
+    m_nItemNo = m_itemNoSource ? m_itemNoSource() : -1;
 
     GetButton(IDC_PLAY)->setEnabled(true);
     GetButton(IDC_VOLUME)->setEnabled(true);
@@ -262,11 +263,15 @@ bool CMoviePlayerWnd::Open(
 
 bool CMoviePlayerWnd::CheckStoredThumbnail()
 {
-    const ItemEntry* entry = g_ItemArray.GetAt(m_nItemIndex);
-    if (!entry)
-        return false;
     ThumbData thumb;
-    thumb.ItemNo = entry->Item.ItemNo;
+    if (m_itemNoSource) {
+        thumb.ItemNo = m_nItemNo;
+    } else {
+        const ItemEntry* entry = g_ItemArray.GetAt(m_nItemIndex);
+        if (!entry)
+            return false;
+        thumb.ItemNo = entry->Item.ItemNo;
+    }
     bool found = false;
     if (!g_DesktopManager.m_db.GetThumbnail(thumb, found))
         return false;

@@ -60,6 +60,10 @@ public:
         m_stateListener = std::move(listener);
     }
 
+    // For a host that shows an item outside the browser's list: the item whose
+    // stored thumbnail tells whether the movie can be played, asked at each Open.
+    void SetItemNoSource(std::function<qint32()> source) { m_itemNoSource = std::move(source); }
+
     bool IsQuickTime() const { return m_bMovieBranch; }
     bool IsFailed() const { return m_bFailed; }
     int GetDisplaySize() const { return m_nDisplaySize; }
@@ -144,5 +148,7 @@ private:
     qint64 m_nStillPositionMs = 0; // where a movie that does not play stands
     QTimer m_positionTimer;
     std::function<int()> m_itemIndexSource;
+    std::function<qint32()> m_itemNoSource;
+    qint32 m_nItemNo = -1;
     std::function<void(int)> m_stateListener;
 };

@@ -1,0 +1,433 @@
+#include "viewer/canvas/imagecanvas.h"
+
+#include "store/items/burninannotations.h"
+#include "store/services/mainframe.h"
+#include "viewer/canvas/zoomtable.h"
+#include "viewer/window/viewerstatus.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace {
+
+QColor ColorOf(int c)
+{
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+struct ToolCommand {
+    int mode;
+    std::initializer_list<int> commands;
+    const char* prompt;
+};
+
+const ToolCommand kToolCommands[] = {
+    {CImageCanvas::TM_DRAG, {3010, 3046}, ""},
+    {CImageCanvas::TM_ZOOM, {3014, 3047}, ""},
+    {CImageCanvas::TM_COPY, {3023, 3063}, "コピーする領域を選択してください。"},
+    {CImageCanvas::TM_TRIM, {3015, 3061}, "領域を選択してください。"},
+    {CImageCanvas::TM_FREEHAND, {3067}, "描画してください。"},
+    {CImageCanvas::TM_LINE, {3068}, "始点を指定してください。"},
+    {CImageCanvas::TM_ELLIPSE, {3069}, "領域を選択してください。"},
+    {CImageCanvas::TM_RECTANGLE, {3070}, "領域を選択してください。"},
+    {CImageCanvas::TM_INVERT, {3020, 3058}, "領域を選択してください。"},
+    {CImageCanvas::TM_REDEYE, {3022, 3065}, "赤目修整する領域を選択してください。"},
+    {CImageCanvas::TM_MOSAIC, {3066}, "モザイク処理をする領域を選択してください。"},
+    {CImageCanvas::TM_STANDBY, {3064}, "待ち受け画像にする範囲を指定してください。"},
+    {CImageCanvas::TM_ICON, {3071}, "アイコン画像にする範囲を指定してください。"},
+    {CImageCanvas::TM_ANN_SELECT, {3034, 3076}, "アノテーションを選択できます。"},
+    {CImageCanvas::TM_ANN_MEMO, {3033, 3075}, "領域を選択してください。"},
+    {CImageCanvas::TM_ANN_MARKER, {3031, 3073}, "領域を選択してください。"},
+    {CImageCanvas::TM_ANN_FILL, {3032, 3074}, "領域を選択してください。"},
+    {CImageCanvas::TM_ANN_ARROW, {3030, 3072}, "始点を指定してください。"},
+    {CImageCanvas::TM_ANN_URL, {3035, 3077}, "領域を選択してください。"},
+};
+
+const ToolCommand* FindTool(int command)
+{
+    for (const ToolCommand& t : kToolCommands)
+        if (std::find(t.commands.begin(), t.commands.end(), command) != t.commands.end())
+            return &t;
+    return nullptr;
+}
+
+bool IsFitCommand(int command)
+{
+    return (command >= 3011 && command <= 3013) || (command >= 3048 && command <= 3050);
+}
+
+// Tools that change the picture: off for a write-protected one.
+bool ChangesPicture(int command)
+{
+    for (int c : {3015, 3020, 3022, 3058, 3061, 3064, 3065, 3066, 3067, 3068, 3069, 3070, 3071})
+        if (c == command)
+            return true;
+    return false;
+}
+
+bool RemembersAsPrevious(int mode)
+{
+    return mode == 1 || (mode >= 3 && mode <= 14) || (mode >= 20 && mode <= 25);
+}
+
+} // namespace
+
+CImageCanvas::CImageCanvas(ICanvasHost* host, QWidget* parent)
+    : QWidget(parent)
+    , m_host(host)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_lead.CreateImagingControl(this, 2000);
+    m_undo.CreateImagingControl(this, 2000);
+    if (QWidget* w = m_lead.GetWindow())
+        w->show();
+    m_lead.SetBackColor(0xF0F0F0);
+}
+
+CImageCanvas::~CImageCanvas() = default;
+
+int CImageCanvas::BarExtent() const
+{
+    return style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+
+void CImageCanvas::SetStatus(int pane, const QString& text)
+{
+    m_statusTexts[pane] = text;
+    ShowViewerStatus(pane, text);
+}
+
+void CImageCanvas::ResetView()
+{
+    m_bModified = false;
+    m_bMovedBack = false;
+    m_lead.FreeRegion();
+    m_lead.SetRegionFrameVisible(false);
+    ClearUndo();
+    m_nZoom = 1000;
+    m_nZoomStep = kZoomStepActual;
+    m_bRelayout = true;
+    // A new picture is always placed, also when its fitted step is the one the
+    // last picture had.
+    const int before = m_nZoomStep;
+    SetToolMode(3048);
+    if (m_nZoomStep == before && HasPicture()) {
+        UpdateStatusPanes();
+        ApplyZoom(false, QPoint(), m_nZoom);
+    }
+    if (m_host)
+        m_host->RequestEffects();
+}
+
+void CImageCanvas::SetToolMode(int command)
+{
+    if (!HasPicture())
+        return;
+    if (m_host)
+        m_host->RequestEffects();
+    if (!IsFitCommand(command)) {
+        m_lead.SetRegionFrameVisible(false);
+        m_lead.FreeRegion();
+    }
+    if (RemembersAsPrevious(m_nToolMode))
+        m_nPrevToolMode = m_nToolMode;
+    if (const ToolCommand* tool = FindTool(command)) {
+        m_nToolMode = tool->mode;
+        SetStatus(PANE_PROMPT, QString::fromUtf8(tool->prompt));
+        return;
+    }
+    if (!IsFitCommand(command))
+        return;
+    const QSize client = size();
+    const QSize picture(int(m_lead.PictureWidth()), int(m_lead.PictureHeight()));
+    int step;
+    if (command == 3012 || command == 3049)
+        step = FitWidthStep(client, picture, BarExtent());
+    else if (command == 3013 || command == 3050)
+        step = FitHeightStep(client, picture, BarExtent());
+    else
+        step = FitWholeStep(client, picture, BarExtent());
+    if (step == m_nZoomStep)
+        return;
+    const int oldZoom = m_nZoom;
+    m_nZoomStep = step;
+    m_nZoom = ZoomStepToPermille(step);
+    if (m_host && m_host->ViewerMode() == 0) {
+        // View mode shows the picture reduced to the screen, never enlarged.
+        const QSize screen = this->screen() ? this->screen()->size() : QSize(1024, 768);
+        m_nZoom = std::min({qint64(screen.width()) * 1000 / std::max(1, picture.width()),
+            qint64(screen.height()) * 1000 / std::max(1, picture.height()), qint64(1000)});
+    }
+    UpdateStatusPanes();
+    m_bRelayout = true;
+    ApplyZoom(false, QPoint(), oldZoom);
+}
+
+bool CImageCanvas::StepZoom(int delta, bool anchor, QPoint point)
+{
+    if (!HasPicture())
+        return false;
+    const QSize picture(int(m_lead.PictureWidth()), int(m_lead.PictureHeight()));
+    const int next = StepZoomResult(m_nZoomStep, delta, picture);
+    if (next == m_nZoomStep) {
+        QApplication::beep();
+        return false;
+    }
+    const int oldZoom = m_nZoom;
+    m_nZoomStep = next;
+    m_nZoom = ZoomStepToPermille(next);
+    UpdateStatusPanes();
+    ApplyZoom(anchor, point, oldZoom);
+    return true;
+}
+
+void CImageCanvas::ApplyZoom(bool anchor, QPoint point, int oldZoom)
+{
+    if (m_host && m_host->ViewerMode() == 0) {
+        ShowFittedForViewing();
+        return;
+    }
+    QWidget* control = m_lead.GetWindow();
+    if (!control)
+        return;
+    double px = 0, py = 0;
+    if (anchor) {
+        px = double(m_lead.HorzScrollPos() + point.x()) * 1000.0 / oldZoom;
+        py = double(m_lead.VertScrollPos() + point.y()) * 1000.0 / oldZoom;
+    }
+    const int W = int(m_lead.PictureWidth()), H = int(m_lead.PictureHeight());
+    const int w = ScaledSide(W, m_nZoom), h = ScaledSide(H, m_nZoom);
+    const int cw = width(), ch = height();
+    const int bar = BarExtent();
+    m_lead.SetAutoRepaint(false);
+
+    int left, cwidth, top, cheight;
+    if (w + bar < cw) {
+        left = (cw - w) / 2;
+        cwidth = w;
+        if (h > ch) {
+            left -= bar / 2;
+            cwidth += bar;
+        }
+    } else if (w - 1 <= cw && h < ch) {
+        left = (cw - w) / 2;
+        cwidth = w;
+    } else {
+        left = 0;
+        cwidth = cw;
+    }
+    if (h + bar < ch) {
+        top = (ch - h) / 2;
+        cheight = h;
+        if (w > cw) {
+            top -= bar / 2;
+            cheight += bar;
+        }
+    } else if (h - 1 <= ch && w < cw) {
+        top = (ch - h) / 2;
+        cheight = h;
+    } else {
+        top = 0;
+        cheight = ch;
+    }
+    control->setGeometry(left, top, cwidth, cheight);
+    m_lead.SetScrollBars(true);
+    if (anchor)
+        m_displayRect
+            = QRectF(-(px * m_nZoom / 1000.0 - point.x()), -(py * m_nZoom / 1000.0 - point.y()), w, h);
+    else
+        m_displayRect = QRectF(0, 0, w, h);
+    m_lead.SetDisplayRect(float(m_displayRect.left()), float(m_displayRect.top()), float(w), float(h));
+    m_lead.SetDisplayClipRect(float(m_displayRect.left()), float(m_displayRect.top()), float(w), float(h));
+    control->show();
+    m_lead.SetAutoRepaint(true);
+
+    // An annotation that the new scale left outside the picture comes back to its
+    // middle, keeping its size.
+    const QRect whole(0, 0, W, H);
+    for (AnnotationData& a : m_annotations) {
+        const QRect r(QPoint(a.Left, a.Top), QPoint(a.Right, a.Bottom));
+        if (!r.intersects(whole)) {
+            const int aw = a.Right - a.Left, ah = a.Bottom - a.Top;
+            a.Left = (W - aw) / 2;
+            a.Top = (H - ah) / 2;
+            a.Right = a.Left + aw;
+            a.Bottom = a.Top + ah;
+            m_bMovedBack = true;
+        }
+    }
+}
+
+void CImageCanvas::ShowFittedForViewing()
+{
+    if (!m_bRelayout)
+        return;
+    QWidget* control = m_lead.GetWindow();
+    if (!control)
+        return;
+    const int W = int(m_lead.PictureWidth()), H = int(m_lead.PictureHeight());
+    const int w = ScaledSide(W, m_nZoom), h = ScaledSide(H, m_nZoom);
+    const QSize area = size();
+    const int cx = w < area.width() ? w : area.width();
+    const int cy = h < area.height() ? h : area.height();
+    m_lead.SetAutoRepaint(false);
+    m_lead.SetScrollBars(false);
+    control->setGeometry((area.width() - cx) / 2, (area.height() - cy) / 2, cx, cy);
+    if (m_host)
+        BurnInAnnotations(&m_lead, m_host->OpenedItemNo());
+    // The copy shown is the picture reduced to the screen; it is never enlarged.
+    if (m_nZoom != 1000)
+        m_lead.ResizePicture(float(w), float(h), IMG_RESIZE_RESAMPLE);
+    m_displayRect = QRectF(0, 0, w, h);
+    m_lead.SetDisplayRect(0, 0, float(w), float(h));
+    m_lead.SetDisplayClipRect(0, 0, float(w), float(h));
+    control->show();
+    m_lead.SetAutoRepaint(true);
+    m_bRelayout = false;
+}
+
+CImageCanvas::CommandState CImageCanvas::OnUpdateToolCommand(int command) const
+{
+    CommandState s;
+    if (!HasPicture())
+        return s;
+    if (m_bReadOnly && ChangesPicture(command))
+        return s;
+    s.enabled = true;
+    if (IsFitCommand(command))
+        return s;
+    if (const ToolCommand* tool = FindTool(command))
+        s.checked = tool->mode == m_nToolMode;
+    if (command == 3022 || command == 3065) {
+        const short bits = m_lead.PictureBits();
+        s.enabled
+            = (bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32) && m_lead.IsGrayscale() == 0;
+    }
+    if (command == 3034 || command == 3076)
+        s.enabled = !m_annotations.empty();
+    return s;
+}
+
+void CImageCanvas::OnEditCommand(int command)
+{
+    if (command == 3038 || command == 3039)
+        ToggleUndo();
+}
+
+CImageCanvas::CommandState CImageCanvas::OnUpdateEditCommand(int command) const
+{
+    CommandState s;
+    if (command == 3038 || command == 3039)
+        s.enabled = m_nUndoState != 0;
+    else if (command >= 3041 && command <= 3045)
+        s.enabled = false;
+    else
+        s.enabled = command >= 3038 && command <= 3045;
+    return s;
+}
+
+void CImageCanvas::UpdateStatusPanes()
+{
+    SetStatus(PANE_ZOOM, QStringLiteral("%1 %").arg(m_nZoom / 10));
+    if (m_lead.HasRegion())
+        SetStatus(PANE_SELECTION,
+            QStringLiteral("%1 x %2").arg(int(m_lead.RegionWidth())).arg(int(m_lead.RegionHeight())));
+    else
+        SetStatus(PANE_SELECTION, QString());
+    SetStatus(PANE_SIZE,
+        QStringLiteral("%1 x %2").arg(int(m_lead.PictureWidth())).arg(int(m_lead.PictureHeight())));
+}
+
+void CImageCanvas::ApplyDisplayEffects()
+{
+    const MainFrameSettings& s = MainFrame().Settings();
+    const int state = m_host ? m_host->SlideshowState() : 0;
+    m_lead.SetPaintEffect(state == 1 || state == 2 ? s.SlideShowEffectStyle : short(IMG_EFFECT_NONE));
+    m_lead.SetEffectGrain(s.SlideShowEffectGrain);
+    m_lead.SetEffectDelay(s.SlideShowEffectDelay);
+    m_lead.SetEffectMaxPass(s.SlideShowEffectMaxPass);
+    m_lead.SetEffectValue(0, s.SlideShowEffectParam1);
+    m_lead.SetEffectValue(1, s.SlideShowEffectParam2);
+    m_lead.SetEffectValue(2, s.SlideShowEffectParam3);
+    m_lead.SetEffectValue(3, s.SlideShowEffectParam4);
+    const bool skip = m_host && m_host->TakeFirstStep();
+    if (!skip && HasPicture())
+        m_lead.ForceRepaint();
+}
+
+void CImageCanvas::SaveUndo(bool geometry)
+{
+    m_undo.SetPictureHandle(m_lead.PictureHandle());
+    m_undo.FreeRegion();
+    m_nUndoState = 1;
+    m_bUndoGeometry = geometry;
+}
+
+void CImageCanvas::ToggleUndo()
+{
+    if (m_nUndoState == 0)
+        return;
+    m_nUndoState = m_nUndoState == 1 ? 2 : 1;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_lead.SetAutoRepaint(false);
+    const QRectF display = m_displayRect;
+    CLeadEx swap;
+    swap.SetPictureHandle(m_lead.PictureHandle());
+    m_lead.SetPictureHandle(m_undo.PictureHandle());
+    m_undo.SetPictureHandle(swap.PictureHandle());
+    if (m_bUndoGeometry) {
+        m_lead.SetAutoRepaint(true);
+        ApplyZoom(false, QPoint(), m_nZoom);
+    } else {
+        m_lead.SetDisplayRect(
+            float(display.left()), float(display.top()), float(display.width()), float(display.height()));
+        m_lead.SetAutoRepaint(true);
+    }
+    UpdateStatusPanes();
+    QApplication::restoreOverrideCursor();
+}
+
+void CImageCanvas::SetAnnotations(const std::vector<AnnotationData>& annotations)
+{
+    m_annotations = annotations;
+}
+
+void CImageCanvas::DestroyAnnotations()
+{
+    m_annotations.clear();
+}
+
+void CImageCanvas::CreateAnnotationWindows()
+{
+    m_bAnnModified = false;
+}
+
+void CImageCanvas::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(
+        rect(), HasPicture() ? ColorOf(MainFrame().Settings().KankyoColorGradient1) : QColor(Qt::white));
+}
+
+void CImageCanvas::resizeEvent(QResizeEvent*)
+{
+    QWidget* control = m_lead.GetWindow();
+    if (!control)
+        return;
+    if (!HasPicture()) {
+        control->setGeometry(rect());
+        return;
+    }
+    m_bRelayout = true;
+    ApplyZoom(true, QPoint(1, 1), m_nZoom);
+}
+
+void CImageCanvas::wheelEvent(QWheelEvent* event)
+{
+    if (QWidget* control = m_lead.GetWindow())
+        QApplication::sendEvent(control, event);
+}

@@ -1,0 +1,137 @@
+#pragma once
+// The window of the viewer that shows the picture: in view mode fitted to the
+// screen (never enlarged) with the item's annotations drawn in; in the edit modes
+// at a zoom step with scroll bars, tool modes and an undo level. It owns the
+// picture control and its undo copy; the viewer loads the picture and calls
+// ResetView.
+#include "platform/imaging/annotationdata.h"
+#include "platform/imaging/leadex.h"
+
+#include <QMap>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+// What the canvas asks of the window it lives in.
+class ICanvasHost
+{
+public:
+    virtual ~ICanvasHost() = default;
+    // 0 view, 1 edit, 2 standby-image maker, 3 icon maker.
+    virtual int ViewerMode() const = 0;
+    // The slideshow's state (1 forward, 2 backward play with the effect).
+    virtual int SlideshowState() const = 0;
+    // true once after a slideshow started: the effect's repaint is skipped.
+    virtual bool TakeFirstStep() = 0;
+    // The item whose stored annotations view mode draws into the picture.
+    virtual qint32 OpenedItemNo() const = 0;
+    // The canvas asks its host to take the display effects again.
+    virtual void RequestEffects() = 0;
+};
+
+class CImageCanvas : public QWidget
+{
+    Q_OBJECT
+public:
+    // Tool modes.
+    enum ToolMode : int {
+        TM_DRAG = 1,
+        TM_ZOOM = 3,
+        TM_COPY = 4,
+        TM_TRIM = 5,
+        TM_FREEHAND = 6,
+        TM_LINE = 7,
+        TM_ELLIPSE = 8,
+        TM_RECTANGLE = 9,
+        TM_INVERT = 10,
+        TM_REDEYE = 11,
+        TM_MOSAIC = 12,
+        TM_STANDBY = 13,
+        TM_ICON = 14,
+        TM_ANN_SELECT = 20,
+        TM_ANN_MEMO = 21,
+        TM_ANN_MARKER = 22,
+        TM_ANN_FILL = 23,
+        TM_ANN_ARROW = 24,
+        TM_ANN_URL = 25,
+    };
+    // Status-bar panes the canvas writes.
+    enum Pane : int { PANE_PROMPT = 0, PANE_SIZE = 2100, PANE_ZOOM = 2104, PANE_SELECTION = 2105 };
+
+    explicit CImageCanvas(ICanvasHost* host, QWidget* parent = nullptr);
+    ~CImageCanvas() override;
+
+    CLeadEx& Picture() { return m_lead; }
+    CLeadEx& UndoPicture() { return m_undo; }
+
+    // A new picture: gesture, modified, selection and undo states cleared, zoom
+    // back to actual size, then fitted to the window.
+    void ResetView();
+    void SetToolMode(int command);
+    struct CommandState {
+        bool enabled = false;
+        bool checked = false;
+    };
+    CommandState OnUpdateToolCommand(int command) const;
+    void OnEditCommand(int command);
+    CommandState OnUpdateEditCommand(int command) const;
+    // One step in (+1) or out (-1), anchored at a point of the control's window
+    // when anchor is set. false when refused (with a beep).
+    bool StepZoom(int delta, bool anchor = false, QPoint point = QPoint());
+    void UpdateStatusPanes();
+    // Copies the slideshow's display effects into the control and repaints it.
+    void ApplyDisplayEffects();
+
+    // One undo level.
+    void SaveUndo(bool geometry);
+    void ClearUndo() { m_nUndoState = 0; }
+    void ToggleUndo();
+
+    // Annotations read with the item (records only; their windows come with the
+    // editor's gestures).
+    void SetAnnotations(const std::vector<AnnotationData>& annotations);
+    const std::vector<AnnotationData>& Annotations() const { return m_annotations; }
+    void DestroyAnnotations();
+    void CreateAnnotationWindows();
+
+    int GetZoom() const { return m_nZoom; }
+    int GetZoomStep() const { return m_nZoomStep; }
+    int GetToolMode() const { return m_nToolMode; }
+    int GetPrevToolMode() const { return m_nPrevToolMode; }
+    int GetUndoState() const { return m_nUndoState; }
+    QRectF GetDisplayRect() const { return m_displayRect; }
+    QString StatusText(int pane) const { return m_statusTexts.value(pane); }
+    bool HasPicture() const { return m_lead.PictureHandle() != 0; }
+
+    bool m_bReadOnly = false;
+    bool m_bModified = false;
+    bool m_bAnnModified = false;
+    bool m_bMovedBack = false;
+    int m_nMosaicSize = 10;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void ApplyZoom(bool anchor, QPoint point, int oldZoom);
+    void ShowFittedForViewing();
+    void SetStatus(int pane, const QString& text);
+    int BarExtent() const;
+
+    ICanvasHost* m_host;
+    CLeadEx m_lead;
+    CLeadEx m_undo;
+    int m_nToolMode = TM_DRAG;
+    int m_nPrevToolMode = TM_DRAG;
+    int m_nZoom = 1000;
+    int m_nZoomStep = 20;
+    bool m_bRelayout = false;
+    QRectF m_displayRect;
+    int m_nUndoState = 0;
+    bool m_bUndoGeometry = false;
+    std::vector<AnnotationData> m_annotations;
+    QMap<int, QString> m_statusTexts;
+};
