@@ -453,6 +453,13 @@ void CViewerThumbWnd::loadPending()
         const QRect box = e->box.translated(0, -offset);
         if (box.bottom() < 0 || box.top() - kBand > viewport()->height() || e->loaded)
             continue;
+        if (e->hasThumb && e->thumbBytes.isEmpty()) {
+            ThumbData thumb;
+            thumb.ItemNo = e->item.ItemNo;
+            bool found = false;
+            if (g_DesktopManager.m_db.GetThumbnail(thumb, found) && found)
+                e->thumbBytes = thumb.ThumbData;
+        }
         if (e->hasText < 0) {
             bool has = false;
             e->hasText
@@ -674,7 +681,10 @@ void CViewerThumbWnd::EndTitleEdit(bool cancelled)
     QString message;
     bool found = false;
     int otherNo = 0;
-    if (!old.isFile() || !old.isReadable() || !old.isWritable())
+    // Read-only here means no write bit for anyone (also for the super-user).
+    const bool noWriteBits
+        = !(old.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+    if (!old.isFile() || !old.isReadable() || noWriteBits)
         message = QStringLiteral("このファイルは書き込み禁止です。");
     else if (cp932::byteLength(newPath) >= 261 || CheckFileNameChars(newTitle, newExt) == -5)
         message = QStringLiteral("データ名が長すぎます。");
