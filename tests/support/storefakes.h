@@ -26,9 +26,21 @@ public:
     int selectResult = 0; // its answer (1: nothing could be selected)
     int createResult = 0; // CreateSubfolder's answer
 
+    int writableResult = 1; // SelectWritableAlbum's answer
+    QList<int> writableAsked; // its arguments, in order
+
     void SyncFolderNodes() override { ++syncs; }
     int CreateSubfolder(QString&, bool) override { return createResult; }
     int SelectFolderByPath(const QString& path) override;
+    int SelectWritableAlbum(int noRemovable) override
+    {
+        writableAsked.append(noRemovable);
+        return writableResult;
+    }
+    void BuildAlbumTree(bool, bool) override { }
+    int SelectPath(const QString& path) override { return SelectFolderByPath(path); }
+    int SelectRemovableFolder(quint32, const QString&) override { return 1; }
+    void SaveDesktopEntries() override { }
 };
 
 class FakeMainView : public IMainView

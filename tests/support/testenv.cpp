@@ -1,6 +1,7 @@
 #include "support/testenv.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -65,6 +66,34 @@ int RunChildEntry(const char* name, QProcessEnvironment env, QByteArray* output,
         child.waitForFinished();
         return -1;
     }
+    if (output)
+        *output = child.readAllStandardOutput();
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+}
+
+int RunChildEntryServingEvents(const char* name, QProcessEnvironment env, QByteArray* output,
+    const QString& workingFolder, int timeoutMs)
+{
+    env.insert(QString::fromLatin1(kChildVariable), QString::fromLatin1(name));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!workingFolder.isEmpty())
+        child.setWorkingDirectory(workingFolder);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QDeadlineTimer deadline(timeoutMs);
+    while (!child.waitForFinished(5)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (deadline.hasExpired() || child.state() == QProcess::NotRunning)
+            break;
+    }
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished();
+        return -1;
+    }
+    // Whatever the child asked for last is served too.
+    QCoreApplication::processEvents();
     if (output)
         *output = child.readAllStandardOutput();
     return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;

@@ -64,6 +64,10 @@ public:
 // or -1 when it crashed or did not end within the time. Its standard output goes
 // to *output.
 int RunChildEntry(const char* name, QProcessEnvironment env, QByteArray* output, int timeoutMs = 120000);
+// The same, with this process's events served while the child runs (the child
+// talks to windows of this process).
+int RunChildEntryServingEvents(const char* name, QProcessEnvironment env, QByteArray* output,
+    const QString& workingFolder = QString(), int timeoutMs = 120000);
 // In such a child: the entry to run; null in a normal test run.
 using ChildEntryFunction = int (*)();
 ChildEntryFunction ChildEntryToRun();

@@ -13,6 +13,7 @@
 #include "shell/mainframe/paintgradient.h"
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/desktop/desktoptreesubstitute.h"
 #include "store/records/siderows.h"
 
 #include <QApplication>
@@ -101,45 +102,22 @@ protected:
 
 namespace {
 
-// The album tree until the tree itself exists: selections by path go through the
-// desktop manager and redisplay the view.
-class DesktopTreeSubstitute final : public IDesktopTree
+// As after a selection in the tree, the preview shows the first item of the
+// folder the substitute selected.
+class MainViewTreeSubstitute final : public CDesktopTreeSubstitute
 {
 public:
-    explicit DesktopTreeSubstitute(CMainView& view)
-        : m_view(view)
+    explicit MainViewTreeSubstitute(CMainView& view)
+        : CDesktopTreeSubstitute(view)
+        , m_view(view)
     {
     }
-    void SyncFolderNodes() override { }
-    int CreateSubfolder(QString&, bool) override { return 0; }
-    int SelectFolderByPath(const QString& path) override
+
+protected:
+    void AfterSelection() override
     {
-        int kind = 0, number = 0;
-        g_DesktopManager.GetCurrentDesktop(&kind, &number);
-        QString root = g_DesktopManager.GetCurrentAlbumDir(false);
-        if (root.isEmpty())
-            return 1;
-        if (root.endsWith(QLatin1Char('/')))
-            root.chop(1);
-        FolderData node;
-        if (path == root) {
-            node.Kind = kind;
-        } else if (path.startsWith(root + QLatin1Char('/'))) {
-            // An album root's kind with its sub-folder bit instead of the root bit.
-            node.Kind = (kind & ~NK_ALBUM_ROOT) | NK_SUBFOLDER;
-            node.Path = path.mid(root.size() + 1);
-        } else {
-            return 1;
-        }
-        node.DesktopNo = number;
-        g_DesktopManager.SetSelection(node, nullptr);
-        FolderData selected;
-        g_DesktopManager.GetSelection(&selected, nullptr);
-        m_view.RedisplayItems(selected);
-        // As after a selection in the tree, the preview shows the first item.
         if (g_ItemArray.GetSize() > 0)
             m_view.Preview()->SelectItem(false, 0);
-        return 0;
     }
 
 private:
@@ -180,7 +158,7 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     m_previewPane->show();
     m_viewerWnd->hide();
 
-    m_tree = std::make_unique<DesktopTreeSubstitute>(*this);
+    m_tree = std::make_unique<MainViewTreeSubstitute>(*this);
 
     // Layout values of the section "Browser"; a stored 0 means the default.
     m_SeparatePos1 = GetProfileInt(kBrowser, QStringLiteral("SeparatePos1"), 230);
@@ -249,6 +227,11 @@ void CMainView::ShowSourceImage(const QString& path)
 QWidget* CMainView::ViewerWindow() const
 {
     return m_viewerWnd;
+}
+
+void CMainView::ShowFolderTree()
+{
+    m_tabPane->setCurrentIndex(0);
 }
 
 IDesktopTree* CMainView::Tree()

@@ -50,6 +50,8 @@ public:
     std::vector<int> SelectedIndices() const override;
     void SendItemsToApplication(int entry) override;
     void RepaintSkin() override { update(); }
+    void ShowFolderTree() override;
+    void RelayoutPanes() override { LayoutPanes(width(), height(), true); }
 
     // IPreviewHost
     int FirstSelectedIndex() const override;

@@ -68,6 +68,7 @@ int ImportFilesAsStack(CdbDatabase* db, IImportProgress* progress, const QString
         return 1;
     std::vector<qint32> imported;
     qint32 stackFolderNo = -1;
+    bool stopped = false;
     for (qsizetype i = 0; i < fileNames.size(); ++i) {
         const QString& fileName = fileNames[i];
         if (!isPlainFileName(fileName)) {
@@ -96,8 +97,10 @@ int ImportFilesAsStack(CdbDatabase* db, IImportProgress* progress, const QString
         const int r
             = ImportFile(db, progress, &item, nullptr, source, folderPath, hasTitle ? &titles[i] : nullptr,
                 nullptr, isScan, hasText ? &text : nullptr, &target, &created, nullptr, false, false);
-        if (r == IMPORT_FAILED)
+        if (r == IMPORT_FAILED) {
+            stopped = true;
             break; // failed or cancelled: the rest of the list is not imported
+        }
         if (r != IMPORT_DONE || item.ItemNo <= 0)
             continue;
         // Pages of one stack share its folder.
@@ -138,7 +141,7 @@ int ImportFilesAsStack(CdbDatabase* db, IImportProgress* progress, const QString
             (void)db->AddThumbPos(pos);
         }
     }
-    return 1;
+    return stopped ? -1 : 1;
 }
 
 int FindItemIndex(qint32 itemNo)

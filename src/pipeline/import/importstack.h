@@ -21,8 +21,9 @@ struct FolderData;
 // than one file the items imported (two at least) become the pages of a new stack
 // titled stackTitle, or stackTitle + "(n)" with the first n from 0 that is free,
 // placed at thumbPos (or 0, 0). A name that could leave its folder is refused
-// with a message and left out; a failed or cancelled import ends the list.
-// Returns 1.
+// with a message and left out; a failed or cancelled import ends the list (the
+// items imported before it stay, stacked). Returns 1, or -1 when a failed or
+// cancelled import ended the list, so that the caller stops as well.
 int ImportFilesAsStack(CdbDatabase* db, IImportProgress* progress, const QString& stackTitle,
     const QString& sourceDir, const QStringList& fileNames, const QStringList* textNames,
     const QStringList& titles, const QString& destFolderPath, const QPoint* thumbPos, bool isScan,

@@ -33,8 +33,11 @@ constexpr int kBacklog = 128;
 constexpr int kAcceptRetryMs = 200;
 
 // Milliseconds left until the deadline, never "forever".
+// -1 (wait without end) for a deadline that never comes.
 int remainingMs(const QDeadlineTimer& deadline)
 {
+    if (deadline.isForever())
+        return -1;
     return int(qMax<qint64>(0, deadline.remainingTime()));
 }
 
@@ -331,7 +334,7 @@ void LocalChannelServer::drop(QLocalSocket* socket)
 
 LocalChannelClient::LocalChannelClient(const QString& name, int timeoutMs)
     : m_name(name)
-    , m_timeoutMs(qMax(1, timeoutMs))
+    , m_timeoutMs(timeoutMs < 0 ? -1 : qMax(1, timeoutMs))
 {
 }
 
@@ -341,7 +344,8 @@ bool LocalChannelClient::Send(const QString& message, qint64 wParam, qint64 lPar
     const QString path = ChannelPath(m_name);
     if (frame.isEmpty() || path.isEmpty())
         return false;
-    const QDeadlineTimer deadline(m_timeoutMs);
+    const QDeadlineTimer deadline
+        = m_timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(m_timeoutMs);
     QLocalSocket socket;
     socket.connectToServer(path);
     if (!socket.waitForConnected(remainingMs(deadline)))

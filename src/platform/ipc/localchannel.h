@@ -111,8 +111,9 @@ private:
 };
 
 // The sending side: one blocking request per Send, usable from any thread, with
-// no event loop needed. Fails after the timeout, or at once when nobody listens
-// or the listener goes away before it answers.
+// no event loop needed. Fails after the timeout (none when it is negative: the
+// send waits as long as the handler runs), or at once when nobody listens or the
+// listener goes away before it answers.
 class LocalChannelClient : public IMessageTarget
 {
 public:

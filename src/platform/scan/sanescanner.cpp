@@ -1,5 +1,6 @@
 #include "platform/scan/sanescanner_p.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -39,7 +40,12 @@ bool EnsureSane()
     std::call_once(once, [] {
         SANE_Int version = 0;
         g_saneReady = sane_init(&version, NoCredentials) == SANE_STATUS_GOOD;
-        if (g_saneReady)
+        // Some backends keep objects that the process's exit destroys before the
+        // exit handlers run: the library is closed with the application, while
+        // everything still stands.
+        if (g_saneReady && QCoreApplication::instance())
+            qAddPostRoutine([] { sane_exit(); });
+        else if (g_saneReady)
             std::atexit([] { sane_exit(); });
     });
     return g_saneReady;

@@ -7,6 +7,7 @@
 #include "shell/app/camwardenshortcut.h"
 #include "shell/app/commandevent.h"
 #include "shell/app/desktopentry.h"
+#include "shell/requests/instancelock.h"
 #include "shell/splash/splashwnd.h"
 #include "store/files/filefunctions.h"
 #include "store/system/systeminfo.h"

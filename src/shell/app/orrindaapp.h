@@ -10,6 +10,7 @@
 #include <QString>
 #include <memory>
 
+class CInstanceLock;
 class QMainWindow;
 
 class COrrindaApp
@@ -60,6 +61,8 @@ private:
     void WriteAppPaths();
 
     StartArguments m_start;
+    // Held for the life of the first instance.
+    std::unique_ptr<CInstanceLock> m_instanceLock;
     FrameViewFactory m_makeView;
     std::unique_ptr<QMainWindow> m_frame;
     QMainWindow* m_pMainWnd = nullptr;

@@ -59,6 +59,12 @@ public:
     // The preferences were confirmed. A view without the panes concerned has
     // nothing to follow.
     virtual void ApplyPreferences(const PreferenceChanges& changes) { (void)changes; }
+    // Shows the folder tree instead of the calendar in the tab pane.
+    virtual void ShowFolderTree() { }
+    // Lays the panes out anew for the view's size.
+    virtual void RelayoutPanes() { }
+    // Returns from viewer mode to the browser.
+    virtual void ExitViewerMode() { }
 };
 
 using FrameViewFactory = std::function<std::unique_ptr<IFrameView>(CMainFrame& frame)>;

@@ -1,5 +1,6 @@
 #include "shell/mainframe/mainframe.h"
 
+#include "platform/scan/scanlibrary.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
 #include "shell/app/commandevent.h"
@@ -524,6 +525,12 @@ void CMainFrame::paintEvent(QPaintEvent* event)
 
 bool CMainFrame::event(QEvent* event)
 {
+    // A page of the scanning library.
+    if (event->type() == ScannerMessageEventType()) {
+        const auto* page = static_cast<ScannerMessageEvent*>(event);
+        OnScannerPage(page->code(), page->dib());
+        return true;
+    }
     // Commands posted to the window (the first update check at start-up ...).
     if (event->type() == CCommandEvent::EventType()) {
         OnCommand(static_cast<CCommandEvent*>(event)->CommandId());
@@ -546,8 +553,20 @@ void CMainFrame::changeEvent(QEvent* event)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    SavePlacementAndBars();
+    // A close in viewer mode only returns to the browser; the next one closes.
+    if (m_view && m_view->IsViewerMode()) {
+        m_view->ExitViewerMode();
+        event->ignore();
+        return;
+    }
+    // The album on display is remembered before it is closed, so that the next
+    // start opens it again.
+    CaptureCurrentAlbum(g_DesktopManager, m_settings);
+    g_DesktopManager.CloseDesktop(0);
+    g_DesktopManager.RefreshDataPane();
+    SaveFrameState();
     g_DesktopManager.ClearWorkDirs();
+    g_DesktopManager.ClearCdBurnDir();
     QMainWindow::closeEvent(event);
 }
 
@@ -569,16 +588,6 @@ void CMainFrame::LoadPlacement()
         = QByteArray::fromBase64(GetProfileString(kToolBarState, QStringLiteral("State")).toLatin1());
     if (!state.isEmpty())
         restoreState(state);
-}
-
-void CMainFrame::SavePlacementAndBars()
-{
-    // The whole block goes with one write of the profile; the bar layout beside it.
-    CaptureWindowPlacement(*this, m_settings);
-    CaptureCurrentAlbum(g_DesktopManager, m_settings);
-    (void)SaveFrameSettings(m_settings);
-    (void)WriteProfileString(
-        kToolBarState, QStringLiteral("State"), QString::fromLatin1(saveState().toBase64()));
 }
 
 void CMainFrame::StartFrameTimer(int timer)

@@ -3,14 +3,20 @@
 // skinned tool bars, the application bar, the status bar and the gradient-painted
 // menu bar. Every command and enabling request goes to the main view first and
 // only then to the frame's own table.
+#include "pipeline/scanner/newscanner.h"
+#include "shell/app/startarguments.h"
 #include "shell/mainframe/frameview.h"
 #include "shell/mainframe/skinpainter.h"
+#include "store/records/records.h"
 #include "store/services/mainframe.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +24,10 @@
 
 class CAppBar;
 class CCmdUI;
+class CDlgImportProgress;
+namespace ipc {
+class LocalChannelServer;
+}
 class CSkinStyle;
 class CSkinToolBar;
 class QAction;
@@ -122,6 +132,76 @@ public:
     static QString HomePageUrl();
     static QString SupportPageUrl();
 
+    // ---- Requests of other processes (shell/requests) ----
+
+    // Starts listening on the instance channel: from then on further starts hand
+    // their requests to this frame. false when the channel cannot be opened.
+    bool ListenForRequests();
+    // One request of the channel: the message name and its two numbers.
+    qint64 OnChannelRequest(const QString& message, qint64 wParam, qint64 lParam);
+    // The process's own start request, queued as a further start's would be.
+    void TakeOwnRequest(const StartArguments& start);
+
+    int OnHotScanMessage();
+    int OnPX2ConvertMessage(qint64 block);
+    int OnKEZImportMessage(qint64 block);
+    int OnDCFMessage(qint64 block);
+    int OnURLImportMessage(qint64 block);
+    int OnCommandLineImportMessage(qint64 block);
+
+    // Serves every queued request, one at a time, until the queues are empty.
+    void ProcessExternalRequests();
+    void ServeKEZImportRequest();
+    void ServeURLRequest();
+    void ServeDCFRequest();
+    void ServeFileListRequest();
+    // 0 done, 1 the object has no items, 5 no room, 6 import failed or cancelled.
+    int ImportRequestObject(CDlgImportProgress* dlg, const FolderData& node, const QString& importDir,
+        const QString& requestFile, int objectNo);
+
+    bool m_bHotScanRequest = false;
+    QStringList m_saPX2ConvertQueue;
+    QStringList m_saKEZImportQueue;
+    QStringList m_saDCFImportQueue;
+    QStringList m_saURLImportQueue;
+    QStringList m_saCommandLineQueue;
+    int m_bURLDownloadRequest = 0;
+    QString m_strAutoImportDrive;
+    // Longest wait for a download and largest download taken (bytes).
+    int m_nDownloadTimeoutMs = 60000;
+    qint64 m_nDownloadMaxBytes = qint64(256) << 20;
+
+    // ---- Scanning ----
+
+    void OnScan();
+    void OnSelectScanner();
+    void SelectScanner();
+    void ServeHotScan();
+    // One event of the scanning library: code 1 brings a page (a packed DIB).
+    int OnScannerPage(int code, const QByteArray& dib);
+    int PrepareScanOutput();
+    void ImportScannedPages();
+    QString MakeScanTitle() const;
+    // Writes the page as a bitmap file through a temporary name; false (nothing
+    // left at path) when the page is not a usable picture or cannot be written.
+    static bool SaveDIBAsBitmapFile(const QString& path, const QByteArray& dib);
+    bool OnUpdateScan() const;
+    // The clock of the scan titles (the local time unless a test sets one).
+    std::function<QDateTime()> m_scanClock;
+    QString m_strScanOutDir;
+    int m_nScanPageNo = 1;
+    CNewScanner m_scanner;
+
+    // ---- Import command ----
+
+    void OnFileImport();
+    int SelectImportFiles(QStringList& paths, int room);
+
+    // ---- Start-up album and shut-down ----
+
+    int SelectStartupDesktop();
+    void SaveFrameState();
+
 signals:
     // Every command that reached the routing, and one that no handler took.
     void commandRouted(int id);
@@ -147,13 +227,15 @@ private:
     void ToggleFullScreen();
     void ShowFullScreenBar();
     void LoadPlacement();
-    void SavePlacementAndBars();
     void OpenUrl(const QString& url);
     void OnReadMe();
     void OnHelp();
     void NotYetAvailable(int id);
     bool IsReadOnlyRemovableAlbum() const;
     void InitialDocking();
+    bool ShowFolderTree();
+    bool MakeSureOfWritableAlbum(int noRemovable, const QString& caption, bool importCase);
+    void SetPagesBlocked(bool blocked);
 
     FrameViewFactory m_makeView;
     std::unique_ptr<IFrameView> m_view;
@@ -183,4 +265,12 @@ private:
     int m_timer0 = 0;
     int m_timer1 = 0;
     QTimer* m_idleUpdate = nullptr;
+    ipc::LocalChannelServer* m_channel = nullptr;
+    bool m_pagesBlocked = false;
 };
+
+// The folder, with its trailing "/", of the first file chosen the last time the
+// file-import dialog was confirmed; empty until then.
+extern QString g_strLastImportDir;
+// The file-import dialog's filter: all, pictures, videos.
+QString ImportDialogFilter();

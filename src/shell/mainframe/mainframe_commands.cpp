@@ -194,6 +194,15 @@ bool CMainFrame::OnFrameCommand(int id)
     case cmd::Preferences:
         OnPreferences(HiddenPreferencePagesKeyDown());
         return true;
+    case cmd::Import:
+        OnFileImport();
+        return true;
+    case cmd::Scan:
+        OnScan();
+        return true;
+    case cmd::SelectScanner:
+        OnSelectScanner();
+        return true;
     default:
         break;
     }
@@ -251,6 +260,10 @@ bool CMainFrame::OnFrameUpdate(CCmdUI& ui)
         }
         return true;
     }
+    case cmd::Scan:
+    case cmd::Import:
+        ui.Enable(OnUpdateScan());
+        return true;
     default:
         return false;
     }

@@ -119,14 +119,14 @@ const std::vector<int>& NotYetBuiltCommands()
     using namespace cmd;
     // Sorted; the features behind these ids are not part of the program yet.
     static const std::vector<int> ids = [] {
-        std::vector<int> v{NaviInput, NaviSlideShow, Import, Scan, SelectScanner, Backup, Restore,
-            WriteAlbumDisc, Export, SendMail, SendToWord, MakeHtml, MakePdf, Wallpaper, StandbyImage,
-            IconMaker, Copy, Paste, Delete, Duplicate, Rename, BulkTitle, ShotDateAll, RotateRight, Rotate180,
-            RotateLeft, Encrypt, Decrypt, NewFolder, Properties, Open, RefreshThumbnail, RegisterAlbum,
-            SlideShow, TextSearch, SimilarSearch, BlurSearch, Correction, RestoreOriginals, DeleteOriginals,
-            LauncherSettings, RegisterFavorites, TagSearchAnd, TagSearchOr, ShowFavorites, AutoUpdate,
-            FirstUpdateCheck, About, PreviewComment, PreviewProperties, ImageEdit, BackToBrowser, ViewerUndo,
-            ViewerRedo, ViewerPrev, ViewerNext, ViewerHelp};
+        std::vector<int> v{NaviInput, NaviSlideShow, Backup, Restore, WriteAlbumDisc, Export, SendMail,
+            SendToWord, MakeHtml, MakePdf, Wallpaper, StandbyImage, IconMaker, Copy, Paste, Delete, Duplicate,
+            Rename, BulkTitle, ShotDateAll, RotateRight, Rotate180, RotateLeft, Encrypt, Decrypt, NewFolder,
+            Properties, Open, RefreshThumbnail, RegisterAlbum, SlideShow, TextSearch, SimilarSearch,
+            BlurSearch, Correction, RestoreOriginals, DeleteOriginals, LauncherSettings, RegisterFavorites,
+            TagSearchAnd, TagSearchOr, ShowFavorites, AutoUpdate, FirstUpdateCheck, About, PreviewComment,
+            PreviewProperties, ImageEdit, BackToBrowser, ViewerUndo, ViewerRedo, ViewerPrev, ViewerNext,
+            ViewerHelp};
         for (int id = Favorite1; id <= Favorite6; ++id)
             v.push_back(id);
         // The viewer's own tools and the slideshow controls.

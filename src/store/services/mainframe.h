@@ -23,6 +23,22 @@ public:
     virtual int CreateSubfolder(QString& name, bool numbering) = 0;
     // 1 when nothing could be selected.
     virtual int SelectFolderByPath(const QString& path) = 0;
+    // Keeps the current folder when its album is writable, else opens and
+    // selects the first writable local album, then network album, then (with
+    // noRemovable 0 only) removable album. 1 when a target is selected, 0 when
+    // none.
+    virtual int SelectWritableAlbum(int noRemovable) = 0;
+    // Rebuilds the album nodes from the registered albums: reloads the
+    // registrations from the profile, and renews the backup copies of the local
+    // and removable album databases.
+    virtual void BuildAlbumTree(bool reloadRegistrations, bool renewBackups) = 0;
+    // SelectFolderByPath for a network album's folder.
+    virtual int SelectPath(const QString& path) = 0;
+    // Selects the removable album of the medium with that serial, then the
+    // folder at the path inside it; 1 when nothing could be selected.
+    virtual int SelectRemovableFolder(quint32 serial, const QString& pathInAlbum) = 0;
+    // Writes every registered album of the three kinds to the profile.
+    virtual void SaveDesktopEntries() = 0;
 };
 
 // The main view: the data pane's redisplay and the album tree.

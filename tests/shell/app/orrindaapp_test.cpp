@@ -59,6 +59,9 @@ int startupChild()
     window.app = &app;
     RegisterSeams(SeamSet().set<IMainWindow>(&window));
     const bool started = app.InitInstance();
+    // What the start left in the import folder, before the requests are served
+    // (a request that cannot be served empties it then).
+    const bool importKept = QFile::exists(g_UserDataDir + QStringLiteral("import/sub/left.jpg"));
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     bool windowShown = false;
@@ -66,6 +69,7 @@ int startupChild()
         windowShown |= w->isVisible();
     QJsonObject report;
     report[QStringLiteral("started")] = started;
+    report[QStringLiteral("importKept")] = importKept;
     report[QStringLiteral("window")] = windowShown;
     report[QStringLiteral("updateChecks")] = counter.updateChecks;
     report[QStringLiteral("maximized")] = app.MainWnd() && app.MainWnd()->isMaximized();
@@ -146,7 +150,7 @@ TEST_F(StartupTest, ImportFolderSurvivesOnlyTheRequestsThatFillIt)
         const ChildRun run = start(c.args);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_TRUE(run.report.value(QStringLiteral("started")).toBool());
-        EXPECT_EQ(QFile::exists(m_userData + QStringLiteral("/import/sub/left.jpg")), c.kept);
+        EXPECT_EQ(run.report.value(QStringLiteral("importKept")).toBool(), c.kept);
         EXPECT_TRUE(QDir(m_userData + QStringLiteral("/import")).exists());
         EXPECT_FALSE(QFile::exists(m_userData + QStringLiteral("/tmp/left.jpg")));
         EXPECT_FALSE(QFile::exists(m_userData + QStringLiteral("/scanout/left.jpg")));

@@ -1,0 +1,284 @@
+// Scanning: the scan command, the scanner choice and the hot scan asked for by
+// another process. The scanning library hands each page to the frame while it
+// scans; the frame stores it as a numbered bitmap file and, when the library
+// returns, imports the stored pages into the current folder.
+#include "pipeline/import/importfile.h"
+#include "platform/scan/scandib.h"
+#include "platform/scan/scanlibrary.h"
+#include "platform/ui/messagebox.h"
+#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/skintoolbar.h"
+#include "shell/progress/dlgprogressnocancel.h"
+#include "shell/requests/requestbusy.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/desktop/desktoptreesubstitute.h"
+#include "store/files/filefunctions.h"
+#include "store/system/systeminfo.h"
+#include "store/system/userfolders.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QtEndian>
+#include <cstring>
+
+namespace {
+
+const QString kScanCaption = QStringLiteral("スキャン");
+constexpr quint64 kPageMargin = 2097152;
+
+} // namespace
+
+bool CMainFrame::OnUpdateScan() const
+{
+    if (m_settings.m_bCalendarView)
+        return false;
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    switch (node.Kind) {
+    case NK_LOCAL_ALBUM:
+    case NK_LOCAL_FOLDER:
+    case NK_NETWORK_ALBUM:
+    case NK_NETWORK_FOLDER:
+        return true;
+    case NK_REMOVABLE_ALBUM:
+    case NK_REMOVABLE_FOLDER: {
+        const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(NK_REMOVABLE_ALBUM, node.DesktopNo);
+        return entry && !entry->ReadOnly;
+    }
+    default:
+        return false;
+    }
+}
+
+void CMainFrame::OnSelectScanner()
+{
+    SelectScanner();
+}
+
+void CMainFrame::SelectScanner()
+{
+    // Whether a scanner was chosen does not matter here: the next scan uses the
+    // current one, whichever it is.
+    (void)m_scanner.ScanQuery(this);
+}
+
+void CMainFrame::OnScan()
+{
+    const QString refused = QStringLiteral(
+        "このフォルダにはインポートできません。\n書き込み可能なフォルダに移動してください。");
+    if (!IsCurrentAlbumWritable() || g_DesktopManager.GetCurrentAlbumDir(false).isEmpty()) {
+        ShowMessage(refused, kScanCaption, MB_OK);
+        ProcessExternalRequests();
+        return;
+    }
+    g_bRequestBusy = 1;
+    PrepareScanOutput();
+    // Whether the scan ran or not, the pages stored meanwhile are imported.
+    (void)m_scanner.ScanAcquire(this, m_view ? m_view->Widget() : nullptr, 0);
+    SetPagesBlocked(false);
+    ImportScannedPages();
+    ProcessExternalRequests();
+}
+
+void CMainFrame::ServeHotScan()
+{
+    IMainView* view = GetMainView();
+    IDesktopTree* tree = view ? view->Tree() : nullptr;
+    if (!tree || !tree->SelectWritableAlbum(0)) {
+        ShowMessage(QStringLiteral("書き込み可能なデスクトップが存在しません。"), kScanCaption,
+            MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    g_bRequestBusy = 1;
+    PrepareScanOutput();
+    (void)m_scanner.ScanAcquireHot(this, m_view ? m_view->Widget() : nullptr, 0);
+    SetPagesBlocked(false);
+    ImportScannedPages();
+    if (m_view)
+        m_view->Widget()->repaint();
+    // Serves, inside this run, what was queued during the scan.
+    ProcessExternalRequests();
+}
+
+int CMainFrame::PrepareScanOutput()
+{
+    m_nScanPageNo = 1;
+    m_strScanOutDir = g_UserDataDir + QStringLiteral("scanout");
+    QDir().mkpath(m_strScanOutDir);
+    DeleteFolderContents(m_strScanOutDir);
+    return 1;
+}
+
+void CMainFrame::SetPagesBlocked(bool blocked)
+{
+    // The scanning library's cancel window belongs to the frame: disabling the
+    // frame itself would disable that window with it. The frame's own parts
+    // are held instead.
+    if (m_pagesBlocked == blocked)
+        return;
+    m_pagesBlocked = blocked;
+    if (QWidget* central = centralWidget())
+        central->setEnabled(!blocked);
+    if (menuBar())
+        menuBar()->setEnabled(!blocked);
+    for (CSkinToolBar* bar : AllBars())
+        bar->setEnabled(!blocked);
+}
+
+int CMainFrame::OnScannerPage(int code, const QByteArray& dib)
+{
+    if (code != SCAN_EVENT_PAGE || dib.isEmpty())
+        return 1;
+    SetPagesBlocked(true);
+    quint64 freeBytes = 0;
+    if (GetDriveFreeSpace(m_strScanOutDir, &freeBytes) != 0) {
+        BringMainWindowToFront();
+        ShowMessage(QStringLiteral("ﾄﾞﾗｲﾌﾞ情報が取得できませんでした。"), QString(), MB_OK);
+        return 1;
+    }
+    if (freeBytes < quint64(dib.size()) + kPageMargin) {
+        BringMainWindowToFront();
+        ShowMessage(
+            QStringLiteral("tmpの空き容量が不足しています。\n画像を保存できません。"), QString(), MB_OK);
+        return 1;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString path = m_strScanOutDir + QStringLiteral("/%1.bmp").arg(m_nScanPageNo);
+    const bool stored = SaveDIBAsBitmapFile(path, dib);
+    QApplication::restoreOverrideCursor();
+    if (!stored) {
+        // The page number stays: a gap would end the import of the pages before
+        // every page after it.
+        BringMainWindowToFront();
+        ShowMessage(QStringLiteral("スキャンした画像を保存できませんでした。"), kScanCaption,
+            MB_OK | MB_ICONEXCLAMATION);
+        return 1;
+    }
+    ++m_nScanPageNo;
+    return 1;
+}
+
+bool CMainFrame::SaveDIBAsBitmapFile(const QString& path, const QByteArray& dib)
+{
+    DibInfo info;
+    if (!ReadDibInfo(dib, &info))
+        return false;
+    const uchar* p = reinterpret_cast<const uchar*>(dib.constData());
+    const quint32 imageSize = qFromLittleEndian<quint32>(p + 20);
+    const qint64 headerSize = info.pixelOffset;
+    const qint64 dstRow = info.rowBytes;
+    // The rows as the page holds them; a size field that would put rows past the
+    // end of the page is not believed.
+    qint64 srcRow = imageSize ? qint64(imageSize) / info.height : (dib.size() - headerSize) / info.height;
+    if (srcRow < dstRow || headerSize + srcRow * info.height > dib.size())
+        srcRow = dstRow;
+    const qint64 pixelBytes = dstRow * info.height;
+    if (pixelBytes > UINT32_MAX - headerSize - 14)
+        return false;
+
+    QByteArray head(14 + int(headerSize), '\0');
+    head[0] = 'B';
+    head[1] = 'M';
+    qToLittleEndian<quint32>(quint32(14 + headerSize + pixelBytes), head.data() + 2);
+    qToLittleEndian<quint32>(quint32(14 + headerSize), head.data() + 10);
+    std::memcpy(head.data() + 14, p, size_t(headerSize));
+    qToLittleEndian<quint32>(quint32(pixelBytes), head.data() + 14 + 20);
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size())
+        return false;
+    if (srcRow == dstRow) {
+        // Rows already of the padded length go out in one piece.
+        if (file.write(reinterpret_cast<const char*>(p + headerSize), pixelBytes) != pixelBytes)
+            return false;
+    } else {
+        QByteArray row(int(dstRow), '\0');
+        for (int y = 0; y < info.height; ++y) {
+            std::memcpy(row.data(), p + headerSize + y * srcRow, size_t(dstRow));
+            if (file.write(row) != row.size())
+                return false;
+        }
+    }
+    return file.commit();
+}
+
+QString CMainFrame::MakeScanTitle() const
+{
+    const QDateTime now = m_scanClock ? m_scanClock() : QDateTime::currentDateTime();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    QString title = m_settings.KankyoScanNameBase;
+    const auto add = [&title](const QString& part) {
+        if (!title.isEmpty())
+            title += QStringLiteral("／");
+        title += part;
+    };
+    if (m_settings.KankyoScanNameDate == 1)
+        add(QStringLiteral("%1年%2月%3日").arg(d.year()).arg(d.month()).arg(d.day()));
+    else if (m_settings.KankyoScanNameDate == 2)
+        add(QStringLiteral("%1月%2日").arg(d.month()).arg(d.day()));
+    if (m_settings.KankyoScanNameTime == 1)
+        add(QStringLiteral("%1時%2分").arg(t.hour()).arg(t.minute()));
+    else if (m_settings.KankyoScanNameTime == 2)
+        add(t.hour() < 12 ? QStringLiteral("午前%1時%2分").arg(t.hour()).arg(t.minute())
+                          : QStringLiteral("午後%1時%2分").arg(t.hour() - 12).arg(t.minute()));
+    return title;
+}
+
+void CMainFrame::ImportScannedPages()
+{
+    QWidget* pane = m_view ? m_view->Widget() : nullptr;
+    if (pane)
+        pane->setUpdatesEnabled(false);
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    const QString dest = g_DesktopManager.GetSelectedFolderDir(false);
+    const QString out = m_strScanOutDir;
+    const int count = int(QDir(out).entryList({QStringLiteral("*.bmp")}, QDir::Files).size());
+
+    // Each page starts from the folder as it was: a date-sorted import moves
+    // only its own page into a date folder.
+    const auto importPage = [&](const QString& pagePath, const QString& name) {
+        QString source = pagePath;
+        QString folderPath = dest;
+        FolderData folder = node;
+        bool created = false;
+        ItemData item;
+        return ImportFile(&g_DesktopManager.m_db, nullptr, &item, nullptr, source, folderPath, &name, nullptr,
+            true, nullptr, &folder, &created, nullptr, false, false);
+    };
+
+    if (!dest.isEmpty() && count == 1) {
+        const QString page = out + QStringLiteral("/1.bmp");
+        if (QFileInfo(page).isFile())
+            (void)importPage(page, MakeScanTitle() + QStringLiteral(".bmp"));
+    } else if (!dest.isEmpty() && count > 1) {
+        CDlgProgressNoCancel dlg(QStringLiteral("インポート中です。"));
+        dlg.Create(this);
+        dlg.SetRange(0, count);
+        dlg.SetPos(0);
+        QString title;
+        for (int n = 1;; ++n) {
+            const QString page = out + QStringLiteral("/%1.bmp").arg(n);
+            if (!QFileInfo(page).isFile())
+                break;
+            if (n == 1)
+                title = MakeScanTitle();
+            // A page that fails is left out; the next one is imported.
+            (void)importPage(page, title + QStringLiteral("の%1頁目.bmp").arg(n));
+            dlg.SetPos(n);
+        }
+        dlg.DestroyWindow();
+    }
+    DeleteFolderContents(out);
+    if (IMainView* view = GetMainView()) {
+        FolderData current;
+        g_DesktopManager.GetSelection(&current, nullptr);
+        view->RedisplayItems(current);
+    }
+    if (pane)
+        pane->setUpdatesEnabled(true);
+}
