@@ -7,6 +7,7 @@
 #include "browser/refresh/dlgrefresh.h"
 #include "output/movieplayer/movieplayerwnd.h"
 #include "platform/seams/seams.h"
+#include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
 #include "shell/app/aboutdlg.h"
 #include "shell/controls/bufferedstatic.h"
@@ -31,6 +32,7 @@
 #include "shell/splash/splashwnd.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/system/userfolders.h"
+#include "viewer/window/viewerwnd.h"
 
 #include <QApplication>
 #include <QDir>
@@ -212,6 +214,52 @@ QWidget* controlsPanel()
     return w;
 }
 
+// The viewer over the demo album's first picture: in view mode with the text
+// pane and the strip, or in edit mode zoomed in with scroll bars.
+QWidget* viewerShot(int mode)
+{
+    if (!DemoFrame())
+        return nullptr;
+    FolderData node;
+    ItemFilterData filter;
+    g_DesktopManager.GetSelection(&node, &filter);
+    ItemEntry entry;
+    if (!g_DesktopManager.m_db.FirstFolderView(node.FolderNo))
+        return nullptr;
+    for (;;) {
+        ItemData item, page;
+        ThumbData thumb, pageThumb;
+        ThumbPosData pos;
+        bool hasThumb = false, hasPos = false, hasPageThumb = false, atEnd = false;
+        if (!g_DesktopManager.m_db.NextViewItem(
+                item, thumb, hasThumb, pos, hasPos, page, pageThumb, hasPageThumb, atEnd)
+            || atEnd)
+            break;
+        if (item.ItemType == IT_PICTURE && entry.Item.ItemNo <= 0)
+            entry.Item = item;
+    }
+    (void)g_DesktopManager.m_db.EndView(); // what was read is all the shot needs
+    QString folder;
+    if (entry.Item.ItemNo <= 0 || !g_DesktopManager.GetItemFolder(entry.Item.ItemNo, nullptr, &folder, false))
+        return nullptr;
+    WriteProfileInt(QStringLiteral("Viewer"), QStringLiteral("ViewerPaneMode"), 2);
+    WriteProfileInt(QStringLiteral("Viewer"), QStringLiteral("ViewerShowThumbPane"), mode == 0 ? 1 : 0);
+    auto* viewer = new CViewerWnd;
+    viewer->resize(1280, 760);
+    viewer->show();
+    viewer->SetViewerMode(mode);
+    viewer->LoadSettings();
+    viewer->OpenItem(entry, folder, QString(), IT_PICTURE);
+    if (mode == 0) {
+        viewer->LoadStripItems(false, node.FolderNo, entry.Item.ItemNo);
+    } else {
+        for (int i = 0; i < 6; ++i)
+            viewer->Canvas()->StepZoom(+1);
+    }
+    QTest::qWait(300);
+    return viewer;
+}
+
 // The movie player with a test pattern of the FFmpeg tool opened, stopped on its
 // first picture.
 QWidget* moviePlayerShot()
@@ -340,6 +388,8 @@ const std::vector<Shot>& shots()
             }},
         {"controls", [] { return controlsPanel(); }},
         {"movieplayer", [] { return moviePlayerShot(); }, true},
+        {"viewer", [] { return viewerShot(0); }, true},
+        {"viewer-edit", [] { return viewerShot(1); }, true},
         {"preferences-scan", [] { return preferencesPage(0); }},
         {"preferences-image", [] { return preferencesPage(1); }},
         {"preferences-show", [] { return preferencesPage(2); }},

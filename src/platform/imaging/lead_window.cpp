@@ -301,7 +301,27 @@ void LeadWindow::paintEvent(QPaintEvent* event)
     const double sx = image.width() / target.width();
     const double sy = image.height() / target.height();
     const QRect covered = exposed & target.toAlignedRect();
-    if (!covered.isEmpty()) {
+    const QSize reduced = target.size().toSize();
+    const bool useReduced = target.width() < image.width() && target.height() < image.height()
+        && qint64(reduced.width()) * reduced.height() <= 4 * qint64(width()) * height();
+    if (!covered.isEmpty() && useReduced) {
+        // A picture shown smaller than itself is reduced once to the display size
+        // (at most a few windows' worth of pixels) and kept until it changes.
+        if (m_reducedKey != image.cacheKey() || m_reduced.size() != reduced) {
+            // Far reductions first take every n-th pixel down to twice the size,
+            // then average: the look of a smooth reduction at a fraction of its
+            // cost on a camera's picture.
+            const QSize twice = reduced * 2;
+            const QImage step = twice.width() < image.width() && twice.height() < image.height()
+                ? image.scaled(twice, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                : image;
+            m_reduced = step.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(QImage::Format_RGB32);
+            m_reducedKey = image.cacheKey();
+        }
+        const QPoint origin = target.topLeft().toPoint();
+        p.drawImage(covered.topLeft(), m_reduced, covered.translated(-origin));
+    } else if (!covered.isEmpty()) {
         // The exposed part mapped back to whole source pixels: only those are
         // read and scaled, whatever the size of the display rectangle.
         const int left = std::clamp(int(std::floor((covered.left() - target.left()) * sx)), 0, image.width());
@@ -314,12 +334,14 @@ void LeadWindow::paintEvent(QPaintEvent* event)
         const QRectF drawTo(
             target.left() + left / sx, target.top() + top / sy, source.width() / sx, source.height() / sy);
         p.setRenderHint(QPainter::SmoothPixmapTransform, target.width() < image.width());
+        // Other formats would be converted whole by the painter: only the part
+        // shown is taken.
         const QImage::Format f = image.format();
         if (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32
             || f == QImage::Format_ARGB32_Premultiplied)
             p.drawImage(drawTo, image, source);
         else
-            p.drawImage(drawTo, image.copy(source));
+            p.drawImage(drawTo, image.copy(source).convertToFormat(QImage::Format_RGB32));
     }
     auto toWindow = [&](const QRectF& r) {
         return QRectF(

@@ -4,6 +4,7 @@
 // rectangle larger than itself with its own scroll bars, plays the transition
 // effect with which a new picture appears, and hands the mouse to the control's
 // event handlers.
+#include <QImage>
 #include <QPointer>
 #include <QRegion>
 #include <QTimer>
@@ -64,6 +65,8 @@ private:
     QRectF shownRect() const;
 
     CLead* m_control;
+    QImage m_reduced; // the picture at its display size, when that is smaller
+    qint64 m_reducedKey = 0;
     QScrollBar* m_hbar = nullptr;
     QScrollBar* m_vbar = nullptr;
     QTimer m_timer;

@@ -7,11 +7,11 @@
 #include "platform/text/cp932.h"
 #include "platform/ui/messagebox.h"
 #include "shell/controls/fileicon.h"
+#include "shell/controls/titleedit.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
 #include "store/services/mainframe.h"
 #include "store/system/userfolders.h"
-#include "viewer/strip/striptitleedit.h"
 #include "viewer/window/viewerstatus.h"
 
 #include <QApplication>
@@ -53,8 +53,6 @@ CViewerThumbWnd::CViewerThumbWnd(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     verticalScrollBar()->setSingleStep(1);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), [this] { viewport()->update(); });
-    m_edit = new CStripTitleEdit(viewport());
-    connect(m_edit, &CStripTitleEdit::editEnded, this, &CViewerThumbWnd::EndTitleEdit);
 }
 
 CViewerThumbWnd::~CViewerThumbWnd() = default;
@@ -624,27 +622,42 @@ void CViewerThumbWnd::BeginTitleEdit()
         viewport()->repaint();
     }
     m_strTitleBefore = titleText(*m_current);
-    m_edit->setFont(m_font);
-    const QRect r = titleRect(*m_current);
-    m_edit->setGeometry(std::max(0, r.left()), r.top(), r.width(), 21);
-    m_edit->Open(m_strTitleBefore);
+    openTitleEdit(m_strTitleBefore);
 }
 
-void CViewerThumbWnd::reopenTitleEdit()
+void CViewerThumbWnd::openTitleEdit(const QString& text)
 {
-    m_edit->Open(m_strTitleBefore);
+    // One field per opening: a field reports its end once.
+    if (m_edit)
+        m_edit->deleteLater();
+    auto* edit = new CTitleEdit(viewport(), 2);
+    m_edit = edit;
+    edit->setFont(m_font);
+    edit->SetMeasureFont(m_font);
+    const QRect r = titleRect(*m_current);
+    edit->setGeometry(std::max(0, r.left()), r.top(), r.width(), 21);
+    edit->SetMinWidth(r.width());
+    edit->setText(text);
+    edit->m_strOriginal = text;
+    connect(edit, &CTitleEdit::EditEnded, this, [this](int, bool cancelled) { EndTitleEdit(cancelled); });
+    edit->raise();
+    edit->Begin();
 }
 
 void CViewerThumbWnd::EndTitleEdit(bool cancelled)
 {
     Entry* e = m_current;
+    const QString typed = m_edit ? m_edit->text() : QString();
+    if (m_edit) {
+        m_edit->deleteLater();
+        m_edit = nullptr;
+    }
     if (cancelled || !e) {
-        m_edit->hide();
         setFocus();
         return;
     }
     const bool extMode = MainFrame().Settings().KankyoShowExtMode != 0;
-    const QString text = m_edit->text().trimmed();
+    const QString text = typed.trimmed();
     const int dot = text.lastIndexOf(u'.');
     QString refusal;
     if (text.isEmpty() || (extMode && dot == 0))
@@ -655,10 +668,9 @@ void CViewerThumbWnd::EndTitleEdit(bool cancelled)
         refusal = QStringLiteral("有効な拡張子を付けてください。");
     if (!refusal.isEmpty()) {
         ShowMessage(refusal, kRenameCaption);
-        reopenTitleEdit();
+        openTitleEdit(m_strTitleBefore);
         return;
     }
-    m_edit->hide();
     if (text == m_strTitleBefore) {
         setFocus();
         return;

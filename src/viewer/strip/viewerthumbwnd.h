@@ -3,6 +3,7 @@
 // thumbnails with their titles, in the browser's order. A click opens an entry
 // in the viewer; the slideshow steps through the same list; titles are renamed in
 // place; items the viewer does not show open with their application.
+#include "shell/controls/titleedit.h"
 #include "store/records/records.h"
 
 #include <QAbstractScrollArea>
@@ -13,8 +14,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-class CStripTitleEdit;
 
 class CViewerThumbWnd : public QAbstractScrollArea
 {
@@ -81,7 +80,8 @@ public:
     const Entry* CurrentEntry() const { return m_current; }
     int CurrentIndex() const { return m_nCurrentIndex; }
     int ScrollPos() const;
-    CStripTitleEdit* TitleEdit() const { return m_edit; }
+    // The in-place title edit while one is open (null otherwise).
+    CTitleEdit* TitleEdit() const { return m_edit; }
     QString StatusText(int pane) const;
 
 protected:
@@ -106,7 +106,7 @@ private:
     QRect titleRect(const Entry& e) const; // viewport coordinates
     void loadPending();
     void setStatus(int pane, const QString& text);
-    void reopenTitleEdit();
+    void openTitleEdit(const QString& text);
 
     std::vector<std::unique_ptr<Entry>> m_entries;
     std::vector<Entry*> m_display;
@@ -114,7 +114,7 @@ private:
     int m_nCurrentIndex = 0;
     int m_nMaxScroll = 0;
     QFont m_font, m_fontUnderline, m_fontBold;
-    CStripTitleEdit* m_edit = nullptr;
+    QPointer<CTitleEdit> m_edit;
     QString m_strTitleBefore;
     bool m_loadQueued = false;
     std::map<int, QString> m_status;

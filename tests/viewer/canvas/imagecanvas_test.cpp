@@ -163,6 +163,9 @@ TEST(ImageCanvas, LargeZoomPaintsTheRightPixels)
     EXPECT_EQ(c.canvas.GetZoomStep(), 59);
     EXPECT_EQ(c.canvas.GetDisplayRect(), QRectF(0, 0, 28000, 21000));
     CLead& lead = c.canvas.Picture();
+    // A step without an anchor shows the picture from its top left.
+    EXPECT_EQ(lead.HorzScrollPos(), 0);
+    EXPECT_EQ(lead.VertScrollPos(), 0);
     // The picture itself stays at its size: the zoom is only in the painting.
     EXPECT_EQ(lead.PictureWidth(), 4000.f);
     for (const QPoint scroll : {QPoint(0, 0), QPoint(14000, 10500), QPoint(27000, 20000)}) {

@@ -1,5 +1,5 @@
 // Renaming in place over the strip and opening an item with its application.
-#include "viewer/strip/striptitleedit.h"
+#include "shell/controls/titleedit.h"
 #include "viewer/strip/viewerthumbwnd.h"
 #include "viewer/viewerfixture.h"
 
@@ -38,12 +38,13 @@ protected:
     void rename(const QString& text)
     {
         m_strip->BeginTitleEdit();
-        CStripTitleEdit* edit = m_strip->TitleEdit();
-        ASSERT_TRUE(edit->isVisible());
+        CTitleEdit* edit = m_strip->TitleEdit();
+        ASSERT_TRUE(edit && edit->isVisible());
         edit->setText(text);
         QTest::keyClick(edit, Qt::Key_Return);
         QTest::qWait(10);
     }
+    bool editShown() const { return m_strip->TitleEdit() && m_strip->TitleEdit()->isVisible(); }
     bool fileExists(const QString& name) const { return QFileInfo::exists(m_albumDir + u'/' + name); }
 
     ItemData m_item;
@@ -66,7 +67,7 @@ TEST_F(StripRenameTest, RenameWithTheExtension)
     EXPECT_EQ(row.Ext, QStringLiteral("png"));
     EXPECT_EQ(m_strip->CurrentEntry()->item.Title, QStringLiteral("b"));
     EXPECT_EQ(m_renamed, QList<qint32>{m_item.ItemNo});
-    EXPECT_FALSE(m_strip->TitleEdit()->isVisible());
+    EXPECT_FALSE(editShown());
 
     // The same text, or Esc, changes nothing and says nothing.
     rename(QStringLiteral("b.png"));
@@ -109,7 +110,7 @@ TEST_F(StripRenameTest, Refusals)
         ASSERT_EQ(messages.count(), 1u);
         EXPECT_EQ(messages.lastText(), c.message);
         EXPECT_EQ(messages.lastCaption(), kCaption);
-        EXPECT_EQ(m_strip->TitleEdit()->isVisible(), c.reopens);
+        EXPECT_EQ(editShown(), c.reopens);
         if (c.reopens) {
             EXPECT_EQ(m_strip->TitleEdit()->text(), QStringLiteral("a.jpg"));
             QTest::keyClick(m_strip->TitleEdit(), Qt::Key_Escape);
