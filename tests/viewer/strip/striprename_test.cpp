@@ -200,3 +200,54 @@ TEST_F(StripRenameTest, OpenWithTheApplication)
 }
 
 } // namespace
+
+namespace {
+
+// An encrypted item opens in the companion viewer of the program folder, which
+// gets the path and the work folder as arguments and the password on its standard
+// input; without the companion the file is not found.
+TEST_F(StripRenameTest, EncryptedFileThroughTheCompanion)
+{
+    const ItemData secret = importEncrypted(QStringLiteral("hidden.jpg"), QStringLiteral("PW9"));
+    ItemData asOther = secret;
+    asOther.ItemType = IT_OTHER; // shown by the companion, not by the viewer
+    ASSERT_TRUE(db().UpdateItem(CdbDatabase::UPD_TYPE, asOther));
+    const QString programDir = testsupport::MakeTempDir(QStringLiteral("program")) + u'/';
+    const QString saved = g_ProgramDir;
+    g_ProgramDir = programDir;
+    auto answerPassword = [] {
+        testsupport::WhenModal("CDlgDecryptPassword", [](QWidget* w) {
+            for (QLineEdit* e : w->findChildren<QLineEdit*>())
+                if (e->isVisible()) {
+                    e->setText(QStringLiteral("PW9"));
+                    QTest::keyClick(e, Qt::Key_Return);
+                    return;
+                }
+        });
+    };
+
+    testsupport::MessageRecorder messages;
+    answerPassword();
+    m_strip->OpenWithApplication(secret.ItemNo);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("ファイルを発見できません"));
+
+    const QString out = programDir + QStringLiteral("seen");
+    const QString companion = programDir + QStringLiteral("lockpeek");
+    ASSERT_TRUE(testsupport::WriteBytes(companion,
+        QStringLiteral("#!/bin/sh\n{ printf '%s|' \"$@\"; cat; } > \"%1.part\" && mv \"%1.part\" \"%1\"\n")
+            .arg(out)
+            .toUtf8()));
+    ASSERT_TRUE(QFile::setPermissions(companion, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    messages.clear();
+    answerPassword();
+    m_strip->OpenWithApplication(secret.ItemNo);
+    EXPECT_EQ(messages.count(), 0u) << qPrintable(messages.lastText());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(out); }, 10000));
+    const QString seen = QString::fromUtf8(testsupport::ReadBytes(out));
+    EXPECT_EQ(seen,
+        m_albumDir + u'/' + secret.Title + u'.' + secret.Ext + u'|' + g_DesktopManager.GetTmpDir()
+            + QStringLiteral("/|PW9\n"));
+    g_ProgramDir = saved;
+}
+
+} // namespace

@@ -4,10 +4,14 @@
 #include "output/movieplayer/movieplayerwnd.h"
 #include "shell/controls/contextmenuedit.h"
 #include "shell/controls/numedit.h"
+#include "store/records/annotationline.h"
+#include "store/records/siderows.h"
 #include "viewer/info/viewerinfownd.h"
 #include "viewer/strip/viewerthumbwnd.h"
 #include "viewer/viewerfixture.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <sys/stat.h>
@@ -234,6 +238,85 @@ TEST_F(OpenItemTest, OpeningByNumber)
     v.OpenItemByNumber(a.ItemNo, IT_PICTURE);
     EXPECT_EQ(v.CurrentItem().ItemNo, b.ItemNo);
     EXPECT_EQ(messages.count(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// View mode draws the item's stored annotations into the picture it shows; edit
+// mode keeps the picture as stored and holds the annotations as records.
+TEST_F(OpenItemTest, ViewModeBurnsInTheAnnotations)
+{
+    const ItemData png = importPng(QStringLiteral("noted.png"), 200, 100, qRgb(255, 255, 255));
+    AnnotationData fill;
+    fill.Kind = AnnRedact;
+    fill.Left = 20;
+    fill.Top = 10;
+    fill.Right = 80;
+    fill.Bottom = 60;
+    fill.Color = 0x0000FF; // red
+    ItemAnnotations rows;
+    rows.ItemNo = png.ItemNo;
+    rows.Lines << QString();
+    ASSERT_TRUE(FormatAnnotationText(fill, rows.Lines[0]));
+    ASSERT_TRUE(db().AddAnnotations(rows));
+
+    CViewerWnd& view = viewer(0);
+    ASSERT_TRUE(open(view, record(png.ItemNo)));
+    QTest::qWait(20);
+    const QImage shown = imagingtest::Pixels(view.Canvas()->Picture());
+    ASSERT_EQ(shown.size(), QSize(200, 100)); // small enough: never enlarged
+    EXPECT_EQ(shown.pixel(50, 30), qRgb(255, 0, 0));
+    EXPECT_EQ(shown.pixel(150, 80), qRgb(255, 255, 255));
+
+    CViewerWnd& edit = viewer(1);
+    ASSERT_TRUE(open(edit, record(png.ItemNo)));
+    EXPECT_EQ(imagingtest::Pixels(edit.Canvas()->Picture()).pixel(50, 30), qRgb(255, 255, 255));
+    ASSERT_EQ(edit.Canvas()->Annotations().size(), 1u);
+    const AnnotationData& held = edit.Canvas()->Annotations()[0];
+    EXPECT_EQ(held.Kind, fill.Kind);
+    EXPECT_EQ(QRect(QPoint(held.Left, held.Top), QPoint(held.Right, held.Bottom)),
+        QRect(QPoint(20, 10), QPoint(80, 60)));
+    EXPECT_EQ(held.Color, fill.Color);
+}
+
+} // namespace
+
+namespace {
+
+// The text pane's Edit commands: paste is off in every field (all read-only),
+// copy comes on with a selection; nothing is handled without a focused field.
+TEST_F(OpenItemTest, InfoPaneEditCommands)
+{
+    ItemData jpeg = importJpeg(QStringLiteral("shot.jpg"));
+    jpeg.Creator = QStringLiteral("撮影者");
+    jpeg.Comment = QStringLiteral("海辺で");
+    ASSERT_TRUE(db().UpdateItem(CdbDatabase::UPD_CREATOR | CdbDatabase::UPD_COMMENT, jpeg));
+    CViewerWnd& v = viewer(0);
+    v.SetPaneModeImageText();
+    QApplication::setActiveWindow(&v);
+    ASSERT_TRUE(open(v, record(jpeg.ItemNo)));
+    CViewerInfoWnd* info = v.Info();
+    ASSERT_TRUE(info->isVisible());
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    EXPECT_FALSE(info->OnUpdateEditCommand(3042).handled);
+    for (QWidget* field : std::initializer_list<QWidget*>{
+             info->CreatorField(), info->CommentField(), info->DateField(0), info->ExifField()}) {
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return info->HasEditFocus(); }, 1000));
+        EXPECT_TRUE(v.InfoHasEditFocus());
+        QApplication::clipboard()->setText(QStringLiteral("clip"));
+        EXPECT_FALSE(info->OnUpdateEditCommand(3043).enabled);
+        info->OnEditCommand(3045); // select all
+        const auto copy = info->OnUpdateEditCommand(3042);
+        EXPECT_TRUE(copy.handled);
+        EXPECT_TRUE(copy.enabled) << field->metaObject()->className();
+        info->OnEditCommand(3042);
+        EXPECT_FALSE(QApplication::clipboard()->text().isEmpty());
+    }
+    EXPECT_EQ(QApplication::clipboard()->text(), info->ExifField()->toPlainText());
 }
 
 } // namespace
