@@ -21,12 +21,15 @@ using namespace dao_detail;
 namespace {
 
 // The open databases by their engine connection, so that a failure met deep in
-// the layer reaches the object (and the file) it concerns.
+// the layer reaches the object (and the file) it concerns. Never destroyed: a
+// database object of static storage (the current album's) closes at the
+// program's end, after every static made later than itself is gone, and the
+// registry is made at the first open.
 std::mutex g_openLock;
 std::map<sqlite3*, CDaoDatabase*>& openDatabases()
 {
-    static std::map<sqlite3*, CDaoDatabase*> open;
-    return open;
+    static auto* open = new std::map<sqlite3*, CDaoDatabase*>;
+    return *open;
 }
 
 bool isDamageCode(int engineCode)

@@ -3,6 +3,7 @@
 #include "platform/dao/daoexception.h"
 #include "platform/dao/daorecordset.h"
 #include "support/dao_testutil.h"
+#include "support/testenv.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,6 +40,26 @@ const int g_lockChild = [] {
     std::fflush(stdout);
     _exit(0);
 }();
+
+// A database of static storage, made before any open, as the current album's
+// is: it closes at the program's end, when statics made after it are gone.
+CDaoDatabase g_staticDatabase;
+
+// Opens it, leaves statements behind in its connection and ends the program
+// without closing it.
+int openAndEnd()
+{
+    const QString dir = qEnvironmentVariable("ORRINDA_DAO_STATIC_DIR");
+    const QString path = dir + QStringLiteral("/static.mdb");
+    RunScript(path, "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT);");
+    g_staticDatabase.Open(path, true, false);
+    for (int i = 0; i < 3; ++i)
+        g_staticDatabase.Execute(QStringLiteral("INSERT INTO t (name) VALUES (?)"), {COleVariant(i)});
+    CDaoRecordset rs(&g_staticDatabase);
+    rs.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM t"));
+    return rs.GetRecordCount() == 3 ? 0 : 3;
+}
+const testsupport::ChildEntry g_openAndEnd("dao-open-and-end", &openAndEnd);
 
 long openFromAnotherProcess(const QString& path, bool exclusive)
 {
@@ -361,6 +382,16 @@ TEST(DaoDatabase, AKeptStatementServesOnlyTheSchemaItWasCompiledFor)
         EXPECT_EQ(seen, c.fields.join(u','));
         db.Close();
     }
+}
+
+TEST(DaoDatabase, ADatabaseOfStaticStorageLeftOpenClosesCleanlyAtTheProgramsEnd)
+{
+    const QString dir = testsupport::MakeTempDir();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORRINDA_DAO_STATIC_DIR"), dir);
+    EXPECT_EQ(testsupport::RunChildEntry("dao-open-and-end", env, nullptr), 0);
+    // Closed at the end: the file holds the rows and no lock.
+    EXPECT_EQ(QueryNumber(dir + QStringLiteral("/static.mdb"), "SELECT count(*) FROM t"), 3);
 }
 
 TEST(DaoDatabase, ReadOnlyOpenRefusesChanges)
