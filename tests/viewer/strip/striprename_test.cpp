@@ -182,8 +182,11 @@ TEST_F(StripRenameTest, OpenWithTheApplication)
     testsupport::MessageRecorder messages;
     m_strip->OpenWithApplication(doc.ItemNo);
     EXPECT_EQ(messages.count(), 0u) << qPrintable(messages.lastText());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(out); }, 15000));
-    EXPECT_EQ(QString::fromUtf8(testsupport::ReadBytes(out)), m_albumDir + QStringLiteral("/報告 書.doc"));
+    // The shell makes the file before printf fills it: wait for the whole argument.
+    const QString expected = m_albumDir + QStringLiteral("/報告 書.doc");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QString::fromUtf8(testsupport::ReadBytes(out)) == expected; }, 15000));
+    EXPECT_EQ(QString::fromUtf8(testsupport::ReadBytes(out)), expected);
     if (display.isNull())
         qunsetenv("DISPLAY");
     else
