@@ -19,6 +19,7 @@
 #include "shell/dialogs/dlgmediaswap.h"
 #include "shell/dialogs/dlgtakeovernotice.h"
 #include "shell/dialogs/dlgyesnoall.h"
+#include "shell/launchers/dlgapplaunchsetting.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/preferences/dlgkankyopropsheet.h"
 #include "shell/preferences/preferencessheet.h"
@@ -30,6 +31,8 @@
 #include "shell/progress/dlgprogressstatus.h"
 #include "shell/progress/dlgprogresstext.h"
 #include "shell/splash/splashwnd.h"
+#include "shell/update/dlgupdateprogress.h"
+#include "shell/update/dlgwaitanimation.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/system/userfolders.h"
 #include "viewer/window/viewerwnd.h"
@@ -400,6 +403,26 @@ const std::vector<Shot>& shots()
         {"preferences-tag", [] { return preferencesPage(7); }},
         {"preferences-thumb", [] { return preferencesPage(8); }},
         {"preferences-debug", [] { return preferencesPage(9); }},
+        {"dlgapplaunchsetting",
+            [] {
+                return modal<CDlgAppLaunchSetting>([](CDlgAppLaunchSetting* d) {
+                    d->m_strAppRegPath
+                        = QCoreApplication::applicationDirPath() + QStringLiteral("/AppReg.dat");
+                });
+            }},
+        {"dlgupdateprogress",
+            [] {
+                auto* d = new CDlgUpdateProgress;
+                d->SetText(QStringLiteral("アップデータ(R2a)のダウンロード中..."));
+                d->SetPos(40);
+                d->show();
+                return static_cast<QWidget*>(d);
+            }},
+        {"dlgwaitanimation",
+            [] {
+                return static_cast<QWidget*>(new CDlgWaitAnimation(
+                    QStringLiteral("サーバに接続中です。"), QString(), false, 0, nullptr));
+            }},
         {"aboutdlg", [] { return modal<CAboutDlg>([](CAboutDlg*) {}); }},
         {"main-window", [] { return static_cast<QWidget*>(DemoFrame()); }, true},
         {"main-window-menu",

@@ -4,6 +4,7 @@
 #include "platform/ipc/localchannel.h"
 #include "platform/ui/messagebox.h"
 #include "shell/app/orrindaapp.h"
+#include "shell/firstrun/firstrun.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/requests/handoversender.h"
 #include "shell/requests/instancelock.h"
@@ -54,7 +55,10 @@ bool COrrindaApp::HandOverToRunningInstance()
     return true;
 }
 
-void COrrindaApp::RunFirstRunSetup() { }
+void COrrindaApp::RunFirstRunSetup()
+{
+    ::RunFirstRunSetup();
+}
 
 void COrrindaApp::CreateMainFrame()
 {

@@ -129,6 +129,8 @@ bool CMainFrame::Create()
     // The splash shows while the rest is made (when start-up allowed it).
     CSplashWnd::ShowSplash(this);
     CreateMenu();
+    LoadLaunchers();
+    LoadLauncherIcons();
     m_nViewerMode = 0;
     m_nStatusItem = -1;
     m_auWorkItemsA.clear();

@@ -118,6 +118,15 @@ public:
     std::array<int, 14> m_launcherKinds{};
     int m_nAppCount = 0;
     void RebuildLauncherMenu(QMenu* tools);
+    // Fills the launcher table from the settings; gives every row its icon on the
+    // application bar; the settings dialog of the list (true after OK).
+    void LoadLaunchers();
+    void LoadLauncherIcons();
+    bool OnLaunchSettings();
+    // The update check of the menu command or of the first start (true when the
+    // updater was started); whether the menu command may run.
+    bool OnAutoUpdate(int id);
+    static bool MayUpdate();
 
     QString m_strRestartCommand;
     int m_nViewerMode = 0;

@@ -203,6 +203,13 @@ bool CMainFrame::OnFrameCommand(int id)
     case cmd::SelectScanner:
         OnSelectScanner();
         return true;
+    case cmd::LauncherSettings:
+        OnLaunchSettings();
+        return true;
+    case cmd::AutoUpdate:
+    case cmd::FirstUpdateCheck:
+        OnAutoUpdate(id);
+        return true;
     default:
         break;
     }
@@ -243,6 +250,9 @@ bool CMainFrame::OnFrameUpdate(CCmdUI& ui)
         return true;
     case cmd::FullScreen:
         ui.SetCheck(m_bFullScreen);
+        return true;
+    case cmd::AutoUpdate:
+        ui.Enable(MayUpdate());
         return true;
     case cmd::SelectScanner:
         ui.Enable(!m_settings.m_bCalendarView);

@@ -123,10 +123,9 @@ const std::vector<int>& NotYetBuiltCommands()
             SendToWord, MakeHtml, MakePdf, Wallpaper, StandbyImage, IconMaker, Copy, Paste, Delete, Duplicate,
             Rename, BulkTitle, ShotDateAll, RotateRight, Rotate180, RotateLeft, Encrypt, Decrypt, NewFolder,
             Properties, Open, RefreshThumbnail, RegisterAlbum, SlideShow, TextSearch, SimilarSearch,
-            BlurSearch, Correction, RestoreOriginals, DeleteOriginals, LauncherSettings, RegisterFavorites,
-            TagSearchAnd, TagSearchOr, ShowFavorites, AutoUpdate, FirstUpdateCheck, About, PreviewComment,
-            PreviewProperties, ImageEdit, BackToBrowser, ViewerUndo, ViewerRedo, ViewerPrev, ViewerNext,
-            ViewerHelp};
+            BlurSearch, Correction, RestoreOriginals, DeleteOriginals, RegisterFavorites, TagSearchAnd,
+            TagSearchOr, ShowFavorites, About, PreviewComment, PreviewProperties, ImageEdit, BackToBrowser,
+            ViewerUndo, ViewerRedo, ViewerPrev, ViewerNext, ViewerHelp};
         for (int id = Favorite1; id <= Favorite6; ++id)
             v.push_back(id);
         // The viewer's own tools and the slideshow controls.

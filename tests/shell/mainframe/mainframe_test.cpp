@@ -44,6 +44,9 @@ protected:
     {
         ResetProfileForTests();
         Profile().clear();
+        // The update command reaches only a closed port of this machine.
+        WriteProfileString(
+            QStringLiteral("Browser"), QStringLiteral("UpdateServer"), QStringLiteral("https://127.0.0.1:9"));
         Profile().sync();
         MakeFrame();
     }
@@ -82,7 +85,8 @@ TEST_F(MainFrameTest, BarsAndStatusPanesAsTheTableSays)
     EXPECT_EQ(m_frame->toolBarArea(m_frame->GetFavoritesToolBar()), Qt::RightToolBarArea);
     EXPECT_EQ(m_frame->toolBarArea(m_frame->ToolBar(kViewerImageBarId)), Qt::LeftToolBarArea);
     EXPECT_TRUE(m_frame->GetAppBar()->isVisible());
-    EXPECT_EQ(m_frame->GetAppBar()->ButtonCount(), 0);
+    // Row 0, the launcher settings, is always there.
+    EXPECT_EQ(m_frame->GetAppBar()->ButtonCount(), 1);
 
     for (const StatusPaneDef& pane : StatusPanes()) {
         auto* label = m_frame->statusBar()->findChild<QLabel*>(QStringLiteral("StatusPane%1").arg(pane.id));
@@ -307,10 +311,16 @@ TEST_F(MainFrameTest, BarTogglesChecksAndLauncherEntries)
         m_frame->UpdateCmdUI(ui);
         EXPECT_EQ(ui.Checked().value_or(!before), !before);
     }
-    // No launcher entries: the application-bar toggle hides, then stays off.
+    // The launcher table always holds its settings row, so the toggle is on.
+    EXPECT_EQ(m_frame->m_nAppCount, 1);
     CCmdUI appUi(cmd::ViewAppBar);
     m_frame->UpdateCmdUI(appUi);
-    EXPECT_FALSE(appUi.IsEnabled());
+    EXPECT_TRUE(appUi.IsEnabled());
+    // Without any row the application-bar toggle is off; with one it hides the bar.
+    m_frame->m_nAppCount = 0;
+    CCmdUI noRows(cmd::ViewAppBar);
+    m_frame->UpdateCmdUI(noRows);
+    EXPECT_FALSE(noRows.IsEnabled());
     m_frame->m_nAppCount = 1;
     m_frame->OnCommand(cmd::ViewAppBar);
     EXPECT_FALSE(m_frame->GetAppBar()->isVisible());

@@ -1,0 +1,106 @@
+#include "shell/office/officetransfer.h"
+
+#include "platform/imaging/lead.h"
+#include "platform/ui/messagebox.h"
+#include "shell/office/odfpicturedocument.h"
+#include "store/files/filefunctions.h"
+#include "store/items/officeapps.h"
+#include "store/system/userfolders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+// The format id of PNG.
+constexpr short kPngFormat = 75;
+// Pictures above this size in memory are offered smaller (11 MiB).
+constexpr double kTransferLimit = 11534336.0;
+
+bool StartDetached(const QString& program, const QStringList& arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}
+
+void Say(const QString& text, unsigned type = MB_OK)
+{
+    ShowMessage(text, QString(), type);
+}
+
+} // namespace
+
+bool AddPictureAsPng(CLead& picture, COdfPictureDocument& document)
+{
+    QByteArray png;
+    if (picture.SaveMemory(&png, kPngFormat, 0, 0, nullptr) != IMG_SUCCESS || png.isEmpty())
+        return false;
+    document.AddPicture(png, QSize(int(picture.PictureWidth()), int(picture.PictureHeight())),
+        picture.XResolution(), picture.YResolution());
+    return true;
+}
+
+bool TransferImagesToOffice(int kind, const QStringList& paths, const OfficeTransferOptions& options)
+{
+    if (paths.isEmpty()) {
+        Say(QStringLiteral("画像が選択されていません。"));
+        return false;
+    }
+    const QString program = kind == 1 ? FindWordExecutable() : FindExcelExecutable();
+    if (program.isEmpty()) {
+        Say(kind == 1 ? QStringLiteral("Word を発見できませんでした。")
+                      : QStringLiteral("Excel を発見できませんでした。"),
+            MB_ICONSTOP);
+        return false;
+    }
+    const auto add = options.addPicture ? options.addPicture : AddPictureAsPng;
+    COdfPictureDocument document(
+        kind == 1 ? COdfPictureDocument::Kind::Text : COdfPictureDocument::Kind::Spreadsheet);
+    for (const QString& path : paths) {
+        CLead picture;
+        if (!QFileInfo(path).isFile() || picture.LoadFile(path, 0, 1, 1) != IMG_SUCCESS) {
+            Say(QStringLiteral("画像の読み込みに失敗しました。"));
+            return false;
+        }
+        if (add(picture, document))
+            continue;
+        const qint64 size = qint64(picture.PictureBits()) * qint64(picture.PictureHeight())
+            * qint64(picture.PictureWidth()) / 8;
+        const double ratio = size > 0 ? kTransferLimit / double(size) : 2.0;
+        if (ratio > 1.0) {
+            Say(QStringLiteral("画像の転送に失敗しました。(SWEP:1)"));
+            return false;
+        }
+        if (ShowMessage(path + QStringLiteral("\n画像が大きすぎます。\n解像度を下げて転送しますか？"),
+                QString(), MB_OKCANCEL)
+            != IDOK)
+            return false;
+        picture.ResizePicture(picture.PictureWidth() * float(ratio), picture.PictureHeight() * float(ratio),
+            IMG_RESIZE_RESAMPLE);
+        picture.SetXResolution(short(picture.XResolution() * ratio));
+        picture.SetYResolution(short(picture.YResolution() * ratio));
+        if (!add(picture, document)) {
+            Say(QStringLiteral("画像の転送に失敗しました。(SWEP:2)"));
+            return false;
+        }
+    }
+    const QString folder = options.folder.isEmpty() ? g_UserDataDir + QStringLiteral("tmp") : options.folder;
+    QDir().mkpath(folder);
+    QString target = folder + (kind == 1 ? QStringLiteral("/Orrinda.odt") : QStringLiteral("/Orrinda.ods"));
+    if (QFileInfo::exists(target))
+        target = MakeUniqueFileName(target);
+    if (target.isEmpty() || !document.Save(target)) {
+        Say(QStringLiteral("画像の転送に失敗しました。"), MB_ICONSTOP);
+        return false;
+    }
+    // "-n" opens the document as a new, untitled one made from it.
+    const auto start = options.start ? options.start : StartDetached;
+    if (!start(program, {QStringLiteral("-n"), target})) {
+        QFile::remove(target);
+        Say(kind == 1 ? QStringLiteral("Word を発見できませんでした。")
+                      : QStringLiteral("Excel を発見できませんでした。"),
+            MB_ICONSTOP);
+        return false;
+    }
+    return true;
+}

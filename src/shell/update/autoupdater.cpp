@@ -1,0 +1,369 @@
+#include "shell/update/autoupdater.h"
+
+#include "platform/settings/profile.h"
+#include "platform/ui/messagebox.h"
+#include "shell/update/dlgupdateprogress.h"
+#include "shell/update/dlgwaitanimation.h"
+#include "store/files/filefunctions.h"
+#include "store/system/userfolders.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <cstdio>
+
+#ifndef ORRINDA_SPECIAL_BUILD
+#define ORRINDA_SPECIAL_BUILD ""
+#endif
+
+namespace {
+
+const QString kClosing = QStringLiteral("お急ぎの場合はお手数ですがタヴレンコホームページより手動でアップデー"
+                                        "タをダウンロードして適用してください。");
+
+QString NoInfoText()
+{
+    return QStringLiteral("アップデート情報が取得できませんでした。\n\n") + kClosing;
+}
+
+QString ConnectionText()
+{
+    return QStringLiteral(
+               "タヴレンコサーバーに接続できませんでした。しばらく経った後に再度自動アップデートを行って"
+               "ください。\n\n")
+        + kClosing;
+}
+
+QString ServerErrorText()
+{
+    return QStringLiteral(
+               "サーバ側でエラーが発生しました。しばらく経った後に再度自動アップデートを行ってください。\n\n")
+        + kClosing;
+}
+
+QString StartFailedText()
+{
+    return QStringLiteral(
+        "アップデータの実行に失敗しました。\nディスク容量に余裕があることを確認し、再度アップデートを"
+        "実行してください。");
+}
+
+void Say(const QString& text, unsigned type)
+{
+    ShowMessage(text, QString(), type);
+}
+
+bool IsHttps(const QUrl& url)
+{
+    return url.isValid() && url.scheme() == QStringLiteral("https") && !url.host().isEmpty();
+}
+
+// Waits for the reply while the user interface goes on.
+void Wait(QNetworkReply* reply)
+{
+    if (reply->isFinished())
+        return;
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+QString UpdateQuestionText(bool firstStart)
+{
+    if (!firstStart)
+        return QStringLiteral("インターネットに接続し、アップデート情報を取得します。\n接続には現在のインター"
+                              "ネット設定が使用されます。"
+                              "\n\n自動アップデートを開始するには[OK]"
+                              "ボタンをクリックしてください。\n\n※アップデートの処理はWindows "
+                              "XP/"
+                              "2000の場合、「管理者権限」を必要とし\nます。現在お使いの環境が該当するかどうか"
+                              "を確認してください。");
+    return QStringLiteral(
+        "このたびはOrrindav.2."
+        "0をお買い上げいただきまして、まことにあり\nがとうございました。\n\nプログラムを常に最新"
+        "の状態でご利用いただくために、これからインターネット\nに接続し、プログラムのアップデート情報を取得し"
+        "ます。\n接"
+        "続には現在のインターネット設定が使用されます。\n\n\n自動アップデートを開始するには[OK]"
+        "ボタンをクリックしてく"
+        "ださい（あとで実\n行する場合には「ヘルプ」メニューの「自動アップデート」を選択します）。\n\n\n※アッ"
+        "プデート"
+        "の処理はWindows "
+        "XP/2000の場合、「管理者権限」を必要とし\nます。現在お使いの環境が該当するかどうかを確認して"
+        "ください。");
+}
+
+QString UpdateInfoUrl()
+{
+    QString server = GetProfileString(QStringLiteral("Browser"), QStringLiteral("UpdateServer"),
+        QStringLiteral("https://update.orrinda.example"));
+    while (server.endsWith(u'/'))
+        server.chop(1);
+    return server + QStringLiteral("/updata/ornd/ornd02_up.txt");
+}
+
+QString CurrentBuildVersion()
+{
+    return QStringLiteral(ORRINDA_SPECIAL_BUILD);
+}
+
+CAutoUpdater::CAutoUpdater(QWidget* owner, const QString& userAgent)
+    : m_owner(owner)
+    , m_strUserAgent(userAgent)
+    , m_publicKey(BuiltInUpdateKey())
+    , m_ssl(QSslConfiguration::defaultConfiguration())
+    , m_installFolder(g_ProgramDir)
+{
+    QString maker;
+    if (GetMakerDataFolder(&maker))
+        m_updaterFolder = maker + QStringLiteral("/Updater");
+}
+
+CAutoUpdater::~CAutoUpdater() = default;
+
+void CAutoUpdater::SetURLs(const QString& info, const QString& second)
+{
+    m_strInfoUrl = info.toLower();
+    m_strSecondInfoUrl = second.toLower();
+}
+
+QNetworkRequest CAutoUpdater::Request(const QUrl& url) const
+{
+    QNetworkRequest request(url);
+    request.setSslConfiguration(m_ssl);
+    // A redirect may lead on, never down to plain HTTP.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(m_timeoutMs);
+    request.setRawHeader("Accept", "*/*");
+    request.setHeader(QNetworkRequest::UserAgentHeader, m_strUserAgent);
+    return request;
+}
+
+CAutoUpdater::Fetched CAutoUpdater::Get(const QString& url, QByteArray* body)
+{
+    const QUrl u(url);
+    if (!IsHttps(u))
+        return Fetched::Unreachable;
+    std::unique_ptr<QNetworkReply> reply(m_session.get(Request(u)));
+    Wait(reply.get());
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError && status == 0)
+        return Fetched::Unreachable;
+    if (reply->error() != QNetworkReply::NoError || status != 200)
+        return Fetched::Failed;
+    // The information and its signature are a few lines.
+    *body = reply->read(64 * 1024);
+    return Fetched::Ok;
+}
+
+bool CAutoUpdater::CheckForUpdate(const QString& current)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QByteArray text, signature;
+    Fetched fetched;
+    bool second = false;
+    {
+        CDlgWaitAnimation wait(QStringLiteral("サーバに接続中です。"), QString(), false, 0, m_owner);
+        fetched = Get(m_strInfoUrl, &text);
+        if (fetched == Fetched::Unreachable && !m_strSecondInfoUrl.isEmpty()) {
+            second = true;
+            fetched = Get(m_strSecondInfoUrl, &text);
+        }
+        if (fetched == Fetched::Ok)
+            fetched = Get((second ? m_strSecondInfoUrl : m_strInfoUrl) + QStringLiteral(".sig"), &signature);
+    }
+    QApplication::restoreOverrideCursor();
+    if (fetched == Fetched::Unreachable) {
+        Say(ConnectionText(), MB_ICONERROR);
+        return false;
+    }
+    UpdateInfo info;
+    if (fetched != Fetched::Ok || !VerifyUpdateInfo(text, signature, m_publicKey)
+        || !ParseUpdateInfo(text, &info)) {
+        Say(NoInfoText(), MB_ICONERROR);
+        return false;
+    }
+    m_info = info;
+    // The second server lists its own updater first.
+    if (second)
+        m_info.url1.swap(m_info.url2);
+    if (!IsNewer(current, m_info.version)) {
+        Say(QStringLiteral("現在のバージョン(%1)は最新版です。アップデータはありません。").arg(current),
+            MB_ICONINFORMATION);
+        return false;
+    }
+    if (!MayInstall()) {
+        Say(QStringLiteral(
+                "現在のバージョンは(%1)です。\n最新アップデータは(%2)が公開されています。\nアップデートに"
+                "は「管理者権限」を必要とします。\nログオンしなおしてから自動アップデートしてください。")
+                .arg(current, m_info.version),
+            MB_OK | MB_ICONQUESTION);
+        return false;
+    }
+    return ShowMessage(
+               QStringLiteral("現在のバージョンは(%1)です。\n最新アップデータは(%2)が公開されています。アップ"
+                              "デートを行いますか？")
+                   .arg(current, m_info.version),
+               QString(), MB_OKCANCEL | MB_ICONQUESTION)
+        == IDOK;
+}
+
+bool CAutoUpdater::MayInstall() const
+{
+    // The updater replaces the program's files: a file made and deleted in the
+    // program folder tells whether it may.
+    if (m_installFolder.isEmpty())
+        return false;
+    const QString probe = MakeUniqueFileName(QDir(m_installFolder).filePath(QStringLiteral("tmp.tmp")));
+    if (probe.isEmpty())
+        return false;
+    QFile file(probe);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    file.close();
+    return file.remove();
+}
+
+bool CAutoUpdater::IsNewer(const QString& current, const QString& latest)
+{
+    if (current.startsWith(QStringLiteral("RC")))
+        return false;
+    return CompareVersions(current, latest) < 0;
+}
+
+bool CAutoUpdater::GetUpdaterPath(QString* path)
+{
+    const QString name = QUrl(m_info.url1).path().section(u'/', -1);
+    // The name comes from the server: a plain file name only.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    if (name.isEmpty() || name.startsWith(u'.') || !plain.match(name).hasMatch() || m_updaterFolder.isEmpty())
+        return false;
+    if (!QDir().mkpath(m_updaterFolder))
+        return false;
+    QFile::setPermissions(m_updaterFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    *path = QDir(m_updaterFolder).filePath(name);
+    return true;
+}
+
+CAutoUpdater::Fetched CAutoUpdater::DownloadFrom(
+    const QString& url, const QString& path, CDlgUpdateProgress& progress)
+{
+    const QUrl u(url);
+    if (!IsHttps(u))
+        return Fetched::Unreachable;
+    QTemporaryFile part(QFileInfo(path).absolutePath() + QStringLiteral("/.updater-XXXXXX"));
+    if (!part.open()) {
+        Say(QStringLiteral("ファイルを作成できません。\n") + path, MB_ICONERROR);
+        return Fetched::Failed;
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 length = -1, received = 0;
+    bool serverError = false, writeError = false, tooLong = false;
+    std::unique_ptr<QNetworkReply> reply(m_session.get(Request(u)));
+    QObject::connect(&progress, &CDlgUpdateProgress::cancelled, reply.get(), &QNetworkReply::abort);
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        // A redirect is followed (or refused) by the session itself.
+        if (status >= 300 && status < 400)
+            return;
+        const QVariant header = reply->header(QNetworkRequest::ContentLengthHeader);
+        length = header.isValid() ? header.toLongLong() : 0;
+        if (status != 200 || length <= 0) {
+            serverError = true;
+            reply->abort();
+            return;
+        }
+        progress.SetText(QStringLiteral("アップデータ(%1)のダウンロード中...").arg(m_info.version));
+    });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
+        if (serverError)
+            return;
+        const QByteArray data = reply->readAll();
+        received += data.size();
+        if (received > length) {
+            tooLong = true;
+            reply->abort();
+            return;
+        }
+        if (part.write(data) != data.size()) {
+            writeError = true;
+            reply->abort();
+            return;
+        }
+        hash.addData(data);
+        progress.SetPos(int(received * 100 / length));
+    });
+    Wait(reply.get());
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (progress.IsCancelled())
+        return Fetched::Failed;
+    if (writeError) {
+        Say(QStringLiteral("ファイルに書き込めません。\n") + path, MB_ICONERROR);
+        return Fetched::Failed;
+    }
+    if (serverError) {
+        Say(ServerErrorText(), MB_ICONERROR);
+        return Fetched::Failed;
+    }
+    if (status == 0 && reply->error() != QNetworkReply::NoError)
+        return Fetched::Unreachable;
+    if (reply->error() != QNetworkReply::NoError || tooLong || received != length) {
+        Say(ConnectionText(), MB_ICONERROR);
+        return Fetched::Failed;
+    }
+    progress.SetPos(100);
+    if (!part.flush() || hash.result() != m_info.sha256) {
+        Say(StartFailedText(), MB_ICONERROR);
+        return Fetched::Failed;
+    }
+    // Only the whole file of the announced hash takes the updater's name.
+    part.close();
+    if (std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(path).constData())
+        != 0) {
+        Say(StartFailedText(), MB_ICONERROR);
+        return Fetched::Failed;
+    }
+    part.setAutoRemove(false);
+    return Fetched::Ok;
+}
+
+bool CAutoUpdater::Download(const QString& path)
+{
+    CDlgUpdateProgress progress(m_owner);
+    progress.SetText(QStringLiteral("サーバ接続中..."));
+    progress.show();
+    progress.CenterOver(m_owner);
+    Fetched result = DownloadFrom(m_info.url1, path, progress);
+    if (result == Fetched::Unreachable && !progress.IsCancelled())
+        result = DownloadFrom(m_info.url2, path, progress);
+    if (result == Fetched::Unreachable)
+        Say(ConnectionText(), MB_ICONERROR);
+    return result == Fetched::Ok;
+}
+
+bool CAutoUpdater::RunUpdater()
+{
+    QString path;
+    if (!GetUpdaterPath(&path) || !Download(path))
+        return false;
+    Say(AppTitle() + QStringLiteral("を終了して、アップデータを起動します。"), MB_OK);
+    const bool started = QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+        && QProcess::startDetached(path, {}, QFileInfo(path).absolutePath());
+    if (!started) {
+        QFile::remove(path);
+        Say(StartFailedText(), MB_ICONERROR);
+        return false;
+    }
+    if (m_owner)
+        QMetaObject::invokeMethod(m_owner, &QWidget::close, Qt::QueuedConnection);
+    return true;
+}

@@ -1,0 +1,253 @@
+// The pictures handed to the office suite: the package itself (read back with
+// the system's zip tools), the command that opens it, the failures, and, where
+// the suite is installed, the document as the suite itself reads it.
+#include "platform/imaging/lead.h"
+#include "shell/office/odfpicturedocument.h"
+#include "shell/office/officetransfer.h"
+#include "store/items/officeapps.h"
+#include "store/system/userfolders.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::MessageRecorder;
+
+// A picture file written by the image libraries.
+QString MakePicture(const QString& dir, const QString& name, int w, int h, const char* format)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.fillRect(img.rect(), QColor(30 + w % 200, 90, 160));
+    p.setBrush(Qt::yellow);
+    p.drawEllipse(img.rect().adjusted(w / 8, h / 8, -w / 8, -h / 8));
+    p.end();
+    const QString path = dir + u'/' + name;
+    EXPECT_TRUE(img.save(path, format));
+    return path;
+}
+
+// The system's tools, wherever the test has moved PATH to.
+QString Tool(const QString& name)
+{
+    const QString found
+        = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+    return found.isEmpty() ? name : found;
+}
+
+QString RunTool(
+    const QString& program, const QStringList& args, int* exitCode = nullptr, int timeoutMs = 60000)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program.contains(u'/') ? program : Tool(program), args);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromLocal8Bit(p.readAll());
+}
+
+class OfficeTransferTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = testsupport::MakeTempDir(QStringLiteral("office"));
+        m_out = testsupport::MakeTempDir(QStringLiteral("tmp"));
+        // A stand-in suite in a folder of its own, found where the real one is.
+        m_bin = testsupport::MakeTempDir(QStringLiteral("suite"));
+        m_suite = m_bin + QStringLiteral("/soffice");
+        testsupport::WriteBytes(m_suite, "#!/bin/sh\nexit 0\n");
+        QFile::setPermissions(m_suite, QFile::ReadOwner | QFile::ExeOwner);
+        m_savedPath = qgetenv("PATH");
+        qputenv("PATH", m_bin.toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        qputenv("PATH", m_savedPath);
+        SetOfficeInstallLocationsForTests(DefaultOfficeInstallLocations());
+    }
+    OfficeTransferOptions Options()
+    {
+        OfficeTransferOptions o;
+        o.folder = m_out;
+        o.start = [this](const QString& program, const QStringList& args) {
+            m_started.push_back(QStringList{program} + args);
+            return true;
+        };
+        return o;
+    }
+
+    QString m_dir, m_out, m_bin, m_suite;
+    QByteArray m_savedPath;
+    std::vector<QStringList> m_started;
+    MessageRecorder m_boxes;
+};
+
+TEST_F(OfficeTransferTest, PackageHoldsTheTypeFirstStoredThenContentPicturesAndManifest)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip"), {QStringLiteral("/usr/bin")}).isEmpty())
+        GTEST_SKIP() << "unzip is not installed (scripts/install-deps adds it)";
+    const QStringList pictures{MakePicture(m_dir, QStringLiteral("a.jpg"), 64, 48, "JPEG"),
+        MakePicture(m_dir, QStringLiteral("b.png"), 40, 80, "PNG"),
+        MakePicture(m_dir, QStringLiteral("c.bmp"), 30, 30, "BMP")};
+    for (int kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        m_started.clear();
+        ASSERT_TRUE(TransferImagesToOffice(kind, pictures, Options()));
+        ASSERT_EQ(m_started.size(), 1u);
+        const QString file = m_started[0].last();
+        EXPECT_EQ(m_started[0].mid(0, 3), (QStringList{m_suite, QStringLiteral("-n"), file}));
+        EXPECT_TRUE(file.startsWith(m_out + u'/'));
+        EXPECT_TRUE(file.endsWith(kind == 1 ? QStringLiteral(".odt") : QStringLiteral(".ods")));
+
+        int code = 0;
+        const QString names = RunTool(QStringLiteral("unzip"), {QStringLiteral("-Z1"), file}, &code);
+        ASSERT_EQ(code, 0) << qPrintable(names);
+        EXPECT_EQ(names.split(u'\n', Qt::SkipEmptyParts),
+            (QStringList{QStringLiteral("mimetype"), QStringLiteral("content.xml"),
+                QStringLiteral("Pictures/1.png"), QStringLiteral("Pictures/2.png"),
+                QStringLiteral("Pictures/3.png"), QStringLiteral("META-INF/manifest.xml")}));
+        EXPECT_EQ(RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("mimetype")}),
+            kind == 1 ? QStringLiteral("application/vnd.oasis.opendocument.text")
+                      : QStringLiteral("application/vnd.oasis.opendocument.spreadsheet"));
+        const QString details
+            = RunTool(QStringLiteral("zipinfo"), {QStringLiteral("-v"), file, QStringLiteral("mimetype")});
+        EXPECT_TRUE(
+            details.contains(QStringLiteral("compression method:                             none (stored)")))
+            << qPrintable(details);
+        EXPECT_EQ(RunTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), file}, &code).trimmed().isEmpty(),
+            false);
+        EXPECT_EQ(code, 0);
+        const QString manifest = RunTool(
+            QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("META-INF/manifest.xml")});
+        EXPECT_EQ(manifest.count(QStringLiteral("media-type=\"image/png\"")), 3);
+        // Each picture comes back whole at its size, losslessly.
+        QProcess p;
+        p.start(
+            Tool(QStringLiteral("unzip")), {QStringLiteral("-p"), file, QStringLiteral("Pictures/2.png")});
+        ASSERT_TRUE(p.waitForFinished());
+        const QImage back = QImage::fromData(p.readAllStandardOutput(), "PNG");
+        EXPECT_EQ(back.size(), QSize(40, 80));
+        EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32),
+            QImage(pictures[1]).convertToFormat(QImage::Format_RGB32));
+    }
+    EXPECT_EQ(m_boxes.count(), 0u);
+}
+
+TEST_F(OfficeTransferTest, FailuresEndTheTransferWithTheirMessages)
+{
+    const QString small = MakePicture(m_dir, QStringLiteral("small.png"), 1000, 1000, "PNG");
+    const QString large = MakePicture(m_dir, QStringLiteral("large.png"), 2000, 2000, "PNG");
+    const QString notPicture = m_dir + QStringLiteral("/text.png");
+    testsupport::WriteBytes(notPicture, "not a picture");
+
+    EXPECT_FALSE(TransferImagesToOffice(1, {}, Options()));
+    EXPECT_EQ(m_boxes.lastText(), QStringLiteral("画像が選択されていません。"));
+    EXPECT_FALSE(TransferImagesToOffice(1, {small, notPicture}, Options()));
+    EXPECT_EQ(m_boxes.lastText(), QStringLiteral("画像の読み込みに失敗しました。"));
+
+    // A picture that cannot be added: a small one is a plain failure, a large
+    // one is offered smaller.
+    std::vector<QSize> tried;
+    OfficeTransferOptions o = Options();
+    int failUntil = 0;
+    o.addPicture = [&](CLead& picture, COdfPictureDocument& doc) {
+        tried.push_back(QSize(int(picture.PictureWidth()), int(picture.PictureHeight())));
+        if (int(tried.size()) <= failUntil)
+            return false;
+        return AddPictureAsPng(picture, doc);
+    };
+    failUntil = 1;
+    m_boxes.clear();
+    EXPECT_FALSE(TransferImagesToOffice(2, {small}, o));
+    EXPECT_EQ(m_boxes.lastText(), QStringLiteral("画像の転送に失敗しました。(SWEP:1)"));
+
+    tried.clear();
+    m_boxes.clear();
+    m_boxes.queueAnswer(IDCANCEL);
+    EXPECT_FALSE(TransferImagesToOffice(2, {large}, o));
+    ASSERT_EQ(m_boxes.count(), 1u);
+    EXPECT_EQ(
+        m_boxes.lastText(), large + QStringLiteral("\n画像が大きすぎます。\n解像度を下げて転送しますか？"));
+    EXPECT_EQ(m_boxes.messages().back().type & MB_TYPEMASK, unsigned(MB_OKCANCEL));
+
+    // OK: the picture is scaled to 11 MiB of 24-bit pixels and added.
+    tried.clear();
+    m_boxes.clear();
+    ASSERT_TRUE(TransferImagesToOffice(2, {large}, o));
+    ASSERT_EQ(tried.size(), 2u);
+    const double ratio = 11534336.0 / (24.0 * 2000 * 2000 / 8);
+    EXPECT_NEAR(tried[1].width(), 2000 * ratio, 1.0);
+    EXPECT_NEAR(tried[1].height(), 2000 * ratio, 1.0);
+
+    failUntil = 2;
+    tried.clear();
+    m_boxes.clear();
+    EXPECT_FALSE(TransferImagesToOffice(2, {large}, o));
+    EXPECT_EQ(m_boxes.lastText(), QStringLiteral("画像の転送に失敗しました。(SWEP:2)"));
+
+    // Without the suite nothing is written or started.
+    qputenv("PATH", m_dir.toLocal8Bit());
+    SetOfficeInstallLocationsForTests({});
+    const int started = int(m_started.size());
+    EXPECT_FALSE(TransferImagesToOffice(1, {small}, Options()));
+    EXPECT_EQ(m_boxes.lastText(), QStringLiteral("Word を発見できませんでした。"));
+    EXPECT_EQ(int(m_started.size()), started);
+}
+
+TEST(OfficeSuite, ConvertedDocumentsShowEveryPicture)
+{
+    const QString soffice = FindWordExecutable();
+    if (soffice.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
+        GTEST_SKIP()
+            << "the office suite (soffice) or pdfimages is not installed; "
+               "scripts/install-deps adds libreoffice-writer-nogui, libreoffice-calc-nogui and poppler-utils";
+    MessageRecorder boxes;
+    const QString dir = testsupport::MakeTempDir(QStringLiteral("suite"));
+    const QStringList pictures{MakePicture(dir, QStringLiteral("1.jpg"), 120, 90, "JPEG"),
+        MakePicture(dir, QStringLiteral("2.png"), 80, 100, "PNG"),
+        MakePicture(dir, QStringLiteral("3.png"), 60, 60, "PNG")};
+    for (int kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        QString document;
+        OfficeTransferOptions o;
+        o.folder = dir;
+        o.start = [&](const QString&, const QStringList& args) {
+            document = args.last();
+            return true;
+        };
+        ASSERT_TRUE(TransferImagesToOffice(kind, pictures, o));
+        const QString outDir = dir + QStringLiteral("/pdf%1").arg(kind);
+        // A profile of its own, so that runs beside each other do not meet.
+        const QString profile = QUrl::fromLocalFile(dir + QStringLiteral("/profile%1").arg(kind)).toString();
+        int code = 0;
+        const QString log = RunTool(soffice,
+            {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), outDir,
+                document},
+            &code, 180000);
+        ASSERT_EQ(code, 0) << qPrintable(log);
+        const QString pdf = outDir + u'/' + QFileInfo(document).completeBaseName() + QStringLiteral(".pdf");
+        ASSERT_TRUE(QFileInfo(pdf).isFile()) << qPrintable(log);
+        const QString list = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}, &code);
+        ASSERT_EQ(code, 0);
+        // Two heading lines, then one line per image.
+        const QStringList lines = list.split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.size() - 2, 3) << qPrintable(list);
+    }
+}
+
+} // namespace
