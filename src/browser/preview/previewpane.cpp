@@ -8,6 +8,7 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/records/annotationline.h"
 #include "store/services/mainframe.h"
+#include "store/services/movieplayer.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -49,6 +50,12 @@ CPreviewPane::CPreviewPane(IPreviewHost& host, QWidget* parent)
     m_Image.OnMouseUp = [this](short button, short, float x, float y) { OnControlMouseUp(button, x, y); };
     m_Image.OnDblClick = [this] { OnControlDblClick(); };
 
+    m_Movie = CreateMoviePlayer(this);
+    m_Movie->Reset();
+    m_Movie->Widget()->hide();
+    // The player asks which entry it shows when it opens a movie.
+    m_Movie->SetItemIndexSource([this] { return GetCurrentItemIndex(); });
+
     m_hbar = new QScrollBar(Qt::Horizontal, this);
     m_vbar = new QScrollBar(Qt::Vertical, this);
     m_hbar->hide();
@@ -67,7 +74,15 @@ CPreviewPane::CPreviewPane(IPreviewHost& host, QWidget* parent)
     }
 }
 
-CPreviewPane::~CPreviewPane() = default;
+CPreviewPane::~CPreviewPane()
+{
+    m_Movie->Close();
+}
+
+bool CPreviewPane::IsMoviePlaying() const
+{
+    return m_Movie->GetPlayState() == IMoviePlayer::Playing;
+}
 
 bool CPreviewPane::IsSmooth() const
 {
@@ -145,6 +160,8 @@ void CPreviewPane::ClearPane()
         w->hide();
     m_Image.SetPictureHandle(0);
     m_full = QImage();
+    m_Movie->Widget()->hide();
+    m_Movie->Close();
     SetBarsVisible(false, false);
     m_strShownPath.clear();
     m_host.ShowItemStatus(-1);
@@ -153,16 +170,18 @@ void CPreviewPane::ClearPane()
 
 void CPreviewPane::ReleaseFile()
 {
+    m_Movie->Close();
     m_Image.SetPictureHandle(0);
     m_full = QImage();
 }
 
-void CPreviewPane::ShowFile(const QString& path, int itemType, const QString&)
+void CPreviewPane::ShowFile(const QString& path, int itemType, const QString& ext)
 {
     if (path == m_strShownPath)
         return;
     m_strShownPath = path;
     m_nShownType = itemType;
+    m_Movie->Close();
     KillRenderTimers();
     if (itemType == 5) {
         m_nZoomPercent = 0;
@@ -170,6 +189,7 @@ void CPreviewPane::ShowFile(const QString& path, int itemType, const QString&)
         m_nMouseMode = m_host.IsPreviewPaneShown() ? m_nToolMode : 0;
         if (QWidget* w = m_Image.GetWindow())
             w->hide();
+        m_Movie->Widget()->hide();
         m_full = QImage();
         // A picture that did not load is cleared, never fitted: the fit divides
         // by the picture's size.
@@ -194,6 +214,12 @@ void CPreviewPane::ShowFile(const QString& path, int itemType, const QString&)
             w->hide();
         m_Image.SetPictureHandle(0);
         m_full = QImage();
+        QWidget* player = m_Movie->Widget();
+        player->setGeometry(rect());
+        player->show();
+        if (m_host.IsPreviewPaneShown())
+            (void)m_Movie->Open(path, ext, false, true); // a movie that cannot play shows its own state
+        player->raise();
     }
     // Any other kind: whatever the pane showed stays.
 }
@@ -602,6 +628,7 @@ void CPreviewPane::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_bBarGuard)
         return;
+    m_Movie->Widget()->setGeometry(rect());
     SetBarsVisible(m_hbar->isVisible(), m_vbar->isVisible());
     if (m_nShownType != 5 || m_strShownPath.isEmpty())
         return;

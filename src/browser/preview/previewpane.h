@@ -15,7 +15,9 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 
+class IMoviePlayer;
 class IPreviewHost;
 class QScrollBar;
 
@@ -60,6 +62,10 @@ public:
     bool HasImage() const { return m_Image.PictureHandle() != 0; }
     const QString& ShownPath() const { return m_strShownPath; }
     int ShownType() const { return m_nShownType; }
+    qint32 CurrentItemNo() const { return m_nCurrentItemNo; }
+    // The player of videos and sounds, and whether it is playing.
+    IMoviePlayer& Movie() const { return *m_Movie; }
+    bool IsMoviePlaying() const;
     bool IsSmooth() const;
     // The display control (what the user sees) and the full picture of smooth mode.
     const CLeadEx& DisplayImage() const { return m_Image; }
@@ -109,6 +115,7 @@ private:
     CLeadEx m_Image;
     // The full picture in smooth mode, as 32-bit pixels; null in plain mode.
     QImage m_full;
+    std::unique_ptr<IMoviePlayer> m_Movie;
     int m_nButton = 0;
     int m_nZoomPercent = 0;
     double m_dZoomScale = 0.0;

@@ -2,6 +2,7 @@
 #include "browser/preview/previewpane.h"
 #include "browser/preview/previewzoom.h"
 #include "pipeline/crypto/encryptfile.h"
+#include "store/services/movieplayer.h"
 #include "support/currentalbumtest.h"
 
 #include <QFile>
@@ -68,6 +69,53 @@ struct FakeHost : IPreviewHost {
     void OpenItemForEditing(int index) override { opened << index; }
 };
 
+// A player that records what the pane asks of it.
+struct FakePlayer final : IMoviePlayer {
+    explicit FakePlayer(QWidget* parent)
+        : window(parent)
+    {
+        window.show();
+    }
+    QWidget window;
+    QStringList opened;
+    int closes = 0;
+    int state = Stopped;
+    QWidget* Widget() override { return &window; }
+    bool Reset() override { return true; }
+    bool Open(const QString& path, const QString& ext, bool autoPlay, bool doubleClickPlays) override
+    {
+        opened << path + u'|' + ext + (autoPlay ? u'A' : u'-') + (doubleClickPlays ? u'D' : u'-');
+        return true;
+    }
+    bool Close() override
+    {
+        ++closes;
+        state = Stopped;
+        return true;
+    }
+    bool Play() override { return true; }
+    bool Stop() override { return true; }
+    bool Pause() override { return true; }
+    int GetPlayState() const override { return state; }
+    void SetSizeMode(int) override { }
+    void ShowControls(int) override { }
+    bool SetPosition(qint64) override { return true; }
+    double GetPositionSeconds() const override { return 0; }
+    void SetItemIndexSource(std::function<int()> source) override { indexSource = std::move(source); }
+    void SetStateListener(std::function<void(int)>) override { }
+    std::function<int()> indexSource;
+};
+
+struct FakePlayerFactory final : IMoviePlayerFactory {
+    FakePlayer* last = nullptr;
+    std::unique_ptr<IMoviePlayer> Create(QWidget* parent) override
+    {
+        auto p = std::make_unique<FakePlayer>(parent);
+        last = p.get();
+        return p;
+    }
+};
+
 class PreviewPaneTest : public CurrentAlbumTest
 {
 protected:
@@ -75,6 +123,7 @@ protected:
     {
         CurrentAlbumTest::SetUp();
         g_DesktopManager.ClearItemArray();
+        m_players = std::make_unique<ScopedSeams>(SeamSet().set<IMoviePlayerFactory>(&factory));
         MainFrame().Settings().KankyoShowEffect = 1;
         MainFrame().Settings().KankyoShowSImageSizeLimit = 1;
         pane = std::make_unique<CPreviewPane>(host);
@@ -84,6 +133,7 @@ protected:
     void TearDown() override
     {
         pane.reset();
+        m_players.reset();
         g_DesktopManager.ClearItemArray();
         CurrentAlbumTest::TearDown();
     }
@@ -122,6 +172,8 @@ protected:
     }
 
     FakeHost host;
+    FakePlayerFactory factory;
+    std::unique_ptr<ScopedSeams> m_players;
     std::unique_ptr<CPreviewPane> pane;
     int m_nextNo = 100;
 };
@@ -326,6 +378,45 @@ TEST_F(PreviewPaneTest, WhatClearsThePaneAndWhatKeepsIt)
     host.firstSelected = -1;
     pane->SelectItem(false, -1);
     EXPECT_EQ(pane->GetCurrentItemIndex(), -1);
+}
+
+TEST_F(PreviewPaneTest, VideosPlayInThePlayerAndPicturesCloseIt)
+{
+    const int picture = AddPicture(QStringLiteral("pic"), 60, 40);
+    const int video = AddEntry(QStringLiteral("clip"), QStringLiteral("mp4"), 6);
+    {
+        QFile f(PathOf(video));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not looked at by the fake player");
+    }
+    FakePlayer* player = factory.last;
+    ASSERT_NE(player, nullptr);
+    pane->SelectItem(false, picture);
+    pane->SelectItem(false, video);
+    EXPECT_EQ(player->opened, QStringList{PathOf(video) + QStringLiteral("|mp4-D")}) << "opened stopped";
+    EXPECT_TRUE(player->window.isVisible());
+    EXPECT_FALSE(pane->HasImage()) << "the picture gives way to the player";
+    EXPECT_FALSE(pane->DisplayImage().GetWindow()->isVisible());
+    ASSERT_TRUE(player->indexSource);
+    EXPECT_EQ(player->indexSource(), video) << "the player asks for the entry shown";
+    player->state = IMoviePlayer::Playing;
+    EXPECT_TRUE(pane->IsMoviePlaying());
+
+    // A picture closes the player.
+    const int closes = player->closes;
+    pane->SelectItem(false, picture);
+    EXPECT_GT(player->closes, closes);
+    EXPECT_FALSE(player->window.isVisible());
+    EXPECT_FALSE(pane->IsMoviePlaying());
+
+    // With the preview pane switched off the player is not opened.
+    host.shown = false;
+    player->opened.clear();
+    pane->SelectItem(false, video);
+    EXPECT_TRUE(player->opened.isEmpty());
+    // Clearing closes and hides it.
+    pane->ClearPane();
+    EXPECT_FALSE(player->window.isVisible());
 }
 
 TEST_F(PreviewPaneTest, CurrentItemFollowsTheItemNumber)
