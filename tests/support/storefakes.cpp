@@ -10,6 +10,31 @@ int FakeDesktopTree::SelectFolderByPath(const QString& path)
     return selectResult;
 }
 
+TreeNode FakeDesktopTree::AddNode(int kind, int number, const QString& path)
+{
+    FolderData node;
+    node.Kind = kind;
+    node.DesktopNo = number;
+    node.Path = path;
+    nodes.append(node);
+    return TreeNode(nodes.size());
+}
+
+void FakeDesktopTree::GetNodeData(TreeNode node, int* kind, int* number)
+{
+    const bool known = node >= 1 && node <= TreeNode(nodes.size());
+    *kind = known ? nodes[int(node) - 1].Kind : 0;
+    *number = known ? nodes[int(node) - 1].DesktopNo : 0;
+}
+
+int FakeDesktopTree::ResolveNode(TreeNode node, ResolvedNode* out)
+{
+    if (node < 1 || node > TreeNode(nodes.size()))
+        return 2;
+    const FolderData& n = nodes[int(node) - 1];
+    return ResolveAlbumNode(n.Kind, n.DesktopNo, n.Path, out);
+}
+
 FakeMainFrame::FakeMainFrame()
     : settings(MainFrame().Settings())
 {

@@ -25,11 +25,24 @@ public:
     QStringList selected; // paths asked for by SelectFolderByPath
     int selectResult = 0; // its answer (1: nothing could be selected)
     int createResult = 0; // CreateSubfolder's answer
+    // The tree's nodes: kind, album number and folder path; a node's handle is its
+    // position plus 1. Album nodes resolve against the desktop manager's
+    // registrations.
+    QList<FolderData> nodes;
+    int removableRefreshes = 0, removableRelabels = 0, saves = 0;
+    QList<QPair<quint32, QString>> removableSelections;
 
     int writableResult = 1; // SelectWritableAlbum's answer
     QList<int> writableAsked; // its arguments, in order
 
-    void SyncFolderNodes() override { ++syncs; }
+    TreeNode AddNode(int kind, int number = 0, const QString& path = QString());
+    std::function<void()> onSync; // runs inside SyncFolderNodes
+    void SyncFolderNodes() override
+    {
+        ++syncs;
+        if (onSync)
+            onSync();
+    }
     int CreateSubfolder(QString&, bool) override { return createResult; }
     int SelectFolderByPath(const QString& path) override;
     int SelectWritableAlbum(int noRemovable) override
@@ -39,8 +52,17 @@ public:
     }
     void BuildAlbumTree(bool, bool) override { }
     int SelectPath(const QString& path) override { return SelectFolderByPath(path); }
-    int SelectRemovableFolder(quint32, const QString&) override { return 1; }
-    void SaveDesktopEntries() override { }
+    // Recorded; nothing is selected.
+    int SelectRemovableFolder(quint32 serial, const QString& path) override
+    {
+        removableSelections.append({serial, path});
+        return 1;
+    }
+    void SaveDesktopEntries() override { ++saves; }
+    void GetNodeData(TreeNode node, int* kind, int* number) override;
+    int ResolveNode(TreeNode node, ResolvedNode* out) override;
+    void RefreshRemovableAlbums() override { ++removableRefreshes; }
+    void RelabelRemovableAlbums() override { ++removableRelabels; }
 };
 
 class FakeMainView : public IMainView

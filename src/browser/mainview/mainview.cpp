@@ -102,8 +102,7 @@ protected:
 
 namespace {
 
-// As after a selection in the tree, the preview shows the first item of the
-// folder the substitute selected.
+// The substitute's selections reach the view as the tree's would.
 class MainViewTreeSubstitute final : public CDesktopTreeSubstitute
 {
 public:
@@ -114,11 +113,7 @@ public:
     }
 
 protected:
-    void AfterSelection() override
-    {
-        if (g_ItemArray.GetSize() > 0)
-            m_view.Preview()->SelectItem(false, 0);
-    }
+    void AfterSelection() override { m_view.OnTreeSelChanged(SelectedTreeNode()); }
 
 private:
     CMainView& m_view;
@@ -242,9 +237,6 @@ IDesktopTree* CMainView::Tree()
 void CMainView::RedisplayItems(const FolderData& node)
 {
     m_dataPane->RedisplayItems(node, 0, 0, false, -1, nullptr);
-    FolderData selected;
-    g_DesktopManager.GetSelection(&selected, nullptr);
-    m_bAlbumSelected = (selected.Kind & 0x3F00) == 0x100 ? 1 : 0;
     LayoutPanes(width(), height(), true);
 }
 
@@ -645,6 +637,15 @@ bool CMainView::OnCmdMsg(int id)
             return false;
         TogglePreviewPane();
         return true;
+    case cmd::RefreshFolder:
+        OnRefresh();
+        return true;
+    case cmd::RefreshAfterAdd:
+        OnRefreshAfterAdd();
+        return true;
+    case cmd::RefreshAllThumbnails:
+        OnRefreshAllThumbnails();
+        return true;
     case cmd::FullScreenRestore:
         // The slideshow's and the window manager's restore leave full screen.
         m_frame.OnCommand(cmd::FullScreen);
@@ -710,6 +711,10 @@ bool CMainView::OnUpdateCmdUI(CCmdUI& ui)
         ui.SetCheck(m_ShowPreviewPane != 0);
         return true;
     case cmd::FullScreenRestore:
+        return true;
+    case cmd::RefreshFolder:
+    case cmd::RefreshAllThumbnails:
+        UpdateRefreshCommand(ui);
         return true;
     default:
         return false;

@@ -20,6 +20,8 @@ class QTabWidget;
 class CTrackingOverlay;
 class CPanePlaceholder;
 class CSourceImagePane;
+class CDlgProgressText;
+struct ItemData;
 
 class CMainView : public QWidget, public IMainView, public IFrameView, public IPreviewHost
 {
@@ -61,6 +63,21 @@ public:
     void PostDataPaneOperation(int code, int index) override;
     void OpenItemForEditing(int index) override;
 
+    // The album tree's selection changed to the node (0: none): the node's album
+    // is opened or closed and its items shown.
+    void OnTreeSelChanged(TreeNode node);
+    TreeNode SelectedNode() const { return m_hSelectedNode; }
+    // The tree clears the folder check around selections it makes itself.
+    void SetFolderCheck(bool on) { m_bFolderCheck = on; }
+    int AlbumSelected() const { return m_bAlbumSelected; }
+    // The tree the view works with (the album tree registers itself here).
+    void SetTree(std::unique_ptr<IDesktopTree> tree) { m_tree = std::move(tree); }
+    // The refresh of the selected folder tree (asking first), the same after an
+    // album was added, and the full thumbnail refresh.
+    void OnRefresh();
+    void OnRefreshAfterAdd();
+    void OnRefreshAllThumbnails();
+
     void LayoutPanes(int cx, int cy, bool bKeepPosition);
     void ReleasePreviewFile();
     CPreviewPane* Preview() const { return m_previewPane; }
@@ -99,6 +116,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    static FolderData FolderRecordOf(const ResolvedNode& resolved);
+    void ShowFolder(const FolderData& record);
+    int SelectedNodeKind() const;
+    bool RefreshChecksPass(bool allowSearchResults);
+    void RunRefresh();
+    void RefreshFolderNode();
+    void RefreshRemovableRegistration(const FolderData& current, int albumNo);
+    bool RefreshItemThumbnail(CDlgProgressText& dlg, const ItemData& item, const QString& path);
+    void UpdateRefreshCommand(CCmdUI& ui);
     void TogglePreviewPane();
     bool OnUpdateSort(CCmdUI& ui) const;
     void SaveSettings();
@@ -116,6 +142,7 @@ private:
     CTrackingOverlay* m_overlay = nullptr;
     std::unique_ptr<IDesktopTree> m_tree;
 
+    TreeNode m_hSelectedNode = 0;
     int m_bAlbumSelected = 0;
     bool m_bFolderCheck = true;
     int m_SeparatePos1 = 230;

@@ -49,6 +49,11 @@ inline constexpr int Properties = 32783;
 inline constexpr int Open = 32800;
 inline constexpr int ImageEdit = 32914;
 inline constexpr int RefreshThumbnail = 32861;
+// The main view's refreshes: the selected folder tree, the same after an album
+// was added, and every thumbnail of the folder.
+inline constexpr int RefreshFolder = 32770;
+inline constexpr int RefreshAfterAdd = 32857;
+inline constexpr int RefreshAllThumbnails = 32860;
 
 // View.
 inline constexpr int ViewNavigationBar = 59392;

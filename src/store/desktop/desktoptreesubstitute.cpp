@@ -74,9 +74,32 @@ int CDesktopTreeSubstitute::selectInAlbum(int kind, int number, const QString& r
     FolderData selected;
     g_DesktopManager.GetSelection(&selected, nullptr);
     m_selected = selected;
+    m_selectedHandle = 0;
+    for (int i = 0; i < m_nodes.size() && !m_selectedHandle; ++i)
+        if (m_nodes[i].Kind == node.Kind && m_nodes[i].DesktopNo == number && m_nodes[i].Path == relative)
+            m_selectedHandle = TreeNode(i + 1);
+    if (!m_selectedHandle) {
+        m_nodes.append(node);
+        m_selectedHandle = TreeNode(m_nodes.size());
+    }
     m_view.RedisplayItems(selected);
     AfterSelection();
     return 0;
+}
+
+void CDesktopTreeSubstitute::GetNodeData(TreeNode node, int* kind, int* number)
+{
+    const bool known = node >= 1 && node <= TreeNode(m_nodes.size());
+    *kind = known ? m_nodes[int(node) - 1].Kind : 0;
+    *number = known ? m_nodes[int(node) - 1].DesktopNo : 0;
+}
+
+int CDesktopTreeSubstitute::ResolveNode(TreeNode node, ResolvedNode* out)
+{
+    if (node < 1 || node > TreeNode(m_nodes.size()))
+        return 2;
+    const FolderData& n = m_nodes[int(node) - 1];
+    return ResolveAlbumNode(n.Kind, n.DesktopNo, n.Path, out);
 }
 
 int CDesktopTreeSubstitute::selectByPath(const QString& path, int albumKind)

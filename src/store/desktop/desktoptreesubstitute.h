@@ -6,6 +6,8 @@
 #include "store/records/records.h"
 #include "store/services/mainframe.h"
 
+#include <QList>
+
 class CDesktopTreeSubstitute : public IDesktopTree
 {
 public:
@@ -19,6 +21,15 @@ public:
     int SelectPath(const QString& path) override;
     int SelectRemovableFolder(quint32 serial, const QString& pathInAlbum) override;
     void SaveDesktopEntries() override;
+    // Each node the substitute selected has a handle: its place in the list of
+    // them, from 1.
+    void GetNodeData(TreeNode node, int* kind, int* number) override;
+    int ResolveNode(TreeNode node, ResolvedNode* out) override;
+    // The substitute shows no removable album nodes whose texts could change.
+    void RefreshRemovableAlbums() override { }
+    void RelabelRemovableAlbums() override { }
+    // The handle of the node selected last, 0 before any.
+    TreeNode SelectedTreeNode() const { return m_selectedHandle; }
 
     // The last node made current by CreateSubfolder's caller's selection: the
     // tree's selected node.
@@ -35,6 +46,8 @@ private:
 
     IMainView& m_view;
     FolderData m_selected;
+    QList<FolderData> m_nodes;
+    TreeNode m_selectedHandle = 0;
 };
 
 // Whether the current folder lies in a registered local, network or removable

@@ -11,11 +11,33 @@
 
 struct FolderData;
 
+struct DesktopEntry;
+
+// A node of the album tree as the tree hands it out; 0 is no node.
+using TreeNode = quintptr;
+
+// What an album node stands for.
+struct ResolvedNode {
+    int Kind = 0; // the node kind (low 16 bits)
+    int DesktopNo = 0; // the album's number within its group
+    DesktopEntry* Entry = nullptr; // the album's registration
+    QString AlbumDir; // the album's folder on disk, without a trailing "/"
+    QString SubPath; // the folder below it, "/" between parts; empty for the album root
+};
+
 // The album tree as the lower layers use it.
 class IDesktopTree
 {
 public:
     virtual ~IDesktopTree() = default;
+    // The node kind (low 16 bits; 32768 the search results) and album number.
+    virtual void GetNodeData(TreeNode node, int* kind, int* number) = 0;
+    // 0 resolved; 2 a group root or the search results; 3 an album that is not
+    // registered.
+    virtual int ResolveNode(TreeNode node, ResolvedNode* out) = 0;
+    // Re-read the removable albums, and set their nodes' texts to their labels.
+    virtual void RefreshRemovableAlbums() = 0;
+    virtual void RelabelRemovableAlbums() = 0;
     // Removes nodes of vanished folders and rereads expanded album folders.
     virtual void SyncFolderNodes() = 0;
     // Creates a folder inside the target node's folder; 1 on success (name written
@@ -81,6 +103,11 @@ inline IMainFrame& MainFrame()
 {
     return Seam<IMainFrame>();
 }
+
+// The resolution of an album node the trees share: the album of the node's group
+// and number and the folder below it. 0 resolved; 2 a group root or the search
+// results (or no album kind at all); 3 an album that is not registered.
+int ResolveAlbumNode(int kind, int number, const QString& subPath, ResolvedNode* out);
 
 // Tell the frame's main view, when it has one, about an entry of g_ItemArray
 // that a lower layer changed or removed.

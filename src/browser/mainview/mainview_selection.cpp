@@ -1,0 +1,148 @@
+// What the main view does when the album tree's selection changes: it closes or
+// opens the node's album, brings a folder in step with the disk when asked to,
+// and shows the folder's items.
+#include "browser/datapane/datashowpane.h"
+#include "browser/mainview/mainview.h"
+#include "browser/preview/previewpane.h"
+#include "browser/sourceimage/sourceimagepane.h"
+#include "pipeline/sync/folderkinds.h"
+#include "pipeline/sync/foldersync.h"
+#include "platform/ui/waitcursor.h"
+#include "shell/mainframe/mainframe.h"
+#include "store/desktop/desktopmanager.h"
+
+#include <QAction>
+#include <QMenuBar>
+
+namespace {
+
+bool IsGroupRootKind(int kind)
+{
+    return kind == NK_LOCAL_ROOT || kind == NK_NETWORK_ROOT || kind == NK_REMOVABLE_ROOT;
+}
+
+bool IsAlbumNodeKind(int kind)
+{
+    switch (kind) {
+    case NK_LOCAL_ALBUM:
+    case NK_LOCAL_FOLDER:
+    case NK_NETWORK_ALBUM:
+    case NK_NETWORK_FOLDER:
+    case NK_REMOVABLE_ALBUM:
+    case NK_REMOVABLE_FOLDER:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+FolderData CMainView::FolderRecordOf(const ResolvedNode& resolved)
+{
+    FolderData record;
+    record.Kind = resolved.Kind;
+    record.DesktopNo = resolved.DesktopNo;
+    record.Path = resolved.SubPath;
+    record.Desktop = resolved.SubPath.isEmpty();
+    if (resolved.Entry) {
+        record.MediaID = resolved.Entry->MediaID;
+        record.Label = resolved.Entry->Volume;
+        record.ReadOnly = resolved.Entry->ReadOnly != 0;
+    }
+    return record;
+}
+
+// The data pane shows the folder, laid out anew.
+void CMainView::ShowFolder(const FolderData& record)
+{
+    m_dataPane->RedisplayItems(record, 1, 0, false, -1, nullptr);
+}
+
+void CMainView::OnTreeSelChanged(TreeNode node)
+{
+    m_hSelectedNode = node;
+    m_previewPane->KillRenderTimers();
+    m_frame.m_nStatusItem = -1;
+    if (!node) {
+        g_DesktopManager.CloseDesktop(NK_NONE);
+        ShowFolder(FolderData());
+        if (g_ItemArray.GetSize() > 0) {
+            m_previewPane->SelectItem(false, -1);
+            DataPane()->setFocus();
+        }
+        return;
+    }
+    int kind = 0, number = 0;
+    Tree()->GetNodeData(node, &kind, &number);
+    if (!m_frame.IsFullScreen()) {
+        // The favourites need an album.
+        const QList<QAction*> menus = m_frame.menuBar()->actions();
+        if (menus.size() > 4)
+            menus[4]->setEnabled(!(kind == NK_NONE || IsGroupRootKind(kind)));
+        DataPane()->hide();
+        DataPane()->show();
+    }
+
+    if (IsGroupRootKind(kind)) {
+        g_DesktopManager.CloseDesktop(kind);
+        FolderData record;
+        record.Kind = kind;
+        ShowFolder(record);
+        m_bAlbumSelected = 0;
+    } else if (IsAlbumNodeKind(kind)) {
+        ResolvedNode resolved;
+        const int albumKind = NormalizeFolderKind(kind);
+        if (Tree()->ResolveNode(node, &resolved) != 0 || !resolved.Entry
+            || !g_DesktopManager.GetDesktopEntry(albumKind, resolved.DesktopNo)) {
+            g_DesktopManager.CloseDesktop(NK_NONE);
+            ShowFolder(FolderData());
+            return;
+        }
+        FolderData record = FolderRecordOf(resolved);
+        if (!g_DesktopManager.OpenDesktop(albumKind, resolved.DesktopNo, false)) {
+            g_DesktopManager.CloseDesktop(NK_NONE);
+            ShowFolder(FolderData());
+            return;
+        }
+        if (m_frame.Settings().KankyoShowAutoReg != 0 && m_bFolderCheck) {
+            m_dataPane->RemoveAllItemViews();
+            WaitCursor wait;
+            (void)CheckFolderChanges(nullptr, record); // the folder is shown whatever the check found
+        }
+        ShowFolder(record);
+        m_bAlbumSelected = 1;
+    } else if (kind == NK_SEARCH_RESULT) {
+        FolderData current;
+        g_DesktopManager.GetSelection(&current, nullptr);
+        if (current.Kind != NK_SEARCH_RESULT) {
+            int searchKind = 0, searchNo = 0;
+            g_DesktopManager.GetSearchDesktop(&searchKind, &searchNo);
+            if ((searchKind == NK_LOCAL_ALBUM || searchKind == NK_NETWORK_ALBUM
+                    || searchKind == NK_REMOVABLE_ALBUM)
+                && g_DesktopManager.OpenDesktop(searchKind, searchNo, true)) {
+                FolderData record;
+                record.Kind = NK_SEARCH_RESULT;
+                ShowFolder(record);
+            } else {
+                g_DesktopManager.CloseDesktop(NK_NONE);
+                ShowFolder(FolderData());
+            }
+        }
+        if (m_frame.Settings().SearchProcType == 2) {
+            ShowSourceImage(g_DesktopManager.GetSimrelQueryPath());
+        } else {
+            m_sourceImagePane->SetImage(QString(), false);
+            g_DesktopManager.ClearSimrelDir();
+        }
+        m_bAlbumSelected = 0;
+    } else {
+        m_bAlbumSelected = 0;
+    }
+
+    if (g_ItemArray.GetSize() > 0) {
+        m_previewPane->SelectItem(false, 0);
+        DataPane()->setFocus();
+    }
+    LayoutPanes(width(), height(), true);
+}

@@ -1,0 +1,407 @@
+// The main view's answer to the album tree's selection and its refresh commands,
+// driven through the tree seam over a generated album.
+#include "browser/mainview/mainview.h"
+#include "browser/refresh/dlgrefresh.h"
+#include "browser/sourceimage/sourceimagepane.h"
+#include "platform/settings/profile.h"
+#include "shell/mainframe/cmdui.h"
+#include "shell/mainframe/commandids.h"
+#include "shell/mainframe/mainframe.h"
+#include "store/db/albumdbfiles.h"
+#include "support/currentalbumtest.h"
+#include "support/platformfakes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::FakeDesktopTree;
+
+class SelectionTest : public CurrentAlbumTest
+{
+protected:
+    void SetUp() override
+    {
+        CurrentAlbumTest::SetUp();
+        ResetProfileForTests();
+        Profile().clear();
+        g_DesktopManager.ClearItemArray();
+        m_frame = std::make_unique<CMainFrame>([this](CMainFrame& f) {
+            auto v = std::make_unique<CMainView>(f);
+            m_view = v.get();
+            return v;
+        });
+        ASSERT_TRUE(m_frame->Create());
+        m_frame->resize(1000, 700);
+        m_frame->show();
+        auto tree = std::make_unique<FakeDesktopTree>();
+        m_tree = tree.get();
+        m_view->SetTree(std::move(tree));
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        m_frame.reset();
+        g_DesktopManager.ClearItemArray();
+        CurrentAlbumTest::TearDown();
+    }
+
+    void WritePicture(const QString& relative, QColor color = Qt::blue)
+    {
+        QImage img(64, 48, QImage::Format_RGB32);
+        img.fill(color);
+        const QString path = m_albumDir + u'/' + relative;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        ASSERT_TRUE(img.save(path, "JPEG"));
+    }
+    QStringList ShownTitles() const
+    {
+        QStringList titles;
+        for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
+            titles << g_ItemArray.GetAt(i)->Item.Title;
+        titles.sort();
+        return titles;
+    }
+    bool FavouritesEnabled() const { return m_frame->menuBar()->actions().at(4)->isEnabled(); }
+    int CurrentAlbumKind() const
+    {
+        int kind = 0, number = 0;
+        g_DesktopManager.GetCurrentDesktop(&kind, &number);
+        return kind;
+    }
+    TreeNode AlbumRoot() { return m_tree->AddNode(NK_LOCAL_ALBUM, m_albumNo); }
+
+    std::unique_ptr<CMainFrame> m_frame;
+    CMainView* m_view = nullptr;
+    FakeDesktopTree* m_tree = nullptr;
+    testsupport::MessageRecorder m_boxes;
+};
+
+TEST_F(SelectionTest, GroupRootClosesTheAlbumAndGreysTheFavourites)
+{
+    WritePicture(QStringLiteral("a.jpg"));
+    m_view->OnTreeSelChanged(AlbumRoot());
+    EXPECT_EQ(CurrentAlbumKind(), NK_LOCAL_ALBUM);
+    EXPECT_TRUE(FavouritesEnabled());
+    EXPECT_EQ(m_view->AlbumSelected(), 1);
+    EXPECT_EQ(ShownTitles(), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(m_view->PreviewCurrentItemIndex(), 0) << "the first item is previewed";
+
+    m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_ROOT));
+    EXPECT_FALSE(db().IsOpen()) << "the album is closed";
+    EXPECT_FALSE(FavouritesEnabled());
+    EXPECT_EQ(m_view->AlbumSelected(), 0);
+    EXPECT_TRUE(ShownTitles().isEmpty());
+    FolderData selected;
+    g_DesktopManager.GetSelection(&selected, nullptr);
+    EXPECT_EQ(selected.Kind, NK_LOCAL_ROOT);
+
+    m_view->OnTreeSelChanged(0);
+    EXPECT_FALSE(FavouritesEnabled()) << "no node: no album";
+}
+
+TEST_F(SelectionTest, FolderIsComparedWithTheDiskOnlyWhenBothFlagsAreSet)
+{
+    struct Case {
+        const char* name;
+        int autoReg;
+        bool folderCheck;
+        bool registered;
+    };
+    const Case cases[]{
+        {"preference off", 0, true, false},
+        {"tree's own selection", 1, false, false},
+        {"both set", 1, true, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString folder = QStringLiteral("f%1").arg(++n);
+        WritePicture(folder + QStringLiteral("/new.jpg"));
+        m_frame->Settings().KankyoShowAutoReg = c.autoReg;
+        m_view->SetFolderCheck(c.folderCheck);
+        m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, folder));
+        EXPECT_EQ(ShownTitles(), c.registered ? QStringList{QStringLiteral("new")} : QStringList()) << c.name;
+        EXPECT_EQ(m_view->AlbumSelected(), 1) << c.name;
+    }
+}
+
+TEST_F(SelectionTest, MissingRegistrationShowsAnEmptyPaneAndKeepsTheFlag)
+{
+    WritePicture(QStringLiteral("a.jpg"));
+    m_view->OnTreeSelChanged(AlbumRoot());
+    ASSERT_EQ(m_view->AlbumSelected(), 1);
+    m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_ALBUM, 99));
+    EXPECT_TRUE(ShownTitles().isEmpty());
+    EXPECT_FALSE(db().IsOpen());
+    EXPECT_EQ(m_view->AlbumSelected(), 1) << "a failed selection leaves the flag";
+    EXPECT_EQ(m_view->PreviewCurrentItemIndex(), -1);
+}
+
+TEST_F(SelectionTest, SearchResultsAreReopenedOnceAndTheSourcePaneFollows)
+{
+    const QString query = g_DesktopManager.GetSimrelQueryPath();
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(query, "JPEG"));
+    g_DesktopManager.SetSearchDesktop(NK_LOCAL_ALBUM, m_albumNo);
+    m_frame->Settings().SearchProcType = 2;
+    const TreeNode results = m_tree->AddNode(NK_SEARCH_RESULT);
+    auto* source = m_view->findChild<CSourceImagePane*>();
+    ASSERT_NE(source, nullptr);
+
+    m_view->OnTreeSelChanged(results);
+    bool searchTarget = false;
+    int kind = 0, number = 0;
+    g_DesktopManager.GetCurrentDesktop(&kind, &number, &searchTarget);
+    EXPECT_EQ(kind, NK_LOCAL_ALBUM);
+    EXPECT_TRUE(searchTarget);
+    EXPECT_TRUE(source->IsShown());
+    EXPECT_EQ(source->Path(), query);
+    EXPECT_TRUE(source->isVisible()) << "the pane stands under the tree for similar-image results";
+
+    // A result entry the second selection must not reload away.
+    auto entry = std::make_unique<ItemEntry>();
+    entry->Item.ItemNo = 4711;
+    entry->Item.Title = QStringLiteral("hit");
+    ASSERT_TRUE(g_ItemArray.SetAtGrow(0, std::move(entry)));
+    m_frame->Settings().SearchProcType = 0;
+    m_view->OnTreeSelChanged(results);
+    EXPECT_EQ(ShownTitles(), QStringList{QStringLiteral("hit")}) << "nothing reopened or reloaded";
+    EXPECT_FALSE(source->IsShown()) << "but the source pane follows the search kind";
+    EXPECT_FALSE(QFile::exists(query)) << "and the similar-image folder is emptied";
+    EXPECT_EQ(m_view->AlbumSelected(), 0);
+}
+
+TEST_F(SelectionTest, RefreshBringsTheFolderTreeInStepWithTheDisk)
+{
+    WritePicture(QStringLiteral("old.jpg"));
+    m_view->OnTreeSelChanged(AlbumRoot());
+    ASSERT_EQ(ShownTitles(), QStringList{QStringLiteral("old")});
+    ASSERT_TRUE(QFile::remove(m_albumDir + QStringLiteral("/old.jpg")));
+    WritePicture(QStringLiteral("new.jpg"));
+    WritePicture(QStringLiteral("sub/deep.jpg"));
+
+    int modalDepthSeen = -1;
+    QString statusSeen;
+    m_tree->syncs = 0;
+    m_tree->onSync = [&] {
+        modalDepthSeen = m_frame->isEnabled() ? 0 : 1;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dlg = qobject_cast<CDlgRefresh*>(w); dlg && dlg->isVisible())
+                statusSeen = dlg->StatusText();
+    };
+    m_frame->OnCommand(cmd::RefreshFolder);
+    ASSERT_EQ(m_boxes.count(), 1u);
+    EXPECT_EQ(m_boxes.lastCaption(), QStringLiteral("最新の情報に更新"));
+    EXPECT_TRUE(
+        m_boxes.lastText().startsWith(QStringLiteral("これから選択したフォルダとそのサブフォルダ内")));
+    EXPECT_EQ(ShownTitles(), QStringList{QStringLiteral("new")});
+    EXPECT_EQ(m_tree->syncs, 1);
+    EXPECT_EQ(modalDepthSeen, 1) << "the frame is held off during the walk";
+    EXPECT_EQ(statusSeen, QStringLiteral("再表示処理中"));
+    EXPECT_TRUE(m_frame->isEnabled());
+    FolderData sub;
+    sub.Path = QStringLiteral("sub");
+    ASSERT_TRUE(db().GetFolderByPath(sub)) << "the folder below was walked too";
+
+    // No: nothing happens.
+    WritePicture(QStringLiteral("later.jpg"));
+    m_boxes.queueAnswer(IDNO);
+    m_frame->OnCommand(cmd::RefreshFolder);
+    EXPECT_EQ(ShownTitles(), QStringList{QStringLiteral("new")});
+
+    // A cancel in the dialog is told in its status line.
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dlg = qobject_cast<CDlgRefresh*>(w); dlg && dlg->isVisible())
+                dlg->reject();
+    });
+    m_frame->OnCommand(cmd::RefreshFolder);
+    EXPECT_EQ(statusSeen, QStringLiteral("キャンセル処理中"));
+}
+
+TEST_F(SelectionTest, RefreshRefusalsAndAMissingFolder)
+{
+    struct Case {
+        const char* name;
+        TreeNode node;
+        const char* text;
+    };
+    const Case cases[]{
+        {"no node", 0, "フォルダが選択されていません。"},
+        {"local root", m_tree->AddNode(NK_LOCAL_ROOT), "ローカルのルートは更新できません。"},
+        {"network root", m_tree->AddNode(NK_NETWORK_ROOT), "ネットワークのルートは更新できません。"},
+        {"removable root", m_tree->AddNode(NK_REMOVABLE_ROOT), "リムーバブルのルートは更新できません。"},
+        {"search results", m_tree->AddNode(NK_SEARCH_RESULT), "検索結果は更新できません。"},
+    };
+    for (const Case& c : cases) {
+        m_view->OnTreeSelChanged(c.node);
+        m_boxes.clear();
+        m_view->OnRefresh();
+        ASSERT_EQ(m_boxes.count(), 1u) << c.name;
+        EXPECT_EQ(m_boxes.lastText(), QString::fromUtf8(c.text)) << c.name;
+        CCmdUI ui(cmd::RefreshFolder);
+        m_frame->UpdateCmdUI(ui);
+        EXPECT_FALSE(ui.IsEnabled()) << c.name;
+    }
+
+    // A folder that has gone from the disk: said, and no registered folder is purged.
+    WritePicture(QStringLiteral("gone/a.jpg"));
+    WritePicture(QStringLiteral("kept/b.jpg"));
+    m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("kept")));
+    m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("gone")));
+    ASSERT_TRUE(QDir(m_albumDir + QStringLiteral("/gone")).removeRecursively());
+    CCmdUI ui(cmd::RefreshFolder);
+    m_frame->UpdateCmdUI(ui);
+    EXPECT_TRUE(ui.IsEnabled());
+    m_boxes.clear();
+    m_frame->OnCommand(cmd::RefreshFolder);
+    ASSERT_EQ(m_boxes.count(), 2u);
+    EXPECT_EQ(m_boxes.lastText(), QStringLiteral("フォルダを発見できませんでした。\n処理を中止します。"));
+    FolderData gone;
+    gone.Path = QStringLiteral("gone");
+    EXPECT_TRUE(db().GetFolderByPath(gone)) << "nothing purged";
+    EXPECT_EQ(m_tree->syncs, 0);
+}
+
+TEST_F(SelectionTest, ReadOnlyRemovableAlbumBecomesWritableWithRoomOnItsMedium)
+{
+    constexpr quint32 kSerial = 0x0BADF00D;
+    testsupport::FakeVolumes volumes;
+    ScopedSeams seams(SeamSet().set<VolumeProvider>(&volumes));
+    DesktopEntry e;
+    e.Path = RemovableDBFolder() + u'/' + MakeRemovableDBName(kSerial);
+    e.LocalDBName = QStringLiteral("Local009.mdb");
+    e.MediaID = kSerial;
+    e.Volume = QStringLiteral("OLD");
+    e.ReadOnly = 1;
+    ASSERT_TRUE(QDir().mkpath(RemovableDBFolder()));
+    ASSERT_FALSE(CreateDesktopDB(e.Path, e.LocalDBName));
+    const int number = g_DesktopManager.AddDesktopEntry(NK_REMOVABLE_ALBUM, e) + 1;
+    const QString card = testsupport::MakeTempDir(QStringLiteral("card"));
+    volumes.mount(card, kSerial, DRIVE_REMOVABLE, QStringLiteral("/dev/sdz1"), QStringLiteral("NEW"));
+    volumes.free = 1u << 20;
+    m_frame->Settings().KankyoShowAutoReg = 0;
+    m_view->OnTreeSelChanged(m_tree->AddNode(NK_REMOVABLE_ALBUM, number));
+    ASSERT_EQ(CurrentAlbumKind(), NK_REMOVABLE_ALBUM);
+
+    m_frame->OnCommand(cmd::RefreshFolder);
+    const DesktopEntry* after = g_DesktopManager.GetDesktopEntry(NK_REMOVABLE_ALBUM, number);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->ReadOnly, 0);
+    EXPECT_EQ(after->Volume, QStringLiteral("NEW"));
+    EXPECT_EQ(m_tree->saves, 1);
+    EXPECT_EQ(m_tree->removableRefreshes, 1);
+    EXPECT_EQ(m_tree->removableRelabels, 1);
+    ASSERT_EQ(m_tree->removableSelections.size(), 1);
+    EXPECT_EQ(m_tree->removableSelections[0].first, kSerial);
+    FolderData root;
+    ASSERT_TRUE(db().GetFolderByPath(root));
+    EXPECT_EQ(root.Label, QStringLiteral("NEW"));
+    EXPECT_FALSE(root.ReadOnly);
+
+    // Without room it stays read-only.
+    e.ReadOnly = 1;
+    g_DesktopManager.GetDesktopEntry(NK_REMOVABLE_ALBUM, number)->ReadOnly = 1;
+    volumes.free = 0;
+    m_frame->OnCommand(cmd::RefreshFolder);
+    EXPECT_EQ(g_DesktopManager.GetDesktopEntry(NK_REMOVABLE_ALBUM, number)->ReadOnly, 1);
+}
+
+} // namespace
+
+namespace {
+
+class ThumbnailRefreshTest : public SelectionTest
+{
+protected:
+    ThumbData Thumb(const QString& title)
+    {
+        ThumbData t;
+        t.ItemNo = ItemNoOf(title);
+        bool found = false;
+        EXPECT_TRUE(db().GetThumbnail(t, found));
+        if (!found)
+            t.ItemNo = -1;
+        return t;
+    }
+    qint32 ItemNoOf(const QString& title)
+    {
+        bool found = false;
+        int itemNo = 0;
+        EXPECT_TRUE(db().FindItemByName(m_root.FolderNo, title, QStringLiteral("jpg"), found, itemNo));
+        return found ? itemNo : -1;
+    }
+    void Mark(const QString& title, const COleDateTime& date)
+    {
+        ThumbData t = Thumb(title);
+        ASSERT_NE(t.ItemNo, -1) << qPrintable(title);
+        t.ThumbDateTime = date;
+        t.ThumbData = QByteArray("MARK");
+        ASSERT_TRUE(db().UpdateThumbnail(t, 0x4 | 0x8));
+    }
+};
+
+TEST_F(ThumbnailRefreshTest, NewerThumbnailsStayAndMissingFilesArePassed)
+{
+    // "gone" is registered first, so that the walk meets its missing file first.
+    WritePicture(QStringLiteral("gone.jpg"));
+    m_view->OnTreeSelChanged(AlbumRoot());
+    for (const char* name : {"fresh", "stale"})
+        WritePicture(QString::fromLatin1(name) + QStringLiteral(".jpg"));
+    m_view->OnTreeSelChanged(AlbumRoot());
+    ASSERT_EQ(g_ItemArray.GetSize(), 3);
+    ASSERT_TRUE(QFile::remove(m_albumDir + QStringLiteral("/gone.jpg")));
+    Mark(QStringLiteral("fresh"), COleDateTime(2090, 1, 1, 0, 0, 0));
+    Mark(QStringLiteral("stale"), COleDateTime(2001, 1, 1, 0, 0, 0));
+
+    m_frame->OnCommand(cmd::RefreshAllThumbnails);
+    EXPECT_EQ(Thumb(QStringLiteral("fresh")).ThumbData, QByteArray("MARK")) << "newer than its file";
+    EXPECT_NE(Thumb(QStringLiteral("stale")).ThumbData, QByteArray("MARK"))
+        << "remade after the missing file";
+    EXPECT_FALSE(Thumb(QStringLiteral("stale")).ThumbData.isEmpty());
+}
+
+// Search results are not shown again afterwards, so what the refresh made is all.
+TEST_F(ThumbnailRefreshTest, SearchResultsPassAMissingFileAndMakeListedKindsOnly)
+{
+    WritePicture(QStringLiteral("gone.jpg"));
+    WritePicture(QStringLiteral("stale.jpg"));
+    WritePicture(QStringLiteral("bare.jpg"));
+    m_view->OnTreeSelChanged(AlbumRoot());
+    ASSERT_EQ(g_ItemArray.GetSize(), 3);
+    Mark(QStringLiteral("stale"), COleDateTime(2001, 1, 1, 0, 0, 0));
+    ASSERT_TRUE(db().DeleteThumbnail(ItemNoOf(QStringLiteral("bare"))));
+    g_DesktopManager.SetSearchDesktop(NK_LOCAL_ALBUM, m_albumNo);
+    m_view->OnTreeSelChanged(m_tree->AddNode(NK_SEARCH_RESULT));
+    // The hits, the missing file first.
+    g_DesktopManager.ClearItemArray();
+    for (const char* title : {"gone", "stale", "bare"}) {
+        auto e = std::make_unique<ItemEntry>();
+        e->Item.ItemNo = ItemNoOf(QString::fromLatin1(title));
+        e->Item.Title = QString::fromLatin1(title);
+        e->Item.Ext = QStringLiteral("jpg");
+        ASSERT_TRUE(g_ItemArray.SetAtGrow(g_ItemArray.GetSize(), std::move(e)));
+    }
+    ASSERT_TRUE(QFile::remove(m_albumDir + QStringLiteral("/gone.jpg")));
+    m_frame->Settings().KankyoThumbExt = QStringLiteral("*.doc|*.pdf|");
+    m_frame->OnCommand(cmd::RefreshAllThumbnails);
+    EXPECT_NE(Thumb(QStringLiteral("stale")).ThumbData, QByteArray("MARK"));
+    EXPECT_EQ(Thumb(QStringLiteral("bare")).ItemNo, -1) << "jpg is not in the list";
+    EXPECT_EQ(g_ItemArray.GetSize(), 3) << "search results are not reloaded";
+
+    m_frame->Settings().KankyoThumbExt = QStringLiteral("*.doc|*.jpg|");
+    m_frame->OnCommand(cmd::RefreshAllThumbnails);
+    EXPECT_NE(Thumb(QStringLiteral("bare")).ItemNo, -1) << "made for a listed extension";
+}
+
+} // namespace
