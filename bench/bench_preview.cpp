@@ -1,9 +1,16 @@
 // The preview's picture display: the quick and the resampled render of a
 // 6000 x 4000 picture at several zooms, each against the reference a user would
 // reach for, QImage::scaled with smoothing of the whole picture to the same
-// zoom. Both run in the same loop; the figures and their ratio are reported.
+// zoom. The list view: 20,000 search hits filled in and sorted by title and by
+// date, against sorting the same keys alone. Both run in the same loop; the
+// figures and their ratio are reported.
+#include "browser/listpane/datalistctrl.h"
+#include "browser/listpane/datalistowner.h"
+#include "browser/listpane/listsort.h"
 #include "browser/preview/previewhost.h"
 #include "browser/preview/previewpane.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/services/mainframe.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -95,6 +102,73 @@ BENCHMARK(BM_PreviewRender)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
+
+struct QuietListOwner : IDataListOwner {
+    void PostDataCommand(int, int) override { }
+    void PostViewCommand(int) override { }
+    void OpenItemWithPassword(int) override { }
+    int RenameItem(int, const QString&, const QString&) override { return 0; }
+    void StartItemDrag() override { }
+    void LoadModeAccelerators(int) override { }
+};
+
+// 20,000 hits with Japanese and Latin titles and dates over twenty years.
+void FillHits()
+{
+    g_DesktopManager.ClearItemArray();
+    for (int i = 0; i < 20000; ++i) {
+        auto e = std::make_unique<ItemEntry>();
+        e->Item.ItemNo = i + 1;
+        const int k = (i * 7919) % 20000;
+        e->Item.Title = (k % 3 ? QStringLiteral("写真_%1") : QStringLiteral("photo_%1")).arg(k);
+        e->Item.Ext = QStringLiteral("jpg");
+        e->Item.ItemType = 5;
+        e->Item.ItemDateTime = COleDateTime(36526.0 + (k * 37) % 7300 + (k % 97) / 97.0);
+        (void)g_ItemArray.SetAtGrow(i, std::move(e));
+    }
+}
+
+void BM_ListFillAndSort(benchmark::State& state)
+{
+    FillHits();
+    const int lastSort = int(state.range(0));
+    QuietListOwner owner;
+    qint64 project = 0, reference = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        {
+            CDataListCtrl list(owner);
+            for (int i = 0; i < int(g_ItemArray.GetSize()); ++i)
+                list.AddRow(i);
+            list.SortByKind(lastSort);
+            benchmark::DoNotOptimize(list.FindRow(0));
+        }
+        project += t.nsecsElapsed();
+        t.restart();
+        std::vector<ListSortKeys> keys;
+        keys.reserve(size_t(g_ItemArray.GetSize()));
+        for (int i = 0; i < int(g_ItemArray.GetSize()); ++i) {
+            const ItemData& item = g_ItemArray.GetAt(i)->Item;
+            if (lastSort == 1)
+                keys.push_back({ListSortText(item.Title), QByteArray()});
+            else
+                keys.push_back({ListSortDate(item.ItemDateTime.m_dt), ListSortText(item.Title)});
+        }
+        std::stable_sort(keys.begin(), keys.end(),
+            [](const ListSortKeys& a, const ListSortKeys& b) { return CompareListRows(a, b, true) < 0; });
+        benchmark::DoNotOptimize(keys.data());
+        reference += t.nsecsElapsed();
+    }
+    Report(state, project, reference);
+}
+BENCHMARK(BM_ListFillAndSort)
+    ->ArgName("lastSort")
+    ->Arg(1)
+    ->Arg(7)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 } // namespace
 

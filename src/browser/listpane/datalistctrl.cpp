@@ -1,0 +1,479 @@
+#include "browser/listpane/datalistctrl.h"
+
+#include "browser/listpane/datalistdelegate.h"
+#include "browser/listpane/datalistmodel.h"
+#include "browser/listpane/datalistowner.h"
+#include "browser/listpane/listsort.h"
+#include "browser/rename/itemrename.h"
+#include "platform/settings/profile.h"
+#include "platform/ui/messagebox.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/services/mainframe.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace {
+
+const QString kBrowser = QStringLiteral("Browser");
+constexpr int kDefaultWidths[CDataListModel::kColumns]{150, 50, 50, 70};
+
+// The small images of the rows, in image-number order: a page in the colour of
+// its kind with a letter.
+QIcon MakeImage(int image)
+{
+    static const struct {
+        QRgb color;
+        const char* letter;
+    } looks[]{{0xA0A0A0, ""}, {0x4060C0, "T"}, {0x2090D0, "W"}, {0x808080, ""}, {0x30A050, "P"},
+        {0x808080, ""}, {0x808080, ""}, {0xC03030, "A"}, {0x909090, ""}, {0x2050B0, "W"}, {0x208040, "X"}};
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    const auto& look = looks[std::clamp(image, 0, 10)];
+    p.setPen(QColor(0x40, 0x40, 0x40));
+    p.setBrush(QColor(look.color));
+    p.drawRect(2, 1, 11, 13);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(9);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(2, 1, 12, 14), Qt::AlignCenter, QString::fromLatin1(look.letter));
+    p.end();
+    return QIcon(pm);
+}
+
+bool ExtensionShown()
+{
+    return MainFrame().Settings().KankyoShowExtMode != 0;
+}
+
+} // namespace
+
+CDataListCtrl::CDataListCtrl(IDataListOwner& owner, QWidget* parent)
+    : QTreeView(parent)
+    , m_owner(owner)
+    , m_model(new CDataListModel(this))
+    , m_delegate(new CDataListDelegate(*this))
+{
+    setObjectName(QString::number(IDC));
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(true);
+    setFrameShape(QFrame::StyledPanel);
+    for (int i = 0; i <= 10; ++i)
+        m_images.push_back(MakeImage(i));
+    header()->setSectionsClickable(true);
+    header()->setSortIndicatorShown(false);
+    header()->setStretchLastSection(false);
+    for (int c = 0; c < CDataListModel::kColumns; ++c)
+        setColumnWidth(
+            c, GetProfileInt(kBrowser, QStringLiteral("ListPaneWidth%1").arg(c), kDefaultWidths[c]));
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int section) { SortByColumn(section); });
+    SortByColumn(-1);
+}
+
+CDataListCtrl::~CDataListCtrl()
+{
+    for (int c = 0; c < CDataListModel::kColumns; ++c)
+        (void)WriteProfileInt(kBrowser, QStringLiteral("ListPaneWidth%1").arg(c), columnWidth(c));
+}
+
+QIcon CDataListCtrl::ImageIcon(int image) const
+{
+    return image >= 0 && image < int(m_images.size()) ? m_images[size_t(image)] : QIcon();
+}
+
+// ---- rows ----
+
+void CDataListCtrl::DeleteAllRows()
+{
+    m_model->Clear();
+}
+
+int CDataListCtrl::AddRow(int index)
+{
+    return UpdateRow(index);
+}
+
+int CDataListCtrl::UpdateRow(int index)
+{
+    return m_model->UpdateRow(index, ExtensionShown());
+}
+
+int CDataListCtrl::FindRow(int index) const
+{
+    return m_model->FindRow(index);
+}
+
+int CDataListCtrl::RowOfIndex(const QModelIndex& index) const
+{
+    return index.isValid() ? index.row() : -1;
+}
+
+void CDataListCtrl::EnsureVisible(int index)
+{
+    const int row = FindRow(index);
+    if (row >= 0)
+        scrollTo(m_model->index(row, 0));
+}
+
+void CDataListCtrl::SelectOnly(int index)
+{
+    const int row = FindRow(index);
+    selectionModel()->clearSelection();
+    if (row < 0)
+        return;
+    const QModelIndex at = m_model->index(row, 0);
+    selectionModel()->setCurrentIndex(at, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void CDataListCtrl::SelectAll()
+{
+    selectAll();
+}
+
+std::vector<int> CDataListCtrl::SelectedIndices() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& i : selectionModel()->selectedRows())
+        rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    std::vector<int> out;
+    for (int r : rows)
+        out.push_back(m_model->ItemIndexOfRow(r));
+    return out;
+}
+
+int CDataListCtrl::GetFirstSelected() const
+{
+    const std::vector<int> selected = SelectedIndices();
+    return selected.empty() ? -1 : selected.front();
+}
+
+int CDataListCtrl::GetSelectedIndices(int* out, int capacity) const
+{
+    for (int i = 0; i < capacity; ++i)
+        out[i] = -1;
+    const std::vector<int> selected = SelectedIndices();
+    int count = 0;
+    for (int index : selected) {
+        if (count >= capacity)
+            return -1;
+        out[count++] = index;
+        if (count >= g_ItemArray.GetSize())
+            break;
+    }
+    return count;
+}
+
+int CDataListCtrl::RemoveItems(std::vector<int> indices)
+{
+    std::sort(indices.begin(), indices.end());
+    for (auto it = indices.rbegin(); it != indices.rend(); ++it) {
+        m_model->RemoveItemIndex(*it);
+        g_ItemArray.RemoveAt(*it);
+    }
+    return 0;
+}
+
+// ---- sorting ----
+
+void CDataListCtrl::SortByColumn(int column)
+{
+    int& lastSort = MainFrame().Settings().LastSort;
+    if (column != -1)
+        lastSort = ToggledLastSort(lastSort, column);
+    SortRows(lastSort);
+}
+
+void CDataListCtrl::SortByKind(int lastSort)
+{
+    MainFrame().Settings().LastSort = lastSort;
+    SortRows(lastSort);
+}
+
+void CDataListCtrl::SortRows(int lastSort)
+{
+    const ListSortKind kind = ListSortKindOf(lastSort);
+    const int rows = m_model->rowCount();
+    std::vector<ListSortKeys> keys(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        QByteArray primary, secondary;
+        switch (kind.column) {
+        case 0:
+        case 1:
+            primary = ListSortText(m_model->Text(r, kind.column));
+            break;
+        case 2: {
+            const QString pages = m_model->Text(r, 2);
+            if (!pages.isEmpty())
+                primary = (QStringLiteral("000000") + pages).right(6).toLatin1();
+            secondary = ListSortText(m_model->Text(r, 0));
+            break;
+        }
+        default: {
+            const ItemEntry* e = g_ItemArray.GetAt(m_model->ItemIndexOfRow(r));
+            primary = ListSortDate(e ? e->Item.ItemDateTime.m_dt : 0.0);
+            secondary = ListSortText(m_model->Text(r, 0));
+            break;
+        }
+        }
+        keys[size_t(r)] = ListSortKeys(std::move(primary), std::move(secondary));
+    }
+    std::vector<int> order(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r)
+        order[size_t(r)] = r;
+    std::stable_sort(order.begin(), order.end(),
+        [&](int a, int b) { return CompareListRows(keys[size_t(a)], keys[size_t(b)], kind.ascending) < 0; });
+    m_model->Reorder(order);
+}
+
+// ---- the title edit ----
+
+bool CDataListCtrl::EditLabel(int index)
+{
+    const int row = FindRow(index);
+    if (row < 0)
+        return false;
+    // With the extension shown only the part before it is edited.
+    if (ExtensionShown() && !m_model->Text(row, 0).contains(QLatin1Char('.')))
+        return false;
+    const QModelIndex at = m_model->index(row, 0);
+    scrollTo(at);
+    setCurrentIndex(at);
+    m_bEditing = true;
+    m_owner.LoadModeAccelerators(1);
+    edit(at, QAbstractItemView::AllEditTriggers, nullptr);
+    return true;
+}
+
+QString CDataListCtrl::EditableText(int row) const
+{
+    const QString text = m_model->Text(row, 0);
+    if (!ExtensionShown())
+        return text;
+    const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? text : text.left(dot);
+}
+
+void CDataListCtrl::EndLabelEdit(int row, const QString& text)
+{
+    const int index = m_model->ItemIndexOfRow(row);
+    const ItemEntry* entry = g_ItemArray.GetAt(index);
+    if (!entry)
+        return;
+    const QString oldText = m_model->Text(row, 0).trimmed();
+    QString newText = text.trimmed();
+    if (ExtensionShown())
+        newText += QLatin1Char('.') + entry->Item.Ext;
+    if (newText == oldText)
+        return;
+    const int code = m_owner.RenameItem(index, newText, oldText);
+    if (code == 0) {
+        m_model->SetText(row, 0, newText);
+        return;
+    }
+    const QString message
+        = code == 100 ? QStringLiteral("パスが不正です。(DSPLE:01)") : GetRenameMessage(code, newText);
+    ShowMessage(message, QStringLiteral("タイトルの変更"), MB_OK | MB_ICONEXCLAMATION);
+    // The edit opens again on the same row once this one has ended.
+    QMetaObject::invokeMethod(
+        this,
+        [this, index] {
+            if (FindRow(index) >= 0)
+                EditLabel(index);
+        },
+        Qt::QueuedConnection);
+}
+
+void CDataListCtrl::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTreeView::closeEditor(editor, hint);
+    if (m_bEditing) {
+        m_bEditing = false;
+        m_owner.LoadModeAccelerators(0);
+    }
+}
+
+// ---- keys, mouse and commands ----
+
+void CDataListCtrl::keyPressEvent(QKeyEvent* event)
+{
+    if (!event->isAutoRepeat() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        const int first = GetFirstSelected();
+        if (first >= 0)
+            m_owner.OpenItemWithPassword(first);
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void CDataListCtrl::keyReleaseEvent(QKeyEvent* event)
+{
+    // Delete acts when the key comes up.
+    if (!event->isAutoRepeat() && event->key() == Qt::Key_Delete) {
+        OnCommand(32785);
+        event->accept();
+        return;
+    }
+    QTreeView::keyReleaseEvent(event);
+}
+
+void CDataListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QModelIndex at = indexAt(event->position().toPoint());
+    if (!at.isValid())
+        return;
+    m_owner.OpenItemWithPassword(m_model->ItemIndexOfRow(at.row()));
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
+void CDataListCtrl::startDrag(Qt::DropActions)
+{
+    m_owner.StartItemDrag();
+}
+
+bool CDataListCtrl::OnCommand(int id)
+{
+    const int first = GetFirstSelected();
+    switch (id) {
+    case 32785:
+        m_owner.PostDataCommand(1, 0);
+        return true;
+    case 32776:
+        m_owner.PostDataCommand(16, 0);
+        return true;
+    case 32777:
+        m_owner.PostDataCommand(17, 0);
+        return true;
+    case 32788:
+        m_owner.PostDataCommand(7, 0);
+        return true;
+    case 32786:
+        m_owner.PostDataCommand(9, 0);
+        return true;
+    case 32787:
+        m_owner.PostDataCommand(11, 0);
+        return true;
+    case 32790:
+        m_owner.PostDataCommand(8, first);
+        return true;
+    case 32793:
+        m_owner.PostDataCommand(12, first);
+        return true;
+    case 32791:
+    case 32792:
+        m_owner.PostDataCommand(13, first);
+        return true;
+    case 32891:
+        m_owner.PostDataCommand(39, 0);
+        return true;
+    case 32892:
+        m_owner.PostDataCommand(40, 0);
+        return true;
+    case 32869:
+        m_owner.PostDataCommand(25, first);
+        return true;
+    case 32794:
+        SelectAll();
+        return true;
+    // The menu's sorts keep the direction their names give.
+    case 32795:
+        SortByKind(1);
+        return true;
+    case 32910:
+        SortByKind(2);
+        return true;
+    case 32796:
+        SortByKind(7);
+        return true;
+    case 32911:
+        SortByKind(8);
+        return true;
+    case 32845:
+    case 32846:
+    case 32844:
+    case 32843:
+    case 32847:
+    case 32842:
+        m_owner.PostViewCommand(id);
+        return true;
+    case 32848:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CDataListCtrl::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QModelIndex at = indexAt(event->pos());
+    if (at.isValid())
+        selectionModel()->setCurrentIndex(at, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ShowContextMenu(event->globalPos(), at.isValid() ? at.row() : -1);
+    event->accept();
+}
+
+void CDataListCtrl::ShowContextMenu(const QPoint& globalPos, int row)
+{
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    int kind = 0, number = 0;
+    g_DesktopManager.GetCurrentDesktop(&kind, &number);
+    const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(kind, number);
+    const bool readOnly = entry && entry->ReadOnly;
+    const bool albumFolder = (node.Kind & 0x3F00) == 0x100 && (node.Kind & 7) != 1;
+    const int lastSort = MainFrame().Settings().LastSort;
+    QMenu menu(this);
+    auto add = [&](int id, const QString& text, bool enabled = true, bool checked = false) {
+        QAction* a = menu.addAction(text);
+        a->setEnabled(enabled);
+        if (checked) {
+            a->setCheckable(true);
+            a->setChecked(true);
+        }
+        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        return a;
+    };
+    const int selectedCount = int(SelectedIndices().size());
+    if (row < 0) {
+        const bool noModes = node.Kind == 0 || (node.Kind & 7) == 1;
+        add(32845, QStringLiteral("小(&S)"), !noModes);
+        add(32846, QStringLiteral("中(&M)"), !noModes);
+        add(32844, QStringLiteral("大(&L)"), !noModes);
+        add(32843, QStringLiteral("特大(&X)"), !noModes);
+        add(32842, QStringLiteral("一覧(&D)"), !noModes, !noModes);
+        menu.addSeparator();
+        const bool sortable = m_model->rowCount() >= 2;
+        add(32795, QStringLiteral("タイトルの昇順(A-Z, 0-9)(&T)"), sortable, !noModes && lastSort == 1);
+        add(32910, QStringLiteral("タイトルの降順(Z-A, 9-0)(&G)"), sortable, !noModes && lastSort == 2);
+        add(32796, QStringLiteral("日時の古い順(&O)"), sortable, !noModes && lastSort == 7);
+        add(32911, QStringLiteral("日時の新しい順(&N)"), sortable, !noModes && lastSort == 8);
+        menu.addSeparator();
+        add(32794, QStringLiteral("全てを選択(&A)"), m_model->rowCount() > 0 && albumFolder);
+    } else {
+        add(32785, QStringLiteral("削除(&D)"));
+        add(32776, QStringLiteral("コピー(&C)"));
+        add(32787, QStringLiteral("複製(&M)"), albumFolder && !readOnly);
+        add(32788, QStringLiteral("エクスポート(&X)..."));
+        if (node.Kind == NK_SEARCH_RESULT)
+            add(32869, QStringLiteral("フォルダに移動"), selectedCount == 1);
+        menu.addSeparator();
+        add(32792, QStringLiteral("タイトルの変更(&R)"), !readOnly && selectedCount == 1);
+        add(32790, QStringLiteral("プロパティ(&P)"), selectedCount == 1);
+    }
+    menu.exec(globalPos);
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The list view of the data pane (display mode 7): one row per entry of
+// g_ItemArray with four columns, sorted by any of them, with the titles renamed
+// in place. Rows carry their entry's index and are found by it. Item commands
+// leave the list as the data pane's operation codes.
+#include <QTreeView>
+#include <vector>
+
+class CDataListDelegate;
+class CDataListModel;
+class IDataListOwner;
+
+class CDataListCtrl : public QTreeView
+{
+    Q_OBJECT
+public:
+    enum { IDC = 2005 };
+
+    CDataListCtrl(IDataListOwner& owner, QWidget* parent = nullptr);
+    // Writes the column widths back.
+    ~CDataListCtrl() override;
+
+    CDataListModel& Model() const { return *m_model; }
+
+    void DeleteAllRows();
+    // The row of the index, made when missing, with the entry's texts; the row.
+    int AddRow(int index);
+    int UpdateRow(int index);
+    int FindRow(int index) const;
+    void EnsureVisible(int index);
+    // Only the row of the index selected, and focused.
+    void SelectOnly(int index);
+    void SelectAll();
+    // The index of the first selected row in list order, -1 when none.
+    int GetFirstSelected() const;
+    // Fills out with -1, then with the selected rows' indices in list order; the
+    // count, or -1 when they do not fit.
+    int GetSelectedIndices(int* out, int capacity) const;
+    std::vector<int> SelectedIndices() const;
+    // Starts the title edit on the row of the index; false when it is refused
+    // (with the extension shown, a text without a dot).
+    bool EditLabel(int index);
+    bool IsEditing() const { return m_bEditing; }
+    // Removes the rows of the indices and their entries of g_ItemArray, the
+    // greater indices moving down.
+    int RemoveItems(std::vector<int> indices);
+    // By the column, turning the direction round when it is the sorted one; -1
+    // sorts by the stored kind again and stores nothing.
+    void SortByColumn(int column);
+    // The menu's sorts: that kind, whatever was before.
+    void SortByKind(int lastSort);
+    // The list's own commands; false for an id it does not handle.
+    bool OnCommand(int id);
+
+    // For the delegate: the icon of an image number, the text a title edit
+    // starts with, and the end of the edit with its text.
+    QIcon ImageIcon(int image) const;
+    QString EditableText(int row) const;
+    void EndLabelEdit(int row, const QString& text);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    void SortRows(int lastSort);
+    void ShowContextMenu(const QPoint& globalPos, int row);
+    int RowOfIndex(const QModelIndex& index) const;
+
+    IDataListOwner& m_owner;
+    CDataListModel* m_model;
+    CDataListDelegate* m_delegate;
+    std::vector<QIcon> m_images;
+    bool m_bEditing = false;
+};

@@ -1,0 +1,22 @@
+#pragma once
+// What the list view of the data pane needs of the pane around it.
+#include <QString>
+
+class IDataListOwner
+{
+public:
+    virtual ~IDataListOwner() = default;
+    // An item command as an operation code with its argument, posted.
+    virtual void PostDataCommand(int code, int param) = 0;
+    // A command of the main view (the display modes), posted.
+    virtual void PostViewCommand(int id) = 0;
+    // Opens the item (asking for the password of an encrypted one).
+    virtual void OpenItemWithPassword(int index) = 0;
+    // The title change at the end of a label edit; 0 done, else a code whose
+    // message the list shows (GetRenameMessage).
+    virtual int RenameItem(int index, const QString& newText, const QString& oldText) = 0;
+    // Drags the selected items.
+    virtual void StartItemDrag() = 0;
+    // The frame's keys while a text is edited (1) and again after (0).
+    virtual void LoadModeAccelerators(int editingState) = 0;
+};
