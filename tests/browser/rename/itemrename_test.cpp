@@ -95,9 +95,11 @@ TEST_F(ItemRenameTest, CodesOfTheTitleChange)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // A fresh folder per case.
-        for (const QString& f : QDir(m_albumDir).entryList(QDir::Files))
-            if (f.endsWith(QStringLiteral(".jpg")))
+        for (const QString& f : QDir(m_albumDir).entryList(QDir::Files)) {
+            if (f.endsWith(QStringLiteral(".jpg"))) {
                 ASSERT_TRUE(QFile::remove(m_albumDir + u'/' + f));
+            }
+        }
         for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
             ASSERT_TRUE(db().DeleteItem(g_ItemArray.GetAt(i)->Item.ItemNo));
         Write(QStringLiteral("T.jpg"));
@@ -117,8 +119,9 @@ TEST_F(ItemRenameTest, CodesOfTheTitleChange)
         EXPECT_EQ(RowTitle(itemNo), c.fileAfter) << "the row follows the file";
         const ItemData& entry = g_ItemArray.GetAt(index)->Item;
         EXPECT_EQ(entry.Title + u'.' + entry.Ext, c.fileAfter) << "and the entry";
-        if (c.code == 0 && c.fileAfter != QStringLiteral("T.jpg"))
+        if (c.code == 0 && c.fileAfter != QStringLiteral("T.jpg")) {
             EXPECT_FALSE(OnDisk(QStringLiteral("T.jpg")));
+        }
         QFile stray(m_albumDir + QStringLiteral("/stray.jpg"));
         ASSERT_TRUE(stray.open(QIODevice::ReadOnly));
         EXPECT_EQ(stray.readAll(), strayBytes) << "a file of the new name is never replaced";
