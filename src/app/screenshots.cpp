@@ -451,6 +451,18 @@ const std::vector<Shot>& shots()
                 return f;
             },
             true, true},
+        {"main-window-list",
+            []() -> QWidget* {
+                CMainFrame* f = DemoFrame();
+                if (!f)
+                    return nullptr;
+                if (f->IsFullScreen())
+                    f->OnCommand(32931);
+                f->OnCommand(32842);
+                QTest::qWait(200);
+                return f;
+            },
+            true},
     };
     return table;
 }

@@ -1,6 +1,9 @@
 #include "browser/datapane/datashowpane.h"
 
+#include "browser/datapane/datapanelistowner.h"
 #include "browser/datapane/filterkind.h"
+#include "browser/listpane/datalistctrl.h"
+#include "browser/listpane/datalistmodel.h"
 #include "browser/mainview/mainview.h"
 #include "browser/preview/previewpane.h"
 #include "browser/thumbpane/datathumbwnd.h"
@@ -24,13 +27,19 @@ CDataShowPane::CDataShowPane(
     setFocusPolicy(Qt::ClickFocus);
     m_thumbWnd = new CDataThumbWnd(*this, this);
     m_thumbWnd->hide();
+    m_listOwner = std::make_unique<CDataPaneListOwner>(*this);
+    m_listCtrl = new CDataListCtrl(*m_listOwner, this);
+    m_listCtrl->hide();
     SetCaptionFontSize(captionFontSize);
 
     // The selection commands of this pane; the item commands register theirs.
     SetCommandHandler(DC_SELECT_ALL, [](CDataShowPane& pane, int) {
         if (pane.IsThumbnailViewActive())
             pane.ThumbWnd()->SelectAll();
+        else if (pane.IsListViewActive())
+            pane.ListCtrl()->SelectAll();
     });
+    SetCommandHandler(DC_RENAME_IN_PLACE, [](CDataShowPane& pane, int index) { pane.RenameInPlace(index); });
     SetCommandHandler(DC_SELECT_NONE, [](CDataShowPane& pane, int) {
         if (pane.IsThumbnailViewActive())
             pane.ThumbWnd()->SelectNone();
@@ -39,7 +48,12 @@ CDataShowPane::CDataShowPane(
     SetCommandHandler(DC_SHOW_AND_SELECT, [](CDataShowPane& pane, int index) { pane.ShowItem(index, true); });
 }
 
-CDataShowPane::~CDataShowPane() = default;
+CDataShowPane::~CDataShowPane()
+{
+    // The list goes before the owner it calls.
+    delete m_listCtrl;
+    m_listCtrl = nullptr;
+}
 
 CPreviewPane* CDataShowPane::Preview() const
 {
@@ -64,12 +78,13 @@ void CDataShowPane::SetDisplayMode(int mode, bool)
         return;
     m_nDisplayMode = mode;
     if (mode >= DM_SMALL && mode <= DM_EXTRA_LARGE) {
+        m_listCtrl->hide();
+        m_listCtrl->DeleteAllRows();
         m_thumbWnd->show();
     } else if (mode == DM_LIST) {
-        // The list view comes with its own feature; until then mode 7 shows no
-        // view, and the thumbnail view is emptied as for a switch to the list.
         m_thumbWnd->hide();
         m_thumbWnd->ParkAllCells();
+        m_listCtrl->show();
     }
 }
 
@@ -77,6 +92,7 @@ void CDataShowPane::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_thumbWnd->setGeometry(rect());
+    m_listCtrl->setGeometry(rect());
 }
 
 void CDataShowPane::focusInEvent(QFocusEvent* event)
@@ -84,12 +100,16 @@ void CDataShowPane::focusInEvent(QFocusEvent* event)
     QWidget::focusInEvent(event);
     if (IsThumbnailViewActive())
         m_thumbWnd->setFocus();
+    else if (IsListViewActive())
+        m_listCtrl->setFocus();
 }
 
 // ---- services over the active view ----
 
 int CDataShowPane::GetSelectedIndices(int* out, int capacity) const
 {
+    if (IsListViewActive())
+        return m_listCtrl->GetSelectedIndices(out, capacity);
     if (!IsThumbnailViewActive())
         return 0;
     return m_thumbWnd->GetSelectedIndices(out, capacity);
@@ -97,16 +117,33 @@ int CDataShowPane::GetSelectedIndices(int* out, int capacity) const
 
 std::vector<int> CDataShowPane::SelectedIndices() const
 {
+    if (IsListViewActive())
+        return m_listCtrl->SelectedIndices();
     return IsThumbnailViewActive() ? m_thumbWnd->SelectedIndices() : std::vector<int>();
 }
 
 int CDataShowPane::GetFocusedIndex() const
 {
+    if (IsListViewActive()) {
+        const QModelIndex current = m_listCtrl->currentIndex();
+        return current.isValid() ? m_listCtrl->Model().ItemIndexOfRow(current.row()) : -1;
+    }
     return IsThumbnailViewActive() ? m_thumbWnd->FocusIndex() : -1;
 }
 
 int CDataShowPane::IsSelectedOfKind(unsigned mask) const
 {
+    if (IsListViewActive()) {
+        std::vector<const ItemEntry*> entries;
+        for (int i : m_listCtrl->SelectedIndices())
+            entries.push_back(g_ItemArray.GetAt(i));
+        return CountSelectedOfKind(entries, mask, [this](const ItemEntry& e) {
+            for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
+                if (g_ItemArray.GetAt(i) == &e)
+                    return IsPrintableItem(int(i));
+            return false;
+        });
+    }
     return IsThumbnailViewActive() ? m_thumbWnd->IsSelectedOfKind(mask) : 0;
 }
 
@@ -123,6 +160,12 @@ bool CDataShowPane::IsPrintableItem(int index) const
 
 void CDataShowPane::ShowItem(int index, bool select)
 {
+    if (IsListViewActive()) {
+        m_listCtrl->EnsureVisible(index);
+        if (select)
+            m_listCtrl->SelectOnly(index);
+        return;
+    }
     if (!IsThumbnailViewActive())
         return;
     WaitCursor wait;
@@ -135,11 +178,15 @@ void CDataShowPane::RemoveAllItemViews()
 {
     if (IsThumbnailViewActive())
         m_thumbWnd->ParkAllCells();
+    else if (IsListViewActive())
+        m_listCtrl->DeleteAllRows();
 }
 
 int CDataShowPane::AddItemView(
     int index, const ThumbData* thumb, int width, int height, int x, int y, int flag)
 {
+    if (IsListViewActive())
+        return m_listCtrl->AddRow(index);
     if (!IsThumbnailViewActive())
         return -1;
     return m_thumbWnd->AddCell(index, thumb, width, height, x, y, flag);
@@ -149,8 +196,16 @@ int CDataShowPane::ArrangeItemViews(int flags, int showCount)
 {
     if (IsThumbnailViewActive())
         m_thumbWnd->Relayout(TS_CURRENT, (flags & 1) != 0);
-    if (showCount == 1)
-        ShowItemCount(IsThumbnailViewActive() ? m_thumbWnd->CellCount() : 0);
+    else if (IsListViewActive())
+        m_listCtrl->SortByColumn(-1);
+    if (showCount == 1) {
+        int count = 0;
+        if (IsThumbnailViewActive())
+            count = m_thumbWnd->CellCount();
+        else if (IsListViewActive())
+            count = m_listCtrl->Model().rowCount();
+        ShowItemCount(count);
+    }
     return 1;
 }
 

@@ -12,9 +12,12 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class CCmdUI;
+class CDataListCtrl;
+class CDataPaneListOwner;
 class CDataThumbWnd;
 class CMainFrame;
 class CMainView;
@@ -60,6 +63,7 @@ public:
     CMainFrame& Frame() const { return m_frame; }
     CMainView& View() const { return m_view; }
     CDataThumbWnd* ThumbWnd() const { return m_thumbWnd; }
+    CDataListCtrl* ListCtrl() const { return m_listCtrl; }
     CPreviewPane* Preview() const;
 
     void SetCaptionFontSize(int size);
@@ -75,6 +79,8 @@ public:
     {
         return m_nDisplayMode >= DM_SMALL && m_nDisplayMode <= DM_EXTRA_LARGE;
     }
+    // Mode 7: the list view is active.
+    bool IsListViewActive() const { return m_nDisplayMode == DM_LIST; }
     bool ShowFlag(int flag) const { return flag >= 0 && flag < SF_COUNT && m_showFlags[flag]; }
     void SetShowFlag(int flag, bool on);
 
@@ -101,6 +107,15 @@ public:
     using CommandHandler = std::function<void(CDataShowPane& pane, int param)>;
     void SetCommandHandler(int code, CommandHandler handler);
     bool HasCommand(int code) const;
+
+    // ---- renaming in place ----
+    // Opens the title edit on the item's cell or row (operation code 13); a
+    // read-only album is said to be so.
+    void RenameInPlace(int index);
+    void RenameFocused();
+    // The title change at the end of either view's edit; 0 done, else a code.
+    int RenameItem(int index, const QString& newText, const QString& oldText);
+    static QString GetRenameMessage(int code, const QString& name);
 
     // ---- loading ----
     void RedisplayItems(const FolderData& node, int relayoutFlags, int refreshMode, bool noPreview,
@@ -139,6 +154,8 @@ private:
     int m_nDisplayMode = DM_MEDIUM;
     bool m_showFlags[SF_COUNT] = {false, false, false, false, false};
     CDataThumbWnd* m_thumbWnd = nullptr;
+    std::unique_ptr<CDataPaneListOwner> m_listOwner;
+    CDataListCtrl* m_listCtrl = nullptr;
     bool m_bAutoSort = false;
     int m_nCaptionFontSize = 100;
     std::map<int, CommandHandler> m_handlers;

@@ -7,6 +7,7 @@
 // g_ItemArray element i; whatever reorders or removes cells does the same to the
 // array in the same step and renumbers.
 #include "browser/thumbpane/thumblayout.h"
+#include "shell/controls/titleedit.h"
 
 #include <QAbstractScrollArea>
 #include <QFont>
@@ -19,6 +20,7 @@
 
 class CDataShowPane;
 class CThumbCell;
+
 class QMenu;
 struct ThumbData;
 
@@ -75,6 +77,10 @@ public:
     // ---- layout and scrolling ----
     void Relayout(int kind, bool resetScroll);
     void SortCells(int kind);
+    // The in-place edit of the cell's title, and its end (cancelled: Esc).
+    void BeginTitleEdit(int index);
+    void EndTitleEdit(bool cancelled);
+    CTitleEdit* TitleEdit() const { return m_titleEdit; }
     void UpdateExtents(bool resetScroll);
     void SetScrollSizes(bool resetScroll, int contentWidth, int contentHeight);
     // A scroll command (codes of the scroll messages) on one bar.
@@ -185,6 +191,8 @@ private:
     std::vector<std::unique_ptr<CThumbCell>> m_owned;
     std::vector<CThumbCell*> m_active;
     std::vector<CThumbCell*> m_spare;
+    QPointer<CTitleEdit> m_titleEdit;
+    int m_nTitleEditIndex = -1;
     int m_nScrollX = 0;
     int m_nScrollY = 0;
     int m_nMaxX = 0;

@@ -1,0 +1,37 @@
+#include "browser/datapane/datapanelistowner.h"
+
+#include "browser/datapane/datashowpane.h"
+#include "shell/mainframe/mainframe.h"
+
+void CDataPaneListOwner::PostDataCommand(int code, int param)
+{
+    m_pane.PostDataCommand(code, param);
+}
+
+void CDataPaneListOwner::PostViewCommand(int id)
+{
+    CMainFrame* frame = &m_pane.Frame();
+    QMetaObject::invokeMethod(
+        frame, [frame, id] { frame->OnCommand(id); }, Qt::QueuedConnection);
+}
+
+void CDataPaneListOwner::OpenItemWithPassword(int index)
+{
+    if (m_pane.m_openItemWithPassword)
+        m_pane.m_openItemWithPassword(index);
+}
+
+int CDataPaneListOwner::RenameItem(int index, const QString& newText, const QString& oldText)
+{
+    return m_pane.RenameItem(index, newText, oldText);
+}
+
+void CDataPaneListOwner::StartItemDrag()
+{
+    (void)m_pane.StartItemDrag(); // what was dropped changes nothing here
+}
+
+void CDataPaneListOwner::LoadModeAccelerators(int editingState)
+{
+    m_pane.Frame().LoadModeAccelerators(editingState);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The data pane as its list view sees it.
+#include "browser/listpane/datalistowner.h"
+
+class CDataShowPane;
+
+class CDataPaneListOwner final : public IDataListOwner
+{
+public:
+    explicit CDataPaneListOwner(CDataShowPane& pane)
+        : m_pane(pane)
+    {
+    }
+    void PostDataCommand(int code, int param) override;
+    void PostViewCommand(int id) override;
+    void OpenItemWithPassword(int index) override;
+    int RenameItem(int index, const QString& newText, const QString& oldText) override;
+    void StartItemDrag() override;
+    void LoadModeAccelerators(int editingState) override;
+
+private:
+    CDataShowPane& m_pane;
+};

@@ -1,0 +1,113 @@
+// Operation code 13 opens the title edit on the active view, and both views'
+// edits end in the title change.
+#include "browser/datapane/folderfixture.h"
+#include "browser/listpane/datalistctrl.h"
+#include "browser/listpane/datalistmodel.h"
+#include "shell/controls/titleedit.h"
+
+#include <QFile>
+#include <QLineEdit>
+
+namespace {
+
+class RenameInPlaceTest : public FolderDisplayTest
+{
+protected:
+    bool OnDisk(const QString& name) const { return QFile::exists(m_albumDir + u'/' + name); }
+    QString RowName(qint32 itemNo)
+    {
+        ItemData item;
+        item.ItemNo = itemNo;
+        EXPECT_TRUE(db().GetItem(item));
+        return item.Title + u'.' + item.Ext;
+    }
+    testsupport::MessageRecorder m_boxes;
+};
+
+TEST_F(RenameInPlaceTest, TheCellsEditEndsInTheTitleChange)
+{
+    const ItemData a = Import(Picture(QStringLiteral("beach.jpg")));
+    Import(Picture(QStringLiteral("hill.jpg")));
+    pane().SetDisplayMode(DM_MEDIUM, false);
+    Show(m_root);
+    const int index = IndexOf(a.ItemNo);
+    ASSERT_GE(index, 0);
+
+    pane().PostDataCommand(DC_RENAME_IN_PLACE, index);
+    Settle();
+    auto* edit = thumbs().viewport()->findChild<CTitleEdit*>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("beach"));
+    EXPECT_EQ(m_frame->ActiveAcceleratorTable(), 133) << "the text-editing keys";
+
+    // A title taken by the other item (any case): the message and the edit again.
+    edit->setText(QStringLiteral("HILL"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    Settle();
+    ASSERT_EQ(m_boxes.count(), 1u);
+    EXPECT_EQ(m_boxes.lastCaption(), QStringLiteral("タイトルの変更"));
+    EXPECT_TRUE(m_boxes.lastText().startsWith(QStringLiteral("フォルダ内に同名のタイトル「 HILL 」")));
+    edit = thumbs().viewport()->findChild<CTitleEdit*>();
+    ASSERT_NE(edit, nullptr) << "reopened";
+    edit->setText(QStringLiteral("夕暮れ"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    Settle();
+    EXPECT_TRUE(OnDisk(QStringLiteral("夕暮れ.jpg")));
+    EXPECT_FALSE(OnDisk(QStringLiteral("beach.jpg")));
+    EXPECT_EQ(RowName(a.ItemNo), QStringLiteral("夕暮れ.jpg"));
+    EXPECT_EQ(g_ItemArray.GetAt(index)->Item.Title, QStringLiteral("夕暮れ"));
+    EXPECT_EQ(m_frame->ActiveAcceleratorTable(), 128);
+    EXPECT_EQ(thumbs().viewport()->findChild<CTitleEdit*>(), nullptr);
+
+    // A cancelled edit renames nothing.
+    pane().PostDataCommand(DC_RENAME_IN_PLACE, index);
+    Settle();
+    edit = thumbs().viewport()->findChild<CTitleEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("other"));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    Settle();
+    EXPECT_TRUE(OnDisk(QStringLiteral("夕暮れ.jpg")));
+    EXPECT_FALSE(OnDisk(QStringLiteral("other.jpg")));
+}
+
+TEST_F(RenameInPlaceTest, TheListsEditEndsInTheTitleChange)
+{
+    const ItemData a = Import(Picture(QStringLiteral("T.jpg")));
+    Show(m_root);
+    pane().ChangeDisplayMode(DM_LIST);
+    Settle();
+    CDataListCtrl* list = pane().ListCtrl();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->Model().rowCount(), 1);
+    const int index = IndexOf(a.ItemNo);
+    list->SelectOnly(index);
+    EXPECT_EQ(pane().SelectedIndices(), std::vector<int>{index});
+
+    pane().PostDataCommand(DC_RENAME_IN_PLACE, index);
+    Settle();
+    auto* edit = list->findChild<QLineEdit*>(QStringLiteral("DataListEdit"));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("U"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    Settle();
+    EXPECT_TRUE(OnDisk(QStringLiteral("U.jpg")));
+    EXPECT_EQ(RowName(a.ItemNo), QStringLiteral("U.jpg"));
+    EXPECT_EQ(list->Model().Text(list->FindRow(index), 0), QStringLiteral("U"));
+}
+
+TEST_F(RenameInPlaceTest, ReadOnlyAlbumIsNotEdited)
+{
+    const ItemData a = Import(Picture(QStringLiteral("T.jpg")));
+    pane().SetDisplayMode(DM_MEDIUM, false);
+    Show(m_root);
+    g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, m_albumNo)->ReadOnly = 1;
+    pane().PostDataCommand(DC_RENAME_IN_PLACE, IndexOf(a.ItemNo));
+    Settle();
+    ASSERT_EQ(m_boxes.count(), 1u);
+    EXPECT_EQ(m_boxes.lastText(), QStringLiteral("このメディアは書き込みできません。"));
+    EXPECT_EQ(thumbs().viewport()->findChild<CTitleEdit*>(), nullptr);
+}
+
+} // namespace
