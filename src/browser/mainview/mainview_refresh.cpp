@@ -13,6 +13,7 @@
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/progress/dlgprogresstext.h"
+#include "shell/requests/requestbusy.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
 #include "store/system/systeminfo.h"
@@ -111,10 +112,14 @@ void CMainView::OnRefresh()
 
 void CMainView::RunRefresh()
 {
+    // No request from another process is served in the middle of the walk; the
+    // dispatcher serves what came meanwhile and clears the flag.
+    g_bRequestBusy = 1;
     QPointer<QWidget> focus = QApplication::focusWidget();
     RefreshFolderNode();
     if (focus)
         focus->setFocus();
+    m_frame.ProcessExternalRequests();
 }
 
 void CMainView::RefreshFolderNode()

@@ -7,6 +7,7 @@
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/mainframe.h"
+#include "shell/requests/requestbusy.h"
 #include "store/db/albumdbfiles.h"
 #include "support/currentalbumtest.h"
 #include "support/platformfakes.h"
@@ -191,10 +192,12 @@ TEST_F(SelectionTest, RefreshBringsTheFolderTreeInStepWithTheDisk)
     WritePicture(QStringLiteral("sub/deep.jpg"));
 
     int modalDepthSeen = -1;
+    int busySeen = -1;
     QString statusSeen;
     m_tree->syncs = 0;
     m_tree->onSync = [&] {
         modalDepthSeen = m_frame->isEnabled() ? 0 : 1;
+        busySeen = g_bRequestBusy;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* dlg = qobject_cast<CDlgRefresh*>(w); dlg && dlg->isVisible())
                 statusSeen = dlg->StatusText();
@@ -207,8 +210,10 @@ TEST_F(SelectionTest, RefreshBringsTheFolderTreeInStepWithTheDisk)
     EXPECT_EQ(ShownTitles(), QStringList{QStringLiteral("new")});
     EXPECT_EQ(m_tree->syncs, 1);
     EXPECT_EQ(modalDepthSeen, 1) << "the frame is held off during the walk";
+    EXPECT_EQ(busySeen, 1) << "no request is served during the walk";
     EXPECT_EQ(statusSeen, QStringLiteral("再表示処理中"));
     EXPECT_TRUE(m_frame->isEnabled());
+    EXPECT_EQ(g_bRequestBusy, 0) << "the dispatcher ran after the refresh and cleared the flag";
     FolderData sub;
     sub.Path = QStringLiteral("sub");
     ASSERT_TRUE(db().GetFolderByPath(sub)) << "the folder below was walked too";
