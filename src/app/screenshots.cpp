@@ -3,6 +3,7 @@
 //   orrinda_screenshots OUTDIR [NAME...]
 // Each entry of the table builds one window; a new window adds a line there.
 #include "app/demoalbum.h"
+#include "browser/datapane/datashowpane.h"
 #include "browser/mainview/mainview.h"
 #include "browser/refresh/dlgrefresh.h"
 #include "output/movieplayer/movieplayerwnd.h"
@@ -458,7 +459,8 @@ const std::vector<Shot>& shots()
                     return nullptr;
                 if (f->IsFullScreen())
                     f->OnCommand(32931);
-                f->OnCommand(32842);
+                if (auto* view = dynamic_cast<CMainView*>(f->View()))
+                    view->DataPane()->ChangeDisplayMode(DM_LIST);
                 QTest::qWait(200);
                 return f;
             },
