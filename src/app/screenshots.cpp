@@ -6,6 +6,8 @@
 #include "browser/datapane/datashowpane.h"
 #include "browser/mainview/mainview.h"
 #include "browser/refresh/dlgrefresh.h"
+#include "browser/thumbpane/datathumbwnd.h"
+#include "browser/thumbpane/thumbcell.h"
 #include "output/movieplayer/movieplayerwnd.h"
 #include "platform/seams/seams.h"
 #include "platform/settings/profile.h"
@@ -437,6 +439,25 @@ const std::vector<Shot>& shots()
                 if (!file->isVisible())
                     file->popup(f->menuBar()->mapToGlobal(
                         f->menuBar()->actionGeometry(f->menuBar()->actions().first()).bottomLeft()));
+                return f;
+            },
+            true, true},
+        // The thumbnail pane's menu of a cell, opened as a right click opens it.
+        {"thumbnail-cell-menu",
+            []() -> QWidget* {
+                CMainFrame* f = DemoFrame();
+                if (!f)
+                    return nullptr;
+                auto* view = static_cast<CMainView*>(f->View()->Widget());
+                CDataThumbWnd* thumbs = view->DataPane()->ThumbWnd();
+                if (thumbs->CellCount() < 2)
+                    return f;
+                thumbs->Cell(1)->SetSelected(true);
+                int target = 1;
+                QMenu* menu = thumbs->BuildCellMenu(1, &target).release();
+                const QRect cell = thumbs->Cell(1)->ContentRect().translated(-thumbs->ScrollOffset());
+                menu->popup(thumbs->viewport()->mapToGlobal(cell.center()));
+                QTest::qWait(100);
                 return f;
             },
             true, true},

@@ -3,18 +3,17 @@
 // to fit the display mode's box, or the 32 x 32 icon of the file's type, each with
 // an optional mark drawn over it.
 #include "shell/controls/fileicon.h"
+#include "shell/controls/thumbicons.h"
 
 #include <QImage>
 #include <QString>
 
 class QPainter;
 
-// Marks and icons of the cells (their pictures are the program's own).
-enum ThumbIconId : int {
-    kIconNotPicture = 137, // a thumbnail that stands for an item other than a picture
-    kIconEncrypted = 193, // an encrypted item shown by its type icon
-    kIconDefaultType = 229, // the type icon of a file whose type has none
-};
+// Marks and icons of the cells.
+inline constexpr int kIconNotPicture = kThumbIconNotPicture;
+inline constexpr int kIconEncrypted = kThumbIconEncrypted;
+inline constexpr int kIconDefaultType = kThumbIconDefaultType;
 
 class CThumbImage
 {
@@ -48,8 +47,3 @@ private:
     bool m_bHasContent = false;
     int m_overlay = 0;
 };
-
-// Draws one of the cells' marks or icons (137, 193, 229) at 32 x 32.
-void DrawThumbIcon(QPainter* painter, int iconId, const QPoint& at);
-// Draws favourite mark i (0 to 5) at 13 x 13.
-void DrawTagMark(QPainter* painter, int index, const QPoint& at);

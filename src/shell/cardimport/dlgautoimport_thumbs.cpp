@@ -71,9 +71,11 @@ void CDlgAutoImport::LayoutList()
     auto layout = [&](int w) {
         m_grid.columns = std::max(1, (w - kCardCellMargin) / kCardCellPitchX);
         m_nRows = (files + m_grid.columns - 1) / m_grid.columns;
+        m_grid.rows = m_nRows;
     };
     layout(client.width());
     m_nVisibleRows = std::max(1, (h - kCardCellMargin + kCardCellPitchY - 1) / kCardCellPitchY);
+    m_grid.visibleRows = m_nVisibleRows;
 
     if (m_nRows * kCardCellPitchY > h) {
         layout(m_list->ClientWidthWithBar());

@@ -1,7 +1,7 @@
 #pragma once
 // The card dialog's scrolling file list: a grid of cells of 160 x 120 pixels, each
-// showing a card file's thumbnail (or, without one, the file's name) and a check
-// mark when the file is chosen. The list only shows: the files, marks and
+// showing a card file's thumbnail (or, without one, the file's name), framed in red
+// when the file is chosen. The list only shows: the files, marks and
 // thumbnail records are the dialog's (ImportFileGrid), and what the user does
 // with the list goes back as signals. The list scrolls by whole rows of 130
 // pixels; after each scroll the dialog makes the thumbnails that came into view.
@@ -38,14 +38,32 @@ struct ImportFileThumb {
 
 // What the list shows: the files of the card folder, their check marks, their
 // loaded marks (the thumbnail was made) and thumbnail records, indexed alike, and
-// the number of columns the cells are laid out in.
+// the number of columns the cells are laid out in, the rows in all and the rows
+// that fit the list.
 struct ImportFileGrid {
     QStringList files;
     QByteArray checkMarks;
     QByteArray loadedMarks;
     QList<ImportFileThumb*> thumbs;
     int columns = 0;
+    int rows = 0;
+    int visibleRows = 0;
 };
+
+// The stops of the list's scroll range: one per row that can come first, evenly
+// spaced over the range, the last at its limit.
+struct ImportListStops {
+    int count = 0;
+    int step = 0;
+    int limit = 0;
+    // The position of stop k.
+    int Value(int k) const;
+    // The stop a position belongs to: the first whose value lies within half a
+    // step (and a pixel) of it.
+    int Of(int pos) const;
+};
+// Stops for rows in all, rows that fit, the client height and the bar's limit.
+ImportListStops ImportListStopsFor(int rows, int visibleRows, int clientHeight, int limit);
 
 class CImportFileList : public QAbstractScrollArea
 {
@@ -73,6 +91,10 @@ public:
     QImage CellImage(int index) const;
     // Redraws that part of the list at once.
     void RepaintNow(const QRect& rect);
+    // The file whose cell holds the point strictly inside (its frame line does
+    // not count); -1 when none.
+    int CellAt(const QPoint& point) const;
+    ImportListStops Stops() const;
 
 signals:
     // A click on the cell of file `index`.
@@ -88,6 +110,7 @@ protected:
 
 private:
     void OnScrolled(int value);
+    void OnBarAction(int action);
     int FileCount() const;
 
     const ImportFileGrid* m_grid;

@@ -6,6 +6,7 @@
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
 #include "pipeline/import/importfile.h"
+#include "platform/dao/daoworkspace.h"
 #include "platform/seams/seams.h"
 #include "platform/settings/profile.h"
 #include "shell/mainframe/mainframe.h"
@@ -15,6 +16,7 @@
 #include "support/testenv.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
@@ -146,6 +148,42 @@ protected:
             IMPORT_DONE)
             << qPrintable(m_boxes.lastText());
         return item;
+    }
+    // Pictures as rows (item, PNG thumbnail newer than the file, position), titled
+    // p00, p01 ..., with small files in the album's top folder.
+    std::vector<ItemData> AddPictureRows(int count)
+    {
+        std::vector<ItemData> items;
+        const COleDateTime later(QDateTime::currentDateTime().addDays(1));
+        db().m_pWorkspace->BeginTrans();
+        for (int i = 0; i < count; ++i) {
+            QImage img(160, 120, QImage::Format_RGB32);
+            img.fill(QColor::fromHsv(i * 29 % 360, 160, 200));
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            img.save(&buffer, "PNG");
+            ItemData item;
+            item.Title = QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0'));
+            item.Ext = QStringLiteral("jpg");
+            item.ItemType = IT_PICTURE;
+            item.FolderNo = m_root.FolderNo;
+            item.ItemDateTime = COleDateTime(2007, 1, 1, 10, 0, i % 60);
+            EXPECT_TRUE(db().AddItem(item));
+            ThumbData t;
+            t.ItemNo = item.ItemNo;
+            t.ThumbDateTime = later;
+            t.ThumbSizeX = 160;
+            t.ThumbSizeY = 120;
+            t.ThumbData = png;
+            EXPECT_TRUE(db().AddThumbnail(t));
+            EXPECT_TRUE(db().AddThumbPos({item.ItemNo, 0, 0}));
+            EXPECT_TRUE(
+                img.scaled(64, 48).save(m_albumDir + u'/' + item.Title + QStringLiteral(".jpg"), "JPEG"));
+            items.push_back(item);
+        }
+        db().m_pWorkspace->CommitTrans();
+        return items;
     }
     int IndexOf(qint32 itemNo) const
     {

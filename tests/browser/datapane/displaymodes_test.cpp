@@ -1,0 +1,180 @@
+#include "browser/datapane/folderfixture.h"
+#include "shell/mainframe/cmdui.h"
+#include "shell/mainframe/commandids.h"
+
+#include <QScrollBar>
+
+namespace {
+
+class DisplayModeTest : public FolderDisplayTest
+{
+protected:
+    CCmdUI Update(int id)
+    {
+        CCmdUI ui(id);
+        m_frame->UpdateCmdUI(ui);
+        return ui;
+    }
+    quint32 RootRowFlags()
+    {
+        FolderData row;
+        row.FolderNo = m_root.FolderNo;
+        EXPECT_TRUE(db().GetFolder(row));
+        return row.ExtFlag;
+    }
+};
+
+TEST_F(DisplayModeTest, ChosenModeIsKeptByTheFolderAcrossARestart)
+{
+    AddPictureRows(3);
+    Show(m_root);
+    ASSERT_EQ(pane().DisplayMode(), DM_MEDIUM);
+    EXPECT_TRUE(Update(cmd::ModeMedium).Checked().value_or(false));
+    EXPECT_TRUE(Update(cmd::ModeLarge).IsEnabled());
+    EXPECT_FALSE(Update(cmd::ModeList).IsEnabled()) << "the list comes with its own feature";
+
+    // The mode already shown does nothing: the entries are not reloaded.
+    const ItemEntry* before = g_ItemArray.GetAt(0);
+    m_frame->OnCommand(cmd::ModeMedium);
+    EXPECT_EQ(g_ItemArray.GetAt(0), before);
+
+    m_frame->OnCommand(cmd::ModeLarge);
+    EXPECT_EQ(pane().DisplayMode(), DM_LARGE);
+    EXPECT_NE(g_ItemArray.GetAt(0), before) << "reloaded";
+    EXPECT_EQ(RootRowFlags() & 7, 4u);
+    EXPECT_EQ(thumbs().Cell(0)->PictureSectionRect().height(), 88 + 10 + 3);
+
+    // After a restart with another stored mode, the folder opens in mode 4.
+    DropFrame();
+    (void)WriteProfileInt(QStringLiteral("Browser"), QStringLiteral("RightMode"), DM_SMALL);
+    MakeFrame();
+    EXPECT_EQ(pane().DisplayMode(), DM_SMALL);
+    Show(m_root);
+    EXPECT_EQ(pane().DisplayMode(), DM_LARGE);
+}
+
+TEST_F(DisplayModeTest, CaptionToggleKeepsTheSelectionAndTheMode)
+{
+    AddPictureRows(4);
+    Show(m_root);
+    thumbs().Cell(0)->SetSelected(true);
+    thumbs().Cell(2)->SetSelected(true);
+    ASSERT_TRUE(pane().ShowFlag(SF_TITLE));
+    EXPECT_TRUE(Update(cmd::ShowTitle).Checked().value_or(false));
+    m_frame->OnCommand(cmd::ShowTitle);
+    EXPECT_FALSE(pane().ShowFlag(SF_TITLE));
+    EXPECT_FALSE(Update(cmd::ShowTitle).Checked().value_or(true));
+    EXPECT_EQ(thumbs().SelectedIndices(), (std::vector<int>{0, 2}));
+    EXPECT_TRUE(thumbs().Cell(0)->TitleRect().isEmpty());
+    EXPECT_EQ(RootRowFlags() & 7, 3u) << "the mode is stored where the reload reads it";
+
+    // Every caption off: the cell is the picture section alone.
+    for (int id : {cmd::ShowComment, cmd::ShowDateTime, cmd::ShowImageSize})
+        m_frame->OnCommand(id);
+    const QSize box = ThumbPictureBox(DM_MEDIUM);
+    EXPECT_EQ(thumbs().Cell(0)->GetCellSize(), QSize((box.width() + 12) & ~1, box.height() + 13));
+    // Saved with the view.
+    DropFrame();
+    EXPECT_EQ(GetProfileInt(QStringLiteral("Browser"), QStringLiteral("ShowTitle"), 1), 0);
+    EXPECT_EQ(GetProfileInt(QStringLiteral("Browser"), QStringLiteral("RightMode"), 0), DM_MEDIUM);
+    MakeFrame();
+    EXPECT_FALSE(pane().ShowFlag(SF_TITLE));
+}
+
+TEST_F(DisplayModeTest, RootsDisableTheCommandsAndSearchResultsShareOneMode)
+{
+    AddPictureRows(1);
+    FolderData root;
+    root.Kind = NK_LOCAL_ROOT;
+    root.FolderNo = 0;
+    Show(root);
+    for (int id : {cmd::ModeSmall, cmd::ModeMedium, cmd::ModeLarge, cmd::ModeExtraLarge, cmd::ModeList}) {
+        const CCmdUI ui = Update(id);
+        EXPECT_FALSE(ui.IsEnabled()) << id;
+        EXPECT_FALSE(ui.Checked().value_or(true)) << id;
+    }
+    for (int id : {cmd::ShowTitle, cmd::ShowComment, cmd::ShowTagIcon})
+        EXPECT_FALSE(Update(id).IsEnabled()) << id;
+    const int before = pane().DisplayMode();
+    pane().ChangeDisplayMode(DM_SMALL);
+    EXPECT_EQ(pane().DisplayMode(), before) << "nothing on a root";
+
+    // The search results keep their mode in the frame's value, saved at once;
+    // the folder row is left alone.
+    ASSERT_TRUE(db().ClearSearchHits());
+    ItemData any;
+    ASSERT_TRUE(db().FirstFolderItem(m_root.FolderNo));
+    bool end = false;
+    ASSERT_TRUE(db().NextItem(any, end));
+    (void)db().EndItem(); // a read cursor
+    ASSERT_TRUE(db().AddSearchHit(any.ItemNo));
+    FolderData search;
+    search.Kind = NK_SEARCH_RESULT;
+    search.FolderNo = 0;
+    Show(search);
+    ASSERT_EQ(thumbs().CellCount(), 1);
+    const quint32 rowFlags = [&] {
+        FolderData row;
+        row.FolderNo = m_root.FolderNo;
+        EXPECT_TRUE(db().GetFolder(row));
+        return row.ExtFlag;
+    }();
+    m_frame->OnCommand(cmd::ModeSmall);
+    EXPECT_EQ(pane().DisplayMode(), DM_SMALL);
+    EXPECT_EQ(m_frame->Settings().SearchFolderExtFlag & 7, DM_SMALL);
+    EXPECT_EQ(
+        GetProfileInt(QStringLiteral("Browser"), QStringLiteral("SearchFolderExtFlag"), 0) & 7, DM_SMALL);
+    FolderData row;
+    row.FolderNo = m_root.FolderNo;
+    ASSERT_TRUE(db().GetFolder(row));
+    EXPECT_EQ(row.ExtFlag, rowFlags);
+    // A caption toggle on the search result stores its mode there too.
+    m_frame->OnCommand(cmd::ShowTagIcon);
+    ASSERT_TRUE(db().GetFolder(row));
+    EXPECT_EQ(row.ExtFlag, rowFlags) << "no folder row is written from a search result";
+    Show(m_root);
+    Show(search);
+    EXPECT_EQ(pane().DisplayMode(), DM_SMALL);
+}
+
+TEST_F(DisplayModeTest, HigherSimilarityThresholdLeavesOnlyItsHits)
+{
+    const double similarity[]{0.86, 0.99, 0.90, 0.96};
+    std::vector<qint32> numbers;
+    ASSERT_TRUE(db().ClearSearchHits());
+    for (const ItemData& item : AddPictureRows(4)) {
+        numbers.push_back(item.ItemNo);
+        ASSERT_TRUE(db().AddSimilarityHit(item.ItemNo, similarity[numbers.size() - 1]));
+    }
+    m_frame->Settings().SearchProcType = 2;
+    FolderData search;
+    search.Kind = NK_SEARCH_RESULT;
+    search.FolderNo = 0;
+    Show(search);
+    EXPECT_TRUE(m_view->IsSimilarityBarShown());
+    EXPECT_FALSE(m_view->IsStrengthBarShown());
+    auto listed = [] {
+        std::vector<qint32> out;
+        for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
+            out.push_back(g_ItemArray.GetAt(i)->Item.ItemNo);
+        return out;
+    };
+    EXPECT_EQ(listed(), (std::vector<qint32>{numbers[1], numbers[3], numbers[2], numbers[0]}))
+        << "highest similarity first";
+    thumbs().verticalScrollBar()->setValue(10);
+    thumbs().SetSimilarityValue(95);
+    Settle();
+    EXPECT_EQ(listed(), (std::vector<qint32>{numbers[1], numbers[3]}));
+    EXPECT_EQ(thumbs().CellCount(), 2);
+    EXPECT_EQ(thumbs().ScrollOffset(), QPoint(0, 0));
+    EXPECT_EQ(thumbs().Cell(0)->GetAnchor().y(), 2) << "from the top left";
+    // Out-of-range values change nothing.
+    thumbs().SetSimilarityValue(120);
+    Settle();
+    EXPECT_EQ(thumbs().SimilarityValue(), 95);
+    // Other nodes hide both bars.
+    Show(m_root);
+    EXPECT_FALSE(m_view->IsSimilarityBarShown());
+}
+
+} // namespace
