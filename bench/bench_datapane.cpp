@@ -154,8 +154,9 @@ struct Display {
     }
 
     // The folder of bench_albumlists: 1,700 pictures with files and 50 stacks of
-    // 6 pages, every item with a PNG thumbnail newer than its file.
-    void makeFolder()
+    // 6 pages (entries = 1,750), every item with a PNG thumbnail newer than its
+    // file; a stack every 35 entries.
+    void makeFolder(int entries = 1750)
     {
         std::vector<QByteArray> pngs, jpegs;
         for (int i = 0; i < 16; ++i) {
@@ -165,7 +166,7 @@ struct Display {
         const COleDateTime later(QDateTime::currentDateTime().addDays(1));
         qint32 no = 0;
         db().m_pWorkspace->BeginTrans();
-        for (int i = 0; i < 1750; ++i) {
+        for (int i = 0; i < entries; ++i) {
             const qint32 top = ++no;
             const bool stack = i % 35 == 0;
             const QString title = QStringLiteral("IMG_%1").arg(top, 5, 10, QLatin1Char('0'));
@@ -267,9 +268,21 @@ void BM_ListingWithThumbnailBytes(benchmark::State& state)
 }
 BENCHMARK(BM_ListingWithThumbnailBytes)->Unit(benchmark::kMillisecond);
 
+// The thumbnail maker takes long over each picture; the stale case runs on a
+// folder of 105 entries (102 pictures, 3 stacks) made the same way.
+Display& StaleDisplay()
+{
+    static Display* d = [] {
+        auto* display = new Display;
+        display->makeFolder(105);
+        return display;
+    }();
+    return *d;
+}
+
 void BM_RedisplayEveryFileNewer(benchmark::State& state)
 {
-    Display& d = FolderDisplay();
+    Display& d = StaleDisplay();
     QElapsedTimer timer;
     double total = 0;
     for (auto _ : state) {
@@ -280,7 +293,7 @@ void BM_RedisplayEveryFileNewer(benchmark::State& state)
         d.showFolder(d.root);
         total += double(timer.nsecsElapsed()) / 1e9;
     }
-    state.SetItemsProcessed(state.iterations() * 1700);
+    state.SetItemsProcessed(state.iterations() * 102);
     Record(state, "stale", total);
     // Later runs find current thumbnails again.
     d.db().Execute(QStringLiteral("UPDATE ThumbMST SET ThumbDateTime = ?"),
@@ -290,13 +303,23 @@ BENCHMARK(BM_RedisplayEveryFileNewer)->Unit(benchmark::kMillisecond)->Iterations
 
 void BM_MakeItemThumbnailAlone(benchmark::State& state)
 {
-    Display& d = FolderDisplay();
+    Display& d = StaleDisplay();
+    // The pictures the redisplay remakes: the folder's top-level pictures.
     std::vector<std::pair<ItemData, QString>> pictures;
-    for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i) {
-        const ItemData& item = g_ItemArray.GetAt(i)->Item;
+    CdbDatabase& db = d.db();
+    if (!db.FirstFolderTopItem(d.root.FolderNo))
+        Fatal(db, "FirstFolderTopItem");
+    for (;;) {
+        ItemData item;
+        bool end = false;
+        if (!db.NextItem(item, end))
+            Fatal(db, "NextItem");
+        if (end)
+            break;
         if (item.ItemType == IT_PICTURE)
             pictures.emplace_back(item, d.albumDir + u'/' + item.Title + QStringLiteral(".jpg"));
     }
+    (void)db.EndItem(); // a read cursor
     QElapsedTimer timer;
     double total = 0;
     for (auto _ : state) {
@@ -452,5 +475,8 @@ int main(int argc, char** argv)
     ratio("scroll step by row / drawing the ready pictures", "row", "ready");
     ratio("scroll step by page / drawing the ready pictures", "page", "ready");
     std::printf("resident memory at the end: %ld KiB\n", ResidentKiB());
+    // The album is closed before the process ends, as the program closes it with
+    // its frame.
+    (void)g_DesktopManager.m_db.CloseDatabase();
     return 0;
 }

@@ -48,6 +48,9 @@ TEST_F(DisplayModeTest, ChosenModeIsKeptByTheFolderAcrossARestart)
     DropFrame();
     (void)WriteProfileInt(QStringLiteral("Browser"), QStringLiteral("RightMode"), DM_SMALL);
     MakeFrame();
+    // The program opens the album again when it starts.
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, m_albumNo, false));
+    ASSERT_FALSE(g_DesktopManager.LookupFolder(&db(), m_root, false));
     EXPECT_EQ(pane().DisplayMode(), DM_SMALL);
     Show(m_root);
     EXPECT_EQ(pane().DisplayMode(), DM_LARGE);
