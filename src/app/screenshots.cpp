@@ -9,6 +9,7 @@
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
 #include "output/movieplayer/movieplayerwnd.h"
+#include "pipeline/dialogs/dlgimportfile.h"
 #include "platform/seams/seams.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
@@ -376,6 +377,18 @@ const std::vector<Shot>& shots()
                     d->m_strItemType = QStringLiteral("1");
                     d->m_strFolderNo = QStringLiteral("17");
                 });
+            }},
+        {"dlgimport",
+            [] {
+                // The import command's dialog over a folder of pictures.
+                static QTemporaryDir folder;
+                for (const char* name : {"IMG_0001.JPG", "IMG_0002.JPG", "海.jpg", "運動会.mp4", "memo.txt"})
+                    demoPicture(64, 48).save(folder.path() + u'/' + QString::fromUtf8(name), "JPEG");
+                g_strLastImportDir = folder.path() + u'/';
+                auto dlg = MakeImportDialog(nullptr, 10);
+                dlg->resize(640, 420);
+                dlg->show();
+                return static_cast<QWidget*>(dlg.release());
             }},
         {"dlgtakeovernotice",
             [] {

@@ -283,3 +283,6 @@ private:
 extern QString g_strLastImportDir;
 // The file-import dialog's filter: all, pictures, videos.
 QString ImportDialogFilter();
+// The file-import dialog as the import command sets it up, for room more files.
+class CDlgImport;
+std::unique_ptr<CDlgImport> MakeImportDialog(QWidget* owner, int room);

@@ -39,17 +39,24 @@ QString ImportDialogFilter()
         + kPictures + QStringLiteral("|動画|") + kVideos + QStringLiteral("||");
 }
 
+std::unique_ptr<CDlgImport> MakeImportDialog(QWidget* owner, int room)
+{
+    auto dlg = std::make_unique<CDlgImport>(true, QString(), QString(),
+        OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY
+            | OFN_SHAREAWARE | OFN_NOTESTFILECREATE | OFN_NODEREFERENCELINKS,
+        ImportDialogFilter(), owner);
+    dlg->setObjectName(QStringLiteral("DlgImport"));
+    dlg->setWindowTitle(QStringLiteral("ファイルのインポート"));
+    dlg->setDirectory(g_strLastImportDir.isEmpty() ? firstImportFolder() : g_strLastImportDir);
+    dlg->m_nMaxImportFiles = room;
+    return dlg;
+}
+
 int CMainFrame::SelectImportFiles(QStringList& paths, int room)
 {
     paths.clear();
-    CDlgImport dlg(true, QString(), QString(),
-        OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY
-            | OFN_SHAREAWARE | OFN_NOTESTFILECREATE | OFN_NODEREFERENCELINKS,
-        ImportDialogFilter(), this);
-    dlg.setObjectName(QStringLiteral("DlgImport"));
-    dlg.setWindowTitle(QStringLiteral("ファイルのインポート"));
-    dlg.setDirectory(g_strLastImportDir.isEmpty() ? firstImportFolder() : g_strLastImportDir);
-    dlg.m_nMaxImportFiles = room;
+    const std::unique_ptr<CDlgImport> made = MakeImportDialog(this, room);
+    CDlgImport& dlg = *made;
     if (dlg.DoModal() != IDOK)
         return 0;
     const QString folder = dlg.SelectionFolder();
