@@ -296,28 +296,17 @@ void CPreviewPane::FitToWindow()
 
 void CPreviewPane::FitWidth()
 {
-    if (!HasImage())
-        return;
-    const QSize picture = PictureSize();
-    if (picture.isEmpty())
-        return;
-    m_bSettingBars = true;
-    m_hbar->setValue(0);
-    m_vbar->setValue(0);
-    m_bSettingBars = false;
-    double scale = double(width()) / picture.width();
-    if (picture.height() * scale > height()) {
-        const int w = width() - ScrollBarExtent(this);
-        if (w > 0)
-            scale = double(w) / picture.width();
-    }
-    PreviewFit fit;
-    fit.percent = std::min(int(std::trunc(scale * 100.0)), 800);
-    fit.scale = fit.percent == 800 ? 8.0 : scale;
-    RenderAfterFit(fit);
+    FitSide(true);
 }
 
 void CPreviewPane::FitHeight()
+{
+    FitSide(false);
+}
+
+// Fits one side of the picture to the pane; when the other side then overflows,
+// the scroll bar it brings takes its room from the fitted side.
+void CPreviewPane::FitSide(bool byWidth)
 {
     if (!HasImage())
         return;
@@ -328,11 +317,14 @@ void CPreviewPane::FitHeight()
     m_hbar->setValue(0);
     m_vbar->setValue(0);
     m_bSettingBars = false;
-    double scale = double(height()) / picture.height();
-    if (picture.width() * scale > width()) {
-        const int h = height() - ScrollBarExtent(this);
-        if (h > 0)
-            scale = double(h) / picture.height();
+    const int side = byWidth ? width() : height(), other = byWidth ? height() : width();
+    const int pictureSide = byWidth ? picture.width() : picture.height();
+    const int pictureOther = byWidth ? picture.height() : picture.width();
+    double scale = double(side) / pictureSide;
+    if (pictureOther * scale > other) {
+        const int room = side - ScrollBarExtent(this);
+        if (room > 0)
+            scale = double(room) / pictureSide;
     }
     PreviewFit fit;
     fit.percent = std::min(int(std::trunc(scale * 100.0)), 800);

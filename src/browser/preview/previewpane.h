@@ -93,6 +93,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    void FitSide(bool width);
     void OnControlMouseDown(short button, float x, float y);
     void OnControlMouseMove(short buttons, float x, float y);
     void OnControlMouseUp(short button, float x, float y);
