@@ -50,6 +50,25 @@ int folderKindOf(int albumKind)
     return (albumKind & ~NK_ALBUM_ROOT) | NK_SUBFOLDER;
 }
 
+// Reads the registered albums of the three kinds from the profile.
+void readDesktopEntries()
+{
+    g_DesktopManager.FreeDesktopEntries();
+    for (const KindNames& k : kKinds) {
+        for (int n = 0;; ++n) {
+            DesktopEntry entry;
+            entry.Path = GetProfileString(kBrowser, valueName(k, "Path", n));
+            if (entry.Path.isEmpty())
+                break;
+            entry.LocalDBName = GetProfileString(kBrowser, valueName(k, "LocalDBName", n));
+            entry.MediaID = quint32(GetProfileInt(kBrowser, valueName(k, "MediaID", n), 0));
+            entry.Volume = GetProfileString(kBrowser, valueName(k, "Volume", n));
+            entry.ReadOnly = GetProfileInt(kBrowser, valueName(k, "ReadOnly", n), 0) == 1 ? 1 : 0;
+            g_DesktopManager.AddDesktopEntry(k.kind, entry);
+        }
+    }
+}
+
 } // namespace
 
 CDesktopTreeSubstitute::CDesktopTreeSubstitute(IMainView& view)
@@ -204,7 +223,7 @@ int CDesktopTreeSubstitute::CreateSubfolder(QString& name, bool numbering)
 void CDesktopTreeSubstitute::BuildAlbumTree(bool reloadRegistrations, bool renewBackups)
 {
     if (reloadRegistrations)
-        LoadDesktopEntries();
+        readDesktopEntries();
     if (!renewBackups)
         return;
     int curKind = 0, curNo = 0;
@@ -242,24 +261,6 @@ bool IsCurrentAlbumWritable()
         return false;
     const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(kind, number);
     return entry && !entry->ReadOnly;
-}
-
-void LoadDesktopEntries()
-{
-    g_DesktopManager.FreeDesktopEntries();
-    for (const KindNames& k : kKinds) {
-        for (int n = 0;; ++n) {
-            DesktopEntry entry;
-            entry.Path = GetProfileString(kBrowser, valueName(k, "Path", n));
-            if (entry.Path.isEmpty())
-                break;
-            entry.LocalDBName = GetProfileString(kBrowser, valueName(k, "LocalDBName", n));
-            entry.MediaID = quint32(GetProfileInt(kBrowser, valueName(k, "MediaID", n), 0));
-            entry.Volume = GetProfileString(kBrowser, valueName(k, "Volume", n));
-            entry.ReadOnly = GetProfileInt(kBrowser, valueName(k, "ReadOnly", n), 0) == 1 ? 1 : 0;
-            g_DesktopManager.AddDesktopEntry(k.kind, entry);
-        }
-    }
 }
 
 void WriteDesktopEntries()

@@ -54,6 +54,5 @@ private:
 // album whose registration is not read-only.
 bool IsCurrentAlbumWritable();
 
-// Reads / writes the registered albums of the three kinds from / to the profile.
-void LoadDesktopEntries();
+// Writes the registered albums of the three kinds to the profile.
 void WriteDesktopEntries();
