@@ -24,9 +24,8 @@ void CDataShowPane::OnUpdateDisplayMode(CCmdUI& ui, int mode) const
     const bool none = node.Kind == NK_NONE || (node.Kind & 7) == 1;
     const bool usable
         = node.Kind == NK_SEARCH_RESULT || IsAlbumFolder(node.Kind) || m_frame.Settings().m_bCalendarView;
-    // The modes without a view (mixed, list with thumbnails, and the list until
-    // it exists) are never offered.
-    if (none || !usable || mode == DM_MIXED || mode == DM_LIST_THUMBS || mode == DM_LIST) {
+    // The modes without a view (mixed, list with thumbnails) are never offered.
+    if (none || !usable || mode == DM_MIXED || mode == DM_LIST_THUMBS) {
         ui.SetCheck(0);
         ui.Enable(false);
         return;

@@ -604,7 +604,7 @@ bool CMainView::OnCmdMsg(int id)
         if (m_bViewerMode)
             return false;
         // The modes without a view are greyed; a stray command does nothing.
-        if (mode >= DM_SMALL && mode <= DM_EXTRA_LARGE)
+        if ((mode >= DM_SMALL && mode <= DM_EXTRA_LARGE) || mode == DM_LIST)
             m_dataPane->ChangeDisplayMode(mode);
         return true;
     }

@@ -31,7 +31,10 @@ TEST_F(DisplayModeTest, ChosenModeIsKeptByTheFolderAcrossARestart)
     ASSERT_EQ(pane().DisplayMode(), DM_MEDIUM);
     EXPECT_TRUE(Update(cmd::ModeMedium).Checked().value_or(false));
     EXPECT_TRUE(Update(cmd::ModeLarge).IsEnabled());
-    EXPECT_FALSE(Update(cmd::ModeList).IsEnabled()) << "the list comes with its own feature";
+    EXPECT_TRUE(Update(cmd::ModeList).IsEnabled());
+    m_frame->OnCommand(cmd::ModeList);
+    EXPECT_EQ(pane().DisplayMode(), DM_LIST) << "the list is chosen from the menu";
+    m_frame->OnCommand(cmd::ModeMedium);
 
     // The mode already shown does nothing: the entries are not reloaded.
     const ItemEntry* before = g_ItemArray.GetAt(0);

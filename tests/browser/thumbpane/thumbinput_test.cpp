@@ -288,9 +288,10 @@ TEST_F(ThumbInputTest, MenusGreyWhatCannotAct)
     QTest::mouseClick(viewport(), Qt::RightButton, Qt::NoModifier, Background());
     ASSERT_EQ(m_menu.count, 1);
     for (int id : {cmd::SortTitleUp, cmd::SortTitleDown, cmd::SortDateOld, cmd::SortDateNew, cmd::SelectAll,
-             cmd::SelectNone, cmd::ModeSmall, cmd::ModeMedium, cmd::ModeLarge, cmd::ModeExtraLarge})
+             cmd::SelectNone, cmd::ModeSmall, cmd::ModeMedium, cmd::ModeLarge, cmd::ModeExtraLarge,
+             cmd::ModeList})
         EXPECT_TRUE(m_menu.enabled[id]) << id;
-    for (int id : {cmd::SortSimilarity, cmd::SortBlur, cmd::Paste, 32845, 32848, cmd::ModeList, 32994, 32999})
+    for (int id : {cmd::SortSimilarity, cmd::SortBlur, cmd::Paste, 32845, 32848, 32994, 32999})
         EXPECT_FALSE(m_menu.enabled[id]) << id;
     EXPECT_TRUE(m_menu.checked[cmd::ModeMedium]);
     EXPECT_TRUE(m_menu.checked[cmd::SortDateOld]) << "LastSort 7 is in force";
