@@ -616,7 +616,7 @@ std::unique_ptr<QMenu> CDataThumbWnd::BuildPaneMenu()
             Enable(m, id, false);
     }
     // Modes without a view are not offered.
-    for (int id : {kModeMixed, kModeListThumbs, cmd::ModeList})
+    for (int id : {kModeMixed, kModeListThumbs})
         Enable(m, id, false);
     if (m_active.empty()) {
         Enable(m, cmd::SelectAll, false);
