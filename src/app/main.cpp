@@ -9,6 +9,7 @@
 #include "platform/seams/seams.h"
 #include "platform/ui/messagebox.h"
 #include "shell/app/orrindaapp.h"
+#include "shell/app/qttranslation.h"
 #include "shell/mainframe/mainframe.h"
 #include "viewer/window/viewerwnd.h"
 
@@ -65,6 +66,7 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    InstallQtTranslation();
     COrrindaApp theApp(QApplication::arguments().mid(1));
     theApp.SetFrameViewFactory([](CMainFrame& frame) { return std::make_unique<CMainView>(frame); });
 

@@ -14,6 +14,7 @@
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
 #include "shell/app/aboutdlg.h"
+#include "shell/app/qttranslation.h"
 #include "shell/controls/bufferedstatic.h"
 #include "shell/controls/colorbutton.h"
 #include "shell/controls/colorstatic.h"
@@ -287,7 +288,8 @@ QWidget* moviePlayerShot()
     player->show();
     if (!player->Open(video, QStringLiteral("mp4"), false, true))
         return player;
-    QTest::qWaitFor([player] { return !player->GetCurrentFrame().isNull(); }, 5000);
+    if (!QTest::qWaitFor([player] { return !player->GetCurrentFrame().isNull(); }, 5000))
+        qWarning("movie player: no frame within 5 s; the picture shows an empty player");
     return player;
 }
 
@@ -463,6 +465,9 @@ const std::vector<Shot>& shots()
                     return nullptr;
                 auto* view = static_cast<CMainView*>(f->View()->Widget());
                 CDataThumbWnd* thumbs = view->DataPane()->ThumbWnd();
+                // The menu bar's menu of the shot before stays open otherwise.
+                for (QMenu* m : f->menuBar()->findChildren<QMenu*>())
+                    m->hide();
                 if (thumbs->CellCount() < 2)
                     return f;
                 thumbs->Cell(1)->SetSelected(true);
@@ -509,6 +514,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppTitle());
+    InstallQtTranslation();
     // No box may wait for a click.
     struct Dismiss final : IMessageSink {
         int Show(const MessageRequest&) override { return IDOK; }

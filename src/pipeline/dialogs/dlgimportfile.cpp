@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 
 namespace {
 
@@ -56,6 +59,15 @@ CDlgMultiFileOpen::CDlgMultiFileOpen(bool openFileDialog, const QString& default
         setNameFilters(filters);
     if (!fileName.isEmpty())
         selectFile(fileName);
+    // Qt sizes the detail columns for its English texts; the Japanese size and
+    // kind texts are wider and would be cut, so each loaded folder fits them.
+    auto* model = findChild<QFileSystemModel*>();
+    auto* details = findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (model && details)
+        connect(model, &QFileSystemModel::directoryLoaded, details, [details] {
+            for (int column = 1; column < details->header()->count(); ++column)
+                details->resizeColumnToContents(column);
+        });
 }
 
 CDlgMultiFileOpen::~CDlgMultiFileOpen() = default;

@@ -285,8 +285,11 @@ bool LocalChannelServer::dropOldestIdle()
 
 void LocalChannelServer::forget(QObject* socket)
 {
-    m_connections.removeOne(static_cast<QLocalSocket*>(socket));
-    m_idle.removeOne(static_cast<QLocalSocket*>(socket));
+    // Called from QObject::destroyed, when the socket is no longer a QLocalSocket:
+    // compare addresses as QObjects instead of casting down.
+    const auto same = [socket](QLocalSocket* s) { return static_cast<QObject*>(s) == socket; };
+    m_connections.removeIf(same);
+    m_idle.removeIf(same);
 }
 
 void LocalChannelServer::onReadyRead(QLocalSocket* socket)

@@ -148,8 +148,9 @@ protected:
         p.fillRect(0, 0, w / 2, h / 2, Qt::red); // the top-left quarter is red
         p.end();
         const QString path = m_albumDir + u'/' + title + u'.' + ext;
-        if (ext == QStringLiteral("png"))
+        if (ext == QStringLiteral("png")) {
             EXPECT_TRUE(img.save(path, "PNG"));
+        }
         return AddEntry(title, ext, itemType);
     }
     int AddEntry(const QString& title, const QString& ext, int itemType, quint32 extFlag = 0)

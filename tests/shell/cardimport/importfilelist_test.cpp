@@ -117,8 +117,9 @@ TEST(ImportFileList, RowStopsOfTheScrollRange)
         EXPECT_EQ(s.step, c.step) << c.name;
         for (const auto& [pos, stop] : c.positionToStop)
             EXPECT_EQ(s.Of(pos), stop) << c.name << " at " << pos;
-        if (s.count > 1)
+        if (s.count > 1) {
             EXPECT_EQ(s.Value(s.count - 1), c.limit) << c.name << ": the last stop is the limit";
+        }
     }
 }
 

@@ -179,8 +179,9 @@ TEST_F(LaunchDialogTest, AddingChecksNameCountPathAndTheProgramItself)
         Press(d, 10046);
         EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
         EXPECT_EQ(d->Registered().size(), 13u);
-        if (!d->Registered().empty())
+        if (!d->Registered().empty()) {
             EXPECT_EQ(d->Registered().back(), (LauncherEntry{QStringLiteral("My tool"), onPath, 0x208}));
+        }
         EXPECT_EQ(d->GetDlgItem<QListWidget>(10042)->currentRow(), 12);
         EXPECT_FALSE(d->GetDlgItem(10046)->isEnabled());
         EXPECT_TRUE(d->GetDlgItem(10047)->isEnabled());

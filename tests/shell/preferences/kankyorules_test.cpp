@@ -25,8 +25,9 @@ TEST(KankyoRules, FontSizeTakesOneDecimalBetweenTwoAndEleven)
         SCOPED_TRACE(c.text);
         int tenths = 0;
         EXPECT_EQ(CheckFontSize(QString::fromUtf8(c.text), &tenths), c.result);
-        if (c.result == FontSizeCheck::Ok)
+        if (c.result == FontSizeCheck::Ok) {
             EXPECT_EQ(tenths, c.tenths);
+        }
     }
     EXPECT_EQ(FontSizeText(91), QStringLiteral("9.1"));
     EXPECT_EQ(FontSizeText(100), QStringLiteral("10"));
@@ -53,8 +54,9 @@ TEST(KankyoRules, ThumbnailPatternsBetweenStoredFormAndEdit)
         SCOPED_TRACE(c.edit);
         QString stored = QStringLiteral("unchanged");
         EXPECT_EQ(ThumbExtFromEditText(QString::fromUtf8(c.edit), &stored), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(stored, QString::fromUtf8(c.stored));
+        }
     }
     EXPECT_EQ(
         ThumbExtToEditText(QStringLiteral("*.doc|*.rtf|*.a,b|")), QStringLiteral("*.doc, *.rtf, \"*.a,b\""));

@@ -28,8 +28,9 @@ TEST(ViewerStripGeometry, BoxSizes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.stored.width() << 'x' << c.stored.height());
-        if (c.fit.isValid())
+        if (c.fit.isValid()) {
             EXPECT_EQ(CViewerThumbWnd::FitThumbSize(c.stored), c.fit);
+        }
         EXPECT_EQ(CViewerThumbWnd::BoxSize(c.hasThumb, c.stored), c.box);
     }
     const std::tuple<bool, int, int, int> modes[] = {{false, 0, 1, 1}, {false, 0, 2, 2}, {false, 0, 8, 4},

@@ -104,8 +104,9 @@ TEST_F(OpenItemTest, EachKindInViewAndEditMode)
             EXPECT_EQ(v.IsMovie(), c.movie);
             EXPECT_EQ(v.Canvas()->isVisible(), c.picture);
             EXPECT_EQ(v.Player()->isVisible(), c.movie);
-            if (c.picture)
+            if (c.picture) {
                 EXPECT_TRUE(v.Canvas()->HasPicture());
+            }
             if (c.picture) {
                 if (c.format == 3)
                     EXPECT_TRUE(IsTiffFamilyFormat(v.FileFormat())) << v.FileFormat();
@@ -113,8 +114,9 @@ TEST_F(OpenItemTest, EachKindInViewAndEditMode)
                     EXPECT_EQ(v.FileFormat(), c.format);
                 EXPECT_FALSE(v.Canvas()->m_bReadOnly);
             }
-            if (c.movie)
+            if (c.movie) {
                 EXPECT_EQ(v.Player()->GetFileName(), c.item.Title + QStringLiteral(".mp4"));
+            }
             expectFields(v, c.item, c.exif);
         }
     }
