@@ -137,6 +137,17 @@ public:
     void SetOpenedItemNo(int index);
     int GetOpenedItemIndex() const;
 
+    // ---- commands that rewrite items (browser/rewrite) ----
+    // Turns the selected pictures and videos (index -1) or that item clockwise
+    // by 90, 180 or 270 degrees.
+    void RotateSelection(int angle, int index);
+    // Remakes the thumbnails of the selected items.
+    void RefreshThumbnails();
+    // Converts the item's picture file into another format in place.
+    void ConvertFormat(int index);
+    // The item's numbers, for support.
+    void ShowDebugDetails(int index);
+
     // Opening an item in the viewer (pictures, Enter on any item) and playing a
     // video in the preview pane: the viewer and the player plug in here.
     std::function<void(int index)> m_openItemWithPassword;
@@ -147,6 +158,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    void RegisterRewriteCommands();
     void LoadFolderItems(const FolderData& node, int refreshMode, const ItemFilterData* filter);
 
     CMainFrame& m_frame;

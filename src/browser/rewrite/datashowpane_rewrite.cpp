@@ -1,0 +1,141 @@
+// The data pane's commands that rewrite items or their thumbnails: rotation,
+// the thumbnail refresh, the hidden format conversion and the hidden item
+// details. Rotation lives in its own class; the others are short enough to stay
+// here.
+#include "browser/datapane/datashowpane.h"
+#include "browser/datapane/filterkind.h"
+#include "browser/mainview/mainview.h"
+#include "browser/preview/previewpane.h"
+#include "browser/rewrite/itemrotation.h"
+#include "pipeline/dialogs/dlgfileconvert.h"
+#include "pipeline/thumbnails/itemthumbnail.h"
+#include "platform/imaging/leadex.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/waitcursor.h"
+#include "shell/dialogs/dlgdebuginfo.h"
+#include "shell/mainframe/mainframe.h"
+#include "shell/progress/dlgprogress.h"
+#include "store/desktop/desktopmanager.h"
+
+#include <memory>
+
+namespace {
+
+// Operation codes of these commands.
+enum : int {
+    DC_DEBUG_DETAILS = 29,
+    DC_ROTATE_LEFT = 30,
+    DC_ROTATE_180 = 31,
+    DC_ROTATE_RIGHT = 32,
+    DC_REFRESH_THUMBNAILS = 34,
+    DC_CONVERT_FORMAT = 35,
+};
+
+} // namespace
+
+void CDataShowPane::RegisterRewriteCommands()
+{
+    SetCommandHandler(DC_DEBUG_DETAILS, [](CDataShowPane& pane, int index) { pane.ShowDebugDetails(index); });
+    SetCommandHandler(DC_ROTATE_LEFT, [](CDataShowPane& pane, int) { pane.RotateSelection(270, -1); });
+    SetCommandHandler(DC_ROTATE_180, [](CDataShowPane& pane, int) { pane.RotateSelection(180, -1); });
+    SetCommandHandler(DC_ROTATE_RIGHT, [](CDataShowPane& pane, int) { pane.RotateSelection(90, -1); });
+    SetCommandHandler(DC_REFRESH_THUMBNAILS, [](CDataShowPane& pane, int) {
+        pane.SaveSelection();
+        pane.RefreshThumbnails();
+        pane.RestoreSelection();
+    });
+    SetCommandHandler(DC_CONVERT_FORMAT, [](CDataShowPane& pane, int index) { pane.ConvertFormat(index); });
+}
+
+void CDataShowPane::RotateSelection(int angle, int index)
+{
+    CItemRotation(*this).Run(angle, index);
+}
+
+void CDataShowPane::RefreshThumbnails()
+{
+    if (IsSelectedOfKind(FK_ALL_KINDS) == 0)
+        return;
+    const std::vector<int> indices = SelectedIndices();
+    std::unique_ptr<CDlgProgress> dlg;
+    if (indices.size() > 1) {
+        dlg = std::make_unique<CDlgProgress>();
+        dlg->SetRange(0, int(indices.size()));
+        (void)dlg->Create(this);
+    }
+    CdbDatabase& db = g_DesktopManager.m_db;
+    for (size_t done = 0; done < indices.size(); ++done) {
+        const int index = indices[done];
+        ItemEntry* entry = g_ItemArray.GetAt(index);
+        ItemData item;
+        QString folder;
+        if (!entry || !g_DesktopManager.GetItemFolder(entry->Item.ItemNo, &item, &folder, true))
+            break;
+        entry->Item = item;
+        const QString path = folder + item.Title + QLatin1Char('.') + item.Ext;
+        ThumbData thumb;
+        thumb.ItemNo = item.ItemNo;
+        if (MakeItemThumbnail(2, &thumb, item, path, 0.0, false))
+            g_DesktopManager.StoreThumbnail(&db, thumb);
+        if (dlg)
+            dlg->SetPos(int(done));
+        m_view.entryChanged(item.ItemNo);
+        if (CPreviewPane* preview = Preview())
+            preview->SelectItem(true, index);
+        if (dlg && dlg->CheckCancel())
+            break;
+    }
+    if (dlg)
+        dlg->DestroyWindow();
+}
+
+void CDataShowPane::ConvertFormat(int index)
+{
+    const ItemEntry* entry = g_ItemArray.GetAt(index);
+    if (!entry)
+        return;
+    const ItemData item = entry->Item;
+    FolderData folder;
+    folder.FolderNo = item.FolderNo;
+    g_DesktopManager.CompleteFolderData(folder);
+    QString dir;
+    if (g_DesktopManager.GetFolderPath(folder, &dir, true) != FP_OK)
+        return;
+    const QString path = dir + QLatin1Char('/') + item.Title + QLatin1Char('.') + item.Ext;
+
+    CLeadEx image;
+    (void)image.ReadFileInfo(path, 1, 0); // an unreadable file preselects no format
+    CDlgFileConvert dlg(this);
+    dlg.m_nFormat = image.InfoFormat();
+    dlg.m_nBits = -1;
+    dlg.m_nQuality = -1;
+    if (dlg.DoModal() != IDOK)
+        return;
+
+    WaitCursor wait;
+    const short format = short(dlg.m_nFormat);
+    // No depth offered keeps the picture's own; 0 is the grey scale's 8 bits.
+    const short bits = dlg.m_nBits < 0 ? 0 : dlg.m_nBits == 0 ? 8 : short(dlg.m_nBits);
+    const short quality = dlg.m_nQuality < 0 ? 0 : short(dlg.m_nQuality);
+    const short loaded = image.LoadImageGuarded(path, 0, 1, 1, 1);
+    if (loaded == 0) {
+        // Saved through a temporary file: a failed save leaves the file as it was.
+        (void)image.SaveImageFixTiff(path, format, bits, quality, 0);
+        return;
+    }
+    m_frame.activateWindow();
+    ShowMessage(
+        QStringLiteral("エラーが発生しました。\nファイル「%1」は壊れています。%2").arg(path).arg(loaded));
+}
+
+void CDataShowPane::ShowDebugDetails(int index)
+{
+    const ItemEntry* entry = g_ItemArray.GetAt(index);
+    if (!entry)
+        return;
+    CDlgDebugInfo dlg(this);
+    dlg.m_strItemNo = QString::number(entry->Item.ItemNo);
+    dlg.m_strItemType = QString::number(entry->Item.ItemType);
+    dlg.m_strFolderNo = QString::number(entry->Item.FolderNo);
+    (void)dlg.DoModal();
+}
