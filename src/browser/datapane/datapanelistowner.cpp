@@ -17,8 +17,7 @@ void CDataPaneListOwner::PostViewCommand(int id)
 
 void CDataPaneListOwner::OpenItemWithPassword(int index)
 {
-    if (m_pane.m_openItemWithPassword)
-        m_pane.m_openItemWithPassword(index);
+    m_pane.OpenItemWithPassword(index);
 }
 
 int CDataPaneListOwner::RenameItem(int index, const QString& newText, const QString& oldText)

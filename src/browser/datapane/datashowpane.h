@@ -148,10 +148,13 @@ public:
     // The item's numbers, for support.
     void ShowDebugDetails(int index);
 
-    // Opening an item in the viewer (pictures, Enter on any item) and playing a
-    // video in the preview pane: the viewer and the player plug in here.
-    std::function<void(int index)> m_openItemWithPassword;
-    std::function<void(int index)> m_playVideo;
+    // ---- opening items and handing them on ----
+    // Opens the item in the viewer in the kind the frame's m_nViewerMode holds,
+    // asking for the password of an encrypted picture; the kind goes back to 0
+    // whenever nothing opens.
+    void OpenItemWithPassword(int index);
+    // The preview pane's player plays the video at the index.
+    void PlayVideoInPreview(int index);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -142,7 +142,8 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     m_KankyoShowFontSize = GetProfileInt(kBrowser, QStringLiteral("KankyoShowFontSize"), 100);
     m_dataPane = new CDataShowPane(m_frame, *this, m_AutoSort != 0, m_KankyoShowFontSize, this);
     m_previewPane = new CPreviewPane(*this, this);
-    m_viewerWnd = new CPanePlaceholder(QStringLiteral("ViewerWnd"), QStringLiteral("ビューア"), this);
+    m_viewer = CreateViewerWindow(this);
+    m_viewer->Widget()->setObjectName(QStringLiteral("ViewerWnd"));
     m_sourceImagePane = new CSourceImagePane(this);
 
     if (m_frame.Settings().m_bCalendarView)
@@ -151,7 +152,7 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     m_sourceImagePane->show();
     m_dataPane->show();
     m_previewPane->show();
-    m_viewerWnd->hide();
+    m_viewer->Widget()->hide();
 
     m_tree = std::make_unique<MainViewTreeSubstitute>(*this);
 
@@ -221,7 +222,7 @@ void CMainView::ShowSourceImage(const QString& path)
 
 QWidget* CMainView::ViewerWindow() const
 {
-    return m_viewerWnd;
+    return m_viewer->Widget();
 }
 
 void CMainView::ShowFolderTree()
@@ -298,9 +299,9 @@ void CMainView::LayoutPanes(int cx, int cy, bool bKeepPosition)
     if (m_bViewerMode) {
         const int mode = m_frame.m_nViewerMode;
         if (mode >= 1 && mode <= 3)
-            m_viewerWnd->setGeometry(8, 8, cx - 16, cy - 16);
+            ViewerWindow()->setGeometry(8, 8, cx - 16, cy - 16);
         else
-            m_viewerWnd->setGeometry(0, 0, cx, cy);
+            ViewerWindow()->setGeometry(0, 0, cx, cy);
         return;
     }
     PaneLayoutInput in;
@@ -524,8 +525,7 @@ void CMainView::PostDataPaneOperation(int code, int index)
 void CMainView::OpenItemForEditing(int index)
 {
     m_frame.m_nViewerMode = 1;
-    if (m_dataPane->m_openItemWithPassword)
-        m_dataPane->m_openItemWithPassword(index);
+    m_dataPane->OpenItemWithPassword(index);
 }
 
 void CMainView::SendItemsToApplication(int entry)
@@ -600,6 +600,8 @@ int SortOfCommand(int id)
 
 bool CMainView::OnCmdMsg(int id)
 {
+    if (m_bViewerMode && OnViewerCommand(id))
+        return true;
     if (const int mode = ModeOfCommand(id)) {
         if (m_bViewerMode)
             return false;
@@ -685,6 +687,8 @@ bool CMainView::OnUpdateSort(CCmdUI& ui) const
 
 bool CMainView::OnUpdateCmdUI(CCmdUI& ui)
 {
+    if (m_bViewerMode && OnUpdateViewerCommand(ui))
+        return true;
     const int id = ui.m_nID;
     if (m_bViewerMode && (ModeOfCommand(id) || FlagOfCommand(id) >= 0 || SortOfCommand(id)))
         return false;

@@ -7,10 +7,13 @@
 #include "browser/mainview/panelayout.h"
 #include "browser/preview/previewhost.h"
 #include "shell/mainframe/frameview.h"
+#include "shell/medialock/medialock.h"
 #include "store/services/mainframe.h"
+#include "store/services/viewer.h"
 
 #include <QDate>
 #include <QWidget>
+#include <array>
 #include <memory>
 
 class CDataShowPane;
@@ -54,6 +57,7 @@ public:
     void RepaintSkin() override { update(); }
     void ShowFolderTree() override;
     void RelayoutPanes() override { LayoutPanes(width(), height(), true); }
+    void ExitViewerMode() override;
 
     // IPreviewHost
     int FirstSelectedIndex() const override;
@@ -62,6 +66,17 @@ public:
     void MoveThumbSelection(int key) override;
     void PostDataPaneOperation(int code, int index) override;
     void OpenItemForEditing(int index) override;
+
+    // ---- viewer mode ----
+
+    // Switches to viewer mode on the item at the index, in the kind the frame's
+    // m_nViewerMode holds, with the password of an encrypted picture (empty
+    // otherwise); false when the item is gone or its folder cannot be found.
+    bool EnterViewerMode(int index, const QString& password);
+    // The viewer's Edit menu offers undo rather than redo.
+    bool OffersUndo() const;
+    IViewerWindow* Viewer() const { return m_viewer.get(); }
+    IDrawSettingBar* DrawSettingBar() const { return m_drawSetting.get(); }
 
     // The album tree's selection changed to the node (0: none): the node's album
     // is opened or closed and its items shown.
@@ -127,6 +142,10 @@ private:
     void UpdateRefreshCommand(CCmdUI& ui);
     void TogglePreviewPane();
     bool OnUpdateSort(CCmdUI& ui) const;
+    bool OnViewerCommand(int id);
+    bool OnUpdateViewerCommand(CCmdUI& ui);
+    void ArrangeDrawSetting(int command, int previousTool);
+    void StopSlideshowAndLeave();
     void SaveSettings();
     int RowHeight() const;
     QRect VerticalTrackRect(int x) const;
@@ -138,7 +157,11 @@ private:
     CDataShowPane* m_dataPane = nullptr;
     CPreviewPane* m_previewPane = nullptr;
     CSourceImagePane* m_sourceImagePane = nullptr;
-    CPanePlaceholder* m_viewerWnd = nullptr;
+    std::unique_ptr<IViewerWindow> m_viewer;
+    std::unique_ptr<IDrawSettingBar> m_drawSetting;
+    CMediaLock m_mediaLock;
+    // The five browser bars shown when viewer mode began.
+    std::array<bool, 5> m_browserBarsShown{};
     CTrackingOverlay* m_overlay = nullptr;
     std::unique_ptr<IDesktopTree> m_tree;
 

@@ -163,8 +163,7 @@ void CDataThumbWnd::OnKey(int pressOrRelease, int key)
         if (first < 0)
             return;
         m_pane.Frame().m_nViewerMode = 1;
-        if (m_pane.m_openItemWithPassword)
-            m_pane.m_openItemWithPassword(first);
+        m_pane.OpenItemWithPassword(first);
         return;
     }
     if (key != Qt::Key_End && key != Qt::Key_Home && key != Qt::Key_Left && key != Qt::Key_Up
@@ -509,12 +508,11 @@ void CDataThumbWnd::OpenItem(int index)
     case IT_PICTURE:
     case IT_ENCRYPTED_PICTURE:
         m_pane.Frame().m_nViewerMode = 1;
-        if (m_pane.m_openItemWithPassword)
-            m_pane.m_openItemWithPassword(index);
+        m_pane.OpenItemWithPassword(index);
         break;
     case IT_VIDEO:
-        if (m_pane.View().IsPreviewPaneShown() && !(e->Item.ExtFlag & 1) && m_pane.m_playVideo)
-            m_pane.m_playVideo(index);
+        if (m_pane.View().IsPreviewPaneShown() && !(e->Item.ExtFlag & 1))
+            m_pane.PlayVideoInPreview(index);
         break;
     default:
         break;
@@ -659,8 +657,6 @@ std::unique_ptr<QMenu> CDataThumbWnd::BuildPaneMenu()
     } else {
         Enable(m, kEditSelected, false);
     }
-    if (!m_pane.m_openItemWithPassword)
-        Enable(m, kEditSelected, false);
     if (selected.empty() || IsNotYetBuilt(cmd::Correction))
         Enable(m, kCorrectSelected, false);
     return menu;
@@ -819,7 +815,7 @@ std::unique_ptr<QMenu> CDataThumbWnd::BuildCellMenu(int index, int* target)
             ++pictures;
             picture = i;
         }
-    if (pictures != 1 || !m_pane.m_openItemWithPassword)
+    if (pictures != 1)
         Enable(m, 32993, false);
     if (IsNotYetBuilt(cmd::Correction))
         Enable(m, 33000, false);

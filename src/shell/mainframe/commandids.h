@@ -134,6 +134,34 @@ inline constexpr int ViewerUndo = 3038;
 inline constexpr int ViewerRedo = 3039;
 inline constexpr int ViewerPrev = 32927;
 inline constexpr int ViewerNext = 32928;
+// The Edit commands of the viewer: undo, redo, cut, copy, paste, delete, select all.
+inline constexpr int ViewerEditFirst = 3038;
+inline constexpr int ViewerEditLast = 3045;
+inline constexpr int ViewerCut = 3041;
+inline constexpr int ViewerCopy = 3042;
+inline constexpr int ViewerPaste = 3043;
+inline constexpr int ViewerDelete = 3044;
+inline constexpr int ViewerSelectAll = 3045;
+// The canvas's fit-to-window command.
+inline constexpr int ViewerFit = 3048;
+inline constexpr int ViewerPaneImage = 10552;
+inline constexpr int ViewerPaneImageText = 10555;
+inline constexpr int ViewViewerImageBar = 32853;
+inline constexpr int ViewImageEditBar = 32854;
+inline constexpr int ViewAnnotationBar = 32986;
+inline constexpr int ViewStandbyBar = 32985;
+inline constexpr int ViewIconMakerBar = 32988;
+inline constexpr int ViewSlideShowBar = 32929;
+inline constexpr int SlideStop = 32879;
+inline constexpr int SlidePlay = 32873;
+inline constexpr int SlideReverse = 32872;
+inline constexpr int SlideFastForward = 32875;
+inline constexpr int SlideRewind = 32874;
+inline constexpr int SlidePause = 32878;
+inline constexpr int SlideEnd = 32989;
+// The canvas selects the standby-image and the icon range.
+inline constexpr int SelectStandbyRange = 3064;
+inline constexpr int SelectIconRange = 3071;
 
 // Clipboard commands of an edit control while a text is edited.
 inline constexpr int EditCopy = 57634;

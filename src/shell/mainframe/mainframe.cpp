@@ -308,14 +308,33 @@ QList<CSkinToolBar*> CMainFrame::AllBars() const
 
 void CMainFrame::CreateMenu()
 {
-    auto* bar = new CSkinMenuBar(*this, this);
-    setMenuBar(bar);
-    for (const MenuItemDef& popup : BrowserMenu()) {
+    setMenuBar(new CSkinMenuBar(*this, this));
+    LoadMenu(128);
+}
+
+void CMainFrame::LoadMenu(int id)
+{
+    if (id == m_nMenuId)
+        return;
+    QMenuBar* bar = menuBar();
+    // The old menu's actions leave the command table with their menus.
+    for (auto it = m_actions.begin(); it != m_actions.end();)
+        it = qobject_cast<QMenu*>(it->second->parent()) ? m_actions.erase(it) : std::next(it);
+    m_menuActions.clear();
+    m_toolsMenu = nullptr;
+    const QList<QAction*> old = bar->actions();
+    bar->clear();
+    for (QAction* a : old)
+        if (QMenu* m = a->menu())
+            m->deleteLater();
+    m_nMenuId = id;
+    for (const MenuItemDef& popup : MenuResource(id)) {
         QMenu* menu = bar->addMenu(popup.text);
         PopulateMenu(menu, popup.children);
-        if (popup.text.startsWith(QStringLiteral("ツール")))
+        if (id == 128 && popup.text.startsWith(QStringLiteral("ツール")))
             m_toolsMenu = menu;
     }
+    bar->update();
 }
 
 void CMainFrame::PopulateMenu(QMenu* menu, const std::vector<MenuItemDef>& items)

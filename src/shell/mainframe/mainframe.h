@@ -94,6 +94,11 @@ public:
     CAppBar* GetAppBar() const { return m_appBar; }
     QList<CSkinToolBar*> AllBars() const;
 
+    // Makes the menu of that id (128 browser, 137, 263, 265, 266 viewer) the
+    // menu bar.
+    void LoadMenu(int id);
+    int CurrentMenu() const { return m_nMenuId; }
+
     // Accelerators by mode: editing state 0 normal, 1 a text is edited.
     void LoadModeAccelerators(int editingState);
     int ActiveAcceleratorTable() const { return m_activeAccelerators; }
@@ -257,6 +262,7 @@ private:
     std::multimap<int, QAction*> m_actions;
     std::map<int, QAction*> m_menuActions;
     QMenu* m_toolsMenu = nullptr;
+    int m_nMenuId = 0;
     QList<QShortcut*> m_shortcuts;
     int m_activeAccelerators = 0;
     int m_modalDepth = 0;

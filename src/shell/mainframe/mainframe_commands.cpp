@@ -144,6 +144,7 @@ bool CMainFrame::OnFrameCommand(int id)
             this, [this] { OnCommand(cmd::CardMaker); }, Qt::QueuedConnection);
         return true;
     case cmd::HelpContents:
+    case cmd::ViewerHelp:
         OnHelp();
         return true;
     case cmd::HomePage:
@@ -228,6 +229,11 @@ bool CMainFrame::OnFrameCommand(int id)
 
 bool CMainFrame::OnFrameUpdate(CCmdUI& ui)
 {
+    // The view answers these in viewer mode; the browser has no use for them.
+    if (IsViewerCommand(ui.m_nID)) {
+        ui.Enable(false);
+        return true;
+    }
     switch (ui.m_nID) {
     case cmd::ViewImageToolBar:
         ui.SetCheck(GetImageToolBar()->isVisible());

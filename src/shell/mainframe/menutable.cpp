@@ -88,6 +88,85 @@ std::vector<MenuItemDef> Build()
     };
 }
 
+MenuItemDef ViewerHelpMenu()
+{
+    return Popup("ヘルプ(&H)", {Item(cmd::ViewerHelp, "ヘルプ(&H)\tF1")});
+}
+
+MenuItemDef ViewerEditMenu()
+{
+    using namespace cmd;
+    return Popup("編集(&E)",
+        {Item(ViewerUndo, "元に戻す(&U)\tCtrl+Z"), Item(ViewerRedo, "やり直し(&R)"), Sep(),
+            Item(ViewerCut, "切り取り(&T)"), Item(ViewerCopy, "コピー(&C)"),
+            Item(ViewerPaste, "貼り付け(&P)"), Item(ViewerDelete, "削除(&D)"), Sep(),
+            Item(ViewerSelectAll, "すべて選択(&A)")});
+}
+
+MenuItemDef ViewerFileMenu()
+{
+    return Popup("ファイル(&F)", {Item(cmd::BackToBrowser, "ブラウザに戻る(&C)\tEsc")});
+}
+
+std::vector<MenuItemDef> BuildViewing()
+{
+    using namespace cmd;
+    return {
+        ViewerFileMenu(),
+        ViewerEditMenu(),
+        Popup("表示(&V)",
+            {Item(ViewViewerImageBar, "画像ツールバー(&I)"),
+                Item(ViewSlideShowBar, "スライドショーツールバー(&T)"), Sep(),
+                Item(ViewerPaneImage, "画像(&P)"), Item(ViewerPaneImageText, "画像・ﾃｷｽﾄ(&L)"), Sep(),
+                Popup("スライドショー(&S)",
+                    {Item(SlidePlay, "再生(&P)"), Item(SlideReverse, "逆再生(&R)"),
+                        Item(SlideFastForward, "早送り(&F)"), Item(SlideRewind, "巻き戻し(&W)"),
+                        Item(SlidePause, "一時停止(&A)"), Item(SlideStop, "中止(&S)"), Sep(),
+                        Item(ViewerPrev, "前へ戻る(&B)\t←"), Item(ViewerNext, "次へ進む(&N)\t→")}),
+                Item(FullScreen, "フルスクリーン(&U)")}),
+        ViewerHelpMenu(),
+    };
+}
+
+std::vector<MenuItemDef> BuildEditing()
+{
+    using namespace cmd;
+    return {
+        ViewerFileMenu(),
+        ViewerEditMenu(),
+        Popup("表示(&V)",
+            {Item(ViewViewerImageBar, "画像ツールバー(&I)"), Item(ViewImageEditBar, "画像編集ツールバー(&M)"),
+                Item(ViewAnnotationBar, "アノテーションツールバー(&A)"), Sep(), Item(3046, "移動(&H)"),
+                Item(3047, "ズーム(&Z)"), Item(ViewerFit, "画面に合わせる(&F)"),
+                Item(3049, "幅に合わせる(&W)"), Item(3050, "高さに合わせる(&E)")}),
+        Popup("ツール(&T)",
+            {Item(3063, "領域コピー(&C)"), Item(3061, "トリミング(&T)"), Sep(),
+                Item(3067, "フリーハンド(&F)"), Item(3068, "直線(&L)"), Item(3069, "楕円(&E)"),
+                Item(3070, "四角形(&R)"), Sep(), Item(3058, "反転(&I)"), Item(3065, "赤目修整(&Y)"),
+                Item(3066, "モザイク(&M)"), Sep(), Item(3076, "アノテーションの選択(&S)"),
+                Item(3075, "メモ(&O)"), Item(3073, "マーカー(&K)"), Item(3074, "塗りつぶし(&P)"),
+                Item(3072, "矢印(&A)"), Item(3077, "URL(&U)")}),
+        ViewerHelpMenu(),
+    };
+}
+
+// The two makers: the range tool and the bars; the icon maker's menu offers the
+// standby-image maker's bar entry, which switches nothing there.
+std::vector<MenuItemDef> BuildMaker(int rangeCommand, const char* rangeText)
+{
+    using namespace cmd;
+    return {
+        ViewerFileMenu(),
+        Popup("編集(&E)", {Item(ViewerUndo, "元に戻す(&U)\tCtrl+Z"), Item(ViewerRedo, "やり直し(&R)")}),
+        Popup("表示(&V)",
+            {Item(ViewViewerImageBar, "画像ツールバー(&I)"), Item(ViewStandbyBar, "操作ツールバー(&O)"),
+                Sep(), Item(3046, "移動(&H)"), Item(3047, "ズーム(&Z)"),
+                Item(ViewerFit, "画面に合わせる(&F)")}),
+        Popup("ツール(&T)", {Item(rangeCommand, rangeText)}),
+        ViewerHelpMenu(),
+    };
+}
+
 void CollectCaptions(const std::vector<MenuItemDef>& items, std::unordered_map<int, QString>& out)
 {
     static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)|&"));
@@ -114,6 +193,27 @@ const std::vector<MenuItemDef>& BrowserMenu()
     return menu;
 }
 
+const std::vector<MenuItemDef>& MenuResource(int id)
+{
+    static const std::vector<MenuItemDef> viewing = BuildViewing(), editing = BuildEditing(),
+                                          standby = BuildMaker(cmd::SelectStandbyRange, "範囲の指定(&S)"),
+                                          icon = BuildMaker(cmd::SelectIconRange, "範囲の指定(&S)"), none;
+    switch (id) {
+    case 128:
+        return BrowserMenu();
+    case 137:
+        return viewing;
+    case 263:
+        return editing;
+    case 265:
+        return standby;
+    case 266:
+        return icon;
+    default:
+        return none;
+    }
+}
+
 const std::vector<int>& NotYetBuiltCommands()
 {
     using namespace cmd;
@@ -124,15 +224,11 @@ const std::vector<int>& NotYetBuiltCommands()
             Rename, BulkTitle, ShotDateAll, RotateRight, Rotate180, RotateLeft, Encrypt, Decrypt, NewFolder,
             Properties, Open, RefreshThumbnail, RegisterAlbum, SlideShow, TextSearch, SimilarSearch,
             BlurSearch, Correction, RestoreOriginals, DeleteOriginals, RegisterFavorites, TagSearchAnd,
-            TagSearchOr, ShowFavorites, About, PreviewComment, PreviewProperties, ImageEdit, BackToBrowser,
-            ViewerUndo, ViewerRedo, ViewerPrev, ViewerNext, ViewerHelp};
+            TagSearchOr, ShowFavorites, About, PreviewComment, PreviewProperties, ImageEdit};
         for (int id = Favorite1; id <= Favorite6; ++id)
             v.push_back(id);
-        // The viewer's own tools and the slideshow controls.
-        for (int id :
-            {3010, 3011, 3012, 3013, 3014, 3058, 3061, 3063, 3064, 3065, 3066, 3067, 3068, 3069, 3070, 3071,
-                3072, 3073, 3074, 3075, 3076, 3077, 32872, 32873, 32874, 32875, 32878, 32879, 32882, 32989})
-            v.push_back(id);
+        // The slideshow bar's sound switch.
+        v.push_back(32882);
         std::sort(v.begin(), v.end());
         v.erase(std::unique(v.begin(), v.end()), v.end());
         return v;
@@ -144,6 +240,30 @@ bool IsNotYetBuilt(int id)
 {
     const std::vector<int>& ids = NotYetBuiltCommands();
     return std::binary_search(ids.begin(), ids.end(), id);
+}
+
+bool IsViewerCommand(int id)
+{
+    using namespace cmd;
+    if ((id >= 3010 && id <= 3077) || (id >= SlideReverse && id <= SlideStop))
+        return true;
+    switch (id) {
+    case BackToBrowser:
+    case ViewerPaneImage:
+    case ViewerPaneImageText:
+    case ViewViewerImageBar:
+    case ViewImageEditBar:
+    case ViewAnnotationBar:
+    case ViewStandbyBar:
+    case ViewIconMakerBar:
+    case ViewSlideShowBar:
+    case ViewerPrev:
+    case ViewerNext:
+    case SlideEnd:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool IsMainViewCommand(int id)

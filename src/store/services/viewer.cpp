@@ -34,7 +34,15 @@ public:
     int GetSlideshowState() const override { return 0; }
     bool InfoHasEditFocus() const override { return false; }
     void OnInfoEditCommand(int) override { }
+    ViewerCommandState OnUpdateInfoEditCommand(int) const override { return {false, false, false}; }
+    void OnCanvasEditCommand(int) override { }
+    ViewerCommandState OnUpdateCanvasEditCommand(int) const override { return {}; }
     void SetToolMode(int) override { }
+    ViewerCommandState OnUpdateToolCommand(int) const override { return {}; }
+    int CanvasToolMode() const override { return 1; }
+    int CanvasPrevToolMode() const override { return 1; }
+    int CanvasUndoState() const override { return 0; }
+    void SetMovieSizeMode(int) override { }
 
 private:
     QWidget m_window;

@@ -10,6 +10,32 @@
 
 class QWidget;
 
+// The enabling answer of one of the viewer's commands.
+struct ViewerCommandState {
+    bool handled = true; // false: the command's menu item is left as it is
+    bool enabled = false;
+    bool checked = false;
+};
+
+// The drawing-settings bar of edit mode ("描画設定"): pen colour and width, line
+// style and, for closed shapes, the inner colour and style. Tools 6 freehand, 7
+// line, 8 ellipse, 9 rectangle.
+class IDrawSettingBar
+{
+public:
+    virtual ~IDrawSettingBar() = default;
+    virtual QWidget* Widget() = 0;
+    // Every combo box back to its first entry.
+    virtual void ResetCombos() = 0;
+    // Shows the controls the tool uses (the pen for all four, the line style from
+    // the line on, the inner group for the closed shapes) and gives the pen
+    // colour the focus.
+    virtual void ArrangeForTool(int tool) = 0;
+    // Moves the tool's settings between the controls and the frame.
+    virtual void LoadToolSettings(int tool) = 0;
+    virtual void StoreToolSettings(int tool) = 0;
+};
+
 class IViewerWindow
 {
 public:
@@ -30,6 +56,9 @@ public:
     // Saves the edits of the current item (viewer modes 1 and 2) when viewer mode
     // ends or another item opens.
     virtual void SaveEdits() = 0;
+    // The icon maker's result is exported when viewer mode ends; a viewer without
+    // the icon maker has nothing to export.
+    virtual void ExportIcon() { }
     // Viewer mode ends: the decrypted copy of an encrypted picture is deleted and
     // its password forgotten, the strip emptied and the sample picture dropped.
     virtual void LeaveViewerMode() = 0;
@@ -59,7 +88,28 @@ public:
     // canvas's tool and fit commands.
     virtual bool InfoHasEditFocus() const = 0;
     virtual void OnInfoEditCommand(int command) = 0;
+    virtual ViewerCommandState OnUpdateInfoEditCommand(int command) const = 0;
+    virtual void OnCanvasEditCommand(int command) = 0;
+    virtual ViewerCommandState OnUpdateCanvasEditCommand(int command) const = 0;
     virtual void SetToolMode(int command) = 0;
+    virtual ViewerCommandState OnUpdateToolCommand(int command) const = 0;
+    // The canvas's tool (1 drag, 3 zoom, 6 to 9 the drawing tools ...), the one
+    // before it, its undo state (2: the last change was undone) and whether it is
+    // locked against tool changes.
+    virtual int CanvasToolMode() const = 0;
+    virtual int CanvasPrevToolMode() const = 0;
+    virtual int CanvasUndoState() const = 0;
+    virtual bool IsCanvasLocked() const { return false; }
+    // The movie player's size for the next video, as the size settings store it:
+    // 0 half, 1 actual, 2 double, 3 fitted to the window.
+    virtual void SetMovieSizeMode(int mode) = 0;
+    // The drawing-settings bar of edit mode, owned by the caller; none while the
+    // viewer has no drawing tools.
+    virtual std::unique_ptr<IDrawSettingBar> CreateDrawSettingBar(QWidget* owner)
+    {
+        (void)owner;
+        return nullptr;
+    }
 };
 
 class IViewerFactory

@@ -474,9 +474,52 @@ void CViewerWnd::OnInfoEditCommand(int command)
     m_info->OnEditCommand(command);
 }
 
+ViewerCommandState CViewerWnd::OnUpdateInfoEditCommand(int command) const
+{
+    const CViewerInfoWnd::CommandState s = m_info->OnUpdateEditCommand(command);
+    return {s.handled, s.enabled, false};
+}
+
+void CViewerWnd::OnCanvasEditCommand(int command)
+{
+    m_canvas->OnEditCommand(command);
+}
+
+ViewerCommandState CViewerWnd::OnUpdateCanvasEditCommand(int command) const
+{
+    const CImageCanvas::CommandState s = m_canvas->OnUpdateEditCommand(command);
+    return {true, s.enabled, s.checked};
+}
+
 void CViewerWnd::SetToolMode(int command)
 {
     m_canvas->SetToolMode(command);
+}
+
+ViewerCommandState CViewerWnd::OnUpdateToolCommand(int command) const
+{
+    const CImageCanvas::CommandState s = m_canvas->OnUpdateToolCommand(command);
+    return {true, s.enabled, s.checked};
+}
+
+int CViewerWnd::CanvasToolMode() const
+{
+    return m_canvas->GetToolMode();
+}
+
+int CViewerWnd::CanvasPrevToolMode() const
+{
+    return m_canvas->GetPrevToolMode();
+}
+
+int CViewerWnd::CanvasUndoState() const
+{
+    return m_canvas->GetUndoState();
+}
+
+void CViewerWnd::SetMovieSizeMode(int mode)
+{
+    m_player->SetSizeMode(mode);
 }
 
 bool CViewerWnd::TakeFirstStep()

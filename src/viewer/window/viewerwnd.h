@@ -50,7 +50,15 @@ public:
     int GetSlideshowState() const override { return m_nSlideState; }
     bool InfoHasEditFocus() const override;
     void OnInfoEditCommand(int command) override;
+    ViewerCommandState OnUpdateInfoEditCommand(int command) const override;
+    void OnCanvasEditCommand(int command) override;
+    ViewerCommandState OnUpdateCanvasEditCommand(int command) const override;
     void SetToolMode(int command) override;
+    ViewerCommandState OnUpdateToolCommand(int command) const override;
+    int CanvasToolMode() const override;
+    int CanvasPrevToolMode() const override;
+    int CanvasUndoState() const override;
+    void SetMovieSizeMode(int mode) override;
 
     // ---- ICanvasHost
     int ViewerMode() const override { return m_nViewerMode; }

@@ -298,7 +298,6 @@ TEST_F(ThumbInputTest, MenusGreyWhatCannotAct)
 
     // The cell menu: one picture selected offers the opening; two greys the
     // one-item commands.
-    pane().m_openItemWithPassword = [](int) {};
     pane().SetCommandHandler(8, [](CDataShowPane&, int) {});
     QTest::mouseClick(viewport(), Qt::RightButton, Qt::NoModifier, CentreOf(1));
     ASSERT_EQ(m_menu.count, 2);

@@ -158,7 +158,7 @@ TEST_F(MainFrameTest, EveryMenuCommandIsHandledOrGreyed)
             m_frame->OnCommand(id);
         }
     }
-    EXPECT_EQ(unhandled.count(), 0);
+    EXPECT_EQ(unhandled.count(), 0) << (unhandled.isEmpty() ? 0 : unhandled.first().first().toInt());
 }
 
 TEST_F(MainFrameTest, AlwaysEnabledNavigatorsCheckTheSelection)
