@@ -8,6 +8,11 @@ void CDataPaneListOwner::PostDataCommand(int code, int param)
     m_pane.PostDataCommand(code, param);
 }
 
+bool CDataPaneListOwner::HasDataCommand(int code) const
+{
+    return m_pane.HasCommand(code);
+}
+
 void CDataPaneListOwner::PostViewCommand(int id)
 {
     CMainFrame* frame = &m_pane.Frame();

@@ -15,6 +15,7 @@ public:
     void PostViewCommand(int id) override;
     void OpenItemWithPassword(int index) override;
     int RenameItem(int index, const QString& newText, const QString& oldText) override;
+    bool HasDataCommand(int code) const override;
     void StartItemDrag() override;
     void LoadModeAccelerators(int editingState) override;
 

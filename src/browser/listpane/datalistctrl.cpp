@@ -5,6 +5,7 @@
 #include "browser/listpane/datalistowner.h"
 #include "browser/listpane/listsort.h"
 #include "browser/rename/itemrename.h"
+#include "pipeline/transfer/clipboardblock.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
 #include "store/desktop/desktopmanager.h"
@@ -429,6 +430,11 @@ void CDataListCtrl::contextMenuEvent(QContextMenuEvent* event)
 
 void CDataListCtrl::ShowContextMenu(const QPoint& globalPos, int row)
 {
+    BuildContextMenu(row)->exec(globalPos);
+}
+
+std::unique_ptr<QMenu> CDataListCtrl::BuildContextMenu(int row)
+{
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
     int kind = 0, number = 0;
@@ -437,9 +443,11 @@ void CDataListCtrl::ShowContextMenu(const QPoint& globalPos, int row)
     const bool readOnly = entry && entry->ReadOnly;
     const bool albumFolder = (node.Kind & 0x3F00) == 0x100 && (node.Kind & 7) != 1;
     const int lastSort = MainFrame().Settings().LastSort;
-    QMenu menu(this);
+    auto owned = std::make_unique<QMenu>(this);
+    QMenu& menu = *owned;
     auto add = [&](int id, const QString& text, bool enabled = true, bool checked = false) {
         QAction* a = menu.addAction(text);
+        a->setData(id);
         a->setEnabled(enabled);
         if (checked) {
             a->setCheckable(true);
@@ -464,8 +472,12 @@ void CDataListCtrl::ShowContextMenu(const QPoint& globalPos, int row)
         add(32911, QStringLiteral("日時の新しい順(&N)"), sortable, !noModes && lastSort == 8);
         menu.addSeparator();
         add(32794, QStringLiteral("全てを選択(&A)"), m_model->rowCount() > 0 && albumFolder);
+        add(32777, QStringLiteral("貼り付け(&P)"),
+            m_owner.HasDataCommand(17) && GetPasteClipboardFormat() != 0 && albumFolder && !readOnly
+                && !MainFrame().Settings().m_bCalendarView);
     } else {
-        add(32785, QStringLiteral("削除(&D)"));
+        // Nothing is deleted from an album that cannot be written.
+        add(32785, QStringLiteral("削除(&D)"), !readOnly);
         add(32776, QStringLiteral("コピー(&C)"));
         add(32787, QStringLiteral("複製(&M)"), albumFolder && !readOnly);
         add(32788, QStringLiteral("エクスポート(&X)..."));
@@ -475,5 +487,5 @@ void CDataListCtrl::ShowContextMenu(const QPoint& globalPos, int row)
         add(32792, QStringLiteral("タイトルの変更(&R)"), !readOnly && selectedCount == 1);
         add(32790, QStringLiteral("プロパティ(&P)"), selectedCount == 1);
     }
-    menu.exec(globalPos);
+    return owned;
 }

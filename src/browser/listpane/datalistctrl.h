@@ -4,11 +4,13 @@
 // in place. Rows carry their entry's index and are found by it. Item commands
 // leave the list as the data pane's operation codes.
 #include <QTreeView>
+#include <memory>
 #include <vector>
 
 class CDataListDelegate;
 class CDataListModel;
 class IDataListOwner;
+class QMenu;
 
 class CDataListCtrl : public QTreeView
 {
@@ -57,6 +59,8 @@ public:
     QIcon ImageIcon(int image) const;
     QString EditableText(int row) const;
     void EndLabelEdit(int row, const QString& text);
+    // The menu of a row (row >= 0) or of the list's background (-1).
+    std::unique_ptr<QMenu> BuildContextMenu(int row);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -15,6 +15,8 @@ public:
     // The title change at the end of a label edit; 0 done, else a code whose
     // message the list shows (GetRenameMessage).
     virtual int RenameItem(int index, const QString& newText, const QString& oldText) = 0;
+    // Whether the data pane carries out that operation code.
+    virtual bool HasDataCommand(int code) const = 0;
     // Drags the selected items.
     virtual void StartItemDrag() = 0;
     // The frame's keys while a text is edited (1) and again after (0).

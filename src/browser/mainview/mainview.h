@@ -66,6 +66,8 @@ public:
     void MoveThumbSelection(int key) override;
     void PostDataPaneOperation(int code, int index) override;
     void OpenItemForEditing(int index) override;
+    bool CanRunPreviewCommand(int id) const override;
+    void RunPreviewCommand(int id, int index) override;
 
     // ---- viewer mode ----
 

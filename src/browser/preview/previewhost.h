@@ -23,4 +23,10 @@ public:
     virtual void PostDataPaneOperation(int code, int index) = 0;
     // A double click in drag mode opens the item for editing.
     virtual void OpenItemForEditing(int index) = 0;
+    // Whether a command of the pane's context menu can act now: the part of the
+    // program behind it (opening items, correction, the data pane's operation)
+    // is there.
+    virtual bool CanRunPreviewCommand(int id) const = 0;
+    // Carries out a command of the context menu on the item of that index.
+    virtual void RunPreviewCommand(int id, int index) = 0;
 };

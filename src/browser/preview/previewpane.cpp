@@ -10,8 +10,10 @@
 #include "store/services/mainframe.h"
 #include "store/services/movieplayer.h"
 
+#include <QCursor>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -584,6 +586,9 @@ void CPreviewPane::OnControlMouseUp(short button, float, float)
         m_bRepeatHeld = false;
     }
     m_nButton = 0;
+    if (button == 2 && m_nMouseMode == 1)
+        if (std::unique_ptr<QMenu> menu = BuildContextMenu())
+            menu->exec(QCursor::pos());
 }
 
 void CPreviewPane::OnControlDblClick()

@@ -19,6 +19,7 @@
 
 class IMoviePlayer;
 class IPreviewHost;
+class QMenu;
 class QScrollBar;
 
 class CPreviewPane : public QWidget
@@ -43,6 +44,9 @@ public:
     // The frame's image tools: 32936 drag, 32937 zoom, 32938 fit whole, 32939 fit
     // width, 32940 fit height.
     void OnImageToolCommand(int id);
+    // The context menu of the shown item, its entries enabled by the folder node
+    // and the album's registration; null when no item is shown.
+    std::unique_ptr<QMenu> BuildContextMenu();
     // Empties the pane and forgets the current item.
     void ClearPane();
     // Stops the resampling passes (a tree selection is coming).

@@ -2,6 +2,7 @@
 #include "browser/listpane/datalistmodel.h"
 #include "browser/listpane/datalistowner.h"
 #include "browser/listpane/listsort.h"
+#include "pipeline/transfer/clipboardblock.h"
 #include "platform/settings/profile.h"
 #include "platform/text/cp932.h"
 #include "store/desktop/desktopmanager.h"
@@ -11,8 +12,13 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QSet>
 #include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -43,6 +49,8 @@ struct FakeOwner : IDataListOwner {
         renameAnswers.pop_front();
         return code;
     }
+    QSet<int> codes;
+    bool HasDataCommand(int code) const override { return codes.contains(code); }
     void StartItemDrag() override { ++drags; }
     void LoadModeAccelerators(int state) override { accelerators << state; }
 };
@@ -324,6 +332,73 @@ TEST_F(DataListTest, ColumnWidthsAreKeptInTheProfile)
     list.reset();
     Make();
     EXPECT_EQ(list->columnWidth(0), 222);
+}
+
+} // namespace
+
+namespace {
+
+// The two menus: what a read-only album, the node, the clipboard and the
+// calendar grey.
+TEST_F(DataListTest, ContextMenusGreyWhatCannotAct)
+{
+    Add(QStringLiteral("a"), QStringLiteral("JPG"), 2001);
+    Add(QStringLiteral("b"), QStringLiteral("JPG"), 2002);
+    Make();
+    DesktopEntry album;
+    album.Path = QStringLiteral("/nowhere/QF_desktop.mdb");
+    album.LocalDBName = QStringLiteral("Local001.mdb");
+    const int number = g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, album) + 1;
+    g_DesktopManager.SetCurrentDesktop(NK_LOCAL_ALBUM, number, false);
+    FolderData node;
+    node.Kind = NK_LOCAL_FOLDER;
+    g_DesktopManager.SetSelection(node, nullptr);
+    owner.codes = {17};
+    auto offerItems = [] {
+        auto* data = new QMimeData;
+        data->setData(PrivateClipboardMimeType(), QByteArray(16, '\0'));
+        QGuiApplication::clipboard()->setMimeData(data);
+    };
+    auto enabled = [](QMenu& menu, int id) {
+        for (QAction* a : menu.actions())
+            if (a->data().toInt() == id)
+                return a->isEnabled();
+        ADD_FAILURE() << "no entry " << id;
+        return false;
+    };
+    struct Case {
+        const char* name;
+        bool readOnly, clipboard, calendar, pasteHandled;
+        bool paste, remove;
+    };
+    const Case cases[]{
+        {"writable, items offered", false, true, false, true, true, true},
+        {"read-only album", true, true, false, true, false, false},
+        {"nothing offered", false, false, false, true, false, true},
+        {"calendar shown", false, true, true, true, false, true},
+        {"no paste in the program", false, true, false, false, false, true},
+    };
+    // The row's menu opens on a selected row, as the right click leaves it.
+    list->selectionModel()->select(
+        list->Model().index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    for (const Case& c : cases) {
+        g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, number)->ReadOnly = c.readOnly;
+        if (c.clipboard)
+            offerItems();
+        else
+            QGuiApplication::clipboard()->clear();
+        frame.settings.m_bCalendarView = c.calendar;
+        owner.codes = c.pasteHandled ? QSet<int>{17} : QSet<int>{};
+        std::unique_ptr<QMenu> background = list->BuildContextMenu(-1);
+        EXPECT_EQ(enabled(*background, 32777), c.paste) << c.name;
+        std::unique_ptr<QMenu> row = list->BuildContextMenu(0);
+        EXPECT_EQ(enabled(*row, 32785), c.remove) << c.name;
+        EXPECT_EQ(enabled(*row, 32792), !c.readOnly) << c.name;
+        EXPECT_EQ(enabled(*row, 32787), !c.readOnly) << c.name;
+    }
+    frame.settings.m_bCalendarView = 0;
+    QGuiApplication::clipboard()->clear();
+    g_DesktopManager.FreeDesktopEntries();
 }
 
 } // namespace

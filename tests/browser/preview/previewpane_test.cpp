@@ -7,8 +7,10 @@
 
 #include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -67,6 +69,10 @@ struct FakeHost : IPreviewHost {
     void MoveThumbSelection(int key) override { keys << key; }
     void PostDataPaneOperation(int code, int index) override { operations << qMakePair(code, index); }
     void OpenItemForEditing(int index) override { opened << index; }
+    QSet<int> available;
+    QList<QPair<int, int>> commands;
+    bool CanRunPreviewCommand(int id) const override { return available.contains(id); }
+    void RunPreviewCommand(int id, int index) override { commands << qMakePair(id, index); }
 };
 
 // A player that records what the pane asks of it.
@@ -464,6 +470,73 @@ TEST_F(PreviewPaneTest, KeysAndWheelMoveTheThumbnailSelection)
     // A double click in drag mode opens the item for editing.
     QTest::mouseDClick(pane->DisplayImage().GetWindow(), Qt::LeftButton);
     EXPECT_EQ(host.opened, QList<int>{index});
+}
+
+} // namespace
+
+namespace {
+
+// The context menu: the item's own commands, those that change its file greyed
+// where the folder node or the album's registration forbids it, and those whose
+// part of the program is missing greyed everywhere.
+TEST_F(PreviewPaneTest, ContextMenuFollowsTheNodeAndTheRegistration)
+{
+    EXPECT_EQ(pane->BuildContextMenu(), nullptr) << "no item shown, no menu";
+    const int item = AddPicture(QStringLiteral("menu"), 64, 48);
+    pane->SelectItem(true, item);
+    ASSERT_EQ(pane->GetCurrentItemIndex(), item);
+    const QList<int> all{32997, 32998, 32943, 32944, 32945, 32942, 33023, 32941};
+    const QSet<int> writing{32997, 32998, 32943, 32944, 32945};
+    struct Case {
+        const char* name;
+        qint32 kind;
+        bool registered, readOnly;
+        bool edits;
+    };
+    const Case cases[]{
+        {"local album folder", NK_LOCAL_FOLDER, true, false, true},
+        {"empty node", NK_NONE, true, false, false},
+        {"root node", NK_LOCAL_ROOT, true, false, false},
+        {"removable album, writable", NK_REMOVABLE_FOLDER, true, false, true},
+        {"removable album, read-only", NK_REMOVABLE_FOLDER, true, true, false},
+        {"removable album, unregistered", NK_REMOVABLE_FOLDER, false, false, false},
+    };
+    host.available = QSet<int>(all.begin(), all.end());
+    host.available.remove(32998); // no correction in the program
+    for (const Case& c : cases) {
+        FolderData node = m_root;
+        node.Kind = c.kind;
+        g_DesktopManager.SetSelection(node, nullptr);
+        DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, m_albumNo);
+        ASSERT_NE(entry, nullptr);
+        entry->ReadOnly = c.readOnly;
+        if (!c.registered)
+            g_DesktopManager.SetCurrentDesktop(NK_REMOVABLE_ALBUM, 99, false);
+        std::unique_ptr<QMenu> menu = pane->BuildContextMenu();
+        g_DesktopManager.SetCurrentDesktop(NK_LOCAL_ALBUM, m_albumNo, false);
+        entry->ReadOnly = false;
+        ASSERT_NE(menu, nullptr) << c.name;
+        QList<int> ids;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            const int id = a->data().toInt();
+            ids << id;
+            const bool expected = id != 32998 && (c.edits || !writing.contains(id));
+            EXPECT_EQ(a->isEnabled(), expected) << c.name << ": " << id;
+        }
+        EXPECT_EQ(ids, all) << c.name;
+    }
+
+    // A command acts on the item the menu was opened for.
+    g_DesktopManager.SetSelection(m_root, nullptr);
+    std::unique_ptr<QMenu> menu = pane->BuildContextMenu();
+    ASSERT_NE(menu, nullptr);
+    for (QAction* a : menu->actions())
+        if (a->data().toInt() == 32942)
+            a->trigger();
+    ASSERT_EQ(host.commands.size(), 1);
+    EXPECT_EQ(host.commands.first(), qMakePair(32942, item));
 }
 
 } // namespace

@@ -1,0 +1,63 @@
+// The commands of the preview pane's context menu, carried out by the panes and
+// the frame they belong to.
+#include "browser/datapane/datashowpane.h"
+#include "browser/mainview/mainview.h"
+#include "browser/thumbpane/datathumbwnd.h"
+#include "shell/mainframe/commandids.h"
+#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/menutable.h"
+
+namespace {
+
+// The data pane's operation behind a menu command; 0 for the others.
+int OperationOf(int id)
+{
+    switch (id) {
+    case 32943:
+        return 30; // left, 270 degrees
+    case 32944:
+        return 32; // right, 90 degrees
+    case 32945:
+        return 31; // 180 degrees
+    case 32942:
+        return 7; // export
+    case 33023:
+        return 19; // comment
+    case 32941:
+        return 8; // properties
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+bool CMainView::CanRunPreviewCommand(int id) const
+{
+    if (id == 32997)
+        return bool(m_dataPane->m_openItemWithPassword);
+    if (id == 32998)
+        return !IsNotYetBuilt(cmd::Correction);
+    const int code = OperationOf(id);
+    return code != 0 && m_dataPane->HasCommand(code);
+}
+
+void CMainView::RunPreviewCommand(int id, int index)
+{
+    if (!CanRunPreviewCommand(id))
+        return;
+    if (id == 32997) {
+        // Opened as the thumbnail pane opens a cell, after the menu has closed.
+        CDataThumbWnd* thumbs = m_dataPane->ThumbWnd();
+        QMetaObject::invokeMethod(
+            thumbs, [thumbs, index] { thumbs->OpenItem(index); }, Qt::QueuedConnection);
+        return;
+    }
+    if (id == 32998) {
+        CMainFrame* frame = &m_frame;
+        QMetaObject::invokeMethod(
+            frame, [frame] { frame->OnCommand(cmd::Correction); }, Qt::QueuedConnection);
+        return;
+    }
+    m_dataPane->PostDataCommand(OperationOf(id), index);
+}

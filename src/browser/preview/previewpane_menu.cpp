@@ -1,0 +1,69 @@
+// The preview pane's context menu: what can be done with the item it shows.
+#include "browser/preview/previewhost.h"
+#include "browser/preview/previewpane.h"
+#include "store/desktop/desktopmanager.h"
+
+#include <QMenu>
+
+namespace {
+
+struct MenuEntry {
+    int id;
+    const char* text;
+    // Edits the item's file: greyed where the album cannot be written.
+    bool writes;
+};
+
+constexpr MenuEntry kEntries[]{
+    {32997, "このアイテムを編集(&E)", true},
+    {32998, "このアイテムを修整(&H)", true},
+    {0, nullptr, false},
+    {32943, "左９０度(&L)", true},
+    {32944, "右９０度(&R)", true},
+    {32945, "１８０度(&C)", true},
+    {0, nullptr, false},
+    {32942, "このアイテムをエクスポート(&X)...", false},
+    {33023, "このアイテムのコメントを編集(&L)\tF4", false},
+    {32941, "このアイテムのプロパティ(&P)\tF5", false},
+};
+
+// Whether the item's file may be changed from here: not for an empty or a root
+// node, nor for a removable album without a writable registration.
+bool NodeAllowsEdits()
+{
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    if (node.Kind == 0 || (node.Kind & 7) == 1)
+        return false;
+    if ((node.Kind & 0x70) == 0x40) {
+        int kind = 0, number = 0;
+        g_DesktopManager.GetCurrentDesktop(&kind, &number);
+        const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(kind, number);
+        return entry && !entry->ReadOnly;
+    }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<QMenu> CPreviewPane::BuildContextMenu()
+{
+    const int index = GetCurrentItemIndex();
+    if (index < 0)
+        return nullptr;
+    const bool edits = NodeAllowsEdits();
+    auto menu = std::make_unique<QMenu>(this);
+    for (const MenuEntry& e : kEntries) {
+        if (!e.text) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* a = menu->addAction(QString::fromUtf8(e.text));
+        a->setData(e.id);
+        a->setEnabled((edits || !e.writes) && m_host.CanRunPreviewCommand(e.id));
+        const int id = e.id;
+        // The menu acts on the item it was opened for, even if another is shown by then.
+        connect(a, &QAction::triggered, this, [this, id, index] { m_host.RunPreviewCommand(id, index); });
+    }
+    return menu;
+}
