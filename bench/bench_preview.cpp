@@ -37,6 +37,8 @@ struct QuietHost : IPreviewHost {
     void MoveThumbSelection(int) override { }
     void PostDataPaneOperation(int, int) override { }
     void OpenItemForEditing(int) override { }
+    bool CanRunPreviewCommand(int) const override { return false; }
+    void RunPreviewCommand(int, int) override { }
 };
 
 QImage MakeLargePicture()
@@ -108,6 +110,7 @@ struct QuietListOwner : IDataListOwner {
     void PostViewCommand(int) override { }
     void OpenItemWithPassword(int) override { }
     int RenameItem(int, const QString&, const QString&) override { return 0; }
+    bool HasDataCommand(int) const override { return false; }
     void StartItemDrag() override { }
     void LoadModeAccelerators(int) override { }
 };
