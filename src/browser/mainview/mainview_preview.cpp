@@ -35,7 +35,7 @@ int OperationOf(int id)
 bool CMainView::CanRunPreviewCommand(int id) const
 {
     if (id == 32997)
-        return bool(m_dataPane->m_openItemWithPassword);
+        return true;
     if (id == 32998)
         return !IsNotYetBuilt(cmd::Correction);
     const int code = OperationOf(id);
