@@ -119,6 +119,7 @@ bool MakeDemoAlbum(const QString& folder, QString* error)
     DesktopEntry entry;
     entry.Path = dbPath;
     entry.LocalDBName = localName;
+    entry.Volume = folder;
     const int number = g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, entry) + 1;
     if (!g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, number, false))
         return fail(QStringLiteral("cannot open the album"));

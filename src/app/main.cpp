@@ -1,6 +1,7 @@
 // The executable: every implementation the upper layers lend the lower ones is
 // registered here, then the application object runs the start-up, the event loop
 // and the exit. Its main frame shows the item browser's main view.
+#include "albumtree/tabpane/foldertabctrl.h"
 #include "browser/mainview/mainview.h"
 #include "output/movieplayer/movieplayerfactory.h"
 #include "pipeline/import/storageformat.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv)
     static CHtml2Mht webArchiver;
     static MoviePlayerFactory moviePlayers;
     static ViewerFactory viewers;
+    static CFolderTabFactory folderPanes;
     RegisterSeams(SeamSet()
                       .set<IMessageSink>(&messageBoxes)
                       .set<IMainWindow>(&mainWindow)
@@ -90,7 +92,8 @@ int main(int argc, char** argv)
                       .set<IImageFileDescriber>(&storageFormats)
                       .set<IMhtWriter>(&webArchiver)
                       .set<IMoviePlayerFactory>(&moviePlayers)
-                      .set<IViewerFactory>(&viewers));
+                      .set<IViewerFactory>(&viewers)
+                      .set<IFolderPaneFactory>(&folderPanes));
 
     return theApp.Run();
 }

@@ -2,6 +2,10 @@
 // of its own, so that its look can be checked on a virtual X server:
 //   orrinda_screenshots OUTDIR [NAME...]
 // Each entry of the table builds one window; a new window adds a line there.
+#include "albumtree/calendar/calendarctrl.h"
+#include "albumtree/dialogs/dlgselectfolder.h"
+#include "albumtree/model/desktoptreectrl.h"
+#include "albumtree/tabpane/foldertabctrl.h"
 #include "app/demoalbum.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/mainview/mainview.h"
@@ -96,6 +100,8 @@ CMainFrame* DemoFrame()
 {
     static CMainFrame* frame = [] {
         InitAppPaths();
+        static CFolderTabFactory folderPanes;
+        RegisterSeams(SeamSet().set<IFolderPaneFactory>(&folderPanes));
         auto owned = std::make_unique<CMainFrame>(
             [](CMainFrame& owner) { return std::make_unique<CMainView>(owner); });
         if (!owned->Create())
@@ -108,11 +114,17 @@ CMainFrame* DemoFrame()
         const QString album = QDir::homePath() + QStringLiteral("/Documents/デモアルバム");
         if (!MakeDemoAlbum(album, &error))
             std::fprintf(stderr, "demo album: %s\n", qPrintable(error));
+        // Folders for the tree to show below the album.
+        for (const char* sub : {"2006年 夏", "旅行/京都", "旅行/奈良"})
+            QDir().mkpath(album + u'/' + QString::fromUtf8(sub));
         f->setGeometry(0, 0, 1280, 800);
         f->show();
         if (auto* view = f->View())
-            if (IMainView* main = view->AsMainView())
+            if (IMainView* main = view->AsMainView()) {
+                main->Tree()->BuildAlbumTree(false, false);
+                main->Tree()->SelectFolderByPath(album + QStringLiteral("/旅行/京都"));
                 main->Tree()->SelectFolderByPath(album);
+            }
         return f;
     }();
     return frame;
@@ -504,6 +516,31 @@ const std::vector<Shot>& shots()
                 return f;
             },
             true},
+        // The calendar of the demo album in the left pane, today's items shown.
+        {"main-window-calendar",
+            []() -> QWidget* {
+                CMainFrame* f = DemoFrame();
+                if (!f)
+                    return nullptr;
+                auto* view = dynamic_cast<CMainView*>(f->View());
+                if (!view)
+                    return f;
+                view->DataPane()->ChangeDisplayMode(DM_MEDIUM);
+                if (auto* pane = qobject_cast<CFolderTabCtrl*>(view->TabPane()))
+                    pane->Tabs()->setCurrentIndex(1);
+                QTest::qWait(200);
+                return f;
+            },
+            true},
+        {"dlgselectfolder",
+            []() -> QWidget* {
+                if (!DemoFrame())
+                    return nullptr;
+                return modal<CDlgSelectFolder>([](CDlgSelectFolder* d) {
+                    d->m_nDesktopKind = NK_LOCAL_ALBUM;
+                    d->m_nDesktopNo = 1;
+                });
+            }},
     };
     return table;
 }

@@ -1,6 +1,7 @@
 #include "browser/mainview/mainview.h"
 
 #include "browser/datapane/datashowpane.h"
+#include "browser/mainview/folderpane.h"
 #include "browser/preview/previewpane.h"
 #include "browser/sourceimage/sourceimagepane.h"
 #include "browser/thumbpane/datathumbwnd.h"
@@ -13,7 +14,6 @@
 #include "shell/mainframe/paintgradient.h"
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
-#include "store/desktop/desktoptreesubstitute.h"
 #include "store/records/siderows.h"
 
 #include <QApplication>
@@ -21,7 +21,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QTabWidget>
 
 namespace {
 
@@ -100,27 +99,6 @@ protected:
     }
 };
 
-namespace {
-
-// The substitute's selections reach the view as the tree's would.
-class MainViewTreeSubstitute final : public CDesktopTreeSubstitute
-{
-public:
-    explicit MainViewTreeSubstitute(CMainView& view)
-        : CDesktopTreeSubstitute(view)
-        , m_view(view)
-    {
-    }
-
-protected:
-    void AfterSelection() override { m_view.OnTreeSelChanged(SelectedTreeNode()); }
-
-private:
-    CMainView& m_view;
-};
-
-} // namespace
-
 CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     : QWidget(parent)
     , m_frame(frame)
@@ -128,15 +106,9 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
 
-    m_tabPane = new QTabWidget(this);
-    m_tabPane->setObjectName(QStringLiteral("FolderTabCtrl"));
-    m_tabPane->addTab(
-        new CPanePlaceholder(QStringLiteral("DesktopTreeCtrl"), QStringLiteral("アルバムツリー"), nullptr),
-        QStringLiteral("フォルダ"));
-    m_tabPane->addTab(
-        new CPanePlaceholder(QStringLiteral("CalendarCtrl"), QStringLiteral("カレンダー"), nullptr),
-        QStringLiteral("カレンダー"));
-    m_tabPane->setCurrentIndex(0);
+    // The pane shows the tree or the calendar as the frame's calendar flag says.
+    m_folderPane = Seam<IFolderPaneFactory>().Create(*this, m_frame);
+    m_tabPane = m_folderPane->Widget();
 
     m_AutoSort = GetProfileInt(kBrowser, QStringLiteral("AutoSort"), 0);
     m_KankyoShowFontSize = GetProfileInt(kBrowser, QStringLiteral("KankyoShowFontSize"), 100);
@@ -146,15 +118,11 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     m_viewer->Widget()->setObjectName(QStringLiteral("ViewerWnd"));
     m_sourceImagePane = new CSourceImagePane(this);
 
-    if (m_frame.Settings().m_bCalendarView)
-        m_tabPane->setCurrentIndex(1);
     m_tabPane->show();
     m_sourceImagePane->show();
     m_dataPane->show();
     m_previewPane->show();
     m_viewer->Widget()->hide();
-
-    m_tree = std::make_unique<MainViewTreeSubstitute>(*this);
 
     // Layout values of the section "Browser"; a stored 0 means the default.
     m_SeparatePos1 = GetProfileInt(kBrowser, QStringLiteral("SeparatePos1"), 230);
@@ -227,12 +195,17 @@ QWidget* CMainView::ViewerWindow() const
 
 void CMainView::ShowFolderTree()
 {
-    m_tabPane->setCurrentIndex(0);
+    m_folderPane->ShowFolderTree();
 }
 
 IDesktopTree* CMainView::Tree()
 {
-    return m_tree.get();
+    return ActiveTree();
+}
+
+IDesktopTree* CMainView::ActiveTree() const
+{
+    return m_tree ? m_tree.get() : m_folderPane->Tree();
 }
 
 void CMainView::RedisplayItems(const FolderData& node)

@@ -19,7 +19,7 @@
 class CDataShowPane;
 class CMainFrame;
 class CPreviewPane;
-class QTabWidget;
+class IFolderPane;
 class CTrackingOverlay;
 class CPanePlaceholder;
 class CSourceImagePane;
@@ -87,7 +87,7 @@ public:
     // The tree clears the folder check around selections it makes itself.
     void SetFolderCheck(bool on) { m_bFolderCheck = on; }
     int AlbumSelected() const { return m_bAlbumSelected; }
-    // The tree the view works with (the album tree registers itself here).
+    // A tree the view works with in place of the left pane's.
     void SetTree(std::unique_ptr<IDesktopTree> tree) { m_tree = std::move(tree); }
     // The refresh of the selected folder tree (asking first), the same after an
     // album was added, and the full thumbnail refresh.
@@ -133,6 +133,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The tree in use: one set by SetTree, else the left pane's.
+    IDesktopTree* ActiveTree() const;
     static FolderData FolderRecordOf(const ResolvedNode& resolved);
     void ShowFolder(const FolderData& record);
     int SelectedNodeKind() const;
@@ -155,7 +157,9 @@ private:
 
     CMainFrame& m_frame;
     bool m_bViewerMode = false;
-    QTabWidget* m_tabPane = nullptr;
+    // The left pane with the album tree, made by the folder-pane seam.
+    std::unique_ptr<IFolderPane> m_folderPane;
+    QWidget* m_tabPane = nullptr;
     CDataShowPane* m_dataPane = nullptr;
     CPreviewPane* m_previewPane = nullptr;
     CSourceImagePane* m_sourceImagePane = nullptr;

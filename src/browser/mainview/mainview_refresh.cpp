@@ -73,7 +73,7 @@ int CMainView::SelectedNodeKind() const
     if (!m_hSelectedNode)
         return NK_NONE;
     int kind = 0, number = 0;
-    m_tree->GetNodeData(m_hSelectedNode, &kind, &number);
+    ActiveTree()->GetNodeData(m_hSelectedNode, &kind, &number);
     return kind;
 }
 
@@ -127,7 +127,7 @@ void CMainView::RefreshFolderNode()
     if (!RefreshChecksPass(false))
         return;
     ResolvedNode resolved;
-    if (m_tree->ResolveNode(m_hSelectedNode, &resolved) != 0)
+    if (ActiveTree()->ResolveNode(m_hSelectedNode, &resolved) != 0)
         return;
     const FolderData node = FolderRecordOf(resolved);
     const int kind = resolved.Kind;
@@ -160,7 +160,7 @@ void CMainView::RefreshFolderNode()
     if (kind == NK_REMOVABLE_ALBUM || kind == NK_REMOVABLE_FOLDER)
         RefreshRemovableRegistration(current, albumNo);
 
-    m_tree->SyncFolderNodes();
+    ActiveTree()->SyncFolderNodes();
     m_frame.EndModalState();
     m_frame.activateWindow();
     dlg.DestroyWindow();
@@ -192,16 +192,16 @@ void CMainView::RefreshRemovableRegistration(const FolderData& current, int albu
     }
     if (!changed)
         return;
-    m_tree->SaveDesktopEntries();
-    m_tree->RefreshRemovableAlbums();
-    m_tree->RelabelRemovableAlbums();
+    ActiveTree()->SaveDesktopEntries();
+    ActiveTree()->RefreshRemovableAlbums();
+    ActiveTree()->RelabelRemovableAlbums();
     FolderData rootRow;
     if (g_DesktopManager.m_db.GetFolderByPath(rootRow)) {
         rootRow.Label = entry->Volume;
         rootRow.ReadOnly = entry->ReadOnly != 0;
         (void)g_DesktopManager.m_db.UpdateFolder(rootRow); // the registration is what counts
     }
-    m_tree->SelectRemovableFolder(entry->MediaID, current.Path);
+    ActiveTree()->SelectRemovableFolder(entry->MediaID, current.Path);
 }
 
 void CMainView::OnRefreshAfterAdd()
@@ -228,7 +228,7 @@ void CMainView::OnRefreshAfterAdd()
         if (!failed)
             failed = RegisterSubfolders(&dlg, current, paths);
         dlg.SetStatusText(QStringLiteral("表示の更新中..."));
-        m_tree->SyncFolderNodes();
+        ActiveTree()->SyncFolderNodes();
         m_frame.EndModalState();
         dlg.DestroyWindow();
         if (!failed)

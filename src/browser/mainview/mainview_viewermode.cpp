@@ -3,6 +3,7 @@
 // routed to the viewer while it lasts, and leaving it (the browser comes back as
 // it was and the folder is shown again).
 #include "browser/datapane/datashowpane.h"
+#include "browser/mainview/folderpane.h"
 #include "browser/mainview/mainview.h"
 #include "browser/preview/previewpane.h"
 #include "browser/sourceimage/sourceimagepane.h"
@@ -262,7 +263,7 @@ void CMainView::ExitViewerMode()
         if (proc == 2 || proc == 3)
             ShowThresholdBars(proc == 2, proc == 3);
     }
-    m_tabPane->setCurrentIndex(calendar ? 1 : 0);
+    m_folderPane->ShowTab(calendar);
 
     m_viewer->LeaveViewerMode();
     m_frame.setUpdatesEnabled(true);

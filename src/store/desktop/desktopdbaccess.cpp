@@ -21,7 +21,11 @@ int CDesktopDBAccess::Open(int kind, int number)
     int curKind = 0;
     int curNo = 0;
     g_DesktopManager.GetCurrentDesktop(&curKind, &curNo);
-    if (kind == curKind && number == curNo && curNo != 0 && g_DesktopManager.m_db.IsOpen()) {
+    // The current album by its group: while the calendar shows one of its days
+    // it is current under its calendar-day kind, and a second open of its file
+    // would fail on the first one's lock.
+    if ((kind & NK_GROUP_MASK) != 0 && (kind & NK_GROUP_MASK) == (curKind & NK_GROUP_MASK) && number == curNo
+        && curNo != 0 && g_DesktopManager.m_db.IsOpen()) {
         m_pDb = &g_DesktopManager.m_db;
         m_bOwned = false;
         return 0;

@@ -1,0 +1,717 @@
+#include "albumtree/model/desktoptreectrl.h"
+
+#include "albumtree/model/desktopentries.h"
+#include "albumtree/model/weeklybackup.h"
+#include "pipeline/sync/folderkinds.h"
+#include "platform/fs/volumes.h"
+#include "store/desktop/albumpaths.h"
+#include "store/desktop/desktopdbaccess.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/files/filefunctions.h"
+#include "store/files/filekind.h"
+#include "store/system/userfolders.h"
+
+#include <QHeaderView>
+
+namespace {
+
+enum Role : int {
+    DataRole = Qt::UserRole,
+    HandleRole,
+    ChildRole,
+    ImageRole, // normal image index
+    SelectedImageRole,
+};
+
+bool isAlbumKind(int kind)
+{
+    return kind == NK_LOCAL_ALBUM || kind == NK_NETWORK_ALBUM || kind == NK_REMOVABLE_ALBUM;
+}
+
+bool isFolderKind(int kind)
+{
+    return kind == NK_LOCAL_FOLDER || kind == NK_NETWORK_FOLDER || kind == NK_REMOVABLE_FOLDER;
+}
+
+// Whether a location class keeps a local folder out of the tree: the program
+// folder, the system folder, what lies inside them, and a system folder that
+// cannot be read.
+bool isHiddenLocation(int where)
+{
+    return where == FolderIsProgram || where == FolderInProgram || where == FolderIsSystem
+        || where == FolderInSystem || where == FolderSystemUnknown;
+}
+
+bool isBelow(const QTreeWidgetItem* item, const QTreeWidgetItem* ancestor)
+{
+    for (const QTreeWidgetItem* p = item ? item->parent() : nullptr; p; p = p->parent())
+        if (p == ancestor)
+            return true;
+    return false;
+}
+
+QString joinSub(const QString& subPath, const QString& name)
+{
+    return subPath.isEmpty() ? name : subPath + QLatin1Char('/') + name;
+}
+
+// Whether the row path lies directly below the folder (the album for an empty
+// folder path); compared exactly.
+bool isDirectChild(const QString& rowPath, const QString& folder)
+{
+    if (rowPath.isEmpty())
+        return false;
+    QString rest = rowPath;
+    if (!folder.isEmpty()) {
+        if (!rowPath.startsWith(folder + QLatin1Char('/')))
+            return false;
+        rest = rowPath.mid(folder.size() + 1);
+    }
+    return !rest.isEmpty() && !rest.contains(QLatin1Char('/'));
+}
+
+// Every folder row of an album: path, number and flags.
+bool readFolderRows(CdbDatabase* db, QList<FolderData>* rows)
+{
+    if (!db->FirstFolder())
+        return false;
+    bool ok = true;
+    for (;;) {
+        FolderData row;
+        bool end = false;
+        if (!db->NextFolder(row, end)) {
+            ok = false;
+            break;
+        }
+        if (end)
+            break;
+        rows->append(row);
+    }
+    (void)db->EndFolder(); // the rows are read; a cursor that will not close is reopened by the next walk
+    return ok;
+}
+
+// The local sub-folders of a disk folder that the tree shows.
+bool listShownSubfolders(int albumKind, const QString& folder, QStringList* names)
+{
+    QStringList all;
+    if (!ListWalkableSubfolders(folder, &all))
+        return false;
+    for (const QString& name : std::as_const(all)) {
+        if (albumKind == NK_LOCAL_ALBUM
+            && isHiddenLocation(ClassifyFolderLocation(folder + QLatin1Char('/') + name)))
+            continue;
+        names->append(name);
+    }
+    return true;
+}
+
+} // namespace
+
+CDesktopTreeCtrl::CDesktopTreeCtrl(QWidget* parent)
+    : QTreeWidget(parent)
+{
+    setObjectName(QStringLiteral("DesktopTreeCtrl"));
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setRootIsDecorated(true);
+    setIconSize(QSize(16, 16));
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setFrameShape(QFrame::StyledPanel);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    connect(this, &QTreeWidget::itemExpanded, this, &CDesktopTreeCtrl::onItemExpanded);
+    connect(this, &QTreeWidget::currentItemChanged, this,
+        [this](QTreeWidgetItem* current, QTreeWidgetItem*) { onCurrentItemChanged(current); });
+}
+
+CDesktopTreeCtrl::~CDesktopTreeCtrl()
+{
+    blockSignals(true);
+}
+
+// ---- nodes ----
+
+TreeNode CDesktopTreeCtrl::HandleOf(const QTreeWidgetItem* item) const
+{
+    return item ? item->data(0, HandleRole).value<TreeNode>() : 0;
+}
+
+QTreeWidgetItem* CDesktopTreeCtrl::ItemOf(TreeNode node) const
+{
+    return m_nodes.value(node, nullptr);
+}
+
+quint32 CDesktopTreeCtrl::GetNodeData(const QTreeWidgetItem* item) const
+{
+    return item ? item->data(0, DataRole).toUInt() : 0;
+}
+
+QString CDesktopTreeCtrl::GetNodeText(const QTreeWidgetItem* item) const
+{
+    return item ? item->text(0) : QString();
+}
+
+bool CDesktopTreeCtrl::GetNodeChildren(const QTreeWidgetItem* item) const
+{
+    return item && item->data(0, ChildRole).toBool();
+}
+
+void CDesktopTreeCtrl::SetNodeChildren(QTreeWidgetItem* item, bool hasChildren)
+{
+    item->setData(0, ChildRole, hasChildren);
+    // A node whose children are made already keeps its button while it has some.
+    item->setChildIndicatorPolicy(
+        hasChildren ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+int CDesktopTreeCtrl::NodeImage(const QTreeWidgetItem* item, bool selected) const
+{
+    return item ? item->data(0, selected ? SelectedImageRole : ImageRole).toInt() : -1;
+}
+
+void CDesktopTreeCtrl::GetNodeData(TreeNode node, int* kind, int* number)
+{
+    const quint32 data = GetNodeData(ItemOf(node));
+    *kind = int(data & 0xFFFF);
+    *number = int(data >> 16);
+}
+
+QTreeWidgetItem* CDesktopTreeCtrl::InsertNode(QTreeWidgetItem* parent, const QString& text, int imageKind,
+    int colour, quint32 data, bool noDuplicateCheck)
+{
+    const int normal = CNodeImages::ImageIndex(imageKind, colour, false);
+    if (normal < 0)
+        return nullptr;
+    const int count = parent ? parent->childCount() : topLevelItemCount();
+    auto childAt = [&](int i) { return parent ? parent->child(i) : topLevelItem(i); };
+    if (!noDuplicateCheck) {
+        for (int i = 0; i < count; ++i)
+            if (childAt(i)->text(0) == text)
+                return childAt(i);
+    }
+    auto* item = new QTreeWidgetItem(QStringList(text));
+    const int selected = CNodeImages::ImageIndex(imageKind, colour, true);
+    item->setData(0, DataRole, data);
+    item->setData(0, ImageRole, normal);
+    item->setData(0, SelectedImageRole, selected);
+    QIcon icon;
+    icon.addPixmap(m_images.Image(normal).pixmap(16, 16), QIcon::Normal);
+    icon.addPixmap(m_images.Image(selected).pixmap(16, 16), QIcon::Selected);
+    item->setIcon(0, icon);
+    const TreeNode handle = m_nextHandle++;
+    item->setData(0, HandleRole, QVariant::fromValue(handle));
+    m_nodes.insert(handle, item);
+    SetNodeChildren(item, false);
+    if (!parent) {
+        addTopLevelItem(item);
+        return item;
+    }
+    // Sorted by text: letters without regard to case first, then exactly.
+    int at = 0;
+    for (; at < count; ++at) {
+        const QString other = parent->child(at)->text(0);
+        const int c = QString::compare(text, other, Qt::CaseInsensitive);
+        if (c < 0 || (c == 0 && text < other))
+            break;
+    }
+    parent->insertChild(at, item);
+    return item;
+}
+
+void CDesktopTreeCtrl::forget(QTreeWidgetItem* item)
+{
+    for (int i = 0; i < item->childCount(); ++i)
+        forget(item->child(i));
+    m_nodes.remove(HandleOf(item));
+    if (m_hCommandNode == HandleOf(item))
+        m_hCommandNode = 0;
+}
+
+void CDesktopTreeCtrl::deleteNode(QTreeWidgetItem* item)
+{
+    forget(item);
+    delete item;
+}
+
+QTreeWidgetItem* CDesktopTreeCtrl::topLevelOfKind(int kind) const
+{
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        if (int(GetNodeData(topLevelItem(i)) & 0xFFFF) == kind)
+            return topLevelItem(i);
+    return nullptr;
+}
+
+QTreeWidgetItem* CDesktopTreeCtrl::albumChild(QTreeWidgetItem* group, int kind, int number) const
+{
+    if (!group)
+        return nullptr;
+    const quint32 data = quint32(number) << 16 | quint32(kind);
+    for (int i = 0; i < group->childCount(); ++i)
+        if (GetNodeData(group->child(i)) == data)
+            return group->child(i);
+    return nullptr;
+}
+
+// ---- resolving ----
+
+int CDesktopTreeCtrl::ResolveNode(const QTreeWidgetItem* item, NodeInfo* out) const
+{
+    *out = NodeInfo();
+    int kind = int(GetNodeData(item) & 0xFFFF);
+    out->nodeKind = kind;
+    if (!isAlbumKind(kind) && !isFolderKind(kind)) {
+        out->albumDir = QStringLiteral("エラー");
+        return 2;
+    }
+    QStringList parts;
+    const QTreeWidgetItem* node = item;
+    while (isFolderKind(kind)) {
+        parts.prepend(node->text(0));
+        node = node->parent();
+        if (!node) {
+            out->subPath = parts.join(QLatin1Char('/'));
+            return 0;
+        }
+        kind = int(GetNodeData(node) & 0xFFFF);
+    }
+    out->subPath = parts.join(QLatin1Char('/'));
+    out->albumKind = kind;
+    out->number = int(GetNodeData(node) >> 16);
+    out->entry = g_DesktopManager.GetDesktopEntry(kind, out->number);
+    if (!out->entry)
+        return 3;
+    if (kind != NK_REMOVABLE_ALBUM)
+        out->albumDir = AlbumFolderOf(out->entry->Path);
+    return 0;
+}
+
+int CDesktopTreeCtrl::ResolveNode(TreeNode node, ResolvedNode* out)
+{
+    NodeInfo info;
+    const int result = ResolveNode(ItemOf(node), &info);
+    if (result != 0 || !info.albumKind)
+        return result == 0 ? 2 : result;
+    out->Kind = info.nodeKind;
+    out->DesktopNo = info.number;
+    out->Entry = info.entry;
+    out->AlbumDir = info.albumKind == NK_REMOVABLE_ALBUM ? QString() : info.albumDir;
+    out->SubPath = info.subPath;
+    return 0;
+}
+
+// ---- child flags ----
+
+int HasVisibleSubfolders(int albumKind, int number, const QString& albumDir, const QString& subPath)
+{
+    switch (albumKind) {
+    case NK_LOCAL_ALBUM: {
+        const QString folder = JoinAlbumPath(albumDir, subPath);
+        if (folder.isEmpty() || CheckFolderExists(folder) != 0)
+            return -3;
+        if (subPath.isEmpty()) {
+            // An album at the root of a volume is looked into only on a fixed disk.
+            const std::optional<VolumeInfo> volume = Volumes().volumeOf(folder);
+            const QString root = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+            if (volume && volume->rootPath == root && volume->type != DRIVE_FIXED)
+                return -3;
+        }
+        QStringList names;
+        if (!listShownSubfolders(albumKind, folder, &names))
+            return -3;
+        return names.isEmpty() ? 0 : 1;
+    }
+    case NK_NETWORK_ALBUM: {
+        const QString folder = JoinAlbumPath(albumDir, subPath);
+        QStringList names;
+        if (folder.isEmpty() || CheckFolderExists(folder) != 0
+            || !listShownSubfolders(albumKind, folder, &names))
+            return -2;
+        return names.isEmpty() ? 0 : 1;
+    }
+    case NK_REMOVABLE_ALBUM: {
+        // From the album's own rows, medium or not. An album that is not the
+        // current one is read through an access of its own: the current album,
+        // its selection and the shown items stay as they are.
+        CDesktopDBAccess access;
+        if (access.Open(albumKind, number) != 0)
+            return 0;
+        QList<FolderData> rows;
+        if (!readFolderRows(access.GetDatabase(), &rows))
+            return 0;
+        for (const FolderData& row : std::as_const(rows))
+            if (isDirectChild(row.Path, subPath))
+                return 1;
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+int IsFolderRegistered(int albumKind, int number, const QString& subPath)
+{
+    int kind = 0, current = 0;
+    g_DesktopManager.GetCurrentDesktop(&kind, &current);
+    if (NormalizeFolderKind(kind) != albumKind || current != number || !g_DesktopManager.m_db.IsOpen())
+        return -1;
+    FolderData row;
+    row.Path = subPath;
+    return g_DesktopManager.m_db.GetFolderByPath(row) ? 1 : 0;
+}
+
+void CDesktopTreeCtrl::UpdateChildFlag(QTreeWidgetItem* item)
+{
+    NodeInfo info;
+    if (ResolveNode(item, &info) != 0)
+        return;
+    SetNodeChildren(
+        item, HasVisibleSubfolders(info.albumKind, info.number, info.albumDir, info.subPath) == 1);
+}
+
+// ---- building ----
+
+QString CDesktopTreeCtrl::LocalAlbumLabel(const QString& folder)
+{
+    QString docs = g_MyDocumentsDir;
+    while (docs.size() > 1 && docs.endsWith(QLatin1Char('/')))
+        docs.chop(1);
+    if (!docs.isEmpty() && (folder == docs || folder.startsWith(docs + QLatin1Char('/'))))
+        return QStringLiteral("マイ ドキュメント%1").arg(folder.mid(docs.size()));
+    return folder;
+}
+
+int CDesktopTreeCtrl::albumColour(int kind, int number, const DesktopEntry& entry) const
+{
+    FolderData own;
+    own.FolderNo = 0;
+    own.MediaID = entry.MediaID;
+    own.Label = entry.Volume;
+    own.Desktop = true;
+    own.ReadOnly = entry.ReadOnly != 0;
+    own.Kind = kind;
+    own.DesktopNo = number;
+    CDesktopDBAccess access;
+    if (access.Open(kind, number) != 0 || g_DesktopManager.LookupFolder(access.GetDatabase(), own, true))
+        return 0;
+    return FolderColorFromFlags(own.ExtFlag);
+}
+
+void CDesktopTreeCtrl::BuildAlbumTree(bool reloadRegistrations, bool renewBackups)
+{
+    if (reloadRegistrations)
+        (void)LoadDesktopEntries(); // always 0
+    if (renewBackups)
+        RenewWeeklyBackups();
+
+    setCurrentItem(nullptr);
+    {
+        const QSignalBlocker quiet(this);
+        for (int i = topLevelItemCount() - 1; i >= 0; --i)
+            deleteNode(topLevelItem(i));
+    }
+    g_DesktopManager.SelectRoot(0);
+    g_DesktopManager.ClearItemArray();
+    g_DesktopManager.RefreshDataPane();
+
+    struct Group {
+        int groupKind, albumKind;
+        const char* text;
+        int imageKind;
+    };
+    const Group groups[] = {{NK_LOCAL_ROOT, NK_LOCAL_ALBUM, "アルバム", 1},
+        {NK_REMOVABLE_ROOT, NK_REMOVABLE_ALBUM, "リムーバブル", 7}};
+    for (const Group& g : groups) {
+        QTreeWidgetItem* group
+            = InsertNode(nullptr, QString::fromUtf8(g.text), g.imageKind, 0, g.groupKind, true);
+        bool any = false;
+        const int count = g_DesktopManager.GetDesktopCount(g.albumKind);
+        for (int n = 1; n <= count; ++n) {
+            const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(g.albumKind, n);
+            if (!entry)
+                continue;
+            const int colour = albumColour(g.albumKind, n, *entry);
+            const bool local = g.albumKind == NK_LOCAL_ALBUM;
+            const QString label = local ? LocalAlbumLabel(entry->Volume) : entry->Volume;
+            const int imageKind = local ? 2 : entry->ReadOnly ? 9 : 8;
+            QTreeWidgetItem* album
+                = InsertNode(group, label, imageKind, colour, quint32(n) << 16 | quint32(g.albumKind), true);
+            if (!album)
+                continue;
+            UpdateChildFlag(album);
+            any = true;
+        }
+        if (any)
+            SetNodeChildren(group, true);
+    }
+    InsertNode(nullptr, QStringLiteral("検索結果"), 11, 0, NK_SEARCH_RESULT, true);
+}
+
+bool CDesktopTreeCtrl::AddAlbumNode(int kind, int number)
+{
+    const int groupKind = (kind & ~NK_ALBUM_ROOT) | NK_GROUP_ROOT;
+    QTreeWidgetItem* group = topLevelOfKind(groupKind);
+    const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(kind, number);
+    if (!group || !entry)
+        return true;
+    SetNodeChildren(group, true);
+    const int colour = albumColour(kind, number, *entry);
+    emit folderCheckChanged(false);
+    const int imageKind = kind == NK_LOCAL_ALBUM ? 2 : kind == NK_NETWORK_ALBUM ? 5 : entry->ReadOnly ? 9 : 8;
+    QTreeWidgetItem* album
+        = InsertNode(group, entry->Volume, imageKind, colour, quint32(number) << 16 | quint32(kind), true);
+    group->setExpanded(true);
+    if (album) {
+        UpdateChildFlag(album);
+        selectNode(album);
+    }
+    emit folderCheckChanged(true);
+    return false;
+}
+
+void CDesktopTreeCtrl::RenumberAlbumNodes(int kind, int removed)
+{
+    QTreeWidgetItem* group = topLevelOfKind((kind & ~NK_ALBUM_ROOT) | NK_GROUP_ROOT);
+    if (!group) {
+        BuildAlbumTree(true, false);
+        return;
+    }
+    for (int i = 0; i < group->childCount(); ++i) {
+        QTreeWidgetItem* album = group->child(i);
+        const quint32 data = GetNodeData(album);
+        if (int(data & 0xFFFF) == kind && int(data >> 16) > removed)
+            album->setData(0, DataRole, quint32(int(data >> 16) - 1) << 16 | quint32(kind));
+    }
+}
+
+void CDesktopTreeCtrl::RefreshRemovableAlbums()
+{
+    QTreeWidgetItem* group = topLevelOfKind(NK_REMOVABLE_ROOT);
+    for (int i = 0; group && i < group->childCount(); ++i) {
+        QTreeWidgetItem* album = group->child(i);
+        const int number = int(GetNodeData(album) >> 16);
+        const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(NK_REMOVABLE_ALBUM, number);
+        if (!entry)
+            continue;
+        const int image = CNodeImages::ImageIndex(
+            entry->ReadOnly ? 9 : 8, albumColour(NK_REMOVABLE_ALBUM, number, *entry), false);
+        album->setData(0, ImageRole, image);
+        album->setData(0, SelectedImageRole, image);
+        album->setIcon(0, m_images.Image(image));
+    }
+}
+
+void CDesktopTreeCtrl::RelabelRemovableAlbums()
+{
+    QTreeWidgetItem* group = topLevelOfKind(NK_REMOVABLE_ROOT);
+    for (int i = 0; group && i < group->childCount(); ++i) {
+        QTreeWidgetItem* album = group->child(i);
+        if (const DesktopEntry* entry
+            = g_DesktopManager.GetDesktopEntry(NK_REMOVABLE_ALBUM, int(GetNodeData(album) >> 16)))
+            album->setText(0, entry->Volume);
+    }
+}
+
+void CDesktopTreeCtrl::SaveDesktopEntries()
+{
+    ::SaveDesktopEntries();
+}
+
+// ---- expanding ----
+
+void CDesktopTreeCtrl::onItemExpanded(QTreeWidgetItem* item)
+{
+    if (m_bExpanding)
+        return;
+    const int kind = int(GetNodeData(item) & 0xFFFF);
+    if (isAlbumKind(kind) || isFolderKind(kind))
+        (void)ExpandFolderNode(item); // a folder that cannot be read shows no children
+}
+
+void CDesktopTreeCtrl::ExpandNode(QTreeWidgetItem* item)
+{
+    const int kind = int(GetNodeData(item) & 0xFFFF);
+    if (kind == NK_SEARCH_RESULT)
+        return;
+    if (isAlbumKind(kind) || isFolderKind(kind))
+        (void)ExpandFolderNode(item); // as when the user expands it
+    m_bExpanding = true;
+    item->setExpanded(true);
+    m_bExpanding = false;
+}
+
+int CDesktopTreeCtrl::ExpandFolderNode(QTreeWidgetItem* item)
+{
+    NodeInfo info;
+    if (ResolveNode(item, &info) != 0 || !info.albumKind)
+        return -1;
+    const int result
+        = info.albumKind == NK_REMOVABLE_ALBUM ? expandRemovable(item, info) : expandLocal(item, info);
+    return result;
+}
+
+int CDesktopTreeCtrl::expandLocal(QTreeWidgetItem* item, const NodeInfo& info)
+{
+    CDesktopDBAccess access;
+    if (access.Open(info.albumKind, info.number) != 0)
+        return -4;
+    const QString folder = JoinAlbumPath(info.albumDir, info.subPath);
+    QStringList names;
+    if (folder.isEmpty() || !listShownSubfolders(info.albumKind, folder, &names))
+        return -3;
+    const int folderKind = SubfolderKind(info.albumKind);
+    QList<FolderData> rows(names.size());
+    QList<FolderData*> pointers;
+    for (int i = 0; i < names.size(); ++i) {
+        rows[i].Path = joinSub(info.subPath, names[i]);
+        rows[i].Kind = folderKind;
+        rows[i].DesktopNo = info.number;
+        pointers.append(&rows[i]);
+    }
+    if (g_DesktopManager.SyncFolderList(access.GetDatabase(), pointers, false))
+        return -5;
+    int added = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        const int colour = rows[i].FolderNo == -1 ? 0 : FolderColorFromFlags(rows[i].ExtFlag);
+        QTreeWidgetItem* child = InsertNode(
+            item, names[i], info.albumKind == NK_LOCAL_ALBUM ? 3 : 6, colour, quint32(folderKind), false);
+        if (!child)
+            continue;
+        ++added;
+        UpdateChildFlag(child);
+    }
+    SetNodeChildren(item, added > 0);
+    return 0;
+}
+
+int CDesktopTreeCtrl::expandRemovable(QTreeWidgetItem* item, const NodeInfo& info)
+{
+    CDesktopDBAccess access;
+    if (access.Open(info.albumKind, info.number) != 0)
+        return -4;
+    CdbDatabase* db = access.GetDatabase();
+    FolderData node;
+    node.Path = info.subPath;
+    node.Kind = info.subPath.isEmpty() ? NK_REMOVABLE_ALBUM : NK_REMOVABLE_FOLDER;
+    node.DesktopNo = info.number;
+    if (info.subPath.isEmpty()) {
+        node.MediaID = info.entry->MediaID;
+        node.Label = info.entry->Volume;
+        node.Desktop = true;
+        node.ReadOnly = info.entry->ReadOnly != 0;
+    }
+    QString diskPath;
+    const bool present = g_DesktopManager.GetFolderPath(node, &diskPath, false) == FP_OK;
+    if (present) {
+        QStringList names;
+        if (ListWalkableSubfolders(diskPath, &names)) {
+            QList<FolderData> rows(names.size());
+            QList<FolderData*> pointers;
+            for (int i = 0; i < names.size(); ++i) {
+                rows[i].Path = joinSub(info.subPath, names[i]);
+                rows[i].Kind = NK_REMOVABLE_FOLDER;
+                rows[i].DesktopNo = info.number;
+                pointers.append(&rows[i]);
+            }
+            if (g_DesktopManager.SyncFolderList(db, pointers, false))
+                return -5;
+        }
+    }
+    QList<FolderData> rows;
+    (void)readFolderRows(db, &rows); // rows that cannot be read give no children
+    int added = 0;
+    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+        const FolderData& row = rows[i];
+        if (!isDirectChild(row.Path, info.subPath))
+            continue;
+        const QString name = row.Path.mid(info.subPath.isEmpty() ? 0 : info.subPath.size() + 1);
+        if (present) {
+            // Only a folder the medium says is not there goes; one that cannot be
+            // read now keeps its row.
+            const int missing = CheckFolderExists(diskPath + QLatin1Char('/') + name);
+            if (missing == 2 || missing == 3) {
+                (void)g_DesktopManager.DeleteFolderRecord(
+                    db, row.FolderNo); // tried again at the next expansion
+                continue;
+            }
+        }
+        QTreeWidgetItem* child = InsertNode(
+            item, name, 10, FolderColorFromFlags(row.ExtFlag), quint32(NK_REMOVABLE_FOLDER), false);
+        if (!child)
+            continue;
+        ++added;
+        bool below = false;
+        for (const FolderData& other : std::as_const(rows))
+            below = below || other.Path.startsWith(row.Path + QLatin1Char('/'));
+        SetNodeChildren(child, below);
+    }
+    SetNodeChildren(item, added > 0);
+    return 0;
+}
+
+// ---- keeping in step ----
+
+QList<QTreeWidgetItem*> CDesktopTreeCtrl::visibleNodes() const
+{
+    QList<QTreeWidgetItem*> out;
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+        out.append(item);
+        if (item->isExpanded())
+            for (int i = 0; i < item->childCount(); ++i)
+                walk(item->child(i));
+    };
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        walk(topLevelItem(i));
+    return out;
+}
+
+void CDesktopTreeCtrl::SyncFolderNodes()
+{
+    const QList<QTreeWidgetItem*> first = visibleNodes();
+    QList<TreeNode> handles;
+    for (QTreeWidgetItem* item : first)
+        handles.append(HandleOf(item));
+    for (const TreeNode handle : std::as_const(handles)) {
+        QTreeWidgetItem* item = ItemOf(handle);
+        if (!item)
+            continue; // gone with its parent
+        const int kind = int(GetNodeData(item) & 0xFFFF);
+        NodeInfo info;
+        if ((kind != NK_LOCAL_FOLDER && kind != NK_REMOVABLE_FOLDER) || ResolveNode(item, &info) != 0)
+            continue;
+        bool gone = false;
+        if (kind == NK_LOCAL_FOLDER)
+            gone = CheckFolderExists(JoinAlbumPath(info.albumDir, info.subPath)) != 0;
+        else
+            gone = IsFolderRegistered(info.albumKind, info.number, info.subPath) == 0;
+        if (gone) {
+            // The selection moves off a node that goes, as the tree control does.
+            if (currentItem() == item || (currentItem() && isBelow(currentItem(), item)))
+                setCurrentItem(item->parent());
+            deleteNode(item);
+        }
+    }
+    for (QTreeWidgetItem* item : visibleNodes()) {
+        const int kind = int(GetNodeData(item) & 0xFFFF);
+        if (!isAlbumKind(kind) && !isFolderKind(kind))
+            continue;
+        UpdateChildFlag(item);
+        if (item->isExpanded())
+            (void)ExpandFolderNode(item); // a folder that cannot be read keeps its nodes
+    }
+}
+
+// ---- selection ----
+
+void CDesktopTreeCtrl::selectNode(QTreeWidgetItem* item)
+{
+    setCurrentItem(item);
+    scrollToItem(item);
+}
+
+void CDesktopTreeCtrl::onCurrentItemChanged(QTreeWidgetItem* current)
+{
+    emit selectionChanged(HandleOf(current));
+}

@@ -1,0 +1,142 @@
+#pragma once
+// The album tree: the group nodes "アルバム" and "リムーバブル", the registered
+// albums under them, each album's folder tree below it, and "検索結果". Every
+// node carries 32 bits of data: the node kind in the low 16 bits and, for an
+// album node, the album's number within its kind in the high 16 bits. Folder
+// nodes are made only when their parent is expanded, and their texts are the
+// folders' names on disk, so a node's path is the texts on the way up.
+//
+// Selecting a node is the only way the tree opens an album: the selection goes
+// out as selectionChanged, which the main view answers by opening the node's
+// album and showing its items.
+#include "albumtree/model/nodeimages.h"
+#include "store/records/records.h"
+#include "store/services/mainframe.h"
+
+#include <QHash>
+#include <QTreeWidget>
+
+class CdbDatabase;
+
+class CDesktopTreeCtrl : public QTreeWidget, public IDesktopTree
+{
+    Q_OBJECT
+public:
+    explicit CDesktopTreeCtrl(QWidget* parent = nullptr);
+    ~CDesktopTreeCtrl() override;
+
+    // What a node stands for.
+    struct NodeInfo {
+        int albumKind = 0; // 274, 290 or 322
+        int number = 0; // the album's number within its kind
+        DesktopEntry* entry = nullptr;
+        int nodeKind = 0;
+        QString albumDir; // the album's folder (a removable album's medium is found by its serial)
+        QString subPath; // the folder below the album, "/" between parts; empty for the album
+    };
+
+    // ---- IDesktopTree ----
+    void GetNodeData(TreeNode node, int* kind, int* number) override;
+    int ResolveNode(TreeNode node, ResolvedNode* out) override;
+    void RefreshRemovableAlbums() override;
+    void RelabelRemovableAlbums() override;
+    void SyncFolderNodes() override;
+    // Below the selected node, which becomes the command node.
+    int CreateSubfolder(QString& name, bool numbering) override;
+    int SelectFolderByPath(const QString& path) override;
+    int SelectWritableAlbum(int noRemovable) override;
+    void BuildAlbumTree(bool reloadRegistrations, bool renewBackups) override;
+    int SelectPath(const QString& path) override;
+    int SelectRemovableFolder(quint32 serial, const QString& pathInAlbum) override;
+    void SaveDesktopEntries() override;
+
+    // ---- nodes ----
+    TreeNode HandleOf(const QTreeWidgetItem* item) const;
+    // Null for a handle of a node that is gone.
+    QTreeWidgetItem* ItemOf(TreeNode node) const;
+    quint32 GetNodeData(const QTreeWidgetItem* item) const;
+    QString GetNodeText(const QTreeWidgetItem* item) const;
+    bool GetNodeChildren(const QTreeWidgetItem* item) const;
+    void SetNodeChildren(QTreeWidgetItem* item, bool hasChildren);
+    // The image index a node shows (normal or selected).
+    int NodeImage(const QTreeWidgetItem* item, bool selected) const;
+
+    // Adds a node under parent (null: the top level, at the end; elsewhere sorted
+    // by text) and returns it; unless noDuplicateCheck, a child of the same text
+    // (compared exactly, as the file system compares names) is returned instead.
+    // Null for an image kind outside 1 to 11.
+    QTreeWidgetItem* InsertNode(QTreeWidgetItem* parent, const QString& text, int imageKind, int colour,
+        quint32 data, bool noDuplicateCheck);
+    // 0 for a node of a registered album; 2 for a group node, the search results
+    // or any other kind; 3 when the album number has no registration.
+    int ResolveNode(const QTreeWidgetItem* item, NodeInfo* out) const;
+    // The child flag from the disk, or for a removable album from its database.
+    void UpdateChildFlag(QTreeWidgetItem* item);
+    // Adds the node's missing child folders: 0, or -1 (no album), -3 (the folder
+    // cannot be listed), -4 (the album's database cannot be opened), -5 (the
+    // folders cannot be registered).
+    int ExpandFolderNode(QTreeWidgetItem* item);
+    // Loads the node's children, then shows them.
+    void ExpandNode(QTreeWidgetItem* item);
+    // Adds and selects the node of a newly registered album; true when there is no
+    // group node of the kind.
+    bool AddAlbumNode(int kind, int number);
+    // Album number `removed` of the kind is gone: the nodes after it move down.
+    void RenumberAlbumNodes(int kind, int removed);
+
+    // ---- selection services ----
+    // The album node of the local (network for "//") album whose folder holds the
+    // path; the path becomes the part below the album folder. false on success.
+    bool FindAlbumNodeForPath(QString& path, QTreeWidgetItem** node);
+    // Walks down the sub-path from the node, loading children on the way, and
+    // selects the folder: 0, or 1 when a folder on the way has no node.
+    int SelectSubPath(QTreeWidgetItem* item, const QString& subPath);
+    int SelectFolderNode(int kind, int number, const QString& subPath);
+
+    // The node the folder commands act on.
+    QTreeWidgetItem* CommandNode() const { return ItemOf(m_hCommandNode); }
+    void SetCommandNode(QTreeWidgetItem* item) { m_hCommandNode = HandleOf(item); }
+    // CreateSubfolder below the command node.
+    int CreateSubfolderAt(QTreeWidgetItem* item, QString& name, bool numbering);
+
+    // The label of a local album: its folder, with the documents folder shown as
+    // "マイ ドキュメント".
+    static QString LocalAlbumLabel(const QString& folder);
+
+signals:
+    // The selected node changed (0: none).
+    void selectionChanged(TreeNode node);
+    // The folder check of the main view is off around a selection the tree makes
+    // itself.
+    void folderCheckChanged(bool on);
+
+private:
+    void onItemExpanded(QTreeWidgetItem* item);
+    void onCurrentItemChanged(QTreeWidgetItem* current);
+    QTreeWidgetItem* topLevelOfKind(int kind) const;
+    QTreeWidgetItem* albumChild(QTreeWidgetItem* group, int kind, int number) const;
+    void deleteNode(QTreeWidgetItem* item);
+    void forget(QTreeWidgetItem* item);
+    QList<QTreeWidgetItem*> visibleNodes() const;
+    int albumColour(int kind, int number, const DesktopEntry& entry) const;
+    int expandLocal(QTreeWidgetItem* item, const NodeInfo& info);
+    int expandRemovable(QTreeWidgetItem* item, const NodeInfo& info);
+    void selectNode(QTreeWidgetItem* item);
+
+    CNodeImages m_images;
+    QHash<TreeNode, QTreeWidgetItem*> m_nodes;
+    TreeNode m_nextHandle = 1;
+    TreeNode m_hCommandNode = 0;
+    bool m_bExpanding = false;
+};
+
+// 1 when the folder below the album has visible sub-folders, 0 when not; -2 a
+// network folder that cannot be listed; -3 a local folder that is missing, is
+// the root of a volume that is no fixed disk, or cannot be listed.
+int HasVisibleSubfolders(int albumKind, int number, const QString& albumDir, const QString& subPath);
+// 1 when the current album has a folder row of the path, 0 when not; -1 when the
+// album is not the current one.
+int IsFolderRegistered(int albumKind, int number, const QString& subPath);
+// Whether a writable album is current with an album or folder selected; the
+// second also says no for network and removable albums.
+int IsCurrentLocalAlbumWritable();

@@ -1,0 +1,67 @@
+#pragma once
+// The main view's left pane: the tabs "フォルダ" and "カレンダー" over the album
+// tree, or over the calendar with a read-only line showing the album's folder.
+// While the calendar is shown the current album is switched to its calendar-day
+// kind, so the pane keeps the album and folder shown before and shows them again
+// when the tree comes back.
+#include "browser/mainview/folderpane.h"
+#include "store/records/records.h"
+
+#include <QWidget>
+
+class CCalendarCtrl;
+class CDesktopTreeCtrl;
+class CMainFrame;
+class CMainView;
+class QLineEdit;
+class QTabBar;
+
+class CFolderTabCtrl : public QWidget, public IFolderPane
+{
+    Q_OBJECT
+public:
+    CFolderTabCtrl(CMainView& view, CMainFrame& frame, QWidget* parent);
+    ~CFolderTabCtrl() override;
+
+    // IFolderPane
+    QWidget* Widget() override { return this; }
+    IDesktopTree* Tree() override;
+    void ShowFolderTree() override;
+    void ShowTab(bool calendar) override;
+
+    CDesktopTreeCtrl* TreeCtrl() const { return m_tree; }
+    CCalendarCtrl* Calendar() const { return m_calendar; }
+    QLineEdit* PathEdit() const { return m_pathEdit; }
+    QTabBar* Tabs() const { return m_tabs; }
+    // Set while the calendar is shown after a switch that was allowed.
+    bool CalendarFlag() const { return m_bCalendar; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void onTabChanged(int index);
+    void showCalendar();
+    void restoreSavedAlbum();
+    void layoutChildren();
+
+    CMainView& m_view;
+    CMainFrame& m_frame;
+    QTabBar* m_tabs;
+    CDesktopTreeCtrl* m_tree;
+    CCalendarCtrl* m_calendar;
+    int m_savedKind = 0;
+    int m_savedNumber = 0;
+    bool m_savedSearch = false;
+    FolderData m_savedSelection;
+    QLineEdit* m_pathEdit;
+    bool m_bCalendar = false;
+};
+
+// Makes the pane for the main view.
+class CFolderTabFactory : public IFolderPaneFactory
+{
+public:
+    std::unique_ptr<IFolderPane> Create(CMainView& view, CMainFrame& frame) override;
+};

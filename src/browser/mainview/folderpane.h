@@ -1,0 +1,36 @@
+#pragma once
+// The main view's left pane: the album tree and the calendar under their tabs.
+// The album tree's layer makes it; the view reaches it only through this seam,
+// whose substitute is a plain pane over the tree's substitute.
+#include "platform/seams/seams.h"
+
+#include <memory>
+
+class CMainFrame;
+class CMainView;
+class IDesktopTree;
+class QWidget;
+
+class IFolderPane
+{
+public:
+    virtual ~IFolderPane() = default;
+    // The pane's window, a child of the view.
+    virtual QWidget* Widget() = 0;
+    virtual IDesktopTree* Tree() = 0;
+    // Shows the tree instead of the calendar; the album and folder that were
+    // shown before the calendar are shown again.
+    virtual void ShowFolderTree() = 0;
+    // Shows the tab of the calendar or of the tree as the calendar flag stands,
+    // with nothing switched (on the way back from the viewer).
+    virtual void ShowTab(bool calendar) = 0;
+};
+
+class IFolderPaneFactory
+{
+public:
+    static constexpr const char* kSeamName = "IFolderPaneFactory";
+    static IFolderPaneFactory& Substitute();
+    virtual ~IFolderPaneFactory() = default;
+    virtual std::unique_ptr<IFolderPane> Create(CMainView& view, CMainFrame& frame) = 0;
+};

@@ -1,0 +1,238 @@
+// The album tree over real albums: its groups and album nodes, folders made on
+// expansion, nodes kept in step with the disk, removable albums with and without
+// their medium, and the new-folder numbering.
+#include "albumtree/treeviewtest.h"
+#include "store/desktop/desktopdbaccess.h"
+
+#include <QFile>
+
+namespace {
+
+class DesktopTreeTest : public TreeViewTest
+{
+protected:
+    // The folder of a local album under the run's own root.
+    QString albumDir(const QString& name) { return m_root + u'/' + name; }
+    void SetUp() override
+    {
+        TreeViewTest::SetUp();
+        m_root = testsupport::MakeTempDir(QStringLiteral("tree"));
+    }
+    QString m_root;
+};
+
+} // namespace
+
+TEST_F(DesktopTreeTest, GroupsAlbumsAndSearchResultsAreBuiltFromTheRegistrations)
+{
+    // Registered out of order, one of them in the documents folder.
+    addLocalAlbum(g_MyDocumentsDir + QStringLiteral("Zoo"));
+    addLocalAlbum(albumDir(QStringLiteral("beta")));
+    addLocalAlbum(albumDir(QStringLiteral("Alpha")));
+    QDir().mkpath(albumDir(QStringLiteral("Alpha/Trip")));
+    // A removable album whose medium is in, and a network album, which gets no
+    // node.
+    const QString medium = testsupport::MakeTempDir(QStringLiteral("card"));
+    m_volumes.mount(medium, 0x1234ABCD, DRIVE_REMOVABLE);
+    addRemovableAlbum(0x1234ABCD, QStringLiteral("CARD"));
+    DesktopEntry net = makeAlbum(albumDir(QStringLiteral("net")));
+    net.Path.prepend(u'/');
+    registerAlbum(NK_NETWORK_ALBUM, net);
+    buildFromProfile();
+
+    ASSERT_EQ(m_tree->topLevelItemCount(), 3);
+    EXPECT_EQ(top(0)->text(0), QStringLiteral("アルバム"));
+    EXPECT_EQ(top(1)->text(0), QStringLiteral("リムーバブル"));
+    EXPECT_EQ(top(2)->text(0), QStringLiteral("検索結果"));
+    EXPECT_EQ(m_tree->GetNodeData(top(0)), quint32(NK_LOCAL_ROOT));
+    EXPECT_EQ(m_tree->GetNodeData(top(2)), quint32(NK_SEARCH_RESULT));
+    // Sorted by label, numbered by registration.
+    EXPECT_EQ(texts(top(0)),
+        QStringList({albumDir(QStringLiteral("Alpha")), albumDir(QStringLiteral("beta")),
+            QStringLiteral("マイ ドキュメント/Zoo")}));
+    EXPECT_EQ(m_tree->GetNodeData(top(0)->child(0)), quint32(3 << 16 | NK_LOCAL_ALBUM));
+    EXPECT_EQ(m_tree->GetNodeData(top(0)->child(2)), quint32(1 << 16 | NK_LOCAL_ALBUM));
+    EXPECT_EQ(texts(top(1)), QStringList{QStringLiteral("CARD")});
+    EXPECT_EQ(m_tree->GetNodeData(top(1)->child(0)), quint32(1 << 16 | NK_REMOVABLE_ALBUM));
+    // Pictures by kind: a local album, a writable removable album.
+    EXPECT_EQ(m_tree->NodeImage(top(0)->child(0), false), 1);
+    EXPECT_EQ(m_tree->NodeImage(top(1)->child(0), false), 111);
+    EXPECT_EQ(m_tree->NodeImage(top(2), false), 183);
+    // Only the album with a folder has an expand button; nothing below is read yet.
+    EXPECT_TRUE(m_tree->GetNodeChildren(top(0)->child(0)));
+    EXPECT_FALSE(m_tree->GetNodeChildren(top(0)->child(1)));
+    EXPECT_EQ(top(0)->child(0)->childCount(), 0);
+    EXPECT_TRUE(m_tree->GetNodeChildren(top(0)));
+
+    // Resolving: an album node, a group node.
+    ResolvedNode resolved;
+    ASSERT_EQ(m_tree->ResolveNode(m_tree->HandleOf(top(0)->child(0)), &resolved), 0);
+    EXPECT_EQ(resolved.Kind, NK_LOCAL_ALBUM);
+    EXPECT_EQ(resolved.DesktopNo, 3);
+    EXPECT_EQ(resolved.AlbumDir, albumDir(QStringLiteral("Alpha")));
+    EXPECT_EQ(m_tree->ResolveNode(m_tree->HandleOf(top(0)), &resolved), 2);
+}
+
+TEST_F(DesktopTreeTest, ExpandingReadsThatFolderAloneAndCaseMakesTwoFolders)
+{
+    const int album = addLocalAlbum(albumDir(QStringLiteral("Photos")));
+    for (const char* sub : {"Trip/Day1", "trip", "Home", ".hidden"})
+        QDir().mkpath(albumDir(QStringLiteral("Photos/")) + QLatin1String(sub));
+    buildFromProfile();
+    QTreeWidgetItem* node = top(0)->child(0);
+    m_tree->ExpandNode(node);
+    EXPECT_EQ(
+        texts(node), QStringList({QStringLiteral("Home"), QStringLiteral("Trip"), QStringLiteral("trip")}));
+    QTreeWidgetItem* trip = child(node, QStringLiteral("Trip"));
+    ASSERT_TRUE(trip);
+    EXPECT_EQ(m_tree->GetNodeData(trip), quint32(NK_LOCAL_FOLDER));
+    EXPECT_TRUE(m_tree->GetNodeChildren(trip));
+    EXPECT_EQ(trip->childCount(), 0) << "the sub-folder's own folders are read when it is expanded";
+    EXPECT_FALSE(m_tree->GetNodeChildren(child(node, QStringLiteral("trip"))));
+    {
+        // The folders shown are registered; the one below them not yet.
+        CDesktopDBAccess access;
+        ASSERT_EQ(access.Open(NK_LOCAL_ALBUM, album), 0);
+        for (const auto& [path, registered] : {std::pair{"Trip", true}, {"trip", true}, {"Home", true},
+                 {"Trip/Day1", false}, {".hidden", false}}) {
+            FolderData row;
+            row.Path = QLatin1String(path);
+            EXPECT_EQ(access.GetDatabase()->GetFolderByPath(row), registered) << path;
+        }
+    }
+
+    // "Trip" and "trip" select two folders.
+    ASSERT_EQ(m_tree->SelectFolderByPath(albumDir(QStringLiteral("Photos/trip"))), 0);
+    EXPECT_EQ(selection().Path, QStringLiteral("trip"));
+    EXPECT_EQ(m_tree->currentItem(), child(node, QStringLiteral("trip")));
+    ASSERT_EQ(m_tree->SelectFolderByPath(albumDir(QStringLiteral("Photos/Trip/Day1"))), 0);
+    EXPECT_EQ(selection().Path, QStringLiteral("Trip/Day1"));
+    EXPECT_EQ(selection().Kind, NK_LOCAL_FOLDER);
+    EXPECT_EQ(currentKind(), NK_LOCAL_ALBUM);
+    EXPECT_EQ(m_view->AlbumSelected(), 1);
+    // A name with no folder: nothing more is selected.
+    EXPECT_EQ(m_tree->SelectFolderByPath(albumDir(QStringLiteral("Photos/TRIP"))), 1);
+    EXPECT_EQ(selection().Path, QStringLiteral("Trip/Day1"));
+}
+
+TEST_F(DesktopTreeTest, SyncFolderNodesDropsVanishedFoldersAndAddsNewOnes)
+{
+    addLocalAlbum(albumDir(QStringLiteral("Photos")));
+    for (const char* sub : {"Keep", "Gone/Deep"})
+        QDir().mkpath(albumDir(QStringLiteral("Photos/")) + QLatin1String(sub));
+    buildFromProfile();
+    QTreeWidgetItem* node = top(0)->child(0);
+    ASSERT_EQ(m_tree->SelectFolderByPath(albumDir(QStringLiteral("Photos/Gone/Deep"))), 0);
+    const TreeNode gone = m_tree->HandleOf(child(node, QStringLiteral("Gone")));
+
+    ASSERT_TRUE(QDir(albumDir(QStringLiteral("Photos/Gone"))).removeRecursively());
+    QDir().mkpath(albumDir(QStringLiteral("Photos/New")));
+    m_tree->SyncFolderNodes();
+    EXPECT_EQ(texts(node), QStringList({QStringLiteral("Keep"), QStringLiteral("New")}));
+    EXPECT_EQ(m_tree->ItemOf(gone), nullptr);
+    int kind = 0, number = 0;
+    m_tree->GetNodeData(gone, &kind, &number);
+    EXPECT_EQ(kind, 0) << "a handle of a node that is gone reads nothing";
+    // The selection moved off the node that went.
+    EXPECT_EQ(m_tree->currentItem(), node);
+    EXPECT_EQ(selection().Kind, NK_LOCAL_ALBUM);
+}
+
+TEST_F(DesktopTreeTest, RemovableAlbumsShowTheirRegisteredFoldersWithOrWithoutTheMedium)
+{
+    // The current album shows items that must stay while the tree reads the
+    // removable album's rows.
+    const int local = addLocalAlbum(albumDir(QStringLiteral("Photos")));
+    const QString medium = testsupport::MakeTempDir(QStringLiteral("card"));
+    for (const char* sub : {"DCIM/100CANON", "Old"})
+        QDir().mkpath(medium + u'/' + QLatin1String(sub));
+    m_volumes.mount(medium, 0x0BADF00D, DRIVE_REMOVABLE, QStringLiteral("/dev/sdz1"), QStringLiteral("CARD"));
+    const int card = addRemovableAlbum(0x0BADF00D, QStringLiteral("CARD"));
+    buildFromProfile();
+    QTreeWidgetItem* removable = top(1)->child(0);
+    EXPECT_FALSE(m_tree->GetNodeChildren(removable)) << "no folder is registered yet";
+
+    // With the medium in, its folders are registered and shown.
+    m_tree->ExpandNode(removable);
+    EXPECT_EQ(texts(removable), QStringList({QStringLiteral("DCIM"), QStringLiteral("Old")}));
+    EXPECT_EQ(m_tree->NodeImage(child(removable, QStringLiteral("DCIM")), false), 147);
+    // Below a folder the rows tell, and none lies below "DCIM" yet.
+    EXPECT_FALSE(m_tree->GetNodeChildren(child(removable, QStringLiteral("DCIM"))));
+    m_tree->ExpandNode(child(removable, QStringLiteral("DCIM")));
+    EXPECT_EQ(texts(child(removable, QStringLiteral("DCIM"))), QStringList{QStringLiteral("100CANON")});
+
+    ASSERT_EQ(m_tree->SelectFolderByPath(albumDir(QStringLiteral("Photos"))), 0);
+    ASSERT_EQ(currentKind(), NK_LOCAL_ALBUM);
+    auto shown = std::make_unique<ItemEntry>();
+    shown->Item.Title = QStringLiteral("shown");
+    g_ItemArray.SetAtGrow(g_ItemArray.GetSize(), std::move(shown));
+    const qsizetype items = g_ItemArray.GetSize();
+
+    // A folder gone from the medium leaves the album's rows at the next
+    // expansion; the rest stay.
+    ASSERT_TRUE(QDir(medium + QStringLiteral("/Old")).removeRecursively());
+    m_tree->BuildAlbumTree(false, false);
+    removable = top(1)->child(0);
+    m_tree->ExpandNode(removable);
+    EXPECT_EQ(texts(removable), QStringList{QStringLiteral("DCIM")});
+
+    // Without the medium the registered folders are shown from the rows.
+    ASSERT_EQ(m_tree->SelectFolderByPath(albumDir(QStringLiteral("Photos"))), 0);
+    g_ItemArray.SetAtGrow(g_ItemArray.GetSize(), std::make_unique<ItemEntry>());
+    const qsizetype shownNow = g_ItemArray.GetSize();
+    m_volumes.mounted.clear();
+    m_tree->UpdateChildFlag(removable);
+    EXPECT_TRUE(m_tree->GetNodeChildren(removable));
+    // Reading the other album's rows left the current album as it was.
+    int number = 0;
+    EXPECT_EQ(currentKind(&number), NK_LOCAL_ALBUM);
+    EXPECT_EQ(number, local);
+    EXPECT_TRUE(g_DesktopManager.m_db.IsOpen());
+    EXPECT_EQ(g_ItemArray.GetSize(), shownNow);
+    EXPECT_GE(shownNow, items);
+
+    m_tree->BuildAlbumTree(false, false);
+    removable = top(1)->child(0);
+    m_tree->ExpandNode(removable);
+    EXPECT_EQ(texts(removable), QStringList{QStringLiteral("DCIM")});
+    EXPECT_TRUE(m_tree->GetNodeChildren(child(removable, QStringLiteral("DCIM"))));
+    // Opening the album wants its medium.
+    m_volumes.mount(medium, 0x0BADF00D, DRIVE_REMOVABLE, QStringLiteral("/dev/sdz1"), QStringLiteral("CARD"));
+    ASSERT_EQ(m_tree->SelectRemovableFolder(0x0BADF00D, QStringLiteral("DCIM/100CANON")), 0);
+    EXPECT_EQ(selection().Path, QStringLiteral("DCIM/100CANON"));
+    EXPECT_EQ(currentKind(&number), NK_REMOVABLE_ALBUM);
+    EXPECT_EQ(number, card);
+}
+
+TEST_F(DesktopTreeTest, NewFoldersAreNumberedAndShown)
+{
+    addLocalAlbum(albumDir(QStringLiteral("Photos")));
+    buildFromProfile();
+    ASSERT_EQ(m_tree->SelectFolderByPath(albumDir(QStringLiteral("Photos"))), 0);
+    QStringList made;
+    for (int i = 0; i < 3; ++i) {
+        QString name = QStringLiteral("新しいフォルダ");
+        ASSERT_EQ(m_tree->CreateSubfolder(name, true), 1);
+        made << name;
+    }
+    EXPECT_EQ(made,
+        QStringList({QStringLiteral("新しいフォルダ"), QStringLiteral("新しいフォルダ (2)"),
+            QStringLiteral("新しいフォルダ (3)")}));
+    for (const QString& name : std::as_const(made))
+        EXPECT_TRUE(QFileInfo(albumDir(QStringLiteral("Photos/")) + name).isDir()) << qPrintable(name);
+    EXPECT_EQ(texts(top(0)->child(0)), made);
+
+    // Without numbering the folder that is there is taken; a file in the way is
+    // no folder.
+    QString same = QStringLiteral("新しいフォルダ");
+    EXPECT_EQ(m_tree->CreateSubfolder(same, false), 1);
+    EXPECT_EQ(same, QStringLiteral("新しいフォルダ"));
+    ASSERT_TRUE(testsupport::WriteBytes(albumDir(QStringLiteral("Photos/file")), "x"));
+    QString file = QStringLiteral("file");
+    EXPECT_EQ(m_tree->CreateSubfolder(file, false), 0);
+    EXPECT_EQ(m_messages.lastText(), QStringLiteral("フォルダの作成に失敗しました。"));
+    EXPECT_EQ(m_messages.lastCaption(), QStringLiteral("フォルダの新規作成"));
+    QString path = QStringLiteral("../outside");
+    EXPECT_EQ(m_tree->CreateSubfolder(path, true), 0);
+    EXPECT_FALSE(QFileInfo::exists(m_root + QStringLiteral("/outside")));
+}
