@@ -3,6 +3,7 @@
 // and the exit. Its main frame shows the item browser's main view.
 #include "albumtree/tabpane/foldertabctrl.h"
 #include "browser/mainview/mainview.h"
+#include "output/mail/dlgmailimagesize.h"
 #include "output/movieplayer/movieplayerfactory.h"
 #include "pipeline/import/storageformat.h"
 #include "pipeline/sources/mhtwriter.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv)
     static MoviePlayerFactory moviePlayers;
     static ViewerFactory viewers;
     static CFolderTabFactory folderPanes;
+    static CMailImageSizeDialog mailImageSize;
     RegisterSeams(SeamSet()
                       .set<IMessageSink>(&messageBoxes)
                       .set<IMainWindow>(&mainWindow)
@@ -93,7 +95,9 @@ int main(int argc, char** argv)
                       .set<IMhtWriter>(&webArchiver)
                       .set<IMoviePlayerFactory>(&moviePlayers)
                       .set<IViewerFactory>(&viewers)
-                      .set<IFolderPaneFactory>(&folderPanes));
+                      .set<IFolderPaneFactory>(&folderPanes)
+
+                      .set<IMailImageSizeDialog>(&mailImageSize));
 
     return theApp.Run();
 }

@@ -12,6 +12,7 @@
 #include "browser/refresh/dlgrefresh.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
+#include "output/mail/dlgmailimagesize.h"
 #include "output/movieplayer/movieplayerwnd.h"
 #include "pipeline/dialogs/dlgimportfile.h"
 #include "platform/seams/seams.h"
@@ -101,7 +102,9 @@ CMainFrame* DemoFrame()
     static CMainFrame* frame = [] {
         InitAppPaths();
         static CFolderTabFactory folderPanes;
-        RegisterSeams(SeamSet().set<IFolderPaneFactory>(&folderPanes));
+        // The view opens its items in the real viewer.
+        static ViewerFactory viewers;
+        RegisterSeams(SeamSet().set<IFolderPaneFactory>(&folderPanes).set<IViewerFactory>(&viewers));
         auto owned = std::make_unique<CMainFrame>(
             [](CMainFrame& owner) { return std::make_unique<CMainView>(owner); });
         if (!owned->Create())
@@ -282,6 +285,31 @@ QWidget* viewerShot(int mode)
 
 // The movie player with a test pattern of the FFmpeg tool opened, stopped on its
 // first picture.
+QWidget* viewerModeShot(int kind)
+{
+    CMainFrame* f = DemoFrame();
+    auto* view = f ? dynamic_cast<CMainView*>(f->View()) : nullptr;
+    if (!view)
+        return nullptr;
+    for (QMenu* m : f->menuBar()->findChildren<QMenu*>())
+        m->hide();
+    if (f->IsFullScreen())
+        f->OnCommand(32931);
+    view->ExitViewerMode();
+    view->DataPane()->ChangeDisplayMode(DM_LARGE);
+    for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i) {
+        if (g_ItemArray.GetAt(i)->Item.ItemType != IT_PICTURE)
+            continue;
+        WriteProfileInt(QStringLiteral("Viewer"), QStringLiteral("ViewerPaneMode"), 2);
+        WriteProfileInt(QStringLiteral("Viewer"), QStringLiteral("ViewerShowThumbPane"), kind == 0 ? 1 : 0);
+        f->m_nViewerMode = kind;
+        view->DataPane()->OpenItemWithPassword(int(i));
+        break;
+    }
+    QTest::qWait(300);
+    return f;
+}
+
 QWidget* moviePlayerShot()
 {
     static QTemporaryDir dir;
@@ -539,6 +567,17 @@ const std::vector<Shot>& shots()
                 return modal<CDlgSelectFolder>([](CDlgSelectFolder* d) {
                     d->m_nDesktopKind = NK_LOCAL_ALBUM;
                     d->m_nDesktopNo = 1;
+                });
+            }},
+        // The main window in viewer mode on the demo album's first picture: viewing
+        // (the thumbnail strip and the text pane) and editing (its bars).
+        {"main-window-viewer", [] { return viewerModeShot(0); }, true},
+        {"main-window-editor", [] { return viewerModeShot(1); }, true},
+        {"dlgmailimagesize",
+            [] {
+                return modal<CDlgMailImageSize>([](CDlgMailImageSize* d) {
+                    d->m_strPrompt = QStringLiteral("メールで送信する画像の長辺サイズを指定してください。\n"
+                                                    "指定サイズよりも小さな画像は原寸のままとなります。");
                 });
             }},
     };

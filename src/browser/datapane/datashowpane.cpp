@@ -47,6 +47,7 @@ CDataShowPane::CDataShowPane(
     SetCommandHandler(DC_SHOW_ITEM, [](CDataShowPane& pane, int index) { pane.ShowItem(index, false); });
     SetCommandHandler(DC_SHOW_AND_SELECT, [](CDataShowPane& pane, int index) { pane.ShowItem(index, true); });
     RegisterRewriteCommands();
+    RegisterLaunchCommands();
 }
 
 CDataShowPane::~CDataShowPane()

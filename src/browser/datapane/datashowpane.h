@@ -9,6 +9,7 @@
 #include "store/records/records.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -155,6 +156,24 @@ public:
     void OpenItemWithPassword(int index);
     // The preview pane's player plays the video at the index.
     void PlayVideoInPreview(int index);
+    // Hands the selected items to the launcher table's row (row 0 opens the
+    // table's settings); the built-in destinations of negative launch flags.
+    void SendItemsToApplication(int row);
+    void SendToBuiltIn(int flags, const QString& path);
+    // Mails the selected items, pictures reduced as the user chooses.
+    void SendMail();
+    // Hands the selected pictures to the word processor; the paths of the
+    // selected pictures whose files are there (true when there is one).
+    void TransferToWord();
+    bool CollectPicturePaths(QStringList& paths);
+    // The features started from the selection or the item at the index; the
+    // slideshow gives 1 when it started.
+    void StartHtmlAlbum();
+    void SearchSimilarItems(int index);
+    void MakeStandbyImage(int index);
+    void MakeIcon(int index);
+    void MakeWallpaper(int index);
+    int StartSlideShow();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -162,6 +181,7 @@ protected:
 
 private:
     void RegisterRewriteCommands();
+    void RegisterLaunchCommands();
     void LoadFolderItems(const FolderData& node, int refreshMode, const ItemFilterData* filter);
 
     CMainFrame& m_frame;

@@ -503,8 +503,7 @@ void CMainView::OpenItemForEditing(int index)
 
 void CMainView::SendItemsToApplication(int entry)
 {
-    const QString name = entry >= 0 && entry < 14 ? m_frame.m_launcherNames[size_t(entry)] : QString();
-    ShowMessage(QStringLiteral("この機能はまだ使用できません。"), name);
+    m_dataPane->SendItemsToApplication(entry);
 }
 
 namespace {

@@ -1,0 +1,206 @@
+// The item commands that start a feature of another subsystem: the HTML album,
+// the similar-image search, the standby-image, icon and wallpaper makers and the
+// slideshow. Each collects what the feature needs and afterwards brings the
+// browser into the state the feature leaves.
+#include "browser/datapane/datashowpane.h"
+#include "browser/launch/featureservices.h"
+#include "browser/launch/launchcodes.h"
+#include "browser/launch/similartargets.h"
+#include "browser/mainview/mainview.h"
+#include "browser/thumbpane/datathumbwnd.h"
+#include "platform/ui/messagebox.h"
+#include "shell/mainframe/commandids.h"
+#include "shell/mainframe/mainframe.h"
+#include "shell/requests/requestbusy.h"
+#include "store/desktop/desktopmanager.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// The disk path of the item's folder, without a trailing "/"; false when it
+// cannot be found (the desktop manager has said why).
+bool FolderOfItem(const ItemData& item, QString* path)
+{
+    FolderData folder;
+    folder.FolderNo = item.FolderNo;
+    g_DesktopManager.CompleteFolderData(folder);
+    return g_DesktopManager.GetFolderPath(folder, path, true) == FP_OK;
+}
+
+bool IsPictureEntry(const ItemEntry* e)
+{
+    return e && (e->Item.ItemType == IT_PICTURE || e->Item.ItemType == IT_ENCRYPTED_PICTURE);
+}
+
+} // namespace
+
+void CDataShowPane::RegisterLaunchCommands()
+{
+    SetCommandHandler(
+        DC_SIMILAR_SEARCH, [](CDataShowPane& pane, int index) { pane.SearchSimilarItems(index); });
+    SetCommandHandler(DC_SLIDESHOW, [](CDataShowPane& pane, int) { (void)pane.StartSlideShow(); });
+    SetCommandHandler(DC_WALLPAPER, [](CDataShowPane& pane, int index) { pane.MakeWallpaper(index); });
+    SetCommandHandler(DC_WORD_TRANSFER, [](CDataShowPane& pane, int) { pane.TransferToWord(); });
+    SetCommandHandler(DC_HTML_ALBUM, [](CDataShowPane& pane, int) { pane.StartHtmlAlbum(); });
+    SetCommandHandler(DC_STANDBY_IMAGE, [](CDataShowPane& pane, int index) { pane.MakeStandbyImage(index); });
+    SetCommandHandler(DC_ICON, [](CDataShowPane& pane, int index) { pane.MakeIcon(index); });
+}
+
+void CDataShowPane::StartHtmlAlbum()
+{
+    const QString caption = QStringLiteral("HTMLの作成");
+    g_DesktopManager.ClearWorkDirs();
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    if (node.Kind == NK_NONE || (node.Kind & 7) == 1)
+        return;
+    const bool folderNode = !m_frame.Settings().m_bCalendarView && node.Kind != NK_SEARCH_RESULT
+        && ((node.Kind & 7) == 2 || (node.Kind & 7) == 4);
+    QString nodePath;
+    if (folderNode && g_DesktopManager.GetFolderPath(node, &nodePath, true) != FP_OK)
+        return;
+    HtmlAlbumItems items;
+    for (int index : SelectedIndices()) {
+        const ItemEntry* e = g_ItemArray.GetAt(index);
+        if (!e || (e->Item.ItemType != IT_PICTURE && e->Item.ItemType != IT_VIDEO))
+            continue;
+        const ItemData& item = e->Item;
+        QString folder = nodePath;
+        if (!folderNode && !FolderOfItem(item, &folder))
+            return;
+        const QString path = folder + u'/' + item.Title + u'.' + item.Ext;
+        if (!QFileInfo(path).isFile()) {
+            ShowMessage(QStringLiteral("ファイルが見つかりません。\n") + path, caption, MB_OK);
+            continue;
+        }
+        items.paths << path;
+        items.dates << QString::asprintf("%d/%02d/%02d", item.ItemDateTime.GetYear(),
+            item.ItemDateTime.GetMonth(), item.ItemDateTime.GetDay());
+        items.creators << item.Creator;
+        items.comments << item.Comment;
+        items.types.push_back(item.ItemType);
+        items.itemNos.push_back(item.ItemNo);
+    }
+    if (items.paths.isEmpty()) {
+        ShowMessage(QStringLiteral("選択したアイテムの中に画像または動画のデータがありません。\n"), caption);
+        return;
+    }
+    Seam<IHtmlAlbumMaker>().MakeHtmlAlbum(items);
+}
+
+void CDataShowPane::SearchSimilarItems(int index)
+{
+    const QString caption = QStringLiteral("似たもの検索");
+    const ItemEntry* e = g_ItemArray.GetAt(index);
+    if (!e)
+        return;
+    const ItemData query = e->Item;
+    QString folder;
+    if (!FolderOfItem(query, &folder))
+        return;
+    const QString queryPath = folder + u'/' + query.Title + u'.' + query.Ext;
+
+    g_bRequestBusy = 1;
+    ISimilarSearch& search = Seam<ISimilarSearch>();
+    SimilarSearchSheet sheet;
+    if (search.RunSheet(this, sheet)) {
+        SearchTargetData target;
+        if (sheet.albumKind == 0) {
+            ShowMessage(QStringLiteral("検索対象となるアルバムがありません。"), caption);
+        } else {
+            g_ItemArray.RemoveAll();
+            RemoveAllItemViews();
+            if (g_DesktopManager.OpenDesktop(sheet.albumKind, sheet.albumNo, true)
+                && CSimilarTargets::Build(g_DesktopManager.m_db, sheet, target)) {
+                search.RunSimilarSearch(target, 85, sheet.method, queryPath, query.ItemNo);
+                m_view.LayoutPanes(m_view.width(), m_view.height(), true);
+                m_view.ShowSourceImage(queryPath);
+                CDataThumbWnd* thumbs = m_thumbWnd;
+                QMetaObject::invokeMethod(
+                    thumbs, [thumbs] { thumbs->OnCommand(cmd::SortSimilarity); }, Qt::QueuedConnection);
+                FolderData results;
+                results.Kind = NK_SEARCH_RESULT;
+                RedisplayItems(results, 1, 0, false, -1, nullptr);
+                if (m_frame.Settings().m_bCalendarView) {
+                    m_frame.Settings().m_bCalendarView = false;
+                    m_view.ShowFolderTree();
+                }
+            }
+        }
+    }
+    m_frame.ProcessExternalRequests();
+}
+
+void CDataShowPane::MakeStandbyImage(int index)
+{
+    MainFrameSettings& s = m_frame.Settings();
+    int carrier = s.KeitaiCarrierNo, width = s.KeitaiSizeW, height = s.KeitaiSizeH;
+    QString model = s.KeitaiModelName;
+    if (!Seam<IMakerDialogs>().StandbyImage(this, carrier, model, width, height))
+        return;
+    s.KeitaiCarrierNo = carrier;
+    s.KeitaiModelName = model;
+    s.KeitaiSizeW = width;
+    s.KeitaiSizeH = height;
+    if (index != -1 && IsPictureEntry(g_ItemArray.GetAt(index))) {
+        m_frame.m_nViewerMode = 2;
+        OpenItemWithPassword(index);
+    }
+}
+
+void CDataShowPane::MakeIcon(int index)
+{
+    MainFrameSettings& s = m_frame.Settings();
+    int width = s.MakeIconSizeW, height = s.MakeIconSizeH;
+    if (!Seam<IMakerDialogs>().Icon(this, width, height))
+        return;
+    s.MakeIconSizeW = width;
+    s.MakeIconSizeH = height;
+    if (index != -1 && IsPictureEntry(g_ItemArray.GetAt(index))) {
+        m_frame.m_nViewerMode = 3;
+        OpenItemWithPassword(index);
+    }
+}
+
+void CDataShowPane::MakeWallpaper(int index)
+{
+    const ItemEntry* e = g_ItemArray.GetAt(index);
+    if (!e)
+        return;
+    QString folder;
+    if (!FolderOfItem(e->Item, &folder))
+        return;
+    const QString picture = folder + u'/' + e->Item.Title + u'.' + e->Item.Ext;
+    g_bRequestBusy = 1;
+    (void)Seam<IMakerDialogs>().Wallpaper(
+        this, 0, QStringLiteral("OQF_壁紙"), picture); // it says its own failures
+    m_frame.ProcessExternalRequests();
+}
+
+int CDataShowPane::StartSlideShow()
+{
+    const MainFrameSettings& s = m_frame.Settings();
+    int found = -1;
+    for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i) {
+        const ItemData& item = g_ItemArray.GetAt(i)->Item;
+        if (item.ExtFlag & 0x1)
+            continue;
+        if (item.ItemType == IT_PICTURE || (item.ItemType == IT_VIDEO && s.SlideShowSkipMovie == 0)) {
+            found = int(i);
+            break;
+        }
+    }
+    if (found < 0) {
+        ShowMessage(QStringLiteral("現在のフォルダにデータがありません。"), QStringLiteral("スライドショー"));
+        return 0;
+    }
+    IViewerWindow* viewer = m_view.Viewer();
+    viewer->SetMovieSizeMode(s.SlideShowMovieSize);
+    m_frame.m_nViewerMode = 0;
+    OpenItemWithPassword(found);
+    if (!m_view.IsViewerMode())
+        return 0;
+    viewer->StartSlideshow();
+    return 1;
+}
