@@ -96,7 +96,6 @@ int main(int argc, char** argv)
                       .set<IMoviePlayerFactory>(&moviePlayers)
                       .set<IViewerFactory>(&viewers)
                       .set<IFolderPaneFactory>(&folderPanes)
-
                       .set<IMailImageSizeDialog>(&mailImageSize));
 
     return theApp.Run();
