@@ -120,7 +120,14 @@ void BM_FirstFrame1080p(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_FirstFrame1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The decoder works on several threads: the CPU time of the whole process is
+// what compares on a loaded machine. Repeated so that the median is steady.
+BENCHMARK(BM_FirstFrame1080p)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->MinTime(1.0)
+    ->Repetitions(5);
 
 void BM_ItemThumbnailVideo1080p(benchmark::State& state)
 {
@@ -139,10 +146,17 @@ void BM_ItemThumbnailVideo1080p(benchmark::State& state)
         benchmark::DoNotOptimize(thumb.ThumbData.data());
     }
 }
-BENCHMARK(BM_ItemThumbnailVideo1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ItemThumbnailVideo1080p)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->MinTime(1.0)
+    ->Repetitions(5);
 
-// Each benchmark's time per iteration (the median when repeated), for the ratios.
+// Each benchmark's real and CPU time per iteration (the median when repeated),
+// for the ratios.
 std::map<std::string, double> g_ms;
+std::map<std::string, double> g_cpuMs;
 
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -150,8 +164,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
                 g_ms[run.run_name.function_name] = run.GetAdjustedRealTime();
+                g_cpuMs[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -164,6 +180,17 @@ void PrintRatio(const char* label, const char* ours, const char* reference, doub
         return;
     std::printf("%s: ours %.1f ms, reference %.1f ms, ratio %.2f\n", label, a->second / perItem,
         b->second / perItem, a->second / b->second);
+}
+
+// The same by CPU time, for the pairs measured with the whole process's CPU time.
+void PrintCpuRatio(const char* label, const char* ours, const char* reference)
+{
+    const auto a = g_cpuMs.find(ours);
+    const auto b = g_cpuMs.find(reference);
+    if (a == g_cpuMs.end() || b == g_cpuMs.end() || b->second <= 0)
+        return;
+    std::printf("%s, CPU time: ours %.1f ms, reference %.1f ms, ratio %.2f\n", label, a->second, b->second,
+        a->second / b->second);
 }
 
 } // namespace
@@ -186,5 +213,7 @@ int main(int argc, char** argv)
         "BM_VipsThumbnailJpeg", kFiles);
     PrintRatio(
         "video thumbnail against the frame grab", "BM_ItemThumbnailVideo1080p", "BM_FirstFrame1080p", 1);
+    PrintCpuRatio(
+        "video thumbnail against the frame grab", "BM_ItemThumbnailVideo1080p", "BM_FirstFrame1080p");
     return 0;
 }

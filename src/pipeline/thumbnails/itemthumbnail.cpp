@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QImage>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
@@ -78,24 +79,10 @@ bool videoPath(const ItemData& item, const QString& path, const CdbDatabase* db,
     return true;
 }
 
-// One frame of the video into g_WorkImage as a 24-bit picture; its size out.
-bool loadFrame(const QString& file, double framePos, int* width, int* height)
+// A frame in a layout other than the grabber's usual one, as a BMP file image:
+// the 14-byte file header, the frame's information header and its pixel rows.
+bool loadFrameAsBmp(const VfgBitmapInfoHeader& header, const unsigned char* bits, qint64 imageSize)
 {
-    CVideoFrameGrabber grabber;
-    if (!grabber.Open(file))
-        return false;
-    const double msReal = std::trunc(framePos * 1000.0);
-    if (!(msReal >= 0.0 && msReal <= 2147483647.0))
-        return false;
-    const unsigned char* bits = grabber.GrabFrame(int32_t(msReal));
-    if (!bits)
-        return false;
-    const VfgBitmapInfoHeader& header = grabber.m_VideoFormat.bmiHeader;
-    const qint64 imageSize = header.biSizeImage;
-    if (imageSize <= 0 || imageSize > grabber.m_nFrameBufferSize)
-        return false;
-    // A BMP file image: the 14-byte file header, the frame's information header
-    // and its pixel rows.
     QByteArray block(14 + 40 + imageSize, Qt::Uninitialized);
     uchar* p = reinterpret_cast<uchar*>(block.data());
     p[0] = 'B';
@@ -115,7 +102,68 @@ bool loadFrame(const QString& file, double framePos, int* width, int* height)
     qToLittleEndian<quint32>(header.biClrUsed, p + 46);
     qToLittleEndian<quint32>(header.biClrImportant, p + 50);
     std::memcpy(p + 54, bits, size_t(imageSize));
-    if (g_WorkImage.LoadImageFromMemoryGuarded(block, 24, 1, 1, qint32(block.size())) != 0)
+    return g_WorkImage.LoadImageFromMemoryGuarded(block, 24, 1, 1, qint32(block.size())) == 0;
+}
+
+// Dots per inch of a DIB's pixels per metre, as a BMP file image of the frame
+// would have been read: 0 when none is named.
+int dpiOf(qint32 perMetre)
+{
+    const double v = double(perMetre) * 0.0254;
+    return v > 0 && v < 100000 ? int(std::lround(v)) : 0;
+}
+
+// The grabber's usual frame, 24-bit rows of blue, green and red padded to four
+// bytes, put into g_WorkImage as the 24-bit picture its BMP file image would
+// load as, without the file image: the rows are turned right side up with their
+// bytes in the picture's order straight into a buffer kept from frame to frame,
+// since a video's thumbnails are made one after another at one size.
+bool loadFrameRows(const VfgBitmapInfoHeader& header, const unsigned char* bits, qint64 imageSize)
+{
+    const qint64 w = header.biWidth;
+    const qint64 rows = header.biHeight < 0 ? -qint64(header.biHeight) : qint64(header.biHeight);
+    const qint64 stride = (3 * w + 3) & ~qint64(3);
+    if (w <= 0 || rows <= 0 || stride * rows > imageSize || !PictureSizeLoadable(w, rows))
+        return false;
+    thread_local QImage kept;
+    // The control lets go of the last frame first, so that the kept buffer is
+    // written in place rather than copied away from it.
+    g_WorkImage.SetPictureHandle(0);
+    if (kept.width() != w || kept.height() != rows || !kept.isDetached())
+        kept = QImage(int(w), int(rows), QImage::Format_RGB888);
+    if (kept.isNull())
+        return false;
+    const bool topDown = header.biHeight < 0;
+    for (qint64 y = 0; y < rows; ++y) {
+        const unsigned char* s = bits + stride * y;
+        uchar* d = kept.scanLine(int(topDown ? y : rows - 1 - y));
+        for (qint64 x = 0; x < w; ++x) {
+            d[3 * x] = s[3 * x + 2];
+            d[3 * x + 1] = s[3 * x + 1];
+            d[3 * x + 2] = s[3 * x];
+        }
+    }
+    return g_WorkImage.SetImage24(kept, dpiOf(header.biXPelsPerMeter), dpiOf(header.biYPelsPerMeter)) == 0;
+}
+
+// One frame of the video into g_WorkImage as a 24-bit picture; its size out.
+bool loadFrame(const QString& file, double framePos, int* width, int* height)
+{
+    CVideoFrameGrabber grabber;
+    if (!grabber.Open(file))
+        return false;
+    const double msReal = std::trunc(framePos * 1000.0);
+    if (!(msReal >= 0.0 && msReal <= 2147483647.0))
+        return false;
+    const unsigned char* bits = grabber.GrabFrame(int32_t(msReal));
+    if (!bits)
+        return false;
+    const VfgBitmapInfoHeader& header = grabber.m_VideoFormat.bmiHeader;
+    const qint64 imageSize = header.biSizeImage;
+    if (imageSize <= 0 || imageSize > grabber.m_nFrameBufferSize)
+        return false;
+    const bool usual = header.biBitCount == 24 && header.biCompression == 0 && header.biPlanes == 1;
+    if (!(usual ? loadFrameRows(header, bits, imageSize) : loadFrameAsBmp(header, bits, imageSize)))
         return false;
     *width = int(g_WorkImage.PictureWidth());
     *height = int(g_WorkImage.PictureHeight());
@@ -280,10 +328,11 @@ bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const
             || g_WorkImage.ConvertToGrey(8) != 0
             || g_WorkImage.ResizePicture(float(thumbWidth), float(thumbHeight), IMG_RESIZE_RESAMPLE) != 0)
             return false;
-    } else if (!exifRoute || int(g_WorkImage.PictureWidth()) != thumbWidth
+    } else if ((!exifRoute && route == Route::Picture) || int(g_WorkImage.PictureWidth()) != thumbWidth
         || int(g_WorkImage.PictureHeight()) != thumbHeight) {
         // An EXIF thumbnail already has its size, unless annotations were drawn
-        // on it at three times that size.
+        // on it at three times that size; so has a video frame, whose thumbnail is
+        // the frame's size.
         if (g_WorkImage.ResizePicture(float(thumbWidth), float(thumbHeight), IMG_RESIZE_RESAMPLE) != 0)
             return false;
     }

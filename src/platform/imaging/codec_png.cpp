@@ -283,6 +283,11 @@ short PngEncode(const Picture& picture, QByteArray* out)
         st->row.assign(size_t((w * depth + 7) / 8), 0);
         for (int y = 0; y < h; ++y) {
             const uchar* s = rgb.constScanLine(y);
+            if (depth == 8) {
+                // Whole-byte indices are the row as it is.
+                png_write_row(png, const_cast<png_bytep>(s));
+                continue;
+            }
             std::fill(st->row.begin(), st->row.end(), 0);
             for (int x = 0; x < w; ++x) {
                 const int bit = x * depth;

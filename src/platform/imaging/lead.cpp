@@ -952,6 +952,20 @@ short CLead::SetImage(const QImage& image)
     return kOk;
 }
 
+short CLead::SetImage24(const QImage& rgb888, int xres, int yres)
+{
+    if (rgb888.isNull() || rgb888.format() != QImage::Format_RGB888)
+        return kErrInvalidParameter;
+    Picture p;
+    p.image = rgb888;
+    p.bits = 24;
+    p.xres = std::max(xres, 0);
+    p.yres = std::max(yres, 0);
+    setPicture(p, true);
+    m_loadedFormat = m_loadedBits = 0;
+    return kOk;
+}
+
 QPainter* CLead::GetBitmapDC()
 {
     if (!m_picture)

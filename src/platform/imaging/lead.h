@@ -271,6 +271,11 @@ public:
     // image taken as the picture (its pixels shared, not copied).
     QImage ToImage() const;
     short SetImage(const QImage& image);
+    // A 24-bit image (red, green, blue bytes) taken as a 24-bit picture of that
+    // resolution (0 for none), its pixels shared, not copied: for pictures built
+    // in memory, such as a video frame, that would otherwise go through a file
+    // image.
+    short SetImage24(const QImage& rgb888, int xres, int yres);
     // A painter on the picture; ReleaseBitmapDC ends it and keeps what was drawn.
     QPainter* GetBitmapDC();
     short ReleaseBitmapDC();

@@ -68,15 +68,35 @@ QImage toIndexed8(const QImage& image)
     return QImage();
 }
 
-// Exact palette of an image with few colours; empty when there are more.
-QVector<QRgb> exactPalette(const QImage& rgb32, int maxColors)
+// The colour of pixel x of a row of a 32-bit or a 24-bit (red first) picture,
+// opaque.
+inline QRgb pixelAt(const uchar* row, int x, bool wide)
 {
+    if (wide) {
+        const uchar* p = row + 3 * x;
+        return qRgb(p[0], p[1], p[2]);
+    }
+    return reinterpret_cast<const QRgb*>(row)[x] | 0xFF000000u;
+}
+
+// The picture's colours in the order met, or none when there are more than
+// maxColors. Takes 32-bit and 24-bit pictures. Runs of one colour (a dark video
+// frame is mostly one) are looked up once.
+QVector<QRgb> exactPalette(const QImage& rgb, int maxColors)
+{
+    const bool wide = rgb.format() == QImage::Format_RGB888;
     QHash<QRgb, int> seen;
     QVector<QRgb> palette;
-    for (int y = 0; y < rgb32.height(); ++y) {
-        const QRgb* s = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
-        for (int x = 0; x < rgb32.width(); ++x) {
-            const QRgb c = s[x] | 0xFF000000u;
+    bool any = false;
+    QRgb last = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar* s = rgb.constScanLine(y);
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb c = pixelAt(s, x, wide);
+            if (any && c == last)
+                continue;
+            any = true;
+            last = c;
             if (!seen.contains(c)) {
                 if (palette.size() >= maxColors)
                     return {};
@@ -88,21 +108,30 @@ QVector<QRgb> exactPalette(const QImage& rgb32, int maxColors)
     return palette;
 }
 
-QImage mapExact(const QImage& rgb32, const QVector<QRgb>& palette)
+QImage mapExact(const QImage& rgb, const QVector<QRgb>& palette)
 {
+    const bool wide = rgb.format() == QImage::Format_RGB888;
     QHash<QRgb, int> index;
     for (int i = 0; i < palette.size(); ++i)
         if (!index.contains(palette[i] | 0xFF000000u))
             index.insert(palette[i] | 0xFF000000u, i);
-    QImage out(rgb32.size(), QImage::Format_Indexed8);
+    QImage out(rgb.size(), QImage::Format_Indexed8);
     if (out.isNull())
         return out;
     out.setColorTable(palette);
-    for (int y = 0; y < rgb32.height(); ++y) {
-        const QRgb* s = reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar* s = rgb.constScanLine(y);
         uchar* d = out.scanLine(y);
-        for (int x = 0; x < rgb32.width(); ++x)
-            d[x] = uchar(index.value(s[x] | 0xFF000000u, 0));
+        QRgb last = 0;
+        uchar lastIndex = 0;
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb c = pixelAt(s, x, wide);
+            if (x == 0 || c != last) {
+                last = c;
+                lastIndex = uchar(index.value(c, 0));
+            }
+            d[x] = lastIndex;
+        }
     }
     return out;
 }
@@ -295,7 +324,9 @@ Picture ReduceTo8ForPng(const Picture& picture)
 {
     if (picture.isNull() || picture.bits <= 8)
         return ConvertDepth(picture, 8, nullptr, true);
-    const QImage rgb = ToRgb32(picture);
+    // A 24-bit picture is read as it is: widening a video frame to 32 bits first
+    // would cost as much as the reduction.
+    const QImage rgb = picture.image.format() == QImage::Format_RGB888 ? picture.image : ToRgb32(picture);
     Picture out;
     const QVector<QRgb> exact = exactPalette(rgb, 256);
     if (!exact.isEmpty()) {

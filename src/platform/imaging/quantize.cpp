@@ -5,6 +5,7 @@
 // the rare-format library costs a hundred times that whatever the picture size.
 #include "platform/imaging/codecs_p.h"
 
+#include <QtGlobal>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -19,8 +20,13 @@ constexpr int kBins = 32 * 32 * 32;
 struct Entry {
     uchar c[3]; // the bin's 5-bit red, green and blue
     quint32 count;
-    quint64 sum[3]; // the sums of the 8-bit values of the pixels in the bin
 };
+
+// The bin of a colour: 5 bits of each channel.
+inline int binOf(int r, int g, int b)
+{
+    return (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
+}
 
 struct Box {
     int begin, end; // entries [begin, end)
@@ -69,7 +75,7 @@ int pickBox(const std::vector<Box>& boxes)
     return best;
 }
 
-QVector<QRgb> medianCut(std::vector<Entry>& entries, int colors)
+std::vector<Box> medianCut(std::vector<Entry>& entries, int colors)
 {
     std::vector<Box> boxes;
     Box all{0, int(entries.size()), 0, 0, 0};
@@ -108,23 +114,7 @@ QVector<QRgb> medianCut(std::vector<Entry>& entries, int colors)
         measure(entries, &upper);
         boxes.push_back(upper);
     }
-    QVector<QRgb> palette;
-    palette.reserve(int(boxes.size()));
-    for (const Box& b : boxes) {
-        quint64 sum[3] = {0, 0, 0};
-        quint64 count = 0;
-        for (int i = b.begin; i < b.end; ++i) {
-            const Entry& e = entries[size_t(i)];
-            for (int k = 0; k < 3; ++k)
-                sum[k] += e.sum[k];
-            count += e.count;
-        }
-        if (count == 0)
-            continue;
-        palette << qRgb(int((sum[0] + count / 2) / count), int((sum[1] + count / 2) / count),
-            int((sum[2] + count / 2) / count));
-    }
-    return palette;
+    return boxes;
 }
 
 // The nearest palette entry of a colour, looked up once per 6-bit cell of the
@@ -136,8 +126,9 @@ class NearestCache
 public:
     explicit NearestCache(const QVector<QRgb>& palette)
         : m_cells(cells())
+        , m_known(known())
     {
-        std::fill(m_cells.begin(), m_cells.end(), qint16(-1));
+        std::fill(m_known.begin(), m_known.end(), quint64(0));
         for (int i = 0; i < palette.size(); ++i)
             m_sorted.push_back({qGreen(palette[i]), qRed(palette[i]), qBlue(palette[i]), i});
         std::sort(m_sorted.begin(), m_sorted.end());
@@ -146,9 +137,20 @@ public:
     int find(int r, int g, int b)
     {
         const size_t cell = size_t((r >> 2) << 12 | (g >> 2) << 6 | (b >> 2));
-        int index = m_cells[cell];
-        if (index >= 0)
-            return index;
+        if (m_known[cell >> 6] >> (cell & 63) & 1)
+            return m_cells[cell];
+        return search(cell, r, g, b);
+    }
+
+private:
+    std::vector<std::array<int, 4>> m_sorted; // green, red, blue, palette index
+    std::vector<quint8>& m_cells; // the palette index of a cell found before
+    std::vector<quint64>& m_known; // one bit per cell: found before
+
+    // Cells are met for the first time rarely (a few ten thousand times on a
+    // video frame of two million pixels): kept out of the pixel loop.
+    Q_NEVER_INLINE int search(size_t cell, int r, int g, int b)
+    {
         // The middle of the cell stands for it.
         const int cr = (r & ~3) + 2, cg = (g & ~3) + 2, cb = (b & ~3) + 2;
         const auto start
@@ -169,100 +171,236 @@ public:
         };
         for (auto it = start; it != m_sorted.end() && consider(*it); ++it) { }
         for (auto it = start; it != m_sorted.begin() && consider(*(it - 1)); --it) { }
-        m_cells[cell] = qint16(best);
+        m_cells[cell] = quint8(best);
+        m_known[cell >> 6] |= quint64(1) << (cell & 63);
         return best;
     }
 
-private:
-    std::vector<std::array<int, 4>> m_sorted; // green, red, blue, palette index
-    std::vector<qint16>& m_cells;
-
     // The table is kept from call to call: fresh pages for it on every thumbnail
     // would cost more than the search.
-    static std::vector<qint16>& cells()
+    // Indices of one byte and a bitmap of the cells found, rather than one
+    // table with a mark for "not yet": the pixel loop waits on these loads, and
+    // the smaller they are the more of them the processor's caches hold.
+    static std::vector<quint8>& cells()
     {
-        thread_local std::vector<qint16> table(size_t(64 * 64 * 64));
+        thread_local std::vector<quint8> table(size_t(64 * 64 * 64));
         return table;
     }
+    static std::vector<quint64>& known()
+    {
+        thread_local std::vector<quint64> bits(size_t(64 * 64 * 64 / 64));
+        return bits;
+    }
 };
+
+// Pixel readers of the two layouts the quantiser takes as they are: 32-bit
+// pixels, and the three bytes of a 24-bit picture (red first), so that a 24-bit
+// picture as large as a video frame is not widened first.
+struct Rgb32Pixels {
+    static void read(const uchar* row, int x, int* r, int* g, int* b)
+    {
+        const QRgb c = reinterpret_cast<const QRgb*>(row)[x];
+        *r = qRed(c);
+        *g = qGreen(c);
+        *b = qBlue(c);
+    }
+};
+
+struct Rgb888Pixels {
+    static void read(const uchar* row, int x, int* r, int* g, int* b)
+    {
+        const uchar* p = row + 3 * x;
+        *r = p[0];
+        *g = p[1];
+        *b = p[2];
+    }
+};
+
+// The number of pixels in each bin, as entries of the bins that have any. Only
+// the counts: a table of them stays in the processor's caches where one with
+// the bins' colour sums would not; the sums are taken per box afterwards.
+template <typename Pixels> void histogram(const QImage& source, std::vector<Entry>* entries)
+{
+    // Kept from call to call for the same reason as the nearest-entry table.
+    thread_local std::vector<quint32> counts(kBins);
+    std::fill(counts.begin(), counts.end(), 0u);
+    const int w = source.width();
+    const int h = source.height();
+    for (int y = 0; y < h; ++y) {
+        const uchar* s = source.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            int r, g, b;
+            Pixels::read(s, x, &r, &g, &b);
+            ++counts[size_t(binOf(r, g, b))];
+        }
+    }
+    for (int i = 0; i < kBins; ++i) {
+        if (counts[size_t(i)] == 0)
+            continue;
+        Entry e;
+        e.c[0] = uchar(i >> 10);
+        e.c[1] = uchar((i >> 5) & 31);
+        e.c[2] = uchar(i & 31);
+        e.count = counts[size_t(i)];
+        entries->push_back(e);
+    }
+}
+
+// The palette: the mean colour of the pixels of each box, rounded.
+template <typename Pixels>
+QVector<QRgb> boxMeans(const QImage& source, const std::vector<Entry>& entries, const std::vector<Box>& boxes)
+{
+    thread_local std::vector<quint8> boxOfBin(kBins);
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (int k = boxes[i].begin; k < boxes[i].end; ++k) {
+            const Entry& e = entries[size_t(k)];
+            boxOfBin[size_t(e.c[0] << 10 | e.c[1] << 5 | e.c[2])] = quint8(i);
+        }
+    std::vector<std::array<quint64, 4>> sums(boxes.size(), {0, 0, 0, 0});
+    const int w = source.width();
+    const int h = source.height();
+    for (int y = 0; y < h; ++y) {
+        const uchar* s = source.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            int r, g, b;
+            Pixels::read(s, x, &r, &g, &b);
+            std::array<quint64, 4>& sum = sums[boxOfBin[size_t(binOf(r, g, b))]];
+            sum[0] += quint64(r);
+            sum[1] += quint64(g);
+            sum[2] += quint64(b);
+            ++sum[3];
+        }
+    }
+    QVector<QRgb> palette;
+    palette.reserve(int(boxes.size()));
+    for (const std::array<quint64, 4>& sum : sums) {
+        const quint64 count = sum[3];
+        if (count == 0)
+            continue;
+        palette << qRgb(int((sum[0] + count / 2) / count), int((sum[1] + count / 2) / count),
+            int((sum[2] + count / 2) / count));
+    }
+    return palette;
+}
+
+// Maps the picture onto the palette. With `dither`, Floyd-Steinberg: the error
+// of each pixel goes 7/16 to the right, 3/16 below left, 5/16 below and 1/16
+// below right, kept in sixteenths. The error to the right and the two partial
+// sums of the next row's slots are carried in locals, so that each slot of the
+// next row is written once, complete.
+template <typename Pixels>
+void mapOnto(const QImage& source, const QVector<QRgb>& palette, bool dither, QImage* out)
+{
+    const int w = source.width();
+    const int h = source.height();
+    int pr[256], pg[256], pb[256];
+    for (int i = 0; i < palette.size(); ++i) {
+        pr[i] = qRed(palette[i]);
+        pg[i] = qGreen(palette[i]);
+        pb[i] = qBlue(palette[i]);
+    }
+    NearestCache nearest(palette);
+    if (!dither) {
+        for (int y = 0; y < h; ++y) {
+            const uchar* s = source.constScanLine(y);
+            uchar* d = out->scanLine(y);
+            for (int x = 0; x < w; ++x) {
+                int r, g, b;
+                Pixels::read(s, x, &r, &g, &b);
+                d[x] = uchar(nearest.find(r, g, b));
+            }
+        }
+        return;
+    }
+    // Slot x + 1 of a row holds the error that pixel x receives from the row
+    // above.
+    thread_local std::vector<int> errThis, errNext;
+    errThis.assign(size_t(w + 2) * 3, 0);
+    errNext.assign(size_t(w + 2) * 3, 0);
+    for (int y = 0; y < h; ++y) {
+        const uchar* s = source.constScanLine(y);
+        uchar* d = out->scanLine(y);
+        const int* above = errThis.data();
+        int* below = errNext.data();
+        int rightR = 0, rightG = 0, rightB = 0; // 7/16 of the pixel to the left
+        int p1R = 0, p1G = 0, p1B = 0; // the partial sum of slot x
+        int p2R = 0, p2G = 0, p2B = 0; // the partial sum of slot x + 1
+        for (int x = 0; x < w; ++x) {
+            int r, g, b;
+            Pixels::read(s, x, &r, &g, &b);
+            const int* a = above + size_t(x + 1) * 3;
+            r = std::clamp(r + (a[0] + rightR + 8) / 16, 0, 255);
+            g = std::clamp(g + (a[1] + rightG + 8) / 16, 0, 255);
+            b = std::clamp(b + (a[2] + rightB + 8) / 16, 0, 255);
+            const int index = nearest.find(r, g, b);
+            d[x] = uchar(index);
+            const int eR = r - pr[index], eG = g - pg[index], eB = b - pb[index];
+            rightR = eR * 7;
+            rightG = eG * 7;
+            rightB = eB * 7;
+            int* slot = below + size_t(x) * 3;
+            slot[0] = p1R + eR * 3;
+            slot[1] = p1G + eG * 3;
+            slot[2] = p1B + eB * 3;
+            p1R = p2R + eR * 5;
+            p1G = p2G + eG * 5;
+            p1B = p2B + eB * 5;
+            p2R = eR;
+            p2G = eG;
+            p2B = eB;
+        }
+        int* last = below + size_t(w) * 3;
+        last[0] = p1R;
+        last[1] = p1G;
+        last[2] = p1B;
+        std::swap(errThis, errNext);
+    }
+}
+
+// The 8-bit result, in a buffer kept from call to call while no caller holds the
+// previous result any more: a video frame's two megabytes of fresh pages would
+// cost about as much as mapping it.
+// It is written through the kept image itself, which nobody else shares then.
+QImage& indexedBuffer(int w, int h)
+{
+    thread_local QImage kept;
+    if (kept.width() != w || kept.height() != h || !kept.isDetached())
+        kept = QImage(w, h, QImage::Format_Indexed8);
+    return kept;
+}
 
 } // namespace
 
 QImage QuantizeTo8(const QImage& source, int colors, bool dither)
 {
     colors = std::clamp(colors, 2, 256);
-    const QImage rgb = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
+    const QImage::Format format = source.format();
+    const bool wide = format == QImage::Format_RGB888;
+    const QImage rgb = wide || format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
         ? source
         : source.convertToFormat(QImage::Format_RGB32);
     if (rgb.isNull())
         return QImage();
-    const int w = rgb.width();
-    const int h = rgb.height();
 
     std::vector<Entry> entries;
-    {
-        // Kept from call to call for the same reason as the nearest-entry table.
-        thread_local std::vector<Entry> all(kBins);
-        std::fill(all.begin(), all.end(), Entry{});
-        for (int y = 0; y < h; ++y) {
-            const QRgb* s = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-            for (int x = 0; x < w; ++x) {
-                const QRgb c = s[x];
-                const int r = qRed(c), g = qGreen(c), b = qBlue(c);
-                Entry& e = all[size_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3))];
-                ++e.count;
-                e.sum[0] += quint64(r);
-                e.sum[1] += quint64(g);
-                e.sum[2] += quint64(b);
-            }
-        }
-        for (int i = 0; i < kBins; ++i) {
-            Entry& e = all[size_t(i)];
-            if (e.count == 0)
-                continue;
-            e.c[0] = uchar(i >> 10);
-            e.c[1] = uchar((i >> 5) & 31);
-            e.c[2] = uchar(i & 31);
-            entries.push_back(e);
-        }
-    }
-    const QVector<QRgb> palette = medianCut(entries, colors);
+    if (wide)
+        histogram<Rgb888Pixels>(rgb, &entries);
+    else
+        histogram<Rgb32Pixels>(rgb, &entries);
+    const std::vector<Box> boxes = medianCut(entries, colors);
+    const QVector<QRgb> palette
+        = wide ? boxMeans<Rgb888Pixels>(rgb, entries, boxes) : boxMeans<Rgb32Pixels>(rgb, entries, boxes);
     if (palette.isEmpty())
         return QImage();
 
-    QImage out(w, h, QImage::Format_Indexed8);
+    QImage& out = indexedBuffer(rgb.width(), rgb.height());
     if (out.isNull())
-        return out;
+        return QImage();
     out.setColorTable(palette);
-    NearestCache nearest(palette);
-    // Floyd-Steinberg: the error of each pixel goes 7/16 to the right, 3/16 below
-    // left, 5/16 below and 1/16 below right. Errors are kept in sixteenths.
-    std::vector<int> errThis(size_t(w + 2) * 3, 0), errNext(size_t(w + 2) * 3, 0);
-    for (int y = 0; y < h; ++y) {
-        const QRgb* s = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        uchar* d = out.scanLine(y);
-        std::fill(errNext.begin(), errNext.end(), 0);
-        for (int x = 0; x < w; ++x) {
-            const QRgb c = s[x];
-            int v[3] = {qRed(c), qGreen(c), qBlue(c)};
-            if (dither)
-                for (int k = 0; k < 3; ++k)
-                    v[k] = std::clamp(v[k] + (errThis[size_t(x + 1) * 3 + size_t(k)] + 8) / 16, 0, 255);
-            const int index = nearest.find(v[0], v[1], v[2]);
-            d[x] = uchar(index);
-            if (!dither)
-                continue;
-            const QRgb p = palette[index];
-            const int e[3] = {v[0] - qRed(p), v[1] - qGreen(p), v[2] - qBlue(p)};
-            for (int k = 0; k < 3; ++k) {
-                errThis[size_t(x + 2) * 3 + size_t(k)] += e[k] * 7;
-                errNext[size_t(x) * 3 + size_t(k)] += e[k] * 3;
-                errNext[size_t(x + 1) * 3 + size_t(k)] += e[k] * 5;
-                errNext[size_t(x + 2) * 3 + size_t(k)] += e[k];
-            }
-        }
-        std::swap(errThis, errNext);
-    }
+    if (wide)
+        mapOnto<Rgb888Pixels>(rgb, palette, dither, &out);
+    else
+        mapOnto<Rgb32Pixels>(rgb, palette, dither, &out);
     return out;
 }
 

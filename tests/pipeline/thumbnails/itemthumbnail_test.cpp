@@ -6,6 +6,7 @@
 #include "platform/imaging/annotationdraw.h"
 #include "platform/imaging/exifthumb.h"
 #include "platform/imaging/leadex.h"
+#include "platform/video/videoframegrabber.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
@@ -24,6 +25,8 @@
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QtEndian>
+#include <cstring>
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -306,6 +309,156 @@ TEST(ItemThumbnail, VideoFrameAtPosition)
     t.ItemNo = 99;
     EXPECT_FALSE(MakeItemThumbnail(1, &t, item, broken, 0.0, false));
     EXPECT_EQ(t.ItemNo, 99);
+}
+
+// A colourful clip of the test source (moving gradients, text and noise), so
+// that its frames need the full palette reduction.
+bool MakeColourfulVideo(const QString& path, const QString& size)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (tool.isEmpty())
+        return false;
+    QProcess p;
+    p.start(tool,
+        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+            QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc2=s=%1:r=25:d=1").arg(size), QStringLiteral("-pix_fmt"),
+            QStringLiteral("yuv420p"), path});
+    return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
+// What a video's thumbnail is by the book: the grabbed frame wrapped as a BMP
+// file image, loaded as 24 bits and saved as an 8-bit PNG, through a control of
+// its own. The frame's pixels come out as well, right side up.
+QByteArray ThumbnailThroughBmp(const QString& path, QImage* frame)
+{
+    CVideoFrameGrabber grabber;
+    if (!grabber.Open(path))
+        return {};
+    const unsigned char* bits = grabber.GrabFrame(0);
+    if (!bits)
+        return {};
+    const VfgBitmapInfoHeader& h = grabber.m_VideoFormat.bmiHeader;
+    QByteArray block(54, '\0');
+    uchar* p = reinterpret_cast<uchar*>(block.data());
+    p[0] = 'B';
+    p[1] = 'M';
+    qToLittleEndian<quint32>(quint32(54 + h.biSizeImage), p + 2);
+    qToLittleEndian<quint32>(54, p + 10);
+    std::memcpy(p + 14, &h, 40);
+    block.append(reinterpret_cast<const char*>(bits), qsizetype(h.biSizeImage));
+    CLead control;
+    if (control.LoadMemory(block, 24, 1, 1, qint32(block.size())) != 0)
+        return {};
+    *frame = control.ToImage().copy();
+    QByteArray png;
+    qint32 size = 0;
+    if (control.SaveMemory(&png, kThumbFormatPng, 8, 0, &size) != 0)
+        return {};
+    return png;
+}
+
+// The mean over 4 x 4 blocks of each channel's difference, and the worst block.
+std::pair<double, double> BlockDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    double total = 0, worst = 0;
+    int n = 0;
+    for (int by = 0; by + 4 <= x.height(); by += 4)
+        for (int bx = 0; bx + 4 <= x.width(); bx += 4)
+            for (int k = 0; k < 3; ++k) {
+                double sum = 0;
+                for (int yy = by; yy < by + 4; ++yy)
+                    for (int xx = bx; xx < bx + 4; ++xx) {
+                        const QRgb c = x.pixel(xx, yy), d = y.pixel(xx, yy);
+                        sum += k == 0 ? qRed(c) - qRed(d)
+                            : k == 1  ? qGreen(c) - qGreen(d)
+                                      : qBlue(c) - qBlue(d);
+                    }
+                const double e = std::abs(sum / 16.0);
+                total += e;
+                worst = std::max(worst, e);
+                ++n;
+            }
+    return {n ? total / n : 0.0, worst};
+}
+
+// The frame goes into the thumbnail without its BMP file image, a resize to its
+// own size or a widening to 32 bits: what is stored stays the same, byte for
+// byte, as the book's route makes it: an 8-bit palette PNG of the frame's size,
+// whose colours (as the eye sees them, over 4 x 4 blocks) are within 6 levels
+// per channel of the frame on average and 48 at worst.
+TEST(ItemThumbnail, VideoThumbnailIsTheFrameAsAnEightBitPng)
+{
+    const QString dir = testsupport::MakeTempDir();
+    struct Clip {
+        const char* name;
+        QString path;
+        bool colourful;
+    } clips[] = {
+        {"colourful", dir + QStringLiteral("/colour.mp4"), true},
+        {"odd width", dir + QStringLiteral("/odd.avi"), true},
+        {"two flat colours", dir + QStringLiteral("/flat.mpg"), false},
+    };
+    ASSERT_TRUE(MakeColourfulVideo(clips[0].path, QStringLiteral("480x270")));
+    ASSERT_TRUE(MakeColourfulVideo(clips[1].path, QStringLiteral("318x180")));
+    ASSERT_TRUE(MakeVideo(clips[2].path));
+    for (const Clip& clip : clips) {
+        SCOPED_TRACE(clip.name);
+        QImage frame;
+        const QByteArray expected = ThumbnailThroughBmp(clip.path, &frame);
+        ASSERT_FALSE(expected.isEmpty());
+        ItemData item = PictureItem(21, QStringLiteral("mpg"));
+        item.ItemType = IT_VIDEO;
+        // Twice: the second thumbnail is made in the buffers the first one left.
+        for (int round = 0; round < 2; ++round) {
+            ThumbData t;
+            InitThumbData(&t);
+            ASSERT_TRUE(MakeItemThumbnail(1, &t, item, clip.path, 0.0, false));
+            EXPECT_EQ(t.ThumbSizeX, frame.width());
+            EXPECT_EQ(t.ThumbSizeY, frame.height());
+            EXPECT_EQ(t.ThumbData, expected) << "round " << round;
+            EXPECT_EQ(PngBitDepth(t.ThumbData), 8);
+            ASSERT_GT(t.ThumbData.size(), 25);
+            EXPECT_EQ(uchar(t.ThumbData[25]), 3); // colour type: palette
+            const QImage png = DecodePng(t);
+            ASSERT_EQ(png.size(), frame.size());
+            EXPECT_LE(png.colorCount(), 256);
+            const auto [mean, worst] = BlockDifference(png, frame);
+            EXPECT_LE(mean, 6.0);
+            EXPECT_LE(worst, 48.0);
+            if (!clip.colourful) {
+                EXPECT_EQ(mean, 0.0); // few colours are kept exactly
+            }
+            // The work control holds the frame as a 24-bit picture.
+            EXPECT_EQ(g_WorkImage.PictureBits(), 24);
+            EXPECT_EQ(g_WorkImage.ToImage().convertToFormat(QImage::Format_RGB32),
+                frame.convertToFormat(QImage::Format_RGB32));
+        }
+    }
+}
+
+// A copy of the frame that another control took from the work control keeps
+// its pixels when the next video's frame is put into the work control at the
+// same size.
+TEST(ItemThumbnail, NextVideoLeavesACopiedFrameAlone)
+{
+    const QString dir = testsupport::MakeTempDir();
+    const QString first = dir + QStringLiteral("/a.mp4"), second = dir + QStringLiteral("/b.mpg");
+    ASSERT_TRUE(MakeVideo(first));
+    ASSERT_TRUE(MakeColourfulVideo(second, QStringLiteral("320x240")));
+    ItemData item = PictureItem(22, QStringLiteral("mpg"));
+    item.ItemType = IT_VIDEO;
+    ThumbData t;
+    InitThumbData(&t);
+    ASSERT_TRUE(MakeItemThumbnail(1, &t, item, first, 0.0, false));
+    CLead copy;
+    copy.SetPictureHandle(g_WorkImage.PictureHandle());
+    const QImage before = copy.ToImage().copy();
+    ASSERT_GT(qRed(before.pixel(160, 120)), 200);
+    ASSERT_TRUE(MakeItemThumbnail(1, &t, item, second, 0.0, false));
+    EXPECT_EQ(copy.ToImage(), before);
+    EXPECT_NE(g_WorkImage.ToImage().convertToFormat(QImage::Format_RGB32), before);
 }
 
 // ---- Annotations.

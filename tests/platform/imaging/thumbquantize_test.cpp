@@ -151,4 +151,26 @@ TEST(ThumbnailPalette, PicturesOfFewColoursKeepEveryPixel)
             ASSERT_EQ(ours.pixel(x, y) | 0xFF000000u, source.pixel(x, y) | 0xFF000000u) << x << "," << y;
 }
 
+// The quantiser reads 24-bit pictures as they are, and reuses its output
+// buffer only once no one holds the previous result: a result kept while the
+// next picture of the same size is reduced keeps its pixels.
+TEST(ThumbnailPalette, TwentyFourBitInputAndKeptResults)
+{
+    const QImage first = photoLike(320, 180);
+    const QImage second = manyFlatColours(320, 180);
+    const QImage wide = QuantizeTo8(first, 256, true);
+    const QImage narrow = QuantizeTo8(first.convertToFormat(QImage::Format_RGB888), 256, true);
+    ASSERT_FALSE(wide.isNull());
+    EXPECT_EQ(narrow, wide);
+    const QImage kept = wide.copy();
+    const QImage other = QuantizeTo8(second, 256, false);
+    ASSERT_FALSE(other.isNull());
+    EXPECT_EQ(wide, kept);
+    EXPECT_NE(other, kept);
+    // Held while the next one is made, whatever its source.
+    const QImage again = QuantizeTo8(second.convertToFormat(QImage::Format_RGB888), 256, false);
+    EXPECT_EQ(again, other);
+    EXPECT_EQ(wide, kept);
+}
+
 } // namespace
