@@ -1,6 +1,7 @@
 #include "browser/mainview/mainview.h"
 
 #include "browser/datapane/datashowpane.h"
+#include "browser/listpane/datalistctrl.h"
 #include "browser/mainview/folderpane.h"
 #include "browser/preview/previewpane.h"
 #include "browser/sourceimage/sourceimagepane.h"
@@ -568,6 +569,23 @@ int SortOfCommand(int id)
     }
 }
 
+// The list view's command for one of the frame's four sorts; 0 for the others.
+int ListSortCommand(int id)
+{
+    switch (id) {
+    case cmd::SortTitleUp:
+        return 32795;
+    case cmd::SortTitleDown:
+        return 32910;
+    case cmd::SortDateOld:
+        return 32796;
+    case cmd::SortDateNew:
+        return 32911;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 bool CMainView::OnCmdMsg(int id)
@@ -595,6 +613,11 @@ bool CMainView::OnCmdMsg(int id)
             CDataThumbWnd* thumbs = m_dataPane->ThumbWnd();
             QMetaObject::invokeMethod(
                 thumbs, [thumbs, id] { thumbs->OnCommand(id); }, Qt::QueuedConnection);
+        } else if (const int listId = ListSortCommand(id); listId && m_dataPane->IsListViewActive()) {
+            // The list has its own ids for the same four sorts.
+            CDataListCtrl* list = m_dataPane->ListCtrl();
+            QMetaObject::invokeMethod(
+                list, [list, listId] { list->OnCommand(listId); }, Qt::QueuedConnection);
         }
         return true;
     }
@@ -645,14 +668,15 @@ bool CMainView::OnUpdateSort(CCmdUI& ui) const
         ui.SetCheck(search && s.SearchProcType == kind && thumbs);
         return true;
     }
-    ui.Enable(many && thumbs && !(search && (s.SearchProcType == 2 || s.SearchProcType == 3)));
+    const bool sortingView = thumbs || mode == DM_LIST;
+    ui.Enable(many && sortingView && !(search && (s.SearchProcType == 2 || s.SearchProcType == 3)));
     if (node.Kind != NK_NONE && (node.Kind & 7) != 1) {
         int inForce = s.LastSort;
         if (search && s.SearchProcType == 2)
             inForce = 10;
         else if (search && s.SearchProcType == 3)
             inForce = 0;
-        ui.SetCheck(thumbs && inForce == sort);
+        ui.SetCheck(sortingView && inForce == sort);
     }
     return true;
 }

@@ -1,8 +1,11 @@
 #include "browser/datapane/folderfixture.h"
+#include "browser/listpane/datalistctrl.h"
+#include "browser/listpane/datalistmodel.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
 
 #include <QScrollBar>
+#include <QTest>
 
 namespace {
 
@@ -57,6 +60,39 @@ TEST_F(DisplayModeTest, ChosenModeIsKeptByTheFolderAcrossARestart)
     EXPECT_EQ(pane().DisplayMode(), DM_SMALL);
     Show(m_root);
     EXPECT_EQ(pane().DisplayMode(), DM_LARGE);
+}
+
+// The frame's four sorts reach the list as they reach the thumbnails, checked by
+// the sort in force.
+TEST_F(DisplayModeTest, FrameSortsActOnTheList)
+{
+    AddPictureRows(3);
+    Show(m_root);
+    m_frame->OnCommand(cmd::ModeList);
+    ASSERT_EQ(pane().DisplayMode(), DM_LIST);
+    CDataListCtrl* list = pane().ListCtrl();
+    ASSERT_NE(list, nullptr);
+    auto titles = [list] {
+        QStringList t;
+        for (int r = 0; r < list->Model().rowCount(); ++r)
+            t << list->Model().Text(r, 0);
+        return t;
+    };
+    struct Step {
+        int id, lastSort;
+        QStringList order;
+    };
+    const Step steps[]{
+        {cmd::SortTitleDown, 2, {"p02", "p01", "p00"}},
+        {cmd::SortTitleUp, 1, {"p00", "p01", "p02"}},
+    };
+    for (const Step& step : steps) {
+        EXPECT_TRUE(Update(step.id).IsEnabled()) << step.id;
+        m_frame->OnCommand(step.id);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return titles() == step.order; }, 2000)) << step.id;
+        EXPECT_EQ(m_frame->Settings().LastSort, step.lastSort) << step.id;
+        EXPECT_TRUE(Update(step.id).Checked().value_or(false)) << step.id;
+    }
 }
 
 TEST_F(DisplayModeTest, CaptionToggleKeepsTheSelectionAndTheMode)
