@@ -2,6 +2,8 @@
 // registered here, then the application object runs the start-up, the event loop
 // and the exit. Its main frame shows the item browser's main view.
 #include "albumtree/tabpane/foldertabctrl.h"
+#include "browser/dialogs/itemdialogservice.h"
+#include "browser/itemcommands/itemtransferhost.h"
 #include "browser/mainview/mainview.h"
 #include "output/mail/dlgmailimagesize.h"
 #include "output/movieplayer/movieplayerfactory.h"
@@ -73,8 +75,8 @@ int main(int argc, char** argv)
     theApp.SetFrameViewFactory([](CMainFrame& frame) { return std::make_unique<CMainView>(frame); });
 
     // Every implementation the upper layers lend the lower ones, in one place.
-    // Seams not listed yet (the browser's dialogs, the shell's transfer and
-    // folder-information hosts) answer with their substitutes. They stay until
+    // Seams not listed yet (the shell's folder-information host) answer with
+    // their substitutes. They stay until
     // the process ends, past anything that may still show a box.
     static MessageBoxSink messageBoxes;
     static AppMainWindow mainWindow(theApp);
@@ -86,6 +88,8 @@ int main(int argc, char** argv)
     static ViewerFactory viewers;
     static CFolderTabFactory folderPanes;
     static CMailImageSizeDialog mailImageSize;
+    static CItemDialogService itemDialogs;
+    static CItemTransferHost itemTransfers;
     RegisterSeams(SeamSet()
                       .set<IMessageSink>(&messageBoxes)
                       .set<IMainWindow>(&mainWindow)
@@ -96,7 +100,10 @@ int main(int argc, char** argv)
                       .set<IMoviePlayerFactory>(&moviePlayers)
                       .set<IViewerFactory>(&viewers)
                       .set<IFolderPaneFactory>(&folderPanes)
-                      .set<IMailImageSizeDialog>(&mailImageSize));
+                      .set<IMailImageSizeDialog>(&mailImageSize)
+                      .set<IPropertyDialog>(&itemDialogs)
+                      .set<ICommentDialog>(&itemDialogs)
+                      .set<IItemTransferHost>(&itemTransfers));
 
     return theApp.Run();
 }

@@ -48,6 +48,7 @@ CDataShowPane::CDataShowPane(
     SetCommandHandler(DC_SHOW_AND_SELECT, [](CDataShowPane& pane, int index) { pane.ShowItem(index, true); });
     RegisterRewriteCommands();
     RegisterLaunchCommands();
+    RegisterItemCommands();
 }
 
 CDataShowPane::~CDataShowPane()
@@ -219,13 +220,6 @@ void CDataShowPane::ShowItemStatus(int index)
 void CDataShowPane::ShowItemCount(int count)
 {
     m_frame.ShowItemCount(count);
-}
-
-int CDataShowPane::StartItemDrag()
-{
-    // Items leave the pane by drag and drop with the item commands; until then a
-    // drag ends with nothing dropped.
-    return 0;
 }
 
 // ---- operation codes ----

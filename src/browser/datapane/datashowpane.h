@@ -17,6 +17,8 @@
 #include <vector>
 
 class CCmdUI;
+class ICopyProgress;
+class QMimeData;
 class CDataListCtrl;
 class CDataPaneListOwner;
 class CDataThumbWnd;
@@ -175,6 +177,30 @@ public:
     void MakeWallpaper(int index);
     int StartSlideShow();
 
+    // ---- item commands (browser/itemcommands) ----
+    void DeleteSelection();
+    // Trashes the items' files (a stack's pages' files, ".txt" companions too)
+    // and deletes the rows of every item whose files went; then reloads.
+    void DeleteItems(const std::vector<int>& indices);
+    void ShowProperties(int index);
+    void EditComment(int index);
+    void DuplicateSelection();
+    void DuplicatePage(int index);
+    // One copy of the entry in its folder ("のコピー", "のコピーその2" ...): true
+    // when a batch should stop (refused, cancelled or failed). onePage copies a
+    // stack's shown page as a single item.
+    bool DuplicateEntry(ICopyProgress* dlg, int index, bool onePage, bool addView, bool arrange);
+    // Rows for a copy whose file the caller wrote as newTitle.ext (the source's
+    // extension when ext is empty); the new entry and view element are appended.
+    bool AddItemCopy(int index, qint32* newItemNo, const QString& newTitle, const QString& ext = QString());
+    // The selected items as the private block and a file list: into the data
+    // object, or onto the clipboard when it is null. false when offered.
+    bool CopyItemsToDataSource(QMimeData* source);
+    void PasteItems();
+    // After a change of item dates while the calendar is shown; the calendar
+    // plugs in here to renew its day marks.
+    std::function<void()> m_calendarDaysChanged;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -182,6 +208,10 @@ protected:
 private:
     void RegisterRewriteCommands();
     void RegisterLaunchCommands();
+    void RegisterItemCommands();
+    // Reloads the current node (the calendar's day while it is shown) with the
+    // preview following; showIndex as RedisplayItems takes it.
+    void ReloadAfterItemChange(int showIndex);
     void LoadFolderItems(const FolderData& node, int refreshMode, const ItemFilterData* filter);
 
     CMainFrame& m_frame;

@@ -6,6 +6,7 @@
 #include "browser/preview/previewpane.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
+#include "pipeline/transfer/clipboardblock.h"
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/mainframe/menutable.h"
@@ -641,7 +642,8 @@ std::unique_ptr<QMenu> CDataThumbWnd::BuildPaneMenu()
         Enable(m, cmd::SelectNone, false);
     }
     const bool albumFolder = !IsRootOrNone(node.Kind) && !search && (node.Kind & 0x3F00) == NK_ALBUM_CLASS;
-    Enable(m, cmd::Paste, m_pane.HasCommand(17) && albumFolder && !readOnly);
+    Enable(
+        m, cmd::Paste, m_pane.HasCommand(17) && GetPasteClipboardFormat() != 0 && albumFolder && !readOnly);
 
     int pictures = 0, picture = -1;
     const std::vector<int> selected = SelectedIndices();

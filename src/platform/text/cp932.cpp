@@ -138,6 +138,26 @@ qsizetype byteLength(const QString& text)
     return encoder().run(text.toUtf8(), QByteArray("??"), utf8SequenceLength).size();
 }
 
+QString leftBytes(const QString& text, qsizetype maxBytes)
+{
+    if (maxBytes <= 0)
+        return QString();
+    if (byteLength(text) <= maxBytes)
+        return text;
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        // One character: a surrogate pair stays together.
+        const qsizetype units = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const qsizetype size = byteLength(text.mid(i, units));
+        if (bytes + size > maxBytes)
+            break;
+        bytes += size;
+        i += units;
+    }
+    return text.left(i);
+}
+
 bool isRepresentable(const QString& text)
 {
     if (text.isEmpty())

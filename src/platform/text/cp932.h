@@ -21,6 +21,9 @@ QString decode(const QByteArray& bytes);
 QString decode(const char* data, qsizetype size);
 // Length of the text once encoded, the unit of the program's length limits.
 qsizetype byteLength(const QString& text);
+// The longest start of the text whose encoded length is at most maxBytes, cut
+// only between whole characters (a double-byte character is never halved).
+QString leftBytes(const QString& text, qsizetype maxBytes);
 // True when every character of the text has a CP932 form.
 bool isRepresentable(const QString& text);
 

@@ -302,6 +302,15 @@ bool ensureHomeTrash()
     return QFileInfo(trash).isDir();
 }
 
+// The bin keeps a note named after the file, with a numbered suffix when the
+// name is taken, plus ".trashinfo". A name that leaves the note no room cannot
+// go to the bin (and would keep Qt's bin looking for a free note name forever).
+bool binCanTake(const QString& path)
+{
+    const qsizetype nameBytes = enc(QFileInfo(path).fileName()).size();
+    return nameBytes + qsizetype(sizeof("-0000") - 1) + qsizetype(sizeof(".trashinfo") - 1) <= NAME_MAX;
+}
+
 bool shiftIsDown()
 {
     if (!HasGuiApplication())
@@ -409,6 +418,8 @@ int ShellDeleteFiles(const QStringList& paths, QWidget* /*owner*/, int confirm)
         if (forGood) {
             if (const int err = removeForGood(enc(path)); err != 0)
                 return Win32ErrorFromErrno(err);
+        } else if (!binCanTake(path)) {
+            return ERROR_FILENAME_EXCED_RANGE;
         } else if (!ensureHomeTrash() || !QFile::moveToTrash(path)) {
             // No bin that can take this path: it stays as it was.
             return ERROR_ACCESS_DENIED;

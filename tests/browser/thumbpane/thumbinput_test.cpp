@@ -2,6 +2,8 @@
 #include "browser/preview/previewpane.h"
 #include "shell/mainframe/commandids.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -285,6 +287,8 @@ TEST_F(ThumbInputTest, MenusGreyWhatCannotAct)
     ImportPictures(3);
     Show(m_root);
     CatchMenus();
+    // Nothing to paste.
+    QGuiApplication::clipboard()->clear();
     QTest::mouseClick(viewport(), Qt::RightButton, Qt::NoModifier, Background());
     ASSERT_EQ(m_menu.count, 1);
     for (int id : {cmd::SortTitleUp, cmd::SortTitleDown, cmd::SortDateOld, cmd::SortDateNew, cmd::SelectAll,
@@ -304,7 +308,7 @@ TEST_F(ThumbInputTest, MenusGreyWhatCannotAct)
     EXPECT_EQ(Selected(), (std::vector<int>{1}));
     EXPECT_TRUE(m_menu.enabled[32993]);
     EXPECT_TRUE(m_menu.enabled[32821]) << "properties have a handler";
-    EXPECT_FALSE(m_menu.enabled[32814]) << "deleting is not part of the program yet";
+    EXPECT_TRUE(m_menu.enabled[32814]) << "deleting has a handler";
     EXPECT_FALSE(m_menu.enabled[32887]) << "nothing encrypted is selected";
     QTest::mouseClick(viewport(), Qt::RightButton, Qt::NoModifier, CentreOf(2));
     EXPECT_EQ(Selected(), (std::vector<int>{1, 2}));

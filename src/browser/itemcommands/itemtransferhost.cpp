@@ -1,0 +1,52 @@
+#include "browser/itemcommands/itemtransferhost.h"
+
+#include "browser/datapane/datashowpane.h"
+#include "browser/mainview/mainview.h"
+#include "platform/ui/messagebox.h"
+#include "shell/progress/dlgcopyprogress.h"
+#include "shell/progress/dlgimportprogress.h"
+#include "store/services/mainframe.h"
+
+ICopyProgress* CItemTransferHost::ShowCopyProgress()
+{
+    auto* dlg = new CDlgCopyProgress;
+    if (!dlg->Create(MainWindow())) {
+        delete dlg;
+        return nullptr;
+    }
+    return dlg;
+}
+
+void CItemTransferHost::CloseCopyProgress(ICopyProgress* dlg)
+{
+    if (auto* shown = dynamic_cast<CDlgCopyProgress*>(dlg)) {
+        shown->DestroyWindow();
+        delete shown;
+    }
+}
+
+IImportProgress* CItemTransferHost::ShowImportProgress()
+{
+    auto* dlg = new CDlgImportProgress;
+    if (!dlg->Create(MainWindow())) {
+        delete dlg;
+        return nullptr;
+    }
+    return dlg;
+}
+
+void CItemTransferHost::CloseImportProgress(IImportProgress* dlg)
+{
+    if (auto* shown = dynamic_cast<CDlgImportProgress*>(dlg)) {
+        shown->DestroyWindow();
+        delete shown;
+    }
+}
+
+int CItemTransferHost::DuplicateEntry(ICopyProgress* dlg, int index)
+{
+    auto* view = dynamic_cast<CMainView*>(MainFrame().GetMainView());
+    if (!view || !view->DataPane())
+        return TR_SKIP;
+    return view->DataPane()->DuplicateEntry(dlg, index, false, false, false) ? TR_STOP : TR_DONE;
+}
