@@ -1,0 +1,209 @@
+// The tab pane with its calendar, driven through the tabs and the day cells: the
+// album's item days in bold, the bars of their counts, a day's items shown under
+// the calendar-day kind, and the way back to the folder that was shown.
+#include "albumtree/calendar/calendarctrl.h"
+#include "albumtree/treeviewtest.h"
+#include "store/desktop/desktopdbaccess.h"
+
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTextCharFormat>
+
+namespace {
+
+const QDate kFirstDay(2025, 3, 5); // one item
+const QDate kFullDay(2025, 3, 20); // thirty items
+const QDate kBeforeMonth(2025, 2, 27); // one item, on the page's first row
+
+class FolderTabTest : public TreeViewTest
+{
+protected:
+    void SetUp() override
+    {
+        TreeViewTest::SetUp();
+        m_albumDir = testsupport::MakeTempDir(QStringLiteral("cal")) + QStringLiteral("/Photos");
+        QDir().mkpath(m_albumDir + QStringLiteral("/Trip"));
+        m_albumNo = addLocalAlbum(m_albumDir);
+        buildFromProfile();
+        ASSERT_EQ(m_tree->SelectFolderByPath(m_albumDir + QStringLiteral("/Trip")), 0);
+        FolderData trip = selection();
+        ASSERT_GT(trip.FolderNo, 0);
+        addItems(trip.FolderNo, kFirstDay, 1);
+        addItems(trip.FolderNo, kFullDay, 30);
+        addItems(trip.FolderNo, kBeforeMonth, 1);
+        m_view->RedisplayItems(trip);
+        m_calendar = m_pane->Calendar();
+    }
+    void addItems(qint32 folderNo, const QDate& day, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            ItemData item;
+            item.Title = QStringLiteral("%1-%2").arg(day.toString(Qt::ISODate)).arg(i);
+            item.Ext = QStringLiteral("jpg");
+            item.ItemType = IT_PICTURE;
+            item.FolderNo = folderNo;
+            item.ItemDateTime = COleDateTime(day.year(), day.month(), day.day(), 9, i % 60, 0);
+            ASSERT_TRUE(g_DesktopManager.m_db.AddItem(item)) << qPrintable(g_DesktopManager.m_db.m_strError);
+            m_itemNos[day].append(item.ItemNo);
+        }
+    }
+    void clickTab(int index)
+    {
+        QTabBar* tabs = m_pane->Tabs();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        QApplication::processEvents();
+    }
+    // Paints the day cells and returns them as they look.
+    QImage cells()
+    {
+        m_calendar->CellArea()->repaint();
+        return m_calendar->CellArea()->grab().toImage();
+    }
+    void clickDay(const QDate& day)
+    {
+        cells();
+        const QRect r = m_calendar->CellRect(day);
+        ASSERT_FALSE(r.isEmpty()) << qPrintable(day.toString(Qt::ISODate));
+        QTest::mouseClick(m_calendar->CellArea(), Qt::LeftButton, {}, r.center());
+        QApplication::processEvents();
+    }
+    static bool isBold(const QTextCharFormat& f) { return f.fontWeight() >= QFont::Bold; }
+
+    QString m_albumDir;
+    int m_albumNo = 0;
+    CCalendarCtrl* m_calendar = nullptr;
+    QHash<QDate, QList<qint32>> m_itemNos;
+};
+
+} // namespace
+
+TEST(CalendarBarTest, OneItemGivesTwoPixelsAndThirtyFillTheCell)
+{
+    for (int cell = 3; cell <= 31; ++cell) {
+        EXPECT_EQ(CCalendarCtrl::BarHeight(cell, 1), 2) << cell;
+        EXPECT_EQ(CCalendarCtrl::BarHeight(cell, 30), cell) << cell;
+        EXPECT_EQ(CCalendarCtrl::BarHeight(cell, 300), cell) << cell;
+        EXPECT_LE(CCalendarCtrl::BarHeight(cell, 15), cell);
+        EXPECT_GE(CCalendarCtrl::BarHeight(cell, 15), CCalendarCtrl::BarHeight(cell, 1));
+    }
+    EXPECT_EQ(CCalendarCtrl::BarHeight(2, 1), 1);
+    EXPECT_EQ(CCalendarCtrl::BarHeight(31, 15), 2 + 29 * 15 / 30);
+}
+
+TEST_F(FolderTabTest, DaysOfTheAlbumAreMarkedAndADayShowsItsItems)
+{
+    clickTab(1);
+    ASSERT_EQ(m_mainFrame->Settings().m_bCalendarView, 1);
+    EXPECT_TRUE(m_pane->CalendarFlag());
+    EXPECT_TRUE(m_calendar->isVisible());
+    EXPECT_FALSE(m_tree->isVisible());
+    EXPECT_EQ(m_pane->PathEdit()->text(), m_albumDir);
+    EXPECT_TRUE(m_pane->PathEdit()->isReadOnly());
+    // The first show selects today and shows its (no) items under the day kind.
+    EXPECT_EQ(m_calendar->selectedDate(), QDate::currentDate());
+    EXPECT_EQ(currentKind(), 4114);
+
+    m_calendar->setCurrentPage(2025, 3);
+    QApplication::processEvents();
+    EXPECT_EQ(m_calendar->FirstShownDay(), QDate(2025, 2, 23));
+    EXPECT_EQ(m_calendar->LastShownDay(), QDate(2025, 4, 5));
+    EXPECT_TRUE(isBold(m_calendar->dateTextFormat(kFirstDay)));
+    EXPECT_TRUE(isBold(m_calendar->dateTextFormat(kFullDay)));
+    EXPECT_TRUE(isBold(m_calendar->dateTextFormat(kBeforeMonth))) << "a day of the month before";
+    EXPECT_FALSE(isBold(m_calendar->dateTextFormat(QDate(2025, 3, 6))));
+    EXPECT_EQ(m_calendar->ShadeCount(kFirstDay), 1);
+    EXPECT_EQ(m_calendar->ShadeCount(kFullDay), 30);
+    EXPECT_EQ(m_calendar->ShadeCount(QDate(2025, 3, 6)), 0);
+
+    // The bars: two pixels for one item, the whole cell for thirty, in the fill
+    // that a white cell shows through.
+    const QImage image = cells();
+    const QRgb fill = qRgb(0xA0, 0xEB, 0xA3);
+    const QRect one = m_calendar->CellRect(kFirstDay), full = m_calendar->CellRect(kFullDay);
+    ASSERT_GE(one.height(), 3);
+    EXPECT_EQ(image.pixel(one.left() + 3, one.bottom()), fill);
+    EXPECT_NE(image.pixel(one.left() + 3, one.bottom() - 3), fill);
+    EXPECT_EQ(image.pixel(full.left() + 3, full.top() + 3), fill);
+    const QRect none = m_calendar->CellRect(QDate(2025, 3, 6));
+    EXPECT_NE(image.pixel(none.left() + 3, none.bottom()), fill);
+
+    // A day's items, under the album's calendar-day kind and a filter of the day.
+    clickDay(kFullDay);
+    int number = 0;
+    EXPECT_EQ(currentKind(&number), 4114);
+    EXPECT_EQ(number, m_albumNo);
+    FolderData node;
+    ItemFilterData filter;
+    g_DesktopManager.GetSelection(&node, &filter);
+    EXPECT_EQ(filter.mode, ItemFilterData::DateRange);
+    EXPECT_EQ(filter.from, COleDateTime(2025, 3, 20, 0, 0, 0));
+    EXPECT_EQ(filter.to, COleDateTime(2025, 3, 20, 23, 59, 59));
+    EXPECT_EQ(g_ItemArray.GetSize(), 30);
+    clickDay(kFirstDay);
+    EXPECT_EQ(g_ItemArray.GetSize(), 1);
+    EXPECT_EQ(m_view->CalendarSelectedDay(), kFirstDay);
+
+    // The day's last item goes: its bar goes when the change is reported.
+    ASSERT_TRUE(g_DesktopManager.m_db.DeleteItem(m_itemNos[kFirstDay].first()));
+    m_calendar->UpdateDayShade(COleDateTime(2025, 3, 5, 0, 0, 0));
+    EXPECT_EQ(m_calendar->ShadeCount(kFirstDay), 0);
+    EXPECT_NE(cells().pixel(one.left() + 3, one.bottom()), fill);
+}
+
+TEST_F(FolderTabTest, TheFolderTabBringsBackTheAlbumAndFolderShownBefore)
+{
+    const FolderData before = selection();
+    ASSERT_EQ(before.Path, QStringLiteral("Trip"));
+    clickTab(1);
+    m_calendar->setCurrentPage(2025, 3);
+    clickDay(kFullDay);
+    clickDay(kFirstDay);
+    ASSERT_EQ(currentKind(), 4114);
+
+    clickTab(0);
+    EXPECT_EQ(m_mainFrame->Settings().m_bCalendarView, 0);
+    EXPECT_FALSE(m_pane->CalendarFlag());
+    EXPECT_TRUE(m_tree->isVisible());
+    EXPECT_FALSE(m_calendar->isVisible());
+    int number = 0;
+    bool search = true;
+    EXPECT_EQ(currentKind(&number, &search), NK_LOCAL_ALBUM);
+    EXPECT_EQ(number, m_albumNo);
+    EXPECT_FALSE(search);
+    FolderData node;
+    ItemFilterData filter;
+    g_DesktopManager.GetSelection(&node, &filter);
+    EXPECT_EQ(node.Kind, NK_LOCAL_FOLDER);
+    EXPECT_EQ(node.Path, QStringLiteral("Trip"));
+    EXPECT_EQ(node.FolderNo, before.FolderNo);
+    EXPECT_EQ(filter.mode, ItemFilterData::None);
+    EXPECT_EQ(g_ItemArray.GetSize(), 32);
+
+    // The frame's request handling goes back to the tree the same way: it clears
+    // the calendar flag and has the view show the tree.
+    clickTab(1);
+    clickDay(kFullDay);
+    ASSERT_EQ(currentKind(), 4114);
+    m_mainFrame->Settings().m_bCalendarView = 0;
+    m_view->ShowFolderTree();
+    EXPECT_EQ(m_pane->Tabs()->currentIndex(), 0);
+    EXPECT_EQ(currentKind(), NK_LOCAL_ALBUM);
+    EXPECT_EQ(selection().Path, QStringLiteral("Trip"));
+    EXPECT_EQ(g_ItemArray.GetSize(), 32);
+}
+
+TEST_F(FolderTabTest, NoCalendarWithoutAnAlbumFolderShown)
+{
+    for (QTreeWidgetItem* node : {top(0), top(2)}) {
+        m_tree->setCurrentItem(node);
+        ASSERT_EQ(m_view->AlbumSelected(), 0);
+        m_messages.clear();
+        clickTab(1);
+        EXPECT_EQ(m_messages.lastText(),
+            QStringLiteral("アルバムが選択されていない為、カレンダー表示にすることができません。"));
+        EXPECT_EQ(m_pane->Tabs()->currentIndex(), 0);
+        EXPECT_EQ(m_mainFrame->Settings().m_bCalendarView, 0);
+        EXPECT_TRUE(m_tree->isVisible());
+        EXPECT_FALSE(m_calendar->isVisible());
+    }
+}
