@@ -154,15 +154,16 @@ void CCalendarCtrl::makeShades()
     CDesktopDBAccess access;
     if (!kind || access.Open(kind, number) != 0)
         return;
-    for (const quint32 dayNo : std::as_const(m_itemDays)) {
-        const QDate day = dateOfDayNumber(dayNo);
-        if (day < m_rangeFirst || day > m_rangeLast)
-            continue;
-        int count = 0;
-        // A day that cannot be counted gets no bar.
-        if (access.GetDatabase()->CountFilterItems(dayFilter(day), count) && count > 0)
-            m_shades.insert(day, count);
-    }
+    // The whole range in one read: the days' counts, as each day's own count
+    // would give them.
+    QHash<quint32, int> counts;
+    const COleDateTime from(m_rangeFirst.year(), m_rangeFirst.month(), m_rangeFirst.day(), 0, 0, 0);
+    const COleDateTime to(m_rangeLast.year(), m_rangeLast.month(), m_rangeLast.day(), 23, 59, 59);
+    if (!access.GetDatabase()->CountItemsPerDay(from, to, &counts))
+        return; // counts that cannot be read give no bars
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > 0)
+            m_shades.insert(dateOfDayNumber(it.key()), it.value());
     m_bShadesMade = true;
 }
 

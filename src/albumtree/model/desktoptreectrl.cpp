@@ -50,6 +50,14 @@ bool isBelow(const QTreeWidgetItem* item, const QTreeWidgetItem* ancestor)
     return false;
 }
 
+// The order of sibling nodes: letters without regard to case first, then
+// exactly, so that names differing only in case stand side by side.
+bool sortsBefore(const QString& a, const QString& b)
+{
+    const int c = QString::compare(a, b, Qt::CaseInsensitive);
+    return c < 0 || (c == 0 && a < b);
+}
+
 QString joinSub(const QString& subPath, const QString& name)
 {
     return subPath.isEmpty() ? name : subPath + QLatin1Char('/') + name;
@@ -108,6 +116,24 @@ bool listShownSubfolders(int albumKind, const QString& folder, QStringList* name
 
 } // namespace
 
+// A node that takes its handle out of the tree's list when it is deleted, by the
+// tree or by anyone else, so that a handle never reaches a deleted node.
+class CDesktopTreeCtrl::NodeItem : public QTreeWidgetItem
+{
+public:
+    NodeItem(CDesktopTreeCtrl& tree, const QString& text, TreeNode handle)
+        : QTreeWidgetItem(QStringList(text))
+        , m_tree(tree)
+        , m_handle(handle)
+    {
+    }
+    ~NodeItem() override { m_tree.forget(m_handle); }
+
+private:
+    CDesktopTreeCtrl& m_tree;
+    TreeNode m_handle;
+};
+
 CDesktopTreeCtrl::CDesktopTreeCtrl(QWidget* parent)
     : QTreeWidget(parent)
 {
@@ -130,6 +156,8 @@ CDesktopTreeCtrl::CDesktopTreeCtrl(QWidget* parent)
 CDesktopTreeCtrl::~CDesktopTreeCtrl()
 {
     blockSignals(true);
+    // The nodes go while the list they take themselves out of is still here.
+    clear();
 }
 
 // ---- nodes ----
@@ -185,23 +213,37 @@ QTreeWidgetItem* CDesktopTreeCtrl::InsertNode(QTreeWidgetItem* parent, const QSt
     const int normal = CNodeImages::ImageIndex(imageKind, colour, false);
     if (normal < 0)
         return nullptr;
-    const int count = parent ? parent->childCount() : topLevelItemCount();
-    auto childAt = [&](int i) { return parent ? parent->child(i) : topLevelItem(i); };
-    if (!noDuplicateCheck) {
-        for (int i = 0; i < count; ++i)
-            if (childAt(i)->text(0) == text)
-                return childAt(i);
+    // Children below a node stand sorted, so the place of the text (and a child
+    // of the same text) is found by halving; the top level keeps its order.
+    int at = 0;
+    if (parent) {
+        int hi = parent->childCount();
+        while (at < hi) {
+            const int mid = (at + hi) / 2;
+            if (sortsBefore(parent->child(mid)->text(0), text))
+                at = mid + 1;
+            else
+                hi = mid;
+        }
+        if (!noDuplicateCheck && at < parent->childCount() && parent->child(at)->text(0) == text)
+            return parent->child(at);
+    } else if (!noDuplicateCheck) {
+        for (int i = 0; i < topLevelItemCount(); ++i)
+            if (topLevelItem(i)->text(0) == text)
+                return topLevelItem(i);
     }
-    auto* item = new QTreeWidgetItem(QStringList(text));
+    const TreeNode handle = m_nextHandle++;
+    auto* item = new NodeItem(*this, text, handle);
     const int selected = CNodeImages::ImageIndex(imageKind, colour, true);
     item->setData(0, DataRole, data);
     item->setData(0, ImageRole, normal);
     item->setData(0, SelectedImageRole, selected);
-    QIcon icon;
-    icon.addPixmap(m_images.Image(normal).pixmap(16, 16), QIcon::Normal);
-    icon.addPixmap(m_images.Image(selected).pixmap(16, 16), QIcon::Selected);
+    QIcon& icon = m_nodeIcons[normal * 256 + selected];
+    if (icon.isNull()) {
+        icon.addPixmap(m_images.Image(normal).pixmap(16, 16), QIcon::Normal);
+        icon.addPixmap(m_images.Image(selected).pixmap(16, 16), QIcon::Selected);
+    }
     item->setIcon(0, icon);
-    const TreeNode handle = m_nextHandle++;
     item->setData(0, HandleRole, QVariant::fromValue(handle));
     m_nodes.insert(handle, item);
     SetNodeChildren(item, false);
@@ -209,31 +251,15 @@ QTreeWidgetItem* CDesktopTreeCtrl::InsertNode(QTreeWidgetItem* parent, const QSt
         addTopLevelItem(item);
         return item;
     }
-    // Sorted by text: letters without regard to case first, then exactly.
-    int at = 0;
-    for (; at < count; ++at) {
-        const QString other = parent->child(at)->text(0);
-        const int c = QString::compare(text, other, Qt::CaseInsensitive);
-        if (c < 0 || (c == 0 && text < other))
-            break;
-    }
     parent->insertChild(at, item);
     return item;
 }
 
-void CDesktopTreeCtrl::forget(QTreeWidgetItem* item)
+void CDesktopTreeCtrl::forget(TreeNode handle)
 {
-    for (int i = 0; i < item->childCount(); ++i)
-        forget(item->child(i));
-    m_nodes.remove(HandleOf(item));
-    if (m_hCommandNode == HandleOf(item))
+    m_nodes.remove(handle);
+    if (m_hCommandNode == handle)
         m_hCommandNode = 0;
-}
-
-void CDesktopTreeCtrl::deleteNode(QTreeWidgetItem* item)
-{
-    forget(item);
-    delete item;
 }
 
 QTreeWidgetItem* CDesktopTreeCtrl::topLevelOfKind(int kind) const
@@ -410,7 +436,7 @@ void CDesktopTreeCtrl::BuildAlbumTree(bool reloadRegistrations, bool renewBackup
     {
         const QSignalBlocker quiet(this);
         for (int i = topLevelItemCount() - 1; i >= 0; --i)
-            deleteNode(topLevelItem(i));
+            delete topLevelItem(i);
     }
     g_DesktopManager.SelectRoot(0);
     g_DesktopManager.ClearItemArray();
@@ -690,7 +716,7 @@ void CDesktopTreeCtrl::SyncFolderNodes()
             // The selection moves off a node that goes, as the tree control does.
             if (currentItem() == item || (currentItem() && isBelow(currentItem(), item)))
                 setCurrentItem(item->parent());
-            deleteNode(item);
+            delete item;
         }
     }
     for (QTreeWidgetItem* item : visibleNodes()) {

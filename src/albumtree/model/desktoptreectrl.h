@@ -115,8 +115,9 @@ private:
     void onCurrentItemChanged(QTreeWidgetItem* current);
     QTreeWidgetItem* topLevelOfKind(int kind) const;
     QTreeWidgetItem* albumChild(QTreeWidgetItem* group, int kind, int number) const;
-    void deleteNode(QTreeWidgetItem* item);
-    void forget(QTreeWidgetItem* item);
+    class NodeItem;
+    // A node item going away, however it is deleted.
+    void forget(TreeNode handle);
     QList<QTreeWidgetItem*> visibleNodes() const;
     int albumColour(int kind, int number, const DesktopEntry& entry) const;
     int expandLocal(QTreeWidgetItem* item, const NodeInfo& info);
@@ -124,6 +125,8 @@ private:
     void selectNode(QTreeWidgetItem* item);
 
     CNodeImages m_images;
+    // A node's picture pair (normal, selected), made once.
+    QHash<int, QIcon> m_nodeIcons;
     QHash<TreeNode, QTreeWidgetItem*> m_nodes;
     TreeNode m_nextHandle = 1;
     TreeNode m_hCommandNode = 0;

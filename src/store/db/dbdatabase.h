@@ -21,6 +21,7 @@
 #include "platform/dao/daoexception.h"
 #include "store/db/dbrecordsets.h"
 
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -321,6 +322,11 @@ public:
     // Appends the day number (the whole days of the date) of every distinct
     // item date from..to, stacks left out, in date order. false without days.
     [[nodiscard]] bool GetItemDates(const COleDateTime& from, const COleDateTime& to, QList<quint32>* days);
+    // How many items (pages of stacks included, stacks not) each day of
+    // from..to holds, by day number, added to the counts; a day without items
+    // gets no entry. One read for the whole range.
+    [[nodiscard]] bool CountItemsPerDay(
+        const COleDateTime& from, const COleDateTime& to, QHash<quint32, int>* counts);
 
     // Search work tables: SearchWork holds the candidates of the search step
     // being run, SearchHit the result of the last search. Every change of several

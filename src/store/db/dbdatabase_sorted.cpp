@@ -164,3 +164,20 @@ bool CdbDatabase::GetItemDates(const COleDateTime& from, const COleDateTime& to,
         return true;
     });
 }
+
+bool CdbDatabase::CountItemsPerDay(
+    const COleDateTime& from, const COleDateTime& to, QHash<quint32, int>* counts)
+{
+    if (!counts)
+        return false;
+    return Guarded([&] {
+        CdbDtRecordset rs(this);
+        rs.Open(dbOpenSnapshot,
+            QStringLiteral("SELECT ItemDateTime AS Dt FROM ItemMST WHERE ItemType <> ? AND ItemDateTime "
+                           "BETWEEN ? AND ?"),
+            DaoParams{qint32(IT_STACK), COleVariant(from), COleVariant(to)}, dbReadOnly);
+        for (; !rs.IsEOF(); rs.MoveNext())
+            ++(*counts)[quint32(qint64(std::trunc(rs.m_Dt.m_dt)))];
+        return true;
+    });
+}

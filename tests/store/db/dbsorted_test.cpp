@@ -187,3 +187,33 @@ TEST_F(SortedLists, ItemDates)
     EXPECT_FALSE(
         m_db.GetItemDates(COleDateTime(2023, 1, 1, 0, 0, 0), COleDateTime(2023, 12, 31, 0, 0, 0), nullptr));
 }
+
+TEST_F(SortedLists, ItemCountsPerDay)
+{
+    item(3, 1, 0, QStringLiteral("a"), QStringLiteral("jpg"), day(1, 9));
+    item(4, 1, 0, QStringLiteral("b"), QStringLiteral("jpg"), day(1, 9));
+    item(5, 1, 0, QStringLiteral("c"), QStringLiteral("jpg"), day(1, 18));
+    item(6, 1, 0, QStringLiteral("d"), QStringLiteral("jpg"), day(3, 23, 59, 59));
+    item(7, 1, 0, QStringLiteral("stack"), QString(), day(2), IT_STACK);
+    item(8, 1, 7, QStringLiteral("page"), QStringLiteral("jpg"), day(2, 12));
+    item(9, 1, 0, QStringLiteral("later"), QStringLiteral("jpg"), day(4));
+
+    const quint32 first = quint32(COleDateTime(2024, 5, 1, 0, 0, 0).m_dt);
+    QHash<quint32, int> counts;
+    ASSERT_TRUE(m_db.CountItemsPerDay(
+        COleDateTime(2024, 5, 1, 0, 0, 0), COleDateTime(2024, 5, 3, 23, 59, 59), &counts));
+    // The stack does not count, its page does; the fourth day lies outside.
+    EXPECT_EQ(counts, (QHash<quint32, int>{{first, 3}, {first + 1, 1}, {first + 2, 1}}));
+    // Each day agrees with the count of its own range.
+    for (int d = 1; d <= 3; ++d) {
+        ItemFilterData filter;
+        filter.mode = ItemFilterData::DateRange;
+        filter.from = COleDateTime(2024, 5, d, 0, 0, 0);
+        filter.to = COleDateTime(2024, 5, d, 23, 59, 59);
+        int count = -1;
+        ASSERT_TRUE(m_db.CountFilterItems(filter, count));
+        EXPECT_EQ(count, counts.value(first + quint32(d - 1))) << d;
+    }
+    EXPECT_FALSE(
+        m_db.CountItemsPerDay(COleDateTime(2024, 5, 1, 0, 0, 0), COleDateTime(2024, 5, 3, 0, 0, 0), nullptr));
+}
