@@ -5,6 +5,7 @@
 #include "browser/dialogs/itemdialogservice.h"
 #include "browser/itemcommands/itemtransferhost.h"
 #include "browser/mainview/mainview.h"
+#include "output/export/exportdialogservice.h"
 #include "output/mail/dlgmailimagesize.h"
 #include "output/movieplayer/movieplayerfactory.h"
 #include "pipeline/import/storageformat.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv)
     static CMailImageSizeDialog mailImageSize;
     static CItemDialogService itemDialogs;
     static CItemTransferHost itemTransfers;
+    static ExportDialogService exportDialog;
     RegisterSeams(SeamSet()
                       .set<IMessageSink>(&messageBoxes)
                       .set<IMainWindow>(&mainWindow)
@@ -103,7 +105,8 @@ int main(int argc, char** argv)
                       .set<IMailImageSizeDialog>(&mailImageSize)
                       .set<IPropertyDialog>(&itemDialogs)
                       .set<ICommentDialog>(&itemDialogs)
-                      .set<IItemTransferHost>(&itemTransfers));
+                      .set<IItemTransferHost>(&itemTransfers)
+                      .set<IExportDialog>(&exportDialog));
 
     return theApp.Run();
 }

@@ -12,6 +12,7 @@
 #include "browser/refresh/dlgrefresh.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
+#include "output/export/dlgexport2.h"
 #include "output/mail/dlgmailimagesize.h"
 #include "output/movieplayer/movieplayerwnd.h"
 #include "pipeline/dialogs/dlgimportfile.h"
@@ -419,6 +420,24 @@ const std::vector<Shot>& shots()
                     d->m_strItemType = QStringLiteral("1");
                     d->m_strFolderNo = QStringLiteral("17");
                 });
+            }},
+        {"dlgexport2",
+            [] {
+                // The export dialog over a folder of pictures, for a picture
+                // whose long side is 1600.
+                static QTemporaryDir folder;
+                for (const char* name : {"海.jpg", "運動会.jpg"})
+                    demoPicture(64, 48).save(folder.path() + u'/' + QString::fromUtf8(name), "JPEG");
+                auto* dlg = new CDlgExport2(folder.path() + QStringLiteral("/花火.jpg"));
+                dlg->m_nMode = 1;
+                dlg->m_nCompression = 13;
+                dlg->m_nLongSide = 1600;
+                dlg->m_bAnnotation = 1;
+                dlg->m_strDefaultExt = QStringLiteral("jpg");
+                dlg->OnInitDialog();
+                dlg->resize(720, 560);
+                dlg->show();
+                return static_cast<QWidget*>(dlg);
             }},
         {"dlgimport",
             [] {

@@ -150,6 +150,10 @@ public:
     void ConvertFormat(int index);
     // The item's numbers, for support.
     void ShowDebugDetails(int index);
+    // Exports the selected items (index -1) or that item as files.
+    void ExportItems(int index);
+    // Encrypts (decrypt false) or decrypts the selected pictures.
+    void EncryptItems(bool decrypt);
 
     // ---- opening items and handing them on ----
     // Opens the item in the viewer in the kind the frame's m_nViewerMode holds,

@@ -1,11 +1,13 @@
-// The data pane's commands that rewrite items or their thumbnails: rotation,
-// the thumbnail refresh, the hidden format conversion and the hidden item
-// details. Rotation lives in its own class; the others are short enough to stay
-// here.
+// The data pane's commands that rewrite items or their thumbnails: export,
+// rotation, encryption, the thumbnail refresh, the hidden format conversion and
+// the hidden item details. The first three live in classes of their own; the
+// others are short enough to stay here.
 #include "browser/datapane/datashowpane.h"
 #include "browser/datapane/filterkind.h"
 #include "browser/mainview/mainview.h"
 #include "browser/preview/previewpane.h"
+#include "browser/rewrite/itemencryption.h"
+#include "browser/rewrite/itemexport.h"
 #include "browser/rewrite/itemrotation.h"
 #include "pipeline/dialogs/dlgfileconvert.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
@@ -23,18 +25,25 @@ namespace {
 
 // Operation codes of these commands.
 enum : int {
+    DC_EXPORT = 7,
     DC_DEBUG_DETAILS = 29,
     DC_ROTATE_LEFT = 30,
     DC_ROTATE_180 = 31,
     DC_ROTATE_RIGHT = 32,
     DC_REFRESH_THUMBNAILS = 34,
     DC_CONVERT_FORMAT = 35,
+    DC_ENCRYPT = 39,
+    DC_DECRYPT = 40,
 };
 
 } // namespace
 
 void CDataShowPane::RegisterRewriteCommands()
 {
+    // The export always takes the selection, whatever the parameter holds.
+    SetCommandHandler(DC_EXPORT, [](CDataShowPane& pane, int) { pane.ExportItems(-1); });
+    SetCommandHandler(DC_ENCRYPT, [](CDataShowPane& pane, int) { pane.EncryptItems(false); });
+    SetCommandHandler(DC_DECRYPT, [](CDataShowPane& pane, int) { pane.EncryptItems(true); });
     SetCommandHandler(DC_DEBUG_DETAILS, [](CDataShowPane& pane, int index) { pane.ShowDebugDetails(index); });
     SetCommandHandler(DC_ROTATE_LEFT, [](CDataShowPane& pane, int) { pane.RotateSelection(270, -1); });
     SetCommandHandler(DC_ROTATE_180, [](CDataShowPane& pane, int) { pane.RotateSelection(180, -1); });
@@ -50,6 +59,16 @@ void CDataShowPane::RegisterRewriteCommands()
 void CDataShowPane::RotateSelection(int angle, int index)
 {
     CItemRotation(*this).Run(angle, index);
+}
+
+void CDataShowPane::ExportItems(int index)
+{
+    CItemExport(*this).Run(index);
+}
+
+void CDataShowPane::EncryptItems(bool decrypt)
+{
+    CItemEncryption(*this, decrypt).Run();
 }
 
 void CDataShowPane::RefreshThumbnails()

@@ -138,6 +138,8 @@ public:
     int m_nStatusItem = -1;
     bool m_bStartupDone = false;
     std::vector<quint32> m_auWorkItemsA, m_auWorkItemsB;
+    // The target of the last export: the next one starts in its folder.
+    QString m_strExportPath;
     // Starts the camera-watch restart timer (0) or the close-after-start-up timer (1).
     void StartFrameTimer(int timer);
     bool IsFrameTimerActive(int timer) const;

@@ -1,0 +1,246 @@
+// Encrypting and decrypting the selected pictures (operation codes 39 and 40).
+#include "browser/datapane/folderfixture.h"
+#include "browser/rewrite/itemencryption.h"
+#include "pipeline/crypto/encryptfile.h"
+#include "pipeline/dialogs/dlgpasswordbase.h"
+#include "shell/progress/dlgprogress.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+QByteArray Bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class EncryptionTest : public FolderDisplayTest
+{
+protected:
+    // Answers the next password dialog with the text, once it shows.
+    static void AnswerPassword(const QString& password)
+    {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [poll, password] {
+            auto* dlg = qobject_cast<CDlgPasswordBase*>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            for (int id : {IDC_EDIT_PASSWORD, IDC_EDIT_PASSWORD_CONFIRM})
+                if (auto* edit = dlg->GetDlgItem<QLineEdit>(id))
+                    edit->setText(password);
+            dlg->OnOK();
+        });
+        poll->start(5);
+    }
+    void Run(int code, const QString& password)
+    {
+        AnswerPassword(password);
+        pane().PostDataCommand(code, 0);
+        Settle();
+    }
+    QString FileOf(const ItemData& item) const { return m_albumDir + u'/' + item.Title + u'.' + item.Ext; }
+    ItemData Row(qint32 itemNo)
+    {
+        ItemData item;
+        item.ItemNo = itemNo;
+        EXPECT_TRUE(db().GetItem(item));
+        return item;
+    }
+    bool HasThumb(qint32 itemNo) { return ThumbRow(itemNo).ItemNo == itemNo; }
+    // A picture encrypted with the password before it is imported.
+    ItemData ImportEncrypted(const QString& name, const QString& password)
+    {
+        const QString plain = Picture(QStringLiteral("plain-") + name);
+        const QString sealed = m_sources + u'/' + name;
+        EXPECT_EQ(EncryptImageFile(plain, sealed, password, false, false), 0);
+        return Import(sealed);
+    }
+    void Select(const std::vector<qint32>& itemNos)
+    {
+        pane().PostDataCommand(DC_SELECT_NONE, 0);
+        Settle();
+        for (qint32 no : itemNos)
+            thumbs().Cell(IndexOf(no))->SetSelected(true);
+        Settle();
+    }
+    std::vector<QString> TmpFiles() const
+    {
+        std::vector<QString> found;
+        for (const QString& name : QDir(m_albumDir).entryList(QDir::Files))
+            if (name.contains(QStringLiteral(".tmp")))
+                found.push_back(name);
+        return found;
+    }
+};
+
+TEST_F(EncryptionTest, EncryptingPassesAnEncryptedPictureSilentlyAndMarksTheOthers)
+{
+    const ItemData plain = Import(Picture(QStringLiteral("plain.jpg")));
+    const ItemData sealed = ImportEncrypted(QStringLiteral("sealed.jpg"), QStringLiteral("OLD"));
+    ASSERT_EQ(sealed.ItemType, IT_ENCRYPTED_PICTURE);
+    const QByteArray sealedBytes = Bytes(FileOf(sealed));
+    const QByteArray plainBytes = Bytes(FileOf(plain));
+    ASSERT_TRUE(HasThumb(plain.ItemNo));
+    Show(m_root);
+    Select({plain.ItemNo, sealed.ItemNo});
+
+    Run(39, QStringLiteral("SECRET"));
+    EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    EXPECT_EQ(Bytes(FileOf(sealed)), sealedBytes);
+    EXPECT_EQ(GetEncryptState(FileOf(plain)), 1);
+    EXPECT_EQ(CheckEncryptPassword(FileOf(plain), QStringLiteral("SECRET")), 0);
+    const ItemData row = Row(plain.ItemNo);
+    EXPECT_EQ(row.ItemType, IT_ENCRYPTED_PICTURE);
+    EXPECT_EQ(row.ExtFlag & 1, 1u);
+    EXPECT_FALSE(HasThumb(plain.ItemNo));
+    EXPECT_EQ(g_ItemArray.GetAt(IndexOf(plain.ItemNo))->Item.ItemType, IT_ENCRYPTED_PICTURE);
+    EXPECT_TRUE(TmpFiles().empty());
+
+    // And back: the same bytes as before, a type 5 row and a fresh thumbnail.
+    Select({plain.ItemNo});
+    Run(40, QStringLiteral("SECRET"));
+    EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    EXPECT_EQ(Bytes(FileOf(plain)), plainBytes);
+    EXPECT_EQ(Row(plain.ItemNo).ItemType, IT_PICTURE);
+    EXPECT_EQ(Row(plain.ItemNo).ExtFlag & 1, 0u);
+    EXPECT_TRUE(HasThumb(plain.ItemNo));
+}
+
+TEST_F(EncryptionTest, ADifferentPasswordIsReportedOnceAndTheOthersAreDecrypted)
+{
+    const ItemData a = ImportEncrypted(QStringLiteral("a.jpg"), QStringLiteral("KEY"));
+    const ItemData b = ImportEncrypted(QStringLiteral("b.jpg"), QStringLiteral("OTHER"));
+    const ItemData c = ImportEncrypted(QStringLiteral("c.jpg"), QStringLiteral("KEY"));
+    const ItemData d = ImportEncrypted(QStringLiteral("d.jpg"), QStringLiteral("KEY"));
+    const QByteArray bBytes = Bytes(FileOf(b));
+    Show(m_root);
+    Select({a.ItemNo, b.ItemNo, c.ItemNo});
+
+    Run(40, QStringLiteral("KEY"));
+    ASSERT_EQ(m_boxes.count(), 1u);
+    EXPECT_EQ(m_boxes.lastText(),
+        QStringLiteral("パスワードが違っていて、暗号化が解除されないファイルがありました。"));
+    EXPECT_EQ(m_boxes.lastCaption(), QStringLiteral("暗号化の解除"));
+    for (const ItemData& item : {a, c}) {
+        EXPECT_EQ(GetEncryptState(FileOf(item)), 0) << item.Title.toStdString();
+        EXPECT_EQ(Row(item.ItemNo).ItemType, IT_PICTURE);
+        EXPECT_TRUE(HasThumb(item.ItemNo));
+    }
+    EXPECT_EQ(Bytes(FileOf(b)), bBytes);
+    EXPECT_EQ(Row(b.ItemNo).ItemType, IT_ENCRYPTED_PICTURE);
+    EXPECT_EQ(GetEncryptState(FileOf(d)), 1) << "not selected: the reloads after each item never reach it";
+    EXPECT_TRUE(TmpFiles().empty());
+}
+
+TEST_F(EncryptionTest, DecryptingInTheCalendarTouchesOnlyTheSelectedItems)
+{
+    std::vector<ItemData> items;
+    for (const char* name : {"k1.jpg", "k2.jpg", "k3.jpg", "k4.jpg"})
+        items.push_back(ImportEncrypted(QString::fromLatin1(name), QStringLiteral("KEY")));
+    const QDate day(2009, 5, 17);
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].ItemDateTime = COleDateTime(2009, 5, 17, 9, int(i), 0);
+        ASSERT_TRUE(db().UpdateItem(CdbDatabase::UPD_DATE, items[i]));
+    }
+    m_frame->Settings().m_bCalendarView = 1;
+    m_view->SetCalendarSelectedDay(day);
+    FolderData node = m_root;
+    node.Kind = (m_root.Kind & 0xFF) | 0x1000; // the calendar's day of the album
+    const ItemFilterData filter = pane().CalendarDayFilter();
+    pane().RedisplayItems(node, 1, 0, false, -1, &filter);
+    Settle();
+    ASSERT_EQ(g_ItemArray.GetSize(), 4);
+    Select({items[1].ItemNo, items[3].ItemNo});
+
+    Run(40, QStringLiteral("KEY"));
+    EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    EXPECT_EQ(GetEncryptState(FileOf(items[0])), 1);
+    EXPECT_EQ(GetEncryptState(FileOf(items[1])), 0);
+    EXPECT_EQ(GetEncryptState(FileOf(items[2])), 1);
+    EXPECT_EQ(GetEncryptState(FileOf(items[3])), 0);
+    EXPECT_EQ(g_ItemArray.GetSize(), 4) << "the calendar's day reloaded";
+    m_frame->Settings().m_bCalendarView = 0;
+}
+
+TEST_F(EncryptionTest, ACancelOrAFailedRowPutsTheFileBackUnderItsOwnName)
+{
+    // Large enough for the cipher's bar: several blocks.
+    const ItemData big = Import(Picture(QStringLiteral("big.jpg")));
+    {
+        QFile f(FileOf(big));
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(QByteArray(3 * kEncryptBlockSize, 'x'));
+    }
+    const ItemData next = Import(Picture(QStringLiteral("next.jpg")));
+    const QByteArray bigBytes = Bytes(FileOf(big));
+    const QByteArray nextBytes = Bytes(FileOf(next));
+    // A file of the first parking name is in the way and stays as it was.
+    {
+        QFile f(FileOf(big) + QStringLiteral(".tmp0"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("someone else's");
+    }
+    EXPECT_EQ(CItemEncryption::ParkingName(FileOf(big)), FileOf(big) + QStringLiteral(".tmp1"));
+    Show(m_root);
+    Select({big.ItemNo, next.ItemNo});
+
+    // Cancel in the cipher's bar as soon as it shows.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dlg = qobject_cast<CDlgProgress*>(w); dlg && dlg->isVisible())
+                if (auto* cancel = dlg->GetDlgItem<QPushButton>(IDCANCEL)) {
+                    cancel->click();
+                    poll.stop();
+                }
+    });
+    poll.start(0);
+    Run(39, QStringLiteral("SECRET"));
+    poll.stop();
+    ASSERT_EQ(m_boxes.count(), 1u);
+    EXPECT_EQ(m_boxes.lastText(), QStringLiteral("暗号化処理を中止しました。"));
+    EXPECT_EQ(Bytes(FileOf(big)), bigBytes);
+    EXPECT_EQ(Bytes(FileOf(next)), nextBytes) << "no further item after a cancel";
+    EXPECT_EQ(Row(big.ItemNo).ItemType, IT_PICTURE);
+    EXPECT_EQ(TmpFiles(), std::vector<QString>{QStringLiteral("big.jpg.tmp0")});
+    EXPECT_EQ(Bytes(FileOf(big) + QStringLiteral(".tmp0")), QByteArray("someone else's"));
+
+    // A row that cannot be written: the encrypted file goes, the original comes back.
+    m_boxes.clear();
+    db().Execute(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON ItemMST BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    Select({next.ItemNo});
+    Run(39, QStringLiteral("SECRET"));
+    ASSERT_EQ(m_boxes.count(), 1u);
+    EXPECT_EQ(m_boxes.lastText(), QStringLiteral("暗号化に失敗しました。\n(%1)").arg(FileOf(next)));
+    EXPECT_EQ(Bytes(FileOf(next)), nextBytes);
+    EXPECT_EQ(Row(next.ItemNo).ItemType, IT_PICTURE);
+    EXPECT_EQ(TmpFiles(), std::vector<QString>{QStringLiteral("big.jpg.tmp0")});
+}
+
+TEST_F(EncryptionTest, MissingAndReadOnlyFilesAreNamedAndTheRunGoesOn)
+{
+    const ItemData gone = Import(Picture(QStringLiteral("gone.jpg")));
+    const ItemData locked = Import(Picture(QStringLiteral("locked.jpg")));
+    const ItemData fine = Import(Picture(QStringLiteral("fine.jpg")));
+    ASSERT_TRUE(QFile::remove(FileOf(gone)));
+    ASSERT_TRUE(QFile::setPermissions(FileOf(locked), QFile::ReadOwner));
+    Show(m_root);
+    Select({gone.ItemNo, locked.ItemNo, fine.ItemNo});
+
+    Run(39, QStringLiteral("SECRET"));
+    ASSERT_EQ(m_boxes.count(), 2u);
+    EXPECT_EQ(m_boxes.messages()[0].text, QStringLiteral("ファイルが見つかりません。\ngone.jpg"));
+    EXPECT_EQ(m_boxes.messages()[0].caption, QStringLiteral("暗号化"));
+    EXPECT_EQ(m_boxes.messages()[1].text,
+        QStringLiteral("ファイル locked.jpg 書き込み禁止になっていますので、暗号化できません。"));
+    EXPECT_EQ(GetEncryptState(FileOf(locked)), 0);
+    EXPECT_EQ(GetEncryptState(FileOf(fine)), 1);
+}
+
+} // namespace
