@@ -8,6 +8,7 @@
 #include "output/export/exportdialogservice.h"
 #include "output/mail/dlgmailimagesize.h"
 #include "output/movieplayer/movieplayerfactory.h"
+#include "output/videoconvert/videoconverterfactory.h"
 #include "pipeline/import/storageformat.h"
 #include "pipeline/sources/mhtwriter.h"
 #include "platform/fs/volumes.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv)
     static CItemDialogService itemDialogs;
     static CItemTransferHost itemTransfers;
     static ExportDialogService exportDialog;
+    static VideoConverterFactory videoConverters;
     RegisterSeams(SeamSet()
                       .set<IMessageSink>(&messageBoxes)
                       .set<IMainWindow>(&mainWindow)
@@ -106,7 +108,8 @@ int main(int argc, char** argv)
                       .set<IPropertyDialog>(&itemDialogs)
                       .set<ICommentDialog>(&itemDialogs)
                       .set<IItemTransferHost>(&itemTransfers)
-                      .set<IExportDialog>(&exportDialog));
+                      .set<IExportDialog>(&exportDialog)
+                      .set<IVideoConverterFactory>(&videoConverters));
 
     return theApp.Run();
 }

@@ -15,6 +15,9 @@
 #include "output/export/dlgexport2.h"
 #include "output/mail/dlgmailimagesize.h"
 #include "output/movieplayer/movieplayerwnd.h"
+#include "pipeline/dialogs/dlgdecryptpassword.h"
+#include "pipeline/dialogs/dlgencryptpassword.h"
+#include "pipeline/dialogs/dlgfileconvert.h"
 #include "pipeline/dialogs/dlgimportfile.h"
 #include "platform/seams/seams.h"
 #include "platform/settings/profile.h"
@@ -421,6 +424,18 @@ const std::vector<Shot>& shots()
                     d->m_strFolderNo = QStringLiteral("17");
                 });
             }},
+        // The dialogs the item commands open: the format conversion with a
+        // JPEG's format chosen, and the two password dialogs.
+        {"dlgfileconvert",
+            [] {
+                return modal<CDlgFileConvert>([](CDlgFileConvert* d) {
+                    d->m_nFormat = 10;
+                    d->m_nBits = -1;
+                    d->m_nQuality = -1;
+                });
+            }},
+        {"dlgencryptpassword", [] { return modal<CDlgEncryptPassword>([](CDlgEncryptPassword*) {}); }},
+        {"dlgdecryptpassword", [] { return modal<CDlgDecryptPassword>([](CDlgDecryptPassword*) {}); }},
         {"dlgexport2",
             [] {
                 // The export dialog over a folder of pictures, for a picture

@@ -3,6 +3,7 @@
 #include "browser/datapane/datashowpane.h"
 #include "browser/preview/previewpane.h"
 #include "browser/rewrite/firstversion.h"
+#include "browser/rewrite/videoconversion.h"
 #include "pipeline/import/storageformat.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/imaging/leadex.h"
@@ -12,6 +13,7 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exifupdate.h"
 #include "store/files/filefunctions.h"
+#include "store/services/movieplayer.h"
 #include "store/sidefiles/sidefiles.h"
 
 #include <QDir>
@@ -131,14 +133,20 @@ CItemRotation::Outcome CItemRotation::RotateItem(
         return Outcome::Passed;
     }
 
+    QString turned = path;
     if (picture) {
         if (!RotatePicture(item, path, angle))
             return Outcome::Passed;
     } else {
-        // Videos are turned by the video conversion.
-        return Outcome::Passed;
+        CPreviewPane* preview = m_pane.Preview();
+        const int result = RotateVideoFile(path, item, angle, preview ? &preview->Movie() : nullptr);
+        if (result == 2)
+            return Outcome::Stop;
+        if (result != 1)
+            return Outcome::Passed;
+        turned = folder + item.Title + QLatin1Char('.') + item.Ext;
     }
-    TurnThumbnail(item, path, angle);
+    TurnThumbnail(item, turned, angle);
     NotifyEntryChanged(item.ItemNo);
     return Outcome::Turned;
 }

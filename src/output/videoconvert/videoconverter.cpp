@@ -1,0 +1,474 @@
+#include "output/videoconvert/videoconverter.h"
+
+#include <QFile>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswresample/swresample.h>
+}
+
+namespace {
+
+constexpr AVRational kHundredNs{1, 10000000};
+
+} // namespace
+
+// Everything one conversion holds, from the source's demuxer to the target's
+// muxer. The worker thread alone uses it between Run and the end of Stop.
+struct CVideoConverter::Graph {
+    AVFormatContext* in = nullptr;
+    AVFormatContext* out = nullptr;
+    int videoIndex = -1;
+    int audioIndex = -1;
+    AVCodecContext* videoDecoder = nullptr;
+    AVCodecContext* videoEncoder = nullptr;
+    AVCodecContext* audioDecoder = nullptr;
+    AVCodecContext* audioEncoder = nullptr;
+    AVFilterGraph* filters = nullptr;
+    AVFilterContext* source = nullptr;
+    AVFilterContext* sink = nullptr;
+    SwrContext* resampler = nullptr;
+    AVStream* videoOut = nullptr;
+    AVStream* audioOut = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    AVFrame* filtered = nullptr;
+    AVFrame* samples = nullptr;
+    int64_t startPts = AV_NOPTS_VALUE;
+    int64_t lastVideoPts = -1;
+    int64_t audioSamples = 0;
+    bool headerWritten = false;
+
+    ~Graph()
+    {
+        av_frame_free(&samples);
+        av_frame_free(&filtered);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        swr_free(&resampler);
+        avfilter_graph_free(&filters);
+        avcodec_free_context(&audioEncoder);
+        avcodec_free_context(&audioDecoder);
+        avcodec_free_context(&videoEncoder);
+        avcodec_free_context(&videoDecoder);
+        if (out) {
+            if (!(out->oformat->flags & AVFMT_NOFILE))
+                avio_closep(&out->pb);
+            avformat_free_context(out);
+        }
+        avformat_close_input(&in);
+    }
+
+    bool OpenDecoder(int index, AVCodecContext** context)
+    {
+        const AVCodecParameters* par = in->streams[index]->codecpar;
+        const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
+        if (!decoder)
+            return false;
+        *context = avcodec_alloc_context3(decoder);
+        if (!*context || avcodec_parameters_to_context(*context, par) < 0)
+            return false;
+        (*context)->pkt_timebase = in->streams[index]->time_base;
+        (*context)->thread_count = 0; // as many as the machine has
+        return avcodec_open2(*context, decoder, nullptr) >= 0;
+    }
+
+    bool BuildFilters(const char* rotation)
+    {
+        const AVStream* stream = in->streams[videoIndex];
+        filters = avfilter_graph_alloc();
+        if (!filters)
+            return false;
+        const AVRational sar = videoDecoder->sample_aspect_ratio.num > 0 ? videoDecoder->sample_aspect_ratio
+                                                                         : AVRational{1, 1};
+        char args[256];
+        std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
+            videoDecoder->width, videoDecoder->height, int(videoDecoder->pix_fmt), stream->time_base.num,
+            stream->time_base.den, sar.num, sar.den);
+        if (avfilter_graph_create_filter(
+                &source, avfilter_get_by_name("buffer"), "in", args, nullptr, filters)
+                < 0
+            || avfilter_graph_create_filter(
+                   &sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, filters)
+                < 0)
+            return false;
+        AVFilterInOut* outputs = avfilter_inout_alloc();
+        AVFilterInOut* inputs = avfilter_inout_alloc();
+        if (!outputs || !inputs) {
+            avfilter_inout_free(&outputs);
+            avfilter_inout_free(&inputs);
+            return false;
+        }
+        outputs->name = av_strdup("in");
+        outputs->filter_ctx = source;
+        inputs->name = av_strdup("out");
+        inputs->filter_ctx = sink;
+        // Motion JPEG takes full-range 4:2:0 pictures.
+        const QByteArray chain = QByteArray(rotation) + ",format=yuvj420p";
+        const int parsed = avfilter_graph_parse_ptr(filters, chain.constData(), &inputs, &outputs, nullptr);
+        avfilter_inout_free(&outputs);
+        avfilter_inout_free(&inputs);
+        return parsed >= 0 && avfilter_graph_config(filters, nullptr) >= 0;
+    }
+
+    bool OpenVideoEncoder()
+    {
+        const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+        if (!encoder)
+            return false;
+        videoEncoder = avcodec_alloc_context3(encoder);
+        if (!videoEncoder)
+            return false;
+        AVRational rate = av_guess_frame_rate(in, in->streams[videoIndex], nullptr);
+        if (rate.num <= 0 || rate.den <= 0)
+            rate = {25, 1};
+        videoEncoder->width = av_buffersink_get_w(sink);
+        videoEncoder->height = av_buffersink_get_h(sink);
+        videoEncoder->sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(sink);
+        videoEncoder->pix_fmt = AVPixelFormat(av_buffersink_get_format(sink));
+        videoEncoder->time_base = av_inv_q(rate);
+        videoEncoder->framerate = rate;
+        videoEncoder->flags |= AV_CODEC_FLAG_QSCALE;
+        videoEncoder->thread_count = 0;
+        videoEncoder->global_quality = FF_QP2LAMBDA * kQuality;
+        if (out->oformat->flags & AVFMT_GLOBALHEADER)
+            videoEncoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (avcodec_open2(videoEncoder, encoder, nullptr) < 0)
+            return false;
+        videoOut = avformat_new_stream(out, nullptr);
+        if (!videoOut || avcodec_parameters_from_context(videoOut->codecpar, videoEncoder) < 0)
+            return false;
+        videoOut->time_base = videoEncoder->time_base;
+        videoOut->avg_frame_rate = rate;
+        return true;
+    }
+
+    // Sound the program cannot decode or encode is left out; the pictures
+    // still convert.
+    void OpenAudio()
+    {
+        if (audioIndex < 0 || !OpenDecoder(audioIndex, &audioDecoder)) {
+            audioIndex = -1;
+            return;
+        }
+        const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
+        audioEncoder = encoder ? avcodec_alloc_context3(encoder) : nullptr;
+        if (!audioEncoder || audioDecoder->sample_rate <= 0) {
+            audioIndex = -1;
+            return;
+        }
+        audioEncoder->sample_fmt = AV_SAMPLE_FMT_S16;
+        audioEncoder->sample_rate = audioDecoder->sample_rate;
+        av_channel_layout_default(
+            &audioEncoder->ch_layout, std::min(2, std::max(1, audioDecoder->ch_layout.nb_channels)));
+        audioEncoder->time_base = {1, audioEncoder->sample_rate};
+        if (avcodec_open2(audioEncoder, encoder, nullptr) < 0
+            || swr_alloc_set_opts2(&resampler, &audioEncoder->ch_layout, AV_SAMPLE_FMT_S16,
+                   audioEncoder->sample_rate, &audioDecoder->ch_layout, audioDecoder->sample_fmt,
+                   audioDecoder->sample_rate, 0, nullptr)
+                < 0
+            || swr_init(resampler) < 0) {
+            audioIndex = -1;
+            return;
+        }
+        audioOut = avformat_new_stream(out, nullptr);
+        if (!audioOut || avcodec_parameters_from_context(audioOut->codecpar, audioEncoder) < 0) {
+            audioIndex = -1;
+            audioOut = nullptr;
+            return;
+        }
+        audioOut->time_base = audioEncoder->time_base;
+    }
+
+    bool WritePackets(AVCodecContext* encoder, AVStream* stream)
+    {
+        for (;;) {
+            const int rc = avcodec_receive_packet(encoder, packet);
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+                return true;
+            if (rc < 0)
+                return false;
+            av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            const int written = av_interleaved_write_frame(out, packet);
+            av_packet_unref(packet);
+            if (written < 0)
+                return false;
+        }
+    }
+
+    // Frames out of the filters into the encoder; frame null flushes it.
+    bool EncodeFiltered(bool flush)
+    {
+        for (;;) {
+            const int rc = av_buffersink_get_frame(sink, filtered);
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+                break;
+            if (rc < 0)
+                return false;
+            // Frames go at the pace of the encoder's rate, each after the last.
+            int64_t pts = filtered->pts == AV_NOPTS_VALUE
+                ? lastVideoPts + 1
+                : av_rescale_q(filtered->pts - (startPts == AV_NOPTS_VALUE ? 0 : startPts),
+                    av_buffersink_get_time_base(sink), videoEncoder->time_base);
+            if (pts <= lastVideoPts)
+                pts = lastVideoPts + 1;
+            lastVideoPts = pts;
+            filtered->pts = pts;
+            filtered->pict_type = AV_PICTURE_TYPE_NONE;
+            const int sent = avcodec_send_frame(videoEncoder, filtered);
+            av_frame_unref(filtered);
+            if (sent < 0 || !WritePackets(videoEncoder, videoOut))
+                return false;
+        }
+        if (flush) {
+            if (avcodec_send_frame(videoEncoder, nullptr) < 0)
+                return false;
+            return WritePackets(videoEncoder, videoOut);
+        }
+        return true;
+    }
+
+    bool EncodeSamples(const AVFrame* input)
+    {
+        samples->format = AV_SAMPLE_FMT_S16;
+        samples->sample_rate = audioEncoder->sample_rate;
+        if (av_channel_layout_copy(&samples->ch_layout, &audioEncoder->ch_layout) < 0)
+            return false;
+        if (swr_convert_frame(resampler, samples, input) < 0)
+            return false;
+        if (samples->nb_samples > 0) {
+            samples->pts = audioSamples;
+            audioSamples += samples->nb_samples;
+            if (avcodec_send_frame(audioEncoder, samples) < 0)
+                return false;
+        }
+        av_frame_unref(samples);
+        return WritePackets(audioEncoder, audioOut);
+    }
+};
+
+CVideoConverter::CVideoConverter() = default;
+
+CVideoConverter::~CVideoConverter()
+{
+    Cleanup();
+}
+
+const char* CVideoConverter::RotationFilter(int code)
+{
+    switch (code) {
+    case 1:
+        return "transpose=clock";
+    case 2:
+        return "hflip,vflip";
+    case 3:
+        return "transpose=cclock";
+    default:
+        return "null";
+    }
+}
+
+int CVideoConverter::ProgressPercent(qint64 position, qint64 duration, qint64* last, int* stalls)
+{
+    if (position == *last) {
+        ++*stalls;
+    } else {
+        *last = position;
+        *stalls = 0;
+    }
+    if (*stalls > 100)
+        return -1;
+    if (duration <= 0 || position >= duration)
+        return 100;
+    const qint64 unit = duration / 100;
+    return unit > 0 ? int(std::min<qint64>(100, position / unit)) : 100;
+}
+
+bool CVideoConverter::Convert(const QString& source, const QString& target, int first, int second)
+{
+    Q_UNUSED(second); // no effect of the second byte is known to this converter yet
+    if (m_graph)
+        return false;
+    // FFmpeg's notes (a deprecated pixel format on the way to JPEG's) are no
+    // messages of the program's.
+    av_log_set_level(AV_LOG_ERROR);
+    m_source = source;
+    m_target = target;
+    auto graph = std::make_unique<Graph>();
+    Graph& g = *graph;
+    const QByteArray in = QFile::encodeName(source);
+    const QByteArray out = QFile::encodeName(target);
+    if (avformat_open_input(&g.in, in.constData(), nullptr, nullptr) < 0
+        || avformat_find_stream_info(g.in, nullptr) < 0)
+        return false;
+    g.videoIndex = av_find_best_stream(g.in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (g.videoIndex < 0 || !g.OpenDecoder(g.videoIndex, &g.videoDecoder))
+        return false;
+    g.audioIndex = av_find_best_stream(g.in, AVMEDIA_TYPE_AUDIO, -1, g.videoIndex, nullptr, 0);
+    if (g.videoDecoder->width <= 0 || g.videoDecoder->height <= 0
+        || g.videoDecoder->pix_fmt == AV_PIX_FMT_NONE)
+        return false;
+    if (!g.BuildFilters(RotationFilter(first)))
+        return false;
+    if (avformat_alloc_output_context2(&g.out, nullptr, "avi", out.constData()) < 0 || !g.out)
+        return false;
+    if (!g.OpenVideoEncoder())
+        return false;
+    g.OpenAudio();
+    if (avio_open(&g.out->pb, out.constData(), AVIO_FLAG_WRITE) < 0)
+        return false;
+    if (avformat_write_header(g.out, nullptr) < 0)
+        return false;
+    g.headerWritten = true;
+    g.packet = av_packet_alloc();
+    g.frame = av_frame_alloc();
+    g.filtered = av_frame_alloc();
+    g.samples = av_frame_alloc();
+    if (!g.packet || !g.frame || !g.filtered || !g.samples)
+        return false;
+
+    const AVStream* video = g.in->streams[g.videoIndex];
+    if (video->duration > 0)
+        m_duration = av_rescale_q(video->duration, video->time_base, kHundredNs);
+    else if (g.in->duration > 0)
+        m_duration = av_rescale_q(g.in->duration, AV_TIME_BASE_Q, kHundredNs);
+    else
+        m_duration = 0;
+    m_position = 0;
+    m_lastPosition = 0;
+    m_stalls = 0;
+    m_graph = std::move(graph);
+    return true;
+}
+
+void CVideoConverter::Run()
+{
+    if (!m_graph || m_worker.joinable())
+        return;
+    m_stop = false;
+    m_done = false;
+    m_end = false;
+    m_worker = std::thread([this] { Work(); });
+}
+
+void CVideoConverter::Work()
+{
+    Graph& g = *m_graph;
+    const AVStream* video = g.in->streams[g.videoIndex];
+    bool failed = false;
+    bool atEnd = false;
+    bool limited = false; // ended at the stop position: what the decoders hold is past it
+    while (!m_stop.load() && !failed && !atEnd) {
+        const int read = av_read_frame(g.in, g.packet);
+        if (read == AVERROR_EOF) {
+            atEnd = true;
+            break;
+        }
+        if (read < 0) {
+            failed = true;
+            break;
+        }
+        AVCodecContext* decoder = g.packet->stream_index == g.videoIndex ? g.videoDecoder
+            : g.packet->stream_index == g.audioIndex                     ? g.audioDecoder
+                                                                         : nullptr;
+        if (decoder && avcodec_send_packet(decoder, g.packet) < 0 && decoder == g.videoDecoder)
+            failed = true;
+        av_packet_unref(g.packet);
+        while (decoder && !failed && avcodec_receive_frame(decoder, g.frame) >= 0) {
+            if (decoder == g.videoDecoder) {
+                const int64_t pts = g.frame->best_effort_timestamp;
+                if (pts != AV_NOPTS_VALUE) {
+                    if (g.startPts == AV_NOPTS_VALUE)
+                        g.startPts
+                            = video->start_time != AV_NOPTS_VALUE ? std::min(video->start_time, pts) : pts;
+                    const qint64 position = av_rescale_q(pts - g.startPts, video->time_base, kHundredNs);
+                    if (m_stopPosition >= 0 && position > m_stopPosition) {
+                        av_frame_unref(g.frame);
+                        atEnd = true;
+                        limited = true;
+                        break;
+                    }
+                    m_position = position;
+                }
+                g.frame->pts = pts;
+                failed = av_buffersrc_add_frame_flags(g.source, g.frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0
+                    || !g.EncodeFiltered(false);
+            } else if (!g.EncodeSamples(g.frame)) {
+                failed = true;
+            }
+            av_frame_unref(g.frame);
+        }
+    }
+    if (atEnd && !failed) {
+        // What the decoders and filters still hold goes out before the end.
+        if (!limited && avcodec_send_packet(g.videoDecoder, nullptr) >= 0)
+            while (avcodec_receive_frame(g.videoDecoder, g.frame) >= 0 && !failed) {
+                g.frame->pts = g.frame->best_effort_timestamp;
+                failed = av_buffersrc_add_frame_flags(g.source, g.frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0
+                    || !g.EncodeFiltered(false);
+                av_frame_unref(g.frame);
+            }
+        failed = failed || av_buffersrc_add_frame_flags(g.source, nullptr, 0) < 0 || !g.EncodeFiltered(true);
+        if (g.audioIndex >= 0 && !failed) {
+            if (!limited && avcodec_send_packet(g.audioDecoder, nullptr) >= 0)
+                while (avcodec_receive_frame(g.audioDecoder, g.frame) >= 0 && !failed) {
+                    failed = !g.EncodeSamples(g.frame);
+                    av_frame_unref(g.frame);
+                }
+            failed = failed || !g.EncodeSamples(nullptr) || avcodec_send_frame(g.audioEncoder, nullptr) < 0
+                || !g.WritePackets(g.audioEncoder, g.audioOut);
+        }
+        if (!failed && m_duration > 0 && m_stopPosition < 0)
+            m_position = m_duration;
+    }
+    // The index is written however the conversion ended, so that what was
+    // written plays.
+    const bool closed = av_write_trailer(g.out) >= 0;
+    m_end = atEnd && !failed && closed;
+    m_done = true;
+}
+
+bool CVideoConverter::PollComplete()
+{
+    if (!m_graph)
+        return true;
+    return m_done.load();
+}
+
+int CVideoConverter::GetProgressPercent()
+{
+    return ProgressPercent(m_position.load(), m_duration, &m_lastPosition, &m_stalls);
+}
+
+void CVideoConverter::GetPositions(qint64* current, qint64* duration)
+{
+    if (current)
+        *current = m_position.load();
+    if (duration)
+        *duration = m_duration;
+}
+
+void CVideoConverter::Stop()
+{
+    m_stop = true;
+    if (m_worker.joinable())
+        m_worker.join();
+    if (m_graph && !m_done.load() && m_graph->headerWritten) {
+        // Built but never run: the target is closed empty.
+        (void)av_write_trailer(m_graph->out);
+        m_done = true;
+    }
+}
+
+bool CVideoConverter::Cleanup()
+{
+    Stop();
+    m_graph.reset();
+    return true;
+}

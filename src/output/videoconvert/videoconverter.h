@@ -1,0 +1,58 @@
+#pragma once
+// Re-encodes a video file into an AVI file with Motion JPEG video, turning every
+// frame on the way, and keeps its sound (as 16-bit PCM). The whole conversion is
+// built by Convert, so that a source that cannot be read, decoded or turned is
+// refused before anything runs; Run then converts on a worker thread while the
+// caller polls the position and the end. A conversion stopped early still
+// leaves a playable file of what was written (the preview of the first
+// seconds relies on it); only one that reached the end of its source counts as
+// complete.
+#include "store/services/videoconverter.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class CVideoConverter final : public IVideoConverter
+{
+public:
+    CVideoConverter();
+    ~CVideoConverter() override;
+
+    bool Convert(const QString& source, const QString& target, int first, int second) override;
+    void SetStopPosition(qint64 position) override { m_stopPosition = position; }
+    void Run() override;
+    bool PollComplete() override;
+    bool ReachedEnd() const override { return m_end.load(); }
+    int GetProgressPercent() override;
+    void GetPositions(qint64* current, qint64* duration) override;
+    void Stop() override;
+    bool Cleanup() override;
+
+    // The JPEG quality scale of the frames (2 finest to 31 coarsest).
+    static constexpr int kQuality = 3;
+    // The filter of a turn code: 1 a quarter turn clockwise, 2 a half turn, 3 a
+    // quarter turn counter-clockwise; anything else leaves the frames as they are.
+    static const char* RotationFilter(int code);
+    // The percentage of a position in a duration, with the count of calls that
+    // found the position unchanged: -1 once that count passes 100; 100 for no
+    // duration or a position at or past it.
+    static int ProgressPercent(qint64 position, qint64 duration, qint64* last, int* stalls);
+
+private:
+    struct Graph;
+    void Work();
+
+    std::unique_ptr<Graph> m_graph;
+    std::thread m_worker;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_end{false};
+    std::atomic<qint64> m_position{0};
+    qint64 m_duration = 0;
+    qint64 m_stopPosition = -1;
+    QString m_source;
+    QString m_target;
+    qint64 m_lastPosition = 0;
+    int m_stalls = 0;
+};
