@@ -592,6 +592,8 @@ bool CMainView::OnCmdMsg(int id)
 {
     if (m_bViewerMode && OnViewerCommand(id))
         return true;
+    if (OnBrowserCommand(id))
+        return true;
     if (const int mode = ModeOfCommand(id)) {
         if (m_bViewerMode)
             return false;
@@ -684,6 +686,8 @@ bool CMainView::OnUpdateSort(CCmdUI& ui) const
 bool CMainView::OnUpdateCmdUI(CCmdUI& ui)
 {
     if (m_bViewerMode && OnUpdateViewerCommand(ui))
+        return true;
+    if (OnUpdateBrowserCommand(ui))
         return true;
     const int id = ui.m_nID;
     if (m_bViewerMode && (ModeOfCommand(id) || FlagOfCommand(id) >= 0 || SortOfCommand(id)))

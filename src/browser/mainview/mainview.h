@@ -78,6 +78,9 @@ public:
     // The viewer's Edit menu offers undo rather than redo.
     bool OffersUndo() const;
     IViewerWindow* Viewer() const { return m_viewer.get(); }
+    // The output navigator warned about the selection itself: the word
+    // processor's command does not warn again.
+    void SetWordWarningShown(bool shown) { m_bWordWarning = shown; }
     IDrawSettingBar* DrawSettingBar() const { return m_drawSetting.get(); }
 
     // The album tree's selection changed to the node (0: none): the node's album
@@ -146,6 +149,13 @@ private:
     void UpdateRefreshCommand(CCmdUI& ui);
     void TogglePreviewPane();
     bool OnUpdateSort(CCmdUI& ui) const;
+    bool OnBrowserCommand(int id);
+    bool OnUpdateBrowserCommand(CCmdUI& ui);
+    bool OnUpdateFavorite(CCmdUI& ui);
+    void OnMakePdf();
+    void OnSendToWord();
+    void OnSlideShow();
+    void OnCardMaker();
     bool OnViewerCommand(int id);
     bool OnUpdateViewerCommand(CCmdUI& ui);
     void ArrangeDrawSetting(int command, int previousTool);
@@ -168,6 +178,7 @@ private:
     CMediaLock m_mediaLock;
     // The five browser bars shown when viewer mode began.
     std::array<bool, 5> m_browserBarsShown{};
+    bool m_bWordWarning = false;
     CTrackingOverlay* m_overlay = nullptr;
     std::unique_ptr<IDesktopTree> m_tree;
 

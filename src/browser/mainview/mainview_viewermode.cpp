@@ -163,7 +163,8 @@ bool CMainView::EnterViewerMode(int index, const QString& password)
         viewer->setFocus();
 
     int albumKind = 0;
-    if (g_DesktopManager.GetCurrentDesktop(&albumKind, nullptr) && albumKind == NK_REMOVABLE_ALBUM)
+    g_DesktopManager.GetCurrentDesktop(&albumKind, nullptr);
+    if (albumKind == NK_REMOVABLE_ALBUM)
         m_mediaLock.Lock(folder);
 
     if (kind == 1) {

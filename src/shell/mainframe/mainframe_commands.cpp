@@ -53,8 +53,8 @@ void CMainFrame::NotYetAvailable(int id)
 bool CMainFrame::IsReadOnlyRemovableAlbum() const
 {
     int kind = 0, number = 0;
-    if (!g_DesktopManager.GetCurrentDesktop(&kind, &number))
-        return false;
+    // Its answer is the search-target flag, not whether an album is current.
+    g_DesktopManager.GetCurrentDesktop(&kind, &number);
     if ((kind & 0x70) != 0x40)
         return false;
     const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(kind, number);

@@ -219,14 +219,9 @@ const std::vector<int>& NotYetBuiltCommands()
     using namespace cmd;
     // Sorted; the features behind these ids are not part of the program yet.
     static const std::vector<int> ids = [] {
-        std::vector<int> v{NaviInput, NaviSlideShow, Backup, Restore, WriteAlbumDisc, Export, SendMail,
-            SendToWord, MakeHtml, MakePdf, Wallpaper, StandbyImage, IconMaker, Copy, Paste, Delete, Duplicate,
-            Rename, BulkTitle, ShotDateAll, RotateRight, Rotate180, RotateLeft, Encrypt, Decrypt, NewFolder,
-            Properties, Open, RefreshThumbnail, RegisterAlbum, SlideShow, TextSearch, SimilarSearch,
-            BlurSearch, Correction, RestoreOriginals, DeleteOriginals, RegisterFavorites, TagSearchAnd,
-            TagSearchOr, ShowFavorites, About, PreviewComment, PreviewProperties, ImageEdit};
-        for (int id = Favorite1; id <= Favorite6; ++id)
-            v.push_back(id);
+        std::vector<int> v{NaviInput, NaviSlideShow, Backup, Restore, WriteAlbumDisc, BulkTitle, NewFolder,
+            RegisterAlbum, TextSearch, BlurSearch, Correction, RestoreOriginals, DeleteOriginals,
+            RegisterFavorites, ShowFavorites, About, PreviewComment, PreviewProperties, ImageEdit};
         // The slideshow bar's sound switch.
         v.push_back(32882);
         std::sort(v.begin(), v.end());
@@ -272,7 +267,12 @@ bool IsMainViewCommand(int id)
     static const std::vector<int> ids = [] {
         std::vector<int> v{ViewPreviewPane, SelectAll, SelectNone, ModeSmall, ModeMedium, ModeLarge,
             ModeExtraLarge, ModeList, ShowTitle, ShowComment, ShowDateTime, ShowImageSize, ShowTagIcon,
-            SortTitleUp, SortTitleDown, SortDateOld, SortDateNew, SortSimilarity, SortBlur};
+            SortTitleUp, SortTitleDown, SortDateOld, SortDateNew, SortSimilarity, SortBlur, Delete, Export,
+            Copy, SendMail, Paste, Properties, Open, Rename, Duplicate, Encrypt, Decrypt, RotateRight,
+            Rotate180, RotateLeft, MakeHtml, MakePdf, SendToWord, StandbyImage, Wallpaper, IconMaker,
+            CardMaker, ShotDateAll, SimilarSearch, RefreshThumbnail, SlideShow, TagSearchAnd, TagSearchOr};
+        for (int id = Favorite1; id <= Favorite6; ++id)
+            v.push_back(id);
         std::sort(v.begin(), v.end());
         return v;
     }();

@@ -78,3 +78,46 @@ struct FakeMailImageSize final : IMailImageSizeDialog {
     std::deque<MailImageSize> answers;
     QStringList prompts;
 };
+
+struct FakePdf final : IPdfMaker {
+    bool IsAvailable() const override { return true; }
+    bool AskImageSize(QWidget*, const QString& q, int& choice) override
+    {
+        questions << q;
+        choice = 1;
+        return true;
+    }
+    bool Convert(QWidget*, const QStringList& f, const std::vector<qint32>&, const QString&, int) override
+    {
+        converted.push_back(f);
+        return true;
+    }
+    QStringList questions;
+    std::vector<QStringList> converted;
+};
+
+struct FakeSlideShowSetting final : ISlideShowSettingDialog {
+    bool IsAvailable() const override { return true; }
+    bool Run(QWidget*, MainFrameSettings& s, bool& imageAndText) override
+    {
+        ++runs;
+        shownImageAndText = imageAndText;
+        s.SlideShowInterval = 7;
+        s.SlideShowSkipMovie = 0;
+        imageAndText = true;
+        return ok;
+    }
+    bool ok = true;
+    int runs = 0;
+    bool shownImageAndText = false;
+};
+
+struct FakeCardMaker final : ICardMaker {
+    bool IsAvailable() const override { return true; }
+    bool Run(QWidget*) override
+    {
+        ++runs;
+        return false;
+    }
+    int runs = 0;
+};

@@ -1,0 +1,461 @@
+// The browser's menu, bar and key commands that the main view answers: each is
+// enabled by the current node, the album's registration and the data pane's
+// selection, and then posts the data pane its operation code or runs a flow of
+// its own (PDF, the word processor's warning, the slideshow, the card maker, the
+// favourites). A command whose operation or feature is not part of the program
+// is greyed.
+#include "browser/datapane/datashowpane.h"
+#include "browser/datapane/filterkind.h"
+#include "browser/launch/featureservices.h"
+#include "browser/launch/launchcodes.h"
+#include "browser/mainview/mainview.h"
+#include "browser/preview/previewpane.h"
+#include "pipeline/transfer/clipboardblock.h"
+#include "platform/settings/profile.h"
+#include "platform/ui/dialogbase.h"
+#include "platform/ui/messagebox.h"
+#include "shell/mainframe/cmdui.h"
+#include "shell/mainframe/commandids.h"
+#include "shell/mainframe/mainframe.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/system/userfolders.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+
+// What a command's enabling asks for.
+enum Rule : unsigned {
+    R_NOT_READ_ONLY = 0x1, // not a read-only removable album
+    R_ANY = 0x2, // one or more selected
+    R_ONE = 0x4, // exactly one selected
+    R_PICTURE = 0x8, // an unencrypted picture among the selection
+    R_PICTURE_OR_VIDEO = 0x10,
+    R_ONE_PICTURE = 0x20, // exactly one item, a picture
+    R_NOT_CALENDAR = 0x40,
+    R_ALBUM_NODE = 0x80, // an album root or folder (removable: registered writable)
+    R_WRITABLE_FOLDER = 0x100, // a folder node (removable: registered writable)
+    R_TITLES = 0x200, // titles shown
+    R_UNENCRYPTED = 0x400, // an unencrypted item among the selection
+    R_ENCRYPTED = 0x800, // an encrypted item among the selection
+    R_THUMBNAILS = 0x1000, // display modes 2 to 5
+    R_NOT_PLAYING = 0x2000, // the preview's movie player is not playing
+    R_FOLDER_NODE = 0x4000,
+    R_CLIPBOARD = 0x8000, // the clipboard offers items or files
+};
+
+// What must be there for the command to act.
+enum Needs { N_NOTHING, N_CODE, N_HTML, N_PDF, N_MAKERS, N_SEARCH, N_SLIDESHOW, N_CARDS };
+
+struct BrowserCommand {
+    int id;
+    int code; // operation code posted to the data pane; 0: a flow of the view
+    bool withIndex; // the code carries the focused index
+    unsigned rules;
+    Needs needs;
+};
+
+// Operation codes of the item commands other features register.
+enum : int {
+    OP_DELETE = 1,
+    OP_EXPORT = 7,
+    OP_PROPERTIES = 8,
+    OP_DUPLICATE = 11,
+    OP_COPY = 16,
+    OP_PASTE = 17,
+    OP_REFRESH_THUMBNAIL = 34,
+    OP_ENCRYPT = 39,
+    OP_DECRYPT = 40,
+    OP_SHOT_DATES = 44,
+};
+
+const BrowserCommand kCommands[]{
+    {cmd::Delete, OP_DELETE, false, R_NOT_READ_ONLY | R_ANY, N_CODE},
+    {cmd::Export, OP_EXPORT, false, R_ANY, N_CODE},
+    {cmd::Copy, OP_COPY, false, R_ANY, N_CODE},
+    {cmd::SendMail, 0, false, R_ANY, N_NOTHING},
+    {cmd::Paste, OP_PASTE, false, R_NOT_CALENDAR | R_ALBUM_NODE | R_CLIPBOARD, N_CODE},
+    {cmd::Properties, OP_PROPERTIES, true, R_ONE, N_CODE},
+    {cmd::Open, 0, false, R_ONE, N_NOTHING},
+    {cmd::Rename, 0, false, R_ONE | R_TITLES | R_WRITABLE_FOLDER, N_NOTHING},
+    {cmd::Duplicate, OP_DUPLICATE, false, R_NOT_CALENDAR | R_ALBUM_NODE | R_ANY, N_CODE},
+    {cmd::Encrypt, OP_ENCRYPT, false, R_NOT_READ_ONLY | R_UNENCRYPTED, N_CODE},
+    {cmd::Decrypt, OP_DECRYPT, false, R_NOT_READ_ONLY | R_ENCRYPTED, N_CODE},
+    {cmd::RotateRight, 0, false, R_NOT_READ_ONLY | R_THUMBNAILS | R_PICTURE_OR_VIDEO, N_NOTHING},
+    {cmd::Rotate180, 0, false, R_NOT_READ_ONLY | R_THUMBNAILS | R_PICTURE_OR_VIDEO, N_NOTHING},
+    {cmd::RotateLeft, 0, false, R_NOT_READ_ONLY | R_THUMBNAILS | R_PICTURE_OR_VIDEO, N_NOTHING},
+    {cmd::MakeHtml, DC_HTML_ALBUM, false, R_PICTURE_OR_VIDEO, N_HTML},
+    {cmd::MakePdf, 0, false, R_PICTURE, N_PDF},
+    {cmd::SendToWord, 0, false, R_PICTURE, N_NOTHING},
+    {cmd::StandbyImage, DC_STANDBY_IMAGE, true, R_NOT_CALENDAR | R_NOT_READ_ONLY | R_ONE_PICTURE, N_MAKERS},
+    {cmd::Wallpaper, DC_WALLPAPER, true, R_ONE_PICTURE, N_MAKERS},
+    {cmd::IconMaker, DC_ICON, true, R_NOT_READ_ONLY | R_ONE_PICTURE, N_MAKERS},
+    {cmd::CardMaker, 0, false, 0, N_CARDS},
+    {cmd::ShotDateAll, OP_SHOT_DATES, false, R_ANY, N_CODE},
+    {cmd::SimilarSearch, DC_SIMILAR_SEARCH, true, R_ONE_PICTURE, N_SEARCH},
+    {cmd::RefreshThumbnail, OP_REFRESH_THUMBNAIL, true, R_NOT_PLAYING | R_ANY, N_CODE},
+    {cmd::SlideShow, 0, false, R_FOLDER_NODE, N_SLIDESHOW},
+};
+
+const BrowserCommand* FindCommand(int id)
+{
+    for (const BrowserCommand& c : kCommands)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+bool IsFolderNode(int kind)
+{
+    return kind != NK_NONE && (kind & 7) != 1;
+}
+
+bool IsAlbumNode(int kind)
+{
+    return IsFolderNode(kind) && (kind & 0x3F00) == NK_ALBUM_CLASS;
+}
+
+// A removable album's node needs its registration, and a writable one.
+bool RegisteredWritable(const FolderData& node)
+{
+    if ((node.Kind & 0x70) != 0x40)
+        return true;
+    const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(node.Kind, node.DesktopNo);
+    return entry && !entry->ReadOnly;
+}
+
+bool IsReadOnlyRemovable()
+{
+    int kind = 0, number = 0;
+    g_DesktopManager.GetCurrentDesktop(&kind, &number);
+    if (kind != NK_REMOVABLE_ALBUM && kind != NK_REMOVABLE_FOLDER)
+        return false;
+    const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(NK_REMOVABLE_ALBUM, number);
+    return entry && entry->ReadOnly;
+}
+
+bool NeedsMet(Needs needs, int code, const CDataShowPane& pane)
+{
+    switch (needs) {
+    case N_CODE:
+        return pane.HasCommand(code);
+    case N_HTML:
+        return Seam<IHtmlAlbumMaker>().IsAvailable() && pane.HasCommand(code);
+    case N_PDF:
+        return Seam<IPdfMaker>().IsAvailable();
+    case N_MAKERS:
+        return Seam<IMakerDialogs>().IsAvailable() && pane.HasCommand(code);
+    case N_SEARCH:
+        return Seam<ISimilarSearch>().IsAvailable() && pane.HasCommand(code);
+    case N_SLIDESHOW:
+        return Seam<ISlideShowSettingDialog>().IsAvailable();
+    case N_CARDS:
+        return Seam<ICardMaker>().IsAvailable();
+    case N_NOTHING:
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool CMainView::OnUpdateBrowserCommand(CCmdUI& ui)
+{
+    const int id = ui.m_nID;
+    if (id >= cmd::Favorite1 && id <= cmd::Favorite6)
+        return OnUpdateFavorite(ui);
+    if (id == cmd::TagSearchAnd || id == cmd::TagSearchOr) {
+        FolderData node;
+        g_DesktopManager.GetSelection(&node, nullptr);
+        ui.Enable(!m_bViewerMode && IsFolderNode(node.Kind));
+        if (!m_frame.IsFullScreen())
+            ui.SetCheck(m_frame.Settings().TagSearch == (id == cmd::TagSearchAnd ? 0 : 1));
+        return true;
+    }
+    const BrowserCommand* c = FindCommand(id);
+    if (!c)
+        return false;
+    if (m_bViewerMode) {
+        ui.Enable(false);
+        return true;
+    }
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    const CDataShowPane& pane = *m_dataPane;
+    const unsigned r = c->rules;
+    bool on = NeedsMet(c->needs, c->code, pane);
+    if (on && (r & R_NOT_READ_ONLY))
+        on = !IsReadOnlyRemovable();
+    if (on && (r & R_NOT_CALENDAR))
+        on = !m_frame.Settings().m_bCalendarView;
+    if (on && (r & R_ALBUM_NODE))
+        on = IsAlbumNode(node.Kind) && RegisteredWritable(node);
+    if (on && (r & R_WRITABLE_FOLDER))
+        on = IsFolderNode(node.Kind) && RegisteredWritable(node);
+    if (on && (r & R_FOLDER_NODE))
+        on = IsFolderNode(node.Kind);
+    if (on && (r & R_TITLES))
+        on = pane.ShowFlag(SF_TITLE);
+    if (on && (r & R_THUMBNAILS))
+        on = pane.IsThumbnailViewActive();
+    if (on && (r & R_NOT_PLAYING))
+        on = !m_previewPane->IsMoviePlaying();
+    if (on && (r & R_CLIPBOARD))
+        on = GetPasteClipboardFormat() != 0;
+    if (on && (r & R_ANY))
+        on = pane.IsSelectedOfKind(FK_ANY_ONE) == 1;
+    if (on && (r & R_ONE))
+        on = pane.IsSelectedOfKind(FK_ANY_TWO) == 1;
+    if (on && (r & R_PICTURE))
+        on = pane.IsSelectedOfKind(FK_ONE_PICTURE) != 0;
+    if (on && (r & R_PICTURE_OR_VIDEO))
+        on = pane.IsSelectedOfKind(FK_ONE_PICTURE) != 0 || pane.IsSelectedOfKind(FK_ONE_VIDEO) != 0;
+    if (on && (r & R_ONE_PICTURE))
+        on = pane.SelectedIndices().size() == 1 && pane.IsSelectedOfKind(FK_PICTURE | FK_STOP_AT_TWO) == 1;
+    if (on && (r & R_UNENCRYPTED))
+        on = pane.IsSelectedOfKind((FK_ALL_KINDS & ~FK_ENCRYPTED) | FK_STOP_AT_ONE) != 0;
+    if (on && (r & R_ENCRYPTED))
+        on = pane.IsSelectedOfKind(FK_ENCRYPTED | FK_STOP_AT_ONE) != 0;
+    ui.Enable(on);
+    return true;
+}
+
+bool CMainView::OnUpdateFavorite(CCmdUI& ui)
+{
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    const int n = ui.m_nID - cmd::Favorite1;
+    if (m_bViewerMode || !IsFolderNode(node.Kind)) {
+        ui.Enable(false);
+        ui.SetCheck(0);
+        return true;
+    }
+    ui.Enable(true);
+    if (m_frame.IsFullScreen())
+        return true;
+    const MainFrameSettings& s = m_frame.Settings();
+    ui.SetText(QStringLiteral("%1(&%2)\tCtrl+%2").arg(s.KankyoTagName[size_t(n)]).arg(n + 1));
+    ui.SetCheck((s.SelectSearchTag & (0x10 << n)) != 0);
+    return true;
+}
+
+bool CMainView::OnBrowserCommand(int id)
+{
+    if (m_bViewerMode)
+        return false;
+    if (id >= cmd::Favorite1 && id <= cmd::Favorite6) {
+        m_frame.Settings().SelectSearchTag ^= 0x10 << (id - cmd::Favorite1);
+        return true;
+    }
+    if (id == cmd::TagSearchAnd || id == cmd::TagSearchOr) {
+        m_frame.Settings().TagSearch = id == cmd::TagSearchAnd ? 0 : 1;
+        return true;
+    }
+    const BrowserCommand* c = FindCommand(id);
+    if (!c)
+        return false;
+    const int focused = m_dataPane->GetFocusedIndex();
+    if (c->code) {
+        if (c->withIndex && focused < 0)
+            return true;
+        m_dataPane->PostDataCommand(c->code, c->withIndex ? focused : 0);
+        return true;
+    }
+    switch (id) {
+    case cmd::SendMail:
+        m_dataPane->SendMail();
+        break;
+    case cmd::Open:
+        if (focused >= 0)
+            m_dataPane->OpenItemWithPassword(focused);
+        break;
+    case cmd::Rename:
+        if (focused >= 0)
+            m_dataPane->RenameInPlace(focused);
+        break;
+    case cmd::RotateRight:
+    case cmd::Rotate180:
+    case cmd::RotateLeft:
+        if (m_dataPane->IsThumbnailViewActive()
+            && (m_dataPane->IsSelectedOfKind(FK_ONE_PICTURE) || m_dataPane->IsSelectedOfKind(FK_ONE_VIDEO)))
+            m_dataPane->RotateSelection(id == cmd::RotateRight ? 90 : id == cmd::Rotate180 ? 180 : 270, -1);
+        break;
+    case cmd::MakePdf:
+        OnMakePdf();
+        break;
+    case cmd::SendToWord:
+        OnSendToWord();
+        break;
+    case cmd::SlideShow:
+        OnSlideShow();
+        break;
+    case cmd::CardMaker:
+        OnCardMaker();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void CMainView::OnMakePdf()
+{
+    const QString caption = QStringLiteral("PDF作成");
+    IPdfMaker& pdf = Seam<IPdfMaker>();
+    int sizeChoice = 0;
+    if (!pdf.AskImageSize(this, QStringLiteral("PDFに埋め込む画像サイズを縮小しますか？"), sizeChoice))
+        return;
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    if (m_dataPane->IsSelectedOfKind(FK_ONE_PICTURE) == 0 || !IsFolderNode(node.Kind))
+        return;
+    const bool perItem = node.Kind == NK_SEARCH_RESULT;
+    QString folder;
+    if (!perItem && g_DesktopManager.GetFolderPath(node, &folder, true) != FP_OK)
+        return;
+    QStringList files;
+    std::vector<qint32> itemNos;
+    QString lastTitle;
+    for (int index : m_dataPane->SelectedIndices()) {
+        const ItemEntry* e = g_ItemArray.GetAt(index);
+        if (!e)
+            continue;
+        const ItemData& item = e->Item;
+        if (perItem) {
+            FolderData f;
+            f.FolderNo = item.FolderNo;
+            g_DesktopManager.CompleteFolderData(f);
+            if (g_DesktopManager.GetFolderPath(f, &folder, true) != FP_OK)
+                return;
+        }
+        lastTitle = item.Title;
+        const QString path = folder + u'/' + item.Title + u'.' + item.Ext;
+        if (!QFileInfo(path).isFile()) {
+            ShowMessage(QStringLiteral("ファイルが見つかりません。\n") + path, caption, MB_OK);
+            continue;
+        }
+        if (item.ItemType == IT_PICTURE) {
+            files << path;
+            itemNos.push_back(item.ItemNo);
+        }
+    }
+    if (files.isEmpty())
+        return;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    CDialogT<QFileDialog> save(this);
+    save.setAcceptMode(QFileDialog::AcceptSave);
+    save.setDefaultSuffix(QStringLiteral("pdf"));
+    save.setNameFilter(QStringLiteral("pdfﾌｧｲﾙ (*.pdf)"));
+    save.setDirectory(documents);
+    save.selectFile(QStringLiteral("%1.pdf").arg(lastTitle));
+    if (save.DoModal() != IDOK || save.selectedFiles().isEmpty())
+        return;
+    const QString output = save.selectedFiles().first();
+    if (pdf.Convert(this, files, itemNos, output, sizeChoice) && QFileInfo(output).isFile())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(output));
+}
+
+void CMainView::OnSendToWord()
+{
+    const QString caption = QStringLiteral("Wordに転送する");
+    int pictures = 0, videos = 0;
+    for (int index : m_dataPane->SelectedIndices()) {
+        const ItemEntry* e = g_ItemArray.GetAt(index);
+        if (!e || (e->Item.ExtFlag & 0x1))
+            continue;
+        pictures += e->Item.ItemType == IT_PICTURE ? 1 : 0;
+        videos += e->Item.ItemType == IT_VIDEO ? 1 : 0;
+    }
+    if (!m_bWordWarning && videos > 0) {
+        if (pictures > 0)
+            ShowMessage(QStringLiteral("選択されたアイテムに動画が含まれていますが、無視されます。"), caption,
+                MB_OK | MB_ICONINFORMATION);
+        else
+            ShowMessage(QStringLiteral("選択されたアイテムに画像がありません。"), caption,
+                MB_OK | MB_ICONEXCLAMATION);
+    }
+    m_bWordWarning = false;
+    if (pictures > 0)
+        m_dataPane->PostDataCommand(DC_WORD_TRANSFER, 0);
+}
+
+void CMainView::OnSlideShow()
+{
+    const QString caption = QStringLiteral("スライドショー");
+    if (g_ItemArray.GetSize() == 0) {
+        ShowMessage(QStringLiteral("現在のフォルダにデータがありません。"), caption);
+        return;
+    }
+    MainFrameSettings values = m_frame.Settings();
+    bool imageAndText = GetProfileInt(QStringLiteral("Viewer"), QStringLiteral("ViewerPaneMode"), 1) == 2;
+    if (!Seam<ISlideShowSettingDialog>().Run(this, values, imageAndText))
+        return;
+    MainFrameSettings& s = m_frame.Settings();
+    s.SlideShowInterval = values.SlideShowInterval;
+    s.SlideShowRepeat = values.SlideShowRepeat;
+    s.SlideShowTour = values.SlideShowTour;
+    s.SlideShowSkipMovie = values.SlideShowSkipMovie;
+    s.SlideShowMoviePlay = values.SlideShowMoviePlay;
+    s.SlideShowWaitMoviePlay = values.SlideShowWaitMoviePlay;
+    s.SlideShowMovieSize = values.SlideShowMovieSize;
+    s.SlideShowPlayBGM = values.SlideShowPlayBGM;
+    s.SlideShowBGMName = values.SlideShowBGMName;
+    s.SlideShowEffectStyle = values.SlideShowEffectStyle;
+    s.SlideShowEffectGrain = values.SlideShowEffectGrain;
+    s.SlideShowEffectDelay = values.SlideShowEffectDelay;
+    s.SlideShowEffectMaxPass = values.SlideShowEffectMaxPass;
+    (void)WriteProfileInt(QStringLiteral("Viewer"), QStringLiteral("ViewerPaneMode"), imageAndText ? 2 : 1);
+    if (g_DesktopManager.GetCurrentAlbumDir(false).isEmpty())
+        return;
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    if (!IsFolderNode(node.Kind)) {
+        ShowMessage(QStringLiteral("フォルダが選択されていません。"), caption);
+        return;
+    }
+    // The slideshow shows in full screen; one the user chose already stays.
+    if (m_dataPane->StartSlideShow() && !m_frame.IsFullScreen()) {
+        CMainFrame* frame = &m_frame;
+        QMetaObject::invokeMethod(
+            frame,
+            [frame] {
+                if (!frame->IsFullScreen())
+                    frame->OnCommand(cmd::FullScreen);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void CMainView::OnCardMaker()
+{
+    int kind = 0, number = 0;
+    bool search = false;
+    g_DesktopManager.GetCurrentDesktop(&kind, &number, &search);
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    if (kind & 0x1000)
+        kind = kind == 4114 ? NK_LOCAL_ALBUM : kind == 4130 ? NK_NETWORK_ALBUM : NK_REMOVABLE_ALBUM;
+    const bool ok = Seam<ICardMaker>().Run(this);
+    if (number > 0 && !ok) {
+        // The card maker reads the album's files: the album is opened again and
+        // the folder shown anew.
+        g_DesktopManager.CloseDesktop(0);
+        if (!g_DesktopManager.OpenDesktop(kind, number, search))
+            return;
+        m_dataPane->SaveSelection();
+        update();
+        const int shown = std::max(0, m_previewPane->GetCurrentItemIndex());
+        for (int pass = 0; pass < 2; ++pass) {
+            if (m_frame.Settings().m_bCalendarView) {
+                const ItemFilterData filter = m_dataPane->CalendarDayFilter();
+                m_dataPane->RedisplayItems(node, 0, 1, false, shown, &filter);
+            } else {
+                m_dataPane->RedisplayItems(node, 1, 0, false, shown, nullptr);
+            }
+        }
+    }
+}

@@ -1,0 +1,314 @@
+// The browser's commands in the main view with recording operations and
+// features registered: their enabling by album, display mode and selection, the
+// favourites, and the flows of PDF, the word processor, the slideshow and the
+// card maker.
+#include "browser/datapane/folderfixture.h"
+#include "browser/launch/featurefakes.h"
+#include "browser/listpane/datalistctrl.h"
+#include "browser/mainview/recordingviewer.h"
+#include "shell/mainframe/cmdui.h"
+#include "shell/mainframe/commandids.h"
+#include "store/files/filefunctions.h"
+
+#include <QMenuBar>
+
+namespace {
+
+using testsupport::WriteBytes;
+
+class BrowserCommandsTest : public FolderDisplayTest
+{
+protected:
+    void BeforeFrame() override
+    {
+        m_fakes = std::make_unique<ScopedSeams>(SeamSet()
+                                                    .set<IViewerFactory>(&m_viewers)
+                                                    .set<IHtmlAlbumMaker>(&m_html)
+                                                    .set<ISimilarSearch>(&m_search)
+                                                    .set<IMakerDialogs>(&m_makers)
+                                                    .set<IPdfMaker>(&m_pdf)
+                                                    .set<ISlideShowSettingDialog>(&m_slides)
+                                                    .set<ICardMaker>(&m_cards));
+    }
+    void SetUp() override
+    {
+        FolderDisplayTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The operations of other features, recorded.
+        for (int code : {1, 7, 8, 11, 16, 17, 34, 39, 40, 41, 43, 44, 45, 46, 47, 48})
+            pane().SetCommandHandler(code, [this, code](CDataShowPane&, int param) {
+                m_posted.push_back({code, param});
+            });
+    }
+    void TearDown() override
+    {
+        if (m_frame && m_frame->IsFullScreen())
+            m_frame->OnCommand(cmd::FullScreen);
+        FolderDisplayTest::TearDown();
+    }
+    bool Enabled(int id)
+    {
+        CCmdUI ui(id);
+        m_frame->UpdateCmdUI(ui);
+        return ui.IsEnabled();
+    }
+    ItemData AddFile(const QString& title, const QString& ext, int type)
+    {
+        EXPECT_TRUE(WriteBytes(m_albumDir + u'/' + title + u'.' + ext, "x"));
+        ItemData item;
+        item.Title = title;
+        item.Ext = ext;
+        item.ItemType = type;
+        item.FolderNo = m_root.FolderNo;
+        EXPECT_TRUE(db().AddItem(item));
+        return item;
+    }
+    void Select(const std::vector<qint32>& itemNos)
+    {
+        Show(m_root);
+        for (qint32 no : itemNos)
+            if (CThumbCell* cell = thumbs().Cell(IndexOf(no)))
+                cell->SetSelected(true);
+        Settle();
+    }
+
+    RecordingViewerFactory m_viewers;
+    FakeHtmlAlbum m_html;
+    FakeSimilarSearch m_search;
+    FakeMakers m_makers;
+    FakePdf m_pdf;
+    FakeSlideShowSetting m_slides;
+    FakeCardMaker m_cards;
+    std::unique_ptr<ScopedSeams> m_fakes;
+    std::vector<std::pair<int, int>> m_posted;
+};
+
+TEST_F(BrowserCommandsTest, AReadOnlyRemovableAlbumGreysWhatWouldChangeIt)
+{
+    const std::vector<ItemData> pics = AddPictureRows(1);
+    Select({pics[0].ItemNo});
+    const int changing[]{cmd::Delete, cmd::Encrypt, cmd::RotateRight, cmd::Rotate180, cmd::RotateLeft,
+        cmd::StandbyImage, cmd::IconMaker};
+    const int reading[]{cmd::Export, cmd::Copy, cmd::Properties, cmd::SimilarSearch, cmd::Wallpaper,
+        cmd::MakeHtml, cmd::MakePdf, cmd::SendToWord, cmd::SendMail, cmd::Open, cmd::ShotDateAll};
+    for (int id : changing)
+        EXPECT_TRUE(Enabled(id)) << id;
+    for (int id : reading)
+        EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_FALSE(Enabled(cmd::Decrypt)) << "nothing encrypted is selected";
+
+    DesktopEntry removable;
+    removable.Path = m_dbPath;
+    removable.ReadOnly = 1;
+    const int number = g_DesktopManager.AddDesktopEntry(NK_REMOVABLE_ALBUM, removable) + 1;
+    g_DesktopManager.SetCurrentDesktop(NK_REMOVABLE_ALBUM, number, false);
+    for (int id : changing)
+        EXPECT_FALSE(Enabled(id)) << id;
+    for (int id : reading)
+        EXPECT_TRUE(Enabled(id)) << id;
+    g_DesktopManager.GetDesktopEntry(NK_REMOVABLE_ALBUM, number)->ReadOnly = 0;
+    EXPECT_TRUE(Enabled(cmd::Delete)) << "a writable removable album";
+    g_DesktopManager.SetCurrentDesktop(NK_LOCAL_ALBUM, m_albumNo, false);
+
+    // The commands post their codes, with the focused index where they take one.
+    const int index = IndexOf(pics[0].ItemNo);
+    thumbs().SelectOnly(index);
+    ASSERT_EQ(pane().GetFocusedIndex(), index);
+    m_frame->OnCommand(cmd::Delete);
+    m_frame->OnCommand(cmd::Properties);
+    m_frame->OnCommand(cmd::SimilarSearch);
+    Settle();
+    EXPECT_EQ(m_posted, (std::vector<std::pair<int, int>>{{1, 0}, {8, index}, {41, index}}));
+}
+
+TEST_F(BrowserCommandsTest, ListModeGreysRotationAndTheSelectionDecidesTheRest)
+{
+    const std::vector<ItemData> pics = AddPictureRows(2);
+    Show(m_root);
+    for (int id : {cmd::Delete, cmd::Export, cmd::Properties, cmd::RotateRight})
+        EXPECT_FALSE(Enabled(id)) << "nothing selected " << id;
+    pane().ChangeDisplayMode(DM_LIST);
+    pane().ListCtrl()->SelectAll();
+    Settle();
+    ASSERT_EQ(pane().SelectedIndices().size(), 2u);
+    EXPECT_TRUE(Enabled(cmd::Export));
+    EXPECT_FALSE(Enabled(cmd::Properties)) << "two selected";
+    EXPECT_FALSE(Enabled(cmd::SimilarSearch)) << "two selected";
+    for (int id : {cmd::RotateRight, cmd::Rotate180, cmd::RotateLeft})
+        EXPECT_FALSE(Enabled(id)) << id;
+    pane().ChangeDisplayMode(DM_MEDIUM);
+    Select({pics[0].ItemNo, pics[1].ItemNo});
+    EXPECT_TRUE(Enabled(cmd::RotateRight));
+}
+
+TEST_F(BrowserCommandsTest, WithoutTheirFeaturesOrOperationsCommandsAreGreyed)
+{
+    const std::vector<ItemData> pics = AddPictureRows(1);
+    Select({pics[0].ItemNo});
+    ScopedSeams nothing(SeamSet()
+                            .set<IHtmlAlbumMaker>(nullptr)
+                            .set<ISimilarSearch>(nullptr)
+                            .set<IMakerDialogs>(nullptr)
+                            .set<IPdfMaker>(nullptr)
+                            .set<ISlideShowSettingDialog>(nullptr)
+                            .set<ICardMaker>(nullptr));
+    for (int id : {cmd::MakeHtml, cmd::MakePdf, cmd::StandbyImage, cmd::Wallpaper, cmd::IconMaker,
+             cmd::SimilarSearch, cmd::SlideShow, cmd::CardMaker})
+        EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_TRUE(Enabled(cmd::SendMail));
+    EXPECT_TRUE(Enabled(cmd::Open));
+    EXPECT_TRUE(Enabled(cmd::Rename));
+}
+
+TEST_F(BrowserCommandsTest, FavouritesTakeTheirNamesAndSwitchTheirBits)
+{
+    AddPictureRows(1);
+    Show(m_root);
+    m_frame->Settings().KankyoTagName[2] = QStringLiteral("旅行");
+    m_frame->Settings().SelectSearchTag = 0;
+    CCmdUI ui(cmd::Favorite1 + 2);
+    m_frame->UpdateCmdUI(ui);
+    EXPECT_TRUE(ui.IsEnabled());
+    EXPECT_EQ(ui.Text().value_or(QString()), QStringLiteral("旅行(&3)\tCtrl+3"));
+    EXPECT_FALSE(ui.Checked().value_or(true));
+    m_frame->UpdateAllCommands();
+    EXPECT_EQ(m_frame->MenuAction(cmd::Favorite1 + 2)->text(), QStringLiteral("旅行(&3)\tCtrl+3"));
+
+    // Ctrl+3 switches favourite 3 on, twice leaves it as it was.
+    m_frame->activateWindow();
+    QTest::keyClick(m_frame.get(), Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(m_frame->Settings().SelectSearchTag, 0x40);
+    CCmdUI checked(cmd::Favorite1 + 2);
+    m_frame->UpdateCmdUI(checked);
+    EXPECT_TRUE(checked.Checked().value_or(false));
+    QTest::keyClick(m_frame.get(), Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(m_frame->Settings().SelectSearchTag, 0);
+    m_frame->OnCommand(cmd::Favorite1 + 5);
+    EXPECT_EQ(m_frame->Settings().SelectSearchTag, 0x200);
+
+    m_frame->OnCommand(cmd::TagSearchOr);
+    EXPECT_EQ(m_frame->Settings().TagSearch, 1);
+    CCmdUI orSearch(cmd::TagSearchOr);
+    m_frame->UpdateCmdUI(orSearch);
+    EXPECT_TRUE(orSearch.Checked().value_or(false));
+
+    // Without a folder node they are greyed and unchecked.
+    FolderData none;
+    g_DesktopManager.SetSelection(none, nullptr);
+    CCmdUI grey(cmd::Favorite1 + 5);
+    m_frame->UpdateCmdUI(grey);
+    EXPECT_FALSE(grey.IsEnabled());
+    EXPECT_FALSE(grey.Checked().value_or(true));
+    EXPECT_FALSE(Enabled(cmd::TagSearchAnd));
+}
+
+TEST_F(BrowserCommandsTest, WordTransferWarnsAboutVideosUnlessTheNavigatorDid)
+{
+    const ItemData video = AddFile(QStringLiteral("clip"), QStringLiteral("mp4"), IT_VIDEO);
+    const ItemData pic = AddFile(QStringLiteral("pic"), QStringLiteral("jpg"), IT_PICTURE);
+    Select({video.ItemNo});
+    EXPECT_FALSE(Enabled(cmd::SendToWord)) << "no picture to transfer";
+    m_view->OnCmdMsg(cmd::SendToWord);
+    Settle();
+    EXPECT_EQ(m_boxes.lastText(), QStringLiteral("選択されたアイテムに画像がありません。"));
+    EXPECT_EQ(m_boxes.lastCaption(), QStringLiteral("Wordに転送する"));
+    EXPECT_TRUE(m_posted.empty()) << "nothing transferred";
+
+    Select({video.ItemNo, pic.ItemNo});
+    m_boxes.clear();
+    m_frame->OnCommand(cmd::SendToWord);
+    Settle();
+    EXPECT_EQ(
+        m_boxes.lastText(), QStringLiteral("選択されたアイテムに動画が含まれていますが、無視されます。"));
+    EXPECT_EQ(m_posted, (std::vector<std::pair<int, int>>{{45, 0}}));
+
+    // The output navigator warned already: no second warning, once.
+    m_boxes.clear();
+    m_view->SetWordWarningShown(true);
+    m_frame->OnCommand(cmd::SendToWord);
+    EXPECT_EQ(m_boxes.count(), 0u);
+    m_frame->OnCommand(cmd::SendToWord);
+    EXPECT_EQ(m_boxes.count(), 1u);
+}
+
+TEST_F(BrowserCommandsTest, APdfOfMissingFilesSaysEachAndAsksForNoFile)
+{
+    const ItemData a = AddFile(QStringLiteral("a"), QStringLiteral("jpg"), IT_PICTURE);
+    const ItemData b = AddFile(QStringLiteral("b"), QStringLiteral("jpg"), IT_PICTURE);
+    Select({a.ItemNo, b.ItemNo});
+    ASSERT_TRUE(Enabled(cmd::MakePdf));
+    ASSERT_TRUE(QFile::remove(m_albumDir + QStringLiteral("/a.jpg")));
+    ASSERT_TRUE(QFile::remove(m_albumDir + QStringLiteral("/b.jpg")));
+    bool saveDialog = false;
+    testsupport::WhenModal("QFileDialog", [&saveDialog](QWidget* w) {
+        saveDialog = true;
+        QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+    });
+    m_frame->OnCommand(cmd::MakePdf);
+    EXPECT_EQ(m_pdf.questions, QStringList{QStringLiteral("PDFに埋め込む画像サイズを縮小しますか？")});
+    ASSERT_EQ(m_boxes.count(), 2u);
+    QStringList texts;
+    for (const MessageRequest& m : m_boxes.messages()) {
+        texts << m.text;
+        EXPECT_EQ(m.caption, QStringLiteral("PDF作成"));
+    }
+    texts.sort();
+    EXPECT_EQ(texts,
+        (QStringList{QStringLiteral("ファイルが見つかりません。\n") + m_albumDir + QStringLiteral("/a.jpg"),
+            QStringLiteral("ファイルが見つかりません。\n") + m_albumDir + QStringLiteral("/b.jpg")}));
+    QTest::qWait(100);
+    EXPECT_FALSE(saveDialog);
+    EXPECT_TRUE(m_pdf.converted.empty());
+}
+
+TEST_F(BrowserCommandsTest, TheSlideshowCommandTakesItsSettingsAndGoesFullScreen)
+{
+    (void)WriteProfileInt(QStringLiteral("Viewer"), QStringLiteral("ViewerPaneMode"), 1);
+    m_view->RedisplayItems(m_root);
+    m_frame->OnCommand(cmd::SlideShow);
+    EXPECT_EQ(m_boxes.lastText(), QStringLiteral("現在のフォルダにデータがありません。"));
+    EXPECT_EQ(m_slides.runs, 0);
+
+    AddFile(QStringLiteral("clip"), QStringLiteral("mp4"), IT_VIDEO);
+    Show(m_root);
+    m_frame->OnCommand(cmd::SlideShow);
+    EXPECT_EQ(m_slides.runs, 1);
+    EXPECT_FALSE(m_slides.shownImageAndText);
+    EXPECT_EQ(m_frame->Settings().SlideShowInterval, 7);
+    EXPECT_EQ(m_frame->Settings().SlideShowSkipMovie, 0) << "so the video may show";
+    EXPECT_EQ(GetProfileInt(QStringLiteral("Viewer"), QStringLiteral("ViewerPaneMode"), 0), 2);
+    ASSERT_TRUE(m_view->IsViewerMode());
+    EXPECT_TRUE(m_viewers.log.contains(QStringLiteral("slideshow start")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_frame->IsFullScreen(); }, 2000));
+
+    // Leaving during the show ends full screen.
+    m_frame->OnCommand(cmd::SlideEnd);
+    EXPECT_FALSE(m_view->IsViewerMode());
+    EXPECT_FALSE(m_frame->IsFullScreen());
+
+    // Cancelled settings change nothing.
+    m_slides.ok = false;
+    m_frame->Settings().SlideShowInterval = 3;
+    m_frame->OnCommand(cmd::SlideShow);
+    EXPECT_EQ(m_frame->Settings().SlideShowInterval, 3);
+    EXPECT_FALSE(m_view->IsViewerMode());
+}
+
+TEST_F(BrowserCommandsTest, TheCardMakerCancelledOpensTheAlbumAgain)
+{
+    const std::vector<ItemData> pics = AddPictureRows(3);
+    Select({pics[1].ItemNo});
+    m_frame->OnCommand(cmd::CardMaker);
+    EXPECT_EQ(m_cards.runs, 1);
+    int kind = 0, number = 0;
+    g_DesktopManager.GetCurrentDesktop(&kind, &number);
+    EXPECT_EQ(kind, NK_LOCAL_ALBUM);
+    EXPECT_EQ(number, m_albumNo);
+    EXPECT_EQ(g_ItemArray.GetSize(), 3);
+    const std::vector<ItemData> more = AddPictureRows(1);
+    Show(m_root);
+    EXPECT_EQ(g_ItemArray.GetSize(), 4) << "the album is open again";
+}
+
+} // namespace
