@@ -111,7 +111,7 @@ struct QuietListOwner : IDataListOwner {
     void OpenItemWithPassword(int) override { }
     int RenameItem(int, const QString&, const QString&) override { return 0; }
     bool HasDataCommand(int) const override { return false; }
-    void StartItemDrag() override { }
+    void StartItemDrag(const QPixmap&, const QPoint&) override { }
     void LoadModeAccelerators(int) override { }
 };
 

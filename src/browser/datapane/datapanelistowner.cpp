@@ -30,7 +30,7 @@ int CDataPaneListOwner::RenameItem(int index, const QString& newText, const QStr
     return m_pane.RenameItem(index, newText, oldText);
 }
 
-void CDataPaneListOwner::StartItemDrag()
+void CDataPaneListOwner::StartItemDrag(const QPixmap&, const QPoint&)
 {
     (void)m_pane.StartItemDrag(); // what was dropped changes nothing here
 }

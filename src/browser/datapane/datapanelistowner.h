@@ -16,7 +16,7 @@ public:
     void OpenItemWithPassword(int index) override;
     int RenameItem(int index, const QString& newText, const QString& oldText) override;
     bool HasDataCommand(int code) const override;
-    void StartItemDrag() override;
+    void StartItemDrag(const QPixmap& image, const QPoint& hotSpot) override;
     void LoadModeAccelerators(int editingState) override;
 
 private:

@@ -11,6 +11,7 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/services/mainframe.h"
 
+#include <QCursor>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -344,7 +345,54 @@ void CDataListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CDataListCtrl::startDrag(Qt::DropActions)
 {
-    m_owner.StartItemDrag();
+    QPoint topLeft;
+    const QPixmap image = MakeDragImage(&topLeft);
+    m_owner.StartItemDrag(image, viewport()->mapFromGlobal(QCursor::pos()) - topLeft);
+}
+
+QPixmap CDataListCtrl::MakeDragImage(QPoint* topLeft) const
+{
+    struct RowRects {
+        QRect icon, label;
+        int row;
+    };
+    std::vector<RowRects> rows;
+    QRect all;
+    const QFontMetrics fm(font());
+    for (const QModelIndex& index : selectionModel()->selectedRows()) {
+        const QRect cell = visualRect(index);
+        if (!cell.isValid())
+            continue;
+        const QRect icon(cell.left(), cell.top(), 16, 16);
+        const int textWidth = fm.horizontalAdvance(m_model->Text(index.row(), 0)) + 4;
+        const QRect label(
+            cell.left() + 19, cell.top(), std::min(textWidth, cell.width() - 19), cell.height());
+        rows.push_back({icon, label, index.row()});
+        all |= icon | label;
+    }
+    *topLeft = all.topLeft();
+    if (rows.empty())
+        return {};
+    QPixmap image(all.size());
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.translate(-all.topLeft());
+    p.setPen(palette().color(QPalette::WindowText));
+    if (rows.size() == 1) {
+        const RowRects& r = rows.front();
+        const QVariant kind = m_model->index(r.row, 0).data(CDataListModel::ImageRole);
+        if (kind.isValid())
+            ImageIcon(kind.toInt()).paint(&p, r.icon);
+        p.setFont(font());
+        p.drawText(r.label.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+            m_model->Text(r.row, 0));
+    } else {
+        for (const RowRects& r : rows) {
+            p.drawRect(r.icon.adjusted(0, 0, -1, -1));
+            p.drawRect(r.label.adjusted(0, 0, -1, -1));
+        }
+    }
+    return image;
 }
 
 bool CDataListCtrl::OnCommand(int id)

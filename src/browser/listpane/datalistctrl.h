@@ -3,6 +3,7 @@
 // g_ItemArray with four columns, sorted by any of them, with the titles renamed
 // in place. Rows carry their entry's index and are found by it. Item commands
 // leave the list as the data pane's operation codes.
+#include <QPixmap>
 #include <QTreeView>
 #include <memory>
 #include <vector>
@@ -59,6 +60,11 @@ public:
     QIcon ImageIcon(int image) const;
     QString EditableText(int row) const;
     void EndLabelEdit(int row, const QString& text);
+    // What follows the pointer in a drag of the selected rows: one row's icon and
+    // title, or the outlines of several rows' icons and titles, transparent
+    // elsewhere; null when no row is selected. Its top-left corner in viewport
+    // coordinates out.
+    QPixmap MakeDragImage(QPoint* topLeft) const;
     // The menu of a row (row >= 0) or of the list's background (-1).
     std::unique_ptr<QMenu> BuildContextMenu(int row);
 

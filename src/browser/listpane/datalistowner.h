@@ -1,5 +1,7 @@
 #pragma once
 // What the list view of the data pane needs of the pane around it.
+#include <QPixmap>
+#include <QPoint>
 #include <QString>
 
 class IDataListOwner
@@ -17,8 +19,9 @@ public:
     virtual int RenameItem(int index, const QString& newText, const QString& oldText) = 0;
     // Whether the data pane carries out that operation code.
     virtual bool HasDataCommand(int code) const = 0;
-    // Drags the selected items.
-    virtual void StartItemDrag() = 0;
+    // Drags the selected items, the image following the pointer held at that
+    // point of it.
+    virtual void StartItemDrag(const QPixmap& image, const QPoint& hotSpot) = 0;
     // The frame's keys while a text is edited (1) and again after (0).
     virtual void LoadModeAccelerators(int editingState) = 0;
 };

@@ -51,7 +51,12 @@ struct FakeOwner : IDataListOwner {
     }
     QSet<int> codes;
     bool HasDataCommand(int code) const override { return codes.contains(code); }
-    void StartItemDrag() override { ++drags; }
+    void StartItemDrag(const QPixmap& image, const QPoint&) override
+    {
+        ++drags;
+        dragImageSize = image.size();
+    }
+    QSize dragImageSize;
     void LoadModeAccelerators(int state) override { accelerators << state; }
 };
 
@@ -399,6 +404,50 @@ TEST_F(DataListTest, ContextMenusGreyWhatCannotAct)
     frame.settings.m_bCalendarView = 0;
     QGuiApplication::clipboard()->clear();
     g_DesktopManager.FreeDesktopEntries();
+}
+
+} // namespace
+
+namespace {
+
+// The drag image: one row's icon and title, several rows' outlines, nothing
+// painted between them.
+TEST_F(DataListTest, DragImageShowsOneRowOrTheOutlinesOfSeveral)
+{
+    Add(QStringLiteral("WWWWWWWW"), QStringLiteral("JPG"), 2001);
+    Add(QStringLiteral("WWWWWWWWWWWW"), QStringLiteral("JPG"), 2002);
+    Make();
+    QPoint topLeft;
+    EXPECT_TRUE(list->MakeDragImage(&topLeft).isNull()) << "nothing selected";
+
+    auto select = [&](int row) {
+        list->selectionModel()->select(
+            list->Model().index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    auto opaque = [](const QImage& img, const QRect& r) {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (qAlpha(img.pixel(x, y)) != 0)
+                    return true;
+        return false;
+    };
+    select(0);
+    const QRect first = list->visualRect(list->Model().index(0, 0));
+    const QImage one = list->MakeDragImage(&topLeft).toImage();
+    ASSERT_FALSE(one.isNull());
+    EXPECT_EQ(topLeft, first.topLeft());
+    EXPECT_EQ(one.height(), first.height());
+    EXPECT_TRUE(opaque(one, QRect(19, 0, one.width() - 19, one.height()))) << "the title is drawn";
+    EXPECT_FALSE(opaque(one, QRect(16, 0, 3, one.height()))) << "the gap before the title stays clear";
+
+    select(1);
+    const QRect second = list->visualRect(list->Model().index(1, 0));
+    const QImage two = list->MakeDragImage(&topLeft).toImage();
+    ASSERT_FALSE(two.isNull());
+    EXPECT_EQ(topLeft, first.topLeft());
+    EXPECT_EQ(two.height(), second.bottom() - first.top() + 1) << "both rows";
+    EXPECT_TRUE(opaque(two, QRect(19, 0, 1, first.height()))) << "an outline's left edge";
+    EXPECT_FALSE(opaque(two, QRect(22, 3, 20, first.height() - 6))) << "outlines only, no title";
 }
 
 } // namespace
