@@ -625,9 +625,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppTitle());
     InstallQtTranslation();
-    // No box may wait for a click.
+    // No box may wait for a click; what a box would have said goes to the log,
+    // so that a shot that shows the wrong state says why.
     struct Dismiss final : IMessageSink {
-        int Show(const MessageRequest&) override { return IDOK; }
+        int Show(const MessageRequest& r) override
+        {
+            std::fprintf(stderr, "box [%s]: %s\n", qPrintable(r.caption), qPrintable(r.text));
+            return IDOK;
+        }
     };
     static Dismiss dismiss;
     RegisterSeams(SeamSet().set<IMessageSink>(&dismiss));

@@ -177,7 +177,10 @@ bool CDesktopManager::DeleteFolderRecord(CdbDatabase* db, qint32 folderNo)
 
 int CDesktopManager::currentNodeKind(const FolderData& row) const
 {
-    return row.Desktop ? m_nCurKind : folderKindOf(m_nCurKind);
+    // A folder row belongs to the album, also while the calendar shows one of its
+    // days (the calendar's kind has 0x1000 in place of the album class).
+    const int albumKind = (m_nCurKind & 0x1000) ? (m_nCurKind & 0xFF) | NK_ALBUM_CLASS : m_nCurKind;
+    return row.Desktop ? albumKind : folderKindOf(albumKind);
 }
 
 void CDesktopManager::CompleteFolderData(FolderData& data)

@@ -269,6 +269,10 @@ void DeleteDesktopSideData(const QString& dbPath)
 
 int AlbumKindOfNode(int nodeKind)
 {
+    // The calendar shows a day of an album under the album's kind with 0x1000 in
+    // place of the album class.
+    if ((nodeKind & 0x1000) && (nodeKind & 7) == NK_ALBUM_ROOT)
+        nodeKind = (nodeKind & 0xFF) | NK_ALBUM_CLASS;
     switch (nodeKind) {
     case NK_LOCAL_ALBUM:
     case NK_LOCAL_FOLDER:

@@ -773,6 +773,14 @@ TEST_F(DesktopManagerTest, GetItemFolderTestsTheFileOfSingleItemsOnly)
     ASSERT_TRUE(g_DesktopManager.GetItemFolder(present, &item, &folder, false));
     EXPECT_EQ(item.Title, QStringLiteral("it's"));
     EXPECT_TRUE(g_DesktopManager.GetItemFolder(present, nullptr, &folder, false));
+
+    // A calendar day of the album (its kind carries 0x1000 instead of the album
+    // class) still finds the item's folder: the day's items open from there.
+    g_DesktopManager.SetCurrentDesktop(0x1000 | (NK_LOCAL_ALBUM & 0xFF), 1, false);
+    folder.clear();
+    EXPECT_TRUE(g_DesktopManager.GetItemFolder(present, nullptr, &folder, false));
+    EXPECT_EQ(folder, dir + QStringLiteral("/Sub/"));
+    g_DesktopManager.SetCurrentDesktop(NK_LOCAL_ALBUM, 1, false);
 }
 
 // ---- removable media ----

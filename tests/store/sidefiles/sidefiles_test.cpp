@@ -285,7 +285,9 @@ TEST_F(RemoveImportFolderTest, OnlyAnEmptyFolderGoesAndOnlyWhileImportsAreSorted
 TEST(AlbumKindOfNode, FolderKindsNameTheirAlbum)
 {
     const int cases[][2] = {{274, 274}, {276, 274}, {290, 290}, {292, 290}, {322, 322}, {324, 322}, {0, 0},
-        {273, 0}, {289, 0}, {321, 0}, {32768, 0}};
+        {273, 0}, {289, 0}, {321, 0}, {32768, 0},
+        // A calendar day of an album (0x1000 in place of the album class).
+        {0x1012, 274}, {0x1022, 290}, {0x1042, 322}};
     for (const auto& c : cases)
         EXPECT_EQ(AlbumKindOfNode(c[0]), c[1]) << c[0];
 }
