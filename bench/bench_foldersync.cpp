@@ -1,8 +1,10 @@
 // The folder check that runs at every click on an album folder: an unchanged
-// folder of 2,000 registered pictures, and the same folder with 100 new files to
-// register. Both are set against listing the folder with its file details, in
-// process (what "ls -l" does: read the folder and stat every entry) and as the
-// "ls -l" program itself; the ratios are printed at the end.
+// folder of 2,000 registered pictures, the same folder with 100 new files to
+// register, and the unchanged folder again once the album around it holds
+// 10,000 items (registered in four more folders outside the measured part). All
+// are set against listing the folder with its file details, in process (what
+// "ls -l" does: read the folder and stat every entry) and as the "ls -l" program
+// itself; the ratios are printed at the end.
 #include "pipeline/sync/foldersync.h"
 #include "platform/ui/messagebox.h"
 #include "store/db/albumdbfiles.h"
@@ -51,6 +53,8 @@ struct Fixture {
     QTemporaryDir dir;
     QString album, dbPath, sub;
     FolderData root, subNode;
+    int albumNo = 0;
+    bool grown = false;
     Fixture()
     {
         g_ProgramDir
@@ -64,7 +68,7 @@ struct Fixture {
         DesktopEntry e;
         e.Path = dbPath;
         e.LocalDBName = QStringLiteral("Local001.mdb");
-        const int albumNo = g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, e) + 1;
+        albumNo = g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, e) + 1;
         g_DesktopManager.SetCurrentDesktop(NK_LOCAL_ALBUM, albumNo, false);
         if (!g_DesktopManager.m_db.OpenDatabase(
                 QStringLiteral("host:bench"), LocalDBPath(QStringLiteral("Local001.mdb")), dbPath, false))
@@ -88,6 +92,28 @@ struct Fixture {
         subNode.DesktopNo = albumNo;
         node = subNode;
         CheckFolderChanges(nullptr, node);
+    }
+
+    // Three more folders of 2,000 and one of 100: with the 2,000 and the 1,900
+    // above, 10,000 items, all registered by the folder check itself.
+    void growTo10000()
+    {
+        if (grown)
+            return;
+        grown = true;
+        const int sizes[] = {kFiles, kFiles, kFiles, kNew};
+        for (int n = 0; n < 4; ++n) {
+            const QString name = QStringLiteral("more%1").arg(n);
+            const QString path = album + u'/' + name;
+            QDir().mkpath(path);
+            for (int i = 0; i < sizes[n]; ++i)
+                Write(path + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')), SmallJpeg(i + n));
+            FolderData node;
+            node.Path = name;
+            node.Kind = NK_LOCAL_FOLDER;
+            node.DesktopNo = albumNo;
+            CheckFolderChanges(nullptr, node);
+        }
     }
 };
 
@@ -117,6 +143,22 @@ void BM_CheckUnchangedFolder(benchmark::State& state)
         total += timer.nsecsElapsed() / 1e9;
     }
     Record(state, "unchanged", total);
+}
+
+// The same check once the album holds 10,000 items: it should cost the same.
+void BM_CheckUnchangedFolderIn10000ItemAlbum(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    f.growTo10000();
+    QElapsedTimer timer;
+    double total = 0;
+    for (auto _ : state) {
+        timer.start();
+        FolderData node = f.root;
+        benchmark::DoNotOptimize(CheckFolderChanges(nullptr, node));
+        total += timer.nsecsElapsed() / 1e9;
+    }
+    Record(state, "unchanged10000", total);
 }
 
 void BM_CheckFolderWith100NewFiles(benchmark::State& state)
@@ -183,6 +225,8 @@ BENCHMARK(BM_CheckUnchangedFolder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckFolderWith100NewFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ListFolderWithDetails)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LsDashL)->Unit(benchmark::kMillisecond);
+// Last: the album stays at 10,000 items from here on.
+BENCHMARK(BM_CheckUnchangedFolderIn10000ItemAlbum)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -205,9 +249,13 @@ int main(int argc, char** argv)
     const auto at = [](const char* k) { return g_perIteration.count(k) ? g_perIteration[k] : 0.0; };
     if (at("list") > 0 && at("ls") > 0) {
         std::printf("unchanged check / in-process listing: %.1f\n", at("unchanged") / at("list"));
-        std::printf("unchanged check / ls -l:              %.1f\n", at("unchanged") / at("ls"));
+        std::printf("unchanged check / ls -l:              %.1f (ours %.2f ms, ls -l %.2f ms)\n",
+            at("unchanged") / at("ls"), at("unchanged") * 1e3, at("ls") * 1e3);
         if (at("new100") > 0)
             std::printf("100 new files check / ls -l:          %.1f\n", at("new100") / at("ls"));
+        if (at("unchanged10000") > 0)
+            std::printf("unchanged check in a 10,000-item album: ours %.2f ms, ls -l %.2f ms, ratio %.2f\n",
+                at("unchanged10000") * 1e3, at("ls") * 1e3, at("unchanged10000") / at("ls"));
     }
     return 0;
 }

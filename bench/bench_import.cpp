@@ -1,8 +1,18 @@
-// Import of camera-sized JPEGs (4000 x 3000) into one album folder: 40 that carry
-// an EXIF thumbnail (copied unchanged, thumbnail from the EXIF block) and 40 that
-// carry none (decoded for their thumbnail). Each is set against the plain work of
-// the same files: cp into a folder plus vipsthumbnail of them (one thread). The
-// ratio (import time / baseline time) is printed at the end.
+// Import into one album folder, each set against the plain work of the same
+// files by the tools a user would otherwise use, in the same run:
+//  - camera-sized JPEGs (4000 x 3000) that carry none (decoded for their
+//    thumbnail), against cp into a folder plus vipsthumbnail of them (one
+//    thread);
+//  - camera-sized JPEGs that carry an EXIF thumbnail (copied unchanged,
+//    thumbnail from the EXIF block), EXIF segment first as cameras write them and
+//    after a JFIF segment as editors and phones do, against cp plus an fdatasync
+//    of each copy (sync -d), the work of storing them safely;
+//  - 640 x 480 JPEGs with 100 and with 10,000 items already in the album
+//    (rows of other folders, each with its thumbnail and position), against cp
+//    plus vipsthumbnail.
+// The figures per file and the ratios (import time / reference time) are printed
+// at the end. Only the imports and the reference tools are timed: the files,
+// the folders and the album's rows are made outside the measured part.
 #include "pipeline/import/importfile.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
@@ -15,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -24,10 +35,16 @@
 #include <cstdio>
 #include <exiv2/exiv2.hpp>
 #include <map>
+#include <sqlite3.h>
 
 namespace {
 
 constexpr int kFiles = 40;
+constexpr int kSmallFiles = 50;
+
+// A JFIF segment (version 1.1, 72 dots per inch, no thumbnail) as editors put it
+// before the EXIF segment.
+const char kJfifSegment[] = "\xFF\xE0\x00\x10JFIF\x00\x01\x01\x01\x00\x48\x00\x48\x00\x00";
 
 QByteArray EncodeJpeg(const QImage& image, int quality)
 {
@@ -40,7 +57,7 @@ QByteArray EncodeJpeg(const QImage& image, int quality)
 
 struct Fixture {
     QTemporaryDir dir;
-    QStringList withExif, withoutExif;
+    QStringList withExif, withoutExif, jfifThenExif, small;
     QString album, dbPath;
     int albumNo = 0;
     FolderData root;
@@ -56,6 +73,8 @@ struct Fixture {
         }
         QDir().mkpath(dir.path() + QStringLiteral("/exif"));
         QDir().mkpath(dir.path() + QStringLiteral("/plain"));
+        QDir().mkpath(dir.path() + QStringLiteral("/jfif"));
+        QDir().mkpath(dir.path() + QStringLiteral("/small"));
         for (int i = 0; i < kFiles * 2; ++i) {
             QPainter p(&img);
             p.fillRect(100 + i * 40, 200, 800, 600, QColor(20 * i % 256, 90, 200));
@@ -86,9 +105,38 @@ struct Fixture {
                 image->setExifData(data);
                 image->writeMetadata();
                 withExif << path;
+                // The same file with a JFIF segment in front of its EXIF segment.
+                QFile written(path);
+                written.open(QIODevice::ReadOnly);
+                QByteArray bytes = written.readAll();
+                written.close();
+                if (!bytes.startsWith("\xFF\xD8\xFF\xE1"))
+                    qFatal("bench file %s: the EXIF segment is not first", qPrintable(path));
+                bytes.insert(2, QByteArray(kJfifSegment, 18));
+                const QString jfif
+                    = dir.path() + QStringLiteral("/jfif/j%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+                QFile out(jfif);
+                out.open(QIODevice::WriteOnly);
+                out.write(bytes);
+                out.close();
+                jfifThenExif << jfif;
             } else {
                 withoutExif << path;
             }
+        }
+        const QImage smallPicture = img.scaled(640, 480, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (int i = 0; i < kSmallFiles; ++i) {
+            QImage picture = smallPicture;
+            QPainter p(&picture);
+            p.fillRect(10 + i * 8, 40, 200, 150, QColor(30 * i % 256, 160, 60));
+            p.end();
+            const QString path
+                = dir.path() + QStringLiteral("/small/s%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write(EncodeJpeg(picture, 90));
+            f.close();
+            small << path;
         }
 
         g_ProgramDir
@@ -125,6 +173,49 @@ struct Fixture {
         g_DesktopManager.LookupFolder(&g_DesktopManager.m_db, f, false);
         *path = album + u'/' + name + u'/';
         return f;
+    }
+
+    // One number out of the album database.
+    qint64 scalar(const char* sql)
+    {
+        sqlite3_stmt* st = nullptr;
+        qint64 value = -1;
+        if (sqlite3_prepare_v2(g_DesktopManager.m_db.EngineHandle(), sql, -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
+            value = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return value;
+    }
+
+    // Items of other folders up to `count` items in the album, each with its
+    // thumbnail row (about 8 KiB, as a 210-pixel picture's) and position row,
+    // 2,000 to a folder, in one transaction.
+    void growAlbumTo(int count)
+    {
+        CdbDatabase& db = g_DesktopManager.m_db;
+        qint64 have = scalar("SELECT COUNT(*) FROM ItemMST");
+        qint64 no = scalar("SELECT COALESCE(MAX(ItemNo), 0) FROM ItemMST");
+        if (have < 0 || no < 0)
+            qFatal("bench album: cannot count its items");
+        const QByteArray picture(8 * 1024, '\x5A');
+        db.m_pWorkspace->BeginTrans();
+        for (; have < count; ++have) {
+            ++no;
+            db.Execute(QStringLiteral("INSERT INTO ItemMST (ItemNo, FolderNo, MotherItemNo, PageNo, Title, "
+                                      "ItemType, Ext, ItemDateTime) VALUES (?, ?, 0, 0, ?, ?, 'jpg', ?)"),
+                DaoParams{qint32(no), qint32(900000 + have / 2000),
+                    QStringLiteral("IMG_%1").arg(no, 5, 10, QLatin1Char('0')), qint32(IT_PICTURE),
+                    45000.0 + double(have % 1000)});
+            ThumbData t;
+            t.ItemNo = qint32(no);
+            t.ThumbSizeX = 210;
+            t.ThumbSizeY = 158;
+            t.ThumbData = picture;
+            if (!db.AddThumbnail(t)
+                || !db.AddThumbPos({qint32(no), int(have % 40) * 200, int(have / 40) * 200}))
+                qFatal("bench album: %s", qPrintable(db.m_strError));
+        }
+        db.m_pWorkspace->CommitTrans();
     }
 };
 
@@ -206,6 +297,61 @@ void RunBaseline(benchmark::State& state, const QStringList& files, const char* 
     g_secondsPerFile[key] = double(ns) / 1e9 / double(state.iterations() * files.size());
 }
 
+// cp of the files into a fresh folder, then an fdatasync of each copy.
+void RunCopySync(benchmark::State& state, const QStringList& files, const char* key)
+{
+    Fixture& f = fixture();
+    QElapsedTimer clock;
+    qint64 ns = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString target
+            = f.dir.path() + QStringLiteral("/cpsync%1_%2").arg(QLatin1String(key)).arg(++round);
+        QDir().mkpath(target);
+        QStringList copies;
+        for (const QString& file : files)
+            copies << target + u'/' + QFileInfo(file).fileName();
+        state.ResumeTiming();
+        clock.start();
+        QProcess cp;
+        cp.start(QStringLiteral("cp"), QStringList(files) << target);
+        if (!cp.waitForFinished(300000) || cp.exitCode() != 0) {
+            state.SkipWithError("cp failed");
+            return;
+        }
+        QProcess sync;
+        sync.start(QStringLiteral("sync"), QStringList{QStringLiteral("-d")} + copies);
+        if (!sync.waitForFinished(300000) || sync.exitCode() != 0) {
+            state.SkipWithError("sync failed");
+            return;
+        }
+        ns += clock.nsecsElapsed();
+    }
+    state.SetItemsProcessed(state.iterations() * files.size());
+    g_secondsPerFile[key] = double(ns) / 1e9 / double(state.iterations() * files.size());
+}
+
+// The 640 x 480 files with the album holding `items` items before the first
+// round; each round imports them into a folder of their own.
+void RunSmallImport(benchmark::State& state, int items, const char* key)
+{
+    fixture().growAlbumTo(items);
+    RunImport(state, fixture().small, key);
+}
+
+void BM_ImportSmallJpegsAt100Items(benchmark::State& state)
+{
+    RunSmallImport(state, 100, "import_small_100");
+}
+BENCHMARK(BM_ImportSmallJpegsAt100Items)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_CpVipsSmallJpegs(benchmark::State& state)
+{
+    RunBaseline(state, fixture().small, "base_small");
+}
+BENCHMARK(BM_CpVipsSmallJpegs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
 void BM_ImportWithExifThumb(benchmark::State& state)
 {
     RunImport(state, fixture().withExif, "import_exif");
@@ -230,14 +376,33 @@ void BM_CpVipsWithoutExif(benchmark::State& state)
 }
 BENCHMARK(BM_CpVipsWithoutExif)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-void PrintRatio(const char* label, const char* import, const char* base)
+void BM_ImportJfifThenExifThumb(benchmark::State& state)
+{
+    RunImport(state, fixture().jfifThenExif, "import_jfif_exif");
+}
+BENCHMARK(BM_ImportJfifThenExifThumb)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_CpSyncWithExifThumb(benchmark::State& state)
+{
+    RunCopySync(state, fixture().withExif, "cpsync_exif");
+}
+BENCHMARK(BM_CpSyncWithExifThumb)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// Last: the album grows to 10,000 items here and stays so.
+void BM_ImportSmallJpegsAt10000Items(benchmark::State& state)
+{
+    RunSmallImport(state, 10000, "import_small_10000");
+}
+BENCHMARK(BM_ImportSmallJpegsAt10000Items)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void PrintRatio(const char* label, const char* import, const char* base, const char* reference)
 {
     const auto i = g_secondsPerFile.find(import);
     const auto b = g_secondsPerFile.find(base);
     if (i == g_secondsPerFile.end() || b == g_secondsPerFile.end() || b->second <= 0)
         return;
-    std::printf("%s: import %.1f files/s, cp + vipsthumbnail %.1f files/s, ratio of times %.2f\n", label,
-        1.0 / i->second, 1.0 / b->second, i->second / b->second);
+    std::printf("%s: import %.2f ms/file, %s %.2f ms/file, ratio of times %.2f\n", label, i->second * 1e3,
+        reference, b->second * 1e3, i->second / b->second);
 }
 
 } // namespace
@@ -254,8 +419,14 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintRatio("with EXIF thumbnails", "import_exif", "base_exif");
-    PrintRatio("without EXIF thumbnails", "import_plain", "base_plain");
+    const char* vips = "cp + vipsthumbnail";
+    const char* sync = "cp + fdatasync";
+    PrintRatio("4000 x 3000 with EXIF thumbnails", "import_exif", "base_exif", vips);
+    PrintRatio("4000 x 3000 without EXIF thumbnails", "import_plain", "base_plain", vips);
+    PrintRatio("4000 x 3000 with EXIF thumbnails, EXIF first", "import_exif", "cpsync_exif", sync);
+    PrintRatio("4000 x 3000 with EXIF thumbnails, JFIF first", "import_jfif_exif", "cpsync_exif", sync);
+    PrintRatio("640 x 480 at 100 items", "import_small_100", "base_small", vips);
+    PrintRatio("640 x 480 at 10,000 items", "import_small_10000", "base_small", vips);
     (void)g_DesktopManager.m_db.CloseDatabase(); // the process ends here
     g_DesktopManager.FreeDesktopEntries();
     return 0;

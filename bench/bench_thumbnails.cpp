@@ -121,11 +121,13 @@ void BM_FirstFrame1080p(benchmark::State& state)
     }
 }
 // The decoder works on several threads: the CPU time of the whole process is
-// what compares on a loaded machine. Repeated so that the median is steady.
+// what compares on a loaded machine. Warmed up (the first grabs of a run start
+// the decoder's threads cold) and repeated, so that the median is steady.
 BENCHMARK(BM_FirstFrame1080p)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
+    ->MinWarmUpTime(0.5)
     ->MinTime(1.0)
     ->Repetitions(5);
 
@@ -150,6 +152,7 @@ BENCHMARK(BM_ItemThumbnailVideo1080p)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
+    ->MinWarmUpTime(0.5)
     ->MinTime(1.0)
     ->Repetitions(5);
 

@@ -203,7 +203,34 @@ bool IsForbiddenLocalFolder(int nodeKind, const QString& path)
 struct ListedFile {
     QString name;
     bool consumed = false;
+    qint64 size = 0;
+    qint64 modified = 0; // last write, ms since the epoch
 };
+
+// Files that the imaging control read as not being in one of the EXIF formats,
+// by path, with the size and last-write time they had then. A registered JPEG
+// without EXIF data never gets a side file, so an unchanged folder of them would
+// otherwise be read file by file at every check; a file that changes is read
+// again.
+QHash<QString, std::pair<qint64, qint64>>& notExifFiles()
+{
+    static QHash<QString, std::pair<qint64, qint64>> files;
+    return files;
+}
+
+bool KnownNotExif(const QString& full, const ListedFile& file)
+{
+    const auto it = notExifFiles().constFind(full);
+    return it != notExifFiles().constEnd() && it->first == file.size && it->second == file.modified;
+}
+
+void RememberNotExif(const QString& full, const ListedFile& file)
+{
+    // A bound on what is kept: past it the memory starts again.
+    if (notExifFiles().size() >= 200000)
+        notExifFiles().clear();
+    notExifFiles().insert(full, {file.size, file.modified});
+}
 
 bool refreshTree(IRefreshProgress* progress, FolderData& node, QSet<QString>& visited)
 {
@@ -329,7 +356,7 @@ bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
             if (qsizetype(listed.size()) >= room)
                 continue;
             listedIndex.insert(name, qsizetype(listed.size()));
-            listed.push_back(ListedFile{name, false});
+            listed.push_back(ListedFile{name, false, info.size(), info.lastModified().toMSecsSinceEpoch()});
         }
     }
 
@@ -368,11 +395,16 @@ bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
             // The side file is looked up for this item alone: the side folder
             // holds the whole album's, and listing it would cost the album's size
             // at every check of one folder.
-            if (item.ItemType == IT_PICTURE && IsJpegExt(item.Ext) && !side.isEmpty() && !FileOnDisk(side)) {
-                const QString full = path + u'/' + name;
-                if (g_WorkImage.ReadFileInfo(full, 0, 0) == 0 && IsExifFormat(g_WorkImage.InfoFormat()))
+            const ListedFile& file = listed[size_t(at)];
+            const QString full = path + u'/' + name;
+            if (item.ItemType == IT_PICTURE && IsJpegExt(item.Ext) && !side.isEmpty()
+                && !KnownNotExif(full, file) && !FileOnDisk(side)
+                && g_WorkImage.ReadFileInfo(full, 0, 0) == 0) {
+                if (IsExifFormat(g_WorkImage.InfoFormat()))
                     WriteItemExifXml(g_DesktopManager, item, folder, folder.Kind, folder.DesktopNo, true,
                         ExifPictureInfoOf(g_WorkImage));
+                else
+                    RememberNotExif(full, file);
             }
             continue;
         }

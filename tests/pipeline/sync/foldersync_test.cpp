@@ -391,7 +391,19 @@ TEST_F(FolderSyncTest, ExifSideFileDateSideTextAndProgressTexts)
     root = m_root;
     EXPECT_FALSE(CheckFolderChanges(nullptr, root));
     EXPECT_TRUE(QFile::exists(side));
-    EXPECT_FALSE(QFile::exists(ExifSideFilePath(m_dbPath, all.at(QStringLiteral("plain.jpg")).ItemNo)));
+    const QString plainSide = ExifSideFilePath(m_dbPath, all.at(QStringLiteral("plain.jpg")).ItemNo);
+    EXPECT_FALSE(QFile::exists(plainSide));
+
+    // The JPEG without EXIF data, once checked, is not read again while it stays
+    // as it was; when it is rewritten with EXIF data, the next check reads it and
+    // writes its side file.
+    root = m_root;
+    EXPECT_FALSE(CheckFolderChanges(nullptr, root));
+    EXPECT_FALSE(QFile::exists(plainSide));
+    WriteExifJpeg(m_albumDir + QStringLiteral("/plain.jpg"), "2007:01:02 03:04:05");
+    root = m_root;
+    EXPECT_FALSE(CheckFolderChanges(nullptr, root));
+    EXPECT_TRUE(QFile::exists(plainSide));
 
     // A cancel before anything is done stops the check.
     RecordingRefresh cancelling;
