@@ -8,6 +8,13 @@
 #include "albumtree/tabpane/foldertabctrl.h"
 #include "app/demoalbum.h"
 #include "browser/datapane/datashowpane.h"
+#include "browser/dialogs/dlgeditcomment.h"
+#include "browser/dialogs/dlgfavoriteregist.h"
+#include "browser/dialogs/dlgpagesort.h"
+#include "browser/dialogs/dlgproperty.h"
+#include "browser/dialogs/dlgrenameall.h"
+#include "browser/dialogs/dlgshotdateall.h"
+#include "browser/dialogs/dlgtitlechange.h"
 #include "browser/mainview/mainview.h"
 #include "browser/refresh/dlgrefresh.h"
 #include "browser/thumbpane/datathumbwnd.h"
@@ -516,6 +523,82 @@ const std::vector<Shot>& shots()
                     QStringLiteral("サーバに接続中です。"), QString(), false, 0, nullptr));
             }},
         {"aboutdlg", [] { return modal<CAboutDlg>([](CAboutDlg*) {}); }},
+        {"dlgproperty",
+            [] {
+                return modal<CDlgProperty>([](CDlgProperty* d) {
+                    d->m_strFileName = QStringLiteral("マイ ドキュメント/写真/運動会.jpg");
+                    d->m_strImageSize = QStringLiteral("幅 1600 ピクセル x 高さ 1200 ピクセル");
+                    d->m_strFormat = QStringLiteral("JPEG");
+                    d->m_strColors = QStringLiteral("1677万色");
+                    d->m_strXResolution = d->m_strYResolution = QStringLiteral("72");
+                    d->m_strCreator = QStringLiteral("hanako");
+                    d->m_strComment = QStringLiteral("秋の運動会。");
+                    d->m_strExif = QStringLiteral("撮影日時    : 2006/10/08 10:21:05\nメーカー名  : Demo\n"
+                                                  "機種名      : Demo 100\n露出時間    : 1/250");
+                    d->m_strYear = QStringLiteral("2006");
+                    d->m_strMonth = QStringLiteral("10");
+                    d->m_strDay = QStringLiteral("8");
+                    d->m_strHour = QStringLiteral("10");
+                    d->m_strMinute = QStringLiteral("21");
+                    d->m_strSecond = QStringLiteral("5");
+                    d->m_bFavorite = {1, 0, 1, 0, 0, 0};
+                    d->m_Picture = demoPicture(320, 240);
+                });
+            }},
+        {"dlgeditcomment",
+            [] {
+                return modal<CDlgEditComment>([](CDlgEditComment* d) {
+                    d->m_strTitle = QStringLiteral("運動会.jpg");
+                    d->m_strComment = QStringLiteral("秋の運動会。\n徒競走で一等。");
+                    d->m_Picture = demoPicture(200, 150);
+                });
+            }},
+        {"dlgshotdateall",
+            [] {
+                return modal<CDlgShotDateAll>([](CDlgShotDateAll* d) {
+                    d->m_strYear = QStringLiteral("2006");
+                    d->m_strMonth = QStringLiteral("10");
+                    d->m_strDay = QStringLiteral("8");
+                });
+            }},
+        {"dlgfavoriteregist",
+            [] {
+                return modal<CDlgFavoriteRegist>([](CDlgFavoriteRegist* d) {
+                    d->m_nState = {1, 0, 2, 0, 0, 1};
+                });
+            }},
+        {"dlgrenameall", [] { return modal<CDlgRenameAll>([](CDlgRenameAll*) {}); }},
+        {"dlgpagesort",
+            [] {
+                return modal<CDlgPageSort>([](CDlgPageSort* d) {
+                    for (int i = 1; i <= 4; ++i) {
+                        ItemData page;
+                        page.Title = QStringLiteral("見積書の%1頁目").arg(i);
+                        page.Ext = QStringLiteral("tif");
+                        page.ItemType = IT_PICTURE;
+                        d->m_pages.push_back(page);
+                    }
+                });
+            }},
+        {"dlgtitlechange",
+            []() -> QWidget* {
+                // The demo album's stack.
+                if (!DemoFrame())
+                    return nullptr;
+                for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i) {
+                    const ItemData& item = g_ItemArray.GetAt(i)->Item;
+                    if (item.ItemType != IT_STACK)
+                        continue;
+                    QString dir;
+                    if (!g_DesktopManager.GetFolderDirByNo(item.FolderNo, &dir, false))
+                        return nullptr;
+                    return modal<CDlgTitleChange>([&](CDlgTitleChange* d) {
+                        d->m_nStackNo = item.ItemNo;
+                        d->m_strDir = dir.endsWith(u'/') ? dir.chopped(1) : dir;
+                    });
+                }
+                return nullptr;
+            }},
         {"main-window", [] { return static_cast<QWidget*>(DemoFrame()); }, true},
         {"main-window-menu",
             []() -> QWidget* {

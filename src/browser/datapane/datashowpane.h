@@ -201,6 +201,22 @@ public:
     // object, or onto the clipboard when it is null. false when offered.
     bool CopyItemsToDataSource(QMimeData* source);
     void PasteItems();
+    void GoToItemFolder(int index);
+    // Stacks, in the thumbnail view (the list view reorders pages too).
+    void ReleasePage(int index);
+    void ReleaseAllPages(int index);
+    void MakeStack();
+    void ReorderPages(int index);
+    // One item's view element again: redrawn, its record re-read, or its
+    // record and thumbnail re-read.
+    void RepaintItem(int index);
+    void RereadItem(int index);
+    void UpdateItemThumbnail(int index);
+    // The favourite marks, one shooting date and numbered titles of the
+    // selected items.
+    void RegisterFavorites();
+    void SetShootingDates();
+    void ChangeTitlesBatch();
     // After a change of item dates while the calendar is shown; the calendar
     // plugs in here to renew its day marks.
     std::function<void()> m_calendarDaysChanged;

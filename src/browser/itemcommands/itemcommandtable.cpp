@@ -1,5 +1,6 @@
 // The item commands' operation codes, and what the commands share.
 #include "browser/datapane/datashowpane.h"
+#include "browser/itemcommands/datapanedroptarget.h"
 #include "browser/itemcommands/itemcommandcodes.h"
 #include "shell/mainframe/mainframe.h"
 #include "store/desktop/desktopmanager.h"
@@ -14,6 +15,18 @@ void CDataShowPane::RegisterItemCommands()
     SetCommandHandler(DC_COPY, [](CDataShowPane& pane, int) { (void)pane.CopyItemsToDataSource(nullptr); });
     SetCommandHandler(DC_PASTE, [](CDataShowPane& pane, int) { pane.PasteItems(); });
     SetCommandHandler(DC_EDIT_COMMENT, [](CDataShowPane& pane, int index) { pane.EditComment(index); });
+    SetCommandHandler(DC_RELEASE_PAGE, [](CDataShowPane& pane, int index) { pane.ReleasePage(index); });
+    SetCommandHandler(
+        DC_RELEASE_ALL_PAGES, [](CDataShowPane& pane, int index) { pane.ReleaseAllPages(index); });
+    SetCommandHandler(DC_REORDER_PAGES, [](CDataShowPane& pane, int index) { pane.ReorderPages(index); });
+    SetCommandHandler(DC_CHANGE_TITLES, [](CDataShowPane& pane, int) { pane.ChangeTitlesBatch(); });
+    SetCommandHandler(DC_GO_TO_FOLDER, [](CDataShowPane& pane, int index) { pane.GoToItemFolder(index); });
+    SetCommandHandler(DC_MAKE_STACK, [](CDataShowPane& pane, int) { pane.MakeStack(); });
+    SetCommandHandler(DC_REPAINT_ITEM, [](CDataShowPane& pane, int index) { pane.RepaintItem(index); });
+    SetCommandHandler(DC_REREAD_ITEM, [](CDataShowPane& pane, int index) { pane.RereadItem(index); });
+    SetCommandHandler(DC_SHOOTING_DATES, [](CDataShowPane& pane, int) { pane.SetShootingDates(); });
+    // Files dropped from the shell come in through the pane.
+    new CDataPaneDropTarget(*this);
 }
 
 void CDataShowPane::ReloadAfterItemChange(int showIndex)

@@ -3,6 +3,7 @@
 #include "browser/listpane/datalistdelegate.h"
 #include "browser/listpane/datalistmodel.h"
 #include "browser/listpane/datalistowner.h"
+#include "browser/listpane/itemkindimages.h"
 #include "browser/listpane/listsort.h"
 #include "browser/rename/itemrename.h"
 #include "pipeline/transfer/clipboardblock.h"
@@ -23,32 +24,6 @@ namespace {
 
 const QString kBrowser = QStringLiteral("Browser");
 constexpr int kDefaultWidths[CDataListModel::kColumns]{150, 50, 50, 70};
-
-// The small images of the rows, in image-number order: a page in the colour of
-// its kind with a letter.
-QIcon MakeImage(int image)
-{
-    static const struct {
-        QRgb color;
-        const char* letter;
-    } looks[]{{0xA0A0A0, ""}, {0x4060C0, "T"}, {0x2090D0, "W"}, {0x808080, ""}, {0x30A050, "P"},
-        {0x808080, ""}, {0x808080, ""}, {0xC03030, "A"}, {0x909090, ""}, {0x2050B0, "W"}, {0x208040, "X"}};
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    const auto& look = looks[std::clamp(image, 0, 10)];
-    p.setPen(QColor(0x40, 0x40, 0x40));
-    p.setBrush(QColor(look.color));
-    p.drawRect(2, 1, 11, 13);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setPixelSize(9);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(2, 1, 12, 14), Qt::AlignCenter, QString::fromLatin1(look.letter));
-    p.end();
-    return QIcon(pm);
-}
 
 bool ExtensionShown()
 {
@@ -75,7 +50,7 @@ CDataListCtrl::CDataListCtrl(IDataListOwner& owner, QWidget* parent)
     setDragEnabled(true);
     setFrameShape(QFrame::StyledPanel);
     for (int i = 0; i <= 10; ++i)
-        m_images.push_back(MakeImage(i));
+        m_images.push_back(ItemKindImage(i));
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(false);
     header()->setStretchLastSection(false);

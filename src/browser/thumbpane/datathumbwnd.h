@@ -22,6 +22,7 @@ class CDataShowPane;
 class CThumbCell;
 
 class QMenu;
+struct ItemData;
 struct ThumbData;
 
 // Sort kinds of the view (Relayout's first argument).
@@ -139,6 +140,23 @@ public:
     // Runs a menu at a global point (tests replace it to look at the menu).
     std::function<void(QMenu&, const QPoint&)> m_runMenu;
 
+    // ---- stacks and single-item refresh (datathumbwnd_stacks.cpp) ----
+    // One stack of the selected items, at the place and with the title of the
+    // first of them in reading order.
+    void MakeStack();
+    // Takes the shown page out of the stack at index; a stack of two pages is
+    // dissolved.
+    void ReleasePage(int index);
+    void DissolveTwoPageStack(int index);
+    void ReleaseAllPages(int index);
+    // The page-order dialog for the stack at index.
+    void ReorderPages(int index);
+    // Places the cells without a stored position in rows below the others.
+    void PlaceUnplacedCells();
+    void UpdateItemThumbnail(int index);
+    void RereadItem(int index);
+    void RepaintItem(int index);
+
     // ---- the cells' services ----
     void InvalidateContent(const QRect& contentRect);
     void RepaintCell(int index);
@@ -186,6 +204,9 @@ private:
     void BandMove(const QPoint& point);
     void BandEnd();
     void ReloadForSort(bool withCalendarFilter);
+    void FinalArrangement();
+    // The stack entry at index (the stack's record) with its page shown.
+    bool ReadStackEntry(qint32 stackNo, ItemData& stack, ThumbData& thumb);
 
     CDataShowPane& m_pane;
     std::vector<std::unique_ptr<CThumbCell>> m_owned;

@@ -88,6 +88,7 @@ public:
 
     // -1 not known yet, else whether the picture has a text row.
     int HasText() const { return m_nHasText; }
+    void ForgetHasText() { m_nHasText = -1; }
     // The pixel-size caption ("－" while not known or not a picture).
     QString SizeText() const { return m_strSize; }
     const CThumbImage& Image() const { return m_Image; }
