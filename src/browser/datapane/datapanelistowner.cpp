@@ -30,9 +30,9 @@ int CDataPaneListOwner::RenameItem(int index, const QString& newText, const QStr
     return m_pane.RenameItem(index, newText, oldText);
 }
 
-void CDataPaneListOwner::StartItemDrag(const QPixmap&, const QPoint&)
+void CDataPaneListOwner::StartItemDrag(const QPixmap& image, const QPoint& hotSpot)
 {
-    (void)m_pane.StartItemDrag(); // what was dropped changes nothing here
+    (void)m_pane.StartItemDrag(image, hotSpot); // what was dropped changes nothing here
 }
 
 void CDataPaneListOwner::LoadModeAccelerators(int editingState)

@@ -8,6 +8,8 @@
 // RedisplayItems.
 #include "store/records/records.h"
 
+#include <QPixmap>
+#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -100,7 +102,8 @@ public:
     void ShowItemStatus(int index);
     void ShowItemCount(int count);
     // The drag of the selected items; what it dropped (0: nothing).
-    int StartItemDrag();
+    // The image follows the pointer, held at hotSpot; a null image leaves Qt's own.
+    int StartItemDrag(const QPixmap& image = {}, const QPoint& hotSpot = {});
 
     // ---- operation codes ----
     // Posts the code; the pane runs it from the event loop.

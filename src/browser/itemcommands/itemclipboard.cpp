@@ -107,7 +107,7 @@ bool CDataShowPane::CopyItemsToDataSource(QMimeData* source)
     return false;
 }
 
-int CDataShowPane::StartItemDrag()
+int CDataShowPane::StartItemDrag(const QPixmap& image, const QPoint& hotSpot)
 {
     int albumKind = 0, albumNo = 0;
     bool search = false;
@@ -134,6 +134,10 @@ int CDataShowPane::StartItemDrag()
         = albumKind == NK_REMOVABLE_ALBUM ? CItemDropSource::ModeRemovable : CItemDropSource::ModeNormal;
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
+    if (!image.isNull()) {
+        drag->setPixmap(image);
+        drag->setHotSpot(hotSpot);
+    }
     // The cursors the program's drop source chooses for what a target grants.
     const std::pair<Qt::DropAction, quint32> granted[]{
         {Qt::CopyAction, DROPEFFECT_COPY}, {Qt::MoveAction, DROPEFFECT_MOVE | 0x10}};

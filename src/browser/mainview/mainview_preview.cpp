@@ -59,5 +59,22 @@ void CMainView::RunPreviewCommand(int id, int index)
             frame, [frame] { frame->OnCommand(cmd::Correction); }, Qt::QueuedConnection);
         return;
     }
-    m_dataPane->PostDataCommand(OperationOf(id), index);
+    // The turns and the export act on the item shown, not on the selection.
+    CDataShowPane* pane = m_dataPane;
+    switch (id) {
+    case 32943:
+    case 32944:
+    case 32945: {
+        const int angle = id == 32943 ? 270 : id == 32944 ? 90 : 180;
+        QMetaObject::invokeMethod(
+            pane, [pane, angle, index] { pane->RotateSelection(angle, index); }, Qt::QueuedConnection);
+        return;
+    }
+    case 32942:
+        QMetaObject::invokeMethod(
+            pane, [pane, index] { pane->ExportItems(index); }, Qt::QueuedConnection);
+        return;
+    default:
+        m_dataPane->PostDataCommand(OperationOf(id), index);
+    }
 }
