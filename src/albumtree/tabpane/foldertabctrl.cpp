@@ -150,6 +150,16 @@ void CFolderTabCtrl::ShowTab(bool calendar)
     m_calendar->setVisible(calendar);
 }
 
+void CFolderTabCtrl::UpdateDayStates(bool force, bool clearShades)
+{
+    (void)m_calendar->UpdateDayStates(force, clearShades); // an album that cannot be read keeps its days
+}
+
+void CFolderTabCtrl::UpdateDayShade(const COleDateTime& day)
+{
+    m_calendar->UpdateDayShade(day);
+}
+
 void CFolderTabCtrl::showCalendar()
 {
     m_frame.Settings().m_bCalendarView = 1;

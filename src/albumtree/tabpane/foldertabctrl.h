@@ -28,6 +28,8 @@ public:
     IDesktopTree* Tree() override;
     void ShowFolderTree() override;
     void ShowTab(bool calendar) override;
+    void UpdateDayStates(bool force, bool clearShades) override;
+    void UpdateDayShade(const COleDateTime& day) override;
 
     CDesktopTreeCtrl* TreeCtrl() const { return m_tree; }
     CCalendarCtrl* Calendar() const { return m_calendar; }

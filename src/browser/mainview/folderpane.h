@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class COleDateTime;
 class CMainFrame;
 class CMainView;
 class IDesktopTree;
@@ -24,6 +25,11 @@ public:
     // Shows the tab of the calendar or of the tree as the calendar flag stands,
     // with nothing switched (on the way back from the viewer).
     virtual void ShowTab(bool calendar) = 0;
+    // While the calendar is shown, after items were added, removed or re-dated:
+    // the album's item days read again (force: even for the same month;
+    // clearShades: the bars counted again), and one day's bar counted again.
+    virtual void UpdateDayStates(bool force, bool clearShades) = 0;
+    virtual void UpdateDayShade(const COleDateTime& day) = 0;
 };
 
 class IFolderPaneFactory

@@ -44,6 +44,9 @@ public:
     IDesktopTree* Tree() override { return &m_tree; }
     void ShowFolderTree() override { m_tabs->setCurrentIndex(0); }
     void ShowTab(bool calendar) override { m_tabs->setCurrentIndex(calendar ? 1 : 0); }
+    // No calendar, no days to mark.
+    void UpdateDayStates(bool, bool) override { }
+    void UpdateDayShade(const COleDateTime&) override { }
 
 private:
     QTabWidget* m_tabs;

@@ -109,6 +109,8 @@ public:
     int SavedSeparatePos() const { return m_nSavedSeparatePos; }
     int DisplayMode() const;
     QWidget* TabPane() const;
+    // The left pane, whose calendar follows changes of the items.
+    IFolderPane* FolderPane() const { return m_folderPane.get(); }
     CDataShowPane* DataPane() const { return m_dataPane; }
     QWidget* PreviewPane() const;
     QWidget* SourceImagePane() const;

@@ -28,6 +28,7 @@ protected:
         ASSERT_EQ(m_tree->SelectFolderByPath(m_albumDir + QStringLiteral("/Trip")), 0);
         FolderData trip = selection();
         ASSERT_GT(trip.FolderNo, 0);
+        m_tripNo = trip.FolderNo;
         addItems(trip.FolderNo, kFirstDay, 1);
         addItems(trip.FolderNo, kFullDay, 30);
         addItems(trip.FolderNo, kBeforeMonth, 1);
@@ -71,6 +72,7 @@ protected:
 
     QString m_albumDir;
     int m_albumNo = 0;
+    qint32 m_tripNo = 0;
     CCalendarCtrl* m_calendar = nullptr;
     QHash<QDate, QList<qint32>> m_itemNos;
 };
@@ -145,9 +147,19 @@ TEST_F(FolderTabTest, DaysOfTheAlbumAreMarkedAndADayShowsItsItems)
 
     // The day's last item goes: its bar goes when the change is reported.
     ASSERT_TRUE(g_DesktopManager.m_db.DeleteItem(m_itemNos[kFirstDay].first()));
-    m_calendar->UpdateDayShade(COleDateTime(2025, 3, 5, 0, 0, 0));
+    m_view->FolderPane()->UpdateDayShade(COleDateTime(2025, 3, 5, 0, 0, 0));
     EXPECT_EQ(m_calendar->ShadeCount(kFirstDay), 0);
     EXPECT_NE(cells().pixel(one.left() + 3, one.bottom()), fill);
+
+    // Items added to a day without any: bold at once, a bar once the bars are
+    // counted again.
+    const QDate added(2025, 3, 11);
+    addItems(m_tripNo, added, 2);
+    m_view->FolderPane()->UpdateDayStates(true, false);
+    EXPECT_TRUE(isBold(m_calendar->dateTextFormat(added)));
+    EXPECT_EQ(m_calendar->ShadeCount(added), 0);
+    m_view->FolderPane()->UpdateDayStates(true, true);
+    EXPECT_EQ(m_calendar->ShadeCount(added), 2);
 }
 
 TEST_F(FolderTabTest, TheFolderTabBringsBackTheAlbumAndFolderShownBefore)
