@@ -192,6 +192,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    bool SpreadStackPages(int index, bool shownAside, std::vector<int>* added, int* shown);
     void Park(CThumbCell* cell);
     void OnBarAction(Qt::Orientation orientation, int action);
     void RebuildIndex();

@@ -205,11 +205,15 @@ void CDataThumbWnd::ReleasePage(int index)
     FinalArrangement();
 }
 
-void CDataThumbWnd::DissolveTwoPageStack(int index)
+// Dissolves the stack of that cell into its pages, each in a cell of its own where
+// the stack stood: with shownAside the shown page one step to the right and the
+// others at the stack's place, else page i at i steps. The new indices out, and
+// the shown page's; false when nothing changed.
+bool CDataThumbWnd::SpreadStackPages(int index, bool shownAside, std::vector<int>* added, int* shown)
 {
     const ItemEntry* entry = g_ItemArray.GetAt(index);
     if (IsSearchResult() || !IsStackEntry(entry))
-        return;
+        return false;
     WaitCursor wait;
     CdbDatabase& db = g_DesktopManager.m_db;
     const ItemData stack = entry->Item;
@@ -219,15 +223,14 @@ void CDataThumbWnd::DissolveTwoPageStack(int index)
         ItemData page;
         ThumbData thumb;
         if (!ReadPage(db, stack.ItemNo, p, page, thumb))
-            return;
+            return false;
         pages.emplace_back(page, thumb);
     }
     if (!db.DissolveStack(stack.ItemNo))
-        return;
+        return false;
     RemoveCell(index);
     g_ItemArray.RemoveAt(index);
     Renumber();
-    int shown = -1, other = -1;
     for (size_t i = 0; i < pages.size(); ++i) {
         auto& [page, thumb] = pages[i];
         (void)db.SetThumbPos({page.ItemNo, 0, 0}); // without a row the page is placed all the same
@@ -238,50 +241,31 @@ void CDataThumbWnd::DissolveTwoPageStack(int index)
         e->Item.PageNo = 0;
         const int at = int(g_ItemArray.GetSize());
         (void)g_ItemArray.SetAtGrow(at, std::move(e));
-        AddCell(at, &thumb, thumb.ThumbSizeX, thumb.ThumbSizeY, stackPos.x() + (isShown ? 1 : 0),
-            stackPos.y(), 0);
-        (isShown ? shown : other) = at;
+        const int step = shownAside ? (isShown ? 1 : 0) : int(i);
+        AddCell(at, &thumb, thumb.ThumbSizeX, thumb.ThumbSizeY, stackPos.x() + step, stackPos.y(), 0);
+        added->push_back(at);
+        if (isShown)
+            *shown = at;
     }
-    (void)other;
+    return true;
+}
+
+void CDataThumbWnd::DissolveTwoPageStack(int index)
+{
+    std::vector<int> added;
+    int shown = -1;
+    if (!SpreadStackPages(index, true, &added, &shown))
+        return;
     SelectOnly(shown);
     FinalArrangement();
 }
 
 void CDataThumbWnd::ReleaseAllPages(int index)
 {
-    const ItemEntry* entry = g_ItemArray.GetAt(index);
-    if (IsSearchResult() || !IsStackEntry(entry))
-        return;
-    WaitCursor wait;
-    CdbDatabase& db = g_DesktopManager.m_db;
-    const ItemData stack = entry->Item;
-    const QPoint stackPos = Cell(index) ? Cell(index)->GetAnchor() : QPoint();
-    std::vector<std::pair<ItemData, ThumbData>> pages;
-    for (int p = 1; p <= stack.PageCount; ++p) {
-        ItemData page;
-        ThumbData thumb;
-        if (!ReadPage(db, stack.ItemNo, p, page, thumb))
-            return;
-        pages.emplace_back(page, thumb);
-    }
-    if (!db.DissolveStack(stack.ItemNo))
-        return;
-    RemoveCell(index);
-    g_ItemArray.RemoveAt(index);
-    Renumber();
     std::vector<int> added;
-    for (size_t i = 0; i < pages.size(); ++i) {
-        auto& [page, thumb] = pages[i];
-        (void)db.SetThumbPos({page.ItemNo, 0, 0}); // without a row the page is placed all the same
-        auto e = std::make_unique<ItemEntry>();
-        e->Item = page;
-        e->Item.MotherItemNo = 0;
-        e->Item.PageNo = 0;
-        const int at = int(g_ItemArray.GetSize());
-        (void)g_ItemArray.SetAtGrow(at, std::move(e));
-        AddCell(at, &thumb, thumb.ThumbSizeX, thumb.ThumbSizeY, stackPos.x() + int(i), stackPos.y(), 0);
-        added.push_back(at);
-    }
+    int shown = -1;
+    if (!SpreadStackPages(index, false, &added, &shown))
+        return;
     for (CThumbCell* cell : m_active)
         cell->SetSelected(false);
     for (const int at : added)
