@@ -103,6 +103,14 @@ public:
     // "マイ ドキュメント".
     static QString LocalAlbumLabel(const QString& folder);
 
+    // ---- folder deletion ----
+    // Deletes a folder node's folder: into the bin after the shell's question,
+    // then the album's items of that folder and of every folder below it (with
+    // their kept first versions), the node, and the rows of folders gone from
+    // the disk. A folder reached through a link, or outside the album's root,
+    // is refused; a "no" changes nothing.
+    void DeleteFolderNode(QTreeWidgetItem* item);
+
 signals:
     // The selected node changed (0: none).
     void selectionChanged(TreeNode node);
