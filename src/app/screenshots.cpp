@@ -3,6 +3,7 @@
 //   orrinda_screenshots OUTDIR [NAME...]
 // Each entry of the table builds one window; a new window adds a line there.
 #include "albumtree/calendar/calendarctrl.h"
+#include "albumtree/dialogs/dlgfoldercolor.h"
 #include "albumtree/dialogs/dlgselectfolder.h"
 #include "albumtree/model/desktoptreectrl.h"
 #include "albumtree/tabpane/foldertabctrl.h"
@@ -69,6 +70,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -677,6 +679,42 @@ const std::vector<Shot>& shots()
                 return f;
             },
             true},
+        // The album tree's menu of the selected folder, opened as a right click
+        // opens it, the folder drawn as its target.
+        {"album-tree-menu",
+            []() -> QWidget* {
+                CMainFrame* f = DemoFrame();
+                if (!f)
+                    return nullptr;
+                auto* view = dynamic_cast<CMainView*>(f->View());
+                auto* pane = view ? qobject_cast<CFolderTabCtrl*>(view->TabPane()) : nullptr;
+                if (!pane)
+                    return f;
+                pane->Tabs()->setCurrentIndex(0);
+                CDesktopTreeCtrl* tree = pane->TreeCtrl();
+                const QString album = QDir::homePath() + QStringLiteral("/Documents/デモアルバム");
+                tree->SelectFolderByPath(album + QStringLiteral("/旅行"));
+                QTreeWidgetItem* node = tree->currentItem();
+                if (!node)
+                    return f;
+                tree->ExpandNode(node);
+                tree->SetCommandNode(node);
+                tree->SelectDropTarget(node);
+                QMenu* menu = tree->BuildContextMenu(node).release();
+                if (menu) {
+                    menu->popup(tree->viewport()->mapToGlobal(tree->visualItemRect(node).center()));
+                    // Gone once the picture is taken, before the shots after it.
+                    QTimer::singleShot(600, menu, [menu, tree] {
+                        menu->close();
+                        menu->deleteLater();
+                        tree->SelectDropTarget(nullptr);
+                    });
+                }
+                QTest::qWait(100);
+                return f;
+            },
+            true, true},
+        {"dlgfoldercolor", [] { return modal<CDlgFolderColor>([](CDlgFolderColor*) {}); }},
         {"dlgselectfolder",
             []() -> QWidget* {
                 if (!DemoFrame())

@@ -1,6 +1,7 @@
 #include "albumtree/model/desktoptreectrl.h"
 
 #include "albumtree/model/desktopentries.h"
+#include "albumtree/model/desktoptreeedit.h"
 #include "albumtree/model/weeklybackup.h"
 #include "pipeline/sync/folderkinds.h"
 #include "platform/fs/volumes.h"
@@ -145,7 +146,10 @@ CDesktopTreeCtrl::CDesktopTreeCtrl(QWidget* parent)
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setFrameShape(QFrame::StyledPanel);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // As in the tree control with label editing: a click on the selected node's
+    // label starts the edit; everything else is refused when it begins.
+    setEditTriggers(QAbstractItemView::SelectedClicked);
+    setItemDelegate(new CDesktopTreeDelegate(this));
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(this, &QTreeWidget::itemExpanded, this, &CDesktopTreeCtrl::onItemExpanded);
@@ -234,16 +238,8 @@ QTreeWidgetItem* CDesktopTreeCtrl::InsertNode(QTreeWidgetItem* parent, const QSt
     }
     const TreeNode handle = m_nextHandle++;
     auto* item = new NodeItem(*this, text, handle);
-    const int selected = CNodeImages::ImageIndex(imageKind, colour, true);
     item->setData(0, DataRole, data);
-    item->setData(0, ImageRole, normal);
-    item->setData(0, SelectedImageRole, selected);
-    QIcon& icon = m_nodeIcons[normal * 256 + selected];
-    if (icon.isNull()) {
-        icon.addPixmap(m_images.Image(normal).pixmap(16, 16), QIcon::Normal);
-        icon.addPixmap(m_images.Image(selected).pixmap(16, 16), QIcon::Selected);
-    }
-    item->setIcon(0, icon);
+    SetNodeImages(item, imageKind, colour);
     item->setData(0, HandleRole, QVariant::fromValue(handle));
     m_nodes.insert(handle, item);
     SetNodeChildren(item, false);
@@ -255,11 +251,63 @@ QTreeWidgetItem* CDesktopTreeCtrl::InsertNode(QTreeWidgetItem* parent, const QSt
     return item;
 }
 
+void CDesktopTreeCtrl::SetNodeImages(QTreeWidgetItem* item, int imageKind, int colour)
+{
+    const int normal = CNodeImages::ImageIndex(imageKind, colour, false);
+    const int selected = CNodeImages::ImageIndex(imageKind, colour, true);
+    if (!item || normal < 0)
+        return;
+    item->setData(0, ImageRole, normal);
+    item->setData(0, SelectedImageRole, selected);
+    QIcon& icon = m_nodeIcons[normal * 256 + selected];
+    if (icon.isNull()) {
+        icon.addPixmap(m_images.Image(normal).pixmap(16, 16), QIcon::Normal);
+        icon.addPixmap(m_images.Image(selected).pixmap(16, 16), QIcon::Selected);
+    }
+    item->setIcon(0, icon);
+}
+
+void CDesktopTreeCtrl::SetNodeTextSorted(QTreeWidgetItem* item, const QString& text)
+{
+    item->setText(0, text);
+    QTreeWidgetItem* parent = item->parent();
+    if (!parent)
+        return;
+    const int at = parent->indexOfChild(item);
+    const bool inPlace = (at == 0 || sortsBefore(parent->child(at - 1)->text(0), text))
+        && (at == parent->childCount() - 1 || sortsBefore(text, parent->child(at + 1)->text(0)));
+    if (inPlace)
+        return;
+    // Taking the node out forgets which of its nodes were expanded and moves the
+    // selection; both are put back as they were, quietly.
+    QList<QTreeWidgetItem*> expanded;
+    std::function<void(QTreeWidgetItem*)> note = [&](QTreeWidgetItem* node) {
+        if (node->isExpanded())
+            expanded.append(node);
+        for (int i = 0; i < node->childCount(); ++i)
+            note(node->child(i));
+    };
+    note(item);
+    QTreeWidgetItem* current = currentItem();
+    const QSignalBlocker quiet(this);
+    parent->takeChild(at);
+    int to = 0;
+    while (to < parent->childCount() && sortsBefore(parent->child(to)->text(0), text))
+        ++to;
+    parent->insertChild(to, item);
+    for (QTreeWidgetItem* node : std::as_const(expanded))
+        node->setExpanded(true);
+    if (current)
+        setCurrentItem(current);
+}
+
 void CDesktopTreeCtrl::forget(TreeNode handle)
 {
     m_nodes.remove(handle);
     if (m_hCommandNode == handle)
         m_hCommandNode = 0;
+    if (m_hDropTarget == handle)
+        m_hDropTarget = 0;
 }
 
 QTreeWidgetItem* CDesktopTreeCtrl::topLevelOfKind(int kind) const

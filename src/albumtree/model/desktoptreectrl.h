@@ -15,8 +15,11 @@
 
 #include <QHash>
 #include <QTreeWidget>
+#include <memory>
 
 class CdbDatabase;
+class CDesktopTreeEdit;
+class QMenu;
 
 class CDesktopTreeCtrl : public QTreeWidget, public IDesktopTree
 {
@@ -102,6 +105,68 @@ public:
     // The label of a local album: its folder, with the documents folder shown as
     // "マイ ドキュメント".
     static QString LocalAlbumLabel(const QString& folder);
+    // The node's pictures (normal and selected) for an image kind 1 to 11 and a
+    // colour 0 to 8.
+    void SetNodeImages(QTreeWidgetItem* item, int imageKind, int colour);
+    // Gives a node a new text and moves it to its sorted place among its
+    // siblings, keeping the selection and what was expanded, without telling
+    // anyone the selection moved.
+    void SetNodeTextSorted(QTreeWidgetItem* item, const QString& text);
+
+    // ---- context menu, label edits, Delete key ----
+
+    // The commands of the context menu.
+    enum TreeCommand : int {
+        ID_NEW_FOLDER = 32778,
+        ID_DELETE_FOLDER = 32779,
+        ID_FOLDER_COLOR = 32864,
+        ID_RENAME_FOLDER = 32867,
+        ID_ENCRYPT_FOLDER = 32888,
+        ID_DECRYPT_FOLDER = 32889,
+        ID_DISTRIBUTE = 32906,
+        ID_WRITE_ALBUM_DISC = 32982,
+        ID_PROPERTIES = 32987,
+        ID_BACKUP = 33001,
+        ID_RESTORE = 33002,
+    };
+    // Runs one of the tree's commands on the command node; false for an id that
+    // is not one of them.
+    bool OnCommand(int id);
+    // The context menu of a node with its entries named and greyed for it, each
+    // action carrying its command id as data; null when the node gets none.
+    std::unique_ptr<QMenu> BuildContextMenu(QTreeWidgetItem* node);
+    // A right click at that point of the viewport: the node there becomes the
+    // command node and its menu is run.
+    void OnRClick(const QPoint& pos);
+    // The node drawn as drop target (null: none).
+    void SelectDropTarget(QTreeWidgetItem* item);
+    QTreeWidgetItem* DropTarget() const { return ItemOf(m_hDropTarget); }
+    bool IsDropTarget(const QModelIndex& index) const;
+    // Starts the in-place edit of a node's label; false when it is refused.
+    bool EditLabel(QTreeWidgetItem* item);
+    // The edit of the label being edited; null when none is.
+    CDesktopTreeEdit* EditControl() const { return m_pEdit; }
+    void OnDeleteFolder();
+
+    // ---- folder commands ----
+
+    void OnNewFolder();
+    void OnRenameFolder();
+    void OnFolderColor();
+    void OnDistributeByDate();
+    // The end of a label edit with text on a folder node: the folder is renamed
+    // on disk, its rows and those below it follow, and so does the node.
+    void FinishFolderRename(QTreeWidgetItem* item, const QString& text);
+    // Rewrites the paths of the folder's row and of every row below it, in one
+    // transaction; false (nothing written) when the rows cannot be read or written.
+    static bool RebaseFolderRows(CdbDatabase* db, const QString& oldPath, const QString& newPath);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
     // ---- folder deletion ----
     // Deletes a folder node's folder: into the bin after the shell's question,
@@ -132,6 +197,18 @@ private:
     int expandRemovable(QTreeWidgetItem* item, const NodeInfo& info);
     void selectNode(QTreeWidgetItem* item);
 
+    // The label edit's ends: the mouse and keys go back, then the rename.
+    void OnBeginLabelEdit(QTreeWidgetItem* item);
+    void OnEndLabelEdit(QTreeWidgetItem* item, const QString* text);
+    // Opens the label edit again after a refused rename.
+    void reopenLabelEdit(QTreeWidgetItem* item);
+    // The movie player of the main view lets go of its file and hides.
+    void closeMoviePlayer();
+    void showPreviewVideoAgain();
+    // One item (a stack with its pages) into the folder of its date.
+    struct DistributeRun;
+    int DistributeItem(DistributeRun& run, const ItemData& item, const QList<ItemData>& pages);
+
     CNodeImages m_images;
     // A node's picture pair (normal, selected), made once.
     QHash<int, QIcon> m_nodeIcons;
@@ -139,6 +216,12 @@ private:
     TreeNode m_nextHandle = 1;
     TreeNode m_hCommandNode = 0;
     bool m_bExpanding = false;
+    TreeNode m_hDropTarget = 0;
+    // The label edit: its field, its node, and the text it ended with.
+    CDesktopTreeEdit* m_pEdit = nullptr;
+    TreeNode m_hEditNode = 0;
+    bool m_bEditCommitted = false;
+    QString m_strEditText;
 };
 
 // 1 when the folder below the album has visible sub-folders, 0 when not; -2 a

@@ -1,0 +1,189 @@
+// The distribution of the current folder's items into sub-folders named after
+// their dates. A stack goes whole: its pages' files, then its rows in one step,
+// so that no stack is ever split between two folders.
+#include "albumtree/model/desktoptreectrl.h"
+#include "browser/mainview/mainview.h"
+#include "pipeline/import/datefolders.h"
+#include "pipeline/sync/folderkinds.h"
+#include "platform/ui/messagebox.h"
+#include "shell/progress/dlgprogresstext.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/files/filefunctions.h"
+
+#include <QHash>
+#include <algorithm>
+
+struct CDesktopTreeCtrl::DistributeRun {
+    FolderData folder; // the current folder
+    QString folderPath; // its disk path, with a trailing "/"
+    TreeNode commandNode = 0; // the date folders are made below it
+    int limit = 2000;
+    // The date folders met so far in this run: their rows and item counts.
+    struct Target {
+        FolderData row;
+        int count = 0;
+    };
+    QHash<QString, Target> targets;
+};
+
+namespace {
+
+const QString kCounter = QStringLiteral("その");
+
+struct MovedFile {
+    QString from;
+    QString to;
+};
+
+// Puts moved files back where they came from, last first.
+void moveBack(const QList<MovedFile>& moved)
+{
+    for (qsizetype i = moved.size() - 1; i >= 0; --i)
+        (void)MoveFileForce(moved[i].to, moved[i].from); // nothing better remains to be done
+}
+
+} // namespace
+
+void CDesktopTreeCtrl::OnDistributeByDate()
+{
+    FolderData folder;
+    g_DesktopManager.GetSelection(&folder, nullptr);
+    CdbDatabase& db = g_DesktopManager.m_db;
+    int count = 0;
+    if (!db.IsOpen() || folder.FolderNo < 0 || !db.CountFolderItems(folder.FolderNo, count) || count == 0) {
+        ShowMessage(QStringLiteral("振り分けの対象となるファイルがありません。"));
+        return;
+    }
+    closeMoviePlayer();
+
+    CDlgProgressText dlg(QStringLiteral("フォルダ振り分け中です。"));
+    (void)dlg.Create(this); // the run goes on without a visible dialog
+    dlg.SetRange(0, count);
+    dlg.SetPos(0);
+
+    DistributeRun run;
+    run.folder = folder;
+    run.commandNode = m_hCommandNode;
+    run.limit = MainFrame().Settings().FolderItemLimit();
+
+    // Every row of the folder, read before anything moves: the top-level items
+    // in the cursor's order, and each stack's pages in page order.
+    QList<ItemData> tops;
+    QHash<qint32, QList<ItemData>> pages;
+    bool ok = g_DesktopManager.GetFolderPath(folder, &run.folderPath, false) == FP_OK
+        && db.FirstFolderItem(folder.FolderNo);
+    if (ok) {
+        run.folderPath += QLatin1Char('/');
+        for (;;) {
+            ItemData item;
+            bool end = false;
+            if (!db.NextItem(item, end)) {
+                ok = false;
+                break;
+            }
+            if (end)
+                break;
+            if (item.MotherItemNo != 0)
+                pages[item.MotherItemNo].append(item);
+            else
+                tops.append(item);
+        }
+        (void)db.EndItem(); // the rows are read; the next walk reopens the cursor
+    }
+    for (QList<ItemData>& list : pages)
+        std::sort(list.begin(), list.end(),
+            [](const ItemData& a, const ItemData& b) { return a.PageNo < b.PageNo; });
+
+    int done = 0;
+    for (qsizetype i = 0; ok && i < tops.size(); ++i) {
+        const ItemData& item = tops[i];
+        const QList<ItemData> itemPages
+            = item.ItemType == IT_STACK ? pages.value(item.ItemNo) : QList<ItemData>();
+        if (!DistributeItem(run, item, itemPages)) {
+            ok = false;
+            break;
+        }
+        done += item.ItemType == IT_STACK ? int(itemPages.size()) : 1;
+        dlg.SetPos(done);
+        if (dlg.CheckCancel())
+            break;
+    }
+    if (!ok) {
+        ShowMessage(QStringLiteral("フォルダ振り分け")
+            + QStringLiteral("中にエラーが発生しました。\n処理を中止します。"));
+        dlg.SetPos(count);
+    }
+    dlg.DestroyWindow();
+    if (IMainView* view = MainFrame().GetMainView())
+        view->RedisplayItems(folder);
+}
+
+int CDesktopTreeCtrl::DistributeItem(DistributeRun& run, const ItemData& item, const QList<ItemData>& pages)
+{
+    CdbDatabase& db = g_DesktopManager.m_db;
+    const COleDateTime& date = item.ItemDateTime;
+    if (date.GetStatus() != COleDateTime::valid)
+        return 0;
+    const QString name = MakeDateFolderName(
+        date.GetYear(), date.GetMonth(), date.GetDay(), MainFrame().Settings().KankyoImportDateFormat);
+
+    auto found = run.targets.find(name);
+    if (found == run.targets.end()) {
+        QString made = name;
+        if (CreateSubfolderAt(ItemOf(run.commandNode), made, false) != 1)
+            return 0;
+        DistributeRun::Target target;
+        target.row.Kind = SubfolderKind(run.folder.Kind);
+        target.row.DesktopNo = run.folder.DesktopNo;
+        target.row.MediaID = run.folder.MediaID;
+        target.row.Path = run.folder.Path.isEmpty() ? name : run.folder.Path + QLatin1Char('/') + name;
+        if (g_DesktopManager.LookupFolder(&db, target.row, false)
+            || !db.CountFolderItems(target.row.FolderNo, target.count))
+            return 0;
+        found = run.targets.insert(name, target);
+    }
+    DistributeRun::Target& target = found.value();
+
+    // A single item brings its own file, a stack the files of its pages.
+    const QList<ItemData> files = item.ItemType == IT_STACK ? pages : QList<ItemData>{item};
+    if (target.count + files.size() > run.limit) {
+        Warn(QStringLiteral("データの登録は、各フォルダ %1 件までです").arg(run.limit));
+        return 0;
+    }
+
+    const QString targetDir = run.folderPath + name + QLatin1Char('/');
+    QList<MovedFile> moved;
+    QStringList titles;
+    for (const ItemData& file : files) {
+        const QString fileName = file.Title + QLatin1Char('.') + file.Ext;
+        const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+        QString suffix;
+        QString targetName = fileName;
+        for (int n = 1; CheckPathExists(targetDir + targetName) == 0; ++n) {
+            if (dot < 0) {
+                moveBack(moved);
+                return 0;
+            }
+            suffix = kCounter + QString::number(n);
+            targetName = fileName.left(dot) + suffix + fileName.mid(dot);
+        }
+        const MovedFile move{run.folderPath + fileName, targetDir + targetName};
+        if (MoveFileForce(move.from, move.to) != 0) {
+            moveBack(moved);
+            return 0;
+        }
+        moved.append(move);
+        titles.append(file.Title + suffix);
+    }
+
+    // The rows follow the files, or the files go back where the rows say they are.
+    const bool written = item.ItemType == IT_STACK
+        ? db.MoveItemToFolder(item.ItemNo, target.row.FolderNo, item.Title, &titles)
+        : db.MoveItemToFolder(item.ItemNo, target.row.FolderNo, titles.value(0), nullptr);
+    if (!written) {
+        moveBack(moved);
+        return 0;
+    }
+    target.count += int(files.size());
+    return 1;
+}
