@@ -161,13 +161,6 @@ public:
     // transaction; false (nothing written) when the rows cannot be read or written.
     static bool RebaseFolderRows(CdbDatabase* db, const QString& oldPath, const QString& newPath);
 
-protected:
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
-    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
-    void commitData(QWidget* editor) override;
-    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
-
     // ---- folder deletion ----
     // Deletes a folder node's folder: into the bin after the shell's question,
     // then the album's items of that folder and of every folder below it (with
@@ -182,6 +175,13 @@ signals:
     // The folder check of the main view is off around a selection the tree makes
     // itself.
     void folderCheckChanged(bool on);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void onItemExpanded(QTreeWidgetItem* item);

@@ -90,6 +90,9 @@ void CDesktopTreeCtrl::OnDistributeByDate()
         }
         (void)db.EndItem(); // the rows are read; the next walk reopens the cursor
     }
+    // In the order the items were added.
+    std::sort(
+        tops.begin(), tops.end(), [](const ItemData& a, const ItemData& b) { return a.ItemNo < b.ItemNo; });
     for (QList<ItemData>& list : pages)
         std::sort(list.begin(), list.end(),
             [](const ItemData& a, const ItemData& b) { return a.PageNo < b.PageNo; });

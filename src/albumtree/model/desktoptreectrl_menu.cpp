@@ -312,7 +312,7 @@ void CDesktopTreeCtrl::OnDeleteFolder()
     if (!isFolderKind(kind))
         return;
     closeMoviePlayer();
-    // The deletion of the folder is not in this build yet.
+    DeleteFolderNode(node);
     showPreviewVideoAgain();
     setFocus();
 }

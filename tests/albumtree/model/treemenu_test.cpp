@@ -198,6 +198,17 @@ TEST_F(TreeMenuTest, TheDeleteKeyRefusesGroupsAndTheSearchResults)
     }
     EXPECT_EQ(top(0)->childCount(), 1);
     EXPECT_EQ(top(1)->childCount(), 1);
+
+    // On a folder the key deletes it, once the event loop delivers the command;
+    // "Trip" differs by case and stays.
+    select(QStringLiteral("trip"));
+    m_messages.clear();
+    QTest::keyRelease(m_tree, Qt::Key_Delete);
+    EXPECT_TRUE(QFileInfo(m_album + QStringLiteral("/trip")).isDir());
+    QApplication::processEvents();
+    EXPECT_FALSE(QFileInfo::exists(m_album + QStringLiteral("/trip")));
+    EXPECT_TRUE(QFileInfo(m_album + QStringLiteral("/Trip/Day1")).isDir());
+    EXPECT_EQ(texts(node(QString())), QStringList({QStringLiteral("Trip")}));
 }
 
 TEST_F(TreeMenuTest, OnlyAFolderNameIsEditedAndEscapeOrEnterEndTheEdit)

@@ -1,0 +1,150 @@
+// The distribution of the current folder's items into folders named after
+// their dates: a taken file name numbered "その1" on file and title, a stack
+// moved whole into the folder of its own date, the folder limit, and a row that
+// cannot be written putting its file back.
+#include "albumtree/treecommandstest.h"
+
+namespace {
+
+class DistributeTest : public TreeCommandsTest
+{
+protected:
+    void distribute()
+    {
+        m_tree->SetCommandNode(node(QStringLiteral("Trip")));
+        ASSERT_TRUE(m_tree->OnCommand(CDesktopTreeCtrl::ID_DISTRIBUTE));
+    }
+    // The stack of the items, dated.
+    qint32 makeStack(const QList<qint32>& pages, const QDate& date)
+    {
+        ItemData stack;
+        stack.Title = QStringLiteral("Scan");
+        stack.FolderNo = row(QStringLiteral("Trip")).FolderNo;
+        stack.ItemDateTime = COleDateTime(date.year(), date.month(), date.day(), 9, 0, 0);
+        EXPECT_TRUE(db().MakeStack(pages.data(), int(pages.size()), stack)) << qPrintable(db().m_strError);
+        return stack.ItemNo;
+    }
+    bool file(const QString& sub) const { return QFileInfo(m_album + u'/' + sub).isFile(); }
+
+    const QString m_stop = QStringLiteral("フォルダ振り分け中にエラーが発生しました。\n処理を中止します。");
+};
+
+} // namespace
+
+TEST_F(DistributeTest, ItemsGoIntoTheFoldersOfTheirDatesAndAStackGoesWhole)
+{
+    // A file in the way in a date folder that is there already.
+    QDir().mkpath(m_album + QStringLiteral("/Trip/2005年03月07日"));
+    ASSERT_TRUE(testsupport::WriteBytes(m_album + QStringLiteral("/Trip/2005年03月07日/A.jpg"), "other"));
+    select(QStringLiteral("Trip"));
+    const QDate march(2005, 3, 7), january(2006, 1, 2);
+    const qint32 a = addItem(QStringLiteral("Trip"), QStringLiteral("A"), QStringLiteral("jpg"), march);
+    const qint32 b = addItem(QStringLiteral("Trip"), QStringLiteral("B"), QStringLiteral("jpg"), march);
+    const qint32 c = addItem(QStringLiteral("Trip"), QStringLiteral("C"), QStringLiteral("jpg"), january);
+    // The pages' own dates are not the stack's.
+    const qint32 p1 = addItem(QStringLiteral("Trip"), QStringLiteral("P1"), QStringLiteral("jpg"), march);
+    const qint32 p2 = addItem(QStringLiteral("Trip"), QStringLiteral("P2"), QStringLiteral("jpg"), march);
+    const qint32 stack = makeStack({p1, p2}, january);
+
+    distribute();
+    EXPECT_EQ(m_messages.count(), 0u) << qPrintable(m_messages.lastText());
+    const FolderData inMarch = row(QStringLiteral("Trip/2005年03月07日"));
+    const FolderData inJanuary = row(QStringLiteral("Trip/2006年01月02日"));
+    ASSERT_GE(inMarch.FolderNo, 0);
+    ASSERT_GE(inJanuary.FolderNo, 0);
+    struct Expect {
+        qint32 itemNo;
+        const FolderData* folder;
+        const char* title;
+        const char* file;
+    };
+    const Expect expects[] = {
+        {a, &inMarch, "Aその1", "Trip/2005年03月07日/Aその1.jpg"},
+        {b, &inMarch, "B", "Trip/2005年03月07日/B.jpg"},
+        {c, &inJanuary, "C", "Trip/2006年01月02日/C.jpg"},
+        {stack, &inJanuary, "Scan", nullptr},
+        {p1, &inJanuary, "P1", "Trip/2006年01月02日/P1.jpg"},
+        {p2, &inJanuary, "P2", "Trip/2006年01月02日/P2.jpg"},
+    };
+    for (const Expect& e : expects) {
+        SCOPED_TRACE(e.title);
+        const ItemData it = item(e.itemNo);
+        EXPECT_EQ(it.FolderNo, e.folder->FolderNo);
+        EXPECT_EQ(it.Title, QString::fromUtf8(e.title));
+        if (e.file)
+            EXPECT_TRUE(file(QString::fromUtf8(e.file)));
+    }
+    EXPECT_EQ(item(p1).MotherItemNo, stack);
+    EXPECT_EQ(item(p2).MotherItemNo, stack);
+    // The file that was in the way is untouched; nothing is left behind.
+    QFile other(m_album + QStringLiteral("/Trip/2005年03月07日/A.jpg"));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("other"));
+    EXPECT_EQ(QDir(m_album + QStringLiteral("/Trip")).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(texts(node(QStringLiteral("Trip"))),
+        QStringList({QStringLiteral("2005年03月07日"), QStringLiteral("2006年01月02日"),
+            QStringLiteral("Day1"), QStringLiteral("Day2")}));
+    // The emptied folder is shown again.
+    EXPECT_EQ(g_ItemArray.GetSize(), 0);
+
+    // A folder without items has nothing to distribute.
+    select(QStringLiteral("Trip/Day1"));
+    m_tree->SetCommandNode(node(QStringLiteral("Trip/Day1")));
+    m_tree->OnDistributeByDate();
+    EXPECT_EQ(m_messages.lastText(), QStringLiteral("振り分けの対象となるファイルがありません。"));
+}
+
+TEST_F(DistributeTest, AFullDateFolderStopsTheRunAndTheRestStays)
+{
+    QDir().mkpath(m_album + QStringLiteral("/Trip/2005年03月07日"));
+    select(QStringLiteral("Trip"));
+    m_mainFrame->Settings().KankyoShowFolderMax2000 = 10;
+    const QDate march(2005, 3, 7);
+    for (int i = 0; i < 10; ++i)
+        addItem(QStringLiteral("Trip/2005年03月07日"), QStringLiteral("F%1").arg(i), QStringLiteral("jpg"),
+            march);
+    const qint32 x = addItem(QStringLiteral("Trip"), QStringLiteral("X"), QStringLiteral("jpg"), march);
+    const qint32 y
+        = addItem(QStringLiteral("Trip"), QStringLiteral("Y"), QStringLiteral("jpg"), QDate(2006, 1, 2));
+
+    distribute();
+    ASSERT_EQ(m_messages.count(), 2u);
+    EXPECT_EQ(m_messages.messages()[0].text, QStringLiteral("データの登録は、各フォルダ 10 件までです"));
+    EXPECT_EQ(m_messages.messages()[0].type & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION));
+    EXPECT_EQ(m_messages.messages()[1].text, m_stop);
+    const qint32 trip = row(QStringLiteral("Trip")).FolderNo;
+    EXPECT_EQ(item(x).FolderNo, trip);
+    EXPECT_EQ(item(y).FolderNo, trip);
+    EXPECT_TRUE(file(QStringLiteral("Trip/X.jpg")));
+    EXPECT_TRUE(file(QStringLiteral("Trip/Y.jpg")));
+}
+
+TEST_F(DistributeTest, ARowThatCannotBeWrittenPutsTheFileBackAndStopsTheRun)
+{
+    select(QStringLiteral("Trip"));
+    const qint32 a
+        = addItem(QStringLiteral("Trip"), QStringLiteral("A"), QStringLiteral("jpg"), QDate(2005, 3, 7));
+    const qint32 p1
+        = addItem(QStringLiteral("Trip"), QStringLiteral("P1"), QStringLiteral("jpg"), QDate(2005, 3, 7));
+    const qint32 p2
+        = addItem(QStringLiteral("Trip"), QStringLiteral("P2"), QStringLiteral("jpg"), QDate(2005, 3, 7));
+    const qint32 stack = makeStack({p1, p2}, QDate(2005, 3, 8));
+    // The stack's rows refuse to move; the single item goes first.
+    db().Execute(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF FolderNo ON ItemMST WHEN OLD.ItemNo = ")
+        + QString::number(stack) + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+
+    distribute();
+    ASSERT_EQ(m_messages.count(), 1u);
+    EXPECT_EQ(m_messages.lastText(), m_stop);
+    EXPECT_EQ(item(a).FolderNo, row(QStringLiteral("Trip/2005年03月07日")).FolderNo);
+    // Both pages' files are back beside their rows.
+    const qint32 trip = row(QStringLiteral("Trip")).FolderNo;
+    for (const qint32 page : {p1, p2})
+        EXPECT_EQ(item(page).FolderNo, trip);
+    EXPECT_EQ(item(stack).FolderNo, trip);
+    EXPECT_TRUE(file(QStringLiteral("Trip/P1.jpg")));
+    EXPECT_TRUE(file(QStringLiteral("Trip/P2.jpg")));
+    EXPECT_EQ(QDir(m_album + QStringLiteral("/Trip/2005年03月08日")).entryList(QDir::Files), QStringList());
+    db().Execute(QStringLiteral("DROP TRIGGER refuse"));
+}
