@@ -59,6 +59,8 @@ public:
         return 1;
     }
     void SaveDesktopEntries() override { ++saves; }
+    int searchResultSelections = 0; // SelectSearchResults calls
+    void SelectSearchResults() override { ++searchResultSelections; }
     void GetNodeData(TreeNode node, int* kind, int* number) override;
     int ResolveNode(TreeNode node, ResolvedNode* out) override;
     void RefreshRemovableAlbums() override { ++removableRefreshes; }

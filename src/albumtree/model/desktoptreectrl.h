@@ -52,6 +52,7 @@ public:
     int SelectPath(const QString& path) override;
     int SelectRemovableFolder(quint32 serial, const QString& pathInAlbum) override;
     void SaveDesktopEntries() override;
+    void SelectSearchResults() override;
 
     // ---- nodes ----
     TreeNode HandleOf(const QTreeWidgetItem* item) const;

@@ -150,6 +150,13 @@ void CFolderTabCtrl::ShowTab(bool calendar)
     m_calendar->setVisible(calendar);
 }
 
+void CFolderTabCtrl::LeaveCalendar()
+{
+    m_frame.Settings().m_bCalendarView = 0;
+    m_bCalendar = false;
+    ShowTab(false);
+}
+
 void CFolderTabCtrl::UpdateDayStates(bool force, bool clearShades)
 {
     (void)m_calendar->UpdateDayStates(force, clearShades); // an album that cannot be read keeps its days

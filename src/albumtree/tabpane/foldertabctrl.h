@@ -28,6 +28,7 @@ public:
     IDesktopTree* Tree() override;
     void ShowFolderTree() override;
     void ShowTab(bool calendar) override;
+    void LeaveCalendar() override;
     void UpdateDayStates(bool force, bool clearShades) override;
     void UpdateDayShade(const COleDateTime& day) override;
 

@@ -218,6 +218,9 @@ public:
     // The favourite marks, one shooting date and numbered titles of the
     // selected items.
     void RegisterFavorites();
+    // The items of the current album that carry the favourite marks chosen in
+    // the frame's settings, shown as the search result.
+    void ShowFavoriteItems();
     void SetShootingDates();
     void ChangeTitlesBatch();
     // After a change of item dates while the calendar is shown; the calendar

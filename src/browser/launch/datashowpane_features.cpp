@@ -6,6 +6,7 @@
 #include "browser/launch/featureservices.h"
 #include "browser/launch/launchcodes.h"
 #include "browser/launch/similartargets.h"
+#include "browser/mainview/folderpane.h"
 #include "browser/mainview/mainview.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "platform/ui/messagebox.h"
@@ -122,10 +123,10 @@ void CDataShowPane::SearchSimilarItems(int index)
                 FolderData results;
                 results.Kind = NK_SEARCH_RESULT;
                 RedisplayItems(results, 1, 0, false, -1, nullptr);
-                if (m_frame.Settings().m_bCalendarView) {
-                    m_frame.Settings().m_bCalendarView = false;
-                    m_view.ShowFolderTree();
-                }
+                if (IDesktopTree* tree = m_view.Tree())
+                    tree->SelectSearchResults();
+                if (m_frame.Settings().m_bCalendarView)
+                    m_view.FolderPane()->LeaveCalendar();
             }
         }
     }

@@ -25,6 +25,10 @@ public:
     // Shows the tab of the calendar or of the tree as the calendar flag stands,
     // with nothing switched (on the way back from the viewer).
     virtual void ShowTab(bool calendar) = 0;
+    // A search result takes the calendar's place: the tree is shown on its tab
+    // and the album and folder kept for the way back from the calendar are
+    // forgotten, so that nothing replaces the result.
+    virtual void LeaveCalendar() = 0;
     // While the calendar is shown, after items were added, removed or re-dated:
     // the album's item days read again (force: even for the same month;
     // clearShades: the bars counted again), and one day's bar counted again.

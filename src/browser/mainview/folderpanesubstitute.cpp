@@ -30,25 +30,32 @@ private:
 class SubstituteFolderPane final : public IFolderPane
 {
 public:
-    SubstituteFolderPane(CMainView& view, bool calendar)
-        : m_tabs(new QTabWidget(&view))
+    SubstituteFolderPane(CMainView& view, CMainFrame& frame)
+        : m_frame(frame)
+        , m_tabs(new QTabWidget(&view))
         , m_tree(view)
     {
         m_tabs->setObjectName(QStringLiteral("FolderTabCtrl"));
         m_tabs->addTab(new QLabel(QStringLiteral("アルバムツリー")), QStringLiteral("フォルダ"));
         m_tabs->addTab(new QLabel(QStringLiteral("カレンダー")), QStringLiteral("カレンダー"));
-        m_tabs->setCurrentIndex(calendar ? 1 : 0);
+        m_tabs->setCurrentIndex(frame.Settings().m_bCalendarView ? 1 : 0);
     }
     ~SubstituteFolderPane() override { delete m_tabs; }
     QWidget* Widget() override { return m_tabs; }
     IDesktopTree* Tree() override { return &m_tree; }
     void ShowFolderTree() override { m_tabs->setCurrentIndex(0); }
     void ShowTab(bool calendar) override { m_tabs->setCurrentIndex(calendar ? 1 : 0); }
+    void LeaveCalendar() override
+    {
+        m_frame.Settings().m_bCalendarView = 0;
+        m_tabs->setCurrentIndex(0);
+    }
     // No calendar, no days to mark.
     void UpdateDayStates(bool, bool) override { }
     void UpdateDayShade(const COleDateTime&) override { }
 
 private:
+    CMainFrame& m_frame;
     QTabWidget* m_tabs;
     MainViewTreeSubstitute m_tree;
 };
@@ -58,7 +65,7 @@ class SubstituteFactory final : public IFolderPaneFactory
 public:
     std::unique_ptr<IFolderPane> Create(CMainView& view, CMainFrame& frame) override
     {
-        return std::make_unique<SubstituteFolderPane>(view, frame.Settings().m_bCalendarView != 0);
+        return std::make_unique<SubstituteFolderPane>(view, frame);
     }
 };
 

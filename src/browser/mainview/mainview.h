@@ -76,7 +76,7 @@ public:
     // otherwise); false when the item is gone or its folder cannot be found.
     bool EnterViewerMode(int index, const QString& password);
     // The viewer's Edit menu offers undo rather than redo.
-    bool OffersUndo() const;
+    bool OffersUndo() const override;
     IViewerWindow* Viewer() const { return m_viewer.get(); }
     // The output navigator warned about the selection itself: the word
     // processor's command does not warn again.

@@ -99,6 +99,7 @@ const BrowserCommand kCommands[]{
     {cmd::SimilarSearch, DC_SIMILAR_SEARCH, true, R_ONE_PICTURE, N_SEARCH},
     {cmd::RefreshThumbnail, OP_REFRESH_THUMBNAIL, true, R_NOT_PLAYING | R_ANY, N_CODE},
     {cmd::SlideShow, 0, false, R_FOLDER_NODE, N_SLIDESHOW},
+    {cmd::RegisterFavorites, 0, false, R_ANY, N_NOTHING},
 };
 
 const BrowserCommand* FindCommand(int id)
@@ -174,6 +175,12 @@ bool CMainView::OnUpdateBrowserCommand(CCmdUI& ui)
         ui.Enable(!m_bViewerMode && IsFolderNode(node.Kind));
         if (!m_frame.IsFullScreen())
             ui.SetCheck(m_frame.Settings().TagSearch == (id == cmd::TagSearchAnd ? 0 : 1));
+        return true;
+    }
+    if (id == cmd::ShowFavorites) {
+        FolderData node;
+        g_DesktopManager.GetSelection(&node, nullptr);
+        ui.Enable(!m_bViewerMode && m_frame.Settings().SelectSearchTag != 0 && IsFolderNode(node.Kind));
         return true;
     }
     const BrowserCommand* c = FindCommand(id);
@@ -255,6 +262,10 @@ bool CMainView::OnBrowserCommand(int id)
         m_frame.Settings().TagSearch = id == cmd::TagSearchAnd ? 0 : 1;
         return true;
     }
+    if (id == cmd::ShowFavorites) {
+        m_dataPane->ShowFavoriteItems();
+        return true;
+    }
     const BrowserCommand* c = FindCommand(id);
     if (!c)
         return false;
@@ -295,6 +306,9 @@ bool CMainView::OnBrowserCommand(int id)
         break;
     case cmd::CardMaker:
         OnCardMaker();
+        break;
+    case cmd::RegisterFavorites:
+        m_dataPane->RegisterFavorites();
         break;
     default:
         break;

@@ -1,6 +1,7 @@
 #include "output/export/dlgexport2.h"
 
 #include "platform/imaging/formattables.h"
+#include "platform/ui/filedialogcolumns.h"
 #include "platform/ui/messagebox.h"
 #include "store/items/debugcommands.h"
 #include "store/services/mainframe.h"
@@ -65,6 +66,7 @@ CDlgExport2::CDlgExport2(const QString& fileName, QWidget* owner)
         selectFile(suggested.fileName());
     }
     m_nameEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    FitFileDialogColumns(*this);
 
     m_format = new QComboBox(this);
     SetDlgCtrlID(m_format, IDC_EXPORT_FORMAT);

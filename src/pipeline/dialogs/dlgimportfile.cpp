@@ -1,13 +1,11 @@
 #include "pipeline/dialogs/dlgimportfile.h"
 
 #include "platform/text/cp932.h"
+#include "platform/ui/filedialogcolumns.h"
 #include "platform/ui/messagebox.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
-#include <QHeaderView>
-#include <QTreeView>
 
 namespace {
 
@@ -59,15 +57,7 @@ CDlgMultiFileOpen::CDlgMultiFileOpen(bool openFileDialog, const QString& default
         setNameFilters(filters);
     if (!fileName.isEmpty())
         selectFile(fileName);
-    // Qt sizes the detail columns for its English texts; the Japanese size and
-    // kind texts are wider and would be cut, so each loaded folder fits them.
-    auto* model = findChild<QFileSystemModel*>();
-    auto* details = findChild<QTreeView*>(QStringLiteral("treeView"));
-    if (model && details)
-        connect(model, &QFileSystemModel::directoryLoaded, details, [details] {
-            for (int column = 1; column < details->header()->count(); ++column)
-                details->resizeColumnToContents(column);
-        });
+    FitFileDialogColumns(*this);
 }
 
 CDlgMultiFileOpen::~CDlgMultiFileOpen() = default;

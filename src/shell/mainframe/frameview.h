@@ -65,6 +65,8 @@ public:
     virtual void RelayoutPanes() { }
     // Returns from viewer mode to the browser.
     virtual void ExitViewerMode() { }
+    // In viewer mode, whether the Edit menu offers undo rather than redo.
+    virtual bool OffersUndo() const { return true; }
 };
 
 using FrameViewFactory = std::function<std::unique_ptr<IFrameView>(CMainFrame& frame)>;

@@ -322,6 +322,7 @@ void CMainFrame::LoadMenu(int id)
         it = qobject_cast<QMenu*>(it->second->parent()) ? m_actions.erase(it) : std::next(it);
     m_menuActions.clear();
     m_toolsMenu = nullptr;
+    m_editMenu = nullptr;
     const QList<QAction*> old = bar->actions();
     bar->clear();
     for (QAction* a : old)
@@ -333,6 +334,8 @@ void CMainFrame::LoadMenu(int id)
         PopulateMenu(menu, popup.children);
         if (id == 128 && popup.text.startsWith(QStringLiteral("ツール")))
             m_toolsMenu = menu;
+        if (id != 128 && bar->actions().size() == 2)
+            m_editMenu = menu;
     }
     bar->update();
 }
@@ -342,6 +345,8 @@ void CMainFrame::PopulateMenu(QMenu* menu, const std::vector<MenuItemDef>& items
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         if (menu == m_toolsMenu)
             RebuildLauncherMenu(menu);
+        if (menu == m_editMenu && m_view && m_view->IsViewerMode())
+            RebuildUndoItem(menu);
         UpdateMenu(menu);
     });
     for (const MenuItemDef& item : items) {
@@ -375,6 +380,28 @@ void CMainFrame::RebuildLauncherMenu(QMenu* tools)
             text += QStringLiteral("(&%1)").arg(i > 9 ? 0 : i);
         tools->addAction(CommandAction(cmd::LauncherFirst + i, text, tools));
     }
+}
+
+void CMainFrame::RebuildUndoItem(QMenu* edit)
+{
+    for (QAction* a : edit->actions()) {
+        const int id = a->data().toInt();
+        if (id != cmd::ViewerUndo && id != cmd::ViewerRedo)
+            continue;
+        edit->removeAction(a);
+        for (auto it = m_actions.begin(); it != m_actions.end();)
+            it = it->second == a ? m_actions.erase(it) : std::next(it);
+        if (MenuAction(id) == a)
+            m_menuActions.erase(id);
+        a->deleteLater();
+    }
+    const bool undo = m_view->OffersUndo();
+    const int id = undo ? cmd::ViewerUndo : cmd::ViewerRedo;
+    QAction* a = CommandAction(
+        id, undo ? QStringLiteral("元に戻す(&U)\tCtrl+Z") : QStringLiteral("やり直し(&U)\tCtrl+Z"), edit);
+    const QList<QAction*> rest = edit->actions();
+    edit->insertAction(rest.isEmpty() ? nullptr : rest.first(), a);
+    m_menuActions[id] = a;
 }
 
 void CMainFrame::UpdateMenu(QMenu* menu)

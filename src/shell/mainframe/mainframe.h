@@ -123,6 +123,9 @@ public:
     std::array<int, 14> m_launcherKinds{};
     int m_nAppCount = 0;
     void RebuildLauncherMenu(QMenu* tools);
+    // The viewer's Edit menu opens with undo or redo at its top, as the viewer
+    // offers it.
+    void RebuildUndoItem(QMenu* edit);
     // Fills the launcher table from the settings; gives every row its icon on the
     // application bar; the settings dialog of the list (true after OK).
     void LoadLaunchers();
@@ -264,6 +267,7 @@ private:
     std::multimap<int, QAction*> m_actions;
     std::map<int, QAction*> m_menuActions;
     QMenu* m_toolsMenu = nullptr;
+    QMenu* m_editMenu = nullptr; // a viewer menu's second pop-up
     int m_nMenuId = 0;
     QList<QShortcut*> m_shortcuts;
     int m_activeAccelerators = 0;

@@ -220,8 +220,8 @@ const std::vector<int>& NotYetBuiltCommands()
     // Sorted; the features behind these ids are not part of the program yet.
     static const std::vector<int> ids = [] {
         std::vector<int> v{NaviInput, NaviSlideShow, Backup, Restore, WriteAlbumDisc, BulkTitle, NewFolder,
-            RegisterAlbum, TextSearch, BlurSearch, Correction, RestoreOriginals, DeleteOriginals,
-            RegisterFavorites, ShowFavorites, About, PreviewComment, PreviewProperties, ImageEdit};
+            RegisterAlbum, TextSearch, BlurSearch, Correction, RestoreOriginals, DeleteOriginals, About,
+            PreviewComment, PreviewProperties, ImageEdit};
         // The slideshow bar's sound switch.
         v.push_back(32882);
         std::sort(v.begin(), v.end());
@@ -270,7 +270,8 @@ bool IsMainViewCommand(int id)
             SortTitleUp, SortTitleDown, SortDateOld, SortDateNew, SortSimilarity, SortBlur, Delete, Export,
             Copy, SendMail, Paste, Properties, Open, Rename, Duplicate, Encrypt, Decrypt, RotateRight,
             Rotate180, RotateLeft, MakeHtml, MakePdf, SendToWord, StandbyImage, Wallpaper, IconMaker,
-            CardMaker, ShotDateAll, SimilarSearch, RefreshThumbnail, SlideShow, TagSearchAnd, TagSearchOr};
+            CardMaker, ShotDateAll, SimilarSearch, RefreshThumbnail, SlideShow, TagSearchAnd, TagSearchOr,
+            RegisterFavorites, ShowFavorites};
         for (int id = Favorite1; id <= Favorite6; ++id)
             v.push_back(id);
         std::sort(v.begin(), v.end());

@@ -165,6 +165,26 @@ int CDesktopTreeSubstitute::SelectRemovableFolder(quint32 serial, const QString&
     return 1;
 }
 
+void CDesktopTreeSubstitute::SelectSearchResults()
+{
+    int handle = 0;
+    for (int i = 0; i < m_nodes.size() && !handle; ++i)
+        if (m_nodes[i].Kind == NK_SEARCH_RESULT)
+            handle = i + 1;
+    if (!handle) {
+        FolderData node;
+        node.Kind = NK_SEARCH_RESULT;
+        m_nodes.append(node);
+        handle = int(m_nodes.size());
+    }
+    // A tree reports a selection only when it changes.
+    if (m_selectedHandle == TreeNode(handle))
+        return;
+    m_selectedHandle = TreeNode(handle);
+    m_selected = m_nodes[handle - 1];
+    AfterSelection();
+}
+
 int CDesktopTreeSubstitute::SelectWritableAlbum(int noRemovable)
 {
     if (IsCurrentAlbumWritable()) {

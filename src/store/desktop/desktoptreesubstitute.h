@@ -21,6 +21,9 @@ public:
     int SelectPath(const QString& path) override;
     int SelectRemovableFolder(quint32 serial, const QString& pathInAlbum) override;
     void SaveDesktopEntries() override;
+    // A node of kind 32768, selected as a tree selects it: only when it is not
+    // selected already.
+    void SelectSearchResults() override;
     // Each node the substitute selected has a handle: its place in the list of
     // them, from 1.
     void GetNodeData(TreeNode node, int* kind, int* number) override;

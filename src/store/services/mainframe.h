@@ -61,6 +61,9 @@ public:
     virtual int SelectRemovableFolder(quint32 serial, const QString& pathInAlbum) = 0;
     // Writes every registered album of the three kinds to the profile.
     virtual void SaveDesktopEntries() = 0;
+    // Selects the search-results node after a search filled it; a tree without
+    // one selects nothing.
+    virtual void SelectSearchResults() = 0;
 };
 
 // The main view: the data pane's redisplay and the album tree.

@@ -2,6 +2,7 @@
 // Recording stand-ins of the features the data pane starts: each says it is
 // there, records what it was given and answers as the test sets.
 #include "browser/launch/featureservices.h"
+#include "store/services/mainframe.h"
 
 #include <deque>
 
@@ -23,6 +24,8 @@ struct FakeSimilarSearch final : ISimilarSearch {
         const SearchTargetData& t, int similarity, int method, const QString& path, qint32 itemNo) override
     {
         targets.push_back(t);
+        // As the search does, whatever it found.
+        MainFrame().Settings().SearchProcType = 2;
         lastSimilarity = similarity;
         lastMethod = method;
         lastPath = path;

@@ -507,6 +507,17 @@ TEST_F(LaunchTest, SimilarSearchHandsTheFoldersAndRunsTheDispatcherWhateverTheOu
     bool searchTarget = false;
     g_DesktopManager.GetCurrentDesktop(nullptr, nullptr, &searchTarget);
     EXPECT_TRUE(searchTarget);
+    int treeKind = 0, treeNumber = 0;
+    m_view->Tree()->GetNodeData(m_view->SelectedNode(), &treeKind, &treeNumber);
+    EXPECT_EQ(treeKind, NK_SEARCH_RESULT) << "the tree shows the search-results node";
+
+    // From the calendar: the result stays and the tree comes back.
+    Show(m_root);
+    m_frame->Settings().m_bCalendarView = 1;
+    pane().SearchSimilarItems(IndexOf(query.ItemNo));
+    EXPECT_EQ(m_frame->Settings().m_bCalendarView, 0);
+    g_DesktopManager.GetSelection(&node, nullptr);
+    EXPECT_EQ(node.Kind, NK_SEARCH_RESULT);
 
     // No album chosen: said, and the dispatcher still runs.
     m_search.sheet.albumKind = 0;

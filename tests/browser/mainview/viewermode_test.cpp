@@ -13,6 +13,7 @@
 #include "shell/requests/requestbusy.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
 
@@ -311,6 +312,62 @@ TEST_F(ViewerModeTest, CommandsGoToTheViewerAndItsStatesCheckThem)
     EXPECT_FALSE(Visible(kSlideShowBarId)) << "the viewer's bars stay with the viewer";
     EXPECT_FALSE(Update(cmd::BackToBrowser).IsEnabled());
     EXPECT_FALSE(Update(cmd::SlidePlay).IsEnabled());
+}
+
+TEST_F(ViewerModeTest, TheEditMenuOpensWithUndoOrRedoAsTheViewerOffers)
+{
+    ShowThree();
+    ASSERT_TRUE(Open(1, 1));
+    QMenu* edit = m_frame->menuBar()->actions().at(1)->menu();
+    ASSERT_NE(edit, nullptr);
+    // What the menu shows when it opens: its first item, and how many undo or
+    // redo items it holds.
+    auto opened = [&](int* undoItems) {
+        emit edit->aboutToShow();
+        *undoItems = 0;
+        for (QAction* a : edit->actions())
+            if (a->data().toInt() == cmd::ViewerUndo || a->data().toInt() == cmd::ViewerRedo)
+                ++*undoItems;
+        return edit->actions().first();
+    };
+    int count = 0;
+    QAction* top = opened(&count);
+    EXPECT_EQ(top->data().toInt(), cmd::ViewerUndo);
+    EXPECT_EQ(top->text(), QStringLiteral("元に戻す(&U)\tCtrl+Z"));
+    EXPECT_EQ(count, 1);
+
+    // The last change was undone: redo takes the place, and goes to the canvas.
+    viewer().m_undoState = 2;
+    top = opened(&count);
+    EXPECT_EQ(top->data().toInt(), cmd::ViewerRedo);
+    EXPECT_EQ(top->text(), QStringLiteral("やり直し(&U)\tCtrl+Z"));
+    EXPECT_EQ(count, 1);
+    log().clear();
+    top->trigger();
+    EXPECT_EQ(log(), QStringList{QStringLiteral("canvas 3039")});
+
+    // A text field of the information pane offers undo again.
+    viewer().m_infoFocus = true;
+    top = opened(&count);
+    EXPECT_EQ(top->data().toInt(), cmd::ViewerUndo);
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(ViewerModeTest, ClosingTheFrameInTheViewerReturnsToTheBrowserAndTheNextCloseEnds)
+{
+    ShowThree();
+    ASSERT_TRUE(Open(1, 1));
+    log().clear();
+    EXPECT_FALSE(m_frame->close());
+    EXPECT_FALSE(m_view->IsViewerMode());
+    EXPECT_EQ(m_frame->m_nViewerMode, 0);
+    EXPECT_TRUE(log().contains(QStringLiteral("save"))) << "the edits are saved on the way out";
+    EXPECT_TRUE(m_frame->isVisible());
+    EXPECT_EQ(m_frame->CurrentMenu(), 128);
+    EXPECT_TRUE(pane().isVisible());
+
+    EXPECT_TRUE(m_frame->close());
+    EXPECT_FALSE(m_frame->isVisible());
 }
 
 TEST_F(ViewerModeTest, TheDrawingSettingsBarFollowsTheDrawingTools)
