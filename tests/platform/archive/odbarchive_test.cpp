@@ -1,0 +1,367 @@
+#include "platform/archive/archivecommands.h"
+#include "platform/archive/archivetestutil.h"
+#include "platform/archive/odbarchive.h"
+#include "support/platformfakes.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using archivetest::Listing;
+using archivetest::Member;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Orrindav.2.0");
+
+class OdbArchiveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_root = testsupport::MakeTempDir(QStringLiteral("odb"));
+        m_album = m_root + QStringLiteral("/アルバム");
+        QDir().mkpath(m_album);
+    }
+
+    // An album with Japanese names, sub-folders, side folders beside the
+    // database, an empty folder, a link and a pipe.
+    void MakeAlbum()
+    {
+        write(QStringLiteral("QF_desktop.mdb"), QByteArray(5000, 'd'));
+        write(QStringLiteral("QF_desktop.mdb.xml/1.xml"), "<exif/>");
+        write(QStringLiteral("QF_desktop.mdb.Original/2.jpg"), QByteArray(70000, 'o'));
+        write(QStringLiteral("旅行/京都/写真１.jpg"), randomBytes(300000, 1));
+        write(QStringLiteral("旅行/メモ.txt"), "メモ");
+        write(QStringLiteral(".hidden"), "h");
+        write(QStringLiteral("空のファイル"), QByteArray());
+        QDir().mkpath(m_album + QStringLiteral("/空のフォルダ"));
+        m_outside = testsupport::MakeTempDir(QStringLiteral("outside"));
+        write(m_outside + QStringLiteral("/secret.txt"), "secret", true);
+        ASSERT_TRUE(QFile::link(m_outside, m_album + QStringLiteral("/link-to-outside")));
+        ASSERT_TRUE(QFile::link(
+            m_outside + QStringLiteral("/secret.txt"), m_album + QStringLiteral("/旅行/link.txt")));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(m_album + QStringLiteral("/pipe")).constData(), 0600), 0);
+    }
+
+    static QByteArray randomBytes(int size, uint seed)
+    {
+        QByteArray bytes(size, '\0');
+        quint32 x = seed * 2654435761u + 1;
+        for (char& c : bytes) {
+            x = x * 1664525u + 1013904223u;
+            c = char(x >> 24);
+        }
+        return bytes;
+    }
+
+    void write(const QString& path, const QByteArray& bytes, bool absolute = false)
+    {
+        const QString full = absolute ? path : m_album + u'/' + path;
+        QDir().mkpath(QFileInfo(full).absolutePath());
+        ASSERT_TRUE(testsupport::WriteBytes(full, bytes));
+    }
+
+    // The album as a restore should give it back: no link, no pipe.
+    QMap<QString, QByteArray> expectedTree() const
+    {
+        QMap<QString, QByteArray> tree = Listing(m_album);
+        tree.remove(QStringLiteral("link-to-outside"));
+        tree.remove(QStringLiteral("旅行/link.txt"));
+        tree.remove(QStringLiteral("pipe"));
+        return tree;
+    }
+
+    OdbOutcome backup(
+        const QString& target, IArchiveProgress* progress = nullptr, QList<OdbExtraMember> extras = {})
+    {
+        return WriteOdbArchive(OdbBackupSource{m_album, extras},
+            OdbManifest{kTitle, QStringLiteral("200"), QString()}, target, progress);
+    }
+
+    OdbOutcome restore(const QString& archive, const QString& target, IArchiveProgress* progress = nullptr)
+    {
+        return ExtractOdbArchive(archive, target, kTitle, 200, progress);
+    }
+
+    QString m_root;
+    QString m_album;
+    QString m_outside;
+};
+
+TEST_F(OdbArchiveTest, ABackupRestoresByteForByteWithTheManifestFirstAndNoLinks)
+{
+    MakeAlbum();
+    const QString file = m_root + QStringLiteral("/2005年03月07日バックアップ.odb");
+    archivetest::RecordingProgress progress(0);
+    ASSERT_TRUE(backup(file, &progress).ok());
+
+    const QStringList names = archivetest::ArchiveNames(file);
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(names.first(), QStringLiteral(".odb-manifest"));
+    EXPECT_TRUE(names.contains(QStringLiteral("旅行/京都/写真１.jpg")));
+    EXPECT_TRUE(names.contains(QStringLiteral("空のフォルダ/")));
+    for (const QString& n : names)
+        EXPECT_FALSE(n.contains(QStringLiteral("link")) || n == QStringLiteral("pipe")) << qPrintable(n);
+    EXPECT_EQ(progress.high, names.size() - 1);
+    EXPECT_EQ(progress.lastPos, progress.high);
+
+    OdbManifest manifest;
+    ASSERT_TRUE(ReadOdbManifest(file, &manifest).ok());
+    EXPECT_EQ(manifest.title, kTitle);
+    EXPECT_EQ(manifest.VersionNumber(), 200);
+    QString title, text;
+    int version = 0;
+    ASSERT_TRUE(GetBackupDefFile(file, &title, &version, &text));
+    EXPECT_EQ(title, kTitle);
+    EXPECT_EQ(version, 200);
+    EXPECT_TRUE(text.isEmpty());
+
+    const QString target = m_root + QStringLiteral("/復元先/新しいアルバム");
+    ASSERT_TRUE(restore(file, target).ok());
+    EXPECT_EQ(Listing(target), expectedTree());
+    // Modification times come back, so the folder check sees nothing changed.
+    EXPECT_EQ(QFileInfo(target + QStringLiteral("/旅行/メモ.txt")).lastModified().toSecsSinceEpoch(),
+        QFileInfo(m_album + QStringLiteral("/旅行/メモ.txt")).lastModified().toSecsSinceEpoch());
+    EXPECT_EQ(testsupport::ReadBytes(m_outside + QStringLiteral("/secret.txt")), QByteArray("secret"));
+}
+
+TEST_F(OdbArchiveTest, ExtraMembersGoInUnderTheirAlbumNamesInPlaceOfTheMediumsOwn)
+{
+    write(QStringLiteral("QF_Desktop.mdb"), "the medium's old copy");
+    write(QStringLiteral("DCIM/a.jpg"), "a");
+    const QString data = testsupport::MakeTempDir(QStringLiteral("removabledb"));
+    write(data + QStringLiteral("/1A2B3C4D.mdb"), "the album's database", true);
+    write(data + QStringLiteral("/1A2B3C4D.mdb.xml/7.xml"), "<exif7/>", true);
+    const QString file = m_root + QStringLiteral("/r.odb");
+    const QList<OdbExtraMember> extras{
+        {data + QStringLiteral("/1A2B3C4D.mdb"), QStringLiteral("QF_desktop.mdb")},
+        {data + QStringLiteral("/1A2B3C4D.mdb.xml"), QStringLiteral("QF_desktop.mdb.xml")},
+        {data + QStringLiteral("/1A2B3C4D.mdb.feat"), QStringLiteral("QF_desktop.mdb.feat")},
+    };
+    ASSERT_TRUE(backup(file, nullptr, extras).ok());
+    const QString target = m_root + QStringLiteral("/restored");
+    ASSERT_TRUE(restore(file, target).ok());
+    const QMap<QString, QByteArray> expected{
+        {QStringLiteral("DCIM"), "d"},
+        {QStringLiteral("DCIM/a.jpg"), "f:a"},
+        {QStringLiteral("QF_desktop.mdb"), "f:the album's database"},
+        {QStringLiteral("QF_desktop.mdb.xml"), "d"},
+        {QStringLiteral("QF_desktop.mdb.xml/7.xml"), "f:<exif7/>"},
+    };
+    EXPECT_EQ(Listing(target), expected);
+}
+
+TEST_F(OdbArchiveTest, ARestoreReplacesFilesAndMergesFoldersOfTheTarget)
+{
+    write(QStringLiteral("QF_desktop.mdb"), "new database");
+    write(QStringLiteral("旅行/b.jpg"), "b");
+    const QString file = m_root + QStringLiteral("/m.odb");
+    ASSERT_TRUE(backup(file).ok());
+    const QString target = testsupport::MakeTempDir(QStringLiteral("target"));
+    ASSERT_TRUE(testsupport::WriteBytes(target + QStringLiteral("/QF_desktop.mdb"), "old database"));
+    QDir().mkpath(target + QStringLiteral("/旅行"));
+    ASSERT_TRUE(testsupport::WriteBytes(target + QStringLiteral("/旅行/a.jpg"), "a"));
+    ASSERT_TRUE(restore(file, target).ok());
+    const QMap<QString, QByteArray> expected{
+        {QStringLiteral("QF_desktop.mdb"), "f:new database"},
+        {QStringLiteral("旅行"), "d"},
+        {QStringLiteral("旅行/a.jpg"), "f:a"},
+        {QStringLiteral("旅行/b.jpg"), "f:b"},
+    };
+    EXPECT_EQ(Listing(target), expected);
+}
+
+// Every hostile or broken archive is refused whole: the target keeps exactly
+// what it held, nothing appears beside it or outside, and the message says why.
+TEST_F(OdbArchiveTest, HostileAndBrokenArchivesAreRefusedWithTheTargetUntouched)
+{
+    const QByteArray manifest = archivetest::Manifest();
+    const QString outsideDir = m_root + QStringLiteral("/outside");
+    QDir().mkpath(outsideDir);
+    const QByteArray absoluteName = QFile::encodeName(outsideDir + QStringLiteral("/abs"));
+    const Member good{"good/file.jpg", AE_IFREG, "good data"};
+    struct Case {
+        const char* label;
+        QList<Member> members;
+        OdbResult result;
+        qint64 cutTo = -1; // cut the written file to this many bytes
+        quint64 claimedSize = 0; // the size the header of "big.jpg" claims afterwards
+    };
+    const QList<Case> cases{
+        {"parent", {{".odb-manifest", AE_IFREG, manifest}, good, {"../x", AE_IFREG, "x"}},
+            OdbResult::UnsafeMember},
+        {"absolute", {{".odb-manifest", AE_IFREG, manifest}, good, {absoluteName, AE_IFREG, "x"}},
+            OdbResult::UnsafeMember},
+        {"up and out", {{".odb-manifest", AE_IFREG, manifest}, good, {"a/../../x", AE_IFREG, "x"}},
+            OdbResult::UnsafeMember},
+        {"symbolic link",
+            {{".odb-manifest", AE_IFREG, manifest}, good,
+                {"link", AE_IFLNK, {}, 0, QFile::encodeName(outsideDir)}},
+            OdbResult::UnsafeMember},
+        {"hard link",
+            {{".odb-manifest", AE_IFREG, manifest}, good, {"hard", AE_IFREG, {}, 0, {}, "good/file.jpg"}},
+            OdbResult::UnsafeMember},
+        {"device", {{".odb-manifest", AE_IFREG, manifest}, good, {"null", AE_IFCHR, {}, 0}},
+            OdbResult::UnsafeMember},
+        {"fifo", {{".odb-manifest", AE_IFREG, manifest}, good, {"fifo", AE_IFIFO, {}, 0}},
+            OdbResult::UnsafeMember},
+        {"name over 255 bytes",
+            {{".odb-manifest", AE_IFREG, manifest}, good, {QByteArray(256, 'n'), AE_IFREG, "x"}},
+            OdbResult::UnsafeMember},
+        {"second manifest",
+            {{".odb-manifest", AE_IFREG, manifest}, good, {".odb-manifest", AE_IFREG, manifest}},
+            OdbResult::UnsafeMember},
+        {"file below a file",
+            {{".odb-manifest", AE_IFREG, manifest}, good, {"good/file.jpg/x", AE_IFREG, "x"}},
+            OdbResult::Damaged},
+        {"size larger than the data",
+            {{".odb-manifest", AE_IFREG, manifest}, good, {"big.jpg", AE_IFREG, "only this"}},
+            OdbResult::Damaged, -1, 1ULL << 32},
+        {"cut off",
+            {{".odb-manifest", AE_IFREG, manifest}, good, {"long.jpg", AE_IFREG, QByteArray(100000, 'l')}},
+            OdbResult::Damaged, 30000},
+        {"wrong title", {{".odb-manifest", AE_IFREG, archivetest::Manifest("Velmora")}, good},
+            OdbResult::Foreign},
+        {"version 201", {{".odb-manifest", AE_IFREG, archivetest::Manifest("Orrindav.2.0", "201")}, good},
+            OdbResult::NewerVersion},
+        {"version no number",
+            {{".odb-manifest", AE_IFREG, archivetest::Manifest("Orrindav.2.0", "2x")}, good},
+            OdbResult::Foreign},
+        {"no manifest", {good, {".odb-manifest", AE_IFREG, manifest}}, OdbResult::Foreign},
+        {"manifest over 4 KiB", {{".odb-manifest", AE_IFREG, manifest + QByteArray(5000, '#')}, good},
+            OdbResult::Foreign},
+    };
+    testsupport::MessageRecorder boxes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString file = m_root + QStringLiteral("/hostile.odb");
+        QFile::remove(file);
+        ASSERT_TRUE(archivetest::WriteArchive(file, c.members));
+        if (c.cutTo >= 0)
+            ASSERT_TRUE(QFile::resize(file, c.cutTo));
+        if (c.claimedSize)
+            ASSERT_TRUE(archivetest::SetMemberSize(file, "big.jpg", c.claimedSize));
+        const QString target = testsupport::MakeTempDir(QStringLiteral("target"));
+        ASSERT_TRUE(testsupport::WriteBytes(target + QStringLiteral("/keep.txt"), "keep"));
+        const auto targetBefore = Listing(target);
+        const auto rootBefore = Listing(m_root);
+
+        const OdbOutcome outcome = restore(file, target);
+        EXPECT_EQ(outcome.result, c.result);
+        EXPECT_EQ(Listing(target), targetBefore);
+        EXPECT_EQ(Listing(m_root), rootBefore);
+        EXPECT_FALSE(QFileInfo::exists(outsideDir + QStringLiteral("/abs")));
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(target).absolutePath() + QStringLiteral("/x")));
+
+        // Through the command, the same refusal with its message.
+        boxes.clear();
+        EXPECT_NE(RestoreProc(nullptr, file, target), 0);
+        ASSERT_EQ(boxes.count(), 1u);
+        EXPECT_EQ(boxes.lastText(), RestoreMessage(outcome));
+        EXPECT_EQ(boxes.lastCaption(), QStringLiteral("復元"));
+        EXPECT_EQ(Listing(target), targetBefore);
+    }
+    const OdbOutcome foreign{OdbResult::Foreign, {}};
+    EXPECT_EQ(RestoreMessage(foreign),
+        QStringLiteral("Orrindav.2.0のバックアップファイルではありません。\n処理を中止します。"));
+    EXPECT_EQ(RestoreMessage(OdbOutcome{OdbResult::NewerVersion, {}}),
+        QStringLiteral("このバージョンより上のバックアップファイルは復元できません。\n処理を中止します。"));
+}
+
+TEST_F(OdbArchiveTest, FilesThatAreNoBackupAreForeign)
+{
+    const QString random = m_root + QStringLiteral("/random.odb");
+    ASSERT_TRUE(testsupport::WriteBytes(random, QByteArray(3000, '\x7f')));
+    const QString empty = m_root + QStringLiteral("/empty.odb");
+    ASSERT_TRUE(testsupport::WriteBytes(empty, QByteArray()));
+    for (const QString& file : {random, empty, m_root + QStringLiteral("/missing.odb"), m_root}) {
+        SCOPED_TRACE(qPrintable(file));
+        QString title = QStringLiteral("unchanged");
+        int version = -7;
+        EXPECT_FALSE(GetBackupDefFile(file, &title, &version, nullptr));
+        EXPECT_EQ(title, QStringLiteral("unchanged"));
+        EXPECT_EQ(version, -7);
+        const OdbOutcome o = restore(file, m_root + QStringLiteral("/never"));
+        EXPECT_TRUE(o.result == OdbResult::Unreadable || o.result == OdbResult::Foreign);
+        EXPECT_FALSE(QFileInfo::exists(m_root + QStringLiteral("/never")));
+    }
+}
+
+TEST_F(OdbArchiveTest, ARestoreNeverWritesThroughALinkInTheTarget)
+{
+    write(QStringLiteral("sub/file.txt"), "inside");
+    const QString file = m_root + QStringLiteral("/l.odb");
+    ASSERT_TRUE(backup(file).ok());
+    const QString outside = testsupport::MakeTempDir(QStringLiteral("elsewhere"));
+    const QString target = testsupport::MakeTempDir(QStringLiteral("target"));
+    ASSERT_TRUE(QFile::link(outside, target + QStringLiteral("/sub")));
+    const auto before = Listing(target);
+    const OdbOutcome o = restore(file, target);
+    EXPECT_EQ(o.result, OdbResult::Conflict);
+    EXPECT_TRUE(Listing(outside).isEmpty());
+    EXPECT_EQ(Listing(target), before);
+}
+
+TEST_F(OdbArchiveTest, SpaceIsCheckedBeforeAnythingIsWritten)
+{
+    write(QStringLiteral("big.jpg"), QByteArray(200000, 'b'));
+    const QString file = m_root + QStringLiteral("/s.odb");
+    ASSERT_TRUE(backup(file).ok());
+    const QString target = testsupport::MakeTempDir(QStringLiteral("target"));
+    testsupport::Installed<VolumeProvider, testsupport::FakeVolumes> volumes;
+    volumes.free = 100000;
+    EXPECT_EQ(restore(file, target).result, OdbResult::NoSpace);
+    EXPECT_TRUE(Listing(target).isEmpty());
+    const QString second = m_root + QStringLiteral("/s2.odb");
+    EXPECT_EQ(backup(second).result, OdbResult::NoSpace);
+    EXPECT_FALSE(QFileInfo::exists(second));
+    volumes.free = 10'000'000;
+    EXPECT_TRUE(restore(file, target).ok());
+}
+
+TEST_F(OdbArchiveTest, ACancelledBackupKeepsTheOlderFileAndACancelledRestoreLeavesNothing)
+{
+    for (int i = 0; i < 5; ++i)
+        write(QStringLiteral("f%1.jpg").arg(i), randomBytes(1000, uint(i)));
+    const QString file = m_root + QStringLiteral("/c.odb");
+    ASSERT_TRUE(testsupport::WriteBytes(file, "the older backup"));
+    archivetest::RecordingProgress cancelSoon(3);
+    EXPECT_EQ(backup(file, &cancelSoon).result, OdbResult::Cancelled);
+    EXPECT_EQ(testsupport::ReadBytes(file), QByteArray("the older backup"));
+    EXPECT_EQ(QDir(m_root).entryList(QDir::Files), QStringList{QStringLiteral("c.odb")});
+
+    ASSERT_TRUE(backup(file).ok());
+    const QString target = testsupport::MakeTempDir(QStringLiteral("target"));
+    ASSERT_TRUE(testsupport::WriteBytes(target + QStringLiteral("/f1.jpg"), "mine"));
+    const auto before = Listing(target);
+    archivetest::RecordingProgress cancelLate(5);
+    EXPECT_EQ(restore(file, target, &cancelLate).result, OdbResult::Cancelled);
+    EXPECT_EQ(Listing(target), before);
+    const QString fresh = m_root + QStringLiteral("/fresh/album");
+    archivetest::RecordingProgress cancelFirst(1);
+    EXPECT_EQ(restore(file, fresh, &cancelFirst).result, OdbResult::Cancelled);
+    EXPECT_FALSE(QFileInfo::exists(m_root + QStringLiteral("/fresh")));
+}
+
+TEST(OdbManifest, ValuesRoundTripAndTheLimitHolds)
+{
+    const OdbManifest m{
+        QStringLiteral("Orrindav.2.0"), QStringLiteral("200"), QStringLiteral("行1\n行2 \\ end=")};
+    const auto bytes = EncodeOdbManifest(m);
+    ASSERT_TRUE(bytes);
+    EXPECT_TRUE(bytes->startsWith("title=Orrindav.2.0\nversion=200\n"));
+    const auto back = ParseOdbManifest(*bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->title, m.title);
+    EXPECT_EQ(back->text, m.text);
+    EXPECT_EQ(back->VersionNumber(), 200);
+    EXPECT_FALSE(EncodeOdbManifest(OdbManifest{m.title, m.version, QString(5000, u'x')}));
+    EXPECT_FALSE(ParseOdbManifest("version=200\n"));
+    EXPECT_FALSE(ParseOdbManifest("title=\xff\xfe\n"));
+    EXPECT_FALSE(ParseOdbManifest(QByteArray("title=a\n") + QByteArray(5000, 'x')));
+    EXPECT_EQ(ParseOdbManifest("title=a\nversion=abc\n")->VersionNumber(), std::nullopt);
+}
+
+} // namespace
