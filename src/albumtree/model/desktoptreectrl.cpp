@@ -155,6 +155,7 @@ CDesktopTreeCtrl::CDesktopTreeCtrl(QWidget* parent)
     connect(this, &QTreeWidget::itemExpanded, this, &CDesktopTreeCtrl::onItemExpanded);
     connect(this, &QTreeWidget::currentItemChanged, this,
         [this](QTreeWidgetItem* current, QTreeWidgetItem*) { onCurrentItemChanged(current); });
+    InitDragAndDrop();
 }
 
 CDesktopTreeCtrl::~CDesktopTreeCtrl()

@@ -18,8 +18,11 @@
 #include <memory>
 
 class CdbDatabase;
+class CDesktopTreeDropTarget;
 class CDesktopTreeEdit;
+class QLabel;
 class QMenu;
+class QTimer;
 
 class CDesktopTreeCtrl : public QTreeWidget, public IDesktopTree
 {
@@ -170,6 +173,21 @@ public:
     // is refused; a "no" changes nothing.
     void DeleteFolderNode(QTreeWidgetItem* item);
 
+    // ---- drag and drop ----
+    // The folder drag inside the tree, points in viewport coordinates. The
+    // dragged folder becomes the command node; dropped on another folder of its
+    // album it moves there, on the disk and in the album's rows.
+    void OnBeginDrag(QTreeWidgetItem* item, const QPoint& point);
+    void OnMouseMove(const QPoint& point);
+    void OnLButtonUp(const QPoint& point);
+    bool IsDragging() const { return m_bDragging; }
+    // The tree's drop target for items and files.
+    CDesktopTreeDropTarget* DropTargetObject() const { return m_pDropTarget; }
+    // A drag scrolls the tree by one line at most every 300 ms.
+    void StartScrollTimer();
+    void StopScrollTimer();
+    bool IsScrollPermitted() const { return m_bScrollPermitted; }
+
 signals:
     // The selected node changed (0: none).
     void selectionChanged(TreeNode node);
@@ -223,6 +241,14 @@ private:
     TreeNode m_hEditNode = 0;
     bool m_bEditCommitted = false;
     QString m_strEditText;
+
+    void InitDragAndDrop();
+    CDesktopTreeDropTarget* m_pDropTarget = nullptr; // a child of the tree
+    QTimer* m_pScrollTimer = nullptr;
+    QLabel* m_pDragImage = nullptr; // the dragged folder's picture, while dragging
+    TreeNode m_hDragOver = 0; // the node last under the pointer in a folder drag
+    bool m_bDragging = false;
+    bool m_bScrollPermitted = true;
 };
 
 // 1 when the folder below the album has visible sub-folders, 0 when not; -2 a

@@ -265,7 +265,7 @@ bool CDesktopTreeCtrl::OnCommand(int id)
 
 void CDesktopTreeCtrl::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Delete && !event->isAutoRepeat() && state() != DraggingState
+    if (event->key() == Qt::Key_Delete && !event->isAutoRepeat() && state() != DraggingState && !m_bDragging
         && currentItem()) {
         QTreeWidgetItem* node = currentItem();
         SetCommandNode(node);
