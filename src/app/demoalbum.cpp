@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <vector>
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
@@ -138,6 +139,28 @@ bool MakeDemoAlbum(const QString& folder, QString* error)
             != IMPORT_DONE)
             return fail(QStringLiteral("cannot import ") + source);
     }
+    // The scan's pages made one document, as the stack command makes it.
+    CdbDatabase& db = g_DesktopManager.m_db;
+    std::vector<qint32> pages;
+    for (int i = 1; i <= 3; ++i) {
+        bool found = false;
+        int itemNo = 0;
+        const QString title = QStringLiteral("書類スキャンの%1頁目").arg(i);
+        for (const char* ext : {"tif", "jpg", "png"})
+            if (!found && !db.FindItemByName(root.FolderNo, title, QString::fromLatin1(ext), found, itemNo))
+                return fail(db.m_strError);
+        if (!found)
+            return fail(QStringLiteral("no page %1 of the scan").arg(i));
+        pages.push_back(itemNo);
+    }
+    ItemData stack;
+    stack.FolderNo = root.FolderNo;
+    stack.Title = QStringLiteral("書類スキャン");
+    stack.ItemType = IT_STACK;
+    stack.ItemDateTime = COleDateTime(QDateTime(QDate(2007, 2, 9), QTime(15, 20, 0)));
+    stack.PageNo = 1;
+    if (!db.MakeStack(pages.data(), int(pages.size()), stack))
+        return fail(QStringLiteral("cannot make the stack: ") + db.m_strError);
     g_DesktopManager.SetSelection(root, nullptr);
     return true;
 }

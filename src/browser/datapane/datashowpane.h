@@ -223,9 +223,10 @@ public:
     void ShowFavoriteItems();
     void SetShootingDates();
     void ChangeTitlesBatch();
-    // After a change of item dates while the calendar is shown; the calendar
-    // plugs in here to renew its day marks.
-    std::function<void()> m_calendarDaysChanged;
+    // While the calendar is shown, after items were added, removed or re-dated:
+    // its item days are read again (clearShades: the bars counted again too),
+    // and with selectedDayShade the bar of the day shown is counted again.
+    void RenewCalendarDays(bool clearShades, bool selectedDayShade = false);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

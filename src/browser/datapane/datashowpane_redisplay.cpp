@@ -2,6 +2,7 @@
 // g_ItemArray and the active view, with the repair of missing or outdated
 // thumbnails and position rows on the way.
 #include "browser/datapane/datashowpane.h"
+#include "browser/mainview/folderpane.h"
 #include "browser/mainview/mainview.h"
 #include "browser/preview/previewpane.h"
 #include "browser/thumbpane/datathumbwnd.h"
@@ -67,6 +68,18 @@ ItemFilterData CDataShowPane::CalendarDayFilter() const
     filter.from = COleDateTime(day.year(), day.month(), day.day(), 0, 0, 0);
     filter.to = COleDateTime(day.year(), day.month(), day.day(), 23, 59, 59);
     return filter;
+}
+
+void CDataShowPane::RenewCalendarDays(bool clearShades, bool selectedDayShade)
+{
+    IFolderPane* left = m_view.FolderPane();
+    if (!m_frame.Settings().m_bCalendarView || !left)
+        return;
+    left->UpdateDayStates(true, clearShades);
+    if (selectedDayShade) {
+        const QDate day = m_view.CalendarSelectedDay();
+        left->UpdateDayShade(COleDateTime(day.year(), day.month(), day.day(), 0, 0, 0));
+    }
 }
 
 void CDataShowPane::ReloadCurrent(bool withCalendarFilter, int showIndex)

@@ -198,6 +198,8 @@ void CDataShowPane::DeleteItems(const std::vector<int>& indices)
                 showIndex = int(i);
     }
     ReloadAfterItemChange(showIndex);
-    if (m_frame.Settings().m_bCalendarView && m_calendarDaysChanged)
-        m_calendarDaysChanged();
+    // The bars are kept while the preview still shows an item of the day; a
+    // day left without items has its own bar counted again, which removes it.
+    const bool dayStillShown = preview && preview->GetCurrentItemIndex() >= 0;
+    RenewCalendarDays(dayStillShown, !dayStillShown);
 }

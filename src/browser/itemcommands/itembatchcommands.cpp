@@ -121,8 +121,7 @@ void CDataShowPane::SetShootingDates()
     }
     if (m_frame.Settings().m_bCalendarView) {
         ReloadAfterItemChange(-1);
-        if (m_calendarDaysChanged)
-            m_calendarDaysChanged();
+        RenewCalendarDays(true);
     } else if (IsThumbnailViewActive()) {
         m_thumbWnd->viewport()->update();
     } else if (IsListViewActive()) {

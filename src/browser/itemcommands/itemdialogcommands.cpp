@@ -41,8 +41,7 @@ void CDataShowPane::ShowProperties(int index)
         if (calendar) {
             const ItemFilterData filter = CalendarDayFilter();
             RedisplayItems(node, 1, 0, false, -1, &filter);
-            if (m_calendarDaysChanged)
-                m_calendarDaysChanged();
+            RenewCalendarDays(true);
         } else {
             RedisplayItems(node, 0, 0, false, -1, nullptr);
         }
@@ -66,8 +65,7 @@ void CDataShowPane::EditComment(int index)
         if (calendar) {
             const ItemFilterData filter = CalendarDayFilter();
             RedisplayItems(node, 1, 0, false, -1, &filter);
-            if (m_calendarDaysChanged)
-                m_calendarDaysChanged();
+            RenewCalendarDays(true);
         } else {
             RedisplayItems(node, 0, 0, false, -1, nullptr);
         }

@@ -16,6 +16,7 @@
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/records/siderows.h"
+#include "store/services/movieplayer.h"
 
 #include <QApplication>
 #include <QFont>
@@ -192,6 +193,26 @@ void CMainView::ShowSourceImage(const QString& path)
 QWidget* CMainView::ViewerWindow() const
 {
     return m_viewer->Widget();
+}
+
+void CMainView::ApplyPreferences(const PreferenceChanges& changes)
+{
+    if (changes.movieSizeChanged) {
+        m_previewPane->Movie().SetSizeMode(changes.movieSize);
+        const int current = m_previewPane->GetCurrentItemIndex();
+        const ItemEntry* entry = g_ItemArray.GetAt(current);
+        if (entry && entry->Item.ItemType == IT_VIDEO)
+            m_previewPane->SelectItem(true, current);
+    }
+    if (changes.fontSizeChanged)
+        m_dataPane->SetCaptionFontSize(changes.fontSize);
+    if (changes.redisplay) {
+        m_dataPane->ReloadCurrent(m_frame.Settings().m_bCalendarView != 0, -1);
+        m_dataPane->RenewCalendarDays(true);
+    }
+    const int current = m_previewPane->GetCurrentItemIndex();
+    if (current >= 0)
+        m_previewPane->SelectItem(false, current);
 }
 
 void CMainView::ShowFolderTree()

@@ -58,6 +58,10 @@ public:
     void ShowFolderTree() override;
     void RelayoutPanes() override { LayoutPanes(width(), height(), true); }
     void ExitViewerMode() override;
+    // The movie player's size, the captions' font and the current folder (the
+    // calendar's day, with its marks read again) follow the confirmed
+    // preferences; the preview's item is selected again.
+    void ApplyPreferences(const PreferenceChanges& changes) override;
 
     // IPreviewHost
     int FirstSelectedIndex() const override;

@@ -1,5 +1,6 @@
 #include "viewer/strip/viewerthumbwnd.h"
 
+#include "browser/dialogs/dlgtitlechange.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/dialogs/dlgdecryptpassword.h"
 #include "platform/imaging/formattables.h"
@@ -600,8 +601,8 @@ void CViewerThumbWnd::contextMenuEvent(QContextMenuEvent* event)
     QMenu menu(this);
     QAction* rename = menu.addAction(QStringLiteral("タイトルの変更(&R)..."));
     menu.addAction(QStringLiteral("サムネイルの展開(&E)"));
-    if (menu.exec(event->globalPos()) == rename && m_current && m_current->item.ItemType != 1)
-        BeginTitleEdit();
+    if (menu.exec(event->globalPos()) == rename)
+        RenameCurrent();
 }
 
 void CViewerThumbWnd::wheelEvent(QWheelEvent* event)
@@ -612,6 +613,30 @@ void CViewerThumbWnd::wheelEvent(QWheelEvent* event)
 }
 
 // ---- in-place rename
+
+void CViewerThumbWnd::RenameCurrent()
+{
+    if (!m_current)
+        return;
+    if (m_current->item.ItemType != IT_STACK) {
+        BeginTitleEdit();
+        return;
+    }
+    const qint32 stackNo = m_current->item.ItemNo;
+    ItemData stack;
+    QString folder;
+    if (!g_DesktopManager.GetItemFolder(stackNo, &stack, &folder, false))
+        return;
+    CDlgTitleChange dlg(this);
+    dlg.m_nStackNo = stackNo;
+    dlg.m_strDir = folder.endsWith(u'/') ? folder.chopped(1) : folder;
+    // Every answer has the stack read again; after a cancel it is as it was.
+    (void)dlg.DoModal();
+    RefreshEntry(stackNo);
+    if (m_itemRenamed)
+        m_itemRenamed(stackNo);
+    setFocus();
+}
 
 void CViewerThumbWnd::BeginTitleEdit()
 {

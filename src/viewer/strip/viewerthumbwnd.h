@@ -54,6 +54,9 @@ public:
     // The slideshow's place: the current entry's position in the display list.
     void SyncCurrentIndex();
 
+    // "タイトルの変更": the current entry's title edited in place, or for a stack
+    // the title change dialog of the document and its pages.
+    void RenameCurrent();
     // In-place rename of the current entry's title, and its end.
     void BeginTitleEdit();
     void EndTitleEdit(bool cancelled);

@@ -1,9 +1,13 @@
 // Renaming in place over the strip and opening an item with its application.
+#include "browser/dialogs/dlgtitlechange.h"
 #include "shell/controls/titleedit.h"
 #include "viewer/strip/viewerthumbwnd.h"
 #include "viewer/viewerfixture.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <sys/stat.h>
 
 using namespace viewertest;
@@ -78,6 +82,50 @@ TEST_F(StripRenameTest, RenameWithTheExtension)
     EXPECT_TRUE(fileExists(QStringLiteral("b.png")));
     EXPECT_EQ(messages.count(), 0u);
     EXPECT_EQ(m_renamed.size(), 1);
+}
+
+// A stack is renamed through the title change dialog of its document and pages:
+// its folder is handed to the dialog, and what the dialog wrote reaches the
+// strip and the viewer.
+TEST_F(StripRenameTest, AStackOpensTheTitleChangeDialog)
+{
+    const ItemData p1 = addFileItem(QStringLiteral("p1"), QStringLiteral("jpg"), IT_PICTURE, "page one");
+    const ItemData p2 = addFileItem(QStringLiteral("p2"), QStringLiteral("jpg"), IT_PICTURE, "page two");
+    ItemData stack;
+    stack.FolderNo = m_root.FolderNo;
+    stack.Title = QStringLiteral("書類");
+    const qint32 pages[]{p1.ItemNo, p2.ItemNo};
+    ASSERT_TRUE(db().MakeStack(pages, 2, stack)) << qPrintable(db().m_strError);
+    m_strip->m_nCurrentItemNo = stack.ItemNo;
+    m_strip->LoadItems();
+    ASSERT_EQ(m_strip->CurrentEntry()->item.ItemNo, stack.ItemNo);
+
+    QString shownDir;
+    int shownPages = 0;
+    testsupport::WhenModal("CDlgTitleChange", [&](QWidget* w) {
+        auto* dlg = static_cast<CDlgTitleChange*>(w);
+        shownDir = dlg->m_strDir;
+        shownPages = dlg->Pages()->topLevelItemCount();
+        dlg->GetDlgItem<QLineEdit>(CDlgTitleChange::IDC_DOC_TITLE)->setText(QStringLiteral("見積書"));
+        dlg->CheckDocumentTitle();
+        EXPECT_TRUE(dlg->EndPageEdit(0, QStringLiteral("見積書の表紙")));
+        dlg->GetDlgItem<QPushButton>(IDOK)->click();
+    });
+    m_strip->RenameCurrent();
+    EXPECT_EQ(shownDir, m_albumDir) << "the folder without its trailing slash";
+    EXPECT_EQ(shownPages, 2);
+    EXPECT_FALSE(editShown()) << "no edit in place for a stack";
+    EXPECT_EQ(record(stack.ItemNo).Title, QStringLiteral("見積書"));
+    EXPECT_EQ(record(p1.ItemNo).Title, QStringLiteral("見積書の表紙"));
+    EXPECT_TRUE(fileExists(QStringLiteral("見積書の表紙.jpg")));
+    EXPECT_EQ(m_strip->CurrentEntry()->item.Title, QStringLiteral("見積書"));
+    EXPECT_EQ(m_renamed, QList<qint32>{stack.ItemNo});
+
+    // A single item still gets the edit in place.
+    m_strip->m_nCurrentItemNo = m_item.ItemNo;
+    m_strip->LoadItems();
+    m_strip->RenameCurrent();
+    EXPECT_TRUE(editShown());
 }
 
 // Each refusal with its message; the first kind reopens the edit with the text
