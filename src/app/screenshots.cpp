@@ -445,6 +445,16 @@ const std::vector<Shot>& shots()
             }},
         {"dlgencryptpassword", [] { return modal<CDlgEncryptPassword>([](CDlgEncryptPassword*) {}); }},
         {"dlgdecryptpassword", [] { return modal<CDlgDecryptPassword>([](CDlgDecryptPassword*) {}); }},
+        // The same two as the album tree's folder encryption opens them, with
+        // the check box for the folders below.
+        {"dlgencryptpassword_folder",
+            [] {
+                return modal<CDlgEncryptPassword>([](CDlgEncryptPassword* d) { d->m_bShowSubFolder = 1; });
+            }},
+        {"dlgdecryptpassword_folder",
+            [] {
+                return modal<CDlgDecryptPassword>([](CDlgDecryptPassword* d) { d->m_bShowSubFolder = 1; });
+            }},
         {"dlgexport2",
             [] {
                 // The export dialog over a folder of pictures, for a picture

@@ -188,6 +188,23 @@ public:
     void StopScrollTimer();
     bool IsScrollPermitted() const { return m_bScrollPermitted; }
 
+    // ---- folder encryption ----
+    // Encrypt or decrypt the picture files of the current folder (and, when the
+    // password dialog says so, of every folder below it).
+    void OnEncryptFolder();
+    void OnDecryptFolder();
+    // One folder's items, the folder's disk path ending in "/": 0 done, 1 the
+    // items cannot be read, 2 cancelled, 3 done but a password was wrong. With
+    // `displayed` the item pane's cells follow.
+    virtual int CryptFolder(
+        qint32 folderNo, const QString& folderPath, const QString& password, bool displayed, bool decrypt);
+    // One file: 0 converted, 1 unchanged, 2 cancelled, 3 wrong password. The
+    // unchanged file stays parked beside the new one under the name put into
+    // `parked` (deleted here when it is null) until the caller has written the
+    // item's row.
+    virtual int CryptFile(
+        const QString& path, const QString& password, bool decrypt, QString* parked = nullptr);
+
 signals:
     // The selected node changed (0: none).
     void selectionChanged(TreeNode node);
@@ -243,6 +260,7 @@ private:
     QString m_strEditText;
 
     void InitDragAndDrop();
+    void runFolderCrypt(bool decrypt);
     CDesktopTreeDropTarget* m_pDropTarget = nullptr; // a child of the tree
     QTimer* m_pScrollTimer = nullptr;
     QLabel* m_pDragImage = nullptr; // the dragged folder's picture, while dragging

@@ -248,13 +248,17 @@ bool CDesktopTreeCtrl::OnCommand(int id)
         OnDistributeByDate();
         return true;
     case ID_ENCRYPT_FOLDER:
+        OnEncryptFolder();
+        return true;
     case ID_DECRYPT_FOLDER:
+        OnDecryptFolder();
+        return true;
     case ID_PROPERTIES:
     case ID_BACKUP:
     case ID_RESTORE:
     case ID_WRITE_ALBUM_DISC:
-        // Carried out by the encryption, properties, backup and disc commands of
-        // the tree; none of them is in this build yet.
+        // Carried out by the properties, backup and disc commands of the tree;
+        // none of them is in this build yet.
         return true;
     default:
         return false;

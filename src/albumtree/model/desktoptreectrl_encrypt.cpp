@@ -1,0 +1,329 @@
+// Encrypting every picture file of the current folder with a password, or
+// decrypting them again, optionally with every folder below it. Each file is
+// rewritten in place: the unchanged file is parked beside it under a ".tmp<n>"
+// name while the cipher writes the new one under the file's own name, and comes
+// back whenever the cipher or the item's row fails. The parked file goes only
+// once the item's row says what the file now is.
+#include "albumtree/model/desktoptreectrl.h"
+#include "albumtree/model/treemovieplayer.h"
+#include "browser/rewrite/itemencryption.h"
+#include "pipeline/crypto/encryptfile.h"
+#include "pipeline/dialogs/dlgdecryptpassword.h"
+#include "pipeline/dialogs/dlgencryptpassword.h"
+#include "pipeline/thumbnails/itemthumbnail.h"
+#include "platform/ui/messagebox.h"
+#include "shell/progress/dlgprogress.h"
+#include "store/desktop/albumpaths.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/files/filefunctions.h"
+#include "store/system/systeminfo.h"
+
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <memory>
+
+namespace {
+
+// The cipher's bar for one file: made when the cipher first asks for it and
+// gone when the file is done.
+class FileCipherProgress final : public IProgress
+{
+public:
+    explicit FileCipherProgress(QWidget* owner)
+        : m_owner(owner)
+    {
+    }
+    ~FileCipherProgress() override
+    {
+        if (m_dlg)
+            m_dlg->DestroyWindow();
+    }
+    void SetRange(int low, int high) override { Dialog().SetRange(low, high); }
+    void SetPos(int pos) override { Dialog().SetPos(pos); }
+    void SetText(const QString&) override { }
+    int CheckCancel() override { return m_dlg ? m_dlg->CheckCancel() : 0; }
+    void SetWindowText(const QString& caption) override { Dialog().SetWindowText(caption); }
+
+private:
+    CDlgProgress& Dialog()
+    {
+        if (!m_dlg) {
+            m_dlg = std::make_unique<CDlgProgress>();
+            (void)m_dlg->Create(m_owner); // a bar that cannot show leaves the work to run without it
+        }
+        return *m_dlg;
+    }
+    QWidget* m_owner;
+    std::unique_ptr<CDlgProgress> m_dlg;
+};
+
+// Read-only here means no write bit at all, as the file manager shows it.
+bool isWriteProtected(const QFileInfo& file)
+{
+    return !(file.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+}
+
+// The mount point of the file system that holds the file: the volume whose
+// free space was too small.
+QString volumeOf(const QString& path)
+{
+    const QStorageInfo storage(QFileInfo(path).absolutePath());
+    return storage.isValid() ? storage.rootPath() : path.left(1);
+}
+
+// The unchanged file back under its own name, whatever the cipher left there.
+void restoreParked(const QString& path, const QString& parked)
+{
+    (void)DeleteFileForce(path); // a partial or unwanted result
+    // A parked file that cannot be moved back stays beside the file, whole.
+    (void)MoveFileForce(parked, path);
+}
+
+QString cryptCaption(bool decrypt)
+{
+    return decrypt ? QStringLiteral("暗号化の解除") : QStringLiteral("暗号化");
+}
+
+// The caption of the file worker's own messages.
+QString fileCaption(bool decrypt)
+{
+    return decrypt ? QStringLiteral("暗号化解除") : QStringLiteral("暗号化");
+}
+
+QString fileErrorText(bool decrypt)
+{
+    return decrypt ? QStringLiteral("暗号化解除処理中にエラーが発生しました")
+                   : QStringLiteral("暗号化処理中にエラーが発生しました");
+}
+
+} // namespace
+
+void CDesktopTreeCtrl::OnEncryptFolder()
+{
+    runFolderCrypt(false);
+}
+
+void CDesktopTreeCtrl::OnDecryptFolder()
+{
+    runFolderCrypt(true);
+}
+
+void CDesktopTreeCtrl::runFolderCrypt(bool decrypt)
+{
+    QString password;
+    bool subFolders = false;
+    if (decrypt) {
+        CDlgDecryptPassword dlg(MainWindow());
+        dlg.m_bShowSubFolder = 1;
+        if (dlg.DoModal() != IDOK)
+            return;
+        password = dlg.m_strPassword;
+        subFolders = dlg.m_bSubFolder != 0;
+    } else {
+        CDlgEncryptPassword dlg(MainWindow());
+        dlg.m_bShowSubFolder = 1;
+        if (dlg.DoModal() != IDOK)
+            return;
+        password = dlg.m_strPassword;
+        subFolders = dlg.m_bSubFolder != 0;
+        // The preview lets go of its file, so that the file can be replaced.
+        if (CMainView* view = TreeMainView())
+            view->ReleasePreviewFile();
+    }
+
+    FolderData current;
+    g_DesktopManager.GetSelection(&current, nullptr);
+    const int level = current.Kind & 7;
+    if ((current.Kind & 0x3F00) != NK_ALBUM_CLASS || (level != NK_ALBUM_ROOT && level != NK_SUBFOLDER))
+        return;
+    QString albumDir = g_DesktopManager.GetCurrentAlbumDir(true);
+    if (albumDir.isEmpty())
+        return;
+    // Disk paths come from the stored paths as they are: "Trip" and "TRIP" are
+    // two folders here.
+    const QString folderPath = JoinAlbumPath(albumDir, current.Path);
+    if (folderPath.isEmpty())
+        return;
+
+    bool wrongPassword = false;
+    const int result = CryptFolder(current.FolderNo, folderPath + QLatin1Char('/'), password, true, decrypt);
+    if (CMainView* view = TreeMainView())
+        view->RedisplayItems(current);
+    if (result == 2)
+        return;
+    wrongPassword = result == 3;
+
+    if (subFolders) {
+        QList<FolderData> rows;
+        CdbDatabase& db = g_DesktopManager.m_db;
+        if (db.FirstFolder()) {
+            for (;;) {
+                FolderData row;
+                bool end = false;
+                if (!db.NextFolder(row, end) || end)
+                    break;
+                rows.append(row);
+            }
+            (void)db.EndFolder(); // the rows are read
+        }
+        for (const FolderData& row : std::as_const(rows)) {
+            // The folder itself was done above; below it means below it by
+            // whole names, so "AB" is not below "A".
+            if (row.Path == current.Path || row.Path.isEmpty())
+                continue;
+            if (!current.Path.isEmpty() && !row.Path.startsWith(current.Path + QLatin1Char('/')))
+                continue;
+            const QString path = JoinAlbumPath(albumDir, row.Path);
+            if (path.isEmpty())
+                continue; // a row that would lead outside the album names none of its folders
+            const int r = CryptFolder(row.FolderNo, path + QLatin1Char('/'), password, false, decrypt);
+            if (r == 2)
+                break;
+            wrongPassword = wrongPassword || r == 3;
+        }
+    }
+    if (decrypt && wrongPassword)
+        ShowMessage(QStringLiteral("パスワードが違っていて、暗号化が解除されないファイルがありました。"),
+            cryptCaption(true), MB_OK);
+}
+
+int CDesktopTreeCtrl::CryptFolder(
+    qint32 folderNo, const QString& folderPath, const QString& password, bool displayed, bool decrypt)
+{
+    CdbDatabase& db = g_DesktopManager.m_db;
+    // The rows are read whole first: the thumbnails made below read items too.
+    if (!db.FirstFolderItem(folderNo))
+        return 1;
+    QList<ItemData> items;
+    for (;;) {
+        ItemData item;
+        bool end = false;
+        if (!db.NextItem(item, end) || end)
+            break;
+        items.append(item);
+    }
+    (void)db.EndItem(); // the rows are read
+
+    bool cancelled = false;
+    bool wrongPassword = false;
+    for (const ItemData& item : std::as_const(items)) {
+        const QString name = item.Title + QLatin1Char('.') + item.Ext;
+        const QString path = folderPath + name;
+        const QFileInfo file(path);
+        if (!file.exists() || file.isDir())
+            continue;
+        if (isWriteProtected(file)) {
+            ShowMessage(QStringLiteral("ファイル ") + name
+                    + (decrypt ? QStringLiteral(" 書き込み禁止になっていますので、暗号化の解除ができません。")
+                               : QStringLiteral(" 書き込み禁止になっていますので、暗号化できません。")),
+                cryptCaption(decrypt), MB_OK);
+            continue;
+        }
+        QString parked;
+        const int result = CryptFile(path, password, decrypt, &parked);
+        if (result == 2) {
+            cancelled = true;
+            break;
+        }
+        if (result == 3)
+            wrongPassword = true;
+        if (result != 0)
+            continue;
+
+        ItemData changed = item;
+        if (decrypt) {
+            changed.ExtFlag &= ~quint32(1);
+            if (changed.ItemType == IT_ENCRYPTED_PICTURE)
+                changed.ItemType = IT_PICTURE;
+        } else {
+            changed.ExtFlag |= 1;
+            if (changed.ItemType == IT_PICTURE)
+                changed.ItemType = IT_ENCRYPTED_PICTURE;
+        }
+        // The row first: an item whose row still says the old state keeps its
+        // old file.
+        if (!db.UpdateItem(CdbDatabase::UPD_TYPE | CdbDatabase::UPD_EXTFLAG, changed)) {
+            restoreParked(path, parked);
+            ShowMessage(fileErrorText(decrypt), fileCaption(decrypt), MB_OK);
+            continue;
+        }
+        (void)DeleteFileForce(parked); // the new file and its row are complete
+        if (!decrypt) {
+            (void)db.DeleteThumbnail(item.ItemNo); // an encrypted picture shows no thumbnail
+        } else {
+            ThumbData thumb;
+            thumb.ItemNo = item.ItemNo;
+            if (MakeItemThumbnail(1, &thumb, changed, path, 0.0, false))
+                g_DesktopManager.StoreThumbnail(&db, thumb);
+        }
+        if (displayed)
+            NotifyEntryChanged(item.ItemNo); // the cell shows what is stored now
+    }
+
+    if (cancelled) {
+        ShowMessage(decrypt ? QStringLiteral("暗号化の解除処理を中止しました。")
+                            : QStringLiteral("暗号化処理を中止しました。"),
+            cryptCaption(decrypt), MB_OK);
+        return 2;
+    }
+    return wrongPassword ? 3 : 0;
+}
+
+int CDesktopTreeCtrl::CryptFile(
+    const QString& path, const QString& password, bool decrypt, QString* parkedOut)
+{
+    const int state = GetEncryptState(path);
+    if (decrypt) {
+        // Files of the older edition are left to their own program.
+        if (state != 1)
+            return 1;
+        if (CheckEncryptPassword(path, password) != 0)
+            return 3;
+    } else if (state != 0) {
+        return 1;
+    }
+
+    const QFileInfo file(path);
+    if (!file.exists()) {
+        ShowMessage(fileErrorText(decrypt), fileCaption(decrypt), MB_OK);
+        return 1;
+    }
+    quint64 free = 0;
+    if (GetDriveFreeSpace(path, &free) != 0)
+        free = 0;
+    if (free < quint64(file.size())) {
+        ShowMessage(volumeOf(path)
+                + (decrypt ? QStringLiteral(" ドライブの空き容量が十分でない為、暗号化解除処理を中止します。")
+                           : QStringLiteral(" ドライブの空き容量が十分でない為、暗号化処理を中止します。")),
+            fileCaption(decrypt), MB_OK);
+        return 1;
+    }
+
+    const QString parked = CItemEncryption::ParkingName(path);
+    const QFile::Permissions permissions = file.permissions();
+    if (MoveFileForce(path, parked) != 0)
+        return 1;
+    int result = 0;
+    {
+        FileCipherProgress progress(MainWindow());
+        result = EncryptImageFile(parked, path, password, decrypt, true, &progress);
+    }
+    if (result == 10) {
+        restoreParked(path, parked);
+        (void)QFile::setPermissions(path, permissions); // moving it cleared its read-only state
+        return 2;
+    }
+    if (result != 0) {
+        restoreParked(path, parked);
+        (void)QFile::setPermissions(path, permissions);
+        // Told, so that no file is taken for converted that was not.
+        ShowMessage(fileErrorText(decrypt), fileCaption(decrypt), MB_OK);
+        return 1;
+    }
+    (void)QFile::setPermissions(path, permissions); // the cipher's file otherwise keeps its own mode
+    if (parkedOut)
+        *parkedOut = parked;
+    else
+        (void)DeleteFileForce(parked); // nobody waits to write a row first
+    return 0;
+}
