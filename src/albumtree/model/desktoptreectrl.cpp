@@ -146,9 +146,8 @@ CDesktopTreeCtrl::CDesktopTreeCtrl(QWidget* parent)
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setFrameShape(QFrame::StyledPanel);
-    // As in the tree control with label editing: a click on the selected node's
-    // label starts the edit; everything else is refused when it begins.
-    setEditTriggers(QAbstractItemView::SelectedClicked);
+    // Edits start only from the tree's own members.
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new CDesktopTreeDelegate(this));
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);

@@ -215,6 +215,9 @@ signals:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void commitData(QWidget* editor) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -258,6 +261,9 @@ private:
     TreeNode m_hEditNode = 0;
     bool m_bEditCommitted = false;
     QString m_strEditText;
+    // A click on the selected node: its node, and the click's number.
+    TreeNode m_hClickEditNode = 0;
+    int m_nClickEdit = 0;
 
     void InitDragAndDrop();
     void runFolderCrypt(bool decrypt);

@@ -14,6 +14,8 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
 
 namespace {
 
@@ -263,6 +265,49 @@ bool CDesktopTreeCtrl::OnCommand(int id)
     default:
         return false;
     }
+}
+
+void CDesktopTreeCtrl::mousePressEvent(QMouseEvent* event)
+{
+    // A right click shows the node's menu and leaves the selection where it is.
+    if (event->button() == Qt::RightButton) {
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
+    // A click on the node that is selected already may open its name's edit.
+    ++m_nClickEdit;
+    QTreeWidgetItem* at = itemAt(event->pos());
+    m_hClickEditNode
+        = event->button() == Qt::LeftButton && at && at == currentItem() && at->isSelected() && !m_pEdit
+        ? HandleOf(at)
+        : 0;
+    QTreeWidget::mousePressEvent(event);
+}
+
+void CDesktopTreeCtrl::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::mouseReleaseEvent(event);
+    const TreeNode clicked = m_hClickEditNode;
+    m_hClickEditNode = 0;
+    if (event->button() != Qt::LeftButton || !clicked || HandleOf(itemAt(event->pos())) != clicked)
+        return;
+    // The edit opens unless a double click follows.
+    const int click = m_nClickEdit;
+    QTimer::singleShot(QApplication::doubleClickInterval(), this, [this, click, clicked] {
+        if (click == m_nClickEdit && !m_pEdit && currentItem() == ItemOf(clicked))
+            EditLabel(ItemOf(clicked));
+    });
+}
+
+void CDesktopTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    ++m_nClickEdit;
+    QTreeWidget::mouseDoubleClickEvent(event);
 }
 
 // ---- Delete key and the delete command ----

@@ -136,6 +136,9 @@ TEST_F(TreeMenuTest, ARightClickHighlightsTheNodeWhileItsMenuIsOpenAndRunsTheCho
         "CDlgFolderColor", [](QWidget* w) { static_cast<CDlgFolderColor*>(w)->ColorButton(3)->click(); });
     m_tree->OnRClick(m_tree->visualItemRect(day1).center());
 
+    // The right button itself selects nothing.
+    QTest::mouseClick(m_tree->viewport(), Qt::RightButton, {}, m_tree->visualItemRect(day1).center());
+    EXPECT_EQ(m_tree->currentItem(), node(QStringLiteral("Trip")));
     EXPECT_EQ(seenTarget, day1);
     EXPECT_EQ(seenCommand, day1);
     EXPECT_EQ(seenMenu, expected({"N", "D", "C"}));
@@ -260,6 +263,20 @@ TEST_F(TreeMenuTest, OnlyAFolderNameIsEditedAndEscapeOrEnterEndTheEdit)
         << qPrintable(m_tree->currentItem()->text(0)) << " " << qPrintable(before->text(0));
     EXPECT_TRUE(QFileInfo(m_album + QStringLiteral("/Trip/Second")).isDir());
     EXPECT_EQ(m_mainFrame->ActiveAcceleratorTable(), 128);
+
+    // A click on the selected folder's label opens the edit a moment later (the
+    // click no part of a double click).
+    m_tree->setFocus();
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    const QPoint label = m_tree->visualItemRect(node(QStringLiteral("Trip"))).center();
+    QTest::mouseClick(m_tree->viewport(), Qt::LeftButton, {}, label);
+    EXPECT_EQ(m_tree->currentItem(), node(QStringLiteral("Trip")));
+    EXPECT_EQ(edit(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return edit() != nullptr; }, 3000));
+    ASSERT_NE(edit(), nullptr);
+    EXPECT_EQ(edit()->text(), QStringLiteral("Trip"));
+    key(Qt::Key_Escape);
+    EXPECT_EQ(edit(), nullptr);
 }
 
 TEST_F(TreeMenuTest, ANewFolderIsNumberedAndItsNameEditedAtOnce)
