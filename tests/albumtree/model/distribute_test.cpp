@@ -148,3 +148,17 @@ TEST_F(DistributeTest, ARowThatCannotBeWrittenPutsTheFileBackAndStopsTheRun)
     EXPECT_EQ(QDir(m_album + QStringLiteral("/Trip/2005年03月08日")).entryList(QDir::Files), QStringList());
     db().Execute(QStringLiteral("DROP TRIGGER refuse"));
 }
+
+TEST_F(DistributeTest, AnAlbumsOwnItemsGoIntoDateFoldersBelowTheAlbum)
+{
+    select(QString());
+    const qint32 a = addItem(QString(), QStringLiteral("A"), QStringLiteral("jpg"), QDate(2005, 3, 7));
+    m_tree->SetCommandNode(node(QString()));
+    m_tree->OnDistributeByDate();
+    EXPECT_EQ(m_messages.count(), 0u) << qPrintable(m_messages.lastText());
+    const FolderData dated = row(QStringLiteral("2005年03月07日"));
+    ASSERT_GE(dated.FolderNo, 0);
+    EXPECT_EQ(item(a).FolderNo, dated.FolderNo);
+    EXPECT_TRUE(file(QStringLiteral("2005年03月07日/A.jpg")));
+    EXPECT_NE(child(node(QString()), QStringLiteral("2005年03月07日")), nullptr);
+}
