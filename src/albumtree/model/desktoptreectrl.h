@@ -241,9 +241,6 @@ private:
     void OnEndLabelEdit(QTreeWidgetItem* item, const QString* text);
     // Opens the label edit again after a refused rename.
     void reopenLabelEdit(QTreeWidgetItem* item);
-    // The movie player of the main view lets go of its file and hides.
-    void closeMoviePlayer();
-    void showPreviewVideoAgain();
     // One item (a stack with its pages) into the folder of its date.
     struct DistributeRun;
     int DistributeItem(DistributeRun& run, const ItemData& item, const QList<ItemData>& pages);

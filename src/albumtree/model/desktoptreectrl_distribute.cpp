@@ -2,6 +2,7 @@
 // their dates. A stack goes whole: its pages' files, then its rows in one step,
 // so that no stack is ever split between two folders.
 #include "albumtree/model/desktoptreectrl.h"
+#include "albumtree/model/treemovieplayer.h"
 #include "browser/mainview/mainview.h"
 #include "pipeline/import/datefolders.h"
 #include "pipeline/sync/folderkinds.h"
@@ -54,7 +55,7 @@ void CDesktopTreeCtrl::OnDistributeByDate()
         ShowMessage(QStringLiteral("振り分けの対象となるファイルがありません。"));
         return;
     }
-    closeMoviePlayer();
+    (void)CloseTreeMoviePlayer(); // the folder is shown anew afterwards
 
     CDlgProgressText dlg(QStringLiteral("フォルダ振り分け中です。"));
     (void)dlg.Create(this); // the run goes on without a visible dialog

@@ -3,6 +3,7 @@
 // command.
 #include "albumtree/model/desktoptreectrl.h"
 #include "albumtree/model/desktoptreeedit.h"
+#include "albumtree/model/treemovieplayer.h"
 #include "browser/mainview/mainview.h"
 #include "browser/preview/previewpane.h"
 #include "platform/ui/messagebox.h"
@@ -360,30 +361,10 @@ void CDesktopTreeCtrl::OnDeleteFolder()
     }
     if (!isFolderKind(kind))
         return;
-    closeMoviePlayer();
+    const int video = CloseTreeMoviePlayer();
     DeleteFolderNode(node);
-    showPreviewVideoAgain();
+    ReshowTreeVideo(video);
     setFocus();
-}
-
-void CDesktopTreeCtrl::closeMoviePlayer()
-{
-    auto* view = dynamic_cast<CMainView*>(MainFrame().GetMainView());
-    if (!view || !view->Preview())
-        return;
-    view->Preview()->Movie().Close();
-    view->Preview()->Movie().Widget()->hide();
-}
-
-void CDesktopTreeCtrl::showPreviewVideoAgain()
-{
-    auto* view = dynamic_cast<CMainView*>(MainFrame().GetMainView());
-    if (!view || !view->Preview())
-        return;
-    const int index = view->Preview()->GetCurrentItemIndex();
-    const ItemEntry* entry = index >= 0 ? g_ItemArray.GetAt(index) : nullptr;
-    if (entry && entry->Item.ItemType == IT_VIDEO)
-        view->Preview()->SelectItem(true, index);
 }
 
 // ---- label edits ----

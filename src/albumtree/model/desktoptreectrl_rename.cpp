@@ -3,6 +3,7 @@
 #include "albumtree/dialogs/dlgfoldercolor.h"
 #include "albumtree/model/desktoptreectrl.h"
 #include "albumtree/model/desktoptreeedit.h"
+#include "albumtree/model/treemovieplayer.h"
 #include "pipeline/sync/folderkinds.h"
 #include "platform/dao/daoworkspace.h"
 #include "platform/ui/messagebox.h"
@@ -130,7 +131,7 @@ void CDesktopTreeCtrl::FinishFolderRename(QTreeWidgetItem* item, const QString& 
     const QString oldPath = parent + oldName;
     const QString newPath = parent + name;
 
-    closeMoviePlayer();
+    const int video = CloseTreeMoviePlayer();
     if (const int err = RenameNoReplace(oldPath, newPath); err != 0) {
         switch (err) {
         case ENAMETOOLONG:
@@ -181,7 +182,7 @@ void CDesktopTreeCtrl::FinishFolderRename(QTreeWidgetItem* item, const QString& 
     }
     SetNodeTextSorted(item, name);
     (void)g_DesktopManager.IsCurrentFolderGone(); // re-reads the selection's row and path
-    showPreviewVideoAgain();
+    ReshowTreeVideo(video);
 }
 
 bool CDesktopTreeCtrl::RebaseFolderRows(CdbDatabase* db, const QString& oldPath, const QString& newPath)
