@@ -64,6 +64,7 @@ enum : int {
     OP_DELETE = 1,
     OP_EXPORT = 7,
     OP_PROPERTIES = 8,
+    OP_EDIT_COMMENT = 19,
     OP_DUPLICATE = 11,
     OP_COPY = 16,
     OP_PASTE = 17,
@@ -100,6 +101,9 @@ const BrowserCommand kCommands[]{
     {cmd::RefreshThumbnail, OP_REFRESH_THUMBNAIL, true, R_NOT_PLAYING | R_ANY, N_CODE},
     {cmd::SlideShow, 0, false, R_FOLDER_NODE, N_SLIDESHOW},
     {cmd::RegisterFavorites, 0, false, R_ANY, N_NOTHING},
+    {cmd::BulkTitle, 0, false, R_ANY | R_WRITABLE_FOLDER, N_NOTHING},
+    {cmd::PreviewComment, 0, false, 0, N_NOTHING},
+    {cmd::PreviewProperties, 0, false, 0, N_NOTHING},
 };
 
 const BrowserCommand* FindCommand(int id)
@@ -309,6 +313,15 @@ bool CMainView::OnBrowserCommand(int id)
         break;
     case cmd::RegisterFavorites:
         m_dataPane->RegisterFavorites();
+        break;
+    case cmd::BulkTitle:
+        m_dataPane->ChangeTitlesBatch();
+        break;
+    case cmd::PreviewComment:
+    case cmd::PreviewProperties:
+        // The item the preview shows, not the selection.
+        if (const int current = m_previewPane->GetCurrentItemIndex(); current != -1)
+            m_dataPane->PostDataCommand(id == cmd::PreviewComment ? OP_EDIT_COMMENT : OP_PROPERTIES, current);
         break;
     default:
         break;

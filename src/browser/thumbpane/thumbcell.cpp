@@ -308,7 +308,12 @@ void CThumbCell::FetchPicture(bool checkFile)
     ThumbData row;
     row.ItemNo = item.ItemNo;
     bool found = false;
-    if (!db.GetThumbnail(row, found) || !found || row.ThumbData.isEmpty()) {
+    // A stack has no picture of its own: it shows the page it is turned to.
+    ItemData page;
+    const bool read = item.ItemType == IT_STACK
+        ? db.GetStackPageThumb(item.ItemNo, item.PageNo, page, row, found)
+        : db.GetThumbnail(row, found);
+    if (!read || !found || row.ThumbData.isEmpty()) {
         ClearPicture();
         m_Image.SetTypeIcon(BuildItemFilePath());
         if (item.ExtFlag & 1)

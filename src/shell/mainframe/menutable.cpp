@@ -219,9 +219,9 @@ const std::vector<int>& NotYetBuiltCommands()
     using namespace cmd;
     // Sorted; the features behind these ids are not part of the program yet.
     static const std::vector<int> ids = [] {
-        std::vector<int> v{NaviInput, NaviSlideShow, Backup, Restore, WriteAlbumDisc, BulkTitle, NewFolder,
+        std::vector<int> v{NaviInput, NaviSlideShow, Backup, Restore, WriteAlbumDisc, NewFolder,
             RegisterAlbum, TextSearch, BlurSearch, Correction, RestoreOriginals, DeleteOriginals, About,
-            PreviewComment, PreviewProperties, ImageEdit};
+            ImageEdit};
         // The slideshow bar's sound switch.
         v.push_back(32882);
         std::sort(v.begin(), v.end());
@@ -271,7 +271,7 @@ bool IsMainViewCommand(int id)
             Copy, SendMail, Paste, Properties, Open, Rename, Duplicate, Encrypt, Decrypt, RotateRight,
             Rotate180, RotateLeft, MakeHtml, MakePdf, SendToWord, StandbyImage, Wallpaper, IconMaker,
             CardMaker, ShotDateAll, SimilarSearch, RefreshThumbnail, SlideShow, TagSearchAnd, TagSearchOr,
-            RegisterFavorites, ShowFavorites};
+            RegisterFavorites, ShowFavorites, BulkTitle, PreviewComment, PreviewProperties};
         for (int id = Favorite1; id <= Favorite6; ++id)
             v.push_back(id);
         std::sort(v.begin(), v.end());

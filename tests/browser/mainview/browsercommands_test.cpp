@@ -6,6 +6,8 @@
 #include "browser/launch/featurefakes.h"
 #include "browser/listpane/datalistctrl.h"
 #include "browser/mainview/recordingviewer.h"
+#include "browser/preview/previewpane.h"
+#include "platform/ui/dialogbase.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
 #include "store/files/filefunctions.h"
@@ -120,6 +122,48 @@ TEST_F(BrowserCommandsTest, AReadOnlyRemovableAlbumGreysWhatWouldChangeIt)
     m_frame->OnCommand(cmd::SimilarSearch);
     Settle();
     EXPECT_EQ(m_posted, (std::vector<std::pair<int, int>>{{1, 0}, {8, index}, {41, index}}));
+}
+
+TEST_F(BrowserCommandsTest, BulkTitlesAndThePreviewsItemCommandsReachTheDataPane)
+{
+    const std::vector<ItemData> pics = AddPictureRows(2);
+    Show(m_root);
+    thumbs().SelectNone();
+    EXPECT_FALSE(Enabled(cmd::BulkTitle)) << "nothing selected";
+    thumbs().SelectOnly(IndexOf(pics[1].ItemNo));
+    EXPECT_TRUE(Enabled(cmd::BulkTitle));
+    bool asked = false;
+    testsupport::WhenModal("CDlgRenameAll", [&](QWidget* w) {
+        asked = true;
+        static_cast<CDialogBase*>(w)->EndDialog(IDCANCEL);
+    });
+    m_frame->OnCommand(cmd::BulkTitle);
+    EXPECT_TRUE(asked) << "the batch title change asks for its base title";
+
+    // A read-only removable album keeps its titles.
+    DesktopEntry removable;
+    removable.Path = m_dbPath;
+    removable.ReadOnly = 1;
+    const int number = g_DesktopManager.AddDesktopEntry(NK_REMOVABLE_ALBUM, removable) + 1;
+    FolderData card = m_root;
+    card.Kind = NK_REMOVABLE_ALBUM;
+    card.DesktopNo = number;
+    g_DesktopManager.SetSelection(card, nullptr);
+    EXPECT_FALSE(Enabled(cmd::BulkTitle));
+    g_DesktopManager.SetSelection(m_root, nullptr);
+
+    // F4 and F5 act on the item the preview shows, whatever is selected.
+    pane().SetCommandHandler(19, [this](CDataShowPane&, int param) { m_posted.push_back({19, param}); });
+    CPreviewPane* preview = pane().Preview();
+    ASSERT_NE(preview, nullptr);
+    preview->SelectItem(false, IndexOf(pics[0].ItemNo));
+    const int shown = preview->GetCurrentItemIndex();
+    ASSERT_EQ(shown, IndexOf(pics[0].ItemNo));
+    m_posted.clear();
+    m_frame->OnCommand(cmd::PreviewComment);
+    m_frame->OnCommand(cmd::PreviewProperties);
+    Settle();
+    EXPECT_EQ(m_posted, (std::vector<std::pair<int, int>>{{19, shown}, {8, shown}}));
 }
 
 TEST_F(BrowserCommandsTest, ListModeGreysRotationAndTheSelectionDecidesTheRest)

@@ -73,6 +73,28 @@ TEST_F(ThumbCellTest, SectionsPictureAndMarksAsDrawn)
     (void)item;
 }
 
+TEST_F(ThumbCellTest, AStackShowsThePageItIsTurnedTo)
+{
+    const ItemData red = Import(Picture(QStringLiteral("red.jpg"), 200, 150, QColor(220, 30, 30)));
+    const ItemData blue = Import(Picture(QStringLiteral("blue.jpg"), 200, 150, QColor(30, 30, 220)));
+    ItemData stack;
+    stack.FolderNo = m_root.FolderNo;
+    stack.Title = QStringLiteral("束");
+    const qint32 pages[]{red.ItemNo, blue.ItemNo};
+    ASSERT_TRUE(db().MakeStack(pages, 2, stack)) << qPrintable(db().m_strError);
+    // Shown again, as after any reload: the cell has only the stack's row.
+    pane().SetDisplayMode(DM_MEDIUM, false);
+    Show(m_root);
+    ASSERT_EQ(thumbs().CellCount(), 1);
+    const CThumbCell& cell = *thumbs().Cell(0);
+    const QImage image = Render(cell);
+    // Beside the picture's white diagonal.
+    const QColor centre = image.pixelColor(cell.PictureSectionRect().center() + QPoint(0, 10));
+    EXPECT_NEAR(centre.red(), 220, 16) << "the first page's thumbnail, not a type icon";
+    EXPECT_NEAR(centre.green(), 30, 16);
+    EXPECT_NEAR(centre.blue(), 30, 16);
+}
+
 TEST_F(ThumbCellTest, PicturesFitTheBoxOfEachMode)
 {
     struct Case {
