@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QUrl>
 
 namespace {
@@ -493,4 +494,39 @@ TEST_F(TreeDropTest, QtDragsSeeTheProgramsMoveAsAMoveAndEveryDropReportsACopy)
     EXPECT_EQ(
         CDesktopTreeDropTarget::AllowedEffects(itemData.get(), Qt::CopyAction), quint32(1 | 16 | 32 | 64));
     EXPECT_EQ(CDesktopTreeDropTarget::AllowedEffects(fileData.get(), Qt::CopyAction | Qt::LinkAction), 5u);
+}
+
+TEST_F(TreeDragTest, DraggingAtAnEdgeScrollsOneLineAtMostEvery300Milliseconds)
+{
+    for (int i = 0; i < 60; ++i)
+        QDir().mkpath(m_photos + QStringLiteral("/F%1").arg(i, 2, 10, QLatin1Char('0')));
+    buildFromProfile();
+    (void)photos(QStringLiteral("Home"));
+    QScrollBar* bar = m_tree->verticalScrollBar();
+    // The scroll bar follows the rows once the view has laid them out.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && bar->maximum() > 2; }, 2000));
+    bar->setValue(0);
+    const int step = bar->singleStep();
+    CDesktopTreeDropTarget& target = *m_tree->DropTargetObject();
+    const QPoint bottom(20, m_tree->viewport()->height() - 2);
+    const QPoint middle(20, m_tree->viewport()->height() / 2);
+
+    EXPECT_EQ(target.OnDragScroll(bottom), 0);
+    EXPECT_EQ(bar->value(), step);
+    EXPECT_FALSE(m_tree->IsScrollPermitted());
+    // Again at once: nothing until the 300 ms are over.
+    EXPECT_EQ(target.OnDragScroll(bottom), 0);
+    EXPECT_EQ(bar->value(), step);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_tree->IsScrollPermitted(); }, 2000));
+    EXPECT_EQ(target.OnDragScroll(bottom), 0);
+    EXPECT_EQ(bar->value(), 2 * step);
+    // Leaving allows the next step at once; the top edge scrolls back, the
+    // middle not at all.
+    target.OnDragLeave();
+    EXPECT_TRUE(m_tree->IsScrollPermitted());
+    EXPECT_EQ(target.OnDragScroll(QPoint(20, 2)), 0);
+    EXPECT_EQ(bar->value(), step);
+    target.OnDragLeave();
+    EXPECT_EQ(target.OnDragScroll(middle), 0);
+    EXPECT_EQ(bar->value(), step);
 }
