@@ -1,6 +1,7 @@
 // The executable: every implementation the upper layers lend the lower ones is
 // registered here, then the application object runs the start-up, the event loop
 // and the exit. Its main frame shows the item browser's main view.
+#include "albumtree/dialogs/folderinfohost.h"
 #include "albumtree/tabpane/foldertabctrl.h"
 #include "browser/dialogs/itemdialogservice.h"
 #include "browser/itemcommands/itemtransferhost.h"
@@ -77,9 +78,7 @@ int main(int argc, char** argv)
     theApp.SetFrameViewFactory([](CMainFrame& frame) { return std::make_unique<CMainView>(frame); });
 
     // Every implementation the upper layers lend the lower ones, in one place.
-    // Seams not listed yet (the shell's folder-information host) answer with
-    // their substitutes. They stay until
-    // the process ends, past anything that may still show a box.
+    // They stay until the process ends, past anything that may still show a box.
     static MessageBoxSink messageBoxes;
     static AppMainWindow mainWindow(theApp);
     static AppMainFrame mainFrame(theApp);
@@ -94,6 +93,7 @@ int main(int argc, char** argv)
     static CItemTransferHost itemTransfers;
     static ExportDialogService exportDialog;
     static VideoConverterFactory videoConverters;
+    static CFolderInfoHost folderInfo;
     RegisterSeams(SeamSet()
                       .set<IMessageSink>(&messageBoxes)
                       .set<IMainWindow>(&mainWindow)
@@ -109,7 +109,8 @@ int main(int argc, char** argv)
                       .set<ICommentDialog>(&itemDialogs)
                       .set<IItemTransferHost>(&itemTransfers)
                       .set<IExportDialog>(&exportDialog)
-                      .set<IVideoConverterFactory>(&videoConverters));
+                      .set<IVideoConverterFactory>(&videoConverters)
+                      .set<IFolderInfoHost>(&folderInfo));
 
     return theApp.Run();
 }

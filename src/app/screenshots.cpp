@@ -3,6 +3,7 @@
 //   orrinda_screenshots OUTDIR [NAME...]
 // Each entry of the table builds one window; a new window adds a line there.
 #include "albumtree/calendar/calendarctrl.h"
+#include "albumtree/dialogs/dlgalbumproperty.h"
 #include "albumtree/dialogs/dlgfoldercolor.h"
 #include "albumtree/dialogs/dlgselectfolder.h"
 #include "albumtree/model/desktoptreectrl.h"
@@ -732,6 +733,44 @@ const std::vector<Shot>& shots()
                 return modal<CDlgSelectFolder>([](CDlgSelectFolder* d) {
                     d->m_nDesktopKind = NK_LOCAL_ALBUM;
                     d->m_nDesktopNo = 1;
+                });
+            }},
+        // The properties of an album in the documents folder, of one of its
+        // folders, and the confirmation before a CD/DVD album is written.
+        {"dlgalbumproperty",
+            [] {
+                InitAppPaths();
+                return modal<CDlgAlbumProperty>([](CDlgAlbumProperty* d) {
+                    d->m_strAlbumPath = g_MyDocumentsDir + QStringLiteral("デモアルバム");
+                    d->m_nNodeKind = NK_LOCAL_ALBUM;
+                    d->m_nFolderCount = 3;
+                    d->m_nDataSize = 1288490189;
+                    d->m_nItemCount = 412;
+                    d->m_nDBSize = 5439488;
+                    d->m_nOriginalSize = 23068672;
+                });
+            }},
+        {"dlgalbumproperty-folder",
+            [] {
+                InitAppPaths();
+                return modal<CDlgAlbumProperty>([](CDlgAlbumProperty* d) {
+                    d->m_strAlbumPath = g_MyDocumentsDir + QStringLiteral("デモアルバム/旅行/京都");
+                    d->m_nNodeKind = NK_LOCAL_FOLDER;
+                    d->m_nDataSize = 48234496;
+                    d->m_nItemCount = 27;
+                });
+            }},
+        {"dlgalbumproperty-cd",
+            [] {
+                return modal<CDlgAlbumProperty>([](CDlgAlbumProperty* d) {
+                    d->m_strAlbumPath = QStringLiteral("/media/card");
+                    d->m_nNodeKind = NK_REMOVABLE_ALBUM;
+                    d->m_nMode = 1;
+                    d->m_nFolderCount = 5;
+                    d->m_nDataSize = 612368384;
+                    d->m_nItemCount = 230;
+                    d->m_nDBSize = 2097152;
+                    d->m_nOriginalSize = 1023;
                 });
             }},
         // The main window in viewer mode on the demo album's first picture: viewing

@@ -205,6 +205,15 @@ public:
     virtual int CryptFile(
         const QString& path, const QString& password, bool decrypt, QString* parked = nullptr);
 
+    // ---- registrations and properties ----
+    // Removes the registration of the album at the node (kind 274 or 322, its
+    // number) after asking; a second question decides whether its database and
+    // side data go too. The album's own folders and files always stay.
+    void RemoveAlbumRegistration(QTreeWidgetItem* item, int kind, int number);
+    // The size and contents of the command node's album or folder, shown in the
+    // album property dialog; nothing for other nodes.
+    void OnAlbumProperties();
+
 signals:
     // The selected node changed (0: none).
     void selectionChanged(TreeNode node);

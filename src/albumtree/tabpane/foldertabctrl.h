@@ -31,6 +31,17 @@ public:
     void LeaveCalendar() override;
     void UpdateDayStates(bool force, bool clearShades) override;
     void UpdateDayShade(const COleDateTime& day) override;
+    bool OnCmdMsg(int id) override;
+    bool OnUpdateCmdUI(CCmdUI& ui) override;
+
+    // "アルバム登録の追加": a folder chosen and registered as an album, whose node
+    // is then selected and whose folders and files are brought into its database.
+    void RegisterAlbum();
+    // What follows a registration (kind 274 or 322; number 0 when none was
+    // added): the tree shown instead of the calendar, the new album's node added
+    // and selected, the registrations saved, the album's folders and files taken
+    // in, and the current folder shown again.
+    void FinishAlbumRegistration(int kind, int number);
 
     CDesktopTreeCtrl* TreeCtrl() const { return m_tree; }
     CCalendarCtrl* Calendar() const { return m_calendar; }

@@ -615,6 +615,8 @@ bool CMainView::OnCmdMsg(int id)
         return true;
     if (OnBrowserCommand(id))
         return true;
+    if (!m_bViewerMode && m_folderPane && m_folderPane->OnCmdMsg(id))
+        return true;
     if (const int mode = ModeOfCommand(id)) {
         if (m_bViewerMode)
             return false;
@@ -709,6 +711,8 @@ bool CMainView::OnUpdateCmdUI(CCmdUI& ui)
     if (m_bViewerMode && OnUpdateViewerCommand(ui))
         return true;
     if (OnUpdateBrowserCommand(ui))
+        return true;
+    if (!m_bViewerMode && m_folderPane && m_folderPane->OnUpdateCmdUI(ui))
         return true;
     const int id = ui.m_nID;
     if (m_bViewerMode && (ModeOfCommand(id) || FlagOfCommand(id) >= 0 || SortOfCommand(id)))

@@ -49,20 +49,37 @@ bool isRemovableDevice(const QString& device)
     return false;
 }
 
+// Whether the block device is an optical drive: SCSI peripheral type 5.
+bool isOpticalDevice(const QString& device)
+{
+    const QString name = QFileInfo(QFileInfo(device).canonicalFilePath()).fileName();
+    if (name.isEmpty())
+        return false;
+    QFile type(QStringLiteral("/sys/class/block/") + name + QStringLiteral("/device/type"));
+    return type.open(QIODevice::ReadOnly) && type.readAll().trimmed() == "5";
+}
+
+// File systems whose files live on another machine.
+bool isRemoteFileSystem(const QString& fs, const QString& device)
+{
+    static const char* const remote[] = {"nfs", "nfs4", "cifs", "smb", "smb2", "smb3", "smbfs", "ncpfs", "9p",
+        "afs", "coda", "ceph", "glusterfs", "lustre", "davfs", "sshfs", "fuse.sshfs", "fuse.rclone",
+        "fuse.s3fs", "fuse.davfs", "fuse.davfs2", "fuse.glusterfs", "fuse.gvfsd-fuse", "fuse.curlftpfs"};
+    for (const char* r : remote)
+        if (fs == QLatin1String(r))
+            return true;
+    // Other user-space file systems mounted from "host:path" or "//host/share".
+    return fs.startsWith(QStringLiteral("fuse."))
+        && (device.startsWith(QStringLiteral("//")) || (device.contains(u':') && !device.startsWith(u'/')));
+}
+
 DriveType driveTypeOf(const QStorageInfo& si)
 {
-    const QByteArray fs = si.fileSystemType();
-    static const char* const remote[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p", "afs"};
-    for (const char* r : remote)
-        if (fs == r)
-            return DRIVE_REMOTE;
-    if (fs == "iso9660" || fs == "udf")
-        return DRIVE_CDROM;
-    if (fs == "tmpfs" || fs == "ramfs")
-        return DRIVE_RAMDISK;
-    if (isRemovableDevice(QString::fromLocal8Bit(si.device())))
-        return DRIVE_REMOVABLE;
-    return DRIVE_FIXED;
+    const QString device = QString::fromLocal8Bit(si.device());
+    const QString fs = QString::fromLatin1(si.fileSystemType());
+    // The device is looked at only where the file system leaves the kind open.
+    return ClassifyDriveType(
+        fs, device, [&] { return isRemovableDevice(device); }, [&] { return isOpticalDevice(device); });
 }
 
 VolumeInfo infoOf(const QStorageInfo& si)
@@ -125,6 +142,20 @@ VolumeProvider& VolumeProvider::Substitute()
 const VolumeProvider& Volumes()
 {
     return Seam<VolumeProvider>();
+}
+
+DriveType ClassifyDriveType(const QString& fsType, const QString& device,
+    const std::function<bool()>& removable, const std::function<bool()>& optical)
+{
+    if (isRemoteFileSystem(fsType, device))
+        return DRIVE_REMOTE;
+    if (fsType == QStringLiteral("iso9660") || fsType == QStringLiteral("udf") || optical())
+        return DRIVE_CDROM;
+    if (fsType == QStringLiteral("tmpfs") || fsType == QStringLiteral("ramfs"))
+        return DRIVE_RAMDISK;
+    if (removable())
+        return DRIVE_REMOVABLE;
+    return DRIVE_FIXED;
 }
 
 std::optional<quint32> SerialFromFsUuid(const QString& uuid)

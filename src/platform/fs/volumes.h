@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // Drive types keep their Windows values, since callers store and compare them.
@@ -49,6 +50,13 @@ public:
 // The provider in use; the substitute reads the system.
 const VolumeProvider& Volumes();
 
+// The drive type of a mounted file system: remote file systems (NFS, SMB/CIFS,
+// SSHFS and the other network and user-space ones mounted from "host:path" or
+// "//host/share") are remote, ISO 9660, UDF and optical drives are CD-ROMs,
+// tmpfs and ramfs RAM disks, a device that says it is removable removable, and
+// anything else fixed. The device's answers are asked only when needed.
+DriveType ClassifyDriveType(const QString& fsType, const QString& device,
+    const std::function<bool()>& removable, const std::function<bool()>& optical);
 // The serial number that a file-system UUID stands for: a FAT "XXXX-XXXX" read as
 // hexadecimal, otherwise the first eight hexadecimal digits. Nothing for an empty
 // or non-hexadecimal identity.

@@ -235,6 +235,10 @@ bool CMainFrame::OnFrameUpdate(CCmdUI& ui)
         return true;
     }
     switch (ui.m_nID) {
+    case cmd::RegisterAlbum:
+        // Carried out by the album tree's pane; greyed where no pane takes it.
+        ui.Enable(false);
+        return true;
     case cmd::ViewImageToolBar:
         ui.SetCheck(GetImageToolBar()->isVisible());
         return true;

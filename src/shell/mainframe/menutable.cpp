@@ -220,7 +220,7 @@ const std::vector<int>& NotYetBuiltCommands()
     // Sorted; the features behind these ids are not part of the program yet.
     static const std::vector<int> ids = [] {
         std::vector<int> v{NaviInput, NaviSlideShow, Backup, Restore, WriteAlbumDisc, NewFolder,
-            RegisterAlbum, TextSearch, BlurSearch, Correction, RestoreOriginals, DeleteOriginals, About,
+            TextSearch, BlurSearch, Correction, RestoreOriginals, DeleteOriginals, About,
             ImageEdit};
         // The slideshow bar's sound switch.
         v.push_back(32882);

@@ -24,6 +24,54 @@ TEST(Volumes, SerialFromFileSystemIdentity)
     EXPECT_EQ(FormatVolumeSerial(0x00000A0B), QStringLiteral("0000-0A0B"));
 }
 
+TEST(Volumes, DriveTypeFromFileSystemAndDevice)
+{
+    struct Case {
+        const char* fs;
+        const char* device;
+        bool removable, optical;
+        DriveType type;
+    };
+    const Case cases[] = {
+        {"ext4", "/dev/sda2", false, false, DRIVE_FIXED},
+        {"vfat", "/dev/sdb1", true, false, DRIVE_REMOVABLE},
+        {"iso9660", "/dev/sr0", true, true, DRIVE_CDROM},
+        {"udf", "/dev/sr0", true, true, DRIVE_CDROM},
+        // An optical drive holding a disc of another file system.
+        {"ext2", "/dev/sr0", true, true, DRIVE_CDROM},
+        {"tmpfs", "tmpfs", false, false, DRIVE_RAMDISK},
+        {"ramfs", "ramfs", false, false, DRIVE_RAMDISK},
+        {"nfs", "server:/export", false, false, DRIVE_REMOTE},
+        {"nfs4", "server:/", false, false, DRIVE_REMOTE},
+        {"cifs", "//server/share", false, false, DRIVE_REMOTE},
+        {"smb3", "//server/share", false, false, DRIVE_REMOTE},
+        {"fuse.sshfs", "user@host:/home/user", false, false, DRIVE_REMOTE},
+        {"fuse.rclone", "drive:photos", false, false, DRIVE_REMOTE},
+        // A user-space file system of a remote place not in the list.
+        {"fuse.someftp", "ftp.example:/pub", false, false, DRIVE_REMOTE},
+        // User-space file systems over a local disk stay what the disk is.
+        {"fuseblk", "/dev/sdc1", true, false, DRIVE_REMOVABLE},
+        {"fuse.portal", "portal", false, false, DRIVE_FIXED},
+    };
+    for (const Case& c : cases) {
+        int asked = 0;
+        const DriveType type = ClassifyDriveType(
+            QString::fromLatin1(c.fs), QString::fromLatin1(c.device),
+            [&] {
+                ++asked;
+                return c.removable;
+            },
+            [&] {
+                ++asked;
+                return c.optical;
+            });
+        EXPECT_EQ(type, c.type) << c.fs << " " << c.device;
+        // The device is not asked about a remote file system.
+        if (c.type == DRIVE_REMOTE)
+            EXPECT_EQ(asked, 0) << c.fs;
+    }
+}
+
 TEST(Volumes, MeasuresAPathThatDoesNotExistYetOnItsFileSystem)
 {
     const QString dir = testsupport::MakeTempDir();

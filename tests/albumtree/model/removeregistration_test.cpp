@@ -1,0 +1,180 @@
+// Removing album registrations from the tree: the two questions, the album's
+// database and side data kept or deleted (its files never), the current album
+// closed, the numbers after the removed album lowered in the tree, the profile
+// and the desktop manager, and an emptied group.
+#include "albumtree/treeviewtest.h"
+#include "store/desktop/albumpaths.h"
+#include "store/sidefiles/sidefiles.h"
+
+#include <QFile>
+
+namespace {
+
+const QString kFirstCaption = QStringLiteral("アルバム登録情報の削除");
+const QString kSecondCaption = QStringLiteral("アルバムの削除");
+
+class RemoveRegistrationTest : public TreeViewTest
+{
+protected:
+    void SetUp() override
+    {
+        TreeViewTest::SetUp();
+        m_root = testsupport::MakeTempDir(QStringLiteral("rm"));
+    }
+    // A local album "name" with a picture file, a kept first version and an
+    // EXIF side file.
+    int album(const QString& name)
+    {
+        const QString folder = m_root + u'/' + name;
+        const int number = addLocalAlbum(folder);
+        const DesktopEntry* e = g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, number);
+        testsupport::WriteBytes(folder + QStringLiteral("/photo.jpg"), "jpeg");
+        QDir().mkpath(e->Path + QStringLiteral(".Original"));
+        testsupport::WriteBytes(e->Path + QStringLiteral(".Original/1.jpg"), "first");
+        QDir().mkpath(e->Path + QStringLiteral(".xml"));
+        testsupport::WriteBytes(e->Path + QStringLiteral(".xml/1.xml"), "<exif/>");
+        return number;
+    }
+    QTreeWidgetItem* albumNode(int kind, int number) const
+    {
+        QTreeWidgetItem* group = top(kind == NK_LOCAL_ALBUM ? 0 : 1);
+        for (int i = 0; i < group->childCount(); ++i)
+            if (m_tree->GetNodeData(group->child(i)) == (quint32(number) << 16 | quint32(kind)))
+                return group->child(i);
+        return nullptr;
+    }
+    QString m_root;
+};
+
+} // namespace
+
+TEST_F(RemoveRegistrationTest, RemovingTheSecondOfThreeRenumbersTreeProfileAndManager)
+{
+    album(QStringLiteral("A"));
+    album(QStringLiteral("B"));
+    album(QStringLiteral("C"));
+    const DesktopEntry second = *g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, 2);
+    QDir().mkpath(m_root + QStringLiteral("/C/Trip"));
+    buildFromProfile();
+    // The third album is shown, in a folder of its own.
+    ASSERT_EQ(m_tree->SelectFolderNode(NK_LOCAL_ALBUM, 3, QStringLiteral("Trip")), 0);
+    int number = 0;
+    ASSERT_EQ(currentKind(&number), NK_LOCAL_ALBUM);
+    ASSERT_EQ(number, 3);
+    g_DesktopManager.SetSearchDesktop(NK_LOCAL_ALBUM, 3);
+    QTreeWidgetItem* shown = m_tree->currentItem();
+
+    m_tree->RemoveAlbumRegistration(albumNode(NK_LOCAL_ALBUM, 2), NK_LOCAL_ALBUM, 2);
+    ASSERT_EQ(m_messages.count(), 2u);
+    EXPECT_EQ(m_messages.messages()[0].text,
+        QStringLiteral("アルバムフォルダの登録解除を行います。\n（フォルダとファイルは削除されません。）\nよ"
+                       "ろしいですか？"));
+    EXPECT_EQ(m_messages.messages()[0].caption, kFirstCaption);
+    EXPECT_EQ(m_messages.messages()[1].text,
+        QStringLiteral("このアルバムの登録情報を削除しますか？\n（データベースなど）"));
+    EXPECT_EQ(m_messages.messages()[1].caption, kSecondCaption);
+
+    // Tree: two albums, the third now number 2, still selected.
+    EXPECT_EQ(texts(top(0)), QStringList({m_root + QStringLiteral("/A"), m_root + QStringLiteral("/C")}));
+    EXPECT_EQ(m_tree->GetNodeData(top(0)->child(1)), quint32(2 << 16 | NK_LOCAL_ALBUM));
+    EXPECT_EQ(m_tree->currentItem(), shown);
+    // Registrations and profile.
+    ASSERT_EQ(g_DesktopManager.GetDesktopCount(NK_LOCAL_ALBUM), 2);
+    EXPECT_EQ(g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, 2)->Path,
+        m_root + QStringLiteral("/C/QF_desktop.mdb"));
+    EXPECT_EQ(
+        browserValue(QStringLiteral("LocalDesktopPath0")), m_root + QStringLiteral("/A/QF_desktop.mdb"));
+    EXPECT_EQ(
+        browserValue(QStringLiteral("LocalDesktopPath1")), m_root + QStringLiteral("/C/QF_desktop.mdb"));
+    EXPECT_EQ(browserValue(QStringLiteral("LocalDesktopPath2")), QString());
+    // The desktop manager: the current album, its selection and the search album.
+    EXPECT_EQ(currentKind(&number), NK_LOCAL_ALBUM);
+    EXPECT_EQ(number, 2);
+    EXPECT_EQ(selection().DesktopNo, 2);
+    EXPECT_EQ(selection().Path, QStringLiteral("Trip"));
+    QString folder;
+    EXPECT_EQ(g_DesktopManager.GetFolderPath(selection(), &folder, false), FP_OK);
+    EXPECT_EQ(folder, m_root + QStringLiteral("/C/Trip"));
+    int searchKind = 0, searchNo = 0;
+    g_DesktopManager.GetSearchDesktop(&searchKind, &searchNo);
+    EXPECT_EQ(searchNo, 2);
+    // The second album's database and side data went; its files and the other
+    // albums' data stayed.
+    EXPECT_FALSE(QFileInfo::exists(second.Path));
+    EXPECT_FALSE(QFileInfo::exists(second.Path + QStringLiteral(".xml")));
+    EXPECT_FALSE(QFileInfo::exists(second.Path + QStringLiteral(".Original")));
+    EXPECT_FALSE(QFileInfo::exists(second.Path + QStringLiteral(".feat")));
+    EXPECT_FALSE(QFileInfo::exists(LocalDBPath(second.LocalDBName)));
+    EXPECT_TRUE(QFileInfo(m_root + QStringLiteral("/B/photo.jpg")).isFile());
+    EXPECT_TRUE(QFileInfo(m_root + QStringLiteral("/C/QF_desktop.mdb.Original/1.jpg")).isFile());
+    // The shown album is still usable under its new number.
+    EXPECT_TRUE(g_DesktopManager.m_db.IsOpen());
+}
+
+TEST_F(RemoveRegistrationTest, TheAnswersDecideWhatGoes)
+{
+    struct Case {
+        int first, second;
+        bool removed, dataKept;
+    };
+    const Case cases[] = {
+        {IDNO, IDNO, false, true},
+        {IDYES, IDNO, true, true},
+        {IDYES, IDYES, true, false},
+    };
+    for (const Case& c : cases) {
+        g_DesktopManager.FreeDesktopEntries();
+        const int n = album(QStringLiteral("album%1%2").arg(c.first).arg(c.second));
+        const DesktopEntry entry = *g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, n);
+        buildFromProfile();
+        m_messages.clear();
+        m_messages.queueAnswer(c.first);
+        if (c.first == IDYES)
+            m_messages.queueAnswer(c.second);
+        m_tree->RemoveAlbumRegistration(albumNode(NK_LOCAL_ALBUM, 1), NK_LOCAL_ALBUM, 1);
+        EXPECT_EQ(m_messages.count(), c.first == IDYES ? 2u : 1u);
+        EXPECT_EQ(g_DesktopManager.GetDesktopCount(NK_LOCAL_ALBUM), c.removed ? 0 : 1);
+        EXPECT_EQ(top(0)->childCount(), c.removed ? 0 : 1);
+        EXPECT_EQ(QFileInfo(entry.Path).isFile(), c.dataKept);
+        EXPECT_EQ(QFileInfo(entry.Path + QStringLiteral(".Original/1.jpg")).isFile(), c.dataKept);
+        // The user's own local database goes with every removal.
+        EXPECT_EQ(QFileInfo(LocalDBPath(entry.LocalDBName)).isFile(), !c.removed);
+        EXPECT_TRUE(QFileInfo(AlbumFolderOf(entry.Path) + QStringLiteral("/photo.jpg")).isFile());
+        if (c.removed) {
+            EXPECT_EQ(browserValue(QStringLiteral("LocalDesktopPath0")), QString());
+            // The group that emptied shows no button.
+            EXPECT_FALSE(m_tree->GetNodeChildren(top(0)));
+            EXPECT_FALSE(top(0)->isExpanded());
+        }
+    }
+}
+
+TEST_F(RemoveRegistrationTest, RemovingTheShownRemovableAlbumClosesIt)
+{
+    const QString medium = testsupport::MakeTempDir(QStringLiteral("card"));
+    m_volumes.mount(medium, 0x0BADCAFE, DRIVE_REMOVABLE, QStringLiteral("/dev/sdz1"), QStringLiteral("CARD"));
+    const int n = addRemovableAlbum(0x0BADCAFE, QStringLiteral("CARD"));
+    const DesktopEntry entry = *g_DesktopManager.GetDesktopEntry(NK_REMOVABLE_ALBUM, n);
+    album(QStringLiteral("Local"));
+    buildFromProfile();
+    ASSERT_EQ(m_tree->SelectFolderNode(NK_REMOVABLE_ALBUM, 1, QString()), 0);
+    ASSERT_EQ(currentKind(), NK_REMOVABLE_ALBUM);
+
+    m_tree->RemoveAlbumRegistration(albumNode(NK_REMOVABLE_ALBUM, 1), NK_REMOVABLE_ALBUM, 1);
+    EXPECT_EQ(m_messages.messages()[0].text,
+        QStringLiteral("リムーバブルアルバムの登録解除を行います。\n（メディアに記録されているファイルは削除"
+                       "されません。）\nよろしいですか？"));
+    EXPECT_FALSE(g_DesktopManager.m_db.IsOpen());
+    int number = -1;
+    EXPECT_EQ(currentKind(&number), NK_REMOVABLE_ROOT);
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(m_tree->currentItem(), top(1));
+    EXPECT_EQ(top(1)->childCount(), 0);
+    EXPECT_FALSE(m_tree->GetNodeChildren(top(1)));
+    EXPECT_EQ(g_DesktopManager.GetDesktopCount(NK_REMOVABLE_ALBUM), 0);
+    EXPECT_EQ(browserValue(QStringLiteral("RemovableDesktopPath0")), QString());
+    // The database in the user's folder went; the medium was not touched.
+    EXPECT_FALSE(QFileInfo::exists(entry.Path));
+    EXPECT_TRUE(QFileInfo(medium).isDir());
+    EXPECT_EQ(g_DesktopManager.GetDesktopCount(NK_LOCAL_ALBUM), 1);
+}
