@@ -250,17 +250,19 @@ bool CDesktopTreeCtrl::OnCommand(int id)
     case ID_DISTRIBUTE:
         OnDistributeByDate();
         return true;
+    case ID_PROPERTIES:
+        OnAlbumProperties();
+        return true;
     case ID_ENCRYPT_FOLDER:
         OnEncryptFolder();
         return true;
     case ID_DECRYPT_FOLDER:
         OnDecryptFolder();
         return true;
-    case ID_PROPERTIES:
     case ID_BACKUP:
     case ID_RESTORE:
     case ID_WRITE_ALBUM_DISC:
-        // Carried out by the properties, backup and disc commands of the tree;
+        // Carried out by the backup and disc commands of the tree;
         // none of them is in this build yet.
         return true;
     default:
@@ -355,7 +357,7 @@ void CDesktopTreeCtrl::OnDeleteFolder()
     const quint32 data = GetNodeData(node);
     const int kind = int(data & 0xFFFF);
     if (isAlbumKind(kind)) {
-        // The removal of the album's registration is not in this build yet.
+        RemoveAlbumRegistration(node, kind, int(data >> 16));
         setFocus();
         return;
     }

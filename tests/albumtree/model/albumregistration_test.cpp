@@ -294,8 +294,9 @@ protected:
                 dlg->reject();
                 return;
             }
+            // With nothing selected the chooser answers with the folder it shows.
+            EXPECT_EQ(dlg->fileMode(), QFileDialog::Directory);
             dlg->setDirectory(folder);
-            dlg->selectFile(folder);
             QMetaObject::invokeMethod(dlg, "accept");
         });
         m_mainFrame->OnCommand(cmd::RegisterAlbum);

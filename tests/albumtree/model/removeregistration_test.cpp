@@ -5,8 +5,10 @@
 #include "albumtree/treeviewtest.h"
 #include "store/desktop/albumpaths.h"
 #include "store/sidefiles/sidefiles.h"
+#include "support/pipelinefakes.h"
 
 #include <QFile>
+#include <QTest>
 
 namespace {
 
@@ -177,4 +179,34 @@ TEST_F(RemoveRegistrationTest, RemovingTheShownRemovableAlbumClosesIt)
     EXPECT_FALSE(QFileInfo::exists(entry.Path));
     EXPECT_TRUE(QFileInfo(medium).isDir());
     EXPECT_EQ(g_DesktopManager.GetDesktopCount(NK_LOCAL_ALBUM), 1);
+}
+
+TEST_F(RemoveRegistrationTest, TheDeleteKeyAndTheTreesCommandsReachTheAlbum)
+{
+    album(QStringLiteral("Keyed"));
+    buildFromProfile();
+    QTreeWidgetItem* node = albumNode(NK_LOCAL_ALBUM, 1);
+    m_tree->setCurrentItem(node);
+    m_messages.clear();
+    m_messages.queueAnswer(IDNO);
+    QTest::keyRelease(m_tree, Qt::Key_Delete);
+    QApplication::processEvents();
+    ASSERT_EQ(m_messages.count(), 1u);
+    EXPECT_EQ(m_messages.lastCaption(), kFirstCaption);
+    EXPECT_EQ(g_DesktopManager.GetDesktopCount(NK_LOCAL_ALBUM), 1);
+
+    // The properties command of the menu on the album node.
+    testsupport::FakeFolderInfoHost host;
+    ScopedSeams seams(SeamSet().set<IFolderInfoHost>(&host));
+    m_tree->SetCommandNode(node);
+    EXPECT_TRUE(m_tree->OnCommand(CDesktopTreeCtrl::ID_PROPERTIES));
+    EXPECT_EQ(host.shown.NodeKind, NK_LOCAL_ALBUM);
+    EXPECT_EQ(host.shown.Place, m_root + QStringLiteral("/Keyed"));
+
+    // The delete command on it, answered yes twice.
+    m_messages.clear();
+    EXPECT_TRUE(m_tree->OnCommand(CDesktopTreeCtrl::ID_DELETE_FOLDER));
+    EXPECT_EQ(m_messages.count(), 2u);
+    EXPECT_EQ(g_DesktopManager.GetDesktopCount(NK_LOCAL_ALBUM), 0);
+    EXPECT_EQ(top(0)->childCount(), 0);
 }
