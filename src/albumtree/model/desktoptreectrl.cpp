@@ -789,3 +789,19 @@ void CDesktopTreeCtrl::onCurrentItemChanged(QTreeWidgetItem* current)
 {
     emit selectionChanged(HandleOf(current));
 }
+
+FolderData CDesktopTreeCtrl::NodeInfo::Record() const
+{
+    FolderData node;
+    node.FolderNo = 0;
+    node.Path = subPath;
+    node.Kind = nodeKind;
+    node.DesktopNo = number;
+    if (subPath.isEmpty() && entry) {
+        node.MediaID = entry->MediaID;
+        node.Label = entry->Volume;
+        node.Desktop = true;
+        node.ReadOnly = entry->ReadOnly != 0;
+    }
+    return node;
+}

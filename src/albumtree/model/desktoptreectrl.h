@@ -39,6 +39,11 @@ public:
         int nodeKind = 0;
         QString albumDir; // the album's folder (a removable album's medium is found by its serial)
         QString subPath; // the folder below the album, "/" between parts; empty for the album
+
+        // The node's own folder record, as the desktop manager finds its disk
+        // path: an album node with its medium, label and write state; a folder
+        // node by its path below the album.
+        FolderData Record() const;
     };
 
     // ---- IDesktopTree ----

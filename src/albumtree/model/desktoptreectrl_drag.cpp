@@ -35,23 +35,6 @@ bool isGroupOrSearch(int kind)
         || kind == NK_SEARCH_RESULT;
 }
 
-// The folder record of a node as the desktop manager finds its disk path.
-FolderData nodeFolder(const CDesktopTreeCtrl::NodeInfo& info)
-{
-    FolderData node;
-    node.FolderNo = 0;
-    node.Path = info.subPath;
-    node.Kind = info.nodeKind;
-    node.DesktopNo = info.number;
-    if (info.subPath.isEmpty() && info.entry) {
-        node.MediaID = info.entry->MediaID;
-        node.Label = info.entry->Volume;
-        node.Desktop = true;
-        node.ReadOnly = info.entry->ReadOnly != 0;
-    }
-    return node;
-}
-
 // Follows the left button on the viewport: a press on a folder's label waits
 // for the pointer to move before the folder is dragged, so that a drag leaves
 // the selection where it was; a press that ends without a drag reaches the tree
@@ -242,8 +225,8 @@ void CDesktopTreeCtrl::OnLButtonUp(const QPoint& /*point*/)
             kMoveCaption, MB_OK);
         return;
     }
-    const FolderData targetNode = nodeFolder(to);
-    const FolderData draggedNode = nodeFolder(from);
+    const FolderData targetNode = to.Record();
+    const FolderData draggedNode = from.Record();
     QString targetPath, draggedPath;
     if (g_DesktopManager.GetFolderPath(targetNode, &targetPath, true) != FP_OK
         || g_DesktopManager.GetFolderPath(draggedNode, &draggedPath, true) != FP_OK)

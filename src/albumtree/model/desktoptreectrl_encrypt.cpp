@@ -6,78 +6,21 @@
 // once the item's row says what the file now is.
 #include "albumtree/model/desktoptreectrl.h"
 #include "albumtree/model/treemovieplayer.h"
+#include "browser/rewrite/ciphersupport.h"
 #include "browser/rewrite/itemencryption.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/dialogs/dlgdecryptpassword.h"
 #include "pipeline/dialogs/dlgencryptpassword.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/ui/messagebox.h"
-#include "shell/progress/dlgprogress.h"
 #include "store/desktop/albumpaths.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
 #include "store/system/systeminfo.h"
 
 #include <QFileInfo>
-#include <QStorageInfo>
-#include <memory>
 
 namespace {
-
-// The cipher's bar for one file: made when the cipher first asks for it and
-// gone when the file is done.
-class FileCipherProgress final : public IProgress
-{
-public:
-    explicit FileCipherProgress(QWidget* owner)
-        : m_owner(owner)
-    {
-    }
-    ~FileCipherProgress() override
-    {
-        if (m_dlg)
-            m_dlg->DestroyWindow();
-    }
-    void SetRange(int low, int high) override { Dialog().SetRange(low, high); }
-    void SetPos(int pos) override { Dialog().SetPos(pos); }
-    void SetText(const QString&) override { }
-    int CheckCancel() override { return m_dlg ? m_dlg->CheckCancel() : 0; }
-    void SetWindowText(const QString& caption) override { Dialog().SetWindowText(caption); }
-
-private:
-    CDlgProgress& Dialog()
-    {
-        if (!m_dlg) {
-            m_dlg = std::make_unique<CDlgProgress>();
-            (void)m_dlg->Create(m_owner); // a bar that cannot show leaves the work to run without it
-        }
-        return *m_dlg;
-    }
-    QWidget* m_owner;
-    std::unique_ptr<CDlgProgress> m_dlg;
-};
-
-// Read-only here means no write bit at all, as the file manager shows it.
-bool isWriteProtected(const QFileInfo& file)
-{
-    return !(file.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
-}
-
-// The mount point of the file system that holds the file: the volume whose
-// free space was too small.
-QString volumeOf(const QString& path)
-{
-    const QStorageInfo storage(QFileInfo(path).absolutePath());
-    return storage.isValid() ? storage.rootPath() : path.left(1);
-}
-
-// The unchanged file back under its own name, whatever the cipher left there.
-void restoreParked(const QString& path, const QString& parked)
-{
-    (void)DeleteFileForce(path); // a partial or unwanted result
-    // A parked file that cannot be moved back stays beside the file, whole.
-    (void)MoveFileForce(parked, path);
-}
 
 QString cryptCaption(bool decrypt)
 {
@@ -212,7 +155,7 @@ int CDesktopTreeCtrl::CryptFolder(
         const QFileInfo file(path);
         if (!file.exists() || file.isDir())
             continue;
-        if (isWriteProtected(file)) {
+        if (IsWriteProtected(file)) {
             ShowMessage(QStringLiteral("ファイル ") + name
                     + (decrypt ? QStringLiteral(" 書き込み禁止になっていますので、暗号化の解除ができません。")
                                : QStringLiteral(" 書き込み禁止になっていますので、暗号化できません。")),
@@ -243,7 +186,7 @@ int CDesktopTreeCtrl::CryptFolder(
         // The row first: an item whose row still says the old state keeps its
         // old file.
         if (!db.UpdateItem(CdbDatabase::UPD_TYPE | CdbDatabase::UPD_EXTFLAG, changed)) {
-            restoreParked(path, parked);
+            RestoreParkedFile(path, parked);
             ShowMessage(fileErrorText(decrypt), fileCaption(decrypt), MB_OK);
             continue;
         }
@@ -292,7 +235,7 @@ int CDesktopTreeCtrl::CryptFile(
     if (GetDriveFreeSpace(path, &free) != 0)
         free = 0;
     if (free < quint64(file.size())) {
-        ShowMessage(volumeOf(path)
+        ShowMessage(MountPointOf(path)
                 + (decrypt ? QStringLiteral(" ドライブの空き容量が十分でない為、暗号化解除処理を中止します。")
                            : QStringLiteral(" ドライブの空き容量が十分でない為、暗号化処理を中止します。")),
             fileCaption(decrypt), MB_OK);
@@ -305,16 +248,16 @@ int CDesktopTreeCtrl::CryptFile(
         return 1;
     int result = 0;
     {
-        FileCipherProgress progress(MainWindow());
+        CCipherProgress progress(MainWindow());
         result = EncryptImageFile(parked, path, password, decrypt, true, &progress);
     }
     if (result == 10) {
-        restoreParked(path, parked);
+        RestoreParkedFile(path, parked);
         (void)QFile::setPermissions(path, permissions); // moving it cleared its read-only state
         return 2;
     }
     if (result != 0) {
-        restoreParked(path, parked);
+        RestoreParkedFile(path, parked);
         (void)QFile::setPermissions(path, permissions);
         // Told, so that no file is taken for converted that was not.
         ShowMessage(fileErrorText(decrypt), fileCaption(decrypt), MB_OK);

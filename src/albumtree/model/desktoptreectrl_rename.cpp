@@ -19,23 +19,6 @@ const QString kRenameCaption = QStringLiteral("名前の変更");
 // The characters no folder name may hold, in the order the message lists them.
 const QString kBadNameChars = QStringLiteral("\"\\/:<>*?|");
 
-// The node's own folder record: an album node with its medium, label and
-// write state; a folder node by its path below the album.
-FolderData nodeRecord(const CDesktopTreeCtrl::NodeInfo& info)
-{
-    FolderData node;
-    node.Kind = info.nodeKind;
-    node.DesktopNo = info.number;
-    node.Path = info.subPath;
-    if (info.subPath.isEmpty()) {
-        node.MediaID = info.entry->MediaID;
-        node.Label = info.entry->Volume;
-        node.ReadOnly = info.entry->ReadOnly != 0;
-        node.Desktop = true;
-    }
-    return node;
-}
-
 // The image kind of an album or folder node.
 int imageKindOf(const CDesktopTreeCtrl::NodeInfo& info)
 {
@@ -125,7 +108,7 @@ void CDesktopTreeCtrl::FinishFolderRename(QTreeWidgetItem* item, const QString& 
     if (ResolveNode(item, &info) != 0 || !info.albumKind)
         return;
     QString diskPath;
-    if (g_DesktopManager.GetFolderPath(nodeRecord(info), &diskPath, false) != FP_OK)
+    if (g_DesktopManager.GetFolderPath(info.Record(), &diskPath, false) != FP_OK)
         return;
     const QString parent = diskPath.left(diskPath.lastIndexOf(u'/') + 1);
     const QString oldPath = parent + oldName;
@@ -258,7 +241,7 @@ void CDesktopTreeCtrl::OnFolderColor()
         ShowMessage(QStringLiteral("データベースを開けませんでした。"), QString(), MB_OK);
         return;
     }
-    FolderData row = nodeRecord(info);
+    FolderData row = info.Record();
     if (g_DesktopManager.LookupFolder(access.GetDatabase(), row, false))
         row.ExtFlag = 0;
     const TreeNode handle = HandleOf(node);

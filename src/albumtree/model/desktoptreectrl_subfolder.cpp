@@ -22,16 +22,7 @@ int CDesktopTreeCtrl::CreateSubfolderAt(QTreeWidgetItem* item, QString& name, bo
     // The name becomes one folder inside the node's folder, never a path.
     if (!IsPlainFileName(name))
         return 0;
-    FolderData node;
-    node.Kind = info.nodeKind;
-    node.DesktopNo = info.number;
-    node.Path = info.subPath;
-    if (info.subPath.isEmpty()) {
-        node.MediaID = info.entry->MediaID;
-        node.Label = info.entry->Volume;
-        node.ReadOnly = info.entry->ReadOnly != 0;
-        node.Desktop = true;
-    }
+    const FolderData node = info.Record();
     QString parent;
     if (g_DesktopManager.GetFolderPath(node, &parent, false) != FP_OK)
         return 0;

@@ -200,17 +200,7 @@ int CDesktopTreeDropTarget::OnDropEx(
         return 1;
     }
 
-    FolderData dest;
-    dest.FolderNo = 0;
-    dest.Path = info.subPath;
-    dest.Kind = info.nodeKind;
-    dest.DesktopNo = info.number;
-    if (info.subPath.isEmpty()) {
-        dest.MediaID = info.entry->MediaID;
-        dest.Label = info.entry->Volume;
-        dest.Desktop = true;
-        dest.ReadOnly = info.entry->ReadOnly != 0;
-    }
+    FolderData dest = info.Record();
     {
         // Closed again before the transfer opens the album for itself.
         CDesktopDBAccess access;

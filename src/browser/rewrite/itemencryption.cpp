@@ -3,71 +3,18 @@
 #include "browser/datapane/datashowpane.h"
 #include "browser/mainview/mainview.h"
 #include "browser/preview/previewpane.h"
+#include "browser/rewrite/ciphersupport.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/dialogs/dlgdecryptpassword.h"
 #include "pipeline/dialogs/dlgencryptpassword.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/ui/messagebox.h"
 #include "shell/mainframe/mainframe.h"
-#include "shell/progress/dlgprogress.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
 #include "store/system/systeminfo.h"
 
 #include <QFileInfo>
-#include <QStorageInfo>
-#include <memory>
-
-namespace {
-
-// The cipher's bar: the dialog shows only once the cipher asks for it (a large
-// file, or more than one item), and goes when the file is done.
-class CipherProgress final : public IProgress
-{
-public:
-    explicit CipherProgress(QWidget* owner)
-        : m_owner(owner)
-    {
-    }
-    ~CipherProgress() override { Close(); }
-    void SetRange(int low, int high) override { Dialog().SetRange(low, high); }
-    void SetPos(int pos) override { Dialog().SetPos(pos); }
-    void SetText(const QString&) override { }
-    int CheckCancel() override { return m_dlg ? m_dlg->CheckCancel() : 0; }
-    void SetWindowText(const QString& caption) override { Dialog().SetWindowText(caption); }
-    void Close()
-    {
-        if (m_dlg)
-            m_dlg->DestroyWindow();
-        m_dlg.reset();
-    }
-
-private:
-    CDlgProgress& Dialog()
-    {
-        if (!m_dlg) {
-            m_dlg = std::make_unique<CDlgProgress>();
-            (void)m_dlg->Create(m_owner);
-        }
-        return *m_dlg;
-    }
-    QWidget* m_owner;
-    std::unique_ptr<CDlgProgress> m_dlg;
-};
-
-bool IsWriteProtected(const QFileInfo& file)
-{
-    return !(file.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
-}
-
-// Where the file system of the path is mounted: Linux has no drive letters.
-QString MountPointOf(const QString& path)
-{
-    const QStorageInfo storage(QFileInfo(path).absolutePath());
-    return storage.isValid() ? storage.rootPath() : path.left(1);
-}
-
-} // namespace
 
 CItemEncryption::CItemEncryption(CDataShowPane& pane, bool decrypt)
     : m_pane(pane)
@@ -122,7 +69,7 @@ void CItemEncryption::Run()
     m_bForceProgress = itemNos.size() > 1;
     m_pane.View().ReleasePreviewFile();
 
-    CipherProgress progress(&m_pane.Frame());
+    CCipherProgress progress(&m_pane.Frame());
     for (const qint32 itemNo : itemNos) {
         ItemEntry* entry = nullptr;
         for (qsizetype i = 0; i < g_ItemArray.GetSize() && !entry; ++i)
@@ -147,13 +94,6 @@ void CItemEncryption::Run()
     if (!m_bDecrypted)
         if (CPreviewPane* preview = m_pane.Preview())
             preview->SelectItem(true, -1);
-}
-
-void CItemEncryption::Restore(const QString& path, const QString& parked)
-{
-    (void)DeleteFileForce(path); // whatever the cipher left under the file's name
-    // A parked file that cannot be moved back stays beside the file, whole.
-    (void)MoveFileForce(parked, path);
 }
 
 CItemEncryption::Outcome CItemEncryption::RewriteItem(
@@ -213,14 +153,14 @@ CItemEncryption::Outcome CItemEncryption::RewriteItem(
     }
     const int result = EncryptImageFile(parked, path, m_strPassword, m_bDecrypt, m_bForceProgress, &progress);
     if (result == 10) {
-        Restore(path, parked);
+        RestoreParkedFile(path, parked);
         ShowMessage(m_bDecrypt ? QStringLiteral("暗号化の解除処理を中止しました。")
                                : QStringLiteral("暗号化処理を中止しました。"),
             m_bDecrypt ? QStringLiteral("暗号化の解除") : QStringLiteral("暗号化"), MB_OK);
         return Outcome::Stop;
     }
     if (result != 0) {
-        Restore(path, parked);
+        RestoreParkedFile(path, parked);
         ShowMessage(failed, caption, MB_OK);
         return Outcome::Next;
     }
@@ -239,7 +179,7 @@ CItemEncryption::Outcome CItemEncryption::RewriteItem(
     }
     CdbDatabase& db = g_DesktopManager.m_db;
     if (!db.UpdateItem(CdbDatabase::UPD_TYPE | CdbDatabase::UPD_EXTFLAG, changed)) {
-        Restore(path, parked);
+        RestoreParkedFile(path, parked);
         ShowMessage(failed, caption, MB_OK);
         return Outcome::Next;
     }

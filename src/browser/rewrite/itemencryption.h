@@ -24,7 +24,6 @@ private:
     enum class Outcome { Next, Stop, End };
 
     Outcome RewriteItem(ItemEntry& entry, const QString& folder, IProgress& progress);
-    void Restore(const QString& path, const QString& parked);
 
     CDataShowPane& m_pane;
     const bool m_bDecrypt;
