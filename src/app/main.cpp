@@ -2,6 +2,7 @@
 // registered here, then the application object runs the start-up, the event loop
 // and the exit. Its main frame shows the item browser's main view.
 #include "albumtree/dialogs/folderinfohost.h"
+#include "albumtree/model/archivehost.h"
 #include "albumtree/tabpane/foldertabctrl.h"
 #include "browser/dialogs/itemdialogservice.h"
 #include "browser/itemcommands/itemtransferhost.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv)
     static ExportDialogService exportDialog;
     static VideoConverterFactory videoConverters;
     static CFolderInfoHost folderInfo;
+    static CArchiveHost archives;
     RegisterSeams(SeamSet()
                       .set<IMessageSink>(&messageBoxes)
                       .set<IMainWindow>(&mainWindow)
@@ -110,7 +112,8 @@ int main(int argc, char** argv)
                       .set<IItemTransferHost>(&itemTransfers)
                       .set<IExportDialog>(&exportDialog)
                       .set<IVideoConverterFactory>(&videoConverters)
-                      .set<IFolderInfoHost>(&folderInfo));
+                      .set<IFolderInfoHost>(&folderInfo)
+                      .set<IArchiveHost>(&archives));
 
     return theApp.Run();
 }

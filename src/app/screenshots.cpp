@@ -4,7 +4,9 @@
 // Each entry of the table builds one window; a new window adds a line there.
 #include "albumtree/calendar/calendarctrl.h"
 #include "albumtree/dialogs/dlgalbumproperty.h"
+#include "albumtree/dialogs/dlgcdwriting.h"
 #include "albumtree/dialogs/dlgfoldercolor.h"
+#include "albumtree/dialogs/dlgrestore.h"
 #include "albumtree/dialogs/dlgselectfolder.h"
 #include "albumtree/model/desktoptreectrl.h"
 #include "albumtree/tabpane/foldertabctrl.h"
@@ -28,6 +30,7 @@
 #include "pipeline/dialogs/dlgencryptpassword.h"
 #include "pipeline/dialogs/dlgfileconvert.h"
 #include "pipeline/dialogs/dlgimportfile.h"
+#include "platform/archive/dlgmakedisc.h"
 #include "platform/seams/seams.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
@@ -726,6 +729,25 @@ const std::vector<Shot>& shots()
             },
             true, true},
         {"dlgfoldercolor", [] { return modal<CDlgFolderColor>([](CDlgFolderColor*) {}); }},
+        {"dlgrestore",
+            [] {
+                return modal<CDlgRestore>([](CDlgRestore* d) {
+                    d->m_strBackupFile
+                        = QDir::homePath() + QStringLiteral("/Documents/2005年03月07日バックアップ.odb");
+                });
+            }},
+        {"dlgmakedisc",
+            [] {
+                return modal<CDlgMakeDisc>([](CDlgMakeDisc* d) {
+                    d->m_strImagePath = QDir::homePath() + QStringLiteral("/Documents/アルバム.iso");
+                });
+            }},
+        {"dlgcdwriting",
+            [] {
+                return modal<CDlgCDWriting>([](CDlgCDWriting* d) {
+                    d->m_paths = {QDir::homePath() + QStringLiteral("/Documents/HTMLアルバム")};
+                });
+            }},
         {"dlgselectfolder",
             []() -> QWidget* {
                 if (!DemoFrame())

@@ -218,6 +218,21 @@ public:
     // The size and contents of the command node's album or folder, shown in the
     // album property dialog; nothing for other nodes.
     void OnAlbumProperties();
+    // ---- backup, restore and CD/DVD albums ----
+
+    // Backs up the album of the command node (a local or removable album node).
+    void OnBackupAlbum();
+    // Backs up the current album while its album node is selected.
+    void OnBackup();
+    // Whether the backup of the current album applies: an album node of a local
+    // or removable album is selected.
+    static bool CanBackup();
+    // The restore of the context menu: OnRestore, once the menu has gone.
+    void OnRestoreAlbum();
+    // Restores a backup into a folder and registers that folder as an album.
+    void OnRestore();
+    // Stages the album of the command node for a CD or DVD and hands it on.
+    void OnWriteAlbumDisc();
 
 signals:
     // The selected node changed (0: none).
@@ -249,6 +264,8 @@ private:
     int expandLocal(QTreeWidgetItem* item, const NodeInfo& info);
     int expandRemovable(QTreeWidgetItem* item, const NodeInfo& info);
     void selectNode(QTreeWidgetItem* item);
+    void BackupAlbum(int kind, int number);
+    static bool IsRegisteredAlbumFolder(const QString& target);
 
     // The label edit's ends: the mouse and keys go back, then the rename.
     void OnBeginLabelEdit(QTreeWidgetItem* item);

@@ -260,10 +260,13 @@ bool CDesktopTreeCtrl::OnCommand(int id)
         OnDecryptFolder();
         return true;
     case ID_BACKUP:
+        OnBackupAlbum();
+        return true;
     case ID_RESTORE:
+        OnRestoreAlbum();
+        return true;
     case ID_WRITE_ALBUM_DISC:
-        // Carried out by the backup and disc commands of the tree;
-        // none of them is in this build yet.
+        OnWriteAlbumDisc();
         return true;
     default:
         return false;

@@ -1,5 +1,6 @@
 #include "shell/mainframe/mainframe.h"
 
+#include "platform/archive/archivecommands.h"
 #include "platform/scan/scanlibrary.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
@@ -601,6 +602,17 @@ void CMainFrame::changeEvent(QEvent* event)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // Staged CD/DVD data stays after its command for the user's disc-writing
+    // program; the close is the moment to let it go.
+    if (!IsEmptyBurnData()
+        && ShowMessage(QStringLiteral("CD/DVD書き込み用データが残っています。\n削除してもよろしいですか？\n\n"
+                                      "CD/DVDライティング処理を行っている場合は「いいえ」を押してください。"),
+               QStringLiteral("CD/DVD書き込み用データ削除の確認"), MB_YESNO | MB_ICONQUESTION)
+            == IDYES
+        && !DeleteCDBurnData())
+        ShowMessage(QStringLiteral("CD/DVD書き込み用データの削除処理に失敗しました。\n"
+                                   "CD/DVDライティング処理で使用していた可能性があります。"),
+            QStringLiteral("CD/DVD書き込み用データ削除"), MB_OK);
     // A close in viewer mode only returns to the browser; the next one closes.
     if (m_view && m_view->IsViewerMode()) {
         m_view->ExitViewerMode();
