@@ -345,6 +345,49 @@ TEST_F(OdbArchiveTest, ACancelledBackupKeepsTheOlderFileAndACancelledRestoreLeav
     EXPECT_FALSE(QFileInfo::exists(m_root + QStringLiteral("/fresh")));
 }
 
+// Damaged copies of a real backup: whatever a byte becomes, a restore writes
+// nothing outside its target, and a refused one leaves the target as it was and
+// no staging folder behind.
+TEST_F(OdbArchiveTest, DamagedBytesNeverWriteOutsideOrLeaveHalfARestore)
+{
+    write(QStringLiteral("旅行/a.jpg"), randomBytes(3000, 3));
+    write(QStringLiteral("b.txt"), "b");
+    const QString good = m_root + QStringLiteral("/good.odb");
+    ASSERT_TRUE(backup(good).ok());
+    const QByteArray bytes = testsupport::ReadBytes(good);
+    const QString sandbox = testsupport::MakeTempDir(QStringLiteral("sandbox"));
+    const QString file = sandbox + QStringLiteral("/damaged.odb");
+    const QString target = sandbox + QStringLiteral("/target");
+    quint32 x = 12345;
+    int refused = 0;
+    for (int round = 0; round < 200; ++round) {
+        QByteArray damaged = bytes;
+        for (int n = 0; n < 1 + round % 4; ++n) {
+            x = x * 1664525u + 1013904223u;
+            // Most hits in the headers, where the names and sizes are.
+            const qsizetype at = (round % 2 ? x % quint32(damaged.size()) : (x >> 8) % 2048);
+            damaged[at] = char(x >> 24);
+        }
+        ASSERT_TRUE(testsupport::WriteBytes(file, damaged));
+        QDir(target).removeRecursively();
+        QDir().mkpath(target);
+        ASSERT_TRUE(testsupport::WriteBytes(target + QStringLiteral("/keep"), "keep"));
+        const OdbOutcome o = restore(file, target);
+        const auto after = Listing(sandbox);
+        for (auto it = after.begin(); it != after.end(); ++it)
+            ASSERT_TRUE(it.key() == QStringLiteral("damaged.odb") || it.key() == QStringLiteral("target")
+                || it.key().startsWith(QStringLiteral("target/")))
+                << "round " << round << ": " << qPrintable(it.key());
+        for (auto it = after.begin(); it != after.end(); ++it)
+            ASSERT_FALSE(it.key().contains(QStringLiteral(".odb-restore-"))) << "round " << round;
+        if (!o.ok()) {
+            ++refused;
+            ASSERT_EQ(Listing(target).keys(), QStringList{QStringLiteral("keep")}) << "round " << round;
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
+
 TEST(OdbManifest, ValuesRoundTripAndTheLimitHolds)
 {
     const OdbManifest m{
