@@ -470,12 +470,15 @@ OdbOutcome WriteOdbArchive(const OdbBackupSource& source, const OdbManifest& man
     const std::optional<QByteArray> manifestBytes = EncodeOdbManifest(manifest);
     if (!manifestBytes)
         return fail(OdbResult::WriteFailed, target);
-    if (!QFileInfo(source.albumDir).isDir() || QFileInfo(source.albumDir).isSymLink())
+    // The album folder itself may be reached through a link the user chose;
+    // links inside it are left out.
+    const QString albumDir = QFileInfo(source.albumDir).canonicalFilePath();
+    if (albumDir.isEmpty() || !QFileInfo(albumDir).isDir())
         return fail(OdbResult::NoSource, source.albumDir);
 
     const QString targetPath = QFileInfo(target).absoluteFilePath();
     QList<SourceMember> members;
-    if (!walkFolder(QDir(source.albumDir).absolutePath(), QString(), targetPath, members))
+    if (!walkFolder(albumDir, QString(), targetPath, members))
         return fail(OdbResult::NoSource, source.albumDir);
     QList<SourceMember> extras;
     for (const OdbExtraMember& extra : source.extras) {
@@ -611,7 +614,11 @@ OdbOutcome ExtractOdbArchive(const QString& path, const QString& targetFolder, c
     int maxVersion, IArchiveProgress* progress)
 {
     const Utf8CtypeScope utf8;
-    const QString target = QDir::cleanPath(QFileInfo(targetFolder).absoluteFilePath());
+    // The target the user chose may itself be reached through a link; below it,
+    // no link is ever followed.
+    const QFileInfo chosen(targetFolder);
+    const QString target = chosen.exists() && chosen.isDir() ? chosen.canonicalFilePath()
+                                                             : QDir::cleanPath(chosen.absoluteFilePath());
 
     // First pass: the manifest and every header, before anything is written.
     QList<PlannedMember> plan;

@@ -302,6 +302,22 @@ TEST_F(OdbArchiveTest, ARestoreNeverWritesThroughALinkInTheTarget)
     EXPECT_EQ(o.result, OdbResult::Conflict);
     EXPECT_TRUE(Listing(outside).isEmpty());
     EXPECT_EQ(Listing(target), before);
+
+    // The folder the user chose may itself be a link: the restore goes where it
+    // leads.
+    const QString real = testsupport::MakeTempDir(QStringLiteral("real"));
+    const QString chosen = m_root + QStringLiteral("/chosen");
+    ASSERT_TRUE(QFile::link(real, chosen));
+    EXPECT_TRUE(restore(file, chosen).ok());
+    EXPECT_EQ(testsupport::ReadBytes(real + QStringLiteral("/sub/file.txt")), QByteArray("inside"));
+    // And so may the album folder of a backup.
+    const QString albumLink = m_root + QStringLiteral("/album-link");
+    ASSERT_TRUE(QFile::link(m_album, albumLink));
+    EXPECT_TRUE(WriteOdbArchive(OdbBackupSource{albumLink, {}},
+        OdbManifest{kTitle, QStringLiteral("200"), {}}, m_root + QStringLiteral("/via-link.odb"), nullptr)
+                    .ok());
+    EXPECT_TRUE(archivetest::ArchiveNames(m_root + QStringLiteral("/via-link.odb"))
+                    .contains(QStringLiteral("sub/file.txt")));
 }
 
 TEST_F(OdbArchiveTest, SpaceIsCheckedBeforeAnythingIsWritten)
