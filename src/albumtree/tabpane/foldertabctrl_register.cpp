@@ -18,6 +18,19 @@ bool CFolderTabCtrl::OnCmdMsg(int id)
     case cmd::RegisterAlbum:
         RegisterAlbum();
         return true;
+    case cmd::Backup:
+        m_tree->OnBackup();
+        return true;
+    case cmd::Restore:
+        m_tree->OnRestore();
+        return true;
+    case cmd::WriteAlbumDisc:
+        // The menu's command acts on the selected album node.
+        if (!CDesktopTreeCtrl::CanBackup())
+            return true;
+        m_tree->SetCommandNode(m_tree->currentItem());
+        m_tree->OnWriteAlbumDisc();
+        return true;
     default:
         return false;
     }
@@ -27,7 +40,12 @@ bool CFolderTabCtrl::OnUpdateCmdUI(CCmdUI& ui)
 {
     switch (ui.m_nID) {
     case cmd::RegisterAlbum:
+    case cmd::Restore:
         ui.Enable(true);
+        return true;
+    case cmd::Backup:
+    case cmd::WriteAlbumDisc:
+        ui.Enable(CDesktopTreeCtrl::CanBackup());
         return true;
     default:
         return false;

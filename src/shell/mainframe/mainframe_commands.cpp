@@ -236,6 +236,9 @@ bool CMainFrame::OnFrameUpdate(CCmdUI& ui)
     }
     switch (ui.m_nID) {
     case cmd::RegisterAlbum:
+    case cmd::Backup:
+    case cmd::Restore:
+    case cmd::WriteAlbumDisc:
         // Carried out by the album tree's pane; greyed where no pane takes it.
         ui.Enable(false);
         return true;

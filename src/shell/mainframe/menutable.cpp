@@ -219,8 +219,8 @@ const std::vector<int>& NotYetBuiltCommands()
     using namespace cmd;
     // Sorted; the features behind these ids are not part of the program yet.
     static const std::vector<int> ids = [] {
-        std::vector<int> v{NaviInput, NaviSlideShow, Backup, Restore, WriteAlbumDisc, NewFolder, TextSearch,
-            BlurSearch, Correction, RestoreOriginals, DeleteOriginals, About, ImageEdit};
+        std::vector<int> v{NaviInput, NaviSlideShow, NewFolder, TextSearch, BlurSearch, Correction,
+            RestoreOriginals, DeleteOriginals, About, ImageEdit};
         // The slideshow bar's sound switch.
         v.push_back(32882);
         std::sort(v.begin(), v.end());
