@@ -90,6 +90,8 @@ struct Shot {
     // whole screen, where pop-ups and the floating bar are.
     bool keepSize = false;
     bool wholeScreen = false;
+    // Puts back what the shot changed in the shared frame, once it is taken.
+    std::function<void()> after = {};
 };
 
 // The frame as the owner of boxes and dialogs.
@@ -647,6 +649,7 @@ const std::vector<Shot>& shots()
                 int target = 1;
                 QMenu* menu = thumbs->BuildCellMenu(1, &target).release();
                 const QRect cell = thumbs->Cell(1)->ContentRect().translated(-thumbs->ScrollOffset());
+                menu->setAttribute(Qt::WA_DeleteOnClose);
                 menu->popup(thumbs->viewport()->mapToGlobal(cell.center()));
                 QTest::qWait(100);
                 return f;
@@ -716,18 +719,23 @@ const std::vector<Shot>& shots()
                 tree->SelectDropTarget(node);
                 QMenu* menu = tree->BuildContextMenu(node).release();
                 if (menu) {
+                    menu->setAttribute(Qt::WA_DeleteOnClose);
                     menu->popup(tree->viewport()->mapToGlobal(tree->visualItemRect(node).center()));
-                    // Gone once the picture is taken, before the shots after it.
-                    QTimer::singleShot(600, menu, [menu, tree] {
-                        menu->close();
-                        menu->deleteLater();
-                        tree->SelectDropTarget(nullptr);
-                    });
                 }
                 QTest::qWait(100);
                 return f;
             },
-            true, true},
+            true, true,
+            [] {
+                // The shots after this one show the album's own items.
+                auto* view = dynamic_cast<CMainView*>(DemoFrame()->View());
+                auto* pane = view ? qobject_cast<CFolderTabCtrl*>(view->TabPane()) : nullptr;
+                if (!pane)
+                    return;
+                pane->TreeCtrl()->SelectDropTarget(nullptr);
+                pane->TreeCtrl()->SelectFolderByPath(
+                    QDir::homePath() + QStringLiteral("/Documents/デモアルバム"));
+            }},
         {"dlgfoldercolor", [] { return modal<CDlgFolderColor>([](CDlgFolderColor*) {}); }},
         {"dlgrestore",
             [] {
@@ -864,7 +872,14 @@ int main(int argc, char** argv)
         } else {
             std::printf("%s\n", qPrintable(path));
         }
-        if (!shot.keepSize)
+        // Pop-up menus close, and every window but the shared frame goes, so
+        // that nothing of one shot shows in the screen grabs of the shots after it.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QMenu*>(top) && top->isVisible())
+                top->close();
+        if (shot.after)
+            shot.after();
+        if (guard && guard.data() != DemoFrameSlot().get())
             delete guard.data();
     }
     TakeDownDemoFrame();
