@@ -71,8 +71,9 @@ TEST_F(DistributeTest, ItemsGoIntoTheFoldersOfTheirDatesAndAStackGoesWhole)
         const ItemData it = item(e.itemNo);
         EXPECT_EQ(it.FolderNo, e.folder->FolderNo);
         EXPECT_EQ(it.Title, QString::fromUtf8(e.title));
-        if (e.file)
+        if (e.file) {
             EXPECT_TRUE(file(QString::fromUtf8(e.file)));
+        }
     }
     EXPECT_EQ(item(p1).MotherItemNo, stack);
     EXPECT_EQ(item(p2).MotherItemNo, stack);

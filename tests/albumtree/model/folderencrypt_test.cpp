@@ -186,8 +186,9 @@ TEST_F(FolderEncryptTest, TheFolderAndTheFoldersBelowItAreEncryptedButNotOneWhos
     // The shown folder was shown again with the rows as they are now.
     ASSERT_GT(g_ItemArray.GetSize(), 0);
     for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
-        if (g_ItemArray.GetAt(i)->Item.ItemNo == a)
+        if (g_ItemArray.GetAt(i)->Item.ItemNo == a) {
             EXPECT_EQ(g_ItemArray.GetAt(i)->Item.ItemType, IT_ENCRYPTED_PICTURE);
+        }
 }
 
 TEST_F(FolderEncryptTest, AWrongPasswordIsToldOnceAndTheRightOneGivesThePicturesBackWithThumbnails)

@@ -155,10 +155,11 @@ TEST(DlgProperty, ExifTextJoinsTheCommentOnALineOfItsOwnAndIsCutOnAWholeCharacte
         EXPECT_EQ(dlg.m_strComment, c.expected);
         EXPECT_LE(cp932::byteLength(dlg.m_strComment), 250);
         EXPECT_EQ(boxes.count(), c.cut ? 1u : 0u);
-        if (c.cut)
+        if (c.cut) {
             EXPECT_EQ(boxes.lastText(),
                 QStringLiteral("コメントの文字数が多すぎます。\n半角250文字、全角125文字までで"
                                "す。\nオーバーした文字は切り捨てます。"));
+        }
     }
 }
 
@@ -193,8 +194,9 @@ TEST(DlgProperty, FavouriteMarksAndTheirNames)
             EXPECT_EQ(dlg.GetDlgItem(CDlgProperty::IDC_TAG_ICON_FIRST + k)->isVisible(), shown) << k;
             auto* label = dlg.GetDlgItem<QLabel>(CDlgProperty::IDC_TAG_LABEL_FIRST + k);
             EXPECT_EQ(label->isVisible(), shown) << k;
-            if (shown)
+            if (shown) {
                 EXPECT_EQ(label->text(), QStringLiteral("お気に入り%1").arg(QChar(0xFF11 + k)));
+            }
         }
         dlg.EndDialog(IDCANCEL);
     });

@@ -53,8 +53,9 @@ protected:
         EXPECT_TRUE(db().FindItemByTitle(m_root.FolderNo, title, found, no));
         ItemData stack;
         stack.ItemNo = found ? no : 0;
-        if (found)
+        if (found) {
             EXPECT_TRUE(db().GetItem(stack));
+        }
         return stack;
     }
     // Makes a stack of the titles through the command; the stack's row.

@@ -183,12 +183,14 @@ TEST_F(ViewerModeTest, TheMakersAndViewingTakeTheirOwnMenusBarsAndTools)
         EXPECT_EQ(log().contains(QStringLiteral("strip 0 %1 %2").arg(m_root.FolderNo).arg(m_items[0].ItemNo)),
             c.kind == 0);
         EXPECT_FALSE(log().contains(QStringLiteral("bar:create")));
-        if (c.kind == 0)
+        if (c.kind == 0) {
             EXPECT_EQ(m_view->ViewerWindow()->geometry(), m_view->rect());
+        }
         m_frame->OnCommand(cmd::BackToBrowser);
         EXPECT_FALSE(m_view->IsViewerMode());
-        if (!c.leaving.isEmpty())
+        if (!c.leaving.isEmpty()) {
             EXPECT_TRUE(log().contains(c.leaving)) << c.kind;
+        }
         EXPECT_EQ(log().count(QStringLiteral("save")) + log().count(QStringLiteral("export icon")),
             c.leaving.isEmpty() ? 0 : 1);
     }

@@ -90,8 +90,8 @@ struct Member {
     QByteArray data;
     // A size for the header other than the data's.
     la_int64_t size = -1;
-    QByteArray link; // a symbolic link's target
-    QByteArray hardlink; // a hard link's target
+    QByteArray link = {}; // a symbolic link's target
+    QByteArray hardlink = {}; // a hard link's target
 };
 
 inline QByteArray Manifest(const QByteArray& title = "Orrindav.2.0", const QByteArray& version = "200")

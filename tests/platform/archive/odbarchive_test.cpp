@@ -239,10 +239,12 @@ TEST_F(OdbArchiveTest, HostileAndBrokenArchivesAreRefusedWithTheTargetUntouched)
         const QString file = m_root + QStringLiteral("/hostile.odb");
         QFile::remove(file);
         ASSERT_TRUE(archivetest::WriteArchive(file, c.members));
-        if (c.cutTo >= 0)
+        if (c.cutTo >= 0) {
             ASSERT_TRUE(QFile::resize(file, c.cutTo));
-        if (c.claimedSize)
+        }
+        if (c.claimedSize) {
             ASSERT_TRUE(archivetest::SetMemberSize(file, "big.jpg", c.claimedSize));
+        }
         const QString target = testsupport::MakeTempDir(QStringLiteral("target"));
         ASSERT_TRUE(testsupport::WriteBytes(target + QStringLiteral("/keep.txt"), "keep"));
         const auto targetBefore = Listing(target);

@@ -67,8 +67,9 @@ TEST(Volumes, DriveTypeFromFileSystemAndDevice)
             });
         EXPECT_EQ(type, c.type) << c.fs << " " << c.device;
         // The device is not asked about a remote file system.
-        if (c.type == DRIVE_REMOTE)
+        if (c.type == DRIVE_REMOTE) {
             EXPECT_EQ(asked, 0) << c.fs;
+        }
     }
 }
 

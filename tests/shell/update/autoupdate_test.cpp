@@ -94,7 +94,7 @@ struct Answer {
     qint64 cutAt = -1;
     // Sends the headers and part of the body, then waits for ever.
     bool stall = false;
-    QByteArray location;
+    QByteArray location = {};
 };
 
 class LocalHttpsServer
