@@ -28,7 +28,7 @@ TEST(BlurProgressCallback, AnswersByDialogAndPercent)
     EXPECT_TRUE(p.positions.empty());
     EXPECT_EQ(BlurProgressCallback(&p, 0), 0);
     EXPECT_EQ(BlurProgressCallback(&p, 100), 0);
-    EXPECT_EQ(p.positions, (std::vector<int> { 0, 100 }));
+    EXPECT_EQ(p.positions, (std::vector<int>{0, 100}));
     // A cancel is answered once, at the next report.
     p.cancel = 1;
     EXPECT_EQ(BlurProgressTrampoline(&p, 40), 1);
