@@ -7,6 +7,7 @@
 #include "browser/dialogs/itemdialogservice.h"
 #include "browser/itemcommands/itemtransferhost.h"
 #include "browser/mainview/mainview.h"
+#include "correction/blur/bluranalysisservice.h"
 #include "output/export/exportdialogservice.h"
 #include "output/mail/dlgmailimagesize.h"
 #include "output/movieplayer/movieplayerfactory.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv)
     static VideoConverterFactory videoConverters;
     static CFolderInfoHost folderInfo;
     static CArchiveHost archives;
+    static CBlurAnalysisService blurAnalysis;
     RegisterSeams(SeamSet()
                       .set<IMessageSink>(&messageBoxes)
                       .set<IMainWindow>(&mainWindow)
@@ -113,7 +115,8 @@ int main(int argc, char** argv)
                       .set<IExportDialog>(&exportDialog)
                       .set<IVideoConverterFactory>(&videoConverters)
                       .set<IFolderInfoHost>(&folderInfo)
-                      .set<IArchiveHost>(&archives));
+                      .set<IArchiveHost>(&archives)
+                      .set<IBlurAnalysis>(&blurAnalysis));
 
     return theApp.Run();
 }

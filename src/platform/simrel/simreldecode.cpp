@@ -1,0 +1,117 @@
+#include "platform/simrel/simreldecode.h"
+
+#include "platform/simrel/simrelfeature.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+    bool truncated = false;
+};
+
+[[noreturn]] void ErrorExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+void EmitMessage(j_common_ptr cinfo, int level)
+{
+    // Level -1 is a warning; the one that matters is the stream ending early.
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+        reinterpret_cast<ErrorManager*>(cinfo->err)->truncated = true;
+}
+
+void OutputMessage(j_common_ptr) { }
+
+} // namespace
+
+int DecodeJpegForFeatures(FILE* file, SimrelDecoded* out)
+{
+    if (!out)
+        return -1;
+    *out = SimrelDecoded();
+    if (!file)
+        return -1;
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = ErrorExit;
+    err.pub.emit_message = EmitMessage;
+    err.pub.output_message = OutputMessage;
+    // Everything the jump must see after a longjmp lives outside this frame's
+    // registers: the buffer is out's own vector.
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        *out = SimrelDecoded();
+        return -1;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    const unsigned shorter = std::min(cinfo.image_width, cinfo.image_height);
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = 1;
+    for (unsigned d = 8; d > 1; d /= 2) {
+        if (shorter / d >= 128) {
+            cinfo.scale_denom = d;
+            break;
+        }
+    }
+    jpeg_start_decompress(&cinfo);
+    const int width = int(cinfo.output_width);
+    const int height = int(cinfo.output_height);
+    const int components = cinfo.output_components;
+    if (!simrel::PictureFits(reinterpret_cast<const unsigned char*>(""), width, height)
+        || components != (cmyk ? 4 : 3)) {
+        jpeg_destroy_decompress(&cinfo);
+        return -1;
+    }
+    const size_t rowBytes = size_t(width) * 3;
+    out->pixels.assign(rowBytes * size_t(height), 0);
+    // The scan line belongs to the decompressor, so a jump out frees it too.
+    JSAMPARRAY scan = (*cinfo.mem->alloc_sarray)(
+        reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, JDIMENSION(width * components), 1);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const int y = int(cinfo.output_scanline);
+        if (jpeg_read_scanlines(&cinfo, scan, 1) != 1)
+            break;
+        unsigned char* dst = out->pixels.data() + size_t(height - 1 - y) * rowBytes;
+        if (!cmyk) {
+            std::memcpy(dst, scan[0], rowBytes);
+        } else {
+            // Adobe's files store CMYK inverted: each value is already 255 - ink,
+            // so the colour is the product of a channel with K.
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* s = scan[0] + 4 * x;
+                const unsigned k = s[3];
+                dst[3 * x] = (unsigned char)(s[0] * k / 255);
+                dst[3 * x + 1] = (unsigned char)(s[1] * k / 255);
+                dst[3 * x + 2] = (unsigned char)(s[2] * k / 255);
+            }
+        }
+    }
+    if (err.truncated || cinfo.output_scanline < cinfo.output_height) {
+        jpeg_destroy_decompress(&cinfo);
+        *out = SimrelDecoded();
+        return -1;
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    if (err.truncated) {
+        *out = SimrelDecoded();
+        return -1;
+    }
+    out->width = width;
+    out->height = height;
+    out->size = int64_t(width) * height * 3;
+    return 0;
+}
