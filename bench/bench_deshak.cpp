@@ -1,9 +1,15 @@
 // The shake and defocus analysis on 12 and 24 megapixel pictures with 1 and 8
 // threads, against two references from the same run: OpenCV's variance of the
 // Laplacian (the usual quick sharpness figure) and one FFTW transform of the
-// whole luminance.
+// whole luminance. The correction of a 12 megapixel picture (L 12, D 2) with 1
+// and 8 threads, against its floor: the bare forward and inverse transforms of
+// the same padded size for the three channels; the process's peak memory is
+// shown after it (the correction runs first).
 #include "correction/blur/analyzeblur.h"
+#include "correction/blur/correctblur.h"
 #include "platform/deshak/deshak.h"
+#include "platform/deshak/deshakpsf.h"
+#include "platform/deshak/deshakrestore.h"
 #include "platform/imaging/lead.h"
 
 #include <QImage>
@@ -15,6 +21,7 @@
 #include <map>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <sys/resource.h>
 
 namespace {
 
@@ -49,6 +56,48 @@ const QImage& Picture(int which)
     }
     return img;
 }
+
+void BM_CorrectBlur(benchmark::State& state)
+{
+    CLead source, target;
+    if (source.SetImage24(Picture(0), 0, 0) != 0) {
+        state.SkipWithError("no picture");
+        return;
+    }
+    DeshakSetThreadCount(int(state.range(0)));
+    for (auto _ : state) {
+        if (CorrectBlur(source, target, nullptr, 12, 30, 2, 3.0, false) != 0)
+            state.SkipWithError("correction failed");
+    }
+    DeshakSetThreadCount(0);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_CorrectBlur)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of the correction: forward and inverse transforms of the padded size
+// (the correction pads by twice the kernel's side) for three channels.
+void BM_CorrectionFloor(benchmark::State& state)
+{
+    const int margin = std::max(16, 2 * deshak::MakePsf(12, 30, 2).size);
+    const int w = deshak::SmoothSize(4000 + 2 * margin), h = deshak::SmoothSize(3000 + 2 * margin);
+    float* real = fftwf_alloc_real(size_t(w) * size_t(h));
+    fftwf_complex* cplx = fftwf_alloc_complex(size_t(h) * size_t(w / 2 + 1));
+    const fftwf_plan forward = fftwf_plan_dft_r2c_2d(h, w, real, cplx, FFTW_ESTIMATE);
+    const fftwf_plan inverse = fftwf_plan_dft_c2r_2d(h, w, cplx, real, FFTW_ESTIMATE);
+    std::fill(real, real + size_t(w) * size_t(h), 1.0f);
+    for (auto _ : state)
+        for (int c = 0; c < 3; ++c) {
+            fftwf_execute(forward);
+            fftwf_execute(inverse);
+        }
+    fftwf_destroy_plan(forward);
+    fftwf_destroy_plan(inverse);
+    fftwf_free(real);
+    fftwf_free(cplx);
+}
+BENCHMARK(BM_CorrectionFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AnalyzeBlur(benchmark::State& state)
 {

@@ -262,7 +262,7 @@ DiscFit FitDisc(const std::vector<double>& logPower, int n, double length, doubl
     const double base = Misfit(rho, r, w, model);
     DiscFit fit;
     double bestFit = base;
-    for (double d = 0.5; d <= dMax + 1e-9; d += 0.05) {
+    auto tryRadius = [&](double d) {
         for (size_t i = 0; i < rho.size(); ++i) {
             const double h = Jinc(2 * M_PI * rho[i] * d);
             model[i] = std::log(h * h + 1e-3);
@@ -272,6 +272,15 @@ DiscFit FitDisc(const std::vector<double>& logPower, int n, double length, doubl
             bestFit = misfit;
             fit.radius = d;
         }
+    };
+    // Coarse steps of a quarter pixel, then twentieths around the best.
+    for (int k = 0; 0.5 + 0.25 * k <= dMax + 1e-9; ++k)
+        tryRadius(0.5 + 0.25 * k);
+    if (fit.radius > 0) {
+        const double coarse = fit.radius;
+        for (int k = -5; k <= 5; ++k)
+            if (k != 0 && coarse + 0.05 * k >= 0.5 && coarse + 0.05 * k <= dMax + 1e-9)
+                tryRadius(coarse + 0.05 * k);
     }
     fit.gain = base > 0 ? 1.0 - bestFit / base : 0.0;
     return fit;
