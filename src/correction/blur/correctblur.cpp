@@ -24,7 +24,8 @@ int CorrectBlur(CLead& source, CLead& target, IProgress* progress, double shakeL
     double defocusRadius, double strength, bool showMessages)
 {
     if (source.PictureBits() != 24) {
-        Tell(showMessages, "この画像は24ビット画像ではないので手ぶれ・ピンぼけの修整を行うことができません。");
+        Tell(
+            showMessages, "この画像は24ビット画像ではないので手ぶれ・ピンぼけの修整を行うことができません。");
         return -1;
     }
     if (source.PictureWidth() < 20 || source.PictureHeight() < 20) {
@@ -52,9 +53,9 @@ int CorrectBlur(CLead& source, CLead& target, IProgress* progress, double shakeL
     const qsizetype header = reinterpret_cast<const char*>(pixels) - dib.constData();
     if (progress)
         progress->SetText(QStringLiteral("手ぶれ・ピンぼけ処理準備中"));
-    const int status = DeshakGetImage(pixels, reinterpret_cast<unsigned char*>(out.data()) + header, width, height,
-        shakeLength, shakeAngle, defocusRadius, strength, strength * 0.1, progress ? BlurProgressTrampoline : nullptr,
-        progress);
+    const int status = DeshakGetImage(pixels, reinterpret_cast<unsigned char*>(out.data()) + header, width,
+        height, shakeLength, shakeAngle, defocusRadius, strength, strength * 0.1,
+        progress ? BlurProgressTrampoline : nullptr, progress);
     if (status == 0) {
         if (target.SetDIB(out) != 0) {
             Tell(showMessages, "手ぶれ・ピンぼけの修整を行うことができませんでした。");

@@ -19,7 +19,7 @@ int SmoothSize(int n)
 {
     for (int m = std::max(n, 1);; ++m) {
         int r = m;
-        for (int p : { 2, 3, 5, 7 })
+        for (int p : {2, 3, 5, 7})
             while (r % p == 0)
                 r /= p;
         if (r == 1)
@@ -70,7 +70,8 @@ bool RestoreChannel(std::vector<float>& plane, int width, int height, int padW, 
             if (d >= margin) {
                 v = float(mean);
             } else {
-                const float src = plane[size_t(Mirror(sy, height)) * size_t(width) + size_t(Mirror(sx, width))];
+                const float src
+                    = plane[size_t(Mirror(sy, height)) * size_t(width) + size_t(Mirror(sx, width))];
                 if (d == 0) {
                     v = src;
                 } else {
@@ -170,7 +171,7 @@ int DeshakGetImage(const unsigned char* source, unsigned char* target, int width
                 for (int c = 0; c < 3; ++c)
                     planes[size_t(c)][size_t(y) * size_t(width) + size_t(x)] = row[3 * x + c];
         }
-        std::atomic<bool> failed { false };
+        std::atomic<bool> failed{false};
         auto run = [&](int c) {
             try {
                 if (!RestoreChannel(planes[size_t(c)], width, height, padW, padH, margin, filterRe, filterIm))

@@ -63,7 +63,7 @@ TEST(CorrectBlur, GivesTheTargetANewPictureOfTheSourcesSize)
     EXPECT_EQ(target.PictureBits(), 24);
     EXPECT_EQ(source.GetDIB(), before) << "the source is never changed";
     EXPECT_NE(target.GetDIB(), before);
-    EXPECT_EQ(progress.texts, QStringList { QStringLiteral("手ぶれ・ピンぼけ処理準備中") });
+    EXPECT_EQ(progress.texts, QStringList{QStringLiteral("手ぶれ・ピンぼけ処理準備中")});
     EXPECT_EQ(boxes.count(), 0u);
     // Edges come back: the steepest step along a row in the middle grows.
     const QImage a = source.ToImage(), b = target.ToImage();
@@ -94,13 +94,13 @@ TEST(CorrectBlur, AStopOrARefusalLeavesTheTarget)
         int w, h, bits;
         const char* message;
     } cases[] = {
-        { 19, 50, 24, "この画像は画像サイズが小さいので手ぶれ・ピンぼけの解析を行うことができません。" },
-        { 50, 50, 8, "この画像は24ビット画像ではないので手ぶれ・ピンぼけの修整を行うことができません。" },
+        {19, 50, 24, "この画像は画像サイズが小さいので手ぶれ・ピンぼけの解析を行うことができません。"},
+        {50, 50, 8, "この画像は24ビット画像ではないので手ぶれ・ピンぼけの修整を行うことができません。"},
     };
     for (const Case& c : cases) {
         CLead small;
         ASSERT_EQ(small.CreateBitmap(float(c.w), float(c.h), short(c.bits)), 0);
-        for (const bool show : { false, true }) {
+        for (const bool show : {false, true}) {
             testsupport::MessageRecorder boxes;
             EXPECT_EQ(CorrectBlur(small, target, nullptr, 7, 0, 0, 10, show), -1);
             EXPECT_EQ(target.GetDIB(), targetBefore);

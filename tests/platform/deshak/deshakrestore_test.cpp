@@ -59,8 +59,8 @@ Restored Restore(const Dib& blurred, double l, double a, double d, double streng
     Restored r;
     r.picture = blurred;
     std::fill(r.picture.bits.begin(), r.picture.bits.end(), 0x5A);
-    r.status = DeshakGetImage(blurred.bits.data(), r.picture.bits.data(), blurred.width, blurred.height, l, a, d,
-        strength, strength * 0.1, nullptr, nullptr);
+    r.status = DeshakGetImage(blurred.bits.data(), r.picture.bits.data(), blurred.width, blurred.height, l, a,
+        d, strength, strength * 0.1, nullptr, nullptr);
     return r;
 }
 
@@ -74,9 +74,9 @@ TEST(DeshakGetImage, TakesTheKnownBlurOut)
         const char* name;
         double l, a, d;
     } cases[] = {
-        { "shake 9 at 30", 9, 30, 0 },
-        { "defocus 3", 0, 0, 3 },
-        { "both", 9, 30, 3 },
+        {"shake 9 at 30", 9, 30, 0},
+        {"defocus 3", 0, 0, 3},
+        {"both", 9, 30, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,7 +108,7 @@ TEST(DeshakGetImage, SameResultWithAnyNumberOfThreads)
 TEST(DeshakGetImage, NoStrengthOrNoBlurGivesTheSource)
 {
     const Dib blurred = ToDib(Blur(SharpPicture(), deshak::MakePsf(9, 30, 0)));
-    for (const auto& [l, d, s] : { std::tuple { 9.0, 0.0, 0.0 }, { 0.0, 0.0, 5.0 }, { 0.5, 0.3, 5.0 } }) {
+    for (const auto& [l, d, s] : {std::tuple{9.0, 0.0, 0.0}, {0.0, 0.0, 5.0}, {0.5, 0.3, 5.0}}) {
         const Restored r = Restore(blurred, l, 30, d, s);
         ASSERT_EQ(r.status, 0);
         EXPECT_EQ(r.picture.bits, blurred.bits) << l << " " << d << " " << s;
@@ -124,13 +124,13 @@ TEST(DeshakGetImage, AStopLeavesTheTargetAsItWas)
         struct Ctx {
             int* calls;
             int stopAt;
-        } ctx { &calls, stopAt };
+        } ctx{&calls, stopAt};
         auto cb = [](void* p, int) {
             auto* c = static_cast<Ctx*>(p);
             return int((*c->calls)++ == c->stopAt);
         };
-        EXPECT_EQ(DeshakGetImage(blurred.bits.data(), target.data(), blurred.width, blurred.height, 9, 30, 0, 5,
-                      0.5, cb, &ctx),
+        EXPECT_EQ(DeshakGetImage(blurred.bits.data(), target.data(), blurred.width, blurred.height, 9, 30, 0,
+                      5, 0.5, cb, &ctx),
             DESHAK_E_STOPPED);
         EXPECT_TRUE(std::all_of(target.begin(), target.end(), [](unsigned char b) { return b == 0x77; }))
             << "stopped at call " << stopAt;
@@ -143,7 +143,8 @@ TEST(DeshakGetImage, AnalysisThenCorrectionOfABlurredPicture)
     const Dib sharp = ToDib(sharpImage);
     const Dib blurred = ToDib(Blur(sharpImage, deshak::MakePsf(9, 30, 0)));
     double l = 0, a = 0, d = 0;
-    ASSERT_EQ(DeshakGetPSF(blurred.bits.data(), blurred.width, blurred.height, &l, &a, &d, nullptr, nullptr), 0);
+    ASSERT_EQ(
+        DeshakGetPSF(blurred.bits.data(), blurred.width, blurred.height, &l, &a, &d, nullptr, nullptr), 0);
     EXPECT_NEAR(l, 9, 1.5);
     EXPECT_NEAR(a, 30, 5);
     EXPECT_LE(d, 1.0);
@@ -155,11 +156,15 @@ TEST(DeshakGetImage, AnalysisThenCorrectionOfABlurredPicture)
 TEST(DeshakGetImage, RefusesBadArguments)
 {
     std::vector<unsigned char> a(64 * 64 * 3), b(64 * 64 * 3);
-    EXPECT_EQ(DeshakGetImage(nullptr, b.data(), 64, 64, 5, 0, 0, 5, 0.5, nullptr, nullptr), DESHAK_E_ARGUMENT);
-    EXPECT_EQ(DeshakGetImage(a.data(), nullptr, 64, 64, 5, 0, 0, 5, 0.5, nullptr, nullptr), DESHAK_E_ARGUMENT);
+    EXPECT_EQ(
+        DeshakGetImage(nullptr, b.data(), 64, 64, 5, 0, 0, 5, 0.5, nullptr, nullptr), DESHAK_E_ARGUMENT);
+    EXPECT_EQ(
+        DeshakGetImage(a.data(), nullptr, 64, 64, 5, 0, 0, 5, 0.5, nullptr, nullptr), DESHAK_E_ARGUMENT);
     EXPECT_EQ(DeshakGetImage(a.data(), b.data(), 19, 64, 5, 0, 0, 5, 0.5, nullptr, nullptr), DESHAK_E_SIZE);
-    EXPECT_EQ(DeshakGetImage(a.data(), b.data(), 70000, 70000, 5, 0, 0, 5, 0.5, nullptr, nullptr), DESHAK_E_SIZE);
-    EXPECT_EQ(DeshakGetImage(a.data(), b.data(), 64, 64, NAN, 0, 0, 5, 0.5, nullptr, nullptr), DESHAK_E_ARGUMENT);
+    EXPECT_EQ(
+        DeshakGetImage(a.data(), b.data(), 70000, 70000, 5, 0, 0, 5, 0.5, nullptr, nullptr), DESHAK_E_SIZE);
+    EXPECT_EQ(
+        DeshakGetImage(a.data(), b.data(), 64, 64, NAN, 0, 0, 5, 0.5, nullptr, nullptr), DESHAK_E_ARGUMENT);
 }
 
 TEST(DeshakGetImage, SmoothSizes)
