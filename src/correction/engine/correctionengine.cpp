@@ -1,0 +1,539 @@
+#include "correction/engine/correctionengine.h"
+
+#include "platform/imaging/lead.h"
+
+#include <QByteArray>
+#include <QtEndian>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+bool HasPicture(const CLead* image)
+{
+    return image && image->PictureHandle() != 0 && image->PictureWidth() > 0 && image->PictureHeight() > 0;
+}
+
+// Switches the control's repainting off for an effect and on again when it
+// ends, whichever way it ends.
+class RepaintPause
+{
+public:
+    explicit RepaintPause(CLead* image)
+        : m_image(image)
+    {
+        m_image->SetAutoRepaint(false);
+    }
+    ~RepaintPause() { m_image->SetAutoRepaint(true); }
+    RepaintPause(const RepaintPause&) = delete;
+    RepaintPause& operator=(const RepaintPause&) = delete;
+
+private:
+    CLead* m_image;
+};
+
+std::array<qint32, 256> Histogram(CLead* image, short channel)
+{
+    std::array<qint32, 256> h{};
+    if (image->ComputeHistogram(channel) != 0)
+        return h;
+    for (int i = 0; i < 256; ++i)
+        h[size_t(i)] = image->HistogramEntry(i);
+    return h;
+}
+
+void ApplyTable(CLead* image, const std::array<int, 256>& table, short channel)
+{
+    for (int i = 0; i < 256; ++i)
+        image->SetRemapTable(i, short(std::clamp(table[size_t(i)], 0, 255)));
+    (void)image->ApplyRemapTable(channel); // the picture is there: checked by every caller
+}
+
+// The upper cut point moved by how bright it lies: up for light pictures, down
+// for dark ones, so a stretch brightens dark pictures less.
+int AdjustUpperPoint(int h)
+{
+    int v = h;
+    if (h >= 128)
+        v = h + 10;
+    else if (h >= 74)
+        v = h;
+    else if (h >= 52)
+        v = h - 10;
+    else
+        v = h - 20;
+    return std::min(v, 255);
+}
+
+int LowerLowerPoint(int lo)
+{
+    return std::max(lo - 10, 0);
+}
+
+} // namespace
+
+LevelThresholds ComputeLevelThresholds(const CLead* image)
+{
+    LevelThresholds t;
+    if (!HasPicture(image))
+        return t;
+    const double p = double(image->PictureWidth()) * double(image->PictureHeight());
+    t.pixels = qint64(p);
+    t.t1 = qint64(double(t.pixels) * 0.01);
+    t.t2 = double(t.pixels) * 0.003;
+    t.t3 = double(t.pixels) * 0.007;
+    return t;
+}
+
+bool FindLowCutLevel(CLead* image, qint64 threshold, short channel, quint16* level)
+{
+    if (!HasPicture(image))
+        return false;
+    const auto h = Histogram(image, channel);
+    qint64 total = 0;
+    for (int i = 0; i < 256; ++i) {
+        total += h[size_t(i)];
+        if (total > threshold) {
+            *level = quint16(i);
+            return true;
+        }
+    }
+    *level = 0;
+    return true;
+}
+
+bool FindHighCutLevel(CLead* image, qint64 threshold, short channel, quint16* level)
+{
+    if (!HasPicture(image))
+        return false;
+    const auto h = Histogram(image, channel);
+    qint64 total = 0;
+    for (int i = 255; i >= 0; --i) {
+        total += h[size_t(i)];
+        if (total > threshold) {
+            *level = quint16(i);
+            return true;
+        }
+    }
+    *level = 255;
+    return true;
+}
+
+bool GetMeanLevel(CLead* image, short channel, quint16* level)
+{
+    if (!HasPicture(image))
+        return false;
+    const qint64 p = ComputeLevelThresholds(image).pixels;
+    const auto h = Histogram(image, channel);
+    qint64 sum = 0;
+    for (int i = 0; i < 256; ++i)
+        sum += qint64(i) * h[size_t(i)];
+    *level = p > 0 ? quint16(sum / p) : 0;
+    return true;
+}
+
+bool StretchLevels(CLead* image, int lo, int hi, short channel)
+{
+    if (!HasPicture(image))
+        return false;
+    std::array<int, 256> table{};
+    // An empty or inverted range has no levels to spread: everything from lo
+    // (up to lo when the range is one level) is a cut to 0 or 255.
+    const float factor = hi > lo ? 255.0f / float(hi - lo) : 0.0f;
+    for (int i = 0; i < 256; ++i) {
+        if (i < lo)
+            table[size_t(i)] = 0;
+        else if (i > hi)
+            table[size_t(i)] = 255;
+        else
+            table[size_t(i)] = int(float(i - lo) * factor);
+    }
+    ApplyTable(image, table, channel);
+    return true;
+}
+
+bool MapLevelsLinear(CLead* image, int lo, int hi, short channel)
+{
+    if (!HasPicture(image))
+        return false;
+    std::array<int, 256> table{};
+    const float factor = float(hi - lo) * (1.0f / 255.0f);
+    for (int i = 0; i < 256; ++i)
+        table[size_t(i)] = int(float(i) * factor + float(lo));
+    ApplyTable(image, table, channel);
+    return true;
+}
+
+bool FindTwoPeaks(const qint32* histogram, double t2, HistogramPeak* first, HistogramPeak* second)
+{
+    HistogramPeak peaks[2];
+    int found = 0;
+    bool open = false;
+    HistogramPeak current;
+    for (int level = 0; level < 256 && found < 2; ++level) {
+        const qint32 count = histogram[level];
+        // A count equal to the threshold neither opens nor closes a peak.
+        if (!open && double(count) > t2) {
+            open = true;
+            current = HistogramPeak();
+            current.start = level;
+        } else if (open && double(count) < t2) {
+            current.end = level - 1;
+            current.width = current.end - current.start;
+            current.average = current.width != 0 ? current.total / current.width : current.total;
+            peaks[found++] = current;
+            open = false;
+            continue;
+        }
+        if (open)
+            current.total += count;
+    }
+    if (found < 2)
+        return false;
+    *first = peaks[0];
+    *second = peaks[1];
+    return true;
+}
+
+bool BuildGapTable(const qint32* histogram, double t2, double t3, short* table)
+{
+    HistogramPeak a, b;
+    if (!FindTwoPeaks(histogram, t2, &a, &b))
+        return false;
+    const int gap = b.start - a.end;
+    if (gap <= 50 || !(double(a.average) > t3) || !(double(b.average) > t3))
+        return false;
+    for (int i = 0; i < 256; ++i)
+        table[i] = short(i);
+    for (int k = 0; a.start + k <= a.end; ++k)
+        table[a.start + k] = short(std::clamp(int(gap * 0.5 + a.start + k), 0, 255));
+    for (int k = 0; a.end + 1 + k < b.start; ++k)
+        table[a.end + 1 + k] = short(std::clamp(int((gap + k) * 0.5 + a.end), 0, 255));
+    return true;
+}
+
+bool CloseHistogramGap(CLead* image, const LevelThresholds& thresholds)
+{
+    if (!HasPicture(image))
+        return false;
+    const auto h = Histogram(image, 0);
+    short table[256];
+    if (!BuildGapTable(h.data(), thresholds.t2, thresholds.t3, table))
+        return false;
+    for (int i = 0; i < 256; ++i)
+        image->SetRemapTable(i, table[i]);
+    (void)image->ApplyRemapTable(0);
+    return true;
+}
+
+void AutoCorrectLevels(CLead* image)
+{
+    if (!HasPicture(image))
+        return;
+    const auto h = Histogram(image, 0);
+    int nonzero = 0;
+    qint64 sum = 0;
+    for (int i = 0; i < 256; ++i) {
+        if (h[size_t(i)] != 0)
+            ++nonzero;
+        sum += qint64(i) * h[size_t(i)];
+    }
+    if (nonzero < 5)
+        return;
+    const LevelThresholds t = ComputeLevelThresholds(image);
+    if (t.pixels <= 0 || t.t1 == 0)
+        return;
+    int mean = int(sum / t.pixels);
+    quint16 lo = 0, hi = 255;
+    (void)FindLowCutLevel(image, t.t1, 0, &lo);
+    (void)FindHighCutLevel(image, t.t1, 0, &hi);
+
+    if (CloseHistogramGap(image, t)) {
+        quint16 m = 0;
+        (void)GetMeanLevel(image, 0, &m);
+        mean = m;
+        (void)FindLowCutLevel(image, t.t1, 0, &lo);
+        (void)FindHighCutLevel(image, t.t1, 0, &hi);
+    }
+
+    if (int(hi) - int(lo) > 225) {
+        if (mean > 127)
+            (void)MapLevelsLinear(image, 0, 235, 0);
+        else
+            (void)MapLevelsLinear(image, 20, 255, 0);
+        return;
+    }
+
+    int means[3], los[3], his[3];
+    for (int c = 0; c < 3; ++c) {
+        quint16 m = 0, l = 0, u = 255;
+        (void)GetMeanLevel(image, short(c + 1), &m);
+        (void)FindLowCutLevel(image, t.t1, short(c + 1), &l);
+        (void)FindHighCutLevel(image, t.t1, short(c + 1), &u);
+        means[c] = m;
+        los[c] = l;
+        his[c] = u;
+    }
+    const int mMax = *std::max_element(means, means + 3);
+    const int mMin = *std::min_element(means, means + 3);
+    const int hMax = *std::max_element(his, his + 3);
+    const int lMin = *std::min_element(los, los + 3);
+
+    if (std::abs(mMax - mean) <= 20 && std::abs(mMin - mean) <= 20) {
+        if (mean > 100 && mean < 150 && hMax - lMin > 230)
+            return;
+        const int lo2 = LowerLowerPoint(lo);
+        const int hi2 = AdjustUpperPoint(hi);
+        if (hi2 - lo2 < 240)
+            (void)StretchLevels(image, lo2, hi2, 0);
+        return;
+    }
+    // A colour cast: each colour channel is stretched on its own.
+    for (int c = 0; c < 3; ++c) {
+        const int lo2 = LowerLowerPoint(los[c]);
+        const int hi2 = AdjustUpperPoint(his[c]);
+        if (hi2 - lo2 < 240)
+            (void)StretchLevels(image, lo2, hi2, short(c + 1));
+    }
+}
+
+int ScaleFilterSize(double pictureWidth, int n, bool absolute, double referenceWidth)
+{
+    if (absolute)
+        return n;
+    if (!(referenceWidth > 0) || !(pictureWidth > 0))
+        return 0;
+    const double v = pictureWidth * double(n) / referenceWidth;
+    if (!(v < 32767.0))
+        return 32767;
+    int size = int(v);
+    if (v - double(size) >= 0.5)
+        ++size;
+    return size;
+}
+
+// ---- Scene effects
+
+namespace {
+
+// Sepia (mode 2) or monotone (mode 3) on the pixels of a 24- or 32-bit packed
+// bitmap, in place.
+void TonePixels(QByteArray& dib, int mode)
+{
+    if (dib.size() < 16)
+        return;
+    uchar* base = reinterpret_cast<uchar*>(dib.data());
+    const quint32 headerSize = qFromLittleEndian<quint32>(base);
+    const qint32 width = qFromLittleEndian<qint32>(base + 4);
+    const qint32 height = std::abs(qFromLittleEndian<qint32>(base + 8));
+    const int bpp = qFromLittleEndian<quint16>(base + 14);
+    if ((bpp != 24 && bpp != 32) || width <= 0 || headerSize > quint32(dib.size()))
+        return;
+    const int bytesPerPixel = bpp / 8;
+    const qint64 stride = (qint64(width) * bytesPerPixel + 3) / 4 * 4;
+    // Bit-field masks of a 32-bit bitmap follow the header.
+    const quint32 compression = headerSize >= 20 ? qFromLittleEndian<quint32>(base + 16) : 0;
+    const qint64 offset = qint64(headerSize) + (compression == 3 && headerSize == 40 ? 12 : 0);
+    if (offset + stride * height > dib.size())
+        return;
+    for (qint32 y = 0; y < height; ++y) {
+        uchar* p = base + offset + stride * y;
+        for (qint32 x = 0; x < width; ++x, p += bytesPerPixel) {
+            const int blue = p[0], green = p[1], red = p[2];
+            const int lum = (11 * blue + 59 * green + 30 * red) / 100;
+            if (mode == 2) {
+                p[0] = uchar(lum * 123 / 255);
+                p[1] = uchar(lum * 189 / 255);
+                p[2] = uchar(lum);
+            } else {
+                p[0] = p[1] = p[2] = uchar(lum);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void ApplyColorTone(CLead* image, int mode, int strength)
+{
+    if (!HasPicture(image))
+        return;
+    switch (mode) {
+    case 0:
+        (void)MapLevelsLinear(image, 0, (50 - strength) * 5, 2);
+        return;
+    case 1:
+        (void)MapLevelsLinear(image, 5 * strength + 5, 255, 1);
+        return;
+    case 2:
+    case 3:
+        break;
+    default:
+        return;
+    }
+    const short oldBits = image->PictureBits();
+    if (oldBits < 24 && image->SetColorResolution(24, 0, 0, 0) != 0)
+        return;
+    QByteArray dib = image->GetDIB();
+    if (dib.isEmpty())
+        return;
+    TonePixels(dib, mode);
+    if (image->SetDIB(dib) != 0)
+        return;
+    if (oldBits < 24)
+        (void)image->SetColorResolution(oldBits, 2, 0, 0);
+}
+
+void ApplyNightSceneEffect(CLead* image, int strength)
+{
+    if (!HasPicture(image))
+        return;
+    RepaintPause pause(image);
+    const LevelThresholds t = ComputeLevelThresholds(image);
+    if (t.t1 == 0)
+        return;
+    quint16 lo = 0;
+    (void)FindLowCutLevel(image, t.t1, 0, &lo);
+    const int lo2 = std::clamp(int(lo) + 10 * strength - 50, 0, 245);
+    (void)StretchLevels(image, lo2, 255, 0);
+}
+
+namespace {
+
+// The sea-and-sky and greenery effects: the channel's upper cut point comes
+// down by a third of its range, less as the strength grows.
+void StretchChannelTop(CLead* image, int strength, short channel)
+{
+    if (!HasPicture(image))
+        return;
+    RepaintPause pause(image);
+    const LevelThresholds t = ComputeLevelThresholds(image);
+    if (t.t1 == 0)
+        return;
+    quint16 lo = 0, hi = 255;
+    (void)FindLowCutLevel(image, t.t1, channel, &lo);
+    (void)FindHighCutLevel(image, t.t1, channel, &hi);
+    const int third = (int(hi) - int(lo)) / 3;
+    const int hi2 = int(lo) + 2 * third + (third / 10) * (10 - strength);
+    (void)StretchLevels(image, 0, hi2, channel);
+}
+
+// The stretch of the flower and portrait effects: the brightness cut points
+// widened by 10 on each side.
+bool WideStretch(CLead* image, const LevelThresholds& t)
+{
+    if (t.t1 == 0)
+        return false;
+    quint16 lo = 0, hi = 255;
+    (void)FindLowCutLevel(image, t.t1, 0, &lo);
+    (void)FindHighCutLevel(image, t.t1, 0, &hi);
+    (void)StretchLevels(image, std::max(int(lo) - 10, 0), std::min(int(hi) + 10, 255), 0);
+    return true;
+}
+
+} // namespace
+
+void ApplySeaSkyEffect(CLead* image, int strength)
+{
+    StretchChannelTop(image, strength, 3);
+}
+
+void ApplyGreeneryEffect(CLead* image, int strength)
+{
+    StretchChannelTop(image, strength, 2);
+}
+
+void ApplyFlowerEffect(CLead* image, int strength)
+{
+    if (!HasPicture(image))
+        return;
+    RepaintPause pause(image);
+    if (!WideStretch(image, ComputeLevelThresholds(image)))
+        return;
+    (void)image->Saturation(short(100 * strength));
+}
+
+void ApplyPortraitEffect(CLead* image, bool absolute, int strength, double referenceWidth)
+{
+    if (!HasPicture(image))
+        return;
+    RepaintPause pause(image);
+    if (!WideStretch(image, ComputeLevelThresholds(image)))
+        return;
+    (void)image->Brightness(short(10 * strength));
+    const int size = ScaleFilterSize(image->PictureWidth(), strength + 1, absolute, referenceWidth);
+    if (size > 0)
+        (void)image->RemoveNoise(short(size));
+}
+
+void ApplyBacklightEffect(CLead* image, int strength)
+{
+    if (!HasPicture(image))
+        return;
+    RepaintPause pause(image);
+    const LevelThresholds t = ComputeLevelThresholds(image);
+    (void)CloseHistogramGap(image, t);
+    if (t.t1 == 0)
+        return;
+    quint16 lo = 0, hi = 255;
+    (void)FindLowCutLevel(image, t.t1, 0, &lo);
+    (void)FindHighCutLevel(image, t.t1, 0, &hi);
+    const int lo2 = std::max(int(lo) - 10, 0);
+    int hi2 = int(hi) + (5 - strength) * 10;
+    if (hi2 < lo2 + 10)
+        hi2 = lo2 + 10;
+    hi2 = std::min(hi2, 255);
+    (void)StretchLevels(image, lo2, hi2, 0);
+}
+
+void ApplyPaintEffect(CLead* image, bool absolute, int strength, double referenceWidth)
+{
+    if (!HasPicture(image))
+        return;
+    RepaintPause pause(image);
+    const int size = ScaleFilterSize(image->PictureWidth(), strength + 3, absolute, referenceWidth);
+    if (size > 0)
+        (void)image->PaintFilter(short(size));
+}
+
+int LevelShiftEntry(int level, int shift)
+{
+    if (shift > 0)
+        return int(double(level) * double(255 - shift) / 255.0 + double(shift));
+    if (shift < 0)
+        return int(double(level) * double(shift + 255) / 255.0);
+    return level;
+}
+
+void ApplyManualAdjustments(CLead* image, bool absolute, int contrast, int brightness, int saturation,
+    int sharpness, int hue, int red, int green, int blue, int noise, double referenceWidth)
+{
+    if (!HasPicture(image))
+        return;
+    if (saturation != 0)
+        (void)image->Saturation(short(saturation));
+    if (contrast != 0)
+        (void)image->Contrast(short(contrast));
+    if (brightness != 0)
+        (void)image->Brightness(short(brightness));
+    if (sharpness != 0)
+        (void)image->Sharpen(short(sharpness));
+    if (hue != 0)
+        (void)image->Hue(short(hue));
+    const int shifts[3] = {red, green, blue};
+    for (int c = 0; c < 3; ++c) {
+        if (shifts[c] == 0)
+            continue;
+        std::array<int, 256> table{};
+        for (int i = 0; i < 256; ++i)
+            table[size_t(i)] = LevelShiftEntry(i, shifts[c]);
+        ApplyTable(image, table, short(c + 1));
+    }
+    if (noise > 1) {
+        const int size = ScaleFilterSize(image->PictureWidth(), noise, absolute, referenceWidth);
+        if (size > 0)
+            (void)image->RemoveNoise(short(size));
+    }
+}
