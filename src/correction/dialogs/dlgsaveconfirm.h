@@ -1,0 +1,25 @@
+#pragma once
+// "保存": asked before an edited picture is written. Overwrite (IDOK), no
+// (IDCANCEL), or a new item through the save-as dialog (IDSAVEASNEW, with
+// m_request set up; a save-as under the item's own name is an overwrite).
+#include "correction/save/correctedsave.h"
+#include "correction/save/itemchanges.h"
+#include "platform/ui/dialogbase.h"
+
+class CDlgSaveConfirm : public CDialogBase
+{
+    Q_OBJECT
+public:
+    enum { IDD = 373, IDC_SAVE_AS = 1313 };
+    // DoModal's result after a new item was set up.
+    enum { IDSAVEASNEW = 6 };
+
+    explicit CDlgSaveConfirm(QWidget* owner = nullptr);
+
+    bool OnInitDialog() override;
+    void OnSaveAs();
+
+    // Out: what the save-as dialog set up and the rows it changed.
+    SaveAsRequest m_request;
+    ItemChanges m_changes;
+};
