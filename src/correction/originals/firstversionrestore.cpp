@@ -1,0 +1,164 @@
+#include "correction/originals/firstversionrestore.h"
+
+#include "correction/save/correctedsave.h"
+#include "correction/save/drivetext.h"
+#include "pipeline/crypto/encryptfile.h"
+#include "platform/imaging/leadex.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/exif/exifupdate.h"
+#include "store/files/filefunctions.h"
+#include "store/sidefiles/sidefiles.h"
+#include "store/system/systeminfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kCaption = QStringLiteral("オリジナルに戻す");
+
+bool IsWriteProtected(const QString& path)
+{
+    const QFile::Permissions p = QFileInfo(path).permissions();
+    return !(p & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+}
+
+// A free name beside the file for parking it during a change: a crash leaves
+// it where the user finds it, never in a work folder that start-up empties.
+QString ParkingNameFor(const QString& path)
+{
+    for (int n = 0;; ++n) {
+        const QString name = path + QStringLiteral(".tmp%1").arg(n);
+        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
+            return name;
+    }
+}
+
+} // namespace
+
+bool HasFirstVersion(qint32 itemNo)
+{
+    QString kept;
+    return FindOriginalFile(itemNo, &kept);
+}
+
+RestoreOutcome RestoreFirstVersion(qint32 itemNo, const RestoreProbe& probe)
+{
+    RestoreOutcome out;
+    out.caption = kCaption;
+    ItemData item;
+    QString folder;
+    if (!g_DesktopManager.GetItemFolder(itemNo, &item, &folder, false)) {
+        out.message = QStringLiteral("オリジナルに戻すことができませんでした。");
+        out.caption.clear();
+        return out;
+    }
+    const QString fileName = item.Title + u'.' + item.Ext;
+    const QString path = folder + fileName;
+    const QString cannot = QStringLiteral("ファイル ") + fileName + QStringLiteral(" オリジナルに戻すことができませんでした。");
+
+    QString kept;
+    if (!QFileInfo(path).isFile() || !FindOriginalFile(itemNo, &kept)) {
+        out.message = cannot;
+        return out;
+    }
+    if (IsWriteProtected(path)) {
+        out.message = QStringLiteral("ファイル ") + fileName
+            + QStringLiteral(" 書き込み禁止になっていますので、オリジナルに戻すことができませんでした。");
+        return out;
+    }
+    // A kept version must be stored as the item is: an encrypted picture never
+    // comes back in the clear, nor a clear one as cipher bytes.
+    if (GetEncryptState(kept) != GetEncryptState(path)) {
+        out.message = QStringLiteral("オリジナルに戻すことができませんでした。");
+        out.caption.clear();
+        return out;
+    }
+    const QFileInfo keptInfo(kept);
+    if (!keptInfo.isFile()) {
+        out.message = QStringLiteral("オリジナルに戻すことができませんでした。");
+        out.caption.clear();
+        return out;
+    }
+    // The changed file is parked beside the item, so one drive must hold the
+    // kept version's size.
+    quint64 free = 0;
+    if (GetDriveFreeSpace(path, &free) != 0)
+        free = 0;
+    if (quint64(keptInfo.size()) > free) {
+        out.status = RestoreStatus::NoSpace;
+        out.message = DriveTextOf(path) + QStringLiteral(" ドライブの空き容量が十分でない為、オリジナルに戻す処理を中止します。");
+        return out;
+    }
+
+    const QString parked = ParkingNameFor(path);
+    if (MoveFileForce(path, parked) != 0) {
+        out.message = cannot;
+        return out;
+    }
+    if (probe.afterPark)
+        probe.afterPark(parked);
+
+    const QString keptExt = keptInfo.suffix();
+    QString newPath = path;
+    if (!keptExt.isEmpty())
+        newPath = folder + item.Title + u'.' + keptExt;
+    // Never over another file: a name taken since puts the changed file back.
+    if (MoveFileForce(kept, newPath) != 0) {
+        (void)MoveFileForce(parked, path); // back where it was
+        out.message = cannot;
+        return out;
+    }
+
+    ItemData updated = item;
+    unsigned mask = CdbDatabase::UPD_BLUR;
+    if (!keptExt.isEmpty() && keptExt != item.Ext) {
+        updated.Ext = keptExt;
+        mask |= CdbDatabase::UPD_TITLE;
+    }
+    updated.TebureLen = -1.0f;
+    updated.TebureAngle = -1.0f;
+    updated.PinbokeRadius = -1.0f;
+    if (!g_DesktopManager.m_db.UpdateItem(mask, updated)) {
+        // The row still names the changed file: both files go back.
+        (void)MoveFileForce(newPath, kept);
+        (void)MoveFileForce(parked, path);
+        out.message = cannot;
+        return out;
+    }
+    (void)DeleteFileForce(parked); // the restore is complete without it
+
+    if (item.ItemType == IT_PICTURE && IsJpegExtension(updated.Ext)) {
+        CLeadEx control;
+        if (control.LoadImageGuarded(newPath, 0, 1, 1, 1) == 0 && IsExifJpegFormat(control.LoadedFormat()))
+            (void)UpdateItemExifXml(g_DesktopManager, 0, 0, &control, newPath, itemNo);
+    }
+    const QString dbPath = CurrentAlbumDbPath();
+    const QString feature = FeatureFilePath(dbPath, itemNo);
+    if (!feature.isEmpty() && QFileInfo(FeatureFolderOf(dbPath)).isDir())
+        (void)DeleteFileForce(feature);
+
+    out.status = RestoreStatus::Restored;
+    out.message.clear();
+    out.changes.changed.push_back(itemNo);
+    return out;
+}
+
+bool AlbumHasFirstVersions(const QString& dbPath)
+{
+    const QString folder = OriginalFolderOf(dbPath);
+    if (folder.isEmpty())
+        return false;
+    const QDir dir(folder);
+    return dir.exists()
+        && !dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+}
+
+bool DeleteAlbumFirstVersions(const QString& dbPath)
+{
+    const QString folder = OriginalFolderOf(dbPath);
+    if (folder.isEmpty())
+        return false;
+    return DeleteFolderContents(folder);
+}
