@@ -23,6 +23,9 @@
 #include "browser/refresh/dlgrefresh.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
+#include "correction/dialogs/dlgrevertoriginal.h"
+#include "correction/dialogs/dlgsaveas.h"
+#include "correction/dialogs/dlgsaveconfirm.h"
 #include "output/export/dlgexport2.h"
 #include "output/mail/dlgmailimagesize.h"
 #include "output/movieplayer/movieplayerwnd.h"
@@ -60,6 +63,7 @@
 #include "shell/update/dlgupdateprogress.h"
 #include "shell/update/dlgwaitanimation.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/sidefiles/sidefiles.h"
 #include "store/system/userfolders.h"
 #include "viewer/window/viewerwnd.h"
 
@@ -69,6 +73,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
@@ -191,6 +196,19 @@ template <class D> D* modal(std::function<void(D*)> fill)
     dlg->OnInitDialog();
     dlg->show();
     return dlg;
+}
+
+// The demo album's first picture, with the demo frame made; 0 when there is none.
+qint32 DemoPictureNo()
+{
+    if (!DemoFrame())
+        return 0;
+    for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i) {
+        const ItemData& item = g_ItemArray.GetAt(i)->Item;
+        if (item.ItemType == IT_PICTURE)
+            return item.ItemNo;
+    }
+    return 0;
 }
 
 QImage demoPicture(int w, int h)
@@ -807,6 +825,46 @@ const std::vector<Shot>& shots()
         // (the thumbnail strip and the text pane) and editing (its bars).
         {"main-window-viewer", [] { return viewerModeShot(0); }, true},
         {"main-window-editor", [] { return viewerModeShot(1); }, true},
+        // The correction's save dialogs on the demo album's first picture.
+        {"dlgsaveas",
+            []() -> QWidget* {
+                const qint32 no = DemoPictureNo();
+                if (no == 0)
+                    return nullptr;
+                return modal<CDlgSaveAs>([no](CDlgSaveAs* d) { d->m_nItemNo = no; });
+            }},
+        {"dlgsaveconfirm", [] { return modal<CDlgSaveConfirm>([](CDlgSaveConfirm*) {}); }},
+        // The restore of a kept first version: the demo's first picture, changed,
+        // beside the version kept before the change.
+        {"dlgrevertoriginal",
+            []() -> QWidget* {
+                const qint32 no = DemoPictureNo();
+                QString folder;
+                ItemData item;
+                if (no == 0 || !g_DesktopManager.GetItemFolder(no, &item, &folder, false))
+                    return nullptr;
+                const QString dbPath = CurrentAlbumDbPath();
+                QDir().mkpath(OriginalFolderOf(dbPath));
+                QImage first(folder + item.Title + u'.' + item.Ext);
+                if (first.isNull())
+                    return nullptr;
+                first.convertToFormat(QImage::Format_Grayscale8)
+                    .save(OriginalFilePath(dbPath, no, u'.' + item.Ext));
+                return modal<CDlgRevertOriginal>(
+                    [no](CDlgRevertOriginal* d) { d->m_auWorkItemsA = {quint32(no)}; });
+            }},
+        // The question before the kept first versions of an album are deleted.
+        {"deleteoriginals-question",
+            []() -> QWidget* {
+                auto* box = new QMessageBox;
+                box->setWindowTitle(QStringLiteral("オリジナル削除"));
+                box->setText(
+                    QStringLiteral("アルバム単位でオリジナルデータを削除します。\nよろしいですか？"));
+                box->addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
+                box->addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
+                box->show();
+                return box;
+            }},
         {"dlgmailimagesize",
             [] {
                 return modal<CDlgMailImageSize>([](CDlgMailImageSize* d) {
