@@ -66,7 +66,8 @@ CBeforeAfterPair::CBeforeAfterPair(QWidget* parent, QSize paneSize)
         int id;
         const char16_t* text;
         void (CBeforeAfterPair::*slot)();
-    } buttons[] = {{IDC_ZOOM_IN, u"+", &CBeforeAfterPair::OnZoomIn}, {IDC_ZOOM_OUT, u"-", &CBeforeAfterPair::OnZoomOut},
+    } buttons[] = {{IDC_ZOOM_IN, u"+", &CBeforeAfterPair::OnZoomIn},
+        {IDC_ZOOM_OUT, u"-", &CBeforeAfterPair::OnZoomOut},
         {IDC_ZOOM_100, u"100%表示", &CBeforeAfterPair::OnZoom100},
         {IDC_ZOOM_FIT, u"フィット表示", &CBeforeAfterPair::OnZoomFit}};
     int x = 0;
@@ -86,14 +87,15 @@ CBeforeAfterPair::CBeforeAfterPair(QWidget* parent, QSize paneSize)
     for (CLeadEx* control : {m_before.get(), m_after.get()}) {
         QGroupBox* box = control == m_before.get() ? m_beforeBox : m_afterBox;
         const int id = control == m_before.get() ? IDC_BEFORE : IDC_AFTER;
-        control->CreateControlWindow(this, id, box->geometry().adjusted(kInset, kInset, -kInset, -kInset), true);
+        control->CreateControlWindow(
+            this, id, box->geometry().adjusted(kInset, kInset, -kInset, -kInset), true);
         CDialogBase::SetDlgCtrlID(control->GetWindow(), id);
         control->GetWindow()->raise();
         control->SetScrollBars(false);
-        control->OnMouseDown = [this, control](short button, short, float mx, float my) {
-            OnPress(*control, button, mx, my);
-        };
-        control->OnMouseMove = [this, control](short, short, float mx, float my) { OnMove(*control, mx, my); };
+        control->OnMouseDown
+            = [this, control](short button, short, float mx, float my) { OnPress(*control, button, mx, my); };
+        control->OnMouseMove
+            = [this, control](short, short, float mx, float my) { OnMove(*control, mx, my); };
         control->OnMouseUp = [this](short button, short, float, float) { OnRelease(button); };
         for (QScrollBar* bar : control->GetWindow()->findChildren<QScrollBar*>())
             connect(bar, &QScrollBar::valueChanged, this, [this, control] { OnScrolled(*control); });
@@ -163,7 +165,8 @@ void CBeforeAfterPair::PlaceControls(double sw, double sh, double w, double h)
     const double rw = m_rcBefore.width(), rh = m_rcBefore.height();
     const double ox = sw <= rw ? (rw - sw) * 0.5 : 0;
     const double oy = sh <= rh ? (rh - sh) * 0.5 : 0;
-    m_before->GetWindow()->setGeometry(int(m_rcBefore.left() + ox), int(m_rcBefore.top() + oy), int(w), int(h));
+    m_before->GetWindow()->setGeometry(
+        int(m_rcBefore.left() + ox), int(m_rcBefore.top() + oy), int(w), int(h));
     m_after->GetWindow()->setGeometry(int(m_rcAfter.left() + ox), int(m_rcAfter.top() + oy), int(w), int(h));
 }
 
@@ -325,7 +328,8 @@ void CBeforeAfterPair::OnScrolled(CLeadEx& control)
 {
     if (m_bSyncing)
         return;
-    const double left = BarVisible(control, Qt::Horizontal) ? -control.HorzScrollPos() : control.DisplayLeft();
+    const double left
+        = BarVisible(control, Qt::Horizontal) ? -control.HorzScrollPos() : control.DisplayLeft();
     const double top = BarVisible(control, Qt::Vertical) ? -control.VertScrollPos() : control.DisplayTop();
     m_bSyncing = true;
     const double w = control.DisplayWidth(), h = control.DisplayHeight();

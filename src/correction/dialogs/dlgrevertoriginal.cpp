@@ -110,7 +110,8 @@ CDlgRevertOriginal::CDlgRevertOriginal(QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(pictures);
     layout->addWidget(new QLabel(QStringLiteral("変更後のものをオリジナルに戻してもよろしいですか？"), this));
-    layout->addWidget(new QLabel(QStringLiteral("注：オリジナルに戻した場合、変更後のものに戻すことはできません。"), this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("注：オリジナルに戻した場合、変更後のものに戻すことはできません。"), this));
     layout->addLayout(buttons);
 }
 

@@ -56,7 +56,8 @@ RestoreOutcome RestoreFirstVersion(qint32 itemNo, const RestoreProbe& probe)
     }
     const QString fileName = item.Title + u'.' + item.Ext;
     const QString path = folder + fileName;
-    const QString cannot = QStringLiteral("ファイル ") + fileName + QStringLiteral(" オリジナルに戻すことができませんでした。");
+    const QString cannot = QStringLiteral("ファイル ") + fileName
+        + QStringLiteral(" オリジナルに戻すことができませんでした。");
 
     QString kept;
     if (!QFileInfo(path).isFile() || !FindOriginalFile(itemNo, &kept)) {
@@ -88,7 +89,8 @@ RestoreOutcome RestoreFirstVersion(qint32 itemNo, const RestoreProbe& probe)
         free = 0;
     if (quint64(keptInfo.size()) > free) {
         out.status = RestoreStatus::NoSpace;
-        out.message = DriveTextOf(path) + QStringLiteral(" ドライブの空き容量が十分でない為、オリジナルに戻す処理を中止します。");
+        out.message = DriveTextOf(path)
+            + QStringLiteral(" ドライブの空き容量が十分でない為、オリジナルに戻す処理を中止します。");
         return out;
     }
 

@@ -64,7 +64,8 @@ bool DeleteOriginalsEnabled(int currentKind, bool searchShown, int selectedKind,
 {
     if (IsGroupRootOrNone(currentKind) || currentKind == 32768 || searchShown)
         return false;
-    if (selectedKind != NK_LOCAL_ALBUM && selectedKind != NK_NETWORK_ALBUM && selectedKind != NK_REMOVABLE_ALBUM)
+    if (selectedKind != NK_LOCAL_ALBUM && selectedKind != NK_NETWORK_ALBUM
+        && selectedKind != NK_REMOVABLE_ALBUM)
         return false;
     return AlbumHasFirstVersions(dbPath);
 }
@@ -86,7 +87,8 @@ void OnRestoreOriginals()
         if (IsPictureOrVideo(item) && HasFirstVersion(item.ItemNo))
             dlg.m_auWorkItemsA.push_back(quint32(item.ItemNo));
     if (dlg.m_auWorkItemsA.empty()) {
-        ShowMessage(QStringLiteral("選択したファイルはオリジナルファイルを持っていません。"), kRestoreCaption);
+        ShowMessage(
+            QStringLiteral("選択したファイルはオリジナルファイルを持っていません。"), kRestoreCaption);
         return;
     }
     CMainView* view = View();
@@ -136,8 +138,8 @@ void OnDeleteOriginals()
         ShowMessage(QStringLiteral("このアルバムにはオリジナルファイルがありません。"), kDeleteCaption);
         return;
     }
-    if (ShowMessage(QStringLiteral("アルバム単位でオリジナルデータを削除します。\nよろしいですか？"), kDeleteCaption,
-            MB_YESNO)
+    if (ShowMessage(QStringLiteral("アルバム単位でオリジナルデータを削除します。\nよろしいですか？"),
+            kDeleteCaption, MB_YESNO)
         != IDYES)
         return;
     // What cannot be deleted stays and is found again by the next use.

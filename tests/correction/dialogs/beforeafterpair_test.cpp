@@ -149,8 +149,8 @@ TEST_F(PairTest, TheWholePictureShownDragsNothingAndAnUndecodableFileShowsEmptyP
     QTest::mousePress(before, Qt::LeftButton, {}, QPoint(50, 50));
     QTest::mouseMove(before, QPoint(10, 10));
     QTest::mouseRelease(before, Qt::LeftButton, {}, QPoint(10, 10));
-    QWheelEvent wheel(QPointF(50, 50), before->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
-        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(50, 50), before->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(before, &wheel);
     EXPECT_EQ(Shown(pair.Before()), shown);
 

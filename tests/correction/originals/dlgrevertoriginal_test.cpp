@@ -64,9 +64,10 @@ protected:
         if (tool.isEmpty())
             return false;
         QProcess p;
-        p.start(tool, {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                          QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                          QStringLiteral("color=c=%1:s=320x240:r=25:d=1,format=yuv420p").arg(colour), path});
+        p.start(tool,
+            {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("color=c=%1:s=320x240:r=25:d=1,format=yuv420p").arg(colour), path});
         return p.waitForFinished(60000) && p.exitCode() == 0;
     }
 
@@ -116,7 +117,8 @@ TEST_F(RevertDialogTest, AVideosFirstFramesAreShownAndCancelLeavesTheRest)
         GTEST_SKIP() << "no ffmpeg tool";
     const ItemData video = AddItem(QStringLiteral("clip"), QStringLiteral("avi"), IT_VIDEO);
     ASSERT_TRUE(QDir().mkpath(OriginalFolderOf(m_dbPath)));
-    ASSERT_TRUE(MakeVideo(OriginalFilePath(m_dbPath, video.ItemNo, QStringLiteral(".avi")), QStringLiteral("yellow")));
+    ASSERT_TRUE(MakeVideo(
+        OriginalFilePath(m_dbPath, video.ItemNo, QStringLiteral(".avi")), QStringLiteral("yellow")));
     CDlgRevertOriginal dlg;
     dlg.m_auWorkItemsA = {quint32(video.ItemNo)};
     QRgb changed = 0, kept = 0;
@@ -152,7 +154,8 @@ TEST_F(RevertDialogTest, TheEnablingRulesOfTheTwoCommands)
     for (size_t i = 0; i < restore.size(); ++i)
         EXPECT_EQ(RestoreOriginalsEnabled(restore[i].selected), restore[i].enabled) << i;
 
-    const QString empty = testsupport::MakeTempDir(QStringLiteral("empty")) + QStringLiteral("/QF_desktop.mdb");
+    const QString empty
+        = testsupport::MakeTempDir(QStringLiteral("empty")) + QStringLiteral("/QF_desktop.mdb");
     ASSERT_TRUE(QDir().mkpath(OriginalFolderOf(empty)));
     struct DeleteCase {
         int current;
@@ -174,7 +177,8 @@ TEST_F(RevertDialogTest, TheEnablingRulesOfTheTwoCommands)
         {NK_LOCAL_ALBUM, false, NK_LOCAL_ALBUM, empty, false},
     };
     for (size_t i = 0; i < del.size(); ++i)
-        EXPECT_EQ(DeleteOriginalsEnabled(del[i].current, del[i].search, del[i].selected, del[i].db), del[i].enabled)
+        EXPECT_EQ(
+            DeleteOriginalsEnabled(del[i].current, del[i].search, del[i].selected, del[i].db), del[i].enabled)
             << i;
 }
 
@@ -189,7 +193,8 @@ TEST_F(RevertDialogTest, TheDeletionAsksAndEmptiesTheFolder)
     boxes.clear();
     boxes.queueAnswer(IDNO);
     OnDeleteOriginals();
-    EXPECT_EQ(boxes.lastText(), QStringLiteral("アルバム単位でオリジナルデータを削除します。\nよろしいですか？"));
+    EXPECT_EQ(
+        boxes.lastText(), QStringLiteral("アルバム単位でオリジナルデータを削除します。\nよろしいですか？"));
     EXPECT_TRUE(HasFirstVersion(item.ItemNo));
 
     boxes.clear();

@@ -189,7 +189,8 @@ TEST_F(RestoreTest, RefusalsOfAnEntry)
         const RestoreOutcome out = RestoreFirstVersion(item.ItemNo);
         EXPECT_EQ(out.status, RestoreStatus::NotHandled);
         EXPECT_EQ(out.message,
-            QStringLiteral("ファイル locked.jpg 書き込み禁止になっていますので、オリジナルに戻すことができませんでした。"));
+            QStringLiteral("ファイル locked.jpg "
+                           "書き込み禁止になっていますので、オリジナルに戻すことができませんでした。"));
     }
     {
         const ItemData item = AddChanged(QStringLiteral("nokept"), QStringLiteral("jpg"));
@@ -204,7 +205,8 @@ TEST_F(RestoreTest, RefusalsOfAnEntry)
         ScopedSeams seams(SeamSet().set<VolumeProvider>(&volumes));
         const RestoreOutcome out = RestoreFirstVersion(item.ItemNo);
         EXPECT_EQ(out.status, RestoreStatus::NoSpace);
-        EXPECT_EQ(out.message, QStringLiteral("/ ドライブの空き容量が十分でない為、オリジナルに戻す処理を中止します。"));
+        EXPECT_EQ(out.message,
+            QStringLiteral("/ ドライブの空き容量が十分でない為、オリジナルに戻す処理を中止します。"));
         EXPECT_TRUE(HasFirstVersion(item.ItemNo));
     }
 }
