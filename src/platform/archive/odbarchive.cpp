@@ -10,12 +10,14 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <archive.h>
 #include <archive_entry.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +28,13 @@ constexpr qint64 kBlock = 1 << 20;
 // How much data goes by between two looks at the cancel button inside a file.
 constexpr qint64 kCancelEvery = 8 << 20;
 constexpr int kNameMaxBytes = 255;
+// An album's paths are at most 260 bytes long, so no name of an album has more
+// than 130 parts ("a/" each): a member nested deeper is no album's, and is
+// refused before its folders cost anything.
+constexpr int kMaxDepth = 130;
+// How many headers go by between two looks at the cancel button while the
+// archive is first read.
+constexpr int kCancelEveryHeaders = 256;
 
 struct ArchiveDeleter {
     void operator()(archive* a) const { archive_read_free(a); }
@@ -228,6 +237,8 @@ QString checkedName(archive_entry* entry, bool dir)
         if (part == QLatin1String("..") || part.toUtf8().size() > kNameMaxBytes)
             return {};
         kept << part;
+        if (kept.size() > kMaxDepth)
+            return {};
     }
     if (kept.isEmpty())
         return dir ? QStringLiteral(".") : QString();
@@ -268,12 +279,32 @@ OdbOutcome checkMember(archive_entry* entry, PlannedMember* member, bool* skip)
     return {};
 }
 
-// Every member after the manifest, checked, with no name twice and no name
-// below a file.
-OdbOutcome planMembers(archive* a, QList<PlannedMember>* plan)
+// The folder part of a member's name; empty for a name at the top.
+QString parentName(const QString& name)
 {
-    QHash<QString, bool> seen; // name -> is a folder
+    const qsizetype slash = name.lastIndexOf(u'/');
+    return slash < 0 ? QString() : name.left(slash);
+}
+
+// What the first pass learns: the members in order, and every name the restore
+// will make (the members and the folders above them) with whether it is a
+// folder.
+struct Plan {
+    QList<PlannedMember> members;
+    QHash<QString, bool> names;
+};
+
+// Every member after the manifest, checked, with no name twice and no name
+// below a file. Each folder above a member is looked up only until one that is
+// known already, so the work grows with the length of the names, not with the
+// square of their depth.
+OdbOutcome planMembers(archive* a, Plan* plan, IArchiveProgress* progress)
+{
+    QHash<QString, bool>& seen = plan->names;
+    int headers = 0;
     for (;;) {
+        if (progress && ++headers % kCancelEveryHeaders == 0 && progress->CheckCancel())
+            return fail(OdbResult::Cancelled);
         archive_entry* entry = nullptr;
         const int r = archive_read_next_header(a, &entry);
         if (r == ARCHIVE_EOF)
@@ -286,21 +317,22 @@ OdbOutcome planMembers(archive* a, QList<PlannedMember>* plan)
             return o;
         if (skip)
             continue;
-        const QStringList parts = member.name.split(u'/');
-        QString prefix;
-        for (int i = 0; i + 1 < parts.size(); ++i) {
-            prefix = i == 0 ? parts[i] : prefix + u'/' + parts[i];
-            const auto it = seen.constFind(prefix);
-            if (it == seen.constEnd())
-                seen.insert(prefix, true);
-            else if (!it.value())
-                return fail(OdbResult::Damaged, member.name);
+        // Every known name has all the folders above it known as folders, so
+        // the walk up stops at the first known one.
+        for (QString folder = parentName(member.name); !folder.isEmpty(); folder = parentName(folder)) {
+            const auto it = seen.constFind(folder);
+            if (it != seen.constEnd()) {
+                if (!it.value())
+                    return fail(OdbResult::Damaged, member.name);
+                break;
+            }
+            seen.insert(folder, true);
         }
         const auto it = seen.constFind(member.name);
         if (it != seen.constEnd() && !(it.value() && member.dir))
             return fail(OdbResult::Damaged, member.name);
         seen.insert(member.name, member.dir);
-        plan->append(member);
+        plan->members.append(member);
     }
 }
 
@@ -314,27 +346,31 @@ mode_t entryKind(const QString& path)
     return st.st_mode;
 }
 
-// A member would meet a link, or an entry of another kind, in the target.
-OdbOutcome checkTarget(const QString& target, const QList<PlannedMember>& plan)
+// A member would meet a link, or an entry of another kind, in the target. Each
+// name is looked at once; below a name with nothing there, nothing is looked at.
+OdbOutcome checkTarget(const QString& target, const Plan& plan, IArchiveProgress* progress)
 {
-    for (const PlannedMember& member : plan) {
-        const QStringList parts = member.name.split(u'/');
-        QString path = target;
-        for (int i = 0; i < parts.size(); ++i) {
-            path += u'/' + parts[i];
-            const mode_t kind = entryKind(path);
-            if (kind == 0)
-                break;
-            const bool last = i + 1 == parts.size();
-            if (S_ISLNK(kind))
-                return fail(OdbResult::Conflict, path);
-            if (!last || member.dir) {
-                if (!S_ISDIR(kind))
-                    return fail(OdbResult::Conflict, path);
-            } else if (!S_ISREG(kind)) {
-                return fail(OdbResult::Conflict, path);
-            }
-        }
+    QHash<QString, mode_t> kinds; // name -> what lies there (0: nothing)
+    const std::function<mode_t(const QString&)> kindOf = [&](const QString& name) -> mode_t {
+        if (const auto it = kinds.constFind(name); it != kinds.constEnd())
+            return it.value();
+        const QString parent = parentName(name);
+        // A parent that is no folder is refused by its own check.
+        const mode_t kind
+            = parent.isEmpty() || S_ISDIR(kindOf(parent)) ? entryKind(target + u'/' + name) : mode_t(0);
+        kinds.insert(name, kind);
+        return kind;
+    };
+    int looked = 0;
+    for (auto it = plan.names.constBegin(); it != plan.names.constEnd(); ++it) {
+        if (progress && ++looked % kCancelEveryHeaders == 0 && progress->CheckCancel())
+            return fail(OdbResult::Cancelled);
+        const mode_t kind = kindOf(it.key());
+        if (kind == 0)
+            continue;
+        const QString path = target + u'/' + it.key();
+        if (S_ISLNK(kind) || (it.value() ? !S_ISDIR(kind) : !S_ISREG(kind)))
+            return fail(OdbResult::Conflict, path);
     }
     return {};
 }
@@ -401,31 +437,106 @@ OdbOutcome writeFile(
     return {};
 }
 
-// Moves everything below from into the folder to: new names by a rename, files
-// over files, folders merged.
-OdbOutcome moveInto(const QString& from, const QString& to)
+// Moves the staged members into the target: new names by a rename, files over
+// files, folders merged. Every step is noted, and a failed step puts back all
+// that the steps before it moved, so that the target is as it was: a file that
+// is replaced is first moved aside into the staging folder, never removed
+// before its replacement is in place.
+class MoveIntoPlace
 {
-    const QFileInfoList entries = QDir(from).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo& fi : entries) {
-        const QString source = fi.absoluteFilePath();
-        const QString dest = to + u'/' + fi.fileName();
-        const mode_t kind = entryKind(dest);
-        const QByteArray s = QFile::encodeName(source);
-        const QByteArray d = QFile::encodeName(dest);
-        if (kind == 0 || (!fi.isDir() && S_ISREG(kind))) {
-            if (::rename(s.constData(), d.constData()) != 0)
-                return fail(OdbResult::WriteFailed, dest);
-        } else if (fi.isDir() && S_ISDIR(kind)) {
-            if (OdbOutcome o = moveInto(source, dest); !o.ok())
-                return o;
-            ::rmdir(s.constData());
-        } else {
-            return fail(OdbResult::Conflict, dest);
-        }
+public:
+    explicit MoveIntoPlace(const QString& asideDir)
+        : m_asideDir(asideDir)
+    {
     }
-    return {};
-}
+
+    OdbOutcome run(const QString& from, const QString& to)
+    {
+        OdbOutcome o = moveFolder(from, to);
+        if (!o.ok())
+            undo();
+        return o;
+    }
+
+private:
+    struct Step {
+        QByteArray from; // in the staging folder
+        QByteArray to; // in the target
+        QByteArray aside; // where the target's own file went, if it had one
+    };
+
+    OdbOutcome moveFolder(const QString& from, const QString& to)
+    {
+        const QFileInfoList entries = QDir(from).entryInfoList(
+            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        for (const QFileInfo& fi : entries) {
+            const QString source = fi.absoluteFilePath();
+            const QString dest = to + u'/' + fi.fileName();
+            const mode_t kind = entryKind(dest);
+            Step step{QFile::encodeName(source), QFile::encodeName(dest), QByteArray()};
+            if (kind == 0) {
+                if (::rename(step.from.constData(), step.to.constData()) != 0)
+                    return fail(OdbResult::WriteFailed, dest);
+                m_steps.append(step);
+            } else if (!fi.isDir() && S_ISREG(kind)) {
+                step.aside = QFile::encodeName(m_asideDir + u'/' + QString::number(m_steps.size()));
+                if (::rename(step.to.constData(), step.aside.constData()) != 0)
+                    return fail(OdbResult::WriteFailed, dest);
+                if (::rename(step.from.constData(), step.to.constData()) != 0) {
+                    ::rename(step.aside.constData(), step.to.constData());
+                    return fail(OdbResult::WriteFailed, dest);
+                }
+                m_steps.append(step);
+            } else if (fi.isDir() && S_ISDIR(kind)) {
+                if (OdbOutcome o = moveFolder(source, dest); !o.ok())
+                    return o;
+            } else {
+                return fail(OdbResult::Conflict, dest);
+            }
+        }
+        return {};
+    }
+
+    void undo()
+    {
+        for (qsizetype i = m_steps.size() - 1; i >= 0; --i) {
+            const Step& step = m_steps[i];
+            ::rename(step.to.constData(), step.from.constData());
+            if (!step.aside.isEmpty())
+                ::rename(step.aside.constData(), step.to.constData());
+        }
+        m_steps.clear();
+    }
+
+    QString m_asideDir;
+    QList<Step> m_steps;
+};
+
+// Makes the folders of the staging tree, each once: a member's folders are made
+// from the first one that is not there yet, without a look at those above.
+class StagingFolders
+{
+public:
+    explicit StagingFolders(const QString& root)
+        : m_root(root)
+    {
+    }
+    bool make(const QString& name)
+    {
+        if (name.isEmpty() || m_made.contains(name))
+            return true;
+        if (!make(parentName(name)))
+            return false;
+        if (::mkdir(QFile::encodeName(m_root + u'/' + name).constData(), 0777) != 0)
+            return false;
+        m_made.insert(name);
+        return true;
+    }
+
+private:
+    QString m_root;
+    QSet<QString> m_made;
+};
 
 // The folders made for a target that did not exist, removed again when the
 // restore does not end well.
@@ -621,7 +732,8 @@ OdbOutcome ExtractOdbArchive(const QString& path, const QString& targetFolder, c
                                                              : QDir::cleanPath(chosen.absoluteFilePath());
 
     // First pass: the manifest and every header, before anything is written.
-    QList<PlannedMember> plan;
+    Plan planned;
+    const QList<PlannedMember>& plan = planned.members;
     {
         OpenedArchive opened;
         if (OdbOutcome o = open(path, &opened); !o.ok())
@@ -633,7 +745,7 @@ OdbOutcome ExtractOdbArchive(const QString& path, const QString& targetFolder, c
             return fail(OdbResult::Foreign);
         if (*manifest.VersionNumber() > maxVersion)
             return fail(OdbResult::NewerVersion);
-        if (OdbOutcome o = planMembers(opened.a.get(), &plan); !o.ok())
+        if (OdbOutcome o = planMembers(opened.a.get(), &planned, progress); !o.ok())
             return o;
     }
     const mode_t targetKind = entryKind(target);
@@ -644,7 +756,7 @@ OdbOutcome ExtractOdbArchive(const QString& path, const QString& targetFolder, c
         needed = saturatingAdd(needed, roundUp(quint64(m.size), 4096) + (m.dir ? 4096 : 0));
     if (const std::optional<quint64> free = Volumes().freeBytes(target); free && *free < needed)
         return fail(OdbResult::NoSpace, target);
-    if (OdbOutcome o = checkTarget(target, plan); !o.ok())
+    if (OdbOutcome o = checkTarget(target, planned, progress); !o.ok())
         return o;
 
     MadeFolders made;
@@ -653,7 +765,14 @@ OdbOutcome ExtractOdbArchive(const QString& path, const QString& targetFolder, c
     QTemporaryDir staging(target + QStringLiteral("/.odb-restore-XXXXXX"));
     if (!staging.isValid())
         return fail(OdbResult::WriteFailed, target);
-    const QString root = staging.path();
+    // The members go into one folder of the staging area, the target's files
+    // they replace into another, until the restore has ended well.
+    const QString root = staging.path() + QStringLiteral("/new");
+    const QString aside = staging.path() + QStringLiteral("/old");
+    if (::mkdir(QFile::encodeName(root).constData(), 0700) != 0
+        || ::mkdir(QFile::encodeName(aside).constData(), 0700) != 0)
+        return fail(OdbResult::WriteFailed, target);
+    StagingFolders folders(root);
 
     // Second pass: the same members again, now written into the staging folder.
     {
@@ -693,13 +812,10 @@ OdbOutcome ExtractOdbArchive(const QString& path, const QString& targetFolder, c
             }
             ++index;
             const QString dest = root + u'/' + member.name;
-            if (member.dir) {
-                if (!QDir().mkpath(dest))
-                    return fail(OdbResult::WriteFailed, member.name);
-                continue;
-            }
-            if (!QDir().mkpath(QFileInfo(dest).absolutePath()))
+            if (!folders.make(member.dir ? member.name : parentName(member.name)))
                 return fail(OdbResult::WriteFailed, member.name);
+            if (member.dir)
+                continue;
             bool cancelled = false;
             if (OdbOutcome o = writeFile(a, dest, member, progress, &cancelled); !o.ok())
                 return o;
@@ -710,7 +826,7 @@ OdbOutcome ExtractOdbArchive(const QString& path, const QString& targetFolder, c
             progress->SetPos(int(index));
     }
 
-    if (OdbOutcome o = moveInto(root, target); !o.ok())
+    if (OdbOutcome o = MoveIntoPlace(aside).run(root, target); !o.ok())
         return o;
     made.keep();
     return {};

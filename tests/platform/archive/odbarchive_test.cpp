@@ -5,7 +5,13 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QProcess>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 using archivetest::Listing;
@@ -404,6 +410,218 @@ TEST_F(OdbArchiveTest, DamagedBytesNeverWriteOutsideOrLeaveHalfARestore)
         }
     }
     EXPECT_GT(refused, 0);
+}
+
+// A folder of the target that refuses new entries: for root (who may write
+// anywhere) an immutable folder, for anyone else one without write permission.
+class LockedFolder
+{
+public:
+    explicit LockedFolder(const QString& dir)
+        : m_dir(dir)
+    {
+        m_ok = ::geteuid() == 0 ? setImmutable(true) : ::chmod(QFile::encodeName(dir).constData(), 0555) == 0;
+    }
+    ~LockedFolder()
+    {
+        if (::geteuid() == 0)
+            setImmutable(false);
+        else
+            ::chmod(QFile::encodeName(m_dir).constData(), 0755);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    bool setImmutable(bool on)
+    {
+        const int fd = ::open(QFile::encodeName(m_dir).constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        bool done = false;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        return done;
+    }
+    QString m_dir;
+    bool m_ok = false;
+};
+
+// A small ext4 file system of its own, mounted for the test (root only, and
+// only where loop devices are there).
+class SmallFileSystem
+{
+public:
+    SmallFileSystem()
+    {
+        if (::geteuid() != 0)
+            return;
+        const QString dir = testsupport::MakeTempDir(QStringLiteral("smallfs"));
+        m_image = dir + QStringLiteral("/fs.img");
+        m_mount = dir + QStringLiteral("/mnt");
+        QDir().mkpath(m_mount);
+        QFile image(m_image);
+        if (!image.open(QIODevice::WriteOnly) || !image.resize(4 << 20))
+            return;
+        image.close();
+        auto run = [](const QString& program, const QStringList& args) {
+            QProcess p;
+            p.start(program, args);
+            return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        };
+        m_mounted = run(QStringLiteral("mkfs.ext4"), {"-q", "-F", "-m", "0", m_image})
+            && run(QStringLiteral("mount"), {"-o", "loop", m_image, m_mount});
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_mount).constData(), MNT_DETACH);
+        if (!m_image.isEmpty())
+            QFile::remove(m_image);
+    }
+    bool mounted() const { return m_mounted; }
+    QString path() const { return m_mount; }
+
+    // Writes one file until the file system has no room left.
+    void fill() const
+    {
+        QFile filler(m_mount + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) { }
+        ::fsync(filler.handle());
+    }
+
+private:
+    QString m_image;
+    QString m_mount;
+    bool m_mounted = false;
+};
+
+// A progress that runs an action once every member has been staged, just
+// before they are moved into the target.
+class BeforeTheMove : public archivetest::RecordingProgress
+{
+public:
+    explicit BeforeTheMove(std::function<void()> action)
+        : RecordingProgress(0)
+        , m_action(std::move(action))
+    {
+    }
+    void SetPos(int pos) override
+    {
+        RecordingProgress::SetPos(pos);
+        if (pos == high && m_action)
+            std::exchange(m_action, nullptr)();
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+// The move into place is the last step of a restore; when one of its renames
+// fails, the renames before it are put back and the target keeps what it held.
+TEST_F(OdbArchiveTest, AMoveIntoPlaceThatFailsPutsBackWhatItMoved)
+{
+    write(QStringLiteral("keep.txt"), "the backup's");
+    write(QStringLiteral("a/b.txt"), "new b");
+    write(QStringLiteral("z/new.txt"), "new");
+    const QString file = m_root + QStringLiteral("/ro.odb");
+    ASSERT_TRUE(backup(file).ok());
+    const QString target = testsupport::MakeTempDir(QStringLiteral("target"));
+    ASSERT_TRUE(testsupport::WriteBytes(target + QStringLiteral("/keep.txt"), "mine"));
+    QDir().mkpath(target + QStringLiteral("/a"));
+    ASSERT_TRUE(testsupport::WriteBytes(target + QStringLiteral("/a/b.txt"), "my b"));
+    QDir().mkpath(target + QStringLiteral("/z"));
+    const auto before = Listing(target);
+    {
+        LockedFolder locked(target + QStringLiteral("/z"));
+        if (!locked.ok())
+            GTEST_SKIP() << "no folder can be made read-only here";
+        const OdbOutcome o = restore(file, target);
+        EXPECT_EQ(o.result, OdbResult::WriteFailed);
+    }
+    EXPECT_EQ(Listing(target), before);
+    EXPECT_TRUE(restore(file, target).ok());
+    EXPECT_EQ(testsupport::ReadBytes(target + QStringLiteral("/keep.txt")), QByteArray("the backup's"));
+}
+
+TEST_F(OdbArchiveTest, AFileSystemThatFillsUpDuringTheMoveLeavesTheTargetAsItWas)
+{
+    SmallFileSystem fs;
+    if (!fs.mounted())
+        GTEST_SKIP() << "no small file system can be mounted here";
+    // Enough replaced files that the folder taking the target's own copies
+    // needs more room than a full file system has.
+    for (int i = 0; i < 300; ++i)
+        write(QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0')), "new");
+    const QString file = m_root + QStringLiteral("/full.odb");
+    ASSERT_TRUE(backup(file).ok());
+    const QString target = fs.path() + QStringLiteral("/album");
+    QDir().mkpath(target);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(testsupport::WriteBytes(
+            target + QStringLiteral("/f%1.txt").arg(i, 3, 10, QLatin1Char('0')), "old"));
+    const auto before = Listing(target);
+    BeforeTheMove fillUp([&] { fs.fill(); });
+    const OdbOutcome o = restore(file, target, &fillUp);
+    EXPECT_EQ(o.result, OdbResult::WriteFailed);
+    EXPECT_EQ(Listing(target), before);
+}
+
+// An archive nested deeper than an album can be is refused in the first
+// reading, before anything is written; one as deep as an album can be restores.
+TEST_F(OdbArchiveTest, NestingDeeperThanAnAlbumsPathsIsRefusedAtOnce)
+{
+    const QString target = testsupport::MakeTempDir(QStringLiteral("target"));
+    ASSERT_TRUE(testsupport::WriteBytes(target + QStringLiteral("/keep"), "keep"));
+    const auto before = Listing(target);
+    struct Case {
+        int depth; // parts of the deepest name, its file's included
+        OdbResult expected;
+    };
+    for (const Case c :
+        {Case{130, OdbResult::Ok}, Case{131, OdbResult::UnsafeMember}, Case{400, OdbResult::UnsafeMember}}) {
+        QList<Member> members{{".odb-manifest", AE_IFREG, archivetest::Manifest()}};
+        QByteArray name;
+        for (int level = 1; level < c.depth; ++level) {
+            name += level == 1 ? "d" : "/d";
+            members.append(Member{name, AE_IFDIR});
+        }
+        members.append(Member{name + "/leaf.txt", AE_IFREG, "leaf"});
+        const QString file = m_root + QStringLiteral("/deep%1.odb").arg(c.depth);
+        ASSERT_TRUE(archivetest::WriteArchive(file, members));
+        archivetest::RecordingProgress progress(0);
+        const OdbOutcome o = restore(file, target, &progress);
+        EXPECT_EQ(o.result, c.expected) << c.depth;
+        if (c.expected == OdbResult::Ok) {
+            EXPECT_EQ(
+                testsupport::ReadBytes(target + u'/' + QString::fromLatin1(name) + "/leaf.txt"), "leaf");
+            QDir(target + QStringLiteral("/d")).removeRecursively();
+        } else {
+            // Refused while the headers were first read: nothing was staged.
+            EXPECT_TRUE(progress.texts.isEmpty()) << c.depth;
+        }
+        EXPECT_EQ(Listing(target), before) << c.depth;
+    }
+}
+
+// A large archive can be cancelled while its headers are first read.
+TEST_F(OdbArchiveTest, ARestoreCanBeCancelledWhileTheArchiveIsFirstRead)
+{
+    QList<Member> members{{".odb-manifest", AE_IFREG, archivetest::Manifest()}};
+    for (int i = 0; i < 2000; ++i)
+        members.append(Member{"f" + QByteArray::number(i), AE_IFREG, "x"});
+    const QString file = m_root + QStringLiteral("/many.odb");
+    ASSERT_TRUE(archivetest::WriteArchive(file, members));
+    const QString target = m_root + QStringLiteral("/fresh");
+    archivetest::RecordingProgress cancel(1);
+    EXPECT_EQ(restore(file, target, &cancel).result, OdbResult::Cancelled);
+    EXPECT_TRUE(cancel.texts.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 TEST(OdbManifest, ValuesRoundTripAndTheLimitHolds)
