@@ -9,6 +9,7 @@
 #include "pipeline/sync/foldersync.h"
 #include "platform/ui/waitcursor.h"
 #include "shell/mainframe/mainframe.h"
+#include "store/db/albumdbfiles.h"
 #include "store/desktop/desktopmanager.h"
 
 #include <QAction>
@@ -105,7 +106,17 @@ void CMainView::OnTreeSelChanged(TreeNode node)
             ShowFolder(FolderData());
             return;
         }
-        if (m_frame.Settings().KankyoShowAutoReg != 0 && m_bFolderCheck) {
+        // After the album's database was replaced by its backup, every folder
+        // is checked once, whatever the preference says: the files added since
+        // the backup have no rows and would otherwise stay out of the album.
+        const QString dbPath = g_DesktopManager.m_db.GetName();
+        if (NeedsFolderCheck(dbPath)) {
+            m_dataPane->RemoveAllItemViews();
+            WaitCursor wait;
+            FolderData root = record;
+            if (!RefreshFolderTree(nullptr, root))
+                ClearFolderCheckMark(dbPath);
+        } else if (m_frame.Settings().KankyoShowAutoReg != 0 && m_bFolderCheck) {
             m_dataPane->RemoveAllItemViews();
             WaitCursor wait;
             (void)CheckFolderChanges(nullptr, record); // the folder is shown whatever the check found

@@ -82,6 +82,28 @@ QString DamagedDBPath(const QString& dbPath)
     return dbPath + QStringLiteral(".bkbk");
 }
 
+QString FolderCheckMarkPath(const QString& dbPath)
+{
+    return dbPath + QStringLiteral(".foldercheck");
+}
+
+void MarkForFolderCheck(const QString& dbPath)
+{
+    QFile mark(FolderCheckMarkPath(dbPath));
+    if (mark.open(QIODevice::WriteOnly))
+        mark.write("restored from the backup\n");
+}
+
+bool NeedsFolderCheck(const QString& dbPath)
+{
+    return !dbPath.isEmpty() && QFileInfo::exists(FolderCheckMarkPath(dbPath));
+}
+
+void ClearFolderCheckMark(const QString& dbPath)
+{
+    QFile::remove(FolderCheckMarkPath(dbPath));
+}
+
 QString MakeLocalDBName()
 {
     const QString folder = LocalDBFolder();

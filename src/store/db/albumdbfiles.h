@@ -24,6 +24,14 @@ QString RemovableDBFolder();
 QString BackupDBPath(const QString& dbPath);
 QString DamagedDBPath(const QString& dbPath);
 
+// An album whose database was replaced by its backup may hold files the
+// backup has no rows for (items added after it was made). The mark beside the
+// database says so until the folder check has taken those files back in.
+QString FolderCheckMarkPath(const QString& dbPath);
+void MarkForFolderCheck(const QString& dbPath);
+bool NeedsFolderCheck(const QString& dbPath);
+void ClearFolderCheckMark(const QString& dbPath);
+
 // A free local database name "Local001.mdb" ... "Local999.mdb" (the first number
 // with nothing at its path), or "" when all are taken. Creates the folder.
 QString MakeLocalDBName();

@@ -24,6 +24,24 @@ QString connectString()
     return QStringLiteral(";pwd=") + CDaoDatabase::GetBuiltInPassword();
 }
 
+// The tables every album has. A file that lacks one, or holds a view or
+// anything else under its name, cannot serve as an album.
+const QString kAlbumTablesQuery = QStringLiteral(
+    "SELECT count(*) AS No FROM sqlite_master WHERE type = 'table' AND name COLLATE NOCASE IN "
+    "('SysEnv', 'Connection', 'ItemLock', 'FolderLock', 'FolderMST', 'ItemMST', 'ThumbMST', "
+    "'ThumbPos', 'TextMST', 'AnnMST', 'SearchHit', 'SearchWork')");
+constexpr int kAlbumTableCount = 12;
+
+// Failures that come from what the file holds rather than from the system: a
+// table or column that is not there, a view where a table should be, a
+// trigger or a constraint that refuses the open's own rows. Such a file opens
+// no better the next time, so it takes the damage path like a damaged one.
+bool isContentError(long code)
+{
+    return code == DAOERR_SQL_SYNTAX || code == DAOERR_DUPLICATE_OR_CONSTRAINT
+        || code == DAOERR_TYPE_MISMATCH;
+}
+
 void showFileBox(const QString& text)
 {
     ShowMessage(text, kFileCaption, MB_OK);
@@ -87,14 +105,22 @@ std::optional<CdbDatabase::OpenFailure> CdbDatabase::openExclusive(const QString
         // The open reads only the file's header and schema; a damaged table shows
         // up when it is read. The version table is read first by every open, so a
         // damage there is the open's own.
+        CdbNoRecordset tables(this);
+        tables.Open(dbOpenSnapshot, kAlbumTablesQuery);
+        const bool complete = !tables.IsEOF() && tables.m_No == kAlbumTableCount;
+        tables.Close();
+        if (!complete) {
+            Close();
+            return OpenFailure{DAOERR_DAMAGED, QStringLiteral("管理ファイルの構造が正しくありません。")};
+        }
         CDaoRecordset probe(this);
         probe.Open(dbOpenSnapshot, QStringLiteral("SELECT count(*) FROM SysEnv"));
         probe.Close();
         return std::nullopt;
     } catch (const CDaoException& e) {
-        const bool damaged = IsDamagedDatabaseError(e.m_lErrorCode);
-        // Any other failure of the probe (a missing table, for instance) is met
-        // again where the version row is read, and reported there.
+        const bool damaged = IsDamagedDatabaseError(e.m_lErrorCode) || isContentError(e.m_lErrorCode);
+        // Any other failure of the probe is met again where the version row is
+        // read, and reported there.
         if (IsOpen() && !damaged)
             return std::nullopt;
         Close();
@@ -148,7 +174,7 @@ bool CdbDatabase::OpenDatabase(
         default:
             break;
         }
-        if (IsDamagedDatabaseError(failure->code))
+        if (IsDamagedDatabaseError(failure->code) || isContentError(failure->code))
             return recoverDamagedFile(path);
         // No permission, an I/O error, a medium taken out: the file itself may
         // well be sound, and repairing it or putting a backup in its place would
@@ -162,9 +188,8 @@ bool CdbDatabase::OpenDatabase(
         createCursors();
         return true;
     case OpenCheck::NoVersionRow:
-        // An album without its version row is not opened, and nothing is said.
-        Close();
-        return false;
+        // An album without its version row could never be opened: its content
+        // is damaged, and the backup beside it may well be sound.
     case OpenCheck::Damaged:
         Close();
         return recoverDamagedFile(path);
@@ -208,8 +233,9 @@ CdbDatabase::OpenCheck CdbDatabase::prepareOpened()
         return OpenCheck::Ok;
     } catch (const CDaoException& e) {
         m_strError = e.m_strDescription;
-        return IsDamagedDatabaseError(e.m_lErrorCode) || DamageSeen() ? OpenCheck::Damaged
-                                                                      : OpenCheck::Failed;
+        return IsDamagedDatabaseError(e.m_lErrorCode) || isContentError(e.m_lErrorCode) || DamageSeen()
+            ? OpenCheck::Damaged
+            : OpenCheck::Failed;
     } catch (const CMemoryException&) {
         m_strError = kDbErrMemory;
         return OpenCheck::Failed;
@@ -234,6 +260,24 @@ bool CdbDatabase::checkRepaired(const QString& path)
             rs.Open(
                 dbOpenSnapshot, QStringLiteral("SELECT count(*) FROM ") + QLatin1String(table), dbReadOnly);
             rs.Close();
+        }
+        // The open's writes, taken back at once: a trigger or a constraint
+        // that refuses them would refuse every open after the repair too.
+        if (ok) {
+            Execute(QStringLiteral("SAVEPOINT openCheck"));
+            try {
+                Execute(QStringLiteral("UPDATE SysEnv SET DatabaseVersion = DatabaseVersion"));
+                Execute(QStringLiteral("INSERT INTO Connection (UserName, ConnectedDate) VALUES (?, ?)"),
+                    {COleVariant(m_strUserName), COleVariant(COleDateTime::GetCurrentTime())});
+                Execute(QStringLiteral("DELETE FROM ItemLock WHERE UserID = 0"));
+                Execute(QStringLiteral("DELETE FROM FolderLock WHERE UserID = 0"));
+            } catch (...) {
+                Execute(QStringLiteral("ROLLBACK TO openCheck"));
+                Execute(QStringLiteral("RELEASE openCheck"));
+                throw;
+            }
+            Execute(QStringLiteral("ROLLBACK TO openCheck"));
+            Execute(QStringLiteral("RELEASE openCheck"));
         }
     } catch (const CDaoException&) {
         ok = false;
@@ -309,6 +353,9 @@ bool CdbDatabase::recoverDamagedFile(const QString& path)
         showFileBox(kCannotRepair + m_strError);
         return false;
     }
+    // The album's files added after the backup was made have no rows in it:
+    // the next look at the album takes them back in.
+    MarkForFolderCheck(path);
     // Said only now that the backup really is in place.
     showFileBox(
         QStringLiteral("管理ファイルを修復できませんでした。\nバックアップの管理ファイルを使用します。"));

@@ -135,6 +135,26 @@ TEST_F(SelectionTest, FolderIsComparedWithTheDiskOnlyWhenBothFlagsAreSet)
     }
 }
 
+// After the album's database was replaced by its backup, the files the backup
+// has no rows for are taken back in at the next look at the album, in every
+// folder, whatever the preference says; once only.
+TEST_F(SelectionTest, AnAlbumRestoredFromItsBackupTakesItsFilesBackOnce)
+{
+    m_frame->Settings().KankyoShowAutoReg = 0;
+    m_view->SetFolderCheck(true);
+    m_view->OnTreeSelChanged(AlbumRoot());
+    const QString dbPath = db().GetName();
+    ASSERT_FALSE(dbPath.isEmpty());
+    WritePicture(QStringLiteral("lost.jpg"));
+    WritePicture(QStringLiteral("sub/deeper.jpg"));
+    MarkForFolderCheck(dbPath);
+    m_view->OnTreeSelChanged(AlbumRoot());
+    EXPECT_EQ(ShownTitles(), QStringList{QStringLiteral("lost")});
+    EXPECT_FALSE(NeedsFolderCheck(dbPath));
+    m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("sub")));
+    EXPECT_EQ(ShownTitles(), QStringList{QStringLiteral("deeper")});
+}
+
 TEST_F(SelectionTest, MissingRegistrationShowsAnEmptyPaneAndKeepsTheFlag)
 {
     WritePicture(QStringLiteral("a.jpg"));

@@ -272,14 +272,15 @@ TEST_F(DbDatabaseOpen, VersionOtherThanTwoIsStampedWithoutUpgrade)
         EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM pragma_table_info('SearchHit')"), columns);
     }
 
-    // Without a version row the album does not open, and nothing is said.
+    // Without a version row the album could never open: it takes the damage
+    // path, and with no backup beside it the file is set aside.
     RunScript(m_path, "DELETE FROM SysEnv;");
     MessageRecorder boxes;
     CdbDatabase db;
     EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
     EXPECT_FALSE(db.IsOpen());
-    EXPECT_EQ(boxes.count(), 0u);
-    EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM Connection"), 0);
+    EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRecreate}));
+    EXPECT_EQ(QueryNumber(DamagedDBPath(m_path), "SELECT count(*) FROM Connection"), 0);
 }
 
 TEST_F(DbDatabaseOpen, ReadOnlyFileIsMadeWritableAndOpens)
@@ -432,6 +433,57 @@ TEST_F(DbDatabaseOpen, DamagedFileIsSetAsideAndTheBackupTakesItsPlace)
     }
 }
 
+// A file whose pages are sound but whose content no open can use (a table
+// missing, a view in a table's place, no version row, a trigger that refuses
+// the open's own row) takes the damage path too, and the sound backup beside
+// it takes its place, with the same messages.
+TEST_F(DbDatabaseOpen, ContentNoOpenCanUseTakesTheDamagePath)
+{
+    addItems(m_path, 2);
+    const QByteArray sound = ReadBytes(m_path);
+    const struct {
+        const char* what;
+        const char* script;
+    } cases[] = {
+        {"empty version table", "DELETE FROM SysEnv;"},
+        {"version table as a view",
+            "ALTER TABLE SysEnv RENAME TO Old; CREATE VIEW SysEnv AS SELECT * FROM Old;"},
+        {"no version table", "DROP TABLE SysEnv;"},
+        {"no connection table", "DROP TABLE Connection;"},
+        {"no item table", "DROP TABLE ItemMST;"},
+        {"a trigger refuses the connection row",
+            "CREATE TRIGGER no BEFORE INSERT ON Connection BEGIN SELECT RAISE(ABORT, 'no'); END;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& f : files())
+            QFile::remove(m_dir + u'/' + f);
+        WriteBytes(m_path, sound);
+        RunScript(m_path, c.script);
+        const QByteArray damaged = ReadBytes(m_path);
+        WriteBytes(BackupDBPath(m_path), sound);
+
+        MessageRecorder boxes;
+        {
+            CdbDatabase db;
+            EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+            EXPECT_FALSE(db.IsOpen());
+        }
+        EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kUseBackup, kRestart}));
+        EXPECT_TRUE(allCaptioned(boxes));
+        EXPECT_EQ(ReadBytes(DamagedDBPath(m_path)), damaged);
+        EXPECT_EQ(ReadBytes(m_path), sound);
+        // The files added after the backup are taken back in by the next
+        // look at the album.
+        EXPECT_TRUE(NeedsFolderCheck(m_path));
+        ClearFolderCheckMark(m_path);
+        boxes.clear();
+        CdbDatabase again;
+        EXPECT_TRUE(again.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(again.m_strError);
+        EXPECT_EQ(boxes.count(), 0u);
+    }
+}
+
 TEST_F(DbDatabaseOpen, RepairableDamageIsRepairedAndTheRowsKept)
 {
     addItems(m_path, 3);
@@ -483,25 +535,22 @@ bool lockable(const QString& path)
 
 TEST_F(DbDatabaseOpen, AFailureAfterTheFileWasOpenedClosesItAndSaysWhy)
 {
+    // A table the open writes to is missing: the open gets as far as the
+    // connection row, then takes the damage path. Without a backup the file is
+    // set aside, and nothing is left open or locked.
     RunScript(m_path, "DROP TABLE Connection;");
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        MessageRecorder boxes;
-        CdbDatabase db;
-        EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
-        EXPECT_FALSE(db.m_strError.isEmpty());
-        // Neither left open nor locked: a second try gets the same answer, not
-        // "already open" or "in use by another application".
-        EXPECT_FALSE(db.IsOpen());
-        EXPECT_EQ(db.m_pFolderRS, nullptr);
-        EXPECT_TRUE(lockable(m_path));
-        EXPECT_EQ(textsOf(boxes), QStringList({kCannotOpen + db.m_strError}));
-        EXPECT_TRUE(allCaptioned(boxes));
-        EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
-        EXPECT_EQ(boxes.count(), 2u);
-        EXPECT_EQ(boxes.lastText(), kCannotOpen + db.m_strError);
-        EXPECT_TRUE(db.CloseDatabase());
-    }
-    EXPECT_FALSE(QFileInfo::exists(DamagedDBPath(m_path)));
+    const QByteArray damaged = ReadBytes(m_path);
+    MessageRecorder boxes;
+    CdbDatabase db;
+    EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+    EXPECT_FALSE(db.m_strError.isEmpty());
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_EQ(db.m_pFolderRS, nullptr);
+    EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRecreate}));
+    EXPECT_TRUE(allCaptioned(boxes));
+    EXPECT_EQ(ReadBytes(DamagedDBPath(m_path)), damaged);
+    EXPECT_TRUE(lockable(DamagedDBPath(m_path)));
+    EXPECT_TRUE(db.CloseDatabase());
 }
 
 TEST_F(DbDatabaseOpen, AReadOnlyAlbumSaysWhyAndStaysClosed)
