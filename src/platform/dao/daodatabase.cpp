@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 #include <vector>
 
 #ifndef ORRINDA_DB_PASSWORD
@@ -80,6 +81,33 @@ void CDaoDatabase::NoteEngineFailure(sqlite3* db, int engineCode)
         return;
     owner->m_bDamageSeen = true;
     MarkDamaged(owner->m_strName);
+}
+
+void CDaoDatabase::CheckFileBeforeWrite(sqlite3* db)
+{
+    CDaoDatabase* owner = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(g_openLock);
+        const auto it = openDatabases().find(db);
+        if (it != openDatabases().end())
+            owner = it->second;
+    }
+    if (!owner || !owner->m_bHasIdentity)
+        return;
+    // The connection keeps writing into the file it opened; when another file
+    // has taken its name since, everything written now would be lost with the
+    // old one at the close, while each write reported success.
+    struct stat st {
+    };
+    const bool present = ::stat(QFile::encodeName(owner->m_strName).constData(), &st) == 0;
+    if (present && st.st_dev == owner->m_fileDevice && st.st_ino == owner->m_fileInode)
+        return;
+    owner->m_bDamageSeen = true;
+    if (present)
+        MarkDamaged(owner->m_strName);
+    throw CDaoException(DAOERR_DAMAGED,
+        CDaoException(DAOERR_DAMAGED, QString()).m_strDescription + QStringLiteral(" (") + owner->m_strName
+            + u')');
 }
 
 bool CDaoDatabase::QuickCheck()
@@ -162,6 +190,11 @@ void CDaoDatabase::Open(const QString& lpszName, bool bExclusive, bool bReadOnly
     m_bExclusive = bExclusive;
     m_bReadOnly = bReadOnly;
     m_bDamageSeen = false;
+    struct stat st {
+    };
+    m_bHasIdentity = ::stat(QFile::encodeName(lpszName).constData(), &st) == 0;
+    m_fileDevice = m_bHasIdentity ? quint64(st.st_dev) : 0;
+    m_fileInode = m_bHasIdentity ? quint64(st.st_ino) : 0;
     const std::lock_guard<std::mutex> lock(g_openLock);
     openDatabases()[m_db] = this;
 }

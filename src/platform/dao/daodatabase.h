@@ -94,6 +94,10 @@ public:
     static void ClearDamageMark(const QString& path);
     // For the layer: called with every failed engine call on a connection.
     static void NoteEngineFailure(sqlite3* db, int engineCode);
+    // For the layer: called before every statement that writes. When another
+    // file has taken the open file's name (its device and inode differ), the
+    // file under the name is marked damaged and DAOERR_DAMAGED is thrown.
+    static void CheckFileBeforeWrite(sqlite3* db);
 
 private:
     friend class CDaoRecordset;
@@ -112,4 +116,8 @@ private:
     bool m_bExclusive = false;
     bool m_bReadOnly = false;
     bool m_bDamageSeen = false;
+    // The identity of the file opened, to notice another file under its name.
+    bool m_bHasIdentity = false;
+    quint64 m_fileDevice = 0;
+    quint64 m_fileInode = 0;
 };

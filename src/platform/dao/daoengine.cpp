@@ -218,6 +218,10 @@ void Bind(sqlite3* db, sqlite3_stmt* st, const DaoParams& params)
 
 bool Step(sqlite3* db, sqlite3_stmt* st)
 {
+    // Checked before the statement's first step only: a statement that writes
+    // does so in that step.
+    if (!sqlite3_stmt_readonly(st) && !sqlite3_stmt_busy(st))
+        CDaoDatabase::CheckFileBeforeWrite(db);
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW)
         return true;

@@ -394,6 +394,37 @@ TEST(DaoDatabase, ADatabaseOfStaticStorageLeftOpenClosesCleanlyAtTheProgramsEnd)
     EXPECT_EQ(QueryNumber(dir + QStringLiteral("/static.mdb"), "SELECT count(*) FROM t"), 3);
 }
 
+// Another file put under the open file's name (garbage copied over it) is
+// noticed before the next write: the write fails as damage, nothing is written
+// into the file that is no longer the album's, and the file is marked.
+TEST(DaoDatabase, AFileReplacedWhileOpenStopsTheNextWriteAsDamage)
+{
+    const QString dir = testsupport::MakeTempDir();
+    const QString path = makeDatabase(dir);
+    CDaoDatabase db;
+    db.Open(path, true, false);
+    db.Execute(QStringLiteral("INSERT INTO t (name) VALUES ('before')"));
+    const QString garbage = dir + QStringLiteral("/garbage");
+    ASSERT_TRUE(testsupport::WriteBytes(garbage, QByteArray("garbage ").repeated(4096)));
+    ASSERT_EQ(::rename(QFile::encodeName(garbage).constData(), QFile::encodeName(path).constData()), 0);
+
+    // Reads go on from the file the connection holds.
+    CDaoRecordset rs(&db);
+    rs.Open(dbOpenSnapshot, QStringLiteral("SELECT count(*) FROM t"));
+    rs.Close();
+    EXPECT_FALSE(db.DamageSeen());
+    try {
+        db.Execute(QStringLiteral("INSERT INTO t (name) VALUES ('after')"));
+        ADD_FAILURE() << "the write went into a file that is no longer there";
+    } catch (const CDaoException& e) {
+        EXPECT_EQ(e.m_lErrorCode, DAOERR_DAMAGED);
+    }
+    EXPECT_TRUE(db.DamageSeen());
+    EXPECT_TRUE(CDaoDatabase::IsMarkedDamaged(path));
+    db.Close();
+    CDaoDatabase::ClearDamageMark(path);
+}
+
 TEST(DaoDatabase, ReadOnlyOpenRefusesChanges)
 {
     const QString dir = testsupport::MakeTempDir();
