@@ -130,13 +130,13 @@ QString MakeDateFolderName(int year, int month, int day, const std::array<QStrin
         + QStringLiteral("%1").arg(day, 2, 10, QLatin1Char('0')) + formats[3];
 }
 
-bool ImportDateFolder(CdbDatabase* db, const QString& sourcePath, FolderData* folder, QString& folderPath,
-    bool* outFolderCreated)
+DateFolderResult ImportDateFolder(CdbDatabase* db, const QString& sourcePath, FolderData* folder,
+    QString& folderPath, bool* outFolderCreated)
 {
     const int kind = dateFolderKind(folder->Kind);
     if (kind == 0) {
         refuse(sourcePath);
-        return true;
+        return DATE_FOLDER_REFUSED;
     }
 
     int year = 0, month = 0, day = 0;
@@ -146,7 +146,7 @@ bool ImportDateFolder(CdbDatabase* db, const QString& sourcePath, FolderData* fo
     // be one plain folder name.
     if (CheckTitleChars(name) != 0 || name == QLatin1String(".") || name == QLatin1String("..")) {
         refuse(sourcePath);
-        return true;
+        return DATE_FOLDER_REFUSED;
     }
 
     folderPath += name + QLatin1Char('/');
@@ -154,30 +154,31 @@ bool ImportDateFolder(CdbDatabase* db, const QString& sourcePath, FolderData* fo
     if (created && outFolderCreated)
         *outFolderCreated = true;
 
-    bool ok = createFolder(folderPath.chopped(1));
-    if (ok && created) {
+    if (!createFolder(folderPath.chopped(1))) {
+        if (outFolderCreated)
+            *outFolderCreated = false;
+        return DATE_FOLDER_FAILED;
+    }
+    if (created) {
         if (IMainView* view = MainFrame().GetMainView())
             if (IDesktopTree* tree = view->Tree())
                 tree->SyncFolderNodes();
     }
-    if (ok) {
-        FolderData record;
-        record.MediaID = folder->MediaID;
-        record.Path = isAlbumRoot(folder->Kind) ? name : folder->Path + QLatin1Char('/') + name;
-        record.Desktop = false;
-        record.ReadOnly = false;
-        record.ExtFlag = 0;
-        record.Kind = kind;
-        record.DesktopNo = folder->DesktopNo;
-        ok = !g_DesktopManager.LookupFolder(db, record, false);
-        if (ok) {
-            *folder = record;
-            return false;
-        }
+    FolderData record;
+    record.MediaID = folder->MediaID;
+    record.Path = isAlbumRoot(folder->Kind) ? name : folder->Path + QLatin1Char('/') + name;
+    record.Desktop = false;
+    record.ReadOnly = false;
+    record.ExtFlag = 0;
+    record.Kind = kind;
+    record.DesktopNo = folder->DesktopNo;
+    if (!g_DesktopManager.LookupFolder(db, record, false)) {
+        *folder = record;
+        return DATE_FOLDER_READY;
     }
 
     if (created)
         DeleteFolderContents(folderPath.chopped(1));
     refuse(sourcePath);
-    return true;
+    return DATE_FOLDER_REFUSED;
 }

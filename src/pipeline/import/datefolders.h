@@ -20,13 +20,21 @@ void GetImportSortDate(const QString& sourcePath, int* year, int* month, int* da
 // digits) + formats[2] + day (two digits) + formats[3].
 QString MakeDateFolderName(int year, int month, int day, const std::array<QString, 4>& formats);
 
+enum DateFolderResult : int {
+    DATE_FOLDER_READY = 0, // the file goes into the date folder
+    DATE_FOLDER_REFUSED = 1, // this file cannot be sorted (message shown); the next one may
+    DATE_FOLDER_FAILED = 2, // the folder cannot be made (message shown): no file of the run can be
+};
+
 // The date-folder step of an import into `folder` (an album root or a folder of
 // the album that db holds) at folderPath (ending in "/"). On success folderPath
 // has the date folder's name and "/" appended, *folder is the date folder's row,
 // and *outFolderCreated (may be null) is true when the folder did not exist before;
-// the result is false. A refusal shows its message and returns true: a date folder
-// that this call found missing is emptied (the caller removes it when it stayed
-// empty; folderPath names it then), one that existed before is left alone, and
-// *folder is as it was.
-bool ImportDateFolder(CdbDatabase* db, const QString& sourcePath, FolderData* folder, QString& folderPath,
-    bool* outFolderCreated);
+// the result is DATE_FOLDER_READY. Otherwise its message has been shown: a date
+// folder that this call found missing is emptied (the caller removes it when it
+// stayed empty; folderPath names it then), one that existed before is left
+// alone, and *folder is as it was. A folder that cannot be made says so once and
+// gives DATE_FOLDER_FAILED, since the same folder would fail for every file
+// after it; any other refusal gives DATE_FOLDER_REFUSED.
+DateFolderResult ImportDateFolder(CdbDatabase* db, const QString& sourcePath, FolderData* folder,
+    QString& folderPath, bool* outFolderCreated);

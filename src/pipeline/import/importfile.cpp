@@ -219,8 +219,16 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
     const MainFrameSettings& settings = MainFrame().Settings();
 
     const bool sorted = overrideDateSort ? dateSort : settings.KankyoImportDate != 0;
-    if (sorted && ImportDateFolder(db, sourcePath, folder, folderPath, outFolderCreated))
-        return IMPORT_REFUSED;
+    if (sorted) {
+        switch (ImportDateFolder(db, sourcePath, folder, folderPath, outFolderCreated)) {
+        case DATE_FOLDER_READY:
+            break;
+        case DATE_FOLDER_REFUSED:
+            return IMPORT_REFUSED;
+        case DATE_FOLDER_FAILED:
+            return IMPORT_FAILED;
+        }
+    }
 
     WaitCursor wait;
     SetPos(progress, 0);
@@ -436,6 +444,17 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
             const QString mhtPath = work + title + QStringLiteral(".mht");
             QStringList taken;
             MhtWriter().Html2Mht(sourcePath, mhtPath, work, taken);
+            // Pages beyond the archiver's limits stay links: the user learns
+            // which, so that an archive that lacks them is no surprise.
+            if (const QStringList leftOut = MhtWriter().LeftOut(); !leftOut.isEmpty()) {
+                QStringList shown = leftOut.mid(0, 10);
+                if (leftOut.size() > shown.size())
+                    shown << QStringLiteral("ほか %1 ページ").arg(leftOut.size() - shown.size());
+                Warn(QStringLiteral(
+                         "ページ数または階層が多すぎるため、次のページは取り込まずにリンクとして残し"
+                         "ました。\n")
+                    + shown.join(u'\n'));
+            }
             sourcePath = mhtPath;
         }
 

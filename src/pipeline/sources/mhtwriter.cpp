@@ -509,6 +509,7 @@ QByteArray CHtml2Mht::RewriteLinks(const QString& baseDir, const QByteArray& inp
 bool CHtml2Mht::Html2Mht(const QString& htmlPath, const QString& mhtPath, const QString&, QStringList& taken)
 {
     taken.clear();
+    m_leftOut.clear();
     const QString top = QDir::cleanPath(QFileInfo(htmlPath).absoluteFilePath());
     QString root = QFileInfo(folderOf(top)).canonicalFilePath();
     if (root.isEmpty())
@@ -540,13 +541,25 @@ bool CHtml2Mht::Html2Mht(const QString& htmlPath, const QString& mhtPath, const 
     QSet<QString> writtenSet;
     // Depth first: a page's part is followed by the parts its references draw
     // in, in the order of reference; a file is written where it is first reached.
-    std::vector<QString> pending{top};
+    // Each entry with the number of pages above it.
+    std::vector<std::pair<QString, int>> pending{{top, 0}};
+    QSet<QString> leftOutSet;
+    int pages = 0;
     while (!pending.empty()) {
-        const QString path = pending.back();
+        const auto [path, depth] = pending.back();
         pending.pop_back();
         if (writtenSet.contains(path))
             continue;
         const MimeInfo mime = GetMimeType(path);
+        if (mime.html && path != top && (depth > kMaxMhtDepth || pages >= kMaxMhtPages)) {
+            if (!leftOutSet.contains(path)) {
+                leftOutSet.insert(path);
+                m_leftOut.append(path);
+            }
+            continue;
+        }
+        if (mime.html)
+            ++pages;
         QByteArray page;
         QFile in;
         if (path == top) {
@@ -586,7 +599,7 @@ bool CHtml2Mht::Html2Mht(const QString& htmlPath, const QString& mhtPath, const 
         if (!putText(out, header + Base64EncodeBytes(rewritten) + kBoundary))
             return false;
         for (qsizetype k = found.size() - 1; k >= 0; --k)
-            pending.push_back(found[k]);
+            pending.emplace_back(found[k], depth + 1);
     }
     // The last delimiter closes the message, so that readers see no empty part.
     if (!putText(out, "--\n") || !out.commit())

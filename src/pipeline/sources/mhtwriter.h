@@ -20,6 +20,11 @@
 
 // The largest file drawn into an archive (the page itself included): 64 MiB.
 inline constexpr qint64 kMaxMhtEmbeddedBytes = qint64(64) << 20;
+// The most pages in one archive (the page itself included), and the deepest
+// chain of pages drawn in by pages (frames of frames, links of links). A page
+// beyond either stays a link and is named in LeftOut().
+inline constexpr int kMaxMhtPages = 256;
+inline constexpr int kMaxMhtDepth = 16;
 
 // The kind of an HTML file's encoding.
 enum HtmlCharset : int {
@@ -45,6 +50,7 @@ public:
     // holds the files drawn in besides the page itself, in the order written.
     bool Html2Mht(
         const QString& htmlPath, const QString& mhtPath, const QString& workDir, QStringList& taken) override;
+    QStringList LeftOut() const override { return m_leftOut; }
 
     struct MimeInfo {
         QByteArray type;
@@ -77,4 +83,7 @@ public:
 
     // The file URL of an absolute path.
     static QString FileUrl(const QString& path);
+
+private:
+    QStringList m_leftOut;
 };

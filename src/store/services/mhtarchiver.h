@@ -17,6 +17,9 @@ public:
     virtual bool Html2Mht(
         const QString& htmlPath, const QString& mhtPath, const QString& workDir, QStringList& taken)
         = 0;
+    // The pages the last write left out, being beyond the archiver's limits on
+    // pages or on the depth of pages drawn in by pages; each stays a link.
+    virtual QStringList LeftOut() const { return {}; }
 };
 
 inline IMhtWriter& MhtWriter()

@@ -207,11 +207,12 @@ TEST_F(DateFolderImport, RefusalsLeaveTheAlbumAsItWas)
         FolderData folder = albumRoot();
         QString path = root + QStringLiteral("file/");
         bool created = false;
-        EXPECT_TRUE(ImportDateFolder(&a.db, photo, &folder, path, &created));
-        ASSERT_EQ(recorder.count(), 2u);
+        // Said once; the run stops, since no file of it could go there.
+        EXPECT_EQ(ImportDateFolder(&a.db, photo, &folder, path, &created), DATE_FOLDER_FAILED);
+        ASSERT_EQ(recorder.count(), 1u);
         EXPECT_EQ(recorder.messages()[0].text, QStringLiteral("フォルダの作成に失敗しました。"));
         EXPECT_EQ(recorder.messages()[0].caption, QStringLiteral("フォルダの新規作成"));
-        EXPECT_EQ(recorder.lastText(), refusal);
+        EXPECT_FALSE(created);
         EXPECT_EQ(folder.FolderNo, 1);
     }
     EXPECT_EQ(

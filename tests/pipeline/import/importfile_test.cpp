@@ -549,6 +549,30 @@ TEST_F(ImportFileTest, DateSortedImportFilesIntoDateFolders)
     EXPECT_EQ(count(), 0);
 }
 
+// A date folder that cannot be made fails the same way for every file after
+// it: the run stops at the first, with one message.
+TEST_F(ImportFileTest, ADateFolderThatCannotBeMadeStopsTheRunWithOneMessage)
+{
+    // A file lies where the chosen folder should be, so nothing can be made in it.
+    ASSERT_TRUE(testsupport::WriteBytes(m_albumDir + QStringLiteral("/blocked"), "x"));
+    m_folderPath = m_albumDir + QStringLiteral("/blocked/");
+    QStringList sources;
+    for (int i = 0; i < 21; ++i)
+        sources << MakeExifJpeg(m_sources + QStringLiteral("/p%1.jpg").arg(i), "2005:03:07 10:11:12");
+    MessageRecorder recorder;
+    int tried = 0;
+    for (const QString& source : sources) {
+        ++tried;
+        // As every importing loop does: a failure ends the run.
+        if (import(source, nullptr, nullptr, true).result == IMPORT_FAILED)
+            break;
+    }
+    EXPECT_EQ(tried, 1);
+    ASSERT_EQ(recorder.count(), 1u);
+    EXPECT_EQ(recorder.lastText(), QStringLiteral("フォルダの作成に失敗しました。"));
+    EXPECT_EQ(count(), 0);
+}
+
 // A file that cannot be read as its kind is refused: its message, nothing
 // written, and a caller goes on with its next file.
 TEST_F(ImportFileTest, FileThatIsNoPictureOfItsKindIsRefused)

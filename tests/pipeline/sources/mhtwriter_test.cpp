@@ -378,6 +378,40 @@ TEST_F(MhtSite, FilesBeyondTheCapStayLinks)
     EXPECT_FALSE(QFile::exists(second));
 }
 
+// A chain of frames deeper than the cap, and a page with more pages than the
+// cap: the pages beyond stay links, are named, and the rest is archived.
+TEST_F(MhtSite, PagesBeyondThePageAndDepthCapsStayLinksAndAreNamed)
+{
+    const QString chain = site + QStringLiteral("/chain");
+    ASSERT_TRUE(QDir().mkpath(chain));
+    const int depth = kMaxMhtDepth + 4;
+    for (int i = 0; i <= depth; ++i)
+        ASSERT_TRUE(WriteBytes(chain + QStringLiteral("/p%1.html").arg(i),
+            "<frame src=\"p" + QByteArray::number(i + 1) + ".html\">\n"));
+    CHtml2Mht writer;
+    QStringList taken;
+    ASSERT_TRUE(writer.Html2Mht(chain + QStringLiteral("/p0.html"), mht, base, taken));
+    EXPECT_EQ(taken.size(), kMaxMhtDepth);
+    EXPECT_EQ(writer.LeftOut(), QStringList{chain + QStringLiteral("/p%1.html").arg(kMaxMhtDepth + 1)});
+
+    const QString wide = site + QStringLiteral("/wide");
+    ASSERT_TRUE(QDir().mkpath(wide));
+    QByteArray index;
+    const int pages = kMaxMhtPages + 10;
+    for (int i = 0; i < pages; ++i) {
+        ASSERT_TRUE(WriteBytes(wide + QStringLiteral("/w%1.html").arg(i), "<html></html>"));
+        index += "<a href=\"w" + QByteArray::number(i) + ".html\">\n";
+    }
+    ASSERT_TRUE(WriteBytes(wide + QStringLiteral("/index.html"), index));
+    ASSERT_TRUE(writer.Html2Mht(wide + QStringLiteral("/index.html"), mht, base, taken));
+    EXPECT_EQ(taken.size(), kMaxMhtPages - 1);
+    EXPECT_EQ(writer.LeftOut().size(), pages - (kMaxMhtPages - 1));
+    QList<Part> parts;
+    QString why;
+    ASSERT_TRUE(readMht(ReadBytes(mht), parts, why)) << why.toStdString();
+    EXPECT_EQ(parts.size(), kMaxMhtPages);
+}
+
 TEST_F(MhtSite, RegisteredWriterIsTheOneTheImportUses)
 {
     CHtml2Mht writer;
