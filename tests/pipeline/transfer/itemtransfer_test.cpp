@@ -715,6 +715,22 @@ TEST_F(ItemTransferTest, UnknownSourceAlbumOrFolderIsRefused)
     EXPECT_GT(findItem(m_a, m_a.root.FolderNo, QStringLiteral("x")), 0);
 }
 
+// A block whose records name items that are not there stops at the first, as
+// its message says: one box, and no record after it is carried out.
+TEST_F(ItemTransferTest, ABlockNamingMissingItemsStopsAtTheFirst)
+{
+    addItem(&db(), m_a, QStringLiteral("x"));
+    QList<ClipboardItemRecord> records;
+    for (int i = 0; i < 200; ++i)
+        records << record(m_a, QStringLiteral("missing%1").arg(i));
+    records << record(m_a, QStringLiteral("x"));
+    MessageRecorder messages;
+    EXPECT_FALSE(DropItemRecordsOnFolder(m_b.sub, records, false));
+    ASSERT_EQ(messages.count(), 1u);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("文書「 missing0.jpg 」を発見できませんでした。") + kAbort);
+    EXPECT_EQ(countItems(m_b, m_b.sub.FolderNo), 0);
+}
+
 TEST_F(ItemTransferTest, ShellDropWithAFolderImportsNothing)
 {
     const QString drop = testsupport::MakeTempDir(QStringLiteral("drop"));
