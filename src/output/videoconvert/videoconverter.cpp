@@ -1,6 +1,9 @@
 #include "output/videoconvert/videoconverter.h"
 
+#include "platform/fs/regularfile.h"
+
 #include <QFile>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -290,6 +293,14 @@ int CVideoConverter::ProgressPercent(qint64 position, qint64 duration, qint64* l
     return unit > 0 ? int(std::min<qint64>(100, position / unit)) : 100;
 }
 
+bool CVideoConverter::FrameSizeAcceptable(int width, int height)
+{
+    // Unknown sizes (0) are left to the decoder, which reports them itself.
+    if (width <= 0 || height <= 0)
+        return true;
+    return width <= kMaxFrameSide && height <= kMaxFrameSide && qint64(width) * height <= kMaxFramePixels;
+}
+
 bool CVideoConverter::Convert(const QString& source, const QString& target, int first, int second)
 {
     Q_UNUSED(second); // no effect of the second byte is known to this converter yet
@@ -302,10 +313,32 @@ bool CVideoConverter::Convert(const QString& source, const QString& target, int 
     m_target = target;
     auto graph = std::make_unique<Graph>();
     Graph& g = *graph;
-    const QByteArray in = QFile::encodeName(source);
     const QByteArray out = QFile::encodeName(target);
-    if (avformat_open_input(&g.in, in.constData(), nullptr, nullptr) < 0
-        || avformat_find_stream_info(g.in, nullptr) < 0)
+    // Only a regular file is opened: the library's own open of a pipe would
+    // wait for a writer for ever. The library opens the checked file again
+    // through the descriptor's entry, which names that very file.
+    const int fd = OpenRegularFileDescriptor(source);
+    if (fd < 0)
+        return false;
+    const QByteArray in = "file:/proc/self/fd/" + QByteArray::number(fd);
+    const int opened = avformat_open_input(&g.in, in.constData(), nullptr, nullptr);
+    ::close(fd);
+    if (opened < 0) {
+        g.in = nullptr;
+        return false;
+    }
+    // A frame larger than the program handles anywhere is refused from the
+    // container's header, before a frame is decoded: its buffers alone would
+    // cost more memory than the conversion may take.
+    auto frameTooLarge = [&] {
+        for (unsigned i = 0; i < g.in->nb_streams; ++i) {
+            const AVCodecParameters* par = g.in->streams[i]->codecpar;
+            if (par->codec_type == AVMEDIA_TYPE_VIDEO && !FrameSizeAcceptable(par->width, par->height))
+                return true;
+        }
+        return false;
+    };
+    if (frameTooLarge() || avformat_find_stream_info(g.in, nullptr) < 0 || frameTooLarge())
         return false;
     g.videoIndex = av_find_best_stream(g.in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (g.videoIndex < 0 || !g.OpenDecoder(g.videoIndex, &g.videoDecoder))

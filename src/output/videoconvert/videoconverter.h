@@ -38,6 +38,12 @@ public:
     // found the position unchanged: -1 once that count passes 100; 100 for no
     // duration or a position at or past it.
     static int ProgressPercent(qint64 position, qint64 duration, qint64* last, int* stalls);
+    // The largest frame converted: sides as the frame grabber takes them, and
+    // no more pixels than a picture of 8192 x 8192, since every frame is held
+    // decoded, turned and encoded at once.
+    static constexpr int kMaxFrameSide = 16384;
+    static constexpr qint64 kMaxFramePixels = qint64(8192) * 8192;
+    static bool FrameSizeAcceptable(int width, int height);
 
 private:
     struct Graph;

@@ -20,6 +20,14 @@ void initMagick()
     static std::once_flag once;
     std::call_once(once, [] {
         Magick::InitializeMagick(nullptr);
+        // Set once for the process, before the first read. No image may hold
+        // more pixel cache than the area allows, and with no disk to spill to
+        // one that would is refused at once instead of being worked through.
+        // ImageMagick's own time limit is not set: it counts from the first
+        // read of the process and ends the whole program when it runs out, so
+        // the time of a read is bounded by these limits and by the headers
+        // checked before ImageMagick sees the bytes.
+        Magick::ResourceLimits::area(512ull << 20);
         Magick::ResourceLimits::memory(512ull << 20);
         Magick::ResourceLimits::map(512ull << 20);
         Magick::ResourceLimits::disk(0);
@@ -165,6 +173,26 @@ short read(const Bytes& b, short format, int page, Magick::Image* image)
     }
 }
 
+// Whether the data after a TARGA header can hold the pixels the header
+// declares: a raw picture needs every pixel's bytes, a run-length one at least
+// one packet (a count and a pixel) per 128 pixels. A few bytes that claim a
+// picture of billions of pixels are no picture, whichever way they are read.
+bool targaDataCanHold(const Bytes& b, bool mapped, bool runLength)
+{
+    const quint64 width = b.le16(12), height = b.le16(14);
+    if (!SizeAcceptable(qint64(width), qint64(height)))
+        return false;
+    const quint64 pixelBytes = (quint64(b.u8(16)) + 7) / 8;
+    const quint64 mapBytes = mapped ? quint64(b.le16(5)) * ((quint64(b.u8(7)) + 7) / 8) : 0;
+    const quint64 header = 18 + quint64(b.u8(0)) + mapBytes;
+    if (b.size < header)
+        return false;
+    const quint64 data = b.size - header;
+    const quint64 pixels = width * height;
+    const quint64 needed = runLength ? (pixels + 127) / 128 * (1 + pixelBytes) : pixels * pixelBytes;
+    return data >= needed;
+}
+
 } // namespace
 
 short MagickFormatOf(const Bytes& b)
@@ -204,7 +232,8 @@ short MagickFormatOf(const Bytes& b)
             ? mapType == 1 && (mapDepth == 15 || mapDepth == 16 || mapDepth == 24 || mapDepth == 32)
             : mapType == 0;
         const bool depthOk = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
-        if (typeOk && mapOk && depthOk && b.le16(12) > 0 && b.le16(14) > 0)
+        if (typeOk && mapOk && depthOk && b.le16(12) > 0 && b.le16(14) > 0
+            && targaDataCanHold(b, mapped, type >= 9))
             return 4;
     }
     return 0;

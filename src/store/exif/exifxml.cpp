@@ -1,5 +1,6 @@
 #include "store/exif/exifxml.h"
 
+#include "platform/fs/regularfile.h"
 #include "platform/imaging/leadex.h"
 #include "platform/text/cp932.h"
 #include "store/desktop/albumpaths.h"
@@ -17,6 +18,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
+#include <unistd.h>
 
 namespace {
 
@@ -174,7 +176,18 @@ FileExtras readExtras(const QString& path)
     FileExtras out;
     try {
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        // Only a regular file is read: opening a pipe by its name would wait for
+        // a writer for ever. The library opens the checked file again through
+        // the descriptor's entry, which names that very file.
+        const int fd = OpenRegularFileDescriptor(path);
+        if (fd < 0)
+            return out;
+        const struct CloseLater {
+            int fd;
+            ~CloseLater() { ::close(fd); }
+        } closeLater{fd};
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
+            (QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd)).toStdString());
         if (!image.get())
             return out;
         image->readMetadata();
@@ -265,8 +278,8 @@ int ExifXmlDocument::GetStrExifData(int tag, QString* text, int bufferSize) cons
 int ExifXmlDocument::ReadExifXML(const QString& path)
 {
     m_tags.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, path))
         return 1;
     if (file.size() > kExifXmlMaxFileSize)
         return 2;

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -164,6 +165,38 @@ TEST_F(VideoConverterTest, TurnsEveryFrameIntoMotionJpegAndKeepsTheSound)
     EXPECT_FALSE(refused.Convert(text, m_dir + QStringLiteral("/none.avi"), 1, 0));
     EXPECT_TRUE(refused.PollComplete());
     EXPECT_FALSE(refused.ReachedEnd());
+}
+
+// A frame size beyond what the converter takes is refused from the header,
+// before a frame is decoded; a pipe under a video's name is never opened.
+TEST_F(VideoConverterTest, HugeFramesAndPipesAreRefusedBeforeDecoding)
+{
+    EXPECT_TRUE(CVideoConverter::FrameSizeAcceptable(8192, 8192));
+    EXPECT_FALSE(CVideoConverter::FrameSizeAcceptable(12000, 12000));
+    EXPECT_FALSE(CVideoConverter::FrameSizeAcceptable(16385, 10));
+
+    // A small clip whose header says 12000 x 12000.
+    const QString source = m_dir + QStringLiteral("/huge.avi");
+    ASSERT_TRUE(
+        MakeVideo(source, {QStringLiteral("-c:v"), QStringLiteral("mjpeg"), QStringLiteral("-an")}, 1));
+    QByteArray bytes = testsupport::ReadBytes(source);
+    const qsizetype strf = bytes.indexOf("strf");
+    ASSERT_GT(strf, 0);
+    auto put32 = [&](qsizetype at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    put32(strf + 12, 12000); // biWidth
+    put32(strf + 16, 12000); // biHeight
+    ASSERT_TRUE(testsupport::WriteBytes(source, bytes));
+    CVideoConverter huge;
+    EXPECT_FALSE(huge.Convert(source, m_dir + QStringLiteral("/huge-out.avi"), 0, 0));
+    EXPECT_FALSE(QFile::exists(m_dir + QStringLiteral("/huge-out.avi")));
+
+    const QString pipe = m_dir + QStringLiteral("/pipe.avi");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    CVideoConverter fromPipe;
+    EXPECT_FALSE(fromPipe.Convert(pipe, m_dir + QStringLiteral("/pipe-out.avi"), 0, 0));
 }
 
 TEST_F(VideoConverterTest, APreviewStopsAfterFourSecondsAndTheParameterIsWritten)

@@ -214,6 +214,41 @@ TEST(ImagingRoundTrip, RarerFormatsThroughMagick)
     }
 }
 
+// A TARGA has no signature; a few bytes whose header claims a huge picture are
+// refused before any decoder sees them, from memory and from a file alike.
+TEST(ImagingRoundTrip, AFewBytesClaimingAHugeTargaAreRefusedUnread)
+{
+    auto header = [](int type, int width, int height) {
+        QByteArray h(18, '\0');
+        h[2] = char(type);
+        h[12] = char(width & 0xFF);
+        h[13] = char(width >> 8);
+        h[14] = char(height & 0xFF);
+        h[15] = char(height >> 8);
+        h[16] = char(24);
+        return h;
+    };
+    const QByteArray cases[] = {
+        header(10, 65000, 65000) + QByteArray(12, '\xFF'), // 30 bytes, run-length
+        header(2, 4000, 4000) + QByteArray(1000, '\x10'), // raw, far too short
+    };
+    const QString dir = testsupport::MakeTempDir(QStringLiteral("tga"));
+    for (const QByteArray& bytes : cases) {
+        CLead control;
+        EXPECT_NE(control.ReadMemoryInfo(bytes, 1, bytes.size()), 0);
+        EXPECT_NE(control.LoadMemory(bytes, 0, 1, 1, bytes.size()), 0);
+        const QString path = dir + QStringLiteral("/huge.tga");
+        ASSERT_TRUE(testsupport::WriteBytes(path, bytes));
+        EXPECT_NE(control.ReadFileInfo(path, 1, 0), 0);
+        EXPECT_NE(control.LoadFile(path, 0, 1, 1), 0);
+    }
+    // A small one that holds its pixels still reads.
+    QByteArray small = header(2, 2, 2);
+    small.append(QByteArray(12, '\x40'));
+    CLead control;
+    EXPECT_EQ(control.LoadMemory(small, 0, 1, 1, small.size()), 0);
+}
+
 // A three-page TIFF written by libtiff: uncompressed colour, LZW palette, G4.
 QByteArray threePageTiff(const QString& path)
 {
