@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <cstdio>
 
 #ifndef ORRINDA_SPECIAL_BUILD
@@ -45,6 +46,14 @@ QString ServerErrorText()
 {
     return QStringLiteral(
                "サーバ側でエラーが発生しました。しばらく経った後に再度自動アップデートを行ってください。\n\n")
+        + kClosing;
+}
+
+QString DamagedDownloadText()
+{
+    return QStringLiteral(
+               "ダウンロードしたアップデータが壊れています。\nしばらく経った後に再度自動アップデートを"
+               "行ってください。\n\n")
         + kClosing;
 }
 
@@ -148,20 +157,54 @@ QNetworkRequest CAutoUpdater::Request(const QUrl& url) const
     return request;
 }
 
-CAutoUpdater::Fetched CAutoUpdater::Get(const QString& url, QByteArray* body)
+CAutoUpdater::Fetched CAutoUpdater::Get(const QString& url, QByteArray* body, CDlgWaitAnimation* wait)
 {
     const QUrl u(url);
     if (!IsHttps(u))
         return Fetched::Unreachable;
     std::unique_ptr<QNetworkReply> reply(m_session.get(Request(u)));
+    // The information and its signature are a few lines: what comes is taken
+    // as it comes, and an answer longer than the bound is given up at once
+    // rather than held whole in memory.
+    reply->setReadBufferSize(kMaxInfoBytes + 1);
+    QByteArray received;
+    bool tooLong = false, timedOut = false, cancelled = false;
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
+        received += reply->read(kMaxInfoBytes + 1 - received.size());
+        if (received.size() > kMaxInfoBytes) {
+            tooLong = true;
+            reply->abort();
+        }
+    });
+    // The transfer timeout starts again with every byte; a server that sends
+    // one byte at a time is held to the whole time as well.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&] {
+        timedOut = true;
+        reply->abort();
+    });
+    deadline.start(m_timeoutMs);
+    if (wait)
+        QObject::connect(wait, &CDlgWaitAnimation::cancelled, reply.get(), [&] {
+            cancelled = true;
+            reply->abort();
+        });
     Wait(reply.get());
+    deadline.stop();
+    if (cancelled)
+        return Fetched::Cancelled;
+    if (tooLong)
+        return Fetched::Failed;
+    received += reply->read(kMaxInfoBytes + 1 - received.size());
+    if (received.size() > kMaxInfoBytes)
+        return Fetched::Failed;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError && status == 0)
+    if (timedOut || (reply->error() != QNetworkReply::NoError && status == 0))
         return Fetched::Unreachable;
     if (reply->error() != QNetworkReply::NoError || status != 200)
         return Fetched::Failed;
-    // The information and its signature are a few lines.
-    *body = reply->read(64 * 1024);
+    *body = received;
     return Fetched::Ok;
 }
 
@@ -172,16 +215,20 @@ bool CAutoUpdater::CheckForUpdate(const QString& current)
     Fetched fetched;
     bool second = false;
     {
-        CDlgWaitAnimation wait(QStringLiteral("サーバに接続中です。"), QString(), false, 0, m_owner);
-        fetched = Get(m_strInfoUrl, &text);
+        CDlgWaitAnimation wait(QStringLiteral("サーバに接続中です。"), QString(), true, 0, m_owner);
+        fetched = Get(m_strInfoUrl, &text, &wait);
         if (fetched == Fetched::Unreachable && !m_strSecondInfoUrl.isEmpty()) {
             second = true;
-            fetched = Get(m_strSecondInfoUrl, &text);
+            fetched = Get(m_strSecondInfoUrl, &text, &wait);
         }
         if (fetched == Fetched::Ok)
-            fetched = Get((second ? m_strSecondInfoUrl : m_strInfoUrl) + QStringLiteral(".sig"), &signature);
+            fetched = Get(
+                (second ? m_strSecondInfoUrl : m_strInfoUrl) + QStringLiteral(".sig"), &signature, &wait);
     }
     QApplication::restoreOverrideCursor();
+    // The user gave up waiting: nothing more to say.
+    if (fetched == Fetched::Cancelled)
+        return false;
     if (fetched == Fetched::Unreachable) {
         Say(ConnectionText(), MB_ICONERROR);
         return false;
@@ -321,8 +368,14 @@ CAutoUpdater::Fetched CAutoUpdater::DownloadFrom(
         return Fetched::Failed;
     }
     progress.SetPos(100);
-    if (!part.flush() || hash.result() != m_info.sha256) {
-        Say(StartFailedText(), MB_ICONERROR);
+    if (!part.flush()) {
+        Say(QStringLiteral("ファイルに書き込めません。\n") + path, MB_ICONERROR);
+        return Fetched::Failed;
+    }
+    // Every byte the server announced came, and they are not the updater the
+    // signed information names.
+    if (hash.result() != m_info.sha256) {
+        Say(DamagedDownloadText(), MB_ICONERROR);
         return Fetched::Failed;
     }
     // Only the whole file of the announced hash takes the updater's name.

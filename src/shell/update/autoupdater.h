@@ -13,6 +13,7 @@
 #include <QWidget>
 
 class CDlgUpdateProgress;
+class CDlgWaitAnimation;
 class QNetworkReply;
 
 class CAutoUpdater
@@ -39,7 +40,8 @@ public:
     bool Download(const QString& path);
 
     // The trusted key (32 bytes), the certificates trusted for the connections,
-    // the time a request may stay silent, the updater's folder and the folder
+    // the time a request may stay silent (and the whole time a fetch of the
+    // update information may take), the updater's folder and the folder
     // whose write access the install needs. The defaults are the built-in key,
     // the system's certificates, 30 seconds, the maker's data folder +
     // "/Updater" and the program folder.
@@ -52,9 +54,12 @@ public:
     const UpdateInfo& Info() const { return m_info; }
 
 private:
-    enum class Fetched { Ok, Unreachable, Failed };
-    // A small file, read whole.
-    Fetched Get(const QString& url, QByteArray* body);
+    enum class Fetched { Ok, Unreachable, Failed, Cancelled };
+    // A small file of at most kMaxInfoBytes, read whole within the timeout as a
+    // whole; a longer one is Failed as soon as it is longer. The wait notice's
+    // cancel ends it.
+    static constexpr qint64 kMaxInfoBytes = 64 * 1024;
+    Fetched Get(const QString& url, QByteArray* body, CDlgWaitAnimation* wait);
     QNetworkRequest Request(const QUrl& url) const;
     // One attempt of the download from url; Unreachable when no answer came.
     Fetched DownloadFrom(const QString& url, const QString& path, CDlgUpdateProgress& progress);

@@ -49,10 +49,13 @@ CDlgWaitAnimation::~CDlgWaitAnimation()
 
 void CDlgWaitAnimation::OnCancel()
 {
+    if (m_bCancelled)
+        return;
     m_bCancelled = true;
     m_text1->setText(QStringLiteral("キャンセル処理中です。"));
     m_text2->setText(QStringLiteral("しばらくお待ちください..."));
     if (QWidget* b = GetDlgItem(IDCANCEL))
         b->setEnabled(false);
     hide();
+    emit cancelled();
 }

@@ -19,6 +19,10 @@ public:
     bool IsCancelled() const { return m_bCancelled; }
     void OnCancel() override;
 
+signals:
+    // The Cancel button was pressed (once).
+    void cancelled();
+
 private:
     QLabel* m_text1 = nullptr;
     QLabel* m_text2 = nullptr;

@@ -3,6 +3,7 @@
 // the hash check, the start of a tiny updater, and every failure leaving nothing.
 #include "shell/update/autoupdater.h"
 #include "shell/update/dlgupdateprogress.h"
+#include "shell/update/dlgwaitanimation.h"
 #include "shell/update/updateinfo.h"
 #include "support/testenv.h"
 
@@ -37,8 +38,9 @@ const QString kServer
     = QStringLiteral(
           "サーバ側でエラーが発生しました。しばらく経った後に再度自動アップデートを行ってください。\n\n")
     + kClosing;
-const QString kStartFailed = QStringLiteral("アップデータの実行に失敗しました。\nディスク容量に余裕があること"
-                                            "を確認し、再度アップデートを実行してください。");
+const QString kDamaged = QStringLiteral("ダウンロードしたアップデータが壊れています。\nしばらく経った後に"
+                                        "再度自動アップデートを行ってください。\n\n")
+    + kClosing;
 
 TEST(UpdateVersions, DigitRunsCompareByValue)
 {
@@ -95,6 +97,8 @@ struct Answer {
     // Sends the headers and part of the body, then waits for ever.
     bool stall = false;
     QByteArray location = {};
+    // Sends the body one byte at a time, this many milliseconds apart (0: at once).
+    int trickleMs = 0;
 };
 
 class LocalHttpsServer
@@ -139,6 +143,20 @@ private:
             socket->write(head + "\r\n");
             if (a.stall) {
                 socket->write(a.body.left(a.body.size() / 2));
+                return;
+            }
+            if (a.trickleMs > 0) {
+                auto* timer = new QTimer(socket);
+                auto sent = std::make_shared<qsizetype>(0);
+                QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = a.body] {
+                    if (*sent >= body.size()) {
+                        timer->stop();
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    socket->write(body.mid((*sent)++, 1));
+                });
+                timer->start(a.trickleMs);
                 return;
             }
             socket->write(a.cutAt < 0 ? a.body : a.body.left(a.cutAt));
@@ -277,7 +295,7 @@ TEST_F(AutoUpdateTest, EveryFailureSaysWhyRunsNothingAndLeavesNoFile)
                 Publish(text);
             },
             kNoInfo, false},
-        {"an updater of another hash", [&] { Publish(InfoText(other)); }, kStartFailed, true},
+        {"an updater of another hash", [&] { Publish(InfoText(other)); }, kDamaged, true},
         {"the updater not on the server",
             [&] {
                 m_server.answers[QStringLiteral("/dl/setup.sh")] = Answer{404, "gone"};
@@ -355,6 +373,55 @@ TEST_F(AutoUpdateTest, LatestOrReleaseCandidateOrNoRightsOffersNothing)
     updater.SetURLs(QStringLiteral("https://127.0.0.1:9/updata/ornd/ornd02_up.txt"));
     EXPECT_FALSE(updater.CheckForUpdate(QStringLiteral("R1b")));
     EXPECT_EQ(m_boxes.lastText(), kConnection);
+}
+
+// The update information is a few lines: an answer longer than its bound is
+// given up as soon as it is longer, one that trickles in is held to the whole
+// time allowed, and the notice shown while connecting can be cancelled.
+TEST_F(AutoUpdateTest, TheInformationIsBoundedInSizeAndTimeAndTheWaitCanBeCancelled)
+{
+    const struct {
+        const char* what;
+        Answer info;
+        int timeoutMs;
+        QString message;
+    } cases[] = {
+        {"an answer of 4 MiB", Answer{200, QByteArray(4 << 20, 'x')}, 10000, kNoInfo},
+        {"an answer of 4 MiB without a length", Answer{200, QByteArray(4 << 20, 'x'), false}, 10000, kNoInfo},
+        {"one byte every 50 ms against 600 ms in all",
+            Answer{200, QByteArray(200, 'x'), true, -1, false, {}, 50}, 600, kConnection},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_server.answers[QStringLiteral("/updata/ornd/ornd02_up.txt")] = c.info;
+        m_boxes.clear();
+        CAutoUpdater updater(nullptr, QStringLiteral("ornd02"));
+        Prepare(updater);
+        updater.SetTimeout(c.timeoutMs);
+        EXPECT_FALSE(updater.CheckForUpdate(QStringLiteral("R1b")));
+        EXPECT_EQ(m_boxes.lastText(), c.message);
+    }
+
+    // A server that never finishes: the user cancels the wait, and nothing is said.
+    m_server.answers[QStringLiteral("/updata/ornd/ornd02_up.txt")]
+        = Answer{200, QByteArray(100, 'x'), true, -1, true};
+    m_boxes.clear();
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<CDlgWaitAnimation*>(w);
+            if (d && d->isVisible()) {
+                QTest::mouseClick(d->GetDlgItem<QPushButton>(IDCANCEL), Qt::LeftButton);
+                poll.stop();
+            }
+        }
+    });
+    poll.start();
+    CAutoUpdater updater(nullptr, QStringLiteral("ornd02"));
+    Prepare(updater);
+    EXPECT_FALSE(updater.CheckForUpdate(QStringLiteral("R1b")));
+    EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
 }
 
 TEST_F(AutoUpdateTest, CancelDuringTheDownloadDeletesThePartAndSaysNothing)
