@@ -362,6 +362,12 @@ bool CCsvFile::ReadField(QString& field, bool& more, bool& endOfRecord, char del
     if (end > begin && m_field.at(end - 1) == char(kQuote) && !literalQuoteAtEnd)
         --end;
     field = decodeField(m_field.mid(begin, end - begin));
+    // The scan counts bytes; a byte that is no CP932 character becomes a
+    // character that the program's limits count as two. The limit holds as
+    // every other limit counts it, cut between whole characters.
+    const bool ascii = std::all_of(field.cbegin(), field.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii && cp932::byteLength(field) > maxLength)
+        field = cp932::leftBytes(field, maxLength);
     return true;
 }
 

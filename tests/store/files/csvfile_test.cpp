@@ -108,6 +108,10 @@ TEST(CsvFile, ReadsFieldsAndRecords)
         {"unclosed quote runs to the end", QByteArray("\"abc,d\nef"), ',', 20, {{"abc,d\nef"}}, 1},
         {"broken lead byte at the end", QByteArray("ab\x83"), ',', 10, {{QStringLiteral("ab\uFFFD")}}, 1},
         {"maximum 0 keeps nothing", QByteArray("abc,\"de\"\n"), ',', 0, {{"", ""}, {""}}, 1},
+        // Bytes that are no characters count two each once read, as every limit
+        // counts them: the field is cut to whole characters within the limit.
+        {"bytes that are no characters within the limit", QByteArray("\x02\xff\xff,x"), ',', 3,
+            {{QStringLiteral("\x02\uFFFD"), "x"}}, 1},
         {"empty file", QByteArray(), ',', 10, {{""}}, 0},
     };
     for (const ReadCase& c : cases)
