@@ -61,6 +61,7 @@ CFolderTabCtrl::CFolderTabCtrl(CMainView& view, CMainFrame& frame, QWidget* pare
 
     connect(m_tree, &CDesktopTreeCtrl::selectionChanged, &m_view, &CMainView::OnTreeSelChanged);
     connect(m_tree, &CDesktopTreeCtrl::folderCheckChanged, &m_view, &CMainView::SetFolderCheck);
+    RegisterCommands();
 
     if (m_frame.Settings().m_bCalendarView) {
         m_tabs->setCurrentIndex(1);

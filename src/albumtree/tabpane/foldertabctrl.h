@@ -31,8 +31,6 @@ public:
     void LeaveCalendar() override;
     void UpdateDayStates(bool force, bool clearShades) override;
     void UpdateDayShade(const COleDateTime& day) override;
-    bool OnCmdMsg(int id) override;
-    bool OnUpdateCmdUI(CCmdUI& ui) override;
 
     // "アルバム登録の追加": a folder chosen and registered as an album, whose node
     // is then selected and whose folders and files are brought into its database.
@@ -55,6 +53,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Album registration, backup, restore and the CD/DVD of an album, as rows of
+    // the command registry.
+    void RegisterCommands();
     void onTabChanged(int index);
     void showCalendar();
     void restoreSavedAlbum();

@@ -4,6 +4,7 @@
 #include "albumtree/model/desktoptreectrl.h"
 #include "albumtree/tabpane/foldertabctrl.h"
 #include "browser/mainview/mainview.h"
+#include "shell/commands/commandregistry.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/mainframe.h"
@@ -12,44 +13,34 @@
 #include <QApplication>
 #include <QPointer>
 
-bool CFolderTabCtrl::OnCmdMsg(int id)
+void CFolderTabCtrl::RegisterCommands()
 {
-    switch (id) {
-    case cmd::RegisterAlbum:
-        RegisterAlbum();
-        return true;
-    case cmd::Backup:
-        m_tree->OnBackup();
-        return true;
-    case cmd::Restore:
-        m_tree->OnRestore();
-        return true;
-    case cmd::WriteAlbumDisc:
-        // The menu's command acts on the selected album node.
-        if (!CDesktopTreeCtrl::CanBackup())
-            return true;
-        m_tree->SetCommandNode(m_tree->currentItem());
-        m_tree->OnWriteAlbumDisc();
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool CFolderTabCtrl::OnUpdateCmdUI(CCmdUI& ui)
-{
-    switch (ui.m_nID) {
-    case cmd::RegisterAlbum:
-    case cmd::Restore:
-        ui.Enable(true);
-        return true;
-    case cmd::Backup:
-    case cmd::WriteAlbumDisc:
-        ui.Enable(CDesktopTreeCtrl::CanBackup());
-        return true;
-    default:
-        return false;
-    }
+    // Offered while the browser is shown; the viewer greys them.
+    auto browser = [this] { return !m_view.IsViewerMode(); };
+    Commands().Register(this,
+        {
+            {.id = cmd::RegisterAlbum,
+                .rule = [browser](CCmdUI& ui) { ui.Enable(browser()); },
+                .run = [this] { RegisterAlbum(); },
+                .icon = "folder-new"},
+            {.id = cmd::Restore,
+                .rule = [browser](CCmdUI& ui) { ui.Enable(browser()); },
+                .run = [this] { m_tree->OnRestore(); },
+                .icon = "document-revert"},
+            {.id = cmd::Backup,
+                .rule = [browser](CCmdUI& ui) { ui.Enable(browser() && CDesktopTreeCtrl::CanBackup()); },
+                .run = [this] { m_tree->OnBackup(); },
+                .icon = "document-save"},
+            // The menu's command acts on the selected album node.
+            {.id = cmd::WriteAlbumDisc,
+                .rule = [browser](CCmdUI& ui) { ui.Enable(browser() && CDesktopTreeCtrl::CanBackup()); },
+                .run =
+                    [this] {
+                        m_tree->SetCommandNode(m_tree->currentItem());
+                        m_tree->OnWriteAlbumDisc();
+                    },
+                .icon = "media-optical-burn"},
+        });
 }
 
 void CFolderTabCtrl::RegisterAlbum()
@@ -81,7 +72,7 @@ void CFolderTabCtrl::FinishAlbumRegistration(int kind, int number)
     if (number > 0) {
         (void)m_tree->SelectFolderNode(kind, number, QString()); // the node was just added
         // The album's folders and files come into its database.
-        m_view.OnCmdMsg(cmd::RefreshAfterAdd);
+        (void)Commands().Trigger(cmd::RefreshAfterAdd);
     }
     g_DesktopManager.RefreshDataPane();
 }

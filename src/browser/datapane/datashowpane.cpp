@@ -9,6 +9,7 @@
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
 #include "platform/ui/waitcursor.h"
+#include "shell/commands/commandregistry.h"
 #include "shell/mainframe/mainframe.h"
 #include "store/desktop/desktopmanager.h"
 
@@ -80,6 +81,7 @@ void CDataShowPane::SetDisplayMode(int mode, bool)
     if (mode == m_nDisplayMode)
         return;
     m_nDisplayMode = mode;
+    Commands().RequestRefresh();
     if (mode >= DM_SMALL && mode <= DM_EXTRA_LARGE) {
         m_listCtrl->hide();
         m_listCtrl->DeleteAllRows();

@@ -10,6 +10,7 @@
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/waitcursor.h"
+#include "shell/commands/commandregistry.h"
 #include "shell/mainframe/mainframe.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/system/userfolders.h"
@@ -97,6 +98,8 @@ void CDataShowPane::ReloadCurrent(bool withCalendarFilter, int showIndex)
 void CDataShowPane::RedisplayItems(const FolderData& node, int relayoutFlags, int refreshMode, bool noPreview,
     int showIndex, const ItemFilterData* filter)
 {
+    // Other items, another folder: the commands follow.
+    Commands().RequestRefresh();
     WaitCursor wait;
     CPreviewPane* preview = Preview();
     // The preview's item, by number, before the array goes.

@@ -9,6 +9,8 @@
 #include "pipeline/transfer/clipboardblock.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
+#include "shell/commands/commandregistry.h"
+#include "shell/mainframe/commandids.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/services/mainframe.h"
 
@@ -41,6 +43,10 @@ CDataListCtrl::CDataListCtrl(IDataListOwner& owner, QWidget* parent)
     setObjectName(QString::number(IDC));
     setModel(m_model);
     setItemDelegate(m_delegate);
+    // The commands' enabling follows the selection.
+    connect(
+        selectionModel(), &QItemSelectionModel::selectionChanged, this, [] { Commands().RequestRefresh(); });
+    RegisterCommands();
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
@@ -456,59 +462,114 @@ void CDataListCtrl::ShowContextMenu(const QPoint& globalPos, int row)
     BuildContextMenu(row)->exec(globalPos);
 }
 
-std::unique_ptr<QMenu> CDataListCtrl::BuildContextMenu(int row)
+CDataListCtrl::MenuState CDataListCtrl::MenuNow() const
 {
+    MenuState st;
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
     int kind = 0, number = 0;
     g_DesktopManager.GetCurrentDesktop(&kind, &number);
     const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(kind, number);
-    const bool readOnly = entry && entry->ReadOnly;
-    const bool albumFolder = (node.Kind & 0x3F00) == 0x100 && (node.Kind & 7) != 1;
-    const int lastSort = MainFrame().Settings().LastSort;
+    st.readOnly = entry && entry->ReadOnly;
+    st.albumFolder = (node.Kind & 0x3F00) == 0x100 && (node.Kind & 7) != 1;
+    st.noModes = node.Kind == 0 || (node.Kind & 7) == 1;
+    st.rows = m_model->rowCount();
+    st.selected = int(SelectedIndices().size());
+    st.lastSort = MainFrame().Settings().LastSort;
+    return st;
+}
+
+void CDataListCtrl::RegisterCommands()
+{
+    auto row = [this](int id, std::function<bool(const MenuState&)> on, const char* icon = nullptr) {
+        return CommandDef{.id = id,
+            .rule =
+                [this, on](CCmdUI& ui) {
+                    if (on)
+                        ui.Enable(on(MenuNow()));
+                },
+            .run = [this, id] { (void)OnCommand(id); },
+            .icon = icon};
+    };
+    auto sorted = [this](int id, int lastSort) {
+        return CommandDef{.id = id,
+            .rule =
+                [this, lastSort](CCmdUI& ui) {
+                    const MenuState st = MenuNow();
+                    ui.Enable(st.rows >= 2);
+                    ui.SetCheck(!st.noModes && st.lastSort == lastSort);
+                },
+            .run = [this, id] { (void)OnCommand(id); }};
+    };
+    // Nothing is deleted from an album that cannot be written.
+    Commands().Register(this,
+        {
+            row(
+                cmd::ListDelete, [](const MenuState& st) { return !st.readOnly; }, "edit-delete"),
+            row(cmd::ListDuplicate, [](const MenuState& st) { return st.albumFolder && !st.readOnly; }),
+            row(cmd::ListDuplicateAllPages, {}),
+            row(cmd::ListExport, {}, "document-export"),
+            row(cmd::ListRename, [](const MenuState& st) { return !st.readOnly && st.selected == 1; }),
+            row(cmd::ListRenameStack, {}),
+            row(cmd::ListProperties, [](const MenuState& st) { return st.selected == 1; }),
+            row(cmd::ListReorderPages, {}),
+            row(cmd::ListEncrypt, {}),
+            row(cmd::ListDecrypt, {}),
+            row(cmd::ListSelectAll, [](const MenuState& st) { return st.rows > 0 && st.albumFolder; }),
+            sorted(cmd::ListSortTitleUp, 1),
+            sorted(cmd::ListSortTitleDown, 2),
+            sorted(cmd::ListSortDateOld, 7),
+            sorted(cmd::ListSortDateNew, 8),
+        });
+}
+
+std::unique_ptr<QMenu> CDataListCtrl::BuildContextMenu(int row)
+{
     auto owned = std::make_unique<QMenu>(this);
     QMenu& menu = *owned;
-    auto add = [&](int id, const QString& text, bool enabled = true, bool checked = false) {
-        QAction* a = menu.addAction(text);
-        a->setData(id);
-        a->setEnabled(enabled);
-        if (checked) {
-            a->setCheckable(true);
-            a->setChecked(true);
-        }
-        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
-        return a;
-    };
-    const int selectedCount = int(SelectedIndices().size());
+    CCommandRegistry& commands = Commands();
     if (row < 0) {
-        const bool noModes = node.Kind == 0 || (node.Kind & 7) == 1;
-        add(32845, QStringLiteral("小(&S)"), !noModes);
-        add(32846, QStringLiteral("中(&M)"), !noModes);
-        add(32844, QStringLiteral("大(&L)"), !noModes);
-        add(32843, QStringLiteral("特大(&X)"), !noModes);
-        add(32842, QStringLiteral("一覧(&D)"), !noModes, !noModes);
+        // The sizes post the display modes their texts name; the list is the
+        // mode checked.
+        auto modeRule = [this](int id) {
+            return [this, id](CCmdUI& ui) {
+                const MenuState st = MenuNow();
+                ui.Enable(!st.noModes);
+                if (id == cmd::ModeList)
+                    ui.SetCheck(!st.noModes);
+            };
+        };
+        const std::pair<int, const char*> modes[]{{cmd::ModeSmall, "小(&S)"}, {cmd::ModeMedium, "中(&M)"},
+            {cmd::ModeLarge, "大(&L)"}, {cmd::ModeExtraLarge, "特大(&X)"}, {cmd::ModeList, "一覧(&D)"}};
+        for (const auto& [id, text] : modes)
+            commands.AddMenuItem(&menu, id, QString::fromUtf8(text), modeRule(id));
         menu.addSeparator();
-        const bool sortable = m_model->rowCount() >= 2;
-        add(32795, QStringLiteral("タイトルの昇順(A-Z, 0-9)(&T)"), sortable, !noModes && lastSort == 1);
-        add(32910, QStringLiteral("タイトルの降順(Z-A, 9-0)(&G)"), sortable, !noModes && lastSort == 2);
-        add(32796, QStringLiteral("日時の古い順(&O)"), sortable, !noModes && lastSort == 7);
-        add(32911, QStringLiteral("日時の新しい順(&N)"), sortable, !noModes && lastSort == 8);
+        commands.AddMenuItem(&menu, cmd::ListSortTitleUp, QStringLiteral("タイトルの昇順(A-Z, 0-9)(&T)"));
+        commands.AddMenuItem(&menu, cmd::ListSortTitleDown, QStringLiteral("タイトルの降順(Z-A, 9-0)(&G)"));
+        commands.AddMenuItem(&menu, cmd::ListSortDateOld, QStringLiteral("日時の古い順(&O)"));
+        commands.AddMenuItem(&menu, cmd::ListSortDateNew, QStringLiteral("日時の新しい順(&N)"));
         menu.addSeparator();
-        add(32794, QStringLiteral("全てを選択(&A)"), m_model->rowCount() > 0 && albumFolder);
-        add(32777, QStringLiteral("貼り付け(&P)"),
-            m_owner.HasDataCommand(17) && GetPasteClipboardFormat() != 0 && albumFolder && !readOnly
-                && !MainFrame().Settings().m_bCalendarView);
+        commands.AddMenuItem(&menu, cmd::ListSelectAll, QStringLiteral("全てを選択(&A)"));
+        commands.AddMenuItem(&menu, cmd::Paste, QStringLiteral("貼り付け(&P)"), [this](CCmdUI& ui) {
+            const MenuState st = MenuNow();
+            ui.Enable(m_owner.HasDataCommand(17) && GetPasteClipboardFormat() != 0 && st.albumFolder
+                && !st.readOnly && !MainFrame().Settings().m_bCalendarView);
+        });
     } else {
-        // Nothing is deleted from an album that cannot be written.
-        add(32785, QStringLiteral("削除(&D)"), !readOnly);
-        add(32776, QStringLiteral("コピー(&C)"));
-        add(32787, QStringLiteral("複製(&M)"), albumFolder && !readOnly);
-        add(32788, QStringLiteral("エクスポート(&X)..."));
+        FolderData node;
+        g_DesktopManager.GetSelection(&node, nullptr);
+        commands.AddMenuItem(&menu, cmd::ListDelete, QStringLiteral("削除(&D)"));
+        // The list's copy takes no selection rule of its own: its row is selected.
+        commands.AddMenuItem(&menu, cmd::Copy, QStringLiteral("コピー(&C)"), [](CCmdUI&) {});
+        commands.AddMenuItem(&menu, cmd::ListDuplicate, QStringLiteral("複製(&M)"));
+        commands.AddMenuItem(&menu, cmd::ListExport, QStringLiteral("エクスポート(&X)..."));
         if (node.Kind == NK_SEARCH_RESULT)
-            add(32869, QStringLiteral("フォルダに移動"), selectedCount == 1);
+            commands.AddMenuItem(&menu, cmd::CellGoToFolder, QStringLiteral("フォルダに移動"),
+                [this](CCmdUI& ui) { ui.Enable(MenuNow().selected == 1); });
         menu.addSeparator();
-        add(32792, QStringLiteral("タイトルの変更(&R)"), !readOnly && selectedCount == 1);
-        add(32790, QStringLiteral("プロパティ(&P)"), selectedCount == 1);
+        commands.AddMenuItem(&menu, cmd::ListRename, QStringLiteral("タイトルの変更(&R)"));
+        commands.AddMenuItem(&menu, cmd::ListProperties, QStringLiteral("プロパティ(&P)"));
     }
+    commands.RefreshMenu(owned.get());
     return owned;
 }

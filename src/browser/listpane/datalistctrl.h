@@ -70,6 +70,12 @@ public:
     QPixmap MakeDragImage(QPoint* topLeft) const;
     // The menu of a row (row >= 0) or of the list's background (-1).
     std::unique_ptr<QMenu> BuildContextMenu(int row);
+    // What the menus' enabling reads.
+    struct MenuState {
+        bool readOnly = false, albumFolder = false, noModes = false;
+        int rows = 0, selected = 0, lastSort = 0;
+    };
+    MenuState MenuNow() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -80,6 +86,8 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    // The list's commands as rows of the command registry.
+    void RegisterCommands();
     void SortRows(int lastSort);
     void ShowContextMenu(const QPoint& globalPos, int row);
     int RowOfIndex(const QModelIndex& index) const;

@@ -6,7 +6,6 @@
 
 #include <memory>
 
-class CCmdUI;
 class COleDateTime;
 class CMainFrame;
 class CMainView;
@@ -35,19 +34,6 @@ public:
     // clearShades: the bars counted again), and one day's bar counted again.
     virtual void UpdateDayStates(bool force, bool clearShades) = 0;
     virtual void UpdateDayShade(const COleDateTime& day) = 0;
-    // The frame's commands that the album tree's layer carries out (album
-    // registration and the like), offered here while the browser is shown;
-    // true = handled. A pane without them handles none.
-    virtual bool OnCmdMsg(int id)
-    {
-        (void)id;
-        return false;
-    }
-    virtual bool OnUpdateCmdUI(CCmdUI& ui)
-    {
-        (void)ui;
-        return false;
-    }
 };
 
 class IFolderPaneFactory

@@ -9,6 +9,7 @@
 #include "browser/thumbpane/thumbcell.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
+#include "shell/commands/commandregistry.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/mainframe.h"
@@ -144,6 +145,9 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
 
     m_overlay = new CTrackingOverlay(this);
     m_overlay->hide();
+    RegisterViewCommands();
+    RegisterBrowserCommands();
+    RegisterViewerCommands();
     // The first layout runs from the event loop, once the view has its size.
     QMetaObject::invokeMethod(
         this, [this] { LayoutPanes(width(), height(), true); }, Qt::QueuedConnection);
@@ -543,9 +547,9 @@ int ModeOfCommand(int id)
         return DM_EXTRA_LARGE;
     case cmd::ModeList:
         return DM_LIST;
-    case 32845:
+    case cmd::ModeMixed:
         return DM_MIXED;
-    case 32848:
+    case cmd::ModeListThumbs:
         return DM_LIST_THUMBS;
     default:
         return 0;
@@ -609,72 +613,106 @@ int ListSortCommand(int id)
 
 } // namespace
 
-bool CMainView::OnCmdMsg(int id)
+void CMainView::RegisterViewCommands()
 {
-    if (m_bViewerMode && OnViewerCommand(id))
-        return true;
-    if (OnBrowserCommand(id))
-        return true;
-    if (!m_bViewerMode && m_folderPane && m_folderPane->OnCmdMsg(id))
-        return true;
-    if (const int mode = ModeOfCommand(id)) {
-        if (m_bViewerMode)
-            return false;
-        // The modes without a view are greyed; a stray command does nothing.
-        if ((mode >= DM_SMALL && mode <= DM_EXTRA_LARGE) || mode == DM_LIST)
-            m_dataPane->ChangeDisplayMode(mode);
-        return true;
+    std::vector<CommandDef> rows;
+    // Display modes, caption flags and sorts belong to the browser; in viewer
+    // mode they are greyed.
+    for (int id : {cmd::ModeSmall, cmd::ModeMedium, cmd::ModeLarge, cmd::ModeExtraLarge, cmd::ModeList,
+             cmd::ModeMixed, cmd::ModeListThumbs}) {
+        const int mode = ModeOfCommand(id);
+        rows.push_back({.id = id,
+            .rule =
+                [this, mode](CCmdUI& ui) {
+                    if (m_bViewerMode)
+                        ui.Enable(false);
+                    else
+                        m_dataPane->OnUpdateDisplayMode(ui, mode);
+                },
+            .run =
+                [this, mode] {
+                    // The modes without a view are greyed; a stray command does nothing.
+                    if ((mode >= DM_SMALL && mode <= DM_EXTRA_LARGE) || mode == DM_LIST)
+                        m_dataPane->ChangeDisplayMode(mode);
+                },
+            .icon = mode == DM_LIST ? "view-list-details"
+                : mode == DM_MEDIUM ? "view-list-icons"
+                                    : nullptr});
     }
-    if (const int flag = FlagOfCommand(id); flag >= 0) {
-        if (m_bViewerMode)
-            return false;
-        m_dataPane->ToggleShowFlag(flag);
-        return true;
+    for (int id :
+        {cmd::ShowTitle, cmd::ShowComment, cmd::ShowDateTime, cmd::ShowImageSize, cmd::ShowTagIcon}) {
+        const int flag = FlagOfCommand(id);
+        rows.push_back({.id = id,
+            .rule =
+                [this, flag](CCmdUI& ui) {
+                    if (m_bViewerMode)
+                        ui.Enable(false);
+                    else
+                        m_dataPane->OnUpdateShowFlag(ui, flag);
+                },
+            .run = [this, flag] { m_dataPane->ToggleShowFlag(flag); }});
     }
-    if (SortOfCommand(id)) {
-        if (m_bViewerMode)
-            return false;
-        if (m_dataPane->IsThumbnailViewActive()) {
-            CDataThumbWnd* thumbs = m_dataPane->ThumbWnd();
-            QMetaObject::invokeMethod(
-                thumbs, [thumbs, id] { thumbs->OnCommand(id); }, Qt::QueuedConnection);
-        } else if (const int listId = ListSortCommand(id); listId && m_dataPane->IsListViewActive()) {
-            // The list has its own ids for the same four sorts.
-            CDataListCtrl* list = m_dataPane->ListCtrl();
-            QMetaObject::invokeMethod(
-                list, [list, listId] { list->OnCommand(listId); }, Qt::QueuedConnection);
-        }
-        return true;
+    for (int id : {cmd::SortTitleUp, cmd::SortTitleDown, cmd::SortDateOld, cmd::SortDateNew,
+             cmd::SortSimilarity, cmd::SortBlur}) {
+        rows.push_back({.id = id,
+            .rule =
+                [this](CCmdUI& ui) {
+                    if (m_bViewerMode)
+                        ui.Enable(false);
+                    else
+                        OnUpdateSort(ui);
+                },
+            .run =
+                [this, id] {
+                    if (m_dataPane->IsThumbnailViewActive()) {
+                        CDataThumbWnd* thumbs = m_dataPane->ThumbWnd();
+                        QMetaObject::invokeMethod(
+                            thumbs, [thumbs, id] { thumbs->OnCommand(id); }, Qt::QueuedConnection);
+                    } else if (const int listId = ListSortCommand(id);
+                               listId && m_dataPane->IsListViewActive()) {
+                        // The list has its own ids for the same four sorts.
+                        CDataListCtrl* list = m_dataPane->ListCtrl();
+                        QMetaObject::invokeMethod(
+                            list, [list, listId] { list->OnCommand(listId); }, Qt::QueuedConnection);
+                    }
+                },
+            .icon = id == cmd::SortTitleUp ? "view-sort-ascending"
+                : id == cmd::SortTitleDown ? "view-sort-descending"
+                                           : nullptr});
     }
-    switch (id) {
-    case cmd::SelectAll:
-    case cmd::SelectNone:
-        if (m_bViewerMode)
-            return false;
-        m_dataPane->setFocus();
-        m_dataPane->PostDataCommand(id == cmd::SelectAll ? DC_SELECT_ALL : DC_SELECT_NONE, 0);
-        return true;
-    case cmd::ViewPreviewPane:
-        if (m_bViewerMode)
-            return false;
-        TogglePreviewPane();
-        return true;
-    case cmd::RefreshFolder:
-        OnRefresh();
-        return true;
-    case cmd::RefreshAfterAdd:
-        OnRefreshAfterAdd();
-        return true;
-    case cmd::RefreshAllThumbnails:
-        OnRefreshAllThumbnails();
-        return true;
-    case cmd::FullScreenRestore:
-        // The slideshow's and the window manager's restore leave full screen.
-        m_frame.OnCommand(cmd::FullScreen);
-        return true;
-    default:
-        return false;
+    for (int id : {cmd::SelectAll, cmd::SelectNone}) {
+        rows.push_back({.id = id,
+            .rule =
+                [this](CCmdUI& ui) {
+                    FolderData node;
+                    g_DesktopManager.GetSelection(&node, nullptr);
+                    ui.Enable(!m_bViewerMode && g_ItemArray.GetSize() > 0 && node.Kind != NK_NONE
+                        && (node.Kind & 7) != 1 && m_dataPane->IsThumbnailViewActive());
+                },
+            .run =
+                [this, id] {
+                    m_dataPane->setFocus();
+                    m_dataPane->PostDataCommand(id == cmd::SelectAll ? DC_SELECT_ALL : DC_SELECT_NONE, 0);
+                },
+            .icon = id == cmd::SelectAll ? "edit-select-all" : "edit-select-none"});
     }
+    rows.push_back({.id = cmd::ViewPreviewPane,
+        .rule =
+            [this](CCmdUI& ui) {
+                ui.Enable(!m_bViewerMode);
+                ui.SetCheck(m_ShowPreviewPane != 0);
+            },
+        .run = [this] { TogglePreviewPane(); },
+        .icon = "view-preview"});
+    rows.push_back({.id = cmd::RefreshFolder,
+        .rule = [this](CCmdUI& ui) { UpdateRefreshCommand(ui); },
+        .run = [this] { OnRefresh(); },
+        .icon = "view-refresh"});
+    rows.push_back({.id = cmd::RefreshAfterAdd, .run = [this] { OnRefreshAfterAdd(); }});
+    rows.push_back({.id = cmd::RefreshAllThumbnails,
+        .rule = [this](CCmdUI& ui) { UpdateRefreshCommand(ui); },
+        .run = [this] { OnRefreshAllThumbnails(); }});
+    Commands().Register(this, rows);
 }
 
 bool CMainView::OnUpdateSort(CCmdUI& ui) const
@@ -704,48 +742,4 @@ bool CMainView::OnUpdateSort(CCmdUI& ui) const
         ui.SetCheck(sortingView && inForce == sort);
     }
     return true;
-}
-
-bool CMainView::OnUpdateCmdUI(CCmdUI& ui)
-{
-    if (m_bViewerMode && OnUpdateViewerCommand(ui))
-        return true;
-    if (OnUpdateBrowserCommand(ui))
-        return true;
-    if (!m_bViewerMode && m_folderPane && m_folderPane->OnUpdateCmdUI(ui))
-        return true;
-    const int id = ui.m_nID;
-    if (m_bViewerMode && (ModeOfCommand(id) || FlagOfCommand(id) >= 0 || SortOfCommand(id)))
-        return false;
-    if (const int mode = ModeOfCommand(id)) {
-        m_dataPane->OnUpdateDisplayMode(ui, mode);
-        return true;
-    }
-    if (const int flag = FlagOfCommand(id); flag >= 0) {
-        m_dataPane->OnUpdateShowFlag(ui, flag);
-        return true;
-    }
-    if (SortOfCommand(id))
-        return OnUpdateSort(ui);
-    switch (id) {
-    case cmd::SelectAll:
-    case cmd::SelectNone: {
-        FolderData node;
-        g_DesktopManager.GetSelection(&node, nullptr);
-        ui.Enable(!m_bViewerMode && g_ItemArray.GetSize() > 0 && node.Kind != NK_NONE && (node.Kind & 7) != 1
-            && m_dataPane->IsThumbnailViewActive());
-        return true;
-    }
-    case cmd::ViewPreviewPane:
-        ui.SetCheck(m_ShowPreviewPane != 0);
-        return true;
-    case cmd::FullScreenRestore:
-        return true;
-    case cmd::RefreshFolder:
-    case cmd::RefreshAllThumbnails:
-        UpdateRefreshCommand(ui);
-        return true;
-    default:
-        return false;
-    }
 }

@@ -16,6 +16,7 @@
 #include <array>
 #include <memory>
 
+class CCmdUI;
 class CDataShowPane;
 class CMainFrame;
 class CPreviewPane;
@@ -42,8 +43,6 @@ public:
     // IFrameView
     QWidget* Widget() override { return this; }
     IMainView* AsMainView() override { return this; }
-    bool OnCmdMsg(int id) override;
-    bool OnUpdateCmdUI(CCmdUI& ui) override;
     bool IsViewerMode() const override { return m_bViewerMode; }
     bool IsPreviewPaneShown() const override { return m_ShowPreviewPane != 0; }
     int PreviewCurrentItemIndex() const override;
@@ -85,6 +84,9 @@ public:
     // The output navigator warned about the selection itself: the word
     // processor's command does not warn again.
     void SetWordWarningShown(bool shown) { m_bWordWarning = shown; }
+    // The word processor's transfer of the selected pictures, with its warning
+    // about videos (the navigator runs it on a selection the command greys).
+    void OnSendToWord();
     IDrawSettingBar* DrawSettingBar() const { return m_drawSetting.get(); }
 
     // The album tree's selection changed to the node (0: none): the node's album
@@ -155,11 +157,16 @@ private:
     void UpdateRefreshCommand(CCmdUI& ui);
     void TogglePreviewPane();
     bool OnUpdateSort(CCmdUI& ui) const;
+    // The view's rows of the command registry: display modes, captions, sorts,
+    // selection, the preview switch and the refreshes; the browser's item
+    // commands and favourites; the viewer's commands.
+    void RegisterViewCommands();
+    void RegisterBrowserCommands();
+    void RegisterViewerCommands();
     bool OnBrowserCommand(int id);
     bool OnUpdateBrowserCommand(CCmdUI& ui);
     bool OnUpdateFavorite(CCmdUI& ui);
     void OnMakePdf();
-    void OnSendToWord();
     void OnSlideShow();
     void OnCardMaker();
     bool OnViewerCommand(int id);

@@ -14,6 +14,7 @@
 #include "platform/settings/profile.h"
 #include "platform/ui/dialogbase.h"
 #include "platform/ui/messagebox.h"
+#include "shell/commands/commandregistry.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/mainframe.h"
@@ -57,6 +58,7 @@ struct BrowserCommand {
     bool withIndex; // the code carries the focused index
     unsigned rules;
     Needs needs;
+    const char* icon = nullptr; // icon-theme name
 };
 
 // Operation codes of the item commands other features register.
@@ -75,20 +77,22 @@ enum : int {
 };
 
 const BrowserCommand kCommands[]{
-    {cmd::Delete, OP_DELETE, false, R_NOT_READ_ONLY | R_ANY, N_CODE},
-    {cmd::Export, OP_EXPORT, false, R_ANY, N_CODE},
-    {cmd::Copy, OP_COPY, false, R_ANY, N_CODE},
-    {cmd::SendMail, 0, false, R_ANY, N_NOTHING},
-    {cmd::Paste, OP_PASTE, false, R_NOT_CALENDAR | R_ALBUM_NODE | R_CLIPBOARD, N_CODE},
-    {cmd::Properties, OP_PROPERTIES, true, R_ONE, N_CODE},
-    {cmd::Open, 0, false, R_ONE, N_NOTHING},
-    {cmd::Rename, 0, false, R_ONE | R_TITLES | R_WRITABLE_FOLDER, N_NOTHING},
-    {cmd::Duplicate, OP_DUPLICATE, false, R_NOT_CALENDAR | R_ALBUM_NODE | R_ANY, N_CODE},
-    {cmd::Encrypt, OP_ENCRYPT, false, R_NOT_READ_ONLY | R_UNENCRYPTED, N_CODE},
-    {cmd::Decrypt, OP_DECRYPT, false, R_NOT_READ_ONLY | R_ENCRYPTED, N_CODE},
-    {cmd::RotateRight, 0, false, R_NOT_READ_ONLY | R_THUMBNAILS | R_PICTURE_OR_VIDEO, N_NOTHING},
+    {cmd::Delete, OP_DELETE, false, R_NOT_READ_ONLY | R_ANY, N_CODE, "edit-delete"},
+    {cmd::Export, OP_EXPORT, false, R_ANY, N_CODE, "document-export"},
+    {cmd::Copy, OP_COPY, false, R_ANY, N_CODE, "edit-copy"},
+    {cmd::SendMail, 0, false, R_ANY, N_NOTHING, "mail-send"},
+    {cmd::Paste, OP_PASTE, false, R_NOT_CALENDAR | R_ALBUM_NODE | R_CLIPBOARD, N_CODE, "edit-paste"},
+    {cmd::Properties, OP_PROPERTIES, true, R_ONE, N_CODE, "document-properties"},
+    {cmd::Open, 0, false, R_ONE, N_NOTHING, "document-open"},
+    {cmd::Rename, 0, false, R_ONE | R_TITLES | R_WRITABLE_FOLDER, N_NOTHING, "edit-rename"},
+    {cmd::Duplicate, OP_DUPLICATE, false, R_NOT_CALENDAR | R_ALBUM_NODE | R_ANY, N_CODE, "edit-copy"},
+    {cmd::Encrypt, OP_ENCRYPT, false, R_NOT_READ_ONLY | R_UNENCRYPTED, N_CODE, "document-encrypt"},
+    {cmd::Decrypt, OP_DECRYPT, false, R_NOT_READ_ONLY | R_ENCRYPTED, N_CODE, "document-decrypt"},
+    {cmd::RotateRight, 0, false, R_NOT_READ_ONLY | R_THUMBNAILS | R_PICTURE_OR_VIDEO, N_NOTHING,
+        "object-rotate-right"},
     {cmd::Rotate180, 0, false, R_NOT_READ_ONLY | R_THUMBNAILS | R_PICTURE_OR_VIDEO, N_NOTHING},
-    {cmd::RotateLeft, 0, false, R_NOT_READ_ONLY | R_THUMBNAILS | R_PICTURE_OR_VIDEO, N_NOTHING},
+    {cmd::RotateLeft, 0, false, R_NOT_READ_ONLY | R_THUMBNAILS | R_PICTURE_OR_VIDEO, N_NOTHING,
+        "object-rotate-left"},
     {cmd::MakeHtml, DC_HTML_ALBUM, false, R_PICTURE_OR_VIDEO, N_HTML},
     {cmd::MakePdf, 0, false, R_PICTURE, N_PDF},
     {cmd::SendToWord, 0, false, R_PICTURE, N_NOTHING},
@@ -97,10 +101,10 @@ const BrowserCommand kCommands[]{
     {cmd::IconMaker, DC_ICON, true, R_NOT_READ_ONLY | R_ONE_PICTURE, N_MAKERS},
     {cmd::CardMaker, 0, false, 0, N_CARDS},
     {cmd::ShotDateAll, OP_SHOT_DATES, false, R_ANY, N_CODE},
-    {cmd::SimilarSearch, DC_SIMILAR_SEARCH, true, R_ONE_PICTURE, N_SEARCH},
+    {cmd::SimilarSearch, DC_SIMILAR_SEARCH, true, R_ONE_PICTURE, N_SEARCH, "edit-find"},
     {cmd::RefreshThumbnail, OP_REFRESH_THUMBNAIL, true, R_NOT_PLAYING | R_ANY, N_CODE},
-    {cmd::SlideShow, 0, false, R_FOLDER_NODE, N_SLIDESHOW},
-    {cmd::RegisterFavorites, 0, false, R_ANY, N_NOTHING},
+    {cmd::SlideShow, 0, false, R_FOLDER_NODE, N_SLIDESHOW, "media-playback-start"},
+    {cmd::RegisterFavorites, 0, false, R_ANY, N_NOTHING, "bookmark-new"},
     {cmd::BulkTitle, 0, false, R_ANY | R_WRITABLE_FOLDER, N_NOTHING},
     {cmd::PreviewComment, 0, false, 0, N_NOTHING},
     {cmd::PreviewProperties, 0, false, 0, N_NOTHING},
@@ -167,6 +171,24 @@ bool NeedsMet(Needs needs, int code, const CDataShowPane& pane)
 }
 
 } // namespace
+
+void CMainView::RegisterBrowserCommands()
+{
+    std::vector<CommandDef> rows;
+    auto row = [this](int id, const char* icon) {
+        return CommandDef{.id = id,
+            .rule = [this](CCmdUI& ui) { OnUpdateBrowserCommand(ui); },
+            .run = [this, id] { OnBrowserCommand(id); },
+            .icon = icon};
+    };
+    for (const BrowserCommand& c : kCommands)
+        rows.push_back(row(c.id, c.icon));
+    for (int id = cmd::Favorite1; id <= cmd::Favorite6; ++id)
+        rows.push_back(row(id, nullptr));
+    for (int id : {cmd::TagSearchAnd, cmd::TagSearchOr, cmd::ShowFavorites})
+        rows.push_back(row(id, nullptr));
+    Commands().Register(this, rows);
+}
 
 bool CMainView::OnUpdateBrowserCommand(CCmdUI& ui)
 {

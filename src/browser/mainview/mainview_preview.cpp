@@ -37,7 +37,7 @@ bool CMainView::CanRunPreviewCommand(int id) const
     if (id == 32997)
         return true;
     if (id == 32998)
-        return !IsNotYetBuilt(cmd::Correction);
+        return Commands().IsRegistered(cmd::Correction);
     const int code = OperationOf(id);
     return code != 0 && m_dataPane->HasCommand(code);
 }

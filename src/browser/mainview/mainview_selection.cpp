@@ -8,6 +8,7 @@
 #include "pipeline/sync/folderkinds.h"
 #include "pipeline/sync/foldersync.h"
 #include "platform/ui/waitcursor.h"
+#include "shell/commands/commandregistry.h"
 #include "shell/mainframe/mainframe.h"
 #include "store/db/albumdbfiles.h"
 #include "store/desktop/desktopmanager.h"
@@ -63,6 +64,8 @@ void CMainView::ShowFolder(const FolderData& record)
 void CMainView::OnTreeSelChanged(TreeNode node)
 {
     m_hSelectedNode = node;
+    // Another album or folder: the commands follow.
+    Commands().RequestRefresh();
     m_previewPane->KillRenderTimers();
     m_frame.m_nStatusItem = -1;
     if (!node) {

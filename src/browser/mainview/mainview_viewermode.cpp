@@ -9,6 +9,7 @@
 #include "browser/sourceimage/sourceimagepane.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
+#include "shell/commands/commandregistry.h"
 #include "shell/mainframe/appbar.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
@@ -384,6 +385,72 @@ bool CMainView::OnViewerCommand(int id)
     default:
         return false;
     }
+}
+
+void CMainView::RegisterViewerCommands()
+{
+    // The viewer's commands act in viewer mode only; the browser greys them.
+    std::vector<int> ids;
+    for (int id = 3010; id <= 3077; ++id)
+        if (IsToolCommand(id) || (id >= cmd::ViewerEditFirst && id <= cmd::ViewerEditLast))
+            ids.push_back(id);
+    for (const BarToggle& t : kBarToggles)
+        ids.push_back(t.command);
+    for (int id : {cmd::BackToBrowser, cmd::SlideEnd, cmd::ViewerPaneImage, cmd::ViewerPaneImageText,
+             cmd::SlideStop, cmd::SlidePlay, cmd::SlideReverse, cmd::SlideFastForward, cmd::SlideRewind,
+             cmd::ViewerNext, cmd::ViewerPrev, cmd::SlidePause})
+        ids.push_back(id);
+    auto icon = [](int id) -> const char* {
+        switch (id) {
+        case cmd::ViewerUndo:
+            return "edit-undo";
+        case cmd::ViewerRedo:
+            return "edit-redo";
+        case cmd::ViewerCut:
+            return "edit-cut";
+        case cmd::ViewerCopy:
+            return "edit-copy";
+        case cmd::ViewerPaste:
+            return "edit-paste";
+        case cmd::ViewerDelete:
+            return "edit-delete";
+        case cmd::ViewerSelectAll:
+            return "edit-select-all";
+        case cmd::ViewerPrev:
+            return "go-previous";
+        case cmd::ViewerNext:
+            return "go-next";
+        case cmd::SlidePlay:
+            return "media-playback-start";
+        case cmd::SlidePause:
+            return "media-playback-pause";
+        case cmd::SlideStop:
+            return "media-playback-stop";
+        case cmd::SlideFastForward:
+            return "media-seek-forward";
+        case cmd::SlideRewind:
+            return "media-seek-backward";
+        case cmd::ViewerFit:
+            return "zoom-fit-best";
+        default:
+            return nullptr;
+        }
+    };
+    std::vector<CommandDef> rows;
+    for (int id : ids)
+        rows.push_back({.id = id,
+            .rule =
+                [this](CCmdUI& ui) {
+                    if (!m_bViewerMode || !OnUpdateViewerCommand(ui))
+                        ui.Enable(false);
+                },
+            .run =
+                [this, id] {
+                    if (m_bViewerMode)
+                        (void)OnViewerCommand(id);
+                },
+            .icon = icon(id)});
+    Commands().Register(this, rows);
 }
 
 bool CMainView::OnUpdateViewerCommand(CCmdUI& ui)

@@ -4,6 +4,7 @@
 #include "browser/preview/previewzoom.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "platform/imaging/annotationdraw.h"
+#include "shell/commands/commandregistry.h"
 #include "shell/mainframe/paintgradient.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/records/annotationline.h"
@@ -146,6 +147,8 @@ void CPreviewPane::SetCurrentItem(int index)
 {
     const ItemEntry* e = index >= 0 ? g_ItemArray.GetAt(index) : nullptr;
     m_nCurrentItemNo = e ? e->Item.ItemNo : 0;
+    // The preview's tools and item commands follow the current item.
+    Commands().RequestRefresh();
 }
 
 void CPreviewPane::KillRenderTimers()

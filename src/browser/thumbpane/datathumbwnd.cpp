@@ -46,6 +46,7 @@ CDataThumbWnd::CDataThumbWnd(CDataShowPane& pane, QWidget* parent)
     connect(&m_focusTimer, &QTimer::timeout, this, [this] { OnFocusTimer(); });
     m_runMenu = [](QMenu& menu, const QPoint& at) { menu.exec(at); };
     SetCaptionFonts(pane.CaptionFontSize());
+    RegisterCommands();
 }
 
 CDataThumbWnd::~CDataThumbWnd() = default;

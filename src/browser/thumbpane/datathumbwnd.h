@@ -7,6 +7,7 @@
 // g_ItemArray element i; whatever reorders or removes cells does the same to the
 // array in the same step and renumbers.
 #include "browser/thumbpane/thumblayout.h"
+#include "shell/commands/commandregistry.h"
 #include "shell/controls/titleedit.h"
 
 #include <QAbstractScrollArea>
@@ -102,6 +103,8 @@ public:
     void SelectNone();
     void SelectOnly(int index);
     int IsSelectedOfKind(unsigned mask) const;
+    // A cell's selection changed: the commands' enabling is evaluated again.
+    void NoteSelectionChanged();
     int FocusIndex() const { return m_nFocusIndex; }
     bool IsFocusTimerActive() const { return m_focusTimer.isActive(); }
     void StopFocusTimer() { m_focusTimer.stop(); }
@@ -129,7 +132,7 @@ public:
     int StrengthValue() const { return m_nStrengthValue; }
     void SetSimilarityValue(int value);
     void SetStrengthValue(int value);
-    // The command ids of the background menu.
+    // The sorts of the background menu and the main menu.
     void OnCommand(int id);
 
     // The background menu at a client point, with its entries set; null when none
@@ -139,6 +142,8 @@ public:
     std::unique_ptr<QMenu> BuildCellMenu(int index, int* target);
     // Runs a menu at a global point (tests replace it to look at the menu).
     std::function<void(QMenu&, const QPoint&)> m_runMenu;
+    // The index the cell menu's commands act on.
+    int MenuTarget() const { return m_nMenuTarget; }
 
     // ---- stacks and single-item refresh (datathumbwnd_stacks.cpp) ----
     // One stack of the selected items, at the place and with the title of the
@@ -202,6 +207,17 @@ private:
     void CellLeftRelease(int index);
     void CellRightRelease(int index, const QPoint& globalPoint);
     void ShowPaneMenu(const QPoint& globalPoint);
+    // What the background menu's enabling reads.
+    struct PaneMenuState {
+        bool nodeSet = false, readOnly = false, search = false, rootOrNone = false, albumFolder = false;
+        int searchKind = 0, sortId = 0, mode = 0, cells = 0, selected = 0, pictures = 0, picture = -1;
+    };
+    PaneMenuState PaneMenuNow() const;
+    // The cell menu's enabling of one of its commands, and the rows of the
+    // pane's own commands in the command registry.
+    CommandRule CellRule(int id);
+    void RegisterCommands();
+    void QueueFrameCommand(int id);
     void BandMove(const QPoint& point);
     void BandEnd();
     void ReloadForSort(bool withCalendarFilter);
@@ -231,6 +247,7 @@ private:
     bool m_bWideLayout = false;
     bool m_bScrollGuard = false;
     int m_nFocusIndex = -1;
+    int m_nMenuTarget = -1;
     QTimer m_focusTimer;
     ThumbSpatialIndex m_index;
     bool m_bIndexDirty = true;

@@ -2,14 +2,15 @@
 // context menus and commands.
 #include "browser/datapane/datashowpane.h"
 #include "browser/datapane/filterkind.h"
+#include "browser/launch/featureservices.h"
 #include "browser/mainview/mainview.h"
 #include "browser/preview/previewpane.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
 #include "pipeline/transfer/clipboardblock.h"
+#include "shell/commands/commandregistry.h"
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/mainframe.h"
-#include "shell/mainframe/menutable.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/items/debugcommands.h"
 
@@ -27,12 +28,8 @@ bool IsRootOrNone(int kind)
     return kind == NK_NONE || kind == NK_LOCAL_ROOT || kind == NK_NETWORK_ROOT || kind == NK_REMOVABLE_ROOT;
 }
 
-// Background menu command ids.
-constexpr int kEditSelected = 32994;
-constexpr int kCorrectSelected = 32999;
-constexpr int kModeMixed = 32845;
-constexpr int kModeListThumbs = 32848;
-
+// What the cell menu's commands send the data pane: the operation code and
+// whether it carries the menu's target index.
 QAction* AddCommand(QMenu& menu, int id, const QString& text)
 {
     QAction* a = menu.addAction(text);
@@ -40,27 +37,25 @@ QAction* AddCommand(QMenu& menu, int id, const QString& text)
     return a;
 }
 
-QAction* FindCommand(QMenu& menu, int id)
-{
-    for (QAction* a : menu.actions())
-        if (a->data().toInt() == id && !a->isSeparator())
-            return a;
-    return nullptr;
-}
-
-void Enable(QMenu& menu, int id, bool on)
-{
-    if (QAction* a = FindCommand(menu, id))
-        a->setEnabled(on);
-}
-
-void Check(QMenu& menu, int id)
-{
-    if (QAction* a = FindCommand(menu, id)) {
-        a->setCheckable(true);
-        a->setChecked(true);
-    }
-}
+struct CellCommand {
+    int id;
+    const char* text;
+    int code;
+    bool withIndex;
+};
+const CellCommand kCellCommands[]{{cmd::Copy, "コピー(&C)", 16, false},
+    {cmd::CellDelete, "削除(&D)", 1, false}, {cmd::CellRename, "タイトルの変更(&R)", 13, true},
+    {cmd::CellBulkTitle, "タイトルの一括変更(&A)", 0, false}, {0, nullptr, 0, false},
+    {cmd::CellDuplicate, "複製(&M)", 11, true}, {cmd::CellRotateLeft, "左９０度(&L)", 30, true},
+    {cmd::CellRotate180, "１８０度(&C)", 31, true}, {cmd::CellRotateRight, "右９０度(&R)", 32, true},
+    {0, nullptr, 0, false}, {cmd::CellExport, "エクスポート(&X)...", 7, false},
+    {cmd::RefreshThumbnail, "サムネイルの更新(&N)", 34, false}, {0, nullptr, 0, false},
+    {cmd::CellEncrypt, "暗号化(&G)...", 39, false}, {cmd::CellDecrypt, "暗号化の解除(&K)...", 40, false},
+    {0, nullptr, 0, false}, {cmd::CellSimilarSearch, "似たもの検索(&I)...", 41, true},
+    {cmd::CellWallpaper, "壁紙作成(&W)...", 43, true}, {0, nullptr, 0, false},
+    {cmd::CellEditSelected, "選択アイテムを編集(&E)", 0, false},
+    {cmd::CellCorrectSelected, "選択アイテムを修整(&H)", 0, false}, {0, nullptr, 0, false},
+    {cmd::CellEditComment, "コメントを編集(&L)", 19, true}, {cmd::CellProperties, "プロパティ(&P)", 8, true}};
 
 } // namespace
 
@@ -96,6 +91,11 @@ int CDataThumbWnd::GetFirstSelected() const
 {
     const std::vector<int> selected = SelectedIndices();
     return selected.empty() ? -1 : selected.front();
+}
+
+void CDataThumbWnd::NoteSelectionChanged()
+{
+    Commands().RequestRefresh();
 }
 
 void CDataThumbWnd::SelectAll()
@@ -549,118 +549,119 @@ void CDataThumbWnd::SetStrengthValue(int value)
 
 // ---- menus and commands ----
 
+CDataThumbWnd::PaneMenuState CDataThumbWnd::PaneMenuNow() const
+{
+    PaneMenuState st;
+    int albumKind = 0, albumNo = 0;
+    g_DesktopManager.GetCurrentDesktop(&albumKind, &albumNo);
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    st.nodeSet = !IsRootOrNone(node.Kind) && (node.Kind & 7) != 1;
+    const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(albumKind, albumNo);
+    st.readOnly = st.nodeSet && entry && entry->ReadOnly;
+    st.search = node.Kind == NK_SEARCH_RESULT;
+    st.rootOrNone = IsRootOrNone(node.Kind) || (node.Kind & 7) == 1;
+    st.albumFolder = !IsRootOrNone(node.Kind) && !st.search && (node.Kind & 0x3F00) == NK_ALBUM_CLASS;
+    const MainFrameSettings& s = m_pane.Frame().Settings();
+    st.searchKind = st.search ? s.SearchProcType : 0;
+    int sort = s.LastSort;
+    if (st.searchKind == 2)
+        sort = TS_SIMILARITY;
+    else if (st.searchKind == 3)
+        sort = TS_STRENGTH;
+    st.sortId = sort == 2 ? cmd::SortTitleDown
+        : sort == 7       ? cmd::SortDateOld
+        : sort == 8       ? cmd::SortDateNew
+        : sort == 10      ? cmd::SortSimilarity
+        : sort == 11      ? cmd::SortBlur
+                          : cmd::SortTitleUp;
+    st.mode = m_pane.DisplayMode();
+    st.cells = int(m_active.size());
+    for (int i : SelectedIndices()) {
+        ++st.selected;
+        if (const ItemEntry* e = g_ItemArray.GetAt(i); e && e->Item.ItemType == IT_PICTURE) {
+            ++st.pictures;
+            st.picture = i;
+        }
+    }
+    return st;
+}
+
 std::unique_ptr<QMenu> CDataThumbWnd::BuildPaneMenu()
 {
     int albumKind = 0, albumNo = 0;
     g_DesktopManager.GetCurrentDesktop(&albumKind, &albumNo);
     if (m_bBandActive || albumKind == 0)
         return nullptr;
-    FolderData node;
-    g_DesktopManager.GetSelection(&node, nullptr);
-    const bool nodeSet = !IsRootOrNone(node.Kind) && (node.Kind & 7) != 1;
-    const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(albumKind, albumNo);
-    const bool readOnly = nodeSet && entry && entry->ReadOnly;
-    const MainFrameSettings& s = m_pane.Frame().Settings();
-    const bool search = node.Kind == NK_SEARCH_RESULT;
-
+    // The background menu's own enabling; each item still runs its command's
+    // one handler.
+    const int sorts[]{cmd::SortTitleUp, cmd::SortTitleDown, cmd::SortDateOld, cmd::SortDateNew,
+        cmd::SortSimilarity, cmd::SortBlur};
+    auto sortRule = [this](int id) {
+        return [this, id](CCmdUI& ui) {
+            const PaneMenuState st = PaneMenuNow();
+            const bool thumbs = st.mode >= DM_SMALL && st.mode <= DM_EXTRA_LARGE;
+            ui.SetCheck(st.nodeSet && thumbs && st.sortId == id);
+            const bool titleOrDate = id != cmd::SortSimilarity && id != cmd::SortBlur;
+            if (st.cells < 2)
+                ui.Enable(false);
+            else if (st.searchKind == 2)
+                ui.Enable(id == cmd::SortSimilarity);
+            else if (st.searchKind == 3)
+                ui.Enable(id == cmd::SortBlur);
+            else
+                ui.Enable(titleOrDate);
+        };
+    };
+    auto modeRule = [this](int id, int mode) {
+        return [this, id, mode](CCmdUI& ui) {
+            const PaneMenuState st = PaneMenuNow();
+            ui.SetCheck(st.nodeSet && st.mode == mode && st.mode >= DM_SMALL && st.mode <= DM_EXTRA_LARGE);
+            // Modes without a view are not offered.
+            ui.Enable(st.nodeSet && id != cmd::ModeMixed && id != cmd::ModeListThumbs);
+        };
+    };
+    auto selectRule = [this](CCmdUI& ui) {
+        const PaneMenuState st = PaneMenuNow();
+        ui.Enable(st.cells > 0 && !st.rootOrNone);
+    };
     auto menu = std::make_unique<QMenu>(this);
     QMenu& m = *menu;
-    AddCommand(m, cmd::SortTitleUp, QStringLiteral("タイトルの昇順(&T)"));
-    AddCommand(m, cmd::SortTitleDown, QStringLiteral("タイトルの降順(&G)"));
-    AddCommand(m, cmd::SortDateOld, QStringLiteral("日時の古い順(&O)"));
-    AddCommand(m, cmd::SortDateNew, QStringLiteral("日時の新しい順(&N)"));
-    AddCommand(m, cmd::SortSimilarity, QStringLiteral("類似度の順(&I)"));
-    AddCommand(m, cmd::SortBlur, QStringLiteral("手ぶれ・ピンぼけの強い順(&C)"));
+    CCommandRegistry& commands = Commands();
+    const char* sortTexts[]{"タイトルの昇順(&T)", "タイトルの降順(&G)", "日時の古い順(&O)",
+        "日時の新しい順(&N)", "類似度の順(&I)", "手ぶれ・ピンぼけの強い順(&C)"};
+    for (int i = 0; i < 6; ++i)
+        commands.AddMenuItem(&m, sorts[i], QString::fromUtf8(sortTexts[i]), sortRule(sorts[i]));
     m.addSeparator();
-    AddCommand(m, cmd::SelectAll, QStringLiteral("全てを選択(&A)"));
-    AddCommand(m, cmd::SelectNone, QStringLiteral("全ての選択を解除(&R)"));
+    commands.AddMenuItem(&m, cmd::SelectAll, QStringLiteral("全てを選択(&A)"), selectRule);
+    commands.AddMenuItem(&m, cmd::SelectNone, QStringLiteral("全ての選択を解除(&R)"), selectRule);
     m.addSeparator();
-    AddCommand(m, cmd::Paste, QStringLiteral("貼り付け(&P)"));
+    commands.AddMenuItem(&m, cmd::Paste, QStringLiteral("貼り付け(&P)"), [this](CCmdUI& ui) {
+        const PaneMenuState st = PaneMenuNow();
+        ui.Enable(m_pane.HasCommand(17) && GetPasteClipboardFormat() != 0 && st.albumFolder && !st.readOnly);
+    });
     m.addSeparator();
-    AddCommand(m, kModeMixed, QStringLiteral("サムネイル表示 混在"));
-    AddCommand(m, cmd::ModeSmall, QStringLiteral("サムネイル表示 小"));
-    AddCommand(m, cmd::ModeMedium, QStringLiteral("サムネイル表示 中"));
-    AddCommand(m, cmd::ModeLarge, QStringLiteral("サムネイル表示 大"));
-    AddCommand(m, cmd::ModeExtraLarge, QStringLiteral("サムネイル表示 特大"));
-    AddCommand(m, kModeListThumbs, QStringLiteral("サムネイル付きリスト表示"));
-    AddCommand(m, cmd::ModeList, QStringLiteral("リスト表示"));
+    const std::pair<int, const char*> modes[]{{cmd::ModeMixed, "サムネイル表示 混在"},
+        {cmd::ModeSmall, "サムネイル表示 小"}, {cmd::ModeMedium, "サムネイル表示 中"},
+        {cmd::ModeLarge, "サムネイル表示 大"}, {cmd::ModeExtraLarge, "サムネイル表示 特大"},
+        {cmd::ModeListThumbs, "サムネイル付きリスト表示"}, {cmd::ModeList, "リスト表示"}};
+    const int modeOf[]{DM_MIXED, DM_SMALL, DM_MEDIUM, DM_LARGE, DM_EXTRA_LARGE, DM_LIST_THUMBS, DM_LIST};
+    for (int i = 0; i < 7; ++i)
+        commands.AddMenuItem(
+            &m, modes[i].first, QString::fromUtf8(modes[i].second), modeRule(modes[i].first, modeOf[i]));
     m.addSeparator();
-    AddCommand(m, kEditSelected, QStringLiteral("選択アイテムを編集(&E)"));
-    AddCommand(m, kCorrectSelected, QStringLiteral("選択アイテムを修整(&H)"));
+    commands.AddMenuItem(&m, cmd::ThumbEditSelected, QStringLiteral("選択アイテムを編集(&E)"));
+    commands.AddMenuItem(&m, cmd::ThumbCorrectSelected, QStringLiteral("選択アイテムを修整(&H)"));
 
-    const int mode = m_pane.DisplayMode();
-    if (nodeSet) {
-        if (mode >= DM_SMALL && mode <= DM_EXTRA_LARGE) {
-            int sort = s.LastSort;
-            if (search && s.SearchProcType == 2)
-                sort = TS_SIMILARITY;
-            else if (search && s.SearchProcType == 3)
-                sort = TS_STRENGTH;
-            const int sortId = sort == 2 ? cmd::SortTitleDown
-                : sort == 7              ? cmd::SortDateOld
-                : sort == 8              ? cmd::SortDateNew
-                : sort == 10             ? cmd::SortSimilarity
-                : sort == 11             ? cmd::SortBlur
-                                         : cmd::SortTitleUp;
-            Check(m, sortId);
-            Check(m,
-                mode == DM_SMALL        ? cmd::ModeSmall
-                    : mode == DM_MEDIUM ? cmd::ModeMedium
-                    : mode == DM_LARGE  ? cmd::ModeLarge
-                                        : cmd::ModeExtraLarge);
-        }
-    } else {
-        for (int id : {kModeMixed, cmd::ModeSmall, cmd::ModeMedium, cmd::ModeLarge, cmd::ModeExtraLarge,
-                 kModeListThumbs, cmd::ModeList})
-            Enable(m, id, false);
-    }
-    // Modes without a view are not offered.
-    for (int id : {kModeMixed, kModeListThumbs})
-        Enable(m, id, false);
-    if (m_active.empty()) {
-        Enable(m, cmd::SelectAll, false);
-        Enable(m, cmd::SelectNone, false);
-    }
-    if (m_active.size() < 2) {
-        for (int id : {cmd::SortTitleUp, cmd::SortTitleDown, cmd::SortDateOld, cmd::SortDateNew,
-                 cmd::SortSimilarity, cmd::SortBlur})
-            Enable(m, id, false);
-    } else if (search && s.SearchProcType == 2) {
-        for (int id :
-            {cmd::SortTitleUp, cmd::SortTitleDown, cmd::SortDateOld, cmd::SortDateNew, cmd::SortBlur})
-            Enable(m, id, false);
-    } else if (search && s.SearchProcType == 3) {
-        for (int id :
-            {cmd::SortTitleUp, cmd::SortTitleDown, cmd::SortDateOld, cmd::SortDateNew, cmd::SortSimilarity})
-            Enable(m, id, false);
-    } else {
-        Enable(m, cmd::SortSimilarity, false);
-        Enable(m, cmd::SortBlur, false);
-    }
-    if (IsRootOrNone(node.Kind) || (node.Kind & 7) == 1) {
-        Enable(m, cmd::SelectAll, false);
-        Enable(m, cmd::SelectNone, false);
-    }
-    const bool albumFolder = !IsRootOrNone(node.Kind) && !search && (node.Kind & 0x3F00) == NK_ALBUM_CLASS;
-    Enable(
-        m, cmd::Paste, m_pane.HasCommand(17) && GetPasteClipboardFormat() != 0 && albumFolder && !readOnly);
-
-    int pictures = 0, picture = -1;
-    const std::vector<int> selected = SelectedIndices();
-    for (int i : selected)
-        if (const ItemEntry* e = g_ItemArray.GetAt(i); e && e->Item.ItemType == IT_PICTURE) {
-            ++pictures;
-            picture = i;
-        }
-    if (pictures == 1) {
-        m_nFocusIndex = picture;
+    // Exactly one picture selected: it is the one the edit opens, shown in the
+    // preview.
+    const PaneMenuState st = PaneMenuNow();
+    if (st.pictures == 1) {
+        m_nFocusIndex = st.picture;
         if (CPreviewPane* preview = m_pane.Preview())
-            preview->SelectItem(true, picture);
-    } else {
-        Enable(m, kEditSelected, false);
+            preview->SelectItem(true, st.picture);
     }
-    if (selected.empty() || IsNotYetBuilt(cmd::Correction))
-        Enable(m, kCorrectSelected, false);
+    commands.RefreshMenu(menu.get());
     return menu;
 }
 
@@ -669,11 +670,6 @@ void CDataThumbWnd::ShowPaneMenu(const QPoint& globalPoint)
     std::unique_ptr<QMenu> menu = BuildPaneMenu();
     if (!menu)
         return;
-    connect(menu.get(), &QMenu::triggered, this, [this](QAction* a) {
-        const int id = a->data().toInt();
-        QMetaObject::invokeMethod(
-            this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
-    });
     m_runMenu(*menu, globalPoint);
 }
 
@@ -717,35 +713,6 @@ void CDataThumbWnd::OnCommand(int id)
     case cmd::SortBlur:
         sortBy(TS_STRENGTH, true);
         break;
-    case cmd::SelectAll:
-        m_pane.PostDataCommand(DC_SELECT_ALL, 0);
-        break;
-    case cmd::SelectNone:
-        m_pane.PostDataCommand(DC_SELECT_NONE, 0);
-        break;
-    case cmd::Paste:
-        m_pane.PostDataCommand(17, 0);
-        break;
-    case kModeMixed:
-    case cmd::ModeSmall:
-    case cmd::ModeMedium:
-    case cmd::ModeLarge:
-    case cmd::ModeExtraLarge:
-    case cmd::ModeList: {
-        CMainView* view = &m_pane.View();
-        QMetaObject::invokeMethod(
-            view, [view, id] { view->OnCmdMsg(id); }, Qt::QueuedConnection);
-        break;
-    }
-    case kEditSelected:
-        OpenItem(m_nFocusIndex);
-        break;
-    case kCorrectSelected: {
-        CMainFrame* frame = &m_pane.Frame();
-        QMetaObject::invokeMethod(
-            frame, [frame] { frame->OnCommand(cmd::Correction); }, Qt::QueuedConnection);
-        break;
-    }
     default:
         break;
     }
@@ -756,79 +723,161 @@ std::unique_ptr<QMenu> CDataThumbWnd::BuildCellMenu(int index, int* target)
     *target = index;
     auto menu = std::make_unique<QMenu>(this);
     QMenu& m = *menu;
-    struct Entry {
-        int id;
-        const char* text;
-        int code; // operation code, 0 for the frame's and the opening commands
-    };
-    static const Entry entries[]{{32776, "コピー(&C)", 16}, {32814, "削除(&D)", 1},
-        {32823, "タイトルの変更(&R)", 13}, {33010, "タイトルの一括変更(&A)", 0}, {0, nullptr, 0},
-        {32818, "複製(&M)", 11}, {32826, "左９０度(&L)", 30}, {32825, "１８０度(&C)", 31},
-        {32827, "右９０度(&R)", 32}, {0, nullptr, 0}, {32819, "エクスポート(&X)...", 7},
-        {32861, "サムネイルの更新(&N)", 34}, {0, nullptr, 0}, {32886, "暗号化(&G)...", 39},
-        {32887, "暗号化の解除(&K)...", 40}, {0, nullptr, 0}, {32890, "似たもの検索(&I)...", 41},
-        {32954, "壁紙作成(&W)...", 43}, {0, nullptr, 0}, {32993, "選択アイテムを編集(&E)", 0},
-        {33000, "選択アイテムを修整(&H)", 0}, {0, nullptr, 0}, {33024, "コメントを編集(&L)", 19},
-        {32821, "プロパティ(&P)", 8}};
-    for (const Entry& e : entries) {
-        if (!e.text) {
+    for (const CellCommand& e : kCellCommands) {
+        if (!e.text)
             m.addSeparator();
-            continue;
-        }
-        QAction* a = AddCommand(m, e.id, QString::fromUtf8(e.text));
-        // An operation whose command is not part of the program yet is greyed.
-        if (e.code && !m_pane.HasCommand(e.code))
-            a->setEnabled(false);
+        else
+            Commands().AddMenuItem(&m, e.id, QString::fromUtf8(e.text), CellRule(e.id));
     }
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
-    const bool search = node.Kind == NK_SEARCH_RESULT;
-    if (search) {
-        QAction* goTo = new QAction(QStringLiteral("フォルダに移動"), &m);
-        goTo->setData(32869);
-        goTo->setEnabled(m_pane.HasCommand(25));
+    if (node.Kind == NK_SEARCH_RESULT) {
+        // Inserted at the sixth place of the menu.
+        QAction* goTo = Commands().AddItem(
+            &m, cmd::CellGoToFolder, QStringLiteral("フォルダに移動"), false, CellRule(cmd::CellGoToFolder));
         m.insertAction(m.actions().value(5), goTo);
     }
-    int albumKind = 0, albumNo = 0;
-    g_DesktopManager.GetCurrentDesktop(&albumKind, &albumNo);
-    const DesktopEntry* desktop = g_DesktopManager.GetDesktopEntry(albumKind, albumNo);
-    const bool readOnly = desktop && desktop->ReadOnly;
-    if (readOnly)
-        for (int id : {32814, 32823, 33010, 32827, 32825, 32826, 32886, 32887, 32993, 33000})
-            Enable(m, id, false);
-    if (IsSelectedOfKind(FK_ANY_TWO) >= 2)
-        for (int id : {32823, 32890, 32954, 32821, 33024, 32869})
-            Enable(m, id, false);
-    if (IsSelectedOfKind(FK_ONE_PICTURE) == 0)
-        for (int id : {32890, 32954})
-            Enable(m, id, false);
-    if (search || readOnly || m_pane.Frame().Settings().m_bCalendarView)
-        Enable(m, 32818, false);
-    if (!m_pane.ShowFlag(SF_TITLE))
-        Enable(m, 32823, false);
-    if (IsSelectedOfKind(FK_ENCRYPTED | FK_STOP_AT_ONE) == 0)
-        Enable(m, 32887, false);
-    if (IsSelectedOfKind((FK_ALL_KINDS & ~FK_ENCRYPTED) | FK_STOP_AT_ONE) == 0)
-        for (int id : {32886, 32827, 32825, 32826, 32861})
-            Enable(m, id, false);
     int pictures = 0, picture = -1;
     for (int i : SelectedIndices())
         if (const ItemEntry* e = g_ItemArray.GetAt(i); e && e->Item.ItemType == IT_PICTURE) {
             ++pictures;
             picture = i;
         }
-    if (pictures != 1)
-        Enable(m, 32993, false);
-    if (IsNotYetBuilt(cmd::Correction))
-        Enable(m, 33000, false);
-    if (IsNotYetBuilt(cmd::BulkTitle))
-        Enable(m, 33010, false);
     if (pictures == 1) {
         if (CPreviewPane* preview = m_pane.Preview())
             preview->SelectItem(true, picture);
         *target = picture;
     }
+    m_nMenuTarget = *target;
+    Commands().RefreshMenu(menu.get());
     return menu;
+}
+
+CommandRule CDataThumbWnd::CellRule(int id)
+{
+    return [this, id](CCmdUI& ui) {
+        int albumKind = 0, albumNo = 0;
+        g_DesktopManager.GetCurrentDesktop(&albumKind, &albumNo);
+        const DesktopEntry* desktop = g_DesktopManager.GetDesktopEntry(albumKind, albumNo);
+        const bool readOnly = desktop && desktop->ReadOnly;
+        FolderData node;
+        g_DesktopManager.GetSelection(&node, nullptr);
+        const bool search = node.Kind == NK_SEARCH_RESULT;
+        const bool two = IsSelectedOfKind(FK_ANY_TWO) >= 2;
+        const bool onePicture = IsSelectedOfKind(FK_ONE_PICTURE) != 0;
+        const bool unencrypted = IsSelectedOfKind((FK_ALL_KINDS & ~FK_ENCRYPTED) | FK_STOP_AT_ONE) != 0;
+        int pictures = 0;
+        for (int i : SelectedIndices())
+            if (const ItemEntry* e = g_ItemArray.GetAt(i); e && e->Item.ItemType == IT_PICTURE)
+                ++pictures;
+        bool on = true;
+        for (const CellCommand& e : kCellCommands)
+            if (e.id == id && e.code)
+                // An operation whose command is not part of the program is greyed.
+                on = m_pane.HasCommand(e.code);
+        if (id == cmd::CellGoToFolder)
+            on = m_pane.HasCommand(25);
+        switch (id) {
+        case cmd::CellDelete:
+        case cmd::CellEncrypt:
+        case cmd::CellDecrypt:
+            on = on && !readOnly;
+            break;
+        case cmd::CellBulkTitle:
+            on = on && !readOnly && Commands().IsRegistered(cmd::BulkTitle);
+            break;
+        case cmd::CellRename:
+            on = on && !readOnly && !two && m_pane.ShowFlag(SF_TITLE);
+            break;
+        case cmd::CellRotateLeft:
+        case cmd::CellRotate180:
+        case cmd::CellRotateRight:
+            on = on && !readOnly && unencrypted;
+            break;
+        case cmd::CellSimilarSearch:
+            // Greyed until the search is part of the program.
+            on = on && !two && onePicture && Seam<ISimilarSearch>().IsAvailable();
+            break;
+        case cmd::CellWallpaper:
+            // Greyed until the makers are part of the program.
+            on = on && !two && onePicture && Seam<IMakerDialogs>().IsAvailable();
+            break;
+        case cmd::CellProperties:
+        case cmd::CellEditComment:
+        case cmd::CellGoToFolder:
+            on = on && !two;
+            break;
+        case cmd::CellDuplicate:
+            on = on && !search && !readOnly && !m_pane.Frame().Settings().m_bCalendarView;
+            break;
+        case cmd::RefreshThumbnail: {
+            const CPreviewPane* preview = m_pane.Preview();
+            on = on && unencrypted && !(preview && preview->IsMoviePlaying());
+            break;
+        }
+        case cmd::CellEditSelected:
+            on = !readOnly && pictures == 1;
+            break;
+        case cmd::CellCorrectSelected:
+            on = !readOnly && Commands().IsRegistered(cmd::Correction);
+            break;
+        default:
+            break;
+        }
+        if (id == cmd::CellDecrypt)
+            on = on && IsSelectedOfKind(FK_ENCRYPTED | FK_STOP_AT_ONE) != 0;
+        if (id == cmd::CellEncrypt)
+            on = on && unencrypted;
+        ui.Enable(on);
+    };
+}
+
+void CDataThumbWnd::RegisterCommands()
+{
+    // The cell menu's commands post their operation code, with the menu's
+    // target where the code takes an index; the opening and the frame's
+    // commands go their own way. Copy and the thumbnail refresh are the main
+    // menu's commands.
+    std::vector<CommandDef> rows;
+    for (const CellCommand& e : kCellCommands) {
+        if (!e.text || e.id == cmd::Copy || e.id == cmd::RefreshThumbnail)
+            continue;
+        rows.push_back({.id = e.id, .rule = CellRule(e.id), .run = [this, e] {
+                            if (e.id == cmd::CellEditSelected)
+                                OpenItem(m_nMenuTarget);
+                            else if (e.id == cmd::CellCorrectSelected)
+                                QueueFrameCommand(cmd::Correction);
+                            else if (e.id == cmd::CellBulkTitle)
+                                QueueFrameCommand(cmd::BulkTitle);
+                            else
+                                m_pane.PostDataCommand(e.code, e.withIndex ? m_nMenuTarget : 0);
+                        }});
+    }
+    rows.push_back({.id = cmd::CellGoToFolder, .rule = CellRule(cmd::CellGoToFolder), .run = [this] {
+                        m_pane.PostDataCommand(25, m_nMenuTarget);
+                    }});
+    // The background menu's opening and correction of the selection.
+    rows.push_back({.id = cmd::ThumbEditSelected,
+        .rule =
+            [this](CCmdUI& ui) {
+                const PaneMenuState st = PaneMenuNow();
+                ui.Enable(st.pictures == 1);
+            },
+        .run = [this] { OpenItem(m_nFocusIndex); }});
+    rows.push_back({.id = cmd::ThumbCorrectSelected,
+        .rule =
+            [this](CCmdUI& ui) {
+                const PaneMenuState st = PaneMenuNow();
+                ui.Enable(st.selected > 0 && Commands().IsRegistered(cmd::Correction));
+            },
+        .run = [this] { QueueFrameCommand(cmd::Correction); }});
+    Commands().Register(this, rows);
+}
+
+void CDataThumbWnd::QueueFrameCommand(int id)
+{
+    QMetaObject::invokeMethod(
+        this, [id] { (void)Commands().Trigger(id); }, Qt::QueuedConnection);
 }
 
 void CDataThumbWnd::CellRightRelease(int index, const QPoint& globalPoint)
@@ -841,27 +890,5 @@ void CDataThumbWnd::CellRightRelease(int index, const QPoint& globalPoint)
         preview->SelectItem(false, index);
     int target = index;
     std::unique_ptr<QMenu> menu = BuildCellMenu(index, &target);
-    static const std::pair<int, int> codes[]{{32776, 16}, {32814, 1}, {32823, 13}, {32826, 30}, {32825, 31},
-        {32827, 32}, {32818, 11}, {32821, 8}, {32819, 7}, {32861, 34}, {33024, 19}, {32869, 25}, {32886, 39},
-        {32887, 40}, {32890, 41}, {32954, 43}};
-    connect(menu.get(), &QMenu::triggered, this, [this, target](QAction* a) {
-        const int id = a->data().toInt();
-        for (const auto& [command, code] : codes)
-            if (command == id) {
-                // The selection commands carry no index.
-                const bool withIndex = code == 13 || code == 30 || code == 31 || code == 32 || code == 11
-                    || code == 8 || code == 19 || code == 25 || code == 41 || code == 43;
-                m_pane.PostDataCommand(code, withIndex ? target : 0);
-                return;
-            }
-        if (id == 32993) {
-            OpenItem(target);
-        } else if (id == 33000 || id == 33010) {
-            CMainFrame* frame = &m_pane.Frame();
-            const int frameCommand = id == 33000 ? cmd::Correction : cmd::BulkTitle;
-            QMetaObject::invokeMethod(
-                frame, [frame, frameCommand] { frame->OnCommand(frameCommand); }, Qt::QueuedConnection);
-        }
-    });
     m_runMenu(*menu, globalPoint);
 }

@@ -147,6 +147,8 @@ void CThumbCell::SetSelected(bool selected)
     m_bSelected = selected;
     if (m_nIndex >= 0 && m_nIndex < g_ItemArray.GetSize())
         m_pane->InvalidateContent(ContentRect());
+    if (m_pane)
+        m_pane->NoteSelectionChanged();
 }
 
 int CThumbCell::HitTest(const QPoint& point) const

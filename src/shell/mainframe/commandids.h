@@ -68,6 +68,9 @@ inline constexpr int ModeMedium = 32844;
 inline constexpr int ModeLarge = 32843;
 inline constexpr int ModeExtraLarge = 32847;
 inline constexpr int ModeList = 32842;
+// The two display modes that have no view here: greyed wherever they appear.
+inline constexpr int ModeMixed = 32845;
+inline constexpr int ModeListThumbs = 32848;
 inline constexpr int ShowTitle = 32955;
 inline constexpr int ShowComment = 33012;
 inline constexpr int ShowDateTime = 33013;
@@ -162,6 +165,46 @@ inline constexpr int SlideEnd = 32989;
 // The canvas selects the standby-image and the icon range.
 inline constexpr int SelectStandbyRange = 3064;
 inline constexpr int SelectIconRange = 3071;
+
+// The thumbnail view's background menu: open or correct the selected picture.
+inline constexpr int ThumbEditSelected = 32994;
+inline constexpr int ThumbCorrectSelected = 32999;
+
+// The thumbnail cell's menu.
+inline constexpr int CellDelete = 32814;
+inline constexpr int CellRename = 32823;
+inline constexpr int CellBulkTitle = 33010;
+inline constexpr int CellDuplicate = 32818;
+inline constexpr int CellRotateLeft = 32826;
+inline constexpr int CellRotate180 = 32825;
+inline constexpr int CellRotateRight = 32827;
+inline constexpr int CellExport = 32819;
+inline constexpr int CellEncrypt = 32886;
+inline constexpr int CellDecrypt = 32887;
+inline constexpr int CellSimilarSearch = 32890;
+inline constexpr int CellWallpaper = 32954;
+inline constexpr int CellEditSelected = 32993;
+inline constexpr int CellCorrectSelected = 33000;
+inline constexpr int CellEditComment = 33024;
+inline constexpr int CellProperties = 32821;
+inline constexpr int CellGoToFolder = 32869;
+
+// The list view's menus.
+inline constexpr int ListDelete = 32785;
+inline constexpr int ListDuplicateAllPages = 32786;
+inline constexpr int ListDuplicate = 32787;
+inline constexpr int ListExport = 32788;
+inline constexpr int ListProperties = 32790;
+inline constexpr int ListRenameStack = 32791;
+inline constexpr int ListRename = 32792;
+inline constexpr int ListReorderPages = 32793;
+inline constexpr int ListSelectAll = 32794;
+inline constexpr int ListSortTitleUp = 32795;
+inline constexpr int ListSortDateOld = 32796;
+inline constexpr int ListSortTitleDown = 32910;
+inline constexpr int ListSortDateNew = 32911;
+inline constexpr int ListEncrypt = 32891;
+inline constexpr int ListDecrypt = 32892;
 
 // Clipboard commands of an edit control while a text is edited.
 inline constexpr int EditCopy = 57634;

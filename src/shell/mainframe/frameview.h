@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-class CCmdUI;
 class CMainFrame;
 class IMainView;
 class QWidget;
@@ -33,10 +32,6 @@ public:
     virtual QWidget* Widget() = 0;
     // The same view as the lower layers see it.
     virtual IMainView* AsMainView() = 0;
-
-    // Every command and enabling request is offered here first; true = handled.
-    virtual bool OnCmdMsg(int id) = 0;
-    virtual bool OnUpdateCmdUI(CCmdUI& ui) = 0;
 
     virtual bool IsViewerMode() const = 0;
     virtual bool IsPreviewPaneShown() const = 0;

@@ -5,6 +5,7 @@
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
 #include "shell/app/commandevent.h"
+#include "shell/commands/commandregistry.h"
 #include "shell/dialogs/dlgmediaswap.h"
 #include "shell/mainframe/accelerators.h"
 #include "shell/mainframe/appbar.h"
@@ -115,6 +116,7 @@ bool CMainFrame::Create()
 {
     // Every setting is read once, before anything is built from it.
     LoadFrameSettings(m_settings);
+    RegisterFrameCommands();
     m_skinStyle = std::make_unique<CSkinStyle>(*this);
     if (m_makeView) {
         m_view = m_makeView(*this);
@@ -138,16 +140,9 @@ bool CMainFrame::Create()
     m_auWorkItemsB.clear();
     g_DesktopManager.ClearWorkDirs();
     LoadModeAccelerators(0);
-
-    // Bar buttons follow their commands' state while the program is idle.
-    m_idleUpdate = new QTimer(this);
-    m_idleUpdate->setInterval(250);
-    connect(m_idleUpdate, &QTimer::timeout, this, [this] {
-        if (isVisible())
-            UpdateAllCommands();
-    });
-    m_idleUpdate->start();
-    UpdateAllCommands();
+    // Every item shows its command's state from the start; from then on the
+    // events that change a rule's answer ask for the next evaluation.
+    Commands().Refresh();
     return true;
 }
 
@@ -158,14 +153,18 @@ IMainView* CMainFrame::GetMainView()
 
 void CMainFrame::BeginModalState()
 {
-    if (m_modalDepth++ == 0)
+    if (m_modalDepth++ == 0) {
         setEnabled(false);
+        Commands().SetBusy(true);
+    }
 }
 
 void CMainFrame::EndModalState()
 {
-    if (m_modalDepth > 0 && --m_modalDepth == 0)
+    if (m_modalDepth > 0 && --m_modalDepth == 0) {
         setEnabled(true);
+        Commands().SetBusy(false);
+    }
 }
 
 int CMainFrame::PromptMediaSwap(const QString& serialText, const QString& volumeLabel)
@@ -202,7 +201,7 @@ void CMainFrame::CreateBars()
                 bar->addSeparator();
                 continue;
             }
-            QAction* a = CommandAction(id, CommandCaption(id), bar);
+            QAction* a = Commands().AddItem(bar, id, CommandCaption(id));
             if (image < static_cast<int>(icons.size()))
                 a->setIcon(icons[image]);
             ++image;
@@ -249,23 +248,9 @@ void CMainFrame::InitialDocking()
     m_appBar->setVisible(true);
 }
 
-QAction* CMainFrame::CommandAction(int id, const QString& text, QObject* owner)
-{
-    auto* a = new QAction(text, owner);
-    a->setData(id);
-    a->setIconVisibleInMenu(false);
-    connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
-    m_actions.emplace(id, a);
-    return a;
-}
-
 QList<QAction*> CMainFrame::ActionsFor(int id) const
 {
-    QList<QAction*> list;
-    auto range = m_actions.equal_range(id);
-    for (auto it = range.first; it != range.second; ++it)
-        list << it->second;
-    return list;
+    return Commands().Items(id);
 }
 
 QAction* CMainFrame::MenuAction(int id) const
@@ -318,9 +303,6 @@ void CMainFrame::LoadMenu(int id)
     if (id == m_nMenuId)
         return;
     QMenuBar* bar = menuBar();
-    // The old menu's actions leave the command table with their menus.
-    for (auto it = m_actions.begin(); it != m_actions.end();)
-        it = qobject_cast<QMenu*>(it->second->parent()) ? m_actions.erase(it) : std::next(it);
     m_menuActions.clear();
     m_toolsMenu = nullptr;
     m_editMenu = nullptr;
@@ -339,6 +321,8 @@ void CMainFrame::LoadMenu(int id)
             m_editMenu = menu;
     }
     bar->update();
+    // Another menu means another mode: the items follow at once.
+    Commands().RequestRefresh();
 }
 
 void CMainFrame::PopulateMenu(QMenu* menu, const std::vector<MenuItemDef>& items)
@@ -348,7 +332,7 @@ void CMainFrame::PopulateMenu(QMenu* menu, const std::vector<MenuItemDef>& items
             RebuildLauncherMenu(menu);
         if (menu == m_editMenu && m_view && m_view->IsViewerMode())
             RebuildUndoItem(menu);
-        UpdateMenu(menu);
+        Commands().RefreshMenu(menu);
     });
     for (const MenuItemDef& item : items) {
         if (!item.children.empty()) {
@@ -356,7 +340,7 @@ void CMainFrame::PopulateMenu(QMenu* menu, const std::vector<MenuItemDef>& items
         } else if (item.id == 0) {
             menu->addSeparator();
         } else {
-            QAction* a = CommandAction(item.id, item.text, menu);
+            QAction* a = Commands().AddItem(menu, item.id, item.text, true);
             menu->addAction(a);
             m_menuActions[item.id] = a;
         }
@@ -369,9 +353,6 @@ void CMainFrame::RebuildLauncherMenu(QMenu* tools)
         const int id = a->data().toInt();
         if (id >= cmd::LauncherFirst && id <= cmd::LauncherLast) {
             tools->removeAction(a);
-            for (auto it = m_actions.begin(); it != m_actions.end();) {
-                it = it->second == a ? m_actions.erase(it) : std::next(it);
-            }
             a->deleteLater();
         }
     }
@@ -379,7 +360,7 @@ void CMainFrame::RebuildLauncherMenu(QMenu* tools)
         QString text = m_launcherNames[i];
         if (!text.contains(QLatin1Char('&')))
             text += QStringLiteral("(&%1)").arg(i > 9 ? 0 : i);
-        tools->addAction(CommandAction(cmd::LauncherFirst + i, text, tools));
+        tools->addAction(Commands().AddItem(tools, cmd::LauncherFirst + i, text, true));
     }
 }
 
@@ -390,56 +371,22 @@ void CMainFrame::RebuildUndoItem(QMenu* edit)
         if (id != cmd::ViewerUndo && id != cmd::ViewerRedo)
             continue;
         edit->removeAction(a);
-        for (auto it = m_actions.begin(); it != m_actions.end();)
-            it = it->second == a ? m_actions.erase(it) : std::next(it);
         if (MenuAction(id) == a)
             m_menuActions.erase(id);
         a->deleteLater();
     }
     const bool undo = m_view->OffersUndo();
     const int id = undo ? cmd::ViewerUndo : cmd::ViewerRedo;
-    QAction* a = CommandAction(
-        id, undo ? QStringLiteral("元に戻す(&U)\tCtrl+Z") : QStringLiteral("やり直し(&U)\tCtrl+Z"), edit);
+    QAction* a = Commands().AddItem(edit, id,
+        undo ? QStringLiteral("元に戻す(&U)\tCtrl+Z") : QStringLiteral("やり直し(&U)\tCtrl+Z"), true);
     const QList<QAction*> rest = edit->actions();
     edit->insertAction(rest.isEmpty() ? nullptr : rest.first(), a);
     m_menuActions[id] = a;
 }
 
-void CMainFrame::UpdateMenu(QMenu* menu)
-{
-    for (QAction* a : menu->actions()) {
-        if (a->isSeparator() || a->menu() || !a->data().isValid())
-            continue;
-        CCmdUI ui(a->data().toInt());
-        UpdateCmdUI(ui);
-        ApplyCmdUI(a, ui);
-    }
-}
-
-void CMainFrame::ApplyCmdUI(QAction* action, const CCmdUI& ui, bool withText)
-{
-    action->setEnabled(ui.IsEnabled());
-    if (ui.Checked()) {
-        action->setCheckable(true);
-        action->setChecked(*ui.Checked());
-    }
-    if (withText && ui.Text())
-        action->setText(*ui.Text());
-}
-
 void CMainFrame::UpdateAllCommands()
 {
-    std::map<int, CCmdUI> answers;
-    for (const auto& [id, action] : m_actions) {
-        auto it = answers.find(id);
-        if (it == answers.end()) {
-            CCmdUI ui(id);
-            UpdateCmdUI(ui);
-            it = answers.emplace(id, ui).first;
-        }
-        // Texts are rewritten only in the menus, never on the buttons.
-        ApplyCmdUI(action, it->second, MenuAction(id) == action);
-    }
+    Commands().Refresh();
 }
 
 // ---- Routing
@@ -447,26 +394,18 @@ void CMainFrame::UpdateAllCommands()
 void CMainFrame::OnCommand(int id)
 {
     emit commandRouted(id);
-    // A command whose feature is not built is greyed by its update, so it stops here too.
-    CCmdUI ui(id);
-    UpdateCmdUI(ui);
-    if (!ui.IsEnabled())
-        return;
-    if (m_view && m_view->OnCmdMsg(id))
-        return;
-    if (!OnFrameCommand(id))
+    // One route for every way to a command: the registry's row. A command whose
+    // feature is absent or whose rule greys it stops here.
+    if (!Commands().IsRegistered(id)) {
         emit commandUnhandled(id);
+        return;
+    }
+    (void)Commands().Trigger(id);
 }
 
 void CMainFrame::UpdateCmdUI(CCmdUI& ui)
 {
-    if (IsNotYetBuilt(ui.m_nID)) {
-        ui.Enable(false);
-        return;
-    }
-    if (m_view && m_view->OnUpdateCmdUI(ui))
-        return;
-    OnFrameUpdate(ui);
+    ui = Commands().Evaluate(ui.m_nID);
 }
 
 void CMainFrame::LoadModeAccelerators(int editingState)
@@ -482,6 +421,22 @@ void CMainFrame::LoadModeAccelerators(int editingState)
         connect(sc, &QShortcut::activated, this, [this, id] { OnCommand(id); });
         m_shortcuts << sc;
     }
+    // Commands that brought a key of their own take it in the browser, where no
+    // table entry holds it already.
+    if (m_activeAccelerators == 128) {
+        for (const auto& [key, id] : Commands().Keys()) {
+            bool taken = false;
+            for (const AcceleratorDef& acc : AcceleratorTable(128))
+                taken |= QKeySequence(acc.key) == key;
+            if (taken)
+                continue;
+            auto* sc = new QShortcut(key, this);
+            sc->setContext(Qt::WindowShortcut);
+            connect(sc, &QShortcut::activated, this, [this, id = id] { OnCommand(id); });
+            m_shortcuts << sc;
+        }
+    }
+    Commands().RequestRefresh();
 }
 
 // ---- Status bar

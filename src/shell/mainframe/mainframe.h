@@ -1,8 +1,8 @@
 #pragma once
 // The program's one top-level window: the main view in its client area, eleven
 // skinned tool bars, the application bar, the status bar and the gradient-painted
-// menu bar. Every command and enabling request goes to the main view first and
-// only then to the frame's own table.
+// menu bar. Its menus, bars and keys take their items from the command registry;
+// the frame registers its own commands there, the view and the features theirs.
 #include "pipeline/scanner/newscanner.h"
 #include "shell/app/startarguments.h"
 #include "shell/mainframe/frameview.h"
@@ -77,11 +77,13 @@ public:
 
     IFrameView* View() { return m_view.get(); }
 
-    // Command routing: the view first, then the frame's table. Commands whose
-    // feature is not built are greyed and do nothing.
+    // Runs a command through the command registry (the one route of menus, bars,
+    // keys and posted commands); a command whose feature is absent or whose rule
+    // greys it does nothing.
     void OnCommand(int id);
+    // The command's state as its rule gives it now.
     void UpdateCmdUI(CCmdUI& ui);
-    // Applies the enabling of every command to its menu items and bar buttons.
+    // Applies the state of every command to its items now.
     void UpdateAllCommands();
     QAction* MenuAction(int id) const;
     QList<QAction*> ActionsFor(int id) const;
@@ -237,12 +239,9 @@ private:
     void CreateBars();
     void CreateMenu();
     void CreateStatusBar();
-    QAction* CommandAction(int id, const QString& text, QObject* owner);
     void PopulateMenu(QMenu* menu, const std::vector<struct MenuItemDef>& items);
-    void UpdateMenu(QMenu* menu);
-    void ApplyCmdUI(QAction* action, const CCmdUI& ui, bool withText = true);
-    bool OnFrameCommand(int id);
-    bool OnFrameUpdate(CCmdUI& ui);
+    // The frame's own rows of the command registry.
+    void RegisterFrameCommands();
     void ToggleFullScreen();
     void ShowFullScreenBar();
     void LoadPlacement();
@@ -264,7 +263,6 @@ private:
     CAppBar* m_appBar = nullptr;
     std::map<int, QLabel*> m_statusPanes;
     QLabel* m_messagePane = nullptr;
-    std::multimap<int, QAction*> m_actions;
     std::map<int, QAction*> m_menuActions;
     QMenu* m_toolsMenu = nullptr;
     QMenu* m_editMenu = nullptr; // a viewer menu's second pop-up
@@ -285,7 +283,6 @@ private:
     bool m_bSavedMenu = false;
     int m_timer0 = 0;
     int m_timer1 = 0;
-    QTimer* m_idleUpdate = nullptr;
     ipc::LocalChannelServer* m_channel = nullptr;
     bool m_pagesBlocked = false;
 };

@@ -1,9 +1,11 @@
-// The frame's own commands: navigators, print, help and web pages, the read-me,
-// full screen, bar toggles, preview tools and launchers, with their enabling.
+// The frame's own commands: navigators, help and web pages, the read-me, full
+// screen, bar toggles, preview tools and launchers, with their enabling, as rows
+// of the command registry.
 #include "platform/imaging/formattables.h"
 #include "platform/imaging/lead.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
+#include "shell/commands/commandregistry.h"
 #include "shell/mainframe/appbar.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
@@ -98,198 +100,162 @@ void CMainFrame::OnReadMe()
         ShowMessage(QStringLiteral("readme が見つかりません。"), QString(), MB_OK | MB_ICONSTOP);
 }
 
-bool CMainFrame::OnFrameCommand(int id)
+void CMainFrame::RegisterFrameCommands()
 {
-    const int pictures = m_view ? m_view->SelectedCountOfKind(kPictureSelected) : 0;
-    const int videos = m_view ? m_view->SelectedCountOfKind(kVideoSelected) : 0;
-    switch (id) {
-    case cmd::PreviewDrag:
-    case cmd::PreviewZoom:
-    case cmd::PreviewFit:
-    case cmd::PreviewFitWidth:
-    case cmd::PreviewFitHeight:
-        if (m_view)
-            m_view->OnPreviewToolCommand(id);
-        return true;
-    case cmd::NaviRetouch:
-        if (IsReadOnlyRemovableAlbum()) {
-            ShowMessage(QStringLiteral("書き込み禁止のメディアです。"), QStringLiteral("修整ナビ"));
-        } else if (pictures > 0) {
-            NotYetAvailable(id);
-        } else if (videos > 0) {
-            ShowMessage(QStringLiteral("動画アイテムは修整ナビの対象となっていません。画像アイテムのサムネイ"
-                                       "ルを選択してください。 "),
-                QStringLiteral("修整ナビ"));
-        } else {
-            ShowMessage(QStringLiteral("修整可能なサムネイルが選択されていません。修整するアイテムのサムネイ"
-                                       "ルを選択してください。"),
-                QStringLiteral("修整ナビ"));
-        }
-        return true;
-    case cmd::NaviOutput:
-        if (pictures > 0 || videos > 0)
-            NotYetAvailable(id);
-        else
-            ShowMessage(QStringLiteral("出力可能なサムネイルが選択されていません。出力するアイテムのサムネイ"
-                                       "ルを選択してください。"),
-                QStringLiteral("出力ナビ"));
-        return true;
-    case cmd::NaviUse:
-    case cmd::Print:
-    case cmd::CardMaker:
-        NotYetAvailable(id);
-        return true;
-    case cmd::NaviCardMaker:
-        QMetaObject::invokeMethod(
-            this, [this] { OnCommand(cmd::CardMaker); }, Qt::QueuedConnection);
-        return true;
-    case cmd::HelpContents:
-    case cmd::ViewerHelp:
-        OnHelp();
-        return true;
-    case cmd::HomePage:
-        OpenUrl(HomePageUrl());
-        return true;
-    case cmd::OnlineSupport:
-        OpenUrl(SupportPageUrl());
-        return true;
-    case cmd::ReadMe:
-        OnReadMe();
-        return true;
-    case cmd::FullScreen:
-        ToggleFullScreen();
-        return true;
-    case cmd::FullScreenRestore:
-        // Normally the view's: it leaves full screen through the frame.
-        if (m_bFullScreen)
-            ToggleFullScreen();
-        return true;
-    case cmd::FullScreenToolBar:
-        if (m_bFullScreen)
-            ShowFullScreenBar();
-        return true;
-    case cmd::ViewImageToolBar:
-    case cmd::ViewFavoritesToolBar:
-    case cmd::ViewOperationToolBar: {
-        const int bar = id == cmd::ViewImageToolBar ? kPreviewImageBarId
-            : id == cmd::ViewFavoritesToolBar       ? kFavoritesBarId
-                                                    : kOperationBarId;
-        ToolBar(bar)->setVisible(!ToolBar(bar)->isVisible());
-        return true;
-    }
-    case cmd::ViewNavigationBar:
-        GetNavigationBar()->setVisible(!GetNavigationBar()->isVisible());
-        return true;
-    case cmd::ViewStatusBar:
-        statusBar()->setVisible(!statusBar()->isVisible());
-        return true;
-    case cmd::ViewAppBar:
-        if (m_appBar->isVisible())
-            m_appBar->hide();
-        else if (m_nAppCount != 0)
-            m_appBar->show();
-        return true;
-    case cmd::AppExit:
-        close();
-        return true;
-    case cmd::Preferences:
-        OnPreferences(HiddenPreferencePagesKeyDown());
-        return true;
-    case cmd::Import:
-        OnFileImport();
-        return true;
-    case cmd::Scan:
-        OnScan();
-        return true;
-    case cmd::SelectScanner:
-        OnSelectScanner();
-        return true;
-    case cmd::LauncherSettings:
-        OnLaunchSettings();
-        return true;
-    case cmd::AutoUpdate:
-    case cmd::FirstUpdateCheck:
-        OnAutoUpdate(id);
-        return true;
-    default:
-        break;
-    }
-    if (id >= cmd::AppBarFirst && id <= cmd::AppBarLast) {
-        if (m_view)
-            m_view->SendItemsToApplication(id - cmd::AppBarFirst);
-        return true;
-    }
-    if (id >= cmd::LauncherFirst && id <= cmd::LauncherLast) {
-        if (m_view)
-            m_view->SendItemsToApplication(id - cmd::LauncherFirst);
-        return true;
-    }
-    return false;
-}
-
-bool CMainFrame::OnFrameUpdate(CCmdUI& ui)
-{
-    // The view answers these in viewer mode; the browser has no use for them.
-    if (IsViewerCommand(ui.m_nID)) {
-        ui.Enable(false);
-        return true;
-    }
-    switch (ui.m_nID) {
-    case cmd::RegisterAlbum:
-    case cmd::Backup:
-    case cmd::Restore:
-    case cmd::WriteAlbumDisc:
-        // Carried out by the album tree's pane; greyed where no pane takes it.
-        ui.Enable(false);
-        return true;
-    case cmd::ViewImageToolBar:
-        ui.SetCheck(GetImageToolBar()->isVisible());
-        return true;
-    case cmd::ViewFavoritesToolBar:
-        ui.SetCheck(GetFavoritesToolBar()->isVisible());
-        return true;
-    case cmd::ViewOperationToolBar:
-        ui.SetCheck(GetOperationToolBar()->isVisible());
-        return true;
-    case cmd::ViewNavigationBar:
-        ui.SetCheck(GetNavigationBar()->isVisible());
-        return true;
-    case cmd::ViewStatusBar:
-        ui.SetCheck(statusBar()->isVisible());
-        return true;
-    case cmd::ViewAppBar:
-        ui.Enable(m_nAppCount != 0);
-        ui.SetCheck(m_appBar->isVisible());
-        return true;
-    case cmd::FullScreen:
-        ui.SetCheck(m_bFullScreen);
-        return true;
-    case cmd::AutoUpdate:
-        ui.Enable(MayUpdate());
-        return true;
-    case cmd::SelectScanner:
-        ui.Enable(!m_settings.m_bCalendarView);
-        return true;
-    case cmd::PreviewDrag:
-    case cmd::PreviewZoom:
-    case cmd::PreviewFit:
-    case cmd::PreviewFitWidth:
-    case cmd::PreviewFitHeight: {
-        const bool usable = m_view && m_view->IsPreviewPaneShown() && m_view->PreviewHasImage();
-        ui.Enable(usable);
-        if (ui.m_nID == cmd::PreviewDrag || ui.m_nID == cmd::PreviewZoom) {
-            const int mode = ui.m_nID == cmd::PreviewDrag ? 1 : 2;
-            ui.SetCheck(m_view && m_view->PreviewToolMode() == mode);
-        }
-        return true;
-    }
-    case cmd::Scan:
-    case cmd::Import:
-        ui.Enable(OnUpdateScan());
-        return true;
-    default:
-        return false;
-    }
+    // Selection tests of the navigators.
+    auto pictures = [this] { return m_view ? m_view->SelectedCountOfKind(kPictureSelected) : 0; };
+    auto videos = [this] { return m_view ? m_view->SelectedCountOfKind(kVideoSelected) : 0; };
+    auto checkBar
+        = [this](int bar) { return [this, bar](CCmdUI& ui) { ui.SetCheck(ToolBar(bar)->isVisible()); }; };
+    auto toggleBar
+        = [this](int bar) { return [this, bar] { ToolBar(bar)->setVisible(!ToolBar(bar)->isVisible()); }; };
+    // The preview tools act while the preview is shown with a picture in it.
+    auto previewTool = [this](int id, const char* icon) {
+        return CommandDef{.id = id,
+            .rule =
+                [this, id](CCmdUI& ui) {
+                    ui.Enable(m_view && m_view->IsPreviewPaneShown() && m_view->PreviewHasImage());
+                    if (id == cmd::PreviewDrag || id == cmd::PreviewZoom)
+                        ui.SetCheck(m_view && m_view->PreviewToolMode() == (id == cmd::PreviewDrag ? 1 : 2));
+                },
+            .run =
+                [this, id] {
+                    if (m_view)
+                        m_view->OnPreviewToolCommand(id);
+                },
+            .icon = icon};
+    };
+    std::vector<CommandDef> rows{
+        previewTool(cmd::PreviewDrag, "transform-move"),
+        previewTool(cmd::PreviewZoom, "zoom-in"),
+        previewTool(cmd::PreviewFit, "zoom-fit-best"),
+        previewTool(cmd::PreviewFitWidth, "zoom-fit-width"),
+        previewTool(cmd::PreviewFitHeight, "zoom-fit-height"),
+        {.id = cmd::NaviRetouch,
+            .run =
+                [this, pictures, videos] {
+                    if (IsReadOnlyRemovableAlbum())
+                        ShowMessage(
+                            QStringLiteral("書き込み禁止のメディアです。"), QStringLiteral("修整ナビ"));
+                    else if (pictures() > 0)
+                        NotYetAvailable(cmd::NaviRetouch);
+                    else if (videos() > 0)
+                        ShowMessage(
+                            QStringLiteral("動画アイテムは修整ナビの対象となっていません。画像アイテムのサ"
+                                           "ムネイルを選択してください。 "),
+                            QStringLiteral("修整ナビ"));
+                    else
+                        ShowMessage(
+                            QStringLiteral("修整可能なサムネイルが選択されていません。修整するアイテムのサ"
+                                           "ムネイルを選択してください。"),
+                            QStringLiteral("修整ナビ"));
+                }},
+        {.id = cmd::NaviOutput,
+            .run =
+                [this, pictures, videos] {
+                    if (pictures() > 0 || videos() > 0)
+                        NotYetAvailable(cmd::NaviOutput);
+                    else
+                        ShowMessage(
+                            QStringLiteral("出力可能なサムネイルが選択されていません。出力するアイテムのサ"
+                                           "ムネイルを選択してください。"),
+                            QStringLiteral("出力ナビ"));
+                }},
+        // The navigation bar's card maker is the card maker's command, greyed
+        // with it.
+        {.id = cmd::NaviCardMaker,
+            .rule = [](CCmdUI& ui) { ui.Enable(Commands().Evaluate(cmd::CardMaker).IsEnabled()); },
+            .run =
+                [this] {
+                    QMetaObject::invokeMethod(
+                        this, [this] { OnCommand(cmd::CardMaker); }, Qt::QueuedConnection);
+                }},
+        {.id = cmd::HelpContents, .run = [this] { OnHelp(); }, .icon = "help-contents"},
+        {.id = cmd::ViewerHelp, .run = [this] { OnHelp(); }, .icon = "help-contents"},
+        {.id = cmd::HomePage, .run = [this] { OpenUrl(HomePageUrl()); }, .icon = "go-home"},
+        {.id = cmd::OnlineSupport, .run = [this] { OpenUrl(SupportPageUrl()); }},
+        {.id = cmd::ReadMe, .run = [this] { OnReadMe(); }},
+        {.id = cmd::FullScreen,
+            .rule = [this](CCmdUI& ui) { ui.SetCheck(m_bFullScreen); },
+            .run = [this] { ToggleFullScreen(); },
+            .icon = "view-fullscreen"},
+        // The slideshow bar's and the window manager's restore leave full screen.
+        {.id = cmd::FullScreenRestore,
+            .run =
+                [this] {
+                    if (m_bFullScreen)
+                        ToggleFullScreen();
+                },
+            .icon = "view-restore"},
+        {.id = cmd::FullScreenToolBar,
+            .run =
+                [this] {
+                    if (m_bFullScreen)
+                        ShowFullScreenBar();
+                }},
+        {.id = cmd::ViewImageToolBar,
+            .rule = checkBar(kPreviewImageBarId),
+            .run = toggleBar(kPreviewImageBarId)},
+        {.id = cmd::ViewFavoritesToolBar,
+            .rule = checkBar(kFavoritesBarId),
+            .run = toggleBar(kFavoritesBarId)},
+        {.id = cmd::ViewOperationToolBar,
+            .rule = checkBar(kOperationBarId),
+            .run = toggleBar(kOperationBarId)},
+        {.id = cmd::ViewNavigationBar,
+            .rule = checkBar(kNavigationBarId),
+            .run = toggleBar(kNavigationBarId)},
+        {.id = cmd::ViewStatusBar,
+            .rule = [this](CCmdUI& ui) { ui.SetCheck(statusBar()->isVisible()); },
+            .run = [this] { statusBar()->setVisible(!statusBar()->isVisible()); }},
+        {.id = cmd::ViewAppBar,
+            .rule =
+                [this](CCmdUI& ui) {
+                    ui.Enable(m_nAppCount != 0);
+                    ui.SetCheck(m_appBar->isVisible());
+                },
+            .run =
+                [this] {
+                    if (m_appBar->isVisible())
+                        m_appBar->hide();
+                    else if (m_nAppCount != 0)
+                        m_appBar->show();
+                }},
+        {.id = cmd::AppExit, .run = [this] { close(); }, .icon = "application-exit"},
+        {.id = cmd::Preferences,
+            .run = [this] { OnPreferences(HiddenPreferencePagesKeyDown()); },
+            .icon = "preferences-system"},
+        {.id = cmd::Import,
+            .rule = [this](CCmdUI& ui) { ui.Enable(OnUpdateScan()); },
+            .run = [this] { OnFileImport(); },
+            .icon = "document-import"},
+        {.id = cmd::Scan,
+            .rule = [this](CCmdUI& ui) { ui.Enable(OnUpdateScan()); },
+            .run = [this] { OnScan(); },
+            .icon = "scanner"},
+        {.id = cmd::SelectScanner,
+            .rule = [this](CCmdUI& ui) { ui.Enable(!m_settings.m_bCalendarView); },
+            .run = [this] { OnSelectScanner(); }},
+        {.id = cmd::LauncherSettings, .run = [this] { OnLaunchSettings(); }},
+        {.id = cmd::AutoUpdate,
+            .rule = [](CCmdUI& ui) { ui.Enable(MayUpdate()); },
+            .run = [this] { OnAutoUpdate(cmd::AutoUpdate); },
+            .icon = "system-software-update"},
+        {.id = cmd::FirstUpdateCheck, .run = [this] { OnAutoUpdate(cmd::FirstUpdateCheck); }},
+    };
+    // The application-bar buttons and the Tools menu's launcher entries hand the
+    // selection to their entry.
+    for (int id = cmd::AppBarFirst; id <= cmd::AppBarLast; ++id)
+        rows.push_back({.id = id, .run = [this, entry = id - cmd::AppBarFirst] {
+                            if (m_view)
+                                m_view->SendItemsToApplication(entry);
+                        }});
+    for (int id = cmd::LauncherFirst; id <= cmd::LauncherLast; ++id)
+        rows.push_back({.id = id, .run = [this, entry = id - cmd::LauncherFirst] {
+                            if (m_view)
+                                m_view->SendItemsToApplication(entry);
+                        }});
+    Commands().Register(this, rows);
 }
 
 // ---- Full screen

@@ -5,6 +5,8 @@
 #include "pipeline/transfer/clipboardblock.h"
 #include "platform/settings/profile.h"
 #include "platform/text/cp932.h"
+#include "shell/commands/commandregistry.h"
+#include "shell/mainframe/commandids.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/services/mainframe.h"
 #include "support/storefakes.h"
@@ -359,6 +361,9 @@ TEST_F(DataListTest, ContextMenusGreyWhatCannotAct)
     node.Kind = NK_LOCAL_FOLDER;
     g_DesktopManager.SetSelection(node, nullptr);
     owner.codes = {17};
+    // The paste command is the main view's; here a stand-in registers it.
+    QObject pasteFeature;
+    Commands().Register(&pasteFeature, {{.id = cmd::Paste, .run = [] {}}});
     auto offerItems = [] {
         auto* data = new QMimeData;
         data->setData(PrivateClipboardMimeType(), QByteArray(16, '\0'));

@@ -253,7 +253,7 @@ TEST_F(BrowserCommandsTest, WordTransferWarnsAboutVideosUnlessTheNavigatorDid)
     const ItemData pic = AddFile(QStringLiteral("pic"), QStringLiteral("jpg"), IT_PICTURE);
     Select({video.ItemNo});
     EXPECT_FALSE(Enabled(cmd::SendToWord)) << "no picture to transfer";
-    m_view->OnCmdMsg(cmd::SendToWord);
+    m_view->OnSendToWord();
     Settle();
     EXPECT_EQ(m_boxes.lastText(), QStringLiteral("選択されたアイテムに画像がありません。"));
     EXPECT_EQ(m_boxes.lastCaption(), QStringLiteral("Wordに転送する"));

@@ -1,9 +1,9 @@
 #pragma once
 // A main view for the frame's tests: it records what reaches it and answers the
 // selection questions from fields the test sets.
-#include "shell/mainframe/cmdui.h"
+#include "shell/commands/commandregistry.h"
+#include "shell/mainframe/commandids.h"
 #include "shell/mainframe/frameview.h"
-#include "shell/mainframe/menutable.h"
 
 #include <QWidget>
 #include <map>
@@ -12,6 +12,25 @@
 class FakeFrameView : public IFrameView
 {
 public:
+    // The view's own commands (the preview switch, display, selection and the
+    // item commands) are registered as the real view does, recording each run.
+    FakeFrameView()
+    {
+        using namespace cmd;
+        std::vector<int> ids{ViewPreviewPane, SelectAll, SelectNone, ModeSmall, ModeMedium, ModeLarge,
+            ModeExtraLarge, ModeList, ShowTitle, ShowComment, ShowDateTime, ShowImageSize, ShowTagIcon,
+            SortTitleUp, SortTitleDown, SortDateOld, SortDateNew, SortSimilarity, SortBlur, Delete, Export,
+            Copy, SendMail, Paste, Properties, Open, Rename, Duplicate, Encrypt, Decrypt, RotateRight,
+            Rotate180, RotateLeft, MakeHtml, MakePdf, SendToWord, StandbyImage, Wallpaper, IconMaker,
+            CardMaker, ShotDateAll, SimilarSearch, RefreshThumbnail, SlideShow, TagSearchAnd, TagSearchOr,
+            RegisterFavorites, ShowFavorites, BulkTitle, PreviewComment, PreviewProperties};
+        for (int id = Favorite1; id <= Favorite6; ++id)
+            ids.push_back(id);
+        std::vector<CommandDef> rows;
+        for (int id : ids)
+            rows.push_back({.id = id, .run = [this, id] { commands.push_back(id); }});
+        Commands().Register(&widget, rows);
+    }
     QWidget widget;
     std::vector<int> commands;
     std::map<unsigned, int> kindCounts;
@@ -24,13 +43,6 @@ public:
 
     QWidget* Widget() override { return &widget; }
     IMainView* AsMainView() override { return nullptr; }
-    bool OnCmdMsg(int id) override
-    {
-        commands.push_back(id);
-        // The view's own commands (the preview switch, display and selection).
-        return IsMainViewCommand(id);
-    }
-    bool OnUpdateCmdUI(CCmdUI&) override { return false; }
     bool IsViewerMode() const override { return false; }
     bool IsPreviewPaneShown() const override { return previewShown; }
     int PreviewCurrentItemIndex() const override { return -1; }

@@ -1,4 +1,5 @@
 #include "platform/settings/profile.h"
+#include "shell/commands/commandregistry.h"
 #include "shell/dialogs/dlgmediaswap.h"
 #include "shell/mainframe/accelerators.h"
 #include "shell/mainframe/appbar.h"
@@ -131,7 +132,8 @@ TEST_F(MainFrameTest, EveryMenuCommandIsHandledOrGreyed)
             EXPECT_EQ(a->text(), item.text);
             CCmdUI ui(item.id);
             m_frame->UpdateCmdUI(ui);
-            if (IsNotYetBuilt(item.id)) {
+            // A command whose feature is not part of the program is greyed.
+            if (!Commands().IsRegistered(item.id)) {
                 EXPECT_FALSE(ui.IsEnabled()) << item.id;
                 continue;
             }
@@ -180,8 +182,6 @@ TEST_F(MainFrameTest, AlwaysEnabledNavigatorsCheckTheSelection)
             "出力可能なサムネイルが選択されていません。出力するアイテムのサムネイルを選択してください。",
             "出力ナビ"},
         {cmd::NaviOutput, 0, 2, "この機能はまだ使用できません。", "出力ナビ"},
-        {cmd::NaviUse, 0, 0, "この機能はまだ使用できません。", "活用ナビ"},
-        {cmd::Print, 0, 0, "この機能はまだ使用できません。", "印刷"},
     };
     for (const Case& c : cases) {
         m_view->kindCounts = {{0x81, c.pictures}, {0x101, c.videos}};
@@ -190,6 +190,12 @@ TEST_F(MainFrameTest, AlwaysEnabledNavigatorsCheckTheSelection)
         ASSERT_EQ(m_boxes.count(), 1u) << c.command;
         EXPECT_EQ(m_boxes.lastText(), QString::fromUtf8(c.text));
         EXPECT_EQ(m_boxes.lastCaption(), QString::fromUtf8(c.caption));
+    }
+    // Navigators and printing whose features are absent are greyed.
+    for (int id : {cmd::NaviUse, cmd::Print}) {
+        CCmdUI ui(id);
+        m_frame->UpdateCmdUI(ui);
+        EXPECT_FALSE(ui.IsEnabled()) << id;
     }
     // The card-maker button of the navigation bar goes through command 33009.
     QSignalSpy routed(m_frame.get(), &CMainFrame::commandRouted);
@@ -247,9 +253,8 @@ TEST_F(MainFrameTest, CommandsReachTheViewFirstAndAcceleratorsFollowTheMode)
     ASSERT_EQ(routed.count(), 1);
     EXPECT_EQ(routed.first().first().toInt(), cmd::SelectAll);
 
-    m_frame->OnCommand(cmd::HomePage);
-    ASSERT_FALSE(m_view->commands.empty());
-    EXPECT_EQ(m_view->commands.back(), cmd::HomePage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->commands.empty(); }));
+    EXPECT_EQ(m_view->commands.back(), cmd::SelectAll) << "the key runs the view's row";
 
     m_frame->LoadModeAccelerators(1);
     EXPECT_EQ(m_frame->ActiveAcceleratorTable(), 133);

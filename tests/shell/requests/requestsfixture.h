@@ -31,8 +31,6 @@ public:
 
     QWidget* Widget() override { return &widget; }
     IMainView* AsMainView() override { return this; }
-    bool OnCmdMsg(int) override { return false; }
-    bool OnUpdateCmdUI(CCmdUI&) override { return false; }
     bool IsViewerMode() const override { return viewer; }
     bool IsPreviewPaneShown() const override { return true; }
     int PreviewCurrentItemIndex() const override { return -1; }
