@@ -1,5 +1,6 @@
 #include "browser/datapane/datapanelistowner.h"
 
+#include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
 #include "shell/mainframe/mainframe.h"
 
@@ -38,4 +39,16 @@ void CDataPaneListOwner::StartItemDrag(const QPixmap& image, const QPoint& hotSp
 void CDataPaneListOwner::LoadModeAccelerators(int editingState)
 {
     m_pane.Frame().LoadModeAccelerators(editingState);
+}
+
+void CDataPaneListOwner::SelectionChanged(const std::vector<int>& indices)
+{
+    if (m_pane.IsListViewActive())
+        m_pane.Context().SetSelection(indices);
+}
+
+void CDataPaneListOwner::CurrentItemChanged(int index)
+{
+    if (m_pane.IsListViewActive())
+        m_pane.Context().SetCurrentItem(index);
 }

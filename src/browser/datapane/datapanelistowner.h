@@ -18,6 +18,8 @@ public:
     bool HasDataCommand(int code) const override;
     void StartItemDrag(const QPixmap& image, const QPoint& hotSpot) override;
     void LoadModeAccelerators(int editingState) override;
+    void SelectionChanged(const std::vector<int>& indices) override;
+    void CurrentItemChanged(int index) override;
 
 private:
     CDataShowPane& m_pane;

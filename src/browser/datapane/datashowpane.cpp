@@ -30,6 +30,7 @@ CDataShowPane::CDataShowPane(
     m_thumbWnd->hide();
     m_listOwner = std::make_unique<CDataPaneListOwner>(*this);
     m_listCtrl = new CDataListCtrl(*m_listOwner, this);
+    m_listCtrl->SetFollowsItems(false);
     m_listCtrl->hide();
     SetCaptionFontSize(captionFontSize);
 
@@ -64,6 +65,11 @@ CPreviewPane* CDataShowPane::Preview() const
     return m_view.Preview();
 }
 
+CBrowserContext& CDataShowPane::Context() const
+{
+    return m_view.Context();
+}
+
 void CDataShowPane::SetCaptionFontSize(int size)
 {
     m_nCaptionFontSize = size;
@@ -82,6 +88,7 @@ void CDataShowPane::SetDisplayMode(int mode, bool)
         return;
     m_nDisplayMode = mode;
     Commands().RequestRefresh();
+    m_listCtrl->SetFollowsItems(mode == DM_LIST);
     if (mode >= DM_SMALL && mode <= DM_EXTRA_LARGE) {
         m_listCtrl->hide();
         m_listCtrl->DeleteAllRows();

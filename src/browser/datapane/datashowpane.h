@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class CBrowserContext;
 class CCmdUI;
 class ICopyProgress;
 class QMimeData;
@@ -70,6 +71,8 @@ public:
     CDataThumbWnd* ThumbWnd() const { return m_thumbWnd; }
     CDataListCtrl* ListCtrl() const { return m_listCtrl; }
     CPreviewPane* Preview() const;
+    // The selection and the current item the views write and the rest follows.
+    CBrowserContext& Context() const;
 
     void SetCaptionFontSize(int size);
     int CaptionFontSize() const { return m_nCaptionFontSize; }

@@ -1,6 +1,7 @@
 // Loading the items of a folder, a search result or a calendar day into
 // g_ItemArray and the active view, with the repair of missing or outdated
 // thumbnails and position rows on the way.
+#include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/mainview/folderpane.h"
 #include "browser/mainview/mainview.h"
@@ -106,13 +107,16 @@ void CDataShowPane::RedisplayItems(const FolderData& node, int relayoutFlags, in
     const int previousItem = preview ? preview->GetCurrentItemIndex() : -1;
     const qint32 previousNo = previousItem >= 0 ? g_ItemArray.GetAt(previousItem)->Item.ItemNo : 0;
 
-    g_ItemArray.RemoveAll();
+    // The list is replaced: the views let their cells and rows go now and take
+    // the new entries as the loader adds them.
+    g_ItemArray.BeginLoad();
     RemoveAllItemViews();
     g_DesktopManager.SetSelection(node, filter);
     // The mode as kept for the node: its folder row, or the frame's value for the
     // search results and the calendar, both read by the selection.
     FolderData selected;
     g_DesktopManager.GetSelection(&selected, nullptr);
+    Context().SetCurrentNode(selected);
 
     int mode = m_nDisplayMode;
     if (node.Kind != NK_NONE && (node.Kind & 7) != 1) {
@@ -124,6 +128,7 @@ void CDataShowPane::RedisplayItems(const FolderData& node, int relayoutFlags, in
     {
         DrawLock lock(IsThumbnailViewActive() ? static_cast<QWidget*>(&m_view) : nullptr);
         LoadFolderItems(selected, refreshMode, filter);
+        g_ItemArray.EndLoad();
         ArrangeItemViews(relayoutFlags, 1);
     }
     if (IsThumbnailViewActive())
@@ -132,20 +137,12 @@ void CDataShowPane::RedisplayItems(const FolderData& node, int relayoutFlags, in
     if (!noPreview && preview) {
         if (showIndex >= 0) {
             m_thumbWnd->StopFocusTimer();
-            preview->SelectItem(true, showIndex);
+            Context().SetCurrentItem(showIndex, true);
         } else {
-            int index = -1;
-            for (qsizetype i = 0; previousNo != 0 && i < g_ItemArray.GetSize(); ++i)
-                if (g_ItemArray.GetAt(i)->Item.ItemNo == previousNo) {
-                    index = int(i);
-                    break;
-                }
+            int index = g_ItemArray.IndexOfItemNo(previousNo);
             if (index < 0 && g_ItemArray.GetSize() > 0)
                 index = 0;
-            if (index >= 0)
-                preview->SelectItem(false, index);
-            else
-                preview->ClearPane();
+            Context().SetCurrentItem(index);
         }
     }
     const int searchKind = m_frame.Settings().SearchProcType;

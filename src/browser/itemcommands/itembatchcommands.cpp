@@ -1,6 +1,7 @@
 // Commands that change what the album records about the selected items without
 // touching their pictures: favourite marks, one shooting date for all, and
 // numbered titles.
+#include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/dialogs/dlgfavoriteregist.h"
 #include "browser/dialogs/dlgrenameall.h"
@@ -261,7 +262,7 @@ void CDataShowPane::ChangeTitlesBatch()
     }
     if (preview) {
         const int current = preview->GetCurrentItemIndex();
-        preview->SelectItem(false, current >= 0 ? current : 0);
+        Context().SetCurrentItem(current >= 0 ? current : 0);
     }
     RestoreSelection();
 }

@@ -1,5 +1,6 @@
 // Opening an item from the data pane: pictures, encrypted pictures and videos go
 // to the viewer; a double-clicked video plays in the preview pane.
+#include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/mainview/mainview.h"
 #include "browser/preview/previewpane.h"
@@ -79,6 +80,6 @@ void CDataShowPane::PlayVideoInPreview(int index)
         return;
     // The pane shows the video first when the double click came before its timer.
     if (preview->GetCurrentItemIndex() != index)
-        preview->SelectItem(false, index);
+        Context().SetCurrentItem(index);
     preview->Movie().Play();
 }

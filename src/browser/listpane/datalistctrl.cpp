@@ -65,6 +65,50 @@ CDataListCtrl::CDataListCtrl(IDataListOwner& owner, QWidget* parent)
             c, GetProfileInt(kBrowser, QStringLiteral("ListPaneWidth%1").arg(c), kDefaultWidths[c]));
     connect(header(), &QHeaderView::sectionClicked, this, [this](int section) { SortByColumn(section); });
     SortByColumn(-1);
+
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        [this] { m_owner.SelectionChanged(SelectedIndices()); });
+    // Only a row the user or a command moved to: a cleared list chooses nothing.
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& now) {
+        if (now.isValid())
+            m_owner.CurrentItemChanged(m_model->ItemIndexOfRow(now.row()));
+    });
+
+    connect(&g_ItemArray, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+        [this](const QModelIndex&, int first, int last) {
+            if (!m_bFollowItems)
+                return;
+            for (int i = last; i >= first; --i)
+                m_model->RemoveItemIndex(i);
+        });
+    connect(&g_ItemArray, &QAbstractItemModel::rowsInserted, this,
+        [this](const QModelIndex&, int first, int last) {
+            if (!m_bFollowItems)
+                return;
+            m_model->ShiftItemIndices(first, last - first + 1);
+            for (int i = first; i <= last; ++i)
+                AddRow(i);
+        });
+    connect(&g_ItemArray, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex& from, const QModelIndex& to) {
+            if (!m_bFollowItems)
+                return;
+            for (int i = from.row(); i <= to.row(); ++i)
+                if (FindRow(i) >= 0)
+                    UpdateRow(i);
+        });
+    connect(&g_ItemArray, &CItemPtrArray::entriesReordered, this, [this](const std::vector<int>& order) {
+        if (!m_bFollowItems)
+            return;
+        std::vector<int> newOf(order.size(), -1);
+        for (size_t to = 0; to < order.size(); ++to)
+            newOf[size_t(order[to])] = int(to);
+        m_model->RemapItemIndices(newOf);
+    });
+    connect(&g_ItemArray, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (m_bFollowItems)
+            DeleteAllRows();
+    });
 }
 
 CDataListCtrl::~CDataListCtrl()
@@ -163,7 +207,12 @@ int CDataListCtrl::GetSelectedIndices(int* out, int capacity) const
 
 int CDataListCtrl::RemoveItems(std::vector<int> indices)
 {
+    if (m_bFollowItems) {
+        g_ItemArray.RemoveIndices(indices);
+        return 0;
+    }
     std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
     for (auto it = indices.rbegin(); it != indices.rend(); ++it) {
         m_model->RemoveItemIndex(*it);
         g_ItemArray.RemoveAt(*it);

@@ -44,9 +44,13 @@ public:
     // (with the extension shown, a text without a dot).
     bool EditLabel(int index);
     bool IsEditing() const { return m_bEditing; }
-    // Removes the rows of the indices and their entries of g_ItemArray, the
-    // greater indices moving down.
+    // Removes the entries of g_ItemArray; the rows follow, the greater indices
+    // moving down.
     int RemoveItems(std::vector<int> indices);
+    // While the list is the data pane's active view its rows follow the item
+    // list: entries removed, inserted, changed or reordered, and reloads.
+    void SetFollowsItems(bool on) { m_bFollowItems = on; }
+    bool FollowsItems() const { return m_bFollowItems; }
     // By the column, turning the direction round when it is the sorted one; -1
     // sorts by the stored kind again and stores nothing.
     void SortByColumn(int column);
@@ -97,4 +101,5 @@ private:
     CDataListDelegate* m_delegate;
     std::vector<QIcon> m_images;
     bool m_bEditing = false;
+    bool m_bFollowItems = true;
 };

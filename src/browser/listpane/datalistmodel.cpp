@@ -182,6 +182,22 @@ void CDataListModel::RemoveItemIndex(int itemIndex)
     Reindex();
 }
 
+void CDataListModel::ShiftItemIndices(int itemIndex, int count)
+{
+    for (Row& r : m_rows)
+        if (r.itemIndex >= itemIndex)
+            r.itemIndex += count;
+    Reindex();
+}
+
+void CDataListModel::RemapItemIndices(const std::vector<int>& newIndexOf)
+{
+    for (Row& r : m_rows)
+        if (r.itemIndex >= 0 && r.itemIndex < int(newIndexOf.size()))
+            r.itemIndex = newIndexOf[size_t(r.itemIndex)];
+    Reindex();
+}
+
 void CDataListModel::Reorder(const std::vector<int>& oldRows)
 {
     if (oldRows.size() != m_rows.size())

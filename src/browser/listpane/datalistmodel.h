@@ -41,6 +41,12 @@ public:
     void SetText(int row, int column, const QString& text);
     // Removes the row of the index and lowers every greater item data by one.
     void RemoveItemIndex(int itemIndex);
+    // Entries were inserted before itemIndex: every item data from it up rises
+    // by count.
+    void ShiftItemIndices(int itemIndex, int count);
+    // The entries were put in a new order: each row's item data becomes
+    // newIndexOf[old item data].
+    void RemapItemIndices(const std::vector<int>& newIndexOf);
     // Puts the rows in a new order, given as old row numbers; persistent indexes
     // (the selection) follow their rows.
     void Reorder(const std::vector<int>& oldRows);

@@ -3,6 +3,7 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QString>
+#include <vector>
 
 class IDataListOwner
 {
@@ -24,4 +25,8 @@ public:
     virtual void StartItemDrag(const QPixmap& image, const QPoint& hotSpot) = 0;
     // The frame's keys while a text is edited (1) and again after (0).
     virtual void LoadModeAccelerators(int editingState) = 0;
+    // The user changed the selected rows (their indices in list order) or moved
+    // to the row of another item.
+    virtual void SelectionChanged(const std::vector<int>& indices) { (void)indices; }
+    virtual void CurrentItemChanged(int index) { (void)index; }
 };

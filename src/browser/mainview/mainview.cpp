@@ -1,5 +1,6 @@
 #include "browser/mainview/mainview.h"
 
+#include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/listpane/datalistctrl.h"
 #include "browser/mainview/folderpane.h"
@@ -105,6 +106,7 @@ protected:
 CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     : QWidget(parent)
     , m_frame(frame)
+    , m_context(std::make_unique<CBrowserContext>(g_ItemArray))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -117,6 +119,7 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     m_KankyoShowFontSize = GetProfileInt(kBrowser, QStringLiteral("KankyoShowFontSize"), 100);
     m_dataPane = new CDataShowPane(m_frame, *this, m_AutoSort != 0, m_KankyoShowFontSize, this);
     m_previewPane = new CPreviewPane(*this, this);
+    FollowContext();
     m_viewer = CreateViewerWindow(this);
     m_viewer->Widget()->setObjectName(QStringLiteral("ViewerWnd"));
     m_sourceImagePane = new CSourceImagePane(this);
@@ -240,28 +243,43 @@ void CMainView::RedisplayItems(const FolderData& node)
     LayoutPanes(width(), height(), true);
 }
 
-void CMainView::entryChanged(qint32 itemNo)
+void CMainView::FollowContext()
 {
-    CDataThumbWnd* thumbs = m_dataPane->ThumbWnd();
-    for (int i = 0; i < thumbs->CellCount(); ++i) {
-        CThumbCell* cell = thumbs->Cell(i);
-        if (cell->ItemNo() != itemNo)
-            continue;
-        // The picture may have changed with the entry: it is read again.
-        cell->ClearPicture();
-        cell->Relayout();
-        thumbs->RepaintCell(i);
-    }
+    // The preview shows the current item, whichever view chose it.
+    connect(m_context.get(), &CBrowserContext::currentItemChanged, m_previewPane,
+        [this](int index, qint32, bool reload) {
+            if (index < 0)
+                m_previewPane->ClearPane();
+            else
+                m_previewPane->SelectItem(reload, index);
+        });
+    // The status bar: with the preview shown the preview tells it what it
+    // could show; without, it follows the current item and the selection.
+    auto status = [this] {
+        if (!IsPreviewPaneShown())
+            m_frame.ShowItemStatus(m_context->CurrentIndex());
+    };
+    connect(m_context.get(), &CBrowserContext::currentItemChanged, this, status);
+    connect(m_context.get(), &CBrowserContext::selectionChanged, this, status);
+    // The item count follows entries that come and go outside a reload.
+    auto count = [this] {
+        if (!g_ItemArray.IsLoading())
+            m_frame.ShowItemCount(int(g_ItemArray.GetSize()));
+    };
+    connect(&g_ItemArray, &QAbstractItemModel::rowsRemoved, this, count);
+    connect(&g_ItemArray, &QAbstractItemModel::rowsInserted, this, count);
 }
 
-void CMainView::entriesRemoved(const QList<qint32>& itemNos)
+void CMainView::entryChanged(qint32 itemNo)
 {
-    CDataThumbWnd* thumbs = m_dataPane->ThumbWnd();
-    for (int i = thumbs->CellCount() - 1; i >= 0; --i)
-        if (itemNos.contains(thumbs->Cell(i)->ItemNo()))
-            (void)thumbs->RemoveCell(i); // the index is a cell's: it is there
-    thumbs->Renumber();
-    thumbs->UpdateExtents(false);
+    // The picture may have changed with the entry: every view reads it again.
+    g_ItemArray.ItemChanged(itemNo);
+}
+
+void CMainView::entriesRemoved(const QList<qint32>&)
+{
+    // The views followed the list already.
+    m_dataPane->ThumbWnd()->UpdateExtents(false);
     m_frame.ShowItemCount(int(g_ItemArray.GetSize()));
 }
 

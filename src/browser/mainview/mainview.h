@@ -17,6 +17,7 @@
 #include <memory>
 
 class CCmdUI;
+class CBrowserContext;
 class CDataShowPane;
 class CMainFrame;
 class CPreviewPane;
@@ -107,6 +108,8 @@ public:
     void LayoutPanes(int cx, int cy, bool bKeepPosition);
     void ReleasePreviewFile();
     CPreviewPane* Preview() const { return m_previewPane; }
+    // The node, selection and current item the panes share.
+    CBrowserContext& Context() const { return *m_context; }
     // The source-image pane shows that picture file.
     void ShowSourceImage(const QString& path);
 
@@ -144,6 +147,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void FollowContext();
     // The tree in use: one set by SetTree, else the left pane's.
     IDesktopTree* ActiveTree() const;
     static FolderData FolderRecordOf(const ResolvedNode& resolved);
@@ -179,6 +183,8 @@ private:
     QRect HorizontalTrackRect(int y) const;
 
     CMainFrame& m_frame;
+    // Made first: the panes write to it and follow it.
+    std::unique_ptr<CBrowserContext> m_context;
     bool m_bViewerMode = false;
     // The left pane with the album tree, made by the folder-pane seam.
     std::unique_ptr<IFolderPane> m_folderPane;

@@ -1,6 +1,7 @@
 // The main view's commands that bring an album or its thumbnails in step with the
 // disk: the refresh of a folder tree, the same after an album was added, and the
 // full thumbnail refresh.
+#include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/mainview/mainview.h"
 #include "browser/preview/previewpane.h"
@@ -298,7 +299,7 @@ void CMainView::OnRefreshAllThumbnails()
             if (RefreshItemThumbnail(dlg, item, path)) {
                 const int shown = m_previewPane->GetCurrentItemIndex();
                 if (shown >= 0)
-                    m_previewPane->SelectItem(true, shown);
+                    m_context->SetCurrentItem(shown, true);
             }
             entryChanged(item.ItemNo);
             dlg.SetPos(i);
@@ -360,7 +361,7 @@ void CMainView::OnRefreshAllThumbnails()
     const int shown = m_previewPane->GetCurrentItemIndex();
     RedisplayItems(current);
     if (shown >= 0)
-        m_previewPane->SelectItem(true, m_previewPane->GetCurrentItemIndex());
+        m_context->SetCurrentItem(m_previewPane->GetCurrentItemIndex(), true);
     dlg.DestroyWindow();
 }
 

@@ -1,6 +1,7 @@
 // What the main view does when the album tree's selection changes: it closes or
 // opens the node's album, brings a folder in step with the disk when asked to,
 // and shows the folder's items.
+#include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/mainview/mainview.h"
 #include "browser/preview/previewpane.h"
@@ -72,7 +73,7 @@ void CMainView::OnTreeSelChanged(TreeNode node)
         g_DesktopManager.CloseDesktop(NK_NONE);
         ShowFolder(FolderData());
         if (g_ItemArray.GetSize() > 0) {
-            m_previewPane->SelectItem(false, -1);
+            m_context->SetCurrentItem(FirstSelectedIndex());
             DataPane()->setFocus();
         }
         return;
@@ -155,7 +156,7 @@ void CMainView::OnTreeSelChanged(TreeNode node)
     }
 
     if (g_ItemArray.GetSize() > 0) {
-        m_previewPane->SelectItem(false, 0);
+        m_context->SetCurrentItem(0);
         DataPane()->setFocus();
     }
     LayoutPanes(width(), height(), true);

@@ -133,14 +133,7 @@ void CPreviewPane::SelectItem(bool reload, int index)
 
 int CPreviewPane::GetCurrentItemIndex() const
 {
-    if (m_nCurrentItemNo == 0)
-        return -1;
-    for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i) {
-        const ItemEntry* e = g_ItemArray.GetAt(i);
-        if (e && e->Item.ItemNo == m_nCurrentItemNo)
-            return int(i);
-    }
-    return -1;
+    return g_ItemArray.IndexOfItemNo(m_nCurrentItemNo);
 }
 
 void CPreviewPane::SetCurrentItem(int index)

@@ -2,6 +2,7 @@
 // rotation, encryption, the thumbnail refresh, the hidden format conversion and
 // the hidden item details. The first three live in classes of their own; the
 // others are short enough to stay here.
+#include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/datapane/filterkind.h"
 #include "browser/mainview/mainview.h"
@@ -99,8 +100,7 @@ void CDataShowPane::RefreshThumbnails()
         if (dlg)
             dlg->SetPos(int(done));
         m_view.entryChanged(item.ItemNo);
-        if (CPreviewPane* preview = Preview())
-            preview->SelectItem(true, index);
+        Context().SetCurrentItem(index, true);
         if (dlg && dlg->CheckCancel())
             break;
     }

@@ -1,5 +1,6 @@
 #include "browser/rewrite/itemencryption.h"
 
+#include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/mainview/mainview.h"
 #include "browser/preview/previewpane.h"
@@ -92,8 +93,7 @@ void CItemEncryption::Run()
         ShowMessage(QStringLiteral("パスワードが違っていて、暗号化が解除されないファイルがありました。"),
             QStringLiteral("暗号化の解除"), MB_OK);
     if (!m_bDecrypted)
-        if (CPreviewPane* preview = m_pane.Preview())
-            preview->SelectItem(true, -1);
+        m_pane.Context().SetCurrentItem(m_pane.View().FirstSelectedIndex(), true);
 }
 
 CItemEncryption::Outcome CItemEncryption::RewriteItem(

@@ -1,5 +1,6 @@
 #include "browser/thumbpane/datathumbwnd.h"
 
+#include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/datapane/filterkind.h"
 #include "browser/thumbpane/thumbcell.h"
@@ -47,6 +48,22 @@ CDataThumbWnd::CDataThumbWnd(CDataShowPane& pane, QWidget* parent)
     m_runMenu = [](QMenu& menu, const QPoint& at) { menu.exec(at); };
     SetCaptionFonts(pane.CaptionFontSize());
     RegisterCommands();
+
+    connect(&g_ItemArray, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+        [this](const QModelIndex&, int first, int last) { OnEntriesRemoved(first, last); });
+    connect(&g_ItemArray, &QAbstractItemModel::rowsInserted, this,
+        [this](const QModelIndex&, int first, int last) { OnEntriesInserted(first, last); });
+    connect(&g_ItemArray, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+            OnEntriesChanged(from.row(), to.row(), roles);
+        });
+    connect(&g_ItemArray, &CItemPtrArray::entriesReordered, this,
+        [this](const std::vector<int>& order) { OnEntriesReordered(order); });
+    // A reload or an emptied list: the cells go before their entries.
+    connect(&g_ItemArray, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (!m_active.empty())
+            ParkAllCells();
+    });
 }
 
 CDataThumbWnd::~CDataThumbWnd() = default;
@@ -110,6 +127,12 @@ void CDataThumbWnd::SetCaptionFonts(int size)
 
 int CDataThumbWnd::AddCell(int index, const ThumbData* thumb, int width, int height, int x, int y, int flag)
 {
+    // The cell of an entry inserted into the list is there already: it takes
+    // the picture and the place.
+    if (index >= 0 && index < int(m_active.size()) && !g_ItemArray.IsLoading()) {
+        SetupCell(index, thumb, width, height, x, y, flag);
+        return index;
+    }
     if (m_active.size() == m_spare.size()) {
         m_owned.push_back(std::make_unique<CThumbCell>(this));
         m_spare.push_back(m_owned.back().get());
@@ -175,12 +198,114 @@ int CDataThumbWnd::RemoveItems(const std::vector<int>& indices)
     std::vector<int> sorted = indices;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+    if (FollowsItems()) {
+        g_ItemArray.RemoveIndices(sorted);
+        return 0;
+    }
+    // Cells without entries of their own (a view on its own in a test).
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
         if (RemoveCell(*it) == 0)
             g_ItemArray.RemoveAt(*it);
-    }
     Renumber();
     return 0;
+}
+
+// ---- following the item list ----
+
+bool CDataThumbWnd::FollowsItems() const
+{
+    return m_pane.IsThumbnailViewActive() && int(m_active.size()) == g_ItemArray.GetSize()
+        && !g_ItemArray.IsLoading();
+}
+
+void CDataThumbWnd::OnEntriesRemoved(int first, int last)
+{
+    if (!FollowsItems())
+        return;
+    for (int i = last; i >= first; --i)
+        (void)RemoveCell(i);
+    if (m_nFocusIndex > last)
+        m_nFocusIndex -= last - first + 1;
+    else if (m_nFocusIndex >= first)
+        m_nFocusIndex = -1;
+    Renumber();
+    SelectionTouched();
+}
+
+void CDataThumbWnd::OnEntriesInserted(int first, int last)
+{
+    const int count = last - first + 1;
+    if (!m_pane.IsThumbnailViewActive() || g_ItemArray.IsLoading()
+        || int(m_active.size()) != g_ItemArray.GetSize() - count)
+        return;
+    for (int i = first; i <= last; ++i) {
+        if (m_active.size() == m_spare.size()) {
+            m_owned.push_back(std::make_unique<CThumbCell>(this));
+            m_spare.push_back(m_owned.back().get());
+        }
+        const size_t slot = m_active.size();
+        CThumbCell* cell = m_spare[slot];
+        m_spare[slot] = nullptr;
+        m_active.insert(m_active.begin() + i, cell);
+        // No picture yet: the first paint reads the thumbnail row.
+        cell->Setup(i, nullptr, 0, 0, 0, 0, 0);
+    }
+    if (m_nFocusIndex >= first)
+        m_nFocusIndex += count;
+    Renumber();
+    m_bIndexDirty = true;
+    viewport()->update();
+}
+
+void CDataThumbWnd::OnEntriesChanged(int first, int last, const QList<int>& roles)
+{
+    if (!m_pane.IsThumbnailViewActive())
+        return;
+    const bool picture = roles.isEmpty() || roles.contains(CItemPtrArray::ThumbnailRole);
+    for (int i = first; i <= last; ++i) {
+        CThumbCell* cell = Cell(i);
+        if (!cell)
+            continue;
+        if (picture)
+            cell->ClearPicture();
+        cell->ForgetHasText();
+        cell->Relayout();
+        CellMoved();
+        RepaintCell(i);
+    }
+}
+
+void CDataThumbWnd::OnEntriesReordered(const std::vector<int>& order)
+{
+    if (m_pane.IsThumbnailViewActive() && order.size() == m_active.size())
+        ReorderCells(order);
+}
+
+void CDataThumbWnd::ReorderCells(const std::vector<int>& order)
+{
+    std::vector<CThumbCell*> cells;
+    cells.reserve(order.size());
+    for (const int from : order)
+        cells.push_back(m_active[size_t(from)]);
+    m_active = std::move(cells);
+    Renumber();
+    m_bIndexDirty = true;
+}
+
+void CDataThumbWnd::SelectionTouched()
+{
+    if (m_bSelectionPublishQueued)
+        return;
+    m_bSelectionPublishQueued = true;
+    QMetaObject::invokeMethod(
+        this, [this] { PublishSelection(); }, Qt::QueuedConnection);
+}
+
+void CDataThumbWnd::PublishSelection()
+{
+    m_bSelectionPublishQueued = false;
+    if (m_pane.IsThumbnailViewActive())
+        m_pane.Context().SetSelection(SelectedIndices());
 }
 
 void CDataThumbWnd::Renumber()

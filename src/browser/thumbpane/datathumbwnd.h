@@ -65,7 +65,7 @@ public:
     void ParkAllCells();
     // 1 when index is no active cell, else 0 (the caller removes the array entry).
     int RemoveCell(int index);
-    // Removes the cells and their g_ItemArray entries; returns 0.
+    // Removes the g_ItemArray entries; the cells follow. Returns 0.
     int RemoveItems(const std::vector<int>& indices);
     void Renumber();
     int CellCount() const { return int(m_active.size()); }
@@ -96,6 +96,11 @@ public:
     int WheelStep(int delta) const;
 
     // ---- selection ----
+    // A cell's selected state changed: the browser context learns the new
+    // selection once the current event is done.
+    void SelectionTouched();
+    // Writes the selection into the browser context now.
+    void PublishSelection();
     int GetSelectedIndices(int* out, int capacity) const;
     std::vector<int> SelectedIndices() const;
     int GetFirstSelected() const;
@@ -197,6 +202,14 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // Following the item list: cells go, come and move with their entries while
+    // this view is the active one and its cells match the entries one to one.
+    bool FollowsItems() const;
+    void OnEntriesRemoved(int first, int last);
+    void OnEntriesInserted(int first, int last);
+    void OnEntriesChanged(int first, int last, const QList<int>& roles);
+    void OnEntriesReordered(const std::vector<int>& order);
+    void ReorderCells(const std::vector<int>& order);
     bool SpreadStackPages(int index, bool shownAside, std::vector<int>* added, int* shown);
     void Park(CThumbCell* cell);
     void OnBarAction(Qt::Orientation orientation, int action);
@@ -264,4 +277,5 @@ private:
     int m_nRightCell = -1;
     int m_nSimilarityValue = 85;
     int m_nStrengthValue = 0;
+    bool m_bSelectionPublishQueued = false;
 };

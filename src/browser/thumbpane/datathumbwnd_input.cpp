@@ -1,5 +1,6 @@
 // The thumbnail view's selection, keys, mouse, rubber band, drag feedback,
 // context menus and commands.
+#include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/datapane/filterkind.h"
 #include "browser/launch/featureservices.h"
@@ -124,8 +125,9 @@ void CDataThumbWnd::SelectOnly(int index)
 void CDataThumbWnd::OnFocusTimer()
 {
     m_focusTimer.stop();
-    if (CPreviewPane* preview = m_pane.Preview())
-        preview->SelectItem(false, -1);
+    PublishSelection();
+    const std::vector<int> selected = SelectedIndices();
+    m_pane.Context().SetCurrentItem(selected.empty() ? -1 : selected.front());
 }
 
 int CDataThumbWnd::IsSelectedOfKind(unsigned mask) const
@@ -322,8 +324,7 @@ void CDataThumbWnd::CellLeftPress(int index, const QPoint& point)
     cell->m_nMouseState = 1;
     cell->RememberSelection();
     cell->SetSelected(true);
-    if (CPreviewPane* preview = m_pane.Preview())
-        preview->SelectItem(false, index);
+    m_pane.Context().SetCurrentItem(index);
     viewport()->repaint(cell->ContentRect().translated(-ScrollOffset()));
     m_nPressCell = index;
     m_pressPoint = point;
@@ -342,8 +343,8 @@ void CDataThumbWnd::CellLeftRelease(int index)
         cell->SetSelected(!cell->WasSelectedBeforeClick());
     cell->m_nMouseState = 0;
     cell->m_nLastPressIndex = index;
-    if (!m_pane.View().IsPreviewPaneShown())
-        m_pane.ShowItemStatus(index);
+    // The status bar follows the context's selection, told now.
+    PublishSelection();
 }
 
 void CDataThumbWnd::mouseMoveEvent(QMouseEvent* event)
@@ -658,8 +659,7 @@ std::unique_ptr<QMenu> CDataThumbWnd::BuildPaneMenu()
     const PaneMenuState st = PaneMenuNow();
     if (st.pictures == 1) {
         m_nFocusIndex = st.picture;
-        if (CPreviewPane* preview = m_pane.Preview())
-            preview->SelectItem(true, st.picture);
+        m_pane.Context().SetCurrentItem(st.picture, true);
     }
     commands.RefreshMenu(menu.get());
     return menu;
@@ -744,8 +744,7 @@ std::unique_ptr<QMenu> CDataThumbWnd::BuildCellMenu(int index, int* target)
             picture = i;
         }
     if (pictures == 1) {
-        if (CPreviewPane* preview = m_pane.Preview())
-            preview->SelectItem(true, picture);
+        m_pane.Context().SetCurrentItem(picture, true);
         *target = picture;
     }
     m_nMenuTarget = *target;
@@ -886,8 +885,7 @@ void CDataThumbWnd::CellRightRelease(int index, const QPoint& globalPoint)
     if (!cell)
         return;
     cell->SetSelected(true);
-    if (CPreviewPane* preview = m_pane.Preview())
-        preview->SelectItem(false, index);
+    m_pane.Context().SetCurrentItem(index);
     int target = index;
     std::unique_ptr<QMenu> menu = BuildCellMenu(index, &target);
     m_runMenu(*menu, globalPoint);

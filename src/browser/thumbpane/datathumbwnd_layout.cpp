@@ -322,20 +322,8 @@ void CDataThumbWnd::SortCells(int kind)
         for (const auto& k : keys)
             order.push_back(k.second);
     }
-    std::vector<CThumbCell*> cells;
-    std::vector<std::unique_ptr<ItemEntry>> entries;
-    cells.reserve(size_t(n));
-    entries.reserve(size_t(n));
-    const bool withEntries = g_ItemArray.GetSize() >= n;
-    for (int from : order) {
-        cells.push_back(m_active[size_t(from)]);
-        if (withEntries)
-            entries.push_back(std::move(g_ItemArray.ElementAt(from)));
-    }
-    m_active = std::move(cells);
-    if (withEntries)
-        for (int i = 0; i < n; ++i)
-            g_ItemArray.ElementAt(i) = std::move(entries[size_t(i)]);
-    Renumber();
-    m_bIndexDirty = true;
+    // The entries take the new order and the cells follow them; cells without
+    // entries of their own are put in order alone.
+    if (!FollowsItems() || !g_ItemArray.Reorder(order))
+        ReorderCells(order);
 }

@@ -145,8 +145,10 @@ void CThumbCell::SetSelected(bool selected)
     if (selected == m_bSelected)
         return;
     m_bSelected = selected;
-    if (m_nIndex >= 0 && m_nIndex < g_ItemArray.GetSize())
+    if (m_nIndex >= 0 && m_nIndex < g_ItemArray.GetSize()) {
         m_pane->InvalidateContent(ContentRect());
+        m_pane->SelectionTouched();
+    }
     if (m_pane)
         m_pane->NoteSelectionChanged();
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The two owning pointer arrays of item records: the displayed folder's entries
-// (CItemPtrArray, the desktop manager's g_ItemArray) and plain item records
-// (CItemDataPtrArray). An array owns its elements: removing a slot or the whole
+// The owning pointer arrays of item records: plain item records
+// (CItemDataPtrArray), and the displayed folder's entries (CItemPtrArray, the
+// desktop manager's g_ItemArray), which are an observable model of their own in
+// itemptrarray.h. An array owns its elements: removing a slot or the whole
 // array destroys them. Slots may be empty (null); the destroying members skip
 // them.
+#include "store/records/itemptrarray.h"
 #include "store/records/records.h"
 
 #include <memory>
@@ -53,10 +55,6 @@ public:
 
 private:
     std::vector<std::unique_ptr<T>> m_items;
-};
-
-class CItemPtrArray : public COwningPtrArray<ItemEntry>
-{
 };
 
 class CItemDataPtrArray : public COwningPtrArray<ItemData>

@@ -1,0 +1,126 @@
+// The displayed folder's item list as a model: every change reaches an observer
+// with the right indices, and the item-number lookup follows the entries.
+#include "store/records/itemptrarray.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<ItemEntry> Entry(qint32 no, const QString& title = QString())
+{
+    auto e = std::make_unique<ItemEntry>();
+    e->Item.ItemNo = no;
+    e->Item.Title = title.isEmpty() ? QStringLiteral("t%1").arg(no) : title;
+    e->Item.Ext = QStringLiteral("jpg");
+    return e;
+}
+
+QList<qint32> Numbers(const CItemPtrArray& a)
+{
+    QList<qint32> out;
+    for (qsizetype i = 0; i < a.GetSize(); ++i)
+        out << (a.GetAt(i) ? a.GetAt(i)->Item.ItemNo : -1);
+    return out;
+}
+
+// What one observer saw, as text: "+first-last", "-first-last", "~first-last",
+// "reset", "order".
+struct Observer {
+    explicit Observer(CItemPtrArray& a)
+    {
+        QObject::connect(&a, &QAbstractItemModel::rowsInserted, &a,
+            [this](const QModelIndex&, int f, int l) { seen << QStringLiteral("+%1-%2").arg(f).arg(l); });
+        QObject::connect(&a, &QAbstractItemModel::rowsRemoved, &a,
+            [this](const QModelIndex&, int f, int l) { seen << QStringLiteral("-%1-%2").arg(f).arg(l); });
+        QObject::connect(
+            &a, &QAbstractItemModel::dataChanged, &a, [this](const QModelIndex& f, const QModelIndex& l) {
+                seen << QStringLiteral("~%1-%2").arg(f.row()).arg(l.row());
+            });
+        QObject::connect(
+            &a, &QAbstractItemModel::modelReset, &a, [this] { seen << QStringLiteral("reset"); });
+        QObject::connect(
+            &a, &CItemPtrArray::entriesReordered, &a, [this] { seen << QStringLiteral("order"); });
+    }
+    QStringList seen;
+};
+
+} // namespace
+
+TEST(ItemPtrArray, ChangesReachObserversWithTheirIndices)
+{
+    CItemPtrArray a;
+    QAbstractItemModelTester tester(&a, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    Observer o(a);
+
+    a.BeginLoad();
+    for (qint32 no : {10, 11, 12, 13, 14, 15})
+        a.SetAtGrow(a.GetSize(), Entry(no));
+    a.EndLoad();
+    EXPECT_EQ(o.seen, QStringList{QStringLiteral("reset")}) << "a load is one reset, not an insertion each";
+    o.seen.clear();
+
+    a.GetAt(2)->Item.Comment = QStringLiteral("メモ");
+    a.EntryChanged(2);
+    EXPECT_TRUE(a.ItemChanged(15));
+    EXPECT_FALSE(a.ItemChanged(99));
+    a.InsertAt(1, Entry(20));
+    a.SetAtGrow(a.GetSize(), Entry(21));
+    // Indices 0, 2, 3 and 5 of 10 20 11 12 13 14 15 21: two runs, the last first.
+    a.RemoveIndices({5, 0, 3, 2, 2, 42, -1});
+    EXPECT_EQ(o.seen,
+        (QStringList{QStringLiteral("~2-2"), QStringLiteral("~5-5"), QStringLiteral("+1-1"),
+            QStringLiteral("+7-7"), QStringLiteral("-5-5"), QStringLiteral("-2-3"), QStringLiteral("-0-0")}));
+    EXPECT_EQ(Numbers(a), (QList<qint32>{20, 13, 15, 21}));
+    EXPECT_EQ(a.index(1).data(CItemPtrArray::ItemNoRole).toInt(), 13);
+    EXPECT_EQ(a.index(0).data().toString(), QStringLiteral("t20.jpg"));
+
+    o.seen.clear();
+    EXPECT_FALSE(a.Reorder({0, 0, 1, 2})) << "not a permutation";
+    EXPECT_FALSE(a.Reorder({0, 1})) << "not every entry";
+    EXPECT_TRUE(a.Reorder({3, 2, 1, 0}));
+    EXPECT_EQ(Numbers(a), (QList<qint32>{21, 15, 13, 20}));
+    a.RemoveAll();
+    EXPECT_EQ(o.seen, (QStringList{QStringLiteral("order"), QStringLiteral("reset")}));
+}
+
+TEST(ItemPtrArray, ItemNumberLookupFollowsRemovalsInsertionsAndOrder)
+{
+    CItemPtrArray a;
+    for (qint32 no = 1; no <= 2000; ++no)
+        a.SetAtGrow(a.GetSize(), Entry(no));
+    EXPECT_EQ(a.IndexOfItemNo(1500), 1499);
+    std::vector<int> gone;
+    for (int i = 0; i < 2000; i += 40)
+        gone.push_back(i);
+    a.RemoveIndices(gone);
+    ASSERT_EQ(a.GetSize(), 1950);
+    EXPECT_EQ(a.IndexOfItemNo(1), -1) << "removed";
+    EXPECT_EQ(a.IndexOfItemNo(2), 0);
+    EXPECT_EQ(a.IndexOfItemNo(1500), 1499 - 38);
+    a.InsertAt(0, Entry(5000));
+    EXPECT_EQ(a.IndexOfItemNo(2), 1);
+    EXPECT_EQ(a.IndexOfItemNo(5000), 0);
+    // An entry renumbered in place without a word is found all the same.
+    a.GetAt(3)->Item.ItemNo = 7000;
+    EXPECT_EQ(a.IndexOfItemNo(7000), 3);
+    EXPECT_EQ(a.IndicesOfItemNos({5000, 42424, 7000}), (std::vector<int>{0, 3}));
+    // A number shown twice maps to its first entry.
+    a.SetAtGrow(a.GetSize(), Entry(2));
+    EXPECT_EQ(a.IndexOfItemNo(2), 1);
+    EXPECT_EQ(a.IndexOfItemNo(0), -1);
+}
+
+TEST(ItemPtrArray, PersistentIndicesFollowAReorder)
+{
+    CItemPtrArray a;
+    for (qint32 no : {1, 2, 3})
+        a.SetAtGrow(a.GetSize(), Entry(no));
+    const QPersistentModelIndex first(a.index(0));
+    QSignalSpy layout(&a, &QAbstractItemModel::layoutChanged);
+    ASSERT_TRUE(a.Reorder({2, 0, 1}));
+    EXPECT_EQ(layout.count(), 1);
+    EXPECT_EQ(first.row(), 1);
+    EXPECT_EQ(first.data(CItemPtrArray::ItemNoRole).toInt(), 1);
+}
