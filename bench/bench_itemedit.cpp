@@ -1,7 +1,9 @@
 // Item editing over many items: the batch title change of 2,000 items against
 // renaming their 2,000 files alone, and deleting 500 items (to the bin, rows and
-// view) against sending their 500 files to the bin alone. The ratios are
-// printed at the end.
+// view) against sending their 500 files to the bin alone. And one item edit
+// among 2,000 shown items until every view is current: one comment changed and
+// 50 items deleted, applied entry by entry to the shown list, against the same
+// edit followed by reading the folder again. The ratios are printed at the end.
 #include "browser/datapane/datashowpane.h"
 #include "browser/dialogs/dlgrenameall.h"
 #include "browser/mainview/mainview.h"
@@ -13,12 +15,15 @@
 #include "store/db/albumdbfiles.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
+#include "store/services/commentdialog.h"
 #include "store/system/userfolders.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -40,6 +45,20 @@ public:
         const unsigned type = r.type & MB_TYPEMASK;
         return type == MB_YESNO || type == MB_YESNOCANCEL ? IDYES : IDOK;
     }
+};
+
+// The comment dialog confirmed at once with a new text.
+class CommentAnswer final : public ICommentDialog
+{
+public:
+    int DoModal(CommentDialogData& data) override
+    {
+        data.Comment = QStringLiteral("新しいコメント %1").arg(++m_count);
+        return IDOK;
+    }
+
+private:
+    int m_count = 0;
 };
 
 struct Album {
@@ -115,6 +134,51 @@ struct Album {
         db().m_pWorkspace->CommitTrans();
         pane().SetDisplayMode(DM_LIST, false);
         view->RedisplayItems(root);
+        QApplication::processEvents();
+    }
+    // n items with small files and stored thumbnails (newer than the files, so
+    // that no load makes them again), shown as thumbnails.
+    void FillShown(int n)
+    {
+        QImage img(96, 72, QImage::Format_RGB32);
+        img.fill(QColor(90, 140, 200));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        img.save(&buffer, "PNG");
+        const COleDateTime later(QDateTime::currentDateTime().addDays(1));
+        db().m_pWorkspace->BeginTrans();
+        for (int i = 0; i < n; ++i) {
+            ItemData item;
+            item.Title = QStringLiteral("item%1").arg(i, 5, 10, QLatin1Char('0'));
+            item.Ext = QStringLiteral("jpg");
+            item.ItemType = IT_PICTURE;
+            item.FolderNo = root.FolderNo;
+            item.ItemDateTime = COleDateTime(2007, 1, 1, 10, i / 60 % 60, i % 60);
+            if (!db().AddItem(item))
+                qFatal("cannot add a row");
+            ThumbData t;
+            t.ItemNo = item.ItemNo;
+            t.ThumbDateTime = later;
+            t.ThumbSizeX = 96;
+            t.ThumbSizeY = 72;
+            t.ThumbData = png;
+            if (!db().AddThumbnail(t) || !db().AddThumbPos({item.ItemNo, 0, 0}))
+                qFatal("cannot add a thumbnail");
+            QFile f(albumDir + u'/' + item.Title + QStringLiteral(".jpg"));
+            if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(2048, 'j')) != 2048)
+                qFatal("cannot write a file");
+        }
+        db().m_pWorkspace->CommitTrans();
+        pane().SetDisplayMode(DM_MEDIUM, false);
+        view->RedisplayItems(root);
+        Settle();
+    }
+    // The views current: queued work and the paints they asked for are done.
+    void Settle()
+    {
+        QApplication::processEvents();
+        pane().ThumbWnd()->FetchPending();
         QApplication::processEvents();
     }
     QStringList Files() const
@@ -242,6 +306,79 @@ void BM_TrashFilesAlone500(benchmark::State& state)
 }
 BENCHMARK(BM_TrashFilesAlone500)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 
+// One comment among 2,000 shown items: the new route changes the entry and the
+// views follow it; the old route read the folder again after the same edit.
+void CommentOneOf2000(benchmark::State& state, bool reload, const char* name)
+{
+    double total = 0;
+    Album album;
+    album.FillShown(2000);
+    CommentAnswer answer;
+    ScopedSeams dialog(SeamSet().set<ICommentDialog>(&answer));
+    album.pane().SetShowFlag(SF_COMMENT, true);
+    int index = 0;
+    for (auto _ : state) {
+        index = (index + 37) % 2000;
+        QElapsedTimer t;
+        t.start();
+        album.pane().EditComment(index);
+        if (reload)
+            album.pane().ReloadCurrent(false, -1);
+        album.Settle();
+        const double seconds = t.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+        total += seconds;
+        if (!g_ItemArray.GetAt(index) || !g_ItemArray.GetAt(index)->Item.Comment.startsWith(u'新'))
+            state.SkipWithError("the comment did not reach the list");
+    }
+    Record(state, name, total);
+}
+void BM_CommentOneOf2000(benchmark::State& state)
+{
+    CommentOneOf2000(state, false, "comment");
+}
+void BM_CommentOneOf2000ThenReload(benchmark::State& state)
+{
+    CommentOneOf2000(state, true, "comment+reload");
+}
+BENCHMARK(BM_CommentOneOf2000)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+BENCHMARK(BM_CommentOneOf2000ThenReload)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+
+// 50 of 2,000 shown items deleted, both routes.
+void Delete50Of2000(benchmark::State& state, bool reload, const char* name)
+{
+    double total = 0;
+    for (auto _ : state) {
+        Album album;
+        album.FillShown(2000);
+        std::vector<int> indices;
+        for (int i = 0; i < 2000; i += 40)
+            indices.push_back(i);
+        QElapsedTimer t;
+        t.start();
+        album.pane().DeleteItems(indices);
+        if (reload)
+            album.pane().ReloadCurrent(false, -1);
+        album.Settle();
+        const double seconds = t.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+        total += seconds;
+        if (g_ItemArray.GetSize() != 1950 || album.pane().ThumbWnd()->CellCount() != 1950)
+            state.SkipWithError("not every view lost the 50 items");
+    }
+    Record(state, name, total);
+}
+void BM_Delete50Of2000(benchmark::State& state)
+{
+    Delete50Of2000(state, false, "delete50");
+}
+void BM_Delete50Of2000ThenReload(benchmark::State& state)
+{
+    Delete50Of2000(state, true, "delete50+reload");
+}
+BENCHMARK(BM_Delete50Of2000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_Delete50Of2000ThenReload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -266,5 +403,9 @@ int main(int argc, char** argv)
     };
     ratio("batch title change of 2,000 items / renaming their files alone", "titles", "rename");
     ratio("deleting 500 items / sending their files to the bin alone", "delete", "trash");
+    ratio("one comment of 2,000 shown items, followed by a reload / applied to the list", "comment+reload",
+        "comment");
+    ratio("deleting 50 of 2,000 shown items, followed by a reload / applied to the list", "delete50+reload",
+        "delete50");
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "shell/commands/commandregistry.h"
 #include "shell/mainframe/mainframe.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/files/itempath.h"
 #include "store/system/userfolders.h"
 
 #include <algorithm>
@@ -203,7 +204,7 @@ void CDataShowPane::LoadFolderItems(const FolderData& node, int refreshMode, con
                 QString folder;
                 ItemData again;
                 if (g_DesktopManager.GetItemFolder(item.ItemNo, &again, &folder, false)) {
-                    path = folder + again.Title + u'.' + again.Ext;
+                    path = ItemFilePath(folder, again);
                     if (refreshMode) {
                         make = std::find(workItems.begin(), workItems.end(), quint32(item.ItemNo))
                             != workItems.end();
@@ -224,7 +225,7 @@ void CDataShowPane::LoadFolderItems(const FolderData& node, int refreshMode, con
                 }
                 QString folder;
                 if (g_DesktopManager.GetFolderPath(folderNode, &folder, false) == FP_OK) {
-                    path = folder + u'/' + item.Title + u'.' + item.Ext;
+                    path = ItemFilePath(folder, item);
                     make = true;
                 }
             }

@@ -4,6 +4,7 @@
 #include "browser/listpane/itemkindimages.h"
 #include "shell/controls/sortlistctrl.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/files/itempath.h"
 #include "store/services/mainframe.h"
 
 #include <QVBoxLayout>
@@ -35,7 +36,7 @@ bool CDlgPageSort::OnInitDialog()
     const bool withExt = MainFrame().Settings().KankyoShowExtMode != 0;
     for (size_t i = 0; i < m_pages.size(); ++i) {
         const ItemData& page = m_pages[i];
-        const QString text = withExt ? page.Title + u'.' + page.Ext : page.Title;
+        const QString text = withExt ? ItemFileName(page) : page.Title;
         m_list->AddRow(text, ItemKindImage(PageImageOf(page)), int(i));
     }
     m_list->setFocus();

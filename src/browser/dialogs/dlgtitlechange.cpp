@@ -8,6 +8,7 @@
 #include "platform/ui/waitcursor.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
+#include "store/files/itempath.h"
 #include "store/services/mainframe.h"
 
 #include <QFileInfo>
@@ -321,7 +322,7 @@ void CDlgTitleChange::OnOK()
     for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
         ItemData& page = m_pages.at(size_t(m_list->topLevelItem(row)->data(0, Qt::UserRole).toInt()));
         const QString wanted = RowText(row);
-        if (wanted + u'.' + page.Ext == page.Title + u'.' + page.Ext)
+        if (wanted + u'.' + page.Ext == ItemFileName(page))
             continue;
         QString title = wanted;
         for (int n = 2; !NameFree(title, page.Ext) && n < 10000; ++n)

@@ -8,6 +8,7 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/files/copyfileprogress.h"
 #include "store/files/filefunctions.h"
+#include "store/files/itempath.h"
 #include "store/sidefiles/sidefiles.h"
 
 #include <memory>
@@ -143,7 +144,7 @@ bool CDataShowPane::DuplicateEntry(ICopyProgress* dlg, int index, bool onePage, 
     dir += u'/';
 
     const bool stack = item.ItemType == IT_STACK;
-    const QString shownName = stack ? item.Title : item.Title + u'.' + item.Ext;
+    const QString shownName = stack ? item.Title : ItemFileName(item);
     if (dlg) {
         dlg->SetTexts(QString(), QStringLiteral("データ「 %1 」").arg(shownName));
         if (dlg->CheckCancel())
@@ -236,7 +237,7 @@ bool CDataShowPane::DuplicateEntry(ICopyProgress* dlg, int index, bool onePage, 
     }
 
     for (const ItemData& unit : units) {
-        if (CheckPathExists(dir + unit.Title + u'.' + unit.Ext) != 0) {
+        if (CheckPathExists(ItemFilePath(dir, unit)) != 0) {
             Tell(QStringLiteral("データ「 %1.%2 」を複製しようとしましたが、ファイルを発見できませんでした。")
                      .arg(unit.Title, unit.Ext));
             return false;
@@ -264,7 +265,7 @@ bool CDataShowPane::DuplicateEntry(ICopyProgress* dlg, int index, bool onePage, 
     for (size_t i = 0; i < units.size(); ++i) {
         const ItemData& unit = units[i];
         const QString target = dir + newFileTitles.at(qsizetype(i)) + u'.' + unit.Ext;
-        if (CopyFileProgress(dir + unit.Title + u'.' + unit.Ext, target, 1, callback) != 0) {
+        if (CopyFileProgress(ItemFilePath(dir, unit), target, 1, callback) != 0) {
             takeBack();
             return true;
         }

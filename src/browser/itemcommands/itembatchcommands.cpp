@@ -16,6 +16,7 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exifupdate.h"
 #include "store/files/filefunctions.h"
+#include "store/files/itempath.h"
 #include "store/services/movieplayer.h"
 #include "store/sidefiles/sidefiles.h"
 
@@ -161,7 +162,7 @@ void CDataShowPane::ChangeTitlesBatch()
         Target t;
         if (entry && entry->Item.ItemType != IT_STACK
             && g_DesktopManager.GetItemFolder(entry->Item.ItemNo, &t.item, &t.dir, false)) {
-            t.path = t.dir + t.item.Title + u'.' + t.item.Ext;
+            t.path = ItemFilePath(t.dir, t.item);
             t.usable = true;
         } else if (entry) {
             t.item = entry->Item;

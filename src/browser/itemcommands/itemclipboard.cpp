@@ -8,6 +8,7 @@
 #include "pipeline/transfer/itemtransfer.h"
 #include "platform/ui/messagebox.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/files/itempath.h"
 #include "store/items/itemdropsource.h"
 #include "store/services/movieplayer.h"
 
@@ -81,7 +82,7 @@ bool CDataShowPane::CopyItemsToDataSource(QMimeData* source)
         r.Ext = named.Ext;
         records.append(r);
         if (!folderPath.isEmpty())
-            files.append(QUrl::fromLocalFile(folderPath + u'/' + named.Title + u'.' + named.Ext));
+            files.append(QUrl::fromLocalFile(ItemFilePath(folderPath, named)));
     }
     if (records.isEmpty())
         return true;

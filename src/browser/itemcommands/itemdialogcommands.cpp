@@ -1,5 +1,8 @@
 // The property and comment commands of the data pane: the album store shows the
-// dialog and stores what it returns; the pane shows the change.
+// dialog, stores what it returns and changes the shown entry, which the views
+// follow; the pane only arranges the cells again, since a caption may have
+// grown. A changed shooting date in the calendar view reloads the day, which
+// the item may have left.
 #include "browser/datapane/datashowpane.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/requests/requestbusy.h"
@@ -30,22 +33,25 @@ void CDataShowPane::ShowProperties(int index)
     const ItemEntry* entry = g_ItemArray.GetAt(index);
     if (!entry)
         return;
+    const qint32 itemNo = entry->Item.ItemNo;
     const qint32 folderNo = entry->Item.FolderNo;
+    const COleDateTime dateBefore = entry->Item.ItemDateTime;
     g_bRequestBusy = 1;
     const int changed = ShowItemProperties(index);
     const bool calendar = m_frame.Settings().m_bCalendarView != 0;
-    const FolderData node = ItemFolderNode(folderNo, calendar);
     if (((changed & IPC_COMMENT) && ShowFlag(SF_COMMENT))
         || ((changed & IPC_DATE_OR_COMMENT) && ShowFlag(SF_DATETIME))) {
-        SaveSelection();
-        if (calendar) {
+        const int now = g_ItemArray.IndexOfItemNo(itemNo);
+        const bool redated = now < 0 || g_ItemArray.GetAt(now)->Item.ItemDateTime != dateBefore;
+        if (calendar && redated) {
+            SaveSelection();
             const ItemFilterData filter = CalendarDayFilter();
-            RedisplayItems(node, 1, 0, false, -1, &filter);
+            RedisplayItems(ItemFolderNode(folderNo, true), 1, 0, false, -1, &filter);
             RenewCalendarDays(true);
+            RestoreSelection();
         } else {
-            RedisplayItems(node, 0, 0, false, -1, nullptr);
+            ArrangeItemViews(0, 1);
         }
-        RestoreSelection();
     }
     m_frame.ProcessExternalRequests();
 }
@@ -55,21 +61,9 @@ void CDataShowPane::EditComment(int index)
     const ItemEntry* entry = g_ItemArray.GetAt(index);
     if (!entry)
         return;
-    const qint32 folderNo = entry->Item.FolderNo;
     g_bRequestBusy = 1;
     const int changed = EditItemComment(index);
-    const bool calendar = m_frame.Settings().m_bCalendarView != 0;
-    const FolderData node = ItemFolderNode(folderNo, calendar);
-    if (changed && ShowFlag(SF_COMMENT)) {
-        SaveSelection();
-        if (calendar) {
-            const ItemFilterData filter = CalendarDayFilter();
-            RedisplayItems(node, 1, 0, false, -1, &filter);
-            RenewCalendarDays(true);
-        } else {
-            RedisplayItems(node, 0, 0, false, -1, nullptr);
-        }
-        RestoreSelection();
-    }
+    if (changed && ShowFlag(SF_COMMENT))
+        ArrangeItemViews(0, 1);
     m_frame.ProcessExternalRequests();
 }

@@ -14,6 +14,7 @@
 #include "shell/mainframe/mainframe.h"
 #include "shell/requests/requestbusy.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/files/itempath.h"
 
 #include <QFileInfo>
 
@@ -70,7 +71,7 @@ void CDataShowPane::StartHtmlAlbum()
         QString folder = nodePath;
         if (!folderNode && !FolderOfItem(item, &folder))
             return;
-        const QString path = folder + u'/' + item.Title + u'.' + item.Ext;
+        const QString path = ItemFilePath(folder, item);
         if (!QFileInfo(path).isFile()) {
             ShowMessage(QStringLiteral("ファイルが見つかりません。\n") + path, caption, MB_OK);
             continue;
@@ -100,7 +101,7 @@ void CDataShowPane::SearchSimilarItems(int index)
     QString folder;
     if (!FolderOfItem(query, &folder))
         return;
-    const QString queryPath = folder + u'/' + query.Title + u'.' + query.Ext;
+    const QString queryPath = ItemFilePath(folder, query);
 
     g_bRequestBusy = 1;
     ISimilarSearch& search = Seam<ISimilarSearch>();
@@ -172,7 +173,7 @@ void CDataShowPane::MakeWallpaper(int index)
     QString folder;
     if (!FolderOfItem(e->Item, &folder))
         return;
-    const QString picture = folder + u'/' + e->Item.Title + u'.' + e->Item.Ext;
+    const QString picture = ItemFilePath(folder, e->Item);
     g_bRequestBusy = 1;
     (void)Seam<IMakerDialogs>().Wallpaper(
         this, 0, QStringLiteral("OQF_壁紙"), picture); // it says its own failures

@@ -8,6 +8,7 @@
 #include "platform/ui/messagebox.h"
 #include "shell/mainframe/mainframe.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/files/itempath.h"
 #include "store/items/burninannotations.h"
 #include "store/items/officeapps.h"
 
@@ -23,7 +24,7 @@ const QString kMailCaption = QStringLiteral("メールの送信");
 // "その2" ... before the extension when that is taken.
 QString MailCopyPath(const QString& tmp, const ItemData& item)
 {
-    const QString plain = tmp + u'/' + item.Title + u'.' + item.Ext;
+    const QString plain = ItemFilePath(tmp, item);
     if (!QFileInfo::exists(plain))
         return plain;
     for (int n = 1; n < 100000; ++n) {
@@ -127,7 +128,7 @@ void CDataShowPane::SendMail()
                 if (g_DesktopManager.GetFolderPath(f, &folder, true) != FP_OK)
                     continue;
             }
-            const QString source = folder + u'/' + item.Title + u'.' + item.Ext;
+            const QString source = ItemFilePath(folder, item);
             if (!QFileInfo(source).isFile()) {
                 ShowMessage(QStringLiteral("ファイルが見つかりません。\n") + source, kMailCaption);
                 continue;

@@ -10,6 +10,7 @@
 #include "platform/ui/messagebox.h"
 #include "shell/mainframe/mainframe.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/files/itempath.h"
 #include "store/services/movieplayer.h"
 
 namespace {
@@ -42,7 +43,7 @@ void CDataShowPane::OpenItemWithPassword(int index)
         m_frame.m_nViewerMode = 0;
         return;
     }
-    const QString path = folder + item.Title + u'.' + item.Ext;
+    const QString path = ItemFilePath(folder, item);
     QString password;
     if ((item.ExtFlag & 0x1) && GetEncryptState(path) == 1) {
         CDlgDecryptPassword dlg(this);

@@ -12,6 +12,7 @@
 #include "shell/office/officetransfer.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
+#include "store/files/itempath.h"
 #include "store/items/officeapps.h"
 
 #include <QFile>
@@ -164,7 +165,7 @@ void CDataShowPane::SendItemsToApplication(int row)
         QString folder;
         if (!ItemFolderPath(item, &folder))
             return;
-        const QString source = folder + u'/' + item.Title + u'.' + item.Ext;
+        const QString source = ItemFilePath(folder, item);
         QString argument;
         if (item.ItemType != IT_PICTURE || (flags & LF_AS_IS))
             argument = source;
@@ -258,7 +259,7 @@ bool CDataShowPane::CollectPicturePaths(QStringList& paths)
             paths.clear();
             return false;
         }
-        const QString path = folder + u'/' + e->Item.Title + u'.' + e->Item.Ext;
+        const QString path = ItemFilePath(folder, e->Item);
         if (!QFileInfo(path).isFile()) {
             ShowMessage(kNotFound + path, kLaunchCaption);
             continue;

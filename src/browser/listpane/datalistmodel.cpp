@@ -1,6 +1,7 @@
 #include "browser/listpane/datalistmodel.h"
 
 #include "store/desktop/desktopmanager.h"
+#include "store/files/itempath.h"
 
 #include <QDate>
 
@@ -136,7 +137,7 @@ int CDataListModel::UpdateRow(int itemIndex, bool showExtension)
     Row& r = m_rows[size_t(row)];
     if (const ItemEntry* e = g_ItemArray.GetAt(itemIndex)) {
         const ItemData& item = e->Item;
-        r.texts[0] = showExtension ? item.Title + QLatin1Char('.') + item.Ext : item.Title;
+        r.texts[0] = showExtension ? ItemFileName(item) : item.Title;
         r.texts[1].clear();
         r.texts[2].clear();
         // The calendar day of the date value, without a trip through the time zone.

@@ -19,6 +19,7 @@
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/mainframe.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/files/itempath.h"
 #include "store/system/userfolders.h"
 
 #include <QDesktopServices>
@@ -382,7 +383,7 @@ void CMainView::OnMakePdf()
                 return;
         }
         lastTitle = item.Title;
-        const QString path = folder + u'/' + item.Title + u'.' + item.Ext;
+        const QString path = ItemFilePath(folder, item);
         if (!QFileInfo(path).isFile()) {
             ShowMessage(QStringLiteral("ファイルが見つかりません。\n") + path, caption, MB_OK);
             continue;

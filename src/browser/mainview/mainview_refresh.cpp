@@ -17,6 +17,7 @@
 #include "shell/requests/requestbusy.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
+#include "store/files/itempath.h"
 #include "store/system/systeminfo.h"
 
 #include <QApplication>
@@ -295,7 +296,7 @@ void CMainView::OnRefreshAllThumbnails()
             // An item whose file or folder is gone is passed; the others go on.
             if (!entry || !g_DesktopManager.GetItemFolder(entry->Item.ItemNo, &item, &folder, false))
                 continue;
-            const QString path = folder + item.Title + QLatin1Char('.') + item.Ext;
+            const QString path = ItemFilePath(folder, item);
             if (RefreshItemThumbnail(dlg, item, path)) {
                 const int shown = m_previewPane->GetCurrentItemIndex();
                 if (shown >= 0)
@@ -345,7 +346,7 @@ void CMainView::OnRefreshAllThumbnails()
             (void)db.EndItem();
         }
         for (const ItemData& item : items) {
-            const QString path = folder + item.Title + QLatin1Char('.') + item.Ext;
+            const QString path = ItemFilePath(folder, item);
             // A missing file is passed; the others go on.
             if (QFileInfo(path).isFile())
                 (void)RefreshItemThumbnail(dlg, item, path);

@@ -7,6 +7,7 @@
 #include "shell/commands/commandregistry.h"
 #include "shell/mainframe/paintgradient.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/files/itempath.h"
 #include "store/records/annotationline.h"
 #include "store/services/mainframe.h"
 #include "store/services/movieplayer.h"
@@ -117,7 +118,7 @@ void CPreviewPane::SelectItem(bool reload, int index)
         return;
     }
     const ItemData& item = entry->Item;
-    const QString path = dir + item.Title + QLatin1Char('.') + item.Ext;
+    const QString path = ItemFilePath(dir, item);
     // A file the program encrypted shows nothing: its bytes are no picture.
     if (((item.ExtFlag & 1) != 0 && GetEncryptState(path) == 1) || !QFileInfo(path).isFile()) {
         ClearPane();

@@ -19,6 +19,7 @@
 #include "shell/mainframe/mainframe.h"
 #include "shell/progress/dlgprogress.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/files/itempath.h"
 
 #include <memory>
 
@@ -92,7 +93,7 @@ void CDataShowPane::RefreshThumbnails()
         if (!entry || !g_DesktopManager.GetItemFolder(entry->Item.ItemNo, &item, &folder, true))
             break;
         entry->Item = item;
-        const QString path = folder + item.Title + QLatin1Char('.') + item.Ext;
+        const QString path = ItemFilePath(folder, item);
         ThumbData thumb;
         thumb.ItemNo = item.ItemNo;
         if (MakeItemThumbnail(2, &thumb, item, path, 0.0, false))
@@ -120,7 +121,7 @@ void CDataShowPane::ConvertFormat(int index)
     QString dir;
     if (g_DesktopManager.GetFolderPath(folder, &dir, true) != FP_OK)
         return;
-    const QString path = dir + QLatin1Char('/') + item.Title + QLatin1Char('.') + item.Ext;
+    const QString path = ItemFilePath(dir, item);
 
     CLeadEx image;
     (void)image.ReadFileInfo(path, 1, 0); // an unreadable file preselects no format

@@ -13,6 +13,7 @@
 #include "shell/mainframe/mainframe.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
+#include "store/files/itempath.h"
 #include "store/system/systeminfo.h"
 
 #include <QFileInfo>
@@ -101,7 +102,7 @@ CItemEncryption::Outcome CItemEncryption::RewriteItem(
 {
     const QString caption = m_bDecrypt ? QStringLiteral("暗号化の解除") : QStringLiteral("暗号化");
     ItemData& item = entry.Item;
-    const QString name = item.Title + QLatin1Char('.') + item.Ext;
+    const QString name = ItemFileName(item);
     const QString path = folder + name;
     const QFileInfo file(path);
     if (!file.exists() && !file.isSymLink()) {

@@ -14,6 +14,7 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exifupdate.h"
 #include "store/files/copyfileprogress.h"
+#include "store/files/itempath.h"
 #include "store/items/burninannotations.h"
 #include "store/services/exportdialog.h"
 
@@ -116,7 +117,7 @@ void CItemExport::Run(int index)
         QString folder;
         if (!g_DesktopManager.GetFolderDirByNo(item.FolderNo, &folder, true))
             break;
-        const QString source = folder + item.Title + QLatin1Char('.') + item.Ext;
+        const QString source = ItemFilePath(folder, item);
         int outcome = NotHandled;
         if (!QFileInfo(source).isFile()) {
             ShowMessage(

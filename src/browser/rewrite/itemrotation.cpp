@@ -1,5 +1,6 @@
 #include "browser/rewrite/itemrotation.h"
 
+#include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/preview/previewpane.h"
 #include "browser/rewrite/firstversion.h"
@@ -13,6 +14,7 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exifupdate.h"
 #include "store/files/filefunctions.h"
+#include "store/files/itempath.h"
 #include "store/services/movieplayer.h"
 #include "store/sidefiles/sidefiles.h"
 
@@ -88,21 +90,16 @@ void CItemRotation::Run(int angle, int index)
                 break;
         }
 
+        // Each turned entry told the views as it went: the cells take their new
+        // shapes, and the preview reads its item's file again.
         dlg.show();
         dlg.SetTexts(QString(), QStringLiteral("表示更新処理中"));
-        m_pane.SaveSelection();
         CPreviewPane* preview = m_pane.Preview();
         int show = preview ? preview->GetCurrentItemIndex() : -1;
         if (show < 0 && g_ItemArray.GetSize() > 0)
             show = 0;
-        g_DesktopManager.GetSelection(&node, nullptr);
-        if (frame.Settings().m_bCalendarView) {
-            const ItemFilterData filter = m_pane.CalendarDayFilter();
-            m_pane.RedisplayItems(node, 1, 0, false, show, &filter);
-        } else {
-            m_pane.RedisplayItems(node, 0, 0, false, show, nullptr);
-        }
-        m_pane.RestoreSelection();
+        m_pane.ArrangeItemViews(frame.Settings().m_bCalendarView ? 1 : 0, 1);
+        m_pane.Context().SetCurrentItem(show, true);
     }
 
     frame.EndModalState();
@@ -116,11 +113,11 @@ CItemRotation::Outcome CItemRotation::RotateItem(
     ItemData& item = entry.Item;
     const bool picture = item.ItemType == IT_PICTURE;
     dlg.setVisible(picture);
-    dlg.SetTexts(QStringLiteral("%1.%2").arg(item.Title, item.Ext), QString());
+    dlg.SetTexts(ItemFileName(item), QString());
     if (dlg.CheckCancel())
         return Outcome::Stop;
 
-    const QString name = QStringLiteral("%1.%2").arg(item.Title, item.Ext);
+    const QString name = ItemFileName(item);
     const QString path = folder + name;
     const QFileInfo file(path);
     if (!file.exists()) {
@@ -144,7 +141,7 @@ CItemRotation::Outcome CItemRotation::RotateItem(
             return Outcome::Stop;
         if (result != 1)
             return Outcome::Passed;
-        turned = folder + item.Title + QLatin1Char('.') + item.Ext;
+        turned = ItemFilePath(folder, item);
     }
     TurnThumbnail(item, turned, angle);
     NotifyEntryChanged(item.ItemNo);

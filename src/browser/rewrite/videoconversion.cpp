@@ -7,6 +7,7 @@
 #include "shell/progress/dlgprogressstatus.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
+#include "store/files/itempath.h"
 #include "store/services/movieplayer.h"
 #include "store/services/videoconverter.h"
 #include "store/sidefiles/sidefiles.h"
@@ -175,7 +176,7 @@ int RotateVideoFile(const QString& path, ItemData& item, int angle, IMoviePlayer
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString oldExt = dot > slash ? path.mid(dot + 1) : QString();
     const QString folder = path.left(slash + 1);
-    const QString status = QStringLiteral("動画の回転中...\n") + item.Title + QLatin1Char('.') + item.Ext;
+    const QString status = QStringLiteral("動画の回転中...\n") + ItemFileName(item);
 
     if (player) {
         player->Close();

@@ -6,6 +6,7 @@
 #include "shell/mainframe/mainframe.h"
 #include "shell/mainframe/paintgradient.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/files/itempath.h"
 #include "store/system/userfolders.h"
 
 #include <QImageReader>
@@ -270,7 +271,7 @@ QString CThumbCell::BuildItemFilePath() const
     if (!e)
         return {};
     QString dir;
-    const QString name = e->Item.Title + u'.' + e->Item.Ext;
+    const QString name = ItemFileName(e->Item);
     if (g_DesktopManager.GetFolderDirByNo(e->Item.FolderNo, &dir, false))
         return dir + name;
     return name;
@@ -302,7 +303,7 @@ QString CThumbCell::ResolveFileForPicture(bool* resolved) const
     }
     QString path;
     *resolved = g_DesktopManager.GetFolderPath(node, &path, false) == FP_OK;
-    return *resolved ? path + u'/' + item.Title + u'.' + item.Ext : QString();
+    return *resolved ? ItemFilePath(path, item) : QString();
 }
 
 void CThumbCell::FetchPicture(bool checkFile)
@@ -370,7 +371,7 @@ void CThumbCell::ResolveSize()
     if (g_DesktopManager.GetFolderPath(node, &dir, false) != FP_OK)
         return;
     // The header alone gives the size; the picture is not decoded.
-    QImageReader reader(dir + u'/' + item.Title + u'.' + item.Ext);
+    QImageReader reader(ItemFilePath(dir, item));
     const QSize size = reader.size();
     if (size.isValid())
         m_strSize = QString::asprintf("%d × %d", size.width(), size.height());

@@ -1,0 +1,151 @@
+#include "browser/operations/deleteitems.h"
+
+#include "platform/ui/messagebox.h"
+#include "store/db/dbdatabase.h"
+#include "store/files/filefunctions.h"
+#include "store/files/itempath.h"
+#include "store/sidefiles/sidefiles.h"
+
+#include <QStringList>
+
+namespace {
+
+// One item to delete and the files that make it: a single item's file, or
+// every page's file of a stack.
+struct Doomed {
+    ItemData item;
+    std::vector<ItemData> pages; // a stack's pages
+    QStringList files; // per page (or the item): its file
+};
+
+bool Exists(const QString& path)
+{
+    return CheckPathExists(path) == 0;
+}
+
+} // namespace
+
+namespace itemops {
+
+ItemChanges DeleteItems(const AlbumAccess& album, const std::vector<ItemData>& items)
+{
+    ItemChanges out;
+    CdbDatabase& db = album.db;
+    std::vector<Doomed> doomed;
+    QStringList toTrash;
+    for (const ItemData& item : items) {
+        Doomed d;
+        d.item = item;
+        QString dir;
+        if (!album.folderDir(item.FolderNo, &dir)) {
+            out.stopped = true;
+            return out;
+        }
+        if (item.ItemType == IT_STACK) {
+            // A stack has no file of its own: its pages' files go with it.
+            if (!db.FirstStackPage(item.ItemNo)) {
+                out.stopped = true;
+                return out;
+            }
+            for (;;) {
+                ItemData page;
+                bool end = false;
+                if (!db.NextItem(page, end) || end)
+                    break;
+                d.pages.push_back(page);
+            }
+            (void)db.EndItem(); // closing a read cursor
+            for (const ItemData& page : d.pages)
+                d.files.append(ItemFilePath(dir, page));
+        } else {
+            d.files.append(ItemFilePath(dir, item));
+        }
+        for (const QString& file : std::as_const(d.files)) {
+            toTrash.append(file);
+            if (Exists(file + QStringLiteral(".txt")))
+                toTrash.append(file + QStringLiteral(".txt"));
+        }
+        doomed.push_back(std::move(d));
+    }
+    if (doomed.empty()) {
+        out.stopped = true;
+        return out;
+    }
+
+    QStringList present;
+    for (const QString& file : std::as_const(toTrash))
+        if (Exists(file))
+            present.append(file);
+    if (DeleteExistingFiles(toTrash)) {
+        // Declined, or the bin took only some files: only a deletion that
+        // removed nothing at all stops here.
+        bool anyGone = false;
+        for (const QString& file : std::as_const(present))
+            anyGone = anyGone || !Exists(file);
+        if (!anyGone) {
+            out.stopped = true;
+            return out;
+        }
+    }
+
+    for (const Doomed& d : doomed) {
+        if (d.item.ItemType != IT_STACK) {
+            if (Exists(d.files.front()))
+                continue;
+            DeleteItemSideFiles(d.item.ItemNo);
+            if (db.DeleteItem(d.item.ItemNo))
+                out.removed.append(d.item.ItemNo);
+            else
+                out.failed.append(d.item.ItemNo);
+            continue;
+        }
+        // A stack goes when all its pages' files went; otherwise the pages whose
+        // files went leave it, so that no row names a file that is gone.
+        std::vector<const ItemData*> gone;
+        for (size_t i = 0; i < d.pages.size(); ++i)
+            if (!Exists(d.files.at(qsizetype(i))))
+                gone.push_back(&d.pages[i]);
+        if (gone.size() == d.pages.size()) {
+            for (const ItemData& page : d.pages)
+                DeleteItemSideFiles(page.ItemNo);
+            DeleteItemSideFiles(d.item.ItemNo);
+            if (db.DeleteItem(d.item.ItemNo))
+                out.removed.append(d.item.ItemNo);
+            else
+                out.failed.append(d.item.ItemNo);
+            continue;
+        }
+        if (gone.empty())
+            continue;
+        qint32 stackNo = d.item.ItemNo;
+        for (const ItemData* page : gone) {
+            bool dissolved = false;
+            if (stackNo != 0 && !db.RemoveStackItem(stackNo, page->ItemNo, dissolved)) {
+                out.failed.append(page->ItemNo);
+                continue;
+            }
+            if (dissolved)
+                stackNo = 0;
+            DeleteItemSideFiles(page->ItemNo);
+            if (!db.DeleteItem(page->ItemNo))
+                out.failed.append(page->ItemNo);
+        }
+        if (stackNo == 0) {
+            // The stack became a single item: the list cannot take that entry by entry.
+            out.reload = true;
+            continue;
+        }
+        ItemData stack;
+        stack.ItemNo = stackNo;
+        if (db.GetItem(stack))
+            out.changed.push_back(stack);
+        else
+            out.reload = true;
+    }
+    if (!out.failed.isEmpty())
+        out.messages.push_back({QStringLiteral("データの削除に失敗しました。\n%1").arg(db.m_strError),
+            kDeleteCaption, MB_OK | MB_ICONEXCLAMATION});
+    return out;
+}
+
+} // namespace itemops

@@ -1,0 +1,59 @@
+#pragma once
+// What an item operation did, for its caller to apply: the items whose rows
+// changed (as they are stored now), the items removed and added, the messages
+// the user is to see, and the items the operation could not do. An operation
+// never touches a window or the shown item list itself; ApplyItemChanges makes
+// the list follow, and the views follow the list.
+#include "store/records/records.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class CdbDatabase;
+class CItemPtrArray;
+
+struct ItemMessage {
+    QString text;
+    QString caption;
+    unsigned flags = 0; // the message-box flags
+};
+
+struct ItemChanges {
+    // The rows as stored after the operation.
+    std::vector<ItemData> changed;
+    // Items whose picture (file or thumbnail) changed; they may also be in changed.
+    QList<qint32> pictureChanged;
+    QList<qint32> removed;
+    // New items, shown after the present ones.
+    std::vector<ItemData> inserted;
+    std::vector<ItemMessage> messages;
+    QList<qint32> failed;
+    // Nothing was done: the operation stopped before its first change (the user
+    // declined, or a folder could not be reached).
+    bool stopped = false;
+    // The folder has to be read again: a change the list cannot take entry by
+    // entry (a stack dissolved by the disk's state, for one).
+    bool reload = false;
+
+    bool IsEmpty() const
+    {
+        return changed.empty() && pictureChanged.isEmpty() && removed.isEmpty() && inserted.empty();
+    }
+};
+
+// The album an operation works on: its database and the directory of a folder
+// by number (with a trailing "/"; false when it cannot be reached).
+struct AlbumAccess {
+    CdbDatabase& db;
+    std::function<bool(qint32 folderNo, QString* dir)> folderDir;
+};
+
+// The current album; prompt lets a removable medium be asked for.
+AlbumAccess CurrentAlbumAccess(bool prompt);
+
+// The shown entries follow the changes: changed entries take their new rows
+//, removed ones go, inserted ones are
+// appended. Items that are not shown are passed over.
+void ApplyItemChanges(CItemPtrArray& items, const ItemChanges& changes);

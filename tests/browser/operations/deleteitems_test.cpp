@@ -1,0 +1,126 @@
+// The delete operation over the album database and item numbers, without a
+// window: rows and files as expected, and what it says changed.
+#include "browser/operations/deleteitems.h"
+#include "store/db/dbdatabase.h"
+#include "store/files/itempath.h"
+#include "store/records/itemptrarray.h"
+#include "support/currentalbumtest.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace {
+
+class DeleteOperationTest : public CurrentAlbumTest
+{
+protected:
+    ItemData AddItem(const QString& title, bool withText = false)
+    {
+        ItemData item;
+        item.Title = title;
+        item.Ext = QStringLiteral("jpg");
+        item.ItemType = IT_PICTURE;
+        item.FolderNo = m_root.FolderNo;
+        EXPECT_TRUE(db().AddItem(item));
+        Write(ItemFileName(item));
+        if (withText)
+            Write(ItemFileName(item) + QStringLiteral(".txt"));
+        return item;
+    }
+    void Write(const QString& name)
+    {
+        QFile f(m_albumDir + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("bytes");
+    }
+    bool OnDisk(const QString& name) const { return QFile::exists(m_albumDir + u'/' + name); }
+    bool HasRow(qint32 itemNo)
+    {
+        ItemData row;
+        row.ItemNo = itemNo;
+        return db().GetItem(row);
+    }
+    static bool Trashed(const QString& name)
+    {
+        QDirIterator it(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/Trash/files"));
+        while (it.hasNext())
+            if (it.next(), it.fileName() == name)
+                return true;
+        return false;
+    }
+    testsupport::MessageRecorder m_boxes;
+};
+
+} // namespace
+
+TEST_F(DeleteOperationTest, FilesGoToTheBinRowsFollowAndTheRemovalsAreReturned)
+{
+    const ItemData a = AddItem(QStringLiteral("削除a"), true);
+    const ItemData b = AddItem(QStringLiteral("削除b"));
+    const ItemData kept = AddItem(QStringLiteral("残す"));
+
+    const ItemChanges changes = itemops::DeleteItems(CurrentAlbumAccess(false), {a, b});
+    EXPECT_FALSE(changes.stopped);
+    EXPECT_FALSE(changes.reload);
+    EXPECT_EQ(changes.removed, (QList<qint32>{a.ItemNo, b.ItemNo}));
+    EXPECT_TRUE(changes.failed.isEmpty());
+    EXPECT_TRUE(changes.messages.empty());
+    ASSERT_EQ(m_boxes.count(), 1u) << "the confirmation only";
+    for (const QString& name : {ItemFileName(a), ItemFileName(a) + QStringLiteral(".txt"), ItemFileName(b)}) {
+        EXPECT_FALSE(OnDisk(name)) << qPrintable(name);
+        EXPECT_TRUE(Trashed(name)) << qPrintable(name);
+    }
+    EXPECT_FALSE(HasRow(a.ItemNo));
+    EXPECT_FALSE(HasRow(b.ItemNo));
+    EXPECT_TRUE(HasRow(kept.ItemNo));
+    EXPECT_TRUE(OnDisk(ItemFileName(kept)));
+
+    // Applied to a list that shows all three, only the kept one stays.
+    CItemPtrArray list;
+    for (const ItemData& item : {a, kept, b}) {
+        auto e = std::make_unique<ItemEntry>();
+        e->Item = item;
+        list.SetAtGrow(list.GetSize(), std::move(e));
+    }
+    ApplyItemChanges(list, changes);
+    ASSERT_EQ(list.GetSize(), 1);
+    EXPECT_EQ(list.GetAt(0)->Item.ItemNo, kept.ItemNo);
+}
+
+TEST_F(DeleteOperationTest, DeclinedOrUnreachableChangesNothing)
+{
+    const ItemData a = AddItem(QStringLiteral("a"));
+    m_boxes.queueAnswer(IDNO);
+    ItemChanges changes = itemops::DeleteItems(CurrentAlbumAccess(false), {a});
+    EXPECT_TRUE(changes.stopped);
+    EXPECT_TRUE(changes.IsEmpty());
+    EXPECT_TRUE(OnDisk(ItemFileName(a)));
+    EXPECT_TRUE(HasRow(a.ItemNo));
+
+    // A folder that cannot be reached stops before any file is touched.
+    AlbumAccess unreachable{db(), [](qint32, QString*) { return false; }};
+    m_boxes.clear();
+    changes = itemops::DeleteItems(unreachable, {a});
+    EXPECT_TRUE(changes.stopped);
+    EXPECT_EQ(m_boxes.count(), 0u);
+    EXPECT_TRUE(OnDisk(ItemFileName(a)));
+}
+
+TEST_F(DeleteOperationTest, ARefusedRowDeletionIsReportedAndKeepsTheEntry)
+{
+    const ItemData a = AddItem(QStringLiteral("a"));
+    const ItemData b = AddItem(QStringLiteral("b"));
+    db().Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON ItemMST WHEN OLD.ItemNo = ")
+        + QString::number(b.ItemNo) + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+
+    const ItemChanges changes = itemops::DeleteItems(CurrentAlbumAccess(false), {a, b});
+    EXPECT_EQ(changes.removed, QList<qint32>{a.ItemNo});
+    EXPECT_EQ(changes.failed, QList<qint32>{b.ItemNo});
+    ASSERT_EQ(changes.messages.size(), 1u);
+    EXPECT_TRUE(changes.messages[0].text.startsWith(QStringLiteral("データの削除に失敗しました。\n")));
+    EXPECT_EQ(changes.messages[0].caption, QStringLiteral("データの削除"));
+    EXPECT_TRUE(HasRow(b.ItemNo)) << "the row stays";
+    EXPECT_FALSE(HasRow(a.ItemNo));
+}

@@ -1,0 +1,118 @@
+// Through the real main view: deleting, commenting and turning an item change
+// the shown list entry by entry, and the thumbnail view, the list view, the
+// preview and the status bar follow it without the folder being read again.
+#include "browser/context/browsercontext.h"
+#include "browser/datapane/folderfixture.h"
+#include "browser/itemcommands/itemcommandcodes.h"
+#include "browser/listpane/datalistctrl.h"
+#include "browser/listpane/datalistmodel.h"
+#include "browser/preview/previewpane.h"
+#include "shell/mainframe/commandids.h"
+#include "support/platformfakes.h"
+#include "support/storefakes.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+class NoReloadTest : public FolderDisplayTest
+{
+protected:
+    void SetUp() override
+    {
+        FolderDisplayTest::SetUp();
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            m_items.push_back(Import(Picture(QString::fromUtf8(name), 200, 100)));
+        Show(m_root);
+        ASSERT_EQ(g_ItemArray.GetSize(), 3);
+    }
+    CPreviewPane& preview() { return *m_view->Preview(); }
+    CBrowserContext& context() { return m_view->Context(); }
+    void Choose(qint32 itemNo)
+    {
+        const int index = IndexOf(itemNo);
+        thumbs().SelectOnly(index);
+        // As after a click: the selection's own timer shows the item.
+        QTRY_VERIFY(!thumbs().IsFocusTimerActive());
+        Settle();
+        ASSERT_EQ(context().CurrentItemNo(), itemNo);
+    }
+    std::vector<ItemData> m_items;
+    testsupport::Installed<ICommentDialog, testsupport::FakeCommentDialog> m_comment;
+};
+
+} // namespace
+
+TEST_F(NoReloadTest, DeletingRemovesTheEntryFromEveryViewWithoutAReload)
+{
+    Choose(m_items[1].ItemNo);
+    ASSERT_EQ(preview().CurrentItemNo(), m_items[1].ItemNo);
+    const QList<CThumbCell*> before{thumbs().Cell(0), thumbs().Cell(1), thumbs().Cell(2)};
+    QSignalSpy reloads(&g_ItemArray, &QAbstractItemModel::modelReset);
+
+    pane().PostDataCommand(DC_DELETE, 0);
+    Settle();
+    EXPECT_EQ(reloads.count(), 0);
+    ASSERT_EQ(g_ItemArray.GetSize(), 2);
+    EXPECT_EQ(IndexOf(m_items[1].ItemNo), -1);
+    ASSERT_EQ(thumbs().CellCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(thumbs().Cell(i)->ItemNo(), g_ItemArray.GetAt(i)->Item.ItemNo);
+        EXPECT_TRUE(before.contains(thumbs().Cell(i))) << "the other cells stay as they were";
+    }
+    // The preview's item went: the first takes its place, and the status bar
+    // and the context say so.
+    EXPECT_EQ(preview().CurrentItemNo(), g_ItemArray.GetAt(0)->Item.ItemNo);
+    EXPECT_EQ(context().CurrentIndex(), 0);
+    EXPECT_EQ(m_frame->m_nStatusItem, 0);
+
+    // The list view the same way.
+    m_frame->OnCommand(cmd::ModeList);
+    Settle();
+    ASSERT_EQ(pane().ListCtrl()->Model().rowCount(), 2);
+    reloads.clear();
+    pane().ListCtrl()->SelectOnly(IndexOf(m_items[2].ItemNo));
+    Settle();
+    pane().PostDataCommand(DC_DELETE, 0);
+    Settle();
+    EXPECT_EQ(reloads.count(), 0);
+    ASSERT_EQ(pane().ListCtrl()->Model().rowCount(), 1);
+    EXPECT_EQ(pane().ListCtrl()->Model().Text(0, 0), QStringLiteral("a"));
+    EXPECT_EQ(pane().ListCtrl()->Model().ItemIndexOfRow(0), 0);
+    EXPECT_EQ(preview().CurrentItemNo(), m_items[0].ItemNo);
+}
+
+TEST_F(NoReloadTest, ACommentAndATurnChangeTheirEntryInPlace)
+{
+    pane().SetShowFlag(SF_COMMENT, true);
+    Choose(m_items[2].ItemNo);
+    const int index = IndexOf(m_items[2].ItemNo);
+    QSignalSpy reloads(&g_ItemArray, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&g_ItemArray, &QAbstractItemModel::dataChanged);
+
+    m_comment.newComment = QStringLiteral("夕焼け");
+    pane().PostDataCommand(DC_EDIT_COMMENT, index);
+    Settle();
+    EXPECT_EQ(reloads.count(), 0);
+    ASSERT_GE(changes.count(), 1);
+    EXPECT_EQ(changes.last().at(0).value<QModelIndex>().row(), index);
+    EXPECT_EQ(g_ItemArray.GetAt(index)->Item.Comment, QStringLiteral("夕焼け"));
+    EXPECT_FALSE(thumbs().Cell(index)->CommentRect().isEmpty()) << "the cell shows the comment";
+
+    // A turn: the file and the thumbnail turn, the preview shows the turned file.
+    const QString path = m_albumDir + QStringLiteral("/c.jpg");
+    pane().RotateSelection(90, -1);
+    Settle();
+    EXPECT_EQ(reloads.count(), 0);
+    CLead info;
+    ASSERT_EQ(info.ReadFileInfo(path, 0, 0), 0);
+    EXPECT_EQ(int(info.InfoWidth()), 100);
+    EXPECT_EQ(int(info.InfoHeight()), 200);
+    EXPECT_EQ(preview().CurrentItemNo(), m_items[2].ItemNo);
+    const QSize shown = preview().IsSmooth()
+        ? preview().FullSize()
+        : QSize(int(preview().DisplayImage().PictureWidth()), int(preview().DisplayImage().PictureHeight()));
+    EXPECT_GT(shown.height(), shown.width()) << "the preview read the turned file";
+    EXPECT_EQ(thumbs().Cell(index)->ItemNo(), m_items[2].ItemNo);
+    EXPECT_TRUE(thumbs().Cell(index)->IsSelected()) << "the selection stays";
+}
