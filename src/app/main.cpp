@@ -17,6 +17,8 @@
 #include "platform/fs/volumes.h"
 #include "platform/seams/seams.h"
 #include "platform/ui/messagebox.h"
+#include "search/dialogs/dlgextensionlist.h"
+#include "search/textsearch/textsearchservice.h"
 #include "shell/app/orrindaapp.h"
 #include "shell/app/qttranslation.h"
 #include "shell/mainframe/mainframe.h"
@@ -98,6 +100,8 @@ int main(int argc, char** argv)
     static CFolderInfoHost folderInfo;
     static CArchiveHost archives;
     static CBlurAnalysisService blurAnalysis;
+    static CTextSearchService textSearch;
+    static CExtensionListService extensionList;
     RegisterSeams(SeamSet()
                       .set<IMessageSink>(&messageBoxes)
                       .set<IMainWindow>(&mainWindow)
@@ -116,7 +120,9 @@ int main(int argc, char** argv)
                       .set<IVideoConverterFactory>(&videoConverters)
                       .set<IFolderInfoHost>(&folderInfo)
                       .set<IArchiveHost>(&archives)
-                      .set<IBlurAnalysis>(&blurAnalysis));
+                      .set<IBlurAnalysis>(&blurAnalysis)
+                      .set<ITextSearch>(&textSearch)
+                      .set<IExtensionListDialog>(&extensionList));
 
     return theApp.Run();
 }

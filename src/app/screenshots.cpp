@@ -37,6 +37,11 @@
 #include "platform/seams/seams.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
+#include "search/dialogs/dlgextensionlist.h"
+#include "search/sheet/dlgsearchdate.h"
+#include "search/sheet/dlgsearchfile.h"
+#include "search/sheet/dlgsearchpropertysheet.h"
+#include "search/sheet/dlgsearchstring.h"
 #include "shell/app/aboutdlg.h"
 #include "shell/app/qttranslation.h"
 #include "shell/controls/bufferedstatic.h"
@@ -186,6 +191,21 @@ QWidget* preferencesPage(int page)
     sheet->SetActivePage(page);
     sheet->show();
     return sheet.release();
+}
+
+// The text search's sheet over the demo album with one page in front.
+QWidget* textSearchPage(int page)
+{
+    if (!DemoFrame())
+        return nullptr;
+    auto* sheet = new CDlgSearchPropertySheet(QStringLiteral("テキスト検索"), QStringLiteral("テキスト検索"));
+    sheet->AddPage(new CDlgSearchString);
+    sheet->AddPage(new CDlgSearchFile(sheet));
+    sheet->AddPage(new CDlgSearchDate);
+    sheet->OnInitDialog();
+    sheet->SetActivePage(page);
+    sheet->show();
+    return sheet;
 }
 
 // A modal dialog shown as its run would show it, without running the loop.
@@ -755,6 +775,16 @@ const std::vector<Shot>& shots()
                     QDir::homePath() + QStringLiteral("/Documents/デモアルバム"));
             }},
         {"dlgfoldercolor", [] { return modal<CDlgFolderColor>([](CDlgFolderColor*) {}); }},
+        {"textsearch-words", [] { return textSearchPage(0); }},
+        {"textsearch-file", [] { return textSearchPage(1); }},
+        {"textsearch-date", [] { return textSearchPage(2); }},
+        {"dlgextensionlist",
+            [] {
+                return modal<CDlgExtensionList>([](CDlgExtensionList* d) {
+                    d->m_nMode = 1;
+                    d->m_strExtensions = QStringLiteral("*.doc, *.rtf, pdf");
+                });
+            }},
         {"dlgrestore",
             [] {
                 return modal<CDlgRestore>([](CDlgRestore* d) {

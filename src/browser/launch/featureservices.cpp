@@ -19,6 +19,15 @@ public:
     void RunSimilarSearch(const SearchTargetData&, int, int, const QString&, qint32) override { }
 };
 
+class NoTextSearch final : public ITextSearch
+{
+public:
+    bool IsAvailable() const override { return false; }
+    bool RunSheet(QWidget*, TextSearchSheet&) override { return false; }
+    bool CheckWords(const SearchConditionData&) override { return false; }
+    void RunTextSearch(const SearchConditionData&, QWidget*) override { }
+};
+
 class NoMakers final : public IMakerDialogs
 {
 public:
@@ -70,6 +79,11 @@ IHtmlAlbumMaker& IHtmlAlbumMaker::Substitute()
 ISimilarSearch& ISimilarSearch::Substitute()
 {
     static NoSimilarSearch s;
+    return s;
+}
+ITextSearch& ITextSearch::Substitute()
+{
+    static NoTextSearch s;
     return s;
 }
 IMakerDialogs& IMakerDialogs::Substitute()

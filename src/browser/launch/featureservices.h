@@ -70,6 +70,41 @@ public:
         = 0;
 };
 
+// What the text search sheet's three pages hold after OK: the file and date
+// pages as for the similar-image search (its method unused), the kind of file
+// and the word page.
+struct TextSearchSheet {
+    SimilarSearchSheet pages; // scope, album (kind 0: none to search), folder, colour, dates
+    bool fileShown = false;
+    bool dateShown = false;
+    int fileKind = 0; // 0 every registered file, 1 pictures, 2 videos
+    QString words;
+    int pattern = 3; // 0 exactly, 1 begins, 2 ends, 3 contains
+    bool exclude = false;
+    bool title = true;
+    bool creator = true;
+    bool comment = true;
+    bool distinguishWidth = false;
+    bool distinguishCase = false;
+    int similarity = 100;
+};
+
+class ITextSearch
+{
+public:
+    static constexpr const char* kSeamName = "ITextSearch";
+    static ITextSearch& Substitute();
+    virtual ~ITextSearch() = default;
+    virtual bool IsAvailable() const = 0;
+    // The sheet "テキスト検索"; true on OK, with the album to search chosen.
+    virtual bool RunSheet(QWidget* parent, TextSearchSheet& sheet) = 0;
+    // Whether the words can be searched for; false after telling the user.
+    virtual bool CheckWords(const SearchConditionData& condition) = 0;
+    // Searches the album opened as search target and records the hits for the
+    // search-results node.
+    virtual void RunTextSearch(const SearchConditionData& condition, QWidget* owner) = 0;
+};
+
 class IMakerDialogs
 {
 public:

@@ -32,14 +32,24 @@ bool CSimilarTargets::FolderMatches(const FolderData& row, const SimilarSearchSh
     return true;
 }
 
+// The day of the page; a day past the end of its month (2005-04-31, which the
+// page lets through) is that month's last day rather than no date at all.
+static QDate PageDate(int year, int month, int day)
+{
+    const QDate first(year, month, 1);
+    if (!first.isValid())
+        return QDate(year, month, day);
+    return QDate(year, month, qMin(day, first.daysInMonth()));
+}
+
 void CSimilarTargets::DateRange(const SimilarSearchSheet& sheet, QDateTime* from, QDateTime* to)
 {
     const int fromDay = Field(sheet.fromDay);
     const QDate start
-        = fromDay == 0 ? QDate(100, 1, 1) : QDate(Field(sheet.fromYear), Field(sheet.fromMonth), fromDay);
+        = fromDay == 0 ? QDate(100, 1, 1) : PageDate(Field(sheet.fromYear), Field(sheet.fromMonth), fromDay);
     const int toDay = Field(sheet.toDay);
     const QDate end
-        = toDay == 0 ? QDate(9999, 12, 31) : QDate(Field(sheet.toYear), Field(sheet.toMonth), toDay);
+        = toDay == 0 ? QDate(9999, 12, 31) : PageDate(Field(sheet.toYear), Field(sheet.toMonth), toDay);
     if (from)
         *from = QDateTime(start, QTime(0, 0, 0));
     if (to)

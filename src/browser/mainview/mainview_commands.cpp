@@ -8,6 +8,7 @@
 #include "browser/datapane/filterkind.h"
 #include "browser/launch/featureservices.h"
 #include "browser/launch/launchcodes.h"
+#include "browser/launch/textsearchlauncher.h"
 #include "browser/mainview/mainview.h"
 #include "browser/preview/previewpane.h"
 #include "pipeline/transfer/clipboardblock.h"
@@ -51,7 +52,7 @@ enum Rule : unsigned {
 };
 
 // What must be there for the command to act.
-enum Needs { N_NOTHING, N_CODE, N_HTML, N_PDF, N_MAKERS, N_SEARCH, N_SLIDESHOW, N_CARDS };
+enum Needs { N_NOTHING, N_CODE, N_HTML, N_PDF, N_MAKERS, N_SEARCH, N_SLIDESHOW, N_CARDS, N_TEXT_SEARCH };
 
 struct BrowserCommand {
     int id;
@@ -103,6 +104,7 @@ const BrowserCommand kCommands[]{
     {cmd::CardMaker, 0, false, 0, N_CARDS},
     {cmd::ShotDateAll, OP_SHOT_DATES, false, R_ANY, N_CODE},
     {cmd::SimilarSearch, DC_SIMILAR_SEARCH, true, R_ONE_PICTURE, N_SEARCH, "edit-find"},
+    {cmd::TextSearch, 0, false, 0, N_TEXT_SEARCH, "system-search"},
     {cmd::RefreshThumbnail, OP_REFRESH_THUMBNAIL, true, R_NOT_PLAYING | R_ANY, N_CODE},
     {cmd::SlideShow, 0, false, R_FOLDER_NODE, N_SLIDESHOW, "media-playback-start"},
     {cmd::RegisterFavorites, 0, false, R_ANY, N_NOTHING, "bookmark-new"},
@@ -165,6 +167,8 @@ bool NeedsMet(Needs needs, int code, const CDataShowPane& pane)
         return Seam<ISlideShowSettingDialog>().IsAvailable();
     case N_CARDS:
         return Seam<ICardMaker>().IsAvailable();
+    case N_TEXT_SEARCH:
+        return Seam<ITextSearch>().IsAvailable();
     case N_NOTHING:
         return true;
     }
@@ -333,6 +337,9 @@ bool CMainView::OnBrowserCommand(int id)
         break;
     case cmd::CardMaker:
         OnCardMaker();
+        break;
+    case cmd::TextSearch:
+        SearchText(*this, m_frame);
         break;
     case cmd::RegisterFavorites:
         m_dataPane->RegisterFavorites();

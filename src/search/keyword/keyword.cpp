@@ -35,6 +35,11 @@ int16_t KwParseQuery(int16_t set, const char* query)
     return KwInstance().parseQuery(set, query);
 }
 
+int16_t KwAddTerm(int16_t set, const char* text, unsigned char kind)
+{
+    return KwInstance().addTerm(set, text, kind);
+}
+
 int16_t KwFinish()
 {
     return KwInstance().finish();

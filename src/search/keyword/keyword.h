@@ -16,6 +16,7 @@ int16_t KwSetOptions(int16_t keep, int16_t contextMode, int16_t contextLength, i
 int16_t KwAddChar(unsigned char first, unsigned char second);
 int16_t KwCompile(const char* query0, const char* query1, const char* query2, const char* query3);
 int16_t KwParseQuery(int16_t set, const char* query);
+int16_t KwAddTerm(int16_t set, const char* text, unsigned char kind);
 int16_t KwFinish();
 int16_t KwBeginText(int32_t first, int32_t second);
 int16_t KwMatchText(const char* text, KwHitRecord* hit);

@@ -178,6 +178,28 @@ int16_t KwEngine::compile(const char* query0, const char* query1, const char* qu
     return 0;
 }
 
+int16_t KwEngine::addTerm(int16_t set, const char* text, unsigned char kind)
+{
+    if (set < 0 || set >= kSets || !text || !text[0] || kind > Anywhere)
+        return 0;
+    const size_t length = strnlen(text, kMaxTermBytes + 1);
+    if (length > size_t(kMaxTermBytes))
+        return 0;
+    TermSet& ts = m_sets[set];
+    TermSet saved;
+    memcpy(&saved, &ts, sizeof saved);
+    // The variants of the terms already there are in the set, so expanding the
+    // whole set again adds only those of the new term.
+    if (!appendVariant(set, text, int(length), kind, false) || !expandVariants(set)) {
+        memcpy(&ts, &saved, sizeof saved);
+        return 0;
+    }
+    sortSet(set);
+    computeThresholds(set);
+    buildOrder();
+    return 1;
+}
+
 int16_t KwEngine::parseQuery(int16_t set, const char* query)
 {
     if (set < 0 || set >= kSets || !query)

@@ -71,6 +71,12 @@ public:
     int16_t addChar(unsigned char first, unsigned char second);
     int16_t compile(const char* query0, const char* query1, const char* query2, const char* query3);
     int16_t parseQuery(int16_t set, const char* query);
+    // Adds one term to a compiled set as it is, with its kind, its variants and
+    // its threshold, and brings the order up to date: for a word that the query
+    // syntax would split or drop (a parenthesis, a quote, a leading "$$"). 0 when
+    // the text is empty or longer than 130 bytes, the kind is not 0 to 3 or the
+    // set cannot take the term and its variants (the set is then left as it was).
+    int16_t addTerm(int16_t set, const char* text, unsigned char kind);
     int16_t finish();
 
     int16_t beginText(int32_t first, int32_t second);

@@ -1,5 +1,6 @@
 #include "shell/preferences/dlgkankyothumb.h"
 
+#include "shell/preferences/extensionlistdialog.h"
 #include "shell/preferences/kankyorules.h"
 
 #include <QHBoxLayout>
@@ -13,11 +14,16 @@ CDlgKankyoThumb::CDlgKankyoThumb(QWidget* parent)
 {
     m_edit = new QLineEdit(this);
     SetDlgCtrlID(m_edit, 1030);
-    // The extension-list dialog comes with the search; until then the list is
+    // The extension-list dialog comes with the search; without it the list is
     // typed by hand.
     auto* browse = new QPushButton(QStringLiteral("参照 ..."), this);
     SetDlgCtrlID(browse, 1031);
-    browse->setEnabled(false);
+    browse->setEnabled(Seam<IExtensionListDialog>().IsAvailable());
+    connect(browse, &QPushButton::clicked, this, [this] {
+        QString list = m_edit->text();
+        if (Seam<IExtensionListDialog>().Edit(window(), 3, list))
+            m_edit->setText(list);
+    });
     auto* row = new QHBoxLayout;
     row->addWidget(m_edit, 1);
     row->addWidget(browse);

@@ -1,0 +1,255 @@
+#include "search/textsearch/textsearch.h"
+
+#include "platform/text/cp932.h"
+#include "platform/ui/messagebox.h"
+#include "search/keyword/keyword.h"
+#include "shell/progress/dlgprogresstext.h"
+#include "store/db/dbdatabase.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/records/records.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+#include <memory>
+
+namespace {
+
+const QString kCaption = QStringLiteral("テキスト検索");
+
+QByteArray Formatted(const QByteArray& word, int pattern)
+{
+    switch (pattern) {
+    case SearchConditionData::PatternExact:
+        return '"' + word + '"';
+    case SearchConditionData::PatternBegins:
+        return word + '*';
+    case SearchConditionData::PatternEnds:
+        return '*' + word;
+    default:
+        return '*' + word + '*';
+    }
+}
+
+// Whether the formatted word reaches the engine through the query as one term
+// with the word's text: parsed alone, it must give one term, the word itself.
+bool ParsesAsOneTerm(const QByteArray& word, const QByteArray& formatted, int pattern)
+{
+    static KwEngine* scratch = new KwEngine;
+    if (scratch->parseQuery(0, formatted.constData()) != 1 || scratch->termCount(0) != 1)
+        return false;
+    const QByteArray stored(scratch->term(0, 0).text);
+    return stored == (pattern == SearchConditionData::PatternExact ? '\xFD' + word + '"' : formatted);
+}
+
+void DatabaseFailed()
+{
+    AfxMessageBox(QStringLiteral("アルバムのデータベースを読み書きできなかったため、検索を中止しました。"),
+        MB_OK | MB_ICONEXCLAMATION);
+}
+
+} // namespace
+
+QByteArray EncodeForSearch(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    // One converter for the thread; each character CP932 cannot hold becomes the
+    // reserved code and the conversion goes on after it.
+    struct Converter {
+        iconv_t cd = iconv_open("CP932", "UTF-8");
+        ~Converter()
+        {
+            if (cd != reinterpret_cast<iconv_t>(-1))
+                iconv_close(cd);
+        }
+    };
+    thread_local Converter converter;
+    if (converter.cd == reinterpret_cast<iconv_t>(-1))
+        return cp932::encode(text);
+    iconv(converter.cd, nullptr, nullptr, nullptr, nullptr);
+    QByteArray input = text.toUtf8();
+    QByteArray out(input.size() * 2 + 16, Qt::Uninitialized);
+    char* in = input.data();
+    size_t inLeft = size_t(input.size());
+    char* outPtr = out.data();
+    size_t outLeft = size_t(out.size());
+    while (inLeft > 0) {
+        if (iconv(converter.cd, &in, &inLeft, &outPtr, &outLeft) != size_t(-1))
+            break;
+        const int error = errno;
+        if (error == E2BIG || outLeft < 2) {
+            const qsizetype used = outPtr - out.data();
+            out.resize(out.size() * 2);
+            outPtr = out.data() + used;
+            outLeft = size_t(out.size() - used);
+            if (error == E2BIG)
+                continue;
+        }
+        // An unconvertible or cut-off sequence: one UTF-8 character.
+        const unsigned char lead = static_cast<unsigned char>(*in);
+        size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        n = qMin(n, inLeft);
+        in += n;
+        inLeft -= n;
+        memcpy(outPtr, kOutsideCp932, 2);
+        outPtr += 2;
+        outLeft -= 2;
+    }
+    out.resize(outPtr - out.data());
+    return out;
+}
+
+QByteArray BuildSearchWordExpr(const SearchConditionData& condition, QList<QByteArray>* literals)
+{
+    QByteArray query;
+    for (const QString& w : condition.words) {
+        const QByteArray word = EncodeForSearch(w);
+        if (word.isEmpty())
+            continue;
+        const QByteArray formatted = Formatted(word, condition.pattern);
+        if (!ParsesAsOneTerm(word, formatted, condition.pattern)) {
+            if (literals)
+                *literals << word;
+            continue;
+        }
+        if (!query.isEmpty())
+            query += " #or# ";
+        query += formatted;
+    }
+    return query;
+}
+
+bool PrepareSearchEngine(const SearchConditionData& condition)
+{
+    KwReset();
+    KwAddChar(13, 0);
+    KwAddChar(10, 0);
+    KwSetOptions(0, 0, 128, 3, int16_t(condition.widthVariants ? 1 : 0),
+        int16_t(condition.caseVariants ? 1 : 0), int16_t(condition.similarity));
+    QList<QByteArray> literals;
+    const QByteArray query = BuildSearchWordExpr(condition, &literals);
+    KwCompile(query.constData(), nullptr, nullptr, nullptr);
+    // The pattern's kind: 0 whole word, 1 start, 2 end, 3 anywhere.
+    const unsigned char kind = static_cast<unsigned char>(qBound(0, condition.pattern, 3));
+    bool ok = true;
+    for (const QByteArray& literal : literals)
+        ok = KwAddTerm(0, literal.constData(), kind) == 1 && ok;
+    if (condition.words.isEmpty())
+        return true;
+    return ok && KwInstance().orderCount() > 0;
+}
+
+CollectResult CollectSearchHits(
+    const SearchConditionData& condition, IProgress& progress, int& hits, bool perItem)
+{
+    CdbDatabase& db = g_DesktopManager.m_db;
+    if (!db.FirstSearchText())
+        return CollectResult::Failed;
+    CollectResult result = CollectResult::Done;
+    int position = 0;
+    for (;;) {
+        ItemData item;
+        ItemTextData text;
+        bool atEnd = false;
+        if (!db.NextSearchText(item, text, atEnd)) {
+            result = CollectResult::Failed;
+            break;
+        }
+        if (atEnd)
+            break;
+        bool hit = condition.words.isEmpty();
+        if (!hit) {
+            QString itemText;
+            if (condition.conditions & SearchConditionData::ConditionTitle)
+                itemText += item.Title + u'.' + item.Ext + u' ';
+            if (item.ItemType != IT_STACK) {
+                if (condition.conditions & SearchConditionData::ConditionCreator)
+                    itemText += item.Creator + u' ';
+                if (condition.conditions & SearchConditionData::ConditionComment)
+                    itemText += item.Comment + u' ';
+            }
+            if (!itemText.isEmpty()) {
+                const QByteArray bytes = EncodeForSearch(itemText);
+                KwBeginText(1, 1);
+                const bool matched = KwMatchText(bytes.constData(), nullptr) == 1;
+                KwEndText();
+                hit = matched != (condition.exclude != 0);
+            }
+        }
+        if (hit) {
+            if (!db.AddSearchHit(item.ItemNo)) {
+                result = CollectResult::Failed;
+                break;
+            }
+            ++hits;
+            progress.SetText(QStringLiteral("%1 件見つかりました。").arg(hits));
+        }
+        if (perItem)
+            progress.SetPos(++position);
+        if (progress.CheckCancel()) {
+            result = CollectResult::Cancelled;
+            break;
+        }
+    }
+    (void)db.EndSearchText();
+    return result;
+}
+
+bool RunTextSearch(const SearchConditionData& condition, IProgress* progress, QWidget* owner)
+{
+    if (!PrepareSearchEngine(condition)) {
+        ShowMessage(
+            QStringLiteral("検索文字列を解釈できませんでした。"), kCaption, MB_OK | MB_ICONEXCLAMATION);
+        KwFinish();
+        return false;
+    }
+    std::unique_ptr<CDlgProgressText> own;
+    if (!progress) {
+        own = std::make_unique<CDlgProgressText>(QStringLiteral("検索中..."));
+        own->Create(owner);
+        progress = own.get();
+    }
+    progress->SetWindowText(QStringLiteral("検索中..."));
+    CdbDatabase& db = g_DesktopManager.m_db;
+    int hits = 0;
+    bool failed = false;
+    if (condition.scope == SearchConditionData::WithinPreviousResult) {
+        if (!db.NarrowSearchWork(condition)) {
+            failed = true;
+        } else {
+            progress->SetRange(0, db.CountSearchWork() + 1);
+            progress->SetPos(0);
+            failed = CollectSearchHits(condition, *progress, hits, true) == CollectResult::Failed;
+        }
+    } else {
+        progress->SetRange(0, int(condition.folderNos.size()) + 1);
+        progress->SetPos(0);
+        failed = !db.ClearSearchHits();
+        for (int i = 0; !failed && i < condition.folderNos.size(); ++i) {
+            if (!db.FillSearchWork(condition, qint32(condition.folderNos[i]))) {
+                failed = true;
+                break;
+            }
+            if (progress->CheckCancel())
+                break;
+            const CollectResult r = CollectSearchHits(condition, *progress, hits, false);
+            if (r == CollectResult::Failed)
+                failed = true;
+            if (r != CollectResult::Done)
+                break;
+            progress->SetPos(i);
+        }
+    }
+    // A cancelled search shows what it found, with the stacks and pages that
+    // belong to the hits.
+    if (!failed && !db.AddStackRelativesToHits())
+        failed = true;
+    own.reset();
+    if (failed)
+        DatabaseFailed();
+    else if (hits == 0)
+        ShowMessage(QStringLiteral("見つかりませんでした。"), kCaption, MB_OK | MB_ICONINFORMATION);
+    KwFinish();
+    return !failed;
+}
