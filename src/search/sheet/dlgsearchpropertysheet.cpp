@@ -15,6 +15,11 @@ CDlgSearchPropertySheet::CDlgSearchPropertySheet(
     QPushButton* ok = GetDlgItem<QPushButton>(IDOK);
     QPushButton* cancel = GetDlgItem<QPushButton>(IDCANCEL);
     auto* box = qobject_cast<QDialogButtonBox*>(ok->parentWidget());
+    // OK leaves the button box, which would show it again, and stays a hidden
+    // control of the sheet.
+    if (box)
+        box->removeButton(ok);
+    ok->setParent(this);
     ok->hide();
     m_search = new QPushButton(searchText);
     m_again = new QPushButton(QStringLiteral("再検索"));
@@ -65,9 +70,6 @@ void CDlgSearchPropertySheet::EnableSearchAgain(int albumKind, int albumNo)
 
 bool CDlgSearchPropertySheet::OnInitDialog()
 {
-    // The button box shows its buttons again when it lays them out.
-    if (QWidget* ok = GetDlgItem(IDOK))
-        ok->hide();
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
     EnableSearchAgain(node.Kind, node.DesktopNo);
