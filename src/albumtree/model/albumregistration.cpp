@@ -221,7 +221,8 @@ int CreateAlbumStore(const QString& path)
     const int count = g_DesktopManager.GetDesktopCount(NK_LOCAL_ALBUM);
     for (int n = 1; n <= count; ++n) {
         const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, n);
-        if (entry && AlbumFolderOf(entry->Path) == path) {
+        // The same folder reached through a link or ".." is the same album.
+        if (entry && IsSameFolder(AlbumFolderOf(entry->Path), path)) {
             refuseRegisteredAgain(entry->Path);
             return 0;
         }

@@ -236,12 +236,14 @@ void CDesktopTreeCtrl::OnRestore()
 
 bool CDesktopTreeCtrl::IsRegisteredAlbumFolder(const QString& target)
 {
+    // The extraction writes into the folder the target leads to: a link or ".."
+    // naming a registered album's folder is that album's folder.
     for (int n = 1; n <= g_DesktopManager.GetDesktopCount(NK_LOCAL_ALBUM); ++n) {
         const DesktopEntry* e = g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, n);
-        if (e && (e->Volume == target || AlbumFolderOf(e->Path) == target))
+        if (e && (IsSameFolder(e->Volume, target) || IsSameFolder(AlbumFolderOf(e->Path), target)))
             return true;
     }
-    const std::optional<VolumeInfo> volume = Volumes().volumeOf(target);
+    const std::optional<VolumeInfo> volume = Volumes().volumeOf(ResolvedFolderPath(target));
     for (int n = 1; n <= g_DesktopManager.GetDesktopCount(NK_REMOVABLE_ALBUM); ++n) {
         const DesktopEntry* e = g_DesktopManager.GetDesktopEntry(NK_REMOVABLE_ALBUM, n);
         if (e && (e->Volume == target || (volume && volume->hasSerial && e->MediaID == volume->serial)))

@@ -5,6 +5,7 @@
 #include "platform/ui/messagebox.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -95,8 +96,16 @@ void CDlgMultiFileOpen::takeSelection()
 
 int CDlgMultiFileOpen::OnFileNameOK()
 {
-    if (m_fileOffset != 0 && m_fileOffset <= kMaxFolderBytes
-        && m_selectionFolder.startsWith(QLatin1Char('/')))
+    bool fits = m_fileOffset != 0 && m_selectionFolder.startsWith(QLatin1Char('/'));
+    const QString folderWithSeparator = m_selectionFolder.endsWith(QLatin1Char('/'))
+        ? m_selectionFolder
+        : m_selectionFolder + QLatin1Char('/');
+    for (const QString& name : std::as_const(m_selectionNames)) {
+        if (!fits)
+            break;
+        fits = QFile::encodeName(folderWithSeparator + name).size() < kMaxPathBytes;
+    }
+    if (fits)
         return 0;
     ShowMessage(QStringLiteral("ファイル名が長すぎるか、または複数選択されたファイル数が多すぎます。"),
         QString(), MB_OK);
@@ -106,8 +115,11 @@ int CDlgMultiFileOpen::OnFileNameOK()
 void CDlgMultiFileOpen::OnOK()
 {
     takeSelection();
-    // Nothing named yet: the dialog does its own work (enter a folder ...).
-    if (!m_selectionNames.isEmpty() && OnFileNameOK() != 0)
+    // Nothing named yet, or a folder named to be entered: the dialog does its own
+    // work.
+    const QStringList files = selectedFiles();
+    const bool enteringFolder = files.size() == 1 && QFileInfo(files.first()).isDir();
+    if (!m_selectionNames.isEmpty() && !enteringFolder && OnFileNameOK() != 0)
         return;
     CDialogT<QFileDialog>::OnOK();
 }

@@ -28,8 +28,9 @@ public:
     // The room a selection may take: the folder, then each name, each ended by a
     // zero byte, and a second zero byte at the end (bytes of code page 932).
     static constexpr int kFileNameBufferBytes = 32767;
-    // The longest folder part of a selection, in bytes.
-    static constexpr int kMaxFolderBytes = 260;
+    // The longest path of a chosen file, in bytes of the file system's encoding
+    // with the terminating zero: the file system's own limit.
+    static constexpr int kMaxPathBytes = 4096;
 
     // The arguments of the common file dialog in its order. The filter is the
     // usual "name|patterns|name|patterns||" text (patterns separated by ";").

@@ -42,6 +42,8 @@ const QString kBadName = QStringLiteral("ファイル名が不正です。\nこ�
 const QString kCannotExpand = QStringLiteral("ファイルを展開できません。\n処理を中断します。\n");
 const QString kCannotConvert = QStringLiteral("ファイルをコンバートできません。\n処理を中断します。\n");
 const QString kFolderFull = QStringLiteral("データの登録は、各フォルダ %1 件までです");
+const QString kEmptyFile = QStringLiteral("空のファイルです。");
+const QString kNotAPicture = QStringLiteral("ファイルの形式が正しくないか、壊れています。");
 const QString kError = QStringLiteral("エラーが発生しました。\n処理を中断します。");
 
 void PlainError()
@@ -60,6 +62,27 @@ void DatabaseError(const CdbDatabase* db)
     }
     BringMainWindowToFront();
     ShowMessage(QStringLiteral("空き容量が不足しています。\n処理を中断します。"), QString(), MB_OK);
+}
+
+// A file refused for what it holds: the message names the file the user chose
+// and says why, so that one bad file among many can be found and understood.
+void RefuseContent(const QString& sourcePath, const QString& reason)
+{
+    Warn(kNotImportable + sourcePath + u'\n' + reason);
+}
+
+// Why the imaging control could not load a file, in the user's words.
+QString LoadFailureReason(short status)
+{
+    switch (status) {
+    case IMG_ERROR_FILE_OPEN:
+        return QStringLiteral("ファイルを開けません。");
+    case IMG_ERROR_NO_MEMORY:
+    case IMG_ERROR_IMAGE_TOO_LARGE:
+        return QStringLiteral("画像が大きすぎます。");
+    default:
+        return kNotAPicture;
+    }
 }
 
 bool Cancelled(IImportProgress* progress)
@@ -263,6 +286,14 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
     if (DetectImportKind(&kind, sourcePath, true))
         return IMPORT_REFUSED;
 
+    // An empty file holds nothing to file; without this test it would be taken
+    // as a file of no known kind, stored, and refused only once no thumbnail
+    // could be made of it.
+    if (QFileInfo(sourcePath).size() == 0) {
+        RefuseContent(sourcePath, kEmptyFile);
+        return IMPORT_REFUSED;
+    }
+
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0) {
         Warn(kNoExtension + sourcePath);
@@ -340,6 +371,7 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
         QString ext = name.mid(split + 1);
         quint8 keepOriginal = pageCount == 1 ? 1 : 0;
         bool useExifThumb = false;
+        bool hasExif = false;
         bool haveEarlyThumb = false;
         ThumbData earlyThumb;
         short format = 0, bits = 0, quality = 0;
@@ -367,8 +399,13 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
                 qsizetype size = 0;
                 QString date;
                 const int colourPreference = settings.KankyoImageAutoCmp[3];
-                const bool exif
-                    = ExtractExifThumbToDib(sourcePath, block, size, date, EXIF_MODE_THUMB) == EXIF_OK;
+                // Whether the file carries an EXIF block at all decides its side
+                // file and shooting date; only a block with a thumbnail spares
+                // loading the picture. Editors, phones and EXIF tools often write
+                // the block without a thumbnail.
+                hasExif = ExtractExifThumbToDib(sourcePath, block, size, date, EXIF_MODE_TEST) == EXIF_OK;
+                const bool exif = hasExif
+                    && ExtractExifThumbToDib(sourcePath, block, size, date, EXIF_MODE_THUMB) == EXIF_OK;
                 if (exif && (colourPreference == 0 || colourPreference == 1)) {
                     useExifThumb = true;
                 } else if (!exif && pageCount == 1 && !isScan && StoredAsIs(sourcePath, ext)) {
@@ -396,7 +433,7 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
                 // not the operation's: while nothing of it is written yet it is
                 // refused and the caller goes on with its next file.
                 if (kind == IK_PICTURE && page == 1) {
-                    Warn(kNotImportable + sourcePath);
+                    RefuseContent(sourcePath, LoadFailureReason(status));
                     return IMPORT_REFUSED;
                 }
                 PlainError();
@@ -533,7 +570,7 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
                 // leaves nothing behind: a refusal, and the caller goes on.
                 transaction.rollback(item.ItemNo);
                 DeleteFileForce(storedPath);
-                Warn(kNotImportable + storedPath);
+                RefuseContent(sourcePath, kNotAPicture);
                 return page == 1 ? IMPORT_REFUSED : IMPORT_FAILED;
             }
             g_DesktopManager.StoreThumbnail(db, thumb);
@@ -552,7 +589,7 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
         }
 
         bool dated = false;
-        if (useExifThumb && IsJpegExtension(item.Ext)) {
+        if (hasExif && IsJpegExtension(item.Ext)) {
             // The side file goes beside the database that holds the row: another
             // album's side file of the same number must never be touched. A file
             // whose information cannot be read still gets one, its sizes 0.

@@ -109,6 +109,16 @@ int CMainFrame::PrepareScanOutput()
     m_strScanOutDir = g_UserDataDir + QStringLiteral("scanout");
     QDir().mkpath(m_strScanOutDir);
     DeleteFolderContents(m_strScanOutDir);
+    // Pages of an earlier scan that found no folder lead this scan's pages, so
+    // that they are imported with them.
+    const QString kept = g_UserDataDir + QStringLiteral("scankept");
+    for (int n = 1;; ++n) {
+        const QString page = kept + QStringLiteral("/%1.bmp").arg(n);
+        if (!QFileInfo(page).isFile()
+            || !QFile::rename(page, m_strScanOutDir + QStringLiteral("/%1.bmp").arg(m_nScanPageNo)))
+            break;
+        ++m_nScanPageNo;
+    }
     return 1;
 }
 
@@ -272,6 +282,40 @@ void CMainFrame::ImportScannedPages()
             dlg.SetPos(n);
         }
         dlg.DestroyWindow();
+    }
+    if (dest.isEmpty() && count > 0) {
+        // The folder went during the scan (its medium was taken out): the pages
+        // are kept, outside the work folder that each start empties, and come
+        // with the next scan into the folder then selected.
+        const QString kept = g_UserDataDir + QStringLiteral("scankept");
+        QDir().mkpath(kept);
+        int next = 1;
+        while (QFileInfo::exists(kept + QStringLiteral("/%1.bmp").arg(next)))
+            ++next;
+        bool allKept = true;
+        for (int n = 1;; ++n) {
+            const QString page = out + QStringLiteral("/%1.bmp").arg(n);
+            if (!QFileInfo(page).isFile())
+                break;
+            if (QFile::rename(page, kept + QStringLiteral("/%1.bmp").arg(next)))
+                ++next;
+            else
+                allKept = false;
+        }
+        const QString lost
+            = QStringLiteral("取り込み先のフォルダが見つからないため、スキャンした画像をインポートで"
+                             "きませんでした。\n");
+        BringMainWindowToFront();
+        ShowMessage(allKept ? lost
+                    + QStringLiteral("画像は保存してあり、次のスキャンで選択中のフォルダにインポー"
+                                     "トします。")
+                            : lost + QStringLiteral("画像は次のフォルダに残してあります。\n") + out,
+            kScanCaption, MB_OK | MB_ICONEXCLAMATION);
+        if (!allKept) {
+            if (pane)
+                pane->setUpdatesEnabled(true);
+            return;
+        }
     }
     DeleteFolderContents(out);
     if (IMainView* view = GetMainView()) {

@@ -1,5 +1,7 @@
 #include "store/desktop/albumpaths.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QList>
 #include <QStringView>
 
@@ -42,4 +44,43 @@ bool IsPlainFileName(const QString& name)
 {
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/')
         && !name.contains(QChar(u'\0'));
+}
+
+QString ResolvedFolderPath(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // cleanPath folds "a/link/.." textually, which the file system does not: a
+    // path with ".." is resolved part by part from the first existing folder.
+    QStringList rest;
+    QString existing = QDir::fromNativeSeparators(QFileInfo(path).absoluteFilePath());
+    while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        if (slash < 0)
+            break;
+        rest.prepend(existing.mid(slash + 1));
+        existing = slash == 0 ? QStringLiteral("/") : existing.left(slash);
+    }
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    if (canonical.isEmpty())
+        return absolute;
+    QString resolved = canonical;
+    for (const QString& part : std::as_const(rest)) {
+        if (part.isEmpty() || part == u'.')
+            continue;
+        if (part == QLatin1String("..")) {
+            const qsizetype slash = resolved.lastIndexOf(u'/');
+            resolved = slash <= 0 ? QStringLiteral("/") : resolved.left(slash);
+            continue;
+        }
+        resolved += (resolved.endsWith(u'/') ? QString() : QStringLiteral("/")) + part;
+    }
+    return resolved;
+}
+
+bool IsSameFolder(const QString& a, const QString& b)
+{
+    const QString ra = ResolvedFolderPath(a);
+    return !ra.isEmpty() && ra == ResolvedFolderPath(b);
 }

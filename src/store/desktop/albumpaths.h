@@ -24,3 +24,13 @@ QString AlbumFolderOf(const QString& dbPath);
 // A single file name, as a name from the settings must be before it is joined
 // onto a folder: not empty, no "/", not "." or "..", no NUL.
 bool IsPlainFileName(const QString& name);
+
+// The folder a path leads to on disk: links and ".." resolved as the file system
+// resolves them, so that two texts naming the same folder give the same answer.
+// A path whose end does not exist yet is resolved as far as it exists and the
+// rest appended. "" for an empty path.
+QString ResolvedFolderPath(const QString& path);
+
+// Whether two paths lead to the same folder (ResolvedFolderPath of both, equal
+// and not empty).
+bool IsSameFolder(const QString& a, const QString& b);

@@ -111,6 +111,11 @@ void CImageCanvas::ResetView()
     m_nZoom = 1000;
     m_nZoomStep = kZoomStepActual;
     m_bRelayout = true;
+    // The viewer has just loaded a picture into the control: in view mode that
+    // is the picture every layout starts from.
+    m_viewOriginal.SetPictureHandle(0);
+    if (InViewMode() && HasPicture())
+        m_viewOriginal.SetPictureHandle(m_lead.PictureHandle());
     // A new picture is always placed, also when its fitted step is the one the
     // last picture had.
     const int before = m_nZoomStep;
@@ -156,12 +161,8 @@ void CImageCanvas::SetToolMode(int command)
     const int oldZoom = m_nZoom;
     m_nZoomStep = step;
     m_nZoom = ZoomStepToPermille(step);
-    if (m_host && m_host->ViewerMode() == 0) {
-        // View mode shows the picture reduced to the screen, never enlarged.
-        const QSize screen = this->screen() ? this->screen()->size() : QSize(1024, 768);
-        m_nZoom = std::min({qint64(screen.width()) * 1000 / std::max(1, picture.width()),
-            qint64(screen.height()) * 1000 / std::max(1, picture.height()), qint64(1000)});
-    }
+    if (InViewMode())
+        m_nZoom = ViewModeZoom();
     UpdateStatusPanes();
     m_bRelayout = true;
     ApplyZoom(false, QPoint(), oldZoom);
@@ -187,7 +188,7 @@ bool CImageCanvas::StepZoom(int delta, bool anchor, QPoint point)
 
 void CImageCanvas::ApplyZoom(bool anchor, QPoint point, int oldZoom)
 {
-    if (m_host && m_host->ViewerMode() == 0) {
+    if (InViewMode()) {
         ShowFittedForViewing();
         return;
     }
@@ -269,12 +270,16 @@ void CImageCanvas::ShowFittedForViewing()
     QWidget* control = m_lead.GetWindow();
     if (!control)
         return;
+    m_lead.SetAutoRepaint(false);
+    // Start again from the loaded picture, fitted to the canvas as it is now.
+    if (m_viewOriginal.PictureHandle() != 0)
+        m_lead.SetPictureHandle(m_viewOriginal.PictureHandle());
+    m_nZoom = ViewModeZoom();
     const int W = int(m_lead.PictureWidth()), H = int(m_lead.PictureHeight());
-    const int w = ScaledSide(W, m_nZoom), h = ScaledSide(H, m_nZoom);
+    const int w = std::max(1, ScaledSide(W, m_nZoom)), h = std::max(1, ScaledSide(H, m_nZoom));
     const QSize area = size();
     const int cx = w < area.width() ? w : area.width();
     const int cy = h < area.height() ? h : area.height();
-    m_lead.SetAutoRepaint(false);
     m_lead.SetScrollBars(false);
     control->setGeometry((area.width() - cx) / 2, (area.height() - cy) / 2, cx, cy);
     if (m_host)
@@ -288,6 +293,19 @@ void CImageCanvas::ShowFittedForViewing()
     control->show();
     m_lead.SetAutoRepaint(true);
     m_bRelayout = false;
+    UpdateStatusPanes();
+}
+
+int CImageCanvas::ViewModeZoom() const
+{
+    const CLeadEx& source = m_viewOriginal.PictureHandle() != 0 ? m_viewOriginal : m_lead;
+    const qint64 W = std::max<qint64>(1, qint64(source.PictureWidth()));
+    const qint64 H = std::max<qint64>(1, qint64(source.PictureHeight()));
+    const QSize area = size();
+    // At least one pixel per side, whatever the canvas.
+    const qint64 zoom
+        = std::min({qint64(area.width()) * 1000 / W, qint64(area.height()) * 1000 / H, qint64(1000)});
+    return int(std::max<qint64>(zoom, 1));
 }
 
 CImageCanvas::CommandState CImageCanvas::OnUpdateToolCommand(int command) const
@@ -338,8 +356,10 @@ void CImageCanvas::UpdateStatusPanes()
             QStringLiteral("%1 x %2").arg(int(m_lead.RegionWidth())).arg(int(m_lead.RegionHeight())));
     else
         SetStatus(PANE_SELECTION, QString());
-    SetStatus(PANE_SIZE,
-        QStringLiteral("%1 x %2").arg(int(m_lead.PictureWidth())).arg(int(m_lead.PictureHeight())));
+    // The size of the picture itself, not of the reduced copy view mode shows.
+    const CLeadEx& shown = m_viewOriginal.PictureHandle() != 0 ? m_viewOriginal : m_lead;
+    SetStatus(
+        PANE_SIZE, QStringLiteral("%1 x %2").arg(int(shown.PictureWidth())).arg(int(shown.PictureHeight())));
 }
 
 void CImageCanvas::ApplyDisplayEffects()

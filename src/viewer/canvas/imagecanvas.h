@@ -118,12 +118,20 @@ protected:
 private:
     void ApplyZoom(bool anchor, QPoint point, int oldZoom);
     void ShowFittedForViewing();
+    // View mode's per-mille: the loaded picture fitted into the canvas, never
+    // enlarged.
+    int ViewModeZoom() const;
+    bool InViewMode() const { return m_host && m_host->ViewerMode() == 0; }
     void SetStatus(int pane, const QString& text);
     int BarExtent() const;
 
     ICanvasHost* m_host;
     CLeadEx m_lead;
     CLeadEx m_undo;
+    // View mode: the picture as loaded. Each layout shows a reduced copy of it
+    // with the annotations drawn in, so that a second layout never reduces (or
+    // draws on) the copy of the first.
+    CLeadEx m_viewOriginal;
     int m_nToolMode = TM_DRAG;
     int m_nPrevToolMode = TM_DRAG;
     int m_nZoom = 1000;

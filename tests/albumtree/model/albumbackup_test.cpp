@@ -270,6 +270,25 @@ TEST_F(AlbumBackupTest, ARestoreIsRefusedIntoARegisteredAlbumAndAskedOverAnOldDa
         QStringLiteral("復元先に指定されたフォルダは既にアルバムに登録されています。"));
     EXPECT_EQ(Listing(folder).keys(), registered.keys());
 
+    // The same folder named through a link, or with "..", is the same album: the
+    // extraction would write into it.
+    const QString links = testsupport::MakeTempDir(QStringLiteral("links"));
+    ASSERT_TRUE(QFile::link(folder, links + QStringLiteral("/alias")));
+    ASSERT_TRUE(QDir().mkpath(links + QStringLiteral("/sub")));
+    const QString viaDots
+        = QFileInfo(folder).absolutePath() + QStringLiteral("/missing/../") + QFileInfo(folder).fileName();
+    for (const QString& alias :
+        {links + QStringLiteral("/alias"), links + QStringLiteral("/sub/../alias"), viaDots}) {
+        SCOPED_TRACE(alias.toStdString());
+        m_messages.clear();
+        restoreFrom(file, alias);
+        m_tree->OnRestore();
+        ASSERT_EQ(m_messages.count(), 1u) << qPrintable(m_messages.lastText());
+        EXPECT_EQ(m_messages.lastText(),
+            QStringLiteral("復元先に指定されたフォルダは既にアルバムに登録されています。"));
+        EXPECT_EQ(Listing(folder), registered);
+    }
+
     const QString old = testsupport::MakeTempDir(QStringLiteral("old"));
     put(old + QStringLiteral("/QF_desktop.mdb"), "an earlier album's database");
     m_messages.clear();

@@ -109,6 +109,19 @@ TEST_F(AlbumRegistrationTest, AFixedDiskFolderBecomesALocalAlbumAndAgainIsRefuse
     EXPECT_TRUE(QFileInfo(entry->Path + QStringLiteral(".xml")).isDir());
     EXPECT_EQ(g_DesktopManager.GetDesktopCount(NK_LOCAL_ALBUM), 1);
 
+    // The same folder through a link or with ".." is the same album.
+    ASSERT_TRUE(QFile::link(folder, m_root + QStringLiteral("/TripLink")));
+    QDir().mkpath(m_root + QStringLiteral("/other"));
+    for (const QString& alias :
+        {m_root + QStringLiteral("/TripLink"), m_root + QStringLiteral("/other/../Trip")}) {
+        SCOPED_TRACE(alias.toStdString());
+        m_messages.clear();
+        EXPECT_EQ(registerFolder(alias, &kind), 0);
+        EXPECT_EQ(m_messages.lastText(), QStringLiteral("既にアルバムとして登録されています。"));
+        EXPECT_EQ(g_DesktopManager.GetDesktopCount(NK_LOCAL_ALBUM), 1);
+    }
+    m_messages.clear();
+
     // A file where a side folder belongs refuses the registered folder's reuse.
     ASSERT_TRUE(QDir(entry->Path + QStringLiteral(".feat")).removeRecursively());
     testsupport::WriteBytes(entry->Path + QStringLiteral(".feat"), "x");

@@ -2,6 +2,7 @@
 #include "support/testenv.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTimer>
 #include <functional>
@@ -95,24 +96,42 @@ TEST(DlgImport, FileCountLimit)
     }
 }
 
-TEST(DlgImport, FolderPathLongerThanAPathIsRefused)
+// Paths are limited by the file system only: a file five folders of 200 bytes
+// deep is chosen like any other, and a deep folder typed into the name edit is
+// entered, not refused.
+TEST(DlgImport, DeepFoldersAreOpenedAndTheirFilesChosen)
 {
-    // Three folders of 90 bytes each take the folder part past 260 bytes.
     QString dir = testsupport::MakeTempDir();
-    for (int i = 0; i < 3; ++i) {
-        dir += QLatin1Char('/') + QString(90, QLatin1Char('a' + i));
+    const QString top = dir;
+    for (int i = 0; i < 5; ++i) {
+        dir += QLatin1Char('/') + QString(200, QLatin1Char('a' + i));
         ASSERT_TRUE(QDir().mkpath(dir));
     }
-    const QStringList names = MakeFiles(dir, 1);
-    MessageRecorder recorder;
-    CDlgImport dlg(true, QString(), QString(), OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST, kFilter);
-    dlg.m_nMaxImportFiles = 10;
-    bool stayedOpen = false;
-    EXPECT_EQ(ConfirmNames(dlg, dir, names.first(), &stayedOpen), IDCANCEL);
-    EXPECT_TRUE(stayedOpen);
-    ASSERT_EQ(recorder.count(), 1u);
-    EXPECT_EQ(recorder.lastText(), kTooLong);
-    EXPECT_EQ(recorder.lastCaption(), AppTitle());
+    ASSERT_GT(QFile::encodeName(dir).size(), 1000);
+    const QStringList names = MakeFiles(dir, 2);
+    {
+        MessageRecorder recorder;
+        CDlgImport dlg(true, QString(), QString(), OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST, kFilter);
+        dlg.m_nMaxImportFiles = 10;
+        bool stayedOpen = false;
+        EXPECT_EQ(ConfirmNames(dlg, dir, Quoted(names), &stayedOpen), IDOK);
+        EXPECT_FALSE(stayedOpen);
+        EXPECT_EQ(recorder.count(), 0u) << qPrintable(recorder.lastText());
+        EXPECT_EQ(dlg.selectedFiles(), (QStringList{dir + u'/' + names[0], dir + u'/' + names[1]}));
+    }
+    {
+        MessageRecorder recorder;
+        CDlgImport dlg(true, QString(), QString(), OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST, kFilter);
+        dlg.m_nMaxImportFiles = 10;
+        const QString parent = dir.left(dir.lastIndexOf(u'/'));
+        bool stayedOpen = false;
+        EXPECT_EQ(ConfirmNames(dlg, parent, dir.mid(parent.size() + 1), &stayedOpen), IDCANCEL);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(recorder.count(), 0u) << qPrintable(recorder.lastText());
+        EXPECT_EQ(QFileInfo(dlg.directory().absolutePath()).canonicalFilePath(),
+            QFileInfo(dir).canonicalFilePath());
+    }
+    QDir(top).removeRecursively();
 }
 
 TEST(DlgMultiFileOpen, FilterTextBecomesNameFilters)

@@ -242,6 +242,76 @@ TEST_F(ImportFileTest, ExifJpegsAreCopiedWithTheirDatesAndSideFiles)
     EXPECT_EQ(recorder.count(), 0u);
 }
 
+// The shooting date reaches the item however the EXIF block was laid out: as
+// cameras write it (first, with a thumbnail), as phones and editors write it
+// (after the JFIF segment, often without a thumbnail) and as an EXIF tool
+// rewrites it (after JFIF, big-endian, no thumbnail, a later IFD0 date).
+TEST_F(ImportFileTest, ShootingDateOfEveryExifLayout)
+{
+    struct Case {
+        const char* name;
+        bool jfifFirst;
+        bool thumbnail;
+        bool bigEndian;
+        const char* date;
+    };
+    const Case cases[] = {
+        {"camera.jpg", false, true, false, "2023:05:01 08:09:10"},
+        {"camera-nothumb.jpg", false, false, false, "2023:06:02 11:12:13"},
+        {"phone.jpg", true, true, false, "2023:12:24 18:30:00"},
+        {"editor.jpg", true, false, false, "2024:01:02 03:04:05"},
+        {"tool.jpg", true, false, true, "2024:02:29 23:59:59"},
+    };
+    const QDateTime fileTime(QDate(2020, 1, 1), QTime(0, 0, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageRecorder recorder;
+        const QString src = m_sources + u'/' + QLatin1String(c.name);
+        QByteArray jpeg;
+        {
+            QBuffer out(&jpeg);
+            out.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(Gradient(320, 240).save(&out, "JPEG", 90));
+        }
+        if (!c.jfifFirst)
+            jpeg.remove(2, 2 + (uchar(jpeg[4]) << 8 | uchar(jpeg[5])));
+        ASSERT_TRUE(testsupport::WriteBytes(src, jpeg));
+        auto image = Exiv2::ImageFactory::open(src.toStdString());
+        image->readMetadata();
+        Exiv2::ExifData exif;
+        exif["Exif.Image.Make"] = "Tavrenco";
+        exif["Exif.Image.DateTime"] = "2025:07:07 07:07:07";
+        exif["Exif.Photo.DateTimeOriginal"] = c.date;
+        if (c.thumbnail) {
+            QByteArray thumb;
+            QBuffer buffer(&thumb);
+            buffer.open(QIODevice::WriteOnly);
+            Gradient(160, 120).save(&buffer, "JPEG", 80);
+            Exiv2::ExifThumb(exif).setJpegThumbnail(
+                reinterpret_cast<const Exiv2::byte*>(thumb.constData()), thumb.size());
+        }
+        image->setByteOrder(c.bigEndian ? Exiv2::bigEndian : Exiv2::littleEndian);
+        image->setExifData(exif);
+        image->writeMetadata();
+        ASSERT_EQ(uchar(testsupport::ReadBytes(src)[3]), c.jfifFirst ? 0xE0 : 0xE1);
+        SetModified(src, fileTime);
+
+        const Outcome o = import(src);
+        ASSERT_EQ(o.result, IMPORT_DONE) << qPrintable(recorder.lastText());
+        EXPECT_EQ(recorder.count(), 0u) << qPrintable(recorder.lastText());
+        EXPECT_EQ(
+            row(o.item.ItemNo).ItemDateTime.ToQDateTime().toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")),
+            QLatin1String(c.date));
+        EXPECT_EQ(o.item.ItemDateTime.ToQDateTime().toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")),
+            QLatin1String(c.date));
+        EXPECT_TRUE(QFile::exists(ExifSideFilePath(m_dbPath, o.item.ItemNo)));
+        EXPECT_TRUE(hasThumbnail(o.item.ItemNo));
+        // Stored byte for byte whatever the layout.
+        EXPECT_EQ(testsupport::ReadBytes(m_folderPath + o.item.Title + u'.' + o.item.Ext),
+            testsupport::ReadBytes(src));
+    }
+}
+
 TEST_F(ImportFileTest, PicturesWithoutExifTakeTheFileDate)
 {
     MessageRecorder recorder;
@@ -442,7 +512,9 @@ TEST_F(ImportFileTest, FailedThumbnailRemovesTheRowAndTheStoredFile)
     const QString src = m_sources + QStringLiteral("/broken.mpg");
     ASSERT_TRUE(testsupport::WriteBytes(src, QByteArray(5000, 'x')));
     EXPECT_EQ(import(src).result, IMPORT_REFUSED);
-    EXPECT_EQ(recorder.lastText(), kNotImportable + m_folderPath + QStringLiteral("broken.mpg"));
+    // The file the user chose is named, with the reason.
+    EXPECT_EQ(recorder.lastText(),
+        kNotImportable + src + QStringLiteral("\nファイルの形式が正しくないか、壊れています。"));
     EXPECT_EQ(count(), 0);
     EXPECT_TRUE(albumFiles().isEmpty()) << qPrintable(albumFiles().join(u','));
     // The numbers of the rolled-back page leave no rows hanging off them.
@@ -594,20 +666,27 @@ TEST_F(ImportFileTest, FileThatIsNoPictureOfItsKindIsRefused)
         ASSERT_TRUE(testsupport::WriteBytes(damaged, png));
     }
     // Text under a picture's name is taken as a file of another kind, which gets
-    // no thumbnail: refused once it is stored, and removed again.
+    // no thumbnail: refused once it is stored, and removed again. An empty file
+    // is refused before anything is written. Each message names the file the
+    // user chose (never the copy in the album) and says why.
+    const QString empty = m_sources + QStringLiteral("/empty.jpg");
+    ASSERT_TRUE(testsupport::WriteBytes(empty, QByteArray()));
+    const QString badFormat = QStringLiteral("ファイルの形式が正しくないか、壊れています。");
     const struct {
         QString src;
-        QString named; // the path the message names
+        QString reason;
     } cases[] = {
-        {damaged, damaged},
-        {text, m_folderPath + QStringLiteral("letter.jpg")},
+        {damaged, badFormat},
+        {text, badFormat},
+        {empty, QStringLiteral("空のファイルです。")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.src.toStdString());
         MessageRecorder recorder;
         EXPECT_EQ(import(c.src).result, IMPORT_REFUSED);
         ASSERT_EQ(recorder.count(), 1u);
-        EXPECT_EQ(recorder.lastText().toStdString(), (kNotImportable + c.named).toStdString());
+        EXPECT_EQ(
+            recorder.lastText().toStdString(), (kNotImportable + c.src + u'\n' + c.reason).toStdString());
     }
     EXPECT_EQ(count(), 0);
     EXPECT_TRUE(albumFiles().isEmpty()) << qPrintable(albumFiles().join(u','));

@@ -261,3 +261,41 @@ TEST(ScanTitle, DateAndTimePartsFollowThePreferences)
         EXPECT_EQ(frame.MakeScanTitle(), c.title);
     }
 }
+
+// The folder is gone when the scan ends (its medium was taken out): the pages
+// are kept and said to be, and the next scan into a folder imports them.
+TEST_F(ScanFrameTest, PagesWithoutAFolderAreKeptForTheNextScan)
+{
+    MainFrameSettings& s = frame().Settings();
+    s.KankyoScanNameBase = QStringLiteral("控え");
+    s.KankyoScanNameDate = 0;
+    s.KankyoScanNameTime = 0;
+    MessageRecorder recorder;
+    frame().PrepareScanOutput();
+    ASSERT_EQ(frame().OnScannerPage(1, makeDib(10, 10)), 1);
+    ASSERT_EQ(frame().OnScannerPage(1, makeDib(12, 8)), 1);
+    FolderData selected;
+    g_DesktopManager.GetSelection(&selected, nullptr);
+    g_DesktopManager.SetSelection(FolderData(), nullptr);
+    ASSERT_TRUE(g_DesktopManager.GetSelectedFolderDir(false).isEmpty());
+    frame().ImportScannedPages();
+    ASSERT_EQ(recorder.count(), 1u);
+    EXPECT_TRUE(recorder.lastText().startsWith(QStringLiteral("取り込み先のフォルダが見つからないため")))
+        << qPrintable(recorder.lastText());
+    EXPECT_EQ(recorder.lastCaption(), QStringLiteral("スキャン"));
+    EXPECT_TRUE(QFile::exists(g_UserDataDir + QStringLiteral("scankept/1.bmp")));
+    EXPECT_TRUE(QFile::exists(g_UserDataDir + QStringLiteral("scankept/2.bmp")));
+
+    // The next scan (one more page) into the folder brings all three in.
+    view().tree.SelectFolderByPath(m_albumDirs.first());
+    frame().PrepareScanOutput();
+    EXPECT_EQ(frame().m_nScanPageNo, 3);
+    ASSERT_EQ(frame().OnScannerPage(1, makeDib(8, 8)), 1);
+    recorder.clear();
+    frame().ImportScannedPages();
+    EXPECT_EQ(recorder.count(), 0u) << qPrintable(recorder.lastText());
+    EXPECT_EQ(withoutExtensions(titlesIn(QString())),
+        (QStringList{
+            QStringLiteral("控えの1頁目"), QStringLiteral("控えの2頁目"), QStringLiteral("控えの3頁目")}));
+    EXPECT_TRUE(QDir(g_UserDataDir + QStringLiteral("scankept")).isEmpty());
+}

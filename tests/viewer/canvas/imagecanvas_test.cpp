@@ -183,29 +183,56 @@ TEST(ImageCanvas, LargeZoomPaintsTheRightPixels)
     EXPECT_NEAR((lead.HorzScrollPos() + anchor.x()) / 6.0, px, 0.5);
 }
 
-// View mode fits the picture to the screen, never above actual size, and the
-// picture itself becomes the reduced copy.
+// View mode fits the picture into the canvas, never above actual size, and
+// shows a reduced copy of it.
 TEST(ImageCanvas, ViewModeFit)
 {
     testsupport::Installed<IMainFrame, testsupport::FakeMainFrame> frame;
     Canvas c(0, QSize(800, 600));
-    const QSize screen = c.canvas.screen()->size();
-    struct Case {
-        QSize picture;
-    };
     for (const QSize picture : {QSize(4000, 3000), QSize(3000, 4000), QSize(100, 80), QSize(5000, 50)}) {
         SCOPED_TRACE(testing::Message() << picture.width() << 'x' << picture.height());
         c.load(picture.width(), picture.height());
-        const int expected = int(std::min({qint64(screen.width()) * 1000 / picture.width(),
-            qint64(screen.height()) * 1000 / picture.height(), qint64(1000)}));
-        if (FitWholeStep(c.canvas.size(), picture, 16) != 20) {
-            EXPECT_EQ(c.canvas.GetZoom(), expected);
-        }
-        EXPECT_LE(c.canvas.GetZoom(), 1000);
-        EXPECT_EQ(int(c.canvas.Picture().PictureWidth()), ScaledSide(picture.width(), c.canvas.GetZoom()));
-        EXPECT_EQ(int(c.canvas.Picture().PictureHeight()), ScaledSide(picture.height(), c.canvas.GetZoom()));
-        EXPECT_LE(c.canvas.Picture().PictureWidth(), float(picture.width()));
+        const int expected = int(std::min(
+            {qint64(800) * 1000 / picture.width(), qint64(600) * 1000 / picture.height(), qint64(1000)}));
+        EXPECT_EQ(c.canvas.GetZoom(), expected);
+        EXPECT_EQ(int(c.canvas.Picture().PictureWidth()), ScaledSide(picture.width(), expected));
+        EXPECT_EQ(int(c.canvas.Picture().PictureHeight()), ScaledSide(picture.height(), expected));
+        // Nothing of the picture lies outside the canvas.
+        EXPECT_LE(c.canvas.Picture().PictureWidth(), 800.0f);
+        EXPECT_LE(c.canvas.Picture().PictureHeight(), 600.0f);
+        EXPECT_EQ(c.canvas.StatusText(CImageCanvas::PANE_SIZE),
+            QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height()));
     }
+}
+
+// Every layout change (window resize, splitter, text pane on and off) fits the
+// picture as loaded to the new canvas: three resizes never shrink it further,
+// and its pixels are those of the loaded picture, not of a copy reduced again.
+TEST(ImageCanvas, ViewModeRelayoutStartsFromTheLoadedPicture)
+{
+    testsupport::Installed<IMainFrame, testsupport::FakeMainFrame> frame;
+    Canvas c(0, QSize(800, 600));
+    c.load(4000, 3000);
+    ASSERT_EQ(QSize(int(c.canvas.Picture().PictureWidth()), int(c.canvas.Picture().PictureHeight())),
+        QSize(800, 600));
+    const QSize sizes[] = {QSize(600, 600), QSize(800, 600), QSize(400, 300), QSize(800, 600)};
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width() << 'x' << size.height());
+        c.canvas.resize(size);
+        QCoreApplication::processEvents();
+        const int zoom
+            = int(std::min(qint64(size.width()) * 1000 / 4000, qint64(size.height()) * 1000 / 3000));
+        EXPECT_EQ(c.canvas.GetZoom(), zoom);
+        EXPECT_EQ(int(c.canvas.Picture().PictureWidth()), ScaledSide(4000, zoom));
+        EXPECT_EQ(int(c.canvas.Picture().PictureHeight()), ScaledSide(3000, zoom));
+    }
+    // At 800 x 600 again the copy is the loaded picture reduced once: a pixel in
+    // the middle of a flat-ish area matches the loaded picture's within rounding.
+    const QImage shown = c.canvas.Picture().ToImage();
+    ASSERT_EQ(shown.size(), QSize(800, 600));
+    const QRgb got = shown.pixel(30, 30), want = Coded(150, 150);
+    EXPECT_NEAR(qRed(got), qRed(want), 12);
+    EXPECT_NEAR(qGreen(got), qGreen(want), 12);
 }
 
 TEST(ImageCanvas, ToolModesAndUndo)
