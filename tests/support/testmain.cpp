@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,11 @@ int main(int argc, char** argv)
     setenv("TZ", "JST-9", 1);
     if (!getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Machine-wide settings go to the run's own folder too: Qt takes the system
+    // scope from a fixed folder (/etc/xdg), not from XDG_CONFIG_DIRS, and a run
+    // as root would write there.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::SystemScope, g_root + QStringLiteral("/sysconfig"));
 
     static AnsweringSink answering;
     RegisterSeams(SeamSet().set<IMessageSink>(&answering));

@@ -1,7 +1,10 @@
 #include "shell/mainframe/skintoolbar.h"
 
 #include "shell/mainframe/skinpainter.h"
+#include "shell/mainframe/toolbarimages.h"
 
+#include <QAction>
+#include <QActionEvent>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -66,4 +69,21 @@ void CSkinToolBar::mouseDoubleClickEvent(QMouseEvent* event)
 void CSkinToolBar::contextMenuEvent(QContextMenuEvent* event)
 {
     event->accept();
+}
+
+void CSkinToolBar::actionEvent(QActionEvent* event)
+{
+    QToolBar::actionEvent(event);
+    if (event->type() != QEvent::ActionAdded)
+        return;
+    QAction* a = event->action();
+    bool numbered = false;
+    const int id = a->data().toInt(&numbered);
+    if (!numbered || id == 0 || a->isSeparator())
+        return;
+    if (a->text().isEmpty() || a->toolTip().isEmpty() || a->toolTip() == a->text()) {
+        const QString tip = ToolBarTip(id);
+        if (!tip.isEmpty())
+            a->setToolTip(tip);
+    }
 }

@@ -24,6 +24,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Every command button shows its command's text as its tooltip.
+    void actionEvent(QActionEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // The right button opens no menu on a bar.
     void mousePressEvent(QMouseEvent* event) override;

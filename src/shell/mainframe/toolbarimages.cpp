@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <map>
 
 namespace {
@@ -37,7 +39,112 @@ QString Label(int id, bool wide)
     const QString caption = CommandCaption(id);
     if (wide)
         return caption;
-    return caption.isEmpty() ? QString::number(id % 100) : caption.left(1);
+    return caption.isEmpty() ? ToolBarTip(id).left(1) : caption.left(1);
+}
+
+// The freedesktop icon-theme names of the buttons that have one. Buttons
+// without a fitting themed picture (the favourite slots, the tag searches, the
+// blur search) keep a picture of our own.
+const std::map<int, const char*>& ThemedNames()
+{
+    static const std::map<int, const char*> names{
+        {cmd::NaviInput, "document-import"},
+        {cmd::NaviRetouch, "color-management"},
+        {cmd::NaviOutput, "document-export"},
+        {cmd::NaviUse, "document-print"},
+        {cmd::NaviSlideShow, "view-presentation"},
+        {cmd::PreviewDrag, "transform-browse"},
+        {cmd::PreviewZoom, "zoom-in"},
+        {cmd::PreviewFit, "zoom-fit-best"},
+        {cmd::PreviewFitWidth, "zoom-fit-width"},
+        {cmd::PreviewFitHeight, "zoom-fit-height"},
+        {cmd::RegisterFavorites, "bookmark-new"},
+        {cmd::ShowFavorites, "bookmarks"},
+        {cmd::TextSearch, "edit-find"},
+        {cmd::SimilarSearch, "edit-find-replace"},
+        {cmd::RotateLeft, "object-rotate-left"},
+        {cmd::RotateRight, "object-rotate-right"},
+        {cmd::SelectAll, "edit-select-all"},
+        {cmd::SelectNone, "edit-select-none"},
+        {cmd::ViewPreviewPane, "view-preview"},
+        {cmd::BackToBrowser, "go-home"},
+        {cmd::ViewerUndo, "edit-undo"},
+        {3064, "select-rectangular"},
+        {3071, "select-rectangular"},
+        {3010, "transform-browse"},
+        {3014, "zoom-in"},
+        {3011, "zoom-fit-best"},
+        {3012, "zoom-fit-width"},
+        {3013, "zoom-fit-height"},
+        {3063, "edit-copy"},
+        {3061, "transform-crop"},
+        {3067, "draw-freehand"},
+        {3068, "draw-line"},
+        {3069, "draw-ellipse"},
+        {3070, "draw-rectangle"},
+        {3058, "edit-select-invert"},
+        {3065, "redeyes"},
+        {3066, "view-grid"},
+        {3076, "edit-select"},
+        {3075, "note"},
+        {3073, "draw-highlight"},
+        {3074, "fill-color"},
+        {3072, "draw-arrow"},
+        {3077, "insert-link"},
+        {32874, "media-seek-backward"},
+        {32872, "media-skip-backward"},
+        {32878, "media-playback-pause"},
+        {32879, "media-playback-stop"},
+        {32873, "media-playback-start"},
+        {32875, "media-seek-forward"},
+        {32989, "window-close"},
+        {32882, "audio-volume-high"},
+        {cmd::ViewerPrev, "go-previous"},
+        {cmd::ViewerNext, "go-next"},
+        {cmd::FullScreenRestore, "view-restore"},
+    };
+    return names;
+}
+
+// A command's text in a menu, without mnemonic, shortcut and ellipsis.
+QString MenuCaptionIn(const std::vector<MenuItemDef>& items, int id)
+{
+    for (const MenuItemDef& item : items) {
+        if (item.id == id && !item.text.isEmpty()) {
+            QString text = item.text.section(u'\t', 0, 0);
+            static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)"));
+            text.remove(mnemonic);
+            text.remove(u'&');
+            if (text.endsWith(QLatin1String("...")))
+                text.chop(3);
+            return text;
+        }
+        if (!item.children.empty()) {
+            const QString found = MenuCaptionIn(item.children, id);
+            if (!found.isEmpty())
+                return found;
+        }
+    }
+    return QString();
+}
+
+void UseIconTheme()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // Without a desktop (a virtual display, a platform plugin of its own) Qt
+    // knows neither a theme nor where themes lie: the freedesktop folders are
+    // searched, and Breeze taken unless the desktop names a theme.
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& dir : QStandardPaths::locateAll(
+             QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory))
+        if (!paths.contains(dir))
+            paths << dir;
+    QIcon::setThemeSearchPaths(paths);
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+        QIcon::setThemeName(QStringLiteral("breeze"));
 }
 
 QColor Hue(int index, int count)
@@ -65,10 +172,90 @@ void DrawPicture(QPainter& p, const QRect& r, const QString& label, QColor colou
     p.drawText(box, Qt::AlignCenter, label);
 }
 
+// A themed picture on the strip: centred, or on the left of a wide picture
+// with the caption beside it.
+void DrawThemed(
+    QPainter& p, const QRect& r, const QIcon& icon, const QString& caption, ToolBarImageState state)
+{
+    const QIcon::Mode mode = state == ToolBarImageState::Disabled ? QIcon::Disabled
+        : state == ToolBarImageState::Hot                         ? QIcon::Active
+                                                                  : QIcon::Normal;
+    const int side = caption.isEmpty() ? qMin(r.width(), r.height()) - 6 : r.height() - 10;
+    const QSize want(qMax(8, side), qMax(8, side));
+    const QPixmap pm = icon.pixmap(want, 1.0, mode);
+    const QRect target = caption.isEmpty()
+        ? QRect(r.left() + (r.width() - want.width()) / 2, r.top() + (r.height() - want.height()) / 2,
+            want.width(), want.height())
+        : QRect(r.left() + 4, r.top() + (r.height() - want.height()) / 2, want.width(), want.height());
+    // The strip's key colour is made transparent later: a half-transparent edge
+    // is either kept whole or dropped, never blended with it.
+    QImage flat(want, QImage::Format_ARGB32);
+    flat.fill(Qt::transparent);
+    {
+        QPainter q(&flat);
+        q.drawPixmap(QRect(QPoint(0, 0), want), pm);
+    }
+    for (int y = 0; y < flat.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(flat.scanLine(y));
+        for (int x = 0; x < flat.width(); ++x)
+            line[x] = qAlpha(line[x]) < 128 ? 0 : qUnpremultiply(line[x]) | 0xFF000000u;
+    }
+    p.drawImage(target, flat);
+    if (caption.isEmpty())
+        return;
+    QFont font(QStringLiteral("IPAGothic"));
+    font.setPixelSize(12);
+    p.setFont(font);
+    p.setPen(state == ToolBarImageState::Disabled ? QColor(128, 128, 128) : QColor(0, 0, 0));
+    p.drawText(QRect(target.right() + 3, r.top(), r.right() - target.right() - 3, r.height()),
+        Qt::AlignVCenter | Qt::AlignLeft, caption);
+}
+
 } // namespace
+
+QIcon ThemedToolBarIcon(int id)
+{
+    UseIconTheme();
+    const auto& names = ThemedNames();
+    const auto it = names.find(id);
+    if (it == names.end())
+        return QIcon();
+    return QIcon::fromTheme(QString::fromLatin1(it->second));
+}
+
+QString ToolBarTip(int id)
+{
+    // The texts the slideshow bars show for their buttons.
+    static const std::map<int, QString> tips{{32989, QStringLiteral("終了")}, {32879, QStringLiteral("中止")},
+        {32873, QStringLiteral("再生")}, {32872, QStringLiteral("逆再生")}, {32875, QStringLiteral("早送り")},
+        {32874, QStringLiteral("巻き戻し")}, {cmd::ViewerNext, QStringLiteral("次へ進む")},
+        {cmd::ViewerPrev, QStringLiteral("前へ戻る")}, {32878, QStringLiteral("一時停止")},
+        {32882, QStringLiteral("サウンド")},
+        {cmd::FullScreenRestore, QStringLiteral("フルスクリーンの解除")}};
+    if (auto it = tips.find(id); it != tips.end())
+        return it->second;
+    // The bars' own ids of the view tools share the texts of the viewer menu's
+    // items of the same tools.
+    static const std::map<int, int> sameText{{3010, 3046}, {3014, 3047}, {3011, 3048}, {3012, 3049},
+        {3013, 3050}, {cmd::PreviewDrag, 3046}, {cmd::PreviewZoom, 3047}, {cmd::PreviewFit, 3048},
+        {cmd::PreviewFitWidth, 3049}, {cmd::PreviewFitHeight, 3050}};
+    const auto alias = sameText.find(id);
+    const int textId = alias == sameText.end() ? id : alias->second;
+    QString caption = CommandCaption(textId);
+    // Viewer commands have their texts in the viewer's menus.
+    for (int menu : {137, 263, 265, 266}) {
+        if (!caption.isEmpty())
+            break;
+        caption = MenuCaptionIn(MenuResource(menu), textId);
+    }
+    if (caption.isEmpty() && id >= cmd::Favorite1 && id <= cmd::Favorite6)
+        caption = QStringLiteral("お気に入り%1").arg(id - cmd::Favorite1 + 1);
+    return caption;
+}
 
 QImage ToolBarStrip(const ToolBarDef& def, ToolBarImageState state)
 {
+    UseIconTheme();
     QImage strip(def.imageSize.width() * def.imageCount, def.imageSize.height(), QImage::Format_RGB32);
     strip.fill(QColor(0xFF, 0x00, 0xFF));
     QPainter p(&strip);
@@ -82,7 +269,10 @@ QImage ToolBarStrip(const ToolBarDef& def, ToolBarImageState state)
         if (index >= def.imageCount)
             break;
         const QRect r(index * def.imageSize.width(), 0, def.imageSize.width(), def.imageSize.height());
-        DrawPicture(p, r, Label(id, wide), Hue(index, def.imageCount), state);
+        if (const QIcon themed = ThemedToolBarIcon(id); !themed.isNull())
+            DrawThemed(p, r, themed, wide ? CommandCaption(id) : QString(), state);
+        else
+            DrawPicture(p, r, Label(id, wide), Hue(index, def.imageCount), state);
         ++index;
     }
     return strip;

@@ -1,10 +1,12 @@
 #pragma once
-// The pictures of the bar buttons. They are drawn by the program itself, one
-// strip per bar on a magenta key colour that becomes transparent, in three
-// states: normal, disabled and hot.
+// The pictures of the bar buttons: the desktop's icon theme where it has a
+// picture for the command, else one drawn by the program itself; one strip per
+// bar on a magenta key colour that becomes transparent, in three states:
+// normal, disabled and hot.
 #include <QIcon>
 #include <QImage>
 #include <QSize>
+#include <QString>
 #include <vector>
 
 struct ToolBarDef;
@@ -18,6 +20,13 @@ QImage ToolBarStrip(const ToolBarDef& def, ToolBarImageState state);
 // One icon per picture of the bar: the normal picture, the disabled one for the
 // disabled mode and the hot one for the active mode, magenta made transparent.
 std::vector<QIcon> LoadToolBarImages(const ToolBarDef& def);
+
+// The themed picture of a button (freedesktop icon theme, Breeze where the
+// desktop names none); a null icon for buttons that keep a picture of ours.
+QIcon ThemedToolBarIcon(int id);
+
+// The tooltip of a button: its command's text.
+QString ToolBarTip(int id);
 
 // The key colour of the strips.
 inline constexpr unsigned kToolBarKeyColor = 0xFF00FF;

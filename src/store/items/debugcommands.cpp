@@ -13,7 +13,8 @@ constexpr unsigned kPrimary = MK_LBUTTON | MK_RBUTTON | MK_SHIFT | MK_CONTROL;
 constexpr unsigned kSecondary = MK_RBUTTON | MK_SHIFT | MK_CONTROL;
 
 const QString kSection = QStringLiteral("Browser");
-const QString kEntry = QStringLiteral("AFAACABCEC");
+// The one name of the switch, read and written by the frame's settings too.
+const QString kEntry = QStringLiteral("DEBDEDEBDA");
 
 } // namespace
 

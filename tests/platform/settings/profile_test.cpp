@@ -2,6 +2,8 @@
 #include "platform/ui/messagebox.h"
 #include "support/testenv.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -45,4 +47,24 @@ TEST(MessageSink, RecordsTextCaptionAndAnswers)
     EXPECT_EQ(rec.messages()[0].caption, QStringLiteral("インポート"));
     EXPECT_EQ(rec.lastCaption(), QStringLiteral("Orrindav.2.0"));
     EXPECT_EQ(rec.lastText(), QStringLiteral("完了"));
+}
+
+// Machine-wide values a test writes stay in the run's private folder, however
+// the test program is run (as root Qt's own system folder would be /etc/xdg).
+TEST(Profile, MachineWideValuesOfATestStayInItsOwnFolder)
+{
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        const QSettings machine(
+            format, QSettings::SystemScope, QStringLiteral("Tavrenco"), QStringLiteral("Probe"));
+        EXPECT_TRUE(machine.fileName().startsWith(testsupport::TestRoot() + u'/'))
+            << qPrintable(machine.fileName());
+    }
+    // A machine-wide value written the program's way lands there too.
+    ASSERT_TRUE(RegistryWrite(
+        HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Tavrenco\\Probe"), QStringLiteral("V"), 1));
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/etc/xdg/Tavrenco/Probe.conf")));
+    QDir sysconfig(testsupport::TestRoot() + QStringLiteral("/sysconfig"));
+    EXPECT_TRUE(sysconfig.exists());
+    EXPECT_TRUE(
+        RegistryDelete(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Tavrenco\\Probe"), QStringLiteral("V")));
 }

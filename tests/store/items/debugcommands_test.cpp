@@ -71,7 +71,8 @@ TEST_F(DebugCommands, KeyStateOfQtMouseEvents)
 
 TEST_F(DebugCommands, SwitchIsKeptInTheProfile)
 {
-    const QString section = QStringLiteral("Browser"), entry = QStringLiteral("AFAACABCEC");
+    // The same switch the preferences write: one name for it everywhere.
+    const QString section = QStringLiteral("Browser"), entry = QStringLiteral("DEBDEDEBDA");
     SetDebugCommandsEnabled(true);
     LoadDebugCommandsSetting(); // missing: off
     EXPECT_FALSE(g_bDebugCommands);
