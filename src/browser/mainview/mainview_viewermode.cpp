@@ -149,7 +149,9 @@ bool CMainView::EnterViewerMode(int index, const QString& password)
 
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
-    if (kind == 0)
+    // The editor steps through the same list as viewing (its strip has no
+    // width there).
+    if (kind == 0 || kind == 1)
         m_viewer->LoadStripItems(node.Kind == NK_SEARCH_RESULT, node.FolderNo, item.ItemNo);
 
     m_tabPane->hide();

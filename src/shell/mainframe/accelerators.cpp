@@ -26,6 +26,8 @@ std::vector<AcceleratorDef> Browser()
     t.push_back(Key(Qt::Key_R, cmd::SelectNone, Qt::ControlModifier));
     t.push_back(Key(Qt::Key_V, cmd::Paste, Qt::ControlModifier));
     t.push_back(Key(Qt::Key_F1, cmd::HelpContents));
+    // Full screen on and off, as in other programs.
+    t.push_back(Key(Qt::Key_F11, cmd::FullScreen));
     t.push_back(Key(Qt::Key_F4, cmd::PreviewComment));
     t.push_back(Key(Qt::Key_F5, cmd::PreviewProperties));
     return t;
@@ -38,16 +40,32 @@ std::vector<AcceleratorDef> Editing()
     return {Key(Qt::Key_C, cmd::EditCopy, all), Key(Qt::Key_V, cmd::EditPaste, all)};
 }
 
-std::vector<AcceleratorDef> ViewerView()
+// The keys with which users of picture viewers step through pictures: Left and
+// Right, Page Up and Page Down, Space and Backspace.
+void AddStepKeys(std::vector<AcceleratorDef>& t)
 {
-    return {Key(Qt::Key_Escape, cmd::BackToBrowser), Key(Qt::Key_F1, cmd::ViewerHelp),
-        Key(Qt::Key_Left, cmd::ViewerPrev), Key(Qt::Key_Right, cmd::ViewerNext)};
+    for (Qt::Key key : {Qt::Key_Left, Qt::Key_PageUp, Qt::Key_Backspace})
+        t.push_back(Key(key, cmd::ViewerPrev));
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_PageDown, Qt::Key_Space})
+        t.push_back(Key(key, cmd::ViewerNext));
 }
 
+std::vector<AcceleratorDef> ViewerView()
+{
+    std::vector<AcceleratorDef> t{Key(Qt::Key_Escape, cmd::BackToBrowser), Key(Qt::Key_F1, cmd::ViewerHelp),
+        Key(Qt::Key_F11, cmd::FullScreen)};
+    AddStepKeys(t);
+    return t;
+}
+
+// The picture editor steps through the folder's items too; each step saves the
+// edits of the item it leaves.
 std::vector<AcceleratorDef> ViewerEdit()
 {
-    return {Key(Qt::Key_Escape, cmd::BackToBrowser), Key(Qt::Key_F1, cmd::ViewerHelp),
+    std::vector<AcceleratorDef> t{Key(Qt::Key_Escape, cmd::BackToBrowser), Key(Qt::Key_F1, cmd::ViewerHelp),
         Key(Qt::Key_Z, cmd::ViewerUndo, Qt::ControlModifier)};
+    AddStepKeys(t);
+    return t;
 }
 
 } // namespace

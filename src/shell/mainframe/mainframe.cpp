@@ -34,6 +34,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
+#include <algorithm>
 
 namespace {
 
@@ -413,8 +414,17 @@ void CMainFrame::LoadModeAccelerators(int editingState)
     qDeleteAll(m_shortcuts);
     m_shortcuts.clear();
     const bool viewer = m_view && m_view->IsViewerMode();
+    m_nEditingState = editingState;
     m_activeAccelerators = AcceleratorTableFor(viewer, m_nViewerMode, editingState);
-    for (const AcceleratorDef& acc : AcceleratorTable(m_activeAccelerators)) {
+    std::vector<AcceleratorDef> table = AcceleratorTable(m_activeAccelerators);
+    // Full screen is left by Escape as users expect, unless the mode gives
+    // Escape a meaning of its own (returning from the viewer ends full screen
+    // with a running slideshow).
+    const bool escapeTaken = std::any_of(table.begin(), table.end(),
+        [](const AcceleratorDef& a) { return a.key == QKeyCombination(Qt::Key_Escape); });
+    if (m_bFullScreen && !escapeTaken && editingState == 0)
+        table.push_back(AcceleratorDef{QKeyCombination(Qt::Key_Escape), cmd::FullScreenRestore});
+    for (const AcceleratorDef& acc : table) {
         auto* sc = new QShortcut(QKeySequence(acc.key), this);
         sc->setContext(Qt::WindowShortcut);
         const int id = acc.command;

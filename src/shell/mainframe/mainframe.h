@@ -269,6 +269,7 @@ private:
     int m_nMenuId = 0;
     QList<QShortcut*> m_shortcuts;
     int m_activeAccelerators = 0;
+    int m_nEditingState = 0;
     int m_modalDepth = 0;
 
     QColor m_crBarLight{255, 255, 255};

@@ -262,9 +262,14 @@ void CMainFrame::RegisterFrameCommands()
 
 void CMainFrame::ShowFullScreenBar()
 {
+    // The bar takes a row of its own at the top of the full screen: floating
+    // over the window it would cover the navigation bar's buttons.
     CSkinToolBar* bar = ToolBar(kFullScreenBarId);
-    const QRect screen = this->screen() ? this->screen()->geometry() : QRect();
-    bar->move(screen.topLeft());
+    if (bar->isWindow()) {
+        bar->setWindowFlags(Qt::Widget);
+        addToolBarBreak(Qt::TopToolBarArea);
+        addToolBar(Qt::TopToolBarArea, bar);
+    }
     bar->show();
     bar->raise();
 }
@@ -284,6 +289,7 @@ void CMainFrame::ToggleFullScreen()
         menuBar()->hide();
         showFullScreen();
         ShowFullScreenBar();
+        LoadModeAccelerators(m_nEditingState);
     } else {
         m_bFullScreen = false;
         if (m_bSavedStatusBar)
@@ -296,6 +302,7 @@ void CMainFrame::ToggleFullScreen()
         setWindowState(m_nSavedShowCmd & ~Qt::WindowFullScreen);
         show();
         m_nSavedShowCmd = Qt::WindowNoState;
+        LoadModeAccelerators(m_nEditingState);
     }
     m_changingFullScreen = false;
 }

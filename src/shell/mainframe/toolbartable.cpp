@@ -43,8 +43,8 @@ std::vector<ToolBarDef> Build()
                 FullScreenRestore},
             QSize(34, 34), 10, 8, BarDock::TopOrBottom, BarPlace::Top, false),
         def(kFullScreenBarId, "スライドショーツールバー",
-            {32874, 32872, 32878, 32989, 32873, 32875, 0, ViewerPrev, ViewerNext}, QSize(16, 16), 8, 24,
-            BarDock::None, BarPlace::Floating, false),
+            {32874, 32872, 32878, 32989, 32873, 32875, 0, ViewerPrev, ViewerNext, 0, FullScreenRestore},
+            QSize(16, 16), 9, 24, BarDock::None, BarPlace::Floating, false),
     };
 }
 

@@ -6,6 +6,7 @@
 #include "viewer/window/viewerstatus.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
@@ -83,8 +84,10 @@ CImageCanvas::CImageCanvas(ICanvasHost* host, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_lead.CreateImagingControl(this, 2000);
     m_undo.CreateImagingControl(this, 2000);
-    if (QWidget* w = m_lead.GetWindow())
+    if (QWidget* w = m_lead.GetWindow()) {
         w->show();
+        w->installEventFilter(this);
+    }
     m_lead.SetBackColor(0xF0F0F0);
 }
 
@@ -446,8 +449,43 @@ void CImageCanvas::resizeEvent(QResizeEvent*)
     ApplyZoom(true, QPoint(1, 1), m_nZoom);
 }
 
+bool CImageCanvas::WheelSteps(QWheelEvent* event)
+{
+    // A picture shown whole has nothing to scroll: the wheel steps through the
+    // items instead, as in view mode, where the picture is always shown whole.
+    const int W = int(m_lead.PictureWidth()), H = int(m_lead.PictureHeight());
+    const bool whole = InViewMode() || !HasPicture()
+        || (ScaledSide(W, m_nZoom) <= width() && ScaledSide(H, m_nZoom) <= height());
+    if (!whole || !m_host)
+        return false;
+    const int delta = event->angleDelta().y();
+    if (delta != 0)
+        m_host->StepItem(delta < 0 ? 1 : -1);
+    event->accept();
+    return true;
+}
+
 void CImageCanvas::wheelEvent(QWheelEvent* event)
 {
+    if (WheelSteps(event))
+        return;
     if (QWidget* control = m_lead.GetWindow())
         QApplication::sendEvent(control, event);
+}
+
+bool CImageCanvas::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_lead.GetWindow() && event->type() == QEvent::Wheel)
+        return WheelSteps(static_cast<QWheelEvent*>(event));
+    if (watched != m_lead.GetWindow() || event->type() != QEvent::MouseButtonPress || InViewMode()
+        || m_nToolMode != TM_ZOOM)
+        return QWidget::eventFilter(watched, event);
+    const auto* press = static_cast<QMouseEvent*>(event);
+    if (press->button() == Qt::LeftButton)
+        StepZoom(+1, true, press->position().toPoint());
+    else if (press->button() == Qt::RightButton)
+        StepZoom(-1, true, press->position().toPoint());
+    else
+        return QWidget::eventFilter(watched, event);
+    return true;
 }

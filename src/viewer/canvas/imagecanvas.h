@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QPoint>
 #include <QString>
+#include <QWheelEvent>
 #include <QWidget>
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
     virtual qint32 OpenedItemNo() const = 0;
     // The canvas asks its host to take the display effects again.
     virtual void RequestEffects() = 0;
+    // The wheel over a picture that needs no scrolling steps to the next (+1) or
+    // previous (-1) item.
+    virtual void StepItem(int /*delta*/) { }
 };
 
 class CImageCanvas : public QWidget
@@ -114,9 +118,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // The zoom tool's clicks on the picture: left one step in, right one step
+    // out, at the point clicked.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ApplyZoom(bool anchor, QPoint point, int oldZoom);
+    // true when the wheel stepped to another item (the picture is shown whole).
+    bool WheelSteps(QWheelEvent* event);
     void ShowFittedForViewing();
     // View mode's per-mille: the loaded picture fitted into the canvas, never
     // enlarged.

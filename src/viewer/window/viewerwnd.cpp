@@ -529,6 +529,14 @@ bool CViewerWnd::TakeFirstStep()
     return was;
 }
 
+void CViewerWnd::StepItem(int delta)
+{
+    if (delta > 0)
+        SlideshowNext();
+    else if (delta < 0)
+        SlideshowPrevious();
+}
+
 void CViewerWnd::RequestEffects()
 {
     if (m_bEffectsQueued)

@@ -66,6 +66,7 @@ public:
     bool TakeFirstStep() override;
     qint32 OpenedItemNo() const override { return m_nOpenedItemNo; }
     void RequestEffects() override;
+    void StepItem(int delta) override;
 
     void DestroySampleImage();
     // The strip's and the slideshow's requests, run as queued calls: open another

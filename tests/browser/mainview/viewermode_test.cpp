@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -94,7 +95,9 @@ TEST_F(ViewerModeTest, EditingShowsItsBarsByTheirFlagsAndLeavingPutsTheBrowserBa
     g_bRequestBusy = 0;
 
     ASSERT_TRUE(Open(1, 1));
-    EXPECT_EQ(log().mid(0, 4), (QStringList{"mode 1", "settings", "open p01 5", "bar:create"}));
+    EXPECT_EQ(log().mid(0, 5),
+        (QStringList{"mode 1", "settings", "open p01 5",
+            QStringLiteral("strip 0 %1 %2").arg(m_root.FolderNo).arg(m_items[1].ItemNo), "bar:create"}));
     EXPECT_EQ(viewer().m_folder, m_albumDir + u'/');
     EXPECT_EQ(g_bRequestBusy, 1) << "requests wait during the visit";
     EXPECT_FALSE(Visible(kImageEditBarId));
@@ -492,3 +495,29 @@ TEST_F(ViewerModeTest, AWrongPasswordOrAVideoInAMakerOpensNothing)
 }
 
 } // namespace
+
+// Viewing and the picture editor both step through the folder's items by the
+// keys users of picture viewers know; the editor has the folder's list to step
+// through.
+TEST_F(ViewerModeTest, TheStepKeysGoToTheNextAndPreviousItemInViewingAndEditing)
+{
+    ShowThree();
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        log().clear();
+        ASSERT_TRUE(Open(1, kind));
+        EXPECT_TRUE(
+            log().contains(QStringLiteral("strip 0 %1 %2").arg(m_root.FolderNo).arg(m_items[1].ItemNo)))
+            << qPrintable(log().join(u','));
+        m_frame->activateWindow();
+        QWidget* focus = m_view->ViewerWindow();
+        ASSERT_NE(focus, nullptr);
+        focus->setFocus();
+        log().clear();
+        for (Qt::Key key :
+            {Qt::Key_Right, Qt::Key_PageDown, Qt::Key_Space, Qt::Key_Left, Qt::Key_PageUp, Qt::Key_Backspace})
+            QTest::keyClick(focus, key);
+        EXPECT_EQ(log(), (QStringList{"next", "next", "next", "previous", "previous", "previous"}));
+        m_frame->OnCommand(cmd::BackToBrowser);
+    }
+}

@@ -770,12 +770,11 @@ TEST_F(ItemTransferTest, ShellDropGoesOnPastFilesItCannotRead)
     QStringList texts;
     for (const auto& m : messages.messages())
         texts << m.text;
-    // Each is stored before its thumbnail is tried; the message names the stored file.
-    const QString stored = m_b.dir + QStringLiteral("/sub/");
+    // Each is stored before its thumbnail is tried; the message names the file
+    // the user dropped and says why.
+    const QString why = QStringLiteral("\nファイルの形式が正しくないか、壊れています。");
     EXPECT_EQ(texts.join(u'|').toStdString(),
-        (notImportable + stored + QStringLiteral("letter.jpg|") + notImportable + stored
-            + QStringLiteral("clip.mpg"))
-            .toStdString());
+        (notImportable + names[1] + why + u'|' + notImportable + names[2] + why).toStdString());
     inAlbum(m_b, [&](CdbDatabase* d) {
         int count = 0;
         EXPECT_TRUE(d->CountFolderItems(m_b.sub.FolderNo, count));

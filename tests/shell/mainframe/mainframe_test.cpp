@@ -32,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -301,6 +302,49 @@ TEST_F(MainFrameTest, FullScreenRestoresShowStateMenuAndBars)
     for (const auto& call : routed)
         ids << call.first().toInt();
     EXPECT_TRUE(ids.contains(cmd::FullScreenRestore));
+}
+
+// Full screen is left by every way a user tries: Escape, F11, the bar's own
+// restore button and the menu's command; its bar takes a row of its own at
+// the top instead of covering the navigation bar.
+TEST_F(MainFrameTest, FullScreenIsLeftByEscapeF11AndItsBarsButton)
+{
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    const struct {
+        const char* way;
+        std::function<void()> leave;
+    } ways[] = {
+        {"Escape", [&] { QTest::keyClick(m_frame.get(), Qt::Key_Escape); }},
+        {"F11", [&] { QTest::keyClick(m_frame.get(), Qt::Key_F11); }},
+        {"restore button",
+            [&] {
+                for (QAction* a : m_frame->ToolBar(kFullScreenBarId)->actions())
+                    if (a->data().toInt() == cmd::FullScreenRestore)
+                        a->trigger();
+            }},
+        {"menu", [&] { m_frame->OnCommand(cmd::FullScreen); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        QTest::keyClick(m_frame.get(), Qt::Key_F11);
+        ASSERT_TRUE(m_frame->IsFullScreen());
+        CSkinToolBar* bar = m_frame->ToolBar(kFullScreenBarId);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_FALSE(bar->isWindow());
+        EXPECT_EQ(m_frame->toolBarArea(bar), Qt::TopToolBarArea);
+        // A row of its own: it overlaps no other bar.
+        for (int id : {kNavigationBarId, kOperationBarId}) {
+            CSkinToolBar* other = m_frame->ToolBar(id);
+            if (other->isVisible())
+                EXPECT_FALSE(other->geometry().intersects(bar->geometry())) << id;
+        }
+        w.leave();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(m_frame->IsFullScreen());
+        EXPECT_TRUE(m_frame->menuBar()->isVisible());
+        EXPECT_FALSE(bar->isVisible());
+    }
 }
 
 TEST_F(MainFrameTest, BarTogglesChecksAndLauncherEntries)

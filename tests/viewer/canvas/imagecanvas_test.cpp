@@ -9,9 +9,11 @@
 #include "viewer/canvas/imagecanvas.h"
 #include "viewer/canvas/zoomtable.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -212,7 +214,7 @@ TEST(ImageCanvas, ViewModeRelayoutStartsFromTheLoadedPicture)
 {
     testsupport::Installed<IMainFrame, testsupport::FakeMainFrame> frame;
     Canvas c(0, QSize(800, 600));
-    c.load(4000, 3000);
+    c.load(1600, 1200);
     ASSERT_EQ(QSize(int(c.canvas.Picture().PictureWidth()), int(c.canvas.Picture().PictureHeight())),
         QSize(800, 600));
     const QSize sizes[] = {QSize(600, 600), QSize(800, 600), QSize(400, 300), QSize(800, 600)};
@@ -221,16 +223,16 @@ TEST(ImageCanvas, ViewModeRelayoutStartsFromTheLoadedPicture)
         c.canvas.resize(size);
         QCoreApplication::processEvents();
         const int zoom
-            = int(std::min(qint64(size.width()) * 1000 / 4000, qint64(size.height()) * 1000 / 3000));
+            = int(std::min(qint64(size.width()) * 1000 / 1600, qint64(size.height()) * 1000 / 1200));
         EXPECT_EQ(c.canvas.GetZoom(), zoom);
-        EXPECT_EQ(int(c.canvas.Picture().PictureWidth()), ScaledSide(4000, zoom));
-        EXPECT_EQ(int(c.canvas.Picture().PictureHeight()), ScaledSide(3000, zoom));
+        EXPECT_EQ(int(c.canvas.Picture().PictureWidth()), ScaledSide(1600, zoom));
+        EXPECT_EQ(int(c.canvas.Picture().PictureHeight()), ScaledSide(1200, zoom));
     }
     // At 800 x 600 again the copy is the loaded picture reduced once: a pixel in
     // the middle of a flat-ish area matches the loaded picture's within rounding.
     const QImage shown = c.canvas.Picture().ToImage();
     ASSERT_EQ(shown.size(), QSize(800, 600));
-    const QRgb got = shown.pixel(30, 30), want = Coded(150, 150);
+    const QRgb got = shown.pixel(60, 60), want = Coded(120, 120);
     EXPECT_NEAR(qRed(got), qRed(want), 12);
     EXPECT_NEAR(qGreen(got), qGreen(want), 12);
 }
@@ -281,3 +283,59 @@ TEST(ImageCanvas, ToolModesAndUndo)
 }
 
 } // namespace
+
+// The wheel steps through the items wherever the picture is shown whole (view
+// mode always, the editor when it fits) and scrolls a larger one; the zoom
+// tool's clicks zoom one step in (left) or out (right) at the point clicked.
+TEST(ImageCanvas, WheelStepsAndZoomToolClicks)
+{
+    testsupport::Installed<IMainFrame, testsupport::FakeMainFrame> frame;
+    struct StepHost : FakeHost {
+        QList<int> steps;
+        void StepItem(int delta) override { steps << delta; }
+    };
+    auto wheel = [](QWidget* target, int delta) {
+        QWheelEvent e(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, delta), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &e);
+    };
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        StepHost host;
+        host.mode = mode;
+        CImageCanvas canvas(&host);
+        canvas.resize(400, 300);
+        canvas.show();
+        LoadCoded(canvas.Picture(), 200, 150);
+        canvas.ResetView();
+        QWidget* control = canvas.Picture().GetWindow();
+        ASSERT_NE(control, nullptr);
+        wheel(control, -120);
+        wheel(&canvas, 120);
+        EXPECT_EQ(host.steps, (QList<int>{1, -1}));
+    }
+
+    StepHost host;
+    CImageCanvas canvas(&host);
+    canvas.resize(400, 300);
+    canvas.show();
+    LoadCoded(canvas.Picture(), 200, 150);
+    canvas.ResetView();
+    canvas.SetToolMode(3014);
+    ASSERT_EQ(canvas.GetToolMode(), CImageCanvas::TM_ZOOM);
+    QWidget* control = canvas.Picture().GetWindow();
+    const int step = canvas.GetZoomStep();
+    QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_EQ(canvas.GetZoomStep(), step + 1);
+    QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_EQ(canvas.GetZoomStep(), step + 3);
+    QTest::mouseClick(control, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_EQ(canvas.GetZoomStep(), step + 2);
+    // Zoomed in far enough, the picture no longer fits: the wheel scrolls it.
+    for (int i = 0; i < 20; ++i)
+        QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    host.steps.clear();
+    wheel(control, -120);
+    EXPECT_TRUE(host.steps.isEmpty());
+}
