@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -248,12 +249,19 @@ void CLead::DeletePictureHandle(qint32 handle)
 
 float CLead::PictureWidth() const
 {
-    return m_picture ? float(m_picture->image.width()) : 0.f;
+    return m_picture ? toUnit(float(m_picture->image.width()), m_xres) : 0.f;
 }
 
 float CLead::PictureHeight() const
 {
-    return m_picture ? float(m_picture->image.height()) : 0.f;
+    return m_picture ? toUnit(float(m_picture->image.height()), m_yres) : 0.f;
+}
+
+const CLead* CLead::FromHandle(qint32 handle)
+{
+    Registry& r = registry();
+    auto it = r.controls.find(handle);
+    return it != r.controls.end() ? it->second : nullptr;
 }
 
 bool PictureSizeLoadable(qint64 width, qint64 height)
@@ -345,11 +353,11 @@ qint32 CLead::InfoPage() const
 }
 float CLead::InfoWidth() const
 {
-    return float(m_info->width);
+    return toUnit(float(m_info->width), m_info->xres);
 }
 float CLead::InfoHeight() const
 {
-    return float(m_info->height);
+    return toUnit(float(m_info->height), m_info->yres);
 }
 short CLead::InfoBits() const
 {
@@ -638,6 +646,8 @@ short CLead::ResizePicture(float width, float height, short flags)
 {
     if (!m_picture)
         return kErrNoBitmap;
+    width = fromUnit(width, m_xres);
+    height = fromUnit(height, m_yres);
     const qint64 w = qint64(width), h = qint64(height);
     if (w < 1 || h < 1 || !std::isfinite(width) || !std::isfinite(height))
         return kErrInvalidParameter;
@@ -848,6 +858,8 @@ quint32 CLead::PaletteEntry(short index) const
 
 short CLead::CreateBitmap(float width, float height, short bits)
 {
+    width = fromUnit(width, m_xres);
+    height = fromUnit(height, m_yres);
     const qint64 w = qint64(width), h = qint64(height);
     if (!((bits >= 1 && bits <= 8) || bits == 16 || bits == 24 || bits == 32) || w < 1 || h < 1)
         return kErrInvalidParameter;

@@ -27,6 +27,7 @@
 
 class QPainter;
 class QImage;
+class QFont;
 
 namespace orrinda::imaging {
 struct Picture;
@@ -88,6 +89,17 @@ enum : short {
 };
 // The paint effect that shows a picture at once.
 enum : short { IMG_EFFECT_NONE = 1000 };
+// Units of the sizes read and given (SetSizeUnit): twips (1/1440 inch, at the
+// picture's resolution, 96 dpi when it has none) or pixels.
+enum : short { IMG_UNIT_TWIPS = 1, IMG_UNIT_PIXELS = 3 };
+// Combine operations: the source's pixels replace the destination's.
+enum : qint32 { IMG_COMBINE_COPY = 800 };
+// Text alignment of DrawText within the text rectangle.
+enum : short {
+    IMG_TEXT_LEFT = 0,
+    IMG_TEXT_CENTER = 1,
+    IMG_TEXT_RIGHT = 2,
+};
 
 // Whether the control can hold a picture of this many pixels: a side of at most
 // 65500 and at most 2^28 pixels in all. A writer of pictures that the import
@@ -117,8 +129,13 @@ public:
     void SetPictureHandle(qint32 handle);
     // Releases a detached picture made by RegionBitmap that no control took.
     static void DeletePictureHandle(qint32 handle);
+    // In the size unit.
     float PictureWidth() const;
     float PictureHeight() const;
+    // The unit of every size read or given: IMG_UNIT_PIXELS (the default) or
+    // IMG_UNIT_TWIPS, where one pixel counts 1440 / dpi twips.
+    short SizeUnit() const { return m_sizeUnit; }
+    void SetSizeUnit(short unit);
     short PictureBits() const;
     // 0 when the picture is not grey; for palette pictures whose entries are all
     // grey: 1 the ascending grey ramp, 2 the descending one, 3 any other order.
@@ -140,6 +157,7 @@ public:
     short ReadFileInfo(const QString& path, qint32 page, qint32 flags);
     short ReadMemoryInfo(const QByteArray& block, qint32 page, qint32 size);
     qint32 InfoPage() const;
+    // In the size unit, by the file's resolution.
     float InfoWidth() const;
     float InfoHeight() const;
     short InfoBits() const;
@@ -279,6 +297,14 @@ public:
     // A painter on the picture; ReleaseBitmapDC ends it and keeps what was drawn.
     QPainter* GetBitmapDC();
     short ReleaseBitmapDC();
+    // Draws the picture of the control holding `sourceHandle` into the rectangle
+    // of this picture (sizes in the size unit), its part from the source origin
+    // on at this picture's scale; IMG_COMBINE_COPY is the only operation.
+    short Combine(float left, float top, float width, float height, qint32 sourceHandle, float sourceLeft,
+        float sourceTop, qint32 operation);
+    // Paints the whole picture scaled into the rectangle of the painter; false
+    // without a picture.
+    bool PaintTo(QPainter& painter, const QRectF& target) const;
     short CopyToClipboard(short flags);
 
     // ---- Drawing: into the picture while DrawPersistent is on, else on the window.
@@ -297,6 +323,24 @@ public:
     short DrawLine(float x1, float y1, float x2, float y2);
     short DrawEllipse(float left, float top, float width, float height);
     short DrawRectangle(float left, float top, float width, float height);
+
+    // ---- Text drawn into the picture (picture pixels): the font (its pixel or
+    // point size counts in picture pixels), colour, rectangle, angle in tenths of
+    // a degree counter-clockwise about the rectangle's top left corner, alignment.
+    QFont TextFont() const;
+    void SetTextFont(const QFont& font);
+    quint32 TextColor() const { return m_textColor; }
+    void SetTextColor(quint32 c) { m_textColor = c; }
+    void SetTextRect(float left, float top, float width, float height);
+    short TextAngle() const { return m_textAngle; }
+    void SetTextAngle(short tenths) { m_textAngle = tenths; }
+    short TextAlign() const { return m_textAlign; }
+    void SetTextAlign(short align) { m_textAlign = align; }
+    // Width and height of the text in the font, in pixels.
+    float TextWidth(const QString& text) const;
+    float TextHeight(const QString& text) const;
+    // Draws the text into the text rectangle, wrapped at its width.
+    short DrawText(const QString& text);
 
     // ---- Correction. Channel 0 is the brightness of the three colour channels
     // taken together (histogram) and all three of them (remap); 1 to 3 are red,
@@ -330,6 +374,9 @@ private:
     void changed();
     void progress(short percent);
     short paintOnPicture(const std::function<void(QPainter&)>& draw);
+    static const CLead* FromHandle(qint32 handle);
+    float toUnit(float pixels, int dpi) const;
+    float fromUnit(float size, int dpi) const;
     void registerHandle();
     void unregisterHandle();
 
@@ -370,6 +417,13 @@ private:
 
     std::unique_ptr<QImage> m_dcImage;
     std::unique_ptr<QPainter> m_dcPainter;
+
+    short m_sizeUnit = IMG_UNIT_PIXELS;
+    std::unique_ptr<QFont> m_textFont;
+    quint32 m_textColor = 0;
+    QRectF m_textRect;
+    short m_textAngle = 0;
+    short m_textAlign = IMG_TEXT_LEFT;
 
     bool m_drawPersistent = true;
     quint32 m_penColor = 0;
