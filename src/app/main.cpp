@@ -19,6 +19,7 @@
 #include "platform/ui/messagebox.h"
 #include "search/dialogs/dlgextensionlist.h"
 #include "search/textsearch/textsearchservice.h"
+#include "print/command/printdialogservice.h"
 #include "shell/app/orrindaapp.h"
 #include "shell/app/qttranslation.h"
 #include "shell/mainframe/mainframe.h"
@@ -102,6 +103,8 @@ int main(int argc, char** argv)
     static CBlurAnalysisService blurAnalysis;
     static CTextSearchService textSearch;
     static CExtensionListService extensionList;
+    static CPrintDialogService printDialog;
+    static CPrinterDialog printerDialog;
     RegisterSeams(SeamSet()
                       .set<IMessageSink>(&messageBoxes)
                       .set<IMainWindow>(&mainWindow)
@@ -122,7 +125,9 @@ int main(int argc, char** argv)
                       .set<IArchiveHost>(&archives)
                       .set<IBlurAnalysis>(&blurAnalysis)
                       .set<ITextSearch>(&textSearch)
-                      .set<IExtensionListDialog>(&extensionList));
+                      .set<IExtensionListDialog>(&extensionList)
+                      .set<IPrintDialog>(&printDialog)
+                      .set<IPrinterDialog>(&printerDialog));
 
     return theApp.Run();
 }

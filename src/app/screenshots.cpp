@@ -37,6 +37,7 @@
 #include "platform/seams/seams.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
+#include "print/dialog/dlgprint.h"
 #include "search/dialogs/dlgextensionlist.h"
 #include "search/sheet/dlgsearchdate.h"
 #include "search/sheet/dlgsearchfile.h"
@@ -367,6 +368,56 @@ QWidget* viewerModeShot(int kind)
     return f;
 }
 
+// The print dialog over the demo album's pictures in one of its patterns; the
+// settings are put back after the shot.
+QWidget* printShot(int pattern)
+{
+    CMainFrame* f = DemoFrame();
+    if (!f)
+        return nullptr;
+    static std::vector<quint32> work;
+    work.clear();
+    for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
+        if (g_ItemArray.GetAt(i)->Item.ItemType == IT_PICTURE
+            && work.size() < (pattern == PP_CALENDAR ? 1u : 12u))
+            work.push_back(quint32(g_ItemArray.GetAt(i)->Item.ItemNo));
+    MainFrameSettings& s = f->Settings();
+    s.PrintPrnKind = pattern;
+    s.PrintPaperSize = 9;
+    s.PrintOrientation = 0;
+    s.PrintTateList = 4;
+    s.PrintHeader = pattern == PP_INDEX ? 1 : 0;
+    s.PrintHeaderText = QStringLiteral("夏休みの写真");
+    s.PrintHeaderPosition = 1;
+    s.PrintFooter = 1;
+    s.PrintFooterPosition = 2;
+    s.PrintCalStyle = 1;
+    s.PrintCalBCFlg = 1;
+    s.PrintCalBCSel = 1;
+    auto* dlg = new CDlgPrint(s, work, f);
+    dlg->OnInitDialog();
+    dlg->show();
+    return dlg;
+}
+
+void restorePrintSettings()
+{
+    if (CMainFrame* f = DemoFrame()) {
+        const MainFrameSettings defaults;
+        MainFrameSettings& s = f->Settings();
+        s.PrintPrnKind = defaults.PrintPrnKind;
+        s.PrintTateList = defaults.PrintTateList;
+        s.PrintHeader = defaults.PrintHeader;
+        s.PrintHeaderText = defaults.PrintHeaderText;
+        s.PrintHeaderPosition = defaults.PrintHeaderPosition;
+        s.PrintFooter = defaults.PrintFooter;
+        s.PrintFooterPosition = defaults.PrintFooterPosition;
+        s.PrintCalStyle = defaults.PrintCalStyle;
+        s.PrintCalBCFlg = defaults.PrintCalBCFlg;
+        s.PrintCalBCSel = defaults.PrintCalBCSel;
+    }
+}
+
 QWidget* moviePlayerShot()
 {
     static QTemporaryDir dir;
@@ -655,6 +706,10 @@ const std::vector<Shot>& shots()
                 }
                 return nullptr;
             }},
+        {"dlgprint", [] { return printShot(PP_INDEX); }, false, false, [] { restorePrintSettings(); }},
+        {"dlgprint-album", [] { return printShot(PP_ALBUM); }, false, false, [] { restorePrintSettings(); }},
+        {"dlgprint-calendar", [] { return printShot(PP_CALENDAR); }, false, false,
+            [] { restorePrintSettings(); }},
         {"main-window", [] { return static_cast<QWidget*>(DemoFrame()); }, true},
         {"main-window-menu",
             []() -> QWidget* {

@@ -2,6 +2,7 @@
 
 #include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
+#include "browser/launch/printservice.h"
 #include "browser/listpane/datalistctrl.h"
 #include "browser/mainview/folderpane.h"
 #include "browser/preview/previewpane.h"
@@ -726,6 +727,18 @@ void CMainView::RegisterViewCommands()
         .rule = [this](CCmdUI& ui) { UpdateRefreshCommand(ui); },
         .run = [this] { OnRefresh(); },
         .icon = "view-refresh"});
+    rows.push_back({.id = cmd::Print,
+        .rule =
+            [this](CCmdUI& ui) {
+                bool printable = false;
+                if (!m_bViewerMode && Seam<IPrintDialog>().IsAvailable())
+                    for (const int index : m_dataPane->SelectedIndices())
+                        if ((printable = m_dataPane->IsPrintableItem(index)))
+                            break;
+                ui.Enable(printable);
+            },
+        .run = [this] { OnPrint(); },
+        .icon = "document-print"});
     rows.push_back({.id = cmd::RefreshAfterAdd, .run = [this] { OnRefreshAfterAdd(); }});
     rows.push_back({.id = cmd::RefreshAllThumbnails,
         .rule = [this](CCmdUI& ui) { UpdateRefreshCommand(ui); },

@@ -173,6 +173,9 @@ private:
     void OnMakePdf();
     void OnSlideShow();
     void OnCardMaker();
+    // The print command: the selected printable items become the frame's work
+    // list, the print dialog runs over it, and the list is emptied again.
+    void OnPrint();
     bool OnViewerCommand(int id);
     bool OnUpdateViewerCommand(CCmdUI& ui);
     void ArrangeDrawSetting(int command, int previousTool);

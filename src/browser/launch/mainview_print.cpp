@@ -1,0 +1,27 @@
+// The print command: the selected printable items, in selection order, become the
+// frame's work list for the print dialog.
+#include "browser/datapane/datashowpane.h"
+#include "browser/launch/printservice.h"
+#include "browser/mainview/mainview.h"
+#include "shell/mainframe/mainframe.h"
+#include "store/desktop/desktopmanager.h"
+
+void CMainView::OnPrint()
+{
+    std::vector<quint32>& work = m_frame.m_auWorkItemsA;
+    work.clear();
+    for (const int index : m_dataPane->SelectedIndices()) {
+        const ItemEntry* e = g_ItemArray.GetAt(index);
+        if (e && m_dataPane->IsPrintableItem(index))
+            work.push_back(quint32(e->Item.ItemNo));
+    }
+    bool reload = false;
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    m_dataPane->SaveSelection();
+    Seam<IPrintDialog>().Run(this, work, reload);
+    work.clear();
+    if (reload)
+        m_dataPane->RedisplayItems(node, 1, 0, false, -1, nullptr);
+    m_dataPane->RestoreSelection();
+}

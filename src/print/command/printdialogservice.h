@@ -1,0 +1,18 @@
+#pragma once
+// The print dialog as the browser's print command runs it, and the system's
+// printer dialog behind the printing control.
+#include "browser/launch/printservice.h"
+#include "print/control/vsprinter.h"
+
+class CPrintDialogService final : public IPrintDialog
+{
+public:
+    bool IsAvailable() const override { return true; }
+    void Run(QWidget* parent, std::vector<quint32>& workItems, bool& reload) override;
+};
+
+class CPrinterDialog final : public IPrinterDialog
+{
+public:
+    bool Run(QWidget* parent, QPrinter& printer) override;
+};

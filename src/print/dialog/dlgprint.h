@@ -1,0 +1,80 @@
+#pragma once
+// The print dialog "印刷": four setting pages in a tab control, the sample page of
+// the current settings, the printer and paper in use, and the buttons that set
+// the printer up and print. Every change lasts in the settings at once; closing
+// the dialog neither asks nor rolls back.
+#include "platform/ui/dialogbase.h"
+#include "print/engine/printengine.h"
+
+#include <QString>
+#include <array>
+#include <memory>
+#include <vector>
+
+class CVSPrinter;
+class QLabel;
+class QTabWidget;
+class QPushButton;
+
+// Control ids.
+enum : int {
+    IDC_PRINT_TAB = 1070,
+    IDC_PRINT_SAMPLE = 1071,
+    IDC_PRINT_PRINTER_NAME = 1072,
+    IDC_PRINT_PAPER_NAME = 1073,
+    IDC_PRINT_SETUP = 1074,
+    IDC_PRINT_PREVIEW = 1075,
+    IDC_PRINT_PRINT = 1076,
+    IDC_PRINT_MANUAL_LAYOUT = 1150,
+};
+
+// Which printers and paper a printing control offers (0 both orientations, 1
+// portrait only, 2 landscape only, 3 neither); the orientation is left as it was.
+int GetOrientationSupport(CVSPrinter& control);
+
+class CDlgPrint : public CDialogBase
+{
+    Q_OBJECT
+public:
+    CDlgPrint(MainFrameSettings& settings, std::vector<quint32>& workItems, QWidget* owner = nullptr);
+    ~CDlgPrint() override;
+
+    bool OnInitDialog() override;
+    void OnTabSelChange(int index);
+    void ShowPage(int index);
+    void OnPrinterSetup();
+    void OnPrint();
+
+    // What the pages call after they change a setting.
+    void DrawSamplePage();
+    void ApplyCopiesPerItem();
+    int GetPageCount();
+
+    CPrintEngine& Engine() { return m_engine; }
+    CVSPrinter* SampleControl() const { return m_sample; }
+    QWidget* Page(int index) const { return m_pages[size_t(index)]; }
+    QTabWidget* Tabs() const { return m_tabs; }
+
+    // The main frame's reload flag: set when the shown folder must be read again.
+    bool m_bReload = false;
+    // The range the print button prints ("すべて", or the pages from and to).
+    bool m_bPrintAll = true;
+    int m_nPrintFrom = 1;
+    int m_nPrintTo = 1;
+    // How often the sample page was drawn.
+    int m_nSampleDraws = 0;
+
+private:
+    void ShowPrinterInfo();
+    void FitMarginsToPage();
+
+    MainFrameSettings& m_settings;
+    std::vector<quint32>& m_workItems;
+    std::vector<quint32> m_workItemsAtOpen;
+    CPrintEngine m_engine;
+    CVSPrinter* m_sample = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    std::array<QWidget*, 4> m_pages{};
+    QLabel* m_printerName = nullptr;
+    QLabel* m_paperName = nullptr;
+};

@@ -1,0 +1,456 @@
+// The parts, their placement in the cells of the pattern, pages and copies.
+#include "platform/imaging/leadex.h"
+#include "print/control/vsprinter.h"
+#include "print/engine/printengine.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/records/records.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int OrDefault(int value, int fallback)
+{
+    return value >= 1 && value <= 10 ? value : fallback;
+}
+
+} // namespace
+
+CalendarValues CalendarValues::From(const MainFrameSettings& s)
+{
+    CalendarValues c;
+    c.PrintCalBC = s.PrintCalBC;
+    c.PrintCalStyle = s.PrintCalStyle;
+    c.PrintCalBCFlg = s.PrintCalBCFlg;
+    c.PrintCalBCSel = s.PrintCalBCSel;
+    c.PrintCalFontSize = s.PrintCalFontSize;
+    c.PrintCalFontName = s.PrintCalFontName;
+    c.PrintCalWD = s.PrintCalWD;
+    c.PrintCalSatur = s.PrintCalSatur;
+    c.PrintCalSun = s.PrintCalSun;
+    c.PrintStartYear = s.PrintStartYear;
+    c.PrintStartMonth = s.PrintStartMonth;
+    return c;
+}
+
+void CalendarValues::To(MainFrameSettings& s) const
+{
+    s.PrintCalBC = PrintCalBC;
+    s.PrintCalStyle = PrintCalStyle;
+    s.PrintCalBCFlg = PrintCalBCFlg;
+    s.PrintCalBCSel = PrintCalBCSel;
+    s.PrintCalFontSize = PrintCalFontSize;
+    s.PrintCalFontName = PrintCalFontName;
+    s.PrintCalWD = PrintCalWD;
+    s.PrintCalSatur = PrintCalSatur;
+    s.PrintCalSun = PrintCalSun;
+    s.PrintStartYear = PrintStartYear;
+    s.PrintStartMonth = PrintStartMonth;
+}
+
+double FitScale(double boxWidth, double boxHeight, double width, double height)
+{
+    if (width == boxWidth && height == boxHeight)
+        return 1.0;
+    // A picture without a size has nothing to scale: it stays unplaced.
+    if (!(width > 0) || !(height > 0))
+        return 0.0;
+    return std::min(boxWidth / width, boxHeight / height);
+}
+
+QSize PrintBitmapSize(double widthTwips, double heightTwips, double twipsPerPixel, int limit)
+{
+    if (!(twipsPerPixel > 0))
+        return QSize();
+    double w = widthTwips / twipsPerPixel, h = heightTwips / twipsPerPixel;
+    // The longer side becomes the limit exactly; the other keeps the proportion.
+    if (w >= h && w > limit) {
+        h = h * limit / w;
+        w = limit;
+    } else if (h > w && h > limit) {
+        w = w * limit / h;
+        h = limit;
+    }
+    return QSize(std::max(1, int(w)), std::max(1, int(h)));
+}
+
+CPrintEngine::CPrintEngine(MainFrameSettings& settings, std::vector<quint32>& workItems)
+    : m_settings(settings)
+    , m_workItems(workItems)
+{
+    m_cal = CalendarValues::From(settings);
+}
+
+CPrintEngine::~CPrintEngine()
+{
+    ClearParts();
+}
+
+void CPrintEngine::TakeRowsAndColumns()
+{
+    switch (m_settings.PrintPrnKind) {
+    case PP_ALBUM:
+        m_nRows = OrDefault(m_settings.PrintTateList, 6);
+        m_nCols = OrDefault(m_settings.PrintYokoList, 1);
+        break;
+    case PP_CALENDAR:
+        m_nRows = m_nCols = 1;
+        break;
+    default:
+        m_nRows = OrDefault(m_settings.PrintTateIdx, 4);
+        m_nCols = OrDefault(m_settings.PrintYokoIdx, 6);
+        break;
+    }
+}
+
+void CPrintEngine::TakeMargins()
+{
+    m_dMarginTop = m_settings.PrintMarginTop * kSettingTwipsPerMm;
+    m_dMarginLeft = m_settings.PrintMarginLeft * kSettingTwipsPerMm;
+    m_dMarginBottom = m_settings.PrintMarginBottom * kSettingTwipsPerMm;
+    m_dMarginRight = m_settings.PrintMarginRight * kSettingTwipsPerMm;
+    m_dMarginSpace = m_settings.PrintMarginSpace * kSettingTwipsPerMm;
+}
+
+bool CPrintEngine::ItemExists(int position) const
+{
+    if (position < 0 || position >= int(m_workItems.size()))
+        return false;
+    ItemData item;
+    item.ItemNo = qint32(m_workItems[size_t(position)]);
+    return g_DesktopManager.m_db.GetItem(item) && item.ItemType != 0;
+}
+
+QString CPrintEngine::ItemFilePath(int position, bool* resolved) const
+{
+    *resolved = false;
+    if (position < 0 || position >= int(m_workItems.size()))
+        return QString();
+    ItemData item;
+    QString folder;
+    if (!g_DesktopManager.GetItemFolder(qint32(m_workItems[size_t(position)]), &item, &folder, false))
+        return QString();
+    *resolved = true;
+    return folder + item.Title + u'.' + item.Ext;
+}
+
+void CPrintEngine::ClearParts()
+{
+    for (PicturePart& p : m_pictures)
+        if (p.image)
+            p.image->DestroyWindow();
+    m_pictures.clear();
+    m_comments.clear();
+    m_drawOrder.clear();
+}
+
+void CPrintEngine::ResetDrawOrder()
+{
+    m_drawOrder.clear();
+    for (int i = 0; i < int(m_pictures.size()); ++i) {
+        m_drawOrder.push_back({i, 0});
+        m_drawOrder.push_back({i, 1});
+    }
+}
+
+void CPrintEngine::RebuildParts()
+{
+    ClearParts();
+    m_pictures.reserve(m_workItems.size());
+    for (const quint32 itemNo : m_workItems) {
+        PicturePart picture;
+        picture.image = std::make_unique<CLeadEx>();
+        m_pictures.push_back(std::move(picture));
+        CommentPart comment;
+        ItemData item;
+        item.ItemNo = qint32(itemNo);
+        if (g_DesktopManager.m_db.GetItem(item) && item.ItemType != 0)
+            comment.text = item.Comment;
+        m_comments.push_back(std::move(comment));
+    }
+    ResetDrawOrder();
+}
+
+int CPrintEngine::GetPageCount()
+{
+    if (m_settings.PrintPrnKind == PP_CALENDAR) {
+        m_nPageCount = 1;
+        return 1;
+    }
+    const int perPage = std::max(1, m_nRows * m_nCols);
+    const int n = int(m_pictures.size());
+    m_nPageCount = std::max(1, (n + perPage - 1) / perPage);
+    return m_nPageCount;
+}
+
+void CPrintEngine::GetPageItemRange(int page, int* first, int* last) const
+{
+    const int perPage = m_settings.PrintPrnKind == PP_CALENDAR ? 1 : std::max(1, m_nRows * m_nCols);
+    *first = (page - 1) * perPage;
+    *last = std::min(page * perPage - 1, int(m_pictures.size()) - 1);
+}
+
+bool CPrintEngine::PageHasUnloadedItems(int page) const
+{
+    int first = 0, last = -1;
+    GetPageItemRange(page, &first, &last);
+    for (int i = std::max(0, first); i <= last; ++i)
+        if (!m_pictures[size_t(i)].loaded)
+            return true;
+    return false;
+}
+
+void CPrintEngine::ComputeCellSize(CVSPrinter& control, double* width, double* height, bool given,
+    double givenWidth, double givenHeight) const
+{
+    if (given) {
+        int style = m_cal.PrintCalStyle + (m_settings.PrintOrientation == 1 ? 5 : 0);
+        static const double fractions[10][2] = {{4, 3}, {3, 2}, {3, 1}, {2, 1}, {1, 1}, {3, 4}, {2, 3}, {1, 3},
+            {1, 2}, {1, 1}};
+        if (style < 0 || style > 9)
+            style = 9;
+        *width = givenWidth / fractions[style][0];
+        *height = givenHeight / fractions[style][1];
+        return;
+    }
+    control.SetPhysicalPage(false);
+    const double W = control.PageWidth(), H = control.PageHeight();
+    const double L = m_dMarginLeft, T = m_dMarginTop, R = m_dMarginRight, B = m_dMarginBottom, G = m_dMarginSpace;
+    switch (m_settings.PrintPrnKind) {
+    case PP_CALENDAR:
+        if (m_settings.PrintOrientation == 1) {
+            *width = (W - L - R) * 0.5 - 200;
+            *height = H - T - B - 200;
+        } else {
+            *width = W - L - R - 200;
+            *height = (H - T - B) * 0.5 - 200;
+        }
+        return;
+    case PP_ALBUM:
+        *width = (W - L - R - G) * 0.5;
+        break;
+    default:
+        *width = (W - L - R - (m_nCols - 1) * G) / m_nCols;
+        break;
+    }
+    *height = (H - T - B - (m_nRows - 1) * G) / m_nRows;
+}
+
+void CPrintEngine::GetCellRect(CVSPrinter& control, int position, double* left, double* top, double* cellWidth,
+    double* cellHeight, double* pictureWidth, double* pictureHeight) const
+{
+    double cw = 0, ch = 0;
+    ComputeCellSize(control, &cw, &ch);
+    *cellWidth = cw;
+    *cellHeight = ch;
+    const bool calendar = m_settings.PrintPrnKind == PP_CALENDAR;
+    double pw = 0, ph = 0;
+    if (m_settings.PrintPicSizeSet && !calendar) {
+        pw = m_dPicSizeYoko;
+        ph = m_dPicSizeTate;
+    } else if (ch <= 0.75 * cw) {
+        pw = ch * 1.33;
+        ph = ch;
+    } else {
+        pw = cw;
+        ph = cw * 0.75;
+    }
+    *pictureWidth = pw;
+    *pictureHeight = ph;
+    if (calendar) {
+        if (m_settings.PrintOrientation == 1) {
+            *left = m_dMarginLeft + 100;
+            *top = (ch - ph) * 0.5 + m_dMarginTop + 100;
+        } else {
+            *left = (cw - pw) * 0.5 + m_dMarginLeft + 100;
+            *top = m_dMarginTop + 100;
+        }
+        return;
+    }
+    const int perPage = std::max(1, m_nRows * m_nCols);
+    const int n = position % perPage;
+    const int row = n / m_nCols, column = n % m_nCols;
+    *left = column * (cw + m_dMarginSpace) + m_dMarginLeft;
+    *top = (ch + m_dMarginSpace) * row + m_dMarginTop;
+}
+
+void CPrintEngine::PlacePicturePart(
+    int position, double cellWidth, double cellHeight, double pictureWidth, double pictureHeight)
+{
+    if (position < 0 || position >= int(m_pictures.size()))
+        return;
+    PicturePart& part = m_pictures[size_t(position)];
+    const double s = FitScale(cellWidth, cellHeight, pictureWidth, pictureHeight);
+    // A picture whose size is not known yet stays unplaced until it is loaded.
+    if (!(s > 0) && (part.width == 0 || part.height == 0))
+        return;
+    if (part.width == 0)
+        part.width = s * pictureWidth;
+    if (part.height == 0)
+        part.height = s * pictureHeight;
+    if (m_settings.PrintPrnKind == PP_CALENDAR) {
+        if (part.left == 0)
+            part.left = (cellWidth - part.width) * 0.5 + m_dMarginLeft + 100;
+        if (part.top == 0)
+            part.top = (cellHeight - part.height) * 0.5 + m_dMarginTop + 100;
+    } else {
+        const int perPage = std::max(1, m_nRows * m_nCols);
+        const int n = position % perPage;
+        const int row = n / m_nCols, column = n % m_nCols;
+        if (part.left == 0)
+            part.left = column * (cellWidth + m_dMarginSpace) + m_dMarginLeft;
+        if (part.top == 0)
+            part.top = (cellHeight + m_dMarginSpace) * row + m_dMarginTop;
+    }
+    part.placed = true;
+}
+
+void CPrintEngine::PlaceCommentPart(CVSPrinter& control, int position, double cellWidth, double cellHeight,
+    double pictureWidth, double pictureHeight)
+{
+    if (position < 0 || position >= int(m_comments.size()))
+        return;
+    CommentPart& part = m_comments[size_t(position)];
+    control.SetPhysicalPage(false);
+    const double W = control.PageWidth();
+    const double L = m_dMarginLeft, R = m_dMarginRight, G = m_dMarginSpace, T = m_dMarginTop;
+    const int perPage = std::max(1, m_nRows * m_nCols);
+    const int row = (position % perPage) / m_nCols;
+    const double top = (cellHeight + G) * row + T;
+    if (pictureWidth != 0 && pictureHeight != 0) {
+        double w = 0, h = 0;
+        if (m_settings.PrintPicSizeSet) {
+            w = m_pictures[size_t(position)].width;
+            h = m_pictures[size_t(position)].height;
+        } else {
+            const double s = FitScale(cellWidth, cellHeight, pictureWidth, pictureHeight);
+            w = s * pictureWidth;
+            h = s * pictureHeight;
+        }
+        if (part.left == 0)
+            part.left = w + G + L;
+        if (part.top == 0)
+            part.top = top;
+        if (part.width == 0)
+            part.width = W - L - R - G - w;
+        if (part.height == 0)
+            part.height = h;
+    } else {
+        if (part.left == 0)
+            part.left = G + L + cellWidth;
+        if (part.top == 0)
+            part.top = top;
+        if (part.width == 0)
+            part.width = cellWidth;
+        if (part.height == 0)
+            part.height = cellHeight;
+    }
+    part.placed = true;
+}
+
+void CPrintEngine::PlaceFromFileInformation(CVSPrinter& control, bool missingAs100)
+{
+    double cw = 0, ch = 0;
+    ComputeCellSize(control, &cw, &ch);
+    CLeadEx scratch;
+    for (int i = 0; i < int(m_pictures.size()); ++i) {
+        if (missingAs100 && !ItemExists(i)) {
+            PlacePicturePart(i, cw, ch, 100, 100);
+            PlaceCommentPart(control, i, cw, ch, 100, 100);
+            continue;
+        }
+        bool resolved = false;
+        const QString path = ItemFilePath(i, &resolved);
+        if (!resolved)
+            continue;
+        double w = 0, h = 0;
+        if (scratch.ReadFileInfo(path, 0, 0) == 0) {
+            scratch.SetSizeUnit(IMG_UNIT_TWIPS);
+            w = scratch.InfoWidth();
+            h = scratch.InfoHeight();
+            scratch.SetSizeUnit(IMG_UNIT_PIXELS);
+        }
+        PlacePicturePart(i, cw, ch, w, h);
+        PlaceCommentPart(control, i, cw, ch, w, h);
+    }
+}
+
+void CPrintEngine::ApplyFixedPictureSize()
+{
+    if (!m_settings.PrintPicSizeSet || m_settings.PrintPrnKind == PP_CALENDAR)
+        return;
+    for (PicturePart& p : m_pictures) {
+        p.width = m_dPicSizeYoko;
+        p.height = m_dPicSizeTate;
+    }
+}
+
+void CPrintEngine::ApplyCopiesPerItem(CVSPrinter& control)
+{
+    std::vector<quint32> oldItems = std::move(m_workItems);
+    std::vector<PicturePart> oldPictures = std::move(m_pictures);
+    std::vector<CommentPart> oldComments = std::move(m_comments);
+    m_workItems.clear();
+    m_pictures.clear();
+    m_comments.clear();
+    const bool index = m_settings.PrintPrnKind == PP_INDEX;
+    size_t run = 0;
+    for (size_t i = 0; i < oldItems.size();) {
+        // One run of equal item numbers: its first entry stands for all of it.
+        size_t end = i + 1;
+        while (end < oldItems.size() && oldItems[end] == oldItems[i])
+            ++end;
+        if (run >= m_copies.size())
+            m_copies.push_back(1);
+        const int copies = index ? std::max<int>(1, m_copies[run]) : 1;
+        for (int c = 0; c < copies; ++c) {
+            m_workItems.push_back(oldItems[i]);
+            PicturePart picture;
+            picture.image = std::make_unique<CLeadEx>();
+            if (i < oldPictures.size() && oldPictures[i].loaded && oldPictures[i].image) {
+                picture.image->SetPictureHandle(oldPictures[i].image->PictureHandle());
+                picture.loaded = true;
+                picture.previewScale = oldPictures[i].previewScale;
+            }
+            m_pictures.push_back(std::move(picture));
+            CommentPart comment;
+            if (i < oldComments.size())
+                comment.text = oldComments[i].text;
+            m_comments.push_back(std::move(comment));
+        }
+        ++run;
+        i = end;
+    }
+    ResetDrawOrder();
+    PlaceFromFileInformation(control, true);
+    ApplyFixedPictureSize();
+    for (PicturePart& p : oldPictures)
+        if (p.image)
+            p.image->DestroyWindow();
+    GetPageCount();
+}
+
+bool CPrintEngine::TurningApplies() const
+{
+    return m_settings.PrintAutoDirection && m_settings.PrintPrnKind == PP_INDEX && !m_settings.PrintPicSizeSet;
+}
+
+bool CPrintEngine::RotateToFit(int position, CVSPrinter& control, CLead& image)
+{
+    double cw = 0, ch = 0;
+    ComputeCellSize(control, &cw, &ch);
+    const double w = image.PictureWidth(), h = image.PictureHeight();
+    if (!((ch > cw && w > h) || (cw > ch && w < h)))
+        return false;
+    if (image.Rotate(9000, IMG_ROTATE_GROW | IMG_ROTATE_SMOOTH, 0xFFFFFF) != 0)
+        return false;
+    PicturePart& part = m_pictures[size_t(position)];
+    part.width = part.height = 0;
+    const short unit = image.SizeUnit();
+    image.SetSizeUnit(IMG_UNIT_TWIPS);
+    const double tw = image.PictureWidth(), th = image.PictureHeight();
+    image.SetSizeUnit(unit);
+    PlacePicturePart(position, cw, ch, tw, th);
+    return true;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The holidays the calendar page prints in the Sunday colour: texts of the year in
+// four digits and the month and day each in two characters, a blank before a
+// single digit ("2004 1 1", "20041123"). They come from the per-user file
+// "PrintHoliday/oqf_holiday.csv", made on first use from the program folder's
+// copy, or from the built-in table of 2004 to 2020.
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+using HolidayList = QStringList;
+
+// The per-user holiday file and the copy shipped in the program folder.
+QString HolidayCsvPath();
+QString DefaultHolidayCsvPath();
+
+// The 255 holidays of the built-in table in list form, 15 a year from 2004 to 2020.
+HolidayList BuiltInHolidays();
+
+// The text of a date, as the list holds it.
+QString HolidayText(int year, int month, int day);
+
+// Fills the list from the file, creating the file first when it is missing. A
+// file that cannot be read shows "休日情報を取得することができませんでした。";
+// what was read before a bad record stays in the list. False on any failure.
+bool LoadHolidayCsv(QWidget* owner, HolidayList& list);
+
+// Writes the file from the built-in table or from the list. The file is replaced
+// only once every record is written; a failure keeps the old file and shows
+// "休日情報を保存することができませんでした。".
+bool SaveHolidayCsv(QWidget* owner, const HolidayList& list, bool fromTable);
+
+// Whether the list names that date.
+bool IsHoliday(const HolidayList& list, int year, int month, int day);

@@ -1,0 +1,232 @@
+// Printing into PDF files and reading back what was drawn with poppler's tools.
+#include "browser/datapane/folderfixture.h"
+#include "platform/imaging/leadex.h"
+#include "print/control/vsprinter.h"
+#include "print/dialog/dlgprint.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace {
+
+QString Tool(const QString& tool, const QStringList& args)
+{
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(60000))
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool HaveTools()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()
+        && !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+}
+
+class PrintRunTest : public FolderDisplayTest
+{
+protected:
+    void SetUp() override
+    {
+        FolderDisplayTest::SetUp();
+        m_pdf = testsupport::MakeTempDir(QStringLiteral("pdf")) + QStringLiteral("/out.pdf");
+        MainFrameSettings& s = m_frame->Settings();
+        s.PrintPaperSize = 9;
+        s.PrintOrientation = 0;
+    }
+    MainFrameSettings& S() { return m_frame->Settings(); }
+    // n solid pictures, each its own colour.
+    void AddPictures(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            const QColor c = QColor::fromHsv(i * 359 / n, 220, 230);
+            m_colours.push_back(c);
+            QImage img(160, 120, QImage::Format_RGB32);
+            img.fill(c);
+            const QString path = m_sources + QStringLiteral("/c%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+            ASSERT_TRUE(img.save(path, "JPEG", 95));
+            m_work.push_back(quint32(Import(path).ItemNo));
+        }
+    }
+    std::unique_ptr<CDlgPrint> OpenDialog()
+    {
+        auto dlg = std::make_unique<CDlgPrint>(S(), m_work, m_frame.get());
+        dlg->SampleControl()->SetOutputFileName(m_pdf);
+        dlg->SampleControl()->SetResolution(150);
+        EXPECT_TRUE(dlg->OnInitDialog());
+        return dlg;
+    }
+    QImage Page(int page)
+    {
+        const QString prefix = QFileInfo(m_pdf).path() + QStringLiteral("/page");
+        Tool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+                                            QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                            QString::number(page), QStringLiteral("-singlefile"), m_pdf, prefix});
+        return QImage(prefix + QStringLiteral(".png"));
+    }
+    QString Text(int page)
+    {
+        return Tool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                                    QString::number(page), QStringLiteral("-layout"), m_pdf,
+                                                    QStringLiteral("-")});
+    }
+    static bool Near(QColor a, QColor b)
+    {
+        return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24
+            && std::abs(a.blue() - b.blue()) < 24;
+    }
+
+    QString m_pdf;
+    std::vector<quint32> m_work;
+    std::vector<QColor> m_colours;
+};
+
+TEST_F(PrintRunTest, AnIndexOfTwentyFivePicturesOnTwoA4Pages)
+{
+    if (!HaveTools())
+        GTEST_SKIP() << "poppler-utils missing";
+    AddPictures(25);
+    S().PrintPrnKind = PP_INDEX;
+    S().PrintTateIdx = 4;
+    S().PrintYokoIdx = 6;
+    S().PrintFooter = 1;
+    S().PrintFooterPosition = 2;
+    S().PrintStartPage = 5;
+    auto dlg = OpenDialog();
+    EXPECT_EQ(dlg->Engine().GetPageCount(), 2);
+    dlg->OnPrint();
+    EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    const QString info = Tool(QStringLiteral("pdfinfo"), {m_pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n")))) << qPrintable(info);
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"))))
+        << qPrintable(info);
+    const CPrintEngine& e = dlg->Engine();
+    for (int page = 1; page <= 2; ++page) {
+        const QImage image = Page(page);
+        ASSERT_FALSE(image.isNull());
+        ASSERT_EQ(image.width(), 595);
+        for (int i = (page - 1) * 24; i < std::min(25, page * 24); ++i) {
+            const PicturePart& p = e.m_pictures[size_t(i)];
+            const QPoint centre(int((p.left + p.width / 2) / 20), int((p.top + p.height / 2) / 20));
+            EXPECT_TRUE(Near(image.pixelColor(centre), m_colours[size_t(i)]))
+                << "position " << i << " at " << centre.x() << "," << centre.y() << ": "
+                << qPrintable(image.pixelColor(centre).name()) << " not " << qPrintable(m_colours[size_t(i)].name());
+        }
+        if (page == 2) {
+            // Only position 24 is on the second page: where position 1 would be
+            // is white.
+            const PicturePart& p = e.m_pictures[1];
+            const QPoint centre(int((p.left + p.width / 2) / 20), int((p.top + p.height / 2) / 20));
+            EXPECT_EQ(image.pixelColor(centre), QColor(Qt::white));
+        }
+    }
+    EXPECT_EQ(Text(1).trimmed(), QStringLiteral("5"));
+    EXPECT_EQ(Text(2).trimmed(), QStringLiteral("6"));
+    // The footer sits at the right, below the printed area.
+    const QString bbox = Tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"),
+                                                              QStringLiteral("1"), QStringLiteral("-l"),
+                                                              QStringLiteral("1"), m_pdf, QStringLiteral("-")});
+    const auto m = QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>5<")).match(bbox);
+    ASSERT_TRUE(m.hasMatch()) << qPrintable(bbox);
+    EXPECT_GT(m.captured(1).toDouble(), 500);
+    EXPECT_GT(m.captured(2).toDouble(), 780);
+}
+
+TEST_F(PrintRunTest, PagesTwoToThreeOfFive)
+{
+    if (!HaveTools())
+        GTEST_SKIP() << "poppler-utils missing";
+    AddPictures(10);
+    S().PrintPrnKind = PP_INDEX;
+    S().PrintTateIdx = 1;
+    S().PrintYokoIdx = 2;
+    S().PrintFooter = 1;
+    S().PrintStartPage = 5;
+    auto dlg = OpenDialog();
+    EXPECT_EQ(dlg->Engine().GetPageCount(), 5);
+    dlg->m_bPrintAll = false;
+    dlg->m_nPrintFrom = 2;
+    dlg->m_nPrintTo = 3;
+    dlg->OnPrint();
+    const QString info = Tool(QStringLiteral("pdfinfo"), {m_pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n")))) << qPrintable(info);
+    EXPECT_EQ(Text(1).trimmed(), QStringLiteral("6"));
+    EXPECT_EQ(Text(2).trimmed(), QStringLiteral("7"));
+    // A range past the page count is kept inside it.
+    dlg->m_nPrintFrom = 4;
+    dlg->m_nPrintTo = 9;
+    dlg->OnPrint();
+    EXPECT_TRUE(Tool(QStringLiteral("pdfinfo"), {m_pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
+}
+
+TEST_F(PrintRunTest, AnAlbumPagePutsTheCommentBesideItsPicture)
+{
+    if (!HaveTools())
+        GTEST_SKIP() << "poppler-utils missing";
+    AddPictures(2);
+    ItemData item;
+    item.ItemNo = qint32(m_work[0]);
+    ASSERT_TRUE(db().GetItem(item));
+    item.Comment = QStringLiteral("Morning\r\nWalk");
+    ASSERT_TRUE(db().UpdateItem(CdbDatabase::UPD_COMMENT, item));
+    S().PrintPrnKind = PP_ALBUM;
+    auto dlg = OpenDialog();
+    dlg->OnPrint();
+    const QString text = Text(1);
+    EXPECT_TRUE(text.contains(QStringLiteral("Morning"))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(u'\r'));
+    const QString bbox = Tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), m_pdf, QStringLiteral("-")});
+    const auto morning = QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Morning<")).match(bbox);
+    const auto walk = QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Walk<")).match(bbox);
+    ASSERT_TRUE(morning.hasMatch() && walk.hasMatch()) << qPrintable(bbox);
+    const PicturePart& p = dlg->Engine().m_pictures[0];
+    EXPECT_GT(morning.captured(1).toDouble(), (p.left + p.width) / 20);
+    EXPECT_LT(morning.captured(2).toDouble(), (p.top + p.height) / 20);
+    // The line break stays a line break.
+    EXPECT_GT(walk.captured(2).toDouble(), morning.captured(2).toDouble());
+}
+
+TEST_F(PrintRunTest, APictureThatDoesNotDecodeEndsTheRunAndLeavesNoFile)
+{
+    AddPictures(3);
+    ItemData item;
+    QString folder;
+    ASSERT_TRUE(g_DesktopManager.GetItemFolder(qint32(m_work[1]), &item, &folder, false));
+    ASSERT_TRUE(testsupport::WriteBytes(folder + item.Title + QStringLiteral(".jpg"), QByteArray(300, 'x')));
+    auto dlg = OpenDialog();
+    dlg->OnPrint();
+    EXPECT_EQ(m_boxes.lastText(), QStringLiteral("異常な処理が行われました。正常に印刷することができませんでした。"));
+    EXPECT_FALSE(QFile::exists(m_pdf));
+    EXPECT_TRUE(dlg->SampleControl()->Preview());
+    // On screen the broken file shows the missing-picture mark.
+    CPrintEngine& e = dlg->Engine();
+    ASSERT_TRUE(e.LoadPartForScreen(1));
+    EXPECT_EQ(e.m_pictures[1].image->PictureWidth(), 100);
+    EXPECT_FALSE(std::isnan(e.m_pictures[1].width));
+}
+
+TEST_F(PrintRunTest, ALargePictureIsHandedOverAtTheLimit)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
+        GTEST_SKIP() << "poppler-utils missing";
+    QImage big(6000, 4000, QImage::Format_RGB32);
+    big.fill(QColor(30, 90, 160));
+    const QString path = m_sources + QStringLiteral("/big.jpg");
+    ASSERT_TRUE(big.save(path, "JPEG", 80));
+    m_work.push_back(quint32(Import(path).ItemNo));
+    S().PrintPaperSize = 8; // A3
+    S().PrintOrientation = 1;
+    S().PrintTateIdx = 1;
+    S().PrintYokoIdx = 1;
+    auto dlg = std::make_unique<CDlgPrint>(S(), m_work, m_frame.get());
+    dlg->SampleControl()->SetOutputFileName(m_pdf);
+    dlg->SampleControl()->SetResolution(600);
+    ASSERT_TRUE(dlg->OnInitDialog());
+    dlg->OnPrint();
+    const QString list = Tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), m_pdf});
+    EXPECT_TRUE(list.contains(QRegularExpression(QStringLiteral("\\s4000\\s+2666\\s")))) << qPrintable(list);
+}
+
+} // namespace
