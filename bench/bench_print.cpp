@@ -122,12 +122,13 @@ void BM_PrintPage(benchmark::State& state)
         }
         project += t.nsecsElapsed();
         t.restart();
-        {
+        try {
             std::vector<Magick::Image> images;
             for (const QString& file : f.files) {
                 Magick::Image image;
                 // The decoder may stop at the cell's size, as ours does.
-                image.size(Magick::Geometry(size_t(cell.width()), size_t(cell.height())));
+                image.defineValue("jpeg", "size",
+                    QStringLiteral("%1x%2").arg(cell.width()).arg(cell.height()).toStdString());
                 image.read(file.toStdString());
                 images.push_back(image);
             }
@@ -138,6 +139,9 @@ void BM_PrintPage(benchmark::State& state)
             Magick::montageImages(&montage, images.begin(), images.end(), options);
             if (!montage.empty())
                 montage.front().write(png.toStdString());
+        } catch (const Magick::Exception& e) {
+            state.SkipWithError(e.what());
+            return;
         }
         reference += t.nsecsElapsed();
     }

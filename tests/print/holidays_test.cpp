@@ -54,7 +54,8 @@ TEST_F(HolidayTest, WithoutAnyFileTheTableIsWrittenAndRead)
     const QStringList records = Records();
     ASSERT_EQ(records.size(), 256);
     // The header is in code page 932.
-    EXPECT_EQ(testsupport::ReadBytes(HolidayCsvPath()).left(15), QByteArray("\x94\x4e,\x8c\x8e,\x93\xfa\r\n2004,"));
+    EXPECT_EQ(
+        testsupport::ReadBytes(HolidayCsvPath()).left(15), QByteArray("\x94\x4e,\x8c\x8e,\x93\xfa\r\n2004,"));
     EXPECT_EQ(records[1], QStringLiteral("2004,1,1"));
     EXPECT_EQ(records[2], QStringLiteral("2004,1,12"));
     EXPECT_EQ(records.back(), QStringLiteral("2020,12,23"));
@@ -65,7 +66,8 @@ TEST_F(HolidayTest, WithoutAnyFileTheTableIsWrittenAndRead)
 
 TEST_F(HolidayTest, TheShippedFileIsCopiedWhenTheUserHasNone)
 {
-    const QString shipped = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/oqf_holiday.csv");
+    const QString shipped
+        = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/oqf_holiday.csv");
     ASSERT_TRUE(QFile::exists(shipped));
     ASSERT_TRUE(QFile::copy(shipped, DefaultHolidayCsvPath()));
     HolidayList list;
@@ -85,7 +87,8 @@ TEST_F(HolidayTest, TextsAreMadeFromTheNumbers)
     EXPECT_TRUE(IsHoliday(list, 2004, 1, 1));
     // Written back, the date stays the same date.
     ASSERT_TRUE(SaveHolidayCsv(nullptr, list, false));
-    EXPECT_EQ(Records(), (QStringList{QStringLiteral("年,月,日"), QStringLiteral("2004,1,1"), QStringLiteral("2007,7,9")}));
+    EXPECT_EQ(Records(),
+        (QStringList{QStringLiteral("年,月,日"), QStringLiteral("2004,1,1"), QStringLiteral("2007,7,9")}));
     HolidayList again;
     ASSERT_TRUE(LoadHolidayCsv(nullptr, again));
     EXPECT_EQ(again, list);

@@ -23,7 +23,8 @@ protected:
         m_savedUser = g_UserDataDir;
         g_ProgramDir = testsupport::MakeTempDir(QStringLiteral("program")) + u'/';
         g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
-        m_control.SetOutputFileName(testsupport::MakeTempDir(QStringLiteral("pdf")) + QStringLiteral("/out.pdf"));
+        m_control.SetOutputFileName(
+            testsupport::MakeTempDir(QStringLiteral("pdf")) + QStringLiteral("/out.pdf"));
         m_control.SetPaperSize(9); // A4
         m_control.SetOrientation(0);
         m_control.SetPreview(true);
@@ -238,8 +239,9 @@ TEST_F(CalendarTest, SixMonthsFromNovemberNameBothYears)
     for (const QString& t : texts)
         if (t.endsWith(QStringLiteral("月      ")))
             months << t.trimmed();
-    EXPECT_EQ(months, (QStringList{QStringLiteral("11月"), QStringLiteral("12月"), QStringLiteral("1月"),
-                          QStringLiteral("2月"), QStringLiteral("3月"), QStringLiteral("4月")}));
+    EXPECT_EQ(months,
+        (QStringList{QStringLiteral("11月"), QStringLiteral("12月"), QStringLiteral("1月"),
+            QStringLiteral("2月"), QStringLiteral("3月"), QStringLiteral("4月")}));
     // 3 November 2005, a Thursday holiday, in the Sunday colour; 4 November not.
     const auto texts2 = Texts();
     const PrintOp* third = nullptr;

@@ -91,7 +91,8 @@ protected:
     {
         m_items = std::move(items);
         auto dlg = std::make_unique<CDlgPrint>(m_s, m_items);
-        dlg->SampleControl()->SetOutputFileName(testsupport::MakeTempDir(QStringLiteral("pdf")) + QStringLiteral("/x.pdf"));
+        dlg->SampleControl()->SetOutputFileName(
+            testsupport::MakeTempDir(QStringLiteral("pdf")) + QStringLiteral("/x.pdf"));
         if (m_before)
             m_before(*dlg);
         EXPECT_TRUE(dlg->OnInitDialog());

@@ -61,16 +61,17 @@ protected:
     QImage Page(int page)
     {
         const QString prefix = QFileInfo(m_pdf).path() + QStringLiteral("/page");
-        Tool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
-                                            QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                            QString::number(page), QStringLiteral("-singlefile"), m_pdf, prefix});
+        Tool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-f"),
+                QString::number(page), QStringLiteral("-l"), QString::number(page),
+                QStringLiteral("-singlefile"), m_pdf, prefix});
         return QImage(prefix + QStringLiteral(".png"));
     }
     QString Text(int page)
     {
-        return Tool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                                    QString::number(page), QStringLiteral("-layout"), m_pdf,
-                                                    QStringLiteral("-")});
+        return Tool(QStringLiteral("pdftotext"),
+            {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+                QStringLiteral("-layout"), m_pdf, QStringLiteral("-")});
     }
     static bool Near(QColor a, QColor b)
     {
@@ -100,7 +101,8 @@ TEST_F(PrintRunTest, AnIndexOfTwentyFivePicturesOnTwoA4Pages)
     EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
     const QString info = Tool(QStringLiteral("pdfinfo"), {m_pdf});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n")))) << qPrintable(info);
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"))))
+    EXPECT_TRUE(info.contains(
+        QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"))))
         << qPrintable(info);
     const CPrintEngine& e = dlg->Engine();
     for (int page = 1; page <= 2; ++page) {
@@ -112,7 +114,8 @@ TEST_F(PrintRunTest, AnIndexOfTwentyFivePicturesOnTwoA4Pages)
             const QPoint centre(int((p.left + p.width / 2) / 20), int((p.top + p.height / 2) / 20));
             EXPECT_TRUE(Near(image.pixelColor(centre), m_colours[size_t(i)]))
                 << "position " << i << " at " << centre.x() << "," << centre.y() << ": "
-                << qPrintable(image.pixelColor(centre).name()) << " not " << qPrintable(m_colours[size_t(i)].name());
+                << qPrintable(image.pixelColor(centre).name()) << " not "
+                << qPrintable(m_colours[size_t(i)].name());
         }
         if (page == 2) {
             // Only position 24 is on the second page: where position 1 would be
@@ -125,10 +128,11 @@ TEST_F(PrintRunTest, AnIndexOfTwentyFivePicturesOnTwoA4Pages)
     EXPECT_EQ(Text(1).trimmed(), QStringLiteral("5"));
     EXPECT_EQ(Text(2).trimmed(), QStringLiteral("6"));
     // The footer sits at the right, below the printed area.
-    const QString bbox = Tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"),
-                                                              QStringLiteral("1"), QStringLiteral("-l"),
-                                                              QStringLiteral("1"), m_pdf, QStringLiteral("-")});
-    const auto m = QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>5<")).match(bbox);
+    const QString bbox = Tool(QStringLiteral("pdftotext"),
+        {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+            QStringLiteral("1"), m_pdf, QStringLiteral("-")});
+    const auto m
+        = QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>5<")).match(bbox);
     ASSERT_TRUE(m.hasMatch()) << qPrintable(bbox);
     EXPECT_GT(m.captured(1).toDouble(), 500);
     EXPECT_GT(m.captured(2).toDouble(), 780);
@@ -158,7 +162,8 @@ TEST_F(PrintRunTest, PagesTwoToThreeOfFive)
     dlg->m_nPrintFrom = 4;
     dlg->m_nPrintTo = 9;
     dlg->OnPrint();
-    EXPECT_TRUE(Tool(QStringLiteral("pdfinfo"), {m_pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
+    EXPECT_TRUE(Tool(QStringLiteral("pdfinfo"), {m_pdf})
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
 }
 
 TEST_F(PrintRunTest, AnAlbumPagePutsTheCommentBesideItsPicture)
@@ -177,9 +182,13 @@ TEST_F(PrintRunTest, AnAlbumPagePutsTheCommentBesideItsPicture)
     const QString text = Text(1);
     EXPECT_TRUE(text.contains(QStringLiteral("Morning"))) << qPrintable(text);
     EXPECT_FALSE(text.contains(u'\r'));
-    const QString bbox = Tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), m_pdf, QStringLiteral("-")});
-    const auto morning = QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Morning<")).match(bbox);
-    const auto walk = QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Walk<")).match(bbox);
+    const QString bbox
+        = Tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), m_pdf, QStringLiteral("-")});
+    const auto morning
+        = QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Morning<"))
+              .match(bbox);
+    const auto walk
+        = QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Walk<")).match(bbox);
     ASSERT_TRUE(morning.hasMatch() && walk.hasMatch()) << qPrintable(bbox);
     const PicturePart& p = dlg->Engine().m_pictures[0];
     EXPECT_GT(morning.captured(1).toDouble(), (p.left + p.width) / 20);
@@ -197,7 +206,8 @@ TEST_F(PrintRunTest, APictureThatDoesNotDecodeEndsTheRunAndLeavesNoFile)
     ASSERT_TRUE(testsupport::WriteBytes(folder + item.Title + QStringLiteral(".jpg"), QByteArray(300, 'x')));
     auto dlg = OpenDialog();
     dlg->OnPrint();
-    EXPECT_EQ(m_boxes.lastText(), QStringLiteral("異常な処理が行われました。正常に印刷することができませんでした。"));
+    EXPECT_EQ(m_boxes.lastText(),
+        QStringLiteral("異常な処理が行われました。正常に印刷することができませんでした。"));
     EXPECT_FALSE(QFile::exists(m_pdf));
     EXPECT_TRUE(dlg->SampleControl()->Preview());
     // On screen the broken file shows the missing-picture mark.

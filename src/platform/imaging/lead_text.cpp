@@ -54,8 +54,8 @@ short CLead::Combine(float left, float top, float width, float height, qint32 so
     const CLead* source = FromHandle(sourceHandle);
     if (!source || !source->m_picture)
         return kErrNoBitmap;
-    const QRectF target(fromUnit(left, m_xres), fromUnit(top, m_yres), fromUnit(width, m_xres),
-        fromUnit(height, m_yres));
+    const QRectF target(
+        fromUnit(left, m_xres), fromUnit(top, m_yres), fromUnit(width, m_xres), fromUnit(height, m_yres));
     if (!(target.width() > 0 && target.height() > 0) || !std::isfinite(target.width())
         || !std::isfinite(target.height()))
         return kErrInvalidParameter;

@@ -41,8 +41,8 @@ CDlgPrint::CDlgPrint(MainFrameSettings& settings, std::vector<quint32>& workItem
 
     m_tabs = new QTabWidget(this);
     SetDlgCtrlID(m_tabs, IDC_PRINT_TAB);
-    const QString names[4] = {QStringLiteral("レイアウト"), QStringLiteral("余白"), QStringLiteral("印刷項目"),
-        QStringLiteral("オプション")};
+    const QString names[4] = {QStringLiteral("レイアウト"), QStringLiteral("余白"),
+        QStringLiteral("印刷項目"), QStringLiteral("オプション")};
     for (int i = 0; i < 4; ++i) {
         m_pages[size_t(i)] = new QWidget(m_tabs);
         m_pages[size_t(i)]->setMinimumSize(330, 330);
@@ -250,7 +250,9 @@ void CDlgPrint::OnPrinterSetup()
     MainFrameSettings& s = m_settings;
     CVSPrinter& control = *m_sample;
     if (m_engine.m_bManualLayout)
-        ShowMessage(QStringLiteral("プリンタ名、用紙サイズ、用紙方向の変更を行うと手動レイアウトで設定した内容が失われます。"),
+        ShowMessage(
+            QStringLiteral(
+                "プリンタ名、用紙サイズ、用紙方向の変更を行うと手動レイアウトで設定した内容が失われます。"),
             QStringLiteral("プリンタ設定"), MB_OK | MB_ICONEXCLAMATION);
     if (!control.PrinterDialog())
         return;

@@ -81,7 +81,8 @@ QString PaperSizeName(int code);
 
 // The bitmap size a part of that many twips is handed to the printer at: the
 // part's size in device pixels, scaled down to the limit on the longer side.
-QSize PrintBitmapSize(double widthTwips, double heightTwips, double twipsPerPixel, int limit = kPrintBitmapLimit);
+QSize PrintBitmapSize(
+    double widthTwips, double heightTwips, double twipsPerPixel, int limit = kPrintBitmapLimit);
 
 // The sample pictures of the sample page (landscape 171 x 128, portrait 128 x
 // 171), with drawn annotations when asked.
@@ -131,7 +132,8 @@ public:
         double givenWidth = 0, double givenHeight = 0) const;
     void GetCellRect(CVSPrinter& control, int position, double* left, double* top, double* cellWidth,
         double* cellHeight, double* pictureWidth, double* pictureHeight) const;
-    void PlacePicturePart(int position, double cellWidth, double cellHeight, double pictureWidth, double pictureHeight);
+    void PlacePicturePart(
+        int position, double cellWidth, double cellHeight, double pictureWidth, double pictureHeight);
     void PlaceCommentPart(CVSPrinter& control, int position, double cellWidth, double cellHeight,
         double pictureWidth, double pictureHeight);
     // Places the parts from the sizes of their files; a position whose item no

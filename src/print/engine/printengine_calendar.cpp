@@ -14,7 +14,8 @@ namespace {
 // The upper bound of the size-fitting loops, in points.
 constexpr int kMaxFitSize = 2000;
 
-const char* const kBackgrounds[5] = {"bg_blue.gif", "bg_green.gif", "bg_orange.gif", "bg_pink.gif", "bg_purple.gif"};
+const char* const kBackgrounds[5]
+    = {"bg_blue.gif", "bg_green.gif", "bg_orange.gif", "bg_pink.gif", "bg_purple.gif"};
 
 } // namespace
 
@@ -72,8 +73,9 @@ void CPrintEngine::DrawCalendarPage(CVSPrinter& control)
     bool pictured = false;
     if (c.PrintCalBCFlg && c.PrintCalBCSel >= 0 && c.PrintCalBCSel <= 4) {
         CLeadEx scratch;
-        if (scratch.LoadImageGuarded(g_ProgramDir + QStringLiteral("HTML/") + QLatin1String(kBackgrounds[c.PrintCalBCSel]),
-                0, 1, 1, 1)
+        if (scratch.LoadImageGuarded(
+                g_ProgramDir + QStringLiteral("HTML/") + QLatin1String(kBackgrounds[c.PrintCalBCSel]), 0, 1,
+                1, 1)
             == 0) {
             const QImage bitmap = scratch.ToImage();
             if (!bitmap.isNull()) {
@@ -165,7 +167,8 @@ void CPrintEngine::DrawCalendarPage(CVSPrinter& control)
         (void)LoadHolidayCsv(m_owner, m_holidays);
 
     // 7. The months.
-    const quint32 sunday = quint32(c.PrintCalSun), saturday = quint32(c.PrintCalSatur), weekday = quint32(c.PrintCalWD);
+    const quint32 sunday = quint32(c.PrintCalSun), saturday = quint32(c.PrintCalSatur),
+                  weekday = quint32(c.PrintCalWD);
     for (int i = 0; i < n; ++i) {
         if (month > 12) {
             ++year;

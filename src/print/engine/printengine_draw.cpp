@@ -45,13 +45,14 @@ QImage SamplePicture(bool portrait, bool annotated)
     p.fillRect(image.rect(), sky);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xff, 0xd7, 0x4a));
-    p.drawEllipse(QPointF(size.width() * 0.75, size.height() * 0.22), size.width() * 0.09, size.width() * 0.09);
+    p.drawEllipse(
+        QPointF(size.width() * 0.75, size.height() * 0.22), size.width() * 0.09, size.width() * 0.09);
     p.setBrush(QColor(0x6b, 0x8e, 0x5a));
     QPolygonF hills;
     hills << QPointF(0, size.height() * 0.7) << QPointF(size.width() * 0.3, size.height() * 0.45)
-          << QPointF(size.width() * 0.55, size.height() * 0.62) << QPointF(size.width() * 0.8, size.height() * 0.4)
-          << QPointF(size.width(), size.height() * 0.58) << QPointF(size.width(), size.height())
-          << QPointF(0, size.height());
+          << QPointF(size.width() * 0.55, size.height() * 0.62)
+          << QPointF(size.width() * 0.8, size.height() * 0.4) << QPointF(size.width(), size.height() * 0.58)
+          << QPointF(size.width(), size.height()) << QPointF(0, size.height());
     p.drawPolygon(hills);
     p.setBrush(QColor(0x3f, 0x6b, 0x3a));
     p.drawRect(QRectF(0, size.height() * 0.85, size.width(), size.height() * 0.15));
@@ -59,10 +60,12 @@ QImage SamplePicture(bool portrait, bool annotated)
         // What annotations drawn into a picture look like: a marker and a memo.
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(QColor(0xe0, 0x20, 0x20), 3));
-        p.drawEllipse(QRectF(size.width() * 0.1, size.height() * 0.1, size.width() * 0.35, size.height() * 0.3));
+        p.drawEllipse(
+            QRectF(size.width() * 0.1, size.height() * 0.1, size.width() * 0.35, size.height() * 0.3));
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0xff, 0xff, 0x99));
-        const QRectF memo(size.width() * 0.45, size.height() * 0.55, size.width() * 0.45, size.height() * 0.25);
+        const QRectF memo(
+            size.width() * 0.45, size.height() * 0.55, size.width() * 0.45, size.height() * 0.25);
         p.drawRect(memo);
         p.setPen(QPen(QColor(0x60, 0x60, 0x60), 2));
         for (int i = 1; i <= 2; ++i)
@@ -145,7 +148,8 @@ bool CPrintEngine::LoadPartForScreen(int position)
     const double w = image.PictureWidth(), h = image.PictureHeight();
     const double r = std::min(400.0 / w, 400.0 / h);
     if (r < 1) {
-        (void)image.ResizePicture(float(std::max(1.0, w * r)), float(std::max(1.0, h * r)), IMG_RESIZE_RESAMPLE);
+        (void)image.ResizePicture(
+            float(std::max(1.0, w * r)), float(std::max(1.0, h * r)), IMG_RESIZE_RESAMPLE);
         part.previewScale = int(r * 100);
     } else {
         part.previewScale = 100;
@@ -270,7 +274,8 @@ void CPrintEngine::DrawShootingDate(
         text = QStringLiteral("9999-01-01");
     } else {
         ItemData item;
-        item.ItemNo = position >= 0 && position < int(m_workItems.size()) ? qint32(m_workItems[size_t(position)]) : 0;
+        item.ItemNo
+            = position >= 0 && position < int(m_workItems.size()) ? qint32(m_workItems[size_t(position)]) : 0;
         if (item.ItemNo && g_DesktopManager.m_db.GetItem(item) && item.ItemDateTime.GetStatus() == 0) {
             text = QStringLiteral("%1-%2-%3")
                        .arg(item.ItemDateTime.GetYear())

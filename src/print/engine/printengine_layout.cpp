@@ -206,8 +206,8 @@ void CPrintEngine::ComputeCellSize(CVSPrinter& control, double* width, double* h
 {
     if (given) {
         int style = m_cal.PrintCalStyle + (m_settings.PrintOrientation == 1 ? 5 : 0);
-        static const double fractions[10][2] = {{4, 3}, {3, 2}, {3, 1}, {2, 1}, {1, 1}, {3, 4}, {2, 3}, {1, 3},
-            {1, 2}, {1, 1}};
+        static const double fractions[10][2]
+            = {{4, 3}, {3, 2}, {3, 1}, {2, 1}, {1, 1}, {3, 4}, {2, 3}, {1, 3}, {1, 2}, {1, 1}};
         if (style < 0 || style > 9)
             style = 9;
         *width = givenWidth / fractions[style][0];
@@ -216,7 +216,8 @@ void CPrintEngine::ComputeCellSize(CVSPrinter& control, double* width, double* h
     }
     control.SetPhysicalPage(false);
     const double W = control.PageWidth(), H = control.PageHeight();
-    const double L = m_dMarginLeft, T = m_dMarginTop, R = m_dMarginRight, B = m_dMarginBottom, G = m_dMarginSpace;
+    const double L = m_dMarginLeft, T = m_dMarginTop, R = m_dMarginRight, B = m_dMarginBottom,
+                 G = m_dMarginSpace;
     switch (m_settings.PrintPrnKind) {
     case PP_CALENDAR:
         if (m_settings.PrintOrientation == 1) {
@@ -237,8 +238,8 @@ void CPrintEngine::ComputeCellSize(CVSPrinter& control, double* width, double* h
     *height = (H - T - B - (m_nRows - 1) * G) / m_nRows;
 }
 
-void CPrintEngine::GetCellRect(CVSPrinter& control, int position, double* left, double* top, double* cellWidth,
-    double* cellHeight, double* pictureWidth, double* pictureHeight) const
+void CPrintEngine::GetCellRect(CVSPrinter& control, int position, double* left, double* top,
+    double* cellWidth, double* cellHeight, double* pictureWidth, double* pictureHeight) const
 {
     double cw = 0, ch = 0;
     ComputeCellSize(control, &cw, &ch);
@@ -433,7 +434,8 @@ void CPrintEngine::ApplyCopiesPerItem(CVSPrinter& control)
 
 bool CPrintEngine::TurningApplies() const
 {
-    return m_settings.PrintAutoDirection && m_settings.PrintPrnKind == PP_INDEX && !m_settings.PrintPicSizeSet;
+    return m_settings.PrintAutoDirection && m_settings.PrintPrnKind == PP_INDEX
+        && !m_settings.PrintPicSizeSet;
 }
 
 bool CPrintEngine::RotateToFit(int position, CVSPrinter& control, CLead& image)

@@ -9,7 +9,8 @@
 
 namespace {
 
-const QString kPrintFailed = QStringLiteral("異常な処理が行われました。正常に印刷することができませんでした。");
+const QString kPrintFailed
+    = QStringLiteral("異常な処理が行われました。正常に印刷することができませんでした。");
 
 } // namespace
 
@@ -60,14 +61,16 @@ bool CPrintEngine::PrintPage(CVSPrinter& control, int page)
                 DrawItemAnnotations(e.position, image, 1.0);
             if (turning)
                 turned = RotateToFit(e.position, control, image);
-            const QSize size = PrintBitmapSize(part.width, part.height, control.TwipsPerPixelX(), kPrintBitmapLimit);
+            const QSize size
+                = PrintBitmapSize(part.width, part.height, control.TwipsPerPixelX(), kPrintBitmapLimit);
             if (image.ResizePicture(float(size.width()), float(size.height()), IMG_RESIZE_RESAMPLE) != 0)
                 return false;
             control.SetPenColor(0);
-            control.DrawPicture(
-                image.ToImage(), part.left, part.top, part.width, part.height, PA_STRETCH, border ? 1.0 : 0.0);
+            control.DrawPicture(image.ToImage(), part.left, part.top, part.width, part.height, PA_STRETCH,
+                border ? 1.0 : 0.0);
             if (m_settings.PrintDate)
-                DrawShootingDate(control, e.position, false, turned, part.left, part.top, part.width, part.height);
+                DrawShootingDate(
+                    control, e.position, false, turned, part.left, part.top, part.width, part.height);
         } else if (m_settings.PrintPrnKind == PP_ALBUM) {
             CommentPart& comment = m_comments[size_t(e.position)];
             if (!comment.placed && ItemExists(e.position)) {
@@ -140,28 +143,31 @@ bool CPrintEngine::PrintPages(CVSPrinter& control, int first, int last)
 
 QString PaperSizeName(int code)
 {
-    static const char* const names[69] = {nullptr, "レター、8 1/2 x 11 インチ", "レタースモール、8 1/2 x 11 インチ",
-        "タブロイド、11 x 17 インチ", "レジャー、17 x 11 インチ", "リーガル、8 1/2 x 14 インチ",
-        "ステートメント、5 1/2 x 8 1/2 インチ", "エグゼクティブ、7 1/2 x 10 1/2 インチ", "A3、297 x 420 mm",
-        "A4、210 x 297 mm", "A4 Small、210 x 297 mm", "A5、148 x 210 mm", "B4、250 x 354 mm", "B5、182 x 257 mm",
-        "フォリオ、8 1/2 x 13 インチ", "クォート、215 x 275 mm", "10 x 14 インチ", "11 x 17 インチ",
-        "ノート、8 1/2 x 11 インチ", "封筒#9、3 7/8 x 8 7/8 インチ", "封筒#10、4 1/8 x 9 1/2 インチ",
-        "封筒#11、4 1/2 x 10 3/8 インチ", "封筒#12、4 1/2 x 11 インチ", "封筒#14、5 x 11 1/2 インチ",
-        "C サイズ シート", "D サイズ シート", "E サイズ シート", "封筒DL、110 x 220 mm", "封筒C5、324 x 458 mm",
-        "封筒C3、229 x 324 mm", "封筒C4、162 x 229 mm", "封筒C6、114 x 162 mm", "封筒C65、114 x 229 mm",
-        "封筒B4、250 x 353 mm", "封筒B5、176 x 250 mm", "封筒B6、176 x 125 mm", "封筒、110 x 230 mm",
-        "封筒Monarch、3 7/8 x 7 1/2 インチ", "封筒、3 5/8 x 6 1/2 インチ",
-        "U.S.スタンダードファンフォールド、14 7/8 x 11 インチ", "ドイツスタンダードファンフォールド、8 1/2 x 12 インチ",
-        "ドイツリーガルファンフォールド、8 1/2 x 13 インチ", "B4（ISO）、250 x 353 mm", "はがき、100 x 148 mm",
-        "9 x 11 インチ", "10 x 11 インチ", "15 x 11 インチ", "封筒Invite、220 x 220 mm", nullptr, nullptr,
-        "レターエクストラ、9ｽ x 12 インチ", "リーガルエクストラ、9ｽ x 15 インチ",
-        "タブロイド エクストラ、11.69 x 18 インチ", "A4 エクストラ、9.27 x 12.69 インチ",
-        "レタートランスバース、8ｽ x 11 インチ", "A4 トランスバース、210 x 297 mm",
-        "レターエクストラトランスバース、9ｽ x 12 インチ", "スーパーA／スーパーA／A4、227 x 356 mm",
-        "スーパーB／スーパーB／A3、305 x 487 mm", "レタープラス、8.5 x 12.69 インチ", "A4 プラス、210 x 330 mm",
-        "A5 トランスバース、148 x 210 mm", "B5（JIS） トランスバース、182 x 257 mm", "A3 エクストラ、322 x 445 mm",
-        "A5 エクストラ、174 x 235 mm", "B5（ISO） エクストラ、201 x 276 mm", "A2、420 x 594 mm",
-        "A3 トランスバース、297 x 420 mm", "A3 エクストラトランスバース、322 x 445 mm"};
+    static const char* const names[69]
+        = {nullptr, "レター、8 1/2 x 11 インチ", "レタースモール、8 1/2 x 11 インチ",
+            "タブロイド、11 x 17 インチ", "レジャー、17 x 11 インチ", "リーガル、8 1/2 x 14 インチ",
+            "ステートメント、5 1/2 x 8 1/2 インチ", "エグゼクティブ、7 1/2 x 10 1/2 インチ",
+            "A3、297 x 420 mm", "A4、210 x 297 mm", "A4 Small、210 x 297 mm", "A5、148 x 210 mm",
+            "B4、250 x 354 mm", "B5、182 x 257 mm", "フォリオ、8 1/2 x 13 インチ", "クォート、215 x 275 mm",
+            "10 x 14 インチ", "11 x 17 インチ", "ノート、8 1/2 x 11 インチ", "封筒#9、3 7/8 x 8 7/8 インチ",
+            "封筒#10、4 1/8 x 9 1/2 インチ", "封筒#11、4 1/2 x 10 3/8 インチ", "封筒#12、4 1/2 x 11 インチ",
+            "封筒#14、5 x 11 1/2 インチ", "C サイズ シート", "D サイズ シート", "E サイズ シート",
+            "封筒DL、110 x 220 mm", "封筒C5、324 x 458 mm", "封筒C3、229 x 324 mm", "封筒C4、162 x 229 mm",
+            "封筒C6、114 x 162 mm", "封筒C65、114 x 229 mm", "封筒B4、250 x 353 mm", "封筒B5、176 x 250 mm",
+            "封筒B6、176 x 125 mm", "封筒、110 x 230 mm", "封筒Monarch、3 7/8 x 7 1/2 インチ",
+            "封筒、3 5/8 x 6 1/2 インチ", "U.S.スタンダードファンフォールド、14 7/8 x 11 インチ",
+            "ドイツスタンダードファンフォールド、8 1/2 x 12 インチ",
+            "ドイツリーガルファンフォールド、8 1/2 x 13 インチ", "B4（ISO）、250 x 353 mm",
+            "はがき、100 x 148 mm", "9 x 11 インチ", "10 x 11 インチ", "15 x 11 インチ",
+            "封筒Invite、220 x 220 mm", nullptr, nullptr, "レターエクストラ、9ｽ x 12 インチ",
+            "リーガルエクストラ、9ｽ x 15 インチ", "タブロイド エクストラ、11.69 x 18 インチ",
+            "A4 エクストラ、9.27 x 12.69 インチ", "レタートランスバース、8ｽ x 11 インチ",
+            "A4 トランスバース、210 x 297 mm", "レターエクストラトランスバース、9ｽ x 12 インチ",
+            "スーパーA／スーパーA／A4、227 x 356 mm", "スーパーB／スーパーB／A3、305 x 487 mm",
+            "レタープラス、8.5 x 12.69 インチ", "A4 プラス、210 x 330 mm", "A5 トランスバース、148 x 210 mm",
+            "B5（JIS） トランスバース、182 x 257 mm", "A3 エクストラ、322 x 445 mm",
+            "A5 エクストラ、174 x 235 mm", "B5（ISO） エクストラ、201 x 276 mm", "A2、420 x 594 mm",
+            "A3 トランスバース、297 x 420 mm", "A3 エクストラトランスバース、322 x 445 mm"};
     if (code < 0 || code > 68 || !names[code])
         return QStringLiteral("ユーザー定義のサイズ");
     return QString::fromUtf8(names[code]);

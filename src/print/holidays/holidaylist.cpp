@@ -17,22 +17,11 @@ const QString kSaveFailed = QStringLiteral("休日情報を保存することが
 // date, the July date, the two September dates and the October date.
 constexpr int kMoving[17][6] = {
     {12, 20, 19, 20, 23, 11}, // 2004
-    {10, 20, 18, 19, 23, 10},
-    {9, 21, 17, 18, 23, 9},
-    {8, 21, 16, 17, 23, 8},
-    {14, 20, 21, 15, 23, 13},
-    {12, 20, 20, 21, 23, 12},
-    {11, 21, 19, 20, 23, 11}, // 2010
-    {10, 21, 18, 19, 23, 10},
-    {9, 20, 16, 17, 22, 8},
-    {14, 20, 15, 16, 23, 14},
-    {13, 21, 21, 15, 23, 13},
-    {12, 21, 20, 21, 23, 12},
-    {11, 20, 18, 19, 22, 10},
-    {9, 20, 17, 18, 23, 9},
-    {8, 21, 16, 17, 23, 8},
-    {14, 21, 22, 23, 23, 14},
-    {13, 20, 20, 22, 22, 12}, // 2020
+    {10, 20, 18, 19, 23, 10}, {9, 21, 17, 18, 23, 9}, {8, 21, 16, 17, 23, 8}, {14, 20, 21, 15, 23, 13},
+    {12, 20, 20, 21, 23, 12}, {11, 21, 19, 20, 23, 11}, // 2010
+    {10, 21, 18, 19, 23, 10}, {9, 20, 16, 17, 22, 8}, {14, 20, 15, 16, 23, 14}, {13, 21, 21, 15, 23, 13},
+    {12, 21, 20, 21, 23, 12}, {11, 20, 18, 19, 22, 10}, {9, 20, 17, 18, 23, 9}, {8, 21, 16, 17, 23, 8},
+    {14, 21, 22, 23, 23, 14}, {13, 20, 20, 22, 22, 12}, // 2020
 };
 
 bool ParseNumber(const QString& field, int* value)
@@ -136,8 +125,8 @@ bool LoadHolidayCsv(QWidget* owner, HolidayList& list)
         // three numeric fields adds nothing.
         int year = 0, month = 0, day = 0;
         if (fields.size() == 3 && ParseNumber(fields[0], &year) && ParseNumber(fields[1], &month)
-            && ParseNumber(fields[2], &day) && year >= 0 && year <= 9999 && month >= 0 && month <= 99 && day >= 0
-            && day <= 99)
+            && ParseNumber(fields[2], &day) && year >= 0 && year <= 9999 && month >= 0 && month <= 99
+            && day >= 0 && day <= 99)
             list.append(HolidayText(year, month, day));
     }
     return true;
@@ -158,7 +147,8 @@ bool SaveHolidayCsv(QWidget* owner, const HolidayList& list, bool fromTable)
     const HolidayList entries = fromTable ? BuiltInHolidays() : list;
     CCsvFile csv;
     bool ok = csv.Open(path, CCsvFile::modeWrite | CCsvFile::modeCreate);
-    ok = ok && csv.WriteField(QStringLiteral("年"), false, ',') && csv.WriteField(QStringLiteral("月"), false, ',')
+    ok = ok && csv.WriteField(QStringLiteral("年"), false, ',')
+        && csv.WriteField(QStringLiteral("月"), false, ',')
         && csv.WriteField(QStringLiteral("日"), true, ',');
     for (const QString& text : entries) {
         if (!ok)
@@ -166,7 +156,8 @@ bool SaveHolidayCsv(QWidget* owner, const HolidayList& list, bool fromTable)
         const QString year = text.mid(0, 4).trimmed();
         const QString month = text.mid(4, 2).trimmed();
         const QString day = text.mid(6, 2).trimmed();
-        ok = csv.WriteField(year, false, ',') && csv.WriteField(month, false, ',') && csv.WriteField(day, true, ',');
+        ok = csv.WriteField(year, false, ',') && csv.WriteField(month, false, ',')
+            && csv.WriteField(day, true, ',');
     }
     // Without a successful Close the fields written are discarded and the old
     // file stays.

@@ -2,7 +2,6 @@
 // into the folder given: a soft two-tone pattern of dots on a light ground, each
 // in its own colour, that tiles without seams.
 #include <Magick++.h>
-
 #include <cstdio>
 #include <string>
 
