@@ -20,6 +20,7 @@
 #include "search/dialogs/dlgextensionlist.h"
 #include "search/textsearch/textsearchservice.h"
 #include "print/command/printdialogservice.h"
+#include "print/pages/printchooser.h"
 #include "shell/app/orrindaapp.h"
 #include "shell/app/qttranslation.h"
 #include "shell/mainframe/mainframe.h"
@@ -105,6 +106,7 @@ int main(int argc, char** argv)
     static CExtensionListService extensionList;
     static CPrintDialogService printDialog;
     static CPrinterDialog printerDialog;
+    static CPrintChooser printChooser;
     RegisterSeams(SeamSet()
                       .set<IMessageSink>(&messageBoxes)
                       .set<IMainWindow>(&mainWindow)
@@ -127,7 +129,8 @@ int main(int argc, char** argv)
                       .set<ITextSearch>(&textSearch)
                       .set<IExtensionListDialog>(&extensionList)
                       .set<IPrintDialog>(&printDialog)
-                      .set<IPrinterDialog>(&printerDialog));
+                      .set<IPrinterDialog>(&printerDialog)
+                      .set<IPrintChooser>(&printChooser));
 
     return theApp.Run();
 }

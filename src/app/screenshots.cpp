@@ -37,7 +37,14 @@
 #include "platform/seams/seams.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
+#include "print/control/vsprinter.h"
 #include "print/dialog/dlgprint.h"
+#include "print/dialogs/dlgcalendarstyle.h"
+#include "print/dialogs/dlgholiday.h"
+#include "print/dialogs/dlglayoutsave.h"
+#include "print/dialogs/dlgprintcomment.h"
+#include "print/pages/dlgprintoption.h"
+#include "print/pages/dlgprintrange.h"
 #include "search/dialogs/dlgextensionlist.h"
 #include "search/sheet/dlgsearchdate.h"
 #include "search/sheet/dlgsearchfile.h"
@@ -77,6 +84,7 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -370,7 +378,7 @@ QWidget* viewerModeShot(int kind)
 
 // The print dialog over the demo album's pictures in one of its patterns; the
 // settings are put back after the shot.
-QWidget* printShot(int pattern)
+QWidget* printShot(int pattern, int tab = 0)
 {
     CMainFrame* f = DemoFrame();
     if (!f)
@@ -395,6 +403,56 @@ QWidget* printShot(int pattern)
     s.PrintCalBCFlg = 1;
     s.PrintCalBCSel = 1;
     auto* dlg = new CDlgPrint(s, work, f);
+    dlg->OnInitDialog();
+    dlg->Tabs()->setCurrentIndex(tab);
+    dlg->show();
+    return dlg;
+}
+
+// A dialog opened from the print dialog's pages: 0 header, 1 footer, 2 the
+// simultaneous print. The print dialog stays behind it until the shot is taken.
+QWidget* printSubShot(int which)
+{
+    auto* owner = static_cast<CDlgPrint*>(printShot(PP_INDEX, which == 2 ? 2 : 3));
+    if (!owner)
+        return nullptr;
+    owner->hide();
+    static QPointer<CDlgPrint> keep;
+    delete keep.data();
+    keep = owner;
+    if (which >= 3) {
+        static CVSPrinter layoutControl;
+        static bool holidayChanged = false;
+        CDialogBase* dlg = nullptr;
+        if (which == 3)
+            dlg = new CDlgCalendarStyle(*owner, layoutControl, owner);
+        else if (which == 4)
+            dlg = new CDlgHoliday(*owner, layoutControl, holidayChanged, owner);
+        else if (which == 5)
+            dlg = new CDlgPrintComment(*owner, 0, owner);
+        else
+            dlg = new CDlgLayoutSave(owner);
+        if (which == 5)
+            owner->Engine().m_comments[0].text
+                = QStringLiteral("夏休みに家族で出かけた海辺の写真。\n夕日がきれいでした。");
+        dlg->OnInitDialog();
+        dlg->show();
+        return dlg;
+    }
+    if (which == 2) {
+        auto* dlg = new CDlgSimulPrint(*owner, owner);
+        if (!dlg->MakeThumbnails()) {
+            delete dlg;
+            return nullptr;
+        }
+        dlg->OnInitDialog();
+        dlg->List()->setCurrentRow(0);
+        dlg->OnPlus();
+        dlg->show();
+        return dlg;
+    }
+    auto* dlg
+        = new CDlgPrintHeaderFooter(*owner, *static_cast<CDlgPrintOption*>(owner->Page(3)), which, owner);
     dlg->OnInitDialog();
     dlg->show();
     return dlg;
@@ -710,6 +768,21 @@ const std::vector<Shot>& shots()
         {"dlgprint-album", [] { return printShot(PP_ALBUM); }, false, false, [] { restorePrintSettings(); }},
         {"dlgprint-calendar", [] { return printShot(PP_CALENDAR); }, false, false,
             [] { restorePrintSettings(); }},
+        {"dlgprint-margin", [] { return printShot(PP_INDEX, 1); }, false, false,
+            [] { restorePrintSettings(); }},
+        {"dlgprint-range", [] { return printShot(PP_INDEX, 2); }, false, false,
+            [] { restorePrintSettings(); }},
+        {"dlgprint-option", [] { return printShot(PP_INDEX, 3); }, false, false,
+            [] { restorePrintSettings(); }},
+        {"dlgprint-album-layout", [] { return printShot(PP_ALBUM, 0); }, false, false,
+            [] { restorePrintSettings(); }},
+        {"dlgprintheader", [] { return printSubShot(0); }, false, false, [] { restorePrintSettings(); }},
+        {"dlgprintfooter", [] { return printSubShot(1); }, false, false, [] { restorePrintSettings(); }},
+        {"dlgsimulprint", [] { return printSubShot(2); }, false, false, [] { restorePrintSettings(); }},
+        {"dlgcalendarstyle", [] { return printSubShot(3); }, false, false, [] { restorePrintSettings(); }},
+        {"dlgholiday", [] { return printSubShot(4); }, false, false, [] { restorePrintSettings(); }},
+        {"dlgprintcomment", [] { return printSubShot(5); }, false, false, [] { restorePrintSettings(); }},
+        {"dlglayoutsave", [] { return printSubShot(6); }, false, false, [] { restorePrintSettings(); }},
         {"main-window", [] { return static_cast<QWidget*>(DemoFrame()); }, true},
         {"main-window-menu",
             []() -> QWidget* {

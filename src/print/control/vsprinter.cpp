@@ -168,8 +168,17 @@ int CVSPrinter::Orientation() const
     return m_printer->pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0;
 }
 
+void CVSPrinter::SetDeviceLimits(bool portrait, bool landscape, bool collate)
+{
+    m_portraitOk = portrait;
+    m_landscapeOk = landscape;
+    m_collateOk = collate;
+}
+
 void CVSPrinter::SetOrientation(int orientation)
 {
+    if (!(orientation == 1 ? m_landscapeOk : m_portraitOk))
+        return;
     m_printer->setPageOrientation(orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
@@ -256,7 +265,7 @@ bool CVSPrinter::Collate() const
 
 void CVSPrinter::SetCollate(bool on)
 {
-    m_printer->setCollateCopies(on);
+    m_printer->setCollateCopies(on && m_collateOk);
 }
 
 int CVSPrinter::ColorMode() const

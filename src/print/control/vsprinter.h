@@ -133,6 +133,9 @@ public:
     // 1 monochrome, 2 colour.
     int ColorMode() const;
     void SetColorMode(int mode);
+    // What the device takes. Every printer Qt drives takes both orientations and
+    // collation; a stand-in device may refuse them, as some printers do.
+    void SetDeviceLimits(bool portrait, bool landscape, bool collate);
     // Device resolution of the printout in dots per inch.
     int Resolution() const;
     void SetResolution(int dpi);
@@ -290,6 +293,7 @@ private:
     bool m_physicalPage = false;
     QMarginsF m_margins{1440, 1440, 1440, 1440};
     double m_userWidth = 0, m_userHeight = 0;
+    bool m_portraitOk = true, m_landscapeOk = true, m_collateOk = true;
 
     bool m_preview = true;
     QString m_docName;

@@ -2,6 +2,10 @@
 
 #include "platform/ui/messagebox.h"
 #include "print/control/vsprinter.h"
+#include "print/pages/dlgprintlayout.h"
+#include "print/pages/dlgprintmargin.h"
+#include "print/pages/dlgprintoption.h"
+#include "print/pages/dlgprintrange.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -43,11 +47,10 @@ CDlgPrint::CDlgPrint(MainFrameSettings& settings, std::vector<quint32>& workItem
     SetDlgCtrlID(m_tabs, IDC_PRINT_TAB);
     const QString names[4] = {QStringLiteral("レイアウト"), QStringLiteral("余白"),
         QStringLiteral("印刷項目"), QStringLiteral("オプション")};
-    for (int i = 0; i < 4; ++i) {
-        m_pages[size_t(i)] = new QWidget(m_tabs);
-        m_pages[size_t(i)]->setMinimumSize(330, 330);
+    m_pages = {new CDlgPrintLayout(*this, m_tabs), new CDlgPrintMargin(*this, m_tabs),
+        new CDlgPrintRange(*this, m_tabs), new CDlgPrintOption(*this, m_tabs)};
+    for (int i = 0; i < 4; ++i)
         m_tabs->addTab(m_pages[size_t(i)], names[i]);
-    }
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { OnTabSelChange(index); });
 
     auto* sampleLabel = new QLabel(QStringLiteral("サンプル"), this);
@@ -168,6 +171,7 @@ bool CDlgPrint::OnInitDialog()
         m_engine.m_dPicSizeTate = s.PrintPicSizeTate * kSettingTwipsPerMm;
     }
 
+    m_engine.GetPageCount();
     m_tabs->setCurrentIndex(0);
     ShowPage(0);
 
@@ -178,6 +182,8 @@ bool CDlgPrint::OnInitDialog()
     m_engine.PlaceFromFileInformation(control, false);
     m_engine.ApplyFixedPictureSize();
 
+    for (int i = 0; i < 4; ++i)
+        UpdatePage(i);
     m_engine.m_holidays.clear();
     m_engine.m_cal = CalendarValues::From(s);
     m_nPrintFrom = 1;
@@ -199,6 +205,12 @@ void CDlgPrint::ShowPage(int index)
         m_pages[size_t(index)]->show();
 }
 
+void CDlgPrint::UpdatePage(int index)
+{
+    if (index >= 0 && index < 4 && m_pages[size_t(index)])
+        m_pages[size_t(index)]->UpdateControls();
+}
+
 void CDlgPrint::DrawSamplePage()
 {
     ++m_nSampleDraws;
@@ -207,7 +219,6 @@ void CDlgPrint::DrawSamplePage()
 
 void CDlgPrint::ApplyCopiesPerItem()
 {
-    m_engine.TakeMargins();
     m_engine.TakeRowsAndColumns();
     m_engine.ApplyCopiesPerItem(*m_sample);
 }
@@ -275,8 +286,11 @@ void CDlgPrint::OnPrinterSetup()
     // A new paper source alone changes nothing on the pages.
     if (!changed)
         return;
+    if (auto* layout = static_cast<CDlgPrintLayout*>(m_pages[0]))
+        layout->UpdateControls();
     FitMarginsToPage();
     ApplyCopiesPerItem();
+    UpdatePage(1);
     DrawSamplePage();
     m_engine.m_bManualLayout = false;
 }

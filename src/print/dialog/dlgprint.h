@@ -12,6 +12,7 @@
 #include <vector>
 
 class CVSPrinter;
+class CPrintPage;
 class QLabel;
 class QTabWidget;
 class QPushButton;
@@ -52,7 +53,9 @@ public:
 
     CPrintEngine& Engine() { return m_engine; }
     CVSPrinter* SampleControl() const { return m_sample; }
-    QWidget* Page(int index) const { return m_pages[size_t(index)]; }
+    CPrintPage* Page(int index) const { return m_pages[size_t(index)]; }
+    // Rewrites page 0 layout, 1 margins, 2 range or 3 options from the settings.
+    void UpdatePage(int index);
     QTabWidget* Tabs() const { return m_tabs; }
 
     // The main frame's reload flag: set when the shown folder must be read again.
@@ -74,7 +77,7 @@ private:
     CPrintEngine m_engine;
     CVSPrinter* m_sample = nullptr;
     QTabWidget* m_tabs = nullptr;
-    std::array<QWidget*, 4> m_pages{};
+    std::array<CPrintPage*, 4> m_pages{};
     QLabel* m_printerName = nullptr;
     QLabel* m_paperName = nullptr;
 };
