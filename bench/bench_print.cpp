@@ -130,6 +130,9 @@ void BM_PrintPage(benchmark::State& state)
                 image.defineValue("jpeg", "size",
                     QStringLiteral("%1x%2").arg(cell.width()).arg(cell.height()).toStdString());
                 image.read(file.toStdString());
+                // Scaled to the cell at once, as ours is, so the 24 pictures fit
+                // within ImageMagick's memory policy.
+                image.resize(Magick::Geometry(size_t(cell.width()), size_t(cell.height())));
                 images.push_back(image);
             }
             Magick::Montage options;
