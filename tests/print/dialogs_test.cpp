@@ -155,7 +155,9 @@ TEST_F(PrintDialogsTest, ExifTextIsAppendedAndCutBetweenCharacters)
         CDlgPrintComment dlg(*m_dlg, 0, m_dlg.get());
         ASSERT_TRUE(dlg.OnInitDialog());
         dlg.OnAddExif();
-        EXPECT_EQ(dlg.Edit()->toPlainText(), cp932::leftBytes(exif, 250));
+        // The EXIF text's lines end in CR LF; the edit shows each as one line break.
+        EXPECT_EQ(dlg.Edit()->toPlainText(),
+            cp932::leftBytes(exif, 250).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         dlg.OnCancel();
         EXPECT_TRUE(m_dlg->Engine().m_comments[0].text.isEmpty());
     }
@@ -168,10 +170,9 @@ TEST_F(PrintDialogsTest, ExifTextIsAppendedAndCutBetweenCharacters)
     EXPECT_EQ(m_boxes.lastText(),
         QStringLiteral("コメントの文字数が多すぎます。\n半角250文字、全角125文字までです。\nオーバーした文字"
                        "は切り捨てます。"));
-    const QString shown = dlg.Edit()->toPlainText();
-    EXPECT_EQ(cp932::byteLength(shown) + (shown.contains(u'\r') ? 0 : 1), 249);
-    EXPECT_TRUE(shown.startsWith(QString(247 - offset, u'a') + u'\n')
-        || shown.startsWith(QString(247 - offset, u'a') + QStringLiteral("\r\n")));
+    QString cut = cp932::leftBytes(QString(247 - offset, u'a') + QStringLiteral("\r\n") + exif, 250);
+    EXPECT_EQ(cp932::byteLength(cut), 249);
+    EXPECT_EQ(dlg.Edit()->toPlainText(), cut.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     dlg.OnOK();
     EXPECT_TRUE(m_dlg->Engine().m_comments[0].text.startsWith(QString(247 - offset, u'a')));
 }

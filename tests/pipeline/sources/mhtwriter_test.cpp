@@ -400,7 +400,7 @@ TEST_F(MhtSite, PagesBeyondThePageAndDepthCapsStayLinksAndAreNamed)
     const int pages = kMaxMhtPages + 10;
     for (int i = 0; i < pages; ++i) {
         ASSERT_TRUE(WriteBytes(wide + QStringLiteral("/w%1.html").arg(i), "<html></html>"));
-        index += "<a href=\"w" + QByteArray::number(i) + ".html\">\n";
+        index += "<iframe src=\"w" + QByteArray::number(i) + ".html\">\n";
     }
     ASSERT_TRUE(WriteBytes(wide + QStringLiteral("/index.html"), index));
     ASSERT_TRUE(writer.Html2Mht(wide + QStringLiteral("/index.html"), mht, base, taken));
