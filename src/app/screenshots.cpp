@@ -78,6 +78,11 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/sidefiles/sidefiles.h"
 #include "store/system/userfolders.h"
+#include "shell/commands/commandregistry.h"
+#include "viewer/annotation/annwnd.h"
+#include "viewer/dialogs/dlgmosaic.h"
+#include "viewer/dialogs/dlgtrimming.h"
+#include "viewer/drawsetting/dlgdrawsetting.h"
 #include "viewer/window/viewerwnd.h"
 
 #include <QApplication>
@@ -346,6 +351,69 @@ QWidget* viewerShot(int mode)
             viewer->Canvas()->StepZoom(+1);
     }
     QTest::qWait(300);
+    return viewer;
+}
+
+// The editor over the demo album's first picture with one annotation of each
+// kind: what = 0 the picture alone (a memo selected with its handles), 1 the
+// picture's context menu open, 2 the memo's context menu open.
+QWidget* editorShot(int what)
+{
+    auto* viewer = static_cast<CViewerWnd*>(viewerShot(1));
+    if (!viewer)
+        return nullptr;
+    CImageCanvas* canvas = viewer->Canvas();
+    canvas->SetToolMode(3048);
+    const int W = int(canvas->Picture().PictureWidth()), H = int(canvas->Picture().PictureHeight());
+    auto at = [&](double l, double t, double r, double b) {
+        AnnotationData a;
+        a.Left = int(W * l), a.Top = int(H * t), a.Right = int(W * r), a.Bottom = int(H * b);
+        a.PointSize = 160;
+        a.Font.lfWeight = 400;
+        a.Font.lfFaceName = QStringLiteral("ＭＳ 明朝");
+        return a;
+    };
+    AnnotationData memo = at(0.05, 0.06, 0.40, 0.30);
+    memo.Kind = AnnTextBox;
+    memo.Text = QStringLiteral("運動会の朝。\n校庭に集合。");
+    memo.BackColor = 0xC0FFFF;
+    memo.Flags = AnnMemoFrame;
+    memo.PointSize = 240;
+    AnnotationData marker = at(0.50, 0.10, 0.90, 0.25);
+    marker.Kind = AnnHilite;
+    marker.Color = 0x00FFFF;
+    AnnotationData fill = at(0.70, 0.60, 0.92, 0.80);
+    fill.Kind = AnnRedact;
+    fill.Color = 0x202020;
+    AnnotationData arrow = at(0.40, 0.40, 0.62, 0.68);
+    arrow.Kind = AnnPointer;
+    arrow.Flags = 4;
+    arrow.LineWidth = 4;
+    arrow.Color = 0x0000FF;
+    AnnotationData url = at(0.06, 0.82, 0.60, 0.90);
+    url.Kind = AnnURL;
+    url.Text = QStringLiteral("https://example.invalid/album");
+    url.Color = 0xFF0000;
+    url.Font.lfUnderline = 1;
+    canvas->SetAnnotations({memo, marker, fill, arrow, url});
+    canvas->CreateAnnotationWindows();
+    canvas->ResetView();
+    QWidget* control = canvas->Picture().GetWindow();
+    if (what == 1) {
+        canvas->SetToolMode(3046);
+        const QPoint p = control->rect().center();
+        QTest::mousePress(control, Qt::RightButton, Qt::NoModifier, p);
+        QTest::mouseRelease(control, Qt::RightButton, Qt::NoModifier, p);
+    } else {
+        canvas->SetToolMode(3076);
+        canvas->SelectAnnotation(canvas->Annotation(0), true);
+        if (what == 2) {
+            QMenu* menu = canvas->AnnotationMenu(AnnTextBox);
+            Commands().RefreshMenu(menu);
+            menu->popup(control->mapToGlobal(canvas->AnnotationWindowRect(canvas->Annotation(0)).center()));
+        }
+    }
+    QTest::qWait(200);
     return viewer;
 }
 
@@ -657,6 +725,37 @@ const std::vector<Shot>& shots()
         {"movieplayer", [] { return moviePlayerShot(); }, true},
         {"viewer", [] { return viewerShot(0); }, true},
         {"viewer-edit", [] { return viewerShot(1); }, true},
+        {"viewer-annotations", [] { return editorShot(0); }, true},
+        {"viewer-imagepopup", [] { return editorShot(1); }, true, true},
+        {"viewer-annotationmenu", [] { return editorShot(2); }, true, true},
+        {"dlgdrawsetting",
+            []() -> QWidget* {
+                auto* bar = new CDlgDrawSetting;
+                bar->ArrangeForTool(9);
+                bar->LoadToolSettings(9);
+                bar->m_outColor = 0x0000C0;
+                bar->m_inColor = 0x80FFFF;
+                bar->show();
+                return bar;
+            }},
+        {"dlgtrimming",
+            [] {
+                return modal<CDlgTrimming>([](CDlgTrimming* d) {
+                    static CLeadEx part;
+                    part.SetImage(demoPicture(480, 300));
+                    part.SetRegionRect(0, 0, 480, 300, 0);
+                    d->m_hBitmap = part.RegionBitmap();
+                });
+            }},
+        {"dlgmosaic",
+            [] {
+                return modal<CDlgMosaic>([](CDlgMosaic* d) {
+                    static CLeadEx part;
+                    part.SetImage(demoPicture(200, 140));
+                    part.SetRegionRect(0, 0, 200, 140, 0);
+                    d->m_hBitmap = part.RegionBitmap();
+                });
+            }},
         {"preferences-scan", [] { return preferencesPage(0); }},
         {"preferences-image", [] { return preferencesPage(1); }},
         {"preferences-show", [] { return preferencesPage(2); }},

@@ -2,10 +2,15 @@
 
 #include "store/items/burninannotations.h"
 #include "store/services/mainframe.h"
+#include "viewer/annotation/annedit.h"
+#include "viewer/annotation/annwnd.h"
+#include "viewer/canvas/canvascursors.h"
+#include "viewer/canvas/editrules.h"
 #include "viewer/canvas/zoomtable.h"
 #include "viewer/window/viewerstatus.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -82,16 +87,45 @@ CImageCanvas::CImageCanvas(ICanvasHost* host, QWidget* parent)
     , m_host(host)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
     m_lead.CreateImagingControl(this, 2000);
     m_undo.CreateImagingControl(this, 2000);
     if (QWidget* w = m_lead.GetWindow()) {
         w->show();
         w->installEventFilter(this);
+        w->setFocusPolicy(Qt::ClickFocus);
     }
     m_lead.SetBackColor(0xF0F0F0);
+    m_lead.OnMouseDown = [this](short button, short shift, float x, float y) {
+        OnMouseDown(button, shift, QPoint(int(x), int(y)));
+    };
+    m_lead.OnMouseMove
+        = [this](short buttons, short, float x, float y) { OnMouseMove(buttons, QPoint(int(x), int(y))); };
+    m_lead.OnMouseUp = [this](short button, short, float x, float y) { OnMouseUp(button, QPoint(int(x), int(y))); };
+    m_lead.OnDblClick = [this] { OnDoubleClick(); };
+    m_lead.OnProgress = [this](short percent) { OnControlProgress(percent); };
+    m_regionTimer.setInterval(20);
+    connect(&m_regionTimer, &QTimer::timeout, this, &CImageCanvas::OnRegionTimer);
+    m_repeatTimer.setInterval(10);
+    connect(&m_repeatTimer, &QTimer::timeout, this, &CImageCanvas::OnRepeatTimer);
+
+    m_edit = new CAnnEdit(m_lead.GetWindow());
+    m_edit->hide();
+    connect(m_edit, &CAnnEdit::editingEnded, this, [this] { EndTextEdit(); });
+    RegisterAnnotationCommands();
 }
 
-CImageCanvas::~CImageCanvas() = default;
+CImageCanvas::~CImageCanvas()
+{
+    // The callbacks must not reach a canvas that is half gone.
+    m_lead.OnMouseDown = nullptr;
+    m_lead.OnMouseMove = nullptr;
+    m_lead.OnMouseUp = nullptr;
+    m_lead.OnDblClick = nullptr;
+    m_lead.OnProgress = nullptr;
+    if (m_freehandDC)
+        m_lead.ReleaseBitmapDC();
+}
 
 int CImageCanvas::BarExtent() const
 {
@@ -106,6 +140,15 @@ void CImageCanvas::SetStatus(int pane, const QString& text)
 
 void CImageCanvas::ResetView()
 {
+    m_regionTimer.stop();
+    m_repeatTimer.stop();
+    m_bPanning = m_bTracking = m_bRegion = false;
+    if (m_freehandDC) {
+        m_lead.ReleaseBitmapDC();
+        m_freehandDC = nullptr;
+    }
+    m_bFreehand = false;
+    m_freehandStroke.clear();
     m_bModified = false;
     m_bMovedBack = false;
     m_lead.FreeRegion();
@@ -135,6 +178,11 @@ void CImageCanvas::SetToolMode(int command)
 {
     if (!HasPicture())
         return;
+    if (m_bTextEditing) {
+        if (QWidget* w = m_lead.GetWindow())
+            w->setFocus();
+        EndTextEdit();
+    }
     if (m_host)
         m_host->RequestEffects();
     if (!IsFitCommand(command)) {
@@ -145,7 +193,12 @@ void CImageCanvas::SetToolMode(int command)
         m_nPrevToolMode = m_nToolMode;
     if (const ToolCommand* tool = FindTool(command)) {
         m_nToolMode = tool->mode;
+        if (m_nToolMode != TM_ANN_SELECT)
+            DeselectAnnotation();
         SetStatus(PANE_PROMPT, QString::fromUtf8(tool->prompt));
+        m_nCursorId = -1;
+        if (QWidget* w = m_lead.GetWindow())
+            UpdateCursor(w->mapFromGlobal(QCursor::pos()));
         return;
     }
     if (!IsFitCommand(command))
@@ -251,19 +304,18 @@ void CImageCanvas::ApplyZoom(bool anchor, QPoint point, int oldZoom)
     m_lead.SetAutoRepaint(true);
 
     // An annotation that the new scale left outside the picture comes back to its
-    // middle, keeping its size.
+    // middle, keeping its size; every annotation is placed for the new scale.
     const QRect whole(0, 0, W, H);
-    for (AnnotationData& a : m_annotations) {
-        const QRect r(QPoint(a.Left, a.Top), QPoint(a.Right, a.Bottom));
-        if (!r.intersects(whole)) {
-            const int aw = a.Right - a.Left, ah = a.Bottom - a.Top;
-            a.Left = (W - aw) / 2;
-            a.Top = (H - ah) / 2;
-            a.Right = a.Left + aw;
-            a.Bottom = a.Top + ah;
+    for (auto& a : m_annWnds) {
+        if (!a->m_bDeleted && !a->PictureRect().intersects(whole)) {
+            const QRect r = a->PictureRect();
+            a->SetPictureRect(QRect((W - r.width()) / 2, (H - r.height()) / 2, r.width(), r.height()));
             m_bMovedBack = true;
         }
     }
+    PlaceAnnotationFonts();
+    m_bAnnotationsHidden = false;
+    control->update();
 }
 
 void CImageCanvas::ShowFittedForViewing()
@@ -329,12 +381,43 @@ CImageCanvas::CommandState CImageCanvas::OnUpdateToolCommand(int command) const
             = (bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32) && m_lead.IsGrayscale() == 0;
     }
     if (command == 3034 || command == 3076)
-        s.enabled = !m_annotations.empty();
+        s.enabled = std::any_of(
+            m_annWnds.begin(), m_annWnds.end(), [](const auto& a) { return !a->m_bDeleted; });
     return s;
 }
 
+namespace {
+// The edit's operation for an Edit command; 0 for none.
+int EditOperationOf(int command)
+{
+    switch (command) {
+    case 3038:
+    case 3039:
+        return CAnnEdit::Undo;
+    case 3041:
+        return CAnnEdit::Cut;
+    case 3042:
+        return CAnnEdit::Copy;
+    case 3043:
+        return CAnnEdit::Paste;
+    case 3044:
+        return CAnnEdit::Clear;
+    case 3045:
+        return CAnnEdit::SelectAll;
+    default:
+        return 0;
+    }
+}
+} // namespace
+
 void CImageCanvas::OnEditCommand(int command)
 {
+    // While a text is edited the Edit commands are the edit's.
+    if (m_bTextEditing) {
+        if (const int op = EditOperationOf(command))
+            m_edit->EditOperation(op, false);
+        return;
+    }
     if (command == 3038 || command == 3039)
         ToggleUndo();
 }
@@ -342,6 +425,11 @@ void CImageCanvas::OnEditCommand(int command)
 CImageCanvas::CommandState CImageCanvas::OnUpdateEditCommand(int command) const
 {
     CommandState s;
+    if (m_bTextEditing) {
+        const int op = EditOperationOf(command);
+        s.enabled = op ? m_edit->EditOperation(op, true) != 0 : (command >= 3038 && command <= 3045);
+        return s;
+    }
     if (command == 3038 || command == 3039)
         s.enabled = m_nUndoState != 0;
     else if (command >= 3041 && command <= 3045)
@@ -414,21 +502,6 @@ void CImageCanvas::ToggleUndo()
     QApplication::restoreOverrideCursor();
 }
 
-void CImageCanvas::SetAnnotations(const std::vector<AnnotationData>& annotations)
-{
-    m_annotations = annotations;
-}
-
-void CImageCanvas::DestroyAnnotations()
-{
-    m_annotations.clear();
-}
-
-void CImageCanvas::CreateAnnotationWindows()
-{
-    m_bAnnModified = false;
-}
-
 void CImageCanvas::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -475,17 +548,31 @@ void CImageCanvas::wheelEvent(QWheelEvent* event)
 
 bool CImageCanvas::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_lead.GetWindow() && event->type() == QEvent::Wheel)
+    QWidget* control = m_lead.GetWindow();
+    if (watched != control)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Wheel:
         return WheelSteps(static_cast<QWheelEvent*>(event));
-    if (watched != m_lead.GetWindow() || event->type() != QEvent::MouseButtonPress || InViewMode()
-        || m_nToolMode != TM_ZOOM)
+    case QEvent::Paint: {
+        // The picture first, then what lies over it: annotations, the band of a
+        // region, the stroke being drawn.
+        static_cast<QObject*>(control)->event(event);
+        QPainter p(control);
+        PaintOverlay(p, static_cast<QPaintEvent*>(event)->rect());
+        return true;
+    }
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (m_selected && !m_bTextEditing && (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace)) {
+            OnAnnotationCommand(3080);
+            return true;
+        }
+        return false;
+    }
+    case QEvent::Leave:
+        return false;
+    default:
         return QWidget::eventFilter(watched, event);
-    const auto* press = static_cast<QMouseEvent*>(event);
-    if (press->button() == Qt::LeftButton)
-        StepZoom(+1, true, press->position().toPoint());
-    else if (press->button() == Qt::RightButton)
-        StepZoom(-1, true, press->position().toPoint());
-    else
-        return QWidget::eventFilter(watched, event);
-    return true;
+    }
 }

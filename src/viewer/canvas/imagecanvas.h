@@ -7,12 +7,24 @@
 #include "platform/imaging/annotationdata.h"
 #include "platform/imaging/leadex.h"
 
+#include <QLineF>
 #include <QMap>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
+#include <map>
+#include <memory>
+#include <optional>
 #include <vector>
+
+class CAnnEdit;
+class CAnnWnd;
+class CDlgDrawSetting;
+class QMenu;
+class QPainter;
 
 // What the canvas asks of the window it lives in.
 class ICanvasHost
@@ -32,6 +44,11 @@ public:
     // The wheel over a picture that needs no scrolling steps to the next (+1) or
     // previous (-1) item.
     virtual void StepItem(int /*delta*/) { }
+    // The drawing-settings bar whose choices the drawing tools use; none: the
+    // frame's stored values of the tool.
+    virtual const CDlgDrawSetting* DrawSettings() const { return nullptr; }
+    // The folder of the item shown (for nothing but the user's orientation).
+    virtual QString ItemFolder() const { return QString(); }
 };
 
 class CImageCanvas : public QWidget
@@ -92,12 +109,54 @@ public:
     void ClearUndo() { m_nUndoState = 0; }
     void ToggleUndo();
 
-    // Annotations read with the item (records only; their windows come with the
-    // editor's gestures).
+    // Annotations read with the item: their objects, then (CreateAnnotationWindows)
+    // their places on the picture control.
     void SetAnnotations(const std::vector<AnnotationData>& annotations);
-    const std::vector<AnnotationData>& Annotations() const { return m_annotations; }
+    // The records of the annotations not deleted, in order.
+    std::vector<AnnotationData> Annotations() const;
     void DestroyAnnotations();
     void CreateAnnotationWindows();
+    // The annotation objects, deleted ones included.
+    int AnnotationCount() const { return int(m_annWnds.size()); }
+    CAnnWnd* Annotation(int index) const;
+    CAnnWnd* SelectedAnnotation() const;
+    // Where an annotation lies on the picture control (client pixels).
+    QRect AnnotationWindowRect(const CAnnWnd* annotation) const;
+    // A window rectangle of the control becomes the annotation's picture
+    // rectangle.
+    void SetAnnotationClientRect(CAnnWnd* annotation, const QRect& client);
+    // Shifts the annotation by a client-pixel delta, unless it would leave the
+    // picture; false then.
+    bool MoveAnnotationBy(CAnnWnd* annotation, QPoint delta);
+    void ShowAnnotations(bool show);
+    void RefreshAnnotations();
+    void MarkAnnotationsChanged();
+    void SelectAnnotation(CAnnWnd* annotation, bool handles);
+    void DeselectAnnotation();
+    // The text edit of a memo or URL annotation.
+    void BeginTextEdit(CAnnWnd* annotation);
+    void EndTextEdit();
+    bool IsTextEditing() const { return m_bTextEditing; }
+    CAnnEdit* TextEdit() const { return m_edit; }
+    // The context menu of a kind of annotation, and the picture's context menu
+    // (zoom in and out at the point).
+    QMenu* AnnotationMenu(int kind);
+    QMenu* ImageMenu() const { return m_imageMenu; }
+    // One of the annotation commands on the selected annotation.
+    void OnAnnotationCommand(int command);
+
+    // The cursor id shown over the control now (0: the ordinary arrow).
+    int CursorId() const { return m_nCursorId; }
+    // The last mouse position (screen) the full-screen bar was hidden at.
+    QPoint m_lastMouse{-100000, -100000};
+    // The full-screen bar comes back when the mouse moves away from where it
+    // was hidden.
+    void CheckFullScreenBar(QPoint global);
+    // The busy operation's prompt, from the control's progress.
+    void OnControlProgress(short percent);
+    int m_nBusy = 0;
+    // The pen style code of the last ApplyPenSettings (6 solid inside the frame).
+    int m_nPenStyle = 6;
 
     int GetZoom() const { return m_nZoom; }
     int GetZoomStep() const { return m_nZoomStep; }
@@ -124,6 +183,38 @@ protected:
 
 private:
     void ApplyZoom(bool anchor, QPoint point, int oldZoom);
+    // ---- gestures
+    void OnMouseDown(short button, short shift, QPoint point);
+    void OnMouseMove(short buttons, QPoint point);
+    void OnMouseUp(short button, QPoint point);
+    void OnDoubleClick();
+    void OnRegionTimer();
+    void OnRepeatTimer();
+    void ZoomAtCursor(int delta);
+    void EndRegionGesture(QPoint end);
+    void EndAnnotationGesture(QPoint end);
+    void EndPictureRegion(QPoint end);
+    void TrimToRegion(const QRectF& region);
+    void RedEyeRegion(const QRectF& region);
+    void MosaicRegion();
+    void CopyRegion();
+    void ApplyPenSettings(bool withFill);
+    void EndOfGesture();
+    void UpdateCursor(QPoint point);
+    QPointF ClientToPicture(QPointF client) const;
+    QRect ControlViewRect() const;
+    bool IsRegionMode(int mode) const;
+    void PaintOverlay(QPainter& painter, const QRect& exposed);
+    // ---- annotations
+    CAnnWnd* AnnotationAt(QPoint point) const;
+    bool AnnotationMouseDown(short button, QPoint point);
+    bool AnnotationMouseMove(QPoint point);
+    bool AnnotationMouseUp(short button, QPoint point);
+    void PlaceAnnotationFonts();
+    void OpenUrlOf(CAnnWnd* annotation);
+    void RegisterAnnotationCommands();
+    bool AnnotationCommandApplies(int command, const CAnnWnd* a) const;
+    bool AnnotationCommandChecked(int command, const CAnnWnd* a) const;
     // true when the wheel stepped to another item (the picture is shown whole).
     bool WheelSteps(QWheelEvent* event);
     void ShowFittedForViewing();
@@ -149,6 +240,42 @@ private:
     QRectF m_displayRect;
     int m_nUndoState = 0;
     bool m_bUndoGeometry = false;
-    std::vector<AnnotationData> m_annotations;
+    std::vector<std::unique_ptr<CAnnWnd>> m_annWnds;
     QMap<int, QString> m_statusTexts;
+
+    // Gestures.
+    bool m_bPanning = false;
+    bool m_bPanMoved = false;
+    bool m_bTracking = false;
+    bool m_bRegion = false;
+    bool m_bFreehand = false;
+    bool m_bHideDuringGesture = false;
+    bool m_bAnnotationsHidden = false;
+    QRectF m_panStart;
+    QPoint m_panPress;
+    QPoint m_regionStart;
+    QPoint m_regionCurrent;
+    QPoint m_freehandLast;
+    QPainter* m_freehandDC = nullptr;
+    std::vector<QLineF> m_freehandStroke;
+    QTimer m_regionTimer;
+    QTimer m_repeatTimer;
+    int m_nRepeatTicks = 0;
+    int m_nRepeatButton = 0;
+    QPoint m_repeatPoint;
+    struct LastDown {
+        short button = 0, shift = 0;
+        QPoint point;
+    } m_lastDown;
+    int m_nCursorId = -1;
+    QMenu* m_imageMenu = nullptr;
+    std::optional<QPoint> m_menuPoint;
+
+    // Annotations.
+    CAnnWnd* m_selected = nullptr;
+    CAnnWnd* m_pressedAnn = nullptr;
+    CAnnWnd* m_editAnn = nullptr;
+    bool m_bTextEditing = false;
+    CAnnEdit* m_edit = nullptr;
+    std::map<int, QMenu*> m_annMenus;
 };

@@ -12,10 +12,13 @@
 #include "store/records/siderows.h"
 #include "store/services/mainframe.h"
 #include "store/system/userfolders.h"
+#include "viewer/drawsetting/dlgdrawsetting.h"
 #include "viewer/info/viewerinfownd.h"
+#include "viewer/window/viewerstatus.h"
 #include "viewer/strip/viewerthumbwnd.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -88,6 +91,7 @@ CViewerWnd::CViewerWnd(QWidget* parent)
     };
     connect(&m_timer1, &QTimer::timeout, this, &CViewerWnd::OnStepTimer);
     connect(&m_timer2, &QTimer::timeout, this, &CViewerWnd::OnMovieTimer);
+    connect(&m_timer10, &QTimer::timeout, this, &CViewerWnd::OnBarTimer);
     m_player->hide();
 }
 
@@ -142,8 +146,30 @@ void CViewerWnd::DestroySampleImage()
     m_sample.reset();
 }
 
+std::unique_ptr<IDrawSettingBar> CViewerWnd::CreateDrawSettingBar(QWidget* owner)
+{
+    auto bar = std::make_unique<CDlgDrawSetting>(owner);
+    m_drawBar = bar.get();
+    return bar;
+}
+
+const CDlgDrawSetting* CViewerWnd::DrawSettings() const
+{
+    return m_drawBar.data();
+}
+
+void CViewerWnd::OnBarTimer()
+{
+    // The bar stays while the mouse is over it; once hidden, only a movement of
+    // the mouse away from here shows it again.
+    const QPoint cursor = QCursor::pos();
+    if (HideFullScreenBarUnlessUnder(cursor))
+        m_canvas->m_lastMouse = cursor;
+}
+
 void CViewerWnd::LeaveViewerMode()
 {
+    m_timer10.stop();
     StopSlideshow();
     m_player->Close();
     DropDecryptedCopy();
@@ -676,6 +702,7 @@ void CViewerWnd::StopSlideshow()
 
 void CViewerWnd::StartSlideshow()
 {
+    m_timer10.start(3000);
     QMetaObject::invokeMethod(
         this, [this] { SlideshowMessage(true); }, Qt::QueuedConnection);
 }

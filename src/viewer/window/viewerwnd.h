@@ -10,10 +10,12 @@
 #include "store/services/viewer.h"
 #include "viewer/canvas/imagecanvas.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
 
+class CDlgDrawSetting;
 class CMoviePlayerWnd;
 class CViewerInfoWnd;
 class CViewerThumbWnd;
@@ -59,6 +61,7 @@ public:
     int CanvasPrevToolMode() const override;
     int CanvasUndoState() const override;
     void SetMovieSizeMode(int mode) override;
+    std::unique_ptr<IDrawSettingBar> CreateDrawSettingBar(QWidget* owner) override;
 
     // ---- ICanvasHost
     int ViewerMode() const override { return m_nViewerMode; }
@@ -67,6 +70,7 @@ public:
     qint32 OpenedItemNo() const override { return m_nOpenedItemNo; }
     void RequestEffects() override;
     void StepItem(int delta) override;
+    const CDlgDrawSetting* DrawSettings() const override;
 
     void DestroySampleImage();
     // The strip's and the slideshow's requests, run as queued calls: open another
@@ -93,6 +97,9 @@ public:
     short FileBits() const { return m_nBits; }
     QTimer& StepTimer() { return m_timer1; }
     QTimer& MovieTimer() { return m_timer2; }
+    // Timer 10 of the slideshow: the full-screen bar goes when the mouse rests.
+    QTimer& BarTimer() { return m_timer10; }
+    void OnBarTimer();
     int SplitterX() const;
 
 protected:
@@ -144,6 +151,8 @@ private:
     QString m_strDecryptPath;
     QTimer m_timer1;
     QTimer m_timer2;
+    QTimer m_timer10;
+    QPointer<CDlgDrawSetting> m_drawBar;
 };
 
 // Makes the viewer windows that the main view asks for.
