@@ -30,7 +30,8 @@ bool OpenAnnotationUrl(const QString& text)
         ShowMessage(QStringLiteral("このアドレスは開けません。"), caption, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    if (ShowMessage(QStringLiteral("次のアドレスを開きますか？\n%1").arg(text), caption, MB_YESNO | MB_ICONQUESTION)
+    if (ShowMessage(
+            QStringLiteral("次のアドレスを開きますか？\n%1").arg(text), caption, MB_YESNO | MB_ICONQUESTION)
         != IDYES)
         return false;
     return QDesktopServices::openUrl(url);

@@ -46,7 +46,8 @@ QFont CAnnWnd::FontAt(int tenths) const
 {
     QFont f(m_data.Font.lfFaceName.isEmpty() ? QStringLiteral("ＭＳ 明朝") : m_data.Font.lfFaceName);
     f.setPointSizeF(std::max(1, tenths) / 10.0);
-    f.setWeight(QFont::Weight(std::clamp<int>(m_data.Font.lfWeight > 0 ? m_data.Font.lfWeight : 400, 1, 1000)));
+    f.setWeight(
+        QFont::Weight(std::clamp<int>(m_data.Font.lfWeight > 0 ? m_data.Font.lfWeight : 400, 1, 1000)));
     f.setItalic(m_data.Font.lfItalic != 0);
     f.setUnderline(m_data.Font.lfUnderline != 0);
     f.setStrikeOut(m_data.Font.lfStrikeOut != 0);
@@ -189,8 +190,8 @@ void CAnnWnd::Paint(QPainter& p, const QRect& w, const QRect& picture) const
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.setPen(QPen(Qt::white, 1));
         p.setBrush(Qt::black);
-        for (const QPoint c : {h.topLeft(), QPoint(h.right() - 11, h.top()), QPoint(h.left(), h.bottom() - 11),
-                 QPoint(h.right() - 11, h.bottom() - 11)})
+        for (const QPoint c : {h.topLeft(), QPoint(h.right() - 11, h.top()),
+                 QPoint(h.left(), h.bottom() - 11), QPoint(h.right() - 11, h.bottom() - 11)})
             p.drawRect(QRect(c, QSize(11, 11)));
     }
     p.restore();

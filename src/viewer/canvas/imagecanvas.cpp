@@ -101,7 +101,8 @@ CImageCanvas::CImageCanvas(ICanvasHost* host, QWidget* parent)
     };
     m_lead.OnMouseMove
         = [this](short buttons, short, float x, float y) { OnMouseMove(buttons, QPoint(int(x), int(y))); };
-    m_lead.OnMouseUp = [this](short button, short, float x, float y) { OnMouseUp(button, QPoint(int(x), int(y))); };
+    m_lead.OnMouseUp
+        = [this](short button, short, float x, float y) { OnMouseUp(button, QPoint(int(x), int(y))); };
     m_lead.OnDblClick = [this] { OnDoubleClick(); };
     m_lead.OnProgress = [this](short percent) { OnControlProgress(percent); };
     m_regionTimer.setInterval(20);
@@ -381,8 +382,8 @@ CImageCanvas::CommandState CImageCanvas::OnUpdateToolCommand(int command) const
             = (bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32) && m_lead.IsGrayscale() == 0;
     }
     if (command == 3034 || command == 3076)
-        s.enabled = std::any_of(
-            m_annWnds.begin(), m_annWnds.end(), [](const auto& a) { return !a->m_bDeleted; });
+        s.enabled
+            = std::any_of(m_annWnds.begin(), m_annWnds.end(), [](const auto& a) { return !a->m_bDeleted; });
     return s;
 }
 
@@ -564,7 +565,8 @@ bool CImageCanvas::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::KeyPress: {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (m_selected && !m_bTextEditing && (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace)) {
+        if (m_selected && !m_bTextEditing
+            && (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace)) {
             OnAnnotationCommand(3080);
             return true;
         }

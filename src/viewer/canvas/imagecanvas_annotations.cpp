@@ -247,7 +247,8 @@ bool CImageCanvas::AnnotationMouseMove(QPoint point)
         return false;
     const QRect window = AnnotationWindowRect(a);
     const QPoint delta = point - a->m_pressPoint;
-    a->m_dragRect = a->m_nGrip == 0 ? window.translated(delta) : CAnnWnd::ResizedByGrip(window, a->m_nGrip, delta);
+    a->m_dragRect
+        = a->m_nGrip == 0 ? window.translated(delta) : CAnnWnd::ResizedByGrip(window, a->m_nGrip, delta);
     a->m_bMoved = true;
     if (QWidget* w = m_lead.GetWindow())
         w->update();
@@ -369,7 +370,8 @@ void CImageCanvas::EndAnnotationGesture(QPoint end)
             SetStatus(PANE_PROMPT, QStringLiteral("領域を指定してください。"));
             return;
         }
-        window = QRect(QPoint(std::min(end.x(), m_regionStart.x()), std::min(end.y(), m_regionStart.y())), QSize(w, h));
+        window = QRect(
+            QPoint(std::min(end.x(), m_regionStart.x()), std::min(end.y(), m_regionStart.y())), QSize(w, h));
     }
     const MainFrameSettings& s = MainFrame().Settings();
     AnnotationData d;
@@ -379,8 +381,8 @@ void CImageCanvas::EndAnnotationGesture(QPoint end)
     switch (mode) {
     case TM_ANN_MEMO:
         d.Kind = AnnTextBox;
-        FontDefaults(d, s.IETextboxFontSize, s.IETextboxFontWeight, s.IETextboxFontItalic, s.IETextboxFontUnderline,
-            s.IETextboxFontStrikethru, s.IETextboxFontCharset, s.IETextboxFontName);
+        FontDefaults(d, s.IETextboxFontSize, s.IETextboxFontWeight, s.IETextboxFontItalic,
+            s.IETextboxFontUnderline, s.IETextboxFontStrikethru, s.IETextboxFontCharset, s.IETextboxFontName);
         d.Color = quint32(s.IETextboxFontColor);
         d.BackColor = quint32(s.IETextboxBackColor);
         break;
@@ -476,7 +478,11 @@ void CImageCanvas::RegisterAnnotationCommands()
             .rule =
                 [this, id](CCmdUI& ui) {
                     ui.Enable(isVisible() && AnnotationCommandApplies(id, m_selected));
-                    ui.SetCheck(AnnotationCommandChecked(id, m_selected));
+                    // Only the choices among several carry a check mark.
+                    const bool choice = (id >= 3085 && id <= 3091) || (id >= 3100 && id <= 3105)
+                        || (id >= 3110 && id <= 3113) || (id >= 3120 && id <= 3127) || id == 32970;
+                    if (choice)
+                        ui.SetCheck(AnnotationCommandChecked(id, m_selected));
                 },
             .run = [this, id] { OnAnnotationCommand(id); }});
     // Zoom in and out at the point of the picture's menu (or the cursor).

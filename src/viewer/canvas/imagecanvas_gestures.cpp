@@ -2,6 +2,7 @@
 // with their band and auto-scroll, and the edits a finished gesture makes.
 #include "platform/imaging/leadwindow_p.h"
 #include "platform/ui/messagebox.h"
+#include "shell/commands/commandregistry.h"
 #include "store/services/mainframe.h"
 #include "viewer/annotation/annwnd.h"
 #include "viewer/canvas/canvascursors.h"
@@ -19,8 +20,6 @@
 #include <QStyle>
 #include <cmath>
 
-#include "shell/commands/commandregistry.h"
-
 namespace {
 
 QColor ColorOf(quint32 c)
@@ -33,7 +32,8 @@ QColor ColorOf(quint32 c)
 constexpr int kPenInsideFrame = 6;
 int PenStyleOf(int index)
 {
-    static const int codes[] = {kPenInsideFrame, IMG_PEN_DASH, IMG_PEN_DOT, IMG_PEN_DASHDOT, IMG_PEN_DASHDOTDOT};
+    static const int codes[]
+        = {kPenInsideFrame, IMG_PEN_DASH, IMG_PEN_DOT, IMG_PEN_DASHDOT, IMG_PEN_DASHDOTDOT};
     return index >= 0 && index < 5 ? codes[index] : kPenInsideFrame;
 }
 
@@ -58,8 +58,8 @@ PenChoice StoredChoice(int tool)
         c = {quint32(s.IELineOutColor), s.IELineOutThick, s.IELineOutStyle, 0, 0};
         break;
     case 8:
-        c = {quint32(s.IEEllipseOutColor), s.IEEllipseOutThick, s.IEEllipseOutStyle, quint32(s.IEEllipseInColor),
-            s.IEEllipseInStyle};
+        c = {quint32(s.IEEllipseOutColor), s.IEEllipseOutThick, s.IEEllipseOutStyle,
+            quint32(s.IEEllipseInColor), s.IEEllipseInStyle};
         break;
     case 9:
         c = {quint32(s.IERectangleOutColor), s.IERectangleOutThick, s.IERectangleOutStyle,
@@ -213,7 +213,8 @@ void CImageCanvas::OnMouseDown(short button, short shift, QPoint point)
         // button is released.
         m_freehandDC = m_lead.GetBitmapDC();
         if (m_freehandDC) {
-            QPen pen(ColorOf(m_lead.PenColor()), m_lead.PenWidth(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            QPen pen(
+                ColorOf(m_lead.PenColor()), m_lead.PenWidth(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
             m_freehandDC->setPen(pen);
             m_freehandDC->setRenderHint(QPainter::Antialiasing, false);
         }
@@ -268,7 +269,8 @@ void CImageCanvas::OnMouseMove(short, QPoint point)
     }
     if (m_bFreehand && m_freehandDC) {
         const QPointF a = ClientToPicture(m_freehandLast), b = ClientToPicture(point);
-        const QLineF line(QPointF(std::floor(a.x()), std::floor(a.y())), QPointF(std::floor(b.x()), std::floor(b.y())));
+        const QLineF line(
+            QPointF(std::floor(a.x()), std::floor(a.y())), QPointF(std::floor(b.x()), std::floor(b.y())));
         m_freehandDC->drawLine(line);
         m_freehandStroke.push_back(line);
         const int pad = int(std::ceil(m_lead.PenWidth() * m_nZoom / 1000.0)) + 2;
@@ -452,10 +454,11 @@ void CImageCanvas::EndPictureRegion(QPoint end)
     const QRectF picture(a, b);
     m_lead.SetRegionFrameStyle(2);
     m_lead.SetRegionFrameVisible(true);
-    if (m_lead.SetRegionRect(float(picture.left()), float(picture.top()), float(picture.width()),
-            float(picture.height()), 0)
+    if (m_lead.SetRegionRect(
+            float(picture.left()), float(picture.top()), float(picture.width()), float(picture.height()), 0)
         == 0) {
-        const QRectF region(m_lead.RegionLeft(), m_lead.RegionTop(), m_lead.RegionWidth(), m_lead.RegionHeight());
+        const QRectF region(
+            m_lead.RegionLeft(), m_lead.RegionTop(), m_lead.RegionWidth(), m_lead.RegionHeight());
         switch (mode) {
         case TM_COPY:
             CopyRegion();
@@ -538,13 +541,15 @@ void CImageCanvas::CopyRegion()
 void CImageCanvas::TrimToRegion(const QRectF& region)
 {
     const int mode = m_nToolMode;
-    const bool large = int(region.width()) * m_nZoom / 1000 >= 32 && int(region.height()) * m_nZoom / 1000 >= 32;
+    const bool large
+        = int(region.width()) * m_nZoom / 1000 >= 32 && int(region.height()) * m_nZoom / 1000 >= 32;
     if (!large) {
         const QString caption = mode == TM_TRIM ? QStringLiteral("トリミング")
             : mode == TM_STANDBY                ? QStringLiteral("携帯電話待ち受け画像作成")
                                                 : QStringLiteral("アイコンメーカー");
-        const QString text = mode == TM_TRIM ? QStringLiteral("トリミングする画像サイズが小さすぎます。\nやり直してください。")
-                                             : QStringLiteral("指定した範囲のサイズが小さすぎます。\nやり直してください。");
+        const QString text = mode == TM_TRIM
+            ? QStringLiteral("トリミングする画像サイズが小さすぎます。\nやり直してください。")
+            : QStringLiteral("指定した範囲のサイズが小さすぎます。\nやり直してください。");
         ShowMessage(text, caption, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
@@ -552,8 +557,8 @@ void CImageCanvas::TrimToRegion(const QRectF& region)
     CDlgTrimming dlg(this);
     dlg.m_hBitmap = m_lead.RegionBitmap();
     dlg.m_strQuestion = mode == TM_TRIM ? QStringLiteral("この画像をトリミングします。")
-        : mode == TM_STANDBY            ? QStringLiteral("この範囲で待ち受け画像を作成します。")
-                                        : QStringLiteral("この範囲でアイコン画像を作成します。");
+        : mode == TM_STANDBY ? QStringLiteral("この範囲で待ち受け画像を作成します。")
+                             : QStringLiteral("この範囲でアイコン画像を作成します。");
     m_bMovedBack = false;
     if (dlg.DoModal() == IDOK) {
         SaveUndo(true);
@@ -643,7 +648,8 @@ void CImageCanvas::PaintOverlay(QPainter& p, const QRect& exposed)
 {
     const QRect view = ControlViewRect();
     p.setClipRect(exposed & view);
-    const int W = ScaledSide(int(m_lead.PictureWidth()), m_nZoom), H = ScaledSide(int(m_lead.PictureHeight()), m_nZoom);
+    const int W = ScaledSide(int(m_lead.PictureWidth()), m_nZoom),
+              H = ScaledSide(int(m_lead.PictureHeight()), m_nZoom);
     const QRect shown(-m_lead.HorzScrollPos(), -m_lead.VertScrollPos(), W, H);
     if (!InViewMode() && !m_bAnnotationsHidden) {
         for (const auto& a : m_annWnds) {
@@ -663,7 +669,8 @@ void CImageCanvas::PaintOverlay(QPainter& p, const QRect& exposed)
     if (!m_freehandStroke.empty()) {
         const double k = m_nZoom / 1000.0;
         const QPointF origin(-m_lead.HorzScrollPos(), -m_lead.VertScrollPos());
-        p.setPen(QPen(ColorOf(m_lead.PenColor()), std::max(1.0, m_lead.PenWidth() * k), Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(
+            ColorOf(m_lead.PenColor()), std::max(1.0, m_lead.PenWidth() * k), Qt::SolidLine, Qt::RoundCap));
         for (const QLineF& l : m_freehandStroke)
             p.drawLine(origin + l.p1() * k, origin + l.p2() * k);
     }

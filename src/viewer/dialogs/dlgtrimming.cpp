@@ -39,7 +39,8 @@ bool CDlgTrimming::OnInitDialog()
     m_hBitmap = 0;
     const QSize picture(int(m_preview.PictureWidth()), int(m_preview.PictureHeight()));
     const QSize shown = FitPreview(kPreviewSize, picture);
-    const int x = (kPreviewSize.width() - shown.width()) / 2, y = (kPreviewSize.height() - shown.height()) / 2;
+    const int x = (kPreviewSize.width() - shown.width()) / 2,
+              y = (kPreviewSize.height() - shown.height()) / 2;
     m_preview.SetDisplayRect(float(x), float(y), float(shown.width()), float(shown.height()));
     m_preview.SetDisplayClipRect(float(x), float(y), float(shown.width()), float(shown.height()));
     return true;

@@ -48,8 +48,8 @@ ToolValues ValuesOf(int tool)
         return {&s.IEEllipseOutColor, &s.IEEllipseOutThick, &s.IEEllipseOutStyle, &s.IEEllipseInColor,
             &s.IEEllipseInStyle};
     case 9:
-        return {&s.IERectangleOutColor, &s.IERectangleOutThick, &s.IERectangleOutStyle,
-            &s.IERectangleInColor, &s.IERectangleInStyle};
+        return {&s.IERectangleOutColor, &s.IERectangleOutThick, &s.IERectangleOutStyle, &s.IERectangleInColor,
+            &s.IERectangleInStyle};
     default:
         return {};
     }

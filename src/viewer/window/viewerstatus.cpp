@@ -17,8 +17,7 @@ void ShowViewerStatus(int pane, const QString& text)
 void ShowFullScreenBarAgain()
 {
     auto* frame = qobject_cast<CMainFrame*>(Seam<IMainWindow>().Widget());
-    if (frame && frame->IsFullScreen() && !frame->IsFullScreenToolBarVisible())
-    {
+    if (frame && frame->IsFullScreen() && !frame->IsFullScreenToolBarVisible()) {
         // Back in its own row at the top of the screen, as full screen shows it.
         CSkinToolBar* bar = frame->ToolBar(kFullScreenBarId);
         if (!bar)

@@ -14,8 +14,8 @@
 #include "store/system/userfolders.h"
 #include "viewer/drawsetting/dlgdrawsetting.h"
 #include "viewer/info/viewerinfownd.h"
-#include "viewer/window/viewerstatus.h"
 #include "viewer/strip/viewerthumbwnd.h"
+#include "viewer/window/viewerstatus.h"
 
 #include <QApplication>
 #include <QCursor>

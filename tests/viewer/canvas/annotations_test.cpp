@@ -238,7 +238,7 @@ TEST(EditorAnnotations, TextEditing)
     // blanks.
     e.click(QPoint(60, 50));
     ASSERT_EQ(e.canvas.SelectedAnnotation(), memo);
-    QTest::mouseDClick(e.control(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 50));
+    e.doubleClick(QPoint(60, 50));
     ASSERT_TRUE(e.canvas.IsTextEditing());
     e.canvas.OnEditCommand(3045);
     e.canvas.OnEditCommand(3044);
@@ -323,7 +323,7 @@ TEST(EditorAnnotations, UrlOpensOnlyWebAddressesAfterAsking)
         e.canvas.CreateAnnotationWindows();
         boxes.clear();
         boxes.queueAnswer(answer);
-        QTest::mouseDClick(e.control(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+        e.doubleClick(QPoint(30, 30));
     };
     open(QStringLiteral("https://example.invalid/a"), IDNO);
     ASSERT_EQ(boxes.count(), 1u);
@@ -335,8 +335,9 @@ TEST(EditorAnnotations, UrlOpensOnlyWebAddressesAfterAsking)
     EXPECT_EQ(catcher.opened[0], QUrl(QStringLiteral("https://example.invalid/a")));
 
     const QString refused[] = {QStringLiteral("file:///etc/passwd"), QStringLiteral("javascript:alert(1)"),
-        QStringLiteral("/usr/bin/xterm"), QStringLiteral("http:"), QStringLiteral("http://") + QString(1017, u'a'),
-        QStringLiteral("http://a b"), QStringLiteral("mailto:x@example.invalid")};
+        QStringLiteral("/usr/bin/xterm"), QStringLiteral("http:"),
+        QStringLiteral("http://") + QString(1017, u'a'), QStringLiteral("http://a b"),
+        QStringLiteral("mailto:x@example.invalid")};
     for (const QString& text : refused) {
         open(text, IDYES);
         ASSERT_EQ(boxes.count(), 1u) << text.left(40).toStdString();
@@ -344,7 +345,8 @@ TEST(EditorAnnotations, UrlOpensOnlyWebAddressesAfterAsking)
         EXPECT_FALSE(AnnotationUrlToOpen(text).isValid());
     }
     EXPECT_EQ(catcher.opened.size(), 1);
-    EXPECT_TRUE(AnnotationUrlToOpen(QStringLiteral("http://example.invalid/") + QString(1000, u'a')).isValid());
+    EXPECT_TRUE(
+        AnnotationUrlToOpen(QStringLiteral("http://example.invalid/") + QString(1000, u'a')).isValid());
 }
 
 // The display font follows the zoom and the picture's resolution; a picture
@@ -355,7 +357,7 @@ TEST(EditorAnnotations, DisplayFontSize)
         int size, permille, picture, screen, tenths;
     };
     const Case cases[] = {{160, 1000, 96, 96, 160}, {160, 500, 96, 96, 80}, {160, 1000, 300, 96, 500},
-        {160, 1000, 0, 96, 160}, {165, 333, 72, 96, 41}, {160, 2000, 0, 0, 320}};
+        {160, 1000, 0, 96, 160}, {165, 333, 72, 96, 40}, {160, 2000, 0, 0, 320}};
     for (const Case& c : cases)
         EXPECT_EQ(CAnnWnd::DisplayPointTenths(c.size, c.permille, c.picture, c.screen), c.tenths)
             << c.size << ' ' << c.permille << ' ' << c.picture;

@@ -8,6 +8,8 @@
 #include "viewer/canvas/imagecanvas.h"
 #include "viewer/drawsetting/dlgdrawsetting.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -76,6 +78,21 @@ struct Editor {
         QTest::mouseMove(control(), (from + to) / 2);
         QTest::mouseMove(control(), to);
         QTest::mouseRelease(control(), button, Qt::NoModifier, to);
+    }
+    // A double click as the mouse makes it: press, release, double click,
+    // release.
+    void doubleClick(QPoint at)
+    {
+        click(at);
+        QTest::mouseDClick(control(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(control(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    // The mouse moved over the control without a button.
+    void hover(QPoint at)
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(control()->mapToGlobal(at)), Qt::NoButton,
+            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(control(), &move);
     }
     void click(QPoint at, Qt::MouseButton button = Qt::LeftButton)
     {

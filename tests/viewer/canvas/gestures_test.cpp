@@ -5,11 +5,11 @@
 #include "support/testenv.h"
 #include "viewer/annotation/annwnd.h"
 #include "viewer/canvas/canvascursors.h"
+#include "viewer/canvas/editorfixture.h"
 #include "viewer/canvas/editrules.h"
 #include "viewer/dialogs/dlgmosaic.h"
 #include "viewer/dialogs/dlgtrimming.h"
 #include "viewer/dialogs/previewfit.h"
-#include "viewer/canvas/editorfixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -78,7 +78,8 @@ TEST(EditorGestures, ArrowDirections)
         // The window is the two points' box widened by 8 pixels on every side.
         EXPECT_EQ(a->PictureRect(), QRect(c.from, c.to).normalized().adjusted(-8, -8, 8, 8));
         // The tip lies at the end of the drag.
-        const CAnnWnd::ArrowShape s = CAnnWnd::ArrowGeometry(e.canvas.AnnotationWindowRect(a), a->m_data.Flags);
+        const CAnnWnd::ArrowShape s
+            = CAnnWnd::ArrowGeometry(e.canvas.AnnotationWindowRect(a), a->m_data.Flags);
         EXPECT_LE((s.tip - c.to).manhattanLength(), 2);
         EXPECT_LE((s.tail - c.from).manhattanLength(), 2);
     }
@@ -241,7 +242,8 @@ TEST(EditorGestures, Trimming)
     e.canvas.SetToolMode(3061);
     e.drag(QPoint(20, 20), QPoint(51, 80));
     ASSERT_EQ(boxes.count(), 1u);
-    EXPECT_EQ(boxes.lastText(), QStringLiteral("トリミングする画像サイズが小さすぎます。\nやり直してください。"));
+    EXPECT_EQ(
+        boxes.lastText(), QStringLiteral("トリミングする画像サイズが小さすぎます。\nやり直してください。"));
     EXPECT_EQ(boxes.lastCaption(), QStringLiteral("トリミング"));
     EXPECT_EQ(e.canvas.Picture().PictureWidth(), 200.f);
 
@@ -272,7 +274,8 @@ TEST(EditorGestures, Trimming)
     // The one outside came back to the middle, keeping its size.
     EXPECT_EQ(e.canvas.Annotation(1)->PictureRect(), QRect(30, 25, 20, 10));
     ASSERT_EQ(boxes.count(), 1u);
-    EXPECT_EQ(boxes.lastText(), QStringLiteral("アノテーションが画像領域の外に出ました。\n中央に移動します。"));
+    EXPECT_EQ(
+        boxes.lastText(), QStringLiteral("アノテーションが画像領域の外に出ました。\n中央に移動します。"));
     EXPECT_EQ(boxes.lastCaption(), QStringLiteral("アノテーション"));
     EXPECT_TRUE(e.canvas.m_bModified);
     e.canvas.OnEditCommand(3038);
@@ -293,8 +296,10 @@ TEST(EditorRules, AspectFit)
         int w, h;
         double standby, icon;
     };
-    const Case cases[] = {{240, 320, 0.75, 1.0}, {240, 0, 2.0, 1.0}, {0, 0, 1.0, 1.0}, {100, 5000, 100.0 / 120, 1.0},
-        {64, 32, 64.0 / 120, 2.0}, {300, 32, 300.0 / 120, 1.0}};
+    // Standby sides 10..1000 (default 120), icon sides 10..255 (default 32).
+    const Case cases[] = {{240, 320, 0.75, 240.0 / 32}, {240, 0, 2.0, 240.0 / 32}, {0, 0, 1.0, 1.0},
+        {100, 5000, 100.0 / 120, 100.0 / 32}, {64, 32, 2.0, 2.0}, {300, 32, 300.0 / 32, 1.0},
+        {9, 1001, 1.0, 1.0}};
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(StandbyRatio(c.w, c.h), c.standby) << c.w << 'x' << c.h;
         EXPECT_DOUBLE_EQ(IconRatio(c.w, c.h), c.icon) << c.w << 'x' << c.h;
@@ -336,7 +341,9 @@ TEST(EditorRules, RedEyePixelRule)
         RedEyePixel(red, uint8_t(c.g), uint8_t(c.b));
         EXPECT_EQ(red, c.red) << c.r << ',' << c.g << ',' << c.b;
     }
-    auto p16 = [](int r, int g, int b, bool top) { return uint16_t((top ? 0x8000 : 0) | (r << 10) | (g << 5) | b); };
+    auto p16 = [](int r, int g, int b, bool top) {
+        return uint16_t((top ? 0x8000 : 0) | (r << 10) | (g << 5) | b);
+    };
     EXPECT_EQ(RedEyePixel16(p16(25, 7, 6, true)), p16(7, 7, 6, true));
     EXPECT_EQ(RedEyePixel16(p16(15, 12, 12, false)), p16(15, 12, 12, false)); // 3 < 4
     EXPECT_EQ(RedEyePixel16(p16(20, 10, 10, false)), p16(10, 10, 10, false)); // 10 > 9 both ways
@@ -403,11 +410,11 @@ TEST(EditorGestures, CursorsByMode)
     Editor e;
     e.load(200, 150);
     const std::pair<int, int> table[] = {{3046, 181}, {3047, 194}, {3063, 185}, {3061, 191}, {3067, 277},
-        {3068, 269}, {3069, 270}, {3070, 272}, {3058, 190}, {3065, 184}, {3066, 266}, {3064, 278}, {3071, 279},
-        {3075, 187}, {3073, 186}, {3074, 183}, {3072, 189}, {3077, 192}};
+        {3068, 269}, {3069, 270}, {3070, 272}, {3058, 190}, {3065, 184}, {3066, 266}, {3064, 278},
+        {3071, 279}, {3075, 187}, {3073, 186}, {3074, 183}, {3072, 189}, {3077, 192}};
     for (const auto& [command, id] : table) {
         e.canvas.SetToolMode(command);
-        QTest::mouseMove(e.control(), QPoint(50 + command % 7, 50));
+        e.hover(QPoint(50 + command % 7, 50));
         EXPECT_EQ(e.canvas.CursorId(), id) << command;
         EXPECT_EQ(e.control()->cursor().pixmap().toImage(), CanvasCursor(id).pixmap().toImage()) << command;
     }
@@ -434,9 +441,9 @@ TEST(EditorDialogs, PreviewFitAndTileValidation)
         int after;
         bool changed;
     };
-    const Tile tiles[] = {{"0", 10, "1", 1, true}, {"1500", 10, "999", 999, true}, {"12a", 12, "12", 12, false},
-        {"", 7, "7", 7, false}, {"25", 10, "25", 25, true}, {"10", 10, "10", 10, false},
-        {"99999999999", 999, "999", 999, false}};
+    const Tile tiles[] = {{"0", 10, "1", 1, true}, {"1500", 10, "999", 999, true},
+        {"12a", 12, "12", 12, false}, {"", 7, "7", 7, false}, {"25", 10, "25", 25, true},
+        {"10", 10, "10", 10, false}, {"99999999999", 999, "999", 999, false}};
     for (const Tile& t : tiles) {
         QString text = QString::fromLatin1(t.typed);
         int v = t.before;
@@ -464,7 +471,8 @@ TEST(EditorDialogs, MosaicDialogEdit)
     testsupport::WhenModal("CDlgMosaic", [&](QWidget*) {
         QLineEdit* edit = dlg.TileEdit();
         EXPECT_EQ(edit->text(), QStringLiteral("10"));
-        EXPECT_EQ(imagingtest::Pixels(dlg.Preview()).pixel(0, 0), imagingtest::Pixels(dlg.Preview()).pixel(9, 9));
+        EXPECT_EQ(
+            imagingtest::Pixels(dlg.Preview()).pixel(0, 0), imagingtest::Pixels(dlg.Preview()).pixel(9, 9));
         edit->setText(QStringLiteral("0"));
         EXPECT_EQ(edit->text(), QStringLiteral("1"));
         EXPECT_EQ(tile, 1);

@@ -37,7 +37,8 @@ TEST(DrawSettingBar, ControlsByTool)
         int tool;
         bool style, inner;
     };
-    for (const Case& c : {Case{6, false, false}, Case{7, true, false}, Case{8, true, true}, Case{9, true, true}}) {
+    for (const Case& c :
+        {Case{6, false, false}, Case{7, true, false}, Case{8, true, true}, Case{9, true, true}}) {
         b.bar->ArrangeForTool(c.tool);
         b.bar->LoadToolSettings(c.tool);
         EXPECT_TRUE(b.shown(CDlgDrawSetting::IDC_OUT_COLOR)) << c.tool;
@@ -139,6 +140,7 @@ TEST(DrawSettingBar, ColourButtons)
     EXPECT_EQ(QColorDialog::customColor(1), QColor(0x8E, 0x8E, 0x8E));
     EXPECT_EQ(QColorDialog::customColor(14), QColor(0xF6, 0xF6, 0xF6));
     EXPECT_EQ(b.bar->m_outColor, 0x030201u);
-    EXPECT_EQ(static_cast<CColorButton*>(b.bar->Control(CDlgDrawSetting::IDC_OUT_COLOR))->m_color, QColor(1, 2, 3));
+    EXPECT_EQ(
+        static_cast<CColorButton*>(b.bar->Control(CDlgDrawSetting::IDC_OUT_COLOR))->m_color, QColor(1, 2, 3));
     EXPECT_EQ(b.bar->m_inColor, 0x405060u);
 }

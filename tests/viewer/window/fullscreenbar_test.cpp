@@ -1,15 +1,17 @@
 // The slideshow's timer 10 hides the full-screen bar unless the mouse is on
 // it; a later movement of the mouse over the picture shows it again.
 #include "platform/settings/profile.h"
+#include "shell/mainframe/commandids.h"
+#include "shell/mainframe/fakeframeview.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/mainframe/skintoolbar.h"
 #include "shell/mainframe/toolbartable.h"
-#include "shell/mainframe/commandids.h"
-#include "shell/mainframe/fakeframeview.h"
 #include "support/testenv.h"
 #include "viewer/window/viewerwnd.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -49,7 +51,9 @@ TEST(ViewerFullScreenBar, HiddenWhenTheMouseRestsShownWhenItMoves)
     viewer.StartSlideshow();
     EXPECT_TRUE(viewer.BarTimer().isActive());
     EXPECT_EQ(viewer.BarTimer().interval(), 3000);
-    viewer.StopSlideshow();
+    QCoreApplication::processEvents();
+    viewer.LeaveViewerMode();
+    EXPECT_FALSE(viewer.BarTimer().isActive());
 
     // The cursor on the bar: it stays.
     const QPoint onBar = bar->mapToGlobal(bar->rect().center());
@@ -69,6 +73,9 @@ TEST(ViewerFullScreenBar, HiddenWhenTheMouseRestsShownWhenItMoves)
     // The same place again shows nothing; a move of the mouse does.
     viewer.Canvas()->CheckFullScreenBar(viewer.Canvas()->m_lastMouse);
     EXPECT_FALSE(frame.IsFullScreenToolBarVisible());
-    QTest::mouseMove(viewer.Canvas()->Picture().GetWindow(), QPoint(30, 30));
+    QWidget* control = viewer.Canvas()->Picture().GetWindow();
+    QMouseEvent move(QEvent::MouseMove, QPointF(30, 30), QPointF(control->mapToGlobal(QPoint(30, 30))),
+        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(control, &move);
     EXPECT_TRUE(frame.IsFullScreenToolBarVisible());
 }

@@ -276,7 +276,7 @@ TEST_F(OpenItemTest, ViewModeBurnsInTheAnnotations)
     ASSERT_TRUE(open(edit, record(png.ItemNo)));
     EXPECT_EQ(imagingtest::Pixels(edit.Canvas()->Picture()).pixel(50, 30), qRgb(255, 255, 255));
     ASSERT_EQ(edit.Canvas()->Annotations().size(), 1u);
-    const AnnotationData& held = edit.Canvas()->Annotations()[0];
+    const AnnotationData held = edit.Canvas()->Annotations()[0];
     EXPECT_EQ(held.Kind, fill.Kind);
     EXPECT_EQ(QRect(QPoint(held.Left, held.Top), QPoint(held.Right, held.Bottom)),
         QRect(QPoint(20, 10), QPoint(80, 60)));
