@@ -3,7 +3,9 @@
 //    steps 20 and 40 (1000 and 2000 per mille) in a 1920 x 1080 canvas, each
 //    segment drawn into the picture and the canvas repainted, the press (with
 //    its undo copy) and the release included; against drawing the same 500
-//    lines with the same pen into a QImage of that size;
+//    lines with the same pen into a QImage of that size; a stroke of one
+//    segment shows the fixed part of a stroke (the undo copy and the picture
+//    opened for drawing and kept);
 //  - painting a 1920 x 1080 viewport with 50 annotations over it (markers,
 //    fills, arrows, memos and URLs), against the same viewport without them.
 #include "platform/imaging/leadex.h"
@@ -17,7 +19,6 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTest>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
@@ -57,7 +58,8 @@ struct Editor {
         host.bar = &bar;
         canvas.resize(1920, 1080);
         canvas.show();
-        (void)QTest::qWaitForWindowExposed(&canvas);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
         canvas.Picture().CreateBitmap(float(w), float(h), 24);
         QPainter* p = canvas.Picture().GetBitmapDC();
         p->drawImage(0, 0, Gradient(w, h));
@@ -90,14 +92,15 @@ void Mouse(QWidget* w, QEvent::Type type, QPoint at)
     QApplication::sendEvent(w, &e);
 }
 
-void Freehand(benchmark::State& state, int step)
+void Freehand(benchmark::State& state, int step, size_t segments = 500)
 {
     Editor e(6000, 4000);
     e.zoomTo(step);
     e.canvas.SetToolMode(3067);
     e.bar.m_outColor = 0x0000FF;
     qobject_cast<QComboBox*>(e.bar.Control(CDlgDrawSetting::IDC_WIDTH))->setCurrentIndex(2);
-    const std::vector<QPoint> points = StrokePoints();
+    std::vector<QPoint> points = StrokePoints();
+    points.resize(segments + 1);
     QWidget* c = e.control();
     for (auto _ : state) {
         Mouse(c, QEvent::MouseButtonPress, points[0]);
@@ -119,6 +122,12 @@ void BM_Freehand500Step20(benchmark::State& s)
 void BM_Freehand500Step40(benchmark::State& s)
 {
     Freehand(s, 40);
+}
+// The stroke's fixed part: the press with its undo copy and the picture opened
+// for drawing, one segment, the release that keeps the drawing.
+void BM_Freehand1Step20(benchmark::State& s)
+{
+    Freehand(s, 20, 1);
 }
 
 // The same lines, in picture pixels at each step, into a QImage.
@@ -148,6 +157,7 @@ BENCHMARK(BM_FreehandQImageStep20)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_Freehand500Step20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FreehandQImageStep40)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Freehand500Step40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Freehand1Step20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 std::vector<AnnotationData> FiftyAnnotations()
 {
@@ -236,10 +246,18 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    PrintRatio("500 freehand segments on 6000x4000 at step 20, each repainted, against the lines into a QImage",
+    PrintRatio(
+        "500 freehand segments on 6000x4000 at step 20, each repainted, against the lines into a QImage",
         "BM_Freehand500Step20", "BM_FreehandQImageStep20");
-    PrintRatio("500 freehand segments on 6000x4000 at step 40, each repainted, against the lines into a QImage",
+    PrintRatio(
+        "500 freehand segments on 6000x4000 at step 40, each repainted, against the lines into a QImage",
         "BM_Freehand500Step40", "BM_FreehandQImageStep40");
+    const auto one = g_ms.find("BM_Freehand1Step20");
+    const auto all = g_ms.find("BM_Freehand500Step20");
+    if (one != g_ms.end() && all != g_ms.end())
+        std::printf("  of which the press and release of one stroke: %.2f ms; each further segment with its "
+                    "repaint: %.3f ms\n",
+            one->second, (all->second - one->second) / 499.0);
     PrintRatio("1920x1080 viewport with 50 annotations against the viewport without them",
         "BM_Viewport1080pWith50Annotations", "BM_Viewport1080pWithout");
     std::fflush(stdout);

@@ -984,7 +984,9 @@ QPainter* CLead::GetBitmapDC()
         return nullptr;
     if (m_dcPainter)
         return m_dcPainter.get();
-    m_dcImage = std::make_unique<QImage>(ToArgb32(*m_picture).copy());
+    // The painter detaches the image when it still shares the picture's pixels;
+    // a converted picture is drawn on as it is, without a second copy.
+    m_dcImage = std::make_unique<QImage>(ToArgb32(*m_picture));
     m_dcPainter = std::make_unique<QPainter>(m_dcImage.get());
     return m_dcPainter.get();
 }
