@@ -1,6 +1,7 @@
 // Test main for every test program: gives the run a private home (settings,
 // per-user folders and the runtime folder all point into a temporary folder),
 // runs headless, and makes sure no message box can ever block.
+#include "platform/crypto/kdfcost.h"
 #include "support/testenv.h"
 
 #include <QApplication>
@@ -38,6 +39,10 @@ QString TestRoot()
 
 int main(int argc, char** argv)
 {
+    // Keys derived at the lowest cost: the derivation's strength is no subject of
+    // these tests (one test encrypts at the program's own cost), and at full cost
+    // it took most of the suite's time. Children derive as their parent does.
+    SetEncryptKdfCostForTests({1, 8192});
     // A child started by RunChildEntry runs its one entry in the environment its
     // parent gave it.
     if (const testsupport::ChildEntryFunction entry = testsupport::ChildEntryToRun()) {

@@ -1,5 +1,6 @@
 #include "pipeline/crypto/encryptfile.h"
 
+#include "platform/crypto/kdfcost.h"
 #include "store/files/filefunctions.h"
 #include "store/services/progress.h"
 
@@ -59,8 +60,9 @@ bool deriveSecrets(const QString& password, const unsigned char* value, FileSecr
     // UTF-8 keeps every character apart; a code-page form would fold the
     // characters it cannot hold into one.
     QByteArray secret = password.toUtf8();
+    const KdfCost cost = EncryptKdfCost();
     const int rc = crypto_pwhash(out.bytes, sizeof out.bytes, secret.constData(),
-        static_cast<unsigned long long>(secret.size()), salt, kEncryptKdfOps, kEncryptKdfMemory,
+        static_cast<unsigned long long>(secret.size()), salt, cost.ops, cost.memory,
         crypto_pwhash_ALG_ARGON2ID13);
     if (!secret.isEmpty())
         sodium_memzero(secret.data(), size_t(secret.size()));

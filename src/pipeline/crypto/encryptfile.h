@@ -27,10 +27,8 @@ inline constexpr int kEncryptTagSize = 19;
 inline constexpr int kEncryptHeaderSize = 51;
 inline constexpr int kEncryptBlockSize = 240000;
 
-// Cost of the key derivation (Argon2id): about 0.15 s and 128 MiB per call on a
-// current desktop. Testing a password and decrypting derive once each.
-inline constexpr unsigned long long kEncryptKdfOps = 3;
-inline constexpr size_t kEncryptKdfMemory = size_t(128) << 20;
+// The key derivation's cost is EncryptKdfCost() (platform/crypto/kdfcost.h).
+// Testing a password and decrypting derive once each.
 
 // Writes the encrypted form of source (decrypt false) or its decrypted form
 // (decrypt true) into destination, which must not exist. The result is written

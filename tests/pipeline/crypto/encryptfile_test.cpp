@@ -1,4 +1,5 @@
 #include "pipeline/crypto/encryptfile.h"
+#include "platform/crypto/kdfcost.h"
 #include "store/services/progress.h"
 #include "support/testenv.h"
 
@@ -114,6 +115,32 @@ TEST(EncryptImageFile, RoundTripGivesBackThePlainBytesAtEveryBlockBoundary)
         // Nothing but the three files: no temporary leftovers.
         EXPECT_EQ(FolderEntries(dir), QStringList({"dec.jpg", "enc.jpg", "plain.jpg"}));
     }
+}
+
+// Every other test derives at the test programs' low cost; this one writes and
+// reads a file at the program's own, which files depend on: one written at it is
+// not read at another.
+TEST(EncryptImageFile, TheProgramsOwnCostWritesAndReadsBack)
+{
+    const KdfCost cheap = EncryptKdfCost();
+    struct Restore {
+        KdfCost cost;
+        ~Restore() { SetEncryptKdfCostForTests(cost); }
+    } restore{cheap};
+    SetEncryptKdfCostForTests(kEncryptKdfCost);
+    const QString dir = MakeTempDir();
+    const QByteArray bytes = RandomBytes(300000);
+    ASSERT_TRUE(WriteBytes(dir + QStringLiteral("/plain.jpg"), bytes));
+    ASSERT_EQ(EncryptImageFile(dir + QStringLiteral("/plain.jpg"), dir + QStringLiteral("/enc.jpg"),
+                  kPassword, false, false),
+        0);
+    EXPECT_EQ(CheckEncryptPassword(dir + QStringLiteral("/enc.jpg"), kPassword), 0);
+    ASSERT_EQ(EncryptImageFile(
+                  dir + QStringLiteral("/enc.jpg"), dir + QStringLiteral("/dec.jpg"), kPassword, true, false),
+        0);
+    EXPECT_EQ(ReadBytes(dir + QStringLiteral("/dec.jpg")), bytes);
+    SetEncryptKdfCostForTests(cheap);
+    EXPECT_EQ(CheckEncryptPassword(dir + QStringLiteral("/enc.jpg"), kPassword), 1);
 }
 
 TEST(EncryptImageFile, PictureWithJapaneseNameAndPassword)

@@ -220,26 +220,37 @@ TEST(OfficeSuite, ConvertedDocumentsShowEveryPicture)
     const QStringList pictures{MakePicture(dir, QStringLiteral("1.jpg"), 120, 90, "JPEG"),
         MakePicture(dir, QStringLiteral("2.png"), 80, 100, "PNG"),
         MakePicture(dir, QStringLiteral("3.png"), 60, 60, "PNG")};
+    // Both documents in one run of the suite: its start with a new profile is
+    // most of the time.
+    QStringList documents;
     for (int kind : {1, 2}) {
         SCOPED_TRACE(kind);
-        QString document;
         OfficeTransferOptions o;
         o.folder = dir;
+        QString document;
         o.start = [&](const QString&, const QStringList& args) {
             document = args.last();
             return true;
         };
         ASSERT_TRUE(TransferImagesToOffice(kind, pictures, o));
-        const QString outDir = dir + QStringLiteral("/pdf%1").arg(kind);
-        // A profile of its own, so that runs beside each other do not meet.
-        const QString profile = QUrl::fromLocalFile(dir + QStringLiteral("/profile%1").arg(kind)).toString();
-        int code = 0;
-        const QString log = RunTool(soffice,
-            {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
-                QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), outDir,
-                document},
-            &code, 180000);
-        ASSERT_EQ(code, 0) << qPrintable(log);
+        // Each kind names its document alike: a name of its own, so that the two
+        // PDFs do not meet.
+        const QString named = dir + QStringLiteral("/kind%1.").arg(kind) + QFileInfo(document).suffix();
+        ASSERT_TRUE(QFile::copy(document, named));
+        documents.append(named);
+    }
+    const QString outDir = dir + QStringLiteral("/pdf");
+    // A profile of its own, so that runs beside each other do not meet.
+    const QString profile = QUrl::fromLocalFile(dir + QStringLiteral("/profile")).toString();
+    int code = 0;
+    const QString log = RunTool(soffice,
+        QStringList{QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+            QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), outDir}
+            + documents,
+        &code, 240000);
+    ASSERT_EQ(code, 0) << qPrintable(log);
+    for (const QString& document : documents) {
+        SCOPED_TRACE(qPrintable(document));
         const QString pdf = outDir + u'/' + QFileInfo(document).completeBaseName() + QStringLiteral(".pdf");
         ASSERT_TRUE(QFileInfo(pdf).isFile()) << qPrintable(log);
         const QString list = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}, &code);
