@@ -539,6 +539,12 @@ bool CImageCanvas::WheelSteps(QWheelEvent* event)
     return true;
 }
 
+void CImageCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    CheckFullScreenBar(event->globalPosition().toPoint());
+    QWidget::mouseMoveEvent(event);
+}
+
 void CImageCanvas::wheelEvent(QWheelEvent* event)
 {
     if (WheelSteps(event))

@@ -145,6 +145,10 @@ public:
     // One of the annotation commands on the selected annotation.
     void OnAnnotationCommand(int command);
 
+    // The zoom tool's repeat (every 10 ms while a button is held) and the region
+    // gestures' timer (every 20 ms: the size shown, the ratio, auto-scroll).
+    QTimer& RepeatTimer() { return m_repeatTimer; }
+    QTimer& RegionTimer() { return m_regionTimer; }
     // The cursor id shown over the control now (0: the ordinary arrow).
     int CursorId() const { return m_nCursorId; }
     // The last mouse position (screen) the full-screen bar was hidden at.
@@ -177,6 +181,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // Around the picture too, a movement of the mouse brings the full-screen
+    // bar back.
+    void mouseMoveEvent(QMouseEvent* event) override;
     // The zoom tool's clicks on the picture: left one step in, right one step
     // out, at the point clicked.
     bool eventFilter(QObject* watched, QEvent* event) override;

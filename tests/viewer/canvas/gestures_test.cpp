@@ -14,8 +14,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
 
 using editortest::Coded;
 using editortest::Editor;
@@ -495,4 +497,79 @@ TEST(EditorRules, ProgressPrompts)
     EXPECT_EQ(ProgressPrompt(12, 99), QStringLiteral("画像の選択した範囲にモザイクをかけています。(99％)"));
     EXPECT_EQ(ProgressPrompt(4, 100), QString());
     EXPECT_EQ(ProgressPrompt(0, 50), QString());
+}
+
+namespace {
+void Tick(QTimer& timer)
+{
+    QMetaObject::invokeMethod(&timer, "timeout", Qt::DirectConnection);
+}
+} // namespace
+
+// Holding a button in zoom mode zooms once at the press and then once a tick
+// from the 51st tick on; any release stops it.
+TEST(EditorGestures, ZoomRepeat)
+{
+    Editor e(QSize(400, 300));
+    editortest::LoadCoded(e.canvas.Picture(), 1200, 900);
+    e.canvas.ResetView();
+    e.canvas.SetToolMode(3047);
+    const int step = e.canvas.GetZoomStep();
+    QTest::mousePress(e.control(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    EXPECT_EQ(e.canvas.GetZoomStep(), step + 1);
+    ASSERT_TRUE(e.canvas.RepeatTimer().isActive());
+    EXPECT_EQ(e.canvas.RepeatTimer().interval(), 10);
+    for (int i = 0; i < 50; ++i)
+        Tick(e.canvas.RepeatTimer());
+    EXPECT_EQ(e.canvas.GetZoomStep(), step + 1);
+    Tick(e.canvas.RepeatTimer());
+    Tick(e.canvas.RepeatTimer());
+    EXPECT_EQ(e.canvas.GetZoomStep(), step + 3);
+    QTest::mouseRelease(e.control(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    EXPECT_FALSE(e.canvas.RepeatTimer().isActive());
+
+    // The right button zooms out the same way.
+    QTest::mousePress(e.control(), Qt::RightButton, Qt::NoModifier, QPoint(100, 100));
+    EXPECT_EQ(e.canvas.GetZoomStep(), step + 2);
+    for (int i = 0; i < 51; ++i)
+        Tick(e.canvas.RepeatTimer());
+    EXPECT_EQ(e.canvas.GetZoomStep(), step + 1);
+    QTest::mouseRelease(e.control(), Qt::RightButton, Qt::NoModifier, QPoint(100, 100));
+    EXPECT_FALSE(e.canvas.RepeatTimer().isActive());
+}
+
+// A region dragged beyond the picture control's edge scrolls the view towards
+// the cursor by 8 x (1 + distance / 64) pixels a tick, the start point moving
+// with the picture; the size of the band shows in the status bar.
+TEST(EditorGestures, RegionAutoScroll)
+{
+    testsupport::MessageRecorder boxes;
+    Editor e(QSize(400, 300));
+    e.load(1000, 800);
+    e.canvas.SetToolMode(3058);
+    QWidget* c = e.control();
+    ASSERT_EQ(c->width(), 400);
+    QTest::mousePress(c, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QTest::mouseMove(c, QPoint(200, 150));
+    EXPECT_TRUE(e.canvas.RegionTimer().isActive());
+    EXPECT_EQ(e.canvas.RegionTimer().interval(), 20);
+    QCursor::setPos(c->mapToGlobal(QPoint(200, 150)));
+    Tick(e.canvas.RegionTimer());
+    EXPECT_EQ(e.canvas.StatusText(CImageCanvas::PANE_SELECTION), QStringLiteral("100 x 50"));
+    EXPECT_EQ(e.canvas.Picture().HorzScrollPos(), 0);
+    // 100 pixels beyond the right edge of the view: 16 a tick.
+    const int right = c->width() - c->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 1;
+    QCursor::setPos(c->mapToGlobal(QPoint(right + 100, 150)));
+    Tick(e.canvas.RegionTimer());
+    EXPECT_EQ(e.canvas.Picture().HorzScrollPos(), 16);
+    Tick(e.canvas.RegionTimer());
+    EXPECT_EQ(e.canvas.Picture().HorzScrollPos(), 32);
+    // Released: the region started at picture x 100 and ends at 32 + the point.
+    QTest::mouseRelease(c, Qt::LeftButton, Qt::NoModifier, QPoint(300, 150));
+    EXPECT_FALSE(e.canvas.RegionTimer().isActive());
+    const QImage img = e.pixels();
+    EXPECT_EQ(img.pixel(100, 100), Coded(100, 100) ^ 0x00FFFFFF);
+    EXPECT_EQ(img.pixel(331, 149), Coded(331, 149) ^ 0x00FFFFFF);
+    EXPECT_EQ(img.pixel(99, 120), Coded(99, 120));
+    EXPECT_EQ(img.pixel(333, 120), Coded(333, 120));
 }

@@ -78,4 +78,15 @@ TEST(ViewerFullScreenBar, HiddenWhenTheMouseRestsShownWhenItMoves)
         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(control, &move);
     EXPECT_TRUE(frame.IsFullScreenToolBarVisible());
+
+    // Hidden again; a movement over the canvas around the picture shows it too.
+    QCursor::setPos(off + QPoint(5, 5));
+    viewer.OnBarTimer();
+    QTest::qWait(10);
+    ASSERT_FALSE(frame.IsFullScreenToolBarVisible());
+    CImageCanvas* canvas = viewer.Canvas();
+    QMouseEvent around(QEvent::MouseMove, QPointF(2, 2), QPointF(canvas->mapToGlobal(QPoint(2, 2))),
+        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &around);
+    EXPECT_TRUE(frame.IsFullScreenToolBarVisible());
 }
