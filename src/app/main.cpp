@@ -8,6 +8,7 @@
 #include "browser/itemcommands/itemtransferhost.h"
 #include "browser/mainview/mainview.h"
 #include "correction/blur/bluranalysisservice.h"
+#include "correction/commands/correctioncommands.h"
 #include "output/export/exportdialogservice.h"
 #include "output/mail/dlgmailimagesize.h"
 #include "output/movieplayer/movieplayerfactory.h"
@@ -81,7 +82,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     InstallQtTranslation();
     COrrindaApp theApp(QApplication::arguments().mid(1));
-    theApp.SetFrameViewFactory([](CMainFrame& frame) { return std::make_unique<CMainView>(frame); });
+    theApp.SetFrameViewFactory([](CMainFrame& frame) {
+        auto view = std::make_unique<CMainView>(frame);
+        RegisterCorrectionCommands(frame, *view);
+        return view;
+    });
 
     // Every implementation the upper layers lend the lower ones, in one place.
     // They stay until the process ends, past anything that may still show a box.

@@ -23,6 +23,7 @@
 #include "browser/refresh/dlgrefresh.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
+#include "correction/commands/correctioncommands.h"
 #include "correction/dialogs/dlgrevertoriginal.h"
 #include "correction/dialogs/dlgsaveas.h"
 #include "correction/dialogs/dlgsaveconfirm.h"
@@ -148,8 +149,11 @@ CMainFrame* DemoFrame()
         // The view opens its items in the real viewer.
         static ViewerFactory viewers;
         RegisterSeams(SeamSet().set<IFolderPaneFactory>(&folderPanes).set<IViewerFactory>(&viewers));
-        auto owned = std::make_unique<CMainFrame>(
-            [](CMainFrame& owner) { return std::make_unique<CMainView>(owner); });
+        auto owned = std::make_unique<CMainFrame>([](CMainFrame& owner) {
+            auto view = std::make_unique<CMainView>(owner);
+            RegisterCorrectionCommands(owner, *view);
+            return view;
+        });
         if (!owned->Create())
             return static_cast<CMainFrame*>(nullptr);
         CMainFrame* f = owned.get();

@@ -190,7 +190,7 @@ bool CDlgRevertOriginal::OnInitDialog()
     m_index = 0;
     m_bNotHandled = false;
     m_auWorkItemsB.clear();
-    m_changes = ItemChanges();
+    m_changes = ItemNoChanges();
     MoveOn(false); // an empty or unshowable list ends the run before it shows
     return true;
 }

@@ -37,7 +37,7 @@ public:
     // restores changed.
     std::vector<quint32> m_auWorkItemsA;
     std::vector<quint32> m_auWorkItemsB;
-    ItemChanges m_changes;
+    ItemNoChanges m_changes;
 
     // The entry shown and the two pictures (for tests and the screenshots).
     int CurrentIndex() const { return m_index; }

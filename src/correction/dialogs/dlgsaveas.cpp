@@ -61,7 +61,7 @@ bool CDlgSaveAs::ResolveItem(ItemData* item, QString* folder) const
 bool CDlgSaveAs::OnInitDialog()
 {
     m_request.Clear();
-    m_changes = ItemChanges();
+    m_changes = ItemNoChanges();
     ItemData item;
     if (!ResolveItem(&item, &m_strFolder)) {
         EndDialog(IDFAILED);

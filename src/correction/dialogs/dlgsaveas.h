@@ -35,7 +35,7 @@ public:
     // Out, after IDOK: the request for the save (all 0 for a plain overwrite of
     // the item itself) and the rows the dialog added or removed.
     SaveAsRequest m_request;
-    ItemChanges m_changes;
+    ItemNoChanges m_changes;
 
 private:
     bool ResolveItem(ItemData* item, QString* folder) const;

@@ -21,5 +21,5 @@ public:
 
     // Out: what the save-as dialog set up and the rows it changed.
     SaveAsRequest m_request;
-    ItemChanges m_changes;
+    ItemNoChanges m_changes;
 };

@@ -14,7 +14,7 @@ enum class RestoreStatus { Restored, NotHandled, NoSpace };
 
 struct RestoreOutcome {
     RestoreStatus status = RestoreStatus::NotHandled;
-    ItemChanges changes;
+    ItemNoChanges changes;
     // The message to show ("" none) and its caption ("" the application title).
     QString message;
     QString caption;

@@ -5,6 +5,7 @@
 #include "browser/preview/previewpane.h"
 #include "correction/dialogs/dlgrevertoriginal.h"
 #include "correction/originals/firstversionrestore.h"
+#include "correction/save/shownitems.h"
 #include "shell/mainframe/cmdui.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/services/mainframe.h"
@@ -92,7 +93,6 @@ void OnRestoreOriginals()
         return;
     }
     CMainView* view = View();
-    CDataShowPane* pane = view ? view->DataPane() : nullptr;
     CPreviewPane* preview = view ? view->Preview() : nullptr;
     // A shown video may be the file that moves.
     const int previewIndex = preview ? preview->GetCurrentItemIndex() : -1;
@@ -103,16 +103,13 @@ void OnRestoreOriginals()
         preview->Movie().Widget()->hide();
     }
     (void)dlg.DoModal();
-    if (!dlg.m_auWorkItemsB.empty()) {
-        // The restored files may carry other extensions: the rows are read again.
-        if (pane) {
-            pane->SaveSelection();
-            pane->ReloadCurrent(true, -1);
-            pane->RestoreSelection();
-        }
-    } else if (previewVideo && preview) {
+    // The restored rows (another extension, the blur values reset) go into
+    // the shown list; the views repaint those entries alone.
+    ApplyToShownItems(dlg.m_changes);
+    // The previewed file may have been replaced, and a video was closed.
+    if (preview && (previewVideo || !dlg.m_changes.empty()) && previewIndex >= 0
+        && previewIndex < g_ItemArray.GetSize())
         preview->SelectItem(true, previewIndex);
-    }
 }
 
 void OnUpdateDeleteOriginals(CCmdUI& ui)

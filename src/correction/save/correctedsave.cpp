@@ -172,7 +172,7 @@ public:
             return Fail();
 
         const qint32 savedNo = item.ItemNo;
-        ItemChanges& changes = m_out.changes;
+        ItemNoChanges& changes = m_out.changes;
         if (saveAs)
             changes.inserted.push_back(savedNo);
         else

@@ -46,7 +46,7 @@ struct SaveOutcome {
     int result = SAVE_FAILED;
     // The item the picture now belongs to (the new one in save-as mode).
     qint32 savedItemNo = 0;
-    ItemChanges changes;
+    ItemNoChanges changes;
     // The message to show ("" none) and its caption ("" the application title).
     QString message;
     QString caption;

@@ -5,13 +5,13 @@
 #include <QtGlobal>
 #include <vector>
 
-struct ItemChanges {
+struct ItemNoChanges {
     std::vector<qint32> changed;
     std::vector<qint32> inserted;
     std::vector<qint32> removed;
 
     bool empty() const { return changed.empty() && inserted.empty() && removed.empty(); }
-    void append(const ItemChanges& other)
+    void append(const ItemNoChanges& other)
     {
         changed.insert(changed.end(), other.changed.begin(), other.changed.end());
         inserted.insert(inserted.end(), other.inserted.begin(), other.inserted.end());

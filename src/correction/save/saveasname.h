@@ -47,7 +47,7 @@ SaveAsTargetCheck ClassifySaveAsTarget(
 struct SaveAsRegistration {
     bool ok = false;
     SaveAsRequest request;
-    ItemChanges changes;
+    ItemNoChanges changes;
 };
 SaveAsRegistration RegisterSaveAsCopy(
     const ItemData& item, const QString& name, const QString& ext, const SaveAsTargetCheck& target);

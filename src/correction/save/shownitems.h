@@ -4,4 +4,4 @@
 // folder join it, changed items are repainted. Nothing is reloaded.
 #include "correction/save/itemchanges.h"
 
-void ApplyToShownItems(const ItemChanges& changes);
+void ApplyToShownItems(const ItemNoChanges& changes);
