@@ -24,9 +24,14 @@
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
 #include "correction/commands/correctioncommands.h"
+#include "correction/dialogs/dlgmanualcorrect.h"
+#include "correction/dialogs/dlgnaviretouch.h"
+#include "correction/dialogs/dlgretouch.h"
+#include "correction/dialogs/dlgretouchmanual.h"
 #include "correction/dialogs/dlgrevertoriginal.h"
 #include "correction/dialogs/dlgsaveas.h"
 #include "correction/dialogs/dlgsaveconfirm.h"
+#include "correction/dialogs/dlgspecialeffect.h"
 #include "output/export/dlgexport2.h"
 #include "output/mail/dlgmailimagesize.h"
 #include "output/movieplayer/movieplayerwnd.h"
@@ -35,6 +40,7 @@
 #include "pipeline/dialogs/dlgfileconvert.h"
 #include "pipeline/dialogs/dlgimportfile.h"
 #include "platform/archive/dlgmakedisc.h"
+#include "platform/imaging/leadex.h"
 #include "platform/seams/seams.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
@@ -247,6 +253,48 @@ qint32 DemoPictureNo()
             return item.ItemNo;
     }
     return 0;
+}
+
+// The correction dialog's manual (0) or effect (1) dialog over the demo's
+// first picture.
+QWidget* retouchManualShot(int mode)
+{
+    const qint32 no = DemoPictureNo();
+    ItemData item;
+    QString folder;
+    if (no == 0 || !g_DesktopManager.GetItemFolder(no, &item, &folder, false))
+        return nullptr;
+    static CLeadEx before, after;
+    static RetouchSettings settings;
+    if (before.LoadImageGuarded(folder + item.Title + u'.' + item.Ext, 0, 1, 1, 1) != 0)
+        return nullptr;
+    after.SetPictureHandle(before.PictureHandle());
+    settings = RetouchSettings();
+    settings.mode = mode;
+    auto* dlg = new CDlgRetouchManual(settings, before, after, nullptr);
+    dlg->OnInitDialog();
+    dlg->show();
+    return dlg;
+}
+
+// The navigator (choice -1), or its automatic (1) or manual (0) choice dialog
+// over it.
+QWidget* naviShot(int choice)
+{
+    CMainFrame* frame = DemoFrame();
+    auto* view = frame ? dynamic_cast<CMainView*>(frame->GetMainView()) : nullptr;
+    if (!view)
+        return nullptr;
+    auto* navi = new CDlgNaviRetouch(*frame, *view);
+    navi->OnInitDialog();
+    if (choice < 0) {
+        navi->show();
+        return navi;
+    }
+    auto* dlg = new CDlgNaviRetouchChoice(choice == 1, *navi);
+    dlg->OnInitDialog();
+    dlg->show();
+    return dlg;
 }
 
 QImage demoPicture(int w, int h)
@@ -1114,6 +1162,37 @@ const std::vector<Shot>& shots()
                 return modal<CDlgRevertOriginal>(
                     [no](CDlgRevertOriginal* d) { d->m_auWorkItemsA = {quint32(no)}; });
             }},
+        // The correction dialog on the demo's first picture, with its automatic
+        // correction; its manual and effect dialog in both modes; the
+        // navigator's effect and manual dialogs; the navigator and its choices.
+        {"dlgretouch",
+            []() -> QWidget* {
+                const qint32 no = DemoPictureNo();
+                if (no == 0)
+                    return nullptr;
+                return modal<CDlgRetouch>([no](CDlgRetouch* d) { d->m_nItemNo = no; });
+            }},
+        {"dlgretouchmanual-manual", [] { return retouchManualShot(0); }},
+        {"dlgretouchmanual-effects", [] { return retouchManualShot(1); }},
+        {"dlgspecialeffect",
+            []() -> QWidget* {
+                const qint32 no = DemoPictureNo();
+                if (no == 0)
+                    return nullptr;
+                return modal<CDlgSpecialEffect>(
+                    [no](CDlgSpecialEffect* d) { d->m_auWorkItemsA = {quint32(no)}; });
+            }},
+        {"dlgmanualcorrect",
+            []() -> QWidget* {
+                const qint32 no = DemoPictureNo();
+                if (no == 0)
+                    return nullptr;
+                return modal<CDlgManualCorrect>(
+                    [no](CDlgManualCorrect* d) { d->m_auWorkItemsA = {quint32(no)}; });
+            }},
+        {"dlgnaviretouch", [] { return naviShot(-1); }},
+        {"dlgnaviretouch-auto", [] { return naviShot(1); }},
+        {"dlgnaviretouch-manual", [] { return naviShot(0); }},
         // The question before the kept first versions of an album are deleted.
         {"deleteoriginals-question",
             []() -> QWidget* {

@@ -54,7 +54,11 @@ void CMainView::RunPreviewCommand(int id, int index)
         return;
     }
     if (id == 32998) {
+        // The correction takes the previewed item, not the selection.
         CMainFrame* frame = &m_frame;
+        const bool selected = !m_dataPane->SelectedIndices().empty();
+        frame->m_nCorrectHandIn = selected ? 2 : 1;
+        frame->m_nCorrectHandInIndex = selected ? index : index + 1;
         QMetaObject::invokeMethod(
             frame, [frame] { frame->OnCommand(cmd::Correction); }, Qt::QueuedConnection);
         return;

@@ -4,6 +4,7 @@
 #include "platform/ui/dialogbase.h"
 #include "store/desktop/desktopmanager.h"
 
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -53,7 +54,7 @@ void SetRects(CLeadEx& control, double left, double top, double width, double he
 
 } // namespace
 
-CBeforeAfterPair::CBeforeAfterPair(QWidget* parent, QSize paneSize)
+CBeforeAfterPair::CBeforeAfterPair(QWidget* parent, QSize paneSize, bool sideBySide)
     : QWidget(parent)
     , m_beforeBox(new QGroupBox(QStringLiteral("処理前"), this))
     , m_afterBox(new QGroupBox(QStringLiteral("処理後"), this))
@@ -81,8 +82,13 @@ CBeforeAfterPair::CBeforeAfterPair(QWidget* parent, QSize paneSize)
         connect(button, &QPushButton::clicked, this, b.slot);
     }
     m_beforeBox->setGeometry(0, 32, paneSize.width(), paneSize.height());
-    m_afterBox->setGeometry(0, 32 + paneSize.height() + 8, paneSize.width(), paneSize.height());
-    setFixedSize(std::max(paneSize.width(), x), 32 + 2 * paneSize.height() + 8);
+    if (sideBySide) {
+        m_afterBox->setGeometry(paneSize.width() + 8, 32, paneSize.width(), paneSize.height());
+        setFixedSize(std::max(2 * paneSize.width() + 8, x), 32 + paneSize.height());
+    } else {
+        m_afterBox->setGeometry(0, 32 + paneSize.height() + 8, paneSize.width(), paneSize.height());
+        setFixedSize(std::max(paneSize.width(), x), 32 + 2 * paneSize.height() + 8);
+    }
 
     for (CLeadEx* control : {m_before.get(), m_after.get()}) {
         QGroupBox* box = control == m_before.get() ? m_beforeBox : m_afterBox;
@@ -113,16 +119,32 @@ bool CBeforeAfterPair::LoadCurrentPicture(const std::vector<quint32>& workItems)
 {
     m_before->SetPictureHandle(0);
     m_after->SetPictureHandle(0);
-    const QRect beforeArea = m_beforeBox->geometry().adjusted(kInset, kInset, -kInset, -kInset);
-    const QRect afterArea = m_afterBox->geometry().adjusted(kInset, kInset, -kInset, -kInset);
-    const double pw = beforeArea.width(), ph = beforeArea.height();
     if (m_nCurrentIndex < 0 || size_t(m_nCurrentIndex) >= workItems.size())
         return false;
     ItemData item;
     QString folder;
     if (!g_DesktopManager.GetItemFolder(qint32(workItems[size_t(m_nCurrentIndex)]), &item, &folder, false))
         return false;
-    (void)m_before->LoadImageGuarded(folder + item.Title + u'.' + item.Ext, 0, 1, 1, 1);
+    const QString path = folder + item.Title + u'.' + item.Ext;
+    if (!QFileInfo(path).isFile())
+        return false;
+    (void)m_before->LoadImageGuarded(path, 0, 1, 1, 1);
+    FitLoadedPicture();
+    return true;
+}
+
+void CBeforeAfterPair::ShowPicture(qint32 handle)
+{
+    m_after->SetPictureHandle(0);
+    m_before->SetPictureHandle(handle);
+    FitLoadedPicture();
+}
+
+void CBeforeAfterPair::FitLoadedPicture()
+{
+    const QRect beforeArea = m_beforeBox->geometry().adjusted(kInset, kInset, -kInset, -kInset);
+    const QRect afterArea = m_afterBox->geometry().adjusted(kInset, kInset, -kInset, -kInset);
+    const double pw = beforeArea.width(), ph = beforeArea.height();
     m_fPictureWidth = m_before->PictureWidth();
     m_fPictureHeight = m_before->PictureHeight();
     m_fReferenceWidth = m_fPictureWidth;
@@ -135,7 +157,7 @@ bool CBeforeAfterPair::LoadCurrentPicture(const std::vector<quint32>& workItems)
         m_rcBefore = beforeArea;
         m_rcAfter = afterArea;
         UpdateZoomButtons(m_fZoom);
-        return true;
+        return;
     }
     const double sx = pw < m_fPictureWidth ? pw / m_fPictureWidth : 1.0;
     const double sy = ph < m_fPictureHeight ? ph / m_fPictureHeight : 1.0;
@@ -157,7 +179,6 @@ bool CBeforeAfterPair::LoadCurrentPicture(const std::vector<quint32>& workItems)
     m_after->SetPictureHandle(m_before->PictureHandle());
     m_rcAfter = place(*m_after, afterArea);
     UpdateZoomButtons(m_fZoom);
-    return true;
 }
 
 void CBeforeAfterPair::PlaceControls(double sw, double sh, double w, double h)

@@ -28,14 +28,19 @@ public:
         IDC_ZOOM_FIT = 1426,
     };
 
-    // Each group box is paneSize large; the buttons run along the top.
-    explicit CBeforeAfterPair(QWidget* parent = nullptr, QSize paneSize = QSize(360, 250));
+    // Each group box is paneSize large; the buttons run along the top. The
+    // panes stand one above the other, or side by side.
+    explicit CBeforeAfterPair(
+        QWidget* parent = nullptr, QSize paneSize = QSize(360, 250), bool sideBySide = false);
     ~CBeforeAfterPair() override;
 
     // Loads the work list's item at m_nCurrentIndex into both panes at the fit
     // zoom. false when the item or its file is missing; a file that cannot be
     // decoded still gives true, with empty panes.
     bool LoadCurrentPicture(const std::vector<quint32>& workItems);
+    // Shows a copy of the picture another control holds (0: none) in both
+    // panes at the fit zoom.
+    void ShowPicture(qint32 handle);
     // Shows both panes at that zoom.
     void RenderZoom(double zoom);
     // Enables the zoom buttons for that zoom.
@@ -76,6 +81,8 @@ public:
     void OnScrolled(CLeadEx& control);
 
 private:
+    // Fits the before pane's picture and copies it into the after pane.
+    void FitLoadedPicture();
     void PlaceControls(double sw, double sh, double w, double h);
 
     QGroupBox* m_beforeBox;

@@ -212,7 +212,7 @@ public:
         item.TebureLen = -1.0f;
         item.TebureAngle = -1.0f;
         item.PinbokeRadius = -1.0f;
-        (void)db.UpdateItem(CdbDatabase::UPD_BLUR, item); // the picture is saved either way
+        m_out.blurReset = db.UpdateItem(CdbDatabase::UPD_BLUR, item); // the picture is saved either way
 
         m_out.result = SAVE_DONE;
         m_out.savedItemNo = savedNo;

@@ -50,6 +50,9 @@ struct SaveOutcome {
     // The message to show ("" none) and its caption ("" the application title).
     QString message;
     QString caption;
+    // After a save: whether the item's blur values were reset (the picture
+    // stands written either way).
+    bool blurReset = false;
 };
 
 // Saves the picture of the control for item itemNo. With a save-as request

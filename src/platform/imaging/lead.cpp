@@ -1092,11 +1092,6 @@ Picture mapColours(const Picture& p, const std::function<QRgb(QRgb)>& f)
     return FromRgb32Like(work, p);
 }
 
-int brightnessOf(QRgb c)
-{
-    return (30 * qRed(c) + 59 * qGreen(c) + 11 * qBlue(c)) / 100;
-}
-
 } // namespace
 
 short CLead::ComputeHistogram(short channel)
@@ -1106,17 +1101,42 @@ short CLead::ComputeHistogram(short channel)
     if (channel < IMG_CHANNEL_ALL || channel > IMG_CHANNEL_BLUE)
         return kErrInvalidParameter;
     m_histogram.fill(0);
-    const QImage work = ToRgb32(*m_picture);
-    for (int y = 0; y < work.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(work.constScanLine(y));
-        for (int x = 0; x < work.width(); ++x) {
-            const QRgb c = line[x];
-            const int v = channel == IMG_CHANNEL_RED ? qRed(c)
-                : channel == IMG_CHANNEL_GREEN       ? qGreen(c)
-                : channel == IMG_CHANNEL_BLUE        ? qBlue(c)
-                                                     : brightnessOf(c);
-            ++m_histogram[size_t(v)];
+    // Row by row over the picture as it is held: a camera picture is counted
+    // several times per correction, and a converted copy of it each time
+    // would cost more than the counting.
+    auto level = [channel](int r, int g, int b) {
+        return channel == IMG_CHANNEL_RED  ? r
+            : channel == IMG_CHANNEL_GREEN ? g
+            : channel == IMG_CHANNEL_BLUE  ? b
+                                           : (30 * r + 59 * g + 11 * b) / 100;
+    };
+    const QImage& image = m_picture->image;
+    const int w = image.width(), h = image.height();
+    if (image.format() == QImage::Format_RGB888) {
+        for (int y = 0; y < h; ++y) {
+            const uchar* p = image.constScanLine(y);
+            for (int x = 0; x < w; ++x, p += 3)
+                ++m_histogram[size_t(level(p[0], p[1], p[2]))];
         }
+        return kOk;
+    }
+    if (image.format() == QImage::Format_Indexed8) {
+        std::array<int, 256> ofIndex{};
+        const QVector<QRgb> table = image.colorTable();
+        for (int i = 0; i < table.size() && i < 256; ++i)
+            ofIndex[size_t(i)] = level(qRed(table[i]), qGreen(table[i]), qBlue(table[i]));
+        for (int y = 0; y < h; ++y) {
+            const uchar* p = image.constScanLine(y);
+            for (int x = 0; x < w; ++x)
+                ++m_histogram[size_t(ofIndex[p[x]])];
+        }
+        return kOk;
+    }
+    const QImage work = ToRgb32(*m_picture);
+    for (int y = 0; y < h; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(work.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            ++m_histogram[size_t(level(qRed(line[x]), qGreen(line[x]), qBlue(line[x])))];
     }
     return kOk;
 }
@@ -1144,6 +1164,33 @@ short CLead::ApplyRemapTable(short channel)
     if (channel < IMG_CHANNEL_ALL || channel > IMG_CHANNEL_BLUE)
         return kErrInvalidParameter;
     const auto table = m_remap;
+    if (m_picture->image.format() == QImage::Format_RGB888) {
+        // Row by row in place of a converted copy, as the histogram is read.
+        std::array<uchar, 256> lut{};
+        for (size_t i = 0; i < 256; ++i)
+            lut[i] = uchar(table[i]);
+        Picture out = *m_picture;
+        QImage& image = out.image;
+        const int w = image.width(), h = image.height();
+        const bool r = channel == IMG_CHANNEL_ALL || channel == IMG_CHANNEL_RED;
+        const bool g = channel == IMG_CHANNEL_ALL || channel == IMG_CHANNEL_GREEN;
+        const bool b = channel == IMG_CHANNEL_ALL || channel == IMG_CHANNEL_BLUE;
+        for (int y = 0; y < h; ++y) {
+            uchar* p = image.scanLine(y); // detaches once from the held picture
+            if (!p)
+                return kErrNoMemory;
+            for (int x = 0; x < w; ++x, p += 3) {
+                if (r)
+                    p[0] = lut[p[0]];
+                if (g)
+                    p[1] = lut[p[1]];
+                if (b)
+                    p[2] = lut[p[2]];
+            }
+        }
+        setPicture(out, false);
+        return kOk;
+    }
     const Picture out = mapColours(*m_picture, [&](QRgb c) {
         int r = qRed(c), g = qGreen(c), b = qBlue(c);
         if (channel == IMG_CHANNEL_ALL || channel == IMG_CHANNEL_RED)

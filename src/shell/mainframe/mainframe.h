@@ -143,6 +143,14 @@ public:
     int m_nStatusItem = -1;
     bool m_bStartupDone = false;
     std::vector<quint32> m_auWorkItemsA, m_auWorkItemsB;
+    // The correction command's run: the item being corrected, whether a
+    // picture failed to load, and one item handed in instead of the selection
+    // (0 none; 2 with items selected, with its index; 1 with none selected,
+    // with its index plus one).
+    qint32 m_nCorrectItemNo = 0;
+    bool m_bCorrectFailed = false;
+    int m_nCorrectHandIn = 0;
+    int m_nCorrectHandInIndex = 0;
     // The target of the last export: the next one starts in its folder.
     QString m_strExportPath;
     // Starts the camera-watch restart timer (0) or the close-after-start-up timer (1).
