@@ -12,6 +12,7 @@
 #include "output/export/exportdialogservice.h"
 #include "output/mail/dlgmailimagesize.h"
 #include "output/movieplayer/movieplayerfactory.h"
+#include "output/pdf/pdfmakerservice.h"
 #include "output/videoconvert/videoconverterfactory.h"
 #include "pipeline/import/storageformat.h"
 #include "pipeline/sources/mhtwriter.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv)
     static ViewerFactory viewers;
     static CFolderTabFactory folderPanes;
     static CMailImageSizeDialog mailImageSize;
+    static CPdfMakerService pdfMaker;
     static CItemDialogService itemDialogs;
     static CItemTransferHost itemTransfers;
     static ExportDialogService exportDialog;
@@ -123,6 +125,7 @@ int main(int argc, char** argv)
                       .set<IViewerFactory>(&viewers)
                       .set<IFolderPaneFactory>(&folderPanes)
                       .set<IMailImageSizeDialog>(&mailImageSize)
+                      .set<IPdfMaker>(&pdfMaker)
                       .set<IPropertyDialog>(&itemDialogs)
                       .set<ICommentDialog>(&itemDialogs)
                       .set<IItemTransferHost>(&itemTransfers)

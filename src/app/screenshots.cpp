@@ -35,6 +35,8 @@
 #include "output/export/dlgexport2.h"
 #include "output/mail/dlgmailimagesize.h"
 #include "output/movieplayer/movieplayerwnd.h"
+#include "output/pdf/dlgimagesize.h"
+#include "output/pdf/dlgpdfconvert.h"
 #include "pipeline/dialogs/dlgdecryptpassword.h"
 #include "pipeline/dialogs/dlgencryptpassword.h"
 #include "pipeline/dialogs/dlgfileconvert.h"
@@ -1211,6 +1213,27 @@ const std::vector<Shot>& shots()
                     d->m_strPrompt = QStringLiteral("メールで送信する画像の長辺サイズを指定してください。\n"
                                                     "指定サイズよりも小さな画像は原寸のままとなります。");
                 });
+            }},
+        {"dlgimagesize",
+            [] {
+                return modal<CDlgImageSize>([](CDlgImageSize* d) {
+                    d->m_strPrompt = QStringLiteral("PDFに埋め込む画像サイズを縮小しますか？");
+                });
+            }},
+        {"dlgpdfconvert",
+            [] {
+                auto* d = new CDlgPdfConvert;
+                // Shown without starting a conversion: the window starts one when
+                // it is told it shows, and here nothing is to be converted.
+                struct NoStart final : QObject {
+                    using QObject::QObject;
+                    bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::Show; }
+                };
+                d->installEventFilter(new NoStart(d));
+                d->OnInitDialog();
+                d->ShowProgress(QStringLiteral("2006年 夏 海辺の夕焼け"));
+                d->show();
+                return d;
             }},
     };
     return table;

@@ -48,8 +48,9 @@ class NoPdf final : public IPdfMaker
 {
 public:
     bool IsAvailable() const override { return false; }
-    bool AskImageSize(QWidget*, const QString&, int&) override { return false; }
-    bool Convert(QWidget*, const QStringList&, const std::vector<qint32>&, const QString&, int) override
+    bool AskImageSize(QWidget*, const QString&, PdfImageSize&) override { return false; }
+    bool Convert(QWidget*, const QStringList&, const std::vector<qint32>&, const QString&,
+        const PdfImageSize&) override
     {
         return false;
     }

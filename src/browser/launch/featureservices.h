@@ -133,6 +133,13 @@ public:
     virtual bool Run(QWidget* parent, MainFrameSettings& settings, bool& imageAndText) = 0;
 };
 
+// How the pictures are put into the PDF: reduced by the scale (1.0, 0.5, 0.25
+// or 0.1), with their annotations drawn in or not.
+struct PdfImageSize {
+    double scale = 1.0;
+    bool annotation = true;
+};
+
 class IPdfMaker
 {
 public:
@@ -141,11 +148,11 @@ public:
     virtual ~IPdfMaker() = default;
     virtual bool IsAvailable() const = 0;
     // The size question of the pictures put into the PDF; true on OK with the
-    // choice (0 to 2).
-    virtual bool AskImageSize(QWidget* parent, const QString& question, int& sizeChoice) = 0;
+    // choice.
+    virtual bool AskImageSize(QWidget* parent, const QString& question, PdfImageSize& size) = 0;
     // Writes the PDF of the pictures; true when it ended with OK.
     virtual bool Convert(QWidget* parent, const QStringList& files, const std::vector<qint32>& itemNos,
-        const QString& output, int sizeChoice)
+        const QString& output, const PdfImageSize& size)
         = 0;
 };
 

@@ -363,8 +363,8 @@ void CMainView::OnMakePdf()
 {
     const QString caption = QStringLiteral("PDF作成");
     IPdfMaker& pdf = Seam<IPdfMaker>();
-    int sizeChoice = 0;
-    if (!pdf.AskImageSize(this, QStringLiteral("PDFに埋め込む画像サイズを縮小しますか？"), sizeChoice))
+    PdfImageSize size;
+    if (!pdf.AskImageSize(this, QStringLiteral("PDFに埋め込む画像サイズを縮小しますか？"), size))
         return;
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
@@ -412,7 +412,7 @@ void CMainView::OnMakePdf()
     if (save.DoModal() != IDOK || save.selectedFiles().isEmpty())
         return;
     const QString output = save.selectedFiles().first();
-    if (pdf.Convert(this, files, itemNos, output, sizeChoice) && QFileInfo(output).isFile())
+    if (pdf.Convert(this, files, itemNos, output, size) && QFileInfo(output).isFile())
         QDesktopServices::openUrl(QUrl::fromLocalFile(output));
 }
 

@@ -84,13 +84,14 @@ struct FakeMailImageSize final : IMailImageSizeDialog {
 
 struct FakePdf final : IPdfMaker {
     bool IsAvailable() const override { return true; }
-    bool AskImageSize(QWidget*, const QString& q, int& choice) override
+    bool AskImageSize(QWidget*, const QString& q, PdfImageSize& size) override
     {
         questions << q;
-        choice = 1;
+        size.scale = 0.5;
         return true;
     }
-    bool Convert(QWidget*, const QStringList& f, const std::vector<qint32>&, const QString&, int) override
+    bool Convert(QWidget*, const QStringList& f, const std::vector<qint32>&, const QString&,
+        const PdfImageSize&) override
     {
         converted.push_back(f);
         return true;

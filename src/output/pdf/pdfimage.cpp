@@ -1,0 +1,406 @@
+#include "output/pdf/pdfimage.h"
+
+#include "platform/imaging/lead.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <jpeglib.h>
+#include <tiffio.h>
+
+int PdfUsableResolution(int dpi)
+{
+    return dpi > 0 ? dpi : 72;
+}
+
+void CPdfPageSource::SetPixelSize(qint32 width, qint32 height, qint32 resolution)
+{
+    m_nWidth = width;
+    m_nHeight = height;
+    m_nResolution = resolution;
+}
+
+int CPdfPageSource::GetWidthPt() const
+{
+    return int(m_nWidth * 72.0 / PdfUsableResolution(m_nResolution) + 0.5);
+}
+
+int CPdfPageSource::GetHeightPt() const
+{
+    return int(m_nHeight * 72.0 / PdfUsableResolution(m_nResolution) + 0.5);
+}
+
+namespace {
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+void JpegErrorExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
+
+void JpegSilence(j_common_ptr, int) { }
+
+// The rows handed to the compressor. Kept apart from the function that holds
+// the jump buffer, so nothing with a destructor lives across the jump.
+bool CompressJpeg(const QImage& rgb32, bool grey, int resolution, unsigned char** out, unsigned long* size)
+{
+    jpeg_compress_struct cinfo;
+    JpegError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegErrorExit;
+    err.mgr.emit_message = JpegSilence;
+    // Allocated before the jump point, so its value is known after a jump.
+    unsigned char* const row
+        = grey ? static_cast<unsigned char*>(std::malloc(size_t(rgb32.width()))) : nullptr;
+    if (grey && !row)
+        return false;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        std::free(row);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, out, size);
+    cinfo.image_width = JDIMENSION(rgb32.width());
+    cinfo.image_height = JDIMENSION(rgb32.height());
+    if (grey) {
+        cinfo.input_components = 1;
+        cinfo.in_color_space = JCS_GRAYSCALE;
+    } else {
+        cinfo.input_components = 4;
+        cinfo.in_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    }
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 50, TRUE);
+    cinfo.density_unit = 1;
+    cinfo.X_density = UINT16(qBound(1, resolution, 65535));
+    cinfo.Y_density = cinfo.X_density;
+    jpeg_start_compress(&cinfo, TRUE);
+    const int width = rgb32.width();
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb32.constScanLine(int(cinfo.next_scanline)));
+        JSAMPROW rows[1];
+        if (grey) {
+            for (int x = 0; x < width; ++x)
+                row[x] = static_cast<unsigned char>(qGray(line[x]));
+            rows[0] = row;
+        } else {
+            rows[0] = const_cast<JSAMPROW>(reinterpret_cast<const JSAMPLE*>(line));
+        }
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::free(row);
+    return true;
+}
+
+// libtiff writing into and reading from a byte array.
+struct TiffMemory {
+    QByteArray bytes;
+    qint64 pos = 0;
+};
+
+tmsize_t TiffRead(thandle_t h, void* buf, tmsize_t size)
+{
+    auto* m = static_cast<TiffMemory*>(h);
+    const qint64 n = std::clamp<qint64>(qint64(m->bytes.size()) - m->pos, 0, qint64(size));
+    std::memcpy(buf, m->bytes.constData() + m->pos, size_t(n));
+    m->pos += n;
+    return tmsize_t(n);
+}
+
+tmsize_t TiffWrite(thandle_t h, void* buf, tmsize_t size)
+{
+    auto* m = static_cast<TiffMemory*>(h);
+    if (m->pos + size > m->bytes.size())
+        m->bytes.resize(m->pos + size);
+    std::memcpy(m->bytes.data() + m->pos, buf, size_t(size));
+    m->pos += size;
+    return size;
+}
+
+toff_t TiffSeek(thandle_t h, toff_t offset, int whence)
+{
+    auto* m = static_cast<TiffMemory*>(h);
+    qint64 base = 0;
+    if (whence == SEEK_CUR)
+        base = m->pos;
+    else if (whence == SEEK_END)
+        base = m->bytes.size();
+    const qint64 target = base + qint64(offset);
+    if (target < 0)
+        return toff_t(-1);
+    if (target > m->bytes.size())
+        m->bytes.resize(target);
+    m->pos = target;
+    return toff_t(target);
+}
+
+int TiffClose(thandle_t)
+{
+    return 0;
+}
+
+toff_t TiffSize(thandle_t h)
+{
+    return toff_t(static_cast<TiffMemory*>(h)->bytes.size());
+}
+
+int TiffMap(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+void TiffUnmap(thandle_t, void*, toff_t) { }
+
+void TiffSilence(const char*, const char*, va_list) { }
+
+quint16 Le16(const unsigned char* p)
+{
+    return quint16(p[0] | (p[1] << 8));
+}
+
+quint32 Le32(const unsigned char* p)
+{
+    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+}
+
+bool ReadAt(QIODevice& file, qint64 pos, unsigned char* buf, qint64 size)
+{
+    return file.seek(pos) && file.read(reinterpret_cast<char*>(buf), size) == size;
+}
+
+} // namespace
+
+QByteArray EncodePdfJpeg(const QImage& picture, int bits, int resolution)
+{
+    if (picture.isNull())
+        return {};
+    const QImage rgb32 = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
+        ? picture
+        : picture.convertToFormat(QImage::Format_RGB32);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    const bool ok = CompressJpeg(rgb32, bits == 8, resolution, &out, &size);
+    QByteArray jpeg;
+    if (ok && out)
+        jpeg = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
+    std::free(out);
+    return jpeg;
+}
+
+QByteArray EncodePdfGroup4Tiff(const QImage& blackIsOne, int resolution)
+{
+    if (blackIsOne.isNull() || blackIsOne.format() != QImage::Format_Mono)
+        return {};
+    TIFFSetWarningHandler(TiffSilence);
+    TIFFSetErrorHandler(TiffSilence);
+    TiffMemory memory;
+    TIFF* tif = TIFFClientOpen(
+        "pdf-image", "wl", &memory, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap, TiffUnmap);
+    if (!tif)
+        return {};
+    const int width = blackIsOne.width();
+    const int height = blackIsOne.height();
+    const float dpi = float(qMax(1, resolution));
+    // One strip: Group 4 strips are coded independently, and the writer embeds
+    // the strips as one run.
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, dpi);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, dpi);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tif, TIFFTAG_GROUP4OPTIONS, uint32_t(0));
+    const int rowBytes = (width + 7) / 8;
+    QByteArray raw(qsizetype(rowBytes) * height, Qt::Uninitialized);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(raw.data() + qsizetype(y) * rowBytes, blackIsOne.constScanLine(y), size_t(rowBytes));
+    const bool ok = TIFFWriteEncodedStrip(tif, 0, raw.data(), tmsize_t(raw.size())) >= 0;
+    TIFFClose(tif);
+    if (!ok)
+        return {};
+    return memory.bytes;
+}
+
+int ReadTiffStrips(QIODevice& file, quint32* offset, quint32* length)
+{
+    *offset = 0;
+    *length = 0;
+    const qint64 fileSize = file.size();
+    unsigned char b[12];
+    if (!ReadAt(file, 0, b, 8) || b[0] != 'I' || b[1] != 'I' || Le16(b + 2) != 42)
+        return 0;
+    const quint32 directory = Le32(b + 4);
+    if (!ReadAt(file, directory, b, 2))
+        return 0;
+    const quint16 entries = Le16(b);
+    quint32 offsetsCount = 0, offsetsValue = 0, countsCount = 0, countsValue = 0;
+    bool haveOffsets = false, haveCounts = false;
+    for (quint16 i = 0; i < entries; ++i) {
+        if (!ReadAt(file, qint64(directory) + 2 + qint64(i) * 12, b, 12))
+            return 0;
+        const quint16 tag = Le16(b);
+        // The type is not looked at: values are taken as 32-bit numbers.
+        if (tag == 273) {
+            offsetsCount = Le32(b + 4);
+            offsetsValue = Le32(b + 8);
+            haveOffsets = true;
+        } else if (tag == 279) {
+            countsCount = Le32(b + 4);
+            countsValue = Le32(b + 8);
+            haveCounts = true;
+        }
+    }
+    if (!haveOffsets || !haveCounts || offsetsValue == 0 || countsValue == 0)
+        return 0;
+    quint64 first = offsetsValue;
+    if (offsetsCount > 1) {
+        if (!ReadAt(file, offsetsValue, b, 4))
+            return 0;
+        first = Le32(b);
+    }
+    quint64 total = countsValue;
+    if (countsCount > 1) {
+        // A count the file cannot hold is refused before anything is read.
+        if (quint64(countsValue) + quint64(countsCount) * 4 > quint64(fileSize))
+            return 0;
+        QByteArray counts(qsizetype(countsCount) * 4, Qt::Uninitialized);
+        if (!ReadAt(file, countsValue, reinterpret_cast<unsigned char*>(counts.data()), counts.size()))
+            return 0;
+        total = 0;
+        for (quint32 i = 0; i < countsCount; ++i)
+            total += Le32(reinterpret_cast<const unsigned char*>(counts.constData()) + qsizetype(i) * 4);
+    }
+    // The strips are taken as one run from the first offset; a run that ends
+    // past the file names data that is not there.
+    if (first + total > quint64(fileSize))
+        return 0;
+    *offset = quint32(first);
+    *length = quint32(total);
+    return 1;
+}
+
+int ReadTiffStrips(const QString& path, quint32* offset, quint32* length)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *offset = 0;
+        *length = 0;
+        return 0;
+    }
+    return ReadTiffStrips(file, offset, length);
+}
+
+int PreparePdfImage(CPdfPageSource& source, const QByteArray& bitmap)
+{
+    const int resolution = PdfUsableResolution(source.Resolution());
+    QImage picture;
+    int bits = 0;
+    {
+        CLead loaded;
+        if (loaded.LoadMemory(bitmap, 0, 1, 1, qint32(bitmap.size())) != IMG_SUCCESS)
+            return 0;
+        bits = loaded.PictureBits();
+        picture = loaded.ToImage();
+    }
+    if (picture.isNull())
+        return 0;
+    PdfImageInfo info;
+    const int width = picture.width();
+    const int height = picture.height();
+    if (bits == 1) {
+        // Inverted, so that 1 bits are black: a bit is set where the picture is
+        // light. The PDF's decoding turns it back.
+        QImage mono(width, height, QImage::Format_Mono);
+        if (mono.isNull())
+            return 0;
+        for (int y = 0; y < height; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            uchar* out = mono.scanLine(y);
+            std::memset(out, 0, size_t(mono.bytesPerLine()));
+            for (int x = 0; x < width; ++x)
+                if (qGray(line[x]) >= 128)
+                    out[x >> 3] |= uchar(0x80 >> (x & 7));
+        }
+        QByteArray tiff = EncodePdfGroup4Tiff(mono, resolution);
+        QBuffer buffer(&tiff);
+        quint32 offset = 0, length = 0;
+        if (tiff.isEmpty() || !buffer.open(QIODevice::ReadOnly) || !ReadTiffStrips(buffer, &offset, &length))
+            return 0;
+        info.data = tiff.mid(offset, length);
+        info.bits = 1;
+    } else {
+        info.bits = bits == 8 ? 8 : 24;
+        info.data = EncodePdfJpeg(picture, info.bits, resolution);
+        if (info.data.isEmpty())
+            return 0;
+    }
+    info.pixelWidth = width;
+    info.pixelHeight = height;
+    // One pixel more than the page's own arithmetic: the picture reaches about
+    // a pixel past the page's right and top edges, as our files always did.
+    info.width = qint32(72LL * (width + 1) / resolution);
+    info.height = qint32(72LL * (height + 1) / resolution);
+    info.length = qint32(info.data.size());
+    source.AddImage(std::move(info));
+    return 1;
+}
+
+CPdfImage::CPdfImage(quint32 number, int nameIndex, const PdfImageInfo& info)
+    : CPdfObject(number)
+    , m_nNameIndex(nameIndex)
+{
+    SetImage(info);
+}
+
+void CPdfImage::SetImage(const PdfImageInfo& info)
+{
+    m_nX = info.x;
+    m_nY = info.y;
+    m_nWidthPt = info.width;
+    m_nHeightPt = info.height;
+    m_nPixelWidth = info.pixelWidth;
+    m_nPixelHeight = info.pixelHeight;
+    m_bColor = info.bits == 24;
+    m_nBitsPerComponent = info.bits == 1 ? 1 : 8;
+    m_data = info.data.left(info.length);
+}
+
+const QByteArray& CPdfImage::Write()
+{
+    const int length = int(m_data.size());
+    if (m_nBitsPerComponent == 1) {
+        m_text
+            = PdfFormat("%u 0 obj\r\n<<\r\n/Type /XObject\r\n/Subtype /Image\r\n/Name /im%d\r\n/Width %d\r\n"
+                        "/Height %d\r\n/BitsPerComponent %d\r\n/ColorSpace /DeviceGray\r\n/Length %d\r\n"
+                        "/Filter /CCITTFaxDecode\r\n/DecodeParms\r\n<<\r\n/K -1\r\n/EndOfLine false\r\n"
+                        "/EncodeByteAlign false\r\n/Columns %d\r\n/Rows %d\r\n/EndOfBlock false\r\n"
+                        "/BlackIs1 true\r\n/DamagedRowsBeforeError -1\r\n>>\r\n>>\r\nstream\r\n",
+                m_nNumber, m_nNameIndex, m_nPixelWidth, m_nPixelHeight, m_nBitsPerComponent, length,
+                m_nPixelWidth, m_nPixelHeight);
+    } else {
+        m_text = PdfFormat("%u 0 obj\r\n<<\r\n/Type /XObject\r\n/Subtype /Image\r\n/Name /im%d\r\n"
+                           "/Filter /DCTDecode\r\n/Width %d\r\n/Height %d\r\n/BitsPerComponent %d\r\n"
+                           "/ColorSpace /%s\r\n/Length %d\r\n>>\r\nstream\r\n",
+            m_nNumber, m_nNameIndex, m_nPixelWidth, m_nPixelHeight, m_nBitsPerComponent,
+            m_bColor ? "DeviceRGB" : "DeviceGray", length);
+    }
+    m_text += m_data;
+    m_text += "\rendstream\r\nendobj\r\n";
+    return m_text;
+}
