@@ -339,16 +339,27 @@ TEST_F(PdfConversionTest, InformationComesFromTheFirstPictureAndAnnotationsStayO
     rows.Lines << line;
     ASSERT_TRUE(db().AddAnnotations(rows));
 
+    // A picture item whose file no decoder reads.
+    ItemData broken = Import(Picture(QStringLiteral("broken.jpg")));
+    ASSERT_TRUE(testsupport::WriteBytes(FileOf(broken), QByteArray(4000, 'x')));
+
     const QString output = testsupport::MakeTempDir(QStringLiteral("out")) + QStringLiteral("/two.pdf");
     QStringList titles;
     PdfConversionJob job;
-    job.itemNos = {memo.ItemNo, a.ItemNo, 999999, b.ItemNo}; // a document, an item that is not there
-    job.paths = {FileOf(memo), FileOf(a), m_sources + QStringLiteral("/none.jpg"), FileOf(b)};
+    // A document, the first picture, an item that is not there, the broken
+    // picture and the second picture.
+    job.itemNos = {memo.ItemNo, a.ItemNo, 999999, broken.ItemNo, b.ItemNo};
+    job.paths = {FileOf(memo), FileOf(a), m_sources + QStringLiteral("/none.jpg"), FileOf(broken), FileOf(b)};
     job.outPath = output;
     job.scale = 0.5;
     job.annotation = true;
     ASSERT_EQ(ConvertPicturesToPdf(job, [&](const QString& t) { titles << t; }), PDF_WRITTEN);
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("最初"), QStringLiteral("二番目")}));
+    EXPECT_EQ(
+        titles, (QStringList{QStringLiteral("最初"), QStringLiteral("broken"), QStringLiteral("二番目")}));
+    // The broken picture keeps its page, without image.
+    const QByteArray file = testsupport::ReadBytes(output);
+    EXPECT_EQ(file.count("/Type /Page\r\n"), 3);
+    EXPECT_EQ(file.count("/XObject <<\r\n>>\r\n"), 1);
 
     int rc = 0;
     const QString info = RunTool(QStringLiteral("pdfinfo"), {output}, &rc);
@@ -359,7 +370,7 @@ TEST_F(PdfConversionTest, InformationComesFromTheFirstPictureAndAnnotationsStayO
         << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+\\S*作者\\n"))))
         << info.toStdString();
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n")))) << info.toStdString();
     // Half the pixels at half the resolution: the same size on paper.
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+150 x 75 pts"))))
         << info.toStdString();
@@ -373,7 +384,7 @@ TEST_F(PdfConversionTest, InformationComesFromTheFirstPictureAndAnnotationsStayO
         {QStringLiteral("-r"), QStringLiteral("48"), QStringLiteral("-png"), output, rendered}, &rc);
     ASSERT_EQ(rc, 0);
     const QImage first(rendered + QStringLiteral("-1.png"));
-    const QImage second(rendered + QStringLiteral("-2.png"));
+    const QImage second(rendered + QStringLiteral("-3.png"));
     ASSERT_EQ(first.size(), QSize(100, 50));
     ASSERT_EQ(second.size(), QSize(100, 50));
     const QColor inFill = first.pixelColor(25, 22);
