@@ -11,36 +11,32 @@
 void AddPicturePage(CPdfDocument& doc, qint32 itemNo, const QString& path, double scale, bool annotation)
 {
     CPdfPageSource source;
-    QByteArray bitmap;
-    {
-        CLeadEx picture;
-        if (picture.LoadImageGuarded(path, 0, 1, 1, 1) == IMG_SUCCESS) {
-            if (annotation)
-                BurnInAnnotations(&picture, itemNo);
-            short bits = 24;
-            if (picture.PictureBits() == 1)
-                bits = 1;
-            else if (picture.PictureBits() == 8 && picture.IsGrayscale())
-                bits = 8;
-            // A picture without a stored resolution counts as 72 dots per inch;
-            // a reduced one keeps at least one dot per inch and one pixel.
-            const int xres = PdfUsableResolution(picture.XResolution());
-            const int yres = PdfUsableResolution(picture.YResolution());
-            const int width = qMax(1, int(picture.PictureWidth() * scale));
-            const int height = qMax(1, int(picture.PictureHeight() * scale));
-            const int newXres = qMax(1, int(xres * scale));
-            const int newYres = qMax(1, int(yres * scale));
+    // The picture is prepared as it is held, at the depth chosen for it, without
+    // a bitmap file in between: nothing outside sees it.
+    CLeadEx picture;
+    if (picture.LoadImageGuarded(path, 0, 1, 1, 1) == IMG_SUCCESS) {
+        if (annotation)
+            BurnInAnnotations(&picture, itemNo);
+        int bits = 24;
+        if (picture.PictureBits() == 1)
+            bits = 1;
+        else if (picture.PictureBits() == 8 && picture.IsGrayscale())
+            bits = 8;
+        // A picture without a stored resolution counts as 72 dots per inch; a
+        // reduced one keeps at least one dot per inch and one pixel.
+        const int xres = PdfUsableResolution(picture.XResolution());
+        const int yres = PdfUsableResolution(picture.YResolution());
+        const int width = qMax(1, int(picture.PictureWidth() * scale));
+        const int height = qMax(1, int(picture.PictureHeight() * scale));
+        const int newXres = qMax(1, int(xres * scale));
+        const int newYres = qMax(1, int(yres * scale));
+        if (width != int(picture.PictureWidth()) || height != int(picture.PictureHeight()))
             (void)picture.ResizePicture(float(width), float(height), IMG_RESIZE_RESAMPLE);
-            picture.SetXResolution(short(qMin(newXres, 32767)));
-            picture.SetYResolution(short(qMin(newYres, 32767)));
-            qint32 size = 0;
-            if (picture.SaveImageToMemoryFixTiff(&bitmap, 6, bits, 0, &size) != IMG_SUCCESS)
-                bitmap.clear();
-            source.SetPixelSize(int(picture.PictureWidth()), int(picture.PictureHeight()), newXres);
-        }
+        picture.SetXResolution(short(qMin(newXres, 32767)));
+        picture.SetYResolution(short(qMin(newYres, 32767)));
+        source.SetPixelSize(int(picture.PictureWidth()), int(picture.PictureHeight()), newXres);
+        (void)PreparePdfImage(source, picture, bits); // a picture that fails keeps its page, empty
     }
-    if (!bitmap.isEmpty())
-        (void)PreparePdfImage(source, bitmap); // a picture that fails keeps its page, empty
     doc.AddPage(source);
 }
 

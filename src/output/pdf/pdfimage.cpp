@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <jpeglib.h>
 #include <tiffio.h>
+#include <vector>
 
 int PdfUsableResolution(int dpi)
 {
@@ -49,58 +51,47 @@ void JpegErrorExit(j_common_ptr cinfo)
 
 void JpegSilence(j_common_ptr, int) { }
 
-// The rows handed to the compressor. Kept apart from the function that holds
-// the jump buffer, so nothing with a destructor lives across the jump.
-bool CompressJpeg(const QImage& rgb32, bool grey, int resolution, unsigned char** out, unsigned long* size)
+// What the compressor reads: rows of `components` bytes per pixel in the colour
+// space given, one row at a time from `row`.
+struct JpegSource {
+    int width = 0;
+    int height = 0;
+    int components = 3;
+    J_COLOR_SPACE space = JCS_RGB;
+    std::function<const unsigned char*(int y)> row;
+};
+
+// Kept apart from the function that holds the jump buffer, so nothing with a
+// destructor lives across the jump.
+bool CompressJpeg(const JpegSource& source, int resolution, unsigned char** out, unsigned long* size)
 {
     jpeg_compress_struct cinfo;
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = JpegErrorExit;
     err.mgr.emit_message = JpegSilence;
-    // Allocated before the jump point, so its value is known after a jump.
-    unsigned char* const row
-        = grey ? static_cast<unsigned char*>(std::malloc(size_t(rgb32.width()))) : nullptr;
-    if (grey && !row)
-        return false;
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
-        std::free(row);
         return false;
     }
     jpeg_create_compress(&cinfo);
     jpeg_mem_dest(&cinfo, out, size);
-    cinfo.image_width = JDIMENSION(rgb32.width());
-    cinfo.image_height = JDIMENSION(rgb32.height());
-    if (grey) {
-        cinfo.input_components = 1;
-        cinfo.in_color_space = JCS_GRAYSCALE;
-    } else {
-        cinfo.input_components = 4;
-        cinfo.in_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
-    }
+    cinfo.image_width = JDIMENSION(source.width);
+    cinfo.image_height = JDIMENSION(source.height);
+    cinfo.input_components = source.components;
+    cinfo.in_color_space = source.space;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 50, TRUE);
     cinfo.density_unit = 1;
     cinfo.X_density = UINT16(qBound(1, resolution, 65535));
     cinfo.Y_density = cinfo.X_density;
     jpeg_start_compress(&cinfo, TRUE);
-    const int width = rgb32.width();
     while (cinfo.next_scanline < cinfo.image_height) {
-        const auto* line = reinterpret_cast<const QRgb*>(rgb32.constScanLine(int(cinfo.next_scanline)));
-        JSAMPROW rows[1];
-        if (grey) {
-            for (int x = 0; x < width; ++x)
-                row[x] = static_cast<unsigned char>(qGray(line[x]));
-            rows[0] = row;
-        } else {
-            rows[0] = const_cast<JSAMPROW>(reinterpret_cast<const JSAMPLE*>(line));
-        }
+        JSAMPROW rows[1] = {const_cast<JSAMPROW>(source.row(int(cinfo.next_scanline)))};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
-    std::free(row);
     return true;
 }
 
@@ -185,12 +176,55 @@ QByteArray EncodePdfJpeg(const QImage& picture, int bits, int resolution)
 {
     if (picture.isNull())
         return {};
-    const QImage rgb32 = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
-        ? picture
-        : picture.convertToFormat(QImage::Format_RGB32);
+    JpegSource source;
+    source.width = picture.width();
+    source.height = picture.height();
+    // The rows are read where the picture holds them when its layout is one the
+    // compressor takes; otherwise each row is made in one buffer.
+    std::vector<unsigned char> buffer;
+    QImage converted;
+    if (bits == 8) {
+        source.components = 1;
+        source.space = JCS_GRAYSCALE;
+        if (picture.format() == QImage::Format_Grayscale8) {
+            source.row = [&](int y) { return picture.constScanLine(y); };
+        } else if (picture.format() == QImage::Format_Indexed8) {
+            unsigned char grey[256] = {};
+            const QList<QRgb> table = picture.colorTable();
+            for (int i = 0; i < table.size() && i < 256; ++i)
+                grey[i] = static_cast<unsigned char>(qGray(table[i]));
+            buffer.resize(size_t(source.width));
+            source.row = [&, grey](int y) {
+                const uchar* in = picture.constScanLine(y);
+                for (int x = 0; x < source.width; ++x)
+                    buffer[size_t(x)] = grey[in[x]];
+                return buffer.data();
+            };
+        } else {
+            converted = picture.convertToFormat(QImage::Format_Grayscale8);
+            if (converted.isNull())
+                return {};
+            source.row = [&](int y) { return converted.constScanLine(y); };
+        }
+    } else {
+        source.components = 3;
+        source.space = JCS_RGB;
+        if (picture.format() == QImage::Format_RGB888) {
+            source.row = [&](int y) { return picture.constScanLine(y); };
+        } else if (picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32) {
+            source.components = 4;
+            source.space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+            source.row = [&](int y) { return picture.constScanLine(y); };
+        } else {
+            converted = picture.convertToFormat(QImage::Format_RGB888);
+            if (converted.isNull())
+                return {};
+            source.row = [&](int y) { return converted.constScanLine(y); };
+        }
+    }
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    const bool ok = CompressJpeg(rgb32, bits == 8, resolution, &out, &size);
+    const bool ok = CompressJpeg(source, resolution, &out, &size);
     QByteArray jpeg;
     if (ok && out)
         jpeg = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
@@ -306,38 +340,52 @@ int ReadTiffStrips(const QString& path, quint32* offset, quint32* length)
     return ReadTiffStrips(file, offset, length);
 }
 
-int PreparePdfImage(CPdfPageSource& source, const QByteArray& bitmap)
+namespace {
+
+// The bilevel picture inverted, so that its 1 bits are the inverted picture's
+// black, i.e. where the picture is light: a PDF reader's decoding (black is 1,
+// and 1 is white in grey) turns it back.
+QImage InvertedBits(const QImage& picture)
 {
-    const int resolution = PdfUsableResolution(source.Resolution());
-    QImage picture;
-    int bits = 0;
-    {
-        CLead loaded;
-        if (loaded.LoadMemory(bitmap, 0, 1, 1, qint32(bitmap.size())) != IMG_SUCCESS)
-            return 0;
-        bits = loaded.PictureBits();
-        picture = loaded.ToImage();
-    }
-    if (picture.isNull())
-        return 0;
-    PdfImageInfo info;
-    const int width = picture.width();
-    const int height = picture.height();
-    if (bits == 1) {
-        // Inverted, so that 1 bits are black: a bit is set where the picture is
-        // light. The PDF's decoding turns it back.
-        QImage mono(width, height, QImage::Format_Mono);
-        if (mono.isNull())
-            return 0;
-        for (int y = 0; y < height; ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-            uchar* out = mono.scanLine(y);
-            std::memset(out, 0, size_t(mono.bytesPerLine()));
-            for (int x = 0; x < width; ++x)
-                if (qGray(line[x]) >= 128)
-                    out[x >> 3] |= uchar(0x80 >> (x & 7));
+    if (picture.format() == QImage::Format_Mono && picture.colorCount() == 2) {
+        const bool oneIsLight = qGray(picture.color(1)) >= 128;
+        const bool zeroIsLight = qGray(picture.color(0)) >= 128;
+        if (oneIsLight != zeroIsLight) {
+            QImage bits = picture.copy();
+            if (zeroIsLight)
+                bits.invertPixels();
+            bits.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+            return bits;
         }
-        QByteArray tiff = EncodePdfGroup4Tiff(mono, resolution);
+    }
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    QImage bits(picture.size(), QImage::Format_Mono);
+    if (rgb.isNull() || bits.isNull())
+        return {};
+    bits.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        uchar* out = bits.scanLine(y);
+        std::memset(out, 0, size_t(bits.bytesPerLine()));
+        for (int x = 0; x < rgb.width(); ++x)
+            if (qGray(line[x]) >= 128)
+                out[x >> 3] |= uchar(0x80 >> (x & 7));
+    }
+    return bits;
+}
+
+} // namespace
+
+int PreparePdfImage(CPdfPageSource& source, const CLead& picture, int bits)
+{
+    const QImage held = picture.PictureImage();
+    if (held.isNull())
+        return 0;
+    const int resolution = PdfUsableResolution(source.Resolution());
+    PdfImageInfo info;
+    if (bits == 1) {
+        const QImage mono = InvertedBits(held);
+        QByteArray tiff = mono.isNull() ? QByteArray() : EncodePdfGroup4Tiff(mono, resolution);
         QBuffer buffer(&tiff);
         quint32 offset = 0, length = 0;
         if (tiff.isEmpty() || !buffer.open(QIODevice::ReadOnly) || !ReadTiffStrips(buffer, &offset, &length))
@@ -346,10 +394,12 @@ int PreparePdfImage(CPdfPageSource& source, const QByteArray& bitmap)
         info.bits = 1;
     } else {
         info.bits = bits == 8 ? 8 : 24;
-        info.data = EncodePdfJpeg(picture, info.bits, resolution);
+        info.data = EncodePdfJpeg(held, info.bits, resolution);
         if (info.data.isEmpty())
             return 0;
     }
+    const int width = held.width();
+    const int height = held.height();
     info.pixelWidth = width;
     info.pixelHeight = height;
     // One pixel more than the page's own arithmetic: the picture reaches about

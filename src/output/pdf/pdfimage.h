@@ -45,10 +45,12 @@ private:
     std::vector<PdfImageInfo> m_images;
 };
 
-// Encodes the bitmap (a complete bitmap file in memory, 1, 8-bit grey or 24
-// bits) for the page and appends it to the source's pictures; 1 when it did, 0
-// when the bitmap could not be read or encoded.
-int PreparePdfImage(CPdfPageSource& source, const QByteArray& bitmap);
+class CLead;
+
+// Encodes the picture held by the control for the page, as a bilevel (bits 1),
+// grey (8) or colour (24) picture, and appends it to the source's pictures; 1
+// when it did, 0 when there is no picture or it could not be encoded.
+int PreparePdfImage(CPdfPageSource& source, const CLead& picture, int bits);
 
 // The first strip's offset and the total length of the strips of a
 // little-endian TIFF; 1 when read, 0 (and both 0) when the file is no such TIFF,
@@ -57,8 +59,9 @@ int ReadTiffStrips(QIODevice& file, quint32* offset, quint32* length);
 int ReadTiffStrips(const QString& path, quint32* offset, quint32* length);
 
 // The encoders behind the preparation, apart for their tests: a baseline JPEG
-// of quality 50 (grey for 8 bits, else colour), and a little-endian TIFF of
-// one strip of CCITT Group 4 data in which 1 bits are black. Empty on failure.
+// of quality 50 (grey for 8 bits, else colour) of a picture of any layout, and a
+// little-endian TIFF of one strip of CCITT Group 4 data of a Mono picture whose
+// 1 bits are black. Empty on failure.
 QByteArray EncodePdfJpeg(const class QImage& picture, int bits, int resolution);
 QByteArray EncodePdfGroup4Tiff(const class QImage& blackIsOne, int resolution);
 

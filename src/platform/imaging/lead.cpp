@@ -948,6 +948,11 @@ QImage CLead::ToImage() const
     return m_picture ? ToRgb32(*m_picture) : QImage();
 }
 
+QImage CLead::PictureImage() const
+{
+    return m_picture ? m_picture->image : QImage();
+}
+
 short CLead::SetImage(const QImage& image)
 {
     if (image.isNull())

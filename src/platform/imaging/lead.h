@@ -288,6 +288,10 @@ public:
     // 32-bit image (sharing its pixels when it is held at 32 bits), and a 32-bit
     // image taken as the picture (its pixels shared, not copied).
     QImage ToImage() const;
+    // The picture's pixels as held, shared rather than copied: Mono for 1 bit,
+    // Indexed8 for 2 to 8, RGB555 or RGB16 for 16, RGB888 for 24, RGB32 for 32;
+    // null when there is no picture. For writers that encode it themselves.
+    QImage PictureImage() const;
     short SetImage(const QImage& image);
     // A 24-bit image (red, green, blue bytes) taken as a 24-bit picture of that
     // resolution (0 for none), its pixels shared, not copied: for pictures built

@@ -1,6 +1,7 @@
 // The pictures of a PDF page: the strips of a TIFF, the one-strip Group 4 TIFF
 // the writer embeds, and the preparation of bitmaps of each depth.
 #include "output/pdf/pdfimage.h"
+#include "platform/imaging/lead.h"
 #include "support/testenv.h"
 
 #include <QBuffer>
@@ -175,9 +176,12 @@ TEST_F(PdfImageTest, BitmapsOfEachDepthBecomeTheirKindOfPicture)
         QBuffer buffer(&bmp);
         ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
         ASSERT_TRUE(c.image.save(&buffer, "BMP"));
+        CLead picture;
+        ASSERT_EQ(picture.LoadMemory(bmp, 0, 1, 1, qint32(bmp.size())), IMG_SUCCESS) << c.name;
+        ASSERT_EQ(picture.PictureBits(), c.bits) << c.name;
         CPdfPageSource source;
         source.SetPixelSize(1000, 500, 100);
-        ASSERT_EQ(PreparePdfImage(source, bmp), 1) << c.name;
+        ASSERT_EQ(PreparePdfImage(source, picture, c.bits), 1) << c.name;
         ASSERT_EQ(source.GetImageCount(), 1);
         const PdfImageInfo& info = source.GetImage(0);
         EXPECT_EQ(info.bits, c.bits) << c.name;
@@ -200,16 +204,15 @@ TEST_F(PdfImageTest, BitmapsOfEachDepthBecomeTheirKindOfPicture)
         }
     }
 
-    // A bitmap that cannot be read gives no picture; no resolution counts as 72.
+    // No picture gives no image; no resolution counts as 72.
     CPdfPageSource source;
     source.SetPixelSize(10, 10, 0);
-    EXPECT_EQ(PreparePdfImage(source, QByteArray("BM not a bitmap")), 0);
+    CLead empty;
+    EXPECT_EQ(PreparePdfImage(source, empty, 24), 0);
     EXPECT_EQ(source.GetImageCount(), 0);
-    QByteArray bmp;
-    QBuffer buffer(&bmp);
-    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(colour.copy(0, 0, 143, 71).save(&buffer, "BMP"));
-    ASSERT_EQ(PreparePdfImage(source, bmp), 1);
+    CLead small;
+    ASSERT_EQ(small.SetImage(colour.copy(0, 0, 143, 71)), IMG_SUCCESS);
+    ASSERT_EQ(PreparePdfImage(source, small, 24), 1);
     EXPECT_EQ(source.GetImage(0).width, 144);
     EXPECT_EQ(source.GetImage(0).height, 72);
 }
