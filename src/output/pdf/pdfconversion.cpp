@@ -5,8 +5,22 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/items/burninannotations.h"
 #include "store/records/records.h"
+#include "store/records/siderows.h"
 
 #include <cmath>
+
+namespace {
+
+// Whether the item has annotations to draw; an album that cannot tell counts
+// as having some, so that the picture is drawn on at its full size.
+bool HasAnnotations(qint32 itemNo)
+{
+    ItemAnnotations annotations;
+    annotations.ItemNo = itemNo;
+    return !g_DesktopManager.m_db.GetAnnotations(annotations) || !annotations.Lines.isEmpty();
+}
+
+} // namespace
 
 void AddPicturePage(CPdfDocument& doc, qint32 itemNo, const QString& path, double scale, bool annotation)
 {
@@ -14,7 +28,22 @@ void AddPicturePage(CPdfDocument& doc, qint32 itemNo, const QString& path, doubl
     // The picture is prepared as it is held, at the depth chosen for it, without
     // a bitmap file in between: nothing outside sees it.
     CLeadEx picture;
+    // A reduced picture may be decoded at a fraction of its size (JPEG decodes in
+    // eighths) as long as it stays at least as large as the reduction, unless
+    // annotations are to be drawn: they are placed in the full picture's pixels.
+    int fullWidth = 0, fullHeight = 0;
+    if (scale < 1.0 && !(annotation && HasAnnotations(itemNo))
+        && picture.ReadFileInfo(path, 0, 0) == IMG_SUCCESS && picture.InfoWidth() >= 1
+        && picture.InfoHeight() >= 1) {
+        fullWidth = int(picture.InfoWidth());
+        fullHeight = int(picture.InfoHeight());
+        picture.SetLoadSizeHint(qMax(1, int(fullWidth * scale)), qMax(1, int(fullHeight * scale)));
+    }
     if (picture.LoadImageGuarded(path, 0, 1, 1, 1) == IMG_SUCCESS) {
+        if (fullWidth < 1 || fullHeight < 1) {
+            fullWidth = int(picture.PictureWidth());
+            fullHeight = int(picture.PictureHeight());
+        }
         if (annotation)
             BurnInAnnotations(&picture, itemNo);
         int bits = 24;
@@ -26,8 +55,8 @@ void AddPicturePage(CPdfDocument& doc, qint32 itemNo, const QString& path, doubl
         // reduced one keeps at least one dot per inch and one pixel.
         const int xres = PdfUsableResolution(picture.XResolution());
         const int yres = PdfUsableResolution(picture.YResolution());
-        const int width = qMax(1, int(picture.PictureWidth() * scale));
-        const int height = qMax(1, int(picture.PictureHeight() * scale));
+        const int width = qMax(1, int(fullWidth * scale));
+        const int height = qMax(1, int(fullHeight * scale));
         const int newXres = qMax(1, int(xres * scale));
         const int newYres = qMax(1, int(yres * scale));
         if (width != int(picture.PictureWidth()) || height != int(picture.PictureHeight()))
