@@ -357,7 +357,7 @@ void CDataListCtrl::keyReleaseEvent(QKeyEvent* event)
 {
     // Delete acts when the key comes up.
     if (!event->isAutoRepeat() && event->key() == Qt::Key_Delete) {
-        OnCommand(32785);
+        OnCommand(cmd::ListDelete);
         event->accept();
         return;
     }
@@ -429,68 +429,68 @@ bool CDataListCtrl::OnCommand(int id)
 {
     const int first = GetFirstSelected();
     switch (id) {
-    case 32785:
+    case cmd::ListDelete:
         m_owner.PostDataCommand(1, 0);
         return true;
-    case 32776:
+    case cmd::Copy:
         m_owner.PostDataCommand(16, 0);
         return true;
-    case 32777:
+    case cmd::Paste:
         m_owner.PostDataCommand(17, 0);
         return true;
-    case 32788:
+    case cmd::ListExport:
         m_owner.PostDataCommand(7, 0);
         return true;
-    case 32786:
+    case cmd::ListDuplicateAllPages:
         m_owner.PostDataCommand(9, 0);
         return true;
-    case 32787:
+    case cmd::ListDuplicate:
         m_owner.PostDataCommand(11, 0);
         return true;
-    case 32790:
+    case cmd::ListProperties:
         m_owner.PostDataCommand(8, first);
         return true;
-    case 32793:
+    case cmd::ListReorderPages:
         m_owner.PostDataCommand(12, first);
         return true;
-    case 32791:
-    case 32792:
+    case cmd::ListRenameStack:
+    case cmd::ListRename:
         m_owner.PostDataCommand(13, first);
         return true;
-    case 32891:
+    case cmd::ListEncrypt:
         m_owner.PostDataCommand(39, 0);
         return true;
-    case 32892:
+    case cmd::ListDecrypt:
         m_owner.PostDataCommand(40, 0);
         return true;
-    case 32869:
+    case cmd::CellGoToFolder:
         m_owner.PostDataCommand(25, first);
         return true;
-    case 32794:
+    case cmd::ListSelectAll:
         SelectAll();
         return true;
     // The menu's sorts keep the direction their names give.
-    case 32795:
+    case cmd::ListSortTitleUp:
         SortByKind(1);
         return true;
-    case 32910:
+    case cmd::ListSortTitleDown:
         SortByKind(2);
         return true;
-    case 32796:
+    case cmd::ListSortDateOld:
         SortByKind(7);
         return true;
-    case 32911:
+    case cmd::ListSortDateNew:
         SortByKind(8);
         return true;
-    case 32845:
-    case 32846:
-    case 32844:
-    case 32843:
-    case 32847:
-    case 32842:
+    case cmd::ModeMixed:
+    case cmd::ModeSmall:
+    case cmd::ModeMedium:
+    case cmd::ModeLarge:
+    case cmd::ModeExtraLarge:
+    case cmd::ModeList:
         m_owner.PostViewCommand(id);
         return true;
-    case 32848:
+    case cmd::ModeListThumbs:
         return true;
     default:
         return false;

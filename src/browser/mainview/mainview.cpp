@@ -618,13 +618,13 @@ int ListSortCommand(int id)
 {
     switch (id) {
     case cmd::SortTitleUp:
-        return 32795;
+        return cmd::ListSortTitleUp;
     case cmd::SortTitleDown:
-        return 32910;
+        return cmd::ListSortTitleDown;
     case cmd::SortDateOld:
-        return 32796;
+        return cmd::ListSortDateOld;
     case cmd::SortDateNew:
-        return 32911;
+        return cmd::ListSortDateNew;
     default:
         return 0;
     }
