@@ -244,7 +244,14 @@ BENCHMARK(BM_IdleMinute)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A home of its own, emptied with it.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
     QApplication app(argc, argv);
+    // The album templates are built beside the program's sources.
+    g_ProgramDir
+        = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
     ResetProfileForTests();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

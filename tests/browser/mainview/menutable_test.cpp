@@ -229,10 +229,17 @@ protected:
         if (!list->SelectedIndices().empty())
             Take("row", *list->BuildContextMenu(0), s);
     }
+    // The list view reselects nothing when the mode changes: where the
+    // situation has a picture selected, the list's first row is selected.
     void InList(const std::function<void()>& take)
     {
+        const bool selected = !pane().SelectedIndices().empty();
         pane().ChangeDisplayMode(DM_LIST);
         Settle();
+        if (selected) {
+            pane().ListCtrl()->SelectOnly(0);
+            Settle();
+        }
         take();
         pane().ChangeDisplayMode(DM_MEDIUM);
         Settle();
