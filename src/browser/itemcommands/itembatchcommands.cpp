@@ -8,6 +8,7 @@
 #include "browser/dialogs/dlgshotdateall.h"
 #include "browser/dialogs/shotdatecheck.h"
 #include "browser/listpane/datalistctrl.h"
+#include "browser/operations/itemmarks.h"
 #include "browser/preview/previewpane.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "platform/ui/messagebox.h"
@@ -24,11 +25,14 @@
 
 namespace {
 
-constexpr quint32 kTagBit[6]{0x10, 0x20, 0x40, 0x80, 0x100, 0x200};
-
-bool Exists(const QString& path)
+// The rows of the shown entries at these indices.
+std::vector<ItemData> EntriesAt(const std::vector<int>& indices)
 {
-    return CheckPathExists(path) == 0;
+    std::vector<ItemData> items;
+    for (const int index : indices)
+        if (const ItemEntry* entry = g_ItemArray.GetAt(index))
+            items.push_back(entry->Item);
+    return items;
 }
 
 } // namespace
@@ -38,45 +42,14 @@ void CDataShowPane::RegisterFavorites()
     const std::vector<int> indices = SelectedIndices();
     if (indices.empty())
         return;
-    std::array<int, 6> before{};
-    for (size_t k = 0; k < 6; ++k) {
-        for (size_t i = 0; i < indices.size(); ++i) {
-            const bool carries = (g_ItemArray.GetAt(indices[i])->Item.ExtFlag & kTagBit[k]) != 0;
-            if (i == 0)
-                before[k] = carries ? 1 : 0;
-            else if ((before[k] == 1 && !carries) || (before[k] == 0 && carries))
-                before[k] = 2;
-        }
-    }
+    const std::vector<ItemData> items = EntriesAt(indices);
+    const std::array<int, 6> before = itemops::FavoriteMarksOf(items);
     CDlgFavoriteRegist dlg;
     dlg.m_nState = before;
-    if (dlg.DoModal() != IDOK)
+    if (dlg.DoModal() != IDOK || dlg.m_nState == before)
         return;
-    CdbDatabase& db = g_DesktopManager.m_db;
-    for (const int index : indices) {
-        ItemEntry* entry = g_ItemArray.GetAt(index);
-        if (!entry)
-            continue;
-        ItemData item = entry->Item;
-        for (size_t k = 0; k < 6; ++k) {
-            if (dlg.m_nState[k] == 0)
-                item.ExtFlag &= ~kTagBit[k];
-            else if (dlg.m_nState[k] == 1)
-                item.ExtFlag |= kTagBit[k];
-        }
-        if (item.ExtFlag == entry->Item.ExtFlag)
-            continue;
-        if (!db.UpdateItem(CdbDatabase::UPD_EXTFLAG, item))
-            continue; // the entry keeps what the album holds
-        entry->Item.ExtFlag = item.ExtFlag;
-    }
-    if (dlg.m_nState != before && ShowFlag(SF_TAGICON)) {
-        SaveSelection();
-        FolderData node;
-        g_DesktopManager.GetSelection(&node, nullptr);
-        RedisplayItems(node, 0, 0, false, -1, nullptr);
-        RestoreSelection();
-    }
+    // The entries take the marks written; the views (tag icons among them) follow.
+    ApplyItemChanges(g_ItemArray, itemops::SetFavoriteMarks(g_DesktopManager.m_db, items, dlg.m_nState));
 }
 
 void CDataShowPane::SetShootingDates()
@@ -139,7 +112,7 @@ void CDataShowPane::ChangeTitlesBatch()
     if (dlg.DoModal() != IDOK)
         return;
     if (ShowMessage(QStringLiteral("この処理を行うと元のタイトルに戻すことができません。よろしいですか？"),
-            QStringLiteral("タイトルの一括変更"), MB_YESNO | MB_ICONQUESTION)
+            itemops::kTitlesBatchCaption, MB_YESNO | MB_ICONQUESTION)
         != IDYES)
         return;
     WaitCursor wait;
@@ -148,122 +121,15 @@ void CDataShowPane::ChangeTitlesBatch()
         return;
     if (CPreviewPane* preview = Preview())
         preview->Movie().Close();
-
-    // Every selected item with its folder: each is renamed in its own folder.
-    struct Target {
-        ItemData item;
-        QString dir; // with a trailing "/"
-        QString path; // where its file is now
-        bool usable = false;
-    };
-    std::vector<Target> targets;
-    for (const int index : indices) {
-        const ItemEntry* entry = g_ItemArray.GetAt(index);
-        Target t;
-        if (entry && entry->Item.ItemType != IT_STACK
-            && g_DesktopManager.GetItemFolder(entry->Item.ItemNo, &t.item, &t.dir, false)) {
-            t.path = ItemFilePath(t.dir, t.item);
-            t.usable = true;
-        } else if (entry) {
-            t.item = entry->Item;
-        }
-        targets.push_back(t);
-    }
-    if (targets.empty() || !targets.front().usable) {
-        ShowMessage(
-            QStringLiteral("異常な処理が行われました。タイトルの一括変更処理を行うことができません。"),
-            QString(), MB_OK);
-        return;
-    }
-
     const MainFrameSettings& s = m_frame.Settings();
-    CdbDatabase& db = g_DesktopManager.m_db;
-    // The selected item whose file is at that path now; -1 for none.
-    auto holder = [&](const QString& path) {
-        for (size_t j = 0; j < targets.size(); ++j)
-            if (targets[j].usable && targets[j].path.compare(path, Qt::CaseInsensitive) == 0)
-                return int(j);
-        return -1;
-    };
-    std::vector<size_t> parked;
-    for (size_t i = 0; i < targets.size(); ++i) {
-        Target& t = targets[i];
-        if (!t.usable)
-            continue;
-        const QString ext = u'.' + t.item.Ext;
-        const QString numbered
-            = CDlgRenameAll::NumberedTitle(s.RenameAllStr, s.RenameAllPlace, s.RenameAllStartNum + int(i));
-        QString title = numbered;
-        int collides = holder(t.dir + title + ext);
-        if (collides == int(i))
-            continue;
-        if (collides < 0 && Exists(t.dir + title + ext)) {
-            title = numbered + QStringLiteral("のコピー");
-            collides = holder(t.dir + title + ext);
-            if (collides == int(i))
-                continue;
-            for (int n = 2; collides < 0 && Exists(t.dir + title + ext); ++n)
-                title = numbered + QStringLiteral("のコピーその%1").arg(n);
-        }
-        // A name another selected item still holds is taken for a moment under
-        // a parked name, until that item has moved on.
-        const QString target = t.dir + title + ext + (collides >= 0 ? QStringLiteral("xxx") : QString());
-        if (!Exists(t.path) || Exists(target))
-            continue;
-        if (RenameNoReplace(t.path, target) != 0)
-            continue;
-        ItemData renamed = t.item;
-        renamed.Title = title;
-        if (!db.UpdateItem(CdbDatabase::UPD_TITLE, renamed)) {
-            (void)RenameNoReplace(target, t.path); // the row keeps the old name, so the file does too
-            continue;
-        }
-        t.item = renamed;
-        t.path = target;
-        if (collides >= 0)
-            parked.push_back(i);
-    }
-    // Only the names this run parked come back; a user's own "...xxx" stays.
-    for (const size_t i : parked) {
-        Target& t = targets[i];
-        const QString wanted = t.path.chopped(3);
-        if (!Exists(wanted) && RenameNoReplace(t.path, wanted) == 0) {
-            t.path = wanted;
-            continue;
-        }
-        // The name was taken meanwhile: the next free copy name, so that the
-        // row names a file that is there.
-        const QString ext = u'.' + t.item.Ext;
-        for (int n = 1; n < 10000; ++n) {
-            const QString title = t.item.Title
-                + (n == 1 ? QStringLiteral("のコピー") : QStringLiteral("のコピーその%1").arg(n));
-            if (Exists(t.dir + title + ext))
-                continue;
-            if (RenameNoReplace(t.path, t.dir + title + ext) != 0)
-                break;
-            ItemData renamed = t.item;
-            renamed.Title = title;
-            if (db.UpdateItem(CdbDatabase::UPD_TITLE, renamed))
-                t.path = t.dir + title + ext;
-            else
-                (void)RenameNoReplace(t.dir + title + ext, t.path);
-            break;
-        }
-    }
-
-    SaveSelection();
-    FolderData node;
-    g_DesktopManager.GetSelection(&node, nullptr);
-    CPreviewPane* preview = Preview();
-    if (m_frame.Settings().m_bCalendarView) {
-        const ItemFilterData filter = CalendarDayFilter();
-        RedisplayItems(node, 0, 0, true, -1, &filter);
-    } else {
-        RedisplayItems(node, 0, 0, true, -1, nullptr);
-    }
-    if (preview) {
-        const int current = preview->GetCurrentItemIndex();
-        Context().SetCurrentItem(current >= 0 ? current : 0);
-    }
-    RestoreSelection();
+    const ItemChanges changes = itemops::ChangeTitlesBatch(CurrentAlbumAccess(false), EntriesAt(indices),
+        {s.RenameAllStr, s.RenameAllPlace, s.RenameAllStartNum});
+    for (const ItemMessage& m : changes.messages)
+        ShowMessage(m.text, m.caption, m.flags);
+    // The renamed entries change in place, keeping the selection; the preview
+    // shows its item again from its new file.
+    ApplyItemChanges(g_ItemArray, changes);
+    CBrowserContext& context = Context();
+    if (const int current = context.CurrentIndex(); current >= 0)
+        context.SetCurrentItem(current, true);
 }

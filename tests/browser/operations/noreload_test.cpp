@@ -3,6 +3,8 @@
 // preview and the status bar follow it without the folder being read again.
 #include "browser/context/browsercontext.h"
 #include "browser/datapane/folderfixture.h"
+#include "browser/dialogs/dlgfavoriteregist.h"
+#include "browser/dialogs/dlgrenameall.h"
 #include "browser/itemcommands/itemcommandcodes.h"
 #include "browser/listpane/datalistctrl.h"
 #include "browser/listpane/datalistmodel.h"
@@ -11,6 +13,8 @@
 #include "support/platformfakes.h"
 #include "support/storefakes.h"
 
+#include <QCheckBox>
+#include <QPushButton>
 #include <QSignalSpy>
 
 namespace {
@@ -115,4 +119,60 @@ TEST_F(NoReloadTest, ACommentAndATurnChangeTheirEntryInPlace)
     EXPECT_GT(shown.height(), shown.width()) << "the preview read the turned file";
     EXPECT_EQ(thumbs().Cell(index)->ItemNo(), m_items[2].ItemNo);
     EXPECT_TRUE(thumbs().Cell(index)->IsSelected()) << "the selection stays";
+}
+
+TEST_F(NoReloadTest, FavouriteMarksAndNumberedTitlesChangeTheirEntriesInPlace)
+{
+    pane().SetShowFlag(SF_TAGICON, true);
+    Choose(m_items[1].ItemNo);
+    thumbs().SelectAll();
+    Settle();
+    const QList<CThumbCell*> before{thumbs().Cell(0), thumbs().Cell(1), thumbs().Cell(2)};
+    QSignalSpy reloads(&g_ItemArray, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&g_ItemArray, &QAbstractItemModel::dataChanged);
+
+    testsupport::WhenModal("CDlgFavoriteRegist", [](QWidget* w) {
+        auto* dlg = static_cast<CDlgFavoriteRegist*>(w);
+        dlg->CheckBox(0)->setCheckState(Qt::Checked);
+        dlg->GetDlgItem<QPushButton>(IDOK)->click();
+    });
+    pane().RegisterFavorites();
+    Settle();
+    EXPECT_EQ(reloads.count(), 0);
+    EXPECT_EQ(changes.count(), 3) << "one change per marked entry";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(g_ItemArray.GetAt(i)->Item.ExtFlag & 0x10u, 0x10u) << i;
+        EXPECT_EQ(thumbs().Cell(i), before[i]) << "the cells stay";
+        EXPECT_TRUE(thumbs().Cell(i)->IsSelected()) << "the selection stays";
+    }
+
+    // Numbered titles in the list view: the rows show the new titles, the
+    // selection and the preview's item stay.
+    m_frame->OnCommand(cmd::ModeList);
+    Settle();
+    pane().ListCtrl()->SelectAll();
+    Settle();
+    reloads.clear();
+    MainFrameSettings& s = m_frame->Settings();
+    s.RenameAllStr = QStringLiteral("旅");
+    s.RenameAllPlace = 0;
+    s.RenameAllStartNum = 1;
+    testsupport::WhenModal("CDlgRenameAll",
+        [](QWidget* w) { static_cast<CDlgRenameAll*>(w)->GetDlgItem<QPushButton>(IDOK)->click(); });
+    pane().PostDataCommand(DC_CHANGE_TITLES, 0);
+    for (int i = 0; i < 20 && QApplication::activeModalWidget(); ++i)
+        Settle();
+    Settle();
+    EXPECT_EQ(reloads.count(), 0);
+    ASSERT_EQ(pane().ListCtrl()->Model().rowCount(), 3);
+    QStringList shown;
+    for (int row = 0; row < 3; ++row)
+        shown.append(pane().ListCtrl()->Model().Text(row, 0));
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("旅1"), QStringLiteral("旅2"), QStringLiteral("旅3")}));
+    EXPECT_EQ(pane().SelectedIndices().size(), 3u);
+    EXPECT_EQ(preview().CurrentItemNo(), m_items[1].ItemNo);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(
+            QFile::exists(m_albumDir + u'/' + g_ItemArray.GetAt(i)->Item.Title + QStringLiteral(".jpg")));
 }
