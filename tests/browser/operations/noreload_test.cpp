@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <map>
 
 namespace {
 
@@ -175,4 +176,46 @@ TEST_F(NoReloadTest, FavouriteMarksAndNumberedTitlesChangeTheirEntriesInPlace)
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(
             QFile::exists(m_albumDir + u'/' + g_ItemArray.GetAt(i)->Item.Title + QStringLiteral(".jpg")));
+}
+
+TEST_F(NoReloadTest, ADuplicateIsAppendedToEveryViewWithoutAReload)
+{
+    Choose(m_items[0].ItemNo);
+    std::map<qint32, CThumbCell*> before;
+    for (const ItemData& item : m_items)
+        before[item.ItemNo] = thumbs().Cell(IndexOf(item.ItemNo));
+    QSignalSpy reloads(&g_ItemArray, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&g_ItemArray, &QAbstractItemModel::rowsInserted);
+
+    pane().PostDataCommand(DC_DUPLICATE, 0);
+    Settle();
+    EXPECT_EQ(reloads.count(), 0);
+    EXPECT_EQ(inserts.count(), 1);
+    ASSERT_EQ(g_ItemArray.GetSize(), 4);
+    qint32 copyNo = 0;
+    for (int i = 0; i < 4; ++i)
+        if (g_ItemArray.GetAt(i)->Item.Title == QStringLiteral("aのコピー"))
+            copyNo = g_ItemArray.GetAt(i)->Item.ItemNo;
+    ASSERT_NE(copyNo, 0);
+    EXPECT_TRUE(QFile::exists(m_albumDir + QStringLiteral("/aのコピー.jpg")));
+    ASSERT_EQ(thumbs().CellCount(), 4);
+    for (const auto& [no, cell] : before)
+        EXPECT_EQ(thumbs().Cell(IndexOf(no)), cell) << "the other cells stay as they were";
+    EXPECT_EQ(thumbs().Cell(IndexOf(copyNo))->ItemNo(), copyNo);
+    EXPECT_EQ(preview().CurrentItemNo(), m_items[0].ItemNo);
+
+    // The list view the same way.
+    m_frame->OnCommand(cmd::ModeList);
+    Settle();
+    pane().ListCtrl()->SelectOnly(IndexOf(m_items[1].ItemNo));
+    Settle();
+    reloads.clear();
+    pane().PostDataCommand(DC_DUPLICATE, 0);
+    Settle();
+    EXPECT_EQ(reloads.count(), 0);
+    ASSERT_EQ(pane().ListCtrl()->Model().rowCount(), 5);
+    QStringList shown;
+    for (int row = 0; row < 5; ++row)
+        shown.append(pane().ListCtrl()->Model().Text(row, 0));
+    EXPECT_TRUE(shown.contains(QStringLiteral("bのコピー"))) << qPrintable(shown.join(u','));
 }
