@@ -26,8 +26,9 @@ CDataShowPane::CDataShowPane(
 {
     setObjectName(QStringLiteral("DataShowPane"));
     setFocusPolicy(Qt::ClickFocus);
+    // The pane starts in a thumbnail mode, so the thumbnail view is the shown
+    // one: a later SetDisplayMode to the same mode changes nothing.
     m_thumbWnd = new CDataThumbWnd(*this, this);
-    m_thumbWnd->hide();
     m_listOwner = std::make_unique<CDataPaneListOwner>(*this);
     m_listCtrl = new CDataListCtrl(*m_listOwner, this);
     m_listCtrl->SetFollowsItems(false);

@@ -344,6 +344,11 @@ void CDataListCtrl::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditH
 void CDataListCtrl::keyPressEvent(QKeyEvent* event)
 {
     if (!event->isAutoRepeat() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        // The Enter that ends a title edit reaches the list too: it only ends the edit.
+        if (m_bEditing || state() == QAbstractItemView::EditingState) {
+            event->accept();
+            return;
+        }
         const int first = GetFirstSelected();
         if (first >= 0)
             m_owner.OpenItemWithPassword(first);

@@ -188,6 +188,10 @@ void CMainView::RegisterBrowserCommands()
     };
     for (const BrowserCommand& c : kCommands)
         rows.push_back(row(c.id, c.icon));
+    // F2 edits the title in place, as in the file managers users know.
+    for (CommandDef& r : rows)
+        if (r.id == cmd::Rename)
+            r.key = QKeySequence(Qt::Key_F2);
     for (int id = cmd::Favorite1; id <= cmd::Favorite6; ++id)
         rows.push_back(row(id, nullptr));
     for (int id : {cmd::TagSearchAnd, cmd::TagSearchOr, cmd::ShowFavorites})

@@ -171,6 +171,7 @@ void CDataThumbWnd::ParkAllCells()
     }
     m_active.clear();
     m_pending.clear();
+    m_nFocusIndex = -1;
     m_nPressCell = -1;
     m_nDropTarget = -1;
     m_bIndexDirty = true;

@@ -324,6 +324,8 @@ void CDataThumbWnd::CellLeftPress(int index, const QPoint& point)
     cell->m_nMouseState = 1;
     cell->RememberSelection();
     cell->SetSelected(true);
+    // The clicked cell is the focused one the commands of one item act on.
+    m_nFocusIndex = index;
     m_pane.Context().SetCurrentItem(index);
     viewport()->repaint(cell->ContentRect().translated(-ScrollOffset()));
     m_nPressCell = index;

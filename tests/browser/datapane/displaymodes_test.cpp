@@ -62,6 +62,32 @@ TEST_F(DisplayModeTest, ChosenModeIsKeptByTheFolderAcrossARestart)
     EXPECT_EQ(pane().DisplayMode(), DM_LARGE);
 }
 
+// Whatever mode was stored at the last exit, the folder shown after a restart
+// fills the thumbnail view its mode selects, without a detour through the list.
+TEST_F(DisplayModeTest, ThumbnailViewIsFilledAfterARestart)
+{
+    AddPictureRows(3);
+    for (const int stored : {DM_MEDIUM, DM_LARGE, DM_LIST}) {
+        SCOPED_TRACE(stored);
+        DropFrame();
+        (void)WriteProfileInt(QStringLiteral("Browser"), QStringLiteral("RightMode"), stored);
+        MakeFrame();
+        ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, m_albumNo, false));
+        ASSERT_FALSE(g_DesktopManager.LookupFolder(&db(), m_root, false));
+        Show(m_root);
+        ASSERT_EQ(pane().DisplayMode(), DM_MEDIUM) << "a folder without a mode of its own";
+        EXPECT_TRUE(thumbs().isVisible());
+        EXPECT_FALSE(pane().ListCtrl()->isVisible());
+        ASSERT_EQ(thumbs().CellCount(), 3);
+        // The first cell's picture is drawn: its centre is not the background.
+        (void)thumbs().viewport()->grab();
+        Settle();
+        const QImage shot = thumbs().viewport()->grab().toImage();
+        const QPoint centre = thumbs().Cell(0)->GetPictureRect().center();
+        EXPECT_NE(shot.pixelColor(centre), shot.pixelColor(shot.width() - 2, shot.height() - 2));
+    }
+}
+
 // The frame's four sorts reach the list as they reach the thumbnails, checked by
 // the sort in force.
 TEST_F(DisplayModeTest, FrameSortsActOnTheList)

@@ -4,8 +4,10 @@
 #include "browser/listpane/datalistctrl.h"
 #include "browser/listpane/datalistmodel.h"
 #include "shell/controls/titleedit.h"
+#include "shell/mainframe/commandids.h"
 
 #include <QFile>
+#include <functional>
 #include <QLineEdit>
 
 namespace {
@@ -95,6 +97,52 @@ TEST_F(RenameInPlaceTest, TheListsEditEndsInTheTitleChange)
     EXPECT_TRUE(OnDisk(QStringLiteral("U.jpg")));
     EXPECT_EQ(RowName(a.ItemNo), QStringLiteral("U.jpg"));
     EXPECT_EQ(list->Model().Text(list->FindRow(index), 0), QStringLiteral("U"));
+    // The Enter that ended the edit belongs to the edit: the item does not open.
+    EXPECT_FALSE(m_view->IsViewerMode());
+    EXPECT_TRUE(list->isVisible());
+    // Enter on the list itself still opens the selected item.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    Settle();
+    EXPECT_TRUE(m_view->IsViewerMode());
+}
+
+// A thumbnail chosen with the mouse is the one the title command and F2 edit.
+TEST_F(RenameInPlaceTest, MenuAndF2EditTheClickedThumbnail)
+{
+    Import(Picture(QStringLiteral("beach.jpg")));
+    const ItemData b = Import(Picture(QStringLiteral("hill.jpg")));
+    Show(m_root);
+    ASSERT_TRUE(pane().IsThumbnailViewActive());
+    const int index = IndexOf(b.ItemNo);
+    ASSERT_GE(index, 0);
+    struct Way {
+        const char* name;
+        std::function<void()> start;
+    };
+    const Way ways[]{
+        {"menu", [this] { m_frame->OnCommand(cmd::Rename); }},
+        {"F2", [this] { QTest::keyClick(&thumbs(), Qt::Key_F2); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        thumbs().SelectNone();
+        QTest::mouseClick(thumbs().viewport(), Qt::LeftButton, Qt::NoModifier,
+            thumbs().Cell(index)->GetPictureRect().center());
+        Settle();
+        ASSERT_EQ(pane().SelectedIndices(), std::vector<int>{index});
+        thumbs().setFocus();
+        way.start();
+        Settle();
+        auto* edit = thumbs().viewport()->findChild<CTitleEdit*>();
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text(), QStringLiteral("hill"));
+        QTest::keyClick(edit, Qt::Key_Escape);
+        Settle();
+        EXPECT_EQ(thumbs().viewport()->findChild<CTitleEdit*>(), nullptr);
+    }
+    EXPECT_FALSE(m_view->IsViewerMode());
+    EXPECT_EQ(m_boxes.count(), 0u);
 }
 
 TEST_F(RenameInPlaceTest, ReadOnlyAlbumIsNotEdited)
