@@ -1,5 +1,6 @@
 #include "browser/operations/deleteitems.h"
 
+#include "platform/fs/win32errors.h"
 #include "platform/ui/messagebox.h"
 #include "store/db/dbdatabase.h"
 #include "store/files/filefunctions.h"
@@ -21,6 +22,18 @@ struct Doomed {
 bool Exists(const QString& path)
 {
     return CheckPathExists(path) == 0;
+}
+
+// The files the bin did not take, one a line; a long list is cut short.
+QString FilesNotRemovedText(const QStringList& files)
+{
+    constexpr qsizetype kShown = 10;
+    QString text = QStringLiteral("データの削除に失敗しました。\n次のファイルは削除されていません。");
+    for (qsizetype i = 0; i < files.size() && i < kShown; ++i)
+        text += u'\n' + files.at(i);
+    if (files.size() > kShown)
+        text += QStringLiteral("\nほか %1 個のファイル").arg(files.size() - kShown);
+    return text;
 }
 
 } // namespace
@@ -76,13 +89,20 @@ ItemChanges DeleteItems(const AlbumAccess& album, const std::vector<ItemData>& i
     for (const QString& file : std::as_const(toTrash))
         if (Exists(file))
             present.append(file);
-    if (DeleteExistingFiles(toTrash)) {
-        // Declined, or the bin took only some files: only a deletion that
-        // removed nothing at all stops here.
-        bool anyGone = false;
+    int code = 0;
+    if (DeleteExistingFiles(toTrash, &code)) {
+        if (code == ERROR_CANCELLED) {
+            out.stopped = true;
+            return out;
+        }
+        // The bin refused a file: every file still there is named, and the
+        // items whose files went are deleted all the same.
+        QStringList stayed;
         for (const QString& file : std::as_const(present))
-            anyGone = anyGone || !Exists(file);
-        if (!anyGone) {
+            if (Exists(file))
+                stayed.append(file);
+        out.messages.push_back({FilesNotRemovedText(stayed), kDeleteCaption, MB_OK | MB_ICONEXCLAMATION});
+        if (stayed.size() == present.size()) {
             out.stopped = true;
             return out;
         }

@@ -9,6 +9,8 @@ namespace itemops {
 
 inline const QString kDeleteCaption = QStringLiteral("データの削除");
 
+// When the bin refuses a file, the files still there are named in a message and
+// only the items whose files went are deleted.
 // removed: the items whose rows went. stopped: a folder could not be reached,
 // a stack's pages could not be read, or no file went (declined). A failed row
 // deletion is in failed and in the message "データの削除に失敗しました。" with

@@ -428,13 +428,16 @@ int ShellDeleteFiles(const QStringList& paths, QWidget* /*owner*/, int confirm)
     return 0;
 }
 
-bool DeleteExistingFiles(const QStringList& paths)
+bool DeleteExistingFiles(const QStringList& paths, int* code)
 {
     QStringList existing;
     for (const QString& p : paths)
         if (CheckPathExists(p) == 0)
             existing.append(p);
-    return ShellDeleteFiles(existing, MainWindow(), 1) != 0;
+    const int result = ShellDeleteFiles(existing, MainWindow(), 1);
+    if (code)
+        *code = result;
+    return result != 0;
 }
 
 bool DeleteFolderContents(const QString& folder)

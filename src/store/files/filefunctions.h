@@ -40,8 +40,9 @@ int MoveFileForce(const QString& source, const QString& target);
 int ShellDeleteFile(const QString& path, QWidget* owner, int confirm);
 int ShellDeleteFiles(const QStringList& paths, QWidget* owner, int confirm);
 // Sends the paths that exist to the bin after a confirmation. false on success and
-// when none exists; true when the deletion failed or the user said no.
-bool DeleteExistingFiles(const QStringList& paths);
+// when none exists; true when the deletion failed or the user said no. code, when
+// given, receives the shell operation's code (ERROR_CANCELLED: the user said no).
+bool DeleteExistingFiles(const QStringList& paths, int* code = nullptr);
 
 // Empties a folder (given without a trailing "/"), which itself stays. true when
 // everything inside was deleted; false when the folder cannot be listed or anything

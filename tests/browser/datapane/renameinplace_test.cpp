@@ -7,8 +7,8 @@
 #include "shell/mainframe/commandids.h"
 
 #include <QFile>
-#include <functional>
 #include <QLineEdit>
+#include <functional>
 
 namespace {
 

@@ -102,6 +102,10 @@ TEST_F(DeleteItemsTest, AFileTheBinRefusesKeepsItsItemWhileTheOthersGo)
     EXPECT_TRUE(Registered(longTitle));
     ASSERT_EQ(g_ItemArray.GetSize(), 1);
     EXPECT_EQ(g_ItemArray.GetAt(0)->Item.ItemNo, stays.ItemNo);
+    // The user is told which file stayed.
+    EXPECT_EQ(m_boxes.lastCaption(), QStringLiteral("データの削除"));
+    EXPECT_TRUE(m_boxes.lastText().endsWith(u'\n' + m_albumDir + u'/' + longTitle + QStringLiteral(".jpg")))
+        << qPrintable(m_boxes.lastText());
 }
 
 TEST_F(DeleteItemsTest, NoDeletesNothing)

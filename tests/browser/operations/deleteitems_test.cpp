@@ -108,6 +108,47 @@ TEST_F(DeleteOperationTest, DeclinedOrUnreachableChangesNothing)
     EXPECT_TRUE(OnDisk(ItemFileName(a)));
 }
 
+// A file the bin cannot take (its name leaves the bin's note no room) is named
+// in the message; the items whose files went are deleted all the same.
+TEST_F(DeleteOperationTest, FilesTheBinRefusedAreNamedAndKeepTheirItems)
+{
+    const QString longTitle(246, u'x');
+    struct Case {
+        const char* name;
+        bool withGoodOne;
+    };
+    for (const Case c : {Case{"refused only", false}, Case{"one of two refused", true}}) {
+        SCOPED_TRACE(c.name);
+        m_boxes.clear();
+        std::vector<ItemData> items;
+        if (c.withGoodOne)
+            items.push_back(AddItem(QStringLiteral("good")));
+        const ItemData refused = AddItem(longTitle);
+        items.push_back(refused);
+        const QString refusedPath = m_albumDir + u'/' + ItemFileName(refused);
+        ASSERT_TRUE(QFile::exists(refusedPath));
+
+        const ItemChanges changes = itemops::DeleteItems(CurrentAlbumAccess(false), items);
+        ASSERT_EQ(changes.messages.size(), 1u);
+        const ItemMessage& m = changes.messages[0];
+        EXPECT_EQ(m.caption, QStringLiteral("データの削除"));
+        EXPECT_EQ(m.text,
+            QStringLiteral("データの削除に失敗しました。\n次のファイルは削除されていません。\n")
+                + refusedPath);
+        EXPECT_TRUE(QFile::exists(refusedPath));
+        EXPECT_TRUE(HasRow(refused.ItemNo));
+        EXPECT_FALSE(changes.removed.contains(refused.ItemNo));
+        EXPECT_EQ(changes.stopped, !c.withGoodOne);
+        if (c.withGoodOne) {
+            EXPECT_EQ(changes.removed, QList<qint32>{items[0].ItemNo});
+            EXPECT_FALSE(HasRow(items[0].ItemNo));
+            EXPECT_TRUE(Trashed(ItemFileName(items[0])));
+        }
+        EXPECT_TRUE(QFile::remove(refusedPath));
+        EXPECT_TRUE(db().DeleteItem(refused.ItemNo));
+    }
+}
+
 TEST_F(DeleteOperationTest, ARefusedRowDeletionIsReportedAndKeepsTheEntry)
 {
     const ItemData a = AddItem(QStringLiteral("a"));
