@@ -535,6 +535,11 @@ void CMainView::MoveThumbSelection(int key)
         m_dataPane->ThumbWnd()->MoveSelectionBy(key);
 }
 
+bool CMainView::IsThumbBandActive() const
+{
+    return m_dataPane->IsThumbnailViewActive() && m_dataPane->ThumbWnd()->IsBandActive();
+}
+
 void CMainView::PostDataPaneOperation(int code, int index)
 {
     m_dataPane->PostDataCommand(code, index);

@@ -68,6 +68,7 @@ public:
     void ShowItemStatus(int index) override;
     void SetZoomStatusText(const QString& text) override;
     void MoveThumbSelection(int key) override;
+    bool IsThumbBandActive() const override;
     void PostDataPaneOperation(int code, int index) override;
     void OpenItemForEditing(int index) override;
     bool CanRunPreviewCommand(int id) const override;

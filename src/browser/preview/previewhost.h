@@ -19,6 +19,8 @@ public:
     // in turn shows another item here (Qt key codes; the wheel comes as the left
     // and right arrows).
     virtual void MoveThumbSelection(int key) = 0;
+    // Whether the thumbnail pane is drawing its selection rectangle.
+    virtual bool IsThumbBandActive() const { return false; }
     // An item command of the data pane, posted (operation code and index).
     virtual void PostDataPaneOperation(int code, int index) = 0;
     // A double click in drag mode opens the item for editing.

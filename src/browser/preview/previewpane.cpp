@@ -664,7 +664,9 @@ void CPreviewPane::keyPressEvent(QKeyEvent* event)
 void CPreviewPane::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Delete && !event->isAutoRepeat()) {
-        m_host.PostDataPaneOperation(1, 0);
+        // A selection rectangle still being drawn is no selection to delete.
+        if (!m_host.IsThumbBandActive())
+            m_host.PostDataPaneOperation(1, 0);
         event->accept();
         return;
     }

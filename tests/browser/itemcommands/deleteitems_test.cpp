@@ -108,6 +108,35 @@ TEST_F(DeleteItemsTest, AFileTheBinRefusesKeepsItsItemWhileTheOthersGo)
         << qPrintable(m_boxes.lastText());
 }
 
+// Delete released over the preview asks for the deletion, except while the
+// thumbnail pane's selection rectangle is being drawn.
+TEST_F(DeleteItemsTest, DeleteInThePreviewWaitsForTheRubberBand)
+{
+    const ItemData a = Import(Picture(QStringLiteral("a.jpg")));
+    pane().SetDisplayMode(DM_MEDIUM, false);
+    Show(m_root);
+    Select({a.ItemNo});
+    QWidget* preview = m_view->PreviewPane();
+    ASSERT_NE(preview, nullptr);
+    const QPoint background = thumbs().viewport()->rect().bottomRight() - QPoint(4, 4);
+    ASSERT_LT(thumbs().Cell(0)->GetPictureRect().bottom(), background.y());
+
+    QTest::mousePress(thumbs().viewport(), Qt::LeftButton, Qt::NoModifier, background);
+    ASSERT_TRUE(thumbs().IsBandActive());
+    QTest::keyRelease(preview, Qt::Key_Delete);
+    Settle();
+    EXPECT_EQ(m_boxes.count(), 0u) << "nothing asked while the band is drawn";
+    QTest::mouseRelease(thumbs().viewport(), Qt::LeftButton, Qt::NoModifier, background);
+    ASSERT_FALSE(thumbs().IsBandActive());
+
+    Select({a.ItemNo});
+    m_boxes.queueAnswer(IDNO);
+    QTest::keyRelease(preview, Qt::Key_Delete);
+    Settle();
+    ASSERT_EQ(m_boxes.count(), 1u) << "the deletion's question";
+    EXPECT_TRUE(OnDisk(QStringLiteral("a.jpg")));
+}
+
 TEST_F(DeleteItemsTest, NoDeletesNothing)
 {
     const ItemData a = Import(Picture(QStringLiteral("a.jpg")));
