@@ -5,6 +5,7 @@
 #include "platform/imaging/lead.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
+#include "shell/app/aboutdlg.h"
 #include "shell/commands/commandregistry.h"
 #include "shell/mainframe/appbar.h"
 #include "shell/mainframe/cmdui.h"
@@ -30,6 +31,7 @@ namespace {
 // Kind masks of the data pane's selection test.
 constexpr unsigned kPictureSelected = 0x81;
 constexpr unsigned kVideoSelected = 0x101;
+constexpr unsigned kAtLeastTwoSelected = 0x1FF2;
 
 const QString kNotYet = QStringLiteral("この機能はまだ使用できません。");
 
@@ -170,6 +172,35 @@ void CMainFrame::RegisterFrameCommands()
                     QMetaObject::invokeMethod(
                         this, [this] { OnCommand(cmd::CardMaker); }, Qt::QueuedConnection);
                 }},
+        // The navigation bar's slideshow is the main view's slideshow of the
+        // selected folder.
+        {.id = cmd::NaviSlideShow,
+            .run =
+                [this] {
+                    FolderData node;
+                    g_DesktopManager.GetSelection(&node, nullptr);
+                    if (node.Kind == NK_NONE || node.Kind == NK_LOCAL_ROOT || node.Kind == NK_NETWORK_ROOT
+                        || node.Kind == NK_REMOVABLE_ROOT)
+                        ShowMessage(QStringLiteral("フォルダが選択されていません。"),
+                            QStringLiteral("スライドショー"));
+                    else
+                        OnCommand(cmd::SlideShow);
+                }},
+        // The main view acts on the picture edit; the frame gives its enabling:
+        // one item, a picture.
+        {.id = cmd::ImageEdit,
+            .rule =
+                [this, pictures](CCmdUI& ui) {
+                    const int any = m_view ? m_view->SelectedCountOfKind(kAtLeastTwoSelected) : 0;
+                    ui.Enable(any < 2 && pictures() > 0);
+                }},
+        {.id = cmd::About,
+            .run =
+                [this] {
+                    CAboutDlg about(this);
+                    about.DoModal();
+                },
+            .icon = "help-about"},
         {.id = cmd::HelpContents, .run = [this] { OnHelp(); }, .icon = "help-contents"},
         {.id = cmd::ViewerHelp, .run = [this] { OnHelp(); }, .icon = "help-contents"},
         {.id = cmd::HomePage, .run = [this] { OpenUrl(HomePageUrl()); }, .icon = "go-home"},

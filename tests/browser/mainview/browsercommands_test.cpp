@@ -339,6 +339,50 @@ TEST_F(BrowserCommandsTest, TheSlideshowCommandTakesItsSettingsAndGoesFullScreen
     EXPECT_FALSE(m_view->IsViewerMode());
 }
 
+// The navigation bar's slideshow runs the slideshow of a selected folder and
+// tells the user when none is; the picture edit is enabled for one picture.
+TEST_F(BrowserCommandsTest, NavigationSlideshowAndThePictureEditsEnabling)
+{
+    const ItemData clip = AddFile(QStringLiteral("clip"), QStringLiteral("mp4"), IT_VIDEO);
+    const ItemData a = AddFile(QStringLiteral("a"), QStringLiteral("jpg"), IT_PICTURE);
+    const ItemData b = AddFile(QStringLiteral("b"), QStringLiteral("jpg"), IT_PICTURE);
+
+    struct Edit {
+        const char* name;
+        std::vector<qint32> selected;
+        bool enabled;
+    };
+    const Edit edits[]{
+        {"nothing", {}, false},
+        {"one picture", {a.ItemNo}, true},
+        {"one video", {clip.ItemNo}, false},
+        {"two pictures", {a.ItemNo, b.ItemNo}, false},
+        {"a picture and a video", {a.ItemNo, clip.ItemNo}, false},
+    };
+    for (const Edit& e : edits) {
+        Select(e.selected);
+        EXPECT_EQ(Enabled(cmd::ImageEdit), e.enabled) << e.name;
+    }
+
+    FolderData root;
+    root.Kind = NK_LOCAL_ROOT;
+    Show(root);
+    EXPECT_TRUE(Enabled(cmd::NaviSlideShow));
+    m_boxes.clear();
+    m_frame->OnCommand(cmd::NaviSlideShow);
+    ASSERT_EQ(m_boxes.count(), 1u);
+    EXPECT_EQ(m_boxes.lastText(), QStringLiteral("フォルダが選択されていません。"));
+    EXPECT_EQ(m_boxes.lastCaption(), QStringLiteral("スライドショー"));
+    EXPECT_EQ(m_slides.runs, 0);
+
+    Show(m_root);
+    m_frame->OnCommand(cmd::NaviSlideShow);
+    EXPECT_EQ(m_slides.runs, 1);
+    EXPECT_TRUE(m_view->IsViewerMode());
+    m_frame->OnCommand(cmd::SlideEnd);
+    EXPECT_FALSE(m_view->IsViewerMode());
+}
+
 TEST_F(BrowserCommandsTest, TheCardMakerCancelledOpensTheAlbumAgain)
 {
     const std::vector<ItemData> pics = AddPictureRows(3);
