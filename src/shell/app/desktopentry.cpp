@@ -15,6 +15,18 @@ QString ApplicationEntryPath()
         + QStringLiteral("/applications/orrinda.desktop");
 }
 
+QString ApplicationIconPath()
+{
+    const QString path = g_ProgramDir + QStringLiteral("orrinda.png");
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+QIcon ApplicationIcon()
+{
+    const QString path = ApplicationIconPath();
+    return path.isEmpty() ? QIcon() : QIcon(path);
+}
+
 bool RegisterApplicationEntry(const QString& programPath)
 {
     if (programPath.isEmpty())
@@ -27,6 +39,8 @@ bool RegisterApplicationEntry(const QString& programPath)
     // %F: the files the desktop hands over become the program's file list.
     text += QStringLiteral("Exec=") + DesktopEntryValue(DesktopExecWord(programPath))
         + QStringLiteral(" %F\n");
+    if (const QString icon = ApplicationIconPath(); !icon.isEmpty())
+        text += QStringLiteral("Icon=") + DesktopEntryValue(icon) + u'\n';
     text += QStringLiteral("Terminal=false\n");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

@@ -5,6 +5,7 @@
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
 #include "shell/app/commandevent.h"
+#include "shell/app/desktopentry.h"
 #include "shell/commands/commandregistry.h"
 #include "shell/dialogs/dlgmediaswap.h"
 #include "shell/mainframe/accelerators.h"
@@ -97,6 +98,7 @@ CMainFrame::CMainFrame(FrameViewFactory makeView, QWidget* parent)
 {
     setObjectName(QStringLiteral("MainFrame"));
     setWindowTitle(AppTitle());
+    setWindowIcon(ApplicationIcon());
     setMinimumSize(600, 450);
     setContextMenuPolicy(Qt::NoContextMenu);
     setDockOptions(QMainWindow::AnimatedDocks);

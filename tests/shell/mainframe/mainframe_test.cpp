@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -424,6 +425,48 @@ TEST_F(MainFrameTest, ReadMeChoiceByDate)
     write(QStringLiteral("readme.txt"), recent);
     m_frame->OnCommand(cmd::ReadMe);
     EXPECT_EQ(urls.opened.last().toLocalFile(), dir + QStringLiteral("readme.txt"));
+    g_ProgramDir = saved;
+}
+
+// The program's icon is drawn beside the program at build time: the window
+// shows it, the about box (opened by its command) shows it with the credits,
+// and the desktop entry beside the program starts the program with it.
+TEST_F(MainFrameTest, IconAboutBoxAndDesktopEntryBesideTheProgram)
+{
+    const QString saved = g_ProgramDir;
+    const QString programDir
+        = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+    g_ProgramDir = programDir;
+    const QImage icon(programDir + QStringLiteral("orrinda.png"));
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.size(), QSize(256, 256));
+    EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0) << "a transparent ground";
+    EXPECT_EQ(icon.pixelColor(128, 128).alpha(), 255);
+
+    m_frame.reset();
+    MakeFrame();
+    EXPECT_FALSE(m_frame->windowIcon().isNull());
+
+    bool shown = false;
+    testsupport::WhenModal("CAboutDlg", [&](QWidget* w) {
+        shown = true;
+        auto* picture = w->findChild<QLabel*>(QStringLiteral("AboutIcon"));
+        auto* credits = w->findChild<QLabel*>(QStringLiteral("AboutCredits"));
+        EXPECT_TRUE(picture && !picture->pixmap().isNull());
+        EXPECT_TRUE(credits && credits->text().contains(QStringLiteral("Qt ")));
+        QTest::keyClick(w, Qt::Key_Return);
+    });
+    EXPECT_TRUE(Commands().Evaluate(cmd::About).IsEnabled());
+    m_frame->OnCommand(cmd::About);
+    EXPECT_TRUE(shown);
+
+    QFile entry(programDir + QStringLiteral("orrinda.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(entry.readAll()).split(u'\n');
+    EXPECT_EQ(lines.value(0), QStringLiteral("[Desktop Entry]"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Type=Application")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Icon=") + programDir + QStringLiteral("orrinda.png")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Exec=\"") + programDir + QStringLiteral("orrinda\" %F")));
     g_ProgramDir = saved;
 }
 
