@@ -89,7 +89,7 @@ const Entry kEntries[]{
     {"main", cmd::Favorite1, nullptr, "GEEEGG"},
     {"main", cmd::TagSearchAnd, nullptr, "GEEEGG"},
     {"main", cmd::HelpContents, nullptr, "EEEEEG"},
-    {"main", cmd::About, nullptr, "GGGGGG"},
+    {"main", cmd::About, nullptr, "EEEEEG"},
     // The viewer's menu (viewing).
     {"viewer", cmd::BackToBrowser, "ブラウザに戻る(&C)\tEsc", "GGGGEG"},
     {"viewer", cmd::ViewerPaneImage, nullptr, "GGGGEG"},
@@ -141,7 +141,7 @@ const Entry kEntries[]{
 // Commands whose features are not part of this test program: greyed wherever
 // they appear.
 const std::set<int> kAbsent{cmd::Print, cmd::NewFolder, cmd::TextSearch, cmd::BlurSearch, cmd::Correction,
-    cmd::RestoreOriginals, cmd::DeleteOriginals, cmd::About, cmd::Backup, cmd::Restore, cmd::WriteAlbumDisc,
+    cmd::RestoreOriginals, cmd::DeleteOriginals, cmd::Backup, cmd::Restore, cmd::WriteAlbumDisc,
     cmd::RegisterAlbum, cmd::NaviInput, cmd::NaviUse, cmd::NaviSlideShow, cmd::ImageEdit, 32882};
 
 class MenuTableTest : public FolderDisplayTest
