@@ -19,6 +19,7 @@
 #include "platform/fs/volumes.h"
 #include "platform/seams/seams.h"
 #include "platform/ui/messagebox.h"
+#include "print/cards/cardmakerservice.h"
 #include "print/command/printdialogservice.h"
 #include "print/pages/printchooser.h"
 #include "search/dialogs/dlgextensionlist.h"
@@ -114,6 +115,7 @@ int main(int argc, char** argv)
     static CPrintDialogService printDialog;
     static CPrinterDialog printerDialog;
     static CPrintChooser printChooser;
+    static CCardMakerService cardMaker;
     RegisterSeams(SeamSet()
                       .set<IMessageSink>(&messageBoxes)
                       .set<IMainWindow>(&mainWindow)
@@ -138,7 +140,8 @@ int main(int argc, char** argv)
                       .set<IExtensionListDialog>(&extensionList)
                       .set<IPrintDialog>(&printDialog)
                       .set<IPrinterDialog>(&printerDialog)
-                      .set<IPrintChooser>(&printChooser));
+                      .set<IPrintChooser>(&printChooser)
+                      .set<ICardMaker>(&cardMaker));
 
     return theApp.Run();
 }

@@ -46,6 +46,7 @@
 #include "platform/seams/seams.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
+#include "print/cards/dlgmaketrump.h"
 #include "print/control/vsprinter.h"
 #include "print/dialog/dlgprint.h"
 #include "print/dialogs/dlgcalendarstyle.h"
@@ -108,6 +109,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -531,6 +533,38 @@ QWidget* printShot(int pattern, int tab = 0)
     return dlg;
 }
 
+// The card maker over the demo album: a picture registered on the ace of
+// spades, which the preview shows.
+QWidget* cardMakerShot()
+{
+    if (!DemoFrame())
+        return nullptr;
+    // The card maker reads the registrations as the profile holds them.
+    for (int n = 1; n <= g_DesktopManager.GetDesktopCount(NK_LOCAL_ALBUM); ++n)
+        if (const DesktopEntry* e = g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, n)) {
+            WriteProfileString(
+                QStringLiteral("Browser"), QStringLiteral("LocalDesktopPath%1").arg(n - 1), e->Path);
+            WriteProfileString(
+                QStringLiteral("Browser"), QStringLiteral("LocalDesktopVolume%1").arg(n - 1), e->Volume);
+        }
+    auto* dlg = new CDlgMakeTrump;
+    if (!dlg->OnInitDialog()) {
+        delete dlg;
+        return nullptr;
+    }
+    dlg->show();
+    (void)QTest::qWaitForWindowExposed(dlg, 3000);
+    auto* pictures = dlg->GetDlgItem<QListWidget>(1504);
+    auto* cards = dlg->GetDlgItem<QTreeWidget>(1513);
+    if (pictures && cards && pictures->count() > 1) {
+        QTest::mouseClick(
+            pictures->viewport(), Qt::LeftButton, {}, pictures->visualItemRect(pictures->item(1)).center());
+        const QRect cell = cards->visualRect(cards->model()->index(0, 0));
+        QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 8, cell.center().y()));
+    }
+    return dlg;
+}
+
 // A dialog opened from the print dialog's pages: 0 header, 1 footer, 2 the
 // simultaneous print. The print dialog stays behind it until the shot is taken.
 QWidget* printSubShot(int which)
@@ -936,6 +970,7 @@ const std::vector<Shot>& shots()
         {"dlgholiday", [] { return printSubShot(4); }, false, false, [] { restorePrintSettings(); }},
         {"dlgprintcomment", [] { return printSubShot(5); }, false, false, [] { restorePrintSettings(); }},
         {"dlglayoutsave", [] { return printSubShot(6); }, false, false, [] { restorePrintSettings(); }},
+        {"dlgmaketrump", [] { return cardMakerShot(); }},
         {"main-window", [] { return static_cast<QWidget*>(DemoFrame()); }, true},
         {"main-window-menu",
             []() -> QWidget* {
