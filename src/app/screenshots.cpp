@@ -47,6 +47,8 @@
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
 #include "print/cards/dlgmaketrump.h"
+#include "print/cards/dlgmaketrumppreview.h"
+#include "print/cards/dlgmaketrumpprint.h"
 #include "print/control/vsprinter.h"
 #include "print/dialog/dlgprint.h"
 #include "print/dialogs/dlgcalendarstyle.h"
@@ -565,6 +567,36 @@ QWidget* cardMakerShot()
     return dlg;
 }
 
+// The card printing dialog over the card maker (which stays behind it until
+// the shot is taken), into a PDF file as there may be no printer; with preview
+// set, the preview of its pages.
+QWidget* cardPrintShot(bool preview)
+{
+    static QPointer<QWidget> owner;
+    delete owner.data();
+    auto* maker = static_cast<CDlgMakeTrump*>(cardMakerShot());
+    if (!maker)
+        return nullptr;
+    owner = maker;
+    auto* dlg = new CDlgMakeTrumpPrint(*maker);
+    dlg->Control().SetOutputFileName(QDir::tempPath() + QStringLiteral("/orrinda-cards-shot.pdf"));
+    dlg->OnInitDialog();
+    dlg->show();
+    if (!preview)
+        return dlg;
+    static QPointer<QWidget> keep;
+    delete keep.data();
+    keep = dlg;
+    dlg->PrepareCardJob(dlg->Control(), false);
+    auto* view = new CDlgMakeTrumpPreview(*dlg);
+    if (!view->OnInitDialog()) {
+        delete view;
+        return nullptr;
+    }
+    view->show();
+    return view;
+}
+
 // A dialog opened from the print dialog's pages: 0 header, 1 footer, 2 the
 // simultaneous print. The print dialog stays behind it until the shot is taken.
 QWidget* printSubShot(int which)
@@ -971,6 +1003,8 @@ const std::vector<Shot>& shots()
         {"dlgprintcomment", [] { return printSubShot(5); }, false, false, [] { restorePrintSettings(); }},
         {"dlglayoutsave", [] { return printSubShot(6); }, false, false, [] { restorePrintSettings(); }},
         {"dlgmaketrump", [] { return cardMakerShot(); }},
+        {"dlgmaketrumpprint", [] { return cardPrintShot(false); }},
+        {"dlgmaketrumppreview", [] { return cardPrintShot(true); }, true},
         {"main-window", [] { return static_cast<QWidget*>(DemoFrame()); }, true},
         {"main-window-menu",
             []() -> QWidget* {

@@ -4,6 +4,7 @@
 #include "platform/ui/waitcursor.h"
 #include "print/cards/cardface.h"
 #include "print/cards/cardfile.h"
+#include "print/cards/dlgmaketrumpprint.h"
 #include "print/pages/printchooser.h"
 #include "shell/controls/drophighlightlistctrl.h"
 #include "store/desktop/desktopmanager.h"
@@ -318,8 +319,6 @@ void CDlgMakeTrump::BuildControls()
     buttons->addWidget(load);
     buttons->addStretch(1);
     m_printButton = MakeButton(QStringLiteral("印刷"), IDOK);
-    // The card printing is not part of the program yet.
-    m_printButton->setEnabled(false);
     buttons->addWidget(m_printButton);
     QPushButton* cancel = MakeButton(QStringLiteral("ｷｬﾝｾﾙ"), IDCANCEL);
     cancel->setAutoDefault(false);
@@ -393,6 +392,12 @@ void CDlgMakeTrump::timerEvent(QTimerEvent* event)
         update();
         ShowCurrentCard(true);
     }
+}
+
+void CDlgMakeTrump::OnOK()
+{
+    CDlgMakeTrumpPrint print(*this);
+    print.DoModal();
 }
 
 int CDlgMakeTrump::LayoutStyle() const

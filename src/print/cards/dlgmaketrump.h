@@ -58,6 +58,8 @@ public:
     static int ViewRows(int filter);
 
     bool OnInitDialog() override;
+    // "印刷" and Enter: the card printing dialog, modal; the design stays open.
+    void OnOK() override;
 
     // Asks for the card file to save to (save true) or to load; "" when
     // cancelled. The tests answer it.
