@@ -4,14 +4,18 @@
 // whole luminance. The correction of a 12 megapixel picture (L 12, D 2) with 1
 // and 8 threads, against its floor: the bare forward and inverse transforms of
 // the same padded size for the three channels; the process's peak memory is
-// shown after it (the correction runs first).
+// shown after it (the correction runs first). The search's run over 200
+// unanalysed 4000 x 3000 JPEGs (pictures per second).
 #include "correction/blur/analyzeblur.h"
 #include "correction/blur/correctblur.h"
 #include "platform/deshak/deshak.h"
 #include "platform/deshak/deshakpsf.h"
 #include "platform/deshak/deshakrestore.h"
-#include "platform/imaging/lead.h"
+#include "platform/imaging/leadex.h"
+#include "search/blur/blursearch.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -163,6 +167,64 @@ void BM_WholeLuminanceFft(benchmark::State& state)
     fftwf_free(out);
 }
 BENCHMARK(BM_WholeLuminanceFft)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int RunPictureCount()
+{
+    const int n = qEnvironmentVariableIntValue("ORRINDA_BENCH_DESHAK_PICTURES");
+    return n > 0 ? n : 200;
+}
+
+// Unanalysed camera-sized JPEGs for the search's run, made once into
+// $TMPDIR/orrinda-bench-deshak and kept for later runs: the textured picture
+// with a mark of its own on each.
+QStringList RunPictures()
+{
+    static QStringList files;
+    if (!files.isEmpty())
+        return files;
+    const QString dir = QDir::tempPath() + QStringLiteral("/orrinda-bench-deshak");
+    QDir().mkpath(dir);
+    for (int i = 0; i < RunPictureCount(); ++i) {
+        const QString path = dir + QStringLiteral("/picture%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+        if (!QFile::exists(path)) {
+            QImage img = Picture(0).copy();
+            QPainter p(&img);
+            p.fillRect(QRect(40 * (i % 90), 30 * (i / 90), 200, 150), QColor::fromHsv(i * 7 % 360, 200, 200));
+            p.end();
+            const QString part = path + QStringLiteral(".part");
+            if (!img.save(part, "JPEG", 90) || !QFile::rename(part, path))
+                return {};
+        }
+        files << path;
+    }
+    return files;
+}
+
+// What the shake and defocus search does for each picture without measures:
+// the file's size read, the picture loaded, analysed with messages off, and
+// its blur value taken.
+void BM_BlurSearchRun(benchmark::State& state)
+{
+    const QStringList files = RunPictures();
+    if (files.isEmpty()) {
+        state.SkipWithError("cannot make the pictures");
+        return;
+    }
+    CLeadEx control;
+    for (auto _ : state) {
+        for (const QString& f : files) {
+            double l = 0, a = 0, d = 0;
+            if (control.ReadFileInfo(f, 0, 0) != 0 || control.LoadImageGuarded(f, 0, 1, 1, 1) != 0
+                || AnalyzeBlur(control, nullptr, &l, &a, &d, false) != 0)
+                state.SkipWithError("analysis failed");
+            benchmark::DoNotOptimize(BlurValue(control.InfoWidth(), control.InfoHeight(), l, d));
+            control.SetPictureHandle(0);
+        }
+    }
+    state.counters["pictures/s"]
+        = benchmark::Counter(double(files.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BlurSearchRun)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 class RatioReporter : public benchmark::ConsoleReporter
 {

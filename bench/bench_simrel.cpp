@@ -1,7 +1,7 @@
 // The similar-image library: feature extraction from 4000 x 3000 camera-sized
-// JPEGs (pictures per second), against OpenCV's perceptual hash of the same
-// files; and a search over 20,000 stored feature files, against OpenCV's
-// histogram intersection over the same histograms held in memory.
+// JPEGs (pictures per second), by the library alone and along the search run's
+// path, against OpenCV's perceptual hash of the same files; and a search over 20,000 stored feature files,
+// against OpenCV's histogram intersection over the same histograms held in memory.
 //
 // The pictures are made once into $TMPDIR/orrinda-bench-simrel (200 by default,
 // ORRINDA_BENCH_SIMREL_PICTURES to change) and kept for later runs.
@@ -9,6 +9,7 @@
 #include "platform/simrel/simreldecode.h"
 #include "platform/simrel/simrelfeature.h"
 #include "platform/simrel/simrelfeaturefile.h"
+#include "search/similar/similarsearch.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,6 +127,48 @@ void BM_ExtractLibrary(benchmark::State& state)
     SimrelEnvFinish(env);
 }
 BENCHMARK(BM_ExtractLibrary)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The run's path for each candidate without a feature: the file's stamp, the
+// check of a feature file, the picture read as the run reads it, the feature
+// written with its stamp.
+void BM_ExtractRunPath(benchmark::State& state)
+{
+    const QStringList files = Pictures();
+    if (files.isEmpty()) {
+        state.SkipWithError("cannot make the pictures");
+        return;
+    }
+    const QString featDir = CacheDir() + QStringLiteral("/run.feat");
+    const QString work = CacheDir() + QStringLiteral("/work.jpg");
+    SimrelEnv* env = nullptr;
+    SimrelExtractor* ext = nullptr;
+    SimrelEnvInit(&env);
+    SimrelExtFeatInit(env, &ext);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(featDir).removeRecursively();
+        QDir().mkpath(featDir);
+        SimrelExtFeatSetCodePath(ext, featDir);
+        state.ResumeTiming();
+        int no = 1;
+        for (const QString& f : files) {
+            const simrel::SourceStamp stamp = simrel::StampOf(f);
+            SimrelDecoded d;
+            QString from;
+            if (SimrelFeatFileCurrent(featDir, no, stamp.size, stamp.time) == 0
+                || !DecodeForFeatures(f, work, &d, &from)
+                || SimrelExtFeatSetSource(ext, stamp.size, stamp.time) != 0
+                || SimrelExtFeature(ext, d.pixels.data(), d.width, d.height, no) != 0)
+                state.SkipWithError("extraction failed");
+            ++no;
+        }
+    }
+    state.counters["pictures/s"]
+        = benchmark::Counter(double(files.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    SimrelExtFeatPost(ext);
+    SimrelEnvFinish(env);
+}
+BENCHMARK(BM_ExtractRunPath)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The reference: OpenCV reads each file and takes its perceptual hash.
 void BM_PHashReference(benchmark::State& state)
@@ -254,6 +297,8 @@ public:
         ConsoleReporter::Finalize();
         Ratio("BM_ExtractLibrary/iterations:1/real_time", "BM_PHashReference/iterations:1/real_time",
             "extraction time, library / OpenCV pHash");
+        Ratio("BM_ExtractRunPath/iterations:1/real_time", "BM_PHashReference/iterations:1/real_time",
+            "extraction time, the run's path / OpenCV pHash");
         Ratio("BM_Search20000/real_time", "BM_CompareHistReference/real_time",
             "search time, 20,000 files / compareHist in memory");
     }

@@ -22,7 +22,9 @@
 #include "print/cards/cardmakerservice.h"
 #include "print/command/printdialogservice.h"
 #include "print/pages/printchooser.h"
+#include "search/blur/blursearchservice.h"
 #include "search/dialogs/dlgextensionlist.h"
+#include "search/similar/similarsearchservice.h"
 #include "search/textsearch/textsearchservice.h"
 #include "shell/app/orrindaapp.h"
 #include "shell/app/qttranslation.h"
@@ -111,6 +113,8 @@ int main(int argc, char** argv)
     static CArchiveHost archives;
     static CBlurAnalysisService blurAnalysis;
     static CTextSearchService textSearch;
+    static CSimilarSearchService similarSearch;
+    static CBlurSearchService blurSearch;
     static CExtensionListService extensionList;
     static CPrintDialogService printDialog;
     static CPrinterDialog printerDialog;
@@ -137,6 +141,8 @@ int main(int argc, char** argv)
                       .set<IArchiveHost>(&archives)
                       .set<IBlurAnalysis>(&blurAnalysis)
                       .set<ITextSearch>(&textSearch)
+                      .set<ISimilarSearch>(&similarSearch)
+                      .set<IBlurSearch>(&blurSearch)
                       .set<IExtensionListDialog>(&extensionList)
                       .set<IPrintDialog>(&printDialog)
                       .set<IPrinterDialog>(&printerDialog)

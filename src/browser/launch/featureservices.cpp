@@ -19,6 +19,14 @@ public:
     void RunSimilarSearch(const SearchTargetData&, int, int, const QString&, qint32) override { }
 };
 
+class NoBlurSearch final : public IBlurSearch
+{
+public:
+    bool IsAvailable() const override { return false; }
+    bool RunSheet(QWidget*, SimilarSearchSheet&) override { return false; }
+    void RunBlurSearch(const SearchTargetData&, QWidget*) override { }
+};
+
 class NoTextSearch final : public ITextSearch
 {
 public:
@@ -80,6 +88,11 @@ IHtmlAlbumMaker& IHtmlAlbumMaker::Substitute()
 ISimilarSearch& ISimilarSearch::Substitute()
 {
     static NoSimilarSearch s;
+    return s;
+}
+IBlurSearch& IBlurSearch::Substitute()
+{
+    static NoBlurSearch s;
     return s;
 }
 ITextSearch& ITextSearch::Substitute()

@@ -70,6 +70,23 @@ public:
         = 0;
 };
 
+// The shake and defocus search: its sheet (the file and date pages of the
+// similar-image search) and its run.
+class IBlurSearch
+{
+public:
+    static constexpr const char* kSeamName = "IBlurSearch";
+    static IBlurSearch& Substitute();
+    virtual ~IBlurSearch() = default;
+    virtual bool IsAvailable() const = 0;
+    // The sheet "手ぶれ・ピンぼけ画像検索" with its pages file and date; true on OK
+    // (the method is not used).
+    virtual bool RunSheet(QWidget* parent, SimilarSearchSheet& sheet) = 0;
+    // Analyses the pictures of the album opened as search target that have no
+    // measures yet and records the hits for the search-results node.
+    virtual void RunBlurSearch(const SearchTargetData& target, QWidget* owner) = 0;
+};
+
 // What the text search sheet's three pages hold after OK: the file and date
 // pages as for the similar-image search (its method unused), the kind of file
 // and the word page.

@@ -8,6 +8,8 @@
 #include "browser/preview/previewpane.h"
 #include "browser/sourceimage/sourceimagepane.h"
 #include "browser/thumbpane/datathumbwnd.h"
+#include "browser/thumbpane/dlgdeshakstrength.h"
+#include "browser/thumbpane/dlgsimrelsimilarity.h"
 #include "browser/thumbpane/thumbcell.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
@@ -147,6 +149,14 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     m_dataPane->SetShowFlag(SF_IMAGESIZE, GetProfileInt(kBrowser, QStringLiteral("ShowImageSize"), 1) != 0);
     m_dataPane->SetShowFlag(SF_TAGICON, GetProfileInt(kBrowser, QStringLiteral("ShowTagIcon"), 0) != 0);
 
+    // The thumbnail pane's threshold bars, children of the view, hidden until a
+    // search result of their kind is shown.
+    CDataThumbWnd* thumbs = m_dataPane->ThumbWnd();
+    thumbs->SimilarityBar().Create(this);
+    thumbs->SimilarityBar().SetSimilarity(GetProfileInt(kBrowser, QStringLiteral("SimrelSimilarityVal"), 85));
+    thumbs->StrengthBar().Create(this);
+    thumbs->StrengthBar().SetStrength(GetProfileInt(kBrowser, QStringLiteral("DeshakTebureVal"), 1));
+
     m_overlay = new CTrackingOverlay(this);
     m_overlay->hide();
     RegisterViewCommands();
@@ -160,6 +170,8 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
 CMainView::~CMainView()
 {
     SaveSettings();
+    // Each bar writes its value as it goes.
+    m_dataPane->ThumbWnd()->DestroyThresholdBars();
 }
 
 void CMainView::SaveSettings()
@@ -298,6 +310,29 @@ void CMainView::ShowThresholdBars(bool similarity, bool strength)
 {
     m_bSimilarityBar = similarity;
     m_bStrengthBar = strength;
+    PlaceThresholdBars();
+}
+
+void CMainView::PlaceThresholdBars()
+{
+    // The bar stands in the bottom right corner of the data pane, over the
+    // thumbnails and clear of the pane's scroll bar.
+    CDataThumbWnd* thumbs = m_dataPane->ThumbWnd();
+    const int margin = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 6;
+    const QRect area = m_dataPane->geometry();
+    auto place = [&](QWidget& bar, bool shown) {
+        if (!shown || m_bViewerMode || area.isEmpty()) {
+            bar.hide();
+            return;
+        }
+        const QSize size = bar.sizeHint().expandedTo(bar.minimumSizeHint());
+        bar.setGeometry(area.right() - margin - size.width(), area.bottom() - margin - size.height(),
+            size.width(), size.height());
+        bar.show();
+        bar.raise();
+    };
+    place(thumbs->SimilarityBar(), m_bSimilarityBar);
+    place(thumbs->StrengthBar(), m_bStrengthBar);
 }
 
 int CMainView::RowHeight() const
@@ -359,6 +394,7 @@ void CMainView::LayoutPanes(int cx, int cy, bool bKeepPosition)
     m_previewPane->setVisible(m_ShowPreviewPane != 0);
     // The pane shows its item again, fitted to its new size.
     m_previewPane->SelectItem(true, m_previewPane->GetCurrentItemIndex());
+    PlaceThresholdBars();
     m_overlay->setGeometry(rect());
     update();
 }

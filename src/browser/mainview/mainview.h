@@ -136,6 +136,7 @@ public:
     QDate CalendarSelectedDay() const { return m_calendarDay; }
     void SetCalendarSelectedDay(const QDate& day) { m_calendarDay = day; }
     // Which of the two threshold bars of a search result is shown.
+    // Shows the similarity bar, the strength bar or neither (both false).
     void ShowThresholdBars(bool similarity, bool strength);
     bool IsSimilarityBarShown() const { return m_bSimilarityBar; }
     bool IsStrengthBarShown() const { return m_bStrengthBar; }
@@ -148,6 +149,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void PlaceThresholdBars();
     void FollowContext();
     // The tree in use: one set by SetTree, else the left pane's.
     IDesktopTree* ActiveTree() const;

@@ -6,6 +6,7 @@
 // is greyed.
 #include "browser/datapane/datashowpane.h"
 #include "browser/datapane/filterkind.h"
+#include "browser/launch/blursearchlauncher.h"
 #include "browser/launch/featureservices.h"
 #include "browser/launch/launchcodes.h"
 #include "browser/launch/textsearchlauncher.h"
@@ -49,10 +50,22 @@ enum Rule : unsigned {
     R_NOT_PLAYING = 0x2000, // the preview's movie player is not playing
     R_FOLDER_NODE = 0x4000,
     R_CLIPBOARD = 0x8000, // the clipboard offers items or files
+    R_BULK_TITLE = 0x10000, // the bulk title change's own rule (BulkTitleAllowed)
 };
 
 // What must be there for the command to act.
-enum Needs { N_NOTHING, N_CODE, N_HTML, N_PDF, N_MAKERS, N_SEARCH, N_SLIDESHOW, N_CARDS, N_TEXT_SEARCH };
+enum Needs {
+    N_NOTHING,
+    N_CODE,
+    N_HTML,
+    N_PDF,
+    N_MAKERS,
+    N_SEARCH,
+    N_SLIDESHOW,
+    N_CARDS,
+    N_TEXT_SEARCH,
+    N_BLUR_SEARCH
+};
 
 struct BrowserCommand {
     int id;
@@ -105,10 +118,11 @@ const BrowserCommand kCommands[]{
     {cmd::ShotDateAll, OP_SHOT_DATES, false, R_ANY, N_CODE},
     {cmd::SimilarSearch, DC_SIMILAR_SEARCH, true, R_ONE_PICTURE, N_SEARCH, "edit-find"},
     {cmd::TextSearch, 0, false, 0, N_TEXT_SEARCH, "system-search"},
+    {cmd::BlurSearch, 0, false, 0, N_BLUR_SEARCH},
     {cmd::RefreshThumbnail, OP_REFRESH_THUMBNAIL, true, R_NOT_PLAYING | R_ANY, N_CODE},
     {cmd::SlideShow, 0, false, R_FOLDER_NODE, N_SLIDESHOW, "media-playback-start"},
     {cmd::RegisterFavorites, 0, false, R_ANY, N_NOTHING, "bookmark-new"},
-    {cmd::BulkTitle, 0, false, R_ANY | R_WRITABLE_FOLDER, N_NOTHING},
+    {cmd::BulkTitle, 0, false, R_BULK_TITLE, N_NOTHING},
     {cmd::PreviewComment, 0, false, 0, N_NOTHING},
     {cmd::PreviewProperties, 0, false, 0, N_NOTHING},
 };
@@ -150,6 +164,26 @@ bool IsReadOnlyRemovable()
     return entry && entry->ReadOnly;
 }
 
+// The bulk title change, in this order: an item of a titled kind among the
+// selection; a node that is not a group; on a removable medium the current
+// album's registration, which must be there and writable; any other node.
+bool BulkTitleAllowed(const CDataShowPane& pane)
+{
+    if (pane.IsSelectedOfKind(FK_ALL_KINDS) == 0)
+        return false;
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    if (node.Kind == NK_NONE || (node.Kind & 7) == 1)
+        return false;
+    if ((node.Kind & 0x70) == 0x40) {
+        int kind = 0, number = 0;
+        g_DesktopManager.GetCurrentDesktop(&kind, &number);
+        const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(kind, number);
+        return entry && !entry->ReadOnly;
+    }
+    return true;
+}
+
 bool NeedsMet(Needs needs, int code, const CDataShowPane& pane)
 {
     switch (needs) {
@@ -169,6 +203,8 @@ bool NeedsMet(Needs needs, int code, const CDataShowPane& pane)
         return Seam<ICardMaker>().IsAvailable();
     case N_TEXT_SEARCH:
         return Seam<ITextSearch>().IsAvailable();
+    case N_BLUR_SEARCH:
+        return Seam<IBlurSearch>().IsAvailable();
     case N_NOTHING:
         return true;
     }
@@ -262,6 +298,8 @@ bool CMainView::OnUpdateBrowserCommand(CCmdUI& ui)
         on = pane.IsSelectedOfKind((FK_ALL_KINDS & ~FK_ENCRYPTED) | FK_STOP_AT_ONE) != 0;
     if (on && (r & R_ENCRYPTED))
         on = pane.IsSelectedOfKind(FK_ENCRYPTED | FK_STOP_AT_ONE) != 0;
+    if (on && (r & R_BULK_TITLE))
+        on = BulkTitleAllowed(pane);
     ui.Enable(on);
     return true;
 }
@@ -344,6 +382,9 @@ bool CMainView::OnBrowserCommand(int id)
         break;
     case cmd::TextSearch:
         SearchText(*this, m_frame);
+        break;
+    case cmd::BlurSearch:
+        SearchBlur(*this, m_frame);
         break;
     case cmd::RegisterFavorites:
         m_dataPane->RegisterFavorites();

@@ -3,6 +3,8 @@
 #include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/datapane/filterkind.h"
+#include "browser/thumbpane/dlgdeshakstrength.h"
+#include "browser/thumbpane/dlgsimrelsimilarity.h"
 #include "browser/thumbpane/thumbcell.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/mainframe/paintgradient.h"
@@ -64,6 +66,19 @@ CDataThumbWnd::CDataThumbWnd(CDataShowPane& pane, QWidget* parent)
         if (!m_active.empty())
             ParkAllCells();
     });
+
+    // Until the view gives them their values they hold the defaults, so that a
+    // bar never writes a value out of its range.
+    m_dlgSimilarity = std::make_unique<CDlgSimrelSimilarity>();
+    m_dlgSimilarity->SetSimilarity(85);
+    m_dlgStrength = std::make_unique<CDlgDeshakStrength>();
+    m_dlgStrength->SetStrength(1);
+    connect(
+        m_dlgSimilarity.get(), &CDlgSimrelSimilarity::similarityChanged, this,
+        [this] { Refilter(TS_SIMILARITY); }, Qt::QueuedConnection);
+    connect(
+        m_dlgStrength.get(), &CDlgDeshakStrength::strengthChanged, this, [this] { Refilter(TS_STRENGTH); },
+        Qt::QueuedConnection);
 }
 
 CDataThumbWnd::~CDataThumbWnd() = default;

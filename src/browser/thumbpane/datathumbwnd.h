@@ -20,6 +20,8 @@
 #include <vector>
 
 class CDataShowPane;
+class CDlgDeshakStrength;
+class CDlgSimrelSimilarity;
 class CThumbCell;
 
 class QMenu;
@@ -131,12 +133,16 @@ public:
     // The threshold of a search result changed (10 similarity, 11 strength): the
     // result is loaded again with it.
     void Refilter(int kind);
-    // The thresholds of the similarity bar (85 to 100) and of the strength bar (0
-    // to 12); a new value filters the shown search result again.
-    int SimilarityValue() const { return m_nSimilarityValue; }
-    int StrengthValue() const { return m_nStrengthValue; }
-    void SetSimilarityValue(int value);
-    void SetStrengthValue(int value);
+    // The two threshold bars the pane holds; the main view makes them its
+    // children and shows one of them for a search result. Each change of a bar
+    // filters the shown search result again (queued, as the bar's notice).
+    CDlgSimrelSimilarity& SimilarityBar() const { return *m_dlgSimilarity; }
+    CDlgDeshakStrength& StrengthBar() const { return *m_dlgStrength; }
+    // The bars' thresholds: the similarity in percent as typed, the strength.
+    int SimilarityValue() const;
+    int StrengthValue() const;
+    // Destroys both bars, each writing its value to the profile.
+    void DestroyThresholdBars();
     // The sorts of the background menu and the main menu.
     void OnCommand(int id);
 
@@ -275,7 +281,7 @@ private:
     int m_nDragEffect = 0;
     // The cell whose right button is held (-1 none).
     int m_nRightCell = -1;
-    int m_nSimilarityValue = 85;
-    int m_nStrengthValue = 0;
+    std::unique_ptr<CDlgSimrelSimilarity> m_dlgSimilarity;
+    std::unique_ptr<CDlgDeshakStrength> m_dlgStrength;
     bool m_bSelectionPublishQueued = false;
 };

@@ -7,6 +7,8 @@
 #include "browser/mainview/mainview.h"
 #include "browser/preview/previewpane.h"
 #include "browser/thumbpane/datathumbwnd.h"
+#include "browser/thumbpane/dlgdeshakstrength.h"
+#include "browser/thumbpane/dlgsimrelsimilarity.h"
 #include "browser/thumbpane/thumbcell.h"
 #include "pipeline/transfer/clipboardblock.h"
 #include "shell/commands/commandregistry.h"
@@ -532,22 +534,20 @@ void CDataThumbWnd::Refilter(int kind)
     m_pane.RedisplayItems(node, 0, 0, false, 0, nullptr);
 }
 
-void CDataThumbWnd::SetSimilarityValue(int value)
+int CDataThumbWnd::SimilarityValue() const
 {
-    if (value < 85 || value > 100 || value == m_nSimilarityValue)
-        return;
-    m_nSimilarityValue = value;
-    QMetaObject::invokeMethod(
-        this, [this] { Refilter(TS_SIMILARITY); }, Qt::QueuedConnection);
+    return m_dlgSimilarity ? m_dlgSimilarity->GetSimilarity() : 85;
 }
 
-void CDataThumbWnd::SetStrengthValue(int value)
+int CDataThumbWnd::StrengthValue() const
 {
-    if (value < 0 || value > 12 || value == m_nStrengthValue)
-        return;
-    m_nStrengthValue = value;
-    QMetaObject::invokeMethod(
-        this, [this] { Refilter(TS_STRENGTH); }, Qt::QueuedConnection);
+    return m_dlgStrength ? m_dlgStrength->GetStrength() : 1;
+}
+
+void CDataThumbWnd::DestroyThresholdBars()
+{
+    m_dlgSimilarity.reset();
+    m_dlgStrength.reset();
 }
 
 // ---- menus and commands ----

@@ -298,12 +298,14 @@ void CDataThumbWnd::SortCells(int kind)
         }
         const bool similar = search && s.SearchProcType == 2;
         const bool blur = search && s.SearchProcType == 3;
+        const int similarity = SimilarityValue();
+        const int strength = StrengthValue();
         std::unordered_map<qint32, int> place;
         int next = 0;
         for (qint32 no : numbers) {
-            if (similar && !db.IsSimilarHit(no, m_nSimilarityValue))
+            if (similar && !db.IsSimilarHit(no, similarity))
                 continue;
-            if (blur && !db.IsBlurHit(no, m_nStrengthValue))
+            if (blur && !db.IsBlurHit(no, strength))
                 continue;
             place.emplace(no, next++);
         }

@@ -339,12 +339,12 @@ bool CdbDatabase::EndFavoriteItems()
 
 bool CdbDatabase::IsSimilarHit(qint32 itemNo, int percent)
 {
-    // percent / 100 is the nearest double to the threshold itself (0.85 for 85),
-    // so a hit of exactly that similarity passes.
+    // The search records a similarity that falls short of the threshold by less
+    // than 1e-8 (0.8499999999 at 85) as a hit; it is shown as one too.
     return Guarded([&] {
         CdbSearchHitRecordset rs(this);
         rs.Open(dbOpenSnapshot,
-            QStringLiteral("SELECT * FROM SearchHit WHERE ItemNo = ? AND SimilarityVal >= ?"),
+            QStringLiteral("SELECT * FROM SearchHit WHERE ItemNo = ? AND SimilarityVal + 0.00000001 >= ?"),
             DaoParams{itemNo, percent / 100.0}, dbReadOnly);
         return !rs.IsEOF();
     });

@@ -1,10 +1,14 @@
 #include "browser/datapane/folderfixture.h"
 #include "browser/listpane/datalistctrl.h"
 #include "browser/listpane/datalistmodel.h"
+#include "browser/thumbpane/dlgdeshakstrength.h"
+#include "browser/thumbpane/dlgsimrelsimilarity.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
 
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 
 namespace {
@@ -229,20 +233,70 @@ TEST_F(DisplayModeTest, HigherSimilarityThresholdLeavesOnlyItsHits)
     };
     EXPECT_EQ(listed(), (std::vector<qint32>{numbers[1], numbers[3], numbers[2], numbers[0]}))
         << "highest similarity first";
+    CDlgSimrelSimilarity& bar = thumbs().SimilarityBar();
+    EXPECT_TRUE(bar.isVisible()) << "the bar of a similar-image result";
+    EXPECT_FALSE(thumbs().StrengthBar().isVisible());
+    EXPECT_EQ(bar.parentWidget(), m_view) << "a child of the view";
     thumbs().verticalScrollBar()->setValue(10);
-    thumbs().SetSimilarityValue(95);
+    bar.Slider()->setValue(95); // as a drag of the slider ends
     Settle();
     EXPECT_EQ(listed(), (std::vector<qint32>{numbers[1], numbers[3]}));
     EXPECT_EQ(thumbs().CellCount(), 2);
     EXPECT_EQ(thumbs().ScrollOffset(), QPoint(0, 0));
     EXPECT_EQ(thumbs().Cell(0)->GetAnchor().y(), 2) << "from the top left";
-    // Out-of-range values change nothing.
-    thumbs().SetSimilarityValue(120);
+    // Out-of-range values given to the bar change nothing.
+    bar.SetSimilarity(120);
     Settle();
     EXPECT_EQ(thumbs().SimilarityValue(), 95);
+    // 84 typed leaves the slider and filters with 84: every hit again.
+    bar.Edit()->selectAll();
+    QTest::keyClicks(bar.Edit(), QStringLiteral("84"));
+    Settle();
+    EXPECT_EQ(bar.Slider()->value(), 95);
+    EXPECT_EQ(thumbs().SimilarityValue(), 84);
+    EXPECT_EQ(listed(), (std::vector<qint32>{numbers[1], numbers[3], numbers[2], numbers[0]}));
     // Other nodes hide both bars.
     Show(m_root);
     EXPECT_FALSE(m_view->IsSimilarityBarShown());
+    EXPECT_FALSE(bar.isVisible());
+}
+
+TEST_F(DisplayModeTest, StrengthBarFiltersABlurResultAndKeepsItsValue)
+{
+    const double strength[]{15.0, 3.0, 0.5};
+    std::vector<qint32> numbers;
+    ASSERT_TRUE(db().ClearSearchHits());
+    for (const ItemData& item : AddPictureRows(3)) {
+        numbers.push_back(item.ItemNo);
+        ASSERT_TRUE(db().AddBlurHit(item.ItemNo, strength[numbers.size() - 1], -1.0));
+    }
+    m_frame->Settings().SearchProcType = 3;
+    FolderData search;
+    search.Kind = NK_SEARCH_RESULT;
+    Show(search);
+    CDlgDeshakStrength& bar = thumbs().StrengthBar();
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_FALSE(thumbs().SimilarityBar().isVisible());
+    EXPECT_EQ(bar.GetStrength(), 1) << "the default";
+    auto listed = [] {
+        std::vector<qint32> out;
+        for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
+            out.push_back(g_ItemArray.GetAt(i)->Item.ItemNo);
+        return out;
+    };
+    EXPECT_EQ(listed(), (std::vector<qint32>{numbers[0], numbers[1]})) << "above 1, strongest first";
+    bar.Slider()->setValue(12);
+    Settle();
+    EXPECT_EQ(listed(), (std::vector<qint32>{numbers[0]}));
+    bar.SetStrength(13);
+    EXPECT_EQ(bar.GetStrength(), 12);
+
+    // The value goes to the profile with the view and comes back with the next.
+    DropFrame();
+    EXPECT_EQ(GetProfileInt(QStringLiteral("Browser"), QStringLiteral("DeshakTebureVal"), 0), 12);
+    MakeFrame();
+    EXPECT_EQ(thumbs().StrengthBar().GetStrength(), 12);
+    EXPECT_FALSE(thumbs().StrengthBar().isVisible());
 }
 
 } // namespace

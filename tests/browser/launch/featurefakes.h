@@ -40,6 +40,27 @@ struct FakeSimilarSearch final : ISimilarSearch {
     qint32 lastItemNo = 0;
 };
 
+struct FakeBlurSearch final : IBlurSearch {
+    bool IsAvailable() const override { return true; }
+    bool RunSheet(QWidget*, SimilarSearchSheet& s) override
+    {
+        ++sheets;
+        s = sheet;
+        return ok;
+    }
+    void RunBlurSearch(const SearchTargetData& t, QWidget*) override
+    {
+        targets.push_back(t);
+        // As the search does, whatever it found.
+        MainFrame().Settings().SearchProcType = 3;
+        MainFrame().Settings().m_nSearchSort = 11;
+    }
+    SimilarSearchSheet sheet;
+    bool ok = true;
+    int sheets = 0;
+    std::vector<SearchTargetData> targets;
+};
+
 struct FakeMakers final : IMakerDialogs {
     bool IsAvailable() const override { return true; }
     bool StandbyImage(QWidget*, int& carrier, QString& model, int& w, int& h) override

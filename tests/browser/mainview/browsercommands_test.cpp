@@ -7,6 +7,7 @@
 #include "browser/listpane/datalistctrl.h"
 #include "browser/mainview/recordingviewer.h"
 #include "browser/preview/previewpane.h"
+#include "browser/thumbpane/dlgdeshakstrength.h"
 #include "platform/ui/dialogbase.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
@@ -149,7 +150,9 @@ TEST_F(BrowserCommandsTest, BulkTitlesAndThePreviewsItemCommandsReachTheDataPane
     card.Kind = NK_REMOVABLE_ALBUM;
     card.DesktopNo = number;
     g_DesktopManager.SetSelection(card, nullptr);
+    g_DesktopManager.SetCurrentDesktop(NK_REMOVABLE_ALBUM, number, false);
     EXPECT_FALSE(Enabled(cmd::BulkTitle));
+    g_DesktopManager.SetCurrentDesktop(NK_LOCAL_ALBUM, m_albumNo, false);
     g_DesktopManager.SetSelection(m_root, nullptr);
 
     // F4 and F5 act on the item the preview shows, whatever is selected.
@@ -164,6 +167,102 @@ TEST_F(BrowserCommandsTest, BulkTitlesAndThePreviewsItemCommandsReachTheDataPane
     m_frame->OnCommand(cmd::PreviewProperties);
     Settle();
     EXPECT_EQ(m_posted, (std::vector<std::pair<int, int>>{{19, shown}, {8, shown}}));
+}
+
+// The bulk title change's rule: a titled kind among the selection, a node that is
+// no group, and on a removable medium the registration of the current album.
+TEST_F(BrowserCommandsTest, BulkTitleFollowsTheNodeAndTheCurrentAlbumsRegistration)
+{
+    const std::vector<ItemData> pics = AddPictureRows(3);
+    const qint32 pages[]{pics[1].ItemNo, pics[2].ItemNo};
+    ItemData stack;
+    stack.Title = QStringLiteral("stack");
+    stack.FolderNo = m_root.FolderNo;
+    ASSERT_TRUE(db().MakeStack(pages, 2, stack));
+    DesktopEntry entry;
+    entry.Path = m_dbPath;
+    entry.ReadOnly = 1;
+    const int readOnly = g_DesktopManager.AddDesktopEntry(NK_REMOVABLE_ALBUM, entry) + 1;
+    entry.ReadOnly = 0;
+    const int writable = g_DesktopManager.AddDesktopEntry(NK_REMOVABLE_ALBUM, entry) + 1;
+    struct Row {
+        const char* name;
+        int nodeKind;
+        int nodeNo; // the node's own number
+        int currentKind, currentNo; // the current album
+        bool stackOnly;
+        bool enabled;
+    };
+    const int local = m_albumNo;
+    const Row rows[] = {
+        {"local album", NK_LOCAL_ALBUM, local, NK_LOCAL_ALBUM, local, false, true},
+        {"local folder", NK_LOCAL_FOLDER, local, NK_LOCAL_ALBUM, local, false, true},
+        {"search results", NK_SEARCH_RESULT, 0, NK_LOCAL_ALBUM, local, false, true},
+        {"no node", NK_NONE, 0, NK_LOCAL_ALBUM, local, false, false},
+        {"group node", NK_LOCAL_ROOT, 0, NK_LOCAL_ALBUM, local, false, false},
+        {"writable removable", NK_REMOVABLE_ALBUM, writable, NK_REMOVABLE_ALBUM, writable, false, true},
+        {"read-only removable folder", NK_REMOVABLE_FOLDER, readOnly, NK_REMOVABLE_ALBUM, readOnly, false,
+            false},
+        // The current album decides, not the number the node carries.
+        {"node of a read-only one, current writable", NK_REMOVABLE_ALBUM, readOnly, NK_REMOVABLE_ALBUM,
+            writable, false, true},
+        {"unregistered current album", NK_REMOVABLE_ALBUM, writable, NK_REMOVABLE_ALBUM, 99, false, false},
+        {"stacks only", NK_LOCAL_ALBUM, local, NK_LOCAL_ALBUM, local, true, false},
+    };
+    for (const Row& r : rows) {
+        Show(m_root);
+        thumbs().SelectOnly(IndexOf(r.stackOnly ? stack.ItemNo : pics[0].ItemNo));
+        FolderData node = m_root;
+        node.Kind = r.nodeKind;
+        node.DesktopNo = r.nodeNo;
+        g_DesktopManager.SetSelection(node, nullptr);
+        g_DesktopManager.SetCurrentDesktop(r.currentKind, r.currentNo, false);
+        EXPECT_EQ(Enabled(cmd::BulkTitle), r.enabled) << r.name;
+        g_DesktopManager.SetCurrentDesktop(NK_LOCAL_ALBUM, local, false);
+        g_DesktopManager.SetSelection(m_root, nullptr);
+    }
+}
+
+TEST_F(BrowserCommandsTest, BlurSearchRunsOverTheChosenAlbumAndShowsItsResult)
+{
+    const std::vector<ItemData> pics = AddPictureRows(2);
+    Show(m_root);
+    EXPECT_FALSE(Enabled(cmd::BlurSearch)) << "greyed without the search";
+    FakeBlurSearch blur;
+    ScopedSeams withBlur(SeamSet().set<IBlurSearch>(&blur));
+    EXPECT_TRUE(Enabled(cmd::BlurSearch));
+
+    // Cancelled: nothing searched, the waiting request served.
+    blur.ok = false;
+    m_frame->m_saPX2ConvertQueue << QStringLiteral("request");
+    m_frame->OnCommand(cmd::BlurSearch);
+    EXPECT_EQ(blur.sheets, 1);
+    EXPECT_TRUE(blur.targets.empty());
+    EXPECT_TRUE(m_frame->m_saPX2ConvertQueue.isEmpty());
+
+    // No album to search: said under the search's caption.
+    blur.ok = true;
+    m_frame->OnCommand(cmd::BlurSearch);
+    EXPECT_EQ(m_boxes.lastText(), QStringLiteral("検索対象となるアルバムがありません。"));
+    EXPECT_EQ(m_boxes.lastCaption(), QStringLiteral("手ぶれ・ピンぼけ画像検索"));
+    EXPECT_TRUE(blur.targets.empty());
+
+    blur.sheet.albumKind = NK_LOCAL_ALBUM;
+    blur.sheet.albumNo = m_albumNo;
+    ASSERT_TRUE(db().ClearSearchHits());
+    ASSERT_TRUE(db().AddBlurHit(pics[1].ItemNo, 15.0, -1.0));
+    ASSERT_TRUE(db().AddBlurHit(pics[0].ItemNo, 0.5, -1.0));
+    m_frame->OnCommand(cmd::BlurSearch);
+    Settle();
+    ASSERT_EQ(blur.targets.size(), 1u);
+    EXPECT_EQ(blur.targets[0].flags, 0) << "every folder, no dates";
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    EXPECT_EQ(node.Kind, NK_SEARCH_RESULT);
+    ASSERT_EQ(g_ItemArray.GetSize(), 1) << "the hit above the bar's strength 1";
+    EXPECT_EQ(g_ItemArray.GetAt(0)->Item.ItemNo, pics[1].ItemNo);
+    EXPECT_TRUE(m_view->IsStrengthBarShown());
+    EXPECT_TRUE(thumbs().StrengthBar().isVisible());
 }
 
 TEST_F(BrowserCommandsTest, ListModeGreysRotationAndTheSelectionDecidesTheRest)

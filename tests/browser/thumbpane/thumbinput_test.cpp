@@ -1,4 +1,5 @@
 #include "browser/datapane/folderfixture.h"
+#include "browser/launch/featurefakes.h"
 #include "browser/preview/previewpane.h"
 #include "shell/mainframe/commandids.h"
 
@@ -324,6 +325,25 @@ TEST_F(ThumbInputTest, MenusGreyWhatCannotAct)
     ASSERT_EQ(m_menu.count, 4);
     for (int id : {cmd::ModeSmall, cmd::ModeMedium, cmd::SelectAll, cmd::SelectNone, cmd::SortTitleUp})
         EXPECT_FALSE(m_menu.enabled[id]) << id;
+}
+
+// The cell menu's similar-image search: greyed while no search is registered,
+// offered for one picture once it is.
+TEST_F(ThumbInputTest, CellSimilarSearchFollowsItsSeam)
+{
+    ImportPictures(2);
+    Show(m_root);
+    CatchMenus();
+    QTest::mouseClick(viewport(), Qt::RightButton, Qt::NoModifier, CentreOf(0));
+    ASSERT_EQ(m_menu.count, 1);
+    EXPECT_FALSE(m_menu.enabled[cmd::CellSimilarSearch]) << "no search registered";
+    FakeSimilarSearch search;
+    ScopedSeams withSearch(SeamSet().set<ISimilarSearch>(&search));
+    QTest::mouseClick(viewport(), Qt::RightButton, Qt::NoModifier, CentreOf(0));
+    EXPECT_TRUE(m_menu.enabled[cmd::CellSimilarSearch]);
+    QTest::mouseClick(viewport(), Qt::RightButton, Qt::NoModifier, CentreOf(1));
+    EXPECT_EQ(Selected(), (std::vector<int>{0, 1}));
+    EXPECT_FALSE(m_menu.enabled[cmd::CellSimilarSearch]) << "two pictures";
 }
 
 } // namespace

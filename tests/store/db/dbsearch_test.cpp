@@ -298,11 +298,13 @@ TEST_F(SearchTables, HitTests)
 {
     ASSERT_TRUE(m_db.AddSimilarityHit(1, 0.85));
     ASSERT_TRUE(m_db.AddSimilarityHit(2, 0.849));
+    ASSERT_TRUE(m_db.AddSimilarityHit(3, 0.8499999999));
     ASSERT_TRUE(m_db.AddBlurHit(4, 3.0, 0.5));
     ASSERT_TRUE(m_db.AddBlurHit(5, 3.01, 0.5));
     EXPECT_TRUE(m_db.IsSimilarHit(1, 85));
     EXPECT_FALSE(m_db.IsSimilarHit(2, 85));
     EXPECT_TRUE(m_db.IsSimilarHit(2, 84));
+    EXPECT_TRUE(m_db.IsSimilarHit(3, 85)) << "short of 0.85 by less than 1e-8, as the search counts it";
     EXPECT_FALSE(m_db.IsSimilarHit(4, 0)) << "a blur hit has no similarity";
     EXPECT_FALSE(m_db.IsBlurHit(4, 3));
     EXPECT_TRUE(m_db.IsBlurHit(5, 3));

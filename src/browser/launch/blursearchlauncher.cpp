@@ -1,0 +1,52 @@
+#include "browser/launch/blursearchlauncher.h"
+
+#include "browser/datapane/datashowpane.h"
+#include "browser/launch/featureservices.h"
+#include "browser/launch/similartargets.h"
+#include "browser/mainview/folderpane.h"
+#include "browser/mainview/mainview.h"
+#include "browser/thumbpane/datathumbwnd.h"
+#include "platform/ui/messagebox.h"
+#include "shell/mainframe/commandids.h"
+#include "shell/mainframe/mainframe.h"
+#include "shell/requests/requestbusy.h"
+#include "store/desktop/desktopmanager.h"
+
+void SearchBlur(CMainView& view, CMainFrame& frame)
+{
+    IBlurSearch& search = Seam<IBlurSearch>();
+    CDataShowPane* pane = view.DataPane();
+    g_bRequestBusy = 1;
+    SimilarSearchSheet sheet;
+    if (pane && search.RunSheet(&view, sheet)) {
+        if (sheet.albumKind == 0) {
+            ShowMessage(QStringLiteral("検索対象となるアルバムがありません。"),
+                QStringLiteral("手ぶれ・ピンぼけ画像検索"));
+        } else {
+            g_ItemArray.RemoveAll();
+            pane->RemoveAllItemViews();
+            SearchTargetData target;
+            if (g_DesktopManager.OpenDesktop(sheet.albumKind, sheet.albumNo, true)
+                && CSimilarTargets::Build(g_DesktopManager.m_db, sheet, target)) {
+                search.RunBlurSearch(target, &frame);
+                // The shown result is ordered by blur strength once it is there.
+                CDataThumbWnd* thumbs = pane->ThumbWnd();
+                QMetaObject::invokeMethod(
+                    thumbs, [thumbs] { thumbs->OnCommand(cmd::SortBlur); }, Qt::QueuedConnection);
+                frame.Settings().SelectSearchTag = 0;
+                view.ShowSourceImage(QString());
+                FolderData results;
+                results.Kind = NK_SEARCH_RESULT;
+                pane->RedisplayItems(results, 1, 0, false, -1, nullptr);
+                if (IDesktopTree* tree = view.Tree())
+                    tree->SelectSearchResults();
+                view.LayoutPanes(view.width(), view.height(), true);
+                if (frame.Settings().m_bCalendarView)
+                    view.FolderPane()->LeaveCalendar();
+            }
+        }
+    }
+    // Requests that came meanwhile are served after every search, not only after
+    // a cancelled sheet.
+    frame.ProcessExternalRequests();
+}

@@ -1,0 +1,138 @@
+#include "search/blur/blursearch.h"
+
+#include "browser/launch/blurservices.h"
+#include "platform/imaging/leadex.h"
+#include "platform/ui/messagebox.h"
+#include "shell/progress/dlgprogresstext.h"
+#include "store/db/dbdatabase.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/files/itempath.h"
+#include "store/records/records.h"
+#include "store/services/mainframe.h"
+#include "store/services/textsearchdata.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QString kCaption = QStringLiteral("手ぶれ・ピンぼけ画像検索");
+
+bool Unanalysed(const ItemData& item)
+{
+    return item.TebureLen == -1.0f && item.TebureAngle == -1.0f && item.PinbokeRadius == -1.0f;
+}
+
+} // namespace
+
+double BlurValue(double width, double height, double shakeLength, double defocusRadius)
+{
+    const double longer = std::max(width, height);
+    if (longer <= 0.0)
+        return 0.0;
+    return (2.0 * defocusRadius + shakeLength) * 1600.0 / longer;
+}
+
+bool RunBlurSearch(const SearchTargetData& target, IProgress* progress, QWidget* owner)
+{
+    std::unique_ptr<CDlgProgressText> own;
+    if (!progress) {
+        own = std::make_unique<CDlgProgressText>(QStringLiteral("検索中..."));
+        own->Create(owner);
+        progress = own.get();
+    }
+    progress->SetWindowText(QStringLiteral("検索中..."));
+    CdbDatabase& db = g_DesktopManager.m_db;
+    IBlurAnalysis& analysis = Seam<IBlurAnalysis>();
+    CLeadEx control;
+    int hits = 0;
+    int refused = 0;
+    bool failed = !db.ClearSearchHits() || !db.FirstSimilarTargets(target) || !db.FirstSearchWorkItem();
+    if (!failed) {
+        progress->SetRange(0, db.CountSearchWork());
+        progress->SetPos(0);
+        int visited = 0;
+        for (;;) {
+            ItemData item;
+            bool atEnd = false;
+            if (!db.NextSearchWorkItem(item, atEnd)) {
+                failed = true;
+                break;
+            }
+            if (atEnd)
+                break;
+            ++visited;
+            QString folder;
+            if (item.ItemType == IT_PICTURE && (item.ExtFlag & 1) == 0
+                && g_DesktopManager.GetFolderDirByNo(item.FolderNo, &folder, false)) {
+                const QString path = ItemFilePath(folder, item);
+                double width = 0.0, height = 0.0;
+                if (control.ReadFileInfo(path, 0, 0) == 0) {
+                    width = control.InfoWidth();
+                    height = control.InfoHeight();
+                }
+                bool measured = !Unanalysed(item);
+                if (!measured && width >= 20.0 && height >= 20.0) {
+                    double shake = 0.0, angle = 0.0, defocus = 0.0;
+                    // The analysis stays quiet: a picture it refuses is counted
+                    // and told once at the end instead of stopping the run.
+                    if (control.LoadImageGuarded(path, 0, 1, 1, 1) == 0
+                        && analysis.AnalyzeBlur(control, nullptr, &shake, &angle, &defocus, false) == 0) {
+                        item.TebureLen = float(shake);
+                        item.TebureAngle = float(angle);
+                        item.PinbokeRadius = float(defocus);
+                        if (!db.UpdateItem(CdbDatabase::UPD_BLUR, item)) {
+                            failed = true;
+                            break;
+                        }
+                        measured = true;
+                    } else {
+                        ++refused;
+                    }
+                    control.SetPictureHandle(0);
+                }
+                if (measured) {
+                    const double value = BlurValue(width, height, item.TebureLen, item.PinbokeRadius);
+                    if (value > 0.0) {
+                        if (!db.AddBlurHit(item.ItemNo, value, -1.0)) {
+                            failed = true;
+                            break;
+                        }
+                        ++hits;
+                    }
+                }
+            }
+            if (progress->CheckCancel())
+                break;
+            progress->SetPos(visited);
+        }
+        (void)db.EndSearchWorkItems();
+    }
+    if (!failed) {
+        progress->SetText(hits > 0 ? QStringLiteral("%1 件見つかりました。").arg(hits) : QString());
+        if (own) {
+            QEventLoop loop;
+            QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+    }
+    own.reset();
+    MainFrameSettings& s = MainFrame().Settings();
+    s.SearchProcType = 3;
+    s.m_nSearchSort = 11;
+    if (failed) {
+        AfxMessageBox(
+            QStringLiteral("アルバムのデータベースを読み書きできなかったため、検索を中止しました。"),
+            MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (refused > 0)
+        AfxMessageBox(QStringLiteral("手ぶれ・ピンぼけの解析を行うことができなかった画像が %1 枚ありました。")
+                          .arg(refused),
+            MB_OK | MB_ICONINFORMATION);
+    if (hits == 0)
+        ShowMessage(QStringLiteral("見つかりませんでした。"), kCaption, MB_OK | MB_ICONINFORMATION);
+    return true;
+}
