@@ -22,12 +22,15 @@
 #include "browser/mainview/mainview.h"
 #include "browser/refresh/dlgrefresh.h"
 #include "browser/thumbpane/datathumbwnd.h"
+#include "browser/thumbpane/dlgdeshakstrength.h"
+#include "browser/thumbpane/dlgsimrelsimilarity.h"
 #include "browser/thumbpane/thumbcell.h"
 #include "correction/commands/correctioncommands.h"
 #include "correction/dialogs/dlgmanualcorrect.h"
 #include "correction/dialogs/dlgnaviretouch.h"
 #include "correction/dialogs/dlgretouch.h"
 #include "correction/dialogs/dlgretouchmanual.h"
+#include "correction/dialogs/dlgdeshakcorrect.h"
 #include "correction/dialogs/dlgrevertoriginal.h"
 #include "correction/dialogs/dlgsaveas.h"
 #include "correction/dialogs/dlgsaveconfirm.h"
@@ -62,6 +65,8 @@
 #include "search/sheet/dlgsearchfile.h"
 #include "search/sheet/dlgsearchpropertysheet.h"
 #include "search/sheet/dlgsearchstring.h"
+#include "search/similar/dlgsimrelsearchoption.h"
+#include "search/similar/dlgsimrelsearchpropertysheet.h"
 #include "shell/app/aboutdlg.h"
 #include "shell/app/qttranslation.h"
 #include "shell/commands/commandregistry.h"
@@ -236,6 +241,63 @@ QWidget* textSearchPage(int page)
     sheet->SetActivePage(page);
     sheet->show();
     return sheet;
+}
+
+// The similar-image search's sheet (three pages) or the shake and defocus
+// search's (two), with one page in front.
+QWidget* similarSearchPage(bool blur, int page)
+{
+    if (!DemoFrame())
+        return nullptr;
+    CDlgSimrelSearchPropertySheet* sheet = blur
+        ? new CDlgDeshakSearchPropertySheet(QStringLiteral("手ぶれ・ピンぼけ画像検索"))
+        : new CDlgSimrelSearchPropertySheet(QStringLiteral("似たもの検索"));
+    sheet->AddPage(new CDlgSearchFile(sheet, false));
+    sheet->AddPage(new CDlgSearchDate);
+    if (!blur) {
+        auto* option = new CDlgSimrelSearchOption;
+        option->m_nMethod = 0;
+        sheet->AddPage(option);
+    }
+    sheet->OnInitDialog();
+    sheet->SetActivePage(page);
+    sheet->show();
+    return sheet;
+}
+
+// The shake and defocus correction over a drawn picture whose measures the
+// correction dialog already holds.
+QWidget* deshakCorrect()
+{
+    struct Host : IDeshakCorrectHost {
+        CLead before;
+        DeshakMeasures measures{3.0, 30.0, 1.0, true};
+        std::array<int, 4> positions{10, -1, 10, 0};
+        const CLead& BeforePicture() override { return before; }
+        qint32 CorrectItemNo() const override { return 0; }
+        DeshakMeasures& Measures() override { return measures; }
+        std::array<int, 4>& Positions() override { return positions; }
+        void TakeAfterPicture(const CLead&) override { }
+        void BringToTop() override { }
+    };
+    static Host host;
+    QImage img(800, 600, QImage::Format_RGB32);
+    QPainter p(&img);
+    QLinearGradient sky(0, 0, 0, 600);
+    sky.setColorAt(0, QColor(90, 150, 220));
+    sky.setColorAt(1, QColor(230, 240, 250));
+    p.fillRect(img.rect(), sky);
+    p.setBrush(QColor(250, 200, 40));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPoint(560, 200), 90, 90);
+    p.setBrush(QColor(60, 120, 50));
+    p.drawRect(0, 420, 800, 180);
+    p.end();
+    host.before.SetImage(img);
+    auto* dlg = new CDlgDeshakCorrect(host);
+    dlg->OnInitDialog();
+    dlg->show();
+    return dlg;
 }
 
 // A modal dialog shown as its run would show it, without running the loop.
@@ -1128,6 +1190,26 @@ const std::vector<Shot>& shots()
         {"textsearch-words", [] { return textSearchPage(0); }},
         {"textsearch-file", [] { return textSearchPage(1); }},
         {"textsearch-date", [] { return textSearchPage(2); }},
+        {"simrelsearch-file", [] { return similarSearchPage(false, 0); }},
+        {"simrelsearch-option", [] { return similarSearchPage(false, 2); }},
+        {"deshaksearch-file", [] { return similarSearchPage(true, 0); }},
+        // The two threshold bars of a search result, as they stand over the
+        // thumbnails.
+        {"dlgdeshakcorrect", [] { return deshakCorrect(); }},
+        {"dlgsimrelsimilarity",
+            []() -> QWidget* {
+                auto* bar = new CDlgSimrelSimilarity;
+                bar->SetSimilarity(90);
+                bar->show();
+                return bar;
+            }},
+        {"dlgdeshakstrength",
+            []() -> QWidget* {
+                auto* bar = new CDlgDeshakStrength;
+                bar->SetStrength(4);
+                bar->show();
+                return bar;
+            }},
         {"dlgextensionlist",
             [] {
                 return modal<CDlgExtensionList>([](CDlgExtensionList* d) {
