@@ -30,6 +30,7 @@
 #include "correction/dialogs/dlgnaviretouch.h"
 #include "correction/dialogs/dlgretouch.h"
 #include "correction/dialogs/dlgretouchmanual.h"
+#include "correction/dialogs/dlgblurcorrect.h"
 #include "correction/dialogs/dlgdeshakcorrect.h"
 #include "correction/dialogs/dlgrevertoriginal.h"
 #include "correction/dialogs/dlgsaveas.h"
@@ -1196,6 +1197,16 @@ const std::vector<Shot>& shots()
         // The two threshold bars of a search result, as they stand over the
         // thumbnails.
         {"dlgdeshakcorrect", [] { return deshakCorrect(); }},
+        // The navigator's shake and defocus correction on the demo's first
+        // picture.
+        {"dlgblurcorrect",
+            []() -> QWidget* {
+                const qint32 no = DemoPictureNo();
+                if (no == 0)
+                    return nullptr;
+                return modal<CDlgBlurCorrect>(
+                    [no](CDlgBlurCorrect* d) { d->m_auWorkItemsA = {quint32(no)}; });
+            }},
         {"dlgsimrelsimilarity",
             []() -> QWidget* {
                 auto* bar = new CDlgSimrelSimilarity;

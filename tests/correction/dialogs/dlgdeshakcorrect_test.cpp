@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -48,6 +49,26 @@ int CountingAnalyze(CLead&, IProgress*, double* length, double* angle, double* r
     *angle = 45;
     *radius = 2;
     return g_analyzeStatus;
+}
+
+// Runs body in the dialog's modal loop once the dialog is idle: a recompute's
+// progress dialog lets events through, and the body must not run inside it. A
+// dialog the body left open (a failed assertion) is closed, so that no test
+// waits for ever.
+template <class Dialog> void WhenIdle(const char* className, std::function<void(Dialog&)> body)
+{
+    testsupport::WhenModal(className, [className, body](QWidget* w) {
+        auto* dlg = qobject_cast<Dialog*>(w);
+        if (!dlg || dlg->IsBusy()) {
+            WhenIdle<Dialog>(className, body);
+            return;
+        }
+        QTest::qWait(20);
+        const QPointer<Dialog> guard(dlg);
+        body(*dlg);
+        if (guard && guard->isVisible())
+            guard->EndDialog(IDCANCEL);
+    });
 }
 
 struct Host : IDeshakCorrectHost {
@@ -99,11 +120,7 @@ protected:
     // has run and must end it.
     int Run(const std::function<void(CDlgDeshakCorrect&)>& body)
     {
-        testsupport::WhenModal("CDlgDeshakCorrect", [&](QWidget* w) {
-            auto* dlg = qobject_cast<CDlgDeshakCorrect*>(w);
-            QTest::qWait(20);
-            body(*dlg);
-        });
+        WhenIdle<CDlgDeshakCorrect>("CDlgDeshakCorrect", body);
         CDlgDeshakCorrect dlg(m_host);
         return dlg.DoModal();
     }
@@ -252,9 +269,10 @@ TEST_F(DeshakCorrectTest, AnUnanalysedPictureIsAnalysedOnceAndStopsEndTheDialog)
         CDlgDeshakCorrect dlg(m_host);
         EXPECT_EQ(dlg.DoModal(), int(IDCANCEL)) << r.status;
         EXPECT_EQ(m_boxes.count(), r.boxes) << r.status;
-        if (r.boxes)
+        if (r.boxes) {
             EXPECT_EQ(
                 m_boxes.lastText(), QStringLiteral("手ぶれ・ピンぼけの解析を行うことができませんでした。"));
+        }
         EXPECT_FALSE(m_host.measures.analysed);
     }
 
