@@ -13,7 +13,7 @@ namespace {
 
 const QString kCaption = QStringLiteral("手ぶれ・ピンぼけ修整");
 
-int RunSaveAs(QWidget* owner, qint32 itemNo, SaveAsRequest* request, ItemChanges* changes)
+int RunSaveAs(QWidget* owner, qint32 itemNo, SaveAsRequest* request, ItemNoChanges* changes)
 {
     CDlgSaveAs dlg(owner);
     dlg.m_nItemNo = itemNo;
@@ -25,7 +25,7 @@ int RunSaveAs(QWidget* owner, qint32 itemNo, SaveAsRequest* request, ItemChanges
 
 // Appends what another step changed, each item once per kind: the save-as
 // dialog and the save that follows both report the new item.
-void Merge(ItemChanges& into, const ItemChanges& more)
+void Merge(ItemNoChanges& into, const ItemNoChanges& more)
 {
     auto add = [](std::vector<qint32>& to, const std::vector<qint32>& from) {
         for (qint32 no : from)
@@ -39,7 +39,7 @@ void Merge(ItemChanges& into, const ItemChanges& more)
 
 } // namespace
 
-int (*CDlgBlurCorrect::s_runSaveAs)(QWidget*, qint32, SaveAsRequest*, ItemChanges*) = RunSaveAs;
+int (*CDlgBlurCorrect::s_runSaveAs)(QWidget*, qint32, SaveAsRequest*, ItemNoChanges*) = RunSaveAs;
 
 CDlgBlurCorrect::CDlgBlurCorrect(QWidget* parent)
     : CDeshakCorrectBase(parent)
@@ -155,7 +155,7 @@ void CDlgBlurCorrect::OnOK()
 void CDlgBlurCorrect::OnSaveAs()
 {
     m_request.Clear();
-    ItemChanges changes;
+    ItemNoChanges changes;
     const int result
         = s_runSaveAs(this, qint32(m_auWorkItemsA[size_t(CurrentIndex())]), &m_request, &changes);
     Merge(m_changes, changes);

@@ -27,14 +27,14 @@ public:
     // saves changed, for the caller's views.
     std::vector<quint32> m_auWorkItemsA;
     std::vector<quint32> m_auWorkItemsB;
-    ItemChanges m_changes;
+    ItemNoChanges m_changes;
 
     int CurrentIndex() const;
     bool NotHandled() const { return m_bNotHandled; }
 
     // The save-as dialog, replaceable by tests: its result and, on IDOK, its
     // request and the rows it changed.
-    static int (*s_runSaveAs)(QWidget* owner, qint32 itemNo, SaveAsRequest* request, ItemChanges* changes);
+    static int (*s_runSaveAs)(QWidget* owner, qint32 itemNo, SaveAsRequest* request, ItemNoChanges* changes);
 
 protected:
     DeshakMeasures& Measures() override { return m_measures; }
