@@ -53,7 +53,7 @@ struct AlbumAccess {
 // The current album; prompt lets a removable medium be asked for.
 AlbumAccess CurrentAlbumAccess(bool prompt);
 
-// The shown entries follow the changes: changed entries take their new rows
-//, removed ones go, inserted ones are
-// appended. Items that are not shown are passed over.
+// The shown entries follow the changes: changed entries take their new rows,
+// removed ones go, inserted ones are appended. Items that are not shown are
+// passed over.
 void ApplyItemChanges(CItemPtrArray& items, const ItemChanges& changes);
