@@ -57,8 +57,11 @@
 #include "print/dialog/dlgprint.h"
 #include "print/dialogs/dlgcalendarstyle.h"
 #include "print/dialogs/dlgholiday.h"
+#include "print/dialogs/dlglayoutload.h"
 #include "print/dialogs/dlglayoutsave.h"
 #include "print/dialogs/dlgprintcomment.h"
+#include "print/layoutfile/printlayoutfile.h"
+#include "print/manuallayout/dlgmanuallayout.h"
 #include "print/pages/dlgprintoption.h"
 #include "print/pages/dlgprintrange.h"
 #include "search/dialogs/dlgextensionlist.h"
@@ -709,6 +712,64 @@ QWidget* printSubShot(int which)
     return dlg;
 }
 
+// The print dialog's preview (mode 0) or manual layout (mode 1; the calendar
+// setting for the calendar pattern), its first page drawn; the layout shows a
+// picture selected. The print dialog stays behind it until the shot is taken.
+QWidget* manualLayoutShot(int mode, int pattern)
+{
+    auto* owner = static_cast<CDlgPrint*>(printShot(pattern));
+    if (!owner)
+        return nullptr;
+    owner->hide();
+    static QPointer<CDlgPrint> keep;
+    delete keep.data();
+    keep = owner;
+    // A window of its own (the shot deletes it), on the print dialog's parts.
+    auto* ml = new CDlgManualLayout(*owner);
+    ml->m_nMode = mode;
+    ml->m_bReady = 0;
+    ml->OnInitDialog();
+    ml->show();
+    QTest::qWait(300);
+    if (mode != 0 && pattern != PP_CALENDAR && !owner->Engine().m_pictures.empty()) {
+        const PicturePart& p = owner->Engine().m_pictures[0];
+        const QPointF centre(p.left + p.width / 2, p.top + p.height / 2);
+        ml->OnPreviewMouseDown(1, Qt::NoModifier, centre);
+        ml->OnPreviewMouseUp(1, Qt::NoModifier, centre);
+    }
+    return ml;
+}
+
+// The layout load dialog over two saved layouts of each kind.
+QWidget* layoutLoadShot()
+{
+    auto* owner = static_cast<CDlgPrint*>(printShot(PP_ALBUM));
+    if (!owner)
+        return nullptr;
+    owner->hide();
+    static QPointer<CDlgPrint> keep;
+    delete keep.data();
+    keep = owner;
+    QDir().mkpath(LayoutBaseFolder() + QStringLiteral("/PictureLayout"));
+    PrintLayoutFile f;
+    f.rows = 4;
+    f.cols = 6;
+    f.paperSize = 9;
+    for (const char* name : {"layout1", "夏休み"})
+        (void)WritePrintLayoutFile(LayoutBaseFolder() + u'/' + QString::fromUtf8(name) + ".csv", f, 0, 0);
+    f.kind = LFK_PHOTOS_AND_LAYOUT;
+    f.pattern = 1;
+    f.rows = 6;
+    f.cols = 1;
+    for (const char* name : {"アルバム2024", "家族旅行"})
+        (void)WritePrintLayoutFile(
+            LayoutBaseFolder() + "/PictureLayout/" + QString::fromUtf8(name) + ".csv", f, 0, 0);
+    auto* dlg = new CDlgLayoutLoad(LayoutBaseFolder(), owner);
+    dlg->OnInitDialog();
+    dlg->show();
+    return dlg;
+}
+
 void restorePrintSettings()
 {
     if (CMainFrame* f = DemoFrame()) {
@@ -1065,6 +1126,13 @@ const std::vector<Shot>& shots()
         {"dlgholiday", [] { return printSubShot(4); }, false, false, [] { restorePrintSettings(); }},
         {"dlgprintcomment", [] { return printSubShot(5); }, false, false, [] { restorePrintSettings(); }},
         {"dlglayoutsave", [] { return printSubShot(6); }, false, false, [] { restorePrintSettings(); }},
+        {"dlgmanuallayout-preview", [] { return manualLayoutShot(0, PP_INDEX); }, true, false,
+            [] { restorePrintSettings(); }},
+        {"dlgmanuallayout-layout", [] { return manualLayoutShot(1, PP_ALBUM); }, true, false,
+            [] { restorePrintSettings(); }},
+        {"dlgmanuallayout-calendar", [] { return manualLayoutShot(1, PP_CALENDAR); }, true, false,
+            [] { restorePrintSettings(); }},
+        {"dlglayoutload", [] { return layoutLoadShot(); }, false, false, [] { restorePrintSettings(); }},
         {"dlgmaketrump", [] { return cardMakerShot(); }},
         {"dlgmaketrumpprint", [] { return cardPrintShot(false); }},
         {"dlgmaketrumppreview", [] { return cardPrintShot(true); }, true},

@@ -15,7 +15,7 @@ class RecordingPrintDialog final : public IPrintDialog
 {
 public:
     bool IsAvailable() const override { return true; }
-    void Run(QWidget*, std::vector<quint32>& workItems, bool&) override
+    void Run(QWidget*, std::vector<quint32>& workItems, bool&, ItemChanges&) override
     {
         ++runs;
         seen = workItems;

@@ -3,6 +3,7 @@
 #include "browser/datapane/datashowpane.h"
 #include "browser/launch/printservice.h"
 #include "browser/mainview/mainview.h"
+#include "browser/operations/itemchanges.h"
 #include "shell/mainframe/mainframe.h"
 #include "store/desktop/desktopmanager.h"
 
@@ -16,12 +17,17 @@ void CMainView::OnPrint()
             work.push_back(quint32(e->Item.ItemNo));
     }
     bool reload = false;
+    ItemChanges changes;
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
     m_dataPane->SaveSelection();
-    Seam<IPrintDialog>().Run(this, work, reload);
+    Seam<IPrintDialog>().Run(this, work, reload, changes);
     work.clear();
+    // Comments written back reach the shown list entry by entry; only another
+    // album opened by the dialog needs the folder read again.
     if (reload)
         m_dataPane->RedisplayItems(node, 1, 0, false, -1, nullptr);
+    else if (!changes.IsEmpty())
+        ApplyItemChanges(g_ItemArray, changes);
     m_dataPane->RestoreSelection();
 }

@@ -4,7 +4,7 @@ IPrintDialog& IPrintDialog::Substitute()
 {
     struct Absent final : IPrintDialog {
         bool IsAvailable() const override { return false; }
-        void Run(QWidget*, std::vector<quint32>&, bool&) override { }
+        void Run(QWidget*, std::vector<quint32>&, bool&, ItemChanges&) override { }
     };
     static Absent absent;
     return absent;

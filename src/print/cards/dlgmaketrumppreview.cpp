@@ -3,9 +3,9 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/waitcursor.h"
 #include "print/cards/dlgmaketrumpprint.h"
+#include "print/control/prezoommenu.h"
 #include "print/control/vsprinter.h"
 
-#include <QActionGroup>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -17,14 +17,6 @@
 namespace {
 
 const QString kCaption = QStringLiteral("vorozuza - 印刷プレビュー");
-
-// The zoom menu's items: text and percentage (0 whole page, -1 page width).
-struct ZoomItem {
-    const char* text;
-    int percent;
-};
-constexpr ZoomItem kZoomItems[] = {{"ページ全体", 0}, {"ページ幅", -1}, {"200%", 200}, {"175%", 175},
-    {"150%", 150}, {"125%", 125}, {"100%", 100}, {"75%", 75}, {"50%", 50}, {"25%", 25}};
 
 } // namespace
 
@@ -141,30 +133,7 @@ void CDlgMakeTrumpPreview::OnWholeOr100()
 QMenu* CDlgMakeTrumpPreview::ZoomMenu()
 {
     delete m_zoomMenu;
-    m_zoomMenu = new QMenu(this);
-    auto* group = new QActionGroup(m_zoomMenu);
-    const int mode = m_control->ZoomMode();
-    const int zoom = m_control->Zoom();
-    for (const ZoomItem& item : kZoomItems) {
-        QAction* a = m_zoomMenu->addAction(QString::fromUtf8(item.text));
-        a->setCheckable(true);
-        group->addAction(a);
-        const bool checked = item.percent == 0 ? mode == 3
-            : item.percent == -1               ? mode == 4
-                                               : (mode == 0 && zoom == item.percent);
-        a->setChecked(checked);
-        const int percent = item.percent;
-        connect(a, &QAction::triggered, this, [this, percent] {
-            if (percent == 0) {
-                m_control->SetZoomMode(3);
-            } else if (percent == -1) {
-                m_control->SetZoomMode(4);
-            } else {
-                m_control->SetZoomMode(0);
-                m_control->SetZoom(percent);
-            }
-        });
-    }
+    m_zoomMenu = MakePreZoomMenu(this, *m_control);
     return m_zoomMenu;
 }
 

@@ -5,11 +5,14 @@
 
 #include <QPrintDialog>
 
-void CPrintDialogService::Run(QWidget* parent, std::vector<quint32>& workItems, bool& reload)
+void CPrintDialogService::Run(
+    QWidget* parent, std::vector<quint32>& workItems, bool& reload, ItemChanges& changes)
 {
     CDlgPrint dlg(MainFrame().Settings(), workItems, parent);
     (void)dlg.DoModal();
+    dlg.OnDestroy();
     reload = dlg.m_bReload;
+    changes = dlg.m_itemChanges;
 }
 
 bool CPrinterDialog::Run(QWidget* parent, QPrinter& printer)

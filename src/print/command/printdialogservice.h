@@ -8,7 +8,7 @@ class CPrintDialogService final : public IPrintDialog
 {
 public:
     bool IsAvailable() const override { return true; }
-    void Run(QWidget* parent, std::vector<quint32>& workItems, bool& reload) override;
+    void Run(QWidget* parent, std::vector<quint32>& workItems, bool& reload, ItemChanges& changes) override;
 };
 
 class CPrinterDialog final : public IPrinterDialog

@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -374,6 +375,9 @@ bool CVSPrinter::StartDoc()
     if (m_preview) {
         m_pages.assign(1, {});
         m_docOpen = true;
+        // A new document shows no marks of the old one.
+        m_marks.clear();
+        ++m_contentVersion;
         return true;
     }
     m_printer->setDocName(m_docName);
@@ -401,6 +405,7 @@ void CVSPrinter::NewPage()
     m_y = m_margins.top();
     if (m_preview) {
         m_pages.emplace_back();
+        ++m_contentVersion;
         return;
     }
     if (!m_printer->newPage())
@@ -416,6 +421,7 @@ bool CVSPrinter::EndDoc()
     m_docOpen = false;
     if (m_preview) {
         m_previewPage = std::clamp(m_previewPage, 1, std::max(1, int(m_pages.size())));
+        ++m_contentVersion;
         update();
         return true;
     }
@@ -430,6 +436,7 @@ void CVSPrinter::KillDoc()
         return;
     m_docOpen = false;
     if (m_preview) {
+        ++m_contentVersion;
         update();
         return;
     }
@@ -452,6 +459,7 @@ void CVSPrinter::SetPreviewPage(int page)
     if (page == m_previewPage)
         return;
     m_previewPage = page;
+    ++m_contentVersion;
     update();
     if (OnPreviewPageChange)
         OnPreviewPageChange(page);
@@ -470,6 +478,7 @@ void CVSPrinter::add(PrintOp op)
         return;
     if (m_preview) {
         m_pages.back().push_back(std::move(op));
+        ++m_contentVersion;
         return;
     }
     RenderOp(*m_painter, op);
@@ -739,6 +748,9 @@ void CVSPrinter::SetZoom(int percent)
     if (percent == m_zoom)
         return;
     m_zoom = percent;
+    // Marks are pixels of the old scale.
+    m_marks.clear();
+    clampScroll();
     update();
     if (OnZoomChange)
         OnZoomChange(percent);
@@ -747,6 +759,8 @@ void CVSPrinter::SetZoom(int percent)
 void CVSPrinter::SetZoomMode(int mode)
 {
     m_zoomMode = mode;
+    m_marks.clear();
+    clampScroll();
     update();
 }
 
@@ -775,7 +789,7 @@ QPointF CVSPrinter::previewOrigin() const
     const double s = previewScale();
     const double x = std::max(8.0, (width() - paper.width() * s) / 2);
     const double y = m_zoomMode == 3 ? std::max(8.0, (height() - paper.height() * s) / 2) : 8.0;
-    return QPointF(x, y);
+    return QPointF(x, y) - m_scroll;
 }
 
 QPointF CVSPrinter::PixelToTwips(const QPointF& pixel) const
@@ -806,12 +820,95 @@ QImage CVSPrinter::RenderPage(int page, int widthPixels) const
     return image;
 }
 
+double CVSPrinter::PreviewTwipsPerPixelX() const
+{
+    return 1.0 / previewScale();
+}
+
+double CVSPrinter::PreviewTwipsPerPixelY() const
+{
+    return 1.0 / previewScale();
+}
+
+void CVSPrinter::RefreshPreview()
+{
+    m_marks.clear();
+    update();
+}
+
+void CVSPrinter::InvertPreviewRect(const QRect& pixels)
+{
+    m_marks.push_back({pixels.normalized(), QSize()});
+}
+
+void CVSPrinter::DrawPreviewDragFrame(const QRect& pixels, const QSize& thickness)
+{
+    // A frame without thickness shows nothing.
+    if (thickness.width() <= 0 && thickness.height() <= 0)
+        return;
+    m_marks.push_back({pixels.normalized(), thickness});
+}
+
+void CVSPrinter::EndPreviewDraw()
+{
+    update();
+}
+
+void CVSPrinter::paintMarks(QPainter& p) const
+{
+    if (m_marks.empty())
+        return;
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_Difference);
+    const QPoint o = TwipsToPixel(QPointF(0, 0)).toPoint();
+    for (const PreviewMark& m : m_marks) {
+        const QRect r = m.rect.translated(o);
+        if (m.frame.width() <= 0 && m.frame.height() <= 0) {
+            p.fillRect(r, Qt::white);
+            continue;
+        }
+        const QBrush halftone(Qt::white, Qt::Dense4Pattern);
+        const int tx = std::min(std::max(0, m.frame.width()), r.width() / 2);
+        const int ty = std::min(std::max(0, m.frame.height()), r.height() / 2);
+        // Top and bottom bands, then the sides between them: no pixel twice.
+        p.fillRect(QRect(r.left(), r.top(), r.width(), ty), halftone);
+        p.fillRect(QRect(r.left(), r.bottom() - ty + 1, r.width(), ty), halftone);
+        p.fillRect(QRect(r.left(), r.top() + ty, tx, r.height() - 2 * ty), halftone);
+        p.fillRect(QRect(r.right() - tx + 1, r.top() + ty, tx, r.height() - 2 * ty), halftone);
+    }
+    p.restore();
+}
+
 QImage CVSPrinter::RenderPreview() const
 {
+    QImage image = renderedPage().copy();
+    QPainter p(&image);
+    paintMarks(p);
+    return image;
+}
+
+const QImage& CVSPrinter::renderedPage() const
+{
+    const QRectF paper = paperRectTwips();
+    const QPointF off = printableOffset();
+    const QString key = QStringLiteral("%1x%2 %3/%4 %5,%6 %7x%8 %9,%10 v%11")
+                            .arg(width())
+                            .arg(height())
+                            .arg(m_zoom)
+                            .arg(m_zoomMode)
+                            .arg(m_scroll.x())
+                            .arg(m_scroll.y())
+                            .arg(paper.width())
+                            .arg(paper.height())
+                            .arg(off.x())
+                            .arg(off.y())
+                            .arg(m_contentVersion);
+    if (key == m_renderedKey && !m_rendered.isNull())
+        return m_rendered;
+    m_renderedKey = key;
     QImage image(size(), QImage::Format_RGB32);
     QPainter p(&image);
     p.fillRect(image.rect(), QColor(0x80, 0x80, 0x80));
-    const QRectF paper = paperRectTwips();
     const double s = previewScale();
     const QPointF o = previewOrigin();
     const QRectF sheet(o, paper.size() * s);
@@ -826,19 +923,58 @@ QImage CVSPrinter::RenderPreview() const
     p.translate(printableOffset());
     for (const PrintOp& op : PageOps(m_previewPage))
         RenderOp(p, op);
-    return image;
+    p.end();
+    m_rendered = std::move(image);
+    return m_rendered;
 }
 
 void CVSPrinter::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.drawImage(0, 0, RenderPreview());
+    p.drawImage(0, 0, renderedPage());
+    paintMarks(p);
 }
 
 void CVSPrinter::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (m_zoomMode != 0)
+        m_marks.clear();
+    clampScroll();
     update();
+}
+
+void CVSPrinter::clampScroll()
+{
+    const QSizeF page = paperRectTwips().size() * previewScale();
+    const double maxX = std::max(0.0, page.width() + 16 - width());
+    const double maxY = std::max(0.0, page.height() + 16 - height());
+    m_scroll = QPointF(std::clamp(m_scroll.x(), 0.0, maxX), std::clamp(m_scroll.y(), 0.0, maxY));
+}
+
+void CVSPrinter::wheelEvent(QWheelEvent* e)
+{
+    const int steps = e->angleDelta().y() / 120;
+    if (steps == 0)
+        return;
+    if ((e->modifiers() & Qt::ControlModifier) && m_previewMouse != 0) {
+        // Whole page and page width zoom on from the scale they show.
+        const int from = m_zoomMode == 0 ? m_zoom : int(std::lround(previewScale() * 15 * 100));
+        SetZoom(int(std::lround(from * std::pow(1.1, steps))));
+        e->accept();
+        return;
+    }
+    const QPointF was = m_scroll;
+    if (e->modifiers() & Qt::ShiftModifier)
+        m_scroll.rx() -= steps * 60;
+    else
+        m_scroll.ry() -= steps * 60;
+    clampScroll();
+    if (m_scroll != was) {
+        m_marks.clear();
+        update();
+    }
+    e->accept();
 }
 
 namespace {
@@ -856,8 +992,11 @@ void CVSPrinter::mousePressEvent(QMouseEvent* e)
 
 void CVSPrinter::mouseMoveEvent(QMouseEvent* e)
 {
+    // A move reports every button held, as flags.
+    const int held = (e->buttons() & Qt::LeftButton ? 1 : 0) | (e->buttons() & Qt::RightButton ? 2 : 0)
+        | (e->buttons() & Qt::MiddleButton ? 4 : 0);
     if (OnMouseMove)
-        OnMouseMove(buttonCode(e->button()), e->modifiers(), PixelToTwips(e->position()));
+        OnMouseMove(held, e->modifiers(), PixelToTwips(e->position()));
 }
 
 void CVSPrinter::mouseReleaseEvent(QMouseEvent* e)

@@ -255,12 +255,35 @@ public:
     void SetZoomMode(int mode);
     QPointF PixelToTwips(const QPointF& pixel) const;
     QPointF TwipsToPixel(const QPointF& twips) const;
-    // The preview as the widget shows it.
+    // Twips of the page per pixel of the preview at the present zoom.
+    double PreviewTwipsPerPixelX() const;
+    double PreviewTwipsPerPixelY() const;
+    // The control's own mouse handling in the preview (flags; 0 off): with it
+    // on, Ctrl+wheel zooms (OnZoomChange tells the owner). The wheel alone
+    // scrolls a page larger than the control in any case.
+    int PreviewMouse() const { return m_previewMouse; }
+    void SetPreviewMouse(int flags) { m_previewMouse = flags; }
+    // Marks drawn over the shown page, as inverted pixels (a difference with
+    // white): a solid square, or a frame of the given thickness inverted with a
+    // halftone pattern. Pixels count from the page's printable corner at the
+    // present zoom. The marks stay until RefreshPreview, which shows the page
+    // again without them; EndPreviewDraw shows the marks drawn.
+    struct PreviewMark {
+        QRect rect;
+        QSize frame; // empty: the whole rectangle inverted
+    };
+    void RefreshPreview();
+    void InvertPreviewRect(const QRect& pixels);
+    void DrawPreviewDragFrame(const QRect& pixels, const QSize& thickness);
+    void EndPreviewDraw();
+    const std::vector<PreviewMark>& PreviewMarks() const { return m_marks; }
+    // The preview as the widget shows it, marks included.
     QImage RenderPreview() const;
     // A page rendered into an image of that width (height by the page's aspect).
     QImage RenderPage(int page, int widthPixels) const;
     std::function<void(int button, Qt::KeyboardModifiers mods, QPointF twips)> OnMouseDown;
-    std::function<void(int button, Qt::KeyboardModifiers mods, QPointF twips)> OnMouseMove;
+    // A move passes the buttons held as flags (1 left, 2 right, 4 middle).
+    std::function<void(int buttons, Qt::KeyboardModifiers mods, QPointF twips)> OnMouseMove;
     std::function<void(int button, Qt::KeyboardModifiers mods, QPointF twips)> OnMouseUp;
     std::function<void()> OnDblClick;
     std::function<void(int zoom)> OnZoomChange;
@@ -277,6 +300,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -287,6 +311,10 @@ private:
     QPointF previewOrigin() const;
     QRectF paperRectTwips() const;
     QPointF printableOffset() const;
+    // The page as shown without the marks, kept until something it shows changes.
+    const QImage& renderedPage() const;
+    void paintMarks(QPainter& painter) const;
+    void clampScroll();
 
     std::unique_ptr<QPrinter> m_printer;
     QString m_outputFile;
@@ -322,6 +350,13 @@ private:
 
     int m_zoom = 100;
     int m_zoomMode = 3;
+    int m_previewMouse = 0;
+    QPointF m_scroll;
+    std::vector<PreviewMark> m_marks;
+    // Renewed whenever a document ends or the page shown changes.
+    int m_contentVersion = 0;
+    mutable QImage m_rendered;
+    mutable QString m_renderedKey;
 };
 
 // The font the control draws a PrintFont with: its face through the program's

@@ -1,11 +1,14 @@
 #include "print/dialog/dlgprint.h"
 
+#include "browser/operations/itemcomments.h"
 #include "platform/ui/messagebox.h"
 #include "print/control/vsprinter.h"
+#include "print/manuallayout/dlgmanuallayout.h"
 #include "print/pages/dlgprintlayout.h"
 #include "print/pages/dlgprintmargin.h"
 #include "print/pages/dlgprintoption.h"
 #include "print/pages/dlgprintrange.h"
+#include "store/desktop/desktopmanager.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -76,11 +79,11 @@ CDlgPrint::CDlgPrint(MainFrameSettings& settings, std::vector<quint32>& workItem
     QPushButton* setup = MakeButton(QStringLiteral("プリンタの設定"), IDC_PRINT_SETUP);
     QPushButton* manual = MakeButton(QStringLiteral("手動レイアウト"), IDC_PRINT_MANUAL_LAYOUT);
     QPushButton* preview = MakeButton(QStringLiteral("プレビュー"), IDC_PRINT_PREVIEW);
-    // The manual layout and the preview are not part of this dialog yet.
-    manual->setEnabled(false);
-    preview->setEnabled(false);
     print->setDefault(true);
     connect(print, &QPushButton::clicked, this, [this] { OnPrint(); });
+    connect(manual, &QPushButton::clicked, this, [this] { OnManualLayout(); });
+    connect(preview, &QPushButton::clicked, this, [this] { OnPreview(); });
+    m_manual = std::make_unique<CDlgManualLayout>(*this);
     connect(setup, &QPushButton::clicked, this, [this] { OnPrinterSetup(); });
 
     auto* right = new QVBoxLayout;
@@ -107,12 +110,28 @@ CDlgPrint::~CDlgPrint() = default;
 void CDlgPrint::ShowPrinterInfo()
 {
     m_printerName->setText(m_sample->Device().isEmpty() ? m_sample->OutputFileName() : m_sample->Device());
-    m_paperName->setText(PaperSizeName(m_sample->PaperSize()));
+    ShowPaperName(m_sample->PaperSize());
+}
+
+void CDlgPrint::ShowPaperName(int code)
+{
+    m_paperName->setText(PaperSizeName(code));
+}
+
+bool CDlgPrint::SameAlbum(const AlbumRef& a, const AlbumRef& b)
+{
+    // Albums and their folders of one group (local, network, removable) with
+    // the same number are one album.
+    const int groupA = a.kind & 0x70, groupB = b.kind & 0x70;
+    return a.kind != 0 && b.kind != 0 && groupA == groupB && a.number == b.number;
 }
 
 bool CDlgPrint::OnInitDialog()
 {
     MainFrameSettings& s = m_settings;
+    g_DesktopManager.GetCurrentDesktop(&m_albumAtOpen.kind, &m_albumAtOpen.number, &m_albumAtOpen.search);
+    m_albumToRestore = m_albumCurrent = m_albumAtOpen;
+    m_bAlbumSwitched = false;
     m_workItemsAtOpen = m_workItems;
     CVSPrinter& control = *m_sample;
     control.SetPreview(true);
@@ -301,4 +320,200 @@ void CDlgPrint::OnPrint()
     const int first = m_bPrintAll ? 1 : m_nPrintFrom;
     const int last = m_bPrintAll ? count : m_nPrintTo;
     (void)m_engine.PrintPages(*m_sample, first, last);
+}
+
+void CDlgPrint::OnPreview()
+{
+    m_manual->m_nMode = 0;
+    m_manual->m_bReady = 0;
+    (void)m_manual->DoModal();
+}
+
+namespace {
+
+struct PartGeometry {
+    double left = 0, top = 0, width = 0, height = 0;
+    bool placed = false;
+};
+
+// What a cancelled manual layout puts back.
+struct LayoutSnapshot {
+    MainFrameSettings settings;
+    int rows = 0, cols = 0;
+    std::vector<PartGeometry> pictures, comments;
+    std::vector<QString> texts;
+    std::vector<DrawOrderEntry> order;
+    std::vector<quint16> copies;
+    std::vector<quint32> workItems;
+};
+
+void RestoreSettings(const MainFrameSettings& from, int rows, int cols, MainFrameSettings& s)
+{
+    s.PrintOrientation = from.PrintOrientation;
+    s.PrintPaperSize = from.PrintPaperSize;
+    s.PrintPrnKind = from.PrintPrnKind;
+    if (s.PrintPrnKind == PP_ALBUM) {
+        s.PrintTateList = rows;
+        s.PrintYokoList = cols;
+    } else if (s.PrintPrnKind == PP_INDEX) {
+        s.PrintTateIdx = rows;
+        s.PrintYokoIdx = cols;
+    }
+    s.PrintAutoDirection = from.PrintAutoDirection;
+    s.PrintBackColor = from.PrintBackColor;
+    s.PrintTextPos = from.PrintTextPos;
+    s.PrintFontSize = from.PrintFontSize;
+    s.PrintFontWeight = from.PrintFontWeight;
+    s.PrintFontItalic = from.PrintFontItalic;
+    s.PrintFontUnderline = from.PrintFontUnderline;
+    s.PrintFontStrikethru = from.PrintFontStrikethru;
+    s.PrintFontCharset = from.PrintFontCharset;
+    s.PrintFontName = from.PrintFontName;
+    s.PrintFontColor = from.PrintFontColor;
+    s.PrintHeader = from.PrintHeader;
+    s.PrintHeaderPosition = from.PrintHeaderPosition;
+    s.PrintHeaderText = from.PrintHeaderText;
+    s.PrintHFontSize = from.PrintHFontSize;
+    s.PrintHFontWeight = from.PrintHFontWeight;
+    s.PrintHFontItalic = from.PrintHFontItalic;
+    s.PrintHFontUnderline = from.PrintHFontUnderline;
+    s.PrintHFontStrikethru = from.PrintHFontStrikethru;
+    s.PrintHFontCharset = from.PrintHFontCharset;
+    s.PrintHFontName = from.PrintHFontName;
+    s.PrintFooter = from.PrintFooter;
+    s.PrintFooterPosition = from.PrintFooterPosition;
+    s.PrintStartPage = from.PrintStartPage;
+    s.PrintFFontSize = from.PrintFFontSize;
+    s.PrintFFontWeight = from.PrintFFontWeight;
+    s.PrintFFontItalic = from.PrintFFontItalic;
+    s.PrintFFontUnderline = from.PrintFFontUnderline;
+    s.PrintFFontStrikethru = from.PrintFFontStrikethru;
+    s.PrintFFontCharset = from.PrintFFontCharset;
+    s.PrintFFontName = from.PrintFFontName;
+    // A loaded layout sets the header and footer colours too: they go back
+    // with the rest.
+    s.PrintHFontColor = from.PrintHFontColor;
+    s.PrintFFontColor = from.PrintFFontColor;
+    s.PrintFrame = from.PrintFrame;
+    s.PrintDate = from.PrintDate;
+    s.PrintAnn = from.PrintAnn;
+    s.PrintMarginTop = from.PrintMarginTop;
+    s.PrintMarginLeft = from.PrintMarginLeft;
+    s.PrintMarginBottom = from.PrintMarginBottom;
+    s.PrintMarginRight = from.PrintMarginRight;
+    s.PrintMarginSpace = from.PrintMarginSpace;
+    s.PrintPicSizeTate = from.PrintPicSizeTate;
+    s.PrintPicSizeYoko = from.PrintPicSizeYoko;
+    s.PrintPicSizeSet = from.PrintPicSizeSet;
+}
+
+void MergeChanges(ItemChanges& into, const ItemChanges& more)
+{
+    for (const ItemData& row : more.changed) {
+        auto it = std::find_if(into.changed.begin(), into.changed.end(),
+            [&row](const ItemData& r) { return r.ItemNo == row.ItemNo; });
+        if (it != into.changed.end())
+            *it = row;
+        else
+            into.changed.push_back(row);
+    }
+    into.failed += more.failed;
+}
+
+} // namespace
+
+void CDlgPrint::OnManualLayout()
+{
+    MainFrameSettings& s = m_settings;
+    if (s.PrintAutoDirection && s.PrintPrnKind == PP_INDEX) {
+        if (ShowMessage(QStringLiteral("手動レイアウトモードに入ると ”写真の縦横比によって向きを変える” "
+                                       "が無効になります。\nよろしいですか？"),
+                QStringLiteral("レイアウト"), MB_YESNO | MB_ICONQUESTION)
+            != IDYES)
+            return;
+        s.PrintAutoDirection = 0;
+    }
+    m_manual->m_nMode = 1;
+    m_manual->m_bReady = 0;
+
+    LayoutSnapshot snap;
+    snap.settings = s;
+    snap.rows = m_engine.m_nRows;
+    snap.cols = m_engine.m_nCols;
+    for (const PicturePart& p : m_engine.m_pictures)
+        snap.pictures.push_back({p.left, p.top, p.width, p.height, p.placed});
+    for (const CommentPart& c : m_engine.m_comments) {
+        snap.comments.push_back({c.left, c.top, c.width, c.height, c.placed});
+        snap.texts.push_back(c.text);
+    }
+    snap.order = m_engine.m_drawOrder;
+    snap.copies = m_engine.m_copies;
+    snap.workItems = m_workItems;
+
+    const bool confirmed = m_manual->DoModal() == IDOK;
+    if (confirmed) {
+        if (s.PrintPrnKind != PP_CALENDAR)
+            m_engine.m_bManualLayout = true;
+        for (int i = 0; i < 4; ++i)
+            UpdatePage(i);
+        m_sample->SetOrientation(s.PrintOrientation);
+        m_sample->SetPaperSize(s.PrintPaperSize);
+        if (s.PrintPrnKind == PP_ALBUM) {
+            std::vector<std::pair<qint32, QString>> comments;
+            for (size_t i = 0; i < m_engine.m_comments.size() && i < m_workItems.size(); ++i)
+                comments.emplace_back(qint32(m_workItems[i]), m_engine.m_comments[i].text);
+            MergeChanges(m_itemChanges, SetItemComments(g_DesktopManager.m_db, comments));
+        }
+        m_albumToRestore = {m_albumCurrent.kind, m_albumCurrent.number, false};
+    } else {
+        RestoreSettings(snap.settings, snap.rows, snap.cols, s);
+        m_engine.TakeRowsAndColumns();
+        m_engine.TakeMargins();
+        m_engine.m_dPicSizeTate = s.PrintPicSizeTate * kSettingTwipsPerMm;
+        m_engine.m_dPicSizeYoko = s.PrintPicSizeYoko * kSettingTwipsPerMm;
+        m_sample->SetMarginTop(QStringLiteral("%1mm").arg(s.PrintMarginTop));
+        m_sample->SetMarginLeft(QStringLiteral("%1mm").arg(s.PrintMarginLeft));
+        m_sample->SetMarginBottom(QStringLiteral("%1mm").arg(s.PrintMarginBottom));
+        m_sample->SetMarginRight(QStringLiteral("%1mm").arg(s.PrintMarginRight));
+        if (m_bAlbumSwitched) {
+            m_bReload = true;
+            g_DesktopManager.CloseDesktop(0);
+            if (m_albumToRestore.kind != 0)
+                (void)g_DesktopManager.OpenDesktop(
+                    m_albumToRestore.kind, m_albumToRestore.number, m_albumToRestore.search);
+            m_albumCurrent = m_albumToRestore;
+            m_bAlbumSwitched = false;
+        }
+        m_workItems = snap.workItems;
+        m_engine.RebuildParts();
+        for (size_t i = 0; i < m_engine.m_pictures.size() && i < snap.pictures.size(); ++i) {
+            PicturePart& p = m_engine.m_pictures[i];
+            const PartGeometry& g = snap.pictures[i];
+            p.left = g.left, p.top = g.top, p.width = g.width, p.height = g.height, p.placed = g.placed;
+            CommentPart& c = m_engine.m_comments[i];
+            const PartGeometry& h = snap.comments[i];
+            c.left = h.left, c.top = h.top, c.width = h.width, c.height = h.height, c.placed = h.placed;
+            c.text = snap.texts[i];
+        }
+        m_engine.m_drawOrder = snap.order;
+        m_engine.GetPageCount();
+        m_engine.m_copies = snap.copies;
+    }
+    UpdatePage(0);
+    UpdatePage(1);
+    DrawSamplePage();
+}
+
+void CDlgPrint::OnDestroy()
+{
+    m_engine.ClearParts();
+    AlbumRef now;
+    g_DesktopManager.GetCurrentDesktop(&now.kind, &now.number, &now.search);
+    // Nothing to put back while the album in use is the one of the start.
+    if (SameAlbum(m_albumAtOpen, now) || (m_albumAtOpen.kind == 0 && now.kind == 0))
+        return;
+    g_DesktopManager.CloseDesktop(0);
+    if (m_albumAtOpen.kind != 0)
+        (void)g_DesktopManager.OpenDesktop(m_albumAtOpen.kind, m_albumAtOpen.number, m_albumAtOpen.search);
+    m_bReload = true;
 }

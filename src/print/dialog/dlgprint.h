@@ -3,6 +3,7 @@
 // the current settings, the printer and paper in use, and the buttons that set
 // the printer up and print. Every change lasts in the settings at once; closing
 // the dialog neither asks nor rolls back.
+#include "browser/operations/itemchanges.h"
 #include "platform/ui/dialogbase.h"
 #include "print/engine/printengine.h"
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 class CVSPrinter;
+class CDlgManualLayout;
 class CPrintPage;
 class QLabel;
 class QTabWidget;
@@ -45,6 +47,36 @@ public:
     void ShowPage(int index);
     void OnPrinterSetup();
     void OnPrint();
+    // The pages in the preview, and the manual layout (the calendar setting for
+    // the calendar pattern): the parts and settings are kept when it is
+    // confirmed and put back when it is cancelled.
+    void OnPreview();
+    void OnManualLayout();
+    // After the run: the album that was current when the dialog opened is made
+    // current again when the manual layout left another one open.
+    void OnDestroy();
+    CDlgManualLayout& ManualLayout() { return *m_manual; }
+    // Shows the name of a paper code in the printer information.
+    void ShowPaperName(int code);
+
+    // An album: the node kind of its group (274 local, 290 network, 322
+    // removable; 0 none), its number and the search flag.
+    struct AlbumRef {
+        int kind = 0;
+        int number = 0;
+        bool search = false;
+    };
+    static bool SameAlbum(const AlbumRef& a, const AlbumRef& b);
+    AlbumRef m_albumAtOpen;
+    AlbumRef m_albumToRestore;
+    // The album the print job's items are in; a loaded layout may change it.
+    AlbumRef m_albumCurrent;
+    // The manual layout opened another album.
+    bool m_bAlbumSwitched = false;
+    // The item rows written (comments confirmed in the manual layout), for the
+    // shown list.
+    ItemChanges m_itemChanges;
+    std::vector<quint32>& WorkItemsAtOpen() { return m_workItemsAtOpen; }
 
     // What the pages call after they change a setting.
     void DrawSamplePage();
@@ -80,4 +112,5 @@ private:
     std::array<CPrintPage*, 4> m_pages{};
     QLabel* m_printerName = nullptr;
     QLabel* m_paperName = nullptr;
+    std::unique_ptr<CDlgManualLayout> m_manual;
 };
