@@ -29,6 +29,7 @@
 #include "shell/app/orrindaapp.h"
 #include "shell/app/qttranslation.h"
 #include "shell/mainframe/mainframe.h"
+#include "viewer/makers/makerdialogservice.h"
 #include "viewer/window/viewerwnd.h"
 
 #include <QApplication>
@@ -120,6 +121,7 @@ int main(int argc, char** argv)
     static CPrinterDialog printerDialog;
     static CPrintChooser printChooser;
     static CCardMakerService cardMaker;
+    static CMakerDialogService makers;
     RegisterSeams(SeamSet()
                       .set<IMessageSink>(&messageBoxes)
                       .set<IMainWindow>(&mainWindow)
@@ -147,7 +149,8 @@ int main(int argc, char** argv)
                       .set<IPrintDialog>(&printDialog)
                       .set<IPrinterDialog>(&printerDialog)
                       .set<IPrintChooser>(&printChooser)
-                      .set<ICardMaker>(&cardMaker));
+                      .set<ICardMaker>(&cardMaker)
+                      .set<IMakerDialogs>(&makers));
 
     return theApp.Run();
 }

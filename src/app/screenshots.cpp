@@ -37,6 +37,7 @@
 #include "correction/dialogs/dlgsaveconfirm.h"
 #include "correction/dialogs/dlgspecialeffect.h"
 #include "output/export/dlgexport2.h"
+#include "output/export/dlgexporticon.h"
 #include "output/mail/dlgmailimagesize.h"
 #include "output/movieplayer/movieplayerwnd.h"
 #include "output/pdf/dlgimagesize.h"
@@ -104,6 +105,9 @@
 #include "viewer/dialogs/dlgmosaic.h"
 #include "viewer/dialogs/dlgtrimming.h"
 #include "viewer/drawsetting/dlgdrawsetting.h"
+#include "viewer/makers/dlgmakeicon.h"
+#include "viewer/makers/dlgmakestandbyimage.h"
+#include "viewer/makers/dlgmakewallpaper.h"
 #include "viewer/window/viewerwnd.h"
 
 #include <QApplication>
@@ -938,6 +942,19 @@ const std::vector<Shot>& shots()
                 dlg->show();
                 return static_cast<QWidget*>(dlg);
             }},
+        {"dlgexporticon",
+            [] {
+                // The icon maker's save dialog over a folder of icons.
+                static QTemporaryDir folder;
+                for (const char* name : {"海.ico", "運動会.ico"})
+                    demoPicture(32, 32).save(folder.path() + u'/' + QString::fromUtf8(name), "ICO");
+                auto* dlg = new CDlgExportIcon(folder.path() + QStringLiteral("/花火.ico"));
+                dlg->m_bAnnotation = 1;
+                dlg->OnInitDialog();
+                dlg->resize(720, 480);
+                dlg->show();
+                return static_cast<QWidget*>(dlg);
+            }},
         {"dlgimport",
             [] {
                 // The import command's dialog over a folder of pictures.
@@ -998,6 +1015,25 @@ const std::vector<Shot>& shots()
                     part.SetImage(demoPicture(200, 140));
                     part.SetRegionRect(0, 0, 200, 140, 0);
                     d->m_hBitmap = part.RegionBitmap();
+                });
+            }},
+        {"dlgmakestandbyimage",
+            [] {
+                return modal<CDlgMakeStandbyImage>([](CDlgMakeStandbyImage* d) {
+                    // The lists shipped beside the program.
+                    d->m_strListDir = QCoreApplication::applicationDirPath() + u'/';
+                    d->m_nCarrierNo = 1;
+                    d->m_strModelName = QStringLiteral("標準 QVGA");
+                    d->m_nWidth = 240;
+                    d->m_nHeight = 320;
+                });
+            }},
+        {"dlgmakeicon", [] { return modal<CDlgMakeIcon>([](CDlgMakeIcon*) {}); }},
+        {"dlgmakewallpaper",
+            [] {
+                return modal<CDlgMakeWallpaper>([](CDlgMakeWallpaper* d) {
+                    d->m_nPosition = 0;
+                    d->m_strName = QStringLiteral("OQF_壁紙");
                 });
             }},
         {"preferences-scan", [] { return preferencesPage(0); }},

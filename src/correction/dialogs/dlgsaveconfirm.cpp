@@ -52,7 +52,7 @@ bool CDlgSaveConfirm::OnInitDialog()
 void CDlgSaveConfirm::OnSaveAs()
 {
     CDlgSaveAs dlg(this);
-    dlg.m_nItemNo = 0;
+    dlg.m_nItemNo = m_nItemNo;
     const int result = dlg.DoModal();
     if (result == IDOK) {
         m_request = dlg.m_request;

@@ -19,6 +19,9 @@ public:
     bool OnInitDialog() override;
     void OnSaveAs();
 
+    // In: the item a new one is copied from; 0 the item the data pane
+    // remembers as opened.
+    qint32 m_nItemNo = 0;
     // Out: what the save-as dialog set up and the rows it changed.
     SaveAsRequest m_request;
     ItemNoChanges m_changes;

@@ -1,5 +1,6 @@
 #include "output/export/dlgexport2.h"
 
+#include "output/export/exporttarget.h"
 #include "platform/imaging/formattables.h"
 #include "platform/ui/filedialogcolumns.h"
 #include "platform/ui/messagebox.h"
@@ -19,9 +20,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStandardItemModel>
-#include <QStorageInfo>
 #include <QVBoxLayout>
-#include <climits>
 
 const QString CDlgExport2::kCaption = QStringLiteral("エクスポート");
 
@@ -32,12 +31,6 @@ bool IsMultiPageCode(int code)
 {
     static const int codes[]{1, 3, 11, 17, 22, 24, 25, 27, 28, 29, 85, 86, 87, 88, 93, 94, 95};
     return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
-}
-
-// The file systems of optical discs.
-bool IsOpticalFileSystem(const QByteArray& type)
-{
-    return type == "iso9660" || type == "udf";
 }
 
 QLabel* MakeLabel(const QString& text, int id, QWidget* parent)
@@ -343,31 +336,11 @@ bool CDlgExport2::OnFileNameOK()
     if (m_nLongSide != -1 && (m_nLongSide < 1 || m_nLongSide > 5000))
         return Refuse(QStringLiteral("長辺の長さを”1～5000”の間で指定してください。"));
     const QString path = m_strPath;
-    if (path.isEmpty())
-        return Refuse(QStringLiteral("ファイル名を入力して下さい。"));
+    const QString refusal = ExportTargetRefusal(path);
+    if (!refusal.isEmpty())
+        return Refuse(refusal);
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return Refuse(QStringLiteral("ファイル名はフルパスで入力して下さい。"));
-    const QString missing = QStringLiteral("入力されたパスが存在しません。\n入力し直して下さい。");
-    const QString folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
-    if (!QFileInfo(folder).isDir())
-        return Refuse(missing);
-    // A name directly in the root of a file system: a disc cannot be written.
-    const QStorageInfo storage(folder);
-    if (storage.isValid() && QDir(storage.rootPath()) == QDir(folder)) {
-        if (!storage.isReady())
-            return Refuse(missing);
-        if (IsOpticalFileSystem(storage.fileSystemType()))
-            return Refuse(QStringLiteral("書き込み先がCDのため出力できません。\n入力し直して下さい。"));
-    }
     const QString name = path.mid(slash + 1);
-    if (name.isEmpty())
-        return Refuse(QStringLiteral("ファイル名を入力して下さい。"));
-    if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QChar(0))
-        || QFile::encodeName(name).size() > NAME_MAX)
-        return Refuse(QStringLiteral("ファイル名が不正です。"));
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-        return Refuse(QStringLiteral("入力されたファイル名はすでに存在します。\n入力し直して下さい。"));
 
     m_nFormat = SelectedCode(m_format);
     m_nDepth = SelectedCode(m_depth);

@@ -1,10 +1,15 @@
 #include "viewer/window/viewerwnd.h"
 
+#include "correction/dialogs/dlgsaveconfirm.h"
+#include "correction/save/shownitems.h"
+#include "output/export/dlgexporticon.h"
 #include "output/movieplayer/movieplayerwnd.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/dialogs/dlgdecryptpassword.h"
+#include "platform/imaging/formattables.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/waitcursor.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exiftext.h"
 #include "store/files/filefunctions.h"
@@ -14,6 +19,8 @@
 #include "store/system/userfolders.h"
 #include "viewer/drawsetting/dlgdrawsetting.h"
 #include "viewer/info/viewerinfownd.h"
+#include "viewer/save/iconexport.h"
+#include "viewer/save/viewereditsave.h"
 #include "viewer/strip/viewerthumbwnd.h"
 #include "viewer/window/viewerstatus.h"
 
@@ -25,8 +32,11 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTemporaryDir>
+
+QString CViewerWnd::s_strIconExportDir;
 
 namespace {
 
@@ -338,8 +348,90 @@ void CViewerWnd::SaveEdits()
         m_canvas->DestroyAnnotations();
         return;
     }
-    // Writing a changed picture or its annotations back belongs with the
-    // editor's gestures, which alone can change them.
+    const MainFrameSettings& settings = MainFrame().Settings();
+    ViewerEditSave edit;
+    edit.source = m_item;
+
+    if (settings.KankyoViewerConfirm && m_nViewerMode == 1) {
+        CDlgSaveConfirm dlg(this);
+        dlg.m_nItemNo = m_item.ItemNo;
+        const int result = dlg.DoModal();
+        if (result == IDCANCEL) {
+            m_canvas->DestroyAnnotations();
+            return;
+        }
+        if (result == CDlgSaveConfirm::IDSAVEASNEW)
+            edit.request = dlg.m_request;
+    } else if (m_nViewerMode == 2) {
+        const StandbyItem standby = RegisterStandbyImageItem(m_nOpenedItemNo);
+        if (!standby.ok && standby.message.isEmpty())
+            return; // nothing opened to make it of: the edits stay as they are
+        ApplyToShownItems(standby.changes);
+        if (!standby.ok) {
+            ShowMessage(standby.message);
+            m_canvas->DestroyAnnotations();
+            return;
+        }
+        edit.request = standby.request;
+        const MainFrameSettings& s = MainFrame().Settings();
+        (void)m_canvas->Picture().ResizePicture(
+            float(s.KeitaiSizeW), float(s.KeitaiSizeH), IMG_RESIZE_RESAMPLE);
+    }
+
+    edit.picture = &m_canvas->Picture();
+    edit.folder = m_strFolder;
+    edit.decryptedPath = m_strDecryptPath;
+    edit.password = m_strPassword;
+    edit.format = m_nFormat;
+    edit.bits = m_nBits;
+    edit.pictureChanged = m_canvas->m_bModified;
+    edit.annotationsChanged = m_canvas->m_bAnnModified;
+    edit.annotations = m_canvas->Annotations();
+    edit.hasAnnotationObjects = m_canvas->AnnotationCount() > 0;
+    edit.jpegComp = settings.KankyoImageJpegComp;
+
+    ViewerSaveOutcome outcome;
+    {
+        WaitCursor wait;
+        outcome = SaveViewerEdits(edit);
+    }
+    ApplyToShownItems(outcome.changes);
+    if (!outcome.message.isEmpty())
+        ShowMessage(outcome.message, outcome.caption);
+    if (outcome.saved) {
+        m_canvas->m_bModified = false;
+        m_canvas->m_bAnnModified = false;
+        m_strip->RefreshEntry(outcome.savedItemNo);
+    }
+    m_canvas->DestroyAnnotations();
+}
+
+void CViewerWnd::ExportIcon()
+{
+    QString start = s_strIconExportDir;
+    if (start.isEmpty()) {
+        start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (start.isEmpty() || !QFileInfo(start).isDir())
+            start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    }
+    if (!start.endsWith(u'/'))
+        start += u'/';
+    const QString fileName = start + m_item.Title + u'.' + GetFileFormatExt(91, QStringLiteral("ico"));
+    CDlgExportIcon dlg(fileName, parentWidget());
+    dlg.m_bAnnotation = GetProfileInt(QStringLiteral("Browser"), QStringLiteral("AddAnnotationExport"), 1);
+    if (dlg.DoModal() != IDOK)
+        return;
+    bool written = false;
+    {
+        WaitCursor wait;
+        WriteProfileInt(QStringLiteral("Browser"), QStringLiteral("AddAnnotationExport"), dlg.m_bAnnotation);
+        const MainFrameSettings& s = MainFrame().Settings();
+        written = WriteIconFile(m_canvas->Picture(), m_nOpenedItemNo, dlg.m_bAnnotation != 0, s.MakeIconSizeW,
+            s.MakeIconSizeH, dlg.m_strPath);
+        s_strIconExportDir = QFileInfo(dlg.m_strPath).absolutePath();
+    }
+    if (!written)
+        ShowMessage(QStringLiteral("画像の保存を行うことができませんでした。"), CDlgExportIcon::kCaption);
 }
 
 // ---- layout and splitter

@@ -35,6 +35,7 @@ public:
     bool OpenItem(
         const ItemEntry& entry, const QString& folder, const QString& password, int itemType) override;
     void SaveEdits() override;
+    void ExportIcon() override;
     void LeaveViewerMode() override;
     void SetPaneModeImage() override;
     void SetPaneModeImageText() override;
@@ -101,6 +102,10 @@ public:
     QTimer& BarTimer() { return m_timer10; }
     void OnBarTimer();
     int SplitterX() const;
+
+    // The folder of the last icon exported, kept while the program runs; the
+    // icon file dialog opens there next time.
+    static QString s_strIconExportDir;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

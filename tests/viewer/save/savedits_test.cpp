@@ -1,0 +1,392 @@
+// Saving the viewer's edits on a generated album: what reaches the picture file,
+// its kept first version, the annotations, the thumbnail and the shown items;
+// the confirmation and save-as dialogs driven through their buttons; encrypted
+// pictures; the standby-image maker's new items.
+#include "correction/dialogs/dlgsaveas.h"
+#include "correction/dialogs/dlgsaveconfirm.h"
+#include "pipeline/crypto/encryptfile.h"
+#include "store/records/annotationline.h"
+#include "store/records/itemptrarray.h"
+#include "store/records/siderows.h"
+#include "store/sidefiles/sidefiles.h"
+#include "viewer/save/viewereditsave.h"
+#include "viewer/viewerfixture.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace viewertest;
+
+namespace {
+
+AnnotationData FillAnnotation(int left, int top, int right, int bottom, int colour)
+{
+    AnnotationData a;
+    a.Kind = 2;
+    a.Left = left;
+    a.Top = top;
+    a.Right = right;
+    a.Bottom = bottom;
+    a.Color = quint32(colour);
+    return a;
+}
+
+class SaveEditsTest : public ViewerAlbumTest
+{
+protected:
+    void SetUp() override
+    {
+        ViewerAlbumTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        MainFrame().Settings().KankyoViewerConfirm = 0;
+        MainFrame().Settings().KankyoEditOriginal = 1;
+    }
+
+    QString pathOf(const ItemData& item) const { return m_albumDir + u'/' + item.Title + u'.' + item.Ext; }
+    QString keptOf(const ItemData& item) const
+    {
+        QString kept;
+        return FindOriginalFile(item.ItemNo, &kept) ? kept : QString();
+    }
+    QByteArray thumbOf(qint32 itemNo)
+    {
+        ThumbData t;
+        t.ItemNo = itemNo;
+        bool found = false;
+        EXPECT_TRUE(db().GetThumbnail(t, found));
+        return found ? t.ThumbData : QByteArray();
+    }
+    QStringList annotationsOf(qint32 itemNo)
+    {
+        ItemAnnotations rows;
+        rows.ItemNo = itemNo;
+        EXPECT_TRUE(db().GetAnnotations(rows));
+        return rows.Lines;
+    }
+    // The folder's items as the browser would show them.
+    void showFolder(const std::vector<ItemData>& items)
+    {
+        g_ItemArray.RemoveAll();
+        for (const ItemData& item : items) {
+            auto e = std::make_unique<ItemEntry>();
+            e->Item = record(item.ItemNo);
+            (void)g_ItemArray.SetAtGrow(g_ItemArray.GetSize(), std::move(e));
+        }
+    }
+    // The picture of the canvas changed as an edit would change it.
+    static void invert(CViewerWnd& v)
+    {
+        ASSERT_EQ(v.Canvas()->Picture().InvertColors(), 0);
+        v.Canvas()->m_bModified = true;
+    }
+    static void addAnnotation(CViewerWnd& v, const AnnotationData& a)
+    {
+        std::vector<AnnotationData> all = v.Canvas()->Annotations();
+        all.push_back(a);
+        v.Canvas()->DestroyAnnotations();
+        v.Canvas()->SetAnnotations(all);
+        v.Canvas()->CreateAnnotationWindows();
+        v.Canvas()->m_bAnnModified = true;
+    }
+};
+
+// An annotation alone rewrites the annotations and the thumbnail; the file is
+// not touched and no first version is kept.
+TEST_F(SaveEditsTest, AnnotationOnlyChangeLeavesTheFile)
+{
+    const ItemData item = importPng(QStringLiteral("flat.png"), 200, 150, qRgb(0, 128, 255));
+    const QByteArray bytes = testsupport::ReadBytes(pathOf(item));
+    const QByteArray thumb = thumbOf(item.ItemNo);
+    WriteProfileInt(QStringLiteral("Viewer"), QStringLiteral("ViewerShowThumbPane"), 1);
+    CViewerWnd& v = viewer(1);
+    ASSERT_TRUE(open(v, item));
+    addAnnotation(v, FillAnnotation(10, 10, 120, 90, 0x0000FF));
+    v.SaveEdits();
+    EXPECT_EQ(m_messages.count(), 0u) << qPrintable(m_messages.lastText());
+    EXPECT_EQ(testsupport::ReadBytes(pathOf(item)), bytes);
+    EXPECT_TRUE(keptOf(item).isEmpty());
+    const QStringList lines = annotationsOf(item.ItemNo);
+    ASSERT_EQ(lines.size(), 1);
+    AnnotationData stored;
+    ASSERT_TRUE(ParseAnnotationText(lines[0], stored));
+    EXPECT_EQ(stored.Kind, 2);
+    EXPECT_EQ(stored.Right, 120);
+    const QByteArray after = thumbOf(item.ItemNo);
+    EXPECT_FALSE(after.isEmpty());
+    EXPECT_NE(after, thumb);
+    // The red fill is in the new thumbnail.
+    QImage t;
+    ASSERT_TRUE(t.loadFromData(after));
+    EXPECT_GT(qRed(t.pixel(t.width() / 4, t.height() / 4)), 200);
+    EXPECT_EQ(v.Canvas()->AnnotationCount(), 0);
+    EXPECT_EQ(GetProfileInt(QStringLiteral("Viewer"), QStringLiteral("ViewerShowThumbPane"), 1), 0);
+}
+
+// Two saves of one picture keep the first version from the first save only;
+// the model shows the item changed without a reload.
+TEST_F(SaveEditsTest, TwoSavesKeepTheFirstVersionOnce)
+{
+    const ItemData item = importJpeg(QStringLiteral("shot.jpg"), 320, 240);
+    const QByteArray original = testsupport::ReadBytes(pathOf(item));
+    showFolder({item});
+    CViewerWnd& v = viewer(1);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(open(v, record(item.ItemNo)));
+        invert(v);
+        v.SaveEdits();
+        EXPECT_EQ(m_messages.count(), 0u) << qPrintable(m_messages.lastText());
+        const QString kept = keptOf(item);
+        ASSERT_FALSE(kept.isEmpty()) << round;
+        EXPECT_TRUE(kept.endsWith(QStringLiteral("/%1.jpg").arg(item.ItemNo))) << qPrintable(kept);
+        EXPECT_EQ(testsupport::ReadBytes(kept), original) << round;
+        EXPECT_NE(testsupport::ReadBytes(pathOf(item)), original) << round;
+        EXPECT_TRUE(testsupport::ReadBytes(pathOf(item)).contains("TX-1")) << "the EXIF fields stay";
+    }
+    EXPECT_EQ(QDir(OriginalFolderOf(m_dbPath)).entryList(QDir::Files).size(), 1);
+    const ItemData after = record(item.ItemNo);
+    EXPECT_EQ(after.TebureLen, -1.0f);
+    // The written picture is the inverted one, still a JPEG with its EXIF data.
+    CLeadEx check;
+    ASSERT_EQ(check.ReadFileInfo(pathOf(item), 0, 0), 0);
+    EXPECT_TRUE(check.InfoFormat() == 10 || (check.InfoFormat() >= 96 && check.InfoFormat() <= 101))
+        << check.InfoFormat();
+    EXPECT_EQ(g_ItemArray.GetSize(), 1);
+}
+
+// "いいえ" in the confirmation writes nothing at all.
+TEST_F(SaveEditsTest, ConfirmationNoWritesNothing)
+{
+    MainFrame().Settings().KankyoViewerConfirm = 1;
+    const ItemData item = importPng(QStringLiteral("flat.png"), 120, 90, qRgb(10, 200, 30));
+    const QByteArray bytes = testsupport::ReadBytes(pathOf(item));
+    const QByteArray thumb = thumbOf(item.ItemNo);
+    CViewerWnd& v = viewer(1);
+    ASSERT_TRUE(open(v, item));
+    invert(v);
+    addAnnotation(v, FillAnnotation(1, 1, 50, 50, 0xFF0000));
+    bool asked = false;
+    testsupport::WhenModal("CDlgSaveConfirm", [&](QWidget* w) {
+        asked = true;
+        QTest::mouseClick(w->findChild<QPushButton*>(QString::number(IDCANCEL)), Qt::LeftButton);
+    });
+    v.SaveEdits();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(testsupport::ReadBytes(pathOf(item)), bytes);
+    EXPECT_TRUE(keptOf(item).isEmpty());
+    EXPECT_TRUE(annotationsOf(item.ItemNo).isEmpty());
+    EXPECT_EQ(thumbOf(item.ItemNo), thumb);
+    EXPECT_EQ(v.Canvas()->AnnotationCount(), 0);
+}
+
+// "名前を付けて保存" gives a new item beside the source with the picture and the
+// annotations; the source keeps its file and its own annotations, and the
+// shown items hold the new one without a reload.
+TEST_F(SaveEditsTest, SaveAsGivesANewItemWithTheAnnotations)
+{
+    MainFrame().Settings().KankyoViewerConfirm = 1;
+    const ItemData item = importJpeg(QStringLiteral("shot.jpg"), 320, 240);
+    const QByteArray bytes = testsupport::ReadBytes(pathOf(item));
+    QString own;
+    ASSERT_TRUE(FormatAnnotationText(FillAnnotation(5, 5, 20, 20, 0x00FF00), own));
+    ItemAnnotations rows;
+    rows.ItemNo = item.ItemNo;
+    rows.Lines << own;
+    ASSERT_TRUE(db().AddAnnotations(rows));
+    showFolder({item});
+    CViewerWnd& v = viewer(1);
+    ASSERT_TRUE(open(v, record(item.ItemNo)));
+    invert(v);
+    addAnnotation(v, FillAnnotation(30, 30, 90, 90, 0x0000FF));
+    testsupport::WhenModal("CDlgSaveConfirm", [&](QWidget* w) {
+        testsupport::WhenModal("CDlgSaveAs", [&](QWidget* s) {
+            QTest::mouseClick(s->findChild<QPushButton*>(QString::number(IDOK)), Qt::LeftButton);
+        });
+        QTest::mouseClick(
+            w->findChild<QPushButton*>(QString::number(CDlgSaveConfirm::IDC_SAVE_AS)), Qt::LeftButton);
+    });
+    v.SaveEdits();
+    EXPECT_EQ(m_messages.count(), 0u) << qPrintable(m_messages.lastText());
+    EXPECT_EQ(testsupport::ReadBytes(pathOf(item)), bytes);
+    EXPECT_TRUE(keptOf(item).isEmpty());
+    EXPECT_EQ(annotationsOf(item.ItemNo), QStringList{own});
+
+    ASSERT_EQ(g_ItemArray.GetSize(), 2);
+    const ItemData copy = g_ItemArray.GetAt(1)->Item;
+    EXPECT_EQ(copy.Title, QStringLiteral("shotのコピー"));
+    EXPECT_NE(copy.ItemNo, item.ItemNo);
+    const QString copyPath = pathOf(copy);
+    ASSERT_TRUE(QFileInfo::exists(copyPath));
+    CLeadEx written;
+    ASSERT_EQ(written.LoadImageGuarded(copyPath, 0, 1, 1, 1), 0);
+    CLeadEx source;
+    ASSERT_EQ(source.LoadImageGuarded(pathOf(item), 0, 1, 1, 1), 0);
+    const QImage a = written.ToImage(), b = source.ToImage();
+    EXPECT_NEAR(qRed(a.pixel(160, 120)), 255 - qRed(b.pixel(160, 120)), 16);
+    const QStringList lines = annotationsOf(copy.ItemNo);
+    ASSERT_EQ(lines.size(), 2); // the copied one and the new one
+    AnnotationData last;
+    ASSERT_TRUE(ParseAnnotationText(lines.back(), last));
+    EXPECT_EQ(last.Right, 90);
+    // The comment fields of the new file are the source picture's, and so is
+    // its EXIF side file.
+    EXPECT_TRUE(testsupport::ReadBytes(copyPath).contains("TX-1"));
+    EXPECT_TRUE(QFileInfo(ExifSideFilePath(m_dbPath, copy.ItemNo)).isFile());
+}
+
+// A TIFF whose compression cannot take the edited picture is written as a
+// plain TIFF under the same name.
+TEST_F(SaveEditsTest, UnwritableTiffCompressionFallsBackToPlainTiff)
+{
+    const ItemData item = import(QStringLiteral("fax.tif"), [](const QString& p) {
+        QImage img(64, 48, QImage::Format_Mono);
+        img.fill(0);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 32; ++x)
+                img.setPixel(x, y, 1);
+        TIFF* tif = TIFFOpen(QFile::encodeName(p).constData(), "w");
+        if (!tif)
+            return false;
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 64);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 48);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        std::vector<unsigned char> row(8);
+        for (int y = 0; y < 48; ++y) {
+            for (int i = 0; i < 8; ++i)
+                row[size_t(i)] = i < 4 ? 0xFF : 0x00;
+            TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+        }
+        TIFFClose(tif);
+        return true;
+    });
+    CViewerWnd& v = viewer(1);
+    ASSERT_TRUE(open(v, item));
+    ASSERT_TRUE(IsTiffFamilyFormat(v.FileFormat())) << v.FileFormat();
+    ASSERT_NE(v.FileFormat(), 3);
+    // A colour edit: the fax compressions hold one bit only.
+    ASSERT_EQ(v.Canvas()->Picture().SetColorResolution(24, IMG_PALETTE_OPTIMIZED, 0, 0), 0);
+    v.Canvas()->m_bModified = true;
+    v.SaveEdits();
+    EXPECT_EQ(m_messages.count(), 0u) << qPrintable(m_messages.lastText());
+    CLead info;
+    ASSERT_EQ(info.ReadFileInfo(pathOf(item), 0, 0), 0);
+    EXPECT_EQ(info.InfoFormat(), 3);
+    EXPECT_EQ(record(item.ItemNo).Ext, item.Ext);
+}
+
+// An encrypted picture stays encrypted with its password; its first version is
+// kept encrypted and decrypts to the original bytes; no thumbnail is made.
+TEST_F(SaveEditsTest, EncryptedPictureStaysEncrypted)
+{
+    const QString password = QStringLiteral("pw1");
+    const ItemData item = importEncrypted(QStringLiteral("secret.jpg"), password);
+    const QByteArray encrypted = testsupport::ReadBytes(pathOf(item));
+    const QString plain = m_sources + QStringLiteral("/plain.jpg");
+    ASSERT_EQ(EncryptImageFile(pathOf(item), plain, password, true, false), 0);
+    const QByteArray plainBytes = testsupport::ReadBytes(plain);
+    const QByteArray thumb = thumbOf(item.ItemNo);
+    CViewerWnd& v = viewer(1);
+    ASSERT_TRUE(open(v, record(item.ItemNo), password));
+    const QString decrypted = v.DecryptedPath();
+    ASSERT_FALSE(decrypted.isEmpty());
+    invert(v);
+    v.SaveEdits();
+    EXPECT_EQ(m_messages.count(), 0u) << qPrintable(m_messages.lastText());
+    EXPECT_EQ(GetEncryptState(pathOf(item)), 1);
+    EXPECT_EQ(CheckEncryptPassword(pathOf(item), password), 0);
+    EXPECT_NE(testsupport::ReadBytes(pathOf(item)), encrypted);
+    const QString back = m_sources + QStringLiteral("/back.jpg");
+    ASSERT_EQ(EncryptImageFile(pathOf(item), back, password, true, false), 0);
+    CLeadEx check;
+    EXPECT_EQ(check.LoadImageGuarded(back, 0, 1, 1, 1), 0);
+
+    const QString kept = keptOf(item);
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_EQ(GetEncryptState(kept), 1);
+    EXPECT_EQ(testsupport::ReadBytes(kept), encrypted);
+    const QString keptPlain = m_sources + QStringLiteral("/kept.jpg");
+    ASSERT_EQ(EncryptImageFile(kept, keptPlain, password, true, false), 0);
+    EXPECT_EQ(testsupport::ReadBytes(keptPlain), plainBytes);
+    EXPECT_EQ(thumbOf(item.ItemNo), thumb);
+    EXPECT_FALSE(QFileInfo::exists(decrypted));
+    // Nothing of the encryption is left beside the item.
+    EXPECT_EQ(
+        QDir(m_albumDir).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".enc")).size(), 0);
+}
+
+// An encryption that fails, or writes something the password does not open,
+// leaves the item's file byte for byte and says so.
+TEST_F(SaveEditsTest, FailedEncryptionLeavesTheOldFile)
+{
+    const QString password = QStringLiteral("pw2");
+    const ItemData item = importEncrypted(QStringLiteral("secret.jpg"), password);
+    const QByteArray encrypted = testsupport::ReadBytes(pathOf(item));
+    CViewerWnd& v = viewer(1);
+    ASSERT_TRUE(open(v, record(item.ItemNo), password));
+    invert(v);
+    const std::vector<std::pair<const char*, EncryptFunction>> failures{
+        {"error", [](const QString&, const QString&, const QString&) { return 7; }},
+        {"wrong password",
+            [](const QString& s, const QString& d, const QString&) {
+                return EncryptImageFile(s, d, QStringLiteral("other"), false, false);
+            }},
+    };
+    for (const auto& [name, encrypt] : failures) {
+        ViewerEditSave edit;
+        edit.picture = &v.Canvas()->Picture();
+        edit.source = record(item.ItemNo);
+        edit.folder = m_albumDir + u'/';
+        edit.decryptedPath = v.DecryptedPath();
+        edit.password = password;
+        edit.format = v.FileFormat();
+        edit.bits = v.FileBits();
+        edit.pictureChanged = true;
+        edit.encrypt = encrypt;
+        const ViewerSaveOutcome out = SaveViewerEdits(edit);
+        EXPECT_FALSE(out.saved) << name;
+        EXPECT_EQ(out.message, QStringLiteral("画像の保存を行うことができませんでした。")) << name;
+        EXPECT_EQ(testsupport::ReadBytes(pathOf(item)), encrypted) << name;
+        EXPECT_TRUE(QFileInfo::exists(v.DecryptedPath())) << name;
+        EXPECT_EQ(
+            QDir(m_albumDir).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".enc")).size(), 0)
+            << name;
+    }
+}
+
+// Standby images of one picture: "の待ち受け画像", then "その1", "その2", each
+// at the standby size, each a new item of the folder shown at once.
+TEST_F(SaveEditsTest, StandbyImagesAreNumberedAndSized)
+{
+    MainFrame().Settings().KeitaiSizeW = 96;
+    MainFrame().Settings().KeitaiSizeH = 128;
+    const ItemData item = importPng(QStringLiteral("face.png"), 300, 400, qRgb(200, 100, 50));
+    showFolder({item});
+    CViewerWnd& v = viewer(2);
+    const QStringList expected{QStringLiteral("faceの待ち受け画像"),
+        QStringLiteral("faceの待ち受け画像その1"), QStringLiteral("faceの待ち受け画像その2")};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(open(v, record(item.ItemNo)));
+        v.Canvas()->m_bModified = true;
+        v.SaveEdits();
+        EXPECT_EQ(m_messages.count(), 0u) << qPrintable(m_messages.lastText());
+        ASSERT_EQ(g_ItemArray.GetSize(), i + 2);
+        const ItemData made = g_ItemArray.GetAt(i + 1)->Item;
+        EXPECT_EQ(made.Title, expected[i]);
+        CLead info;
+        ASSERT_EQ(info.ReadFileInfo(pathOf(made), 0, 0), 0) << qPrintable(pathOf(made));
+        EXPECT_EQ(int(info.InfoWidth()), 96);
+        EXPECT_EQ(int(info.InfoHeight()), 128);
+        EXPECT_TRUE(hasThumbnail(made.ItemNo));
+    }
+    // The source is as it was and has no kept version.
+    CLead info;
+    ASSERT_EQ(info.ReadFileInfo(pathOf(item), 0, 0), 0);
+    EXPECT_EQ(int(info.InfoWidth()), 300);
+    EXPECT_TRUE(keptOf(item).isEmpty());
+}
+
+} // namespace
