@@ -2,7 +2,8 @@
 // decrypting them again, optionally with every folder below it. Each file is
 // rewritten in place: the unchanged file is parked beside it under a ".tmp<n>"
 // name while the cipher writes the new one under the file's own name, and comes
-// back whenever the cipher or the item's row fails. The parked file goes only
+// back whenever the cipher or the item's row fails. The item's kept first
+// version is encrypted or decrypted with it. The parked file goes only
 // once the item's row says what the file now is.
 #include "albumtree/model/desktoptreectrl.h"
 #include "albumtree/model/treemovieplayer.h"
@@ -172,6 +173,13 @@ int CDesktopTreeCtrl::CryptFolder(
             wrongPassword = true;
         if (result != 0)
             continue;
+        // The kept first version goes the same way, or the item stays as it was.
+        CFirstVersionCipher kept(item.ItemNo);
+        if (kept.Apply(password, decrypt) != 0) {
+            RestoreParkedFile(path, parked);
+            ShowMessage(fileErrorText(decrypt), fileCaption(decrypt), MB_OK);
+            continue;
+        }
 
         ItemData changed = item;
         if (decrypt) {
@@ -186,10 +194,12 @@ int CDesktopTreeCtrl::CryptFolder(
         // The row first: an item whose row still says the old state keeps its
         // old file.
         if (!db.UpdateItem(CdbDatabase::UPD_TYPE | CdbDatabase::UPD_EXTFLAG, changed)) {
+            kept.Rollback();
             RestoreParkedFile(path, parked);
             ShowMessage(fileErrorText(decrypt), fileCaption(decrypt), MB_OK);
             continue;
         }
+        kept.Finish();
         (void)DeleteFileForce(parked); // the new file and its row are complete
         if (!decrypt) {
             (void)db.DeleteThumbnail(item.ItemNo); // an encrypted picture shows no thumbnail

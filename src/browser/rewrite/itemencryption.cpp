@@ -165,6 +165,13 @@ CItemEncryption::Outcome CItemEncryption::RewriteItem(
         ShowMessage(failed, caption, MB_OK);
         return Outcome::Next;
     }
+    // The kept first version goes the same way, or the item stays as it was.
+    CFirstVersionCipher kept(item.ItemNo);
+    if (kept.Apply(m_strPassword, m_bDecrypt) != 0) {
+        RestoreParkedFile(path, parked);
+        ShowMessage(failed, caption, MB_OK);
+        return Outcome::Next;
+    }
 
     // The row first: an item whose row still says the old state must keep its
     // old file.
@@ -180,11 +187,13 @@ CItemEncryption::Outcome CItemEncryption::RewriteItem(
     }
     CdbDatabase& db = g_DesktopManager.m_db;
     if (!db.UpdateItem(CdbDatabase::UPD_TYPE | CdbDatabase::UPD_EXTFLAG, changed)) {
+        kept.Rollback();
         RestoreParkedFile(path, parked);
         ShowMessage(failed, caption, MB_OK);
         return Outcome::Next;
     }
     item = changed;
+    kept.Finish();
     (void)DeleteFileForce(parked); // the new file and its row are complete
     (void)QFile::setPermissions(path, permissions); // the cipher's file keeps its mode otherwise
 

@@ -3,9 +3,11 @@
 // a wrong password is told once at the end, a cancel or a row that cannot be
 // written leaves the file as it was, byte for byte.
 #include "albumtree/treeviewtest.h"
+#include "browser/rewrite/firstversion.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/dialogs/dlgpasswordbase.h"
 #include "shell/progress/dlgprogress.h"
+#include "store/sidefiles/sidefiles.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -299,4 +301,34 @@ TEST_F(FolderEncryptTest, ARowThatCannotBeWrittenAReadOnlyFileAndTooLittleSpaceL
         << qPrintable(m_messages.lastText());
     EXPECT_EQ(testsupport::ReadBytes(fileOf(QStringLiteral("A"), QStringLiteral("refused"))), refusedBytes);
     EXPECT_EQ(row(refused).ItemType, IT_PICTURE);
+}
+
+// A kept first version follows its picture: encrypted with the folder's
+// password and decrypted with it again, never left in the clear.
+TEST_F(FolderEncryptTest, TheKeptFirstVersionsFollowTheirPictures)
+{
+    const qint32 a = addPicture(QStringLiteral("A"), QStringLiteral("a"));
+    const QString file = fileOf(QStringLiteral("A"), QStringLiteral("a"));
+    const QByteArray first = testsupport::ReadBytes(file);
+    show(QStringLiteral("A"));
+    ASSERT_TRUE(StoreFirstVersion(a, file, QStringLiteral("jpg"), false));
+    QString kept;
+    ASSERT_TRUE(FindOriginalFile(a, &kept));
+    ASSERT_TRUE(kept.startsWith(m_album)) << qPrintable(kept);
+    m_messages.clear();
+
+    run(false, QStringLiteral("SECRET"), false);
+    EXPECT_EQ(m_messages.count(), 0u) << qPrintable(m_messages.lastText());
+    EXPECT_EQ(GetEncryptState(file), 1);
+    EXPECT_EQ(GetEncryptState(kept), 1);
+    EXPECT_EQ(CheckEncryptPassword(kept, QStringLiteral("SECRET")), 0);
+    const QStringList left
+        = QDir(QFileInfo(kept).path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left, QStringList{QFileInfo(kept).fileName()}) << "no clear copy beside it";
+
+    run(true, QStringLiteral("SECRET"), false);
+    EXPECT_EQ(m_messages.count(), 0u) << qPrintable(m_messages.lastText());
+    EXPECT_EQ(row(a).ItemType, IT_PICTURE);
+    EXPECT_EQ(testsupport::ReadBytes(kept), first);
+    EXPECT_EQ(testsupport::ReadBytes(file), first);
 }

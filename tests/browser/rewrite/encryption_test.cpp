@@ -1,13 +1,17 @@
 // Encrypting and decrypting the selected pictures (operation codes 39 and 40).
 #include "browser/datapane/folderfixture.h"
+#include "browser/rewrite/firstversion.h"
 #include "browser/rewrite/itemencryption.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/dialogs/dlgpasswordbase.h"
 #include "shell/progress/dlgprogress.h"
+#include "store/sidefiles/sidefiles.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QPushButton>
 #include <QTimer>
+#include <map>
 
 namespace {
 
@@ -221,6 +225,117 @@ TEST_F(EncryptionTest, ACancelOrAFailedRowPutsTheFileBackUnderItsOwnName)
     EXPECT_EQ(Bytes(FileOf(next)), nextBytes);
     EXPECT_EQ(Row(next.ItemNo).ItemType, IT_PICTURE);
     EXPECT_EQ(TmpFiles(), std::vector<QString>{QStringLiteral("big.jpg.tmp0")});
+}
+
+// Every file under the first-version folder, hidden ones too, with its bytes.
+std::map<QString, QByteArray> FirstVersionFiles(const QString& dbPath)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(OriginalFolderOf(dbPath), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[path] = Bytes(path);
+    }
+    return files;
+}
+
+QByteArray DecryptedBytes(const QString& path, const QString& password)
+{
+    const QString plain = path + QStringLiteral(".check");
+    (void)QFile::remove(plain);
+    if (EncryptImageFile(path, plain, password, true, false) != 0)
+        return QByteArray();
+    const QByteArray bytes = Bytes(plain);
+    (void)QFile::remove(plain);
+    return bytes;
+}
+
+TEST_F(EncryptionTest, TheKeptFirstVersionIsEncryptedAndDecryptedWithItsItem)
+{
+    // A picture changed after its first version was kept, as a correction
+    // keeps it.
+    const ItemData item = Import(Picture(QStringLiteral("kept.jpg")));
+    const QByteArray first = Bytes(FileOf(item));
+    ASSERT_TRUE(StoreFirstVersion(item.ItemNo, FileOf(item), item.Ext, false));
+    QString kept;
+    ASSERT_TRUE(FindOriginalFile(item.ItemNo, &kept));
+    {
+        QFile f(FileOf(item));
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("corrected");
+    }
+    const QByteArray changed = Bytes(FileOf(item));
+    Show(m_root);
+    Select({item.ItemNo});
+
+    Run(39, QStringLiteral("SECRET"));
+    EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    EXPECT_EQ(Row(item.ItemNo).ItemType, IT_ENCRYPTED_PICTURE);
+    QString keptNow;
+    ASSERT_TRUE(FindOriginalFile(item.ItemNo, &keptNow));
+    EXPECT_EQ(keptNow, kept);
+    EXPECT_EQ(GetEncryptState(kept), 1);
+    EXPECT_EQ(DecryptedBytes(kept, QStringLiteral("SECRET")), first);
+    // Nothing in the clear is left under the first-version folder.
+    const auto files = FirstVersionFiles(m_dbPath);
+    EXPECT_EQ(files.size(), 1u);
+    for (const auto& [path, bytes] : files)
+        EXPECT_EQ(GetEncryptState(path), 1) << qPrintable(path);
+
+    Select({item.ItemNo});
+    Run(40, QStringLiteral("SECRET"));
+    EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    EXPECT_EQ(Bytes(FileOf(item)), changed);
+    EXPECT_EQ(Bytes(kept), first);
+    EXPECT_EQ(FirstVersionFiles(m_dbPath).size(), 1u);
+}
+
+TEST_F(EncryptionTest, AKeptVersionThatCannotFollowLeavesItemAndVersionAsTheyWere)
+{
+    const ItemData item = Import(Picture(QStringLiteral("stuck.jpg")));
+    ASSERT_TRUE(StoreFirstVersion(item.ItemNo, FileOf(item), item.Ext, false));
+    QString kept;
+    ASSERT_TRUE(FindOriginalFile(item.ItemNo, &kept));
+    const QByteArray first = Bytes(kept);
+    const QByteArray plainItem = Bytes(FileOf(item));
+    Show(m_root);
+
+    // A row that cannot be written: the kept version is clear again as well.
+    db().Execute(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON ItemMST BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    Select({item.ItemNo});
+    Run(39, QStringLiteral("SECRET"));
+    ASSERT_EQ(m_boxes.count(), 1u);
+    EXPECT_EQ(m_boxes.lastText(), QStringLiteral("暗号化に失敗しました。\n(%1)").arg(FileOf(item)));
+    EXPECT_EQ(Bytes(FileOf(item)), plainItem);
+    EXPECT_EQ((FirstVersionFiles(m_dbPath)), (std::map<QString, QByteArray>{{kept, first}}));
+    db().Execute(QStringLiteral("DROP TRIGGER refuse"));
+
+    // The item encrypted, its kept version under another password (as an
+    // older run left it): decrypting the item fails like a failure of the item.
+    m_boxes.clear();
+    Select({item.ItemNo});
+    Run(39, QStringLiteral("KEY"));
+    ASSERT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    ASSERT_TRUE(QFile::remove(kept));
+    {
+        const QString plain = m_sources + QStringLiteral("/first.jpg");
+        QFile f(plain);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(first);
+        f.close();
+        ASSERT_EQ(EncryptImageFile(plain, kept, QStringLiteral("OTHER"), false, false), 0);
+    }
+    const QByteArray sealedItem = Bytes(FileOf(item));
+    const QByteArray sealedKept = Bytes(kept);
+    Select({item.ItemNo});
+    Run(40, QStringLiteral("KEY"));
+    ASSERT_EQ(m_boxes.count(), 1u);
+    EXPECT_EQ(m_boxes.lastText(), QStringLiteral("暗号化の解除に失敗しました。\n(%1)").arg(FileOf(item)));
+    EXPECT_EQ(Bytes(FileOf(item)), sealedItem);
+    EXPECT_EQ(Row(item.ItemNo).ItemType, IT_ENCRYPTED_PICTURE);
+    EXPECT_EQ((FirstVersionFiles(m_dbPath)), (std::map<QString, QByteArray>{{kept, sealedKept}}));
+    EXPECT_TRUE(TmpFiles().empty());
 }
 
 TEST_F(EncryptionTest, MissingAndReadOnlyFilesAreNamedAndTheRunGoesOn)
