@@ -3,6 +3,7 @@
 #include "browser/datapane/datashowpane.h"
 #include "browser/mainview/mainview.h"
 #include "browser/preview/previewpane.h"
+#include "correction/dialogs/dlgblurcorrect.h"
 #include "correction/dialogs/dlgmanualcorrect.h"
 #include "correction/dialogs/dlgspecialeffect.h"
 #include "correction/runs/autocorrectrun.h"
@@ -221,7 +222,13 @@ void CDlgNaviRetouch::RunWorkListDialog(bool manual)
     // The pane is drawn once, after the correction.
     pane->setUpdatesEnabled(false);
     ItemNoChanges changes;
-    if (manual) {
+    if (manual && m_bShakeDefocus == 1) {
+        CDlgBlurCorrect dlg(this);
+        dlg.m_auWorkItemsA = work;
+        (void)dlg.DoModal();
+        changes = dlg.m_changes;
+        m_frame.m_auWorkItemsB = dlg.m_auWorkItemsB;
+    } else if (manual) {
         CDlgManualCorrect dlg(this);
         dlg.m_auWorkItemsA = work;
         (void)dlg.DoModal();
@@ -314,11 +321,6 @@ CDlgNaviRetouchChoice::CDlgNaviRetouchChoice(bool automatic, CDlgNaviRetouch& na
         m_radios[i] = new QRadioButton(QString::fromUtf16(r.text), box);
         SetDlgCtrlID(m_radios[i], r.id);
         boxLayout->addWidget(m_radios[i]);
-    }
-    if (!automatic) {
-        // The correction of shake and defocus by hand is a dialog this program
-        // does not have yet.
-        m_radios[1]->setEnabled(false);
     }
     layout->addWidget(box);
     layout->addWidget(MakeOkCancelButtons(QStringLiteral("OK"), QStringLiteral("キャンセル")));

@@ -65,10 +65,6 @@ CDlgRetouch::CDlgRetouch(QWidget* owner)
         GetDlgItem<QPushButton>(IDC_MANUAL), &QPushButton::clicked, this, [this] { OnManualOrEffect(0); });
     connect(
         GetDlgItem<QPushButton>(IDC_EFFECTS), &QPushButton::clicked, this, [this] { OnManualOrEffect(1); });
-    // The correction of a picture's shake and defocus by hand is its own
-    // dialog, not part of this program yet.
-    Enable(IDC_BLUR, false);
-
     const int closeY = rowY + 30 + 12;
     const struct {
         int id;
@@ -108,10 +104,11 @@ bool CDlgRetouch::OnInitDialog()
     // Every opening starts afresh: the state, the settings and the view.
     m_nState = NOTHING;
     m_settings = RetouchSettings();
-    m_bBlurFetched = false;
+    m_measures = DeshakMeasures();
+    m_blurPositions = {10, -1, 10, 0};
     m_bLoadFailed = false;
     m_kept->SetPictureHandle(0);
-    for (const int id : std::initializer_list<int>{IDC_AUTO, IDC_AUTO_BLUR, IDC_MANUAL, IDC_EFFECTS,
+    for (const int id : std::initializer_list<int>{IDC_AUTO, IDC_AUTO_BLUR, IDC_BLUR, IDC_MANUAL, IDC_EFFECTS,
              IDC_ACCEPT, IDC_DISCARD, IDOK, IDC_SAVE_AS, IDC_SKIP})
         Enable(id, true);
 
@@ -127,9 +124,9 @@ bool CDlgRetouch::OnInitDialog()
     ItemData item;
     item.ItemNo = m_nItemNo;
     if (g_DesktopManager.m_db.GetItem(item)) {
-        m_blur[0] = item.TebureLen;
-        m_blur[1] = item.TebureAngle;
-        m_blur[2] = item.PinbokeRadius;
+        m_measures.length = item.TebureLen;
+        m_measures.angle = item.TebureAngle;
+        m_measures.radius = item.PinbokeRadius;
     }
     m_kept->SetPictureHandle(m_pair->Before().PictureHandle());
 
@@ -186,31 +183,34 @@ void CDlgRetouch::OnAutoBlur()
         progress.SetPos(0);
         (void)progress.Create(this);
         bool analysed = true;
-        if (!m_bBlurFetched) {
-            if (m_blur[0] == -1.0 && m_blur[1] == -1.0 && m_blur[2] == -1.0) {
+        DeshakMeasures& m = m_measures;
+        if (!m.analysed) {
+            if (m.length == -1.0 && m.angle == -1.0 && m.radius == -1.0) {
                 progress.SetWindowText(QStringLiteral("手ぶれ・ピンぼけ修整"));
-                double m[3] = {};
-                analysed = AnalyzeBlur(before, nullptr, &m[0], &m[1], &m[2], false) == 0;
+                double v[3] = {};
+                analysed = AnalyzeBlur(before, nullptr, &v[0], &v[1], &v[2], false) == 0;
                 if (analysed) {
                     ItemData item;
                     item.ItemNo = m_nItemNo;
                     if (g_DesktopManager.m_db.GetItem(item)) {
-                        item.TebureLen = float(m[0]);
-                        item.TebureAngle = float(m[1]);
-                        item.PinbokeRadius = float(m[2]);
+                        item.TebureLen = float(v[0]);
+                        item.TebureAngle = float(v[1]);
+                        item.PinbokeRadius = float(v[2]);
                         (void)g_DesktopManager.m_db.UpdateItem(CdbDatabase::UPD_BLUR, item); // a cache
                     }
-                    std::copy(m, m + 3, m_blur);
+                    m.length = v[0];
+                    m.angle = v[1];
+                    m.radius = v[2];
                 }
             }
-            m_bBlurFetched = analysed;
+            m.analysed = analysed;
         }
-        if (analysed && m_blur[0] == 0.0 && m_blur[1] == 0.0 && m_blur[2] == 0.0) {
+        if (analysed && m.length == 0.0 && m.angle == 0.0 && m.radius == 0.0) {
             progress.DestroyWindow();
             AutoCorrectLevels(&after);
             success = true;
         } else if (analysed) {
-            if (CorrectBlur(before, after, nullptr, m_blur[0], m_blur[1], m_blur[2], 3.0, false) == 0) {
+            if (CorrectBlur(before, after, nullptr, m.length, m.angle, m.radius, 3.0, false) == 0) {
                 progress.DestroyWindow();
                 AutoCorrectLevels(&after);
                 success = true;
@@ -239,7 +239,35 @@ void CDlgRetouch::OnBlur()
         ShowMessage(QStringLiteral("この画像は24ビット画像ではないので手ぶれ・ピンぼけの修整を行うことができ"
                                    "ません。"),
             kCaption);
+        return;
     }
+    CDlgDeshakCorrect dlg(*this, this);
+    if (dlg.DoModal() != IDOK)
+        return;
+    Redisplay();
+    Enable(IDC_AUTO_BLUR, true);
+    Enable(IDC_AUTO, true);
+    Enable(IDC_DISCARD, true);
+    m_nState = BLUR;
+}
+
+const CLead& CDlgRetouch::BeforePicture()
+{
+    return m_pair->Before();
+}
+
+void CDlgRetouch::TakeAfterPicture(const CLead& picture)
+{
+    CLeadEx& after = m_pair->After();
+    after.SetAutoRepaint(false);
+    after.SetPictureHandle(picture.PictureHandle());
+    after.SetAutoRepaint(true);
+}
+
+void CDlgRetouch::BringToTop()
+{
+    raise();
+    activateWindow();
 }
 
 void CDlgRetouch::OnManualOrEffect(int mode)

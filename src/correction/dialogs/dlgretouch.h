@@ -5,17 +5,19 @@
 // scene effect, accept a result as the new starting point ("修整確定") or go
 // back to the file's picture ("修整無効"), and then save it over the item or
 // as a new item, skip it or end the run.
+#include "correction/dialogs/dlgdeshakcorrect.h"
 #include "correction/dialogs/dlgretouchmanual.h"
 #include "correction/save/itemchanges.h"
 #include "platform/ui/dialogbase.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
 class CBeforeAfterPair;
 class CLeadEx;
 
-class CDlgRetouch : public CDialogBase
+class CDlgRetouch : public CDialogBase, private IDeshakCorrectHost
 {
     Q_OBJECT
 public:
@@ -59,6 +61,10 @@ public:
     CBeforeAfterPair& Pair() const { return *m_pair; }
     // The picture as loaded (kept for "修整無効").
     CLeadEx& Kept() const { return *m_kept; }
+    // The picture's blur measures and the shake and defocus dialog's slider
+    // positions, kept while this picture is open.
+    const DeshakMeasures& BlurMeasures() const { return m_measures; }
+    const std::array<int, 4>& BlurPositions() const { return m_blurPositions; }
 
 private:
     void OnAuto();
@@ -74,12 +80,21 @@ private:
     void Enable(int id, bool on);
     void FocusOverwrite();
 
+    // What the shake and defocus dialog takes from and gives back to this one.
+    const CLead& BeforePicture() override;
+    qint32 CorrectItemNo() const override { return m_nItemNo; }
+    DeshakMeasures& Measures() override { return m_measures; }
+    std::array<int, 4>& Positions() override { return m_blurPositions; }
+    void TakeAfterPicture(const CLead& picture) override;
+    void BringToTop() override;
+
     CBeforeAfterPair* m_pair;
     std::unique_ptr<CLeadEx> m_kept;
     int m_nState = NOTHING;
     RetouchSettings m_settings;
-    // The picture's shake length, angle and defocus radius, and whether they
-    // were fetched in this opening.
-    double m_blur[3] = {-1.0, -1.0, -1.0};
-    bool m_bBlurFetched = false;
+    // The picture's shake length, angle and defocus radius, analysed flagging
+    // that they were fetched in this opening.
+    DeshakMeasures m_measures;
+    // Shake width, direction (-1: the analysed one), defocus width, strength.
+    std::array<int, 4> m_blurPositions{10, -1, 10, 0};
 };

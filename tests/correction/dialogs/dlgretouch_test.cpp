@@ -3,6 +3,7 @@
 // corrections with and without "修整確定", "修整無効", and a picture that cannot
 // be decoded, which closes the dialog without anything offered for saving.
 #include "correction/dialogs/beforeafterpair.h"
+#include "correction/dialogs/dlgdeshakcorrect.h"
 #include "correction/dialogs/dlgretouch.h"
 #include "correction/dialogs/dlgretouchmanual.h"
 #include "correction/engine/correctionengine.h"
@@ -12,6 +13,7 @@
 #include "support/currentalbumtest.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -19,6 +21,49 @@
 namespace {
 
 using testsupport::ReadBytes;
+
+// Stand-ins for the shake and defocus analysis and correction: the correction
+// gives the inverted picture and records what it was asked.
+struct BlurCall {
+    double length, angle, radius, strength;
+};
+std::vector<BlurCall> g_blurCalls;
+int g_analyses = 0;
+
+int InvertingCorrect(CLead& source, CLead& target, IProgress*, double length, double angle, double radius,
+    double strength, bool)
+{
+    g_blurCalls.push_back({length, angle, radius, strength});
+    QImage img = source.ToImage();
+    img.invertPixels();
+    return target.SetImage(img);
+}
+
+int CountingAnalyze(CLead&, IProgress*, double* length, double* angle, double* radius, bool)
+{
+    ++g_analyses;
+    *length = 3;
+    *angle = 20;
+    *radius = 1;
+    return 0;
+}
+
+// Runs body in the shake and defocus dialog once its opening recompute is done.
+void WhenDeshakIdle(std::function<void(CDlgDeshakCorrect&)> body)
+{
+    testsupport::WhenModal("CDlgDeshakCorrect", [body](QWidget* w) {
+        auto* dlg = qobject_cast<CDlgDeshakCorrect*>(w);
+        if (!dlg || dlg->IsBusy()) {
+            WhenDeshakIdle(body);
+            return;
+        }
+        QTest::qWait(20);
+        const QPointer<CDlgDeshakCorrect> guard(dlg);
+        body(*dlg);
+        if (guard && guard->isVisible())
+            guard->EndDialog(IDCANCEL);
+    });
+}
 
 class RetouchDialogTest : public CurrentAlbumTest
 {
@@ -125,6 +170,98 @@ TEST_F(RetouchDialogTest, CorrectionsStartFromTheBeforePictureUntilAcceptedAndDi
     EXPECT_EQ(discardedAfter, original);
     EXPECT_EQ(ReadBytes(Path(QStringLiteral("p"))), bytes); // skipped: nothing written
     EXPECT_TRUE(dlg.m_auWorkItemsB.empty());
+}
+
+TEST_F(RetouchDialogTest, TheShakeAndDefocusButtonOpensItsDialogWhichHandsBackItsPreview)
+{
+    g_blurCalls.clear();
+    g_analyses = 0;
+    const auto realCorrect = CDeshakCorrectBase::s_correctBlur;
+    const auto realAnalyze = CDeshakCorrectBase::s_analyzeBlur;
+    CDeshakCorrectBase::s_correctBlur = InvertingCorrect;
+    CDeshakCorrectBase::s_analyzeBlur = CountingAnalyze;
+    const std::unique_ptr<void, std::function<void(void*)>> restore(this, [=](void*) {
+        CDeshakCorrectBase::s_correctBlur = realCorrect;
+        CDeshakCorrectBase::s_analyzeBlur = realAnalyze;
+    });
+    ItemData item = AddPicture(QStringLiteral("shaken"));
+    item.TebureLen = 4;
+    item.TebureAngle = 270;
+    item.PinbokeRadius = 1;
+    ASSERT_TRUE(db().UpdateItem(CdbDatabase::UPD_BLUR, item));
+    const QImage original = Read(Path(QStringLiteral("shaken")));
+    QImage inverted = original;
+    inverted.invertPixels();
+
+    CDlgRetouch dlg;
+    dlg.m_nItemNo = item.ItemNo;
+    QImage handedBack;
+    int state = -1;
+    bool discardOn = false;
+    std::array<int, 4> afterOk{}, afterCancel{}, atSecondOpening{};
+    testsupport::WhenModal("CDlgRetouch", [&](QWidget* w) {
+        auto* d = static_cast<CDlgRetouch*>(w);
+        WhenDeshakIdle([&](CDlgDeshakCorrect& deshak) {
+            EXPECT_EQ(deshak.Positions(), (std::array<int, 4>{10, 270, 10, 0}));
+            EXPECT_EQ(deshak.Pair().Before().ToImage().convertToFormat(QImage::Format_RGB888), original);
+            deshak.Slider(3)->setValue(4); // the strength, let go
+            QTest::qWait(20);
+            deshak.GetDlgItem<QPushButton>(IDOK)->click();
+        });
+        Click(w, CDlgRetouch::IDC_BLUR);
+        handedBack = Shown(d->Pair().After());
+        state = d->State();
+        discardOn = d->GetDlgItem<QPushButton>(CDlgRetouch::IDC_DISCARD)->isEnabled();
+        afterOk = d->BlurPositions();
+        // Opened again: the positions are those left; a Cancel puts them back.
+        WhenDeshakIdle([&](CDlgDeshakCorrect& deshak) {
+            atSecondOpening = deshak.Positions();
+            deshak.Slider(0)->setValue(14);
+            QTest::qWait(20);
+            deshak.GetDlgItem<QPushButton>(IDCANCEL)->click();
+        });
+        Click(w, CDlgRetouch::IDC_BLUR);
+        afterCancel = d->BlurPositions();
+        Click(w, CDlgRetouch::IDC_SKIP);
+    });
+    EXPECT_EQ(dlg.DoModal(), CDlgRetouch::RESULT_NEXT);
+    EXPECT_EQ(g_analyses, 0) << "the stored measures are used";
+    ASSERT_FALSE(g_blurCalls.empty());
+    EXPECT_DOUBLE_EQ(g_blurCalls.front().angle, 90.0);
+    EXPECT_DOUBLE_EQ(g_blurCalls.front().strength, 4.0);
+    EXPECT_EQ(handedBack, inverted);
+    EXPECT_EQ(state, CDlgRetouch::BLUR);
+    EXPECT_TRUE(discardOn);
+    EXPECT_EQ(afterOk, (std::array<int, 4>{10, 270, 10, 4}));
+    EXPECT_EQ(atSecondOpening, afterOk);
+    EXPECT_EQ(afterCancel, afterOk);
+}
+
+TEST_F(RetouchDialogTest, AShakeAndDefocusCorrectionNeedsATwentyFourBitPicture)
+{
+    QImage grey(120, 90, QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            grey.scanLine(y)[x] = uchar(60 + x);
+    ItemData item = AddPicture(QStringLiteral("grey"));
+    ASSERT_TRUE(grey.save(Path(QStringLiteral("grey")), "PNG"));
+    testsupport::MessageRecorder boxes;
+    CDlgRetouch dlg;
+    dlg.m_nItemNo = item.ItemNo;
+    bool opened = false;
+    testsupport::WhenModal("CDlgDeshakCorrect", [&](QWidget* w) {
+        opened = true;
+        static_cast<CDialogBase*>(w)->EndDialog(IDCANCEL);
+    });
+    testsupport::WhenModal("CDlgRetouch", [&](QWidget* w) {
+        Click(w, CDlgRetouch::IDC_BLUR);
+        Click(w, CDlgRetouch::IDC_SKIP);
+    });
+    EXPECT_EQ(dlg.DoModal(), CDlgRetouch::RESULT_NEXT);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(boxes.lastText(),
+        QStringLiteral("この画像は24ビット画像ではないので手ぶれ・ピンぼけの修整を行うことができません。"));
+    EXPECT_EQ(boxes.lastCaption(), QStringLiteral("修整"));
 }
 
 TEST_F(RetouchDialogTest, APictureThatDoesNotDecodeClosesTheDialogUntouched)
