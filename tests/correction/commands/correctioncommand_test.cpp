@@ -6,6 +6,7 @@
 #include "browser/preview/previewpane.h"
 #include "correction/commands/correctioncommand.h"
 #include "correction/commands/correctioncommands.h"
+#include "correction/dialogs/dlgblurcorrect.h"
 #include "correction/dialogs/dlgnaviretouch.h"
 #include "correction/dialogs/dlgretouch.h"
 #include "correction/dialogs/dlgspecialeffect.h"
@@ -13,13 +14,44 @@
 #include "shell/commands/commandregistry.h"
 #include "shell/controls/imagebutton.h"
 #include "shell/mainframe/commandids.h"
+#include "store/exif/exifxml.h"
+#include "store/sidefiles/sidefiles.h"
+#include "support/exif_fixture.h"
 
+#include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSlider>
 
 namespace {
 
 using testsupport::ReadBytes;
+
+// The shake and defocus correction's stand-in: the inverted picture.
+int InvertingCorrect(CLead& source, CLead& target, IProgress*, double, double, double, double, bool)
+{
+    QImage img = source.ToImage();
+    img.invertPixels();
+    return target.SetImage(img);
+}
+
+// Runs body in the shake and defocus dialog once its opening recompute is done.
+void WhenBlurIdle(std::function<void(CDlgBlurCorrect&)> body)
+{
+    testsupport::WhenModal("CDlgBlurCorrect", [body](QWidget* w) {
+        auto* dlg = qobject_cast<CDlgBlurCorrect*>(w);
+        if (!dlg || dlg->IsBusy()) {
+            WhenBlurIdle(body);
+            return;
+        }
+        QTest::qWait(20);
+        const QPointer<CDlgBlurCorrect> guard(dlg);
+        body(*dlg);
+        if (guard && guard->isVisible())
+            guard->EndDialog(IDCANCEL);
+    });
+}
 
 class CorrectionCommandTest : public FolderDisplayTest
 {
@@ -244,6 +276,162 @@ TEST_F(CorrectionCommandTest, TheNavigatorsCommandsOverTwoPicturesAndAnEncrypted
         EXPECT_EQ(resets.count(), 0);
         EXPECT_TRUE(pane().updatesEnabled());
     }
+}
+
+TEST_F(CorrectionCommandTest, TheNavigatorsShakeAndDefocusChoiceCorrectsThePicturesInItsDialog)
+{
+    const auto realCorrect = CDeshakCorrectBase::s_correctBlur;
+    CDeshakCorrectBase::s_correctBlur = InvertingCorrect;
+    const std::unique_ptr<void, std::function<void(void*)>> restore(
+        this, [=](void*) { CDeshakCorrectBase::s_correctBlur = realCorrect; });
+    ItemData a = AddPicture(QStringLiteral("a"));
+    ItemData b = AddPicture(QStringLiteral("b"));
+    for (ItemData* item : {&a, &b}) {
+        item->TebureLen = 4;
+        item->TebureAngle = 30;
+        item->PinbokeRadius = 1;
+        ASSERT_TRUE(db().UpdateItem(CdbDatabase::UPD_BLUR, *item));
+    }
+    Show(m_root);
+    SelectEverything();
+    const QByteArray aBytes = ReadBytes(FileOf(a));
+    const QByteArray bBytes = ReadBytes(FileOf(b));
+    QSignalSpy resets(&g_ItemArray, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&g_ItemArray, &QAbstractItemModel::dataChanged);
+
+    CDlgNaviRetouch navi(*m_frame, *m_view);
+    std::vector<quint32> work;
+    bool radioEnabled = false;
+    testsupport::WhenModal("CDlgNaviRetouch", [&](QWidget* w) {
+        testsupport::WhenModal("CDlgNaviRetouchChoice", [&](QWidget* choice) {
+            QRadioButton* shake = static_cast<CDlgNaviRetouchChoice*>(choice)->Radio(1);
+            radioEnabled = shake->isEnabled();
+            shake->setChecked(true);
+            Click(choice, IDOK);
+        });
+        // The first picture saved over its item, the second passed over.
+        WhenBlurIdle([&](CDlgBlurCorrect& blur) {
+            work = blur.m_auWorkItemsA;
+            blur.Slider(3)->setValue(5);
+            QTest::qWait(20);
+            blur.GetDlgItem<QPushButton>(IDOK)->click();
+            QTest::qWait(20);
+            blur.GetDlgItem<QPushButton>(CDlgBlurCorrect::IDC_SKIP)->click();
+        });
+        Click(w, CDlgNaviRetouch::IDC_MANUAL);
+    });
+    EXPECT_EQ(navi.DoModal(), IDOK);
+    EXPECT_TRUE(radioEnabled);
+    EXPECT_EQ(work, (std::vector<quint32>{quint32(a.ItemNo), quint32(b.ItemNo)}));
+    EXPECT_NE(ReadBytes(FileOf(a)), aBytes);
+    EXPECT_TRUE(HasFirstVersion(a.ItemNo));
+    EXPECT_EQ(ReadBytes(FileOf(b)), bBytes);
+    ItemData row;
+    row.ItemNo = a.ItemNo;
+    ASSERT_TRUE(db().GetItem(row));
+    EXPECT_EQ(row.TebureLen, -1.0f);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    EXPECT_TRUE(m_frame->m_auWorkItemsA.empty());
+    EXPECT_TRUE(m_frame->m_auWorkItemsB.empty());
+    EXPECT_TRUE(pane().updatesEnabled());
+}
+
+// In the calendar view a run brings the shown day up to date: its pictures are
+// repainted corrected, no item of another day joins them, nothing is reloaded.
+TEST_F(CorrectionCommandTest, ARunInTheCalendarViewKeepsToTheSelectedDay)
+{
+    ItemData a = AddPicture(QStringLiteral("a"));
+    ItemData b = AddPicture(QStringLiteral("b"));
+    ItemData other = AddPicture(QStringLiteral("other"));
+    for (ItemData* item : {&a, &b, &other}) {
+        item->ItemDateTime
+            = item == &other ? COleDateTime(2009, 5, 18, 10, 0, 0) : COleDateTime(2009, 5, 17, 9, 0, 0);
+        ASSERT_TRUE(db().UpdateItem(CdbDatabase::UPD_DATE, *item));
+    }
+    m_frame->Settings().m_bCalendarView = 1;
+    m_view->SetCalendarSelectedDay(QDate(2009, 5, 17));
+    FolderData node = m_root;
+    node.Kind = (m_root.Kind & 0xFF) | 0x1000; // the calendar's day of the album
+    const ItemFilterData filter = pane().CalendarDayFilter();
+    pane().RedisplayItems(node, 1, 0, false, -1, &filter);
+    Settle();
+    ASSERT_EQ(g_ItemArray.GetSize(), 2);
+    SelectEverything();
+    const QByteArray aBytes = ReadBytes(FileOf(a));
+    const QByteArray otherBytes = ReadBytes(FileOf(other));
+    QSignalSpy resets(&g_ItemArray, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&g_ItemArray, &QAbstractItemModel::dataChanged);
+
+    // The correction command over the day's two pictures, the first saved.
+    testsupport::WhenModal("CDlgRetouch", [&](QWidget* w) {
+        EXPECT_FALSE(w->findChild<QPushButton*>(QString::number(CDlgRetouch::IDC_SAVE_AS))->isEnabled())
+            << "no new item in the calendar view";
+        testsupport::WhenModal("CDlgRetouch", [&](QWidget* w2) { Click(w2, CDlgRetouch::IDC_SKIP); });
+        Click(w, IDOK);
+    });
+    EXPECT_TRUE(Commands().Trigger(cmd::Correction));
+    Settle();
+    EXPECT_NE(ReadBytes(FileOf(a)), aBytes);
+    // The navigator's automatic run over both.
+    {
+        CDlgNaviRetouch navi(*m_frame, *m_view);
+        testsupport::WhenModal("CDlgNaviRetouch", [&](QWidget* w) {
+            testsupport::WhenModal("CDlgNaviRetouchChoice", [](QWidget* choice) { Click(choice, IDOK); });
+            Click(w, CDlgNaviRetouch::IDC_AUTO);
+        });
+        EXPECT_EQ(navi.DoModal(), IDOK);
+    }
+    EXPECT_TRUE(HasFirstVersion(b.ItemNo));
+    EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_GE(changed.count(), 2);
+    ASSERT_EQ(g_ItemArray.GetSize(), 2);
+    EXPECT_GE(IndexOf(a.ItemNo), 0);
+    EXPECT_GE(IndexOf(b.ItemNo), 0);
+    EXPECT_LT(IndexOf(other.ItemNo), 0);
+    EXPECT_EQ(ReadBytes(FileOf(other)), otherBytes);
+    m_frame->Settings().m_bCalendarView = 0;
+}
+
+// The automatic run writes a camera JPEG over itself with its EXIF data, and
+// the EXIF side file tells the written file's size.
+TEST_F(CorrectionCommandTest, TheAutomaticRunKeepsAJpegsExifAndItsSideFileFollows)
+{
+    exiftest::ExifFields fields;
+    fields.extra.push_back({"Exif.Image.Make", "Tavrenco"});
+    fields.extra.push_back({"Exif.Image.Model", "TX-9"});
+    const QString source = m_sources + QStringLiteral("/camera.jpg");
+    ASSERT_TRUE(exiftest::MakeJpeg(source, 200, 150, fields));
+    const ItemData item = Import(source);
+    ASSERT_GT(item.ItemNo, 0);
+    const QString side = ExifSideFilePath(m_dbPath, item.ItemNo);
+    ASSERT_TRUE(QFileInfo::exists(side)) << "the import wrote the EXIF side file";
+    const QByteArray before = ReadBytes(FileOf(item));
+    Show(m_root);
+    SelectEverything();
+
+    CDlgNaviRetouch navi(*m_frame, *m_view);
+    navi.RunAutoCorrect(0);
+    EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    const QString file = FileOf(item);
+    ASSERT_NE(ReadBytes(file), before);
+    CLeadEx reader;
+    EXPECT_EQ(reader.ReadComment(file, 0, 5).toString(), QStringLiteral("Tavrenco"));
+    EXPECT_EQ(reader.ReadComment(file, 0, 6).toString(), QStringLiteral("TX-9"));
+    ExifXmlDocument doc;
+    ASSERT_EQ(doc.ReadExifXML(side), 0);
+    QString size, width, height;
+    doc.GetStrExifData(kExifTagFileSize, &size);
+    doc.GetStrExifData(kExifTagWidth, &width);
+    doc.GetStrExifData(kExifTagHeight, &height);
+    EXPECT_EQ(size.toLongLong(), QFileInfo(file).size());
+    EXPECT_EQ(width.toDouble(), 200.0);
+    EXPECT_EQ(height.toDouble(), 150.0);
+    QString kept;
+    ASSERT_TRUE(FindOriginalFileIn(m_dbPath, item.ItemNo, &kept));
+    EXPECT_EQ(ReadBytes(kept), before);
 }
 
 } // namespace
