@@ -21,7 +21,9 @@
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace orrinda::imaging;
 
@@ -1099,50 +1101,128 @@ Picture mapColours(const Picture& p, const std::function<QRgb(QRgb)>& f)
 
 } // namespace
 
+namespace {
+
+// The counts of one picture: the luminance (30 % red, 59 % green, 11 % blue),
+// then red, green and blue.
+using Histograms = std::array<std::array<qint32, 256>, 4>;
+
+inline int LuminanceOf(int r, int g, int b)
+{
+    return (30 * r + 59 * g + 11 * b) / 100;
+}
+
+// How many bands of rows a picture is worked in: one for a small picture,
+// else one per core (at most eight).
+int BandCount(int height, qint64 pixels)
+{
+    if (pixels < (qint64(1) << 20))
+        return 1;
+    return std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(8, std::max(1, height)));
+}
+
+// Runs work(first row, end row, band) over the bands of the rows, each band on
+// a thread of its own. Each band's result is its own, so the result never
+// depends on the number of bands.
+template <class Work> void ForRowBands(int height, int bands, Work&& work)
+{
+    auto rows = [height, bands](int band) { return int(qint64(height) * band / bands); };
+    std::vector<std::thread> pool;
+    pool.reserve(size_t(std::max(0, bands - 1)));
+    for (int t = 1; t < bands; ++t)
+        pool.emplace_back([&work, &rows, t] { work(rows(t), rows(t + 1), t); });
+    work(rows(0), rows(1), 0);
+    for (std::thread& thread : pool)
+        thread.join();
+}
+
+// All four counts in one pass over the picture as it is held: a correction
+// asks for several channels of the same picture in a row.
+Histograms CountHistograms(const Picture& picture)
+{
+    const QImage& image = picture.image;
+    const int w = image.width(), h = image.height();
+    const qint64 pixels = qint64(w) * h;
+    const int bandCount = BandCount(h, pixels);
+    std::vector<Histograms> bands(size_t(bandCount), Histograms{});
+    auto add = [](Histograms& c, int r, int g, int b) {
+        ++c[0][size_t(LuminanceOf(r, g, b))];
+        ++c[1][size_t(r)];
+        ++c[2][size_t(g)];
+        ++c[3][size_t(b)];
+    };
+    if (image.format() == QImage::Format_RGB888) {
+        ForRowBands(h, bandCount, [&](int y0, int y1, int band) {
+            Histograms& c = bands[size_t(band)];
+            for (int y = y0; y < y1; ++y) {
+                const uchar* p = image.constScanLine(y);
+                for (int x = 0; x < w; ++x, p += 3)
+                    add(c, p[0], p[1], p[2]);
+            }
+        });
+    } else if (image.format() == QImage::Format_Indexed8) {
+        // Counted by palette index first, then by the entries' levels.
+        std::vector<std::array<qint64, 256>> ofIndex(bands.size(), std::array<qint64, 256>{});
+        ForRowBands(h, bandCount, [&](int y0, int y1, int band) {
+            std::array<qint64, 256>& c = ofIndex[size_t(band)];
+            for (int y = y0; y < y1; ++y) {
+                const uchar* p = image.constScanLine(y);
+                for (int x = 0; x < w; ++x)
+                    ++c[p[x]];
+            }
+        });
+        const QVector<QRgb> table = image.colorTable();
+        Histograms& c = bands[0];
+        for (int i = 0; i < 256; ++i) {
+            qint64 n = 0;
+            for (const auto& band : ofIndex)
+                n += band[size_t(i)];
+            if (n == 0)
+                continue;
+            const QRgb rgb = i < table.size() ? table[i] : 0; // an index past the table reads as black
+            const int r = qRed(rgb), g = qGreen(rgb), b = qBlue(rgb);
+            c[0][size_t(LuminanceOf(r, g, b))] += qint32(n);
+            c[1][size_t(r)] += qint32(n);
+            c[2][size_t(g)] += qint32(n);
+            c[3][size_t(b)] += qint32(n);
+        }
+    } else {
+        const QImage work = ToRgb32(picture);
+        ForRowBands(h, bandCount, [&](int y0, int y1, int band) {
+            Histograms& c = bands[size_t(band)];
+            for (int y = y0; y < y1; ++y) {
+                const QRgb* line = reinterpret_cast<const QRgb*>(work.constScanLine(y));
+                for (int x = 0; x < w; ++x)
+                    add(c, qRed(line[x]), qGreen(line[x]), qBlue(line[x]));
+            }
+        });
+    }
+    Histograms total = bands[0];
+    for (size_t b = 1; b < bands.size(); ++b)
+        for (size_t ch = 0; ch < 4; ++ch)
+            for (size_t i = 0; i < 256; ++i)
+                total[ch][i] += bands[b][ch][i];
+    return total;
+}
+
+} // namespace
+
 short CLead::ComputeHistogram(short channel)
 {
     if (!m_picture)
         return kErrNoBitmap;
     if (channel < IMG_CHANNEL_ALL || channel > IMG_CHANNEL_BLUE)
         return kErrInvalidParameter;
-    m_histogram.fill(0);
-    // Row by row over the picture as it is held: a camera picture is counted
-    // several times per correction, and a converted copy of it each time
-    // would cost more than the counting.
-    auto level = [channel](int r, int g, int b) {
-        return channel == IMG_CHANNEL_RED  ? r
-            : channel == IMG_CHANNEL_GREEN ? g
-            : channel == IMG_CHANNEL_BLUE  ? b
-                                           : (30 * r + 59 * g + 11 * b) / 100;
-    };
-    const QImage& image = m_picture->image;
-    const int w = image.width(), h = image.height();
-    if (image.format() == QImage::Format_RGB888) {
-        for (int y = 0; y < h; ++y) {
-            const uchar* p = image.constScanLine(y);
-            for (int x = 0; x < w; ++x, p += 3)
-                ++m_histogram[size_t(level(p[0], p[1], p[2]))];
-        }
-        return kOk;
+    // The picture's key changes with every change of its pixels, so the four
+    // counts of one pass serve every channel until the picture changes.
+    const qint64 key = m_picture->image.cacheKey();
+    if (key == 0 || key != m_histogramKey) {
+        const Histograms counts = CountHistograms(*m_picture);
+        for (size_t ch = 0; ch < 4; ++ch)
+            m_histograms[ch] = counts[ch];
+        m_histogramKey = key;
     }
-    if (image.format() == QImage::Format_Indexed8) {
-        std::array<int, 256> ofIndex{};
-        const QVector<QRgb> table = image.colorTable();
-        for (int i = 0; i < table.size() && i < 256; ++i)
-            ofIndex[size_t(i)] = level(qRed(table[i]), qGreen(table[i]), qBlue(table[i]));
-        for (int y = 0; y < h; ++y) {
-            const uchar* p = image.constScanLine(y);
-            for (int x = 0; x < w; ++x)
-                ++m_histogram[size_t(ofIndex[p[x]])];
-        }
-        return kOk;
-    }
-    const QImage work = ToRgb32(*m_picture);
-    for (int y = 0; y < h; ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(work.constScanLine(y));
-        for (int x = 0; x < w; ++x)
-            ++m_histogram[size_t(level(qRed(line[x]), qGreen(line[x]), qBlue(line[x])))];
-    }
+    m_histogram = m_histograms[size_t(channel)];
     return kOk;
 }
 
@@ -1170,29 +1250,38 @@ short CLead::ApplyRemapTable(short channel)
         return kErrInvalidParameter;
     const auto table = m_remap;
     if (m_picture->image.format() == QImage::Format_RGB888) {
-        // Row by row in place of a converted copy, as the histogram is read.
-        std::array<uchar, 256> lut{};
-        for (size_t i = 0; i < 256; ++i)
-            lut[i] = uchar(table[i]);
-        Picture out = *m_picture;
-        QImage& image = out.image;
-        const int w = image.width(), h = image.height();
-        const bool r = channel == IMG_CHANNEL_ALL || channel == IMG_CHANNEL_RED;
-        const bool g = channel == IMG_CHANNEL_ALL || channel == IMG_CHANNEL_GREEN;
-        const bool b = channel == IMG_CHANNEL_ALL || channel == IMG_CHANNEL_BLUE;
-        for (int y = 0; y < h; ++y) {
-            uchar* p = image.scanLine(y); // detaches once from the held picture
-            if (!p)
-                return kErrNoMemory;
-            for (int x = 0; x < w; ++x, p += 3) {
-                if (r)
-                    p[0] = lut[p[0]];
-                if (g)
-                    p[1] = lut[p[1]];
-                if (b)
-                    p[2] = lut[p[2]];
-            }
+        // Row by row in place of a converted copy, as the histogram is read;
+        // a channel left alone maps through the identity.
+        std::array<std::array<uchar, 256>, 3> lut{};
+        for (size_t c = 0; c < 3; ++c) {
+            const bool mapped = channel == IMG_CHANNEL_ALL || channel == short(IMG_CHANNEL_RED + int(c));
+            for (size_t i = 0; i < 256; ++i)
+                lut[c][i] = uchar(mapped ? table[i] : short(i));
         }
+        // The picture is taken out and put back: its pixels are copied only
+        // when another control shares them.
+        Picture out = std::move(*m_picture);
+        QImage& image = out.image;
+        uchar* const base = image.bits(); // once: the bands share no detach
+        if (!base) {
+            *m_picture = std::move(out);
+            return kErrNoMemory;
+        }
+        const qsizetype stride = image.bytesPerLine();
+        const int w = image.width(), h = image.height();
+        ForRowBands(h, BandCount(h, qint64(w) * h), [&](int y0, int y1, int) {
+            const auto& r = lut[0];
+            const auto& g = lut[1];
+            const auto& b = lut[2];
+            for (int y = y0; y < y1; ++y) {
+                uchar* p = base + stride * y;
+                for (int x = 0; x < w; ++x, p += 3) {
+                    p[0] = r[p[0]];
+                    p[1] = g[p[1]];
+                    p[2] = b[p[2]];
+                }
+            }
+        });
         setPicture(out, false);
         return kOk;
     }

@@ -417,6 +417,9 @@ private:
 
     std::array<quint32, 256> m_givenPalette{};
     std::array<qint32, 256> m_histogram{};
+    // The four counts of the picture whose key they carry (0: none).
+    std::array<std::array<qint32, 256>, 4> m_histograms{};
+    qint64 m_histogramKey = 0;
     std::array<short, 256> m_remap{};
 
     std::unique_ptr<QImage> m_dcImage;

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTest>
 #include <QWidget>
+#include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -372,6 +373,72 @@ TEST(ImagingControl, HistogramAndRemap)
     LoadTestPicture(control, 4, 8, 8);
     ASSERT_EQ(control.ApplyRemapTable(IMG_CHANNEL_RED), 0);
     EXPECT_EQ(control.PictureBits(), 4);
+}
+
+// A picture large enough to be counted and remapped in bands of rows: every
+// channel's counts are those of a plain count, counts follow every change of
+// the picture, and a remap leaves a control sharing the picture alone.
+TEST(ImagingControl, HistogramsOfALargePictureFollowItsChanges)
+{
+    const int w = 1500, h = 1000;
+    QImage img(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y) {
+        uchar* p = img.scanLine(y);
+        for (int x = 0; x < w; ++x, p += 3) {
+            p[0] = uchar((x * 7 + y) % 256);
+            p[1] = uchar((x + y * 3) % 256);
+            p[2] = uchar((x ^ y) % 256);
+        }
+    }
+    auto plain = [](const QImage& image, short channel) {
+        std::array<qint32, 256> h{};
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar* p = image.constScanLine(y);
+            for (int x = 0; x < image.width(); ++x, p += 3) {
+                const int level
+                    = channel == IMG_CHANNEL_ALL ? (30 * p[0] + 59 * p[1] + 11 * p[2]) / 100 : p[channel - 1];
+                ++h[size_t(level)];
+            }
+        }
+        return h;
+    };
+    auto counted = [](CLead& control, short channel) {
+        std::array<qint32, 256> h{};
+        EXPECT_EQ(control.ComputeHistogram(channel), 0);
+        for (int i = 0; i < 256; ++i)
+            h[size_t(i)] = control.HistogramEntry(i);
+        return h;
+    };
+    CLead control;
+    ASSERT_EQ(control.SetImage24(img, 0, 0), 0);
+    for (short channel = IMG_CHANNEL_ALL; channel <= IMG_CHANNEL_BLUE; ++channel)
+        EXPECT_EQ(counted(control, channel), plain(img, channel)) << channel;
+
+    CLead shared;
+    shared.SetPictureHandle(control.PictureHandle());
+    for (int i = 0; i < 256; ++i)
+        control.SetRemapTable(i, short(i / 2));
+    ASSERT_EQ(control.ApplyRemapTable(IMG_CHANNEL_BLUE), 0);
+    QImage halved = img;
+    for (int y = 0; y < h; ++y) {
+        uchar* p = halved.scanLine(y);
+        for (int x = 0; x < w; ++x, p += 3)
+            p[2] = uchar(p[2] / 2);
+    }
+    EXPECT_EQ(control.ToImage().convertToFormat(QImage::Format_RGB888), halved);
+    EXPECT_EQ(counted(control, IMG_CHANNEL_BLUE), plain(halved, IMG_CHANNEL_BLUE));
+    EXPECT_EQ(counted(control, IMG_CHANNEL_ALL), plain(halved, IMG_CHANNEL_ALL));
+    EXPECT_EQ(shared.ToImage().convertToFormat(QImage::Format_RGB888), img)
+        << "the sharing control keeps its picture";
+    EXPECT_EQ(counted(shared, IMG_CHANNEL_BLUE), plain(img, IMG_CHANNEL_BLUE));
+
+    // A drawing on the picture is counted too.
+    QPainter* p = control.GetBitmapDC();
+    ASSERT_NE(p, nullptr);
+    p->fillRect(0, 0, w, h / 2, QColor(0, 0, 255));
+    ASSERT_EQ(control.ReleaseBitmapDC(), 0);
+    // halved holds no blue above 127: the painted half is all there is at 255.
+    EXPECT_EQ(counted(control, IMG_CHANNEL_BLUE)[255], qint32(w * (h / 2)));
 }
 
 TEST(ImagingControl, ImageHandOverForViews)
