@@ -139,6 +139,20 @@ void CImageCanvas::SetStatus(int pane, const QString& text)
     ShowViewerStatus(pane, text);
 }
 
+short CImageCanvas::LoadPicture(const QString& path)
+{
+    m_nBusy = 37;
+    const bool events = m_lead.ProgressEventsEnabled();
+    m_lead.SetProgressEventsEnabled(true);
+    const short status = m_lead.LoadImageGuarded(path, 0, 1, 1, 1);
+    m_lead.SetProgressEventsEnabled(events);
+    m_nBusy = 0;
+    // A load that stopped short never reports its end: the prompt goes anyway.
+    if (status != 0)
+        SetStatus(PANE_PROMPT, QString());
+    return status;
+}
+
 void CImageCanvas::ResetView()
 {
     m_regionTimer.stop();
@@ -579,6 +593,10 @@ bool CImageCanvas::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     case QEvent::Leave:
+        // A selected annotation lets go once the mouse leaves the picture,
+        // unless a button holds it or its own menu took the mouse.
+        if (m_selected && !m_selected->m_bPressed && !QApplication::activePopupWidget())
+            DeselectAnnotation();
         return false;
     default:
         return QWidget::eventFilter(watched, event);

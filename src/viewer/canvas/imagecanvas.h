@@ -85,6 +85,10 @@ public:
 
     CLeadEx& Picture() { return m_lead; }
     CLeadEx& UndoPicture() { return m_undo; }
+    // Loads a picture file into the picture control (native depth, first
+    // page), the prompt line telling of the load while it runs; the control's
+    // result.
+    short LoadPicture(const QString& path);
 
     // A new picture: gesture, modified, selection and undo states cleared, zoom
     // back to actual size, then fitted to the window.

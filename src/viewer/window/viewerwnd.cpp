@@ -226,11 +226,11 @@ bool CViewerWnd::OpenItem(
                 // (and later saved) in its place.
                 if (EncryptImageFile(path, m_strDecryptPath, m_strPassword, true, false) == 0) {
                     loaded = m_strDecryptPath;
-                    status = lead.LoadImageGuarded(loaded, 0, 1, 1, 1);
+                    status = m_canvas->LoadPicture(loaded);
                 }
             }
         } else {
-            status = lead.LoadImageGuarded(path, 0, 1, 1, 1);
+            status = m_canvas->LoadPicture(path);
         }
         if (status != 0) {
             lead.SetPictureHandle(0);

@@ -82,6 +82,38 @@ TEST(EditorAnnotations, CreateEachKind)
     EXPECT_EQ(shot.pixel(f.center()) & 0xFFFFFF, 0u);
 }
 
+// A selected annotation lets go when the mouse leaves the picture; one that
+// the button holds stays selected.
+TEST(EditorAnnotations, LeavingThePictureDeselects)
+{
+    Editor e;
+    e.load(300, 200);
+    AnnotationData marker;
+    marker.Kind = AnnHilite;
+    marker.Color = 0x00FFFF;
+    marker.Left = 50, marker.Top = 40, marker.Right = 110, marker.Bottom = 80;
+    e.canvas.SetAnnotations({marker});
+    e.canvas.CreateAnnotationWindows();
+    e.canvas.SetToolMode(3076);
+    CAnnWnd* m = e.canvas.Annotation(0);
+    auto leave = [&] {
+        QEvent event(QEvent::Leave);
+        QApplication::sendEvent(e.control(), &event);
+    };
+
+    QTest::mousePress(e.control(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 60));
+    ASSERT_EQ(e.canvas.SelectedAnnotation(), m);
+    leave();
+    EXPECT_EQ(e.canvas.SelectedAnnotation(), m) << "held by the button";
+    QTest::mouseRelease(e.control(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 60));
+    ASSERT_TRUE(m->m_bHandles);
+    leave();
+    EXPECT_EQ(e.canvas.SelectedAnnotation(), nullptr);
+    EXPECT_FALSE(m->m_bSelected);
+    EXPECT_FALSE(m->m_bHandles);
+    EXPECT_FALSE(m->m_bDeleted);
+}
+
 // Select, move, resize by a corner (never below 17 pixels), recolour and
 // delete, through the mouse and the menus.
 TEST(EditorAnnotations, SelectMoveResizeRecolourDelete)

@@ -339,3 +339,40 @@ TEST(ImageCanvas, WheelStepsAndZoomToolClicks)
     wheel(control, -120);
     EXPECT_TRUE(host.steps.isEmpty());
 }
+
+// A picture file loading shows the load prompt on the prompt line until it is
+// loaded; the drawing tools' prompts are not taken for it afterwards.
+TEST(ImageCanvas, TheLoadPromptShowsWhileAPictureLoads)
+{
+    testsupport::Installed<IMainFrame, testsupport::FakeMainFrame> frame;
+    Canvas c(1, QSize(400, 300));
+    const QString dir = testsupport::MakeTempDir(QStringLiteral("load"));
+    QImage img(120, 90, QImage::Format_RGB888);
+    img.fill(QColor(40, 90, 160));
+    const QString path = dir + QStringLiteral("/p.png");
+    ASSERT_TRUE(img.save(path, "PNG"));
+    std::vector<QString> prompts;
+    CLeadEx& lead = c.canvas.Picture();
+    const auto shown = lead.OnProgress;
+    lead.OnProgress = [&](short percent) {
+        shown(percent);
+        prompts.push_back(c.canvas.StatusText(CImageCanvas::PANE_PROMPT));
+    };
+
+    EXPECT_EQ(c.canvas.LoadPicture(path), 0);
+    EXPECT_EQ(prompts, (std::vector<QString>{QStringLiteral("画像をロード中です。(0％)"), QString()}));
+    EXPECT_EQ(lead.PictureWidth(), 120);
+    EXPECT_FALSE(lead.ProgressEventsEnabled());
+
+    // Another change of the picture afterwards tells of no load.
+    prompts.clear();
+    lead.SetProgressEventsEnabled(true);
+    lead.OnProgress(50);
+    EXPECT_EQ(prompts, std::vector<QString>{QString()});
+    lead.SetProgressEventsEnabled(false);
+
+    // A file that does not load leaves the prompt line empty.
+    prompts.clear();
+    EXPECT_NE(c.canvas.LoadPicture(dir + QStringLiteral("/missing.png")), 0);
+    EXPECT_EQ(c.canvas.StatusText(CImageCanvas::PANE_PROMPT), QString());
+}
