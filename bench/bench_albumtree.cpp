@@ -204,6 +204,9 @@ void printRatio(const char* what, const char* ours, const char* reference)
 
 int main(int argc, char** argv)
 {
+    // Runs as built, on a machine without a display too.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     struct Quiet final : IMessageSink {
         int Show(const MessageRequest&) override { return IDOK; }

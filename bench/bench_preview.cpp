@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace {
 
@@ -68,10 +69,15 @@ struct Fixture {
     }
 };
 
+// Held by the program's main rather than as a function's static: the pane is a
+// widget and must go before the QApplication does.
+std::unique_ptr<Fixture> g_fixture;
+
 Fixture& TheFixture()
 {
-    static Fixture f;
-    return f;
+    if (!g_fixture)
+        g_fixture = std::make_unique<Fixture>();
+    return *g_fixture;
 }
 
 void BM_PreviewRender(benchmark::State& state)
@@ -182,5 +188,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_fixture.reset();
     return 0;
 }

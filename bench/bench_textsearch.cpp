@@ -185,6 +185,9 @@ BENCHMARK(BM_SqliteLikeReference)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
+    // Runs as built, on a machine without a display too.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     static SilentSink sink;
     RegisterSeams(SeamSet().set<IMessageSink>(&sink));

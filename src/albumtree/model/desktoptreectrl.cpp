@@ -12,7 +12,10 @@
 #include "store/files/filekind.h"
 #include "store/system/userfolders.h"
 
+#include <QFile>
 #include <QHeaderView>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 
 namespace {
 
@@ -98,6 +101,29 @@ bool readFolderRows(CdbDatabase* db, QList<FolderData>* rows)
     }
     (void)db->EndFolder(); // the rows are read; a cursor that will not close is reopened by the next walk
     return ok;
+}
+
+// Whether a folder can hold a sub-folder, from its own entry alone. On the
+// local file systems that count them, a folder's link count is 2 plus its real
+// sub-folders, and links to folders are never shown: 2 means none, with no
+// listing. Elsewhere (network shares report 2 whatever a folder holds, some
+// file systems 1), or when the entry cannot be read, the listing decides.
+bool mayHoldSubfolders(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    struct statfs fs {
+    };
+    if (::statfs(name.constData(), &fs) != 0)
+        return true;
+    constexpr unsigned long kExt = 0xEF53, kXfs = 0x58465342, kTmpfs = 0x01021994;
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    if (type != kExt && type != kXfs && type != kTmpfs)
+        return true;
+    struct stat st {
+    };
+    if (::stat(name.constData(), &st) != 0)
+        return true;
+    return st.st_nlink != 2;
 }
 
 // The local sub-folders of a disk folder that the tree shows.
@@ -392,6 +418,8 @@ int HasVisibleSubfolders(int albumKind, int number, const QString& albumDir, con
             if (volume && volume->rootPath == root && volume->type != DRIVE_FIXED)
                 return -3;
         }
+        if (!mayHoldSubfolders(folder))
+            return 0;
         QStringList names;
         if (!listShownSubfolders(albumKind, folder, &names))
             return -3;

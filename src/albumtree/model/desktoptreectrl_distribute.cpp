@@ -8,11 +8,24 @@
 #include "pipeline/sync/folderkinds.h"
 #include "platform/ui/messagebox.h"
 #include "shell/progress/dlgprogresstext.h"
+#include "store/db/batchtransaction.h"
+#include "store/desktop/albumpaths.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QHash>
 #include <algorithm>
+
+namespace {
+
+struct MovedFile {
+    QString from;
+    QString to;
+};
+
+} // namespace
 
 struct CDesktopTreeCtrl::DistributeRun {
     FolderData folder; // the current folder
@@ -25,16 +38,14 @@ struct CDesktopTreeCtrl::DistributeRun {
         int count = 0;
     };
     QHash<QString, Target> targets;
+    // Every file moved by the run so far, for a run whose rows are lost.
+    QList<MovedFile> moved;
+    bool madeFolder = false;
 };
 
 namespace {
 
 const QString kCounter = QStringLiteral("その");
-
-struct MovedFile {
-    QString from;
-    QString to;
-};
 
 // Puts moved files back where they came from, last first.
 void moveBack(const QList<MovedFile>& moved)
@@ -98,7 +109,16 @@ void CDesktopTreeCtrl::OnDistributeByDate()
         std::sort(list.begin(), list.end(),
             [](const ItemData& a, const ItemData& b) { return a.PageNo < b.PageNo; });
 
+    // The whole run is one transaction: a commit per item costs several flushes
+    // each. An item that fails puts its own files back and ends the run with the
+    // items before it kept; a run whose rows are lost (the commit fails, or the
+    // engine ends the transaction) puts every file back.
+    CBatchTransaction batch(db);
+    if (!batch.open())
+        ok = false;
     int done = 0;
+    QElapsedTimer shown; // the dialog is told a few times a second, not for every item
+    shown.start();
     for (qsizetype i = 0; ok && i < tops.size(); ++i) {
         const ItemData& item = tops[i];
         const QList<ItemData> itemPages
@@ -108,9 +128,24 @@ void CDesktopTreeCtrl::OnDistributeByDate()
             break;
         }
         done += item.ItemType == IT_STACK ? int(itemPages.size()) : 1;
-        dlg.SetPos(done);
-        if (dlg.CheckCancel())
-            break;
+        if (shown.elapsed() >= 100 || i + 1 == tops.size()) {
+            shown.restart();
+            dlg.SetPos(done);
+            if (dlg.CheckCancel())
+                break;
+        }
+    }
+    if (batch.open() && !batch.commit()) {
+        moveBack(run.moved);
+        ok = false;
+    }
+    if (run.madeFolder) {
+        // The new date folders appear once, after the run, instead of the
+        // parent being listed again for each of them.
+        if (QTreeWidgetItem* node = ItemOf(run.commandNode)) {
+            SetNodeChildren(node, true);
+            ExpandNode(node);
+        }
     }
     if (!ok) {
         ShowMessage(QStringLiteral("フォルダ振り分け")
@@ -133,9 +168,16 @@ int CDesktopTreeCtrl::DistributeItem(DistributeRun& run, const ItemData& item, c
 
     auto found = run.targets.find(name);
     if (found == run.targets.end()) {
-        QString made = name;
-        if (CreateSubfolderAt(ItemOf(run.commandNode), made, false) != 1)
+        // An existing folder of that name is taken as it is; anything else in
+        // its place is no folder. Its row is added by the lookup below.
+        const QString dir = run.folderPath + name;
+        const bool exists = CheckPathExists(dir) == 0;
+        if (!IsPlainFileName(name) || (exists ? CheckFolderExists(dir) != 0 : !QDir().mkdir(dir))) {
+            ShowMessage(QStringLiteral("フォルダの作成に失敗しました。"),
+                QStringLiteral("フォルダの新規作成"), MB_OK);
             return 0;
+        }
+        run.madeFolder = true;
         DistributeRun::Target target;
         target.row.Kind = SubfolderKind(run.folder.Kind);
         target.row.DesktopNo = run.folder.DesktopNo;
@@ -188,6 +230,7 @@ int CDesktopTreeCtrl::DistributeItem(DistributeRun& run, const ItemData& item, c
         moveBack(moved);
         return 0;
     }
+    run.moved.append(moved);
     target.count += int(files.size());
     return 1;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/fs/win32errors.h"
 #include "platform/ui/messagebox.h"
+#include "store/db/batchtransaction.h"
 #include "store/db/dbdatabase.h"
 #include "store/files/filefunctions.h"
 #include "store/files/itempath.h"
@@ -108,7 +109,13 @@ ItemChanges DeleteItems(const AlbumAccess& album, const std::vector<ItemData>& i
         }
     }
 
+    // The rows go in one transaction (a commit per row cost a flush or more
+    // each). When it is lost, the rows stay and name files that went to the bin,
+    // as a single row that cannot be deleted does: every item is a failure.
+    CBatchTransaction batch(db);
     for (const Doomed& d : doomed) {
+        if (!batch.alive())
+            break;
         if (d.item.ItemType != IT_STACK) {
             if (Exists(d.files.front()))
                 continue;
@@ -161,6 +168,14 @@ ItemChanges DeleteItems(const AlbumAccess& album, const std::vector<ItemData>& i
             out.changed.push_back(stack);
         else
             out.reload = true;
+    }
+    if (!batch.commit()) {
+        for (const Doomed& d : doomed)
+            if (!out.failed.contains(d.item.ItemNo))
+                out.failed.append(d.item.ItemNo);
+        out.removed.clear();
+        out.changed.clear();
+        out.reload = true; // stacks may have lost pages on disk: the folder is read as it is
     }
     if (!out.failed.isEmpty())
         out.messages.push_back({QStringLiteral("データの削除に失敗しました。\n%1").arg(db.m_strError),

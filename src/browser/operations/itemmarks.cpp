@@ -2,11 +2,13 @@
 
 #include "browser/dialogs/dlgrenameall.h"
 #include "platform/ui/messagebox.h"
+#include "store/db/batchtransaction.h"
 #include "store/db/dbdatabase.h"
 #include "store/desktop/albumpaths.h"
 #include "store/files/filefunctions.h"
 #include "store/files/itempath.h"
 
+#include <QHash>
 #include <map>
 
 namespace {
@@ -14,6 +16,13 @@ namespace {
 bool Exists(const QString& path)
 {
     return CheckPathExists(path) == 0;
+}
+
+ItemMessage BatchLostMessage(const CdbDatabase& db, const QString& caption)
+{
+    return {QStringLiteral("アルバムへの書き込みに失敗したため、変更は行われませんでした。\n%1")
+                .arg(db.m_strError),
+        caption, MB_OK | MB_ICONEXCLAMATION};
 }
 
 } // namespace
@@ -39,6 +48,12 @@ ItemChanges SetFavoriteMarks(
     CdbDatabase& db, const std::vector<ItemData>& items, const std::array<int, 6>& states)
 {
     ItemChanges out;
+    CBatchTransaction batch(db);
+    if (!batch.open()) {
+        out.stopped = true;
+        out.messages.push_back(BatchLostMessage(db, QString()));
+        return out;
+    }
     for (const ItemData& old : items) {
         ItemData item = old;
         for (size_t k = 0; k < states.size(); ++k) {
@@ -53,6 +68,15 @@ ItemChanges SetFavoriteMarks(
             out.changed.push_back(item);
         else
             out.failed.append(item.ItemNo);
+        if (!batch.alive())
+            break;
+    }
+    if (!batch.commit()) {
+        // Nothing of the batch was kept: every entry keeps what the album holds.
+        for (const ItemData& row : out.changed)
+            out.failed.append(row.ItemNo);
+        out.changed.clear();
+        out.messages.push_back(BatchLostMessage(db, QString()));
     }
     return out;
 }
@@ -94,28 +118,57 @@ ItemChanges ChangeTitlesBatch(
         return out;
     }
 
-    // The selected item whose file is at that path now; -1 for none.
-    auto holder = [&](const QString& path) {
-        for (size_t j = 0; j < targets.size(); ++j)
-            if (targets[j].usable && targets[j].path.compare(path, Qt::CaseInsensitive) == 0)
-                return int(j);
-        return -1;
+    CBatchTransaction batch(db);
+    if (!batch.open()) {
+        out.stopped = true;
+        out.messages.push_back(BatchLostMessage(db, kTitlesBatchCaption));
+        return out;
+    }
+    // Every file move of the run in order, so that a batch whose rows are lost
+    // can put every file back under its old name.
+    std::vector<std::pair<QString, QString>> moves;
+    auto move = [&](const QString& from, const QString& to) {
+        if (RenameNoReplace(from, to) != 0)
+            return false;
+        moves.emplace_back(from, to);
+        return true;
     };
-    auto rename = [&](Target& t, const QString& title, const QString& to) {
+
+    // The selected item whose file is at that path now; -1 for none. Looked up
+    // by the path as the file system compares names, without a walk over the
+    // selection for every name tried.
+    QHash<QString, int> byPath;
+    auto key = [](const QString& path) { return path.toCaseFolded(); };
+    for (size_t j = 0; j < targets.size(); ++j)
+        if (targets[j].usable)
+            byPath.insert(key(targets[j].path), int(j)); // the first holder of a path wins, as before
+    auto holder = [&](const QString& path) { return byPath.value(key(path), -1); };
+    auto moved = [&](size_t j, const QString& to) {
+        Target& t = targets[j];
+        const auto it = byPath.constFind(key(t.path));
+        if (it != byPath.cend() && it.value() == int(j))
+            byPath.erase(it);
+        t.path = to;
+        byPath.insert(key(to), int(j));
+    };
+    bool lost = false; // the engine ended the transaction: the batch is undone
+    auto rename = [&](size_t j, const QString& title, const QString& to) {
+        Target& t = targets[j];
         ItemData renamed = t.item;
         renamed.Title = title;
         if (!db.UpdateItem(CdbDatabase::UPD_TITLE, renamed)) {
-            (void)RenameNoReplace(to, t.path); // the row keeps the old name, so the file does too
+            lost = !batch.alive();
+            (void)move(to, t.path); // the row keeps the old name, so the file does too
             out.failed.append(t.item.ItemNo);
             return false;
         }
         t.item = renamed;
-        t.path = to;
+        moved(j, to);
         t.renamed = true;
         return true;
     };
     std::vector<size_t> parked;
-    for (size_t i = 0; i < targets.size(); ++i) {
+    for (size_t i = 0; i < targets.size() && !lost; ++i) {
         Target& t = targets[i];
         if (!t.usable)
             continue;
@@ -139,19 +192,21 @@ ItemChanges ChangeTitlesBatch(
         const QString target = t.dir + title + ext + (collides >= 0 ? QStringLiteral("xxx") : QString());
         if (!Exists(t.path) || Exists(target))
             continue;
-        if (RenameNoReplace(t.path, target) != 0) {
+        if (!move(t.path, target)) {
             out.failed.append(t.item.ItemNo);
             continue;
         }
-        if (rename(t, title, target) && collides >= 0)
+        if (rename(i, title, target) && collides >= 0)
             parked.push_back(i);
     }
     // Only the names this run parked come back; a user's own "...xxx" stays.
     for (const size_t i : parked) {
+        if (lost)
+            break;
         Target& t = targets[i];
         const QString wanted = t.path.chopped(3);
-        if (!Exists(wanted) && RenameNoReplace(t.path, wanted) == 0) {
-            t.path = wanted;
+        if (!Exists(wanted) && move(t.path, wanted)) {
+            moved(i, wanted);
             continue;
         }
         // The name was taken meanwhile: the next free copy name, so that the
@@ -164,10 +219,21 @@ ItemChanges ChangeTitlesBatch(
             const QString to = t.dir + title + ext;
             if (Exists(to))
                 continue;
-            if (RenameNoReplace(t.path, to) == 0)
-                (void)rename(t, title, to);
+            if (move(t.path, to))
+                (void)rename(i, title, to);
             break;
         }
+    }
+    if (lost || !batch.commit()) {
+        // The rows are as they were before the run: so are the files, moved
+        // back in the reverse order.
+        for (auto it = moves.rbegin(); it != moves.rend(); ++it)
+            (void)RenameNoReplace(it->second, it->first);
+        for (const Target& t : targets)
+            if (t.renamed && !out.failed.contains(t.item.ItemNo))
+                out.failed.append(t.item.ItemNo);
+        out.messages.push_back(BatchLostMessage(db, kTitlesBatchCaption));
+        return out;
     }
     for (const Target& t : targets)
         if (t.renamed)

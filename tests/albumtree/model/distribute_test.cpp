@@ -150,6 +150,35 @@ TEST_F(DistributeTest, ARowThatCannotBeWrittenPutsTheFileBackAndStopsTheRun)
     db().Execute(QStringLiteral("DROP TRIGGER refuse"));
 }
 
+TEST_F(DistributeTest, ARunWhoseRowsAreLostPutsEveryFileBack)
+{
+    // The run is one transaction: when the engine ends it at the second item,
+    // the first item's row goes back with it, so its file must go back too.
+    select(QStringLiteral("Trip"));
+    const qint32 a
+        = addItem(QStringLiteral("Trip"), QStringLiteral("A"), QStringLiteral("jpg"), QDate(2005, 3, 7));
+    const qint32 b
+        = addItem(QStringLiteral("Trip"), QStringLiteral("B"), QStringLiteral("jpg"), QDate(2005, 3, 8));
+    db().Execute(QStringLiteral("CREATE TRIGGER lose BEFORE UPDATE OF FolderNo ON ItemMST WHEN OLD.ItemNo = ")
+        + QString::number(b) + QStringLiteral(" BEGIN SELECT RAISE(ROLLBACK, 'lost'); END"));
+
+    distribute();
+    ASSERT_EQ(m_messages.count(), 1u);
+    EXPECT_EQ(m_messages.lastText(), m_stop);
+    const qint32 trip = row(QStringLiteral("Trip")).FolderNo;
+    EXPECT_EQ(item(a).FolderNo, trip);
+    EXPECT_EQ(item(b).FolderNo, trip);
+    EXPECT_TRUE(file(QStringLiteral("Trip/A.jpg")));
+    EXPECT_TRUE(file(QStringLiteral("Trip/B.jpg")));
+    EXPECT_FALSE(file(QStringLiteral("Trip/2005年03月07日/A.jpg")));
+    db().Execute(QStringLiteral("DROP TRIGGER lose"));
+
+    // The album takes the next run whole.
+    distribute();
+    EXPECT_EQ(item(a).FolderNo, row(QStringLiteral("Trip/2005年03月07日")).FolderNo);
+    EXPECT_TRUE(file(QStringLiteral("Trip/2005年03月08日/B.jpg")));
+}
+
 TEST_F(DistributeTest, AnAlbumsOwnItemsGoIntoDateFoldersBelowTheAlbum)
 {
     select(QString());

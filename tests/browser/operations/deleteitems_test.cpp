@@ -165,3 +165,21 @@ TEST_F(DeleteOperationTest, ARefusedRowDeletionIsReportedAndKeepsTheEntry)
     EXPECT_TRUE(HasRow(b.ItemNo)) << "the row stays";
     EXPECT_FALSE(HasRow(a.ItemNo));
 }
+
+TEST_F(DeleteOperationTest, ALostTransactionKeepsEveryRowAndReportsEveryItem)
+{
+    // The rows go in one transaction; when the engine ends it at the second
+    // row, the first row's deletion is undone too and must not be reported.
+    const ItemData a = AddItem(QStringLiteral("a"));
+    const ItemData b = AddItem(QStringLiteral("b"));
+    db().Execute(QStringLiteral("CREATE TRIGGER lose BEFORE DELETE ON ItemMST WHEN OLD.ItemNo = ")
+        + QString::number(b.ItemNo) + QStringLiteral(" BEGIN SELECT RAISE(ROLLBACK, 'lost'); END"));
+
+    const ItemChanges changes = itemops::DeleteItems(CurrentAlbumAccess(false), {a, b});
+    EXPECT_TRUE(changes.removed.isEmpty());
+    EXPECT_EQ(changes.failed, (QList<qint32>{b.ItemNo, a.ItemNo}));
+    EXPECT_TRUE(changes.reload);
+    ASSERT_EQ(changes.messages.size(), 1u);
+    EXPECT_TRUE(HasRow(a.ItemNo));
+    EXPECT_TRUE(HasRow(b.ItemNo));
+}

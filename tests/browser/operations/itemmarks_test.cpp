@@ -7,6 +7,7 @@
 #include "store/records/itemptrarray.h"
 #include "support/currentalbumtest.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -185,4 +186,41 @@ TEST_F(ItemMarksTest, NumberedTitlesStopOrKeepTheOldNameOnFailure)
     EXPECT_FALSE(OnDisk(QStringLiteral("T01.jpg")));
     EXPECT_EQ(Row(b.ItemNo).Title, QStringLiteral("T02"));
     EXPECT_EQ(Bytes(QStringLiteral("T02.jpg")), QByteArray("b"));
+}
+
+TEST_F(ItemMarksTest, ABatchWhoseTransactionIsLostLeavesFilesAndRowsAsBefore)
+{
+    // The third row's write makes the engine end the whole transaction: the two
+    // titles written before it are undone, so their files must go back too.
+    const ItemData a = AddItem(QStringLiteral("a"), 0x10);
+    const ItemData b = AddItem(QStringLiteral("b"), 0x10);
+    const ItemData c = AddItem(QStringLiteral("c"), 0x10);
+    const ItemData d = AddItem(QStringLiteral("d"), 0x10);
+    db().Execute(QStringLiteral("CREATE TRIGGER lose BEFORE UPDATE ON ItemMST WHEN OLD.ItemNo = ")
+        + QString::number(c.ItemNo) + QStringLiteral(" BEGIN SELECT RAISE(ROLLBACK, 'lost'); END"));
+
+    ItemChanges changes
+        = itemops::ChangeTitlesBatch(CurrentAlbumAccess(false), {a, b, c, d}, {QStringLiteral("T"), 1, 1});
+    EXPECT_TRUE(changes.changed.empty());
+    EXPECT_EQ(changes.failed, (QList<qint32>{c.ItemNo, a.ItemNo, b.ItemNo}));
+    ASSERT_EQ(changes.messages.size(), 1u);
+    for (const ItemData& item : {a, b, c, d}) {
+        EXPECT_EQ(Row(item.ItemNo).Title, item.Title);
+        EXPECT_EQ(Bytes(item.Title + QStringLiteral(".jpg")), item.Title.toUtf8()) << qPrintable(item.Title);
+    }
+    EXPECT_EQ(QDir(m_albumDir).entryList({QStringLiteral("T*")}, QDir::Files), QStringList());
+
+    // The favourite marks are one transaction too: none of them stays.
+    changes = itemops::SetFavoriteMarks(
+        db(), {Row(a.ItemNo), Row(b.ItemNo), Row(c.ItemNo), Row(d.ItemNo)}, {0, 2, 2, 2, 2, 2});
+    EXPECT_TRUE(changes.changed.empty());
+    EXPECT_EQ(changes.messages.size(), 1u);
+    for (const ItemData& item : {a, b, c, d})
+        EXPECT_EQ(Row(item.ItemNo).ExtFlag, 0x10u);
+
+    // Afterwards the album takes writes again, in a batch of their own.
+    db().Execute(QStringLiteral("DROP TRIGGER lose"));
+    changes = itemops::ChangeTitlesBatch(CurrentAlbumAccess(false), {a, b}, {QStringLiteral("T"), 1, 1});
+    EXPECT_EQ(NumbersOf(changes.changed), (QList<qint32>{a.ItemNo, b.ItemNo}));
+    EXPECT_EQ(Bytes(QStringLiteral("T01.jpg")), QByteArray("a"));
 }
