@@ -9,6 +9,7 @@
 #include "browser/thumbpane/datathumbwnd.h"
 #include "pipeline/import/storageformat.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
+#include "platform/imaging/leadex.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/waitcursor.h"
 #include "shell/commands/commandregistry.h"
@@ -232,7 +233,10 @@ void CDataShowPane::LoadFolderItems(const FolderData& node, int refreshMode, con
             if (make) {
                 ThumbData made = thumb;
                 made.ItemNo = item.ItemNo;
-                if (MakeItemThumbnail(2, &made, item, path, 0.0, false)) {
+                // Not the shared work control: a reload may come from a timer
+                // while an import holds its picture there.
+                CLeadEx picture;
+                if (MakeItemThumbnail(2, &made, item, path, 0.0, false, nullptr, &picture)) {
                     g_DesktopManager.StoreThumbnail(&db, made);
                     thumb = made;
                     // The cell reads the bytes from the row at its first paint.

@@ -3,6 +3,7 @@
 #include "browser/datapane/datashowpane.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
+#include "platform/imaging/leadex.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/mainframe/paintgradient.h"
 #include "store/desktop/desktopmanager.h"
@@ -352,7 +353,10 @@ void CThumbCell::FetchPicture(bool checkFile)
         build();
         return;
     }
-    if (MakeItemThumbnail(2, &row, item, path, 0.0, false))
+    // A control of the cell's own: a paint may come while an import holds the
+    // picture it is storing in the shared work control.
+    CLeadEx picture;
+    if (MakeItemThumbnail(2, &row, item, path, 0.0, false, nullptr, &picture))
         g_DesktopManager.StoreThumbnail(&db, row);
     build();
 }

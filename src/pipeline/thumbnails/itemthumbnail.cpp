@@ -81,7 +81,8 @@ bool videoPath(const ItemData& item, const QString& path, const CdbDatabase* db,
 
 // A frame in a layout other than the grabber's usual one, as a BMP file image:
 // the 14-byte file header, the frame's information header and its pixel rows.
-bool loadFrameAsBmp(const VfgBitmapInfoHeader& header, const unsigned char* bits, qint64 imageSize)
+bool loadFrameAsBmp(
+    CLeadEx& work, const VfgBitmapInfoHeader& header, const unsigned char* bits, qint64 imageSize)
 {
     QByteArray block(14 + 40 + imageSize, Qt::Uninitialized);
     uchar* p = reinterpret_cast<uchar*>(block.data());
@@ -102,7 +103,7 @@ bool loadFrameAsBmp(const VfgBitmapInfoHeader& header, const unsigned char* bits
     qToLittleEndian<quint32>(header.biClrUsed, p + 46);
     qToLittleEndian<quint32>(header.biClrImportant, p + 50);
     std::memcpy(p + 54, bits, size_t(imageSize));
-    return g_WorkImage.LoadImageFromMemoryGuarded(block, 24, 1, 1, qint32(block.size())) == 0;
+    return work.LoadImageFromMemoryGuarded(block, 24, 1, 1, qint32(block.size())) == 0;
 }
 
 // Dots per inch of a DIB's pixels per metre, as a BMP file image of the frame
@@ -114,11 +115,12 @@ int dpiOf(qint32 perMetre)
 }
 
 // The grabber's usual frame, 24-bit rows of blue, green and red padded to four
-// bytes, put into g_WorkImage as the 24-bit picture its BMP file image would
+// bytes, put into the control as the 24-bit picture its BMP file image would
 // load as, without the file image: the rows are turned right side up with their
 // bytes in the picture's order straight into a buffer kept from frame to frame,
 // since a video's thumbnails are made one after another at one size.
-bool loadFrameRows(const VfgBitmapInfoHeader& header, const unsigned char* bits, qint64 imageSize)
+bool loadFrameRows(
+    CLeadEx& work, const VfgBitmapInfoHeader& header, const unsigned char* bits, qint64 imageSize)
 {
     const qint64 w = header.biWidth;
     const qint64 rows = header.biHeight < 0 ? -qint64(header.biHeight) : qint64(header.biHeight);
@@ -128,7 +130,7 @@ bool loadFrameRows(const VfgBitmapInfoHeader& header, const unsigned char* bits,
     thread_local QImage kept;
     // The control lets go of the last frame first, so that the kept buffer is
     // written in place rather than copied away from it.
-    g_WorkImage.SetPictureHandle(0);
+    work.SetPictureHandle(0);
     if (kept.width() != w || kept.height() != rows || !kept.isDetached())
         kept = QImage(int(w), int(rows), QImage::Format_RGB888);
     if (kept.isNull())
@@ -143,11 +145,11 @@ bool loadFrameRows(const VfgBitmapInfoHeader& header, const unsigned char* bits,
             d[3 * x + 2] = s[3 * x];
         }
     }
-    return g_WorkImage.SetImage24(kept, dpiOf(header.biXPelsPerMeter), dpiOf(header.biYPelsPerMeter)) == 0;
+    return work.SetImage24(kept, dpiOf(header.biXPelsPerMeter), dpiOf(header.biYPelsPerMeter)) == 0;
 }
 
-// One frame of the video into g_WorkImage as a 24-bit picture; its size out.
-bool loadFrame(const QString& file, double framePos, int* width, int* height)
+// One frame of the video into the control as a 24-bit picture; its size out.
+bool loadFrame(CLeadEx& work, const QString& file, double framePos, int* width, int* height)
 {
     CVideoFrameGrabber grabber;
     if (!grabber.Open(file))
@@ -163,16 +165,17 @@ bool loadFrame(const QString& file, double framePos, int* width, int* height)
     if (imageSize <= 0 || imageSize > grabber.m_nFrameBufferSize)
         return false;
     const bool usual = header.biBitCount == 24 && header.biCompression == 0 && header.biPlanes == 1;
-    if (!(usual ? loadFrameRows(header, bits, imageSize) : loadFrameAsBmp(header, bits, imageSize)))
+    if (!(usual ? loadFrameRows(work, header, bits, imageSize)
+                : loadFrameAsBmp(work, header, bits, imageSize)))
         return false;
-    *width = int(g_WorkImage.PictureWidth());
-    *height = int(g_WorkImage.PictureHeight());
+    *width = int(work.PictureWidth());
+    *height = int(work.PictureHeight());
     return *width > 0 && *height > 0;
 }
 
 // The picture's EXIF thumbnail (only when the file also has a shooting date) into
-// g_WorkImage, reduced to fit 210 pixels; its size out.
-bool loadExifThumbnail(const QString& path, bool scanRotation, int* width, int* height)
+// the control, reduced to fit 210 pixels; its size out.
+bool loadExifThumbnail(CLeadEx& work, const QString& path, bool scanRotation, int* width, int* height)
 {
     QByteArray block;
     qsizetype size = 0;
@@ -181,12 +184,12 @@ bool loadExifThumbnail(const QString& path, bool scanRotation, int* width, int* 
         return false;
     // A thumbnail the control cannot read is as good as none: the full picture
     // is decoded instead.
-    if (g_WorkImage.LoadImageFromMemoryGuarded(block, 0, 1, 1, qint32(size)) != 0)
+    if (work.LoadImageFromMemoryGuarded(block, 0, 1, 1, qint32(size)) != 0)
         return false;
     if (scanRotation)
-        ApplyScanRotation(&g_WorkImage);
-    int w = int(g_WorkImage.PictureWidth());
-    int h = int(g_WorkImage.PictureHeight());
+        ApplyScanRotation(&work);
+    int w = int(work.PictureWidth());
+    int h = int(work.PictureHeight());
     if (w <= 0 || h <= 0)
         return false;
     if (w > kThumbMaxSide || h > kThumbMaxSide) {
@@ -195,7 +198,7 @@ bool loadExifThumbnail(const QString& path, bool scanRotation, int* width, int* 
         const float s = sx < sy ? sx : sy;
         const int tw = std::max(1, int(std::trunc(float(w) * s)));
         const int th = std::max(1, int(std::trunc(float(h) * s)));
-        if (g_WorkImage.ResizePicture(float(tw), float(th), IMG_RESIZE_RESAMPLE) != 0)
+        if (work.ResizePicture(float(tw), float(th), IMG_RESIZE_RESAMPLE) != 0)
             return false;
         w = tw;
         h = th;
@@ -212,35 +215,36 @@ bool hasAnnotations(CdbDatabase* db, qint32 itemNo)
     return db->GetAnnotations(annotations) && !annotations.Lines.isEmpty();
 }
 
-// Draws the item's stored annotations into g_WorkImage. Their rectangles are in
+// Draws the item's stored annotations into the control. Their rectangles are in
 // pixels of the full picture, `fullHeight` high; `scale` maps them onto the
 // picture held. A picture with fewer than 24 bits is first reduced to three
 // times the thumbnail size and made 24-bit, and the scale follows it there.
-void drawItemAnnotations(
-    CdbDatabase* db, qint32 itemNo, int thumbWidth, int thumbHeight, float scale, float fullHeight)
+void drawItemAnnotations(CLeadEx& work, CdbDatabase* db, qint32 itemNo, int thumbWidth, int thumbHeight,
+    float scale, float fullHeight)
 {
     ItemAnnotations annotations;
     annotations.ItemNo = itemNo;
     if (!db->GetAnnotations(annotations) || annotations.Lines.isEmpty())
         return;
-    if (g_WorkImage.PictureBits() != 24) {
-        if (g_WorkImage.ResizePicture(float(3 * thumbWidth), float(3 * thumbHeight), IMG_RESIZE_RESAMPLE) != 0
-            || g_WorkImage.SetColorResolution(24, IMG_PALETTE_OPTIMIZED, 0, 0) != 0 || fullHeight <= 0)
+    if (work.PictureBits() != 24) {
+        if (work.ResizePicture(float(3 * thumbWidth), float(3 * thumbHeight), IMG_RESIZE_RESAMPLE) != 0
+            || work.SetColorResolution(24, IMG_PALETTE_OPTIMIZED, 0, 0) != 0 || fullHeight <= 0)
             return;
         scale = float(3 * thumbHeight) / fullHeight;
     }
     for (const QString& line : annotations.Lines) {
         AnnotationData annotation;
         if (ParseAnnotationText(line, annotation))
-            DrawAnnotations(&g_WorkImage, annotation, scale);
+            DrawAnnotations(&work, annotation, scale);
     }
 }
 
 } // namespace
 
 bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const QString& path,
-    double framePos, bool scanRotation, CdbDatabase* db)
+    double framePos, bool scanRotation, CdbDatabase* db, CLeadEx* image)
 {
+    CLeadEx& work = image ? *image : g_WorkImage;
     if (enable == 0 || !thumb || (item.ExtFlag & 0x1))
         return false;
     if (!db)
@@ -258,7 +262,7 @@ bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const
         // thumbnail, or a JPEG decoded at a fraction of its size).
         float fullWidth = 0, fullHeight = 0;
         if (!path.isNull())
-            exifRoute = loadExifThumbnail(path, scanRotation, &thumbWidth, &thumbHeight);
+            exifRoute = loadExifThumbnail(work, path, scanRotation, &thumbWidth, &thumbHeight);
         if (!path.isNull() && !exifRoute) {
             // Only a few hundred pixels are kept: let the decoder skip what the
             // reduction would drop, keeping the thumbnail's size, or three times
@@ -275,21 +279,21 @@ bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const
                         info.InfoYResolution(), &tw, &th);
                     const int factor = hasAnnotations(db, item.ItemNo) ? 3 : 1;
                     if (tw > 0 && th > 0)
-                        g_WorkImage.SetLoadSizeHint(factor * tw, factor * th);
+                        work.SetLoadSizeHint(factor * tw, factor * th);
                 }
             }
-            if (g_WorkImage.LoadImageGuarded(path, 0, 1, 1, 1) != 0) {
-                g_WorkImage.SetLoadSizeHint(0, 0);
+            if (work.LoadImageGuarded(path, 0, 1, 1, 1) != 0) {
+                work.SetLoadSizeHint(0, 0);
                 thumb->ItemNo = -1;
                 return false;
             }
             if (scanRotation)
-                ApplyScanRotation(&g_WorkImage);
+                ApplyScanRotation(&work);
         }
-        if (g_WorkImage.PictureHandle() == 0)
+        if (work.PictureHandle() == 0)
             return false; // no path and nothing loaded: there is no picture to make one of
-        const float heldWidth = g_WorkImage.PictureWidth();
-        const float heldHeight = g_WorkImage.PictureHeight();
+        const float heldWidth = work.PictureWidth();
+        const float heldHeight = work.PictureHeight();
         if (exifRoute) {
             CLead info;
             if (info.ReadFileInfo(path, 0, 0) == 0 && info.InfoWidth() > 0 && info.InfoHeight() > 0) {
@@ -304,36 +308,36 @@ bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const
             fullHeight = heldHeight;
         }
         if (!exifRoute)
-            ComputeThumbSize(int(fullWidth), int(fullHeight), g_WorkImage.XResolution(),
-                g_WorkImage.YResolution(), &thumbWidth, &thumbHeight);
+            ComputeThumbSize(int(fullWidth), int(fullHeight), work.XResolution(), work.YResolution(),
+                &thumbWidth, &thumbHeight);
         if (thumbWidth <= 0 || thumbHeight <= 0)
             return false;
         // The annotations' scale: the share of the full width that the picture
         // held has (1 for a full-size picture).
         const float scale = heldWidth > 0 && fullWidth > 0 ? heldWidth / fullWidth : 1.0f;
-        drawItemAnnotations(db, item.ItemNo, thumbWidth, thumbHeight, scale, fullHeight);
+        drawItemAnnotations(work, db, item.ItemNo, thumbWidth, thumbHeight, scale, fullHeight);
     } else {
         if (!videoPath(item, path, db, &file))
             return false;
         if (route == Route::MovieFrame && !MainFrame().IsQuickTimeReady())
             return false;
-        if (!loadFrame(file, framePos, &thumbWidth, &thumbHeight))
+        if (!loadFrame(work, file, framePos, &thumbWidth, &thumbHeight))
             return false;
     }
 
     // Finish: bilevel pages are taken to four times the size without resampling,
     // made grey and then resampled, so that their strokes stay visible as grey.
-    if (g_WorkImage.PictureBits() == 1) {
-        if (g_WorkImage.ResizePicture(float(4 * thumbWidth), float(4 * thumbHeight), IMG_RESIZE_FAST) != 0
-            || g_WorkImage.ConvertToGrey(8) != 0
-            || g_WorkImage.ResizePicture(float(thumbWidth), float(thumbHeight), IMG_RESIZE_RESAMPLE) != 0)
+    if (work.PictureBits() == 1) {
+        if (work.ResizePicture(float(4 * thumbWidth), float(4 * thumbHeight), IMG_RESIZE_FAST) != 0
+            || work.ConvertToGrey(8) != 0
+            || work.ResizePicture(float(thumbWidth), float(thumbHeight), IMG_RESIZE_RESAMPLE) != 0)
             return false;
-    } else if ((!exifRoute && route == Route::Picture) || int(g_WorkImage.PictureWidth()) != thumbWidth
-        || int(g_WorkImage.PictureHeight()) != thumbHeight) {
+    } else if ((!exifRoute && route == Route::Picture) || int(work.PictureWidth()) != thumbWidth
+        || int(work.PictureHeight()) != thumbHeight) {
         // An EXIF thumbnail already has its size, unless annotations were drawn
         // on it at three times that size; so has a video frame, whose thumbnail is
         // the frame's size.
-        if (g_WorkImage.ResizePicture(float(thumbWidth), float(thumbHeight), IMG_RESIZE_RESAMPLE) != 0)
+        if (work.ResizePicture(float(thumbWidth), float(thumbHeight), IMG_RESIZE_RESAMPLE) != 0)
             return false;
     }
 
@@ -341,7 +345,7 @@ bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const
     qint32 pngSize = 0;
     // A thumbnail that cannot be encoded is no thumbnail: the caller would store
     // the row whenever the answer is true.
-    if (g_WorkImage.SaveImageToMemoryFixTiff(&png, kThumbFormatPng, 8, 0, &pngSize) != 0 || png.isEmpty())
+    if (work.SaveImageToMemoryFixTiff(&png, kThumbFormatPng, 8, 0, &pngSize) != 0 || png.isEmpty())
         return false;
     if (pngSize > 0 && pngSize < png.size())
         png.truncate(pngSize);

@@ -5,11 +5,15 @@
 // an 8-bit PNG with its size and date. The caller stores the row.
 //
 // This is the desktop manager's thumbnail maker; it is a free function here so
-// that the pipeline owns it. All the work happens in g_WorkImage: a picture a
-// caller still needs must not be left there across a call.
+// that the pipeline owns it. All the work happens in one imaging control:
+// g_WorkImage unless the caller gives its own, and a picture a caller still
+// needs must not be left there across a call. Painting, timers and anything
+// else that may run while an import waits on its progress dialog give their
+// own: the import holds the picture it is storing in g_WorkImage.
 #include <QString>
 
 class CdbDatabase;
+class CLeadEx;
 struct ItemData;
 struct ThumbData;
 
@@ -17,12 +21,13 @@ struct ThumbData;
 inline constexpr short kThumbFormatPng = 75;
 
 // enable 0 returns false at once (callers pass 1 or 2). A null path takes a
-// picture from g_WorkImage as it is, and finds a video's file through its folder.
+// picture from the control as it is, and finds a video's file through its folder.
 // framePos is the video position in seconds. scanRotation turns a picture this
 // call loads by the scan-rotation preference. true when `thumb` was filled; a
 // picture file that cannot be loaded gives false with thumb->ItemNo = -1, every
 // other failure leaves `thumb` as it was. db is the album the item belongs to
 // (its annotations are drawn); null means the current album. A video of another
 // album needs its path: only the current album's items are found by number.
+// image is the control to work in; null means g_WorkImage.
 bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const QString& path,
-    double framePos, bool scanRotation, CdbDatabase* db = nullptr);
+    double framePos, bool scanRotation, CdbDatabase* db = nullptr, CLeadEx* image = nullptr);

@@ -1,4 +1,7 @@
 #include "browser/datapane/folderfixture.h"
+#include "platform/imaging/leadex.h"
+
+#include <QFile>
 
 namespace {
 
@@ -108,6 +111,48 @@ TEST_F(ThumbCellTest, PicturesFitTheBoxOfEachMode)
     for (const Case& c : cases)
         EXPECT_EQ(FitThumbToBox(c.w, c.h, ThumbPictureBox(c.mode)), c.fitted) << c.mode << " " << c.w;
     EXPECT_EQ(FitThumbToBox(0, 50, ThumbPictureBox(DM_MEDIUM)), QSize());
+}
+
+// A thumbnail found stale, at a reload or at a cell's first paint, is made
+// again in a control of its own: the shared work control holds the picture an
+// import is storing while its progress dialog lets such events through.
+TEST_F(ThumbCellTest, AStaleThumbnailLeavesTheImportsPictureAlone)
+{
+    const ItemData item = Import(Picture(QStringLiteral("late.jpg"), 200, 100));
+    const QString file = m_albumDir + QStringLiteral("/late.jpg");
+    const QString held = m_sources + QStringLiteral("/held.png");
+    QImage heldImage(37, 23, QImage::Format_RGB32);
+    heldImage.fill(Qt::green);
+    ASSERT_TRUE(heldImage.save(held, "PNG"));
+    ASSERT_EQ(g_WorkImage.LoadImageGuarded(held, 0, 1, 1, 1), 0);
+    auto touch = [&](int days) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            f.setFileTime(QDateTime::currentDateTime().addDays(days), QFileDevice::FileModificationTime));
+    };
+    auto thumbDate = [&] { return ThumbRow(item.ItemNo).ThumbDateTime; };
+
+    // Stale when the folder is read.
+    touch(1);
+    const COleDateTime before = thumbDate();
+    Show(m_root);
+    ASSERT_EQ(thumbs().CellCount(), 1);
+    EXPECT_GT(thumbDate(), before) << "made again at the reload";
+    EXPECT_EQ(g_WorkImage.PictureWidth(), 37.0f);
+    EXPECT_EQ(g_WorkImage.PictureHeight(), 23.0f);
+
+    // Stale by the cell's first paint.
+    m_view->RedisplayItems(m_root);
+    touch(2);
+    const COleDateTime reloaded = thumbDate();
+    Settle();
+    (void)thumbs().grab();
+    Settle();
+    EXPECT_GT(thumbDate(), reloaded) << "made again at the paint";
+    EXPECT_EQ(g_WorkImage.PictureWidth(), 37.0f);
+    EXPECT_EQ(g_WorkImage.PictureHeight(), 23.0f);
+    g_WorkImage.SetPictureHandle(0);
 }
 
 } // namespace
