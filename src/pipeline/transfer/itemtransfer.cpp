@@ -44,6 +44,14 @@ void Say(const QString& text)
     ShowMessage(text, QString(), MB_OK);
 }
 
+// A row the album could not take. A full disk is said as such, as the import
+// says it: it is the one cause the user can mend.
+void SayRowFailure(bool diskFull)
+{
+    Say(diskFull ? QStringLiteral("空き容量が不足しています。") + kAbort
+                 : QStringLiteral("エラー：CITADB(1)"));
+}
+
 QString WithSlash(QString path)
 {
     if (!path.endsWith(u'/'))
@@ -309,15 +317,16 @@ int MoveOrCopyItemWithinAlbum(bool move, ICopyProgress* dlg, CdbDatabase* db, QS
         if (TransferFiles(dlg, units, sourcePath, destPath, true))
             return TR_STOP;
         if (!db->MoveItemToFolder(itemNo, destFolderNo, item.Title, nullptr)) {
+            const bool full = db->LastErrorIsDiskFull();
             for (const Unit& u : units)
                 MoveFileForce(destPath + u.fileName, sourcePath + u.fileName);
-            Say(QStringLiteral("エラー：CITADB(1)"));
+            SayRowFailure(full);
             return TR_STOP;
         }
     } else {
         int newNo = 0;
         if (!db->CopyItemRecords(itemNo, destFolderNo, item.Title, nullptr, newNo)) {
-            Say(QStringLiteral("エラー：CITADB(1)"));
+            SayRowFailure(db->LastErrorIsDiskFull());
             return TR_STOP;
         }
         resultNo = newNo;
@@ -367,8 +376,9 @@ int MoveOrCopyItemAcrossAlbums(bool move, ICopyProgress* dlg, CdbDatabase* sourc
     for (const Unit& u : units) {
         const qint32 no = AddItemRows(sourceDb, destDb, u.item, destFolderNo);
         if (no == 0) {
+            const bool full = destDb->LastErrorIsDiskFull();
             undoRows();
-            Say(QStringLiteral("エラー：CITADB(1)"));
+            SayRowFailure(full);
             return TR_STOP;
         }
         newNos.push_back(no);
@@ -378,16 +388,18 @@ int MoveOrCopyItemAcrossAlbums(bool move, ICopyProgress* dlg, CdbDatabase* sourc
         ItemData stack = item;
         stack.FolderNo = destFolderNo;
         if (newNos.size() < 2 || !destDb->MakeStack(newNos.data(), int(newNos.size()), stack)) {
+            const bool full = newNos.size() >= 2 && destDb->LastErrorIsDiskFull();
             undoRows();
-            Say(QStringLiteral("エラー：CITADB(1)"));
+            SayRowFailure(full);
             return TR_STOP;
         }
         // The new stack shows the page the old one showed.
         stack.PageNo = item.PageNo;
         if (!destDb->UpdateItem(CdbDatabase::UPD_CURPAGE, stack)) {
+            const bool full = destDb->LastErrorIsDiskFull();
             newNos.assign(1, stack.ItemNo); // deleting the stack deletes its pages
             undoRows();
-            Say(QStringLiteral("エラー：CITADB(1)"));
+            SayRowFailure(full);
             return TR_STOP;
         }
         resultNo = stack.ItemNo;

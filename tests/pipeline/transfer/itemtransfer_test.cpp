@@ -518,6 +518,36 @@ TEST_F(ItemTransferTest, ARefusedSideRowUndoesTheTransferAcrossAlbums)
     }
 }
 
+// An album that can take no more rows says the disk is full, as the import
+// does, and keeps the item where it was.
+TEST_F(ItemTransferTest, AFullAlbumSaysTheDiskIsFull)
+{
+    const qint32 oldNo = addItem(&db(), m_a, QStringLiteral("full"));
+    // The album's file may grow no further, and its pages are full.
+    db().Execute(QStringLiteral("PRAGMA max_page_count = 1"));
+    for (const char* title : {"hex(randomblob(200))", "hex(randomblob(20))", "'x'"}) {
+        for (;;) {
+            try {
+                db().Execute(
+                    QStringLiteral("INSERT INTO ItemMST (FolderNo, Title, Ext, ItemType) VALUES (?, ")
+                        + QLatin1String(title) + QStringLiteral(", 'txt', 1)"),
+                    DaoParams{m_a.root.FolderNo});
+            } catch (const CDaoException& e) {
+                ASSERT_EQ(e.m_lErrorCode, DAOERR_DISK_FULL) << qPrintable(e.m_strDescription);
+                break;
+            }
+        }
+    }
+    MessageRecorder messages;
+    EXPECT_FALSE(DropItemRecordsOnFolder(m_a.sub, {record(m_a, QStringLiteral("full"))}, false));
+    db().Execute(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+    ASSERT_EQ(messages.count(), 1u);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("空き容量が不足しています。\n処理を中止します。"));
+    EXPECT_EQ(findItem(m_a, m_a.root.FolderNo, QStringLiteral("full")), oldNo);
+    EXPECT_EQ(countItems(m_a, m_a.sub.FolderNo), 0);
+    EXPECT_FALSE(QFileInfo::exists(m_a.dir + QStringLiteral("/sub/full.jpg")));
+}
+
 TEST_F(ItemTransferTest, MoveOntoOwnFolderAndPasteIntoUndisplayedFolderDoNothing)
 {
     const qint32 no = addItem(&db(), m_a, QStringLiteral("own"));
