@@ -9,6 +9,7 @@
 #include "store/db/storedtext.h"
 #include "store/files/filefunctions.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -18,6 +19,7 @@ const QString kFileCaption = QStringLiteral("管理ファイル");
 const QString kFileOperationFailed = QStringLiteral("管理ファイルファイルのコピーまたは削除に失敗しました。");
 const QString kCannotOpenFile = QStringLiteral("管理ファイルをオープンできません。\n");
 const QString kCannotRepair = QStringLiteral("管理ファイルを修復できませんでした。\n");
+const QString kDamagedText = QStringLiteral("管理ファイルが何らかの原因で壊れました復旧作業を行います。");
 
 QString connectString()
 {
@@ -81,6 +83,10 @@ void CdbDatabase::closeDamaged()
     // with a text until the album is opened again, which repairs it.
     destroyCursors();
     Close();
+    // The user hears of it now rather than at that next open. The box waits for
+    // the event loop: the failure may have come inside a paint or a long run.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] { showFileBox(kDamagedText); }, Qt::QueuedConnection);
 }
 
 bool CdbDatabase::LastErrorIsDiskFull() const
@@ -292,7 +298,7 @@ bool CdbDatabase::recoverDamagedFile(const QString& path)
 {
     Close();
     destroyCursors();
-    showFileBox(QStringLiteral("管理ファイルが何らかの原因で壊れました復旧作業を行います。"));
+    showFileBox(kDamagedText);
     // The repair replaces the file; should its result still be unusable, the
     // file as it was is what is set aside, never lost.
     const QString original = path + QStringLiteral(".original");

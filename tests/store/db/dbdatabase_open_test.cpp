@@ -609,7 +609,11 @@ TEST_F(DbDatabaseOpen, DamageMetWhileTheAlbumIsInUseClosesItAndItsNextOpenRepair
         EXPECT_FALSE(db.IsOpen());
         EXPECT_TRUE(CDaoDatabase::IsMarkedDamaged(m_path));
         EXPECT_FALSE(db.FirstFolderItem(1));
+        // The user is told once, after the failing call, not inside it.
         EXPECT_EQ(boxes.count(), 0u);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(textsOf(boxes), QStringList{kDamaged});
+        boxes.clear();
         EXPECT_TRUE(lockable(m_path));
         // The damaged file is no backup.
         CdbDatabase other;
