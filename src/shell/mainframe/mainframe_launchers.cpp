@@ -6,6 +6,7 @@
 #include "shell/launchers/launcherlist.h"
 #include "shell/mainframe/appbar.h"
 #include "shell/mainframe/mainframe.h"
+#include "shell/requests/requestbusy.h"
 
 void CMainFrame::LoadLaunchers()
 {
@@ -38,6 +39,12 @@ void CMainFrame::LoadLauncherIcons()
 
 bool CMainFrame::OnLaunchSettings()
 {
+    // Requests from other processes wait while the dialog is open.
+    g_bRequestBusy = 1;
+    struct ServeAtEnd {
+        CMainFrame* frame;
+        ~ServeAtEnd() { frame->ProcessExternalRequests(); }
+    } serve{this};
     CDlgAppLaunchSetting dlg(this);
     if (dlg.DoModal() != IDOK)
         return false;

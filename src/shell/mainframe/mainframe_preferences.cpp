@@ -2,6 +2,7 @@
 // follow at once, and the save of the preference group.
 #include "shell/mainframe/mainframe.h"
 #include "shell/preferences/preferencessheet.h"
+#include "shell/requests/requestbusy.h"
 #include "shell/settings/framesettings.h"
 
 #include <QApplication>
@@ -10,6 +11,9 @@
 
 bool CMainFrame::OnPreferences(bool hiddenPages)
 {
+    // Requests from other processes wait while the sheet is open, and are
+    // served when it goes.
+    g_bRequestBusy = 1;
     const QPointer<QWidget> focus = QApplication::focusWidget();
     PreferenceChanges changes;
     const bool ok = RunPreferencesSheet(
@@ -21,6 +25,7 @@ bool CMainFrame::OnPreferences(bool hiddenPages)
     }
     if (focus)
         focus->setFocus();
+    ProcessExternalRequests();
     return ok;
 }
 

@@ -4,6 +4,7 @@
 #include "support/testenv.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -256,4 +257,33 @@ TEST_F(RequestsTest, AFileIsRegisteredInPlaceOnlyWhenItLiesInsideTheAlbum)
     FolderData current;
     g_DesktopManager.GetSelection(&current, nullptr);
     EXPECT_EQ(current.Path, QStringLiteral("sub"));
+}
+
+// The preferences and the launcher settings hold requests back while their
+// dialogs are open, and serve them when the dialogs close.
+TEST_F(RequestsTest, PreferencesAndLauncherSettingsHoldRequestsUntilTheyClose)
+{
+    makeAlbum();
+    MessageRecorder recorder;
+    const std::pair<const char*, std::function<void()>> ways[]{
+        {"CDlgKankyoPropSheet", [this] { (void)frame().OnPreferences(false); }},
+        {"CDlgAppLaunchSetting", [this] { (void)frame().OnLaunchSettings(); }},
+    };
+    for (const auto& [dialog, run] : ways) {
+        SCOPED_TRACE(dialog);
+        g_bRequestBusy = 0;
+        frame().m_saPX2ConvertQueue = QStringList{QStringLiteral("/PX2.Import a")};
+        int busyInside = -1;
+        qsizetype queuedInside = -1;
+        testsupport::WhenModal(dialog, [&](QWidget* w) {
+            busyInside = g_bRequestBusy;
+            queuedInside = frame().m_saPX2ConvertQueue.size();
+            static_cast<QDialog*>(w)->reject();
+        });
+        run();
+        EXPECT_EQ(busyInside, 1);
+        EXPECT_EQ(queuedInside, 1);
+        EXPECT_TRUE(frame().m_saPX2ConvertQueue.isEmpty()) << "served when the dialog closed";
+        EXPECT_EQ(g_bRequestBusy, 0);
+    }
 }
