@@ -250,15 +250,23 @@ void CMainFrame::ImportScannedPages()
     const int count = int(QDir(out).entryList({QStringLiteral("*.bmp")}, QDir::Files).size());
 
     // Each page starts from the folder as it was: a date-sorted import moves
-    // only its own page into a date folder.
+    // only its own page into a date folder. The pages that land in the shown
+    // folder are added to the shown list; any other makes the folder read again.
+    QList<qint32> added;
+    bool elsewhere = false;
     const auto importPage = [&](const QString& pagePath, const QString& name) {
         QString source = pagePath;
         QString folderPath = dest;
         FolderData folder = node;
         bool created = false;
         ItemData item;
-        return ImportFile(&g_DesktopManager.m_db, nullptr, &item, nullptr, source, folderPath, &name, nullptr,
-            true, nullptr, &folder, &created, nullptr, false, false);
+        const int result = ImportFile(&g_DesktopManager.m_db, nullptr, &item, nullptr, source, folderPath,
+            &name, nullptr, true, nullptr, &folder, &created, nullptr, false, false);
+        if (result == IMPORT_DONE && item.ItemNo > 0 && item.FolderNo == node.FolderNo && !created)
+            added << item.ItemNo;
+        else if (result == IMPORT_DONE || created)
+            elsewhere = true;
+        return result;
     };
 
     if (!dest.isEmpty() && count == 1) {
@@ -318,11 +326,16 @@ void CMainFrame::ImportScannedPages()
         }
     }
     DeleteFolderContents(out);
-    if (IMainView* view = GetMainView()) {
-        FolderData current;
-        g_DesktopManager.GetSelection(&current, nullptr);
-        view->RedisplayItems(current);
-    }
     if (pane)
         pane->setUpdatesEnabled(true);
+    if (IMainView* view = GetMainView()) {
+        if (elsewhere || added.isEmpty()) {
+            FolderData current;
+            g_DesktopManager.GetSelection(&current, nullptr);
+            view->RedisplayItems(current);
+        } else {
+            // Shown where they are, the last page selected.
+            view->entriesAdded(added);
+        }
+    }
 }

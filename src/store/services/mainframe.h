@@ -79,6 +79,10 @@ public:
     virtual void entryChanged(qint32 itemNo) = 0;
     // A lower layer removed the entries that showed these items from g_ItemArray.
     virtual void entriesRemoved(const QList<qint32>& itemNos) = 0;
+    // A lower layer added these items to the shown folder: the view appends
+    // them to g_ItemArray in this order and selects and shows the last one,
+    // without reading the folder again. A view without a list ignores it.
+    virtual void entriesAdded(const QList<qint32>& itemNos) { Q_UNUSED(itemNos); }
 };
 
 // The substitute: default settings, no view, no window to disable, the video

@@ -56,6 +56,8 @@ public:
     IDesktopTree* Tree() override { return &tree; }
     void entryChanged(qint32) override { }
     void entriesRemoved(const QList<qint32>&) override { }
+    QList<qint32> added;
+    void entriesAdded(const QList<qint32>& itemNos) override { added << itemNos; }
 };
 
 class RequestsTest : public ::testing::Test

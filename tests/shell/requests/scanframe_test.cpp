@@ -299,3 +299,32 @@ TEST_F(ScanFrameTest, PagesWithoutAFolderAreKeptForTheNextScan)
             QStringLiteral("控えの1頁目"), QStringLiteral("控えの2頁目"), QStringLiteral("控えの3頁目")}));
     EXPECT_TRUE(QDir(g_UserDataDir + QStringLiteral("scankept")).isEmpty());
 }
+
+// Pages that land in the shown folder are added to the shown list in page
+// order (the view selects the last), without the folder being read again.
+TEST_F(ScanFrameTest, ScannedPagesAreAddedToTheShownListWithoutAReload)
+{
+    MainFrameSettings& s = frame().Settings();
+    s.KankyoScanNameBase = QStringLiteral("追加");
+    s.KankyoScanNameDate = 0;
+    s.KankyoScanNameTime = 0;
+    MessageRecorder recorder;
+    frame().PrepareScanOutput();
+    for (int w : {10, 12, 14})
+        ASSERT_EQ(frame().OnScannerPage(1, makeDib(w, 8)), 1);
+    view().redisplayed.clear();
+    frame().ImportScannedPages();
+    EXPECT_EQ(recorder.count(), 0u) << qPrintable(recorder.lastText());
+    EXPECT_TRUE(view().redisplayed.isEmpty());
+    ASSERT_EQ(view().added.size(), 3);
+    QStringList titles;
+    for (qint32 no : view().added) {
+        ItemData item;
+        item.ItemNo = no;
+        ASSERT_TRUE(g_DesktopManager.m_db.GetItem(item));
+        titles << item.Title;
+    }
+    EXPECT_EQ(titles,
+        (QStringList{
+            QStringLiteral("追加の1頁目"), QStringLiteral("追加の2頁目"), QStringLiteral("追加の3頁目")}));
+}
