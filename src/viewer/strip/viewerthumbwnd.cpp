@@ -165,11 +165,15 @@ void CViewerThumbWnd::loadFolder(
             break;
         auto e = std::make_unique<Entry>();
         e->item = item;
-        const QSize stored(thumb.ThumbSizeX, thumb.ThumbSizeY);
-        e->hasThumb = hasThumb && stored.width() > 0 && stored.height() > 0;
+        // A stack shows the page it is turned to, as in the browser.
+        const bool stack = item.ItemType == IT_STACK;
+        const ThumbData& shown = stack ? pageThumb : thumb;
+        e->thumbItemNo = stack ? page.ItemNo : item.ItemNo;
+        const QSize stored(shown.ThumbSizeX, shown.ThumbSizeY);
+        e->hasThumb = (stack ? hasPageThumb : hasThumb) && stored.width() > 0 && stored.height() > 0;
         if (e->hasThumb) {
             e->thumbSize = FitThumbSize(stored);
-            e->thumbBytes = thumb.ThumbData;
+            e->thumbBytes = shown.ThumbData;
         }
         const QSize box = BoxSize(e->hasThumb, stored);
         e->box = QRect((kColumnWidth - box.width()) / 2, y + kBand, box.width(), box.height());
@@ -454,7 +458,7 @@ void CViewerThumbWnd::loadPending()
             continue;
         if (e->hasThumb && e->thumbBytes.isEmpty()) {
             ThumbData thumb;
-            thumb.ItemNo = e->item.ItemNo;
+            thumb.ItemNo = e->thumbItemNo;
             bool found = false;
             if (g_DesktopManager.m_db.GetThumbnail(thumb, found) && found)
                 e->thumbBytes = thumb.ThumbData;
@@ -464,7 +468,9 @@ void CViewerThumbWnd::loadPending()
             e->hasText
                 = e->item.ItemType == 5 && g_DesktopManager.m_db.HasItemText(e->item.ItemNo, has) && has;
         }
-        if (e->item.ItemType != 5 || !e->hasThumb) {
+        // A stack drawn by its page's picture needs no icon over it.
+        const bool drawnByPage = e->item.ItemType == IT_STACK && e->hasThumb;
+        if ((e->item.ItemType != 5 && !drawnByPage) || !e->hasThumb) {
             CFileIcon icon;
             QString folder;
             if (e->item.ExtFlag & 0x1)

@@ -33,6 +33,9 @@ public:
         QImage picture; // decoded at the fitted size on first paint
         QIcon icon;
         int hasText = -1;
+        // The item whose thumbnail is drawn: the item itself, or the page a
+        // stack is turned to (a stack has no thumbnail of its own).
+        qint32 thumbItemNo = 0;
     };
 
     explicit CViewerThumbWnd(QWidget* parent = nullptr);

@@ -210,4 +210,45 @@ TEST_F(ViewerStripTest, NextAndPreviousEntries)
     EXPECT_EQ(strip->PreviousEntry(true, &video), d);
 }
 
+// A stack is drawn with the page it is turned to, at that page's size, not as
+// a blank file icon.
+TEST_F(ViewerStripTest, AStackShowsItsPage)
+{
+    MainFrame().Settings().LastSort = 1;
+    const qint32 first = addItem(m_root.FolderNo, QStringLiteral("p1"), 1, {120, 90});
+    const qint32 second = addItem(m_root.FolderNo, QStringLiteral("p2"), 1, {100, 100});
+    // The second page red, so that the shown page is told from the first.
+    ThumbData red;
+    red.ItemNo = second;
+    bool found = false;
+    ASSERT_TRUE(db().GetThumbnail(red, found));
+    QImage img(100, 100, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    red.ThumbData.clear();
+    QBuffer buffer(&red.ThumbData);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    ASSERT_TRUE(db().UpdateThumbnail(red, 0x8));
+    ItemData stack;
+    stack.FolderNo = m_root.FolderNo;
+    stack.Title = QStringLiteral("束");
+    const qint32 pages[]{first, second};
+    ASSERT_TRUE(db().MakeStack(pages, 2, stack)) << qPrintable(db().m_strError);
+    stack.PageNo = 2;
+    ASSERT_TRUE(db().UpdateItem(CdbDatabase::UPD_CURPAGE, stack)) << qPrintable(db().m_strError);
+
+    auto strip = makeStrip(m_root.FolderNo);
+    const auto& list = strip->DisplayList();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->item.ItemNo, stack.ItemNo);
+    EXPECT_TRUE(list[0]->hasThumb);
+    EXPECT_EQ(list[0]->box.size(), QSize(100, 100));
+    (void)strip->grab();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list[0]->loaded; }, 2000));
+    (void)strip->grab();
+    ASSERT_EQ(list[0]->picture.size(), QSize(100, 100));
+    EXPECT_EQ(list[0]->picture.pixelColor(50, 50), QColor(Qt::red));
+    EXPECT_TRUE(list[0]->icon.isNull());
+}
+
 } // namespace
