@@ -200,7 +200,9 @@ void CCalendarCtrl::ShowSelectedDay(bool force)
     folder.MediaID = entry->MediaID;
     folder.Kind = dayKind;
     folder.DesktopNo = number;
-    if (kind & NK_ALBUM_CLASS) {
+    // The day's kind stands for the album too: after the first day shown the
+    // current kind is a day's, and the album's flags must come with every day.
+    if ((kind & NK_ALBUM_CLASS) || (kind & 0xF000) == 0x1000) {
         folder.Desktop = true;
         folder.ReadOnly = entry->ReadOnly != 0;
         if ((kind & NK_GROUP_MASK) == NK_REMOVABLE)

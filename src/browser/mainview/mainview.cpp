@@ -252,7 +252,14 @@ IDesktopTree* CMainView::ActiveTree() const
 
 void CMainView::RedisplayItems(const FolderData& node)
 {
-    m_dataPane->RedisplayItems(node, 0, 0, false, -1, nullptr);
+    // A calendar day is its album's node with the day's filter: showing the
+    // shown day again keeps the filter, or the whole album would come instead.
+    FolderData current;
+    ItemFilterData filter;
+    g_DesktopManager.GetSelection(&current, &filter);
+    const bool sameDay = (node.Kind & 0xF000) == 0x1000 && node.Kind == current.Kind
+        && node.DesktopNo == current.DesktopNo && filter.mode == ItemFilterData::DateRange;
+    m_dataPane->RedisplayItems(node, 0, 0, false, -1, sameDay ? &filter : nullptr);
     LayoutPanes(width(), height(), true);
 }
 
@@ -294,6 +301,39 @@ void CMainView::entriesRemoved(const QList<qint32>&)
     // The views followed the list already.
     m_dataPane->ThumbWnd()->UpdateExtents(false);
     m_frame.ShowItemCount(int(g_ItemArray.GetSize()));
+}
+
+void CMainView::entriesAdded(const QList<qint32>& itemNos)
+{
+    CdbDatabase& db = g_DesktopManager.m_db;
+    int last = -1;
+    for (qint32 no : itemNos) {
+        ItemData item;
+        item.ItemNo = no;
+        if (g_ItemArray.IndexOfItemNo(no) >= 0 || !db.GetItem(item))
+            continue;
+        ThumbData thumb;
+        bool found = false;
+        thumb.ItemNo = no;
+        if (!db.GetThumbnail(thumb, found) || !found) {
+            thumb = ThumbData();
+            thumb.ItemNo = no;
+        }
+        auto entry = std::make_unique<ItemEntry>();
+        entry->Item = item;
+        last = int(g_ItemArray.GetSize());
+        (void)g_ItemArray.SetAtGrow(last, std::move(entry));
+        m_dataPane->AddItemView(last, &thumb, 0, 0, 0, 0, 0);
+    }
+    if (last < 0)
+        return;
+    m_dataPane->ArrangeItemViews(0, 1);
+    // The item added last is the one shown and selected.
+    last = g_ItemArray.IndexOfItemNo(itemNos.last());
+    if (last < 0)
+        return;
+    m_dataPane->ShowItem(last, true);
+    m_context->SetCurrentItem(last, true);
 }
 
 int CMainView::SelectedCountOfKind(unsigned mask) const

@@ -40,6 +40,7 @@ public:
     IDesktopTree* Tree() override;
     void entryChanged(qint32 itemNo) override;
     void entriesRemoved(const QList<qint32>& itemNos) override;
+    void entriesAdded(const QList<qint32>& itemNos) override;
 
     // IFrameView
     QWidget* Widget() override { return this; }

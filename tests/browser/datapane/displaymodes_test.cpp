@@ -1,6 +1,7 @@
 #include "browser/datapane/folderfixture.h"
 #include "browser/listpane/datalistctrl.h"
 #include "browser/listpane/datalistmodel.h"
+#include "browser/preview/previewpane.h"
 #include "browser/thumbpane/dlgdeshakstrength.h"
 #include "browser/thumbpane/dlgsimrelsimilarity.h"
 #include "shell/mainframe/cmdui.h"
@@ -297,6 +298,53 @@ TEST_F(DisplayModeTest, StrengthBarFiltersABlurResultAndKeepsItsValue)
     MakeFrame();
     EXPECT_EQ(thumbs().StrengthBar().GetStrength(), 12);
     EXPECT_FALSE(thumbs().StrengthBar().isVisible());
+}
+
+// A row clicked in the list is the item the preview shows and the status bar
+// describes, as a thumbnail clicked in the thumbnail view is.
+TEST_F(DisplayModeTest, AClickedListRowReachesThePreviewAndTheStatusBar)
+{
+    const ItemData wide = Import(Picture(QStringLiteral("wide.jpg"), 200, 100));
+    const ItemData small = Import(Picture(QStringLiteral("small.jpg"), 120, 90));
+    Show(m_root);
+    pane().ChangeDisplayMode(DM_LIST);
+    Settle();
+    CDataListCtrl* list = pane().ListCtrl();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_TRUE(m_view->IsPreviewPaneShown());
+    for (const ItemData& item : {small, wide, small}) {
+        SCOPED_TRACE(item.Title.toStdString());
+        const int index = IndexOf(item.ItemNo);
+        const QModelIndex cell = list->Model().index(list->FindRow(index), 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(cell).center());
+        Settle();
+        EXPECT_EQ(pane().SelectedIndices(), std::vector<int>{index});
+        EXPECT_EQ(m_view->Preview()->GetCurrentItemIndex(), index);
+        EXPECT_EQ(m_frame->StatusPaneText(2100),
+            item.ItemNo == small.ItemNo ? QStringLiteral("120 x 90") : QStringLiteral("200 x 100"));
+    }
+}
+
+// Items a lower layer added to the shown folder (a scan) are appended to the
+// shown list, the last one selected and shown, the others kept where they were.
+TEST_F(DisplayModeTest, AddedItemsAreAppendedAndTheLastIsShown)
+{
+    const ItemData first = Import(Picture(QStringLiteral("first.jpg")));
+    Show(m_root);
+    ASSERT_EQ(g_ItemArray.GetSize(), 1);
+    const ItemData a = Import(Picture(QStringLiteral("a.jpg"), 120, 90));
+    const ItemData b = Import(Picture(QStringLiteral("b.jpg"), 90, 120));
+    ASSERT_EQ(g_ItemArray.GetSize(), 1) << "the import alone shows nothing";
+    m_view->entriesAdded({a.ItemNo, b.ItemNo});
+    Settle();
+    ASSERT_EQ(g_ItemArray.GetSize(), 3);
+    EXPECT_EQ(g_ItemArray.GetAt(0)->Item.ItemNo, first.ItemNo);
+    EXPECT_EQ(thumbs().CellCount(), 3);
+    const int last = IndexOf(b.ItemNo);
+    ASSERT_GE(last, 0);
+    EXPECT_EQ(pane().SelectedIndices(), std::vector<int>{last});
+    EXPECT_EQ(m_view->Preview()->GetCurrentItemIndex(), last);
 }
 
 } // namespace
