@@ -53,9 +53,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Album registration, backup, restore and the CD/DVD of an album, as rows of
-    // the command registry.
+    // Album registration, backup, restore, the new folder and the CD/DVD of an
+    // album, as rows of the command registry.
     void RegisterCommands();
+    // Whether the selected node takes a new folder.
+    static bool NewFolderAllowed();
     void onTabChanged(int index);
     void showCalendar();
     void restoreSavedAlbum();

@@ -31,6 +31,18 @@ void CFolderTabCtrl::RegisterCommands()
                 .rule = [browser](CCmdUI& ui) { ui.Enable(browser() && CDesktopTreeCtrl::CanBackup()); },
                 .run = [this] { m_tree->OnBackup(); },
                 .icon = "document-save"},
+            // The main menu's new folder is the tree's own, on the selected node.
+            {.id = cmd::NewFolder,
+                .rule =
+                    [this, browser](CCmdUI& ui) {
+                        ui.Enable(browser() && !m_frame.Settings().m_bCalendarView && NewFolderAllowed());
+                    },
+                .run =
+                    [this] {
+                        m_tree->SetCommandNode(m_tree->currentItem());
+                        m_tree->OnNewFolder();
+                    },
+                .icon = "folder-new"},
             // The menu's command acts on the selected album node.
             {.id = cmd::WriteAlbumDisc,
                 .rule = [browser](CCmdUI& ui) { ui.Enable(browser() && CDesktopTreeCtrl::CanBackup()); },
@@ -41,6 +53,21 @@ void CFolderTabCtrl::RegisterCommands()
                     },
                 .icon = "media-optical-burn"},
         });
+}
+
+bool CFolderTabCtrl::NewFolderAllowed()
+{
+    // An album's root or one of its folders; a removable album's only while its
+    // registration is there and writable.
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    const int kind = node.Kind;
+    if (kind == NK_NONE || (kind & 7) == 1 || (kind & 0x3F00) != NK_ALBUM_CLASS)
+        return false;
+    if ((kind & NK_GROUP_MASK) != NK_REMOVABLE)
+        return true;
+    const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(kind, node.DesktopNo);
+    return entry && !entry->ReadOnly;
 }
 
 void CFolderTabCtrl::RegisterAlbum()
