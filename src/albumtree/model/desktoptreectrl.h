@@ -185,6 +185,8 @@ public:
     void OnBeginDrag(QTreeWidgetItem* item, const QPoint& point);
     void OnMouseMove(const QPoint& point);
     void OnLButtonUp(const QPoint& point);
+    // Ends a folder drag without moving anything (Escape, a lost mouse).
+    void CancelFolderDrag();
     bool IsDragging() const { return m_bDragging; }
     // The tree's drop target for items and files.
     CDesktopTreeDropTarget* DropTargetObject() const { return m_pDropTarget; }

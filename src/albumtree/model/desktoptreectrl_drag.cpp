@@ -12,6 +12,7 @@
 #include "store/files/filefunctions.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -47,11 +48,21 @@ public:
         , m_tree(tree)
     {
         tree.viewport()->installEventFilter(this);
+        tree.installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (watched == &m_tree) {
+            // Escape gives the folder up where it is, as every drag does.
+            if (event->type() == QEvent::KeyPress && m_tree.IsDragging()
+                && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+                m_tree.CancelFolderDrag();
+                return true;
+            }
+            return false;
+        }
         if (watched != m_tree.viewport() || m_replaying)
             return false;
         switch (event->type()) {
@@ -176,6 +187,21 @@ void CDesktopTreeCtrl::OnBeginDrag(QTreeWidgetItem* item, const QPoint& point)
     m_pDragImage->move(point);
     m_pDragImage->show();
     m_bDragging = true;
+    // The keys come to the tree while its folder is dragged: Escape ends it.
+    setFocus(Qt::MouseFocusReason);
+}
+
+void CDesktopTreeCtrl::CancelFolderDrag()
+{
+    if (!m_bDragging)
+        return;
+    m_bDragging = false;
+    delete m_pDragImage;
+    m_pDragImage = nullptr;
+    SelectDropTarget(nullptr);
+    viewport()->unsetCursor();
+    StopScrollTimer();
+    m_hDragOver = 0;
 }
 
 void CDesktopTreeCtrl::OnMouseMove(const QPoint& point)

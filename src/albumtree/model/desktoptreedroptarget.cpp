@@ -215,12 +215,18 @@ int CDesktopTreeDropTarget::OnDropEx(
         g_DesktopManager.RefreshDataPane();
         return 1;
     }
-    (void)CloseTreeMoviePlayer(); // the redisplay below shows the preview's item again
+    // The player lets its video go while items move; a video it showed is shown
+    // again afterwards, any other item stays as the redisplay leaves it.
+    const int video = CloseTreeMoviePlayer();
+    const ItemEntry* shown = video >= 0 ? g_ItemArray.GetAt(video) : nullptr;
+    const qint32 videoNo = shown ? shown->Item.ItemNo : 0;
     (void)DropItemsOnFolder(dest, block, move); // every refusal was told
     if (CMainView* view = TreeMainView()) {
         FolderData selection;
         g_DesktopManager.GetSelection(&selection, nullptr);
         view->RedisplayItems(selection);
+        if (videoNo > 0)
+            ReshowTreeVideo(int(g_ItemArray.IndexOfItemNo(videoNo)));
     }
     return 1;
 }
@@ -247,8 +253,9 @@ bool CDesktopTreeDropTarget::eventFilter(QObject* watched, QEvent* event)
         if (action != Qt::IgnoreAction) {
             e->setDropAction(action);
             e->accept();
-        } else if (event->type() == QEvent::DragEnter && GetPasteFormatOf(e->mimeData()) != 0) {
-            // Entered, so that the moves keep coming; nothing is granted here.
+        } else if (GetPasteFormatOf(e->mimeData()) != 0) {
+            // Data the tree could take, over a node that takes none: the no-entry
+            // cursor shows, and the drop still comes so that it can say why.
             e->setDropAction(Qt::IgnoreAction);
             e->accept();
         } else {

@@ -236,6 +236,29 @@ TEST_F(TreeDragTest, TheMouseDragsAFolderWithoutSelectingIt)
     EXPECT_EQ(selection().Path, QStringLiteral("Home"));
 }
 
+// Escape gives a folder drag up: the release after it moves nothing.
+TEST_F(TreeDragTest, EscapeEndsAFolderDrag)
+{
+    buildFromProfile();
+    (void)photos(QStringLiteral("Home"));
+    QWidget* viewport = m_tree->viewport();
+    const QPoint from = centre(photos(QStringLiteral("Trip")));
+    const QPoint to = centre(photos(QStringLiteral("Home")));
+    m_messages.clear();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport, from + QPoint(0, 12));
+    ASSERT_TRUE(m_tree->IsDragging());
+    QTest::mouseMove(viewport, to);
+    ASSERT_EQ(m_tree->DropTarget(), photos(QStringLiteral("Home")));
+    QTest::keyClick(m_tree, Qt::Key_Escape);
+    EXPECT_FALSE(m_tree->IsDragging());
+    EXPECT_EQ(m_tree->DropTarget(), nullptr);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    EXPECT_EQ(m_messages.count(), 0u) << qPrintable(m_messages.lastText());
+    EXPECT_TRUE(onDisk(QStringLiteral("Trip/Day1")));
+    EXPECT_FALSE(onDisk(QStringLiteral("Home/Trip")));
+}
+
 namespace {
 
 class TreeDropTest : public TreeDragTest
@@ -471,15 +494,44 @@ TEST_F(TreeDropTest, QtDragsSeeTheProgramsMoveAsAMoveAndEveryDropReportsACopy)
         QDragLeaveEvent leave;
         QApplication::sendEvent(viewport, &leave);
     }
-    // A read-only medium is entered but granted nothing.
-    QDragEnterEvent enter(centre(albumNode(1, m_r2)), Qt::CopyAction | Qt::MoveAction, itemData.get(),
-        Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
-    EXPECT_EQ(enter.dropAction(), Qt::IgnoreAction);
-    QDragMoveEvent move(centre(albumNode(1, m_r2)), Qt::CopyAction | Qt::MoveAction, itemData.get(),
-        Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
-    EXPECT_FALSE(move.isAccepted());
+    // A read-only medium, a group node and the search results are entered but
+    // granted nothing; the drop still comes, so that a real drag hears why.
+    const QString refusedSource = picture(QStringLiteral("refused.jpg"));
+    const auto refusedFiles = files({refusedSource});
+    const struct {
+        QTreeWidgetItem* node;
+        const QMimeData* data;
+        const char* message;
+    } refusals[] = {
+        {albumNode(1, m_r2), itemData.get(), "このメディアにはインポートできません。"},
+        {albumNode(1, m_r2), refusedFiles.get(), "このメディアにはインポートできません。"},
+        {top(0), refusedFiles.get(), "ローカルのルートにはインポートできません。"},
+        {top(2), itemData.get(), "検索結果にはインポートできません。"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.message);
+        const QPoint point = centre(r.node);
+        QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, r.data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        EXPECT_EQ(enter.dropAction(), Qt::IgnoreAction);
+        QDragMoveEvent move(point, Qt::CopyAction | Qt::MoveAction, r.data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        EXPECT_TRUE(move.isAccepted());
+        EXPECT_EQ(move.dropAction(), Qt::IgnoreAction);
+        m_messages.clear();
+        QDropEvent drop(
+            QPointF(point), Qt::CopyAction | Qt::MoveAction, r.data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        ASSERT_EQ(m_messages.count(), 1u);
+        EXPECT_EQ(m_messages.lastText(), QString::fromUtf8(r.message));
+    }
+    EXPECT_EQ(QDir(m_locked).entryList(QDir::Files).size(), 0);
+    // Data the tree never takes is not entered at all.
+    QMimeData text;
+    text.setText(QStringLiteral("words"));
+    QDragMoveEvent textMove(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &textMove);
+    EXPECT_FALSE(textMove.isAccepted());
 
     // A shell file dropped: imported, and the source is told it was a copy.
     const QString source = picture(QStringLiteral("qtdrop.jpg"));
