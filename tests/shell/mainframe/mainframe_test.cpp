@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -609,3 +611,43 @@ TEST(PaintGradientTest, BandsOfTwoPixels)
 }
 
 } // namespace
+
+// F1 and the read-me command open the help and the read-me installed beside the
+// program, in the desktop's browser; every help page's pictures are there too.
+TEST_F(MainFrameTest, F1AndTheReadMeOpenWhatIsBesideTheProgram)
+{
+    const QString saved = g_ProgramDir;
+    const QString programDir
+        = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+    g_ProgramDir = programDir;
+    UrlCatcher urls;
+    m_boxes.clear();
+    m_frame->show();
+    m_frame->activateWindow();
+    QTest::keyClick(m_frame.get(), Qt::Key_F1);
+    EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    ASSERT_EQ(urls.opened.size(), 1);
+    EXPECT_EQ(urls.opened.last(), QUrl::fromLocalFile(programDir + QStringLiteral("help/index.html")));
+    m_frame->OnCommand(cmd::ReadMe);
+    EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    ASSERT_EQ(urls.opened.size(), 2);
+    EXPECT_EQ(urls.opened.last(), QUrl::fromLocalFile(programDir + QStringLiteral("readme.txt")));
+    EXPECT_TRUE(QFile(programDir + QStringLiteral("readme.txt")).size() > 0);
+
+    // Every page the index links and every picture a page shows are there.
+    const QDir help(programDir + QStringLiteral("help"));
+    const QRegularExpression reference(QStringLiteral("(?:href|src)=\"([^\"#:]+)\""));
+    int pictures = 0;
+    for (const QString& page : help.entryList({QStringLiteral("*.html")}, QDir::Files)) {
+        QFile f(help.filePath(page));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(page);
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto it = reference.globalMatch(text); it.hasNext();) {
+            const QString target = it.next().captured(1);
+            EXPECT_TRUE(QFileInfo(help.filePath(target)).isFile()) << qPrintable(page + u' ' + target);
+            pictures += target.endsWith(QStringLiteral(".png")) ? 1 : 0;
+        }
+    }
+    EXPECT_GE(pictures, 3) << "the help shows the windows it describes";
+    g_ProgramDir = saved;
+}
