@@ -529,17 +529,23 @@ TEST_F(TreeDropTest, QtDragsSeeTheProgramsMoveAsAMoveAndEveryDropReportsACopy)
     // Data the tree never takes is not entered at all.
     QMimeData text;
     text.setText(QStringLiteral("words"));
-    QDragMoveEvent textMove(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &textMove);
-    EXPECT_FALSE(textMove.isAccepted());
+    QDragEnterEvent textEnter(
+        centre(albumNode(0, m_l2)), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &textEnter);
+    EXPECT_FALSE(textEnter.isAccepted());
 
     // A shell file dropped: imported, and the source is told it was a copy.
     const QString source = picture(QStringLiteral("qtdrop.jpg"));
     const auto fileData = files({source});
-    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, fileData.get(),
-        Qt::LeftButton, Qt::ShiftModifier);
+    QDropEvent drop(QPointF(centre(albumNode(0, m_l2))), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
+        fileData.get(), Qt::LeftButton, Qt::ShiftModifier);
+    // A drop goes where the drag entered last.
+    QDragEnterEvent enterAgain(centre(albumNode(0, m_l2)), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
+        fileData.get(), Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(viewport, &enterAgain);
+    m_messages.clear();
     QApplication::sendEvent(viewport, &drop);
-    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(drop.isAccepted()) << qPrintable(m_messages.lastText());
     EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
     EXPECT_TRUE(QFile::exists(source));
     EXPECT_TRUE(QFile::exists(m_root + QStringLiteral("/Other/qtdrop.jpg")));

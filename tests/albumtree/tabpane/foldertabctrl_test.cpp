@@ -3,8 +3,11 @@
 // the calendar-day kind, and the way back to the folder that was shown.
 #include "albumtree/calendar/calendarctrl.h"
 #include "albumtree/treeviewtest.h"
+#include "shell/commands/commandregistry.h"
+#include "shell/mainframe/commandids.h"
 #include "store/desktop/desktopdbaccess.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTextCharFormat>
@@ -218,4 +221,79 @@ TEST_F(FolderTabTest, NoCalendarWithoutAnAlbumFolderShown)
         EXPECT_TRUE(m_tree->isVisible());
         EXPECT_FALSE(m_calendar->isVisible());
     }
+}
+
+// Every day shown carries the album's flags, not only the first: a read-only
+// album must look read-only to the commands whichever day was clicked.
+TEST_F(FolderTabTest, EveryDayCarriesTheAlbumsReadOnlyFlag)
+{
+    DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, m_albumNo);
+    ASSERT_NE(entry, nullptr);
+    entry->ReadOnly = 1;
+    clickTab(1);
+    m_calendar->setCurrentPage(2025, 3);
+    for (const QDate& day : {kFullDay, kFirstDay, kBeforeMonth}) {
+        clickDay(day);
+        FolderData node;
+        g_DesktopManager.GetSelection(&node, nullptr);
+        EXPECT_EQ(node.Kind, 4114) << qPrintable(day.toString(Qt::ISODate));
+        EXPECT_TRUE(node.Desktop) << qPrintable(day.toString(Qt::ISODate));
+        EXPECT_TRUE(node.ReadOnly) << qPrintable(day.toString(Qt::ISODate));
+    }
+    entry->ReadOnly = 0;
+}
+
+// The main menu's new folder (Ctrl+N) makes the folder under the selected album
+// node, as the tree's own command does; not in the calendar nor on a group.
+TEST_F(FolderTabTest, TheMainMenusNewFolderActsOnTheSelectedNode)
+{
+    ASSERT_EQ(selection().Path, QStringLiteral("Trip"));
+    EXPECT_TRUE(Commands().Evaluate(cmd::NewFolder).IsEnabled());
+    ASSERT_TRUE(Commands().Trigger(cmd::NewFolder));
+    EXPECT_TRUE(QFileInfo(m_albumDir + QStringLiteral("/Trip/新しいフォルダ")).isDir());
+    m_tree->setFocus(); // the label edit goes without a text of its own
+    QApplication::processEvents();
+
+    clickTab(1);
+    ASSERT_EQ(m_mainFrame->Settings().m_bCalendarView, 1);
+    EXPECT_FALSE(Commands().Evaluate(cmd::NewFolder).IsEnabled()) << "calendar";
+    clickTab(0);
+    EXPECT_TRUE(Commands().Evaluate(cmd::NewFolder).IsEnabled());
+    m_tree->setCurrentItem(top(0));
+    EXPECT_FALSE(Commands().Evaluate(cmd::NewFolder).IsEnabled()) << "group node";
+}
+
+// A drop (or anything else that shows the current selection again) while a day
+// is shown shows that day again, not the whole album without its filter.
+TEST_F(FolderTabTest, ShowingTheSelectionAgainKeepsTheDay)
+{
+    clickTab(1);
+    m_calendar->setCurrentPage(2025, 3);
+    clickDay(kFullDay);
+    ASSERT_EQ(g_ItemArray.GetSize(), 30);
+    g_DesktopManager.RefreshDataPane();
+    EXPECT_EQ(g_ItemArray.GetSize(), 30);
+    ItemFilterData filter;
+    g_DesktopManager.GetSelection(nullptr, &filter);
+    EXPECT_EQ(filter.mode, ItemFilterData::DateRange);
+    EXPECT_EQ(filter.from, COleDateTime(2025, 3, 20, 0, 0, 0));
+    // The folder tab's own folder shows without a filter.
+    clickTab(0);
+    EXPECT_EQ(g_ItemArray.GetSize(), 32);
+    g_DesktopManager.RefreshDataPane();
+    EXPECT_EQ(g_ItemArray.GetSize(), 32);
+}
+
+// Closed while the calendar shows a day of the album, the program opens that
+// album again at the next start.
+TEST_F(FolderTabTest, TheAlbumOfTheCalendarIsTheOneOpenedAtTheNextStart)
+{
+    clickTab(1);
+    m_calendar->setCurrentPage(2025, 3);
+    clickDay(kFullDay);
+    ASSERT_EQ(currentKind(), 4114);
+    m_mainFrame->close();
+    EXPECT_EQ(browserValue(QStringLiteral("CurrentDesktopType")), QStringLiteral("274"));
+    const QString path = browserValue(QStringLiteral("CurrentDesktopPath"));
+    EXPECT_TRUE(path == m_albumDir || path.startsWith(m_albumDir + u'/')) << qPrintable(path);
 }

@@ -60,6 +60,7 @@ TEST(LockpeekTest, ShowsADecryptedCopyAndRemovesIt)
     // running (this process stands for it).
     const QString gone = work + QStringLiteral("/lockpeek-999999999-aaaaaa");
     const QString live = work + QStringLiteral("/lockpeek-%1-bbbbbb").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QDir().mkpath(gone) && QDir().mkpath(live));
     ASSERT_TRUE(testsupport::WriteBytes(gone + QStringLiteral("/old.jpg"), "old"));
     ASSERT_TRUE(testsupport::WriteBytes(live + QStringLiteral("/shown.jpg"), "shown"));
 
