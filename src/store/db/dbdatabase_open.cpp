@@ -86,7 +86,8 @@ void CdbDatabase::closeDamaged()
     // The user hears of it now rather than at that next open. The box waits for
     // the event loop: the failure may have come inside a paint or a long run.
     if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { showFileBox(kDamagedText); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { showFileBox(kDamagedText); }, Qt::QueuedConnection);
 }
 
 bool CdbDatabase::LastErrorIsDiskFull() const

@@ -514,13 +514,15 @@ TEST_F(TreeDropTest, QtDragsSeeTheProgramsMoveAsAMoveAndEveryDropReportsACopy)
         QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, r.data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &enter);
         EXPECT_EQ(enter.dropAction(), Qt::IgnoreAction);
-        QDragMoveEvent move(point, Qt::CopyAction | Qt::MoveAction, r.data, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent move(
+            centre(r.node), Qt::CopyAction | Qt::MoveAction, r.data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &move);
         EXPECT_TRUE(move.isAccepted());
         EXPECT_EQ(move.dropAction(), Qt::IgnoreAction);
         m_messages.clear();
+        // Taken again: a point near an edge scrolls the tree while dragging.
         QDropEvent drop(
-            QPointF(point), Qt::CopyAction | Qt::MoveAction, r.data, Qt::LeftButton, Qt::NoModifier);
+            QPointF(centre(r.node)), Qt::CopyAction | Qt::MoveAction, r.data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &drop);
         ASSERT_EQ(m_messages.count(), 1u);
         EXPECT_EQ(m_messages.lastText(), QString::fromUtf8(r.message));
@@ -537,12 +539,12 @@ TEST_F(TreeDropTest, QtDragsSeeTheProgramsMoveAsAMoveAndEveryDropReportsACopy)
     // A shell file dropped: imported, and the source is told it was a copy.
     const QString source = picture(QStringLiteral("qtdrop.jpg"));
     const auto fileData = files({source});
-    QDropEvent drop(QPointF(centre(albumNode(0, m_l2))), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
-        fileData.get(), Qt::LeftButton, Qt::ShiftModifier);
     // A drop goes where the drag entered last.
     QDragEnterEvent enterAgain(centre(albumNode(0, m_l2)), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
         fileData.get(), Qt::LeftButton, Qt::ShiftModifier);
     QApplication::sendEvent(viewport, &enterAgain);
+    QDropEvent drop(QPointF(centre(albumNode(0, m_l2))), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
+        fileData.get(), Qt::LeftButton, Qt::ShiftModifier);
     m_messages.clear();
     QApplication::sendEvent(viewport, &drop);
     EXPECT_TRUE(drop.isAccepted()) << qPrintable(m_messages.lastText());
