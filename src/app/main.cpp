@@ -10,6 +10,7 @@
 #include "correction/blur/bluranalysisservice.h"
 #include "correction/commands/correctioncommands.h"
 #include "output/export/exportdialogservice.h"
+#include "output/gallery/htmlalbummaker.h"
 #include "output/mail/dlgmailimagesize.h"
 #include "output/movieplayer/movieplayerfactory.h"
 #include "output/pdf/pdfmakerservice.h"
@@ -106,6 +107,7 @@ int main(int argc, char** argv)
     static CFolderTabFactory folderPanes;
     static CMailImageSizeDialog mailImageSize;
     static CPdfMakerService pdfMaker;
+    static CHtmlAlbumMakerService htmlAlbumMaker;
     static CItemDialogService itemDialogs;
     static CItemTransferHost itemTransfers;
     static ExportDialogService exportDialog;
@@ -134,6 +136,7 @@ int main(int argc, char** argv)
                       .set<IFolderPaneFactory>(&folderPanes)
                       .set<IMailImageSizeDialog>(&mailImageSize)
                       .set<IPdfMaker>(&pdfMaker)
+                      .set<IHtmlAlbumMaker>(&htmlAlbumMaker)
                       .set<IPropertyDialog>(&itemDialogs)
                       .set<ICommentDialog>(&itemDialogs)
                       .set<IItemTransferHost>(&itemTransfers)

@@ -4,7 +4,6 @@
 // Each entry of the table builds one window; a new window adds a line there.
 #include "albumtree/calendar/calendarctrl.h"
 #include "albumtree/dialogs/dlgalbumproperty.h"
-#include "albumtree/dialogs/dlgcdwriting.h"
 #include "albumtree/dialogs/dlgfoldercolor.h"
 #include "albumtree/dialogs/dlgrestore.h"
 #include "albumtree/dialogs/dlgselectfolder.h"
@@ -38,6 +37,8 @@
 #include "correction/dialogs/dlgspecialeffect.h"
 #include "output/export/dlgexport2.h"
 #include "output/export/dlgexporticon.h"
+#include "output/gallery/dlgmakehtmlwizard.h"
+#include "output/gallery/gallerysettings.h"
 #include "output/mail/dlgmailimagesize.h"
 #include "output/movieplayer/movieplayerwnd.h"
 #include "output/pdf/dlgimagesize.h"
@@ -80,6 +81,7 @@
 #include "shell/controls/colorstatic.h"
 #include "shell/controls/imagebutton.h"
 #include "shell/controls/numedit.h"
+#include "shell/dialogs/dlgcdwriting.h"
 #include "shell/dialogs/dlgdebuginfo.h"
 #include "shell/dialogs/dlgmediaswap.h"
 #include "shell/dialogs/dlgtakeovernotice.h"
@@ -314,6 +316,22 @@ template <class D> D* modal(std::function<void(D*)> fill)
     auto* dlg = new D;
     fill(dlg);
     dlg->OnInitDialog();
+    dlg->show();
+    return dlg;
+}
+
+// The gallery wizard turned to a page.
+QWidget* htmlWizardShot(int page)
+{
+    InitAppPaths();
+    HtmlGallerySettings settings = ReadHtmlGallerySettings();
+    settings.writeCD = page == 2;
+    settings.cdWriteProgram = QStringLiteral("/usr/local/bin/discwriter");
+    auto* dlg = new CDlgMakeHTMLWizard;
+    dlg->Fill(settings);
+    dlg->OnInitDialog();
+    for (int i = 1; i <= page; ++i)
+        dlg->SetActivePage(i);
     dlg->show();
     return dlg;
 }
@@ -1480,6 +1498,11 @@ const std::vector<Shot>& shots()
                                                     "指定サイズよりも小さな画像は原寸のままとなります。");
                 });
             }},
+        // The gallery wizard's three pages with the stored design (page 3 with the
+        // disc output chosen).
+        {"dlgmakehtmlwizard1", [] { return htmlWizardShot(0); }},
+        {"dlgmakehtmlwizard2", [] { return htmlWizardShot(1); }},
+        {"dlgmakehtmlwizard3", [] { return htmlWizardShot(2); }},
         {"dlgimagesize",
             [] {
                 return modal<CDlgImageSize>([](CDlgImageSize* d) {

@@ -3,6 +3,7 @@
 #include "platform/archive/archivehost.h"
 #include "platform/archive/discimage.h"
 #include "platform/archive/dlgmakedisc.h"
+#include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
 
 #include <QDesktopServices>
@@ -226,6 +227,23 @@ bool GetTempBurnStagePath(QString* path)
     }
     *path = stage;
     return true;
+}
+
+bool GetCDBurnParam(int* method, QString* program)
+{
+    const QString section = QStringLiteral("BurnStage");
+    *method = GetProfileInt(section, QStringLiteral("CDWriteMethod"), 0);
+    *program = GetProfileString(section, QStringLiteral("CDWriteProgram"));
+    return true;
+}
+
+bool WriteCDBurnParam(int method, const QString& program)
+{
+    const QString section = QStringLiteral("BurnStage");
+    ProfileWriteBatch batch;
+    (void)WriteProfileInt(section, QStringLiteral("CDWriteMethod"), method);
+    (void)WriteProfileString(section, QStringLiteral("CDWriteProgram"), program);
+    return batch.commit();
 }
 
 int MakeCDProc(QWidget* owner, const QString& stageDir, int choice)

@@ -50,6 +50,12 @@ bool GetTempBurnStagePath(QString* path);
 // With choice 1: writes the image the user chose (messages and progress
 // included) or opens the staging folder. 0 when done.
 int MakeCDProc(QWidget* owner, const QString& stageDir, int choice);
+// The disc-writing choices kept with the staging folder: the method (0 the
+// system's own disc writing, 1 the user's writing program) and the program's
+// path. Reading gives 0 and "" where nothing is stored; false when the store
+// cannot be read or written.
+bool GetCDBurnParam(int* method, QString* program);
+bool WriteCDBurnParam(int method, const QString& program);
 // Non-zero when no staged data is left.
 int IsEmptyBurnData();
 // Deletes the staged data; non-zero on success.

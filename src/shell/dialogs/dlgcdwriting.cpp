@@ -1,4 +1,4 @@
-#include "albumtree/dialogs/dlgcdwriting.h"
+#include "shell/dialogs/dlgcdwriting.h"
 
 #include <QDrag>
 #include <QEvent>
