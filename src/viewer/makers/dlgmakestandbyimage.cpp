@@ -161,7 +161,7 @@ void CDlgMakeStandbyImage::OnCarrierChanged(int index)
 
 void CDlgMakeStandbyImage::OnModelChanged(int index)
 {
-    if (index <= 0 || size_t(index) > m_modelNames.size()) {
+    if (index <= 0 || qsizetype(index) > m_modelNames.size()) {
         m_strModelName.clear();
         EnableSizes(true);
     } else {
