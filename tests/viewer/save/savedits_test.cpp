@@ -12,6 +12,7 @@
 #include "viewer/save/viewereditsave.h"
 #include "viewer/viewerfixture.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -233,6 +234,39 @@ TEST_F(SaveEditsTest, SaveAsGivesANewItemWithTheAnnotations)
     // its EXIF side file.
     EXPECT_TRUE(testsupport::ReadBytes(copyPath).contains("TX-1"));
     EXPECT_TRUE(QFileInfo(ExifSideFilePath(m_dbPath, copy.ItemNo)).isFile());
+}
+
+// A save-as under the name of another item replaces its file, and that
+// item's row goes although no view shows it.
+TEST_F(SaveEditsTest, SaveAsOverAnotherItemRemovesItsRow)
+{
+    MainFrame().Settings().KankyoViewerConfirm = 1;
+    const ItemData item = importPng(QStringLiteral("blue.png"), 80, 60, qRgb(0, 0, 255));
+    const ItemData other = importPng(QStringLiteral("green.png"), 80, 60, qRgb(0, 255, 0));
+    showFolder({item});
+    CViewerWnd& v = viewer(1);
+    ASSERT_TRUE(open(v, record(item.ItemNo)));
+    invert(v);
+    testsupport::WhenModal("CDlgSaveConfirm", [&](QWidget* w) {
+        testsupport::WhenModal("CDlgSaveAs", [&](QWidget* s) {
+            s->findChild<QLineEdit*>(QString::number(CDlgSaveAs::IDC_NAME))->setText(QStringLiteral("green"));
+            QTest::mouseClick(s->findChild<QPushButton*>(QString::number(IDOK)), Qt::LeftButton);
+        });
+        QTest::mouseClick(
+            w->findChild<QPushButton*>(QString::number(CDlgSaveConfirm::IDC_SAVE_AS)), Qt::LeftButton);
+    });
+    v.SaveEdits();
+    ASSERT_EQ(m_messages.count(), 1u); // the question before the file is replaced
+    EXPECT_EQ(m_messages.lastText(), QStringLiteral("”green”はすでに存在します。上書きしますか？"));
+    ItemData gone;
+    gone.ItemNo = other.ItemNo;
+    EXPECT_FALSE(db().GetItem(gone));
+    ASSERT_EQ(g_ItemArray.GetSize(), 2);
+    const ItemData made = g_ItemArray.GetAt(1)->Item;
+    EXPECT_EQ(made.Title, QStringLiteral("green"));
+    QImage written;
+    ASSERT_TRUE(written.load(pathOf(made)));
+    EXPECT_EQ(written.pixel(10, 10), qRgb(255, 255, 0)); // the inverted blue
 }
 
 // A TIFF whose compression cannot take the edited picture is written as a
