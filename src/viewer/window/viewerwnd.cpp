@@ -344,6 +344,9 @@ void CViewerWnd::SaveEdits()
     WriteProfileInt(kViewer, QStringLiteral("ViewerPaneMode"), m_nPaneMode);
     WriteProfileInt(kViewer, QStringLiteral("ViewerSeparatorPos"), m_nSeparatorPos);
     WriteProfileInt(kViewer, QStringLiteral("ViewerShowThumbPane"), 0);
+    // A memo still being typed into counts with what it holds now.
+    if (m_canvas->IsTextEditing())
+        m_canvas->EndTextEdit();
     if (!m_canvas->m_bModified && !m_canvas->m_bAnnModified) {
         m_canvas->DestroyAnnotations();
         return;

@@ -9,6 +9,7 @@
 #include "store/records/itemptrarray.h"
 #include "store/records/siderows.h"
 #include "store/sidefiles/sidefiles.h"
+#include "viewer/annotation/annedit.h"
 #include "viewer/save/viewereditsave.h"
 #include "viewer/viewerfixture.h"
 
@@ -123,6 +124,29 @@ TEST_F(SaveEditsTest, AnnotationOnlyChangeLeavesTheFile)
     EXPECT_GT(qRed(t.pixel(t.width() / 4, t.height() / 4)), 200);
     EXPECT_EQ(v.Canvas()->AnnotationCount(), 0);
     EXPECT_EQ(GetProfileInt(QStringLiteral("Viewer"), QStringLiteral("ViewerShowThumbPane"), 1), 0);
+}
+
+// A memo still being typed into is saved with the text it holds.
+TEST_F(SaveEditsTest, AMemoBeingTypedIsSavedWithItsText)
+{
+    const ItemData item = importPng(QStringLiteral("note.png"), 200, 150, qRgb(250, 250, 250));
+    CViewerWnd& v = viewer(1);
+    ASSERT_TRUE(open(v, item));
+    AnnotationData memo;
+    memo.Kind = AnnTextBox;
+    memo.Right = 120;
+    memo.Bottom = 60;
+    memo.Text = QStringLiteral("  ");
+    addAnnotation(v, memo);
+    v.Canvas()->BeginTextEdit(v.Canvas()->Annotation(0));
+    ASSERT_TRUE(v.Canvas()->IsTextEditing());
+    v.Canvas()->TextEdit()->setPlainText(QStringLiteral("買い物メモ"));
+    v.SaveEdits();
+    const QStringList lines = annotationsOf(item.ItemNo);
+    ASSERT_EQ(lines.size(), 1);
+    AnnotationData stored;
+    ASSERT_TRUE(ParseAnnotationText(lines[0], stored));
+    EXPECT_EQ(stored.Text, QStringLiteral("買い物メモ"));
 }
 
 // Two saves of one picture keep the first version from the first save only;
