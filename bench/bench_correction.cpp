@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 // ImageMagick's quantum macros name this type unqualified.
 using MagickCore::Quantum;
@@ -119,17 +120,41 @@ BENCHMARK(BM_ManualAdjustments)->Unit(benchmark::kMillisecond)->Iterations(2)->U
 
 void BM_MagickAdjustments(benchmark::State& state)
 {
-    RunMagick(state, "magickManual", [](Magick::Image& m) {
-        // Brightness, saturation and hue in one modulate; the three level shifts
-        // as a per-channel level each; then contrast, sharpen and the median.
-        m.modulate(110.0, 130.0, 111.0);
-        m.contrast(true);
-        m.sharpen(0.0, 1.0);
-        m.levelChannel(Magick::RedChannel, 0.0, QuantumRange * 0.94, 1.0);
-        m.levelChannel(Magick::GreenChannel, QuantumRange * 0.04, QuantumRange, 1.0);
-        m.levelChannel(Magick::BlueChannel, 0.0, QuantumRange * 0.98, 1.0);
-        m.medianFilter(3.0);
-    });
+    // The system's ImageMagick policy refuses the filter caches of the whole
+    // picture, so the reference works on four strips of 1000 rows, each with
+    // the two rows its filters reach on either side: the same pixels, the
+    // same work and a little more.
+    const QImage& img = Photo();
+    constexpr int kStrip = 1000, kReach = 2;
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<Magick::Image> strips;
+        for (int y0 = 0; y0 < kHeight; y0 += kStrip) {
+            const int top = std::max(0, y0 - kReach), bottom = std::min(kHeight, y0 + kStrip + kReach);
+            const QImage part = img.copy(0, top, kWidth, bottom - top);
+            strips.emplace_back(
+                size_t(kWidth), size_t(bottom - top), "RGB", Magick::CharPixel, part.constBits());
+        }
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        for (Magick::Image& m : strips) {
+            // Brightness, saturation and hue in one modulate; the three level
+            // shifts as a per-channel level each; then contrast, sharpen and
+            // the median.
+            m.modulate(110.0, 130.0, 111.0);
+            m.contrast(true);
+            m.sharpen(0.0, 1.0);
+            m.levelChannel(Magick::RedChannel, 0.0, QuantumRange * 0.94, 1.0);
+            m.levelChannel(Magick::GreenChannel, QuantumRange * 0.04, QuantumRange, 1.0);
+            m.levelChannel(Magick::BlueChannel, 0.0, QuantumRange * 0.98, 1.0);
+            m.medianFilter(3.0);
+            benchmark::DoNotOptimize(m.columns());
+        }
+        total += timer.nsecsElapsed() / 1e9;
+    }
+    g_seconds["magickManual"] = total / double(state.iterations());
 }
 BENCHMARK(BM_MagickAdjustments)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 

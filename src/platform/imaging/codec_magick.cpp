@@ -392,15 +392,51 @@ QImage MagickQuantize(const QImage& rgb32, int colors, bool dither)
     }
 }
 
+namespace {
+
+// The system's ImageMagick policy caps the memory and disk its pixel caches may
+// take; a filter over a camera picture needs more and fails. A picture is
+// therefore filtered in strips of rows, each read with the rows the filter's
+// window reaches on either side, which gives the pixels of one pass over the
+// whole picture.
+template <class Filter>
+QImage FilterInStrips(const QImage& rgb32, int reach, int stripPixels, Filter&& filter)
+{
+    const int w = rgb32.width(), h = rgb32.height();
+    if (w <= 0 || h <= 0)
+        return QImage();
+    const int stripRows = std::clamp(stripPixels / w, 1, h);
+    QImage out(w, h, rgb32.format());
+    if (out.isNull())
+        return out;
+    const qsizetype rowBytes = qsizetype(w) * (rgb32.depth() / 8);
+    for (int y0 = 0; y0 < h; y0 += stripRows) {
+        const int y1 = std::min(h, y0 + stripRows);
+        const int top = std::max(0, y0 - reach), bottom = std::min(h, y1 + reach);
+        Magick::Image image = fromQImage(rgb32.copy(0, top, w, bottom - top));
+        filter(image);
+        const QImage done = toQImage(image).convertToFormat(rgb32.format());
+        if (done.width() != w || done.height() != bottom - top)
+            return QImage();
+        for (int y = y0; y < y1; ++y)
+            std::memcpy(out.scanLine(y), done.constScanLine(y - top), size_t(rowBytes));
+    }
+    return out;
+}
+
+} // namespace
+
+int g_magickStripPixels = 2'000'000;
+
 QImage MagickMedian(const QImage& rgb32, int size)
 {
     if (!magickCanHold(rgb32))
         return QImage();
     initMagick();
     try {
-        Magick::Image image = fromQImage(rgb32);
-        image.medianFilter(std::max(size, 1) / 2.0);
-        return toQImage(image).convertToFormat(rgb32.format());
+        const double radius = std::max(size, 1) / 2.0;
+        return FilterInStrips(rgb32, std::max(size, 1) + 2, g_magickStripPixels,
+            [radius](Magick::Image& image) { image.medianFilter(radius); });
     } catch (...) {
         return QImage();
     }
@@ -412,9 +448,9 @@ QImage MagickOilPaint(const QImage& rgb32, int size)
         return QImage();
     initMagick();
     try {
-        Magick::Image image = fromQImage(rgb32);
-        image.oilPaint(std::max(size, 1) / 2.0);
-        return toQImage(image).convertToFormat(rgb32.format());
+        const double radius = std::max(size, 1) / 2.0;
+        return FilterInStrips(rgb32, std::max(size, 1) + 2, g_magickStripPixels,
+            [radius](Magick::Image& image) { image.oilPaint(radius); });
     } catch (...) {
         return QImage();
     }

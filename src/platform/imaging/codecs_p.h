@@ -211,8 +211,11 @@ QImage MagickQuantize(const QImage& rgb32, int colors, bool dither);
 // pictures: a palette of at most `colors` entries, the picture mapped onto it
 // with error diffusion when `dither` is set. Null when it cannot be made.
 QImage QuantizeTo8(const QImage& source, int colors, bool dither);
+// Median and oil-paint filters of the window size; a large picture is filtered
+// in strips of at most g_magickStripPixels pixels (tests make them small).
 QImage MagickMedian(const QImage& rgb32, int size);
 QImage MagickOilPaint(const QImage& rgb32, int size);
+extern int g_magickStripPixels;
 
 // Numbered comment fields (Exif and TIFF text fields) of a file, by exiv2: one
 // field, or every field the file has.

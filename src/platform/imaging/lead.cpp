@@ -1079,39 +1079,6 @@ short CLead::DrawRectangle(float left, float top, float width, float height)
 
 namespace {
 
-// Applies a colour mapping to every pixel, or to the palette of a palette picture.
-Picture mapColours(const Picture& p, const std::function<QRgb(QRgb)>& f)
-{
-    Picture out = p;
-    if (p.bits <= 8) {
-        QVector<QRgb> table = p.image.colorTable();
-        for (QRgb& c : table)
-            c = (f(c) & 0x00FFFFFFu) | (c & 0xFF000000u);
-        out.image.setColorTable(table);
-        return out;
-    }
-    QImage work = ToArgb32(p).copy();
-    for (int y = 0; y < work.height(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(work.scanLine(y));
-        for (int x = 0; x < work.width(); ++x)
-            line[x] = (f(line[x]) & 0x00FFFFFFu) | (line[x] & 0xFF000000u);
-    }
-    return FromRgb32Like(work, p);
-}
-
-} // namespace
-
-namespace {
-
-// The counts of one picture: the luminance (30 % red, 59 % green, 11 % blue),
-// then red, green and blue.
-using Histograms = std::array<std::array<qint32, 256>, 4>;
-
-inline int LuminanceOf(int r, int g, int b)
-{
-    return (30 * r + 59 * g + 11 * b) / 100;
-}
-
 // How many bands of rows a picture is worked in: one for a small picture,
 // else one per core (at most eight).
 int BandCount(int height, qint64 pixels)
@@ -1134,6 +1101,60 @@ template <class Work> void ForRowBands(int height, int bands, Work&& work)
     work(rows(0), rows(1), 0);
     for (std::thread& thread : pool)
         thread.join();
+}
+
+// Applies a colour mapping to every pixel, or to the palette of a palette picture.
+template <class Map> Picture mapColours(const Picture& p, Map&& f)
+{
+    Picture out = p;
+    if (p.bits <= 8) {
+        QVector<QRgb> table = p.image.colorTable();
+        for (QRgb& c : table)
+            c = (f(c) & 0x00FFFFFFu) | (c & 0xFF000000u);
+        out.image.setColorTable(table);
+        return out;
+    }
+    if (p.image.format() == QImage::Format_RGB888) {
+        // In the picture's own rows, in bands: a camera picture converted to
+        // 32 bits and back costs more than the mapping.
+        uchar* const base = out.image.bits(); // the one copy of the pixels
+        if (!base)
+            return Picture();
+        const qsizetype stride = out.image.bytesPerLine();
+        const int w = out.image.width(), h = out.image.height();
+        ForRowBands(h, BandCount(h, qint64(w) * h), [&](int y0, int y1, int) {
+            for (int y = y0; y < y1; ++y) {
+                uchar* px = base + stride * y;
+                for (int x = 0; x < w; ++x, px += 3) {
+                    const QRgb c = f(qRgb(px[0], px[1], px[2]));
+                    px[0] = uchar(qRed(c));
+                    px[1] = uchar(qGreen(c));
+                    px[2] = uchar(qBlue(c));
+                }
+            }
+        });
+        return out;
+    }
+    QImage work = ToArgb32(p).copy();
+    for (int y = 0; y < work.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(work.scanLine(y));
+        for (int x = 0; x < work.width(); ++x)
+            line[x] = (f(line[x]) & 0x00FFFFFFu) | (line[x] & 0xFF000000u);
+    }
+    return FromRgb32Like(work, p);
+}
+
+} // namespace
+
+namespace {
+
+// The counts of one picture: the luminance (30 % red, 59 % green, 11 % blue),
+// then red, green and blue.
+using Histograms = std::array<std::array<qint32, 256>, 4>;
+
+inline int LuminanceOf(int r, int g, int b)
+{
+    return (30 * r + 59 * g + 11 * b) / 100;
 }
 
 // All four counts in one pass over the picture as it is held: a correction
