@@ -95,6 +95,37 @@ TEST_F(RestoreTest, AJpegComesBackAsTheKeptBitmap)
     EXPECT_TRUE(Parked().isEmpty());
 }
 
+// An encrypted picture comes back as its kept version, encrypted as it was
+// kept: the restore never decrypts anything.
+TEST_F(RestoreTest, AnEncryptedPictureComesBackEncrypted)
+{
+    QByteArray firstPlain;
+    ItemData item = AddChanged(QStringLiteral("sealed"), QStringLiteral("jpg"), nullptr, &firstPlain);
+    const QString file = m_folder + QStringLiteral("sealed.jpg");
+    QString kept;
+    ASSERT_TRUE(FindOriginalFileIn(m_dbPath, item.ItemNo, &kept));
+    for (const QString& path : {file, kept}) {
+        const QString plain = path + QStringLiteral(".plain");
+        ASSERT_TRUE(QFile::rename(path, plain));
+        ASSERT_EQ(EncryptImageFile(plain, path, QStringLiteral("pw"), false, false), 0);
+        ASSERT_TRUE(QFile::remove(plain));
+    }
+    item.ItemType = IT_ENCRYPTED_PICTURE;
+    item.ExtFlag |= 1;
+    ASSERT_TRUE(db().UpdateItem(CdbDatabase::UPD_TYPE | CdbDatabase::UPD_EXTFLAG, item));
+    const QByteArray keptCipher = ReadBytes(kept);
+
+    const RestoreOutcome out = RestoreFirstVersion(item.ItemNo);
+    ASSERT_EQ(out.status, RestoreStatus::Restored) << qPrintable(out.message);
+    EXPECT_EQ(ReadBytes(file), keptCipher);
+    EXPECT_EQ(GetEncryptState(file), 1);
+    const QString check = file + QStringLiteral(".check");
+    ASSERT_EQ(EncryptImageFile(file, check, QStringLiteral("pw"), true, false), 0);
+    EXPECT_EQ(ReadBytes(check), firstPlain);
+    EXPECT_EQ(Row(item.ItemNo).ItemType, IT_ENCRYPTED_PICTURE);
+    EXPECT_FALSE(HasFirstVersion(item.ItemNo));
+}
+
 TEST_F(RestoreTest, ATakenNameMovesNothing)
 {
     QByteArray changed, kept;
