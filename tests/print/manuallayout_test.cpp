@@ -249,6 +249,16 @@ TEST_F(ManualLayoutTest, MouseDragsStayInsideTheMarginsAndResizesKeepTheirLimits
     // The four handles are shown, and the front and back buttons are on.
     EXPECT_EQ(c.PreviewMarks().size(), 4u);
     EXPECT_TRUE(ml.Button(IDC_ML_TO_FRONT)->isEnabled());
+    // A handle inverts the pixels under it; refreshing the preview shows them
+    // as they were.
+    const QPoint handle
+        = c.PreviewMarks()[3].rect.translated(c.TwipsToPixel(QPointF(0, 0)).toPoint()).center();
+    const QColor marked = c.RenderPreview().pixelColor(handle);
+    c.RefreshPreview();
+    const QColor plain = c.RenderPreview().pixelColor(handle);
+    EXPECT_EQ(marked, QColor(255 - plain.red(), 255 - plain.green(), 255 - plain.blue()));
+    ml.DrawSelectionHandles(ml.m_nSelPos);
+    EXPECT_EQ(c.PreviewMarks().size(), 4u);
 
     // A press on empty page area takes the handles away.
     const QPointF empty = c.TwipsToPixel(QPointF(mL + 100, c.PageHeight() - 500));
