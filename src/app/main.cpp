@@ -13,6 +13,8 @@
 #include "output/gallery/htmlalbummaker.h"
 #include "output/mail/dlgmailimagesize.h"
 #include "output/movieplayer/movieplayerfactory.h"
+#include "output/navigators/dlgslideshowsetting.h"
+#include "output/navigators/navigatorcommands.h"
 #include "output/pdf/pdfmakerservice.h"
 #include "output/videoconvert/videoconverterfactory.h"
 #include "pipeline/import/storageformat.h"
@@ -91,6 +93,7 @@ int main(int argc, char** argv)
     theApp.SetFrameViewFactory([](CMainFrame& frame) {
         auto view = std::make_unique<CMainView>(frame);
         RegisterCorrectionCommands(frame, *view);
+        RegisterNavigatorCommands(frame, *view);
         return view;
     });
 
@@ -124,6 +127,7 @@ int main(int argc, char** argv)
     static CPrintChooser printChooser;
     static CCardMakerService cardMaker;
     static CMakerDialogService makers;
+    static CSlideShowSettingService slideShowSetting;
     RegisterSeams(SeamSet()
                       .set<IMessageSink>(&messageBoxes)
                       .set<IMainWindow>(&mainWindow)
@@ -153,7 +157,8 @@ int main(int argc, char** argv)
                       .set<IPrinterDialog>(&printerDialog)
                       .set<IPrintChooser>(&printChooser)
                       .set<ICardMaker>(&cardMaker)
-                      .set<IMakerDialogs>(&makers));
+                      .set<IMakerDialogs>(&makers)
+                      .set<ISlideShowSettingDialog>(&slideShowSetting));
 
     return theApp.Run();
 }

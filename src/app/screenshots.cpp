@@ -41,6 +41,10 @@
 #include "output/gallery/gallerysettings.h"
 #include "output/mail/dlgmailimagesize.h"
 #include "output/movieplayer/movieplayerwnd.h"
+#include "output/navigators/dlgnaviinput.h"
+#include "output/navigators/dlgselectdrive.h"
+#include "output/navigators/dlgslideshowsetting.h"
+#include "output/navigators/navioutput.h"
 #include "output/pdf/dlgimagesize.h"
 #include "output/pdf/dlgpdfconvert.h"
 #include "pipeline/dialogs/dlgdecryptpassword.h"
@@ -386,6 +390,46 @@ QWidget* naviShot(int choice)
         return navi;
     }
     auto* dlg = new CDlgNaviRetouchChoice(choice == 1, *navi);
+    dlg->OnInitDialog();
+    dlg->show();
+    return dlg;
+}
+
+// The input (0), output (1) or usage (2) navigator over the demo frame.
+QWidget* ioNaviShot(int which)
+{
+    CMainFrame* frame = DemoFrame();
+    auto* view = frame ? dynamic_cast<CMainView*>(frame->GetMainView()) : nullptr;
+    if (!view)
+        return nullptr;
+    CNaviDialog* navi = nullptr;
+    if (which == 0)
+        navi = new CDlgNaviInput(*frame, *view);
+    else if (which == 1)
+        navi = new CDlgNaviOutput(*frame, *view);
+    else
+        navi = new CDlgNaviUse(*frame, *view);
+    navi->OnInitDialog();
+    navi->show();
+    return navi;
+}
+
+QImage demoPicture(int w, int h);
+
+// The slideshow settings with a sample picture in the preview.
+QWidget* slideShowSettingShot()
+{
+    static CLeadEx sample;
+    (void)sample.SetImage(demoPicture(320, 240));
+    auto* dlg = new CDlgSlideShowSetting;
+    dlg->m_nInterval = 3;
+    dlg->m_bSkipMovie = true;
+    dlg->m_nMovieSize = 1;
+    dlg->m_nEffectStyle = 2000;
+    dlg->m_nEffectP1 = 10;
+    dlg->m_nEffectP2 = 50;
+    dlg->m_nEffectP3 = 1;
+    dlg->SetSample(&sample);
     dlg->OnInitDialog();
     dlg->show();
     return dlg;
@@ -1479,6 +1523,32 @@ const std::vector<Shot>& shots()
         {"dlgnaviretouch", [] { return naviShot(-1); }},
         {"dlgnaviretouch-auto", [] { return naviShot(1); }},
         {"dlgnaviretouch-manual", [] { return naviShot(0); }},
+        // The input, output and usage navigators, the drive choice, the file
+        // choice and the slideshow settings.
+        {"dlgnaviinput", [] { return ioNaviShot(0); }},
+        {"dlgselectdrive",
+            []() -> QWidget* {
+                static QStringList drives{
+                    QStringLiteral("/media/user/EOS_DIGITAL/"), QStringLiteral("/run/media/user/CARD/")};
+                auto* d = new CDlgSelectDrive(drives);
+                d->OnInitDialog();
+                d->show();
+                return d;
+            }},
+        {"dlgnavioutput", [] { return ioNaviShot(1); }},
+        {"dlgnavioutputfile",
+            []() -> QWidget* {
+                CMainFrame* frame = DemoFrame();
+                auto* view = frame ? dynamic_cast<CMainView*>(frame->GetMainView()) : nullptr;
+                if (!view)
+                    return nullptr;
+                auto* d = new CDlgNaviOutputFile(view->Context(), [](int) {});
+                d->OnInitDialog();
+                d->show();
+                return d;
+            }},
+        {"dlgnaviuse", [] { return ioNaviShot(2); }},
+        {"dlgslideshowsetting", [] { return slideShowSettingShot(); }},
         // The question before the kept first versions of an album are deleted.
         {"deleteoriginals-question",
             []() -> QWidget* {

@@ -35,6 +35,22 @@ int FakeDesktopTree::ResolveNode(TreeNode node, ResolvedNode* out)
     return ResolveAlbumNode(n.Kind, n.DesktopNo, n.Path, out);
 }
 
+std::vector<TreeNode> FakeDesktopTree::ChildNodes(TreeNode node)
+{
+    const auto it = children.find(node);
+    return it == children.end() ? std::vector<TreeNode>() : it->second;
+}
+
+bool FakeDesktopTree::SelectNode(TreeNode node)
+{
+    if (node < 1 || node > TreeNode(nodes.size()))
+        return false;
+    selectedNodes.append(node);
+    if (onSelectNode)
+        onSelectNode(node);
+    return true;
+}
+
 FakeMainFrame::FakeMainFrame()
     : settings(MainFrame().Settings())
 {

@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <map>
+#include <vector>
 
 namespace testsupport {
 
@@ -65,6 +67,13 @@ public:
     int ResolveNode(TreeNode node, ResolvedNode* out) override;
     void RefreshRemovableAlbums() override { ++removableRefreshes; }
     void RelabelRemovableAlbums() override { ++removableRelabels; }
+    // The child nodes of each node, in order; the nodes SelectNode selected, in
+    // order, and what the test does on each.
+    std::map<TreeNode, std::vector<TreeNode>> children;
+    QList<TreeNode> selectedNodes;
+    std::function<void(TreeNode)> onSelectNode;
+    std::vector<TreeNode> ChildNodes(TreeNode node) override;
+    bool SelectNode(TreeNode node) override;
 };
 
 class FakeMainView : public IMainView

@@ -61,6 +61,8 @@ public:
     int SelectRemovableFolder(quint32 serial, const QString& pathInAlbum) override;
     void SaveDesktopEntries() override;
     void SelectSearchResults() override;
+    std::vector<TreeNode> ChildNodes(TreeNode node) override;
+    bool SelectNode(TreeNode node) override;
 
     // ---- nodes ----
     TreeNode HandleOf(const QTreeWidgetItem* item) const;

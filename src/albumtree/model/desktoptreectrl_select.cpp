@@ -84,6 +84,29 @@ int CDesktopTreeCtrl::SelectSubPath(QTreeWidgetItem* item, const QString& subPat
     return 1;
 }
 
+std::vector<TreeNode> CDesktopTreeCtrl::ChildNodes(TreeNode node)
+{
+    std::vector<TreeNode> children;
+    QTreeWidgetItem* item = ItemOf(node);
+    if (!item)
+        return children;
+    const int kind = int(GetNodeData(item) & 0xFFFF);
+    if (kind != NK_SEARCH_RESULT && (kind & (NK_ALBUM_ROOT | NK_SUBFOLDER)))
+        (void)ExpandFolderNode(item); // a folder that cannot be read shows the children it has
+    for (int i = 0; i < item->childCount(); ++i)
+        children.push_back(HandleOf(item->child(i)));
+    return children;
+}
+
+bool CDesktopTreeCtrl::SelectNode(TreeNode node)
+{
+    QTreeWidgetItem* item = ItemOf(node);
+    if (!item)
+        return false;
+    selectNode(item);
+    return true;
+}
+
 int CDesktopTreeCtrl::SelectRemovableFolder(quint32 serial, const QString& pathInAlbum)
 {
     QTreeWidgetItem* group = topLevelOfKind(NK_REMOVABLE_ROOT);

@@ -87,6 +87,7 @@ public:
     // The output navigator warned about the selection itself: the word
     // processor's command does not warn again.
     void SetWordWarningShown(bool shown) { m_bWordWarning = shown; }
+    bool WordWarningShown() const { return m_bWordWarning; }
     // The word processor's transfer of the selected pictures, with its warning
     // about videos (the navigator runs it on a selection the command greys).
     void OnSendToWord();

@@ -2,6 +2,7 @@
 
 #include "platform/ui/messagebox.h"
 #include "platform/ui/waitcursor.h"
+#include "shell/cardimport/cameracards.h"
 #include "shell/cardimport/cardthumbnail.h"
 #include "shell/cardimport/dlgimportdest.h"
 #include "shell/cardimport/importfilelist.h"
@@ -156,7 +157,7 @@ bool CDlgAutoImport::SimpleMode() const
 
 QString CDlgAutoImport::CardRoot() const
 {
-    QString root = MainFrame().Settings().m_strCardDrive;
+    QString root = MainFrame().Settings().m_strAutoImportDrive;
     if (!root.isEmpty() && !root.endsWith(u'/'))
         root += u'/';
     return root;
@@ -164,7 +165,9 @@ QString CDlgAutoImport::CardRoot() const
 
 QString CDlgAutoImport::DcimPath() const
 {
-    return CardRoot() + QStringLiteral("DCIM/");
+    const QString root = CardRoot();
+    const QString name = FindDcimFolder(root);
+    return root + (name.isEmpty() ? QStringLiteral("DCIM") : name) + u'/';
 }
 
 QString CDlgAutoImport::DisplayPath(const QString& path)

@@ -50,7 +50,7 @@ enum CardCopyResult : int {
 class CDlgAutoImport : public CDialogBase, public IImportDestOwner
 {
 public:
-    // The frame's m_strCardDrive must hold the card's root path, with its trailing
+    // The frame's m_strAutoImportDrive must hold the card's root path, with its trailing
     // "/", for the whole run.
     explicit CDlgAutoImport(QWidget* owner = nullptr);
     ~CDlgAutoImport() override;
@@ -80,7 +80,7 @@ public:
     // ---- the card ----
     QStringList CardFolders() const { return m_cardFolders; }
     int CurrentFolderIndex() const { return m_nCurFolder; }
-    // Card root + "DCIM/".
+    // Card root + its camera folder ("DCIM" in any case) + "/".
     QString DcimPath() const;
 
     bool CollectCardFolders();

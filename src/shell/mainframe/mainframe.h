@@ -195,7 +195,6 @@ public:
     QStringList m_saURLImportQueue;
     QStringList m_saCommandLineQueue;
     int m_bURLDownloadRequest = 0;
-    QString m_strAutoImportDrive;
     // Longest wait for a download and largest download taken (bytes).
     int m_nDownloadTimeoutMs = 60000;
     qint64 m_nDownloadMaxBytes = qint64(256) << 20;

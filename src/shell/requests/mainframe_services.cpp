@@ -316,14 +316,12 @@ void CMainFrame::ServeDCFRequest()
     for (const QFileInfo& e : entries)
         hasDcim = hasDcim || e.fileName().compare(QLatin1String("DCIM"), Qt::CaseInsensitive) == 0;
     if (hasDcim) {
-        m_strAutoImportDrive = root;
-        m_settings.m_strCardDrive = root;
+        m_settings.m_strAutoImportDrive = root;
         {
             CDlgAutoImport dlg(this);
             dlg.DoModal();
         }
-        m_strAutoImportDrive.clear();
-        m_settings.m_strCardDrive.clear();
+        m_settings.m_strAutoImportDrive.clear();
         return;
     }
     if (ShowMessage(QStringLiteral("DCF規格外の為、自動取り込みができません。Orrindav.2.0を終了しますか？"),

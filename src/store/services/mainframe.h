@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <vector>
 
 struct FolderData;
 
@@ -64,6 +65,19 @@ public:
     // Selects the search-results node after a search filled it; a tree without
     // one selects nothing.
     virtual void SelectSearchResults() = 0;
+    // The node's child nodes in order, the folders on disk added first; none
+    // for a tree that cannot tell.
+    virtual std::vector<TreeNode> ChildNodes(TreeNode node)
+    {
+        (void)node;
+        return {};
+    }
+    // Selects the node as a click on it would; false when there is no such node.
+    virtual bool SelectNode(TreeNode node)
+    {
+        (void)node;
+        return false;
+    }
 };
 
 // The main view: the data pane's redisplay and the album tree.

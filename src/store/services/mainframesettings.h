@@ -265,7 +265,8 @@ struct MainFrameSettings {
     // ---- run-time state the lower layers share through the frame (not stored) ----
     int m_bMediaPromptCancelled = 0;
     int m_bCalendarView = 0;
-    QString m_strCardDrive;
+    // The card root the automatic import works on while it runs.
+    QString m_strAutoImportDrive;
 
     bool operator==(const MainFrameSettings&) const = default;
 

@@ -50,7 +50,7 @@ protected:
         if (HasFatalFailure())
             return;
         m_card = cardfx::MakeCard();
-        m_frame->Settings().m_strCardDrive = m_card;
+        m_frame->Settings().m_strAutoImportDrive = m_card;
         m_frame->Settings().KankyoImportCamwardenMode = 1;
         m_folder = cardfx::AddFolder(m_card, QStringLiteral("101XXXXX"));
         g_DesktopManager.SetSelection(m_root, nullptr);

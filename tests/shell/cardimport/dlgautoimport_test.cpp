@@ -56,7 +56,7 @@ protected:
     void SetUp() override
     {
         m_card = cardfx::MakeCard();
-        m_frame.Settings().m_strCardDrive = m_card;
+        m_frame.Settings().m_strAutoImportDrive = m_card;
         m_frame.Settings().KankyoImportCamwardenMode = 1;
     }
 
@@ -91,7 +91,7 @@ TEST_F(CardDialogTest, CardWithoutVisibleFolderEndsAtOnce)
     for (const QString& root : {m_card, bare}) {
         for (int mode : {0, 1}) {
             SCOPED_TRACE(qPrintable(root + QString::number(mode)));
-            m_frame.Settings().m_strCardDrive = root;
+            m_frame.Settings().m_strAutoImportDrive = root;
             m_frame.Settings().KankyoImportCamwardenMode = mode;
             MessageRecorder recorder;
             CDlgAutoImport dialog;

@@ -1,0 +1,54 @@
+#include "output/navigators/navigatorcommands.h"
+
+#include "browser/mainview/mainview.h"
+#include "output/navigators/dlgnaviinput.h"
+#include "output/navigators/navioutput.h"
+#include "shell/commands/commandregistry.h"
+#include "shell/mainframe/commandids.h"
+#include "shell/mainframe/mainframe.h"
+
+namespace {
+
+// Kind masks of the data pane's selection count: unencrypted pictures and
+// videos.
+constexpr unsigned kPictureSelected = 0x81;
+constexpr unsigned kVideoSelected = 0x101;
+
+} // namespace
+
+void RegisterNavigatorCommands(CMainFrame& frame, CMainView& view)
+{
+    CMainFrame* f = &frame;
+    CMainView* v = &view;
+    Commands().Register(v,
+        {
+            {.id = cmd::NaviInput,
+                .run =
+                    [f, v] {
+                        CDlgNaviInput navi(*f, *v, f);
+                        (void)navi.Run();
+                    }},
+            // Over the frame's own row, which only tells that the navigator is
+            // missing.
+            {.id = cmd::NaviOutput,
+                .run =
+                    [f, v] {
+                        if (v->SelectedCountOfKind(kPictureSelected) > 0
+                            || v->SelectedCountOfKind(kVideoSelected) > 0) {
+                            CDlgNaviOutput navi(*f, *v, f);
+                            (void)navi.Run();
+                            return;
+                        }
+                        ShowMessage(
+                            QStringLiteral("出力可能なサムネイルが選択されていません。出力するアイテムのサ"
+                                           "ムネイルを選択してください。"),
+                            QStringLiteral("出力ナビ"));
+                    }},
+            {.id = cmd::NaviUse,
+                .run =
+                    [f, v] {
+                        CDlgNaviUse navi(*f, *v, f);
+                        (void)navi.Run();
+                    }},
+        });
+}
