@@ -42,8 +42,8 @@ const NaviLayout kOutput{375, u"出力ナビ", u"選択したアイテムの出�
     {
         {1315, 376, 377, Slot(0, 4), u"用紙にプリントする", u"選択した画像を用紙に印刷します。",
             {cmd::Print}},
-        {1316, 378, 379, Slot(1, 4), u"ファイルに保存する",
-            u"HTML・PDF・画像や動画のファイルとして保存します。", {cmd::MakeHtml, cmd::MakePdf, cmd::Export}},
+        {1316, 378, 379, Slot(1, 4), u"ファイルに保存する", u"HTML・PDF・画像ファイルなどに保存します。",
+            {cmd::MakeHtml, cmd::MakePdf, cmd::Export}},
         {1317, 380, 381, Slot(2, 4), u"メールで送信する", u"選択したアイテムをメールで送ります。",
             {cmd::SendMail}},
         {1318, 382, 383, Slot(3, 4), u"Wordに転送する", u"選択した画像を文書に貼り付けます。",
