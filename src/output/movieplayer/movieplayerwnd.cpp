@@ -535,16 +535,25 @@ void CMoviePlayerWnd::UpdateStateText()
     update(0, 0, width(), kStripHeight);
 }
 
+bool CMoviePlayerWnd::InCorrectionMode()
+{
+    return MainFrame().Settings().m_bMovieCorrecting != 0;
+}
+
 void CMoviePlayerWnd::Layout(int cx, int cy)
 {
-    const int bottom = cy - kControlsHeight;
-    const int top = kStripHeight + 1;
+    // In the correction mode the picture takes the whole window and the
+    // controls lie below it, out of sight.
+    const bool correcting = InCorrectionMode();
+    const int bottom = correcting ? cy : cy - kControlsHeight;
+    const int top = correcting ? 0 : kStripHeight + 1;
+    const int areaBottom = correcting ? bottom : bottom - 1;
     const QSize screen = this->screen() ? this->screen()->size() : QSize(cx, cy);
-    const int s = FitScale(m_nDisplaySize, cx, (bottom - 1) - top, m_naturalSize, screen);
+    const int s = FitScale(m_nDisplaySize, cx, areaBottom - top, m_naturalSize, screen);
     if (s > 0) {
         const int w = m_naturalSize.width() * s / 1000;
         const int h = m_naturalSize.height() * s / 1000;
-        m_movieRect = QRect((cx - w) / 2, top + ((bottom - 1) - top - h) / 2, w, h);
+        m_movieRect = QRect((cx - w) / 2, top + (areaBottom - top - h) / 2, w, h);
     } else {
         m_movieRect = QRect();
     }
@@ -562,13 +571,20 @@ void CMoviePlayerWnd::resizeEvent(QResizeEvent*)
 void CMoviePlayerWnd::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    const bool correcting = InCorrectionMode();
     const int bottom = height() - kControlsHeight;
-    p.fillRect(rect(), kBackground);
-    p.fillRect(QRect(0, kStripHeight, width(), std::max(0, bottom - kStripHeight)), Qt::black);
+    if (correcting) {
+        p.fillRect(rect(), Qt::black);
+    } else {
+        p.fillRect(rect(), kBackground);
+        p.fillRect(QRect(0, kStripHeight, width(), std::max(0, bottom - kStripHeight)), Qt::black);
+    }
     if (!m_frame.isNull() && !m_movieRect.isEmpty()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(m_movieRect, m_frame);
     }
+    if (correcting)
+        return;
     QFont name(QStringLiteral("IPAPGothic"));
     name.setPixelSize(16);
     p.setFont(name);

@@ -83,6 +83,10 @@ public:
     static int FitScale(int displaySize, int cx, int availHeight, QSize natural, QSize screen);
     // The display size code of a movie-size preference value.
     static int DisplaySizeFor(int movieSize);
+    // While the main frame says a video is being corrected, the player shows
+    // only the picture on black: no status texts, and its slider and buttons
+    // laid out below the window's client area.
+    static bool InCorrectionMode();
 
 signals:
     // The extract and thumbnail buttons: the host acts on the movie shown.

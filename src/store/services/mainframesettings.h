@@ -267,6 +267,9 @@ struct MainFrameSettings {
     int m_bCalendarView = 0;
     // The card root the automatic import works on while it runs.
     QString m_strAutoImportDrive;
+    // Set while the video correction dialog is open: its movie player shows
+    // the picture alone, without its status strip and controls.
+    int m_bMovieCorrecting = 0;
 
     bool operator==(const MainFrameSettings&) const = default;
 
