@@ -3,6 +3,7 @@
 #include "platform/fs/regularfile.h"
 
 #include <QFile>
+#include <algorithm>
 #include <unistd.h>
 
 extern "C" {
@@ -18,6 +19,28 @@ extern "C" {
 namespace {
 
 constexpr AVRational kHundredNs{1, 10000000};
+
+// One filter graph per effect code. The automatic levels are smoothed over
+// about a second of frames, so that the levels do not flicker from frame to
+// frame; the coarse levels keep the top three bits of each colour; the strobe
+// keeps each fourth frame and repeats it until the next, so the video lasts as
+// long as before. "%1" stands for the source's frame rate.
+struct EffectRow {
+    int code;
+    const char* graph;
+};
+const EffectRow kEffects[] = {
+    {0, "null"},
+    {1, "normalize=smoothing=24"},
+    {2, "negate"},
+    {3, "colorchannelmixer=rr=0.393:rg=0.769:rb=0.189:gr=0.349:gg=0.686:gb=0.168:br=0.272:bg=0.534:bb=0.131"},
+    {4, "hue=s=0"},
+    {9, "eq=brightness=0.15"},
+    {10, "eq=brightness=-0.15"},
+    {11, "lutrgb=r='bitand(val,224)':g='bitand(val,224)':b='bitand(val,224)'"},
+    {12, "boxblur=luma_radius=3:luma_power=2:chroma_radius=2:chroma_power=1"},
+    {15, "framestep=4,fps=%1"},
+};
 
 } // namespace
 
@@ -44,6 +67,18 @@ struct CVideoConverter::Graph {
     AVFrame* samples = nullptr;
     int64_t startPts = AV_NOPTS_VALUE;
     int64_t lastVideoPts = -1;
+    // Where the last frame given to the filters ends (source time base), so
+    // that a filter that repeats frames fills the video to its end.
+    int64_t inputEnd = AV_NOPTS_VALUE;
+
+    void NoteInput(const AVFrame* f)
+    {
+        if (f->pts == AV_NOPTS_VALUE || !videoEncoder)
+            return;
+        const AVRational tb = in->streams[videoIndex]->time_base;
+        const int64_t step = std::max<int64_t>(1, av_rescale_q(1, videoEncoder->time_base, tb));
+        inputEnd = std::max(inputEnd == AV_NOPTS_VALUE ? f->pts + step : inputEnd, f->pts + step);
+    }
     int64_t audioSamples = 0;
     bool headerWritten = false;
 
@@ -81,7 +116,7 @@ struct CVideoConverter::Graph {
         return avcodec_open2(*context, decoder, nullptr) >= 0;
     }
 
-    bool BuildFilters(const char* rotation)
+    bool BuildFilters(const QByteArray& effects)
     {
         const AVStream* stream = in->streams[videoIndex];
         filters = avfilter_graph_alloc();
@@ -112,7 +147,7 @@ struct CVideoConverter::Graph {
         inputs->name = av_strdup("out");
         inputs->filter_ctx = sink;
         // Motion JPEG takes full-range 4:2:0 pictures.
-        const QByteArray chain = QByteArray(rotation) + ",format=yuvj420p";
+        const QByteArray chain = effects + ",format=yuvj420p";
         const int parsed = avfilter_graph_parse_ptr(filters, chain.constData(), &inputs, &outputs, nullptr);
         avfilter_inout_free(&outputs);
         avfilter_inout_free(&inputs);
@@ -224,6 +259,9 @@ struct CVideoConverter::Graph {
             lastVideoPts = pts;
             filtered->pts = pts;
             filtered->pict_type = AV_PICTURE_TYPE_NONE;
+            // The encoder takes a fixed quantiser from each frame; without it
+            // every frame would go out at the finest one.
+            filtered->quality = videoEncoder->global_quality;
             const int sent = avcodec_send_frame(videoEncoder, filtered);
             av_frame_unref(filtered);
             if (sent < 0 || !WritePackets(videoEncoder, videoOut))
@@ -277,6 +315,29 @@ const char* CVideoConverter::RotationFilter(int code)
     }
 }
 
+QByteArray CVideoConverter::EffectFilter(int code, int rateNum, int rateDen)
+{
+    for (const EffectRow& row : kEffects) {
+        if (row.code != code)
+            continue;
+        QByteArray graph(row.graph);
+        if (rateNum <= 0 || rateDen <= 0) {
+            rateNum = 25;
+            rateDen = 1;
+        }
+        return graph.replace("%1", QByteArray::number(rateNum) + '/' + QByteArray::number(rateDen));
+    }
+    return {};
+}
+
+QList<int> CVideoConverter::EffectCodes()
+{
+    QList<int> codes;
+    for (const EffectRow& row : kEffects)
+        codes.append(row.code);
+    return codes;
+}
+
 int CVideoConverter::ProgressPercent(qint64 position, qint64 duration, qint64* last, int* stalls)
 {
     if (position == *last) {
@@ -303,7 +364,6 @@ bool CVideoConverter::FrameSizeAcceptable(int width, int height)
 
 bool CVideoConverter::Convert(const QString& source, const QString& target, int first, int second)
 {
-    Q_UNUSED(second); // no effect of the second byte is known to this converter yet
     if (m_graph)
         return false;
     // FFmpeg's notes (a deprecated pixel format on the way to JPEG's) are no
@@ -347,7 +407,13 @@ bool CVideoConverter::Convert(const QString& source, const QString& target, int 
     if (g.videoDecoder->width <= 0 || g.videoDecoder->height <= 0
         || g.videoDecoder->pix_fmt == AV_PIX_FMT_NONE)
         return false;
-    if (!g.BuildFilters(RotationFilter(first)))
+    // A turn and an effect are applied one after the other; an effect code
+    // that names no effect is refused rather than converted unchanged.
+    const AVRational rate = av_guess_frame_rate(g.in, g.in->streams[g.videoIndex], nullptr);
+    const QByteArray effect = EffectFilter(second, rate.num, rate.den);
+    if (effect.isEmpty())
+        return false;
+    if (!g.BuildFilters(QByteArray(RotationFilter(first)) + ',' + effect))
         return false;
     if (avformat_alloc_output_context2(&g.out, nullptr, "avi", out.constData()) < 0 || !g.out)
         return false;
@@ -430,6 +496,7 @@ void CVideoConverter::Work()
                     m_position = position;
                 }
                 g.frame->pts = pts;
+                g.NoteInput(g.frame);
                 failed = av_buffersrc_add_frame_flags(g.source, g.frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0
                     || !g.EncodeFiltered(false);
             } else if (!g.EncodeSamples(g.frame)) {
@@ -443,11 +510,14 @@ void CVideoConverter::Work()
         if (!limited && avcodec_send_packet(g.videoDecoder, nullptr) >= 0)
             while (avcodec_receive_frame(g.videoDecoder, g.frame) >= 0 && !failed) {
                 g.frame->pts = g.frame->best_effort_timestamp;
+                g.NoteInput(g.frame);
                 failed = av_buffersrc_add_frame_flags(g.source, g.frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0
                     || !g.EncodeFiltered(false);
                 av_frame_unref(g.frame);
             }
-        failed = failed || av_buffersrc_add_frame_flags(g.source, nullptr, 0) < 0 || !g.EncodeFiltered(true);
+        const int closed = g.inputEnd != AV_NOPTS_VALUE ? av_buffersrc_close(g.source, g.inputEnd, 0)
+                                                         : av_buffersrc_add_frame_flags(g.source, nullptr, 0);
+        failed = failed || closed < 0 || !g.EncodeFiltered(true);
         if (g.audioIndex >= 0 && !failed) {
             if (!limited && avcodec_send_packet(g.audioDecoder, nullptr) >= 0)
                 while (avcodec_receive_frame(g.audioDecoder, g.frame) >= 0 && !failed) {

@@ -1,6 +1,6 @@
 #pragma once
 // Re-encodes a video file into an AVI file with Motion JPEG video, turning every
-// frame on the way, and keeps its sound (as 16-bit PCM). The whole conversion is
+// frame or giving it an effect on the way, and keeps its sound (as 16-bit PCM). The whole conversion is
 // built by Convert, so that a source that cannot be read, decoded or turned is
 // refused before anything runs; Run then converts on a worker thread while the
 // caller polls the position and the end. A conversion stopped early still
@@ -9,6 +9,8 @@
 // complete.
 #include "store/services/videoconverter.h"
 
+#include <QByteArray>
+#include <QList>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -34,6 +36,13 @@ public:
     // The filter of a turn code: 1 a quarter turn clockwise, 2 a half turn, 3 a
     // quarter turn counter-clockwise; anything else leaves the frames as they are.
     static const char* RotationFilter(int code);
+    // The filter of an effect code: 0 none, 1 automatic levels, 2 negative,
+    // 3 sepia, 4 grey, 9 brighter, 10 darker, 11 coarse levels, 12 blur,
+    // 15 strobe (each fourth frame held, at the source's frame rate
+    // rateNum / rateDen). Empty for a code that names no effect.
+    static QByteArray EffectFilter(int code, int rateNum, int rateDen);
+    // The codes EffectFilter knows, in order.
+    static QList<int> EffectCodes();
     // The percentage of a position in a duration, with the count of calls that
     // found the position unchanged: -1 once that count passes 100; 100 for no
     // duration or a position at or past it.

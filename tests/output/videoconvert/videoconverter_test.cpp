@@ -208,7 +208,7 @@ TEST_F(VideoConverterTest, APreviewStopsAfterFourSecondsAndTheParameterIsWritten
     VideoConverterFactory factory;
     ScopedSeams seams(SeamSet().set<IVideoConverterFactory>(&factory));
     const QString target = m_dir + QStringLiteral("/preview.avi");
-    EXPECT_EQ(ConvertVideoFile(source, target, 2, 7, 1, QString(), nullptr), 1);
+    EXPECT_EQ(ConvertVideoFile(source, target, 2, 4, 1, QString(), nullptr), 1);
     const Probe out = ProbeFile(target);
     ASSERT_TRUE(out.ok);
     EXPECT_GT(out.seconds, 3.9);
@@ -216,7 +216,7 @@ TEST_F(VideoConverterTest, APreviewStopsAfterFourSecondsAndTheParameterIsWritten
     EXPECT_EQ(RegistryValue(
                   HKEY_CURRENT_USER, QString::fromLatin1(kCnvParamKey), QString::fromLatin1(kCnvParamValue))
                   .toInt(),
-        7 * 256 + 2);
+        4 * 256 + 2);
 
     // A destination that exists is never written over.
     const QByteArray before = [&] {
