@@ -195,8 +195,8 @@ bool WriteTestVideo(const QString& path, const TestVideoSpec& spec)
     qint64 samples = 0;
     while (n < frames || samples < totalSamples) {
         // Whichever stream is behind goes next, so the file is interleaved.
-        const bool videoNext = n < frames
-            && (samples >= totalSamples || double(n) / spec.fps <= double(samples) / 44100.0);
+        const bool videoNext
+            = n < frames && (samples >= totalSamples || double(n) / spec.fps <= double(samples) / 44100.0);
         if (videoNext) {
             const QImage img = DrawFrame(spec, n);
             if (av_frame_make_writable(w.picture) < 0)
@@ -245,14 +245,16 @@ DecodedVideo DecodeTestVideo(const QString& path, int maxFrames)
     auto take = [&]() {
         while (avcodec_receive_frame(dec, frame) >= 0) {
             if (d.frames.size() < maxFrames) {
-                QImage img(frame->width, frame->height, QImage::Format_RGB888);
+                // The scaler may write past a line's end: the picture is
+                // converted into a wider one and cut to size.
+                QImage padded((frame->width + 63) & ~63, frame->height + 1, QImage::Format_RGB888);
                 sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format),
                     frame->width, frame->height, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
-                uint8_t* dst[1] = {img.bits()};
-                const int stride[1] = {int(img.bytesPerLine())};
+                uint8_t* dst[1] = {padded.bits()};
+                const int stride[1] = {int(padded.bytesPerLine())};
                 if (sws)
                     sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
-                d.frames.append(img);
+                d.frames.append(padded.copy(0, 0, frame->width, frame->height));
             }
             av_frame_unref(frame);
         }

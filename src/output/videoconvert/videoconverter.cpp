@@ -200,6 +200,10 @@ struct CVideoConverter::Graph {
             audioIndex = -1;
             return;
         }
+        // A container that stores no channel layout (an AVI of PCM sound, as
+        // this converter writes) gives channels in no stated order: they are
+        // taken in the usual order of their count.
+        DefaultLayout(&audioDecoder->ch_layout);
         audioEncoder->sample_fmt = AV_SAMPLE_FMT_S16;
         audioEncoder->sample_rate = audioDecoder->sample_rate;
         av_channel_layout_default(
@@ -275,8 +279,19 @@ struct CVideoConverter::Graph {
         return true;
     }
 
-    bool EncodeSamples(const AVFrame* input)
+    static void DefaultLayout(AVChannelLayout* layout)
     {
+        if (layout->order != AV_CHANNEL_ORDER_UNSPEC || layout->nb_channels <= 0)
+            return;
+        const int channels = layout->nb_channels;
+        av_channel_layout_uninit(layout);
+        av_channel_layout_default(layout, channels);
+    }
+
+    bool EncodeSamples(AVFrame* input)
+    {
+        if (input)
+            DefaultLayout(&input->ch_layout);
         samples->format = AV_SAMPLE_FMT_S16;
         samples->sample_rate = audioEncoder->sample_rate;
         if (av_channel_layout_copy(&samples->ch_layout, &audioEncoder->ch_layout) < 0)
@@ -516,7 +531,7 @@ void CVideoConverter::Work()
                 av_frame_unref(g.frame);
             }
         const int closed = g.inputEnd != AV_NOPTS_VALUE ? av_buffersrc_close(g.source, g.inputEnd, 0)
-                                                         : av_buffersrc_add_frame_flags(g.source, nullptr, 0);
+                                                        : av_buffersrc_add_frame_flags(g.source, nullptr, 0);
         failed = failed || closed < 0 || !g.EncodeFiltered(true);
         if (g.audioIndex >= 0 && !failed) {
             if (!limited && avcodec_send_packet(g.audioDecoder, nullptr) >= 0)

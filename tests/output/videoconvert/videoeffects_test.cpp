@@ -34,10 +34,8 @@ protected:
     // Converts the clip with the codes; the decoded result.
     static DecodedVideo Convert(const QString& source, int rotation, int effect)
     {
-        const QString target = s_dir + QStringLiteral("/out-%1-%2-%3.avi")
-                                           .arg(QFileInfo(source).suffix())
-                                           .arg(rotation)
-                                           .arg(effect);
+        const QString target = s_dir
+            + QStringLiteral("/out-%1-%2-%3.avi").arg(QFileInfo(source).suffix()).arg(rotation).arg(effect);
         CVideoConverter converter;
         if (!converter.Convert(source, target, rotation, effect))
             return {};
