@@ -6,6 +6,7 @@
 #include "correction/dialogs/dlgnaviretouch.h"
 #include "correction/dialogs/dlgretouch.h"
 #include "correction/save/shownitems.h"
+#include "correction/video/dlgcorrectmovie.h"
 #include "platform/ui/messagebox.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/mainframe.h"
@@ -72,18 +73,28 @@ void OnCorrection(CMainFrame& frame, CMainView& view)
     }
 
     CDlgRetouch dlg(&frame);
+    // What the video dialogs of the run saved and changed.
+    std::vector<quint32> videoWork;
+    ItemNoChanges videoChanges;
     for (const int index : indices) {
         const ItemEntry* entry = g_ItemArray.GetAt(index);
         if (!entry)
             continue;
         const ItemData& item = entry->Item;
         pane->SetOpenedItemNo(index);
-        if (item.ItemType != IT_PICTURE) {
-            // Videos are corrected by a dialog of their own that this program
-            // does not have yet; encrypted pictures and other kinds are passed
-            // over.
+        if (item.ItemType == IT_VIDEO) {
+            frame.m_nCorrectItemNo = item.ItemNo;
+            CDlgCorrectMovie movie(&frame);
+            movie.m_nItemNo = item.ItemNo;
+            const int result = movie.DoModal();
+            videoWork.insert(videoWork.end(), movie.m_auWorkItemsB.begin(), movie.m_auWorkItemsB.end());
+            videoChanges.append(movie.m_changes);
+            if (result == CDlgCorrectMovie::RESULT_END)
+                break;
             continue;
         }
+        if (item.ItemType != IT_PICTURE)
+            continue; // encrypted pictures and other kinds are passed over
         frame.m_nCorrectItemNo = item.ItemNo;
         dlg.m_nItemNo = item.ItemNo;
         const int result = dlg.DoModal();
@@ -97,8 +108,11 @@ void OnCorrection(CMainFrame& frame, CMainView& view)
         ShowMessage(QStringLiteral("修整をすることができないファイルがありました。"));
 
     frame.m_auWorkItemsB = dlg.m_auWorkItemsB;
+    frame.m_auWorkItemsB.insert(frame.m_auWorkItemsB.end(), videoWork.begin(), videoWork.end());
     // The saves' changes go into the shown list once; the views follow it.
-    ApplyToShownItems(dlg.m_changes);
+    ItemNoChanges changes = dlg.m_changes;
+    changes.append(videoChanges);
+    ApplyToShownItems(changes);
     const int shown = preview ? preview->GetCurrentItemIndex() : -1;
     if (!frame.m_auWorkItemsB.empty()) {
         if (preview && g_ItemArray.GetSize() > 0)
