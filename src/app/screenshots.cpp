@@ -35,11 +35,13 @@
 #include "correction/dialogs/dlgsaveas.h"
 #include "correction/dialogs/dlgsaveconfirm.h"
 #include "correction/dialogs/dlgspecialeffect.h"
+#include "correction/video/dlgcorrectmovie.h"
 #include "output/export/dlgexport2.h"
 #include "output/export/dlgexporticon.h"
 #include "output/gallery/dlgmakehtmlwizard.h"
 #include "output/gallery/gallerysettings.h"
 #include "output/mail/dlgmailimagesize.h"
+#include "output/movieplayer/movieplayerfactory.h"
 #include "output/movieplayer/movieplayerwnd.h"
 #include "output/navigators/dlgnaviinput.h"
 #include "output/navigators/dlgselectdrive.h"
@@ -47,6 +49,7 @@
 #include "output/navigators/navioutput.h"
 #include "output/pdf/dlgimagesize.h"
 #include "output/pdf/dlgpdfconvert.h"
+#include "output/videoconvert/videoconverterfactory.h"
 #include "pipeline/dialogs/dlgdecryptpassword.h"
 #include "pipeline/dialogs/dlgencryptpassword.h"
 #include "pipeline/dialogs/dlgfileconvert.h"
@@ -117,6 +120,7 @@
 #include "viewer/window/viewerwnd.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
@@ -877,6 +881,49 @@ QWidget* moviePlayerShot()
     return player;
 }
 
+// The video correction dialog on a video of the demo album, "セピア" chosen and
+// its preview playing beside the video.
+QWidget* correctMovieShot()
+{
+    const qint32 pictureNo = DemoPictureNo();
+    ItemData picture;
+    QString folder;
+    if (pictureNo == 0 || !g_DesktopManager.GetItemFolder(pictureNo, &picture, &folder, false))
+        return nullptr;
+    static MoviePlayerFactory players;
+    static VideoConverterFactory converters;
+    RegisterSeams(SeamSet().set<IMoviePlayerFactory>(&players).set<IVideoConverterFactory>(&converters));
+    const QString video = folder + QStringLiteral("花火.mpg");
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+            QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc2=size=320x240:rate=25:duration=6"), QStringLiteral("-c:v"),
+            QStringLiteral("mpeg1video"), QStringLiteral("-q:v"), QStringLiteral("3"), video});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return nullptr;
+    ItemData item;
+    item.Title = QStringLiteral("花火");
+    item.Ext = QStringLiteral("mpg");
+    item.ItemType = IT_VIDEO;
+    item.FolderNo = picture.FolderNo;
+    item.ItemDateTime = COleDateTime(QDateTime::currentDateTime());
+    if (!g_DesktopManager.m_db.AddItem(item))
+        return nullptr;
+    ThumbData thumb;
+    thumb.ItemNo = item.ItemNo;
+    thumb.ThumbSizeX = thumb.ThumbSizeY = 8;
+    thumb.ThumbData = QByteArray("thumbnail");
+    (void)g_DesktopManager.m_db.AddThumbnail(thumb);
+    auto* dlg = modal<CDlgCorrectMovie>([&item](CDlgCorrectMovie* d) { d->m_nItemNo = item.ItemNo; });
+    (void)QTest::qWaitFor([dlg] { return dlg->SampleReady(); }, 30000);
+    if (auto* sepia = dlg->GetDlgItem<QPushButton>(CDlgCorrectMovie::IDC_SEPIA))
+        sepia->click();
+    (void)QTest::qWaitFor([dlg] { return dlg->SampleReady(); }, 30000);
+    QTest::qWait(1500);
+    return dlg;
+}
+
 const std::vector<Shot>& shots()
 {
     static const std::vector<Shot> table = {
@@ -1502,6 +1549,7 @@ const std::vector<Shot>& shots()
                     return nullptr;
                 return modal<CDlgRetouch>([no](CDlgRetouch* d) { d->m_nItemNo = no; });
             }},
+        {"dlgcorrectmovie", [] { return correctMovieShot(); }},
         {"dlgretouchmanual-manual", [] { return retouchManualShot(0); }},
         {"dlgretouchmanual-effects", [] { return retouchManualShot(1); }},
         {"dlgspecialeffect",
