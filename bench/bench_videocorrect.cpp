@@ -36,8 +36,8 @@ QString Video()
         p.start(QStringLiteral("ffmpeg"),
             {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                 QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("testsrc2=size=1920x1080:rate=%1:duration=10").arg(kRate), QStringLiteral("-f"),
-                QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("testsrc2=size=1920x1080:rate=%1:duration=10").arg(kRate),
+                QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                 QStringLiteral("sine=frequency=440:duration=10"), QStringLiteral("-c:v"),
                 QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
                 QStringLiteral("-c:a"), QStringLiteral("aac"), file});
@@ -150,7 +150,8 @@ void BM_PreviewSepia(benchmark::State& state)
     int n = 0;
     for (auto _ : state) {
         timer.start();
-        if (ConvertVideoFile(source, out.path() + QStringLiteral("/%1.avi").arg(n++), 0, 3, 1, QString(), nullptr)
+        if (ConvertVideoFile(
+                source, out.path() + QStringLiteral("/%1.avi").arg(n++), 0, 3, 1, QString(), nullptr)
             != 1)
             state.SkipWithError("the preview failed");
         total += timer.nsecsElapsed() / 1e9;

@@ -189,7 +189,8 @@ bool CDlgCorrectMovie::OnInitDialog()
             m_before->SetItemIndexSource([this] { return int(g_ItemArray.IndexOfItemNo(m_nItemNo)); });
     }
     if (!m_after) {
-        m_after = m_makeAfter ? m_makeAfter(m_afterFrame) : std::make_unique<CMovieSamplePlayer>(m_afterFrame);
+        m_after
+            = m_makeAfter ? m_makeAfter(m_afterFrame) : std::make_unique<CMovieSamplePlayer>(m_afterFrame);
         m_after->Widget()->setGeometry(m_afterFrame->contentsRect());
         m_after->Widget()->show();
     }
@@ -197,9 +198,8 @@ bool CDlgCorrectMovie::OnInitDialog()
     m_after->SetFileName(QString());
     ShowBeforeVideo();
 
-    const bool calendar = MainFrame().Settings().m_bCalendarView != 0;
     if (QWidget* saveAs = GetDlgItem(IDC_SAVE_AS))
-        saveAs->setEnabled(!IsSearchResultOrReadOnly() && !calendar);
+        saveAs->setEnabled(!IsSearchResultOrReadOnly());
     m_startTimer.start();
     return true;
 }
@@ -296,7 +296,8 @@ void CDlgCorrectMovie::OnPlaybackTimer()
 {
     if (!m_before || !m_after)
         return;
-    if (m_before->GetPlayState() != IMoviePlayer::Stopped && m_before->GetPositionSeconds() <= kPreviewSeconds)
+    if (m_before->GetPlayState() != IMoviePlayer::Stopped
+        && m_before->GetPositionSeconds() <= kPreviewSeconds)
         return;
     m_playbackTimer.stop();
     m_before->Stop();
@@ -326,7 +327,8 @@ void CDlgCorrectMovie::Save(const SaveAsRequest& request)
         if (m_after)
             m_after->SetFileName(QString());
     };
-    const VideoSaveOutcome out = ApplyVideoCorrectionAndSave(m_nItemNo, m_nRotation, m_nEffect, request, release);
+    const VideoSaveOutcome out
+        = ApplyVideoCorrectionAndSave(m_nItemNo, m_nRotation, m_nEffect, request, release);
     m_changes.append(out.changes);
     if (!out.message.isEmpty())
         ShowMessage(

@@ -104,8 +104,8 @@ public:
             if (free < needed) {
                 RemoveNewItem();
                 m_out.result = VIDEO_SAVE_NO_SPACE;
-                m_out.message
-                    = DriveTextOf(place) + QStringLiteral(" ドライブの空き容量が十分でない為、修整処理を中止します。");
+                m_out.message = DriveTextOf(place)
+                    + QStringLiteral(" ドライブの空き容量が十分でない為、修整処理を中止します。");
                 return m_out;
             }
         }

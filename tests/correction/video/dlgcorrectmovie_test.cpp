@@ -155,9 +155,9 @@ protected:
         ResetProfileForTests();
         m_volumes.free = quint64(1) << 40;
         m_seams = std::make_unique<ScopedSeams>(SeamSet()
-                .set<IVideoConverterFactory>(&m_converters)
-                .set<VolumeProvider>(&m_volumes)
-                .set<IMoviePlayerFactory>(&m_players));
+                                                    .set<IVideoConverterFactory>(&m_converters)
+                                                    .set<VolumeProvider>(&m_volumes)
+                                                    .set<IMoviePlayerFactory>(&m_players));
         ASSERT_TRUE(testsupport::WriteTestVideo(m_albumDir + QStringLiteral("/walk.mpg")));
         ItemData item;
         item.Title = QStringLiteral("walk");
@@ -195,8 +195,14 @@ protected:
         QTest::mouseClick(b, Qt::LeftButton);
     }
 
-    QString Sample() const { return g_UserDataDir + QStringLiteral("tmp/") + QLatin1String(CDlgCorrectMovie::kSampleName); }
-    QStringList TmpFiles() const { return QDir(g_UserDataDir + QStringLiteral("tmp")).entryList(QDir::Files); }
+    QString Sample() const
+    {
+        return g_UserDataDir + QStringLiteral("tmp/") + QLatin1String(CDlgCorrectMovie::kSampleName);
+    }
+    QStringList TmpFiles() const
+    {
+        return QDir(g_UserDataDir + QStringLiteral("tmp")).entryList(QDir::Files);
+    }
 
     testsupport::MessageRecorder m_boxes;
     CountingFactory m_converters;
@@ -261,8 +267,8 @@ TEST_F(CorrectMovieDialogTest, EachOperationBuildsOnePreviewAndTheSameOneAgainNo
     EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
     // The last preview: a negative of the video's first seconds.
     EXPECT_EQ(tmpWhileOpen, QStringList{QLatin1String(CDlgCorrectMovie::kSampleName)});
-    EXPECT_EQ(RegistryValue(HKEY_CURRENT_USER, QString::fromLatin1(kCnvParamKey),
-                  QString::fromLatin1(kCnvParamValue))
+    EXPECT_EQ(RegistryValue(
+                  HKEY_CURRENT_USER, QString::fromLatin1(kCnvParamKey), QString::fromLatin1(kCnvParamValue))
                   .toInt(),
         2 * 256);
     EXPECT_TRUE(beforeStoppedByTimer);
@@ -294,7 +300,8 @@ TEST_F(CorrectMovieDialogTest, CancelLeavesNoWorkFileAndAMissingVideoIsAnError)
     EXPECT_EQ(MainFrame().Settings().m_bMovieCorrecting, 0);
 
     // A video whose file is gone: the message, and the dialog never shows.
-    ASSERT_TRUE(QFile::rename(m_albumDir + QStringLiteral("/walk.mpg"), m_albumDir + QStringLiteral("/gone")));
+    ASSERT_TRUE(
+        QFile::rename(m_albumDir + QStringLiteral("/walk.mpg"), m_albumDir + QStringLiteral("/gone")));
     CDlgCorrectMovie missing(nullptr, SampleMaker());
     missing.m_nItemNo = m_item.ItemNo;
     EXPECT_EQ(missing.DoModal(), CDlgCorrectMovie::RESULT_FAILED);
@@ -319,7 +326,8 @@ TEST_F(CorrectMovieDialogTest, OverwriteThroughTheDialogSavesTheChosenOperation)
     EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
     EXPECT_EQ(dlg.m_auWorkItemsB, std::vector<quint32>{quint32(m_item.ItemNo)});
     EXPECT_EQ(dlg.m_changes.changed, std::vector<qint32>{m_item.ItemNo});
-    const testsupport::DecodedVideo turned = testsupport::DecodeTestVideo(m_albumDir + QStringLiteral("/walk.avi"));
+    const testsupport::DecodedVideo turned
+        = testsupport::DecodeTestVideo(m_albumDir + QStringLiteral("/walk.avi"));
     ASSERT_TRUE(turned.ok);
     EXPECT_EQ(turned.size, QSize(120, 160));
     EXPECT_NEAR(turned.seconds, 2.0, 0.2) << "the whole video, not the preview";

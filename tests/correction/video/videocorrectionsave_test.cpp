@@ -278,20 +278,21 @@ TEST_F(VideoCorrectionSaveTest, EveryFailureLeavesTheVideoByteForByte)
             [&] { stall.reset(); }, VIDEO_SAVE_FAILED, failure},
         {"row refused", false,
             [&] {
-                db().Execute(QStringLiteral(
-                    "CREATE TRIGGER refuse BEFORE UPDATE ON ItemMST BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+                db().Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON ItemMST BEGIN SELECT "
+                                            "RAISE(ABORT, 'refused'); END"));
             },
             [&] { db().Execute(QStringLiteral("DROP TRIGGER refuse")); }, VIDEO_SAVE_FAILED, failure},
         {"row refused in save-as", true,
             [&] {
-                db().Execute(QStringLiteral(
-                    "CREATE TRIGGER refuse BEFORE UPDATE ON ItemMST BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+                db().Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON ItemMST BEGIN SELECT "
+                                            "RAISE(ABORT, 'refused'); END"));
             },
             [&] { db().Execute(QStringLiteral("DROP TRIGGER refuse")); }, VIDEO_SAVE_FAILED, failure},
         {"read-only", false, [&] { ASSERT_TRUE(QFile::setPermissions(mpg, QFile::ReadOwner)); },
             [&] { ASSERT_TRUE(QFile::setPermissions(mpg, QFile::ReadOwner | QFile::WriteOwner)); },
             VIDEO_SAVE_FAILED,
-            QStringLiteral("ファイル day.mpg 書き込み禁止になっていますので、修整を行うことができませんでした。")},
+            QStringLiteral(
+                "ファイル day.mpg 書き込み禁止になっていますので、修整を行うことができませんでした。")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
