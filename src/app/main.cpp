@@ -22,6 +22,7 @@
 #include "platform/fs/volumes.h"
 #include "platform/seams/seams.h"
 #include "platform/ui/messagebox.h"
+#include "platform/video/mediabackend.h"
 #include "print/cards/cardmakerservice.h"
 #include "print/command/printdialogservice.h"
 #include "print/pages/printchooser.h"
@@ -87,6 +88,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Before the first player is made, which picks the back end once.
+    UseDefaultMediaBackend();
     QApplication app(argc, argv);
     InstallQtTranslation();
     COrrindaApp theApp(QApplication::arguments().mid(1));

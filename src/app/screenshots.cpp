@@ -19,6 +19,7 @@
 #include "browser/dialogs/dlgshotdateall.h"
 #include "browser/dialogs/dlgtitlechange.h"
 #include "browser/mainview/mainview.h"
+#include "browser/preview/previewpane.h"
 #include "browser/refresh/dlgrefresh.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/dlgdeshakstrength.h"
@@ -59,6 +60,7 @@
 #include "platform/seams/seams.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
+#include "platform/video/mediabackend.h"
 #include "print/cards/dlgmaketrump.h"
 #include "print/cards/dlgmaketrumppreview.h"
 #include "print/cards/dlgmaketrumpprint.h"
@@ -183,7 +185,12 @@ CMainFrame* DemoFrame()
         static CFolderTabFactory folderPanes;
         // The view opens its items in the real viewer.
         static ViewerFactory viewers;
-        RegisterSeams(SeamSet().set<IFolderPaneFactory>(&folderPanes).set<IViewerFactory>(&viewers));
+        // Videos play in the preview as in the program.
+        static MoviePlayerFactory players;
+        RegisterSeams(SeamSet()
+                          .set<IFolderPaneFactory>(&folderPanes)
+                          .set<IViewerFactory>(&viewers)
+                          .set<IMoviePlayerFactory>(&players));
         auto owned = std::make_unique<CMainFrame>([](CMainFrame& owner) {
             auto view = std::make_unique<CMainView>(owner);
             RegisterCorrectionCommands(owner, *view);
@@ -876,8 +883,8 @@ QWidget* moviePlayerShot()
     player->show();
     if (!player->Open(video, QStringLiteral("mp4"), false, true))
         return player;
-    if (!QTest::qWaitFor([player] { return !player->GetCurrentFrame().isNull(); }, 5000))
-        qWarning("movie player: no frame within 5 s; the picture shows an empty player");
+    if (!QTest::qWaitFor([player] { return !player->GetCurrentFrame().isNull(); }, 15000))
+        qWarning("movie player: no frame within 15 s; the picture shows an empty player");
     return player;
 }
 
@@ -1319,6 +1326,44 @@ const std::vector<Shot>& shots()
                 return f;
             },
             true, true},
+        // The preview pane's movie player on the demo video, its item menu open
+        // as a right click opens it.
+        {"movieplayer-itemmenu",
+            []() -> QWidget* {
+                CMainFrame* f = DemoFrame();
+                auto* view = f ? dynamic_cast<CMainView*>(f->View()) : nullptr;
+                if (!view || !view->Preview()) {
+                    qWarning("movie player menu: no main view");
+                    return f;
+                }
+                for (QMenu* m : f->menuBar()->findChildren<QMenu*>())
+                    m->hide();
+                int video = -1;
+                for (qsizetype i = 0; i < g_ItemArray.GetSize() && video < 0; ++i)
+                    if (g_ItemArray.GetAt(i)->Item.ItemType == IT_VIDEO)
+                        video = int(i);
+                if (video < 0) {
+                    qWarning("movie player menu: the demo album has no video");
+                    return f;
+                }
+                view->Preview()->SelectItem(true, video);
+                auto* player = dynamic_cast<CMoviePlayerWnd*>(&view->Preview()->Movie());
+                if (!player || player->GetItemIndex() < 0) {
+                    qWarning("movie player menu: the preview shows no playable video");
+                    return f;
+                }
+                if (!QTest::qWaitFor([player] { return !player->GetCurrentFrame().isNull(); }, 15000))
+                    qWarning("movie player menu: no frame within 15 s");
+                QMenu* menu = view->Preview()->BuildItemMenu(player->GetItemIndex(), false).release();
+                if (!menu)
+                    return f;
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                const QRect box = player->GetMovieRect().isEmpty() ? player->rect() : player->GetMovieRect();
+                menu->popup(player->mapToGlobal(box.center()));
+                QTest::qWait(100);
+                return f;
+            },
+            true, true},
         {"main-window-fullscreen",
             []() -> QWidget* {
                 CMainFrame* f = DemoFrame();
@@ -1650,6 +1695,8 @@ const std::vector<Shot>& shots()
 
 int main(int argc, char** argv)
 {
+    // The players play as in the program.
+    UseDefaultMediaBackend();
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppTitle());
     InstallQtTranslation();

@@ -2,6 +2,7 @@
 // per-user folders and the runtime folder all point into a temporary folder),
 // runs headless, and makes sure no message box can ever block.
 #include "platform/crypto/kdfcost.h"
+#include "platform/video/mediabackend.h"
 #include "support/testenv.h"
 
 #include <QApplication>
@@ -43,6 +44,8 @@ int main(int argc, char** argv)
     // these tests (one test encrypts at the program's own cost), and at full cost
     // it took most of the suite's time. Children derive as their parent does.
     SetEncryptKdfCostForTests({1, 8192});
+    // Movies play through the back end the program picks at its start.
+    UseDefaultMediaBackend();
     // A child started by RunChildEntry runs its one entry in the environment its
     // parent gave it.
     if (const testsupport::ChildEntryFunction entry = testsupport::ChildEntryToRun()) {

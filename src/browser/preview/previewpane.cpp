@@ -59,6 +59,7 @@ CPreviewPane::CPreviewPane(IPreviewHost& host, QWidget* parent)
     m_Movie->Widget()->hide();
     // The player asks which entry it shows when it opens a movie.
     m_Movie->SetItemIndexSource([this] { return GetCurrentItemIndex(); });
+    m_Movie->SetItemMenuSource([this](int index) { return BuildItemMenu(index, false); });
 
     m_hbar = new QScrollBar(Qt::Horizontal, this);
     m_vbar = new QScrollBar(Qt::Vertical, this);

@@ -47,6 +47,9 @@ public:
     // The context menu of the shown item, its entries enabled by the folder node
     // and the album's registration; null when no item is shown.
     std::unique_ptr<QMenu> BuildContextMenu();
+    // The same menu for the entry at an index; without editable its edit
+    // command (32997) stays greyed, as in the movie players' menus.
+    std::unique_ptr<QMenu> BuildItemMenu(int index, bool editable);
     // Empties the pane and forgets the current item.
     void ClearPane();
     // Stops the resampling passes (a tree selection is coming).

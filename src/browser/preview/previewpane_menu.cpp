@@ -48,7 +48,11 @@ bool NodeAllowsEdits()
 
 std::unique_ptr<QMenu> CPreviewPane::BuildContextMenu()
 {
-    const int index = GetCurrentItemIndex();
+    return BuildItemMenu(GetCurrentItemIndex(), true);
+}
+
+std::unique_ptr<QMenu> CPreviewPane::BuildItemMenu(int index, bool editable)
+{
     if (index < 0)
         return nullptr;
     const bool edits = NodeAllowsEdits();
@@ -60,7 +64,8 @@ std::unique_ptr<QMenu> CPreviewPane::BuildContextMenu()
         }
         QAction* a = menu->addAction(QString::fromUtf8(e.text));
         a->setData(e.id);
-        a->setEnabled((edits || !e.writes) && m_host.CanRunPreviewCommand(e.id));
+        a->setEnabled(
+            (edits || !e.writes) && (editable || e.id != 32997) && m_host.CanRunPreviewCommand(e.id));
         const int id = e.id;
         // The menu acts on the item it was opened for, even if another is shown by then.
         connect(a, &QAction::triggered, this, [this, id, index] { m_host.RunPreviewCommand(id, index); });

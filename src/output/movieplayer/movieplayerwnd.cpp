@@ -6,9 +6,12 @@
 #include "store/services/mainframe.h"
 
 #include <QApplication>
+#include <QAudioDevice>
 #include <QAudioOutput>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QMenu>
 #include <QMouseEvent>
@@ -62,7 +65,11 @@ CMoviePlayerWnd::CMoviePlayerWnd(QWidget* parent)
     m_player = new QMediaPlayer(this);
     m_audio = new QAudioOutput(this);
     m_sink = new QVideoSink(this);
-    m_player->setAudioOutput(m_audio);
+    // Without a sound device the FFmpeg back end of this Qt writes its sound
+    // into a sink that is not there: the sound is left out instead, and the
+    // movie plays on its own clock.
+    if (!QMediaDevices::defaultAudioOutput().isNull())
+        m_player->setAudioOutput(m_audio);
     m_player->setVideoSink(m_sink);
     connect(m_sink, &QVideoSink::videoFrameChanged, this, &CMoviePlayerWnd::OnFrame);
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
@@ -88,8 +95,8 @@ CMoviePlayerWnd::CMoviePlayerWnd(QWidget* parent)
     connect(GetButton(IDC_STOP), &QPushButton::clicked, this, [this] { Stop(); });
     connect(GetButton(IDC_PAUSE), &QPushButton::clicked, this, [this] { Pause(); });
     connect(GetButton(IDC_VOLUME), &QPushButton::clicked, this, &CMoviePlayerWnd::ShowVolume);
-    connect(GetButton(IDC_EXTRACT), &QPushButton::clicked, this, &CMoviePlayerWnd::extractRequested);
-    connect(GetButton(IDC_THUMBNAIL), &QPushButton::clicked, this, &CMoviePlayerWnd::thumbnailRequested);
+    connect(GetButton(IDC_EXTRACT), &QPushButton::clicked, this, [this] { ExtractPicture(); });
+    connect(GetButton(IDC_THUMBNAIL), &QPushButton::clicked, this, [this] { SetFrameAsThumbnail(); });
 
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setTickPosition(QSlider::NoTicks);
@@ -99,6 +106,9 @@ CMoviePlayerWnd::CMoviePlayerWnd(QWidget* parent)
     connect(m_slider, &QSlider::sliderMoved, this, &CMoviePlayerWnd::OnSliderMoved);
     connect(m_slider, &QSlider::sliderReleased, this, &CMoviePlayerWnd::OnSliderReleased);
 
+    // Movements over the picture bring back the hidden full-screen bar.
+    setMouseTracking(true);
+    m_runMenu = [](QMenu& menu, const QPoint& at) { menu.exec(at); };
     m_positionTimer.setInterval(100);
     connect(&m_positionTimer, &QTimer::timeout, this, &CMoviePlayerWnd::OnPositionTimer);
     Layout(width(), height());
@@ -108,7 +118,13 @@ CMoviePlayerWnd::~CMoviePlayerWnd()
 {
     m_stateListener = nullptr;
     m_player->stop();
+    ReleaseSource();
+}
+
+void CMoviePlayerWnd::ReleaseSource()
+{
     m_player->setSource(QUrl());
+    m_sourceFile.reset();
 }
 
 QPushButton* CMoviePlayerWnd::GetButton(int id) const
@@ -166,7 +182,7 @@ int CMoviePlayerWnd::FitScale(int displaySize, int cx, int availHeight, QSize na
 bool CMoviePlayerWnd::Reset()
 {
     m_player->stop();
-    m_player->setSource(QUrl());
+    ReleaseSource();
     m_pendingSeekMs = -1;
     m_nStillPositionMs = 0;
     m_positionTimer.stop();
@@ -208,7 +224,6 @@ bool CMoviePlayerWnd::Open(
         Reset();
     }
     m_bDoubleClickPlays = doubleClickPlays;
-    m_nItemIndex = m_itemIndexSource ? m_itemIndexSource() : -1;
     m_nItemNo = m_itemNoSource ? m_itemNoSource() : -1;
 
     GetButton(IDC_PLAY)->setEnabled(true);
@@ -219,6 +234,7 @@ bool CMoviePlayerWnd::Open(
 
     m_strPath = path;
     m_strFileName = path.mid(path.lastIndexOf(u'/') + 1);
+    m_nItemIndex = GetItemIndex();
 
     MovieProbe probe;
     const bool readable = ProbeMovie(path, probe);
@@ -234,7 +250,15 @@ bool CMoviePlayerWnd::Open(
     m_dDuration = probe.durationSeconds;
     m_nMovieState = Stopped;
     m_nPlayerState = Stopped;
-    m_player->setSource(QUrl::fromLocalFile(path));
+    // The back end is handed the open file by its descriptor's entry: this Qt's
+    // FFmpeg back end cannot open a path with characters beyond ASCII (a
+    // Japanese file name), and the entry names the very file opened here.
+    m_sourceFile = std::make_unique<QFile>(path);
+    if (m_sourceFile->open(QIODevice::ReadOnly))
+        m_player->setSource(
+            QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(m_sourceFile->handle())));
+    else
+        m_player->setSource(QUrl::fromLocalFile(path));
 
     m_slider->setRange(0, int(m_dDuration * 1000.0));
     m_slider->setSingleStep(int(m_dLineStep * 1000.0));
@@ -267,9 +291,11 @@ bool CMoviePlayerWnd::CheckStoredThumbnail()
     if (m_itemNoSource) {
         thumb.ItemNo = m_nItemNo;
     } else {
-        const ItemEntry* entry = g_ItemArray.GetAt(m_nItemIndex);
+        // Only the movie's own entry tells: a file opened for no entry of the
+        // list (a copy, another item's) is not judged by another's thumbnail.
+        const ItemEntry* entry = g_ItemArray.GetAt(GetItemIndex());
         if (!entry)
-            return false;
+            return true;
         thumb.ItemNo = entry->Item.ItemNo;
     }
     bool found = false;
@@ -291,12 +317,14 @@ bool CMoviePlayerWnd::Close()
     m_focusBeforeClose = QApplication::focusWidget();
     m_positionTimer.stop();
     m_player->stop();
-    m_player->setSource(QUrl());
+    ReleaseSource();
     m_pendingSeekMs = -1;
     m_nStillPositionMs = 0;
     const bool changed = GetPlayState() != Stopped;
     m_nPlayerState = Stopped;
     m_nMovieState = Stopped;
+    // A muted movie's sound comes back with the next one.
+    m_audio->setMuted(false);
     if (m_volumeMenu)
         m_volumeMenu->close();
     if (m_focusBeforeClose)

@@ -6,6 +6,11 @@
 // movie branch (stopped state kept by the window, first picture shown without
 // playing); every other file the player branch (its state is the player's own,
 // and a file opened without playing shows its first picture paused).
+//
+// The player's item is the host's entry of g_ItemArray, taken only while that
+// entry's file is the movie open: the stored-thumbnail test, the extract and
+// thumbnail buttons and the right-click item menu act on it (the member parts
+// in movieplayerwnd_commands.cpp and movieplayerwnd_export.cpp).
 #include "store/services/movieplayer.h"
 
 #include <QImage>
@@ -14,6 +19,8 @@
 #include <QTimer>
 #include <QWidget>
 
+class IProgress;
+class QFile;
 class QAudioOutput;
 class QMediaPlayer;
 class QMenu;
@@ -63,6 +70,44 @@ public:
     // For a host that shows an item outside the browser's list: the item whose
     // stored thumbnail tells whether the movie can be played, asked at each Open.
     void SetItemNoSource(std::function<qint32()> source) { m_itemNoSource = std::move(source); }
+    void SetItemMenuSource(std::function<std::unique_ptr<QMenu>(int index)> source) override
+    {
+        m_itemMenuSource = std::move(source);
+    }
+    // How the item menu is shown (at a point of the screen); tests look at it
+    // instead of running it.
+    void SetMenuRunner(std::function<void(QMenu&, const QPoint&)> runner) { m_runMenu = std::move(runner); }
+    // Where the mouse stood when the viewer hid the full-screen bar: a movement
+    // elsewhere shows the bar again.
+    void SetBarHiddenPointSource(std::function<QPoint()> source) { m_barHiddenAt = std::move(source); }
+
+    // The index in g_ItemArray of the movie's item: the host's entry, -1 when
+    // there is none or its file is not the movie open.
+    int GetItemIndex() const;
+    // The frame on screen as a new picture item beside the movie (button 5);
+    // true when the picture was made.
+    bool ExtractPicture();
+    // The frame on screen as the item's stored thumbnail (button 10).
+    bool SetFrameAsThumbnail();
+    // Writes the open movie of the movie branch from start to end (whole
+    // seconds; a negative start is the beginning, a negative end the end, a
+    // start past the end the beginning) to an AVI file with Motion JPEG
+    // pictures and the sound. The export members below show the progress on
+    // the first half of their dialog and take its cancel. false
+    // without a movie, on a failure or a cancel; no file is left then.
+    bool ExportQtMovieToAvi(const QString& target, qint32 start, qint32 end);
+    // The export's progress: message 1 with the fraction done (16.16 fixed
+    // point); 0 to go on, -128 when the user cancelled.
+    static int QtExportProgress(int message, int operation, qint32 fraction);
+    // The export's progress dialog (may be null), the last percentage shown and
+    // whether the user cancelled; the export's callers set them before it and
+    // clear them after it.
+    inline static IProgress* m_pQtExportProgress = nullptr;
+    inline static int m_nQtExportPercent = 0;
+    inline static bool m_bQtExportCancelled = false;
+    // Mutes the movie's sound, or gives it back (a movie branch's movie only).
+    void NegateQtMovieValue();
+    bool IsMuted() const;
 
     bool IsQuickTime() const { return m_bMovieBranch; }
     bool IsFailed() const { return m_bFailed; }
@@ -88,17 +133,14 @@ public:
     // laid out below the window's client area.
     static bool InCorrectionMode();
 
-signals:
-    // The extract and thumbnail buttons: the host acts on the movie shown.
-    void extractRequested();
-    void thumbnailRequested();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void Layout(int cx, int cy);
@@ -120,6 +162,10 @@ private:
     void SeekSeconds(double seconds);
     void ShowVolume();
     void PostToParent(QEvent* event);
+    // Lets go of the movie's file: the back end's source, then the file itself.
+    void ReleaseSource();
+    // Opens the item menu at the point (window coordinates).
+    void OnRButtonUp(const QPoint& point);
 
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_audio = nullptr;
@@ -155,4 +201,9 @@ private:
     std::function<qint32()> m_itemNoSource;
     qint32 m_nItemNo = -1;
     std::function<void(int)> m_stateListener;
+    std::function<std::unique_ptr<QMenu>(int index)> m_itemMenuSource;
+    std::function<void(QMenu&, const QPoint&)> m_runMenu;
+    std::function<QPoint()> m_barHiddenAt;
+    // The movie's file, open while the back end plays it.
+    std::unique_ptr<QFile> m_sourceFile;
 };

@@ -478,6 +478,20 @@ void CVideoConverter::Work()
     bool failed = false;
     bool atEnd = false;
     bool limited = false; // ended at the stop position: what the decoders hold is past it
+    // A later start: the source is entered at the key frame before it, and
+    // what comes before it is decoded but left out.
+    int64_t audioStartPts = AV_NOPTS_VALUE;
+    if (m_startPosition > 0) {
+        const int64_t origin = video->start_time != AV_NOPTS_VALUE ? video->start_time : 0;
+        g.startPts = origin + av_rescale_q(m_startPosition, kHundredNs, video->time_base);
+        (void)av_seek_frame(
+            g.in, g.videoIndex, g.startPts, AVSEEK_FLAG_BACKWARD); // unseekable: read from the top
+        if (g.audioIndex >= 0) {
+            const AVStream* audio = g.in->streams[g.audioIndex];
+            audioStartPts = (audio->start_time != AV_NOPTS_VALUE ? audio->start_time : 0)
+                + av_rescale_q(m_startPosition, kHundredNs, audio->time_base);
+        }
+    }
     while (!m_stop.load() && !failed && !atEnd) {
         const int read = av_read_frame(g.in, g.packet);
         if (read == AVERROR_EOF) {
@@ -502,6 +516,10 @@ void CVideoConverter::Work()
                         g.startPts
                             = video->start_time != AV_NOPTS_VALUE ? std::min(video->start_time, pts) : pts;
                     const qint64 position = av_rescale_q(pts - g.startPts, video->time_base, kHundredNs);
+                    if (position < 0) {
+                        av_frame_unref(g.frame);
+                        continue;
+                    }
                     if (m_stopPosition >= 0 && position > m_stopPosition) {
                         av_frame_unref(g.frame);
                         atEnd = true;
@@ -514,6 +532,9 @@ void CVideoConverter::Work()
                 g.NoteInput(g.frame);
                 failed = av_buffersrc_add_frame_flags(g.source, g.frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0
                     || !g.EncodeFiltered(false);
+            } else if (audioStartPts != AV_NOPTS_VALUE && g.frame->best_effort_timestamp != AV_NOPTS_VALUE
+                && g.frame->best_effort_timestamp < audioStartPts) {
+                // Sound before the start is left out with its pictures.
             } else if (!g.EncodeSamples(g.frame)) {
                 failed = true;
             }

@@ -23,6 +23,10 @@ public:
 
     bool Convert(const QString& source, const QString& target, int first, int second) override;
     void SetStopPosition(qint64 position) override { m_stopPosition = position; }
+    // The conversion begins at this position of the source (100-ns units)
+    // instead of its beginning; the positions, the stop position among them,
+    // then count from here.
+    void SetStartPosition(qint64 position) { m_startPosition = position; }
     void Run() override;
     bool PollComplete() override;
     bool ReachedEnd() const override { return m_end.load(); }
@@ -66,6 +70,7 @@ private:
     std::atomic<qint64> m_position{0};
     qint64 m_duration = 0;
     qint64 m_stopPosition = -1;
+    qint64 m_startPosition = 0;
     QString m_source;
     QString m_target;
     qint64 m_lastPosition = 0;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QMenu;
 class QWidget;
 
 class IMoviePlayer
@@ -46,6 +47,10 @@ public:
     virtual void SetItemIndexSource(std::function<int()> source) = 0;
     // Told whenever the play state changes (a movie that reaches its end stops).
     virtual void SetStateListener(std::function<void(int)> listener) = 0;
+    // The item menu of the entry of g_ItemArray at an index, as the host builds
+    // it (null: none); a right click on the player opens it for the player's
+    // item. Without a source the player has no item menu.
+    virtual void SetItemMenuSource(std::function<std::unique_ptr<QMenu>(int index)> source) { (void)source; }
 };
 
 class IMoviePlayerFactory

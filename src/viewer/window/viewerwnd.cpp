@@ -1,5 +1,7 @@
 #include "viewer/window/viewerwnd.h"
 
+#include "browser/mainview/mainview.h"
+#include "browser/preview/previewpane.h"
 #include "correction/dialogs/dlgsaveconfirm.h"
 #include "correction/save/shownitems.h"
 #include "output/export/dlgexporticon.h"
@@ -80,6 +82,11 @@ CViewerWnd::CViewerWnd(QWidget* parent)
     m_canvas = new CImageCanvas(this, this);
     m_player = new CMoviePlayerWnd(this);
     m_player->Reset();
+    // The movie's item menu is the browser's, for the item shown here.
+    m_player->SetItemMenuSource([](int index) -> std::unique_ptr<QMenu> {
+        auto* view = dynamic_cast<CMainView*>(MainFrame().GetMainView());
+        return view && view->Preview() ? view->Preview()->BuildItemMenu(index, false) : nullptr;
+    });
     m_info = new CViewerInfoWnd(this);
     m_strip = new CViewerThumbWnd(this);
     m_trackLine = new QWidget(this);
@@ -102,6 +109,7 @@ CViewerWnd::CViewerWnd(QWidget* parent)
     connect(&m_timer1, &QTimer::timeout, this, &CViewerWnd::OnStepTimer);
     connect(&m_timer2, &QTimer::timeout, this, &CViewerWnd::OnMovieTimer);
     connect(&m_timer10, &QTimer::timeout, this, &CViewerWnd::OnBarTimer);
+    m_player->SetBarHiddenPointSource([this] { return m_canvas->m_lastMouse; });
     m_player->hide();
 }
 

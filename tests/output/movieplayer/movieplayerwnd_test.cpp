@@ -40,7 +40,8 @@ protected:
     void SetUp() override
     {
         CurrentAlbumTest::SetUp();
-        m_dir = testsupport::MakeTempDir(QStringLiteral("movies"));
+        // The videos lie in the album's root folder, where their entries say.
+        m_dir = m_albumDir;
         m_host.resize(640, 545);
         m_player = new CMoviePlayerWnd(&m_host);
         m_player->setGeometry(0, 0, 640, 545);
@@ -55,11 +56,17 @@ protected:
         CurrentAlbumTest::TearDown();
     }
 
-    // An entry of g_ItemArray for item `no`, with a stored thumbnail when asked.
-    int addEntry(qint32 no, bool withThumbnail)
+    // An entry of g_ItemArray for the video file (in the root folder), with a
+    // stored thumbnail when asked.
+    int addEntry(const QString& path, bool withThumbnail)
     {
         auto e = std::make_unique<ItemEntry>();
+        const qint32 no = qint32(g_ItemArray.GetSize() + 1);
         e->Item.ItemNo = no;
+        e->Item.Title = QFileInfo(path).completeBaseName();
+        e->Item.Ext = QFileInfo(path).suffix();
+        e->Item.ItemType = IT_VIDEO;
+        e->Item.FolderNo = m_root.FolderNo;
         const int index = int(g_ItemArray.GetSize());
         g_ItemArray.SetAtGrow(index, std::move(e));
         if (withThumbnail) {
@@ -108,17 +115,19 @@ TEST_F(MoviePlayerTest, OpenWithoutPlayingShowsTheFirstPicture)
         {"clip.mp4", "red", qRgb(255, 0, 0), true, IMoviePlayer::Stopped, "【停止中】"},
         {"clip.MOV", "red", qRgb(255, 0, 0), true, IMoviePlayer::Stopped, "【停止中】"},
         {"clip.avi", "blue", qRgb(0, 0, 255), false, IMoviePlayer::Paused, "【一時停止中】"},
+        // A name beyond ASCII, as most of this program's users give.
+        {"花火.mp4", "red", qRgb(255, 0, 0), true, IMoviePlayer::Stopped, "【停止中】"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = video(QString::fromLatin1(c.name), c.colour, 2.0);
-        m_index = addEntry(qint32(g_ItemArray.GetSize() + 1), true);
+        const QString path = video(QString::fromUtf8(c.name), c.colour, 2.0);
+        m_index = addEntry(path, true);
         const QString ext = QFileInfo(path).suffix();
         ASSERT_TRUE(m_player->Open(path, ext, false, true));
         EXPECT_EQ(m_player->IsQuickTime(), c.movieBranch);
         EXPECT_EQ(m_player->GetPlayState(), c.state);
         EXPECT_EQ(m_player->GetStateText(), QString::fromUtf8(c.stateText));
-        EXPECT_EQ(m_player->GetFileName(), QString::fromLatin1(c.name));
+        EXPECT_EQ(m_player->GetFileName(), QString::fromUtf8(c.name));
         EXPECT_NEAR(m_player->GetDuration(), 2.0, 0.1);
         EXPECT_EQ(m_player->GetSlider()->minimum(), 0);
         EXPECT_EQ(m_player->GetSlider()->maximum(), int(m_player->GetDuration() * 1000));
@@ -150,24 +159,43 @@ TEST_F(MoviePlayerTest, OpenWithoutPlayingShowsTheFirstPicture)
 TEST_F(MoviePlayerTest, VideoWithoutStoredThumbnailIsBroken)
 {
     testsupport::MessageRecorder messages;
-    m_index = addEntry(1, false);
-    ASSERT_FALSE(m_player->Open(video(QStringLiteral("a.avi"), "green"), QStringLiteral("avi"), false, true));
+    const QString a = video(QStringLiteral("a.avi"), "green");
+    m_index = addEntry(a, false);
+    ASSERT_FALSE(m_player->Open(a, QStringLiteral("avi"), false, true));
     EXPECT_TRUE(m_player->IsFailed());
     for (int id : {CMoviePlayerWnd::IDC_PLAY, CMoviePlayerWnd::IDC_VOLUME, CMoviePlayerWnd::IDC_EXTRACT,
              CMoviePlayerWnd::IDC_THUMBNAIL})
         EXPECT_FALSE(enabled(id)) << id;
     EXPECT_FALSE(m_player->GetSlider()->isEnabled());
 
-    ASSERT_TRUE(m_player->Open(video(QStringLiteral("b.mp4"), "green"), QStringLiteral("mp4"), false, true));
+    const QString b = video(QStringLiteral("b.mp4"), "green");
+    m_index = addEntry(b, false);
+    ASSERT_TRUE(m_player->Open(b, QStringLiteral("mp4"), false, true));
     EXPECT_FALSE(m_player->IsFailed()); // the next Open reset the failed state
     EXPECT_FALSE(m_player->Play());
     EXPECT_TRUE(m_player->IsFailed());
     EXPECT_NE(m_player->GetPlayState(), IMoviePlayer::Playing);
     EXPECT_FALSE(enabled(CMoviePlayerWnd::IDC_PLAY));
-    // An item index that names no entry is as good as no thumbnail.
-    m_index = 7;
-    EXPECT_FALSE(m_player->Open(video(QStringLiteral("c.avi"), "green"), QStringLiteral("avi"), false, true));
     EXPECT_EQ(messages.count(), 0u);
+}
+
+// Only the movie's own entry is tested: an index of -1, one past the list, or
+// an entry of another file (here one without a thumbnail) opens the file
+// without a test.
+TEST_F(MoviePlayerTest, OnlyTheMoviesOwnEntryIsTested)
+{
+    const QString other = video(QStringLiteral("other.avi"), "green");
+    const int otherIndex = addEntry(other, false);
+    const QString c = video(QStringLiteral("c.avi"), "green");
+    for (const int index : {-1, 7, otherIndex}) {
+        SCOPED_TRACE(index);
+        m_index = index;
+        EXPECT_TRUE(m_player->Open(c, QStringLiteral("avi"), false, true));
+        EXPECT_FALSE(m_player->IsFailed());
+        EXPECT_EQ(m_player->GetItemIndex(), -1);
+        EXPECT_TRUE(m_player->Play());
+        EXPECT_TRUE(m_player->Close());
+    }
 }
 
 // Playing to the end stops by itself, puts the slider back to 0, enables Play and
@@ -176,8 +204,8 @@ TEST_F(MoviePlayerTest, PlayingToTheEndStops)
 {
     for (const char* name : {"end.mp4", "end.avi"}) {
         SCOPED_TRACE(name);
-        m_index = addEntry(qint32(g_ItemArray.GetSize() + 1), true);
         const QString path = video(QString::fromLatin1(name), "yellow", 1.0);
+        m_index = addEntry(path, true);
         QList<int> states;
         m_player->SetStateListener([&](int s) { states << s; });
         ASSERT_TRUE(m_player->Open(path, QFileInfo(path).suffix(), true, false));
@@ -203,8 +231,8 @@ TEST_F(MoviePlayerTest, PlayingToTheEndStops)
 // Pause and Stop as the buttons see them.
 TEST_F(MoviePlayerTest, PauseAndStopButtons)
 {
-    m_index = addEntry(1, true);
     const QString path = video(QStringLiteral("long.mp4"), "white", 5.0);
+    m_index = addEntry(path, true);
     ASSERT_TRUE(m_player->Open(path, QStringLiteral("mp4"), false, true));
     QTest::mouseClick(m_player->GetButton(CMoviePlayerWnd::IDC_PLAY), Qt::LeftButton);
     EXPECT_EQ(m_player->GetPlayState(), IMoviePlayer::Playing);
@@ -236,8 +264,8 @@ TEST_F(MoviePlayerTest, PauseAndStopButtons)
 TEST_F(MoviePlayerTest, Refusals)
 {
     testsupport::MessageRecorder messages;
-    m_index = addEntry(1, true);
     const QString path = video(QStringLiteral("gone.avi"), "red");
+    m_index = addEntry(path, true);
     ASSERT_TRUE(m_player->Open(path, QStringLiteral("avi"), false, true));
     ASSERT_TRUE(QFile::remove(path));
     EXPECT_FALSE(m_player->Play());
@@ -271,8 +299,8 @@ TEST_F(MoviePlayerTest, SizeModes)
         {2, CMoviePlayerWnd::DS_DOUBLE, QSize(610, 457)},
         {3, CMoviePlayerWnd::DS_FIT, QSize(610, 457)},
     };
-    m_index = addEntry(1, true);
     const QString path = video(QStringLiteral("size.mp4"), "red");
+    m_index = addEntry(path, true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.preference);
         m_player->SetSizeMode(c.preference);
@@ -319,8 +347,8 @@ TEST_F(MoviePlayerTest, ShowControls)
 // substitute's window opens nothing.
 TEST_F(MoviePlayerTest, FactoryThroughTheSeam)
 {
-    m_index = addEntry(1, true);
     const QString path = video(QStringLiteral("seam.avi"), "red");
+    m_index = addEntry(path, true);
     {
         auto empty = CreateMoviePlayer(&m_host);
         EXPECT_FALSE(empty->Open(path, QStringLiteral("avi"), false, true));
@@ -339,8 +367,8 @@ TEST_F(MoviePlayerTest, FactoryThroughTheSeam)
 // A drag seeks; a press and release of the thumb without a move does not.
 TEST_F(MoviePlayerTest, SliderDragSeeks)
 {
-    m_index = addEntry(1, true);
     const QString path = video(QStringLiteral("drag.mp4"), "red", 4.0);
+    m_index = addEntry(path, true);
     ASSERT_TRUE(m_player->Open(path, QStringLiteral("mp4"), false, true));
     ASSERT_TRUE(m_player->SetPosition(1000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return qAbs(m_player->GetPositionSeconds() - 1.0) < 0.05; }, 5000));
