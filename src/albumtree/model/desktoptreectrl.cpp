@@ -103,27 +103,30 @@ bool readFolderRows(CdbDatabase* db, QList<FolderData>* rows)
     return ok;
 }
 
-// Whether a folder can hold a sub-folder, from its own entry alone. On the
-// local file systems that count them, a folder's link count is 2 plus its real
-// sub-folders, and links to folders are never shown: 2 means none, with no
-// listing. Elsewhere (network shares report 2 whatever a folder holds, some
-// file systems 1), or when the entry cannot be read, the listing decides.
+// Whether the file system of a folder counts sub-folders in a folder's link
+// count: a folder's count is then 2 plus its real sub-folders, and links to
+// folders are never shown, so 2 means none without listing it. Network shares
+// report 2 whatever a folder holds, and some file systems 1.
+bool countsSubfolders(const QByteArray& folder)
+{
+    struct statfs fs {
+    };
+    if (::statfs(folder.constData(), &fs) != 0)
+        return false;
+    constexpr unsigned long kExt = 0xEF53, kXfs = 0x58465342, kTmpfs = 0x01021994;
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    return type == kExt || type == kXfs || type == kTmpfs;
+}
+
+// Whether a folder can hold a sub-folder, from its own entry alone: false only
+// when its link count says none on a file system that keeps it; an entry that
+// cannot be read leaves it to the listing.
 bool mayHoldSubfolders(const QString& folder)
 {
     const QByteArray name = QFile::encodeName(folder);
-    struct statfs fs {
-    };
-    if (::statfs(name.constData(), &fs) != 0)
-        return true;
-    constexpr unsigned long kExt = 0xEF53, kXfs = 0x58465342, kTmpfs = 0x01021994;
-    const auto type = static_cast<unsigned long>(fs.f_type);
-    if (type != kExt && type != kXfs && type != kTmpfs)
-        return true;
     struct stat st {
     };
-    if (::stat(name.constData(), &st) != 0)
-        return true;
-    return st.st_nlink != 2;
+    return !countsSubfolders(name) || ::stat(name.constData(), &st) != 0 || st.st_nlink != 2;
 }
 
 // The local sub-folders of a disk folder that the tree shows.
@@ -140,6 +143,44 @@ bool listShownSubfolders(int albumKind, const QString& folder, QStringList* name
     }
     return true;
 }
+
+// For the sub-folders of one folder, whether each can hold a shown sub-folder
+// (its expand button): the parent's file system is asked once, each child's
+// entry once, and only a child whose count leaves it open is listed.
+class SubfolderProbe
+{
+public:
+    SubfolderProbe(int albumKind, const QString& parent)
+        : m_albumKind(albumKind)
+        , m_parent(parent + QLatin1Char('/'))
+    {
+        const QByteArray name = QFile::encodeName(parent);
+        struct stat st {
+        };
+        m_counts = countsSubfolders(name) && ::stat(name.constData(), &st) == 0;
+        m_device = m_counts ? st.st_dev : 0;
+    }
+    bool hasShownSubfolders(const QString& child) const
+    {
+        const QString path = m_parent + child;
+        struct stat st {
+        };
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return false; // gone meanwhile: nothing to expand
+        // A folder mounted there is another file system: its own count is not
+        // to be trusted.
+        if (m_counts && st.st_dev == m_device && st.st_nlink == 2)
+            return false;
+        QStringList names;
+        return listShownSubfolders(m_albumKind, path, &names) && !names.isEmpty();
+    }
+
+private:
+    int m_albumKind;
+    QString m_parent;
+    bool m_counts = false;
+    dev_t m_device = 0;
+};
 
 } // namespace
 
@@ -675,6 +716,7 @@ int CDesktopTreeCtrl::expandLocal(QTreeWidgetItem* item, const NodeInfo& info)
     if (g_DesktopManager.SyncFolderList(access.GetDatabase(), pointers, false))
         return -5;
     int added = 0;
+    const SubfolderProbe probe(info.albumKind, folder);
     for (int i = 0; i < names.size(); ++i) {
         const int colour = rows[i].FolderNo == -1 ? 0 : FolderColorFromFlags(rows[i].ExtFlag);
         QTreeWidgetItem* child = InsertNode(
@@ -682,7 +724,7 @@ int CDesktopTreeCtrl::expandLocal(QTreeWidgetItem* item, const NodeInfo& info)
         if (!child)
             continue;
         ++added;
-        UpdateChildFlag(child);
+        SetNodeChildren(child, probe.hasShownSubfolders(names[i]));
     }
     SetNodeChildren(item, added > 0);
     return 0;
