@@ -4,6 +4,7 @@
 // reports both figures and their ratio.
 #include "browser/mainview/mainview.h"
 #include "shell/mainframe/mainframe.h"
+#include "support/benchsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,13 +17,7 @@
 
 namespace {
 
-void Report(benchmark::State& state, qint64 projectNs, qint64 referenceNs)
-{
-    const double n = double(state.iterations());
-    state.counters["project_ms"] = double(projectNs) / n / 1e6;
-    state.counters["reference_ms"] = double(referenceNs) / n / 1e6;
-    state.counters["ratio"] = referenceNs ? double(projectNs) / double(referenceNs) : 0.0;
-}
+using benchsupport::Report;
 
 // The reference window: twelve plain tool bars with eight buttons each, a status
 // bar and an empty client.

@@ -10,6 +10,7 @@
 #include "platform/video/mediabackend.h"
 #include "platform/video/videoframegrabber.h"
 #include "store/system/userfolders.h"
+#include "support/benchsupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,26 +25,6 @@
 namespace {
 
 std::map<std::string, double> g_seconds;
-
-// The 10-second 1080p H.264 clip with AAC sound, made once by the ffmpeg tool.
-QString Clip()
-{
-    static QTemporaryDir dir;
-    static QString path = [] {
-        const QString file = dir.path() + QStringLiteral("/clip.mp4");
-        QProcess p;
-        p.start(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=10"), QStringLiteral("-f"),
-                QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("sine=frequency=440:duration=10"), QStringLiteral("-c:v"),
-                QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-                QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"), file});
-        return p.waitForFinished(600000) && p.exitCode() == 0 ? file : QString();
-    }();
-    return path;
-}
 
 // Lets the player's events through until its first picture came; false after
 // 10 s without one.
@@ -61,7 +42,7 @@ bool WaitForPicture(const CMoviePlayerWnd& player)
 
 void BM_PlayerOpenToFirstPicture(benchmark::State& state)
 {
-    const QString clip = Clip();
+    const QString clip = benchsupport::Clip1080p();
     if (clip.isEmpty()) {
         state.SkipWithError("cannot make the clip");
         return;
@@ -95,7 +76,7 @@ BENCHMARK(BM_PlayerOpenToFirstPicture)->Unit(benchmark::kMillisecond)->Iteration
 
 void BM_GrabberFirstFrame(benchmark::State& state)
 {
-    const QString clip = Clip();
+    const QString clip = benchsupport::Clip1080p();
     if (clip.isEmpty()) {
         state.SkipWithError("cannot make the clip");
         return;
@@ -117,7 +98,7 @@ BENCHMARK(BM_GrabberFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->
 
 void BM_ExportFirstThreeSeconds(benchmark::State& state)
 {
-    const QString clip = Clip();
+    const QString clip = benchsupport::Clip1080p();
     if (clip.isEmpty()) {
         state.SkipWithError("cannot make the clip");
         return;
@@ -147,7 +128,7 @@ BENCHMARK(BM_ExportFirstThreeSeconds)->Unit(benchmark::kMillisecond)->Iterations
 
 void BM_FfmpegToolFirstThreeSeconds(benchmark::State& state)
 {
-    const QString clip = Clip();
+    const QString clip = benchsupport::Clip1080p();
     if (clip.isEmpty()) {
         state.SkipWithError("cannot make the clip");
         return;
@@ -158,15 +139,8 @@ void BM_FfmpegToolFirstThreeSeconds(benchmark::State& state)
     int n = 0;
     for (auto _ : state) {
         timer.start();
-        QProcess p;
-        p.start(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                QStringLiteral("-y"), QStringLiteral("-i"), clip, QStringLiteral("-t"), QStringLiteral("3"),
-                QStringLiteral("-vf"), QStringLiteral("format=yuvj420p"), QStringLiteral("-c:v"),
-                QStringLiteral("mjpeg"), QStringLiteral("-q:v"), QString::number(CVideoConverter::kQuality),
-                QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
-                out.path() + QStringLiteral("/%1.avi").arg(n++)});
-        if (!p.waitForFinished(600000) || p.exitCode() != 0)
+        if (!benchsupport::RunFfmpegToMjpegAvi(
+                clip, QString(), 3, out.path() + QStringLiteral("/%1.avi").arg(n++)))
             state.SkipWithError("ffmpeg failed");
         total += timer.nsecsElapsed() / 1e9;
     }
@@ -190,13 +164,9 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    auto ratio = [](const char* what, const char* a, const char* b) {
-        if (g_seconds.count(a) && g_seconds.count(b) && g_seconds[b] > 0)
-            std::printf("%s: %.3f s / %.3f s = %.2f\n", what, g_seconds[a], g_seconds[b],
-                g_seconds[a] / g_seconds[b]);
-    };
-    ratio("1080p H.264 to its first picture: player Open / grabber Open + GrabFrame", "open", "grabber");
-    ratio(
+    benchsupport::PrintSecondsRatio(g_seconds,
+        "1080p H.264 to its first picture: player Open / grabber Open + GrabFrame", "open", "grabber");
+    benchsupport::PrintSecondsRatio(g_seconds,
         "first 3 s of 1080p H.264 to Motion JPEG AVI: ExportQtMovieToAvi / ffmpeg tool", "export", "ffmpeg");
     return 0;
 }

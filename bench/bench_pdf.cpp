@@ -8,6 +8,7 @@
 #include "store/db/albumdbfiles.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/system/userfolders.h"
+#include "support/benchsupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,55 +34,14 @@ void Report(
 }
 
 // An album with 50 large pictures in its top folder, open as the current one.
-struct PdfFixture {
-    QTemporaryDir dir;
+struct PdfFixture : benchsupport::PictureAlbum {
     PdfConversionJob job;
-    bool ok = false;
 
     PdfFixture()
+        : PictureAlbum(50, Pattern::Textured, 2, 11811) // 300 dots per inch
     {
-        g_UserDataDir = dir.path() + QStringLiteral("/user/");
-        g_ProgramDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/");
-        const QString album = dir.path() + QStringLiteral("/album");
-        QDir().mkpath(album);
-        QDir().mkpath(g_UserDataDir);
-        const QString db = album + QStringLiteral("/QF_desktop.mdb");
-        if (CreateDesktopDB(db, QStringLiteral("Local001.mdb")))
-            return;
-        DesktopEntry e;
-        e.Path = db;
-        e.LocalDBName = QStringLiteral("Local001.mdb");
-        const int number = g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, e) + 1;
-        if (!g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, number, false))
-            return;
-        FolderData root;
-        root.Desktop = true;
-        root.Kind = NK_LOCAL_ALBUM;
-        root.DesktopNo = number;
-        if (g_DesktopManager.LookupFolder(&g_DesktopManager.m_db, root, false))
-            return;
-        for (int i = 0; i < 50; ++i) {
-            QImage img(4000, 3000, QImage::Format_RGB32);
-            for (int y = 0; y < img.height(); ++y) {
-                QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-                for (int x = 0; x < img.width(); ++x)
-                    line[x] = qRgb(
-                        (x / 16 + i * 10) & 0xFF, (y / 12 + x / 40) & 0xFF, ((x ^ y) / 8 + i * 37) & 0xFF);
-            }
-            img.setDotsPerMeterX(11811); // 300 dots per inch
-            img.setDotsPerMeterY(11811);
-            ItemData item;
-            item.Title = QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0'));
-            item.Ext = QStringLiteral("jpg");
-            item.ItemType = IT_PICTURE;
-            item.FolderNo = root.FolderNo;
-            const QString path = album + u'/' + item.Title + QStringLiteral(".jpg");
-            if (!img.save(path, "JPEG", 85) || !g_DesktopManager.m_db.AddItem(item))
-                return;
-            job.itemNos.push_back(item.ItemNo);
-            job.paths << path;
-        }
-        ok = true;
+        job.itemNos = itemNos;
+        job.paths = paths;
     }
 };
 

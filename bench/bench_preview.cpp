@@ -11,6 +11,7 @@
 #include "browser/preview/previewpane.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/services/mainframe.h"
+#include "support/benchsupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,13 +23,7 @@
 
 namespace {
 
-void Report(benchmark::State& state, qint64 projectNs, qint64 referenceNs)
-{
-    const double n = double(state.iterations());
-    state.counters["project_ms"] = double(projectNs) / n / 1e6;
-    state.counters["reference_ms"] = double(referenceNs) / n / 1e6;
-    state.counters["ratio"] = referenceNs ? double(projectNs) / double(referenceNs) : 0.0;
-}
+using benchsupport::Report;
 
 struct QuietHost : IPreviewHost {
     bool IsPreviewPaneShown() const override { return true; }

@@ -11,6 +11,7 @@
 #include "store/db/albumdbfiles.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/system/userfolders.h"
+#include "support/benchsupport.h"
 
 #include <Magick++.h>
 #include <QApplication>
@@ -23,62 +24,19 @@
 
 namespace {
 
-void Report(benchmark::State& state, qint64 projectNs, qint64 referenceNs)
-{
-    const double n = double(state.iterations());
-    state.counters["project_ms"] = double(projectNs) / n / 1e6;
-    state.counters["reference_ms"] = double(referenceNs) / n / 1e6;
-    state.counters["ratio"] = referenceNs ? double(projectNs) / double(referenceNs) : 0.0;
-}
+using benchsupport::Report;
 
 // An album with 24 large pictures in its top folder, open as the current one.
-struct PrintFixture {
-    QTemporaryDir dir;
+struct PrintFixture : benchsupport::PictureAlbum {
     std::vector<quint32> work;
     QStringList files;
-    bool ok = false;
 
     PrintFixture()
+        : PictureAlbum(24, Pattern::Bands, 2)
     {
-        g_UserDataDir = dir.path() + QStringLiteral("/user/");
-        g_ProgramDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/");
-        const QString album = dir.path() + QStringLiteral("/album");
-        QDir().mkpath(album);
-        QDir().mkpath(g_UserDataDir);
-        const QString db = album + QStringLiteral("/QF_desktop.mdb");
-        if (CreateDesktopDB(db, QStringLiteral("Local001.mdb")))
-            return;
-        DesktopEntry e;
-        e.Path = db;
-        e.LocalDBName = QStringLiteral("Local001.mdb");
-        const int number = g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, e) + 1;
-        if (!g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, number, false))
-            return;
-        FolderData root;
-        root.Desktop = true;
-        root.Kind = NK_LOCAL_ALBUM;
-        root.DesktopNo = number;
-        if (g_DesktopManager.LookupFolder(&g_DesktopManager.m_db, root, false))
-            return;
-        for (int i = 0; i < 24; ++i) {
-            QImage img(4000, 3000, QImage::Format_RGB32);
-            for (int y = 0; y < img.height(); ++y) {
-                QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-                for (int x = 0; x < img.width(); ++x)
-                    line[x] = qRgb((x / 16 + i * 10) & 0xFF, (y / 12) & 0xFF, (i * 37) & 0xFF);
-            }
-            ItemData item;
-            item.Title = QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0'));
-            item.Ext = QStringLiteral("jpg");
-            item.ItemType = IT_PICTURE;
-            item.FolderNo = root.FolderNo;
-            const QString path = album + u'/' + item.Title + QStringLiteral(".jpg");
-            if (!img.save(path, "JPEG", 85) || !g_DesktopManager.m_db.AddItem(item))
-                return;
-            work.push_back(quint32(item.ItemNo));
-            files << path;
-        }
-        ok = true;
+        for (const qint32 no : itemNos)
+            work.push_back(quint32(no));
+        files = paths;
     }
 };
 

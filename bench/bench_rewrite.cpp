@@ -14,6 +14,7 @@
 #include "store/db/albumdbfiles.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/system/userfolders.h"
+#include "support/benchsupport.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -200,29 +201,9 @@ void BM_VipsRot20Pictures(benchmark::State& state)
 }
 BENCHMARK(BM_VipsRot20Pictures)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The 10-second 1080p H.264 video with sound, made once by the ffmpeg tool.
-QString Video()
-{
-    static QTemporaryDir dir;
-    static QString path = [] {
-        const QString file = dir.path() + QStringLiteral("/clip.mp4");
-        QProcess p;
-        p.start(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=10"), QStringLiteral("-f"),
-                QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("sine=frequency=440:duration=10"), QStringLiteral("-c:v"),
-                QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-                QStringLiteral("-c:a"), QStringLiteral("aac"), file});
-        return p.waitForFinished(600000) && p.exitCode() == 0 ? file : QString();
-    }();
-    return path;
-}
-
 void BM_ConvertVideo(benchmark::State& state)
 {
-    const QString source = Video();
+    const QString source = benchsupport::Clip1080p();
     if (source.isEmpty()) {
         state.SkipWithError("cannot make the video");
         return;
@@ -252,7 +233,7 @@ BENCHMARK(BM_ConvertVideo)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRea
 
 void BM_FfmpegToolVideo(benchmark::State& state)
 {
-    const QString source = Video();
+    const QString source = benchsupport::Clip1080p();
     if (source.isEmpty()) {
         state.SkipWithError("cannot make the video");
         return;
@@ -263,15 +244,8 @@ void BM_FfmpegToolVideo(benchmark::State& state)
     int n = 0;
     for (auto _ : state) {
         timer.start();
-        QProcess p;
-        p.start(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                QStringLiteral("-y"), QStringLiteral("-i"), source, QStringLiteral("-vf"),
-                QStringLiteral("transpose=clock,format=yuvj420p"), QStringLiteral("-c:v"),
-                QStringLiteral("mjpeg"), QStringLiteral("-q:v"), QString::number(CVideoConverter::kQuality),
-                QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
-                out.path() + QStringLiteral("/%1.avi").arg(n++)});
-        if (!p.waitForFinished(600000) || p.exitCode() != 0)
+        if (!benchsupport::RunFfmpegToMjpegAvi(source, QStringLiteral("transpose=clock"), 0,
+                out.path() + QStringLiteral("/%1.avi").arg(n++)))
             state.SkipWithError("ffmpeg failed");
         total += timer.nsecsElapsed() / 1e9;
     }
@@ -294,12 +268,9 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    auto ratio = [](const char* what, const char* a, const char* b) {
-        if (g_seconds.count(a) && g_seconds.count(b) && g_seconds[b] > 0)
-            std::printf("%s: %.3f s / %.3f s = %.2f\n", what, g_seconds[a], g_seconds[b],
-                g_seconds[a] / g_seconds[b]);
-    };
-    ratio("turning a 4000 x 3000 JPEG, per file: data pane / vips rot", "pane", "vips");
-    ratio("turning a 10 s 1080p H.264 video: converter / ffmpeg tool", "converter", "ffmpeg");
+    benchsupport::PrintSecondsRatio(
+        g_seconds, "turning a 4000 x 3000 JPEG, per file: data pane / vips rot", "pane", "vips");
+    benchsupport::PrintSecondsRatio(
+        g_seconds, "turning a 10 s 1080p H.264 video: converter / ffmpeg tool", "converter", "ffmpeg");
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "platform/seams/seams.h"
 #include "platform/ui/messagebox.h"
 #include "store/system/userfolders.h"
+#include "support/benchsupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,30 +27,10 @@ namespace {
 std::map<std::string, double> g_seconds;
 constexpr int kRate = 30;
 
-// The 10-second 1080p H.264 video with sound, made once by the ffmpeg tool.
-QString Video()
-{
-    static QTemporaryDir dir;
-    static QString path = [] {
-        const QString file = dir.path() + QStringLiteral("/clip.mp4");
-        QProcess p;
-        p.start(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("testsrc2=size=1920x1080:rate=%1:duration=10").arg(kRate),
-                QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("sine=frequency=440:duration=10"), QStringLiteral("-c:v"),
-                QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-                QStringLiteral("-c:a"), QStringLiteral("aac"), file});
-        return p.waitForFinished(600000) && p.exitCode() == 0 ? file : QString();
-    }();
-    return path;
-}
-
 // The converter itself, polled as the conversion polls it.
 void Converter(benchmark::State& state, int effect, const char* key)
 {
-    const QString source = Video();
+    const QString source = benchsupport::Clip1080p();
     if (source.isEmpty()) {
         state.SkipWithError("cannot make the video");
         return;
@@ -80,29 +61,20 @@ void Converter(benchmark::State& state, int effect, const char* key)
 // limit > 0 converts only that many seconds.
 void Tool(benchmark::State& state, int effect, const char* key, int limit = 0)
 {
-    const QString source = Video();
+    const QString source = benchsupport::Clip1080p();
     if (source.isEmpty()) {
         state.SkipWithError("cannot make the video");
         return;
     }
-    const QString graph = QString::fromLatin1(CVideoConverter::EffectFilter(effect, kRate, 1))
-        + QStringLiteral(",format=yuvj420p");
+    const QString graph = QString::fromLatin1(CVideoConverter::EffectFilter(effect, kRate, 1));
     QTemporaryDir out;
     QElapsedTimer timer;
     double total = 0;
     int n = 0;
     for (auto _ : state) {
         timer.start();
-        QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-            QStringLiteral("-y"), QStringLiteral("-i"), source};
-        if (limit > 0)
-            args << QStringLiteral("-t") << QString::number(limit);
-        args << QStringLiteral("-vf") << graph << QStringLiteral("-c:v") << QStringLiteral("mjpeg")
-             << QStringLiteral("-q:v") << QString::number(CVideoConverter::kQuality) << QStringLiteral("-c:a")
-             << QStringLiteral("pcm_s16le") << out.path() + QStringLiteral("/%1.avi").arg(n++);
-        QProcess p;
-        p.start(QStringLiteral("ffmpeg"), args);
-        if (!p.waitForFinished(600000) || p.exitCode() != 0)
+        if (!benchsupport::RunFfmpegToMjpegAvi(
+                source, graph, limit, out.path() + QStringLiteral("/%1.avi").arg(n++)))
             state.SkipWithError("ffmpeg failed");
         total += timer.nsecsElapsed() / 1e9;
     }
@@ -137,7 +109,7 @@ BENCHMARK(BM_FfmpegToolStrobe)->Unit(benchmark::kMillisecond)->Iterations(2)->Us
 // under its own progress dialog, until the sample is ready.
 void BM_PreviewSepia(benchmark::State& state)
 {
-    const QString source = Video();
+    const QString source = benchsupport::Clip1080p();
     if (source.isEmpty()) {
         state.SkipWithError("cannot make the video");
         return;
@@ -181,14 +153,12 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    auto ratio = [](const char* what, const char* a, const char* b) {
-        if (g_seconds.count(a) && g_seconds.count(b) && g_seconds[b] > 0)
-            std::printf("%s: %.3f s / %.3f s = %.2f\n", what, g_seconds[a], g_seconds[b],
-                g_seconds[a] / g_seconds[b]);
-    };
-    ratio("a 10 s 1080p video in sepia: converter / ffmpeg tool", "sepia", "sepia-ffmpeg");
-    ratio("a 10 s 1080p video as strobe: converter / ffmpeg tool", "strobe", "strobe-ffmpeg");
-    ratio("the preview sample in sepia, ready: conversion with its dialog / ffmpeg tool on 4 s", "preview",
+    benchsupport::PrintSecondsRatio(
+        g_seconds, "a 10 s 1080p video in sepia: converter / ffmpeg tool", "sepia", "sepia-ffmpeg");
+    benchsupport::PrintSecondsRatio(
+        g_seconds, "a 10 s 1080p video as strobe: converter / ffmpeg tool", "strobe", "strobe-ffmpeg");
+    benchsupport::PrintSecondsRatio(g_seconds,
+        "the preview sample in sepia, ready: conversion with its dialog / ffmpeg tool on 4 s", "preview",
         "preview-ffmpeg");
     return 0;
 }

@@ -1,0 +1,47 @@
+#pragma once
+// What several benchmarks share: an album of generated camera-sized pictures
+// open as the current one, the counters that put our time beside the
+// reference's, and the ffmpeg tool run as the reference of a video conversion.
+#include <QStringList>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace benchsupport {
+
+// A local album in a temporary folder, registered and open as the current
+// album, whose top folder holds count JPEGs (quality 85) of 4000 x 3000
+// pixels, each an item titled "p" and its number with titleDigits digits.
+// ok is false when any step failed.
+struct PictureAlbum {
+    enum class Pattern {
+        Bands, // smooth colour bands: compresses well
+        Textured, // with a fine pattern across the bands: a photograph's size
+    };
+    PictureAlbum(int count, Pattern pattern, int titleDigits, int dotsPerMetre = 0);
+
+    QTemporaryDir dir;
+    QStringList paths;
+    std::vector<qint32> itemNos;
+    bool ok = false;
+};
+
+// A 10-second 1080p H.264 video at 30 frames a second with AAC sound, made
+// once by the ffmpeg tool for the whole run; empty when it cannot be made.
+QString Clip1080p();
+
+// Our time and the reference's per iteration, and their ratio, as counters.
+void Report(benchmark::State& state, qint64 projectNs, qint64 referenceNs);
+
+// The ffmpeg tool converting source into Motion JPEG at the converter's quality
+// with 16-bit PCM sound in an AVI, through the video filter graph filter (the
+// pixel format appended), the first seconds only when seconds > 0.
+bool RunFfmpegToMjpegAvi(const QString& source, const QString& filter, double seconds, const QString& out);
+
+// "what: a s / b s = ratio" of two entries of seconds, when both were measured.
+void PrintSecondsRatio(
+    const std::map<std::string, double>& seconds, const char* what, const char* ours, const char* reference);
+
+} // namespace benchsupport
