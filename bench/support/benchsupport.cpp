@@ -72,10 +72,10 @@ QString Clip1080p()
             {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                 QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                 QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=10"), QStringLiteral("-f"),
-                QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=10"),
-                QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
-                QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-                QStringLiteral("-shortest"), file});
+                QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("sine=frequency=440:duration=10"), QStringLiteral("-c:v"),
+                QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"), file});
         return p.waitForFinished(600000) && p.exitCode() == 0 ? file : QString();
     }();
     return path;
@@ -95,7 +95,8 @@ bool RunFfmpegToMjpegAvi(const QString& source, const QString& filter, double se
         QStringLiteral("-y"), QStringLiteral("-i"), source};
     if (seconds > 0)
         args << QStringLiteral("-t") << QString::number(seconds);
-    const QString graph = filter.isEmpty() ? QStringLiteral("format=yuvj420p") : filter + QStringLiteral(",format=yuvj420p");
+    const QString graph
+        = filter.isEmpty() ? QStringLiteral("format=yuvj420p") : filter + QStringLiteral(",format=yuvj420p");
     args << QStringLiteral("-vf") << graph << QStringLiteral("-c:v") << QStringLiteral("mjpeg")
          << QStringLiteral("-q:v") << QString::number(CVideoConverter::kQuality) << QStringLiteral("-c:a")
          << QStringLiteral("pcm_s16le") << out;

@@ -24,6 +24,14 @@ class QLabel;
 class QMenu;
 class QTimer;
 
+// Makes the folder name inside parentDir (with a trailing "/") on disk: with
+// numbering a taken name becomes "name (2)", "name (3)"...; without it an
+// existing folder of that name is taken as it is. name is set to the name
+// used. false, after the message, when no folder could be made; also for a
+// name that is not one plain folder name. The album's row and the tree's node
+// are left to the caller.
+bool MakeSubfolderOnDisk(const QString& parentDir, QString& name, bool numbering);
+
 class CDesktopTreeCtrl : public QTreeWidget, public IDesktopTree
 {
     Q_OBJECT

@@ -9,11 +9,9 @@
 #include "platform/ui/messagebox.h"
 #include "shell/progress/dlgprogresstext.h"
 #include "store/db/batchtransaction.h"
-#include "store/desktop/albumpaths.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
 #include <algorithm>
@@ -168,15 +166,10 @@ int CDesktopTreeCtrl::DistributeItem(DistributeRun& run, const ItemData& item, c
 
     auto found = run.targets.find(name);
     if (found == run.targets.end()) {
-        // An existing folder of that name is taken as it is; anything else in
-        // its place is no folder. Its row is added by the lookup below.
-        const QString dir = run.folderPath + name;
-        const bool exists = CheckPathExists(dir) == 0;
-        if (!IsPlainFileName(name) || (exists ? CheckFolderExists(dir) != 0 : !QDir().mkdir(dir))) {
-            ShowMessage(QStringLiteral("フォルダの作成に失敗しました。"),
-                QStringLiteral("フォルダの新規作成"), MB_OK);
+        // Its row is added by the lookup below; the tree shows it after the run.
+        QString made = name;
+        if (!MakeSubfolderOnDisk(run.folderPath, made, false))
             return 0;
-        }
         run.madeFolder = true;
         DistributeRun::Target target;
         target.row.Kind = SubfolderKind(run.folder.Kind);

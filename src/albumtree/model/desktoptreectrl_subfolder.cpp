@@ -8,6 +8,28 @@
 
 #include <QDir>
 
+bool MakeSubfolderOnDisk(const QString& parentDir, QString& name, bool numbering)
+{
+    // The name becomes one folder inside the parent, never a path.
+    if (!IsPlainFileName(name))
+        return false;
+    QString used = name;
+    bool exists = CheckPathExists(parentDir + used) == 0;
+    for (int n = 2; exists && numbering; ++n) {
+        used = name + QStringLiteral(" (%1)").arg(n);
+        exists = CheckPathExists(parentDir + used) == 0;
+    }
+    // Without numbering an existing folder is taken as it is; anything else in
+    // its place is no folder.
+    if (exists ? CheckFolderExists(parentDir + used) != 0 : !QDir().mkdir(parentDir + used)) {
+        ShowMessage(
+            QStringLiteral("フォルダの作成に失敗しました。"), QStringLiteral("フォルダの新規作成"), MB_OK);
+        return false;
+    }
+    name = used;
+    return true;
+}
+
 int CDesktopTreeCtrl::CreateSubfolder(QString& name, bool numbering)
 {
     SetCommandNode(currentItem());
@@ -19,29 +41,13 @@ int CDesktopTreeCtrl::CreateSubfolderAt(QTreeWidgetItem* item, QString& name, bo
     NodeInfo info;
     if (!item || ResolveNode(item, &info) != 0 || !info.albumKind)
         return 0;
-    // The name becomes one folder inside the node's folder, never a path.
-    if (!IsPlainFileName(name))
-        return 0;
     const FolderData node = info.Record();
     QString parent;
     if (g_DesktopManager.GetFolderPath(node, &parent, false) != FP_OK)
         return 0;
-    parent += QLatin1Char('/');
-    QString used = name;
-    bool exists = CheckPathExists(parent + used) == 0;
-    for (int n = 2; exists && numbering; ++n) {
-        used = name + QStringLiteral(" (%1)").arg(n);
-        exists = CheckPathExists(parent + used) == 0;
-    }
-    // Without numbering an existing folder is taken as it is; anything else in
-    // its place is no folder.
-    if (exists ? CheckFolderExists(parent + used) != 0 : !QDir().mkdir(parent + used)) {
-        ShowMessage(
-            QStringLiteral("フォルダの作成に失敗しました。"), QStringLiteral("フォルダの新規作成"), MB_OK);
+    if (!MakeSubfolderOnDisk(parent + QLatin1Char('/'), name, numbering))
         return 0;
-    }
     SetNodeChildren(item, true);
     ExpandNode(item);
-    name = used;
     return 1;
 }
