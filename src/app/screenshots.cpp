@@ -427,11 +427,13 @@ QWidget* ioNaviShot(int which)
 
 QImage demoPicture(int w, int h);
 
-// The slideshow settings with a sample picture in the preview.
+// The slideshow settings with the shipped sample picture in the preview.
 QWidget* slideShowSettingShot()
 {
+    InitAppPaths();
     static CLeadEx sample;
-    (void)sample.SetImage(demoPicture(320, 240));
+    if (sample.LoadImageGuarded(g_ProgramDir + QStringLiteral("SlideshowSample.bmp"), 0, 1, 1, 1) != 0)
+        (void)sample.SetImage(demoPicture(320, 240));
     auto* dlg = new CDlgSlideShowSetting;
     dlg->m_nInterval = 3;
     dlg->m_bSkipMovie = true;

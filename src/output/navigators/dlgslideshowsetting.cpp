@@ -347,8 +347,8 @@ QString CDlgSlideShowSetting::BgmStartFolder()
 
 void CDlgSlideShowSetting::OnBrowseBgm()
 {
-    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("BGMファイルの登録"),
-        BgmStartFolder(), QString(), nullptr, QFileDialog::ReadOnly);
+    const QString chosen
+        = QFileDialog::getOpenFileName(this, QStringLiteral("BGMファイルの登録"), BgmStartFolder());
     if (!chosen.isEmpty()) {
         ReadControls();
         m_strBgmName = chosen;

@@ -9,6 +9,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -274,6 +276,17 @@ TEST_F(SlideShowSettingTest, TheServiceTakesAndGivesTheSettingsAsTheFrameKeepsTh
     EXPECT_FALSE(previewShown);
     EXPECT_TRUE(s == before);
     EXPECT_EQ(m_boxes.count(), 0u);
+}
+
+// The program folder holds the sample the preview shows.
+TEST_F(SlideShowSettingTest, TheSampleIsShippedBesideTheProgram)
+{
+    g_ProgramDir
+        = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+    CLeadEx sample;
+    ASSERT_EQ(sample.LoadImageGuarded(g_ProgramDir + QStringLiteral("SlideshowSample.bmp"), 0, 1, 1, 1), 0);
+    EXPECT_EQ(int(sample.PictureWidth()), 320);
+    EXPECT_EQ(int(sample.PictureHeight()), 240);
 }
 
 } // namespace
