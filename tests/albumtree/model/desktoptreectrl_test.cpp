@@ -236,3 +236,31 @@ TEST_F(DesktopTreeTest, NewFoldersAreNumberedAndShown)
     EXPECT_EQ(m_tree->CreateSubfolder(path, true), 0);
     EXPECT_FALSE(QFileInfo::exists(m_root + QStringLiteral("/outside")));
 }
+
+// The children of a node as the navigators walk them: the folders on disk added
+// first, in the tree's order; a child selected by its handle becomes the view's
+// selected node and the current folder.
+TEST_F(DesktopTreeTest, ChildNodesListTheFoldersOnDiskAndSelectNodeSelectsOne)
+{
+    addLocalAlbum(albumDir(QStringLiteral("Photos")));
+    buildFromProfile();
+    QTreeWidgetItem* node = top(0)->child(0);
+    const TreeNode album = m_tree->HandleOf(node);
+    // A folder made after the tree was built is among the children.
+    for (const char* sub : {"Photos", "photos"})
+        QDir().mkpath(albumDir(QStringLiteral("Photos/")) + QLatin1String(sub));
+    const std::vector<TreeNode> children = m_tree->ChildNodes(album);
+    QStringList paths;
+    for (const TreeNode c : children) {
+        ResolvedNode r;
+        ASSERT_EQ(m_tree->ResolveNode(c, &r), 0);
+        paths << r.SubPath;
+    }
+    EXPECT_EQ(paths, QStringList({QStringLiteral("Photos"), QStringLiteral("photos")}));
+    ASSERT_EQ(children.size(), 2u);
+    ASSERT_TRUE(m_tree->SelectNode(children[1]));
+    EXPECT_EQ(m_view->SelectedNode(), children[1]);
+    EXPECT_EQ(selection().Path, QStringLiteral("photos"));
+    EXPECT_FALSE(m_tree->SelectNode(TreeNode(0x7fffffff)));
+    EXPECT_TRUE(m_tree->ChildNodes(TreeNode(0x7fffffff)).empty());
+}
