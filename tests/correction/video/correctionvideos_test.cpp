@@ -11,6 +11,9 @@
 #include "support/videofixtures.h"
 
 #include <QPushButton>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
 
 namespace {
 
@@ -66,11 +69,18 @@ TEST_F(CorrectionVideosTest, VideosOpenTheirDialogInTurnAndItsCancelEndsTheRun)
         };
     };
     bool sampleBuilt = false;
+    bool afterFrame = false;
     testsupport::WhenModal("CDlgRetouch", [&](QWidget* w) {
         testsupport::WhenModal("CDlgCorrectMovie", [&](QWidget* m) {
             auto* d = static_cast<CDlgCorrectMovie*>(m);
             opened.push_back(d->m_nItemNo);
             sampleBuilt = QTest::qWaitFor([&] { return d->SampleReady(); }, 30000);
+            // The sample plays in the real "after" player.
+            auto* after = dynamic_cast<CMovieSamplePlayer*>(d->AfterPlayer());
+            ASSERT_TRUE(after);
+            EXPECT_EQ(after->FileName(), d->SamplePath());
+            afterFrame = QTest::qWaitFor(
+                [&] { return after->VideoWidget()->videoSink()->videoFrame().isValid(); }, 10000);
             Click(m, CDlgCorrectMovie::IDC_GREY);
             testsupport::WhenModal("CDlgRetouch", picture(CDlgRetouch::IDC_SKIP));
             Click(m, IDOK);
@@ -80,6 +90,7 @@ TEST_F(CorrectionVideosTest, VideosOpenTheirDialogInTurnAndItsCancelEndsTheRun)
     EXPECT_TRUE(Commands().Trigger(cmd::Correction));
     Settle();
     EXPECT_TRUE(sampleBuilt);
+    EXPECT_TRUE(afterFrame);
     EXPECT_EQ(opened, (std::vector<qint32>{a.ItemNo, video.ItemNo, b.ItemNo}));
     EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
     // The grey AVI is the item now, in the album and in the shown list.
