@@ -123,6 +123,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
@@ -1754,6 +1755,11 @@ int main(int argc, char** argv)
         for (QWidget* top : QApplication::topLevelWidgets())
             if (qobject_cast<QMenu*>(top) && top->isVisible())
                 top->close();
+        // Dialogs a shot keeps as the owner of its window (until its next
+        // build) are hidden with it.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(top) && top->isVisible() && top != guard.data())
+                top->hide();
         if (shot.after)
             shot.after();
         if (guard && guard.data() != DemoFrameSlot().get())
