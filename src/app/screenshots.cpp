@@ -1625,7 +1625,7 @@ const std::vector<Shot>& shots()
         {"dlgselectdrive",
             []() -> QWidget* {
                 static QStringList drives{
-                    QStringLiteral("/media/user/EOS_DIGITAL/"), QStringLiteral("/run/media/user/CARD/")};
+                    QStringLiteral("/media/user/CAMERA/"), QStringLiteral("/run/media/user/CARD/")};
                 auto* d = new CDlgSelectDrive(drives);
                 d->OnInitDialog();
                 d->show();
