@@ -62,7 +62,7 @@ ChildRun RunChild(const QStringList& args)
     for (QByteArray& b : bytes)
         argv.push_back(b.data());
     argv.push_back(nullptr);
-    timespec start {}, end {};
+    timespec start{}, end{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -76,7 +76,7 @@ ChildRun RunChild(const QStringList& args)
     }
     ChildRun run;
     int status = 0;
-    rusage usage {};
+    rusage usage{};
     if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid)
         return run;
     clock_gettime(CLOCK_MONOTONIC, &end);
@@ -186,8 +186,8 @@ QString HugeHeaderVideo()
         return path;
     QProcess ff;
     ff.start(QStringLiteral("ffmpeg"),
-        {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x64:rate=1", "-frames:v", "1", "-c:v", "mjpeg",
-            "-an", path});
+        {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x64:rate=1", "-frames:v", "1", "-c:v",
+            "mjpeg", "-an", path});
     if (!ff.waitForFinished(60000) || ff.exitCode() != 0)
         return {};
     QFile f(path);
@@ -229,8 +229,9 @@ bool MakeCertificate(QString* cert, QString* key)
         return true;
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
-        {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", *key,
-            "-out", *cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+        {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+            *key, "-out", *cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+            "subjectAltName=IP:127.0.0.1"});
     return openssl.waitForFinished(30000) && openssl.exitCode() == 0;
 }
 
@@ -395,7 +396,14 @@ void BM_RestoreNested(benchmark::State& state)
     }
     Report(state, ours, reference);
 }
-BENCHMARK(BM_RestoreNested)->Arg(130)->Arg(500)->Arg(1000)->Arg(2000)->Arg(3000)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RestoreNested)
+    ->Arg(130)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(3000)
+    ->Iterations(1)
+    ->UseRealTime();
 
 void BM_ThirtyBytePicture(benchmark::State& state)
 {
