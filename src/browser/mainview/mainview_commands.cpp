@@ -6,9 +6,9 @@
 // is greyed.
 #include "browser/datapane/datashowpane.h"
 #include "browser/datapane/filterkind.h"
+#include "browser/datapane/launchcodes.h"
 #include "browser/launch/blursearchlauncher.h"
 #include "browser/launch/featureservices.h"
-#include "browser/launch/launchcodes.h"
 #include "browser/launch/textsearchlauncher.h"
 #include "browser/mainview/mainview.h"
 #include "browser/preview/previewpane.h"

@@ -3,9 +3,9 @@
 // preview and the status bar follow it without the folder being read again.
 #include "browser/context/browsercontext.h"
 #include "browser/datapane/folderfixture.h"
+#include "browser/datapane/itemcommandcodes.h"
 #include "browser/dialogs/dlgfavoriteregist.h"
 #include "browser/dialogs/dlgrenameall.h"
-#include "browser/itemcommands/itemcommandcodes.h"
 #include "browser/listpane/datalistctrl.h"
 #include "browser/listpane/datalistmodel.h"
 #include "browser/preview/previewpane.h"

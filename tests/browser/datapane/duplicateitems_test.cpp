@@ -1,6 +1,6 @@
 // Duplicating items into their own folder.
 #include "browser/datapane/folderfixture.h"
-#include "browser/itemcommands/itemcommandcodes.h"
+#include "browser/datapane/itemcommandcodes.h"
 
 #include <QFile>
 

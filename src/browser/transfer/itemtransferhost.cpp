@@ -1,4 +1,4 @@
-#include "browser/itemcommands/itemtransferhost.h"
+#include "browser/transfer/itemtransferhost.h"
 
 #include "browser/datapane/datashowpane.h"
 #include "browser/mainview/mainview.h"

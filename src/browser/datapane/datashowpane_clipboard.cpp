@@ -2,8 +2,8 @@
 // back from the clipboard (paste). Both carry the program's private block of
 // item references beside a list of the items' files for other programs.
 #include "browser/datapane/datashowpane.h"
-#include "browser/itemcommands/itemdrageffects.h"
 #include "browser/preview/previewpane.h"
+#include "browser/transfer/itemdrageffects.h"
 #include "pipeline/transfer/clipboardblock.h"
 #include "pipeline/transfer/itemtransfer.h"
 #include "platform/ui/messagebox.h"

@@ -1,4 +1,4 @@
-#include "browser/itemcommands/datapanedroptarget.h"
+#include "browser/datapane/datapanedroptarget.h"
 
 #include "browser/datapane/datashowpane.h"
 #include "browser/listpane/datalistctrl.h"

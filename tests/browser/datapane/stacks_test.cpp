@@ -1,7 +1,7 @@
 // Stacks in the thumbnail view: made, taken apart and reordered in place.
 #include "browser/datapane/folderfixture.h"
+#include "browser/datapane/itemcommandcodes.h"
 #include "browser/dialogs/dlgpagesort.h"
-#include "browser/itemcommands/itemcommandcodes.h"
 #include "shell/controls/sortlistctrl.h"
 
 #include <QPushButton>

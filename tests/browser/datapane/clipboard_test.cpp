@@ -1,8 +1,8 @@
 // Items on the clipboard and in drags, pasting them, and files dropped on the
 // data pane.
+#include "browser/datapane/datapanedroptarget.h"
 #include "browser/datapane/folderfixture.h"
-#include "browser/itemcommands/datapanedroptarget.h"
-#include "browser/itemcommands/itemcommandcodes.h"
+#include "browser/datapane/itemcommandcodes.h"
 #include "pipeline/transfer/clipboardblock.h"
 #include "platform/fs/volumes.h"
 #include "support/platformfakes.h"

@@ -3,8 +3,8 @@
 // slideshow. Each collects what the feature needs and afterwards brings the
 // browser into the state the feature leaves.
 #include "browser/datapane/datashowpane.h"
+#include "browser/datapane/launchcodes.h"
 #include "browser/launch/featureservices.h"
-#include "browser/launch/launchcodes.h"
 #include "browser/launch/similartargets.h"
 #include "browser/mainview/folderpane.h"
 #include "browser/mainview/mainview.h"

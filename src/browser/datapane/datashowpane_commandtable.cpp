@@ -1,7 +1,7 @@
 // The item commands' operation codes, and what the commands share.
+#include "browser/datapane/datapanedroptarget.h"
 #include "browser/datapane/datashowpane.h"
-#include "browser/itemcommands/datapanedroptarget.h"
-#include "browser/itemcommands/itemcommandcodes.h"
+#include "browser/datapane/itemcommandcodes.h"
 #include "shell/mainframe/mainframe.h"
 #include "store/desktop/desktopmanager.h"
 

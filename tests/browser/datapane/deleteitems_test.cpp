@@ -1,6 +1,6 @@
 // Deleting items: their files go to the bin, the rows follow the files.
 #include "browser/datapane/folderfixture.h"
-#include "browser/itemcommands/itemcommandcodes.h"
+#include "browser/datapane/itemcommandcodes.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,10 +1,9 @@
 // The delete command of the data pane: the selection is checked here, the
 // operation trashes the files and deletes the rows, and the shown list takes
 // what it removed; the views follow the list.
-#include "browser/operations/deleteitems.h"
-
 #include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
+#include "browser/operations/deleteitems.h"
 #include "browser/preview/previewpane.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "platform/ui/messagebox.h"

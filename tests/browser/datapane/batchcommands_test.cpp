@@ -1,9 +1,9 @@
 // Numbered titles, favourite marks and shooting dates of the selected items.
 #include "browser/datapane/folderfixture.h"
+#include "browser/datapane/itemcommandcodes.h"
 #include "browser/dialogs/dlgfavoriteregist.h"
 #include "browser/dialogs/dlgrenameall.h"
 #include "browser/dialogs/dlgshotdateall.h"
-#include "browser/itemcommands/itemcommandcodes.h"
 
 #include <QCheckBox>
 #include <QDirIterator>

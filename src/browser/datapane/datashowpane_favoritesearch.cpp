@@ -1,8 +1,7 @@
 // The favourites search: the items of the current album that carry the chosen
 // favourite marks, listed under the search-results node.
-#include "browser/itemcommands/favoritesearch.h"
-
 #include "browser/datapane/datashowpane.h"
+#include "browser/datapane/favoritesearch.h"
 #include "browser/mainview/folderpane.h"
 #include "browser/mainview/mainview.h"
 #include "browser/sourceimage/sourceimagepane.h"
