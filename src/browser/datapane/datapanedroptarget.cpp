@@ -2,9 +2,9 @@
 
 #include "browser/datapane/datashowpane.h"
 #include "browser/listpane/datalistctrl.h"
+#include "browser/operations/importitems.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "pipeline/transfer/clipboardblock.h"
-#include "pipeline/transfer/itemtransfer.h"
 #include "platform/ui/messagebox.h"
 #include "store/desktop/desktopmanager.h"
 
@@ -142,8 +142,8 @@ int CDataPaneDropTarget::OnDropEx(const QMimeData* data, const QPoint& point)
         at = view->viewport()->mapFrom(&m_pane, point) + view->ScrollOffset();
         atPoint = true;
     }
-    (void)DropFilesOnFolder(node, names, false, atPoint, at.x(), at.y(), nullptr); // it said why it refused
-    g_DesktopManager.RefreshDataPane();
+    m_pane.ShowArrivedItems(
+        itemops::ImportFiles(CurrentAlbumAccess(false), node, names, atPoint ? &at : nullptr));
     return 1;
 }
 

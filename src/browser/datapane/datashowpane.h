@@ -19,6 +19,7 @@
 #include <vector>
 
 class CBrowserContext;
+struct ItemChanges;
 class CCmdUI;
 class ICopyProgress;
 class QMimeData;
@@ -207,6 +208,8 @@ public:
     // object, or onto the clipboard when it is null. false when offered.
     bool CopyItemsToDataSource(QMimeData* source);
     void PasteItems();
+    // Items imported or pasted into the shown folder join the shown list.
+    void ShowArrivedItems(const ItemChanges& changes);
     void GoToItemFolder(int index);
     // Stacks, in the thumbnail view (the list view reorders pages too).
     void ReleasePage(int index);

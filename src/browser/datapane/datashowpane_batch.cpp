@@ -2,6 +2,7 @@
 // touching their pictures: favourite marks, one shooting date for all, and
 // numbered titles.
 #include "browser/context/browsercontext.h"
+#include "browser/context/showchanges.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/dialogs/dlgfavoriteregist.h"
 #include "browser/dialogs/dlgrenameall.h"
@@ -9,6 +10,7 @@
 #include "browser/dialogs/shotdatecheck.h"
 #include "browser/listpane/datalistctrl.h"
 #include "browser/operations/itemmarks.h"
+#include "browser/operations/shotdates.h"
 #include "browser/preview/previewpane.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "platform/ui/messagebox.h"
@@ -62,47 +64,21 @@ void CDataShowPane::SetShootingDates()
         return;
     const COleDateTime date = ShotDateOf(
         dlg.m_strYear, dlg.m_strMonth, dlg.m_strDay, dlg.m_strHour, dlg.m_strMinute, dlg.m_strSecond);
-    CdbDatabase& db = g_DesktopManager.m_db;
-    for (const int index : indices) {
-        ItemEntry* entry = g_ItemArray.GetAt(index);
-        if (!entry)
-            continue;
-        FolderData folder;
-        folder.FolderNo = entry->Item.FolderNo;
-        g_DesktopManager.CompleteFolderData(folder);
-        switch (folder.Kind) {
-        case NK_LOCAL_ALBUM:
-        case NK_LOCAL_FOLDER:
-        case NK_NETWORK_ALBUM:
-        case NK_NETWORK_FOLDER:
-            if (g_DesktopManager.GetFolderPath(folder, nullptr, false) != FP_OK)
-                continue;
-            break;
-        case NK_REMOVABLE_ALBUM:
-        case NK_REMOVABLE_FOLDER:
-            // The date lives in the album: the medium need not be there.
-            if (!g_DesktopManager.GetDesktopEntry(NK_REMOVABLE_ALBUM, folder.DesktopNo))
-                continue;
-            break;
-        default:
-            continue;
-        }
-        ItemData item = entry->Item;
-        item.ItemDateTime = date;
-        if (!db.UpdateItem(CdbDatabase::UPD_DATE, item))
-            continue; // the entry keeps what the album holds
-        entry->Item.ItemDateTime = date;
-        SetItemExifDate(g_DesktopManager, AlbumKindOfNode(folder.Kind), folder.DesktopNo, item);
+    ItemChanges changes
+        = itemops::SetShootingDates(itemops::CurrentShotDateAccess(), EntriesAt(indices), date);
+    for (const ItemMessage& m : changes.messages)
+        ShowMessage(m.text, m.caption, m.flags);
+    const bool calendar = m_frame.Settings().m_bCalendarView != 0;
+    if (calendar) {
+        // The calendar shows the items of one day: an item dated away leaves it.
+        const ItemFilterData day = CalendarDayFilter();
+        for (const ItemData& row : changes.changed)
+            if (row.ItemDateTime < day.from || day.to < row.ItemDateTime)
+                changes.removed.append(row.ItemNo);
     }
-    if (m_frame.Settings().m_bCalendarView) {
-        ReloadAfterItemChange(-1);
+    ShowItemChanges(Context(), changes);
+    if (calendar)
         RenewCalendarDays(true);
-    } else if (IsThumbnailViewActive()) {
-        m_thumbWnd->viewport()->update();
-    } else if (IsListViewActive()) {
-        for (const int index : indices)
-            m_listCtrl->UpdateRow(index);
-    }
 }
 
 void CDataShowPane::ChangeTitlesBatch()

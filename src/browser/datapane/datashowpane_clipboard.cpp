@@ -1,11 +1,12 @@
 // Items leaving the data pane: onto the clipboard (copy), by a drag, and coming
 // back from the clipboard (paste). Both carry the program's private block of
-// item references beside a list of the items' files for other programs.
+// item references beside a list of the items' files for other programs. Pasted
+// items arrive as new entries of the shown list, without a reload.
 #include "browser/datapane/datashowpane.h"
+#include "browser/operations/importitems.h"
 #include "browser/preview/previewpane.h"
 #include "browser/transfer/itemdrageffects.h"
 #include "pipeline/transfer/clipboardblock.h"
-#include "pipeline/transfer/itemtransfer.h"
 #include "platform/ui/messagebox.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/itempath.h"
@@ -196,8 +197,7 @@ void CDataShowPane::PasteItems()
         for (const QUrl& url : urls)
             if (url.isLocalFile())
                 names.append(url.toLocalFile());
-        (void)DropFilesOnFolder(node, names, false, false, 0, 0, nullptr); // it said why it refused
-        ReloadAfterItemChange(-1);
+        ShowArrivedItems(itemops::ImportFiles(CurrentAlbumAccess(false), node, names, nullptr));
         return;
     }
 
@@ -218,6 +218,5 @@ void CDataShowPane::PasteItems()
     }
     if (CPreviewPane* preview = Preview())
         preview->Movie().Close();
-    (void)DropItemRecordsOnFolder(node, records, false); // every refusal was told
-    ReloadAfterItemChange(-1);
+    ShowArrivedItems(itemops::PasteItemRecords(CurrentAlbumAccess(false), node, records));
 }

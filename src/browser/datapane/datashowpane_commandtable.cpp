@@ -2,6 +2,7 @@
 #include "browser/datapane/datapanedroptarget.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/datapane/itemcommandcodes.h"
+#include "browser/operations/itemchanges.h"
 #include "shell/mainframe/mainframe.h"
 #include "store/desktop/desktopmanager.h"
 
@@ -39,4 +40,16 @@ void CDataShowPane::ReloadAfterItemChange(int showIndex)
     } else {
         RedisplayItems(node, 0, 0, false, showIndex, nullptr);
     }
+}
+
+void CDataShowPane::ShowArrivedItems(const ItemChanges& changes)
+{
+    // The calendar shows the album's items of one day, whichever folder they
+    // are in: the day is read again to find which of the new items it holds.
+    if (m_frame.Settings().m_bCalendarView) {
+        ReloadAfterItemChange(-1);
+        return;
+    }
+    ApplyItemChanges(g_ItemArray, changes);
+    ArrangeItemViews(0, 1);
 }

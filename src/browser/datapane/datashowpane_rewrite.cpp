@@ -3,9 +3,11 @@
 // the hidden item details. The first three live in classes of their own; the
 // others are short enough to stay here.
 #include "browser/context/browsercontext.h"
+#include "browser/context/showchanges.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/datapane/filterkind.h"
 #include "browser/mainview/mainview.h"
+#include "browser/operations/convertformat.h"
 #include "browser/preview/previewpane.h"
 #include "browser/rewrite/itemencryption.h"
 #include "browser/rewrite/itemexport.h"
@@ -115,16 +117,13 @@ void CDataShowPane::ConvertFormat(int index)
     if (!entry)
         return;
     const ItemData item = entry->Item;
-    FolderData folder;
-    folder.FolderNo = item.FolderNo;
-    g_DesktopManager.CompleteFolderData(folder);
+    const AlbumAccess album = CurrentAlbumAccess(true);
     QString dir;
-    if (g_DesktopManager.GetFolderPath(folder, &dir, true) != FP_OK)
+    if (!album.folderDir(item.FolderNo, &dir))
         return;
-    const QString path = ItemFilePath(dir, item);
 
     CLeadEx image;
-    (void)image.ReadFileInfo(path, 1, 0); // an unreadable file preselects no format
+    (void)image.ReadFileInfo(ItemFilePath(dir, item), 1, 0); // an unreadable file preselects no format
     CDlgFileConvert dlg(this);
     dlg.m_nFormat = image.InfoFormat();
     dlg.m_nBits = -1;
@@ -133,19 +132,17 @@ void CDataShowPane::ConvertFormat(int index)
         return;
 
     WaitCursor wait;
-    const short format = short(dlg.m_nFormat);
     // No depth offered keeps the picture's own; 0 is the grey scale's 8 bits.
     const short bits = dlg.m_nBits < 0 ? 0 : dlg.m_nBits == 0 ? 8 : short(dlg.m_nBits);
     const short quality = dlg.m_nQuality < 0 ? 0 : short(dlg.m_nQuality);
-    const short loaded = image.LoadImageGuarded(path, 0, 1, 1, 1);
-    if (loaded == 0) {
-        // Saved through a temporary file: a failed save leaves the file as it was.
-        (void)image.SaveImageFixTiff(path, format, bits, quality, 0);
-        return;
-    }
-    m_frame.activateWindow();
-    ShowMessage(
-        QStringLiteral("エラーが発生しました。\nファイル「%1」は壊れています。%2").arg(path).arg(loaded));
+    const ItemChanges changes
+        = itemops::ConvertPictureFormat(album, item, {short(dlg.m_nFormat), bits, quality});
+    if (!changes.messages.empty())
+        m_frame.activateWindow();
+    for (const ItemMessage& m : changes.messages)
+        ShowMessage(m.text, m.caption, m.flags);
+    // The preview and the status bar read the converted file.
+    ShowItemChanges(Context(), changes);
 }
 
 void CDataShowPane::ShowDebugDetails(int index)

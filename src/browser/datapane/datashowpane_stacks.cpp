@@ -1,9 +1,14 @@
 // The data pane's stack commands, going to an item's folder, and the refresh of
-// one item's view element: each is handed to the active view.
+// one item's view element: the page order runs the stack operation, the others
+// are handed to the active view.
+#include "browser/context/showchanges.h"
 #include "browser/datapane/datashowpane.h"
+#include "browser/dialogs/dlgpagesort.h"
 #include "browser/listpane/datalistctrl.h"
 #include "browser/mainview/mainview.h"
+#include "browser/operations/stackops.h"
 #include "browser/thumbpane/datathumbwnd.h"
+#include "platform/ui/messagebox.h"
 #include "store/desktop/desktopmanager.h"
 
 namespace {
@@ -37,10 +42,24 @@ void CDataShowPane::MakeStack()
 
 void CDataShowPane::ReorderPages(int index)
 {
-    if (IsThumbnailViewActive())
-        m_thumbWnd->ReorderPages(index);
-    else if (IsListViewActive())
-        m_listCtrl->ReorderPages(index);
+    const ItemEntry* entry = g_ItemArray.GetAt(index);
+    const bool thumbnails = IsThumbnailViewActive();
+    if (!entry || !(thumbnails || IsListViewActive()) || entry->Item.ItemType != IT_STACK)
+        return;
+    const qint32 stackNo = entry->Item.ItemNo;
+    CdbDatabase& db = CurrentAlbumAccess(false).db;
+    std::vector<ItemData> pages;
+    if (!itemops::ReadStackPages(db, stackNo, entry->Item.PageCount, &pages)) {
+        ShowMessage(itemops::kReorderStackError, QString(), MB_OK);
+        return;
+    }
+    std::vector<int> order;
+    if (!RunPageSortDialog(pages, &order))
+        return;
+    // The stack's entry takes its row; its cell or row shows the new first page.
+    ShowItemChanges(Context(), itemops::ReorderStackPages(db, stackNo, order));
+    if (thumbnails)
+        m_thumbWnd->SelectOnly(g_ItemArray.IndexOfItemNo(stackNo));
 }
 
 void CDataShowPane::RepaintItem(int index)

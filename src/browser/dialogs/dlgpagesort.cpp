@@ -3,7 +3,6 @@
 #include "browser/listpane/datalistmodel.h"
 #include "browser/listpane/itemkindimages.h"
 #include "shell/controls/sortlistctrl.h"
-#include "store/desktop/desktopmanager.h"
 #include "store/files/itempath.h"
 #include "store/services/mainframe.h"
 
@@ -49,36 +48,12 @@ void CDlgPageSort::OnOK()
     CDialogBase::OnOK();
 }
 
-bool RunPageSortDialog(qint32 stackNo, int pageCount, std::vector<int>* order)
+bool RunPageSortDialog(const std::vector<ItemData>& pages, std::vector<int>* order)
 {
-    CdbDatabase& db = g_DesktopManager.m_db;
     CDlgPageSort dlg;
-    if (!db.FirstStackPage(stackNo)) {
-        ShowMessage(QStringLiteral("エラーが発生しました。ReorderStack"), QString(), MB_OK);
+    dlg.m_pages = pages;
+    if (dlg.DoModal() != IDOK || dlg.m_result.size() != pages.size())
         return false;
-    }
-    for (int i = 0; i < pageCount; ++i) {
-        ItemData page;
-        bool end = false;
-        if (!db.NextItem(page, end) || end)
-            break;
-        dlg.m_pages.push_back(page);
-    }
-    (void)db.EndItem(); // closing a read cursor
-    const int count = int(dlg.m_pages.size());
-    if (dlg.DoModal() != IDOK || int(dlg.m_result.size()) != count)
-        return false;
-    // new[old position of the page at place j] = j + 1
-    std::vector<qint32> newNumbers(size_t(count), 0);
-    for (int j = 0; j < count; ++j) {
-        const int old = dlg.m_result[size_t(j)];
-        if (old < 0 || old >= count)
-            return false;
-        newNumbers[size_t(old)] = j + 1;
-    }
-    if (!db.ReorderStackPages(stackNo, count, newNumbers.data()))
-        return false;
-    if (order)
-        *order = dlg.m_result;
+    *order = dlg.m_result;
     return true;
 }

@@ -34,7 +34,6 @@ private:
 // for an encrypted page.
 int PageImageOf(const ItemData& page);
 
-// Reads the stack's pages into the page-order dialog and, after OK, stores the
-// new page numbers. false when nothing changed (cancelled, or the pages could
-// not be read, which is told).
-bool RunPageSortDialog(qint32 stackNo, int pageCount, std::vector<int>* order);
+// Shows the stack's pages (in page order) in the page-order dialog; after OK the
+// new order, as the old place of the page at each place. false when cancelled.
+bool RunPageSortDialog(const std::vector<ItemData>& pages, std::vector<int>* order);

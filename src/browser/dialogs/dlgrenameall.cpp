@@ -1,5 +1,6 @@
 #include "browser/dialogs/dlgrenameall.h"
 
+#include "browser/operations/itemmarks.h"
 #include "platform/imaging/formattables.h"
 #include "platform/text/cp932.h"
 #include "store/services/mainframe.h"
@@ -16,17 +17,11 @@ namespace {
 
 const QString kCaption = QStringLiteral("一括変更");
 
-int DigitsOf(int number)
-{
-    return number < 10 ? 1 : number < 100 ? 2 : number < 1000 ? 3 : 4;
-}
-
 } // namespace
 
 QString CDlgRenameAll::NumberedTitle(const QString& base, int digitsIndex, int number)
 {
-    const int zeros = digitsIndex + 1 - DigitsOf(number);
-    return base + QString(std::max(0, zeros), u'0') + QString::number(number);
+    return itemops::NumberedTitle(base, digitsIndex, number);
 }
 
 QString CDlgRenameAll::ExcludedCharacters()

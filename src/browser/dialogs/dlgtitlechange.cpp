@@ -3,6 +3,7 @@
 #include "browser/dialogs/dlgpagesort.h"
 #include "browser/dialogs/dlgrenameall.h"
 #include "browser/listpane/itemkindimages.h"
+#include "browser/operations/stacktitles.h"
 #include "platform/imaging/formattables.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/waitcursor.h"
@@ -296,50 +297,16 @@ void CDlgTitleChange::OnOK()
 {
     setWindowTitle(QStringLiteral("タイトル変更(タイトル変更中････)"));
     WaitCursor wait;
-    CdbDatabase& db = g_DesktopManager.m_db;
-    ItemData stack = m_stack;
-    (void)db.UpdateItem(CdbDatabase::UPD_TITLE, stack); // the pages follow whatever its row says
-
-    // Moves the page's file from one title to another, and only then writes the
-    // row: a page never names a file that is not there.
-    auto movePage = [&](ItemData& page, const QString& title) {
-        const QString from = PagePath(page, page.Title), to = PagePath(page, title);
-        if (CheckPathExists(from) != 0 || CheckPathExists(to) == 0)
-            return false;
-        if (RenameNoReplace(from, to) != 0)
-            return false;
-        ItemData renamed = page;
-        renamed.Title = title;
-        if (!db.UpdateItem(CdbDatabase::UPD_TITLE, renamed)) {
-            (void)RenameNoReplace(to, from); // the row keeps the old name, so the file does too
-            return false;
-        }
-        page.Title = title;
+    std::vector<itemops::PageTitle> pages;
+    for (int row = 0; row < m_list->topLevelItemCount(); ++row)
+        pages.push_back(
+            {m_pages.at(size_t(m_list->topLevelItem(row)->data(0, Qt::UserRole).toInt())), RowText(row)});
+    // The pages are renamed in the stack's own folder.
+    AlbumAccess album = CurrentAlbumAccess(false);
+    album.folderDir = [this](qint32, QString* dir) {
+        *dir = m_strDir + u'/';
         return true;
     };
-
-    std::vector<int> marked;
-    for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
-        ItemData& page = m_pages.at(size_t(m_list->topLevelItem(row)->data(0, Qt::UserRole).toInt()));
-        const QString wanted = RowText(row);
-        if (wanted + u'.' + page.Ext == ItemFileName(page))
-            continue;
-        QString title = wanted;
-        for (int n = 2; !NameFree(title, page.Ext) && n < 10000; ++n)
-            title = QStringLiteral("%1その%2").arg(wanted).arg(n);
-        if (movePage(page, title) && title != wanted)
-            marked.push_back(row);
-    }
-    for (const int row : marked) {
-        ItemData& page = m_pages.at(size_t(m_list->topLevelItem(row)->data(0, Qt::UserRole).toInt()));
-        const QString wanted = RowText(row);
-        if (!NameFree(wanted, page.Ext))
-            continue;
-        ItemData current;
-        current.ItemNo = page.ItemNo;
-        if (db.GetItem(current))
-            page = current;
-        (void)movePage(page, wanted); // the suffixed name stays when it cannot move
-    }
+    m_changes = itemops::ChangeStackTitles(album, m_stack, pages);
     CDialogBase::OnOK();
 }

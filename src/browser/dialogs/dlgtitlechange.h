@@ -1,8 +1,9 @@
 #pragma once
 // "タイトル変更": the title of a stack and the titles of all its pages, edited in
-// one list. Nothing reaches the disk or the album until OK; then each page's
-// file moves to its new name first, and its row follows only once the file is
-// there.
+// one list. Nothing reaches the disk or the album until OK; then the stack
+// titles operation moves each page's file to its new name first, and its row
+// follows only once the file is there.
+#include "browser/operations/stacktitles.h"
 #include "platform/ui/dialogbase.h"
 #include "store/records/records.h"
 
@@ -38,6 +39,9 @@ public:
 
     // Set by the caller.
     qint32 m_nStackNo = -1;
+    // After OK: the stack's and the pages' rows as stored now, and the pages
+    // that kept their names.
+    ItemChanges m_changes;
     QString m_strDir; // the stack's folder, without a trailing "/"
 
 private:

@@ -56,9 +56,6 @@ public:
     void SortByColumn(int column);
     // The menu's sorts: that kind, whatever was before.
     void SortByKind(int lastSort);
-    // The page-order dialog for the stack of the index; the row shows the
-    // stack's new shown page.
-    void ReorderPages(int index);
     // The list's own commands; false for an id it does not handle.
     bool OnCommand(int id);
 

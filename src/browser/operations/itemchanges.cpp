@@ -1,5 +1,7 @@
 #include "browser/operations/itemchanges.h"
 
+#include "platform/ui/messagebox.h"
+#include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/records/itemptrarray.h"
 
@@ -14,6 +16,13 @@ AlbumAccess CurrentAlbumAccess(bool prompt)
                                *dir += u'/';
                            return true;
                        }};
+}
+
+ItemMessage BatchLostMessage(const CdbDatabase& db, const QString& caption)
+{
+    return {QStringLiteral("アルバムへの書き込みに失敗したため、変更は行われませんでした。\n%1")
+                .arg(db.m_strError),
+        caption, MB_OK | MB_ICONEXCLAMATION};
 }
 
 void ApplyItemChanges(CItemPtrArray& items, const ItemChanges& changes)

@@ -53,6 +53,10 @@ struct AlbumAccess {
 // The current album; prompt lets a removable medium be asked for.
 AlbumAccess CurrentAlbumAccess(bool prompt);
 
+// The message that tells the user that a batch's rows were lost (its commit
+// failed), with the database's error text.
+ItemMessage BatchLostMessage(const CdbDatabase& db, const QString& caption);
+
 // The shown entries follow the changes: changed entries take their new rows,
 // removed ones go, inserted ones are appended. Items that are not shown are
 // passed over.

@@ -1,6 +1,5 @@
 #include "browser/operations/itemmarks.h"
 
-#include "browser/dialogs/dlgrenameall.h"
 #include "platform/ui/messagebox.h"
 #include "store/db/batchtransaction.h"
 #include "store/db/dbdatabase.h"
@@ -18,16 +17,15 @@ bool Exists(const QString& path)
     return CheckPathExists(path) == 0;
 }
 
-ItemMessage BatchLostMessage(const CdbDatabase& db, const QString& caption)
-{
-    return {QStringLiteral("アルバムへの書き込みに失敗したため、変更は行われませんでした。\n%1")
-                .arg(db.m_strError),
-        caption, MB_OK | MB_ICONEXCLAMATION};
-}
-
 } // namespace
 
 namespace itemops {
+
+QString NumberedTitle(const QString& base, int digitsIndex, int number)
+{
+    const int digits = number < 10 ? 1 : number < 100 ? 2 : number < 1000 ? 3 : 4;
+    return base + QString(std::max(0, digitsIndex + 1 - digits), u'0') + QString::number(number);
+}
 
 std::array<int, 6> FavoriteMarksOf(const std::vector<ItemData>& items)
 {
@@ -173,8 +171,7 @@ ItemChanges ChangeTitlesBatch(
         if (!t.usable)
             continue;
         const QString ext = u'.' + t.item.Ext;
-        const QString numbered
-            = CDlgRenameAll::NumberedTitle(titles.base, titles.place, titles.start + int(i));
+        const QString numbered = NumberedTitle(titles.base, titles.place, titles.start + int(i));
         QString title = numbered;
         int collides = holder(t.dir + title + ext);
         if (collides == int(i))

@@ -29,6 +29,10 @@ struct NumberedTitles {
     int start = 1;
 };
 
+// The title of number v: the base, zeros up to digitsIndex + 1 digits (a number
+// counts at most 4 digits), then v.
+QString NumberedTitle(const QString& base, int digitsIndex, int number);
+
 // Each item's file is renamed to its numbered title in its own folder and its
 // row follows; a title whose name is taken becomes "...のコピー" or
 // "...のコピーその<n>". A name another of the items still holds is parked for a

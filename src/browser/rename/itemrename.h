@@ -1,25 +1,11 @@
 #pragma once
 // The title change at the end of an in-place edit of an item's title, in a cell
-// or in a list row: the new title is checked as an imported name is, the item's
-// file is renamed (never over another file) and the row follows. Both views show
-// the same messages for the codes.
-#include <QString>
+// or in a list row, on the shown list: the operation renames the file and the
+// row, and the entry takes the row. Both views show the same messages for the
+// codes.
+#include "browser/operations/renameitem.h"
 
-// Codes of RenameItemTitle.
-enum RenameResult : int {
-    RN_OK = 0,
-    RN_FOLDER_UNRESOLVED = -1, // nothing to say
-    RN_READ_ONLY = -2,
-    RN_FILE_MISSING = -3,
-    RN_FAILED = -4,
-    RN_TITLE_TAKEN = 6,
-    RN_FORBIDDEN_CHAR = 7,
-    RN_TOO_LONG = 8,
-    RN_EXT_TOO_LONG = 9,
-    RN_EMPTY = 10,
-    RN_NO_EXTENSION = 11,
-    RN_FILE_TAKEN = 12,
-};
+#include <QString>
 
 // Renames the item at that index of g_ItemArray from the old text to the new one
 // (both as the edit showed them: with the extension when extShown). 0 when the

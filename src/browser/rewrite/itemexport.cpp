@@ -2,6 +2,7 @@
 
 #include "browser/datapane/datashowpane.h"
 #include "browser/mainview/mainview.h"
+#include "browser/operations/exportpicture.h"
 #include "platform/imaging/formattables.h"
 #include "platform/imaging/leadex.h"
 #include "platform/settings/profile.h"
@@ -12,10 +13,8 @@
 #include "shell/progress/dlgprogressstatus.h"
 #include "shell/requests/requestbusy.h"
 #include "store/desktop/desktopmanager.h"
-#include "store/exif/exifupdate.h"
 #include "store/files/copyfileprogress.h"
 #include "store/files/itempath.h"
-#include "store/items/burninannotations.h"
 #include "store/services/exportdialog.h"
 
 #include <QFileInfo>
@@ -29,17 +28,6 @@ namespace {
 const QString kBrowser = QStringLiteral("Browser");
 const QString kAnnotationValue = QStringLiteral("AddAnnotationExport");
 
-bool IsExifJpegFormat(short format)
-{
-    return format == 98 || format == 101;
-}
-
-bool IsJpegExtension(const QString& ext)
-{
-    return ext.compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0
-        || ext.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0;
-}
-
 QString FolderOf(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -51,25 +39,11 @@ QString FileNameOf(const QString& path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// The longer side of the picture made as large as asked, when it differs.
-void ScaleToLongSide(CLeadEx& image, int longSide)
-{
-    if (longSide <= 0)
-        return;
-    const double w = image.PictureWidth(), h = image.PictureHeight();
-    const double longer = std::max(w, h);
-    if (longer <= 0 || int(longer) == longSide)
-        return;
-    const double scale = longSide / longer;
-    (void)image.ResizePicture(float(std::max(1.0, std::round(w * scale))),
-        float(std::max(1.0, std::round(h * scale))),
-        IMG_RESIZE_RESAMPLE); // a picture that cannot be scaled goes at its own size
-}
-
 } // namespace
 
 CItemExport::CItemExport(CDataShowPane& pane)
     : m_pane(pane)
+    , m_album(CurrentAlbumAccess(true))
 {
 }
 
@@ -112,10 +86,10 @@ void CItemExport::Run(int index)
     for (int i = 0; i < count; ++i) {
         ItemData item;
         item.ItemNo = itemNos[size_t(i)];
-        if (!g_DesktopManager.m_db.GetItem(item))
+        if (!m_album.db.GetItem(item))
             continue;
         QString folder;
-        if (!g_DesktopManager.GetFolderDirByNo(item.FolderNo, &folder, true))
+        if (!m_album.folderDir(item.FolderNo, &folder))
             break;
         const QString source = ItemFilePath(folder, item);
         int outcome = NotHandled;
@@ -221,7 +195,7 @@ int CItemExport::BatchTarget(const ItemData& item, QString* target)
     }
     ItemData row;
     row.ItemNo = item.ItemNo;
-    if (!g_DesktopManager.m_db.GetItem(row))
+    if (!m_album.db.GetItem(row))
         return NotHandled;
     const QString ext = m_nFormat == 0 ? row.Ext : m_strBatchExt;
     if (ext.isEmpty())
@@ -252,30 +226,11 @@ int CItemExport::ExportPicture(const QString& source, const ItemData& item)
 
     if (m_nFormat == 0 && !m_bAnnotation)
         return CopyAsIs(source, target);
-
-    CLeadEx image;
-    if (image.LoadImageGuarded(source, 0, 1, 1, 1) != 0) {
-        ShowMessage(QStringLiteral("エラーが発生しました。\nファイル「%1」は壊れています。").arg(source));
-        return NotHandled;
-    }
-    short format = short(m_nFormat), bits = short(m_nDepth == 0 ? 8 : m_nDepth), factor = short(quality);
-    if (m_nFormat == 0) {
-        // The file's own format and depth, drawn into.
-        format = image.LoadedFormat();
-        bits = image.LoadedBits();
-        factor = 2;
-    }
-    if (m_bAnnotation)
-        BurnInAnnotations(&image, item.ItemNo);
-    if (m_nFormat == 0 && IsExifJpegFormat(format) && IsJpegExtension(item.Ext))
-        CopyImageComments(&image, source);
-    ScaleToLongSide(image, m_nLongSide);
-    if (image.SaveImageFixTiff(target, format, bits, factor, 0) != 0) {
-        // The user learns that this item did not go, and where it was to go.
-        ShowMessage(QStringLiteral("ファイル「%1」を保存できませんでした。").arg(target), kCaption, MB_OK);
-        return NotHandled;
-    }
-    return Exported;
+    const ItemChanges written = itemops::ExportPicture(
+        item, source, target, {m_nFormat, m_nDepth, quality, m_bAnnotation != 0, m_nLongSide});
+    for (const ItemMessage& m : written.messages)
+        ShowMessage(m.text, m.caption, m.flags);
+    return written.failed.isEmpty() ? Exported : NotHandled;
 }
 
 int CItemExport::ExportFile(const QString& source, const ItemData& item)

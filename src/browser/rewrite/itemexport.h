@@ -7,6 +7,8 @@
 // dialog and never replace a file there (a taken name gets "のコピー").
 //
 // One object lives for one run of the command and holds the run's choices.
+#include "browser/operations/itemchanges.h"
+
 #include <QString>
 #include <memory>
 
@@ -44,6 +46,8 @@ private:
     int OnExportCopyProgress(int event);
 
     CDataShowPane& m_pane;
+    // The rows and folders of the current album (a removable medium may be asked for).
+    const AlbumAccess m_album;
     // The run's choices.
     int m_nDepth = 0;
     int m_nFormat = 0;

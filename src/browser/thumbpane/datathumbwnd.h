@@ -165,8 +165,6 @@ public:
     void ReleasePage(int index);
     void DissolveTwoPageStack(int index);
     void ReleaseAllPages(int index);
-    // The page-order dialog for the stack at index.
-    void ReorderPages(int index);
     // Places the cells without a stored position in rows below the others.
     void PlaceUnplacedCells();
     void UpdateItemThumbnail(int index);

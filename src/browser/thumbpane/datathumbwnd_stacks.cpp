@@ -1,9 +1,10 @@
-// Stacks in the thumbnail view: making one of the selected items, taking pages
-// out of one, the order of its pages; and the refresh of one cell in place. The
-// album database changes first, then the entries and cells, without a reload of
-// the folder, then the view is arranged again.
+// Stacks in the thumbnail view: making one of the selected items and taking
+// pages out of one; and the refresh of one cell in place. The stack operations
+// change the album and the shown list takes what they changed, without a reload
+// of the folder; the cells come and go with their entries, are placed where the
+// stack stood and the view is arranged again.
 #include "browser/datapane/datashowpane.h"
-#include "browser/dialogs/dlgpagesort.h"
+#include "browser/operations/stackops.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
 #include "pipeline/import/storageformat.h"
@@ -27,18 +28,6 @@ bool IsSearchResult()
 bool IsStackEntry(const ItemEntry* e)
 {
     return e && (e->IsStack || e->Item.ItemType == IT_STACK);
-}
-
-// The item's position row; (0, 0) stored when it has none.
-ThumbPosData PositionOf(CdbDatabase& db, qint32 itemNo)
-{
-    ThumbPosData pos{itemNo, 0, 0};
-    bool found = false;
-    if (!db.GetThumbPos(pos, found) || !found) {
-        pos = ThumbPosData{itemNo, 0, 0};
-        g_DesktopManager.ResetThumbPos(&db, pos);
-    }
-    return pos;
 }
 
 // A page's record with its thumbnail, bytes included; an empty thumbnail when it
@@ -91,24 +80,23 @@ void CDataThumbWnd::MakeStack()
 {
     WaitCursor wait;
     std::vector<qint32> pages;
-    std::vector<int> selected;
     QPoint place;
     QString title;
-    for (size_t i = 0; i < m_active.size(); ++i) {
-        const CThumbCell* cell = m_active[i];
+    bool first = true;
+    for (const CThumbCell* cell : m_active) {
         const ItemEntry* e = cell->Entry();
         if (!cell->IsSelected() || !e)
             continue;
         pages.push_back(e->IsStack ? e->Stack.ItemNo : e->Item.ItemNo);
-        selected.push_back(int(i));
         // The first in reading order: a row more than 16 pixels higher, or the
         // same row further left.
         const QPoint a = cell->GetAnchor();
-        if (selected.size() == 1 || a.y() < place.y() - 16
+        if (first || a.y() < place.y() - 16
             || (a.y() - 16 < place.y() && place.y() <= a.y() + 16 && a.x() < place.x())) {
             place = a;
             title = e->Item.Title;
         }
+        first = false;
     }
     if (pages.size() < 2) {
         viewport()->update();
@@ -116,45 +104,18 @@ void CDataThumbWnd::MakeStack()
     }
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
-    CdbDatabase& db = g_DesktopManager.m_db;
-    QString unique = title;
-    for (int n = 2;; ++n) {
-        bool found = false;
-        int other = 0;
-        if (!db.FindItemByTitle(node.FolderNo, unique, found, other)) {
-            viewport()->update();
-            return;
-        }
-        if (!found)
-            break;
-        unique = title + QStringLiteral("(%1)").arg(n);
-    }
-    ItemData stack;
-    stack.ItemNo = 0;
-    stack.Title = unique;
-    stack.ItemType = IT_STACK;
-    stack.ItemDateTime = COleDateTime(QDateTime::currentDateTime());
-    stack.FolderNo = node.FolderNo;
-    stack.PageNo = 1;
-    stack.Creator = GetLogonUserName();
-    if (!db.MakeStack(pages.data(), int(pages.size()), stack)) {
+    const ItemChanges changes = itemops::MakeStack(CurrentAlbumAccess(false).db, pages,
+        {node.FolderNo, title, place, GetLogonUserName(), COleDateTime(QDateTime::currentDateTime())});
+    if (changes.inserted.empty()) {
         viewport()->update();
         return;
     }
-    g_DesktopManager.StoreThumbPos(&db, ThumbPosData{stack.ItemNo, place.x(), place.y()});
-    RemoveItems(selected);
-
-    ThumbData thumb;
-    ItemData record;
-    if (ReadStackEntry(stack.ItemNo, record, thumb)) {
-        const ThumbPosData pos = PositionOf(db, stack.ItemNo);
-        auto entry = std::make_unique<ItemEntry>();
-        entry->Item = record;
-        const int index = int(g_ItemArray.GetSize());
-        (void)g_ItemArray.SetAtGrow(index, std::move(entry));
-        AddCell(index, &thumb, thumb.ThumbSizeX, thumb.ThumbSizeY, pos.ThumbPosX, pos.ThumbPosY, 0);
-        SelectOnly(index);
-    }
+    // The pages' cells go with their entries, the stack's comes with its entry
+    // and stands where the first of them stood.
+    ApplyItemChanges(g_ItemArray, changes);
+    const int index = g_ItemArray.IndexOfItemNo(changes.inserted.front().ItemNo);
+    SetupCell(index, nullptr, 0, 0, place.x(), place.y(), 0);
+    SelectOnly(index);
     viewport()->update();
     PlaceUnplacedCells();
     FinalArrangement();
@@ -172,36 +133,22 @@ void CDataThumbWnd::ReleasePage(int index)
     }
     if (IsSearchResult())
         return;
-    CdbDatabase& db = g_DesktopManager.m_db;
     const qint32 stackNo = entry->Item.ItemNo;
     // Where the stack stands now: the page comes out right after it.
     const QPoint stackPos = Cell(index)->GetAnchor();
-    ItemData released;
-    ThumbData releasedThumb;
-    if (!ReadPage(db, stackNo, entry->Item.PageNo, released, releasedThumb))
+    const ItemChanges changes = itemops::ReleaseStackPage(CurrentAlbumAccess(false).db, stackNo);
+    if (changes.inserted.empty())
         return;
-    bool dissolved = false;
-    if (!db.RemoveStackPage(stackNo, dissolved))
-        return;
-    (void)db.SetThumbPos({released.ItemNo, 0, 0}); // without a row the page is placed all the same
-
-    auto page = std::make_unique<ItemEntry>();
-    page->Item = released;
-    page->Item.MotherItemNo = 0;
-    page->Item.PageNo = 0;
-    const int added = int(g_ItemArray.GetSize());
-    (void)g_ItemArray.SetAtGrow(added, std::move(page));
-    const QPoint anchor = stackPos;
-    AddCell(added, &releasedThumb, releasedThumb.ThumbSizeX, releasedThumb.ThumbSizeY, stackPos.x() + 1,
-        stackPos.y(), 0);
-
-    ThumbData thumb;
-    ItemData record;
-    if (ReadStackEntry(stackNo, record, thumb)) {
-        g_ItemArray.GetAt(index)->Item = record;
-        SetupCell(index, &thumb, thumb.ThumbSizeX, thumb.ThumbSizeY, anchor.x(), anchor.y(), 0);
+    // The stack's cell shows its new page; the page's cell comes with its entry.
+    ApplyItemChanges(g_ItemArray, changes);
+    int selected = -1;
+    for (size_t i = 0; i < changes.inserted.size(); ++i) {
+        const int at = g_ItemArray.IndexOfItemNo(changes.inserted[i].ItemNo);
+        SetupCell(at, nullptr, 0, 0, stackPos.x() + 1 + int(i), stackPos.y(), 0);
+        if (selected < 0)
+            selected = at;
     }
-    SelectOnly(added);
+    SelectOnly(selected);
     FinalArrangement();
 }
 
@@ -215,34 +162,19 @@ bool CDataThumbWnd::SpreadStackPages(int index, bool shownAside, std::vector<int
     if (IsSearchResult() || !IsStackEntry(entry))
         return false;
     WaitCursor wait;
-    CdbDatabase& db = g_DesktopManager.m_db;
     const ItemData stack = entry->Item;
     const QPoint stackPos = Cell(index) ? Cell(index)->GetAnchor() : QPoint();
-    std::vector<std::pair<ItemData, ThumbData>> pages;
-    for (int p = 1; p <= stack.PageCount; ++p) {
-        ItemData page;
-        ThumbData thumb;
-        if (!ReadPage(db, stack.ItemNo, p, page, thumb))
-            return false;
-        pages.emplace_back(page, thumb);
-    }
-    if (!db.DissolveStack(stack.ItemNo))
+    const ItemChanges changes = itemops::DissolveStack(CurrentAlbumAccess(false).db, stack.ItemNo);
+    if (!changes.removed.contains(stack.ItemNo))
         return false;
-    RemoveCell(index);
-    g_ItemArray.RemoveAt(index);
-    Renumber();
-    for (size_t i = 0; i < pages.size(); ++i) {
-        auto& [page, thumb] = pages[i];
-        (void)db.SetThumbPos({page.ItemNo, 0, 0}); // without a row the page is placed all the same
-        const bool isShown = page.PageNo == stack.PageNo;
-        auto e = std::make_unique<ItemEntry>();
-        e->Item = page;
-        e->Item.MotherItemNo = 0;
-        e->Item.PageNo = 0;
-        const int at = int(g_ItemArray.GetSize());
-        (void)g_ItemArray.SetAtGrow(at, std::move(e));
+    // The stack's cell goes with its entry; the pages' cells come with theirs,
+    // in page order.
+    ApplyItemChanges(g_ItemArray, changes);
+    for (size_t i = 0; i < changes.inserted.size(); ++i) {
+        const int at = g_ItemArray.IndexOfItemNo(changes.inserted[i].ItemNo);
+        const bool isShown = int(i) + 1 == stack.PageNo;
         const int step = shownAside ? (isShown ? 1 : 0) : int(i);
-        AddCell(at, &thumb, thumb.ThumbSizeX, thumb.ThumbSizeY, stackPos.x() + step, stackPos.y(), 0);
+        SetupCell(at, nullptr, 0, 0, stackPos.x() + step, stackPos.y(), 0);
         added->push_back(at);
         if (isShown)
             *shown = at;
@@ -271,25 +203,6 @@ void CDataThumbWnd::ReleaseAllPages(int index)
     for (const int at : added)
         Cell(at)->SetSelected(true);
     FinalArrangement();
-}
-
-void CDataThumbWnd::ReorderPages(int index)
-{
-    const ItemEntry* entry = g_ItemArray.GetAt(index);
-    if (!IsStackEntry(entry) || !Cell(index))
-        return;
-    const qint32 stackNo = entry->Item.ItemNo;
-    std::vector<int> order;
-    if (!RunPageSortDialog(stackNo, entry->Item.PageCount, &order))
-        return;
-    ThumbData thumb;
-    ItemData record;
-    if (ReadStackEntry(stackNo, record, thumb)) {
-        g_ItemArray.GetAt(index)->Item = record;
-        const QPoint anchor = Cell(index)->GetAnchor();
-        SetupCell(index, &thumb, thumb.ThumbSizeX, thumb.ThumbSizeY, anchor.x(), anchor.y(), 0);
-    }
-    SelectOnly(index);
 }
 
 void CDataThumbWnd::PlaceUnplacedCells()

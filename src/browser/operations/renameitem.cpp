@@ -1,0 +1,139 @@
+#include "browser/operations/renameitem.h"
+
+#include "platform/imaging/formattables.h"
+#include "store/db/dbdatabase.h"
+#include "store/files/filefunctions.h"
+
+#include <QFileInfo>
+#include <cerrno>
+
+namespace {
+
+bool HasControlCharacter(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return true;
+    return false;
+}
+
+// Another item of the folder with this name, whatever the letter case.
+bool NameTaken(CdbDatabase& db, qint32 folderNo, qint32 itemNo, const QString& title, const QString& ext,
+    bool* taken)
+{
+    *taken = false;
+    if (!db.FirstFolderItem(folderNo))
+        return false;
+    for (;;) {
+        ItemData other;
+        bool end = false;
+        if (!db.NextItem(other, end)) {
+            (void)db.EndItem(); // closing a read cursor
+            return false;
+        }
+        if (end)
+            break;
+        if (other.ItemNo != itemNo && other.Title.compare(title, Qt::CaseInsensitive) == 0
+            && other.Ext.compare(ext, Qt::CaseInsensitive) == 0) {
+            *taken = true;
+            break;
+        }
+    }
+    (void)db.EndItem(); // closing a read cursor
+    return true;
+}
+
+int CheckedName(const ItemData& item, const QString& newText, const QString& oldText, bool extShown,
+    QString* title, QString* ext, QString* newName, QString* oldName)
+{
+    *newName = newText;
+    *oldName = oldText;
+    if (extShown) {
+        if (newText.isEmpty())
+            return RN_NO_TEXT;
+        const qsizetype dot = newText.lastIndexOf(QLatin1Char('.'));
+        if (dot < 0)
+            return RN_NO_DOT;
+        *title = newText.left(dot);
+        *ext = newText.mid(dot + 1);
+    } else {
+        *title = newText;
+        *ext = item.Ext;
+        *newName += QLatin1Char('.') + item.Ext;
+        *oldName += QLatin1Char('.') + item.Ext;
+    }
+    // The rules of an imported name: code page 932 bytes, the companion text's
+    // name within the file system's limit, no control character.
+    const int check = CheckFileNameChars(*title, *ext);
+    if (check == -1)
+        return RN_EMPTY;
+    if (check == -2 || check == -5)
+        return RN_TOO_LONG;
+    if (check == -3)
+        return RN_NO_EXTENSION;
+    if (check == -4)
+        return RN_EXT_TOO_LONG;
+    if (check > 0 || HasControlCharacter(*title) || HasControlCharacter(*ext))
+        return RN_FORBIDDEN_CHAR;
+    return RN_OK;
+}
+
+} // namespace
+
+namespace itemops {
+
+ItemChanges RenameItem(const AlbumAccess& album, const ItemData& item, const QString& newText,
+    const QString& oldText, bool extShown, int* code)
+{
+    ItemChanges out;
+    QString title, ext, newName, oldName;
+    *code = CheckedName(item, newText, oldText, extShown, &title, &ext, &newName, &oldName);
+    if (*code != RN_OK)
+        return out;
+
+    bool taken = false;
+    if (!NameTaken(album.db, item.FolderNo, item.ItemNo, title, ext, &taken)) {
+        *code = RN_FAILED;
+        return out;
+    }
+    if (taken) {
+        *code = RN_TITLE_TAKEN;
+        return out;
+    }
+    QString dir;
+    if (!album.folderDir(item.FolderNo, &dir)) {
+        *code = RN_FOLDER_UNRESOLVED;
+        return out;
+    }
+    const QString from = dir + oldName, to = dir + newName;
+    const QFileInfo old(from);
+    if (!old.exists()) {
+        *code = RN_FILE_MISSING;
+        return out;
+    }
+    if (!old.isWritable()) {
+        *code = RN_READ_ONLY;
+        return out;
+    }
+
+    // Never over another file: a file of the new name stays as it is.
+    const int error = RenameNoReplace(from, to);
+    if (error != 0) {
+        *code = error == EEXIST ? RN_FILE_TAKEN : error == ENAMETOOLONG ? RN_TOO_LONG : RN_FAILED;
+        return out;
+    }
+    ItemData renamed = item;
+    renamed.Title = title;
+    renamed.Ext = ext;
+    if (!album.db.UpdateItem(CdbDatabase::UPD_TITLE, renamed)) {
+        // The row keeps the old name, so the file does too.
+        (void)RenameNoReplace(to, from);
+        out.failed.append(item.ItemNo);
+        *code = RN_FAILED;
+        return out;
+    }
+    out.changed.push_back(renamed);
+    return out;
+}
+
+} // namespace itemops
