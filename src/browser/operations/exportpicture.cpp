@@ -47,7 +47,8 @@ ItemChanges ExportPicture(
     if (image.LoadImageGuarded(source, 0, 1, 1, 1) != 0) {
         out.failed.append(item.ItemNo);
         out.messages.push_back(
-            {QStringLiteral("エラーが発生しました。\nファイル「%1」は壊れています。").arg(source), QString(), MB_OK});
+            {QStringLiteral("エラーが発生しました。\nファイル「%1」は壊れています。").arg(source), QString(),
+                MB_OK});
         return out;
     }
     short format = short(options.format), bits = short(options.depth == 0 ? 8 : options.depth),

@@ -54,8 +54,8 @@ ItemChanges ImportFiles(
 {
     return NewItemsOf(album, node, [&] {
         // The transfer tells the user why it refuses.
-        (void)DropFilesOnFolder(node, files, false, place != nullptr, place ? place->x() : 0,
-            place ? place->y() : 0, nullptr);
+        (void)DropFilesOnFolder(
+            node, files, false, place != nullptr, place ? place->x() : 0, place ? place->y() : 0, nullptr);
     });
 }
 

@@ -26,10 +26,7 @@ struct CipherRun {
     {
         return options.decrypt ? QStringLiteral("暗号化の解除") : QStringLiteral("暗号化");
     }
-    void Tell(const QString& text, const QString& caption)
-    {
-        out.messages.push_back({text, caption, MB_OK});
-    }
+    void Tell(const QString& text, const QString& caption) { out.messages.push_back({text, caption, MB_OK}); }
 
     Outcome Rewrite(const ItemData& item, const QString& folder)
     {
@@ -56,8 +53,10 @@ struct CipherRun {
             free = 0;
         if (free < quint64(file.size())) {
             Tell(MountPointOf(path)
-                    + (decrypt ? QStringLiteral(" ドライブの空き容量が十分でない為、暗号化解除処理を中止します。")
-                               : QStringLiteral(" ドライブの空き容量が十分でない為、暗号化処理を中止します。")),
+                    + (decrypt
+                            ? QStringLiteral(
+                                " ドライブの空き容量が十分でない為、暗号化解除処理を中止します。")
+                            : QStringLiteral(" ドライブの空き容量が十分でない為、暗号化処理を中止します。")),
                 decrypt ? QStringLiteral("暗号化解除") : QStringLiteral("暗号化"));
             return Outcome::Next;
         }
@@ -86,8 +85,8 @@ struct CipherRun {
         const QFile::Permissions permissions = file.permissions();
         if (MoveFileForce(path, parked) != 0)
             return fail();
-        const int result
-            = EncryptImageFile(parked, path, options.password, decrypt, options.forceProgress, options.progress);
+        const int result = EncryptImageFile(
+            parked, path, options.password, decrypt, options.forceProgress, options.progress);
         if (result == 10) {
             RestoreParkedFile(path, parked);
             Tell(decrypt ? QStringLiteral("暗号化の解除処理を中止しました。")
@@ -146,7 +145,8 @@ struct CipherRun {
 
 namespace itemops {
 
-ItemChanges CipherItems(const AlbumAccess& album, const std::vector<ItemData>& items, const CipherOptions& options)
+ItemChanges CipherItems(
+    const AlbumAccess& album, const std::vector<ItemData>& items, const CipherOptions& options)
 {
     ItemChanges out;
     CipherRun run{album, options, out};
@@ -169,8 +169,9 @@ ItemChanges CipherItems(const AlbumAccess& album, const std::vector<ItemData>& i
         }
     }
     if (run.wrongPassword)
-        out.messages.push_back({QStringLiteral("パスワードが違っていて、暗号化が解除されないファイルがありました。"),
-            QStringLiteral("暗号化の解除"), MB_OK});
+        out.messages.push_back(
+            {QStringLiteral("パスワードが違っていて、暗号化が解除されないファイルがありました。"),
+                QStringLiteral("暗号化の解除"), MB_OK});
     return out;
 }
 

@@ -29,6 +29,7 @@ struct CipherOptions {
 // goes on; a cancel in the cipher's bar is told and ends the run (stopped when
 // nothing was rewritten before). A folder that cannot be reached ends the run
 // without a word.
-ItemChanges CipherItems(const AlbumAccess& album, const std::vector<ItemData>& items, const CipherOptions& options);
+ItemChanges CipherItems(
+    const AlbumAccess& album, const std::vector<ItemData>& items, const CipherOptions& options);
 
 } // namespace itemops

@@ -18,8 +18,8 @@ bool HasControlCharacter(const QString& text)
 }
 
 // Another item of the folder with this name, whatever the letter case.
-bool NameTaken(CdbDatabase& db, qint32 folderNo, qint32 itemNo, const QString& title, const QString& ext,
-    bool* taken)
+bool NameTaken(
+    CdbDatabase& db, qint32 folderNo, qint32 itemNo, const QString& title, const QString& ext, bool* taken)
 {
     *taken = false;
     if (!db.FirstFolderItem(folderNo))

@@ -167,8 +167,8 @@ ItemChanges DissolveStack(CdbDatabase& db, qint32 stackNo)
     ItemData stack;
     stack.ItemNo = stackNo;
     std::vector<ItemData> pages;
-    if (!db.GetItem(stack) || stack.ItemType != IT_STACK || !ReadStackPages(db, stackNo, stack.PageCount, &pages)
-        || !db.DissolveStack(stackNo)) {
+    if (!db.GetItem(stack) || stack.ItemType != IT_STACK
+        || !ReadStackPages(db, stackNo, stack.PageCount, &pages) || !db.DissolveStack(stackNo)) {
         out.failed.append(stackNo);
         return out;
     }

@@ -8,7 +8,8 @@
 
 namespace itemops {
 
-ItemChanges ChangeStackTitles(const AlbumAccess& album, const ItemData& stack, const std::vector<PageTitle>& pages)
+ItemChanges ChangeStackTitles(
+    const AlbumAccess& album, const ItemData& stack, const std::vector<PageTitle>& pages)
 {
     ItemChanges out;
     CdbDatabase& db = album.db;

@@ -17,6 +17,7 @@ struct PageTitle {
 // whose file is missing, whose new name cannot be had or whose row is refused
 // keeps its old name (in failed). changed: the stack's row and the renamed
 // pages' rows, as stored now.
-ItemChanges ChangeStackTitles(const AlbumAccess& album, const ItemData& stack, const std::vector<PageTitle>& pages);
+ItemChanges ChangeStackTitles(
+    const AlbumAccess& album, const ItemData& stack, const std::vector<PageTitle>& pages);
 
 } // namespace itemops

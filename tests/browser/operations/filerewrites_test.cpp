@@ -85,8 +85,8 @@ TEST_F(FileRewritesTest, DroppedFilesAndPastedItemsComeBackAsTheNewTopLevelRows)
         EXPECT_EQ(row.MotherItemNo, 0);
 
     // Items already there are not returned again.
-    const ItemChanges changes
-        = itemops::ImportFiles(CurrentAlbumAccess(false), m_root, {Picture(QStringLiteral("c.jpg"))}, nullptr);
+    const ItemChanges changes = itemops::ImportFiles(
+        CurrentAlbumAccess(false), m_root, {Picture(QStringLiteral("c.jpg"))}, nullptr);
     ASSERT_EQ(changes.inserted.size(), 1u);
     EXPECT_EQ(changes.inserted[0].Title, QStringLiteral("c"));
     EXPECT_TRUE(changes.changed.empty());
@@ -107,7 +107,8 @@ TEST_F(FileRewritesTest, DroppedFilesAndPastedItemsComeBackAsTheNewTopLevelRows)
     there.ItemType = IT_PICTURE;
     there.FolderNo = sub.FolderNo;
     ASSERT_TRUE(db().AddItem(there));
-    ASSERT_TRUE(QFile::copy(Picture(QStringLiteral("there.jpg")), m_albumDir + QStringLiteral("/sub/there.jpg")));
+    ASSERT_TRUE(
+        QFile::copy(Picture(QStringLiteral("there.jpg")), m_albumDir + QStringLiteral("/sub/there.jpg")));
     ClipboardItemRecord r;
     r.AlbumKind = NK_LOCAL_ALBUM;
     r.AlbumDir = m_albumDir;
@@ -156,9 +157,13 @@ TEST_F(FileRewritesTest, EncryptionRewritesFilesAndRowsAndAFailureLeavesTheItemA
     EXPECT_EQ(m_boxes.count(), 0u) << "the operation shows nothing itself";
 
     // Back with a wrong password for one: counted, told once at the end.
-    ASSERT_EQ(EncryptImageFile(FileOf(q), FileOf(q) + QStringLiteral(".x"), QStringLiteral("SECRET"), true, false), 0);
+    ASSERT_EQ(
+        EncryptImageFile(FileOf(q), FileOf(q) + QStringLiteral(".x"), QStringLiteral("SECRET"), true, false),
+        0);
     ASSERT_TRUE(QFile::remove(FileOf(q)));
-    ASSERT_EQ(EncryptImageFile(FileOf(q) + QStringLiteral(".x"), FileOf(q), QStringLiteral("OTHER"), false, false), 0);
+    ASSERT_EQ(
+        EncryptImageFile(FileOf(q) + QStringLiteral(".x"), FileOf(q), QStringLiteral("OTHER"), false, false),
+        0);
     ASSERT_TRUE(QFile::remove(FileOf(q) + QStringLiteral(".x")));
     options.decrypt = true;
     changes = itemops::CipherItems(CurrentAlbumAccess(false), {Row(p.ItemNo), Row(q.ItemNo)}, options);

@@ -54,7 +54,8 @@ protected:
     void Refuse(const QString& when, const char* how = "ABORT")
     {
         db().Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON ItemMST WHEN ") + when
-            + QStringLiteral(" BEGIN SELECT RAISE(") + QLatin1String(how) + QStringLiteral(", 'refused'); END"));
+            + QStringLiteral(" BEGIN SELECT RAISE(") + QLatin1String(how)
+            + QStringLiteral(", 'refused'); END"));
     }
     void Allow() { db().Execute(QStringLiteral("DROP TRIGGER refuse")); }
     // The folder's top-level items in the order of their numbers.
@@ -89,8 +90,8 @@ TEST_F(ItemEditsTest, ARenameReturnsTheStoredRowAndARefusedRowPutsTheFileBack)
 {
     const ItemData item = AddItem(QStringLiteral("T"));
     int code = -100;
-    ItemChanges changes
-        = itemops::RenameItem(CurrentAlbumAccess(false), item, QStringLiteral("夏"), QStringLiteral("T"), false, &code);
+    ItemChanges changes = itemops::RenameItem(
+        CurrentAlbumAccess(false), item, QStringLiteral("夏"), QStringLiteral("T"), false, &code);
     EXPECT_EQ(code, RN_OK);
     ASSERT_EQ(changes.changed.size(), 1u);
     EXPECT_EQ(changes.changed[0].Title, QStringLiteral("夏"));
@@ -101,7 +102,8 @@ TEST_F(ItemEditsTest, ARenameReturnsTheStoredRowAndARefusedRowPutsTheFileBack)
     // The row is refused: the file has its old name back, nothing is changed.
     Refuse(QStringLiteral("1"));
     const ItemData now = Row(item.ItemNo);
-    changes = itemops::RenameItem(CurrentAlbumAccess(false), now, QStringLiteral("秋"), QStringLiteral("夏"), false, &code);
+    changes = itemops::RenameItem(
+        CurrentAlbumAccess(false), now, QStringLiteral("秋"), QStringLiteral("夏"), false, &code);
     EXPECT_EQ(code, RN_FAILED);
     EXPECT_TRUE(changes.changed.empty());
     EXPECT_EQ(changes.failed, QList<qint32>{item.ItemNo});
@@ -247,7 +249,8 @@ TEST_F(ItemEditsTest, StacksAreMadeReleasedDissolvedAndReorderedAsEntriesRemoved
     // Dissolved: the pages in page order, each a single item again.
     changes = itemops::DissolveStack(db(), stack.ItemNo);
     EXPECT_EQ(changes.removed, QList<qint32>{stack.ItemNo});
-    EXPECT_EQ(NumbersOf(changes.inserted), (QList<qint32>{items[2].ItemNo, items[0].ItemNo, items[1].ItemNo}));
+    EXPECT_EQ(
+        NumbersOf(changes.inserted), (QList<qint32>{items[2].ItemNo, items[0].ItemNo, items[1].ItemNo}));
     for (const ItemData& row : changes.inserted)
         EXPECT_EQ(row.MotherItemNo, 0);
     EXPECT_EQ(TopLevel().size(), 7);
@@ -276,8 +279,7 @@ TEST_F(ItemEditsTest, AStacksTitlesMoveThePagesFilesFirstAndTheRowsAfter)
         items.push_back(AddItem(QString::fromLatin1(t)));
     const ItemData outsider = AddItem(QStringLiteral("taken"));
     itemops::NewStack made{m_root.FolderNo, QStringLiteral("S"), QPoint(), QString(), COleDateTime()};
-    ItemChanges changes = itemops::MakeStack(
-        db(), {items[0].ItemNo, items[1].ItemNo, items[2].ItemNo}, made);
+    ItemChanges changes = itemops::MakeStack(db(), {items[0].ItemNo, items[1].ItemNo, items[2].ItemNo}, made);
     ASSERT_EQ(changes.inserted.size(), 1u);
     ItemData stack = changes.inserted[0];
     std::vector<ItemData> pages = Pages(stack.ItemNo);
@@ -288,15 +290,17 @@ TEST_F(ItemEditsTest, AStacksTitlesMoveThePagesFilesFirstAndTheRowsAfter)
     // the stack: it stays numbered.
     stack.Title = QStringLiteral("アルバム");
     changes = itemops::ChangeStackTitles(CurrentAlbumAccess(false), stack,
-        {{pages[0], QStringLiteral("p2")}, {pages[1], QStringLiteral("X")}, {pages[2], QStringLiteral("taken")}});
+        {{pages[0], QStringLiteral("p2")}, {pages[1], QStringLiteral("X")},
+            {pages[2], QStringLiteral("taken")}});
     EXPECT_TRUE(changes.failed.isEmpty());
-    EXPECT_EQ(NumbersOf(changes.changed), (QList<qint32>{stack.ItemNo, items[0].ItemNo, items[1].ItemNo, items[2].ItemNo}));
+    EXPECT_EQ(NumbersOf(changes.changed),
+        (QList<qint32>{stack.ItemNo, items[0].ItemNo, items[1].ItemNo, items[2].ItemNo}));
     EXPECT_EQ(Row(stack.ItemNo).Title, QStringLiteral("アルバム"));
     EXPECT_EQ(Row(items[0].ItemNo).Title, QStringLiteral("p2"));
     EXPECT_EQ(Row(items[1].ItemNo).Title, QStringLiteral("X"));
     EXPECT_EQ(Row(items[2].ItemNo).Title, QStringLiteral("takenその2"));
-    for (const QString& name : {QStringLiteral("p2.jpg"), QStringLiteral("X.jpg"), QStringLiteral("takenその2.jpg"),
-             QStringLiteral("taken.jpg")})
+    for (const QString& name : {QStringLiteral("p2.jpg"), QStringLiteral("X.jpg"),
+             QStringLiteral("takenその2.jpg"), QStringLiteral("taken.jpg")})
         EXPECT_TRUE(OnDisk(name)) << qPrintable(name);
     EXPECT_FALSE(OnDisk(QStringLiteral("p1.jpg")));
     EXPECT_EQ(Row(outsider.ItemNo).Title, QStringLiteral("taken"));

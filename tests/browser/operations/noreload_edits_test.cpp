@@ -4,8 +4,8 @@
 // preview and the status bar follow without the folder being read again.
 #include "browser/context/browsercontext.h"
 #include "browser/datapane/folderfixture.h"
+#include "browser/datapane/itemcommandcodes.h"
 #include "browser/dialogs/dlgshotdateall.h"
-#include "browser/itemcommands/itemcommandcodes.h"
 #include "browser/listpane/datalistctrl.h"
 #include "browser/listpane/datalistmodel.h"
 #include "browser/preview/previewpane.h"
@@ -245,6 +245,6 @@ TEST_F(NoReloadEditsTest, StacksAndPastedFilesComeAndGoWithoutAReload)
     Settle();
     EXPECT_EQ(reloads.count(), 0);
     ASSERT_EQ(g_ItemArray.GetSize(), 4);
-    EXPECT_EQ(ListTitles(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
-                                QStringLiteral("d")}));
+    EXPECT_EQ(ListTitles(),
+        (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
 }
