@@ -14,6 +14,7 @@
 // at the end. Only the imports and the reference tools are timed: the files,
 // the folders and the album's rows are made outside the measured part.
 #include "pipeline/import/importfile.h"
+#include "platform/dao/daojournal.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
@@ -151,10 +152,12 @@ struct Fixture {
         e.Path = dbPath;
         e.LocalDBName = QStringLiteral("Local001.mdb");
         albumNo = g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, e) + 1;
-        g_DesktopManager.SetCurrentDesktop(NK_LOCAL_ALBUM, albumNo, false);
-        if (!g_DesktopManager.m_db.OpenDatabase(
-                QStringLiteral("host:bench"), LocalDBPath(QStringLiteral("Local001.mdb")), dbPath, false))
+        // Opened as the program opens the current album, with the journal it
+        // takes on this disk.
+        if (!g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, albumNo, false))
             qFatal("bench album: %s", qPrintable(g_DesktopManager.m_db.m_strError));
+        std::printf(
+            "album journal: %s\n", UsesWriteAheadLog(g_DesktopManager.m_db) ? "write-ahead log" : "rollback");
         root.Desktop = true;
         root.Kind = NK_LOCAL_ALBUM;
         root.DesktopNo = albumNo;

@@ -3,8 +3,10 @@
 #include "platform/dao/daoengine_p.h"
 #include "platform/dao/daoexception.h"
 #include "platform/dao/daofiles_p.h"
+#include "platform/dao/daojournal.h"
 #include "platform/dao/daorecordset.h"
 #include "platform/dao/daoworkspace.h"
+#include "platform/fs/volumes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +33,18 @@ std::map<sqlite3*, CDaoDatabase*>& openDatabases()
 {
     static auto* open = new std::map<sqlite3*, CDaoDatabase*>;
     return *open;
+}
+
+// The journal mode of the main database, in lower case; empty when unknown.
+QByteArray journalMode(sqlite3* db)
+{
+    sqlite3_stmt* st = nullptr;
+    QByteArray mode;
+    if (sqlite3_prepare_v2(db, "PRAGMA main.journal_mode", -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
+        mode = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).toLower();
+    sqlite3_finalize(st);
+    return mode;
 }
 
 bool isDamageCode(int engineCode)
@@ -183,6 +197,13 @@ void CDaoDatabase::Open(const QString& lpszName, bool bExclusive, bool bReadOnly
             ThrowLastError(db.get(), rc, lpszName);
         Exec(db.get(), "COMMIT");
     }
+    if (!bReadOnly && journalMode(db.get()) == "wal") {
+        // Left in the log's format by a process that did not close it: the log is
+        // folded into the file and the file goes back to the rollback journal,
+        // so that a copy of the file alone is whole again. Where that fails (the
+        // file in use by another connection), the log keeps serving the reads.
+        (void)sqlite3_exec(db.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    }
 
     m_db = db.release();
     m_statements = std::make_shared<StatementCache>(m_db);
@@ -217,6 +238,17 @@ void CDaoDatabase::Close()
         m_statements->clear();
         m_statements.reset();
     }
+    if (!m_bReadOnly && journalMode(m_db) == "wal") {
+        // Opened with the write-ahead log: the file goes back to the rollback
+        // journal with the log folded into it, so that the closed file is whole
+        // by itself. A transaction still open is rolled back first, as the close
+        // would. Should the switch fail, the close still folds the log in, and
+        // the next open that may write takes the file back to the rollback
+        // journal.
+        if (!sqlite3_get_autocommit(m_db))
+            (void)sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        (void)sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    }
     // close_v2 rolls back a transaction still open.
     sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -243,4 +275,36 @@ void CDaoDatabase::Execute(const QString& lpszSQL, const DaoParams& params, DaoO
     Statement st = StatementCache::take(m_statements, lpszSQL);
     Bind(m_db, st.get(), params);
     while (Step(m_db, st.get())) { }
+}
+
+bool UseWriteAheadLog(CDaoDatabase& database)
+{
+    sqlite3* db = database.EngineHandle();
+    if (!db || !database.CanUpdate() || !database.IsExclusive())
+        return false;
+    if (journalMode(db) == "wal")
+        return true;
+    if (sqlite3_get_autocommit(db) == 0)
+        return false; // the journal cannot change inside a transaction
+    // In the exclusive locking mode the log keeps its index in this process's
+    // memory (no shared-memory file) and the file stays locked against every
+    // other connection, as with the rollback journal.
+    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK
+        || journalMode(db) != "wal")
+        return false;
+    // Every commit flushes the log before it returns, as the rollback journal's
+    // commits flush the file: a row reported written is on the disk.
+    (void)sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    return true;
+}
+
+bool UsesWriteAheadLog(const CDaoDatabase& database)
+{
+    return database.EngineHandle() && journalMode(database.EngineHandle()) == "wal";
+}
+
+bool OnLocalFixedDisk(const QString& path)
+{
+    const std::optional<VolumeInfo> volume = Volumes().volumeOf(path);
+    return volume && (volume->type == DRIVE_FIXED || volume->type == DRIVE_RAMDISK);
 }

@@ -52,6 +52,11 @@ void CopyPermissions(const QString& model, const QString& tmp)
 void ReplaceAtomically(const QString& tmp, const QString& target)
 {
     syncPath(tmp, O_RDONLY);
+    // A log left beside the file belongs to the file being replaced, whose
+    // reader has taken it in already: the engine would otherwise replay it
+    // into the new file at its next open.
+    for (const char* suffix : {"-wal", "-shm"})
+        ::unlink(QFile::encodeName(target + QLatin1String(suffix)).constData());
     if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0)
         throw CFileException::FromErrno(errno, target);
     try {

@@ -343,6 +343,15 @@ bool CdbDatabase::recoverDamagedFile(const QString& path)
         showFileBox(kCannotRepair + m_strError);
         return false;
     }
+    // A log the damaged file left goes aside with it: beside the backup put
+    // under the name the engine would replay it into the backup.
+    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (!QFileInfo::exists(path + suffix))
+            continue;
+        (void)DeleteFileForce(aside + suffix);
+        if (RenameNoReplace(path + suffix, aside + suffix) != 0)
+            (void)DeleteFileForce(path + suffix);
+    }
     // The file under the name is gone; its mark goes with it.
     CDaoDatabase::ClearDamageMark(path);
     if (!haveBackup) {

@@ -3,6 +3,7 @@
 // work folders in desktopmanager_workdirs.cpp.
 #include "store/desktop/desktopmanager.h"
 
+#include "platform/dao/daojournal.h"
 #include "platform/ui/messagebox.h"
 #include "store/db/albumdbfiles.h"
 #include "store/desktop/albumpaths.h"
@@ -95,6 +96,12 @@ bool CDesktopManager::OpenDesktop(int kind, int number, bool searchTarget)
 
     if (!m_db.OpenDatabase(GetComputerUserName(), LocalDBPath(entry->LocalDBName), entry->Path, false))
         return openFailed();
+    // The current album stays open while the user works in it: on a local
+    // fixed disk each of its commits then flushes one log instead of the journal
+    // and the file. An album on a removable or network medium, and one opened
+    // for a single operation, keep the rollback journal.
+    if ((kind & NK_GROUP_MASK) == NK_LOCAL && OnLocalFixedDisk(entry->Path))
+        (void)UseWriteAheadLog(m_db); // refused: the rollback journal serves as before
 
     SetCurrentDesktop(kind, number, searchTarget);
     SelectRoot(NK_NONE);

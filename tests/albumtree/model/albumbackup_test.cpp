@@ -133,7 +133,8 @@ protected:
     static QMap<QString, QByteArray> albumFiles(const QString& folder)
     {
         QMap<QString, QByteArray> files = Listing(folder);
-        for (const char* own : {"QF_desktop.mdb", "QF_desktop.mdb-journal", "QF_desktop.mdb.feat"})
+        for (const char* own :
+            {"QF_desktop.mdb", "QF_desktop.mdb-journal", "QF_desktop.mdb-wal", "QF_desktop.mdb.feat"})
             files.remove(QString::fromLatin1(own));
         return files;
     }

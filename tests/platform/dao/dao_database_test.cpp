@@ -1,6 +1,7 @@
 // Opening, locking and statements of the database layer.
 #include "platform/dao/daodatabase.h"
 #include "platform/dao/daoexception.h"
+#include "platform/dao/daojournal.h"
 #include "platform/dao/daorecordset.h"
 #include "support/dao_testutil.h"
 #include "support/testenv.h"
@@ -126,6 +127,90 @@ TEST(DaoDatabase, SecondOpenFromAnotherProcessIsRefusedAsInUseAndChangesNothing)
     EXPECT_EQ(openFromAnotherProcess(path, true), DAOERR_FILE_IN_USE);
     shared.m_pWorkspace->Rollback();
     shared.Close();
+}
+
+// The journal's format as the file's header says it: 1 for the rollback
+// journal, 2 for the write-ahead log (the bytes at 18 and 19).
+int headerJournal(const QString& path)
+{
+    const QByteArray head = testsupport::ReadBytes(path).left(20);
+    return head.size() == 20 && head[18] == head[19] ? int(head[18]) : -1;
+}
+
+TEST(DaoDatabase, TheWriteAheadLogKeepsTheLockAndTheClosedFileWholeInTheRollbackFormat)
+{
+    const QString dir = testsupport::MakeTempDir();
+    const QString path = makeDatabase(dir);
+    {
+        CDaoDatabase db;
+        db.Open(path, true, false);
+        ASSERT_TRUE(UseWriteAheadLog(db));
+        EXPECT_TRUE(UsesWriteAheadLog(db));
+        db.Execute(QStringLiteral("INSERT INTO t (name) VALUES ('logged')"));
+        // Held exclusively as with the rollback journal, and no index file.
+        EXPECT_EQ(openFromAnotherProcess(path, true), DAOERR_OPENED_EXCLUSIVELY);
+        EXPECT_EQ(openFromAnotherProcess(path, false), DAOERR_OPENED_EXCLUSIVELY);
+        EXPECT_TRUE(QFile::exists(path + QStringLiteral("-wal")));
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-shm")));
+        db.Close();
+    }
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(QFile::exists(path + QLatin1String(suffix))) << suffix;
+    EXPECT_EQ(headerJournal(path), 1);
+    // A copy of the file alone holds the row, read where nothing can be written.
+    const QString copy = dir + QStringLiteral("/copy.mdb");
+    ASSERT_TRUE(QFile::copy(path, copy));
+    CDaoDatabase reader;
+    reader.Open(copy, false, true);
+    CDaoRecordset rs(&reader);
+    rs.Open(dbOpenSnapshot, QStringLiteral("SELECT count(*) FROM t WHERE name = 'logged'"));
+    EXPECT_EQ(rs.GetFieldValue(0).ToLong(), 1);
+    rs.Close();
+    reader.Close();
+    EXPECT_EQ(openFromAnotherProcess(path, true), 0);
+    // A database that may not write, or is not held exclusively, keeps the
+    // rollback journal.
+    for (const bool exclusive : {false, true}) {
+        CDaoDatabase other;
+        other.Open(path, exclusive, exclusive);
+        EXPECT_FALSE(UseWriteAheadLog(other));
+        EXPECT_FALSE(UsesWriteAheadLog(other));
+        other.Close();
+    }
+}
+
+TEST(DaoDatabase, AFileLeftInTheLogsFormatIsTakenBackWithItsRowsByTheNextOpen)
+{
+    const QString dir = testsupport::MakeTempDir();
+    const QString path = makeDatabase(dir);
+    const QString left = dir + QStringLiteral("/left.mdb");
+    // The file and its log as a process that ended without closing them leaves
+    // them: copied while the log still holds the last rows.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                  "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                  "INSERT INTO t (name) VALUES ('in the log');",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    ASSERT_TRUE(QFile::copy(path, left));
+    ASSERT_TRUE(QFile::copy(path + QStringLiteral("-wal"), left + QStringLiteral("-wal")));
+    sqlite3_close(raw);
+    ASSERT_EQ(headerJournal(left), 2);
+
+    CDaoDatabase db;
+    db.Open(left, true, false);
+    EXPECT_FALSE(UsesWriteAheadLog(db));
+    EXPECT_FALSE(QFile::exists(left + QStringLiteral("-wal")));
+    EXPECT_EQ(headerJournal(left), 1);
+    CDaoRecordset rs(&db);
+    rs.Open(dbOpenSnapshot, QStringLiteral("SELECT count(*) FROM t WHERE name = 'in the log'"));
+    EXPECT_EQ(rs.GetFieldValue(0).ToLong(), 1);
+    rs.Close();
+    db.Close();
+    // The file alone now holds it.
+    EXPECT_EQ(QueryNumber(left, "SELECT count(*) FROM t WHERE name = 'in the log'"), 1);
 }
 
 TEST(DaoDatabase, OpenFailuresCarryTheirNumbers)

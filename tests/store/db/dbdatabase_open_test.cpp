@@ -433,6 +433,51 @@ TEST_F(DbDatabaseOpen, DamagedFileIsSetAsideAndTheBackupTakesItsPlace)
     }
 }
 
+// A damaged file that a process left with its write-ahead log beside it: the
+// log goes aside with the file, for the engine would replay it into the backup
+// put under the name.
+TEST_F(DbDatabaseOpen, TheLogOfADamagedFileGoesAsideWithItAndNeverIntoTheBackup)
+{
+    addItems(m_path, 2);
+    const QByteArray sound = ReadBytes(m_path);
+    // A log of the same album with three more rows, as a process that ended
+    // without closing it leaves one.
+    const QString other = m_dir + QStringLiteral("/other.mdb");
+    ASSERT_TRUE(WriteBytes(other, sound));
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(other).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                  "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                  "INSERT INTO ItemMST (FolderNo, Title, Ext, ItemType) VALUES (1, 'late', 'jpg', 5);"
+                  "INSERT INTO ItemMST (FolderNo, Title, Ext, ItemType) VALUES (1, 'late', 'jpg', 5);"
+                  "INSERT INTO ItemMST (FolderNo, Title, Ext, ItemType) VALUES (1, 'late', 'jpg', 5);",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    const QByteArray log = ReadBytes(other + QStringLiteral("-wal"));
+    sqlite3_close(raw);
+    ASSERT_FALSE(log.isEmpty());
+
+    WriteBytes(m_path, QByteArray("This is no database at all. ").repeated(300));
+    WriteBytes(m_path + QStringLiteral("-wal"), log);
+    WriteBytes(BackupDBPath(m_path), sound);
+    MessageRecorder boxes;
+    CdbDatabase db;
+    EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+    EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kUseBackup, kRestart}));
+    EXPECT_EQ(ReadBytes(m_path), sound);
+    EXPECT_FALSE(QFileInfo::exists(m_path + QStringLiteral("-wal")));
+    // Kept aside with the damaged file where the engine left it at all.
+    const QString asideLog = DamagedDBPath(m_path) + QStringLiteral("-wal");
+    if (QFileInfo::exists(asideLog))
+        EXPECT_EQ(ReadBytes(asideLog), log);
+    // The backup's album as it was: its two items, none of the log's.
+    CdbDatabase again;
+    ASSERT_TRUE(again.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(again.m_strError);
+    ASSERT_TRUE(again.CloseDatabase());
+    EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ItemMST"), 2);
+}
+
 // A file whose pages are sound but whose content no open can use (a table
 // missing, a view in a table's place, no version row, a trigger that refuses
 // the open's own row) takes the damage path too, and the sound backup beside

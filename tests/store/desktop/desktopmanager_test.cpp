@@ -1,6 +1,7 @@
 // The desktop manager: switching albums, the registered albums, the selection,
 // and the folder rows and disk paths it resolves, for local albums in temporary
 // folders and removable albums on mount points of a substitute volume provider.
+#include "platform/dao/daojournal.h"
 #include "platform/dao/daorecordset.h"
 #include "platform/fs/volumes.h"
 #include "store/db/albumdbfiles.h"
@@ -149,6 +150,54 @@ protected:
 };
 
 // ---- albums ----
+
+// The current album's journal follows its medium: the write-ahead log on a
+// local fixed disk, the rollback journal on a removable or network medium.
+// Closed, its file is whole by itself in the rollback journal's format.
+TEST_F(DesktopManagerTest, TheCurrentAlbumsJournalFollowsItsMedium)
+{
+    const struct {
+        const char* name;
+        DriveType medium;
+        bool log;
+    } cases[] = {{"fixed disk", DRIVE_FIXED, true}, {"RAM disk", DRIVE_RAMDISK, true},
+        {"removable medium", DRIVE_REMOVABLE, false}, {"network", DRIVE_REMOTE, false},
+        {"optical disc", DRIVE_CDROM, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetManager();
+        m_volumes.otherPaths->type = c.medium;
+        const QString path = registerLocal() + QStringLiteral("/QF_desktop.mdb");
+        ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 1, false));
+        EXPECT_EQ(UsesWriteAheadLog(db()), c.log);
+        const qint32 folderNo = addFolderRow(db(), QStringLiteral("Kept"));
+        EXPECT_EQ(QFileInfo::exists(path + QStringLiteral("-wal")), c.log);
+        g_DesktopManager.CloseDesktop(NK_NONE);
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            EXPECT_FALSE(QFileInfo::exists(path + QLatin1String(suffix))) << suffix;
+        const QByteArray header = testsupport::ReadBytes(path).left(20);
+        ASSERT_EQ(header.size(), 20);
+        EXPECT_EQ(int(header[18]), 1);
+        EXPECT_EQ(int(header[19]), 1);
+        // A copy of the file alone, opened where nothing can be written, holds
+        // the row written while the album was open.
+        const QString copy = path + QStringLiteral(".copy");
+        ASSERT_TRUE(QFile::copy(path, copy));
+        CDaoDatabase reader;
+        reader.Open(copy, false, true);
+        CDaoRecordset rs(&reader);
+        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT count(*) FROM FolderMST WHERE FolderNo = ?"),
+            {COleVariant(folderNo)});
+        EXPECT_EQ(rs.GetFieldValue(0).ToLong(), 1);
+    }
+    // A removable album keeps the rollback journal whatever disk holds it.
+    resetManager();
+    m_volumes.otherPaths->type = DRIVE_FIXED;
+    const int removable = registerRemovable(0x1234ABCD, QStringLiteral("CARD"));
+    m_volumes.mount(testsupport::MakeTempDir(QStringLiteral("card")), 0x1234ABCD, DRIVE_REMOVABLE);
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_REMOVABLE_ALBUM, removable, false));
+    EXPECT_FALSE(UsesWriteAheadLog(db()));
+}
 
 TEST_F(DesktopManagerTest, OpensALocalAlbumMakingItsDatabaseFiles)
 {
