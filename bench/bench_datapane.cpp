@@ -1,14 +1,17 @@
 // The folder display: RedisplayItems of a 2,000-item folder (as bench_albumlists
 // builds it, with real PNG thumbnails) up to the first paint that shows the
 // visible pictures, against the bare listing with every thumbnail's bytes; the
-// same with every file newer than its thumbnail, against the thumbnail maker
-// alone; and a 20,000-hit search result scrolled by row and by page, against
+// same with every file newer than its thumbnail, to the first paint and until
+// the thumbnails made again after it are stored, against the thumbnail maker
+// alone and vipsthumbnail on the same files; and a 20,000-hit search result
+// scrolled by row and by page, against
 // drawing the same visible thumbnails from ready pictures. The ratios and the
 // resident memory are printed at the end.
 #include "browser/datapane/datashowpane.h"
 #include "browser/mainview/mainview.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
+#include "browser/thumbpane/thumbremakequeue.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/dao/daoworkspace.h"
 #include "platform/seams/seams.h"
@@ -26,8 +29,10 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -283,18 +288,24 @@ Display& StaleDisplay()
 void BM_RedisplayEveryFileNewer(benchmark::State& state)
 {
     Display& d = StaleDisplay();
+    CThumbRemakeQueue& remakes = ThumbRemakeQueue(d.thumbs());
     QElapsedTimer timer;
-    double total = 0;
+    double total = 0, painted = 0;
     for (auto _ : state) {
         state.PauseTiming();
         d.db().Execute(QStringLiteral("UPDATE ThumbMST SET ThumbDateTime = 1000.0"));
         state.ResumeTiming();
         timer.start();
         d.showFolder(d.root);
+        painted += double(timer.nsecsElapsed()) / 1e9;
+        // The thumbnails are made after the paint: until the last row is stored.
+        while (!remakes.IsIdle())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         total += double(timer.nsecsElapsed()) / 1e9;
     }
     state.SetItemsProcessed(state.iterations() * 102);
     Record(state, "stale", total);
+    Record(state, "stale paint", painted);
     // Later runs find current thumbnails again.
     d.db().Execute(QStringLiteral("UPDATE ThumbMST SET ThumbDateTime = ?"),
         DaoParams{COleDateTime(QDateTime::currentDateTime().addDays(1)).m_dt});
@@ -335,6 +346,46 @@ void BM_MakeItemThumbnailAlone(benchmark::State& state)
     Record(state, "maker", total);
 }
 BENCHMARK(BM_MakeItemThumbnailAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The reference for the stale folder: vipsthumbnail over the same pictures, one
+// thread, as a user would make the thumbnails of the folder's files.
+void BM_VipsThumbnailStale(benchmark::State& state)
+{
+    Display& d = StaleDisplay();
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail"));
+    if (tool.isEmpty()) {
+        state.SkipWithError("vipsthumbnail not installed");
+        return;
+    }
+    const QString out = d.dir.path() + QStringLiteral("/vips");
+    QDir().mkpath(out);
+    QStringList args{QStringLiteral("--size"), QStringLiteral("210"), QStringLiteral("-o"),
+        out + QStringLiteral("/%s.png")};
+    int pictures = 0;
+    for (const QFileInfo& file : QDir(d.albumDir).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files)) {
+        args << file.absoluteFilePath();
+        ++pictures;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VIPS_CONCURRENCY"), QStringLiteral("1"));
+    QElapsedTimer timer;
+    double total = 0;
+    for (auto _ : state) {
+        timer.start();
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(tool, args);
+        if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+            state.SkipWithError("vipsthumbnail failed");
+            return;
+        }
+        total += double(timer.nsecsElapsed()) / 1e9;
+    }
+    state.counters["pictures"] = pictures;
+    state.SetItemsProcessed(state.iterations() * pictures);
+    Record(state, "vips", total);
+}
+BENCHMARK(BM_VipsThumbnailStale)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // 20,000 search hits in a second album of their own.
 Display& SearchDisplay()
@@ -471,7 +522,11 @@ int main(int argc, char** argv)
                 g_perIteration[a] / g_perIteration[b]);
     };
     ratio("RedisplayItems to the first paint / listing with thumbnail bytes", "redisplay", "listing");
-    ratio("RedisplayItems, every file newer / MakeItemThumbnail alone", "stale", "maker");
+    ratio("RedisplayItems to the first paint, every file newer / listing with thumbnail bytes", "stale paint",
+        "listing");
+    ratio("stale thumbnails all made again after the paint / MakeItemThumbnail alone", "stale", "maker");
+    ratio(
+        "stale thumbnails all made again after the paint / vipsthumbnail on the same files", "stale", "vips");
     ratio("scroll step by row / drawing the ready pictures", "row", "ready");
     ratio("scroll step by page / drawing the ready pictures", "page", "ready");
     std::printf("resident memory at the end: %ld KiB\n", ResidentKiB());

@@ -7,6 +7,7 @@
 #include "browser/mainview/mainview.h"
 #include "browser/preview/previewpane.h"
 #include "browser/thumbpane/datathumbwnd.h"
+#include "browser/thumbpane/thumbremakequeue.h"
 #include "pipeline/import/storageformat.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/imaging/leadex.h"
@@ -230,19 +231,9 @@ void CDataShowPane::LoadFolderItems(const FolderData& node, int refreshMode, con
                     make = true;
                 }
             }
-            if (make) {
-                ThumbData made = thumb;
-                made.ItemNo = item.ItemNo;
-                // Not the shared work control: a reload may come from a timer
-                // while an import holds its picture there.
-                CLeadEx picture;
-                if (MakeItemThumbnail(2, &made, item, path, 0.0, false, nullptr, &picture)) {
-                    g_DesktopManager.StoreThumbnail(&db, made);
-                    thumb = made;
-                    // The cell reads the bytes from the row at its first paint.
-                    thumb.ThumbData.clear();
-                }
-            }
+            // Made after the paint; the cell shows the old picture until then.
+            if (make)
+                ThumbRemakeQueue(*m_thumbWnd).Add(item, path);
         }
         auto entry = std::make_unique<ItemEntry>();
         entry->Item = item;

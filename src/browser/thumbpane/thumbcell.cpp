@@ -2,8 +2,7 @@
 
 #include "browser/datapane/datashowpane.h"
 #include "browser/thumbpane/datathumbwnd.h"
-#include "pipeline/thumbnails/itemthumbnail.h"
-#include "platform/imaging/leadex.h"
+#include "browser/thumbpane/thumbremakequeue.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/mainframe/paintgradient.h"
 #include "store/desktop/desktopmanager.h"
@@ -340,24 +339,13 @@ void CThumbCell::FetchPicture(bool checkFile)
         build();
         return;
     }
-    bool stale = false;
     if (item.ItemType == IT_PICTURE) {
         COleDateTime fileTime;
-        if (FileTimeWholeSeconds(path, &fileTime) && row.ThumbDateTime < fileTime) {
-            stale = true;
-            row.ThumbSizeX = row.ThumbSizeY = 0;
-            row.ThumbData.clear();
-        }
+        // The old picture is shown until the new one is made, after the paint;
+        // the view then draws the new row.
+        if (FileTimeWholeSeconds(path, &fileTime) && row.ThumbDateTime < fileTime)
+            ThumbRemakeQueue(*m_pane).Add(item, path);
     }
-    if (!stale) {
-        build();
-        return;
-    }
-    // A control of the cell's own: a paint may come while an import holds the
-    // picture it is storing in the shared work control.
-    CLeadEx picture;
-    if (MakeItemThumbnail(2, &row, item, path, 0.0, false, nullptr, &picture))
-        g_DesktopManager.StoreThumbnail(&db, row);
     build();
 }
 

@@ -263,26 +263,28 @@ bool IsCompatibleItemKind(short formatBefore, short formatAfter, short bitsBefor
         || (in(formatBefore, tiffJpeg) && in(formatAfter, tiffJpeg));
 }
 
-bool ApplyScanRotation(CLead* control)
+qint32 ScanRotationAngle()
 {
     const MainFrameSettings& s = MainFrame().Settings();
     if (!s.KankyoScanSpin)
-        return false;
-    qint32 angle = 0;
+        return 0;
     switch (s.KankyoScanSpinR) {
     case 0:
-        angle = 27000;
-        break;
+        return 27000;
     case 1:
-        angle = 9000;
-        break;
+        return 9000;
     case 2:
-        angle = 18000;
-        break;
+        return 18000;
     default:
-        return false;
+        return 0;
     }
-    control->Rotate(angle, IMG_ROTATE_GROW, 0xFFFFFF);
+}
+
+bool ApplyScanRotation(CLead* control)
+{
+    const qint32 angle = ScanRotationAngle();
+    if (angle != 0)
+        control->Rotate(angle, IMG_ROTATE_GROW, 0xFFFFFF);
     return false;
 }
 

@@ -29,6 +29,8 @@ void ApplyStoragePreference(short* format, short* bits, short* quality, QString*
 bool IsCompatibleItemKind(short formatBefore, short formatAfter, short bitsBefore, short bitsAfter);
 // Turns the control's picture by the scan-rotation preference; returns false.
 bool ApplyScanRotation(CLead* control);
+// That preference's turn in hundredths of a degree; 0 when pictures are not turned.
+qint32 ScanRotationAngle();
 
 // The names of the format and colour depth with which the program would store the
 // picture file the control holds.

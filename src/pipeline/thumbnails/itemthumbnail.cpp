@@ -173,9 +173,16 @@ bool loadFrame(CLeadEx& work, const QString& file, double framePos, int* width, 
     return *width > 0 && *height > 0;
 }
 
+// Turns the picture held by the scan rotation read when the job was prepared.
+void turn(CLeadEx& work, qint32 rotation)
+{
+    if (rotation != 0)
+        work.Rotate(rotation, IMG_ROTATE_GROW, 0xFFFFFF);
+}
+
 // The picture's EXIF thumbnail (only when the file also has a shooting date) into
 // the control, reduced to fit 210 pixels; its size out.
-bool loadExifThumbnail(CLeadEx& work, const QString& path, bool scanRotation, int* width, int* height)
+bool loadExifThumbnail(CLeadEx& work, const QString& path, qint32 rotation, int* width, int* height)
 {
     QByteArray block;
     qsizetype size = 0;
@@ -186,8 +193,7 @@ bool loadExifThumbnail(CLeadEx& work, const QString& path, bool scanRotation, in
     // is decoded instead.
     if (work.LoadImageFromMemoryGuarded(block, 0, 1, 1, qint32(size)) != 0)
         return false;
-    if (scanRotation)
-        ApplyScanRotation(&work);
+    turn(work, rotation);
     int w = int(work.PictureWidth());
     int h = int(work.PictureHeight());
     if (w <= 0 || h <= 0)
@@ -208,23 +214,14 @@ bool loadExifThumbnail(CLeadEx& work, const QString& path, bool scanRotation, in
     return true;
 }
 
-bool hasAnnotations(CdbDatabase* db, qint32 itemNo)
-{
-    ItemAnnotations annotations;
-    annotations.ItemNo = itemNo;
-    return db->GetAnnotations(annotations) && !annotations.Lines.isEmpty();
-}
-
 // Draws the item's stored annotations into the control. Their rectangles are in
 // pixels of the full picture, `fullHeight` high; `scale` maps them onto the
 // picture held. A picture with fewer than 24 bits is first reduced to three
 // times the thumbnail size and made 24-bit, and the scale follows it there.
-void drawItemAnnotations(CLeadEx& work, CdbDatabase* db, qint32 itemNo, int thumbWidth, int thumbHeight,
-    float scale, float fullHeight)
+void drawItemAnnotations(
+    CLeadEx& work, const QStringList& lines, int thumbWidth, int thumbHeight, float scale, float fullHeight)
 {
-    ItemAnnotations annotations;
-    annotations.ItemNo = itemNo;
-    if (!db->GetAnnotations(annotations) || annotations.Lines.isEmpty())
+    if (lines.isEmpty())
         return;
     if (work.PictureBits() != 24) {
         if (work.ResizePicture(float(3 * thumbWidth), float(3 * thumbHeight), IMG_RESIZE_RESAMPLE) != 0
@@ -232,7 +229,7 @@ void drawItemAnnotations(CLeadEx& work, CdbDatabase* db, qint32 itemNo, int thum
             return;
         scale = float(3 * thumbHeight) / fullHeight;
     }
-    for (const QString& line : annotations.Lines) {
+    for (const QString& line : lines) {
         AnnotationData annotation;
         if (ParseAnnotationText(line, annotation))
             DrawAnnotations(&work, annotation, scale);
@@ -241,28 +238,55 @@ void drawItemAnnotations(CLeadEx& work, CdbDatabase* db, qint32 itemNo, int thum
 
 } // namespace
 
-bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const QString& path,
-    double framePos, bool scanRotation, CdbDatabase* db, CLeadEx* image)
+bool PrepareItemThumbnail(int enable, const ItemData& item, const QString& path, double framePos,
+    bool scanRotation, CdbDatabase* db, ItemThumbnailJob* job)
 {
-    CLeadEx& work = image ? *image : g_WorkImage;
-    if (enable == 0 || !thumb || (item.ExtFlag & 0x1))
+    if (enable == 0 || (item.ExtFlag & 0x1))
         return false;
     if (!db)
         db = &g_DesktopManager.m_db;
     const Route route = routeFor(item);
     if (route == Route::None)
         return false;
+    job->item = item;
+    job->path = path;
+    job->videoFile.clear();
+    job->framePos = framePos;
+    job->rotation = scanRotation ? ScanRotationAngle() : 0;
+    job->annotations.clear();
+    if (route == Route::Picture) {
+        // An annotation row that cannot be read counts as none.
+        ItemAnnotations annotations;
+        annotations.ItemNo = item.ItemNo;
+        if (db->GetAnnotations(annotations))
+            job->annotations = annotations.Lines;
+        return true;
+    }
+    if (!videoPath(item, path, db, &job->videoFile))
+        return false;
+    return route != Route::MovieFrame || MainFrame().IsQuickTimeReady();
+}
+
+bool RenderItemThumbnail(const ItemThumbnailJob& job, CLeadEx& work, ThumbData* thumb)
+{
+    if (!thumb)
+        return false;
+    const ItemData& item = job.item;
+    const QString& path = job.path;
+    const Route route = routeFor(item);
+    if (route == Route::None)
+        return false;
+    const bool scanRotation = job.rotation != 0;
 
     int thumbWidth = 0, thumbHeight = 0;
     bool exifRoute = false;
-    QString file = path;
 
     if (route == Route::Picture) {
         // The full picture's size, where the picture held is smaller (an EXIF
         // thumbnail, or a JPEG decoded at a fraction of its size).
         float fullWidth = 0, fullHeight = 0;
         if (!path.isNull())
-            exifRoute = loadExifThumbnail(work, path, scanRotation, &thumbWidth, &thumbHeight);
+            exifRoute = loadExifThumbnail(work, path, job.rotation, &thumbWidth, &thumbHeight);
         if (!path.isNull() && !exifRoute) {
             // Only a few hundred pixels are kept: let the decoder skip what the
             // reduction would drop, keeping the thumbnail's size, or three times
@@ -277,7 +301,7 @@ bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const
                     int tw = 0, th = 0;
                     ComputeThumbSize(int(fullWidth), int(fullHeight), info.InfoXResolution(),
                         info.InfoYResolution(), &tw, &th);
-                    const int factor = hasAnnotations(db, item.ItemNo) ? 3 : 1;
+                    const int factor = job.annotations.isEmpty() ? 1 : 3;
                     if (tw > 0 && th > 0)
                         work.SetLoadSizeHint(factor * tw, factor * th);
                 }
@@ -287,8 +311,7 @@ bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const
                 thumb->ItemNo = -1;
                 return false;
             }
-            if (scanRotation)
-                ApplyScanRotation(&work);
+            turn(work, job.rotation);
         }
         if (work.PictureHandle() == 0)
             return false; // no path and nothing loaded: there is no picture to make one of
@@ -315,14 +338,9 @@ bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const
         // The annotations' scale: the share of the full width that the picture
         // held has (1 for a full-size picture).
         const float scale = heldWidth > 0 && fullWidth > 0 ? heldWidth / fullWidth : 1.0f;
-        drawItemAnnotations(work, db, item.ItemNo, thumbWidth, thumbHeight, scale, fullHeight);
-    } else {
-        if (!videoPath(item, path, db, &file))
-            return false;
-        if (route == Route::MovieFrame && !MainFrame().IsQuickTimeReady())
-            return false;
-        if (!loadFrame(work, file, framePos, &thumbWidth, &thumbHeight))
-            return false;
+        drawItemAnnotations(work, job.annotations, thumbWidth, thumbHeight, scale, fullHeight);
+    } else if (!loadFrame(work, job.videoFile, job.framePos, &thumbWidth, &thumbHeight)) {
+        return false;
     }
 
     // Finish: bilevel pages are taken to four times the size without resampling,
@@ -359,4 +377,13 @@ bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const
     thumb->ThumbSizeY = thumbHeight;
     thumb->ThumbData = png;
     return true;
+}
+
+bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const QString& path,
+    double framePos, bool scanRotation, CdbDatabase* db, CLeadEx* image)
+{
+    ItemThumbnailJob job;
+    if (!thumb || !PrepareItemThumbnail(enable, item, path, framePos, scanRotation, db, &job))
+        return false;
+    return RenderItemThumbnail(job, image ? *image : g_WorkImage, thumb);
 }

@@ -10,12 +10,13 @@
 // needs must not be left there across a call. Painting, timers and anything
 // else that may run while an import waits on its progress dialog give their
 // own: the import holds the picture it is storing in g_WorkImage.
+#include "store/records/records.h"
+
 #include <QString>
+#include <QStringList>
 
 class CdbDatabase;
 class CLeadEx;
-struct ItemData;
-struct ThumbData;
 
 // Format code and quality with which thumbnails are encoded (PNG, 8 bits).
 inline constexpr short kThumbFormatPng = 75;
@@ -31,3 +32,24 @@ inline constexpr short kThumbFormatPng = 75;
 // image is the control to work in; null means g_WorkImage.
 bool MakeItemThumbnail(int enable, ThumbData* thumb, const ItemData& item, const QString& path,
     double framePos, bool scanRotation, CdbDatabase* db = nullptr, CLeadEx* image = nullptr);
+
+// The same maker in two steps, for callers that make thumbnails away from the
+// user-interface thread: everything the thumbnail needs from the album and the
+// program's settings is read first, where the album may be used; the making
+// itself then touches neither, nor g_WorkImage, and may run on a worker thread
+// with a control of its own. MakeItemThumbnail is these two steps in one.
+struct ItemThumbnailJob {
+    ItemData item;
+    QString path; // as passed: null takes a picture from the control as it is
+    QString videoFile; // a video's file, found through its folder when no path was passed
+    double framePos = 0;
+    qint32 rotation = 0; // the scan rotation to apply after loading, in hundredths of a degree
+    QStringList annotations; // the item's stored annotation lines (pictures)
+};
+
+// false when no thumbnail can be made for the item (MakeItemThumbnail's false
+// that leaves `thumb` as it was).
+bool PrepareItemThumbnail(int enable, const ItemData& item, const QString& path, double framePos,
+    bool scanRotation, CdbDatabase* db, ItemThumbnailJob* job);
+// The thumbnail of a prepared job, made in `work`; as MakeItemThumbnail.
+bool RenderItemThumbnail(const ItemThumbnailJob& job, CLeadEx& work, ThumbData* thumb);

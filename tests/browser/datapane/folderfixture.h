@@ -5,6 +5,7 @@
 #include "browser/mainview/mainview.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
+#include "browser/thumbpane/thumbremakequeue.h"
 #include "pipeline/import/importfile.h"
 #include "platform/dao/daoworkspace.h"
 #include "platform/seams/seams.h"
@@ -108,6 +109,16 @@ protected:
             QApplication::processEvents();
             QTest::qWait(5);
         }
+    }
+    // Waits until the stale thumbnails found by the reading and the paints are
+    // made and stored (they are made after the paint, on a worker thread).
+    void WaitForRemakes()
+    {
+        CThumbRemakeQueue& queue = ThumbRemakeQueue(thumbs());
+        for (int i = 0; i < 3000 && !queue.IsIdle(); ++i)
+            QTest::qWait(10);
+        EXPECT_TRUE(queue.IsIdle()) << "remakes still waiting: " << queue.WaitingCount();
+        Settle();
     }
 
     // A picture of w x h with a diagonal, saved as JPEG.

@@ -99,7 +99,9 @@ TEST_F(FolderDisplayTest, RedisplayListsTheFolderAndRepairsThumbnailsAndPosition
     EXPECT_EQ(pos.ThumbPosX, 0);
     EXPECT_EQ(pos.ThumbPosY, 0);
 
-    // The touched picture got a new thumbnail dated at the file's whole second.
+    // The touched picture got a new thumbnail dated at the file's whole second,
+    // made after the paint.
+    WaitForRemakes();
     QDateTime whole = stamp;
     whole.setMSecsSinceEpoch(stamp.toMSecsSinceEpoch() / 1000 * 1000);
     EXPECT_EQ(ThumbRow(touched.ItemNo).ThumbDateTime.ToQDateTime(), whole);

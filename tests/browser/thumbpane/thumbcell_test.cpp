@@ -137,6 +137,7 @@ TEST_F(ThumbCellTest, AStaleThumbnailLeavesTheImportsPictureAlone)
     touch(1);
     const COleDateTime before = thumbDate();
     Show(m_root);
+    WaitForRemakes();
     ASSERT_EQ(thumbs().CellCount(), 1);
     EXPECT_GT(thumbDate(), before) << "made again at the reload";
     EXPECT_EQ(g_WorkImage.PictureWidth(), 37.0f);
@@ -149,6 +150,7 @@ TEST_F(ThumbCellTest, AStaleThumbnailLeavesTheImportsPictureAlone)
     Settle();
     (void)thumbs().grab();
     Settle();
+    WaitForRemakes();
     EXPECT_GT(thumbDate(), reloaded) << "made again at the paint";
     EXPECT_EQ(g_WorkImage.PictureWidth(), 37.0f);
     EXPECT_EQ(g_WorkImage.PictureHeight(), 23.0f);
