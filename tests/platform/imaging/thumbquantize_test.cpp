@@ -173,4 +173,62 @@ TEST(ThumbnailPalette, TwentyFourBitInputAndKeptResults)
     EXPECT_EQ(wide, kept);
 }
 
+// The error diffusion as one row after another, each pixel mapped to the palette
+// entry nearest the middle of its 6-bit cell (the lower index on a tie): the
+// quantiser works on several rows at once and must give these pixels.
+QImage diffuseSerially(const QImage& source, const QVector<QRgb>& palette)
+{
+    const int w = source.width(), h = source.height();
+    QImage out(w, h, QImage::Format_Indexed8);
+    std::vector<int> above(size_t(w + 2) * 3, 0), below(size_t(w + 2) * 3, 0);
+    for (int y = 0; y < h; ++y) {
+        std::fill(below.begin(), below.end(), 0);
+        int right[3] = {0, 0, 0};
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = source.pixel(x, y);
+            int v[3] = {qRed(c), qGreen(c), qBlue(c)};
+            for (int k = 0; k < 3; ++k)
+                v[k] = std::clamp(v[k] + (above[size_t(x + 1) * 3 + k] + right[k] + 8) / 16, 0, 255);
+            int best = 0, bestDistance = INT32_MAX;
+            for (int i = 0; i < palette.size(); ++i) {
+                const int dr = qRed(palette[i]) - ((v[0] & ~3) + 2),
+                          dg = qGreen(palette[i]) - ((v[1] & ~3) + 2),
+                          db = qBlue(palette[i]) - ((v[2] & ~3) + 2);
+                const int d = dr * dr + dg * dg + db * db;
+                if (d < bestDistance) {
+                    bestDistance = d;
+                    best = i;
+                }
+            }
+            out.scanLine(y)[x] = uchar(best);
+            const int e[3]
+                = {v[0] - qRed(palette[best]), v[1] - qGreen(palette[best]), v[2] - qBlue(palette[best])};
+            for (int k = 0; k < 3; ++k) {
+                right[k] = e[k] * 7;
+                below[size_t(x) * 3 + k] += e[k] * 3;
+                below[size_t(x + 1) * 3 + k] += e[k] * 5;
+                below[size_t(x + 2) * 3 + k] += e[k];
+            }
+        }
+        std::swap(above, below);
+    }
+    return out;
+}
+
+TEST(ThumbnailPalette, DiffusionGivesThePixelsOfOneRowAfterAnother)
+{
+    // Heights around the number of rows diffused together, narrow and wide.
+    const QSize sizes[] = {{1, 1}, {2, 3}, {7, 4}, {33, 5}, {64, 9}, {210, 157}};
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        const QImage source = photoLike(size.width(), size.height());
+        const QImage ours = QuantizeTo8(source, 256, true).copy();
+        ASSERT_FALSE(ours.isNull());
+        const QImage serial = diffuseSerially(source, ours.colorTable());
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                ASSERT_EQ(ours.pixelIndex(x, y), serial.pixelIndex(x, y)) << x << "," << y;
+    }
+}
+
 } // namespace
