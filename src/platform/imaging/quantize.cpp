@@ -5,10 +5,12 @@
 // the rare-format library costs a hundred times that whatever the picture size.
 #include "platform/imaging/codecs_p.h"
 
+#include <QThread>
 #include <QtGlobal>
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace orrinda::imaging {
@@ -16,6 +18,10 @@ namespace orrinda::imaging {
 namespace {
 
 constexpr int kBins = 32 * 32 * 32;
+// Pictures larger than this take their palette from a quarter of their pixels,
+// and are mapped onto it in bands side by side (at most so many).
+constexpr qint64 kSampledPixels = 1 << 20;
+constexpr int kMaxBands = 4;
 
 struct Entry {
     uchar c[3]; // the bin's 5-bit red, green and blue
@@ -118,9 +124,16 @@ std::vector<Box> medianCut(std::vector<Entry>& entries, int colors)
 }
 
 // The nearest palette entry of a colour, looked up once per 6-bit cell of the
-// colour cube and remembered: error diffusion visits few cells. The search walks
-// the palette sorted by green outwards from the colour's green and stops where
-// the green difference alone exceeds the best distance found.
+// colour cube and remembered: error diffusion visits few cells. The middle of
+// the cell stands for it, and the nearest entry is the one of the lowest index
+// among those equally near.
+//
+// A cell met for the first time is looked up among the candidates of its coarse
+// cell (an eighth of each channel's range): the entries that can be the nearest
+// to some point of it, those no farther from its box at their nearest than the
+// entry whose farthest point of the box is nearest. They are gathered at the
+// first lookup in the coarse cell; a coarse cell has a few dozen of them instead
+// of the whole palette.
 class NearestCache
 {
 public:
@@ -129,9 +142,12 @@ public:
         , m_known(known())
     {
         std::fill(m_known.begin(), m_known.end(), quint64(0));
-        for (int i = 0; i < palette.size(); ++i)
-            m_sorted.push_back({qGreen(palette[i]), qRed(palette[i]), qBlue(palette[i]), i});
-        std::sort(m_sorted.begin(), m_sorted.end());
+        m_size = int(std::min<qsizetype>(palette.size(), 256));
+        for (int i = 0; i < m_size; ++i) {
+            m_r[i] = qRed(palette[i]);
+            m_g[i] = qGreen(palette[i]);
+            m_b[i] = qBlue(palette[i]);
+        }
     }
 
     int find(int r, int g, int b)
@@ -143,34 +159,63 @@ public:
     }
 
 private:
-    std::vector<std::array<int, 4>> m_sorted; // green, red, blue, palette index
+    int m_size = 0;
+    int m_r[256], m_g[256], m_b[256];
+    std::array<std::vector<quint8>, 512> m_candidates;
+    std::array<bool, 512> m_gathered{};
     std::vector<quint8>& m_cells; // the palette index of a cell found before
     std::vector<quint64>& m_known; // one bit per cell: found before
+
+    // The squared distance from v to the range [lo, hi] at its nearest and at
+    // its farthest.
+    static int nearestPart(int v, int lo, int hi)
+    {
+        const int d = v < lo ? lo - v : v > hi ? v - hi : 0;
+        return d * d;
+    }
+    static int farthestPart(int v, int lo, int hi)
+    {
+        return std::max((v - lo) * (v - lo), (v - hi) * (v - hi));
+    }
+
+    void gather(int coarse)
+    {
+        // The middles of the cells of the coarse cell, per channel.
+        const int lr = ((coarse >> 6) & 7) * 32 + 2, lg = ((coarse >> 3) & 7) * 32 + 2,
+                  lb = (coarse & 7) * 32 + 2;
+        const int hr = lr + 28, hg = lg + 28, hb = lb + 28;
+        int bound = INT32_MAX;
+        for (int i = 0; i < m_size; ++i)
+            bound = std::min(bound,
+                farthestPart(m_r[i], lr, hr) + farthestPart(m_g[i], lg, hg) + farthestPart(m_b[i], lb, hb));
+        std::vector<quint8>& list = m_candidates[size_t(coarse)];
+        list.clear();
+        for (int i = 0; i < m_size; ++i)
+            if (nearestPart(m_r[i], lr, hr) + nearestPart(m_g[i], lg, hg) + nearestPart(m_b[i], lb, hb)
+                <= bound)
+                list.push_back(quint8(i));
+        m_gathered[size_t(coarse)] = true;
+    }
 
     // Cells are met for the first time rarely (a few ten thousand times on a
     // video frame of two million pixels): kept out of the pixel loop.
     Q_NEVER_INLINE int search(size_t cell, int r, int g, int b)
     {
-        // The middle of the cell stands for it.
         const int cr = (r & ~3) + 2, cg = (g & ~3) + 2, cb = (b & ~3) + 2;
-        const auto start
-            = std::lower_bound(m_sorted.begin(), m_sorted.end(), std::array<int, 4>{cg, 0, 0, 0});
+        const int coarse = (r >> 5) << 6 | (g >> 5) << 3 | (b >> 5);
+        if (!m_gathered[size_t(coarse)])
+            gather(coarse);
         int bestDistance = INT32_MAX;
         int best = 0;
-        auto consider = [&](const std::array<int, 4>& p) {
-            const int dg = p[0] - cg;
-            if (dg * dg >= bestDistance)
-                return false;
-            const int dr = p[1] - cr, db = p[2] - cb;
+        // In index order: the first of equally near entries stays.
+        for (const quint8 i : m_candidates[size_t(coarse)]) {
+            const int dr = m_r[i] - cr, dg = m_g[i] - cg, db = m_b[i] - cb;
             const int d = dr * dr + dg * dg + db * db;
-            if (d < bestDistance || (d == bestDistance && p[3] < best)) {
+            if (d < bestDistance) {
                 bestDistance = d;
-                best = p[3];
+                best = i;
             }
-            return true;
-        };
-        for (auto it = start; it != m_sorted.end() && consider(*it); ++it) { }
-        for (auto it = start; it != m_sorted.begin() && consider(*(it - 1)); --it) { }
+        }
         m_cells[cell] = quint8(best);
         m_known[cell >> 6] |= quint64(1) << (cell & 63);
         return best;
@@ -219,16 +264,16 @@ struct Rgb888Pixels {
 // The number of pixels in each bin, as entries of the bins that have any. Only
 // the counts: a table of them stays in the processor's caches where one with
 // the bins' colour sums would not; the sums are taken per box afterwards.
-template <typename Pixels> void histogram(const QImage& source, std::vector<Entry>* entries)
+template <typename Pixels> void histogram(const QImage& source, int step, std::vector<Entry>* entries)
 {
     // Kept from call to call for the same reason as the nearest-entry table.
     thread_local std::vector<quint32> counts(kBins);
     std::fill(counts.begin(), counts.end(), 0u);
     const int w = source.width();
     const int h = source.height();
-    for (int y = 0; y < h; ++y) {
+    for (int y = 0; y < h; y += step) {
         const uchar* s = source.constScanLine(y);
-        for (int x = 0; x < w; ++x) {
+        for (int x = 0; x < w; x += step) {
             int r, g, b;
             Pixels::read(s, x, &r, &g, &b);
             ++counts[size_t(binOf(r, g, b))];
@@ -248,7 +293,8 @@ template <typename Pixels> void histogram(const QImage& source, std::vector<Entr
 
 // The palette: the mean colour of the pixels of each box, rounded.
 template <typename Pixels>
-QVector<QRgb> boxMeans(const QImage& source, const std::vector<Entry>& entries, const std::vector<Box>& boxes)
+QVector<QRgb> boxMeans(
+    const QImage& source, int step, const std::vector<Entry>& entries, const std::vector<Box>& boxes)
 {
     thread_local std::vector<quint8> boxOfBin(kBins);
     for (size_t i = 0; i < boxes.size(); ++i)
@@ -259,9 +305,9 @@ QVector<QRgb> boxMeans(const QImage& source, const std::vector<Entry>& entries, 
     std::vector<std::array<quint64, 4>> sums(boxes.size(), {0, 0, 0, 0});
     const int w = source.width();
     const int h = source.height();
-    for (int y = 0; y < h; ++y) {
+    for (int y = 0; y < h; y += step) {
         const uchar* s = source.constScanLine(y);
-        for (int x = 0; x < w; ++x) {
+        for (int x = 0; x < w; x += step) {
             int r, g, b;
             Pixels::read(s, x, &r, &g, &b);
             std::array<quint64, 4>& sum = sums[boxOfBin[size_t(binOf(r, g, b))]];
@@ -289,10 +335,10 @@ QVector<QRgb> boxMeans(const QImage& source, const std::vector<Entry>& entries, 
 // sums of the next row's slots are carried in locals, so that each slot of the
 // next row is written once, complete.
 template <typename Pixels>
-void mapOnto(const QImage& source, const QVector<QRgb>& palette, bool dither, QImage* out)
+void mapRows(const QImage& source, const QVector<QRgb>& palette, bool dither, uchar* outBits,
+    qsizetype outLine, int y0, int y1)
 {
     const int w = source.width();
-    const int h = source.height();
     int pr[256], pg[256], pb[256];
     for (int i = 0; i < palette.size(); ++i) {
         pr[i] = qRed(palette[i]);
@@ -301,9 +347,9 @@ void mapOnto(const QImage& source, const QVector<QRgb>& palette, bool dither, QI
     }
     NearestCache nearest(palette);
     if (!dither) {
-        for (int y = 0; y < h; ++y) {
+        for (int y = y0; y < y1; ++y) {
             const uchar* s = source.constScanLine(y);
-            uchar* d = out->scanLine(y);
+            uchar* d = outBits + outLine * y;
             for (int x = 0; x < w; ++x) {
                 int r, g, b;
                 Pixels::read(s, x, &r, &g, &b);
@@ -317,9 +363,9 @@ void mapOnto(const QImage& source, const QVector<QRgb>& palette, bool dither, QI
     thread_local std::vector<int> errThis, errNext;
     errThis.assign(size_t(w + 2) * 3, 0);
     errNext.assign(size_t(w + 2) * 3, 0);
-    for (int y = 0; y < h; ++y) {
+    for (int y = y0; y < y1; ++y) {
         const uchar* s = source.constScanLine(y);
-        uchar* d = out->scanLine(y);
+        uchar* d = outBits + outLine * y;
         const int* above = errThis.data();
         int* below = errNext.data();
         int rightR = 0, rightG = 0, rightB = 0; // 7/16 of the pixel to the left
@@ -357,6 +403,30 @@ void mapOnto(const QImage& source, const QVector<QRgb>& palette, bool dither, QI
     }
 }
 
+// A picture of more than a million pixels (a video frame) is mapped in bands of
+// rows side by side, each diffusing its own error from its first row on, as the
+// picture's first row does: the bands' seams do not show, and the thumbnail of
+// a video takes a fraction of the time the one chain of errors would. Smaller
+// pictures are mapped in one band.
+template <typename Pixels>
+void mapOnto(const QImage& source, const QVector<QRgb>& palette, bool dither, QImage* out)
+{
+    const int h = source.height();
+    uchar* bits = out->bits();
+    const qsizetype line = out->bytesPerLine();
+    const int bands = qint64(source.width()) * h > kSampledPixels
+        ? std::clamp(QThread::idealThreadCount(), 1, kMaxBands)
+        : 1;
+    std::vector<std::thread> workers;
+    for (int band = 1; band < bands; ++band) {
+        const int y0 = int(qint64(h) * band / bands), y1 = int(qint64(h) * (band + 1) / bands);
+        workers.emplace_back([&, y0, y1] { mapRows<Pixels>(source, palette, dither, bits, line, y0, y1); });
+    }
+    mapRows<Pixels>(source, palette, dither, bits, line, 0, int(qint64(h) / bands));
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
 // The 8-bit result, in a buffer kept from call to call while no caller holds the
 // previous result any more: a video frame's two megabytes of fresh pages would
 // cost about as much as mapping it.
@@ -382,14 +452,18 @@ QImage QuantizeTo8(const QImage& source, int colors, bool dither)
     if (rgb.isNull())
         return QImage();
 
+    // The palette of a picture of more than a million pixels (a video frame)
+    // comes from every other pixel of every other row: the same colours in
+    // nearly the same shares, in a quarter of the time; every pixel is mapped.
+    const int step = qint64(rgb.width()) * rgb.height() > kSampledPixels ? 2 : 1;
     std::vector<Entry> entries;
     if (wide)
-        histogram<Rgb888Pixels>(rgb, &entries);
+        histogram<Rgb888Pixels>(rgb, step, &entries);
     else
-        histogram<Rgb32Pixels>(rgb, &entries);
+        histogram<Rgb32Pixels>(rgb, step, &entries);
     const std::vector<Box> boxes = medianCut(entries, colors);
-    const QVector<QRgb> palette
-        = wide ? boxMeans<Rgb888Pixels>(rgb, entries, boxes) : boxMeans<Rgb32Pixels>(rgb, entries, boxes);
+    const QVector<QRgb> palette = wide ? boxMeans<Rgb888Pixels>(rgb, step, entries, boxes)
+                                       : boxMeans<Rgb32Pixels>(rgb, step, entries, boxes);
     if (palette.isEmpty())
         return QImage();
 

@@ -180,6 +180,7 @@ QImage diffuseSerially(const QImage& source, const QVector<QRgb>& palette)
 {
     const int w = source.width(), h = source.height();
     QImage out(w, h, QImage::Format_Indexed8);
+    out.setColorTable(palette);
     std::vector<int> above(size_t(w + 2) * 3, 0), below(size_t(w + 2) * 3, 0);
     for (int y = 0; y < h; ++y) {
         std::fill(below.begin(), below.end(), 0);
@@ -229,6 +230,25 @@ TEST(ThumbnailPalette, DiffusionGivesThePixelsOfOneRowAfterAnother)
             for (int x = 0; x < size.width(); ++x)
                 ASSERT_EQ(ours.pixelIndex(x, y), serial.pixelIndex(x, y)) << x << "," << y;
     }
+}
+
+// A picture of more than a million pixels is diffused in bands of rows side by
+// side, each starting afresh as the first row does: the first band is the plain
+// diffusion itself, and the whole looks the same as it.
+TEST(ThumbnailPalette, ALargePictureDiffusedInBandsLooksTheSame)
+{
+    const QImage source = photoLike(1280, 900);
+    const QImage ours = QuantizeTo8(source.convertToFormat(QImage::Format_RGB888), 256, true).copy();
+    ASSERT_EQ(ours.size(), source.size());
+    const QImage serial = diffuseSerially(source, ours.colorTable());
+    for (int y = 0; y < source.height() / 4; ++y)
+        for (int x = 0; x < source.width(); ++x)
+            ASSERT_EQ(ours.pixelIndex(x, y), serial.pixelIndex(x, y)) << x << "," << y;
+    const Difference between = compare(ours, serial);
+    EXPECT_LE(between.mean, 1.0);
+    EXPECT_LE(between.worst, 16.0);
+    const Difference toSource = compare(ours, source);
+    EXPECT_LE(toSource.mean, compare(serial, source).mean + 0.5);
 }
 
 } // namespace
