@@ -1,9 +1,11 @@
 // The preview's picture display: the quick and the resampled render of a
 // 6000 x 4000 picture at several zooms, each against the reference a user would
-// reach for, QImage::scaled with smoothing of the whole picture to the same
-// zoom. The list view: 20,000 search hits filled in and sorted by title and by
-// date, against sorting the same keys alone. Both run in the same loop; the
-// figures and their ratio are reported.
+// reach for doing the same work: the part of the picture the pane shows (the
+// same viewport) of the picture as Qt decodes it (32 bits), read in place and
+// scaled with QImage::scaled to the size it is shown at, without smoothing for
+// the quick render and with it for the resampled one. The list view: 20,000 search hits filled in and sorted
+// by title and by date, against sorting the same keys alone. Both run in the
+// same loop; the figures and their ratio are reported.
 #include "browser/listpane/datalistctrl.h"
 #include "browser/listpane/datalistowner.h"
 #include "browser/listpane/listsort.h"
@@ -17,7 +19,9 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -85,18 +89,32 @@ void BM_PreviewRender(benchmark::State& state)
     const int percent = int(state.range(0));
     const bool resample = state.range(1) != 0;
     const double scale = percent / 100.0;
-    const QSize target(int(6000 * scale), int(4000 * scale));
+    const Qt::TransformationMode mode = resample ? Qt::SmoothTransformation : Qt::FastTransformation;
     qint64 project = 0, reference = 0;
+    QSize shownSize;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         f.pane.RenderSmooth(percent, scale, 0, 0, resample);
         project += t.nsecsElapsed();
+        // The viewport the pane shows: the control's size, and the part of the
+        // picture under it from the bars' positions.
+        shownSize = f.pane.DisplayImage().GetWindow()->size();
+        const QScrollBar* h = f.pane.HorizontalBar();
+        const QScrollBar* v = f.pane.VerticalBar();
+        const QRectF cut(h->isVisible() ? h->value() / scale : 0.0, v->isVisible() ? v->value() / scale : 0.0,
+            std::min(shownSize.width() / scale, 6000.0), std::min(shownSize.height() / scale, 4000.0));
+        const QRect part = cut.toAlignedRect() & f.picture.rect();
         t.restart();
-        const QImage scaled = f.picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // The part read in place from the picture's rows: no copy of it is made.
+        const QImage view(f.picture.constScanLine(part.top()) + part.left() * 4, part.width(), part.height(),
+            f.picture.bytesPerLine(), f.picture.format());
+        const QImage scaled = view.scaled(shownSize, Qt::IgnoreAspectRatio, mode);
         benchmark::DoNotOptimize(scaled.constBits());
         reference += t.nsecsElapsed();
     }
+    state.counters["shown_w"] = shownSize.width();
+    state.counters["shown_h"] = shownSize.height();
     Report(state, project, reference);
 }
 BENCHMARK(BM_PreviewRender)

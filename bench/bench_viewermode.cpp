@@ -4,6 +4,14 @@
 // is shown again), against one RedisplayItems of that folder up to the paint of
 // its visible pictures, the work a user waits for when the folder is opened. The
 // ratio is printed at the end.
+//
+// The memory of entering the viewer on a 12000 x 9000 photograph: the browser
+// shows its folder, the picture is chosen (the preview shows it) and opened in
+// the viewer, in view mode and in edit mode (the double click). Each figure is
+// the peak resident size (getrusage) of a process of its own that did only
+// that, beside the picture's decoded bytes and the peak of a process that only
+// decodes the file with QImageReader, what a plain Qt program would hold.
+#include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/mainview/mainview.h"
 #include "browser/thumbpane/datathumbwnd.h"
@@ -22,12 +30,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -66,16 +79,21 @@ struct Browser {
     FolderData root;
     QString albumDir;
 
-    Browser()
+    // A new album with the 2,000-item folder, or the album made before in
+    // `existing` (with its user folder beside it), shown as it is.
+    explicit Browser(const QString& existing = QString())
     {
+        const bool fresh
+            = existing.isEmpty() || !QFile::exists(existing + QStringLiteral("/album/QF_desktop.mdb"));
         baseSeams = std::make_unique<ScopedSeams>(
             SeamSet().set<IMessageSink>(&quiet).set<IViewerFactory>(&viewers));
-        g_UserDataDir = dir.path() + QStringLiteral("/user/");
+        const QString base = existing.isEmpty() ? dir.path() : existing;
+        g_UserDataDir = base + QStringLiteral("/user/");
         QDir().mkpath(g_UserDataDir);
-        albumDir = dir.path() + QStringLiteral("/album");
+        albumDir = base + QStringLiteral("/album");
         QDir().mkpath(albumDir);
         const QString dbPath = albumDir + QStringLiteral("/QF_desktop.mdb");
-        if (CreateDesktopDB(dbPath, QStringLiteral("Local001.mdb")))
+        if (fresh && CreateDesktopDB(dbPath, QStringLiteral("Local001.mdb")))
             qFatal("cannot make the album");
         frame = std::make_unique<CMainFrame>([this](CMainFrame& f) {
             auto v = std::make_unique<CMainView>(f);
@@ -98,7 +116,8 @@ struct Browser {
         root.DesktopNo = number;
         if (g_DesktopManager.LookupFolder(&db(), root, false))
             qFatal("no root row");
-        makeFolder();
+        if (existing.isEmpty())
+            makeFolder();
         view->DataPane()->SetDisplayMode(DM_MEDIUM, false);
         showFolder();
     }
@@ -232,6 +251,171 @@ void BM_EnterAndLeaveViewer(benchmark::State& state)
 }
 BENCHMARK(BM_EnterAndLeaveViewer)->Unit(benchmark::kMillisecond);
 
+// ---- the memory of entering the viewer on a huge photograph
+
+constexpr int kHugeWidth = 12000, kHugeHeight = 9000;
+const QString kHugeTitle = QStringLiteral("HUGE_0001");
+
+double PeakMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// The album of the memory runs: the photograph (a JPEG of its own, quality 90)
+// among 99 small pictures, each with its stored thumbnail.
+void PrepareHugeAlbum(const QString& base)
+{
+    Browser b(base);
+    std::vector<QByteArray> jpegs;
+    for (int i = 0; i < 8; ++i)
+        jpegs.push_back(Encoded(i, 640, 480, "JPEG"));
+    const QByteArray png = Encoded(3, 160, 120, "PNG");
+    const COleDateTime later(QDateTime::currentDateTime().addDays(1));
+    b.db().m_pWorkspace->BeginTrans();
+    for (qint32 no = 1; no <= 100; ++no) {
+        const QString title
+            = no == 50 ? kHugeTitle : QStringLiteral("IMG_%1").arg(no, 4, 10, QLatin1Char('0'));
+        b.item(no, 0, 0, IT_PICTURE, title);
+        b.rows(no, png, later);
+        if (no == 50)
+            continue;
+        QFile f(b.albumDir + u'/' + title + QStringLiteral(".jpg"));
+        if (!f.open(QIODevice::WriteOnly) || f.write(jpegs[size_t(no) % jpegs.size()]) < 0)
+            qFatal("cannot write a picture");
+    }
+    b.db().m_pWorkspace->CommitTrans();
+    // A photograph's mix of smooth areas and fine detail.
+    QImage huge(kHugeWidth, kHugeHeight, QImage::Format_RGB888);
+    for (int y = 0; y < kHugeHeight; ++y) {
+        uchar* line = huge.scanLine(y);
+        for (int x = 0; x < kHugeWidth; ++x) {
+            line[x * 3] = uchar(x * 255 / kHugeWidth);
+            line[x * 3 + 1] = uchar(y * 255 / kHugeHeight);
+            line[x * 3 + 2] = uchar(((x >> 3) ^ (y >> 3)) & 0x3F);
+        }
+    }
+    if (!huge.save(b.albumDir + u'/' + kHugeTitle + QStringLiteral(".jpg"), "JPEG", 90))
+        qFatal("cannot write the photograph");
+}
+
+// One measurement in a process of its own: what `mode` names, then the peak
+// resident size in MiB on the standard output.
+int RunMemoryChild(const QString& mode, const QString& base)
+{
+    const QString hugePath = base + QStringLiteral("/album/") + kHugeTitle + QStringLiteral(".jpg");
+    if (mode == QLatin1String("prepare")) {
+        PrepareHugeAlbum(base);
+        std::printf("0\n");
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    if (mode == QLatin1String("qimagereader")) {
+        QImageReader reader(hugePath);
+        reader.setAllocationLimit(0);
+        const QImage image = reader.read();
+        if (image.isNull())
+            return 1;
+        benchmark::DoNotOptimize(image.constBits());
+    } else {
+        auto* b = new Browser(base); // the process ends with the measurement
+        if (mode != QLatin1String("browse")) {
+            int index = -1;
+            for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
+                if (g_ItemArray.GetAt(i)->Item.Title == kHugeTitle)
+                    index = int(i);
+            if (index < 0)
+                return 1;
+            // Chosen in the thumbnails: the preview shows it.
+            b->view->Context().SetSelection({index});
+            b->view->Context().SetCurrentItem(index);
+            QApplication::processEvents();
+            if (mode == QLatin1String("view")) {
+                b->frame->m_nViewerMode = 0;
+                b->pane().OpenItemWithPassword(index);
+            } else if (mode != QLatin1String("preview")) {
+                b->pane().ThumbWnd()->OpenItem(index); // the double click: edit mode
+            }
+            QApplication::processEvents();
+            if (mode != QLatin1String("preview")) {
+                if (!b->view->IsViewerMode())
+                    return 1;
+                b->view->Viewer()->Widget()->repaint();
+                QApplication::processEvents();
+            }
+            if (mode == QLatin1String("editleave")) {
+                b->view->ExitViewerMode();
+                b->paintVisible();
+                QApplication::processEvents();
+            }
+        }
+    }
+    std::printf("%.1f\n", PeakMiB());
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+std::map<std::string, double> g_peakMiB;
+
+// Runs this program again for one measurement; its figure, or a negative one
+// when it failed.
+double MeasureInChild(const QString& mode, const QString& base)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory-child"), mode, base});
+    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const double mib = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble(&ok);
+    return ok ? mib : -1;
+}
+
+void BM_ViewerPeakMemory(benchmark::State& state)
+{
+    static QTemporaryDir base;
+    static bool prepared = MeasureInChild(QStringLiteral("prepare"), base.path()) == 0;
+    if (!prepared) {
+        state.SkipWithError("cannot make the album");
+        return;
+    }
+    for (auto _ : state) {
+        for (const char* mode : {"qimagereader", "browse", "preview", "view", "edit", "editleave"}) {
+            const double mib = MeasureInChild(QString::fromLatin1(mode), base.path());
+            if (mib < 0) {
+                state.SkipWithError((std::string("the run failed: ") + mode).c_str());
+                return;
+            }
+            g_peakMiB[mode] = mib;
+            state.counters[std::string(mode) + "_MiB"] = mib;
+        }
+    }
+}
+BENCHMARK(BM_ViewerPeakMemory)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void PrintMemory()
+{
+    if (g_peakMiB.empty())
+        return;
+    const double decoded = double(kHugeWidth) * kHugeHeight * 3 / 1048576.0;
+    std::printf("the %dx%d photograph decoded at its own depth (24 bits): %.0f MiB\n", kHugeWidth,
+        kHugeHeight, decoded);
+    const double reader = g_peakMiB["qimagereader"];
+    std::printf("  a plain QImageReader decode of it peaks at %.0f MiB (%.2fx the decoded bytes)\n", reader,
+        reader / decoded);
+    const std::pair<const char*, const char*> runs[] = {
+        {"browse", "the browser showing its folder"},
+        {"preview", "the picture chosen, shown by the preview"},
+        {"view", "entering the viewer in view mode"},
+        {"edit", "entering the viewer in edit mode (double click)"},
+        {"editleave", "entering edit mode and leaving it"},
+    };
+    for (const auto& [mode, what] : runs)
+        std::printf("  %s: peak %.0f MiB, %.2fx the decoded bytes, %.2fx the QImageReader decode\n", what,
+            g_peakMiB[mode], g_peakMiB[mode] / decoded, g_peakMiB[mode] / reader);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -242,6 +426,8 @@ int main(int argc, char** argv)
         = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    if (argc == 4 && std::strcmp(argv[1], "--memory-child") == 0)
+        return RunMemoryChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -253,6 +439,7 @@ int main(int argc, char** argv)
             "entering and leaving the viewer / one RedisplayItems of the folder: %.3f s / %.3f s = %.2f\n",
             g_perIteration["viewer"], g_perIteration["redisplay"],
             g_perIteration["viewer"] / g_perIteration["redisplay"]);
+    PrintMemory();
     (void)g_DesktopManager.m_db.CloseDatabase();
     return 0;
 }
