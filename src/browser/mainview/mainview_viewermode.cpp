@@ -143,6 +143,10 @@ bool CMainView::EnterViewerMode(int index, const QString& password)
 
     ItemEntry opened = *entry;
     opened.Item = item;
+    // The preview hides behind the viewer: its picture goes before the viewer
+    // reads its own (the same huge photograph would otherwise be held twice) and
+    // is read again when the browser comes back.
+    m_previewPane->ReleasePicture();
     m_viewer->SetViewerMode(kind);
     m_viewer->LoadSettings();
     m_viewer->OpenItem(opened, folder, password, item.ItemType);
@@ -213,6 +217,8 @@ void CMainView::ExitViewerMode()
         m_viewer->ExportIcon();
     // Locks of rows that are gone or never were taken change nothing.
     (void)g_DesktopManager.m_db.ReleaseItemLocks();
+    // The viewer lets go of its picture before the browser's panes read theirs.
+    m_viewer->LeaveViewerMode();
 
     m_frame.setUpdatesEnabled(false);
     m_frame.ShowItemCount(-1);
@@ -269,7 +275,6 @@ void CMainView::ExitViewerMode()
     }
     m_folderPane->ShowTab(calendar);
 
-    m_viewer->LeaveViewerMode();
     m_frame.setUpdatesEnabled(true);
     m_frame.update();
 

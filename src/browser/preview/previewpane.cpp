@@ -4,6 +4,7 @@
 #include "browser/preview/previewzoom.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "platform/imaging/annotationdraw.h"
+#include "platform/imaging/reducedcopy.h"
 #include "shell/commands/commandregistry.h"
 #include "shell/mainframe/paintgradient.h"
 #include "store/desktop/desktopmanager.h"
@@ -168,6 +169,19 @@ void CPreviewPane::ClearPane()
     m_nCurrentItemNo = 0;
 }
 
+void CPreviewPane::ReleasePicture()
+{
+    if (m_nShownType != 5 || m_strShownPath.isEmpty())
+        return;
+    KillRenderTimers();
+    if (QWidget* w = m_Image.GetWindow())
+        w->hide();
+    m_Image.SetPictureHandle(0);
+    m_full = QImage();
+    SetBarsVisible(false, false);
+    m_strShownPath.clear();
+}
+
 void CPreviewPane::ReleaseFile()
 {
     m_Movie->Close();
@@ -199,8 +213,10 @@ void CPreviewPane::ShowFile(const QString& path, int itemType, const QString& ex
             return;
         }
         DrawAnnotationsInto(m_Image);
+        // Smooth mode keeps the picture as loaded (its own depth) and gives the
+        // control only the copy shown.
         if (MainFrame().Settings().KankyoShowEffect != 0)
-            m_full = m_Image.ToImage();
+            m_full = m_Image.PictureImage();
         FitToWindow();
         if (QWidget* w = m_Image.GetWindow()) {
             w->show();
@@ -444,18 +460,26 @@ void CPreviewPane::RenderSmooth(int percent, double scale, int px, int py, bool 
 
     // Only the part in view is ever scaled, and only to the size it is shown at:
     // the quick pass takes the nearest pixels, the resampled one averages them.
+    // Both read the picture's own rows where they are: no 32-bit copy of the
+    // whole picture is ever made.
     QImage shown;
     if (resample) {
-        const QRect part = cut.toAlignedRect().intersected(m_full.rect());
-        // The part in view, read in place from the full picture's rows.
-        const QImage view(m_full.constScanLine(part.top()) + part.left() * 4, part.width(), part.height(),
-            m_full.bytesPerLine(), QImage::Format_RGB32);
-        shown = view.scaled(placed.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        shown = ReducedCopy(m_full, cut.toAlignedRect(), placed.size());
     } else {
         shown = QImage(placed.size(), QImage::Format_RGB32);
         QPainter p(&shown);
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.drawImage(QRectF(QPointF(0, 0), QSizeF(placed.size())), m_full, cut);
+        // A picture with alpha shows as its 32-bit conversion does (over black).
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        const QRect part = cut.toAlignedRect() & m_full.rect();
+        if (m_full.format() != QImage::Format_RGB32 && !FarReduction(part.size(), placed.size())) {
+            // Near the size shown, the part converted once paints faster than
+            // the painter converting every pixel it takes.
+            p.drawImage(QRectF(QPointF(0, 0), QSizeF(placed.size())), PartAsRgb32(m_full, part),
+                cut.translated(-part.topLeft()));
+        } else {
+            p.drawImage(QRectF(QPointF(0, 0), QSizeF(placed.size())), m_full, cut);
+        }
     }
     (void)m_Image.SetImage(shown);
 

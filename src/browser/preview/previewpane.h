@@ -39,6 +39,9 @@ public:
     void ShowFile(const QString& path, int itemType, const QString& ext);
     // Lets go of the file shown (before it is encrypted or decrypted).
     void ReleaseFile();
+    // Lets go of the picture shown while the pane is out of sight; the same item
+    // is read again when it is next asked for. A movie stays as it is.
+    void ReleasePicture();
     // Draws the current item's stored annotations into the control's picture.
     void DrawAnnotationsInto(CLead& control);
     // The frame's image tools: 32936 drag, 32937 zoom, 32938 fit whole, 32939 fit
@@ -121,7 +124,8 @@ private:
     QString m_strShownPath;
     int m_nShownType = 0;
     CLeadEx m_Image;
-    // The full picture in smooth mode, as 32-bit pixels; null in plain mode.
+    // The full picture in smooth mode, at the depth it was loaded at (the control
+    // then holds only the copy shown); null in plain mode.
     QImage m_full;
     std::unique_ptr<IMoviePlayer> m_Movie;
     int m_nButton = 0;

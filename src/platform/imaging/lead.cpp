@@ -5,6 +5,7 @@
 #include "platform/fs/regularfile.h"
 #include "platform/imaging/codecs_p.h"
 #include "platform/imaging/leadwindow_p.h"
+#include "platform/imaging/reducedcopy.h"
 #include "platform/ui/application.h"
 
 #include <QClipboard>
@@ -657,8 +658,11 @@ short CLead::ResizePicture(float width, float height, short flags)
         return kErrImageTooLarge;
     const Picture& p = *m_picture;
     Picture out;
-    const bool resample = (flags & (IMG_RESIZE_RESAMPLE | 4)) != 0;
-    if (!resample && p.bits <= 8) {
+    const bool resample = (flags & (IMG_RESIZE_RESAMPLE | 4 | IMG_RESIZE_DISPLAY)) != 0;
+    const bool display = (flags & IMG_RESIZE_DISPLAY) != 0 && p.bits > 8 && !p.image.hasAlphaChannel();
+    if (display) {
+        out = MakePicture(ReducedCopy(p.image, p.image.rect(), QSize(int(w), int(h))), p.bits);
+    } else if (!resample && p.bits <= 8) {
         const Picture wide = MakePicture(p.image, 8);
         QImage dst(int(w), int(h), QImage::Format_Indexed8);
         if (dst.isNull())
@@ -682,8 +686,11 @@ short CLead::ResizePicture(float width, float height, short flags)
         if (out.bits != p.bits)
             out = MakePicture(out.image, p.bits);
     } else {
+        // Qt resamples in 32 bits: a picture held otherwise is converted first, or
+        // the scaling converts it through a second whole copy on its own.
+        const QImage wide = p.image.hasAlphaChannel() ? p.image : ToRgb32(p);
         out = MakePicture(
-            p.image.scaled(int(w), int(h), Qt::IgnoreAspectRatio, Qt::SmoothTransformation), p.bits);
+            wide.scaled(int(w), int(h), Qt::IgnoreAspectRatio, Qt::SmoothTransformation), p.bits);
     }
     if (out.isNull())
         return kErrNoMemory;

@@ -56,7 +56,11 @@ enum : short {
 };
 
 // ResizePicture flags: 0 takes the nearest pixel, IMG_RESIZE_RESAMPLE averages.
-enum : short { IMG_RESIZE_FAST = 0, IMG_RESIZE_RESAMPLE = 2 };
+// IMG_RESIZE_DISPLAY makes a copy for the screen of a 16-, 24- or 32-bit picture
+// without alpha: a reduction to half or less averages each area straight from the
+// picture's rows (no 32-bit copy of the whole picture is made); other sizes and
+// pictures resample.
+enum : short { IMG_RESIZE_FAST = 0, IMG_RESIZE_RESAMPLE = 2, IMG_RESIZE_DISPLAY = 8 };
 // Rotate flags: IMG_ROTATE_GROW grows the picture to hold all of the turned one,
 // IMG_ROTATE_SMOOTH smooths a turn that is not a multiple of 90 degrees.
 enum : short { IMG_ROTATE_GROW = 1, IMG_ROTATE_SMOOTH = 4 };

@@ -5,7 +5,7 @@
 #include "store/records/annotationline.h"
 #include "store/records/siderows.h"
 
-void BurnInAnnotations(CLead* image, qint32 itemNo)
+void BurnInAnnotations(CLead* image, qint32 itemNo, float scale)
 {
     if (!image)
         return;
@@ -17,6 +17,6 @@ void BurnInAnnotations(CLead* image, qint32 itemNo)
     for (const QString& line : annotations.Lines) {
         AnnotationData annotation;
         if (ParseAnnotationText(line, annotation))
-            DrawAnnotations(image, annotation, 1.0f);
+            DrawAnnotations(image, annotation, scale);
     }
 }

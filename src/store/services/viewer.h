@@ -60,7 +60,8 @@ public:
     // the icon maker has nothing to export.
     virtual void ExportIcon() { }
     // Viewer mode ends: the decrypted copy of an encrypted picture is deleted and
-    // its password forgotten, the strip emptied and the sample picture dropped.
+    // its password forgotten, the strip emptied, the sample picture and the
+    // picture shown dropped (before the browser shows its pictures again).
     virtual void LeaveViewerMode() = 0;
 
     virtual void SetPaneModeImage() = 0;

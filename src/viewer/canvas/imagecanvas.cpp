@@ -189,6 +189,20 @@ void CImageCanvas::ResetView()
         m_host->RequestEffects();
 }
 
+void CImageCanvas::ReleasePicture()
+{
+    m_regionTimer.stop();
+    m_repeatTimer.stop();
+    if (m_freehandDC) {
+        m_lead.ReleaseBitmapDC();
+        m_freehandDC = nullptr;
+    }
+    ClearUndo();
+    m_undo.SetPictureHandle(0);
+    m_viewOriginal.SetPictureHandle(0);
+    m_lead.SetPictureHandle(0);
+}
+
 void CImageCanvas::SetToolMode(int command)
 {
     if (!HasPicture())
@@ -352,11 +366,14 @@ void CImageCanvas::ShowFittedForViewing()
     const int cy = h < area.height() ? h : area.height();
     m_lead.SetScrollBars(false);
     control->setGeometry((area.width() - cx) / 2, (area.height() - cy) / 2, cx, cy);
-    if (m_host)
-        BurnInAnnotations(&m_lead, m_host->OpenedItemNo());
     // The copy shown is the picture reduced to the screen; it is never enlarged.
+    // The annotations go into that copy at its scale: drawn into the loaded
+    // picture they would first make a 32-bit copy of the whole of it.
     if (m_nZoom != 1000)
-        m_lead.ResizePicture(float(w), float(h), IMG_RESIZE_RESAMPLE);
+        m_lead.ResizePicture(float(w), float(h), IMG_RESIZE_DISPLAY);
+    if (m_host)
+        BurnInAnnotations(
+            &m_lead, m_host->OpenedItemNo(), float(m_lead.PictureWidth()) / float(std::max(W, 1)));
     m_displayRect = QRectF(0, 0, w, h);
     m_lead.SetDisplayRect(0, 0, float(w), float(h));
     m_lead.SetDisplayClipRect(0, 0, float(w), float(h));

@@ -93,6 +93,9 @@ public:
     // A new picture: gesture, modified, selection and undo states cleared, zoom
     // back to actual size, then fitted to the window.
     void ResetView();
+    // Lets go of the picture, its undo copy and the loaded picture of view mode
+    // (the viewer is left; the next item is read again).
+    void ReleasePicture();
     void SetToolMode(int command);
     struct CommandState {
         bool enabled = false;

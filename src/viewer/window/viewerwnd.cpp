@@ -194,6 +194,8 @@ void CViewerWnd::LeaveViewerMode()
     WipePassword();
     m_strip->ClearItems();
     DestroySampleImage();
+    // The browser that comes back must not find a huge picture still held here.
+    m_canvas->ReleasePicture();
 }
 
 void CViewerWnd::FillInfo(bool exifToo)

@@ -1,8 +1,10 @@
 // Viewer mode of the main view with a recording viewer: what entering and leaving
 // do to the bars, the menu, the keys, the folder, the selection and the request
 // queue, and how the viewer's commands are routed.
+#include "browser/context/browsercontext.h"
 #include "browser/datapane/folderfixture.h"
 #include "browser/mainview/recordingviewer.h"
+#include "browser/preview/previewpane.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "shell/mainframe/accelerators.h"
 #include "shell/mainframe/appbar.h"
@@ -429,6 +431,33 @@ TEST_F(ViewerModeTest, TheDrawingSettingsBarFollowsTheDrawingTools)
     m_frame->OnCommand(cmd::BackToBrowser);
     EXPECT_TRUE(log().contains(QStringLiteral("bar:store 6"))) << "the tool's settings are kept on leaving";
     EXPECT_EQ(m_view->DrawSettingBar(), nullptr);
+}
+
+// The preview hides behind the viewer and lets go of its picture before the
+// viewer reads its own, so that a huge photograph is never held twice; back in
+// the browser it shows the same item again.
+TEST_F(ViewerModeTest, ThePreviewLetsGoOfItsPictureDuringTheVisit)
+{
+    ShowThree();
+    m_view->Context().SetSelection({1});
+    m_view->Context().SetCurrentItem(1);
+    CPreviewPane* preview = m_view->Preview();
+    ASSERT_TRUE(preview->HasImage());
+    const QString shown = preview->ShownPath();
+    ASSERT_TRUE(shown.endsWith(QStringLiteral("/p01.jpg")));
+
+    for (const int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(Open(1, kind));
+        EXPECT_FALSE(preview->HasImage());
+        EXPECT_TRUE(preview->FullSize().isEmpty());
+        m_frame->OnCommand(cmd::BackToBrowser);
+        ASSERT_FALSE(m_view->IsViewerMode());
+        EXPECT_TRUE(preview->isVisible());
+        EXPECT_TRUE(preview->HasImage());
+        EXPECT_EQ(preview->ShownPath(), shown);
+        EXPECT_EQ(preview->CurrentItemNo(), m_items[1].ItemNo);
+    }
 }
 
 TEST_F(ViewerModeTest, AWrongPasswordOrAVideoInAMakerOpensNothing)

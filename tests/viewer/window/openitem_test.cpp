@@ -322,3 +322,52 @@ TEST_F(OpenItemTest, InfoPaneEditCommands)
 }
 
 } // namespace
+
+namespace {
+
+// A picture larger than the screen is shown in view mode as a copy reduced to
+// it, the annotations drawn into that copy where they lie on the picture; the
+// picture as loaded stays whole and is let go of when viewer mode ends.
+TEST_F(OpenItemTest, ViewModeReducesFirstAndDrawsTheAnnotationsAtItsScale)
+{
+    const ItemData png = importPng(QStringLiteral("wide.png"), 3200, 1600, qRgb(255, 255, 255));
+    AnnotationData fill;
+    fill.Kind = AnnRedact;
+    fill.Left = 800;
+    fill.Top = 400;
+    fill.Right = 2400;
+    fill.Bottom = 1200;
+    fill.Color = 0x0000FF; // red
+    ItemAnnotations rows;
+    rows.ItemNo = png.ItemNo;
+    rows.Lines << QString();
+    ASSERT_TRUE(FormatAnnotationText(fill, rows.Lines[0]));
+    ASSERT_TRUE(db().AddAnnotations(rows));
+
+    CViewerWnd& view = viewer(0);
+    ASSERT_TRUE(open(view, record(png.ItemNo)));
+    QTest::qWait(20);
+    CImageCanvas* canvas = view.Canvas();
+    const QImage shown = imagingtest::Pixels(canvas->Picture());
+    ASSERT_LT(shown.width(), 1600);
+    ASSERT_NEAR(shown.width(), 2 * shown.height(), 1);
+    EXPECT_EQ(canvas->StatusText(CImageCanvas::PANE_SIZE), QStringLiteral("3200 x 1600"));
+    // The red area is the middle quarter of the copy, wherever its scale put it.
+    const int w = shown.width(), h = shown.height();
+    EXPECT_EQ(shown.pixel(w / 2, h / 2), qRgb(255, 0, 0));
+    EXPECT_EQ(shown.pixel(w / 4 + 2, h / 4 + 2), qRgb(255, 0, 0));
+    EXPECT_EQ(shown.pixel(3 * w / 4 - 3, 3 * h / 4 - 3), qRgb(255, 0, 0));
+    EXPECT_EQ(shown.pixel(w / 4 - 3, h / 2), qRgb(255, 255, 255));
+    EXPECT_EQ(shown.pixel(w / 2, 3 * h / 4 + 2), qRgb(255, 255, 255));
+    EXPECT_EQ(canvas->Picture().PictureBits(), 24);
+
+    view.LeaveViewerMode();
+    EXPECT_FALSE(canvas->HasPicture());
+    EXPECT_EQ(canvas->UndoPicture().PictureHandle(), 0);
+    // The same item opens again.
+    ASSERT_TRUE(open(view, record(png.ItemNo)));
+    EXPECT_TRUE(canvas->HasPicture());
+    EXPECT_EQ(imagingtest::Pixels(canvas->Picture()), shown);
+}
+
+} // namespace
