@@ -14,8 +14,8 @@ QImage PartInPlace(const QImage& source, const QRect& part)
     if (source.depth() < 8)
         return source.copy(part);
     const int bytes = source.depth() / 8;
-    QImage view(source.constScanLine(part.top()) + qsizetype(part.left()) * bytes, part.width(), part.height(),
-        source.bytesPerLine(), source.format());
+    QImage view(source.constScanLine(part.top()) + qsizetype(part.left()) * bytes, part.width(),
+        part.height(), source.bytesPerLine(), source.format());
     if (source.colorCount() > 0)
         view.setColorTable(source.colorTable());
     return view;
@@ -37,7 +37,8 @@ public:
     {
         if (m_direct)
             return reinterpret_cast<const QRgb*>(m_source.constScanLine(y)) + m_left;
-        QImage line(m_source.constScanLine(y), m_source.width(), 1, m_source.bytesPerLine(), m_source.format());
+        QImage line(
+            m_source.constScanLine(y), m_source.width(), 1, m_source.bytesPerLine(), m_source.format());
         if (!m_table.isEmpty())
             line.setColorTable(m_table);
         m_converted = line.convertToFormat(QImage::Format_RGB32);
@@ -146,7 +147,8 @@ QImage PartAsRgb32(const QImage& source, const QRect& part)
         return QImage();
     // Read in place, the piece must become a copy of its own; converted, it is one.
     const QImage piece = PartInPlace(source, clipped);
-    return piece.format() == QImage::Format_RGB32 ? piece.copy() : piece.convertToFormat(QImage::Format_RGB32);
+    return piece.format() == QImage::Format_RGB32 ? piece.copy()
+                                                  : piece.convertToFormat(QImage::Format_RGB32);
 }
 
 QImage ReducedCopy(const QImage& source, const QRect& part, const QSize& size)

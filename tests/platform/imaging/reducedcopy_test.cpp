@@ -53,7 +53,8 @@ TEST(ReducedCopy, AveragedCopyTakesTheMeanOfEachAreaAtEveryDepth)
         ASSERT_EQ(reduced.size(), QSize(60, 20));
         EXPECT_EQ(reduced.format(), QImage::Format_RGB32);
         for (const QPoint at : {QPoint(0, 0), QPoint(59, 19), QPoint(31, 9), QPoint(7, 13)})
-            EXPECT_EQ(reduced.pixel(at), Mean(wide, QRect(part.left() + at.x() * 4, part.top() + at.y() * 8, 4, 8)))
+            EXPECT_EQ(
+                reduced.pixel(at), Mean(wide, QRect(part.left() + at.x() * 4, part.top() + at.y() * 8, 4, 8)))
                 << at.x() << ',' << at.y();
     }
 }
@@ -93,8 +94,9 @@ TEST(ReducedCopy, NearSizesScaleThePartSmoothly)
     const QRect part(50, 40, 200, 150);
     for (const QSize size : {QSize(60, 40), QSize(150, 100), QSize(200, 150), QSize(500, 300)}) {
         SCOPED_TRACE(testing::Message() << size.width() << 'x' << size.height());
-        const QImage expected = source.copy(part).convertToFormat(QImage::Format_RGB32).scaled(
-            size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage expected = source.copy(part)
+                                    .convertToFormat(QImage::Format_RGB32)
+                                    .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         EXPECT_EQ(ReducedCopy(source, part, size), expected);
     }
     for (const QImage::Format format : {QImage::Format_RGB888, QImage::Format_RGB32, QImage::Format_Mono}) {
@@ -144,7 +146,8 @@ TEST(ReducedCopy, ControlResizesKeepTheirPixelsAndDepth)
         ASSERT_EQ(resampled.ResizePicture(250, 170, IMG_RESIZE_RESAMPLE), 0);
         EXPECT_EQ(resampled.PictureBits(), bits);
         EXPECT_EQ(resampled.PictureImage(),
-            held.scaled(250, 170, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(held.format()));
+            held.scaled(250, 170, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(held.format()));
 
         CLead display;
         display.SetPictureHandle(lead.PictureHandle());
