@@ -22,6 +22,7 @@
 #include "store/db/albumdbfiles.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/system/userfolders.h"
+#include "viewer/canvas/imagecanvas.h"
 #include "viewer/window/viewerwnd.h"
 
 #include <QApplication>
@@ -344,7 +345,24 @@ int RunMemoryChild(const QString& mode, const QString& base)
                 b->view->Viewer()->Widget()->repaint();
                 QApplication::processEvents();
             }
-            if (mode == QLatin1String("editleave")) {
+            if (mode == QLatin1String("editsave")) {
+                // A correction of a region (its undo level taken first), then
+                // back to the browser: the edit is saved without a question and
+                // the preview reads the saved file.
+                b->frame->Settings().KankyoViewerConfirm = 0;
+                auto* viewer = dynamic_cast<CViewerWnd*>(b->view->Viewer());
+                if (!viewer)
+                    return 1;
+                CImageCanvas* canvas = viewer->Canvas();
+                canvas->SaveUndo(false);
+                CLeadEx& picture = canvas->Picture();
+                (void)picture.SetRegionRect(2000, 1500, 4000, 3000, 0);
+                if (picture.InvertColors() != 0)
+                    return 1;
+                (void)picture.FreeRegion();
+                canvas->m_bModified = true;
+            }
+            if (mode == QLatin1String("editleave") || mode == QLatin1String("editsave")) {
                 b->view->ExitViewerMode();
                 b->paintVisible();
                 QApplication::processEvents();
@@ -381,7 +399,8 @@ void BM_ViewerPeakMemory(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        for (const char* mode : {"qimagereader", "browse", "preview", "view", "edit", "editleave"}) {
+        for (const char* mode :
+            {"qimagereader", "browse", "preview", "view", "edit", "editleave", "editsave"}) {
             const double mib = MeasureInChild(QString::fromLatin1(mode), base.path());
             if (mib < 0) {
                 state.SkipWithError((std::string("the run failed: ") + mode).c_str());
@@ -410,6 +429,8 @@ void PrintMemory()
         {"view", "entering the viewer in view mode"},
         {"edit", "entering the viewer in edit mode (double click)"},
         {"editleave", "entering edit mode and leaving it"},
+        {"editsave",
+            "entering edit mode, inverting a region and leaving (the edit saved, the preview reading it)"},
     };
     for (const auto& [mode, what] : runs)
         std::printf("  %s: peak %.0f MiB, %.2fx the decoded bytes, %.2fx the QImageReader decode\n", what,

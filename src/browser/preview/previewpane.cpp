@@ -213,10 +213,14 @@ void CPreviewPane::ShowFile(const QString& path, int itemType, const QString& ex
             return;
         }
         DrawAnnotationsInto(m_Image);
-        // Smooth mode keeps the picture as loaded (its own depth) and gives the
-        // control only the copy shown.
-        if (MainFrame().Settings().KankyoShowEffect != 0)
-            m_full = m_Image.PictureImage();
+        // Smooth mode keeps the full picture and gives the control only the copy
+        // shown: as 32-bit pixels, which every render reads fastest, unless the
+        // picture is huge. A huge one stays as loaded (a 12000 x 9000 photograph
+        // 309 MiB instead of 412 MiB made beside them).
+        if (MainFrame().Settings().KankyoShowEffect != 0) {
+            const QImage loaded = m_Image.PictureImage();
+            m_full = qint64(loaded.width()) * loaded.height() > kHugePicture ? loaded : m_Image.ToImage();
+        }
         FitToWindow();
         if (QWidget* w = m_Image.GetWindow()) {
             w->show();
@@ -472,9 +476,11 @@ void CPreviewPane::RenderSmooth(int percent, double scale, int px, int py, bool 
         // A picture with alpha shows as its 32-bit conversion does (over black).
         p.setCompositionMode(QPainter::CompositionMode_Source);
         const QRect part = cut.toAlignedRect() & m_full.rect();
-        if (m_full.format() != QImage::Format_RGB32 && !FarReduction(part.size(), placed.size())) {
-            // Near the size shown, the part converted once paints faster than
-            // the painter converting every pixel it takes.
+        if (m_full.format() != QImage::Format_RGB32
+            && qint64(part.width()) * part.height() <= qint64(placed.width()) * placed.height()) {
+            // Enlarged, the part converted once paints faster than the painter
+            // converting every pixel it takes; reduced, the painter reads only
+            // the pixels it takes.
             p.drawImage(QRectF(QPointF(0, 0), QSizeF(placed.size())), PartAsRgb32(m_full, part),
                 cut.translated(-part.topLeft()));
         } else {

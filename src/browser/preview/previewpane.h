@@ -94,6 +94,9 @@ public:
     // public for the benchmark.
     void RenderSmooth(int percent, double scale, int px, int py, bool resample);
     void RenderPlain(int percent, double scale, int px, int py, bool anchor);
+    // Pixels from which smooth mode keeps a picture as loaded instead of as
+    // 32-bit pixels (128 MiB at 32 bits).
+    static constexpr qint64 kHugePicture = qint64(1) << 25;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -124,8 +127,9 @@ private:
     QString m_strShownPath;
     int m_nShownType = 0;
     CLeadEx m_Image;
-    // The full picture in smooth mode, at the depth it was loaded at (the control
-    // then holds only the copy shown); null in plain mode.
+    // The full picture in smooth mode (the control then holds only the copy
+    // shown): 32-bit pixels, or as loaded when it has more than kHugePicture
+    // pixels; null in plain mode.
     QImage m_full;
     std::unique_ptr<IMoviePlayer> m_Movie;
     int m_nButton = 0;

@@ -776,6 +776,26 @@ short CLead::InvertColors()
         changed();
         return kOk;
     }
+    const QImage::Format held = p.image.format();
+    if (held == QImage::Format_RGB888 || held == QImage::Format_RGB32) {
+        // Inverted where the picture holds it: a picture shared with another
+        // control (the undo level) is copied once at its own depth, never
+        // converted as a whole.
+        const QRect r = pixelRect(m_region, p.image);
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            uchar* line = p.image.scanLine(y);
+            if (held == QImage::Format_RGB888) {
+                for (int i = r.left() * 3; i < (r.right() + 1) * 3; ++i)
+                    line[i] = uchar(255 - line[i]);
+            } else {
+                QRgb* pixels = reinterpret_cast<QRgb*>(line);
+                for (int x = r.left(); x <= r.right(); ++x)
+                    pixels[x] ^= 0x00FFFFFFu;
+            }
+        }
+        changed();
+        return kOk;
+    }
     QImage work = ToArgb32(p).copy();
     const QRect r = pixelRect(m_region, work);
     for (int y = r.top(); y <= r.bottom(); ++y) {

@@ -197,8 +197,7 @@ void CImageCanvas::ReleasePicture()
         m_lead.ReleaseBitmapDC();
         m_freehandDC = nullptr;
     }
-    ClearUndo();
-    m_undo.SetPictureHandle(0);
+    DropUndo();
     m_viewOriginal.SetPictureHandle(0);
     m_lead.SetPictureHandle(0);
 }
@@ -508,6 +507,12 @@ void CImageCanvas::SaveUndo(bool geometry)
     m_undo.FreeRegion();
     m_nUndoState = 1;
     m_bUndoGeometry = geometry;
+}
+
+void CImageCanvas::DropUndo()
+{
+    ClearUndo();
+    m_undo.SetPictureHandle(0);
 }
 
 void CImageCanvas::ToggleUndo()

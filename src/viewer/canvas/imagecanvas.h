@@ -114,6 +114,8 @@ public:
     // One undo level.
     void SaveUndo(bool geometry);
     void ClearUndo() { m_nUndoState = 0; }
+    // The undo level ends and its copy of the picture goes.
+    void DropUndo();
     void ToggleUndo();
 
     // Annotations read with the item: their objects, then (CreateAnnotationWindows)

@@ -109,7 +109,9 @@ bool MakeThumbnailOf(const CLeadEx& picture, const std::vector<AnnotationData>& 
             || work.ConvertToGrey(8) != 0)
             return false;
     }
-    if (work.ResizePicture(float(tw), float(th), IMG_RESIZE_RESAMPLE) != 0)
+    // A huge picture is averaged straight from its rows: no 32-bit copy of the
+    // whole of it beside the picture being saved.
+    if (work.ResizePicture(float(tw), float(th), IMG_RESIZE_DISPLAY) != 0)
         return false;
     QByteArray png;
     qint32 size = 0;

@@ -403,6 +403,10 @@ void CViewerWnd::SaveEdits()
     edit.hasAnnotationObjects = m_canvas->AnnotationCount() > 0;
     edit.jpegComp = settings.KankyoImageJpegComp;
 
+    // The edits end here: the undo level's copy goes before the picture is
+    // written and its thumbnail made (a huge photograph would otherwise be held
+    // twice while it is encoded).
+    m_canvas->DropUndo();
     ViewerSaveOutcome outcome;
     {
         WaitCursor wait;

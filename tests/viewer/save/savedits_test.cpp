@@ -180,6 +180,33 @@ TEST_F(SaveEditsTest, TwoSavesKeepTheFirstVersionOnce)
     EXPECT_EQ(g_ItemArray.GetSize(), 1);
 }
 
+// A correction of a region, saved: the file holds exactly the corrected pixels
+// and the undo level ends with the save, its copy of the picture let go of.
+TEST_F(SaveEditsTest, ASavedCorrectionWritesItsPixelsAndEndsTheUndoLevel)
+{
+    const ItemData item = importPng(QStringLiteral("flat.png"), 300, 200, qRgb(0, 128, 255));
+    CViewerWnd& v = viewer(1);
+    ASSERT_TRUE(open(v, record(item.ItemNo)));
+    CImageCanvas* canvas = v.Canvas();
+    canvas->SaveUndo(false);
+    CLeadEx& picture = canvas->Picture();
+    ASSERT_EQ(picture.SetRegionRect(50, 40, 100, 60, 0), 0);
+    ASSERT_EQ(picture.InvertColors(), 0);
+    ASSERT_EQ(picture.FreeRegion(), 0);
+    canvas->m_bModified = true;
+    ASSERT_NE(canvas->UndoPicture().PictureHandle(), 0);
+    const QImage edited = imagingtest::Pixels(picture).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(edited.pixel(75, 70), qRgb(255, 127, 0));
+    ASSERT_EQ(edited.pixel(10, 10), qRgb(0, 128, 255));
+
+    v.SaveEdits();
+    EXPECT_EQ(m_messages.count(), 0u) << qPrintable(m_messages.lastText());
+    EXPECT_EQ(QImage(pathOf(item)).convertToFormat(QImage::Format_RGB32), edited);
+    EXPECT_EQ(canvas->GetUndoState(), 0);
+    EXPECT_EQ(canvas->UndoPicture().PictureHandle(), 0);
+    EXPECT_FALSE(thumbOf(item.ItemNo).isEmpty());
+}
+
 // "いいえ" in the confirmation writes nothing at all.
 TEST_F(SaveEditsTest, ConfirmationNoWritesNothing)
 {
