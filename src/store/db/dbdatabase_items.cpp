@@ -7,6 +7,7 @@
 #include "store/system/mbstring.h"
 
 #include <QStringList>
+#include <sqlite3.h>
 
 namespace {
 
@@ -151,6 +152,48 @@ bool CdbDatabase::UpdateItem(unsigned mask, const ItemData& item)
 {
     ItemData stored;
     EncodeItemData(item, stored);
+    if (!(mask & UPD_CURPAGE) && mask != 0) {
+        // The columns the mask names, in one statement compiled once per mask: a
+        // batch changes thousands of rows, and a recordset per row costs several
+        // times the change itself.
+        QStringList sets;
+        DaoParams values;
+        auto set = [&](const char* column, const COleVariant& value) {
+            sets << QLatin1String(column) + QStringLiteral(" = ?");
+            values << value;
+        };
+        if (mask & UPD_TITLE) {
+            set("Title", COleVariant(stored.Title));
+            set("Ext", COleVariant(stored.Ext));
+        }
+        if (mask & UPD_TYPE)
+            set("ItemType", COleVariant(qint32(stored.ItemType)));
+        if (mask & UPD_DATE)
+            set("ItemDateTime", COleVariant(stored.ItemDateTime));
+        if (mask & UPD_CREATOR)
+            set("Creator", COleVariant(stored.Creator));
+        if (mask & UPD_COMMENT)
+            set("Comment", COleVariant(stored.Comment));
+        if (mask & UPD_EXTFLAG)
+            set("ExtFlag", COleVariant(qint32(stored.ExtFlag)));
+        if (mask & UPD_BLUR) {
+            set("TebureLen", COleVariant(stored.TebureLen));
+            set("TebureAngle", COleVariant(stored.TebureAngle));
+            set("PinbokeRadius", COleVariant(stored.PinbokeRadius));
+        }
+        if (!sets.isEmpty()) {
+            values << COleVariant(stored.ItemNo);
+            return Guarded([&] {
+                Execute(QStringLiteral("UPDATE ItemMST SET ") + sets.join(QStringLiteral(", "))
+                        + QStringLiteral(" WHERE ItemNo = ?"),
+                    values);
+                if (sqlite3_changes(EngineHandle()) > 0)
+                    return true;
+                m_strError = noItemMessage(stored.ItemNo);
+                return false;
+            });
+        }
+    }
     return Guarded([&] {
         CdbItemRecordset rs(this);
         dbrows::OpenItemRow(rs, stored.ItemNo);

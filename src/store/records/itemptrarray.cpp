@@ -128,8 +128,12 @@ void CItemPtrArray::EntryChanged(qsizetype index, const QList<int>& roles)
 {
     if (index < 0 || index >= GetSize())
         return;
-    // The number may be what changed.
-    Invalidate();
+    // The number may be what changed; an entry that still maps to its place
+    // under its number leaves the table right, so that a run of changes to
+    // many entries does not rebuild it for each of them.
+    const ItemEntry* e = GetAt(index);
+    if (m_bHashDirty || !e || m_indexOf.value(e->Item.ItemNo, -1) != int(index))
+        Invalidate();
     if (m_bLoading)
         return;
     const QModelIndex at = this->index(int(index));
