@@ -7,6 +7,7 @@
 #include "store/db/dbdatabase_rows_p.h"
 #include "store/db/storedtext.h"
 
+#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -58,6 +59,17 @@ bool CdbDatabase::MoveItemToFolder(
     qint32 itemNo, qint32 folderNo, const QString& newTitle, const QStringList* pageTitles)
 {
     return GuardedTrans([&] {
+        // The common case in one statement: an item that is no stack, and no
+        // page leaving its stack's folder. Anything else (or no such row) takes
+        // the full way below.
+        Execute(
+            QStringLiteral("UPDATE ItemMST SET Title = ?, FolderNo = ? WHERE ItemNo = ? AND ItemType <> ? "
+                           "AND (MotherItemNo = 0 OR FolderNo = ?)"),
+            {COleVariant(EncodeDbText(newTitle)), COleVariant(folderNo), COleVariant(itemNo),
+                COleVariant(qint32(IT_STACK)), COleVariant(folderNo)},
+            dbFailOnError);
+        if (sqlite3_changes(EngineHandle()) > 0)
+            return true;
         CdbItemRecordset item(this);
         dbrows::OpenItemRow(item, itemNo);
         if (item.IsEOF()) {
