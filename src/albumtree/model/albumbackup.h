@@ -24,7 +24,8 @@ private:
 };
 
 // The current album's database closed while the backup layer reads or writes the
-// album's files, and opened again with the same user, local database and path.
+// album's files, and opened again with the same user, local database, path and
+// journal.
 class ClosedAlbumDatabase
 {
 public:
@@ -35,6 +36,7 @@ public:
 
 private:
     bool m_wasOpen = false;
+    bool m_writeAheadLog = false;
     QString m_localPath;
     QString m_path;
 };

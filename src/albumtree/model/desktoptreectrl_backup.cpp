@@ -6,6 +6,7 @@
 #include "albumtree/model/desktoptreectrl.h"
 #include "albumtree/tabpane/foldertabctrl.h"
 #include "platform/archive/archivecommands.h"
+#include "platform/dao/daojournal.h"
 #include "platform/fs/volumes.h"
 #include "platform/ui/messagebox.h"
 #include "shell/mainframe/mainframe.h"
@@ -67,14 +68,16 @@ ClosedAlbumDatabase::ClosedAlbumDatabase()
         return;
     m_localPath = db.m_strLocalPath;
     m_path = db.m_strPath;
+    m_writeAheadLog = UsesWriteAheadLog(db);
     (void)db.CloseDatabase(); // closed in any case; a lock row left behind goes at the next open
 }
 
 ClosedAlbumDatabase::~ClosedAlbumDatabase()
 {
-    if (m_wasOpen)
-        (void)g_DesktopManager.m_db.OpenDatabase(
-            GetComputerUserName(), m_localPath, m_path, false); // says why itself
+    // A failed open says why itself.
+    if (m_wasOpen && g_DesktopManager.m_db.OpenDatabase(GetComputerUserName(), m_localPath, m_path, false)
+        && m_writeAheadLog)
+        (void)UseWriteAheadLog(g_DesktopManager.m_db); // refused: the rollback journal serves as before
 }
 
 QWidget* CommandOwner(QWidget* tree)
