@@ -3,6 +3,7 @@
 #include "browser/dialogs/dlgpagesort.h"
 #include "browser/dialogs/dlgrenameall.h"
 #include "browser/listpane/itemkindimages.h"
+#include "browser/operations/stackops.h"
 #include "browser/operations/stacktitles.h"
 #include "platform/imaging/formattables.h"
 #include "platform/text/cp932.h"
@@ -105,22 +106,12 @@ CDlgTitleChange::CDlgTitleChange(QWidget* owner)
 bool CDlgTitleChange::OnInitDialog()
 {
     WaitCursor wait;
-    CdbDatabase& db = g_DesktopManager.m_db;
+    CdbDatabase& db = CurrentAlbumAccess(false).db;
     m_stack = ItemData();
     m_stack.ItemNo = m_nStackNo;
     if (!db.GetItem(m_stack))
         return false;
-    m_pages.clear();
-    if (db.FirstStackPage(m_nStackNo)) {
-        for (int i = 0; i < m_stack.PageCount; ++i) {
-            ItemData page;
-            bool end = false;
-            if (!db.NextItem(page, end) || end)
-                break;
-            m_pages.push_back(page);
-        }
-        (void)db.EndItem(); // closing a read cursor
-    }
+    (void)itemops::ReadStackPages(db, m_nStackNo, m_stack.PageCount, &m_pages); // none shown when unreadable
     m_docTitle->setText(m_stack.Title);
     for (size_t i = 0; i < m_pages.size(); ++i) {
         auto* item = new QTreeWidgetItem(m_list);
@@ -156,7 +147,7 @@ bool CDlgTitleChange::NameFree(const QString& title, const QString& ext) const
 {
     bool found = false;
     int itemNo = 0;
-    if (!g_DesktopManager.m_db.FindItemByName(m_stack.FolderNo, title, ext, found, itemNo))
+    if (!CurrentAlbumAccess(false).db.FindItemByName(m_stack.FolderNo, title, ext, found, itemNo))
         return false;
     return !found && CheckPathExists(m_strDir + u'/' + title + u'.' + ext) != 0;
 }
@@ -173,7 +164,7 @@ bool CDlgTitleChange::IsUniquePageTitle(int row, const QString& title) const
     const ItemData& page = m_pages.at(size_t(row));
     bool found = false;
     int itemNo = 0;
-    if (!g_DesktopManager.m_db.FindItemByName(m_stack.FolderNo, title, page.Ext, found, itemNo))
+    if (!CurrentAlbumAccess(false).db.FindItemByName(m_stack.FolderNo, title, page.Ext, found, itemNo))
         return false;
     const bool file = CheckPathExists(m_strDir + u'/' + title + u'.' + page.Ext) == 0;
     if (found && itemNo == page.ItemNo)
@@ -228,7 +219,7 @@ void CDlgTitleChange::CheckDocumentTitle()
     } else {
         bool found = false;
         int other = 0;
-        if (g_DesktopManager.m_db.FindItemByTitle(m_stack.FolderNo, text, found, other) && found
+        if (CurrentAlbumAccess(false).db.FindItemByTitle(m_stack.FolderNo, text, found, other) && found
             && other != m_stack.ItemNo)
             refusal = QStringLiteral("フォルダ内に同名の文書タイトルが存在します。");
     }
@@ -250,7 +241,7 @@ void CDlgTitleChange::BulkChange()
     const QString base = MainFrame().Settings().RenameAllStr;
     setWindowTitle(QStringLiteral("タイトル変更(競合チェック中････)"));
     WaitCursor wait;
-    CdbDatabase& db = g_DesktopManager.m_db;
+    CdbDatabase& db = CurrentAlbumAccess(false).db;
 
     QString docTitle = base;
     for (int n = 2;; ++n) {

@@ -3,6 +3,7 @@
 // pasted files and items. Files and rows as expected, the changes they return,
 // and a refused row write or a failed rewrite leaving the file byte for byte.
 #include "browser/operations/convertformat.h"
+#include "browser/operations/exportpicture.h"
 #include "browser/operations/importitems.h"
 #include "browser/operations/itemcipher.h"
 #include "pipeline/crypto/encryptfile.h"
@@ -199,4 +200,35 @@ TEST_F(FileRewritesTest, TheFormatConversionRewritesThePictureOnlyAndTellsAnUnre
     EXPECT_TRUE(changes.messages[0].text.startsWith(
         QStringLiteral("エラーが発生しました。\nファイル「%1」は壊れています。").arg(FileOf(items[1]))));
     EXPECT_EQ(Bytes(FileOf(items[1])), QByteArray("not a picture"));
+}
+
+TEST_F(FileRewritesTest, AnExportedPictureIsWrittenAsAskedAndAnUnwritableTargetIsTold)
+{
+    const std::vector<ItemData> items = Imported({QStringLiteral("wide.jpg")});
+    ASSERT_EQ(items.size(), 1u);
+    const QByteArray own = Bytes(FileOf(items[0]));
+    const QString out = testsupport::MakeTempDir(QStringLiteral("out"));
+
+    // Another format, scaled to a long side of 32: the item's file stays.
+    itemops::ExportPictureOptions options;
+    options.format = 6; // Windows BMP
+    options.depth = 24;
+    options.longSide = 32;
+    ItemChanges changes
+        = itemops::ExportPicture(items[0], FileOf(items[0]), out + QStringLiteral("/w.bmp"), options);
+    EXPECT_TRUE(changes.IsEmpty());
+    EXPECT_TRUE(changes.messages.empty());
+    const QImage written(out + QStringLiteral("/w.bmp"));
+    EXPECT_TRUE(Bytes(out + QStringLiteral("/w.bmp")).startsWith("BM"));
+    EXPECT_EQ(written.size(), QSize(32, 24));
+    EXPECT_EQ(Bytes(FileOf(items[0])), own);
+
+    // A target in a folder that is not there: told, and the item is a failure.
+    changes
+        = itemops::ExportPicture(items[0], FileOf(items[0]), out + QStringLiteral("/none/w.bmp"), options);
+    EXPECT_EQ(changes.failed, QList<qint32>{items[0].ItemNo});
+    ASSERT_EQ(changes.messages.size(), 1u);
+    EXPECT_EQ(changes.messages[0].text,
+        QStringLiteral("ファイル「%1」を保存できませんでした。").arg(out + QStringLiteral("/none/w.bmp")));
+    EXPECT_EQ(changes.messages[0].caption, QStringLiteral("エクスポート"));
 }
