@@ -1,8 +1,9 @@
 // Through the real main view: a title change, shooting dates, encryption, a
-// format conversion, stacks and pasted files change, remove or insert their
+// format conversion, stacks and dropped or pasted files change, remove or insert their
 // entries in the shown list, and the thumbnail view, the list view, the
 // preview and the status bar follow without the folder being read again.
 #include "browser/context/browsercontext.h"
+#include "browser/datapane/datapanedroptarget.h"
 #include "browser/datapane/folderfixture.h"
 #include "browser/datapane/itemcommandcodes.h"
 #include "browser/dialogs/dlgshotdateall.h"
@@ -234,6 +235,18 @@ TEST_F(NoReloadEditsTest, StacksAndPastedFilesComeAndGoWithoutAReload)
     EXPECT_EQ(thumbs().CellCount(), 3);
     EXPECT_EQ(thumbs().SelectedIndices().size(), 3u);
 
+    // Files dropped on the thumbnail view get cells of their own.
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(Picture(QStringLiteral("e.jpg"))),
+        QUrl::fromLocalFile(Picture(QStringLiteral("f.jpg")))});
+    ASSERT_EQ(pane().findChild<CDataPaneDropTarget*>()->OnDropEx(&dropped, QPoint(20, 20)), 1);
+    Settle();
+    EXPECT_EQ(reloads.count(), 0);
+    ASSERT_EQ(g_ItemArray.GetSize(), 5);
+    ASSERT_EQ(thumbs().CellCount(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(thumbs().Cell(i)->ItemNo(), g_ItemArray.GetAt(i)->Item.ItemNo);
+
     // Files pasted in the list view arrive as rows of their own.
     m_frame->OnCommand(cmd::ModeList);
     Settle();
@@ -244,7 +257,8 @@ TEST_F(NoReloadEditsTest, StacksAndPastedFilesComeAndGoWithoutAReload)
     pane().PostDataCommand(DC_PASTE, 0);
     Settle();
     EXPECT_EQ(reloads.count(), 0);
-    ASSERT_EQ(g_ItemArray.GetSize(), 4);
+    ASSERT_EQ(g_ItemArray.GetSize(), 6);
     EXPECT_EQ(ListTitles(),
-        (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
+        (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+            QStringLiteral("e"), QStringLiteral("f")}));
 }
