@@ -77,8 +77,13 @@ void CDataShowPane::SetShootingDates()
                 changes.removed.append(row.ItemNo);
     }
     ShowItemChanges(Context(), changes);
-    if (calendar)
+    if (calendar) {
+        // The preview's item left the day: the first of the day takes its place.
+        CBrowserContext& context = Context();
+        if (context.CurrentIndex() < 0 && g_ItemArray.GetSize() > 0)
+            context.SetCurrentItem(0);
         RenewCalendarDays(true);
+    }
 }
 
 void CDataShowPane::ChangeTitlesBatch()

@@ -2,6 +2,7 @@
 // dialog, stores what it returns and changes the shown entry, which the views
 // follow; the pane only arranges the cells again, since a caption may have
 // grown. In the calendar view an item given another day leaves the day shown.
+#include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/requests/requestbusy.h"
@@ -28,8 +29,13 @@ void CDataShowPane::ShowProperties(int index)
             // leaves it; the others and the selection stay.
             const ItemFilterData day = CalendarDayFilter();
             const COleDateTime date = g_ItemArray.GetAt(now)->Item.ItemDateTime;
-            if (date < day.from || day.to < date)
+            if (date < day.from || day.to < date) {
                 g_ItemArray.RemoveAt(now);
+                // The preview's item left the day: the first of the day takes its place.
+                CBrowserContext& context = Context();
+                if (context.CurrentIndex() < 0 && g_ItemArray.GetSize() > 0)
+                    context.SetCurrentItem(0);
+            }
             RenewCalendarDays(true);
         }
         ArrangeItemViews(0, 1);

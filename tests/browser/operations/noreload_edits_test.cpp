@@ -162,6 +162,7 @@ TEST_F(NoReloadEditsTest, InTheCalendarAReDatedItemLeavesTheDayWithoutAReload)
     ASSERT_EQ(g_ItemArray.GetSize(), 2);
     EXPECT_EQ(IndexOf(m_items[0].ItemNo), -1);
     EXPECT_EQ(thumbs().CellCount(), 2);
+    EXPECT_EQ(preview().CurrentItemNo(), g_ItemArray.GetAt(0)->Item.ItemNo) << "the first of the day shows";
     ItemData row;
     row.ItemNo = m_items[0].ItemNo;
     ASSERT_TRUE(db().GetItem(row));
