@@ -136,7 +136,8 @@ CItemRotation::Outcome CItemRotation::RotateItem(
             return Outcome::Passed;
     } else {
         CPreviewPane* preview = m_pane.Preview();
-        const int result = RotateVideoFile(path, item, angle, preview ? &preview->Movie() : nullptr);
+        const int result = RotateVideoFile(
+            g_DesktopManager.m_db, path, item, angle, preview ? &preview->Movie() : nullptr);
         if (result == 2)
             return Outcome::Stop;
         if (result != 1)

@@ -1,13 +1,14 @@
 #include "browser/rewrite/videoconversion.h"
 
+#include "browser/operations/cipherfiles.h"
 #include "browser/rewrite/firstversion.h"
-#include "browser/rewrite/itemencryption.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
 #include "shell/progress/dlgprogressstatus.h"
-#include "store/desktop/desktopmanager.h"
+#include "store/db/dbdatabase.h"
 #include "store/files/filefunctions.h"
 #include "store/files/itempath.h"
+#include "store/records/records.h"
 #include "store/services/movieplayer.h"
 #include "store/services/videoconverter.h"
 #include "store/sidefiles/sidefiles.h"
@@ -15,7 +16,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 #include <QThread>
 #include <QWidget>
 #include <memory>
@@ -23,18 +23,6 @@
 namespace {
 
 const QString kRotateError = QStringLiteral("回転中にエラーが発生しました。");
-
-// The file's write bits stand for the read-only attribute.
-bool IsWriteProtected(const QFileInfo& file)
-{
-    return !(file.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
-}
-
-QString MountPointOf(const QString& path)
-{
-    const QStorageInfo storage(QFileInfo(path).absolutePath());
-    return storage.isValid() ? storage.rootPath() : path.left(1);
-}
 
 } // namespace
 
@@ -143,7 +131,7 @@ int ConvertVideoFile(const QString& source, const QString& destination, int firs
     return finish(0);
 }
 
-int RotateVideoFile(const QString& path, ItemData& item, int angle, IMoviePlayer* player)
+int RotateVideoFile(CdbDatabase& db, const QString& path, ItemData& item, int angle, IMoviePlayer* player)
 {
     const int code = angle == 90 ? 1 : angle == 180 ? 2 : angle == 270 ? 3 : 0;
     if (code == 0) {
@@ -185,7 +173,7 @@ int RotateVideoFile(const QString& path, ItemData& item, int angle, IMoviePlayer
     }
     // The video waits beside itself, as an encryption parks its file: a file
     // that cannot be moved back is still found next to the item.
-    const QString parked = CItemEncryption::ParkingName(path);
+    const QString parked = ParkingName(path);
     if (MoveFileForce(path, parked) != 0) {
         ShowMessage(kRotateError);
         return 0;
@@ -227,7 +215,7 @@ int RotateVideoFile(const QString& path, ItemData& item, int angle, IMoviePlayer
     ItemData changed = item;
     changed.Title = title;
     changed.Ext = QStringLiteral("avi");
-    if (!g_DesktopManager.m_db.UpdateItem(CdbDatabase::UPD_TITLE, changed)) {
+    if (!db.UpdateItem(CdbDatabase::UPD_TITLE, changed)) {
         (void)DeleteFileForce(newPath);
         (void)MoveFileForce(original, path);
         ShowMessage(kRotateError);

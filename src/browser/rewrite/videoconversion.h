@@ -5,6 +5,7 @@
 #include <QString>
 
 class CDlgProgressStatus;
+class CdbDatabase;
 class IMoviePlayer;
 struct ItemData;
 
@@ -28,7 +29,7 @@ int ConvertVideoFile(const QString& source, const QString& destination, int firs
 // Turns the video item's file by 90, 180 or 270 degrees into an AVI file beside
 // it (its title gets "その2" and so on when that name is taken), keeps the first
 // version when the preference asks for it and records the new title and
-// extension in the item and its row. The player, when given, lets go of the file
-// first. 1 done; 2 cancelled; 0 failed or refused (after its message): the item
-// then keeps its own file and row.
-int RotateVideoFile(const QString& path, ItemData& item, int angle, IMoviePlayer* player);
+// extension in the item and its row in the album's database. The player, when
+// given, lets go of the file first. 1 done; 2 cancelled; 0 failed or refused
+// (after its message): the item then keeps its own file and row.
+int RotateVideoFile(CdbDatabase& db, const QString& path, ItemData& item, int angle, IMoviePlayer* player);
