@@ -32,6 +32,7 @@
 #include "search/textsearch/textsearchservice.h"
 #include "shell/app/orrindaapp.h"
 #include "shell/app/qttranslation.h"
+#include "shell/mainframe/frameviewfactory.h"
 #include "shell/mainframe/mainframe.h"
 #include "viewer/makers/makerdialogservice.h"
 #include "viewer/window/viewerwnd.h"
@@ -84,6 +85,21 @@ private:
     const COrrindaApp& m_app;
 };
 
+// The main frame's client window: the item browser's main view, with the
+// commands of the features above the browser registered on it.
+class AppFrameViews final : public IFrameViewFactory
+{
+public:
+    bool IsAvailable() const override { return true; }
+    std::unique_ptr<IFrameView> Create(CMainFrame& frame) override
+    {
+        auto view = std::make_unique<CMainView>(frame);
+        RegisterCorrectionCommands(frame, *view);
+        RegisterNavigatorCommands(frame, *view);
+        return view;
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -93,18 +109,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     InstallQtTranslation();
     COrrindaApp theApp(QApplication::arguments().mid(1));
-    theApp.SetFrameViewFactory([](CMainFrame& frame) {
-        auto view = std::make_unique<CMainView>(frame);
-        RegisterCorrectionCommands(frame, *view);
-        RegisterNavigatorCommands(frame, *view);
-        return view;
-    });
-
     // Every implementation the upper layers lend the lower ones, in one place.
     // They stay until the process ends, past anything that may still show a box.
     static MessageBoxSink messageBoxes;
     static AppMainWindow mainWindow(theApp);
     static AppMainFrame mainFrame(theApp);
+    static AppFrameViews frameViews;
     static VolumeProvider systemVolumes;
     static StorageFormatDescriber storageFormats;
     static CHtml2Mht webArchiver;
@@ -135,6 +145,7 @@ int main(int argc, char** argv)
                       .set<IMessageSink>(&messageBoxes)
                       .set<IMainWindow>(&mainWindow)
                       .set<IMainFrame>(&mainFrame)
+                      .set<IFrameViewFactory>(&frameViews)
                       .set<VolumeProvider>(&systemVolumes)
                       .set<IImageFileDescriber>(&storageFormats)
                       .set<IMhtWriter>(&webArchiver)

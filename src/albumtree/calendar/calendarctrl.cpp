@@ -2,7 +2,7 @@
 
 #include "browser/datapane/datashowpane.h"
 #include "browser/mainview/mainview.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 #include "store/desktop/desktopdbaccess.h"
 #include "store/desktop/desktopmanager.h"
 
@@ -33,7 +33,7 @@ ItemFilterData dayFilter(const QDate& day)
 
 } // namespace
 
-CCalendarCtrl::CCalendarCtrl(CMainView& view, CMainFrame& frame, QWidget* parent)
+CCalendarCtrl::CCalendarCtrl(CMainView& view, IBrowserFrame& frame, QWidget* parent)
     : QCalendarWidget(parent)
     , m_view(view)
     , m_frame(frame)

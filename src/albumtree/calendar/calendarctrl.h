@@ -14,14 +14,14 @@
 #include <QHash>
 #include <QList>
 
-class CMainFrame;
+class IBrowserFrame;
 class CMainView;
 
 class CCalendarCtrl : public QCalendarWidget
 {
     Q_OBJECT
 public:
-    CCalendarCtrl(CMainView& view, CMainFrame& frame, QWidget* parent = nullptr);
+    CCalendarCtrl(CMainView& view, IBrowserFrame& frame, QWidget* parent = nullptr);
     ~CCalendarCtrl() override;
 
     // Reads the album's item days and makes those of the shown range bold; without
@@ -64,7 +64,7 @@ private:
     bool countDay(const QDate& day, int* count) const;
 
     CMainView& m_view;
-    CMainFrame& m_frame;
+    IBrowserFrame& m_frame;
     QDate m_rangeFirst, m_rangeLast; // remembered; null when cleared
     QDate m_selectedDay; // remembered; null when cleared
     bool m_bShown = false;

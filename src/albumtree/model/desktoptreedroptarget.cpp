@@ -2,7 +2,7 @@
 
 #include "albumtree/model/desktoptreectrl.h"
 #include "albumtree/model/treemovieplayer.h"
-#include "browser/transfer/itemdrageffects.h"
+#include "browser/datapane/itemdrageffects.h"
 #include "pipeline/sync/folderkinds.h"
 #include "pipeline/transfer/clipboardblock.h"
 #include "pipeline/transfer/itemtransfer.h"

@@ -5,7 +5,7 @@
 #include "albumtree/model/nodeimages.h"
 #include "browser/mainview/mainview.h"
 #include "platform/ui/messagebox.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/paintgradient.h"
 #include "store/desktop/albumpaths.h"
 #include "store/desktop/desktopmanager.h"
@@ -35,7 +35,7 @@ QIcon calendarIcon()
 
 } // namespace
 
-CFolderTabCtrl::CFolderTabCtrl(CMainView& view, CMainFrame& frame, QWidget* parent)
+CFolderTabCtrl::CFolderTabCtrl(CMainView& view, IBrowserFrame& frame, QWidget* parent)
     : QWidget(parent)
     , m_view(view)
     , m_frame(frame)
@@ -210,7 +210,7 @@ void CFolderTabCtrl::onTabChanged(int index)
     }
 }
 
-std::unique_ptr<IFolderPane> CFolderTabFactory::Create(CMainView& view, CMainFrame& frame)
+std::unique_ptr<IFolderPane> CFolderTabFactory::Create(CMainView& view, IBrowserFrame& frame)
 {
     return std::make_unique<CFolderTabCtrl>(view, frame, &view);
 }

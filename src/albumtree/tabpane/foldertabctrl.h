@@ -11,7 +11,7 @@
 
 class CCalendarCtrl;
 class CDesktopTreeCtrl;
-class CMainFrame;
+class IBrowserFrame;
 class CMainView;
 class QLineEdit;
 class QTabBar;
@@ -20,7 +20,7 @@ class CFolderTabCtrl : public QWidget, public IFolderPane
 {
     Q_OBJECT
 public:
-    CFolderTabCtrl(CMainView& view, CMainFrame& frame, QWidget* parent);
+    CFolderTabCtrl(CMainView& view, IBrowserFrame& frame, QWidget* parent);
     ~CFolderTabCtrl() override;
 
     // IFolderPane
@@ -64,7 +64,7 @@ private:
     void layoutChildren();
 
     CMainView& m_view;
-    CMainFrame& m_frame;
+    IBrowserFrame& m_frame;
     QTabBar* m_tabs;
     CDesktopTreeCtrl* m_tree;
     CCalendarCtrl* m_calendar;
@@ -80,5 +80,5 @@ private:
 class CFolderTabFactory : public IFolderPaneFactory
 {
 public:
-    std::unique_ptr<IFolderPane> Create(CMainView& view, CMainFrame& frame) override;
+    std::unique_ptr<IFolderPane> Create(CMainView& view, IBrowserFrame& frame) override;
 };

@@ -5,9 +5,9 @@
 #include "albumtree/tabpane/foldertabctrl.h"
 #include "browser/mainview/mainview.h"
 #include "shell/commands/commandregistry.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
-#include "shell/mainframe/mainframe.h"
 #include "store/desktop/desktopmanager.h"
 
 #include <QApplication>
@@ -73,7 +73,7 @@ bool CFolderTabCtrl::NewFolderAllowed()
 void CFolderTabCtrl::RegisterAlbum()
 {
     const QPointer<QWidget> focus = QApplication::focusWidget();
-    const QString path = BrowseAlbumFolder(&m_frame);
+    const QString path = BrowseAlbumFolder(m_frame.Window());
     if (!path.isEmpty()) {
         int kind = 0;
         const int number = RegisterAlbumFolder(

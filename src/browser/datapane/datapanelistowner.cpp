@@ -2,7 +2,7 @@
 
 #include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 
 void CDataPaneListOwner::PostDataCommand(int code, int param)
 {
@@ -16,9 +16,9 @@ bool CDataPaneListOwner::HasDataCommand(int code) const
 
 void CDataPaneListOwner::PostViewCommand(int id)
 {
-    CMainFrame* frame = &m_pane.Frame();
+    IBrowserFrame* frame = &m_pane.Frame();
     QMetaObject::invokeMethod(
-        frame, [frame, id] { frame->OnCommand(id); }, Qt::QueuedConnection);
+        frame->Window(), [frame, id] { frame->OnCommand(id); }, Qt::QueuedConnection);
 }
 
 void CDataPaneListOwner::OpenItemWithPassword(int index)

@@ -1,7 +1,7 @@
 #include "browser/datapane/datashowpane.h"
 
+#include "browser/context/filterkind.h"
 #include "browser/datapane/datapanelistowner.h"
-#include "browser/datapane/filterkind.h"
 #include "browser/listpane/datalistctrl.h"
 #include "browser/listpane/datalistmodel.h"
 #include "browser/mainview/mainview.h"
@@ -10,14 +10,14 @@
 #include "browser/thumbpane/thumbcell.h"
 #include "platform/ui/waitcursor.h"
 #include "shell/commands/commandregistry.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 #include "store/desktop/desktopmanager.h"
 
 #include <QApplication>
 #include <QResizeEvent>
 
 CDataShowPane::CDataShowPane(
-    CMainFrame& frame, CMainView& view, bool autoSort, int captionFontSize, QWidget* parent)
+    IBrowserFrame& frame, CMainView& view, bool autoSort, int captionFontSize, QWidget* parent)
     : QWidget(parent)
     , m_frame(frame)
     , m_view(view)
@@ -64,6 +64,11 @@ CDataShowPane::~CDataShowPane()
 CPreviewPane* CDataShowPane::Preview() const
 {
     return m_view.Preview();
+}
+
+bool CDataShowPane::IsPreviewPaneShown() const
+{
+    return m_view.IsPreviewPaneShown();
 }
 
 CBrowserContext& CDataShowPane::Context() const

@@ -6,6 +6,7 @@
 // one posted operation code, which it dispatches to the handler registered for
 // the code. Loading a folder's items into g_ItemArray and the views is
 // RedisplayItems.
+#include "browser/thumbpane/thumbpanehost.h"
 #include "store/records/records.h"
 
 #include <QPixmap>
@@ -26,33 +27,9 @@ class QMimeData;
 class CDataListCtrl;
 class CDataPaneListOwner;
 class CDataThumbWnd;
-class CMainFrame;
+class IBrowserFrame;
 class CMainView;
 class CPreviewPane;
-
-// Display modes.
-enum DataDisplayMode : int {
-    DM_MIXED = 1,
-    DM_SMALL = 2,
-    DM_MEDIUM = 3,
-    DM_LARGE = 4,
-    DM_EXTRA_LARGE = 5,
-    DM_LIST_THUMBS = 6,
-    DM_LIST = 7,
-};
-
-// The five caption flags, in their order.
-enum DataShowFlag : int { SF_TITLE = 0, SF_COMMENT, SF_DATETIME, SF_IMAGESIZE, SF_TAGICON, SF_COUNT };
-
-// Operation codes built here; the item commands add theirs with their features.
-enum DataCommandCode : int {
-    DC_DELETE = 1,
-    DC_SELECT_ALL = 2,
-    DC_SELECT_NONE = 3,
-    DC_RENAME_IN_PLACE = 13,
-    DC_SHOW_ITEM = 26,
-    DC_SHOW_AND_SELECT = 27,
-};
 
 // The message too many filtered items give.
 inline const QString kTooManyItemsText = QStringLiteral("条件に当てはまるファイルが多すぎて表示できません。");
@@ -60,37 +37,38 @@ inline const QString kFolderDisplayCaption = QStringLiteral("フォルダ表示"
 // A filter listing holds at most this many items.
 inline constexpr int kFilterItemLimit = 4000;
 
-class CDataShowPane : public QWidget
+class CDataShowPane : public QWidget, public IThumbPaneHost
 {
     Q_OBJECT
 public:
-    CDataShowPane(CMainFrame& frame, CMainView& view, bool autoSort, int captionFontSize, QWidget* parent);
+    CDataShowPane(IBrowserFrame& frame, CMainView& view, bool autoSort, int captionFontSize, QWidget* parent);
     ~CDataShowPane() override;
 
-    CMainFrame& Frame() const { return m_frame; }
+    IBrowserFrame& Frame() const override { return m_frame; }
     CMainView& View() const { return m_view; }
     CDataThumbWnd* ThumbWnd() const { return m_thumbWnd; }
     CDataListCtrl* ListCtrl() const { return m_listCtrl; }
-    CPreviewPane* Preview() const;
+    CPreviewPane* Preview() const override;
+    bool IsPreviewPaneShown() const override;
     // The selection and the current item the views write and the rest follows.
-    CBrowserContext& Context() const;
+    CBrowserContext& Context() const override;
 
     void SetCaptionFontSize(int size);
-    int CaptionFontSize() const { return m_nCaptionFontSize; }
-    bool AutoSort() const { return m_bAutoSort; }
+    int CaptionFontSize() const override { return m_nCaptionFontSize; }
+    bool AutoSort() const override { return m_bAutoSort; }
     void SetAutoSort(bool on) { m_bAutoSort = on; }
 
     // ---- display mode and captions ----
-    int DisplayMode() const { return m_nDisplayMode; }
+    int DisplayMode() const override { return m_nDisplayMode; }
     void SetDisplayMode(int mode, bool singleSelection);
     // Modes 2 to 5: the thumbnail view is active.
-    bool IsThumbnailViewActive() const
+    bool IsThumbnailViewActive() const override
     {
         return m_nDisplayMode >= DM_SMALL && m_nDisplayMode <= DM_EXTRA_LARGE;
     }
     // Mode 7: the list view is active.
     bool IsListViewActive() const { return m_nDisplayMode == DM_LIST; }
-    bool ShowFlag(int flag) const { return flag >= 0 && flag < SF_COUNT && m_showFlags[flag]; }
+    bool ShowFlag(int flag) const override { return flag >= 0 && flag < SF_COUNT && m_showFlags[flag]; }
     void SetShowFlag(int flag, bool on);
 
     // ---- services over the active view (an empty pane without one) ----
@@ -98,25 +76,25 @@ public:
     std::vector<int> SelectedIndices() const;
     int GetFocusedIndex() const;
     int IsSelectedOfKind(unsigned mask) const;
-    bool IsPrintableItem(int index) const;
+    bool IsPrintableItem(int index) const override;
     void ShowItem(int index, bool select);
     void RemoveAllItemViews();
     int AddItemView(int index, const ThumbData* thumb, int width, int height, int x, int y, int flag);
     int ArrangeItemViews(int flags, int showCount);
     void ShowItemStatus(int index);
-    void ShowItemCount(int count);
+    void ShowItemCount(int count) override;
     // The drag of the selected items; what it dropped (0: nothing).
     // The image follows the pointer, held at hotSpot; a null image leaves Qt's own.
-    int StartItemDrag(const QPixmap& image = {}, const QPoint& hotSpot = {});
+    int StartItemDrag(const QPixmap& image = {}, const QPoint& hotSpot = {}) override;
 
     // ---- operation codes ----
     // Posts the code; the pane runs it from the event loop.
-    void PostDataCommand(int code, int param);
+    void PostDataCommand(int code, int param) override;
     // Runs the code now; returns 1.
     int OnDataCommand(int code, int param);
     using CommandHandler = std::function<void(CDataShowPane& pane, int param)>;
     void SetCommandHandler(int code, CommandHandler handler);
-    bool HasCommand(int code) const;
+    bool HasCommand(int code) const override;
 
     // ---- renaming in place ----
     // Opens the title edit on the item's cell or row (operation code 13); a
@@ -124,17 +102,17 @@ public:
     void RenameInPlace(int index);
     void RenameFocused();
     // The title change at the end of either view's edit; 0 done, else a code.
-    int RenameItem(int index, const QString& newText, const QString& oldText);
+    int RenameItem(int index, const QString& newText, const QString& oldText) override;
     static QString GetRenameMessage(int code, const QString& name);
 
     // ---- loading ----
     void RedisplayItems(const FolderData& node, int relayoutFlags, int refreshMode, bool noPreview,
-        int showIndex, const ItemFilterData* filter);
+        int showIndex, const ItemFilterData* filter) override;
     // The current node reloaded as the commands of this pane do, with the
     // calendar's day filter while the calendar is shown.
     void ReloadCurrent(bool withCalendarFilter, int showIndex);
     // The date-range filter of the calendar's selected day.
-    ItemFilterData CalendarDayFilter() const;
+    ItemFilterData CalendarDayFilter() const override;
 
     // ---- display-mode and caption commands ----
     void OnUpdateDisplayMode(CCmdUI& ui, int mode) const;
@@ -166,9 +144,9 @@ public:
     // Opens the item in the viewer in the kind the frame's m_nViewerMode holds,
     // asking for the password of an encrypted picture; the kind goes back to 0
     // whenever nothing opens.
-    void OpenItemWithPassword(int index);
+    void OpenItemWithPassword(int index) override;
     // The preview pane's player plays the video at the index.
-    void PlayVideoInPreview(int index);
+    void PlayVideoInPreview(int index) override;
     // Hands the selected items to the launcher table's row (row 0 opens the
     // table's settings); the built-in destinations of negative launch flags.
     void SendItemsToApplication(int row);
@@ -247,7 +225,7 @@ private:
     void ReloadAfterItemChange(int showIndex);
     void LoadFolderItems(const FolderData& node, int refreshMode, const ItemFilterData* filter);
 
-    CMainFrame& m_frame;
+    IBrowserFrame& m_frame;
     CMainView& m_view;
     int m_nDisplayMode = DM_MEDIUM;
     bool m_showFlags[SF_COUNT] = {false, false, false, false, false};

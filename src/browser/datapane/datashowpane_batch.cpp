@@ -15,7 +15,7 @@
 #include "browser/thumbpane/datathumbwnd.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/waitcursor.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exifupdate.h"
 #include "store/files/filefunctions.h"

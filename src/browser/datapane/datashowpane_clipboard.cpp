@@ -3,9 +3,9 @@
 // item references beside a list of the items' files for other programs. Pasted
 // items arrive as new entries of the shown list, without a reload.
 #include "browser/datapane/datashowpane.h"
+#include "browser/datapane/itemdrageffects.h"
 #include "browser/operations/importitems.h"
 #include "browser/preview/previewpane.h"
-#include "browser/transfer/itemdrageffects.h"
 #include "pipeline/transfer/clipboardblock.h"
 #include "platform/ui/messagebox.h"
 #include "store/desktop/desktopmanager.h"

@@ -3,7 +3,7 @@
 #include "browser/datapane/datashowpane.h"
 #include "browser/datapane/itemcommandcodes.h"
 #include "browser/operations/itemchanges.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 #include "store/desktop/desktopmanager.h"
 
 void CDataShowPane::RegisterItemCommands()

@@ -4,7 +4,7 @@
 // grown. In the calendar view an item given another day leaves the day shown.
 #include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/requests/requestbusy.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/items/itemproperties.h"

@@ -4,7 +4,7 @@
 #include "browser/operations/duplicateitem.h"
 #include "platform/imaging/formattables.h"
 #include "platform/ui/messagebox.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/progress/dlgcopyprogress.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/copyfileprogress.h"
@@ -27,7 +27,7 @@ void CDataShowPane::DuplicateSelection()
         CDlgCopyProgress dlg;
         dlg.SetOperation(1);
         dlg.SetTexts(QString(), QString());
-        (void)dlg.Create(&m_frame); // without the window the duplicates run all the same
+        (void)dlg.Create(m_frame.Window()); // without the window the duplicates run all the same
         for (const int index : indices)
             if (DuplicateEntry(&dlg, index, false, true, false))
                 break;

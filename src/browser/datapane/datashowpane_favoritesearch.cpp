@@ -5,7 +5,7 @@
 #include "browser/mainview/folderpane.h"
 #include "browser/mainview/mainview.h"
 #include "browser/sourceimage/sourceimagepane.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 #include "store/desktop/desktopmanager.h"
 
 namespace {

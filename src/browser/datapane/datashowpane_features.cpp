@@ -10,8 +10,8 @@
 #include "browser/mainview/mainview.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "platform/ui/messagebox.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/commandids.h"
-#include "shell/mainframe/mainframe.h"
 #include "shell/requests/requestbusy.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/itempath.h"
@@ -146,7 +146,7 @@ void CDataShowPane::MakeStandbyImage(int index)
     s.KeitaiSizeW = width;
     s.KeitaiSizeH = height;
     if (index != -1 && IsPictureEntry(g_ItemArray.GetAt(index))) {
-        m_frame.m_nViewerMode = 2;
+        m_frame.SetViewerMode(2);
         OpenItemWithPassword(index);
     }
 }
@@ -160,7 +160,7 @@ void CDataShowPane::MakeIcon(int index)
     s.MakeIconSizeW = width;
     s.MakeIconSizeH = height;
     if (index != -1 && IsPictureEntry(g_ItemArray.GetAt(index))) {
-        m_frame.m_nViewerMode = 3;
+        m_frame.SetViewerMode(3);
         OpenItemWithPassword(index);
     }
 }
@@ -199,7 +199,7 @@ int CDataShowPane::StartSlideShow()
     }
     IViewerWindow* viewer = m_view.Viewer();
     viewer->SetMovieSizeMode(s.SlideShowMovieSize);
-    m_frame.m_nViewerMode = 0;
+    m_frame.SetViewerMode(0);
     OpenItemWithPassword(found);
     if (!m_view.IsViewerMode())
         return 0;

@@ -6,7 +6,7 @@
 #include "pipeline/transfer/sendmail.h"
 #include "platform/imaging/leadex.h"
 #include "platform/ui/messagebox.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/itempath.h"
 #include "store/items/burninannotations.h"

@@ -3,8 +3,8 @@
 #include "browser/mainview/mainview.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/cmdui.h"
-#include "shell/mainframe/mainframe.h"
 #include "shell/settings/framesettings.h"
 #include "store/desktop/desktopmanager.h"
 
@@ -49,7 +49,7 @@ void CDataShowPane::OnUpdateShowFlag(CCmdUI& ui, int flag) const
 // Keeps the mode where the reload reads it back: the search results and
 // everything shown while the calendar is up share the frame's one remembered
 // value; an album folder keeps it in its folder row.
-static void StoreDisplayMode(CMainFrame& frame, const FolderData& node, int mode)
+static void StoreDisplayMode(IBrowserFrame& frame, const FolderData& node, int mode)
 {
     MainFrameSettings& s = frame.Settings();
     if (node.Kind == NK_SEARCH_RESULT || s.m_bCalendarView || !IsAlbumFolder(node.Kind)) {

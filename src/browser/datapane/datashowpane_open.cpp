@@ -8,7 +8,7 @@
 #include "pipeline/dialogs/dlgdecryptpassword.h"
 #include "platform/ui/dialogbase.h"
 #include "platform/ui/messagebox.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/itempath.h"
 #include "store/services/movieplayer.h"
@@ -34,13 +34,13 @@ void CDataShowPane::OpenItemWithPassword(int index)
     // Whatever does not open leaves the frame's viewer kind at 0, so that the
     // next opening that sets none is not taken as an editor's or a maker's.
     if (!entry) {
-        m_frame.m_nViewerMode = 0;
+        m_frame.SetViewerMode(0);
         return;
     }
     const ItemData item = entry->Item;
     QString folder;
     if (!g_DesktopManager.GetFolderDirByNo(item.FolderNo, &folder, true)) {
-        m_frame.m_nViewerMode = 0;
+        m_frame.SetViewerMode(0);
         return;
     }
     const QString path = ItemFilePath(folder, item);
@@ -52,18 +52,18 @@ void CDataShowPane::OpenItemWithPassword(int index)
         Wipe(dlg.m_strPassword);
         if (answer != IDOK) {
             Wipe(password);
-            m_frame.m_nViewerMode = 0;
+            m_frame.SetViewerMode(0);
             return;
         }
         if (CheckEncryptPassword(path, password) != 0) {
             Wipe(password);
             ShowMessage(QStringLiteral("パスワードが間違っています。"));
-            m_frame.m_nViewerMode = 0;
+            m_frame.SetViewerMode(0);
             return;
         }
     }
-    if (m_frame.m_nViewerMode != 0 && item.ItemType == IT_VIDEO) {
-        m_frame.m_nViewerMode = 0;
+    if (m_frame.ViewerMode() != 0 && item.ItemType == IT_VIDEO) {
+        m_frame.SetViewerMode(0);
         return;
     }
     bool opened = false;
@@ -71,7 +71,7 @@ void CDataShowPane::OpenItemWithPassword(int index)
         opened = m_view.EnterViewerMode(index, password);
     Wipe(password);
     if (!opened)
-        m_frame.m_nViewerMode = 0;
+        m_frame.SetViewerMode(0);
 }
 
 void CDataShowPane::PlayVideoInPreview(int index)

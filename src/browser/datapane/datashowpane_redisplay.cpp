@@ -14,7 +14,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/waitcursor.h"
 #include "shell/commands/commandregistry.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/itempath.h"
 #include "store/system/userfolders.h"
@@ -178,7 +178,7 @@ void CDataShowPane::LoadFolderItems(const FolderData& node, int refreshMode, con
         return;
 
     const MainFrameSettings& s = m_frame.Settings();
-    const std::vector<quint32>& workItems = m_frame.m_auWorkItemsB;
+    const std::vector<quint32>& workItems = m_frame.WorkItemsB();
     for (;;) {
         ItemData item, page;
         ThumbData thumb, pageThumb;

@@ -7,7 +7,7 @@
 #include "browser/rename/itemrename.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "platform/ui/messagebox.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/services/movieplayer.h"
 

@@ -4,8 +4,8 @@
 // others are short enough to stay here.
 #include "browser/context/browsercontext.h"
 #include "browser/context/showchanges.h"
+#include "browser/context/filterkind.h"
 #include "browser/datapane/datashowpane.h"
-#include "browser/datapane/filterkind.h"
 #include "browser/mainview/mainview.h"
 #include "browser/operations/convertformat.h"
 #include "browser/preview/previewpane.h"
@@ -18,7 +18,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/waitcursor.h"
 #include "shell/dialogs/dlgdebuginfo.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/progress/dlgprogress.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/itempath.h"
@@ -138,7 +138,7 @@ void CDataShowPane::ConvertFormat(int index)
     const ItemChanges changes
         = itemops::ConvertPictureFormat(album, item, {short(dlg.m_nFormat), bits, quality});
     if (!changes.messages.empty())
-        m_frame.activateWindow();
+        m_frame.Window()->activateWindow();
     for (const ItemMessage& m : changes.messages)
         ShowMessage(m.text, m.caption, m.flags);
     // The preview and the status bar read the converted file.

@@ -6,9 +6,8 @@
 #include "browser/mainview/mainview.h"
 #include "platform/imaging/leadex.h"
 #include "platform/ui/messagebox.h"
-#include "shell/mainframe/appbar.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/commandids.h"
-#include "shell/mainframe/mainframe.h"
 #include "shell/office/officetransfer.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
@@ -99,16 +98,15 @@ QString BmpCopy(const QString& source, const ItemData& item, int flags)
 
 void CDataShowPane::SendItemsToApplication(int row)
 {
-    if (CAppBar* bar = m_frame.GetAppBar())
-        bar->SetHotButton(-1);
-    if (row < 0 || row >= int(m_frame.m_launcherKinds.size()))
+    m_frame.ClearLauncherHotButton();
+    if (row < 0 || row >= m_frame.LauncherCount())
         return;
-    int flags = m_frame.m_launcherKinds[size_t(row)];
-    const QString program = m_frame.m_launcherPaths[size_t(row)];
+    int flags = m_frame.LauncherKind(row);
+    const QString program = m_frame.LauncherPath(row);
     if (flags == 0) {
-        CMainFrame* frame = &m_frame;
+        IBrowserFrame* frame = &m_frame;
         QMetaObject::invokeMethod(
-            frame, [frame] { frame->OnCommand(cmd::LauncherSettings); }, Qt::QueuedConnection);
+            frame->Window(), [frame] { frame->OnCommand(cmd::LauncherSettings); }, Qt::QueuedConnection);
         return;
     }
     const std::vector<int> selected = SelectedIndices();
@@ -195,14 +193,14 @@ void CDataShowPane::SendToBuiltIn(int flags, const QString& path)
         ShowMessage(QStringLiteral("データを選択してください。"), kLaunchCaption);
         return;
     }
-    CMainFrame* frame = &m_frame;
+    IBrowserFrame* frame = &m_frame;
     switch (flags) {
     case -1:
         if (IsSelectedOfKind(0x10001FF1) == 0)
             ShowMessage(QStringLiteral("印刷する対象のファイルがありません。"), QStringLiteral("印刷"));
         else
             QMetaObject::invokeMethod(
-                frame, [frame] { frame->OnCommand(cmd::Print); }, Qt::QueuedConnection);
+                frame->Window(), [frame] { frame->OnCommand(cmd::Print); }, Qt::QueuedConnection);
         break;
     case -3:
         SendMail();
@@ -212,7 +210,7 @@ void CDataShowPane::SendToBuiltIn(int flags, const QString& path)
             ShowMessage(QStringLiteral("画像がありません。"), QStringLiteral("PDFファイルを作成"));
         else
             QMetaObject::invokeMethod(
-                frame, [frame] { frame->OnCommand(cmd::MakePdf); }, Qt::QueuedConnection);
+                frame->Window(), [frame] { frame->OnCommand(cmd::MakePdf); }, Qt::QueuedConnection);
         break;
     case -11:
         if (IsSelectedOfKind(0x81) == 0)

@@ -7,7 +7,7 @@
 #include <memory>
 
 class COleDateTime;
-class CMainFrame;
+class IBrowserFrame;
 class CMainView;
 class IDesktopTree;
 class QWidget;
@@ -42,5 +42,5 @@ public:
     static constexpr const char* kSeamName = "IFolderPaneFactory";
     static IFolderPaneFactory& Substitute();
     virtual ~IFolderPaneFactory() = default;
-    virtual std::unique_ptr<IFolderPane> Create(CMainView& view, CMainFrame& frame) = 0;
+    virtual std::unique_ptr<IFolderPane> Create(CMainView& view, IBrowserFrame& frame) = 0;
 };

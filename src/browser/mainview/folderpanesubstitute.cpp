@@ -3,7 +3,7 @@
 // as the tree's would.
 #include "browser/mainview/folderpane.h"
 #include "browser/mainview/mainview.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 #include "store/desktop/desktoptreesubstitute.h"
 
 #include <QLabel>
@@ -30,7 +30,7 @@ private:
 class SubstituteFolderPane final : public IFolderPane
 {
 public:
-    SubstituteFolderPane(CMainView& view, CMainFrame& frame)
+    SubstituteFolderPane(CMainView& view, IBrowserFrame& frame)
         : m_frame(frame)
         , m_tabs(new QTabWidget(&view))
         , m_tree(view)
@@ -55,7 +55,7 @@ public:
     void UpdateDayShade(const COleDateTime&) override { }
 
 private:
-    CMainFrame& m_frame;
+    IBrowserFrame& m_frame;
     QTabWidget* m_tabs;
     MainViewTreeSubstitute m_tree;
 };
@@ -63,7 +63,7 @@ private:
 class SubstituteFactory final : public IFolderPaneFactory
 {
 public:
-    std::unique_ptr<IFolderPane> Create(CMainView& view, CMainFrame& frame) override
+    std::unique_ptr<IFolderPane> Create(CMainView& view, IBrowserFrame& frame) override
     {
         return std::make_unique<SubstituteFolderPane>(view, frame);
     }

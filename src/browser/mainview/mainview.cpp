@@ -14,9 +14,9 @@
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
 #include "shell/commands/commandregistry.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
-#include "shell/mainframe/mainframe.h"
 #include "shell/mainframe/paintgradient.h"
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
@@ -106,7 +106,7 @@ protected:
     }
 };
 
-CMainView::CMainView(CMainFrame& frame, QWidget* parent)
+CMainView::CMainView(IBrowserFrame& frame, QWidget* parent)
     : QWidget(parent)
     , m_frame(frame)
     , m_context(std::make_unique<CBrowserContext>(g_ItemArray))
@@ -390,7 +390,7 @@ int CMainView::RowHeight() const
 void CMainView::LayoutPanes(int cx, int cy, bool bKeepPosition)
 {
     if (m_bViewerMode) {
-        const int mode = m_frame.m_nViewerMode;
+        const int mode = m_frame.ViewerMode();
         if (mode >= 1 && mode <= 3)
             ViewerWindow()->setGeometry(8, 8, cx - 16, cy - 16);
         else
@@ -623,7 +623,7 @@ void CMainView::PostDataPaneOperation(int code, int index)
 
 void CMainView::OpenItemForEditing(int index)
 {
-    m_frame.m_nViewerMode = 1;
+    m_frame.SetViewerMode(1);
     m_dataPane->OpenItemWithPassword(index);
 }
 

@@ -19,7 +19,7 @@
 class CCmdUI;
 class CBrowserContext;
 class CDataShowPane;
-class CMainFrame;
+class IBrowserFrame;
 class CPreviewPane;
 class IFolderPane;
 class CTrackingOverlay;
@@ -32,7 +32,7 @@ class CMainView : public QWidget, public IMainView, public IFrameView, public IP
 {
     Q_OBJECT
 public:
-    explicit CMainView(CMainFrame& frame, QWidget* parent = nullptr);
+    explicit CMainView(IBrowserFrame& frame, QWidget* parent = nullptr);
     ~CMainView() override;
 
     // IMainView
@@ -190,7 +190,7 @@ private:
     QRect VerticalTrackRect(int x) const;
     QRect HorizontalTrackRect(int y) const;
 
-    CMainFrame& m_frame;
+    IBrowserFrame& m_frame;
     // Made first: the panes write to it and follow it.
     std::unique_ptr<CBrowserContext> m_context;
     bool m_bViewerMode = false;

@@ -4,22 +4,22 @@
 // its own (PDF, the word processor's warning, the slideshow, the card maker, the
 // favourites). A command whose operation or feature is not part of the program
 // is greyed.
+#include "browser/context/filterkind.h"
 #include "browser/datapane/datashowpane.h"
-#include "browser/datapane/filterkind.h"
 #include "browser/datapane/launchcodes.h"
-#include "browser/launch/blursearchlauncher.h"
 #include "browser/launch/featureservices.h"
-#include "browser/launch/textsearchlauncher.h"
+#include "browser/mainview/blursearchlauncher.h"
 #include "browser/mainview/mainview.h"
+#include "browser/mainview/textsearchlauncher.h"
 #include "browser/preview/previewpane.h"
 #include "pipeline/transfer/clipboardblock.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/dialogbase.h"
 #include "platform/ui/messagebox.h"
 #include "shell/commands/commandregistry.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
-#include "shell/mainframe/mainframe.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/itempath.h"
 #include "store/system/userfolders.h"
@@ -521,9 +521,9 @@ void CMainView::OnSlideShow()
     }
     // The slideshow shows in full screen; one the user chose already stays.
     if (m_dataPane->StartSlideShow() && !m_frame.IsFullScreen()) {
-        CMainFrame* frame = &m_frame;
+        IBrowserFrame* frame = &m_frame;
         QMetaObject::invokeMethod(
-            frame,
+            frame->Window(),
             [frame] {
                 if (!frame->IsFullScreen())
                     frame->OnCommand(cmd::FullScreen);

@@ -3,8 +3,8 @@
 #include "browser/datapane/datashowpane.h"
 #include "browser/mainview/mainview.h"
 #include "browser/thumbpane/datathumbwnd.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/commandids.h"
-#include "shell/mainframe/mainframe.h"
 #include "shell/mainframe/menutable.h"
 
 namespace {
@@ -55,12 +55,11 @@ void CMainView::RunPreviewCommand(int id, int index)
     }
     if (id == 32998) {
         // The correction takes the previewed item, not the selection.
-        CMainFrame* frame = &m_frame;
+        IBrowserFrame* frame = &m_frame;
         const bool selected = !m_dataPane->SelectedIndices().empty();
-        frame->m_nCorrectHandIn = selected ? 2 : 1;
-        frame->m_nCorrectHandInIndex = selected ? index : index + 1;
+        frame->HandInCorrection(selected ? 2 : 1, selected ? index : index + 1);
         QMetaObject::invokeMethod(
-            frame, [frame] { frame->OnCommand(cmd::Correction); }, Qt::QueuedConnection);
+            frame->Window(), [frame] { frame->OnCommand(cmd::Correction); }, Qt::QueuedConnection);
         return;
     }
     // The turns and the export act on the item shown, not on the selection.

@@ -4,12 +4,12 @@
 #include "browser/launch/printservice.h"
 #include "browser/mainview/mainview.h"
 #include "browser/operations/itemchanges.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 #include "store/desktop/desktopmanager.h"
 
 void CMainView::OnPrint()
 {
-    std::vector<quint32>& work = m_frame.m_auWorkItemsA;
+    std::vector<quint32>& work = m_frame.WorkItemsA();
     work.clear();
     for (const int index : m_dataPane->SelectedIndices()) {
         const ItemEntry* e = g_ItemArray.GetAt(index);

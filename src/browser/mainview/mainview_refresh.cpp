@@ -10,9 +10,9 @@
 #include "pipeline/sync/foldersync.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/ui/messagebox.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
-#include "shell/mainframe/mainframe.h"
 #include "shell/progress/dlgprogresstext.h"
 #include "shell/requests/requestbusy.h"
 #include "store/desktop/desktopmanager.h"
@@ -144,10 +144,10 @@ void CMainView::RefreshFolderNode()
     }
 
     m_dataPane->RemoveAllItemViews();
-    m_frame.activateWindow();
+    m_frame.Window()->activateWindow();
     m_frame.BeginModalState();
     CDlgRefresh dlg;
-    (void)dlg.Create(&m_frame);
+    (void)dlg.Create(m_frame.Window());
 
     FolderData current;
     g_DesktopManager.GetSelection(&current, nullptr);
@@ -164,7 +164,7 @@ void CMainView::RefreshFolderNode()
 
     ActiveTree()->SyncFolderNodes();
     m_frame.EndModalState();
-    m_frame.activateWindow();
+    m_frame.Window()->activateWindow();
     dlg.DestroyWindow();
     RedisplayItems(current);
 }
@@ -213,12 +213,12 @@ void CMainView::OnRefreshAfterAdd()
     const int kind = SelectedNodeKind();
     if (kind == NK_REMOVABLE_ALBUM || kind == NK_REMOVABLE_FOLDER) {
         m_dataPane->RemoveAllItemViews();
-        m_frame.activateWindow();
+        m_frame.Window()->activateWindow();
         m_frame.BeginModalState();
         CDlgRefresh dlg;
         dlg.ShowCancelButton(false);
         dlg.setWindowTitle(QStringLiteral("ツリー構造の取得"));
-        (void)dlg.Create(&m_frame);
+        (void)dlg.Create(m_frame.Window());
         dlg.SetStatusText(QStringLiteral("検索中..."));
         FolderData current;
         g_DesktopManager.GetSelection(&current, nullptr);

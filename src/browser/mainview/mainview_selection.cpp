@@ -10,7 +10,7 @@
 #include "pipeline/sync/foldersync.h"
 #include "platform/ui/waitcursor.h"
 #include "shell/commands/commandregistry.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 #include "store/db/albumdbfiles.h"
 #include "store/desktop/desktopmanager.h"
 
@@ -68,7 +68,7 @@ void CMainView::OnTreeSelChanged(TreeNode node)
     // Another album or folder: the commands follow.
     Commands().RequestRefresh();
     m_previewPane->KillRenderTimers();
-    m_frame.m_nStatusItem = -1;
+    m_frame.ForgetStatusItem();
     if (!node) {
         g_DesktopManager.CloseDesktop(NK_NONE);
         ShowFolder(FolderData());
@@ -82,7 +82,7 @@ void CMainView::OnTreeSelChanged(TreeNode node)
     Tree()->GetNodeData(node, &kind, &number);
     if (!m_frame.IsFullScreen()) {
         // The favourites need an album.
-        const QList<QAction*> menus = m_frame.menuBar()->actions();
+        const QList<QAction*> menus = m_frame.MenuBarActions();
         if (menus.size() > 4)
             menus[4]->setEnabled(!(kind == NK_NONE || IsGroupRootKind(kind)));
         DataPane()->hide();

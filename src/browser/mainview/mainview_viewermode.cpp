@@ -11,9 +11,9 @@
 #include "platform/ui/messagebox.h"
 #include "shell/commands/commandregistry.h"
 #include "shell/mainframe/appbar.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
-#include "shell/mainframe/mainframe.h"
 #include "shell/mainframe/skintoolbar.h"
 #include "shell/mainframe/toolbartable.h"
 #include "shell/requests/requestbusy.h"
@@ -117,13 +117,13 @@ bool CMainView::EnterViewerMode(int index, const QString& password)
     // Requests of other processes wait until the viewer is left.
     g_bRequestBusy = 1;
     m_bViewerMode = true;
-    const int kind = m_frame.m_nViewerMode;
+    const int kind = m_frame.ViewerMode();
 
     m_frame.ShowItemCount(-1);
     m_frame.ShowItemStatus(index);
 
     for (size_t i = 0; i < kBrowserBars.size(); ++i) {
-        QWidget* bar = m_frame.ToolBar(kBrowserBars[i]);
+        QWidget* bar = m_frame.ToolBarWidget(kBrowserBars[i]);
         m_browserBarsShown[i] = bar && bar->isVisible();
         if (m_browserBarsShown[i])
             bar->hide();
@@ -134,7 +134,7 @@ bool CMainView::EnterViewerMode(int index, const QString& password)
         if (!(b.kinds & (1u << kind)))
             continue;
         if (GetProfileInt(kBrowser, QString::fromLatin1(b.flag), 1) != 0)
-            if (QWidget* bar = m_frame.ToolBar(b.id))
+            if (QWidget* bar = m_frame.ToolBarWidget(b.id))
                 bar->show();
     }
 
@@ -209,7 +209,7 @@ void CMainView::ExitViewerMode()
 {
     if (!m_bViewerMode)
         return;
-    const int kind = m_frame.m_nViewerMode;
+    const int kind = m_frame.ViewerMode();
     m_mediaLock.Unlock();
     if (kind == 1 || kind == 2)
         m_viewer->SaveEdits();
@@ -220,14 +220,14 @@ void CMainView::ExitViewerMode()
     // The viewer lets go of its picture before the browser's panes read theirs.
     m_viewer->LeaveViewerMode();
 
-    m_frame.setUpdatesEnabled(false);
+    m_frame.Window()->setUpdatesEnabled(false);
     m_frame.ShowItemCount(-1);
 
     // What the user made of the mode's bars is what the next visit shows.
     for (const ViewerBar& b : kViewerBars) {
         if (!(b.kinds & (1u << kind)))
             continue;
-        QWidget* bar = m_frame.ToolBar(b.id);
+        QWidget* bar = m_frame.ToolBarWidget(b.id);
         (void)WriteProfileInt(kBrowser, QString::fromLatin1(b.flag), bar && bar->isVisible() ? 1 : 0);
     }
     if (kind == 1 && m_drawSetting) {
@@ -238,12 +238,12 @@ void CMainView::ExitViewerMode()
     m_drawSetting.reset();
     for (int id : {kViewerImageBarId, kImageEditBarId, kAnnotationBarId, kStandbyBarId, kIconMakerBarId,
              kSlideShowBarId, kFullScreenBarId})
-        if (QWidget* bar = m_frame.ToolBar(id))
+        if (QWidget* bar = m_frame.ToolBarWidget(id))
             bar->hide();
 
     for (size_t i = 0; i < kBrowserBars.size(); ++i)
         if (m_browserBarsShown[i])
-            if (QWidget* bar = m_frame.ToolBar(kBrowserBars[i]))
+            if (QWidget* bar = m_frame.ToolBarWidget(kBrowserBars[i]))
                 bar->show();
 
     m_bViewerMode = false;
@@ -275,11 +275,11 @@ void CMainView::ExitViewerMode()
     }
     m_folderPane->ShowTab(calendar);
 
-    m_frame.setUpdatesEnabled(true);
-    m_frame.update();
+    m_frame.Window()->setUpdatesEnabled(true);
+    m_frame.Window()->update();
 
     m_frame.ProcessExternalRequests();
-    m_frame.m_nViewerMode = 0;
+    m_frame.SetViewerMode(0);
 }
 
 bool CMainView::OffersUndo() const
@@ -293,7 +293,7 @@ void CMainView::StopSlideshowAndLeave()
         m_viewer->StopSlideshow();
         // The slideshow ran in full screen; the browser returns without it. A
         // full screen the user already left stays left.
-        if (m_frame.m_nViewerMode == 0 && m_frame.IsFullScreen())
+        if (m_frame.ViewerMode() == 0 && m_frame.IsFullScreen())
             m_frame.OnCommand(cmd::FullScreen);
     }
     ExitViewerMode();
@@ -331,7 +331,7 @@ void CMainView::ArrangeDrawSetting(int command, int previousTool)
 
 bool CMainView::OnViewerCommand(int id)
 {
-    const int kind = m_frame.m_nViewerMode;
+    const int kind = m_frame.ViewerMode();
     if (id >= cmd::ViewerEditFirst && id <= cmd::ViewerEditLast) {
         if (m_viewer->InfoHasEditFocus())
             m_viewer->OnInfoEditCommand(id);
@@ -348,7 +348,7 @@ bool CMainView::OnViewerCommand(int id)
     }
     if (const BarToggle* t = FindBarToggle(id)) {
         if (t->kind < 0 || t->kind == kind)
-            if (QWidget* bar = m_frame.ToolBar(t->bar))
+            if (QWidget* bar = m_frame.ToolBarWidget(t->bar))
                 bar->setVisible(!bar->isVisible());
         return true;
     }
@@ -463,7 +463,7 @@ void CMainView::RegisterViewerCommands()
 bool CMainView::OnUpdateViewerCommand(CCmdUI& ui)
 {
     const int id = ui.m_nID;
-    const int kind = m_frame.m_nViewerMode;
+    const int kind = m_frame.ViewerMode();
     auto apply = [&ui](const ViewerCommandState& s) {
         if (!s.handled)
             return;
@@ -483,7 +483,7 @@ bool CMainView::OnUpdateViewerCommand(CCmdUI& ui)
     }
     if (const BarToggle* t = FindBarToggle(id)) {
         if (t->kind < 0 || t->kind == kind) {
-            const QWidget* bar = m_frame.ToolBar(t->bar);
+            const QWidget* bar = m_frame.ToolBarWidget(t->bar);
             ui.SetCheck(bar && bar->isVisible());
         }
         return true;

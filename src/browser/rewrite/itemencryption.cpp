@@ -9,7 +9,7 @@
 #include "pipeline/dialogs/dlgdecryptpassword.h"
 #include "pipeline/dialogs/dlgencryptpassword.h"
 #include "platform/ui/messagebox.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 #include "store/desktop/desktopmanager.h"
 
 CItemEncryption::CItemEncryption(CDataShowPane& pane, bool decrypt)
@@ -49,7 +49,7 @@ void CItemEncryption::Run()
             items.push_back(entry->Item);
     m_pane.View().ReleasePreviewFile();
 
-    CCipherProgress progress(&m_pane.Frame());
+    CCipherProgress progress(m_pane.Frame().Window());
     itemops::CipherOptions options;
     options.password = password;
     options.decrypt = m_bDecrypt;

@@ -8,7 +8,7 @@
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/waitcursor.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/progress/dlgcopyprogress.h"
 #include "shell/progress/dlgprogressstatus.h"
 #include "shell/requests/requestbusy.h"
@@ -62,11 +62,11 @@ int CItemExport::QualityFactor(int format, int position)
 
 void CItemExport::Run(int index)
 {
-    CMainFrame& frame = m_pane.Frame();
+    IBrowserFrame& frame = m_pane.Frame();
     g_bRequestBusy = 1;
     m_bAnnotation = GetProfileInt(kBrowser, kAnnotationValue, 1);
 
-    m_strLastPath = frame.m_strExportPath;
+    m_strLastPath = frame.ExportPath();
     if (m_strLastPath.isEmpty()) {
         const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
         if (!desktop.isEmpty())
@@ -126,7 +126,7 @@ void CItemExport::Run(int index)
         m_batchDlg->DestroyWindow();
         m_batchDlg.reset();
     }
-    frame.m_strExportPath = m_strLastPath;
+    frame.SetExportPath(m_strLastPath);
     frame.ProcessExternalRequests();
 }
 
@@ -190,7 +190,7 @@ int CItemExport::BatchTarget(const ItemData& item, QString* target)
     if (!m_batchDlg) {
         m_batchDlg = std::make_unique<CDlgProgressStatus>(QStringLiteral("一括エクスポート中"));
         m_batchDlg->SetRange(0, 100);
-        (void)m_batchDlg->Create(&m_pane.Frame());
+        (void)m_batchDlg->Create(m_pane.Frame().Window());
         m_batchDlg->SetPos(0);
     }
     ItemData row;
@@ -245,22 +245,22 @@ int CItemExport::ExportFile(const QString& source, const ItemData& item)
 
 int CItemExport::CopyAsIs(const QString& source, const QString& target)
 {
-    CMainFrame& frame = m_pane.Frame();
-    frame.activateWindow();
+    IBrowserFrame& frame = m_pane.Frame();
+    frame.Window()->activateWindow();
     frame.BeginModalState();
     std::unique_ptr<CDlgCopyProgress> dlg;
     if (!m_batchDlg) {
         dlg = std::make_unique<CDlgCopyProgress>();
         dlg->SetOperation(5);
         dlg->SetTexts(FileNameOf(source), QString());
-        (void)dlg->Create(&frame);
+        (void)dlg->Create(frame.Window());
         m_copyDlg = dlg.get();
     }
     const int result = CopyFileProgress(
         source, target, 1, [this](int event, qint64, qint64) { return OnExportCopyProgress(event); });
     m_copyDlg = nullptr;
     frame.EndModalState();
-    frame.activateWindow();
+    frame.Window()->activateWindow();
     if (dlg)
         dlg->DestroyWindow();
     return result == 0 ? Exported : Stop;

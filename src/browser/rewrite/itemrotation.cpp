@@ -9,7 +9,7 @@
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/imaging/leadex.h"
 #include "platform/ui/messagebox.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/progress/dlgcopyprogress.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exifupdate.h"
@@ -55,13 +55,13 @@ void CItemRotation::Run(int angle, int index)
 {
     if (!m_pane.IsThumbnailViewActive() || (angle != 90 && angle != 180 && angle != 270))
         return;
-    CMainFrame& frame = m_pane.Frame();
-    frame.activateWindow();
+    IBrowserFrame& frame = m_pane.Frame();
+    frame.Window()->activateWindow();
     frame.BeginModalState();
     CDlgCopyProgress dlg;
     dlg.SetOperation(2);
     dlg.SetTexts(QString(), QString());
-    (void)dlg.Create(&frame);
+    (void)dlg.Create(frame.Window());
     dlg.hide();
 
     // The items by number: the array is only read until the reload at the end,
@@ -103,7 +103,7 @@ void CItemRotation::Run(int angle, int index)
     }
 
     frame.EndModalState();
-    frame.activateWindow();
+    frame.Window()->activateWindow();
     dlg.DestroyWindow();
 }
 

@@ -1,12 +1,12 @@
 #include "browser/thumbpane/datathumbwnd.h"
 
 #include "browser/context/browsercontext.h"
-#include "browser/datapane/datashowpane.h"
-#include "browser/datapane/filterkind.h"
+#include "browser/context/filterkind.h"
 #include "browser/thumbpane/dlgdeshakstrength.h"
 #include "browser/thumbpane/dlgsimrelsimilarity.h"
 #include "browser/thumbpane/thumbcell.h"
-#include "shell/mainframe/mainframe.h"
+#include "browser/thumbpane/thumbpanehost.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/paintgradient.h"
 #include "store/desktop/desktopmanager.h"
 
@@ -24,7 +24,7 @@ constexpr qint64 kPictureBudget = 48 * 1024 * 1024;
 
 } // namespace
 
-CDataThumbWnd::CDataThumbWnd(CDataShowPane& pane, QWidget* parent)
+CDataThumbWnd::CDataThumbWnd(IThumbPaneHost& pane, QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_pane(pane)
 {

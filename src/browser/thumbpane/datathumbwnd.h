@@ -19,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-class CDataShowPane;
+class IThumbPaneHost;
 class CDlgDeshakStrength;
 class CDlgSimrelSimilarity;
 class CThumbCell;
@@ -49,10 +49,10 @@ class CDataThumbWnd : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
-    explicit CDataThumbWnd(CDataShowPane& pane, QWidget* parent = nullptr);
+    explicit CDataThumbWnd(IThumbPaneHost& pane, QWidget* parent = nullptr);
     ~CDataThumbWnd() override;
 
-    CDataShowPane& DataPane() const { return m_pane; }
+    IThumbPaneHost& DataPane() const { return m_pane; }
 
     // ---- fonts ----
     // Size in tenths of a point.
@@ -242,7 +242,7 @@ private:
     // The stack entry at index (the stack's record) with its page shown.
     bool ReadStackEntry(qint32 stackNo, ItemData& stack, ThumbData& thumb);
 
-    CDataShowPane& m_pane;
+    IThumbPaneHost& m_pane;
     std::vector<std::unique_ptr<CThumbCell>> m_owned;
     std::vector<CThumbCell*> m_active;
     std::vector<CThumbCell*> m_spare;

@@ -1,19 +1,18 @@
 // The thumbnail view's selection, keys, mouse, rubber band, drag feedback,
 // context menus and commands.
 #include "browser/context/browsercontext.h"
-#include "browser/datapane/datashowpane.h"
-#include "browser/datapane/filterkind.h"
+#include "browser/context/filterkind.h"
 #include "browser/launch/featureservices.h"
-#include "browser/mainview/mainview.h"
 #include "browser/preview/previewpane.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/dlgdeshakstrength.h"
 #include "browser/thumbpane/dlgsimrelsimilarity.h"
 #include "browser/thumbpane/thumbcell.h"
+#include "browser/thumbpane/thumbpanehost.h"
 #include "pipeline/transfer/clipboardblock.h"
 #include "shell/commands/commandregistry.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/commandids.h"
-#include "shell/mainframe/mainframe.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/items/debugcommands.h"
 
@@ -167,7 +166,7 @@ void CDataThumbWnd::OnKey(int pressOrRelease, int key)
         const int first = GetFirstSelected();
         if (first < 0)
             return;
-        m_pane.Frame().m_nViewerMode = 1;
+        m_pane.Frame().SetViewerMode(1);
         m_pane.OpenItemWithPassword(first);
         return;
     }
@@ -513,11 +512,11 @@ void CDataThumbWnd::OpenItem(int index)
     switch (e->Item.ItemType) {
     case IT_PICTURE:
     case IT_ENCRYPTED_PICTURE:
-        m_pane.Frame().m_nViewerMode = 1;
+        m_pane.Frame().SetViewerMode(1);
         m_pane.OpenItemWithPassword(index);
         break;
     case IT_VIDEO:
-        if (m_pane.View().IsPreviewPaneShown() && !(e->Item.ExtFlag & 1))
+        if (m_pane.IsPreviewPaneShown() && !(e->Item.ExtFlag & 1))
             m_pane.PlayVideoInPreview(index);
         break;
     default:

@@ -1,9 +1,9 @@
 // The thumbnail view's layout, order and scrolling.
-#include "browser/datapane/datashowpane.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
+#include "browser/thumbpane/thumbpanehost.h"
 #include "platform/ui/waitcursor.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 #include "store/desktop/desktopmanager.h"
 
 #include <QScrollBar>

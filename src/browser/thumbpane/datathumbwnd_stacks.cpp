@@ -3,10 +3,10 @@
 // change the album and the shown list takes what they changed, without a reload
 // of the folder; the cells come and go with their entries, are placed where the
 // stack stood and the view is arranged again.
-#include "browser/datapane/datashowpane.h"
 #include "browser/operations/stackops.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
+#include "browser/thumbpane/thumbpanehost.h"
 #include "pipeline/import/storageformat.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/waitcursor.h"

@@ -1,11 +1,12 @@
 // The in-place edit of a cell's title: a field over the title section that ends
 // in the data pane's title change.
-#include "browser/datapane/datashowpane.h"
+#include "browser/rename/itemrename.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
+#include "browser/thumbpane/thumbpanehost.h"
 #include "platform/ui/messagebox.h"
 #include "shell/controls/titleedit.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 #include "store/desktop/desktopmanager.h"
 
 void CDataThumbWnd::BeginTitleEdit(int index)
@@ -50,8 +51,8 @@ void CDataThumbWnd::EndTitleEdit(bool cancelled)
     if (!cancelled && text != original) {
         const int code = m_pane.RenameItem(index, text, original);
         if (code != 0 && code != -1) {
-            ShowMessage(CDataShowPane::GetRenameMessage(code, text), QStringLiteral("タイトルの変更"),
-                MB_OK | MB_ICONEXCLAMATION);
+            ShowMessage(
+                GetRenameMessage(code, text), QStringLiteral("タイトルの変更"), MB_OK | MB_ICONEXCLAMATION);
             // A title the user can put right opens again.
             reopen = code > 0;
         }

@@ -1,9 +1,11 @@
 #include "browser/thumbpane/thumbcell.h"
 
-#include "browser/datapane/datashowpane.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbremakequeue.h"
-#include "shell/mainframe/mainframe.h"
+#include "browser/thumbpane/thumbpanehost.h"
+#include "pipeline/thumbnails/itemthumbnail.h"
+#include "platform/imaging/leadex.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/paintgradient.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/itempath.h"
@@ -164,7 +166,7 @@ int CThumbCell::HitTest(const QPoint& point) const
 
 void CThumbCell::ComputeLayout()
 {
-    const CDataShowPane& pane = m_pane->DataPane();
+    const IThumbPaneHost& pane = m_pane->DataPane();
     const int w = (m_nPicWidth + 4) & ~1;
     int y = 0;
     auto section = [&](bool shown, int height) {
@@ -283,7 +285,7 @@ bool CThumbCell::NeedsFetch() const
         return false;
     if (!m_Image.HasContent())
         return true;
-    const CDataShowPane& pane = m_pane->DataPane();
+    const IThumbPaneHost& pane = m_pane->DataPane();
     return (m_nHasText < 0 && pane.ShowFlag(SF_TITLE)) || (!m_bSizeKnown && pane.ShowFlag(SF_IMAGESIZE));
 }
 
@@ -378,7 +380,7 @@ void CThumbCell::Fetch()
         FetchPicture(!m_bChecked);
         m_bChecked = true;
     }
-    const CDataShowPane& pane = m_pane->DataPane();
+    const IThumbPaneHost& pane = m_pane->DataPane();
     if (m_nHasText < 0 && pane.ShowFlag(SF_TITLE)) {
         bool has = false;
         // A text row that cannot be read counts as none: the title is drawn plain.
@@ -398,7 +400,7 @@ void CThumbCell::Paint(QPainter& p, const QPoint& origin) const
     if (!e)
         return;
     const ItemData& item = e->Item;
-    const CDataShowPane& pane = m_pane->DataPane();
+    const IThumbPaneHost& pane = m_pane->DataPane();
     const MainFrameSettings& s = pane.Frame().Settings();
     const QColor background
         = m_bSelected ? QColor(0, 0, 100) : ColorFromRef(unsigned(s.KankyoColorItemColor));

@@ -5,7 +5,6 @@
 // the process's own request to it and looks after the camera-watch tool's
 // start-up entry.
 #include "shell/app/startarguments.h"
-#include "shell/mainframe/frameview.h"
 
 #include <QString>
 #include <memory>
@@ -41,8 +40,6 @@ public:
     static bool IsMachineKeyWritable();
 
     const StartArguments& Arguments() const { return m_start; }
-    // How the main frame gets its client window (the item browser's main view).
-    void SetFrameViewFactory(FrameViewFactory factory) { m_makeView = std::move(factory); }
     // The main window once made (null before); main.cpp lends it to the lower
     // layers as their IMainWindow.
     QMainWindow* MainWnd() const { return m_pMainWnd; }
@@ -63,7 +60,6 @@ private:
     StartArguments m_start;
     // Held for the life of the first instance.
     std::unique_ptr<CInstanceLock> m_instanceLock;
-    FrameViewFactory m_makeView;
     std::unique_ptr<QMainWindow> m_frame;
     QMainWindow* m_pMainWnd = nullptr;
     QString m_strHelpFilePath;

@@ -5,6 +5,7 @@
 #include "platform/ui/messagebox.h"
 #include "shell/app/orrindaapp.h"
 #include "shell/firstrun/firstrun.h"
+#include "shell/mainframe/frameviewfactory.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/requests/handoversender.h"
 #include "shell/requests/instancelock.h"
@@ -62,7 +63,12 @@ void COrrindaApp::RunFirstRunSetup()
 
 void COrrindaApp::CreateMainFrame()
 {
-    auto frame = std::make_unique<CMainFrame>(m_makeView);
+    // The client window comes through the frame-view seam; with none registered
+    // the frame runs without a view.
+    FrameViewFactory makeView;
+    if (IFrameViewFactory& views = Seam<IFrameViewFactory>(); views.IsAvailable())
+        makeView = [&views](CMainFrame& made) { return views.Create(made); };
+    auto frame = std::make_unique<CMainFrame>(std::move(makeView));
     if (!frame->Create()) {
         // Without its bars and view the frame cannot serve; a plain window keeps
         // the start going so that the user sees the program's messages.

@@ -268,6 +268,32 @@ CSkinToolBar* CMainFrame::ToolBar(int id) const
     return it == m_bars.end() ? nullptr : it->second;
 }
 
+QWidget* CMainFrame::ToolBarWidget(int id) const
+{
+    return ToolBar(id);
+}
+
+QList<QAction*> CMainFrame::MenuBarActions() const
+{
+    return menuBar()->actions();
+}
+
+QString CMainFrame::LauncherPath(int row) const
+{
+    return row >= 0 && row < LauncherCount() ? m_launcherPaths[size_t(row)] : QString();
+}
+
+int CMainFrame::LauncherKind(int row) const
+{
+    return row >= 0 && row < LauncherCount() ? m_launcherKinds[size_t(row)] : 0;
+}
+
+void CMainFrame::ClearLauncherHotButton()
+{
+    if (m_appBar)
+        m_appBar->SetHotButton(-1);
+}
+
 CSkinToolBar* CMainFrame::GetNavigationBar() const
 {
     return ToolBar(kNavigationBarId);

@@ -5,10 +5,10 @@
 // the frame registers its own commands there, the view and the features theirs.
 #include "pipeline/scanner/newscanner.h"
 #include "shell/app/startarguments.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/frameview.h"
 #include "shell/mainframe/skinpainter.h"
 #include "store/records/records.h"
-#include "store/services/mainframe.h"
 
 #include <QDateTime>
 #include <QList>
@@ -45,7 +45,7 @@ std::optional<QRect> FramePlacement(int width, int height, std::optional<int> le
 // above 1.0, else bytes ("%.2f " + unit).
 QString FileSizeText(qint64 bytes);
 
-class CMainFrame : public QMainWindow, public IMainFrame, public ISkinPainter
+class CMainFrame : public QMainWindow, public IBrowserFrame, public ISkinPainter
 {
     Q_OBJECT
 public:
@@ -70,17 +70,38 @@ public:
     QColor BarLight() const override { return m_crBarLight; }
     QColor BarShadow() const override { return m_crBarShadow; }
     // The skin's gradient colours as stored (0x00BBGGRR).
-    unsigned GradientTop() const { return unsigned(m_settings.KankyoColorGradient1); }
+    unsigned GradientTop() const override { return unsigned(m_settings.KankyoColorGradient1); }
     unsigned GradientBottom() const { return unsigned(m_settings.KankyoColorGradient2); }
     // The banded fallback of the gradient instead of the smooth one.
     void SetBandedGradient(bool banded) { m_bandedGradient = banded; }
 
     IFrameView* View() { return m_view.get(); }
 
+    // IBrowserFrame
+    QWidget* Window() override { return this; }
+    void ForgetStatusItem() override { m_nStatusItem = -1; }
+    QList<QAction*> MenuBarActions() const override;
+    QWidget* ToolBarWidget(int id) const override;
+    int ViewerMode() const override { return m_nViewerMode; }
+    void SetViewerMode(int mode) override { m_nViewerMode = mode; }
+    std::vector<quint32>& WorkItemsA() override { return m_auWorkItemsA; }
+    std::vector<quint32>& WorkItemsB() override { return m_auWorkItemsB; }
+    void HandInCorrection(int handIn, int index) override
+    {
+        m_nCorrectHandIn = handIn;
+        m_nCorrectHandInIndex = index;
+    }
+    QString ExportPath() const override { return m_strExportPath; }
+    void SetExportPath(const QString& path) override { m_strExportPath = path; }
+    int LauncherCount() const override { return int(m_launcherKinds.size()); }
+    QString LauncherPath(int row) const override;
+    int LauncherKind(int row) const override;
+    void ClearLauncherHotButton() override;
+
     // Runs a command through the command registry (the one route of menus, bars,
     // keys and posted commands); a command whose feature is absent or whose rule
     // greys it does nothing.
-    void OnCommand(int id);
+    void OnCommand(int id) override;
     // The command's state as its rule gives it now.
     void UpdateCmdUI(CCmdUI& ui);
     // Applies the state of every command to its items now.
@@ -98,19 +119,19 @@ public:
 
     // Makes the menu of that id (128 browser, 137, 263, 265, 266 viewer) the
     // menu bar.
-    void LoadMenu(int id);
+    void LoadMenu(int id) override;
     int CurrentMenu() const { return m_nMenuId; }
 
     // Accelerators by mode: editing state 0 normal, 1 a text is edited.
-    void LoadModeAccelerators(int editingState);
+    void LoadModeAccelerators(int editingState) override;
     int ActiveAcceleratorTable() const { return m_activeAccelerators; }
 
-    void SetStatusPaneText(int indicator, const QString& text);
+    void SetStatusPaneText(int indicator, const QString& text) override;
     QString StatusPaneText(int indicator) const;
-    void ShowItemStatus(int index);
-    void ShowItemCount(int count);
+    void ShowItemStatus(int index) override;
+    void ShowItemCount(int count) override;
 
-    bool IsFullScreen() const { return m_bFullScreen; }
+    bool IsFullScreen() const override { return m_bFullScreen; }
     bool IsFullScreenToolBarVisible() const;
     bool IsPointOnFullScreenToolBar(const QPoint& globalPoint) const;
     void RepaintSkin();
@@ -179,7 +200,7 @@ public:
     int OnCommandLineImportMessage(qint64 block);
 
     // Serves every queued request, one at a time, until the queues are empty.
-    void ProcessExternalRequests();
+    void ProcessExternalRequests() override;
     void ServeKEZImportRequest();
     void ServeURLRequest();
     void ServeDCFRequest();

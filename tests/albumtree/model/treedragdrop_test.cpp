@@ -4,7 +4,7 @@
 // dropped from outside get the effects the user expects by album kind and keys.
 #include "albumtree/model/desktoptreedroptarget.h"
 #include "albumtree/treeviewtest.h"
-#include "browser/transfer/itemdrageffects.h"
+#include "browser/datapane/itemdrageffects.h"
 #include "pipeline/transfer/clipboardblock.h"
 #include "store/desktop/desktopdbaccess.h"
 

@@ -1,4 +1,4 @@
-#include "browser/datapane/filterkind.h"
+#include "browser/context/filterkind.h"
 
 #include "store/records/records.h"
 

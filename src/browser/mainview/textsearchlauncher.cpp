@@ -1,4 +1,4 @@
-#include "browser/launch/textsearchlauncher.h"
+#include "browser/mainview/textsearchlauncher.h"
 
 #include "browser/datapane/datashowpane.h"
 #include "browser/launch/featureservices.h"
@@ -6,7 +6,7 @@
 #include "browser/mainview/folderpane.h"
 #include "browser/mainview/mainview.h"
 #include "platform/ui/messagebox.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/requests/requestbusy.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/system/mbstring.h"
@@ -38,7 +38,7 @@ SearchConditionData ConditionOf(const TextSearchSheet& sheet)
 
 } // namespace
 
-void SearchText(CMainView& view, CMainFrame& frame)
+void SearchText(CMainView& view, IBrowserFrame& frame)
 {
     ITextSearch& search = Seam<ITextSearch>();
     CDataShowPane* pane = view.DataPane();
@@ -63,7 +63,7 @@ void SearchText(CMainView& view, CMainFrame& frame)
                     condition.from = target.from;
                     condition.to = target.to;
                 }
-                search.RunTextSearch(condition, &frame);
+                search.RunTextSearch(condition, frame.Window());
                 MainFrameSettings& s = frame.Settings();
                 s.SearchProcType = 1;
                 s.SelectSearchTag = 0;

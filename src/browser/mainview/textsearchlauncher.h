@@ -3,6 +3,6 @@
 // target, the run, and the hits shown under the search-results node with the
 // tree on that node and the calendar left.
 class CMainView;
-class CMainFrame;
+class IBrowserFrame;
 
-void SearchText(CMainView& view, CMainFrame& frame);
+void SearchText(CMainView& view, IBrowserFrame& frame);

@@ -3,6 +3,6 @@
 // search target, the run, and the hits shown under the search-results node in
 // falling blur order, with the tree on that node and the calendar left.
 class CMainView;
-class CMainFrame;
+class IBrowserFrame;
 
-void SearchBlur(CMainView& view, CMainFrame& frame);
+void SearchBlur(CMainView& view, IBrowserFrame& frame);

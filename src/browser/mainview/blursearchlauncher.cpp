@@ -1,4 +1,4 @@
-#include "browser/launch/blursearchlauncher.h"
+#include "browser/mainview/blursearchlauncher.h"
 
 #include "browser/datapane/datashowpane.h"
 #include "browser/launch/featureservices.h"
@@ -7,12 +7,12 @@
 #include "browser/mainview/mainview.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "platform/ui/messagebox.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/commandids.h"
-#include "shell/mainframe/mainframe.h"
 #include "shell/requests/requestbusy.h"
 #include "store/desktop/desktopmanager.h"
 
-void SearchBlur(CMainView& view, CMainFrame& frame)
+void SearchBlur(CMainView& view, IBrowserFrame& frame)
 {
     IBlurSearch& search = Seam<IBlurSearch>();
     CDataShowPane* pane = view.DataPane();
@@ -28,7 +28,7 @@ void SearchBlur(CMainView& view, CMainFrame& frame)
             SearchTargetData target;
             if (g_DesktopManager.OpenDesktop(sheet.albumKind, sheet.albumNo, true)
                 && CSimilarTargets::Build(g_DesktopManager.m_db, sheet, target)) {
-                search.RunBlurSearch(target, &frame);
+                search.RunBlurSearch(target, frame.Window());
                 // The shown result is ordered by blur strength once it is there.
                 CDataThumbWnd* thumbs = pane->ThumbWnd();
                 QMetaObject::invokeMethod(
