@@ -3,10 +3,11 @@
 // visible pictures, against the bare listing with every thumbnail's bytes; the
 // same with every file newer than its thumbnail, to the first paint and until
 // the thumbnails made again after it are stored, against the thumbnail maker
-// alone and vipsthumbnail on the same files; and a 20,000-hit search result
-// scrolled by row and by page, against
-// drawing the same visible thumbnails from ready pictures. The ratios and the
-// resident memory are printed at the end.
+// alone and vipsthumbnail on the same files; folders of 2,000 and 20,000 items
+// and a 20,000-hit search result scrolled by page (and by row), against a plain
+// QListView of the same size showing the same stored thumbnails
+// (bench/reference/plainthumbmodel.h). The ratios and the resident memory are
+// printed at the end.
 #include "browser/datapane/datashowpane.h"
 #include "browser/mainview/mainview.h"
 #include "browser/thumbpane/datathumbwnd.h"
@@ -17,6 +18,7 @@
 #include "platform/seams/seams.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
+#include "reference/plainthumbmodel.h"
 #include "shell/mainframe/mainframe.h"
 #include "store/db/albumdbfiles.h"
 #include "store/desktop/desktopmanager.h"
@@ -28,8 +30,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QListView>
 #include <QPainter>
 #include <QProcess>
+#include <QPixmapCache>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
@@ -38,6 +42,8 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <sqlite3.h>
+#include <string>
 
 namespace {
 
@@ -193,6 +199,18 @@ struct Display {
         db().m_pWorkspace->CommitTrans();
     }
 
+    // Makes this display's album the current one again (one album and one item
+    // list serve the whole process) and shows the node in it.
+    void activate(const FolderData& node)
+    {
+        int kind = 0, number = 0;
+        g_DesktopManager.GetCurrentDesktop(&kind, &number);
+        if (kind != NK_LOCAL_ALBUM || number != root.DesktopNo)
+            if (!g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, root.DesktopNo, false))
+                qFatal("cannot open the album again");
+        showFolder(node);
+    }
+
     // Redisplay and the paints until every visible cell shows its picture.
     void showFolder(const FolderData& node)
     {
@@ -226,6 +244,7 @@ Display& FolderDisplay()
 void BM_RedisplayToFirstPaint(benchmark::State& state)
 {
     Display& d = FolderDisplay();
+    d.activate(d.root);
     QElapsedTimer timer;
     double total = 0;
     for (auto _ : state) {
@@ -241,6 +260,7 @@ BENCHMARK(BM_RedisplayToFirstPaint)->Unit(benchmark::kMillisecond);
 void BM_ListingWithThumbnailBytes(benchmark::State& state)
 {
     Display& d = FolderDisplay();
+    d.activate(d.root);
     CdbDatabase& db = d.db();
     QElapsedTimer timer;
     double total = 0;
@@ -273,6 +293,70 @@ void BM_ListingWithThumbnailBytes(benchmark::State& state)
 }
 BENCHMARK(BM_ListingWithThumbnailBytes)->Unit(benchmark::kMillisecond);
 
+// The reference: the same select-join (the entries with their thumbnail and
+// position rows and the thumbnail bytes) in process with sqlite3, every column
+// read into a value of its type.
+void BM_SelectJoinWithSqlite(benchmark::State& state)
+{
+    Display& d = FolderDisplay();
+    d.activate(d.root);
+    sqlite3* db = d.db().EngineHandle();
+    const char* sql
+        = "SELECT ItemMST.*, ThumbMST.ItemNo, ThumbMST.ThumbDateTime, ThumbMST.ThumbSizeX, "
+          "ThumbMST.ThumbSizeY, ThumbPos.ItemNo, ThumbPos.ThumbPosX, ThumbPos.ThumbPosY, "
+          "ThumbMST.ThumbData FROM ItemMST LEFT JOIN ThumbMST ON ItemMST.ItemNo = ThumbMST.ItemNo "
+          "LEFT JOIN ThumbPos ON ThumbPos.rowid = (SELECT MIN(rowid) FROM ThumbPos AS pos2 "
+          "WHERE pos2.ItemNo = ItemMST.ItemNo) WHERE ItemMST.FolderNo = ? AND "
+          "ItemMST.MotherItemNo = 0 ORDER BY ItemMST.ItemNo";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+        qFatal("cannot prepare the select-join");
+    QElapsedTimer timer;
+    double total = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        timer.start();
+        rows = 0;
+        sqlite3_reset(st);
+        sqlite3_bind_int64(st, 1, d.root.FolderNo);
+        std::vector<std::vector<QVariant>> table;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const int columns = sqlite3_column_count(st);
+            std::vector<QVariant> row;
+            row.reserve(size_t(columns));
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER:
+                    row.emplace_back(qint64(sqlite3_column_int64(st, c)));
+                    break;
+                case SQLITE_FLOAT:
+                    row.emplace_back(sqlite3_column_double(st, c));
+                    break;
+                case SQLITE_TEXT:
+                    row.emplace_back(
+                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                            sqlite3_column_bytes(st, c)));
+                    break;
+                case SQLITE_BLOB:
+                    row.emplace_back(QByteArray(
+                        static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
+                    break;
+                default:
+                    row.emplace_back();
+                }
+            }
+            table.push_back(std::move(row));
+            ++rows;
+        }
+        benchmark::DoNotOptimize(table.data());
+        total += double(timer.nsecsElapsed()) / 1e9;
+    }
+    sqlite3_finalize(st);
+    state.counters["entries"] = rows;
+    Record(state, "selectjoin", total);
+}
+BENCHMARK(BM_SelectJoinWithSqlite)->Unit(benchmark::kMillisecond);
+
 // The thumbnail maker takes long over each picture; the stale case runs on a
 // folder of 105 entries (102 pictures, 3 stacks) made the same way.
 Display& StaleDisplay()
@@ -288,6 +372,7 @@ Display& StaleDisplay()
 void BM_RedisplayEveryFileNewer(benchmark::State& state)
 {
     Display& d = StaleDisplay();
+    d.activate(d.root);
     CThumbRemakeQueue& remakes = ThumbRemakeQueue(d.thumbs());
     QElapsedTimer timer;
     double total = 0, painted = 0;
@@ -315,6 +400,7 @@ BENCHMARK(BM_RedisplayEveryFileNewer)->Unit(benchmark::kMillisecond)->Iterations
 void BM_MakeItemThumbnailAlone(benchmark::State& state)
 {
     Display& d = StaleDisplay();
+    d.activate(d.root);
     // The pictures the redisplay remakes: the folder's top-level pictures.
     std::vector<std::pair<ItemData, QString>> pictures;
     CdbDatabase& db = d.db();
@@ -405,18 +491,40 @@ Display& SearchDisplay()
                 Fatal(db, "AddSearchHit");
         }
         db.m_pWorkspace->CommitTrans();
-        FolderData search;
-        search.Kind = NK_SEARCH_RESULT;
-        search.FolderNo = 0;
-        display->showFolder(search);
         return display;
     }();
     return *d;
 }
 
-void ScrollSteps(benchmark::State& state, int code, const char* name)
+FolderData SearchNode()
 {
-    Display& d = SearchDisplay();
+    FolderData search;
+    search.Kind = NK_SEARCH_RESULT;
+    search.FolderNo = 0;
+    return search;
+}
+
+// A folder ten times the size of the first: 17,500 entries, 20,000 items.
+Display& BigFolderDisplay()
+{
+    static Display* d = [] {
+        auto* display = new Display;
+        display->makeFolder(17500);
+        return display;
+    }();
+    return *d;
+}
+
+// The display of a folder benchmark's size argument, current and shown.
+Display& ShownFolder(benchmark::State& state)
+{
+    Display& d = state.range(0) >= 20000 ? BigFolderDisplay() : FolderDisplay();
+    d.activate(d.root);
+    return d;
+}
+
+void ScrollSteps(benchmark::State& state, Display& d, int code, const std::string& name)
+{
     CDataThumbWnd& thumbs = d.thumbs();
     QScrollBar* bar = thumbs.verticalScrollBar();
     bar->setValue(0);
@@ -436,59 +544,83 @@ void ScrollSteps(benchmark::State& state, int code, const char* name)
         total += double(timer.nsecsElapsed()) / 1e9;
     }
     state.counters["cells"] = double(thumbs.CellCount());
-    Record(state, name, total);
+    Record(state, name.c_str(), total);
 }
+
+// The reference: a plain QListView of the same size over the same stored
+// thumbnails (the folder's rows read with their bytes in one select-join),
+// scrolled by its page and repainted.
+void PlainListPages(benchmark::State& state, Display& d, qint32 folderNo, const std::string& name)
+{
+    std::vector<plainthumbs::Row> rows;
+    if (!plainthumbs::ReadFolder(d.db().EngineHandle(), folderNo, &rows))
+        qFatal("cannot read the folder's rows");
+    QPixmapCache::clear();
+    plainthumbs::ThumbModel model(std::move(rows));
+    QListView view;
+    plainthumbs::SetUpView(view);
+    view.setModel(&model);
+    view.resize(d.pane().size());
+    view.show();
+    QApplication::processEvents();
+    QScrollBar* bar = view.verticalScrollBar();
+    QElapsedTimer timer;
+    double total = 0;
+    for (auto _ : state) {
+        if (bar->value() >= bar->maximum()) {
+            state.PauseTiming();
+            bar->setValue(0);
+            view.viewport()->repaint();
+            state.ResumeTiming();
+        }
+        timer.start();
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        view.viewport()->repaint();
+        total += double(timer.nsecsElapsed()) / 1e9;
+    }
+    state.counters["rows"] = double(model.rowCount({}));
+    Record(state, name.c_str(), total);
+}
+
+void BM_ScrollFolderByPage(benchmark::State& state)
+{
+    Display& d = ShownFolder(state);
+    ScrollSteps(state, d, 3, "page" + std::to_string(state.range(0)));
+}
+BENCHMARK(BM_ScrollFolderByPage)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainListByPage(benchmark::State& state)
+{
+    Display& d = ShownFolder(state);
+    PlainListPages(state, d, d.root.FolderNo, "plain" + std::to_string(state.range(0)));
+}
+BENCHMARK(BM_PlainListByPage)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 void BM_ScrollSearchByRow(benchmark::State& state)
 {
-    ScrollSteps(state, 17, "row");
+    Display& d = SearchDisplay();
+    d.activate(SearchNode());
+    ScrollSteps(state, d, 17, "row");
 }
 BENCHMARK(BM_ScrollSearchByRow)->Unit(benchmark::kMicrosecond);
 
 void BM_ScrollSearchByPage(benchmark::State& state)
 {
-    ScrollSteps(state, 3, "page");
+    Display& d = SearchDisplay();
+    d.activate(SearchNode());
+    ScrollSteps(state, d, 3, "search");
 }
 BENCHMARK(BM_ScrollSearchByPage)->Unit(benchmark::kMicrosecond);
 
-// The reference: the visible cells' pictures, ready, drawn at their places for
-// each page of the result.
-void BM_DrawReadyPictures(benchmark::State& state)
+// The search result's reference: the plain list over the same 20,000 items
+// (every hit is in the album's top folder).
+void BM_PlainListSearchByPage(benchmark::State& state)
 {
     Display& d = SearchDisplay();
-    CDataThumbWnd& thumbs = d.thumbs();
-    const QSize box = ThumbPictureBox(DM_MEDIUM);
-    std::vector<QImage> ready;
-    for (int i = 0; i < 16; ++i) {
-        QImage img;
-        img.loadFromData(Png(i));
-        ready.push_back(
-            img.scaled(FitThumbToBox(160, 120, box), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                .convertToFormat(QImage::Format_RGB32));
-    }
-    QImage canvas(1280, 800, QImage::Format_RGB32);
-    const int page = thumbs.viewport()->height();
-    int top = 0;
-    QElapsedTimer timer;
-    double total = 0;
-    for (auto _ : state) {
-        timer.start();
-        QPainter p(&canvas);
-        p.fillRect(canvas.rect(), Qt::white);
-        const QRect visible(0, top, 1280, 800);
-        for (int i : thumbs.SpatialIndex().Query(visible)) {
-            const CThumbCell* cell = thumbs.Cell(i);
-            const QRect r = cell->ContentRect().translated(0, -top);
-            p.drawImage(r.topLeft() + cell->PictureSectionRect().topLeft() + QPoint(4, 4),
-                ready[size_t(cell->ItemNo()) % ready.size()]);
-        }
-        p.end();
-        total += double(timer.nsecsElapsed()) / 1e9;
-        top = top + page > 30000 ? 0 : top + page;
-    }
-    Record(state, "ready", total);
+    d.activate(SearchNode());
+    PlainListPages(state, d, d.root.FolderNo, "plainsearch");
 }
-BENCHMARK(BM_DrawReadyPictures)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainListSearchByPage)->Unit(benchmark::kMicrosecond);
 
 long ResidentKiB()
 {
@@ -527,8 +659,13 @@ int main(int argc, char** argv)
     ratio("stale thumbnails all made again after the paint / MakeItemThumbnail alone", "stale", "maker");
     ratio(
         "stale thumbnails all made again after the paint / vipsthumbnail on the same files", "stale", "vips");
-    ratio("scroll step by row / drawing the ready pictures", "row", "ready");
-    ratio("scroll step by page / drawing the ready pictures", "page", "ready");
+    ratio("the listing with thumbnail bytes as the browser reads it / the select-join with sqlite3",
+        "listing", "selectjoin");
+    ratio("RedisplayItems, every file newer / MakeItemThumbnail alone", "stale", "maker");
+    ratio("folder of 2,000 items scrolled by page / plain QListView", "page2000", "plain2000");
+    ratio("folder of 20,000 items scrolled by page / plain QListView", "page20000", "plain20000");
+    ratio("20,000 search hits scrolled by page / plain QListView", "search", "plainsearch");
+    ratio("20,000 search hits scrolled by row / plain QListView by page", "row", "plainsearch");
     std::printf("resident memory at the end: %ld KiB\n", ResidentKiB());
     // The album is closed before the process ends, as the program closes it with
     // its frame.

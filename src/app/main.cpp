@@ -6,6 +6,7 @@
 #include "albumtree/tabpane/foldertabctrl.h"
 #include "browser/dialogs/itemdialogservice.h"
 #include "browser/mainview/mainview.h"
+#include "browser/thumbpane/thumbpaintprobe.h"
 #include "browser/transfer/itemtransferhost.h"
 #include "correction/blur/bluranalysisservice.h"
 #include "correction/commands/correctioncommands.h"
@@ -39,6 +40,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QTimer>
 
 namespace {
 
@@ -104,6 +106,7 @@ public:
 
 int main(int argc, char** argv)
 {
+    const bool paintProbe = StartThumbPaintProbe();
     // Before the first player is made, which picks the back end once.
     UseDefaultMediaBackend();
     QApplication app(argc, argv);
@@ -174,5 +177,7 @@ int main(int argc, char** argv)
                       .set<IMakerDialogs>(&makers)
                       .set<ISlideShowSettingDialog>(&slideShowSetting));
 
+    if (paintProbe) // once the event loop runs, the frame is made
+        QTimer::singleShot(0, [&theApp] { InstallThumbPaintProbe(theApp.MainWnd()); });
     return theApp.Run();
 }

@@ -179,6 +179,11 @@ void CDataShowPane::LoadFolderItems(const FolderData& node, int refreshMode, con
 
     const MainFrameSettings& s = m_frame.Settings();
     const std::vector<quint32>& workItems = m_frame.WorkItemsB();
+    // The thumbnail view's cells compare their file's time with the thumbnail
+    // when they are first drawn; the list reads every stored thumbnail as it is.
+    // So with the cells nothing here looks up the items' files: a big folder
+    // costs no stat of each file and no look-up of each item's folder.
+    const bool cellsCheckFiles = IsThumbnailViewActive();
     for (;;) {
         ItemData item, page;
         ThumbData thumb, pageThumb;
@@ -203,13 +208,17 @@ void CDataShowPane::LoadFolderItems(const FolderData& node, int refreshMode, con
             QString path;
             bool make = false;
             if (hasThumb) {
+                // Only an item the refresh names, or (without the cells) one
+                // whose file may be newer, needs its file's place.
+                const bool named = refreshMode
+                    && std::find(workItems.begin(), workItems.end(), quint32(item.ItemNo)) != workItems.end();
                 QString folder;
                 ItemData again;
-                if (g_DesktopManager.GetItemFolder(item.ItemNo, &again, &folder, false)) {
+                if ((named || (!refreshMode && !cellsCheckFiles))
+                    && g_DesktopManager.GetItemFolder(item.ItemNo, &again, &folder, false)) {
                     path = ItemFilePath(folder, again);
                     if (refreshMode) {
-                        make = std::find(workItems.begin(), workItems.end(), quint32(item.ItemNo))
-                            != workItems.end();
+                        make = true;
                     } else {
                         COleDateTime fileTime;
                         make = FileTimeWholeSeconds(path, &fileTime) && fileTime > thumb.ThumbDateTime;

@@ -99,6 +99,9 @@ public:
     TreeNode SelectedNode() const { return m_hSelectedNode; }
     // The tree clears the folder check around selections it makes itself.
     void SetFolderCheck(bool on) { m_bFolderCheck = on; }
+    // How long a folder shown at start-up waits for its first paint before the
+    // disk is compared with it anyway.
+    static constexpr int kFolderCheckLatestMs = 1000;
     int AlbumSelected() const { return m_bAlbumSelected; }
     // A tree the view works with in place of the left pane's.
     void SetTree(std::unique_ptr<IDesktopTree> tree) { m_tree = std::move(tree); }
@@ -157,6 +160,11 @@ private:
     IDesktopTree* ActiveTree() const;
     static FolderData FolderRecordOf(const ResolvedNode& resolved);
     void ShowFolder(const FolderData& record);
+    // The folder check of a folder shown before it was checked: after the first
+    // paint with the pictures (at the latest after kFolderCheckLatestMs), unless
+    // another folder was chosen since; the folder is shown again when the check
+    // changed its rows.
+    void CheckFolderAfterPaint(const FolderData& record);
     int SelectedNodeKind() const;
     bool RefreshChecksPass(bool allowSearchResults);
     void RunRefresh();

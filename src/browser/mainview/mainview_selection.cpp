@@ -6,6 +6,7 @@
 #include "browser/mainview/mainview.h"
 #include "browser/preview/previewpane.h"
 #include "browser/sourceimage/sourceimagepane.h"
+#include "browser/thumbpane/datathumbwnd.h"
 #include "pipeline/sync/folderkinds.h"
 #include "pipeline/sync/foldersync.h"
 #include "platform/ui/waitcursor.h"
@@ -16,6 +17,10 @@
 
 #include <QAction>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+#include <sqlite3.h>
 
 namespace {
 
@@ -62,6 +67,39 @@ void CMainView::ShowFolder(const FolderData& record)
     m_dataPane->RedisplayItems(record, 1, 0, false, -1, nullptr);
 }
 
+void CMainView::CheckFolderAfterPaint(const FolderData& record)
+{
+    auto pending = std::make_shared<bool>(true);
+    const QPointer<CMainView> self(this);
+    auto check = [self, record, pending] {
+        if (!self || !*pending)
+            return;
+        *pending = false;
+        FolderData current;
+        g_DesktopManager.GetSelection(&current, nullptr);
+        // Another folder or album since: its own selection checked that one.
+        FolderData known = record;
+        if (!g_DesktopManager.m_db.IsOpen()
+            || g_DesktopManager.LookupFolder(&g_DesktopManager.m_db, known, true)
+            || current.FolderNo != known.FolderNo || current.DesktopNo != known.DesktopNo)
+            return;
+        sqlite3* engine = g_DesktopManager.m_db.EngineHandle();
+        const int before = sqlite3_total_changes(engine);
+        FolderData checked = record;
+        (void)CheckFolderChanges(nullptr, checked);
+        // Rows added or taken away: the folder is shown again as it is now.
+        if (g_DesktopManager.m_db.IsOpen() && sqlite3_total_changes(engine) != before) {
+            self->ShowFolder(checked);
+            if (g_ItemArray.GetSize() > 0)
+                self->m_context->SetCurrentItem(0);
+        }
+    };
+    if (m_dataPane->IsThumbnailViewActive())
+        m_dataPane->ThumbWnd()->CallAfterPictures(check);
+    // Without a paint (a hidden window, the list) the check still comes soon.
+    QTimer::singleShot(m_dataPane->IsThumbnailViewActive() ? kFolderCheckLatestMs : 0, this, check);
+}
+
 void CMainView::OnTreeSelChanged(TreeNode node)
 {
     m_hSelectedNode = node;
@@ -96,6 +134,7 @@ void CMainView::OnTreeSelChanged(TreeNode node)
         ShowFolder(record);
         m_bAlbumSelected = 0;
     } else if (IsAlbumNodeKind(kind)) {
+        bool checkAfterPaint = false;
         ResolvedNode resolved;
         const int albumKind = NormalizeFolderKind(kind);
         if (Tree()->ResolveNode(node, &resolved) != 0 || !resolved.Entry
@@ -121,11 +160,23 @@ void CMainView::OnTreeSelChanged(TreeNode node)
             if (!RefreshFolderTree(nullptr, root))
                 ClearFolderCheckMark(dbPath);
         } else if (m_frame.Settings().KankyoShowAutoReg != 0 && m_bFolderCheck) {
-            m_dataPane->RemoveAllItemViews();
-            WaitCursor wait;
-            (void)CheckFolderChanges(nullptr, record); // the folder is shown whatever the check found
+            // The start-up shows the folder as the album holds it and checks it
+            // after the first paint: the check reads every file of the folder,
+            // which a big folder makes the longest part of the start.
+            // A folder without its row yet is registered by the check first.
+            FolderData known = record;
+            if (m_frame.m_bStartupSelection
+                && g_DesktopManager.LookupFolder(&g_DesktopManager.m_db, known, true) == 0) {
+                checkAfterPaint = true;
+            } else {
+                m_dataPane->RemoveAllItemViews();
+                WaitCursor wait;
+                (void)CheckFolderChanges(nullptr, record); // the folder is shown whatever the check found
+            }
         }
         ShowFolder(record);
+        if (checkAfterPaint)
+            CheckFolderAfterPaint(record);
         m_bAlbumSelected = 1;
     } else if (kind == NK_SEARCH_RESULT) {
         FolderData current;

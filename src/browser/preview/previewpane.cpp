@@ -55,13 +55,6 @@ CPreviewPane::CPreviewPane(IPreviewHost& host, QWidget* parent)
     m_Image.OnMouseUp = [this](short button, short, float x, float y) { OnControlMouseUp(button, x, y); };
     m_Image.OnDblClick = [this] { OnControlDblClick(); };
 
-    m_Movie = CreateMoviePlayer(this);
-    m_Movie->Reset();
-    m_Movie->Widget()->hide();
-    // The player asks which entry it shows when it opens a movie.
-    m_Movie->SetItemIndexSource([this] { return GetCurrentItemIndex(); });
-    m_Movie->SetItemMenuSource([this](int index) { return BuildItemMenu(index, false); });
-
     m_hbar = new QScrollBar(Qt::Horizontal, this);
     m_vbar = new QScrollBar(Qt::Vertical, this);
     m_hbar->hide();
@@ -82,12 +75,39 @@ CPreviewPane::CPreviewPane(IPreviewHost& host, QWidget* parent)
 
 CPreviewPane::~CPreviewPane()
 {
+    if (m_Movie)
+        m_Movie->Close();
+}
+
+IMoviePlayer& CPreviewPane::Movie() const
+{
+    // The player (and the media back end behind it) is made when a movie is
+    // first shown or asked for, not with the pane: most starts show pictures
+    // only.
+    if (!m_Movie) {
+        auto* self = const_cast<CPreviewPane*>(this);
+        m_Movie = CreateMoviePlayer(self);
+        m_Movie->Reset();
+        m_Movie->Widget()->setGeometry(rect());
+        m_Movie->Widget()->hide();
+        // The player asks which entry it shows when it opens a movie.
+        m_Movie->SetItemIndexSource([self] { return self->GetCurrentItemIndex(); });
+        m_Movie->SetItemMenuSource([self](int index) { return self->BuildItemMenu(index, false); });
+    }
+    return *m_Movie;
+}
+
+void CPreviewPane::CloseMovie()
+{
+    if (!m_Movie)
+        return;
+    m_Movie->Widget()->hide();
     m_Movie->Close();
 }
 
 bool CPreviewPane::IsMoviePlaying() const
 {
-    return m_Movie->GetPlayState() == IMoviePlayer::Playing;
+    return m_Movie && m_Movie->GetPlayState() == IMoviePlayer::Playing;
 }
 
 bool CPreviewPane::IsSmooth() const
@@ -161,8 +181,7 @@ void CPreviewPane::ClearPane()
         w->hide();
     m_Image.SetPictureHandle(0);
     m_full = QImage();
-    m_Movie->Widget()->hide();
-    m_Movie->Close();
+    CloseMovie();
     SetBarsVisible(false, false);
     m_strShownPath.clear();
     m_host.ShowItemStatus(-1);
@@ -184,7 +203,8 @@ void CPreviewPane::ReleasePicture()
 
 void CPreviewPane::ReleaseFile()
 {
-    m_Movie->Close();
+    if (m_Movie)
+        m_Movie->Close();
     m_Image.SetPictureHandle(0);
     m_full = QImage();
 }
@@ -195,7 +215,8 @@ void CPreviewPane::ShowFile(const QString& path, int itemType, const QString& ex
         return;
     m_strShownPath = path;
     m_nShownType = itemType;
-    m_Movie->Close();
+    if (m_Movie)
+        m_Movie->Close();
     KillRenderTimers();
     if (itemType == 5) {
         m_nZoomPercent = 0;
@@ -203,7 +224,8 @@ void CPreviewPane::ShowFile(const QString& path, int itemType, const QString& ex
         m_nMouseMode = m_host.IsPreviewPaneShown() ? m_nToolMode : 0;
         if (QWidget* w = m_Image.GetWindow())
             w->hide();
-        m_Movie->Widget()->hide();
+        if (m_Movie)
+            m_Movie->Widget()->hide();
         m_full = QImage();
         // A picture that did not load is cleared, never fitted: the fit divides
         // by the picture's size.
@@ -234,7 +256,7 @@ void CPreviewPane::ShowFile(const QString& path, int itemType, const QString& ex
             w->hide();
         m_Image.SetPictureHandle(0);
         m_full = QImage();
-        QWidget* player = m_Movie->Widget();
+        QWidget* player = Movie().Widget();
         player->setGeometry(rect());
         player->show();
         if (m_host.IsPreviewPaneShown())
@@ -653,7 +675,8 @@ void CPreviewPane::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_bBarGuard)
         return;
-    m_Movie->Widget()->setGeometry(rect());
+    if (m_Movie)
+        m_Movie->Widget()->setGeometry(rect());
     SetBarsVisible(m_hbar->isVisible(), m_vbar->isVisible());
     if (m_nShownType != 5 || m_strShownPath.isEmpty())
         return;

@@ -74,7 +74,10 @@ public:
     int ShownType() const { return m_nShownType; }
     qint32 CurrentItemNo() const { return m_nCurrentItemNo; }
     // The player of videos and sounds, and whether it is playing.
-    IMoviePlayer& Movie() const { return *m_Movie; }
+    // The player is made at the first call.
+    IMoviePlayer& Movie() const;
+    // Hides and closes the player, if one was made.
+    void CloseMovie();
     bool IsMoviePlaying() const;
     bool IsSmooth() const;
     // The display control (what the user sees) and the full picture of smooth mode.
@@ -131,7 +134,7 @@ private:
     // shown): 32-bit pixels, or as loaded when it has more than kHugePicture
     // pixels; null in plain mode.
     QImage m_full;
-    std::unique_ptr<IMoviePlayer> m_Movie;
+    mutable std::unique_ptr<IMoviePlayer> m_Movie;
     int m_nButton = 0;
     int m_nZoomPercent = 0;
     double m_dZoomScale = 0.0;

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -414,7 +415,22 @@ void CDataThumbWnd::paintEvent(QPaintEvent* event)
         p.setBrush(Qt::NoBrush);
         p.drawRect(BandRect().adjusted(0, 0, -1, -1));
     }
+    if (m_afterPictures && m_pending.empty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [done = std::exchange(m_afterPictures, {})] {
+                if (done)
+                    done();
+            },
+            Qt::QueuedConnection);
+    }
     emit painted();
+}
+
+void CDataThumbWnd::CallAfterPictures(std::function<void()> done)
+{
+    m_afterPictures = std::move(done);
+    viewport()->update();
 }
 
 void CDataThumbWnd::QueueFetch(CThumbCell* cell)

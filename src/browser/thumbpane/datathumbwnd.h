@@ -184,6 +184,10 @@ public:
     // benchmark's first paint).
     void FetchPending();
     bool HasPendingFetch() const { return !m_pending.empty(); }
+    // Runs done once, queued, after the first paint that finds every visible
+    // cell with its picture (work that can wait for the user's first look);
+    // a later call replaces an earlier one that has not run.
+    void CallAfterPictures(std::function<void()> done);
     // The content rectangles of the cells, as indexed.
     const ThumbSpatialIndex& SpatialIndex();
     // Marks the index stale after a cell moved.
@@ -269,6 +273,7 @@ private:
     ThumbSpatialIndex m_index;
     bool m_bIndexDirty = true;
     std::vector<CThumbCell*> m_pending;
+    std::function<void()> m_afterPictures;
     bool m_bFetchQueued = false;
     std::deque<CThumbCell*> m_pictureOrder;
     qint64 m_nPictureBytes = 0;

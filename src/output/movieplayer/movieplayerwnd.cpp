@@ -62,28 +62,6 @@ CMoviePlayerWnd::CMoviePlayerWnd(QWidget* parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
-    m_player = new QMediaPlayer(this);
-    m_audio = new QAudioOutput(this);
-    m_sink = new QVideoSink(this);
-    // Without a sound device the FFmpeg back end of this Qt writes its sound
-    // into a sink that is not there: the sound is left out instead, and the
-    // movie plays on its own clock.
-    if (!QMediaDevices::defaultAudioOutput().isNull())
-        m_player->setAudioOutput(m_audio);
-    m_player->setVideoSink(m_sink);
-    connect(m_sink, &QVideoSink::videoFrameChanged, this, &CMoviePlayerWnd::OnFrame);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::EndOfMedia)
-            OnEndOfMedia();
-        // A seek asked for while the movie was still loading is made now.
-        if ((status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
-            && m_pendingSeekMs >= 0) {
-            const qint64 ms = m_pendingSeekMs;
-            m_pendingSeekMs = -1;
-            m_player->setPosition(ms);
-        }
-    });
-
     for (int i = 0; i < 6; ++i) {
         auto* b = new QPushButton(QString::fromUtf8(kButtons[i].caption), this);
         b->setToolTip(QString::fromUtf8(kButtons[i].tip));
@@ -114,16 +92,55 @@ CMoviePlayerWnd::CMoviePlayerWnd(QWidget* parent)
     Layout(width(), height());
 }
 
+QMediaPlayer* CMoviePlayerWnd::Media() const
+{
+    // The media back end (its plug-in, codec list and sound device) is loaded
+    // with the first movie, not with every window that may show one.
+    if (!m_player) {
+        auto* self = const_cast<CMoviePlayerWnd*>(this);
+        m_player = new QMediaPlayer(self);
+        m_audio = new QAudioOutput(self);
+        m_sink = new QVideoSink(self);
+        // Without a sound device the FFmpeg back end of this Qt writes its sound
+        // into a sink that is not there: the sound is left out instead, and the
+        // movie plays on its own clock.
+        if (!QMediaDevices::defaultAudioOutput().isNull())
+            m_player->setAudioOutput(m_audio);
+        m_player->setVideoSink(m_sink);
+        connect(m_sink, &QVideoSink::videoFrameChanged, self, &CMoviePlayerWnd::OnFrame);
+        connect(m_player, &QMediaPlayer::mediaStatusChanged, self, [self](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::EndOfMedia)
+                self->OnEndOfMedia();
+            // A seek asked for while the movie was still loading is made now.
+            if ((status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
+                && self->m_pendingSeekMs >= 0) {
+                const qint64 ms = self->m_pendingSeekMs;
+                self->m_pendingSeekMs = -1;
+                self->m_player->setPosition(ms);
+            }
+        });
+    }
+    return m_player;
+}
+
+QAudioOutput* CMoviePlayerWnd::Audio() const
+{
+    (void)Media();
+    return m_audio;
+}
+
 CMoviePlayerWnd::~CMoviePlayerWnd()
 {
     m_stateListener = nullptr;
-    m_player->stop();
+    if (m_player)
+        m_player->stop();
     ReleaseSource();
 }
 
 void CMoviePlayerWnd::ReleaseSource()
 {
-    m_player->setSource(QUrl());
+    if (m_player)
+        m_player->setSource(QUrl());
     m_sourceFile.reset();
 }
 
@@ -181,7 +198,8 @@ int CMoviePlayerWnd::FitScale(int displaySize, int cx, int availHeight, QSize na
 
 bool CMoviePlayerWnd::Reset()
 {
-    m_player->stop();
+    if (m_player)
+        m_player->stop();
     ReleaseSource();
     m_pendingSeekMs = -1;
     m_nStillPositionMs = 0;
@@ -255,10 +273,10 @@ bool CMoviePlayerWnd::Open(
     // Japanese file name), and the entry names the very file opened here.
     m_sourceFile = std::make_unique<QFile>(path);
     if (m_sourceFile->open(QIODevice::ReadOnly))
-        m_player->setSource(
+        Media()->setSource(
             QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(m_sourceFile->handle())));
     else
-        m_player->setSource(QUrl::fromLocalFile(path));
+        Media()->setSource(QUrl::fromLocalFile(path));
 
     m_slider->setRange(0, int(m_dDuration * 1000.0));
     m_slider->setSingleStep(int(m_dLineStep * 1000.0));
@@ -270,14 +288,14 @@ bool CMoviePlayerWnd::Open(
     } else if (m_bMovieBranch) {
         // Paused at the start shows the first picture; the stored state stays
         // stopped.
-        m_player->pause();
+        Media()->pause();
     } else {
         if (!CheckStoredThumbnail()) {
             MarkBroken();
             return false;
         }
         // Played for a moment and paused: the first picture stays shown.
-        m_player->pause();
+        Media()->pause();
         SetPlayerState(Paused);
     }
     Layout(width(), height());
@@ -316,7 +334,8 @@ bool CMoviePlayerWnd::Close()
 {
     m_focusBeforeClose = QApplication::focusWidget();
     m_positionTimer.stop();
-    m_player->stop();
+    if (m_player)
+        m_player->stop();
     ReleaseSource();
     m_pendingSeekMs = -1;
     m_nStillPositionMs = 0;
@@ -324,7 +343,7 @@ bool CMoviePlayerWnd::Close()
     m_nPlayerState = Stopped;
     m_nMovieState = Stopped;
     // A muted movie's sound comes back with the next one.
-    m_audio->setMuted(false);
+    Audio()->setMuted(false);
     if (m_volumeMenu)
         m_volumeMenu->close();
     if (m_focusBeforeClose)
@@ -344,7 +363,7 @@ bool CMoviePlayerWnd::Play()
         MarkBroken();
         return false;
     }
-    m_player->play();
+    Media()->play();
     m_positionTimer.start();
     SetPlayerState(Playing);
     GetButton(IDC_PLAY)->setEnabled(false);
@@ -365,7 +384,7 @@ void CMoviePlayerWnd::EnableAfterStop()
 bool CMoviePlayerWnd::Stop()
 {
     m_positionTimer.stop();
-    m_player->pause();
+    Media()->pause();
     SeekSeconds(0.0);
     SetPlayerState(Stopped);
     GetButton(IDC_PLAY)->setEnabled(true);
@@ -380,9 +399,9 @@ bool CMoviePlayerWnd::Pause()
 {
     m_positionTimer.stop();
     if (GetPlayState() == Playing)
-        m_nStillPositionMs = m_player->position();
+        m_nStillPositionMs = Media()->position();
     if (m_bMovieBranch || m_nPlayerState == Playing)
-        m_player->pause();
+        Media()->pause();
     SetPlayerState(Paused);
     GetButton(IDC_PLAY)->setEnabled(true);
     GetButton(IDC_STOP)->setEnabled(true);
@@ -438,19 +457,19 @@ double CMoviePlayerWnd::GetPositionSeconds() const
     // seek settles; the place asked for last is where the movie stands.
     if (GetPlayState() != Playing)
         return m_nStillPositionMs * 0.001;
-    return m_player->position() * 0.001;
+    return Media()->position() * 0.001;
 }
 
 void CMoviePlayerWnd::SeekSeconds(double seconds)
 {
     const qint64 ms = qint64(std::clamp(seconds, 0.0, m_dDuration) * 1000.0);
     m_nStillPositionMs = ms;
-    if (m_player->mediaStatus() == QMediaPlayer::LoadingMedia) {
+    if (Media()->mediaStatus() == QMediaPlayer::LoadingMedia) {
         m_pendingSeekMs = ms;
         return;
     }
     m_pendingSeekMs = -1;
-    m_player->setPosition(ms);
+    Media()->setPosition(ms);
 }
 
 void CMoviePlayerWnd::OnFrame(const QVideoFrame& frame)
@@ -477,7 +496,7 @@ void CMoviePlayerWnd::OnPositionTimer()
 {
     if (GetPlayState() != Playing)
         return;
-    const qint64 ms = m_player->position();
+    const qint64 ms = Media()->position();
     m_slider->setValue(int(m_bMovieBranch ? ms : ms + 1));
 }
 
@@ -533,9 +552,9 @@ void CMoviePlayerWnd::ShowVolume()
         m_volumeMenu = new QMenu(this);
         auto* slider = new QSlider(Qt::Vertical);
         slider->setRange(0, 100);
-        slider->setValue(int(std::lround(m_audio->volume() * 100.0)));
+        slider->setValue(int(std::lround(Audio()->volume() * 100.0)));
         slider->setFixedHeight(120);
-        connect(slider, &QSlider::valueChanged, m_audio, [this](int v) { m_audio->setVolume(v / 100.0f); });
+        connect(slider, &QSlider::valueChanged, Audio(), [this](int v) { Audio()->setVolume(v / 100.0f); });
         auto* action = new QWidgetAction(m_volumeMenu);
         action->setDefaultWidget(slider);
         m_volumeMenu->addAction(action);

@@ -167,9 +167,12 @@ private:
     // Opens the item menu at the point (window coordinates).
     void OnRButtonUp(const QPoint& point);
 
-    QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_audio = nullptr;
-    QVideoSink* m_sink = nullptr;
+    // Made at the first use, with the sound output and the frame sink.
+    QMediaPlayer* Media() const;
+    QAudioOutput* Audio() const;
+    mutable QMediaPlayer* m_player = nullptr;
+    mutable QAudioOutput* m_audio = nullptr;
+    mutable QVideoSink* m_sink = nullptr;
     QSlider* m_slider = nullptr;
     QPushButton* m_buttons[6] = {};
     QPointer<QMenu> m_volumeMenu;

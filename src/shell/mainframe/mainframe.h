@@ -163,6 +163,8 @@ public:
     int m_nViewerMode = 0;
     int m_nStatusItem = -1;
     bool m_bStartupDone = false;
+    // While the start-up selects the album and folder shown last.
+    bool m_bStartupSelection = false;
     std::vector<quint32> m_auWorkItemsA, m_auWorkItemsB;
     // The correction command's run: the item being corrected, whether a
     // picture failed to load, and one item handed in instead of the selection

@@ -45,6 +45,7 @@ int CMainFrame::SelectStartupDesktop()
                 path.clear();
             }
         }
+        m_bStartupSelection = true;
         switch (kind) {
         case NK_LOCAL_ALBUM:
             tree->SelectFolderByPath(path);
@@ -58,6 +59,7 @@ int CMainFrame::SelectStartupDesktop()
         default:
             break;
         }
+        m_bStartupSelection = false;
     }
     ProcessExternalRequests();
     m_bStartupDone = true;

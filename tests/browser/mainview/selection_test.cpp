@@ -1,8 +1,11 @@
 // The main view's answer to the album tree's selection and its refresh commands,
 // driven through the tree seam over a generated album.
+#include "browser/datapane/datashowpane.h"
 #include "browser/mainview/mainview.h"
 #include "browser/refresh/dlgrefresh.h"
 #include "browser/sourceimage/sourceimagepane.h"
+#include "browser/thumbpane/datathumbwnd.h"
+#include "browser/thumbpane/thumbcell.h"
 #include "platform/settings/profile.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
@@ -19,9 +22,11 @@
 #include <QImage>
 #include <QMenuBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -133,6 +138,75 @@ TEST_F(SelectionTest, FolderIsComparedWithTheDiskOnlyWhenBothFlagsAreSet)
         EXPECT_EQ(ShownTitles(), c.registered ? QStringList{QStringLiteral("new")} : QStringList()) << c.name;
         EXPECT_EQ(m_view->AlbumSelected(), 1) << c.name;
     }
+}
+
+// At start-up the folder shown last is painted as the album holds it, and the
+// disk is compared after that paint: an unchanged folder shows the same cells
+// with the same pictures and is not listed again, a changed one is listed again
+// with what the check found.
+TEST_F(SelectionTest, TheStartUpPaintsTheAlbumsCellsAndChecksTheDiskAfterwards)
+{
+    m_frame->Settings().KankyoShowAutoReg = 1;
+    m_view->SetFolderCheck(true);
+    WritePicture(QStringLiteral("f/old.jpg"), Qt::red);
+    WritePicture(QStringLiteral("f/gone.jpg"), Qt::green);
+    const TreeNode folder = m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("f"));
+    m_view->OnTreeSelChanged(folder);
+    ASSERT_EQ(ShownTitles(), (QStringList{QStringLiteral("gone"), QStringLiteral("old")}));
+    CDataThumbWnd& thumbs = *m_view->DataPane()->ThumbWnd();
+    auto paintedCells = [&] {
+        thumbs.viewport()->repaint();
+        thumbs.FetchPending();
+        thumbs.viewport()->repaint();
+        std::map<QString, QImage> cells;
+        for (int i = 0; i < thumbs.CellCount(); ++i)
+            cells[g_ItemArray.GetAt(i)->Item.Title] = thumbs.Cell(i)->Image().Picture();
+        return cells;
+    };
+    const std::map<QString, QImage> before = paintedCells();
+    ASSERT_EQ(before.size(), 2u);
+    auto startUp = [&] {
+        m_frame->m_bStartupSelection = true;
+        m_view->OnTreeSelChanged(folder);
+        m_frame->m_bStartupSelection = false;
+    };
+    auto settle = [&](const QStringList& titles) {
+        for (int turn = 0; turn < 100 && ShownTitles() != titles; ++turn)
+            QTest::qWait(20);
+        // Past the latest moment of the check.
+        QTest::qWait(CMainView::kFolderCheckLatestMs + 100);
+    };
+
+    // Unchanged: the same cells and pictures, listed once.
+    QSignalSpy resets(&g_ItemArray, &QAbstractItemModel::modelReset);
+    startUp();
+    EXPECT_EQ(paintedCells(), before);
+    settle(QStringList{QStringLiteral("gone"), QStringLiteral("old")});
+    EXPECT_EQ(resets.count(), 1) << "the check found nothing to change";
+    EXPECT_EQ(paintedCells(), before);
+
+    // Changed on disk while the program was closed: the first paint is the
+    // album's, the check's result follows.
+    ASSERT_TRUE(QFile::remove(m_albumDir + QStringLiteral("/f/gone.jpg")));
+    WritePicture(QStringLiteral("f/new.jpg"));
+    startUp();
+    EXPECT_EQ(ShownTitles(), (QStringList{QStringLiteral("gone"), QStringLiteral("old")}));
+    const QStringList after{QStringLiteral("new"), QStringLiteral("old")};
+    settle(after);
+    EXPECT_EQ(ShownTitles(), after);
+    EXPECT_EQ(paintedCells().at(QStringLiteral("old")), before.at(QStringLiteral("old")));
+
+    // Another folder chosen before the check: that folder is left alone.
+    WritePicture(QStringLiteral("f/later.jpg"));
+    startUp();
+    m_view->OnTreeSelChanged(AlbumRoot());
+    QTest::qWait(CMainView::kFolderCheckLatestMs + 100);
+    FolderData row;
+    row.Path = QStringLiteral("f");
+    ASSERT_FALSE(g_DesktopManager.LookupFolder(&db(), row, true));
+    int count = 0;
+    ASSERT_TRUE(db().CountFolderItems(row.FolderNo, count));
+    EXPECT_EQ(count, 2) << "later.jpg waits for the folder's next selection";
 }
 
 // After the album's database was replaced by its backup, the files the backup

@@ -396,10 +396,12 @@ TEST_F(PreviewPaneTest, VideosPlayInThePlayerAndPicturesCloseIt)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("not looked at by the fake player");
     }
+    // The player comes with the first movie: pictures alone load no media back end.
+    pane->SelectItem(false, picture);
+    EXPECT_EQ(factory.last, nullptr);
+    pane->SelectItem(false, video);
     FakePlayer* player = factory.last;
     ASSERT_NE(player, nullptr);
-    pane->SelectItem(false, picture);
-    pane->SelectItem(false, video);
     EXPECT_EQ(player->opened, QStringList{PathOf(video) + QStringLiteral("|mp4-D")}) << "opened stopped";
     EXPECT_TRUE(player->window.isVisible());
     EXPECT_FALSE(pane->HasImage()) << "the picture gives way to the player";

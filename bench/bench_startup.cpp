@@ -1,0 +1,320 @@
+// Start-up with a big folder: from the start of the process to the first paint
+// that shows every visible thumbnail, for the program over an album whose
+// start-up folder holds 2,000 or 20,000 pictures with stored thumbnails,
+// against a plain Qt program (bench/reference/plainthumblist.cpp) showing the
+// same stored thumbnails in a QListView. Both run as child processes of this
+// one, alternately, with the same private profile; each writes the monotonic
+// clock at main() and at that paint. The time before main() (the libraries
+// loaded at start) and each process's resident memory at the paint are
+// printed too, and, scrolled page by page to the end of the folder, the
+// resident memory after the scroll.
+#include "platform/dao/daoworkspace.h"
+#include "platform/settings/profile.h"
+#include "store/db/albumdbfiles.h"
+#include "store/desktop/desktopmanager.h"
+#include "store/system/userfolders.h"
+#include "support/benchsupport.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+qint64 MonotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+QByteArray Png(int seed)
+{
+    QImage img(160, 120, QImage::Format_RGB32);
+    img.fill(QColor::fromHsv(seed * 37 % 360, 120, 200));
+    QPainter p(&img);
+    p.setPen(QPen(Qt::white, 4));
+    p.drawLine(0, seed % 120, 160, 120 - seed % 120);
+    p.drawEllipse(QPoint(40 + seed % 80, 60), 20, 20);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.convertToFormat(QImage::Format_Indexed8).save(&buffer, "PNG");
+    return bytes;
+}
+
+// The private home of the children: profile, user data and runtime folders.
+struct Home {
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+
+    Home()
+    {
+        // Kept for a profiler's run of the program by hand when asked.
+        if (qEnvironmentVariableIsSet("BENCH_KEEP_HOME")) {
+            dir.setAutoRemove(false);
+            std::printf("home: %s\n", qPrintable(dir.path()));
+        }
+        for (const char* sub : {"config", "data", "runtime", "docs"})
+            QDir().mkpath(dir.path() + u'/' + QLatin1String(sub));
+        QFile::setPermissions(dir.path() + QStringLiteral("/runtime"),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const struct {
+            const char* name;
+            QString value;
+        } vars[] = {{"HOME", dir.path()}, {"XDG_CONFIG_HOME", dir.path() + QStringLiteral("/config")},
+            {"XDG_DATA_HOME", dir.path() + QStringLiteral("/data")},
+            {"XDG_RUNTIME_DIR", dir.path() + QStringLiteral("/runtime")},
+            {"XDG_DOCUMENTS_DIR", dir.path() + QStringLiteral("/docs")},
+            {"QT_QPA_PLATFORM", QStringLiteral("offscreen")}};
+        for (const auto& v : vars) {
+            qputenv(v.name, v.value.toUtf8());
+            env.insert(QLatin1String(v.name), v.value);
+        }
+    }
+};
+
+Home& TheHome()
+{
+    static Home home;
+    return home;
+}
+
+// An album whose top folder holds `count` pictures, each with a file (hard
+// links of 16 small JPEGs) and a stored PNG thumbnail; closed again once made,
+// since the program opens it exclusively.
+struct StartAlbum {
+    QString albumDir, dbPath, localName;
+    qint32 folderNo = 0;
+    bool ok = false;
+
+    explicit StartAlbum(int count)
+    {
+        Home& home = TheHome();
+        const QString base = home.dir.path() + QStringLiteral("/album%1").arg(count);
+        albumDir = base + QStringLiteral("/album");
+        const QString sources = base + QStringLiteral("/sources");
+        QDir().mkpath(albumDir);
+        QDir().mkpath(sources);
+        dbPath = albumDir + QStringLiteral("/QF_desktop.mdb");
+        localName = QStringLiteral("Local%1.mdb").arg(count);
+        if (CreateDesktopDB(dbPath, localName))
+            return;
+        DesktopEntry e;
+        e.Path = dbPath;
+        e.LocalDBName = localName;
+        const int number = g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, e) + 1;
+        if (!g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, number, false))
+            return;
+        FolderData root;
+        root.Desktop = true;
+        root.Kind = NK_LOCAL_ALBUM;
+        root.DesktopNo = number;
+        CdbDatabase& db = g_DesktopManager.m_db;
+        if (g_DesktopManager.LookupFolder(&db, root, false))
+            return;
+        folderNo = root.FolderNo;
+        std::vector<QByteArray> pngs;
+        for (int i = 0; i < 16; ++i) {
+            pngs.push_back(Png(i));
+            QImage img(320, 240, QImage::Format_RGB32);
+            img.fill(QColor::fromHsv(i * 53 % 360, 150, 180));
+            if (!img.save(sources + QStringLiteral("/%1.jpg").arg(i), "JPEG", 85))
+                return;
+        }
+        const COleDateTime later(QDateTime::currentDateTime().addDays(1));
+        db.m_pWorkspace->BeginTrans();
+        for (qint32 no = 1; no <= count; ++no) {
+            const QString title = QStringLiteral("IMG_%1").arg(no, 5, 10, QLatin1Char('0'));
+            db.Execute(QStringLiteral("INSERT INTO ItemMST (ItemNo, FolderNo, MotherItemNo, PageNo, Title, "
+                                      "ItemType, Ext, ItemDateTime) VALUES (?, ?, 0, 0, ?, ?, 'jpg', ?)"),
+                DaoParams{no, folderNo, title, qint32(IT_PICTURE), 45000.0 + no * 0.001});
+            ThumbData t;
+            t.ItemNo = no;
+            t.ThumbDateTime = later;
+            t.ThumbSizeX = 160;
+            t.ThumbSizeY = 120;
+            t.ThumbData = pngs[size_t(no) % pngs.size()];
+            const QString file = albumDir + u'/' + title + QStringLiteral(".jpg");
+            const QString source = sources + QStringLiteral("/%1.jpg").arg(no % 16);
+            if (!db.AddThumbnail(t) || !db.AddThumbPos({no, 0, 0})
+                || ::link(QFile::encodeName(source).constData(), QFile::encodeName(file).constData()) != 0)
+                return;
+        }
+        db.m_pWorkspace->CommitTrans();
+        (void)db.CloseDatabase();
+        g_DesktopManager.FreeDesktopEntries();
+        ok = true;
+    }
+
+    // The profile that makes the program start in this album's top folder.
+    void makeCurrent() const
+    {
+        const QString browser = QStringLiteral("Browser");
+        const struct {
+            const char* name;
+            QString value;
+        } texts[] = {{"LocalDesktopPath0", dbPath}, {"LocalDesktopLocalDBName0", localName},
+            {"LocalDesktopPath1", QString()}, {"CurrentDesktopType", QString::number(NK_LOCAL_ALBUM)},
+            {"CurrentDesktopPath", albumDir}};
+        for (const auto& t : texts)
+            (void)WriteProfileString(browser, QLatin1String(t.name), t.value);
+        const struct {
+            const char* name;
+            int value;
+        } ints[] = {{"FirstRun", 0}, {"FirstRunUpdateCheck", 1}, {"MainFrameWidth", 1280},
+            {"MainFrameHeight", 800}, {"MainFrameLeft", 0}, {"MainFrameTop", 0}, {"MainFrameMaximized", 0}};
+        for (const auto& i : ints)
+            (void)WriteProfileInt(browser, QLatin1String(i.name), i.value);
+        Profile().sync();
+    }
+};
+
+StartAlbum& AlbumOf(int count)
+{
+    static std::map<int, std::unique_ptr<StartAlbum>> albums;
+    auto& a = albums[count];
+    if (!a)
+        a = std::make_unique<StartAlbum>(count);
+    return *a;
+}
+
+QString BuildDir()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+}
+
+// One start: the times from the spawn to "main" and to the last line asked
+// for, and the resident memory on that line.
+struct Start {
+    qint64 toMainNs = 0, toLineNs = 0;
+    long residentKiB = 0;
+    bool ok = false;
+};
+
+Start RunOnce(const QString& program, const QStringList& args, const char* probe, const char* until)
+{
+    QProcess p;
+    QProcessEnvironment env = TheHome().env;
+    env.insert(QStringLiteral("ORRINDA_PAINT_PROBE"), QLatin1String(probe));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    Start s;
+    const qint64 spawn = MonotonicNs();
+    p.start(program, args);
+    QByteArray pending;
+    while (p.waitForReadyRead(60000)) {
+        pending += p.readAllStandardOutput();
+        bool done = false;
+        qsizetype nl = 0;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            const QList<QByteArray> words = pending.left(nl).split(' ');
+            pending.remove(0, nl + 1);
+            if (words.size() < 3)
+                continue;
+            const qint64 at = words[1].toLongLong();
+            if (words[0] == "main")
+                s.toMainNs = at - spawn;
+            if (words[0] == until) {
+                s.toLineNs = at - spawn;
+                s.residentKiB = words[2].toLong();
+                s.ok = true;
+                done = true;
+            }
+        }
+        if (done)
+            break;
+    }
+    p.kill();
+    p.waitForFinished(10000);
+    return s;
+}
+
+void StartUp(benchmark::State& state, const char* probe, const char* until)
+{
+    const int count = int(state.range(0));
+    StartAlbum& album = AlbumOf(count);
+    if (!album.ok) {
+        state.SkipWithError("album not made");
+        return;
+    }
+    album.makeCurrent();
+    const QString ours = BuildDir() + QStringLiteral("/src/orrinda");
+    const QString plain = BuildDir() + QStringLiteral("/bench/plainthumblist");
+    const QStringList plainArgs{album.dbPath, QString::number(album.folderNo)};
+    qint64 project = 0, reference = 0, projectMain = 0, referenceMain = 0;
+    long projectKiB = 0, referenceKiB = 0;
+    for (auto _ : state) {
+        const Start a = RunOnce(ours, {}, probe, until);
+        const Start b = RunOnce(plain, plainArgs, probe, until);
+        if (!a.ok || !b.ok) {
+            state.SkipWithError(a.ok ? "the plain program did not paint" : "the program did not paint");
+            return;
+        }
+        project += a.toLineNs;
+        reference += b.toLineNs;
+        projectMain += a.toMainNs;
+        referenceMain += b.toMainNs;
+        projectKiB = std::max(projectKiB, a.residentKiB);
+        referenceKiB = std::max(referenceKiB, b.residentKiB);
+    }
+    benchsupport::Report(state, project, reference);
+    const double n = double(state.iterations());
+    state.counters["project_main_ms"] = double(projectMain) / n / 1e6;
+    state.counters["reference_main_ms"] = double(referenceMain) / n / 1e6;
+    state.counters["project_MiB"] = double(projectKiB) / 1024.0;
+    state.counters["reference_MiB"] = double(referenceKiB) / 1024.0;
+    std::printf(
+        "%s %d items: %.3f s / %.3f s = %.2f (before main %.0f / %.0f ms; resident %.0f / %.0f MiB)\n", until,
+        count, double(project) / n / 1e9, double(reference) / n / 1e9,
+        reference ? double(project) / double(reference) : 0.0, double(projectMain) / n / 1e6,
+        double(referenceMain) / n / 1e6, projectKiB / 1024.0, referenceKiB / 1024.0);
+}
+
+void BM_StartToVisibleThumbnails(benchmark::State& state)
+{
+    StartUp(state, "1", "painted");
+}
+BENCHMARK(BM_StartToVisibleThumbnails)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
+// From the start to the end of the folder scrolled page by page: the time is
+// mostly the scroll, the memory what the scroll leaves resident.
+void BM_StartAndScrollThrough(benchmark::State& state)
+{
+    StartUp(state, "scroll", "scrolled");
+}
+BENCHMARK(BM_StartAndScrollThrough)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    (void)TheHome(); // the environment before anything reads it
+    QApplication app(argc, argv);
+    g_ProgramDir = QDir(BuildDir() + QStringLiteral("/src")).absolutePath() + u'/';
+    GetUserDataFolder(&g_UserDataDir);
+    QDir().mkpath(g_UserDataDir);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,75 @@
+#include "browser/thumbpane/thumbpaintprobe.h"
+
+#include "browser/thumbpane/datathumbwnd.h"
+
+#include <QFile>
+#include <QScrollBar>
+#include <QTimer>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+long ResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+void Say(const char* what)
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::printf("%s %lld %ld\n", what, static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+        ResidentKiB());
+    std::fflush(stdout);
+}
+
+// Pages down to the end, each page painted with its pictures.
+void ScrollThrough(CDataThumbWnd* view)
+{
+    QScrollBar* bar = view->verticalScrollBar();
+    for (int guard = 0; guard < 100000 && bar->value() < bar->maximum(); ++guard) {
+        view->OnScroll(Qt::Vertical, 3, 0);
+        view->viewport()->repaint();
+        view->FetchPending();
+        view->viewport()->repaint();
+    }
+    Say("scrolled");
+}
+
+} // namespace
+
+bool StartThumbPaintProbe()
+{
+    if (!qEnvironmentVariableIsSet("ORRINDA_PAINT_PROBE"))
+        return false;
+    Say("main");
+    return true;
+}
+
+void InstallThumbPaintProbe(QWidget* mainWindow)
+{
+    if (!mainWindow || !qEnvironmentVariableIsSet("ORRINDA_PAINT_PROBE"))
+        return;
+    auto* view = mainWindow->findChild<CDataThumbWnd*>();
+    if (!view)
+        return;
+    const bool scroll = qgetenv("ORRINDA_PAINT_PROBE") == "scroll";
+    auto* connection = new QMetaObject::Connection;
+    *connection = QObject::connect(view, &CDataThumbWnd::painted, view, [view, scroll, connection] {
+        // A paint that queued no fetch drew every visible cell with its picture.
+        if (view->CellCount() == 0 || view->HasPendingFetch())
+            return;
+        QObject::disconnect(*connection);
+        delete connection;
+        Say("painted");
+        if (scroll)
+            QTimer::singleShot(0, view, [view] { ScrollThrough(view); });
+    });
+}

@@ -1,0 +1,14 @@
+#pragma once
+// A measure of the start-up for the benchmarks: with the environment variable
+// ORRINDA_PAINT_PROBE set, the program writes lines to its standard output, each
+// with the monotonic clock in nanoseconds and the resident memory in KiB:
+// "main" as main() starts, "painted" at the first paint of the thumbnail view
+// that shows every visible cell's picture. With the value "scroll" the view
+// then pages down to the end of the folder, painting each page, and writes
+// "scrolled". Without the variable nothing is installed.
+class QWidget;
+
+// Writes "main" when the probe is asked for; true then.
+bool StartThumbPaintProbe();
+// Watches the thumbnail view of the main window's tree of widgets.
+void InstallThumbPaintProbe(QWidget* mainWindow);
