@@ -661,7 +661,6 @@ int main(int argc, char** argv)
         "stale thumbnails all made again after the paint / vipsthumbnail on the same files", "stale", "vips");
     ratio("the listing with thumbnail bytes as the browser reads it / the select-join with sqlite3",
         "listing", "selectjoin");
-    ratio("RedisplayItems, every file newer / MakeItemThumbnail alone", "stale", "maker");
     ratio("folder of 2,000 items scrolled by page / plain QListView", "page2000", "plain2000");
     ratio("folder of 20,000 items scrolled by page / plain QListView", "page20000", "plain20000");
     ratio("20,000 search hits scrolled by page / plain QListView", "search", "plainsearch");
