@@ -32,8 +32,8 @@
 #include <QImage>
 #include <QListView>
 #include <QPainter>
-#include <QProcess>
 #include <QPixmapCache>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>

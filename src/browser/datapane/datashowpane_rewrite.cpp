@@ -3,8 +3,8 @@
 // the hidden item details. The first three live in classes of their own; the
 // others are short enough to stay here.
 #include "browser/context/browsercontext.h"
-#include "browser/context/showchanges.h"
 #include "browser/context/filterkind.h"
+#include "browser/context/showchanges.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/mainview/mainview.h"
 #include "browser/operations/convertformat.h"

@@ -1,8 +1,8 @@
 #include "browser/thumbpane/thumbcell.h"
 
 #include "browser/thumbpane/datathumbwnd.h"
-#include "browser/thumbpane/thumbremakequeue.h"
 #include "browser/thumbpane/thumbpanehost.h"
+#include "browser/thumbpane/thumbremakequeue.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/imaging/leadex.h"
 #include "shell/mainframe/browserframe.h"
