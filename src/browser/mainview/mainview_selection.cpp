@@ -165,7 +165,7 @@ void CMainView::OnTreeSelChanged(TreeNode node)
             // which a big folder makes the longest part of the start.
             // A folder without its row yet is registered by the check first.
             FolderData known = record;
-            if (m_frame.m_bStartupSelection
+            if (m_frame.IsStartupSelection()
                 && g_DesktopManager.LookupFolder(&g_DesktopManager.m_db, known, true) == 0) {
                 checkAfterPaint = true;
             } else {

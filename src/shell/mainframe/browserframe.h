@@ -46,6 +46,9 @@ public:
     // The kind the viewer opens in (0 the browser is shown).
     virtual int ViewerMode() const = 0;
     virtual void SetViewerMode(int mode) = 0;
+    // true while the start-up selects its first folder: the folder is shown as
+    // the album holds it and compared with the disk after the first paint.
+    virtual bool IsStartupSelection() const = 0;
     // The work lists the print and the folder commands fill for the feature
     // they start.
     virtual std::vector<quint32>& WorkItemsA() = 0;

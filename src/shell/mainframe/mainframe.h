@@ -86,6 +86,7 @@ public:
     void SetViewerMode(int mode) override { m_nViewerMode = mode; }
     std::vector<quint32>& WorkItemsA() override { return m_auWorkItemsA; }
     std::vector<quint32>& WorkItemsB() override { return m_auWorkItemsB; }
+    bool IsStartupSelection() const override { return m_bStartupSelection; }
     void HandInCorrection(int handIn, int index) override
     {
         m_nCorrectHandIn = handIn;
