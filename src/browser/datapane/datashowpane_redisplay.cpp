@@ -15,10 +15,13 @@
 #include "platform/ui/waitcursor.h"
 #include "shell/commands/commandregistry.h"
 #include "shell/mainframe/browserframe.h"
+#include "store/desktop/albumpaths.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/itempath.h"
 #include "store/system/userfolders.h"
 
+#include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 
 namespace {
@@ -26,19 +29,6 @@ namespace {
 bool IsRootKind(int kind)
 {
     return kind == NK_LOCAL_ROOT || kind == NK_NETWORK_ROOT || kind == NK_REMOVABLE_ROOT;
-}
-
-// The file's time at whole seconds: thumbnails are dated so, and a finer time
-// would find every thumbnail older than its file.
-bool FileTimeWholeSeconds(const QString& path, COleDateTime* time)
-{
-    COleDateTime t;
-    if (!GetFileWriteTime(path, &t))
-        return false;
-    QDateTime dt = t.ToQDateTime();
-    dt.setMSecsSinceEpoch(dt.toMSecsSinceEpoch() / 1000 * 1000);
-    *time = COleDateTime(dt);
-    return true;
 }
 
 // Locks a window against drawing for a scope.
@@ -179,11 +169,24 @@ void CDataShowPane::LoadFolderItems(const FolderData& node, int refreshMode, con
 
     const MainFrameSettings& s = m_frame.Settings();
     const std::vector<quint32>& workItems = m_frame.WorkItemsB();
-    // The thumbnail view's cells compare their file's time with the thumbnail
-    // when they are first drawn; the list reads every stored thumbnail as it is.
-    // So with the cells nothing here looks up the items' files: a big folder
-    // costs no stat of each file and no look-up of each item's folder.
-    const bool cellsCheckFiles = IsThumbnailViewActive();
+    // Each folder's directory is looked up once: a big folder costs one stat of
+    // each file, not two queries and a look-up of its folder for every item.
+    QHash<qint32, QString> folderDirs;
+    auto itemFile = [&](const ItemData& item, QString* path) {
+        if (!IsPlainFileName(item.Title + u'.' + item.Ext))
+            return false;
+        auto found = folderDirs.constFind(item.FolderNo);
+        if (found == folderDirs.constEnd()) {
+            QString dir;
+            if (!g_DesktopManager.GetFolderDirByNo(item.FolderNo, &dir, false))
+                dir.clear();
+            found = folderDirs.insert(item.FolderNo, dir);
+        }
+        if (found->isEmpty())
+            return false;
+        *path = ItemFilePath(*found, item);
+        return true;
+    };
     for (;;) {
         ItemData item, page;
         ThumbData thumb, pageThumb;
@@ -208,20 +211,20 @@ void CDataShowPane::LoadFolderItems(const FolderData& node, int refreshMode, con
             QString path;
             bool make = false;
             if (hasThumb) {
-                // Only an item the refresh names, or (without the cells) one
-                // whose file may be newer, needs its file's place.
+                // Only an item the refresh names needs its file then.
                 const bool named = refreshMode
                     && std::find(workItems.begin(), workItems.end(), quint32(item.ItemNo)) != workItems.end();
-                QString folder;
-                ItemData again;
-                if ((named || (!refreshMode && !cellsCheckFiles))
-                    && g_DesktopManager.GetItemFolder(item.ItemNo, &again, &folder, false)) {
-                    path = ItemFilePath(folder, again);
-                    if (refreshMode) {
+                if ((named || !refreshMode) && itemFile(item, &path)) {
+                    const QFileInfo info(path);
+                    if (!info.exists() || info.isDir()) {
+                        path.clear();
+                    } else if (refreshMode) {
                         make = true;
                     } else {
-                        COleDateTime fileTime;
-                        make = FileTimeWholeSeconds(path, &fileTime) && fileTime > thumb.ThumbDateTime;
+                        // The file's time at whole seconds, as thumbnails are dated.
+                        QDateTime modified = info.lastModified();
+                        modified.setMSecsSinceEpoch(modified.toMSecsSinceEpoch() / 1000 * 1000);
+                        make = modified.isValid() && COleDateTime(modified) > thumb.ThumbDateTime;
                     }
                 }
             } else {

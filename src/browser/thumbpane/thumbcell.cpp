@@ -341,10 +341,7 @@ void CThumbCell::FetchPicture(bool checkFile)
         build();
         return;
     }
-    // The kinds whose thumbnail is made from their file, as the folder's loader
-    // checks them.
-    if (item.ItemType == IT_PICTURE || item.ItemType == IT_TEXT || item.ItemType == IT_WEB
-        || item.ItemType == IT_VIDEO) {
+    if (item.ItemType == IT_PICTURE) {
         COleDateTime fileTime;
         // The old picture is shown until the new one is made, after the paint;
         // the view then draws the new row.
