@@ -15,10 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QtEndian>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -30,32 +28,6 @@ constexpr short kJpegQuality = 2;
 constexpr qsizetype kMaxNameBytes = 255;
 // Numbered names tried before the extraction gives up.
 constexpr int kMaxNameNumber = 10000;
-
-// The grabber's frame as a BMP file image: the 14-byte file header, the
-// frame's information header and its pixel rows.
-QByteArray FrameAsBmp(const VfgBitmapInfoHeader& header, const unsigned char* bits, qint64 imageSize)
-{
-    QByteArray block(14 + 40 + imageSize, Qt::Uninitialized);
-    uchar* p = reinterpret_cast<uchar*>(block.data());
-    p[0] = 'B';
-    p[1] = 'M';
-    qToLittleEndian<quint32>(quint32(block.size()), p + 2);
-    qToLittleEndian<quint32>(0, p + 6);
-    qToLittleEndian<quint32>(54, p + 10);
-    qToLittleEndian<quint32>(header.biSize, p + 14);
-    qToLittleEndian<qint32>(header.biWidth, p + 18);
-    qToLittleEndian<qint32>(header.biHeight, p + 22);
-    qToLittleEndian<quint16>(header.biPlanes, p + 26);
-    qToLittleEndian<quint16>(header.biBitCount, p + 28);
-    qToLittleEndian<quint32>(header.biCompression, p + 30);
-    qToLittleEndian<quint32>(header.biSizeImage, p + 34);
-    qToLittleEndian<qint32>(header.biXPelsPerMeter, p + 38);
-    qToLittleEndian<qint32>(header.biYPelsPerMeter, p + 42);
-    qToLittleEndian<quint32>(header.biClrUsed, p + 46);
-    qToLittleEndian<quint32>(header.biClrImportant, p + 50);
-    std::memcpy(p + 54, bits, size_t(imageSize));
-    return block;
-}
 
 enum class NameCheck { Free, Taken, TooLong, Failed };
 
@@ -108,7 +80,7 @@ bool GrabMoviePicture(const QString& moviePath, qint64 positionMs, CLeadEx& pict
     const qint64 imageSize = header.biSizeImage;
     if (imageSize <= 0 || imageSize > grabber.m_nFrameBufferSize)
         return false;
-    const QByteArray block = FrameAsBmp(header, bits, imageSize);
+    const QByteArray block = VfgFrameAsBmp(header, bits, imageSize);
     if (picture.LoadImageFromMemoryGuarded(block, 24, 1, 1, qint32(block.size())) != 0)
         return false;
     // The frame's pixels need not be square: the picture takes the shape the

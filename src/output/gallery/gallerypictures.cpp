@@ -6,9 +6,7 @@
 #include "store/system/userfolders.h"
 
 #include <QFile>
-#include <QtEndian>
 #include <cmath>
-#include <cstring>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -18,11 +16,6 @@ namespace {
 
 constexpr short kFormatJpeg = 10;
 constexpr short kFormatTiff = 3;
-
-void PutLe32(char* p, quint32 v)
-{
-    qToLittleEndian(v, p);
-}
 
 } // namespace
 
@@ -108,18 +101,9 @@ bool LoadMovieFirstFrame(CLeadEx& control, const QString& path)
     const unsigned char* pixels = grabber.GrabFrame(0);
     bool loaded = false;
     if (pixels && grabber.m_nFrameBufferSize > 0) {
-        // A whole BMP file: the 14-byte file header, the frame's own 40-byte
-        // header and its rows.
-        const qint32 size = grabber.m_nFrameBufferSize + 54;
-        QByteArray block(size, '\0');
-        char* p = block.data();
-        p[0] = 'B';
-        p[1] = 'M';
-        PutLe32(p + 2, quint32(size));
-        PutLe32(p + 10, 54);
-        memcpy(p + 14, &grabber.m_VideoFormat.bmiHeader, 40);
-        memcpy(p + 54, pixels, size_t(grabber.m_nFrameBufferSize));
-        loaded = control.LoadImageFromMemoryGuarded(block, 24, 1, 1, size) == IMG_SUCCESS;
+        const QByteArray block
+            = VfgFrameAsBmp(grabber.m_VideoFormat.bmiHeader, pixels, grabber.m_nFrameBufferSize);
+        loaded = control.LoadImageFromMemoryGuarded(block, 24, 1, 1, qint32(block.size())) == IMG_SUCCESS;
     }
     if (loaded) {
         // Stretched, never shrunk, to the display aspect.

@@ -15,9 +15,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QImage>
-#include <QtEndian>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -79,30 +77,11 @@ bool videoPath(const ItemData& item, const QString& path, const CdbDatabase* db,
     return true;
 }
 
-// A frame in a layout other than the grabber's usual one, as a BMP file image:
-// the 14-byte file header, the frame's information header and its pixel rows.
+// A frame in a layout other than the grabber's usual one, read as a BMP file image.
 bool loadFrameAsBmp(
     CLeadEx& work, const VfgBitmapInfoHeader& header, const unsigned char* bits, qint64 imageSize)
 {
-    QByteArray block(14 + 40 + imageSize, Qt::Uninitialized);
-    uchar* p = reinterpret_cast<uchar*>(block.data());
-    p[0] = 'B';
-    p[1] = 'M';
-    qToLittleEndian<quint32>(quint32(block.size()), p + 2);
-    qToLittleEndian<quint32>(0, p + 6);
-    qToLittleEndian<quint32>(54, p + 10);
-    qToLittleEndian<quint32>(header.biSize, p + 14);
-    qToLittleEndian<qint32>(header.biWidth, p + 18);
-    qToLittleEndian<qint32>(header.biHeight, p + 22);
-    qToLittleEndian<quint16>(header.biPlanes, p + 26);
-    qToLittleEndian<quint16>(header.biBitCount, p + 28);
-    qToLittleEndian<quint32>(header.biCompression, p + 30);
-    qToLittleEndian<quint32>(header.biSizeImage, p + 34);
-    qToLittleEndian<qint32>(header.biXPelsPerMeter, p + 38);
-    qToLittleEndian<qint32>(header.biYPelsPerMeter, p + 42);
-    qToLittleEndian<quint32>(header.biClrUsed, p + 46);
-    qToLittleEndian<quint32>(header.biClrImportant, p + 50);
-    std::memcpy(p + 54, bits, size_t(imageSize));
+    const QByteArray block = VfgFrameAsBmp(header, bits, imageSize);
     return work.LoadImageFromMemoryGuarded(block, 24, 1, 1, qint32(block.size())) == 0;
 }
 

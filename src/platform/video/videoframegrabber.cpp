@@ -13,6 +13,7 @@ extern "C" {
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -417,4 +418,28 @@ bool CVideoFrameGrabber::deliver(int64_t start)
     st.holding = true;
     st.heldStart = start < 0 ? 0 : start;
     return true;
+}
+
+QByteArray VfgFrameAsBmp(const VfgBitmapInfoHeader& header, const unsigned char* bits, qint64 imageSize)
+{
+    QByteArray block(14 + 40 + imageSize, Qt::Uninitialized);
+    uchar* p = reinterpret_cast<uchar*>(block.data());
+    p[0] = 'B';
+    p[1] = 'M';
+    qToLittleEndian<quint32>(quint32(block.size()), p + 2);
+    qToLittleEndian<quint32>(0, p + 6);
+    qToLittleEndian<quint32>(54, p + 10);
+    qToLittleEndian<quint32>(header.biSize, p + 14);
+    qToLittleEndian<qint32>(header.biWidth, p + 18);
+    qToLittleEndian<qint32>(header.biHeight, p + 22);
+    qToLittleEndian<quint16>(header.biPlanes, p + 26);
+    qToLittleEndian<quint16>(header.biBitCount, p + 28);
+    qToLittleEndian<quint32>(header.biCompression, p + 30);
+    qToLittleEndian<quint32>(header.biSizeImage, p + 34);
+    qToLittleEndian<qint32>(header.biXPelsPerMeter, p + 38);
+    qToLittleEndian<qint32>(header.biYPelsPerMeter, p + 42);
+    qToLittleEndian<quint32>(header.biClrUsed, p + 46);
+    qToLittleEndian<quint32>(header.biClrImportant, p + 50);
+    std::memcpy(p + 54, bits, size_t(imageSize));
+    return block;
 }

@@ -7,9 +7,10 @@
 //
 // Frames come out as the pixel rows of a 24-bit bottom-up DIB (blue, green, red,
 // each row padded to four bytes), described by the BITMAPINFOHEADER inside
-// m_VideoFormat; a caller prefixes the 14-byte file header and that header to get
-// a BMP file image. Decoding is synchronous: GrabFrame seeks to the key frame
+// m_VideoFormat; VfgFrameAsBmp prefixes the 14-byte file header and that header
+// to make a BMP file image. Decoding is synchronous: GrabFrame seeks to the key frame
 // before the time and decodes forward, without sleeping or polling.
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -108,3 +109,7 @@ private:
     std::unique_ptr<State> m_state;
     std::vector<unsigned char> m_frame;
 };
+
+// A frame's rows as a whole BMP file image: the 14-byte file header, the
+// frame's 40-byte information header and imageSize bytes of its rows.
+QByteArray VfgFrameAsBmp(const VfgBitmapInfoHeader& header, const unsigned char* bits, qint64 imageSize);
