@@ -62,7 +62,19 @@ void CDataShowPane::RegisterRewriteCommands()
 
 void CDataShowPane::RotateSelection(int angle, int index)
 {
-    CItemRotation(*this).Run(angle, index);
+    if (!IsThumbnailViewActive())
+        return;
+    QList<qint32> items;
+    for (const int i : index < 0 ? SelectedIndices() : std::vector<int>{index})
+        if (const ItemEntry* entry = g_ItemArray.GetAt(i))
+            items.append(entry->Item.ItemNo);
+    CPreviewPane* preview = Preview();
+    const ItemChanges changes = CItemRotation(Frame(), [preview] {
+        return preview ? &preview->Movie() : nullptr;
+    }).Run(angle, items);
+    // The turned entries change in place: the cells take their new shapes and
+    // the preview reads its item's file again.
+    ShowItemChanges(Context(), changes);
 }
 
 void CDataShowPane::ExportItems(int index)

@@ -1,7 +1,7 @@
 #include "browser/rewrite/videoconversion.h"
 
 #include "browser/operations/cipherfiles.h"
-#include "browser/rewrite/firstversion.h"
+#include "browser/operations/firstversion.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
 #include "shell/progress/dlgprogressstatus.h"

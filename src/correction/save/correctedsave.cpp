@@ -1,6 +1,6 @@
 #include "correction/save/correctedsave.h"
 
-#include "browser/rewrite/firstversion.h"
+#include "browser/operations/firstversion.h"
 #include "correction/save/drivetext.h"
 #include "pipeline/import/storageformat.h"
 #include "platform/imaging/leadex.h"

@@ -1,6 +1,6 @@
 #include "correction/video/videocorrectionsave.h"
 
-#include "browser/rewrite/firstversion.h"
+#include "browser/operations/firstversion.h"
 #include "browser/rewrite/videoconversion.h"
 #include "correction/save/drivetext.h"
 #include "store/desktop/desktopmanager.h"

@@ -1,6 +1,6 @@
 #include "viewer/save/viewereditsave.h"
 
-#include "browser/rewrite/firstversion.h"
+#include "browser/operations/firstversion.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/imaging/annotationdraw.h"

@@ -3,7 +3,7 @@
 // a wrong password is told once at the end, a cancel or a row that cannot be
 // written leaves the file as it was, byte for byte.
 #include "albumtree/treeviewtest.h"
-#include "browser/rewrite/firstversion.h"
+#include "browser/operations/firstversion.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/dialogs/dlgpasswordbase.h"
 #include "shell/progress/dlgprogress.h"

@@ -1,6 +1,6 @@
 // Encrypting and decrypting the selected pictures (operation codes 39 and 40).
 #include "browser/datapane/folderfixture.h"
-#include "browser/rewrite/firstversion.h"
+#include "browser/operations/firstversion.h"
 #include "browser/rewrite/itemencryption.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/dialogs/dlgpasswordbase.h"

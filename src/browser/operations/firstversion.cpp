@@ -1,4 +1,4 @@
-#include "browser/rewrite/firstversion.h"
+#include "browser/operations/firstversion.h"
 
 #include "platform/datetime/oledatetime.h"
 #include "store/files/filefunctions.h"
