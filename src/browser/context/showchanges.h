@@ -1,9 +1,7 @@
 #pragma once
 // An item operation's result reaching every view: the shown list takes the
-// changes (the thumbnail and list views follow the list), and when the edit
-// touched the current item, its row or its picture, the current item is chosen
-// again with its file read again, so that the preview and the status bar show
-// what the item is now.
+// changes, and the views follow the list (the thumbnail and list views, and the
+// preview and the status bar for the current item, its row or its picture).
 #include "browser/operations/itemchanges.h"
 
 class CBrowserContext;

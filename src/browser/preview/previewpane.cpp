@@ -10,6 +10,7 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/files/itempath.h"
 #include "store/records/annotationline.h"
+#include "store/records/itemptrarray.h"
 #include "store/services/mainframe.h"
 #include "store/services/movieplayer.h"
 
@@ -71,6 +72,17 @@ CPreviewPane::CPreviewPane(IPreviewHost& host, QWidget* parent)
         t->setInterval(kResampleDelayMs);
         connect(t, &QTimer::timeout, this, [this] { OnResampleTimer(); });
     }
+
+    // The item shown follows its entry: an edit shows it anew without the
+    // folder being read again, and its removal empties the pane.
+    connect(&g_ItemArray, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+            OnEntriesChanged(from.row(), to.row(), roles);
+        });
+    connect(&g_ItemArray, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (m_nCurrentItemNo != 0 && GetCurrentItemIndex() < 0)
+            ClearPane();
+    });
 }
 
 CPreviewPane::~CPreviewPane()
@@ -152,6 +164,22 @@ void CPreviewPane::SelectItem(bool reload, int index)
     if (path != m_strShownPath)
         m_host.ShowItemStatus(index);
     ShowFile(path, item.ItemType, item.Ext);
+}
+
+void CPreviewPane::OnEntriesChanged(int first, int last, const QList<int>& roles)
+{
+    if (m_nCurrentItemNo == 0 || g_ItemArray.IsLoading())
+        return;
+    const int index = GetCurrentItemIndex();
+    if (index < first || index > last)
+        return;
+    // A changed picture is read again; a new name is another file and is read
+    // anyway. The status bar shows the row as it is now either way.
+    const bool picture = roles.isEmpty() || roles.contains(CItemPtrArray::ThumbnailRole);
+    const QString shown = m_strShownPath;
+    SelectItem(picture, index);
+    if (m_nCurrentItemNo != 0 && m_strShownPath == shown && !picture)
+        m_host.ShowItemStatus(index);
 }
 
 int CPreviewPane::GetCurrentItemIndex() const

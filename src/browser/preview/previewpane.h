@@ -109,6 +109,9 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // Entries of the item list changed in place (their rows, or with the
+    // thumbnail role or no roles their pictures too).
+    void OnEntriesChanged(int first, int last, const QList<int>& roles);
     void FitSide(bool width);
     void OnControlMouseDown(short button, float x, float y);
     void OnControlMouseMove(short buttons, float x, float y);
