@@ -1,6 +1,7 @@
 #include "viewer/strip/viewerthumbwnd.h"
 
 #include "browser/dialogs/dlgtitlechange.h"
+#include "browser/operations/itemchanges.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/dialogs/dlgdecryptpassword.h"
 #include "platform/imaging/formattables.h"
@@ -11,6 +12,7 @@
 #include "shell/controls/titleedit.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
+#include "store/records/itemptrarray.h"
 #include "store/services/mainframe.h"
 #include "store/system/userfolders.h"
 #include "viewer/window/viewerstatus.h"
@@ -54,6 +56,17 @@ CViewerThumbWnd::CViewerThumbWnd(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     verticalScrollBar()->setSingleStep(1);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), [this] { viewport()->update(); });
+    // The strip follows the browser's item list: an entry changed there (a title
+    // changed here or in the browser) shows its row as it is now.
+    connect(&g_ItemArray, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+            if (g_ItemArray.IsLoading())
+                return;
+            const bool picture = roles.isEmpty() || roles.contains(CItemPtrArray::ThumbnailRole);
+            for (int i = from.row(); i <= to.row(); ++i)
+                if (const ItemEntry* e = g_ItemArray.GetAt(i))
+                    TakeRow(e->Item, picture);
+        });
 }
 
 CViewerThumbWnd::~CViewerThumbWnd() = default;
@@ -413,6 +426,26 @@ void CViewerThumbWnd::RefreshEntry(qint32 itemNo)
     viewport()->update();
 }
 
+void CViewerThumbWnd::TakeRow(const ItemData& row, bool picture)
+{
+    if (picture) {
+        RefreshEntry(row.ItemNo);
+        return;
+    }
+    bool shown = false;
+    for (auto& e : m_entries) {
+        if (e->item.ItemNo != row.ItemNo)
+            continue;
+        e->item = row;
+        // A new extension may bring another icon.
+        e->icon = QIcon();
+        e->loaded = false;
+        shown = true;
+    }
+    if (shown)
+        viewport()->update();
+}
+
 void CViewerThumbWnd::scrollIntoView(const Entry* entry)
 {
     if (!entry)
@@ -636,9 +669,14 @@ void CViewerThumbWnd::RenameCurrent()
     CDlgTitleChange dlg(this);
     dlg.m_nStackNo = stackNo;
     dlg.m_strDir = folder.endsWith(u'/') ? folder.chopped(1) : folder;
-    // Every answer has the stack read again; after a cancel it is as it was.
+    // After OK the browser's list takes the rows the dialog wrote and the strip
+    // follows it; rows of items the list does not show come to the strip
+    // directly. After a cancel nothing changed.
     (void)dlg.DoModal();
-    RefreshEntry(stackNo);
+    ApplyItemChanges(g_ItemArray, dlg.m_changes);
+    for (const ItemData& row : dlg.m_changes.changed)
+        if (g_ItemArray.IndexOfItemNo(row.ItemNo) < 0)
+            TakeRow(row, false);
     if (m_itemRenamed)
         m_itemRenamed(stackNo);
     setFocus();
@@ -768,6 +806,10 @@ void CViewerThumbWnd::EndTitleEdit(bool cancelled)
     }
     e->item.Title = newTitle;
     e->item.Ext = newExt;
+    // The browser's list shows the new name too.
+    ItemChanges changes;
+    changes.changed.push_back(renamed);
+    ApplyItemChanges(g_ItemArray, changes);
     if (m_itemRenamed)
         m_itemRenamed(e->item.ItemNo);
     done();

@@ -54,6 +54,9 @@ public:
     qint32 PreviousEntry(bool wrap, bool* isVideo);
     // Re-reads the entry's record and thumbnail and repaints it.
     void RefreshEntry(qint32 itemNo);
+    // The entries of the item take its row as it is now; with picture their
+    // thumbnails are read again as well.
+    void TakeRow(const ItemData& row, bool picture);
     // The slideshow's place: the current entry's position in the display list.
     void SyncCurrentIndex();
 

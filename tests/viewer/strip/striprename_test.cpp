@@ -1,11 +1,13 @@
 // Renaming in place over the strip and opening an item with its application.
 #include "browser/dialogs/dlgtitlechange.h"
+#include "browser/operations/itemchanges.h"
 #include "shell/controls/titleedit.h"
 #include "viewer/strip/viewerthumbwnd.h"
 #include "viewer/viewerfixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
 #include <sys/stat.h>
@@ -126,6 +128,66 @@ TEST_F(StripRenameTest, AStackOpensTheTitleChangeDialog)
     m_strip->LoadItems();
     m_strip->RenameCurrent();
     EXPECT_TRUE(editShown());
+}
+
+// The browser shows the strip's folder: the title change dialog's rows reach
+// the browser's item list, and the strip shows titles through that list, also
+// for a change made in the browser; an in-place rename reaches the list too.
+TEST_F(StripRenameTest, TitleChangesGoThroughTheItemList)
+{
+    const ItemData p1 = addFileItem(QStringLiteral("p1"), QStringLiteral("jpg"), IT_PICTURE, "page one");
+    const ItemData p2 = addFileItem(QStringLiteral("p2"), QStringLiteral("jpg"), IT_PICTURE, "page two");
+    ItemData stack;
+    stack.FolderNo = m_root.FolderNo;
+    stack.Title = QStringLiteral("書類");
+    const qint32 pages[]{p1.ItemNo, p2.ItemNo};
+    ASSERT_TRUE(db().MakeStack(pages, 2, stack)) << qPrintable(db().m_strError);
+    for (const qint32 no : {stack.ItemNo, m_item.ItemNo}) {
+        auto entry = std::make_unique<ItemEntry>();
+        entry->Item = record(no);
+        ASSERT_TRUE(g_ItemArray.SetAtGrow(g_ItemArray.GetSize(), std::move(entry)));
+    }
+    m_strip->m_nCurrentItemNo = stack.ItemNo;
+    m_strip->LoadItems();
+    auto stripTitle = [this](qint32 no) {
+        for (const CViewerThumbWnd::Entry* e : m_strip->DisplayList())
+            if (e->item.ItemNo == no)
+                return e->item.Title;
+        return QString();
+    };
+    QSignalSpy changes(&g_ItemArray, &QAbstractItemModel::dataChanged);
+
+    testsupport::WhenModal("CDlgTitleChange", [&](QWidget* w) {
+        auto* dlg = static_cast<CDlgTitleChange*>(w);
+        dlg->GetDlgItem<QLineEdit>(CDlgTitleChange::IDC_DOC_TITLE)->setText(QStringLiteral("見積書"));
+        dlg->CheckDocumentTitle();
+        dlg->GetDlgItem<QPushButton>(IDOK)->click();
+    });
+    m_strip->RenameCurrent();
+    ASSERT_GE(changes.count(), 1);
+    EXPECT_EQ(
+        g_ItemArray.GetAt(g_ItemArray.IndexOfItemNo(stack.ItemNo))->Item.Title, QStringLiteral("見積書"));
+    EXPECT_EQ(stripTitle(stack.ItemNo), QStringLiteral("見積書"));
+
+    // A change the browser applied to its list: the strip takes the row from
+    // the list (the album still has the old title).
+    ItemData renamed = record(m_item.ItemNo);
+    renamed.Title = QStringLiteral("別名");
+    ItemChanges fromBrowser;
+    fromBrowser.changed.push_back(renamed);
+    ApplyItemChanges(g_ItemArray, fromBrowser);
+    EXPECT_EQ(stripTitle(m_item.ItemNo), QStringLiteral("別名"));
+    EXPECT_EQ(record(m_item.ItemNo).Title, QStringLiteral("a"));
+
+    // The in-place rename of a single item reaches the list.
+    m_strip->m_nCurrentItemNo = m_item.ItemNo;
+    m_strip->LoadItems();
+    ASSERT_EQ(m_strip->CurrentEntry()->item.Title, QStringLiteral("a"));
+    MainFrame().Settings().KankyoShowExtMode = 0;
+    rename(QStringLiteral("b"));
+    EXPECT_EQ(record(m_item.ItemNo).Title, QStringLiteral("b"));
+    EXPECT_EQ(g_ItemArray.GetAt(g_ItemArray.IndexOfItemNo(m_item.ItemNo))->Item.Title, QStringLiteral("b"));
+    EXPECT_EQ(stripTitle(m_item.ItemNo), QStringLiteral("b"));
 }
 
 // Each refusal with its message; the first kind reopens the edit with the text
