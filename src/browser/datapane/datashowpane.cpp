@@ -4,7 +4,6 @@
 #include "browser/datapane/datapanelistowner.h"
 #include "browser/listpane/datalistctrl.h"
 #include "browser/listpane/datalistmodel.h"
-#include "browser/mainview/mainview.h"
 #include "browser/preview/previewpane.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
@@ -17,10 +16,10 @@
 #include <QResizeEvent>
 
 CDataShowPane::CDataShowPane(
-    IBrowserFrame& frame, CMainView& view, bool autoSort, int captionFontSize, QWidget* parent)
+    IBrowserFrame& frame, IDataPaneHost& host, bool autoSort, int captionFontSize, QWidget* parent)
     : QWidget(parent)
     , m_frame(frame)
-    , m_view(view)
+    , m_host(host)
     , m_bAutoSort(autoSort)
     , m_nCaptionFontSize(captionFontSize)
 {
@@ -63,17 +62,17 @@ CDataShowPane::~CDataShowPane()
 
 CPreviewPane* CDataShowPane::Preview() const
 {
-    return m_view.Preview();
+    return m_host.Preview();
 }
 
 bool CDataShowPane::IsPreviewPaneShown() const
 {
-    return m_view.IsPreviewPaneShown();
+    return m_host.IsPreviewPaneShown();
 }
 
 CBrowserContext& CDataShowPane::Context() const
 {
-    return m_view.Context();
+    return m_host.Context();
 }
 
 void CDataShowPane::SetCaptionFontSize(int size)

@@ -6,6 +6,7 @@
 // one posted operation code, which it dispatches to the handler registered for
 // the code. Loading a folder's items into g_ItemArray and the views is
 // RedisplayItems.
+#include "browser/datapane/datapanehost.h"
 #include "browser/thumbpane/thumbpanehost.h"
 #include "store/records/records.h"
 
@@ -28,7 +29,6 @@ class CDataListCtrl;
 class CDataPaneListOwner;
 class CDataThumbWnd;
 class IBrowserFrame;
-class CMainView;
 class CPreviewPane;
 
 // The message too many filtered items give.
@@ -41,11 +41,11 @@ class CDataShowPane : public QWidget, public IThumbPaneHost
 {
     Q_OBJECT
 public:
-    CDataShowPane(IBrowserFrame& frame, CMainView& view, bool autoSort, int captionFontSize, QWidget* parent);
+    CDataShowPane(
+        IBrowserFrame& frame, IDataPaneHost& host, bool autoSort, int captionFontSize, QWidget* parent);
     ~CDataShowPane() override;
 
     IBrowserFrame& Frame() const override { return m_frame; }
-    CMainView& View() const { return m_view; }
     CDataThumbWnd* ThumbWnd() const { return m_thumbWnd; }
     CDataListCtrl* ListCtrl() const { return m_listCtrl; }
     CPreviewPane* Preview() const override;
@@ -125,7 +125,7 @@ public:
     void SetOpenedItemNo(int index);
     int GetOpenedItemIndex() const;
 
-    // ---- commands that rewrite items (browser/rewrite) ----
+    // ---- commands that rewrite items' files or thumbnails ----
     // Turns the selected pictures and videos (index -1) or that item clockwise
     // by 90, 180 or 270 degrees.
     void RotateSelection(int angle, int index);
@@ -166,7 +166,7 @@ public:
     void MakeWallpaper(int index);
     int StartSlideShow();
 
-    // ---- item commands (browser/itemcommands) ----
+    // ---- deleting, properties, copies, the clipboard, stacks and marks ----
     void DeleteSelection();
     // Trashes the items' files (a stack's pages' files, ".txt" companions too)
     // and deletes the rows of every item whose files went; then reloads.
@@ -207,10 +207,6 @@ public:
     void ShowFavoriteItems();
     void SetShootingDates();
     void ChangeTitlesBatch();
-    // While the calendar is shown, after items were added, removed or re-dated:
-    // its item days are read again (clearShades: the bars counted again too),
-    // and with selectedDayShade the bar of the day shown is counted again.
-    void RenewCalendarDays(bool clearShades, bool selectedDayShade = false);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -226,7 +222,7 @@ private:
     void LoadFolderItems(const FolderData& node, int refreshMode, const ItemFilterData* filter);
 
     IBrowserFrame& m_frame;
-    CMainView& m_view;
+    IDataPaneHost& m_host;
     int m_nDisplayMode = DM_MEDIUM;
     bool m_showFlags[SF_COUNT] = {false, false, false, false, false};
     CDataThumbWnd* m_thumbWnd = nullptr;

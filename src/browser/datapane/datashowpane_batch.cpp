@@ -50,8 +50,11 @@ void CDataShowPane::RegisterFavorites()
     dlg.m_nState = before;
     if (dlg.DoModal() != IDOK || dlg.m_nState == before)
         return;
+    const ItemChanges changes = itemops::SetFavoriteMarks(CurrentAlbumAccess(false).db, items, dlg.m_nState);
+    for (const ItemMessage& m : changes.messages)
+        ShowMessage(m.text, m.caption, m.flags);
     // The entries take the marks written; the views (tag icons among them) follow.
-    ApplyItemChanges(g_ItemArray, itemops::SetFavoriteMarks(g_DesktopManager.m_db, items, dlg.m_nState));
+    ApplyItemChanges(g_ItemArray, changes);
 }
 
 void CDataShowPane::SetShootingDates()
@@ -82,7 +85,7 @@ void CDataShowPane::SetShootingDates()
         CBrowserContext& context = Context();
         if (context.CurrentIndex() < 0 && g_ItemArray.GetSize() > 0)
             context.SetCurrentItem(0);
-        RenewCalendarDays(true);
+        m_host.RenewCalendarDays(true, false);
     }
 }
 

@@ -4,6 +4,7 @@
 // items arrive as new entries of the shown list, without a reload.
 #include "browser/datapane/datashowpane.h"
 #include "browser/datapane/itemdrageffects.h"
+#include "browser/operations/clipboarditems.h"
 #include "browser/operations/importitems.h"
 #include "browser/preview/previewpane.h"
 #include "pipeline/transfer/clipboardblock.h"
@@ -34,57 +35,14 @@ bool CDataShowPane::CopyItemsToDataSource(QMimeData* source)
     const DesktopEntry* album = g_DesktopManager.GetDesktopEntry(albumKind, albumNo);
     if (!album)
         return true;
-    CdbDatabase& db = g_DesktopManager.m_db;
-
-    QList<ClipboardItemRecord> records;
-    QList<QUrl> files;
-    for (const int index : SelectedIndices()) {
-        const ItemEntry* entry = g_ItemArray.GetAt(index);
-        if (!entry)
-            continue;
-        FolderData folder;
-        folder.FolderNo = entry->Item.FolderNo;
-        g_DesktopManager.CompleteFolderData(folder);
-        ClipboardItemRecord r;
-        r.AlbumKind = albumKind;
-        r.MediaSerial = album->MediaID;
-        QString folderPath;
-        switch (albumKind & NK_GROUP_MASK) {
-        case NK_LOCAL:
-        case NK_NETWORK: {
-            const qsizetype slash = album->Path.lastIndexOf(u'/');
-            r.AlbumDir = slash > 0 ? album->Path.left(slash) : QString();
-            folderPath = r.AlbumDir;
-            if (!folder.Path.isEmpty())
-                folderPath += u'/' + folder.Path;
-            break;
-        }
-        case NK_REMOVABLE:
-            if (g_DesktopManager.GetFolderPath(folder, &folderPath, false) != FP_OK)
-                folderPath.clear();
-            break;
-        default:
-            return true;
-        }
-        r.FolderPath = folder.Path;
-        // A stack travels as its shown page, marked as a stack: the receiver
-        // takes the whole stack with it.
-        ItemData named = entry->Item;
-        if (named.ItemType == IT_STACK) {
-            ItemData page;
-            if (!db.GetStackPage(named.ItemNo, named.PageNo, page))
-                continue;
-            named = page;
-            r.IsStack = 1;
-        } else {
-            r.IsStack = entry->IsStack;
-        }
-        r.Title = named.Title;
-        r.Ext = named.Ext;
-        records.append(r);
-        if (!folderPath.isEmpty())
-            files.append(QUrl::fromLocalFile(ItemFilePath(folderPath, named)));
-    }
+    std::vector<ItemEntry> entries;
+    for (const int index : SelectedIndices())
+        if (const ItemEntry* entry = g_ItemArray.GetAt(index))
+            entries.push_back(*entry);
+    const itemops::ClipboardItems items
+        = itemops::CollectClipboardItems(CurrentAlbumAccess(false), albumKind, *album, entries);
+    const QList<ClipboardItemRecord>& records = items.records;
+    const QList<QUrl>& files = items.files;
     if (records.isEmpty())
         return true;
     QByteArray block;

@@ -73,5 +73,5 @@ void CDataShowPane::DeleteItems(const std::vector<int>& indices)
     // The bars are kept while the preview still shows an item of the day; a
     // day left without items has its own bar counted again, which removes it.
     const bool dayStillShown = preview && preview->GetCurrentItemIndex() >= 0;
-    RenewCalendarDays(dayStillShown, !dayStillShown);
+    m_host.RenewCalendarDays(dayStillShown, !dayStillShown);
 }

@@ -36,7 +36,7 @@ void CDataShowPane::ShowProperties(int index)
                 if (context.CurrentIndex() < 0 && g_ItemArray.GetSize() > 0)
                     context.SetCurrentItem(0);
             }
-            RenewCalendarDays(true);
+            m_host.RenewCalendarDays(true, false);
         }
         ArrangeItemViews(0, 1);
     }

@@ -90,37 +90,13 @@ bool CDataShowPane::AddItemCopy(int index, qint32* newItemNo, const QString& new
     const ItemEntry* entry = g_ItemArray.GetAt(index);
     if (!entry)
         return false;
-    CdbDatabase& db = g_DesktopManager.m_db;
-    const ItemData item = entry->Item;
-    int newNo = 0;
-    if (!db.CopyItemRecords(item.ItemNo, item.FolderNo, newTitle, nullptr, newNo) || newNo <= 0)
+    const ItemChanges changes
+        = itemops::RegisterItemCopy(CurrentAlbumAccess(false).db, entry->Item, newTitle, ext);
+    if (changes.inserted.empty())
         return false;
-    ItemData copy;
-    copy.ItemNo = newNo;
-    if (!db.GetItem(copy))
-        return false;
-    if (!ext.isEmpty() && ext != copy.Ext) {
-        copy.Ext = ext;
-        if (!db.UpdateItem(CdbDatabase::UPD_TITLE, copy)) {
-            // A row naming a file that is not there would be worse than none.
-            (void)db.DeleteItem(newNo); // its own rows, just made
-            return false;
-        }
-    }
     if (newItemNo)
-        *newItemNo = newNo;
-    (void)db.SetThumbPos({newNo, 0, 0}); // without a row it is placed all the same
-    ThumbData thumb;
-    bool found = false;
-    thumb.ItemNo = newNo;
-    if (!db.GetThumbnail(thumb, found) || !found) {
-        thumb = ThumbData();
-        thumb.ItemNo = newNo;
-    }
-    auto added = std::make_unique<ItemEntry>();
-    added->Item = copy;
-    const int at = int(g_ItemArray.GetSize());
-    (void)g_ItemArray.SetAtGrow(at, std::move(added));
-    AddItemView(at, &thumb, 0, 0, 0, 0, 0);
+        *newItemNo = changes.inserted.front().ItemNo;
+    // The copy's entry is appended; its cell reads the copied thumbnail row.
+    ApplyItemChanges(g_ItemArray, changes);
     return true;
 }

@@ -3,11 +3,11 @@
 // slideshow. Each collects what the feature needs and afterwards brings the
 // browser into the state the feature leaves.
 #include "browser/datapane/datashowpane.h"
+#include "browser/datapane/itemlauncher.h"
 #include "browser/datapane/launchcodes.h"
 #include "browser/launch/featureservices.h"
 #include "browser/launch/similartargets.h"
-#include "browser/mainview/folderpane.h"
-#include "browser/mainview/mainview.h"
+#include "browser/operations/itemchanges.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "platform/ui/messagebox.h"
 #include "shell/mainframe/browserframe.h"
@@ -15,6 +15,7 @@
 #include "shell/requests/requestbusy.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/itempath.h"
+#include "store/services/viewer.h"
 
 #include <QFileInfo>
 
@@ -28,6 +29,17 @@ bool FolderOfItem(const ItemData& item, QString* path)
     folder.FolderNo = item.FolderNo;
     g_DesktopManager.CompleteFolderData(folder);
     return g_DesktopManager.GetFolderPath(folder, path, true) == FP_OK;
+}
+
+// The launcher over the pane's selection.
+CItemLauncher LauncherOf(CDataShowPane& pane)
+{
+    std::vector<ItemData> items;
+    for (const int index : pane.SelectedIndices())
+        if (const ItemEntry* e = g_ItemArray.GetAt(index))
+            items.push_back(e->Item);
+    return CItemLauncher(pane.Frame(), &pane, std::move(items),
+        [&pane](unsigned mask) { return pane.IsSelectedOfKind(mask); });
 }
 
 bool IsPictureEntry(const ItemEntry* e)
@@ -114,20 +126,20 @@ void CDataShowPane::SearchSimilarItems(int index)
             g_ItemArray.RemoveAll();
             RemoveAllItemViews();
             if (g_DesktopManager.OpenDesktop(sheet.albumKind, sheet.albumNo, true)
-                && CSimilarTargets::Build(g_DesktopManager.m_db, sheet, target)) {
+                && CSimilarTargets::Build(CurrentAlbumAccess(false).db, sheet, target)) {
                 search.RunSimilarSearch(target, 85, sheet.method, queryPath, query.ItemNo);
-                m_view.LayoutPanes(m_view.width(), m_view.height(), true);
-                m_view.ShowSourceImage(queryPath);
+                m_host.RelayoutPanes();
+                m_host.ShowSourceImage(queryPath);
                 CDataThumbWnd* thumbs = m_thumbWnd;
                 QMetaObject::invokeMethod(
                     thumbs, [thumbs] { thumbs->OnCommand(cmd::SortSimilarity); }, Qt::QueuedConnection);
                 FolderData results;
                 results.Kind = NK_SEARCH_RESULT;
                 RedisplayItems(results, 1, 0, false, -1, nullptr);
-                if (IDesktopTree* tree = m_view.Tree())
+                if (IDesktopTree* tree = m_host.Tree())
                     tree->SelectSearchResults();
                 if (m_frame.Settings().m_bCalendarView)
-                    m_view.FolderPane()->LeaveCalendar();
+                    m_host.LeaveCalendar();
             }
         }
     }
@@ -197,12 +209,38 @@ int CDataShowPane::StartSlideShow()
         ShowMessage(QStringLiteral("現在のフォルダにデータがありません。"), QStringLiteral("スライドショー"));
         return 0;
     }
-    IViewerWindow* viewer = m_view.Viewer();
+    IViewerWindow* viewer = m_host.Viewer();
     viewer->SetMovieSizeMode(s.SlideShowMovieSize);
     m_frame.SetViewerMode(0);
     OpenItemWithPassword(found);
-    if (!m_view.IsViewerMode())
+    if (!m_host.IsViewerMode())
         return 0;
     viewer->StartSlideshow();
     return 1;
+}
+
+void CDataShowPane::SendItemsToApplication(int row)
+{
+    LauncherOf(*this).SendToApplication(row);
+}
+
+void CDataShowPane::SendToBuiltIn(int flags, const QString& path)
+{
+    (void)path; // the built-in destinations know their programs
+    LauncherOf(*this).SendToBuiltIn(flags);
+}
+
+void CDataShowPane::SendMail()
+{
+    LauncherOf(*this).SendMail();
+}
+
+void CDataShowPane::TransferToWord()
+{
+    LauncherOf(*this).TransferToWord();
+}
+
+bool CDataShowPane::CollectPicturePaths(QStringList& paths)
+{
+    return LauncherOf(*this).CollectPicturePaths(paths);
 }

@@ -1,6 +1,7 @@
 // The display-mode and caption commands, the saved selection and the opened item.
 #include "browser/datapane/datashowpane.h"
-#include "browser/mainview/mainview.h"
+#include "browser/operations/folderdisplaymode.h"
+#include "browser/operations/itemchanges.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
 #include "shell/mainframe/browserframe.h"
@@ -57,10 +58,8 @@ static void StoreDisplayMode(IBrowserFrame& frame, const FolderData& node, int m
         SaveSearchFolderExtFlag(s);
         return;
     }
-    FolderData row = node;
-    row.ExtFlag = (row.ExtFlag & ~7u) | quint32(mode & 7);
     // A mode that cannot be kept only costs the folder its remembered mode.
-    (void)g_DesktopManager.m_db.UpdateFolder(row);
+    (void)itemops::StoreFolderDisplayMode(CurrentAlbumAccess(false).db, node, mode);
 }
 
 void CDataShowPane::ChangeDisplayMode(int mode)
@@ -83,7 +82,7 @@ void CDataShowPane::ChangeDisplayMode(int mode)
         RedisplayItems(node, 1, 0, true, -1, nullptr);
     }
     RestoreSelection();
-    m_view.LayoutPanes(m_view.width(), m_view.height(), true);
+    m_host.RelayoutPanes();
 }
 
 void CDataShowPane::ToggleShowFlag(int flag)
@@ -104,7 +103,7 @@ void CDataShowPane::ToggleShowFlag(int flag)
         RedisplayItems(node, 1, 0, true, -1, nullptr);
     }
     RestoreSelection();
-    m_view.LayoutPanes(m_view.width(), m_view.height(), true);
+    m_host.RelayoutPanes();
 }
 
 int CDataShowPane::SaveSelection()

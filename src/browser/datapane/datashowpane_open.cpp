@@ -2,7 +2,6 @@
 // to the viewer; a double-clicked video plays in the preview pane.
 #include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
-#include "browser/mainview/mainview.h"
 #include "browser/preview/previewpane.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/dialogs/dlgdecryptpassword.h"
@@ -28,7 +27,7 @@ void Wipe(QString& text)
 void CDataShowPane::OpenItemWithPassword(int index)
 {
     // One visit at a time: the open viewer keeps its kind.
-    if (m_view.IsViewerMode())
+    if (m_host.IsViewerMode())
         return;
     const ItemEntry* entry = g_ItemArray.GetAt(index);
     // Whatever does not open leaves the frame's viewer kind at 0, so that the
@@ -68,7 +67,7 @@ void CDataShowPane::OpenItemWithPassword(int index)
     }
     bool opened = false;
     if (item.ItemType == IT_PICTURE || item.ItemType == IT_VIDEO || item.ItemType == IT_ENCRYPTED_PICTURE)
-        opened = m_view.EnterViewerMode(index, password);
+        opened = m_host.EnterViewerMode(index, password);
     Wipe(password);
     if (!opened)
         m_frame.SetViewerMode(0);

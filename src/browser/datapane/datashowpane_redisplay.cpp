@@ -3,8 +3,7 @@
 // thumbnails and position rows on the way.
 #include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
-#include "browser/mainview/folderpane.h"
-#include "browser/mainview/mainview.h"
+#include "browser/operations/itemchanges.h"
 #include "browser/preview/previewpane.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbremakequeue.h"
@@ -57,24 +56,12 @@ private:
 
 ItemFilterData CDataShowPane::CalendarDayFilter() const
 {
-    const QDate day = m_view.CalendarSelectedDay();
+    const QDate day = m_host.CalendarSelectedDay();
     ItemFilterData filter;
     filter.mode = ItemFilterData::DateRange;
     filter.from = COleDateTime(day.year(), day.month(), day.day(), 0, 0, 0);
     filter.to = COleDateTime(day.year(), day.month(), day.day(), 23, 59, 59);
     return filter;
-}
-
-void CDataShowPane::RenewCalendarDays(bool clearShades, bool selectedDayShade)
-{
-    IFolderPane* left = m_view.FolderPane();
-    if (!m_frame.Settings().m_bCalendarView || !left)
-        return;
-    left->UpdateDayStates(true, clearShades);
-    if (selectedDayShade) {
-        const QDate day = m_view.CalendarSelectedDay();
-        left->UpdateDayShade(COleDateTime(day.year(), day.month(), day.day(), 0, 0, 0));
-    }
 }
 
 void CDataShowPane::ReloadCurrent(bool withCalendarFilter, int showIndex)
@@ -119,7 +106,7 @@ void CDataShowPane::RedisplayItems(const FolderData& node, int relayoutFlags, in
     SetDisplayMode(mode, node.Kind == NK_SEARCH_RESULT);
 
     {
-        DrawLock lock(IsThumbnailViewActive() ? static_cast<QWidget*>(&m_view) : nullptr);
+        DrawLock lock(IsThumbnailViewActive() ? m_host.Widget() : nullptr);
         LoadFolderItems(selected, refreshMode, filter);
         g_ItemArray.EndLoad();
         ArrangeItemViews(relayoutFlags, 1);
@@ -139,7 +126,7 @@ void CDataShowPane::RedisplayItems(const FolderData& node, int relayoutFlags, in
         }
     }
     const int searchKind = m_frame.Settings().SearchProcType;
-    m_view.ShowThresholdBars(
+    m_host.ShowThresholdBars(
         node.Kind == NK_SEARCH_RESULT && searchKind == 2, node.Kind == NK_SEARCH_RESULT && searchKind == 3);
 }
 
@@ -147,7 +134,7 @@ void CDataShowPane::LoadFolderItems(const FolderData& node, int refreshMode, con
 {
     if (node.Kind == NK_NONE || IsRootKind(node.Kind))
         return;
-    CdbDatabase& db = g_DesktopManager.m_db;
+    CdbDatabase& db = CurrentAlbumAccess(false).db;
     const bool search = node.Kind == NK_SEARCH_RESULT;
     bool open;
     if (search) {

@@ -1,19 +1,19 @@
 // The data pane's commands that rewrite items or their thumbnails: export,
 // rotation, encryption, the thumbnail refresh, the hidden format conversion and
-// the hidden item details. The first three live in classes of their own; the
-// others are short enough to stay here.
+// the hidden item details. The dialogs run here or in the commands' own
+// classes, the files and rows change in the operations; the pane applies what
+// they return to the shown list.
 #include "browser/context/browsercontext.h"
 #include "browser/context/filterkind.h"
 #include "browser/context/showchanges.h"
 #include "browser/datapane/datashowpane.h"
-#include "browser/mainview/mainview.h"
 #include "browser/operations/convertformat.h"
+#include "browser/operations/itemthumbnails.h"
 #include "browser/preview/previewpane.h"
 #include "browser/rewrite/itemencryption.h"
 #include "browser/rewrite/itemexport.h"
 #include "browser/rewrite/itemrotation.h"
 #include "pipeline/dialogs/dlgfileconvert.h"
-#include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/imaging/leadex.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/waitcursor.h"
@@ -24,6 +24,7 @@
 #include "store/files/itempath.h"
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -39,6 +40,16 @@ enum : int {
     DC_ENCRYPT = 39,
     DC_DECRYPT = 40,
 };
+
+// The numbers of the shown items at the indices.
+std::vector<qint32> ItemNosAt(const std::vector<int>& indices)
+{
+    std::vector<qint32> itemNos;
+    for (const int i : indices)
+        if (const ItemEntry* entry = g_ItemArray.GetAt(i))
+            itemNos.push_back(entry->Item.ItemNo);
+    return itemNos;
+}
 
 } // namespace
 
@@ -79,48 +90,50 @@ void CDataShowPane::RotateSelection(int angle, int index)
 
 void CDataShowPane::ExportItems(int index)
 {
-    CItemExport(*this).Run(index);
+    // Items by number: a dialog's message loop may run a reload of the array.
+    const std::vector<int> indices = index < 0 ? SelectedIndices() : std::vector<int>{index};
+    CItemExport(m_frame, m_host.Widget()).Run(ItemNosAt(indices));
 }
 
 void CDataShowPane::EncryptItems(bool decrypt)
 {
-    CItemEncryption(*this, decrypt).Run();
+    CItemEncryption run(m_host.Widget(), m_frame.Window(), decrypt);
+    const std::optional<ItemChanges> changes
+        = run.Run(ItemNosAt(SelectedIndices()), [this] { m_host.ReleasePreviewFile(); });
+    if (!changes)
+        return;
+    // The rewritten entries change in place (an encrypted picture shows its
+    // icon, a decrypted one its new thumbnail); the preview, which let go of its
+    // file, shows the first selected item again.
+    ApplyItemChanges(g_ItemArray, *changes);
+    Context().SetCurrentItem(m_host.FirstSelectedIndex(), true);
 }
 
 void CDataShowPane::RefreshThumbnails()
 {
     if (IsSelectedOfKind(FK_ALL_KINDS) == 0)
         return;
-    const std::vector<int> indices = SelectedIndices();
+    const std::vector<qint32> itemNos = ItemNosAt(SelectedIndices());
     std::unique_ptr<CDlgProgress> dlg;
-    if (indices.size() > 1) {
+    if (itemNos.size() > 1) {
         dlg = std::make_unique<CDlgProgress>();
-        dlg->SetRange(0, int(indices.size()));
+        dlg->SetRange(0, int(itemNos.size()));
         (void)dlg->Create(this);
     }
-    CdbDatabase& db = g_DesktopManager.m_db;
-    for (size_t done = 0; done < indices.size(); ++done) {
-        const int index = indices[done];
-        ItemEntry* entry = g_ItemArray.GetAt(index);
-        ItemData item;
-        QString folder;
-        if (!entry || !g_DesktopManager.GetItemFolder(entry->Item.ItemNo, &item, &folder, true))
-            break;
-        entry->Item = item;
-        const QString path = ItemFilePath(folder, item);
-        ThumbData thumb;
-        thumb.ItemNo = item.ItemNo;
-        if (MakeItemThumbnail(2, &thumb, item, path, 0.0, false))
-            g_DesktopManager.StoreThumbnail(&db, thumb);
-        if (dlg)
-            dlg->SetPos(int(done));
-        m_view.entryChanged(item.ItemNo);
-        Context().SetCurrentItem(index, true);
-        if (dlg && dlg->CheckCancel())
-            break;
-    }
+    const ItemChanges changes
+        = itemops::RemakeThumbnails(CurrentAlbumAccess(true), itemNos, [&dlg](int done) {
+              if (!dlg)
+                  return true;
+              dlg->SetPos(done - 1);
+              return !dlg->CheckCancel();
+          });
     if (dlg)
         dlg->DestroyWindow();
+    // The entries take their rows and the views their new thumbnails; the
+    // preview shows the last item done.
+    ApplyItemChanges(g_ItemArray, changes);
+    if (!changes.changed.empty())
+        Context().SetCurrentItem(g_ItemArray.IndexOfItemNo(changes.changed.back().ItemNo), true);
 }
 
 void CDataShowPane::ConvertFormat(int index)

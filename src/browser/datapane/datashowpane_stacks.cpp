@@ -5,11 +5,12 @@
 #include "browser/datapane/datashowpane.h"
 #include "browser/dialogs/dlgpagesort.h"
 #include "browser/listpane/datalistctrl.h"
-#include "browser/mainview/mainview.h"
+#include "browser/operations/itemchanges.h"
 #include "browser/operations/stackops.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "platform/ui/messagebox.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/services/mainframe.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ void CDataShowPane::RereadItem(int index)
             return;
         ItemData item;
         item.ItemNo = entry->Item.ItemNo;
-        if (g_DesktopManager.m_db.GetItem(item)) {
+        if (CurrentAlbumAccess(false).db.GetItem(item)) {
             entry->Item = item;
             m_listCtrl->UpdateRow(index);
         }
@@ -102,7 +103,7 @@ void CDataShowPane::GoToItemFolder(int index)
     g_DesktopManager.CompleteFolderData(folder);
     int kind = 0, number = 0;
     g_DesktopManager.GetCurrentDesktop(&kind, &number);
-    IDesktopTree* tree = m_view.Tree();
+    IDesktopTree* tree = m_host.Tree();
     if (!tree)
         return;
     int notSelected = 1;

@@ -11,6 +11,7 @@
 #include "browser/thumbpane/dlgdeshakstrength.h"
 #include "browser/thumbpane/dlgsimrelsimilarity.h"
 #include "browser/thumbpane/thumbcell.h"
+#include "platform/datetime/oledatetime.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
 #include "shell/commands/commandregistry.h"
@@ -210,6 +211,22 @@ void CMainView::ShowSourceImage(const QString& path)
     m_sourceImagePane->SetImage(path, true);
 }
 
+void CMainView::LeaveCalendar()
+{
+    if (m_folderPane)
+        m_folderPane->LeaveCalendar();
+}
+
+void CMainView::RenewCalendarDays(bool clearShades, bool selectedDayShade)
+{
+    if (!m_frame.Settings().m_bCalendarView || !m_folderPane)
+        return;
+    m_folderPane->UpdateDayStates(true, clearShades);
+    if (selectedDayShade)
+        m_folderPane->UpdateDayShade(
+            COleDateTime(m_calendarDay.year(), m_calendarDay.month(), m_calendarDay.day(), 0, 0, 0));
+}
+
 QWidget* CMainView::ViewerWindow() const
 {
     return m_viewer->Widget();
@@ -228,7 +245,7 @@ void CMainView::ApplyPreferences(const PreferenceChanges& changes)
         m_dataPane->SetCaptionFontSize(changes.fontSize);
     if (changes.redisplay) {
         m_dataPane->ReloadCurrent(m_frame.Settings().m_bCalendarView != 0, -1);
-        m_dataPane->RenewCalendarDays(true);
+        RenewCalendarDays(true, false);
     }
     const int current = m_previewPane->GetCurrentItemIndex();
     if (current >= 0)

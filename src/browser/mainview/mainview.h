@@ -4,6 +4,7 @@
 // it, the source-image pane under the tab pane for similar-image results, and the
 // viewer window that replaces them all in viewer mode. Two separators divide the
 // client area and can be dragged.
+#include "browser/datapane/datapanehost.h"
 #include "browser/mainview/panelayout.h"
 #include "browser/preview/previewhost.h"
 #include "shell/mainframe/frameview.h"
@@ -28,7 +29,11 @@ class CSourceImagePane;
 class CDlgProgressText;
 struct ItemData;
 
-class CMainView : public QWidget, public IMainView, public IFrameView, public IPreviewHost
+class CMainView : public QWidget,
+                  public IMainView,
+                  public IFrameView,
+                  public IPreviewHost,
+                  public IDataPaneHost
 {
     Q_OBJECT
 public:
@@ -80,10 +85,10 @@ public:
     // Switches to viewer mode on the item at the index, in the kind the frame's
     // m_nViewerMode holds, with the password of an encrypted picture (empty
     // otherwise); false when the item is gone or its folder cannot be found.
-    bool EnterViewerMode(int index, const QString& password);
+    bool EnterViewerMode(int index, const QString& password) override;
     // The viewer's Edit menu offers undo rather than redo.
     bool OffersUndo() const override;
-    IViewerWindow* Viewer() const { return m_viewer.get(); }
+    IViewerWindow* Viewer() const override { return m_viewer.get(); }
     // The output navigator warned about the selection itself: the word
     // processor's command does not warn again.
     void SetWordWarningShown(bool shown) { m_bWordWarning = shown; }
@@ -112,12 +117,12 @@ public:
     void OnRefreshAllThumbnails();
 
     void LayoutPanes(int cx, int cy, bool bKeepPosition);
-    void ReleasePreviewFile();
-    CPreviewPane* Preview() const { return m_previewPane; }
+    void ReleasePreviewFile() override;
+    CPreviewPane* Preview() const override { return m_previewPane; }
     // The node, selection and current item the panes share.
-    CBrowserContext& Context() const { return *m_context; }
+    CBrowserContext& Context() const override { return *m_context; }
     // The source-image pane shows that picture file.
-    void ShowSourceImage(const QString& path);
+    void ShowSourceImage(const QString& path) override;
 
     int SeparatePos1() const { return m_SeparatePos1; }
     int SeparatePos2() const { return m_SeparatePos2; }
@@ -138,11 +143,15 @@ public:
     Qt::CursorShape CursorAt(const QPoint& p) const;
 
     // The day the calendar has selected (today until the calendar sets one).
-    QDate CalendarSelectedDay() const { return m_calendarDay; }
+    QDate CalendarSelectedDay() const override { return m_calendarDay; }
     void SetCalendarSelectedDay(const QDate& day) { m_calendarDay = day; }
     // Which of the two threshold bars of a search result is shown.
     // Shows the similarity bar, the strength bar or neither (both false).
-    void ShowThresholdBars(bool similarity, bool strength);
+    void ShowThresholdBars(bool similarity, bool strength) override;
+
+    // IDataPaneHost: the left pane's calendar follows the data pane.
+    void LeaveCalendar() override;
+    void RenewCalendarDays(bool clearShades, bool selectedDayShade) override;
     bool IsSimilarityBarShown() const { return m_bSimilarityBar; }
     bool IsStrengthBarShown() const { return m_bStrengthBar; }
 

@@ -238,4 +238,35 @@ ItemChanges DuplicateItem(const AlbumAccess& album, const ItemData& given, const
     return out;
 }
 
+ItemChanges RegisterItemCopy(
+    CdbDatabase& db, const ItemData& source, const QString& newTitle, const QString& ext)
+{
+    ItemChanges out;
+    auto fail = [&out, &source] {
+        out.stopped = true;
+        out.failed.append(source.ItemNo);
+        return out;
+    };
+    int newNo = 0;
+    if (!db.CopyItemRecords(source.ItemNo, source.FolderNo, newTitle, nullptr, newNo) || newNo <= 0)
+        return fail();
+    ItemData copy;
+    copy.ItemNo = newNo;
+    if (!db.GetItem(copy)) {
+        (void)db.DeleteItem(newNo); // its own rows, just made
+        return fail();
+    }
+    if (!ext.isEmpty() && ext != copy.Ext) {
+        copy.Ext = ext;
+        if (!db.UpdateItem(CdbDatabase::UPD_TITLE, copy)) {
+            // A row naming a file that is not there would be worse than none.
+            (void)db.DeleteItem(newNo);
+            return fail();
+        }
+    }
+    (void)db.SetThumbPos({newNo, 0, 0}); // without a row it is placed all the same
+    out.inserted.push_back(copy);
+    return out;
+}
+
 } // namespace itemops

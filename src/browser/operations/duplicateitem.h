@@ -26,4 +26,13 @@ struct DuplicateOptions {
 // goes on.
 ItemChanges DuplicateItem(const AlbumAccess& album, const ItemData& item, const DuplicateOptions& options);
 
+// The rows of a copy whose file the caller writes as newTitle.ext (the source's
+// extension when ext is empty), in the source's folder: the source's item,
+// thumbnail, text and annotation rows copied, the position reset so that the
+// copy is placed anew. No file is touched. inserted: the copy's row. A row that
+// cannot be made leaves none of the copy's rows behind: stopped, the source in
+// failed.
+ItemChanges RegisterItemCopy(
+    CdbDatabase& db, const ItemData& source, const QString& newTitle, const QString& ext);
+
 } // namespace itemops

@@ -1,7 +1,5 @@
 #include "browser/rewrite/itemexport.h"
 
-#include "browser/datapane/datashowpane.h"
-#include "browser/mainview/mainview.h"
 #include "browser/operations/exportpicture.h"
 #include "platform/imaging/formattables.h"
 #include "platform/imaging/leadex.h"
@@ -41,8 +39,9 @@ QString FileNameOf(const QString& path)
 
 } // namespace
 
-CItemExport::CItemExport(CDataShowPane& pane)
-    : m_pane(pane)
+CItemExport::CItemExport(IBrowserFrame& frame, QWidget* dialogParent)
+    : m_frame(frame)
+    , m_dialogParent(dialogParent)
     , m_album(CurrentAlbumAccess(true))
 {
 }
@@ -60,9 +59,9 @@ int CItemExport::QualityFactor(int format, int position)
     return 10 * position;
 }
 
-void CItemExport::Run(int index)
+void CItemExport::Run(const std::vector<qint32>& itemNos)
 {
-    IBrowserFrame& frame = m_pane.Frame();
+    IBrowserFrame& frame = m_frame;
     g_bRequestBusy = 1;
     m_bAnnotation = GetProfileInt(kBrowser, kAnnotationValue, 1);
 
@@ -72,13 +71,6 @@ void CItemExport::Run(int index)
         if (!desktop.isEmpty())
             m_strLastPath = desktop + QLatin1Char('/');
     }
-
-    const std::vector<int> indices = index < 0 ? m_pane.SelectedIndices() : std::vector<int>{index};
-    // Items by number: a dialog's message loop may run a reload of the array.
-    std::vector<qint32> itemNos;
-    for (int i : indices)
-        if (const ItemEntry* entry = g_ItemArray.GetAt(i))
-            itemNos.push_back(entry->Item.ItemNo);
 
     const int count = int(itemNos.size());
     int firstShown = -1;
@@ -154,7 +146,7 @@ int CItemExport::ChooseTarget(const QString& source, const ItemData& item, bool 
     values.m_strFileName = suggested;
     values.m_nFormat = m_nFormat;
     values.m_nDepth = m_nDepth;
-    values.m_nCompression = m_pane.Frame().Settings().ExportComp;
+    values.m_nCompression = m_frame.Settings().ExportComp;
     if (picture) {
         CLeadEx info;
         if (info.ReadFileInfo(source, 0, 0) == 0)
@@ -163,7 +155,7 @@ int CItemExport::ChooseTarget(const QString& source, const ItemData& item, bool 
     values.m_bAnnotation = GetProfileInt(kBrowser, kAnnotationValue, 1);
     values.m_strDefaultExt = item.Ext;
     values.m_bSkipEnabled = 1;
-    const int answer = RunExportDialog(values, &m_pane.View());
+    const int answer = RunExportDialog(values, m_dialogParent);
     if (answer != IDOK)
         return Stop;
     if (values.m_nResult == -1)
@@ -190,7 +182,7 @@ int CItemExport::BatchTarget(const ItemData& item, QString* target)
     if (!m_batchDlg) {
         m_batchDlg = std::make_unique<CDlgProgressStatus>(QStringLiteral("一括エクスポート中"));
         m_batchDlg->SetRange(0, 100);
-        (void)m_batchDlg->Create(m_pane.Frame().Window());
+        (void)m_batchDlg->Create(m_frame.Window());
         m_batchDlg->SetPos(0);
     }
     ItemData row;
@@ -245,7 +237,7 @@ int CItemExport::ExportFile(const QString& source, const ItemData& item)
 
 int CItemExport::CopyAsIs(const QString& source, const QString& target)
 {
-    IBrowserFrame& frame = m_pane.Frame();
+    IBrowserFrame& frame = m_frame;
     frame.Window()->activateWindow();
     frame.BeginModalState();
     std::unique_ptr<CDlgCopyProgress> dlg;

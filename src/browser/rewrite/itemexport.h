@@ -11,8 +11,10 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
-class CDataShowPane;
+class IBrowserFrame;
+class QWidget;
 class CDlgCopyProgress;
 class CDlgProgressStatus;
 struct ItemData;
@@ -20,11 +22,13 @@ struct ItemData;
 class CItemExport
 {
 public:
-    explicit CItemExport(CDataShowPane& pane);
+    // The frame gives the run's settings and owns its progress; dialogParent
+    // owns the export dialog.
+    CItemExport(IBrowserFrame& frame, QWidget* dialogParent);
     ~CItemExport();
 
-    // The selected items (index -1) or that item alone.
-    void Run(int index);
+    // The items of the current album, by number, in that order.
+    void Run(const std::vector<qint32>& itemNos);
 
     // Outcomes of one item.
     enum Outcome : int { Exported = 1, Skipped = -1, Stop = 2, NotHandled = -2 };
@@ -45,7 +49,8 @@ private:
     int CopyAsIs(const QString& source, const QString& target);
     int OnExportCopyProgress(int event);
 
-    CDataShowPane& m_pane;
+    IBrowserFrame& m_frame;
+    QWidget* m_dialogParent;
     // The rows and folders of the current album (a removable medium may be asked for).
     const AlbumAccess m_album;
     // The run's choices.

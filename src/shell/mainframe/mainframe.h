@@ -185,7 +185,7 @@ public:
     static QString HomePageUrl();
     static QString SupportPageUrl();
 
-    // ---- Requests of other processes (shell/requests) ----
+    // ---- Requests of other processes: the instance channel and its queues ----
 
     // Starts listening on the instance channel: from then on further starts hand
     // their requests to this frame. false when the channel cannot be opened.

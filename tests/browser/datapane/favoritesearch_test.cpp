@@ -1,7 +1,7 @@
 // The favourites search: the current album's items that carry the chosen marks,
 // from every folder, shown as the search result with the tree on its node.
-#include "browser/datapane/favoritesearch.h"
 #include "browser/datapane/folderfixture.h"
+#include "browser/operations/favoritehits.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
 

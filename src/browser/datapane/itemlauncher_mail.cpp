@@ -1,7 +1,7 @@
 // Mailing the selected items: pictures go as copies in "tmp", reduced to the
 // chosen long side and with their annotations drawn in when asked; other items
 // go as they are. The user confirms the total before the mail program gets them.
-#include "browser/datapane/datashowpane.h"
+#include "browser/datapane/itemlauncher.h"
 #include "browser/launch/featureservices.h"
 #include "pipeline/transfer/sendmail.h"
 #include "platform/imaging/leadex.h"
@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
+#include <QWidget>
 
 namespace {
 
@@ -75,7 +76,7 @@ QString TotalQuestion(qint64 total)
 
 } // namespace
 
-void CDataShowPane::SendMail()
+void CItemLauncher::SendMail()
 {
     // Every way out gives the focus back and serves the requests that waited.
     QPointer<QWidget> focus = QApplication::focusWidget();
@@ -88,11 +89,11 @@ void CDataShowPane::SendMail()
         finish();
         return;
     }
-    const bool pictures = IsSelectedOfKind(0x81) != 0;
+    const bool pictures = m_ofKind(0x81) != 0;
     for (;;) {
         MailImageSize size;
         if (pictures
-            && !Seam<IMailImageSizeDialog>().Run(this,
+            && !Seam<IMailImageSizeDialog>().Run(m_parent,
                 QStringLiteral("メールで送信する画像の長辺サイズを指定してください。\n"
                                "指定サイズよりも小さな画像は原寸のままとなります。"),
                 size)) {
@@ -115,11 +116,7 @@ void CDataShowPane::SendMail()
         }
         QStringList files;
         qint64 total = 0;
-        for (int index : SelectedIndices()) {
-            const ItemEntry* e = g_ItemArray.GetAt(index);
-            if (!e)
-                continue;
-            const ItemData& item = e->Item;
+        for (const ItemData& item : m_items) {
             QString folder = nodePath;
             if (!folderNode) {
                 FolderData f;

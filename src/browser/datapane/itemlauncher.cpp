@@ -1,9 +1,10 @@
-// Handing the selected items to other applications: a row of the launcher table
-// (its program started with the files as arguments, pictures converted to BMP
-// copies in "tmp" when the row asks so), the built-in destinations, and the word
-// processor. Album files are handed on unchanged; encrypted items never.
-#include "browser/datapane/datashowpane.h"
-#include "browser/mainview/mainview.h"
+// Handing items to other applications: a row of the launcher table (its program
+// started with the files as arguments, pictures converted to BMP copies in "tmp"
+// when the row asks so), the built-in destinations, and the word processor.
+// Album files are handed on unchanged; encrypted items never.
+#include "browser/datapane/itemlauncher.h"
+
+#include "browser/operations/itemchanges.h"
 #include "platform/imaging/leadex.h"
 #include "platform/ui/messagebox.h"
 #include "shell/mainframe/browserframe.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QWidget>
 
 namespace {
 
@@ -96,7 +98,16 @@ QString BmpCopy(const QString& source, const ItemData& item, int flags)
 
 } // namespace
 
-void CDataShowPane::SendItemsToApplication(int row)
+CItemLauncher::CItemLauncher(
+    IBrowserFrame& frame, QWidget* parent, std::vector<ItemData> items, std::function<int(unsigned)> ofKind)
+    : m_frame(frame)
+    , m_parent(parent)
+    , m_items(std::move(items))
+    , m_ofKind(std::move(ofKind))
+{
+}
+
+void CItemLauncher::SendToApplication(int row)
 {
     m_frame.ClearLauncherHotButton();
     if (row < 0 || row >= m_frame.LauncherCount())
@@ -109,9 +120,9 @@ void CDataShowPane::SendItemsToApplication(int row)
             frame->Window(), [frame] { frame->OnCommand(cmd::LauncherSettings); }, Qt::QueuedConnection);
         return;
     }
-    const std::vector<int> selected = SelectedIndices();
-    for (int index : selected) {
-        if (const ItemEntry* e = g_ItemArray.GetAt(index); e && (e->Item.ExtFlag & 0x1)) {
+    const std::vector<ItemData>& selected = m_items;
+    for (const ItemData& item : selected) {
+        if (item.ExtFlag & 0x1) {
             ShowMessage(QStringLiteral("暗号化されたファイルは他のアプリケーションに渡せません。"),
                 kLaunchCaption, MB_OK);
             return;
@@ -122,7 +133,7 @@ void CDataShowPane::SendItemsToApplication(int row)
     } else if (flags == -17) {
         flags = LF_AS_IS | LF_EACH_FILE;
     } else if (flags < 0) {
-        SendToBuiltIn(flags, program);
+        SendToBuiltIn(flags);
         return;
     }
     if (!(flags & LF_ALONE)) {
@@ -145,11 +156,10 @@ void CDataShowPane::SendItemsToApplication(int row)
 
     g_DesktopManager.ClearWorkDirs();
     std::vector<ItemData> records;
-    for (int index : selected) {
-        const ItemEntry* e = g_ItemArray.GetAt(index);
+    for (const ItemData& shown : selected) {
         ItemData item;
-        item.ItemNo = e ? e->Item.ItemNo : -1;
-        if (!e || !g_DesktopManager.m_db.GetItem(item)) {
+        item.ItemNo = shown.ItemNo;
+        if (!CurrentAlbumAccess(false).db.GetItem(item)) {
             ShowMessage(
                 QStringLiteral("エラーが発生しました。\n処理を中止します。\n(DSPSA:02)"), kLaunchCaption);
             return;
@@ -186,17 +196,16 @@ void CDataShowPane::SendItemsToApplication(int row)
         LaunchFailed();
 }
 
-void CDataShowPane::SendToBuiltIn(int flags, const QString& path)
+void CItemLauncher::SendToBuiltIn(int flags)
 {
-    (void)path; // the built-in destinations know their programs
-    if (SelectedIndices().empty()) {
+    if (m_items.empty()) {
         ShowMessage(QStringLiteral("データを選択してください。"), kLaunchCaption);
         return;
     }
     IBrowserFrame* frame = &m_frame;
     switch (flags) {
     case -1:
-        if (IsSelectedOfKind(0x10001FF1) == 0)
+        if (m_ofKind(0x10001FF1) == 0)
             ShowMessage(QStringLiteral("印刷する対象のファイルがありません。"), QStringLiteral("印刷"));
         else
             QMetaObject::invokeMethod(
@@ -206,14 +215,14 @@ void CDataShowPane::SendToBuiltIn(int flags, const QString& path)
         SendMail();
         break;
     case -5:
-        if (IsSelectedOfKind(0x81) == 0)
+        if (m_ofKind(0x81) == 0)
             ShowMessage(QStringLiteral("画像がありません。"), QStringLiteral("PDFファイルを作成"));
         else
             QMetaObject::invokeMethod(
                 frame->Window(), [frame] { frame->OnCommand(cmd::MakePdf); }, Qt::QueuedConnection);
         break;
     case -11:
-        if (IsSelectedOfKind(0x81) == 0)
+        if (m_ofKind(0x81) == 0)
             ShowMessage(QStringLiteral("画像がありません。"), QStringLiteral("画像をMS Wordに転送"));
         else
             TransferToWord();
@@ -226,7 +235,7 @@ void CDataShowPane::SendToBuiltIn(int flags, const QString& path)
     }
 }
 
-void CDataShowPane::TransferToWord()
+void CItemLauncher::TransferToWord()
 {
     if (FindWordExecutable().isEmpty()) {
         ShowMessage(QStringLiteral("Word を発見できませんでした。"), QStringLiteral("画像の転送"));
@@ -237,7 +246,7 @@ void CDataShowPane::TransferToWord()
         (void)TransferImagesToOffice(1, paths); // every failure has been shown
 }
 
-bool CDataShowPane::CollectPicturePaths(QStringList& paths)
+bool CItemLauncher::CollectPicturePaths(QStringList& paths)
 {
     paths.clear();
     FolderData node;
@@ -248,16 +257,15 @@ bool CDataShowPane::CollectPicturePaths(QStringList& paths)
     const bool folderNode = (node.Kind & 7) == 2 || (node.Kind & 7) == 4;
     if (folderNode && g_DesktopManager.GetFolderPath(node, &nodePath, true) != FP_OK)
         return false;
-    for (int index : SelectedIndices()) {
-        const ItemEntry* e = g_ItemArray.GetAt(index);
-        if (!e || e->Item.ItemType != IT_PICTURE)
+    for (const ItemData& item : m_items) {
+        if (item.ItemType != IT_PICTURE)
             continue;
         QString folder = nodePath;
-        if (!folderNode && !ItemFolderPath(e->Item, &folder)) {
+        if (!folderNode && !ItemFolderPath(item, &folder)) {
             paths.clear();
             return false;
         }
-        const QString path = ItemFilePath(folder, e->Item);
+        const QString path = ItemFilePath(folder, item);
         if (!QFileInfo(path).isFile()) {
             ShowMessage(kNotFound + path, kLaunchCaption);
             continue;
