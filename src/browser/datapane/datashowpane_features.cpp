@@ -1,7 +1,8 @@
-// The item commands that start a feature of another subsystem: the HTML album,
-// the similar-image search, the standby-image, icon and wallpaper makers and the
-// slideshow. Each collects what the feature needs and afterwards brings the
-// browser into the state the feature leaves.
+// The item commands that start a feature of another subsystem: the similar-image
+// search, the standby-image, icon and wallpaper makers and the slideshow. Each
+// collects what the feature needs and afterwards brings the browser into the
+// state the feature leaves. Handing the selection to other applications, to
+// mail and to the HTML album maker is the item launcher's work.
 #include "browser/datapane/datashowpane.h"
 #include "browser/datapane/itemlauncher.h"
 #include "browser/datapane/launchcodes.h"
@@ -16,8 +17,6 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/files/itempath.h"
 #include "store/services/viewer.h"
-
-#include <QFileInfo>
 
 namespace {
 
@@ -63,44 +62,7 @@ void CDataShowPane::RegisterLaunchCommands()
 
 void CDataShowPane::StartHtmlAlbum()
 {
-    const QString caption = QStringLiteral("HTMLの作成");
-    g_DesktopManager.ClearWorkDirs();
-    FolderData node;
-    g_DesktopManager.GetSelection(&node, nullptr);
-    if (node.Kind == NK_NONE || (node.Kind & 7) == 1)
-        return;
-    const bool folderNode = !m_frame.Settings().m_bCalendarView && node.Kind != NK_SEARCH_RESULT
-        && ((node.Kind & 7) == 2 || (node.Kind & 7) == 4);
-    QString nodePath;
-    if (folderNode && g_DesktopManager.GetFolderPath(node, &nodePath, true) != FP_OK)
-        return;
-    HtmlAlbumItems items;
-    for (int index : SelectedIndices()) {
-        const ItemEntry* e = g_ItemArray.GetAt(index);
-        if (!e || (e->Item.ItemType != IT_PICTURE && e->Item.ItemType != IT_VIDEO))
-            continue;
-        const ItemData& item = e->Item;
-        QString folder = nodePath;
-        if (!folderNode && !FolderOfItem(item, &folder))
-            return;
-        const QString path = ItemFilePath(folder, item);
-        if (!QFileInfo(path).isFile()) {
-            ShowMessage(QStringLiteral("ファイルが見つかりません。\n") + path, caption, MB_OK);
-            continue;
-        }
-        items.paths << path;
-        items.dates << QString::asprintf("%d/%02d/%02d", item.ItemDateTime.GetYear(),
-            item.ItemDateTime.GetMonth(), item.ItemDateTime.GetDay());
-        items.creators << item.Creator;
-        items.comments << item.Comment;
-        items.types.push_back(item.ItemType);
-        items.itemNos.push_back(item.ItemNo);
-    }
-    if (items.paths.isEmpty()) {
-        ShowMessage(QStringLiteral("選択したアイテムの中に画像または動画のデータがありません。\n"), caption);
-        return;
-    }
-    Seam<IHtmlAlbumMaker>().MakeHtmlAlbum(items);
+    LauncherOf(*this).StartHtmlAlbum();
 }
 
 void CDataShowPane::SearchSimilarItems(int index)

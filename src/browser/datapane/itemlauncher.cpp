@@ -4,6 +4,7 @@
 // Album files are handed on unchanged; encrypted items never.
 #include "browser/datapane/itemlauncher.h"
 
+#include "browser/launch/featureservices.h"
 #include "browser/operations/itemchanges.h"
 #include "platform/imaging/leadex.h"
 #include "platform/ui/messagebox.h"
@@ -273,4 +274,44 @@ bool CItemLauncher::CollectPicturePaths(QStringList& paths)
         paths << path;
     }
     return !paths.isEmpty();
+}
+
+void CItemLauncher::StartHtmlAlbum()
+{
+    const QString caption = QStringLiteral("HTMLの作成");
+    g_DesktopManager.ClearWorkDirs();
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    if (node.Kind == NK_NONE || (node.Kind & 7) == 1)
+        return;
+    const bool folderNode = !m_frame.Settings().m_bCalendarView && node.Kind != NK_SEARCH_RESULT
+        && ((node.Kind & 7) == 2 || (node.Kind & 7) == 4);
+    QString nodePath;
+    if (folderNode && g_DesktopManager.GetFolderPath(node, &nodePath, true) != FP_OK)
+        return;
+    HtmlAlbumItems items;
+    for (const ItemData& item : m_items) {
+        if (item.ItemType != IT_PICTURE && item.ItemType != IT_VIDEO)
+            continue;
+        QString folder = nodePath;
+        if (!folderNode && !ItemFolderPath(item, &folder))
+            return;
+        const QString path = ItemFilePath(folder, item);
+        if (!QFileInfo(path).isFile()) {
+            ShowMessage(QStringLiteral("ファイルが見つかりません。\n") + path, caption, MB_OK);
+            continue;
+        }
+        items.paths << path;
+        items.dates << QString::asprintf("%d/%02d/%02d", item.ItemDateTime.GetYear(),
+            item.ItemDateTime.GetMonth(), item.ItemDateTime.GetDay());
+        items.creators << item.Creator;
+        items.comments << item.Comment;
+        items.types.push_back(item.ItemType);
+        items.itemNos.push_back(item.ItemNo);
+    }
+    if (items.paths.isEmpty()) {
+        ShowMessage(QStringLiteral("選択したアイテムの中に画像または動画のデータがありません。\n"), caption);
+        return;
+    }
+    Seam<IHtmlAlbumMaker>().MakeHtmlAlbum(items);
 }

@@ -6,8 +6,8 @@
 
 namespace itemops {
 
-ClipboardItems CollectClipboardItems(
-    const AlbumAccess& album, int albumKind, const DesktopEntry& registration, const std::vector<ItemEntry>& entries)
+ClipboardItems CollectClipboardItems(const AlbumAccess& album, int albumKind,
+    const DesktopEntry& registration, const std::vector<ItemEntry>& entries)
 {
     ClipboardItems out;
     for (const ItemEntry& entry : entries) {

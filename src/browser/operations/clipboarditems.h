@@ -22,7 +22,7 @@ struct ClipboardItems {
 // receiver takes the whole stack; a stack whose page cannot be read is left
 // out. An album of another kind than local, network or removable carries
 // nothing (no records).
-ClipboardItems CollectClipboardItems(
-    const AlbumAccess& album, int albumKind, const DesktopEntry& registration, const std::vector<ItemEntry>& entries);
+ClipboardItems CollectClipboardItems(const AlbumAccess& album, int albumKind,
+    const DesktopEntry& registration, const std::vector<ItemEntry>& entries);
 
 } // namespace itemops

@@ -6,7 +6,8 @@
 
 namespace itemops {
 
-ItemChanges RemakeThumbnails(const AlbumAccess& album, const std::vector<qint32>& itemNos, const ThumbnailStep& step)
+ItemChanges RemakeThumbnails(
+    const AlbumAccess& album, const std::vector<qint32>& itemNos, const ThumbnailStep& step)
 {
     ItemChanges out;
     CdbDatabase& db = album.db;

@@ -95,7 +95,8 @@ protected:
             ThumbData thumb, pageThumb;
             ThumbPosData pos;
             bool hasThumb = false, hasPos = false, hasPageThumb = false, end = false;
-            if (!db().NextViewItem(item, thumb, hasThumb, pos, hasPos, page, pageThumb, hasPageThumb, end) || end)
+            if (!db().NextViewItem(item, thumb, hasThumb, pos, hasPos, page, pageThumb, hasPageThumb, end)
+                || end)
                 break;
             numbers.append(item.ItemNo);
         }
@@ -119,8 +120,8 @@ TEST_F(ItemRecordsTest, ThumbnailsAreMadeAgainFromTheFilesAndTheRunStopsWhereItI
     ASSERT_TRUE(db().UpdateItem(CdbDatabase::UPD_EXTFLAG, renamed));
 
     std::vector<int> steps;
-    ItemChanges changes = itemops::RemakeThumbnails(CurrentAlbumAccess(false),
-        {wide.ItemNo, gone.ItemNo, other.ItemNo}, [&steps](int done) {
+    ItemChanges changes = itemops::RemakeThumbnails(
+        CurrentAlbumAccess(false), {wide.ItemNo, gone.ItemNo, other.ItemNo}, [&steps](int done) {
             steps.push_back(done);
             return true;
         });
@@ -198,7 +199,8 @@ TEST_F(ItemRecordsTest, ACopyWhoseFileTheCallerWritesGetsItsRowsAndLeavesNoneWhe
 
     // The new extension cannot be written: the copy's rows go again.
     RefuseUpdateOf(QStringLiteral("ItemMST"));
-    ItemChanges refused = itemops::RegisterItemCopy(db(), source, QStringLiteral("photo_edit9"), QStringLiteral("bmp"));
+    ItemChanges refused
+        = itemops::RegisterItemCopy(db(), source, QStringLiteral("photo_edit9"), QStringLiteral("bmp"));
     EXPECT_TRUE(refused.stopped);
     EXPECT_TRUE(refused.inserted.empty());
     EXPECT_EQ(refused.failed, QList<qint32>{source.ItemNo});
@@ -250,7 +252,8 @@ TEST_F(ItemRecordsTest, TheFavouritesSearchRecordsTheItemsWithTheChosenMarksAsHi
             ThumbData thumb, pageThumb;
             ThumbPosData pos;
             bool hasThumb = false, hasPos = false, hasPageThumb = false, end = false;
-            if (!db().NextViewItem(item, thumb, hasThumb, pos, hasPos, page, pageThumb, hasPageThumb, end) || end)
+            if (!db().NextViewItem(item, thumb, hasThumb, pos, hasPos, page, pageThumb, hasPageThumb, end)
+                || end)
                 break;
             numbers.append(item.ItemNo);
         }
@@ -285,7 +288,8 @@ TEST_F(ItemRecordsTest, CopiedItemsCarryTheirReferencesAndFilesAndAStackItsShown
     const ItemData p1 = AddItem(QStringLiteral("p1"), Qt::red);
     const ItemData p2 = AddItem(QStringLiteral("p2"), Qt::red);
     const ItemChanges made = itemops::MakeStack(db(), {p1.ItemNo, p2.ItemNo},
-        {m_root.FolderNo, QStringLiteral("pages"), QPoint(0, 0), QString(), COleDateTime(2020, 1, 1, 0, 0, 0)});
+        {m_root.FolderNo, QStringLiteral("pages"), QPoint(0, 0), QString(),
+            COleDateTime(2020, 1, 1, 0, 0, 0)});
     ASSERT_EQ(made.inserted.size(), 1u);
     const ItemData stack = made.inserted[0];
 
@@ -319,6 +323,7 @@ TEST_F(ItemRecordsTest, CopiedItemsCarryTheirReferencesAndFilesAndAStackItsShown
         = itemops::CollectClipboardItems(CurrentAlbumAccess(false), NK_LOCAL_ALBUM, registration, entries);
     EXPECT_EQ(left.records.size(), 1);
     EXPECT_EQ(left.files.size(), 1);
-    EXPECT_TRUE(itemops::CollectClipboardItems(CurrentAlbumAccess(false), NK_SEARCH_RESULT, registration, entries)
-                    .records.isEmpty());
+    EXPECT_TRUE(
+        itemops::CollectClipboardItems(CurrentAlbumAccess(false), NK_SEARCH_RESULT, registration, entries)
+            .records.isEmpty());
 }
