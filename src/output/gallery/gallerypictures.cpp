@@ -2,15 +2,12 @@
 
 #include "output/gallery/gallerytables.h"
 #include "platform/imaging/leadex.h"
+#include "platform/video/ffmpeglibs.h"
 #include "platform/video/videoframegrabber.h"
 #include "store/system/userfolders.h"
 
 #include <QFile>
 #include <cmath>
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 namespace {
 
@@ -122,11 +119,13 @@ bool LoadMovieFirstFrame(CLeadEx& control, const QString& path)
 
 int MovieSlideDelay(const QString& path, int interval)
 {
+    if (!LoadFfmpeg())
+        return interval;
     AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+    if (Ffmpeg().avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
         return interval;
     int delay = interval;
-    if (avformat_find_stream_info(format, nullptr) >= 0 && format->duration != AV_NOPTS_VALUE
+    if (Ffmpeg().avformat_find_stream_info(format, nullptr) >= 0 && format->duration != AV_NOPTS_VALUE
         && format->duration >= 0) {
         // In units of 100 ns, as the running time is given elsewhere.
         const double units = double(format->duration) * (1e7 / AV_TIME_BASE);
@@ -134,6 +133,6 @@ int MovieSlideDelay(const QString& path, int interval)
         if (seconds < 1e9)
             delay = int(seconds) + 3;
     }
-    avformat_close_input(&format);
+    Ffmpeg().avformat_close_input(&format);
     return delay;
 }

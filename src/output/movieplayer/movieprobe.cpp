@@ -1,23 +1,22 @@
 #include "output/movieplayer/movieprobe.h"
 
-#include <QFile>
+#include "platform/video/ffmpeglibs.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include <QFile>
 
 bool ProbeMovie(const QString& path, MovieProbe& probe)
 {
     probe = MovieProbe();
+    if (!LoadFfmpeg())
+        return false;
     AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+    if (Ffmpeg().avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
         return false;
     bool playable = false;
-    if (avformat_find_stream_info(format, nullptr) >= 0) {
+    if (Ffmpeg().avformat_find_stream_info(format, nullptr) >= 0) {
         for (unsigned i = 0; i < format->nb_streams; ++i) {
             const AVCodecParameters* par = format->streams[i]->codecpar;
-            if (!avcodec_find_decoder(par->codec_id))
+            if (!Ffmpeg().avcodec_find_decoder(par->codec_id))
                 continue;
             if (par->codec_type == AVMEDIA_TYPE_VIDEO && probe.naturalSize.isEmpty() && par->width > 0
                 && par->height > 0) {
@@ -30,6 +29,6 @@ bool ProbeMovie(const QString& path, MovieProbe& probe)
         if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
             probe.durationSeconds = double(format->duration) / AV_TIME_BASE;
     }
-    avformat_close_input(&format);
+    Ffmpeg().avformat_close_input(&format);
     return playable;
 }

@@ -1,19 +1,15 @@
 #include "output/videoconvert/videoconverter.h"
 
 #include "platform/fs/regularfile.h"
+#include "platform/video/ffmpeglibs.h"
 
 #include <QFile>
 #include <algorithm>
 #include <unistd.h>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
-#include <libavformat/avformat.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
-#include <libswresample/swresample.h>
 }
 
 namespace {
@@ -76,7 +72,7 @@ struct CVideoConverter::Graph {
         if (f->pts == AV_NOPTS_VALUE || !videoEncoder)
             return;
         const AVRational tb = in->streams[videoIndex]->time_base;
-        const int64_t step = std::max<int64_t>(1, av_rescale_q(1, videoEncoder->time_base, tb));
+        const int64_t step = std::max<int64_t>(1, Ffmpeg().av_rescale_q(1, videoEncoder->time_base, tb));
         inputEnd = std::max(inputEnd == AV_NOPTS_VALUE ? f->pts + step : inputEnd, f->pts + step);
     }
     int64_t audioSamples = 0;
@@ -84,42 +80,42 @@ struct CVideoConverter::Graph {
 
     ~Graph()
     {
-        av_frame_free(&samples);
-        av_frame_free(&filtered);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        swr_free(&resampler);
-        avfilter_graph_free(&filters);
-        avcodec_free_context(&audioEncoder);
-        avcodec_free_context(&audioDecoder);
-        avcodec_free_context(&videoEncoder);
-        avcodec_free_context(&videoDecoder);
+        Ffmpeg().av_frame_free(&samples);
+        Ffmpeg().av_frame_free(&filtered);
+        Ffmpeg().av_frame_free(&frame);
+        Ffmpeg().av_packet_free(&packet);
+        Ffmpeg().swr_free(&resampler);
+        Ffmpeg().avfilter_graph_free(&filters);
+        Ffmpeg().avcodec_free_context(&audioEncoder);
+        Ffmpeg().avcodec_free_context(&audioDecoder);
+        Ffmpeg().avcodec_free_context(&videoEncoder);
+        Ffmpeg().avcodec_free_context(&videoDecoder);
         if (out) {
             if (!(out->oformat->flags & AVFMT_NOFILE))
-                avio_closep(&out->pb);
-            avformat_free_context(out);
+                Ffmpeg().avio_closep(&out->pb);
+            Ffmpeg().avformat_free_context(out);
         }
-        avformat_close_input(&in);
+        Ffmpeg().avformat_close_input(&in);
     }
 
     bool OpenDecoder(int index, AVCodecContext** context)
     {
         const AVCodecParameters* par = in->streams[index]->codecpar;
-        const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
+        const AVCodec* decoder = Ffmpeg().avcodec_find_decoder(par->codec_id);
         if (!decoder)
             return false;
-        *context = avcodec_alloc_context3(decoder);
-        if (!*context || avcodec_parameters_to_context(*context, par) < 0)
+        *context = Ffmpeg().avcodec_alloc_context3(decoder);
+        if (!*context || Ffmpeg().avcodec_parameters_to_context(*context, par) < 0)
             return false;
         (*context)->pkt_timebase = in->streams[index]->time_base;
         (*context)->thread_count = 0; // as many as the machine has
-        return avcodec_open2(*context, decoder, nullptr) >= 0;
+        return Ffmpeg().avcodec_open2(*context, decoder, nullptr) >= 0;
     }
 
     bool BuildFilters(const QByteArray& effects)
     {
         const AVStream* stream = in->streams[videoIndex];
-        filters = avfilter_graph_alloc();
+        filters = Ffmpeg().avfilter_graph_alloc();
         if (!filters)
             return false;
         const AVRational sar = videoDecoder->sample_aspect_ratio.num > 0 ? videoDecoder->sample_aspect_ratio
@@ -128,47 +124,48 @@ struct CVideoConverter::Graph {
         std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
             videoDecoder->width, videoDecoder->height, int(videoDecoder->pix_fmt), stream->time_base.num,
             stream->time_base.den, sar.num, sar.den);
-        if (avfilter_graph_create_filter(
-                &source, avfilter_get_by_name("buffer"), "in", args, nullptr, filters)
+        if (Ffmpeg().avfilter_graph_create_filter(
+                &source, Ffmpeg().avfilter_get_by_name("buffer"), "in", args, nullptr, filters)
                 < 0
-            || avfilter_graph_create_filter(
-                   &sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, filters)
+            || Ffmpeg().avfilter_graph_create_filter(
+                   &sink, Ffmpeg().avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, filters)
                 < 0)
             return false;
-        AVFilterInOut* outputs = avfilter_inout_alloc();
-        AVFilterInOut* inputs = avfilter_inout_alloc();
+        AVFilterInOut* outputs = Ffmpeg().avfilter_inout_alloc();
+        AVFilterInOut* inputs = Ffmpeg().avfilter_inout_alloc();
         if (!outputs || !inputs) {
-            avfilter_inout_free(&outputs);
-            avfilter_inout_free(&inputs);
+            Ffmpeg().avfilter_inout_free(&outputs);
+            Ffmpeg().avfilter_inout_free(&inputs);
             return false;
         }
-        outputs->name = av_strdup("in");
+        outputs->name = Ffmpeg().av_strdup("in");
         outputs->filter_ctx = source;
-        inputs->name = av_strdup("out");
+        inputs->name = Ffmpeg().av_strdup("out");
         inputs->filter_ctx = sink;
         // Motion JPEG takes full-range 4:2:0 pictures.
         const QByteArray chain = effects + ",format=yuvj420p";
-        const int parsed = avfilter_graph_parse_ptr(filters, chain.constData(), &inputs, &outputs, nullptr);
-        avfilter_inout_free(&outputs);
-        avfilter_inout_free(&inputs);
-        return parsed >= 0 && avfilter_graph_config(filters, nullptr) >= 0;
+        const int parsed
+            = Ffmpeg().avfilter_graph_parse_ptr(filters, chain.constData(), &inputs, &outputs, nullptr);
+        Ffmpeg().avfilter_inout_free(&outputs);
+        Ffmpeg().avfilter_inout_free(&inputs);
+        return parsed >= 0 && Ffmpeg().avfilter_graph_config(filters, nullptr) >= 0;
     }
 
     bool OpenVideoEncoder()
     {
-        const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+        const AVCodec* encoder = Ffmpeg().avcodec_find_encoder(AV_CODEC_ID_MJPEG);
         if (!encoder)
             return false;
-        videoEncoder = avcodec_alloc_context3(encoder);
+        videoEncoder = Ffmpeg().avcodec_alloc_context3(encoder);
         if (!videoEncoder)
             return false;
-        AVRational rate = av_guess_frame_rate(in, in->streams[videoIndex], nullptr);
+        AVRational rate = Ffmpeg().av_guess_frame_rate(in, in->streams[videoIndex], nullptr);
         if (rate.num <= 0 || rate.den <= 0)
             rate = {25, 1};
-        videoEncoder->width = av_buffersink_get_w(sink);
-        videoEncoder->height = av_buffersink_get_h(sink);
-        videoEncoder->sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(sink);
-        videoEncoder->pix_fmt = AVPixelFormat(av_buffersink_get_format(sink));
+        videoEncoder->width = Ffmpeg().av_buffersink_get_w(sink);
+        videoEncoder->height = Ffmpeg().av_buffersink_get_h(sink);
+        videoEncoder->sample_aspect_ratio = Ffmpeg().av_buffersink_get_sample_aspect_ratio(sink);
+        videoEncoder->pix_fmt = AVPixelFormat(Ffmpeg().av_buffersink_get_format(sink));
         videoEncoder->time_base = av_inv_q(rate);
         videoEncoder->framerate = rate;
         videoEncoder->flags |= AV_CODEC_FLAG_QSCALE;
@@ -176,10 +173,10 @@ struct CVideoConverter::Graph {
         videoEncoder->global_quality = FF_QP2LAMBDA * kQuality;
         if (out->oformat->flags & AVFMT_GLOBALHEADER)
             videoEncoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (avcodec_open2(videoEncoder, encoder, nullptr) < 0)
+        if (Ffmpeg().avcodec_open2(videoEncoder, encoder, nullptr) < 0)
             return false;
-        videoOut = avformat_new_stream(out, nullptr);
-        if (!videoOut || avcodec_parameters_from_context(videoOut->codecpar, videoEncoder) < 0)
+        videoOut = Ffmpeg().avformat_new_stream(out, nullptr);
+        if (!videoOut || Ffmpeg().avcodec_parameters_from_context(videoOut->codecpar, videoEncoder) < 0)
             return false;
         videoOut->time_base = videoEncoder->time_base;
         videoOut->avg_frame_rate = rate;
@@ -194,8 +191,8 @@ struct CVideoConverter::Graph {
             audioIndex = -1;
             return;
         }
-        const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
-        audioEncoder = encoder ? avcodec_alloc_context3(encoder) : nullptr;
+        const AVCodec* encoder = Ffmpeg().avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
+        audioEncoder = encoder ? Ffmpeg().avcodec_alloc_context3(encoder) : nullptr;
         if (!audioEncoder || audioDecoder->sample_rate <= 0) {
             audioIndex = -1;
             return;
@@ -206,20 +203,20 @@ struct CVideoConverter::Graph {
         DefaultLayout(&audioDecoder->ch_layout);
         audioEncoder->sample_fmt = AV_SAMPLE_FMT_S16;
         audioEncoder->sample_rate = audioDecoder->sample_rate;
-        av_channel_layout_default(
+        Ffmpeg().av_channel_layout_default(
             &audioEncoder->ch_layout, std::min(2, std::max(1, audioDecoder->ch_layout.nb_channels)));
         audioEncoder->time_base = {1, audioEncoder->sample_rate};
-        if (avcodec_open2(audioEncoder, encoder, nullptr) < 0
-            || swr_alloc_set_opts2(&resampler, &audioEncoder->ch_layout, AV_SAMPLE_FMT_S16,
+        if (Ffmpeg().avcodec_open2(audioEncoder, encoder, nullptr) < 0
+            || Ffmpeg().swr_alloc_set_opts2(&resampler, &audioEncoder->ch_layout, AV_SAMPLE_FMT_S16,
                    audioEncoder->sample_rate, &audioDecoder->ch_layout, audioDecoder->sample_fmt,
                    audioDecoder->sample_rate, 0, nullptr)
                 < 0
-            || swr_init(resampler) < 0) {
+            || Ffmpeg().swr_init(resampler) < 0) {
             audioIndex = -1;
             return;
         }
-        audioOut = avformat_new_stream(out, nullptr);
-        if (!audioOut || avcodec_parameters_from_context(audioOut->codecpar, audioEncoder) < 0) {
+        audioOut = Ffmpeg().avformat_new_stream(out, nullptr);
+        if (!audioOut || Ffmpeg().avcodec_parameters_from_context(audioOut->codecpar, audioEncoder) < 0) {
             audioIndex = -1;
             audioOut = nullptr;
             return;
@@ -230,15 +227,15 @@ struct CVideoConverter::Graph {
     bool WritePackets(AVCodecContext* encoder, AVStream* stream)
     {
         for (;;) {
-            const int rc = avcodec_receive_packet(encoder, packet);
+            const int rc = Ffmpeg().avcodec_receive_packet(encoder, packet);
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
                 return true;
             if (rc < 0)
                 return false;
-            av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+            Ffmpeg().av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            const int written = av_interleaved_write_frame(out, packet);
-            av_packet_unref(packet);
+            const int written = Ffmpeg().av_interleaved_write_frame(out, packet);
+            Ffmpeg().av_packet_unref(packet);
             if (written < 0)
                 return false;
         }
@@ -248,7 +245,7 @@ struct CVideoConverter::Graph {
     bool EncodeFiltered(bool flush)
     {
         for (;;) {
-            const int rc = av_buffersink_get_frame(sink, filtered);
+            const int rc = Ffmpeg().av_buffersink_get_frame(sink, filtered);
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
                 break;
             if (rc < 0)
@@ -256,8 +253,8 @@ struct CVideoConverter::Graph {
             // Frames go at the pace of the encoder's rate, each after the last.
             int64_t pts = filtered->pts == AV_NOPTS_VALUE
                 ? lastVideoPts + 1
-                : av_rescale_q(filtered->pts - (startPts == AV_NOPTS_VALUE ? 0 : startPts),
-                    av_buffersink_get_time_base(sink), videoEncoder->time_base);
+                : Ffmpeg().av_rescale_q(filtered->pts - (startPts == AV_NOPTS_VALUE ? 0 : startPts),
+                    Ffmpeg().av_buffersink_get_time_base(sink), videoEncoder->time_base);
             if (pts <= lastVideoPts)
                 pts = lastVideoPts + 1;
             lastVideoPts = pts;
@@ -266,13 +263,13 @@ struct CVideoConverter::Graph {
             // The encoder takes a fixed quantiser from each frame; without it
             // every frame would go out at the finest one.
             filtered->quality = videoEncoder->global_quality;
-            const int sent = avcodec_send_frame(videoEncoder, filtered);
-            av_frame_unref(filtered);
+            const int sent = Ffmpeg().avcodec_send_frame(videoEncoder, filtered);
+            Ffmpeg().av_frame_unref(filtered);
             if (sent < 0 || !WritePackets(videoEncoder, videoOut))
                 return false;
         }
         if (flush) {
-            if (avcodec_send_frame(videoEncoder, nullptr) < 0)
+            if (Ffmpeg().avcodec_send_frame(videoEncoder, nullptr) < 0)
                 return false;
             return WritePackets(videoEncoder, videoOut);
         }
@@ -284,8 +281,8 @@ struct CVideoConverter::Graph {
         if (layout->order != AV_CHANNEL_ORDER_UNSPEC || layout->nb_channels <= 0)
             return;
         const int channels = layout->nb_channels;
-        av_channel_layout_uninit(layout);
-        av_channel_layout_default(layout, channels);
+        Ffmpeg().av_channel_layout_uninit(layout);
+        Ffmpeg().av_channel_layout_default(layout, channels);
     }
 
     bool EncodeSamples(AVFrame* input)
@@ -294,17 +291,17 @@ struct CVideoConverter::Graph {
             DefaultLayout(&input->ch_layout);
         samples->format = AV_SAMPLE_FMT_S16;
         samples->sample_rate = audioEncoder->sample_rate;
-        if (av_channel_layout_copy(&samples->ch_layout, &audioEncoder->ch_layout) < 0)
+        if (Ffmpeg().av_channel_layout_copy(&samples->ch_layout, &audioEncoder->ch_layout) < 0)
             return false;
-        if (swr_convert_frame(resampler, samples, input) < 0)
+        if (Ffmpeg().swr_convert_frame(resampler, samples, input) < 0)
             return false;
         if (samples->nb_samples > 0) {
             samples->pts = audioSamples;
             audioSamples += samples->nb_samples;
-            if (avcodec_send_frame(audioEncoder, samples) < 0)
+            if (Ffmpeg().avcodec_send_frame(audioEncoder, samples) < 0)
                 return false;
         }
-        av_frame_unref(samples);
+        Ffmpeg().av_frame_unref(samples);
         return WritePackets(audioEncoder, audioOut);
     }
 };
@@ -379,11 +376,11 @@ bool CVideoConverter::FrameSizeAcceptable(int width, int height)
 
 bool CVideoConverter::Convert(const QString& source, const QString& target, int first, int second)
 {
-    if (m_graph)
+    if (m_graph || !LoadFfmpeg())
         return false;
     // FFmpeg's notes (a deprecated pixel format on the way to JPEG's) are no
     // messages of the program's.
-    av_log_set_level(AV_LOG_ERROR);
+    Ffmpeg().av_log_set_level(AV_LOG_ERROR);
     m_source = source;
     m_target = target;
     auto graph = std::make_unique<Graph>();
@@ -396,7 +393,7 @@ bool CVideoConverter::Convert(const QString& source, const QString& target, int 
     if (fd < 0)
         return false;
     const QByteArray in = "file:/proc/self/fd/" + QByteArray::number(fd);
-    const int opened = avformat_open_input(&g.in, in.constData(), nullptr, nullptr);
+    const int opened = Ffmpeg().avformat_open_input(&g.in, in.constData(), nullptr, nullptr);
     ::close(fd);
     if (opened < 0) {
         g.in = nullptr;
@@ -413,45 +410,45 @@ bool CVideoConverter::Convert(const QString& source, const QString& target, int 
         }
         return false;
     };
-    if (frameTooLarge() || avformat_find_stream_info(g.in, nullptr) < 0 || frameTooLarge())
+    if (frameTooLarge() || Ffmpeg().avformat_find_stream_info(g.in, nullptr) < 0 || frameTooLarge())
         return false;
-    g.videoIndex = av_find_best_stream(g.in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    g.videoIndex = Ffmpeg().av_find_best_stream(g.in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (g.videoIndex < 0 || !g.OpenDecoder(g.videoIndex, &g.videoDecoder))
         return false;
-    g.audioIndex = av_find_best_stream(g.in, AVMEDIA_TYPE_AUDIO, -1, g.videoIndex, nullptr, 0);
+    g.audioIndex = Ffmpeg().av_find_best_stream(g.in, AVMEDIA_TYPE_AUDIO, -1, g.videoIndex, nullptr, 0);
     if (g.videoDecoder->width <= 0 || g.videoDecoder->height <= 0
         || g.videoDecoder->pix_fmt == AV_PIX_FMT_NONE)
         return false;
     // A turn and an effect are applied one after the other; an effect code
     // that names no effect is refused rather than converted unchanged.
-    const AVRational rate = av_guess_frame_rate(g.in, g.in->streams[g.videoIndex], nullptr);
+    const AVRational rate = Ffmpeg().av_guess_frame_rate(g.in, g.in->streams[g.videoIndex], nullptr);
     const QByteArray effect = EffectFilter(second, rate.num, rate.den);
     if (effect.isEmpty())
         return false;
     if (!g.BuildFilters(QByteArray(RotationFilter(first)) + ',' + effect))
         return false;
-    if (avformat_alloc_output_context2(&g.out, nullptr, "avi", out.constData()) < 0 || !g.out)
+    if (Ffmpeg().avformat_alloc_output_context2(&g.out, nullptr, "avi", out.constData()) < 0 || !g.out)
         return false;
     if (!g.OpenVideoEncoder())
         return false;
     g.OpenAudio();
-    if (avio_open(&g.out->pb, out.constData(), AVIO_FLAG_WRITE) < 0)
+    if (Ffmpeg().avio_open(&g.out->pb, out.constData(), AVIO_FLAG_WRITE) < 0)
         return false;
-    if (avformat_write_header(g.out, nullptr) < 0)
+    if (Ffmpeg().avformat_write_header(g.out, nullptr) < 0)
         return false;
     g.headerWritten = true;
-    g.packet = av_packet_alloc();
-    g.frame = av_frame_alloc();
-    g.filtered = av_frame_alloc();
-    g.samples = av_frame_alloc();
+    g.packet = Ffmpeg().av_packet_alloc();
+    g.frame = Ffmpeg().av_frame_alloc();
+    g.filtered = Ffmpeg().av_frame_alloc();
+    g.samples = Ffmpeg().av_frame_alloc();
     if (!g.packet || !g.frame || !g.filtered || !g.samples)
         return false;
 
     const AVStream* video = g.in->streams[g.videoIndex];
     if (video->duration > 0)
-        m_duration = av_rescale_q(video->duration, video->time_base, kHundredNs);
+        m_duration = Ffmpeg().av_rescale_q(video->duration, video->time_base, kHundredNs);
     else if (g.in->duration > 0)
-        m_duration = av_rescale_q(g.in->duration, AV_TIME_BASE_Q, kHundredNs);
+        m_duration = Ffmpeg().av_rescale_q(g.in->duration, AV_TIME_BASE_Q, kHundredNs);
     else
         m_duration = 0;
     m_position = 0;
@@ -483,17 +480,17 @@ void CVideoConverter::Work()
     int64_t audioStartPts = AV_NOPTS_VALUE;
     if (m_startPosition > 0) {
         const int64_t origin = video->start_time != AV_NOPTS_VALUE ? video->start_time : 0;
-        g.startPts = origin + av_rescale_q(m_startPosition, kHundredNs, video->time_base);
-        (void)av_seek_frame(
+        g.startPts = origin + Ffmpeg().av_rescale_q(m_startPosition, kHundredNs, video->time_base);
+        (void)Ffmpeg().av_seek_frame(
             g.in, g.videoIndex, g.startPts, AVSEEK_FLAG_BACKWARD); // unseekable: read from the top
         if (g.audioIndex >= 0) {
             const AVStream* audio = g.in->streams[g.audioIndex];
             audioStartPts = (audio->start_time != AV_NOPTS_VALUE ? audio->start_time : 0)
-                + av_rescale_q(m_startPosition, kHundredNs, audio->time_base);
+                + Ffmpeg().av_rescale_q(m_startPosition, kHundredNs, audio->time_base);
         }
     }
     while (!m_stop.load() && !failed && !atEnd) {
-        const int read = av_read_frame(g.in, g.packet);
+        const int read = Ffmpeg().av_read_frame(g.in, g.packet);
         if (read == AVERROR_EOF) {
             atEnd = true;
             break;
@@ -505,23 +502,24 @@ void CVideoConverter::Work()
         AVCodecContext* decoder = g.packet->stream_index == g.videoIndex ? g.videoDecoder
             : g.packet->stream_index == g.audioIndex                     ? g.audioDecoder
                                                                          : nullptr;
-        if (decoder && avcodec_send_packet(decoder, g.packet) < 0 && decoder == g.videoDecoder)
+        if (decoder && Ffmpeg().avcodec_send_packet(decoder, g.packet) < 0 && decoder == g.videoDecoder)
             failed = true;
-        av_packet_unref(g.packet);
-        while (decoder && !failed && avcodec_receive_frame(decoder, g.frame) >= 0) {
+        Ffmpeg().av_packet_unref(g.packet);
+        while (decoder && !failed && Ffmpeg().avcodec_receive_frame(decoder, g.frame) >= 0) {
             if (decoder == g.videoDecoder) {
                 const int64_t pts = g.frame->best_effort_timestamp;
                 if (pts != AV_NOPTS_VALUE) {
                     if (g.startPts == AV_NOPTS_VALUE)
                         g.startPts
                             = video->start_time != AV_NOPTS_VALUE ? std::min(video->start_time, pts) : pts;
-                    const qint64 position = av_rescale_q(pts - g.startPts, video->time_base, kHundredNs);
+                    const qint64 position
+                        = Ffmpeg().av_rescale_q(pts - g.startPts, video->time_base, kHundredNs);
                     if (position < 0) {
-                        av_frame_unref(g.frame);
+                        Ffmpeg().av_frame_unref(g.frame);
                         continue;
                     }
                     if (m_stopPosition >= 0 && position > m_stopPosition) {
-                        av_frame_unref(g.frame);
+                        Ffmpeg().av_frame_unref(g.frame);
                         atEnd = true;
                         limited = true;
                         break;
@@ -530,7 +528,8 @@ void CVideoConverter::Work()
                 }
                 g.frame->pts = pts;
                 g.NoteInput(g.frame);
-                failed = av_buffersrc_add_frame_flags(g.source, g.frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0
+                failed
+                    = Ffmpeg().av_buffersrc_add_frame_flags(g.source, g.frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0
                     || !g.EncodeFiltered(false);
             } else if (audioStartPts != AV_NOPTS_VALUE && g.frame->best_effort_timestamp != AV_NOPTS_VALUE
                 && g.frame->best_effort_timestamp < audioStartPts) {
@@ -538,29 +537,32 @@ void CVideoConverter::Work()
             } else if (!g.EncodeSamples(g.frame)) {
                 failed = true;
             }
-            av_frame_unref(g.frame);
+            Ffmpeg().av_frame_unref(g.frame);
         }
     }
     if (atEnd && !failed) {
         // What the decoders and filters still hold goes out before the end.
-        if (!limited && avcodec_send_packet(g.videoDecoder, nullptr) >= 0)
-            while (avcodec_receive_frame(g.videoDecoder, g.frame) >= 0 && !failed) {
+        if (!limited && Ffmpeg().avcodec_send_packet(g.videoDecoder, nullptr) >= 0)
+            while (Ffmpeg().avcodec_receive_frame(g.videoDecoder, g.frame) >= 0 && !failed) {
                 g.frame->pts = g.frame->best_effort_timestamp;
                 g.NoteInput(g.frame);
-                failed = av_buffersrc_add_frame_flags(g.source, g.frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0
+                failed
+                    = Ffmpeg().av_buffersrc_add_frame_flags(g.source, g.frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0
                     || !g.EncodeFiltered(false);
-                av_frame_unref(g.frame);
+                Ffmpeg().av_frame_unref(g.frame);
             }
-        const int closed = g.inputEnd != AV_NOPTS_VALUE ? av_buffersrc_close(g.source, g.inputEnd, 0)
-                                                        : av_buffersrc_add_frame_flags(g.source, nullptr, 0);
+        const int closed = g.inputEnd != AV_NOPTS_VALUE
+            ? Ffmpeg().av_buffersrc_close(g.source, g.inputEnd, 0)
+            : Ffmpeg().av_buffersrc_add_frame_flags(g.source, nullptr, 0);
         failed = failed || closed < 0 || !g.EncodeFiltered(true);
         if (g.audioIndex >= 0 && !failed) {
-            if (!limited && avcodec_send_packet(g.audioDecoder, nullptr) >= 0)
-                while (avcodec_receive_frame(g.audioDecoder, g.frame) >= 0 && !failed) {
+            if (!limited && Ffmpeg().avcodec_send_packet(g.audioDecoder, nullptr) >= 0)
+                while (Ffmpeg().avcodec_receive_frame(g.audioDecoder, g.frame) >= 0 && !failed) {
                     failed = !g.EncodeSamples(g.frame);
-                    av_frame_unref(g.frame);
+                    Ffmpeg().av_frame_unref(g.frame);
                 }
-            failed = failed || !g.EncodeSamples(nullptr) || avcodec_send_frame(g.audioEncoder, nullptr) < 0
+            failed = failed || !g.EncodeSamples(nullptr)
+                || Ffmpeg().avcodec_send_frame(g.audioEncoder, nullptr) < 0
                 || !g.WritePackets(g.audioEncoder, g.audioOut);
         }
         if (!failed && m_duration > 0 && m_stopPosition < 0)
@@ -568,7 +570,7 @@ void CVideoConverter::Work()
     }
     // The index is written however the conversion ended, so that what was
     // written plays.
-    const bool closed = av_write_trailer(g.out) >= 0;
+    const bool closed = Ffmpeg().av_write_trailer(g.out) >= 0;
     m_end = atEnd && !failed && closed;
     m_done = true;
 }
@@ -600,7 +602,7 @@ void CVideoConverter::Stop()
         m_worker.join();
     if (m_graph && !m_done.load() && m_graph->headerWritten) {
         // Built but never run: the target is closed empty.
-        (void)av_write_trailer(m_graph->out);
+        (void)Ffmpeg().av_write_trailer(m_graph->out);
         m_done = true;
     }
 }

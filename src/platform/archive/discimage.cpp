@@ -2,6 +2,7 @@
 
 #include "platform/archive/archive_p.h"
 #include "platform/archive/archivehost.h"
+#include "platform/archive/archivelibs.h"
 #include "platform/fs/regularfile.h"
 #include "platform/fs/volumes.h"
 
@@ -9,8 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <archive.h>
-#include <archive_entry.h>
 #include <cerrno>
 #include <memory>
 #include <unistd.h>
@@ -55,10 +54,10 @@ la_ssize_t writeToFile(archive*, void* data, const void* buffer, size_t length)
 }
 
 struct WriterDeleter {
-    void operator()(archive* a) const { archive_write_free(a); }
+    void operator()(archive* a) const { Libarchive().archive_write_free(a); }
 };
 struct EntryDeleter {
-    void operator()(archive_entry* e) const { archive_entry_free(e); }
+    void operator()(archive_entry* e) const { Libarchive().archive_entry_free(e); }
 };
 
 OdbOutcome fail(OdbResult result, const QString& detail = QString())
@@ -71,6 +70,8 @@ OdbOutcome fail(OdbResult result, const QString& detail = QString())
 OdbOutcome WriteDiscImage(const QString& stageDir, const QString& imagePath, IArchiveProgress* progress)
 {
     const Utf8CtypeScope utf8;
+    if (!LoadLibarchive())
+        return fail(OdbResult::WriteFailed, imagePath);
     const QFileInfo stage(stageDir);
     if (!stage.isDir() || stage.isSymLink())
         return fail(OdbResult::NoSource, stageDir);
@@ -92,14 +93,15 @@ OdbOutcome WriteDiscImage(const QString& stageDir, const QString& imagePath, IAr
     out.setDirectWriteFallback(false);
     if (!out.open(QIODevice::WriteOnly))
         return fail(OdbResult::WriteFailed, target);
-    std::unique_ptr<archive, WriterDeleter> a(archive_write_new());
-    archive_write_set_format_iso9660(a.get());
+    std::unique_ptr<archive, WriterDeleter> a(Libarchive().archive_write_new());
+    Libarchive().archive_write_set_format_iso9660(a.get());
     // Level 3 takes files of 4 GiB and more; long Joliet names keep the album's
     // titles whole for readers without Rock Ridge.
-    archive_write_set_options(a.get(), "iso-level=3,rockridge,joliet=long,volume-id=ALBUM");
-    archive_write_set_bytes_per_block(a.get(), 64 * 1024);
-    archive_write_set_bytes_in_last_block(a.get(), 1);
-    if (archive_write_open2(a.get(), &out, nullptr, writeToFile, nullptr, nullptr) != ARCHIVE_OK) {
+    Libarchive().archive_write_set_options(a.get(), "iso-level=3,rockridge,joliet=long,volume-id=ALBUM");
+    Libarchive().archive_write_set_bytes_per_block(a.get(), 64 * 1024);
+    Libarchive().archive_write_set_bytes_in_last_block(a.get(), 1);
+    if (Libarchive().archive_write_open2(a.get(), &out, nullptr, writeToFile, nullptr, nullptr)
+        != ARCHIVE_OK) {
         out.cancelWriting();
         return fail(OdbResult::WriteFailed, target);
     }
@@ -123,14 +125,14 @@ OdbOutcome WriteDiscImage(const QString& stageDir, const QString& imagePath, IAr
             out.cancelWriting();
             return fail(OdbResult::ReadFailed, m.path);
         }
-        std::unique_ptr<archive_entry, EntryDeleter> e(archive_entry_new());
-        archive_entry_copy_pathname(e.get(), ArchiveName(m.name).constData());
-        archive_entry_set_filetype(e.get(), m.dir ? AE_IFDIR : AE_IFREG);
-        archive_entry_set_perm(e.get(), m.dir ? 0555 : 0444);
-        archive_entry_set_size(e.get(), m.dir ? 0 : m.size);
+        std::unique_ptr<archive_entry, EntryDeleter> e(Libarchive().archive_entry_new());
+        Libarchive().archive_entry_copy_pathname(e.get(), ArchiveName(m.name).constData());
+        Libarchive().archive_entry_set_filetype(e.get(), m.dir ? AE_IFDIR : AE_IFREG);
+        Libarchive().archive_entry_set_perm(e.get(), m.dir ? 0555 : 0444);
+        Libarchive().archive_entry_set_size(e.get(), m.dir ? 0 : m.size);
         const qint64 ms = m.modified.toMSecsSinceEpoch();
-        archive_entry_set_mtime(e.get(), time_t(ms / 1000), long(ms % 1000) * 1000000L);
-        bool ok = archive_write_header(a.get(), e.get()) >= ARCHIVE_WARN;
+        Libarchive().archive_entry_set_mtime(e.get(), time_t(ms / 1000), long(ms % 1000) * 1000000L);
+        bool ok = Libarchive().archive_write_header(a.get(), e.get()) >= ARCHIVE_WARN;
         qint64 done = 0;
         while (ok && !m.dir && done < m.size) {
             const ssize_t n = ::read(fd, buffer.get(), size_t(std::min(kBlock, m.size - done)));
@@ -141,7 +143,7 @@ OdbOutcome WriteDiscImage(const QString& stageDir, const QString& imagePath, IAr
                 out.cancelWriting();
                 return fail(OdbResult::ReadFailed, m.path);
             }
-            ok = archive_write_data(a.get(), buffer.get(), size_t(n)) == n;
+            ok = Libarchive().archive_write_data(a.get(), buffer.get(), size_t(n)) == n;
             done += n;
         }
         if (fd >= 0)
@@ -156,7 +158,7 @@ OdbOutcome WriteDiscImage(const QString& stageDir, const QString& imagePath, IAr
         progress->SetText(QFileInfo(target).fileName());
         progress->SetPos(index);
     }
-    if (archive_write_close(a.get()) != ARCHIVE_OK || !out.commit())
+    if (Libarchive().archive_write_close(a.get()) != ARCHIVE_OK || !out.commit())
         return fail(OdbResult::WriteFailed, target);
     if (progress)
         progress->SetPos(index + 1);

@@ -2,6 +2,7 @@
 
 #include "platform/archive/archive_p.h"
 #include "platform/archive/archivehost.h"
+#include "platform/archive/archivelibs.h"
 #include "platform/fs/regularfile.h"
 #include "platform/fs/volumes.h"
 
@@ -13,8 +14,6 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryDir>
-#include <archive.h>
-#include <archive_entry.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
@@ -37,13 +36,13 @@ constexpr int kMaxDepth = 130;
 constexpr int kCancelEveryHeaders = 256;
 
 struct ArchiveDeleter {
-    void operator()(archive* a) const { archive_read_free(a); }
+    void operator()(archive* a) const { Libarchive().archive_read_free(a); }
 };
 struct WriterDeleter {
-    void operator()(archive* a) const { archive_write_free(a); }
+    void operator()(archive* a) const { Libarchive().archive_write_free(a); }
 };
 struct EntryDeleter {
-    void operator()(archive_entry* e) const { archive_entry_free(e); }
+    void operator()(archive_entry* e) const { Libarchive().archive_entry_free(e); }
 };
 using ReadArchive = std::unique_ptr<archive, ArchiveDeleter>;
 using WriteArchive = std::unique_ptr<archive, WriterDeleter>;
@@ -156,7 +155,7 @@ la_ssize_t writeToFile(archive*, void* data, const void* buffer, size_t length)
 void setTimes(archive_entry* entry, const QDateTime& modified)
 {
     const qint64 ms = modified.isValid() ? modified.toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
-    archive_entry_set_mtime(entry, time_t(ms / 1000), long(ms % 1000) * 1000000L);
+    Libarchive().archive_entry_set_mtime(entry, time_t(ms / 1000), long(ms % 1000) * 1000000L);
 }
 
 // ---- reading ----
@@ -180,12 +179,14 @@ struct OpenedArchive {
 
 OdbOutcome open(const QString& path, OpenedArchive* out)
 {
+    if (!LoadLibarchive())
+        return fail(OdbResult::Unreadable, path);
     Fd fd(OpenRegularFileDescriptor(path));
     if (fd.get() < 0)
         return fail(OdbResult::Unreadable, path);
-    ReadArchive a(archive_read_new());
-    archive_read_support_format_tar(a.get());
-    if (archive_read_open_fd(a.get(), fd.get(), 64 * 1024) != ARCHIVE_OK)
+    ReadArchive a(Libarchive().archive_read_new());
+    Libarchive().archive_read_support_format_tar(a.get());
+    if (Libarchive().archive_read_open_fd(a.get(), fd.get(), 64 * 1024) != ARCHIVE_OK)
         return fail(OdbResult::Unreadable, path);
     out->a = std::move(a);
     out->fd = Fd(fd.release());
@@ -196,18 +197,20 @@ OdbOutcome open(const QString& path, OpenedArchive* out)
 OdbOutcome readManifest(archive* a, OdbManifest* manifest)
 {
     archive_entry* entry = nullptr;
-    const int r = archive_read_next_header(a, &entry);
+    const int r = Libarchive().archive_read_next_header(a, &entry);
     if (r != ARCHIVE_OK)
         return fail(r == ARCHIVE_EOF ? OdbResult::Foreign : OdbResult::Unreadable);
-    const char* name = archive_entry_pathname(entry);
-    if (!name || qstrcmp(name, kOdbManifestName) != 0 || archive_entry_filetype(entry) != AE_IFREG
-        || archive_entry_hardlink(entry) || archive_entry_size(entry) < 0
-        || archive_entry_size(entry) > kOdbManifestMaxBytes)
+    const char* name = Libarchive().archive_entry_pathname(entry);
+    if (!name || qstrcmp(name, kOdbManifestName) != 0
+        || Libarchive().archive_entry_filetype(entry) != AE_IFREG
+        || Libarchive().archive_entry_hardlink(entry) || Libarchive().archive_entry_size(entry) < 0
+        || Libarchive().archive_entry_size(entry) > kOdbManifestMaxBytes)
         return fail(OdbResult::Foreign);
-    QByteArray bytes(int(archive_entry_size(entry)), '\0');
+    QByteArray bytes(int(Libarchive().archive_entry_size(entry)), '\0');
     qint64 got = 0;
     while (got < bytes.size()) {
-        const la_ssize_t n = archive_read_data(a, bytes.data() + got, size_t(bytes.size() - got));
+        const la_ssize_t n
+            = Libarchive().archive_read_data(a, bytes.data() + got, size_t(bytes.size() - got));
         if (n <= 0)
             return fail(OdbResult::Damaged, QString::fromLatin1(kOdbManifestName));
         got += n;
@@ -223,7 +226,7 @@ OdbOutcome readManifest(archive* a, OdbManifest* manifest)
 // entry of the archive root itself ("./") gives "." to be skipped.
 QString checkedName(archive_entry* entry, bool dir)
 {
-    const char* raw = archive_entry_pathname(entry);
+    const char* raw = Libarchive().archive_entry_pathname(entry);
     if (!raw || !*raw)
         return {};
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -249,11 +252,11 @@ QString checkedName(archive_entry* entry, bool dir)
 OdbOutcome checkMember(archive_entry* entry, PlannedMember* member, bool* skip)
 {
     *skip = false;
-    const char* raw = archive_entry_pathname(entry);
+    const char* raw = Libarchive().archive_entry_pathname(entry);
     const QString shown = raw ? QString::fromUtf8(raw) : QString();
-    if (archive_entry_hardlink(entry) || archive_entry_symlink(entry))
+    if (Libarchive().archive_entry_hardlink(entry) || Libarchive().archive_entry_symlink(entry))
         return fail(OdbResult::UnsafeMember, shown);
-    const mode_t type = archive_entry_filetype(entry);
+    const mode_t type = Libarchive().archive_entry_filetype(entry);
     if (type != AE_IFREG && type != AE_IFDIR)
         return fail(OdbResult::UnsafeMember, shown);
     const bool dir = type == AE_IFDIR;
@@ -266,16 +269,16 @@ OdbOutcome checkMember(archive_entry* entry, PlannedMember* member, bool* skip)
     }
     if (name == QLatin1String(kOdbManifestName))
         return fail(OdbResult::UnsafeMember, shown);
-    const la_int64_t size = archive_entry_size(entry);
+    const la_int64_t size = Libarchive().archive_entry_size(entry);
     if (size < 0)
         return fail(OdbResult::Damaged, shown);
     member->name = name;
     member->dir = dir;
     member->size = dir ? 0 : size;
-    member->perm = int(archive_entry_perm(entry));
-    member->hasMtime = archive_entry_mtime_is_set(entry);
-    member->mtime = archive_entry_mtime(entry);
-    member->mtimeNsec = archive_entry_mtime_nsec(entry);
+    member->perm = int(Libarchive().archive_entry_perm(entry));
+    member->hasMtime = Libarchive().archive_entry_mtime_is_set(entry);
+    member->mtime = Libarchive().archive_entry_mtime(entry);
+    member->mtimeNsec = Libarchive().archive_entry_mtime_nsec(entry);
     return {};
 }
 
@@ -306,11 +309,11 @@ OdbOutcome planMembers(archive* a, Plan* plan, IArchiveProgress* progress)
         if (progress && ++headers % kCancelEveryHeaders == 0 && progress->CheckCancel())
             return fail(OdbResult::Cancelled);
         archive_entry* entry = nullptr;
-        const int r = archive_read_next_header(a, &entry);
+        const int r = Libarchive().archive_read_next_header(a, &entry);
         if (r == ARCHIVE_EOF)
             return {};
         if (r != ARCHIVE_OK)
-            return fail(OdbResult::Damaged, QString::fromUtf8(archive_error_string(a)));
+            return fail(OdbResult::Damaged, QString::fromUtf8(Libarchive().archive_error_string(a)));
         PlannedMember member;
         bool skip = false;
         if (OdbOutcome o = checkMember(entry, &member, &skip); !o.ok())
@@ -389,7 +392,7 @@ OdbOutcome writeFile(
         const void* buffer = nullptr;
         size_t length = 0;
         la_int64_t offset = 0;
-        const int r = archive_read_data_block(a, &buffer, &length, &offset);
+        const int r = Libarchive().archive_read_data_block(a, &buffer, &length, &offset);
         if (r == ARCHIVE_EOF)
             break;
         if (r != ARCHIVE_OK)
@@ -579,7 +582,7 @@ OdbOutcome WriteOdbArchive(const OdbBackupSource& source, const OdbManifest& man
 {
     const Utf8CtypeScope utf8;
     const std::optional<QByteArray> manifestBytes = EncodeOdbManifest(manifest);
-    if (!manifestBytes)
+    if (!manifestBytes || !LoadLibarchive())
         return fail(OdbResult::WriteFailed, target);
     // The album folder itself may be reached through a link the user chose;
     // links inside it are left out.
@@ -621,11 +624,12 @@ OdbOutcome WriteOdbArchive(const OdbBackupSource& source, const OdbManifest& man
     if (!out.open(QIODevice::WriteOnly))
         return fail(OdbResult::WriteFailed, targetPath);
 
-    WriteArchive a(archive_write_new());
-    archive_write_set_format_pax_restricted(a.get());
-    archive_write_set_bytes_per_block(a.get(), 64 * 1024);
-    archive_write_set_bytes_in_last_block(a.get(), 1);
-    if (archive_write_open2(a.get(), &out, nullptr, writeToFile, nullptr, nullptr) != ARCHIVE_OK) {
+    WriteArchive a(Libarchive().archive_write_new());
+    Libarchive().archive_write_set_format_pax_restricted(a.get());
+    Libarchive().archive_write_set_bytes_per_block(a.get(), 64 * 1024);
+    Libarchive().archive_write_set_bytes_in_last_block(a.get(), 1);
+    if (Libarchive().archive_write_open2(a.get(), &out, nullptr, writeToFile, nullptr, nullptr)
+        != ARCHIVE_OK) {
         out.cancelWriting();
         return fail(OdbResult::WriteFailed, targetPath);
     }
@@ -633,14 +637,15 @@ OdbOutcome WriteOdbArchive(const OdbBackupSource& source, const OdbManifest& man
     if (progress)
         progress->SetRange(0, int(members.size()));
     {
-        Entry e(archive_entry_new());
-        archive_entry_copy_pathname(e.get(), kOdbManifestName);
-        archive_entry_set_filetype(e.get(), AE_IFREG);
-        archive_entry_set_perm(e.get(), 0644);
-        archive_entry_set_size(e.get(), manifestBytes->size());
+        Entry e(Libarchive().archive_entry_new());
+        Libarchive().archive_entry_copy_pathname(e.get(), kOdbManifestName);
+        Libarchive().archive_entry_set_filetype(e.get(), AE_IFREG);
+        Libarchive().archive_entry_set_perm(e.get(), 0644);
+        Libarchive().archive_entry_set_size(e.get(), manifestBytes->size());
         setTimes(e.get(), QDateTime::currentDateTime());
-        if (archive_write_header(a.get(), e.get()) != ARCHIVE_OK
-            || archive_write_data(a.get(), manifestBytes->constData(), size_t(manifestBytes->size()))
+        if (Libarchive().archive_write_header(a.get(), e.get()) != ARCHIVE_OK
+            || Libarchive().archive_write_data(
+                   a.get(), manifestBytes->constData(), size_t(manifestBytes->size()))
                 != la_ssize_t(manifestBytes->size())) {
             out.cancelWriting();
             return fail(OdbResult::WriteFailed, targetPath);
@@ -667,13 +672,13 @@ OdbOutcome WriteOdbArchive(const OdbBackupSource& source, const OdbManifest& man
                 return fail(OdbResult::ReadFailed, m.path);
             }
         }
-        Entry e(archive_entry_new());
-        archive_entry_copy_pathname(e.get(), ArchiveName(m.name).constData());
-        archive_entry_set_filetype(e.get(), m.dir ? AE_IFDIR : AE_IFREG);
-        archive_entry_set_perm(e.get(), m.dir ? 0755 : 0644);
-        archive_entry_set_size(e.get(), m.dir ? 0 : m.size);
+        Entry e(Libarchive().archive_entry_new());
+        Libarchive().archive_entry_copy_pathname(e.get(), ArchiveName(m.name).constData());
+        Libarchive().archive_entry_set_filetype(e.get(), m.dir ? AE_IFDIR : AE_IFREG);
+        Libarchive().archive_entry_set_perm(e.get(), m.dir ? 0755 : 0644);
+        Libarchive().archive_entry_set_size(e.get(), m.dir ? 0 : m.size);
         setTimes(e.get(), m.modified);
-        if (archive_write_header(a.get(), e.get()) != ARCHIVE_OK) {
+        if (Libarchive().archive_write_header(a.get(), e.get()) != ARCHIVE_OK) {
             out.cancelWriting();
             return fail(OdbResult::WriteFailed, targetPath);
         }
@@ -690,7 +695,7 @@ OdbOutcome WriteOdbArchive(const OdbBackupSource& source, const OdbManifest& man
                 out.cancelWriting();
                 return fail(OdbResult::ReadFailed, m.path);
             }
-            if (archive_write_data(a.get(), buffer.get(), size_t(n)) != n) {
+            if (Libarchive().archive_write_data(a.get(), buffer.get(), size_t(n)) != n) {
                 out.cancelWriting();
                 return fail(OdbResult::WriteFailed, targetPath);
             }
@@ -707,7 +712,7 @@ OdbOutcome WriteOdbArchive(const OdbBackupSource& source, const OdbManifest& man
     }
     if (progress)
         progress->SetPos(index);
-    if (archive_write_close(a.get()) != ARCHIVE_OK || !out.commit())
+    if (Libarchive().archive_write_close(a.get()) != ARCHIVE_OK || !out.commit())
         return fail(OdbResult::WriteFailed, targetPath);
     return {};
 }
@@ -788,11 +793,11 @@ OdbOutcome ExtractOdbArchive(const QString& path, const QString& targetFolder, c
         qsizetype index = 0;
         for (;;) {
             archive_entry* entry = nullptr;
-            const int r = archive_read_next_header(a, &entry);
+            const int r = Libarchive().archive_read_next_header(a, &entry);
             if (r == ARCHIVE_EOF)
                 break;
             if (r != ARCHIVE_OK)
-                return fail(OdbResult::Damaged, QString::fromUtf8(archive_error_string(a)));
+                return fail(OdbResult::Damaged, QString::fromUtf8(Libarchive().archive_error_string(a)));
             PlannedMember member;
             bool skip = false;
             if (OdbOutcome o = checkMember(entry, &member, &skip); !o.ok())

@@ -39,14 +39,14 @@ bool EnsureSane()
     static std::once_flag once;
     std::call_once(once, [] {
         SANE_Int version = 0;
-        g_saneReady = sane_init(&version, NoCredentials) == SANE_STATUS_GOOD;
+        g_saneReady = LoadSane() && Sane().sane_init(&version, NoCredentials) == SANE_STATUS_GOOD;
         // Some backends keep objects that the process's exit destroys before the
         // exit handlers run: the library is closed with the application, while
         // everything still stands.
         if (g_saneReady && QCoreApplication::instance())
-            qAddPostRoutine([] { sane_exit(); });
+            qAddPostRoutine([] { Sane().sane_exit(); });
         else if (g_saneReady)
-            std::atexit([] { sane_exit(); });
+            std::atexit([] { Sane().sane_exit(); });
     });
     return g_saneReady;
 }
@@ -63,7 +63,7 @@ bool ListScanners(QList<ScannerInfo>* out)
     if (!EnsureSane())
         return false;
     const SANE_Device** list = nullptr;
-    if (sane_get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || !list)
+    if (Sane().sane_get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || !list)
         return false;
     for (int i = 0; list[i]; ++i) {
         const SANE_Device* d = list[i];
@@ -85,13 +85,13 @@ SANE_Status SaneScanner::open(const QString& name)
     close();
     if (!EnsureSane())
         return SANE_STATUS_INVAL;
-    return sane_open(name.toUtf8().constData(), &m_handle);
+    return Sane().sane_open(name.toUtf8().constData(), &m_handle);
 }
 
 void SaneScanner::close()
 {
     if (m_handle)
-        sane_close(m_handle);
+        Sane().sane_close(m_handle);
     m_handle = nullptr;
 }
 
@@ -100,10 +100,10 @@ int SaneScanner::findOption(const char* name, const SANE_Option_Descriptor** des
     if (!m_handle)
         return -1;
     SANE_Int count = 0;
-    if (sane_control_option(m_handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
+    if (Sane().sane_control_option(m_handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
         return -1;
     for (int i = 1; i < count; ++i) {
-        const SANE_Option_Descriptor* d = sane_get_option_descriptor(m_handle, i);
+        const SANE_Option_Descriptor* d = Sane().sane_get_option_descriptor(m_handle, i);
         if (d && d->name && std::strcmp(d->name, name) == 0 && SANE_OPTION_IS_ACTIVE(d->cap)) {
             if (desc)
                 *desc = d;
@@ -132,7 +132,7 @@ QString SaneScanner::stringValue(const char* name) const
     if (index < 0 || d->type != SANE_TYPE_STRING || d->size <= 0)
         return {};
     QByteArray buffer(d->size + 1, '\0');
-    if (sane_control_option(m_handle, index, SANE_ACTION_GET_VALUE, buffer.data(), nullptr)
+    if (Sane().sane_control_option(m_handle, index, SANE_ACTION_GET_VALUE, buffer.data(), nullptr)
         != SANE_STATUS_GOOD)
         return {};
     return QString::fromUtf8(buffer.constData());
@@ -150,7 +150,7 @@ SANE_Status SaneScanner::setString(const char* name, const QString& value)
     QByteArray buffer(d->size, '\0');
     std::memcpy(buffer.data(), utf8.constData(), size_t(utf8.size()));
     SANE_Int info = 0;
-    return sane_control_option(m_handle, index, SANE_ACTION_SET_VALUE, buffer.data(), &info);
+    return Sane().sane_control_option(m_handle, index, SANE_ACTION_SET_VALUE, buffer.data(), &info);
 }
 
 bool SaneScanner::numberValue(const char* name, double* value) const
@@ -160,7 +160,7 @@ bool SaneScanner::numberValue(const char* name, double* value) const
     if (index < 0 || (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED) || d->size != sizeof(SANE_Word))
         return false;
     SANE_Word w = 0;
-    if (sane_control_option(m_handle, index, SANE_ACTION_GET_VALUE, &w, nullptr) != SANE_STATUS_GOOD)
+    if (Sane().sane_control_option(m_handle, index, SANE_ACTION_GET_VALUE, &w, nullptr) != SANE_STATUS_GOOD)
         return false;
     *value = d->type == SANE_TYPE_FIXED ? SANE_UNFIX(w) : double(w);
     return true;
@@ -192,7 +192,7 @@ SANE_Status SaneScanner::setNumber(const char* name, double value)
         w = best;
     }
     SANE_Int info = 0;
-    return sane_control_option(m_handle, index, SANE_ACTION_SET_VALUE, &w, &info);
+    return Sane().sane_control_option(m_handle, index, SANE_ACTION_SET_VALUE, &w, &info);
 }
 
 QString SaneScanner::modeValue(int mode) const
@@ -330,9 +330,9 @@ namespace {
 SANE_Status ReadFrame(SANE_Handle handle, const std::atomic_bool& cancel, int bufferBytes,
     const SANE_Parameters& p, QByteArray* data)
 {
-    const bool nonBlocking = sane_set_io_mode(handle, SANE_TRUE) == SANE_STATUS_GOOD;
+    const bool nonBlocking = Sane().sane_set_io_mode(handle, SANE_TRUE) == SANE_STATUS_GOOD;
     SANE_Int fd = -1;
-    if (nonBlocking && sane_get_select_fd(handle, &fd) != SANE_STATUS_GOOD)
+    if (nonBlocking && Sane().sane_get_select_fd(handle, &fd) != SANE_STATUS_GOOD)
         fd = -1;
     if (p.lines > 0)
         data->reserve(qMin<qint64>(qint64(p.lines) * p.bytes_per_line, kMaxScanDibBytes));
@@ -341,8 +341,8 @@ SANE_Status ReadFrame(SANE_Handle handle, const std::atomic_bool& cancel, int bu
         if (cancel.load())
             return SANE_STATUS_CANCELLED;
         SANE_Int length = 0;
-        const SANE_Status status
-            = sane_read(handle, reinterpret_cast<SANE_Byte*>(chunk.data()), SANE_Int(chunk.size()), &length);
+        const SANE_Status status = Sane().sane_read(
+            handle, reinterpret_cast<SANE_Byte*>(chunk.data()), SANE_Int(chunk.size()), &length);
         if (status == SANE_STATUS_EOF)
             return SANE_STATUS_GOOD;
         if (status != SANE_STATUS_GOOD)
@@ -373,11 +373,11 @@ SANE_Status ReadPage(
     for (;;) {
         if (cancel.load())
             return SANE_STATUS_CANCELLED;
-        SANE_Status status = sane_start(handle);
+        SANE_Status status = Sane().sane_start(handle);
         if (status != SANE_STATUS_GOOD)
             return status;
         SANE_Parameters p{};
-        status = sane_get_parameters(handle, &p);
+        status = Sane().sane_get_parameters(handle, &p);
         if (status != SANE_STATUS_GOOD)
             return status;
         if (p.bytes_per_line <= 0 || p.pixels_per_line <= 0 || p.format > SANE_FRAME_BLUE)

@@ -2,6 +2,7 @@
 // The scanner layer on SANE that the scan calls share: one initialisation per
 // process, the device list, one open device with the few options the program
 // sets (mode, depth, resolution, paper source), and the reading of one page.
+#include "platform/scan/sanelibs.h"
 #include "platform/scan/scandib.h"
 #include "platform/scan/scanlibrary.h"
 

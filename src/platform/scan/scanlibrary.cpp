@@ -117,7 +117,7 @@ private:
                 break;
         }
         // Ends the scan on the device (also after the last page of a feeder).
-        sane_cancel(m_handle);
+        Sane().sane_cancel(m_handle);
         {
             std::lock_guard lock(m_mutex);
             m_status = status;

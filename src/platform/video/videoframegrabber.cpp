@@ -1,15 +1,7 @@
 #include "platform/video/videoframegrabber.h"
 
 #include "platform/fs/regularfile.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/mathematics.h>
-#include <libavutil/rational.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/video/ffmpeglibs.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -66,11 +58,11 @@ struct CVideoFrameGrabber::State {
 
     ~State()
     {
-        sws_freeContext(sws);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        Ffmpeg().sws_freeContext(sws);
+        Ffmpeg().av_frame_free(&frame);
+        Ffmpeg().av_packet_free(&packet);
+        Ffmpeg().avcodec_free_context(&codec);
+        Ffmpeg().avformat_close_input(&format);
     }
 
     static int interrupt(void* opaque)
@@ -87,7 +79,7 @@ struct CVideoFrameGrabber::State {
             pts = f->pts;
         if (pts == AV_NOPTS_VALUE)
             return -1;
-        return av_rescale_q(pts - startPts, timeBase, AVRational{1, int(kTicksPerSecond)});
+        return Ffmpeg().av_rescale_q(pts - startPts, timeBase, AVRational{1, int(kTicksPerSecond)});
     }
 };
 
@@ -133,10 +125,10 @@ int64_t CVideoFrameGrabber::FrameBufferSizeFor(const VfgBitmapInfoHeader& header
 
 bool CVideoFrameGrabber::Open(const QString& path)
 {
-    if (m_state || path.isEmpty())
+    if (m_state || path.isEmpty() || !LoadFfmpeg())
         return false;
     auto state = std::make_unique<State>();
-    state->format = avformat_alloc_context();
+    state->format = Ffmpeg().avformat_alloc_context();
     if (!state->format)
         return false;
     state->format->interrupt_callback.callback = &State::interrupt;
@@ -145,8 +137,8 @@ bool CVideoFrameGrabber::Open(const QString& path)
 
     // The decoders' notes on damaged data would flood the program's output; only
     // errors are worth a line there.
-    if (av_log_get_level() > AV_LOG_ERROR)
-        av_log_set_level(AV_LOG_ERROR);
+    if (Ffmpeg().av_log_get_level() > AV_LOG_ERROR)
+        Ffmpeg().av_log_set_level(AV_LOG_ERROR);
     // Only a regular file is opened: the library's own open of a pipe would wait
     // for a writer for ever. The file checked is the file read: the library opens
     // it again through the descriptor's entry, which names that very file.
@@ -154,13 +146,13 @@ bool CVideoFrameGrabber::Open(const QString& path)
     if (fd < 0)
         return false;
     const QByteArray native = "file:/proc/self/fd/" + QByteArray::number(fd);
-    const int opened = avformat_open_input(&state->format, native.constData(), nullptr, nullptr);
+    const int opened = Ffmpeg().avformat_open_input(&state->format, native.constData(), nullptr, nullptr);
     ::close(fd);
     if (opened < 0) {
         state->format = nullptr; // freed by the failed open
         return false;
     }
-    if (avformat_find_stream_info(state->format, nullptr) < 0)
+    if (Ffmpeg().avformat_find_stream_info(state->format, nullptr) < 0)
         return false;
 
     // The first real video stream; a cover picture attached to an audio file is not one.
@@ -181,19 +173,19 @@ bool CVideoFrameGrabber::Open(const QString& path)
         = StreamKindFor(state->format->iformat ? state->format->iformat->name : nullptr, par->codec_id, path);
     m_nFrameOffset = frameOffsetFor(m_nStreamKind);
 
-    const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
+    const AVCodec* decoder = Ffmpeg().avcodec_find_decoder(par->codec_id);
     if (!decoder)
         return false;
-    state->codec = avcodec_alloc_context3(decoder);
-    if (!state->codec || avcodec_parameters_to_context(state->codec, par) < 0)
+    state->codec = Ffmpeg().avcodec_alloc_context3(decoder);
+    if (!state->codec || Ffmpeg().avcodec_parameters_to_context(state->codec, par) < 0)
         return false;
     state->codec->thread_count = 0;
-    if (avcodec_open2(state->codec, decoder, nullptr) < 0)
+    if (Ffmpeg().avcodec_open2(state->codec, decoder, nullptr) < 0)
         return false;
 
     const int width = par->width, height = par->height;
     if (width <= 0 || height <= 0 || width > kMaxFrameSide || height > kMaxFrameSide
-        || av_image_check_size(unsigned(width), unsigned(height), 0, nullptr) < 0)
+        || Ffmpeg().av_image_check_size(unsigned(width), unsigned(height), 0, nullptr) < 0)
         return false;
 
     state->timeBase = stream->time_base;
@@ -201,15 +193,16 @@ bool CVideoFrameGrabber::Open(const QString& path)
     AVRational rate = stream->avg_frame_rate;
     if (rate.num <= 0 || rate.den <= 0)
         rate = stream->r_frame_rate;
-    state->frameTicks = rate.num > 0 && rate.den > 0 ? av_rescale(kTicksPerSecond, rate.den, rate.num) : 0;
+    state->frameTicks
+        = rate.num > 0 && rate.den > 0 ? Ffmpeg().av_rescale(kTicksPerSecond, rate.den, rate.num) : 0;
 
     // The shape the picture is meant to be seen in: the frame size stretched by
     // the pixel aspect, reduced.
-    AVRational sar = av_guess_sample_aspect_ratio(state->format, stream, nullptr);
+    AVRational sar = Ffmpeg().av_guess_sample_aspect_ratio(state->format, stream, nullptr);
     if (sar.num <= 0 || sar.den <= 0)
         sar = AVRational{1, 1};
     int ax = 0, ay = 0;
-    av_reduce(&ax, &ay, int64_t(width) * sar.num, int64_t(height) * sar.den, 1 << 30);
+    Ffmpeg().av_reduce(&ax, &ay, int64_t(width) * sar.num, int64_t(height) * sar.den, 1 << 30);
     m_nPreferredAspectX = ax;
     m_nPreferredAspectY = ay;
 
@@ -232,8 +225,8 @@ bool CVideoFrameGrabber::Open(const QString& path)
     bih.biSizeImage = uint32_t(size);
     m_nFrameBufferSize = int32_t(size);
 
-    state->packet = av_packet_alloc();
-    state->frame = av_frame_alloc();
+    state->packet = Ffmpeg().av_packet_alloc();
+    state->frame = Ffmpeg().av_frame_alloc();
     if (!state->packet || !state->frame)
         return false;
     try {
@@ -272,13 +265,15 @@ unsigned char* CVideoFrameGrabber::GrabFrame(int32_t ms)
     st.clock.start();
     auto seekTo = [&](int64_t ticks) {
         const int64_t ts
-            = av_rescale_q(ticks, AVRational{1, int(kTicksPerSecond)}, st.timeBase) + st.startPts;
+            = Ffmpeg().av_rescale_q(ticks, AVRational{1, int(kTicksPerSecond)}, st.timeBase) + st.startPts;
         // The last key frame at or before the point, so that decoding forward from
         // it gives whole pictures.
-        if (avformat_seek_file(st.format, st.streamIndex, std::numeric_limits<int64_t>::min(), ts, ts, 0) < 0
-            && av_seek_frame(st.format, st.streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0)
+        if (Ffmpeg().avformat_seek_file(
+                st.format, st.streamIndex, std::numeric_limits<int64_t>::min(), ts, ts, 0)
+                < 0
+            && Ffmpeg().av_seek_frame(st.format, st.streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0)
             return false;
-        avcodec_flush_buffers(st.codec);
+        Ffmpeg().avcodec_flush_buffers(st.codec);
         st.endOfStream = false;
         st.holding = false;
         st.sawFrame = false;
@@ -318,7 +313,7 @@ unsigned char* CVideoFrameGrabber::GrabFrame(int32_t ms)
     for (;;) {
         // Take every frame the decoder has ready.
         for (;;) {
-            const int rc = avcodec_receive_frame(st.codec, st.frame);
+            const int rc = Ffmpeg().avcodec_receive_frame(st.codec, st.frame);
             if (rc == AVERROR(EAGAIN))
                 break;
             if (rc == AVERROR_EOF) {
@@ -342,7 +337,7 @@ unsigned char* CVideoFrameGrabber::GrabFrame(int32_t ms)
                 reachedTime = reachedTime || start <= target;
             }
             if (seeked && !restarted && start > target) {
-                av_frame_unref(st.frame);
+                Ffmpeg().av_frame_unref(st.frame);
                 if (!restart())
                     return fail();
                 draining = false;
@@ -350,7 +345,7 @@ unsigned char* CVideoFrameGrabber::GrabFrame(int32_t ms)
             }
             const bool accept = ms == 0 || (start >= 0 && target < start + frameTicks);
             if (!accept) {
-                av_frame_unref(st.frame);
+                Ffmpeg().av_frame_unref(st.frame);
                 continue;
             }
             if (!deliver(start))
@@ -363,21 +358,21 @@ unsigned char* CVideoFrameGrabber::GrabFrame(int32_t ms)
             return fail();
         if (draining)
             continue; // the decoder was told that nothing more comes: wait for its end
-        const int rc = av_read_frame(st.format, st.packet);
+        const int rc = Ffmpeg().av_read_frame(st.format, st.packet);
         if (rc < 0) {
             // The end of the file (or a read that cannot go on): let the decoder
             // give up the frames it still holds.
             st.endOfStream = true;
             draining = true;
-            if (avcodec_send_packet(st.codec, nullptr) < 0)
+            if (Ffmpeg().avcodec_send_packet(st.codec, nullptr) < 0)
                 return fail();
             continue;
         }
         if (st.packet->stream_index == st.streamIndex) {
             // A packet the decoder refuses is skipped; later ones may decode.
-            (void)avcodec_send_packet(st.codec, st.packet);
+            (void)Ffmpeg().avcodec_send_packet(st.codec, st.packet);
         }
-        av_packet_unref(st.packet);
+        Ffmpeg().av_packet_unref(st.packet);
     }
 }
 
@@ -394,7 +389,7 @@ bool CVideoFrameGrabber::deliver(int64_t start)
         next.biSizeImage = 0;
         const int64_t size = FrameBufferSizeFor(next);
         if (w <= 0 || h <= 0 || w > kMaxFrameSide || h > kMaxFrameSide || size < 0) {
-            av_frame_unref(st.frame);
+            Ffmpeg().av_frame_unref(st.frame);
             return false;
         }
         next.biSizeImage = uint32_t(size);
@@ -403,18 +398,18 @@ bool CVideoFrameGrabber::deliver(int64_t start)
         m_nFrameBufferSize = int32_t(size);
         m_frame.assign(size_t(size), 0);
     }
-    st.sws = sws_getCachedContext(st.sws, w, h, AVPixelFormat(st.frame->format), w, h, AV_PIX_FMT_BGR24,
-        SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    st.sws = Ffmpeg().sws_getCachedContext(st.sws, w, h, AVPixelFormat(st.frame->format), w, h,
+        AV_PIX_FMT_BGR24, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     if (!st.sws) {
-        av_frame_unref(st.frame);
+        Ffmpeg().av_frame_unref(st.frame);
         return false;
     }
     // Written from the last row up: the DIB keeps its rows bottom-up.
     const int stride = (3 * w + 3) & ~3;
     uint8_t* dst[4] = {m_frame.data() + size_t(stride) * size_t(h - 1), nullptr, nullptr, nullptr};
     int dstStride[4] = {-stride, 0, 0, 0};
-    sws_scale(st.sws, st.frame->data, st.frame->linesize, 0, h, dst, dstStride);
-    av_frame_unref(st.frame);
+    Ffmpeg().sws_scale(st.sws, st.frame->data, st.frame->linesize, 0, h, dst, dstStride);
+    Ffmpeg().av_frame_unref(st.frame);
     st.holding = true;
     st.heldStart = start < 0 ? 0 : start;
     return true;

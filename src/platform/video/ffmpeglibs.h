@@ -1,0 +1,113 @@
+#pragma once
+// The FFmpeg libraries, loaded when a video is first probed, grabbed or
+// converted rather than when the program starts: they and what they pull in
+// are more than half of the program's shared libraries, and most sessions
+// never touch a video. The code that uses them calls through this table,
+// whose entries have the exact types of the library's own declarations.
+//
+// LoadFfmpeg() loads the libraries once (later calls return the first
+// outcome); Ffmpeg() is the table and may be used only after a load that
+// succeeded.
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
+#include <libavutil/mathematics.h>
+#include <libavutil/mem.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <QString>
+
+// Every function the program calls, by the library that exports it.
+#define ORRINDA_FFMPEG_FUNCTIONS(X)                                                                          \
+    X(avutil, av_channel_layout_copy)                                                                        \
+    X(avutil, av_channel_layout_default)                                                                     \
+    X(avutil, av_channel_layout_uninit)                                                                      \
+    X(avutil, av_frame_alloc)                                                                                \
+    X(avutil, av_frame_free)                                                                                 \
+    X(avutil, av_frame_unref)                                                                                \
+    X(avutil, av_image_check_size)                                                                           \
+    X(avutil, av_log_get_level)                                                                              \
+    X(avutil, av_log_set_level)                                                                              \
+    X(avutil, av_reduce)                                                                                     \
+    X(avutil, av_rescale)                                                                                    \
+    X(avutil, av_rescale_q)                                                                                  \
+    X(avutil, av_strdup)                                                                                     \
+    X(swscale, sws_getCachedContext)                                                                         \
+    X(swscale, sws_freeContext)                                                                              \
+    X(swscale, sws_scale)                                                                                    \
+    X(swresample, swr_alloc_set_opts2)                                                                       \
+    X(swresample, swr_convert_frame)                                                                         \
+    X(swresample, swr_free)                                                                                  \
+    X(swresample, swr_init)                                                                                  \
+    X(avcodec, av_packet_alloc)                                                                              \
+    X(avcodec, av_packet_free)                                                                               \
+    X(avcodec, av_packet_rescale_ts)                                                                         \
+    X(avcodec, av_packet_unref)                                                                              \
+    X(avcodec, avcodec_alloc_context3)                                                                       \
+    X(avcodec, avcodec_find_decoder)                                                                         \
+    X(avcodec, avcodec_find_encoder)                                                                         \
+    X(avcodec, avcodec_flush_buffers)                                                                        \
+    X(avcodec, avcodec_free_context)                                                                         \
+    X(avcodec, avcodec_open2)                                                                                \
+    X(avcodec, avcodec_parameters_from_context)                                                              \
+    X(avcodec, avcodec_parameters_to_context)                                                                \
+    X(avcodec, avcodec_receive_frame)                                                                        \
+    X(avcodec, avcodec_receive_packet)                                                                       \
+    X(avcodec, avcodec_send_frame)                                                                           \
+    X(avcodec, avcodec_send_packet)                                                                          \
+    X(avformat, av_find_best_stream)                                                                         \
+    X(avformat, av_guess_frame_rate)                                                                         \
+    X(avformat, av_guess_sample_aspect_ratio)                                                                \
+    X(avformat, av_interleaved_write_frame)                                                                  \
+    X(avformat, av_read_frame)                                                                               \
+    X(avformat, av_seek_frame)                                                                               \
+    X(avformat, av_write_trailer)                                                                            \
+    X(avformat, avformat_alloc_context)                                                                      \
+    X(avformat, avformat_alloc_output_context2)                                                              \
+    X(avformat, avformat_close_input)                                                                        \
+    X(avformat, avformat_find_stream_info)                                                                   \
+    X(avformat, avformat_free_context)                                                                       \
+    X(avformat, avformat_new_stream)                                                                         \
+    X(avformat, avformat_open_input)                                                                         \
+    X(avformat, avformat_seek_file)                                                                          \
+    X(avformat, avformat_write_header)                                                                       \
+    X(avformat, avio_closep)                                                                                 \
+    X(avformat, avio_open)                                                                                   \
+    X(avfilter, av_buffersink_get_format)                                                                    \
+    X(avfilter, av_buffersink_get_frame)                                                                     \
+    X(avfilter, av_buffersink_get_h)                                                                         \
+    X(avfilter, av_buffersink_get_sample_aspect_ratio)                                                       \
+    X(avfilter, av_buffersink_get_time_base)                                                                 \
+    X(avfilter, av_buffersink_get_w)                                                                         \
+    X(avfilter, av_buffersrc_add_frame_flags)                                                                \
+    X(avfilter, av_buffersrc_close)                                                                          \
+    X(avfilter, avfilter_get_by_name)                                                                        \
+    X(avfilter, avfilter_graph_alloc)                                                                        \
+    X(avfilter, avfilter_graph_config)                                                                       \
+    X(avfilter, avfilter_graph_create_filter)                                                                \
+    X(avfilter, avfilter_graph_free)                                                                         \
+    X(avfilter, avfilter_graph_parse_ptr)                                                                    \
+    X(avfilter, avfilter_inout_alloc)                                                                        \
+    X(avfilter, avfilter_inout_free)
+
+struct FfmpegLibs {
+#define ORRINDA_FFMPEG_MEMBER(lib, name) decltype(&::name) name = nullptr;
+    ORRINDA_FFMPEG_FUNCTIONS(ORRINDA_FFMPEG_MEMBER)
+#undef ORRINDA_FFMPEG_MEMBER
+};
+
+// Loads the libraries on the first call. false when they cannot be loaded or
+// lack a function; then *error (when given) says which library or function,
+// and the reason was written once to the program's error output.
+bool LoadFfmpeg(QString* error = nullptr);
+
+// The loaded table; only after LoadFfmpeg() returned true.
+const FfmpegLibs& Ffmpeg();
