@@ -1,7 +1,8 @@
 // Thumbnails of large camera-sized JPEGs that carry no EXIF thumbnail (so that the
 // whole picture is decoded), against the vipsthumbnail tool on the same files,
 // single thread each; and the thumbnail of a 1080p H.264 video against the grab
-// of its frame alone. The ratios are printed at the end.
+// of its frame alone, measured apart and in pairs. The ratios are printed at
+// the end.
 #include "pipeline/import/storageformat.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/video/videoframegrabber.h"
@@ -14,9 +15,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <ctime>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -156,6 +160,82 @@ BENCHMARK(BM_ItemThumbnailVideo1080p)
     ->MinTime(1.0)
     ->Repetitions(5);
 
+// The thumbnail and the grab alone, one after the other in each iteration, so
+// that both meet the same load of a shared machine: the ratio of each pair is
+// taken, and their median printed at the end with the median times. Measured
+// apart, minutes between them, the two drift with the machine's load.
+struct PairTimes {
+    std::vector<double> grabMs, thumbMs, grabCpuMs, thumbCpuMs, ratio, cpuRatio;
+};
+PairTimes g_pairs;
+
+double NowMs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void BM_VideoThumbnailAgainstGrabPaired(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    ItemData item;
+    item.ItemNo = 1;
+    item.ItemType = IT_VIDEO;
+    item.Ext = QStringLiteral("mpg");
+    g_pairs = PairTimes();
+    for (auto _ : state) {
+        // Which one goes first alternates, so that neither always finds the
+        // caches warm.
+        double grab = 0, thumb = 0, grabCpu = 0, thumbCpu = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool grabNow = (turn == 0) == (state.iterations() % 2 == 0);
+            const double wall0 = NowMs(CLOCK_MONOTONIC), cpu0 = NowMs(CLOCK_PROCESS_CPUTIME_ID);
+            if (grabNow) {
+                CVideoFrameGrabber grabber;
+                if (!grabber.Open(f.video) || !grabber.GrabFrame(0)) {
+                    state.SkipWithError("no frame");
+                    return;
+                }
+            } else {
+                ThumbData t;
+                InitThumbData(&t);
+                if (!MakeItemThumbnail(1, &t, item, f.video, 0.0, false)) {
+                    state.SkipWithError("no thumbnail");
+                    return;
+                }
+                benchmark::DoNotOptimize(t.ThumbData.data());
+            }
+            const double wall = NowMs(CLOCK_MONOTONIC) - wall0, cpu = NowMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+            (grabNow ? grab : thumb) = wall;
+            (grabNow ? grabCpu : thumbCpu) = cpu;
+        }
+        g_pairs.grabMs.push_back(grab);
+        g_pairs.thumbMs.push_back(thumb);
+        g_pairs.grabCpuMs.push_back(grabCpu);
+        g_pairs.thumbCpuMs.push_back(thumbCpu);
+        g_pairs.ratio.push_back(grab > 0 ? thumb / grab : 0);
+        g_pairs.cpuRatio.push_back(grabCpu > 0 ? thumbCpu / grabCpu : 0);
+    }
+    state.counters["ratio_median"] = Median(g_pairs.ratio);
+    state.counters["cpu_ratio_median"] = Median(g_pairs.cpuRatio);
+}
+// Warmed up first: the first grabs of a run start the decoder's threads cold.
+BENCHMARK(BM_VideoThumbnailAgainstGrabPaired)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinWarmUpTime(0.5)
+    ->Iterations(40);
+
 // Each benchmark's real and CPU time per iteration (the median when repeated),
 // for the ratios.
 std::map<std::string, double> g_ms;
@@ -218,5 +298,10 @@ int main(int argc, char** argv)
         "video thumbnail against the frame grab", "BM_ItemThumbnailVideo1080p", "BM_FirstFrame1080p", 1);
     PrintCpuRatio(
         "video thumbnail against the frame grab", "BM_ItemThumbnailVideo1080p", "BM_FirstFrame1080p");
+    if (!g_pairs.ratio.empty())
+        std::printf("video thumbnail against the frame grab, paired (%zu pairs, medians): ours %.1f ms, "
+                    "reference %.1f ms, ratio %.2f; CPU time: ours %.1f ms, reference %.1f ms, ratio %.2f\n",
+            g_pairs.ratio.size(), Median(g_pairs.thumbMs), Median(g_pairs.grabMs), Median(g_pairs.ratio),
+            Median(g_pairs.thumbCpuMs), Median(g_pairs.grabCpuMs), Median(g_pairs.cpuRatio));
     return 0;
 }
