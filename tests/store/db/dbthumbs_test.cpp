@@ -1,6 +1,8 @@
 // Thumbnail and position rows of items.
 #include "platform/dao/daorecordset.h"
+#include "platform/dao/daoworkspace.h"
 #include "store/db/albumdbfiles.h"
+#include "store/db/cellrows.h"
 #include "store/db/dbdatabase.h"
 #include "store/records/records.h"
 #include "store/records/siderows.h"
@@ -10,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,6 +91,65 @@ TEST_F(ThumbRows, ThumbnailRoundTripAndMissingRow)
     EXPECT_FALSE(has);
     EXPECT_TRUE(m_db.DeleteThumbnail(4)) << "deleting what is not there is no failure";
     EXPECT_EQ(number(QStringLiteral("SELECT count(*) FROM ThumbMST")), 1);
+}
+
+// The cells that come into sight together read their rows in one go: the rows
+// of the numbers asked, in item order, as the one-item reads give them; the
+// numbers without a row left out; lists longer than one statement takes; and
+// the text marks of the same cells.
+TEST_F(ThumbRows, ManyItemsReadTogether)
+{
+    m_db.m_pWorkspace->BeginTrans();
+    for (qint32 no = 1; no <= 1200; ++no)
+        if (no % 7 != 0)
+            ASSERT_TRUE(m_db.AddThumbnail(makeThumb(no, 100 + no % 50, 60, QByteArray::number(no * 31))));
+    for (qint32 no = 3; no <= 1200; no += 10)
+        ASSERT_TRUE(m_db.SetItemText({no, COleDateTime(2024, 1, 2, 3, 4, 5), QStringLiteral("t")}));
+    m_db.m_pWorkspace->CommitTrans();
+
+    struct Case {
+        const char* name;
+        QList<qint32> asked;
+    };
+    QList<qint32> all, reversed;
+    for (qint32 no = 1300; no >= 1; --no)
+        reversed.append(no);
+    for (qint32 no = 1; no <= 1300; ++no)
+        all.append(no);
+    const Case cases[]{{"none", {}}, {"one", {5}}, {"one without a row", {14}},
+        {"a page, out of order, twice", {9, 3, 7, 21, 3, 8, 2000}},
+        {"more than one statement takes", reversed}, {"every number", all}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<ThumbData> rows;
+        ASSERT_TRUE(ReadThumbnails(m_db, c.asked, rows)) << qPrintable(m_db.m_strError);
+        QList<qint32> expected;
+        for (const qint32 no : c.asked)
+            if (no <= 1200 && no % 7 != 0 && !expected.contains(no))
+                expected.append(no);
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(rows.size(), expected.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            ThumbData one;
+            one.ItemNo = expected[i];
+            bool found = false;
+            ASSERT_TRUE(m_db.GetThumbnail(one, found));
+            ASSERT_EQ(rows[i].ItemNo, expected[i]);
+            EXPECT_EQ(rows[i].ThumbDateTime, one.ThumbDateTime);
+            EXPECT_EQ(rows[i].ThumbSizeX, one.ThumbSizeX);
+            EXPECT_EQ(rows[i].ThumbSizeY, one.ThumbSizeY);
+            EXPECT_EQ(rows[i].ThumbData, one.ThumbData);
+        }
+
+        QList<qint32> withText;
+        ASSERT_TRUE(ReadItemsWithText(m_db, c.asked, withText)) << qPrintable(m_db.m_strError);
+        QList<qint32> texts;
+        for (const qint32 no : c.asked)
+            if (no <= 1200 && no % 10 == 3 && !texts.contains(no))
+                texts.append(no);
+        std::sort(texts.begin(), texts.end());
+        EXPECT_EQ(withText, texts);
+    }
 }
 
 TEST_F(ThumbRows, UpdateThumbnailWritesWhatTheMaskSelects)
