@@ -20,8 +20,10 @@
 
 namespace {
 
-// Decoded pictures kept for cells out of sight, at most.
-constexpr qint64 kPictureBudget = 48 * 1024 * 1024;
+// Decoded pictures kept, at most, beyond those of the cells in sight (which
+// stay whatever their size): about what Qt's own pixmap cache keeps. A cell
+// that comes back into sight reads its row again with the others of its page.
+constexpr qint64 kPictureBudget = 10 * 1024 * 1024;
 
 } // namespace
 
@@ -286,6 +288,7 @@ void CDataThumbWnd::OnEntriesChanged(int first, int last, const QList<int>& role
         if (picture)
             cell->ClearPicture();
         cell->ForgetHasText();
+        cell->ForgetCaptions();
         cell->Relayout();
         CellMoved();
         RepaintCell(i);
@@ -449,9 +452,10 @@ void CDataThumbWnd::FetchPending()
     m_bFetchQueued = false;
     std::vector<CThumbCell*> cells;
     cells.swap(m_pending);
-    for (CThumbCell* cell : cells)
-        if (cell->GetIndex() >= 0 && cell->NeedsFetch())
-            cell->Fetch();
+    cells.erase(std::remove_if(cells.begin(), cells.end(),
+                    [](const CThumbCell* cell) { return cell->GetIndex() < 0 || !cell->NeedsFetch(); }),
+        cells.end());
+    CThumbCell::FetchTogether(cells);
 }
 
 void CDataThumbWnd::NotePicture(CThumbCell* cell)

@@ -7,13 +7,18 @@
 #include "platform/imaging/leadex.h"
 #include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/paintgradient.h"
+#include "store/db/cellrows.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/itempath.h"
 #include "store/system/userfolders.h"
 
+#include <QHash>
 #include <QImageReader>
 #include <QPainter>
+#include <QSet>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -279,6 +284,21 @@ QString CThumbCell::BuildItemFilePath() const
     return name;
 }
 
+// The rows of the cells fetched together, read in one go before any of them
+// is built.
+struct CThumbCell::Rows {
+    // The thumbnail rows of the pictures (not stacks) asked about; an item asked
+    // about and missing here has none. A cell not asked about reads its own.
+    QSet<qint32> thumbsAsked;
+    QHash<qint32, ThumbData> thumbs;
+    // Which of the items asked about have a text row.
+    QSet<qint32> textsAsked;
+    QSet<qint32> withText;
+    // The disk folder of each album folder met (none: it cannot be reached),
+    // looked up once for the pixel sizes of its cells.
+    QHash<qint32, std::optional<QString>> folderDirs;
+};
+
 bool CThumbCell::NeedsFetch() const
 {
     if (!m_bShown || !Entry())
@@ -287,6 +307,51 @@ bool CThumbCell::NeedsFetch() const
         return true;
     const IThumbPaneHost& pane = m_pane->DataPane();
     return (m_nHasText < 0 && pane.ShowFlag(SF_TITLE)) || (!m_bSizeKnown && pane.ShowFlag(SF_IMAGESIZE));
+}
+
+bool CThumbCell::NeedsPicture() const
+{
+    return m_bShown && Entry() && !m_Image.HasContent();
+}
+
+bool CThumbCell::NeedsTextMark() const
+{
+    return m_bShown && Entry() && m_nHasText < 0 && m_pane->DataPane().ShowFlag(SF_TITLE);
+}
+
+void CThumbCell::FetchTogether(const std::vector<CThumbCell*>& cells)
+{
+    Rows rows;
+    QList<qint32> pictures, texts;
+    for (const CThumbCell* cell : cells) {
+        if (cell->GetIndex() < 0)
+            continue;
+        const ItemEntry* e = cell->Entry();
+        if (!e)
+            continue;
+        // A stack shows one of its pages: that page is read on its own.
+        if (cell->NeedsPicture() && e->Item.ItemType != IT_STACK)
+            pictures.append(e->Item.ItemNo);
+        if (cell->NeedsTextMark() && e->Item.ItemType == IT_PICTURE)
+            texts.append(e->Item.ItemNo);
+    }
+    CdbDatabase& db = g_DesktopManager.m_db;
+    QList<ThumbData> thumbs;
+    // A read that fails leaves each cell to read its own row, as it would alone.
+    if (!pictures.isEmpty() && ReadThumbnails(db, pictures, thumbs)) {
+        rows.thumbsAsked = QSet<qint32>(pictures.cbegin(), pictures.cend());
+        rows.thumbs.reserve(thumbs.size());
+        for (ThumbData& thumb : thumbs)
+            rows.thumbs.insert(thumb.ItemNo, std::move(thumb));
+    }
+    QList<qint32> withText;
+    if (!texts.isEmpty() && ReadItemsWithText(db, texts, withText)) {
+        rows.textsAsked = QSet<qint32>(texts.cbegin(), texts.cend());
+        rows.withText = QSet<qint32>(withText.cbegin(), withText.cend());
+    }
+    for (CThumbCell* cell : cells)
+        if (cell->GetIndex() >= 0 && cell->NeedsFetch())
+            cell->Fetch(&rows);
 }
 
 QString CThumbCell::ResolveFileForPicture(bool* resolved) const
@@ -308,7 +373,7 @@ QString CThumbCell::ResolveFileForPicture(bool* resolved) const
     return *resolved ? ItemFilePath(path, item) : QString();
 }
 
-void CThumbCell::FetchPicture(bool checkFile)
+void CThumbCell::FetchPicture(bool checkFile, const Rows* rows)
 {
     const ItemData& item = Entry()->Item;
     CdbDatabase& db = g_DesktopManager.m_db;
@@ -317,9 +382,18 @@ void CThumbCell::FetchPicture(bool checkFile)
     bool found = false;
     // A stack has no picture of its own: it shows the page it is turned to.
     ItemData page;
-    const bool read = item.ItemType == IT_STACK
-        ? db.GetStackPageThumb(item.ItemNo, item.PageNo, page, row, found)
-        : db.GetThumbnail(row, found);
+    bool read = false;
+    if (item.ItemType == IT_STACK) {
+        read = db.GetStackPageThumb(item.ItemNo, item.PageNo, page, row, found);
+    } else if (rows && rows->thumbsAsked.contains(item.ItemNo)) {
+        const auto it = rows->thumbs.constFind(item.ItemNo);
+        read = true;
+        found = it != rows->thumbs.constEnd();
+        if (found)
+            row = *it;
+    } else {
+        read = db.GetThumbnail(row, found);
+    }
     if (!read || !found || row.ThumbData.isEmpty()) {
         ClearPicture();
         m_Image.SetTypeIcon(BuildItemFilePath());
@@ -351,19 +425,34 @@ void CThumbCell::FetchPicture(bool checkFile)
     build();
 }
 
-void CThumbCell::ResolveSize()
+void CThumbCell::ResolveSize(Rows* rows)
 {
     m_bSizeKnown = true;
     m_strSize = kNoSize;
     const ItemData& item = Entry()->Item;
     if (item.ItemType != IT_PICTURE)
         return;
-    FolderData node;
-    node.FolderNo = item.FolderNo;
-    g_DesktopManager.CompleteFolderData(node);
-    QString dir;
-    if (g_DesktopManager.GetFolderPath(node, &dir, false) != FP_OK)
+    auto folderDir = [&]() -> std::optional<QString> {
+        FolderData node;
+        node.FolderNo = item.FolderNo;
+        g_DesktopManager.CompleteFolderData(node);
+        QString dir;
+        if (g_DesktopManager.GetFolderPath(node, &dir, false) != FP_OK)
+            return std::nullopt;
+        return dir;
+    };
+    std::optional<QString> found;
+    if (!rows) {
+        found = folderDir();
+    } else {
+        auto it = rows->folderDirs.find(item.FolderNo);
+        if (it == rows->folderDirs.end())
+            it = rows->folderDirs.insert(item.FolderNo, folderDir());
+        found = *it;
+    }
+    if (!found)
         return;
+    const QString& dir = *found;
     // The header alone gives the size; the picture is not decoded.
     QImageReader reader(ItemFilePath(dir, item));
     const QSize size = reader.size();
@@ -373,25 +462,57 @@ void CThumbCell::ResolveSize()
 
 void CThumbCell::Fetch()
 {
+    Fetch(nullptr);
+}
+
+void CThumbCell::Fetch(Rows* rows)
+{
     const ItemEntry* e = Entry();
     if (!m_bShown || !e)
         return;
     if (!m_Image.HasContent()) {
-        FetchPicture(!m_bChecked);
+        FetchPicture(!m_bChecked, rows);
         m_bChecked = true;
     }
     const IThumbPaneHost& pane = m_pane->DataPane();
     if (m_nHasText < 0 && pane.ShowFlag(SF_TITLE)) {
         bool has = false;
-        // A text row that cannot be read counts as none: the title is drawn plain.
-        m_nHasText
-            = e->Item.ItemType == IT_PICTURE && g_DesktopManager.m_db.HasItemText(e->Item.ItemNo, has) && has
-            ? 1
-            : 0;
+        if (e->Item.ItemType != IT_PICTURE)
+            m_nHasText = 0;
+        else if (rows && rows->textsAsked.contains(e->Item.ItemNo))
+            m_nHasText = rows->withText.contains(e->Item.ItemNo) ? 1 : 0;
+        else
+            // A text row that cannot be read counts as none: the title is drawn plain.
+            m_nHasText = g_DesktopManager.m_db.HasItemText(e->Item.ItemNo, has) && has ? 1 : 0;
     }
     if (!m_bSizeKnown && pane.ShowFlag(SF_IMAGESIZE))
-        ResolveSize();
+        ResolveSize(rows);
     m_pane->InvalidateContent(ContentRect());
+}
+
+void CThumbCell::ForgetCaptions()
+{
+    for (Caption& caption : m_captions)
+        caption = Caption();
+    m_commentCaption = Caption();
+    m_commentLines.clear();
+}
+
+template <class Make>
+const QString& CThumbCell::CaptionText(CaptionSlot slot, const QString& key, double keyNumber, int keyFlag,
+    const QFont& font, int width, Make&& make) const
+{
+    Caption& caption = m_captions[slot];
+    if (caption.width != width || caption.keyFlag != keyFlag || caption.keyNumber != keyNumber
+        || caption.key != key || caption.font != font) {
+        caption.key = key;
+        caption.keyNumber = keyNumber;
+        caption.keyFlag = keyFlag;
+        caption.width = width;
+        caption.font = font;
+        caption.text = QFontMetrics(font).elidedText(make(), Qt::ElideRight, width);
+    }
+    return caption.text;
 }
 
 void CThumbCell::Paint(QPainter& p, const QPoint& origin) const
@@ -425,11 +546,12 @@ void CThumbCell::Paint(QPainter& p, const QPoint& origin) const
         DrawEdge(p, sections[i].translated(origin), true, sides);
     };
     const int textFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine;
-    auto oneLine = [&](const QRect& section, const QString& str, int topInset) {
+    auto oneLine = [&](CaptionSlot slot, const QRect& section, int topInset, const QString& key,
+                       double keyNumber, int keyFlag, auto&& make) {
         const QRect r = section.translated(origin).adjusted(2, topInset, 0, 0);
         p.setPen(text);
         p.setFont(font);
-        p.drawText(r, textFlags, QFontMetrics(font).elidedText(str, Qt::ElideRight, r.width()));
+        p.drawText(r, textFlags, CaptionText(slot, key, keyNumber, keyFlag, font, r.width(), make));
     };
 
     // Picture.
@@ -457,7 +579,7 @@ void CThumbCell::Paint(QPainter& p, const QPoint& origin) const
         QString title = item.Title;
         if (s.KankyoShowExtMode && !item.Ext.isEmpty())
             title += u'.' + item.Ext;
-        oneLine(m_rcTitle, title, 5);
+        oneLine(kTitleCaption, m_rcTitle, 5, title, 0, 0, [&] { return title; });
         frame(0);
     }
     auto whiteBox = [&](const QRect& section) {
@@ -475,30 +597,47 @@ void CThumbCell::Paint(QPainter& p, const QPoint& origin) const
         p.setClipRect(inner);
         p.setPen(Qt::black);
         p.setFont(font);
-        const QFontMetrics fm(font);
-        int y = inner.top();
-        for (const QString& line : item.Comment.split(u'\n')) {
+        Caption& cache = m_commentCaption;
+        if (cache.key != item.Comment || cache.width != inner.width() || cache.font != font) {
             // Only whole lines that fit are drawn.
-            if (y + fm.height() > inner.bottom() + 1)
-                break;
-            QString l = line;
-            if (l.endsWith(u'\r'))
-                l.chop(1);
-            p.drawText(QRect(inner.left(), y, inner.width(), fm.height()), Qt::AlignLeft | Qt::TextSingleLine,
-                fm.elidedText(l, Qt::ElideRight, inner.width()));
-            y += fm.height();
+            const QFontMetrics fm(font);
+            cache.key = item.Comment;
+            cache.width = inner.width();
+            cache.font = font;
+            // The line height of the font the lines were cut for.
+            cache.keyNumber = fm.height();
+            m_commentLines.clear();
+            int y = inner.top();
+            for (const QString& line : item.Comment.split(u'\n')) {
+                if (y + fm.height() > inner.bottom() + 1)
+                    break;
+                QString l = line;
+                if (l.endsWith(u'\r'))
+                    l.chop(1);
+                m_commentLines.append(fm.elidedText(l, Qt::ElideRight, inner.width()));
+                y += fm.height();
+            }
+        }
+        const int lineHeight = int(cache.keyNumber);
+        int y = inner.top();
+        for (const QString& line : std::as_const(m_commentLines)) {
+            p.drawText(
+                QRect(inner.left(), y, inner.width(), lineHeight), Qt::AlignLeft | Qt::TextSingleLine, line);
+            y += lineHeight;
         }
         p.restore();
         frame(2);
     }
     if (!m_rcDate.isEmpty()) {
         p.fillRect(m_rcDate.translated(origin), background);
-        oneLine(m_rcDate, DateText(item.ItemDateTime, s.KankyoShowDateTimeMode), 1);
+        const int mode = s.KankyoShowDateTimeMode;
+        oneLine(kDateCaption, m_rcDate, 1, QString(), item.ItemDateTime.m_dt,
+            mode * 8 + int(item.ItemDateTime.GetStatus()), [&] { return DateText(item.ItemDateTime, mode); });
         frame(3);
     }
     if (!m_rcSize.isEmpty()) {
         p.fillRect(m_rcSize.translated(origin), background);
-        oneLine(m_rcSize, m_strSize, 1);
+        oneLine(kSizeCaption, m_rcSize, 1, m_strSize, 0, 0, [&] { return m_strSize; });
         frame(4);
     }
     if (!m_rcTags.isEmpty()) {

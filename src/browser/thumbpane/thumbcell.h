@@ -6,10 +6,13 @@
 // stale, just after the first paint that needed it, never during a paint.
 #include "browser/thumbpane/thumbimage.h"
 
+#include <QFont>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 class CDataThumbWnd;
 class QPainter;
@@ -85,10 +88,15 @@ public:
     // pixel size. After an eviction only the picture is read again.
     void Fetch();
     bool NeedsFetch() const;
+    // The same for the cells that came into sight together: their thumbnail
+    // rows and text marks are read in one go, not a query per cell.
+    static void FetchTogether(const std::vector<CThumbCell*>& cells);
 
     // -1 not known yet, else whether the picture has a text row.
     int HasText() const { return m_nHasText; }
     void ForgetHasText() { m_nHasText = -1; }
+    // The captions are cut to their sections' widths again at the next paint.
+    void ForgetCaptions();
     // The pixel-size caption ("－" while not known or not a picture).
     QString SizeText() const { return m_strSize; }
     const CThumbImage& Image() const { return m_Image; }
@@ -106,9 +114,30 @@ public:
     int m_nLastPressIndex = -1;
 
 private:
-    void FetchPicture(bool checkFile);
+    struct Rows;
+    void Fetch(Rows* rows);
+    void FetchPicture(bool checkFile, const Rows* rows);
+    bool NeedsPicture() const;
+    bool NeedsTextMark() const;
+    // A caption as last drawn, cut to its section: cutting and measuring the
+    // same text again at every paint showed in the scroll's profile. The key is
+    // what the text was made of, so that no text is built while it holds.
+    struct Caption {
+        QString key;
+        double keyNumber = 0;
+        int keyFlag = -1;
+        int width = -1;
+        QFont font;
+        QString text;
+    };
+    enum CaptionSlot { kTitleCaption, kDateCaption, kSizeCaption, kCaptionSlots };
+    // The caption of the slot for the key, cut to width in font; make builds
+    // the whole text.
+    template <class Make>
+    const QString& CaptionText(CaptionSlot slot, const QString& key, double keyNumber, int keyFlag,
+        const QFont& font, int width, Make&& make) const;
     QString ResolveFileForPicture(bool* resolved) const;
-    void ResolveSize();
+    void ResolveSize(Rows* rows);
 
     CDataThumbWnd* m_pane;
     CThumbImage m_Image;
@@ -129,4 +158,8 @@ private:
     // The file checks of the assignment ran (the picture may have been dropped
     // since to save memory).
     bool m_bChecked = false;
+    mutable Caption m_captions[kCaptionSlots];
+    // The comment's lines as last drawn, each cut to the box.
+    mutable Caption m_commentCaption;
+    mutable QStringList m_commentLines;
 };

@@ -1,7 +1,10 @@
 #include "browser/datapane/folderfixture.h"
 #include "platform/imaging/leadex.h"
+#include "shell/mainframe/paintgradient.h"
 
 #include <QFile>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -111,6 +114,106 @@ TEST_F(ThumbCellTest, PicturesFitTheBoxOfEachMode)
     for (const Case& c : cases)
         EXPECT_EQ(FitThumbToBox(c.w, c.h, ThumbPictureBox(c.mode)), c.fitted) << c.mode << " " << c.w;
     EXPECT_EQ(FitThumbToBox(0, 50, ThumbPictureBox(DM_MEDIUM)), QSize());
+}
+
+// The cells of a page come into sight together and read their rows in one go:
+// each still shows its own picture, its text mark and, without a row, the icon
+// of its file's type; a stack shows the page it is turned to.
+TEST_F(ThumbCellTest, APageReadTogetherShowsEachCellsOwnRow)
+{
+    std::vector<ItemData> items = AddPictureRows(24);
+    const qint32 noRow = items[4].ItemNo;
+    ASSERT_TRUE(db().DeleteThumbnail(noRow));
+    const std::set<qint32> texts{items[2].ItemNo, items[9].ItemNo};
+    for (const qint32 no : texts)
+        ASSERT_TRUE(db().SetItemText({no, COleDateTime(2024, 1, 2, 3, 4, 5), QStringLiteral("メモ")}));
+    ItemData stack;
+    stack.FolderNo = m_root.FolderNo;
+    stack.Title = QStringLiteral("束");
+    const qint32 pages[]{items[6].ItemNo, items[7].ItemNo};
+    ASSERT_TRUE(db().MakeStack(pages, 2, stack)) << qPrintable(db().m_strError);
+    // The colour each item's stored picture was made with (the stack: its first page).
+    std::map<qint32, QColor> colours;
+    for (int i = 0; i < int(items.size()); ++i)
+        colours[items[size_t(i)].ItemNo] = QColor::fromHsv(i * 29 % 360, 160, 200);
+    colours[stack.ItemNo] = colours[items[6].ItemNo];
+
+    m_view->RedisplayItems(m_root);
+    thumbs().viewport()->repaint();
+    ASSERT_TRUE(thumbs().HasPendingFetch());
+    thumbs().FetchPending();
+    thumbs().viewport()->repaint();
+    EXPECT_FALSE(thumbs().HasPendingFetch()) << "every cell in sight fetched at once";
+
+    int checked = 0;
+    const QRect sight = thumbs().viewport()->rect().translated(thumbs().ScrollOffset());
+    for (const int i : thumbs().SpatialIndex().Query(sight)) {
+        const CThumbCell& cell = *thumbs().Cell(i);
+        const qint32 no = cell.ItemNo();
+        SCOPED_TRACE(no);
+        ASSERT_TRUE(cell.Image().HasContent());
+        EXPECT_EQ(cell.HasText(), texts.count(no) ? 1 : 0);
+        if (no == noRow) {
+            EXPECT_TRUE(cell.Image().IsTypeIcon());
+            continue;
+        }
+        ASSERT_FALSE(cell.Image().IsTypeIcon());
+        const QImage& picture = cell.Image().Picture();
+        const QColor centre = picture.pixelColor(picture.rect().center());
+        EXPECT_NEAR(centre.red(), colours[no].red(), 12);
+        EXPECT_NEAR(centre.green(), colours[no].green(), 12);
+        EXPECT_NEAR(centre.blue(), colours[no].blue(), 12);
+        ++checked;
+    }
+    EXPECT_GE(checked, 10) << "a page of cells";
+}
+
+// A caption is cut to its section once and drawn from then on as the plain
+// text drawing cuts and draws it; a new title (told by the item list), a new
+// caption font and a text mark are drawn at the next paint.
+TEST_F(ThumbCellTest, CaptionsAsDrawnFollowTitleFontAndMark)
+{
+    const std::vector<ItemData> items = AddPictureRows(1);
+    Show(m_root);
+    ASSERT_EQ(thumbs().CellCount(), 1);
+    const CThumbCell& cell = *thumbs().Cell(0);
+    const QColor pen = ColorFromRef(unsigned(m_frame->Settings().KankyoColorTitleColor));
+
+    // The title section inside its edges, as drawn and as the plain drawing makes it.
+    auto check = [&](const QString& title) {
+        const QImage drawn = Render(cell);
+        const QRect title_ = cell.TitleRect();
+        const QRect inner(2, 2, title_.width() - 4, title_.height() - 2);
+        QImage expected = drawn.copy();
+        {
+            QPainter p(&expected);
+            p.fillRect(inner, drawn.pixelColor(2, 2));
+            const QFont& font = cell.HasText() == 1 ? thumbs().UnderlinedFont() : thumbs().NormalFont();
+            const QRect r = title_.adjusted(2, 5, 0, 0);
+            p.setPen(pen);
+            p.setFont(font);
+            p.drawText(r, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+                QFontMetrics(font).elidedText(title, Qt::ElideRight, r.width()));
+        }
+        EXPECT_EQ(drawn.copy(inner), expected.copy(inner)) << qPrintable(title);
+    };
+    check(QStringLiteral("p00"));
+    check(QStringLiteral("p00")); // drawn again from what was cut
+
+    g_ItemArray.GetAt(0)->Item.Title = QStringLiteral("とても長い題名の写真がここに入ります_0001");
+    g_ItemArray.EntryChanged(0, {Qt::DisplayRole});
+    check(QStringLiteral("とても長い題名の写真がここに入ります_0001"));
+
+    thumbs().SetCaptionFonts(120);
+    check(QStringLiteral("とても長い題名の写真がここに入ります_0001"));
+
+    ASSERT_TRUE(
+        db().SetItemText({items[0].ItemNo, COleDateTime(2024, 1, 2, 3, 4, 5), QStringLiteral("メモ")}));
+    g_ItemArray.EntryChanged(0, {CItemPtrArray::CommentRole});
+    thumbs().viewport()->repaint();
+    thumbs().FetchPending();
+    ASSERT_EQ(cell.HasText(), 1);
+    check(QStringLiteral("とても長い題名の写真がここに入ります_0001"));
 }
 
 // A thumbnail found stale, at a reload or at a cell's first paint, is made
