@@ -21,6 +21,7 @@
 #include "reference/plainthumbmodel.h"
 #include "shell/mainframe/mainframe.h"
 #include "store/db/albumdbfiles.h"
+#include "store/db/cellrows.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/system/userfolders.h"
 
@@ -38,8 +39,11 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
@@ -131,6 +135,12 @@ struct Display {
         pane->resize(1280 + frameWidth, 800 + frameWidth);
         pane->show();
         QApplication::processEvents();
+        // The offscreen screen is smaller than that: the window shown first gets
+        // a size of the screen's choosing, and keeps the size given after.
+        pane->resize(1280 + frameWidth, 800 + frameWidth);
+        QApplication::processEvents();
+        if (pane->ThumbWnd()->viewport()->height() < 800)
+            qFatal("the pane is not at its size");
     }
     ~Display()
     {
@@ -257,11 +267,25 @@ void BM_RedisplayToFirstPaint(benchmark::State& state)
 }
 BENCHMARK(BM_RedisplayToFirstPaint)->Unit(benchmark::kMillisecond);
 
+// The cells of one page of the pane at its benchmark size: the thumbnails the
+// view reads together when a page comes into sight.
+int CellsPerPage(Display& d)
+{
+    d.thumbs().verticalScrollBar()->setValue(0);
+    const QRect sight = d.thumbs().viewport()->rect();
+    return std::max<int>(1, int(d.thumbs().SpatialIndex().Query(sight).size()));
+}
+
+// The folder's rows as the browser reads them to draw every cell: the listing,
+// then the thumbnail rows of the pictures one page of cells at a time (as the
+// view reads those that come into sight together) and the shown page of each
+// stack on its own.
 void BM_ListingWithThumbnailBytes(benchmark::State& state)
 {
     Display& d = FolderDisplay();
     d.activate(d.root);
     CdbDatabase& db = d.db();
+    const int perPage = CellsPerPage(d);
     QElapsedTimer timer;
     double total = 0;
     int rows = 0;
@@ -270,6 +294,7 @@ void BM_ListingWithThumbnailBytes(benchmark::State& state)
         rows = 0;
         if (!db.FirstFolderView(d.root.FolderNo))
             Fatal(db, "FirstFolderView");
+        std::vector<ItemData> entries;
         for (;;) {
             ItemData item, page;
             ThumbData thumb, pageThumb;
@@ -280,15 +305,33 @@ void BM_ListingWithThumbnailBytes(benchmark::State& state)
             if (end)
                 break;
             ++rows;
-            bool found = false;
-            if (!db.GetThumbnail(thumb, found))
-                Fatal(db, "GetThumbnail");
-            benchmark::DoNotOptimize(thumb.ThumbData.size());
+            entries.push_back(std::move(item));
         }
         (void)db.EndView(); // a read cursor
+        for (size_t from = 0; from < entries.size(); from += size_t(perPage)) {
+            QList<qint32> pictures;
+            for (size_t i = from; i < std::min(entries.size(), from + size_t(perPage)); ++i) {
+                const ItemData& item = entries[i];
+                if (item.ItemType != IT_STACK) {
+                    pictures.append(item.ItemNo);
+                    continue;
+                }
+                ItemData page;
+                ThumbData thumb;
+                bool found = false;
+                if (!db.GetStackPageThumb(item.ItemNo, item.PageNo, page, thumb, found))
+                    Fatal(db, "GetStackPageThumb");
+                benchmark::DoNotOptimize(thumb.ThumbData.size());
+            }
+            QList<ThumbData> thumbs;
+            if (!ReadThumbnails(db, pictures, thumbs))
+                Fatal(db, "ReadThumbnails");
+            benchmark::DoNotOptimize(thumbs.data());
+        }
         total += double(timer.nsecsElapsed()) / 1e9;
     }
     state.counters["entries"] = rows;
+    state.counters["cells_per_page"] = perPage;
     Record(state, "listing", total);
 }
 BENCHMARK(BM_ListingWithThumbnailBytes)->Unit(benchmark::kMillisecond);
@@ -638,6 +681,10 @@ long ResidentKiB()
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The captions' dates in the program's own time zone, whatever the machine
+    // is set to, so that runs on different machines draw the same texts.
+    setenv("TZ", "JST-9", 1);
+    tzset();
     QApplication app(argc, argv);
     g_ProgramDir
         = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
