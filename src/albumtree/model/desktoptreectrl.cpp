@@ -10,12 +10,17 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
 #include "store/files/filekind.h"
+#include "store/sidefiles/sidefolderrule.h"
 #include "store/system/userfolders.h"
 
 #include <QFile>
 #include <QHeaderView>
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -118,6 +123,82 @@ bool countsSubfolders(const QByteArray& folder)
     return type == kExt || type == kXfs || type == kTmpfs;
 }
 
+// An open folder read with its entries' own types, so that a sub-folder is told
+// from a file without asking for each entry by path; only an entry whose type
+// the file system leaves open is asked about, relative to the open folder.
+class FolderScan
+{
+public:
+    explicit FolderScan(const QString& folder)
+        : m_dir(::opendir(QFile::encodeName(folder).constData()))
+    {
+    }
+    // A sub-folder of an open folder; a link is never entered.
+    FolderScan(int parentFd, const char* name)
+    {
+        const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 && !(m_dir = ::fdopendir(fd)))
+            ::close(fd);
+    }
+    ~FolderScan()
+    {
+        if (m_dir)
+            ::closedir(m_dir);
+    }
+    FolderScan(const FolderScan&) = delete;
+    FolderScan& operator=(const FolderScan&) = delete;
+
+    bool isOpen() const { return m_dir != nullptr; }
+    int fd() const { return ::dirfd(m_dir); }
+    // The next entry that is a folder and no link, "." and ".." left out; null
+    // at the end.
+    const char* nextFolder()
+    {
+        while (const dirent* entry = ::readdir(m_dir)) {
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            if (entry->d_type == DT_DIR)
+                return name;
+            if (entry->d_type != DT_UNKNOWN)
+                continue;
+            struct stat st {
+            };
+            if (::fstatat(fd(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+                return name;
+        }
+        return nullptr;
+    }
+
+private:
+    DIR* m_dir = nullptr;
+};
+
+// Whether a sub-folder of the folder (ending in "/") is one the tree shows: a
+// plain name, and for a local album nothing of the program's or the system's.
+bool isShownSubfolder(int albumKind, const QString& folder, const QString& name)
+{
+    return IsItemCandidate(name, true)
+        && !(albumKind == NK_LOCAL_ALBUM && isHiddenLocation(ClassifyFolderLocation(folder + name)));
+}
+
+// The sub-folders of a disk folder that the tree shows, in the order the file
+// system gives; links are left out, so that the tree stays inside the album.
+// false when the folder cannot be read.
+bool listShownSubfolders(int albumKind, const QString& folder, QStringList* names)
+{
+    FolderScan scan(folder);
+    if (!scan.isOpen())
+        return false;
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    while (const char* entry = scan.nextFolder()) {
+        const QString name = QFile::decodeName(entry);
+        if (isShownSubfolder(albumKind, prefix, name))
+            names->append(name);
+    }
+    return true;
+}
+
 // Whether a folder can hold a sub-folder, from its own entry alone: false only
 // when its link count says none on a file system that keeps it; an entry that
 // cannot be read leaves it to the listing.
@@ -129,57 +210,63 @@ bool mayHoldSubfolders(const QString& folder)
     return !countsSubfolders(name) || ::stat(name.constData(), &st) != 0 || st.st_nlink != 2;
 }
 
-// The local sub-folders of a disk folder that the tree shows.
-bool listShownSubfolders(int albumKind, const QString& folder, QStringList* names)
-{
-    QStringList all;
-    if (!ListWalkableSubfolders(folder, &all))
-        return false;
-    for (const QString& name : std::as_const(all)) {
-        if (albumKind == NK_LOCAL_ALBUM
-            && isHiddenLocation(ClassifyFolderLocation(folder + QLatin1Char('/') + name)))
-            continue;
-        names->append(name);
-    }
-    return true;
-}
-
-// For the sub-folders of one folder, whether each can hold a shown sub-folder
-// (its expand button): the parent's file system is asked once, each child's
-// entry once, and only a child whose count leaves it open is listed.
-class SubfolderProbe
+// One folder's shown sub-folders, read in one pass, with for each whether it
+// holds a shown sub-folder of its own (its expand button). The file system is
+// asked once whether its link counts tell; then a child's own entry is asked
+// once, relative to the open folder, and only a child whose count leaves it
+// open is looked into, up to its first shown sub-folder.
+class FolderLevel
 {
 public:
-    SubfolderProbe(int albumKind, const QString& parent)
-        : m_albumKind(albumKind)
-        , m_parent(parent + QLatin1Char('/'))
+    struct Child {
+        QString name;
+        bool hasSubfolders = false;
+    };
+
+    // false when the folder cannot be read.
+    bool read(int albumKind, const QString& folder)
     {
-        const QByteArray name = QFile::encodeName(parent);
-        struct stat st {
+        FolderScan scan(folder);
+        if (!scan.isOpen())
+            return false;
+        const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+        struct stat own {
         };
-        m_counts = countsSubfolders(name) && ::stat(name.constData(), &st) == 0;
-        m_device = m_counts ? st.st_dev : 0;
+        const bool counts = countsSubfolders(QFile::encodeName(folder)) && ::fstat(scan.fd(), &own) == 0;
+        while (const char* entry = scan.nextFolder()) {
+            Child child;
+            child.name = QFile::decodeName(entry);
+            if (!isShownSubfolder(albumKind, prefix, child.name))
+                continue;
+            child.hasSubfolders = holdsShown(albumKind, scan.fd(), entry, counts ? own.st_dev : 0, counts,
+                prefix + child.name + QLatin1Char('/'));
+            children.append(child);
+        }
+        return true;
     }
-    bool hasShownSubfolders(const QString& child) const
+
+    QList<Child> children;
+
+private:
+    static bool holdsShown(
+        int albumKind, int parentFd, const char* entry, dev_t device, bool counts, const QString& path)
     {
-        const QString path = m_parent + child;
         struct stat st {
         };
-        if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        if (::fstatat(parentFd, entry, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
             return false; // gone meanwhile: nothing to expand
         // A folder mounted there is another file system: its own count is not
         // to be trusted.
-        if (m_counts && st.st_dev == m_device && st.st_nlink == 2)
+        if (counts && st.st_dev == device && st.st_nlink == 2)
             return false;
-        QStringList names;
-        return listShownSubfolders(m_albumKind, path, &names) && !names.isEmpty();
+        FolderScan inner(parentFd, entry);
+        if (!inner.isOpen())
+            return false;
+        while (const char* name = inner.nextFolder())
+            if (isShownSubfolder(albumKind, path, QFile::decodeName(name)))
+                return true;
+        return false;
     }
-
-private:
-    int m_albumKind;
-    QString m_parent;
-    bool m_counts = false;
-    dev_t m_device = 0;
 };
 
 } // namespace
@@ -303,6 +390,19 @@ QTreeWidgetItem* CDesktopTreeCtrl::InsertNode(QTreeWidgetItem* parent, const QSt
             if (topLevelItem(i)->text(0) == text)
                 return topLevelItem(i);
     }
+    QTreeWidgetItem* item = makeNode(text, imageKind, colour, data);
+    if (!parent) {
+        addTopLevelItem(item);
+        return item;
+    }
+    parent->insertChild(at, item);
+    return item;
+}
+
+QTreeWidgetItem* CDesktopTreeCtrl::makeNode(const QString& text, int imageKind, int colour, quint32 data)
+{
+    if (CNodeImages::ImageIndex(imageKind, colour, false) < 0)
+        return nullptr;
     const TreeNode handle = m_nextHandle++;
     auto* item = new NodeItem(*this, text, handle);
     item->setData(0, DataRole, data);
@@ -310,11 +410,6 @@ QTreeWidgetItem* CDesktopTreeCtrl::InsertNode(QTreeWidgetItem* parent, const QSt
     item->setData(0, HandleRole, QVariant::fromValue(handle));
     m_nodes.insert(handle, item);
     SetNodeChildren(item, false);
-    if (!parent) {
-        addTopLevelItem(item);
-        return item;
-    }
-    parent->insertChild(at, item);
     return item;
 }
 
@@ -697,34 +792,72 @@ int CDesktopTreeCtrl::ExpandFolderNode(QTreeWidgetItem* item)
 
 int CDesktopTreeCtrl::expandLocal(QTreeWidgetItem* item, const NodeInfo& info)
 {
+    // A look that finds every folder registered writes nothing, so another
+    // album's database is first only read; it is opened fully (its connection
+    // row, its flushes) only when there are folders to register.
     CDesktopDBAccess access;
-    if (access.Open(info.albumKind, info.number) != 0)
+    bool reading = access.OpenForReading(info.albumKind, info.number) == 0;
+    if (!reading && access.Open(info.albumKind, info.number) != 0)
         return -4;
     const QString folder = JoinAlbumPath(info.albumDir, info.subPath);
-    QStringList names;
-    if (folder.isEmpty() || !listShownSubfolders(info.albumKind, folder, &names))
+    FolderLevel level;
+    if (folder.isEmpty() || !level.read(info.albumKind, folder))
         return -3;
     const int folderKind = SubfolderKind(info.albumKind);
-    QList<FolderData> rows(names.size());
+    const qsizetype count = level.children.size();
+    QList<FolderData> rows(count);
     QList<FolderData*> pointers;
-    for (int i = 0; i < names.size(); ++i) {
-        rows[i].Path = joinSub(info.subPath, names[i]);
+    pointers.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        rows[i].Path = joinSub(info.subPath, level.children[i].name);
         rows[i].Kind = folderKind;
         rows[i].DesktopNo = info.number;
         pointers.append(&rows[i]);
     }
-    if (g_DesktopManager.SyncFolderList(access.GetDatabase(), pointers, false))
+    if (reading) {
+        const bool unread = g_DesktopManager.SyncFolderList(access.GetDatabase(), pointers, true);
+        if (unread || std::any_of(rows.cbegin(), rows.cend(), [](const FolderData& row) {
+                return row.FolderNo == -1;
+            })) {
+            reading = false;
+            access.Close();
+            if (access.Open(info.albumKind, info.number) != 0)
+                return -4;
+        }
+    }
+    if (!reading && g_DesktopManager.SyncFolderList(access.GetDatabase(), pointers, false))
         return -5;
+    const int imageKind = info.albumKind == NK_LOCAL_ALBUM ? 3 : 6;
     int added = 0;
-    const SubfolderProbe probe(info.albumKind, folder);
-    for (int i = 0; i < names.size(); ++i) {
-        const int colour = rows[i].FolderNo == -1 ? 0 : FolderColorFromFlags(rows[i].ExtFlag);
-        QTreeWidgetItem* child = InsertNode(
-            item, names[i], info.albumKind == NK_LOCAL_ALBUM ? 3 : 6, colour, quint32(folderKind), false);
-        if (!child)
-            continue;
-        ++added;
-        SetNodeChildren(child, probe.hasShownSubfolders(names[i]));
+    if (item->childCount() == 0) {
+        // A node read for the first time: its children are made whole, sorted,
+        // and go in at once, so that the view takes one insertion instead of a
+        // thousand.
+        QList<QTreeWidgetItem*> made;
+        made.reserve(count);
+        for (qsizetype i = 0; i < count; ++i) {
+            const int colour = rows[i].FolderNo == -1 ? 0 : FolderColorFromFlags(rows[i].ExtFlag);
+            QTreeWidgetItem* child = makeNode(level.children[i].name, imageKind, colour, quint32(folderKind));
+            if (!child)
+                continue;
+            SetNodeChildren(child, level.children[i].hasSubfolders);
+            made.append(child);
+        }
+        std::sort(made.begin(), made.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+            return sortsBefore(a->text(0), b->text(0));
+        });
+        item->addChildren(made);
+        added = int(made.size());
+    } else {
+        for (qsizetype i = 0; i < count; ++i) {
+            const int colour = rows[i].FolderNo == -1 ? 0 : FolderColorFromFlags(rows[i].ExtFlag);
+            QTreeWidgetItem* child
+                = InsertNode(item, level.children[i].name, imageKind, colour, quint32(folderKind), false);
+            if (!child)
+                continue;
+            ++added;
+            SetNodeChildren(child, level.children[i].hasSubfolders);
+        }
     }
     SetNodeChildren(item, added > 0);
     return 0;

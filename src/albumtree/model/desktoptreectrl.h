@@ -273,6 +273,8 @@ private:
     void forget(TreeNode handle);
     QList<QTreeWidgetItem*> visibleNodes() const;
     int albumColour(int kind, int number, const DesktopEntry& entry) const;
+    // A node that belongs to no parent yet; null for an image kind outside 1 to 11.
+    QTreeWidgetItem* makeNode(const QString& text, int imageKind, int colour, quint32 data);
     int expandLocal(QTreeWidgetItem* item, const NodeInfo& info);
     int expandRemovable(QTreeWidgetItem* item, const NodeInfo& info);
     void selectNode(QTreeWidgetItem* item);

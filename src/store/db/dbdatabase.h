@@ -77,8 +77,16 @@ public:
     // quiet: no text for missing files.
     [[nodiscard]] bool OpenDatabase(
         const QString& userName, const QString& localPath, const QString& path, bool quiet);
+    // Opens the album database at path only to read it: shared, without the
+    // connection row and without holding the file, for a look at the rows of an
+    // album that is not the current one. No message, repair or upgrade: false
+    // (closed) whenever the file is not one the full open would take as it is
+    // (missing, marked damaged, an older version, a journal or log left to fold
+    // in, held by another connection), and the caller opens it fully instead.
+    [[nodiscard]] bool OpenForReading(const QString& path);
     // Removes this user's lock and connection rows and closes the database. The
     // database is closed in any case; false when a row could not be removed.
+    // A database opened only to read is closed as it is.
     [[nodiscard]] bool CloseDatabase();
     // Whether the last failure's text is the engine's full-disk one.
     [[nodiscard]] bool LastErrorIsDiskFull() const;

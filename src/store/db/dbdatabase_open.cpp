@@ -448,12 +448,43 @@ bool CdbDatabase::ReleaseItemLocks()
     });
 }
 
+bool CdbDatabase::OpenForReading(const QString& path)
+{
+    if (IsOpen() || path.isEmpty() || !QFileInfo(path).isFile() || CDaoDatabase::IsMarkedDamaged(path))
+        return false;
+    // A journal or a log beside the file is work only a writing open may finish.
+    for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal")})
+        if (QFileInfo::exists(path + suffix))
+            return false;
+    bool ok = false;
+    try {
+        Open(path, false, true, connectString());
+        CdbSysEnv env(this);
+        env.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM SysEnv"), dbReadOnly);
+        ok = !env.IsEOF() && env.m_DatabaseVersion == 3;
+        env.Close();
+    } catch (const CDaoException& e) {
+        m_strError = e.m_strDescription;
+    } catch (const CMemoryException&) {
+        m_strError = kDbErrMemory;
+    }
+    if (!ok) {
+        Close();
+        return false;
+    }
+    m_strPath = path;
+    m_strLocalPath.clear();
+    m_nUserID = 0;
+    createCursors();
+    return true;
+}
+
 bool CdbDatabase::CloseDatabase()
 {
     // Nothing to remove from a database that is not open (an open that failed
-    // before it got that far).
+    // before it got that far), nor from one opened only to read.
     bool removed = true;
-    if (IsOpen()) {
+    if (IsOpen() && CanUpdate()) {
         removed = ReleaseAllLocks();
         removed = Guarded([&] {
             Execute(QStringLiteral("DELETE FROM Connection WHERE UserName = ?"), {COleVariant(m_strUserName)},

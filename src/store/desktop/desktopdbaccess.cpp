@@ -14,18 +14,46 @@ CDesktopDBAccess::~CDesktopDBAccess()
     Close();
 }
 
+namespace {
+
+// The current album by its group: while the calendar shows one of its days it
+// is current under its calendar-day kind, and a second open of its file would
+// fail on the first one's lock.
+bool isCurrentAlbum(int kind, int number)
+{
+    int curKind = 0;
+    int curNo = 0;
+    g_DesktopManager.GetCurrentDesktop(&curKind, &curNo);
+    return (kind & NK_GROUP_MASK) != 0 && (kind & NK_GROUP_MASK) == (curKind & NK_GROUP_MASK)
+        && number == curNo && curNo != 0 && g_DesktopManager.m_db.IsOpen();
+}
+
+} // namespace
+
+int CDesktopDBAccess::OpenForReading(int kind, int number)
+{
+    Close();
+    if (isCurrentAlbum(kind, number)) {
+        m_pDb = &g_DesktopManager.m_db;
+        m_bOwned = false;
+        return 0;
+    }
+    const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(kind, number);
+    if (!entry || !IsPlainFileName(entry->LocalDBName))
+        return -1;
+    auto db = std::make_unique<CdbDatabase>();
+    if (!db->OpenForReading(entry->Path))
+        return -1;
+    m_pDb = db.release();
+    m_bOwned = true;
+    return 0;
+}
+
 int CDesktopDBAccess::Open(int kind, int number)
 {
     Close();
 
-    int curKind = 0;
-    int curNo = 0;
-    g_DesktopManager.GetCurrentDesktop(&curKind, &curNo);
-    // The current album by its group: while the calendar shows one of its days
-    // it is current under its calendar-day kind, and a second open of its file
-    // would fail on the first one's lock.
-    if ((kind & NK_GROUP_MASK) != 0 && (kind & NK_GROUP_MASK) == (curKind & NK_GROUP_MASK) && number == curNo
-        && curNo != 0 && g_DesktopManager.m_db.IsOpen()) {
+    if (isCurrentAlbum(kind, number)) {
         m_pDb = &g_DesktopManager.m_db;
         m_bOwned = false;
         return 0;

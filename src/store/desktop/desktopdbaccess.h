@@ -22,6 +22,11 @@ public:
     // album whose folder is gone, database files that cannot be made, or an open
     // that failed after its own messages).
     int Open(int kind, int number);
+    // Open for a look that writes nothing: the current album is borrowed as by
+    // Open, any other is opened only to read (see CdbDatabase::OpenForReading),
+    // without its connection row or any flush. -1 where only Open would do;
+    // the caller then uses Open.
+    int OpenForReading(int kind, int number);
     // Closes and deletes a database opened here; forgets a borrowed one.
     void Close();
     CdbDatabase* GetDatabase() const { return m_pDb; }

@@ -9,6 +9,7 @@
 // (albumpaths.h), since the rows may come from another medium or a backup.
 #include "platform/fs/volumes.h"
 #include "platform/ui/messagebox.h"
+#include "store/db/batchtransaction.h"
 #include "store/desktop/albumpaths.h"
 #include "store/desktop/desktopdbaccess.h"
 #include "store/desktop/desktopmanager.h"
@@ -17,6 +18,7 @@
 #include "store/system/mbstring.h"
 
 #include <QHash>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -148,6 +150,11 @@ bool CDesktopManager::SyncFolderList(CdbDatabase* db, const QList<FolderData*>& 
     (void)db->EndFolder(); // closing the walk; nothing depends on it
 
     bool failed = false;
+    // The new rows go in under one transaction: a commit per row costs a flush
+    // or more each, which made the first look into a folder of a thousand
+    // folders take seconds. A row that cannot be added still fails alone.
+    std::optional<CBatchTransaction> batch;
+    std::vector<FolderData*> added;
     for (FolderData* node : nodes) {
         if (!node)
             continue;
@@ -157,15 +164,32 @@ bool CDesktopManager::SyncFolderList(CdbDatabase* db, const QList<FolderData*>& 
         } else if (noRegister) {
             node->FolderNo = -1;
         } else {
-            FolderData added;
-            added.AssignRow(*node);
-            if (db->AddFolder(added)) {
-                node->AssignRow(added);
+            if (!batch)
+                batch.emplace(*db); // not begun: each row commits on its own, as before
+            FolderData row;
+            row.AssignRow(*node);
+            if (db->AddFolder(row)) {
+                node->AssignRow(row);
+                added.push_back(node);
             } else {
                 node->FolderNo = -1;
                 failed = true;
+                if (batch->open() && !batch->alive()) {
+                    // The engine ended the transaction: the rows added before
+                    // are gone with it, and the next one starts another.
+                    for (FolderData* gone : added)
+                        gone->FolderNo = -1;
+                    added.clear();
+                    batch.reset();
+                }
             }
         }
+    }
+    if (batch && batch->open() && !batch->commit()) {
+        // None of the batch's rows was kept.
+        for (FolderData* node : added)
+            node->FolderNo = -1;
+        failed = true;
     }
     return failed;
 }

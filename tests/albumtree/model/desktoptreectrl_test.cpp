@@ -2,9 +2,13 @@
 // expansion, nodes kept in step with the disk, removable albums with and without
 // their medium, and the new-folder numbering.
 #include "albumtree/treeviewtest.h"
+#include "platform/dao/daoworkspace.h"
+#include "store/db/dbdatabase.h"
 #include "store/desktop/desktopdbaccess.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <sqlite3.h>
 
 namespace {
 
@@ -113,6 +117,87 @@ TEST_F(DesktopTreeTest, ExpandingReadsThatFolderAloneAndCaseMakesTwoFolders)
     // A name with no folder: nothing more is selected.
     EXPECT_EQ(m_tree->SelectFolderByPath(albumDir(QStringLiteral("Photos/TRIP"))), 1);
     EXPECT_EQ(selection().Path, QStringLiteral("Trip/Day1"));
+}
+
+TEST_F(DesktopTreeTest, ExpandButtonsFollowWhatEachFolderHoldsAndARegisteredLevelIsOnlyRead)
+{
+    const int album = addLocalAlbum(albumDir(QStringLiteral("Photos")));
+    const QString photos = albumDir(QStringLiteral("Photos/"));
+    for (const char* sub : {"inner/deep", "hiddenOnly/.cache", "fileOnly", "linkOnly", "empty"})
+        QDir().mkpath(photos + QLatin1String(sub));
+    QFile file(photos + QStringLiteral("fileOnly/a.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(QFile::link(photos + QStringLiteral("inner"), photos + QStringLiteral("linkOnly/to-inner")));
+    // Neither a link to a folder nor a file is a folder node.
+    ASSERT_TRUE(QFile::link(photos + QStringLiteral("inner"), photos + QStringLiteral("link")));
+    ASSERT_TRUE(QFile::copy(photos + QStringLiteral("fileOnly/a.jpg"), photos + QStringLiteral("pic.jpg")));
+    buildFromProfile();
+    QTreeWidgetItem* node = top(0)->child(0);
+    m_tree->ExpandNode(node);
+    ASSERT_EQ(texts(node),
+        QStringList({QStringLiteral("empty"), QStringLiteral("fileOnly"), QStringLiteral("hiddenOnly"),
+            QStringLiteral("inner"), QStringLiteral("linkOnly")}));
+    for (const auto& [name, button] : {std::pair{"inner", true}, {"hiddenOnly", false}, {"fileOnly", false},
+             {"linkOnly", false}, {"empty", false}})
+        EXPECT_EQ(m_tree->GetNodeChildren(child(node, QLatin1String(name))), button) << name;
+
+    // The album is not the current one: a look that finds every folder
+    // registered leaves its database file as it was.
+    const QString dbPath = photos + QStringLiteral("QF_desktop.mdb");
+    auto digest = [&] {
+        QFile db(dbPath);
+        return db.open(QIODevice::ReadOnly)
+            ? QCryptographicHash::hash(db.readAll(), QCryptographicHash::Sha256)
+            : QByteArray();
+    };
+    m_tree->BuildAlbumTree(false, false);
+    node = top(0)->child(0);
+    const QByteArray before = digest();
+    m_tree->ExpandNode(node);
+    EXPECT_EQ(texts(node).size(), 5);
+    EXPECT_EQ(digest(), before);
+
+    // A folder made meanwhile is registered at the next look.
+    QDir().mkpath(photos + QStringLiteral("later"));
+    m_tree->BuildAlbumTree(false, false);
+    node = top(0)->child(0);
+    m_tree->ExpandNode(node);
+    ASSERT_TRUE(child(node, QStringLiteral("later")));
+    CDesktopDBAccess access;
+    ASSERT_EQ(access.Open(NK_LOCAL_ALBUM, album), 0);
+    FolderData row;
+    row.Path = QStringLiteral("later");
+    EXPECT_TRUE(access.GetDatabase()->GetFolderByPath(row));
+}
+
+TEST_F(DesktopTreeTest, TheFirstLookAtALevelRegistersItsFoldersInOneCommit)
+{
+    const int album = addLocalAlbum(albumDir(QStringLiteral("Photos")));
+    for (int i = 0; i < 30; ++i)
+        QDir().mkpath(albumDir(QStringLiteral("Photos/d%1").arg(i, 2, 10, QLatin1Char('0'))));
+    buildFromProfile();
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, album, false));
+    sqlite3* engine = g_DesktopManager.m_db.EngineHandle();
+    ASSERT_NE(engine, nullptr);
+    int commits = 0;
+    sqlite3_commit_hook(
+        engine,
+        [](void* count) {
+            ++*static_cast<int*>(count);
+            return 0;
+        },
+        &commits);
+    QTreeWidgetItem* node = top(0)->child(0);
+    m_tree->ExpandNode(node);
+    sqlite3_commit_hook(engine, nullptr, nullptr);
+    EXPECT_EQ(node->childCount(), 30);
+    EXPECT_EQ(commits, 1);
+    for (int i = 0; i < 30; ++i) {
+        FolderData row;
+        row.Path = QStringLiteral("d%1").arg(i, 2, 10, QLatin1Char('0'));
+        EXPECT_TRUE(g_DesktopManager.m_db.GetFolderByPath(row)) << qPrintable(row.Path);
+    }
 }
 
 TEST_F(DesktopTreeTest, SyncFolderNodesDropsVanishedFoldersAndAddsNewOnes)
