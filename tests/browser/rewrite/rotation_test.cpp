@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTimer>
 #include <csignal>
 #include <sys/resource.h>
@@ -128,7 +129,11 @@ TEST_F(RotationTest, ACameraPictureTurnsWithEverythingThatDependsOnIt)
 
     Show(m_root);
     SelectOnly(item.ItemNo);
+    QSignalSpy reloads(&g_ItemArray, &QAbstractItemModel::modelReset);
     Rotate(32); // right, 90 degrees
+    // The shown entry takes the turned item's row; the folder is not read again.
+    EXPECT_EQ(reloads.count(), 0);
+    EXPECT_EQ(g_ItemArray.GetAt(IndexOf(item.ItemNo))->Item.TebureLen, -1.0f);
 
     EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
     EXPECT_EQ(FileSize(file), QSize(120, 240));
