@@ -2,10 +2,14 @@
 // they are; 16-bit samples are reduced to 8.
 #include "platform/imaging/codecs_p.h"
 
+#include <QThread>
+#include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <png.h>
+#include <thread>
 #include <vector>
 #include <zlib.h>
 
@@ -14,6 +18,8 @@ namespace orrinda::imaging {
 namespace {
 
 constexpr qint64 kFastDeflatePixels = 512 * 512;
+// Palette pictures larger than this (video frames) are deflated in bands side by side.
+constexpr qint64 kBandedDeflatePixels = 1 << 20;
 
 struct Reader {
     const Bytes* bytes;
@@ -204,6 +210,132 @@ struct EncodeState {
     std::vector<png_color> palette;
 };
 
+// A chunk of a PNG file: length, type, data and the CRC of type and data.
+void appendChunk(QByteArray* out, const char type[4], const uchar* data, qsizetype size)
+{
+    uchar head[8];
+    qToBigEndian<quint32>(quint32(size), head);
+    std::memcpy(head + 4, type, 4);
+    out->append(reinterpret_cast<const char*>(head), 8);
+    out->append(reinterpret_cast<const char*>(data), size);
+    uLong crc = crc32(0L, head + 4, 4);
+    if (size > 0) // a null buffer would start the sum afresh
+        crc = crc32_z(crc, data, z_size_t(size));
+    uchar tail[4];
+    qToBigEndian<quint32>(quint32(crc), tail);
+    out->append(reinterpret_cast<const char*>(tail), 4);
+}
+
+// One band of rows of an 8-bit picture as raw deflate data (each row behind
+// its filter byte 0, "none"), ended by a flush to a byte boundary or, for the
+// last band, by the final block; and the Adler-32 of the band's bytes.
+struct DeflatedBand {
+    QByteArray bytes;
+    uLong adler = 1;
+    z_off_t length = 0;
+    bool ok = false;
+};
+
+void deflateBand(const QImage& image, int y0, int y1, bool last, DeflatedBand* band)
+{
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return;
+    const int w = image.width();
+    std::vector<uchar> row(size_t(w) + 1, 0);
+    band->bytes.resize(qsizetype(deflateBound(&z, uLong(row.size()) * uLong(y1 - y0))) + 64);
+    z.next_out = reinterpret_cast<Bytef*>(band->bytes.data());
+    z.avail_out = uInt(band->bytes.size());
+    bool ok = true;
+    for (int y = y0; y < y1 && ok; ++y) {
+        std::memcpy(row.data() + 1, image.constScanLine(y), size_t(w));
+        band->adler = adler32_z(band->adler, row.data(), row.size());
+        band->length += z_off_t(row.size());
+        z.next_in = row.data();
+        z.avail_in = uInt(row.size());
+        const int flush = y + 1 < y1 ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+        const int rc = deflate(&z, flush);
+        ok = z.avail_in == 0
+            && (rc == Z_OK || rc == Z_BUF_ERROR || (flush == Z_FINISH && rc == Z_STREAM_END));
+        if (flush == Z_FINISH)
+            ok = ok && rc == Z_STREAM_END;
+    }
+    if (y0 == y1 && last)
+        ok = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    band->bytes.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    band->ok = ok;
+}
+
+// An 8-bit palette picture of video-frame size written as PNG with its image
+// data deflated in bands side by side, as one zlib stream: each band ends on a
+// byte boundary and the next starts a fresh block, so the bands join into the
+// stream one deflater would have made, only without matches across a seam.
+// One deflater alone takes longer than the rest of a video thumbnail.
+bool encodeIndexedInBands(const Picture& src, QByteArray* out)
+{
+    const QImage& image = src.image;
+    const int w = image.width(), h = image.height();
+    const int bands = std::clamp(QThread::idealThreadCount(), 1, 4);
+    std::vector<DeflatedBand> parts(static_cast<size_t>(bands));
+    std::vector<std::thread> workers;
+    for (int i = 1; i < bands; ++i)
+        workers.emplace_back([&, i] {
+            deflateBand(image, int(qint64(h) * i / bands), int(qint64(h) * (i + 1) / bands), i + 1 == bands,
+                &parts[size_t(i)]);
+        });
+    deflateBand(image, 0, int(qint64(h) / bands), bands == 1, &parts[0]);
+    for (std::thread& worker : workers)
+        worker.join();
+
+    QByteArray idat;
+    qsizetype total = 6;
+    for (const DeflatedBand& part : parts) {
+        if (!part.ok)
+            return false;
+        total += part.bytes.size();
+    }
+    idat.reserve(total);
+    idat.append(char(0x78)).append(char(0x01)); // deflate, 32K window, fastest level
+    uLong adler = 1;
+    for (const DeflatedBand& part : parts) {
+        idat.append(part.bytes);
+        adler = adler32_combine(adler, part.adler, part.length);
+    }
+    uchar check[4];
+    qToBigEndian<quint32>(quint32(adler), check);
+    idat.append(reinterpret_cast<const char*>(check), 4);
+
+    QByteArray file;
+    file.reserve(idat.size() + 1024);
+    static const char kSignature[8] = {char(0x89), 'P', 'N', 'G', '\r', '\n', char(0x1A), '\n'};
+    file.append(kSignature, 8);
+    uchar ihdr[13];
+    qToBigEndian<quint32>(quint32(w), ihdr);
+    qToBigEndian<quint32>(quint32(h), ihdr + 4);
+    ihdr[8] = 8; // bits per index
+    ihdr[9] = 3; // palette
+    ihdr[10] = ihdr[11] = ihdr[12] = 0; // deflate, adaptive filtering, not interlaced
+    appendChunk(&file, "IHDR", ihdr, 13);
+    std::vector<uchar> plte;
+    for (QRgb c : image.colorTable())
+        plte.insert(plte.end(), {uchar(qRed(c)), uchar(qGreen(c)), uchar(qBlue(c))});
+    if (plte.empty())
+        plte.assign(3, 0);
+    appendChunk(&file, "PLTE", plte.data(), qsizetype(plte.size()));
+    if (src.xres > 0 && src.yres > 0) {
+        uchar phys[9];
+        qToBigEndian<quint32>(quint32(std::lround(src.xres / 0.0254)), phys);
+        qToBigEndian<quint32>(quint32(std::lround(src.yres / 0.0254)), phys + 4);
+        phys[8] = 1; // per metre
+        appendChunk(&file, "pHYs", phys, 9);
+    }
+    appendChunk(&file, "IDAT", reinterpret_cast<const uchar*>(idat.constData()), idat.size());
+    appendChunk(&file, "IEND", nullptr, 0);
+    *out = file;
+    return true;
+}
+
 } // namespace
 
 short PngDecode(const Bytes& bytes, Picture* out)
@@ -244,6 +376,10 @@ short PngEncode(const Picture& picture, QByteArray* out)
         rgb = src.image;
     if (rgb.isNull())
         return kErrNoMemory;
+    if (colorType == PNG_COLOR_TYPE_PALETTE && depth == 8 && rgb.format() == QImage::Format_Indexed8
+        && qint64(rgb.width()) * rgb.height() > kBandedDeflatePixels && rgb.colorCount() <= 256
+        && encodeIndexedInBands(src, out))
+        return kOk;
 
     auto state = std::make_unique<EncodeState>();
     EncodeState* st = state.get();
