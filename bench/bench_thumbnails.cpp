@@ -193,6 +193,14 @@ void BM_VideoThumbnailAgainstGrabPaired(benchmark::State& state)
     item.ItemType = IT_VIDEO;
     item.Ext = QStringLiteral("mpg");
     g_pairs = PairTimes();
+    // Warmed up first: the first grabs of a run start the decoder's threads cold.
+    for (int i = 0; i < 3; ++i) {
+        CVideoFrameGrabber grabber;
+        if (!grabber.Open(f.video) || !grabber.GrabFrame(0)) {
+            state.SkipWithError("no frame");
+            return;
+        }
+    }
     for (auto _ : state) {
         // Which one goes first alternates, so that neither always finds the
         // caches warm.
@@ -229,12 +237,7 @@ void BM_VideoThumbnailAgainstGrabPaired(benchmark::State& state)
     state.counters["ratio_median"] = Median(g_pairs.ratio);
     state.counters["cpu_ratio_median"] = Median(g_pairs.cpuRatio);
 }
-// Warmed up first: the first grabs of a run start the decoder's threads cold.
-BENCHMARK(BM_VideoThumbnailAgainstGrabPaired)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinWarmUpTime(0.5)
-    ->Iterations(40);
+BENCHMARK(BM_VideoThumbnailAgainstGrabPaired)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 
 // Each benchmark's real and CPU time per iteration (the median when repeated),
 // for the ratios.
