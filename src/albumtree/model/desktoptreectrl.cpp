@@ -803,6 +803,10 @@ int CDesktopTreeCtrl::expandLocal(QTreeWidgetItem* item, const NodeInfo& info)
     FolderLevel level;
     if (folder.isEmpty() || !level.read(info.albumKind, folder))
         return -3;
+    // In the siblings' order, by the names at hand rather than by the nodes'
+    // texts, so that the new nodes go in as they are made.
+    std::sort(level.children.begin(), level.children.end(),
+        [](const FolderLevel::Child& a, const FolderLevel::Child& b) { return sortsBefore(a.name, b.name); });
     const int folderKind = SubfolderKind(info.albumKind);
     const qsizetype count = level.children.size();
     QList<FolderData> rows(count);
@@ -830,8 +834,8 @@ int CDesktopTreeCtrl::expandLocal(QTreeWidgetItem* item, const NodeInfo& info)
     const int imageKind = info.albumKind == NK_LOCAL_ALBUM ? 3 : 6;
     int added = 0;
     if (item->childCount() == 0) {
-        // A node read for the first time: its children are made whole, sorted,
-        // and go in at once, so that the view takes one insertion instead of a
+        // A node read for the first time: its children are made whole and go
+        // in at once, so that the view takes one insertion instead of a
         // thousand.
         QList<QTreeWidgetItem*> made;
         made.reserve(count);
@@ -843,9 +847,6 @@ int CDesktopTreeCtrl::expandLocal(QTreeWidgetItem* item, const NodeInfo& info)
             SetNodeChildren(child, level.children[i].hasSubfolders);
             made.append(child);
         }
-        std::sort(made.begin(), made.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-            return sortsBefore(a->text(0), b->text(0));
-        });
         item->addChildren(made);
         added = int(made.size());
     } else {
