@@ -233,12 +233,17 @@ public:
         struct stat own {
         };
         const bool counts = countsSubfolders(QFile::encodeName(folder)) && ::fstat(scan.fd(), &own) == 0;
+        // Below an ordinary folder, which neither is nor holds the program's or
+        // the system's folder, every folder is ordinary too: the location is
+        // asked once for the level instead of once for each name.
+        const int kind
+            = albumKind == NK_LOCAL_ALBUM && ClassifyFolderLocation(folder) == FolderOrdinary ? 0 : albumKind;
         while (const char* entry = scan.nextFolder()) {
             Child child;
             child.name = QFile::decodeName(entry);
-            if (!isShownSubfolder(albumKind, prefix, child.name))
+            if (!isShownSubfolder(kind, prefix, child.name))
                 continue;
-            child.hasSubfolders = holdsShown(albumKind, scan.fd(), entry, counts ? own.st_dev : 0, counts,
+            child.hasSubfolders = holdsShown(kind, scan.fd(), entry, counts ? own.st_dev : 0, counts,
                 prefix + child.name + QLatin1Char('/'));
             children.append(child);
         }
