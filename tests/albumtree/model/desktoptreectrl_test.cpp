@@ -171,6 +171,25 @@ TEST_F(DesktopTreeTest, ExpandButtonsFollowWhatEachFolderHoldsAndARegisteredLeve
     EXPECT_TRUE(access.GetDatabase()->GetFolderByPath(row));
 }
 
+TEST_F(DesktopTreeTest, TheProgramFolderInsideAnAlbumIsNeverANode)
+{
+    // The program's folder two levels down: the folder holding it keeps no
+    // expand button for it, and it never becomes a node.
+    addLocalAlbum(albumDir(QStringLiteral("Photos")));
+    const QString photos = albumDir(QStringLiteral("Photos/"));
+    for (const char* sub : {"A/Prog/inner", "B/Trip"})
+        QDir().mkpath(photos + QLatin1String(sub));
+    g_ProgramDir = photos + QStringLiteral("A/Prog/");
+    buildFromProfile();
+    QTreeWidgetItem* node = top(0)->child(0);
+    m_tree->ExpandNode(node);
+    ASSERT_EQ(texts(node), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_FALSE(m_tree->GetNodeChildren(child(node, QStringLiteral("A"))));
+    EXPECT_TRUE(m_tree->GetNodeChildren(child(node, QStringLiteral("B"))));
+    m_tree->ExpandNode(child(node, QStringLiteral("A")));
+    EXPECT_EQ(child(node, QStringLiteral("A"))->childCount(), 0);
+}
+
 TEST_F(DesktopTreeTest, TheFirstLookAtALevelRegistersItsFoldersInOneCommit)
 {
     const int album = addLocalAlbum(albumDir(QStringLiteral("Photos")));
