@@ -19,9 +19,10 @@
 #include "store/files/itempath.h"
 #include "store/system/userfolders.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QHash>
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
@@ -202,15 +203,17 @@ void CDataShowPane::LoadFolderItems(const FolderData& node, int refreshMode, con
                 const bool named = refreshMode
                     && std::find(workItems.begin(), workItems.end(), quint32(item.ItemNo)) != workItems.end();
                 if ((named || !refreshMode) && itemFile(item, &path)) {
-                    const QFileInfo info(path);
-                    if (!info.exists() || info.isDir()) {
+                    // One stat answers whether the file is there and its time;
+                    // asking for its existence first would cost a second call
+                    // for every item of a big folder.
+                    struct stat st;
+                    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode)) {
                         path.clear();
                     } else if (refreshMode) {
                         make = true;
                     } else {
                         // The file's time at whole seconds, as thumbnails are dated.
-                        QDateTime modified = info.lastModified();
-                        modified.setMSecsSinceEpoch(modified.toMSecsSinceEpoch() / 1000 * 1000);
+                        const QDateTime modified = QDateTime::fromSecsSinceEpoch(st.st_mtime);
                         make = modified.isValid() && COleDateTime(modified) > thumb.ThumbDateTime;
                     }
                 }
