@@ -22,3 +22,42 @@ bool ResolveFunction(void* handle, const char* soname, const char* name, Functio
     *slot = reinterpret_cast<Function>(address);
     return address != nullptr;
 }
+
+// A feature's table of functions, filled once for the life of the process when
+// the feature is first used. A table that cannot be filled is reported once on
+// the error output, naming the libraries and what cannot be done without them.
+template <typename Table> class LazyLibrary
+{
+public:
+    using Fill = bool (*)(Table* table, QString* error);
+
+    LazyLibrary(const char* name, const char* without, Fill fill)
+        : m_name(name)
+    {
+        m_ok = fill(&m_table, &m_error);
+        if (!m_ok)
+            qWarning("%s: %s; %s", name, qPrintable(m_error), without);
+    }
+
+    // False, with the reason in *error, when the table could not be filled.
+    bool Load(QString* error) const
+    {
+        if (!m_ok && error)
+            *error = m_error;
+        return m_ok;
+    }
+
+    // The filled table; a caller that did not check Load first is a fault.
+    const Table& Functions() const
+    {
+        if (!m_ok)
+            qFatal("%s used although it could not be loaded: %s", m_name, qPrintable(m_error));
+        return m_table;
+    }
+
+private:
+    const char* m_name;
+    Table m_table{};
+    bool m_ok = false;
+    QString m_error;
+};

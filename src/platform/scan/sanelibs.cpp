@@ -10,52 +10,33 @@ constexpr const char* kSoname = ORRINDA_SANE_SONAME(SANE_CURRENT_MAJOR);
 #undef ORRINDA_SANE_SONAME
 #undef ORRINDA_SANE_SONAME_OF
 
-struct Loaded {
-    SaneLibs table;
-    bool ok = false;
-    QString error;
-};
-
-Loaded LoadOnce()
+bool FillTable(SaneLibs* table, QString* error)
 {
-    Loaded loaded;
-    void* handle = OpenSharedLibrary(kSoname, &loaded.error);
+    void* handle = OpenSharedLibrary(kSoname, error);
     if (!handle)
-        return loaded;
+        return false;
 #define ORRINDA_SANE_RESOLVE(name)                                                                           \
-    if (!ResolveFunction(handle, kSoname, #name, &loaded.table.name, &loaded.error))                         \
-        return loaded;
+    if (!ResolveFunction(handle, kSoname, #name, &table->name, error))                                       \
+        return false;
     ORRINDA_SANE_FUNCTIONS(ORRINDA_SANE_RESOLVE)
 #undef ORRINDA_SANE_RESOLVE
-    loaded.ok = true;
-    return loaded;
+    return true;
 }
 
-const Loaded& TheLibrary()
+const LazyLibrary<SaneLibs>& TheLibrary()
 {
-    static const Loaded loaded = [] {
-        Loaded l = LoadOnce();
-        if (!l.ok)
-            qWarning("SANE: %s; no scanner can be used", qPrintable(l.error));
-        return l;
-    }();
-    return loaded;
+    static const LazyLibrary<SaneLibs> library("SANE", "no scanner can be used", FillTable);
+    return library;
 }
 
 } // namespace
 
 bool LoadSane(QString* error)
 {
-    const Loaded& loaded = TheLibrary();
-    if (!loaded.ok && error)
-        *error = loaded.error;
-    return loaded.ok;
+    return TheLibrary().Load(error);
 }
 
 const SaneLibs& Sane()
 {
-    const Loaded& loaded = TheLibrary();
-    if (!loaded.ok)
-        qFatal("SANE used although it could not be loaded: %s", qPrintable(loaded.error));
-    return loaded.table;
+    return TheLibrary().Functions();
 }

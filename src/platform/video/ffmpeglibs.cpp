@@ -19,53 +19,35 @@ const char* const kSonames[kLibCount] = {
 };
 #undef ORRINDA_SONAME
 
-struct Loaded {
-    FfmpegLibs table;
-    bool ok = false;
-    QString error;
-};
-
-Loaded LoadOnce()
+bool FillTable(FfmpegLibs* table, QString* error)
 {
-    Loaded loaded;
     void* handles[kLibCount] = {};
     for (int i = 0; i < kLibCount; ++i)
-        if (!(handles[i] = OpenSharedLibrary(kSonames[i], &loaded.error)))
-            return loaded;
+        if (!(handles[i] = OpenSharedLibrary(kSonames[i], error)))
+            return false;
 #define ORRINDA_FFMPEG_RESOLVE(lib, name)                                                                    \
-    if (!ResolveFunction(handles[lib], kSonames[lib], #name, &loaded.table.name, &loaded.error))             \
-        return loaded;
+    if (!ResolveFunction(handles[lib], kSonames[lib], #name, &table->name, error))                           \
+        return false;
     ORRINDA_FFMPEG_FUNCTIONS(ORRINDA_FFMPEG_RESOLVE)
 #undef ORRINDA_FFMPEG_RESOLVE
-    loaded.ok = true;
-    return loaded;
+    return true;
 }
 
-const Loaded& TheLibraries()
+const LazyLibrary<FfmpegLibs>& TheLibrary()
 {
-    static const Loaded loaded = [] {
-        Loaded l = LoadOnce();
-        if (!l.ok)
-            qWarning("FFmpeg: %s; videos can be neither read nor converted", qPrintable(l.error));
-        return l;
-    }();
-    return loaded;
+    static const LazyLibrary<FfmpegLibs> library(
+        "FFmpeg", "videos can be neither read nor converted", FillTable);
+    return library;
 }
 
 } // namespace
 
 bool LoadFfmpeg(QString* error)
 {
-    const Loaded& loaded = TheLibraries();
-    if (!loaded.ok && error)
-        *error = loaded.error;
-    return loaded.ok;
+    return TheLibrary().Load(error);
 }
 
 const FfmpegLibs& Ffmpeg()
 {
-    const Loaded& loaded = TheLibraries();
-    if (!loaded.ok)
-        qFatal("FFmpeg used although it could not be loaded: %s", qPrintable(loaded.error));
-    return loaded.table;
+    return TheLibrary().Functions();
 }
