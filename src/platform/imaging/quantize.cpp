@@ -5,7 +5,6 @@
 // the rare-format library costs a hundred times that whatever the picture size.
 #include "platform/imaging/codecs_p.h"
 
-#include <QThread>
 #include <QtGlobal>
 #include <algorithm>
 #include <array>
@@ -19,7 +18,8 @@ namespace {
 
 constexpr int kBins = 32 * 32 * 32;
 // Pictures larger than this take their palette from a quarter of their pixels,
-// and are mapped onto it in bands side by side (at most so many).
+// and are mapped onto it in so many bands side by side, whatever the machine:
+// the bands decide the pixels, and a frame gives the same picture everywhere.
 constexpr qint64 kSampledPixels = 1 << 20;
 constexpr int kMaxBands = 4;
 
@@ -134,95 +134,159 @@ std::vector<Box> medianCut(std::vector<Entry>& entries, int colors)
 // entry whose farthest point of the box is nearest. They are gathered at the
 // first lookup in the coarse cell; a coarse cell has a few dozen of them instead
 // of the whole palette.
+//
+// Both searches work on four entries at once. The squared distances are whole
+// numbers below 2^24, which single precision holds exactly, so the vectors give
+// the very entries one at a time would.
 class NearestCache
 {
 public:
     explicit NearestCache(const QVector<QRgb>& palette)
         : m_cells(cells())
         , m_known(known())
+        , m_pool(pool())
     {
         std::fill(m_known.begin(), m_known.end(), quint64(0));
+        m_pool.clear();
         m_size = int(std::min<qsizetype>(palette.size(), 256));
+        // Entries past the palette's end lie far outside the cube: never the
+        // nearest, never a candidate.
+        std::fill(std::begin(m_r), std::end(m_r), kFar);
+        std::fill(std::begin(m_g), std::end(m_g), kFar);
+        std::fill(std::begin(m_b), std::end(m_b), kFar);
         for (int i = 0; i < m_size; ++i) {
-            m_r[i] = qRed(palette[i]);
-            m_g[i] = qGreen(palette[i]);
-            m_b[i] = qBlue(palette[i]);
+            m_r[i] = float(qRed(palette[i]));
+            m_g[i] = float(qGreen(palette[i]));
+            m_b[i] = float(qBlue(palette[i]));
         }
     }
 
     int find(int r, int g, int b)
     {
         const size_t cell = size_t((r >> 2) << 12 | (g >> 2) << 6 | (b >> 2));
-        if (m_known[cell >> 6] >> (cell & 63) & 1)
-            return m_cells[cell];
-        return search(cell, r, g, b);
+        // Neighbouring pixels mostly fall into the same cell, in flat areas
+        // even with the error added: the last answer is given again without
+        // the loads of the tables.
+        if (cell == m_lastCell)
+            return m_lastIndex;
+        m_lastCell = cell;
+        m_lastIndex = m_known[cell >> 6] >> (cell & 63) & 1 ? m_cells[cell] : search(cell, r, g, b);
+        return m_lastIndex;
     }
 
 private:
+    typedef float Lanes __attribute__((vector_size(16)));
+    static constexpr int kLanes = 4;
+    static constexpr float kFar = 4096.0f;
+
+    // One candidate group of four entries: their colours and palette indices.
+    struct Group {
+        Lanes r, g, b;
+        quint8 index[kLanes];
+    };
+
     int m_size = 0;
-    int m_r[256], m_g[256], m_b[256];
-    std::array<std::vector<quint8>, 512> m_candidates;
-    std::array<bool, 512> m_gathered{};
+    size_t m_lastCell = ~size_t(0);
+    int m_lastIndex = 0;
+    alignas(16) float m_r[256], m_g[256], m_b[256];
+    // Where each coarse cell's groups lie in the pool; count 0: not gathered.
+    std::array<quint32, 512> m_first{};
+    std::array<quint16, 512> m_groups{};
     std::vector<quint8>& m_cells; // the palette index of a cell found before
     std::vector<quint64>& m_known; // one bit per cell: found before
+    std::vector<Group>& m_pool;
 
-    // The squared distance from v to the range [lo, hi] at its nearest and at
-    // its farthest.
-    static int nearestPart(int v, int lo, int hi)
-    {
-        const int d = v < lo ? lo - v : v > hi ? v - hi : 0;
-        return d * d;
-    }
-    static int farthestPart(int v, int lo, int hi)
-    {
-        return std::max((v - lo) * (v - lo), (v - hi) * (v - hi));
-    }
+    static Lanes splat(float v) { return Lanes{v, v, v, v}; }
+    static Lanes lanesMin(Lanes a, Lanes b) { return a < b ? a : b; }
+    static Lanes lanesMax(Lanes a, Lanes b) { return a > b ? a : b; }
+    static float smallest(Lanes v) { return std::min(std::min(v[0], v[1]), std::min(v[2], v[3])); }
 
     void gather(int coarse)
     {
         // The middles of the cells of the coarse cell, per channel.
-        const int lr = ((coarse >> 6) & 7) * 32 + 2, lg = ((coarse >> 3) & 7) * 32 + 2,
-                  lb = (coarse & 7) * 32 + 2;
-        const int hr = lr + 28, hg = lg + 28, hb = lb + 28;
-        int bound = INT32_MAX;
-        for (int i = 0; i < m_size; ++i)
-            bound = std::min(bound,
-                farthestPart(m_r[i], lr, hr) + farthestPart(m_g[i], lg, hg) + farthestPart(m_b[i], lb, hb));
-        std::vector<quint8>& list = m_candidates[size_t(coarse)];
-        list.clear();
-        for (int i = 0; i < m_size; ++i)
-            if (nearestPart(m_r[i], lr, hr) + nearestPart(m_g[i], lg, hg) + nearestPart(m_b[i], lb, hb)
-                <= bound)
-                list.push_back(quint8(i));
-        m_gathered[size_t(coarse)] = true;
+        const float lr = float(((coarse >> 6) & 7) * 32 + 2), lg = float(((coarse >> 3) & 7) * 32 + 2),
+                    lb = float((coarse & 7) * 32 + 2);
+        const Lanes vlr = splat(lr), vlg = splat(lg), vlb = splat(lb);
+        const Lanes vhr = splat(lr + 28), vhg = splat(lg + 28), vhb = splat(lb + 28);
+        const Lanes zero = splat(0);
+        const int count = (m_size + kLanes - 1) / kLanes * kLanes;
+        // The squared distance of each entry from the box at its nearest; the
+        // bound is the smallest squared distance at the farthest.
+        alignas(16) float nearest[256];
+        Lanes bound = splat(3 * kFar * kFar);
+        for (int i = 0; i < count; i += kLanes) {
+            Lanes r, g, b;
+            std::memcpy(&r, m_r + i, sizeof r);
+            std::memcpy(&g, m_g + i, sizeof g);
+            std::memcpy(&b, m_b + i, sizeof b);
+            const Lanes fr = lanesMax((r - vlr) * (r - vlr), (r - vhr) * (r - vhr));
+            const Lanes fg = lanesMax((g - vlg) * (g - vlg), (g - vhg) * (g - vhg));
+            const Lanes fb = lanesMax((b - vlb) * (b - vlb), (b - vhb) * (b - vhb));
+            bound = lanesMin(bound, fr + fg + fb);
+            const Lanes nr = lanesMax(lanesMax(vlr - r, r - vhr), zero);
+            const Lanes ng = lanesMax(lanesMax(vlg - g, g - vhg), zero);
+            const Lanes nb = lanesMax(lanesMax(vlb - b, b - vhb), zero);
+            const Lanes n = nr * nr + ng * ng + nb * nb;
+            std::memcpy(nearest + i, &n, sizeof n);
+        }
+        const float limit = smallest(bound);
+        // The candidates in index order, four to a group; the last group is
+        // filled up with entries far away.
+        const size_t first = m_pool.size();
+        int lane = kLanes;
+        for (int i = 0; i < m_size; ++i) {
+            if (nearest[i] > limit)
+                continue;
+            if (lane == kLanes) {
+                Group fresh;
+                fresh.r = fresh.g = fresh.b = splat(kFar);
+                std::fill(std::begin(fresh.index), std::end(fresh.index), quint8(0));
+                m_pool.push_back(fresh);
+                lane = 0;
+            }
+            Group& group = m_pool.back();
+            group.r[lane] = m_r[i];
+            group.g[lane] = m_g[i];
+            group.b[lane] = m_b[i];
+            group.index[lane] = quint8(i);
+            ++lane;
+        }
+        m_first[size_t(coarse)] = quint32(first);
+        m_groups[size_t(coarse)] = quint16(m_pool.size() - first);
     }
 
     // Cells are met for the first time rarely (a few ten thousand times on a
     // video frame of two million pixels): kept out of the pixel loop.
     Q_NEVER_INLINE int search(size_t cell, int r, int g, int b)
     {
-        const int cr = (r & ~3) + 2, cg = (g & ~3) + 2, cb = (b & ~3) + 2;
         const int coarse = (r >> 5) << 6 | (g >> 5) << 3 | (b >> 5);
-        if (!m_gathered[size_t(coarse)])
+        if (m_groups[size_t(coarse)] == 0)
             gather(coarse);
-        int bestDistance = INT32_MAX;
-        int best = 0;
-        // In index order: the first of equally near entries stays.
-        for (const quint8 i : m_candidates[size_t(coarse)]) {
-            const int dr = m_r[i] - cr, dg = m_g[i] - cg, db = m_b[i] - cb;
-            const int d = dr * dr + dg * dg + db * db;
-            if (d < bestDistance) {
-                bestDistance = d;
-                best = i;
-            }
+        const Lanes cr = splat(float((r & ~3) + 2)), cg = splat(float((g & ~3) + 2)),
+                    cb = splat(float((b & ~3) + 2));
+        const Group* groups = m_pool.data() + m_first[size_t(coarse)];
+        const int n = m_groups[size_t(coarse)];
+        alignas(16) float distance[256];
+        Lanes best = splat(3 * kFar * kFar);
+        for (int k = 0; k < n; ++k) {
+            const Lanes dr = groups[k].r - cr, dg = groups[k].g - cg, db = groups[k].b - cb;
+            const Lanes d = dr * dr + dg * dg + db * db;
+            best = lanesMin(best, d);
+            std::memcpy(distance + k * kLanes, &d, sizeof d);
         }
-        m_cells[cell] = quint8(best);
+        // The first of the equally near, in index order.
+        const float least = smallest(best);
+        int at = 0;
+        while (distance[at] != least)
+            ++at;
+        const int found = groups[at / kLanes].index[at % kLanes];
+        m_cells[cell] = quint8(found);
         m_known[cell >> 6] |= quint64(1) << (cell & 63);
-        return best;
+        return found;
     }
 
-    // The table is kept from call to call: fresh pages for it on every thumbnail
-    // would cost more than the search.
+    // The tables are kept from call to call: fresh pages for them on every
+    // thumbnail would cost more than the search.
     // Indices of one byte and a bitmap of the cells found, rather than one
     // table with a mark for "not yet": the pixel loop waits on these loads, and
     // the smaller they are the more of them the processor's caches hold.
@@ -235,6 +299,11 @@ private:
     {
         thread_local std::vector<quint64> bits(size_t(64 * 64 * 64 / 64));
         return bits;
+    }
+    static std::vector<Group>& pool()
+    {
+        thread_local std::vector<Group> groups;
+        return groups;
     }
 };
 
@@ -414,9 +483,7 @@ void mapOnto(const QImage& source, const QVector<QRgb>& palette, bool dither, QI
     const int h = source.height();
     uchar* bits = out->bits();
     const qsizetype line = out->bytesPerLine();
-    const int bands = qint64(source.width()) * h > kSampledPixels
-        ? std::clamp(QThread::idealThreadCount(), 1, kMaxBands)
-        : 1;
+    const int bands = qint64(source.width()) * h > kSampledPixels ? kMaxBands : 1;
     std::vector<std::thread> workers;
     for (int band = 1; band < bands; ++band) {
         const int y0 = int(qint64(h) * band / bands), y1 = int(qint64(h) * (band + 1) / bands);

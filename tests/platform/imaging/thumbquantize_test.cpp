@@ -8,6 +8,7 @@
 #include "platform/imaging/lead.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -249,6 +250,71 @@ TEST(ThumbnailPalette, ALargePictureDiffusedInBandsLooksTheSame)
     EXPECT_LE(between.worst, 16.0);
     const Difference toSource = compare(ours, source);
     EXPECT_LE(toSource.mean, compare(serial, source).mean + 0.5);
+}
+
+// A video frame's palette picture is the same, byte for byte, from one version
+// of the quantiser to the next and on any machine: the stored thumbnails of a
+// video do not change when it is made again. The frame has what frames have:
+// black bars, flat areas with runs of equal pixels, gradients and noise.
+QImage frameLike(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB888);
+    img.fill(Qt::black);
+    const int bar = h / 8;
+    QRandomGenerator rng(29);
+    for (int y = bar; y < h - bar; ++y) {
+        uchar* line = img.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            uchar* p = line + 3 * x;
+            if (x > w / 2 && y < h / 2) { // a flat wall
+                p[0] = 200;
+                p[1] = 190;
+                p[2] = 170;
+                continue;
+            }
+            const int noise = int(rng.bounded(9)) - 4;
+            p[0] = uchar(std::clamp((x * 255) / w + noise, 0, 255));
+            p[1] = uchar(std::clamp((y * 255) / h + noise, 0, 255));
+            p[2] = uchar(std::clamp(96 + ((x / 40 + y / 40) % 2) * 64 + noise, 0, 255));
+        }
+    }
+    return img;
+}
+
+QByteArray digestOf(const QImage& indexed)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QRgb c : indexed.colorTable()) {
+        const uchar rgb[3] = {uchar(qRed(c)), uchar(qGreen(c)), uchar(qBlue(c))};
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(rgb), 3));
+    }
+    for (int y = 0; y < indexed.height(); ++y)
+        hash.addData(
+            QByteArrayView(reinterpret_cast<const char*>(indexed.constScanLine(y)), indexed.width()));
+    return hash.result().toHex();
+}
+
+TEST(ThumbnailPalette, AVideoFramesPalettePictureStaysTheSame)
+{
+    const struct {
+        const char* name;
+        QSize size;
+        bool dither;
+        const char* digest;
+    } cases[] = {
+        {"1080p frame, diffused", {1920, 1080}, true,
+            "49ed32646dfa9c9ab7f67018a909d447ddc2a9d48325d8c3c88dfa2eb00d3e43"},
+        {"1080p frame, nearest colours", {1920, 1080}, false,
+            "b8dae1cd5020670faafbbf20c634ff90a60d34e544bcc600cc043ac6edb060eb"},
+        {"thumbnail-sized frame, diffused", {210, 118}, true,
+            "670a2f4a82e697599b8af4dd90a84c67f3f6a687eff4ff827fbf9b652b413d90"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage indexed = QuantizeTo8(frameLike(c.size.width(), c.size.height()), 256, c.dither);
+        ASSERT_EQ(indexed.size(), c.size);
+        EXPECT_EQ(digestOf(indexed).toStdString(), std::string(c.digest));
+    }
 }
 
 } // namespace
