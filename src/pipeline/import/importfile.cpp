@@ -593,11 +593,14 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
             // The side file goes beside the database that holds the row: another
             // album's side file of the same number must never be touched. A file
             // whose information cannot be read still gets one, its sizes 0.
+            // The date is taken from the document just written rather than
+            // read back from its file.
             ExifPictureInfo info;
             (void)ReadExifPictureInfo(storedPath, &info);
-            WriteItemExifXmlAt(db->m_strPath, item, storedPath, false, info);
+            ExifXmlDocument written;
             COleDateTime date;
-            if (ReadExifDateTimeAt(db->m_strPath, item.ItemNo, date)) {
+            if (WriteItemExifXmlAt(db->m_strPath, item, storedPath, false, info, &written)
+                && ExifDateTimeOf(written, date)) {
                 item.ItemDateTime = date;
                 dated = true;
             }

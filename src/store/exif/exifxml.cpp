@@ -32,6 +32,18 @@ bool xmlChar(char32_t c)
         || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// The text as a side file keeps it: the characters XML cannot carry are left
+// out (and a broken UTF-16 sequence is what the conversion makes of it).
+QString storedText(const QString& text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const char32_t c : text.toUcs4())
+        if (xmlChar(c))
+            kept += QString::fromUcs4(&c, 1);
+    return kept;
+}
+
 void writeText(QXmlStreamWriter& xml, const QString& text)
 {
     QString run;
@@ -272,6 +284,21 @@ int ExifXmlDocument::GetStrExifData(int tag, QString* text, int bufferSize) cons
     }
     if (text)
         *text = bufferSize > 0 ? cutToBytes(it->second, bufferSize - 1) : it->second;
+    return 0;
+}
+
+int ExifXmlDocument::GetStoredExifData(int tag, QString* text, int bufferSize) const
+{
+    const auto it = m_tags.find(tag);
+    if (it == m_tags.end()) {
+        if (text)
+            text->clear();
+        return 1;
+    }
+    if (text) {
+        const QString kept = storedText(it->second);
+        *text = bufferSize > 0 ? cutToBytes(kept, bufferSize - 1) : kept;
+    }
     return 0;
 }
 
@@ -614,7 +641,7 @@ bool WriteItemExifXml(CDesktopManager& manager, const ItemData& item, FolderData
 }
 
 bool WriteItemExifXmlAt(const QString& dbPath, const ItemData& item, const QString& picturePath,
-    bool useItemDate, const ExifPictureInfo& info)
+    bool useItemDate, const ExifPictureInfo& info, ExifXmlDocument* written)
 {
     const QString sideFolder = ExifFolderOf(dbPath);
     const QString sideFile = ExifSideFilePath(dbPath, item.ItemNo);
@@ -625,9 +652,11 @@ bool WriteItemExifXmlAt(const QString& dbPath, const ItemData& item, const QStri
     CLead reader;
     reader.SetMethodErrorsEnabled(false);
     const ExifXmlDocument doc = BuildExifXmlDocument(reader, picturePath, info, item, useItemDate);
-    if (!QDir().mkpath(sideFolder))
+    if (!QDir().mkpath(sideFolder) || !doc.WriteExifXML(sideFile))
         return false;
-    return doc.WriteExifXML(sideFile);
+    if (written)
+        *written = doc;
+    return true;
 }
 
 #pragma GCC diagnostic pop

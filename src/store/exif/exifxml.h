@@ -133,6 +133,9 @@ public:
     // characters; bufferSize 0 or less: the whole text); 1 when the document has
     // no such tag (text emptied).
     int GetStrExifData(int tag, QString* text, int bufferSize = kExifTextBuffer) const;
+    // GetStrExifData as a reader of this document's written side file gets the
+    // text back: without the characters a side file cannot carry.
+    int GetStoredExifData(int tag, QString* text, int bufferSize = kExifTextBuffer) const;
     bool HasTag(int tag) const { return m_tags.count(tag) != 0; }
     const std::map<int, QString>& Tags() const { return m_tags; }
 
@@ -197,5 +200,7 @@ bool WriteItemExifXml(CDesktopManager& manager, const ItemData& item, FolderData
 // folder made when missing), for the picture file at picturePath whose file
 // information info is. For an album whose database is open: the side file then
 // belongs to the very album that holds the row.
+// With `written`, the document written is left there, so that a caller needs
+// not read the file back.
 bool WriteItemExifXmlAt(const QString& dbPath, const ItemData& item, const QString& picturePath,
-    bool useItemDate, const ExifPictureInfo& info);
+    bool useItemDate, const ExifPictureInfo& info, ExifXmlDocument* written = nullptr);

@@ -73,8 +73,13 @@ bool ReadExifDateTimeAt(const QString& dbPath, qint32 itemNo, COleDateTime& date
     ExifXmlDocument doc;
     if (doc.ReadExifXML(sideFile) != 0)
         return false;
+    return ExifDateTimeOf(doc, date);
+}
+
+bool ExifDateTimeOf(const ExifXmlDocument& doc, COleDateTime& date)
+{
     QString text;
-    if (doc.GetStrExifData(kExifTagDateTimeOriginal, &text, kExifTextBuffer) != 0 || text.isEmpty())
+    if (doc.GetStoredExifData(kExifTagDateTimeOriginal, &text, kExifTextBuffer) != 0 || text.isEmpty())
         return false;
     return ParseExifDateText(text, &date);
 }

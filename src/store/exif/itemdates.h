@@ -24,6 +24,11 @@ bool ReadExifDateTime(ItemData item, COleDateTime& date, const FolderData* node)
 // ReadExifDateTime for the album whose database is at dbPath.
 bool ReadExifDateTimeAt(const QString& dbPath, qint32 itemNo, COleDateTime& date);
 
+class ExifXmlDocument;
+// The shooting date a side file of this document gives, as ReadExifDateTime
+// reads it from the written file.
+bool ExifDateTimeOf(const ExifXmlDocument& doc, COleDateTime& date);
+
 // The date fields of an EXIF date text, "YYYY:MM:DD HH:MM:SS" cut by position
 // (the separators are not examined; a field beyond a shorter text reads as 0).
 // false when a field is not a number or the fields form no valid date-time.

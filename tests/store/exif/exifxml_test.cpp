@@ -317,6 +317,24 @@ TEST(ExifXmlFile, GoldenLayoutAndRoundTrip)
     doc.AddExifData(4, QStringLiteral("x\x01y\x1F") + QChar(0xFFFE) + QStringLiteral("写真😀"));
     ASSERT_EQ(back.ParseExifXML(doc.SerializeExifXML()), 0);
     EXPECT_EQ(back.Tags().at(4), QStringLiteral("xy写真😀"));
+
+    // A writer that keeps its document gets every text as a reader of the file
+    // gets it back, without reading the file.
+    doc.AddExifData(22,
+        QStringLiteral("2005:03:"
+                       "07 10:11:12"));
+    doc.AddExifData(6, QString(120, u'a') + QChar(0xDC00) + QStringLiteral("写真写真"));
+    ASSERT_EQ(back.ParseExifXML(doc.SerializeExifXML()), 0);
+    for (const auto& [no, text] : doc.Tags()) {
+        for (const int buffer : {0, kExifTextBuffer}) {
+            QString kept, read;
+            EXPECT_EQ(doc.GetStoredExifData(no, &kept, buffer), back.GetStrExifData(no, &read, buffer));
+            EXPECT_EQ(kept, read) << "tag " << no << ", buffer " << buffer;
+        }
+    }
+    QString missing = QStringLiteral("stale");
+    EXPECT_EQ(doc.GetStoredExifData(3, &missing), 1);
+    EXPECT_EQ(missing, QString());
 }
 
 TEST(ExifXmlFile, WriteReplacesThroughATemporaryFile)
