@@ -1,82 +1,93 @@
 #include "correction/video/moviesampleplayer.h"
 
-#include <QMediaPlayer>
+#include "platform/video/mediamodule.h"
+
 #include <QPalette>
 #include <QUrl>
-#include <QVideoWidget>
 
 CMovieSamplePlayer::CMovieSamplePlayer(QWidget* parent)
     : QWidget(parent)
-    , m_player(new QMediaPlayer(this))
-    , m_video(new QVideoWidget(this))
 {
     // Black around the picture, as the "before" player shows it.
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::black);
     setPalette(p);
-    m_video->setAspectRatioMode(Qt::KeepAspectRatio);
-    m_player->setVideoOutput(m_video);
-    m_video->hide();
+    if (IMediaModule* module = LoadMediaModule()) {
+        m_player = module->CreateWidgetPlayer(this);
+        m_player->VideoWidget()->hide();
+    }
 }
 
-CMovieSamplePlayer::~CMovieSamplePlayer()
+CMovieSamplePlayer::~CMovieSamplePlayer() = default;
+
+QWidget* CMovieSamplePlayer::VideoWidget() const
 {
-    m_player->stop();
-    m_player->setSource(QUrl());
+    return m_player ? m_player->VideoWidget() : nullptr;
+}
+
+bool CMovieSamplePlayer::HasFrame() const
+{
+    return m_player && m_player->HasFrame();
 }
 
 void CMovieSamplePlayer::resizeEvent(QResizeEvent*)
 {
-    m_video->setGeometry(rect());
+    if (QWidget* video = VideoWidget())
+        video->setGeometry(rect());
 }
 
 void CMovieSamplePlayer::SetFileName(const QString& path)
 {
-    m_player->stop();
     m_path = path;
-    m_player->setSource(path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path));
-    m_video->setGeometry(rect());
-    m_video->setVisible(!path.isEmpty());
+    if (!m_player)
+        return;
+    m_player->Stop();
+    m_player->SetSource(path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path));
+    m_player->VideoWidget()->setGeometry(rect());
+    m_player->VideoWidget()->setVisible(!path.isEmpty());
 }
 
 void CMovieSamplePlayer::Play()
 {
-    if (!m_path.isEmpty())
-        m_player->play();
+    if (!m_path.isEmpty() && m_player)
+        m_player->Play();
 }
 
 void CMovieSamplePlayer::Pause()
 {
-    if (!m_path.isEmpty())
-        m_player->pause();
+    if (!m_path.isEmpty() && m_player)
+        m_player->Pause();
 }
 
 void CMovieSamplePlayer::Stop()
 {
-    if (m_path.isEmpty())
+    if (m_path.isEmpty() || !m_player)
         return;
     // Paused at the beginning: its first picture stays shown.
-    m_player->pause();
-    m_player->setPosition(0);
+    m_player->Pause();
+    m_player->SetPosition(0);
 }
 
 void CMovieSamplePlayer::SetCurrentPosition(double seconds)
 {
-    m_player->setPosition(qint64(seconds * 1000.0));
+    if (m_player)
+        m_player->SetPosition(qint64(seconds * 1000.0));
 }
 
 double CMovieSamplePlayer::CurrentPosition() const
 {
-    return m_player->position() * 0.001;
+    return m_player ? m_player->Position() * 0.001 : 0.0;
 }
 
 int CMovieSamplePlayer::PlayState() const
 {
-    switch (m_player->playbackState()) {
-    case QMediaPlayer::PlayingState:
+    if (!m_player)
+        return IMoviePlayer::Stopped;
+    switch (m_player->PlaybackState()) {
+    case IMediaPlayback::State::Playing:
         return IMoviePlayer::Playing;
-    case QMediaPlayer::PausedState:
+    case IMediaPlayback::State::Paused:
         return IMoviePlayer::Paused;
     default:
         return IMoviePlayer::Stopped;

@@ -11,8 +11,7 @@
 #include <functional>
 #include <memory>
 
-class QMediaPlayer;
-class QVideoWidget;
+class IMediaPlayback;
 
 class IMovieSample
 {
@@ -52,13 +51,17 @@ public:
     double CurrentPosition() const override;
     int PlayState() const override;
 
-    QVideoWidget* VideoWidget() const { return m_video; }
+    // The media module's picture widget (null without the module), and whether
+    // it shows a picture now.
+    QWidget* VideoWidget() const;
+    bool HasFrame() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QMediaPlayer* m_player;
-    QVideoWidget* m_video;
+    // Null when the media module cannot be loaded: the player then shows
+    // nothing.
+    std::unique_ptr<IMediaPlayback> m_player;
     QString m_path;
 };

@@ -2,25 +2,20 @@
 
 #include "output/movieplayer/movieprobe.h"
 #include "platform/ui/messagebox.h"
+#include "platform/video/mediamodule.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/services/mainframe.h"
 
 #include <QApplication>
-#include <QAudioDevice>
-#include <QAudioOutput>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QMediaDevices>
-#include <QMediaPlayer>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
-#include <QVideoFrame>
-#include <QVideoSink>
 #include <QWidgetAction>
 #include <algorithm>
 #include <cmath>
@@ -92,55 +87,45 @@ CMoviePlayerWnd::CMoviePlayerWnd(QWidget* parent)
     Layout(width(), height());
 }
 
-QMediaPlayer* CMoviePlayerWnd::Media() const
+IMediaPlayback* CMoviePlayerWnd::Media() const
 {
-    // The media back end (its plug-in, codec list and sound device) is loaded
-    // with the first movie, not with every window that may show one.
+    // The media back end (its module, plug-in, codec list and sound device) is
+    // loaded with the first movie, not with every window that may show one.
     if (!m_player) {
+        IMediaModule* module = LoadMediaModule();
+        if (!module)
+            return nullptr;
         auto* self = const_cast<CMoviePlayerWnd*>(this);
-        m_player = new QMediaPlayer(self);
-        m_audio = new QAudioOutput(self);
-        m_sink = new QVideoSink(self);
-        // Without a sound device the FFmpeg back end of this Qt writes its sound
-        // into a sink that is not there: the sound is left out instead, and the
-        // movie plays on its own clock.
-        if (!QMediaDevices::defaultAudioOutput().isNull())
-            m_player->setAudioOutput(m_audio);
-        m_player->setVideoSink(m_sink);
-        connect(m_sink, &QVideoSink::videoFrameChanged, self, &CMoviePlayerWnd::OnFrame);
-        connect(m_player, &QMediaPlayer::mediaStatusChanged, self, [self](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::EndOfMedia)
+        m_player = module->CreateFramePlayer();
+        m_player->SetFrameListener([self](const QImage& frame) { self->OnFrame(frame); });
+        m_player->SetStatusListener([self](IMediaPlayback::Status status) {
+            if (status == IMediaPlayback::Status::EndOfMedia)
                 self->OnEndOfMedia();
             // A seek asked for while the movie was still loading is made now.
-            if ((status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
+            if ((status == IMediaPlayback::Status::Loaded || status == IMediaPlayback::Status::Buffered)
                 && self->m_pendingSeekMs >= 0) {
                 const qint64 ms = self->m_pendingSeekMs;
                 self->m_pendingSeekMs = -1;
-                self->m_player->setPosition(ms);
+                self->m_player->SetPosition(ms);
             }
         });
     }
-    return m_player;
-}
-
-QAudioOutput* CMoviePlayerWnd::Audio() const
-{
-    (void)Media();
-    return m_audio;
+    return m_player.get();
 }
 
 CMoviePlayerWnd::~CMoviePlayerWnd()
 {
     m_stateListener = nullptr;
     if (m_player)
-        m_player->stop();
+        m_player->Stop();
     ReleaseSource();
+    m_player.reset();
 }
 
 void CMoviePlayerWnd::ReleaseSource()
 {
     if (m_player)
-        m_player->setSource(QUrl());
+        m_player->SetSource(QUrl());
     m_sourceFile.reset();
 }
 
@@ -199,7 +184,7 @@ int CMoviePlayerWnd::FitScale(int displaySize, int cx, int availHeight, QSize na
 bool CMoviePlayerWnd::Reset()
 {
     if (m_player)
-        m_player->stop();
+        m_player->Stop();
     ReleaseSource();
     m_pendingSeekMs = -1;
     m_nStillPositionMs = 0;
@@ -264,6 +249,14 @@ bool CMoviePlayerWnd::Open(
             return false;
         }
     }
+    // Without the media module nothing can be played: the movie fails to open
+    // as an unreadable one does.
+    IMediaPlayback* media = Media();
+    if (!media) {
+        Close();
+        Reset();
+        return false;
+    }
     m_naturalSize = probe.naturalSize;
     m_dDuration = probe.durationSeconds;
     m_nMovieState = Stopped;
@@ -273,10 +266,9 @@ bool CMoviePlayerWnd::Open(
     // Japanese file name), and the entry names the very file opened here.
     m_sourceFile = std::make_unique<QFile>(path);
     if (m_sourceFile->open(QIODevice::ReadOnly))
-        Media()->setSource(
-            QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(m_sourceFile->handle())));
+        media->SetSource(QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(m_sourceFile->handle())));
     else
-        Media()->setSource(QUrl::fromLocalFile(path));
+        media->SetSource(QUrl::fromLocalFile(path));
 
     m_slider->setRange(0, int(m_dDuration * 1000.0));
     m_slider->setSingleStep(int(m_dLineStep * 1000.0));
@@ -288,14 +280,14 @@ bool CMoviePlayerWnd::Open(
     } else if (m_bMovieBranch) {
         // Paused at the start shows the first picture; the stored state stays
         // stopped.
-        Media()->pause();
+        media->Pause();
     } else {
         if (!CheckStoredThumbnail()) {
             MarkBroken();
             return false;
         }
         // Played for a moment and paused: the first picture stays shown.
-        Media()->pause();
+        media->Pause();
         SetPlayerState(Paused);
     }
     Layout(width(), height());
@@ -335,7 +327,7 @@ bool CMoviePlayerWnd::Close()
     m_focusBeforeClose = QApplication::focusWidget();
     m_positionTimer.stop();
     if (m_player)
-        m_player->stop();
+        m_player->Stop();
     ReleaseSource();
     m_pendingSeekMs = -1;
     m_nStillPositionMs = 0;
@@ -343,7 +335,8 @@ bool CMoviePlayerWnd::Close()
     m_nPlayerState = Stopped;
     m_nMovieState = Stopped;
     // A muted movie's sound comes back with the next one.
-    Audio()->setMuted(false);
+    if (m_player)
+        m_player->SetMuted(false);
     if (m_volumeMenu)
         m_volumeMenu->close();
     if (m_focusBeforeClose)
@@ -363,7 +356,9 @@ bool CMoviePlayerWnd::Play()
         MarkBroken();
         return false;
     }
-    Media()->play();
+    if (!m_player)
+        return false;
+    m_player->Play();
     m_positionTimer.start();
     SetPlayerState(Playing);
     GetButton(IDC_PLAY)->setEnabled(false);
@@ -384,7 +379,8 @@ void CMoviePlayerWnd::EnableAfterStop()
 bool CMoviePlayerWnd::Stop()
 {
     m_positionTimer.stop();
-    Media()->pause();
+    if (m_player)
+        m_player->Pause();
     SeekSeconds(0.0);
     SetPlayerState(Stopped);
     GetButton(IDC_PLAY)->setEnabled(true);
@@ -398,10 +394,10 @@ bool CMoviePlayerWnd::Stop()
 bool CMoviePlayerWnd::Pause()
 {
     m_positionTimer.stop();
-    if (GetPlayState() == Playing)
-        m_nStillPositionMs = Media()->position();
-    if (m_bMovieBranch || m_nPlayerState == Playing)
-        Media()->pause();
+    if (GetPlayState() == Playing && m_player)
+        m_nStillPositionMs = m_player->Position();
+    if ((m_bMovieBranch || m_nPlayerState == Playing) && m_player)
+        m_player->Pause();
     SetPlayerState(Paused);
     GetButton(IDC_PLAY)->setEnabled(true);
     GetButton(IDC_STOP)->setEnabled(true);
@@ -455,28 +451,30 @@ double CMoviePlayerWnd::GetPositionSeconds() const
 {
     // While nothing plays the backend may answer its last known position before a
     // seek settles; the place asked for last is where the movie stands.
-    if (GetPlayState() != Playing)
+    if (GetPlayState() != Playing || !m_player)
         return m_nStillPositionMs * 0.001;
-    return Media()->position() * 0.001;
+    return m_player->Position() * 0.001;
 }
 
 void CMoviePlayerWnd::SeekSeconds(double seconds)
 {
     const qint64 ms = qint64(std::clamp(seconds, 0.0, m_dDuration) * 1000.0);
     m_nStillPositionMs = ms;
-    if (Media()->mediaStatus() == QMediaPlayer::LoadingMedia) {
+    if (!m_player)
+        return;
+    if (m_player->MediaStatus() == IMediaPlayback::Status::Loading) {
         m_pendingSeekMs = ms;
         return;
     }
     m_pendingSeekMs = -1;
-    Media()->setPosition(ms);
+    m_player->SetPosition(ms);
 }
 
-void CMoviePlayerWnd::OnFrame(const QVideoFrame& frame)
+void CMoviePlayerWnd::OnFrame(const QImage& frame)
 {
-    if (!frame.isValid() || m_strPath.isEmpty())
+    if (m_strPath.isEmpty())
         return;
-    m_frame = frame.toImage();
+    m_frame = frame;
     if (m_naturalSize.isEmpty() && !m_frame.isNull()) {
         m_naturalSize = m_frame.size();
         Layout(width(), height());
@@ -494,9 +492,9 @@ void CMoviePlayerWnd::OnEndOfMedia()
 
 void CMoviePlayerWnd::OnPositionTimer()
 {
-    if (GetPlayState() != Playing)
+    if (GetPlayState() != Playing || !m_player)
         return;
-    const qint64 ms = Media()->position();
+    const qint64 ms = m_player->Position();
     m_slider->setValue(int(m_bMovieBranch ? ms : ms + 1));
 }
 
@@ -548,13 +546,18 @@ void CMoviePlayerWnd::OnSliderReleased()
 void CMoviePlayerWnd::ShowVolume()
 {
     // The level of this player's sound, in a small pop-up below the button.
+    if (!Media())
+        return;
     if (!m_volumeMenu) {
         m_volumeMenu = new QMenu(this);
         auto* slider = new QSlider(Qt::Vertical);
         slider->setRange(0, 100);
-        slider->setValue(int(std::lround(Audio()->volume() * 100.0)));
+        slider->setValue(int(std::lround(m_player->Volume() * 100.0)));
         slider->setFixedHeight(120);
-        connect(slider, &QSlider::valueChanged, Audio(), [this](int v) { Audio()->setVolume(v / 100.0f); });
+        connect(slider, &QSlider::valueChanged, this, [this](int v) {
+            if (m_player)
+                m_player->SetVolume(v / 100.0f);
+        });
         auto* action = new QWidgetAction(m_volumeMenu);
         action->setDefaultWidget(slider);
         m_volumeMenu->addAction(action);

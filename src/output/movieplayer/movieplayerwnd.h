@@ -19,15 +19,12 @@
 #include <QTimer>
 #include <QWidget>
 
+class IMediaPlayback;
 class IProgress;
 class QFile;
-class QAudioOutput;
-class QMediaPlayer;
 class QMenu;
 class QPushButton;
 class QSlider;
-class QVideoFrame;
-class QVideoSink;
 
 class CMoviePlayerWnd : public QWidget, public IMoviePlayer
 {
@@ -152,7 +149,7 @@ private:
     void EnableAfterStop();
     bool ExtractAllowed() const;
     void SetPlayerState(int state);
-    void OnFrame(const QVideoFrame& frame);
+    void OnFrame(const QImage& frame);
     void OnEndOfMedia();
     void OnPositionTimer();
     void OnSliderAction(int action);
@@ -167,12 +164,10 @@ private:
     // Opens the item menu at the point (window coordinates).
     void OnRButtonUp(const QPoint& point);
 
-    // Made at the first use, with the sound output and the frame sink.
-    QMediaPlayer* Media() const;
-    QAudioOutput* Audio() const;
-    mutable QMediaPlayer* m_player = nullptr;
-    mutable QAudioOutput* m_audio = nullptr;
-    mutable QVideoSink* m_sink = nullptr;
+    // The media module's player, made at the first use; null when the module
+    // cannot be loaded, and then no movie opens.
+    IMediaPlayback* Media() const;
+    mutable std::unique_ptr<IMediaPlayback> m_player;
     QSlider* m_slider = nullptr;
     QPushButton* m_buttons[6] = {};
     QPointer<QMenu> m_volumeMenu;

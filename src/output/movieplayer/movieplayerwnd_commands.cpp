@@ -5,13 +5,13 @@
 #include "browser/preview/previewpane.h"
 #include "output/movieplayer/movieplayerwnd.h"
 #include "platform/ui/messagebox.h"
+#include "platform/video/mediamodule.h"
 #include "shell/commands/commandregistry.h"
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/mainframe.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/itempath.h"
 
-#include <QAudioOutput>
 #include <QDir>
 #include <QMenu>
 #include <QMouseEvent>
@@ -118,11 +118,11 @@ void CMoviePlayerWnd::mouseMoveEvent(QMouseEvent* event)
 
 void CMoviePlayerWnd::NegateQtMovieValue()
 {
-    if (m_bMovieBranch && !m_strPath.isEmpty())
-        m_audio->setMuted(!m_audio->isMuted());
+    if (m_bMovieBranch && !m_strPath.isEmpty() && m_player)
+        m_player->SetMuted(!m_player->Muted());
 }
 
 bool CMoviePlayerWnd::IsMuted() const
 {
-    return m_audio->isMuted();
+    return m_player && m_player->Muted();
 }

@@ -1,40 +1,41 @@
-// The rarer formats, colour quantisation and two filters through ImageMagick.
-// Its headers and Qt's do not mix well, so ImageMagick stays in this file and
-// the rest of the layer sees plain QImages. Every read names the coder to use:
-// nothing here lets ImageMagick guess a format from the bytes.
+// The rarer formats, colour quantisation and two filters through ImageMagick,
+// which the ImageMagick module does (magickmodule.h); this side checks what
+// the module is given and brings what it returns into pictures. Every read
+// names the coder to use: nothing here lets ImageMagick guess a format from
+// the bytes.
 #include "platform/imaging/codecs_p.h"
+#include "platform/imaging/magickmodule.h"
+#include "platform/loader/sharedlibrary.h"
 
-#include <Magick++.h>
 #include <QHash>
 #include <algorithm>
 #include <cstring>
-#include <mutex>
-#include <vector>
+#include <memory>
 
 namespace orrinda::imaging {
 
 namespace {
 
-void initMagick()
+struct MagickTable {
+    IMagickModule* module = nullptr;
+};
+
+bool FillMagickTable(MagickTable* table, QString* error)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Magick::InitializeMagick(nullptr);
-        // Set once for the process, before the first read. No image may hold
-        // more pixel cache than the area allows, and with no disk to spill to
-        // one that would is refused at once instead of being worked through.
-        // ImageMagick's own time limit is not set: it counts from the first
-        // read of the process and ends the whole program when it runs out, so
-        // the time of a read is bounded by these limits and by the headers
-        // checked before ImageMagick sees the bytes.
-        Magick::ResourceLimits::area(512ull << 20);
-        Magick::ResourceLimits::memory(512ull << 20);
-        Magick::ResourceLimits::map(512ull << 20);
-        Magick::ResourceLimits::disk(0);
-        Magick::ResourceLimits::width(kMaxSide);
-        Magick::ResourceLimits::height(kMaxSide);
-        Magick::ResourceLimits::listLength(4096);
-    });
+    void* handle = OpenModule(kMagickModuleFile, error);
+    MagickModuleEntry entry = nullptr;
+    if (!handle || !ResolveFunction(handle, kMagickModuleFile, kMagickModuleEntry, &entry, error))
+        return false;
+    table->module = entry(kMagickModuleVersion);
+    if (!table->module && error)
+        *error = QStringLiteral("%1 is of another version").arg(QLatin1String(kMagickModuleFile));
+    return table->module != nullptr;
+}
+
+// The module, or null; a read through it then fails as for an unreadable file.
+IMagickModule* magick()
+{
+    return LoadMagickModule(nullptr);
 }
 
 const char* coderOf(short format)
@@ -76,32 +77,6 @@ int pagesOf(const Bytes& b, short format)
     return 1;
 }
 
-// The ARGB pixels of an image.
-QImage toQImage(const Magick::Image& image)
-{
-    const size_t w = image.columns(), h = image.rows();
-    if (!SizeAcceptable(qint64(w), qint64(h)))
-        return QImage();
-    QImage out(int(w), int(h), QImage::Format_ARGB32);
-    if (out.isNull())
-        return out;
-    std::vector<uint8_t> buffer(w * h * 4);
-    const_cast<Magick::Image&>(image).write(0, 0, w, h, "BGRA", Magick::CharPixel, buffer.data());
-    for (size_t y = 0; y < h; ++y)
-        std::memcpy(out.scanLine(int(y)), buffer.data() + y * w * 4, w * 4);
-    return out;
-}
-
-Magick::Image fromQImage(const QImage& argb)
-{
-    const QImage src = argb.convertToFormat(QImage::Format_ARGB32);
-    std::vector<uint8_t> buffer(size_t(src.width()) * size_t(src.height()) * 4);
-    for (int y = 0; y < src.height(); ++y)
-        std::memcpy(buffer.data() + size_t(y) * size_t(src.width()) * 4, src.constScanLine(y),
-            size_t(src.width()) * 4);
-    return Magick::Image(size_t(src.width()), size_t(src.height()), "BGRA", Magick::CharPixel, buffer.data());
-}
-
 // The largest pictures handed to ImageMagick: beyond its own limits it stops the
 // process instead of reporting an error.
 bool magickCanHold(const QImage& image)
@@ -129,48 +104,36 @@ QVector<QRgb> fixedPalette(int colors)
     return palette;
 }
 
-int bitsOf(const Magick::Image& image)
+int bitsOf(const IMagickPicture& image)
 {
-    switch (image.type()) {
-    case Magick::BilevelType:
+    switch (image.Colours()) {
+    case MagickColours::Bilevel:
         return 1;
-    case Magick::GrayscaleType:
+    case MagickColours::Grey:
         return 8;
-    case Magick::PaletteType:
-        return std::clamp<int>(BitsForColors(int(std::max<size_t>(image.colorMapSize(), 2))), 1, 8);
-    case Magick::TrueColorMatteType:
-    case Magick::PaletteMatteType:
-    case Magick::GrayscaleMatteType:
-    case Magick::ColorSeparationMatteType:
+    case MagickColours::Palette:
+        return std::clamp<int>(BitsForColors(std::max(image.PaletteSize(), 2)), 1, 8);
+    case MagickColours::Alpha:
         return 32;
     default:
         return 24;
     }
 }
 
-short read(const Bytes& b, short format, int page, Magick::Image* image)
+short read(const Bytes& b, short format, int page, std::unique_ptr<IMagickPicture>* image)
 {
     const char* coder = coderOf(format);
     if (!coder)
         return kErrFileFormat;
-    initMagick();
-    try {
-        Magick::Blob blob(b.data, b.size);
-        image->quiet(true);
-        image->magick(coder);
-        image->subImage(size_t(std::max(page, 1) - 1));
-        image->subRange(1);
-        image->read(blob);
-        if (!image->isValid() || image->columns() == 0 || image->rows() == 0)
-            return kErrFileRead;
-        if (!SizeAcceptable(qint64(image->columns()), qint64(image->rows())))
-            return kErrImageTooLarge;
-        return kOk;
-    } catch (const std::bad_alloc&) {
-        return kErrNoMemory;
-    } catch (...) {
+    IMagickModule* module = magick();
+    if (!module)
         return kErrFileRead;
-    }
+    const short status = module->Read(b.data, b.size, coder, page, image);
+    if (status != kOk)
+        return status;
+    if (!SizeAcceptable(qint64((*image)->Width()), qint64((*image)->Height())))
+        return kErrImageTooLarge;
+    return kOk;
 }
 
 // Whether the data after a TARGA header can hold the pixels the header
@@ -243,69 +206,48 @@ short MagickInspect(const Bytes& b, short format, int page, FileInfo* info)
 {
     const int pages = pagesOf(b, format);
     page = std::clamp(page, 1, pages);
-    Magick::Image image;
+    std::unique_ptr<IMagickPicture> image;
     const short status = read(b, format, page, &image);
     if (status != kOk)
         return status;
-    try {
-        info->format = format;
-        info->width = int(image.columns());
-        info->height = int(image.rows());
-        const int bits = bitsOf(image);
-        info->bits = short(bits);
-        if (format == 89)
-            info->format
-                = image.type() == Magick::GrayscaleType || image.type() == Magick::BilevelType ? 89 : 90;
-        if (image.resolutionUnits() == Magick::PixelsPerInchResolution) {
-            info->xres = int(image.xResolution() + 0.5);
-            info->yres = int(image.yResolution() + 0.5);
-        } else if (image.resolutionUnits() == Magick::PixelsPerCentimeterResolution) {
-            info->xres = int(image.xResolution() * 2.54 + 0.5);
-            info->yres = int(image.yResolution() * 2.54 + 0.5);
-        }
-        info->pageCount = pages;
-        info->page = page;
-        info->compression = QString::fromStdString(image.magick());
-    } catch (...) {
-        return kErrFileRead;
-    }
+    info->format = format;
+    info->width = image->Width();
+    info->height = image->Height();
+    info->bits = short(bitsOf(*image));
+    if (format == 89)
+        info->format
+            = image->Colours() == MagickColours::Grey || image->Colours() == MagickColours::Bilevel ? 89 : 90;
+    info->xres = image->XResolution();
+    info->yres = image->YResolution();
+    info->pageCount = pages;
+    info->page = page;
+    info->compression = image->Coder();
     return kOk;
 }
 
 short MagickDecode(const Bytes& b, short format, int page, Picture* out)
 {
-    Magick::Image image;
+    std::unique_ptr<IMagickPicture> image;
     const short status = read(b, format, std::clamp(page, 1, pagesOf(b, format)), &image);
     if (status != kOk)
         return status;
-    try {
-        const int bits = bitsOf(image);
-        const QImage argb = toQImage(image);
-        if (argb.isNull())
-            return kErrNoMemory;
-        Picture p;
-        if (bits == 8 && image.type() == Magick::GrayscaleType)
-            p = ToGrey(MakePicture(argb, 32));
-        else if (bits <= 8)
-            p = ConvertDepth(MakePicture(argb, 32), bits, nullptr, false);
-        else
-            p = MakePicture(bits == 32 ? argb : argb.convertToFormat(QImage::Format_RGB32), bits);
-        if (p.isNull())
-            return kErrNoMemory;
-        if (image.resolutionUnits() == Magick::PixelsPerInchResolution) {
-            p.xres = int(image.xResolution() + 0.5);
-            p.yres = int(image.yResolution() + 0.5);
-        } else if (image.resolutionUnits() == Magick::PixelsPerCentimeterResolution) {
-            p.xres = int(image.xResolution() * 2.54 + 0.5);
-            p.yres = int(image.yResolution() * 2.54 + 0.5);
-        }
-        *out = p;
-        return kOk;
-    } catch (const std::bad_alloc&) {
+    const int bits = bitsOf(*image);
+    const QImage argb = image->Pixels();
+    if (argb.isNull())
         return kErrNoMemory;
-    } catch (...) {
-        return kErrFileRead;
-    }
+    Picture p;
+    if (bits == 8 && image->Colours() == MagickColours::Grey)
+        p = ToGrey(MakePicture(argb, 32));
+    else if (bits <= 8)
+        p = ConvertDepth(MakePicture(argb, 32), bits, nullptr, false);
+    else
+        p = MakePicture(bits == 32 ? argb : argb.convertToFormat(QImage::Format_RGB32), bits);
+    if (p.isNull())
+        return kErrNoMemory;
+    p.xres = image->XResolution();
+    p.yres = image->YResolution();
+    *out = p;
+    return kOk;
 }
 
 short MagickEncode(const Picture& picture, short format, QByteArray* out)
@@ -314,37 +256,26 @@ short MagickEncode(const Picture& picture, short format, QByteArray* out)
         return kErrFormatNotWritable;
     if (!magickCanHold(picture.image))
         return kErrImageTooLarge;
-    initMagick();
-    try {
-        Magick::Image image = fromQImage(picture.bits == 32 ? ToArgb32(picture) : ToRgb32(picture));
-        image.quiet(true);
-        if (picture.bits == 1 || format == 50) {
-            image.type(Magick::BilevelType);
-        } else if (picture.bits <= 8 && IsGreyRamp(picture.image)) {
-            image.type(Magick::GrayscaleType);
-        } else if (picture.bits <= 8) {
-            image.type(Magick::PaletteType);
-        } else if (picture.bits == 32) {
-            image.matte(true); // 32 bits stay 32 bits, opaque when the picture has no alpha
-            image.type(Magick::TrueColorMatteType);
-        } else {
-            image.matte(false);
-            image.type(Magick::TrueColorType);
-        }
-        if (picture.xres > 0 && picture.yres > 0) {
-            image.resolutionUnits(Magick::PixelsPerInchResolution);
-            image.density(Magick::Geometry(size_t(picture.xres), size_t(picture.yres)));
-        }
-        image.magick(coderOf(format));
-        Magick::Blob blob;
-        image.write(&blob);
-        *out = QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length()));
-        return out->isEmpty() ? short(kErrFileWrite) : short(kOk);
-    } catch (const std::bad_alloc&) {
-        return kErrNoMemory;
-    } catch (...) {
+    IMagickModule* module = magick();
+    if (!module)
         return kErrFileWrite;
+    MagickWriteRequest request;
+    request.coder = coderOf(format);
+    if (picture.bits == 1 || format == 50)
+        request.colours = MagickColours::Bilevel;
+    else if (picture.bits <= 8 && IsGreyRamp(picture.image))
+        request.colours = MagickColours::Grey;
+    else if (picture.bits <= 8)
+        request.colours = MagickColours::Palette;
+    else if (picture.bits == 32)
+        request.colours = MagickColours::Alpha;
+    else
+        request.colours = MagickColours::True;
+    if (picture.xres > 0 && picture.yres > 0) {
+        request.xres = picture.xres;
+        request.yres = picture.yres;
     }
+    return module->Write(picture.bits == 32 ? ToArgb32(picture) : ToRgb32(picture), request, out);
 }
 
 QImage MagickQuantize(const QImage& rgb32, int colors, bool dither)
@@ -353,43 +284,35 @@ QImage MagickQuantize(const QImage& rgb32, int colors, bool dither)
     if (!magickCanHold(rgb32))
         return rgb32.convertToFormat(
             QImage::Format_Indexed8, fixedPalette(colors), dither ? Qt::DiffuseDither : Qt::ThresholdDither);
-    initMagick();
-    try {
-        Magick::Image image = fromQImage(rgb32);
-        image.quantizeColors(size_t(std::clamp(colors, 2, 256)));
-        image.quantizeDither(dither);
-        if (dither)
-            image.quantizeDitherMethod(Magick::FloydSteinbergDitherMethod);
-        image.quantize();
-        const QImage argb = toQImage(image);
-        if (argb.isNull())
-            return QImage();
-        // The quantised picture has at most `colors` colours: index them exactly.
-        QVector<QRgb> palette;
-        QHash<QRgb, int> index;
-        QImage out(argb.size(), QImage::Format_Indexed8);
-        if (out.isNull())
-            return out;
-        for (int y = 0; y < argb.height(); ++y) {
-            const QRgb* s = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-            uchar* d = out.scanLine(y);
-            for (int x = 0; x < argb.width(); ++x) {
-                const QRgb c = s[x] | 0xFF000000u;
-                auto it = index.constFind(c);
-                if (it == index.constEnd()) {
-                    if (palette.size() >= 256)
-                        return QImage();
-                    it = index.insert(c, int(palette.size()));
-                    palette << c;
-                }
-                d[x] = uchar(*it);
-            }
-        }
-        out.setColorTable(palette);
-        return out;
-    } catch (...) {
+    IMagickModule* module = magick();
+    if (!module)
         return QImage();
+    const QImage argb = module->Quantize(rgb32, colors, dither);
+    if (argb.isNull())
+        return QImage();
+    // The quantised picture has at most `colors` colours: index them exactly.
+    QVector<QRgb> palette;
+    QHash<QRgb, int> index;
+    QImage out(argb.size(), QImage::Format_Indexed8);
+    if (out.isNull())
+        return out;
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb* s = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        uchar* d = out.scanLine(y);
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb c = s[x] | 0xFF000000u;
+            auto it = index.constFind(c);
+            if (it == index.constEnd()) {
+                if (palette.size() >= 256)
+                    return QImage();
+                it = index.insert(c, int(palette.size()));
+                palette << c;
+            }
+            d[x] = uchar(*it);
+        }
     }
+    out.setColorTable(palette);
+    return out;
 }
 
 namespace {
@@ -399,11 +322,13 @@ namespace {
 // therefore filtered in strips of rows, each read with the rows the filter's
 // window reaches on either side, which gives the pixels of one pass over the
 // whole picture.
-template <class Filter>
-QImage FilterInStrips(const QImage& rgb32, int reach, int stripPixels, Filter&& filter)
+QImage FilterInStrips(const QImage& rgb32, int reach, int stripPixels, MagickFilter filter, double radius)
 {
     const int w = rgb32.width(), h = rgb32.height();
     if (w <= 0 || h <= 0)
+        return QImage();
+    IMagickModule* module = magick();
+    if (!module)
         return QImage();
     const int stripRows = std::clamp(stripPixels / w, 1, h);
     QImage out(w, h, rgb32.format());
@@ -413,9 +338,8 @@ QImage FilterInStrips(const QImage& rgb32, int reach, int stripPixels, Filter&& 
     for (int y0 = 0; y0 < h; y0 += stripRows) {
         const int y1 = std::min(h, y0 + stripRows);
         const int top = std::max(0, y0 - reach), bottom = std::min(h, y1 + reach);
-        Magick::Image image = fromQImage(rgb32.copy(0, top, w, bottom - top));
-        filter(image);
-        const QImage done = toQImage(image).convertToFormat(rgb32.format());
+        const QImage done = module->Filter(rgb32.copy(0, top, w, bottom - top), filter, radius)
+                                .convertToFormat(rgb32.format());
         if (done.width() != w || done.height() != bottom - top)
             return QImage();
         for (int y = y0; y < y1; ++y)
@@ -432,28 +356,24 @@ QImage MagickMedian(const QImage& rgb32, int size)
 {
     if (!magickCanHold(rgb32))
         return QImage();
-    initMagick();
-    try {
-        const double radius = std::max(size, 1) / 2.0;
-        return FilterInStrips(rgb32, std::max(size, 1) + 2, g_magickStripPixels,
-            [radius](Magick::Image& image) { image.medianFilter(radius); });
-    } catch (...) {
-        return QImage();
-    }
+    return FilterInStrips(
+        rgb32, std::max(size, 1) + 2, g_magickStripPixels, MagickFilter::Median, std::max(size, 1) / 2.0);
 }
 
 QImage MagickOilPaint(const QImage& rgb32, int size)
 {
     if (!magickCanHold(rgb32))
         return QImage();
-    initMagick();
-    try {
-        const double radius = std::max(size, 1) / 2.0;
-        return FilterInStrips(rgb32, std::max(size, 1) + 2, g_magickStripPixels,
-            [radius](Magick::Image& image) { image.oilPaint(radius); });
-    } catch (...) {
-        return QImage();
-    }
+    return FilterInStrips(
+        rgb32, std::max(size, 1) + 2, g_magickStripPixels, MagickFilter::OilPaint, std::max(size, 1) / 2.0);
+}
+
+IMagickModule* LoadMagickModule(QString* error)
+{
+    static const LazyLibrary<MagickTable> library("ImageMagick module",
+        "the rarer picture formats, the colour reduction and the median and oil-paint filters cannot be used",
+        FillMagickTable);
+    return library.Load(error) ? library.Functions().module : nullptr;
 }
 
 } // namespace orrinda::imaging

@@ -1,5 +1,7 @@
 #include "platform/loader/sharedlibrary.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <dlfcn.h>
 
 void* OpenSharedLibrary(const char* soname, QString* error)
@@ -20,4 +22,20 @@ void* SharedLibraryFunction(void* handle, const char* soname, const char* name, 
     if (!address && error)
         *error = QStringLiteral("%1 lacks the function %2").arg(QLatin1String(soname), QLatin1String(name));
     return address;
+}
+
+void* OpenModule(const char* fileName, QString* error)
+{
+    const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    QString besideError;
+    if (!exe.isEmpty()) {
+        const QString beside = QFileInfo(exe).absolutePath() + u'/' + QLatin1String(fileName);
+        if (QFileInfo::exists(beside))
+            if (void* handle = OpenSharedLibrary(QFile::encodeName(beside).constData(), &besideError))
+                return handle;
+    }
+    void* handle = OpenSharedLibrary(fileName, error);
+    if (!handle && error && !besideError.isEmpty())
+        *error = besideError + QStringLiteral("; ") + *error;
+    return handle;
 }

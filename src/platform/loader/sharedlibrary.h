@@ -61,3 +61,11 @@ private:
     bool m_ok = false;
     QString m_error;
 };
+
+// Opens one of the program's own modules (a small shared library of ours that
+// links a large library with a C++ interface) by its file name: from the
+// program's folder first, where it is installed beside the program, then by
+// the search path the program was linked with (the build tree's, for the tests
+// and benchmarks that live elsewhere). Null when neither has it, with the
+// reasons in *error.
+void* OpenModule(const char* fileName, QString* error);

@@ -11,9 +11,6 @@
 #include "support/videofixtures.h"
 
 #include <QPushButton>
-#include <QVideoFrame>
-#include <QVideoSink>
-#include <QVideoWidget>
 
 namespace {
 
@@ -79,8 +76,7 @@ TEST_F(CorrectionVideosTest, VideosOpenTheirDialogInTurnAndItsCancelEndsTheRun)
             auto* after = dynamic_cast<CMovieSamplePlayer*>(d->AfterPlayer());
             ASSERT_TRUE(after);
             EXPECT_EQ(after->FileName(), d->SamplePath());
-            afterFrame = QTest::qWaitFor(
-                [&] { return after->VideoWidget()->videoSink()->videoFrame().isValid(); }, 10000);
+            afterFrame = QTest::qWaitFor([&] { return after->HasFrame(); }, 10000);
             Click(m, CDlgCorrectMovie::IDC_GREY);
             testsupport::WhenModal("CDlgRetouch", picture(CDlgRetouch::IDC_SKIP));
             Click(m, IDOK);

@@ -2,12 +2,16 @@
 // own functions (this test program links FFmpeg and libarchive itself, so the
 // addresses can be compared; SANE it does not link, so its table is loaded for
 // real here), and a library or function that is missing is refused with a
-// reason that names it.
+// reason that names it. The program's own modules are found the same way.
 #include "platform/archive/archivelibs.h"
+#include "platform/imaging/magickmodule.h"
 #include "platform/loader/sharedlibrary.h"
 #include "platform/scan/sanelibs.h"
 #include "platform/video/ffmpeglibs.h"
+#include "platform/video/mediamodule.h"
 
+#include <QFile>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,6 +76,70 @@ TEST(SharedLibrary, MissingLibraryOrFunctionIsNamed)
     EXPECT_TRUE(ResolveFunction(handle, soname, "archive_version_number", &function, &error));
     ASSERT_NE(function, nullptr);
     EXPECT_EQ(function(), ARCHIVE_VERSION_NUMBER);
+}
+
+// The program's own modules, found from this test program outside the program's
+// folder: each answers the interface's version only, and works once loaded (a
+// picture quantised by ImageMagick, a player made by Qt Multimedia).
+TEST(SharedLibrary, OwnModulesAnswerTheirVersionAndWork)
+{
+    QString error;
+    using orrinda::imaging::IMagickModule;
+    IMagickModule* magick = orrinda::imaging::LoadMagickModule(&error);
+    ASSERT_NE(magick, nullptr) << qPrintable(error);
+    IMediaModule* media = LoadMediaModule(&error);
+    ASSERT_NE(media, nullptr) << qPrintable(error);
+
+    const struct {
+        const char* file;
+        const char* entry;
+        int version;
+    } modules[] = {
+        {orrinda::imaging::kMagickModuleFile, orrinda::imaging::kMagickModuleEntry,
+            orrinda::imaging::kMagickModuleVersion},
+        {kMediaModuleFile, kMediaModuleEntry, kMediaModuleVersion},
+    };
+    for (const auto& m : modules) {
+        void* handle = OpenModule(m.file, &error);
+        ASSERT_NE(handle, nullptr) << qPrintable(error);
+        void* (*entry)(int) = nullptr;
+        ASSERT_TRUE(ResolveFunction(handle, m.file, m.entry, &entry, &error)) << qPrintable(error);
+        EXPECT_NE(entry(m.version), nullptr) << m.file;
+        EXPECT_EQ(entry(m.version + 1), nullptr) << m.file;
+    }
+
+    QImage picture(16, 8, QImage::Format_ARGB32);
+    for (int x = 0; x < 16; ++x)
+        for (int y = 0; y < 8; ++y)
+            picture.setPixel(x, y, qRgb(x * 16, y * 32, 255 - x * 16));
+    const QImage fewer = magick->Quantize(picture, 4, false);
+    ASSERT_EQ(fewer.size(), picture.size());
+    QSet<QRgb> colours;
+    for (int x = 0; x < 16; ++x)
+        for (int y = 0; y < 8; ++y)
+            colours.insert(fewer.pixel(x, y));
+    EXPECT_LE(colours.size(), 4);
+    EXPECT_GE(colours.size(), 2);
+
+    const std::unique_ptr<IMediaPlayback> player = media->CreateFramePlayer();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->PlaybackState(), IMediaPlayback::State::Stopped);
+    EXPECT_EQ(player->MediaStatus(), IMediaPlayback::Status::NoMedia);
+    player->SetMuted(true);
+    EXPECT_TRUE(player->Muted());
+
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_TRUE(mapped.contains(orrinda::imaging::kMagickModuleFile));
+    EXPECT_TRUE(mapped.contains(kMediaModuleFile));
+}
+
+TEST(SharedLibrary, MissingModuleIsNamed)
+{
+    QString error;
+    EXPECT_EQ(OpenModule("liborrinda_no_such_module.so", &error), nullptr);
+    EXPECT_TRUE(error.contains(QLatin1String("liborrinda_no_such_module.so"))) << qPrintable(error);
 }
 
 } // namespace

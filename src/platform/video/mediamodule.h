@@ -1,0 +1,70 @@
+#pragma once
+// Qt Multimedia behind a narrow interface of our own. Its libraries and their
+// sound and video back ends cost every start of the program, while only the
+// movie players use them; they therefore live in a module of ours
+// (liborrinda_media.so) that is opened when the first player is made. Only
+// Qt's core, picture and widget types cross the interface, and its classes
+// are abstract with no code of their own, so the module needs nothing from the
+// program.
+#include <QImage>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+// One media player.
+class IMediaPlayback
+{
+public:
+    enum class Status { NoMedia, Loading, Loaded, Stalled, Buffering, Buffered, EndOfMedia, Invalid };
+    enum class State { Stopped, Playing, Paused };
+
+    virtual ~IMediaPlayback() = default;
+    virtual void SetSource(const QUrl& source) = 0;
+    virtual void Play() = 0;
+    virtual void Pause() = 0;
+    virtual void Stop() = 0;
+    virtual qint64 Position() const = 0;
+    virtual void SetPosition(qint64 milliseconds) = 0;
+    virtual Status MediaStatus() const = 0;
+    virtual State PlaybackState() const = 0;
+    // The sound's level (0 to 1) and muting; a player without sound keeps them.
+    virtual float Volume() const = 0;
+    virtual void SetVolume(float volume) = 0;
+    virtual bool Muted() const = 0;
+    virtual void SetMuted(bool muted) = 0;
+    // Told of every change of the media's status.
+    virtual void SetStatusListener(std::function<void(Status)> listener) = 0;
+    // Told of every valid picture the player shows (players without a widget).
+    virtual void SetFrameListener(std::function<void(const QImage&)> listener) = 0;
+    // The player's own picture widget; null for a player without one.
+    virtual QWidget* VideoWidget() const = 0;
+    // Whether the widget shows a picture now.
+    virtual bool HasFrame() const = 0;
+};
+
+class IMediaModule
+{
+public:
+    virtual ~IMediaModule() = default;
+    // A player whose pictures go to its frame listener and whose sound goes to
+    // the default output when the machine has one (without one it plays on its
+    // own clock, silent).
+    virtual std::unique_ptr<IMediaPlayback> CreateFramePlayer() = 0;
+    // A silent player showing its pictures in its own widget inside `parent`,
+    // keeping their aspect ratio.
+    virtual std::unique_ptr<IMediaPlayback> CreateWidgetPlayer(QWidget* parent) = 0;
+};
+
+// The module's one entry point, by this name, and the interface's version it
+// is asked for: a module of another version answers null.
+inline constexpr const char* kMediaModuleFile = "liborrinda_media.so";
+inline constexpr const char* kMediaModuleEntry = "OrrindaMediaModule";
+inline constexpr int kMediaModuleVersion = 1;
+using MediaModuleEntry = IMediaModule* (*)(int version);
+
+// The module, opened at the first call; null when it cannot be loaded, with
+// the reason in *error (reported once on the error output as well).
+IMediaModule* LoadMediaModule(QString* error = nullptr);
