@@ -7,7 +7,9 @@
 // clock at main() and at that paint. The time before main() (the libraries
 // loaded at start) and each process's resident memory at the paint are
 // printed too, and, scrolled page by page to the end of the folder, the
-// resident memory after the scroll.
+// resident memory after the scroll. The plain program is given the size of
+// the program's thumbnail view and the pitch of its cells, and each tells how
+// many cells its first paint showed: both show the same cells.
 #include "platform/dao/daoworkspace.h"
 #include "platform/settings/profile.h"
 #include "store/db/albumdbfiles.h"
@@ -69,6 +71,13 @@ struct Home {
         }
         for (const char* sub : {"config", "data", "runtime", "docs"})
             QDir().mkpath(dir.path() + u'/' + QLatin1String(sub));
+        // A screen larger than the windows, so that neither is clamped to the
+        // offscreen platform's small default screen.
+        const QString screen = dir.path() + QStringLiteral("/screen.json");
+        QFile json(screen);
+        if (json.open(QIODevice::WriteOnly))
+            json.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1200,)"
+                       R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
         QFile::setPermissions(dir.path() + QStringLiteral("/runtime"),
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         const struct {
@@ -78,7 +87,7 @@ struct Home {
             {"XDG_DATA_HOME", dir.path() + QStringLiteral("/data")},
             {"XDG_RUNTIME_DIR", dir.path() + QStringLiteral("/runtime")},
             {"XDG_DOCUMENTS_DIR", dir.path() + QStringLiteral("/docs")},
-            {"QT_QPA_PLATFORM", QStringLiteral("offscreen")}};
+            {"QT_QPA_PLATFORM", QStringLiteral("offscreen:configfile=") + screen}};
         for (const auto& v : vars) {
             qputenv(v.name, v.value.toUtf8());
             env.insert(QLatin1String(v.name), v.value);
@@ -201,6 +210,9 @@ QString BuildDir()
 struct Start {
     qint64 toMainNs = 0, toLineNs = 0;
     long residentKiB = 0;
+    // What the paint showed: the cells in sight, then the view's width and
+    // height and the cells' pitch across and down.
+    QStringList shown;
     bool ok = false;
 };
 
@@ -227,6 +239,9 @@ Start RunOnce(const QString& program, const QStringList& args, const char* probe
             const qint64 at = words[1].toLongLong();
             if (words[0] == "main")
                 s.toMainNs = at - spawn;
+            if (words[0] == "painted")
+                for (qsizetype i = 3; i < words.size(); ++i)
+                    s.shown << QString::fromLatin1(words[i]);
             if (words[0] == until) {
                 s.toLineNs = at - spawn;
                 s.residentKiB = words[2].toLong();
@@ -253,16 +268,26 @@ void StartUp(benchmark::State& state, const char* probe, const char* until)
     album.makeCurrent();
     const QString ours = BuildDir() + QStringLiteral("/src/orrinda");
     const QString plain = BuildDir() + QStringLiteral("/bench/plainthumblist");
-    const QStringList plainArgs{album.dbPath, QString::number(album.folderNo)};
     qint64 project = 0, reference = 0, projectMain = 0, referenceMain = 0;
     long projectKiB = 0, referenceKiB = 0;
+    QString projectCells, referenceCells;
     for (auto _ : state) {
         const Start a = RunOnce(ours, {}, probe, until);
+        // The plain view at the size of ours, with cells at the same pitch.
+        const QStringList plainArgs
+            = QStringList{album.dbPath, QString::number(album.folderNo)} + a.shown.mid(1);
         const Start b = RunOnce(plain, plainArgs, probe, until);
         if (!a.ok || !b.ok) {
             state.SkipWithError(a.ok ? "the plain program did not paint" : "the program did not paint");
             return;
         }
+        if (!a.shown.isEmpty() && (a.shown.size() != 5 || b.shown.value(0) != a.shown.value(0))) {
+            std::printf("shown: %s / %s\n", qPrintable(a.shown.join(u' ')), qPrintable(b.shown.join(u' ')));
+            state.SkipWithError("the plain program did not show the same cells");
+            return;
+        }
+        projectCells = a.shown.join(u' ');
+        referenceCells = b.shown.join(u' ');
         project += a.toLineNs;
         reference += b.toLineNs;
         projectMain += a.toMainNs;
@@ -281,6 +306,9 @@ void StartUp(benchmark::State& state, const char* probe, const char* until)
         count, double(project) / n / 1e9, double(reference) / n / 1e9,
         reference ? double(project) / double(reference) : 0.0, double(projectMain) / n / 1e6,
         double(referenceMain) / n / 1e6, projectKiB / 1024.0, referenceKiB / 1024.0);
+    if (!projectCells.isEmpty())
+        std::printf("shown (cells, view width and height, cell pitch): %s / %s\n", qPrintable(projectCells),
+            qPrintable(referenceCells));
 }
 
 void BM_StartToVisibleThumbnails(benchmark::State& state)

@@ -1,14 +1,21 @@
 // The start-up benchmark's reference: a plain Qt program showing the stored
 // thumbnails of one album folder in a QListView, as reference/plainthumbmodel.h
 // builds it.
-// Usage: plainthumblist ALBUM_DB FOLDER_NO. With ORRINDA_PAINT_PROBE set it
-// writes the same "main", "painted" and "scrolled" lines as the program.
+// Usage: plainthumblist ALBUM_DB FOLDER_NO [WIDTH HEIGHT PITCH_X PITCH_Y]: cells
+// at that pitch in a visible area that shows as many of them as one of that
+// size shows (its width rounded up to whole columns, as a view that lays its
+// cells out in a grid shows only whole columns), sized once the window is
+// shown: a window sized before then may be clamped to the screen. With
+// ORRINDA_PAINT_PROBE set it writes the same "main", "painted" and "scrolled"
+// lines as the program, the "painted" line with the same account of what it
+// shows.
 #include "reference/plainthumbmodel.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -25,12 +32,12 @@ long ResidentKiB()
     return -1;
 }
 
-void Say(const char* what)
+void Say(const char* what, const QByteArray& more = QByteArray())
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    std::printf("%s %lld %ld\n", what, static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
-        ResidentKiB());
+    std::printf("%s %lld %ld%s\n", what, static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+        ResidentKiB(), more.constData());
     std::fflush(stdout);
 }
 
@@ -46,13 +53,29 @@ protected:
         if (!painted && model() && model()->rowCount() > 0) {
             painted = true;
             if (qEnvironmentVariableIsSet("ORRINDA_PAINT_PROBE"))
-                Say("painted");
+                Say("painted", shown());
             if (qgetenv("ORRINDA_PAINT_PROBE") == "scroll")
                 QTimer::singleShot(0, this, [this] { scrollThrough(); });
         }
     }
 
 private:
+    // The cells in sight, the size of the visible area and the grid's pitch.
+    QByteArray shown() const
+    {
+        int cells = 0;
+        for (int row = 0; row < model()->rowCount(); ++row)
+            if (visualRect(model()->index(row, 0)).intersects(viewport()->rect()))
+                ++cells;
+        return QStringLiteral(" %1 %2 %3 %4 %5")
+            .arg(cells)
+            .arg(viewport()->width())
+            .arg(viewport()->height())
+            .arg(gridSize().width())
+            .arg(gridSize().height())
+            .toLatin1();
+    }
+
     void scrollThrough()
     {
         QScrollBar* bar = verticalScrollBar();
@@ -80,10 +103,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsSet("ORRINDA_PAINT_PROBE"))
         Say("main");
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: plainthumblist ALBUM_DB FOLDER_NO\n");
+    if (argc != 3 && argc != 7) {
+        std::fprintf(stderr, "usage: plainthumblist ALBUM_DB FOLDER_NO [WIDTH HEIGHT PITCH_X PITCH_Y]\n");
         return 2;
     }
+    const QSize area = argc == 7 ? QSize(std::atoi(argv[3]), std::atoi(argv[4])) : QSize(1280, 800);
     std::vector<plainthumbs::Row> rows;
     if (!ReadFolder(argv[1], std::atoll(argv[2]), &rows)) {
         std::fprintf(stderr, "cannot read the album\n");
@@ -92,8 +116,16 @@ int main(int argc, char** argv)
     plainthumbs::ThumbModel model(std::move(rows));
     ThumbList view;
     plainthumbs::SetUpView(view);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    if (argc == 7)
+        view.setGridSize(QSize(std::atoi(argv[5]), std::atoi(argv[6])));
     view.setModel(&model);
-    view.resize(1280, 800);
     view.show();
+    const int pitch = view.gridSize().width();
+    const int columns = std::max(1, (area.width() + pitch - 1) / pitch);
+    // A little short of one more column: the list lays out whole columns only,
+    // and wants some room beside the last.
+    view.resize(columns * pitch + pitch - 1 + view.width() - view.viewport()->width(),
+        area.height() + view.height() - view.viewport()->height());
     return QApplication::exec();
 }

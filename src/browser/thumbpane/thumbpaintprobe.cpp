@@ -1,6 +1,7 @@
 #include "browser/thumbpane/thumbpaintprobe.h"
 
 #include "browser/thumbpane/datathumbwnd.h"
+#include "browser/thumbpane/thumbcell.h"
 
 #include <QFile>
 #include <QScrollBar>
@@ -21,13 +22,44 @@ long ResidentKiB()
     return -1;
 }
 
-void Say(const char* what)
+void Say(const char* what, const QByteArray& more = QByteArray())
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    std::printf("%s %lld %ld\n", what, static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
-        ResidentKiB());
+    std::printf("%s %lld %ld%s\n", what, static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+        ResidentKiB(), more.constData());
     std::fflush(stdout);
+}
+
+// The cells in sight, the size of the view's visible area and the distance
+// between the first cell and the next one on its row and below it.
+QByteArray Shown(CDataThumbWnd* view)
+{
+    const QRect sight = view->viewport()->rect().translated(view->ScrollOffset());
+    const std::vector<int> cells = view->SpatialIndex().Query(sight);
+    QRect first, right, below;
+    for (int i = 0; i < view->CellCount(); ++i) {
+        const QRect r = view->Cell(i) ? view->Cell(i)->ContentRect() : QRect();
+        if (r.isEmpty())
+            continue;
+        if (first.isEmpty())
+            first = r;
+        else if (right.isEmpty() && r.top() == first.top())
+            right = r;
+        else if (r.top() > first.top()) {
+            below = r;
+            break;
+        }
+    }
+    const int pitchX = right.isEmpty() ? first.width() : right.left() - first.left();
+    const int pitchY = below.isEmpty() ? first.height() : below.top() - first.top();
+    return QStringLiteral(" %1 %2 %3 %4 %5")
+        .arg(cells.size())
+        .arg(view->viewport()->width())
+        .arg(view->viewport()->height())
+        .arg(pitchX)
+        .arg(pitchY)
+        .toLatin1();
 }
 
 // Pages down to the end, each page painted with its pictures.
@@ -68,7 +100,7 @@ void InstallThumbPaintProbe(QWidget* mainWindow)
             return;
         QObject::disconnect(*connection);
         delete connection;
-        Say("painted");
+        Say("painted", Shown(view));
         if (scroll)
             QTimer::singleShot(0, view, [view] { ScrollThrough(view); });
     });

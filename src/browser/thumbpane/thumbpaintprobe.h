@@ -3,7 +3,11 @@
 // ORRINDA_PAINT_PROBE set, the program writes lines to its standard output, each
 // with the monotonic clock in nanoseconds and the resident memory in KiB:
 // "main" as main() starts, "painted" at the first paint of the thumbnail view
-// that shows every visible cell's picture. With the value "scroll" the view
+// that shows every visible cell's picture, followed by what that paint showed:
+// the number of cells in sight, the size of the view's visible area and the
+// cells' pitch (each
+// as width and height), for a reference to show the same. With the value
+// "scroll" the view
 // then pages down to the end of the folder, painting each page, and writes
 // "scrolled". Without the variable nothing is installed.
 class QWidget;
