@@ -21,6 +21,24 @@ void split(double dt, qint64& days, qint64& secondsOfDay)
     secondsOfDay = secs;
 }
 
+// The parts come straight from the day count and the seconds of the day: a
+// stored value names a wall-clock time, and going through a local QDateTime
+// for each part costs a time-zone lookup that batches over thousands of items
+// felt.
+QDate datePart(double dt)
+{
+    qint64 days = 0, secs = 0;
+    split(dt, days, secs);
+    return kEpoch.addDays(days);
+}
+
+QTime timePart(double dt)
+{
+    qint64 days = 0, secs = 0;
+    split(dt, days, secs);
+    return QTime(0, 0).addSecs(int(secs));
+}
+
 } // namespace
 
 COleDateTime::COleDateTime(int year, int month, int day, int hour, int minute, int second)
@@ -71,32 +89,32 @@ QDateTime COleDateTime::ToQDateTime() const
 
 int COleDateTime::GetYear() const
 {
-    return IsValid() ? ToQDateTime().date().year() : -1;
+    return IsValid() ? datePart(m_dt).year() : -1;
 }
 int COleDateTime::GetMonth() const
 {
-    return IsValid() ? ToQDateTime().date().month() : -1;
+    return IsValid() ? datePart(m_dt).month() : -1;
 }
 int COleDateTime::GetDay() const
 {
-    return IsValid() ? ToQDateTime().date().day() : -1;
+    return IsValid() ? datePart(m_dt).day() : -1;
 }
 int COleDateTime::GetHour() const
 {
-    return IsValid() ? ToQDateTime().time().hour() : -1;
+    return IsValid() ? timePart(m_dt).hour() : -1;
 }
 int COleDateTime::GetMinute() const
 {
-    return IsValid() ? ToQDateTime().time().minute() : -1;
+    return IsValid() ? timePart(m_dt).minute() : -1;
 }
 int COleDateTime::GetSecond() const
 {
-    return IsValid() ? ToQDateTime().time().second() : -1;
+    return IsValid() ? timePart(m_dt).second() : -1;
 }
 
 int COleDateTime::GetDayOfWeek() const
 {
-    return IsValid() ? ToQDateTime().date().dayOfWeek() % 7 + 1 : -1;
+    return IsValid() ? datePart(m_dt).dayOfWeek() % 7 + 1 : -1;
 }
 
 QString COleDateTime::Format(const QString& qtFormat) const
