@@ -360,21 +360,41 @@ int DeleteFileForce(const QString& path)
 
 int MoveFileForce(const QString& source, const QString& target)
 {
-    if (CheckIsDirectory(source) != 0)
-        return -1;
-    if (CheckPathExists(target) == 0)
-        return -1;
+    return MoveFileNoReplace(source, target) == 0 ? 0 : -1;
+}
+
+int MoveFileNoReplace(const QString& source, const QString& target)
+{
     const Bytes from = enc(source);
     const Bytes to = enc(target);
-    if (!clearReadOnly(from))
+    // The source's own entry once; the target is left to the rename, which never
+    // replaces and says itself when the name is taken. Batches move thousands
+    // of files, and every extra query of each showed.
+    struct stat st {
+    };
+    if (::lstat(from.constData(), &st) != 0 || S_ISDIR(st.st_mode))
         return -1;
+    if (S_ISLNK(st.st_mode) && CheckIsDirectory(source) != 0)
+        return -1; // a link to a folder, or one that leads nowhere
     const int err = renameNoReplace(from, to);
-    if (err == 0)
+    if (err == 0) {
+        // The entry keeps its mode when it moves: its read-only state is cleared
+        // where it now is, so that a move that fails leaves the source as it was.
+        if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
+            (void)::chmod(to.constData(), (st.st_mode & 07777) | S_IWUSR); // the file is moved either way
         return 0;
+    }
+    if (err == EEXIST)
+        return EEXIST;
     if (err != EXDEV)
         return -1;
     // Another file system: copy, and delete the source only once the copy is whole.
-    if (copyEntryNoReplace(from, to) != 0)
+    if (!clearReadOnly(from))
+        return -1;
+    const int copied = copyEntryNoReplace(from, to);
+    if (copied == EEXIST)
+        return EEXIST;
+    if (copied != 0)
         return -1;
     if (::unlink(from.constData()) != 0) {
         ::unlink(to.constData());

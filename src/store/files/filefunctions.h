@@ -31,6 +31,9 @@ int DeleteFileForce(const QString& path);
 // Moves a file to a target where nothing exists yet (across file systems too). The
 // source's read-only state is cleared first and stays cleared. 0 or -1.
 int MoveFileForce(const QString& source, const QString& target);
+// The same, telling a taken target apart: 0, EEXIST when something is at the
+// target already, or -1.
+int MoveFileNoReplace(const QString& source, const QString& target);
 
 // Moves paths to the recycle bin, or deletes them for good while Shift is held down.
 // With confirm set the user is asked first; "no" gives ERROR_CANCELLED. Returns 0 on

@@ -146,6 +146,7 @@ TEST(FileFunctions, MoveFileForce)
     // An existing target, a folder or a missing source: nothing moves.
     WriteBytes(src, "new");
     EXPECT_EQ(MoveFileForce(src, dst), -1);
+    EXPECT_EQ(MoveFileNoReplace(src, dst), EEXIST) << "a taken target is told apart";
     EXPECT_EQ(ReadBytes(src), "new");
     EXPECT_EQ(ReadBytes(dst), "aaa");
     QDir().mkpath(d + QStringLiteral("/sub"));
