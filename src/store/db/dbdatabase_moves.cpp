@@ -58,18 +58,26 @@ ItemData storedRow(const CdbItemRecordset& rs)
 bool CdbDatabase::MoveItemToFolder(
     qint32 itemNo, qint32 folderNo, const QString& newTitle, const QStringList* pageTitles)
 {
-    return GuardedTrans([&] {
-        // The common case in one statement: an item that is no stack, and no
-        // page leaving its stack's folder. Anything else (or no such row) takes
-        // the full way below.
-        Execute(
-            QStringLiteral("UPDATE ItemMST SET Title = ?, FolderNo = ? WHERE ItemNo = ? AND ItemType <> ? "
-                           "AND (MotherItemNo = 0 OR FolderNo = ?)"),
-            {COleVariant(EncodeDbText(newTitle)), COleVariant(folderNo), COleVariant(itemNo),
-                COleVariant(qint32(IT_STACK)), COleVariant(folderNo)},
-            dbFailOnError);
-        if (sqlite3_changes(EngineHandle()) > 0)
+    // The common case in one statement: an item that is no stack, and no page
+    // leaving its stack's folder. One statement is kept whole or not at all,
+    // so it takes no transaction of its own (a batch moving thousands of items
+    // paid for one each). Anything else (or no such row) takes the full way
+    // below, in one transaction.
+    bool moved = false;
+    if (!Guarded([&] {
+            Execute(QStringLiteral(
+                        "UPDATE ItemMST SET Title = ?, FolderNo = ? WHERE ItemNo = ? AND ItemType <> ? "
+                        "AND (MotherItemNo = 0 OR FolderNo = ?)"),
+                {COleVariant(EncodeDbText(newTitle)), COleVariant(folderNo), COleVariant(itemNo),
+                    COleVariant(qint32(IT_STACK)), COleVariant(folderNo)},
+                dbFailOnError);
+            moved = sqlite3_changes(EngineHandle()) > 0;
             return true;
+        }))
+        return false;
+    if (moved)
+        return true;
+    return GuardedTrans([&] {
         CdbItemRecordset item(this);
         dbrows::OpenItemRow(item, itemNo);
         if (item.IsEOF()) {
