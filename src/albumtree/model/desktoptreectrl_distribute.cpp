@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -36,6 +37,12 @@ struct CDesktopTreeCtrl::DistributeRun {
         int count = 0;
     };
     QHash<QString, Target> targets;
+    // The album's folder rows by path (the first of a path), read once before
+    // the run, so that a date folder met for the first time is found or added
+    // without walking every row again; rowsKnown false: they could not be read
+    // at once, and each is looked up on its own.
+    QHash<QString, FolderData> folderRows;
+    bool rowsKnown = false;
     // Every file moved by the run so far, for a run whose rows are lost.
     QList<MovedFile> moved;
     bool madeFolder = false;
@@ -94,11 +101,29 @@ void CDesktopTreeCtrl::OnDistributeByDate()
             if (end)
                 break;
             if (item.MotherItemNo != 0)
-                pages[item.MotherItemNo].append(item);
+                pages[item.MotherItemNo].append(std::move(item));
             else
-                tops.append(item);
+                tops.append(std::move(item));
         }
         (void)db.EndItem(); // the rows are read; the next walk reopens the cursor
+    }
+    if (ok && db.FirstFolder()) {
+        run.rowsKnown = true;
+        for (;;) {
+            FolderData row;
+            bool end = false;
+            if (!db.NextFolder(row, end)) {
+                run.rowsKnown = false;
+                break;
+            }
+            if (end)
+                break;
+            if (!run.folderRows.contains(row.Path))
+                run.folderRows.insert(row.Path, row);
+        }
+        (void)db.EndFolder(); // the rows are read; the next walk reopens the cursor
+        if (!run.rowsKnown)
+            run.folderRows.clear();
     }
     // In the order the items were added.
     std::sort(
@@ -176,9 +201,24 @@ int CDesktopTreeCtrl::DistributeItem(DistributeRun& run, const ItemData& item, c
         target.row.DesktopNo = run.folder.DesktopNo;
         target.row.MediaID = run.folder.MediaID;
         target.row.Path = run.folder.Path.isEmpty() ? name : run.folder.Path + QLatin1Char('/') + name;
-        if (g_DesktopManager.LookupFolder(&db, target.row, false)
-            || !db.CountFolderItems(target.row.FolderNo, target.count))
-            return 0;
+        if (!run.rowsKnown) {
+            if (g_DesktopManager.LookupFolder(&db, target.row, false)
+                || !db.CountFolderItems(target.row.FolderNo, target.count))
+                return 0;
+        } else if (const auto known = run.folderRows.constFind(target.row.Path);
+                   known != run.folderRows.cend()) {
+            target.row.AssignRow(*known);
+            if (!db.CountFolderItems(target.row.FolderNo, target.count))
+                return 0;
+        } else {
+            // A row of its own; no item is filed under a folder number that is new.
+            FolderData row;
+            row.AssignRow(target.row);
+            if (!db.AddFolder(row))
+                return 0;
+            target.row.AssignRow(row);
+            run.folderRows.insert(row.Path, row);
+        }
         found = run.targets.insert(name, target);
     }
     DistributeRun::Target& target = found.value();
@@ -198,18 +238,20 @@ int CDesktopTreeCtrl::DistributeItem(DistributeRun& run, const ItemData& item, c
         const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
         QString suffix;
         QString targetName = fileName;
-        for (int n = 1; CheckPathExists(targetDir + targetName) == 0; ++n) {
-            if (dot < 0) {
+        // The name is tried at once; a move refused because the name is taken
+        // tries the next counted name.
+        MovedFile move{run.folderPath + fileName, targetDir + targetName};
+        for (int n = 1;; ++n) {
+            const int result = MoveFileNoReplace(move.from, move.to);
+            if (result == 0)
+                break;
+            if (result != EEXIST || dot < 0) {
                 moveBack(moved);
                 return 0;
             }
             suffix = kCounter + QString::number(n);
             targetName = fileName.left(dot) + suffix + fileName.mid(dot);
-        }
-        const MovedFile move{run.folderPath + fileName, targetDir + targetName};
-        if (MoveFileForce(move.from, move.to) != 0) {
-            moveBack(moved);
-            return 0;
+            move.to = targetDir + targetName;
         }
         moved.append(move);
         titles.append(file.Title + suffix);
