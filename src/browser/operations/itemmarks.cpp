@@ -8,13 +8,53 @@
 #include "store/files/itempath.h"
 
 #include <QHash>
+#include <QSet>
+#include <cerrno>
 #include <map>
+#include <optional>
 
 namespace {
 
-bool Exists(const QString& path)
+// The items' rows as the album holds them, read once for the batch: a folder
+// that holds most of its rows among the items is walked once instead of each
+// row being asked for on its own; the rest (and every row when the item cursor
+// is busy) are read one by one. Stacks are left out.
+QHash<qint32, ItemData> ReadRows(CdbDatabase& db, const std::vector<ItemData>& items)
 {
-    return CheckPathExists(path) == 0;
+    QHash<qint32, ItemData> rows;
+    QHash<qint32, int> perFolder;
+    QSet<qint32> wanted;
+    for (const ItemData& item : items) {
+        if (item.ItemType == IT_STACK)
+            continue;
+        wanted.insert(item.ItemNo);
+        ++perFolder[item.FolderNo];
+    }
+    for (auto it = perFolder.cbegin(); it != perFolder.cend(); ++it) {
+        int held = 0;
+        if (it.value() < 16 || !db.CountFolderItems(it.key(), held) || held > 2 * it.value())
+            continue;
+        if (!db.FirstFolderItem(it.key()))
+            continue;
+        for (;;) {
+            ItemData row;
+            bool end = false;
+            if (!db.NextItem(row, end) || end)
+                break;
+            if (wanted.contains(row.ItemNo))
+                rows.insert(row.ItemNo, row);
+        }
+        (void)db.EndItem(); // the rows are read; the next walk reopens the cursor
+    }
+    for (const qint32 no : std::as_const(wanted)) {
+        if (rows.contains(no))
+            continue;
+        ItemData row;
+        row.ItemNo = no;
+        if (db.GetItem(row))
+            rows.insert(no, row);
+    }
+    return rows;
 }
 
 } // namespace
@@ -94,13 +134,27 @@ ItemChanges ChangeTitlesBatch(
         bool renamed = false;
     };
     std::vector<Target> targets;
+    const QHash<qint32, ItemData> rows = ReadRows(db, items);
+    // Each folder's disk path is asked for once.
+    QHash<qint32, std::optional<QString>> dirs;
+    auto folderDir = [&](qint32 folderNo, QString* dir) {
+        auto it = dirs.find(folderNo);
+        if (it == dirs.end()) {
+            QString found;
+            it = dirs.insert(
+                folderNo, album.folderDir(folderNo, &found) ? std::optional<QString>(found) : std::nullopt);
+        }
+        if (!it.value())
+            return false;
+        *dir = *it.value();
+        return true;
+    };
     for (const ItemData& given : items) {
         Target t;
         t.item = given;
-        ItemData row;
-        row.ItemNo = given.ItemNo;
-        if (given.ItemType != IT_STACK && db.GetItem(row) && row.ItemType != IT_STACK
-            && album.folderDir(row.FolderNo, &t.dir)) {
+        const auto found = given.ItemType != IT_STACK ? rows.constFind(given.ItemNo) : rows.cend();
+        if (found != rows.cend() && found->ItemType != IT_STACK && folderDir(found->FolderNo, &t.dir)) {
+            const ItemData& row = *found;
             t.item = row;
             t.path = ItemFilePath(t.dir, row);
             // Only a plain name names a file of this folder, and the file is there.
@@ -125,11 +179,14 @@ ItemChanges ChangeTitlesBatch(
     // Every file move of the run in order, so that a batch whose rows are lost
     // can put every file back under its old name.
     std::vector<std::pair<QString, QString>> moves;
+    // 0, or the errno value of the failed rename: the rename never replaces,
+    // so its own answer says whether a name is taken (EEXIST) or the file is
+    // gone (ENOENT), without asking the file system first.
     auto move = [&](const QString& from, const QString& to) {
-        if (RenameNoReplace(from, to) != 0)
-            return false;
-        moves.emplace_back(from, to);
-        return true;
+        const int err = RenameNoReplace(from, to);
+        if (err == 0)
+            moves.emplace_back(from, to);
+        return err;
     };
 
     // The selected item whose file is at that path now; -1 for none. Looked up
@@ -176,20 +233,31 @@ ItemChanges ChangeTitlesBatch(
         int collides = holder(t.dir + title + ext);
         if (collides == int(i))
             continue;
-        if (collides < 0 && Exists(t.dir + title + ext)) {
-            title = numbered + QStringLiteral("のコピー");
-            collides = holder(t.dir + title + ext);
-            if (collides == int(i))
-                continue;
-            for (int n = 2; collides < 0 && Exists(t.dir + title + ext); ++n)
-                title = numbered + QStringLiteral("のコピーその%1").arg(n);
+        QString target = t.dir + title + ext;
+        int err = 0;
+        if (collides < 0) {
+            err = move(t.path, target);
+            if (err == EEXIST) {
+                title = numbered + QStringLiteral("のコピー");
+                target = t.dir + title + ext;
+                collides = holder(target);
+                if (collides == int(i))
+                    continue;
+                for (int n = 2; collides < 0 && (err = move(t.path, target)) == EEXIST; ++n) {
+                    title = numbered + QStringLiteral("のコピーその%1").arg(n);
+                    target = t.dir + title + ext;
+                }
+            }
         }
-        // A name another selected item still holds is taken for a moment under
-        // a parked name, until that item has moved on.
-        const QString target = t.dir + title + ext + (collides >= 0 ? QStringLiteral("xxx") : QString());
-        if (!Exists(t.path) || Exists(target))
-            continue;
-        if (!move(t.path, target)) {
+        if (collides >= 0) {
+            // A name another selected item still holds is taken for a moment
+            // under a parked name, until that item has moved on.
+            target += QStringLiteral("xxx");
+            err = move(t.path, target);
+        }
+        if (err == ENOENT || err == EEXIST)
+            continue; // the file is gone, or the parked name is a file of the user's
+        if (err != 0) {
             out.failed.append(t.item.ItemNo);
             continue;
         }
@@ -202,7 +270,7 @@ ItemChanges ChangeTitlesBatch(
             break;
         Target& t = targets[i];
         const QString wanted = t.path.chopped(3);
-        if (!Exists(wanted) && move(t.path, wanted)) {
+        if (move(t.path, wanted) == 0) {
             moved(i, wanted);
             continue;
         }
@@ -214,9 +282,10 @@ ItemChanges ChangeTitlesBatch(
             const QString title
                 = base + (n == 1 ? QStringLiteral("のコピー") : QStringLiteral("のコピーその%1").arg(n));
             const QString to = t.dir + title + ext;
-            if (Exists(to))
+            const int err = move(t.path, to);
+            if (err == EEXIST)
                 continue;
-            if (move(t.path, to))
+            if (err == 0)
                 (void)rename(i, title, to);
             break;
         }
