@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -30,6 +31,9 @@ enum Role : int {
     ChildRole,
     ImageRole, // normal image index
     SelectedImageRole,
+    // Set while a folder node's expand button is not decided yet: the album
+    // kind its sub-folders' names are tested with (0 below an ordinary folder).
+    UndecidedRole,
 };
 
 bool isAlbumKind(int kind)
@@ -65,6 +69,34 @@ bool sortsBefore(const QString& a, const QString& b)
 {
     const int c = QString::compare(a, b, Qt::CaseInsensitive);
     return c < 0 || (c == 0 && a < b);
+}
+
+// Sorts names into the siblings' order. Each name is folded once and the
+// folded texts are compared, far cheaper than folding both sides of every
+// comparison; the result is checked pair by pair against the order itself, and
+// a name whose folding differs from the comparison's sorts the slow way.
+void sortSiblings(QStringList& names)
+{
+    struct Keyed {
+        QString folded;
+        QString name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(names.size()));
+    for (QString& name : names)
+        keyed.push_back({name.toCaseFolded(), std::move(name)});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        const int c = a.folded.compare(b.folded);
+        return c < 0 || (c == 0 && a.name < b.name);
+    });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        names[qsizetype(i)] = std::move(keyed[i].name);
+    for (qsizetype i = 1; i < names.size(); ++i) {
+        if (sortsBefore(names[i], names[i - 1])) {
+            std::sort(names.begin(), names.end(), sortsBefore);
+            return;
+        }
+    }
 }
 
 QString joinSub(const QString& subPath, const QString& name)
@@ -210,19 +242,46 @@ bool mayHoldSubfolders(const QString& folder)
     return !countsSubfolders(name) || ::stat(name.constData(), &st) != 0 || st.st_nlink != 2;
 }
 
-// One folder's shown sub-folders, read in one pass, with for each whether it
-// holds a shown sub-folder of its own (its expand button). The file system is
-// asked once whether its link counts tell; then a child's own entry is asked
-// once, relative to the open folder, and only a child whose count leaves it
-// open is looked into, up to its first shown sub-folder.
+// Whether the sub-folder `entry` of the open folder holds a shown sub-folder of
+// its own (its expand button), asked relative to the open folder: its own entry
+// once, and only when its link count leaves it open (or the file system keeps
+// no such count) is it looked into, up to its first shown sub-folder. device is
+// the open folder's, counts whether its file system counts sub-folders.
+bool holdsShownSubfolder(
+    int albumKind, int parentFd, const char* entry, dev_t device, bool counts, const QString& path)
+{
+    struct stat st {
+    };
+    if (::fstatat(parentFd, entry, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+        return false; // gone meanwhile: nothing to expand
+    // A folder mounted there is another file system: its own count is not to be
+    // trusted.
+    if (counts && st.st_dev == device && st.st_nlink == 2)
+        return false;
+    FolderScan inner(parentFd, entry);
+    if (!inner.isOpen())
+        return false;
+    while (const char* name = inner.nextFolder())
+        if (isShownSubfolder(albumKind, path, QFile::decodeName(name)))
+            return true;
+    return false;
+}
+
+// The album kind a local folder's sub-folders' names are tested with: below an
+// ordinary folder, which neither is nor holds the program's or the system's
+// folder, every folder is ordinary too (0), so that the location is asked once
+// for a level instead of once for each name.
+int shownTestKind(int albumKind, const QString& folder)
+{
+    return albumKind == NK_LOCAL_ALBUM && ClassifyFolderLocation(folder) == FolderOrdinary ? 0 : albumKind;
+}
+
+// One folder's shown sub-folders, read in one pass. Whether each holds a shown
+// sub-folder of its own is left open: that costs a look into every child, and
+// is decided for the nodes that come into sight (or are asked about).
 class FolderLevel
 {
 public:
-    struct Child {
-        QString name;
-        bool hasSubfolders = false;
-    };
-
     // false when the folder cannot be read.
     bool read(int albumKind, const QString& folder)
     {
@@ -230,48 +289,17 @@ public:
         if (!scan.isOpen())
             return false;
         const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-        struct stat own {
-        };
-        const bool counts = countsSubfolders(QFile::encodeName(folder)) && ::fstat(scan.fd(), &own) == 0;
-        // Below an ordinary folder, which neither is nor holds the program's or
-        // the system's folder, every folder is ordinary too: the location is
-        // asked once for the level instead of once for each name.
-        const int kind
-            = albumKind == NK_LOCAL_ALBUM && ClassifyFolderLocation(folder) == FolderOrdinary ? 0 : albumKind;
+        kind = shownTestKind(albumKind, folder);
         while (const char* entry = scan.nextFolder()) {
-            Child child;
-            child.name = QFile::decodeName(entry);
-            if (!isShownSubfolder(kind, prefix, child.name))
-                continue;
-            child.hasSubfolders = holdsShown(kind, scan.fd(), entry, counts ? own.st_dev : 0, counts,
-                prefix + child.name + QLatin1Char('/'));
-            children.append(child);
+            QString name = QFile::decodeName(entry);
+            if (isShownSubfolder(kind, prefix, name))
+                names.append(std::move(name));
         }
         return true;
     }
 
-    QList<Child> children;
-
-private:
-    static bool holdsShown(
-        int albumKind, int parentFd, const char* entry, dev_t device, bool counts, const QString& path)
-    {
-        struct stat st {
-        };
-        if (::fstatat(parentFd, entry, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
-            return false; // gone meanwhile: nothing to expand
-        // A folder mounted there is another file system: its own count is not
-        // to be trusted.
-        if (counts && st.st_dev == device && st.st_nlink == 2)
-            return false;
-        FolderScan inner(parentFd, entry);
-        if (!inner.isOpen())
-            return false;
-        while (const char* name = inner.nextFolder())
-            if (isShownSubfolder(albumKind, path, QFile::decodeName(name)))
-                return true;
-        return false;
-    }
+    QStringList names;
+    int kind = 0; // the kind the names were tested with
 };
 
 } // namespace
@@ -347,15 +375,100 @@ QString CDesktopTreeCtrl::GetNodeText(const QTreeWidgetItem* item) const
 
 bool CDesktopTreeCtrl::GetNodeChildren(const QTreeWidgetItem* item) const
 {
+    if (item && item->data(0, UndecidedRole).isValid()) {
+        // Asked before it came into sight: decided now, as a model fetches a
+        // row's children when it is asked for them. The node changes, not what
+        // the tree holds.
+        auto* self = const_cast<CDesktopTreeCtrl*>(this);
+        self->decideChildren({const_cast<QTreeWidgetItem*>(item)});
+    }
     return item && item->data(0, ChildRole).toBool();
 }
 
 void CDesktopTreeCtrl::SetNodeChildren(QTreeWidgetItem* item, bool hasChildren)
 {
+    if (item->data(0, UndecidedRole).isValid())
+        item->setData(0, UndecidedRole, QVariant());
     item->setData(0, ChildRole, hasChildren);
     // A node whose children are made already keeps its button while it has some.
     item->setChildIndicatorPolicy(
         hasChildren ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+void CDesktopTreeCtrl::setChildrenUndecided(QTreeWidgetItem* item, int shownKind)
+{
+    // Shown with a button until it is decided, as a folder may hold folders.
+    item->setData(0, ChildRole, true);
+    item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    item->setData(0, UndecidedRole, shownKind);
+}
+
+void CDesktopTreeCtrl::decideChildren(const QList<QTreeWidgetItem*>& items)
+{
+    // By parent: the parent's folder is opened once and each child is looked
+    // into relative to it.
+    QHash<QTreeWidgetItem*, QList<QTreeWidgetItem*>> byParent;
+    for (QTreeWidgetItem* item : items)
+        if (item && item->data(0, UndecidedRole).isValid()) {
+            if (item->parent())
+                byParent[item->parent()].append(item);
+            else
+                SetNodeChildren(item, false); // never made so; nothing to look into
+        }
+    for (auto it = byParent.cbegin(); it != byParent.cend(); ++it) {
+        NodeInfo info;
+        const QString folder = ResolveNode(it.key(), &info) == 0 && info.albumKind
+            ? JoinAlbumPath(info.albumDir, info.subPath)
+            : QString();
+        std::optional<FolderScan> scan;
+        if (!folder.isEmpty())
+            scan.emplace(folder);
+        if (!scan || !scan->isOpen()) {
+            // The folder is gone or cannot be read: nothing below it to expand.
+            for (QTreeWidgetItem* child : it.value())
+                SetNodeChildren(child, false);
+            continue;
+        }
+        const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+        struct stat own {
+        };
+        const bool counts = countsSubfolders(QFile::encodeName(folder)) && ::fstat(scan->fd(), &own) == 0;
+        for (QTreeWidgetItem* child : it.value()) {
+            const QString name = child->text(0);
+            const int kind = child->data(0, UndecidedRole).toInt();
+            SetNodeChildren(child,
+                holdsShownSubfolder(kind, scan->fd(), QFile::encodeName(name).constData(),
+                    counts ? own.st_dev : 0, counts, prefix + name + QLatin1Char('/')));
+        }
+    }
+}
+
+void CDesktopTreeCtrl::drawRow(
+    QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    // A row that comes into sight undecided is drawn with its button and
+    // decided right after the paint: painting looks at no folder.
+    if (const QTreeWidgetItem* item = itemFromIndex(index); item && item->data(0, UndecidedRole).isValid()) {
+        m_undecidedInSight.append(HandleOf(item));
+        if (!m_decideQueued) {
+            m_decideQueued = true;
+            auto* self = const_cast<CDesktopTreeCtrl*>(this);
+            QMetaObject::invokeMethod(
+                self, [self] { self->decideInSight(); }, Qt::QueuedConnection);
+        }
+    }
+    QTreeWidget::drawRow(painter, option, index);
+}
+
+void CDesktopTreeCtrl::decideInSight()
+{
+    m_decideQueued = false;
+    QList<QTreeWidgetItem*> items;
+    for (const TreeNode handle : std::as_const(m_undecidedInSight))
+        if (QTreeWidgetItem* item = ItemOf(handle))
+            items.append(item); // a node gone meanwhile is passed over
+    m_undecidedInSight.clear();
+    decideChildren(items);
 }
 
 int CDesktopTreeCtrl::NodeImage(const QTreeWidgetItem* item, bool selected) const
@@ -810,15 +923,15 @@ int CDesktopTreeCtrl::expandLocal(QTreeWidgetItem* item, const NodeInfo& info)
         return -3;
     // In the siblings' order, by the names at hand rather than by the nodes'
     // texts, so that the new nodes go in as they are made.
-    std::sort(level.children.begin(), level.children.end(),
-        [](const FolderLevel::Child& a, const FolderLevel::Child& b) { return sortsBefore(a.name, b.name); });
+    QStringList& names = level.names;
+    sortSiblings(names);
     const int folderKind = SubfolderKind(info.albumKind);
-    const qsizetype count = level.children.size();
+    const qsizetype count = names.size();
     QList<FolderData> rows(count);
     QList<FolderData*> pointers;
     pointers.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
-        rows[i].Path = joinSub(info.subPath, level.children[i].name);
+        rows[i].Path = joinSub(info.subPath, names[i]);
         rows[i].Kind = folderKind;
         rows[i].DesktopNo = info.number;
         pointers.append(&rows[i]);
@@ -846,10 +959,10 @@ int CDesktopTreeCtrl::expandLocal(QTreeWidgetItem* item, const NodeInfo& info)
         made.reserve(count);
         for (qsizetype i = 0; i < count; ++i) {
             const int colour = rows[i].FolderNo == -1 ? 0 : FolderColorFromFlags(rows[i].ExtFlag);
-            QTreeWidgetItem* child = makeNode(level.children[i].name, imageKind, colour, quint32(folderKind));
+            QTreeWidgetItem* child = makeNode(names[i], imageKind, colour, quint32(folderKind));
             if (!child)
                 continue;
-            SetNodeChildren(child, level.children[i].hasSubfolders);
+            setChildrenUndecided(child, level.kind);
             made.append(child);
         }
         item->addChildren(made);
@@ -858,11 +971,11 @@ int CDesktopTreeCtrl::expandLocal(QTreeWidgetItem* item, const NodeInfo& info)
         for (qsizetype i = 0; i < count; ++i) {
             const int colour = rows[i].FolderNo == -1 ? 0 : FolderColorFromFlags(rows[i].ExtFlag);
             QTreeWidgetItem* child
-                = InsertNode(item, level.children[i].name, imageKind, colour, quint32(folderKind), false);
+                = InsertNode(item, names[i], imageKind, colour, quint32(folderKind), false);
             if (!child)
                 continue;
             ++added;
-            SetNodeChildren(child, level.children[i].hasSubfolders);
+            setChildrenUndecided(child, level.kind);
         }
     }
     SetNodeChildren(item, added > 0);

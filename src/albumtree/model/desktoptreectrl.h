@@ -260,6 +260,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void drawRow(
+        QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void commitData(QWidget* editor) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
@@ -276,6 +278,13 @@ private:
     // A node that belongs to no parent yet; null for an image kind outside 1 to 11.
     QTreeWidgetItem* makeNode(const QString& text, int imageKind, int colour, quint32 data);
     int expandLocal(QTreeWidgetItem* item, const NodeInfo& info);
+    // A folder node's expand button is decided when the node comes into sight
+    // or is asked about, not when its parent is read: that would look into
+    // every sibling. shownKind is the album kind its sub-folders' names are
+    // tested with.
+    void setChildrenUndecided(QTreeWidgetItem* item, int shownKind);
+    void decideChildren(const QList<QTreeWidgetItem*>& items);
+    void decideInSight();
     int expandRemovable(QTreeWidgetItem* item, const NodeInfo& info);
     void selectNode(QTreeWidgetItem* item);
     void BackupAlbum(int kind, int number);
@@ -297,6 +306,9 @@ private:
     TreeNode m_nextHandle = 1;
     TreeNode m_hCommandNode = 0;
     bool m_bExpanding = false;
+    // Undecided nodes drawn since the last decision, decided after the paint.
+    mutable QList<TreeNode> m_undecidedInSight;
+    mutable bool m_decideQueued = false;
     TreeNode m_hDropTarget = 0;
     // The label edit: its field, its node, and the text it ended with.
     CDesktopTreeEdit* m_pEdit = nullptr;

@@ -171,6 +171,77 @@ TEST_F(DesktopTreeTest, ExpandButtonsFollowWhatEachFolderHoldsAndARegisteredLeve
     EXPECT_TRUE(access.GetDatabase()->GetFolderByPath(row));
 }
 
+TEST_F(DesktopTreeTest, ExpandButtonsOfALargeLevelAreRightOnceInSightOrAskedFor)
+{
+    // More folders than the tree shows at once: every seventh holds a folder,
+    // every eleventh only a hidden one, the first a link to a folder.
+    addLocalAlbum(albumDir(QStringLiteral("Photos")));
+    const QString photos = albumDir(QStringLiteral("Photos/"));
+    auto name = [](int i) { return QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0')); };
+    auto holds = [](int i) { return i % 7 == 3; };
+    for (int i = 0; i < 300; ++i) {
+        QDir().mkpath(photos + name(i));
+        if (holds(i))
+            QDir().mkpath(photos + name(i) + QStringLiteral("/sub"));
+        else if (i % 11 == 5)
+            QDir().mkpath(photos + name(i) + QStringLiteral("/.cache"));
+    }
+    ASSERT_TRUE(QFile::link(photos + name(3), photos + name(0) + QStringLiteral("/to-f003")));
+    buildFromProfile();
+    QTreeWidgetItem* node = top(0)->child(0);
+    m_tree->ExpandNode(node);
+    ASSERT_EQ(node->childCount(), 300);
+
+    // The rows in sight, drawn, then the events after the paint: each shows
+    // the button its folder calls for.
+    m_tree->scrollToItem(node->child(40), QAbstractItemView::PositionAtTop);
+    (void)m_tree->viewport()->grab();
+    QApplication::processEvents();
+    int inSight = 0;
+    for (int i = 0; i < 300; ++i) {
+        QTreeWidgetItem* c = node->child(i);
+        ASSERT_EQ(c->text(0), name(i));
+        if (!m_tree->visualItemRect(c).intersects(m_tree->viewport()->rect()))
+            continue;
+        ++inSight;
+        EXPECT_EQ(c->childIndicatorPolicy(),
+            holds(i) ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicatorWhenChildless)
+            << qPrintable(name(i));
+    }
+    EXPECT_GT(inSight, 5);
+    EXPECT_LT(inSight, 300) << "the tree is to show part of the level only";
+
+    // Every node, in sight or not, answers from its folder when asked.
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(m_tree->GetNodeChildren(node->child(i)), holds(i)) << qPrintable(name(i));
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(node->child(i)->childIndicatorPolicy(),
+            holds(i) ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicatorWhenChildless)
+            << qPrintable(name(i));
+
+    // A folder that went since it was listed has nothing to expand.
+    m_tree->BuildAlbumTree(false, false);
+    node = top(0)->child(0);
+    m_tree->ExpandNode(node);
+    ASSERT_TRUE(QDir(photos + name(3)).removeRecursively());
+    EXPECT_FALSE(m_tree->GetNodeChildren(child(node, name(3))));
+    EXPECT_TRUE(m_tree->GetNodeChildren(child(node, name(10))));
+}
+
+TEST_F(DesktopTreeTest, SiblingsStandWithoutRegardToCaseThenExactly)
+{
+    addLocalAlbum(albumDir(QStringLiteral("Photos")));
+    const QStringList order{QStringLiteral("alpha"), QStringLiteral("Beta"), QStringLiteral("beta"),
+        QStringLiteral("strasse"), QStringLiteral("Straße"), QStringLiteral("Zeta"), QStringLiteral("ÉTÉ"),
+        QStringLiteral("été")};
+    for (const QString& n : order)
+        QDir().mkpath(albumDir(QStringLiteral("Photos/")) + n);
+    buildFromProfile();
+    QTreeWidgetItem* node = top(0)->child(0);
+    m_tree->ExpandNode(node);
+    EXPECT_EQ(texts(node), order);
+}
+
 TEST_F(DesktopTreeTest, TheProgramFolderInsideAnAlbumIsNeverANode)
 {
     // The program's folder two levels down: the folder holding it keeps no
