@@ -277,112 +277,101 @@ int CellsPerPage(Display& d)
 }
 
 // The folder's rows as the browser reads them to draw every cell: the listing,
-// then the thumbnail rows of the pictures one page of cells at a time (as the
-// view reads those that come into sight together) and the shown page of each
-// stack on its own.
-void BM_ListingWithThumbnailBytes(benchmark::State& state)
+// then the thumbnail rows of the pictures and of the pages the stacks show, one
+// page of cells at a time (as the view reads those that come into sight
+// together). Returns the number of entries.
+int ListingPass(Display& d, int perPage)
 {
-    Display& d = FolderDisplay();
-    d.activate(d.root);
     CdbDatabase& db = d.db();
-    const int perPage = CellsPerPage(d);
-    QElapsedTimer timer;
-    double total = 0;
     int rows = 0;
-    for (auto _ : state) {
-        timer.start();
-        rows = 0;
-        if (!db.FirstFolderView(d.root.FolderNo))
-            Fatal(db, "FirstFolderView");
-        std::vector<ItemData> entries;
-        for (;;) {
-            ItemData item, page;
-            ThumbData thumb, pageThumb;
-            ThumbPosData pos;
-            bool hasThumb = false, hasPos = false, hasPageThumb = false, end = false;
-            if (!db.NextViewItem(item, thumb, hasThumb, pos, hasPos, page, pageThumb, hasPageThumb, end))
-                Fatal(db, "NextViewItem");
-            if (end)
-                break;
-            ++rows;
-            entries.push_back(std::move(item));
-        }
-        (void)db.EndView(); // a read cursor
-        for (size_t from = 0; from < entries.size(); from += size_t(perPage)) {
-            QList<qint32> pictures;
-            for (size_t i = from; i < std::min(entries.size(), from + size_t(perPage)); ++i) {
-                const ItemData& item = entries[i];
-                if (item.ItemType != IT_STACK) {
-                    pictures.append(item.ItemNo);
-                    continue;
-                }
-                ItemData page;
-                ThumbData thumb;
-                bool found = false;
-                if (!db.GetStackPageThumb(item.ItemNo, item.PageNo, page, thumb, found))
-                    Fatal(db, "GetStackPageThumb");
-                benchmark::DoNotOptimize(thumb.ThumbData.size());
-            }
-            QList<ThumbData> thumbs;
-            if (!ReadThumbnails(db, pictures, thumbs))
-                Fatal(db, "ReadThumbnails");
-            benchmark::DoNotOptimize(thumbs.data());
-        }
-        total += double(timer.nsecsElapsed()) / 1e9;
+    if (!db.FirstFolderView(d.root.FolderNo))
+        Fatal(db, "FirstFolderView");
+    std::vector<ItemData> entries;
+    for (;;) {
+        ItemData item, page;
+        ThumbData thumb, pageThumb;
+        ThumbPosData pos;
+        bool hasThumb = false, hasPos = false, hasPageThumb = false, end = false;
+        if (!db.NextViewItem(item, thumb, hasThumb, pos, hasPos, page, pageThumb, hasPageThumb, end))
+            Fatal(db, "NextViewItem");
+        if (end)
+            break;
+        ++rows;
+        entries.push_back(std::move(item));
     }
-    state.counters["entries"] = rows;
-    state.counters["cells_per_page"] = perPage;
-    Record(state, "listing", total);
+    (void)db.EndView(); // a read cursor
+    for (size_t from = 0; from < entries.size(); from += size_t(perPage)) {
+        QList<qint32> pictures;
+        QList<StackPage> stacks;
+        for (size_t i = from; i < std::min(entries.size(), from + size_t(perPage)); ++i) {
+            const ItemData& item = entries[i];
+            if (item.ItemType != IT_STACK)
+                pictures.append(item.ItemNo);
+            else
+                stacks.append({item.ItemNo, item.PageNo});
+        }
+        QList<ThumbData> thumbs;
+        if (!ReadThumbnails(db, pictures, thumbs))
+            Fatal(db, "ReadThumbnails");
+        benchmark::DoNotOptimize(thumbs.data());
+        QHash<qint32, ThumbData> pageThumbs;
+        if (!stacks.isEmpty() && !ReadStackPageThumbnails(db, stacks, pageThumbs))
+            Fatal(db, "ReadStackPageThumbnails");
+        benchmark::DoNotOptimize(pageThumbs.size());
+    }
+    return rows;
 }
-BENCHMARK(BM_ListingWithThumbnailBytes)->Unit(benchmark::kMillisecond);
 
 // The reference: the same select-join (the entries with their thumbnail and
 // position rows and the thumbnail bytes) in process with sqlite3, every column
 // read into a value of its type.
-void BM_SelectJoinWithSqlite(benchmark::State& state)
+class SelectJoin
 {
-    Display& d = FolderDisplay();
-    d.activate(d.root);
-    sqlite3* db = d.db().EngineHandle();
-    const char* sql
-        = "SELECT ItemMST.*, ThumbMST.ItemNo, ThumbMST.ThumbDateTime, ThumbMST.ThumbSizeX, "
-          "ThumbMST.ThumbSizeY, ThumbPos.ItemNo, ThumbPos.ThumbPosX, ThumbPos.ThumbPosY, "
-          "ThumbMST.ThumbData FROM ItemMST LEFT JOIN ThumbMST ON ItemMST.ItemNo = ThumbMST.ItemNo "
-          "LEFT JOIN ThumbPos ON ThumbPos.rowid = (SELECT MIN(rowid) FROM ThumbPos AS pos2 "
-          "WHERE pos2.ItemNo = ItemMST.ItemNo) WHERE ItemMST.FolderNo = ? AND "
-          "ItemMST.MotherItemNo = 0 ORDER BY ItemMST.ItemNo";
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-        qFatal("cannot prepare the select-join");
-    QElapsedTimer timer;
-    double total = 0;
-    int rows = 0;
-    for (auto _ : state) {
-        timer.start();
-        rows = 0;
-        sqlite3_reset(st);
-        sqlite3_bind_int64(st, 1, d.root.FolderNo);
+public:
+    explicit SelectJoin(Display& d)
+        : m_db(d.db().EngineHandle())
+        , m_folderNo(d.root.FolderNo)
+    {
+        const char* sql
+            = "SELECT ItemMST.*, ThumbMST.ItemNo, ThumbMST.ThumbDateTime, ThumbMST.ThumbSizeX, "
+              "ThumbMST.ThumbSizeY, ThumbPos.ItemNo, ThumbPos.ThumbPosX, ThumbPos.ThumbPosY, "
+              "ThumbMST.ThumbData FROM ItemMST LEFT JOIN ThumbMST ON ItemMST.ItemNo = ThumbMST.ItemNo "
+              "LEFT JOIN ThumbPos ON ThumbPos.rowid = (SELECT MIN(rowid) FROM ThumbPos AS pos2 "
+              "WHERE pos2.ItemNo = ItemMST.ItemNo) WHERE ItemMST.FolderNo = ? AND "
+              "ItemMST.MotherItemNo = 0 ORDER BY ItemMST.ItemNo";
+        if (sqlite3_prepare_v2(m_db, sql, -1, &m_st, nullptr) != SQLITE_OK)
+            qFatal("cannot prepare the select-join");
+    }
+    ~SelectJoin() { sqlite3_finalize(m_st); }
+    SelectJoin(const SelectJoin&) = delete;
+    SelectJoin& operator=(const SelectJoin&) = delete;
+
+    int pass()
+    {
+        int rows = 0;
+        sqlite3_reset(m_st);
+        sqlite3_bind_int64(m_st, 1, m_folderNo);
         std::vector<std::vector<QVariant>> table;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const int columns = sqlite3_column_count(st);
+        while (sqlite3_step(m_st) == SQLITE_ROW) {
+            const int columns = sqlite3_column_count(m_st);
             std::vector<QVariant> row;
             row.reserve(size_t(columns));
             for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(st, c)) {
+                switch (sqlite3_column_type(m_st, c)) {
                 case SQLITE_INTEGER:
-                    row.emplace_back(qint64(sqlite3_column_int64(st, c)));
+                    row.emplace_back(qint64(sqlite3_column_int64(m_st, c)));
                     break;
                 case SQLITE_FLOAT:
-                    row.emplace_back(sqlite3_column_double(st, c));
+                    row.emplace_back(sqlite3_column_double(m_st, c));
                     break;
                 case SQLITE_TEXT:
                     row.emplace_back(
-                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                            sqlite3_column_bytes(st, c)));
+                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_st, c)),
+                            sqlite3_column_bytes(m_st, c)));
                     break;
                 case SQLITE_BLOB:
-                    row.emplace_back(QByteArray(
-                        static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
+                    row.emplace_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_st, c)),
+                        sqlite3_column_bytes(m_st, c)));
                     break;
                 default:
                     row.emplace_back();
@@ -391,14 +380,81 @@ void BM_SelectJoinWithSqlite(benchmark::State& state)
             table.push_back(std::move(row));
             ++rows;
         }
+        // The statement lets its read go before the next one runs, as the
+        // listing's statements do when they end.
+        sqlite3_reset(m_st);
         benchmark::DoNotOptimize(table.data());
+        return rows;
+    }
+
+private:
+    sqlite3* m_db;
+    qint32 m_folderNo;
+    sqlite3_stmt* m_st = nullptr;
+};
+
+void BM_ListingWithThumbnailBytes(benchmark::State& state)
+{
+    Display& d = FolderDisplay();
+    d.activate(d.root);
+    const int perPage = CellsPerPage(d);
+    QElapsedTimer timer;
+    double total = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        timer.start();
+        rows = ListingPass(d, perPage);
         total += double(timer.nsecsElapsed()) / 1e9;
     }
-    sqlite3_finalize(st);
+    state.counters["entries"] = rows;
+    state.counters["cells_per_page"] = perPage;
+    Record(state, "listing", total);
+}
+BENCHMARK(BM_ListingWithThumbnailBytes)->Unit(benchmark::kMillisecond);
+
+void BM_SelectJoinWithSqlite(benchmark::State& state)
+{
+    Display& d = FolderDisplay();
+    d.activate(d.root);
+    SelectJoin reference(d);
+    QElapsedTimer timer;
+    double total = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        timer.start();
+        rows = reference.pass();
+        total += double(timer.nsecsElapsed()) / 1e9;
+    }
     state.counters["entries"] = rows;
     Record(state, "selectjoin", total);
 }
 BENCHMARK(BM_SelectJoinWithSqlite)->Unit(benchmark::kMillisecond);
+
+// Both of the above in each iteration, in turn first, so that a machine busy
+// with other work slows both alike; the ratio of their sums is printed at the
+// end. The time is the pair's.
+void BM_ListingAgainstSelectJoinPaired(benchmark::State& state)
+{
+    Display& d = FolderDisplay();
+    d.activate(d.root);
+    const int perPage = CellsPerPage(d);
+    SelectJoin reference(d);
+    QElapsedTimer timer;
+    double ours = 0, theirs = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool runOurs = (turn == 0) == oursFirst;
+            timer.start();
+            benchmark::DoNotOptimize(runOurs ? ListingPass(d, perPage) : reference.pass());
+            (runOurs ? ours : theirs) += double(timer.nsecsElapsed()) / 1e9;
+        }
+        oursFirst = !oursFirst;
+    }
+    Record(state, "listing paired", ours);
+    Record(state, "selectjoin paired", theirs);
+}
+BENCHMARK(BM_ListingAgainstSelectJoinPaired)->Unit(benchmark::kMillisecond);
 
 // The thumbnail maker takes long over each picture; the stale case runs on a
 // folder of 105 entries (102 pictures, 3 stacks) made the same way.
@@ -708,6 +764,7 @@ int main(int argc, char** argv)
         "stale thumbnails all made again after the paint / vipsthumbnail on the same files", "stale", "vips");
     ratio("the listing with thumbnail bytes as the browser reads it / the select-join with sqlite3",
         "listing", "selectjoin");
+    ratio("the same, paired in each iteration", "listing paired", "selectjoin paired");
     ratio("folder of 2,000 items scrolled by page / plain QListView", "page2000", "plain2000");
     ratio("folder of 20,000 items scrolled by page / plain QListView", "page20000", "plain20000");
     ratio("20,000 search hits scrolled by page / plain QListView", "search", "plainsearch");

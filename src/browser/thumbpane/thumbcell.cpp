@@ -291,6 +291,10 @@ struct CThumbCell::Rows {
     // about and missing here has none. A cell not asked about reads its own.
     QSet<qint32> thumbsAsked;
     QHash<qint32, ThumbData> thumbs;
+    // The same for the stacks asked about: the thumbnail of the page each
+    // shows, by stack number.
+    QSet<qint32> stacksAsked;
+    QHash<qint32, ThumbData> stackThumbs;
     // Which of the items asked about have a text row.
     QSet<qint32> textsAsked;
     QSet<qint32> withText;
@@ -323,15 +327,20 @@ void CThumbCell::FetchTogether(const std::vector<CThumbCell*>& cells)
 {
     Rows rows;
     QList<qint32> pictures, texts;
+    QList<StackPage> stacks;
     for (const CThumbCell* cell : cells) {
         if (cell->GetIndex() < 0)
             continue;
         const ItemEntry* e = cell->Entry();
         if (!e)
             continue;
-        // A stack shows one of its pages: that page is read on its own.
-        if (cell->NeedsPicture() && e->Item.ItemType != IT_STACK)
-            pictures.append(e->Item.ItemNo);
+        // A stack shows one of its pages: those pages are read in a go of their own.
+        if (cell->NeedsPicture()) {
+            if (e->Item.ItemType != IT_STACK)
+                pictures.append(e->Item.ItemNo);
+            else
+                stacks.append({e->Item.ItemNo, e->Item.PageNo});
+        }
         if (cell->NeedsTextMark() && e->Item.ItemType == IT_PICTURE)
             texts.append(e->Item.ItemNo);
     }
@@ -344,6 +353,9 @@ void CThumbCell::FetchTogether(const std::vector<CThumbCell*>& cells)
         for (ThumbData& thumb : thumbs)
             rows.thumbs.insert(thumb.ItemNo, std::move(thumb));
     }
+    if (!stacks.isEmpty() && ReadStackPageThumbnails(db, stacks, rows.stackThumbs))
+        for (const StackPage& stack : std::as_const(stacks))
+            rows.stacksAsked.insert(stack.stackNo);
     QList<qint32> withText;
     if (!texts.isEmpty() && ReadItemsWithText(db, texts, withText)) {
         rows.textsAsked = QSet<qint32>(texts.cbegin(), texts.cend());
@@ -383,7 +395,13 @@ void CThumbCell::FetchPicture(bool checkFile, const Rows* rows)
     // A stack has no picture of its own: it shows the page it is turned to.
     ItemData page;
     bool read = false;
-    if (item.ItemType == IT_STACK) {
+    if (item.ItemType == IT_STACK && rows && rows->stacksAsked.contains(item.ItemNo)) {
+        const auto it = rows->stackThumbs.constFind(item.ItemNo);
+        read = true;
+        found = it != rows->stackThumbs.constEnd();
+        if (found)
+            row = *it;
+    } else if (item.ItemType == IT_STACK) {
         read = db.GetStackPageThumb(item.ItemNo, item.PageNo, page, row, found);
     } else if (rows && rows->thumbsAsked.contains(item.ItemNo)) {
         const auto it = rows->thumbs.constFind(item.ItemNo);

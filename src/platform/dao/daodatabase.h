@@ -101,6 +101,7 @@ public:
 
 private:
     friend class CDaoRecordset;
+    friend class CDaoQuery;
     friend class CDaoWorkspace;
     void attach(CDaoRecordset* rs) { m_recordsets.insert(rs); }
     void detach(CDaoRecordset* rs) { m_recordsets.erase(rs); }

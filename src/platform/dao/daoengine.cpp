@@ -305,7 +305,11 @@ Connection OpenConnection(const QString& path, bool readOnly)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     sqlite3* raw = nullptr;
-    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    // A connection serves one thread at a time (the program's user-interface
+    // thread; workers never reach an album), so the engine's lock around every
+    // call is left out: a list reads each column of thousands of rows, and that
+    // lock cost as much as reading them.
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(QFile::encodeName(absolute).constData(), &raw, flags, nullptr);
     Connection db(raw);
     if (rc != SQLITE_OK)

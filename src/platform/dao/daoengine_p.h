@@ -106,7 +106,8 @@ COleVariant ColumnValue(sqlite3_stmt* st, int col, FieldKind kind);
 QString QuoteIdentifier(const QString& name);
 
 // Opens a database file for the layer: an absolute path (so that no name is ever
-// taken for a URI), never created, extended result codes on, no waiting for locks.
+// taken for a URI), never created, extended result codes on, no waiting for locks,
+// and to be used by one thread at a time (the engine takes no lock per call).
 Connection OpenConnection(const QString& path, bool readOnly);
 
 // The password of a connect string (";pwd=..."), or null when it names none.

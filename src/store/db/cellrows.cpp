@@ -1,9 +1,11 @@
 #include "store/db/cellrows.h"
 
+#include "platform/dao/daoquery.h"
 #include "store/db/dbdatabase.h"
 #include "store/records/records.h"
 #include "store/records/siderows.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -39,19 +41,19 @@ bool ReadThumbnails(CdbDatabase& db, const QList<qint32>& itemNos, QList<ThumbDa
     return db.Guarded([&] {
         for (qsizetype from = 0; from < itemNos.size(); from += kChunk) {
             const qsizetype count = std::min(kChunk, itemNos.size() - from);
-            CdbThumbRecordset rs(&db);
-            rs.Open(dbOpenSnapshot,
-                QStringLiteral("SELECT * FROM ThumbMST WHERE ItemNo IN (") + Marks(count)
-                    + QStringLiteral(") ORDER BY ItemNo"),
-                Numbers(itemNos, from, count), dbReadOnly);
-            for (; !rs.IsEOF(); rs.MoveNext()) {
-                ThumbData thumb;
-                thumb.ItemNo = rs.m_ItemNo;
-                thumb.ThumbDateTime = rs.m_ThumbDateTime;
-                thumb.ThumbSizeX = rs.m_ThumbSizeX;
-                thumb.ThumbSizeY = rs.m_ThumbSizeY;
-                thumb.ThumbData = rs.m_ThumbData;
-                rows.append(std::move(thumb));
+            CDaoQuery q(db,
+                QStringLiteral(
+                    "SELECT ItemNo, ThumbDateTime, ThumbSizeX, ThumbSizeY, ThumbData FROM ThumbMST "
+                    "WHERE ItemNo IN (")
+                    + Marks(count) + QStringLiteral(") ORDER BY ItemNo"),
+                Numbers(itemNos, from, count));
+            while (q.Step()) {
+                ThumbData& thumb = rows.emplace_back();
+                thumb.ItemNo = q.Long(0);
+                thumb.ThumbDateTime = q.Date(1);
+                thumb.ThumbSizeX = q.Long(2);
+                thumb.ThumbSizeY = q.Long(3);
+                thumb.ThumbData = q.Binary(4);
             }
         }
         // Each turn is in item order; the whole is put in order when there were
@@ -62,6 +64,56 @@ bool ReadThumbnails(CdbDatabase& db, const QList<qint32>& itemNos, QList<ThumbDa
             rows.erase(std::unique(rows.begin(), rows.end(),
                            [](const ThumbData& a, const ThumbData& b) { return a.ItemNo == b.ItemNo; }),
                 rows.end());
+        }
+        return true;
+    });
+}
+
+bool ReadStackPageThumbnails(
+    CdbDatabase& db, const QList<StackPage>& stacks, QHash<qint32, ThumbData>& thumbs)
+{
+    thumbs.clear();
+    // Two numbers a stack.
+    constexpr qsizetype kStacks = kChunk / 2;
+    return db.Guarded([&] {
+        for (qsizetype from = 0; from < stacks.size(); from += kStacks) {
+            const qsizetype count = std::min(kStacks, stacks.size() - from);
+            QString pairs;
+            DaoParams params;
+            params.reserve(count * 2);
+            for (qsizetype i = from; i < from + count; ++i) {
+                pairs += i > from ? QStringLiteral(", (?, ?)") : QStringLiteral("(?, ?)");
+                params << COleVariant(stacks[i].stackNo) << COleVariant(stacks[i].pageNo);
+            }
+            // The first page row of each pair and that page's first thumbnail
+            // row, as the page and then its thumbnail are looked up one by one.
+            // The pairs come first in the join, so that each finds its page
+            // through the index of the stacks' pages.
+            CDaoQuery q(db,
+                QStringLiteral("WITH asked(stackNo, pageNo) AS (VALUES ") + pairs
+                    + QStringLiteral(
+                        ") SELECT ItemMST.MotherItemNo, ThumbMST.ItemNo, ThumbMST.ThumbDateTime, "
+                        "ThumbMST.ThumbSizeX, ThumbMST.ThumbSizeY, ThumbMST.ThumbData FROM asked "
+                        "CROSS JOIN ItemMST ON ItemMST.MotherItemNo = asked.stackNo AND "
+                        "ItemMST.PageNo = asked.pageNo LEFT JOIN ThumbMST ON ThumbMST.ItemNo = "
+                        "ItemMST.ItemNo WHERE ItemMST.MotherItemNo > 0 ORDER BY "
+                        "ItemMST.MotherItemNo, ItemMST.PageNo, ItemMST.ItemNo, ThumbMST.rowid"),
+                params);
+            QSet<qint32> seen;
+            while (q.Step()) {
+                const qint32 stackNo = q.Long(0);
+                if (seen.contains(stackNo))
+                    continue;
+                seen.insert(stackNo);
+                if (q.IsNull(1))
+                    continue;
+                ThumbData& thumb = thumbs[stackNo];
+                thumb.ItemNo = q.Long(1);
+                thumb.ThumbDateTime = q.Date(2);
+                thumb.ThumbSizeX = q.Long(3);
+                thumb.ThumbSizeY = q.Long(4);
+                thumb.ThumbData = q.Binary(5);
+            }
         }
         return true;
     });

@@ -14,15 +14,17 @@
 //  - Texts enter statements and rows only in stored form (store/db/storedtext.h),
 //    and always as bound parameters.
 //  - Cursors (the First/Next/End members): a First member opens its member
-//    recordset as a snapshot; a Next member fails with kDbErrFirstNotRun while
-//    it is closed; an End member closes it. The item-class cursors refuse a
-//    second First with kDbErrFirstAlreadyRun.
+//    recordset (the list view: its rows, see dbviewrows.h) as a snapshot; a Next member fails with
+//    kDbErrFirstNotRun while it is closed; an End member closes it. The item-class cursors refuse a second
+//    First with kDbErrFirstAlreadyRun.
 #include "platform/dao/daodatabase.h"
 #include "platform/dao/daoexception.h"
 #include "store/db/dbrecordsets.h"
+#include "store/db/dbviewrows.h"
 
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -52,12 +54,9 @@ public:
     // OpenDatabase and destroyed by CloseDatabase.
     std::unique_ptr<CdbFolderRecordset> m_pFolderRS; // folders
     std::unique_ptr<CdbItemRecordset> m_pItemRS; // items
-    std::unique_ptr<CdbItemJoin3Recordset> m_pEntryRS; // entries of the item list
-    std::unique_ptr<CdbItemJoin3Recordset> m_pPageRS; // the shown pages of stacks
-    std::unique_ptr<CdbItemNoCXYRecordset> m_pStackSizeRS; // stack sizes
+    std::unique_ptr<CdbViewRows> m_pView; // the rows of the item list view
     std::unique_ptr<CdbItemTextRecordset> m_pItemTextRS; // items with their texts
     std::unique_ptr<CdbNoRecordset> m_pNoRS; // numbers
-    bool m_bViewThumbData = false; // the open view reads the thumbnails' bytes; set by every First...View
 
     bool m_bQuiet = false;
     // The last failure's text.
@@ -258,7 +257,8 @@ public:
     // that a filter selects. One First member, NextViewItem until the end flag,
     // then EndView. A folder or search entry that is a stack comes with its page
     // count, the largest page thumbnail size and its shown (current) page, read
-    // in step from two cursors ordered by stack number.
+    // in step from two lists ordered by stack number. The rows are those of the
+    // First member's time; a failed First leaves no view open.
     // With the thumbnail's bytes, NextViewItem also fills the ThumbData of the
     // entry's thumbnail and of a stack's shown page, read in the same pass.
     [[nodiscard]] bool FirstFolderView(qint32 folderNo, bool withThumbData = false);
@@ -404,6 +404,9 @@ private:
     [[nodiscard]] bool recoverDamagedFile(const QString& path);
     void registerConnection();
     void createCursors();
+    // Opens the list view on the rows read fills in; false, without opening it,
+    // when read returns false.
+    [[nodiscard]] bool openView(const std::function<bool(CdbViewRows&)>& read, bool withThumbData);
     void destroyCursors();
     [[nodiscard]] bool repairFile(const QString& path, long* code);
     // The folder the items' files lie under; nothing when it cannot be reached.

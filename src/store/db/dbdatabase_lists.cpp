@@ -1,38 +1,83 @@
 // The item list views: one list of displayed entries per folder, search result,
-// stack or filter, read row by row. The folder and search views read three
-// result sets once and merge them (entries, the pages the stacks show, the stack
-// sizes) instead of querying each stack; the thumbnail bytes are never read here.
+// stack or filter. The folder and search views read three result sets once and
+// merge them (entries, the pages the stacks show, the stack sizes) instead of
+// querying each stack; the thumbnail bytes are read only when asked for.
+#include "platform/dao/daoquery.h"
 #include "store/db/dbdatabase.h"
 #include "store/db/dbdatabase_rows_p.h"
+#include "store/db/dbviewrows.h"
 #include "store/db/storedtext.h"
 #include "store/records/records.h"
 #include "store/records/siderows.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
 // Every entry of a list: the item's row with the header of its thumbnail row and
 // its position row, read in the one pass (the first position row, as a lookup
-// of the item's position finds it).
+// of the item's position finds it). The columns are read by their place in this
+// list (see Column).
 const QString kEntryColumns = QStringLiteral(
-    "SELECT ItemMST.*, ThumbMST.ItemNo, ThumbMST.ThumbDateTime, ThumbMST.ThumbSizeX, ThumbMST.ThumbSizeY, "
-    "ThumbPos.ItemNo AS PosItemNo, ThumbPos.ThumbPosX, ThumbPos.ThumbPosY");
+    "SELECT ItemMST.ItemNo, ItemMST.FolderNo, ItemMST.MotherItemNo, ItemMST.PageNo, ItemMST.Title, "
+    "ItemMST.ItemType, ItemMST.Ext, ItemMST.ItemDateTime, ItemMST.Creator, ItemMST.Comment, ItemMST.ExtFlag, "
+    "ItemMST.TebureLen, ItemMST.TebureAngle, ItemMST.PinbokeRadius, ThumbMST.ItemNo, ThumbMST.ThumbDateTime, "
+    "ThumbMST.ThumbSizeX, ThumbMST.ThumbSizeY, ThumbPos.ItemNo AS PosItemNo, ThumbPos.ThumbPosX, "
+    "ThumbPos.ThumbPosY");
+enum Column : int {
+    cItemNo,
+    cFolderNo,
+    cMotherItemNo,
+    cPageNo,
+    cTitle,
+    cItemType,
+    cExt,
+    cItemDateTime,
+    cCreator,
+    cComment,
+    cExtFlag,
+    cTebureLen,
+    cTebureAngle,
+    cPinbokeRadius,
+    cThumbItemNo,
+    cThumbDateTime,
+    cThumbSizeX,
+    cThumbSizeY,
+    cPosItemNo,
+    cPosX,
+    cPosY,
+    cThumbData,
+};
 const QString kEntryTables
     = QStringLiteral(" FROM ItemMST LEFT JOIN ThumbMST ON ItemMST.ItemNo = ThumbMST.ItemNo "
                      "LEFT JOIN ThumbPos ON ThumbPos.rowid = (SELECT MIN(rowid) FROM ThumbPos AS pos2 "
                      "WHERE pos2.ItemNo = ItemMST.ItemNo) ");
 const QString kEntrySelect = kEntryColumns + kEntryTables;
 // The same with the thumbnail's bytes, for a list that draws every cell.
-const QString kEntryWithDataSelect = kEntryColumns + QStringLiteral(", ThumbMST.ThumbData") + kEntryTables;
-// The pages that their stacks show (the stack row's PageNo is its current page).
-const QString kShownPageTest
-    = QStringLiteral("AND ItemMST.MotherItemNo <> 0 AND EXISTS (SELECT * FROM ItemMST AS item2 "
-                     "WHERE ItemMST.MotherItemNo = item2.ItemNo AND ItemMST.PageNo = item2.PageNo) ORDER BY "
-                     "ItemMST.MotherItemNo");
+const QString kThumbDataColumn = QStringLiteral(", ThumbMST.ThumbData");
+const QString kEntryWithDataSelect = kEntryColumns + kThumbDataColumn + kEntryTables;
+// The pages that the stacks of a list show: the page rows of each stack ("asked",
+// its number and the page it shows), each stack finding its pages through the
+// index of the stacks' pages. In the order of the stacks, a page of two rows
+// (or of two thumbnail rows) in the order of its rows.
+const QString kShownPageTables
+    = QStringLiteral(" FROM asked CROSS JOIN ItemMST ON ItemMST.MotherItemNo = asked.stackNo AND "
+                     "ItemMST.PageNo = asked.pageNo "
+                     "LEFT JOIN ThumbMST ON ItemMST.ItemNo = ThumbMST.ItemNo "
+                     "LEFT JOIN ThumbPos ON ThumbPos.rowid = (SELECT MIN(rowid) FROM ThumbPos AS pos2 "
+                     "WHERE pos2.ItemNo = ItemMST.ItemNo) ");
+const QString kShownPageOrder
+    = QStringLiteral(" ORDER BY ItemMST.MotherItemNo, ItemMST.ItemNo, ThumbMST.rowid");
+// The number of pages of each stack and the largest of their thumbnail sizes.
 const QString kStackSizeSelect = QStringLiteral(
     "SELECT ItemMST.MotherItemNo AS ItemNo, Count(ItemMST.FolderNo) AS Count, MAX(ThumbSizeX) AS X, "
-    "MAX(ThumbSizeY) AS Y FROM ItemMST LEFT JOIN ThumbMST ON ItemMST.ItemNo = ThumbMST.ItemNo ");
-const QString kStackSizeTail = QStringLiteral(
-    "AND ItemMST.MotherItemNo <> 0 GROUP BY ItemMST.MotherItemNo ORDER BY ItemMST.MotherItemNo");
+    "MAX(ThumbSizeY) AS Y FROM asked CROSS JOIN ItemMST ON ItemMST.MotherItemNo = asked.stackNo "
+    "LEFT JOIN ThumbMST ON ItemMST.ItemNo = ThumbMST.ItemNo ");
+const QString kStackSizeTail = QStringLiteral(" GROUP BY ItemMST.MotherItemNo ORDER BY ItemMST.MotherItemNo");
+// Stacks asked about in one statement; a longer list is read in turns, as the
+// engine binds a bounded number of parameters to one statement.
+constexpr size_t kStacksPerStatement = 250;
 const QString kHitItems = QStringLiteral("SELECT ItemNo FROM SearchHit");
 
 [[noreturn]] void throwNotOpen()
@@ -40,145 +85,243 @@ const QString kHitItems = QStringLiteral("SELECT ItemNo FROM SearchHit");
     throw CDaoException(DAOERR_OBJECT_INVALID, QStringLiteral("データベースが開かれていません。"));
 }
 
+// The rows of an entry query, each column read once into its record; the item
+// in display form.
+std::vector<CdbViewRows::Entry> readEntries(
+    CDaoDatabase& db, const QString& sql, const DaoParams& params, bool withThumbData)
+{
+    std::vector<CdbViewRows::Entry> rows;
+    CDaoQuery q(db, sql, params);
+    while (q.Step()) {
+        CdbViewRows::Entry& e = rows.emplace_back();
+        ItemData& item = e.item;
+        item.ItemNo = q.Long(cItemNo);
+        item.FolderNo = q.Long(cFolderNo);
+        item.MotherItemNo = q.Long(cMotherItemNo);
+        item.PageNo = q.Long(cPageNo);
+        item.Title = q.Text(cTitle);
+        item.ItemType = q.Long(cItemType);
+        item.Ext = q.Text(cExt);
+        item.ItemDateTime = q.Date(cItemDateTime);
+        item.Creator = q.Text(cCreator);
+        item.Comment = q.Text(cComment);
+        item.ExtFlag = quint32(q.Long(cExtFlag));
+        item.TebureLen = q.Single(cTebureLen);
+        item.TebureAngle = q.Single(cTebureAngle);
+        item.PinbokeRadius = q.Single(cPinbokeRadius);
+        item.PageCount = 0;
+        DecodeItemData(item);
+        e.hasThumb = !q.IsNull(cThumbItemNo);
+        if (e.hasThumb) {
+            e.thumbDate = q.Date(cThumbDateTime);
+            e.thumbSizeX = q.Long(cThumbSizeX);
+            e.thumbSizeY = q.Long(cThumbSizeY);
+            if (withThumbData)
+                e.thumbData = q.Binary(cThumbData);
+        }
+        e.hasPos = !q.IsNull(cPosItemNo);
+        if (e.hasPos) {
+            e.posX = q.Long(cPosX);
+            e.posY = q.Long(cPosY);
+        }
+    }
+    return rows;
+}
+
+std::vector<CdbViewRows::StackSize> readStackSizes(
+    CDaoDatabase& db, const QString& sql, const DaoParams& params)
+{
+    std::vector<CdbViewRows::StackSize> rows;
+    CDaoQuery q(db, sql, params);
+    while (q.Step())
+        rows.push_back({q.Long(0), q.Long(1), q.Long(2), q.Long(3)});
+    return rows;
+}
+
+// The pages the stacks among the entries show and the stacks' sizes, for a list
+// whose stacks count only their pages that meet pageTest ("AND ..." on
+// ItemMST, its "?" taking params). A stack listed twice is asked about once, so
+// that its second entry finds no row, as it would in lists of every stack.
+void readStacks(CDaoDatabase& db, CdbViewRows& rows, const QString& pageTest, const DaoParams& params)
+{
+    std::vector<std::pair<qint32, qint32>> stacks;
+    for (const CdbViewRows::Entry& e : rows.m_entries)
+        if (e.item.ItemType == IT_STACK)
+            stacks.emplace_back(e.item.ItemNo, e.item.PageNo);
+    std::sort(stacks.begin(), stacks.end());
+    stacks.erase(std::unique(stacks.begin(), stacks.end(),
+                     [](const auto& a, const auto& b) { return a.first == b.first; }),
+        stacks.end());
+    const QString select = rows.m_withThumbData ? kEntryColumns + kThumbDataColumn : kEntryColumns;
+    for (size_t from = 0; from < stacks.size(); from += kStacksPerStatement) {
+        const size_t count = std::min(kStacksPerStatement, stacks.size() - from);
+        QString asked = QStringLiteral("WITH asked(stackNo, pageNo) AS (VALUES ");
+        DaoParams bound;
+        bound.reserve(qsizetype(count * 2) + params.size());
+        for (size_t i = from; i < from + count; ++i) {
+            asked += i > from ? QStringLiteral(", (?, ?)") : QStringLiteral("(?, ?)");
+            bound << COleVariant(stacks[i].first) << COleVariant(stacks[i].second);
+        }
+        asked += QStringLiteral(") ");
+        bound << params;
+        // The turns take the stacks in their order, so the rows stay in it.
+        std::vector<CdbViewRows::Entry> pages = readEntries(db,
+            asked + select + kShownPageTables + QStringLiteral("WHERE 1 ") + pageTest + kShownPageOrder,
+            bound, rows.m_withThumbData);
+        std::move(pages.begin(), pages.end(), std::back_inserter(rows.m_pages));
+        std::vector<CdbViewRows::StackSize> sizes = readStackSizes(
+            db, asked + kStackSizeSelect + QStringLiteral("WHERE 1 ") + pageTest + kStackSizeTail, bound);
+        rows.m_sizes.insert(rows.m_sizes.end(), sizes.begin(), sizes.end());
+    }
+}
+
+// The header of the entry's thumbnail row into thumb: ItemNo -1 and 0 x 0 when it
+// has none (the date then left as it was); the bytes when the view read them.
+void takeThumb(CdbViewRows::Entry& e, ThumbData& thumb)
+{
+    if (e.hasThumb) {
+        thumb.ItemNo = e.item.ItemNo;
+        thumb.ThumbDateTime = e.thumbDate;
+        thumb.ThumbSizeX = e.thumbSizeX;
+        thumb.ThumbSizeY = e.thumbSizeY;
+    } else {
+        thumb.ItemNo = -1;
+        thumb.ThumbSizeX = 0;
+        thumb.ThumbSizeY = 0;
+    }
+    thumb.ThumbData = std::move(e.thumbData);
+}
+
 } // namespace
 
-bool CdbDatabase::FirstFolderView(qint32 folderNo, bool withThumbData)
+bool CdbDatabase::openView(const std::function<bool(CdbViewRows&)>& read, bool withThumbData)
 {
     return Guarded([&] {
-        if (!m_pEntryRS)
+        if (!m_pView)
             throwNotOpen();
-        if (m_pEntryRS->IsOpen()) {
+        if (m_pView->IsOpen()) {
             m_strError = kDbErrFirstAlreadyRun;
             return false;
         }
-        m_bViewThumbData = withThumbData;
-        const DaoParams folder{folderNo};
-        const QString& select = withThumbData ? kEntryWithDataSelect : kEntrySelect;
-        m_pEntryRS->Open(dbOpenSnapshot,
-            select
-                + QStringLiteral("WHERE ItemMST.FolderNo = ? AND ItemMST.MotherItemNo = 0 "
-                                 "ORDER BY ItemMST.ItemNo"),
-            folder, dbReadOnly);
-        m_pPageRS->Open(dbOpenSnapshot,
-            select + QStringLiteral("WHERE ItemMST.FolderNo = ? ") + kShownPageTest, folder, dbReadOnly);
-        m_pStackSizeRS->Open(dbOpenSnapshot,
-            kStackSizeSelect + QStringLiteral("WHERE ItemMST.FolderNo = ? ") + kStackSizeTail, folder,
-            dbReadOnly);
+        // Read whole before the view counts as open: a read that fails leaves
+        // it closed, and the next First may run.
+        CdbViewRows rows;
+        rows.m_withThumbData = withThumbData;
+        if (!read(rows))
+            return false;
+        rows.m_open = true;
+        *m_pView = std::move(rows);
         return true;
     });
+}
+
+bool CdbDatabase::FirstFolderView(qint32 folderNo, bool withThumbData)
+{
+    return openView(
+        [&](CdbViewRows& rows) {
+            const DaoParams folder{folderNo};
+            rows.m_entries = readEntries(*this,
+                (withThumbData ? kEntryWithDataSelect : kEntrySelect)
+                    + QStringLiteral("WHERE ItemMST.FolderNo = ? AND ItemMST.MotherItemNo = 0 "
+                                     "ORDER BY ItemMST.ItemNo"),
+                folder, withThumbData);
+            // A stack counts and shows the pages that lie in the folder.
+            readStacks(*this, rows, QStringLiteral("AND ItemMST.FolderNo = ?"), folder);
+            return true;
+        },
+        withThumbData);
 }
 
 bool CdbDatabase::FirstSearchView()
 {
-    return Guarded([&] {
-        if (!m_pEntryRS)
-            throwNotOpen();
-        if (m_pEntryRS->IsOpen()) {
-            m_strError = kDbErrFirstAlreadyRun;
-            return false;
-        }
-        m_bViewThumbData = false;
-        // A page that is a hit is no entry of its own: the search puts the stacks
-        // of hit pages into the hit table.
-        m_pEntryRS->Open(dbOpenSnapshot,
-            kEntrySelect + QStringLiteral("WHERE ItemMST.ItemNo IN(") + kHitItems
-                + QStringLiteral(") AND ItemMST.MotherItemNo = 0 ORDER BY ItemMST.ItemNo"),
-            dbReadOnly);
-        m_pPageRS->Open(dbOpenSnapshot,
-            kEntrySelect + QStringLiteral("WHERE ItemMST.MotherItemNo IN(") + kHitItems + QStringLiteral(") ")
-                + kShownPageTest,
-            dbReadOnly);
-        m_pStackSizeRS->Open(dbOpenSnapshot,
-            kStackSizeSelect + QStringLiteral("WHERE ItemMST.MotherItemNo IN(") + kHitItems
-                + QStringLiteral(") ") + kStackSizeTail,
-            dbReadOnly);
-        return true;
-    });
+    return openView(
+        [&](CdbViewRows& rows) {
+            // A page that is a hit is no entry of its own: the search puts the
+            // stacks of hit pages into the hit table.
+            rows.m_entries = readEntries(*this,
+                kEntrySelect + QStringLiteral("WHERE ItemMST.ItemNo IN(") + kHitItems
+                    + QStringLiteral(") AND ItemMST.MotherItemNo = 0 ORDER BY ItemMST.ItemNo"),
+                {}, false);
+            readStacks(*this, rows, QString(), {});
+            return true;
+        },
+        false);
 }
 
 bool CdbDatabase::FirstStackView(qint32 stackNo)
 {
-    return Guarded([&] {
-        if (!m_pEntryRS)
-            throwNotOpen();
-        if (m_pEntryRS->IsOpen()) {
-            m_strError = kDbErrFirstAlreadyRun;
-            return false;
-        }
-        m_bViewThumbData = false;
-        m_pEntryRS->Open(dbOpenSnapshot,
-            kEntrySelect
-                + QStringLiteral("WHERE ItemMST.MotherItemNo = ? ORDER BY ItemMST.PageNo, ItemMST.ItemNo"),
-            DaoParams{stackNo}, dbReadOnly);
-        return true;
-    });
+    return openView(
+        [&](CdbViewRows& rows) {
+            rows.m_entries = readEntries(*this,
+                kEntrySelect
+                    + QStringLiteral(
+                        "WHERE ItemMST.MotherItemNo = ? ORDER BY ItemMST.PageNo, ItemMST.ItemNo"),
+                DaoParams{stackNo}, false);
+            return true;
+        },
+        false);
 }
 
 bool CdbDatabase::FirstFilterView(const ItemFilterData& filter)
 {
-    return Guarded([&] {
-        if (!m_pEntryRS)
-            throwNotOpen();
-        if (m_pEntryRS->IsOpen()) {
-            m_strError = kDbErrFirstAlreadyRun;
-            return false;
-        }
-        m_bViewThumbData = false;
-        QString condition;
-        DaoParams params{qint32(IT_STACK)};
-        if (!dbrows::FilterCondition(filter, &condition, &params))
-            return false;
-        // The terms are bracketed, so that every one of them stays behind the test
-        // that leaves the stacks out.
-        m_pEntryRS->Open(dbOpenSnapshot,
-            kEntrySelect + QStringLiteral("WHERE ItemMST.ItemType <> ? AND (") + condition
-                + QStringLiteral(") ORDER BY ItemMST.ItemNo"),
-            params, dbReadOnly);
-        return true;
-    });
+    return openView(
+        [&](CdbViewRows& rows) {
+            QString condition;
+            DaoParams params{qint32(IT_STACK)};
+            if (!dbrows::FilterCondition(filter, &condition, &params))
+                return false;
+            // The terms are bracketed, so that every one of them stays behind the
+            // test that leaves the stacks out.
+            rows.m_entries = readEntries(*this,
+                kEntrySelect + QStringLiteral("WHERE ItemMST.ItemType <> ? AND (") + condition
+                    + QStringLiteral(") ORDER BY ItemMST.ItemNo"),
+                params, false);
+            return true;
+        },
+        false);
 }
 
 bool CdbDatabase::NextViewItem(ItemData& item, ThumbData& thumb, bool& hasThumb, ThumbPosData& pos,
     bool& hasPos, ItemData& page, ThumbData& pageThumb, bool& hasPageThumb, bool& atEnd)
 {
     return Guarded([&] {
-        if (!m_pEntryRS || !m_pEntryRS->IsOpen()) {
+        if (!m_pView || !m_pView->IsOpen()) {
             m_strError = kDbErrFirstNotRun;
             return false;
         }
-        CdbItemJoin3Recordset& entries = *m_pEntryRS;
-        if (entries.IsEOF()) {
+        CdbViewRows& view = *m_pView;
+        if (view.m_nextEntry >= view.m_entries.size()) {
             item.ItemNo = 0;
             atEnd = true;
             DecodeItemData(item);
             return true;
         }
 
-        ReadItemThumbRecord(entries, item, thumb);
-        hasThumb = thumb.ItemNo != -1;
-        if (m_bViewThumbData && hasThumb)
-            thumb.ThumbData = entries.GetFieldValue(QStringLiteral("ThumbData")).ToBytes();
+        // Each entry is handed out once: its record moves to the caller.
+        CdbViewRows::Entry& entry = view.m_entries[view.m_nextEntry++];
+        item = std::move(entry.item);
+        takeThumb(entry, thumb);
+        hasThumb = entry.hasThumb;
         pos.ItemNo = item.ItemNo;
-        hasPos = !entries.IsFieldNull("PosItemNo");
+        hasPos = entry.hasPos;
         if (hasPos) {
-            pos.ThumbPosX = entries.GetFieldValue(QStringLiteral("ThumbPosX")).ToLong();
-            pos.ThumbPosY = entries.GetFieldValue(QStringLiteral("ThumbPosY")).ToLong();
+            pos.ThumbPosX = entry.posX;
+            pos.ThumbPosY = entry.posY;
         }
-        entries.MoveNext();
 
         if (item.ItemType == IT_STACK) {
             const qint32 stackNo = item.ItemNo;
 
-            CdbItemNoCXYRecordset& sizes = *m_pStackSizeRS;
-            if (sizes.IsOpen())
-                while (!sizes.IsEOF() && sizes.m_ItemNo < stackNo)
-                    sizes.MoveNext();
-            if (sizes.IsOpen() && !sizes.IsEOF() && sizes.m_ItemNo == stackNo) {
+            const std::vector<CdbViewRows::StackSize>& sizes = view.m_sizes;
+            size_t& nextSize = view.m_nextSize;
+            while (nextSize < sizes.size() && sizes[nextSize].stackNo < stackNo)
+                ++nextSize;
+            if (nextSize < sizes.size() && sizes[nextSize].stackNo == stackNo) {
+                const CdbViewRows::StackSize& size = sizes[nextSize++];
                 thumb.ItemNo = stackNo;
-                thumb.ThumbSizeX = sizes.IsFieldNull(&sizes.m_X) ? 0 : sizes.m_X;
-                thumb.ThumbSizeY = sizes.IsFieldNull(&sizes.m_Y) ? 0 : sizes.m_Y;
-                item.PageCount = sizes.m_Count;
-                sizes.MoveNext();
+                thumb.ThumbSizeX = size.x;
+                thumb.ThumbSizeY = size.y;
+                item.PageCount = size.count;
             } else {
                 item.PageCount = CountStackPages(stackNo);
                 qint32 cx = 0;
@@ -189,22 +332,20 @@ bool CdbDatabase::NextViewItem(ItemData& item, ThumbData& thumb, bool& hasThumb,
                 thumb.ThumbSizeY = cy;
             }
 
-            CdbItemJoin3Recordset& pages = *m_pPageRS;
-            if (pages.IsOpen())
-                while (!pages.IsEOF() && pages.m_MotherItemNo < stackNo)
-                    pages.MoveNext();
-            if (pages.IsOpen() && !pages.IsEOF() && pages.m_MotherItemNo == stackNo) {
-                ReadItemThumbRecord(pages, page, pageThumb);
-                DecodeItemData(page);
-                hasPageThumb = pageThumb.ItemNo != -1;
-                if (m_bViewThumbData && hasPageThumb)
-                    pageThumb.ThumbData = pages.GetFieldValue(QStringLiteral("ThumbData")).ToBytes();
-                pages.MoveNext();
+            std::vector<CdbViewRows::Entry>& pages = view.m_pages;
+            size_t& nextPage = view.m_nextPage;
+            while (nextPage < pages.size() && pages[nextPage].item.MotherItemNo < stackNo)
+                ++nextPage;
+            if (nextPage < pages.size() && pages[nextPage].item.MotherItemNo == stackNo) {
+                CdbViewRows::Entry& shown = pages[nextPage++];
+                page = std::move(shown.item);
+                takeThumb(shown, pageThumb);
+                hasPageThumb = shown.hasThumb;
             } else {
                 // A stack whose shown page has no row comes without that page;
                 // its false carries no failure then, and a real one has left its
                 // text.
-                if (m_bViewThumbData)
+                if (view.m_withThumbData)
                     (void)GetStackPageThumb(stackNo, item.PageNo, page, pageThumb, hasPageThumb);
                 else
                     (void)GetStackPageView(stackNo, item.PageNo, page, pageThumb, hasPageThumb);
@@ -212,7 +353,6 @@ bool CdbDatabase::NextViewItem(ItemData& item, ThumbData& thumb, bool& hasThumb,
         }
 
         atEnd = false;
-        DecodeItemData(item);
         return true;
     });
 }
@@ -220,14 +360,11 @@ bool CdbDatabase::NextViewItem(ItemData& item, ThumbData& thumb, bool& hasThumb,
 bool CdbDatabase::EndView()
 {
     return Guarded([&] {
-        if (!m_pEntryRS || !m_pEntryRS->IsOpen()) {
+        if (!m_pView || !m_pView->IsOpen()) {
             m_strError = kDbErrFirstNotRun;
             return false;
         }
-        m_pEntryRS->Close();
-        m_pPageRS->Close();
-        m_pStackSizeRS->Close();
-        m_bViewThumbData = false;
+        m_pView->Close();
         return true;
     });
 }

@@ -408,9 +408,7 @@ void CdbDatabase::createCursors()
 {
     m_pFolderRS = std::make_unique<CdbFolderRecordset>(this);
     m_pItemRS = std::make_unique<CdbItemRecordset>(this);
-    m_pEntryRS = std::make_unique<CdbItemJoin3Recordset>(this);
-    m_pPageRS = std::make_unique<CdbItemJoin3Recordset>(this);
-    m_pStackSizeRS = std::make_unique<CdbItemNoCXYRecordset>(this);
+    m_pView = std::make_unique<CdbViewRows>();
     m_pItemTextRS = std::make_unique<CdbItemTextRecordset>(this);
     m_pNoRS = std::make_unique<CdbNoRecordset>(this);
 }
@@ -424,9 +422,7 @@ void CdbDatabase::destroyCursors()
     };
     drop(m_pFolderRS);
     drop(m_pItemRS);
-    drop(m_pEntryRS);
-    drop(m_pPageRS);
-    drop(m_pStackSizeRS);
+    m_pView.reset();
     drop(m_pItemTextRS);
     drop(m_pNoRS);
 }

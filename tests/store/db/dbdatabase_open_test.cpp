@@ -188,12 +188,13 @@ TEST_F(DbDatabaseOpen, KeepsOneConnectionRowPerUserAndRemovesItOnClose)
         EXPECT_EQ(db.m_strUserName, EncodeDbText(kUser));
         EXPECT_EQ(db.GetItemDataFolder(), m_path);
         EXPECT_EQ(db.m_strLocalPath, m_local);
-        for (CDaoRecordset* rs : std::initializer_list<CDaoRecordset*>{db.m_pFolderRS.get(),
-                 db.m_pItemRS.get(), db.m_pEntryRS.get(), db.m_pPageRS.get(), db.m_pStackSizeRS.get(),
-                 db.m_pItemTextRS.get(), db.m_pNoRS.get()}) {
+        for (CDaoRecordset* rs : std::initializer_list<CDaoRecordset*>{
+                 db.m_pFolderRS.get(), db.m_pItemRS.get(), db.m_pItemTextRS.get(), db.m_pNoRS.get()}) {
             ASSERT_NE(rs, nullptr);
             EXPECT_FALSE(rs->IsOpen());
         }
+        ASSERT_NE(db.m_pView, nullptr);
+        EXPECT_FALSE(db.m_pView->IsOpen());
 
         CDaoRecordset rs(&db);
         rs.Open(

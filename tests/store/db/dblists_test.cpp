@@ -395,7 +395,7 @@ TEST_F(ListViews, FilterViewCases)
         ASSERT_EQ(m_db.FirstFilterView(c.filter), c.opens) << qPrintable(m_db.m_strError);
         if (!c.opens) {
             EXPECT_EQ(m_db.m_strError, QStringLiteral("earlier"));
-            EXPECT_FALSE(m_db.m_pEntryRS->IsOpen());
+            EXPECT_FALSE(m_db.m_pView->IsOpen());
             continue;
         }
         QList<qint32> got = numbers(readView());
