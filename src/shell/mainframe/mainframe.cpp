@@ -197,19 +197,21 @@ void CMainFrame::CreateBars()
         bar->setAllowedAreas(AllowedAreas(def.dock));
         bar->setMovable(def.dock != BarDock::None);
         bar->setFloatable(true);
-        const std::vector<QIcon> icons = LoadToolBarImages(def);
-        int image = 0;
+        std::vector<QAction*> buttons;
         for (int id : def.buttons) {
             if (id == 0) {
                 bar->addSeparator();
                 continue;
             }
             QAction* a = Commands().AddItem(bar, id, CommandCaption(id));
-            if (image < static_cast<int>(icons.size()))
-                a->setIcon(icons[image]);
-            ++image;
+            buttons.push_back(a);
             bar->addAction(a);
         }
+        bar->DrawPicturesWhenShown([def, buttons] {
+            const std::vector<QIcon> icons = LoadToolBarImages(def);
+            for (size_t i = 0; i < buttons.size() && i < icons.size(); ++i)
+                buttons[i]->setIcon(icons[i]);
+        });
         m_bars[def.id] = bar;
     }
     m_appBar = new CAppBar(*this, this);

@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <utility>
 
 CSkinToolBar::CSkinToolBar(int id, const QString& title, ISkinPainter& painter, QWidget* parent)
     : QToolBar(title, parent)
@@ -35,6 +36,21 @@ void CSkinToolBar::paintEvent(QPaintEvent* event)
         p.drawPixmap(0, 0, m_bmpBack);
     }
     QToolBar::paintEvent(event);
+}
+
+void CSkinToolBar::DrawPicturesWhenShown(std::function<void()> draw)
+{
+    if (isVisible())
+        draw();
+    else
+        m_drawPictures = std::move(draw);
+}
+
+void CSkinToolBar::showEvent(QShowEvent* event)
+{
+    if (m_drawPictures)
+        std::exchange(m_drawPictures, {})();
+    QToolBar::showEvent(event);
 }
 
 void CSkinToolBar::resizeEvent(QResizeEvent* event)

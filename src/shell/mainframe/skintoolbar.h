@@ -4,6 +4,7 @@
 // colour change marks the cache stale.
 #include <QPixmap>
 #include <QToolBar>
+#include <functional>
 
 class ISkinPainter;
 
@@ -21,8 +22,14 @@ public:
     bool IsBackgroundStale() const { return m_bBackStale; }
     // Extra width of the cache beyond the bar (the application bar's is wider).
     void SetCacheExtraWidth(int extra) { m_extraWidth = extra; }
+    // Gives the buttons their pictures when the bar is first shown (at once
+    // when it is shown now): most bars stay hidden in a session, and drawing
+    // their pictures from the icon theme would cost every start.
+    void DrawPicturesWhenShown(std::function<void()> draw);
+    bool PicturesDrawn() const { return !m_drawPictures; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     // Every command button shows its command's text as its tooltip.
     void actionEvent(QActionEvent* event) override;
@@ -40,4 +47,5 @@ private:
     bool m_bBackStale = false;
     QPixmap m_bmpBack;
     int m_extraWidth = 0;
+    std::function<void()> m_drawPictures;
 };
