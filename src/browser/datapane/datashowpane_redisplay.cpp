@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QHash>
 #include <algorithm>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -159,22 +160,34 @@ void CDataShowPane::LoadFolderItems(const FolderData& node, int refreshMode, con
     const std::vector<quint32>& workItems = m_frame.WorkItemsB();
     // Each folder's directory is looked up once: a big folder costs one stat of
     // each file, not two queries and a look-up of its folder for every item.
-    QHash<qint32, QString> folderDirs;
-    auto itemFile = [&](const ItemData& item, QString* path) {
+    auto folderDirs = std::make_shared<QHash<qint32, QString>>();
+    auto itemFile = [folderDirs](const ItemData& item, QString* path) {
         if (!IsPlainFileName(item.Title + u'.' + item.Ext))
             return false;
-        auto found = folderDirs.constFind(item.FolderNo);
-        if (found == folderDirs.constEnd()) {
+        auto found = folderDirs->constFind(item.FolderNo);
+        if (found == folderDirs->constEnd()) {
             QString dir;
             if (!g_DesktopManager.GetFolderDirByNo(item.FolderNo, &dir, false))
                 dir.clear();
-            found = folderDirs.insert(item.FolderNo, dir);
+            found = folderDirs->insert(item.FolderNo, dir);
         }
         if (found->isEmpty())
             return false;
         *path = ItemFilePath(*found, item);
         return true;
     };
+    // Whether a file is newer than its thumbnail is asked after the reading
+    // (a stat of every file of a big folder would come before the first
+    // paint); the item and its file are found then.
+    CThumbRemakeQueue& remakes = ThumbRemakeQueue(*m_thumbWnd);
+    if (!refreshMode)
+        remakes.SetFileOf([itemFile](qint32 itemNo, ItemData* item, QString* path) {
+            const ItemEntry* entry = g_ItemArray.GetAt(g_ItemArray.IndexOfItemNo(itemNo));
+            if (!entry)
+                return false;
+            *item = entry->Item;
+            return itemFile(*item, path);
+        });
     for (;;) {
         ItemData item, page;
         ThumbData thumb, pageThumb;
@@ -202,20 +215,15 @@ void CDataShowPane::LoadFolderItems(const FolderData& node, int refreshMode, con
                 // Only an item the refresh names needs its file then.
                 const bool named = refreshMode
                     && std::find(workItems.begin(), workItems.end(), quint32(item.ItemNo)) != workItems.end();
-                if ((named || !refreshMode) && itemFile(item, &path)) {
-                    // One stat answers whether the file is there and its time;
-                    // asking for its existence first would cost a second call
-                    // for every item of a big folder.
+                if (named && itemFile(item, &path)) {
+                    // One stat answers whether the file is there.
                     struct stat st;
-                    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode)) {
+                    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
                         path.clear();
-                    } else if (refreshMode) {
+                    else
                         make = true;
-                    } else {
-                        // The file's time at whole seconds, as thumbnails are dated.
-                        const QDateTime modified = QDateTime::fromSecsSinceEpoch(st.st_mtime);
-                        make = modified.isValid() && COleDateTime(modified) > thumb.ThumbDateTime;
-                    }
+                } else if (!refreshMode) {
+                    remakes.AddIfStale(item.ItemNo, thumb.ThumbDateTime);
                 }
             } else {
                 FolderData folderNode = node;
@@ -235,7 +243,7 @@ void CDataShowPane::LoadFolderItems(const FolderData& node, int refreshMode, con
             }
             // Made after the paint; the cell shows the old picture until then.
             if (make)
-                ThumbRemakeQueue(*m_thumbWnd).Add(item, path);
+                remakes.Add(item, path);
         }
         auto entry = std::make_unique<ItemEntry>();
         entry->Item = item;

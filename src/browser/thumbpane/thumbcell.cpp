@@ -433,7 +433,7 @@ void CThumbCell::FetchPicture(bool checkFile, const Rows* rows)
         build();
         return;
     }
-    if (item.ItemType == IT_PICTURE) {
+    if (item.ItemType == IT_PICTURE && ThumbRemakeQueue(*m_pane).TakeUnchecked(item.ItemNo)) {
         COleDateTime fileTime;
         // The old picture is shown until the new one is made, after the paint;
         // the view then draws the new row.

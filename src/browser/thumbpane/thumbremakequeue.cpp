@@ -7,7 +7,9 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/records/itemptrarray.h"
 
+#include <QFile>
 #include <QMetaObject>
+#include <sys/stat.h>
 
 namespace {
 
@@ -20,6 +22,10 @@ constexpr int kStoreDelayMs = 100;
 // Pictures handed to the worker at once: the next one is ready when it finishes
 // the last, so that it never waits for this thread.
 constexpr int kInFlight = 2;
+
+// Files looked at in one turn of the event loop: a paint waits for a turn at
+// most, a fraction of a millisecond.
+constexpr size_t kChecksPerTurn = 256;
 
 } // namespace
 
@@ -36,6 +42,9 @@ CThumbRemakeQueue::CThumbRemakeQueue(QObject* parent)
         if (IsIdle())
             emit idle();
     });
+    m_checkTimer.setSingleShot(false);
+    m_checkTimer.setInterval(0);
+    connect(&m_checkTimer, &QTimer::timeout, this, &CThumbRemakeQueue::CheckSome);
     // A folder read anew starts with an empty list: its stale items are added
     // again as they are read.
     connect(&g_ItemArray, &QAbstractItemModel::modelAboutToBeReset, this, [this] { Clear(); });
@@ -76,6 +85,53 @@ void CThumbRemakeQueue::Add(const ItemData& item, const QString& path)
     }
 }
 
+void CThumbRemakeQueue::AddIfStale(qint32 itemNo, const COleDateTime& thumbTime)
+{
+    m_unchecked.push_back(Unchecked{itemNo, thumbTime});
+    if (!m_checkTimer.isActive())
+        m_checkTimer.start();
+}
+
+bool CThumbRemakeQueue::TakeUnchecked(qint32 itemNo)
+{
+    if (m_checked.remove(itemNo))
+        return false;
+    if (m_nextUnchecked < m_unchecked.size())
+        m_leftToCells.insert(itemNo);
+    return true;
+}
+
+void CThumbRemakeQueue::CheckSome()
+{
+    const size_t end = std::min(m_unchecked.size(), m_nextUnchecked + kChecksPerTurn);
+    for (; m_nextUnchecked < end; ++m_nextUnchecked) {
+        const Unchecked& u = m_unchecked[m_nextUnchecked];
+        if (m_leftToCells.remove(u.itemNo))
+            continue;
+        m_checked.insert(u.itemNo);
+        ItemData item;
+        QString path;
+        if (!m_fileOf || !m_fileOf(u.itemNo, &item, &path))
+            continue;
+        // One stat answers whether the file is there and its time.
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
+            continue;
+        // The file's time at whole seconds, as thumbnails are dated.
+        const QDateTime modified = QDateTime::fromSecsSinceEpoch(st.st_mtime);
+        if (modified.isValid() && COleDateTime(modified) > u.thumbTime)
+            Add(item, path);
+    }
+    if (m_nextUnchecked < m_unchecked.size())
+        return;
+    m_checkTimer.stop();
+    m_unchecked.clear();
+    m_nextUnchecked = 0;
+    m_leftToCells.clear();
+    if (IsIdle())
+        emit idle();
+}
+
 void CThumbRemakeQueue::SetVisibleItems(std::function<QList<qint32>()> visible)
 {
     m_visible = std::move(visible);
@@ -85,11 +141,16 @@ void CThumbRemakeQueue::Clear()
 {
     m_waiting.clear();
     m_order.clear();
+    m_checkTimer.stop();
+    m_unchecked.clear();
+    m_nextUnchecked = 0;
+    m_checked.clear();
+    m_leftToCells.clear();
 }
 
 bool CThumbRemakeQueue::IsIdle() const
 {
-    return m_waiting.isEmpty() && m_running == 0 && m_made.empty();
+    return m_unchecked.empty() && m_waiting.isEmpty() && m_running == 0 && m_made.empty();
 }
 
 bool CThumbRemakeQueue::TakeNext(Waiting* next)

@@ -36,6 +36,20 @@ public:
     // The current album's item is to get a new thumbnail from its file `path`.
     // An item already waiting keeps its place.
     void Add(const ItemData& item, const QString& path);
+    // The same when the item's file, looked at from the event loop after the
+    // folder is read, is there and newer than `thumbTime` (at whole seconds). A
+    // big folder's files are looked at a few at a time between the paints
+    // instead of all inside the reading, before anything is shown; the item
+    // and its file are found then, by the reading's FileOf.
+    void AddIfStale(qint32 itemNo, const COleDateTime& thumbTime);
+    // How AddIfStale finds an item and the path of its file: false when it has
+    // none to look at.
+    using FileOf = std::function<bool(qint32 itemNo, ItemData* item, QString* path)>;
+    void SetFileOf(FileOf fileOf) { m_fileOf = std::move(fileOf); }
+    // For a cell at its first paint, which looks at its item's file itself:
+    // false when the file was looked at for AddIfStale already, else true, and
+    // AddIfStale then leaves it to the cell. No file is looked at twice.
+    bool TakeUnchecked(qint32 itemNo);
     // Where the queue learns, each time it picks the next item, which items the
     // visible cells show (in the order they are drawn): those go first.
     void SetVisibleItems(std::function<QList<qint32>()> visible);
@@ -43,7 +57,8 @@ public:
     // reading adds what is still stale); a picture being made is still stored.
     void Clear();
 
-    // Nothing waits, nothing is being made and every row made is stored.
+    // No file waits to be looked at, nothing waits to be made, nothing is being
+    // made and every row made is stored.
     bool IsIdle() const;
     int WaitingCount() const { return int(m_waiting.size()); }
 
@@ -63,8 +78,15 @@ private:
         ThumbData thumb;
     };
 
+    struct Unchecked {
+        qint32 itemNo = 0;
+        COleDateTime thumbTime;
+    };
+
     void StartNext();
     bool TakeNext(Waiting* next);
+    // Looks at the next few files of m_unchecked.
+    void CheckSome();
     void Finished(qint32 itemNo, const QString& album, bool made, const ThumbData& thumb);
     void Store();
 
@@ -79,6 +101,14 @@ private:
     std::vector<Made> m_made;
     int m_running = 0;
     bool m_startQueued = false;
+    // Files still to be looked at, in the order read, from m_nextUnchecked on;
+    // the items whose files were looked at so, and those left to their cells.
+    std::vector<Unchecked> m_unchecked;
+    FileOf m_fileOf;
+    size_t m_nextUnchecked = 0;
+    QSet<qint32> m_checked;
+    QSet<qint32> m_leftToCells;
+    QTimer m_checkTimer;
 };
 
 // The queue of the thumbnail view, made at its first use and going with the view:

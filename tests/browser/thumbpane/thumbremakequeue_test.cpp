@@ -125,6 +125,42 @@ TEST_F(ThumbRemakeQueueTest, VisibleCellsFirstAndTheViewScrollsMeanwhile)
     }
 }
 
+// Files found newer than their thumbnails after the reading are looked at once:
+// a file its cell looks at first is left to the cell (and not queued by the
+// pass, however stale), and one the pass looked at is not looked at again by
+// its cell; a missing file or a current thumbnail queues nothing.
+TEST_F(ThumbRemakeQueueTest, EachFileIsLookedAtOnceAfterTheReading)
+{
+    std::vector<ItemData> items;
+    for (const char* name : {"cell", "pass", "current", "gone"})
+        items.push_back(Import(Picture(QString::fromLatin1(name) + QStringLiteral(".jpg"), 160, 120)));
+    auto file = [&](const ItemData& item) { return m_albumDir + u'/' + item.Title + QStringLiteral(".jpg"); };
+    for (size_t i = 0; i < 2; ++i)
+        SetFileTime(file(items[i]), QDateTime::currentDateTime().addDays(1));
+    ASSERT_TRUE(QFile::remove(file(items[3])));
+    queue().SetFileOf([&](qint32 itemNo, ItemData* item, QString* path) {
+        for (const ItemData& i : items)
+            if (i.ItemNo == itemNo) {
+                *item = i;
+                *path = file(i);
+                return true;
+            }
+        return false;
+    });
+    for (const ItemData& item : items)
+        queue().AddIfStale(item.ItemNo, ThumbRow(item.ItemNo).ThumbDateTime);
+    EXPECT_FALSE(queue().IsIdle()) << "nothing is looked at inside the reading";
+    EXPECT_EQ(queue().WaitingCount(), 0);
+
+    EXPECT_TRUE(queue().TakeUnchecked(items[0].ItemNo)) << "the cell looks at its file itself";
+    QSignalSpy remade(&queue(), &CThumbRemakeQueue::remade);
+    WaitForRemakes();
+    ASSERT_EQ(remade.count(), 1);
+    EXPECT_EQ(remade.at(0).at(0).value<qint32>(), items[1].ItemNo);
+    EXPECT_FALSE(queue().TakeUnchecked(items[1].ItemNo)) << "looked at by the pass";
+    EXPECT_TRUE(queue().TakeUnchecked(items[1].ItemNo)) << "once only: a later first paint looks again";
+}
+
 // An item deleted after its picture was queued leaves no thumbnail row behind:
 // the item (and the album it belongs to) is checked when the row is stored.
 TEST_F(ThumbRemakeQueueTest, NoRowForAnItemDeletedBeforeItsPictureIsStored)
