@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace {
@@ -84,7 +85,15 @@ CDataThumbWnd::CDataThumbWnd(IThumbPaneHost& pane, QWidget* parent)
         Qt::QueuedConnection);
 }
 
-CDataThumbWnd::~CDataThumbWnd() = default;
+CDataThumbWnd::~CDataThumbWnd()
+{
+    m_active.clear();
+    m_spare.clear();
+    for (CellBlock& block : m_cellBlocks)
+        for (size_t i = 0; i < block.used; ++i)
+            std::launder(reinterpret_cast<CThumbCell*>(block.memory.get() + i * sizeof(CThumbCell)))
+                ->~CThumbCell();
+}
 
 int NormaliseThumbSort(int kind)
 {
@@ -143,6 +152,17 @@ void CDataThumbWnd::SetCaptionFonts(int size)
 
 // ---- the cell pool ----
 
+CThumbCell* CDataThumbWnd::MakeCell()
+{
+    static_assert(alignof(CThumbCell) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__
+        && sizeof(CThumbCell) % alignof(CThumbCell) == 0);
+    if (m_cellBlocks.empty() || m_cellBlocks.back().used == kCellsPerBlock)
+        m_cellBlocks.push_back(
+            CellBlock{std::make_unique<std::byte[]>(kCellsPerBlock * sizeof(CThumbCell)), 0});
+    CellBlock& block = m_cellBlocks.back();
+    return new (block.memory.get() + block.used++ * sizeof(CThumbCell)) CThumbCell(this);
+}
+
 int CDataThumbWnd::AddCell(int index, const ThumbData* thumb, int width, int height, int x, int y, int flag)
 {
     // The cell of an entry inserted into the list is there already: it takes
@@ -152,8 +172,7 @@ int CDataThumbWnd::AddCell(int index, const ThumbData* thumb, int width, int hei
         return index;
     }
     if (m_active.size() == m_spare.size()) {
-        m_owned.push_back(std::make_unique<CThumbCell>(this));
-        m_spare.push_back(m_owned.back().get());
+        m_spare.push_back(MakeCell());
     }
     const size_t slot = m_active.size();
     CThumbCell* cell = m_spare[slot];
@@ -259,8 +278,7 @@ void CDataThumbWnd::OnEntriesInserted(int first, int last)
         return;
     for (int i = first; i <= last; ++i) {
         if (m_active.size() == m_spare.size()) {
-            m_owned.push_back(std::make_unique<CThumbCell>(this));
-            m_spare.push_back(m_owned.back().get());
+            m_spare.push_back(MakeCell());
         }
         const size_t slot = m_active.size();
         CThumbCell* cell = m_spare[slot];

@@ -246,8 +246,17 @@ private:
     // The stack entry at index (the stack's record) with its page shown.
     bool ReadStackEntry(qint32 stackNo, ItemData& stack, ThumbData& thumb);
 
+    // A new cell, from the blocks it is made in: a big folder's cells cost a
+    // few allocations of the heap, not one each.
+    CThumbCell* MakeCell();
+    struct CellBlock {
+        std::unique_ptr<std::byte[]> memory;
+        size_t used = 0;
+    };
+    static constexpr size_t kCellsPerBlock = 256;
+
     IThumbPaneHost& m_pane;
-    std::vector<std::unique_ptr<CThumbCell>> m_owned;
+    std::vector<CellBlock> m_cellBlocks;
     std::vector<CThumbCell*> m_active;
     std::vector<CThumbCell*> m_spare;
     QPointer<CTitleEdit> m_titleEdit;
