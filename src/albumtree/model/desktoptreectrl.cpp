@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <algorithm>
+#include <array>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
@@ -317,9 +318,30 @@ public:
     }
     ~NodeItem() override { m_tree.forget(m_handle); }
 
+    // The tree's own values are kept in the node rather than in the item's
+    // list of roles: a level of a thousand folders sets six of them on each
+    // node, and none of them is drawn as it is.
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0 && role >= DataRole && role <= UndecidedRole)
+            return m_own[size_t(role - DataRole)];
+        return QTreeWidgetItem::data(column, role);
+    }
+    void setData(int column, int role, const QVariant& value) override
+    {
+        if (column != 0 || role < DataRole || role > UndecidedRole) {
+            QTreeWidgetItem::setData(column, role, value);
+            return;
+        }
+        m_own[size_t(role - DataRole)] = value;
+        if (treeWidget())
+            emitDataChanged();
+    }
+
 private:
     CDesktopTreeCtrl& m_tree;
     TreeNode m_handle;
+    std::array<QVariant, UndecidedRole - DataRole + 1> m_own;
 };
 
 CDesktopTreeCtrl::CDesktopTreeCtrl(QWidget* parent)
