@@ -91,6 +91,7 @@ void CDesktopTreeCtrl::OnDistributeByDate()
         && db.FirstFolderItem(folder.FolderNo);
     if (ok) {
         run.folderPath += QLatin1Char('/');
+        tops.reserve(count);
         for (;;) {
             ItemData item;
             bool end = false;

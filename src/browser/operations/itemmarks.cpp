@@ -134,6 +134,7 @@ ItemChanges ChangeTitlesBatch(
         bool renamed = false;
     };
     std::vector<Target> targets;
+    targets.reserve(items.size());
     const QHash<qint32, ItemData> rows = ReadRows(db, items);
     // Each folder's disk path is asked for once.
     QHash<qint32, std::optional<QString>> dirs;
@@ -160,7 +161,7 @@ ItemChanges ChangeTitlesBatch(
             // Only a plain name names a file of this folder, and the file is there.
             t.usable = IsPlainFileName(ItemFileName(row)) && CheckIsDirectory(t.path) == 0;
         }
-        targets.push_back(t);
+        targets.push_back(std::move(t));
     }
     if (targets.empty() || !targets.front().usable) {
         out.stopped = true;
