@@ -525,19 +525,37 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
         }
         SetPos(progress, 44);
 
+        // The side file goes beside the database that holds the row: another
+        // album's side file of the same number must never be touched. A picture
+        // stored byte for byte has the source's bytes, so its side file is made
+        // from the source while the picture is copied, each written and flushed
+        // at the same time instead of one after the other; both are on the disk
+        // before the row is committed.
+        const bool exifSideFile = hasExif && IsJpegExtension(item.Ext);
+        ItemExifXmlWriter sideFile;
+        if (exifSideFile && keepOriginal != 0)
+            sideFile.Start(db->m_strPath, item, sourcePath, false);
+        // The side files of a page that goes back, once no writer is at work on
+        // them any more (a later item may be given the same number).
+        auto dropSideFiles = [&] {
+            (void)sideFile.Wait(); // its result no longer matters: the file goes
+            DeleteItemSideFilesIn(db->GetItemDataFolder(), item.ItemNo);
+        };
+
         if (StoreItemFile(progress, kind, folderPath, item.Title, ext, format, bits, quality, sourcePath,
                 keepOriginal != 0)) {
             transaction.rollback(item.ItemNo);
+            if (sideFile.Started())
+                dropSideFiles();
             return IMPORT_FAILED;
         }
         const QString storedPath = folderPath + item.Title + QLatin1Char('.') + item.Ext;
         // A page that fails once its file is stored leaves nothing behind: its
-        // rows go with the transaction, its file and side files are deleted (a
-        // later item may be given the same number).
+        // rows go with the transaction, its file and side files are deleted.
         auto failStoredPage = [&] {
             transaction.rollback(item.ItemNo);
             DeleteFileForce(storedPath);
-            DeleteItemSideFilesIn(db->GetItemDataFolder(), item.ItemNo);
+            dropSideFiles();
             DatabaseError(db);
             return IMPORT_FAILED;
         };
@@ -570,6 +588,8 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
                 // leaves nothing behind: a refusal, and the caller goes on.
                 transaction.rollback(item.ItemNo);
                 DeleteFileForce(storedPath);
+                if (sideFile.Started())
+                    dropSideFiles();
                 RefuseContent(sourcePath, kNotAPicture);
                 return page == 1 ? IMPORT_REFUSED : IMPORT_FAILED;
             }
@@ -589,18 +609,21 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
         }
 
         bool dated = false;
-        if (hasExif && IsJpegExtension(item.Ext)) {
-            // The side file goes beside the database that holds the row: another
-            // album's side file of the same number must never be touched. A file
-            // whose information cannot be read still gets one, its sizes 0.
-            // The date is taken from the document just written rather than
-            // read back from its file.
-            ExifPictureInfo info;
-            (void)ReadExifPictureInfo(storedPath, &info);
+        if (exifSideFile) {
+            // A file whose information cannot be read still gets one, its sizes
+            // 0. The date is taken from the document written rather than read
+            // back from its file.
             ExifXmlDocument written;
+            bool sideFileWritten = false;
+            if (sideFile.Started()) {
+                sideFileWritten = sideFile.Wait(&written);
+            } else {
+                ExifPictureInfo info;
+                (void)ReadExifPictureInfo(storedPath, &info);
+                sideFileWritten = WriteItemExifXmlAt(db->m_strPath, item, storedPath, false, info, &written);
+            }
             COleDateTime date;
-            if (WriteItemExifXmlAt(db->m_strPath, item, storedPath, false, info, &written)
-                && ExifDateTimeOf(written, date)) {
+            if (sideFileWritten && ExifDateTimeOf(written, date)) {
                 item.ItemDateTime = date;
                 dated = true;
             }

@@ -659,4 +659,36 @@ bool WriteItemExifXmlAt(const QString& dbPath, const ItemData& item, const QStri
     return true;
 }
 
+ItemExifXmlWriter::~ItemExifXmlWriter()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void ItemExifXmlWriter::Start(
+    const QString& dbPath, const ItemData& item, const QString& picturePath, bool useItemDate)
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    // The library's XMP parser is made ready on the calling thread: its first
+    // use is not safe against another thread's.
+    Exiv2::XmpParser::initialize();
+    m_started = true;
+    m_ok = false;
+    m_thread = std::thread([this, dbPath, item, picturePath, useItemDate] {
+        ExifPictureInfo info;
+        (void)ReadExifPictureInfo(picturePath, &info); // unreadable: its sizes 0, as said above
+        m_ok = WriteItemExifXmlAt(dbPath, item, picturePath, useItemDate, info, &m_written);
+    });
+}
+
+bool ItemExifXmlWriter::Wait(ExifXmlDocument* written)
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_ok && written)
+        *written = m_written;
+    return m_started && m_ok;
+}
+
 #pragma GCC diagnostic pop

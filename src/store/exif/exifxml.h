@@ -39,6 +39,7 @@
 
 #include <QString>
 #include <map>
+#include <thread>
 
 class CDesktopManager;
 class CLead;
@@ -204,3 +205,28 @@ bool WriteItemExifXml(CDesktopManager& manager, const ItemData& item, FolderData
 // not read the file back.
 bool WriteItemExifXmlAt(const QString& dbPath, const ItemData& item, const QString& picturePath,
     bool useItemDate, const ExifPictureInfo& info, ExifXmlDocument* written = nullptr);
+
+// WriteItemExifXmlAt on a thread of its own, the file information read there
+// too, for a caller that has other work meanwhile (the import copies the
+// picture while its side file is made from the source, whose bytes the copy
+// has): the side file is written, and on the disk, once Wait returns true. The
+// destructor waits for a writer still running.
+class ItemExifXmlWriter
+{
+public:
+    ItemExifXmlWriter() = default;
+    ~ItemExifXmlWriter();
+    ItemExifXmlWriter(const ItemExifXmlWriter&) = delete;
+    ItemExifXmlWriter& operator=(const ItemExifXmlWriter&) = delete;
+
+    void Start(const QString& dbPath, const ItemData& item, const QString& picturePath, bool useItemDate);
+    bool Started() const { return m_started; }
+    // WriteItemExifXmlAt's result; false when never started.
+    bool Wait(ExifXmlDocument* written = nullptr);
+
+private:
+    std::thread m_thread;
+    bool m_started = false;
+    bool m_ok = false;
+    ExifXmlDocument m_written;
+};

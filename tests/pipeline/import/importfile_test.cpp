@@ -467,6 +467,9 @@ TEST_F(ImportFileTest, CancelDuringTheCopyLeavesNoRowAndNoFile)
     EXPECT_EQ(progress.fileName, QStringLiteral("キャンセル処理中..."));
     EXPECT_EQ(count(), 0);
     EXPECT_TRUE(albumFiles().isEmpty()) << qPrintable(albumFiles().join(u','));
+    // Nor a side file, though it is made while the picture is copied.
+    EXPECT_FALSE(QFile::exists(ExifSideFilePath(m_dbPath, 1)));
+    EXPECT_TRUE(QDir(ExifFolderOf(m_dbPath)).entryList(QDir::Files | QDir::Hidden).isEmpty());
 
     // A press before anything was decided ends the call as well.
     FakeProgress early;
