@@ -30,6 +30,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <thread>
 
 namespace {
 
@@ -189,6 +190,48 @@ struct SpoolPages {
                 break;
         }
     }
+};
+
+// A thumbnail rendered on a thread of its own, in a control of its own
+// (g_WorkImage belongs to the calling thread), while the caller stores the
+// item's file. The destructor waits for a renderer still running.
+class ThumbnailRenderer
+{
+public:
+    ThumbnailRenderer() = default;
+    ~ThumbnailRenderer()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    ThumbnailRenderer(const ThumbnailRenderer&) = delete;
+    ThumbnailRenderer& operator=(const ThumbnailRenderer&) = delete;
+
+    void Start(const ItemThumbnailJob& job)
+    {
+        m_started = true;
+        m_thread = std::thread([this, job] {
+            CLeadEx work;
+            InitThumbData(&m_thumb);
+            m_made = RenderItemThumbnail(job, work, &m_thumb);
+        });
+    }
+    bool Started() const { return m_started; }
+    // RenderItemThumbnail's answer, the thumbnail into `thumb` when made.
+    bool Wait(ThumbData* thumb)
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_made)
+            *thumb = m_thumb;
+        return m_made;
+    }
+
+private:
+    std::thread m_thread;
+    bool m_started = false;
+    bool m_made = false;
+    ThumbData m_thumb;
 };
 
 bool IsJpegExtension(const QString& ext)
@@ -535,6 +578,13 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
         ItemExifXmlWriter sideFile;
         if (exifSideFile && keepOriginal != 0)
             sideFile.Start(db->m_strPath, item, sourcePath, false);
+        // An EXIF thumbnail comes from the source: it is rendered meanwhile too.
+        ThumbnailRenderer thumbRenderer;
+        if (useExifThumb && !encrypted && !haveEarlyThumb) {
+            ItemThumbnailJob job;
+            if (PrepareItemThumbnail(1, item, sourcePath, 0, isScan, db, &job))
+                thumbRenderer.Start(job);
+        }
         // The side files of a page that goes back, once no writer is at work on
         // them any more (a later item may be given the same number).
         auto dropSideFiles = [&] {
@@ -583,7 +633,10 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
             // source); anything else from the stored file, which is the
             // destination album's whatever album is current.
             const QString thumbSource = useExifThumb ? sourcePath : picture ? QString() : storedPath;
-            if (!MakeItemThumbnail(1, &thumb, item, thumbSource, 0, isScan, db)) {
+            const bool made = thumbRenderer.Started()
+                ? thumbRenderer.Wait(&thumb)
+                : MakeItemThumbnail(1, &thumb, item, thumbSource, 0, isScan, db);
+            if (!made) {
                 // The page's rows and its file go again, so a file of one page
                 // leaves nothing behind: a refusal, and the caller goes on.
                 transaction.rollback(item.ItemNo);

@@ -228,6 +228,13 @@ TEST_F(ImportFileTest, ExifJpegsAreCopiedWithTheirDatesAndSideFiles)
         EXPECT_TRUE(hasThumbnail(o.item.ItemNo));
         EXPECT_EQ(o.thumb.ItemNo, o.item.ItemNo);
         EXPECT_EQ(QSize(o.thumb.ThumbSizeX, o.thumb.ThumbSizeY), QSize(160, 120));
+        // The import renders it apart from the working control, the same
+        // thumbnail as the working control makes of the source.
+        ThumbData made;
+        InitThumbData(&made);
+        ASSERT_TRUE(MakeItemThumbnail(1, &made, o.item, src, 0, false, &db()));
+        EXPECT_EQ(o.thumb.ThumbData, made.ThumbData);
+        EXPECT_EQ(o.thumb.ThumbDateTime, made.ThumbDateTime);
         EXPECT_EQ(
             row(o.item.ItemNo).ItemDateTime.ToQDateTime().toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")),
             QLatin1String(dates[i]));
