@@ -306,5 +306,9 @@ bool UsesWriteAheadLog(const CDaoDatabase& database)
 bool OnLocalFixedDisk(const QString& path)
 {
     const std::optional<VolumeInfo> volume = Volumes().volumeOf(path);
-    return volume && (volume->type == DRIVE_FIXED || volume->type == DRIVE_RAMDISK);
+    if (!volume || (volume->type != DRIVE_FIXED && volume->type != DRIVE_RAMDISK))
+        return false;
+    // A network or user-space file system mounted under a name the mount table
+    // does not give away is known by the kernel's number of it.
+    return !OnNetworkOrUserSpaceFileSystem(path);
 }

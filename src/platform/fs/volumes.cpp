@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 
 namespace {
@@ -156,6 +157,41 @@ DriveType ClassifyDriveType(const QString& fsType, const QString& device,
     if (removable())
         return DRIVE_REMOVABLE;
     return DRIVE_FIXED;
+}
+
+bool IsNetworkOrUserSpaceFileSystem(quint64 magic)
+{
+    static const quint64 kinds[] = {
+        0x6969, // NFS
+        0x517B, // SMB
+        0xFF534D42, // CIFS
+        0xFE534D42, // SMB2 and later
+        0x564C, // NCP
+        0x5346414F, // AFS
+        0x6B414653, // kAFS
+        0x73757245, // Coda
+        0x01021997, // 9P
+        0x00C36400, // Ceph
+        0x0BD00BD0, // Lustre
+        0x01161970, // GFS2
+        0x7461636F, // OCFS2
+        0x20030528, // OrangeFS
+        0x65735546, // FUSE, whatever serves it
+    };
+    for (const quint64 kind : kinds)
+        if (magic == kind)
+            return true;
+    return false;
+}
+
+bool OnNetworkOrUserSpaceFileSystem(const QString& path)
+{
+    const QString existing = NearestExistingPath(path);
+    struct statfs st {
+    };
+    if (existing.isEmpty() || ::statfs(QFile::encodeName(existing).constData(), &st) != 0)
+        return true;
+    return IsNetworkOrUserSpaceFileSystem(quint64(quint32(st.f_type)));
 }
 
 std::optional<quint32> SerialFromFsUuid(const QString& uuid)

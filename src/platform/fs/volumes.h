@@ -57,6 +57,15 @@ const VolumeProvider& Volumes();
 // anything else fixed. The device's answers are asked only when needed.
 DriveType ClassifyDriveType(const QString& fsType, const QString& device,
     const std::function<bool()>& removable, const std::function<bool()>& optical);
+// Whether a file system, by the kernel's magic number of it (statfs), keeps its
+// files on another machine or behind a user-space server: NFS, SMB/CIFS, AFS,
+// Coda, 9P, Ceph, Lustre, cluster file systems and every FUSE one. The mount
+// table's name of a file system is what its mount said; this number is the
+// kernel's own.
+bool IsNetworkOrUserSpaceFileSystem(quint64 magic);
+// The same asked of the file system that holds the path (its nearest existing
+// ancestor); true when it cannot be asked.
+bool OnNetworkOrUserSpaceFileSystem(const QString& path);
 // The serial number that a file-system UUID stands for: a FAT "XXXX-XXXX" read as
 // hexadecimal, otherwise the first eight hexadecimal digits. Nothing for an empty
 // or non-hexadecimal identity.

@@ -73,6 +73,32 @@ TEST(Volumes, DriveTypeFromFileSystemAndDevice)
     }
 }
 
+// The kernel's number of a file system tells network and user-space ones from
+// those of a local disk, whatever the mount table calls them.
+TEST(Volumes, NetworkAndUserSpaceFileSystemsByTheKernelsNumber)
+{
+    const std::pair<quint64, bool> cases[] = {
+        {0xEF53, false}, // ext2/3/4
+        {0x01021994, false}, // tmpfs
+        {0x9123683E, false}, // Btrfs
+        {0x58465342, false}, // XFS
+        {0x4D44, false}, // FAT
+        {0x6969, true}, // NFS
+        {0xFF534D42, true}, // CIFS
+        {0xFE534D42, true}, // SMB2
+        {0x517B, true}, // SMB
+        {0x65735546, true}, // FUSE
+        {0x01021997, true}, // 9P
+        {0x00C36400, true}, // Ceph
+    };
+    for (const auto& [magic, remote] : cases)
+        EXPECT_EQ(IsNetworkOrUserSpaceFileSystem(magic), remote) << std::hex << magic;
+    // The test's own folder lies on a local file system; a path that does not
+    // exist yet is asked of its nearest existing folder.
+    const QString dir = testsupport::MakeTempDir();
+    EXPECT_FALSE(OnNetworkOrUserSpaceFileSystem(dir + QStringLiteral("/not/yet/here.mdb")));
+}
+
 TEST(Volumes, MeasuresAPathThatDoesNotExistYetOnItsFileSystem)
 {
     const QString dir = testsupport::MakeTempDir();
