@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -115,15 +117,29 @@ bool loadFrameRows(
     if (kept.isNull())
         return false;
     const bool topDown = header.biHeight < 0;
-    for (qint64 y = 0; y < rows; ++y) {
-        const unsigned char* s = bits + stride * y;
-        uchar* d = kept.scanLine(int(topDown ? y : rows - 1 - y));
-        for (qint64 x = 0; x < w; ++x) {
-            d[3 * x] = s[3 * x + 2];
-            d[3 * x + 1] = s[3 * x + 1];
-            d[3 * x + 2] = s[3 * x];
+    uchar* const out = kept.bits();
+    const qsizetype line = kept.bytesPerLine();
+    const auto turnRows = [&](qint64 y0, qint64 y1) {
+        for (qint64 y = y0; y < y1; ++y) {
+            const unsigned char* s = bits + stride * y;
+            uchar* d = out + line * (topDown ? y : rows - 1 - y);
+            for (qint64 x = 0; x < w; ++x) {
+                d[3 * x] = s[3 * x + 2];
+                d[3 * x + 1] = s[3 * x + 1];
+                d[3 * x + 2] = s[3 * x];
+            }
         }
-    }
+    };
+    // A frame of a million pixels or more is turned in four bands of rows side
+    // by side: done in one, it takes as long as the rest of the reduction that
+    // does not run in bands.
+    const int bands = w * rows >= (qint64(1) << 20) ? 4 : 1;
+    std::vector<std::thread> workers;
+    for (int band = 1; band < bands; ++band)
+        workers.emplace_back(turnRows, rows * band / bands, rows * (band + 1) / bands);
+    turnRows(0, rows / bands);
+    for (std::thread& worker : workers)
+        worker.join();
     return work.SetImage24(kept, dpiOf(header.biXPelsPerMeter), dpiOf(header.biYPelsPerMeter)) == 0;
 }
 

@@ -399,10 +399,13 @@ TEST(ItemThumbnail, VideoThumbnailIsTheFrameAsAnEightBitPng)
         {"colourful", dir + QStringLiteral("/colour.mp4"), true},
         {"odd width", dir + QStringLiteral("/odd.avi"), true},
         {"two flat colours", dir + QStringLiteral("/flat.mpg"), false},
+        // Frames of a million pixels or more are turned in bands of rows.
+        {"full HD", dir + QStringLiteral("/hd.mp4"), true},
     };
     ASSERT_TRUE(MakeColourfulVideo(clips[0].path, QStringLiteral("480x270")));
     ASSERT_TRUE(MakeColourfulVideo(clips[1].path, QStringLiteral("318x180")));
     ASSERT_TRUE(MakeVideo(clips[2].path));
+    ASSERT_TRUE(MakeColourfulVideo(clips[3].path, QStringLiteral("1920x1080")));
     for (const Clip& clip : clips) {
         SCOPED_TRACE(clip.name);
         QImage frame;
