@@ -21,6 +21,8 @@
 #include <cmath>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -31,7 +33,10 @@ using namespace orrinda::imaging;
 namespace {
 
 // Picture handles: those of controls, and detached pictures made by RegionBitmap.
+// Controls live on worker threads too (the stale-thumbnail queue, the import's
+// thumbnail writer), so every use of the maps holds the lock.
 struct Registry {
+    std::mutex lock;
     std::map<qint32, CLead*> controls;
     std::map<qint32, Picture> detached;
     qint32 next = 1;
@@ -172,14 +177,19 @@ CLead::~CLead()
 void CLead::registerHandle()
 {
     unregisterHandle();
-    m_handle = registry().take();
-    registry().controls[m_handle] = this;
+    Registry& r = registry();
+    const std::lock_guard held(r.lock);
+    m_handle = r.take();
+    r.controls[m_handle] = this;
 }
 
 void CLead::unregisterHandle()
 {
-    if (m_handle)
-        registry().controls.erase(m_handle);
+    if (m_handle) {
+        Registry& r = registry();
+        const std::lock_guard held(r.lock);
+        r.controls.erase(m_handle);
+    }
     m_handle = 0;
 }
 
@@ -226,28 +236,39 @@ void CLead::SetPictureHandle(qint32 handle)
         changed();
         return;
     }
-    if (auto it = r.controls.find(handle); it != r.controls.end() && it->second->m_picture) {
-        const CLead* source = it->second;
-        Picture copy = *source->m_picture;
-        copy.xres = source->m_xres;
-        copy.yres = source->m_yres;
-        const short format = source->m_loadedFormat, bits = source->m_loadedBits;
-        setPicture(copy, true);
+    // The picture is taken under the lock and set after it, since setting it
+    // registers this control's new handle.
+    std::optional<Picture> copied, taken;
+    short format = 0, bits = 0;
+    {
+        const std::lock_guard held(r.lock);
+        if (auto it = r.controls.find(handle); it != r.controls.end() && it->second->m_picture) {
+            const CLead* source = it->second;
+            copied = *source->m_picture;
+            copied->xres = source->m_xres;
+            copied->yres = source->m_yres;
+            format = source->m_loadedFormat;
+            bits = source->m_loadedBits;
+        } else if (auto it = r.detached.find(handle); it != r.detached.end()) {
+            taken = std::move(it->second);
+            r.detached.erase(it);
+        }
+    }
+    if (copied) {
+        setPicture(*copied, true);
         m_loadedFormat = format;
         m_loadedBits = bits;
-        return;
-    }
-    if (auto it = r.detached.find(handle); it != r.detached.end()) {
-        const Picture taken = it->second;
-        r.detached.erase(it);
-        setPicture(taken, true);
+    } else if (taken) {
+        setPicture(*taken, true);
         m_loadedFormat = m_loadedBits = 0;
     }
 }
 
 void CLead::DeletePictureHandle(qint32 handle)
 {
-    registry().detached.erase(handle);
+    Registry& r = registry();
+    const std::lock_guard held(r.lock);
+    r.detached.erase(handle);
 }
 
 float CLead::PictureWidth() const
@@ -263,6 +284,7 @@ float CLead::PictureHeight() const
 const CLead* CLead::FromHandle(qint32 handle)
 {
     Registry& r = registry();
+    const std::lock_guard held(r.lock);
     auto it = r.controls.find(handle);
     return it != r.controls.end() ? it->second : nullptr;
 }
@@ -623,6 +645,7 @@ qint32 CLead::RegionBitmap() const
     if (part.isNull())
         return 0;
     Registry& reg = registry();
+    const std::lock_guard held(reg.lock);
     const qint32 h = reg.take();
     reg.detached[h] = part;
     return h;

@@ -9,10 +9,12 @@
 #include <QTest>
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <thread>
 #include <tiffio.h>
 #include <vector>
 
@@ -243,6 +245,43 @@ TEST(ImagingControl, PictureHandlesCopyAndRelease)
     CLead::DeletePictureHandle(b.RegionBitmap());
     ASSERT_EQ(b.FreeRegion(), 0);
     EXPECT_EQ(b.RegionBitmap(), 0);
+}
+
+// Controls are made and dropped on worker threads (thumbnail remakes, the
+// import's thumbnail writer) while others run: handles stay unique and a copy
+// by handle gets its source's picture.
+TEST(ImagingControl, PictureHandlesFromManyThreads)
+{
+    const QByteArray bmp = QtBmp(MakePhoto(12, 8));
+    constexpr int kThreads = 8, kRounds = 400;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&bmp, &wrong] {
+            for (int i = 0; i < kRounds; ++i) {
+                CLead source, copy;
+                if (source.LoadMemory(bmp, 0, 1, 1, 0) != 0) {
+                    ++wrong;
+                    continue;
+                }
+                copy.SetPictureHandle(source.PictureHandle());
+                if (copy.PictureHandle() == source.PictureHandle()
+                    || copy.PictureWidth() != source.PictureWidth())
+                    ++wrong;
+                if (source.SetRegionRect(1, 1, 4, 3, 1) != 0) {
+                    ++wrong;
+                    continue;
+                }
+                CLead part;
+                part.SetPictureHandle(source.RegionBitmap());
+                if (part.PictureWidth() != 4 || part.PictureHeight() != 3)
+                    ++wrong;
+                CLead::DeletePictureHandle(source.RegionBitmap());
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 // Every change keeps the depth of the picture.
