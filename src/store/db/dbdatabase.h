@@ -20,13 +20,14 @@
 #include "platform/dao/daodatabase.h"
 #include "platform/dao/daoexception.h"
 #include "store/db/dbrecordsets.h"
-#include "store/db/dbviewrows.h"
 
 #include <QHash>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
+
+class CdbViewRows; // store/db/dbviewrows.h
 
 inline const QString kDbErrFirstAlreadyRun = QStringLiteral("すでにFirstが実行されています。");
 inline const QString kDbErrFirstNotRun = QStringLiteral("Firstが実行されていません。");

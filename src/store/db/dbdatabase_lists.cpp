@@ -87,10 +87,10 @@ const QString kHitItems = QStringLiteral("SELECT ItemNo FROM SearchHit");
 
 // The rows of an entry query, each column read once into its record; the item
 // in display form.
-std::vector<CdbViewRows::Entry> readEntries(
+std::deque<CdbViewRows::Entry> readEntries(
     CDaoDatabase& db, const QString& sql, const DaoParams& params, bool withThumbData)
 {
-    std::vector<CdbViewRows::Entry> rows;
+    std::deque<CdbViewRows::Entry> rows;
     CDaoQuery q(db, sql, params);
     while (q.Step()) {
         CdbViewRows::Entry& e = rows.emplace_back();
@@ -165,7 +165,7 @@ void readStacks(CDaoDatabase& db, CdbViewRows& rows, const QString& pageTest, co
         asked += QStringLiteral(") ");
         bound << params;
         // The turns take the stacks in their order, so the rows stay in it.
-        std::vector<CdbViewRows::Entry> pages = readEntries(db,
+        std::deque<CdbViewRows::Entry> pages = readEntries(db,
             asked + select + kShownPageTables + QStringLiteral("WHERE 1 ") + pageTest + kShownPageOrder,
             bound, rows.m_withThumbData);
         std::move(pages.begin(), pages.end(), std::back_inserter(rows.m_pages));
@@ -332,7 +332,7 @@ bool CdbDatabase::NextViewItem(ItemData& item, ThumbData& thumb, bool& hasThumb,
                 thumb.ThumbSizeY = cy;
             }
 
-            std::vector<CdbViewRows::Entry>& pages = view.m_pages;
+            std::deque<CdbViewRows::Entry>& pages = view.m_pages;
             size_t& nextPage = view.m_nextPage;
             while (nextPage < pages.size() && pages[nextPage].item.MotherItemNo < stackNo)
                 ++nextPage;

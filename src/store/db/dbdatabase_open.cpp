@@ -6,6 +6,7 @@
 #include "platform/ui/messagebox.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
+#include "store/db/dbviewrows.h"
 #include "store/db/storedtext.h"
 #include "store/files/filefunctions.h"
 

@@ -5,6 +5,7 @@
 // column once: a big folder's list is read at every display of it.
 #include "store/records/records.h"
 
+#include <deque>
 #include <vector>
 
 class CdbViewRows
@@ -35,9 +36,10 @@ public:
 
     bool m_open = false;
     bool m_withThumbData = false;
-    std::vector<Entry> m_entries;
+    // Lists of tens of thousands of rows grow in blocks, never moved.
+    std::deque<Entry> m_entries;
     // The pages their stacks show and the stack sizes, both by stack number.
-    std::vector<Entry> m_pages;
+    std::deque<Entry> m_pages;
     std::vector<StackSize> m_sizes;
     size_t m_nextEntry = 0;
     size_t m_nextPage = 0;

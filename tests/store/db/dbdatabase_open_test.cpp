@@ -4,6 +4,7 @@
 #include "platform/dao/daorecordset.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
+#include "store/db/dbviewrows.h"
 #include "store/db/storedtext.h"
 #include "store/system/userfolders.h"
 #include "support/dao_testutil.h"

@@ -3,6 +3,7 @@
 #include "platform/dao/daorecordset.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
+#include "store/db/dbviewrows.h"
 #include "store/db/storedtext.h"
 #include "store/records/records.h"
 #include "store/records/siderows.h"
