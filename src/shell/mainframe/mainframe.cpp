@@ -190,6 +190,9 @@ void CMainFrame::PaintGradient(QPainter& painter, const QRect& rect, const QColo
 
 void CMainFrame::CreateBars()
 {
+    // The bars' pictures are drawn when a bar is first shown, but the theme
+    // must be chosen now: the bars' own buttons take their pictures as made.
+    UseIconTheme();
     for (const ToolBarDef& def : SkinToolBars()) {
         auto* bar = new CSkinToolBar(def.id, def.title, *this, this);
         bar->setStyle(m_skinStyle.get());

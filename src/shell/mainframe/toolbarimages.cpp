@@ -128,25 +128,6 @@ QString MenuCaptionIn(const std::vector<MenuItemDef>& items, int id)
     return QString();
 }
 
-void UseIconTheme()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    // Without a desktop (a virtual display, a platform plugin of its own) Qt
-    // knows neither a theme nor where themes lie: the freedesktop folders are
-    // searched, and Breeze taken unless the desktop names a theme.
-    QStringList paths = QIcon::themeSearchPaths();
-    for (const QString& dir : QStandardPaths::locateAll(
-             QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory))
-        if (!paths.contains(dir))
-            paths << dir;
-    QIcon::setThemeSearchPaths(paths);
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
-        QIcon::setThemeName(QStringLiteral("breeze"));
-}
-
 QColor Hue(int index, int count)
 {
     return QColor::fromHsv((index * 360 / qMax(count, 1) + 200) % 360, 110, 200);
@@ -212,6 +193,25 @@ void DrawThemed(
 }
 
 } // namespace
+
+void UseIconTheme()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // Without a desktop (a virtual display, a platform plugin of its own) Qt
+    // knows neither a theme nor where themes lie: the freedesktop folders are
+    // searched, and Breeze taken unless the desktop names a theme.
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& dir : QStandardPaths::locateAll(
+             QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory))
+        if (!paths.contains(dir))
+            paths << dir;
+    QIcon::setThemeSearchPaths(paths);
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+        QIcon::setThemeName(QStringLiteral("breeze"));
+}
 
 QIcon ThemedToolBarIcon(int id)
 {

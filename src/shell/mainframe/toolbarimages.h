@@ -25,6 +25,11 @@ std::vector<QIcon> LoadToolBarImages(const ToolBarDef& def);
 // desktop names none); a null icon for buttons that keep a picture of ours.
 QIcon ThemedToolBarIcon(int id);
 
+// Makes the desktop's icon theme (Breeze where none is named) the one themed
+// and standard pictures come from. Called before the bars are made: a bar's
+// own buttons take their standard pictures when they are made.
+void UseIconTheme();
+
 // The tooltip of a button: its command's text.
 QString ToolBarTip(int id);
 

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -103,6 +104,33 @@ TEST_F(MainFrameTest, BarsAndStatusPanesAsTheTableSays)
     EXPECT_EQ(m_frame->StatusPaneText(2103), QStringLiteral("12 個のデータ"));
     m_frame->ShowItemCount(-1);
     EXPECT_TRUE(m_frame->StatusPaneText(2103).isEmpty());
+}
+
+// A bar's pictures are drawn when it is first shown.
+TEST_F(MainFrameTest, BarPicturesWhenFirstShown)
+{
+    for (const ToolBarDef& def : SkinToolBars())
+        EXPECT_EQ(m_frame->ToolBar(def.id)->PicturesDrawn(), def.shownAtStart) << def.id;
+    CSkinToolBar* edit = m_frame->ToolBar(kImageEditBarId);
+    edit->show();
+    EXPECT_TRUE(edit->PicturesDrawn());
+    int pictures = 0;
+    for (QAction* a : edit->actions())
+        pictures += a->isSeparator() ? 0 : !a->icon().isNull();
+    EXPECT_GT(pictures, 0);
+}
+
+// The icon theme is chosen when the frame is made, not when a bar is first
+// shown: the bars' own buttons (their extension buttons) and every widget made
+// before the first show take their standard pictures as they are made.
+TEST(MainFrameThemeTest, ChosenBeforeAnyBarIsShown)
+{
+    ResetProfileForTests();
+    CMainFrame frame([](CMainFrame&) { return std::make_unique<FakeFrameView>(); });
+    ASSERT_TRUE(frame.Create());
+    EXPECT_FALSE(frame.isVisible());
+    EXPECT_FALSE(QIcon::themeName().isEmpty());
+    EXPECT_NE(QIcon::themeName(), QStringLiteral("hicolor"));
 }
 
 TEST_F(MainFrameTest, EveryMenuCommandIsHandledOrGreyed)
