@@ -22,13 +22,8 @@ struct MagickTable {
 
 bool FillMagickTable(MagickTable* table, QString* error)
 {
-    void* handle = OpenModule(kMagickModuleFile, error);
-    MagickModuleEntry entry = nullptr;
-    if (!handle || !ResolveFunction(handle, kMagickModuleFile, kMagickModuleEntry, &entry, error))
-        return false;
-    table->module = entry(kMagickModuleVersion);
-    if (!table->module && error)
-        *error = QStringLiteral("%1 is of another version").arg(QLatin1String(kMagickModuleFile));
+    table->module = OpenModuleInterface<IMagickModule>(
+        kMagickModuleFile, kMagickModuleEntry, kMagickModuleVersion, error);
     return table->module != nullptr;
 }
 

@@ -69,3 +69,19 @@ private:
 // and benchmarks that live elsewhere). Null when neither has it, with the
 // reasons in *error.
 void* OpenModule(const char* fileName, QString* error);
+
+// The interface a module's entry function hands out for the version asked
+// for. Null, with the reason in *error, when the module can't be opened, has
+// no such entry or is of another version.
+template <typename Interface>
+Interface* OpenModuleInterface(const char* fileName, const char* entryName, int version, QString* error)
+{
+    void* handle = OpenModule(fileName, error);
+    Interface* (*entry)(int) = nullptr;
+    if (!handle || !ResolveFunction(handle, fileName, entryName, &entry, error))
+        return nullptr;
+    Interface* module = entry(version);
+    if (!module && error)
+        *error = QStringLiteral("%1 is of another version").arg(QLatin1String(fileName));
+    return module;
+}

@@ -10,13 +10,8 @@ struct MediaTable {
 
 bool FillMediaTable(MediaTable* table, QString* error)
 {
-    void* handle = OpenModule(kMediaModuleFile, error);
-    MediaModuleEntry entry = nullptr;
-    if (!handle || !ResolveFunction(handle, kMediaModuleFile, kMediaModuleEntry, &entry, error))
-        return false;
-    table->module = entry(kMediaModuleVersion);
-    if (!table->module && error)
-        *error = QStringLiteral("%1 is of another version").arg(QLatin1String(kMediaModuleFile));
+    table->module
+        = OpenModuleInterface<IMediaModule>(kMediaModuleFile, kMediaModuleEntry, kMediaModuleVersion, error);
     return table->module != nullptr;
 }
 

@@ -106,6 +106,9 @@ TEST(SharedLibrary, OwnModulesAnswerTheirVersionAndWork)
         ASSERT_TRUE(ResolveFunction(handle, m.file, m.entry, &entry, &error)) << qPrintable(error);
         EXPECT_NE(entry(m.version), nullptr) << m.file;
         EXPECT_EQ(entry(m.version + 1), nullptr) << m.file;
+        error.clear();
+        EXPECT_EQ(OpenModuleInterface<void>(m.file, m.entry, m.version + 1, &error), nullptr) << m.file;
+        EXPECT_EQ(error, QStringLiteral("%1 is of another version").arg(QLatin1String(m.file)));
     }
 
     QImage picture(16, 8, QImage::Format_ARGB32);
