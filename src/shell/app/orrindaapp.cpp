@@ -23,6 +23,9 @@
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -83,8 +86,8 @@ bool COrrindaApp::InitInstance()
 
     // The first start without a request offers the update check, once; only a
     // user who may change the machine's installation can install an update.
-    if (m_start.commandLine.trimmed().isEmpty() && IsMachineKeyWritable()
-        && GetProfileInt(kBrowser, QStringLiteral("FirstRunUpdateCheck"), 0) == 0) {
+    if (m_start.commandLine.trimmed().isEmpty()
+        && GetProfileInt(kBrowser, QStringLiteral("FirstRunUpdateCheck"), 0) == 0 && IsMachineKeyWritable()) {
         WriteProfileInt(kBrowser, QStringLiteral("FirstRunUpdateCheck"), 1);
         PostCommand(m_pMainWnd, ID_FIRST_UPDATE_CHECK);
     }
@@ -136,16 +139,36 @@ void COrrindaApp::OnAppAbout()
 
 bool COrrindaApp::IsMachineKeyWritable()
 {
-    // A key made only for the test goes again with it.
     const QString file = QSettings(QSettings::NativeFormat, QSettings::SystemScope,
         QString::fromLatin1(kProfileOrganization), QStringLiteral("Velmora"))
                              .fileName();
+#ifdef Q_OS_UNIX
+    // The machine settings are a file: a value can be written when the system
+    // lets us replace the file (a new file in its folder, or in the nearest
+    // folder that exists, renamed over it). Asked without writing anything, as
+    // the update command's enabling asks it at every refresh and the start-up
+    // before its first paint; a test value written and removed cost four flushes
+    // to the disk each time.
+    const QByteArray native = QFile::encodeName(file);
+    if (::access(native.constData(), F_OK) == 0 && ::access(native.constData(), W_OK) != 0)
+        return false;
+    QString folder = QFileInfo(file).absolutePath();
+    while (!QFileInfo::exists(folder)) {
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder)
+            return false;
+        folder = up;
+    }
+    return QFileInfo(folder).isDir() && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+#else
+    // A key made only for the test goes again with it.
     const bool existed = QFileInfo::exists(file);
     const bool written = RegistryWrite(HKEY_LOCAL_MACHINE, kMachineTestKey, QStringLiteral("UserCheck"), 1);
     RegistryDelete(HKEY_LOCAL_MACHINE, kMachineTestKey, QStringLiteral("UserCheck"));
     if (!existed)
         QFile::remove(file);
     return written;
+#endif
 }
 
 void COrrindaApp::PrepareWorkFolders()

@@ -5,8 +5,6 @@
 #include "shell/mainframe/mainframe.h"
 #include "shell/update/autoupdater.h"
 
-#include <QDateTime>
-
 bool CMainFrame::OnAutoUpdate(int id)
 {
     const bool firstStart = id == cmd::FirstUpdateCheck;
@@ -22,14 +20,6 @@ bool CMainFrame::OnAutoUpdate(int id)
 
 bool CMainFrame::MayUpdate()
 {
-    // The menu asks while it is shown; the answer of a moment ago stands for the
-    // idle updates in between, which would otherwise write a value every time.
-    static qint64 askedAt = 0;
-    static bool answer = false;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (askedAt == 0 || now - askedAt > 2000) {
-        answer = COrrindaApp::IsMachineKeyWritable();
-        askedAt = now;
-    }
-    return answer;
+    // Asked without writing: the menu's enabling may ask at every refresh.
+    return COrrindaApp::IsMachineKeyWritable();
 }

@@ -259,9 +259,25 @@ TEST_F(StartupTest, FirstUpdateCheckOnceForAPlainStartByAUserWhoMayUpdate)
     EXPECT_EQ(start({QStringLiteral("   ")}).report.value(QStringLiteral("updateChecks")).toInt(), 1);
     EXPECT_EQ(profileValue(QStringLiteral("Browser/FirstRunUpdateCheck")), QStringLiteral("1"));
     EXPECT_EQ(start({}).report.value(QStringLiteral("updateChecks")).toInt(), 0);
-    // The test value is gone again from the machine settings.
+    // The question is asked without writing: the machine settings are left as
+    // they were, neither a test value nor their folder made.
     QSettings machine(m_sysconf + QStringLiteral("/Tavrenco/Velmora.conf"), QSettings::IniFormat);
     EXPECT_FALSE(machine.contains(QStringLiteral("2.0/UserCheck")));
+    EXPECT_FALSE(QFileInfo::exists(m_sysconf + QStringLiteral("/Tavrenco")));
+
+    // Machine settings that are there already and may be replaced count as
+    // writable, and stay as they were.
+    ASSERT_TRUE(QDir().mkpath(m_sysconf + QStringLiteral("/Tavrenco")));
+    ASSERT_TRUE(
+        testsupport::WriteBytes(m_sysconf + QStringLiteral("/Tavrenco/Velmora.conf"), "[2.0]\nKept=1\n"));
+    {
+        QSettings profile(
+            m_root + QStringLiteral("/config/Tavrenco/Orrindav.2.0.conf"), QSettings::IniFormat);
+        profile.setValue(QStringLiteral("Browser/FirstRunUpdateCheck"), 0);
+    }
+    EXPECT_EQ(start({}).report.value(QStringLiteral("updateChecks")).toInt(), 1);
+    EXPECT_EQ(testsupport::ReadBytes(m_sysconf + QStringLiteral("/Tavrenco/Velmora.conf")),
+        QByteArray("[2.0]\nKept=1\n"));
 }
 
 TEST(StartArguments, SwitchesCountOnlyAsTheFirstArgument)
