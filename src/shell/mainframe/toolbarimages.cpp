@@ -4,6 +4,7 @@
 #include "shell/mainframe/menutable.h"
 #include "shell/mainframe/toolbartable.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QFont>
 #include <QPainter>
@@ -11,6 +12,8 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOption>
 #include <map>
 
 namespace {
@@ -153,17 +156,36 @@ void DrawPicture(QPainter& p, const QRect& r, const QString& label, QColor colou
     p.drawText(box, Qt::AlignCenter, label);
 }
 
+// The themed pictures of a bar's buttons in the normal state, at the size its
+// strips draw them: made once for the bar's three strips. The disabled and hot
+// pictures are made from them as the icon itself would make them (the
+// application style's generated picture of the normal one), without reading and
+// drawing each themed picture three times.
+using ThemedPictures = std::map<int, QPixmap>;
+
+QPixmap ThemedPicture(
+    int id, const QIcon& icon, const QSize& want, ToolBarImageState state, ThemedPictures& normal)
+{
+    // A bar draws every picture of its strips at one size.
+    auto it = normal.find(id);
+    if (it == normal.end())
+        it = normal.emplace(id, icon.pixmap(want, 1.0, QIcon::Normal)).first;
+    if (state == ToolBarImageState::Normal || it->second.isNull())
+        return it->second;
+    QStyleOption option(0);
+    option.palette = QGuiApplication::palette();
+    return QApplication::style()->generatedIconPixmap(
+        state == ToolBarImageState::Disabled ? QIcon::Disabled : QIcon::Active, it->second, &option);
+}
+
 // A themed picture on the strip: centred, or on the left of a wide picture
 // with the caption beside it.
-void DrawThemed(
-    QPainter& p, const QRect& r, const QIcon& icon, const QString& caption, ToolBarImageState state)
+void DrawThemed(QPainter& p, const QRect& r, int id, const QIcon& icon, const QString& caption,
+    ToolBarImageState state, ThemedPictures& pictures)
 {
-    const QIcon::Mode mode = state == ToolBarImageState::Disabled ? QIcon::Disabled
-        : state == ToolBarImageState::Hot                         ? QIcon::Active
-                                                                  : QIcon::Normal;
     const int side = caption.isEmpty() ? qMin(r.width(), r.height()) - 6 : r.height() - 10;
     const QSize want(qMax(8, side), qMax(8, side));
-    const QPixmap pm = icon.pixmap(want, 1.0, mode);
+    const QPixmap pm = ThemedPicture(id, icon, want, state, pictures);
     const QRect target = caption.isEmpty()
         ? QRect(r.left() + (r.width() - want.width()) / 2, r.top() + (r.height() - want.height()) / 2,
             want.width(), want.height())
@@ -253,7 +275,9 @@ QString ToolBarTip(int id)
     return caption;
 }
 
-QImage ToolBarStrip(const ToolBarDef& def, ToolBarImageState state)
+namespace {
+
+QImage DrawStrip(const ToolBarDef& def, ToolBarImageState state, ThemedPictures& pictures)
 {
     UseIconTheme();
     QImage strip(def.imageSize.width() * def.imageCount, def.imageSize.height(), QImage::Format_RGB32);
@@ -270,7 +294,7 @@ QImage ToolBarStrip(const ToolBarDef& def, ToolBarImageState state)
             break;
         const QRect r(index * def.imageSize.width(), 0, def.imageSize.width(), def.imageSize.height());
         if (const QIcon themed = ThemedToolBarIcon(id); !themed.isNull())
-            DrawThemed(p, r, themed, wide ? CommandCaption(id) : QString(), state);
+            DrawThemed(p, r, id, themed, wide ? CommandCaption(id) : QString(), state, pictures);
         else
             DrawPicture(p, r, Label(id, wide), Hue(index, def.imageCount), state);
         ++index;
@@ -278,13 +302,22 @@ QImage ToolBarStrip(const ToolBarDef& def, ToolBarImageState state)
     return strip;
 }
 
+} // namespace
+
+QImage ToolBarStrip(const ToolBarDef& def, ToolBarImageState state)
+{
+    ThemedPictures pictures;
+    return DrawStrip(def, state, pictures);
+}
+
 std::vector<QIcon> LoadToolBarImages(const ToolBarDef& def)
 {
     std::vector<QPixmap> lists[3];
     const ToolBarImageState states[3]{
         ToolBarImageState::Normal, ToolBarImageState::Disabled, ToolBarImageState::Hot};
+    ThemedPictures pictures;
     for (int s = 0; s < 3; ++s) {
-        const QImage strip = ToolBarStrip(def, states[s]);
+        const QImage strip = DrawStrip(def, states[s], pictures);
         for (int i = 0; i < def.imageCount; ++i) {
             QPixmap pm = QPixmap::fromImage(
                 strip.copy(i * def.imageSize.width(), 0, def.imageSize.width(), def.imageSize.height()));

@@ -7,6 +7,7 @@
 #include "shell/mainframe/toolbartable.h"
 
 #include <QAction>
+#include <QPainter>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -50,6 +51,73 @@ TEST(ToolBarImages, EveryButtonHasATooltipAndThemedButtonsTheThemesPicture)
     }
     // The theme is installed with the program's dependencies: most buttons use it.
     EXPECT_GT(themed, 40);
+}
+
+// The three strips of a bar made together show, in each state, the picture the
+// theme's icon gives for that state's mode, as a strip made on its own does.
+TEST(ToolBarImages, EachStateShowsTheThemesPictureForItsMode)
+{
+    const struct {
+        ToolBarImageState state;
+        QIcon::Mode mode;
+    } states[] = {{ToolBarImageState::Normal, QIcon::Normal}, {ToolBarImageState::Disabled, QIcon::Disabled},
+        {ToolBarImageState::Hot, QIcon::Active}};
+    int compared = 0;
+    for (const ToolBarDef& def : SkinToolBars()) {
+        if (def.imageSize.width() > 60)
+            continue; // the wide pictures carry their caption beside the picture
+        const std::vector<QIcon> icons = LoadToolBarImages(def);
+        for (const auto& s : states) {
+            const QImage strip = ToolBarStrip(def, s.state);
+            int index = 0;
+            for (int id : def.buttons) {
+                if (id == 0 || index >= def.imageCount)
+                    continue;
+                SCOPED_TRACE(
+                    testing::Message() << "bar " << def.id << " button " << id << " mode " << s.mode);
+                const QIcon themed = ThemedToolBarIcon(id);
+                if (!themed.isNull()) {
+                    // What the icon gives for the mode, centred on the key colour,
+                    // its half-transparent edge kept whole or dropped.
+                    const int side = qMin(def.imageSize.width(), def.imageSize.height()) - 6;
+                    const QSize want(qMax(8, side), qMax(8, side));
+                    QImage flat(want, QImage::Format_ARGB32);
+                    flat.fill(Qt::transparent);
+                    {
+                        QPainter q(&flat);
+                        q.drawPixmap(QRect(QPoint(0, 0), want), themed.pixmap(want, 1.0, s.mode));
+                    }
+                    QImage expected(def.imageSize, QImage::Format_RGB32);
+                    expected.fill(QColor(0xFF, 0x00, 0xFF));
+                    for (int y = 0; y < want.height(); ++y)
+                        for (int x = 0; x < want.width(); ++x) {
+                            const QRgb c = flat.pixel(x, y);
+                            if (qAlpha(c) >= 128)
+                                expected.setPixel((def.imageSize.width() - want.width()) / 2 + x,
+                                    (def.imageSize.height() - want.height()) / 2 + y,
+                                    qUnpremultiply(flat.pixelColor(x, y).rgba()) | 0xFF000000u);
+                        }
+                    const QImage cell = Cell(strip, def, index);
+                    EXPECT_EQ(cell, expected);
+                    // The bar's icon for the mode holds the same picture, the key
+                    // colour made transparent.
+                    const QImage shown = icons[size_t(index)]
+                                             .pixmap(def.imageSize, 1.0, s.mode)
+                                             .toImage()
+                                             .convertToFormat(QImage::Format_ARGB32);
+                    QImage keyed = cell.convertToFormat(QImage::Format_ARGB32);
+                    for (int y = 0; y < keyed.height(); ++y)
+                        for (int x = 0; x < keyed.width(); ++x)
+                            if ((keyed.pixel(x, y) & 0xFFFFFF) == 0xFF00FF)
+                                keyed.setPixel(x, y, 0);
+                    EXPECT_EQ(shown, keyed);
+                    ++compared;
+                }
+                ++index;
+            }
+        }
+    }
+    EXPECT_GT(compared, 60);
 }
 
 // A command button added to a bar shows its command's text as its tooltip,
