@@ -771,7 +771,16 @@ int CDesktopTreeCtrl::albumColour(int kind, int number, const DesktopEntry& entr
     own.ReadOnly = entry.ReadOnly != 0;
     own.Kind = kind;
     own.DesktopNo = number;
+    // The colour is only read: a writing open would register this user's
+    // connection and remove it again at the close, flushing the file to the
+    // disk several times for each album of the tree before the start-up's first
+    // paint. Only a file that the reading open does not take is opened fully.
     CDesktopDBAccess access;
+    if (access.OpenForReading(kind, number) == 0) {
+        FolderData read = own;
+        if (!g_DesktopManager.LookupFolder(access.GetDatabase(), read, true))
+            return FolderColorFromFlags(read.ExtFlag);
+    }
     if (access.Open(kind, number) != 0 || g_DesktopManager.LookupFolder(access.GetDatabase(), own, true))
         return 0;
     return FolderColorFromFlags(own.ExtFlag);

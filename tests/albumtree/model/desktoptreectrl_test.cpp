@@ -1,7 +1,9 @@
 // The album tree over real albums: its groups and album nodes, folders made on
 // expansion, nodes kept in step with the disk, removable albums with and without
 // their medium, and the new-folder numbering.
+#include "albumtree/model/nodeimages.h"
 #include "albumtree/treeviewtest.h"
+#include "pipeline/sync/folderkinds.h"
 #include "platform/dao/daoworkspace.h"
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopdbaccess.h"
@@ -169,6 +171,38 @@ TEST_F(DesktopTreeTest, ExpandButtonsFollowWhatEachFolderHoldsAndARegisteredLeve
     FolderData row;
     row.Path = QStringLiteral("later");
     EXPECT_TRUE(access.GetDatabase()->GetFolderByPath(row));
+}
+
+TEST_F(DesktopTreeTest, AnAlbumsColourIsReadWithoutWritingItsDatabase)
+{
+    const int album = addLocalAlbum(albumDir(QStringLiteral("Photos")));
+    {
+        CDesktopDBAccess access;
+        ASSERT_EQ(access.Open(NK_LOCAL_ALBUM, album), 0);
+        FolderData root;
+        root.Kind = NK_LOCAL_ALBUM;
+        root.DesktopNo = album;
+        root.Desktop = true;
+        ASSERT_FALSE(g_DesktopManager.LookupFolder(access.GetDatabase(), root, false));
+        root.ExtFlag = (root.ExtFlag & ~quint32(0xF0)) | FolderColorToFlags(5);
+        ASSERT_TRUE(access.GetDatabase()->UpdateFolder(root));
+    }
+    const QString dbPath = albumDir(QStringLiteral("Photos/QF_desktop.mdb"));
+    auto digest = [&] {
+        QFile db(dbPath);
+        return db.open(QIODevice::ReadOnly)
+            ? QCryptographicHash::hash(db.readAll(), QCryptographicHash::Sha256)
+            : QByteArray();
+    };
+    const QByteArray before = digest();
+    ASSERT_FALSE(before.isEmpty());
+    buildFromProfile();
+    QTreeWidgetItem* node = top(0)->child(0);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(m_tree->NodeImage(node, false), CNodeImages::ImageIndex(2, 5, false));
+    // Neither a connection row nor its removal reached the file.
+    EXPECT_EQ(digest(), before);
+    EXPECT_FALSE(QFile::exists(dbPath + QStringLiteral("-journal")));
 }
 
 TEST_F(DesktopTreeTest, ExpandButtonsOfALargeLevelAreRightOnceInSightOrAskedFor)
