@@ -1,6 +1,6 @@
 // The album tree's folder commands over many rows: distributing a folder of
-// 2,000 items over 100 dates against renaming the same 2,000 files into 100
-// ready folders with rename(2) alone, and renaming a folder with 1,000 folder
+// 2,000 items over 100 dates against making the 100 folders with mkdir(2) and
+// renaming the same 2,000 files into them with rename(2) alone, and renaming a folder with 1,000 folder
 // rows below it against renaming the folder with rename(2) alone (what a file
 // manager does), with the single UPDATE of those rows through sqlite3 printed
 // beside it. The ratios are printed at the end.
@@ -26,6 +26,7 @@
 #include <memory>
 #include <sqlite3.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -157,9 +158,9 @@ void BM_RenameFilesIntoDateFolders2000(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         QTemporaryDir dir;
-        QStringList from, to;
+        QStringList from, to, days;
         for (int d = 0; d < 100; ++d)
-            QDir().mkpath(dir.path() + QStringLiteral("/day%1").arg(d));
+            days.append(dir.path() + QStringLiteral("/day%1").arg(d));
         for (int i = 0; i < 2000; ++i) {
             const QString name = QStringLiteral("/IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
             from.append(dir.path() + name);
@@ -168,8 +169,13 @@ void BM_RenameFilesIntoDateFolders2000(benchmark::State& state)
             if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(2048, 'j')) != 2048)
                 qFatal("cannot write a file");
         }
+        // The date folders are made inside the timing, as the distribution makes
+        // its own.
         QElapsedTimer t;
         t.start();
+        for (const QString& day : std::as_const(days))
+            if (::mkdir(QFile::encodeName(day).constData(), 0777) != 0)
+                qFatal("cannot make a folder");
         for (int i = 0; i < from.size(); ++i)
             if (::rename(QFile::encodeName(from[i]).constData(), QFile::encodeName(to[i]).constData()) != 0)
                 qFatal("cannot rename");

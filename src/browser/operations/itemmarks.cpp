@@ -5,6 +5,7 @@
 #include "store/db/dbdatabase.h"
 #include "store/desktop/albumpaths.h"
 #include "store/files/filefunctions.h"
+#include "store/files/folderentrykinds.h"
 #include "store/files/itempath.h"
 
 #include <QHash>
@@ -150,18 +151,40 @@ ItemChanges ChangeTitlesBatch(
         *dir = *it.value();
         return true;
     };
+    QHash<QString, int> perDir; // how many of the items are in each folder
     for (const ItemData& given : items) {
         Target t;
         t.item = given;
         const auto found = given.ItemType != IT_STACK ? rows.constFind(given.ItemNo) : rows.cend();
         if (found != rows.cend() && found->ItemType != IT_STACK && folderDir(found->FolderNo, &t.dir)) {
-            const ItemData& row = *found;
-            t.item = row;
-            t.path = ItemFilePath(t.dir, row);
-            // Only a plain name names a file of this folder, and the file is there.
-            t.usable = IsPlainFileName(ItemFileName(row)) && CheckIsDirectory(t.path) == 0;
+            t.item = *found;
+            t.path = ItemFilePath(t.dir, t.item);
+            // Only a plain name names a file of this folder.
+            t.usable = IsPlainFileName(ItemFileName(t.item));
+            if (t.usable)
+                ++perDir[t.dir];
         }
         targets.push_back(std::move(t));
+    }
+    // The file must be there, and be no folder. A folder holding many of the
+    // items is listed once (a listing reads many entries to a call, where a
+    // query per file costs a call each); a huge folder with few of them, and
+    // every entry whose kind the listing cannot tell (links), is asked per file.
+    QHash<QString, FolderEntryKinds> listings;
+    for (auto it = perDir.cbegin(); it != perDir.cend(); ++it)
+        if (it.value() >= 16)
+            (void)listings[it.key()].Read(it.key(), qsizetype(it.value()) * 16);
+    for (Target& t : targets) {
+        if (!t.usable)
+            continue;
+        const auto listing = listings.constFind(t.dir);
+        const FolderEntryKinds::Kind kind = listing != listings.cend()
+            ? listing->KindOf(t.path.mid(t.dir.size()))
+            : FolderEntryKinds::Other;
+        if (kind == FolderEntryKinds::Other)
+            t.usable = CheckIsDirectory(t.path) == 0;
+        else
+            t.usable = kind == FolderEntryKinds::File;
     }
     if (targets.empty() || !targets.front().usable) {
         out.stopped = true;

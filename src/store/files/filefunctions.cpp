@@ -403,6 +403,20 @@ int MoveFileNoReplace(const QString& source, const QString& target)
     return 0;
 }
 
+int MoveListedFileNoReplace(const QString& source, const QString& target)
+{
+    // Batches move thousands of files, and a query of each before its move
+    // cost a third of the move. Anything but a plain rename in place (another
+    // file system, a source that changed since it was listed) takes the whole
+    // way above.
+    const int err = renameNoReplace(enc(source), enc(target));
+    if (err == 0)
+        return 0;
+    if (err == EEXIST)
+        return EEXIST;
+    return MoveFileNoReplace(source, target);
+}
+
 int ShellDeleteFile(const QString& path, QWidget* owner, int confirm)
 {
     return ShellDeleteFiles(QStringList{path}, owner, confirm);

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -223,4 +224,52 @@ TEST_F(ItemMarksTest, ABatchWhoseTransactionIsLostLeavesFilesAndRowsAsBefore)
     changes = itemops::ChangeTitlesBatch(CurrentAlbumAccess(false), {a, b}, {QStringLiteral("T"), 1, 1});
     EXPECT_EQ(NumbersOf(changes.changed), (QList<qint32>{a.ItemNo, b.ItemNo}));
     EXPECT_EQ(Bytes(QStringLiteral("T01.jpg")), QByteArray("a"));
+}
+
+TEST_F(ItemMarksTest, InAFolderOfManyItemsAFolderOrNoFileInAnItemsPlaceIsLeftAndALinkedFileRenamed)
+{
+    // Enough items of one folder that its entries are read in one listing;
+    // the listing must refuse what a query of each file refused.
+    std::vector<ItemData> items;
+    for (int i = 0; i < 20; ++i)
+        items.push_back(AddItem(QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0'))));
+    ASSERT_TRUE(QFile::remove(m_albumDir + QStringLiteral("/p03.jpg")));
+    ASSERT_TRUE(QDir().mkdir(m_albumDir + QStringLiteral("/p03.jpg"))); // a folder where a file should be
+    ASSERT_TRUE(QFile::remove(m_albumDir + QStringLiteral("/p05.jpg"))); // no file at all
+    ASSERT_TRUE(QFile::remove(m_albumDir + QStringLiteral("/p07.jpg")));
+    ASSERT_TRUE(QDir().mkdir(m_albumDir + QStringLiteral("/sub")));
+    ASSERT_TRUE(QFile::link(m_albumDir + QStringLiteral("/sub"), m_albumDir + QStringLiteral("/p07.jpg")));
+    ASSERT_TRUE(QFile::remove(m_albumDir + QStringLiteral("/p09.jpg")));
+    {
+        QFile f(m_albumDir + QStringLiteral("/elsewhere.bin"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("p09");
+    }
+    ASSERT_TRUE(
+        QFile::link(m_albumDir + QStringLiteral("/elsewhere.bin"), m_albumDir + QStringLiteral("/p09.jpg")));
+
+    const ItemChanges changes
+        = itemops::ChangeTitlesBatch(CurrentAlbumAccess(false), items, {QStringLiteral("N"), 1, 1});
+    EXPECT_FALSE(changes.stopped);
+    QList<qint32> renamed;
+    for (int i = 0; i < 20; ++i)
+        if (i != 3 && i != 5 && i != 7)
+            renamed.append(items[size_t(i)].ItemNo);
+    EXPECT_EQ(NumbersOf(changes.changed), renamed);
+    struct Left {
+        int index;
+        const char* title;
+    };
+    for (const Left& left : {Left{3, "p03"}, Left{5, "p05"}, Left{7, "p07"}}) {
+        SCOPED_TRACE(left.title);
+        EXPECT_EQ(Row(items[size_t(left.index)].ItemNo).Title, QString::fromLatin1(left.title));
+    }
+    EXPECT_TRUE(QFileInfo(m_albumDir + QStringLiteral("/p03.jpg")).isDir());
+    EXPECT_TRUE(QFileInfo(m_albumDir + QStringLiteral("/p07.jpg")).isSymLink());
+    for (const char* unused : {"N04.jpg", "N06.jpg", "N08.jpg"})
+        EXPECT_FALSE(OnDisk(QString::fromLatin1(unused))) << unused;
+    EXPECT_EQ(Bytes(QStringLiteral("N01.jpg")), QByteArray("p00"));
+    EXPECT_EQ(Bytes(QStringLiteral("N10.jpg")), QByteArray("p09")) << "a link to a file is renamed";
+    EXPECT_EQ(Row(items[9].ItemNo).Title, QStringLiteral("N10"));
+    EXPECT_EQ(Bytes(QStringLiteral("N20.jpg")), QByteArray("p19"));
 }

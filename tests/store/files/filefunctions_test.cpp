@@ -1,5 +1,6 @@
 #include "platform/fs/win32errors.h"
 #include "store/files/filefunctions.h"
+#include "store/files/folderentrykinds.h"
 #include "store/records/records.h"
 #include "support/fsfixtures.h"
 #include "support/testenv.h"
@@ -464,4 +465,48 @@ TEST(FileFunctions, ShellDeleteWithShiftDeletesForGood)
     EXPECT_FALSE(exists(f));
     EXPECT_FALSE(trashedNames().contains(QStringLiteral("orrinda-gone")));
     EXPECT_EQ(ReadBytes(outside + QStringLiteral("/precious.jpg")), "keep");
+}
+
+TEST(FileFunctions, AListingTellsTheKindsOfAFoldersEntriesAndAListedFileMovesWithoutReplacing)
+{
+    const QString d = MakeTempDir(QStringLiteral("listed"));
+    WriteBytes(d + QStringLiteral("/a.jpg"), "a");
+    WriteBytes(d + QStringLiteral("/taken.jpg"), "taken");
+    QDir().mkpath(d + QStringLiteral("/sub"));
+    ASSERT_EQ(::symlink("a.jpg", enc(d + QStringLiteral("/link.jpg")).constData()), 0);
+    WriteBytes(d + QStringLiteral("/写真.jpg"), "jp");
+
+    FolderEntryKinds kinds;
+    EXPECT_EQ(kinds.KindOf(QStringLiteral("a.jpg")), FolderEntryKinds::Other) << "nothing is known unread";
+    ASSERT_TRUE(kinds.Read(d));
+    struct Case {
+        const char* name;
+        FolderEntryKinds::Kind kind;
+    };
+    for (const Case& c : {Case{"a.jpg", FolderEntryKinds::File}, Case{"写真.jpg", FolderEntryKinds::File},
+             Case{"sub", FolderEntryKinds::Folder}, Case{"link.jpg", FolderEntryKinds::Other},
+             Case{"none.jpg", FolderEntryKinds::Missing}, Case{"A.jpg", FolderEntryKinds::Missing}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kinds.KindOf(QString::fromUtf8(c.name)), c.kind);
+    }
+    // A folder with more entries than allowed is not listed at all.
+    EXPECT_FALSE(kinds.Read(d, 3));
+    EXPECT_FALSE(kinds.IsRead());
+    EXPECT_EQ(kinds.KindOf(QStringLiteral("a.jpg")), FolderEntryKinds::Other);
+    EXPECT_FALSE(kinds.Read(d + QStringLiteral("/missing")));
+
+    // The listed move never replaces, and tells a taken target apart.
+    EXPECT_EQ(
+        MoveListedFileNoReplace(d + QStringLiteral("/a.jpg"), d + QStringLiteral("/taken.jpg")), EEXIST);
+    EXPECT_EQ(ReadBytes(d + QStringLiteral("/taken.jpg")), "taken");
+    EXPECT_EQ(MoveListedFileNoReplace(d + QStringLiteral("/a.jpg"), d + QStringLiteral("/sub/a.jpg")), 0);
+    EXPECT_EQ(ReadBytes(d + QStringLiteral("/sub/a.jpg")), "a");
+    // A source that is gone since it was listed is a failure.
+    EXPECT_EQ(MoveListedFileNoReplace(d + QStringLiteral("/a.jpg"), d + QStringLiteral("/b.jpg")), -1);
+    EXPECT_FALSE(exists(d + QStringLiteral("/b.jpg")));
+    // A read-only file moves.
+    WriteBytes(d + QStringLiteral("/ro.jpg"), "ro");
+    makeReadOnly(d + QStringLiteral("/ro.jpg"));
+    EXPECT_EQ(MoveListedFileNoReplace(d + QStringLiteral("/ro.jpg"), d + QStringLiteral("/sub/ro.jpg")), 0);
+    EXPECT_EQ(ReadBytes(d + QStringLiteral("/sub/ro.jpg")), "ro");
 }
