@@ -190,9 +190,16 @@ void COrrindaApp::PrepareWorkFolders()
 void COrrindaApp::WriteAppPaths()
 {
     // The importer tools of other programs read where to put files and how to
-    // start this program.
+    // start this program. Values that are there already are not written again:
+    // each start would otherwise flush the same settings to the disk before its
+    // first paint.
+    const struct {
+        QString name, value;
+    } values[] = {{QStringLiteral("ImportFolder"), g_UserDataDir + QStringLiteral("import")},
+        {QStringLiteral("Importer"), QCoreApplication::applicationFilePath()},
+        {QStringLiteral("ImporterCmdLine"), QStringLiteral("/Import %s")}};
     ProfileWriteBatch batch;
-    WriteProfileString(kAppPath, QStringLiteral("ImportFolder"), g_UserDataDir + QStringLiteral("import"));
-    WriteProfileString(kAppPath, QStringLiteral("Importer"), QCoreApplication::applicationFilePath());
-    WriteProfileString(kAppPath, QStringLiteral("ImporterCmdLine"), QStringLiteral("/Import %s"));
+    for (const auto& v : values)
+        if (GetProfileString(kAppPath, v.name, QString()) != v.value)
+            WriteProfileString(kAppPath, v.name, v.value);
 }
