@@ -103,6 +103,34 @@ int readExactly(int fd, char* data, size_t size, int* code)
     return 0;
 }
 
+// Copies exactly size bytes from in's position to out's inside the kernel, so
+// that the data never passes through this process. 0 when done, -1 with the
+// failure's code, 1 when the file systems cannot do it (the positions have not
+// moved then, and the caller copies through a buffer instead).
+int copyInKernel(int in, int out, size_t size, bool* started, int* code)
+{
+    while (size > 0) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (!*started
+                && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL
+                    || errno == EBADF || errno == EPERM))
+                return 1;
+            *code = codeOf(errno);
+            return -1;
+        }
+        if (n == 0) {
+            *code = ERROR_HANDLE_EOF;
+            return -1;
+        }
+        *started = true;
+        size -= size_t(n);
+    }
+    return 0;
+}
+
 int writeExactly(int fd, const char* data, size_t size, int* code)
 {
     while (size > 0) {
@@ -212,7 +240,9 @@ int CopyFileProgress(
     }
 
     const qint64 length = in.st_size;
-    std::unique_ptr<char[]> buffer(new char[kBlockSize]);
+    std::unique_ptr<char[]> buffer;
+    bool inKernel = true;
+    bool started = false;
     qint64 position = 0;
     int failure = 0;
     while (position < length) {
@@ -221,6 +251,17 @@ int CopyFileProgress(
                 return answer; // the temporary file goes; an old target stays whole
         }
         const size_t chunk = size_t(std::min(kBlockSize, length - position));
+        if (inKernel) {
+            const int copied = copyInKernel(files.in, files.out, chunk, &started, &failure);
+            if (copied < 0)
+                break;
+            if (copied == 0) {
+                position += qint64(chunk);
+                continue;
+            }
+            inKernel = false;
+            buffer.reset(new char[kBlockSize]);
+        }
         if (readExactly(files.in, buffer.get(), chunk, &failure) != 0
             || writeExactly(files.out, buffer.get(), chunk, &failure) != 0)
             break;
