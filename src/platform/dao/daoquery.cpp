@@ -87,6 +87,17 @@ qint32 CDaoQuery::Long(int col) const
     return d->value(col, k).ToLong();
 }
 
+qint64 CDaoQuery::Int64(int col) const
+{
+    const FieldKind k = d->kind(col);
+    const int stored = sqlite3_column_type(d->st.get(), col);
+    if (stored == SQLITE_NULL)
+        return 0;
+    if (stored == SQLITE_INTEGER)
+        return sqlite3_column_int64(d->st.get(), col);
+    return d->value(col, k).ToInt64();
+}
+
 float CDaoQuery::Single(int col) const
 {
     return float(Double(col));

@@ -38,6 +38,8 @@ public:
     // Columns of the current row, 0 the first.
     [[nodiscard]] bool IsNull(int col) const;
     qint32 Long(int col) const;
+    // A whole 64-bit integer (a row's number), where Long keeps the low 32 bits.
+    qint64 Int64(int col) const;
     float Single(int col) const;
     double Double(int col) const;
     COleDateTime Date(int col) const;

@@ -76,6 +76,10 @@ CREATE TABLE ThumbMST (
     ThumbData BLOB
 );
 CREATE INDEX ThumbMST_ItemNo ON ThumbMST (ItemNo);
+-- The row's header without its bytes: a list reads every item's header but the
+-- bytes of the cells in sight only, and the header read from this index never
+-- touches the wide rows. Albums made before it get it when opened for writing.
+CREATE INDEX ThumbMST_Header ON ThumbMST (ItemNo, ThumbDateTime, ThumbSizeX, ThumbSizeY);
 
 CREATE TABLE ThumbPos (
     ItemNo INTEGER,

@@ -45,7 +45,7 @@ bool ReadThumbnails(CdbDatabase& db, const QList<qint32>& itemNos, QList<ThumbDa
                 QStringLiteral(
                     "SELECT ItemNo, ThumbDateTime, ThumbSizeX, ThumbSizeY, ThumbData FROM ThumbMST "
                     "WHERE ItemNo IN (")
-                    + Marks(count) + QStringLiteral(") ORDER BY ItemNo"),
+                    + Marks(count) + QStringLiteral(") ORDER BY ItemNo, rowid"),
                 Numbers(itemNos, from, count));
             while (q.Step()) {
                 ThumbData& thumb = rows.emplace_back();
@@ -56,8 +56,9 @@ bool ReadThumbnails(CdbDatabase& db, const QList<qint32>& itemNos, QList<ThumbDa
                 thumb.ThumbData = q.Binary(4);
             }
         }
-        // Each turn is in item order; the whole is put in order when there were
-        // more, a number asked in two turns kept once.
+        // Each turn is in item order, an item's rows in the order of the rows;
+        // the whole is put in order when there were more, a number asked in two
+        // turns kept once.
         if (itemNos.size() > kChunk) {
             std::stable_sort(rows.begin(), rows.end(),
                 [](const ThumbData& a, const ThumbData& b) { return a.ItemNo < b.ItemNo; });

@@ -403,6 +403,8 @@ private:
     // table, which finds a damaged file that the open alone lets through.
     std::optional<OpenFailure> openExclusive(const QString& path);
     [[nodiscard]] bool recoverDamagedFile(const QString& path);
+    // Adds the thumbnail header index to an album made before it.
+    void addHeaderIndex();
     void registerConnection();
     void createCursors();
     // Opens the list view on the rows read fills in; false, without opening it,

@@ -18,13 +18,15 @@ namespace {
 // Every entry of a list: the item's row with the header of its thumbnail row and
 // its position row, read in the one pass (the first position row, as a lookup
 // of the item's position finds it). The columns are read by their place in this
-// list (see Column).
+// list (see Column). The header comes from the thumbnail header index where the
+// album has it, without a visit to the row that holds the bytes; an item with
+// two thumbnail rows is listed with each (see readEntries).
 const QString kEntryColumns = QStringLiteral(
     "SELECT ItemMST.ItemNo, ItemMST.FolderNo, ItemMST.MotherItemNo, ItemMST.PageNo, ItemMST.Title, "
     "ItemMST.ItemType, ItemMST.Ext, ItemMST.ItemDateTime, ItemMST.Creator, ItemMST.Comment, ItemMST.ExtFlag, "
     "ItemMST.TebureLen, ItemMST.TebureAngle, ItemMST.PinbokeRadius, ThumbMST.ItemNo, ThumbMST.ThumbDateTime, "
     "ThumbMST.ThumbSizeX, ThumbMST.ThumbSizeY, ThumbPos.ItemNo AS PosItemNo, ThumbPos.ThumbPosX, "
-    "ThumbPos.ThumbPosY");
+    "ThumbPos.ThumbPosY, ThumbMST.rowid AS ThumbRow");
 enum Column : int {
     cItemNo,
     cFolderNo,
@@ -47,6 +49,7 @@ enum Column : int {
     cPosItemNo,
     cPosX,
     cPosY,
+    cThumbRow,
     cThumbData,
 };
 const QString kEntryTables
@@ -123,6 +126,18 @@ std::deque<CdbViewRows::Entry> readEntries(
         if (e.hasPos) {
             e.posX = q.Long(cPosX);
             e.posY = q.Long(cPosY);
+        }
+        // An item with two thumbnail rows is listed once with each, in the order
+        // of the rows: the header index would give them in the order of their
+        // dates and sizes.
+        if (e.hasThumb) {
+            e.thumbRow = q.Int64(cThumbRow);
+            for (auto at = rows.end() - 1; at != rows.begin(); --at) {
+                const auto before = at - 1;
+                if (before->item.ItemNo != at->item.ItemNo || before->thumbRow < at->thumbRow)
+                    break;
+                std::swap(*before, *at);
+            }
         }
     }
     return rows;
@@ -375,7 +390,11 @@ bool CdbDatabase::GetStackPageView(
     return Guarded([&] {
         CdbItemJoin3Recordset rs(this);
         rs.Open(dbOpenSnapshot,
-            kEntrySelect + QStringLiteral("WHERE ItemMST.MotherItemNo = ? AND ItemMST.PageNo = ?"),
+            // The first page row and its first thumbnail row, whichever index
+            // the engine takes.
+            kEntrySelect
+                + QStringLiteral("WHERE ItemMST.MotherItemNo = ? AND ItemMST.PageNo = ? ORDER BY "
+                                 "ItemMST.ItemNo, ThumbMST.rowid"),
             DaoParams{stackNo, pageNo}, dbReadOnly);
         if (rs.IsEOF())
             return false;

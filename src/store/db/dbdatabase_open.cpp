@@ -35,6 +35,13 @@ const QString kAlbumTablesQuery = QStringLiteral(
     "'ThumbPos', 'TextMST', 'AnnMST', 'SearchHit', 'SearchWork')");
 constexpr int kAlbumTableCount = 12;
 
+// The index that lets a list read the thumbnail rows' headers without their
+// bytes (see the album's schema script); albums made before it lack it.
+const QString kHeaderIndexPresent = QStringLiteral(
+    "SELECT count(*) AS No FROM sqlite_master WHERE type = 'index' AND name = 'ThumbMST_Header'");
+const QString kCreateHeaderIndex = QStringLiteral(
+    "CREATE INDEX IF NOT EXISTS ThumbMST_Header ON ThumbMST (ItemNo, ThumbDateTime, ThumbSizeX, ThumbSizeY)");
+
 // Failures that come from what the file holds rather than from the system: a
 // table or column that is not there, a view where a table should be, a
 // trigger or a constraint that refuses the open's own rows. Such a file opens
@@ -237,6 +244,7 @@ CdbDatabase::OpenCheck CdbDatabase::prepareOpened()
             env.Update();
         }
         env.Close();
+        addHeaderIndex();
         registerConnection();
         return OpenCheck::Ok;
     } catch (const CDaoException& e) {
@@ -378,6 +386,25 @@ bool CdbDatabase::recoverDamagedFile(const QString& path)
         QStringLiteral("管理ファイルを修復できませんでした。\nバックアップの管理ファイルを使用します。"));
     showFileBox(QStringLiteral("アプリケーションを再起動してください。"));
     return false;
+}
+
+void CdbDatabase::addHeaderIndex()
+{
+    CdbNoRecordset present(this);
+    present.Open(dbOpenSnapshot, kHeaderIndexPresent, dbReadOnly);
+    const bool there = !present.IsEOF() && present.m_No > 0;
+    present.Close();
+    if (there)
+        return;
+    try {
+        Execute(kCreateHeaderIndex, dbFailOnError);
+    } catch (const CDaoException& e) {
+        // The lists read the same rows without it, only slower; a full disk or
+        // a name taken by something else leaves the album usable, and the next
+        // open tries again. Damage takes the open's own path.
+        if (IsDamagedDatabaseError(e.m_lErrorCode))
+            throw;
+    }
 }
 
 void CdbDatabase::registerConnection()

@@ -19,6 +19,7 @@ public:
         qint32 thumbSizeX = 0;
         qint32 thumbSizeY = 0;
         QByteArray thumbData; // only when the view reads the bytes
+        qint64 thumbRow = 0; // the thumbnail row's place in its table
         bool hasPos = false;
         qint32 posX = 0;
         qint32 posY = 0;

@@ -294,6 +294,54 @@ TEST_F(DbDatabaseOpen, ReadOnlyFileIsMadeWritableAndOpens)
     EXPECT_TRUE(db.CanUpdate());
 }
 
+TEST_F(DbDatabaseOpen, AnAlbumWithoutTheThumbnailHeaderIndexGetsItWhenOpenedForWriting)
+{
+    const char* indexed
+        = "SELECT count(*) FROM pragma_index_info('ThumbMST_Header') WHERE (seqno, name) IN "
+          "(VALUES (0, 'ItemNo'), (1, 'ThumbDateTime'), (2, 'ThumbSizeX'), (3, 'ThumbSizeY'))";
+    ASSERT_EQ(QueryNumber(m_path, indexed), 4); // a new album has it from the template
+    RunScript(m_path,
+        "DROP INDEX ThumbMST_Header; INSERT INTO ThumbMST VALUES (1, 45000.5, 160, 120, x'0102'), "
+        "(2, 45000.25, 80, 60, x'03');");
+
+    // Opened only to read (a medium), it stays as it is.
+    {
+        CdbDatabase db;
+        ASSERT_TRUE(db.OpenForReading(m_path));
+        EXPECT_TRUE(db.CloseDatabase());
+    }
+    EXPECT_EQ(QueryNumber(m_path, indexed), 0);
+
+    {
+        CdbDatabase db;
+        ASSERT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
+    }
+    EXPECT_EQ(QueryNumber(m_path, indexed), 4);
+    EXPECT_EQ(
+        QueryNumber(m_path, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
+    EXPECT_EQ(
+        QueryNumber(m_path, "SELECT count(*) FROM ThumbMST INDEXED BY ThumbMST_Header WHERE ItemNo > 0"), 2);
+
+    // Once there, an open changes no schema.
+    const qint64 schema = QueryNumber(m_path, "PRAGMA schema_version");
+    {
+        CdbDatabase db;
+        ASSERT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
+    }
+    EXPECT_EQ(QueryNumber(m_path, "PRAGMA schema_version"), schema);
+
+    // A name taken by something else costs the album nothing but the index.
+    RunScript(m_path, "DROP INDEX ThumbMST_Header; CREATE VIEW ThumbMST_Header AS SELECT 1 AS x;");
+    MessageRecorder boxes;
+    CdbDatabase db;
+    ASSERT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
+    EXPECT_EQ(boxes.count(), 0u);
+    ASSERT_TRUE(db.FirstFolderView(1)) << qPrintable(db.m_strError);
+    EXPECT_TRUE(db.EndView());
+    EXPECT_TRUE(db.CloseDatabase());
+    EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM sqlite_master WHERE name = 'ThumbMST_Header'"), 1);
+}
+
 TEST_F(DbDatabaseOpen, AlbumInUseElsewhereGetsItsMessageAndNothingChanges)
 {
     // Held by another process.

@@ -14,6 +14,8 @@
 #include <QRandomGenerator>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <tuple>
 
 namespace {
 
@@ -338,14 +340,94 @@ TEST_F(ViewRows, EveryViewGivesTheRowsTheRecordsetsRead)
             QStringLiteral("WHERE ItemMST.ItemType <> ? AND (ItemMST.Creator = ?) ORDER BY ItemMST.ItemNo"),
             {qint32(IT_STACK), EncodeDbText(creator.creator)}, QString(), QString(), false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<Row> want
-            = recordsetRoute(c.where, c.params, c.pagesWhere, c.sizesWhere, c.withData);
-        const std::vector<Row> got = viewRoute(c.first);
-        ASSERT_EQ(got.size(), want.size());
-        for (size_t i = 0; i < got.size(); ++i)
-            ExpectSameRow(got[i], want[i]);
+    // The same again on an album made before the thumbnail header index, which
+    // must list the same rows as with it.
+    std::vector<std::vector<Row>> indexed;
+    for (const bool withIndex : {true, false}) {
+        SCOPED_TRACE(withIndex ? "with the header index" : "without the header index");
+        if (!withIndex)
+            exec(QStringLiteral("DROP INDEX ThumbMST_Header"));
+        for (size_t n = 0; n < std::size(cases); ++n) {
+            const Case& c = cases[n];
+            SCOPED_TRACE(c.name);
+            const std::vector<Row> want
+                = recordsetRoute(c.where, c.params, c.pagesWhere, c.sizesWhere, c.withData);
+            const std::vector<Row> got = viewRoute(c.first);
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t i = 0; i < got.size(); ++i)
+                ExpectSameRow(got[i], want[i]);
+            if (withIndex) {
+                indexed.push_back(got);
+                continue;
+            }
+            ASSERT_EQ(got.size(), indexed[n].size());
+            for (size_t i = 0; i < got.size(); ++i)
+                ExpectSameRow(got[i], indexed[n][i]);
+        }
+    }
+}
+
+TEST_F(ViewRows, AnItemWithTwoThumbnailRowsGetsThemInTheirOrder)
+{
+    // The later row of each item has the earlier date and the smaller size, so
+    // that the header index holds the two the other way round.
+    const qint32 picture = 10, stack = 20, page = 21;
+    m_db.m_pWorkspace->BeginTrans();
+    for (const auto& [no, mother, pageNo, type] : {std::tuple{picture, 0, 0, qint32(IT_PICTURE)},
+             std::tuple{stack, 0, 1, qint32(IT_STACK)}, std::tuple{page, stack, 1, qint32(IT_PICTURE)}})
+        exec(QStringLiteral(
+                 "INSERT INTO ItemMST (ItemNo, FolderNo, MotherItemNo, PageNo, Title, ItemType, Ext) "
+                 "VALUES (?, 1, ?, ?, 'x', ?, 'jpg')"),
+            DaoParams{no, mother, pageNo, type});
+    for (const qint32 no : {picture, page}) {
+        exec(QStringLiteral("INSERT INTO ThumbMST VALUES (?, 45200.0, 160, 120, x'01')"), {no});
+        exec(QStringLiteral("INSERT INTO ThumbMST VALUES (?, 45100.0, 80, 60, x'02')"), {no});
+    }
+    m_db.m_pWorkspace->CommitTrans();
+
+    for (const bool withIndex : {true, false}) {
+        SCOPED_TRACE(withIndex ? "with the header index" : "without the header index");
+        if (!withIndex)
+            exec(QStringLiteral("DROP INDEX ThumbMST_Header"));
+        for (const bool withData : {false, true}) {
+            SCOPED_TRACE(withData ? "with the bytes" : "without the bytes");
+            const std::vector<Row> rows = viewRoute([&] { return m_db.FirstFolderView(1, withData); });
+            ASSERT_EQ(rows.size(), 3u);
+            EXPECT_EQ(rows[0].item.ItemNo, picture);
+            EXPECT_EQ(rows[0].thumb.ThumbDateTime, COleDateTime(45200.0));
+            EXPECT_EQ(rows[0].thumb.ThumbSizeX, 160);
+            EXPECT_EQ(rows[1].item.ItemNo, picture);
+            EXPECT_EQ(rows[1].thumb.ThumbDateTime, COleDateTime(45100.0));
+            EXPECT_EQ(rows[1].thumb.ThumbSizeX, 80);
+            if (withData) {
+                EXPECT_EQ(rows[0].thumb.ThumbData, QByteArray("\x01"));
+                EXPECT_EQ(rows[1].thumb.ThumbData, QByteArray("\x02"));
+            }
+            // The stack shows its page's first row.
+            EXPECT_EQ(rows[2].item.ItemNo, stack);
+            EXPECT_EQ(rows[2].page.ItemNo, page);
+            EXPECT_TRUE(rows[2].hasPageThumb);
+            EXPECT_EQ(rows[2].pageThumb.ThumbDateTime, COleDateTime(45200.0));
+            EXPECT_EQ(rows[2].pageThumb.ThumbSizeY, 120);
+        }
+
+        const std::vector<Row> pages = viewRoute([&] { return m_db.FirstStackView(stack); });
+        ASSERT_EQ(pages.size(), 2u);
+        EXPECT_EQ(pages[0].thumb.ThumbSizeX, 160);
+        EXPECT_EQ(pages[1].thumb.ThumbSizeX, 80);
+
+        Row shown = Marked();
+        ASSERT_TRUE(m_db.GetStackPageView(stack, 1, shown.page, shown.pageThumb, shown.hasPageThumb));
+        EXPECT_EQ(shown.pageThumb.ThumbDateTime, COleDateTime(45200.0));
+
+        QList<ThumbData> thumbs;
+        ASSERT_TRUE(ReadThumbnails(m_db, {picture}, thumbs)) << qPrintable(m_db.m_strError);
+        ASSERT_EQ(thumbs.size(), 2);
+        EXPECT_EQ(thumbs[0].ThumbDateTime, COleDateTime(45200.0));
+        EXPECT_EQ(thumbs[1].ThumbDateTime, COleDateTime(45100.0));
+        QHash<qint32, ThumbData> pageThumbs;
+        ASSERT_TRUE(ReadStackPageThumbnails(m_db, {StackPage{stack, 1}}, pageThumbs));
+        EXPECT_EQ(pageThumbs.value(stack).ThumbDateTime, COleDateTime(45200.0));
     }
 }
 
