@@ -509,4 +509,5 @@ TEST(FileFunctions, AListingTellsTheKindsOfAFoldersEntriesAndAListedFileMovesWit
     makeReadOnly(d + QStringLiteral("/ro.jpg"));
     EXPECT_EQ(MoveListedFileNoReplace(d + QStringLiteral("/ro.jpg"), d + QStringLiteral("/sub/ro.jpg")), 0);
     EXPECT_EQ(ReadBytes(d + QStringLiteral("/sub/ro.jpg")), "ro");
+    EXPECT_TRUE(modeOf(d + QStringLiteral("/sub/ro.jpg")) & S_IWUSR) << "a moved file ends writable";
 }
