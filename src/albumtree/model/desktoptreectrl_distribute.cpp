@@ -11,7 +11,6 @@
 #include "store/db/batchtransaction.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
-#include "store/files/folderentrykinds.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -44,9 +43,6 @@ struct CDesktopTreeCtrl::DistributeRun {
     // at once, and each is looked up on its own.
     QHash<QString, FolderData> folderRows;
     bool rowsKnown = false;
-    // The folder's entries, listed once before the run: a file the listing
-    // shows as a regular file moves without being looked at again.
-    FolderEntryKinds entries;
     // Every file moved by the run so far, for a run whose rows are lost.
     QList<MovedFile> moved;
     bool madeFolder = false;
@@ -112,10 +108,6 @@ void CDesktopTreeCtrl::OnDistributeByDate()
         }
         (void)db.EndItem(); // the rows are read; the next walk reopens the cursor
     }
-    // A folder holding far more entries than items is not listed: its files
-    // are looked at one by one.
-    if (ok)
-        (void)run.entries.Read(run.folderPath, qsizetype(count) * 16 + 64);
     if (ok && db.FirstFolder()) {
         run.rowsKnown = true;
         for (;;) {
@@ -250,10 +242,8 @@ int CDesktopTreeCtrl::DistributeItem(DistributeRun& run, const ItemData& item, c
         // The name is tried at once; a move refused because the name is taken
         // tries the next counted name.
         MovedFile move{run.folderPath + fileName, targetDir + targetName};
-        const bool listed = run.entries.KindOf(fileName) == FolderEntryKinds::File;
         for (int n = 1;; ++n) {
-            const int result = listed ? MoveListedFileNoReplace(move.from, move.to)
-                                      : MoveFileNoReplace(move.from, move.to);
+            const int result = MoveFileNoReplace(move.from, move.to);
             if (result == 0)
                 break;
             if (result != EEXIST || dot < 0) {

@@ -403,27 +403,6 @@ int MoveFileNoReplace(const QString& source, const QString& target)
     return 0;
 }
 
-int MoveListedFileNoReplace(const QString& source, const QString& target)
-{
-    // Batches move thousands of files, and a query of each before its move
-    // cost a third of the move. Anything but a plain rename in place (another
-    // file system, a source that changed since it was listed) takes the whole
-    // way above. The moved file is looked at once where it now is: like every
-    // move it ends writable.
-    const Bytes to = enc(target);
-    const int err = renameNoReplace(enc(source), to);
-    if (err == 0) {
-        struct stat st {
-        };
-        if (::lstat(to.constData(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
-            (void)::chmod(to.constData(), (st.st_mode & 07777) | S_IWUSR); // the file is moved either way
-        return 0;
-    }
-    if (err == EEXIST)
-        return EEXIST;
-    return MoveFileNoReplace(source, target);
-}
-
 int ShellDeleteFile(const QString& path, QWidget* owner, int confirm)
 {
     return ShellDeleteFiles(QStringList{path}, owner, confirm);

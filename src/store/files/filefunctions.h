@@ -34,11 +34,6 @@ int MoveFileForce(const QString& source, const QString& target);
 // The same, telling a taken target apart: 0, EEXIST when something is at the
 // target already, or -1.
 int MoveFileNoReplace(const QString& source, const QString& target);
-// The same for a source that a listing made a moment ago showed to be a
-// regular file (FolderEntryKinds): it is not looked at again before a move in
-// place, so it keeps its mode (a read-only file moves, and stays read-only).
-// 0, EEXIST or -1, as above.
-int MoveListedFileNoReplace(const QString& source, const QString& target);
 
 // Moves paths to the recycle bin, or deletes them for good while Shift is held down.
 // With confirm set the user is asked first; "no" gives ERROR_CANCELLED. Returns 0 on

@@ -467,7 +467,7 @@ TEST(FileFunctions, ShellDeleteWithShiftDeletesForGood)
     EXPECT_EQ(ReadBytes(outside + QStringLiteral("/precious.jpg")), "keep");
 }
 
-TEST(FileFunctions, AListingTellsTheKindsOfAFoldersEntriesAndAListedFileMovesWithoutReplacing)
+TEST(FileFunctions, AListingTellsTheKindsOfAFoldersEntriesAndAFileMovesWithoutReplacing)
 {
     const QString d = MakeTempDir(QStringLiteral("listed"));
     WriteBytes(d + QStringLiteral("/a.jpg"), "a");
@@ -495,19 +495,18 @@ TEST(FileFunctions, AListingTellsTheKindsOfAFoldersEntriesAndAListedFileMovesWit
     EXPECT_EQ(kinds.KindOf(QStringLiteral("a.jpg")), FolderEntryKinds::Other);
     EXPECT_FALSE(kinds.Read(d + QStringLiteral("/missing")));
 
-    // The listed move never replaces, and tells a taken target apart.
-    EXPECT_EQ(
-        MoveListedFileNoReplace(d + QStringLiteral("/a.jpg"), d + QStringLiteral("/taken.jpg")), EEXIST);
+    // The move never replaces, and tells a taken target apart.
+    EXPECT_EQ(MoveFileNoReplace(d + QStringLiteral("/a.jpg"), d + QStringLiteral("/taken.jpg")), EEXIST);
     EXPECT_EQ(ReadBytes(d + QStringLiteral("/taken.jpg")), "taken");
-    EXPECT_EQ(MoveListedFileNoReplace(d + QStringLiteral("/a.jpg"), d + QStringLiteral("/sub/a.jpg")), 0);
+    EXPECT_EQ(MoveFileNoReplace(d + QStringLiteral("/a.jpg"), d + QStringLiteral("/sub/a.jpg")), 0);
     EXPECT_EQ(ReadBytes(d + QStringLiteral("/sub/a.jpg")), "a");
     // A source that is gone since it was listed is a failure.
-    EXPECT_EQ(MoveListedFileNoReplace(d + QStringLiteral("/a.jpg"), d + QStringLiteral("/b.jpg")), -1);
+    EXPECT_EQ(MoveFileNoReplace(d + QStringLiteral("/a.jpg"), d + QStringLiteral("/b.jpg")), -1);
     EXPECT_FALSE(exists(d + QStringLiteral("/b.jpg")));
     // A read-only file moves.
     WriteBytes(d + QStringLiteral("/ro.jpg"), "ro");
     makeReadOnly(d + QStringLiteral("/ro.jpg"));
-    EXPECT_EQ(MoveListedFileNoReplace(d + QStringLiteral("/ro.jpg"), d + QStringLiteral("/sub/ro.jpg")), 0);
+    EXPECT_EQ(MoveFileNoReplace(d + QStringLiteral("/ro.jpg"), d + QStringLiteral("/sub/ro.jpg")), 0);
     EXPECT_EQ(ReadBytes(d + QStringLiteral("/sub/ro.jpg")), "ro");
     EXPECT_TRUE(modeOf(d + QStringLiteral("/sub/ro.jpg")) & S_IWUSR) << "a moved file ends writable";
 }
