@@ -99,9 +99,21 @@ int GetProfileInt(const QString& section, const QString& entry, int defaultValue
     return parseInt32(v.toString().trimmed(), &n) ? n : defaultValue;
 }
 
+// Whether the entry holds that text already: writing it again would only flush
+// the same file to the disk once more (the start-up writes several such values
+// before its first paint).
+bool holds(const QString& key, const QString& text)
+{
+    const QVariant v = Profile().value(key);
+    return v.isValid() && v.typeId() != QMetaType::QStringList && v.toString() == text;
+}
+
 bool WriteProfileInt(const QString& section, const QString& entry, int value)
 {
-    Profile().setValue(entryKey(section, entry), value);
+    const QString key = entryKey(section, entry);
+    if (holds(key, QString::number(value)))
+        return true;
+    Profile().setValue(key, value);
     return flushProfile();
 }
 
@@ -113,7 +125,10 @@ QString GetProfileString(const QString& section, const QString& entry, const QSt
 
 bool WriteProfileString(const QString& section, const QString& entry, const QString& value)
 {
-    Profile().setValue(entryKey(section, entry), value);
+    const QString key = entryKey(section, entry);
+    if (holds(key, value))
+        return true;
+    Profile().setValue(key, value);
     return flushProfile();
 }
 

@@ -23,16 +23,13 @@
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
-#ifdef Q_OS_UNIX
 #include <unistd.h>
-#endif
 
 namespace {
 
 const QString kBrowser = QStringLiteral("Browser");
 // The program's own key "Software\Tavrenco\Orrindav.2.0\AppPath".
 const QString kAppPath = QStringLiteral("AppPath");
-const QString kMachineTestKey = QStringLiteral("SOFTWARE\\Tavrenco\\Velmora\\2.0");
 
 } // namespace
 
@@ -142,7 +139,6 @@ bool COrrindaApp::IsMachineKeyWritable()
     const QString file = QSettings(QSettings::NativeFormat, QSettings::SystemScope,
         QString::fromLatin1(kProfileOrganization), QStringLiteral("Velmora"))
                              .fileName();
-#ifdef Q_OS_UNIX
     // The machine settings are a file: a value can be written when the system
     // lets us replace the file (a new file in its folder, or in the nearest
     // folder that exists, renamed over it). Asked without writing anything, as
@@ -160,15 +156,6 @@ bool COrrindaApp::IsMachineKeyWritable()
         folder = up;
     }
     return QFileInfo(folder).isDir() && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
-#else
-    // A key made only for the test goes again with it.
-    const bool existed = QFileInfo::exists(file);
-    const bool written = RegistryWrite(HKEY_LOCAL_MACHINE, kMachineTestKey, QStringLiteral("UserCheck"), 1);
-    RegistryDelete(HKEY_LOCAL_MACHINE, kMachineTestKey, QStringLiteral("UserCheck"));
-    if (!existed)
-        QFile::remove(file);
-    return written;
-#endif
 }
 
 void COrrindaApp::PrepareWorkFolders()
@@ -190,16 +177,9 @@ void COrrindaApp::PrepareWorkFolders()
 void COrrindaApp::WriteAppPaths()
 {
     // The importer tools of other programs read where to put files and how to
-    // start this program. Values that are there already are not written again:
-    // each start would otherwise flush the same settings to the disk before its
-    // first paint.
-    const struct {
-        QString name, value;
-    } values[] = {{QStringLiteral("ImportFolder"), g_UserDataDir + QStringLiteral("import")},
-        {QStringLiteral("Importer"), QCoreApplication::applicationFilePath()},
-        {QStringLiteral("ImporterCmdLine"), QStringLiteral("/Import %s")}};
+    // start this program.
     ProfileWriteBatch batch;
-    for (const auto& v : values)
-        if (GetProfileString(kAppPath, v.name, QString()) != v.value)
-            WriteProfileString(kAppPath, v.name, v.value);
+    WriteProfileString(kAppPath, QStringLiteral("ImportFolder"), g_UserDataDir + QStringLiteral("import"));
+    WriteProfileString(kAppPath, QStringLiteral("Importer"), QCoreApplication::applicationFilePath());
+    WriteProfileString(kAppPath, QStringLiteral("ImporterCmdLine"), QStringLiteral("/Import %s"));
 }

@@ -29,10 +29,7 @@ int CMainFrame::SelectStartupDesktop()
         tree->BuildAlbumTree(true, true);
 
     const int firstRun = GetProfileInt(kBrowser, QStringLiteral("FirstRun"), 1);
-    // Written once: every later start would only flush the same value to the
-    // disk again before its first paint.
-    if (firstRun != 0)
-        (void)WriteProfileInt(kBrowser, QStringLiteral("FirstRun"), 0);
+    (void)WriteProfileInt(kBrowser, QStringLiteral("FirstRun"), 0);
 
     if (m_settings.KankyoShowExpand != 0 && tree) {
         int kind = m_settings.CurrentDesktopType.toInt();

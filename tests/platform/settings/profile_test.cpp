@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSettings>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 TEST(Profile, KeepsSectionsAndDefaultsAndIsTheRegistryKeyOfTheProgram)
 {
@@ -67,4 +68,27 @@ TEST(Profile, MachineWideValuesOfATestStayInItsOwnFolder)
     EXPECT_TRUE(sysconfig.exists());
     EXPECT_TRUE(
         RegistryDelete(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Tavrenco\\Probe"), QStringLiteral("V")));
+}
+
+TEST(Profile, AValueWrittenAgainUnchangedLeavesTheFileAlone)
+{
+    const auto inode = [] {
+        struct stat st {
+        };
+        return ::stat(QFile::encodeName(Profile().fileName()).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    ASSERT_TRUE(WriteProfileInt(QStringLiteral("Browser"), QStringLiteral("Same"), 3));
+    ASSERT_TRUE(WriteProfileString(QStringLiteral("Viewer"), QStringLiteral("Same"), QStringLiteral("写真")));
+    const ino_t written = inode();
+    ASSERT_NE(written, ino_t(0));
+    // The same values again: true, and the file is not replaced.
+    EXPECT_TRUE(WriteProfileInt(QStringLiteral("Browser"), QStringLiteral("Same"), 3));
+    EXPECT_TRUE(WriteProfileString(QStringLiteral("Viewer"), QStringLiteral("Same"), QStringLiteral("写真")));
+    EXPECT_EQ(inode(), written);
+    // Another value, or a number stored where a text was, is written.
+    EXPECT_TRUE(WriteProfileString(QStringLiteral("Browser"), QStringLiteral("Same"), QStringLiteral("3 ")));
+    EXPECT_NE(inode(), written);
+    EXPECT_EQ(GetProfileString(QStringLiteral("Browser"), QStringLiteral("Same")), QStringLiteral("3 "));
+    EXPECT_TRUE(WriteProfileInt(QStringLiteral("Browser"), QStringLiteral("Same"), 4));
+    EXPECT_EQ(GetProfileInt(QStringLiteral("Browser"), QStringLiteral("Same"), 0), 4);
 }
