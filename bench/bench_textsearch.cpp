@@ -1,7 +1,8 @@
-// The text search's run over a generated album of 20,000 items in 40 folders
-// (titles, creators and comments of kanji, kana and ASCII) with a 3-word query,
-// against what the album database alone would do: one SQLite query with LIKE on
-// title, creator and comment for the same words. The ratio is ours over the
+// The text search's whole run over a generated album of 20,000 items in 40
+// folders (titles, creators and comments of kanji, kana and ASCII) with a 3-word
+// query, its 3,333 hits stored in the album's hit table, against what the album
+// database alone would do: one SQLite query with LIKE on title, creator and
+// comment for the same words over the same rows. The ratio is ours over the
 // reference.
 #include "platform/dao/daorecordset.h"
 #include "platform/seams/seams.h"
@@ -198,8 +199,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto o = g_ms.find("BM_RunTextSearch"), r = g_ms.find("BM_SqliteLikeReference");
     if (o != g_ms.end() && r != g_ms.end() && r->second > 0)
-        std::printf("text search of 20,000 items for 3 words against one SQLite LIKE query: ours %.1f ms, "
-                    "reference %.1f ms, ratio %.2f\n",
+        std::printf("text search of 20,000 items for 3 words with its hits stored, against one SQLite LIKE "
+                    "query over the same rows: ours %.1f ms, reference %.1f ms, ratio %.2f\n",
             o->second, r->second, o->second / r->second);
     (void)g_DesktopManager.m_db.CloseDatabase();
     return 0;

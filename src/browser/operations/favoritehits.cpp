@@ -1,5 +1,6 @@
 #include "browser/operations/favoritehits.h"
 
+#include "store/db/batchtransaction.h"
 #include "store/db/dbdatabase.h"
 #include "store/records/records.h"
 
@@ -31,7 +32,10 @@ bool AllFolderNos(CdbDatabase& db, QList<quint32>& out)
 // Records the hits among the listed items; false when the list cannot be read.
 bool RecordHits(CdbDatabase& db, quint32 chosenTags, bool matchAll)
 {
-    if (!db.FirstFavoriteItem())
+    // The hits under one transaction rather than a flush of the album each; a
+    // hit that cannot be written ends the list with the ones before it kept.
+    CBatchTransaction batch(db);
+    if (!batch.open() || !db.FirstFavoriteItem())
         return false;
     bool ok = true;
     for (;;) {
@@ -49,7 +53,7 @@ bool RecordHits(CdbDatabase& db, quint32 chosenTags, bool matchAll)
         }
     }
     (void)db.EndFavoriteItems(); // closing a read cursor has nothing to report
-    return ok;
+    return batch.commit() && ok;
 }
 
 } // namespace

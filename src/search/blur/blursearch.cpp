@@ -4,6 +4,7 @@
 #include "platform/imaging/leadex.h"
 #include "platform/ui/messagebox.h"
 #include "shell/progress/dlgprogresstext.h"
+#include "store/db/batchtransaction.h"
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/itempath.h"
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -23,6 +25,29 @@ const QString kCaption = QStringLiteral("手ぶれ・ピンぼけ画像検索");
 bool Unanalysed(const ItemData& item)
 {
     return item.TebureLen == -1.0f && item.TebureAngle == -1.0f && item.PinbokeRadius == -1.0f;
+}
+
+struct BlurHit {
+    qint32 itemNo;
+    double value;
+};
+
+// The run's hits under one transaction: a commit each would flush the album
+// once per hit. A hit that cannot be written ends the list, the ones before it
+// kept; false then.
+bool WriteHits(CdbDatabase& db, const std::vector<BlurHit>& hits)
+{
+    CBatchTransaction batch(db);
+    if (!batch.open())
+        return false;
+    bool ok = true;
+    for (const BlurHit& hit : hits) {
+        if (!db.AddBlurHit(hit.itemNo, hit.value, -1.0)) {
+            ok = false;
+            break;
+        }
+    }
+    return batch.commit() && ok;
 }
 
 } // namespace
@@ -48,6 +73,7 @@ bool RunBlurSearch(const SearchTargetData& target, IProgress* progress, QWidget*
     IBlurAnalysis& analysis = Seam<IBlurAnalysis>();
     CLeadEx control;
     int hits = 0;
+    std::vector<BlurHit> found;
     int refused = 0;
     bool failed = !db.ClearSearchHits() || !db.FirstSimilarTargets(target) || !db.FirstSearchWorkItem();
     if (!failed) {
@@ -96,10 +122,7 @@ bool RunBlurSearch(const SearchTargetData& target, IProgress* progress, QWidget*
                 if (measured) {
                     const double value = BlurValue(width, height, item.TebureLen, item.PinbokeRadius);
                     if (value > 0.0) {
-                        if (!db.AddBlurHit(item.ItemNo, value, -1.0)) {
-                            failed = true;
-                            break;
-                        }
+                        found.push_back({item.ItemNo, value});
                         ++hits;
                     }
                 }
@@ -109,6 +132,9 @@ bool RunBlurSearch(const SearchTargetData& target, IProgress* progress, QWidget*
             progress->SetPos(visited);
         }
         (void)db.EndSearchWorkItems();
+        // Also after a cancel or a failure: the hits found so far are kept.
+        if (!WriteHits(db, found))
+            failed = true;
     }
     if (!failed) {
         progress->SetText(hits > 0 ? QStringLiteral("%1 件見つかりました。").arg(hits) : QString());

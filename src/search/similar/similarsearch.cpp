@@ -6,6 +6,7 @@
 #include "platform/simrel/simrelfeaturefile.h"
 #include "platform/ui/messagebox.h"
 #include "shell/progress/dlgprogresstext.h"
+#include "store/db/batchtransaction.h"
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/itempath.h"
@@ -253,18 +254,28 @@ bool RunSimilarSearch(const SearchTargetData& target, int similarity, int method
         return finish(false);
     }
     candidates.clear();
-    for (int i = 0; i < count; ++i) {
-        int32_t itemNo = 0;
-        double value = 0.0;
-        if (SimrelSearchGetResult(h.search, i, &itemNo, &value) != 0)
-            continue;
-        // The stored similarity is rounded the same way when the hits are shown.
-        if (value + 0.00000001 >= threshold) {
-            if (!db.AddSimilarityHit(itemNo, value)) {
-                databaseFailed = true;
-                break;
+    // All hits under one transaction rather than a flush of the album each; a
+    // hit that cannot be written ends the list with the ones before it kept.
+    {
+        CBatchTransaction batch(db);
+        databaseFailed = !batch.open();
+        for (int i = 0; !databaseFailed && i < count; ++i) {
+            int32_t itemNo = 0;
+            double value = 0.0;
+            if (SimrelSearchGetResult(h.search, i, &itemNo, &value) != 0)
+                continue;
+            // The stored similarity is rounded the same way when the hits are shown.
+            if (value + 0.00000001 >= threshold) {
+                if (!db.AddSimilarityHit(itemNo, value)) {
+                    databaseFailed = true;
+                    break;
+                }
+                ++hits;
             }
-            ++hits;
+        }
+        if (batch.open() && !batch.commit()) {
+            databaseFailed = true;
+            hits = 0;
         }
     }
     progress->SetText(hits > 0 ? QStringLiteral("%1 件見つかりました。").arg(hits) : QString());

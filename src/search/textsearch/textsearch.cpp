@@ -4,6 +4,7 @@
 #include "platform/ui/messagebox.h"
 #include "search/keyword/keyword.h"
 #include "shell/progress/dlgprogresstext.h"
+#include "store/db/batchtransaction.h"
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/records/records.h"
@@ -213,8 +214,15 @@ bool RunTextSearch(const SearchConditionData& condition, IProgress* progress, QW
     progress->SetWindowText(QStringLiteral("検索中..."));
     CdbDatabase& db = g_DesktopManager.m_db;
     int hits = 0;
-    bool failed = false;
-    if (condition.scope == SearchConditionData::WithinPreviousResult) {
+    // The run's hits are written under one transaction: a commit each would
+    // flush the album once per hit, which made a search of thousands of items
+    // take seconds, and under a busy disk most of a minute. A hit that cannot be
+    // written still ends the run alone, with the hits before it kept.
+    CBatchTransaction batch(db);
+    bool failed = !batch.open();
+    if (failed) {
+        // The database's error text says why; nothing was changed.
+    } else if (condition.scope == SearchConditionData::WithinPreviousResult) {
         if (!db.NarrowSearchWork(condition)) {
             failed = true;
         } else {
@@ -245,6 +253,12 @@ bool RunTextSearch(const SearchConditionData& condition, IProgress* progress, QW
     // belong to the hits.
     if (!failed && !db.AddStackRelativesToHits())
         failed = true;
+    if (batch.open() && !batch.commit()) {
+        failed = true;
+        // The table would still hold the previous search's hits, which the
+        // result node would then show as this one's.
+        (void)db.ClearSearchHits();
+    }
     own.reset();
     if (failed)
         DatabaseFailed();

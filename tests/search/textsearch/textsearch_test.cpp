@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 #include <set>
+#include <sqlite3.h>
 
 namespace {
 
@@ -231,6 +232,60 @@ TEST_F(TextSearchRun, CancelKeepsTheHitsAndAddsTheirRelatives)
     progress.cancelAfter = 2;
     EXPECT_TRUE(RunTextSearch(condition({}, inFolder("/Trip", false)), &progress));
     EXPECT_EQ(hits(), (Hits{1, 2, 3}));
+}
+
+TEST_F(TextSearchRun, ARunWritesItsHitsInOneCommit)
+{
+    // Many hits in several folders; each commit would be a flush of the album.
+    const qint32 folders[] = {folder("Many1"), folder("Many2"), folder("Many3")};
+    const COleDateTime june(2005, 6, 1, 12, 0, 0);
+    Hits expected;
+    db().m_pWorkspace->BeginTrans();
+    for (int i = 0; i < 300; ++i) {
+        const bool hit = i % 3 != 1;
+        item(100 + i, folders[i % 3], 0, 0, IT_PICTURE, hit ? "夕焼け" : "朝", "jpg", "", "", june);
+        if (hit)
+            expected.insert(100 + i);
+    }
+    db().m_pWorkspace->CommitTrans();
+    int commits = 0;
+    sqlite3_commit_hook(
+        db().EngineHandle(),
+        [](void* n) {
+            ++*static_cast<int*>(n);
+            return 0;
+        },
+        &commits);
+    const Hits found = run(condition({QStringLiteral("夕焼け")}));
+    sqlite3_commit_hook(db().EngineHandle(), nullptr, nullptr);
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(expected.size(), 200u);
+    EXPECT_LE(commits, 1) << "one commit for the run, not one per hit";
+
+    // Cancelled in the second folder: what was found is kept, in one commit too.
+    commits = 0;
+    sqlite3_commit_hook(
+        db().EngineHandle(),
+        [](void* n) {
+            ++*static_cast<int*>(n);
+            return 0;
+        },
+        &commits);
+    testsupport::FakeProgress progress;
+    SearchConditionData c = condition({QStringLiteral("夕焼け")});
+    c.folderNos = {quint32(folders[0]), quint32(folders[1]), quint32(folders[2])};
+    c.conditions |= SearchConditionData::ConditionFolders;
+    // Checked before each folder and after each item: the 102nd check comes
+    // before the second folder, after the first folder's 100 items.
+    progress.cancelAfter = 101;
+    EXPECT_TRUE(RunTextSearch(c, &progress));
+    sqlite3_commit_hook(db().EngineHandle(), nullptr, nullptr);
+    Hits firstFolder;
+    for (const int no : expected)
+        if ((no - 100) % 3 == 0)
+            firstFolder.insert(no);
+    EXPECT_EQ(hits(), firstFolder);
+    EXPECT_LE(commits, 1);
 }
 
 TEST_F(TextSearchRun, WordsThatCannotBeCompiledLeaveThePreviousHits)
