@@ -9,6 +9,7 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/records/records.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -51,7 +52,32 @@ void DatabaseFailed()
 
 } // namespace
 
-QByteArray EncodeForSearch(const QString& text)
+OutsideCp932Codes OutsideCp932CodesOf(const QStringList& words)
+{
+    // Trail bytes after 0xFC that code page 932 leaves unassigned (it ends at
+    // FC4B): those from 0x80 on, so that no code holds an ASCII byte that a case
+    // or width variant could change, without 0xFC, which kOutsideCp932 takes.
+    static const QByteArray trails = [] {
+        QByteArray t;
+        for (int b = 0x80; b <= 0xFB; ++b)
+            t += char(b);
+        return t;
+    }();
+    OutsideCp932Codes codes;
+    for (const QString& word : words) {
+        for (const char32_t c : word.toUcs4()) {
+            if (codes.contains(c) || cp932::isRepresentable(QString::fromUcs4(&c, 1)))
+                continue;
+            // The word page holds at most 64 such characters, far fewer than
+            // the codes; any beyond them would share the last.
+            const qsizetype n = std::min(codes.size(), trails.size() - 1);
+            codes.insert(c, QByteArray("\xFC") + trails[n]);
+        }
+    }
+    return codes;
+}
+
+QByteArray EncodeForSearch(const QString& text, const OutsideCp932Codes* codes)
 {
     if (text.isEmpty())
         return {};
@@ -91,9 +117,16 @@ QByteArray EncodeForSearch(const QString& text)
         const unsigned char lead = static_cast<unsigned char>(*in);
         size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
         n = qMin(n, inLeft);
+        const char* code = kOutsideCp932;
+        if (codes && !codes->isEmpty()) {
+            const QList<uint> c = QString::fromUtf8(in, qsizetype(n)).toUcs4();
+            const auto found = c.size() == 1 ? codes->constFind(char32_t(c[0])) : codes->cend();
+            if (found != codes->cend())
+                code = found->constData();
+        }
         in += n;
         inLeft -= n;
-        memcpy(outPtr, kOutsideCp932, 2);
+        memcpy(outPtr, code, 2);
         outPtr += 2;
         outLeft -= 2;
     }
@@ -103,9 +136,10 @@ QByteArray EncodeForSearch(const QString& text)
 
 QByteArray BuildSearchWordExpr(const SearchConditionData& condition, QList<QByteArray>* literals)
 {
+    const OutsideCp932Codes codes = OutsideCp932CodesOf(condition.words);
     QByteArray query;
     for (const QString& w : condition.words) {
-        const QByteArray word = EncodeForSearch(w);
+        const QByteArray word = EncodeForSearch(w, &codes);
         if (word.isEmpty())
             continue;
         const QByteArray formatted = Formatted(word, condition.pattern);
@@ -145,6 +179,7 @@ CollectResult CollectSearchHits(
     const SearchConditionData& condition, IProgress& progress, int& hits, bool perItem)
 {
     CdbDatabase& db = g_DesktopManager.m_db;
+    const OutsideCp932Codes codes = OutsideCp932CodesOf(condition.words);
     if (!db.FirstSearchText())
         return CollectResult::Failed;
     CollectResult result = CollectResult::Done;
@@ -171,7 +206,7 @@ CollectResult CollectSearchHits(
                     itemText += item.Comment + u' ';
             }
             if (!itemText.isEmpty()) {
-                const QByteArray bytes = EncodeForSearch(itemText);
+                const QByteArray bytes = EncodeForSearch(itemText, &codes);
                 KwBeginText(1, 1);
                 const bool matched = KwMatchText(bytes.constData(), nullptr) == 1;
                 KwEndText();

@@ -5,7 +5,9 @@
 #include "store/services/textsearchdata.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QStringList>
 
 class IProgress;
 class QWidget;
@@ -13,7 +15,18 @@ class QWidget;
 // The engine's code for a character that code page 932 cannot hold. It stands
 // in item texts and words alike, so a "?" typed by the user finds only "?".
 inline constexpr char kOutsideCp932[] = "\xFC\xFC";
-QByteArray EncodeForSearch(const QString& text);
+
+// The codes of the characters outside code page 932 that the search words hold:
+// each distinct one gets a double-byte code of its own that code page 932 leaves
+// unassigned, so that a word of such characters (an emoji) finds only itself and
+// not every other such character. Any other character outside code page 932
+// keeps kOutsideCp932, which then no word holds.
+using OutsideCp932Codes = QHash<char32_t, QByteArray>;
+OutsideCp932Codes OutsideCp932CodesOf(const QStringList& words);
+
+// The text in code page 932 as the engine reads it; the characters that code
+// page 932 cannot hold become their code in `codes`, else kOutsideCp932.
+QByteArray EncodeForSearch(const QString& text, const OutsideCp932Codes* codes = nullptr);
 
 // The query of the words: each written by the pattern ("word" exactly, word*
 // begins, *word ends, *word* contains) and joined by " #or# ". A word that the

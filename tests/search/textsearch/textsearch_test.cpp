@@ -234,6 +234,55 @@ TEST_F(TextSearchRun, CancelKeepsTheHitsAndAddsTheirRelatives)
     EXPECT_EQ(hits(), (Hits{1, 2, 3}));
 }
 
+TEST_F(TextSearchRun, AWordOutsideCodePage932FindsOnlyItself)
+{
+    // Each of these characters has no code page 932 form; the titles of a
+    // folder of their own.
+    const QString grin = QString::fromUcs4(U"\U0001F600"), party = QString::fromUcs4(U"\U0001F389");
+    const QString nonChar(QChar(0xFFFF));
+    const qint32 folderNo = folder("Emoji");
+    const COleDateTime june(2005, 6, 1, 12, 0, 0);
+    const struct {
+        qint32 no;
+        QString title;
+    } items[] = {
+        {20, grin},
+        {21, party},
+        {22, nonChar},
+        {23, u'a' + grin + u'b'},
+        {24, u'a' + party + u'b'},
+        {25, QStringLiteral("?")},
+        {26, grin + party},
+    };
+    for (const auto& i : items)
+        item(i.no, folderNo, 0, 0, IT_PICTURE, i.title.toUtf8().constData(), "", "", "", june);
+    struct Row {
+        const char* name;
+        QStringList words;
+        int pattern;
+        Hits expected;
+    };
+    // Contained anywhere, case and width variants on, as the sheet's defaults.
+    const Row rows[] = {
+        {"an emoji", {grin}, 3, {20, 23, 26}},
+        {"another emoji", {party}, 3, {21, 24, 26}},
+        {"U+FFFF", {nonChar}, 3, {22}},
+        {"a mixed word", {u'a' + grin + u'b'}, 3, {23}},
+        {"two such words", {grin, party}, 3, {20, 21, 23, 24, 26}},
+        {"both in order", {grin + party}, 3, {26}},
+        {"the other order", {party + grin}, 3, {}},
+        {"a question mark", {QStringLiteral("?")}, 3, {25}},
+    };
+    SimilarSearchSheet pages;
+    pages.folderText = QStringLiteral("/Emoji");
+    pages.subfolders = false;
+    for (const Row& r : rows) {
+        SearchConditionData c = condition(r.words, pages);
+        c.pattern = r.pattern;
+        EXPECT_EQ(run(c), r.expected) << r.name;
+    }
+}
+
 TEST_F(TextSearchRun, ARunWritesItsHitsInOneCommit)
 {
     // Many hits in several folders; each commit would be a flush of the album.
