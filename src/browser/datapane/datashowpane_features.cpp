@@ -6,8 +6,8 @@
 #include "browser/datapane/datashowpane.h"
 #include "browser/datapane/itemlauncher.h"
 #include "browser/datapane/launchcodes.h"
+#include "browser/datapane/searchalbum.h"
 #include "browser/launch/featureservices.h"
-#include "browser/launch/similartargets.h"
 #include "browser/operations/itemchanges.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "platform/ui/messagebox.h"
@@ -85,10 +85,9 @@ void CDataShowPane::SearchSimilarItems(int index)
         if (sheet.albumKind == 0) {
             ShowMessage(QStringLiteral("検索対象となるアルバムがありません。"), caption);
         } else {
-            g_ItemArray.RemoveAll();
-            RemoveAllItemViews();
-            if (g_DesktopManager.OpenDesktop(sheet.albumKind, sheet.albumNo, true)
-                && CSimilarTargets::Build(CurrentAlbumAccess(false).db, sheet, target)) {
+            if (OpenSearchAlbum(*this, sheet, target, caption)) {
+                g_ItemArray.RemoveAll();
+                RemoveAllItemViews();
                 search.RunSimilarSearch(target, 85, sheet.method, queryPath, query.ItemNo);
                 m_host.RelayoutPanes();
                 m_host.ShowSourceImage(queryPath);

@@ -1,8 +1,8 @@
 #include "browser/mainview/blursearchlauncher.h"
 
 #include "browser/datapane/datashowpane.h"
+#include "browser/datapane/searchalbum.h"
 #include "browser/launch/featureservices.h"
-#include "browser/launch/similartargets.h"
 #include "browser/mainview/folderpane.h"
 #include "browser/mainview/mainview.h"
 #include "browser/thumbpane/datathumbwnd.h"
@@ -23,11 +23,10 @@ void SearchBlur(CMainView& view, IBrowserFrame& frame)
             ShowMessage(QStringLiteral("検索対象となるアルバムがありません。"),
                 QStringLiteral("手ぶれ・ピンぼけ画像検索"));
         } else {
-            g_ItemArray.RemoveAll();
-            pane->RemoveAllItemViews();
             SearchTargetData target;
-            if (g_DesktopManager.OpenDesktop(sheet.albumKind, sheet.albumNo, true)
-                && CSimilarTargets::Build(g_DesktopManager.m_db, sheet, target)) {
+            if (OpenSearchAlbum(*pane, sheet, target, QStringLiteral("手ぶれ・ピンぼけ画像検索"))) {
+                g_ItemArray.RemoveAll();
+                pane->RemoveAllItemViews();
                 search.RunBlurSearch(target, frame.Window());
                 // The shown result is ordered by blur strength once it is there.
                 CDataThumbWnd* thumbs = pane->ThumbWnd();

@@ -1,8 +1,8 @@
 #include "browser/mainview/textsearchlauncher.h"
 
 #include "browser/datapane/datashowpane.h"
+#include "browser/datapane/searchalbum.h"
 #include "browser/launch/featureservices.h"
-#include "browser/launch/similartargets.h"
 #include "browser/mainview/folderpane.h"
 #include "browser/mainview/mainview.h"
 #include "platform/ui/messagebox.h"
@@ -50,11 +50,10 @@ void SearchText(CMainView& view, IBrowserFrame& frame)
             ShowMessage(
                 QStringLiteral("検索対象となるアルバムがありません。"), QStringLiteral("テキスト検索"));
         } else if (search.CheckWords(condition)) {
-            g_ItemArray.RemoveAll();
-            pane->RemoveAllItemViews();
             SearchTargetData target;
-            if (g_DesktopManager.OpenDesktop(sheet.pages.albumKind, sheet.pages.albumNo, true)
-                && CSimilarTargets::Build(g_DesktopManager.m_db, sheet.pages, target)) {
+            if (OpenSearchAlbum(*pane, sheet.pages, target, QStringLiteral("テキスト検索"))) {
+                g_ItemArray.RemoveAll();
+                pane->RemoveAllItemViews();
                 condition.folderNos = target.folderNos;
                 if (target.flags & SearchTargetData::FlagFolders)
                     condition.conditions |= SearchConditionData::ConditionFolders;

@@ -130,10 +130,22 @@ QString AppTitle()
     return QStringLiteral("Orrindav.2.0");
 }
 
+namespace {
+
+quint64 g_shownMessages = 0;
+
+} // namespace
+
 int ShowMessage(const QString& text, const QString& caption, unsigned type)
 {
+    ++g_shownMessages;
     MessageRequest request{text, caption.isEmpty() ? AppTitle() : caption, type};
     return Seam<IMessageSink>().Show(request);
+}
+
+quint64 ShownMessageCount()
+{
+    return g_shownMessages;
 }
 
 int AfxMessageBox(const QString& text, unsigned type)

@@ -80,6 +80,10 @@ int ShowMessage(const QString& text, const QString& caption = QString(), unsigne
 // The class library's box: the application title as caption.
 int AfxMessageBox(const QString& text, unsigned type = MB_OK);
 
+// How many messages have been shown so far. A caller whose lower layer failed
+// tells the user why only when that layer did not already.
+quint64 ShownMessageCount();
+
 // The registered main window's widget; null before one is registered.
 QWidget* MainWindow();
 // Brings the main window, when there is one, to the front (done before many boxes).

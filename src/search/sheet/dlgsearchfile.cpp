@@ -112,10 +112,8 @@ CDlgSearchFile::CDlgSearchFile(CDlgSearchPropertySheet* sheet, bool withFileKind
 
 void CDlgSearchFile::OnInitDialog()
 {
-    FolderData node;
-    g_DesktopManager.GetSelection(&node, nullptr);
     int currentKind = 0, currentNo = 0;
-    CDlgSearchPropertySheet::AlbumOfNode(node.Kind, node.DesktopNo, &currentKind, &currentNo);
+    CDlgSearchPropertySheet::CurrentAlbum(&currentKind, &currentNo);
 
     m_albums->blockSignals(true);
     m_albums->clear();

@@ -57,6 +57,26 @@ void CDlgSearchPropertySheet::AlbumOfNode(int kind, int number, int* albumKind, 
     *albumNo = number;
 }
 
+void CDlgSearchPropertySheet::CurrentAlbum(int* albumKind, int* albumNo)
+{
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    AlbumOfNode(node.Kind, node.DesktopNo, albumKind, albumNo);
+    if (*albumKind != 0 || node.Kind != NK_SEARCH_RESULT)
+        return;
+    // Every search ends on its results: a search started from there goes on in
+    // the album they came from, not in whichever album happens to be first.
+    int kind = 0, number = 0;
+    g_DesktopManager.GetSearchDesktop(&kind, &number);
+    if (kind == 0)
+        g_DesktopManager.GetCurrentDesktop(&kind, &number);
+    AlbumOfNode(kind, number, albumKind, albumNo);
+    if (*albumKind != 0 && !g_DesktopManager.GetDesktopEntry(*albumKind, *albumNo)) {
+        *albumKind = 0;
+        *albumNo = 0;
+    }
+}
+
 void CDlgSearchPropertySheet::EnableSearchAgain(int albumKind, int albumNo)
 {
     int searchKind = 0, searchNo = 0;
@@ -70,9 +90,9 @@ void CDlgSearchPropertySheet::EnableSearchAgain(int albumKind, int albumNo)
 
 bool CDlgSearchPropertySheet::OnInitDialog()
 {
-    FolderData node;
-    g_DesktopManager.GetSelection(&node, nullptr);
-    EnableSearchAgain(node.Kind, node.DesktopNo);
+    int kind = 0, number = 0;
+    CurrentAlbum(&kind, &number);
+    EnableSearchAgain(kind, number);
     return CDlgKankyoPropSheet::OnInitDialog();
 }
 

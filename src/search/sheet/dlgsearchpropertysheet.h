@@ -26,6 +26,9 @@ public:
     void EnableSearchAgain(int albumKind, int albumNo);
     // The album a tree node's kind and number stand for; kind 0 when none.
     static void AlbumOfNode(int kind, int number, int* albumKind, int* albumNo);
+    // The album the user is in: the album of the selected node, and on the
+    // search-results node the album those results came from; kind 0 when none.
+    static void CurrentAlbum(int* albumKind, int* albumNo);
 
     bool OnInitDialog() override;
 

@@ -12,9 +12,7 @@
 
 void CTextSearchService::DefaultAlbum(int* kind, int* number)
 {
-    FolderData node;
-    g_DesktopManager.GetSelection(&node, nullptr);
-    CDlgSearchPropertySheet::AlbumOfNode(node.Kind, node.DesktopNo, kind, number);
+    CDlgSearchPropertySheet::CurrentAlbum(kind, number);
     if (*kind != 0)
         return;
     for (int k : {int(NK_LOCAL_ALBUM), int(NK_NETWORK_ALBUM), int(NK_REMOVABLE_ALBUM)}) {

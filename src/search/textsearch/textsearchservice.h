@@ -17,7 +17,8 @@ public:
     void RunTextSearch(const SearchConditionData& condition, QWidget* owner) override;
 
     // The album searched when the file page was never shown: the current node's
-    // album, else the first local, network or removable album; kind 0 for none.
+    // album (on the search results, the album they came from), else the first
+    // local, network or removable album; kind 0 for none.
     static void DefaultAlbum(int* kind, int* number);
     // What the closed sheet's pages hold.
     static void ReadSheet(const CDlgSearchPropertySheet& dlg, const CDlgSearchString& words,
