@@ -51,8 +51,12 @@ void ApplyTable(CLead* image, const std::array<int, 256>& table, short channel)
     (void)image->ApplyRemapTable(channel); // the picture is there: checked by every caller
 }
 
-// The upper cut point moved by how bright it lies: up for light pictures, down
-// for dark ones, so a stretch brightens dark pictures less.
+// The upper cut point moved by how bright it lies: up by 10 for light
+// pictures, kept for the middle, up by 10 and by 20 for dark and very dark
+// ones. A point lowered for a dark channel would multiply its few levels into
+// white (or, below the lower point, cut the whole channel to white), turning a
+// colour cast into its opposite; raised, the stretch brightens dark pictures
+// less and clips no more than the cut share of the pixels.
 int AdjustUpperPoint(int h)
 {
     int v = h;
@@ -61,15 +65,24 @@ int AdjustUpperPoint(int h)
     else if (h >= 74)
         v = h;
     else if (h >= 52)
-        v = h - 10;
+        v = h + 10;
     else
-        v = h - 20;
+        v = h + 20;
     return std::min(v, 255);
 }
 
 int LowerLowerPoint(int lo)
 {
     return std::max(lo - 10, 0);
+}
+
+// The strengths and slider values the dialogs hand over, held to their
+// sliders' ranges: a value from elsewhere (a settings file, a caller's
+// arithmetic) must neither overflow the level arithmetic nor wrap when it is
+// passed on as a 16-bit filter value.
+int EffectStrength(int strength)
+{
+    return std::clamp(strength, 0, 10);
 }
 
 } // namespace
@@ -358,6 +371,7 @@ void TonePixels(QByteArray& dib, int mode)
 
 void ApplyColorTone(CLead* image, int mode, int strength)
 {
+    strength = EffectStrength(strength);
     if (!HasPicture(image))
         return;
     switch (mode) {
@@ -388,6 +402,7 @@ void ApplyColorTone(CLead* image, int mode, int strength)
 
 void ApplyNightSceneEffect(CLead* image, int strength)
 {
+    strength = EffectStrength(strength);
     if (!HasPicture(image))
         return;
     RepaintPause pause(image);
@@ -406,6 +421,7 @@ namespace {
 // down by a third of its range, less as the strength grows.
 void StretchChannelTop(CLead* image, int strength, short channel)
 {
+    strength = EffectStrength(strength);
     if (!HasPicture(image))
         return;
     RepaintPause pause(image);
@@ -447,6 +463,7 @@ void ApplyGreeneryEffect(CLead* image, int strength)
 
 void ApplyFlowerEffect(CLead* image, int strength)
 {
+    strength = EffectStrength(strength);
     if (!HasPicture(image))
         return;
     RepaintPause pause(image);
@@ -457,6 +474,7 @@ void ApplyFlowerEffect(CLead* image, int strength)
 
 void ApplyPortraitEffect(CLead* image, bool absolute, int strength, double referenceWidth)
 {
+    strength = EffectStrength(strength);
     if (!HasPicture(image))
         return;
     RepaintPause pause(image);
@@ -470,6 +488,7 @@ void ApplyPortraitEffect(CLead* image, bool absolute, int strength, double refer
 
 void ApplyBacklightEffect(CLead* image, int strength)
 {
+    strength = EffectStrength(strength);
     if (!HasPicture(image))
         return;
     RepaintPause pause(image);
@@ -490,6 +509,7 @@ void ApplyBacklightEffect(CLead* image, int strength)
 
 void ApplyPaintEffect(CLead* image, bool absolute, int strength, double referenceWidth)
 {
+    strength = EffectStrength(strength);
     if (!HasPicture(image))
         return;
     RepaintPause pause(image);
@@ -500,6 +520,7 @@ void ApplyPaintEffect(CLead* image, bool absolute, int strength, double referenc
 
 int LevelShiftEntry(int level, int shift)
 {
+    shift = std::clamp(shift, -255, 255);
     if (shift > 0)
         return int(double(level) * double(255 - shift) / 255.0 + double(shift));
     if (shift < 0)
@@ -512,6 +533,15 @@ void ApplyManualAdjustments(CLead* image, bool absolute, int contrast, int brigh
 {
     if (!HasPicture(image))
         return;
+    contrast = std::clamp(contrast, -1000, 1000);
+    brightness = std::clamp(brightness, -1000, 1000);
+    saturation = std::clamp(saturation, -1000, 1000);
+    sharpness = std::clamp(sharpness, -1000, 1000);
+    hue = std::clamp(hue, -180, 180);
+    red = std::clamp(red, -255, 255);
+    green = std::clamp(green, -255, 255);
+    blue = std::clamp(blue, -255, 255);
+    noise = std::clamp(noise, 0, 11);
     if (saturation != 0)
         (void)image->Saturation(short(saturation));
     if (contrast != 0)

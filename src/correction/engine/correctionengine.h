@@ -72,8 +72,9 @@ bool BuildGapTable(const qint32* histogram, double t2, double t3, short* table);
 // half up. 0 means the filter is skipped (also for a reference width of 0).
 int ScaleFilterSize(double pictureWidth, int n, bool absolute, double referenceWidth);
 
-// ---- Scene effects, strength 0..10. The effects switch the control's
-// automatic repainting off while they work and on again at their end.
+// ---- Scene effects, strength 0..10 (a value outside is held to it). The
+// effects switch the control's automatic repainting off while they work and on
+// again at their end.
 
 // Modes: 0 morning glow, 1 sunset, 2 sepia, 3 monotone; any other mode does
 // nothing. Sepia and monotone keep a picture of fewer than 24 bits at its depth.
@@ -88,8 +89,8 @@ void ApplyPaintEffect(CLead* image, bool absolute, int strength, double referenc
 
 // The manual sliders, each applied only when not 0: saturation, contrast,
 // brightness, sharpness (-1000..1000), hue (-180..180 degrees), the red, green
-// and blue level shifts (-255..255), then noise removal (sizes above 1, scaled
-// like the filters).
+// and blue level shifts (-255..255), then noise removal (sizes above 1 up to
+// 11, scaled like the filters). A value outside its range is held to it.
 void ApplyManualAdjustments(CLead* image, bool absolute, int contrast, int brightness, int saturation,
     int sharpness, int hue, int red, int green, int blue, int noise, double referenceWidth);
 

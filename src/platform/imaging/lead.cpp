@@ -1378,9 +1378,26 @@ short CLead::Contrast(short change)
         return kErrNoBitmap;
     const int v = std::clamp<int>(change, -1000, 1000);
     const double k = v >= 0 ? 1000.0 / (1000.0 - v * 0.99) : (1000.0 + v) / 1000.0;
+    // The levels spread from the picture's own mean brightness, not from
+    // mid-grey: about mid-grey a dark photo's levels all fall below the pivot,
+    // and more contrast would push the whole picture into black (and less
+    // contrast with more brightness into one flat grey).
+    const qint64 key = m_picture->image.cacheKey();
+    if (key == 0 || key != m_histogramKey) {
+        const Histograms counts = CountHistograms(*m_picture);
+        for (size_t ch = 0; ch < 4; ++ch)
+            m_histograms[ch] = counts[ch];
+        m_histogramKey = key;
+    }
+    qint64 pixels = 0, sum = 0;
+    for (int i = 0; i < 256; ++i) {
+        pixels += m_histograms[0][size_t(i)];
+        sum += qint64(i) * m_histograms[0][size_t(i)];
+    }
+    const double pivot = pixels > 0 ? double(sum) / double(pixels) : 128.0;
     std::array<int, 256> lut{};
     for (int i = 0; i < 256; ++i)
-        lut[size_t(i)] = clampByte(128 + (i - 128) * k);
+        lut[size_t(i)] = clampByte(pivot + (i - pivot) * k);
     const Picture out = mapColours(*m_picture,
         [&](QRgb c) { return qRgb(lut[size_t(qRed(c))], lut[size_t(qGreen(c))], lut[size_t(qBlue(c))]); });
     if (out.isNull())

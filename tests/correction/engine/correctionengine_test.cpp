@@ -5,9 +5,13 @@
 #include "platform/imaging/lead.h"
 
 #include <QImage>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -154,15 +158,181 @@ TEST(CorrectionLevels, AutoCorrectBalancedNarrowPictureIsStretched)
     EXPECT_EQ(RampOut(lead, 60, 180), 238);
 }
 
-TEST(CorrectionLevels, AutoCorrectDarkNarrowPictureWithInvertedRangeDoesNotDivide)
+TEST(CorrectionLevels, AutoCorrectDarkNarrowPictureIsBrightenedNotCutToWhite)
 {
-    // Levels 30..39: the lowered lower point 20 lies above the adjusted upper
-    // point 19, so every level from 20 on is cut to white.
+    // Levels 30..39: cut points 30 and 39; the lower point goes down to 20 and
+    // the dark upper point up to 59, so the ramp spreads over 65..124 instead
+    // of every level turning white.
     CLead lead;
     LoadRamp(lead, 30, 39);
     AutoCorrectLevels(&lead);
     for (int v = 30; v <= 39; ++v)
-        EXPECT_EQ(RampOut(lead, 30, v), 255) << v;
+        EXPECT_EQ(RampOut(lead, 30, v), int(float(v - 20) * (255.0f / 39.0f))) << v;
+}
+
+// What a user sees of a corrected photo: the mean of each channel, the share
+// of pixels with a channel cut to white, the spread of the brightness.
+struct PictureStats {
+    double mean[3] = {0, 0, 0};
+    double whiteShare = 0;
+    double lumaMean = 0;
+    double lumaDeviation = 0;
+    double blackShare = 0;
+
+    double Grey() const { return (mean[0] + mean[1] + mean[2]) / 3; }
+    double Spread() const { return *std::max_element(mean, mean + 3) - *std::min_element(mean, mean + 3); }
+};
+
+PictureStats StatsOf(const QImage& image)
+{
+    PictureStats s;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const double n = double(rgb.width()) * rgb.height();
+    double lumaSquares = 0;
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb c = rgb.pixel(x, y);
+            const int v[3] = {qRed(c), qGreen(c), qBlue(c)};
+            for (int i = 0; i < 3; ++i)
+                s.mean[i] += v[i] / n;
+            if (v[0] == 255 || v[1] == 255 || v[2] == 255)
+                s.whiteShare += 1 / n;
+            if (v[0] == 0 && v[1] == 0 && v[2] == 0)
+                s.blackShare += 1 / n;
+            const double luma = 0.299 * v[0] + 0.587 * v[1] + 0.114 * v[2];
+            s.lumaMean += luma / n;
+            lumaSquares += luma * luma / n;
+        }
+    s.lumaDeviation = std::sqrt(std::max(0.0, lumaSquares - s.lumaMean * s.lumaMean));
+    return s;
+}
+
+// A neutral scene (a slanted gradient with a soft pattern and grain, levels
+// about 25..230) seen through a cast: each channel is gain x level + offset.
+struct Cast {
+    const char* name;
+    double gain[3];
+    double offset[3];
+};
+
+void LoadScene(CLead& lead, const Cast& cast, int w = 160, int h = 120)
+{
+    quint32 seed = 12345;
+    Load(lead, w, h, [&](int x, int y) {
+        seed = seed * 1664525u + 1013904223u;
+        const double grain = double(seed >> 24) / 255.0 * 12.0 - 6.0;
+        const double base = 25.0 + 205.0 * (0.55 * x / (w - 1) + 0.3 * y / (h - 1))
+            + 30.0 * std::sin(x / 9.0) * std::cos(y / 7.0) + grain;
+        const double b = std::clamp(base, 0.0, 255.0);
+        int v[3];
+        for (int i = 0; i < 3; ++i)
+            v[i] = std::clamp(int(cast.gain[i] * b + cast.offset[i] + 0.5), 0, 255);
+        return qRgb(v[0], v[1], v[2]);
+    });
+}
+
+TEST(CorrectionResults, AColourCastShrinksWithoutAnyChannelMovingAwayFromGrey)
+{
+    for (const Cast& cast : {Cast{"orange", {0.62, 0.72, 0.58}, {95, 35, 8}},
+             Cast{"teal", {0.45, 0.70, 0.68}, {10, 60, 70}}, Cast{"purple", {0.65, 0.50, 0.65}, {60, 5, 80}},
+             Cast{"green", {0.55, 0.70, 0.50}, {20, 70, 15}}}) {
+        CLead lead;
+        LoadScene(lead, cast);
+        const PictureStats before = StatsOf(lead.ToImage());
+        ASSERT_GT(before.Spread(), 60) << cast.name; // a real cast to correct
+        AutoCorrectLevels(&lead);
+        const PictureStats after = StatsOf(lead.ToImage());
+        EXPECT_LE(after.Spread(), before.Spread() / 2) << cast.name;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_LE(std::abs(after.mean[c] - after.Grey()),
+                std::max(std::abs(before.mean[c] - before.Grey()), 5.0))
+                << cast.name << " channel " << c;
+        EXPECT_LE(after.whiteShare, before.whiteShare + 0.03) << cast.name;
+        EXPECT_GT(after.lumaDeviation, before.lumaDeviation) << cast.name; // stretched, not flattened
+    }
+}
+
+TEST(CorrectionResults, ADarkPhotoBrightensWithoutClippingToWhite)
+{
+    for (const Cast& cast : {Cast{"neutral", {0.22, 0.22, 0.22}, {3, 3, 3}},
+             Cast{"warm", {0.25, 0.20, 0.16}, {6, 3, 1}}, Cast{"very dark", {0.10, 0.10, 0.10}, {2, 2, 2}}}) {
+        CLead lead;
+        LoadScene(lead, cast);
+        const PictureStats before = StatsOf(lead.ToImage());
+        ASSERT_LT(before.lumaMean, 40) << cast.name;
+        AutoCorrectLevels(&lead);
+        const PictureStats after = StatsOf(lead.ToImage());
+        EXPECT_GE(after.lumaMean, before.lumaMean + 40) << cast.name;
+        EXPECT_LE(after.lumaMean, 170) << cast.name;
+        EXPECT_LE(after.whiteShare, 0.03) << cast.name;
+        // The colours keep their balance: the channels' spread grows no more
+        // than the brightness does.
+        EXPECT_LE(after.Spread() / after.lumaMean, before.Spread() / before.lumaMean * 1.1 + 0.02)
+            << cast.name;
+    }
+}
+
+TEST(CorrectionResults, ManualContrastAndBrightnessOnADarkPhoto)
+{
+    // Slider values as the dialogs pass them: 10 x position - 1000.
+    struct Case {
+        const char* name;
+        int contrast, brightness;
+        double meanShift; // expected change of the mean brightness
+        double spreadMin, spreadMax; // ratio of the brightness spread after to before
+    };
+    const Cast dark{"dark", {0.30, 0.30, 0.30}, {4, 4, 4}};
+    for (const Case c :
+        {Case{"contrast +30 %", 300, 0, 0, 1.25, 1.6}, Case{"contrast -30 %", -300, 0, 0, 0.6, 0.8},
+            Case{"contrast and brightness +30 %", 300, 300, 255 * 0.3, 1.25, 1.6},
+            Case{"brightness +30 %", 0, 300, 255 * 0.3, 0.95, 1.05}}) {
+        CLead lead;
+        LoadScene(lead, dark);
+        const PictureStats before = StatsOf(lead.ToImage());
+        ApplyManualAdjustments(&lead, false, c.contrast, c.brightness, 0, 0, 0, 0, 0, 0, 1, 160.0);
+        const PictureStats after = StatsOf(lead.ToImage());
+        EXPECT_NEAR(after.lumaMean, before.lumaMean + c.meanShift, 4) << c.name;
+        EXPECT_GE(after.lumaDeviation, before.lumaDeviation * c.spreadMin) << c.name;
+        EXPECT_LE(after.lumaDeviation, before.lumaDeviation * c.spreadMax) << c.name;
+        EXPECT_LE(after.blackShare, 0.10) << c.name; // about mid-grey, more than half went black
+        EXPECT_LE(after.whiteShare, 0.01) << c.name;
+    }
+}
+
+TEST(CorrectionResults, StrengthsOutsideTheSlidersAreHeldToThem)
+{
+    // Each out-of-range call gives the picture of the nearest slider end.
+    const Cast scene{"scene", {1, 1, 1}, {0, 0, 0}};
+    struct Effect {
+        std::function<void(CLead&, int)> apply;
+        const char* name;
+        int low, high; // values at or beyond the slider's ends
+    };
+    const std::vector<Effect> effects = {
+        {[](CLead& l, int s) { ApplyColorTone(&l, 0, s); }, "morning", 0, 10},
+        {[](CLead& l, int s) { ApplyColorTone(&l, 1, s); }, "sunset", 0, 10},
+        {[](CLead& l, int s) { ApplyNightSceneEffect(&l, s); }, "night", 0, 10},
+        {[](CLead& l, int s) { ApplySeaSkyEffect(&l, s); }, "sea", 0, 10},
+        {[](CLead& l, int s) { ApplyGreeneryEffect(&l, s); }, "greenery", 0, 10},
+        {[](CLead& l, int s) { ApplyFlowerEffect(&l, s); }, "flower", 0, 10},
+        {[](CLead& l, int s) { ApplyPortraitEffect(&l, true, s, 40.0); }, "portrait", 0, 10},
+        {[](CLead& l, int s) { ApplyBacklightEffect(&l, s); }, "backlight", 0, 10},
+        {[](CLead& l, int s) { ApplyPaintEffect(&l, true, s, 40.0); }, "paint", 0, 10},
+        {[](CLead& l, int s) { ApplyManualAdjustments(&l, false, s, s, s, s, s, s, s, s, s, 40.0); },
+            "manual", -1000000, 1000000},
+    };
+    for (const Effect& e : effects) {
+        for (const auto& [outside, end] : {std::pair{std::numeric_limits<int>::min(), e.low},
+                 std::pair{std::numeric_limits<int>::max(), e.high}, std::pair{e.low - 70000, e.low},
+                 std::pair{e.high + 70000, e.high}}) {
+            CLead a, b;
+            LoadScene(a, scene, 40, 30);
+            LoadScene(b, scene, 40, 30);
+            e.apply(a, outside);
+            e.apply(b, end);
+            EXPECT_TRUE(SamePixels(a.ToImage(), b.ToImage())) << e.name << " " << outside;
+        }
+    }
 }
 
 TEST(CorrectionLevels, AutoCorrectColourCastStretchesEachChannelAndSkipsAWideOne)
