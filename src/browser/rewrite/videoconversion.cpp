@@ -27,8 +27,10 @@ const QString kRotateError = QStringLiteral("回転中にエラーが発生し�
 } // namespace
 
 int ConvertVideoFile(const QString& source, const QString& destination, int first, int second, int mode,
-    const QString& text, CDlgProgressStatus* dialog)
+    const QString& text, CDlgProgressStatus* dialog, QSize* refusedSize)
 {
+    if (refusedSize)
+        *refusedSize = QSize();
     const int parameter = (second & 0xFF) * 256 + (first & 0xFF);
     if (!RegistryWrite(HKEY_CURRENT_USER, QString::fromLatin1(kCnvParamKey),
             QString::fromLatin1(kCnvParamValue), parameter))
@@ -58,6 +60,8 @@ int ConvertVideoFile(const QString& source, const QString& destination, int firs
 
     std::unique_ptr<IVideoConverter> converter = CreateVideoConverter();
     if (!converter->Convert(source, destination, first, second)) {
+        if (refusedSize)
+            *refusedSize = converter->RefusedFrameSize();
         converter->Cleanup();
         (void)DeleteFileForce(destination); // whatever the failed build created
         return finish(0);

@@ -2,6 +2,7 @@
 // Video conversion on the item side: one conversion of a video file into an AVI
 // file under a progress dialog, and the rotation of a video item, whose file is
 // replaced by its turned AVI copy only once that copy is complete.
+#include <QSize>
 #include <QString>
 
 class CDlgProgressStatus;
@@ -22,9 +23,10 @@ inline constexpr qint64 kPreviewLength = 40000000;
 // into the upper half of its bar; without, it shows its own.
 // 1 done; 2 cancelled by the user; 0 failed. In both last cases, and whenever
 // the conversion did not reach its end (a conversion that stops moving for
-// about ten seconds has not), the destination is gone.
+// about ten seconds has not), the destination is gone. refusedSize, when given,
+// receives the frame size of a source refused for it (empty otherwise).
 int ConvertVideoFile(const QString& source, const QString& destination, int first, int second, int mode,
-    const QString& text, CDlgProgressStatus* dialog);
+    const QString& text, CDlgProgressStatus* dialog, QSize* refusedSize = nullptr);
 
 // Turns the video item's file by 90, 180 or 270 degrees into an AVI file beside
 // it (its title gets "その2" and so on when that name is taken), keeps the first

@@ -65,6 +65,13 @@ void OnCorrection(CMainFrame& frame, CMainView& view)
         indices.push_back(handIn == 2 ? frame.m_nCorrectHandInIndex : frame.m_nCorrectHandInIndex - 1);
     else
         indices = pane->SelectedIndices();
+    // The run is held as item numbers: a save as a new item adds an entry and
+    // the views sort it in beside its source, so positions taken now would
+    // point at the copy (or past a removed item) by the next step.
+    std::vector<qint32> run;
+    for (const int index : indices)
+        if (const ItemEntry* entry = g_ItemArray.GetAt(index))
+            run.push_back(entry->Item.ItemNo);
 
     CPreviewPane* preview = view.Preview();
     if (preview) {
@@ -76,11 +83,12 @@ void OnCorrection(CMainFrame& frame, CMainView& view)
     // What the video dialogs of the run saved and changed.
     std::vector<quint32> videoWork;
     ItemNoChanges videoChanges;
-    for (const int index : indices) {
+    for (const qint32 itemNo : run) {
+        const int index = g_ItemArray.IndexOfItemNo(itemNo);
         const ItemEntry* entry = g_ItemArray.GetAt(index);
         if (!entry)
-            continue;
-        const ItemData& item = entry->Item;
+            continue; // gone since the run began (replaced by a save as)
+        const ItemData item = entry->Item;
         pane->SetOpenedItemNo(index);
         if (item.ItemType == IT_VIDEO) {
             frame.m_nCorrectItemNo = item.ItemNo;

@@ -141,6 +141,9 @@ RestoreOutcome RestoreFirstVersion(qint32 itemNo, const RestoreProbe& probe)
     if (!feature.isEmpty() && QFileInfo(FeatureFolderOf(dbPath)).isDir())
         (void)DeleteFileForce(feature);
 
+    // The stored thumbnail shows the first version again.
+    (void)RemakeItemThumbnail(itemNo);
+
     out.status = RestoreStatus::Restored;
     out.message.clear();
     out.changes.changed.push_back(itemNo);

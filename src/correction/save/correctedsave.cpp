@@ -1,9 +1,12 @@
 #include "correction/save/correctedsave.h"
 
 #include "browser/operations/firstversion.h"
+#include "browser/operations/itemthumbnails.h"
 #include "correction/save/drivetext.h"
 #include "pipeline/import/storageformat.h"
+#include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/imaging/leadex.h"
+#include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exifupdate.h"
 #include "store/files/filefunctions.h"
@@ -14,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <sys/stat.h>
+#include <vector>
 
 CorrectionWording CorrectionWording::Retouch()
 {
@@ -50,6 +55,27 @@ bool IsJpegExtension(const QString& ext)
         || ext.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0;
 }
 
+bool RemakeItemThumbnail(qint32 itemNo, const CLeadEx* written)
+{
+    CdbDatabase& db = g_DesktopManager.m_db;
+    if (!written || written->PictureHandle() == 0) {
+        const ItemChanges made = itemops::RemakeThumbnails(CurrentAlbumAccess(false), {itemNo});
+        return made.pictureChanged.contains(itemNo);
+    }
+    ItemData item;
+    item.ItemNo = itemNo;
+    if (!db.GetItem(item))
+        return false;
+    // A control of its own: the maker reduces the picture it works on.
+    CLeadEx work;
+    work.SetPictureHandle(written->PictureHandle());
+    ThumbData thumb;
+    thumb.ItemNo = itemNo;
+    if (!MakeItemThumbnail(2, &thumb, item, QString(), 0.0, false, &db, &work) || thumb.ItemNo != itemNo)
+        return false;
+    return db.GuardedTrans([&] { return db.DeleteThumbnail(itemNo) && db.AddThumbnail(thumb); });
+}
+
 namespace {
 
 // The write bits stand for the read-only attribute.
@@ -71,6 +97,15 @@ bool CopyReplacing(const QString& source, const QString& target)
         return true;
     (void)QFile::remove(temp);
     return false;
+}
+
+// Both paths lie on one file system, so their free space is one.
+bool SameDrive(const QString& a, const QString& b)
+{
+    struct stat sa {
+    }, sb{};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0
+        && ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev;
 }
 
 class Save
@@ -125,26 +160,41 @@ public:
         }
 
         // 4. Room for the new file (twice the source's size beside it in save-as
-        // mode).
+        // mode). A first version about to be kept is a second copy of the file
+        // beside the album: asked for on its own drive, or added to the
+        // picture's when both are one, since the new file is written whole
+        // before it replaces the old one.
         const QFileInfo sourceInfo(source);
         const qint64 size = sourceInfo.size();
         if (size < 0)
             return Fail();
-        const quint64 needed = quint64(size) * (saveAs ? 2u : 1u);
-        quint64 free = 0;
-        if (GetDriveFreeSpace(source, &free) != 0)
-            free = 0;
-        if (needed > free) {
-            Cleanup();
-            m_out.result = SAVE_NO_SPACE;
-            m_out.message = DriveTextOf(source) + m_wording.freeSpaceTail;
-            return m_out;
+        const bool keepFirst = !saveAs && WantsFirstVersion(m_itemNo);
+        struct Room {
+            QString place;
+            quint64 needed;
+        };
+        std::vector<Room> rooms{{source, quint64(size) * (saveAs ? 2u : 1u)}};
+        if (keepFirst) {
+            const QString keptPlace = CurrentAlbumDbPath();
+            if (SameDrive(keptPlace, source))
+                rooms.front().needed += quint64(size);
+            else
+                rooms.push_back({keptPlace, quint64(size)});
+        }
+        for (const Room& room : rooms) {
+            quint64 free = 0;
+            if (GetDriveFreeSpace(room.place, &free) != 0)
+                free = 0;
+            if (room.needed > free)
+                return NoSpace(room.place);
         }
 
         // 5. The first version, once, before the file is first overwritten.
-        if (!saveAs && WantsFirstVersion(m_itemNo)
-            && !StoreFirstVersion(m_itemNo, source, sourceItem.Ext, false))
-            return Fail();
+        if (keepFirst) {
+            if (!StoreFirstVersion(m_itemNo, source, sourceItem.Ext, false))
+                return Fail();
+            m_keptFirst = true;
+        }
 
         if (m_prepare && !m_prepare(m_picture))
             return Fail();
@@ -168,8 +218,15 @@ public:
             CopyImageComments(m_picture, source);
 
         // 9. The write, through a temporary file: a failure leaves the old file.
-        if (m_picture->SaveImageFixTiff(target, format, bits, quality, 0) != 0)
+        if (const short written = m_picture->SaveImageFixTiff(target, format, bits, quality, 0);
+            written != 0) {
+            // The file stands as it was: a first version kept for this save
+            // would only be a second copy of it.
+            DropKeptFirstVersion();
+            if (written == IMG_ERROR_DISK_FULL)
+                return NoSpace(target);
             return Fail();
+        }
 
         const qint32 savedNo = item.ItemNo;
         ItemNoChanges& changes = m_out.changes;
@@ -214,6 +271,10 @@ public:
         item.PinbokeRadius = -1.0f;
         m_out.blurReset = db.UpdateItem(CdbDatabase::UPD_BLUR, item); // the picture is saved either way
 
+        // The stored thumbnail shows the picture as written; an old row stays
+        // when no new one can be made, and the listing remakes it by the date.
+        (void)RemakeItemThumbnail(savedNo, m_picture);
+
         m_out.result = SAVE_DONE;
         m_out.savedItemNo = savedNo;
         return m_out;
@@ -229,8 +290,26 @@ private:
             m_out.changes.removed.push_back(m_request.m_nSaveAsNewItemNo);
     }
 
+    SaveOutcome NoSpace(const QString& place)
+    {
+        Cleanup();
+        m_out.result = SAVE_NO_SPACE;
+        m_out.message = DriveTextOf(place) + m_wording.freeSpaceTail;
+        m_out.caption.clear();
+        return m_out;
+    }
+
+    void DropKeptFirstVersion()
+    {
+        QString kept;
+        if (m_keptFirst && FindOriginalFile(m_itemNo, &kept))
+            (void)DeleteFileForce(kept);
+        m_keptFirst = false;
+    }
+
     SaveOutcome Fail()
     {
+        DropKeptFirstVersion();
         Cleanup();
         m_out.result = SAVE_FAILED;
         m_out.message = m_wording.failure;
@@ -244,6 +323,8 @@ private:
     CorrectionWording m_wording;
     std::function<bool(CLeadEx*)> m_prepare;
     SaveOutcome m_out;
+    // A first version was kept by this save.
+    bool m_keptFirst = false;
 };
 
 } // namespace

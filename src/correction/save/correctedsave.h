@@ -69,6 +69,13 @@ struct SaveOutcome {
 SaveOutcome SaveCorrectedPicture(CLeadEx* picture, qint32 itemNo, const SaveAsRequest& request,
     const CorrectionWording& wording, const std::function<bool(CLeadEx*)>& prepare = {});
 
+// The item's stored thumbnail made again after its file changed: from the
+// picture as it was written when the control holding it is given (no decode,
+// and no EXIF thumbnail the write may have carried over), else from the file.
+// The cells, list rows and strips read the stored row. false when the old row
+// stays.
+bool RemakeItemThumbnail(qint32 itemNo, const CLeadEx* written = nullptr);
+
 // The format ids under which the imaging control reports a JPEG with EXIF data.
 bool IsExifJpegFormat(short format);
 // "jpg" or "jpeg" in any case.

@@ -25,14 +25,23 @@ void ApplyToShownItems(const ItemNoChanges& changes)
         return;
     CdbDatabase& db = g_DesktopManager.m_db;
     ItemChanges out;
-    for (const qint32 no : changes.changed) {
+    // Every changed item's file or row was written, and so was a new item
+    // that the list shows already (the save-as dialog adds the copy before
+    // the save writes its picture): the entry takes its row, and every view
+    // reads its thumbnail again.
+    auto changedShown = [&](qint32 no) {
         ItemData row;
         row.ItemNo = no;
-        if (g_ItemArray.IndexOfItemNo(no) < 0 || !db.GetItem(row))
-            continue;
+        if (g_ItemArray.IndexOfItemNo(no) < 0 || out.pictureChanged.contains(no) || !db.GetItem(row))
+            return;
         out.changed.push_back(row);
         out.pictureChanged.append(no);
-    }
+    };
+    for (const qint32 no : changes.changed)
+        changedShown(no);
+    for (const qint32 no : changes.inserted)
+        if (std::find(changes.removed.begin(), changes.removed.end(), no) == changes.removed.end())
+            changedShown(no);
     out.removed = QList<qint32>(changes.removed.begin(), changes.removed.end());
     // A new item joins the list when the list shows its folder.
     for (const qint32 no : changes.inserted) {

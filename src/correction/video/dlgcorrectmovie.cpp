@@ -268,7 +268,9 @@ void CDlgCorrectMovie::BuildPreview()
     // The conversion's progress dialog keeps the events going: nothing here
     // may start another preview meanwhile.
     setEnabled(false);
-    const int result = ConvertVideoFile(path, m_strSamplePath, m_nRotation, m_nEffect, 1, QString(), nullptr);
+    QSize refused;
+    const int result
+        = ConvertVideoFile(path, m_strSamplePath, m_nRotation, m_nEffect, 1, QString(), nullptr, &refused);
     setEnabled(true);
     if (!m_bOpen)
         return;
@@ -276,7 +278,7 @@ void CDlgCorrectMovie::BuildPreview()
         m_bSampleReady = true;
         StartPlayback();
     } else if (result == 0) {
-        ShowMessage(kPreviewError);
+        ShowMessage(refused.isEmpty() ? kPreviewError : VideoTooLargeMessage(refused));
     }
 }
 

@@ -131,12 +131,21 @@ public:
 
         // 7. The conversion, into a work file beside the target.
         const QString work = WorkFileIn(folder);
-        const int converted = ConvertVideoFile(video, work, m_rotation, m_effect, 0, QString(), nullptr);
+        QSize refused;
+        const int converted
+            = ConvertVideoFile(video, work, m_rotation, m_effect, 0, QString(), nullptr, &refused);
         if (converted != 1) {
             (void)DeleteFileForce(work); // whatever is left of it
             if (converted == 2) {
                 RemoveNewItem();
                 m_out.result = VIDEO_SAVE_CANCELLED;
+                return m_out;
+            }
+            if (!refused.isEmpty()) {
+                RemoveNewItem();
+                m_out.result = VIDEO_SAVE_FAILED;
+                m_out.message = VideoTooLargeMessage(refused);
+                m_out.caption = kCaption;
                 return m_out;
             }
             return Fail();
@@ -229,6 +238,8 @@ private:
 
     VideoSaveOutcome Done(const ItemData& changed, const QString& path)
     {
+        // The stored thumbnail shows a frame of the new video.
+        (void)RemakeItemThumbnail(changed.ItemNo);
         m_out.result = VIDEO_SAVE_DONE;
         m_out.savedItemNo = changed.ItemNo;
         m_out.savedPath = path;
@@ -281,6 +292,13 @@ quint64 VideoSaveSpaceNeeded(qint64 videoSize, bool saveAs)
 {
     const quint64 size = videoSize > 0 ? quint64(videoSize) : 0;
     return saveAs ? size * 2 : size;
+}
+
+QString VideoTooLargeMessage(const QSize& frameSize)
+{
+    return QStringLiteral("この動画は画像サイズ（%1×%2）が大きすぎるので修整を行うことができません。")
+        .arg(frameSize.width())
+        .arg(frameSize.height());
 }
 
 VideoSaveOutcome ApplyVideoCorrectionAndSave(qint32 itemNo, int rotation, int effect,

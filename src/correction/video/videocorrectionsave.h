@@ -14,6 +14,7 @@
 #include "correction/save/correctedsave.h"
 #include "correction/save/itemchanges.h"
 
+#include <QSize>
 #include <QString>
 #include <functional>
 
@@ -40,6 +41,10 @@ struct VideoSaveOutcome {
 // The work folder's and the item folder's free space the save needs: the
 // video's size, twice that in save-as mode.
 quint64 VideoSaveSpaceNeeded(qint64 videoSize, bool saveAs);
+
+// The message for a video whose frames are too large to convert, naming the
+// size, so that the user learns why it cannot be corrected.
+QString VideoTooLargeMessage(const QSize& frameSize);
 
 // Saves item itemNo's video converted with the turn code (1 a quarter turn
 // clockwise, 2 a half turn, 3 a quarter turn counter-clockwise) or the effect

@@ -383,6 +383,7 @@ bool CVideoConverter::Convert(const QString& source, const QString& target, int 
     Ffmpeg().av_log_set_level(AV_LOG_ERROR);
     m_source = source;
     m_target = target;
+    m_refusedSize = QSize();
     auto graph = std::make_unique<Graph>();
     Graph& g = *graph;
     const QByteArray out = QFile::encodeName(target);
@@ -405,8 +406,10 @@ bool CVideoConverter::Convert(const QString& source, const QString& target, int 
     auto frameTooLarge = [&] {
         for (unsigned i = 0; i < g.in->nb_streams; ++i) {
             const AVCodecParameters* par = g.in->streams[i]->codecpar;
-            if (par->codec_type == AVMEDIA_TYPE_VIDEO && !FrameSizeAcceptable(par->width, par->height))
+            if (par->codec_type == AVMEDIA_TYPE_VIDEO && !FrameSizeAcceptable(par->width, par->height)) {
+                m_refusedSize = QSize(par->width, par->height);
                 return true;
+            }
         }
         return false;
     };

@@ -34,6 +34,7 @@ public:
     void GetPositions(qint64* current, qint64* duration) override;
     void Stop() override;
     bool Cleanup() override;
+    QSize RefusedFrameSize() const override { return m_refusedSize; }
 
     // The JPEG quality scale of the frames (2 finest to 31 coarsest).
     static constexpr int kQuality = 3;
@@ -63,6 +64,7 @@ private:
     void Work();
 
     std::unique_ptr<Graph> m_graph;
+    QSize m_refusedSize;
     std::thread m_worker;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_done{false};

@@ -342,6 +342,14 @@ bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
             = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
         for (const QFileInfo& info : entries) {
             const QString name = info.fileName();
+            // A picture save writes the new file whole under a hidden work name
+            // and renames it over the old one; a save that was killed on the
+            // way leaves the work file, which belongs to no item and which
+            // nothing else would ever remove. The old file is whole beside it.
+            if (name.startsWith(QLatin1String(".orrinda-save-")) && info.isFile() && !info.isSymLink()) {
+                (void)QFile::remove(info.filePath());
+                continue;
+            }
             // Links are not followed out of the album; an item that already
             // names one keeps its row, since its file is there. Pipes, sockets and
             // devices are no items: reading one could wait for ever.

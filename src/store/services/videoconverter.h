@@ -6,6 +6,7 @@
 // then the substitute makes converters that convert nothing.
 #include "platform/seams/seams.h"
 
+#include <QSize>
 #include <QString>
 #include <memory>
 
@@ -37,6 +38,9 @@ public:
     virtual void Stop() = 0;
     // Stops and releases everything; true.
     virtual bool Cleanup() = 0;
+    // After Convert refused a source for the size of its frames, that size
+    // (for the user's message); empty otherwise.
+    virtual QSize RefusedFrameSize() const { return {}; }
 };
 
 class IVideoConverterFactory

@@ -4,6 +4,7 @@
 // hand-in, the enabling and the refusals; the navigator's edge cases.
 #include "browser/datapane/folderfixture.h"
 #include "browser/preview/previewpane.h"
+#include "browser/thumbpane/thumbcell.h"
 #include "correction/commands/correctioncommand.h"
 #include "correction/commands/correctioncommands.h"
 #include "correction/dialogs/dlgblurcorrect.h"
@@ -11,6 +12,7 @@
 #include "correction/dialogs/dlgretouch.h"
 #include "correction/dialogs/dlgspecialeffect.h"
 #include "correction/originals/firstversionrestore.h"
+#include "platform/ui/dialogbase.h"
 #include "shell/commands/commandregistry.h"
 #include "shell/controls/imagebutton.h"
 #include "shell/mainframe/commandids.h"
@@ -23,6 +25,8 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -432,6 +436,162 @@ TEST_F(CorrectionCommandTest, TheAutomaticRunKeepsAJpegsExifAndItsSideFileFollow
     QString kept;
     ASSERT_TRUE(FindOriginalFileIn(m_dbPath, item.ItemNo, &kept));
     EXPECT_EQ(ReadBytes(kept), before);
+}
+
+// The mean colour of a picture, as a user would judge a cast.
+QColor MeanColour(const QImage& image, const QRect& area)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    double sum[3] = {0, 0, 0};
+    double n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb c = rgb.pixel(x, y);
+            sum[0] += qRed(c);
+            sum[1] += qGreen(c);
+            sum[2] += qBlue(c);
+            ++n;
+        }
+    return n > 0 ? QColor(int(sum[0] / n + 0.5), int(sum[1] / n + 0.5), int(sum[2] / n + 0.5)) : QColor();
+}
+
+int ColourDistance(const QColor& a, const QColor& b)
+{
+    return std::max(
+        {std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+class CorrectionResultTest : public CorrectionCommandTest
+{
+protected:
+    // A scene with an orange cast: a gradient with a soft pattern, mean
+    // colour about 178, 125, 80.
+    ItemData AddCastPicture(const QString& name)
+    {
+        QImage img(160, 120, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const double b = std::clamp(25.0 + 205.0 * (0.55 * x / 159 + 0.3 * y / 119)
+                        + 30.0 * std::sin(x / 9.0) * std::cos(y / 7.0),
+                    0.0, 255.0);
+                img.setPixel(x, y,
+                    qRgb(std::clamp(int(0.62 * b + 95), 0, 255), std::clamp(int(0.72 * b + 35), 0, 255),
+                        std::clamp(int(0.58 * b + 8), 0, 255)));
+            }
+        const QString path = m_sources + u'/' + name + QStringLiteral(".jpg");
+        EXPECT_TRUE(img.save(path, "JPEG", 95));
+        return Import(path);
+    }
+    // The mean colour of the whole file, and of the square about its centre
+    // that a thumbnail's centre square of 10 pixels shows.
+    QColor FileColour(const ItemData& item)
+    {
+        const QImage img(FileOf(item));
+        return MeanColour(img, img.rect());
+    }
+    QColor FileCentreColour(const ItemData& item)
+    {
+        const QImage img(FileOf(item));
+        return MeanColour(img, QRect(img.width() / 2 - 7, img.height() / 2 - 7, 14, 14));
+    }
+    // What the item's thumbnail cell shows at its centre, as painted now.
+    QColor CellColour(const ItemData& item)
+    {
+        Settle();
+        const CThumbCell* cell = thumbs().Cell(IndexOf(item.ItemNo));
+        if (!cell)
+            return QColor();
+        (void)thumbs().viewport()->grab();
+        Settle();
+        const QImage shot = thumbs().viewport()->grab().toImage();
+        const QPoint c = cell->GetPictureRect().center();
+        return MeanColour(shot, QRect(c.x() - 5, c.y() - 5, 10, 10).intersected(shot.rect()));
+    }
+};
+
+TEST_F(CorrectionResultTest, TheCommandCorrectsACastAndTheCellFollowsEverySaveRestoreAndBatch)
+{
+    const ItemData item = AddCastPicture(QStringLiteral("orange"));
+    Show(m_root);
+    thumbs().SelectOnly(IndexOf(item.ItemNo));
+    Settle();
+    const QColor original = FileColour(item);
+    const QColor originalCentre = FileCentreColour(item);
+    ASSERT_LE(ColourDistance(CellColour(item), originalCentre), 10);
+    const int castBefore = std::max({original.red(), original.green(), original.blue()})
+        - std::min({original.red(), original.green(), original.blue()});
+    ASSERT_GT(castBefore, 80);
+
+    // 修整 with its automatic correction, saved over the picture: the cast
+    // shrinks and the cell shows the saved picture.
+    testsupport::WhenModal("CDlgRetouch", [](QWidget* w) { Click(w, IDOK); });
+    EXPECT_TRUE(Commands().Trigger(cmd::Correction));
+    Settle();
+    const QColor corrected = FileColour(item);
+    const int castAfter = std::max({corrected.red(), corrected.green(), corrected.blue()})
+        - std::min({corrected.red(), corrected.green(), corrected.blue()});
+    EXPECT_LE(castAfter, castBefore / 2) << qPrintable(corrected.name());
+    const QColor correctedCentre = FileCentreColour(item);
+    ASSERT_GT(ColourDistance(correctedCentre, originalCentre), 30);
+    EXPECT_LE(ColourDistance(CellColour(item), correctedCentre), 10) << qPrintable(CellColour(item).name());
+
+    // オリジナルに戻す: the cell shows the first version again.
+    testsupport::WhenModal("CDlgRevertOriginal", [](QWidget* w) { Click(w, IDOK); });
+    EXPECT_TRUE(Commands().Trigger(cmd::RestoreOriginals));
+    Settle();
+    EXPECT_LE(ColourDistance(FileColour(item), original), 3);
+    EXPECT_LE(ColourDistance(CellColour(item), originalCentre), 10) << qPrintable(CellColour(item).name());
+
+    // The navigator's automatic batch over the selection.
+    {
+        CDlgNaviRetouch navi(*m_frame, *m_view);
+        testsupport::WhenModal("CDlgNaviRetouch", [&](QWidget* w) {
+            testsupport::WhenModal("CDlgNaviRetouchChoice", [](QWidget* choice) { Click(choice, IDOK); });
+            Click(w, CDlgNaviRetouch::IDC_AUTO);
+        });
+        EXPECT_EQ(navi.DoModal(), IDOK);
+    }
+    Settle();
+    EXPECT_GT(ColourDistance(FileCentreColour(item), originalCentre), 30);
+    EXPECT_LE(ColourDistance(CellColour(item), FileCentreColour(item)), 10)
+        << qPrintable(CellColour(item).name());
+}
+
+TEST_F(CorrectionResultTest, AfterASaveAsTheRunGoesOnWithTheNextSelectedPicture)
+{
+    const ItemData a = AddPicture(QStringLiteral("a"));
+    const ItemData b = AddPicture(QStringLiteral("b"));
+    const ItemData c = AddPicture(QStringLiteral("c"));
+    Show(m_root);
+    SelectEverything();
+    const QByteArray aBytes = ReadBytes(FileOf(a));
+
+    // Three dialogs are answered; the third ends the run, so that no hook
+    // outlives the test whatever the run offers.
+    std::vector<qint32> opened;
+    std::function<void(QWidget*)> step = [&](QWidget* w) {
+        const qint32 no = static_cast<CDlgRetouch*>(w)->m_nItemNo;
+        opened.push_back(no);
+        if (opened.size() < 3)
+            testsupport::WhenModal("CDlgRetouch", step);
+        if (no == a.ItemNo) {
+            // 名前を付けて保存 under the proposed name.
+            testsupport::WhenModal("CDlgSaveAs", [](QWidget* s) { static_cast<CDialogBase*>(s)->OnOK(); });
+            Click(w, CDlgRetouch::IDC_SAVE_AS);
+        } else {
+            Click(w, opened.size() < 3 ? int(CDlgRetouch::IDC_SKIP) : int(IDCANCEL));
+        }
+    };
+    testsupport::WhenModal("CDlgRetouch", step);
+    EXPECT_TRUE(Commands().Trigger(cmd::Correction));
+    Settle();
+    // Each selected picture once, in order; the copy is not offered.
+    EXPECT_EQ(opened, (std::vector<qint32>{a.ItemNo, b.ItemNo, c.ItemNo}));
+    EXPECT_EQ(ReadBytes(FileOf(a)), aBytes);
+    const QString copy = m_albumDir + QStringLiteral("/aのコピー.jpg");
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    EXPECT_FALSE(QFileInfo::exists(m_albumDir + QStringLiteral("/aのコピーのコピー.jpg")));
+    EXPECT_EQ(g_ItemArray.GetSize(), 4);
 }
 
 } // namespace

@@ -9,7 +9,11 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {

@@ -9,7 +9,10 @@
 #include "support/exif_fixture.h"
 #include "support/platformfakes.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -348,14 +351,64 @@ TEST_F(CorrectedSaveTest, AFullDiskStopsWithResultTwoAndSaveAsNeedsTwiceTheSize)
     EXPECT_FALSE(RowExists(reg.request.m_nSaveAsNewItemNo));
     EXPECT_EQ(Bytes(path), before);
 
+    // An overwrite that keeps no first version needs one copy's room.
+    MainFrame().Settings().KankyoEditOriginal = 0;
     const SaveOutcome over
         = SaveCorrectedPicture(&picture, item.ItemNo, SaveAsRequest(), CorrectionWording::Manual());
+    MainFrame().Settings().KankyoEditOriginal = 1;
     EXPECT_EQ(over.result, SAVE_DONE);
 
     volumes.free = quint64(before.size()) / 2;
     const SaveOutcome none
         = SaveCorrectedPicture(&picture, item.ItemNo, SaveAsRequest(), CorrectionWording::Manual());
     EXPECT_EQ(none.result, SAVE_NO_SPACE);
+}
+
+TEST_F(CorrectedSaveTest, KeepingTheFirstVersionNeedsRoomForItToo)
+{
+    // A smooth picture stored small; its correction (grain added) is written
+    // several times larger.
+    const QString path = m_folder + QStringLiteral("grain.jpg");
+    {
+        QImage smooth(800, 600, QImage::Format_RGB32);
+        for (int y = 0; y < smooth.height(); ++y)
+            for (int x = 0; x < smooth.width(); ++x)
+                smooth.setPixel(x, y, qRgb(x * 255 / 799, y * 255 / 599, 128));
+        ASSERT_TRUE(smooth.save(path, "JPEG", 60));
+    }
+    const ItemData item = AddRow(QStringLiteral("grain"), QStringLiteral("jpg"));
+    const QByteArray before = Bytes(path);
+    auto corrected = [&](CLeadEx& picture) {
+        ASSERT_EQ(picture.LoadImageGuarded(path, 0, 1, 1, 1), 0);
+        QImage noisy = picture.ToImage().convertToFormat(QImage::Format_RGB32);
+        quint32 v = 99;
+        for (int y = 0; y < noisy.height(); ++y)
+            for (int x = 0; x < noisy.width(); ++x) {
+                v = v * 1103515245u + 12345u;
+                const QRgb c = noisy.pixel(x, y);
+                const int d = int(v >> 27) - 16;
+                noisy.setPixel(x, y,
+                    qRgb(std::clamp(qRed(c) + d, 0, 255), std::clamp(qGreen(c) - d, 0, 255),
+                        std::clamp(qBlue(c) + d, 0, 255)));
+            }
+        ASSERT_EQ(picture.SetImage(noisy), 0);
+    };
+
+    // Free space between one and two copies of the file, first versions kept:
+    // the drive's message, and neither the file nor a first version changes.
+    {
+        testsupport::FakeVolumes volumes;
+        ScopedSeams seams(SeamSet().set<VolumeProvider>(&volumes));
+        volumes.free = quint64(before.size()) * 3 / 2;
+        CLeadEx picture;
+        corrected(picture);
+        const SaveOutcome out
+            = SaveCorrectedPicture(&picture, item.ItemNo, SaveAsRequest(), CorrectionWording::Retouch());
+        EXPECT_EQ(out.result, SAVE_NO_SPACE);
+        EXPECT_EQ(out.message, QStringLiteral("/ ドライブの空き容量が十分でない為、修整処理を中止します。"));
+        EXPECT_EQ(Bytes(path), before);
+        EXPECT_TRUE(KeptFirstVersion(item.ItemNo).isEmpty());
+    }
 }
 
 TEST_F(CorrectedSaveTest, AReadOnlySourceIsRefusedWithTheDialogsWords)

@@ -352,6 +352,39 @@ TEST_F(FolderSyncTest, PipeNamedAsAPictureIsPassedOver)
     EXPECT_TRUE(recorder.messages().empty());
 }
 
+TEST_F(FolderSyncTest, AWorkFileLeftByAKilledSaveIsRemovedWhenTheFolderIsChecked)
+{
+    MessageRecorder recorder;
+    WriteJpeg(m_albumDir + QStringLiteral("/real.jpg"));
+    // What a save killed between writing and renaming leaves: the new picture
+    // whole under its hidden work name. Beside it a hidden file of the user's
+    // and a link with the work name, whose target lies outside the album.
+    const QString work = m_albumDir + QStringLiteral("/.orrinda-save-3fa92c1d");
+    WriteJpeg(work, 40);
+    const QString own = m_albumDir + QStringLiteral("/.notes");
+    {
+        QFile f(own);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("mine");
+    }
+    const QString outside
+        = testsupport::MakeTempDir(QStringLiteral("outside")) + QStringLiteral("/outside.jpg");
+    WriteJpeg(outside);
+    const QString link = m_albumDir + QStringLiteral("/.orrinda-save-link");
+    ASSERT_TRUE(QFile::link(outside, link));
+
+    FolderData root = m_root;
+    EXPECT_FALSE(CheckFolderChanges(nullptr, root));
+    EXPECT_FALSE(QFileInfo::exists(work));
+    EXPECT_TRUE(QFileInfo::exists(own));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    const auto listed = items(m_root.FolderNo);
+    EXPECT_EQ(listed.count(QStringLiteral("real.jpg")), 1u);
+    EXPECT_EQ(listed.size(), 1u);
+    EXPECT_TRUE(recorder.messages().empty());
+}
+
 TEST_F(FolderSyncTest, ExifSideFileDateSideTextAndProgressTexts)
 {
     MessageRecorder recorder;
