@@ -6,13 +6,24 @@ CBrowserContext::CBrowserContext(CItemPtrArray& items, QObject* parent)
     : QObject(parent)
     , m_items(items)
 {
-    connect(&m_items, &QAbstractItemModel::rowsRemoved, this, [this] { FollowItems(true); });
+    // Connected before the selection model exists, so that this runs before the
+    // selection model drops the rows that go.
+    connect(&m_items, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_bRemoving = true; });
+    m_selection = new QItemSelectionModel(&m_items, this);
+    connect(m_selection, &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_bRemoving)
+            TellSelection();
+    });
+    connect(&m_items, &QAbstractItemModel::rowsRemoved, this, [this] {
+        m_bRemoving = false;
+        FollowItems(true);
+    });
     connect(&m_items, &QAbstractItemModel::rowsInserted, this, [this] { FollowItems(false); });
     connect(&m_items, &QAbstractItemModel::layoutChanged, this, [this] { FollowItems(false); });
-    // A reload replaces every entry: the selection goes, and the current item
-    // stays by number for the loader to choose again (a video keeps playing
-    // when its item comes back).
-    connect(&m_items, &QAbstractItemModel::modelReset, this, [this] { SetSelection({}); });
+    // A reload replaces every entry: the selection goes (the selection model
+    // forgets it without a word), and the current item stays by number for the
+    // loader to choose again (a video keeps playing when its item comes back).
+    connect(&m_items, &QAbstractItemModel::modelReset, this, [this] { TellSelection(); });
 }
 
 CBrowserContext::~CBrowserContext() = default;
@@ -23,20 +34,92 @@ void CBrowserContext::SetCurrentNode(const FolderData& node)
     emit nodeChanged(m_node);
 }
 
+std::vector<int> CBrowserContext::SelectedIndices() const
+{
+    std::vector<int> rows;
+    // While a folder loads, the selection is the one of the list that went.
+    if (m_items.IsLoading())
+        return rows;
+    const QModelIndexList selected = m_selection->selectedRows();
+    rows.reserve(size_t(selected.size()));
+    for (const QModelIndex& i : selected)
+        if (i.isValid())
+            rows.push_back(i.row());
+    return rows;
+}
+
+QList<qint32> CBrowserContext::SelectedItemNos() const
+{
+    QList<qint32> numbers;
+    for (const int i : SelectedIndices())
+        if (const ItemEntry* e = m_items.GetAt(i))
+            numbers.append(e->Item.ItemNo);
+    return numbers;
+}
+
+int CBrowserContext::SelectedCount() const
+{
+    return m_items.IsLoading() ? 0 : int(m_selection->selectedRows().size());
+}
+
+bool CBrowserContext::IsSelected(int index) const
+{
+    return index >= 0 && index < m_items.GetSize() && !m_items.IsLoading()
+        && m_selection->isSelected(m_items.index(index, 0));
+}
+
+QItemSelection CBrowserContext::RowsOf(const std::vector<int>& indices) const
+{
+    QItemSelection rows;
+    for (const int i : indices)
+        if (i >= 0 && i < m_items.GetSize()) {
+            const QModelIndex at = m_items.index(i, 0);
+            rows.select(at, at);
+        }
+    return rows;
+}
+
 void CBrowserContext::SetSelection(const std::vector<int>& indices)
 {
-    std::vector<int> kept;
-    QList<qint32> numbers;
-    kept.reserve(indices.size());
-    for (const int i : indices)
-        if (const ItemEntry* e = m_items.GetAt(i)) {
-            kept.push_back(i);
-            numbers.append(e->Item.ItemNo);
-        }
-    if (kept == m_selected && numbers == m_selectedNos)
+    if (m_items.IsLoading())
         return;
-    m_selected = std::move(kept);
-    m_selectedNos = std::move(numbers);
+    m_selection->select(RowsOf(indices), QItemSelectionModel::ClearAndSelect);
+    TellSelection();
+}
+
+void CBrowserContext::Select(const std::vector<int>& indices, bool selected)
+{
+    if (m_items.IsLoading())
+        return;
+    m_selection->select(
+        RowsOf(indices), selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+}
+
+void CBrowserContext::SelectAll()
+{
+    if (m_items.IsLoading() || m_items.GetSize() == 0)
+        return;
+    const QItemSelection all(m_items.index(0, 0), m_items.index(int(m_items.GetSize()) - 1, 0));
+    m_selection->select(all, QItemSelectionModel::ClearAndSelect);
+}
+
+void CBrowserContext::ClearSelection()
+{
+    m_selection->clearSelection();
+    TellSelection();
+}
+
+void CBrowserContext::TellSelection()
+{
+    std::vector<int> indices = SelectedIndices();
+    QList<qint32> numbers;
+    for (const int i : indices)
+        if (const ItemEntry* e = m_items.GetAt(i))
+            numbers.append(e->Item.ItemNo);
+    if (indices == m_toldIndices && numbers == m_toldNos)
+        return;
+    m_toldIndices = std::move(indices);
+    m_toldNos = std::move(numbers);
     emit selectionChanged();
 }
 
@@ -58,12 +141,7 @@ void CBrowserContext::SetCurrentItem(int index, bool reload)
 
 void CBrowserContext::FollowItems(bool dropGoneCurrent)
 {
-    std::vector<int> indices;
-    indices.reserve(size_t(m_selectedNos.size()));
-    for (const qint32 no : std::as_const(m_selectedNos))
-        if (const int i = m_items.IndexOfItemNo(no); i >= 0)
-            indices.push_back(i);
-    SetSelection(indices);
+    TellSelection();
     if (dropGoneCurrent && m_currentNo != 0 && m_items.IndexOfItemNo(m_currentNo) < 0) {
         m_currentNo = 0;
         emit currentItemChanged(-1, 0, false);

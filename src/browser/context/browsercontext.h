@@ -1,15 +1,19 @@
 #pragma once
 // What the browser is looking at: the album node whose items are shown, the
 // selected items and the current item (the one the preview and the status bar
-// show). The thumbnail and list views write the selection and the current item
-// here; the preview, the status bar and the command enabling follow the change
-// signals instead of being called by the view the user clicked.
+// show). The selection is one QItemSelectionModel over the item list: the
+// thumbnail and list views draw it and write to it, and every command counts
+// from it, so what a command acts on is what the views show selected. The
+// preview, the status bar and the command enabling follow the change signals
+// instead of being called by the view the user clicked.
 //
-// The context follows the item list: indices are kept by item number, so a
-// removal, an insertion or a reordering of the entries moves them along, and a
-// current item whose entry was removed is no longer current.
+// The context follows the item list: the selection is kept by the list's
+// persistent indices, so a removal, an insertion or a reordering of the entries
+// moves it along, and a current item whose entry was removed is no longer
+// current.
 #include "store/records/records.h"
 
+#include <QItemSelectionModel>
 #include <QList>
 #include <QObject>
 #include <vector>
@@ -29,13 +33,23 @@ public:
     const FolderData& CurrentNode() const { return m_node; }
     void SetCurrentNode(const FolderData& node);
 
-    // ---- the selection, in the order of the view that wrote it ----
-    const std::vector<int>& SelectedIndices() const { return m_selected; }
-    const QList<qint32>& SelectedItemNos() const { return m_selectedNos; }
-    int SelectedCount() const { return int(m_selected.size()); }
-    // Indices out of range are left out; a selection equal to the one held
-    // tells nobody.
+    // ---- the selection ----
+    // The model the views draw and write; its model is Items().
+    QItemSelectionModel& Selection() const { return *m_selection; }
+    // The selected indices in the order they were selected (a view that needs
+    // its own order sorts them), and their item numbers in the same order.
+    std::vector<int> SelectedIndices() const;
+    QList<qint32> SelectedItemNos() const;
+    int SelectedCount() const;
+    bool IsSelected(int index) const;
+    // Replaces the selection; indices out of range are left out. A selection
+    // equal to the one held tells nobody.
     void SetSelection(const std::vector<int>& indices);
+    // Adds the indices to the selection, or takes them out of it.
+    void Select(const std::vector<int>& indices, bool selected = true);
+    void Select(int index, bool selected) { Select(std::vector<int>{index}, selected); }
+    void SelectAll();
+    void ClearSelection();
 
     // ---- the current item ----
     // Its index now (looked up by its number), -1 when there is none.
@@ -49,18 +63,27 @@ public:
 
 signals:
     void nodeChanged(const FolderData& node);
+    // The selected items changed, or their indices moved with the list.
     void selectionChanged();
     // index -1 (and number 0): no current item.
     void currentItemChanged(int index, qint32 itemNo, bool reload);
 
 private:
-    // The entries moved or went: the selection's indices follow their numbers,
-    // and a current item that went is current no more.
+    QItemSelection RowsOf(const std::vector<int>& indices) const;
+    // Tells the followers when the selected items or their indices differ from
+    // what they were last told.
+    void TellSelection();
+    // The entries moved or went: a current item that went is current no more.
     void FollowItems(bool dropGoneCurrent);
 
     CItemPtrArray& m_items;
+    QItemSelectionModel* m_selection = nullptr;
     FolderData m_node;
-    std::vector<int> m_selected;
-    QList<qint32> m_selectedNos;
+    // What the followers were last told.
+    std::vector<int> m_toldIndices;
+    QList<qint32> m_toldNos;
+    // Between a removal's announcement and its end the selection model drops
+    // the rows that go; the followers hear of it once, after the removal.
+    bool m_bRemoving = false;
     qint32 m_currentNo = 0;
 };

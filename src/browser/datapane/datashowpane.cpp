@@ -1,5 +1,6 @@
 #include "browser/datapane/datashowpane.h"
 
+#include "browser/context/browsercontext.h"
 #include "browser/context/filterkind.h"
 #include "browser/datapane/datapanelistowner.h"
 #include "browser/listpane/datalistctrl.h"
@@ -14,6 +15,8 @@
 
 #include <QApplication>
 #include <QResizeEvent>
+#include <algorithm>
+#include <utility>
 
 CDataShowPane::CDataShowPane(
     IBrowserFrame& frame, IDataPaneHost& host, bool autoSort, int captionFontSize, QWidget* parent)
@@ -51,6 +54,19 @@ CDataShowPane::CDataShowPane(
     RegisterRewriteCommands();
     RegisterLaunchCommands();
     RegisterItemCommands();
+    // The list view draws the context's selection as well, whoever wrote it.
+    // A selection the list itself wrote is left alone: its mouse and keys may
+    // be in the middle of extending it.
+    connect(&Context(), &CBrowserContext::selectionChanged, this, [this] {
+        if (!IsListViewActive())
+            return;
+        std::vector<int> wanted = Context().SelectedIndices();
+        std::vector<int> shown = m_listCtrl->SelectedIndices();
+        std::sort(wanted.begin(), wanted.end());
+        std::sort(shown.begin(), shown.end());
+        if (wanted != shown)
+            m_listCtrl->ShowSelection(wanted);
+    });
 }
 
 CDataShowPane::~CDataShowPane()
@@ -125,18 +141,37 @@ void CDataShowPane::focusInEvent(QFocusEvent* event)
 
 int CDataShowPane::GetSelectedIndices(int* out, int capacity) const
 {
-    if (IsListViewActive())
-        return m_listCtrl->GetSelectedIndices(out, capacity);
-    if (!IsThumbnailViewActive())
-        return 0;
-    return m_thumbWnd->GetSelectedIndices(out, capacity);
+    if (IsThumbnailViewActive())
+        return m_thumbWnd->GetSelectedIndices(out, capacity);
+    for (int i = 0; i < capacity; ++i)
+        out[i] = -1;
+    int count = 0;
+    for (const int index : SelectedIndices()) {
+        if (count >= capacity)
+            return -1;
+        out[count++] = index;
+    }
+    return count;
 }
 
 std::vector<int> CDataShowPane::SelectedIndices() const
 {
-    if (IsListViewActive())
-        return m_listCtrl->SelectedIndices();
-    return IsThumbnailViewActive() ? m_thumbWnd->SelectedIndices() : std::vector<int>();
+    // The context's selection, in the order the shown view lists it.
+    if (IsThumbnailViewActive())
+        return m_thumbWnd->SelectedIndices();
+    if (!IsListViewActive())
+        return {};
+    const CDataListModel& rows = m_listCtrl->Model();
+    std::vector<std::pair<int, int>> byRow;
+    for (const int index : Context().SelectedIndices())
+        if (const int row = rows.FindRow(index); row >= 0)
+            byRow.emplace_back(row, index);
+    std::sort(byRow.begin(), byRow.end());
+    std::vector<int> out;
+    out.reserve(byRow.size());
+    for (const auto& [row, index] : byRow)
+        out.push_back(index);
+    return out;
 }
 
 int CDataShowPane::GetFocusedIndex() const
@@ -152,7 +187,7 @@ int CDataShowPane::IsSelectedOfKind(unsigned mask) const
 {
     if (IsListViewActive()) {
         std::vector<const ItemEntry*> entries;
-        for (int i : m_listCtrl->SelectedIndices())
+        for (int i : SelectedIndices())
             entries.push_back(g_ItemArray.GetAt(i));
         return CountSelectedOfKind(entries, mask, [this](const ItemEntry& e) {
             for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)

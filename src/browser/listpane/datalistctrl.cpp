@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -66,8 +67,10 @@ CDataListCtrl::CDataListCtrl(IDataListOwner& owner, QWidget* parent)
     connect(header(), &QHeaderView::sectionClicked, this, [this](int section) { SortByColumn(section); });
     SortByColumn(-1);
 
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
-        [this] { m_owner.SelectionChanged(SelectedIndices()); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_bShowingSelection)
+            m_owner.SelectionChanged(SelectedIndices());
+    });
     // Only a row the user or a command moved to: a cleared list chooses nothing.
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& now) {
         if (now.isValid())
@@ -164,6 +167,17 @@ void CDataListCtrl::SelectOnly(int index)
         return;
     const QModelIndex at = m_model->index(row, 0);
     selectionModel()->setCurrentIndex(at, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void CDataListCtrl::ShowSelection(const std::vector<int>& itemIndices)
+{
+    QItemSelection rows;
+    for (const int index : itemIndices)
+        if (const int row = FindRow(index); row >= 0)
+            rows.select(m_model->index(row, 0), m_model->index(row, CDataListModel::kColumns - 1));
+    const bool showing = std::exchange(m_bShowingSelection, true);
+    selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+    m_bShowingSelection = showing;
 }
 
 void CDataListCtrl::SelectAll()

@@ -34,6 +34,9 @@ public:
     // Only the row of the index selected, and focused.
     void SelectOnly(int index);
     void SelectAll();
+    // Shows the rows of the item indices selected and no other, without telling
+    // the owner (the selection came from it).
+    void ShowSelection(const std::vector<int>& itemIndices);
     // The index of the first selected row in list order, -1 when none.
     int GetFirstSelected() const;
     // Fills out with -1, then with the selected rows' indices in list order; the
@@ -99,4 +102,5 @@ private:
     std::vector<QIcon> m_images;
     bool m_bEditing = false;
     bool m_bFollowItems = true;
+    bool m_bShowingSelection = false;
 };

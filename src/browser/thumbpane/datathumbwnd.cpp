@@ -52,6 +52,8 @@ CDataThumbWnd::CDataThumbWnd(IThumbPaneHost& pane, QWidget* parent)
     m_focusTimer.setInterval(50);
     connect(&m_focusTimer, &QTimer::timeout, this, [this] { OnFocusTimer(); });
     m_runMenu = [](QMenu& menu, const QPoint& at) { menu.exec(at); };
+    connect(&m_pane.Context().Selection(), &QItemSelectionModel::selectionChanged, this,
+        &CDataThumbWnd::OnSelectionChanged);
     SetCaptionFonts(pane.CaptionFontSize());
     RegisterCommands();
 
@@ -267,7 +269,6 @@ void CDataThumbWnd::OnEntriesRemoved(int first, int last)
     else if (m_nFocusIndex >= first)
         m_nFocusIndex = -1;
     Renumber();
-    SelectionTouched();
 }
 
 void CDataThumbWnd::OnEntriesInserted(int first, int last)
@@ -328,22 +329,6 @@ void CDataThumbWnd::ReorderCells(const std::vector<int>& order)
     m_active = std::move(cells);
     Renumber();
     m_bIndexDirty = true;
-}
-
-void CDataThumbWnd::SelectionTouched()
-{
-    if (m_bSelectionPublishQueued)
-        return;
-    m_bSelectionPublishQueued = true;
-    QMetaObject::invokeMethod(
-        this, [this] { PublishSelection(); }, Qt::QueuedConnection);
-}
-
-void CDataThumbWnd::PublishSelection()
-{
-    m_bSelectionPublishQueued = false;
-    if (m_pane.IsThumbnailViewActive())
-        m_pane.Context().SetSelection(SelectedIndices());
 }
 
 void CDataThumbWnd::Renumber()

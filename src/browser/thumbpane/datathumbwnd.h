@@ -12,6 +12,7 @@
 
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QItemSelection>
 #include <QPointer>
 #include <QTimer>
 #include <deque>
@@ -98,11 +99,10 @@ public:
     int WheelStep(int delta) const;
 
     // ---- selection ----
-    // A cell's selected state changed: the browser context learns the new
-    // selection once the current event is done.
-    void SelectionTouched();
-    // Writes the selection into the browser context now.
-    void PublishSelection();
+    // The view draws the browser context's selection and writes to it; the
+    // indices answered here are the context's, in ascending order.
+    bool IsIndexSelected(int index) const;
+    void SetIndexSelected(int index, bool selected);
     int GetSelectedIndices(int* out, int capacity) const;
     std::vector<int> SelectedIndices() const;
     int GetFirstSelected() const;
@@ -110,8 +110,6 @@ public:
     void SelectNone();
     void SelectOnly(int index);
     int IsSelectedOfKind(unsigned mask) const;
-    // A cell's selection changed: the commands' enabling is evaluated again.
-    void NoteSelectionChanged();
     int FocusIndex() const { return m_nFocusIndex; }
     bool IsFocusTimerActive() const { return m_focusTimer.isActive(); }
     void StopFocusTimer() { m_focusTimer.stop(); }
@@ -224,6 +222,8 @@ private:
     void RebuildIndex();
     void QueueFetch(CThumbCell* cell);
     void OnFocusTimer();
+    // The context's selection changed: the cells that changed are drawn again.
+    void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void CellLeftPress(int index, const QPoint& point);
     void CellLeftRelease(int index);
     void CellRightRelease(int index, const QPoint& globalPoint);
@@ -290,10 +290,12 @@ private:
     int m_nPressCell = -1;
     QPoint m_pressPoint;
     bool m_bDragStarted = false;
+    // Whether the pressed cell was selected before the press: a plain click
+    // toggles it.
+    bool m_bPressWasSelected = false;
     int m_nDragEffect = 0;
     // The cell whose right button is held (-1 none).
     int m_nRightCell = -1;
     std::unique_ptr<CDlgSimrelSimilarity> m_dlgSimilarity;
     std::unique_ptr<CDlgDeshakStrength> m_dlgStrength;
-    bool m_bSelectionPublishQueued = false;
 };

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -63,15 +64,41 @@ const CellCommand kCellCommands[]{{cmd::Copy, "コピー(&C)", 16, false},
 
 // ---- selection ----
 
+bool CDataThumbWnd::IsIndexSelected(int index) const
+{
+    return index >= 0 && index < int(m_active.size()) && m_pane.Context().IsSelected(index);
+}
+
+void CDataThumbWnd::SetIndexSelected(int index, bool selected)
+{
+    if (index >= 0 && index < int(m_active.size()))
+        m_pane.Context().Select(index, selected);
+}
+
+void CDataThumbWnd::OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    // A few cells are drawn again each; many (select all) in one update.
+    qsizetype rows = 0;
+    for (const QItemSelection* changed : {&selected, &deselected})
+        for (const QItemSelectionRange& range : *changed)
+            rows += range.height();
+    if (rows > 64) {
+        viewport()->update();
+    } else {
+        for (const QItemSelection* changed : {&selected, &deselected})
+            for (const QItemSelectionRange& range : *changed)
+                for (int i = range.top(); i <= range.bottom(); ++i)
+                    RepaintCell(i);
+    }
+    Commands().RequestRefresh();
+}
+
 int CDataThumbWnd::GetSelectedIndices(int* out, int capacity) const
 {
     for (int i = 0; i < capacity; ++i)
         out[i] = -1;
     int count = 0;
-    const int n = int(std::min<qsizetype>(g_ItemArray.GetSize(), qsizetype(m_active.size())));
-    for (int i = 0; i < n; ++i) {
-        if (!m_active[size_t(i)]->IsSelected())
-            continue;
+    for (const int i : SelectedIndices()) {
         if (count >= capacity)
             return -1;
         out[count++] = i;
@@ -81,11 +108,12 @@ int CDataThumbWnd::GetSelectedIndices(int* out, int capacity) const
 
 std::vector<int> CDataThumbWnd::SelectedIndices() const
 {
+    // Only entries that have a cell count: the view shows no other.
     std::vector<int> out;
-    const int n = int(std::min<qsizetype>(g_ItemArray.GetSize(), qsizetype(m_active.size())));
-    for (int i = 0; i < n; ++i)
-        if (m_active[size_t(i)]->IsSelected())
+    for (const int i : m_pane.Context().SelectedIndices())
+        if (i < int(m_active.size()))
             out.push_back(i);
+    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -95,28 +123,23 @@ int CDataThumbWnd::GetFirstSelected() const
     return selected.empty() ? -1 : selected.front();
 }
 
-void CDataThumbWnd::NoteSelectionChanged()
-{
-    Commands().RequestRefresh();
-}
-
 void CDataThumbWnd::SelectAll()
 {
-    for (CThumbCell* cell : m_active)
-        cell->SetSelected(true);
+    std::vector<int> all(m_active.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = int(i);
+    m_pane.Context().Select(all);
 }
 
 void CDataThumbWnd::SelectNone()
 {
-    for (CThumbCell* cell : m_active)
-        cell->SetSelected(false);
+    m_pane.Context().ClearSelection();
 }
 
 void CDataThumbWnd::SelectOnly(int index)
 {
     m_focusTimer.stop();
-    for (size_t i = 0; i < m_active.size(); ++i)
-        m_active[i]->SetSelected(int(i) == index);
+    m_pane.Context().SetSelection(Cell(index) ? std::vector<int>{index} : std::vector<int>{});
     if (Cell(index)) {
         m_focusTimer.start();
         m_nFocusIndex = index;
@@ -126,7 +149,6 @@ void CDataThumbWnd::SelectOnly(int index)
 void CDataThumbWnd::OnFocusTimer()
 {
     m_focusTimer.stop();
-    PublishSelection();
     const std::vector<int> selected = SelectedIndices();
     m_pane.Context().SetCurrentItem(selected.empty() ? -1 : selected.front());
 }
@@ -323,8 +345,8 @@ void CDataThumbWnd::CellLeftPress(int index, const QPoint& point)
     if (cell->m_nMouseState == 2)
         return;
     cell->m_nMouseState = 1;
-    cell->RememberSelection();
-    cell->SetSelected(true);
+    m_bPressWasSelected = cell->IsSelected();
+    m_pane.Context().Select(index, true);
     // The clicked cell is the focused one the commands of one item act on.
     m_nFocusIndex = index;
     m_pane.Context().SetCurrentItem(index);
@@ -343,11 +365,9 @@ void CDataThumbWnd::CellLeftRelease(int index)
         return;
     // Nothing dropped: a plain click toggles the cell.
     if ((m_bDragStarted ? m_nDragEffect : 0) == 0)
-        cell->SetSelected(!cell->WasSelectedBeforeClick());
+        m_pane.Context().Select(index, !m_bPressWasSelected);
     cell->m_nMouseState = 0;
     cell->m_nLastPressIndex = index;
-    // The status bar follows the context's selection, told now.
-    PublishSelection();
 }
 
 void CDataThumbWnd::mouseMoveEvent(QMouseEvent* event)
@@ -398,9 +418,28 @@ void CDataThumbWnd::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     if (cell->m_nLastPressIndex == index && !cell->IsSelected())
         CellLeftPress(index, p);
-    if (cell->m_nMouseState != 2)
-        QMetaObject::invokeMethod(
-            this, [this, index] { OpenItem(index); }, Qt::QueuedConnection);
+    if (cell->m_nMouseState == 2)
+        return;
+    // The double click ends here: its last release toggles nothing.
+    if (m_nPressCell == index) {
+        m_nPressCell = -1;
+        cell->m_nMouseState = 0;
+    }
+    cell->SetSelected(true);
+    // A picture opened in the viewer is not left selected: the selection
+    // restored on the way back is the rest of what the user chose, not one
+    // that grows by every picture looked at.
+    const ItemEntry* e = cell->Entry();
+    const bool toViewer = e && (e->Item.ItemType == IT_PICTURE || e->Item.ItemType == IT_ENCRYPTED_PICTURE);
+    const bool keepSelected = !toViewer;
+    QMetaObject::invokeMethod(
+        this,
+        [this, index, keepSelected] {
+            if (!keepSelected)
+                SetIndexSelected(index, false);
+            OpenItem(index);
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- rubber band ----
@@ -446,13 +485,16 @@ void CDataThumbWnd::BandEnd()
     const QRect band = BandRect();
     m_bBandActive = false;
     const QPoint offset = ScrollOffset();
-    for (CThumbCell* cell : m_active) {
+    std::vector<int> met;
+    for (size_t i = 0; i < m_active.size(); ++i) {
+        const CThumbCell* cell = m_active[i];
         if (!cell->IsShown() || !cell->Entry())
             continue;
         const QRect section = cell->TitleRect().isEmpty() ? cell->PictureSectionRect() : cell->TitleRect();
         if (section.translated(cell->ContentRect().topLeft() - offset).intersects(band))
-            cell->SetSelected(true);
+            met.push_back(int(i));
     }
+    m_pane.Context().Select(met);
     viewport()->update();
 }
 
@@ -461,9 +503,8 @@ void CDataThumbWnd::BandEnd()
 int CDataThumbWnd::BeginCellDrag(int x, int y)
 {
     m_feedback.clear();
-    for (const CThumbCell* cell : m_active)
-        if (cell->IsSelected())
-            m_feedback.push_back(cell->GetPictureRect());
+    for (const int i : SelectedIndices())
+        m_feedback.push_back(m_active[size_t(i)]->GetPictureRect());
     m_dragOrigin = QPoint(x, y);
     m_bFeedbackShown = false;
     m_nDropTarget = -1;

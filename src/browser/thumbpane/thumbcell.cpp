@@ -122,7 +122,6 @@ void CThumbCell::Setup(int index, const ThumbData* thumb, int, int, int x, int y
     m_nIndex = index;
     if (index < 0 || index >= g_ItemArray.GetSize())
         return;
-    m_bSelected = false;
     m_nItemNo = g_ItemArray.GetAt(index) ? g_ItemArray.GetAt(index)->Item.ItemNo : 0;
     ClearPicture();
     m_bChecked = false;
@@ -150,15 +149,12 @@ void CThumbCell::Setup(int index, const ThumbData* thumb, int, int, int x, int y
 
 void CThumbCell::SetSelected(bool selected)
 {
-    if (selected == m_bSelected)
-        return;
-    m_bSelected = selected;
-    if (m_nIndex >= 0 && m_nIndex < g_ItemArray.GetSize()) {
-        m_pane->InvalidateContent(ContentRect());
-        m_pane->SelectionTouched();
-    }
-    if (m_pane)
-        m_pane->NoteSelectionChanged();
+    m_pane->SetIndexSelected(m_nIndex, selected);
+}
+
+bool CThumbCell::IsSelected() const
+{
+    return m_pane->IsIndexSelected(m_nIndex);
 }
 
 int CThumbCell::HitTest(const QPoint& point) const
@@ -233,7 +229,6 @@ void CThumbCell::ShowCell(bool show)
     } else {
         m_bShown = false;
         ClearPicture();
-        m_bSelected = false;
     }
     m_pane->CellMoved();
 }
@@ -541,9 +536,9 @@ void CThumbCell::Paint(QPainter& p, const QPoint& origin) const
     const ItemData& item = e->Item;
     const IThumbPaneHost& pane = m_pane->DataPane();
     const MainFrameSettings& s = pane.Frame().Settings();
-    const QColor background
-        = m_bSelected ? QColor(0, 0, 100) : ColorFromRef(unsigned(s.KankyoColorItemColor));
-    const QColor text = m_bSelected ? QColor(Qt::white) : ColorFromRef(unsigned(s.KankyoColorTitleColor));
+    const bool selected = IsSelected();
+    const QColor background = selected ? QColor(0, 0, 100) : ColorFromRef(unsigned(s.KankyoColorItemColor));
+    const QColor text = selected ? QColor(Qt::white) : ColorFromRef(unsigned(s.KankyoColorTitleColor));
     const QFont& font = m_nHasText == 1 ? m_pane->UnderlinedFont() : m_pane->NormalFont();
 
     // The topmost and the lowest shown sections close the raised block.

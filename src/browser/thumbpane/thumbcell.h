@@ -36,10 +36,10 @@ public:
     // the picture comes with `thumb` when it holds bytes, else at the first paint.
     void Setup(int index, const ThumbData* thumb, int width, int height, int x, int y, int flag);
 
+    // The cell's entry in the browser context's selection: the cell keeps no
+    // state of its own, it draws and writes the context's.
     void SetSelected(bool selected);
-    bool IsSelected() const { return m_bSelected; }
-    bool WasSelectedBeforeClick() const { return m_bSelectedBeforeClick; }
-    void RememberSelection() { m_bSelectedBeforeClick = m_bSelected; }
+    bool IsSelected() const;
     int GetIndex() const { return m_nIndex; }
     void SetIndex(int index) { m_nIndex = index; }
     bool IsPlaced() const { return m_bPlaced; }
@@ -149,8 +149,6 @@ private:
     bool m_bPlaced = false;
     int m_nIndex = -1;
     qint32 m_nItemNo = 0;
-    bool m_bSelected = false;
-    bool m_bSelectedBeforeClick = false;
     bool m_bShown = false;
     int m_nHasText = -1;
     QString m_strSize;
