@@ -27,6 +27,11 @@ void CCommandRegistry::Register(QObject* owner, const std::vector<CommandDef>& r
     for (const CommandDef& def : rows) {
         if (def.id == 0)
             continue;
+        if (Find(def.id)) {
+            qWarning("command %d is registered already: the second row is refused", def.id);
+            m_refused.push_back(def.id);
+            continue;
+        }
         m_rows[def.id].push_back(Row{def, owner, owner});
     }
     if (owner && !m_ownerWatch.count(owner))

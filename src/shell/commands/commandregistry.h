@@ -61,11 +61,14 @@ public:
     CCommandRegistry();
     ~CCommandRegistry() override;
 
-    // Adds the rows; each stays while its owner lives. A row of an id that is
-    // already registered goes over it until its own owner ends.
+    // Adds the rows; each stays while its owner lives. An id has one row: a
+    // second row for an id whose row lives is refused (left out and noted in
+    // RefusedIds), so no command can be silently taken over by a later one.
     void Register(QObject* owner, std::initializer_list<CommandDef> rows);
     void Register(QObject* owner, const std::vector<CommandDef>& rows);
     bool IsRegistered(int id) const;
+    // The ids of the rows refused so far, in the order they came.
+    const std::vector<int>& RefusedIds() const { return m_refused; }
     // Every registered id, ascending.
     std::vector<int> Ids() const;
     // The row's themed icon (null when it names none or the theme lacks it), and
@@ -137,6 +140,7 @@ private:
     void Prune();
 
     std::map<int, std::vector<Row>> m_rows;
+    std::vector<int> m_refused;
     std::vector<Item> m_items;
     std::map<QObject*, QMetaObject::Connection> m_ownerWatch;
     bool m_refreshPending = false;

@@ -279,8 +279,6 @@ private:
     void OpenUrl(const QString& url);
     void OnReadMe();
     void OnHelp();
-    void NotYetAvailable(int id);
-    bool IsReadOnlyRemovableAlbum() const;
     void InitialDocking();
     bool ShowFolderTree();
     bool MakeSureOfWritableAlbum(int noRemovable, const QString& caption, bool importCase);

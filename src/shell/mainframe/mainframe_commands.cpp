@@ -30,10 +30,7 @@ namespace {
 
 // Kind masks of the data pane's selection test.
 constexpr unsigned kPictureSelected = 0x81;
-constexpr unsigned kVideoSelected = 0x101;
 constexpr unsigned kAtLeastTwoSelected = 0x1FF2;
-
-const QString kNotYet = QStringLiteral("この機能はまだ使用できません。");
 
 } // namespace
 
@@ -47,22 +44,6 @@ QString CMainFrame::SupportPageUrl()
 {
     return GetProfileString(QStringLiteral("Browser"), QStringLiteral("SupportPageUrl"),
         QStringLiteral("https://support.orrinda.example/support/ornd/front.html"));
-}
-
-void CMainFrame::NotYetAvailable(int id)
-{
-    ShowMessage(kNotYet, CommandCaption(id), MB_OK | MB_ICONINFORMATION);
-}
-
-bool CMainFrame::IsReadOnlyRemovableAlbum() const
-{
-    int kind = 0, number = 0;
-    // Its answer is the search-target flag, not whether an album is current.
-    g_DesktopManager.GetCurrentDesktop(&kind, &number);
-    if ((kind & 0x70) != 0x40)
-        return false;
-    const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(kind, number);
-    return entry && entry->ReadOnly;
 }
 
 void CMainFrame::OpenUrl(const QString& url)
@@ -106,7 +87,6 @@ void CMainFrame::RegisterFrameCommands()
 {
     // Selection tests of the navigators.
     auto pictures = [this] { return m_view ? m_view->SelectedCountOfKind(kPictureSelected) : 0; };
-    auto videos = [this] { return m_view ? m_view->SelectedCountOfKind(kVideoSelected) : 0; };
     auto checkBar
         = [this](int bar) { return [this, bar](CCmdUI& ui) { ui.SetCheck(ToolBar(bar)->isVisible()); }; };
     auto toggleBar
@@ -133,36 +113,6 @@ void CMainFrame::RegisterFrameCommands()
         previewTool(cmd::PreviewFit, "zoom-fit-best"),
         previewTool(cmd::PreviewFitWidth, "zoom-fit-width"),
         previewTool(cmd::PreviewFitHeight, "zoom-fit-height"),
-        {.id = cmd::NaviRetouch,
-            .run =
-                [this, pictures, videos] {
-                    if (IsReadOnlyRemovableAlbum())
-                        ShowMessage(
-                            QStringLiteral("書き込み禁止のメディアです。"), QStringLiteral("修整ナビ"));
-                    else if (pictures() > 0)
-                        NotYetAvailable(cmd::NaviRetouch);
-                    else if (videos() > 0)
-                        ShowMessage(
-                            QStringLiteral("動画アイテムは修整ナビの対象となっていません。画像アイテムのサ"
-                                           "ムネイルを選択してください。 "),
-                            QStringLiteral("修整ナビ"));
-                    else
-                        ShowMessage(
-                            QStringLiteral("修整可能なサムネイルが選択されていません。修整するアイテムのサ"
-                                           "ムネイルを選択してください。"),
-                            QStringLiteral("修整ナビ"));
-                }},
-        {.id = cmd::NaviOutput,
-            .run =
-                [this, pictures, videos] {
-                    if (pictures() > 0 || videos() > 0)
-                        NotYetAvailable(cmd::NaviOutput);
-                    else
-                        ShowMessage(
-                            QStringLiteral("出力可能なサムネイルが選択されていません。出力するアイテムのサ"
-                                           "ムネイルを選択してください。"),
-                            QStringLiteral("出力ナビ"));
-                }},
         // The navigation bar's card maker is the card maker's command, greyed
         // with it.
         {.id = cmd::NaviCardMaker,

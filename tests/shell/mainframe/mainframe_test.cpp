@@ -195,36 +195,12 @@ TEST_F(MainFrameTest, EveryMenuCommandIsHandledOrGreyed)
     EXPECT_EQ(unhandled.count(), 0) << (unhandled.isEmpty() ? 0 : unhandled.first().first().toInt());
 }
 
-TEST_F(MainFrameTest, AlwaysEnabledNavigatorsCheckTheSelection)
+TEST_F(MainFrameTest, NavigatorsOfAbsentFeaturesAreGreyed)
 {
-    struct Case {
-        int command;
-        int pictures, videos;
-        const char* text;
-        const char* caption;
-    } cases[]{
-        {cmd::NaviRetouch, 0, 1,
-            "動画アイテムは修整ナビの対象となっていません。画像アイテムのサムネイルを選択してください。 ",
-            "修整ナビ"},
-        {cmd::NaviRetouch, 0, 0,
-            "修整可能なサムネイルが選択されていません。修整するアイテムのサムネイルを選択してください。",
-            "修整ナビ"},
-        {cmd::NaviRetouch, 1, 0, "この機能はまだ使用できません。", "修整ナビ"},
-        {cmd::NaviOutput, 0, 0,
-            "出力可能なサムネイルが選択されていません。出力するアイテムのサムネイルを選択してください。",
-            "出力ナビ"},
-        {cmd::NaviOutput, 0, 2, "この機能はまだ使用できません。", "出力ナビ"},
-    };
-    for (const Case& c : cases) {
-        m_view->kindCounts = {{0x81, c.pictures}, {0x101, c.videos}};
-        m_boxes.clear();
-        m_frame->OnCommand(c.command);
-        ASSERT_EQ(m_boxes.count(), 1u) << c.command;
-        EXPECT_EQ(m_boxes.lastText(), QString::fromUtf8(c.text));
-        EXPECT_EQ(m_boxes.lastCaption(), QString::fromUtf8(c.caption));
-    }
-    // Navigators and printing whose features are absent are greyed.
-    for (int id : {cmd::NaviUse, cmd::Print}) {
+    // Navigators and printing whose features are absent are greyed: the frame
+    // holds no stand-in rows for them (the features' own rows answer the
+    // selection; their test runs them in the whole program).
+    for (int id : {cmd::NaviRetouch, cmd::NaviOutput, cmd::NaviUse, cmd::Print}) {
         CCmdUI ui(id);
         m_frame->UpdateCmdUI(ui);
         EXPECT_FALSE(ui.IsEnabled()) << id;
