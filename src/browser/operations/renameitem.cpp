@@ -111,7 +111,11 @@ ItemChanges RenameItem(const AlbumAccess& album, const ItemData& item, const QSt
         *code = RN_FILE_MISSING;
         return out;
     }
-    if (!old.isWritable()) {
+    // A file without a write bit for anyone is read-only to the super-user
+    // too, as the read-only mark of a file is to every user.
+    const bool noWriteBits
+        = !(old.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+    if (!old.isWritable() || noWriteBits) {
         *code = RN_READ_ONLY;
         return out;
     }

@@ -2,11 +2,11 @@
 
 #include "browser/dialogs/dlgtitlechange.h"
 #include "browser/operations/itemchanges.h"
+#include "browser/operations/renameitem.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/dialogs/dlgdecryptpassword.h"
 #include "platform/imaging/formattables.h"
 #include "platform/imaging/lead.h"
-#include "platform/text/cp932.h"
 #include "platform/ui/messagebox.h"
 #include "shell/controls/fileicon.h"
 #include "shell/controls/titleedit.h"
@@ -39,6 +39,37 @@ QColor ColorOf(int c)
 }
 
 const QString kRenameCaption = QStringLiteral("タイトル変更");
+
+// The strip's words for a refused title change (empty: nothing to say); a row
+// that could not be written tells the database's error.
+QString StripRenameMessage(int code, const QString& rowError)
+{
+    switch (code) {
+    case RN_FOLDER_UNRESOLVED:
+        return {};
+    case RN_READ_ONLY:
+    case RN_FILE_MISSING:
+        return QStringLiteral("このファイルは書き込み禁止です。");
+    case RN_TOO_LONG:
+    case RN_EXT_TOO_LONG:
+        return QStringLiteral("データ名が長すぎます。");
+    case RN_NO_TEXT:
+    case RN_EMPTY:
+        return QStringLiteral("タイトルを入力してください。");
+    case RN_NO_DOT:
+    case RN_NO_EXTENSION:
+        return QStringLiteral("有効な拡張子を付けてください。");
+    case RN_FORBIDDEN_CHAR:
+        return QStringLiteral("タイトルには %1 を含めないでください。").arg(QStringLiteral("\"\\/:<>*?|"));
+    case RN_TITLE_TAKEN:
+        return QStringLiteral("このタイトルのデータが既に存在しています。");
+    case RN_FILE_TAKEN:
+        return QStringLiteral("このタイトルのファイルが既に存在しています。");
+    default:
+        return rowError.isEmpty() ? QStringLiteral("ファイル名を変更できませんでした。") : rowError;
+    }
+}
+
 const QString kLaunchCaption = QStringLiteral("アプリケーションの起動");
 
 bool IsPictureType(int type)
@@ -748,67 +779,29 @@ void CViewerThumbWnd::EndTitleEdit(bool cancelled)
         viewport()->update();
         setFocus();
     };
+    // The browser's title change renames the file and the row; the strip only
+    // words its refusals as the viewer does.
     ItemData item;
-    QString folder;
-    if (!g_DesktopManager.GetItemFolder(e->item.ItemNo, &item, &folder, false)) {
+    if (!g_DesktopManager.GetItemFolder(e->item.ItemNo, &item, nullptr, false)) {
         done();
         return;
     }
-    const QString oldPath = folder + item.Title + u'.' + item.Ext;
-    const QString newTitle = extMode ? text.left(dot) : text;
-    const QString newExt = extMode ? text.mid(dot + 1) : item.Ext;
-    const QString newPath = folder + newTitle + u'.' + newExt;
-    const QFileInfo old(oldPath);
-    QString message;
-    bool found = false;
-    int otherNo = 0;
-    // Read-only here means no write bit for anyone (also for the super-user).
-    const bool noWriteBits
-        = !(old.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
-    if (!old.isFile() || !old.isReadable() || noWriteBits)
-        message = QStringLiteral("このファイルは書き込み禁止です。");
-    else if (cp932::byteLength(newPath) >= 261 || CheckFileNameChars(newTitle, newExt) == -5)
-        message = QStringLiteral("データ名が長すぎます。");
-    else if (CheckFileNameChars(newTitle, newExt) == -3)
-        message = QStringLiteral("有効な拡張子を付けてください。");
-    else if (CheckFileNameChars(newTitle, newExt) != 0)
-        message = QStringLiteral("タイトルには %1 を含めないでください。").arg(QStringLiteral("\"\\/:<>*?|"));
-    else if (QFileInfo::exists(newPath))
-        message = QStringLiteral("このタイトルのファイルが既に存在しています。");
-    else if (!g_DesktopManager.m_db.FindItemByName(item.FolderNo, newTitle, newExt, found, otherNo))
-        message = g_DesktopManager.m_db.m_strError;
-    else if (found)
-        message = QStringLiteral("このタイトルのデータが既に存在しています。");
-    if (!message.isEmpty()) {
-        ShowMessage(message, kRenameCaption);
+    CdbDatabase& db = g_DesktopManager.m_db;
+    int code = RN_OK;
+    const ItemChanges changes
+        = itemops::RenameItem(CurrentAlbumAccess(false), item, text, m_strTitleBefore, extMode, &code);
+    if (code != RN_OK || changes.changed.empty()) {
+        if (const QString message
+            = StripRenameMessage(code, changes.failed.isEmpty() ? QString() : db.m_strError);
+            !message.isEmpty())
+            ShowMessage(message, kRenameCaption);
         done();
         return;
     }
-    // Never over a file that appears between the check and the rename.
-    if (const int err = RenameNoReplace(oldPath, newPath); err != 0) {
-        ShowMessage(err == EEXIST ? QStringLiteral("このタイトルのファイルが既に存在しています。")
-                                  : QStringLiteral("ファイル名を変更できませんでした。"),
-            kRenameCaption);
-        done();
-        return;
-    }
-    ItemData renamed = item;
-    renamed.Title = newTitle;
-    renamed.Ext = newExt;
-    if (!g_DesktopManager.m_db.UpdateItem(1, renamed)) {
-        // The row keeps the old name: so does the file.
-        const QString error = g_DesktopManager.m_db.m_strError;
-        (void)RenameNoReplace(newPath, oldPath); // its failure leaves nothing better to do
-        ShowMessage(
-            error.isEmpty() ? QStringLiteral("ファイル名を変更できませんでした。") : error, kRenameCaption);
-        done();
-        return;
-    }
-    e->item.Title = newTitle;
-    e->item.Ext = newExt;
+    const ItemData& renamed = changes.changed.front();
+    e->item.Title = renamed.Title;
+    e->item.Ext = renamed.Ext;
     // The browser's list shows the new name too.
-    ItemChanges changes;
-    changes.changed.push_back(renamed);
     ApplyItemChanges(g_ItemArray, changes);
     if (m_itemRenamed)
         m_itemRenamed(e->item.ItemNo);
