@@ -24,10 +24,20 @@ void CCommandRegistry::Register(QObject* owner, std::initializer_list<CommandDef
 
 void CCommandRegistry::Register(QObject* owner, const std::vector<CommandDef>& rows)
 {
+    AddRows(owner, rows, false);
+}
+
+void CCommandRegistry::StandIn(QObject* owner, const std::vector<CommandDef>& rows)
+{
+    AddRows(owner, rows, true);
+}
+
+void CCommandRegistry::AddRows(QObject* owner, const std::vector<CommandDef>& rows, bool standIn)
+{
     for (const CommandDef& def : rows) {
         if (def.id == 0)
             continue;
-        if (Find(def.id)) {
+        if (!standIn && Find(def.id)) {
             qWarning("command %d is registered already: the second row is refused", def.id);
             m_refused.push_back(def.id);
             continue;

@@ -66,6 +66,10 @@ public:
     // RefusedIds), so no command can be silently taken over by a later one.
     void Register(QObject* owner, std::initializer_list<CommandDef> rows);
     void Register(QObject* owner, const std::vector<CommandDef>& rows);
+    // Puts rows in place of the living ones of their ids while the owner lives,
+    // the old rows coming back when it goes: a stand-in that says it is one
+    // (a test's recorder), never a second registration taken by surprise.
+    void StandIn(QObject* owner, const std::vector<CommandDef>& rows);
     bool IsRegistered(int id) const;
     // The ids of the rows refused so far, in the order they came.
     const std::vector<int>& RefusedIds() const { return m_refused; }
@@ -133,6 +137,7 @@ private:
         CommandRule localRule;
     };
     const Row* Find(int id) const;
+    void AddRows(QObject* owner, const std::vector<CommandDef>& rows, bool standIn);
     void Run(int id);
     void Apply(Item& item, const CCmdUI& state);
     CCmdUI EvaluateItem(const Item& item) const;

@@ -22,7 +22,7 @@ public:
         std::vector<CommandDef> rows;
         for (const int id : ids)
             rows.push_back({.id = id, .run = [this, id] { ran.push_back(id); }});
-        Commands().Register(this, rows);
+        Commands().StandIn(this, rows);
     }
 };
 

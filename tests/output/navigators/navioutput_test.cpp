@@ -77,10 +77,10 @@ TEST_F(OutputNaviTest, WordIsToldOfTheNoticeAndMailGoesWithoutACheck)
     SelectItemsOfTypes({IT_PICTURE, IT_VIDEO});
     bool flagWhenRun = false;
     RecordedCommands word;
-    Commands().Register(&word, {{.id = cmd::SendToWord, .run = [&] {
-                                     flagWhenRun = m_view->WordWarningShown();
-                                     word.ran.push_back(cmd::SendToWord);
-                                 }}});
+    Commands().StandIn(&word, {{.id = cmd::SendToWord, .run = [&] {
+                                    flagWhenRun = m_view->WordWarningShown();
+                                    word.ran.push_back(cmd::SendToWord);
+                                }}});
     {
         CDlgNaviOutput navi(*m_frame, *m_view);
         EXPECT_EQ(RunClicking(navi, CDlgNaviOutput::IDC_WORD, "CDlgNaviOutput"), IDOK);
@@ -202,10 +202,10 @@ TEST_F(OutputNaviTest, UsageWithOneItem)
     m_boxes.clear();
     bool calendarPattern = false;
     RecordedCommands print;
-    Commands().Register(&print, {{.id = cmd::Print, .run = [&] {
-                                      calendarPattern = m_frame->Settings().PrintPrnKind == 2;
-                                      print.ran.push_back(cmd::Print);
-                                  }}});
+    Commands().StandIn(&print, {{.id = cmd::Print, .run = [&] {
+                                     calendarPattern = m_frame->Settings().PrintPrnKind == 2;
+                                     print.ran.push_back(cmd::Print);
+                                 }}});
     for (const int button : {int(CDlgNaviUse::IDC_CALENDAR), int(CDlgNaviUse::IDC_WALLPAPER),
              int(CDlgNaviUse::IDC_STANDBY), int(CDlgNaviUse::IDC_ICON)}) {
         CDlgNaviUse navi(*m_frame, *m_view);
