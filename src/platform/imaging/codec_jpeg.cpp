@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <jerror.h>
 #include <jpeglib.h>
 #include <memory>
 #include <vector>
@@ -18,6 +19,7 @@ namespace {
 struct ErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
+    bool ended = false; // the data ran out before the picture did
 };
 
 void errorExit(j_common_ptr cinfo)
@@ -26,7 +28,13 @@ void errorExit(j_common_ptr cinfo)
     std::longjmp(err->jump, 1);
 }
 
-void silentMessage(j_common_ptr, int) { }
+// Warnings are not shown; the one that matters is the stream ending early,
+// after which libjpeg fills the remaining rows with grey.
+void silentMessage(j_common_ptr cinfo, int level)
+{
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+        reinterpret_cast<ErrorManager*>(cinfo->err)->ended = true;
+}
 void silentOutput(j_common_ptr) { }
 
 // A stream that asks for an absurd number of scans is refused instead of being
@@ -283,6 +291,7 @@ short decodeInto(const Bytes& bytes, const LoadRequest& request, Picture* out, D
     densityOf(cinfo, &xres, &yres);
     jpeg_destroy_decompress(cinfo);
     out->image = s->image;
+    out->partial = s->err.ended;
     out->bits = grey ? 8 : 24;
     out->xres = xres;
     out->yres = yres;

@@ -52,6 +52,8 @@ struct Picture {
     int bits = 0;
     int xres = 0; // dots per inch, 0 when the file names none
     int yres = 0;
+    // The stream ended before its last row: the rows after the end are filler.
+    bool partial = false;
 
     bool isNull() const { return image.isNull(); }
 };

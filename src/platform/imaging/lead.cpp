@@ -299,6 +299,11 @@ short CLead::PictureBits() const
     return m_picture ? short(m_picture->bits) : short(0);
 }
 
+bool CLead::PictureIsPartial() const
+{
+    return m_picture && m_picture->partial;
+}
+
 short CLead::IsGrayscale() const
 {
     if (!m_picture || m_picture->bits > 8 || !PaletteIsGrey(m_picture->image))

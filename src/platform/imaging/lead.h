@@ -154,6 +154,9 @@ public:
     // it was made otherwise).
     short LoadedFormat() const { return m_loadedFormat; }
     short LoadedBits() const { return m_loadedBits; }
+    // Whether the picture held came from a file that ended before its last row
+    // (the rows after the end are filler): fine to look at, not to measure.
+    bool PictureIsPartial() const;
 
     // ---- Files and memory blocks.
     // File information of one page without loading it; page 0 is the first.

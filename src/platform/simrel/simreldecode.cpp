@@ -1,5 +1,6 @@
 #include "platform/simrel/simreldecode.h"
 
+#include "platform/imaging/lead.h"
 #include "platform/simrel/simrelfeature.h"
 
 #include <algorithm>
@@ -30,6 +31,14 @@ void EmitMessage(j_common_ptr cinfo, int level)
 
 void OutputMessage(j_common_ptr) { }
 
+// A progressive stream that asks for an absurd number of scans is refused
+// instead of being decoded for minutes.
+void ScanGuard(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > 500)
+        ErrorExit(cinfo);
+}
+
 } // namespace
 
 int DecodeJpegForFeatures(FILE* file, SimrelDecoded* out)
@@ -53,8 +62,20 @@ int DecodeJpegForFeatures(FILE* file, SimrelDecoded* out)
         return -1;
     }
     jpeg_create_decompress(&cinfo);
+    // A progressive stream keeps all its coefficients while it decodes: what a
+    // header claims decides the memory, so a picture the imaging layer would not
+    // load is refused here before any of it is taken, and libjpeg's own memory is
+    // capped as the imaging layer caps it.
+    cinfo.mem->max_memory_to_use = 1024L * 1024L * 1024L;
+    jpeg_progress_mgr guard{};
+    guard.progress_monitor = ScanGuard;
+    cinfo.progress = &guard;
     jpeg_stdio_src(&cinfo, file);
     jpeg_read_header(&cinfo, TRUE);
+    if (!PictureSizeLoadable(cinfo.image_width, cinfo.image_height)) {
+        jpeg_destroy_decompress(&cinfo);
+        return -1;
+    }
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     const unsigned shorter = std::min(cinfo.image_width, cinfo.image_height);
