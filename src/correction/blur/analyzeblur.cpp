@@ -7,6 +7,7 @@
 #include "store/services/progress.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <cstdint>
 #include <cstring>
@@ -54,10 +55,17 @@ bool PackedDibPixels(const char* dib, long long size, const unsigned char** pixe
     return true;
 }
 
+bool BlurPictureIsGrey(const CLead& image)
+{
+    return image.PictureBits() == 8 && image.IsGrayscale() != 0;
+}
+
 int AnalyzeBlur(CLead& image, IProgress* progress, double* shakeLength, double* shakeAngle,
     double* defocusRadius, bool showMessages)
 {
-    if (image.PictureBits() != 24) {
+    // Grey pictures (8 bits over a grey palette) are measured on their levels.
+    const bool grey = BlurPictureIsGrey(image);
+    if (image.PictureBits() != 24 && !grey) {
         Tell(
             showMessages, "この画像は24ビット画像ではないので手ぶれ・ピンぼけの解析を行うことができません。");
         return -1;
@@ -66,17 +74,50 @@ int AnalyzeBlur(CLead& image, IProgress* progress, double* shakeLength, double* 
         Tell(showMessages, "この画像は画像サイズが小さいので手ぶれ・ピンぼけの解析を行うことができません。");
         return -1;
     }
-    const QByteArray dib = image.GetDIB();
-    const unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-    if (!PackedDibPixels(dib.constData(), dib.size(), &pixels, &width, &height)) {
+    // The rows of a file that ended early are partly filler: no measure of them
+    // would be the picture's.
+    if (image.PictureIsPartial()) {
+        Tell(showMessages, "手ぶれ・ピンぼけの解析を行うことができませんでした。");
+        return -1;
+    }
+    // The picture's rows are read where the control holds them.
+    QImage pixels = image.PictureImage();
+    DeshakRows rows;
+    switch (pixels.format()) {
+    case QImage::Format_RGB888:
+        rows.bytesPerPixel = 3;
+        rows.red = 0, rows.green = 1, rows.blue = 2;
+        break;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+        rows.bytesPerPixel = 4;
+        rows.red = 2, rows.green = 1, rows.blue = 0;
+        break;
+    case QImage::Format_Indexed8:
+    case QImage::Format_Grayscale8:
+        // Only a rising grey ramp is read as levels; other grey palettes are
+        // turned into levels first.
+        if (!grey || (pixels.format() == QImage::Format_Indexed8 && image.IsGrayscale() != 1))
+            pixels = pixels.convertToFormat(QImage::Format_Grayscale8);
+        rows.bytesPerPixel = 1;
+        rows.red = rows.green = rows.blue = 0;
+        break;
+    default:
+        pixels = pixels.convertToFormat(QImage::Format_RGB888);
+        rows.bytesPerPixel = 3;
+        rows.red = 0, rows.green = 1, rows.blue = 2;
+        break;
+    }
+    if (pixels.isNull()) {
         Tell(showMessages, "手ぶれ・ピンぼけの解析を行うことができませんでした。");
         return DESHAK_E_MEMORY;
     }
+    rows.first = pixels.constBits();
+    rows.step = pixels.bytesPerLine();
     if (progress)
         progress->SetText(QStringLiteral("手ぶれ・ピンぼけ解析中"));
-    const int status = DeshakGetPSF(pixels, width, height, shakeLength, shakeAngle, defocusRadius,
-        progress ? BlurProgressTrampoline : nullptr, progress);
+    const int status = DeshakGetPSFRows(rows, pixels.width(), pixels.height(), shakeLength, shakeAngle,
+        defocusRadius, progress ? BlurProgressTrampoline : nullptr, progress);
     if (status != 0 && status != DESHAK_E_STOPPED)
         Tell(showMessages, "手ぶれ・ピンぼけの解析を行うことができませんでした。");
     return status;

@@ -8,6 +8,9 @@
 #include "store/services/progress.h"
 
 #include <QByteArray>
+#include <QImage>
+#include <cmath>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -20,10 +23,47 @@ void Tell(bool show, const char* text)
 
 } // namespace
 
+namespace {
+
+// A packed 8-bit bitmap over a rising grey ramp holding the levels, at the
+// given resolution (dots per inch).
+QByteArray GreyDib(const QImage& levels, int xres, int yres)
+{
+    const int w = levels.width(), h = levels.height();
+    const int stride = (w + 3) & ~3;
+    const qsizetype header = 40 + 256 * 4;
+    QByteArray dib(header + qsizetype(stride) * h, '\0');
+    uchar* d = reinterpret_cast<uchar*>(dib.data());
+    auto put32 = [](uchar* p, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            p[i] = uchar(v >> (8 * i));
+    };
+    put32(d, 40);
+    put32(d + 4, uint32_t(w));
+    put32(d + 8, uint32_t(h));
+    d[12] = 1; // planes
+    d[14] = 8; // bits
+    put32(d + 20, uint32_t(stride) * uint32_t(h));
+    put32(d + 24, uint32_t(std::lround(xres / 0.0254)));
+    put32(d + 28, uint32_t(std::lround(yres / 0.0254)));
+    put32(d + 32, 256);
+    for (int i = 0; i < 256; ++i) {
+        uchar* e = d + 40 + 4 * i;
+        e[0] = e[1] = e[2] = uchar(i);
+    }
+    for (int y = 0; y < h; ++y)
+        std::memcpy(d + header + qsizetype(h - 1 - y) * stride, levels.constScanLine(y), size_t(w));
+    return dib;
+}
+
+} // namespace
+
 int CorrectBlur(CLead& source, CLead& target, IProgress* progress, double shakeLength, double shakeAngle,
     double defocusRadius, double strength, bool showMessages)
 {
-    if (source.PictureBits() != 24) {
+    // Grey pictures are corrected on their levels and stay grey.
+    const bool grey = BlurPictureIsGrey(source);
+    if (source.PictureBits() != 24 && !grey) {
         Tell(
             showMessages, "この画像は24ビット画像ではないので手ぶれ・ピンぼけの修整を行うことができません。");
         return -1;
@@ -32,32 +72,42 @@ int CorrectBlur(CLead& source, CLead& target, IProgress* progress, double shakeL
         Tell(showMessages, "この画像は画像サイズが小さいので手ぶれ・ピンぼけの解析を行うことができません。");
         return -1;
     }
-    const QByteArray dib = source.GetDIB();
-    const unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-    if (!PackedDibPixels(dib.constData(), dib.size(), &pixels, &width, &height)) {
-        Tell(showMessages, "手ぶれ・ピンぼけの修整を行うことができませんでした。");
-        return DESHAK_E_MEMORY;
-    }
-    // The target's new picture: the source's header and room for its pixels, so
-    // that whatever the target held (another size, another depth) is never
-    // written through.
-    QByteArray out;
+    // The source's rows are read where the control holds them, and the result
+    // is written straight into the target's new picture: every colour channel
+    // restored, each on its own.
+    QImage pixels = source.PictureImage();
+    if (grey)
+        pixels = pixels.convertToFormat(QImage::Format_Grayscale8);
+    else if (pixels.format() != QImage::Format_RGB888)
+        pixels = pixels.convertToFormat(QImage::Format_RGB888);
+    QImage out;
     try {
-        out = dib;
-        out.detach();
+        out = QImage(pixels.size(), pixels.format());
     } catch (const std::bad_alloc&) {
+    }
+    if (pixels.isNull() || out.isNull()) {
         Tell(showMessages, "手ぶれ・ピンぼけの修整を行うことができませんでした。");
         return DESHAK_E_MEMORY;
     }
-    const qsizetype header = reinterpret_cast<const char*>(pixels) - dib.constData();
+    DeshakRows rows;
+    rows.first = pixels.constBits();
+    rows.step = pixels.bytesPerLine();
+    if (grey) {
+        rows.bytesPerPixel = 1;
+        rows.red = rows.green = rows.blue = 0;
+    } else {
+        rows.bytesPerPixel = 3;
+        rows.red = 0, rows.green = 1, rows.blue = 2;
+    }
     if (progress)
         progress->SetText(QStringLiteral("手ぶれ・ピンぼけ処理準備中"));
-    const int status = DeshakGetImage(pixels, reinterpret_cast<unsigned char*>(out.data()) + header, width,
-        height, shakeLength, shakeAngle, defocusRadius, strength, strength * 0.1,
+    const int status = DeshakGetImageRows(rows, out.bits(), out.bytesPerLine(), pixels.width(),
+        pixels.height(), shakeLength, shakeAngle, defocusRadius, strength, strength * 0.1,
         progress ? BlurProgressTrampoline : nullptr, progress);
     if (status == 0) {
-        if (target.SetDIB(out) != 0) {
+        const short set = grey ? target.SetDIB(GreyDib(out, source.XResolution(), source.YResolution()))
+                               : target.SetImage24(out, source.XResolution(), source.YResolution());
+        if (set != 0) {
             Tell(showMessages, "手ぶれ・ピンぼけの修整を行うことができませんでした。");
             return DESHAK_E_MEMORY;
         }

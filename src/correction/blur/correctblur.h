@@ -5,8 +5,9 @@ class CLead;
 class IProgress;
 
 // 0 with the corrected picture in the target: a new picture of the source's
-// size (whatever the target held before). -1 when the source is not 24-bit or a
-// side is below 20 pixels (no library call); otherwise the library's failure
+// size (whatever the target held before), every colour channel restored; an
+// 8-bit grey source gives an 8-bit grey picture. -1 when the source is neither
+// 24-bit nor grey or a side is below 20 pixels (no library call); otherwise the library's failure
 // code (-16002 when the progress dialog's cancel stopped it), the target then
 // unchanged. With messages asked for, every failure but -16002 is told in a box
 // with the application title. The source is never changed. strength x 0.1 is

@@ -1,5 +1,6 @@
 #include "correction/dialogs/dlgblurcorrect.h"
 
+#include "correction/blur/analyzeblur.h"
 #include "correction/dialogs/beforeafterpair.h"
 #include "correction/dialogs/dlgsaveas.h"
 #include "platform/imaging/leadex.h"
@@ -79,7 +80,8 @@ bool CDlgBlurCorrect::ShowEntry()
     }
     ItemData item;
     item.ItemNo = qint32(m_auWorkItemsA[size_t(pair.m_nCurrentIndex)]);
-    if (pair.Before().PictureBits() != 24) {
+    // Grey pictures are corrected on their levels.
+    if (pair.Before().PictureBits() != 24 && !BlurPictureIsGrey(pair.Before())) {
         (void)g_DesktopManager.m_db.GetItem(item);
         ShowMessage(item.Title + u'.' + item.Ext
                 + QStringLiteral(" は24ビット画像ではないので手ぶれ・ピンぼけの修整を行うことができません。"),

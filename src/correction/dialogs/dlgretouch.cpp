@@ -235,7 +235,7 @@ void CDlgRetouch::OnAutoBlur()
 
 void CDlgRetouch::OnBlur()
 {
-    if (m_pair->Before().PictureBits() != 24) {
+    if (m_pair->Before().PictureBits() != 24 && !BlurPictureIsGrey(m_pair->Before())) {
         ShowMessage(QStringLiteral("この画像は24ビット画像ではないので手ぶれ・ピンぼけの修整を行うことができ"
                                    "ません。"),
             kCaption);

@@ -9,14 +9,27 @@
 // the blur is that line convolved with that disc (deshakpsf.h). Below the floor
 // (L < 1, D < 0.5) a measure is exactly 0.
 //
-// Method of the analysis: the power spectrum of the luminance averaged over
-// Hann-windowed tiles (flat tiles left out), and its cepstrum, after Cannon,
-// "Blind deconvolution of spatially invariant image blurs with phase" (IEEE
-// Trans. ASSP 24, 1976): a straight blur of length L puts zeros into the
-// spectrum every 1/L cycles per pixel along its direction, which the cepstrum
-// shows as a negative peak at distance L in that direction; a disc of radius D
-// puts its first dark ring at 0.61/D cycles per pixel, which a fit of the disc's
-// transfer function to the spectrum's radial profile finds.
+// Method of the analysis. The luminance is first reduced by whole pixel blocks
+// to a working scale of at most 1600 pixels on the longer side, so that a
+// picture's blur is judged against its own size whatever its pixel count, and
+// the memory taken is bounded; the measures are given back in the picture's
+// pixels. On the working picture, the power spectrum is averaged over
+// Hann-windowed tiles (flat tiles left out). Natural pictures have a power
+// spectrum falling close to 1 / f^2 in every direction, so the spectrum times
+// f^2 is nearly flat up to the highest frequencies in a sharp picture; a blur
+// bends it down from the frequency where its transfer function falls off, and
+// that cut-off, read direction by direction against the spectrum's own level at
+// low frequencies, decides whether the picture is sharp, defocused (all
+// directions alike) or shaken (one direction cut off earlier), and gives the
+// sizes (the line or disc that would fall off at the same frequency). A blur
+// too wide for the working scale is measured again on the picture halved.
+// Where the blur has the sharp zeros of a straight path or a uniform disc, the
+// sizes are refined by their exact positions: the cepstrum after Cannon, "Blind
+// deconvolution of spatially invariant image blurs with phase" (IEEE Trans.
+// ASSP 24, 1976), puts a straight blur of length L as a negative peak at
+// distance L in its direction, and a fit of the disc's transfer function to the
+// spectrum's radial profile finds the first dark ring of a disc at 0.61/D
+// cycles per pixel; a refinement far from the cut-off's reading is not taken.
 //
 // Transforms are FFTW's single precision; plans are made once per size under a
 // lock (the planner is not thread-safe) and executed from worker threads. Sums
@@ -41,6 +54,21 @@ constexpr int64_t kDeshakMaxBytes = int64_t(1) << 31;
 int DeshakGetPSF(const unsigned char* pixels, int width, int height, double* length, double* angle,
     double* radius, DeshakProgress progress, void* context);
 
+// Rows of pixels as a caller holds them, read in place: first is the top row's
+// first pixel, step the bytes from a row to the one below it (negative for
+// bottom-up rows), bytesPerPixel 1 (grey levels), 3 or 4, and red, green and
+// blue the byte offsets of the channels within a pixel (all 0 for grey).
+struct DeshakRows {
+    const unsigned char* first = nullptr;
+    long long step = 0;
+    int bytesPerPixel = 3;
+    int red = 2, green = 1, blue = 0;
+};
+
+// DeshakGetPSF on rows in any of those layouts; the same measures and results.
+int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* length, double* angle,
+    double* radius, DeshakProgress progress, void* context);
+
 // Worker threads of the analysis and the correction: 0 (the default) takes the
 // machine's cores, at most 8.
 void DeshakSetThreadCount(int threads);
@@ -54,3 +82,13 @@ int DeshakThreadCount();
 // it was.
 int DeshakGetImage(const unsigned char* source, unsigned char* target, int width, int height, double length,
     double angle, double radius, double strength, double blend, DeshakProgress progress, void* context);
+
+// DeshakGetImage on rows in any of the layouts of DeshakRows (each colour
+// channel, or the grey levels, restored on its own), into target rows of the
+// same layout from target on, targetStep bytes apart; bytes of a pixel that are
+// not a channel are left alone. The progress is told at least every tenth of a
+// second, and a stop acts within the step each channel is at. On a stop or a
+// failure the target rows may be partly written.
+int DeshakGetImageRows(const DeshakRows& source, unsigned char* target, long long targetStep, int width,
+    int height, double length, double angle, double radius, double strength, double blend,
+    DeshakProgress progress, void* context);

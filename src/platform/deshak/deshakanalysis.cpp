@@ -108,21 +108,79 @@ int TileSize(int width, int height)
     return n;
 }
 
-std::vector<float> Luminance(const unsigned char* pixels, int width, int height)
+int WorkingFactor(int width, int height)
 {
-    const int64_t stride = (int64_t(width) * 3 + 3) & ~int64_t(3);
-    std::vector<float> y(size_t(width) * size_t(height));
-    for (int row = 0; row < height; ++row) {
-        const unsigned char* p = pixels + int64_t(height - 1 - row) * stride;
-        float* out = y.data() + size_t(row) * size_t(width);
-        for (int x = 0; x < width; ++x)
-            out[x] = 0.114f * p[3 * x] + 0.587f * p[3 * x + 1] + 0.299f * p[3 * x + 2];
+    const int longer = std::max(width, height), shorter = std::min(width, height);
+    // A long strip keeps at least 20 working pixels across.
+    return std::max(1, std::min((longer + kWorkingSide - 1) / kWorkingSide, shorter / 20));
+}
+
+int WorkingLuminance(const DeshakRows& rows, int width, int height, int factor, int threads,
+    DeshakProgress progress, void* context, int progressEnd, std::vector<float>* out, int* outWidth,
+    int* outHeight)
+{
+    factor = std::max(1, factor);
+    const int w = std::max(1, width / factor), h = std::max(1, height / factor);
+    out->assign(size_t(w) * size_t(h), 0.0f);
+    *outWidth = w;
+    *outHeight = h;
+    const int bpp = rows.bytesPerPixel;
+    const bool grey = bpp == 1;
+    const float scale = 1.0f / float(factor * factor);
+    // One working row from its block of picture rows, read in place.
+    auto doRow = [&](int y) {
+        std::vector<float> acc(static_cast<size_t>(w), 0.0f);
+        for (int dy = 0; dy < factor; ++dy) {
+            const unsigned char* p = rows.first + (int64_t(y) * factor + dy) * rows.step;
+            if (grey) {
+                for (int x = 0; x < w; ++x) {
+                    const unsigned char* q = p + size_t(x) * size_t(factor);
+                    int sum = 0;
+                    for (int dx = 0; dx < factor; ++dx)
+                        sum += q[dx];
+                    acc[size_t(x)] += float(sum);
+                }
+            } else {
+                for (int x = 0; x < w; ++x) {
+                    const unsigned char* q = p + size_t(x) * size_t(factor) * size_t(bpp);
+                    int r = 0, g = 0, b = 0;
+                    for (int dx = 0; dx < factor; ++dx, q += bpp) {
+                        r += q[rows.red];
+                        g += q[rows.green];
+                        b += q[rows.blue];
+                    }
+                    acc[size_t(x)] += 0.299f * float(r) + 0.587f * float(g) + 0.114f * float(b);
+                }
+            }
+        }
+        float* o = out->data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x)
+            o[x] = acc[size_t(x)] * scale;
+    };
+    // Bands of rows on the worker threads; the progress is told between bands,
+    // which each cost a few milliseconds.
+    threads = std::max(1, threads);
+    const int band = std::max(1, 16 / factor);
+    for (int start = 0; start < h; start += band * threads) {
+        std::vector<std::thread> pool;
+        auto doBand = [&](int from) {
+            for (int y = from; y < std::min(h, from + band); ++y)
+                doRow(y);
+        };
+        for (int t = 1; t < threads && start + t * band < h; ++t)
+            pool.emplace_back(doBand, start + t * band);
+        doBand(start);
+        for (std::thread& t : pool)
+            t.join();
+        const int done = std::min(h, start + band * threads);
+        if (progress && progress(context, int(int64_t(done) * progressEnd / h)) != 0)
+            return DESHAK_E_STOPPED;
     }
-    return y;
+    return DESHAK_OK;
 }
 
 int AverageSpectrum(const std::vector<float>& luma, int width, int height, int n, int threads,
-    DeshakProgress progress, void* context, Spectrum* out)
+    DeshakProgress progress, void* context, Spectrum* out, int progressFrom, int progressTo)
 {
     const int half = n / 2 + 1;
     const size_t bins = size_t(n) * size_t(half);
@@ -206,7 +264,9 @@ int AverageSpectrum(const std::vector<float>& luma, int width, int height, int n
             out->tiles += rowTiles[size_t(r)];
             rowSums[size_t(r)].clear();
             rowSums[size_t(r)].shrink_to_fit();
-            if (progress && progress(context, int(int64_t(r + 1) * 90 / rows)) != 0)
+            if (progress
+                && progress(context, progressFrom + int(int64_t(r + 1) * (progressTo - progressFrom) / rows))
+                    != 0)
                 return DESHAK_E_STOPPED;
         }
     }
@@ -437,54 +497,223 @@ LineFit FindLine(const std::vector<double>& logPower, int n, double rMax)
 
 } // namespace
 
-Measures Estimate(const Spectrum& s, double limit)
+namespace {
+
+constexpr double kDrop = -2.0; // log power below the low-frequency level that counts as cut off
+constexpr double kSharpCut = 0.25; // cycles per working pixel: a cut-off above it is no blur
+constexpr double kAnisotropy = 0.7; // one direction cut off this much earlier is a shake
+constexpr double kCoarseCut = 0.08; // below it the low frequencies are bent too: halve the picture
+
+// The argument where a transfer function, falling from 1 at 0, first drops to
+// e^(kDrop / 2) (its power to e^kDrop).
+double DropPoint(double (*h)(double))
 {
-    Measures m;
+    const double target = std::exp(kDrop / 2);
+    double lo = 0.0, hi = 3.0;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (h(mid) > target ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+double DiscTransfer(double x) // x = 2 pi f D
+{
+    return Jinc(x);
+}
+
+} // namespace
+
+std::vector<double> DirectionalCutoffs(const Spectrum& s)
+{
+    std::vector<double> cut(kCutoffDirections, 0.5);
     if (s.tiles == 0)
-        return m;
+        return cut;
     const int n = s.n;
-    const size_t bins = size_t(n) * size_t(n / 2 + 1);
-    // The log spectrum, with a floor far below the picture's own power.
+    const int half = n / 2 + 1;
+    const int rings = n / 2;
+    // The spectrum times f^2 (in logs), gathered by direction and ring; a bin
+    // goes to its two nearest directions by its distance to them.
+    std::vector<double> sum(size_t(kCutoffDirections) * size_t(rings), 0.0);
+    std::vector<double> weight(sum.size(), 0.0);
     double meanPower = 0;
     for (double v : s.power)
         meanPower += v;
-    meanPower /= double(bins);
-    const double floor = std::max(meanPower * 1e-7, 1e-12);
-    std::vector<double> logPower(bins);
-    for (size_t i = 0; i < bins; ++i)
-        logPower[i] = std::log(s.power[i] + floor);
-
-    const double dMax = std::min(n / 6.0, std::max(2.0 * limit, 6.0));
-    const double rMax = std::min(n / 2.0 - 3.0, std::max(4.0 * limit, 30.0));
-    // A disc's dark rings are not perfectly round on the pixel grid and would
-    // pass for a shake in the cepstrum: a disc found first is taken out of the
-    // spectrum before the shake is looked for, and the disc is then fitted again
-    // with the shake taken out.
-    const DiscFit first = FitDisc(logPower, n, 0, 0, dMax);
-    std::vector<double> withoutDisc = logPower;
-    if (first.gain >= kDiscGain) {
-        const int half = n / 2 + 1;
-        for (int ky = 0; ky < n; ++ky) {
-            const double fy = (ky <= n / 2 ? ky : ky - n) / double(n);
-            for (int kx = 0; kx < half; ++kx) {
-                const double fx = kx / double(n);
-                const double h = Jinc(2 * M_PI * std::sqrt(fx * fx + fy * fy) * first.radius);
-                withoutDisc[size_t(ky) * size_t(half) + size_t(kx)] -= std::log(h * h + 1e-3);
-            }
+    meanPower /= double(s.power.size());
+    const double floor = std::max(meanPower * 1e-9, 1e-20);
+    for (int ky = 0; ky < n; ++ky) {
+        const int fy = ky <= n / 2 ? ky : ky - n;
+        for (int kx = 0; kx < half; ++kx) {
+            const double r = std::sqrt(double(kx) * kx + double(fy) * fy);
+            const int ring = int(std::lround(r));
+            if (ring < 2 || ring >= rings)
+                continue;
+            // A path at angle a (anticlockwise as seen, rows running down) cuts
+            // the frequencies along (cos a, -sin a).
+            double a = std::atan2(-double(fy), double(kx));
+            if (a < 0)
+                a += M_PI;
+            const double d = a / M_PI * kCutoffDirections;
+            const int i0 = int(std::floor(d)) % kCutoffDirections;
+            const int i1 = (i0 + 1) % kCutoffDirections;
+            const double w1 = d - std::floor(d), w0 = 1.0 - w1;
+            const double v
+                = std::log(s.power[size_t(ky) * size_t(half) + size_t(kx)] + floor) + 2.0 * std::log(r / n);
+            sum[size_t(i0) * size_t(rings) + size_t(ring)] += w0 * v;
+            weight[size_t(i0) * size_t(rings) + size_t(ring)] += w0;
+            sum[size_t(i1) * size_t(rings) + size_t(ring)] += w1 * v;
+            weight[size_t(i1) * size_t(rings) + size_t(ring)] += w1;
         }
     }
-    const LineFit line = FindLine(withoutDisc, n, rMax);
-    m.lineScore = line.score;
-    const bool shake = line.score >= kLineScore;
-    const double length = shake ? line.length : 0.0;
-    const double angle = shake ? line.angle : 0.0;
-    const DiscFit disc = FitDisc(logPower, n, length, angle, dMax);
-    m.discGain = disc.gain;
-    const double radius = disc.gain >= kDiscGain ? disc.radius : 0.0;
+    auto profile = [&](int i, int ring) {
+        i = ((i % kCutoffDirections) + kCutoffDirections) % kCutoffDirections;
+        const size_t k = size_t(i) * size_t(rings) + size_t(ring);
+        return weight[k] > 0 ? sum[k] / weight[k] : 0.0;
+    };
+    // The level at low frequencies over a few neighbouring directions (few bins
+    // lie there), the profile smoothed over three rings and three directions.
+    const int base0 = std::max(3, n / 64), base1 = std::max(base0 + 3, n / 25);
+    for (int i = 0; i < kCutoffDirections; ++i) {
+        double base = 0, count = 0;
+        for (int di = -3; di <= 3; ++di)
+            for (int ring = base0; ring <= base1; ++ring) {
+                base += profile(i + di, ring);
+                count += 1;
+            }
+        base /= count;
+        auto smooth = [&](int ring) {
+            double v = 0;
+            int c = 0;
+            for (int dr = -1; dr <= 1; ++dr) {
+                const int rr = ring + dr;
+                if (rr < 2 || rr >= rings)
+                    continue;
+                for (int di = -1; di <= 1; ++di) {
+                    v += profile(i + di, rr) * (di == 0 ? 2.0 : 1.0);
+                    c += di == 0 ? 2 : 1;
+                }
+            }
+            return v / c - base;
+        };
+        double previous = smooth(base1);
+        for (int ring = base1 + 1; ring + 1 < rings; ++ring) {
+            const double v = smooth(ring);
+            // Cut off where it falls below the step and stays below for the next
+            // ring too; the crossing is placed between the rings.
+            if (v < kDrop && smooth(ring + 1) < kDrop) {
+                const double t = previous > v ? (previous - kDrop) / (previous - v) : 1.0;
+                cut[size_t(i)] = (ring - 1 + std::clamp(t, 0.0, 1.0)) / n;
+                break;
+            }
+            previous = v;
+        }
+    }
+    return cut;
+}
 
-    m.length = length >= 1.0 ? length : 0.0;
-    m.angle = m.length > 0 ? angle : 0.0;
-    m.radius = radius >= 0.5 ? radius : 0.0;
+Measures Estimate(const std::vector<double>& cutoffs, const Spectrum& fine, double fineScale)
+{
+    Measures m;
+    if (cutoffs.size() != size_t(kCutoffDirections))
+        return m;
+    static const double discDrop = DropPoint(DiscTransfer);
+    int iMin = 0, iMax = 0;
+    for (int i = 1; i < kCutoffDirections; ++i) {
+        if (cutoffs[size_t(i)] < cutoffs[size_t(iMin)])
+            iMin = i;
+        if (cutoffs[size_t(i)] > cutoffs[size_t(iMax)])
+            iMax = i;
+    }
+    const double fMin = cutoffs[size_t(iMin)], fMax = cutoffs[size_t(iMax)];
+    m.sharpestCutoff = fMax;
+    m.bluntestCutoff = fMin;
+    if (fMin >= kSharpCut)
+        return m;
+    // The disc that falls off where the least cut direction does: the blur all
+    // directions share.
+    double radius = fMax < kSharpCut ? discDrop / (2 * M_PI * fMax) : 0.0;
+    double length = 0, angle = 0;
+    if (fMin < kAnisotropy * fMax) {
+        // The path that, with that disc, falls off where the most cut direction
+        // does.
+        const double discPart
+            = radius > 0 ? 2 * std::log(std::max(Jinc(2 * M_PI * fMin * radius), 1e-6)) : 0.0;
+        const double need = kDrop - discPart;
+        double lo = 0.0, hi = M_PI * 0.999;
+        for (int i = 0; i < 60; ++i) {
+            const double mid = 0.5 * (lo + hi);
+            (2 * std::log(std::max(Sinc(mid), 1e-12)) > need ? lo : hi) = mid;
+        }
+        length = std::max(0.5 * (lo + hi), 0.0) / (M_PI * fMin);
+        // The direction from all directions at once: a path's width seen at an
+        // angle t to it goes as |cos t|, whose part in twice the direction
+        // points along the path; the single lowest cut-off is too flat a
+        // minimum to place it.
+        double cx = 0, sy = 0;
+        for (int i = 0; i < kCutoffDirections; ++i) {
+            const double width = 1.0 / cutoffs[size_t(i)];
+            const double t = 2 * M_PI * i / kCutoffDirections;
+            cx += width * std::cos(t);
+            sy += width * std::sin(t);
+        }
+        angle = std::atan2(sy, cx) / 2 * 180.0 / M_PI;
+        if (angle < 0)
+            angle += 180.0;
+        if (angle >= 180.0)
+            angle -= 180.0;
+    }
+    // In the picture's own working pixels.
+    length *= fineScale;
+    radius *= fineScale;
+
+    // Refinements by the exact zeros, taken only near the cut-off's reading.
+    if (fine.tiles > 0) {
+        const int n = fine.n;
+        const size_t bins = size_t(n) * size_t(n / 2 + 1);
+        double meanPower = 0;
+        for (double v : fine.power)
+            meanPower += v;
+        meanPower /= double(bins);
+        const double floor = std::max(meanPower * 1e-7, 1e-12);
+        std::vector<double> logPower(bins);
+        for (size_t i = 0; i < bins; ++i)
+            logPower[i] = std::log(fine.power[i] + floor);
+        if (length > 0) {
+            std::vector<double> withoutDisc = logPower;
+            if (radius > 0) {
+                const DiscFit first = FitDisc(logPower, n, 0, 0, std::min(n / 6.0, 1.6 * radius + 1));
+                if (first.gain >= kDiscGain) {
+                    const int half = n / 2 + 1;
+                    for (int ky = 0; ky < n; ++ky) {
+                        const double fy = (ky <= n / 2 ? ky : ky - n) / double(n);
+                        for (int kx = 0; kx < half; ++kx) {
+                            const double fx = kx / double(n);
+                            const double h = Jinc(2 * M_PI * std::sqrt(fx * fx + fy * fy) * first.radius);
+                            withoutDisc[size_t(ky) * size_t(half) + size_t(kx)] -= std::log(h * h + 1e-3);
+                        }
+                    }
+                }
+            }
+            const double rMax = std::min(n / 2.0 - 3.0, std::max(1.7 * length + 4, 12.0));
+            const LineFit line = FindLine(withoutDisc, n, rMax);
+            m.lineScore = line.score;
+            const double da = std::fabs(std::fmod(line.angle - angle + 270.0, 180.0) - 90.0);
+            if (line.score >= kLineScore && da <= 20.0 && line.length >= 0.6 * length
+                && line.length <= 1.6 * length) {
+                length = line.length;
+                angle = line.angle;
+            }
+        }
+        if (radius > 0) {
+            const DiscFit disc = FitDisc(logPower, n, length, angle, std::min(n / 6.0, 1.6 * radius + 1));
+            m.discGain = disc.gain;
+            if (disc.gain >= kDiscGain && disc.radius >= 0.6 * radius && disc.radius <= 1.6 * radius)
+                radius = disc.radius;
+        }
+    }
+    m.length = length;
+    m.angle = angle;
+    m.radius = radius;
     return m;
 }
 
@@ -506,32 +735,84 @@ int DeshakThreadCount()
 int DeshakGetPSF(const unsigned char* pixels, int width, int height, double* length, double* angle,
     double* radius, DeshakProgress progress, void* context)
 {
-    if (!pixels || !length || !angle || !radius)
+    if (!pixels)
         return DESHAK_E_ARGUMENT;
     if (width < 20 || height < 20)
         return DESHAK_E_SIZE;
     const int64_t stride = (int64_t(width) * 3 + 3) & ~int64_t(3);
     if (stride * int64_t(height) > kDeshakMaxBytes)
         return DESHAK_E_SIZE;
+    DeshakRows rows;
+    rows.first = pixels + int64_t(height - 1) * stride;
+    rows.step = -stride;
+    return DeshakGetPSFRows(rows, width, height, length, angle, radius, progress, context);
+}
+
+int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* length, double* angle,
+    double* radius, DeshakProgress progress, void* context)
+{
+    if (!rows.first || !length || !angle || !radius)
+        return DESHAK_E_ARGUMENT;
+    if (width < 20 || height < 20)
+        return DESHAK_E_SIZE;
+    const int bpp = rows.bytesPerPixel;
+    if ((bpp != 1 && bpp != 3 && bpp != 4) || std::max({rows.red, rows.green, rows.blue}) >= bpp
+        || std::min({rows.red, rows.green, rows.blue}) < 0 || std::llabs(rows.step) < int64_t(width) * bpp)
+        return DESHAK_E_ARGUMENT;
+    if (std::llabs(rows.step) * int64_t(height) > 2 * kDeshakMaxBytes)
+        return DESHAK_E_SIZE;
     if (progress && progress(context, 0) != 0)
         return DESHAK_E_STOPPED;
-    std::vector<float> luma;
     try {
-        luma = deshak::Luminance(pixels, width, height);
+        const int threads = DeshakThreadCount();
+        const int factor = deshak::WorkingFactor(width, height);
+        std::vector<float> luma;
+        int w = 0, h = 0;
+        int status = deshak::WorkingLuminance(
+            rows, width, height, factor, threads, progress, context, 40, &luma, &w, &h);
+        if (status != DESHAK_OK)
+            return status;
+        // The working picture's spectrum, kept for the exact refinements, and
+        // the cut-offs read on it or, for a blur too wide for it, on the picture
+        // halved once or twice.
+        deshak::Spectrum fine;
+        status = deshak::AverageSpectrum(
+            luma, w, h, deshak::TileSize(w, h), threads, progress, context, &fine, 40, 75);
+        if (status != DESHAK_OK)
+            return status;
+        std::vector<double> cutoffs = deshak::DirectionalCutoffs(fine);
+        double scale = 1.0;
+        for (int level = 1; level <= 2; ++level) {
+            if (*std::min_element(cutoffs.begin(), cutoffs.end()) >= deshak::kCoarseCut
+                || std::min(w, h) < 128)
+                break;
+            std::vector<float> halved(size_t(w / 2) * size_t(h / 2));
+            for (int y = 0; y < h / 2; ++y)
+                for (int x = 0; x < w / 2; ++x) {
+                    const float* p = luma.data() + size_t(2 * y) * size_t(w) + size_t(2 * x);
+                    halved[size_t(y) * size_t(w / 2) + size_t(x)] = 0.25f * (p[0] + p[1] + p[w] + p[w + 1]);
+                }
+            luma.swap(halved);
+            w /= 2;
+            h /= 2;
+            scale *= 2.0;
+            deshak::Spectrum coarse;
+            status = deshak::AverageSpectrum(luma, w, h, deshak::TileSize(w, h), threads, progress, context,
+                &coarse, 75 + 5 * (level - 1), 80 + 5 * (level - 1));
+            if (status != DESHAK_OK)
+                return status;
+            cutoffs = deshak::DirectionalCutoffs(coarse);
+        }
+        const deshak::Measures m = deshak::Estimate(cutoffs, fine, scale);
+        if (progress && progress(context, 100) != 0)
+            return DESHAK_E_STOPPED;
+        // In the picture's pixels; below the floor a measure is exactly 0.
+        const double l = m.length * factor, d = m.radius * factor;
+        *length = l >= 1.0 ? l : 0.0;
+        *angle = *length > 0 ? m.angle : 0.0;
+        *radius = d >= 0.5 ? d : 0.0;
+        return DESHAK_OK;
     } catch (const std::bad_alloc&) {
         return DESHAK_E_MEMORY;
     }
-    deshak::Spectrum spectrum;
-    const int n = deshak::TileSize(width, height);
-    const int status
-        = deshak::AverageSpectrum(luma, width, height, n, DeshakThreadCount(), progress, context, &spectrum);
-    if (status != DESHAK_OK)
-        return status;
-    const deshak::Measures m = deshak::Estimate(spectrum, deshak::VerdictLimit(width, height));
-    if (progress && progress(context, 100) != 0)
-        return DESHAK_E_STOPPED;
-    *length = m.length;
-    *angle = m.angle;
-    *radius = m.radius;
-    return DESHAK_OK;
 }

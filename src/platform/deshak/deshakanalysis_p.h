@@ -6,28 +6,51 @@
 
 namespace deshak {
 
-// The luminance of a picture as DeshakGetPSF receives it, top row first.
-std::vector<float> Luminance(const unsigned char* pixels, int width, int height);
+// The longer side of the working picture, at most.
+constexpr int kWorkingSide = 1600;
+
+// The side of the pixel blocks averaged into one working pixel: the smallest
+// that brings the longer side to kWorkingSide or below (a long strip keeping 20
+// working pixels across).
+int WorkingFactor(int width, int height);
+
+// The luminance of the rows averaged over factor x factor blocks (a part block at
+// the right or bottom edge left out), top row first, into *out of *outWidth x
+// *outHeight. Progress runs from 0 to progressEnd in steps of a few rows, so a
+// stop is seen soon on any picture.
+int WorkingLuminance(const DeshakRows& rows, int width, int height, int factor, int threads,
+    DeshakProgress progress, void* context, int progressEnd, std::vector<float>* out, int* outWidth,
+    int* outHeight);
 
 // The mean power spectrum of Hann-windowed n x n tiles (half overlapping) of the
 // luminance, rows of n / 2 + 1 values; flat tiles are left out. Progress is
-// reported once per row of tiles.
+// reported once per row of tiles, from progressFrom to progressTo.
 struct Spectrum {
     int n = 0;
     int tiles = 0;
     std::vector<double> power; // n x (n / 2 + 1), frequency (0, 0) first
 };
 int AverageSpectrum(const std::vector<float>& luma, int width, int height, int n, int threads,
-    DeshakProgress progress, void* context, Spectrum* out);
+    DeshakProgress progress, void* context, Spectrum* out, int progressFrom = 0, int progressTo = 90);
+
+// Where the spectrum times f^2 falls a fixed step below its own low-frequency
+// level, direction by direction (kCutoffDirections over 180 degrees, direction i
+// at i x 180 / kCutoffDirections degrees of a path in the picture), in cycles
+// per pixel; 0.5 where it never does.
+constexpr int kCutoffDirections = 36;
+std::vector<double> DirectionalCutoffs(const Spectrum& spectrum);
 
 struct Measures {
     double length = 0, angle = 0, radius = 0;
     // What the decisions were made on.
     double lineScore = 0;
     double discGain = 0;
+    double sharpestCutoff = 0.5, bluntestCutoff = 0.5;
 };
-// The measures from a spectrum; limit is the verdict limit of the picture's size.
-Measures Estimate(const Spectrum& spectrum, double limit);
+// The measures from the cut-offs of a working picture's spectrum (in its
+// pixels), refined, where they agree, by the exact line and disc fits of the
+// spectrum `fine`, whose pixels are `fineScale` times smaller.
+Measures Estimate(const std::vector<double>& cutoffs, const Spectrum& fine, double fineScale);
 
 // The verdict limit of a picture: 0.0075 x the longer side, or 4.0 up to 533.
 double VerdictLimit(int width, int height);

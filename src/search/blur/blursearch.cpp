@@ -10,11 +10,15 @@
 #include "store/files/itempath.h"
 #include "store/records/records.h"
 #include "store/services/mainframe.h"
+#include "store/services/progress.h"
 #include "store/services/textsearchdata.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -50,6 +54,51 @@ bool WriteHits(CdbDatabase& db, const std::vector<BlurHit>& hits)
     return batch.commit() && ok;
 }
 
+// The run's cancel as the analysis of one picture sees it: the analysis asks
+// between its rows and tiles, so a cancel acts within the picture; the run's bar
+// keeps counting pictures. The dialog answers a press once, so it is kept.
+class AnalysisCancel final : public IProgress
+{
+public:
+    explicit AnalysisCancel(IProgress* run)
+        : m_run(run)
+    {
+    }
+    void SetRange(int, int) override { }
+    void SetPos(int) override { }
+    void SetText(const QString&) override { }
+    void SetWindowText(const QString&) override { }
+    int CheckCancel() override
+    {
+        if (!m_pressed && m_run->CheckCancel())
+            m_pressed = true;
+        return m_pressed ? 1 : 0;
+    }
+    bool Pressed() const { return m_pressed; }
+
+private:
+    IProgress* m_run;
+    bool m_pressed = false;
+};
+
+// The longer side a picture is decoded at for its analysis, at least: the
+// analysis measures at that scale whatever the file's size.
+constexpr double kAnalysisSide = 1600.0;
+
+// The refused pictures' names under the count, at most a screenful.
+QString RefusedMessage(const QStringList& names)
+{
+    QString text = QStringLiteral("手ぶれ・ピンぼけの解析を行うことができなかった画像が %1 枚ありました。")
+                       .arg(names.size());
+    constexpr int kShown = 20;
+    text += u'\n';
+    for (int i = 0; i < names.size() && i < kShown; ++i)
+        text += u'\n' + names[i];
+    if (names.size() > kShown)
+        text += QStringLiteral("\nほか %1 枚").arg(names.size() - kShown);
+    return text;
+}
+
 } // namespace
 
 double BlurValue(double width, double height, double shakeLength, double defocusRadius)
@@ -58,6 +107,32 @@ double BlurValue(double width, double height, double shakeLength, double defocus
     if (longer <= 0.0)
         return 0.0;
     return (2.0 * defocusRadius + shakeLength) * 1600.0 / longer;
+}
+
+int AnalyzeBlurFile(CLeadEx& control, IBlurAnalysis& analysis, const QString& path, double width,
+    double height, IProgress* progress, double* shakeLength, double* shakeAngle, double* defocusRadius)
+{
+    // A big picture is decoded at a reduced scale (the analysis works at one
+    // anyway, and the memory stays small whatever the file claims) and its
+    // measures brought back to the file's pixels.
+    const double reduce = std::max(width, height) / kAnalysisSide;
+    if (reduce > 1.0)
+        control.SetLoadSizeHint(int(std::ceil(width / reduce)), int(std::ceil(height / reduce)));
+    int status = -1;
+    // A file that ended before its last row is not measured at all.
+    double shake = 0.0, angle = 0.0, defocus = 0.0;
+    if (control.LoadImageGuarded(path, 0, 1, 1, 1) == 0 && !control.PictureIsPartial())
+        status = analysis.AnalyzeBlur(control, progress, &shake, &angle, &defocus, false);
+    control.SetLoadSizeHint(0, 0);
+    const double loaded = control.PictureWidth();
+    control.SetPictureHandle(0);
+    if (status == 0) {
+        const double toFile = loaded > 0.0 ? width / loaded : 1.0;
+        *shakeLength = shake * toFile;
+        *shakeAngle = angle;
+        *defocusRadius = defocus * toFile;
+    }
+    return status;
 }
 
 bool RunBlurSearch(const SearchTargetData& target, IProgress* progress, QWidget* owner)
@@ -74,7 +149,8 @@ bool RunBlurSearch(const SearchTargetData& target, IProgress* progress, QWidget*
     CLeadEx control;
     int hits = 0;
     std::vector<BlurHit> found;
-    int refused = 0;
+    QStringList refused;
+    AnalysisCancel cancel(progress);
     bool failed = !db.ClearSearchHits() || !db.FirstSimilarTargets(target) || !db.FirstSearchWorkItem();
     if (!failed) {
         progress->SetRange(0, db.CountSearchWork());
@@ -102,10 +178,13 @@ bool RunBlurSearch(const SearchTargetData& target, IProgress* progress, QWidget*
                 bool measured = !Unanalysed(item);
                 if (!measured && width >= 20.0 && height >= 20.0) {
                     double shake = 0.0, angle = 0.0, defocus = 0.0;
-                    // The analysis stays quiet: a picture it refuses is counted
-                    // and told once at the end instead of stopping the run.
-                    if (control.LoadImageGuarded(path, 0, 1, 1, 1) == 0
-                        && analysis.AnalyzeBlur(control, nullptr, &shake, &angle, &defocus, false) == 0) {
+                    // The analysis stays quiet: a picture it refuses is named
+                    // once at the end instead of stopping the run.
+                    const int status = AnalyzeBlurFile(
+                        control, analysis, path, width, height, &cancel, &shake, &angle, &defocus);
+                    if (cancel.Pressed())
+                        break;
+                    if (status == 0) {
                         item.TebureLen = float(shake);
                         item.TebureAngle = float(angle);
                         item.PinbokeRadius = float(defocus);
@@ -115,9 +194,8 @@ bool RunBlurSearch(const SearchTargetData& target, IProgress* progress, QWidget*
                         }
                         measured = true;
                     } else {
-                        ++refused;
+                        refused << QFileInfo(path).fileName();
                     }
-                    control.SetPictureHandle(0);
                 }
                 if (measured) {
                     const double value = BlurValue(width, height, item.TebureLen, item.PinbokeRadius);
@@ -127,7 +205,7 @@ bool RunBlurSearch(const SearchTargetData& target, IProgress* progress, QWidget*
                     }
                 }
             }
-            if (progress->CheckCancel())
+            if (cancel.CheckCancel())
                 break;
             progress->SetPos(visited);
         }
@@ -154,10 +232,8 @@ bool RunBlurSearch(const SearchTargetData& target, IProgress* progress, QWidget*
             MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    if (refused > 0)
-        AfxMessageBox(QStringLiteral("手ぶれ・ピンぼけの解析を行うことができなかった画像が %1 枚ありました。")
-                          .arg(refused),
-            MB_OK | MB_ICONINFORMATION);
+    if (!refused.isEmpty())
+        AfxMessageBox(RefusedMessage(refused), MB_OK | MB_ICONINFORMATION);
     if (hits == 0)
         ShowMessage(QStringLiteral("見つかりませんでした。"), kCaption, MB_OK | MB_ICONINFORMATION);
     return true;

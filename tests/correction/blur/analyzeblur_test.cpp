@@ -4,6 +4,7 @@
 #include "store/services/progress.h"
 #include "support/testenv.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -53,6 +54,24 @@ void Load24(CLead& lead, int w, int h, int shake)
     ASSERT_EQ(lead.PictureBits(), 24);
 }
 
+// An 8-bit picture over a colour palette (not grey), as a PNG loads it.
+void LoadColourPalette(CLead& lead, int w, int h)
+{
+    QImage img(w, h, QImage::Format_Indexed8);
+    QVector<QRgb> table;
+    for (int i = 0; i < 256; ++i)
+        table << qRgb(i, 255 - i, (i * 7) & 0xFF);
+    img.setColorTable(table);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.scanLine(y)[x] = uchar((x + y) & 0xFF);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(img.save(&buf, "PNG"));
+    ASSERT_EQ(lead.LoadMemory(png, 0, 1, 1, int(png.size())), 0);
+}
+
 } // namespace
 
 TEST(AnalyzeBlur, MeasuresA24BitPictureAndTalksOnlyWhenAsked)
@@ -90,7 +109,9 @@ TEST(AnalyzeBlur, RefusesPicturesTheLibraryCannotTake)
             "この画像は画像サイズが小さいので手ぶれ・ピンぼけの解析を行うことができません。"},
         {"19 high", 100, 19, 24,
             "この画像は画像サイズが小さいので手ぶれ・ピンぼけの解析を行うことができません。"},
-        {"8-bit grey", 100, 100, 8,
+        // 8-bit grey pictures are measured on their levels; a colour palette
+        // is still refused.
+        {"8-bit colour palette", 100, 100, 8,
             "この画像は24ビット画像ではないので手ぶれ・ピンぼけの解析を行うことができません。"},
         {"32-bit", 100, 100, 32,
             "この画像は24ビット画像ではないので手ぶれ・ピンぼけの解析を行うことができません。"},
@@ -99,7 +120,10 @@ TEST(AnalyzeBlur, RefusesPicturesTheLibraryCannotTake)
         SCOPED_TRACE(c.name);
         CLead lead;
         ASSERT_EQ(lead.CreateBitmap(float(c.width), float(c.height), short(c.bits)), 0);
+        if (c.bits == 8)
+            LoadColourPalette(lead, c.width, c.height);
         ASSERT_EQ(lead.PictureBits(), c.bits);
+        ASSERT_FALSE(BlurPictureIsGrey(lead));
         for (const bool show : {false, true}) {
             testsupport::MessageRecorder boxes;
             RecordingProgress progress;
@@ -135,4 +159,27 @@ TEST(AnalyzeBlur, PackedBitmapsAreReadOnlyWithinTheirBytes)
     QByteArray huge = dib;
     huge[4] = char(0xFF), huge[5] = char(0xFF), huge[6] = char(0xFF), huge[7] = char(0x7F);
     EXPECT_FALSE(PackedDibPixels(huge.constData(), huge.size(), &px, &w, &h));
+}
+
+TEST(AnalyzeBlur, APictureWhoseFileEndedEarlyIsNotMeasured)
+{
+    QImage img(320, 240, QImage::Format_RGB888);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < 3 * img.width(); ++x)
+            img.scanLine(y)[x] = uchar((x * 13 + y * 7) % 249);
+    QByteArray jpeg;
+    QBuffer buf(&jpeg);
+    buf.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(img.save(&buf, "JPEG", 90));
+    const QByteArray cut = jpeg.left(700);
+    CLead lead;
+    ASSERT_EQ(lead.LoadMemory(cut, 0, 1, 1, int(cut.size())), 0) << "shown as far as it goes";
+    testsupport::MessageRecorder boxes;
+    RecordingProgress progress;
+    double l = -1, a = -1, d = -1;
+    EXPECT_EQ(AnalyzeBlur(lead, &progress, &l, &a, &d, true), -1);
+    EXPECT_EQ(l, -1) << "no measure of the filler";
+    EXPECT_TRUE(progress.positions.empty());
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("手ぶれ・ピンぼけの解析を行うことができませんでした。"));
 }

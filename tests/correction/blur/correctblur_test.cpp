@@ -5,6 +5,7 @@
 #include "store/services/progress.h"
 #include "support/testenv.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -44,6 +45,24 @@ QImage Blurred(int w, int h)
             out.setPixel(x, y, qRgb(r / 7, g / 7, b / 7));
         }
     return out;
+}
+
+// An 8-bit picture over a colour palette (not grey), as a PNG loads it.
+void LoadColourPalette(CLead& lead, int w, int h)
+{
+    QImage img(w, h, QImage::Format_Indexed8);
+    QVector<QRgb> table;
+    for (int i = 0; i < 256; ++i)
+        table << qRgb(i, 255 - i, (i * 7) & 0xFF);
+    img.setColorTable(table);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.scanLine(y)[x] = uchar((x + y) & 0xFF);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(img.save(&buf, "PNG"));
+    ASSERT_EQ(lead.LoadMemory(png, 0, 1, 1, int(png.size())), 0);
 }
 
 } // namespace
@@ -98,8 +117,14 @@ TEST(CorrectBlur, AStopOrARefusalLeavesTheTarget)
         {50, 50, 8, "この画像は24ビット画像ではないので手ぶれ・ピンぼけの修整を行うことができません。"},
     };
     for (const Case& c : cases) {
+        // 8-bit grey pictures are corrected on their levels; a colour palette
+        // is still refused.
         CLead small;
         ASSERT_EQ(small.CreateBitmap(float(c.w), float(c.h), short(c.bits)), 0);
+        if (c.bits == 8)
+            LoadColourPalette(small, c.w, c.h);
+        ASSERT_EQ(small.PictureBits(), c.bits);
+        ASSERT_FALSE(BlurPictureIsGrey(small));
         for (const bool show : {false, true}) {
             testsupport::MessageRecorder boxes;
             EXPECT_EQ(CorrectBlur(small, target, nullptr, 7, 0, 0, 10, show), -1);

@@ -78,13 +78,24 @@ protected:
         CDlgBlurCorrect::s_analyzeBlur = FixedAnalyze;
     }
     // A picture of the album's root folder; grey ones are 8-bit PNGs.
-    qint32 Picture(const QString& title, bool grey = false, float length = 3)
+    // palette: an 8-bit picture over a colour palette, which the correction
+    // does not take (8-bit grey it does).
+    qint32 Picture(const QString& title, bool palette = false, float length = 3)
     {
         QImage img(200, 150, QImage::Format_RGB32);
         img.fill(QColor(200, 120, 40));
-        const QString ext = grey ? QStringLiteral("png") : QStringLiteral("jpg");
-        EXPECT_TRUE((grey ? img.convertToFormat(QImage::Format_Grayscale8) : img)
-                        .save(m_albumDir + u'/' + title + u'.' + ext, grey ? "PNG" : "JPG", 95));
+        if (palette) {
+            QVector<QRgb> table;
+            for (int i = 0; i < 256; ++i)
+                table << qRgb(i, 255 - i, (i * 7) & 0xFF);
+            img = QImage(200, 150, QImage::Format_Indexed8);
+            img.setColorTable(table);
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    img.scanLine(y)[x] = uchar((x + y) & 0xFF);
+        }
+        const QString ext = palette ? QStringLiteral("png") : QStringLiteral("jpg");
+        EXPECT_TRUE(img.save(m_albumDir + u'/' + title + u'.' + ext, palette ? "PNG" : "JPG", 95));
         ItemData item;
         item.Title = title;
         item.Ext = ext;
@@ -116,14 +127,14 @@ protected:
 TEST_F(BlurCorrectTest, PicturesThatAreNotTwentyFourBitAreToldWithoutAWindow)
 {
     CDlgBlurCorrect dlg;
-    for (const char* title : {"grey1", "grey2", "grey3"})
+    for (const char* title : {"palette1", "palette2", "palette3"})
         dlg.m_auWorkItemsA.push_back(quint32(Picture(QString::fromLatin1(title), true)));
     EXPECT_EQ(dlg.DoModal(), int(IDOK));
     const QString tail
         = QStringLiteral(" は24ビット画像ではないので手ぶれ・ピンぼけの修整を行うことができません。");
     ASSERT_EQ(m_boxes.count(), 4u);
-    EXPECT_EQ(m_boxes.messages().at(0).text, QStringLiteral("grey1.png") + tail);
-    EXPECT_EQ(m_boxes.messages().at(2).text, QStringLiteral("grey3.png") + tail);
+    EXPECT_EQ(m_boxes.messages().at(0).text, QStringLiteral("palette1.png") + tail);
+    EXPECT_EQ(m_boxes.messages().at(2).text, QStringLiteral("palette3.png") + tail);
     EXPECT_EQ(m_boxes.lastText(), QStringLiteral("”手ぶれ・ピンぼけ修整”処理をできない画像がありました。"));
     EXPECT_EQ(m_boxes.lastCaption(), QStringLiteral("手ぶれ・ピンぼけ修整"));
     EXPECT_EQ(g_analyses, 0);

@@ -239,12 +239,17 @@ TEST_F(RetouchDialogTest, TheShakeAndDefocusButtonOpensItsDialogWhichHandsBackIt
 
 TEST_F(RetouchDialogTest, AShakeAndDefocusCorrectionNeedsATwentyFourBitPicture)
 {
-    QImage grey(120, 90, QImage::Format_Grayscale8);
-    for (int y = 0; y < grey.height(); ++y)
-        for (int x = 0; x < grey.width(); ++x)
-            grey.scanLine(y)[x] = uchar(60 + x);
+    // 8 bits over a colour palette (8-bit grey is corrected on its levels).
+    QImage palette(120, 90, QImage::Format_Indexed8);
+    QVector<QRgb> table;
+    for (int i = 0; i < 256; ++i)
+        table << qRgb(i, 255 - i, (i * 7) & 0xFF);
+    palette.setColorTable(table);
+    for (int y = 0; y < palette.height(); ++y)
+        for (int x = 0; x < palette.width(); ++x)
+            palette.scanLine(y)[x] = uchar(60 + x);
     ItemData item = AddPicture(QStringLiteral("grey"));
-    ASSERT_TRUE(grey.save(Path(QStringLiteral("grey")), "PNG"));
+    ASSERT_TRUE(palette.save(Path(QStringLiteral("grey")), "PNG"));
     testsupport::MessageRecorder boxes;
     CDlgRetouch dlg;
     dlg.m_nItemNo = item.ItemNo;

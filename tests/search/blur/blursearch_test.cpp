@@ -12,6 +12,7 @@
 #include "support/pipelinefakes.h"
 #include "support/testenv.h"
 
+#include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
 #include <map>
@@ -148,8 +149,10 @@ TEST_F(BlurSearchRun, EachPictureIsAnalysedOnceAndItsBlurValueRecorded)
     for (qint32 no : {tiny, greys[0], secret, movie})
         EXPECT_EQ(Stored(no).TebureLen, -1.0f) << no;
     ASSERT_EQ(m_boxes.count(), 1u) << "one summary, no box per picture";
+    // Named, so that the user can find them.
     EXPECT_EQ(m_boxes.lastText(),
-        QStringLiteral("手ぶれ・ピンぼけの解析を行うことができなかった画像が 3 枚ありました。"));
+        QStringLiteral("手ぶれ・ピンぼけの解析を行うことができなかった画像が 3 枚ありました。\n\n"
+                       "grey0.png\ngrey1.png\ngrey2.png"));
     EXPECT_EQ(m_boxes.lastCaption(), AppTitle());
     EXPECT_EQ(MainFrame().Settings().SearchProcType, 3);
     EXPECT_EQ(MainFrame().Settings().m_nSearchSort, 11);
@@ -164,6 +167,38 @@ TEST_F(BlurSearchRun, EachPictureIsAnalysedOnceAndItsBlurValueRecorded)
     // A cancel at the first item ends the walk with what was found.
     ASSERT_TRUE(Run(0));
     EXPECT_EQ(HitRows(), (std::map<int, std::pair<double, double>>{{stored, {15.0, -1.0}}}));
+}
+
+TEST_F(BlurSearchRun, APictureCutShortIsNamedAndNeverMeasured)
+{
+    // A noisy 640 x 480 JPEG of which only the first 700 bytes were written.
+    const qint32 cut = Picture(QStringLiteral("cut"), 640, 480);
+    QImage noisy(640, 480, QImage::Format_RGB888);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 3 * 640; ++x)
+            noisy.scanLine(y)[x] = uchar((x * 7919 + y * 104729) % 251);
+    const QString path = m_albumDir + QStringLiteral("/cut.jpg");
+    ASSERT_TRUE(noisy.save(path, "JPEG", 90));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_GT(file.size(), 700);
+    ASSERT_TRUE(file.resize(700));
+    file.close();
+    // A 3200 x 2400 picture, decoded at half its size for the analysis, gets
+    // its measures in its own pixels.
+    m_analysis.byWidth[1600] = {6, 45, 1};
+    const qint32 big = Picture(QStringLiteral("big"), 3200, 2400);
+
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(m_analysis.calls, 1) << "only the whole picture reaches the analysis";
+    EXPECT_EQ(Stored(cut).TebureLen, -1.0f);
+    EXPECT_EQ(HitRows().count(cut), 0u);
+    EXPECT_EQ(Stored(big).TebureLen, 12.0f);
+    EXPECT_EQ(Stored(big).TebureAngle, 45.0f);
+    EXPECT_EQ(Stored(big).PinbokeRadius, 2.0f);
+    ASSERT_EQ(m_boxes.count(), 1u);
+    EXPECT_EQ(m_boxes.lastText(),
+        QStringLiteral("手ぶれ・ピンぼけの解析を行うことができなかった画像が 1 枚ありました。\n\ncut.jpg"));
 }
 
 TEST_F(BlurSearchRun, NothingToFindIsSaid)
