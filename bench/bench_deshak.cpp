@@ -1,11 +1,13 @@
 // The shake and defocus analysis on 12 and 24 megapixel pictures with 1 and 8
 // threads, against two references from the same run: OpenCV's variance of the
 // Laplacian (the usual quick sharpness figure) and one FFTW transform of the
-// whole luminance. The correction of a 12 megapixel picture (L 12, D 2) with 1
-// and 8 threads, against its floor: the bare forward and inverse transforms of
-// the same padded size for the three channels; the process's peak memory is
-// shown after it (the correction runs first). The search's run over 200
-// unanalysed 4000 x 3000 JPEGs (pictures per second).
+// whole luminance; and of a 12 megapixel camera JPEG with its decode, against
+// the same decode followed by the variance of the Laplacian. The correction of
+// a 12 megapixel picture (L 12, A 30, D 2) with 1 and 8 threads, against a plain
+// FFTW Wiener deconvolution of the same blur on the same threads, with its peak
+// memory above what it started at and the memory it cannot do without (the
+// pictures, the filter and the planes of the channels in flight). The search's
+// run over 200 unanalysed 4000 x 3000 JPEGs (pictures per second).
 #include "correction/blur/analyzeblur.h"
 #include "correction/blur/correctblur.h"
 #include "platform/deshak/deshak.h"
@@ -21,11 +23,13 @@
 #include <QRandomGenerator>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstring>
 #include <fftw3.h>
 #include <map>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sys/resource.h>
+#include <thread>
 
 namespace {
 
@@ -61,6 +65,51 @@ const QImage& Picture(int which)
     return img;
 }
 
+// Resident memory now and at its peak since the last reset, in MiB.
+double ResidentMiB(const char* field)
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    double kib = 0;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0)
+            kib = std::atof(line + n + 1);
+    std::fclose(f);
+    return kib / 1024.0;
+}
+
+// Starts a new peak of resident memory (VmHWM) at the present size.
+void ResetPeak()
+{
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// The padded side a correction of this blur transforms.
+QSize PaddedSize(const QSize& picture, double length, double angle, double radius)
+{
+    const int margin = std::max(16, 2 * deshak::MakePsf(length, angle, radius).size);
+    return QSize(
+        deshak::SmoothSize(picture.width() + 2 * margin), deshak::SmoothSize(picture.height() + 2 * margin));
+}
+
+// The memory a correction cannot do without: the source and the result picture,
+// the filter, and for each channel in flight its padded plane and spectrum.
+double NeededMiB(const QSize& picture, const QSize& padded, int inFlight)
+{
+    const double pictureBytes = 3.0 * picture.width() * picture.height();
+    const double spectrum = 8.0 * padded.height() * (padded.width() / 2 + 1);
+    const double plane = 4.0 * padded.width() * padded.height();
+    return (2 * pictureBytes + spectrum + inFlight * (plane + spectrum)) / (1024.0 * 1024.0);
+}
+
+constexpr double kL = 12, kA = 30, kD = 2;
+
 void BM_CorrectBlur(benchmark::State& state)
 {
     CLead source, target;
@@ -69,39 +118,114 @@ void BM_CorrectBlur(benchmark::State& state)
         return;
     }
     DeshakSetThreadCount(int(state.range(0)));
+    double peak = 0;
     for (auto _ : state) {
-        if (CorrectBlur(source, target, nullptr, 12, 30, 2, 3.0, false) != 0)
+        state.PauseTiming();
+        target.SetPictureHandle(0);
+        const double before = ResidentMiB("VmRSS");
+        ResetPeak();
+        state.ResumeTiming();
+        if (CorrectBlur(source, target, nullptr, kL, kA, kD, 3.0, false) != 0)
             state.SkipWithError("correction failed");
+        state.PauseTiming();
+        peak = std::max(peak, ResidentMiB("VmHWM") - before);
+        state.ResumeTiming();
     }
+    const int inFlight = std::min(3, DeshakThreadCount());
     DeshakSetThreadCount(0);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak MB"] = double(usage.ru_maxrss) / 1024.0;
+    const double needed = NeededMiB(SizeOf(0), PaddedSize(SizeOf(0), kL, kA, kD), inFlight);
+    state.counters["peak MiB"] = peak;
+    state.counters["needed MiB"] = needed;
+    state.counters["peak/needed"] = needed > 0 ? peak / needed : 0;
 }
 BENCHMARK(BM_CorrectBlur)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The floor of the correction: forward and inverse transforms of the padded size
-// (the correction pads by twice the kernel's side) for three channels.
-void BM_CorrectionFloor(benchmark::State& state)
+// The reference of the correction: a plain FFTW Wiener deconvolution of the same
+// blur with the same kernel, on the same number of threads (one channel each, as
+// ours): the picture zero-padded to the same size, the kernel's transform and
+// the filter conj(H) / (|H|^2 + K) made, each channel transformed, filtered,
+// transformed back and rounded into a new picture.
+void BM_WienerReference(benchmark::State& state)
 {
-    const int margin = std::max(16, 2 * deshak::MakePsf(12, 30, 2).size);
-    const int w = deshak::SmoothSize(4000 + 2 * margin), h = deshak::SmoothSize(3000 + 2 * margin);
-    float* real = fftwf_alloc_real(size_t(w) * size_t(h));
-    fftwf_complex* cplx = fftwf_alloc_complex(size_t(h) * size_t(w / 2 + 1));
-    const fftwf_plan forward = fftwf_plan_dft_r2c_2d(h, w, real, cplx, FFTW_ESTIMATE);
-    const fftwf_plan inverse = fftwf_plan_dft_c2r_2d(h, w, cplx, real, FFTW_ESTIMATE);
-    std::fill(real, real + size_t(w) * size_t(h), 1.0f);
-    for (auto _ : state)
-        for (int c = 0; c < 3; ++c) {
-            fftwf_execute(forward);
-            fftwf_execute(inverse);
+    const QImage& img = Picture(0);
+    const QSize pad = PaddedSize(img.size(), kL, kA, kD);
+    const int w = pad.width(), h = pad.height();
+    const size_t real = size_t(w) * size_t(h), cplx = size_t(h) * size_t(w / 2 + 1);
+    const deshak::Psf psf = deshak::MakePsf(kL, kA, kD);
+    const int threads = std::min(3, int(state.range(0)));
+    float* kernel = fftwf_alloc_real(real);
+    fftwf_complex* filter = fftwf_alloc_complex(cplx);
+    const fftwf_plan kernelPlan = fftwf_plan_dft_r2c_2d(h, w, kernel, filter, FFTW_ESTIMATE);
+    std::vector<float*> planes(3);
+    std::vector<fftwf_complex*> spectra(3);
+    std::vector<fftwf_plan> forward(3), inverse(3);
+    for (int c = 0; c < 3; ++c) {
+        planes[size_t(c)] = fftwf_alloc_real(real);
+        spectra[size_t(c)] = fftwf_alloc_complex(cplx);
+        forward[size_t(c)]
+            = fftwf_plan_dft_r2c_2d(h, w, planes[size_t(c)], spectra[size_t(c)], FFTW_ESTIMATE);
+        inverse[size_t(c)]
+            = fftwf_plan_dft_c2r_2d(h, w, spectra[size_t(c)], planes[size_t(c)], FFTW_ESTIMATE);
+    }
+    for (auto _ : state) {
+        QImage out(img.size(), QImage::Format_RGB888);
+        std::fill(kernel, kernel + real, 0.0f);
+        const int half = psf.size / 2;
+        for (int y = 0; y < psf.size; ++y)
+            for (int x = 0; x < psf.size; ++x)
+                kernel[size_t((y - half + h) % h) * size_t(w) + size_t((x - half + w) % w)] += psf.at(x, y);
+        fftwf_execute(kernelPlan);
+        const float k = float(deshak::kBaseNoise / 3.0);
+        for (size_t i = 0; i < cplx; ++i) {
+            const float re = filter[i][0], im = filter[i][1], den = re * re + im * im + k;
+            filter[i][0] = re / den;
+            filter[i][1] = -im / den;
         }
-    fftwf_destroy_plan(forward);
-    fftwf_destroy_plan(inverse);
-    fftwf_free(real);
-    fftwf_free(cplx);
+        auto channel = [&](int c) {
+            float* p = planes[size_t(c)];
+            std::fill(p, p + real, 0.0f);
+            for (int y = 0; y < img.height(); ++y) {
+                const uchar* line = img.constScanLine(y);
+                for (int x = 0; x < img.width(); ++x)
+                    p[size_t(y) * size_t(w) + size_t(x)] = line[3 * x + c];
+            }
+            fftwf_execute(forward[size_t(c)]);
+            fftwf_complex* s = spectra[size_t(c)];
+            for (size_t i = 0; i < cplx; ++i) {
+                const float re = s[i][0], im = s[i][1];
+                s[i][0] = re * filter[i][0] - im * filter[i][1];
+                s[i][1] = re * filter[i][1] + im * filter[i][0];
+            }
+            fftwf_execute(inverse[size_t(c)]);
+            const float scale = 1.0f / float(real);
+            for (int y = 0; y < img.height(); ++y) {
+                uchar* line = out.scanLine(y);
+                for (int x = 0; x < img.width(); ++x)
+                    line[3 * x + c] = uchar(
+                        std::clamp(int(std::lround(p[size_t(y) * size_t(w) + size_t(x)] * scale)), 0, 255));
+            }
+        };
+        for (int c = 0; c < 3; c += threads) {
+            std::vector<std::thread> pool;
+            for (int t = c + 1; t < std::min(3, c + threads); ++t)
+                pool.emplace_back(channel, t);
+            channel(c);
+            for (std::thread& t : pool)
+                t.join();
+        }
+        benchmark::DoNotOptimize(out.constBits());
+    }
+    for (int c = 0; c < 3; ++c) {
+        fftwf_destroy_plan(forward[size_t(c)]);
+        fftwf_destroy_plan(inverse[size_t(c)]);
+        fftwf_free(planes[size_t(c)]);
+        fftwf_free(spectra[size_t(c)]);
+    }
+    fftwf_destroy_plan(kernelPlan);
+    fftwf_free(kernel);
+    fftwf_free(filter);
 }
-BENCHMARK(BM_CorrectionFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WienerReference)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AnalyzeBlur(benchmark::State& state)
 {
@@ -167,6 +291,65 @@ void BM_WholeLuminanceFft(benchmark::State& state)
     fftwf_free(out);
 }
 BENCHMARK(BM_WholeLuminanceFft)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 12 megapixel camera JPEG of the textured picture, made once.
+QString CameraFile()
+{
+    const QString path = QDir::tempPath() + QStringLiteral("/orrinda-bench-deshak-12mp.jpg");
+    if (!QFile::exists(path)) {
+        const QString part = path + QStringLiteral(".part");
+        if (!Picture(0).save(part, "JPEG", 90) || !QFile::rename(part, path))
+            return QString();
+    }
+    return path;
+}
+
+// The decode both sides share: the file loaded as the search loads it for its
+// analysis (at the reduced scale the analysis needs).
+bool DecodeForAnalysis(CLeadEx& control, const QString& path)
+{
+    control.SetLoadSizeHint(1600, 1200);
+    return control.LoadImageGuarded(path, 0, 1, 1, 1) == 0;
+}
+
+void BM_AnalyzeBlurFile(benchmark::State& state)
+{
+    const QString path = CameraFile();
+    CLeadEx control;
+    DeshakSetThreadCount(int(state.range(0)));
+    for (auto _ : state) {
+        double l = 0, a = 0, d = 0;
+        if (!DecodeForAnalysis(control, path) || AnalyzeBlur(control, nullptr, &l, &a, &d, false) != 0)
+            state.SkipWithError("analysis failed");
+        benchmark::DoNotOptimize(l);
+        control.SetPictureHandle(0);
+    }
+    DeshakSetThreadCount(0);
+}
+BENCHMARK(BM_AnalyzeBlurFile)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LaplacianVarianceFile(benchmark::State& state)
+{
+    const QString path = CameraFile();
+    CLeadEx control;
+    for (auto _ : state) {
+        if (!DecodeForAnalysis(control, path)) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+        const QImage img = control.PictureImage();
+        const cv::Mat rgb(img.height(), img.width(), CV_8UC3, const_cast<uchar*>(img.constBits()),
+            size_t(img.bytesPerLine()));
+        cv::Mat grey, lap;
+        cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+        cv::Laplacian(grey, lap, CV_64F);
+        cv::Scalar mean, dev;
+        cv::meanStdDev(lap, mean, dev);
+        benchmark::DoNotOptimize(dev[0]);
+        control.SetPictureHandle(0);
+    }
+}
+BENCHMARK(BM_LaplacianVarianceFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int RunPictureCount()
 {
@@ -238,6 +421,15 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
+        for (int t : {1, 8}) {
+            Ratio("BM_CorrectBlur/" + std::to_string(t) + "/real_time",
+                "BM_WienerReference/" + std::to_string(t) + "/real_time",
+                "CorrectBlur 12 MP, " + std::to_string(t) + " thread(s) / FFTW Wiener deconvolution");
+            Ratio("BM_AnalyzeBlurFile/" + std::to_string(t) + "/real_time",
+                "BM_LaplacianVarianceFile/real_time",
+                "decode + AnalyzeBlur 12 MP JPEG, " + std::to_string(t)
+                    + " thread(s) / decode + Laplacian variance");
+        }
         const char* sizes[2] = {"12 MP", "24 MP"};
         for (int s = 0; s < 2; ++s)
             for (int t : {1, 8}) {

@@ -10,16 +10,26 @@
 //   second against a 5-second timeout / curl with the same bounds
 //   a video whose header says 12000 x 12000 / ffprobe reading its header
 //   a page whose frames chain 3,000 pages deep / reading the 3,000 pages
+//   JPEGs whose headers claim 30000 x 30000 (progressive, 111 KB) and 65500 x
+//   65500 (baseline), a genuine 16000 x 16000 one and one cut at 700 bytes,
+//   through the similar-image decoder and the shake and defocus analysis (the
+//   search's path) / Qt's image reader on the same bytes, at the reduced size
+//   where it offers one; the shared pixel limit is printed beside them
+#include "correction/blur/bluranalysisservice.h"
 #include "output/videoconvert/videoconverter.h"
 #include "pipeline/sources/mhtwriter.h"
 #include "platform/archive/odbarchive.h"
 #include "platform/imaging/lead.h"
+#include "platform/imaging/leadex.h"
+#include "platform/simrel/simreldecode.h"
 #include "platform/ui/messagebox.h"
+#include "search/blur/blursearch.h"
 #include "shell/update/autoupdater.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QProcess>
 #include <QSslCertificate>
@@ -36,6 +46,7 @@
 #include <clocale>
 #include <cstdio>
 #include <fcntl.h>
+#include <jpeglib.h>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -161,6 +172,78 @@ QString DeepBackup(int depth)
 }
 
 // 30 bytes whose TARGA header claims a 65000 x 65000 run-length picture.
+// A JPEG written row by row with libjpeg (no picture held), rows from a
+// smooth pattern with a little texture.
+QByteArray WriteJpeg(int w, int h, bool progressive, int quality)
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, quality, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> row(size_t(w) * 3);
+    while (c.next_scanline < c.image_height) {
+        const int y = int(c.next_scanline);
+        for (int x = 0; x < w; ++x) {
+            row[size_t(3 * x)] = uchar((x / 7 + y / 5) & 0xFF);
+            row[size_t(3 * x + 1)] = uchar(((x ^ y) >> 3) & 0xFF);
+            row[size_t(3 * x + 2)] = uchar((x * y >> 9) & 0xFF);
+        }
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&c, &p, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    std::free(buffer);
+    return bytes;
+}
+
+// The same bytes with the frame header's sides changed to w x h.
+QByteArray ClaimSize(QByteArray jpeg, int w, int h)
+{
+    for (qsizetype i = 2; i + 9 < jpeg.size(); ++i)
+        if (uchar(jpeg[i]) == 0xFF && (uchar(jpeg[i + 1]) == 0xC0 || uchar(jpeg[i + 1]) == 0xC2)) {
+            jpeg[i + 5] = char(h >> 8), jpeg[i + 6] = char(h & 0xFF);
+            jpeg[i + 7] = char(w >> 8), jpeg[i + 8] = char(w & 0xFF);
+            break;
+        }
+    return jpeg;
+}
+
+// kind 0: progressive claiming 30000 x 30000; 1: baseline claiming 65500 x
+// 65500; 2: a genuine 16000 x 16000; 3: a 700-byte start of a 640 x 480.
+QString HostileJpeg(int kind)
+{
+    const QString path = WorkDir() + QStringLiteral("/hostile%1.jpg").arg(kind);
+    if (QFile::exists(path))
+        return path;
+    QByteArray bytes;
+    if (kind == 0)
+        bytes = ClaimSize(WriteJpeg(1200, 1200, true, 75), 30000, 30000);
+    else if (kind == 1)
+        bytes = ClaimSize(WriteJpeg(1200, 1200, false, 75), 65500, 65500);
+    else if (kind == 2)
+        bytes = WriteJpeg(16000, 16000, false, 75);
+    else
+        bytes = WriteJpeg(640, 480, false, 90).left(700);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
 QString TinyTarga()
 {
     const QString path = WorkDir() + QStringLiteral("/tiny.tga");
@@ -339,6 +422,38 @@ int RunCase(int argc, char** argv)
         CLead control;
         return control.LoadMemory(bytes, 0, 1, 1, qint32(bytes.size())) != 0 ? 1 : 0;
     }
+    if (what == QLatin1String("simrel-jpeg")) {
+        FILE* f = std::fopen(argv[3], "rb");
+        SimrelDecoded decoded;
+        const int result = f ? DecodeJpegForFeatures(f, &decoded) : -1;
+        if (f)
+            std::fclose(f);
+        return result == 0 ? 0 : 1;
+    }
+    if (what == QLatin1String("blur-file")) {
+        // The shake and defocus search's analysis of one file.
+        QGuiApplication app(argc, argv);
+        CLeadEx control;
+        if (control.ReadFileInfo(arg(3), 0, 0) != 0)
+            return 1;
+        CBlurAnalysisService analysis;
+        double l = 0, a = 0, d = 0;
+        return AnalyzeBlurFile(
+                   control, analysis, arg(3), control.InfoWidth(), control.InfoHeight(), nullptr, &l, &a, &d)
+                == 0
+            ? 0
+            : 1;
+    }
+    if (what == QLatin1String("picture-qt-reduced")) {
+        // Qt's reader at an eighth of the claimed size where it can (its JPEG
+        // reader scales while decoding).
+        QGuiApplication app(argc, argv);
+        QImageReader reader(arg(3));
+        const QSize size = reader.size();
+        if (size.isValid())
+            reader.setScaledSize(size / 8);
+        return reader.read().isNull() ? 1 : 0;
+    }
     if (what == QLatin1String("video")) {
         QCoreApplication app(argc, argv);
         CVideoConverter converter;
@@ -402,6 +517,31 @@ BENCHMARK(BM_RestoreNested)
     ->Arg(1000)
     ->Arg(2000)
     ->Arg(3000)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// Item by item: the similar-image decoder and the shake and defocus analysis
+// on the hostile JPEGs, against Qt's reader; the shared limit in megapixels.
+void BM_HostileJpeg(benchmark::State& state)
+{
+    const int kind = int(state.range(0)), route = int(state.range(1));
+    const QString file = HostileJpeg(kind);
+    ChildRun ours, reference;
+    for (auto _ : state) {
+        ours = RunChild({Self(), "--case", route == 0 ? "simrel-jpeg" : "blur-file", file});
+        reference = RunChild({Self(), "--case", "picture-qt-reduced", file});
+    }
+    Report(state, ours, reference);
+    // The largest square the shared limit lets any decoder take.
+    qint64 lo = 1, hi = 65536;
+    while (hi - lo > 1)
+        (PictureSizeLoadable((lo + hi) / 2, (lo + hi) / 2) ? lo : hi) = (lo + hi) / 2;
+    state.counters["limit_square_side"] = double(lo);
+    state.counters["file_KiB"] = double(QFileInfo(file).size()) / 1024.0;
+}
+BENCHMARK(BM_HostileJpeg)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->ArgNames({"jpeg", "blur"})
     ->Iterations(1)
     ->UseRealTime();
 
