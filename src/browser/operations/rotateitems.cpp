@@ -113,6 +113,8 @@ struct RotateRun {
             Tell(QStringLiteral("ファイル %1.%2 を回転できませんでした。").arg(item.Title, item.Ext));
             return false;
         }
+        // The turned picture no longer lies in its first version as recorded.
+        ForgetFirstVersionPlace(item.ItemNo);
         if (exifJpeg)
             (void)UpdateItemExifXml(g_DesktopManager, 0, 0, &image, path, item.ItemNo);
 

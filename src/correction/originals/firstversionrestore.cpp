@@ -1,5 +1,6 @@
 #include "correction/originals/firstversionrestore.h"
 
+#include "browser/operations/firstversion.h"
 #include "correction/save/correctedsave.h"
 #include "correction/save/drivetext.h"
 #include "pipeline/crypto/encryptfile.h"
@@ -7,12 +8,15 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exifupdate.h"
 #include "store/files/filefunctions.h"
+#include "store/records/annotationline.h"
+#include "store/records/siderows.h"
 #include "store/sidefiles/sidefiles.h"
 #include "store/system/systeminfo.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 
 namespace {
 
@@ -33,6 +37,52 @@ QString ParkingNameFor(const QString& path)
         if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
             return name;
     }
+}
+
+// The place of the present picture in the kept first version, when one is
+// recorded and still holds for the present file (a picture of another size was
+// changed since by something that kept no record). A file whose size cannot be
+// read (an encrypted one) is taken at its record.
+bool PlaceOfPresentPicture(qint32 itemNo, const QString& path, FirstVersionPlace* place)
+{
+    if (!ReadFirstVersionPlace(itemNo, place))
+        return false;
+    CLead info;
+    if (info.ReadFileInfo(path, 0, 0) != 0)
+        return true;
+    return QSize(int(info.InfoWidth()), int(info.InfoHeight())) == place->size;
+}
+
+// The annotations stood on the present picture; they move onto the same
+// content of the first version. Lines that cannot be read stay as they are.
+void MoveAnnotationsOnto(qint32 itemNo, const FirstVersionPlace& place)
+{
+    CdbDatabase& db = g_DesktopManager.m_db;
+    ItemAnnotations rows;
+    rows.ItemNo = itemNo;
+    if (!db.GetAnnotations(rows) || rows.Lines.isEmpty())
+        return;
+    ItemAnnotations moved;
+    moved.ItemNo = itemNo;
+    for (const QString& line : rows.Lines) {
+        AnnotationData a;
+        QString out = line;
+        if (ParseAnnotationText(line, a)) {
+            const QPointF topLeft = place.Map(QPointF(a.Left, a.Top));
+            const QPointF bottomRight = place.Map(QPointF(a.Right, a.Bottom));
+            a.Left = qint32(std::lround(topLeft.x()));
+            a.Top = qint32(std::lround(topLeft.y()));
+            a.Right = qint32(std::lround(bottomRight.x()));
+            a.Bottom = qint32(std::lround(bottomRight.y()));
+            (void)FormatAnnotationText(a, out);
+        }
+        moved.Lines << out;
+    }
+    if (moved.Lines == rows.Lines)
+        return;
+    // The old rows go only when the new ones can follow; a failure keeps them.
+    if (db.DeleteAnnotations(itemNo) && !db.AddAnnotations(moved))
+        (void)db.AddAnnotations(rows);
 }
 
 } // namespace
@@ -94,6 +144,9 @@ RestoreOutcome RestoreFirstVersion(qint32 itemNo, const RestoreProbe& probe)
         return out;
     }
 
+    FirstVersionPlace place;
+    const bool placed = PlaceOfPresentPicture(itemNo, path, &place);
+
     const QString parked = ParkingNameFor(path);
     if (MoveFileForce(path, parked) != 0) {
         out.message = cannot;
@@ -130,6 +183,9 @@ RestoreOutcome RestoreFirstVersion(qint32 itemNo, const RestoreProbe& probe)
         return out;
     }
     (void)DeleteFileForce(parked); // the restore is complete without it
+    if (placed)
+        MoveAnnotationsOnto(itemNo, place);
+    ForgetFirstVersionPlace(itemNo); // it went with the kept first version
 
     if (item.ItemType == IT_PICTURE && IsJpegExtension(updated.Ext)) {
         CLeadEx control;

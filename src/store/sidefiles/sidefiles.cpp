@@ -160,6 +160,14 @@ QString OriginalFilePath(const QString& dbPath, qint32 itemNo, const QString& do
     return folder + u'/' + QString::number(itemNo) + dotExt;
 }
 
+QString FirstVersionPlacePath(const QString& dbPath, qint32 itemNo)
+{
+    const QString folder = OriginalFolderOf(dbPath);
+    if (folder.isEmpty() || itemNo <= 0)
+        return QString();
+    return folder + QStringLiteral("/.") + QString::number(itemNo) + QStringLiteral(".place");
+}
+
 QString CurrentAlbumDbPath()
 {
     int kind = 0;
@@ -205,7 +213,8 @@ void DeleteItemSideFilesIn(const QString& dbPath, qint32 itemNo)
     QString original;
     if (FindOriginalFileIn(dbPath, itemNo, &original))
         DeleteFileForce(original);
-    for (const QString& file : {ExifSideFilePath(dbPath, itemNo), FeatureFilePath(dbPath, itemNo)}) {
+    for (const QString& file : {FirstVersionPlacePath(dbPath, itemNo), ExifSideFilePath(dbPath, itemNo),
+             FeatureFilePath(dbPath, itemNo)}) {
         if (!file.isEmpty() && isRegularFile(file))
             DeleteFileForce(file);
     }
@@ -230,6 +239,8 @@ bool CopyItemSideFilesByPath(
         const QString dotExt = name.mid(name.lastIndexOf(u'.'));
         allPlaced &= transfer(original, OriginalFolderOf(sourceDb), OriginalFolderOf(targetDb),
             OriginalFilePath(targetDb, targetNo, dotExt), move, &report);
+        allPlaced &= transfer(FirstVersionPlacePath(sourceDb, sourceNo), OriginalFolderOf(sourceDb),
+            OriginalFolderOf(targetDb), FirstVersionPlacePath(targetDb, targetNo), move, &report);
     }
     allPlaced &= transfer(ExifSideFilePath(sourceDb, sourceNo), ExifFolderOf(sourceDb),
         ExifFolderOf(targetDb), ExifSideFilePath(targetDb, targetNo), move, &report);

@@ -5,6 +5,7 @@
 // Every name is built from the album database path D (the full path of the
 // album's database file) and an item number:
 //   D + ".Original/<n>.<ext>"   the kept first version of an edited picture
+//   D + ".Original/.<n>.place"  where the present picture lies in it
 //   D + ".xml/<n>.xml"          the EXIF side file
 //   D + ".feat/<n>"             the similarity features
 //   D + ".bk"                   the backup copy of the database
@@ -44,6 +45,10 @@ QString FeatureFilePath(const QString& dbPath, qint32 itemNo);
 // The kept first version's name for an extension taken from an existing file
 // name ("" or a text starting with "."): D + ".Original/" + n + ext.
 QString OriginalFilePath(const QString& dbPath, qint32 itemNo, const QString& dotExt);
+// Where item n's present picture lies in its kept first version, recorded
+// beside it: D + ".Original/." + n + ".place". A dot-file never passes for a
+// kept first version; it goes and moves with the kept first version.
+QString FirstVersionPlacePath(const QString& dbPath, qint32 itemNo);
 
 // The database path of the current album ("" when no album is current or its
 // registration is gone).

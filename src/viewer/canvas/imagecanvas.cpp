@@ -169,6 +169,7 @@ void CImageCanvas::ResetView()
     m_lead.FreeRegion();
     m_lead.SetRegionFrameVisible(false);
     ClearUndo();
+    m_trimOrigin = m_undoTrimOrigin = QPoint();
     m_nZoom = 1000;
     m_nZoomStep = kZoomStepActual;
     m_bRelayout = true;
@@ -507,6 +508,7 @@ void CImageCanvas::SaveUndo(bool geometry)
     m_undo.FreeRegion();
     m_nUndoState = 1;
     m_bUndoGeometry = geometry;
+    m_undoTrimOrigin = m_trimOrigin;
 }
 
 void CImageCanvas::DropUndo()
@@ -527,6 +529,7 @@ void CImageCanvas::ToggleUndo()
     swap.SetPictureHandle(m_lead.PictureHandle());
     m_lead.SetPictureHandle(m_undo.PictureHandle());
     m_undo.SetPictureHandle(swap.PictureHandle());
+    std::swap(m_trimOrigin, m_undoTrimOrigin);
     if (m_bUndoGeometry) {
         m_lead.SetAutoRepaint(true);
         ApplyZoom(false, QPoint(), m_nZoom);

@@ -111,6 +111,10 @@ public:
     // Copies the slideshow's display effects into the control and repaints it.
     void ApplyDisplayEffects();
 
+    // Where the picture as it is now lies in the picture as it was loaded: the
+    // top-left corner of what the trims kept (it follows the undo level).
+    QPoint TrimOrigin() const { return m_trimOrigin; }
+
     // One undo level.
     void SaveUndo(bool geometry);
     void ClearUndo() { m_nUndoState = 0; }
@@ -256,6 +260,8 @@ private:
     QRectF m_displayRect;
     int m_nUndoState = 0;
     bool m_bUndoGeometry = false;
+    QPoint m_trimOrigin;
+    QPoint m_undoTrimOrigin;
     std::vector<std::unique_ptr<CAnnWnd>> m_annWnds;
     QMap<int, QString> m_statusTexts;
 

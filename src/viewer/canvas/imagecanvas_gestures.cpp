@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStyle>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -562,7 +563,11 @@ void CImageCanvas::TrimToRegion(const QRectF& region)
     m_bMovedBack = false;
     if (dlg.DoModal() == IDOK) {
         SaveUndo(true);
-        const QPoint shift(int(region.left()), int(region.top()));
+        // The part kept starts at the region's first whole pixel inside the
+        // picture: the annotations and the picture's place move by its corner.
+        const QPoint shift(
+            std::max(0, int(std::floor(region.left()))), std::max(0, int(std::floor(region.top()))));
+        m_trimOrigin += shift;
         for (auto& a : m_annWnds)
             a->SetPictureRect(a->PictureRect().translated(-shift));
         m_bAnnModified = true;

@@ -223,6 +223,15 @@ private:
             return false;
         }
 
+        // The size of the picture this save replaces: a recorded place of the
+        // first version holds only for a picture of that size.
+        QSize before;
+        if (!saveAs) {
+            CLead info;
+            if (!plainSource.isEmpty() && info.ReadFileInfo(plainSource, 0, 0) == 0)
+                before = QSize(int(info.InfoWidth()), int(info.InfoHeight()));
+        }
+
         // The first version, once, as the item's own file: an encrypted one stays
         // encrypted there.
         if (!saveAs && WantsFirstVersion(item.ItemNo)
@@ -252,6 +261,10 @@ private:
             Fail();
             return false;
         }
+
+        if (!saveAs)
+            FollowFirstVersionPlace(
+                item.ItemNo, before, QSize(int(picture->PictureWidth()), int(picture->PictureHeight())));
 
         const QString dbPath = CurrentAlbumDbPath();
         // The new item starts from the source's EXIF side file, which the update
@@ -286,6 +299,31 @@ private:
             m_out.changes.removed.push_back(replaced);
         }
         return true;
+    }
+
+    // The kept first version's place follows the trims of this save, so that
+    // its annotations can go back onto the same content when it is restored.
+    // With no place recorded, a first version of the replaced picture's size
+    // is that picture at its own place (kept by this save or by a correction);
+    // a place recorded for a picture of another size no longer holds.
+    void FollowFirstVersionPlace(qint32 itemNo, QSize before, QSize after)
+    {
+        FirstVersionPlace place;
+        if (!ReadFirstVersionPlace(itemNo, &place)) {
+            QString kept;
+            CLead info;
+            if (!FindOriginalFile(itemNo, &kept) || info.ReadFileInfo(kept, 0, 0) != 0)
+                return;
+            place.size = QSize(int(info.InfoWidth()), int(info.InfoHeight()));
+        }
+        if (before.isEmpty() || place.size != before) {
+            ForgetFirstVersionPlace(itemNo);
+            return;
+        }
+        place.origin = place.Map(QPointF(m_edit.trimOrigin));
+        place.size = after;
+        if (!WriteFirstVersionPlace(itemNo, place))
+            ForgetFirstVersionPlace(itemNo);
     }
 
     // The item's file becomes the encryption of the clear file: written under a

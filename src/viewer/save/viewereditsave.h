@@ -10,6 +10,7 @@
 #include "platform/imaging/annotationdata.h"
 #include "store/records/records.h"
 
+#include <QPoint>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -37,6 +38,9 @@ struct ViewerEditSave {
     short bits = 0;
     bool pictureChanged = false;
     bool annotationsChanged = false;
+    // Where the picture lies in the picture as opened (the corner its trims
+    // kept): the item's kept first version learns where its picture now stands.
+    QPoint trimOrigin;
     // The canvas's annotations that are not deleted, and whether it holds any
     // annotation objects at all (deleted ones included).
     std::vector<AnnotationData> annotations;

@@ -399,6 +399,7 @@ void CViewerWnd::SaveEdits()
     edit.bits = m_nBits;
     edit.pictureChanged = m_canvas->m_bModified;
     edit.annotationsChanged = m_canvas->m_bAnnModified;
+    edit.trimOrigin = m_canvas->TrimOrigin();
     edit.annotations = m_canvas->Annotations();
     edit.hasAnnotationObjects = m_canvas->AnnotationCount() > 0;
     edit.jpegComp = settings.KankyoImageJpegComp;

@@ -4,19 +4,23 @@
 // pictures; the standby-image maker's new items.
 #include "correction/dialogs/dlgsaveas.h"
 #include "correction/dialogs/dlgsaveconfirm.h"
+#include "correction/originals/firstversionrestore.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "store/records/annotationline.h"
 #include "store/records/itemptrarray.h"
 #include "store/records/siderows.h"
 #include "store/sidefiles/sidefiles.h"
 #include "viewer/annotation/annedit.h"
+#include "viewer/dialogs/dlgtrimming.h"
 #include "viewer/save/viewereditsave.h"
 #include "viewer/viewerfixture.h"
 
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 using namespace viewertest;
 
@@ -475,3 +479,132 @@ TEST_F(SaveEditsTest, StandbyImagesAreNumberedAndSized)
 }
 
 } // namespace
+
+namespace {
+
+// The centre of the pixels of exactly one colour; (-1, -1) when there are none.
+QPointF MarkCentre(const QImage& image, QRgb colour)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            if ((rgb.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+    return n ? QPointF(sx / n, sy / n) : QPointF(-1, -1);
+}
+
+} // namespace
+
+// A picture trimmed in the viewer and given a memo, an arrow and a marker on
+// its marks (and perhaps trimmed again in a later session) comes back whole
+// from its kept first version with every annotation on the same mark.
+TEST_F(SaveEditsTest, RestoredFirstVersionKeepsAnnotationsOnTheirMarks)
+{
+    const QRgb red = qRgb(250, 20, 20), green = qRgb(20, 240, 30), blue = qRgb(30, 40, 250);
+    struct Case {
+        const char* name;
+        // Each trim is dragged in its own session, at actual size.
+        std::vector<QRect> trims;
+    };
+    const Case cases[] = {
+        {"one trim", {QRect(QPoint(130, 90), QPoint(370, 270))}},
+        {"two sessions", {QRect(QPoint(100, 60), QPoint(380, 280)), QRect(QPoint(30, 25), QPoint(230, 190))}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("marks%1.png").arg(index++);
+        const ItemData item = import(name, [&](const QString& p) {
+            QImage img(420, 320, QImage::Format_RGB32);
+            img.fill(qRgb(90, 90, 90));
+            QPainter painter(&img);
+            painter.fillRect(198, 148, 5, 5, red);
+            painter.fillRect(258, 198, 5, 5, green);
+            painter.fillRect(318, 128, 5, 5, blue);
+            painter.end();
+            return img.save(p, "PNG");
+        });
+        CViewerWnd& v = viewer(1);
+        for (size_t round = 0; round < c.trims.size(); ++round) {
+            ASSERT_TRUE(open(v, record(item.ItemNo)));
+            CImageCanvas* canvas = v.Canvas();
+            while (canvas->GetZoomStep() > 20 && canvas->StepZoom(-1)) { }
+            while (canvas->GetZoomStep() < 20 && canvas->StepZoom(+1)) { }
+            ASSERT_EQ(canvas->GetZoom(), 1000);
+            const QSize whole(int(canvas->Picture().PictureWidth()), int(canvas->Picture().PictureHeight()));
+            const QRect trim = c.trims[round];
+            testsupport::WhenModal(
+                "CDlgTrimming", [](QWidget* w) { static_cast<CDlgTrimming*>(w)->EndDialog(IDOK); });
+            canvas->SetToolMode(3061);
+            QWidget* control = canvas->Picture().GetWindow();
+            QTest::mousePress(control, Qt::LeftButton, Qt::NoModifier, trim.topLeft());
+            QTest::mouseMove(control, trim.center());
+            QTest::mouseMove(control, trim.bottomRight());
+            QTest::mouseRelease(control, Qt::LeftButton, Qt::NoModifier, trim.bottomRight());
+            const QSize cut(int(canvas->Picture().PictureWidth()), int(canvas->Picture().PictureHeight()));
+            ASSERT_LT(cut.width(), whole.width());
+            ASSERT_LT(cut.height(), whole.height());
+            if (round == 0) {
+                // The annotations are placed on the marks as the trimmed picture shows them.
+                const QImage shown = imagingtest::Pixels(canvas->Picture());
+                const QPointF r = MarkCentre(shown, red), g = MarkCentre(shown, green),
+                              b = MarkCentre(shown, blue);
+                ASSERT_GE(std::min({r.x(), r.y(), g.x(), g.y(), b.x(), b.y()}), 0.0);
+                AnnotationData memo;
+                memo.Kind = AnnTextBox;
+                memo.Text = QStringLiteral("赤い印");
+                memo.Left = qRound(r.x()), memo.Top = qRound(r.y());
+                memo.Right = memo.Left + 60, memo.Bottom = memo.Top + 30;
+                AnnotationData arrow; // from the green mark up to the blue one
+                arrow.Kind = AnnPointer;
+                arrow.Flags = AnnHeadTopRight;
+                arrow.LineWidth = 3;
+                arrow.Left = qRound(g.x()), arrow.Bottom = qRound(g.y());
+                arrow.Right = qRound(b.x()), arrow.Top = qRound(b.y());
+                AnnotationData marker;
+                marker.Kind = AnnHilite;
+                marker.Color = 0x00FFFF;
+                marker.Left = qRound(b.x()) - 8, marker.Top = qRound(b.y()) - 6;
+                marker.Right = qRound(b.x()) + 8, marker.Bottom = qRound(b.y()) + 6;
+                for (const AnnotationData& a : {memo, arrow, marker})
+                    addAnnotation(v, a);
+            }
+            v.SaveEdits();
+            EXPECT_EQ(m_messages.count(), 0u) << qPrintable(m_messages.lastText());
+            QImage saved;
+            ASSERT_TRUE(saved.load(pathOf(item)));
+            ASSERT_EQ(saved.size(), cut);
+        }
+
+        const RestoreOutcome outcome = RestoreFirstVersion(item.ItemNo);
+        ASSERT_EQ(outcome.status, RestoreStatus::Restored) << qPrintable(outcome.message);
+        QImage restored;
+        ASSERT_TRUE(restored.load(pathOf(item)));
+        ASSERT_EQ(restored.size(), QSize(420, 320));
+        const QPointF r = MarkCentre(restored, red), g = MarkCentre(restored, green),
+                      b = MarkCentre(restored, blue);
+        const QStringList lines = annotationsOf(item.ItemNo);
+        ASSERT_EQ(lines.size(), 3);
+        AnnotationData memo, arrow, marker;
+        ASSERT_TRUE(ParseAnnotationText(lines[0], memo));
+        ASSERT_TRUE(ParseAnnotationText(lines[1], arrow));
+        ASSERT_TRUE(ParseAnnotationText(lines[2], marker));
+        EXPECT_NEAR(memo.Left, r.x(), 1.5);
+        EXPECT_NEAR(memo.Top, r.y(), 1.5);
+        EXPECT_EQ(memo.Right - memo.Left, 60);
+        EXPECT_NEAR(arrow.Left, g.x(), 1.5);
+        EXPECT_NEAR(arrow.Bottom, g.y(), 1.5);
+        EXPECT_NEAR(arrow.Right, b.x(), 1.5);
+        EXPECT_NEAR(arrow.Top, b.y(), 1.5);
+        EXPECT_NEAR((marker.Left + marker.Right) / 2.0, b.x(), 1.5);
+        EXPECT_NEAR((marker.Top + marker.Bottom) / 2.0, b.y(), 1.5);
+        // The record of the place went with the kept first version.
+        EXPECT_FALSE(QFileInfo::exists(FirstVersionPlacePath(m_dbPath, item.ItemNo)));
+        EXPECT_TRUE(keptOf(item).isEmpty());
+    }
+}
