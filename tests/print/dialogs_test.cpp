@@ -8,6 +8,7 @@
 #include "print/dialogs/dlgholiday.h"
 #include "print/dialogs/dlglayoutsave.h"
 #include "print/dialogs/dlgprintcomment.h"
+#include "print/holidays/japaneseholidays.h"
 #include "store/exif/exiftext.h"
 
 #include <QCalendarWidget>
@@ -63,7 +64,7 @@ TEST_F(PrintDialogsTest, HolidaysAreAddedDeletedAndRestored)
     bool changed = false;
     ASSERT_TRUE(LoadHolidayCsv(nullptr, m_dlg->Engine().m_holidays));
     const HolidayList before = m_dlg->Engine().m_holidays;
-    ASSERT_EQ(before.size(), 255);
+    ASSERT_EQ(before, BuiltInHolidays());
     CDlgHoliday dlg(*m_dlg, m_layoutControl, changed, m_dlg.get());
     ASSERT_TRUE(dlg.OnInitDialog());
     dlg.Calendar()->setSelectedDate(QDate(2010, 5, 5));
@@ -93,15 +94,36 @@ TEST_F(PrintDialogsTest, HolidaysAreAddedDeletedAndRestored)
     EXPECT_EQ(m_dlg->Engine().m_holidays, before);
 }
 
+// Next year's calendar can be chosen, and its holidays are listed.
+TEST_F(PrintDialogsTest, TheYearsRunTenPastThisOne)
+{
+    m_frame->Settings().PrintStartYear = 2027 - 2004;
+    m_frame->Settings().PrintStartMonth = 2;
+    Open({1});
+    bool changed = false;
+    CDlgHoliday dlg(*m_dlg, m_layoutControl, changed, m_dlg.get());
+    ASSERT_TRUE(dlg.OnInitDialog());
+    auto* years = dlg.GetDlgItem<QComboBox>(1410);
+    EXPECT_EQ(years->itemText(years->count() - 1), QString::number(QDate::currentDate().year() + 10));
+    EXPECT_EQ(years->currentText(), QStringLiteral("2027"));
+    EXPECT_EQ(dlg.Calendar()->selectedDate(), QDate(2027, 3, 1));
+    QStringList lines;
+    for (int i = 0; i < dlg.List()->count(); ++i)
+        lines << dlg.List()->item(i)->text();
+    EXPECT_EQ(lines.size(), 17);
+    EXPECT_TRUE(lines.contains(QStringLiteral("2027年 3月22日")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("2027年 2月23日")));
+}
+
 TEST_F(PrintDialogsTest, TheStartMonthOutsideTheYearsIsClamped)
 {
-    m_frame->Settings().PrintStartYear = 40;
+    m_frame->Settings().PrintStartYear = 90;
     Open({1});
     bool changed = false;
     CDlgHoliday dlg(*m_dlg, m_layoutControl, changed, m_dlg.get());
     ASSERT_TRUE(dlg.OnInitDialog());
     EXPECT_EQ(dlg.GetDlgItem<QComboBox>(1410)->currentIndex(), -1);
-    EXPECT_EQ(dlg.Calendar()->selectedDate(), QDate(2020, 12, 31));
+    EXPECT_EQ(dlg.Calendar()->selectedDate(), QDate(LastCalendarYear(), 12, 31));
 }
 
 // A JPEG whose EXIF names its maker.

@@ -2,11 +2,13 @@
 // from numbers, written whole or not at all.
 #include "platform/text/cp932.h"
 #include "print/holidays/holidaylist.h"
+#include "print/holidays/japaneseholidays.h"
 #include "store/system/userfolders.h"
 #include "support/fsfixtures.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -49,16 +51,18 @@ TEST_F(HolidayTest, WithoutAnyFileTheTableIsWrittenAndRead)
 {
     HolidayList list;
     ASSERT_TRUE(LoadHolidayCsv(nullptr, list));
-    EXPECT_EQ(list.size(), 255);
     EXPECT_EQ(list, BuiltInHolidays());
     const QStringList records = Records();
-    ASSERT_EQ(records.size(), 256);
+    ASSERT_EQ(records.size(), list.size() + 1);
     // The header is in code page 932.
     EXPECT_EQ(
         testsupport::ReadBytes(HolidayCsvPath()).left(15), QByteArray("\x94\x4e,\x8c\x8e,\x93\xfa\r\n2004,"));
     EXPECT_EQ(records[1], QStringLiteral("2004,1,1"));
     EXPECT_EQ(records[2], QStringLiteral("2004,1,12"));
-    EXPECT_EQ(records.back(), QStringLiteral("2020,12,23"));
+    // Every year up to ten past the clock's has its holidays.
+    EXPECT_TRUE(records.back().startsWith(QString::number(QDate::currentDate().year() + 10) + u','));
+    EXPECT_TRUE(records.contains(QStringLiteral("2020,2,23")));
+    EXPECT_FALSE(records.contains(QStringLiteral("2020,12,23")));
     EXPECT_EQ(list[12], QStringLiteral("200411 3"));
     EXPECT_EQ(list[13], QStringLiteral("20041123"));
     EXPECT_EQ(m_boxes.count(), 0u);
@@ -83,15 +87,102 @@ TEST_F(HolidayTest, TextsAreMadeFromTheNumbers)
     WriteUserFile("\x94\x4e,\x8c\x8e,\x93\xfa\r\n2004,01,01\r\n2005,5,x\r\n2006,5\r\n2007, 7,9\r\n");
     HolidayList list;
     ASSERT_TRUE(LoadHolidayCsv(nullptr, list));
-    EXPECT_EQ(list, (QStringList{QStringLiteral("2004 1 1"), QStringLiteral("2007 7 9")}));
+    // The file's own years come first and alone; the years it does not name
+    // follow with their built-in days.
+    EXPECT_EQ(list.mid(0, 2), (QStringList{QStringLiteral("2004 1 1"), QStringLiteral("2007 7 9")}));
+    EXPECT_FALSE(IsHoliday(list, 2004, 1, 12));
+    EXPECT_FALSE(IsHoliday(list, 2007, 1, 8));
+    EXPECT_TRUE(IsHoliday(list, 2005, 1, 10));
+    EXPECT_TRUE(IsHoliday(list, 2006, 5, 5));
     EXPECT_TRUE(IsHoliday(list, 2004, 1, 1));
     // Written back, the date stays the same date.
     ASSERT_TRUE(SaveHolidayCsv(nullptr, list, false));
-    EXPECT_EQ(Records(),
-        (QStringList{QStringLiteral("年,月,日"), QStringLiteral("2004,1,1"), QStringLiteral("2007,7,9")}));
+    EXPECT_EQ(Records().mid(0, 4),
+        (QStringList{QStringLiteral("年,月,日"), QStringLiteral("2004,1,1"), QStringLiteral("2007,7,9"),
+            QStringLiteral("2005,1,1")}));
     HolidayList again;
     ASSERT_TRUE(LoadHolidayCsv(nullptr, again));
     EXPECT_EQ(again, list);
+}
+
+// A file from before this year keeps the user's dates and gains this year's;
+// a date no calendar has is refused with the message, the good ones kept.
+TEST_F(HolidayTest, TheUsersYearsWinAndImpossibleDatesAreRefused)
+{
+    WriteUserFile(
+        "\x94\x4e,\x8c\x8e,\x93\xfa\r\n2020,8,10\r\n2004,13,32\r\n2021,2,29\r\n2020,7,7\r\n2026,0,5\r\n");
+    HolidayList list;
+    EXPECT_FALSE(LoadHolidayCsv(nullptr, list));
+    EXPECT_EQ(m_boxes.lastText(), QStringLiteral("休日情報を取得することができませんでした。"));
+    EXPECT_EQ(list.mid(0, 2), (QStringList{QStringLiteral("2020 810"), QStringLiteral("2020 7 7")}));
+    for (const QString& text : list) {
+        EXPECT_FALSE(text.startsWith(QStringLiteral("200413"))) << qPrintable(text);
+        EXPECT_NE(text, QStringLiteral("2021 229"));
+        EXPECT_NE(text, QStringLiteral("2026 0 5"));
+    }
+    // 2020 is the user's: the built-in 23 February is not added to it.
+    EXPECT_FALSE(IsHoliday(list, 2020, 2, 23));
+    EXPECT_TRUE(IsHoliday(list, 2020, 7, 7));
+    // 2021 held only the refused date, so it gets its built-in days, as do 2004 and 2026.
+    EXPECT_TRUE(IsHoliday(list, 2021, 7, 22));
+    EXPECT_TRUE(IsHoliday(list, 2004, 1, 12));
+    EXPECT_TRUE(IsHoliday(list, 2026, 9, 22));
+    EXPECT_TRUE(IsHoliday(list, QDate::currentDate().year() + 10, 1, 1));
+}
+
+// The built-in days of a year, written out from the published calendars.
+TEST(HolidayRules, TheBuiltInDaysOfEachYear)
+{
+    const struct {
+        int year;
+        QList<std::pair<int, int>> days;
+    } cases[] = {
+        // The table's years.
+        {2004,
+            {{1, 1}, {1, 12}, {2, 11}, {3, 20}, {4, 29}, {5, 3}, {5, 4}, {5, 5}, {7, 19}, {9, 20}, {9, 23},
+                {10, 11}, {11, 3}, {11, 23}, {12, 23}}},
+        {2018,
+            {{1, 1}, {1, 8}, {2, 11}, {3, 21}, {4, 29}, {5, 3}, {5, 4}, {5, 5}, {7, 16}, {9, 17}, {9, 23},
+                {10, 8}, {11, 3}, {11, 23}, {12, 23}}},
+        // The enthronement: no Emperor's birthday, the ten days in May, 22 October.
+        {2019,
+            {{1, 1}, {1, 14}, {2, 11}, {3, 21}, {4, 29}, {4, 30}, {5, 1}, {5, 2}, {5, 3}, {5, 4}, {5, 5},
+                {5, 6}, {7, 15}, {8, 11}, {8, 12}, {9, 16}, {9, 23}, {10, 14}, {10, 22}, {11, 3}, {11, 4},
+                {11, 23}}},
+        // The Olympic year: 23 February (a Sunday, so the 24th too), the days moved to July and August.
+        {2020,
+            {{1, 1}, {1, 13}, {2, 11}, {2, 23}, {2, 24}, {3, 20}, {4, 29}, {5, 3}, {5, 4}, {5, 5}, {5, 6},
+                {7, 23}, {7, 24}, {8, 10}, {9, 21}, {9, 22}, {11, 3}, {11, 23}}},
+        {2021,
+            {{1, 1}, {1, 11}, {2, 11}, {2, 23}, {3, 20}, {4, 29}, {5, 3}, {5, 4}, {5, 5}, {7, 22}, {7, 23},
+                {8, 8}, {8, 9}, {9, 20}, {9, 23}, {11, 3}, {11, 23}}},
+        {2025,
+            {{1, 1}, {1, 13}, {2, 11}, {2, 23}, {2, 24}, {3, 20}, {4, 29}, {5, 3}, {5, 4}, {5, 5}, {5, 6},
+                {7, 21}, {8, 11}, {9, 15}, {9, 23}, {10, 13}, {11, 3}, {11, 23}, {11, 24}}},
+        // 22 September between two holidays.
+        {2026,
+            {{1, 1}, {1, 12}, {2, 11}, {2, 23}, {3, 20}, {4, 29}, {5, 3}, {5, 4}, {5, 5}, {5, 6}, {7, 20},
+                {8, 11}, {9, 21}, {9, 22}, {9, 23}, {10, 12}, {11, 3}, {11, 23}}},
+        // The vernal equinox on a Sunday.
+        {2027,
+            {{1, 1}, {1, 11}, {2, 11}, {2, 23}, {3, 21}, {3, 22}, {4, 29}, {5, 3}, {5, 4}, {5, 5}, {7, 19},
+                {8, 11}, {9, 20}, {9, 23}, {10, 11}, {11, 3}, {11, 23}}},
+    };
+    for (const auto& c : cases) {
+        HolidayList expected;
+        for (const auto& [m, d] : c.days)
+            expected << HolidayText(c.year, m, d);
+        EXPECT_EQ(BuiltInHolidaysOfYear(c.year), expected) << c.year;
+    }
+    // The equinox days of years whose published day the formula must meet.
+    EXPECT_EQ(VernalEquinoxDay(2023), 21);
+    EXPECT_EQ(AutumnalEquinoxDay(2024), 22);
+    EXPECT_EQ(AutumnalEquinoxDay(2012), 22);
+    // Every calendar year has its days, and nothing outside the calendar's years.
+    const HolidayList all = BuiltInHolidays();
+    for (int year = 2004; year <= QDate::currentDate().year() + 10; ++year)
+        EXPECT_TRUE(IsHoliday(all, year, 1, 1)) << year;
+    EXPECT_FALSE(IsHoliday(all, QDate::currentDate().year() + 11, 1, 1));
 }
 
 TEST_F(HolidayTest, AFourthFieldStopsTheReadWithTheMessage)

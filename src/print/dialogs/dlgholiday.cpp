@@ -3,6 +3,7 @@
 #include "platform/ui/messagebox.h"
 #include "print/control/vsprinter.h"
 #include "print/dialog/dlgprint.h"
+#include "print/holidays/japaneseholidays.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -25,7 +26,7 @@ CDlgHoliday::CDlgHoliday(CDlgPrint& dialog, CVSPrinter& control, bool& holidayCh
     auto* start = new QGroupBox(QStringLiteral("開始年月設定"), this);
     m_years = new QComboBox(start);
     SetDlgCtrlID(m_years, 1410);
-    for (int y = 2004; y <= 2020; ++y)
+    for (int y = kFirstCalendarYear; y <= LastCalendarYear(); ++y)
         m_years->addItem(QString::number(y));
     m_months = new QComboBox(start);
     SetDlgCtrlID(m_months, 1411);
@@ -105,7 +106,7 @@ bool CDlgHoliday::OnInitDialog()
     m_nYear = c.PrintStartYear;
     m_nMonth = c.PrintStartMonth;
     m_guard = true;
-    m_years->setCurrentIndex(m_nYear >= 0 && m_nYear <= 16 ? m_nYear : -1);
+    m_years->setCurrentIndex(m_nYear >= 0 && m_nYear < m_years->count() ? m_nYear : -1);
     m_months->setCurrentIndex(m_nMonth >= 0 && m_nMonth <= 11 ? m_nMonth : -1);
     m_guard = false;
     HolidayList& list = m_dlg.Engine().m_holidays;
@@ -121,7 +122,8 @@ void CDlgHoliday::ShowDate(int year, int month, int day)
 {
     const QString text = DateText(year, month, day);
     m_guard = true;
-    if (year >= 2004 && year <= 2020) {
+    const int last = LastCalendarYear();
+    if (year >= kFirstCalendarYear && year <= last) {
         m_calendar->setSelectedDate(QDate(year, month, day));
         m_yearLabel->setText(QString::number(year) + QStringLiteral("年"));
         const QString y = QString::number(year);
@@ -135,10 +137,10 @@ void CDlgHoliday::ShowDate(int year, int month, int day)
             if (m_list->count() > 0)
                 m_list->setCurrentRow(0);
         }
-    } else if (year > 2020) {
-        m_calendar->setSelectedDate(QDate(2020, 12, 31));
+    } else if (year > last) {
+        m_calendar->setSelectedDate(QDate(last, 12, 31));
     } else {
-        m_calendar->setSelectedDate(QDate(2004, 1, 1));
+        m_calendar->setSelectedDate(QDate(kFirstCalendarYear, 1, 1));
     }
     m_guard = false;
     GetDlgItem(1407)->setEnabled(m_list->count() > 0);

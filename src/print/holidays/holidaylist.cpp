@@ -1,27 +1,31 @@
 #include "print/holidays/holidaylist.h"
 
 #include "platform/ui/messagebox.h"
+#include "print/holidays/japaneseholidays.h"
 #include "store/files/csvfile.h"
 #include "store/system/userfolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 
 const QString kLoadFailed = QStringLiteral("休日情報を取得することができませんでした。");
 const QString kSaveFailed = QStringLiteral("休日情報を保存することができませんでした。");
 
-// The holidays whose date moves, by year from 2004: the January date, the March
-// date, the July date, the two September dates and the October date.
-constexpr int kMoving[17][6] = {
+// The holidays whose date moves, by year from 2004 to 2018: the January date,
+// the March date, the July date, the two September dates and the October date.
+// Later years come from the rules of the holidays.
+constexpr int kTableYears = 15;
+constexpr int kMoving[kTableYears][6] = {
     {12, 20, 19, 20, 23, 11}, // 2004
     {10, 20, 18, 19, 23, 10}, {9, 21, 17, 18, 23, 9}, {8, 21, 16, 17, 23, 8}, {14, 20, 21, 15, 23, 13},
     {12, 20, 20, 21, 23, 12}, {11, 21, 19, 20, 23, 11}, // 2010
     {10, 21, 18, 19, 23, 10}, {9, 20, 16, 17, 22, 8}, {14, 20, 15, 16, 23, 14}, {13, 21, 21, 15, 23, 13},
-    {12, 21, 20, 21, 23, 12}, {11, 20, 18, 19, 22, 10}, {9, 20, 17, 18, 23, 9}, {8, 21, 16, 17, 23, 8},
-    {14, 21, 22, 23, 23, 14}, {13, 20, 20, 22, 22, 12}, // 2020
+    {12, 21, 20, 21, 23, 12}, {11, 20, 18, 19, 22, 10}, {9, 20, 17, 18, 23, 9},
+    {8, 21, 16, 17, 23, 8}, // 2018
 };
 
 bool ParseNumber(const QString& field, int* value)
@@ -57,17 +61,27 @@ QString HolidayText(int year, int month, int day)
     return QStringLiteral("%1%2%3").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2).arg(day, 2);
 }
 
-HolidayList BuiltInHolidays()
+HolidayList BuiltInHolidaysOfYear(int year)
 {
     HolidayList list;
-    for (int y = 0; y < 17; ++y) {
-        const int year = 2004 + y;
-        const int* m = kMoving[y];
+    if (year >= kFirstCalendarYear && year < kFirstCalendarYear + kTableYears) {
+        const int* m = kMoving[year - kFirstCalendarYear];
         const int dates[15][2] = {{1, 1}, {1, m[0]}, {2, 11}, {3, m[1]}, {4, 29}, {5, 3}, {5, 4}, {5, 5},
             {7, m[2]}, {9, m[3]}, {9, m[4]}, {10, m[5]}, {11, 3}, {11, 23}, {12, 23}};
         for (const auto& d : dates)
             list.append(HolidayText(year, d[0], d[1]));
+        return list;
     }
+    for (const QDate& d : JapaneseHolidays(year))
+        list.append(HolidayText(d.year(), d.month(), d.day()));
+    return list;
+}
+
+HolidayList BuiltInHolidays()
+{
+    HolidayList list;
+    for (int year = kFirstCalendarYear; year <= LastCalendarYear(); ++year)
+        list.append(BuiltInHolidaysOfYear(year));
     return list;
 }
 
@@ -101,6 +115,7 @@ bool LoadHolidayCsv(QWidget* owner, HolidayList& list)
     }
     bool more = true;
     bool first = true;
+    bool badDate = false;
     while (more) {
         // One record: its fields until the end of the record.
         QStringList fields;
@@ -122,12 +137,29 @@ bool LoadHolidayCsv(QWidget* owner, HolidayList& list)
             continue;
         }
         // The text is made from the numbers, so "01" reads as 1; a record without
-        // three numeric fields adds nothing.
+        // three numeric fields adds nothing. A date no calendar has (2004/13/32)
+        // is refused, and the user told once, while the good records are kept.
         int year = 0, month = 0, day = 0;
         if (fields.size() == 3 && ParseNumber(fields[0], &year) && ParseNumber(fields[1], &month)
-            && ParseNumber(fields[2], &day) && year >= 0 && year <= 9999 && month >= 0 && month <= 99
-            && day >= 0 && day <= 99)
-            list.append(HolidayText(year, month, day));
+            && ParseNumber(fields[2], &day)) {
+            if (year >= 1 && year <= 9999 && QDate::isValid(year, month, day))
+                list.append(HolidayText(year, month, day));
+            else
+                badDate = true;
+        }
+    }
+    // The file holds the user's own holidays; a year it does not mention at all
+    // (a file made before that year was in the program's range) gets the
+    // built-in days, so a calendar of this year still has its holidays.
+    QSet<int> years;
+    for (const QString& text : list)
+        years.insert(text.left(4).toInt());
+    for (int year = kFirstCalendarYear; year <= LastCalendarYear(); ++year)
+        if (!years.contains(year))
+            list.append(BuiltInHolidaysOfYear(year));
+    if (badDate) {
+        ShowMessage(kLoadFailed);
+        return false;
     }
     return true;
 }

@@ -13,11 +13,11 @@
 #include <climits>
 #include <cstdint>
 
-// The year offset the print dialog starts from: years since 2004, counting no
-// further than 2020.
+// The year offset the print dialog starts from: the clock's year, as years
+// since 2004.
 inline int DefaultPrintStartYear(const QDate& today)
 {
-    return (today.year() > 2020 ? 2020 : today.year()) - 2004;
+    return today.year() > 2004 ? today.year() - 2004 : 0;
 }
 
 // The month the print dialog starts from (0 for January).

@@ -261,14 +261,14 @@ TEST_F(FrameSettingsTest, ThumbnailDocumentsAndDebugSwitch)
     EXPECT_FALSE(IsDebugCommandsEnabled());
 }
 
-TEST_F(FrameSettingsTest, PrintStartDefaultsFollowTheClockUpTo2020)
+TEST_F(FrameSettingsTest, PrintStartDefaultsFollowTheClock)
 {
     const struct {
         QDate today;
         int year;
         int month;
     } cases[] = {{QDate(2005, 1, 31), 1, 0}, {QDate(2005, 12, 1), 1, 11}, {QDate(2019, 6, 1), 15, 5},
-        {QDate(2020, 6, 1), 16, 5}, {QDate(2030, 2, 1), 16, 1}};
+        {QDate(2020, 6, 1), 16, 5}, {QDate(2027, 3, 1), 23, 2}, {QDate(2030, 2, 1), 26, 1}};
     for (const auto& c : cases) {
         MainFrameSettings s;
         LoadPrintSettings(s, c.today);
