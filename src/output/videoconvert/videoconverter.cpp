@@ -477,21 +477,71 @@ void CVideoConverter::Work()
     const AVStream* video = g.in->streams[g.videoIndex];
     bool failed = false;
     bool atEnd = false;
-    bool limited = false; // ended at the stop position: what the decoders hold is past it
+    // The pictures, or the sound, reached the stop (what their decoder holds is
+    // past it); a container may carry the
+    // sound well behind the pictures, so reading goes on for the other.
+    bool videoDone = false;
+    bool audioDone = false;
     // A later start: the source is entered at the key frame before it, and
     // what comes before it is decoded but left out.
     int64_t audioStartPts = AV_NOPTS_VALUE;
     if (m_startPosition > 0) {
         const int64_t origin = video->start_time != AV_NOPTS_VALUE ? video->start_time : 0;
         g.startPts = origin + Ffmpeg().av_rescale_q(m_startPosition, kHundredNs, video->time_base);
-        (void)Ffmpeg().av_seek_frame(
-            g.in, g.videoIndex, g.startPts, AVSEEK_FLAG_BACKWARD); // unseekable: read from the top
+        // Some containers (MPEG program streams) land past the key frame
+        // asked for: the seek aims two seconds early, and the decoded frames
+        // before the start are left out anyway.
+        const int64_t early
+            = g.startPts - Ffmpeg().av_rescale_q(2 * 10000000LL, kHundredNs, video->time_base);
+        (void)Ffmpeg().av_seek_frame(g.in, g.videoIndex, std::max(origin, early),
+            AVSEEK_FLAG_BACKWARD); // unseekable: read from the top
         if (g.audioIndex >= 0) {
             const AVStream* audio = g.in->streams[g.audioIndex];
             audioStartPts = (audio->start_time != AV_NOPTS_VALUE ? audio->start_time : 0)
                 + Ffmpeg().av_rescale_q(m_startPosition, kHundredNs, audio->time_base);
         }
     }
+    int64_t audioStopPts = AV_NOPTS_VALUE;
+    if (m_stopPosition >= 0 && g.audioIndex >= 0) {
+        const AVStream* audio = g.in->streams[g.audioIndex];
+        audioStopPts = (audio->start_time != AV_NOPTS_VALUE ? audio->start_time : 0)
+            + Ffmpeg().av_rescale_q(
+                std::max<qint64>(m_startPosition, 0) + m_stopPosition, kHundredNs, audio->time_base);
+    }
+    // One decoded frame in g.frame goes to its encoder, unless it lies before
+    // the start or past the stop. The decoders' flush at the end takes the same
+    // way: a decoder that holds back frames (B-frames, frame threads) hands
+    // over the frames past the stop only there.
+    enum class Taken { Used, Skipped, PastStop, Failed };
+    auto takeVideo = [&]() -> Taken {
+        const int64_t pts = g.frame->best_effort_timestamp;
+        if (pts != AV_NOPTS_VALUE) {
+            if (g.startPts == AV_NOPTS_VALUE)
+                g.startPts = video->start_time != AV_NOPTS_VALUE ? std::min(video->start_time, pts) : pts;
+            const qint64 position = Ffmpeg().av_rescale_q(pts - g.startPts, video->time_base, kHundredNs);
+            if (position < 0)
+                return Taken::Skipped;
+            if (m_stopPosition >= 0 && position > m_stopPosition)
+                return Taken::PastStop;
+            m_position = position;
+        }
+        g.frame->pts = pts;
+        g.NoteInput(g.frame);
+        const bool ok
+            = Ffmpeg().av_buffersrc_add_frame_flags(g.source, g.frame, AV_BUFFERSRC_FLAG_KEEP_REF) >= 0
+            && g.EncodeFiltered(false);
+        return ok ? Taken::Used : Taken::Failed;
+    };
+    auto takeAudio = [&]() -> Taken {
+        const int64_t pts = g.frame->best_effort_timestamp;
+        // Sound before the start is left out with its pictures, and sound past
+        // the stop with its.
+        if (pts != AV_NOPTS_VALUE && audioStartPts != AV_NOPTS_VALUE && pts < audioStartPts)
+            return Taken::Skipped;
+        if (pts != AV_NOPTS_VALUE && audioStopPts != AV_NOPTS_VALUE && pts > audioStopPts)
+            return Taken::PastStop;
+        return g.EncodeSamples(g.frame) ? Taken::Used : Taken::Failed;
+    };
     while (!m_stop.load() && !failed && !atEnd) {
         const int read = Ffmpeg().av_read_frame(g.in, g.packet);
         if (read == AVERROR_EOF) {
@@ -505,64 +555,46 @@ void CVideoConverter::Work()
         AVCodecContext* decoder = g.packet->stream_index == g.videoIndex ? g.videoDecoder
             : g.packet->stream_index == g.audioIndex                     ? g.audioDecoder
                                                                          : nullptr;
+        if ((decoder == g.videoDecoder && videoDone) || (decoder == g.audioDecoder && audioDone))
+            decoder = nullptr;
         if (decoder && Ffmpeg().avcodec_send_packet(decoder, g.packet) < 0 && decoder == g.videoDecoder)
             failed = true;
         Ffmpeg().av_packet_unref(g.packet);
         while (decoder && !failed && Ffmpeg().avcodec_receive_frame(decoder, g.frame) >= 0) {
-            if (decoder == g.videoDecoder) {
-                const int64_t pts = g.frame->best_effort_timestamp;
-                if (pts != AV_NOPTS_VALUE) {
-                    if (g.startPts == AV_NOPTS_VALUE)
-                        g.startPts
-                            = video->start_time != AV_NOPTS_VALUE ? std::min(video->start_time, pts) : pts;
-                    const qint64 position
-                        = Ffmpeg().av_rescale_q(pts - g.startPts, video->time_base, kHundredNs);
-                    if (position < 0) {
-                        Ffmpeg().av_frame_unref(g.frame);
-                        continue;
-                    }
-                    if (m_stopPosition >= 0 && position > m_stopPosition) {
-                        Ffmpeg().av_frame_unref(g.frame);
-                        atEnd = true;
-                        limited = true;
-                        break;
-                    }
-                    m_position = position;
-                }
-                g.frame->pts = pts;
-                g.NoteInput(g.frame);
-                failed
-                    = Ffmpeg().av_buffersrc_add_frame_flags(g.source, g.frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0
-                    || !g.EncodeFiltered(false);
-            } else if (audioStartPts != AV_NOPTS_VALUE && g.frame->best_effort_timestamp != AV_NOPTS_VALUE
-                && g.frame->best_effort_timestamp < audioStartPts) {
-                // Sound before the start is left out with its pictures.
-            } else if (!g.EncodeSamples(g.frame)) {
-                failed = true;
-            }
+            const Taken taken = decoder == g.videoDecoder ? takeVideo() : takeAudio();
             Ffmpeg().av_frame_unref(g.frame);
+            if (taken == Taken::Failed) {
+                failed = true;
+            } else if (taken == Taken::PastStop) {
+                (decoder == g.videoDecoder ? videoDone : audioDone) = true;
+                // Both at the stop: what the decoders still hold is past it.
+                if (videoDone && (audioDone || g.audioIndex < 0 || audioStopPts == AV_NOPTS_VALUE))
+                    atEnd = true;
+                break;
+            }
         }
     }
     if (atEnd && !failed) {
         // What the decoders and filters still hold goes out before the end.
-        if (!limited && Ffmpeg().avcodec_send_packet(g.videoDecoder, nullptr) >= 0)
-            while (Ffmpeg().avcodec_receive_frame(g.videoDecoder, g.frame) >= 0 && !failed) {
-                g.frame->pts = g.frame->best_effort_timestamp;
-                g.NoteInput(g.frame);
-                failed
-                    = Ffmpeg().av_buffersrc_add_frame_flags(g.source, g.frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0
-                    || !g.EncodeFiltered(false);
+        if (!videoDone && Ffmpeg().avcodec_send_packet(g.videoDecoder, nullptr) >= 0)
+            while (!videoDone && !failed && Ffmpeg().avcodec_receive_frame(g.videoDecoder, g.frame) >= 0) {
+                const Taken taken = takeVideo();
                 Ffmpeg().av_frame_unref(g.frame);
+                failed = taken == Taken::Failed;
+                videoDone = taken == Taken::PastStop;
             }
         const int closed = g.inputEnd != AV_NOPTS_VALUE
             ? Ffmpeg().av_buffersrc_close(g.source, g.inputEnd, 0)
             : Ffmpeg().av_buffersrc_add_frame_flags(g.source, nullptr, 0);
         failed = failed || closed < 0 || !g.EncodeFiltered(true);
         if (g.audioIndex >= 0 && !failed) {
-            if (!limited && Ffmpeg().avcodec_send_packet(g.audioDecoder, nullptr) >= 0)
-                while (Ffmpeg().avcodec_receive_frame(g.audioDecoder, g.frame) >= 0 && !failed) {
-                    failed = !g.EncodeSamples(g.frame);
+            if (!audioDone && Ffmpeg().avcodec_send_packet(g.audioDecoder, nullptr) >= 0)
+                while (
+                    !audioDone && !failed && Ffmpeg().avcodec_receive_frame(g.audioDecoder, g.frame) >= 0) {
+                    const Taken taken = takeAudio();
                     Ffmpeg().av_frame_unref(g.frame);
+                    failed = taken == Taken::Failed;
+                    audioDone = taken == Taken::PastStop;
                 }
             failed = failed || !g.EncodeSamples(nullptr)
                 || Ffmpeg().avcodec_send_frame(g.audioEncoder, nullptr) < 0

@@ -229,4 +229,84 @@ TEST_F(VideoConverterTest, APreviewStopsAfterFourSecondsAndTheParameterIsWritten
     EXPECT_EQ(again.readAll(), before);
 }
 
+// The video frames and the seconds of sound a file holds, counted packet by
+// packet (every Motion JPEG packet is one frame, PCM samples by their bytes).
+struct Counted {
+    int frames = 0;
+    double soundSeconds = 0;
+};
+
+Counted CountPackets(const QString& path)
+{
+    Counted c;
+    AVFormatContext* in = nullptr;
+    if (avformat_open_input(&in, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return c;
+    if (avformat_find_stream_info(in, nullptr) >= 0) {
+        AVPacket* packet = av_packet_alloc();
+        while (av_read_frame(in, packet) >= 0) {
+            const AVCodecParameters* par = in->streams[packet->stream_index]->codecpar;
+            if (par->codec_type == AVMEDIA_TYPE_VIDEO)
+                ++c.frames;
+            else if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->block_align > 0)
+                c.soundSeconds += double(packet->size) / par->block_align / par->sample_rate;
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+    }
+    avformat_close_input(&in);
+    return c;
+}
+
+// A range of a short clip whose decoder holds frames back (B-frames) ends at
+// its stop: the frames the decoder hands over only at the end of the source
+// lie past it.
+TEST_F(VideoConverterTest, ARangeEndsAtItsStopOnAClipWithBFrames)
+{
+    const struct {
+        const char* name;
+        QStringList codec;
+    } clips[] = {
+        {"bframes.mp4",
+            {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-bf"), QStringLiteral("2"),
+                QStringLiteral("-c:a"), QStringLiteral("aac")}},
+        {"bframes-h264.mp4",
+            {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-bf"), QStringLiteral("3"),
+                QStringLiteral("-c:a"), QStringLiteral("aac")}},
+        {"bframes.mpg",
+            {QStringLiteral("-c:v"), QStringLiteral("mpeg1video"), QStringLiteral("-bf"), QStringLiteral("3"),
+                QStringLiteral("-c:a"), QStringLiteral("mp2")}},
+    };
+    const struct {
+        qint64 startMs, endMs;
+        int frames; // at 25 frames a second
+    } ranges[] = {{0, 3000, 75}, {1000, 3000, 50}, {2000, 4000, 50}, {0, 4000, 100}};
+    constexpr qint64 kUnitsPerMs = 10000;
+    for (const auto& clip : clips) {
+        const QString source = m_dir + u'/' + QLatin1String(clip.name);
+        ASSERT_TRUE(MakeVideo(source, clip.codec, 4)) << clip.name;
+        for (const auto& r : ranges) {
+            const QString target = m_dir + QStringLiteral("/range-%1-%2.avi").arg(r.startMs).arg(r.endMs);
+            QFile::remove(target);
+            CVideoConverter converter;
+            ASSERT_TRUE(converter.Convert(source, target, 0, 0));
+            converter.SetStartPosition(r.startMs * kUnitsPerMs);
+            converter.SetStopPosition((r.endMs - r.startMs) * kUnitsPerMs - 1);
+            converter.Run();
+            for (int i = 0; i < 6000 && !converter.PollComplete(); ++i)
+                QTest::qWait(10);
+            ASSERT_TRUE(converter.PollComplete());
+            EXPECT_TRUE(converter.ReachedEnd());
+            converter.Cleanup();
+            const Counted out = CountPackets(target);
+            const QString what
+                = QStringLiteral("%1 %2-%3 ms").arg(QLatin1String(clip.name)).arg(r.startMs).arg(r.endMs);
+            EXPECT_EQ(out.frames, r.frames) << qPrintable(what);
+            // The sound ends with the pictures, give or take one audio frame.
+            const double seconds = double(r.endMs - r.startMs) / 1000.0;
+            EXPECT_NEAR(out.soundSeconds, seconds, 0.1) << qPrintable(what);
+        }
+    }
+}
+
 } // namespace
