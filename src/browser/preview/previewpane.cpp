@@ -100,6 +100,8 @@ IMoviePlayer& CPreviewPane::Movie() const
         auto* self = const_cast<CPreviewPane*>(this);
         m_Movie = CreateMoviePlayer(self);
         m_Movie->Reset();
+        // A player made late still shows movies at the size the user chose.
+        m_Movie->SetSizeMode(MainFrame().Settings().KankyoShowMovieSize);
         m_Movie->Widget()->setGeometry(rect());
         m_Movie->Widget()->hide();
         // The player asks which entry it shows when it opens a movie.

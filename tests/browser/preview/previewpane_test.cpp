@@ -103,7 +103,8 @@ struct FakePlayer final : IMoviePlayer {
     bool Stop() override { return true; }
     bool Pause() override { return true; }
     int GetPlayState() const override { return state; }
-    void SetSizeMode(int) override { }
+    void SetSizeMode(int mode) override { sizeMode = mode; }
+    int sizeMode = -1;
     void ShowControls(int) override { }
     bool SetPosition(qint64) override { return true; }
     double GetPositionSeconds() const override { return 0; }
@@ -397,11 +398,14 @@ TEST_F(PreviewPaneTest, VideosPlayInThePlayerAndPicturesCloseIt)
         f.write("not looked at by the fake player");
     }
     // The player comes with the first movie: pictures alone load no media back end.
+    // It shows movies at the stored size from the start (as after a restart).
+    MainFrame().Settings().KankyoShowMovieSize = 1;
     pane->SelectItem(false, picture);
     EXPECT_EQ(factory.last, nullptr);
     pane->SelectItem(false, video);
     FakePlayer* player = factory.last;
     ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->sizeMode, 1);
     EXPECT_EQ(player->opened, QStringList{PathOf(video) + QStringLiteral("|mp4-D")}) << "opened stopped";
     EXPECT_TRUE(player->window.isVisible());
     EXPECT_FALSE(pane->HasImage()) << "the picture gives way to the player";
