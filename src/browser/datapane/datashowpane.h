@@ -235,5 +235,6 @@ private:
     std::vector<int> m_savedIndices;
     std::vector<qint32> m_savedItemNos;
     int m_nSavedCount = 0;
+    qint32 m_nSavedFocusNo = 0; // the item number of the focused cell, 0 for none
     qint32 m_nOpenedItemNo = 0;
 };

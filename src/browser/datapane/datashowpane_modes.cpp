@@ -116,17 +116,29 @@ int CDataShowPane::SaveSelection()
     for (int i = 0; i < m_nSavedCount; ++i)
         if (const ItemEntry* e = g_ItemArray.GetAt(m_savedIndices[size_t(i)]))
             m_savedItemNos[size_t(i)] = e->Item.ItemNo;
+    const ItemEntry* focused = g_ItemArray.GetAt(GetFocusedIndex());
+    m_nSavedFocusNo = focused ? focused->Item.ItemNo : 0;
     return m_nSavedCount;
 }
 
 void CDataShowPane::RestoreSelection()
 {
     if (m_nSavedCount >= 1 && IsThumbnailViewActive()) {
+        // The commands of one item act on the focused cell: a reload forgets
+        // it, so it comes back with the selection (the one that had it, else
+        // the first selected), or those commands would do nothing until the
+        // user clicks the picture again.
+        int focus = -1;
         for (qint32 no : m_savedItemNos)
             for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
                 if (const ItemEntry* e = g_ItemArray.GetAt(i); e && e->Item.ItemNo == no)
-                    if (CThumbCell* cell = m_thumbWnd->Cell(int(i)))
+                    if (CThumbCell* cell = m_thumbWnd->Cell(int(i))) {
                         cell->SetSelected(true);
+                        if (focus < 0 || no == m_nSavedFocusNo)
+                            focus = int(i);
+                    }
+        if (m_thumbWnd->FocusIndex() < 0 && focus >= 0)
+            m_thumbWnd->SetFocusIndex(focus);
     }
     FreeSavedSelection();
 }
@@ -136,6 +148,7 @@ void CDataShowPane::FreeSavedSelection()
     m_savedIndices.clear();
     m_savedItemNos.clear();
     m_nSavedCount = 0;
+    m_nSavedFocusNo = 0;
 }
 
 void CDataShowPane::SetOpenedItemNo(int index)

@@ -111,6 +111,9 @@ public:
     void SelectOnly(int index);
     int IsSelectedOfKind(unsigned mask) const;
     int FocusIndex() const { return m_nFocusIndex; }
+    // Makes the cell of that index the focused one (an index without a cell
+    // changes nothing).
+    void SetFocusIndex(int index);
     bool IsFocusTimerActive() const { return m_focusTimer.isActive(); }
     void StopFocusTimer() { m_focusTimer.stop(); }
 

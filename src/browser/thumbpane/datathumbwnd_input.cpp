@@ -136,6 +136,12 @@ void CDataThumbWnd::SelectNone()
     m_pane.Context().ClearSelection();
 }
 
+void CDataThumbWnd::SetFocusIndex(int index)
+{
+    if (Cell(index))
+        m_nFocusIndex = index;
+}
+
 void CDataThumbWnd::SelectOnly(int index)
 {
     m_focusTimer.stop();

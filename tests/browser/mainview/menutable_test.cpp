@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <array>
 #include <map>
 #include <set>
@@ -413,3 +414,37 @@ TEST_F(MenuTableTest, ASelectionChangeReachesTheToolBarWithoutATimer)
 }
 
 } // namespace
+
+// Back from the viewer, the makers act on the picture still selected, without
+// another click on it.
+TEST_F(MenuTableTest, TheMakersActOnThePictureSelectedBeforeTheViewer)
+{
+    AddPictureRows(2);
+    Show(m_root);
+    thumbs().SelectNone();
+    QTest::mouseClick(
+        thumbs().viewport(), Qt::LeftButton, Qt::NoModifier, thumbs().Cell(1)->GetPictureRect().center());
+    Settle();
+    ASSERT_EQ(pane().SelectedIndices(), std::vector<int>{1});
+    m_frame->m_nViewerMode = 0;
+    pane().OpenItemWithPassword(1);
+    ASSERT_TRUE(m_view->IsViewerMode());
+    m_view->ExitViewerMode();
+    Settle();
+    ASSERT_EQ(pane().SelectedIndices(), std::vector<int>{1});
+    m_frame->OnCommand(cmd::IconMaker);
+    Settle();
+    EXPECT_EQ(m_makers.icon, 1);
+    // The icon maker works in the viewer: back from it, the wallpaper.
+    if (m_view->IsViewerMode())
+        m_view->ExitViewerMode();
+    Settle();
+    m_frame->OnCommand(cmd::Wallpaper);
+    Settle();
+    ASSERT_EQ(m_makers.wallpapers.size(), 1);
+    // The picture handed over is the selected one, not the first.
+    const ItemEntry* second = g_ItemArray.GetAt(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(m_makers.wallpapers.front().contains(second->Item.Title))
+        << qPrintable(m_makers.wallpapers.front());
+}
