@@ -3,6 +3,7 @@
 #include "output/movieplayer/movieprobe.h"
 #include "platform/ui/messagebox.h"
 #include "platform/video/mediamodule.h"
+#include "shell/mainframe/toolbarimages.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/services/mainframe.h"
 
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QStyle>
 #include <QWidgetAction>
 #include <algorithm>
 #include <cmath>
@@ -28,19 +30,33 @@ constexpr int kControlsHeight = 65;
 
 struct ButtonSpec {
     int id;
-    const char* caption;
+    const char* caption; // the button's accessible name, and its text when no icon is found
     const char* tip;
     int x;
+    const char* icon; // icon-theme name
+    QStyle::StandardPixmap fallback;
 };
 // In the order of the window's button array.
 const ButtonSpec kButtons[6] = {
-    {CMoviePlayerWnd::IDC_PLAY, "Play", "再生", 7},
-    {CMoviePlayerWnd::IDC_STOP, "Stop", "停止", 159},
-    {CMoviePlayerWnd::IDC_PAUSE, "Pause", "一時停止", 83},
-    {CMoviePlayerWnd::IDC_VOLUME, "♪", "ボリューム調整", 257},
-    {CMoviePlayerWnd::IDC_EXTRACT, "抽出", "画像抽出", 355},
-    {CMoviePlayerWnd::IDC_THUMBNAIL, "ｻﾑﾈｲﾙ", "現在のフレームをサムネイルに設定する", 431},
+    {CMoviePlayerWnd::IDC_PLAY, "Play", "再生", 7, "media-playback-start", QStyle::SP_MediaPlay},
+    {CMoviePlayerWnd::IDC_STOP, "Stop", "停止", 159, "media-playback-stop", QStyle::SP_MediaStop},
+    {CMoviePlayerWnd::IDC_PAUSE, "Pause", "一時停止", 83, "media-playback-pause", QStyle::SP_MediaPause},
+    {CMoviePlayerWnd::IDC_VOLUME, "♪", "ボリューム調整", 257, "audio-volume-high", QStyle::SP_MediaVolume},
+    {CMoviePlayerWnd::IDC_EXTRACT, "抽出", "画像抽出", 355, "insert-image", QStyle::SP_CustomBase},
+    {CMoviePlayerWnd::IDC_THUMBNAIL, "ｻﾑﾈｲﾙ", "現在のフレームをサムネイルに設定する", 431, "view-preview",
+        QStyle::SP_CustomBase},
 };
+
+// The picture of a button as on every other bar: the icon theme's, else the
+// style's own where it has one; null leaves the caption as the button's text.
+QIcon ButtonIcon(const ButtonSpec& spec, const QStyle* style)
+{
+    UseIconTheme();
+    QIcon icon = QIcon::fromTheme(QString::fromLatin1(spec.icon));
+    if (icon.isNull() && spec.fallback != QStyle::SP_CustomBase && style)
+        icon = style->standardIcon(spec.fallback);
+    return icon;
+}
 
 bool IsMovieExtension(const QString& ext)
 {
@@ -58,7 +74,16 @@ CMoviePlayerWnd::CMoviePlayerWnd(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
     for (int i = 0; i < 6; ++i) {
-        auto* b = new QPushButton(QString::fromUtf8(kButtons[i].caption), this);
+        auto* b = new QPushButton(this);
+        const QString caption = QString::fromUtf8(kButtons[i].caption);
+        const QIcon icon = ButtonIcon(kButtons[i], style());
+        if (icon.isNull()) {
+            b->setText(caption);
+        } else {
+            b->setIcon(icon);
+            b->setIconSize(QSize(24, 24));
+        }
+        b->setAccessibleName(caption);
         b->setToolTip(QString::fromUtf8(kButtons[i].tip));
         b->setFocusPolicy(Qt::NoFocus);
         b->setProperty("controlId", kButtons[i].id);

@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStandardPaths>
@@ -341,6 +342,34 @@ TEST_F(MoviePlayerTest, ShowControls)
     }
     m_player->ShowControls(7); // changes nothing
     EXPECT_TRUE(m_player->GetSlider()->isVisible());
+}
+
+// The buttons show pictures as every bar does, with Japanese tooltips and no
+// English captions; the play button's picture is drawn (not a blank face).
+TEST_F(MoviePlayerTest, ButtonsShowThemedPicturesWithJapaneseTips)
+{
+    const struct {
+        int id;
+        const char* tip;
+    } buttons[]{{CMoviePlayerWnd::IDC_PLAY, "再生"}, {CMoviePlayerWnd::IDC_STOP, "停止"},
+        {CMoviePlayerWnd::IDC_PAUSE, "一時停止"}, {CMoviePlayerWnd::IDC_VOLUME, "ボリューム調整"},
+        {CMoviePlayerWnd::IDC_EXTRACT, "画像抽出"},
+        {CMoviePlayerWnd::IDC_THUMBNAIL, "現在のフレームをサムネイルに設定する"}};
+    for (const auto& b : buttons) {
+        QPushButton* button = m_player->GetButton(b.id);
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->icon().isNull()) << b.tip;
+        EXPECT_TRUE(button->text().isEmpty()) << qPrintable(button->text());
+        EXPECT_EQ(button->toolTip(), QString::fromUtf8(b.tip));
+    }
+    // The icon as drawn: a picture of more than one colour.
+    const QImage face = m_player->GetButton(CMoviePlayerWnd::IDC_PLAY)->icon().pixmap(24, 24).toImage();
+    ASSERT_FALSE(face.isNull());
+    QSet<QRgb> colours;
+    for (int y = 0; y < face.height(); ++y)
+        for (int x = 0; x < face.width(); ++x)
+            colours.insert(face.pixel(x, y));
+    EXPECT_GT(colours.size(), 2);
 }
 
 // The seam: the registered factory makes real players; without it the
