@@ -50,8 +50,17 @@ WallpaperOutcome MakeWallpaper(const QString& sourcePath, const QString& target,
         break;
     case DesktopWallpaperResult::NoSchema:
     case DesktopWallpaperResult::Failed:
+        // The picture is there all the same: the user is told where, to set it by hand.
         out.message
-            = QStringLiteral("壁紙の画像は保存しましたが、デスクトップの背景に設定できませんでした。");
+            = QStringLiteral("壁紙の画像は保存しましたが、デスクトップの背景に設定できませんでした。\n"
+                             "保存先: %1")
+                  .arg(QDir::toNativeSeparators(target));
+        break;
+    case DesktopWallpaperResult::Unsupported:
+        out.message = QStringLiteral("壁紙の画像を保存しました。\n保存先: %1\n"
+                                     "お使いのデスクトップの背景はこのソフトから設定できません。"
+                                     "デスクトップの設定でこの画像を背景に選んでください。")
+                          .arg(QDir::toNativeSeparators(target));
         break;
     }
     return out;

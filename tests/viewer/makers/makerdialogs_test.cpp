@@ -5,6 +5,7 @@
 #include "platform/text/cp932.h"
 #include "store/services/mainframe.h"
 #include "support/currentalbumtest.h"
+#include "viewer/makers/desktopwallpaper.h"
 #include "viewer/makers/dlgmakeicon.h"
 #include "viewer/makers/dlgmakestandbyimage.h"
 #include "viewer/makers/dlgmakewallpaper.h"
@@ -17,9 +18,12 @@
 #pragma pop_macro("signals")
 
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -257,6 +261,9 @@ protected:
     void SetUp() override
     {
         MakerDialogsTest::SetUp();
+        // A GNOME session: its settings live in this run's key file.
+        m_desktop = qgetenv("XDG_CURRENT_DESKTOP");
+        qputenv("XDG_CURRENT_DESKTOP", "GNOME");
         if (!HasBackgroundSchema())
             GTEST_SKIP() << "the desktop's background schema is not installed";
         m_source = testsupport::MakeTempDir(QStringLiteral("wp")) + QStringLiteral("/source.png");
@@ -287,9 +294,31 @@ protected:
         return service.Wallpaper(nullptr, 0, QStringLiteral("OQF_壁紙"), source);
     }
 
+    void TearDown() override
+    {
+        qputenv("XDG_CURRENT_DESKTOP", m_desktop);
+        MakerDialogsTest::TearDown();
+    }
+
     QString m_source;
     QImage m_picture;
+    QByteArray m_desktop;
 };
+
+// A desktop the program cannot set: the picture is written and the user told
+// where it is, the GNOME settings untouched.
+TEST_F(WallpaperTest, AnUnknownDesktopIsToldWhereThePictureIs)
+{
+    qputenv("XDG_CURRENT_DESKTOP", "LXQt");
+    ASSERT_TRUE(run(CDlgMakeWallpaper::IDC_CENTER, m_source));
+    const QString target = g_UserDataDir + QStringLiteral("wallpaper/OQF_壁紙.bmp");
+    EXPECT_TRUE(QFileInfo::exists(target));
+    ASSERT_EQ(m_messages.count(), 1u);
+    EXPECT_TRUE(m_messages.lastText().contains(target)) << qPrintable(m_messages.lastText());
+    EXPECT_TRUE(m_messages.lastText().contains(QStringLiteral("設定できません")))
+        << qPrintable(m_messages.lastText());
+    EXPECT_EQ(Background("picture-uri"), QStringLiteral("file:///before.png"));
+}
 
 TEST_F(WallpaperTest, WritesTheBitmapAndSetsTheDesktop)
 {
@@ -351,6 +380,124 @@ TEST_F(WallpaperTest, OkNeedsAPlainName)
         static_cast<CDialogBase*>(w)->EndDialog(IDCANCEL);
     });
     EXPECT_EQ(dlg.DoModal(), int(IDCANCEL));
+}
+
+// What each desktop is asked, recorded.
+struct RecordingBackend final : IWallpaperBackend {
+    QStringList writes; // "schema key=value"
+    QList<QStringList> runs; // program then arguments
+    QSet<QString> schemas;
+    QSet<QString> programs;
+    QByteArray xfceListing;
+    DesktopWallpaperResult WriteSettings(const QString& schema, const QList<GSettingsValue>& values) override
+    {
+        if (!schemas.contains(schema))
+            return DesktopWallpaperResult::NoSchema;
+        for (const GSettingsValue& v : values)
+            writes << schema + u' ' + v.key + u'=' + v.value;
+        return DesktopWallpaperResult::Set;
+    }
+    bool Run(const QString& program, const QStringList& arguments, QByteArray* output) override
+    {
+        runs << (QStringList{program} + arguments);
+        if (output && arguments.contains(QStringLiteral("-l")))
+            *output = xfceListing;
+        return true;
+    }
+    bool HasProgram(const QString& program) override { return programs.contains(program); }
+};
+
+TEST(DesktopWallpaper, TheDesktopIsTakenFromTheSession)
+{
+    const std::pair<const char*, DesktopKind> cases[]{{"GNOME", DesktopKind::Gnome},
+        {"ubuntu:GNOME", DesktopKind::Gnome}, {"KDE", DesktopKind::Plasma}, {"XFCE", DesktopKind::Xfce},
+        {"X-Cinnamon", DesktopKind::Cinnamon}, {"MATE", DesktopKind::Mate}, {"LXQt", DesktopKind::Unknown},
+        {"", DesktopKind::Unknown}, {"Budgie:GNOME", DesktopKind::Gnome}};
+    for (const auto& [name, kind] : cases)
+        EXPECT_EQ(DesktopKindOf(QString::fromLatin1(name)), kind) << name;
+}
+
+TEST(DesktopWallpaper, EachDesktopIsSetThroughItsOwnInterface)
+{
+    const QString picture = QStringLiteral("/home/u/壁紙 \"x\"/a'b.bmp");
+    const QString uri = QString::fromUtf8(QUrl::fromLocalFile(picture).toEncoded());
+    RecordingBackend backend;
+    backend.schemas = {QStringLiteral("org.gnome.desktop.background"),
+        QStringLiteral("org.cinnamon.desktop.background"), QStringLiteral("org.mate.background")};
+    backend.programs = {QStringLiteral("dbus-send"), QStringLiteral("xfconf-query")};
+
+    // GNOME: the picture for both styles, tiled.
+    EXPECT_EQ(SetDesktopWallpaper(picture, 1, DesktopKind::Gnome, backend), DesktopWallpaperResult::Set);
+    EXPECT_EQ(backend.writes,
+        (QStringList{QStringLiteral("org.gnome.desktop.background picture-uri=") + uri,
+            QStringLiteral("org.gnome.desktop.background picture-uri-dark=") + uri,
+            QStringLiteral("org.gnome.desktop.background picture-options=wallpaper")}));
+    // Cinnamon: its own schema; MATE: the file's path.
+    backend.writes.clear();
+    EXPECT_EQ(SetDesktopWallpaper(picture, 2, DesktopKind::Cinnamon, backend), DesktopWallpaperResult::Set);
+    EXPECT_EQ(backend.writes,
+        (QStringList{QStringLiteral("org.cinnamon.desktop.background picture-uri=") + uri,
+            QStringLiteral("org.cinnamon.desktop.background picture-options=stretched")}));
+    backend.writes.clear();
+    EXPECT_EQ(SetDesktopWallpaper(picture, 0, DesktopKind::Mate, backend), DesktopWallpaperResult::Set);
+    EXPECT_EQ(backend.writes,
+        (QStringList{QStringLiteral("org.mate.background picture-filename=") + picture,
+            QStringLiteral("org.mate.background picture-options=centered")}));
+    EXPECT_TRUE(backend.runs.isEmpty());
+
+    // Plasma: one call of the shell's scripting interface, the path inside a
+    // quoted script string.
+    EXPECT_EQ(SetDesktopWallpaper(picture, 1, DesktopKind::Plasma, backend), DesktopWallpaperResult::Set);
+    ASSERT_EQ(backend.runs.size(), 1);
+    const QStringList call = backend.runs.front();
+    ASSERT_EQ(call.size(), 8);
+    EXPECT_EQ(call.mid(0, 7),
+        (QStringList{QStringLiteral("dbus-send"), QStringLiteral("--session"),
+            QStringLiteral("--print-reply"), QStringLiteral("--dest=org.kde.plasmashell"),
+            QStringLiteral("--type=method_call"), QStringLiteral("/PlasmaShell"),
+            QStringLiteral("org.kde.PlasmaShell.evaluateScript")}));
+    const QString script = call[7];
+    ASSERT_TRUE(script.startsWith(QStringLiteral("string:")));
+    // The quoted name is the one JSON (and so the script) reads back as the file's URL.
+    const qsizetype open = script.indexOf(u'[');
+    const qsizetype close = script.indexOf(QStringLiteral("][0]"));
+    ASSERT_GT(close, open);
+    const QJsonDocument literal = QJsonDocument::fromJson(script.mid(open, close - open + 1).toUtf8());
+    ASSERT_TRUE(literal.isArray());
+    EXPECT_EQ(QUrl(literal.array().at(0).toString()).toLocalFile(), picture);
+    EXPECT_TRUE(script.contains(QStringLiteral("d.writeConfig(\"FillMode\", 3)")));
+    EXPECT_EQ(QString(script).remove(QStringLiteral("\\\"")).count(u'"'), 12 + 2)
+        << "the name's quotes are escaped inside the string";
+
+    // Xfce: every monitor's and workspace's picture and style.
+    backend.runs.clear();
+    backend.xfceListing = "/backdrop/screen0/monitorHDMI-1/workspace0/last-image\n"
+                          "/backdrop/screen0/monitorHDMI-1/workspace0/image-style\n"
+                          "/backdrop/screen0/monitoreDP-1/workspace1/last-image\n/desktop-icons/style\n";
+    EXPECT_EQ(SetDesktopWallpaper(picture, 2, DesktopKind::Xfce, backend), DesktopWallpaperResult::Set);
+    const QString xfconf = QStringLiteral("xfconf-query");
+    const QString channel = QStringLiteral("xfce4-desktop");
+    auto set = [&](const char* property, const char* type, const QString& value) {
+        return QStringList{xfconf, QStringLiteral("-c"), channel, QStringLiteral("-p"),
+            QString::fromLatin1(property), QStringLiteral("-n"), QStringLiteral("-t"),
+            QString::fromLatin1(type), QStringLiteral("-s"), value};
+    };
+    EXPECT_EQ(backend.runs,
+        (QList<QStringList>{{xfconf, QStringLiteral("-c"), channel, QStringLiteral("-l")},
+            set("/backdrop/screen0/monitorHDMI-1/workspace0/last-image", "string", picture),
+            set("/backdrop/screen0/monitorHDMI-1/workspace0/image-style", "int", QStringLiteral("3")),
+            set("/backdrop/screen0/monitoreDP-1/workspace1/last-image", "string", picture),
+            set("/backdrop/screen0/monitoreDP-1/workspace1/image-style", "int", QStringLiteral("3"))}));
+
+    // Missing settings or tools say so; an unknown desktop is not tried.
+    RecordingBackend bare;
+    EXPECT_EQ(SetDesktopWallpaper(picture, 0, DesktopKind::Gnome, bare), DesktopWallpaperResult::NoSchema);
+    EXPECT_EQ(SetDesktopWallpaper(picture, 0, DesktopKind::Plasma, bare), DesktopWallpaperResult::NoSchema);
+    EXPECT_EQ(SetDesktopWallpaper(picture, 0, DesktopKind::Xfce, bare), DesktopWallpaperResult::NoSchema);
+    EXPECT_EQ(
+        SetDesktopWallpaper(picture, 0, DesktopKind::Unknown, backend), DesktopWallpaperResult::Unsupported);
+    EXPECT_TRUE(bare.runs.isEmpty());
+    EXPECT_TRUE(bare.writes.isEmpty());
 }
 
 } // namespace
