@@ -1,6 +1,7 @@
 #include "output/navigators/dlgnaviinput.h"
 
 #include "browser/mainview/mainview.h"
+#include "output/navigators/camerawatch.h"
 #include "output/navigators/camwarden.h"
 #include "output/navigators/carddrives.h"
 #include "output/navigators/dlgselectdrive.h"
@@ -55,12 +56,11 @@ void CDlgNaviInput::OnButton(int id)
     }
 }
 
-void CDlgNaviInput::OnImportFromCard()
+bool CDlgNaviInput::CardDestinationAccepted()
 {
     if (m_frame.Settings().m_bCalendarView) {
         ShowMessage(kCalendarShown, kCardCaption, MB_OK);
-        EndDialog(IDCANCEL);
-        return;
+        return false;
     }
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
@@ -68,6 +68,14 @@ void CDlgNaviInput::OnImportFromCard()
         ShowMessage(QStringLiteral("ファイルを取り込むことができるフォルダが選択されていません。\n"
                                    "ローカルアルバムのフォルダを選択してください。"),
             kCardCaption, MB_OK);
+        return false;
+    }
+    return true;
+}
+
+void CDlgNaviInput::OnImportFromCard()
+{
+    if (!CardDestinationAccepted()) {
         EndDialog(IDCANCEL);
         return;
     }
@@ -85,11 +93,17 @@ void CDlgNaviInput::AfterClose()
 
 void CDlgNaviInput::ImportFromCard()
 {
-    m_saCardDrives = FindCardDrives();
-    if (m_saCardDrives.isEmpty()) {
+    const QStringList cards = FindCardDrives();
+    if (cards.isEmpty()) {
         NoCardFound();
         return;
     }
+    ImportFromCards(cards);
+}
+
+void CDlgNaviInput::ImportFromCards(const QStringList& cards)
+{
+    m_saCardDrives = cards;
     if (ShowMessage(QStringLiteral("DCF規格に準ずるリムーバブルメディアが見つかりました。\n"
                                    "ここからファイルを取り込みますか？"),
             kNaviCaption, MB_OKCANCEL)
@@ -152,11 +166,15 @@ void CDlgNaviInput::NoCardFound()
             kNaviCaption, MB_OK);
         return;
     }
-    if (!IsCamwardenRunning() && StartCamwarden() != CamwardenStart::Started) {
-        ShowMessage(
-            QStringLiteral("カムワーデンが起動できない為、取り込み処理が行えません。"), kNaviCaption, MB_OK);
-        return;
-    }
+    // The maker's tool when it is installed; otherwise the program watches for
+    // the camera itself and opens the import when one is connected.
+    if (!IsCamwardenRunning() && !CCameraWatch::Instance().IsRunning()
+        && StartCamwarden() != CamwardenStart::Started)
+        CCameraWatch::Instance().Start([&frame = m_frame, &view = m_view](const QStringList& cards) {
+            CDlgNaviInput import(frame, view);
+            if (import.CardDestinationAccepted())
+                import.ImportFromCards(cards);
+        });
     ShowMessage(kConnectHint, kNaviCaption, MB_OK);
 }
 

@@ -36,6 +36,11 @@ public:
     // Selects, among the children of the tree's selected node, the node of the
     // current folder (after the import may have made it).
     void SelectCurrentFolderNode();
+    // Whether the current node can take a card's pictures; says why not.
+    bool CardDestinationAccepted();
+    // The question, the choice among the cards and the automatic import of
+    // the chosen one (cards the search or the camera watch found).
+    void ImportFromCards(const QStringList& cards);
 
     // The drive chosen last, and the cards found (emptied again within one card
     // import).
@@ -48,8 +53,9 @@ protected:
 private:
     // The card button's work once the navigator is closed.
     void ImportFromCard();
-    // No card was found: the camera-watch tool is started (when it does not run)
-    // and the user told to connect the camera.
+    // No card was found: the camera-watch tool is started (when it does not
+    // run; the program's own watch when the tool is not installed) and the
+    // user told to connect the camera.
     void NoCardFound();
     // The scanner's and the file button's check of the destination.
     void ImportToFolder(const QString& caption, int command);

@@ -3,6 +3,7 @@
 // import on the chosen root; the refusals by calendar, node and write state;
 // the tree node of the current folder found by its exact path; and the
 // camera-watch tool started only from the allowed list, without a shell.
+#include "output/navigators/camerawatch.h"
 #include "output/navigators/camwarden.h"
 #include "output/navigators/carddrives.h"
 #include "output/navigators/dlgnaviinput.h"
@@ -14,6 +15,7 @@
 
 #include <QFile>
 #include <QListWidget>
+#include <QPointer>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -28,10 +30,19 @@ const QString kCannotStart = QStringLiteral("カムワーデンが起動でき�
 const QString kQuestion = QStringLiteral(
     "DCF規格に準ずるリムーバブルメディアが見つかりました。\nここからファイルを取り込みますか？");
 
+// The waits of WhenAutoImport still pending: a test that ends without the
+// import showing ends them, or they would act in a later test on what is gone.
+std::vector<QPointer<QTimer>>& PendingWaits()
+{
+    static std::vector<QPointer<QTimer>> waits;
+    return waits;
+}
+
 // Runs the action on the automatic import once it shows.
 void WhenAutoImport(std::function<void(CDlgAutoImport*)> action)
 {
     auto* timer = new QTimer;
+    PendingWaits().emplace_back(timer);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, action] {
         auto* dlg = dynamic_cast<CDlgAutoImport*>(QApplication::activeModalWidget());
@@ -58,6 +69,10 @@ protected:
     void TearDown() override
     {
         ClearSetting();
+        CCameraWatch::Instance().Stop();
+        for (QPointer<QTimer>& wait : PendingWaits())
+            delete wait.data();
+        PendingWaits().clear();
         m_volumes.reset();
         NavigatorTest::TearDown();
     }
@@ -403,13 +418,49 @@ TEST_F(CamwardenTest, OnlyAListedExecutableIsStarted)
         c.arrange();
         EXPECT_TRUE(CamwardenProgram().isEmpty()) << c.name;
         RunWithoutCard();
+        // The program's own camera watch takes the tool's place: the user is
+        // told to connect the camera, never that the import cannot be done.
         ASSERT_EQ(m_boxes.count(), 1u) << c.name;
-        EXPECT_EQ(m_boxes.lastText(), kCannotStart) << c.name;
+        EXPECT_EQ(m_boxes.lastText(), kConnectHint) << c.name;
+        EXPECT_NE(m_boxes.lastText(), kCannotStart);
         EXPECT_EQ(m_boxes.lastCaption(), QStringLiteral("入力ナビ"));
+        EXPECT_TRUE(CCameraWatch::Instance().IsRunning()) << c.name;
         QTest::qWait(50);
         EXPECT_FALSE(QFile::exists(m_marker)) << c.name << ": nothing may run";
+        CCameraWatch::Instance().Stop();
         ClearSetting();
     }
+}
+
+// Without the tool, a camera connected after the hint opens the import on its
+// card, once.
+TEST_F(CamwardenTest, TheProgramsOwnWatchImportsACardConnectedAfterTheHint)
+{
+    Card(QString()); // a stick without a camera folder is no card
+    RunWithoutCard();
+    ASSERT_TRUE(CCameraWatch::Instance().IsRunning());
+    EXPECT_EQ(m_boxes.lastText(), kConnectHint);
+    CCameraWatch::Instance().Poll();
+    EXPECT_EQ(m_boxes.count(), 1u) << "nothing new yet";
+
+    const QString card = Card(QStringLiteral("DCIM"));
+    Imported imported;
+    WhenAutoImport([this, &imported](CDlgAutoImport* d) {
+        ++imported.runs;
+        imported.root = m_frame->Settings().m_strAutoImportDrive;
+        d->OnCancel();
+    });
+    m_boxes.clear();
+    CCameraWatch::Instance().Poll();
+    ASSERT_GE(m_boxes.count(), 1u);
+    EXPECT_EQ(m_boxes.messages()[0].text, kQuestion);
+    EXPECT_EQ(imported.runs, 1);
+    EXPECT_EQ(imported.root, card);
+    // The same card still in: no second import.
+    m_boxes.clear();
+    CCameraWatch::Instance().Poll();
+    EXPECT_EQ(m_boxes.count(), 0u);
+    EXPECT_EQ(imported.runs, 1);
 }
 
 TEST_F(CamwardenTest, TheListedToolStartsInItsFolderWithNoArgumentsThenTheHint)
