@@ -11,9 +11,18 @@
 #include "output/pdf/pdfimage.h"
 #include "output/pdf/pdfobject.h"
 
+#include <QSize>
 #include <QString>
 #include <memory>
 #include <vector>
+
+// The sides a page may have, in points.
+inline constexpr int kPdfMinPagePt = 72;
+inline constexpr int kPdfMaxPagePt = 3240;
+
+// The page size for a picture of the given size in points: within the limits,
+// both sides by one factor where the picture allows it.
+QSize PdfMediaSize(int widthPt, int heightPt);
 
 class CPdfType0Font;
 class CPdfCIDFont;

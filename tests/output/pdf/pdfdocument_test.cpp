@@ -2,6 +2,7 @@
 // page sizes, the numbering over several pages, the hex texts, a document
 // without pages, and a file that cannot be written. Files are checked with
 // qpdf as well.
+#include "output/pdf/pdfconversion.h"
 #include "output/pdf/pdfdocument.h"
 #include "support/testenv.h"
 
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <fcntl.h>
@@ -404,6 +406,76 @@ TEST_F(PdfDocumentTest, AFileThatCannotBeWrittenLeavesTheOldFileWhole)
     // The same document written where it can be replaces the file whole.
     EXPECT_EQ(doc.SaveAs(path), 1);
     EXPECT_TRUE(testsupport::ReadBytes(path).startsWith("%PDF-1.4\r\n1 0 obj\r\n"));
+}
+
+TEST_F(PdfDocumentTest, APictureBeyondThePageLimitsIsWholeOnItsPage)
+{
+    // A grey picture with a band of its own colour along each edge, a fifth of
+    // its side; a page that cut the picture would lose a band.
+    const QColor left(220, 30, 30), right(30, 200, 30), top(30, 30, 220), bottom(230, 220, 20);
+    auto write = [&](int w, int h) {
+        QImage image(w, h, QImage::Format_RGB888);
+        image.fill(QColor(128, 128, 128));
+        // 72 dots per inch: a point a pixel.
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
+        QPainter p(&image);
+        p.fillRect(0, 0, w / 5, h, left);
+        p.fillRect(w - w / 5, 0, w / 5, h, right);
+        p.fillRect(0, 0, w, h / 5, top);
+        p.fillRect(0, h - h / 5, w, h / 5, bottom);
+        p.end();
+        const QString path = m_dir + QStringLiteral("/band%1x%2.jpg").arg(w).arg(h);
+        EXPECT_TRUE(image.save(path, "JPEG", 95));
+        return path;
+    };
+    const struct {
+        int w, h;
+        double scale;
+    } cases[] = {{4000, 3000, 1.0}, {3000, 4000, 1.0}, {4000, 3000, 0.5}, {8000, 2000, 0.25}, {80, 60, 1.0},
+        {100, 200, 0.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.scale);
+        CPdfDocument doc;
+        AddPicturePage(doc, 0, write(c.w, c.h), c.scale, false);
+        const QString pdf = m_dir + QStringLiteral("/whole.pdf");
+        ASSERT_EQ(doc.SaveAs(pdf), 1);
+        const QString png = m_dir + QStringLiteral("/whole");
+        QFile::remove(png + QStringLiteral(".png"));
+        int rc = 0;
+        // Drawn 400 pixels on its longer side, whatever its size in points.
+        RunTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-png"), QStringLiteral("-scale-to"), QStringLiteral("400"),
+                QStringLiteral("-singlefile"), pdf, png},
+            &rc);
+        ASSERT_EQ(rc, 0);
+        const QImage page(png + QStringLiteral(".png"));
+        ASSERT_FALSE(page.isNull());
+        // The page keeps the picture's proportions and lies within the limits.
+        EXPECT_NEAR(double(page.width()) / page.height(), double(c.w) / c.h, 0.02);
+        const QByteArray file = testsupport::ReadBytes(pdf);
+        const QRegularExpressionMatch box
+            = QRegularExpression(QStringLiteral("/MediaBox \\[ 0 0 (\\d+) (\\d+) \\]"))
+                  .match(QString::fromLatin1(file));
+        ASSERT_TRUE(box.hasMatch());
+        for (int side : {box.captured(1).toInt(), box.captured(2).toInt()}) {
+            EXPECT_GE(side, 72);
+            EXPECT_LE(side, 3240);
+        }
+        // Every edge band is on the page, at its edge.
+        auto near = [&](double fx, double fy, const QColor& want) {
+            const QColor got = page.pixelColor(int(fx * (page.width() - 1)), int(fy * (page.height() - 1)));
+            const int d = std::abs(got.red() - want.red()) + std::abs(got.green() - want.green())
+                + std::abs(got.blue() - want.blue());
+            EXPECT_LT(d, 60) << fx << "," << fy << " is " << got.name().toStdString() << " not "
+                             << want.name().toStdString();
+        };
+        near(0.1, 0.5, left);
+        near(0.9, 0.5, right);
+        near(0.5, 0.1, top);
+        near(0.5, 0.9, bottom);
+        near(0.5, 0.5, QColor(128, 128, 128));
+    }
 }
 
 } // namespace
