@@ -185,6 +185,16 @@ TEST_F(LayoutFileTest, TheReaderRefusesWhatItCannotTake)
         {"a seventh field",
             head + QStringLiteral("4,6,INDEX,0,9\r\n") + partKeys
                 + QStringLiteral("0,0,100,100,IMAGE,1,2\r\n")},
+        {"a part far off any sheet",
+            head + QStringLiteral("4,6,INDEX,0,9\r\n") + partKeys
+                + QStringLiteral("-100000,-100000,100,100,IMAGE\r\n")},
+        {"a part of negative size",
+            head + QStringLiteral("4,6,INDEX,0,9\r\n") + partKeys + QStringLiteral("0,0,-5,-5,IMAGE\r\n")},
+        {"a part without width",
+            head + QStringLiteral("4,6,INDEX,0,9\r\n") + partKeys + QStringLiteral("0,0,0,100,TEXT\r\n")},
+        {"a part larger than any sheet",
+            head + QStringLiteral("4,6,INDEX,0,9\r\n") + partKeys
+                + QStringLiteral("0,0,100,900000,IMAGE\r\n")},
         {"a value record cut short", head + QStringLiteral("4,6,INDEX\r\n")},
         {"no value record", head},
     };

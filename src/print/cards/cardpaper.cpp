@@ -43,6 +43,15 @@ const std::array<Key, 20> kKeys{{
     {"CardIntervalH", Integer, &CardPaperInfo::CardIntervalH, nullptr},
 }};
 
+// The longest length a paper may give, in millimetres: more than any sheet a
+// printer takes.
+constexpr int kMaxPaperMm = 2000;
+int CardPaperInfo::*const kSides[] = {&CardPaperInfo::PaperSizeW, &CardPaperInfo::PaperSizeH,
+    &CardPaperInfo::CardSizeW, &CardPaperInfo::CardSizeH};
+int CardPaperInfo::*const kSpaces[]
+    = {&CardPaperInfo::PaperTopM, &CardPaperInfo::PaperBottomM, &CardPaperInfo::PaperLeftM,
+        &CardPaperInfo::PaperRightM, &CardPaperInfo::CardIntervalW, &CardPaperInfo::CardIntervalH};
+
 // A decimal number at the start of the text: leading blanks, a sign, digits;
 // no digits give 0, and a number beyond an int is held at its limits.
 int DecimalPrefix(const QByteArray& text)
@@ -98,6 +107,17 @@ QList<CardPaperInfo> ReadCardPaperTable(const QByteArray& bytes)
         // them; more labels than the skip grid holds would be marked outside it.
         if (!complete || paper.PaperMatrixW < 1 || paper.PaperMatrixW > kMaxLabelColumns
             || paper.PaperMatrixH < 1 || paper.PaperMatrixH > kMaxLabelRows)
+            continue;
+        // A sheet or label without size, or a margin or gap outside the sheet,
+        // would print nothing where the user expects it.
+        const bool lengths = std::all_of(std::begin(kSides), std::end(kSides),
+                                 [&paper](int CardPaperInfo::*side) {
+                                     return paper.*side >= 1 && paper.*side <= kMaxPaperMm;
+                                 })
+            && std::all_of(std::begin(kSpaces), std::end(kSpaces), [&paper](int CardPaperInfo::*space) {
+                   return paper.*space >= 0 && paper.*space <= kMaxPaperMm;
+               });
+        if (!lengths)
             continue;
         papers.append(paper);
     }

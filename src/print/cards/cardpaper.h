@@ -40,7 +40,8 @@ struct CardPaperInfo {
 
 // The papers of the table's text (code page 932). A paper is left out when it
 // cannot be laid out: fewer than one or more than 4 columns, fewer than one or
-// more than 5 rows, or a key without a value for it.
+// more than 5 rows, a sheet or card size under 1 mm, a negative margin or gap,
+// a length over 2 m, or a key without a value for it.
 QList<CardPaperInfo> ReadCardPaperTable(const QByteArray& bytes);
 // Reads the table file; false when it is not a regular file or cannot be read.
 bool LoadCardPaperTable(const QString& path, QList<CardPaperInfo>* papers);

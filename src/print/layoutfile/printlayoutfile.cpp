@@ -317,6 +317,13 @@ LayoutReadStatus ReadPrintLayoutFile(
         } else if (r >= 3) {
             if (n < 5 || !haveKind)
                 return LayoutReadStatus::Invalid;
+            // A part must have a size and lie near a sheet: no paper is larger
+            // than the limit, and a part far off it could never be seen or
+            // dragged back.
+            if (!(row.width > 0 && row.width <= kMaxLayoutTwips && row.height > 0
+                    && row.height <= kMaxLayoutTwips && std::abs(row.left) <= kMaxLayoutTwips
+                    && std::abs(row.top) <= kMaxLayoutTwips))
+                return LayoutReadStatus::Invalid;
             row.left = row.left - dx + kStoredOffset;
             row.top = row.top - dy + kStoredOffset;
             layout.parts.push_back(row);

@@ -64,6 +64,10 @@ void ApplyLayoutFileSettings(const PrintLayoutFile& layout, MainFrameSettings& s
 // 932 cannot hold).
 QString WritePrintLayoutFile(const QString& path, const PrintLayoutFile& layout, double dx, double dy);
 
+// The largest length a layout file may give a part's size or position, in
+// twips: 45 inches, more than any sheet a printer takes.
+inline constexpr double kMaxLayoutTwips = 45 * 1440;
+
 enum class LayoutReadStatus {
     Ok,
     // The file cannot be opened: kLayoutOpenFailed.
