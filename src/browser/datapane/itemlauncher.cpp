@@ -5,6 +5,7 @@
 #include "browser/datapane/itemlauncher.h"
 
 #include "browser/launch/featureservices.h"
+#include "browser/launch/missingfiles.h"
 #include "browser/operations/itemchanges.h"
 #include "platform/imaging/leadex.h"
 #include "platform/ui/messagebox.h"
@@ -290,6 +291,7 @@ void CItemLauncher::StartHtmlAlbum()
     if (folderNode && g_DesktopManager.GetFolderPath(node, &nodePath, true) != FP_OK)
         return;
     HtmlAlbumItems items;
+    QStringList missing;
     for (const ItemData& item : m_items) {
         if (item.ItemType != IT_PICTURE && item.ItemType != IT_VIDEO)
             continue;
@@ -298,7 +300,7 @@ void CItemLauncher::StartHtmlAlbum()
             return;
         const QString path = ItemFilePath(folder, item);
         if (!QFileInfo(path).isFile()) {
-            ShowMessage(QStringLiteral("ファイルが見つかりません。\n") + path, caption, MB_OK);
+            missing << path;
             continue;
         }
         items.paths << path;
@@ -309,6 +311,8 @@ void CItemLauncher::StartHtmlAlbum()
         items.types.push_back(item.ItemType);
         items.itemNos.push_back(item.ItemNo);
     }
+    if (!missing.isEmpty())
+        ShowMessage(MissingFilesMessage(missing), caption, MB_OK);
     if (items.paths.isEmpty()) {
         ShowMessage(QStringLiteral("選択したアイテムの中に画像または動画のデータがありません。\n"), caption);
         return;

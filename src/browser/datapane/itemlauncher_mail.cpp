@@ -3,6 +3,7 @@
 // go as they are. The user confirms the total before the mail program gets them.
 #include "browser/datapane/itemlauncher.h"
 #include "browser/launch/featureservices.h"
+#include "browser/launch/missingfiles.h"
 #include "pipeline/transfer/sendmail.h"
 #include "platform/imaging/leadex.h"
 #include "platform/ui/messagebox.h"
@@ -115,6 +116,7 @@ void CItemLauncher::SendMail()
             return;
         }
         QStringList files;
+        QStringList missing;
         qint64 total = 0;
         for (const ItemData& item : m_items) {
             QString folder = nodePath;
@@ -127,7 +129,7 @@ void CItemLauncher::SendMail()
             }
             const QString source = ItemFilePath(folder, item);
             if (!QFileInfo(source).isFile()) {
-                ShowMessage(QStringLiteral("ファイルが見つかりません。\n") + source, kMailCaption);
+                missing << source;
                 continue;
             }
             const QString file = item.ItemType == IT_PICTURE ? MailPicture(source, item, size) : source;
@@ -136,6 +138,8 @@ void CItemLauncher::SendMail()
             files << file;
             total += QFileInfo(file).size();
         }
+        if (!missing.isEmpty())
+            ShowMessage(MissingFilesMessage(missing), kMailCaption);
         if (files.isEmpty()) {
             finish();
             return;

@@ -8,6 +8,7 @@
 #include "browser/datapane/datashowpane.h"
 #include "browser/datapane/launchcodes.h"
 #include "browser/launch/featureservices.h"
+#include "browser/launch/missingfiles.h"
 #include "browser/mainview/blursearchlauncher.h"
 #include "browser/mainview/mainview.h"
 #include "browser/mainview/textsearchlauncher.h"
@@ -422,6 +423,7 @@ void CMainView::OnMakePdf()
     QStringList files;
     std::vector<qint32> itemNos;
     QString lastTitle;
+    QStringList missing;
     for (int index : m_dataPane->SelectedIndices()) {
         const ItemEntry* e = g_ItemArray.GetAt(index);
         if (!e)
@@ -437,7 +439,7 @@ void CMainView::OnMakePdf()
         lastTitle = item.Title;
         const QString path = ItemFilePath(folder, item);
         if (!QFileInfo(path).isFile()) {
-            ShowMessage(QStringLiteral("ファイルが見つかりません。\n") + path, caption, MB_OK);
+            missing << path;
             continue;
         }
         if (item.ItemType == IT_PICTURE) {
@@ -445,6 +447,8 @@ void CMainView::OnMakePdf()
             itemNos.push_back(item.ItemNo);
         }
     }
+    if (!missing.isEmpty())
+        ShowMessage(MissingFilesMessage(missing), caption, MB_OK);
     if (files.isEmpty())
         return;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

@@ -375,7 +375,7 @@ TEST_F(BrowserCommandsTest, WordTransferWarnsAboutVideosUnlessTheNavigatorDid)
     EXPECT_EQ(m_boxes.count(), 1u);
 }
 
-TEST_F(BrowserCommandsTest, APdfOfMissingFilesSaysEachAndAsksForNoFile)
+TEST_F(BrowserCommandsTest, APdfOfMissingFilesNamesThemInOneMessageAndAsksForNoFile)
 {
     const ItemData a = AddFile(QStringLiteral("a"), QStringLiteral("jpg"), IT_PICTURE);
     const ItemData b = AddFile(QStringLiteral("b"), QStringLiteral("jpg"), IT_PICTURE);
@@ -390,16 +390,15 @@ TEST_F(BrowserCommandsTest, APdfOfMissingFilesSaysEachAndAsksForNoFile)
     });
     m_frame->OnCommand(cmd::MakePdf);
     EXPECT_EQ(m_pdf.questions, QStringList{QStringLiteral("PDFに埋め込む画像サイズを縮小しますか？")});
-    ASSERT_EQ(m_boxes.count(), 2u);
-    QStringList texts;
-    for (const MessageRequest& m : m_boxes.messages()) {
-        texts << m.text;
-        EXPECT_EQ(m.caption, QStringLiteral("PDF作成"));
-    }
-    texts.sort();
-    EXPECT_EQ(texts,
-        (QStringList{QStringLiteral("ファイルが見つかりません。\n") + m_albumDir + QStringLiteral("/a.jpg"),
-            QStringLiteral("ファイルが見つかりません。\n") + m_albumDir + QStringLiteral("/b.jpg")}));
+    // One box names both files.
+    ASSERT_EQ(m_boxes.count(), 1u);
+    EXPECT_EQ(m_boxes.messages().front().caption, QStringLiteral("PDF作成"));
+    QStringList lines = m_boxes.lastText().split(u'\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines.takeFirst(), QStringLiteral("ファイルが見つかりません。"));
+    lines.sort();
+    EXPECT_EQ(
+        lines, (QStringList{m_albumDir + QStringLiteral("/a.jpg"), m_albumDir + QStringLiteral("/b.jpg")}));
     QTest::qWait(100);
     EXPECT_FALSE(saveDialog);
     EXPECT_TRUE(m_pdf.converted.empty());
