@@ -1,10 +1,14 @@
-// The printing run: one 4 x 6 index page of 24 pictures of 4000 x 3000 pixels
-// printed into a 600-dpi PDF (each picture reloaded from its file and handed
-// over at device resolution), against Magick++'s montage of the same files on the
-// same grid at the page's pixel size, written as PNG (Debian's ImageMagick policy
-// refuses to write PDF). And the print dialog's sample page, against painting the
-// same 24 sample pictures into an image of the sample's size. Both run in the
-// same loop; the figures and their ratio are reported.
+// The printing run: 50 pictures of 4000 x 3000 pixels printed as a 6 x 4 index
+// (three A4 pages) into a 600-dpi PDF, each picture reloaded from its file and
+// handed over at device resolution, against a plain QPdfWriter program doing
+// the same work: each picture read at the pixel size it takes on the page
+// (QImageReader's scaled read, which decodes JPEG in eighths as ours does) and
+// drawn at its part's place into a PDF of the same paper and resolution (it does
+// not turn the landscape pictures that the index turns into its portrait cells,
+// so it does a little less than ours). And the
+// print dialog's sample page, against painting the same 24 sample pictures into
+// an image of the sample's size. Both run in the same loop; the figures and
+// their ratio are reported.
 #include "platform/imaging/lead.h"
 #include "print/control/vsprinter.h"
 #include "print/engine/printengine.h"
@@ -13,12 +17,14 @@
 #include "store/system/userfolders.h"
 #include "support/benchsupport.h"
 
-#include <Magick++.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QImageReader>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -26,13 +32,13 @@ namespace {
 
 using benchsupport::Report;
 
-// An album with 24 large pictures in its top folder, open as the current one.
+// An album with 50 large pictures in its top folder, open as the current one.
 struct PrintFixture : benchsupport::PictureAlbum {
     std::vector<quint32> work;
     QStringList files;
 
     PrintFixture()
-        : PictureAlbum(24, Pattern::Bands, 2)
+        : PictureAlbum(50, Pattern::Bands, 2)
     {
         for (const qint32 no : itemNos)
             work.push_back(quint32(no));
@@ -46,6 +52,13 @@ PrintFixture& TheFixture()
     return f;
 }
 
+// Where a picture goes on its page, in twips, and the pixels it is handed over at.
+struct Placed {
+    int page = 1;
+    QRectF twips;
+    QSize pixels;
+};
+
 void BM_PrintPage(benchmark::State& state)
 {
     PrintFixture& f = TheFixture();
@@ -54,58 +67,72 @@ void BM_PrintPage(benchmark::State& state)
         return;
     }
     const QString pdf = f.dir.path() + QStringLiteral("/out.pdf");
-    const QString png = f.dir.path() + QStringLiteral("/montage.png");
+    const QString plain = f.dir.path() + QStringLiteral("/plain.pdf");
+    constexpr int kDpi = 600;
     qint64 project = 0, reference = 0;
-    QSize cell;
+    std::vector<Placed> placed;
+    QPointF origin;
+    int pages = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         {
             MainFrameSettings s;
+            s.PrintPrnKind = PP_INDEX;
+            s.PrintTateIdx = 4;
+            s.PrintYokoIdx = 6;
             std::vector<quint32> work = f.work;
             CVSPrinter control;
             control.SetOutputFileName(pdf);
-            control.SetResolution(600);
+            control.SetResolution(kDpi);
             control.SetPaperSize(9);
             CPrintEngine engine(s, work);
             engine.TakeMargins();
             engine.TakeRowsAndColumns();
             engine.RebuildParts();
             engine.PlaceFromFileInformation(control, false);
-            if (!engine.PrintPages(control, 1, 1))
+            pages = engine.GetPageCount();
+            if (!engine.PrintPages(control, 1, pages))
                 state.SkipWithError("printing failed");
-            double cw = 0, ch = 0;
-            engine.ComputeCellSize(control, &cw, &ch);
-            cell = QSize(int(cw / control.TwipsPerPixelX()), int(ch / control.TwipsPerPixelX()));
+            placed.clear();
+            for (int page = 1; page <= pages; ++page) {
+                int first = 0, last = -1;
+                engine.GetPageItemRange(page, &first, &last);
+                for (int i = first; i <= last; ++i) {
+                    const PicturePart& p = engine.m_pictures[size_t(i)];
+                    placed.push_back({page, QRectF(p.left, p.top, p.width, p.height),
+                        PrintBitmapSize(p.width, p.height, control.TwipsPerPixelX(), kPrintBitmapLimit)});
+                }
+            }
         }
         project += t.nsecsElapsed();
         t.restart();
-        try {
-            std::vector<Magick::Image> images;
-            for (const QString& file : f.files) {
-                Magick::Image image;
-                // The decoder may stop at the cell's size, as ours does.
-                image.defineValue("jpeg", "size",
-                    QStringLiteral("%1x%2").arg(cell.width()).arg(cell.height()).toStdString());
-                image.read(file.toStdString());
-                // Scaled to the cell at once, as ours is, so the 24 pictures fit
-                // within ImageMagick's memory policy.
-                image.resize(Magick::Geometry(size_t(cell.width()), size_t(cell.height())));
-                images.push_back(image);
+        {
+            QPdfWriter writer(plain);
+            writer.setResolution(kDpi);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            QPainter painter(&writer);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            const double scale = kDpi / 1440.0;
+            int page = 1;
+            for (size_t i = 0; i < placed.size() && i < size_t(f.files.size()); ++i) {
+                while (placed[i].page > page) {
+                    writer.newPage();
+                    ++page;
+                }
+                QImageReader reader(f.files[int(i)]);
+                reader.setScaledSize(placed[i].pixels);
+                const QImage image = reader.read();
+                const QRectF& r = placed[i].twips;
+                painter.drawImage(
+                    QRectF(r.left() * scale, r.top() * scale, r.width() * scale, r.height() * scale), image);
             }
-            Magick::Montage options;
-            options.tile(Magick::Geometry(6, 4));
-            options.geometry(Magick::Geometry(size_t(cell.width()), size_t(cell.height()), 0, 0));
-            std::vector<Magick::Image> montage;
-            Magick::montageImages(&montage, images.begin(), images.end(), options);
-            if (!montage.empty())
-                montage.front().write(png.toStdString());
-        } catch (const Magick::Exception& e) {
-            state.SkipWithError(e.what());
-            return;
+            painter.end();
         }
         reference += t.nsecsElapsed();
     }
+    state.counters["pages"] = pages;
     Report(state, project, reference);
 }
 BENCHMARK(BM_PrintPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
@@ -151,7 +178,6 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    Magick::InitializeMagick(argv[0]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -140,6 +140,7 @@ int main(int argc, char** argv)
     static CExtensionListService extensionList;
     static CPrintDialogService printDialog;
     static CPrinterDialog printerDialog;
+    static CPrintFileChooser printFileChooser;
     static CPrintChooser printChooser;
     static CCardMakerService cardMaker;
     static CMakerDialogService makers;
@@ -172,6 +173,7 @@ int main(int argc, char** argv)
                       .set<IExtensionListDialog>(&extensionList)
                       .set<IPrintDialog>(&printDialog)
                       .set<IPrinterDialog>(&printerDialog)
+                      .set<IPrintFileChooser>(&printFileChooser)
                       .set<IPrintChooser>(&printChooser)
                       .set<ICardMaker>(&cardMaker)
                       .set<IMakerDialogs>(&makers)

@@ -3,10 +3,15 @@
 #include "platform/imaging/leadex.h"
 #include "print/control/vsprinter.h"
 #include "print/dialog/dlgprint.h"
+#include "shell/progress/dlgprogressstatus.h"
 
+#include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 
@@ -24,6 +29,20 @@ bool HaveTools()
     return !QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()
         && !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
 }
+
+// The save dialog a printout without printer asks, answering a path of the
+// test's (or cancelling, with an empty one).
+class FakePrintFileChooser final : public IPrintFileChooser
+{
+public:
+    QString Run(QWidget*, const QString& suggested) override
+    {
+        suggestions << suggested;
+        return answer;
+    }
+    QString answer;
+    QStringList suggestions;
+};
 
 class PrintRunTest : public FolderDisplayTest
 {
@@ -237,6 +256,101 @@ TEST_F(PrintRunTest, ALargePictureIsHandedOverAtTheLimit)
     dlg->OnPrint();
     const QString list = Tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), m_pdf});
     EXPECT_TRUE(list.contains(QRegularExpression(QStringLiteral("\\s4000\\s+2666\\s")))) << qPrintable(list);
+}
+
+TEST_F(PrintRunTest, WithoutAPrinterThePagesGoToThePdfFileTheUserNames)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    if (!HaveTools())
+        GTEST_SKIP() << "poppler-utils missing";
+    AddPictures(3);
+    S().PrintPrnKind = PP_INDEX;
+    S().PrintTateIdx = 2;
+    S().PrintYokoIdx = 2;
+    FakePrintFileChooser chooser;
+    ScopedSeams seams(SeamSet().set<IPrintFileChooser>(&chooser));
+    auto dlg = std::make_unique<CDlgPrint>(S(), m_work, m_frame.get());
+    dlg->SampleControl()->SetResolution(150);
+    ASSERT_TRUE(dlg->OnInitDialog());
+    EXPECT_EQ(dlg->GetDlgItem<QLabel>(IDC_PRINT_PRINTER_NAME)->text(), QStringLiteral("PDF ファイル"));
+    // The preview needs no printer: the sample page shows the pictures.
+    EXPECT_GT(dlg->SampleControl()->PageOps(1).size(), 0u);
+
+    // Cancelling the save dialog prints nothing and says nothing.
+    dlg->OnPrint();
+    ASSERT_EQ(chooser.suggestions.size(), 1);
+    EXPECT_TRUE(chooser.suggestions[0].endsWith(QStringLiteral(".pdf")));
+    EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+
+    // A name without extension gets ".pdf"; the page is the A4 sheet with the
+    // pictures where their parts are.
+    chooser.answer = m_pdf.chopped(4);
+    dlg->OnPrint();
+    EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    ASSERT_TRUE(QFile::exists(m_pdf));
+    const QString info = Tool(QStringLiteral("pdfinfo"), {m_pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << qPrintable(info);
+    const QImage image = Page(1);
+    ASSERT_EQ(image.width(), 595);
+    for (int i = 0; i < 3; ++i) {
+        const PicturePart& p = dlg->Engine().m_pictures[size_t(i)];
+        const QPoint centre(int((p.left + p.width / 2) / 20), int((p.top + p.height / 2) / 20));
+        EXPECT_TRUE(Near(image.pixelColor(centre), m_colours[size_t(i)])) << i;
+    }
+    EXPECT_EQ(QDir(QFileInfo(m_pdf).path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden),
+        QStringList());
+    // The file was for that printout: the next one asks again.
+    dlg->OnPrint();
+    EXPECT_EQ(chooser.suggestions.size(), 3);
+}
+
+TEST_F(PrintRunTest, CancellingHalfWayOrAFailingPictureLeavesTheOldFileAsItWas)
+{
+    AddPictures(6);
+    S().PrintPrnKind = PP_INDEX;
+    S().PrintTateIdx = 1;
+    S().PrintYokoIdx = 1;
+    const QByteArray old = "%PDF-1.4 an older printout\n";
+    ASSERT_TRUE(testsupport::WriteBytes(m_pdf, old));
+    auto dlg = OpenDialog();
+    ASSERT_EQ(dlg->Engine().GetPageCount(), 6);
+    int shownAt = -1, cancelledAt = -1;
+    dlg->Engine().OnPrintProgress = [&](CDlgProgressStatus& progress) {
+        shownAt = progress.Part().Pos();
+        EXPECT_TRUE(progress.isVisible());
+        // Cancel is pressed once three pages are done.
+        auto* poll = new QTimer(&progress);
+        QObject::connect(poll, &QTimer::timeout, &progress, [&progress, &cancelledAt] {
+            if (cancelledAt < 0 && progress.Part().Pos() >= 3) {
+                cancelledAt = progress.Part().Pos();
+                progress.OnCancel();
+            }
+        });
+        poll->start(0);
+    };
+    dlg->OnPrint();
+    EXPECT_EQ(shownAt, 0);
+    EXPECT_EQ(cancelledAt, 3);
+    EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    EXPECT_EQ(testsupport::ReadBytes(m_pdf), old);
+    EXPECT_EQ(QDir(QFileInfo(m_pdf).path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList{QFileInfo(m_pdf).fileName()});
+    EXPECT_TRUE(dlg->SampleControl()->Preview());
+
+    // A picture that no longer decodes ends the run with the message, and the
+    // old file stays too.
+    ItemData item;
+    QString folder;
+    ASSERT_TRUE(g_DesktopManager.GetItemFolder(qint32(m_work[4]), &item, &folder, false));
+    ASSERT_TRUE(testsupport::WriteBytes(folder + item.Title + QStringLiteral(".jpg"), QByteArray(300, 'x')));
+    dlg->Engine().OnPrintProgress = nullptr;
+    dlg->OnPrint();
+    EXPECT_EQ(m_boxes.lastText(),
+        QStringLiteral("異常な処理が行われました。正常に印刷することができませんでした。"));
+    EXPECT_EQ(testsupport::ReadBytes(m_pdf), old);
+    EXPECT_EQ(QDir(QFileInfo(m_pdf).path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList{QFileInfo(m_pdf).fileName()});
 }
 
 } // namespace

@@ -144,7 +144,7 @@ void CDlgMakeTrumpPreview::OnPrint()
             kCaption, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    if (!m_owner.PrepareCardJob(*m_control, true))
+    if (!m_owner.PrepareCardJob(*m_control, true) || !m_control->ChooseDestination())
         return;
     m_control->SetPreview(false);
     if (m_owner.Papers().value(m_owner.CurrentPaper()).PaperNo == 2

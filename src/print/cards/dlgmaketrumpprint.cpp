@@ -386,12 +386,7 @@ bool CDlgMakeTrumpPrint::eventFilter(QObject* watched, QEvent* event)
 
 void CDlgMakeTrumpPrint::OnPrinterSetup()
 {
-    if (m_printerCount() <= 0 && m_control->OutputFileName().isEmpty()) {
-        ShowMessage(QStringLiteral(
-                        "利用可能なプリンタがありません。\nプリンタドライバのインストールを行ってください。"),
-            kCaption, MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
+    // The printer dialog offers a PDF file where there is no printer.
     if (!PrepareCardJob(*m_control, false))
         return;
     if (!m_printerName.isEmpty())
@@ -416,7 +411,7 @@ void CDlgMakeTrumpPrint::OnOK()
             kCaption, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    if (!PrepareCardJob(*m_control, true))
+    if (!PrepareCardJob(*m_control, true) || !m_control->ChooseDestination())
         return;
     m_control->SetPreview(false);
     WaitCursor wait;

@@ -66,24 +66,23 @@ bool CDlgMakeTrumpPrint::PrepareCardJob(CVSPrinter& control, bool ask)
     m_backPath = m_owner.BackPicturePath();
     m_pictures = design.pictures;
 
-    if (!m_printerName.isEmpty()) {
+    // Without a printer the sheets go to a PDF file of their size, named when
+    // they are printed; the preview needs no printer at all.
+    if (!m_printerName.isEmpty())
         control.SetDevice(m_printerName);
-    } else if (m_printerCount() <= 0 && control.OutputFileName().isEmpty()) {
-        ShowMessage(QStringLiteral(
-                        "利用可能なプリンタがありません。\nプリンタドライバのインストールを行ってください。"),
-            kCaption, MB_OK | MB_ICONEXCLAMATION);
-        return false;
-    }
     control.SetColorMode(m_colorMode);
     // Labels are measured from the sheet's edges.
     control.SetPhysicalPage(true);
-    if (control.PaperSizeAvailable(m_job.PaperTypeNum)) {
+    if (m_job.PaperTypeNum != kUserPaperSize && control.PaperSizeAvailable(m_job.PaperTypeNum)) {
         control.SetPaperSize(m_job.PaperTypeNum);
         control.SetOrientation(m_job.PaperOrientation);
     } else if (control.PaperSizeAvailable(kUserPaperSize)) {
+        // The sheet's own size in twips, given before the paper code that
+        // takes it, upright as the sheet's width and height are measured.
+        control.SetPaperWidth(m_sizeW);
+        control.SetPaperHeight(m_sizeH);
         control.SetPaperSize(kUserPaperSize);
-        control.SetPaperWidth(float(m_sizeW * 0.1));
-        control.SetPaperHeight(float(m_sizeH * 0.1));
+        control.SetOrientation(0);
     } else if (ask
         && ShowMessage(QStringLiteral(
                            "プリンタに適合する用紙設定が見つかりませんでした。\nこのまま作業を続けますか？"),

@@ -1,6 +1,8 @@
 #include "print/control/vsprinter.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPageSize>
@@ -8,9 +10,12 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -92,6 +97,15 @@ IPrinterDialog& IPrinterDialog::Substitute()
     return none;
 }
 
+IPrintFileChooser& IPrintFileChooser::Substitute()
+{
+    struct None final : IPrintFileChooser {
+        QString Run(QWidget*, const QString&) override { return QString(); }
+    };
+    static None none;
+    return none;
+}
+
 QFont PrintQFont(const PrintFont& f)
 {
     InstallFontAliases();
@@ -159,9 +173,44 @@ QString CVSPrinter::OutputFileName() const
     return m_outputFile;
 }
 
+bool CVSPrinter::HasDestination() const
+{
+    return !m_outputFile.isEmpty()
+        || (m_printer->outputFormat() == QPrinter::NativeFormat && !m_printer->printerName().isEmpty());
+}
+
+bool CVSPrinter::ChooseDestination()
+{
+    if (HasDestination())
+        return true;
+    QString name = m_docName.isEmpty() ? QStringLiteral("印刷") : m_docName;
+    name.replace(u'/', u'_');
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString path
+        = Seam<IPrintFileChooser>().Run(window(), QDir(folder).filePath(name + QStringLiteral(".pdf")));
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+    SetOutputFileName(path);
+    m_fileForOneDoc = true;
+    return true;
+}
+
 int CVSPrinter::PrinterDialog()
 {
-    return Seam<IPrinterDialog>().Run(window(), *m_printer) ? 1 : 0;
+    // The dialog offers a PDF file beside the printers; what it leaves in the
+    // printer is where the next printout goes.
+    if (!m_outputFile.isEmpty())
+        m_printer->setOutputFileName(m_outputFile);
+    if (!Seam<IPrinterDialog>().Run(window(), *m_printer))
+        return 0;
+    m_fileForOneDoc = false;
+    if (m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty())
+        m_outputFile = m_printer->outputFileName();
+    else if (m_printer->outputFormat() == QPrinter::NativeFormat)
+        m_outputFile.clear();
+    return 1;
 }
 
 int CVSPrinter::Orientation() const
@@ -381,9 +430,22 @@ bool CVSPrinter::StartDoc()
         return true;
     }
     m_printer->setDocName(m_docName);
+    if (!m_outputFile.isEmpty()) {
+        // Written beside the chosen file under a name of its own, renamed into
+        // place when the printout ends.
+        QTemporaryFile part(m_outputFile + QStringLiteral(".XXXXXX.part"));
+        part.setAutoRemove(false);
+        if (!part.open())
+            return false;
+        m_partFile = part.fileName();
+        part.close();
+        m_printer->setOutputFormat(QPrinter::PdfFormat);
+        m_printer->setOutputFileName(m_partFile);
+    }
     m_painter = std::make_unique<QPainter>();
     if (!m_painter->begin(m_printer.get())) {
         m_painter.reset();
+        (void)finishFile(false);
         return false;
     }
     m_printedPages = 1;
@@ -427,7 +489,28 @@ bool CVSPrinter::EndDoc()
     }
     const bool ended = m_painter->end();
     m_painter.reset();
-    return ended && !m_printFailed && m_printer->printerState() != QPrinter::Error;
+    const bool printed = ended && !m_printFailed && m_printer->printerState() != QPrinter::Error;
+    return finishFile(printed) && printed;
+}
+
+bool CVSPrinter::finishFile(bool keep)
+{
+    if (m_partFile.isEmpty())
+        return true;
+    const QString part = m_partFile;
+    m_partFile.clear();
+    m_printer->setOutputFileName(m_outputFile);
+    bool kept = false;
+    if (keep)
+        kept
+            = ::rename(QFile::encodeName(part).constData(), QFile::encodeName(m_outputFile).constData()) == 0;
+    if (!kept)
+        QFile::remove(part);
+    if (m_fileForOneDoc) {
+        m_fileForOneDoc = false;
+        SetOutputFileName(QString());
+    }
+    return kept || !keep;
 }
 
 void CVSPrinter::KillDoc()
@@ -444,8 +527,7 @@ void CVSPrinter::KillDoc()
     if (m_painter && m_painter->isActive())
         m_painter->end();
     m_painter.reset();
-    if (!m_outputFile.isEmpty())
-        QFile::remove(m_outputFile);
+    (void)finishFile(false);
 }
 
 int CVSPrinter::PageCount() const

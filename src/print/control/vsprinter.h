@@ -34,6 +34,18 @@ public:
     virtual bool Run(QWidget* parent, QPrinter& printer) = 0;
 };
 
+// Where a printout goes when no printer takes it: the PDF file the user names.
+class IPrintFileChooser
+{
+public:
+    static constexpr const char* kSeamName = "IPrintFileChooser";
+    // No dialog: cancelled.
+    static IPrintFileChooser& Substitute();
+    virtual ~IPrintFileChooser() = default;
+    // The file chosen, starting from the suggested path; empty when cancelled.
+    virtual QString Run(QWidget* parent, const QString& suggested) = 0;
+};
+
 // A font as the control takes it: face, whole or fractional points, weight
 // (400 normal, 700 bold) and effects; the character set is kept for callers that
 // read it back.
@@ -109,9 +121,17 @@ public:
     // The selected printer's name; empty when the system has none.
     QString Device() const;
     void SetDevice(const QString& name);
-    // Writes the printout as PDF into the file instead (the device the tests use).
+    // Writes the printout as PDF into the file instead: the file the user chose
+    // in the printer dialog or when there is no printer, or the tests' device.
+    // The file is written beside its place and renamed into it when the
+    // printout ends, so an abandoned printout leaves the old file as it was.
     void SetOutputFileName(const QString& path);
     QString OutputFileName() const;
+    // True when a printout has somewhere to go: a printer or a file.
+    bool HasDestination() const;
+    // With no destination, asks the user for a PDF file to print into, for the
+    // next document only; false when cancelled.
+    bool ChooseDestination();
     // Non-zero when the user confirmed the printer dialog.
     int PrinterDialog();
     int Orientation() const;
@@ -305,6 +325,9 @@ protected:
 
 private:
     void add(PrintOp op);
+    // Ends the printout into a file: the written file renamed into place when
+    // kept, else removed.
+    bool finishFile(bool keep);
     void finishPage();
     void drawHeaderFooter(const QString& text, const PrintFont& font, quint32 colour, bool header);
     double previewScale() const;
@@ -318,6 +341,10 @@ private:
 
     std::unique_ptr<QPrinter> m_printer;
     QString m_outputFile;
+    // The file being written while a printout to a file is open.
+    QString m_partFile;
+    // The output file was chosen for one document.
+    bool m_fileForOneDoc = false;
     bool m_physicalPage = false;
     QMarginsF m_margins{1440, 1440, 1440, 1440};
     double m_userWidth = 0, m_userHeight = 0;

@@ -109,7 +109,11 @@ CDlgPrint::~CDlgPrint() = default;
 
 void CDlgPrint::ShowPrinterInfo()
 {
-    m_printerName->setText(m_sample->Device().isEmpty() ? m_sample->OutputFileName() : m_sample->Device());
+    // Without a printer the printout goes to a PDF file named when it is printed.
+    QString where = m_sample->Device().isEmpty() ? m_sample->OutputFileName() : m_sample->Device();
+    if (where.isEmpty())
+        where = QStringLiteral("PDF ファイル");
+    m_printerName->setText(where);
     ShowPaperName(m_sample->PaperSize());
 }
 

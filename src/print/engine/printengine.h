@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class CDlgProgressStatus;
 class CLead;
 class CLeadEx;
 class CVSPrinter;
@@ -172,9 +173,14 @@ public:
     // an item's file cannot be found or read.
     bool PrintPage(CVSPrinter& control, int page);
     // The whole run over the pages first..last (kept inside 1..page count):
-    // margins, document, pages, end. False after the failure message; the
-    // preview switch is on again either way.
+    // margins, document, pages, end, inside a progress window whose Cancel
+    // abandons the printout. Without a printer the user names a PDF file
+    // first. False after the failure message, or when no file was named or
+    // the run was cancelled; the preview switch is on again either way.
     bool PrintPages(CVSPrinter& control, int first, int last);
+    // Called with the printing run's progress window once it shows (the tests
+    // cancel it).
+    std::function<void(CDlgProgressStatus&)> OnPrintProgress;
 
     // ---- calendar and holidays
     CalendarValues m_cal;

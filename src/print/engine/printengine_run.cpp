@@ -4,7 +4,9 @@
 #include "platform/ui/messagebox.h"
 #include "print/control/vsprinter.h"
 #include "print/engine/printengine.h"
+#include "shell/progress/dlgprogressstatus.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace {
@@ -28,6 +30,8 @@ bool CPrintEngine::PrintPage(CVSPrinter& control, int page)
         if (e.position < first || e.position > last)
             continue;
         if (e.kind == 0) {
+            if (CheckCancel && CheckCancel())
+                return false;
             if (!ItemExists(e.position))
                 continue;
             bool resolved = false;
@@ -63,11 +67,19 @@ bool CPrintEngine::PrintPage(CVSPrinter& control, int page)
                 turned = RotateToFit(e.position, control, image);
             const QSize size
                 = PrintBitmapSize(part.width, part.height, control.TwipsPerPixelX(), kPrintBitmapLimit);
-            if (image.ResizePicture(float(size.width()), float(size.height()), IMG_RESIZE_RESAMPLE) != 0)
+            // Resampled once, in the layout the picture is held in, to the
+            // pixels it takes on the device; the control takes it as it is.
+            const QImage held = image.PictureImage();
+            if (held.isNull())
+                return false;
+            const QImage picture = held.size() == size
+                ? held
+                : held.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (picture.isNull())
                 return false;
             control.SetPenColor(0);
-            control.DrawPicture(image.ToImage(), part.left, part.top, part.width, part.height, PA_STRETCH,
-                border ? 1.0 : 0.0);
+            control.DrawPicture(
+                picture, part.left, part.top, part.width, part.height, PA_STRETCH, border ? 1.0 : 0.0);
             if (m_settings.PrintDate)
                 DrawShootingDate(
                     control, e.position, false, turned, part.left, part.top, part.width, part.height);
@@ -109,26 +121,48 @@ bool CPrintEngine::PrintPages(CVSPrinter& control, int first, int last)
     first = std::clamp(first, 1, count);
     last = std::clamp(last, first, count);
     const MainFrameSettings& s = m_settings;
+    control.SetDocName(QStringLiteral("Orrindav.2.0出力"));
+    // Without a printer the printout goes to a PDF file the user names; not
+    // naming one prints nothing and is no failure.
+    if (!control.ChooseDestination())
+        return false;
     control.SetPreview(false);
     control.SetMarginTop(QStringLiteral("%1mm").arg(s.PrintMarginTop));
     control.SetMarginLeft(QStringLiteral("%1mm").arg(s.PrintMarginLeft));
     control.SetMarginBottom(QStringLiteral("%1mm").arg(s.PrintMarginBottom));
     control.SetMarginRight(QStringLiteral("%1mm").arg(s.PrintMarginRight));
-    control.SetDocName(QStringLiteral("Orrindav.2.0出力"));
     control.SetPrintTime(0);
     if (!control.StartDoc()) {
         control.SetPreview(true);
         ShowMessage(kPrintFailed);
         return false;
     }
+    // Each page is told, and the run may be cancelled between two pictures:
+    // the printout is then abandoned and nothing of it is left.
+    CDlgProgressStatus progress(QStringLiteral("印刷"));
+    progress.Create(m_owner);
+    progress.SetRange(0, last - first + 1);
+    progress.SetPos(0);
+    const auto closeProgress = qScopeGuard([&progress] { progress.DestroyWindow(); });
+    if (OnPrintProgress)
+        OnPrintProgress(progress);
+    bool cancelled = false;
+    const auto previousCheck = std::move(CheckCancel);
+    CheckCancel = [&progress, &cancelled] { return cancelled = cancelled || progress.CheckCancel() != 0; };
+    const auto restoreCheck = qScopeGuard([this, &previousCheck] { CheckCancel = previousCheck; });
     for (int page = first; page <= last; ++page) {
-        if (!PrintPage(control, page)) {
+        progress.SetText(
+            QStringLiteral("印刷しています。(%1/%2 ページ)").arg(page - first + 1).arg(last - first + 1));
+        const bool printed = PrintPage(control, page);
+        if (!printed || cancelled || CheckCancel()) {
             // The partial printout is abandoned, not handed to the printer.
             control.KillDoc();
             control.SetPreview(true);
-            ShowMessage(kPrintFailed);
+            if (!cancelled)
+                ShowMessage(kPrintFailed);
             return false;
         }
+        progress.SetPos(page - first + 1);
         if (page < last)
             control.NewPage();
     }

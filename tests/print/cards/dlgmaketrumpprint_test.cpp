@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -55,6 +56,18 @@ QString Tool(const QString& program, const QStringList& args)
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
+
+class FakePrintFileChooser final : public IPrintFileChooser
+{
+public:
+    QString Run(QWidget*, const QString&) override
+    {
+        ++runs;
+        return answer;
+    }
+    QString answer;
+    int runs = 0;
+};
 
 class FakePrinterDialog final : public IPrinterDialog
 {
@@ -130,6 +143,14 @@ protected:
             if (op.kind == kind && (penStyle < 0 || op.penStyle == penStyle))
                 out.push_back(op);
         return out;
+    }
+    // The first page's size in points.
+    QSizeF PdfPageSize()
+    {
+        const QString info = Tool(QStringLiteral("pdfinfo"), {m_pdf});
+        const QRegularExpressionMatch m
+            = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);
+        return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
     }
     int PdfPages()
     {
@@ -386,12 +407,22 @@ TEST_F(CardPrintTest, FacePicturesAreFittedTurnedAndAskedAbout)
 
 TEST_F(CardPrintTest, PrinterSetUpAndThePreview)
 {
-    // Without a printer and without a file to print into.
-    m_dlg->Control().SetOutputFileName(QString());
-    m_dlg->OnPrinterSetup();
-    EXPECT_EQ(m_boxes.lastText(),
-        QStringLiteral("利用可能なプリンタがありません。\nプリンタドライバのインストールを行ってください。"));
-    m_dlg->Control().SetOutputFileName(m_pdf);
+    // Without a printer and without a file to print into, the printer dialog
+    // still opens (it offers a PDF file) and the preview needs neither.
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        m_dlg->Control().SetOutputFileName(QString());
+        FakePrinterDialog none;
+        ScopedSeams noneSeams(SeamSet().set<IPrinterDialog>(&none));
+        m_dlg->OnPrinterSetup();
+        EXPECT_EQ(none.runs, 1);
+        EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+        ASSERT_TRUE(m_dlg->PrepareCardJob(m_dlg->Control(), false));
+        CDlgMakeTrumpPreview bare(*m_dlg);
+        ASSERT_TRUE(bare.OnInitDialog());
+        EXPECT_EQ(bare.Control().PageCount(), 6);
+        EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+        m_dlg->Control().SetOutputFileName(m_pdf);
+    }
 
     // A set-up that changes the paper is told it will be reset.
     FakePrinterDialog printerDialog;
@@ -433,6 +464,73 @@ TEST_F(CardPrintTest, PrinterSetUpAndThePreview)
     m_dlg->m_onProgress = [](CDlgProgressStatus& progress) { progress.OnCancel(); };
     CDlgMakeTrumpPreview cancelled(*m_dlg);
     EXPECT_FALSE(cancelled.OnInitDialog());
+}
+
+TEST_F(CardPrintTest, ASheetThePrinterDoesNotListKeepsItsSizeOnEveryJob)
+{
+    // A sheet of its own size and one whose paper code names no size, after
+    // an A4 job in landscape.
+    auto block = [](const char* name, int code, int orientation, int w, int h) {
+        return QByteArray("PaperNo=1\r\nPaperName=") + name
+            + "\r\nPaparVarious=Cards\r\nPaperMatrixW=1\r\nPaperMatrixH=1\r\nPaperMaker=Us\r\n"
+              "PaperTypeName=T1\r\nPaperMount=M\r\nPaperTypeNum="
+            + QByteArray::number(code) + "\r\nPaperOrientation=" + QByteArray::number(orientation)
+            + "\r\nPaperSizeW=" + QByteArray::number(w) + "\r\nPaperSizeH=" + QByteArray::number(h)
+            + "\r\nPaperTopM=5\r\nPaperBottomM=5\r\nPaperLeftM=5\r\nPaperRightM=5\r\nCardSizeW=60\r\n"
+              "CardSizeH=60\r\nCardIntervalW=0\r\nCardIntervalH=0\r\n";
+    };
+    ASSERT_TRUE(testsupport::WriteBytes(g_ProgramDir + QStringLiteral("TrPrintPaperInfo.dat"),
+        block("A4 across", 9, 1, 297, 210) + block("Own", 256, 0, 100, 150)
+            + block("Unlisted", 999, 0, 120, 80)));
+    ASSERT_TRUE(m_dlg->OnInitDialog());
+    ASSERT_EQ(m_dlg->Papers().size(), 3);
+    Mode(1601);
+    Type(1529, QStringLiteral("1"));
+    auto* list = m_dlg->GetDlgItem<QTreeWidget>(1524);
+    const struct {
+        int paper;
+        double w, h; // points
+    } jobs[] = {{0, 841.89, 595.28}, {1, 283.46, 425.20}, {1, 283.46, 425.20}, {2, 340.16, 226.77},
+        {2, 340.16, 226.77}, {1, 283.46, 425.20}};
+    int n = 0;
+    for (const auto& job : jobs) {
+        SCOPED_TRACE(testing::Message() << "job " << ++n << " on paper " << job.paper);
+        list->setCurrentItem(list->topLevelItem(job.paper));
+        QFile::remove(m_pdf);
+        m_dlg->OnOK();
+        EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+        const QSizeF size = PdfPageSize();
+        EXPECT_NEAR(size.width(), job.w, 1.0);
+        EXPECT_NEAR(size.height(), job.h, 1.0);
+    }
+}
+
+TEST_F(CardPrintTest, WithoutAPrinterTheSheetsGoToThePdfFileTheUserNames)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    m_dlg->Control().SetOutputFileName(QString());
+    FakePrintFileChooser chooser;
+    ScopedSeams seams(SeamSet().set<IPrintFileChooser>(&chooser));
+    Mode(1601);
+    Type(1529, QStringLiteral("3"));
+    // Cancelled: nothing printed, nothing said.
+    m_dlg->OnOK();
+    EXPECT_EQ(chooser.runs, 1);
+    EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    EXPECT_FALSE(QFile::exists(m_pdf));
+    // Named: the sheet with three backs where their labels are.
+    chooser.answer = m_pdf;
+    m_dlg->OnOK();
+    EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    ASSERT_EQ(PdfPages(), 1);
+    const QImage page = PdfPage(1);
+    ASSERT_FALSE(page.isNull());
+    const double px = 72 / 25.4;
+    const QColor back(page.pixel(int((14 + 45) * px), int((11 + 27) * px)));
+    EXPECT_GT(back.blue(), 150);
+    EXPECT_LT(back.red(), 60);
+    EXPECT_TRUE(m_dlg->Control().OutputFileName().isEmpty()) << "the file was for that printout";
 }
 
 } // namespace
