@@ -1,29 +1,42 @@
 #include "output/pdf/dlgpdfconvert.h"
 
 #include "output/pdf/pdfconversion.h"
+#include "shell/progress/progressdialogbase.h"
 
 #include <QFrame>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 CDlgPdfConvert::CDlgPdfConvert(QWidget* owner)
     : CDialogBase(owner)
     , m_progress(new QLabel(this))
+    , m_bar(new QProgressBar(this))
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     SetDlgCtrlID(m_progress, 1002);
     m_progress->setAlignment(Qt::AlignCenter);
     m_progress->setWordWrap(true);
+    SetDlgCtrlID(m_bar, 1003);
+    m_bar->setTextVisible(false);
+    m_bar->setRange(0, 1);
+    m_bar->setValue(0);
+    QPushButton* cancel = MakeButton(QStringLiteral("キャンセル"), IDCANCEL);
+    cancel->setAutoDefault(false);
     // A frame of its own: the window has none.
     auto* frame = new QFrame(this);
     frame->setFrameShape(QFrame::Box);
     auto* inner = new QVBoxLayout(frame);
     inner->addWidget(m_progress);
+    inner->addWidget(m_bar);
+    inner->addWidget(cancel, 0, Qt::AlignHCenter);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);
-    setFixedSize(360, 110);
+    setFixedSize(360, 150);
 }
 
 bool CDlgPdfConvert::OnInitDialog()
@@ -47,7 +60,16 @@ void CDlgPdfConvert::ShowProgress(const QString& title)
 {
     m_strProgress = QStringLiteral("PDFに変換中です。\n%1 処理中･･･").arg(title);
     m_progress->setText(m_strProgress);
-    m_progress->repaint();
+    m_bar->setValue(m_nDone++);
+}
+
+void CDlgPdfConvert::OnCancel()
+{
+    if (m_bConverting) {
+        m_bCancel = true;
+        return;
+    }
+    CDialogBase::OnCancel();
 }
 
 void CDlgPdfConvert::OnConvert()
@@ -60,10 +82,26 @@ void CDlgPdfConvert::OnConvert()
     job.annotation = m_bAnnotation;
     PdfConversionResult result = PDF_FAILED;
     QString failure = QStringLiteral("ファイルの作成に失敗しました。\n処理を中止します。");
+    m_nDone = 0;
+    m_bar->setRange(0, int(std::min(m_dwItemNos.size(), size_t(m_strPaths.size()))));
+    m_bConverting = true;
+    m_bCancel = false;
+    if (m_onStart)
+        m_onStart(*this);
     try {
-        result = ConvertPicturesToPdf(job, [this](const QString& title) { ShowProgress(title); });
+        result = ConvertPicturesToPdf(
+            job, [this](const QString& title) { ShowProgress(title); },
+            [this] {
+                PumpDialogMessages(this);
+                return m_bCancel;
+            });
     } catch (const std::exception&) {
         failure = QStringLiteral("エラーが発生しました。\n処理を中止します。");
+    }
+    m_bConverting = false;
+    if (result == PDF_CANCELLED) {
+        EndDialog(IDCANCEL);
+        return;
     }
     if (result == PDF_FAILED) {
         ShowMessage(failure, QString(), MB_OK);

@@ -21,13 +21,16 @@ enum PdfConversionResult {
     PDF_FAILED = -1, // the file could not be written; nothing of it is left
     PDF_NOTHING = 0, // no picture item: no file
     PDF_WRITTEN = 1,
+    PDF_CANCELLED = 2, // stopped by the user: no file, an old one left as it was
 };
 
 // Items that are not pictures, or cannot be read, are passed over; the
 // document information comes from the first picture. `progress` is told each
-// picture's title before its page is made.
-PdfConversionResult ConvertPicturesToPdf(
-    const PdfConversionJob& job, const std::function<void(const QString& title)>& progress);
+// picture's title before its page is added; `cancelled` is asked often while
+// the pages are made (it may dispatch the window's events) and stops the run
+// when true. The file is written only once every page is made.
+PdfConversionResult ConvertPicturesToPdf(const PdfConversionJob& job,
+    const std::function<void(const QString& title)>& progress, const std::function<bool()>& cancelled = {});
 
 // Adds the page of one picture. A picture that cannot be loaded or encoded
 // still gives a page (of its size, when known), without image.

@@ -17,6 +17,8 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <fcntl.h>
@@ -437,6 +439,59 @@ TEST_F(PdfConversionTest, ATargetThatCannotBeWrittenIsToldAndKeepsTheOldFile)
     EXPECT_EQ(testsupport::ReadBytes(output), old);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.pdf")});
     EXPECT_TRUE(m_urls.opened.isEmpty());
+}
+
+TEST_F(PdfConversionTest, CancellingHalfWayWritesNoFileAndKeepsAnOlderOne)
+{
+    std::vector<qint32> itemNos;
+    QStringList paths;
+    for (int i = 0; i < 24; ++i) {
+        const ItemData item
+            = Import(Picture(QStringLiteral("p%1.jpg").arg(i), 1200, 900, QColor::fromHsv(i * 15, 200, 200)));
+        itemNos.push_back(item.ItemNo);
+        paths << FileOf(item);
+    }
+    const QString folder = testsupport::MakeTempDir(QStringLiteral("cancel"));
+    const QString output = folder + QStringLiteral("/album.pdf");
+    const QByteArray old = "%PDF-1.4 written before\n";
+    ASSERT_TRUE(testsupport::WriteBytes(output, old));
+    CDlgPdfConvert dlg;
+    dlg.m_dwItemNos = itemNos;
+    dlg.m_strPaths = paths;
+    dlg.m_strOutPath = output;
+    int cancelledAt = -1;
+    bool barShown = false;
+    dlg.m_onStart = [&](CDlgPdfConvert& d) {
+        barShown = d.GetDlgItem<QProgressBar>(1003)->maximum() == 24;
+        // The user presses Cancel once half the pictures are done; the window
+        // answers while the pages are made.
+        auto* poll = new QTimer(&d);
+        QObject::connect(poll, &QTimer::timeout, &d, [&d, &cancelledAt] {
+            if (cancelledAt < 0 && d.Done() >= 12) {
+                cancelledAt = d.Done();
+                d.GetDlgItem<QPushButton>(IDCANCEL)->click();
+            }
+        });
+        poll->start(0);
+    };
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(barShown);
+    EXPECT_GE(cancelledAt, 12);
+    EXPECT_LT(cancelledAt, 24);
+    EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    EXPECT_EQ(testsupport::ReadBytes(output), old);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("album.pdf")});
+
+    // Not cancelled, the same run writes every page.
+    CDlgPdfConvert whole;
+    whole.m_dwItemNos = itemNos;
+    whole.m_strPaths = paths;
+    whole.m_strOutPath = output;
+    EXPECT_EQ(whole.DoModal(), IDOK);
+    int rc = 0;
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {output}, &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+24\\n")))) << info.toStdString();
 }
 
 } // namespace
