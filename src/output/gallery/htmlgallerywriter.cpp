@@ -5,7 +5,7 @@
 #include "output/gallery/gallerytables.h"
 #include "platform/imaging/leadex.h"
 #include "platform/ui/messagebox.h"
-#include "platform/ui/waitcursor.h"
+#include "shell/progress/dlgprogressstatus.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
 #include "store/records/records.h"
@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace {
 
@@ -141,8 +142,8 @@ int GalleryIndexPageCount(const HtmlGallerySettings& s, int entryCount)
     return int((entryCount + perPage - 1) / perPage);
 }
 
-GalleryWriteResult WriteHtmlGallery(
-    const HtmlGallerySettings& s, const HtmlAlbumItems& items, const QString& topPage)
+GalleryWriteResult WriteHtmlGallery(const HtmlGallerySettings& s, const HtmlAlbumItems& items,
+    const QString& topPage, const std::function<void(CDlgProgressStatus&)>& onProgress)
 {
     const QString folder = GalleryFolderOf(topPage);
     // The folder is emptied to its last file: one the user did not make for this
@@ -157,16 +158,37 @@ GalleryWriteResult WriteHtmlGallery(
             != IDYES)
         return GalleryWriteResult::Declined;
 
-    WaitCursor wait;
-    if (folderInfo.isDir())
-        (void)DeleteFolderContents(folder);
-    (void)QDir().mkpath(folder);
-    if (!WriteTopPage(topPage, QFileInfo(topPage).completeBaseName(), s.title)) {
+    // A top page that cannot be written is known before anything is made.
+    if (QFileInfo(topPage).isDir()) {
         CannotCreate();
         return GalleryWriteResult::Failed;
     }
 
+    // The gallery is made in a hidden folder beside its place and put there
+    // whole once every page is written; a cancelled or failed run removes it
+    // and leaves an older gallery as it was.
+    const QString work = QFileInfo(folder).absolutePath() + QStringLiteral("/.")
+        + QFileInfo(folder).fileName() + QStringLiteral(".part");
+    if (QFileInfo::exists(work))
+        (void)QDir(work).removeRecursively();
+    if (!QDir().mkpath(work)) {
+        CannotCreate();
+        return GalleryWriteResult::Failed;
+    }
+    bool kept = false;
+    const auto dropWork = qScopeGuard([&kept, &work] {
+        if (!kept)
+            (void)QDir(work).removeRecursively();
+    });
+
     const int n = GalleryEntryCount(s, items);
+    CDlgProgressStatus progress(kCaption);
+    progress.Create();
+    progress.SetRange(0, n);
+    progress.SetPos(0);
+    const auto closeProgress = qScopeGuard([&progress] { progress.DestroyWindow(); });
+    if (onProgress)
+        onProgress(progress);
     const int pageCount = GalleryIndexPageCount(s, n);
     const int rows = s.Rows(), cols = s.Columns();
     const int interval = s.SlideInterval();
@@ -185,7 +207,7 @@ GalleryWriteResult WriteHtmlGallery(
     int entry = 0;
     for (int p = 1; p <= pageCount; ++p) {
         CGalleryPage page;
-        if (!page.Open(folder + QString::asprintf("/index%03d.html", p))) {
+        if (!page.Open(work + QString::asprintf("/index%03d.html", p))) {
             CannotCreate();
             return GalleryWriteResult::Failed;
         }
@@ -200,6 +222,9 @@ GalleryWriteResult WriteHtmlGallery(
                     exhausted = true;
                     break;
                 }
+                if (progress.CheckCancel())
+                    return GalleryWriteResult::Cancelled;
+                progress.SetText(QStringLiteral("HTMLを作成しています。(%1/%2)").arg(entry + 1).arg(n));
                 const int i = next++;
                 ++entry;
                 const int kind = EntryKind(items, i);
@@ -207,17 +232,18 @@ GalleryWriteResult WriteHtmlGallery(
                 const qint32 itemNo = size_t(i) < items.itemNos.size() ? items.itemNos[size_t(i)] : 0;
                 int width = 0, height = 0;
                 if (kind == 0) {
-                    WritePictureEntry(control, s, path, itemNo, folder, entry, &width, &height);
+                    WritePictureEntry(control, s, path, itemNo, work, entry, &width, &height);
                 } else {
                     control.SetPictureHandle(0);
                     (void)LoadMovieFirstFrame(control, path);
                     (void)WriteGalleryPicture(
-                        control, folder, 0, entry, s.IndexLongSide(), &width, &height, kind);
+                        control, work, 0, entry, s.IndexLongSide(), &width, &height, kind);
                     control.SetPictureHandle(0);
-                    (void)CopyGalleryMovie(path, folder, entry, kind);
+                    (void)CopyGalleryMovie(path, work, entry, kind);
                 }
+                progress.SetPos(entry);
                 const int delay = s.slideShow && kind != 0 ? MovieSlideDelay(path, interval) : interval;
-                if (!WriteGalleryPage(folder, entry, n, p, kind, s.slideShow, delay, gallery.backColor,
+                if (!WriteGalleryPage(work, entry, n, p, kind, s.slideShow, delay, gallery.backColor,
                         gallery.textColor, s.MovieSize(), gallery.useBackImage, gallery.themeRow)) {
                     CannotCreate();
                     return GalleryWriteResult::Failed;
@@ -252,8 +278,39 @@ GalleryWriteResult WriteHtmlGallery(
         }
     }
 
-    CopyThemeFiles(index.themeRow, folder);
+    CopyThemeFiles(index.themeRow, work);
     if (!s.sameAsIndex)
-        CopyThemeFiles(gallery.themeRow, folder);
+        CopyThemeFiles(gallery.themeRow, work);
+    if (progress.CheckCancel())
+        return GalleryWriteResult::Cancelled;
+
+    if (!WriteTopPage(topPage, QFileInfo(topPage).completeBaseName(), s.title)) {
+        CannotCreate();
+        return GalleryWriteResult::Failed;
+    }
+    // The new gallery takes the old one's place; the old one goes only once
+    // the new one is there, and comes back when it cannot be.
+    const QString aside = work + QStringLiteral(".old");
+    if (QFileInfo::exists(aside))
+        (void)QDir(aside).removeRecursively();
+    const bool hadFolder = QFileInfo(folder).exists() || QFileInfo(folder).isSymLink();
+    const bool movedAside = hadFolder && QDir().rename(folder, aside);
+    if ((hadFolder && !movedAside) || !QDir().rename(work, folder)) {
+        if (movedAside)
+            (void)QDir().rename(aside, folder);
+        CannotCreate();
+        return GalleryWriteResult::Failed;
+    }
+    kept = true;
+    if (movedAside) {
+        // A link that stood in the folder's place goes alone, not what it
+        // points at.
+        if (QFileInfo(aside).isSymLink()) {
+            (void)QFile::remove(aside);
+        } else {
+            (void)DeleteFolderContents(aside);
+            (void)QDir().rmdir(aside);
+        }
+    }
     return GalleryWriteResult::Written;
 }

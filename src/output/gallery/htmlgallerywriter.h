@@ -7,13 +7,16 @@
 #include "output/gallery/gallerysettings.h"
 
 #include <QString>
+#include <functional>
 
+class CDlgProgressStatus;
 class QWidget;
 
 enum class GalleryWriteResult {
     Written, // every page written
     Declined, // the user kept an existing gallery folder's content
     Failed, // a page could not be created (the user has been told)
+    Cancelled, // the user stopped it: nothing written, an older gallery as it was
 };
 
 // The gallery folder of a top page: beside it, named after it without its
@@ -25,5 +28,7 @@ QString GalleryFolderOf(const QString& topPage);
 int GalleryEntryCount(const HtmlGallerySettings& settings, const HtmlAlbumItems& items);
 int GalleryIndexPageCount(const HtmlGallerySettings& settings, int entryCount);
 
-GalleryWriteResult WriteHtmlGallery(
-    const HtmlGallerySettings& settings, const HtmlAlbumItems& items, const QString& topPage);
+// The pages are written inside a progress window whose Cancel stops the run;
+// `onProgress` is called with it once it shows (the tests cancel it).
+GalleryWriteResult WriteHtmlGallery(const HtmlGallerySettings& settings, const HtmlAlbumItems& items,
+    const QString& topPage, const std::function<void(CDlgProgressStatus&)>& onProgress = {});

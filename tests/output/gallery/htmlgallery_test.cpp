@@ -9,12 +9,14 @@
 #include "output/gallery/htmlgallerywriter.h"
 #include "platform/imaging/annotationdata.h"
 #include "platform/imaging/leadex.h"
+#include "shell/progress/dlgprogressstatus.h"
 #include "store/files/filefunctions.h"
 #include "store/records/annotationline.h"
 #include "store/records/siderows.h"
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QTimer>
 #include <climits>
 
 using namespace galleryfixture;
@@ -517,6 +519,51 @@ TEST_F(HtmlGalleryTest, APageThatCannotBeCreatedIsToldAndEndsTheRun)
     ASSERT_EQ(m_boxes.count(), 1u);
     EXPECT_EQ(m_boxes.lastText(), QStringLiteral("ファイルが作成できません。"));
     EXPECT_FALSE(Has(QStringLiteral("index001.html")));
+}
+
+TEST_F(HtmlGalleryTest, CancellingHalfWayLeavesTheOlderGalleryAsItWas)
+{
+    HtmlAlbumItems items;
+    for (int i = 0; i < 30; ++i)
+        Add(items, Jpeg(QStringLiteral("p%1.jpg").arg(i), 320, 240), IT_PICTURE);
+    HtmlGallerySettings s;
+    // An older gallery: its top page and one page of its folder.
+    ASSERT_TRUE(testsupport::WriteBytes(m_top, "old top"));
+    ASSERT_TRUE(QDir().mkpath(m_folder));
+    ASSERT_TRUE(testsupport::WriteBytes(m_folder + QStringLiteral("/index001.html"), "old index"));
+    const QString parent = QFileInfo(m_top).path();
+    const QStringList before = QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    int cancelledAt = -1;
+    bool shown = false;
+    m_boxes.queueAnswer(IDYES); // the folder may be emptied
+    const GalleryWriteResult result = WriteHtmlGallery(s, items, m_top, [&](CDlgProgressStatus& progress) {
+        shown = progress.isVisible() && progress.Part().High() == 30;
+        auto* poll = new QTimer(&progress);
+        QObject::connect(poll, &QTimer::timeout, &progress, [&progress, &cancelledAt] {
+            if (cancelledAt < 0 && progress.Part().Pos() >= 15) {
+                cancelledAt = progress.Part().Pos();
+                progress.OnCancel();
+            }
+        });
+        poll->start(0);
+    });
+    EXPECT_EQ(result, GalleryWriteResult::Cancelled);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(cancelledAt, 15);
+    EXPECT_EQ(testsupport::ReadBytes(m_top), QByteArray("old top"));
+    EXPECT_EQ(testsupport::ReadBytes(m_folder + QStringLiteral("/index001.html")), QByteArray("old index"));
+    EXPECT_EQ(QDir(m_folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList{QStringLiteral("index001.html")});
+    EXPECT_EQ(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before)
+        << "nothing half-made is left beside the gallery";
+
+    // Run to its end, the new gallery replaces the old one whole.
+    m_boxes.queueAnswer(IDYES);
+    EXPECT_EQ(WriteHtmlGallery(s, items, m_top), GalleryWriteResult::Written);
+    EXPECT_NE(testsupport::ReadBytes(m_top), QByteArray("old top"));
+    EXPECT_TRUE(Has(QStringLiteral("gallery0030.html")));
+    EXPECT_TRUE(Has(QStringLiteral("gallery0030.jpg")));
+    EXPECT_EQ(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
 }
 
 } // namespace
