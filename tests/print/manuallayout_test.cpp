@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace {
 
@@ -445,7 +446,9 @@ TEST_F(ManualLayoutTest, TheCalendarSettingKeepsOrDropsItsValues)
     EXPECT_EQ(S().PrintCalStyle, 3);
     HolidayList read;
     ASSERT_TRUE(LoadHolidayCsv(nullptr, read));
-    EXPECT_EQ(read, HolidayList{HolidayText(2031, 2, 3)});
+    // The list read back holds the built-in days of every year beside the
+    // user's own entry.
+    EXPECT_NE(std::find(read.begin(), read.end(), HolidayText(2031, 2, 3)), read.end());
 }
 
 TEST_F(ManualLayoutTest, SavedLayoutsHoldThePageOrEveryPartAndLoadBack)
