@@ -123,13 +123,13 @@ public:
         if (!m_open)
             return false;
         m_open = false;
-        try {
+        // A commit that failed has taken the rows back. Its failure goes the
+        // database's way, which closes an album found damaged and says so:
+        // no later item is reported stored into a file that will not keep it.
+        return m_db->Guarded([&] {
             m_db->m_pWorkspace->CommitTrans();
             return true;
-        } catch (const CDaoException& e) {
-            m_db->m_strError = e.m_strDescription;
-        }
-        return false;
+        });
     }
 
     // Takes back every row of the page. When the engine cannot roll back, the item

@@ -10,9 +10,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #ifndef ORRINDA_DB_PASSWORD
@@ -46,6 +49,14 @@ QByteArray journalMode(sqlite3* db)
     sqlite3_finalize(st);
     return mode;
 }
+
+qint64 modifiedNs(const struct stat& st)
+{
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// The log commits this many pages before this connection folds it into the file.
+constexpr int kCheckpointPages = 1000;
 
 bool isDamageCode(int engineCode)
 {
@@ -114,7 +125,21 @@ void CDaoDatabase::CheckFileBeforeWrite(sqlite3* db)
     struct stat st {
     };
     const bool present = ::stat(QFile::encodeName(owner->m_strName).constData(), &st) == 0;
-    if (present && st.st_dev == owner->m_fileDevice && st.st_ino == owner->m_fileInode)
+    bool sound = present && st.st_dev == owner->m_fileDevice && st.st_ino == owner->m_fileInode;
+    // Bytes written over the file under the connection: its header gone, or,
+    // while only the log takes the writes, any change at all. The connection's
+    // cached pages would hide it until the rows written now are lost.
+    if (sound && owner->m_bOwnWriteKnown
+        && (qint64(st.st_size) != owner->m_ownWriteSize || modifiedNs(st) != owner->m_ownWriteTime))
+        sound = false;
+    if (sound && owner->m_headerFd >= 0 && owner->m_pageSize > 0) {
+        unsigned char header[100];
+        const ssize_t n = ::pread(owner->m_headerFd, header, sizeof header, 0);
+        const int pageSize = n == ssize_t(sizeof header) ? (header[16] << 8 | header[17]) : 0;
+        sound = n == ssize_t(sizeof header) && std::memcmp(header, "SQLite format 3", 16) == 0
+            && (pageSize == 1 ? 65536 : pageSize) == owner->m_pageSize;
+    }
+    if (sound)
         return;
     owner->m_bDamageSeen = true;
     if (present)
@@ -122,6 +147,26 @@ void CDaoDatabase::CheckFileBeforeWrite(sqlite3* db)
     throw CDaoException(DAOERR_DAMAGED,
         CDaoException(DAOERR_DAMAGED, QString()).m_strDescription + QStringLiteral(" (") + owner->m_strName
             + u')');
+}
+
+void CDaoDatabase::NoteOwnWrite()
+{
+    struct stat st {
+    };
+    m_bOwnWriteKnown = m_db && ::stat(QFile::encodeName(m_strName).constData(), &st) == 0;
+    m_ownWriteSize = m_bOwnWriteKnown ? qint64(st.st_size) : 0;
+    m_ownWriteTime = m_bOwnWriteKnown ? modifiedNs(st) : 0;
+}
+
+int CDaoDatabase::OnLogCommit(void* self, sqlite3* db, const char* name, int pages)
+{
+    // The log is folded into the file here rather than by the engine on its own,
+    // so that the file's state after each fold is known.
+    if (pages >= kCheckpointPages) {
+        (void)sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        static_cast<CDaoDatabase*>(self)->NoteOwnWrite();
+    }
+    return SQLITE_OK;
 }
 
 bool CDaoDatabase::QuickCheck()
@@ -216,6 +261,16 @@ void CDaoDatabase::Open(const QString& lpszName, bool bExclusive, bool bReadOnly
     m_bHasIdentity = ::stat(QFile::encodeName(lpszName).constData(), &st) == 0;
     m_fileDevice = m_bHasIdentity ? quint64(st.st_dev) : 0;
     m_fileInode = m_bHasIdentity ? quint64(st.st_ino) : 0;
+    m_bOwnWriteKnown = false;
+    m_pageSize = 0;
+    if (!bReadOnly) {
+        m_headerFd = ::open(QFile::encodeName(lpszName).constData(), O_RDONLY | O_CLOEXEC);
+        sqlite3_stmt* ps = nullptr;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA main.page_size", -1, &ps, nullptr) == SQLITE_OK
+            && sqlite3_step(ps) == SQLITE_ROW)
+            m_pageSize = sqlite3_column_int(ps, 0);
+        sqlite3_finalize(ps);
+    }
     const std::lock_guard<std::mutex> lock(g_openLock);
     openDatabases()[m_db] = this;
 }
@@ -238,7 +293,17 @@ void CDaoDatabase::Close()
         m_statements->clear();
         m_statements.reset();
     }
-    if (!m_bReadOnly && journalMode(m_db) == "wal") {
+    if (m_headerFd >= 0) {
+        ::close(m_headerFd);
+        m_headerFd = -1;
+    }
+    m_bOwnWriteKnown = false;
+    if (m_bDamageSeen) {
+        // A damaged file is left as it is, its log beside it: folding the log
+        // in could only mix good pages into a file that is not the database any
+        // more, and the repair reads both.
+        (void)sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    } else if (!m_bReadOnly && journalMode(m_db) == "wal") {
         // Opened with the write-ahead log: the file goes back to the rollback
         // journal with the log folded into it, so that the closed file is whole
         // by itself. A transaction still open is rolled back first, as the close
@@ -282,8 +347,11 @@ bool UseWriteAheadLog(CDaoDatabase& database)
     sqlite3* db = database.EngineHandle();
     if (!db || !database.CanUpdate() || !database.IsExclusive())
         return false;
-    if (journalMode(db) == "wal")
+    if (journalMode(db) == "wal") {
+        sqlite3_wal_hook(db, &CDaoDatabase::OnLogCommit, &database);
+        database.NoteOwnWrite();
         return true;
+    }
     if (sqlite3_get_autocommit(db) == 0)
         return false; // the journal cannot change inside a transaction
     // In the exclusive locking mode the log keeps its index in this process's
@@ -295,6 +363,8 @@ bool UseWriteAheadLog(CDaoDatabase& database)
     // Every commit flushes the log before it returns, as the rollback journal's
     // commits flush the file: a row reported written is on the disk.
     (void)sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    sqlite3_wal_hook(db, &CDaoDatabase::OnLogCommit, &database);
+    database.NoteOwnWrite();
     return true;
 }
 

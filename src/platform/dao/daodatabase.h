@@ -94,10 +94,17 @@ public:
     static void ClearDamageMark(const QString& path);
     // For the layer: called with every failed engine call on a connection.
     static void NoteEngineFailure(sqlite3* db, int engineCode);
-    // For the layer: called before every statement that writes. When another
-    // file has taken the open file's name (its device and inode differ), the
-    // file under the name is marked damaged and DAOERR_DAMAGED is thrown.
+    // For the layer: called before every statement that writes and before every
+    // commit. When another file has taken the open file's name (its device and
+    // inode differ), when the file no longer starts with a database header of
+    // the connection's page size, or when, kept in the write-ahead log, it was
+    // written by anyone but this connection, the file is marked damaged and
+    // DAOERR_DAMAGED is thrown: nothing written then would ever be read back.
     static void CheckFileBeforeWrite(sqlite3* db);
+    // For the layer: the file's state after this connection wrote it itself in
+    // the write-ahead log's mode; any later change is someone else's.
+    void NoteOwnWrite();
+    static int OnLogCommit(void* self, sqlite3* db, const char* name, int pages);
 
 private:
     friend class CDaoRecordset;
@@ -121,4 +128,12 @@ private:
     bool m_bHasIdentity = false;
     quint64 m_fileDevice = 0;
     quint64 m_fileInode = 0;
+    // Read-only handle on the file, for the look at its header before a write.
+    int m_headerFd = -1;
+    int m_pageSize = 0;
+    // In the write-ahead log's mode only this connection's checkpoints write the
+    // file: its size and time after the last of them.
+    bool m_bOwnWriteKnown = false;
+    qint64 m_ownWriteSize = 0;
+    qint64 m_ownWriteTime = 0;
 };

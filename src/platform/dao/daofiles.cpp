@@ -66,6 +66,11 @@ void ReplaceAtomically(const QString& tmp, const QString& target)
     }
 }
 
+void SyncFile(const QString& path)
+{
+    syncPath(path, O_RDONLY);
+}
+
 void RemoveQuietly(const QString& path)
 {
     ::unlink(QFile::encodeName(path).constData());

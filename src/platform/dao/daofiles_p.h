@@ -15,6 +15,8 @@ void CopyPermissions(const QString& model, const QString& tmp);
 // Flushes tmp to disk and renames it over target, then flushes the folder.
 // Throws CFileException; target is unchanged then.
 void ReplaceAtomically(const QString& tmp, const QString& target);
+// Flushes a file to disk. Throws CFileException.
+void SyncFile(const QString& path);
 // Removes a file, ignoring failures (used when cleaning up after a failure).
 void RemoveQuietly(const QString& path);
 

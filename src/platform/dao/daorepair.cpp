@@ -4,12 +4,19 @@
 #include "platform/dao/daoengine_p.h"
 #include "platform/dao/daoexception.h"
 #include "platform/dao/daofiles_p.h"
+#include "platform/dao/daopages_p.h"
 #include "platform/dao/daoworkspace.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <functional>
 #include <limits>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,6 +28,7 @@ struct SchemaEntry {
     QString type;
     QString name;
     QString sql;
+    quint32 rootPage = 0; // 0 when not known
 };
 
 // Reads of a damaged file fail in the middle of a table; these return the engine's
@@ -187,7 +195,444 @@ void copyTable(sqlite3* src, sqlite3* out, const QString& table)
     }
 }
 
+// What a fresh table takes, and how rows read from the damaged file's pages go
+// into it.
+class RawInserter
+{
+public:
+    RawInserter(sqlite3* out, const QString& table)
+        : m_out(out)
+        , m_table(table)
+    {
+        Statement info = Prepare(out, QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdentifier(table)));
+        int pkCount = 0;
+        int pkColumn = -1;
+        bool pkInteger = false;
+        while (Step(out, info.get())) {
+            m_columns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1)));
+            const QByteArray type
+                = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 2))).toUpper();
+            m_affinity.push_back(affinityOf(type));
+            if (sqlite3_column_int(info.get(), 5) > 0) {
+                ++pkCount;
+                pkColumn = int(m_columns.size()) - 1;
+                pkInteger = type == "INTEGER";
+            }
+        }
+        // The row number of a table with an INTEGER PRIMARY KEY is that column;
+        // the record keeps an empty value in its place.
+        if (pkCount == 1 && pkInteger)
+            m_keyColumn = pkColumn;
+    }
+
+    [[nodiscard]] qsizetype columnCount() const { return m_columns.size(); }
+
+    // How well the rows of one page fit the table: below 0 when they cannot be
+    // its rows at all. Values stored are those the columns' kinds let through:
+    // a text column never stores a number, a number column a text only when it
+    // does not read as one.
+    [[nodiscard]] int fit(const std::vector<std::pair<qint64, RawRecord>>& rows) const
+    {
+        int score = 0;
+        for (const auto& [rowid, record] : rows) {
+            if (record.size() > size_t(m_columns.size()))
+                return -1;
+            if (m_keyColumn >= 0 && size_t(m_keyColumn) < record.size()
+                && record[size_t(m_keyColumn)].kind != RawValue::Null)
+                return -1;
+            if (record.size() == size_t(m_columns.size()))
+                ++score;
+            for (size_t i = 0; i < record.size(); ++i)
+                score += valueFit(m_affinity[i], record[i].kind);
+        }
+        return score;
+    }
+
+    // Adds the row unless a row of its number (or one a unique index refuses)
+    // is there already; false when it went in.
+    bool insert(qint64 rowid, const RawRecord& record)
+    {
+        const int n = int(record.size());
+        if (n > m_columns.size() || n == 0)
+            return false;
+        const bool keyApart = m_keyColumn >= n; // a key column after the record's last value
+        auto found = m_inserts.find(n);
+        if (found == m_inserts.end()) {
+            QStringList names;
+            QStringList marks;
+            if (m_keyColumn < 0) {
+                names << QStringLiteral("rowid");
+                marks << QStringLiteral("?");
+            }
+            for (int i = 0; i < n; ++i) {
+                names << QuoteIdentifier(m_columns.at(i));
+                marks << QStringLiteral("?");
+            }
+            if (keyApart) {
+                names << QuoteIdentifier(m_columns.at(m_keyColumn));
+                marks << QStringLiteral("?");
+            }
+            found = m_inserts
+                        .emplace(n,
+                            Prepare(m_out,
+                                QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
+                                    .arg(QuoteIdentifier(m_table), names.join(QLatin1Char(',')),
+                                        marks.join(QLatin1Char(',')))))
+                        .first;
+        }
+        sqlite3_stmt* st = found->second.get();
+        int at = 1;
+        if (m_keyColumn < 0)
+            sqlite3_bind_int64(st, at++, rowid);
+        for (int i = 0; i < n; ++i, ++at) {
+            if (i == m_keyColumn)
+                sqlite3_bind_int64(st, at, rowid);
+            else
+                bindRaw(st, at, record[size_t(i)]);
+        }
+        if (keyApart)
+            sqlite3_bind_int64(st, at, rowid);
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        if (rc != SQLITE_DONE && (rc & 0xFF) != SQLITE_CONSTRAINT)
+            ThrowLastError(m_out, rc);
+        return rc == SQLITE_DONE && sqlite3_changes(m_out) > 0;
+    }
+
+private:
+    enum Affinity { Int, Real, Numeric, TextAff, Blob };
+
+    static Affinity affinityOf(const QByteArray& t)
+    {
+        if (t.contains("INT"))
+            return Int;
+        if (t.contains("CHAR") || t.contains("CLOB") || t.contains("TEXT"))
+            return TextAff;
+        if (t.isEmpty() || t.contains("BLOB"))
+            return Blob;
+        if (t.contains("REAL") || t.contains("FLOA") || t.contains("DOUB"))
+            return Real;
+        return Numeric;
+    }
+
+    static int valueFit(Affinity a, RawValue::Kind k)
+    {
+        switch (k) {
+        case RawValue::Null:
+            return 0;
+        case RawValue::Integer:
+            return a == Int ? 1 : a == TextAff ? -3 : 0;
+        case RawValue::Real:
+            return a == Real || a == Numeric ? 1 : a == TextAff ? -3 : a == Int ? -1 : 0;
+        case RawValue::Text:
+            return a == TextAff ? 1 : a == Blob ? 0 : -2;
+        case RawValue::Blob:
+            return a == Blob ? 1 : -2;
+        }
+        return 0;
+    }
+
+    static void bindRaw(sqlite3_stmt* st, int at, const RawValue& v)
+    {
+        switch (v.kind) {
+        case RawValue::Null:
+            sqlite3_bind_null(st, at);
+            break;
+        case RawValue::Integer:
+            sqlite3_bind_int64(st, at, v.integer);
+            break;
+        case RawValue::Real:
+            sqlite3_bind_double(st, at, v.real);
+            break;
+        case RawValue::Text:
+            sqlite3_bind_text(st, at, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+            break;
+        case RawValue::Blob:
+            if (v.bytes.isEmpty())
+                sqlite3_bind_zeroblob(st, at, 0); // an empty blob, not a missing value
+            else
+                sqlite3_bind_blob(st, at, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+    }
+
+    sqlite3* m_out;
+    QString m_table;
+    QStringList m_columns;
+    std::vector<Affinity> m_affinity;
+    int m_keyColumn = -1;
+    std::map<int, Statement> m_inserts;
+};
+
+bool isInternal(const SchemaEntry& e)
+{
+    return e.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)
+        || e.sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive);
+}
+
+// The rows the engine cannot reach any more, read from the file's pages (and
+// the committed pages of its log): each table's tree from its top page, then
+// every table page that no tree reaches, given to the one table its rows fit.
+// Rows already copied keep their place.
+void salvagePages(const RawPages& pages, const std::vector<SchemaEntry>& schema, sqlite3* out,
+    const std::vector<QString>& tables, std::vector<std::pair<QString, qint64>>* sequences)
+{
+    SeenPages seen(size_t(pages.pageCount()) + 1, false);
+    (void)ReadRawSchema(pages, seen); // marks the schema's own pages
+    MarkRawFreeList(pages, seen);
+    for (const SchemaEntry& e : schema)
+        if (e.type == QLatin1String("index"))
+            MarkRawIndex(pages, e.rootPage, seen);
+
+    std::vector<std::unique_ptr<RawInserter>> inserters;
+    for (const QString& t : tables)
+        inserters.push_back(std::make_unique<RawInserter>(out, t));
+    auto inserterOf = [&](const QString& name) -> RawInserter* {
+        for (size_t i = 0; i < tables.size(); ++i)
+            if (tables[i].compare(name, Qt::CaseInsensitive) == 0)
+                return inserters[i].get();
+        return nullptr;
+    };
+    for (const SchemaEntry& e : schema) {
+        if (e.type != QLatin1String("table") || e.rootPage == 0)
+            continue;
+        if (e.name.compare(QLatin1String("sqlite_sequence"), Qt::CaseInsensitive) == 0) {
+            WalkRawTable(pages, e.rootPage, seen, [&](qint64, const RawRecord& r) {
+                if (r.size() == 2 && r[0].kind == RawValue::Text && r[1].kind == RawValue::Integer)
+                    sequences->emplace_back(QString::fromUtf8(r[0].bytes), r[1].integer);
+            });
+            continue;
+        }
+        RawInserter* ins = inserterOf(e.name);
+        if (!ins) {
+            // A table that could not be made anew: its pages are still its own.
+            WalkRawTable(pages, e.rootPage, seen, [](qint64, const RawRecord&) {});
+            continue;
+        }
+        WalkRawTable(
+            pages, e.rootPage, seen, [&](qint64 rowid, const RawRecord& r) { ins->insert(rowid, r); });
+    }
+
+    std::vector<std::pair<qint64, RawRecord>> rows;
+    for (quint32 p = 2; p <= pages.pageCount(); ++p) {
+        if (seen[p] || !ReadRawLeaf(pages, p, seen, rows) || rows.empty())
+            continue;
+        // Only a page whose rows fit one table better than any other is taken:
+        // rows put into the wrong table would be worse than rows lost.
+        int best = -1, second = -1;
+        RawInserter* target = nullptr;
+        for (const auto& ins : inserters) {
+            const int score = ins->fit(rows);
+            if (score > best) {
+                second = best;
+                best = score;
+                target = ins.get();
+            } else if (score > second) {
+                second = score;
+            }
+        }
+        if (!target || best <= 0 || best == second)
+            continue;
+        for (const auto& [rowid, record] : rows)
+            target->insert(rowid, record);
+    }
+}
+
+// The schema of a database file of the same kind, for a file whose own schema
+// page is lost: its tables are then filled from their pages alone.
+std::vector<SchemaEntry> schemaOfModel(const QString& model)
+{
+    std::vector<SchemaEntry> schema;
+    if (model.isEmpty() || !QFileInfo(model).isFile())
+        return schema;
+    try {
+        Connection db = OpenConnection(model, true);
+        Statement st = Prepare(db.get(),
+            QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid"));
+        while (Step(db.get(), st.get()))
+            schema.push_back(
+                {QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0))),
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1))),
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 2))), 0});
+    } catch (const CDaoException&) {
+        schema.clear();
+    }
+    return schema;
+}
+
+int pageSizeOf(const QString& model)
+{
+    if (model.isEmpty() || !QFileInfo(model).isFile())
+        return 0;
+    QFile f(model);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray h = f.read(18);
+    return h.size() == 18 ? (uchar(h[16]) << 8 | uchar(h[17])) : 0;
+}
+
+// Writes the salvage of the closed file `name` into the new file `tmp`; false,
+// with nothing written, when the file is sound. whileHeld runs once the salvage
+// is complete, while the file is still held.
+bool salvageInto(const QString& name, const QString& tmp, const QString& schemaModel,
+    const std::function<void()>& whileHeld)
+{
+    // Held exclusively while it is read, when the engine can open it at all;
+    // a file whose header is damaged is read page by page only.
+    CDaoDatabase source;
+    sqlite3* src = nullptr;
+    try {
+        source.Open(name, true, false);
+        src = source.EngineHandle();
+    } catch (const CDaoException& e) {
+        if (!IsDamagedDatabaseError(e.m_lErrorCode))
+            throw;
+    }
+    if (src && IntegrityOk(src))
+        return false;
+
+    std::vector<SchemaEntry> schema;
+    std::vector<std::pair<QString, qint64>> sequences;
+    qint64 userVersion = 0;
+    if (src) {
+        try {
+            Statement st = Prepare(src,
+                QStringLiteral("SELECT type, name, sql, rootpage FROM sqlite_master WHERE sql IS NOT NULL "
+                               "ORDER BY rowid"));
+            while (Step(src, st.get())) {
+                schema.push_back(
+                    {QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0))),
+                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1))),
+                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 2))),
+                        quint32(qBound<qint64>(0, sqlite3_column_int64(st.get(), 3), 0xFFFFFFFF))});
+            }
+        } catch (const CDaoException&) {
+            schema.clear();
+        }
+        try {
+            Statement st = Prepare(src, QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
+            while (Step(src, st.get()))
+                sequences.emplace_back(
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0))),
+                    sqlite3_column_int64(st.get(), 1));
+        } catch (const CDaoException&) {
+            // No counters, or unreadable ones: the copied rows still set them.
+        }
+        try {
+            Statement st = Prepare(src, QStringLiteral("PRAGMA user_version"));
+            if (Step(src, st.get()))
+                userVersion = sqlite3_column_int64(st.get(), 0);
+        } catch (const CDaoException&) {
+        }
+    }
+
+    const RawPages pages(name, pageSizeOf(schemaModel));
+    if (schema.empty() && pages.isValid()) {
+        SeenPages seen(size_t(pages.pageCount()) + 1, false);
+        for (const RawSchemaRow& r : ReadRawSchema(pages, seen))
+            schema.push_back({r.type, r.name, r.sql, r.rootPage});
+        // The rows with a definition; the counters' table comes with the first
+        // table that counts.
+        schema.erase(std::remove_if(schema.begin(), schema.end(),
+                         [](const SchemaEntry& e) {
+                             return e.sql.isEmpty() && e.name.compare(QLatin1String("sqlite_sequence")) != 0;
+                         }),
+            schema.end());
+    }
+    if (std::none_of(schema.begin(), schema.end(),
+            [](const SchemaEntry& e) { return e.type == QLatin1String("table") && !isInternal(e); }))
+        schema = schemaOfModel(schemaModel);
+    if (std::none_of(schema.begin(), schema.end(),
+            [](const SchemaEntry& e) { return e.type == QLatin1String("table") && !isInternal(e); }))
+        throw CDaoException(src ? DAOERR_DAMAGED : DAOERR_UNRECOGNIZED_FORMAT,
+            QStringLiteral("データベースの構造を読み取れないため、修復できません。(%1)").arg(name));
+
+    Connection out = OpenConnection(tmp, false);
+    sqlite3* o = out.get();
+    // The fresh file is flushed as a whole before it is put to use.
+    Exec(o, "PRAGMA journal_mode=OFF");
+    Exec(o, "PRAGMA synchronous=OFF");
+    Exec(o, "BEGIN");
+    auto create = [&](const SchemaEntry& e) {
+        try {
+            Statement st = Prepare(o, e.sql);
+            Step(o, st.get());
+            return true;
+        } catch (const CDaoException&) {
+            return false; // a definition the engine no longer accepts
+        }
+    };
+    std::vector<QString> tables;
+    for (const SchemaEntry& e : schema)
+        if (e.type == QLatin1String("table") && !isInternal(e) && create(e))
+            tables.push_back(e.name);
+    // Indexes before the rows, so that a unique index skips duplicates the
+    // damage may have made; triggers after, so that none fires.
+    for (const SchemaEntry& e : schema)
+        if (e.type == QLatin1String("index") && !isInternal(e))
+            create(e);
+    if (src)
+        for (const QString& t : tables)
+            copyTable(src, o, t);
+    if (pages.isValid())
+        salvagePages(pages, schema, o, tables, &sequences);
+    for (const auto& [seqName, seq] : sequences) {
+        Statement up
+            = Prepare(o, QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"));
+        Bind(o, up.get(), {COleVariant(seq), COleVariant(seqName)});
+        Step(o, up.get());
+        if (sqlite3_changes(o) == 0 && std::find(tables.begin(), tables.end(), seqName) != tables.end()) {
+            Statement ins
+                = Prepare(o, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"));
+            Bind(o, ins.get(), {COleVariant(seqName), COleVariant(seq)});
+            Step(o, ins.get());
+        }
+    }
+    for (const SchemaEntry& e : schema)
+        if ((e.type == QLatin1String("trigger") || e.type == QLatin1String("view")) && !isInternal(e))
+            create(e);
+    Exec(o, QByteArray("PRAGMA user_version=" + QByteArray::number(userVersion)).constData());
+    Exec(o, "COMMIT");
+    if (!IntegrityOk(o))
+        throw CDaoException(
+            DAOERR_DAMAGED, QStringLiteral("修復したデータベースの検査に失敗しました。(%1)").arg(name));
+    out.reset();
+    whileHeld();
+    return true;
+}
+
 } // namespace
+
+bool CDaoWorkspace::SalvageDatabase(
+    const QString& lpszName, const QString& lpszDest, const QString& lpszSchemaModel)
+{
+    const QFileInfo info(lpszName);
+    if (!info.exists())
+        throw CDaoException(
+            DAOERR_FILE_NOT_FOUND, QStringLiteral("ファイルが見つかりません。(%1)").arg(lpszName));
+    if (QFileInfo::exists(lpszDest))
+        throw CDaoException(
+            DAOERR_DATABASE_EXISTS, QStringLiteral("データベースは既に存在します。(%1)").arg(lpszDest));
+    const QString target = QFileInfo(lpszDest).absoluteFilePath();
+    const QString tmp = MakeTempBeside(target);
+    try {
+        const bool salvaged = salvageInto(info.absoluteFilePath(), tmp, lpszSchemaModel, [&] {
+            CopyPermissions(info.absoluteFilePath(), tmp);
+            SyncFile(tmp);
+            if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0)
+                throw CFileException::FromErrno(errno, target);
+        });
+        if (!salvaged) {
+            RemoveQuietly(tmp);
+            return false;
+        }
+    } catch (...) {
+        RemoveQuietly(tmp);
+        throw;
+    }
+    return true;
+}
 
 void CDaoWorkspace::RepairDatabase(const QString& lpszName)
 {
@@ -195,112 +640,23 @@ void CDaoWorkspace::RepairDatabase(const QString& lpszName)
     if (!info.exists())
         throw CDaoException(
             DAOERR_FILE_NOT_FOUND, QStringLiteral("ファイルが見つかりません。(%1)").arg(lpszName));
-
-    // Held exclusively until the repaired file is in place.
-    CDaoDatabase source;
-    source.Open(lpszName, true, false);
-    sqlite3* src = source.EngineHandle();
-    if (IntegrityOk(src)) {
-        CDaoDatabase::ClearDamageMark(lpszName);
-        return;
-    }
-
-    std::vector<SchemaEntry> schema;
-    std::vector<std::pair<QString, qint64>> sequences;
-    qint64 userVersion = 0;
-    try {
-        Statement st = Prepare(src,
-            QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL "
-                           "ORDER BY rowid"));
-        while (Step(src, st.get())) {
-            schema.push_back(
-                {QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0))),
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1))),
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 2)))});
-        }
-    } catch (const CDaoException&) {
-        throw CDaoException(DAOERR_DAMAGED,
-            QStringLiteral("データベースの構造を読み取れないため、修復できません。(%1)").arg(lpszName));
-    }
-    try {
-        Statement st = Prepare(src, QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
-        while (Step(src, st.get()))
-            sequences.emplace_back(
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0))),
-                sqlite3_column_int64(st.get(), 1));
-    } catch (const CDaoException&) {
-        // No counters, or unreadable ones: the copied rows still set them.
-    }
-    try {
-        Statement st = Prepare(src, QStringLiteral("PRAGMA user_version"));
-        if (Step(src, st.get()))
-            userVersion = sqlite3_column_int64(st.get(), 0);
-    } catch (const CDaoException&) {
-    }
-
     const QString target = info.absoluteFilePath();
     const QString tmp = MakeTempBeside(target);
     try {
-        {
-            Connection out = OpenConnection(tmp, false);
-            sqlite3* o = out.get();
-            // The fresh file is flushed as a whole before it is renamed into place.
-            Exec(o, "PRAGMA journal_mode=OFF");
-            Exec(o, "PRAGMA synchronous=OFF");
-            Exec(o, "BEGIN");
-            auto isInternal = [](const SchemaEntry& e) {
-                return e.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)
-                    || e.sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive);
-            };
-            auto create = [&](const SchemaEntry& e) {
-                try {
-                    Statement st = Prepare(o, e.sql);
-                    Step(o, st.get());
-                    return true;
-                } catch (const CDaoException&) {
-                    return false; // a definition the engine no longer accepts
-                }
-            };
-            std::vector<QString> tables;
-            for (const SchemaEntry& e : schema)
-                if (e.type == QLatin1String("table") && !isInternal(e) && create(e))
-                    tables.push_back(e.name);
-            // Indexes before the rows, so that a unique index skips duplicates
-            // the damage may have made; triggers after, so that none fires.
-            for (const SchemaEntry& e : schema)
-                if (e.type == QLatin1String("index") && !isInternal(e))
-                    create(e);
-            for (const QString& t : tables)
-                copyTable(src, o, t);
-            for (const auto& [name, seq] : sequences) {
-                Statement up = Prepare(
-                    o, QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"));
-                Bind(o, up.get(), {COleVariant(seq), COleVariant(name)});
-                Step(o, up.get());
-                if (sqlite3_changes(o) == 0
-                    && std::find(tables.begin(), tables.end(), name) != tables.end()) {
-                    Statement ins
-                        = Prepare(o, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"));
-                    Bind(o, ins.get(), {COleVariant(name), COleVariant(seq)});
-                    Step(o, ins.get());
-                }
-            }
-            for (const SchemaEntry& e : schema)
-                if ((e.type == QLatin1String("trigger") || e.type == QLatin1String("view")) && !isInternal(e))
-                    create(e);
-            Exec(o, QByteArray("PRAGMA user_version=" + QByteArray::number(userVersion)).constData());
-            Exec(o, "COMMIT");
-            if (!IntegrityOk(o))
-                throw CDaoException(DAOERR_DAMAGED,
-                    QStringLiteral("修復したデータベースの検査に失敗しました。(%1)").arg(lpszName));
+        // Held exclusively until the repaired file is in place.
+        const bool salvaged = salvageInto(target, tmp, QString(), [&] {
+            CopyPermissions(target, tmp);
+            ReplaceAtomically(tmp, target);
+        });
+        if (!salvaged) {
+            RemoveQuietly(tmp);
+            CDaoDatabase::ClearDamageMark(lpszName);
+            return;
         }
-        CopyPermissions(target, tmp);
-        ReplaceAtomically(tmp, target);
     } catch (...) {
         RemoveQuietly(tmp);
         throw;
     }
-    source.Close();
     // The file under the name is a checked one now.
     CDaoDatabase::ClearDamageMark(lpszName);
 }

@@ -55,6 +55,17 @@ void CDaoWorkspace::CommitTrans()
         throw CDaoException(DAOERR_NO_TRANSACTION,
             QStringLiteral("トランザクションはエラーのため取り消されました。変更は保存されていません。"));
     }
+    if (m_depth == 1) {
+        // A commit into a file that was damaged under the connection would be
+        // reported done and then lost: the transaction goes back instead.
+        try {
+            CDaoDatabase::CheckFileBeforeWrite(db);
+        } catch (...) {
+            (void)sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            m_depth = 0;
+            throw;
+        }
+    }
     try {
         if (m_depth == 1)
             Exec(db, "COMMIT");

@@ -46,6 +46,18 @@ public:
     // fresh file cannot be written or put in place.
     static void RepairDatabase(const QString& lpszName);
 
+    // Writes what can be read of a closed database file into the new file
+    // lpszDest, changing the file no more than the engine's own open does (a
+    // log it can read folded in, an unfinished change rolled back): the rows
+    // the engine reads,
+    // then the rows of every table page its damaged parts no longer lead to,
+    // from the file and the committed pages of a log beside it. A file whose
+    // own schema is lost takes that of lpszSchemaModel (a file of the same
+    // kind). false, with nothing written, when the file is sound. Throws as
+    // RepairDatabase; DAOERR_DATABASE_EXISTS when lpszDest exists.
+    static bool SalvageDatabase(
+        const QString& lpszName, const QString& lpszDest, const QString& lpszSchemaModel = QString());
+
     // Compacts a closed database file into lpszDestName. The source is checked
     // first (a damaged source throws DAOERR_DAMAGED and nothing is written); the
     // compacted copy is written to a temporary file beside the destination and

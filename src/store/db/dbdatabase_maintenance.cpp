@@ -90,6 +90,38 @@ COleDateTime fileDate(const QString& file)
     return toSeconds(QDateTime::currentDateTime());
 }
 
+const QString kBackupKept = QStringLiteral("管理ファイルが修復された後、バックアップの方が多くの項目を保持し"
+                                           "ているため、バックアップを更新しませんでした。");
+
+qint64 itemCount(CDaoDatabase& db)
+{
+    CDaoRecordset rs(&db);
+    rs.Open(dbOpenSnapshot, QStringLiteral("SELECT count(*) FROM ItemMST"), dbReadOnly);
+    return rs.IsEOF() ? 0 : rs.GetFieldValue(0).ToInt64();
+}
+
+// Whether the album was damaged after its backup was made (the damaged file set
+// aside is newer than the backup) and the backup holds more items than the
+// album now: rows the damage took may then be in the backup alone, and copying
+// the album over it would lose them for good. Any other album with fewer items
+// than its backup has had items deleted, and its backup is renewed as always.
+bool backupHoldsMoreSinceDamage(CDaoDatabase& held, const QString& path)
+{
+    const QFileInfo backup(BackupDBPath(path));
+    const QFileInfo aside(DamagedDBPath(path));
+    if (!backup.isFile() || !aside.isFile() || aside.lastModified() < backup.lastModified())
+        return false;
+    qint64 backed = 0;
+    try {
+        CDaoDatabase copy;
+        copy.Open(backup.filePath(), false, true, connectString());
+        backed = itemCount(copy);
+    } catch (const CDaoException&) {
+        return false; // a backup that cannot be read keeps nothing worth more
+    }
+    return itemCount(held) < backed;
+}
+
 } // namespace
 
 std::optional<QString> CdbDatabase::redatingRoot()
@@ -248,6 +280,10 @@ bool CdbDatabase::CompactDesktopDB(const QString& path)
             // damaged album falls back to. The check marks it for its next open.
             if (!held.QuickCheck()) {
                 m_strError = CDaoException(DAOERR_DAMAGED, QString()).m_strDescription;
+                return false;
+            }
+            if (backupHoldsMoreSinceDamage(held, path)) {
+                m_strError = kBackupKept;
                 return false;
             }
             copy = CopyToTempBeside(path, backup);

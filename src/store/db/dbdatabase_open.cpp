@@ -13,6 +13,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +24,9 @@ const QString kFileOperationFailed = QStringLiteral("管理ファイルファイ
 const QString kCannotOpenFile = QStringLiteral("管理ファイルをオープンできません。\n");
 const QString kCannotRepair = QStringLiteral("管理ファイルを修復できませんでした。\n");
 const QString kDamagedText = QStringLiteral("管理ファイルが何らかの原因で壊れました復旧作業を行います。");
+const QString kLostItems
+    = QStringLiteral("%1件の項目の情報を復旧できませんでした。\n"
+                     "これらの項目のファイルは、フォルダを次に表示したときに登録し直されます。");
 
 QString connectString()
 {
@@ -64,6 +70,162 @@ void clearReadOnly(const QString& path)
     const QFileDevice::Permissions p = QFile::permissions(path);
     if (!(p & QFileDevice::WriteOwner))
         QFile::setPermissions(path, p | QFileDevice::WriteOwner);
+}
+
+// What an album database file holds, as far as a repair compares: its item
+// numbers and the item numbers the other tables' rows belong to.
+struct AlbumRows {
+    bool sound = false;
+    QSet<qint64> items;
+    QSet<qint64> referenced;
+};
+
+const QString kReferencedItems = QStringLiteral(
+    "SELECT ItemNo FROM ThumbMST UNION SELECT ItemNo FROM ThumbPos UNION SELECT ItemNo FROM TextMST "
+    "UNION SELECT ItemNo FROM AnnMST UNION SELECT ItemNo FROM SearchHit UNION SELECT ItemNo FROM SearchWork");
+
+QSet<qint64> numbersOf(CDaoDatabase& db, const QString& sql)
+{
+    QSet<qint64> numbers;
+    CDaoRecordset rs(&db);
+    rs.Open(dbOpenSnapshot, sql, dbReadOnly);
+    for (; !rs.IsEOF(); rs.MoveNext())
+        numbers.insert(rs.GetFieldValue(0).ToInt64());
+    rs.Close();
+    return numbers;
+}
+
+AlbumRows ReadAlbumRows(const QString& path)
+{
+    AlbumRows rows;
+    try {
+        CDaoDatabase db;
+        db.Open(path, false, true, connectString());
+        CDaoRecordset check(&db);
+        check.Open(dbOpenSnapshot, QStringLiteral("PRAGMA quick_check"), dbReadOnly);
+        const bool ok = !check.IsEOF() && check.GetFieldValue(0).ToString() == QLatin1String("ok");
+        check.Close();
+        if (!ok)
+            return rows;
+        rows.items = numbersOf(db, QStringLiteral("SELECT ItemNo FROM ItemMST"));
+        rows.referenced = numbersOf(db, kReferencedItems);
+        rows.sound = true;
+    } catch (const CDaoException&) {
+        rows = AlbumRows();
+    } catch (const CMemoryException&) {
+        rows = AlbumRows();
+    }
+    return rows;
+}
+
+// Deletes the rows that belong to no item any more.
+bool DropOrphanRows(const QString& path, QString* error)
+{
+    try {
+        CDaoDatabase db;
+        db.Open(path, true, false, connectString());
+        db.m_pWorkspace->BeginTrans();
+        for (const char* table : {"ThumbMST", "ThumbPos", "TextMST", "AnnMST", "SearchHit", "SearchWork"})
+            db.Execute(QStringLiteral("DELETE FROM %1 WHERE ItemNo NOT IN (SELECT ItemNo FROM ItemMST)")
+                           .arg(QLatin1String(table)),
+                dbFailOnError);
+        db.m_pWorkspace->CommitTrans();
+        db.Close();
+        return true;
+    } catch (const CDaoException& e) {
+        *error = e.m_strDescription;
+    } catch (const CMemoryException&) {
+        *error = kDbErrMemory;
+    }
+    return false;
+}
+
+// A salvage from a file overwritten in large parts keeps the rows its log and
+// its sound pages hold, but may lack the rows that never change and so were in
+// neither: the version row and folder rows. The backup has them; the salvage's
+// own rows stay as they are.
+void CompleteFromBackup(const QString& salvage, const QString& backup)
+{
+    if (!QFileInfo(backup).isFile())
+        return;
+    try {
+        CDaoDatabase db;
+        db.Open(salvage, true, false, connectString());
+        db.Execute(QStringLiteral("ATTACH DATABASE ? AS backup"), {COleVariant(backup)});
+        try {
+            db.Execute(QStringLiteral("INSERT INTO main.SysEnv SELECT * FROM backup.SysEnv "
+                                      "WHERE NOT EXISTS (SELECT 1 FROM main.SysEnv)"));
+            // Only the folders the salvaged items lie in, and the album's root:
+            // a folder deleted since the backup stays deleted.
+            db.Execute(QStringLiteral(
+                "INSERT OR IGNORE INTO main.FolderMST SELECT * FROM backup.FolderMST AS b "
+                "WHERE (b.FolderNo IN (SELECT FolderNo FROM main.ItemMST) "
+                "OR (b.Desktop <> 0 AND NOT EXISTS (SELECT 1 FROM main.FolderMST WHERE Desktop <> 0))) "
+                "AND b.FolderNo NOT IN (SELECT FolderNo FROM main.FolderMST)"));
+        } catch (const CDaoException&) {
+            // A backup of another form adds nothing; the salvage is judged as it is.
+        }
+        db.Execute(QStringLiteral("DETACH DATABASE backup"));
+        db.Close();
+    } catch (const CDaoException&) {
+    } catch (const CMemoryException&) {
+    }
+}
+
+const char* const kLogSuffixes[] = {"-wal", "-shm", "-journal"};
+
+// The logs beside a database file go with it: beside another file under its
+// name the engine would replay them into that file.
+void moveLogs(const QString& from, const QString& to)
+{
+    for (const char* suffix : kLogSuffixes) {
+        const QString log = from + QLatin1String(suffix);
+        if (!QFileInfo::exists(log))
+            continue;
+        (void)DeleteFileForce(to + QLatin1String(suffix));
+        if (RenameNoReplace(log, to + QLatin1String(suffix)) != 0)
+            (void)DeleteFileForce(log);
+    }
+}
+
+bool clearAside(const QString& aside)
+{
+    for (const char* suffix : kLogSuffixes)
+        (void)DeleteFileForce(aside + QLatin1String(suffix));
+    return DeleteFileForce(aside) == 0;
+}
+
+// Sets the damaged file (and its logs) aside under the name for it, making room
+// there first.
+bool SetAside(const QString& path, const QString& aside)
+{
+    if (!clearAside(aside) || RenameNoReplace(path, aside) != 0)
+        return false;
+    moveLogs(path, aside);
+    return true;
+}
+
+// Puts the sound file `from` under the album's name, the damaged file going
+// aside. The damaged file gets its second name before it loses the first, so
+// that at no moment is the album without a file under its name where the
+// file system allows two names.
+bool ReplaceSettingAside(const QString& from, const QString& path, const QString& aside)
+{
+    if (!clearAside(aside))
+        return false;
+    const QByteArray p = QFile::encodeName(path);
+    const bool linked = ::link(p.constData(), QFile::encodeName(aside).constData()) == 0;
+    if (!linked && RenameNoReplace(path, aside) != 0)
+        return false;
+    moveLogs(path, aside);
+    if (std::rename(QFile::encodeName(from).constData(), p.constData()) == 0)
+        return true;
+    moveLogs(aside, path);
+    if (linked)
+        (void)::unlink(QFile::encodeName(aside).constData());
+    else
+        (void)RenameNoReplace(aside, path);
+    return false;
 }
 
 } // namespace
@@ -309,81 +471,113 @@ bool CdbDatabase::recoverDamagedFile(const QString& path)
     Close();
     destroyCursors();
     showFileBox(kDamagedText);
-    // The repair replaces the file; should its result still be unusable, the
-    // file as it was is what is set aside, never lost.
-    const QString original = path + QStringLiteral(".original");
-    QFile::remove(original);
-    const bool haveOriginal = QFile::copy(path, original);
-    struct RemoveOriginal {
+    const QString backup = BackupDBPath(path);
+    const QString aside = DamagedDBPath(path);
+    // The salvage goes to a file of its own: the damaged file stays as it is
+    // until a sound one takes its place, and is then set aside, never deleted.
+    const QString salvage = path + QStringLiteral(".repair");
+    (void)DeleteFileForce(salvage); // left by a repair cut short
+    struct RemoveSalvage {
         QString path;
-        ~RemoveOriginal() { QFile::remove(path); }
-    } removeOriginal{original};
-    long repairCode = 0;
-    // A file the repair could not make usable goes on to the backup below; any
-    // other failure of the repair (the file in use, no room for the new file)
-    // ends here with its text, and the file stays marked for the next open.
-    if (!repairFile(path, &repairCode) && !IsDamagedDatabaseError(repairCode)) {
+        ~RemoveSalvage() { QFile::remove(path); }
+    } removeSalvage{salvage};
+
+    bool salvaged = false;
+    bool sound = false;
+    try {
+        salvaged = CDaoWorkspace::SalvageDatabase(path, salvage, backup);
+        sound = !salvaged;
+    } catch (const CDaoException& e) {
+        m_strError = e.m_strDescription;
+        // A file that could not be read at all goes on to the backup below; any
+        // other failure (the file in use, no room for the new file) ends here
+        // with its text, and the file stays marked for the next open.
+        if (!IsDamagedDatabaseError(e.m_lErrorCode)) {
+            CDaoDatabase::MarkDamaged(path);
+            showFileBox(kCannotRepair + m_strError);
+            return false;
+        }
+    } catch (const CFileException&) {
+        m_strError = QStringLiteral("管理ファイルファイルのリペアに失敗しました。");
+        CDaoDatabase::MarkDamaged(path);
+        showFileBox(kCannotRepair + m_strError);
+        return false;
+    } catch (const CMemoryException&) {
+        m_strError = QStringLiteral("MemoryException CDaoError RepairDatabaseに失敗しました。");
         CDaoDatabase::MarkDamaged(path);
         showFileBox(kCannotRepair + m_strError);
         return false;
     }
 
-    if (checkRepaired(path)) {
+    if (sound && checkRepaired(path)) {
         CDaoDatabase::ClearDamageMark(path);
         showFileBox(QStringLiteral("管理ファイルを修復しました。\nアプリケーションを再起動してください。"));
         return false;
     }
 
-    // The damaged file is set aside, never deleted; an older one set aside
-    // before makes room for it.
-    const QString backup = BackupDBPath(path);
-    const QString aside = DamagedDBPath(path);
-    const bool haveBackup = QFileInfo(backup).isFile();
-    if (DeleteFileForce(aside) != 0 || RenameNoReplace(haveOriginal ? original : path, aside) != 0) {
-        m_strError = kFileOperationFailed;
-        showFileBox(kCannotRepair + m_strError);
+    // The repair and the backup are compared by what they hold: the one with
+    // more items takes the album's place. A repair that lost rows the backup
+    // still has is no repair.
+    if (salvaged)
+        CompleteFromBackup(salvage, backup);
+    const AlbumRows repaired = salvaged && checkRepaired(salvage) ? ReadAlbumRows(salvage) : AlbumRows();
+    const AlbumRows backed = QFileInfo(backup).isFile() ? ReadAlbumRows(backup) : AlbumRows();
+    if (repaired.sound && (!backed.sound || repaired.items.size() >= backed.items.size())) {
+        // Rows of other tables whose item row was lost would hang on forever.
+        const qsizetype lost = (repaired.referenced - repaired.items).size();
+        if (lost > 0 && !DropOrphanRows(salvage, &m_strError)) {
+            CDaoDatabase::MarkDamaged(path);
+            showFileBox(kCannotRepair + m_strError);
+            return false;
+        }
+        if (!ReplaceSettingAside(salvage, path, aside)) {
+            CDaoDatabase::MarkDamaged(path);
+            m_strError = kFileOperationFailed;
+            showFileBox(kCannotRepair + m_strError);
+            return false;
+        }
+        CDaoDatabase::ClearDamageMark(path);
+        if (lost > 0)
+            MarkForFolderCheck(path);
+        showFileBox(QStringLiteral("管理ファイルを修復しました。\nアプリケーションを再起動してください。"));
+        if (lost > 0)
+            showFileBox(kLostItems.arg(lost));
         return false;
     }
-    // What the repair made of it holds nothing the file set aside does not.
-    if (haveOriginal && QFileInfo::exists(path) && DeleteFileForce(path) != 0) {
-        // The file as it was is set aside already; the unusable one stays marked.
-        CDaoDatabase::MarkDamaged(path);
-        m_strError = kFileOperationFailed;
-        showFileBox(kCannotRepair + m_strError);
-        return false;
-    }
-    // A log the damaged file left goes aside with it: beside the backup put
-    // under the name the engine would replay it into the backup.
-    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        if (!QFileInfo::exists(path + suffix))
-            continue;
-        (void)DeleteFileForce(aside + suffix);
-        if (RenameNoReplace(path + suffix, aside + suffix) != 0)
-            (void)DeleteFileForce(path + suffix);
-    }
-    // The file under the name is gone; its mark goes with it.
-    CDaoDatabase::ClearDamageMark(path);
-    if (!haveBackup) {
+
+    if (!QFileInfo(backup).isFile()) {
+        // The damaged file is set aside, never deleted; an older one set aside
+        // before makes room for it.
+        if (!SetAside(path, aside)) {
+            m_strError = kFileOperationFailed;
+            showFileBox(kCannotRepair + m_strError);
+            return false;
+        }
+        CDaoDatabase::ClearDamageMark(path);
         showFileBox(
             QStringLiteral("管理ファイルを修復できませんでした。\nデスクトップを作り直してください。"));
         return false;
     }
-    if (RenameNoReplace(backup, path) != 0) {
-        // Without a file under its name the next open would start an empty album
-        // from the template; the damaged file goes back instead, with the backup
-        // still beside it, and keeps its mark.
-        RenameNoReplace(aside, path);
+    if (!ReplaceSettingAside(backup, path, aside)) {
+        // The damaged file stays under its name with the backup still beside it,
+        // and keeps its mark.
         CDaoDatabase::MarkDamaged(path);
         m_strError = kFileOperationFailed;
         showFileBox(kCannotRepair + m_strError);
         return false;
     }
+    CDaoDatabase::ClearDamageMark(path);
     // The album's files added after the backup was made have no rows in it:
     // the next look at the album takes them back in.
     MarkForFolderCheck(path);
     // Said only now that the backup really is in place.
     showFileBox(
         QStringLiteral("管理ファイルを修復できませんでした。\nバックアップの管理ファイルを使用します。"));
+    if (repaired.sound) {
+        const qsizetype lost = ((repaired.items | repaired.referenced) - backed.items).size();
+        if (lost > 0)
+            showFileBox(kLostItems.arg(lost));
+    }
     showFileBox(QStringLiteral("アプリケーションを再起動してください。"));
     return false;
 }

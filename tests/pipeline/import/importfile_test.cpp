@@ -6,6 +6,7 @@
 #include "pipeline/import/importfile.h"
 #include "pipeline/import/storageformat.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
+#include "platform/dao/daojournal.h"
 #include "platform/datetime/oledatetime.h"
 #include "platform/imaging/leadex.h"
 #include "store/db/albumdbfiles.h"
@@ -26,7 +27,9 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
+#include <algorithm>
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -720,6 +723,58 @@ TEST_F(ImportFileTest, FailedPageCommitRemovesTheStoredFile)
     EXPECT_EQ(recorder.lastText(), QStringLiteral("エラーが発生しました。\n処理を中断します。"));
     EXPECT_EQ(count(), 0);
     EXPECT_TRUE(albumFiles().isEmpty()) << qPrintable(albumFiles().join(u','));
+}
+
+// Random bytes written over the album's file while it is in use: no import
+// after that reports success, the album is closed with the damage message, and
+// the next open keeps every item imported before, from the log beside the file.
+TEST_F(ImportFileTest, NoImportIsReportedDoneIntoAnAlbumOverwrittenInUse)
+{
+    MessageRecorder recorder;
+    // The backup the weekly renewal made before this session.
+    ASSERT_TRUE(QFile::copy(m_dbPath, BackupDBPath(m_dbPath)));
+    ASSERT_TRUE(UseWriteAheadLog(db()));
+    QStringList sources;
+    for (int i = 0; i < 30; ++i) {
+        sources << m_sources + QStringLiteral("/p%1.png").arg(i, 2, 10, QLatin1Char('0'));
+        ASSERT_TRUE(Gradient(40 + i, 30).save(sources.last(), "PNG"));
+    }
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(import(sources[i]).result, IMPORT_DONE) << qPrintable(recorder.lastText());
+    EXPECT_EQ(count(), 20);
+    {
+        QFile file(m_dbPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray noise(file.size(), '\0');
+        QRandomGenerator rng(71);
+        for (char& c : noise)
+            c = char(rng.generate());
+        ASSERT_EQ(file.write(noise), noise.size());
+    }
+    const QStringList storedBefore = albumFiles();
+    for (int i = 20; i < 30; ++i)
+        EXPECT_NE(import(sources[i]).result, IMPORT_DONE);
+    EXPECT_FALSE(db().IsOpen());
+    // Nothing of the refused imports stays in the album folder.
+    EXPECT_EQ(albumFiles(), storedBefore);
+    QCoreApplication::processEvents();
+    const auto& boxes = recorder.messages();
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const MessageRequest& m) {
+        return m.text == QStringLiteral("管理ファイルが何らかの原因で壊れました復旧作業を行います。");
+    }));
+
+    recorder.clear();
+    EXPECT_FALSE(db().OpenDatabase(
+        QStringLiteral("host:tester"), LocalDBPath(QStringLiteral("Local001.mdb")), m_dbPath, false));
+    EXPECT_EQ(recorder.lastText(),
+        QStringLiteral("管理ファイルを修復しました。\nアプリケーションを再起動してください。"));
+    ASSERT_TRUE(db().OpenDatabase(
+        QStringLiteral("host:tester"), LocalDBPath(QStringLiteral("Local001.mdb")), m_dbPath, false))
+        << qPrintable(db().m_strError);
+    EXPECT_EQ(count(), 20);
+    // Each with its thumbnail.
+    for (qint32 no = 1; no <= 20; ++no)
+        EXPECT_TRUE(hasThumbnail(no)) << no;
 }
 
 // A virtual printer's spool file under a picture's name (its bytes make it one):

@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cstdlib>
 #include <functional>
+#include <sqlite3.h>
 
 using namespace daotest;
 
@@ -159,12 +161,24 @@ TEST(DaoWorkspace, RepairLeavesSoundAndHopelessFilesAsTheyAre)
     CDaoWorkspace::RepairDatabase(path);
     EXPECT_EQ(testsupport::ReadBytes(path), sound);
 
-    // Without its header nothing of the file can be read: refused, kept as is.
-    QByteArray hopeless = sound;
-    hopeless.replace(0, 16, QByteArray(16, 'X'));
+    // Nothing of a database left: refused, kept as is.
+    QByteArray hopeless(sound.size(), '\0');
+    for (char& c : hopeless)
+        c = char(std::rand());
     testsupport::WriteBytes(path, hopeless);
     EXPECT_EQ(errorOf([&] { CDaoWorkspace::RepairDatabase(path); }), DAOERR_UNRECOGNIZED_FORMAT);
     EXPECT_EQ(testsupport::ReadBytes(path), hopeless);
+
+    // Without its header the engine cannot open the file, but its pages are
+    // whole: every row is read from them.
+    QByteArray headless = sound;
+    headless.replace(0, 16, QByteArray(16, 'X'));
+    testsupport::WriteBytes(path, headless);
+    CDaoWorkspace::RepairDatabase(path);
+    const Rows rows = readRows(path);
+    EXPECT_EQ(rows.numbers.size(), 50);
+    EXPECT_TRUE(rows.bodiesIntact);
+    EXPECT_EQ(nextNumber(path), 51);
     EXPECT_EQ(errorOf([&] { CDaoWorkspace::RepairDatabase(dir + QStringLiteral("/none.mdb")); }),
         DAOERR_FILE_NOT_FOUND);
     EXPECT_EQ(folderEntries(dir), QStringList({"album.mdb"}));
@@ -268,4 +282,102 @@ TEST(DaoWorkspace, TransactionsKeepOrDropTheirChangesAsAWhole)
     for (; !rs.IsEOF(); rs.MoveNext())
         titles << rs.GetFieldValue(0).ToString();
     EXPECT_EQ(titles, QStringList({"t1", "outer", "inner kept"}));
+}
+
+namespace {
+
+qint64 pageOf(const QString& path, const char* sql)
+{
+    return QueryNumber(path, sql);
+}
+
+void overwritePage(const QString& path, qint64 page, const QByteArray& with)
+{
+    QByteArray bytes = testsupport::ReadBytes(path);
+    bytes.replace((page - 1) * 4096, 4096, with);
+    testsupport::WriteBytes(path, bytes);
+}
+
+QByteArray randomPage()
+{
+    QByteArray page(4096, '\0');
+    for (char& c : page)
+        c = char(std::rand());
+    return page;
+}
+
+} // namespace
+
+// The top page of a table lost: the engine reaches none of its rows, but the
+// pages under it still hold them all. Rows are given back only to the table they
+// fit: a page that could belong to two tables alike is left out rather than
+// put into the wrong one.
+TEST(DaoWorkspace, RepairReadsTheRowsUnderALostTopPage)
+{
+    const QString dir = testsupport::MakeTempDir();
+    const QString path = makeDatabase(dir, 3000);
+    RunScript(path,
+        "CREATE TABLE twinA (k INTEGER, v TEXT); CREATE TABLE twinB (k INTEGER, v TEXT);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+        "INSERT INTO twinA SELECT i, hex(randomblob(40)) FROM n;");
+    const qint64 itemRoot = pageOf(path, "SELECT rootpage FROM sqlite_master WHERE name = 'item'");
+    const qint64 twinRoot = pageOf(path, "SELECT rootpage FROM sqlite_master WHERE name = 'twinA'");
+    ASSERT_GT(QueryNumber(path, "SELECT count(*) FROM dbstat WHERE name = 'item' AND pagetype = 'leaf'"), 10);
+    for (const bool random : {false, true}) {
+        SCOPED_TRACE(random ? "random bytes" : "zeros");
+        const QString copy = dir + (random ? QStringLiteral("/random.mdb") : QStringLiteral("/zeros.mdb"));
+        testsupport::WriteBytes(copy, testsupport::ReadBytes(path));
+        overwritePage(copy, itemRoot, random ? randomPage() : QByteArray(4096, '\0'));
+        overwritePage(copy, twinRoot, QByteArray(4096, '\0'));
+        CDaoWorkspace::RepairDatabase(copy);
+        const Rows rows = readRows(copy);
+        EXPECT_EQ(rows.numbers.size(), 3000);
+        EXPECT_TRUE(rows.bodiesIntact);
+        EXPECT_EQ(nextNumber(copy), 3001);
+        EXPECT_EQ(QueryNumber(copy, "SELECT count(*) FROM side"), 1);
+        // Neither twin takes the other's rows.
+        EXPECT_EQ(QueryNumber(copy, "SELECT count(*) FROM twinB"), 0);
+        EXPECT_EQ(
+            QueryNumber(copy, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
+    }
+}
+
+// A file overwritten entirely while its write-ahead log held the last commits:
+// the log's pages are read in place of the file's, and the rows committed there
+// come back.
+TEST(DaoWorkspace, SalvageReadsTheCommittedPagesOfTheLog)
+{
+    const QString dir = testsupport::MakeTempDir();
+    const QString path = makeDatabase(dir, 20);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr),
+        SQLITE_OK);
+    QByteArray inserts = "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;";
+    for (int i = 21; i <= 400; ++i)
+        inserts += "INSERT INTO item (title, body) VALUES ('t" + QByteArray::number(i) + "', '" + bodyOf(i)
+            + "');";
+    // A transaction begun and never committed: none of its rows may come back.
+    inserts += "BEGIN; INSERT INTO item (title, body) VALUES ('uncommitted', 'x');";
+    ASSERT_EQ(sqlite3_exec(raw, inserts.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    const QByteArray log = testsupport::ReadBytes(path + QStringLiteral("-wal"));
+    sqlite3_close(raw); // rolls back and folds the log in
+    QByteArray noise(testsupport::ReadBytes(path).size(), '\0');
+    for (char& c : noise)
+        c = char(std::rand());
+    testsupport::WriteBytes(path, noise);
+    testsupport::WriteBytes(path + QStringLiteral("-wal"), log);
+
+    const QString salvage = dir + QStringLiteral("/salvage.mdb");
+    const QString model = dir + QStringLiteral("/model.mdb");
+    RunScript(model,
+        "CREATE TABLE item (no INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, body TEXT);"
+        "CREATE TABLE side (no INTEGER, v TEXT);");
+    ASSERT_TRUE(CDaoWorkspace::SalvageDatabase(path, salvage, model));
+    const Rows rows = readRows(salvage);
+    EXPECT_TRUE(rows.bodiesIntact);
+    EXPECT_EQ(rows.numbers.size(), 400);
+    EXPECT_EQ(rows.numbers.last(), 400);
+    EXPECT_EQ(QueryNumber(salvage, "SELECT count(*) FROM item WHERE title = 'uncommitted'"), 0);
+    EXPECT_EQ(
+        errorOf([&] { (void)CDaoWorkspace::SalvageDatabase(path, salvage, model); }), DAOERR_DATABASE_EXISTS);
 }

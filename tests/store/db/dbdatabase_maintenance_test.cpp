@@ -384,7 +384,9 @@ TEST_F(DbDatabaseMaintenance, FailedCompactionKeepsTheDatabaseAndTheOlderBackup)
     makeAlbum(m_path, "QF_desktop.mdb");
     RunScript(m_path,
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
-        "INSERT INTO ThumbMST (ItemNo, ThumbData) SELECT i, randomblob(5000) FROM n;");
+        "INSERT INTO ThumbMST (ItemNo, ThumbData) SELECT i, randomblob(5000) FROM n;"
+        "INSERT INTO ItemMST (ItemNo, FolderNo, Title, Ext, ItemType) SELECT ItemNo, 1, 't', 'jpg', 5 FROM "
+        "ThumbMST;");
     WriteBytes(BackupDBPath(m_path), "older backup");
     const QStringList filesBefore = files();
 
@@ -415,13 +417,19 @@ TEST_F(DbDatabaseMaintenance, FailedCompactionKeepsTheDatabaseAndTheOlderBackup)
     EXPECT_EQ(files(), filesBefore + QStringList{QFileInfo(m_path).fileName() + QStringLiteral(".damaged")});
 
     // The next open takes the damage path: the rows of the damaged table are
-    // lost, everything else is kept, and the older backup is left alone.
+    // read from the pages under its lost top page, everything else is kept,
+    // the damaged file is set aside and the older backup is left alone.
     MessageRecorder boxes;
     EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
     ASSERT_EQ(boxes.count(), 2u);
     EXPECT_EQ(boxes.lastText(),
         QStringLiteral("管理ファイルを修復しました。\nアプリケーションを再起動してください。"));
-    EXPECT_EQ(files(), filesBefore);
+    QStringList expected = filesBefore + QStringList{QFileInfo(DamagedDBPath(m_path)).fileName()};
+    QStringList present = files();
+    expected.sort();
+    present.sort();
+    EXPECT_EQ(present, expected);
+    EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ThumbMST WHERE length(ThumbData) = 5000"), 20);
     EXPECT_EQ(
         QueryNumber(m_path, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
     EXPECT_EQ(ReadBytes(BackupDBPath(m_path)), QByteArray("older backup"));

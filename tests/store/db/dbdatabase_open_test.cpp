@@ -1,21 +1,25 @@
 // Opening and closing an album database: the user's connection row, files in
 // use by another process, failures that must change nothing, and the damage
 // handling with its backup copy.
+#include "platform/dao/daojournal.h"
 #include "platform/dao/daorecordset.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
 #include "store/db/dbviewrows.h"
 #include "store/db/storedtext.h"
+#include "store/records/records.h"
 #include "store/system/userfolders.h"
 #include "support/dao_testutil.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -444,12 +448,15 @@ TEST_F(DbDatabaseOpen, DamagedFileIsSetAsideAndTheBackupTakesItsPlace)
         std::function<void(const QString&)> damage;
         bool backup;
         bool olderAside;
+        // The rows read from the pages with the backup's schema: as many items
+        // as the backup, so the repair is kept and the backup stays.
+        bool repaired;
     };
     const Case cases[] = {
-        {"not a database, with a backup", notADatabase, true, false},
-        {"not a database, no backup", notADatabase, false, false},
-        {"damaged schema, with a backup and an older damaged file", damagedSchema, true, true},
-        {"damaged schema, no backup, an older damaged file", damagedSchema, false, true},
+        {"not a database, with a backup", notADatabase, true, false, false},
+        {"not a database, no backup", notADatabase, false, false, false},
+        {"damaged schema, with a backup and an older damaged file", damagedSchema, true, true, true},
+        {"damaged schema, no backup, an older damaged file", damagedSchema, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -469,6 +476,15 @@ TEST_F(DbDatabaseOpen, DamagedFileIsSetAsideAndTheBackupTakesItsPlace)
         EXPECT_TRUE(allCaptioned(boxes));
         // Never deleted: set aside in place of the older one.
         EXPECT_EQ(ReadBytes(DamagedDBPath(m_path)), damaged);
+        if (c.repaired) {
+            EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRepaired}));
+            EXPECT_EQ(ReadBytes(BackupDBPath(m_path)), sound);
+            EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ItemMST"), 2);
+            EXPECT_EQ(QueryNumber(m_path, "SELECT DatabaseVersion FROM SysEnv"), 3);
+            CdbDatabase again;
+            EXPECT_TRUE(again.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(again.m_strError);
+            continue;
+        }
         EXPECT_FALSE(QFileInfo::exists(BackupDBPath(m_path)));
         if (c.backup) {
             EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kUseBackup, kRestart}));
@@ -514,18 +530,25 @@ TEST_F(DbDatabaseOpen, TheLogOfADamagedFileGoesAsideWithItAndNeverIntoTheBackup)
     MessageRecorder boxes;
     CdbDatabase db;
     EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
-    EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kUseBackup, kRestart}));
-    EXPECT_EQ(ReadBytes(m_path), sound);
+    // The log's pages hold all five items: the repair keeps them, with the
+    // version and folder rows the overwritten file lost taken from the backup,
+    // which stays as it was.
+    EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRepaired}));
+    EXPECT_EQ(ReadBytes(BackupDBPath(m_path)), sound);
     EXPECT_FALSE(QFileInfo::exists(m_path + QStringLiteral("-wal")));
-    // Kept aside with the damaged file where the engine left it at all.
+    // Kept aside with the damaged file where the engine left it at all (the
+    // engine folds a log it can read into the file as it opens it).
+    EXPECT_TRUE(QFileInfo(DamagedDBPath(m_path)).isFile());
     const QString asideLog = DamagedDBPath(m_path) + QStringLiteral("-wal");
     if (QFileInfo::exists(asideLog))
         EXPECT_EQ(ReadBytes(asideLog), log);
-    // The backup's album as it was: its two items, none of the log's.
     CdbDatabase again;
     ASSERT_TRUE(again.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(again.m_strError);
     ASSERT_TRUE(again.CloseDatabase());
-    EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ItemMST"), 2);
+    EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ItemMST"), 5);
+    EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ItemMST WHERE Title = 'late'"), 3);
+    // The log never went into the backup.
+    EXPECT_EQ(QueryNumber(BackupDBPath(m_path), "SELECT count(*) FROM ItemMST"), 2);
 }
 
 // A file whose pages are sound but whose content no open can use (a table
@@ -593,6 +616,7 @@ TEST_F(DbDatabaseOpen, RepairableDamageIsRepairedAndTheRowsKept)
         "5");
     ASSERT_GT(leaf, 1);
     patchByte(m_path, (leaf - 1) * pageSize, 0x00);
+    const QByteArray damaged = ReadBytes(m_path);
 
     MessageRecorder boxes;
     {
@@ -602,7 +626,9 @@ TEST_F(DbDatabaseOpen, RepairableDamageIsRepairedAndTheRowsKept)
     }
     EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRepaired}));
     EXPECT_TRUE(allCaptioned(boxes));
-    EXPECT_FALSE(QFileInfo::exists(DamagedDBPath(m_path)));
+    // The damaged file is never deleted: what the repair could not read may
+    // still be taken from it.
+    EXPECT_EQ(ReadBytes(DamagedDBPath(m_path)), damaged);
     EXPECT_EQ(
         QueryNumber(m_path, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
     EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ItemMST"), 3);
@@ -796,8 +822,12 @@ TEST_F(DbDatabaseOpen, ARepairThatLeavesNoVersionRowGivesWayToTheBackup)
         EXPECT_EQ(ReadBytes(DamagedDBPath(m_path)), damaged);
         EXPECT_FALSE(CDaoDatabase::IsMarkedDamaged(m_path));
         if (backup) {
-            EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kUseBackup, kRestart}));
-            EXPECT_EQ(ReadBytes(m_path), sound);
+            // The version row comes from the backup; the items from the file,
+            // as many as the backup has: the repair is kept, the backup stays.
+            EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRepaired}));
+            EXPECT_EQ(ReadBytes(BackupDBPath(m_path)), sound);
+            EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ItemMST"), 2);
+            EXPECT_EQ(QueryNumber(m_path, "SELECT DatabaseVersion FROM SysEnv"), 3);
             boxes.clear();
             CdbDatabase again;
             EXPECT_TRUE(again.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(again.m_strError);
@@ -860,4 +890,257 @@ TEST_F(DbDatabaseOpen, ACloseThatCannotRemoveTheConnectionRowIsNoSuccess)
     ASSERT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
     EXPECT_TRUE(db.CloseDatabase()) << qPrintable(db.m_strError);
     EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM Connection"), 0);
+}
+
+namespace {
+
+const QString kLostTwelve
+    = QStringLiteral("12件の項目の情報を復旧できませんでした。\n"
+                     "これらの項目のファイルは、フォルダを次に表示したときに登録し直されます。");
+
+// Items with a thumbnail row each; a long comment spreads the item table over
+// several pages when asked for.
+void addItemsWithThumbs(const QString& path, int count, bool spread)
+{
+    const QByteArray comment = spread ? "hex(randomblob(200))" : "''";
+    RunScript(path,
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+            + QByteArray::number(count)
+            + ") INSERT INTO ItemMST (FolderNo, Title, Ext, ItemType, Comment) SELECT 1, 'p' || i, 'jpg', 5, "
+            + comment
+            + " FROM n;"
+              "INSERT INTO ThumbMST (ItemNo, ThumbSizeX, ThumbSizeY, ThumbData) "
+              "SELECT ItemNo, 4, 3, x'0102' FROM ItemMST;");
+}
+
+// Overwrites the top page of a table: with zeros, or with random bytes.
+void overwriteRootPage(const QString& path, const char* table, bool random)
+{
+    const qint64 pageSize = QueryNumber(path, "PRAGMA page_size");
+    const qint64 root
+        = QueryNumber(path, QByteArray("SELECT rootpage FROM sqlite_master WHERE name = '") + table + "'");
+    ASSERT_GT(root, 1);
+    QByteArray bytes = ReadBytes(path);
+    QByteArray page(pageSize, '\0');
+    if (random)
+        for (char& c : page)
+            c = char(std::rand());
+    bytes.replace((root - 1) * pageSize, pageSize, page);
+    ASSERT_TRUE(WriteBytes(path, bytes));
+}
+
+qint64 itemRows(const QString& path)
+{
+    return QueryNumber(path, "SELECT count(*) FROM ItemMST");
+}
+
+qint64 orphanRows(const QString& path)
+{
+    return QueryNumber(
+        path, "SELECT count(*) FROM ThumbMST WHERE ItemNo NOT IN (SELECT ItemNo FROM ItemMST)");
+}
+
+} // namespace
+
+// The item table's top page lost, as a failing disk or a stray write leaves
+// it: the repair reads the rows from the pages under it, and where it cannot
+// (the top page was the table's only one), the backup that holds them takes
+// the album's place. Whichever is used, it holds the most items either has,
+// and the damaged file is kept aside.
+TEST_F(DbDatabaseOpen, ARepairNeverKeepsFewerItemsThanTheBackupHolds)
+{
+    struct Case {
+        const char* what;
+        bool spread; // the item table over several pages under its top page
+        bool random; // random bytes rather than zeros
+        bool backup;
+        qint64 items; // after the open
+        QStringList boxes;
+        bool backupInPlace;
+    };
+    const Case cases[] = {
+        {"zeroed top page over 40 items, sound backup", true, false, true, 40, {kDamaged, kRepaired}, false},
+        {"random top page over 40 items, sound backup", true, true, true, 40, {kDamaged, kRepaired}, false},
+        {"zeroed only page of 40 items, sound backup", false, false, true, 40,
+            {kDamaged, kUseBackup, kRestart}, true},
+        {"zeroed top page over 40 items, no backup", true, false, false, 40, {kDamaged, kRepaired}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& f : files())
+            QFile::remove(m_dir + u'/' + f);
+        ASSERT_FALSE(CreateDesktopDB(m_path, QStringLiteral("Local001.mdb")));
+        addItemsWithThumbs(m_path, 40, c.spread);
+        ASSERT_EQ(itemRows(m_path), 40);
+        const QByteArray sound = ReadBytes(m_path);
+        if (c.backup)
+            ASSERT_TRUE(WriteBytes(BackupDBPath(m_path), sound));
+        overwriteRootPage(m_path, "ItemMST", c.random);
+
+        MessageRecorder boxes;
+        {
+            // The open reads no item; the first read of them finds the damage
+            // and closes the album.
+            CdbDatabase db;
+            ASSERT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
+            int count = 0;
+            EXPECT_FALSE(db.CountFolderItems(1, count));
+            EXPECT_FALSE(db.IsOpen());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(textsOf(boxes), QStringList{kDamaged});
+            boxes.clear();
+        }
+        const QByteArray damaged = ReadBytes(m_path);
+        {
+            CdbDatabase db;
+            EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+        }
+        EXPECT_EQ(textsOf(boxes), c.boxes);
+        EXPECT_TRUE(allCaptioned(boxes));
+        EXPECT_EQ(itemRows(m_path), c.items);
+        EXPECT_EQ(orphanRows(m_path), 0);
+        EXPECT_EQ(
+            QueryNumber(m_path, "SELECT count(DISTINCT Title) FROM ItemMST WHERE Title LIKE 'p%'"), c.items);
+        // The damaged file as it was, set aside; a backup not used stays whole.
+        EXPECT_EQ(ReadBytes(DamagedDBPath(m_path)), damaged);
+        EXPECT_EQ(QFileInfo::exists(BackupDBPath(m_path)), c.backup && !c.backupInPlace);
+        if (c.backup && !c.backupInPlace)
+            EXPECT_EQ(ReadBytes(BackupDBPath(m_path)), sound);
+
+        // The album opens, and its next backup holds every item.
+        boxes.clear();
+        CdbDatabase db;
+        ASSERT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
+        int count = 0;
+        EXPECT_TRUE(db.CountFolderItems(1, count));
+        EXPECT_EQ(count, c.items);
+        ASSERT_TRUE(db.CloseDatabase());
+        CdbDatabase compactor;
+        EXPECT_TRUE(compactor.CompactDesktopDB(m_path)) << qPrintable(compactor.m_strError);
+        EXPECT_EQ(itemRows(BackupDBPath(m_path)), c.items);
+        EXPECT_EQ(boxes.count(), 0u);
+    }
+}
+
+// When neither the file nor a backup has the item rows any more, the rows
+// that hung on them go too, and the user hears how many items were lost; the
+// next look at the folder registers their files again.
+TEST_F(DbDatabaseOpen, ItemsLostWithoutABackupAreCountedAndTheirRowsCleared)
+{
+    addItemsWithThumbs(m_path, 12, false);
+    overwriteRootPage(m_path, "ItemMST", false);
+    CDaoDatabase::MarkDamaged(m_path); // as the first read of the items would
+    MessageRecorder boxes;
+    {
+        CdbDatabase db;
+        EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+    }
+    EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRepaired, kLostTwelve}));
+    EXPECT_EQ(itemRows(m_path), 0);
+    EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ThumbMST"), 0);
+    EXPECT_TRUE(NeedsFolderCheck(m_path));
+    // Numbers are never handed out again.
+    EXPECT_EQ(QueryNumber(m_path, "SELECT seq FROM sqlite_sequence WHERE name = 'ItemMST'"), 12);
+}
+
+// The weekly renewal never copies an album that a repair left with fewer items
+// over the backup that still holds them; an album whose user deleted items has
+// its backup renewed as always.
+TEST_F(DbDatabaseOpen, ACompactionKeepsABackupWithMoreItemsThanTheRepairedAlbum)
+{
+    addItemsWithThumbs(m_path, 30, false);
+    const QByteArray thirty = ReadBytes(m_path);
+    addItemsWithThumbs(m_path, 10, false);
+    const QByteArray forty = ReadBytes(m_path);
+
+    for (const bool repaired : {true, false}) {
+        SCOPED_TRACE(repaired ? "after a repair" : "after deletions");
+        for (const QString& f : files())
+            QFile::remove(m_dir + u'/' + f);
+        ASSERT_TRUE(WriteBytes(BackupDBPath(m_path), forty));
+        ASSERT_TRUE(WriteBytes(m_path, thirty));
+        if (repaired) {
+            ASSERT_TRUE(WriteBytes(DamagedDBPath(m_path), "damaged file set aside"));
+            // Set aside after the backup was made.
+            QFile aside(DamagedDBPath(m_path));
+            ASSERT_TRUE(aside.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(aside.setFileTime(
+                QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        }
+        CdbDatabase db;
+        EXPECT_EQ(db.CompactDesktopDB(m_path), !repaired) << qPrintable(db.m_strError);
+        EXPECT_EQ(itemRows(BackupDBPath(m_path)), repaired ? 40 : 30);
+        EXPECT_EQ(itemRows(m_path), 30);
+    }
+}
+
+// Bytes written over the file of an album in use, all of it or its pages after
+// the first: the next write is refused and the album closed with the damage
+// message, so that nothing more is reported stored; the next open salvages
+// every item its log still holds before it would fall back to the backup.
+TEST_F(DbDatabaseOpen, GarbageOverAnAlbumInUseStopsTheWritingAndItsNextOpenKeepsTheLoggedItems)
+{
+    addItems(m_path, 5);
+    const QByteArray five = ReadBytes(m_path);
+    for (const bool wholeFile : {true, false}) {
+        SCOPED_TRACE(wholeFile ? "the whole file" : "every page but the first");
+        for (const QString& f : files())
+            QFile::remove(m_dir + u'/' + f);
+        ASSERT_TRUE(WriteBytes(m_path, five));
+        ASSERT_TRUE(WriteBytes(BackupDBPath(m_path), five));
+
+        MessageRecorder boxes;
+        {
+            CdbDatabase db;
+            ASSERT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
+            ASSERT_TRUE(UseWriteAheadLog(db));
+            for (int i = 0; i < 30; ++i) {
+                ItemData item;
+                item.FolderNo = 1;
+                item.Title = QStringLiteral("late%1").arg(i);
+                item.Ext = QStringLiteral("jpg");
+                item.ItemType = 5;
+                ASSERT_TRUE(db.AddItem(item)) << qPrintable(db.m_strError);
+            }
+            {
+                QFile file(m_path);
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                const qint64 from = wholeFile ? 0 : 4096;
+                QByteArray noise(file.size() - from, '\0');
+                for (char& c : noise)
+                    c = char(std::rand());
+                ASSERT_TRUE(file.seek(from));
+                ASSERT_EQ(file.write(noise), noise.size());
+            }
+            ItemData after;
+            after.FolderNo = 1;
+            after.Title = QStringLiteral("after");
+            after.Ext = QStringLiteral("jpg");
+            EXPECT_FALSE(db.AddItem(after));
+            EXPECT_FALSE(db.IsOpen());
+            EXPECT_TRUE(CDaoDatabase::IsMarkedDamaged(m_path));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(textsOf(boxes), QStringList{kDamaged});
+        }
+        // The log stays beside the damaged file for the repair to read.
+        EXPECT_TRUE(QFileInfo(m_path + QStringLiteral("-wal")).size() > 0);
+
+        boxes.clear();
+        {
+            CdbDatabase db;
+            EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+        }
+        EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRepaired}));
+        EXPECT_EQ(itemRows(m_path), 35);
+        EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ItemMST WHERE Title LIKE 'late%'"), 30);
+        EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ItemMST WHERE Title = 'after'"), 0);
+        EXPECT_FALSE(QFileInfo::exists(m_path + QStringLiteral("-wal")));
+        boxes.clear();
+        CdbDatabase db;
+        ASSERT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
+        int count = 0;
+        EXPECT_TRUE(db.CountFolderItems(1, count));
+        EXPECT_EQ(count, 35);
+        EXPECT_EQ(boxes.count(), 0u);
+    }
 }

@@ -1,0 +1,91 @@
+#pragma once
+// Reading a database file page by page, without the engine: what a repair can
+// still take from a file whose header, schema or a table's top page is damaged.
+// A page is taken from the file, or from the last committed copy of it in the
+// log beside the file when there is one. Every count, offset and size read from
+// the file is checked against the page it lies in; nothing here trusts the file.
+// Not for use outside src/platform/dao.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+namespace dao_detail {
+
+struct RawValue {
+    enum Kind { Null, Integer, Real, Text, Blob };
+    Kind kind = Null;
+    qint64 integer = 0;
+    double real = 0;
+    QByteArray bytes; // text (UTF-8) or blob
+};
+using RawRecord = std::vector<RawValue>;
+
+class RawPages
+{
+public:
+    // pageSizeHint serves when neither the file's header nor its log tells the
+    // page size.
+    explicit RawPages(const QString& path, int pageSizeHint = 0);
+    RawPages(const RawPages&) = delete;
+    RawPages& operator=(const RawPages&) = delete;
+
+    [[nodiscard]] bool isValid() const { return m_pageSize > 0 && m_pageCount > 0; }
+    [[nodiscard]] int pageSize() const { return m_pageSize; }
+    [[nodiscard]] int usableSize() const { return m_pageSize - m_reserved; }
+    [[nodiscard]] quint32 pageCount() const { return m_pageCount; }
+    // Whether the file's own header is that of a database (page size and all).
+    [[nodiscard]] bool headerSound() const { return m_headerSound; }
+    // Page n (from 1), or nullptr when there is no such page.
+    [[nodiscard]] const uchar* page(quint32 n) const;
+    // The first page of the free list and their count, from the header (0 when
+    // the header is not sound).
+    [[nodiscard]] quint32 firstFreeTrunk() const { return m_firstFreeTrunk; }
+
+private:
+    void readLog(const QString& path);
+
+    QFile m_file;
+    QFile m_log;
+    const uchar* m_fileData = nullptr;
+    qint64 m_fileSize = 0;
+    const uchar* m_logData = nullptr;
+    std::unordered_map<quint32, qint64> m_logFrames; // page -> offset of its data in the log
+    int m_pageSize = 0;
+    int m_reserved = 0;
+    quint32 m_pageCount = 0;
+    quint32 m_firstFreeTrunk = 0;
+    bool m_headerSound = false;
+};
+
+struct RawSchemaRow {
+    QString type;
+    QString name;
+    quint32 rootPage = 0;
+    QString sql;
+};
+
+// The pages already accounted for (a tree's, an overflow chain's, the free
+// list's), by page number.
+using SeenPages = std::vector<bool>;
+
+// The rows of the schema table on page 1; empty when it cannot be read.
+std::vector<RawSchemaRow> ReadRawSchema(const RawPages& pages, SeenPages& seen);
+
+using RawRowSink = std::function<void(qint64 rowid, const RawRecord& record)>;
+
+// Every row that can be read in the table tree under root; damaged parts are
+// stepped over.
+void WalkRawTable(const RawPages& pages, quint32 root, SeenPages& seen, const RawRowSink& sink);
+// Marks the pages of an index tree, so that they are not taken for lost rows.
+void MarkRawIndex(const RawPages& pages, quint32 root, SeenPages& seen);
+// Marks the pages of the free list.
+void MarkRawFreeList(const RawPages& pages, SeenPages& seen);
+// The rows of a table leaf page that no tree reaches (a damaged parent has lost
+// it); false when the page is no such leaf.
+bool ReadRawLeaf(
+    const RawPages& pages, quint32 pgno, SeenPages& seen, std::vector<std::pair<qint64, RawRecord>>& rows);
+
+} // namespace dao_detail
