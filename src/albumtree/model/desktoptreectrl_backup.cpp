@@ -205,7 +205,8 @@ void CDesktopTreeCtrl::OnRestore()
         ShowMessage(QStringLiteral("復元先に指定されたフォルダは既にアルバムに登録されています。"));
         return;
     }
-    if (QFileInfo::exists(target + QStringLiteral("/QF_desktop.mdb"))
+    // Asked of the folder the extraction will write into, as the refusal above.
+    if (QFileInfo::exists(JoinAlbumPath(ResolvedFolderPath(target), QStringLiteral("QF_desktop.mdb")))
         && ShowMessage(
                QStringLiteral("復元先に指定されたフォルダは、以前にアルバムに登録されていました。\n"
                               "復元作業を行うと以前のデータベースは上書きされます。\n処理を続けますか？"),
@@ -249,7 +250,9 @@ bool CDesktopTreeCtrl::IsRegisteredAlbumFolder(const QString& target)
     const std::optional<VolumeInfo> volume = Volumes().volumeOf(ResolvedFolderPath(target));
     for (int n = 1; n <= g_DesktopManager.GetDesktopCount(NK_REMOVABLE_ALBUM); ++n) {
         const DesktopEntry* e = g_DesktopManager.GetDesktopEntry(NK_REMOVABLE_ALBUM, n);
-        if (e && (e->Volume == target || (volume && volume->hasSerial && e->MediaID == volume->serial)))
+        if (e
+            && (IsSameFolder(e->Volume, target)
+                || (volume && volume->hasSerial && e->MediaID == volume->serial)))
             return true;
     }
     return false;

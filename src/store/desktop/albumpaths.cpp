@@ -50,31 +50,31 @@ QString ResolvedFolderPath(const QString& path)
 {
     if (path.isEmpty())
         return QString();
-    QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    // cleanPath folds "a/link/.." textually, which the file system does not: a
-    // path with ".." is resolved part by part from the first existing folder.
-    QStringList rest;
-    QString existing = QDir::fromNativeSeparators(QFileInfo(path).absoluteFilePath());
-    while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
-        const qsizetype slash = existing.lastIndexOf(u'/');
-        if (slash < 0)
-            break;
-        rest.prepend(existing.mid(slash + 1));
-        existing = slash == 0 ? QStringLiteral("/") : existing.left(slash);
-    }
-    const QString canonical = QFileInfo(existing).canonicalFilePath();
-    if (canonical.isEmpty())
-        return absolute;
-    QString resolved = canonical;
-    for (const QString& part : std::as_const(rest)) {
-        if (part.isEmpty() || part == u'.')
+    // Resolved part by part as the kernel does: a link is followed before a
+    // ".." after it is taken, so "link/.." is the folder above the link's
+    // target, never the folder that holds the link. Folding ".." as text first
+    // (as QFileInfo::absoluteFilePath and QDir::cleanPath do) would name another
+    // folder than the one a write through the path reaches.
+    const QString absolute
+        = QDir::fromNativeSeparators(QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path);
+    QString resolved = QStringLiteral("/");
+    auto parentOf = [](const QString& p) {
+        const qsizetype slash = p.lastIndexOf(u'/');
+        return slash <= 0 ? QStringLiteral("/") : p.left(slash);
+    };
+    for (QStringView part : QStringView(absolute).split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u".")
             continue;
-        if (part == QLatin1String("..")) {
-            const qsizetype slash = resolved.lastIndexOf(u'/');
-            resolved = slash <= 0 ? QStringLiteral("/") : resolved.left(slash);
+        if (part == u"..") {
+            // The folder so far is free of links wherever it exists, so its
+            // parent is what the kernel reaches.
+            resolved = parentOf(resolved);
             continue;
         }
-        resolved += (resolved.endsWith(u'/') ? QString() : QStringLiteral("/")) + part;
+        const QString next = (resolved == u"/" ? resolved : resolved + u'/') + part.toString();
+        const QFileInfo info(next);
+        const QString canonical = info.exists() ? info.canonicalFilePath() : QString();
+        resolved = canonical.isEmpty() ? next : canonical;
     }
     return resolved;
 }

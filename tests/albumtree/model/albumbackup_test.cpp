@@ -278,8 +278,13 @@ TEST_F(AlbumBackupTest, ARestoreIsRefusedIntoARegisteredAlbumAndAskedOverAnOldDa
     ASSERT_TRUE(QDir().mkpath(links + QStringLiteral("/sub")));
     const QString viaDots
         = QFileInfo(folder).absolutePath() + QStringLiteral("/missing/../") + QFileInfo(folder).fileName();
-    for (const QString& alias :
-        {links + QStringLiteral("/alias"), links + QStringLiteral("/sub/../alias"), viaDots}) {
+    // Up from a link to a folder inside the album is the album: the kernel
+    // follows the link before it climbs.
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/inner")));
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("/inner"), links + QStringLiteral("/toInner")));
+    const auto withInner = Listing(folder);
+    for (const QString& alias : {links + QStringLiteral("/alias"), links + QStringLiteral("/sub/../alias"),
+             viaDots, links + QStringLiteral("/toInner/..")}) {
         SCOPED_TRACE(alias.toStdString());
         m_messages.clear();
         restoreFrom(file, alias);
@@ -287,7 +292,7 @@ TEST_F(AlbumBackupTest, ARestoreIsRefusedIntoARegisteredAlbumAndAskedOverAnOldDa
         ASSERT_EQ(m_messages.count(), 1u) << qPrintable(m_messages.lastText());
         EXPECT_EQ(m_messages.lastText(),
             QStringLiteral("復元先に指定されたフォルダは既にアルバムに登録されています。"));
-        EXPECT_EQ(Listing(folder), registered);
+        EXPECT_EQ(Listing(folder), withInner);
     }
 
     const QString old = testsupport::MakeTempDir(QStringLiteral("old"));

@@ -1,8 +1,11 @@
 // Joining folder paths from album rows onto the album root: every row path that
 // could reach outside the root is refused, every ordinary one is joined as it is.
 #include "store/desktop/albumpaths.h"
+#include "support/testenv.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,5 +57,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlbumPathsJoin,
         JoinCase{"NulInside", kRoot, QStringLiteral("a") + QChar(u'\0') + QStringLiteral("/../x"), QString()},
         JoinCase{"NoRoot", QString(), QStringLiteral("a"), QString()}),
     [](const ::testing::TestParamInfo<JoinCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// A folder named through links and ".." is the folder the kernel reaches: a
+// link is followed before the ".." after it is taken.
+TEST(AlbumPathsResolve, FollowsLinksBeforeClimbing)
+{
+    // Compared with the folders' own names, so links above the test's folder
+    // are resolved first.
+    const QString root = QFileInfo(testsupport::MakeTempDir(QStringLiteral("resolve"))).canonicalFilePath();
+    const QString album = root + QStringLiteral("/アルバム");
+    const QString elsewhere = root + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(album + QStringLiteral("/sub")));
+    ASSERT_TRUE(QDir().mkpath(elsewhere + QStringLiteral("/deep")));
+    ASSERT_TRUE(QFile::link(album + QStringLiteral("/sub"), root + QStringLiteral("/toSub")));
+    ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/deep"), album + QStringLiteral("/out")));
+
+    struct Case {
+        QString path;
+        QString expected;
+    };
+    const Case cases[] = {
+        {album, album},
+        {album + QStringLiteral("/"), album},
+        {root + QStringLiteral("/toSub"), album + QStringLiteral("/sub")},
+        // Through the link to the album's subfolder and up: the album itself,
+        // not the folder that holds the link.
+        {root + QStringLiteral("/toSub/.."), album},
+        // Up from a link inside the album leaves the album for the link's side.
+        {album + QStringLiteral("/out/.."), elsewhere},
+        {album + QStringLiteral("/out/../deep/./"), elsewhere + QStringLiteral("/deep")},
+        // Parts that do not exist yet are taken as written.
+        {album + QStringLiteral("/new/child"), album + QStringLiteral("/new/child")},
+        {album + QStringLiteral("/new/../sub"), album + QStringLiteral("/sub")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(ResolvedFolderPath(c.path), c.expected);
+    }
+    EXPECT_TRUE(IsSameFolder(root + QStringLiteral("/toSub/.."), album));
+    EXPECT_FALSE(IsSameFolder(album + QStringLiteral("/out/.."), album));
+}
 
 } // namespace
