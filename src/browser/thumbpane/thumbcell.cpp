@@ -4,6 +4,7 @@
 #include "browser/thumbpane/thumbpanehost.h"
 #include "browser/thumbpane/thumbremakequeue.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
+#include "platform/fs/regularfile.h"
 #include "platform/imaging/leadex.h"
 #include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/paintgradient.h"
@@ -12,6 +13,7 @@
 #include "store/files/itempath.h"
 #include "store/system/userfolders.h"
 
+#include <QFile>
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
@@ -467,7 +469,11 @@ void CThumbCell::ResolveSize(Rows* rows)
         return;
     const QString& dir = *found;
     // The header alone gives the size; the picture is not decoded.
-    QImageReader reader(ItemFilePath(dir, item));
+    // A pipe under the item's name would hold the window for ever.
+    QFile file;
+    if (!OpenRegularFile(file, ItemFilePath(dir, item)))
+        return;
+    QImageReader reader(&file);
     const QSize size = reader.size();
     if (size.isValid())
         m_strSize = QString::asprintf("%d × %d", size.width(), size.height());

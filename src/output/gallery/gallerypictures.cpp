@@ -1,6 +1,7 @@
 #include "output/gallery/gallerypictures.h"
 
 #include "output/gallery/gallerytables.h"
+#include "platform/fs/regularfile.h"
 #include "platform/imaging/leadex.h"
 #include "platform/video/ffmpeglibs.h"
 #include "platform/video/videoframegrabber.h"
@@ -121,8 +122,15 @@ int MovieSlideDelay(const QString& path, int interval)
 {
     if (!LoadFfmpeg())
         return interval;
+    // Only a regular file: the library's own open of a pipe would wait for ever.
+    const int fd = OpenRegularFileDescriptor(path);
+    if (fd < 0)
+        return interval;
+    const QByteArray native = "file:/proc/self/fd/" + QByteArray::number(fd);
     AVFormatContext* format = nullptr;
-    if (Ffmpeg().avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+    const int opened = Ffmpeg().avformat_open_input(&format, native.constData(), nullptr, nullptr);
+    ::close(fd);
+    if (opened < 0)
         return interval;
     int delay = interval;
     if (Ffmpeg().avformat_find_stream_info(format, nullptr) >= 0 && format->duration != AV_NOPTS_VALUE

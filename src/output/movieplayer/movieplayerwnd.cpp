@@ -1,6 +1,7 @@
 #include "output/movieplayer/movieplayerwnd.h"
 
 #include "output/movieplayer/movieprobe.h"
+#include "platform/fs/regularfile.h"
 #include "platform/ui/messagebox.h"
 #include "platform/video/mediamodule.h"
 #include "shell/mainframe/toolbarimages.h"
@@ -289,8 +290,8 @@ bool CMoviePlayerWnd::Open(
     // The back end is handed the open file by its descriptor's entry: this Qt's
     // FFmpeg back end cannot open a path with characters beyond ASCII (a
     // Japanese file name), and the entry names the very file opened here.
-    m_sourceFile = std::make_unique<QFile>(path);
-    if (m_sourceFile->open(QIODevice::ReadOnly))
+    m_sourceFile = std::make_unique<QFile>();
+    if (OpenRegularFile(*m_sourceFile, path))
         media->SetSource(QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(m_sourceFile->handle())));
     else
         media->SetSource(QUrl::fromLocalFile(path));

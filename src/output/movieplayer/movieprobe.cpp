@@ -1,16 +1,28 @@
 #include "output/movieplayer/movieprobe.h"
 
+#include "platform/fs/regularfile.h"
 #include "platform/video/ffmpeglibs.h"
 
 #include <QFile>
+#include <unistd.h>
 
 bool ProbeMovie(const QString& path, MovieProbe& probe)
 {
     probe = MovieProbe();
     if (!LoadFfmpeg())
         return false;
+    // Only a regular file is opened: the library's own open of a pipe would
+    // wait for a writer for ever, on the window's thread. The library opens the
+    // checked file again through the descriptor's entry, which names that very
+    // file.
+    const int fd = OpenRegularFileDescriptor(path);
+    if (fd < 0)
+        return false;
+    const QByteArray native = "file:/proc/self/fd/" + QByteArray::number(fd);
     AVFormatContext* format = nullptr;
-    if (Ffmpeg().avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+    const int opened = Ffmpeg().avformat_open_input(&format, native.constData(), nullptr, nullptr);
+    ::close(fd);
+    if (opened < 0)
         return false;
     bool playable = false;
     if (Ffmpeg().avformat_find_stream_info(format, nullptr) >= 0) {

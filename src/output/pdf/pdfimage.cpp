@@ -1,5 +1,6 @@
 #include "output/pdf/pdfimage.h"
 
+#include "platform/fs/regularfile.h"
 #include "platform/imaging/lead.h"
 
 #include <QBuffer>
@@ -331,8 +332,8 @@ int ReadTiffStrips(QIODevice& file, quint32* offset, quint32* length)
 
 int ReadTiffStrips(const QString& path, quint32* offset, quint32* length)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!OpenRegularFile(file, path)) {
         *offset = 0;
         *length = 0;
         return 0;

@@ -1,5 +1,7 @@
 #include "platform/simrel/simrelfeaturefile.h"
 
+#include "platform/fs/regularfile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -144,8 +146,8 @@ bool WriteFeatureFile(const QString& path, const Feature& feature, const SourceS
 
 FeatureFileStatus ReadFeatureFile(const QString& path, Feature* feature, SourceStamp* stamp)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, path))
         return FeatureFileStatus::Missing;
     // One byte more than a valid file tells an overlong one without reading it all.
     const QByteArray bytes = file.read(kFeatureFileSize + 1);

@@ -1,5 +1,6 @@
 #include "search/similar/similarsearch.h"
 
+#include "platform/fs/regularfile.h"
 #include "platform/imaging/leadex.h"
 #include "platform/simrel/simrel.h"
 #include "platform/simrel/simreldecode.h"
@@ -48,8 +49,8 @@ struct Handles {
 
 bool StartsLikeJpeg(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!OpenRegularFile(f, path))
         return false;
     const QByteArray head = f.read(3);
     return head.size() == 3 && head == QByteArray("\xFF\xD8\xFF", 3);
@@ -57,9 +58,14 @@ bool StartsLikeJpeg(const QString& path)
 
 bool DecodeFile(const QString& path, SimrelDecoded* out)
 {
-    FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (!file)
+    // Only a regular file: a pipe under an item's name would stop the search.
+    const int fd = OpenRegularFileDescriptor(path);
+    FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (!file) {
+        if (fd >= 0)
+            ::close(fd);
         return false;
+    }
     const int status = DecodeJpegForFeatures(file, out);
     std::fclose(file);
     return status == 0;

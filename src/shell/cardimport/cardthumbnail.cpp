@@ -1,5 +1,6 @@
 #include "shell/cardimport/cardthumbnail.h"
 
+#include "platform/fs/regularfile.h"
 #include "platform/imaging/exifthumb.h"
 #include "platform/video/videoframegrabber.h"
 #include "store/files/filefunctions.h"
@@ -203,7 +204,11 @@ QSize CardFitSize(int width, int height)
 
 QImage LoadCardThumbnail(const QString& path)
 {
-    QImageReader reader(path);
+    // A card may hold anything under a picture's name; a pipe would never end.
+    QFile file;
+    if (!OpenRegularFile(file, path))
+        return {};
+    QImageReader reader(&file);
     QImage image = reader.read();
     if (image.isNull() || image.depth() > 32)
         return {};

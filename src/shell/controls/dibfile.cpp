@@ -1,5 +1,7 @@
 #include "shell/controls/dibfile.h"
 
+#include "platform/fs/regularfile.h"
+
 #include <QFile>
 #include <QPainter>
 #include <QtEndian>
@@ -48,8 +50,8 @@ CDibFile::~CDibFile() = default;
 int CDibFile::LoadFromFile(const QString& path)
 {
     Free();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, path))
         return -1;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)

@@ -1,5 +1,7 @@
 #include "shell/controls/fileicon.h"
 
+#include "platform/fs/regularfile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -10,8 +12,8 @@ namespace {
 // The Icon key of a launcher's "[Desktop Entry]" group.
 QString desktopEntryIcon(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile file;
+    if (!OpenRegularFile(file, path))
         return QString();
     QTextStream in(&file);
     bool inEntry = false;

@@ -1,5 +1,6 @@
 #include "store/files/csvfile.h"
 
+#include "platform/fs/regularfile.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/messagebox.h"
 
@@ -104,8 +105,8 @@ bool CCsvFile::Open(const QString& path, unsigned flags)
 
     m_nOpenMode = flags;
     if (reading && exists) {
-        m_in = std::make_unique<QFile>(path);
-        if (!m_in->open(QIODevice::ReadOnly)) {
+        m_in = std::make_unique<QFile>();
+        if (!OpenRegularFile(*m_in, path)) {
             release();
             return false;
         }

@@ -1,3 +1,4 @@
+#include "platform/fs/regularfile.h"
 #include "store/services/mhtarchiver.h"
 
 #include <QFile>
@@ -11,8 +12,8 @@ class SubstituteMhtWriter final : public IMhtWriter
 public:
     bool Html2Mht(const QString& htmlPath, const QString& mhtPath, const QString&, QStringList&) override
     {
-        QFile in(htmlPath);
-        if (!in.open(QIODevice::ReadOnly))
+        QFile in;
+        if (!OpenRegularFile(in, htmlPath))
             return false;
         const QByteArray html = in.readAll();
         QSaveFile out(mhtPath);

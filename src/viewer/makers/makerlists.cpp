@@ -1,5 +1,6 @@
 #include "viewer/makers/makerlists.h"
 
+#include "platform/fs/regularfile.h"
 #include "platform/text/cp932.h"
 
 #include <QFile>
@@ -74,8 +75,8 @@ int MakerListNumber(const QString& field)
 MakerListStatus ReadMakerListLines(const QString& path, QStringList* lines)
 {
     lines->clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, path))
         return MakerListStatus::CannotOpen;
     const QByteArray bytes = file.readAll();
     file.close();
