@@ -7,7 +7,11 @@
 ItemChanges SetItemComments(CdbDatabase& db, const std::vector<std::pair<qint32, QString>>& comments)
 {
     ItemChanges changes;
-    for (const auto& [itemNo, text] : comments) {
+    for (const auto& entry : comments) {
+        // Named apart: a lambda below takes the number, and a structured
+        // binding cannot be captured before C++20's rules reached every compiler.
+        const qint32 itemNo = entry.first;
+        const QString& text = entry.second;
         ItemData item;
         item.ItemNo = itemNo;
         if (itemNo <= 0 || !db.GetItem(item) || item.ItemType == 0)
