@@ -468,13 +468,16 @@ void CThumbCell::ResolveSize(Rows* rows)
     if (!found)
         return;
     const QString& dir = *found;
-    // The header alone gives the size; the picture is not decoded.
+    // The header alone gives the size; the picture is not decoded. The size is
+    // that of the picture as shown, upright by its orientation tag.
     // A pipe under the item's name would hold the window for ever.
     QFile file;
     if (!OpenRegularFile(file, ItemFilePath(dir, item)))
         return;
     QImageReader reader(&file);
-    const QSize size = reader.size();
+    QSize size = reader.size();
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
     if (size.isValid())
         m_strSize = QString::asprintf("%d × %d", size.width(), size.height());
 }

@@ -188,6 +188,10 @@ bool loadExifThumbnail(CLeadEx& work, const QString& path, qint32 rotation, int*
     // is decoded instead.
     if (work.LoadImageFromMemoryGuarded(block, 0, 1, 1, qint32(size)) != 0)
         return false;
+    // The thumbnail is stored as the picture's rows are: it is shown upright by
+    // the picture's own orientation.
+    if (work.ApplyOrientation(ReadExifOrientation(path)) != 0)
+        return false;
     turn(work, rotation);
     int w = int(work.PictureWidth());
     int h = int(work.PictureHeight());

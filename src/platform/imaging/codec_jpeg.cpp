@@ -124,6 +124,45 @@ void densityOf(j_decompress_ptr cinfo, int* xres, int* yres)
             exifResolution(m->data, m->data_length, xres, yres);
 }
 
+// The Orientation tag of the Exif block's first directory: how the stored rows
+// are to be turned to be seen as they were taken. 1 (as stored) when the block
+// names none or names a value outside 1 to 8.
+int exifOrientation(const uint8_t* data, size_t size)
+{
+    if (size < 14 || std::memcmp(data, "Exif\0\0", 6) != 0)
+        return 1;
+    const uint8_t* t = data + 6;
+    const size_t n = size - 6;
+    const bool le = t[0] == 'I' && t[1] == 'I';
+    if (!le && !(t[0] == 'M' && t[1] == 'M'))
+        return 1;
+    auto u16 = [&](size_t o) -> uint32_t {
+        return le ? uint32_t(t[o] | (t[o + 1] << 8)) : uint32_t((t[o] << 8) | t[o + 1]);
+    };
+    const uint32_t ifd = le ? u16(4) | (u16(6) << 16) : (u16(4) << 16) | u16(6);
+    if (ifd > n || n - ifd < 2)
+        return 1;
+    const uint32_t count = u16(ifd);
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t e = size_t(ifd) + 2 + size_t(i) * 12;
+        if (e > n || n - e < 12)
+            break;
+        if (u16(e) == 0x0112 && u16(e + 2) == 3) {
+            const uint32_t v = u16(e + 8);
+            return v >= 1 && v <= 8 ? int(v) : 1;
+        }
+    }
+    return 1;
+}
+
+int orientationOf(j_decompress_ptr cinfo)
+{
+    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0)
+            return exifOrientation(m->data, m->data_length);
+    return 1;
+}
+
 bool hasExifMarker(j_decompress_ptr cinfo)
 {
     for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next)
@@ -196,6 +235,11 @@ short JpegInspect(const Bytes& bytes, FileInfo* info)
     info->height = int(cinfo.image_height);
     info->hasExif = exif;
     densityOf(&cinfo, &info->xres, &info->yres);
+    // The picture is described as it is shown: upright by its Exif orientation.
+    if (OrientationSwapsSides(orientationOf(&cinfo))) {
+        std::swap(info->width, info->height);
+        std::swap(info->xres, info->yres);
+    }
     info->compression = cinfo.progressive_mode ? QStringLiteral("JPEG progressive") : QStringLiteral("JPEG");
     jpeg_destroy_decompress(&cinfo);
     return info->width > 0 && info->height > 0 ? kOk : kErrFileRead;
@@ -233,14 +277,18 @@ short decodeInto(const Bytes& bytes, const LoadRequest& request, Picture* out, D
     const bool grey = cinfo->num_components == 1;
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     cinfo->out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
+    const int orientation = orientationOf(cinfo);
     if (request.minWidth > 0 || request.minHeight > 0) {
+        // The sizes asked for are those of the upright picture.
+        const bool swapped = OrientationSwapsSides(orientation);
+        const int minWidth = swapped ? request.minHeight : request.minWidth;
+        const int minHeight = swapped ? request.minWidth : request.minHeight;
         // The smallest eighth of the picture that is still large enough.
         for (unsigned num = 1; num <= 8; ++num) {
             cinfo->scale_num = num;
             cinfo->scale_denom = 8;
             jpeg_calc_output_dimensions(cinfo);
-            if (int(cinfo->output_width) >= request.minWidth
-                && int(cinfo->output_height) >= request.minHeight)
+            if (int(cinfo->output_width) >= minWidth && int(cinfo->output_height) >= minHeight)
                 break;
         }
         if (cinfo->scale_num < 8) {
@@ -290,11 +338,19 @@ short decodeInto(const Bytes& bytes, const LoadRequest& request, Picture* out, D
     int xres = 0, yres = 0;
     densityOf(cinfo, &xres, &yres);
     jpeg_destroy_decompress(cinfo);
-    out->image = s->image;
-    out->partial = s->err.ended;
-    out->bits = grey ? 8 : 24;
-    out->xres = xres;
-    out->yres = yres;
+    Picture decoded;
+    decoded.image = s->image;
+    decoded.partial = s->err.ended;
+    decoded.bits = grey ? 8 : 24;
+    decoded.xres = xres;
+    decoded.yres = yres;
+    s->image = QImage();
+    // Shown as taken: a camera held upright records its rows sideways and says so
+    // in the Exif block. The file itself is left as it is.
+    decoded = Oriented(decoded, orientation);
+    if (decoded.isNull())
+        return kErrNoMemory;
+    *out = decoded;
     return kOk;
 }
 

@@ -313,28 +313,6 @@ bool mapToPalette(const QImage& rgba, const QVector<QRgb>& palette, QImage* out)
     return true;
 }
 
-Picture orient(const Picture& p, uint16_t orientation)
-{
-    switch (orientation) {
-    case ORIENTATION_TOPRIGHT:
-        return Transformed(p, 0, true);
-    case ORIENTATION_BOTRIGHT:
-        return Transformed(p, 2, false);
-    case ORIENTATION_BOTLEFT:
-        return FlippedVertically(p);
-    case ORIENTATION_LEFTTOP: // transposed
-        return Transformed(p, 1, true);
-    case ORIENTATION_RIGHTTOP:
-        return Transformed(p, 1, false);
-    case ORIENTATION_RIGHTBOT: // transversed
-        return Transformed(p, 3, true);
-    case ORIENTATION_LEFTBOT:
-        return Transformed(p, 3, false);
-    default:
-        return p;
-    }
-}
-
 // Opens the stream and selects page `page` (1-based); *pages gets the count.
 short openPage(Handle* h, const Bytes& bytes, int page, int* pages)
 {
@@ -448,7 +426,7 @@ short TiffDecode(const Bytes& bytes, int page, Picture* out)
         return kErrNoMemory;
     p.xres = f.xres;
     p.yres = f.yres;
-    p = orient(p, f.orientation);
+    p = Oriented(p, f.orientation);
     if (p.isNull())
         return kErrNoMemory;
     *out = p;

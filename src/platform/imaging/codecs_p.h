@@ -138,6 +138,16 @@ Picture FromRgb32Like(const QImage& rgb, const Picture& like);
 // Rotation and mirroring by multiples of 90 degrees that keep the depth.
 Picture Transformed(const Picture& picture, int quarterTurnsClockwise, bool mirror);
 Picture FlippedVertically(const Picture& picture);
+// The picture as it is meant to be seen under an orientation tag (TIFF and Exif
+// share the values: 1 as stored, 2 mirrored, 3 upside down, 4 flipped, 5
+// transposed, 6 turned a quarter clockwise, 7 transversed, 8 turned a quarter
+// counter-clockwise); any other value leaves it as it is.
+Picture Oriented(const Picture& picture, int orientation);
+// Whether the orientation puts the stored rows upright as columns (5 to 8).
+inline bool OrientationSwapsSides(int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
 
 // ---- format detection and dispatch (codecs.cpp)
 

@@ -216,6 +216,10 @@ bool WriteCommentFields(QByteArray* encoded, const std::map<int, QVariant>& comm
             Exiv2::DataValue v(reinterpret_cast<const Exiv2::byte*>("0220"), 4);
             exif.add(Exiv2::ExifKey("Exif.Photo.ExifVersion"), &v);
         }
+        // Every picture the control holds is upright (loads turn it by the
+        // file's tag), so the block it writes says so: a tag copied from the
+        // original along with the other fields would turn the picture twice.
+        exif["Exif.Image.Orientation"] = uint16_t(1);
         image->setExifData(exif);
         image->writeMetadata();
         Exiv2::BasicIo& io = image->io();

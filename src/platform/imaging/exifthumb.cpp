@@ -3,7 +3,9 @@
 #include "platform/fs/regularfile.h"
 
 #include <QIODevice>
+#include <QImage>
 #include <QSaveFile>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -290,6 +292,59 @@ int extract(const QString& path, int mode, QString& date, Extracted& out)
 }
 
 } // namespace
+
+int ReadExifOrientation(const QString& jpegPath)
+{
+    ExifSource src;
+    if (!src.open(jpegPath) || !src.locateExif())
+        return 1;
+    src.load(src.tiffStart(), 8);
+    const QByteArrayView tiff = src.tiff();
+    if (tiff.size() < 8)
+        return 1;
+    bool le;
+    if (tiff[0] == 'I' && tiff[1] == 'I')
+        le = true;
+    else if (tiff[0] == 'M' && tiff[1] == 'M')
+        le = false;
+    else
+        return 1;
+    const quint32 ifd0 = rd32(tiff, 4, le);
+    if (ifd0 == 0 || !src.fetch(ifd0, 2))
+        return 1;
+    const quint16 count = rd16(src.tiff(), ifd0, le);
+    src.load(src.tiffStart() + ifd0 + 2, qint64(count) * 12);
+    for (quint16 i = 0; i < count; ++i) {
+        IfdEntry entry;
+        if (!ReadIfdEntry(src.tiff(), qint64(ifd0) + 2 + qint64(i) * 12, le, entry))
+            break;
+        if (entry.tag == 0x0112 && entry.type == 3)
+            return entry.value >= 1 && entry.value <= 8 ? int(entry.value) : 1;
+    }
+    return 1;
+}
+
+QImage OrientedImage(const QImage& image, int orientation)
+{
+    switch (orientation) {
+    case 2:
+        return image.mirrored(true, false);
+    case 3:
+        return image.mirrored(true, true);
+    case 4:
+        return image.mirrored(false, true);
+    case 5:
+        return image.transformed(QTransform().rotate(90)).mirrored(true, false);
+    case 6:
+        return image.transformed(QTransform().rotate(90));
+    case 7:
+        return image.transformed(QTransform().rotate(-90)).mirrored(true, false);
+    case 8:
+        return image.transformed(QTransform().rotate(-90));
+    default:
+        return image;
+    }
+}
 
 quint16 ReadU16(const uchar* p)
 {

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class QIODevice;
+class QImage;
 
 // Results of the two entry points.
 enum ExifThumbResult : int {
@@ -55,6 +56,14 @@ int ExtractExifThumbToBmp(
 // (starting "BM"), and `size` its length. Both are left alone otherwise.
 int ExtractExifThumbToDib(
     const QString& jpegPath, QByteArray& block, qsizetype& size, QString& date, int mode);
+
+// The Orientation tag of the JPEG file's EXIF block (1 to 8, as TIFF numbers
+// them), read from the file's first bytes; 1 when it has none or names no valid
+// value. An EXIF thumbnail is stored as the main picture's rows are, so it is
+// shown upright by the same value.
+int ReadExifOrientation(const QString& jpegPath);
+// The image as it is meant to be seen under that orientation value.
+QImage OrientedImage(const QImage& image, int orientation);
 
 // The part of a JPEG file read so far: a zero-filled copy of the file's first bytes
 // (at most kExifMaxRead, the window) into which each part is read at its own

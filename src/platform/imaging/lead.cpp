@@ -774,6 +774,21 @@ short CLead::Flip()
     return kOk;
 }
 
+short CLead::ApplyOrientation(int orientation)
+{
+    if (!m_picture)
+        return kErrNoBitmap;
+    if (orientation < 2 || orientation > 8)
+        return kOk;
+    const Picture turned = Oriented(*m_picture, orientation);
+    if (turned.isNull())
+        return kErrNoMemory;
+    if (OrientationSwapsSides(orientation))
+        std::swap(m_xres, m_yres);
+    setPicture(turned, false);
+    return kOk;
+}
+
 short CLead::ConvertToGrey(short bits)
 {
     if (!m_picture)

@@ -277,6 +277,11 @@ public:
     short Rotate(qint32 angle, short flags, quint32 fill);
     // Turns the picture upside down.
     short Flip();
+    // Turns and mirrors the picture as an orientation tag says (1 to 8, as TIFF
+    // and Exif number them; 1 and other values leave it as it is). For a picture
+    // loaded apart from its file, such as the thumbnail of a file's Exif block;
+    // loads of whole files are turned by the file's own tag already.
+    short ApplyOrientation(int orientation);
     // An 8-bit grey picture; other depths are refused.
     short ConvertToGrey(short bits);
     short InvertColors();

@@ -456,4 +456,26 @@ Picture FlippedVertically(const Picture& picture)
     return out;
 }
 
+Picture Oriented(const Picture& picture, int orientation)
+{
+    switch (orientation) {
+    case 2:
+        return Transformed(picture, 0, true);
+    case 3:
+        return Transformed(picture, 2, false);
+    case 4:
+        return FlippedVertically(picture);
+    case 5: // transposed: the stored first row is the left column, read downwards
+        return Transformed(picture, 3, true);
+    case 6:
+        return Transformed(picture, 1, false);
+    case 7: // transversed: the stored first row is the right column, read upwards
+        return Transformed(picture, 1, true);
+    case 8:
+        return Transformed(picture, 3, false);
+    default:
+        return picture;
+    }
+}
+
 } // namespace orrinda::imaging

@@ -202,7 +202,7 @@ QSize CardFitSize(int width, int height)
     return QSize(w, h);
 }
 
-QImage LoadCardThumbnail(const QString& path)
+QImage LoadCardThumbnail(const QString& path, int orientation)
 {
     // A card may hold anything under a picture's name; a pipe would never end.
     QFile file;
@@ -212,6 +212,7 @@ QImage LoadCardThumbnail(const QString& path)
     QImage image = reader.read();
     if (image.isNull() || image.depth() > 32)
         return {};
+    image = OrientedImage(image, orientation);
     const QSize fit = CardFitSize(image.width(), image.height());
     if (fit != image.size())
         image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -226,6 +227,7 @@ bool MakeCardThumbnail(
     *out = CardThumbnail();
     QString thumbFile;
     int topDown = 0;
+    int orientation = 1;
     const int dot = name.lastIndexOf(u'.');
     if (dot >= 0) {
         const QString ext = name.mid(dot);
@@ -243,13 +245,15 @@ bool MakeCardThumbnail(
             const int r = ExtractExifThumbToBmp(sourcePath, name, folder, date, EXIF_MODE_DATE_AND_THUMB);
             if (r == EXIF_NOT_EXIF || r == EXIF_BAD_BYTE_ORDER || r == EXIF_IO_ERROR)
                 return false;
-            if (r == EXIF_OK)
+            if (r == EXIF_OK) {
                 thumbFile = folder;
+                orientation = ReadExifOrientation(sourcePath);
+            }
         }
     }
     if (thumbFile.isEmpty())
         return true;
-    out->picture = LoadCardThumbnail(thumbFile);
+    out->picture = LoadCardThumbnail(thumbFile, orientation);
     DeleteFileForce(thumbFile);
     if (out->picture.isNull())
         return false;

@@ -46,9 +46,10 @@ int MakeVideoThumbnail(const QString& sourcePath, const QString& bmpPath, int* t
 double CardFitFactor(int width, int height);
 QSize CardFitSize(int width, int height);
 
-// Loads the thumbnail file and fits it into the cell; a null image when it cannot
-// be loaded, has more than 32 bits per pixel or cannot be scaled.
-QImage LoadCardThumbnail(const QString& path);
+// Loads the thumbnail file, turns it as the orientation value (1 to 8, as Exif
+// numbers them) says, and fits it into the cell; a null image when it cannot be
+// loaded, has more than 32 bits per pixel or cannot be scaled.
+QImage LoadCardThumbnail(const QString& path, int orientation = 1);
 
 // The thumbnail of one card file, made through the work folder (which the caller
 // empties before). picture stays null for a file without picture: a name without

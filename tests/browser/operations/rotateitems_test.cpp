@@ -10,6 +10,7 @@
 #include "store/services/mainframe.h"
 #include "store/sidefiles/sidefiles.h"
 #include "support/currentalbumtest.h"
+#include "support/orientation_fixture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -182,6 +183,46 @@ TEST_F(RotateItemsTest, TurnedPicturesComeBackWithTheirRowsAsStored)
     EXPECT_TRUE(none.stopped);
     EXPECT_TRUE(none.IsEmpty());
     EXPECT_EQ(Bytes(FileOf(a)), aBytes);
+}
+
+// A picture shown upright by its Orientation tag is turned from what the user
+// sees, and the rewritten file says Orientation 1: shown again, it is the
+// upright picture turned once, not turned a second time by the old tag.
+TEST_F(RotateItemsTest, APictureWithAnOrientationTagTurnsFromWhatIsShown)
+{
+    using namespace orientationtest;
+    struct Case {
+        int tag;
+        int angle;
+    };
+    for (const Case c : {Case{6, 90}, Case{8, 270}, Case{3, 180}, Case{5, 90}}) {
+        SCOPED_TRACE(testing::Message() << "tag " << c.tag << " angle " << c.angle);
+        const QString source = m_sources + QStringLiteral("/t%1.jpg").arg(c.tag);
+        ASSERT_TRUE(MakeOrientedJpeg(source, c.tag, true));
+        const std::vector<ItemData> rows
+            = itemops::ImportFiles(CurrentAlbumAccess(false), m_root, {source}, nullptr).inserted;
+        ASSERT_EQ(rows.size(), 1u);
+        const ItemData item = rows.front();
+        const ItemChanges changes
+            = itemops::RotateItems(CurrentAlbumAccess(true), {item.ItemNo}, c.angle, {});
+        ASSERT_EQ(changes.changed.size(), 1u) << qPrintable(m_boxes.lastText());
+        EXPECT_EQ(OrientationTagOf(FileOf(item)), 1);
+        // The upright picture, turned by the angle clockwise, by Qt.
+        const QImage expected = Upright().transformed(QTransform().rotate(c.angle));
+        CLead shown;
+        ASSERT_EQ(shown.LoadFile(FileOf(item), 0, 1, 1), 0);
+        EXPECT_EQ(shown.ToImage().size(), expected.size());
+        EXPECT_EQ(QuadrantsShown(shown.ToImage()), QuadrantsShown(expected));
+        EXPECT_EQ(FileSize(FileOf(item)), expected.size());
+        // The stored thumbnail turned along.
+        ThumbData t;
+        t.ItemNo = item.ItemNo;
+        bool found = false;
+        ASSERT_TRUE(db().GetThumbnail(t, found));
+        QImage thumb;
+        ASSERT_TRUE(thumb.loadFromData(t.ThumbData));
+        EXPECT_EQ(QuadrantsShown(thumb), QuadrantsShown(expected));
+    }
 }
 
 TEST_F(RotateItemsTest, AFileThatCannotBeTurnedIsToldAndKeepsItsBytesAndItsRow)

@@ -125,7 +125,8 @@ TEST_F(RotationTest, ACameraPictureTurnsWithEverythingThatDependsOnIt)
     }
     const QString side = ExifSideFilePath(m_dbPath, item.ItemNo);
     ASSERT_TRUE(QFileInfo::exists(side)) << "the import wrote the EXIF side file";
-    SetThumb(SolidThumb(item.ItemNo, 160, 80, Qt::green));
+    // The picture is shown upright by its tag, a portrait: so is its thumbnail.
+    SetThumb(SolidThumb(item.ItemNo, 80, 160, Qt::green));
 
     Show(m_root);
     SelectOnly(item.ItemNo);
@@ -136,14 +137,17 @@ TEST_F(RotationTest, ACameraPictureTurnsWithEverythingThatDependsOnIt)
     EXPECT_EQ(g_ItemArray.GetAt(IndexOf(item.ItemNo))->Item.TebureLen, -1.0f);
 
     EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
-    EXPECT_EQ(FileSize(file), QSize(120, 240));
+    // The stored rows are shown turned a quarter clockwise (tag 6): the user saw
+    // a 120 x 240 portrait, and turned right it is a 240 x 120 landscape, the
+    // stored rows turned half round, with the tag saying "as stored".
+    EXPECT_EQ(FileSize(file), QSize(240, 120));
     const int orientation = Orientation(file);
     EXPECT_TRUE(orientation == 0 || orientation == 1) << orientation;
     QImage after;
     ASSERT_TRUE(after.load(file));
-    const QImage expected = before.transformed(QTransform().rotate(90));
+    const QImage expected = before.transformed(QTransform().rotate(90)).transformed(QTransform().rotate(90));
     ASSERT_EQ(after.size(), expected.size());
-    for (const QPoint p : {QPoint(5, 5), QPoint(110, 5), QPoint(5, 230), QPoint(110, 230)}) {
+    for (const QPoint p : {QPoint(5, 5), QPoint(230, 5), QPoint(5, 110), QPoint(230, 110)}) {
         const QColor a = after.pixelColor(p), e = expected.pixelColor(p);
         EXPECT_LE(std::abs(a.red() - e.red()) + std::abs(a.green() - e.green()), 30) << p.x() << "," << p.y();
     }
@@ -156,8 +160,8 @@ TEST_F(RotationTest, ACameraPictureTurnsWithEverythingThatDependsOnIt)
     QString width, height;
     doc.GetStrExifData(kExifTagWidth, &width);
     doc.GetStrExifData(kExifTagHeight, &height);
-    EXPECT_EQ(width.toDouble(), 120.0);
-    EXPECT_EQ(height.toDouble(), 240.0);
+    EXPECT_EQ(width.toDouble(), 240.0);
+    EXPECT_EQ(height.toDouble(), 120.0);
 
     QString kept;
     ASSERT_TRUE(FindOriginalFileIn(m_dbPath, item.ItemNo, &kept));
@@ -170,11 +174,11 @@ TEST_F(RotationTest, ACameraPictureTurnsWithEverythingThatDependsOnIt)
 
     // The stored thumbnail was turned in place (no annotations).
     const ThumbData thumb = ThumbRow(item.ItemNo);
-    EXPECT_EQ(thumb.ThumbSizeX, 80);
-    EXPECT_EQ(thumb.ThumbSizeY, 160);
+    EXPECT_EQ(thumb.ThumbSizeX, 160);
+    EXPECT_EQ(thumb.ThumbSizeY, 80);
     const QImage small = ThumbImage(item.ItemNo);
-    EXPECT_EQ(small.size(), QSize(80, 160));
-    EXPECT_EQ(small.pixelColor(40, 80), QColor(Qt::green));
+    EXPECT_EQ(small.size(), QSize(160, 80));
+    EXPECT_EQ(small.pixelColor(80, 40), QColor(Qt::green));
     COleDateTime fileTime;
     ASSERT_TRUE(GetFileWriteTime(file, &fileTime));
     EXPECT_LE(std::abs(thumb.ThumbDateTime.ToQDateTime().secsTo(fileTime.ToQDateTime())), 1);
@@ -182,7 +186,7 @@ TEST_F(RotationTest, ACameraPictureTurnsWithEverythingThatDependsOnIt)
     // A second turn keeps the first version as it was.
     SelectOnly(item.ItemNo);
     Rotate(30); // left
-    EXPECT_EQ(FileSize(file), QSize(240, 120));
+    EXPECT_EQ(FileSize(file), QSize(120, 240));
     ASSERT_TRUE(FindOriginalFileIn(m_dbPath, item.ItemNo, &kept));
     EXPECT_EQ(Bytes(kept), original);
     EXPECT_EQ(QDir(OriginalFolderOf(m_dbPath)).entryList(QDir::Files).size(), 1);

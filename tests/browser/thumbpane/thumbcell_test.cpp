@@ -1,6 +1,7 @@
 #include "browser/datapane/folderfixture.h"
 #include "platform/imaging/leadex.h"
 #include "shell/mainframe/paintgradient.h"
+#include "support/orientation_fixture.h"
 
 #include <QFile>
 #include <map>
@@ -77,6 +78,42 @@ TEST_F(ThumbCellTest, SectionsPictureAndMarksAsDrawn)
 
     EXPECT_EQ(cell.SizeText(), QStringLiteral("200 × 100"));
     (void)item;
+}
+
+// A picture stored sideways or mirrored with an Exif Orientation tag is drawn
+// upright in its cell, with the size of the upright picture under it, whether
+// its thumbnail came from the camera's Exif thumbnail or from the picture.
+TEST_F(ThumbCellTest, PicturesWithAnOrientationTagAreDrawnUpright)
+{
+    struct Case {
+        int tag;
+        bool exifThumbnail;
+    };
+    const Case cases[] = {{6, true}, {8, false}, {5, false}, {7, true}, {2, true}, {3, false}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(orientationtest::MakeOrientedJpeg(
+            m_sources + QStringLiteral("/t%1.jpg").arg(c.tag), c.tag, c.exifThumbnail));
+        (void)Import(m_sources + QStringLiteral("/t%1.jpg").arg(c.tag));
+    }
+    Show(m_root);
+    ASSERT_EQ(thumbs().CellCount(), int(std::size(cases)));
+    for (int i = 0; i < thumbs().CellCount(); ++i) {
+        CThumbCell& cell = *thumbs().Cell(i);
+        const ItemEntry* entry = g_ItemArray.GetAt(i);
+        SCOPED_TRACE(entry->Item.Title.toStdString());
+        const QImage drawn = Render(cell);
+        // Where the picture is drawn: the pixels of its four colours.
+        const QRect section = cell.PictureSectionRect();
+        QRect picture;
+        for (int y = section.top(); y <= section.bottom(); ++y)
+            for (int x = section.left(); x <= section.right(); ++x)
+                if (orientationtest::QuadrantOf(drawn.pixelColor(x, y)) >= 0)
+                    picture |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(picture.isEmpty());
+        EXPECT_NEAR(double(picture.width()) / picture.height(), 1.5, 0.1);
+        EXPECT_EQ(orientationtest::QuadrantsShown(drawn, picture), orientationtest::kUpright);
+        EXPECT_EQ(cell.SizeText(), QStringLiteral("96 × 64"));
+    }
 }
 
 TEST_F(ThumbCellTest, AStackShowsThePageItIsTurnedTo)

@@ -14,6 +14,7 @@
 #include "store/records/records.h"
 #include "store/records/siderows.h"
 #include "store/system/userfolders.h"
+#include "support/orientation_fixture.h"
 #include "support/testenv.h"
 
 #include <QBuffer>
@@ -212,6 +213,32 @@ TEST(ItemThumbnail, DatedExifThumbnailIsKeptExactly)
     EXPECT_EQ(qMax(u.ThumbSizeX, u.ThumbSizeY), u.ThumbSizeX);
     png = DecodePng(u);
     EXPECT_GT(qBlue(png.pixel(png.width() / 2, png.height() / 2)), 200);
+}
+
+// A picture turned by its Exif Orientation tag gets an upright thumbnail,
+// whether it is made from the camera's Exif thumbnail (stored as the picture's
+// rows are) or from the picture itself, for each of the eight tags.
+TEST(ItemThumbnail, EveryOrientationGivesAnUprightThumbnail)
+{
+    const QString dir = testsupport::MakeTempDir();
+    for (const bool withExifThumbnail : {true, false}) {
+        for (int tag = 1; tag <= 8; ++tag) {
+            SCOPED_TRACE(testing::Message() << "tag " << tag << (withExifThumbnail ? " exif" : " decoded"));
+            const QString path = dir + QStringLiteral("/o%1%2.jpg").arg(tag).arg(withExifThumbnail);
+            ASSERT_TRUE(orientationtest::MakeOrientedJpeg(path, tag, withExifThumbnail));
+            ThumbData t;
+            InitThumbData(&t);
+            ASSERT_TRUE(MakeItemThumbnail(1, &t, PictureItem(9, QStringLiteral("jpg")), path, 0.0, false));
+            // The Exif thumbnail keeps its (upright) size; the decoded one has the
+            // upright picture's shape.
+            if (withExifThumbnail)
+                EXPECT_EQ(QSize(t.ThumbSizeX, t.ThumbSizeY), QSize(48, 32));
+            EXPECT_NEAR(double(t.ThumbSizeX) / t.ThumbSizeY, 1.5, 0.05);
+            const QImage png = DecodePng(t);
+            EXPECT_EQ(png.size(), QSize(t.ThumbSizeX, t.ThumbSizeY));
+            EXPECT_EQ(orientationtest::QuadrantsShown(png), orientationtest::kUpright);
+        }
+    }
 }
 
 TEST(ItemThumbnail, BilevelFaxPageBecomesGrey)

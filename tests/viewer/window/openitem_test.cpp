@@ -6,6 +6,7 @@
 #include "shell/controls/numedit.h"
 #include "store/records/annotationline.h"
 #include "store/records/siderows.h"
+#include "support/orientation_fixture.h"
 #include "viewer/info/viewerinfownd.h"
 #include "viewer/strip/viewerthumbwnd.h"
 #include "viewer/viewerfixture.h"
@@ -220,6 +221,33 @@ TEST_F(OpenItemTest, WrongPasswordNeverShowsAStaleCopy)
         ASSERT_EQ(messages.count(), 2u);
         EXPECT_EQ(messages.lastText(), kLoadFailed);
     }
+}
+
+// A picture stored turned or mirrored with an Exif Orientation tag opens upright
+// in both modes, for each of the eight tags, and its file is left as it is.
+TEST_F(OpenItemTest, EveryOrientationOpensUpright)
+{
+    testsupport::MessageRecorder messages;
+    for (const int mode : {0, 1}) {
+        for (int tag = 1; tag <= 8; ++tag) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " tag " << tag);
+            const ItemData item = import(QStringLiteral("o%1%2.jpg").arg(mode).arg(tag),
+                [&](const QString& p) { return orientationtest::MakeOrientedJpeg(p, tag, tag % 2 == 0); });
+            CViewerWnd& v = viewer(mode);
+            ASSERT_TRUE(open(v, record(item.ItemNo)));
+            const QImage shown = imagingtest::Pixels(v.Canvas()->Picture());
+            EXPECT_EQ(shown.size(), QSize(96, 64));
+            EXPECT_EQ(orientationtest::QuadrantsShown(shown), orientationtest::kUpright);
+            // What the window draws: the canvas's own pixels.
+            const QImage drawn = v.Canvas()->Picture().GetWindow()->grab().toImage();
+            const QRectF at = v.Canvas()->Picture().DisplayRect();
+            EXPECT_NEAR(at.width() / at.height(), 1.5, 0.05);
+            EXPECT_EQ(orientationtest::QuadrantsShown(drawn, at.toRect()), orientationtest::kUpright);
+            EXPECT_EQ(
+                orientationtest::OrientationTagOf(m_albumDir + u'/' + item.Title + u'.' + item.Ext), tag);
+        }
+    }
+    EXPECT_EQ(messages.count(), 0u) << qPrintable(messages.lastText());
 }
 
 // A message posted twice for the same item opens it once; a gone item is left
