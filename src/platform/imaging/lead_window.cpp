@@ -233,6 +233,15 @@ void LeadWindow::startTransition()
 {
     if (!m_control)
         return;
+    // The transition keeps what the window shows until each band is uncovered;
+    // at a size the window has not been drawn at whole (it was just resized, as
+    // when full screen ends) there is nothing to keep, and the picture shows at
+    // once instead of next to undrawn parts of the window.
+    if (size() != m_drawnSize) {
+        m_timer.stop();
+        m_steps = 0;
+        return;
+    }
     m_effect = m_control->m_paintEffect;
     m_grain = std::max<int>(1, m_control->m_effectGrain);
     m_passes = std::max<int>(1, m_control->m_effectMaxPass);
@@ -255,6 +264,8 @@ void LeadWindow::transitionTick()
 
 void LeadWindow::resizeEvent(QResizeEvent*)
 {
+    // A running transition ends: the resized window is drawn whole.
+    m_timer.stop();
     updateScrollBars();
 }
 
@@ -283,7 +294,8 @@ void LeadWindow::paintEvent(QPaintEvent* event)
         shift = TransitionShift(m_effect, m_grain, viewRect().size(), m_step);
         if (paintArea.isEmpty())
             return;
-    }
+    } else if (exposed == viewRect())
+        m_drawnSize = size();
     p.setClipRegion(paintArea);
     p.fillRect(exposed, colorOf(m_control->m_backColor));
     const Picture* picture = m_control->m_picture.get();

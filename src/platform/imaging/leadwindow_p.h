@@ -75,6 +75,8 @@ private:
     int m_passes = 1;
     int m_step = 0;
     int m_steps = 0;
+    // The size at which the window was last drawn whole.
+    QSize m_drawnSize;
 };
 
 } // namespace orrinda::imaging

@@ -198,4 +198,53 @@ TEST(ImagingWindow, TransitionRunsOnItsTimer)
     EXPECT_EQ(w.shot().pixel(75, 35), qRgb(0, 255, 0));
 }
 
+// A window resized while a transition runs (full screen left during a
+// slideshow), or resized and given a new picture before it was drawn at its new
+// size, shows the whole picture at once: there is no old picture at that size
+// to keep, and the parts not yet uncovered would show whatever the screen held.
+TEST(ImagingWindow, AResizedWindowIsDrawnWholeAtOnce)
+{
+    Window w(80, 40);
+    w.control.SetBackColor(0x000000);
+    ASSERT_EQ(w.control.CreateBitmap(80, 40, 24), 0);
+    ASSERT_EQ(w.control.Fill(0x0000FF), 0); // red
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.parent));
+    QTest::qWait(20);
+    QWidget* window = w.control.GetWindow();
+    auto allOf = [&](QRgb colour) {
+        const QImage shot = w.shot().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                n += shot.pixel(x, y) == colour ? 1 : 0;
+        return n == shot.width() * shot.height() && n > 0;
+    };
+    w.control.SetPaintEffect(2000);
+    w.control.SetEffectGrain(4);
+    w.control.SetEffectDelay(200); // 20 steps: 4 seconds
+    w.control.SetEffectMaxPass(1);
+    w.control.SetDisplayRect(0, 0, 80, 40);
+    ASSERT_EQ(w.control.Fill(0xFF0000), 0); // blue, with the wipe
+    ASSERT_TRUE(w.control.EffectRunning());
+
+    // The window grows: the wipe ends and the grown window shows the picture.
+    window->resize(120, 60);
+    w.control.SetDisplayRect(0, 0, 120, 60);
+    EXPECT_FALSE(w.control.EffectRunning());
+    EXPECT_TRUE(allOf(qRgb(0, 0, 255)));
+
+    // It shrinks and at once gets a new picture, as a slideshow's step may come
+    // right after: no wipe over a window not drawn at this size.
+    window->resize(60, 30);
+    w.control.SetDisplayRect(0, 0, 60, 30);
+    ASSERT_EQ(w.control.Fill(0x00FF00), 0);
+    EXPECT_FALSE(w.control.EffectRunning());
+    EXPECT_TRUE(allOf(qRgb(0, 255, 0)));
+
+    // Drawn whole at its size, the window wipes the next picture in again.
+    QTest::qWait(20);
+    ASSERT_EQ(w.control.Fill(0x0000FF), 0);
+    EXPECT_TRUE(w.control.EffectRunning());
+}
+
 } // namespace
