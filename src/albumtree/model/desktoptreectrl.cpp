@@ -325,6 +325,13 @@ public:
     {
         if (column == 0 && role >= DataRole && role <= UndecidedRole)
             return m_own[size_t(role - DataRole)];
+        // Album names are folder paths, often wider than the pane: the whole
+        // path shows when the pointer rests on the node.
+        if (column == 0 && role == Qt::ToolTipRole) {
+            const QString path = m_tree.NodeDiskPath(this);
+            if (!path.isEmpty())
+                return path;
+        }
         return QTreeWidgetItem::data(column, role);
     }
     void setData(int column, int role, const QVariant& value) override
@@ -662,6 +669,17 @@ int CDesktopTreeCtrl::ResolveNode(const QTreeWidgetItem* item, NodeInfo* out) co
     if (kind != NK_REMOVABLE_ALBUM)
         out->albumDir = AlbumFolderOf(out->entry->Path);
     return 0;
+}
+
+QString CDesktopTreeCtrl::NodeDiskPath(const QTreeWidgetItem* item) const
+{
+    NodeInfo info;
+    if (ResolveNode(item, &info) != 0 || !info.albumKind)
+        return QString();
+    // A removable album's medium is found by its serial: its label names it.
+    if (info.albumKind == NK_REMOVABLE_ALBUM)
+        return info.subPath.isEmpty() ? item->text(0) : QString();
+    return JoinAlbumPath(info.albumDir, info.subPath);
 }
 
 int CDesktopTreeCtrl::ResolveNode(TreeNode node, ResolvedNode* out)
@@ -1140,7 +1158,13 @@ void CDesktopTreeCtrl::selectNode(QTreeWidgetItem* item)
 
 void CDesktopTreeCtrl::onCurrentItemChanged(QTreeWidgetItem* current)
 {
+    // Showing the node's items hands the focus to the items; a user who chose the
+    // node here, by click or key, keeps working in the tree, so that its keys
+    // (Delete, F2, the arrows) act on the node that is seen selected.
+    const bool hadFocus = hasFocus();
     emit selectionChanged(HandleOf(current));
+    if (hadFocus && !hasFocus() && isVisible() && isEnabled())
+        setFocus(Qt::OtherFocusReason);
 }
 
 FolderData CDesktopTreeCtrl::NodeInfo::Record() const

@@ -92,6 +92,9 @@ public:
     // 0 for a node of a registered album; 2 for a group node, the search results
     // or any other kind; 3 when the album number has no registration.
     int ResolveNode(const QTreeWidgetItem* item, NodeInfo* out) const;
+    // The folder on disk of an album or folder node of a local or network
+    // album; empty for other nodes (a removable album's node: its label).
+    QString NodeDiskPath(const QTreeWidgetItem* item) const;
     // The child flag from the disk, or for a removable album from its database.
     void UpdateChildFlag(QTreeWidgetItem* item);
     // Adds the node's missing child folders: 0, or -1 (no album), -3 (the folder

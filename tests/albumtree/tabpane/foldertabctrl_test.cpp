@@ -207,6 +207,75 @@ TEST_F(FolderTabTest, TheFolderTabBringsBackTheAlbumAndFolderShownBefore)
     EXPECT_EQ(g_ItemArray.GetSize(), 32);
 }
 
+// A folder chosen in the tree by a click keeps the keyboard in the tree although
+// its items are shown: Delete then deletes the folder the user sees selected,
+// instead of asking the item views for a selection they do not have.
+TEST_F(FolderTabTest, DeleteAfterClickingAFolderDeletesThatFolder)
+{
+    m_mainFrame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_mainFrame.get()));
+    QTreeWidgetItem* trip = m_tree->currentItem();
+    ASSERT_NE(trip, nullptr);
+    ASSERT_EQ(trip->text(0), QStringLiteral("Trip"));
+    // The items' files, so that the folder's check against the disk keeps them.
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    for (const QList<qint32>& numbers : std::as_const(m_itemNos))
+        for (const qint32 no : numbers) {
+            ItemData item;
+            item.ItemNo = no;
+            ASSERT_TRUE(g_DesktopManager.m_db.GetItem(item));
+            ASSERT_TRUE(
+                picture.save(m_albumDir + QStringLiteral("/Trip/") + item.Title + QStringLiteral(".jpg")));
+        }
+    m_tree->setCurrentItem(trip->parent());
+    m_tree->scrollToItem(trip);
+    // Well after any earlier click, so that this one is a click of its own.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+
+    // Clicked, the folder shows its items and the tree keeps the keys.
+    QTest::mouseClick(m_tree->viewport(), Qt::LeftButton, {}, m_tree->visualItemRect(trip).center());
+    QApplication::processEvents();
+    ASSERT_EQ(m_tree->currentItem(), trip);
+    ASSERT_EQ(selection().FolderNo, m_tripNo);
+    EXPECT_EQ(g_ItemArray.GetSize(), 32) << "items shown: the views would take the keys";
+    EXPECT_EQ(QApplication::focusWidget(), m_tree);
+
+    // Arrow keys walk the tree and the keys stay with it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QApplication::processEvents();
+    EXPECT_EQ(m_tree->currentItem(), trip->parent());
+    EXPECT_EQ(QApplication::focusWidget(), m_tree);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QApplication::processEvents();
+    ASSERT_EQ(m_tree->currentItem(), trip);
+    ASSERT_EQ(QApplication::focusWidget(), m_tree);
+
+    m_messages.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    QApplication::processEvents();
+    for (const MessageRequest& m : m_messages.messages())
+        EXPECT_NE(m.text, QStringLiteral("データが選択されていません。"));
+    EXPECT_FALSE(QFileInfo::exists(m_albumDir + QStringLiteral("/Trip")));
+    EXPECT_EQ(child(m_tree->currentItem(), QStringLiteral("Trip")), nullptr);
+}
+
+// Album names are folder paths: the pointer resting on an album or folder node
+// shows the whole path, which the pane may be too narrow for.
+TEST_F(FolderTabTest, TreeNodesTellTheirWholePath)
+{
+    QTreeWidgetItem* trip = m_tree->currentItem();
+    ASSERT_NE(trip, nullptr);
+    QTreeWidgetItem* album = trip->parent();
+    ASSERT_NE(album, nullptr);
+    EXPECT_EQ(album->data(0, Qt::ToolTipRole).toString(), m_albumDir);
+    EXPECT_EQ(trip->data(0, Qt::ToolTipRole).toString(), m_albumDir + QStringLiteral("/Trip"));
+    EXPECT_TRUE(album->parent()->data(0, Qt::ToolTipRole).toString().isEmpty()) << "a group has no path";
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        if (top(i)->text(0) == QStringLiteral("検索結果"))
+            EXPECT_TRUE(top(i)->data(0, Qt::ToolTipRole).toString().isEmpty()) << "nor have the results";
+}
+
 TEST_F(FolderTabTest, NoCalendarWithoutAnAlbumFolderShown)
 {
     for (QTreeWidgetItem* node : {top(0), top(2)}) {
