@@ -74,6 +74,17 @@ QString unitOf(const ExifXmlDocument& doc, const Field& f, int unitTag)
     return QString::fromUtf8(f.defaultUnit);
 }
 
+// A count of pixels is stored in the side file as a real number ("1600.000000");
+// it is shown as the whole number it is. Anything else is shown as stored.
+QString pixelCountText(const QString& stored)
+{
+    bool ok = false;
+    const double v = stored.toDouble(&ok);
+    if (!ok || !(v >= 0 && v <= 2147483647.0) || v != double(qint64(v)))
+        return stored;
+    return QString::number(qint64(v));
+}
+
 QString formatField(const ExifXmlDocument& doc, const Field& f, bool colon)
 {
     const QString label = QString::fromUtf8(colon ? f.colonFormat : f.tabFormat);
@@ -81,14 +92,20 @@ QString formatField(const ExifXmlDocument& doc, const Field& f, bool colon)
     if (f.extra == Extra::HeightPart) {
         QString out;
         QString width, height;
+        const bool pixels = f.tag == kExifTagWidth;
         if (readTag(doc, f.tag, &width)) {
+            if (pixels)
+                width = pixelCountText(width);
             out += label + (width.isEmpty() ? kEmptyValue : width);
             if (!colon)
                 out += kLineEnd;
         }
-        if (readTag(doc, f.extraTag, &height))
+        if (readTag(doc, f.extraTag, &height)) {
+            if (pixels)
+                height = pixelCountText(height);
             out += (colon ? QStringLiteral("  (h)") : QStringLiteral("\t\t\t(h)"))
                 + (height.isEmpty() ? kEmptyValue : height);
+        }
         if (out.isEmpty())
             return {};
         if (!out.endsWith(kLineEnd))

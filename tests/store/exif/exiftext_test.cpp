@@ -82,8 +82,8 @@ TEST_F(ExifTextTest, DefaultFieldsInBothLayouts)
     writeItem(21);
     const QString tab = QStringLiteral("【ｵﾘｼﾞﾅﾙ名称】\t\tIMG_21.jpg\r\n"
                                        "【ﾌｧｲﾙｻｲｽﾞ】\t\t%1 bytes\r\n"
-                                       "【画像ｻｲｽﾞ】\t\t(w)640.000000\r\n"
-                                       "\t\t\t(h)480.000000\r\n"
+                                       "【画像ｻｲｽﾞ】\t\t(w)640\r\n"
+                                       "\t\t\t(h)480\r\n"
                                        "【ﾒｰｶｰ名】\t\tTavrenco\r\n"
                                        "【機種名】\t\tTX-1\r\n"
                                        "【生成日時】\t\t2005:03:15 10:20:30.25\r\n")
@@ -91,7 +91,7 @@ TEST_F(ExifTextTest, DefaultFieldsInBothLayouts)
     EXPECT_EQ(text(21, false), tab);
     const QString colon = QStringLiteral("【ｵﾘｼﾞﾅﾙ名称】：IMG_21.jpg\r\n"
                                          "【ﾌｧｲﾙｻｲｽﾞ】：%1 bytes\r\n"
-                                         "【画像ｻｲｽﾞ】：(w)640.000000  (h)480.000000\r\n"
+                                         "【画像ｻｲｽﾞ】：(w)640  (h)480\r\n"
                                          "【ﾒｰｶｰ名】：Tavrenco\r\n"
                                          "【機種名】：TX-1\r\n"
                                          "【生成日時】：2005:03:15 10:20:30.25\r\n")
