@@ -95,6 +95,7 @@
 #include "shell/dialogs/dlgmediaswap.h"
 #include "shell/dialogs/dlgtakeovernotice.h"
 #include "shell/dialogs/dlgyesnoall.h"
+#include "shell/help/helpwindow.h"
 #include "shell/launchers/dlgapplaunchsetting.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/preferences/dlgkankyopropsheet.h"
@@ -136,6 +137,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
@@ -1186,6 +1188,17 @@ const std::vector<Shot>& shots()
                     QStringLiteral("サーバに接続中です。"), QString(), false, 0, nullptr));
             }},
         {"aboutdlg", [] { return modal<CAboutDlg>([](CAboutDlg*) {}); }},
+        // The help window over the shipped pages, on a page with a picture.
+        {"helpwindow",
+            []() -> QWidget* {
+                InitAppPaths();
+                auto* help = new CHelpWindow;
+                if (!help->ShowPage(g_ProgramDir + QStringLiteral("help/index.html")))
+                    return nullptr;
+                help->Browser()->setSource(
+                    QUrl::fromLocalFile(g_ProgramDir + QStringLiteral("help/browser.html")));
+                return static_cast<QWidget*>(help);
+            }},
         {"dlgproperty",
             [] {
                 return modal<CDlgProperty>([](CDlgProperty* d) {

@@ -61,9 +61,11 @@ CDataListCtrl::CDataListCtrl(IDataListOwner& owner, QWidget* parent)
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(false);
     header()->setStretchLastSection(false);
+    // A column the user never sized shows its whole heading.
     for (int c = 0; c < CDataListModel::kColumns; ++c)
-        setColumnWidth(
-            c, GetProfileInt(kBrowser, QStringLiteral("ListPaneWidth%1").arg(c), kDefaultWidths[c]));
+        setColumnWidth(c,
+            GetProfileInt(kBrowser, QStringLiteral("ListPaneWidth%1").arg(c),
+                std::max(kDefaultWidths[c], header()->sectionSizeHint(c))));
     connect(header(), &QHeaderView::sectionClicked, this, [this](int section) { SortByColumn(section); });
     SortByColumn(-1);
 

@@ -139,7 +139,7 @@ CDlgMakeHTMLPage3::CDlgMakeHTMLPage3(CDlgMakeHTMLWizard* sheet)
     auto* methods = new QGridLayout;
     methods->setContentsMargins(20, 0, 0, 0);
     methods->addWidget(new QLabel(QStringLiteral("ライティングの方法："), this), 0, 0, 1, 3);
-    m_methodSystem = new QRadioButton(QStringLiteral("WindowsXPのCDライティング機能を利用する"), this);
+    m_methodSystem = new QRadioButton(QStringLiteral("システムのCDライティング機能を利用する"), this);
     CDialogBase::SetDlgCtrlID(m_methodSystem, IDC_METHOD_SYSTEM);
     methods->addWidget(m_methodSystem, 1, 0, 1, 3);
     m_methodProgram = new QRadioButton(QStringLiteral("ライティングソフトを利用する"), this);

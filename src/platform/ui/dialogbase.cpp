@@ -1,11 +1,13 @@
 #include "platform/ui/dialogbase.h"
 
 #include "platform/ui/application.h"
+#include "platform/ui/screenfit.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QWindow>
 #include <algorithm>
 
@@ -100,6 +102,13 @@ QDialogButtonBox* CDialogT<Base>::MakeOkCancelButtons(const QString& okText, con
     SetDlgCtrlID(cancel, IDCANCEL);
     QObject::connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     return buttons;
+}
+
+template <class Base> void CDialogT<Base>::showEvent(QShowEvent* event)
+{
+    Base::showEvent(event);
+    if (!event->spontaneous())
+        FitWindowToScreen(this);
 }
 
 template <class Base> bool CDialogT<Base>::CenterOver(QWidget* window)

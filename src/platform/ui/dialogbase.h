@@ -89,6 +89,8 @@ public:
     void done(int result) override;
 
 protected:
+    // A dialog taller or wider than the screen's free area is fitted into it.
+    void showEvent(QShowEvent* event) override;
     // Shows the dialog and returns once EndDialog was called.
     virtual void RunModalLoop();
     // Disables the owner's top-level window (when it is enabled and not this

@@ -510,8 +510,17 @@ void CMainFrame::SetStatusPaneText(int indicator, const QString& text)
         return;
     }
     auto it = m_statusPanes.find(indicator);
-    if (it != m_statusPanes.end())
-        it->second->setText(text);
+    if (it == m_statusPanes.end())
+        return;
+    QLabel* pane = it->second;
+    pane->setText(text);
+    // The panes' widths suit short texts; one that would be cut ("24bit カラー"
+    // in a wide font) widens its pane, which then keeps that width.
+    const QMargins frame = pane->contentsMargins(); // the sunken frame's width
+    const int needed
+        = pane->fontMetrics().horizontalAdvance(text) + frame.left() + frame.right() + 2 * pane->margin() + 4;
+    if (needed > pane->width())
+        pane->setFixedWidth(needed);
 }
 
 QString CMainFrame::StatusPaneText(int indicator) const

@@ -25,6 +25,7 @@
 class CAppBar;
 class CCmdUI;
 class CDlgImportProgress;
+class CHelpWindow;
 namespace ipc {
 class LocalChannelServer;
 }
@@ -315,6 +316,7 @@ private:
     int m_timer1 = 0;
     ipc::LocalChannelServer* m_channel = nullptr;
     bool m_pagesBlocked = false;
+    QPointer<CHelpWindow> m_helpWindow;
 };
 
 // The folder, with its trailing "/", of the first file chosen the last time the

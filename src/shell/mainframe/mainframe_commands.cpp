@@ -7,6 +7,7 @@
 #include "platform/ui/messagebox.h"
 #include "shell/app/aboutdlg.h"
 #include "shell/commands/commandregistry.h"
+#include "shell/help/helpwindow.h"
 #include "shell/mainframe/appbar.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
@@ -57,9 +58,17 @@ void CMainFrame::OpenUrl(const QString& url)
 
 void CMainFrame::OnHelp()
 {
+    // The pages open in a window of the program's own: a desktop without a
+    // browser that starts (or one that takes the page and never shows it) would
+    // leave the user with nothing.
     const QString index = g_ProgramDir + QStringLiteral("help/index.html");
-    if (!QFileInfo(index).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(index)))
+    if (!QFileInfo(index).isFile()) {
         ShowMessage(QStringLiteral("ヘルプを起動できません。"), QString(), MB_OK | MB_ICONSTOP);
+        return;
+    }
+    if (!m_helpWindow)
+        m_helpWindow = new CHelpWindow(this);
+    m_helpWindow->ShowPage(index);
 }
 
 void CMainFrame::OnReadMe()

@@ -38,7 +38,7 @@ std::vector<MenuItemDef> Build()
         Popup("編集(&E)",
             {Item(Copy, "コピー(&C)\tCtrl+C"), Item(Paste, "貼り付け(&P)\tCtrl+V"), Sep(),
                 Item(Delete, "削除(&D)\tDel"), Item(Duplicate, "複製(&Y)"), Sep(),
-                Item(SelectAll, "全てを選択(&A)\tCtrl+A"), Item(SelectNone, "全ての選択を解除(&R)\tCtrl+R"),
+                Item(SelectAll, "全てを選択(&A)\tCtrl+A"), Item(SelectNone, "全ての選択を解除(&U)\tCtrl+R"),
                 Sep(), Item(Rename, "タイトルの変更(&T)..."), Item(BulkTitle, "タイトルの一括変更(&H)..."),
                 Item(ShotDateAll, "撮影日時の一括設定(&S)"), Sep(),
                 Popup("回転(&O)",

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QBitmap>
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -210,8 +211,11 @@ void DrawThemed(QPainter& p, const QRect& r, int id, const QIcon& icon, const QS
     font.setPixelSize(12);
     p.setFont(font);
     p.setPen(state == ToolBarImageState::Disabled ? QColor(128, 128, 128) : QColor(0, 0, 0));
-    p.drawText(QRect(target.right() + 3, r.top(), r.right() - target.right() - 3, r.height()),
-        Qt::AlignVCenter | Qt::AlignLeft, caption);
+    const QRect room(target.right() + 3, r.top(), r.right() - target.right() - 3, r.height());
+    // A caption longer than the room beside the picture ("スライドショー") goes
+    // on two lines rather than losing its end.
+    const bool wrap = QFontMetrics(font).horizontalAdvance(caption) > room.width();
+    p.drawText(room, Qt::AlignVCenter | Qt::AlignLeft | (wrap ? Qt::TextWordWrap : 0), caption);
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -308,6 +310,44 @@ TEST(DialogBase, CenteredOverTheWindowNeverPastTheTopLeft)
     small.setGeometry(0, 0, 50, 40);
     ASSERT_TRUE(dlg.CenterOver(&small));
     EXPECT_EQ(dlg.pos(), QPoint(0, 0));
+}
+
+// A dialog laid out taller or wider than the screen's free area, or placed past
+// its bottom, is fitted inside it when it shows: every button stays reachable.
+TEST(DialogBase, AShownDialogFitsTheScreensFreeArea)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        QRect asked;
+    };
+    const Case cases[] = {
+        {QRect(area.left(), area.top() + 36, 400, area.height())}, // as tall as the screen, below its top
+        {QRect(area.left() + 10, area.top() + 10, area.width() + 300, 200)}, // wider than the screen
+        {QRect(area.right() - 100, area.bottom() - 50, 300, 200)}, // past the bottom right corner
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+            << c.asked.x() << "," << c.asked.y() << " " << c.asked.width() << "x" << c.asked.height());
+        TestDialog dlg;
+        const QList<QPushButton*> buttons = dlg.findChildren<QPushButton*>();
+        ASSERT_FALSE(buttons.isEmpty());
+        QPushButton* ok = buttons.last();
+        dlg.setGeometry(c.asked);
+        dlg.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(area.contains(dlg.frameGeometry()))
+            << dlg.frameGeometry().x() << "," << dlg.frameGeometry().y() << " " << dlg.frameGeometry().width()
+            << "x" << dlg.frameGeometry().height();
+        EXPECT_TRUE(area.contains(ok->mapToGlobal(ok->rect().center())));
+        dlg.hide();
+    }
+    // One that fits stays where it was put.
+    TestDialog dlg;
+    const QRect fits(QPoint(area.left() + 20, area.top() + 30), dlg.sizeHint());
+    dlg.setGeometry(fits);
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.geometry(), fits);
 }
 
 TEST(UiHelpers, WarnAndWaitCursor)

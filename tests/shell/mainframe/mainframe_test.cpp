@@ -1,6 +1,7 @@
 #include "platform/settings/profile.h"
 #include "shell/commands/commandregistry.h"
 #include "shell/dialogs/dlgmediaswap.h"
+#include "shell/help/helpwindow.h"
 #include "shell/mainframe/accelerators.h"
 #include "shell/mainframe/appbar.h"
 #include "shell/mainframe/commandids.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -34,7 +36,11 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
@@ -104,6 +110,19 @@ TEST_F(MainFrameTest, BarsAndStatusPanesAsTheTableSays)
     EXPECT_EQ(m_frame->StatusPaneText(2103), QStringLiteral("12 個のデータ"));
     m_frame->ShowItemCount(-1);
     EXPECT_TRUE(m_frame->StatusPaneText(2103).isEmpty());
+
+    // A text wider than its pane widens the pane to show all of it; a shorter
+    // one later leaves the pane as wide.
+    for (const StatusPaneDef& pane : StatusPanes()) {
+        auto* label = m_frame->statusBar()->findChild<QLabel*>(QStringLiteral("StatusPane%1").arg(pane.id));
+        const QString text = QStringLiteral("24bit カラー 1920 x 1080");
+        m_frame->SetStatusPaneText(pane.id, text);
+        const int room = label->contentsRect().width() - 2 * label->margin();
+        EXPECT_GE(room, label->fontMetrics().horizontalAdvance(text)) << pane.id;
+        const int wide = label->width();
+        m_frame->SetStatusPaneText(pane.id, QStringLiteral("1"));
+        EXPECT_EQ(label->width(), wide);
+    }
 }
 
 // A bar's pictures are drawn when it is first shown.
@@ -573,6 +592,33 @@ TEST(FramePlacementTest, StoredSizeClippedAndPositionChecked)
         << "a position on no screen is centred";
 }
 
+// Within one menu (and the bar itself) no two entries share their access key,
+// so that each key reaches its own entry at once.
+TEST(MenuTableTest, AccessKeysAreUniqueInEachMenu)
+{
+    const QRegularExpression key(QStringLiteral("&(.)"));
+    std::function<void(const std::vector<MenuItemDef>&, const QString&)> check
+        = [&](const std::vector<MenuItemDef>& items, const QString& where) {
+              QHash<QChar, QString> seen;
+              for (const MenuItemDef& item : items) {
+                  if (item.id == 0 && item.children.empty())
+                      continue;
+                  const QString text = item.text.section(u'\t', 0, 0);
+                  const QRegularExpressionMatch m = key.match(text);
+                  if (m.hasMatch()) {
+                      const QChar c = m.captured(1).at(0).toUpper();
+                      EXPECT_FALSE(seen.contains(c)) << qPrintable(
+                          where + QStringLiteral(": ") + seen.value(c) + QStringLiteral(" / ") + text);
+                      seen.insert(c, text);
+                  }
+                  if (!item.children.empty())
+                      check(item.children, where + QStringLiteral(" > ") + text);
+              }
+          };
+    for (const int id : {128, 137, 263, 265, 266})
+        check(MenuResource(id), QString::number(id));
+}
+
 TEST(FileSizeTextTest, UnitsByQuotient)
 {
     EXPECT_EQ(FileSizeText(1024), QStringLiteral("1024.00 バイト"));
@@ -616,8 +662,9 @@ TEST(PaintGradientTest, BandsOfTwoPixels)
 
 } // namespace
 
-// F1 and the read-me command open the help and the read-me installed beside the
-// program, in the desktop's browser; every help page's pictures are there too.
+// F1 opens the help installed beside the program in the program's own window,
+// which can hand the page to the desktop's browser; the read-me command opens the
+// read-me there. Every help page's pages and pictures are there too.
 TEST_F(MainFrameTest, F1AndTheReadMeOpenWhatIsBesideTheProgram)
 {
     const QString saved = g_ProgramDir;
@@ -630,6 +677,14 @@ TEST_F(MainFrameTest, F1AndTheReadMeOpenWhatIsBesideTheProgram)
     m_frame->activateWindow();
     QTest::keyClick(m_frame.get(), Qt::Key_F1);
     EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    auto* window = m_frame->findChild<CHelpWindow*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(
+        window->Browser()->source(), QUrl::fromLocalFile(programDir + QStringLiteral("help/index.html")));
+    EXPECT_TRUE(urls.opened.isEmpty()) << "the help needs no browser";
+    // "ブラウザで開く" hands the page shown to the desktop.
+    window->BrowserLink()->linkActivated(QStringLiteral("browser"));
     ASSERT_EQ(urls.opened.size(), 1);
     EXPECT_EQ(urls.opened.last(), QUrl::fromLocalFile(programDir + QStringLiteral("help/index.html")));
     m_frame->OnCommand(cmd::ReadMe);
@@ -653,5 +708,112 @@ TEST_F(MainFrameTest, F1AndTheReadMeOpenWhatIsBesideTheProgram)
         }
     }
     EXPECT_GE(pictures, 3) << "the help shows the windows it describes";
+
+    // Each page opens in the help window with its title, and every picture it
+    // shows is loaded there.
+    for (const QString& page : help.entryList({QStringLiteral("*.html")}, QDir::Files)) {
+        SCOPED_TRACE(page.toStdString());
+        ASSERT_TRUE(window->ShowPage(help.filePath(page)));
+        EXPECT_FALSE(window->Browser()->documentTitle().isEmpty());
+        EXPECT_EQ(window->windowTitle(), window->Browser()->documentTitle());
+        EXPECT_GT(window->Browser()->toPlainText().size(), 20);
+        for (QTextBlock b = window->Browser()->document()->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+                    image.isValid()) {
+                    const QVariant loaded = window->Browser()->document()->resource(
+                        QTextDocument::ImageResource, QUrl(image.name()));
+                    EXPECT_TRUE(loaded.isValid() && !loaded.value<QImage>().isNull())
+                        << qPrintable(image.name());
+                }
+    }
+    g_ProgramDir = saved;
+}
+
+// The help window over pages of the test's own: links are followed by the keys
+// a user would press, the pictures are drawn, back and the contents button lead
+// home, a web address goes to the desktop, and missing help says so.
+TEST_F(MainFrameTest, TheHelpWindowFollowsLinksAndDrawsPictures)
+{
+    const QString saved = g_ProgramDir;
+    const QString dir = testsupport::MakeTempDir(QStringLiteral("prog")) + QLatin1Char('/');
+    g_ProgramDir = dir;
+    m_boxes.clear();
+    m_frame->OnCommand(cmd::HelpContents);
+    EXPECT_EQ(m_boxes.lastText(), QStringLiteral("ヘルプを起動できません。"));
+    EXPECT_EQ(m_frame->findChild<CHelpWindow*>(), nullptr);
+
+    ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("help")));
+    auto write = [&](const QString& name, const QByteArray& text) {
+        QFile f(dir + QStringLiteral("help/") + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write(QStringLiteral("index.html"),
+        "<html><head><meta charset=\"utf-8\"><title>目次のページ</title></head><body>"
+        "<p><a href=\"red.html\">赤い絵</a></p><p><a href=\"https://example.org/\">外</a></p></body></html>");
+    write(QStringLiteral("red.html"),
+        "<html><head><meta charset=\"utf-8\"><title>赤い絵のページ</title></head><body>"
+        "<p>絵</p><img src=\"red.png\" width=\"40\" height=\"30\"></body></html>");
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    ASSERT_TRUE(red.save(dir + QStringLiteral("help/red.png")));
+
+    UrlCatcher urls;
+    m_boxes.clear();
+    m_frame->OnCommand(cmd::HelpContents);
+    EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    auto* help = m_frame->findChild<CHelpWindow*>();
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("目次のページ"));
+    // The window fits the screen's free area.
+    EXPECT_TRUE(help->screen()->availableGeometry().contains(help->frameGeometry()))
+        << help->frameGeometry().x() << "," << help->frameGeometry().y();
+    QTextBrowser* browser = help->Browser();
+    auto redPixels = [&] {
+        QApplication::processEvents();
+        const QImage shown = browser->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                n += shown.pixel(x, y) == qRgb(255, 0, 0) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(redPixels(), 0);
+    EXPECT_FALSE(help->BackButton()->isEnabled());
+
+    // Tab to the first link, Enter to follow it: the picture is drawn whole.
+    browser->setFocus();
+    QTest::keyClick(browser, Qt::Key_Tab);
+    QTest::keyClick(browser, Qt::Key_Return);
+    EXPECT_EQ(browser->source().fileName(), QStringLiteral("red.html"));
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("赤い絵のページ"));
+    EXPECT_EQ(redPixels(), 40 * 30);
+    EXPECT_TRUE(urls.opened.isEmpty());
+
+    // Back and the contents button come home.
+    ASSERT_TRUE(help->BackButton()->isEnabled());
+    help->BackButton()->click();
+    EXPECT_EQ(browser->source().fileName(), QStringLiteral("index.html"));
+    EXPECT_TRUE(help->ForwardButton()->isEnabled());
+    help->ForwardButton()->click();
+    EXPECT_EQ(browser->source().fileName(), QStringLiteral("red.html"));
+    help->ContentsButton()->click();
+    EXPECT_EQ(browser->source().fileName(), QStringLiteral("index.html"));
+
+    // A web address is the desktop's to open.
+    QTest::keyClick(browser, Qt::Key_Tab);
+    QTest::keyClick(browser, Qt::Key_Tab);
+    QTest::keyClick(browser, Qt::Key_Return);
+    ASSERT_EQ(urls.opened.size(), 1);
+    EXPECT_EQ(urls.opened.last(), QUrl(QStringLiteral("https://example.org/")));
+    EXPECT_EQ(browser->source().fileName(), QStringLiteral("index.html"));
+
+    // F1 again brings the same window back on the contents.
+    help->hide();
+    m_frame->OnCommand(cmd::HelpContents);
+    EXPECT_EQ(m_frame->findChildren<CHelpWindow*>().size(), 1);
+    EXPECT_TRUE(help->isVisible());
     g_ProgramDir = saved;
 }

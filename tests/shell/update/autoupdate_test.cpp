@@ -87,6 +87,20 @@ TEST(UpdateVersions, InformationNeedsFourLines)
     EXPECT_EQ(BuiltInUpdateKey().size(), 32);
 }
 
+// The notice before an update names what this system needs (write rights to
+// the program's folder), never another system's versions.
+TEST(UpdateVersions, TheNoticeNamesTheRightTheUpdateNeeds)
+{
+    for (const bool firstStart : {false, true}) {
+        SCOPED_TRACE(firstStart);
+        const QString text = UpdateQuestionText(firstStart);
+        EXPECT_FALSE(text.contains(QStringLiteral("Windows"))) << qPrintable(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("プログラムのフォルダへの書き込み権限が必要")))
+            << qPrintable(text);
+        EXPECT_TRUE(text.endsWith(QStringLiteral("確認してください。")));
+    }
+}
+
 // A small HTTPS server on the loopback address with answers by path.
 struct Answer {
     int status = 200;
