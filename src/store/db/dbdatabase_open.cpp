@@ -476,10 +476,16 @@ bool CdbDatabase::recoverDamagedFile(const QString& path)
     // The salvage goes to a file of its own: the damaged file stays as it is
     // until a sound one takes its place, and is then set aside, never deleted.
     const QString salvage = path + QStringLiteral(".repair");
-    (void)DeleteFileForce(salvage); // left by a repair cut short
+    // Left by a repair cut short; a check of the salvage may have marked it too.
+    (void)DeleteFileForce(salvage);
+    CDaoDatabase::ClearDamageMark(salvage);
     struct RemoveSalvage {
         QString path;
-        ~RemoveSalvage() { QFile::remove(path); }
+        ~RemoveSalvage()
+        {
+            QFile::remove(path);
+            CDaoDatabase::ClearDamageMark(path);
+        }
     } removeSalvage{salvage};
 
     bool salvaged = false;
