@@ -1198,7 +1198,8 @@ const std::vector<Shot>& shots()
                 help->Browser()->setSource(
                     QUrl::fromLocalFile(g_ProgramDir + QStringLiteral("help/browser.html")));
                 return static_cast<QWidget*>(help);
-            }},
+            },
+            true},
         {"dlgproperty",
             [] {
                 return modal<CDlgProperty>([](CDlgProperty* d) {
