@@ -34,19 +34,15 @@ bool CDlgSelectFolder::OnInitDialog()
         CDesktopDBAccess access;
         if (access.Open(m_nDesktopKind, m_nDesktopNo) == 0) {
             CdbDatabase* db = access.GetDatabase();
-            if (db->FirstFolder()) {
-                for (bool first = true;; first = false) {
-                    FolderData row;
-                    bool end = false;
-                    if (!db->NextFolder(row, end) || end)
-                        break;
-                    if (first)
-                        readOnly = row.ReadOnly;
-                    m_paths << QLatin1Char('/') + row.Path;
-                    m_folderNos << row.FolderNo;
-                }
-                (void)db->EndFolder(); // the rows are read
-            }
+            bool first = true;
+            (void)db->ForEachFolder([&](const FolderData& row) {
+                if (first)
+                    readOnly = row.ReadOnly;
+                first = false;
+                m_paths << QLatin1Char('/') + row.Path;
+                m_folderNos << row.FolderNo;
+                return true;
+            });
         }
     }
     CNodeImages images;

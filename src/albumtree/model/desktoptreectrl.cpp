@@ -123,22 +123,10 @@ bool isDirectChild(const QString& rowPath, const QString& folder)
 // Every folder row of an album: path, number and flags.
 bool readFolderRows(CdbDatabase* db, QList<FolderData>* rows)
 {
-    if (!db->FirstFolder())
-        return false;
-    bool ok = true;
-    for (;;) {
-        FolderData row;
-        bool end = false;
-        if (!db->NextFolder(row, end)) {
-            ok = false;
-            break;
-        }
-        if (end)
-            break;
+    return db->ForEachFolder([rows](const FolderData& row) {
         rows->append(row);
-    }
-    (void)db->EndFolder(); // the rows are read; a cursor that will not close is reopened by the next walk
-    return ok;
+        return true;
+    });
 }
 
 // Whether the file system of a folder counts sub-folders in a folder's link

@@ -100,17 +100,11 @@ void deleteFolderItems(int albumKind, int number, const QString& subPath)
         return;
     CdbDatabase* db = access.GetDatabase();
     QList<qint32> folders;
-    if (db->FirstFolder()) {
-        for (;;) {
-            FolderData row;
-            bool end = false;
-            if (!db->NextFolder(row, end) || end)
-                break;
-            if (!row.Path.isEmpty() && liesIn(row.Path, subPath))
-                folders.append(row.FolderNo);
-        }
-        (void)db->EndFolder(); // the rows are read
-    }
+    (void)db->ForEachFolder([&](const FolderData& row) {
+        if (!row.Path.isEmpty() && liesIn(row.Path, subPath))
+            folders.append(row.FolderNo);
+        return true;
+    });
     const QString dbPath = db->m_strPath;
     for (const qint32 folderNo : std::as_const(folders)) {
         for (const ItemData& item : topItemsOf(db, folderNo)) {

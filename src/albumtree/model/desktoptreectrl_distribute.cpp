@@ -108,21 +108,12 @@ void CDesktopTreeCtrl::OnDistributeByDate()
         }
         (void)db.EndItem(); // the rows are read; the next walk reopens the cursor
     }
-    if (ok && db.FirstFolder()) {
-        run.rowsKnown = true;
-        for (;;) {
-            FolderData row;
-            bool end = false;
-            if (!db.NextFolder(row, end)) {
-                run.rowsKnown = false;
-                break;
-            }
-            if (end)
-                break;
+    if (ok) {
+        run.rowsKnown = db.ForEachFolder([&run](const FolderData& row) {
             if (!run.folderRows.contains(row.Path))
                 run.folderRows.insert(row.Path, row);
-        }
-        (void)db.EndFolder(); // the rows are read; the next walk reopens the cursor
+            return true;
+        });
         if (!run.rowsKnown)
             run.folderRows.clear();
     }

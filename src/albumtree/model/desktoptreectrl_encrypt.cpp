@@ -100,16 +100,10 @@ void CDesktopTreeCtrl::runFolderCrypt(bool decrypt)
     if (subFolders) {
         QList<FolderData> rows;
         CdbDatabase& db = g_DesktopManager.m_db;
-        if (db.FirstFolder()) {
-            for (;;) {
-                FolderData row;
-                bool end = false;
-                if (!db.NextFolder(row, end) || end)
-                    break;
-                rows.append(row);
-            }
-            (void)db.EndFolder(); // the rows are read
-        }
+        (void)db.ForEachFolder([&rows](const FolderData& row) {
+            rows.append(row);
+            return true;
+        });
         for (const FolderData& row : std::as_const(rows)) {
             // The folder itself was done above; below it means below it by
             // whole names, so "AB" is not below "A".

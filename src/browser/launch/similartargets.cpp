@@ -63,21 +63,12 @@ bool CSimilarTargets::Build(CdbDatabase& db, const SimilarSearchSheet& sheet, Se
     const bool all = ListsAll(sheet);
     if (!all)
         target.flags |= SearchTargetData::FlagFolders;
-    if (!db.FirstFolder())
-        return false;
-    for (;;) {
-        FolderData row;
-        bool end = false;
-        if (!db.NextFolder(row, end)) {
-            (void)db.EndFolder(); // the read failed already
-            return false;
-        }
-        if (end)
-            break;
+    const bool read = db.ForEachFolder([&](const FolderData& row) {
         if (all || FolderMatches(row, sheet))
             target.folderNos << quint32(row.FolderNo);
-    }
-    if (!db.EndFolder())
+        return true;
+    });
+    if (!read)
         return false;
     if (sheet.dateRange) {
         target.flags |= SearchTargetData::FlagDateRange;

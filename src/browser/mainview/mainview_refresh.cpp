@@ -314,18 +314,12 @@ void CMainView::OnRefreshAllThumbnails()
     // The selected folder and every folder below it, by exact path.
     CdbDatabase& db = g_DesktopManager.m_db;
     QList<FolderData> rows;
-    if (db.FirstFolder()) {
-        for (;;) {
-            FolderData row;
-            bool end = false;
-            if (!db.NextFolder(row, end) || end)
-                break;
-            if (current.Path.isEmpty() || row.Path == current.Path
-                || row.Path.startsWith(current.Path + QLatin1Char('/')))
-                rows << row;
-        }
-        (void)db.EndFolder();
-    }
+    (void)db.ForEachFolder([&](const FolderData& row) {
+        if (current.Path.isEmpty() || row.Path == current.Path
+            || row.Path.startsWith(current.Path + QLatin1Char('/')))
+            rows << row;
+        return true;
+    });
     const QString albumDir = g_DesktopManager.GetCurrentAlbumDir(false);
     dlg.SetRange(0, int(rows.size()));
     bool cancelled = false;

@@ -13,20 +13,10 @@ constexpr quint32 kAllTags = 0x3F0;
 // Every folder of the open album; false when they cannot be read.
 bool AllFolderNos(CdbDatabase& db, QList<quint32>& out)
 {
-    if (!db.FirstFolder())
-        return false;
-    for (;;) {
-        FolderData row;
-        bool end = false;
-        if (!db.NextFolder(row, end)) {
-            (void)db.EndFolder(); // the read failed already
-            return false;
-        }
-        if (end)
-            break;
+    return db.ForEachFolder([&out](const FolderData& row) {
         out << quint32(row.FolderNo);
-    }
-    return db.EndFolder();
+        return true;
+    });
 }
 
 // Records the hits among the listed items; false when the list cannot be read.

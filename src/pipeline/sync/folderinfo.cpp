@@ -116,35 +116,38 @@ bool CFolderInfoTask::Collect(const QString& albumRoot, int albumKind, const Des
         root += u'/';
     const QString targetPath = WithoutSlash(target);
 
+    // The folders at or below the target, read once for both passes.
+    QList<FolderData> folders;
+    {
+        CursorScope cursors{db};
+        const bool read = db->ForEachFolder([&](const FolderData& folder) {
+            if (BelongsTo(FullPath(root, folder.Path), targetPath))
+                folders << folder;
+            return true;
+        });
+        if (!read)
+            return false;
+    }
+
     // First pass: only the number of items, for the progress range.
     int total = 0;
     {
         CursorScope cursors{db};
-        if (!db->FirstFolder())
-            return false;
-        for (;;) {
-            FolderData folder;
-            bool end = false;
-            if (!db->NextFolder(folder, end))
+        for (const FolderData& folder : std::as_const(folders)) {
+            if (!db->FirstFolderItem(folder.FolderNo))
                 return false;
-            if (end)
-                break;
-            if (BelongsTo(FullPath(root, folder.Path), targetPath)) {
-                if (!db->FirstFolderItem(folder.FolderNo))
+            for (;;) {
+                ItemData item;
+                bool itemEnd = false;
+                if (!db->NextItem(item, itemEnd))
                     return false;
-                for (;;) {
-                    ItemData item;
-                    bool itemEnd = false;
-                    if (!db->NextItem(item, itemEnd))
-                        return false;
-                    if (itemEnd)
-                        break;
-                    ++total;
-                    if (progress.cancelled())
-                        return false;
-                }
-                (void)db->EndItem(); // closing the walk; nothing depends on it
+                if (itemEnd)
+                    break;
+                ++total;
+                if (progress.cancelled())
+                    return false;
             }
+            (void)db->EndItem(); // closing the walk; nothing depends on it
             if (progress.cancelled())
                 return false;
         }
@@ -160,46 +163,36 @@ bool CFolderInfoTask::Collect(const QString& albumRoot, int albumKind, const Des
     int position = 0;
     {
         CursorScope cursors{db};
-        if (!db->FirstFolder())
-            return false;
-        for (;;) {
-            FolderData folder;
-            bool end = false;
-            if (!db->NextFolder(folder, end))
-                return false;
-            if (end)
-                break;
+        for (const FolderData& folder : std::as_const(folders)) {
             const QString full = FullPath(root, folder.Path);
-            if (BelongsTo(full, targetPath)) {
-                ++m_nFolderCount;
-                m_folderList << folder.Path;
-                if (!db->FirstFolderItem(folder.FolderNo))
+            ++m_nFolderCount;
+            m_folderList << folder.Path;
+            if (!db->FirstFolderItem(folder.FolderNo))
+                return false;
+            for (;;) {
+                ItemData item;
+                bool itemEnd = false;
+                if (!db->NextItem(item, itemEnd))
                     return false;
-                for (;;) {
-                    ItemData item;
-                    bool itemEnd = false;
-                    if (!db->NextItem(item, itemEnd))
-                        return false;
-                    if (itemEnd)
-                        break;
-                    const QString name = item.Title + u'.' + item.Ext;
-                    if (progress)
-                        progress->SetText(name);
-                    // A stack row has no file of its own; its pages are counted
-                    // as rows of the folder.
-                    const QFileInfo file(full + u'/' + name);
-                    if (item.ItemType != IT_STACK && file.isFile()) {
-                        m_nDataSize += quint64(file.size());
-                        ++m_nFileCount;
-                        m_fileList << (folder.Path.isEmpty() ? name : folder.Path + u'/' + name);
-                    }
-                    if (progress.cancelled())
-                        return false;
-                    if (progress)
-                        progress->SetPos(++position);
+                if (itemEnd)
+                    break;
+                const QString name = item.Title + u'.' + item.Ext;
+                if (progress)
+                    progress->SetText(name);
+                // A stack row has no file of its own; its pages are counted
+                // as rows of the folder.
+                const QFileInfo file(full + u'/' + name);
+                if (item.ItemType != IT_STACK && file.isFile()) {
+                    m_nDataSize += quint64(file.size());
+                    ++m_nFileCount;
+                    m_fileList << (folder.Path.isEmpty() ? name : folder.Path + u'/' + name);
                 }
-                (void)db->EndItem(); // closing the walk; nothing depends on it
+                if (progress.cancelled())
+                    return false;
+                if (progress)
+                    progress->SetPos(++position);
             }
+            (void)db->EndItem(); // closing the walk; nothing depends on it
             if (progress.cancelled())
                 return false;
         }

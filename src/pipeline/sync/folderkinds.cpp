@@ -123,24 +123,16 @@ bool RegisterSubfolders(IRefreshProgress* progress, const FolderData& node, QStr
     if (g_DesktopManager.GetFolderPath(node, nullptr, true) != FP_OK)
         return true;
     CdbDatabase& db = g_DesktopManager.m_db;
-    if (!db.FirstFolder())
-        return true;
-    for (;;) {
-        FolderData row;
-        bool end = false;
-        if (!db.NextFolder(row, end)) {
-            (void)db.EndFolder(); // closing the walk; nothing depends on it
-            return true;
-        }
-        if (end)
-            break;
+    const bool read = db.ForEachFolder([&paths](const FolderData& row) {
         // Folder names on disk are case-sensitive: only the same spelling is the
         // same folder.
         const qsizetype at = paths.indexOf(row.Path);
         if (at >= 0)
             paths.removeAt(at);
-    }
-    (void)db.EndFolder(); // closing the walk; nothing depends on it
+        return true;
+    });
+    if (!read)
+        return true;
 
     for (const QString& path : std::as_const(paths)) {
         if (progress)

@@ -156,6 +156,10 @@ public:
     // EndFolder.
     [[nodiscard]] bool NextFolder(struct FolderData& data, bool& end);
     [[nodiscard]] bool EndFolder();
+    // Every folder row, each handed to visit until it returns false; the walk
+    // is closed however it ends. False when the walk could not start or a row
+    // could not be read: the rows visited before stay visited.
+    [[nodiscard]] bool ForEachFolder(const std::function<bool(const struct FolderData&)>& visit);
     // The text with each character that a folder pattern reads as a wildcard
     // ("*", "?", "#", "[") made to stand for itself.
     static QString EscapeFolderPattern(const QString& text);

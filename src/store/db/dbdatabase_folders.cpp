@@ -276,6 +276,25 @@ bool CdbDatabase::NextFolder(FolderData& data, bool& end)
     });
 }
 
+bool CdbDatabase::ForEachFolder(const std::function<bool(const FolderData&)>& visit)
+{
+    if (!FirstFolder())
+        return false;
+    for (;;) {
+        FolderData row;
+        bool end = false;
+        if (!NextFolder(row, end)) {
+            (void)EndFolder(); // the read failed already
+            return false;
+        }
+        if (end || !visit(row))
+            break;
+    }
+    // The rows are read: a cursor that will not close is reopened by the next walk.
+    (void)EndFolder();
+    return true;
+}
+
 bool CdbDatabase::EndFolder()
 {
     if (!m_pFolderRS || !m_pFolderRS->IsOpen()) {

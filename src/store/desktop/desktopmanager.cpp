@@ -192,17 +192,12 @@ void CDesktopManager::SetSelection(const FolderData& nodeIn, const ItemFilterDat
         m_desktopNode = node;
         if (node.Kind == NK_REMOVABLE_ALBUM || node.Kind == NK_REMOVABLE_FOLDER) {
             // The medium is known by the serial kept in the album's root row.
-            if (m_db.FirstFolder()) {
-                FolderData row;
-                bool end = false;
-                while (m_db.NextFolder(row, end) && !end) {
-                    if (row.Desktop) {
-                        m_desktopNode.MediaID = row.MediaID;
-                        break;
-                    }
-                }
-                (void)m_db.EndFolder(); // closing the walk; nothing depends on it
-            }
+            (void)m_db.ForEachFolder([this](const FolderData& row) {
+                if (!row.Desktop)
+                    return true;
+                m_desktopNode.MediaID = row.MediaID;
+                return false;
+            });
         }
     }
 }

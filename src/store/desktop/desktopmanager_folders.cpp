@@ -90,40 +90,29 @@ bool CDesktopManager::LookupFolder(CdbDatabase* db, FolderData& node, bool noReg
         db = &m_db;
     // Folder names on disk are case-sensitive: "Summer" and "summer" are two rows.
     const QString& key = node.Path;
-    if (!db->FirstFolder())
-        return true;
-
     FolderData row;
     bool found = false;
-    for (;;) {
-        bool end = false;
-        if (!db->NextFolder(row, end)) {
-            (void)db->EndFolder(); // closing the walk; nothing depends on it
+    const bool read = db->ForEachFolder([&](const FolderData& r) {
+        if (r.Path != key)
             return true;
-        }
-        if (end)
-            break;
-        if (row.Path == key) {
-            found = true;
-            break;
-        }
-    }
+        row = r;
+        found = true;
+        return false;
+    });
+    if (!read)
+        return true;
 
     if (!found) {
-        if (noRegister) {
-            (void)db->EndFolder(); // closing the walk; nothing depends on it
+        if (noRegister)
             return true;
-        }
         row.AssignRow(node);
         // Without its row the node names no folder of the album: nothing may be
         // filed under it.
         if (!db->AddFolder(row)) {
-            (void)db->EndFolder(); // closing the walk; nothing depends on it
             node.FolderNo = -1;
             return true;
         }
     }
-    (void)db->EndFolder(); // closing the walk; nothing depends on it
     node.AssignRow(row);
     return false;
 }
@@ -133,21 +122,13 @@ bool CDesktopManager::SyncFolderList(CdbDatabase* db, const QList<FolderData*>& 
     if (!db)
         db = &m_db;
     QHash<QString, FolderData> rows; // by exact path, as the file system names folders
-    if (!db->FirstFolder())
-        return true;
-    for (;;) {
-        FolderData row;
-        bool end = false;
-        if (!db->NextFolder(row, end)) {
-            (void)db->EndFolder(); // closing the walk; nothing depends on it
-            return true;
-        }
-        if (end)
-            break;
+    const bool read = db->ForEachFolder([&rows](const FolderData& row) {
         if (!rows.contains(row.Path))
             rows.insert(row.Path, row);
-    }
-    (void)db->EndFolder(); // closing the walk; nothing depends on it
+        return true;
+    });
+    if (!read)
+        return true;
 
     bool failed = false;
     // The new rows go in under one transaction: a commit per row costs a flush
@@ -399,25 +380,21 @@ void CDesktopManager::PurgeMissingFolders(int kind, int number)
     CdbDatabase* db = access.GetDatabase();
 
     std::vector<qint32> gone;
-    if (db->FirstFolder()) {
-        FolderData row;
-        bool end = false;
-        while (db->NextFolder(row, end) && !end) {
-            if (row.Path.isEmpty())
-                continue; // the root, which is there
-            const QString full = JoinAlbumPath(base, row.Path);
-            // A row that points outside the album names no folder of it; it is
-            // left alone rather than judged.
-            if (full.isEmpty())
-                continue;
-            const std::optional<VolumeInfo> volume = Volumes().volumeOf(full);
-            if (!volume || (volume->type != DRIVE_FIXED && volume->type != DRIVE_REMOVABLE))
-                continue;
-            if (CheckPathExists(full) != 0)
-                gone.push_back(row.FolderNo);
-        }
-        (void)db->EndFolder(); // closing the walk; nothing depends on it
-    }
+    (void)db->ForEachFolder([&](const FolderData& row) {
+        if (row.Path.isEmpty())
+            return true; // the root, which is there
+        const QString full = JoinAlbumPath(base, row.Path);
+        // A row that points outside the album names no folder of it; it is
+        // left alone rather than judged.
+        if (full.isEmpty())
+            return true;
+        const std::optional<VolumeInfo> volume = Volumes().volumeOf(full);
+        if (!volume || (volume->type != DRIVE_FIXED && volume->type != DRIVE_REMOVABLE))
+            return true;
+        if (CheckPathExists(full) != 0)
+            gone.push_back(row.FolderNo);
+        return true;
+    });
     // Best-effort tidying: a row that stays is found gone again next time.
     for (qint32 folderNo : gone)
         (void)db->DeleteFolder(folderNo);
