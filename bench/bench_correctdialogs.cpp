@@ -108,7 +108,7 @@ void BM_ManualAdjustmentsAlone(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         copy.SetPictureHandle(source.PictureHandle());
-        ApplyManualAdjustments(&copy, false, 0, ++step % 2 ? 200 : 100, 0, 0, 0, 0, 0, 0, 1, 6000);
+        ApplyManualAdjustments(&copy, ManualValues{.brightness = ++step % 2 ? 200 : 100}, 6000);
         total += t.nsecsElapsed() / 1e9;
     }
     Record(state, "manualAlone", total);
@@ -146,7 +146,7 @@ void BM_EffectAlone(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         copy.SetPictureHandle(source.PictureHandle());
-        ApplyEffect(&copy, ++step % 2 ? 4 : 3, 5, 6000);
+        ApplyEffect(&copy, ++step % 2 ? 4 : 3, {5, 6000});
         total += t.nsecsElapsed() / 1e9;
     }
     Record(state, "effectAlone", total);

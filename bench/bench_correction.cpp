@@ -113,7 +113,17 @@ BENCHMARK(BM_MagickSepiaTone)->Unit(benchmark::kMillisecond)->Iterations(3)->Use
 void BM_ManualAdjustments(benchmark::State& state)
 {
     RunEngine(state, "manual", [](CLead& lead) {
-        ApplyManualAdjustments(&lead, true, 200, 100, 300, 200, 20, 15, -10, 5, 3, kWidth);
+        ApplyManualAdjustments(&lead,
+            ManualValues{.contrast = 200,
+                .brightness = 100,
+                .saturation = 300,
+                .sharpness = 200,
+                .hue = 20,
+                .red = 15,
+                .green = -10,
+                .blue = 5,
+                .noise = 3},
+            kWidth, true);
     });
 }
 BENCHMARK(BM_ManualAdjustments)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

@@ -1,6 +1,7 @@
 #include "correction/dialogs/dlgmanualcorrect.h"
 
 #include "correction/dialogs/beforeafterpair.h"
+#include "correction/engine/correctionengine.h"
 #include "platform/imaging/leadex.h"
 
 CDlgManualCorrect::CDlgManualCorrect(QWidget* owner)
@@ -17,7 +18,7 @@ CDlgManualCorrect::CDlgManualCorrect(QWidget* owner)
 
 void CDlgManualCorrect::ApplyCorrection(CLead* picture, double referenceWidth)
 {
-    ApplyManualValues(picture, m_panel->Values(), referenceWidth);
+    ApplyManualAdjustments(picture, m_panel->Values(), referenceWidth);
 }
 
 void CDlgManualCorrect::SetDefaultAdjustments()

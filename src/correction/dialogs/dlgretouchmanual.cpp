@@ -1,6 +1,7 @@
 #include "correction/dialogs/dlgretouchmanual.h"
 
 #include "correction/dialogs/beforeafterpair.h"
+#include "correction/engine/effecttable.h"
 #include "correction/panels/effectpanel.h"
 #include "platform/imaging/leadex.h"
 
@@ -45,7 +46,7 @@ bool CDlgRetouchManual::OnInitDialog()
 {
     const bool effects = m_settings.mode == 1;
     setWindowTitle(effects ? QStringLiteral("特殊効果") : QStringLiteral("手動修整"));
-    if (m_settings.effect < 0 || m_settings.effect >= CEffectPanel::kEffects)
+    if (m_settings.effect < 0 || !FindCorrectionEffect(m_settings.effect))
         m_settings.effect = 0;
     m_saved = m_settings;
     m_pair->ShowPicture(m_parentBefore.PictureHandle());
@@ -68,9 +69,9 @@ void CDlgRetouchManual::ApplyPreview()
     after.SetAutoRepaint(false);
     after.SetPictureHandle(m_pair->Before().PictureHandle());
     if (m_settings.mode == 1)
-        ApplyEffect(&after, m_settings.effect, m_settings.strength, m_pair->m_fReferenceWidth);
+        ApplyEffect(&after, m_settings.effect, {m_settings.strength, m_pair->m_fReferenceWidth});
     else
-        ApplyManualValues(&after, m_settings.manual, m_pair->m_fReferenceWidth);
+        ApplyManualAdjustments(&after, m_settings.manual, m_pair->m_fReferenceWidth);
     after.SetAutoRepaint(true);
 }
 

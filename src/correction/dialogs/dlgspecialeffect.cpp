@@ -1,6 +1,7 @@
 #include "correction/dialogs/dlgspecialeffect.h"
 
 #include "correction/dialogs/beforeafterpair.h"
+#include "correction/engine/effecttable.h"
 #include "correction/panels/effectpanel.h"
 
 #include <QSlider>
@@ -17,7 +18,7 @@ CDlgSpecialEffect::CDlgSpecialEffect(QWidget* owner)
 
 void CDlgSpecialEffect::ApplyCorrection(CLead* picture, double referenceWidth)
 {
-    ApplyEffect(picture, m_nEffect, m_nStrength, referenceWidth);
+    ApplyEffect(picture, m_nEffect, {m_nStrength, referenceWidth});
 }
 
 void CDlgSpecialEffect::OnFirstPicture()

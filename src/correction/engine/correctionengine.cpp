@@ -528,20 +528,19 @@ int LevelShiftEntry(int level, int shift)
     return level;
 }
 
-void ApplyManualAdjustments(CLead* image, bool absolute, int contrast, int brightness, int saturation,
-    int sharpness, int hue, int red, int green, int blue, int noise, double referenceWidth)
+void ApplyManualAdjustments(CLead* image, const ManualValues& values, double referenceWidth, bool absolute)
 {
     if (!HasPicture(image))
         return;
-    contrast = std::clamp(contrast, -1000, 1000);
-    brightness = std::clamp(brightness, -1000, 1000);
-    saturation = std::clamp(saturation, -1000, 1000);
-    sharpness = std::clamp(sharpness, -1000, 1000);
-    hue = std::clamp(hue, -180, 180);
-    red = std::clamp(red, -255, 255);
-    green = std::clamp(green, -255, 255);
-    blue = std::clamp(blue, -255, 255);
-    noise = std::clamp(noise, 0, 11);
+    const int contrast = std::clamp(values.contrast, -1000, 1000);
+    const int brightness = std::clamp(values.brightness, -1000, 1000);
+    const int saturation = std::clamp(values.saturation, -1000, 1000);
+    const int sharpness = std::clamp(values.sharpness, -1000, 1000);
+    const int hue = std::clamp(values.hue, -180, 180);
+    const int red = std::clamp(values.red, -255, 255);
+    const int green = std::clamp(values.green, -255, 255);
+    const int blue = std::clamp(values.blue, -255, 255);
+    const int noise = std::clamp(values.noise, 0, 11);
     if (saturation != 0)
         (void)image->Saturation(short(saturation));
     if (contrast != 0)

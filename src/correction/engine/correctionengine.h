@@ -87,12 +87,29 @@ void ApplyPortraitEffect(CLead* image, bool absolute, int strength, double refer
 void ApplyBacklightEffect(CLead* image, int strength);
 void ApplyPaintEffect(CLead* image, bool absolute, int strength, double referenceWidth);
 
-// The manual sliders, each applied only when not 0: saturation, contrast,
-// brightness, sharpness (-1000..1000), hue (-180..180 degrees), the red, green
-// and blue level shifts (-255..255), then noise removal (sizes above 1 up to
-// 11, scaled like the filters). A value outside its range is held to it.
-void ApplyManualAdjustments(CLead* image, bool absolute, int contrast, int brightness, int saturation,
-    int sharpness, int hue, int red, int green, int blue, int noise, double referenceWidth);
+// The manual sliders' values: saturation, contrast, brightness, sharpness
+// (-1000..1000), hue (-180..180 degrees), the red, green and blue level shifts
+// (-255..255) and the noise removal size (up to 11). All 0 and noise 1 change
+// nothing.
+struct ManualValues {
+    int contrast = 0;
+    int brightness = 0;
+    int saturation = 0;
+    int sharpness = 0;
+    int hue = 0;
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    int noise = 1;
+    bool operator==(const ManualValues&) const = default;
+};
+
+// The manual adjustments, each applied only when not 0, in this order:
+// saturation, contrast, brightness, sharpness, hue, the level shifts, then
+// noise removal (sizes above 1, scaled like the filters for the reference
+// width unless absolute). A value outside its range is held to it.
+void ApplyManualAdjustments(
+    CLead* image, const ManualValues& values, double referenceWidth, bool absolute = false);
 
 // The level shift's table entry for level i: up by v towards 255 (v > 0) or
 // down towards 0 (v < 0).

@@ -1,6 +1,6 @@
 #include "correction/panels/effectpanel.h"
 
-#include "correction/engine/correctionengine.h"
+#include "correction/engine/effecttable.h"
 #include "platform/imaging/lead.h"
 #include "platform/ui/dialogbase.h"
 
@@ -17,47 +17,26 @@
 
 namespace {
 
-struct EffectRow {
-    const char16_t* name;
-    const char16_t* tip;
-    // The two colours of the button's picture, top and bottom.
-    QRgb top, bottom;
-};
-
-const EffectRow kRows[CEffectPanel::kEffects] = {
-    {u"朝焼け", u"朝焼け風な写真にします。", 0xF6B27A, 0x6C7FB8},
-    {u"夕焼け", u"夕焼け風な写真にします。", 0xF08030, 0x702848},
-    {u"夜景", u"暗さを際立たせます。", 0x20244A, 0x05060C},
-    {u"海・空", u"青色をより鮮やかにします。", 0x5AB4F0, 0x1450A0},
-    {u"森・草原", u"緑色をより鮮やかにします。", 0x9CD46A, 0x2E7A2A},
-    {u"花", u"原色をより鮮やかにします。", 0xF04878, 0xF0D040},
-    {u"美人", u"肌を綺麗にします。", 0xFAD8C4, 0xE0A890},
-    {u"逆光", u"暗い部分を明るくします。", 0xFFF4C0, 0x60584C},
-    {u"塗料効果", u"写真に塗料効果を加えます。", 0xD04040, 0x3050C0},
-    {u"セピア", u"セピア色にします。", 0xE8D0A8, 0x705030},
-    {u"モノトーン", u"モノトーン色にします。", 0xF0F0F0, 0x303030},
-};
-
 constexpr QSize kButtonSize(119, 51);
 
 // Our picture of an effect: its colours as a landscape, and in the chosen
 // look the same picture with a raised frame.
-QPixmap EffectPicture(int effect, bool chosen)
+QPixmap EffectPicture(const CorrectionEffect& effect, bool chosen)
 {
     QImage img(kButtonSize, QImage::Format_RGB32);
     QPainter p(&img);
     QLinearGradient sky(0, 0, 0, kButtonSize.height());
-    sky.setColorAt(0, QColor::fromRgb(kRows[effect].top));
-    sky.setColorAt(1, QColor::fromRgb(kRows[effect].bottom));
+    sky.setColorAt(0, QColor::fromRgb(effect.top));
+    sky.setColorAt(1, QColor::fromRgb(effect.bottom));
     p.fillRect(img.rect(), sky);
     // Hills and a sun, so that the tone reads as a photograph's.
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgb(kRows[effect].bottom).darker(130));
+    p.setBrush(QColor::fromRgb(effect.bottom).darker(130));
     QPolygon hills;
     hills << QPoint(0, 51) << QPoint(0, 34) << QPoint(30, 24) << QPoint(62, 36) << QPoint(92, 22)
           << QPoint(119, 30) << QPoint(119, 51);
     p.drawPolygon(hills);
-    p.setBrush(QColor::fromRgb(kRows[effect].top).lighter(120));
+    p.setBrush(QColor::fromRgb(effect.top).lighter(120));
     p.drawEllipse(QPoint(88, 13), 7, 7);
     if (chosen) {
         const QRect r = img.rect();
@@ -85,62 +64,6 @@ QFont ChosenFont(const QFont& base)
 
 } // namespace
 
-void ApplyEffect(CLead* image, int effect, int strength, double referenceWidth)
-{
-    switch (effect) {
-    case 0:
-        ApplyColorTone(image, 0, strength);
-        break;
-    case 1:
-        ApplyColorTone(image, 1, strength);
-        break;
-    case 2:
-        ApplyNightSceneEffect(image, strength);
-        break;
-    case 3:
-        ApplySeaSkyEffect(image, strength);
-        break;
-    case 4:
-        ApplyGreeneryEffect(image, strength);
-        break;
-    case 5:
-        ApplyFlowerEffect(image, strength);
-        break;
-    case 6:
-        ApplyPortraitEffect(image, false, strength, referenceWidth);
-        break;
-    case 7:
-        ApplyBacklightEffect(image, strength);
-        break;
-    case 8:
-        ApplyPaintEffect(image, false, strength, referenceWidth);
-        break;
-    case 9:
-        ApplyColorTone(image, 2, strength);
-        break;
-    case 10:
-        ApplyColorTone(image, 3, strength);
-        break;
-    default:
-        break;
-    }
-}
-
-bool EffectTakesStrength(int effect)
-{
-    return effect >= 0 && effect <= 8;
-}
-
-QString CEffectPanel::EffectName(int effect)
-{
-    return effect >= 0 && effect < kEffects ? QString::fromUtf16(kRows[effect].name) : QString();
-}
-
-QString CEffectPanel::EffectTip(int effect)
-{
-    return effect >= 0 && effect < kEffects ? QString::fromUtf16(kRows[effect].tip) : QString();
-}
-
 CEffectPanel::CEffectPanel(QWidget* parent)
     : QWidget(parent)
     , m_slider(new QSlider(Qt::Horizontal, this))
@@ -148,26 +71,27 @@ CEffectPanel::CEffectPanel(QWidget* parent)
 {
     auto* group = new QButtonGroup(this);
     group->setExclusive(true);
-    for (int i = 0; i < kEffects; ++i) {
+    const auto effects = CorrectionEffects();
+    for (int i = 0; i < int(effects.size()); ++i) {
+        const CorrectionEffect& effect = effects[size_t(i)];
         const int col = i % 3, row = i / 3;
         const int x = col * (kButtonSize.width() + 10), y = row * (kButtonSize.height() + 24);
-        auto* label = new QLabel(EffectName(i), this);
+        auto* label = new QLabel(effect.Name(), this);
         CDialogBase::SetDlgCtrlID(label, IDC_FIRST_LABEL + i);
         label->setGeometry(x, y, kButtonSize.width(), 20);
         auto* button = new QPushButton(this);
         CDialogBase::SetDlgCtrlID(button, IDC_FIRST_BUTTON + i);
         button->setCheckable(true);
         button->setAutoDefault(false);
-        button->setIcon(EffectPicture(i, false));
+        button->setIcon(EffectPicture(effect, false));
         button->setIconSize(kButtonSize);
         button->setFlat(true);
         button->setGeometry(x, y + 20, kButtonSize.width() + 4, kButtonSize.height() + 4);
-        button->setToolTip(EffectTip(i));
-        group->addButton(button, i);
+        button->setToolTip(effect.Tip());
+        group->addButton(button, effect.id);
         button->installEventFilter(this);
-        connect(button, &QPushButton::clicked, this, [this, i] { emit effectClicked(i); });
-        m_buttons[i] = button;
-        m_labels[i] = label;
+        connect(button, &QPushButton::clicked, this, [this, id = effect.id] { emit effectClicked(id); });
+        m_slots.push_back({&effect, button, label, false});
     }
     const int top = 4 * (kButtonSize.height() + 24) + 4;
     auto* caption = new QLabel(QStringLiteral("修整度合"), this);
@@ -237,22 +161,23 @@ bool CEffectPanel::eventFilter(QObject* watched, QEvent* event)
 
 void CEffectPanel::SetHighlighted(int effect)
 {
-    if (effect < 0 || effect >= kEffects)
-        effect = 0;
-    m_buttons[effect]->setChecked(true);
-    if (effect == m_highlighted)
+    EffectSlot* chosen = Slot(effect);
+    if (!chosen)
+        chosen = &m_slots.front();
+    chosen->button->setChecked(true);
+    if (chosen->effect->id == m_highlighted)
         return;
-    if (m_highlighted >= 0) {
-        m_labels[m_highlighted]->setFont(font());
-        m_labels[m_highlighted]->setStyleSheet(QString());
-        m_buttons[m_highlighted]->setIcon(EffectPicture(m_highlighted, false));
-        m_chosenLook[m_highlighted] = false;
+    if (EffectSlot* before = Slot(m_highlighted)) {
+        before->label->setFont(font());
+        before->label->setStyleSheet(QString());
+        before->button->setIcon(EffectPicture(*before->effect, false));
+        before->chosenLook = false;
     }
-    m_labels[effect]->setFont(ChosenFont(font()));
-    m_labels[effect]->setStyleSheet(QStringLiteral("color: #ff0000;"));
-    m_buttons[effect]->setIcon(EffectPicture(effect, true));
-    m_chosenLook[effect] = true;
-    m_highlighted = effect;
+    chosen->label->setFont(ChosenFont(font()));
+    chosen->label->setStyleSheet(QStringLiteral("color: #ff0000;"));
+    chosen->button->setIcon(EffectPicture(*chosen->effect, true));
+    chosen->chosenLook = true;
+    m_highlighted = chosen->effect->id;
 }
 
 void CEffectPanel::EnableStrengthControls(bool on)
@@ -267,17 +192,33 @@ void CEffectPanel::SetStrength(int strength)
     m_slider->setValue(strength);
 }
 
+CEffectPanel::EffectSlot* CEffectPanel::Slot(int effect)
+{
+    for (EffectSlot& slot : m_slots)
+        if (slot.effect->id == effect)
+            return &slot;
+    return nullptr;
+}
+
+const CEffectPanel::EffectSlot* CEffectPanel::Slot(int effect) const
+{
+    return const_cast<CEffectPanel*>(this)->Slot(effect);
+}
+
 QAbstractButton* CEffectPanel::EffectButton(int effect) const
 {
-    return effect >= 0 && effect < kEffects ? m_buttons[effect] : nullptr;
+    const EffectSlot* slot = Slot(effect);
+    return slot ? slot->button : nullptr;
 }
 
 QLabel* CEffectPanel::EffectLabel(int effect) const
 {
-    return effect >= 0 && effect < kEffects ? m_labels[effect] : nullptr;
+    const EffectSlot* slot = Slot(effect);
+    return slot ? slot->label : nullptr;
 }
 
 bool CEffectPanel::ShowsChosen(int effect) const
 {
-    return effect >= 0 && effect < kEffects && m_chosenLook[effect];
+    const EffectSlot* slot = Slot(effect);
+    return slot && slot->chosenLook;
 }

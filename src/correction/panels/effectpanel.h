@@ -1,26 +1,22 @@
 #pragma once
-// The eleven scene effects as the correction dialogs offer them: one picture
-// button per effect (three to a row, each under its label), the chosen one
+// The scene effects of the effect table as the correction dialogs offer them:
+// one picture button per effect (three to a row, each under its label), the
+// chosen one
 // drawn raised with its label red and bold, and the strength controls under
 // them ("修整度合", the marks "弱", "中", "強", the slider and "デフォルト").
 // The panel shows and tells; the dialog that holds it decides what a choice
 // or a strength does to its pictures.
+#include "correction/engine/effecttable.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <vector>
 
-class CLead;
 class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QSlider;
-
-// Effect i applied to the picture at the strength (0..10); sepia and monotone
-// take none. The portrait and paint effects size their filters for the
-// reference width.
-void ApplyEffect(CLead* image, int effect, int strength, double referenceWidth);
-// Effects 0..8 take a strength; sepia (9) and monotone (10) do not.
-bool EffectTakesStrength(int effect);
 
 class CEffectPanel : public QWidget
 {
@@ -35,13 +31,12 @@ public:
         IDC_WEAK = 1166,
         IDC_MIDDLE = 1344,
         IDC_STRONG = 1345,
-        kEffects = 11,
     };
 
     explicit CEffectPanel(QWidget* parent = nullptr);
 
-    // The effect whose button and label carry the chosen look (and whose
-    // button is the one on).
+    // The effect (by id) whose button and label carry the chosen look (and
+    // whose button is the one on); an unknown id chooses the first effect.
     void SetHighlighted(int effect);
     int Highlighted() const { return m_highlighted; }
     // The six strength controls together.
@@ -56,10 +51,6 @@ public:
     // Whether the button shows its chosen picture.
     bool ShowsChosen(int effect) const;
 
-    // The caption and description of effect i.
-    static QString EffectName(int effect);
-    static QString EffectTip(int effect);
-
 signals:
     void effectClicked(int effect);
     // The slider's new position: a released thumb, a key or a click step.
@@ -72,9 +63,17 @@ protected:
 private:
     QTimer m_tipTimer;
     QPointer<QAbstractButton> m_tipButton;
-    QAbstractButton* m_buttons[kEffects] = {};
-    QLabel* m_labels[kEffects] = {};
-    bool m_chosenLook[kEffects] = {};
+    // One per row of the effect table, in its order.
+    struct EffectSlot {
+        const CorrectionEffect* effect;
+        QAbstractButton* button;
+        QLabel* label;
+        bool chosenLook;
+    };
+    EffectSlot* Slot(int effect);
+    const EffectSlot* Slot(int effect) const;
+
+    std::vector<EffectSlot> m_slots;
     QWidget* m_strengthControls[6] = {};
     QSlider* m_slider;
     QPushButton* m_default;

@@ -58,12 +58,6 @@ int& Field(ManualValues& v, CManualPanel::Adjustment a)
 
 } // namespace
 
-void ApplyManualValues(CLead* image, const ManualValues& v, double referenceWidth)
-{
-    ApplyManualAdjustments(image, false, v.contrast, v.brightness, v.saturation, v.sharpness, v.hue, v.red,
-        v.green, v.blue, v.noise, referenceWidth);
-}
-
 int CManualPanel::ValueOf(Adjustment a, int position)
 {
     switch (a) {

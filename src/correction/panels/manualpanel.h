@@ -4,29 +4,12 @@
 // "初期値に戻す" below. A slider steps by one on keys and clicks and counts a
 // dragged thumb only when it is released; each move tells the values that
 // follow from the positions.
+#include "correction/engine/correctionengine.h"
+
 #include <QWidget>
 
 class QPushButton;
 class QSlider;
-
-// The values handed to ApplyManualAdjustments; all 0 and noise 1 change
-// nothing.
-struct ManualValues {
-    int contrast = 0;
-    int brightness = 0;
-    int saturation = 0;
-    int sharpness = 0;
-    int hue = 0;
-    int red = 0;
-    int green = 0;
-    int blue = 0;
-    int noise = 1;
-    bool operator==(const ManualValues&) const = default;
-};
-
-class CLead;
-// All nine on the picture (filter sizes for the reference width).
-void ApplyManualValues(CLead* image, const ManualValues& v, double referenceWidth);
 
 class CManualPanel : public QWidget
 {

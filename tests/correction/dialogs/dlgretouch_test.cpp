@@ -127,9 +127,8 @@ TEST_F(RetouchDialogTest, CorrectionsStartFromTheBeforePictureUntilAcceptedAndDi
     const QImage original = Read(Path(QStringLiteral("p")));
     const QByteArray bytes = ReadBytes(Path(QStringLiteral("p")));
     const double width = original.width();
-    auto manual
-        = [width](CLeadEx& c) { ApplyManualAdjustments(&c, false, 300, 0, 0, 0, 0, 0, 0, 0, 1, width); };
-    auto glow = [width](CLeadEx& c) { ApplyEffect(&c, 0, 5, width); };
+    auto manual = [width](CLeadEx& c) { ApplyManualAdjustments(&c, ManualValues{.contrast = 300}, width); };
+    auto glow = [width](CLeadEx& c) { ApplyEffect(&c, 0, {5, width}); };
     // The manual dialog with contrast at +300; the effect dialog as it opens.
     auto manualDialog = [](QWidget* w) {
         auto* d = static_cast<CDlgRetouchManual*>(w);

@@ -76,8 +76,9 @@ TEST(RetouchManualTest, EffectsOpenOnMorningGlowAndTheTonesTakeNoStrength)
     EXPECT_TRUE(IsRedBold(fx.EffectLabel(0)));
     EXPECT_EQ(fx.EffectLabel(0)->text(), QStringLiteral("朝焼け"));
     EXPECT_EQ(fx.StrengthSlider()->value(), 5);
-    EXPECT_EQ(
-        Shown(dlg.Pair().After()), Expected(parent.photo, [](CLeadEx& c) { ApplyEffect(&c, 0, 5, 240); }));
+    EXPECT_EQ(Shown(dlg.Pair().After()), Expected(parent.photo, [](CLeadEx& c) {
+        ApplyEffect(&c, 0, {5, 240});
+    }));
 
     // Sepia and monotone take no strength; night scene takes it again, at the
     // strength remembered.
@@ -134,7 +135,7 @@ TEST(RetouchManualTest, CancelGivesTheCorrectionDialogItsValuesBack)
         EXPECT_EQ(manual.Slider(CManualPanel::Contrast)->value(), 120);
         // The preview opens with the remembered values.
         EXPECT_EQ(Shown(dlg.Pair().After()), Expected(parent.photo, [](CLeadEx& c) {
-            ApplyManualAdjustments(&c, false, 200, 0, 0, 0, 0, 0, 0, 0, 1, 240);
+            ApplyManualAdjustments(&c, ManualValues{.contrast = 200}, 240);
         }));
         QSlider* hue = manual.Slider(CManualPanel::Hue);
         hue->setFocus();
@@ -190,7 +191,7 @@ TEST(ManualPanelTest, PositionsGiveTheEngineItsValuesAndResetPutsEverySliderBack
     CLeadEx picture;
     ASSERT_EQ(picture.SetImage24(Photo(), 0, 0), 0);
     const QImage untouched = Shown(picture);
-    ApplyManualValues(&picture, panel.Values(), 240);
+    ApplyManualAdjustments(&picture, panel.Values(), 240);
     EXPECT_EQ(Shown(picture), untouched);
 }
 

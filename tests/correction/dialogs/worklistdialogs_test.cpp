@@ -80,7 +80,9 @@ TEST_F(WorkListDialogTest, EffectsSaveTheEffectOfAFreshLoadAndTellOfAPictureNotO
         CEffectPanel& fx = d->Effects();
         openedOnGlow = d->CurrentEffect() == 0 && d->Strength() == 5 && fx.ShowsChosen(0)
             && fx.EffectLabel(0)->font().weight() >= QFont::Black
-            && Shown(d->Pair().After()) == Apply(aOriginal, [](CLeadEx& l) { ApplyEffect(&l, 0, 5, 640); });
+            && Shown(d->Pair().After()) == Apply(aOriginal, [](CLeadEx& l) {
+                   ApplyEffect(&l, 0, {5, 640});
+               });
         QTest::mouseClick(fx.EffectButton(9), Qt::LeftButton);
         sepiaGreys = !fx.StrengthSlider()->isEnabled() && !fx.DefaultButton()->isEnabled();
         QTest::mouseClick(fx.EffectButton(5), Qt::LeftButton); // flowers
@@ -100,7 +102,7 @@ TEST_F(WorkListDialogTest, EffectsSaveTheEffectOfAFreshLoadAndTellOfAPictureNotO
     EXPECT_TRUE(nextKeeps);
     // The file written is the effect of a fresh full-size load, pixel for
     // pixel, as the pane showed it.
-    const QImage expected = Apply(aOriginal, [](CLeadEx& l) { ApplyEffect(&l, 5, 8, 640); });
+    const QImage expected = Apply(aOriginal, [](CLeadEx& l) { ApplyEffect(&l, 5, {8, 640}); });
     EXPECT_EQ(Read(Path(QStringLiteral("a"))), expected);
     EXPECT_EQ(preview, expected);
     EXPECT_EQ(ReadBytes(Path(QStringLiteral("c"))), cBytes);
@@ -141,7 +143,7 @@ TEST_F(WorkListDialogTest, ManualSavesTheSlidersAndEveryPictureStartsUntouched)
     EXPECT_TRUE(resetShowsBefore);
     EXPECT_TRUE(nextAtStart);
     EXPECT_EQ(Read(Path(QStringLiteral("a"))), Apply(aOriginal, [](CLeadEx& l) {
-        ApplyManualAdjustments(&l, false, 0, 300, 0, 0, 0, 0, 0, 0, 4, 180);
+        ApplyManualAdjustments(&l, ManualValues{.brightness = 300, .noise = 4}, 180);
     }));
     EXPECT_EQ(ReadBytes(Path(QStringLiteral("b"))), bBytes);
     EXPECT_EQ(boxes.count(), 0u);

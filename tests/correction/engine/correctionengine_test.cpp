@@ -289,7 +289,8 @@ TEST(CorrectionResults, ManualContrastAndBrightnessOnADarkPhoto)
         CLead lead;
         LoadScene(lead, dark);
         const PictureStats before = StatsOf(lead.ToImage());
-        ApplyManualAdjustments(&lead, false, c.contrast, c.brightness, 0, 0, 0, 0, 0, 0, 1, 160.0);
+        ApplyManualAdjustments(
+            &lead, ManualValues{.contrast = c.contrast, .brightness = c.brightness}, 160.0);
         const PictureStats after = StatsOf(lead.ToImage());
         EXPECT_NEAR(after.lumaMean, before.lumaMean + c.meanShift, 4) << c.name;
         EXPECT_GE(after.lumaDeviation, before.lumaDeviation * c.spreadMin) << c.name;
@@ -318,7 +319,19 @@ TEST(CorrectionResults, StrengthsOutsideTheSlidersAreHeldToThem)
         {[](CLead& l, int s) { ApplyPortraitEffect(&l, true, s, 40.0); }, "portrait", 0, 10},
         {[](CLead& l, int s) { ApplyBacklightEffect(&l, s); }, "backlight", 0, 10},
         {[](CLead& l, int s) { ApplyPaintEffect(&l, true, s, 40.0); }, "paint", 0, 10},
-        {[](CLead& l, int s) { ApplyManualAdjustments(&l, false, s, s, s, s, s, s, s, s, s, 40.0); },
+        {[](CLead& l, int s) {
+             ApplyManualAdjustments(&l,
+                 ManualValues{.contrast = s,
+                     .brightness = s,
+                     .saturation = s,
+                     .sharpness = s,
+                     .hue = s,
+                     .red = s,
+                     .green = s,
+                     .blue = s,
+                     .noise = s},
+                 40.0);
+         },
             "manual", -1000000, 1000000},
     };
     for (const Effect& e : effects) {
@@ -604,10 +617,10 @@ TEST(CorrectionManual, LevelShiftsAndNoiseOne)
     CLead lead;
     Load(lead, 30, 30, [](int x, int y) { return qRgb(x * 8, y * 8, 100); });
     const QImage before = lead.ToImage().copy();
-    ApplyManualAdjustments(&lead, false, 0, 0, 0, 0, 0, 0, 0, 0, 1, 30.0); // noise 1: nothing
+    ApplyManualAdjustments(&lead, ManualValues{}, 30.0); // noise 1: nothing
     EXPECT_TRUE(SamePixels(lead.ToImage(), before));
 
-    ApplyManualAdjustments(&lead, false, 0, 0, 0, 0, 0, 100, 0, -100, 1, 30.0);
+    ApplyManualAdjustments(&lead, ManualValues{.red = 100, .blue = -100}, 30.0);
     const QImage after = lead.ToImage();
     EXPECT_EQ(qRed(after.pixel(0, 0)), 100);
     EXPECT_EQ(qGreen(after.pixel(0, 5)), 40);
@@ -619,7 +632,17 @@ TEST(CorrectionManual, AllNineChangeThePicture)
     CLead lead;
     Load(lead, 60, 40, [](int x, int y) { return qRgb(x * 4, y * 6, (x + y) * 2); });
     const QImage before = lead.ToImage().copy();
-    ApplyManualAdjustments(&lead, false, 100, 50, 200, 300, 30, 10, -10, 20, 3, 60.0);
+    ApplyManualAdjustments(&lead,
+        ManualValues{.contrast = 100,
+            .brightness = 50,
+            .saturation = 200,
+            .sharpness = 300,
+            .hue = 30,
+            .red = 10,
+            .green = -10,
+            .blue = 20,
+            .noise = 3},
+        60.0);
     EXPECT_FALSE(SamePixels(lead.ToImage(), before));
     EXPECT_EQ(lead.PictureWidth(), 60);
 }
@@ -645,7 +668,17 @@ TEST(CorrectionEngine, AControlWithoutAPictureIsLeftAlone)
     ApplyPortraitEffect(&empty, false, 5, 0.0);
     ApplyBacklightEffect(&empty, 5);
     ApplyPaintEffect(&empty, false, 5, 0.0);
-    ApplyManualAdjustments(&empty, false, 1, 1, 1, 1, 1, 1, 1, 1, 5, 0.0);
+    ApplyManualAdjustments(&empty,
+        ManualValues{.contrast = 1,
+            .brightness = 1,
+            .saturation = 1,
+            .sharpness = 1,
+            .hue = 1,
+            .red = 1,
+            .green = 1,
+            .blue = 1,
+            .noise = 5},
+        0.0);
     EXPECT_EQ(empty.PictureHandle(), 0);
 }
 
