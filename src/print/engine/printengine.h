@@ -14,6 +14,8 @@
 #include <vector>
 
 class CDlgProgressStatus;
+class CPrintKind;
+struct PrintPageFrame;
 class CLead;
 class CLeadEx;
 class CVSPrinter;
@@ -103,6 +105,8 @@ public:
 
     MainFrameSettings& Settings() { return m_settings; }
     std::vector<quint32>& WorkItems() { return m_workItems; }
+    // The pattern the settings choose: its grid, cells, pages and drawing.
+    const CPrintKind& Kind() const;
 
     // ---- geometry in effect
     // Rows and columns from the pattern's pair of settings (calendar 1 x 1); a
@@ -188,6 +192,8 @@ public:
     QWidget* m_owner = nullptr;
 
 private:
+    // The control's printable page with the margins and grid in effect.
+    PrintPageFrame PageFrame(CVSPrinter& control) const;
     bool ItemExists(int position) const;
     QString ItemFilePath(int position, bool* resolved) const;
     void SetFontOn(CVSPrinter& control, const QString& name, int size, int weight, int italic, int underline,

@@ -5,6 +5,7 @@
 #include "platform/ui/messagebox.h"
 #include "print/control/vsprinter.h"
 #include "print/engine/printengine.h"
+#include "print/engine/printkind.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/records/annotationline.h"
 #include "store/records/records.h"
@@ -166,7 +167,7 @@ void CPrintEngine::DrawPicturePart(CVSPrinter& control, int position, int mode)
         GetCellRect(control, position, &left, &top, &cw, &ch, &pw, &ph);
         bool turned = false;
         double w = pw, h = ph;
-        if (m_settings.PrintAutoDirection && m_settings.PrintPrnKind == PP_INDEX
+        if (m_settings.PrintAutoDirection && Kind().TurnsPictures()
             && ((ch > cw && pw > ph) || (cw > ch && pw < ph))) {
             turned = true;
             w = cw;
@@ -375,9 +376,8 @@ void CPrintEngine::OnSetFooterFont()
 
 void CPrintEngine::RedrawPage(CVSPrinter& control, int page, int mode)
 {
-    const bool calendar = m_settings.PrintPrnKind == PP_CALENDAR;
-    if (calendar)
-        DrawCalendarPage(control);
+    const CPrintKind& kind = Kind();
+    kind.DrawUnderParts(*this, control);
     int first = 0, last = -1;
     GetPageItemRange(page, &first, &last);
     double cw = 0, ch = 0;
@@ -397,29 +397,20 @@ void CPrintEngine::RedrawPage(CVSPrinter& control, int page, int mode)
             if (!picture.placed)
                 PlacePicturePart(e.position, cw, ch, tw, th);
             DrawPicturePart(control, e.position, mode);
-        } else if (m_settings.PrintPrnKind == PP_ALBUM) {
+        } else if (kind.PrintsComments()) {
             if (!m_comments[size_t(e.position)].placed)
                 PlaceCommentPart(control, e.position, cw, ch, tw, th);
             DrawCommentPart(control, e.position, mode);
         }
     }
-    if (!calendar) {
-        if (m_settings.PrintHeader)
-            SetHeaderText(control);
-        else
-            control.SetHeader(QString());
-        if (m_settings.PrintFooter)
-            SetFooterText(control, page);
-        else
-            control.SetFooter(QString());
-    }
+    kind.DrawPageFurniture(*this, control, page);
 }
 
 void CPrintEngine::DrawPagesProgressive(CVSPrinter& control, int page, int mode)
 {
     int first = 0, last = -1;
     GetPageItemRange(page, &first, &last);
-    const bool calendar = m_settings.PrintPrnKind == PP_CALENDAR;
+    const CPrintKind& kind = Kind();
     for (int pos = first; pos <= last; ++pos) {
         if (CheckCancel && CheckCancel())
             return;
@@ -435,12 +426,11 @@ void CPrintEngine::DrawPagesProgressive(CVSPrinter& control, int page, int mode)
         picture.image->SetSizeUnit(IMG_UNIT_PIXELS);
         if (!picture.placed)
             PlacePicturePart(pos, cw, ch, tw, th);
-        if (m_settings.PrintPrnKind == PP_ALBUM && !m_comments[size_t(pos)].placed)
+        if (kind.PrintsComments() && !m_comments[size_t(pos)].placed)
             PlaceCommentPart(control, pos, cw, ch, tw, th);
         (void)control.StartDoc();
         if (pos < last) {
-            if (calendar)
-                DrawCalendarPage(control);
+            kind.DrawUnderParts(*this, control);
             for (int i = first; i <= pos; ++i)
                 DrawPicturePart(control, i, DM_LOADING);
         } else {
@@ -458,26 +448,6 @@ void CPrintEngine::DrawSamplePage(CVSPrinter& control)
     control.SetMarginBottom(QStringLiteral("%1mm").arg(s.PrintMarginBottom));
     control.SetMarginRight(QStringLiteral("%1mm").arg(s.PrintMarginRight));
     (void)control.StartDoc();
-    if (s.PrintPrnKind == PP_CALENDAR) {
-        DrawCalendarPage(control);
-        DrawPicturePart(control, 0, DM_SAMPLE);
-        control.SetHeader(QString());
-        control.SetFooter(QString());
-    } else {
-        const int count = m_nRows * m_nCols;
-        if (s.PrintPrnKind == PP_ALBUM)
-            for (int i = 0; i < count; ++i)
-                DrawCommentPart(control, i, DM_SAMPLE);
-        for (int i = 0; i < count; ++i)
-            DrawPicturePart(control, i, DM_SAMPLE);
-        if (s.PrintHeader)
-            SetHeaderText(control);
-        else
-            control.SetHeader(QString());
-        if (s.PrintFooter)
-            SetFooterText(control, 1);
-        else
-            control.SetFooter(QString());
-    }
+    Kind().DrawSample(*this, control);
     (void)control.EndDoc();
 }

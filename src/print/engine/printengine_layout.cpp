@@ -2,20 +2,12 @@
 #include "platform/imaging/leadex.h"
 #include "print/control/vsprinter.h"
 #include "print/engine/printengine.h"
+#include "print/engine/printkind.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/records/records.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-int OrDefault(int value, int fallback)
-{
-    return value >= 1 && value <= 10 ? value : fallback;
-}
-
-} // namespace
 
 CalendarValues CalendarValues::From(const MainFrameSettings& s)
 {
@@ -87,21 +79,31 @@ CPrintEngine::~CPrintEngine()
     ClearParts();
 }
 
+const CPrintKind& CPrintEngine::Kind() const
+{
+    return PrintKindOf(m_settings.PrintPrnKind);
+}
+
+PrintPageFrame CPrintEngine::PageFrame(CVSPrinter& control) const
+{
+    control.SetPhysicalPage(false);
+    PrintPageFrame f;
+    f.width = control.PageWidth();
+    f.height = control.PageHeight();
+    f.left = m_dMarginLeft;
+    f.top = m_dMarginTop;
+    f.right = m_dMarginRight;
+    f.bottom = m_dMarginBottom;
+    f.space = m_dMarginSpace;
+    f.rows = m_nRows;
+    f.columns = m_nCols;
+    f.landscape = m_settings.PrintOrientation == 1;
+    return f;
+}
+
 void CPrintEngine::TakeRowsAndColumns()
 {
-    switch (m_settings.PrintPrnKind) {
-    case PP_ALBUM:
-        m_nRows = OrDefault(m_settings.PrintTateList, 6);
-        m_nCols = OrDefault(m_settings.PrintYokoList, 1);
-        break;
-    case PP_CALENDAR:
-        m_nRows = m_nCols = 1;
-        break;
-    default:
-        m_nRows = OrDefault(m_settings.PrintTateIdx, 4);
-        m_nCols = OrDefault(m_settings.PrintYokoIdx, 6);
-        break;
-    }
+    Kind().RowsAndColumns(m_settings, &m_nRows, &m_nCols);
 }
 
 void CPrintEngine::TakeMargins()
@@ -174,19 +176,13 @@ void CPrintEngine::RebuildParts()
 
 int CPrintEngine::GetPageCount()
 {
-    if (m_settings.PrintPrnKind == PP_CALENDAR) {
-        m_nPageCount = 1;
-        return 1;
-    }
-    const int perPage = std::max(1, m_nRows * m_nCols);
-    const int n = int(m_pictures.size());
-    m_nPageCount = std::max(1, (n + perPage - 1) / perPage);
+    m_nPageCount = Kind().PageCount(int(m_pictures.size()), m_nRows, m_nCols);
     return m_nPageCount;
 }
 
 void CPrintEngine::GetPageItemRange(int page, int* first, int* last) const
 {
-    const int perPage = m_settings.PrintPrnKind == PP_CALENDAR ? 1 : std::max(1, m_nRows * m_nCols);
+    const int perPage = Kind().PerPage(m_nRows, m_nCols);
     *first = (page - 1) * perPage;
     *last = std::min(page * perPage - 1, int(m_pictures.size()) - 1);
 }
@@ -214,28 +210,7 @@ void CPrintEngine::ComputeCellSize(CVSPrinter& control, double* width, double* h
         *height = givenHeight / fractions[style][1];
         return;
     }
-    control.SetPhysicalPage(false);
-    const double W = control.PageWidth(), H = control.PageHeight();
-    const double L = m_dMarginLeft, T = m_dMarginTop, R = m_dMarginRight, B = m_dMarginBottom,
-                 G = m_dMarginSpace;
-    switch (m_settings.PrintPrnKind) {
-    case PP_CALENDAR:
-        if (m_settings.PrintOrientation == 1) {
-            *width = (W - L - R) * 0.5 - 200;
-            *height = H - T - B - 200;
-        } else {
-            *width = W - L - R - 200;
-            *height = (H - T - B) * 0.5 - 200;
-        }
-        return;
-    case PP_ALBUM:
-        *width = (W - L - R - G) * 0.5;
-        break;
-    default:
-        *width = (W - L - R - (m_nCols - 1) * G) / m_nCols;
-        break;
-    }
-    *height = (H - T - B - (m_nRows - 1) * G) / m_nRows;
+    Kind().CellSize(PageFrame(control), width, height);
 }
 
 void CPrintEngine::GetCellRect(CVSPrinter& control, int position, double* left, double* top,
@@ -245,9 +220,9 @@ void CPrintEngine::GetCellRect(CVSPrinter& control, int position, double* left, 
     ComputeCellSize(control, &cw, &ch);
     *cellWidth = cw;
     *cellHeight = ch;
-    const bool calendar = m_settings.PrintPrnKind == PP_CALENDAR;
+    const CPrintKind& kind = Kind();
     double pw = 0, ph = 0;
-    if (m_settings.PrintPicSizeSet && !calendar) {
+    if (m_settings.PrintPicSizeSet && kind.TakesFixedSize()) {
         pw = m_dPicSizeYoko;
         ph = m_dPicSizeTate;
     } else if (ch <= 0.75 * cw) {
@@ -259,21 +234,9 @@ void CPrintEngine::GetCellRect(CVSPrinter& control, int position, double* left, 
     }
     *pictureWidth = pw;
     *pictureHeight = ph;
-    if (calendar) {
-        if (m_settings.PrintOrientation == 1) {
-            *left = m_dMarginLeft + 100;
-            *top = (ch - ph) * 0.5 + m_dMarginTop + 100;
-        } else {
-            *left = (cw - pw) * 0.5 + m_dMarginLeft + 100;
-            *top = m_dMarginTop + 100;
-        }
-        return;
-    }
-    const int perPage = std::max(1, m_nRows * m_nCols);
-    const int n = position % perPage;
-    const int row = n / m_nCols, column = n % m_nCols;
-    *left = column * (cw + m_dMarginSpace) + m_dMarginLeft;
-    *top = (ch + m_dMarginSpace) * row + m_dMarginTop;
+    const QPointF origin = kind.SampleOrigin(PageFrame(control), position, cw, ch, pw, ph);
+    *left = origin.x();
+    *top = origin.y();
 }
 
 void CPrintEngine::PlacePicturePart(
@@ -290,20 +253,17 @@ void CPrintEngine::PlacePicturePart(
         part.width = s * pictureWidth;
     if (part.height == 0)
         part.height = s * pictureHeight;
-    if (m_settings.PrintPrnKind == PP_CALENDAR) {
-        if (part.left == 0)
-            part.left = (cellWidth - part.width) * 0.5 + m_dMarginLeft + 100;
-        if (part.top == 0)
-            part.top = (cellHeight - part.height) * 0.5 + m_dMarginTop + 100;
-    } else {
-        const int perPage = std::max(1, m_nRows * m_nCols);
-        const int n = position % perPage;
-        const int row = n / m_nCols, column = n % m_nCols;
-        if (part.left == 0)
-            part.left = column * (cellWidth + m_dMarginSpace) + m_dMarginLeft;
-        if (part.top == 0)
-            part.top = (cellHeight + m_dMarginSpace) * row + m_dMarginTop;
-    }
+    PrintPageFrame f;
+    f.left = m_dMarginLeft;
+    f.top = m_dMarginTop;
+    f.space = m_dMarginSpace;
+    f.rows = m_nRows;
+    f.columns = m_nCols;
+    const QPointF origin = Kind().PartOrigin(f, position, cellWidth, cellHeight, part.width, part.height);
+    if (part.left == 0)
+        part.left = origin.x();
+    if (part.top == 0)
+        part.top = origin.y();
     part.placed = true;
 }
 
@@ -379,7 +339,7 @@ void CPrintEngine::PlaceFromFileInformation(CVSPrinter& control, bool missingAs1
 
 void CPrintEngine::ApplyFixedPictureSize()
 {
-    if (!m_settings.PrintPicSizeSet || m_settings.PrintPrnKind == PP_CALENDAR)
+    if (!m_settings.PrintPicSizeSet || !Kind().TakesFixedSize())
         return;
     for (PicturePart& p : m_pictures) {
         p.width = m_dPicSizeYoko;
@@ -395,7 +355,7 @@ void CPrintEngine::ApplyCopiesPerItem(CVSPrinter& control)
     m_workItems.clear();
     m_pictures.clear();
     m_comments.clear();
-    const bool index = m_settings.PrintPrnKind == PP_INDEX;
+    const bool repeats = Kind().RepeatsCopies();
     size_t run = 0;
     for (size_t i = 0; i < oldItems.size();) {
         // One run of equal item numbers: its first entry stands for all of it.
@@ -404,7 +364,7 @@ void CPrintEngine::ApplyCopiesPerItem(CVSPrinter& control)
             ++end;
         if (run >= m_copies.size())
             m_copies.push_back(1);
-        const int copies = index ? std::max<int>(1, m_copies[run]) : 1;
+        const int copies = repeats ? std::max<int>(1, m_copies[run]) : 1;
         for (int c = 0; c < copies; ++c) {
             m_workItems.push_back(oldItems[i]);
             PicturePart picture;
@@ -434,8 +394,7 @@ void CPrintEngine::ApplyCopiesPerItem(CVSPrinter& control)
 
 bool CPrintEngine::TurningApplies() const
 {
-    return m_settings.PrintAutoDirection && m_settings.PrintPrnKind == PP_INDEX
-        && !m_settings.PrintPicSizeSet;
+    return m_settings.PrintAutoDirection && Kind().TurnsPictures() && !m_settings.PrintPicSizeSet;
 }
 
 bool CPrintEngine::RotateToFit(int position, CVSPrinter& control, CLead& image)

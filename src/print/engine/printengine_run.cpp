@@ -4,6 +4,7 @@
 #include "platform/ui/messagebox.h"
 #include "print/control/vsprinter.h"
 #include "print/engine/printengine.h"
+#include "print/engine/printkind.h"
 #include "shell/progress/dlgprogressstatus.h"
 
 #include <QScopeGuard>
@@ -22,9 +23,8 @@ bool CPrintEngine::PrintPage(CVSPrinter& control, int page)
     ComputeCellSize(control, &cw, &ch);
     int first = 0, last = -1;
     GetPageItemRange(page, &first, &last);
-    const bool calendar = m_settings.PrintPrnKind == PP_CALENDAR;
-    if (calendar)
-        DrawCalendarPage(control);
+    const CPrintKind& kind = Kind();
+    kind.DrawUnderParts(*this, control);
     const bool border = m_settings.PrintFrame != 0;
     for (const DrawOrderEntry& e : m_drawOrder) {
         if (e.position < first || e.position > last)
@@ -83,7 +83,7 @@ bool CPrintEngine::PrintPage(CVSPrinter& control, int page)
             if (m_settings.PrintDate)
                 DrawShootingDate(
                     control, e.position, false, turned, part.left, part.top, part.width, part.height);
-        } else if (m_settings.PrintPrnKind == PP_ALBUM) {
+        } else if (kind.PrintsComments()) {
             CommentPart& comment = m_comments[size_t(e.position)];
             if (!comment.placed && ItemExists(e.position)) {
                 bool resolved = false;
@@ -102,16 +102,7 @@ bool CPrintEngine::PrintPage(CVSPrinter& control, int page)
             DrawCommentPart(control, e.position, DM_LOADING);
         }
     }
-    if (!calendar) {
-        if (m_settings.PrintHeader)
-            SetHeaderText(control);
-        else
-            control.SetHeader(QString());
-        if (m_settings.PrintFooter)
-            SetFooterText(control, page);
-        else
-            control.SetFooter(QString());
-    }
+    kind.DrawPageFurniture(*this, control, page);
     return true;
 }
 
