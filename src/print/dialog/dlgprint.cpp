@@ -3,6 +3,7 @@
 #include "browser/operations/itemcomments.h"
 #include "platform/ui/messagebox.h"
 #include "print/control/vsprinter.h"
+#include "print/engine/printkind.h"
 #include "print/manuallayout/dlgmanuallayout.h"
 #include "print/pages/dlgprintlayout.h"
 #include "print/pages/dlgprintmargin.h"
@@ -429,7 +430,7 @@ void MergeChanges(ItemChanges& into, const ItemChanges& more)
 void CDlgPrint::OnManualLayout()
 {
     MainFrameSettings& s = m_settings;
-    if (s.PrintAutoDirection && s.PrintPrnKind == PP_INDEX) {
+    if (s.PrintAutoDirection && m_engine.Kind().TurnsPictures()) {
         if (ShowMessage(QStringLiteral("手動レイアウトモードに入ると ”写真の縦横比によって向きを変える” "
                                        "が無効になります。\nよろしいですか？"),
                 QStringLiteral("レイアウト"), MB_YESNO | MB_ICONQUESTION)
@@ -462,7 +463,7 @@ void CDlgPrint::OnManualLayout()
             UpdatePage(i);
         m_sample->SetOrientation(s.PrintOrientation);
         m_sample->SetPaperSize(s.PrintPaperSize);
-        if (s.PrintPrnKind == PP_ALBUM) {
+        if (m_engine.Kind().PrintsComments()) {
             std::vector<std::pair<qint32, QString>> comments;
             for (size_t i = 0; i < m_engine.m_comments.size() && i < m_workItems.size(); ++i)
                 comments.emplace_back(qint32(m_workItems[i]), m_engine.m_comments[i].text);

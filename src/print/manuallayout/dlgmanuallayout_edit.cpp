@@ -4,6 +4,7 @@
 #include "print/control/vsprinter.h"
 #include "print/dialog/dlgprint.h"
 #include "print/dialogs/dlgprintcomment.h"
+#include "print/engine/printkind.h"
 #include "print/manuallayout/dlgmanuallayout.h"
 
 #include <QAbstractButton>
@@ -108,7 +109,7 @@ bool CDlgManualLayout::HitTestPart(double x, double y, int* position, int* kind)
     const CPrintEngine& e = m_print.Engine();
     int first = 0, last = -1;
     e.GetPageItemRange(m_nPage, &first, &last);
-    const bool album = const_cast<CPrintEngine&>(e).Settings().PrintPrnKind == PP_ALBUM;
+    const bool album = e.Kind().PrintsComments();
     for (auto it = e.m_drawOrder.rbegin(); it != e.m_drawOrder.rend(); ++it) {
         if (it->position < first || it->position > last)
             continue;

@@ -7,6 +7,7 @@
 #include "print/dialog/dlgprint.h"
 #include "print/dialogs/dlglayoutload.h"
 #include "print/dialogs/dlglayoutsave.h"
+#include "print/engine/printkind.h"
 #include "print/layoutfile/printlayoutfile.h"
 #include "print/manuallayout/dlgmanuallayout.h"
 #include "store/desktop/desktopmanager.h"
@@ -87,7 +88,7 @@ void CDlgManualLayout::SaveLayoutCsv()
     for (const DrawOrderEntry& entry : e.m_drawOrder) {
         if (entry.position < first || entry.position > last)
             continue;
-        if (entry.kind == 1 && s.PrintPrnKind != PP_ALBUM)
+        if (entry.kind == 1 && !e.Kind().PrintsComments())
             continue;
         LayoutPartRow row;
         double l = 0, t = 0, w = 0, h = 0;
