@@ -10,6 +10,8 @@
 // resident memory after the scroll. The plain program is given the size of
 // the program's thumbnail view and the pitch of its cells, and each tells how
 // many cells its first paint showed: both show the same cells.
+// After the first paint, each watches how long its window leaves a timer's
+// events waiting over three seconds: the freeze the user would feel.
 #include "platform/dao/daoworkspace.h"
 #include "platform/settings/profile.h"
 #include "store/db/albumdbfiles.h"
@@ -210,6 +212,8 @@ QString BuildDir()
 struct Start {
     qint64 toMainNs = 0, toLineNs = 0;
     long residentKiB = 0;
+    // The longest delay of the window's events after the first paint.
+    qint64 freezeNs = 0;
     // What the paint showed: the cells in sight, then the view's width and
     // height and the cells' pitch across and down.
     QStringList shown;
@@ -242,6 +246,8 @@ Start RunOnce(const QString& program, const QStringList& args, const char* probe
             if (words[0] == "painted")
                 for (qsizetype i = 3; i < words.size(); ++i)
                     s.shown << QString::fromLatin1(words[i]);
+            if (words[0] == "settled" && words.size() > 3)
+                s.freezeNs = words[3].toLongLong();
             if (words[0] == until) {
                 s.toLineNs = at - spawn;
                 s.residentKiB = words[2].toLong();
@@ -328,6 +334,41 @@ void BM_StartAndScrollThrough(benchmark::State& state)
 {
     StartUp(state, "scroll", "scrolled");
 }
+// The window right after its first paint: the longest wait of a timer asked for
+// every 5 ms over the next three seconds, against the plain program's from the
+// same run. The time is the longest wait.
+void BM_FreezeAfterFirstPaint(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    StartAlbum& album = AlbumOf(count);
+    if (!album.ok) {
+        state.SkipWithError("album not made");
+        return;
+    }
+    album.makeCurrent();
+    const QString ours = BuildDir() + QStringLiteral("/src/orrinda");
+    const QString plain = BuildDir() + QStringLiteral("/bench/plainthumblist");
+    qint64 project = 0, reference = 0;
+    for (auto _ : state) {
+        const Start a = RunOnce(ours, {}, "freeze", "settled");
+        const QStringList plainArgs
+            = QStringList{album.dbPath, QString::number(album.folderNo)} + a.shown.mid(1);
+        const Start b = RunOnce(plain, plainArgs, "freeze", "settled");
+        if (!a.ok || !b.ok) {
+            state.SkipWithError(a.ok ? "the plain program did not settle" : "the program did not settle");
+            return;
+        }
+        project = std::max(project, a.freezeNs);
+        reference = std::max(reference, b.freezeNs);
+    }
+    state.counters["project_ms"] = double(project) / 1e6;
+    state.counters["reference_ms"] = double(reference) / 1e6;
+    std::printf("freeze after the first paint, %d items: %.1f ms / %.1f ms = %.2f\n", count,
+        double(project) / 1e6, double(reference) / 1e6,
+        reference ? double(project) / double(reference) : 0.0);
+}
+BENCHMARK(BM_FreezeAfterFirstPaint)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 BENCHMARK(BM_StartAndScrollThrough)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 } // namespace

@@ -56,6 +56,8 @@ protected:
                 Say("painted", shown());
             if (qgetenv("ORRINDA_PAINT_PROBE") == "scroll")
                 QTimer::singleShot(0, this, [this] { scrollThrough(); });
+            if (qgetenv("ORRINDA_PAINT_PROBE") == "freeze")
+                watchEventDelay();
         }
     }
 
@@ -75,6 +77,36 @@ private:
             .arg(gridSize().height())
             .toLatin1();
     }
+
+    // The same watch of the event delay after the first paint as the program's.
+    void watchEventDelay()
+    {
+        constexpr int kIntervalMs = 5;
+        auto* timer = new QTimer(this);
+        timer->setInterval(kIntervalMs);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, this, [this, timer] {
+            const qint64 now = Now();
+            if (m_lastTick > 0)
+                m_worst = std::max(m_worst, now - m_lastTick - qint64(kIntervalMs) * 1000000);
+            else
+                m_watchStart = now;
+            m_lastTick = now;
+            if (now - m_watchStart >= 3000000000LL) {
+                timer->stop();
+                Say("settled", QByteArray(" ") + QByteArray::number(m_worst));
+            }
+        });
+        m_lastTick = 0;
+        timer->start();
+    }
+    static qint64 Now()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    }
+    qint64 m_lastTick = 0, m_watchStart = 0, m_worst = 0;
 
     void scrollThrough()
     {

@@ -171,9 +171,12 @@ private:
     void ShowFolder(const FolderData& record);
     // The folder check of a folder shown before it was checked: after the first
     // paint with the pictures (at the latest after kFolderCheckLatestMs), unless
-    // another folder was chosen since; the folder is shown again when the check
-    // changed its rows.
-    void CheckFolderAfterPaint(const FolderData& record);
+    // another folder was chosen since. The disk is read on a worker and the rows
+    // changed a slice at a time, so that the window keeps answering; what the
+    // check removed and added reaches the views as item changes.
+    // The album's own writes left by the start-up's open come first; without
+    // checkFolder they alone.
+    void CheckFolderAfterPaint(const FolderData& record, bool checkFolder);
     int SelectedNodeKind() const;
     bool RefreshChecksPass(bool allowSearchResults);
     void RunRefresh();

@@ -2,6 +2,7 @@
 // opens the node's album, brings a folder in step with the disk when asked to,
 // and shows the folder's items.
 #include "browser/context/browsercontext.h"
+#include "browser/context/showchanges.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/mainview/mainview.h"
 #include "browser/preview/previewpane.h"
@@ -14,10 +15,14 @@
 #include "shell/mainframe/browserframe.h"
 #include "store/db/albumdbfiles.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/records/itemptrarray.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMenuBar>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <memory>
 #include <sqlite3.h>
@@ -67,32 +72,137 @@ void CMainView::ShowFolder(const FolderData& record)
     m_dataPane->RedisplayItems(record, 1, 0, false, -1, nullptr);
 }
 
-void CMainView::CheckFolderAfterPaint(const FolderData& record)
+namespace {
+
+// A folder check that leaves the window free: the album is read and changed on
+// the window's thread, a little at a time, while the disk is read on a worker.
+// Its findings reach the views as item changes.
+struct FolderCheckJob {
+    QPointer<CMainView> view;
+    CBrowserContext* context = nullptr;
+    FolderData record; // the folder as shown
+    FolderData node; // the folder's row, once resolved
+    FolderCheckPlan plan;
+    FolderCheckScan scan;
+    bool removalsDone = false;
+    qsizetype nextAdded = 0;
+    int count = 0;
+    int restarts = 0;
+    // The album's change count after the job's own last step: any other count
+    // means someone else changed the album meanwhile, and what the job read of
+    // it is stale.
+    int changesSeen = 0;
+};
+
+// Longest run of registrations between two turns of the event loop; a single
+// registration (a thumbnail made from the file) may take longer.
+constexpr qint64 kCheckSliceMs = 30;
+// How often a check whose album changed under it starts over.
+constexpr int kCheckRestarts = 3;
+
+void StartFolderCheck(const std::shared_ptr<FolderCheckJob>& job);
+
+int AlbumChanges()
+{
+    sqlite3* engine = g_DesktopManager.m_db.EngineHandle();
+    return engine ? sqlite3_total_changes(engine) : -1;
+}
+
+// The view and the folder the job was made for are still there and shown.
+bool StillCurrent(const FolderCheckJob& job)
+{
+    if (!job.view || !g_DesktopManager.m_db.IsOpen())
+        return false;
+    FolderData current;
+    g_DesktopManager.GetSelection(&current, nullptr);
+    // Another folder or album since: its own selection checked that one.
+    FolderData known = job.record;
+    return !g_DesktopManager.LookupFolder(&g_DesktopManager.m_db, known, true)
+        && current.FolderNo == known.FolderNo && current.DesktopNo == known.DesktopNo;
+}
+
+void ShowChanges(FolderCheckJob& job, const ItemChanges& changes)
+{
+    if (changes.IsEmpty())
+        return;
+    const bool wasEmpty = job.context->Items().GetSize() == 0;
+    ShowItemChanges(*job.context, changes);
+    if (wasEmpty && job.context->Items().GetSize() > 0)
+        job.context->SetCurrentItem(0);
+}
+
+void ApplyFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
+{
+    if (!StillCurrent(*job))
+        return;
+    if (AlbumChanges() != job->changesSeen) {
+        if (++job->restarts <= kCheckRestarts)
+            StartFolderCheck(job);
+        return;
+    }
+    ItemChanges changes;
+    if (!job->removalsDone) {
+        job->removalsDone = true;
+        (void)ApplyFolderCheckRemovals(job->plan, job->scan, &changes.removed);
+        job->count = FolderCheckItemCount(job->plan);
+    }
+    QElapsedTimer slice;
+    slice.start();
+    bool stopped = false;
+    while (job->nextAdded < job->scan.added.size() && slice.elapsed() < kCheckSliceMs) {
+        const QString name = job->scan.added.at(job->nextAdded++);
+        ItemData item;
+        item.ItemNo = 0;
+        stopped = AddNewFolderFiles(nullptr, job->plan.prefix, job->node, job->plan.path, name,
+            name.toUpper(), job->count, job->plan.limit, 1, &item, nullptr);
+        if (item.ItemNo > 0)
+            changes.inserted.push_back(item);
+        if (stopped)
+            break;
+    }
+    job->changesSeen = AlbumChanges();
+    ShowChanges(*job, changes);
+    if (!stopped && job->nextAdded < job->scan.added.size())
+        QTimer::singleShot(0, job->view, [job] { ApplyFolderCheckSlice(job); });
+}
+
+void StartFolderCheck(const std::shared_ptr<FolderCheckJob>& job)
+{
+    if (!StillCurrent(*job))
+        return;
+    job->node = job->record;
+    job->scan = FolderCheckScan();
+    job->removalsDone = false;
+    job->nextAdded = 0;
+    if (PrepareFolderCheck(nullptr, job->node, &job->plan) != FolderCheckStep::Next)
+        return;
+    job->changesSeen = AlbumChanges();
+    QThreadPool::globalInstance()->start([job] {
+        if (ScanFolderCheck(nullptr, job->plan, &job->scan) != FolderCheckStep::Next || job->scan.IsEmpty())
+            return;
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [job] { ApplyFolderCheckSlice(job); }, Qt::QueuedConnection);
+    });
+}
+
+} // namespace
+
+void CMainView::CheckFolderAfterPaint(const FolderData& record, bool checkFolder)
 {
     auto pending = std::make_shared<bool>(true);
-    const QPointer<CMainView> self(this);
-    auto check = [self, record, pending] {
-        if (!self || !*pending)
+    auto job = std::make_shared<FolderCheckJob>();
+    job->view = this;
+    job->context = m_context.get();
+    job->record = record;
+    auto check = [job, pending, checkFolder] {
+        if (!*pending)
             return;
         *pending = false;
-        FolderData current;
-        g_DesktopManager.GetSelection(&current, nullptr);
-        // Another folder or album since: its own selection checked that one.
-        FolderData known = record;
-        if (!g_DesktopManager.m_db.IsOpen()
-            || g_DesktopManager.LookupFolder(&g_DesktopManager.m_db, known, true)
-            || current.FolderNo != known.FolderNo || current.DesktopNo != known.DesktopNo)
-            return;
-        sqlite3* engine = g_DesktopManager.m_db.EngineHandle();
-        const int before = sqlite3_total_changes(engine);
-        FolderData checked = record;
-        (void)CheckFolderChanges(nullptr, checked);
-        // Rows added or taken away: the folder is shown again as it is now.
-        if (g_DesktopManager.m_db.IsOpen() && sqlite3_total_changes(engine) != before) {
-            self->ShowFolder(checked);
-            if (g_ItemArray.GetSize() > 0)
-                self->m_context->SetCurrentItem(0);
-        }
+        // What the open left to write, before the check's own writes.
+        g_DesktopManager.CompleteOpenWrites();
+        if (checkFolder)
+            StartFolderCheck(job);
     };
     if (m_dataPane->IsThumbnailViewActive())
         m_dataPane->ThumbWnd()->CallAfterPictures(check);
@@ -144,7 +254,13 @@ void CMainView::OnTreeSelChanged(TreeNode node)
             return;
         }
         FolderData record = FolderRecordOf(resolved);
-        if (!g_DesktopManager.OpenDesktop(albumKind, resolved.DesktopNo, false)) {
+        // The start-up shows the album before it writes anything to it: a
+        // flush of the disk there would come before the first paint.
+        const bool startup = m_frame.IsStartupSelection();
+        g_DesktopManager.DeferOpenWrites(startup);
+        const bool opened = g_DesktopManager.OpenDesktop(albumKind, resolved.DesktopNo, false);
+        g_DesktopManager.DeferOpenWrites(false);
+        if (!opened) {
             g_DesktopManager.CloseDesktop(NK_NONE);
             ShowFolder(FolderData());
             return;
@@ -165,8 +281,7 @@ void CMainView::OnTreeSelChanged(TreeNode node)
             // which a big folder makes the longest part of the start.
             // A folder without its row yet is registered by the check first.
             FolderData known = record;
-            if (m_frame.IsStartupSelection()
-                && g_DesktopManager.LookupFolder(&g_DesktopManager.m_db, known, true) == 0) {
+            if (startup && g_DesktopManager.LookupFolder(&g_DesktopManager.m_db, known, true) == 0) {
                 checkAfterPaint = true;
             } else {
                 m_dataPane->RemoveAllItemViews();
@@ -175,8 +290,8 @@ void CMainView::OnTreeSelChanged(TreeNode node)
             }
         }
         ShowFolder(record);
-        if (checkAfterPaint)
-            CheckFolderAfterPaint(record);
+        if (startup)
+            CheckFolderAfterPaint(record, checkAfterPaint);
         m_bAlbumSelected = 1;
     } else if (kind == NK_SEARCH_RESULT) {
         FolderData current;

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -20,6 +21,13 @@ long ResidentKiB()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+qint64 MonotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
 void Say(const char* what, const QByteArray& more = QByteArray())
@@ -75,6 +83,32 @@ void ScrollThrough(CDataThumbWnd* view)
     Say("scrolled");
 }
 
+// How long the window leaves its events waiting after the first paint: a timer
+// asked for every few milliseconds over a few seconds, and the longest wait
+// beyond its interval, written as "settled" with that wait in nanoseconds.
+void WatchEventDelay(QObject* owner)
+{
+    constexpr int kIntervalMs = 5;
+    constexpr qint64 kWatchNs = 3000000000LL;
+    auto* timer = new QTimer(owner);
+    timer->setInterval(kIntervalMs);
+    timer->setTimerType(Qt::PreciseTimer);
+    auto last = std::make_shared<qint64>(MonotonicNs());
+    const qint64 start = *last;
+    auto worst = std::make_shared<qint64>(0);
+    QObject::connect(timer, &QTimer::timeout, owner, [timer, last, start, worst] {
+        const qint64 now = MonotonicNs();
+        *worst = std::max(*worst, now - *last - qint64(kIntervalMs) * 1000000);
+        *last = now;
+        if (now - start >= kWatchNs) {
+            timer->stop();
+            timer->deleteLater();
+            Say("settled", QByteArray(" ") + QByteArray::number(*worst));
+        }
+    });
+    timer->start();
+}
+
 } // namespace
 
 bool StartThumbPaintProbe()
@@ -103,5 +137,7 @@ void InstallThumbPaintProbe(QWidget* mainWindow)
         Say("painted", Shown(view));
         if (scroll)
             QTimer::singleShot(0, view, [view] { ScrollThrough(view); });
+        else if (qgetenv("ORRINDA_PAINT_PROBE") == "freeze")
+            WatchEventDelay(view);
     });
 }

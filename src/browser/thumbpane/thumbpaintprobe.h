@@ -9,7 +9,10 @@
 // as width and height), for a reference to show the same. With the value
 // "scroll" the view
 // then pages down to the end of the folder, painting each page, and writes
-// "scrolled". Without the variable nothing is installed.
+// "scrolled". With "freeze" it then watches a timer of a few milliseconds for
+// three seconds and writes "settled" followed by the longest delay of its
+// events beyond the interval, in nanoseconds. Without the variable nothing is
+// installed.
 class QWidget;
 
 // Writes "main" when the probe is asked for; true then.

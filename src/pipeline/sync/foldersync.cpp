@@ -31,6 +31,8 @@
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
+#include <mutex>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -105,28 +107,58 @@ bool MayHoldPages(const QString& path)
     return uchar(head[0]) == 0x0A; // PCX
 }
 
+// What the checks remember of files they have read, by path, with the size and
+// last-write time the file had then: a file that changes is read again. Shared
+// by a check on the window's thread and one on a worker.
+struct SeenFile {
+    qint64 size;
+    qint64 modified;
+    bool flag;
+};
+
+class SeenFiles
+{
+public:
+    std::optional<bool> find(const QString& path, qint64 size, qint64 modified) const
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        const auto it = m_files.constFind(path);
+        if (it != m_files.constEnd() && it->size == size && it->modified == modified)
+            return it->flag;
+        return std::nullopt;
+    }
+    void insert(const QString& path, qint64 size, qint64 modified, bool flag)
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        // A bound on what is kept: past it the memory starts again.
+        if (m_files.size() >= 200000)
+            m_files.clear();
+        m_files.insert(path, SeenFile{size, modified, flag});
+    }
+
+private:
+    mutable std::mutex m_lock;
+    QHash<QString, SeenFile> m_files;
+};
+
+SeenFiles& multiPageFiles()
+{
+    static SeenFiles files;
+    return files;
+}
+
 // Whether the file holds several pages, remembered by its path, size and
 // last-write time: a folder that is checked again reads nothing of the files
-// that have not changed since.
-bool IsMultiPageFile(const QString& full, const QFileInfo& info)
+// that have not changed since. control is the caller's own.
+bool IsMultiPageFile(CLead& control, const QString& full, const QFileInfo& info)
 {
-    struct Seen {
-        qint64 size;
-        qint64 modified;
-        bool multiPage;
-    };
-    static QHash<QString, Seen> seen;
     const qint64 size = info.size();
     const qint64 modified = info.lastModified().toMSecsSinceEpoch();
-    const auto it = seen.constFind(full);
-    if (it != seen.constEnd() && it->size == size && it->modified == modified)
-        return it->multiPage;
-    const bool multiPage = MayHoldPages(full) && g_WorkImage.ReadFileInfo(full, 0, 0) == 0
-        && IsMultiPageFormat(g_WorkImage.InfoFormat()) && g_WorkImage.InfoPageCount() > 1;
-    // A bound on what is kept: past it the memory starts again.
-    if (seen.size() >= 200000)
-        seen.clear();
-    seen.insert(full, Seen{size, modified, multiPage});
+    if (const std::optional<bool> known = multiPageFiles().find(full, size, modified))
+        return *known;
+    const bool multiPage = MayHoldPages(full) && control.ReadFileInfo(full, 0, 0) == 0
+        && IsMultiPageFormat(control.InfoFormat()) && control.InfoPageCount() > 1;
+    multiPageFiles().insert(full, size, modified, multiPage);
     return multiPage;
 }
 
@@ -200,36 +232,13 @@ bool IsForbiddenLocalFolder(int nodeKind, const QString& path)
         || where == FolderInSystem || where == FolderSystemUnknown;
 }
 
-struct ListedFile {
-    QString name;
-    bool consumed = false;
-    qint64 size = 0;
-    qint64 modified = 0; // last write, ms since the epoch
-};
-
-// Files that the imaging control read as not being in one of the EXIF formats,
-// by path, with the size and last-write time they had then. A registered JPEG
-// without EXIF data never gets a side file, so an unchanged folder of them would
-// otherwise be read file by file at every check; a file that changes is read
-// again.
-QHash<QString, std::pair<qint64, qint64>>& notExifFiles()
+// Files that the imaging control read as not being in one of the EXIF formats.
+// A registered JPEG without EXIF data never gets a side file, so an unchanged
+// folder of them would otherwise be read file by file at every check.
+SeenFiles& notExifFiles()
 {
-    static QHash<QString, std::pair<qint64, qint64>> files;
+    static SeenFiles files;
     return files;
-}
-
-bool KnownNotExif(const QString& full, const ListedFile& file)
-{
-    const auto it = notExifFiles().constFind(full);
-    return it != notExifFiles().constEnd() && it->first == file.size && it->second == file.modified;
-}
-
-void RememberNotExif(const QString& full, const ListedFile& file)
-{
-    // A bound on what is kept: past it the memory starts again.
-    if (notExifFiles().size() >= 200000)
-        notExifFiles().clear();
-    notExifFiles().insert(full, {file.size, file.modified});
 }
 
 bool refreshTree(IRefreshProgress* progress, FolderData& node, QSet<QString>& visited)
@@ -293,43 +302,82 @@ bool RefreshFolderTree(IRefreshProgress* progress, FolderData& node)
     return refreshTree(progress, node, visited);
 }
 
-bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
+FolderCheckStep PrepareFolderCheck(IRefreshProgress* progress, FolderData& node, FolderCheckPlan* plan)
 {
+    *plan = FolderCheckPlan();
     if (Cancelled(progress))
-        return true;
+        return FolderCheckStep::Stop;
     int albumKind = 0, albumNo = 0;
     g_DesktopManager.GetCurrentDesktop(&albumKind, &albumNo);
     const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(albumKind, albumNo);
     if (!entry)
-        return true;
+        return FolderCheckStep::Stop;
     const QString display = FolderDisplayName(node);
     if (albumKind != NK_LOCAL_ALBUM && albumKind != NK_NETWORK_ALBUM && albumKind != NK_REMOVABLE_ALBUM)
-        return true;
-    const QString prefix = QStringLiteral("検索中...\n") + display;
-    Status(progress, prefix);
+        return FolderCheckStep::Stop;
+    plan->prefix = QStringLiteral("検索中...\n") + display;
+    Status(progress, plan->prefix);
 
     FolderData folder = node;
-    QString path;
-    if (g_DesktopManager.GetFolderPath(folder, &path, true) != FP_OK)
-        return true;
+    if (g_DesktopManager.GetFolderPath(folder, &plan->path, true) != FP_OK)
+        return FolderCheckStep::Stop;
 
     // A folder that cannot be seen changes nothing: a disk or share that is not
     // mounted must not cost the album its items. The album's own database file
     // tells whether its disk is there at all.
     if (albumKind != NK_REMOVABLE_ALBUM && !QFileInfo::exists(entry->Path))
-        return false;
-    const QFileInfo folderInfo(path);
+        return FolderCheckStep::Done;
+    const QFileInfo folderInfo(plan->path);
     if (!folderInfo.isDir() || !folderInfo.isReadable())
-        return false;
+        return FolderCheckStep::Done;
     if (!folder.Path.isEmpty() && !IsItemCandidate(folderInfo.fileName(), true))
-        return false;
+        return FolderCheckStep::Done;
 
     if (Cancelled(progress))
-        return true;
-    Status(progress, prefix + QStringLiteral("\nファイル確認"));
+        return FolderCheckStep::Stop;
+    Status(progress, plan->prefix + QStringLiteral("\nファイル確認"));
 
-    const int limit = MainFrame().Settings().FolderItemLimit();
-    const qsizetype room = qsizetype(limit) + 10;
+    CdbDatabase& db = g_DesktopManager.m_db;
+    if (g_DesktopManager.LookupFolder(&db, folder, false))
+        return FolderCheckStep::Done;
+    node.AssignRow(folder);
+    node.Kind = folder.Kind;
+    node.DesktopNo = folder.DesktopNo;
+    plan->folder = folder;
+    plan->limit = MainFrame().Settings().FolderItemLimit();
+    plan->sideFolder = db.GetItemDataFolder();
+
+    // The rows are read first and changed after, so that no deletion runs under
+    // an open cursor.
+    if (db.FirstFolderItem(folder.FolderNo)) {
+        for (;;) {
+            ItemData item;
+            bool end = false;
+            if (!db.NextItem(item, end) || end)
+                break;
+            if (item.ItemType != IT_STACK)
+                plan->items.push_back(item);
+        }
+        (void)db.EndItem(); // closing the walk; nothing depends on it
+    }
+    return FolderCheckStep::Next;
+}
+
+FolderCheckStep ScanFolderCheck(
+    IRefreshProgress* progress, const FolderCheckPlan& plan, FolderCheckScan* scan)
+{
+    *scan = FolderCheckScan();
+    struct ListedFile {
+        QString name;
+        bool consumed = false;
+        qint64 size = 0;
+        qint64 modified = 0; // last write, ms since the epoch
+    };
+    // The imaging control of this check alone: the scan may run beside the
+    // window's thread, which uses the program's own.
+    CLead control;
+    const QString& path = plan.path;
+    const qsizetype room = qsizetype(plan.limit) + 10;
     std::vector<ListedFile> listed;
     listed.reserve(size_t(room));
     QHash<QString, qsizetype> listedIndex;
@@ -337,7 +385,7 @@ bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
     {
         QDir dir(path);
         if (!dir.exists())
-            return false;
+            return FolderCheckStep::Done;
         const QFileInfoList entries
             = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
         for (const QFileInfo& info : entries) {
@@ -357,7 +405,7 @@ bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
                 continue;
             if (GetFileKind(name) != FileKindAlbum)
                 continue;
-            if (!IsListedVideoName(name) && IsMultiPageFile(path + u'/' + name, info)) {
+            if (!IsListedVideoName(name) && IsMultiPageFile(control, path + u'/' + name, info)) {
                 multiPage.insert(name);
                 continue;
             }
@@ -369,50 +417,27 @@ bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
     }
 
     if (Cancelled(progress))
-        return true;
-    Status(progress, prefix + QStringLiteral("\n削除ファイル確認"));
+        return FolderCheckStep::Stop;
+    Status(progress, plan.prefix + QStringLiteral("\n削除ファイル確認"));
 
-    CdbDatabase& db = g_DesktopManager.m_db;
-    if (g_DesktopManager.LookupFolder(&db, folder, false))
-        return false;
-    node.AssignRow(folder);
-    node.Kind = folder.Kind;
-    node.DesktopNo = folder.DesktopNo;
-
-    // The rows are read first and changed after, so that no deletion runs under
-    // an open cursor.
-    std::vector<ItemData> items;
-    if (db.FirstFolderItem(folder.FolderNo)) {
-        for (;;) {
-            ItemData item;
-            bool end = false;
-            if (!db.NextItem(item, end) || end)
-                break;
-            if (item.ItemType != IT_STACK)
-                items.push_back(item);
-        }
-        (void)db.EndItem(); // closing the walk; nothing depends on it
-    }
-    const QString dbPath = db.GetItemDataFolder();
-    for (const ItemData& item : items) {
+    for (const ItemData& item : plan.items) {
         const QString name = item.Title + u'.' + item.Ext;
         const qsizetype at = listedIndex.value(name, -1);
         if (at >= 0 && !listed[size_t(at)].consumed) {
             listed[size_t(at)].consumed = true;
-            const QString side = ExifSideFilePath(dbPath, item.ItemNo);
+            const QString side = ExifSideFilePath(plan.sideFolder, item.ItemNo);
             // The side file is looked up for this item alone: the side folder
             // holds the whole album's, and listing it would cost the album's size
             // at every check of one folder.
             const ListedFile& file = listed[size_t(at)];
             const QString full = path + u'/' + name;
             if (item.ItemType == IT_PICTURE && IsJpegExt(item.Ext) && !side.isEmpty()
-                && !KnownNotExif(full, file) && !FileOnDisk(side)
-                && g_WorkImage.ReadFileInfo(full, 0, 0) == 0) {
-                if (IsExifFormat(g_WorkImage.InfoFormat()))
-                    WriteItemExifXml(g_DesktopManager, item, folder, folder.Kind, folder.DesktopNo, true,
-                        ExifPictureInfoOf(g_WorkImage));
+                && !notExifFiles().find(full, file.size, file.modified) && !FileOnDisk(side)
+                && control.ReadFileInfo(full, 0, 0) == 0) {
+                if (IsExifFormat(control.InfoFormat()))
+                    scan->sideFiles.push_back({item, ExifPictureInfoOf(control)});
                 else
-                    RememberNotExif(full, file);
+                    notExifFiles().insert(full, file.size, file.modified, true);
             }
             continue;
         }
@@ -423,30 +448,69 @@ bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
         const bool gone = !FileOnDisk(path + u'/' + name);
         if (!gone && !duplicate && !multiPage.contains(name))
             continue;
+        scan->removed.push_back(FolderCheckScan::Removal{item, duplicate || !gone});
+    }
+    for (const ListedFile& file : listed)
+        if (!file.consumed)
+            scan->added.push_back(file.name);
+    return FolderCheckStep::Next;
+}
+
+bool ApplyFolderCheckRemovals(
+    const FolderCheckPlan& plan, const FolderCheckScan& scan, QList<qint32>* removed)
+{
+    CdbDatabase& db = g_DesktopManager.m_db;
+    for (const FolderCheckScan::SideFile& side : scan.sideFiles)
+        WriteItemExifXml(g_DesktopManager, side.item, plan.folder, plan.folder.Kind, plan.folder.DesktopNo,
+            true, side.info);
+    for (const FolderCheckScan::Removal& removal : scan.removed) {
+        const ItemData& item = removal.item;
+        // A file that came back while the disk was read keeps its item.
+        if (!removal.evenIfThere && FileOnDisk(plan.path + u'/' + item.Title + u'.' + item.Ext))
+            continue;
         if (item.MotherItemNo != 0) {
             bool dissolved = false;
             // The DeleteItem below removes the page either way; this only keeps
             // the stack's page numbers whole, and a failure is in the error text.
             (void)db.RemoveStackItem(item.MotherItemNo, item.ItemNo, dissolved);
         }
-        if (db.DeleteItem(item.ItemNo))
-            DeleteItemSideFilesIn(dbPath, item.ItemNo);
+        if (db.DeleteItem(item.ItemNo)) {
+            DeleteItemSideFilesIn(plan.sideFolder, item.ItemNo);
+            if (removed)
+                removed->append(item.ItemNo);
+        }
     }
+    return false;
+}
 
-    if (Cancelled(progress))
-        return true;
-
+int FolderCheckItemCount(const FolderCheckPlan& plan)
+{
     int count = 0;
     // A failed count is left in the error text and counts as an empty folder;
     // the insert of each new row still fails on a database that cannot be read.
-    (void)db.CountFolderItems(folder.FolderNo, count);
-    for (const ListedFile& file : listed) {
-        if (file.consumed)
-            continue;
+    (void)g_DesktopManager.m_db.CountFolderItems(plan.folder.FolderNo, count);
+    return count;
+}
+
+bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
+{
+    FolderCheckPlan plan;
+    FolderCheckStep step = PrepareFolderCheck(progress, node, &plan);
+    if (step != FolderCheckStep::Next)
+        return step == FolderCheckStep::Stop;
+    FolderCheckScan scan;
+    step = ScanFolderCheck(progress, plan, &scan);
+    if (step != FolderCheckStep::Next)
+        return step == FolderCheckStep::Stop;
+    (void)ApplyFolderCheckRemovals(plan, scan, nullptr);
+    if (Cancelled(progress))
+        return true;
+    int count = FolderCheckItemCount(plan);
+    for (const QString& name : scan.added) {
         if (Cancelled(progress))
             return true;
-        if (AddNewFolderFiles(progress, prefix, node, path, file.name, file.name.toUpper(), count, limit, 1,
-                nullptr, nullptr))
+        if (AddNewFolderFiles(progress, plan.prefix, node, plan.path, name, name.toUpper(), count, plan.limit,
+                1, nullptr, nullptr))
             return true;
     }
     return false;

@@ -16,12 +16,15 @@
 //
 // Result convention: true stops the whole synchronisation (cancelled, a folder
 // that cannot be resolved, the limit reached, a failed spool import).
+#include "store/exif/exifxml.h"
+#include "store/records/records.h"
+
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 class IRefreshProgress;
-struct FolderData;
-struct ItemData;
-struct ThumbData;
 
 // Item types whose thumbnail is made again when the file's time differs from the
 // stored thumbnail time: text, web page or mail, picture and video.
@@ -33,6 +36,58 @@ bool RefreshFolderTree(IRefreshProgress* progress, FolderData& node);
 // One folder. progress may be null (no texts, no cancel). On return the node
 // holds the folder's row when the folder could be found or registered.
 bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node);
+
+// The check in its three steps, for a caller that reads the disk away from the
+// window's thread: PrepareFolderCheck and the Apply steps work on the album and
+// run on its thread, ScanFolderCheck reads only the disk and may run on any
+// thread (with a null progress there). CheckFolderChanges is the three in a row.
+enum class FolderCheckStep {
+    Next, // go on with the next step
+    Done, // nothing (more) to do: the check found the folder as it is
+    Stop, // CheckFolderChanges' true: stop the synchronisation
+};
+
+// What the check reads of the album before the disk: the folder's row and
+// directory, and its items' rows.
+struct FolderCheckPlan {
+    FolderData folder;
+    QString path;
+    QString sideFolder;
+    QString prefix;
+    int limit = 0;
+    std::vector<ItemData> items;
+};
+
+// What the disk said: the items to remove, the side files to write again and
+// the files to register, in the order they were listed.
+struct FolderCheckScan {
+    struct Removal {
+        ItemData item;
+        bool evenIfThere = false; // a second row for a file, or a file that has become multi-page
+    };
+    struct SideFile {
+        ItemData item;
+        ExifPictureInfo info;
+    };
+    std::vector<Removal> removed;
+    std::vector<SideFile> sideFiles;
+    QStringList added;
+
+    bool IsEmpty() const { return removed.empty() && sideFiles.empty() && added.isEmpty(); }
+};
+
+// Resolves the folder (registering its row when missing; the node takes it) and
+// reads its items.
+FolderCheckStep PrepareFolderCheck(IRefreshProgress* progress, FolderData& node, FolderCheckPlan* plan);
+// Lists the folder and compares it with the plan's items.
+FolderCheckStep ScanFolderCheck(
+    IRefreshProgress* progress, const FolderCheckPlan& plan, FolderCheckScan* scan);
+// Writes the side files and removes the items of the scan; an item whose file
+// came back since the scan keeps its row. The numbers removed go to *removed.
+bool ApplyFolderCheckRemovals(
+    const FolderCheckPlan& plan, const FolderCheckScan& scan, QList<qint32>* removed);
+// The folder's item count, as AddNewFolderFiles takes it.
+int FolderCheckItemCount(const FolderCheckPlan& plan);
 
 // Registers one file of the folder at folderPath (no trailing "/") as a new item.
 // name is the file's name as found on disk; upperName the same in upper case

@@ -242,7 +242,7 @@ void CDaoDatabase::Open(const QString& lpszName, bool bExclusive, bool bReadOnly
             ThrowLastError(db.get(), rc, lpszName);
         Exec(db.get(), "COMMIT");
     }
-    if (!bReadOnly && journalMode(db.get()) == "wal") {
+    if (!bReadOnly && !(bExclusive && m_bKeepLogAtOpen) && journalMode(db.get()) == "wal") {
         // Left in the log's format by a process that did not close it: the log is
         // folded into the file and the file goes back to the rollback journal,
         // so that a copy of the file alone is whole again. Where that fails (the

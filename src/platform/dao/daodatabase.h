@@ -57,6 +57,11 @@ public:
     [[nodiscard]] bool IsOpen() const { return m_db != nullptr; }
     [[nodiscard]] bool CanUpdate() const { return IsOpen() && !m_bReadOnly; }
     [[nodiscard]] bool IsExclusive() const { return m_bExclusive; }
+    // A file left in the write-ahead log's format stays in it at the next
+    // exclusive open that may write, for a caller that is to use the log
+    // (UseWriteAheadLog) anyway: going back to the rollback journal and again to
+    // the log would only flush the file twice.
+    void SetKeepLogAtOpen(bool keep) { m_bKeepLogAtOpen = keep; }
     // The path the database was opened with.
     QString GetName() const { return m_strName; }
 
@@ -124,6 +129,7 @@ private:
     bool m_bExclusive = false;
     bool m_bReadOnly = false;
     bool m_bDamageSeen = false;
+    bool m_bKeepLogAtOpen = false;
     // The identity of the file opened, to notice another file under its name.
     bool m_bHasIdentity = false;
     quint64 m_fileDevice = 0;

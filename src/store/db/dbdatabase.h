@@ -88,6 +88,15 @@ public:
     // database is closed in any case; false when a row could not be removed.
     // A database opened only to read is closed as it is.
     [[nodiscard]] bool CloseDatabase();
+    // With the flag set, the next OpenDatabase leaves the user's connection row
+    // (and the release of the locks an earlier session left) to
+    // CompleteOpenWrites: an open that finds the album as it is then writes
+    // nothing, so that nothing is flushed before the album is shown.
+    void SetDeferOpenWrites(bool defer) { m_bDeferOpenWrites = defer; }
+    [[nodiscard]] bool OpenWritesPending() const { return m_bOpenWritesPending; }
+    // Writes what the open left; nothing when nothing is left. false when the
+    // writes failed (the text in m_strError); the album stays open either way.
+    bool CompleteOpenWrites();
     // Whether the last failure's text is the engine's full-disk one.
     [[nodiscard]] bool LastErrorIsDiskFull() const;
     // Deletes this user's ItemLock and FolderLock rows / ItemLock rows only.
@@ -410,6 +419,8 @@ private:
     // Adds the thumbnail header index to an album made before it.
     void addHeaderIndex();
     void registerConnection();
+    bool m_bDeferOpenWrites = false;
+    bool m_bOpenWritesPending = false;
     void createCursors();
     // Opens the list view on the rows read fills in; false, without opening it,
     // when read returns false.

@@ -331,6 +331,7 @@ bool CdbDatabase::OpenDatabase(
     m_strPath = path;
     m_bQuiet = quiet;
     m_nUserID = 0;
+    m_bOpenWritesPending = false;
 
     // Damage met while the album was in use was marked on the file; checking the
     // whole file at every open instead would make every open slow.
@@ -407,7 +408,10 @@ CdbDatabase::OpenCheck CdbDatabase::prepareOpened()
         }
         env.Close();
         addHeaderIndex();
-        registerConnection();
+        if (m_bDeferOpenWrites)
+            m_bOpenWritesPending = true;
+        else
+            registerConnection();
         return OpenCheck::Ok;
     } catch (const CDaoException& e) {
         m_strError = e.m_strDescription;
@@ -632,6 +636,24 @@ void CdbDatabase::registerConnection()
     rs.Close();
 }
 
+bool CdbDatabase::CompleteOpenWrites()
+{
+    if (!m_bOpenWritesPending)
+        return true;
+    m_bOpenWritesPending = false;
+    if (!IsOpen() || !CanUpdate())
+        return true;
+    try {
+        registerConnection();
+        return true;
+    } catch (const CDaoException& e) {
+        noteFailure(e);
+    } catch (const CMemoryException&) {
+        m_strError = kDbErrMemory;
+    }
+    return false;
+}
+
 void CdbDatabase::createCursors()
 {
     m_pFolderRS = std::make_unique<CdbFolderRecordset>(this);
@@ -725,6 +747,7 @@ bool CdbDatabase::CloseDatabase()
         m_strPath.clear();
         m_strLocalPath.clear();
     }
+    m_bOpenWritesPending = false;
     // Closed all the same; but a row that stayed behind (a full disk, for
     // instance) is not reported as success, and its text stays the last error.
     return closed && removed;

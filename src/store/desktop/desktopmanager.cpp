@@ -11,6 +11,8 @@
 #include "store/services/mainframe.h"
 #include "store/system/systeminfo.h"
 
+#include <utility>
+
 CDesktopManager g_DesktopManager;
 CItemPtrArray g_ItemArray;
 
@@ -94,13 +96,23 @@ bool CDesktopManager::OpenDesktop(int kind, int number, bool searchTarget)
         CreateDesktopDB(entry->Path, entry->LocalDBName);
     }
 
-    if (!m_db.OpenDatabase(GetComputerUserName(), LocalDBPath(entry->LocalDBName), entry->Path, false))
-        return openFailed();
     // The current album stays open while the user works in it: on a local
     // fixed disk each of its commits then flushes one log instead of the journal
     // and the file. An album on a removable or network medium, and one opened
     // for a single operation, keep the rollback journal.
-    if ((kind & NK_GROUP_MASK) == NK_LOCAL && OnLocalFixedDisk(entry->Path))
+    const bool useLog = (kind & NK_GROUP_MASK) == NK_LOCAL && OnLocalFixedDisk(entry->Path);
+    m_bLogPending = false;
+    m_db.SetDeferOpenWrites(m_bDeferOpenWrites);
+    m_db.SetKeepLogAtOpen(m_bDeferOpenWrites && useLog);
+    const bool opened
+        = m_db.OpenDatabase(GetComputerUserName(), LocalDBPath(entry->LocalDBName), entry->Path, false);
+    m_db.SetDeferOpenWrites(false);
+    m_db.SetKeepLogAtOpen(false);
+    if (!opened)
+        return openFailed();
+    if (m_bDeferOpenWrites)
+        m_bLogPending = useLog;
+    else if (useLog)
         (void)UseWriteAheadLog(m_db); // refused: the rollback journal serves as before
 
     SetCurrentDesktop(kind, number, searchTarget);
@@ -109,8 +121,20 @@ bool CDesktopManager::OpenDesktop(int kind, int number, bool searchTarget)
     return true;
 }
 
+void CDesktopManager::CompleteOpenWrites()
+{
+    const bool log = std::exchange(m_bLogPending, false);
+    if (!m_db.IsOpen())
+        return;
+    // The log first: the writes that follow then flush it once.
+    if (log)
+        (void)UseWriteAheadLog(m_db); // refused: the rollback journal serves as before
+    (void)m_db.CompleteOpenWrites(); // a row not written is written by the next open
+}
+
 void CDesktopManager::CloseDesktop(int kind)
 {
+    m_bLogPending = false;
     // The album is left whatever the close says.
     if (m_db.IsOpen())
         (void)m_db.CloseDatabase();

@@ -51,6 +51,12 @@ public:
     // the search-target flag changes; a failure leaves no album current after
     // its message.
     bool OpenDesktop(int kind, int number, bool searchTarget);
+    // With the flag set, OpenDesktop writes nothing to an album it finds as it
+    // is: the user's connection row and the switch to the write-ahead log wait
+    // for CompleteOpenWrites, which the start-up calls once the album is shown.
+    void DeferOpenWrites(bool defer) { m_bDeferOpenWrites = defer; }
+    // What the last open left to write; nothing when nothing was left.
+    void CompleteOpenWrites();
     // Closes the database; no album is current and the group root of the kind is
     // selected.
     void CloseDesktop(int kind);
@@ -180,6 +186,9 @@ private:
     int m_nCurKind = 0;
     int m_nCurNo = 0;
     bool m_bSearchTarget = false;
+    bool m_bDeferOpenWrites = false;
+    // The open album is to take the write-ahead log once its writes are done.
+    bool m_bLogPending = false;
     int m_nSearchKind = 0;
     int m_nSearchNo = 0;
     FolderData m_curNode;

@@ -6,6 +6,8 @@
 #include "browser/sourceimage/sourceimagepane.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
+#include "platform/dao/daojournal.h"
+#include "platform/dao/daorecordset.h"
 #include "platform/settings/profile.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
@@ -17,6 +19,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -27,6 +31,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
 
 namespace {
 
@@ -207,6 +214,154 @@ TEST_F(SelectionTest, TheStartUpPaintsTheAlbumsCellsAndChecksTheDiskAfterwards)
     int count = 0;
     ASSERT_TRUE(db().CountFolderItems(row.FolderNo, count));
     EXPECT_EQ(count, 2) << "later.jpg waits for the folder's next selection";
+}
+
+// The start-up's check of a big folder reads the disk away from the window: the
+// event loop keeps turning while it runs, and a file removed while the program
+// was closed leaves the shown list as a removed row, not as a new listing.
+TEST_F(SelectionTest, TheStartUpCheckOfABigFolderLeavesTheWindowAnswering)
+{
+    m_frame->Settings().KankyoShowAutoReg = 1;
+    m_view->SetFolderCheck(true);
+    constexpr int kItems = 2500;
+    const QString folderDir = m_albumDir + QStringLiteral("/big");
+    ASSERT_TRUE(QDir().mkpath(folderDir));
+    FolderData row = m_root;
+    row.Desktop = false;
+    row.Path = QStringLiteral("big");
+    ASSERT_FALSE(g_DesktopManager.LookupFolder(&db(), row, false));
+    // One picture and one thumbnail, the files as hard links of the picture.
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString source = testsupport::MakeTempDir(QStringLiteral("source")) + QStringLiteral("/p.jpg");
+    ASSERT_TRUE(picture.save(source, "JPEG"));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    }
+    const COleDateTime later(QDateTime::currentDateTime().addDays(1));
+    // The fixture's rows need not reach the disk one by one.
+    db().Execute(QStringLiteral("PRAGMA synchronous=OFF"));
+    db().m_pWorkspace->BeginTrans();
+    for (int no = 1; no <= kItems; ++no) {
+        const QString title = QStringLiteral("IMG_%1").arg(no, 5, 10, QLatin1Char('0'));
+        db().Execute(QStringLiteral("INSERT INTO ItemMST (ItemNo, FolderNo, MotherItemNo, PageNo, Title, "
+                                    "ItemType, Ext, ItemDateTime) VALUES (?, ?, 0, 0, ?, ?, 'jpg', ?)"),
+            DaoParams{qint32(no), row.FolderNo, title, qint32(IT_PICTURE), 45000.0 + no * 0.001});
+        ThumbData t;
+        t.ItemNo = no;
+        t.ThumbDateTime = later;
+        t.ThumbSizeX = 64;
+        t.ThumbSizeY = 48;
+        t.ThumbData = png;
+        ASSERT_TRUE(db().AddThumbnail(t));
+        ASSERT_EQ(::link(QFile::encodeName(source).constData(),
+                      QFile::encodeName(folderDir + u'/' + title + QStringLiteral(".jpg")).constData()),
+            0);
+    }
+    db().m_pWorkspace->CommitTrans();
+    db().Execute(QStringLiteral("PRAGMA synchronous=FULL"));
+    // Removed on disk while the program was closed.
+    const QString goneTitle = QStringLiteral("IMG_01234");
+    ASSERT_TRUE(QFile::remove(folderDir + u'/' + goneTitle + QStringLiteral(".jpg")));
+
+    // The event loop's turns, counted by a timer that fires at every turn.
+    int turns = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    CDataThumbWnd& thumbs = *m_view->DataPane()->ThumbWnd();
+    int turnsAtPaint = -1;
+    QObject::connect(&thumbs, &CDataThumbWnd::painted, &thumbs, [&] {
+        if (turnsAtPaint < 0)
+            turnsAtPaint = turns;
+    });
+    int turnsAtRemoval = -1;
+    QObject::connect(&g_ItemArray, &QAbstractItemModel::rowsRemoved, &thumbs, [&] {
+        if (turnsAtRemoval < 0)
+            turnsAtRemoval = turns;
+    });
+    QSignalSpy resets(&g_ItemArray, &QAbstractItemModel::modelReset);
+    auto shown = [](const QString& title) {
+        for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
+            if (g_ItemArray.GetAt(i)->Item.Title == title)
+                return true;
+        return false;
+    };
+
+    ticker.start();
+    m_frame->m_bStartupSelection = true;
+    m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("big")));
+    m_frame->m_bStartupSelection = false;
+    const int resetsAtShow = int(resets.count());
+    EXPECT_EQ(g_ItemArray.GetSize(), kItems) << "shown as the album holds it";
+    EXPECT_TRUE(shown(goneTitle));
+    for (int wait = 0; wait < 1500 && shown(goneTitle); ++wait)
+        QTest::qWait(10);
+    ticker.stop();
+
+    EXPECT_FALSE(shown(goneTitle)) << "the check's finding reached the list";
+    EXPECT_EQ(g_ItemArray.GetSize(), kItems - 1);
+    EXPECT_EQ(resets.count(), resetsAtShow) << "the folder was not listed again";
+    ASSERT_GE(turnsAtPaint, 0);
+    ASSERT_GE(turnsAtRemoval, 0);
+    EXPECT_GE(turnsAtRemoval - turnsAtPaint, 3) << "the window went on answering while the disk was read";
+    int count = 0;
+    ASSERT_TRUE(db().CountFolderItems(row.FolderNo, count));
+    EXPECT_EQ(count, kItems - 1);
+}
+
+// A start that finds the album as it is writes nothing to it before the album
+// is shown: the file keeps its size and time, no journal or log appears; the
+// user's connection row and the write-ahead log follow once the folder has been
+// painted.
+TEST_F(SelectionTest, AStartThatChangesNothingWritesNothingBeforeThePaint)
+{
+    WritePicture(QStringLiteral("a.jpg"));
+    const TreeNode root = AlbumRoot();
+    m_view->OnTreeSelChanged(root); // registers the picture
+    ASSERT_EQ(ShownTitles(), QStringList{QStringLiteral("a")});
+    m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_ROOT));
+    ASSERT_FALSE(db().IsOpen());
+    auto stamp = [this] {
+        struct stat st {
+        };
+        EXPECT_EQ(::stat(QFile::encodeName(m_dbPath).constData(), &st), 0);
+        return std::tuple(qint64(st.st_size), qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec),
+            QFileInfo::exists(m_dbPath + QStringLiteral("-wal")),
+            QFileInfo::exists(m_dbPath + QStringLiteral("-journal")));
+    };
+    for (const int autoReg : {0, 1}) {
+        SCOPED_TRACE(autoReg);
+        const auto before = stamp();
+        ASSERT_FALSE(std::get<3>(before)) << "closed in the rollback journal's format";
+        QTest::qWait(20); // a later write would show in the file's time
+        m_frame->Settings().KankyoShowAutoReg = autoReg;
+        m_view->SetFolderCheck(true);
+        m_frame->m_bStartupSelection = true;
+        m_view->OnTreeSelChanged(root);
+        m_frame->m_bStartupSelection = false;
+        ASSERT_TRUE(db().IsOpen());
+        EXPECT_EQ(ShownTitles(), QStringList{QStringLiteral("a")});
+        EXPECT_EQ(stamp(), before) << "nothing written before the paint";
+        EXPECT_FALSE(UsesWriteAheadLog(db()));
+
+        QTest::qWait(CMainView::kFolderCheckLatestMs + 100);
+        EXPECT_TRUE(UsesWriteAheadLog(db())) << "the log follows the paint";
+        CDaoRecordset rs(&db());
+        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT count(*) FROM Connection WHERE UserName = ?"),
+            {COleVariant(db().m_strUserName)});
+        EXPECT_EQ(rs.GetFieldValue(0).ToLong(), 1) << "the user's connection row follows the paint";
+        rs.Close();
+        EXPECT_GT(db().m_nUserID, 0);
+        EXPECT_EQ(ShownTitles(), QStringList{QStringLiteral("a")});
+
+        m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_ROOT));
+        ASSERT_FALSE(db().IsOpen());
+        EXPECT_FALSE(QFileInfo::exists(m_dbPath + QStringLiteral("-wal"))) << "closed whole";
+    }
 }
 
 // After the album's database was replaced by its backup, the files the backup
