@@ -19,9 +19,37 @@ CorrectionWording AutoWording()
         QStringLiteral(" ドライブの空き容量が十分でない為、自動修整処理を中止します。"), QString()};
 }
 
+// The run's cancel as the blur steps of one picture see it: they ask between
+// their rows and tiles, so a cancel acts within a big picture instead of after
+// it; the run's bar and line keep counting pictures. The dialog answers a press
+// once, so it is kept for the run to see too.
+class StepCancel final : public IProgress
+{
+public:
+    explicit StepCancel(IProgress* run)
+        : m_run(run)
+    {
+    }
+    void SetRange(int, int) override { }
+    void SetPos(int) override { }
+    void SetText(const QString&) override { }
+    void SetWindowText(const QString&) override { }
+    int CheckCancel() override
+    {
+        if (!m_pressed && m_run && m_run->CheckCancel())
+            m_pressed = true;
+        return m_pressed ? 1 : 0;
+    }
+    bool Pressed() const { return m_pressed; }
+
+private:
+    IProgress* m_run;
+    bool m_pressed = false;
+};
+
 // Loads the file into the control and corrects it as the mode says; false
-// when the picture is to count as a failure.
-bool LoadAndCorrect(CLeadEx* picture, const QString& path, qint32 itemNo, int mode)
+// when the picture is to count as a failure or the run was cancelled inside it.
+bool LoadAndCorrect(CLeadEx* picture, const QString& path, qint32 itemNo, int mode, StepCancel& cancel)
 {
     if (picture->LoadImageGuarded(path, 0, 1, 1, 1) != 0 || picture->PictureHandle() == 0)
         return false;
@@ -35,7 +63,9 @@ bool LoadAndCorrect(CLeadEx* picture, const QString& path, qint32 itemNo, int mo
         double m[3] = {item.TebureLen, item.TebureAngle, item.PinbokeRadius};
         bool analysed = true;
         if (m[0] == -1.0 && m[1] == -1.0 && m[2] == -1.0) {
-            analysed = AnalyzeBlur(*picture, nullptr, &m[0], &m[1], &m[2], messages) == 0;
+            analysed = AnalyzeBlur(*picture, &cancel, &m[0], &m[1], &m[2], messages) == 0;
+            if (cancel.Pressed())
+                return false;
             if (analysed) {
                 item.TebureLen = float(m[0]);
                 item.TebureAngle = float(m[1]);
@@ -48,7 +78,8 @@ bool LoadAndCorrect(CLeadEx* picture, const QString& path, qint32 itemNo, int mo
             if (mode == 1)
                 return false;
         } else if (!(m[0] == 0.0 && m[1] == 0.0 && m[2] == 0.0)) {
-            if (CorrectBlur(*picture, *picture, nullptr, m[0], m[1], m[2], 3.0, messages) != 0 && mode == 1)
+            const int status = CorrectBlur(*picture, *picture, &cancel, m[0], m[1], m[2], 3.0, messages);
+            if (cancel.Pressed() || (status != 0 && mode == 1))
                 return false;
         }
     }
@@ -62,6 +93,7 @@ bool LoadAndCorrect(CLeadEx* picture, const QString& path, qint32 itemNo, int mo
 AutoCorrectOutcome AutoCorrectItems(const std::vector<ItemData>& items, int mode, IProgress* progress)
 {
     AutoCorrectOutcome out;
+    StepCancel cancel(progress);
     const int n = int(items.size());
     for (int i = 0; i < n; ++i) {
         const ItemData& entry = items[size_t(i)];
@@ -77,8 +109,14 @@ AutoCorrectOutcome AutoCorrectItems(const std::vector<ItemData>& items, int mode
                         item.Title + u'.' + item.Ext + QStringLiteral(" を自動修整しています。"));
                 CLeadEx picture;
                 const SaveOutcome saved = SaveCorrectedPicture(&picture, item.ItemNo, {}, AutoWording(),
-                    [&](CLeadEx* p) { return LoadAndCorrect(p, path, item.ItemNo, mode); });
+                    [&](CLeadEx* p) { return LoadAndCorrect(p, path, item.ItemNo, mode, cancel); });
                 out.changes.append(saved.changes);
+                // A cancel inside the picture leaves its file as it was and is
+                // no failure of it.
+                if (cancel.Pressed()) {
+                    out.cancelled = true;
+                    break;
+                }
                 if (saved.result == SAVE_NO_SPACE) {
                     ShowMessage(saved.message);
                     out.failed = true;
@@ -96,7 +134,7 @@ AutoCorrectOutcome AutoCorrectItems(const std::vector<ItemData>& items, int mode
         }
         if (progress) {
             progress->SetPos(std::min(100, int(100.0 / n * (i + 1))));
-            if (progress->CheckCancel()) {
+            if (cancel.CheckCancel()) {
                 out.cancelled = true;
                 break;
             }

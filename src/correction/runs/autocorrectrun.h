@@ -28,5 +28,7 @@ struct AutoCorrectOutcome {
 // Runs over the items in order; anything but an unencrypted picture is passed
 // over without counting as a failure. The progress (may be null) shows each
 // picture's line and its position, and its cancel ends the run after the
-// picture in hand. The free-space message is shown here.
+// picture in hand, or inside it while its shake and defocus are analysed or
+// corrected, that picture then left as it was. The free-space message is shown
+// here.
 AutoCorrectOutcome AutoCorrectItems(const std::vector<ItemData>& items, int mode, IProgress* progress);

@@ -8,8 +8,12 @@
 #include "store/sidefiles/sidefiles.h"
 #include "support/currentalbumtest.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
+#include <QTimer>
+#include <random>
 
 namespace {
 
@@ -148,6 +152,82 @@ TEST_F(AutoCorrectRunTest, TooLittleRoomStopsAtThatPictureAndCancelStopsAfterThe
     EXPECT_EQ(progress.lines, QStringList{QStringLiteral("big.png を自動修整しています。")});
     EXPECT_EQ(progress.positions, std::vector<int>{50});
     EXPECT_EQ(ReadBytes(Path(QStringLiteral("last"))), lastBytes);
+}
+
+// A dialog's cancel as the user gives it: pressed once, a while after the run
+// started, seen by the next look (which lets waiting events through).
+struct PressedLater : IProgress {
+    explicit PressedLater(int afterMs)
+    {
+        QTimer::singleShot(afterMs, &timerOwner, [this] { pressed = true; });
+    }
+    void SetRange(int, int) override { }
+    void SetPos(int) override { }
+    void SetText(const QString&) override { }
+    int CheckCancel() override
+    {
+        QCoreApplication::processEvents();
+        if (!pressed)
+            return 0;
+        const bool answer = !taken;
+        taken = true;
+        return answer ? 1 : 0;
+    }
+    void SetWindowText(const QString&) override { }
+    QObject timerOwner;
+    bool pressed = false, taken = false;
+};
+
+TEST_F(AutoCorrectRunTest, CancelActsInsideABigPictureAndLeavesItsFileAsItWas)
+{
+    // A 12 megapixel camera picture of noise and shapes: its shake and defocus
+    // correction takes seconds.
+    QImage img(4000, 3000, QImage::Format_RGB888);
+    std::mt19937 rng(5);
+    for (int y = 0; y < img.height(); ++y) {
+        uchar* line = img.scanLine(y);
+        for (int x = 0; x < 3 * img.width(); ++x)
+            line[x] = uchar(60 + (x / 3 * 7 + y * 3) % 120 + int(rng() % 40));
+    }
+    ASSERT_TRUE(img.save(Path(QStringLiteral("big"), QStringLiteral("jpg")), "JPEG", 90));
+    ItemData big = AddRow(QStringLiteral("big"), IT_PICTURE, QStringLiteral("jpg"));
+    const QByteArray before = QCryptographicHash::hash(
+        ReadBytes(Path(QStringLiteral("big"), QStringLiteral("jpg"))), QCryptographicHash::Sha256);
+    testsupport::MessageRecorder boxes;
+
+    struct Case {
+        const char* what;
+        int mode;
+        float shake, angle, defocus; // stored measures; -1 unanalysed
+        int cancelAfterMs;
+    };
+    const Case cases[] = {
+        {"correction of stored measures", 1, 12.0f, 30.0f, 2.0f, 300},
+        {"analysis, then levels", 2, -1.0f, -1.0f, -1.0f, 0},
+    };
+    for (const Case& c : cases) {
+        big.TebureLen = c.shake;
+        big.TebureAngle = c.angle;
+        big.PinbokeRadius = c.defocus;
+        ASSERT_TRUE(db().UpdateItem(CdbDatabase::UPD_BLUR, big));
+        PressedLater progress(c.cancelAfterMs);
+        const AutoCorrectOutcome out = AutoCorrectItems({big}, c.mode, &progress);
+        EXPECT_TRUE(out.cancelled) << c.what;
+        EXPECT_FALSE(out.written) << c.what;
+        EXPECT_FALSE(out.failed) << c.what << ": a cancel is no failure";
+        EXPECT_TRUE(out.saved.empty()) << c.what;
+        EXPECT_TRUE(progress.taken) << c.what;
+        EXPECT_EQ(QCryptographicHash::hash(ReadBytes(Path(QStringLiteral("big"), QStringLiteral("jpg"))),
+                      QCryptographicHash::Sha256),
+            before)
+            << c.what;
+        const ItemData row = Row(big.ItemNo);
+        EXPECT_EQ(row.TebureLen, c.shake) << c.what << ": measures neither reset nor stored";
+        EXPECT_EQ(row.PinbokeRadius, c.defocus) << c.what;
+    }
+    EXPECT_EQ(boxes.count(), 0u) << qPrintable(boxes.lastText());
+    EXPECT_FALSE(QFile::exists(OriginalFilePath(m_dbPath, big.ItemNo, QStringLiteral(".jpg"))))
+        << "no first version kept for a picture left as it was";
 }
 
 TEST_F(AutoCorrectRunTest, ShakeModesOnAnEightBitPictureAndStoredMeasures)

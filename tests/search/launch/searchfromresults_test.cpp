@@ -14,11 +14,13 @@
 #include "search/similar/similarsearchservice.h"
 #include "search/textsearch/textsearchservice.h"
 #include "shell/mainframe/commandids.h"
+#include "shell/progress/dlgprogresstext.h"
 #include "store/db/storedtext.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
+#include <QTimer>
 #include <random>
 #include <set>
 #include <sqlite3.h>
@@ -216,6 +218,56 @@ TEST_F(SearchFromResults, BlurSearchFromTheResultsSearchesTheirAlbum)
     EXPECT_EQ(offered, 1) << "the results' album";
     EXPECT_EQ(Shown(), (Items{m_sea, m_street}));
     EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(Texts());
+}
+
+TEST_F(SearchFromResults, ACancelledBlurSearchShowsItsHitsWithTheirThumbnails)
+{
+    // キャンセル pressed in the search's progress dialog as soon as it shows:
+    // the run stops at its first look, after the first item, a hit.
+    QTimer press;
+    press.setInterval(0);
+    bool pressed = false;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<CDlgProgressText*>(w);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("キャンセル")) {
+                    b->click();
+                    pressed = true;
+                    press.stop();
+                }
+        }
+    });
+    press.start();
+    RunBlurSearch();
+    press.stop();
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(Shown(), (Items{m_sea})) << "the hits found before the cancel";
+    EXPECT_EQ(SelectedKind(), int(NK_SEARCH_RESULT));
+    thumbs().repaint();
+    Settle();
+    // The hit's cell holds its stored thumbnail, not an icon, and draws it: the
+    // picture part of the painted pane is the picture's blue, not the background.
+    const int index = IndexOf(m_sea);
+    ASSERT_GE(index, 0);
+    const CThumbCell* cell = thumbs().Cell(index);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->Image().HasContent());
+    EXPECT_FALSE(cell->Image().IsTypeIcon());
+    const QImage painted = thumbs().grab().toImage();
+    const QRect picture = cell->GetPictureRect().intersected(painted.rect());
+    ASSERT_FALSE(picture.isEmpty());
+    qint64 blue = 0, pixels = 0;
+    for (int y = picture.top(); y <= picture.bottom(); ++y)
+        for (int x = picture.left(); x <= picture.right(); ++x) {
+            const QColor c = painted.pixelColor(x, y);
+            // The fixture's picture: (40, 120, 200) with a white diagonal.
+            blue += c.blue() > 150 && c.red() < 90 ? 1 : 0;
+            ++pixels;
+        }
+    EXPECT_GT(blue * 4, pixels) << "at least a quarter of the picture box is the picture's blue";
 }
 
 TEST_F(SearchFromResults, SimilarSearchFromTheResultsSearchesTheirAlbum)
