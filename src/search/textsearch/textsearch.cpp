@@ -9,11 +9,13 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/records/records.h"
 
+#include <QStringEncoder>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 
@@ -43,6 +45,44 @@ bool ParsesAsOneTerm(const QByteArray& word, const QByteArray& formatted, int pa
     const QByteArray stored(scratch->term(0, 0).text);
     return stored == (pattern == SearchConditionData::PatternExact ? '\xFD' + word + '"' : formatted);
 }
+
+// The page cache of the album's connection made large for the run and set
+// back after it: the folders' items lie spread over the whole item table, and
+// the engine's usual cache of 2 MiB forgot its pages between two folders, so
+// every folder read most of the table from the file again. The cache takes
+// memory only for the pages actually read.
+class SearchPageCache
+{
+public:
+    explicit SearchPageCache(CdbDatabase& db)
+        : m_db(db.EngineHandle())
+    {
+        if (!m_db)
+            return;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA cache_size", -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW) {
+            m_old = sqlite3_column_int64(st, 0);
+            m_known = true;
+        }
+        sqlite3_finalize(st);
+        if (m_known)
+            (void)sqlite3_exec(m_db, "PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
+    }
+    ~SearchPageCache()
+    {
+        if (m_known)
+            (void)sqlite3_exec(m_db, QByteArray("PRAGMA cache_size=" + QByteArray::number(m_old)).constData(),
+                nullptr, nullptr, nullptr);
+    }
+    SearchPageCache(const SearchPageCache&) = delete;
+    SearchPageCache& operator=(const SearchPageCache&) = delete;
+
+private:
+    sqlite3* m_db;
+    qint64 m_old = 0;
+    bool m_known = false;
+};
 
 void DatabaseFailed()
 {
@@ -77,14 +117,18 @@ OutsideCp932Codes OutsideCp932CodesOf(const QStringList& words)
     return codes;
 }
 
-QByteArray EncodeForSearch(const QString& text, const OutsideCp932Codes* codes)
+void EncodeForSearch(const QString& text, const OutsideCp932Codes* codes, QByteArray* result)
 {
+    result->clear();
     if (text.isEmpty())
-        return {};
+        return;
     // One converter for the thread; each character CP932 cannot hold becomes the
-    // reserved code and the conversion goes on after it.
+    // reserved code and the conversion goes on after it. The UTF-8 buffer is the
+    // thread's too: a search converts every candidate's texts.
     struct Converter {
         iconv_t cd = iconv_open("CP932", "UTF-8");
+        QByteArray input;
+        QStringEncoder utf8{QStringEncoder::Utf8};
         ~Converter()
         {
             if (cd != reinterpret_cast<iconv_t>(-1))
@@ -92,11 +136,16 @@ QByteArray EncodeForSearch(const QString& text, const OutsideCp932Codes* codes)
         }
     };
     thread_local Converter converter;
-    if (converter.cd == reinterpret_cast<iconv_t>(-1))
-        return cp932::encode(text);
+    if (converter.cd == reinterpret_cast<iconv_t>(-1)) {
+        *result = cp932::encode(text);
+        return;
+    }
     iconv(converter.cd, nullptr, nullptr, nullptr, nullptr);
-    QByteArray input = text.toUtf8();
-    QByteArray out(input.size() * 2 + 16, Qt::Uninitialized);
+    QByteArray& input = converter.input;
+    input.resize(converter.utf8.requiredSpace(text.size()));
+    input.resize(converter.utf8.appendToBuffer(input.data(), text) - input.data());
+    QByteArray& out = *result;
+    out.resize(input.size() * 2 + 16);
     char* in = input.data();
     size_t inLeft = size_t(input.size());
     char* outPtr = out.data();
@@ -131,6 +180,12 @@ QByteArray EncodeForSearch(const QString& text, const OutsideCp932Codes* codes)
         outLeft -= 2;
     }
     out.resize(outPtr - out.data());
+}
+
+QByteArray EncodeForSearch(const QString& text, const OutsideCp932Codes* codes)
+{
+    QByteArray out;
+    EncodeForSearch(text, codes, &out);
     return out;
 }
 
@@ -176,37 +231,40 @@ bool PrepareSearchEngine(const SearchConditionData& condition)
 }
 
 CollectResult CollectSearchHits(
-    const SearchConditionData& condition, IProgress& progress, int& hits, bool perItem)
+    const SearchConditionData& condition, IProgress& progress, int& hits, bool perItem, qint32 folderNo)
 {
     CdbDatabase& db = g_DesktopManager.m_db;
     const OutsideCp932Codes codes = OutsideCp932CodesOf(condition.words);
-    if (!db.FirstSearchText())
-        return CollectResult::Failed;
     CollectResult result = CollectResult::Done;
     int position = 0;
-    for (;;) {
-        ItemData item;
-        ItemTextData text;
-        bool atEnd = false;
-        if (!db.NextSearchText(item, text, atEnd)) {
-            result = CollectResult::Failed;
-            break;
-        }
-        if (atEnd)
-            break;
+    // Kept from one candidate to the next, so that their buffers are.
+    QString itemText;
+    QByteArray bytes;
+    // The hits are written together once the candidates are walked (also
+    // after a cancel), in the order found.
+    QList<qint32> found;
+    const auto each = [&](const CdbDatabase::SearchTextRow& item) {
         bool hit = condition.words.isEmpty();
         if (!hit) {
-            QString itemText;
-            if (condition.conditions & SearchConditionData::ConditionTitle)
-                itemText += item.Title + u'.' + item.Ext + u' ';
+            itemText.clear();
+            if (condition.conditions & SearchConditionData::ConditionTitle) {
+                itemText += item.Title;
+                itemText += u'.';
+                itemText += item.Ext;
+                itemText += u' ';
+            }
             if (item.ItemType != IT_STACK) {
-                if (condition.conditions & SearchConditionData::ConditionCreator)
-                    itemText += item.Creator + u' ';
-                if (condition.conditions & SearchConditionData::ConditionComment)
-                    itemText += item.Comment + u' ';
+                if (condition.conditions & SearchConditionData::ConditionCreator) {
+                    itemText += item.Creator;
+                    itemText += u' ';
+                }
+                if (condition.conditions & SearchConditionData::ConditionComment) {
+                    itemText += item.Comment;
+                    itemText += u' ';
+                }
             }
             if (!itemText.isEmpty()) {
-                const QByteArray bytes = EncodeForSearch(itemText, &codes);
+                EncodeForSearch(itemText, &codes, &bytes);
                 KwBeginText(1, 1);
                 const bool matched = KwMatchText(bytes.constData(), nullptr) == 1;
                 KwEndText();
@@ -214,10 +272,7 @@ CollectResult CollectSearchHits(
             }
         }
         if (hit) {
-            if (!db.AddSearchHit(item.ItemNo)) {
-                result = CollectResult::Failed;
-                break;
-            }
+            found << item.ItemNo;
             ++hits;
             progress.SetText(QStringLiteral("%1 件見つかりました。").arg(hits));
         }
@@ -225,10 +280,13 @@ CollectResult CollectSearchHits(
             progress.SetPos(++position);
         if (progress.CheckCancel()) {
             result = CollectResult::Cancelled;
-            break;
+            return false;
         }
-    }
-    (void)db.EndSearchText();
+        return true;
+    };
+    const bool read = db.ForEachSearchText(folderNo > 0 ? &condition : nullptr, folderNo, each);
+    if (!db.AddSearchHits(found) || !read)
+        return CollectResult::Failed;
     return result;
 }
 
@@ -249,6 +307,7 @@ bool RunTextSearch(const SearchConditionData& condition, IProgress* progress, QW
     progress->SetWindowText(QStringLiteral("検索中..."));
     CdbDatabase& db = g_DesktopManager.m_db;
     int hits = 0;
+    const SearchPageCache cache(db);
     // The run's hits are written under one transaction: a commit each would
     // flush the album once per hit, which made a search of thousands of items
     // take seconds, and under a busy disk most of a minute. A hit that cannot be
@@ -263,20 +322,19 @@ bool RunTextSearch(const SearchConditionData& condition, IProgress* progress, QW
         } else {
             progress->SetRange(0, db.CountSearchWork() + 1);
             progress->SetPos(0);
-            failed = CollectSearchHits(condition, *progress, hits, true) == CollectResult::Failed;
+            failed = CollectSearchHits(condition, *progress, hits, true, 0) == CollectResult::Failed;
         }
     } else {
         progress->SetRange(0, int(condition.folderNos.size()) + 1);
         progress->SetPos(0);
         failed = !db.ClearSearchHits();
+        // Each folder's candidates are read as they are matched, straight from
+        // the items, without going through the work table.
         for (int i = 0; !failed && i < condition.folderNos.size(); ++i) {
-            if (!db.FillSearchWork(condition, qint32(condition.folderNos[i]))) {
-                failed = true;
-                break;
-            }
             if (progress->CheckCancel())
                 break;
-            const CollectResult r = CollectSearchHits(condition, *progress, hits, false);
+            const CollectResult r
+                = CollectSearchHits(condition, *progress, hits, false, qint32(condition.folderNos[i]));
             if (r == CollectResult::Failed)
                 failed = true;
             if (r != CollectResult::Done)

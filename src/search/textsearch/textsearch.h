@@ -27,6 +27,8 @@ OutsideCp932Codes OutsideCp932CodesOf(const QStringList& words);
 // The text in code page 932 as the engine reads it; the characters that code
 // page 932 cannot hold become their code in `codes`, else kOutsideCp932.
 QByteArray EncodeForSearch(const QString& text, const OutsideCp932Codes* codes = nullptr);
+// The same into *out, whose buffer is reused.
+void EncodeForSearch(const QString& text, const OutsideCp932Codes* codes, QByteArray* out);
 
 // The query of the words: each written by the pattern ("word" exactly, word*
 // begins, *word ends, *word* contains) and joined by " #or# ". A word that the
@@ -39,9 +41,10 @@ QByteArray BuildSearchWordExpr(const SearchConditionData& condition, QList<QByte
 bool PrepareSearchEngine(const SearchConditionData& condition);
 
 enum class CollectResult { Done, Cancelled, Failed };
-// Matches every candidate of the work table and records the hits.
+// Matches every candidate and records the hits: the items of folderNo that
+// the condition selects, or with folderNo 0 those of the work table.
 CollectResult CollectSearchHits(
-    const SearchConditionData& condition, IProgress& progress, int& hits, bool perItem);
+    const SearchConditionData& condition, IProgress& progress, int& hits, bool perItem, qint32 folderNo);
 
 // Runs the search in the current album database with its own progress dialog
 // (or the one given). Messages: the words that cannot be compiled, nothing found,

@@ -366,7 +366,25 @@ public:
     [[nodiscard]] bool FirstSearchText();
     [[nodiscard]] bool NextSearchText(struct ItemData& item, struct ItemTextData& text, bool& atEnd);
     [[nodiscard]] bool EndSearchText();
+    // What the text search matches a candidate on: its number, its kind and its
+    // texts in display form.
+    struct SearchTextRow {
+        qint32 ItemNo = 0;
+        qint32 ItemType = 0;
+        QString Title, Ext, Creator, Comment;
+    };
+    // Hands the candidates to `each` in the order of FirstSearchText, reading
+    // only what the match needs: with criteria, the items of folderNo that
+    // FillSearchWork would choose, without filling SearchWork; without, the
+    // items of SearchWork. The same row object is reused from one call to the
+    // next. `each` answers false to stop; false when the album cannot be read.
+    [[nodiscard]] bool ForEachSearchText(const struct TextSearchData* criteria, qint32 folderNo,
+        const std::function<bool(const SearchTextRow&)>& each);
     [[nodiscard]] bool AddSearchHit(qint32 itemNo);
+    // The same for many items in their order, a few hundred rows a statement
+    // (a statement each made most of a big search's writing). A failure keeps
+    // the hits before the one that failed, as adding them one by one would.
+    [[nodiscard]] bool AddSearchHits(const QList<qint32>& itemNos);
     // Candidates of a similar-image or blur search; SearchHit emptied after they
     // were taken (they may come from it).
     [[nodiscard]] bool FirstSimilarTargets(const struct SearchTargetData& target);

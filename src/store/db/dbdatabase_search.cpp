@@ -3,10 +3,13 @@
 // themselves run elsewhere; they fill SearchWork here, walk its items and record
 // each hit. Every change made of several statements runs in one transaction, so
 // a failure leaves both tables as they were before the call.
+#include "platform/dao/daoquery.h"
 #include "store/db/dbdatabase.h"
 #include "store/db/storedtext.h"
 #include "store/records/records.h"
 #include "store/services/textsearchdata.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -81,6 +84,19 @@ Condition allOf(const QList<Condition>& conditions)
     return out;
 }
 
+// The items of one folder that the text search's conditions select.
+Condition workCondition(const TextSearchData& criteria, qint32 folderNo)
+{
+    QList<Condition> conditions{{QStringLiteral("FolderNo = ?"), DaoParams{folderNo}}};
+    if (criteria.conditions & TextSearchData::ConditionExtensions)
+        conditions << extensionCondition(criteria.extensions);
+    if (criteria.conditions & TextSearchData::ConditionItemType)
+        conditions << typeCondition(criteria);
+    if (criteria.conditions & TextSearchData::ConditionDateRange)
+        conditions << dateCondition(criteria.from, criteria.to);
+    return allOf(conditions);
+}
+
 } // namespace
 
 bool CdbDatabase::ClearSearchHits()
@@ -106,14 +122,7 @@ int CdbDatabase::CountSearchWork()
 
 bool CdbDatabase::FillSearchWork(const TextSearchData& criteria, qint32 folderNo)
 {
-    QList<Condition> conditions{{QStringLiteral("FolderNo = ?"), DaoParams{folderNo}}};
-    if (criteria.conditions & TextSearchData::ConditionExtensions)
-        conditions << extensionCondition(criteria.extensions);
-    if (criteria.conditions & TextSearchData::ConditionItemType)
-        conditions << typeCondition(criteria);
-    if (criteria.conditions & TextSearchData::ConditionDateRange)
-        conditions << dateCondition(criteria.from, criteria.to);
-    const Condition where = allOf(conditions);
+    const Condition where = workCondition(criteria, folderNo);
     return GuardedTrans([&] {
         Execute(QStringLiteral("DELETE FROM SearchWork"));
         Execute(
@@ -204,12 +213,81 @@ bool CdbDatabase::EndSearchText()
     return true;
 }
 
+bool CdbDatabase::ForEachSearchText(
+    const TextSearchData* criteria, qint32 folderNo, const std::function<bool(const SearchTextRow&)>& each)
+{
+    return Guarded([&] {
+        if (!m_pItemTextRS)
+            throwNotOpen();
+        // Only the columns the match reads, walked where they land: the whole
+        // rows with their text rows, copied before the first was looked at,
+        // made most of a search's time.
+        const QString columns
+            = QStringLiteral("SELECT ItemNo, ItemType, Title, Ext, Creator, Comment FROM ItemMST ");
+        Condition where;
+        if (criteria) {
+            where = workCondition(*criteria, folderNo);
+            where.sql = columns + QStringLiteral("WHERE ") + where.sql + QStringLiteral(" ORDER BY ItemNo");
+        } else {
+            where.sql = columns
+                + QStringLiteral("WHERE ItemNo IN(SELECT ItemNo FROM SearchWork) ORDER BY FolderNo, ItemNo");
+        }
+        CDaoQuery query(*this, where.sql, where.params);
+        SearchTextRow row;
+        while (query.Step()) {
+            row.ItemNo = query.Long(0);
+            row.ItemType = query.Long(1);
+            row.Title = DecodeDbText(query.Text(2));
+            row.Ext = DecodeDbText(query.Text(3));
+            row.Creator = DecodeDbText(query.Text(4));
+            row.Comment = DecodeDbText(query.Text(5));
+            if (!each(row))
+                break;
+        }
+        return true;
+    });
+}
+
 bool CdbDatabase::AddSearchHit(qint32 itemNo)
 {
     return Guarded([&] {
         Execute(QStringLiteral("INSERT INTO SearchHit(ItemNo, ExtFlag) VALUES (?, 1)"), DaoParams{itemNo});
         return true;
     });
+}
+
+bool CdbDatabase::AddSearchHits(const QList<qint32>& itemNos)
+{
+    constexpr qsizetype kRows = 250;
+    for (qsizetype from = 0; from < itemNos.size(); from += kRows) {
+        const qsizetype count = std::min(kRows, itemNos.size() - from);
+        QString sql = QStringLiteral("INSERT INTO SearchHit(ItemNo, ExtFlag) VALUES (?, 1)");
+        DaoParams params{itemNos[from]};
+        for (qsizetype i = 1; i < count; ++i) {
+            sql += QStringLiteral(",(?, 1)");
+            params << itemNos[from + i];
+        }
+        // Under a savepoint, so that a statement that fails part way leaves
+        // none of its rows and they can be tried one by one.
+        const bool whole = Guarded([&] {
+            Execute(QStringLiteral("SAVEPOINT SearchHits"));
+            try {
+                Execute(sql, params);
+            } catch (...) {
+                Execute(QStringLiteral("ROLLBACK TO SearchHits"));
+                Execute(QStringLiteral("RELEASE SearchHits"));
+                throw;
+            }
+            Execute(QStringLiteral("RELEASE SearchHits"));
+            return true;
+        });
+        if (whole)
+            continue;
+        for (qsizetype i = 0; i < count; ++i)
+            if (!AddSearchHit(itemNos[from + i]))
+                return false;
+    }
+    return true;
 }
 
 bool CdbDatabase::FirstSimilarTargets(const SearchTargetData& target)

@@ -14,6 +14,7 @@
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <set>
 #include <sqlite3.h>
 
@@ -335,6 +336,69 @@ TEST_F(TextSearchRun, ARunWritesItsHitsInOneCommit)
             firstFolder.insert(no);
     EXPECT_EQ(hits(), firstFolder);
     EXPECT_LE(commits, 1);
+}
+
+TEST_F(TextSearchRun, HitsOfAGeneratedAlbumAreTheItemsWhoseTextsContainAWord)
+{
+    // 1,500 items over 12 folders with texts of kanji, kana, half-width kana and
+    // ASCII pieces; case and width distinguished and "contains" asked, the hits
+    // are the items whose title with its extension, creator or comment contains
+    // one of the words, as QString::contains says.
+    const char* const pieces[] = {"東京", "京都", "旅行", "写真", "家族", "の", "と", "カメラ", "ｶﾒﾗ", "IMG_",
+        "DSC", "2005", "photo", "Trip", "夕焼け", "Sunset", "ｻﾝｾｯﾄ", "sunset", "海", " ", "ー", "・"};
+    const QStringList words{
+        QStringLiteral("夕焼け"), QStringLiteral("Sunset"), QStringLiteral("ｶﾒﾗ"), QStringLiteral("京旅")};
+    std::mt19937 rng(11);
+    auto text = [&](int n) {
+        QString t;
+        for (int i = 0; i < n; ++i)
+            t += QString::fromUtf8(pieces[rng() % std::size(pieces)]);
+        return t;
+    };
+    std::vector<qint32> folders;
+    for (int f = 0; f < 12; ++f)
+        folders.push_back(folder(QStringLiteral("Gen%1").arg(f).toUtf8().constData()));
+    const COleDateTime june(2005, 6, 1, 12, 0, 0);
+    Hits expected;
+    db().m_pWorkspace->BeginTrans();
+    for (int i = 0; i < 1500; ++i) {
+        const QString title = text(1 + i % 3), creator = text(i % 2), comment = text(i % 9);
+        const int no = 1000 + i;
+        item(no, folders[size_t(i % 12)], 0, 0, IT_PICTURE, title.toUtf8().constData(), "jpg",
+            creator.toUtf8().constData(), comment.toUtf8().constData(), june);
+        for (const QString& w : words)
+            if (title.contains(w) || creator.contains(w) || comment.contains(w))
+                expected.insert(no);
+    }
+    db().m_pWorkspace->CommitTrans();
+    SearchConditionData c = condition(words);
+    c.folderNos.clear();
+    for (const qint32 f : folders)
+        c.folderNos << quint32(f);
+    c.conditions |= SearchConditionData::ConditionFolders;
+    c.caseVariants = 0;
+    c.widthVariants = 0;
+    ASSERT_GT(expected.size(), 100u);
+    ASSERT_LT(expected.size(), 1400u);
+    EXPECT_EQ(run(c), expected);
+
+    // Searched again within those hits for one word: the hits holding it.
+    Hits again;
+    for (const int no : expected) {
+        CDaoRecordset rs(&db());
+        rs.Open(dbOpenSnapshot,
+            QStringLiteral("SELECT Title, Creator, Comment FROM ItemMST WHERE ItemNo = ?"), DaoParams{no});
+        for (int col = 0; col < 3; ++col)
+            if (DecodeDbText(rs.GetFieldValue(col).ToString()).contains(QStringLiteral("ｶﾒﾗ")))
+                again.insert(no);
+    }
+    SimilarSearchSheet within;
+    within.scope = 2;
+    SearchConditionData narrow = condition({QStringLiteral("ｶﾒﾗ")}, within);
+    narrow.caseVariants = 0;
+    narrow.widthVariants = 0;
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(run(narrow), again);
 }
 
 TEST_F(TextSearchRun, WordsThatCannotBeCompiledLeaveThePreviousHits)
