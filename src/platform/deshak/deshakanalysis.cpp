@@ -1,6 +1,7 @@
 #include "platform/deshak/deshak.h"
 #include "platform/deshak/deshakanalysis_p.h"
 #include "platform/deshak/deshakfft.h"
+#include "platform/deshak/deshakpool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -127,51 +128,72 @@ int WorkingLuminance(const DeshakRows& rows, int width, int height, int factor, 
     const int bpp = rows.bytesPerPixel;
     const bool grey = bpp == 1;
     const float scale = 1.0f / float(factor * factor);
-    // One working row from its block of picture rows, read in place.
+    // One working row from its block of picture rows, read in place: the block's
+    // channels summed exactly in integers, then weighed once per working pixel.
     auto doRow = [&](int y) {
-        std::vector<float> acc(static_cast<size_t>(w), 0.0f);
-        for (int dy = 0; dy < factor; ++dy) {
-            const unsigned char* p = rows.first + (int64_t(y) * factor + dy) * rows.step;
-            if (grey) {
-                for (int x = 0; x < w; ++x) {
-                    const unsigned char* q = p + size_t(x) * size_t(factor);
-                    int sum = 0;
+        float* o = out->data() + size_t(y) * size_t(w);
+        const size_t wide = size_t(w);
+        if (grey) {
+            std::vector<int> sum(wide, 0);
+            for (int dy = 0; dy < factor; ++dy) {
+                const unsigned char* p = rows.first + (int64_t(y) * factor + dy) * rows.step;
+                for (size_t x = 0; x < wide; ++x) {
+                    const unsigned char* q = p + x * size_t(factor);
+                    int s = 0;
                     for (int dx = 0; dx < factor; ++dx)
-                        sum += q[dx];
-                    acc[size_t(x)] += float(sum);
-                }
-            } else {
-                for (int x = 0; x < w; ++x) {
-                    const unsigned char* q = p + size_t(x) * size_t(factor) * size_t(bpp);
-                    int r = 0, g = 0, b = 0;
-                    for (int dx = 0; dx < factor; ++dx, q += bpp) {
-                        r += q[rows.red];
-                        g += q[rows.green];
-                        b += q[rows.blue];
-                    }
-                    acc[size_t(x)] += 0.299f * float(r) + 0.587f * float(g) + 0.114f * float(b);
+                        s += q[dx];
+                    sum[x] += s;
                 }
             }
+            for (size_t x = 0; x < wide; ++x)
+                o[x] = float(sum[x]) * scale;
+            return;
         }
-        float* o = out->data() + size_t(y) * size_t(w);
-        for (int x = 0; x < w; ++x)
-            o[x] = acc[size_t(x)] * scale;
+        std::vector<int> sums(3 * wide, 0);
+        int* red = sums.data();
+        int* green = red + wide;
+        int* blue = green + wide;
+        const int ro = rows.red, go = rows.green, bo = rows.blue;
+        for (int dy = 0; dy < factor; ++dy) {
+            const unsigned char* p = rows.first + (int64_t(y) * factor + dy) * rows.step;
+            if (factor == 2 && bpp == 3) {
+                // The usual case, a camera picture decoded at half its size or
+                // more: two pixels of three bytes a block.
+                for (size_t x = 0; x < wide; ++x) {
+                    const unsigned char* q = p + 6 * x;
+                    red[x] += q[ro] + q[ro + 3];
+                    green[x] += q[go] + q[go + 3];
+                    blue[x] += q[bo] + q[bo + 3];
+                }
+                continue;
+            }
+            for (size_t x = 0; x < wide; ++x) {
+                const unsigned char* q = p + x * size_t(factor) * size_t(bpp);
+                int r = 0, g = 0, b = 0;
+                for (int dx = 0; dx < factor; ++dx, q += bpp) {
+                    r += q[ro];
+                    g += q[go];
+                    b += q[bo];
+                }
+                red[x] += r;
+                green[x] += g;
+                blue[x] += b;
+            }
+        }
+        for (size_t x = 0; x < wide; ++x)
+            o[x] = (0.299f * float(red[x]) + 0.587f * float(green[x]) + 0.114f * float(blue[x])) * scale;
     };
     // Bands of rows on the worker threads; the progress is told between bands,
     // which each cost a few milliseconds.
     threads = std::max(1, threads);
     const int band = std::max(1, 16 / factor);
     for (int start = 0; start < h; start += band * threads) {
-        std::vector<std::thread> pool;
-        auto doBand = [&](int from) {
+        const int bands = std::min(threads, (h - start + band - 1) / band);
+        ParallelFor(bands, threads, [&](int t) {
+            const int from = start + t * band;
             for (int y = from; y < std::min(h, from + band); ++y)
                 doRow(y);
-        };
-        for (int t = 1; t < threads && start + t * band < h; ++t)
-            pool.emplace_back(doBand, start + t * band);
-        doBand(start);
-        for (std::thread& t : pool)
-            t.join();
+        });
         const int done = std::min(h, start + band * threads);
         if (progress && progress(context, int(int64_t(done) * progressEnd / h)) != 0)
             return DESHAK_E_STOPPED;
@@ -220,25 +242,34 @@ int AverageSpectrum(const std::vector<float>& luma, int width, int height, int n
         sum.assign(bins, 0.0);
         const int y0 = ys[size_t(r)];
         for (const int x0 : xs) {
-            double mean = 0, sq = 0;
+            // Four running sums, not one: the additions of one wait for no other.
+            double sums[4] = {}, squares[4] = {};
             for (int y = 0; y < n; ++y) {
                 const float* src = luma.data() + size_t(y0 + y) * size_t(width) + size_t(x0);
-                for (int x = 0; x < n; ++x) {
-                    mean += src[x];
-                    sq += double(src[x]) * src[x];
+                for (int x = 0; x + 3 < n; x += 4) {
+                    for (int k = 0; k < 4; ++k) {
+                        const double v = src[x + k];
+                        sums[k] += v;
+                        squares[k] += v * v;
+                    }
                 }
             }
+            double mean = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+            const double sq = (squares[0] + squares[1]) + (squares[2] + squares[3]);
             const double count = double(n) * n;
             mean /= count;
             const double var = sq / count - mean * mean;
             if (var < kFlatStd * kFlatStd)
                 continue;
+            // In single precision throughout, which the transform works in anyway.
+            const float level = float(mean);
             for (int y = 0; y < n; ++y) {
                 const float* src = luma.data() + size_t(y0 + y) * size_t(width) + size_t(x0);
                 float* dst = tile.data() + size_t(y) * size_t(n);
                 const float wy = window[size_t(y)];
+                const float* wx = window.data();
                 for (int x = 0; x < n; ++x)
-                    dst[x] = float(src[x] - mean) * wy * window[size_t(x)];
+                    dst[x] = (src[x] - level) * wy * wx[x];
             }
             fftwf_execute_dft_r2c(plan, tile.data(), spec.complex());
             const fftwf_complex* c = spec.complex();
@@ -250,12 +281,7 @@ int AverageSpectrum(const std::vector<float>& luma, int width, int height, int n
     threads = std::max(1, threads);
     for (int start = 0; start < rows; start += threads) {
         const int end = std::min(rows, start + threads);
-        std::vector<std::thread> pool;
-        for (int r = start + 1; r < end; ++r)
-            pool.emplace_back(doRow, r);
-        doRow(start);
-        for (std::thread& t : pool)
-            t.join();
+        ParallelFor(end - start, threads, [&](int k) { doRow(start + k); });
         if (failed)
             return DESHAK_E_MEMORY;
         for (int r = start; r < end; ++r) {
