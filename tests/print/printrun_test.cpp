@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -155,6 +156,45 @@ TEST_F(PrintRunTest, AnIndexOfTwentyFivePicturesOnTwoA4Pages)
     ASSERT_TRUE(m.hasMatch()) << qPrintable(bbox);
     EXPECT_GT(m.captured(1).toDouble(), 500);
     EXPECT_GT(m.captured(2).toDouble(), 780);
+}
+
+TEST_F(PrintRunTest, ALandscapePictureIsTurnedClockwiseIntoItsPortraitCell)
+{
+    if (!HaveTools())
+        GTEST_SKIP() << "poppler-utils missing";
+    // Left half red, right half blue, a white stripe at the top: turned a quarter
+    // clockwise the red half is on top, the stripe at the right.
+    QImage img(1200, 800, QImage::Format_RGB32);
+    img.fill(QColor(30, 60, 220));
+    QPainter painter(&img);
+    painter.fillRect(0, 0, 600, 800, QColor(220, 40, 40));
+    painter.fillRect(0, 0, 1200, 120, Qt::white);
+    painter.end();
+    const QString path = m_sources + QStringLiteral("/landscape.jpg");
+    ASSERT_TRUE(img.save(path, "JPEG", 95));
+    m_work.push_back(quint32(Import(path).ItemNo));
+    S().PrintPrnKind = PP_INDEX;
+    S().PrintTateIdx = 4;
+    S().PrintYokoIdx = 6;
+    S().PrintAutoDirection = 1;
+    S().PrintPicSizeSet = 0;
+    auto dlg = OpenDialog();
+    dlg->OnPrint();
+    EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    const PicturePart& p = dlg->Engine().m_pictures[0];
+    ASSERT_GT(p.height, p.width) << "placed upright in its cell";
+    EXPECT_NEAR(p.height / p.width, 1.5, 0.02) << "with the picture's proportions";
+    const QImage page = Page(1);
+    ASSERT_FALSE(page.isNull());
+    // Points of the part in page pixels (72 dpi: 20 twips a pixel).
+    auto at = [&](double fx, double fy) {
+        return page.pixelColor(QPoint(int((p.left + fx * p.width) / 20), int((p.top + fy * p.height) / 20)));
+    };
+    const QColor red(220, 40, 40), blue(30, 60, 220);
+    EXPECT_TRUE(Near(at(0.4, 0.25), red)) << qPrintable(at(0.4, 0.25).name());
+    EXPECT_TRUE(Near(at(0.4, 0.75), blue)) << qPrintable(at(0.4, 0.75).name());
+    EXPECT_TRUE(Near(at(0.95, 0.5), Qt::white)) << qPrintable(at(0.95, 0.5).name());
+    EXPECT_TRUE(Near(at(0.05, 0.25), red)) << qPrintable(at(0.05, 0.25).name());
 }
 
 TEST_F(PrintRunTest, PagesTwoToThreeOfFive)

@@ -276,7 +276,15 @@ short decodeInto(const Bytes& bytes, const LoadRequest& request, Picture* out, D
     }
     const bool grey = cinfo->num_components == 1;
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
-    cinfo->out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
+    // A colour picture asked for at 32 bits is decoded straight into that layout
+    // (the fourth byte filled), not into 24 bits and converted as a whole copy.
+    const bool wide = request.bits == 32 && !grey && !cmyk;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    const J_COLOR_SPACE wideSpace = JCS_EXT_BGRX;
+#else
+    const J_COLOR_SPACE wideSpace = JCS_EXT_XRGB;
+#endif
+    cinfo->out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : wide ? wideSpace : JCS_RGB;
     const int orientation = orientationOf(cinfo);
     if (request.minWidth > 0 || request.minHeight > 0) {
         // The sizes asked for are those of the upright picture.
@@ -299,7 +307,10 @@ short decodeInto(const Bytes& bytes, const LoadRequest& request, Picture* out, D
     jpeg_start_decompress(cinfo);
     const int w = int(cinfo->output_width);
     const int h = int(cinfo->output_height);
-    s->image = QImage(w, h, grey ? QImage::Format_Indexed8 : QImage::Format_RGB888);
+    s->image = QImage(w, h,
+        grey       ? QImage::Format_Indexed8
+            : wide ? QImage::Format_RGB32
+                   : QImage::Format_RGB888);
     if (s->image.isNull()) {
         s->status = kErrNoMemory;
         errorExit(reinterpret_cast<j_common_ptr>(cinfo));
@@ -341,7 +352,7 @@ short decodeInto(const Bytes& bytes, const LoadRequest& request, Picture* out, D
     Picture decoded;
     decoded.image = s->image;
     decoded.partial = s->err.ended;
-    decoded.bits = grey ? 8 : 24;
+    decoded.bits = grey ? 8 : wide ? 32 : 24;
     decoded.xres = xres;
     decoded.yres = yres;
     s->image = QImage();

@@ -147,6 +147,10 @@ public:
     // With the fixed size switched on, every picture takes it.
     void ApplyFixedPictureSize();
     bool RotateToFit(int position, CVSPrinter& control, CLead& image);
+    // What RotateToFit decides and places, its pixels left as they are: true
+    // when the picture is to be turned a quarter to fit its cell, its part then
+    // placed for the turned picture.
+    bool PlaceTurned(int position, CVSPrinter& control, CLead& image);
     // Whether turning applies: auto direction on, index pattern, no fixed size.
     bool TurningApplies() const;
 

@@ -397,6 +397,25 @@ bool CPrintEngine::TurningApplies() const
     return m_settings.PrintAutoDirection && Kind().TurnsPictures() && !m_settings.PrintPicSizeSet;
 }
 
+bool CPrintEngine::PlaceTurned(int position, CVSPrinter& control, CLead& image)
+{
+    double cw = 0, ch = 0;
+    ComputeCellSize(control, &cw, &ch);
+    const double w = image.PictureWidth(), h = image.PictureHeight();
+    if (!((ch > cw && w > h) || (cw > ch && w < h)))
+        return false;
+    PicturePart& part = m_pictures[size_t(position)];
+    part.width = part.height = 0;
+    // A quarter turn swaps the sides and their resolutions, so the turned
+    // picture's size is the picture's own, across.
+    const short unit = image.SizeUnit();
+    image.SetSizeUnit(IMG_UNIT_TWIPS);
+    const double tw = image.PictureWidth(), th = image.PictureHeight();
+    image.SetSizeUnit(unit);
+    PlacePicturePart(position, cw, ch, th, tw);
+    return true;
+}
+
 bool CPrintEngine::RotateToFit(int position, CVSPrinter& control, CLead& image)
 {
     double cw = 0, ch = 0;

@@ -49,8 +49,9 @@ bool CPrintEngine::PrintPage(CVSPrinter& control, int page)
                 image.SetLoadSizeHint(turning ? side : target.width(), turning ? side : target.height());
             }
             // A picture that does not decode ends the run: printing the page
-            // without it would report success for a page that is not whole.
-            if (image.LoadImageGuarded(path, 0, 1, 1, 1) != 0 || !(image.PictureWidth() > 0))
+            // without it would report success for a page that is not whole. It
+            // is held at 32 bits, the layout it is resampled and printed in.
+            if (image.LoadImageGuarded(path, 32, 1, 1, 1) != 0 || !(image.PictureWidth() > 0))
                 return false;
             if (!part.placed) {
                 image.SetSizeUnit(IMG_UNIT_TWIPS);
@@ -64,17 +65,27 @@ bool CPrintEngine::PrintPage(CVSPrinter& control, int page)
             if (m_settings.PrintAnn)
                 DrawItemAnnotations(e.position, image, 1.0);
             if (turning)
-                turned = RotateToFit(e.position, control, image);
+                turned = PlaceTurned(e.position, control, image);
             const QSize size
                 = PrintBitmapSize(part.width, part.height, control.TwipsPerPixelX(), kPrintBitmapLimit);
             // Resampled once, in the layout the picture is held in, to the
-            // pixels it takes on the device; the control takes it as it is.
+            // pixels it takes on the device, and only then turned: the turn
+            // moves the printed pixels, not the decoded ones. The control takes
+            // it as it is.
             const QImage held = image.PictureImage();
             if (held.isNull())
                 return false;
-            const QImage picture = held.size() == size
+            const QSize upright = turned ? size.transposed() : size;
+            QImage picture = held.size() == upright
                 ? held
-                : held.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                : held.scaled(upright, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (turned && !picture.isNull()) {
+                CLead quarter;
+                if (quarter.SetImage(picture) != 0
+                    || quarter.Rotate(9000, IMG_ROTATE_GROW | IMG_ROTATE_SMOOTH, 0xFFFFFF) != 0)
+                    return false;
+                picture = quarter.ToImage();
+            }
             if (picture.isNull())
                 return false;
             control.SetPenColor(0);

@@ -5,6 +5,9 @@
 #include "support/imaging_fixtures.h"
 #include "support/testenv.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QTest>
 #include <QWidget>
@@ -181,6 +184,32 @@ TEST(ImagingControl, SizeHintDecodesAtAReducedScale)
     ASSERT_EQ(control.LoadFile(path, 0, 1, 1), 0);
     ASSERT_EQ(control.LoadFile(path, 0, 1, 1), 0);
     EXPECT_EQ(control.PictureWidth(), 800);
+}
+
+TEST(ImagingControl, AColourJpegAskedAt32BitsHasTheSamePixelsAsAt24)
+{
+    // A colour gradient at full size and at a reduced scale: the 32-bit load is
+    // the 24-bit one, pixel for pixel, in the 32-bit layout.
+    QImage img(320, 200, QImage::Format_RGB888);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixelColor(x, y, QColor(x * 255 / 319, y * 255 / 199, (x * y) % 256));
+    const QString path
+        = QDir::tempPath() + QStringLiteral("/orrinda-wide-%1.jpg").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(img.save(path, "JPEG", 90));
+    for (const QSize hint : {QSize(0, 0), QSize(80, 50)}) {
+        CLead narrow, wide;
+        narrow.SetLoadSizeHint(hint.width(), hint.height());
+        wide.SetLoadSizeHint(hint.width(), hint.height());
+        ASSERT_EQ(narrow.LoadFile(path, 0, 1, 1), 0);
+        ASSERT_EQ(wide.LoadFile(path, 32, 1, 1), 0);
+        EXPECT_EQ(narrow.PictureBits(), 24);
+        EXPECT_EQ(wide.PictureBits(), 32);
+        const QImage w = wide.PictureImage();
+        EXPECT_EQ(w.format(), QImage::Format_RGB32);
+        EXPECT_EQ(w, narrow.PictureImage().convertToFormat(QImage::Format_RGB32)) << hint.width();
+    }
+    QFile::remove(path);
 }
 
 TEST(ImagingControl, RefusesWhatItCannotRead)
