@@ -397,7 +397,7 @@ QWidget* naviShot(int choice)
     auto* view = frame ? dynamic_cast<CMainView*>(frame->GetMainView()) : nullptr;
     if (!view)
         return nullptr;
-    auto* navi = new CDlgNaviRetouch(*frame, *view);
+    auto* navi = new CDlgNaviRetouch(*view, frame);
     navi->OnInitDialog();
     if (choice < 0) {
         navi->show();

@@ -1,5 +1,6 @@
 #include "browser/context/browsercontext.h"
 
+#include "browser/operations/itemchanges.h"
 #include "store/records/itemptrarray.h"
 
 CBrowserContext::CBrowserContext(CItemPtrArray& items, QObject* parent)
@@ -27,6 +28,14 @@ CBrowserContext::CBrowserContext(CItemPtrArray& items, QObject* parent)
 }
 
 CBrowserContext::~CBrowserContext() = default;
+
+void CBrowserContext::Apply(const ItemChanges& changes)
+{
+    const qsizetype before = m_items.GetSize();
+    ApplyItemChanges(m_items, changes);
+    if (m_items.GetSize() != before || !changes.removed.isEmpty() || !changes.inserted.empty())
+        emit entriesAddedOrRemoved();
+}
 
 void CBrowserContext::SetCurrentNode(const FolderData& node)
 {

@@ -19,6 +19,7 @@
 #include <vector>
 
 class CItemPtrArray;
+struct ItemChanges;
 
 class CBrowserContext : public QObject
 {
@@ -61,12 +62,19 @@ public:
     // again shows it again (with reload, its file is read again).
     void SetCurrentItem(int index, bool reload = false);
 
+    // ---- the items ----
+    // An item command's result: the list takes the changed rows, loses the
+    // removed entries and appends the inserted ones; the views follow the list.
+    void Apply(const ItemChanges& changes);
+
 signals:
     void nodeChanged(const FolderData& node);
     // The selected items changed, or their indices moved with the list.
     void selectionChanged();
     // index -1 (and number 0): no current item.
     void currentItemChanged(int index, qint32 itemNo, bool reload);
+    // Apply added or removed entries: the views order and count them again.
+    void entriesAddedOrRemoved();
 
 private:
     QItemSelection RowsOf(const std::vector<int>& indices) const;

@@ -7,3 +7,7 @@
 class CBrowserContext;
 
 void ShowItemChanges(CBrowserContext& context, const ItemChanges& changes);
+
+// The changes a run of saves noted by item number (see SettleRunChanges),
+// settled against the album as it is now, reaching every view.
+void ShowRunChanges(CBrowserContext& context, const ItemChanges& run);

@@ -54,6 +54,10 @@ CDataShowPane::CDataShowPane(
     RegisterRewriteCommands();
     RegisterLaunchCommands();
     RegisterItemCommands();
+    // Entries an item command added or removed take their places in the order
+    // shown, and the count follows.
+    connect(
+        &Context(), &CBrowserContext::entriesAddedOrRemoved, this, [this] { (void)ArrangeItemViews(0, 1); });
     // The list view draws the context's selection as well, whoever wrote it.
     // A selection the list itself wrote is left alone: its mouse and keys may
     // be in the middle of extending it.

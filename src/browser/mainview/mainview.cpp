@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -604,6 +605,27 @@ int CMainView::PreviewZoomPercent() const
 void CMainView::ReleasePreviewFile()
 {
     m_previewPane->ReleaseFile();
+}
+
+void CMainView::ReleasePreviewMovie()
+{
+    (void)m_previewPane->Movie().Close();
+    m_previewPane->Movie().Widget()->hide();
+}
+
+std::unique_ptr<QMenu> CMainView::ItemMenu(int index)
+{
+    return m_previewPane->BuildItemMenu(index, false);
+}
+
+int CMainView::OpenedItemIndex() const
+{
+    return m_dataPane->GetOpenedItemIndex();
+}
+
+void CMainView::SetOpenedItem(int index)
+{
+    m_dataPane->SetOpenedItemNo(index);
 }
 
 int CMainView::FirstSelectedIndex() const

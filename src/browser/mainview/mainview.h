@@ -4,6 +4,7 @@
 // it, the source-image pane under the tab pane for similar-image results, and the
 // viewer window that replaces them all in viewer mode. Two separators divide the
 // client area and can be dragged.
+#include "browser/context/itembrowser.h"
 #include "browser/datapane/datapanehost.h"
 #include "browser/mainview/panelayout.h"
 #include "browser/preview/previewhost.h"
@@ -33,7 +34,8 @@ class CMainView : public QWidget,
                   public IMainView,
                   public IFrameView,
                   public IPreviewHost,
-                  public IDataPaneHost
+                  public IDataPaneHost,
+                  public IItemBrowser
 {
     Q_OBJECT
 public:
@@ -91,7 +93,7 @@ public:
     IViewerWindow* Viewer() const override { return m_viewer.get(); }
     // The output navigator warned about the selection itself: the word
     // processor's command does not warn again.
-    void SetWordWarningShown(bool shown) { m_bWordWarning = shown; }
+    void SetWordWarningShown(bool shown) override { m_bWordWarning = shown; }
     bool WordWarningShown() const { return m_bWordWarning; }
     // The word processor's transfer of the selected pictures, with its warning
     // about videos (the navigator runs it on a selection the command greys).
@@ -101,7 +103,7 @@ public:
     // The album tree's selection changed to the node (0: none): the node's album
     // is opened or closed and its items shown.
     void OnTreeSelChanged(TreeNode node);
-    TreeNode SelectedNode() const { return m_hSelectedNode; }
+    TreeNode SelectedNode() const override { return m_hSelectedNode; }
     // The tree clears the folder check around selections it makes itself.
     void SetFolderCheck(bool on) { m_bFolderCheck = on; }
     // How long a folder shown at start-up waits for its first paint before the
@@ -119,8 +121,15 @@ public:
     void LayoutPanes(int cx, int cy, bool bKeepPosition);
     void ReleasePreviewFile() override;
     CPreviewPane* Preview() const override { return m_previewPane; }
-    // The node, selection and current item the panes share.
+    // The node, selection and current item the panes and the features above
+    // the browser share.
     CBrowserContext& Context() const override { return *m_context; }
+
+    // IItemBrowser
+    void ReleasePreviewMovie() override;
+    std::unique_ptr<QMenu> ItemMenu(int index) override;
+    int OpenedItemIndex() const override;
+    void SetOpenedItem(int index) override;
     // The source-image pane shows that picture file.
     void ShowSourceImage(const QString& path) override;
 

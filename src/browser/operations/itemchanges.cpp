@@ -51,3 +51,53 @@ void ApplyItemChanges(CItemPtrArray& items, const ItemChanges& changes)
         items.SetAtGrow(items.GetSize(), std::move(entry));
     }
 }
+
+void ItemChanges::Append(const ItemChanges& later)
+{
+    changed.insert(changed.end(), later.changed.begin(), later.changed.end());
+    pictureChanged.append(later.pictureChanged);
+    removed.append(later.removed);
+    inserted.insert(inserted.end(), later.inserted.begin(), later.inserted.end());
+    messages.insert(messages.end(), later.messages.begin(), later.messages.end());
+    failed.append(later.failed);
+    stopped = stopped && later.stopped;
+    reload = reload || later.reload;
+}
+
+ItemChanges SettleRunChanges(CdbDatabase& db, const CItemPtrArray& shown, const ItemChanges& run)
+{
+    ItemChanges out;
+    // Every written item's file or row was written, and so was a new item that
+    // the list shows already (the save-as dialog adds the copy before the save
+    // writes its picture): the entry takes its row, and every view reads its
+    // thumbnail again.
+    auto changedShown = [&](qint32 no) {
+        ItemData row;
+        row.ItemNo = no;
+        if (shown.IndexOfItemNo(no) < 0 || out.pictureChanged.contains(no) || !db.GetItem(row))
+            return;
+        out.changed.push_back(row);
+        out.pictureChanged.append(no);
+    };
+    for (const qint32 no : run.pictureChanged)
+        changedShown(no);
+    for (const ItemData& added : run.inserted)
+        if (!run.removed.contains(added.ItemNo))
+            changedShown(added.ItemNo);
+    out.removed = run.removed;
+    // A new item joins the list when the list shows its folder.
+    for (const ItemData& added : run.inserted) {
+        ItemData row;
+        row.ItemNo = added.ItemNo;
+        if (run.removed.contains(row.ItemNo) || shown.IndexOfItemNo(row.ItemNo) >= 0 || !db.GetItem(row))
+            continue;
+        bool sameFolder = false;
+        for (qsizetype i = 0; i < shown.GetSize() && !sameFolder; ++i) {
+            const ItemEntry* e = shown.GetAt(i);
+            sameFolder = e && e->Item.FolderNo == row.FolderNo && !run.removed.contains(e->Item.ItemNo);
+        }
+        if (sameFolder)
+            out.inserted.push_back(row);
+    }
+    return out;
+}

@@ -41,6 +41,8 @@ struct ItemChanges {
     {
         return changed.empty() && pictureChanged.isEmpty() && removed.isEmpty() && inserted.empty();
     }
+    // A later step's changes join these, in order.
+    void Append(const ItemChanges& later);
 };
 
 // The album an operation works on: its database and the directory of a folder
@@ -56,6 +58,14 @@ AlbumAccess CurrentAlbumAccess(bool prompt);
 // The message that tells the user that a batch's rows were lost (its commit
 // failed), with the database's error text.
 ItemMessage BatchLostMessage(const CdbDatabase& db, const QString& caption);
+
+// A run of saves notes what it did as it goes: the items whose picture it
+// wrote (pictureChanged), the items it added (inserted, with their rows as
+// registered) and the items it removed, a later step possibly removing an item
+// an earlier one added. This is what the shown list is to take at the end of the
+// run: the rows as stored now for the written items it shows, the new items
+// (not removed again) whose folder it shows, and the removed items.
+ItemChanges SettleRunChanges(CdbDatabase& db, const CItemPtrArray& shown, const ItemChanges& run);
 
 // The shown entries follow the changes: changed entries take their new rows,
 // removed ones go, inserted ones are appended. Items that are not shown are

@@ -97,46 +97,6 @@ CDataThumbWnd::~CDataThumbWnd()
                 ->~CThumbCell();
 }
 
-int NormaliseThumbSort(int kind)
-{
-    switch (kind) {
-    case TS_NONE:
-    case TS_TITLE_UP:
-    case TS_TITLE_DOWN:
-    case TS_DATE_OLD:
-    case TS_DATE_NEW:
-    case TS_VISUAL:
-    case TS_SIMILARITY:
-    case TS_STRENGTH:
-    case TS_CURRENT:
-        return kind;
-    case 4:
-        return TS_TITLE_DOWN;
-    default:
-        return TS_TITLE_UP;
-    }
-}
-
-int ThumbSortMask(int kind)
-{
-    switch (kind) {
-    case TS_TITLE_UP:
-        return 0x1;
-    case TS_TITLE_DOWN:
-        return 0x1001;
-    case TS_DATE_OLD:
-        return 0x2;
-    case TS_DATE_NEW:
-        return 0x1002;
-    case TS_SIMILARITY:
-        return 0x1004;
-    case TS_STRENGTH:
-        return 0x1008;
-    default:
-        return 0;
-    }
-}
-
 void CDataThumbWnd::SetCaptionFonts(int size)
 {
     // The caption face is the proportional Gothic; the IPA font stands in for it.

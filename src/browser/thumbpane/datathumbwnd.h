@@ -7,6 +7,7 @@
 // g_ItemArray element i; whatever reorders or removes cells does the same to the
 // array in the same step and renumbers.
 #include "browser/thumbpane/thumblayout.h"
+#include "browser/thumbpane/thumbsort.h"
 #include "shell/commands/commandregistry.h"
 #include "shell/controls/titleedit.h"
 
@@ -28,23 +29,6 @@ class CThumbCell;
 class QMenu;
 struct ItemData;
 struct ThumbData;
-
-// Sort kinds of the view (Relayout's first argument).
-enum ThumbSortKind : int {
-    TS_NONE = 0,
-    TS_TITLE_UP = 1,
-    TS_TITLE_DOWN = 2,
-    TS_DATE_OLD = 7,
-    TS_DATE_NEW = 8,
-    TS_VISUAL = 9,
-    TS_SIMILARITY = 10,
-    TS_STRENGTH = 11,
-    TS_CURRENT = 32,
-};
-// A sort kind as the view orders by it (3 to 6 are the list's column sorts).
-int NormaliseThumbSort(int kind);
-// The album database's sort mask of a normalised kind (0 for none).
-int ThumbSortMask(int kind);
 
 class CDataThumbWnd : public QAbstractScrollArea
 {

@@ -1,26 +1,26 @@
 #include "correction/commands/correctioncommand.h"
 
-#include "browser/datapane/datashowpane.h"
-#include "browser/mainview/mainview.h"
-#include "browser/preview/previewpane.h"
+#include "browser/context/browsercontext.h"
+#include "browser/context/itembrowser.h"
+#include "browser/context/showchanges.h"
 #include "correction/dialogs/dlgnaviretouch.h"
 #include "correction/dialogs/dlgretouch.h"
-#include "correction/save/shownitems.h"
 #include "correction/video/dlgcorrectmovie.h"
 #include "platform/ui/messagebox.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/cmdui.h"
-#include "shell/mainframe/mainframe.h"
 #include "store/desktop/desktopmanager.h"
-#include "store/services/movieplayer.h"
+#include "store/records/itemptrarray.h"
 
 namespace {
 
 constexpr unsigned kUnencryptedPictures = 0x81;
 constexpr unsigned kUnencryptedVideos = 0x101;
 
-bool PictureOrVideoSelected(CDataShowPane& pane)
+bool PictureOrVideoSelected(const IItemBrowser& browser)
 {
-    return pane.IsSelectedOfKind(kUnencryptedPictures) > 0 || pane.IsSelectedOfKind(kUnencryptedVideos) > 0;
+    return browser.SelectedCountOfKind(kUnencryptedPictures) > 0
+        || browser.SelectedCountOfKind(kUnencryptedVideos) > 0;
 }
 
 } // namespace
@@ -35,108 +35,101 @@ bool CorrectionCommandEnabled(
     return pictureOrVideoSelected || handedIn;
 }
 
-void OnUpdateCorrection(CMainFrame& frame, CMainView& view, CCmdUI& ui)
+void OnUpdateCorrection(IBrowserFrame& frame, IItemBrowser& browser, CCmdUI& ui)
 {
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
     const DesktopEntry* entry = (node.Kind & 0x70) == 0x40
         ? g_DesktopManager.GetDesktopEntry(NK_REMOVABLE_ALBUM, node.DesktopNo)
         : nullptr;
-    CDataShowPane* pane = view.DataPane();
-    ui.Enable(pane
-        && CorrectionCommandEnabled(
-            node.Kind, entry, PictureOrVideoSelected(*pane), frame.m_nCorrectHandIn != 0));
+    int handInIndex = 0;
+    ui.Enable(CorrectionCommandEnabled(
+        node.Kind, entry, PictureOrVideoSelected(browser), frame.CorrectHandIn(&handInIndex) != 0));
 }
 
-void OnCorrection(CMainFrame& frame, CMainView& view)
+void OnCorrection(IBrowserFrame& frame, IItemBrowser& browser)
 {
-    CDataShowPane* pane = view.DataPane();
-    if (!pane)
-        return;
-    frame.m_bCorrectFailed = false;
-    const int handIn = frame.m_nCorrectHandIn;
-    auto clearHandIn = [&frame] { frame.m_nCorrectHandIn = frame.m_nCorrectHandInIndex = 0; };
-    if (!handIn && !PictureOrVideoSelected(*pane)) {
+    CBrowserContext& context = browser.Context();
+    const CItemPtrArray& items = context.Items();
+    bool failed = false;
+    int handInIndex = 0;
+    const int handIn = frame.CorrectHandIn(&handInIndex);
+    if (!handIn && !PictureOrVideoSelected(browser)) {
         ShowMessage(QStringLiteral("修整をするファイル対象がありません。"), QStringLiteral("修整"));
         return;
     }
     std::vector<int> indices;
     if (handIn)
-        indices.push_back(handIn == 2 ? frame.m_nCorrectHandInIndex : frame.m_nCorrectHandInIndex - 1);
+        indices.push_back(handIn == 2 ? handInIndex : handInIndex - 1);
     else
-        indices = pane->SelectedIndices();
+        indices = context.SelectedIndices();
     // The run is held as item numbers: a save as a new item adds an entry and
     // the views sort it in beside its source, so positions taken now would
     // point at the copy (or past a removed item) by the next step.
     std::vector<qint32> run;
     for (const int index : indices)
-        if (const ItemEntry* entry = g_ItemArray.GetAt(index))
+        if (const ItemEntry* entry = items.GetAt(index))
             run.push_back(entry->Item.ItemNo);
 
-    CPreviewPane* preview = view.Preview();
-    if (preview) {
-        (void)preview->Movie().Close();
-        preview->Movie().Widget()->hide();
-    }
+    browser.ReleasePreviewMovie();
 
-    CDlgRetouch dlg(&frame);
+    CDlgRetouch dlg(frame.Window());
     // What the video dialogs of the run saved and changed.
     std::vector<quint32> videoWork;
-    ItemNoChanges videoChanges;
+    ItemChanges videoChanges;
     for (const qint32 itemNo : run) {
-        const int index = g_ItemArray.IndexOfItemNo(itemNo);
-        const ItemEntry* entry = g_ItemArray.GetAt(index);
+        const int index = items.IndexOfItemNo(itemNo);
+        const ItemEntry* entry = items.GetAt(index);
         if (!entry)
             continue; // gone since the run began (replaced by a save as)
         const ItemData item = entry->Item;
-        pane->SetOpenedItemNo(index);
+        browser.SetOpenedItem(index);
         if (item.ItemType == IT_VIDEO) {
-            frame.m_nCorrectItemNo = item.ItemNo;
-            CDlgCorrectMovie movie(&frame);
+            CDlgCorrectMovie movie(frame.Window());
             movie.m_nItemNo = item.ItemNo;
             const int result = movie.DoModal();
             videoWork.insert(videoWork.end(), movie.m_auWorkItemsB.begin(), movie.m_auWorkItemsB.end());
-            videoChanges.append(movie.m_changes);
+            videoChanges.Append(movie.m_changes);
             if (result == CDlgCorrectMovie::RESULT_END)
                 break;
             continue;
         }
         if (item.ItemType != IT_PICTURE)
             continue; // encrypted pictures and other kinds are passed over
-        frame.m_nCorrectItemNo = item.ItemNo;
         dlg.m_nItemNo = item.ItemNo;
         const int result = dlg.DoModal();
         if (dlg.m_bLoadFailed)
-            frame.m_bCorrectFailed = true;
+            failed = true;
         if (result == CDlgRetouch::RESULT_END)
             break;
     }
-    clearHandIn();
-    if (frame.m_bCorrectFailed)
+    frame.HandInCorrection(0, 0);
+    if (failed)
         ShowMessage(QStringLiteral("修整をすることができないファイルがありました。"));
 
-    frame.m_auWorkItemsB = dlg.m_auWorkItemsB;
-    frame.m_auWorkItemsB.insert(frame.m_auWorkItemsB.end(), videoWork.begin(), videoWork.end());
+    // What the run saved, the dialogs' and the videos'.
+    std::vector<quint32> saved = dlg.m_auWorkItemsB;
+    saved.insert(saved.end(), videoWork.begin(), videoWork.end());
     // The saves' changes go into the shown list once; the views follow it.
-    ItemNoChanges changes = dlg.m_changes;
-    changes.append(videoChanges);
-    ApplyToShownItems(changes);
-    const int shown = preview ? preview->GetCurrentItemIndex() : -1;
-    if (!frame.m_auWorkItemsB.empty()) {
-        if (preview && g_ItemArray.GetSize() > 0)
-            preview->SelectItem(true, shown >= 0 && shown < g_ItemArray.GetSize() ? shown : 0);
-        frame.m_auWorkItemsB.clear();
-    } else if (const ItemEntry* e = g_ItemArray.GetAt(shown); preview && e && e->Item.ItemType == IT_VIDEO) {
-        preview->SelectItem(true, shown);
+    ItemChanges changes = dlg.m_changes;
+    changes.Append(videoChanges);
+    ShowRunChanges(context, changes);
+    // The preview shows its item again as saved; a video closed for the run
+    // plays again.
+    const int shown = context.CurrentIndex();
+    if (!saved.empty()) {
+        if (items.GetSize() > 0)
+            context.SetCurrentItem(shown >= 0 && shown < items.GetSize() ? shown : 0, true);
+    } else if (const ItemEntry* e = items.GetAt(shown); e && e->Item.ItemType == IT_VIDEO) {
+        context.SetCurrentItem(shown, true);
     }
 }
 
-void OnNaviRetouch(CMainFrame& frame, CMainView& view)
+void OnNaviRetouch(IBrowserFrame& frame, IItemBrowser& browser)
 {
     const QString caption = QStringLiteral("修整ナビ");
-    CDataShowPane* pane = view.DataPane();
-    const int pictures = pane ? pane->IsSelectedOfKind(kUnencryptedPictures) : 0;
-    const int videos = pane ? pane->IsSelectedOfKind(kUnencryptedVideos) : 0;
+    const int pictures = browser.SelectedCountOfKind(kUnencryptedPictures);
+    const int videos = browser.SelectedCountOfKind(kUnencryptedVideos);
     int kind = 0, number = 0;
     // Its answer is the search-target flag, not whether an album is current.
     g_DesktopManager.GetCurrentDesktop(&kind, &number);
@@ -145,7 +138,7 @@ void OnNaviRetouch(CMainFrame& frame, CMainView& view)
     if (album && album->ReadOnly) {
         ShowMessage(QStringLiteral("書き込み禁止のメディアです。"), caption);
     } else if (pictures > 0) {
-        CDlgNaviRetouch dlg(frame, view, &frame);
+        CDlgNaviRetouch dlg(browser, frame.Window());
         (void)dlg.DoModal();
     } else if (videos > 0) {
         ShowMessage(

@@ -4,8 +4,8 @@
 // list once at the end.
 #include "store/records/records.h"
 
-class CMainFrame;
-class CMainView;
+class IBrowserFrame;
+class IItemBrowser;
 struct DesktopEntry;
 
 // The command's enabling: a folder node that is no group root and, on a
@@ -14,10 +14,10 @@ struct DesktopEntry;
 bool CorrectionCommandEnabled(
     int nodeKind, const DesktopEntry* removableEntry, bool pictureOrVideoSelected, bool handedIn);
 
-void OnUpdateCorrection(CMainFrame& frame, CMainView& view, class CCmdUI& ui);
-void OnCorrection(CMainFrame& frame, CMainView& view);
+void OnUpdateCorrection(IBrowserFrame& frame, IItemBrowser& browser, class CCmdUI& ui);
+void OnCorrection(IBrowserFrame& frame, IItemBrowser& browser);
 
 // "修整ナビ" (35001): the navigator over the selected pictures; a read-only
 // removable album, a selection of videos only or of nothing correctable are
 // told instead.
-void OnNaviRetouch(CMainFrame& frame, CMainView& view);
+void OnNaviRetouch(IBrowserFrame& frame, IItemBrowser& browser);

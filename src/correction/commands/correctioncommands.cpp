@@ -1,28 +1,30 @@
 #include "correction/commands/correctioncommands.h"
 
-#include "browser/mainview/mainview.h"
+#include "browser/context/itembrowser.h"
 #include "correction/commands/correctioncommand.h"
 #include "correction/originals/originalcommands.h"
 #include "shell/commands/commandregistry.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/commandids.h"
-#include "shell/mainframe/mainframe.h"
 
-void RegisterCorrectionCommands(CMainFrame& frame, CMainView& view)
+#include <QObject>
+
+void RegisterCorrectionCommands(IBrowserFrame& frame, IItemBrowser& browser)
 {
-    CMainFrame* f = &frame;
-    CMainView* v = &view;
-    Commands().Register(v,
+    // The rows go with the browser (the main view).
+    QObject* owner = dynamic_cast<QObject*>(&browser);
+    IBrowserFrame* f = &frame;
+    IItemBrowser* v = &browser;
+    Commands().Register(owner,
         {
             {.id = cmd::Correction,
                 .rule = [f, v](CCmdUI& ui) { OnUpdateCorrection(*f, *v, ui); },
                 .run = [f, v] { OnCorrection(*f, *v); },
                 .icon = "image-x-generic"},
-            // Over the frame's own row, which only tells that the navigator is
-            // missing.
             {.id = cmd::NaviRetouch, .run = [f, v] { OnNaviRetouch(*f, *v); }},
             {.id = cmd::RestoreOriginals,
-                .rule = [](CCmdUI& ui) { OnUpdateRestoreOriginals(ui); },
-                .run = [] { OnRestoreOriginals(); },
+                .rule = [v](CCmdUI& ui) { OnUpdateRestoreOriginals(*v, ui); },
+                .run = [f, v] { OnRestoreOriginals(*v, f->Window()); },
                 .icon = "document-revert"},
             {.id = cmd::DeleteOriginals,
                 .rule = [](CCmdUI& ui) { OnUpdateDeleteOriginals(ui); },

@@ -14,7 +14,7 @@ namespace {
 
 const QString kCaption = QStringLiteral("手ぶれ・ピンぼけ修整");
 
-int RunSaveAs(QWidget* owner, qint32 itemNo, SaveAsRequest* request, ItemNoChanges* changes)
+int RunSaveAs(QWidget* owner, qint32 itemNo, SaveAsRequest* request, ItemChanges* changes)
 {
     CDlgSaveAs dlg(owner);
     dlg.m_nItemNo = itemNo;
@@ -26,21 +26,24 @@ int RunSaveAs(QWidget* owner, qint32 itemNo, SaveAsRequest* request, ItemNoChang
 
 // Appends what another step changed, each item once per kind: the save-as
 // dialog and the save that follows both report the new item.
-void Merge(ItemNoChanges& into, const ItemNoChanges& more)
+void Merge(ItemChanges& into, const ItemChanges& more)
 {
-    auto add = [](std::vector<qint32>& to, const std::vector<qint32>& from) {
+    auto add = [](QList<qint32>& to, const QList<qint32>& from) {
         for (qint32 no : from)
-            if (std::find(to.begin(), to.end(), no) == to.end())
-                to.push_back(no);
+            if (!to.contains(no))
+                to.append(no);
     };
-    add(into.changed, more.changed);
-    add(into.inserted, more.inserted);
+    add(into.pictureChanged, more.pictureChanged);
+    for (const ItemData& row : more.inserted)
+        if (std::none_of(into.inserted.begin(), into.inserted.end(),
+                [&row](const ItemData& r) { return r.ItemNo == row.ItemNo; }))
+            into.inserted.push_back(row);
     add(into.removed, more.removed);
 }
 
 } // namespace
 
-int (*CDlgBlurCorrect::s_runSaveAs)(QWidget*, qint32, SaveAsRequest*, ItemNoChanges*) = RunSaveAs;
+int (*CDlgBlurCorrect::s_runSaveAs)(QWidget*, qint32, SaveAsRequest*, ItemChanges*) = RunSaveAs;
 
 CDlgBlurCorrect::CDlgBlurCorrect(QWidget* parent)
     : CDeshakCorrectBase(parent)
@@ -157,7 +160,7 @@ void CDlgBlurCorrect::OnOK()
 void CDlgBlurCorrect::OnSaveAs()
 {
     m_request.Clear();
-    ItemNoChanges changes;
+    ItemChanges changes;
     const int result
         = s_runSaveAs(this, qint32(m_auWorkItemsA[size_t(CurrentIndex())]), &m_request, &changes);
     Merge(m_changes, changes);

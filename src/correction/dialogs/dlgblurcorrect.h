@@ -4,9 +4,9 @@
 // over its item ("上書き保存") or as a new item ("名前を付けて保存"), or passes it
 // over ("スキップ"). Pictures that are not 24-bit, or whose analysis was stopped,
 // are not handled and told once at the end.
+#include "browser/operations/itemchanges.h"
 #include "correction/dialogs/deshakcorrectbase.h"
 #include "correction/save/correctedsave.h"
-#include "correction/save/itemchanges.h"
 
 #include <vector>
 
@@ -27,14 +27,14 @@ public:
     // saves changed, for the caller's views.
     std::vector<quint32> m_auWorkItemsA;
     std::vector<quint32> m_auWorkItemsB;
-    ItemNoChanges m_changes;
+    ItemChanges m_changes;
 
     int CurrentIndex() const;
     bool NotHandled() const { return m_bNotHandled; }
 
     // The save-as dialog, replaceable by tests: its result and, on IDOK, its
     // request and the rows it changed.
-    static int (*s_runSaveAs)(QWidget* owner, qint32 itemNo, SaveAsRequest* request, ItemNoChanges* changes);
+    static int (*s_runSaveAs)(QWidget* owner, qint32 itemNo, SaveAsRequest* request, ItemChanges* changes);
 
 protected:
     DeshakMeasures& Measures() override { return m_measures; }

@@ -1,17 +1,17 @@
 #include "correction/dialogs/dlgnaviretouch.h"
 
-#include "browser/datapane/datashowpane.h"
-#include "browser/mainview/mainview.h"
-#include "browser/preview/previewpane.h"
+#include "browser/context/browsercontext.h"
+#include "browser/context/itembrowser.h"
+#include "browser/context/showchanges.h"
 #include "correction/dialogs/dlgblurcorrect.h"
 #include "correction/dialogs/dlgmanualcorrect.h"
 #include "correction/dialogs/dlgspecialeffect.h"
 #include "correction/runs/autocorrectrun.h"
-#include "correction/save/shownitems.h"
+#include "platform/ui/messagebox.h"
 #include "shell/controls/imagebutton.h"
-#include "shell/mainframe/mainframe.h"
 #include "shell/progress/dlgprogressstatus.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/records/itemptrarray.h"
 
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -90,10 +90,9 @@ QImage ButtonPicture(QSize size, const QString& text, bool hover)
 
 } // namespace
 
-CDlgNaviRetouch::CDlgNaviRetouch(CMainFrame& frame, CMainView& view, QWidget* owner)
+CDlgNaviRetouch::CDlgNaviRetouch(IItemBrowser& browser, QWidget* owner)
     : CBitmapBkDialog(owner)
-    , m_frame(frame)
-    , m_view(view)
+    , m_browser(browser)
 {
     setWindowTitle(QStringLiteral("修整ナビ"));
     setFixedSize(634, 448);
@@ -158,8 +157,8 @@ void CDlgNaviRetouch::OnAutoCorrect()
 
 void CDlgNaviRetouch::OnOmakaseCorrect()
 {
-    CDataShowPane* pane = m_view.DataPane();
-    const std::vector<int> selected = pane ? pane->SelectedIndices() : std::vector<int>();
+    const CBrowserContext& context = m_browser.Context();
+    const std::vector<int> selected = context.SelectedIndices();
     if (selected.empty()) {
         ShowMessage(
             QStringLiteral("画像が選択されていません。"), kOmakaseCaption, MB_OK | MB_ICONINFORMATION);
@@ -172,7 +171,7 @@ void CDlgNaviRetouch::OnOmakaseCorrect()
         EndDialog(IDCANCEL);
         return;
     }
-    const ItemEntry* entry = g_ItemArray.GetAt(selected.front());
+    const ItemEntry* entry = context.Items().GetAt(selected.front());
     if (entry && entry->Item.ItemType == IT_PICTURE && (entry->Item.ExtFlag & 1) == 0) {
         RunAutoCorrect(2);
         EndDialog(IDOK);
@@ -197,15 +196,15 @@ void CDlgNaviRetouch::RunWorkListDialog(bool manual)
     const QString refusal = manual ? QStringLiteral("手動修整をするファイル対象がありません。")
                                    : QStringLiteral("特殊効果をするファイル対象がありません。");
     const QString caption = manual ? QStringLiteral("手動修整") : QStringLiteral("特殊効果");
-    CDataShowPane* pane = m_view.DataPane();
-    if (!pane || pane->IsSelectedOfKind(kUnencryptedPictures) == 0) {
+    if (m_browser.SelectedCountOfKind(kUnencryptedPictures) == 0) {
         ShowMessage(refusal, caption);
         return;
     }
-    std::vector<quint32>& work = m_frame.m_auWorkItemsA;
-    work.clear();
-    for (const int index : pane->SelectedIndices())
-        if (const ItemEntry* e = g_ItemArray.GetAt(index); e && e->Item.ItemType == IT_PICTURE)
+    const CBrowserContext& context = m_browser.Context();
+    // The dialog's work list: the selected pictures.
+    std::vector<quint32> work;
+    for (const int index : context.SelectedIndices())
+        if (const ItemEntry* e = context.Items().GetAt(index); e && e->Item.ItemType == IT_PICTURE)
             work.push_back(quint32(e->Item.ItemNo));
     if (work.empty()) {
         ShowMessage(refusal, caption);
@@ -214,64 +213,55 @@ void CDlgNaviRetouch::RunWorkListDialog(bool manual)
     if (manual) {
         CDlgNaviRetouchChoice choice(false, *this);
         if (choice.DoModal() != IDOK) {
-            work.clear();
             EndDialog(IDOK);
             return;
         }
     }
-    // The pane is drawn once, after the correction.
-    pane->setUpdatesEnabled(false);
-    ItemNoChanges changes;
+    // The shown list takes the run's changes once, after it.
+    ItemChanges changes;
     if (manual && m_bShakeDefocus == 1) {
         CDlgBlurCorrect dlg(this);
         dlg.m_auWorkItemsA = work;
         (void)dlg.DoModal();
         changes = dlg.m_changes;
-        m_frame.m_auWorkItemsB = dlg.m_auWorkItemsB;
     } else if (manual) {
         CDlgManualCorrect dlg(this);
         dlg.m_auWorkItemsA = work;
         (void)dlg.DoModal();
         changes = dlg.m_changes;
-        m_frame.m_auWorkItemsB = dlg.m_auWorkItemsB;
     } else {
         CDlgSpecialEffect dlg(this);
         dlg.m_auWorkItemsA = work;
         (void)dlg.DoModal();
         changes = dlg.m_changes;
-        m_frame.m_auWorkItemsB = dlg.m_auWorkItemsB;
     }
-    pane->setUpdatesEnabled(true);
     RefreshBrowser(changes);
-    m_frame.m_auWorkItemsB.clear();
-    work.clear();
     EndDialog(IDOK);
 }
 
-void CDlgNaviRetouch::RefreshBrowser(const ItemNoChanges& changes)
+void CDlgNaviRetouch::RefreshBrowser(const ItemChanges& changes)
 {
-    ApplyToShownItems(changes);
-    if (CPreviewPane* preview = m_view.Preview()) {
-        const int shown = preview->GetCurrentItemIndex();
-        if (shown >= 0 && shown < g_ItemArray.GetSize())
-            preview->SelectItem(true, shown);
-        else if (g_ItemArray.GetSize() > 0)
-            preview->SelectItem(true, 0);
-    }
+    CBrowserContext& context = m_browser.Context();
+    ShowRunChanges(context, changes);
+    // The preview shows its item again as saved.
+    const int shown = context.CurrentIndex();
+    if (shown >= 0 && shown < context.Items().GetSize())
+        context.SetCurrentItem(shown, true);
+    else if (context.Items().GetSize() > 0)
+        context.SetCurrentItem(0, true);
 }
 
 void CDlgNaviRetouch::RunAutoCorrect(int mode)
 {
-    CDataShowPane* pane = m_view.DataPane();
-    if (!pane || pane->IsSelectedOfKind(kUnencryptedPictures) == 0) {
+    if (m_browser.SelectedCountOfKind(kUnencryptedPictures) == 0) {
         ShowMessage(QStringLiteral("自動修整をするファイル対象がありません。"), QStringLiteral("自動修整"));
         return;
     }
+    const CBrowserContext& context = m_browser.Context();
     std::vector<ItemData> items;
-    for (const int index : pane->SelectedIndices())
-        if (const ItemEntry* e = g_ItemArray.GetAt(index))
+    for (const int index : context.SelectedIndices())
+        if (const ItemEntry* e = context.Items().GetAt(index))
             items.push_back(e->Item);
-    pane->setUpdatesEnabled(false);
     AutoCorrectOutcome out;
     {
         CDlgProgressStatus progress(QStringLiteral("自動修整"));
@@ -289,16 +279,12 @@ void CDlgNaviRetouch::RunAutoCorrect(int mode)
     if (!out.written) {
         ShowMessage(
             QStringLiteral("自動修整をするファイル対象がありませんでした。"), QStringLiteral("自動修整"));
-        pane->setUpdatesEnabled(true);
-        ApplyToShownItems(out.changes);
+        ShowRunChanges(m_browser.Context(), out.changes);
         return;
     }
     if (out.failed)
         ShowMessage(QStringLiteral("自動修整をすることができないファイルがありました。"));
-    pane->setUpdatesEnabled(true);
-    m_frame.m_auWorkItemsB = out.saved;
     RefreshBrowser(out.changes);
-    m_frame.m_auWorkItemsB.clear();
 }
 
 CDlgNaviRetouchChoice::CDlgNaviRetouchChoice(bool automatic, CDlgNaviRetouch& navigator)

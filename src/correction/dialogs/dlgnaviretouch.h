@@ -4,13 +4,12 @@
 // correction, the おまかせ correction of one picture and the special effects
 // over the pictures selected in the browser; the browser is brought up to
 // date once after each.
-#include "correction/save/itemchanges.h"
+#include "browser/operations/itemchanges.h"
 #include "platform/ui/dialogbase.h"
 #include "shell/controls/bitmapbkdialog.h"
 
 class CImageButton;
-class CMainFrame;
-class CMainView;
+class IItemBrowser;
 class QRadioButton;
 
 class CDlgNaviRetouch : public CBitmapBkDialog
@@ -25,7 +24,7 @@ public:
         IDC_OMAKASE = 1322,
     };
 
-    CDlgNaviRetouch(CMainFrame& frame, CMainView& view, QWidget* owner = nullptr);
+    CDlgNaviRetouch(IItemBrowser& browser, QWidget* owner = nullptr);
 
     bool OnInitDialog() override;
 
@@ -49,10 +48,9 @@ private:
     // The manual and effect commands' common course.
     void RunWorkListDialog(bool manual);
     // The shown list and the preview after a correction.
-    void RefreshBrowser(const ItemNoChanges& changes);
+    void RefreshBrowser(const ItemChanges& changes);
 
-    CMainFrame& m_frame;
-    CMainView& m_view;
+    IItemBrowser& m_browser;
 };
 
 // "修整ナビ-自動で画像を修整する" and "修整ナビ-手動で画像を修整する": two

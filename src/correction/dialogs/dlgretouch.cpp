@@ -308,7 +308,7 @@ void CDlgRetouch::Save(const SaveAsRequest& request)
 {
     const SaveOutcome out
         = SaveCorrectedPicture(&m_pair->After(), m_nItemNo, request, CorrectionWording::Retouch());
-    m_changes.append(out.changes);
+    m_changes.Append(out.changes);
     if (!out.message.isEmpty())
         ShowMessage(
             out.message, out.caption, out.result == SAVE_NO_SPACE ? MB_OK | MB_ICONEXCLAMATION : MB_OK);

@@ -5,9 +5,9 @@
 // scene effect, accept a result as the new starting point ("修整確定") or go
 // back to the file's picture ("修整無効"), and then save it over the item or
 // as a new item, skip it or end the run.
+#include "browser/operations/itemchanges.h"
 #include "correction/dialogs/dlgdeshakcorrect.h"
 #include "correction/dialogs/dlgretouchmanual.h"
-#include "correction/save/itemchanges.h"
 #include "platform/ui/dialogbase.h"
 
 #include <array>
@@ -54,7 +54,7 @@ public:
     // Out, over every opening of the run: the items saved, and what the saves
     // changed in the album's rows.
     std::vector<quint32> m_auWorkItemsB;
-    ItemNoChanges m_changes;
+    ItemChanges m_changes;
 
     int State() const { return m_nState; }
     const RetouchSettings& Settings() const { return m_settings; }

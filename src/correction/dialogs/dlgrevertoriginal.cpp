@@ -190,7 +190,7 @@ bool CDlgRevertOriginal::OnInitDialog()
     m_index = 0;
     m_bNotHandled = false;
     m_auWorkItemsB.clear();
-    m_changes = ItemNoChanges();
+    m_changes = ItemChanges();
     MoveOn(false); // an empty or unshowable list ends the run before it shows
     return true;
 }
@@ -227,7 +227,7 @@ void CDlgRevertOriginal::OnOK()
         break;
     case RestoreStatus::Restored:
         m_auWorkItemsB.push_back(quint32(no));
-        m_changes.append(out.changes);
+        m_changes.Append(out.changes);
         break;
     }
     MoveOn(true);

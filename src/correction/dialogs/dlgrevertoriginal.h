@@ -3,7 +3,7 @@
 // changed version beside the kept first version, and puts the kept version
 // back on OK ("スキップ" passes an item over, "ｷｬﾝｾﾙ" ends the run). Videos are
 // shown by their first frame.
-#include "correction/save/itemchanges.h"
+#include "browser/operations/itemchanges.h"
 #include "platform/ui/dialogbase.h"
 
 #include <QString>
@@ -37,7 +37,7 @@ public:
     // restores changed.
     std::vector<quint32> m_auWorkItemsA;
     std::vector<quint32> m_auWorkItemsB;
-    ItemNoChanges m_changes;
+    ItemChanges m_changes;
 
     // The entry shown and the two pictures (for tests and the screenshots).
     int CurrentIndex() const { return m_index; }

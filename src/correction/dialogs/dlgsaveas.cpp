@@ -1,8 +1,8 @@
 #include "correction/dialogs/dlgsaveas.h"
 
-#include "browser/datapane/datashowpane.h"
-#include "browser/mainview/mainview.h"
-#include "correction/save/shownitems.h"
+#include "browser/context/browsercontext.h"
+#include "browser/context/itembrowser.h"
+#include "browser/context/showchanges.h"
 #include "platform/ui/waitcursor.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/services/mainframe.h"
@@ -19,11 +19,8 @@ const QString kCaption = QStringLiteral("名前を付けて保存");
 // The item the data pane remembers as opened; 0 when there is none.
 qint32 OpenedItemNo()
 {
-    auto* view = dynamic_cast<CMainView*>(MainFrame().GetMainView());
-    CDataShowPane* pane = view ? view->DataPane() : nullptr;
-    if (!pane)
-        return 0;
-    const ItemEntry* entry = g_ItemArray.GetAt(pane->GetOpenedItemIndex());
+    IItemBrowser& browser = ItemBrowser();
+    const ItemEntry* entry = browser.Context().Items().GetAt(browser.OpenedItemIndex());
     return entry ? entry->Item.ItemNo : 0;
 }
 
@@ -61,7 +58,7 @@ bool CDlgSaveAs::ResolveItem(ItemData* item, QString* folder) const
 bool CDlgSaveAs::OnInitDialog()
 {
     m_request.Clear();
-    m_changes = ItemNoChanges();
+    m_changes = ItemChanges();
     ItemData item;
     if (!ResolveItem(&item, &m_strFolder)) {
         EndDialog(IDFAILED);
@@ -83,8 +80,8 @@ void CDlgSaveAs::Register(const ItemData& item, const QString& name, const SaveA
         return;
     }
     m_request = reg.request;
-    m_changes.append(reg.changes);
-    ApplyToShownItems(reg.changes);
+    m_changes.Append(reg.changes);
+    ShowRunChanges(ShownContext(), reg.changes);
     EndDialog(IDOK);
 }
 

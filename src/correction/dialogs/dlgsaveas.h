@@ -3,8 +3,8 @@
 // proposes the first free copy name, checks the typed one, asks before an
 // existing file is replaced, and registers the new item's row; the save that
 // follows writes its file (SaveCorrectedPicture with m_request).
+#include "browser/operations/itemchanges.h"
 #include "correction/save/correctedsave.h"
-#include "correction/save/itemchanges.h"
 #include "correction/save/saveasname.h"
 #include "platform/ui/dialogbase.h"
 #include "store/records/records.h"
@@ -35,7 +35,7 @@ public:
     // Out, after IDOK: the request for the save (all 0 for a plain overwrite of
     // the item itself) and the rows the dialog added or removed.
     SaveAsRequest m_request;
-    ItemNoChanges m_changes;
+    ItemChanges m_changes;
 
 private:
     bool ResolveItem(ItemData* item, QString* folder) const;

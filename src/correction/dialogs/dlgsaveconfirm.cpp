@@ -38,7 +38,7 @@ CDlgSaveConfirm::CDlgSaveConfirm(QWidget* owner)
 bool CDlgSaveConfirm::OnInitDialog()
 {
     m_request.Clear();
-    m_changes = ItemNoChanges();
+    m_changes = ItemChanges();
     // A new item needs a folder of a writable album on the screen.
     int kind = 0, number = 0;
     (void)g_DesktopManager.GetCurrentDesktop(&kind, &number);

@@ -2,8 +2,8 @@
 // "保存": asked before an edited picture is written. Overwrite (IDOK), no
 // (IDCANCEL), or a new item through the save-as dialog (IDSAVEASNEW, with
 // m_request set up; a save-as under the item's own name is an overwrite).
+#include "browser/operations/itemchanges.h"
 #include "correction/save/correctedsave.h"
-#include "correction/save/itemchanges.h"
 #include "platform/ui/dialogbase.h"
 
 class CDlgSaveConfirm : public CDialogBase
@@ -24,5 +24,5 @@ public:
     qint32 m_nItemNo = 0;
     // Out: what the save-as dialog set up and the rows it changed.
     SaveAsRequest m_request;
-    ItemNoChanges m_changes;
+    ItemChanges m_changes;
 };

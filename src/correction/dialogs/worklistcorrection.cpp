@@ -140,7 +140,7 @@ void CWorkListCorrectionDialog::Save(const SaveAsRequest& request)
             fresh->SetAutoRepaint(true);
             return true;
         });
-    m_changes.append(out.changes);
+    m_changes.Append(out.changes);
     if (!out.message.isEmpty())
         ShowMessage(out.message, out.caption);
     switch (out.result) {

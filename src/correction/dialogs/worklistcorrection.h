@@ -4,8 +4,8 @@
 // the dialog's own panel, and the four closing buttons. A save writes the
 // picture loaded afresh at full size with the dialog's correction, not the
 // pane; a failure or a full drive ends the dialog.
+#include "browser/operations/itemchanges.h"
 #include "correction/save/correctedsave.h"
-#include "correction/save/itemchanges.h"
 #include "platform/ui/dialogbase.h"
 
 #include <vector>
@@ -26,7 +26,7 @@ public:
     // what the saves changed in the album's rows.
     std::vector<quint32> m_auWorkItemsA;
     std::vector<quint32> m_auWorkItemsB;
-    ItemNoChanges m_changes;
+    ItemChanges m_changes;
 
     CBeforeAfterPair& Pair() const { return *m_pair; }
     int CurrentIndex() const;

@@ -202,7 +202,7 @@ RestoreOutcome RestoreFirstVersion(qint32 itemNo, const RestoreProbe& probe)
 
     out.status = RestoreStatus::Restored;
     out.message.clear();
-    out.changes.changed.push_back(itemNo);
+    out.changes.pictureChanged.append(itemNo);
     return out;
 }
 

@@ -3,7 +3,7 @@
 // emptying an album's kept first versions. Item operations of the current
 // album: they do the files and rows and return what changed and what to tell
 // the user; the restore dialog and the commands ask and show.
-#include "correction/save/itemchanges.h"
+#include "browser/operations/itemchanges.h"
 
 #include <QString>
 #include <functional>
@@ -14,7 +14,7 @@ enum class RestoreStatus { Restored, NotHandled, NoSpace };
 
 struct RestoreOutcome {
     RestoreStatus status = RestoreStatus::NotHandled;
-    ItemNoChanges changes;
+    ItemChanges changes;
     // The message to show ("" none) and its caption ("" the application title).
     QString message;
     QString caption;

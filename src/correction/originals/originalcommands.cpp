@@ -1,34 +1,25 @@
 #include "correction/originals/originalcommands.h"
 
-#include "browser/datapane/datashowpane.h"
-#include "browser/mainview/mainview.h"
-#include "browser/preview/previewpane.h"
+#include "browser/context/browsercontext.h"
+#include "browser/context/itembrowser.h"
+#include "browser/context/showchanges.h"
 #include "correction/dialogs/dlgrevertoriginal.h"
 #include "correction/originals/firstversionrestore.h"
-#include "correction/save/shownitems.h"
+#include "platform/ui/messagebox.h"
 #include "shell/mainframe/cmdui.h"
 #include "store/desktop/desktopmanager.h"
-#include "store/services/mainframe.h"
-#include "store/services/movieplayer.h"
+#include "store/records/itemptrarray.h"
 
 namespace {
 
 const QString kRestoreCaption = QStringLiteral("オリジナルに戻す");
 const QString kDeleteCaption = QStringLiteral("オリジナル削除");
 
-CMainView* View()
-{
-    return dynamic_cast<CMainView*>(MainFrame().GetMainView());
-}
-
-std::vector<ItemData> SelectedItems()
+std::vector<ItemData> SelectedItems(const CBrowserContext& context)
 {
     std::vector<ItemData> out;
-    CMainView* view = View();
-    if (!view || !view->DataPane())
-        return out;
-    for (const int index : view->DataPane()->SelectedIndices()) {
-        const ItemEntry* entry = g_ItemArray.GetAt(index);
+    for (const int index : context.SelectedIndices()) {
+        const ItemEntry* entry = context.Items().GetAt(index);
         if (entry && !entry->IsStack)
             out.push_back(entry->Item);
     }
@@ -71,19 +62,20 @@ bool DeleteOriginalsEnabled(int currentKind, bool searchShown, int selectedKind,
     return AlbumHasFirstVersions(dbPath);
 }
 
-void OnUpdateRestoreOriginals(CCmdUI& ui)
+void OnUpdateRestoreOriginals(IItemBrowser& browser, CCmdUI& ui)
 {
-    ui.Enable(RestoreOriginalsEnabled(SelectedItems()));
+    ui.Enable(RestoreOriginalsEnabled(SelectedItems(browser.Context())));
 }
 
-void OnRestoreOriginals()
+void OnRestoreOriginals(IItemBrowser& browser, QWidget* owner)
 {
-    const std::vector<ItemData> selected = SelectedItems();
+    CBrowserContext& context = browser.Context();
+    const std::vector<ItemData> selected = SelectedItems(context);
     if (std::none_of(selected.begin(), selected.end(), IsPictureOrVideo)) {
         ShowMessage(QStringLiteral("オリジナルに戻すファイル対象がありません。"), kRestoreCaption);
         return;
     }
-    CDlgRevertOriginal dlg(MainWindow());
+    CDlgRevertOriginal dlg(owner);
     for (const ItemData& item : selected)
         if (IsPictureOrVideo(item) && HasFirstVersion(item.ItemNo))
             dlg.m_auWorkItemsA.push_back(quint32(item.ItemNo));
@@ -92,24 +84,19 @@ void OnRestoreOriginals()
             QStringLiteral("選択したファイルはオリジナルファイルを持っていません。"), kRestoreCaption);
         return;
     }
-    CMainView* view = View();
-    CPreviewPane* preview = view ? view->Preview() : nullptr;
     // A shown video may be the file that moves.
-    const int previewIndex = preview ? preview->GetCurrentItemIndex() : -1;
-    const ItemEntry* previewEntry = g_ItemArray.GetAt(previewIndex);
+    const int previewIndex = context.CurrentIndex();
+    const ItemEntry* previewEntry = context.Items().GetAt(previewIndex);
     const bool previewVideo = previewEntry && previewEntry->Item.ItemType == IT_VIDEO;
-    if (preview) {
-        (void)preview->Movie().Close();
-        preview->Movie().Widget()->hide();
-    }
+    browser.ReleasePreviewMovie();
     (void)dlg.DoModal();
     // The restored rows (another extension, the blur values reset) go into
     // the shown list; the views repaint those entries alone.
-    ApplyToShownItems(dlg.m_changes);
+    ShowRunChanges(context, dlg.m_changes);
     // The previewed file may have been replaced, and a video was closed.
-    if (preview && (previewVideo || !dlg.m_changes.empty()) && previewIndex >= 0
-        && previewIndex < g_ItemArray.GetSize())
-        preview->SelectItem(true, previewIndex);
+    if ((previewVideo || !dlg.m_changes.IsEmpty()) && previewIndex >= 0
+        && previewIndex < context.Items().GetSize())
+        context.SetCurrentItem(previewIndex, true);
 }
 
 void OnUpdateDeleteOriginals(CCmdUI& ui)

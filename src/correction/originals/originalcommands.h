@@ -9,6 +9,8 @@
 #include <vector>
 
 class CCmdUI;
+class IItemBrowser;
+class QWidget;
 
 // 32895 is enabled while a selected picture or video has a kept version.
 bool RestoreOriginalsEnabled(const std::vector<ItemData>& selected);
@@ -17,7 +19,8 @@ bool RestoreOriginalsEnabled(const std::vector<ItemData>& selected);
 // group or the search results) and its kept-version folder holding anything.
 bool DeleteOriginalsEnabled(int currentKind, bool searchShown, int selectedKind, const QString& dbPath);
 
-void OnUpdateRestoreOriginals(CCmdUI& ui);
-void OnRestoreOriginals();
+void OnUpdateRestoreOriginals(IItemBrowser& browser, CCmdUI& ui);
+// owner: the parent of the dialog.
+void OnRestoreOriginals(IItemBrowser& browser, QWidget* owner);
 void OnUpdateDeleteOriginals(CCmdUI& ui);
 void OnDeleteOriginals();

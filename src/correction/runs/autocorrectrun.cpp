@@ -110,7 +110,7 @@ AutoCorrectOutcome AutoCorrectItems(const std::vector<ItemData>& items, int mode
                 CLeadEx picture;
                 const SaveOutcome saved = SaveCorrectedPicture(&picture, item.ItemNo, {}, AutoWording(),
                     [&](CLeadEx* p) { return LoadAndCorrect(p, path, item.ItemNo, mode, cancel); });
-                out.changes.append(saved.changes);
+                out.changes.Append(saved.changes);
                 // A cancel inside the picture leaves its file as it was and is
                 // no failure of it.
                 if (cancel.Pressed()) {

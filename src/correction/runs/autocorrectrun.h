@@ -7,7 +7,7 @@
 // first version kept when the preferences ask for it, its EXIF and side data
 // brought up to date. A picture that fails is left as it was and the run goes
 // on; too little free space stops it.
-#include "correction/save/itemchanges.h"
+#include "browser/operations/itemchanges.h"
 #include "store/records/records.h"
 
 #include <vector>
@@ -22,7 +22,7 @@ struct AutoCorrectOutcome {
     bool failed = false;
     bool cancelled = false;
     std::vector<quint32> saved;
-    ItemNoChanges changes;
+    ItemChanges changes;
 };
 
 // Runs over the items in order; anything but an unencrypted picture is passed

@@ -229,11 +229,11 @@ public:
         }
 
         const qint32 savedNo = item.ItemNo;
-        ItemNoChanges& changes = m_out.changes;
+        ItemChanges& changes = m_out.changes;
         if (saveAs)
-            changes.inserted.push_back(savedNo);
+            changes.inserted.push_back(item);
         else
-            changes.changed.push_back(savedNo);
+            changes.pictureChanged.append(savedNo);
 
         // 10. The item whose file was replaced goes, shown or not: two rows must
         // never name one file.
@@ -241,7 +241,7 @@ public:
             && m_request.m_nSaveAsReplacedItemNo != savedNo) {
             if (db.DeleteItem(m_request.m_nSaveAsReplacedItemNo)) {
                 DeleteItemSideFiles(m_request.m_nSaveAsReplacedItemNo);
-                changes.removed.push_back(m_request.m_nSaveAsReplacedItemNo);
+                changes.removed.append(m_request.m_nSaveAsReplacedItemNo);
             }
         }
 
@@ -287,7 +287,7 @@ private:
         if (m_request.m_bSaveAsNew == 0 || m_request.m_nSaveAsNewItemNo == 0)
             return;
         if (g_DesktopManager.m_db.DeleteItem(m_request.m_nSaveAsNewItemNo))
-            m_out.changes.removed.push_back(m_request.m_nSaveAsNewItemNo);
+            m_out.changes.removed.append(m_request.m_nSaveAsNewItemNo);
     }
 
     SaveOutcome NoSpace(const QString& place)

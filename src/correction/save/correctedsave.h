@@ -5,7 +5,7 @@
 // picture. These are item operations: they do the files and rows of the current
 // album and return what changed and what to tell the user; the dialogs show
 // the message and hand the changes to the views.
-#include "correction/save/itemchanges.h"
+#include "browser/operations/itemchanges.h"
 
 #include <QString>
 #include <functional>
@@ -46,7 +46,7 @@ struct SaveOutcome {
     int result = SAVE_FAILED;
     // The item the picture now belongs to (the new one in save-as mode).
     qint32 savedItemNo = 0;
-    ItemNoChanges changes;
+    ItemChanges changes;
     // The message to show ("" none) and its caption ("" the application title).
     QString message;
     QString caption;

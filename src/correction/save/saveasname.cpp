@@ -96,13 +96,13 @@ SaveAsRegistration RegisterSaveAsCopy(
         }
     }
     (void)db.SetThumbPos({newNo, 0, 0}); // without a position it is placed all the same
-    out.changes.inserted.push_back(newNo);
+    out.changes.inserted.push_back(copy);
 
     // A row whose file is gone would name the new file too.
     if (target.kind == SaveAsTarget::StaleItem && target.itemNo > 0 && target.itemNo != item.ItemNo
         && db.DeleteItem(target.itemNo)) {
         DeleteItemSideFiles(target.itemNo);
-        out.changes.removed.push_back(target.itemNo);
+        out.changes.removed.append(target.itemNo);
     }
 
     out.ok = true;

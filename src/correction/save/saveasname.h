@@ -3,8 +3,8 @@
 // checks of a typed name, what the name meets in the folder, and the new
 // item's row. Operations of the current album; the save-as dialog asks the
 // user between them.
+#include "browser/operations/itemchanges.h"
 #include "correction/save/correctedsave.h"
-#include "correction/save/itemchanges.h"
 #include "store/records/records.h"
 
 #include <QString>
@@ -47,7 +47,7 @@ SaveAsTargetCheck ClassifySaveAsTarget(
 struct SaveAsRegistration {
     bool ok = false;
     SaveAsRequest request;
-    ItemNoChanges changes;
+    ItemChanges changes;
 };
 SaveAsRegistration RegisterSaveAsCopy(
     const ItemData& item, const QString& name, const QString& ext, const SaveAsTargetCheck& target);

@@ -1,5 +1,7 @@
 #include "correction/video/dlgcorrectmovie.h"
 
+#include "browser/context/browsercontext.h"
+#include "browser/context/itembrowser.h"
 #include "browser/rewrite/videoconversion.h"
 #include "correction/dialogs/dlgsaveas.h"
 #include "correction/save/correctedsave.h"
@@ -186,7 +188,8 @@ bool CDlgCorrectMovie::OnInitDialog()
         if (auto* wnd = dynamic_cast<CMoviePlayerWnd*>(m_before.get()))
             wnd->SetItemNoSource([this] { return m_nItemNo; });
         else
-            m_before->SetItemIndexSource([this] { return int(g_ItemArray.IndexOfItemNo(m_nItemNo)); });
+            m_before->SetItemIndexSource(
+                [this] { return int(ShownContext().Items().IndexOfItemNo(m_nItemNo)); });
     }
     if (!m_after) {
         m_after
@@ -331,7 +334,7 @@ void CDlgCorrectMovie::Save(const SaveAsRequest& request)
     };
     const VideoSaveOutcome out
         = ApplyVideoCorrectionAndSave(m_nItemNo, m_nRotation, m_nEffect, request, release);
-    m_changes.append(out.changes);
+    m_changes.Append(out.changes);
     if (!out.message.isEmpty())
         ShowMessage(
             out.message, out.caption, out.result == VIDEO_SAVE_NO_SPACE ? MB_OK | MB_ICONEXCLAMATION : MB_OK);
@@ -365,7 +368,7 @@ void CDlgCorrectMovie::OnSaveAs()
     CDlgSaveAs dlg(this);
     dlg.m_nItemNo = m_nItemNo;
     const int result = dlg.DoModal();
-    m_changes.append(dlg.m_changes);
+    m_changes.Append(dlg.m_changes);
     if (result == IDOK) {
         Save(dlg.m_request);
     } else if (result == CDlgSaveAs::IDFAILED) {

@@ -7,7 +7,7 @@
 // While the dialog exists the main frame says a video is being corrected, so
 // that the "before" player shows only the picture. The preview sample lives in
 // the per-user work folder and goes whenever the dialog is left.
-#include "correction/save/itemchanges.h"
+#include "browser/operations/itemchanges.h"
 #include "correction/video/moviesampleplayer.h"
 #include "platform/ui/dialogbase.h"
 
@@ -73,7 +73,7 @@ public:
     // Out: the item saved (the new one after a save-as), and what the save
     // and the save-as dialog changed in the album's rows.
     std::vector<quint32> m_auWorkItemsB;
-    ItemNoChanges m_changes;
+    ItemChanges m_changes;
 
     int Rotation() const { return m_nRotation; }
     int Effect() const { return m_nEffect; }

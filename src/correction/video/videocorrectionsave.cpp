@@ -223,7 +223,7 @@ private:
         // The item whose place the user gave the new one goes, shown or not.
         if (replaced.ItemNo != 0 && db.DeleteItem(replaced.ItemNo)) {
             DeleteItemSideFiles(replaced.ItemNo);
-            m_out.changes.removed.push_back(replaced.ItemNo);
+            m_out.changes.removed.append(replaced.ItemNo);
         }
         return Done(changed, path);
     }
@@ -243,7 +243,7 @@ private:
         m_out.result = VIDEO_SAVE_DONE;
         m_out.savedItemNo = changed.ItemNo;
         m_out.savedPath = path;
-        m_out.changes.changed.push_back(changed.ItemNo);
+        m_out.changes.pictureChanged.append(changed.ItemNo);
         return m_out;
     }
 
@@ -255,7 +255,7 @@ private:
             return;
         if (g_DesktopManager.m_db.DeleteItem(m_request.m_nSaveAsNewItemNo)) {
             DeleteItemSideFiles(m_request.m_nSaveAsNewItemNo);
-            m_out.changes.removed.push_back(m_request.m_nSaveAsNewItemNo);
+            m_out.changes.removed.append(m_request.m_nSaveAsNewItemNo);
         }
     }
 

@@ -11,8 +11,8 @@
 // video go to the kept first versions (or away) and the work file take the
 // target's name. The AVI never replaces a file that is not the item's own: a
 // name that is taken gets "その2", "その3" and so on.
+#include "browser/operations/itemchanges.h"
 #include "correction/save/correctedsave.h"
-#include "correction/save/itemchanges.h"
 
 #include <QSize>
 #include <QString>
@@ -32,7 +32,7 @@ struct VideoSaveOutcome {
     // written.
     qint32 savedItemNo = 0;
     QString savedPath;
-    ItemNoChanges changes;
+    ItemChanges changes;
     // The message to show ("" none) and its caption ("" the application title).
     QString message;
     QString caption;

@@ -7,7 +7,7 @@
 // playing); every other file the player branch (its state is the player's own,
 // and a file opened without playing shows its first picture paused).
 //
-// The player's item is the host's entry of g_ItemArray, taken only while that
+// The player's item is the host's entry of the shown list, taken only while that
 // entry's file is the movie open: the stored-thumbnail test, the extract and
 // thumbnail buttons and the right-click item menu act on it (the member parts
 // in movieplayerwnd_commands.cpp and movieplayerwnd_export.cpp).
@@ -78,7 +78,7 @@ public:
     // elsewhere shows the bar again.
     void SetBarHiddenPointSource(std::function<QPoint()> source) { m_barHiddenAt = std::move(source); }
 
-    // The index in g_ItemArray of the movie's item: the host's entry, -1 when
+    // The index in the shown list of the movie's item: the host's entry, -1 when
     // there is none or its file is not the movie open.
     int GetItemIndex() const;
     // The frame on screen as a new picture item beside the movie (button 5);

@@ -1,33 +1,27 @@
 // The player's commands on its item: the picture extraction, the thumbnail, the
 // item menu of a right click, and the full-screen bar brought back by the mouse.
-#include "browser/mainview/mainview.h"
+#include "browser/context/browsercontext.h"
+#include "browser/context/itembrowser.h"
 #include "browser/operations/movieframe.h"
-#include "browser/preview/previewpane.h"
 #include "output/movieplayer/movieplayerwnd.h"
 #include "platform/ui/messagebox.h"
 #include "platform/video/mediamodule.h"
 #include "shell/commands/commandregistry.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/commandids.h"
-#include "shell/mainframe/mainframe.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/itempath.h"
 
 #include <QDir>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QWidget>
 
 namespace {
 
-CMainFrame* Frame()
+IBrowserFrame* Frame()
 {
-    return qobject_cast<CMainFrame*>(Seam<IMainWindow>().Widget());
-}
-
-// The item the preview pane shows, for a player whose host names none.
-int PreviewItemIndex()
-{
-    auto* view = dynamic_cast<CMainView*>(MainFrame().GetMainView());
-    return view && view->Preview() ? view->Preview()->GetCurrentItemIndex() : -1;
+    return dynamic_cast<IBrowserFrame*>(Seam<IMainWindow>().Widget());
 }
 
 void Tell(const std::vector<ItemMessage>& messages, bool raise)
@@ -45,14 +39,15 @@ int CMoviePlayerWnd::GetItemIndex() const
 {
     if (m_strPath.isEmpty())
         return -1;
+    const CBrowserContext& context = ShownContext();
     int index = -1;
     if (m_itemIndexSource)
         index = m_itemIndexSource();
     else if (m_itemNoSource)
-        index = g_ItemArray.IndexOfItemNo(m_itemNoSource());
+        index = context.Items().IndexOfItemNo(m_itemNoSource());
     else
-        index = PreviewItemIndex();
-    const ItemEntry* entry = g_ItemArray.GetAt(index);
+        index = context.CurrentIndex(); // the item the preview shows
+    const ItemEntry* entry = context.Items().GetAt(index);
     QString dir;
     if (!entry || !g_DesktopManager.GetFolderDirByNo(entry->Item.FolderNo, &dir, false))
         return -1;
@@ -63,33 +58,35 @@ bool CMoviePlayerWnd::ExtractPicture()
 {
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
-    const ItemEntry* entry = g_ItemArray.GetAt(GetItemIndex());
+    CBrowserContext& context = ShownContext();
+    const ItemEntry* entry = context.Items().GetAt(GetItemIndex());
     const std::optional<ItemData> movie = entry ? std::optional<ItemData>(entry->Item) : std::nullopt;
     const qint64 ms = qint64(GetPositionSeconds() * 1000.0);
     const itemops::FrameExtraction result = itemops::ExtractMovieFrame(CurrentAlbumAccess(true), node,
         movie ? &*movie : nullptr, m_strPath, ms, MainFrame().Settings().FolderItemLimit());
     Tell(result.changes.messages, result.raiseMainWindow);
     // The new picture joins the list; the views add its cell.
-    ApplyItemChanges(g_ItemArray, result.changes);
+    context.Apply(result.changes);
     return !result.changes.inserted.empty();
 }
 
 bool CMoviePlayerWnd::SetFrameAsThumbnail()
 {
     const double seconds = GetPositionSeconds();
-    const ItemEntry* entry = g_ItemArray.GetAt(GetItemIndex());
+    CBrowserContext& context = ShownContext();
+    const ItemEntry* entry = context.Items().GetAt(GetItemIndex());
     const std::optional<ItemData> item = entry ? std::optional<ItemData>(entry->Item) : std::nullopt;
     const ItemChanges changes
         = itemops::SetMovieFrameThumbnail(g_DesktopManager.m_db, item ? &*item : nullptr, m_strPath, seconds);
     Tell(changes.messages, false);
     // The item's cell takes the new thumbnail.
-    ApplyItemChanges(g_ItemArray, changes);
+    context.Apply(changes);
     return !changes.stopped;
 }
 
 void CMoviePlayerWnd::OnRButtonUp(const QPoint& point)
 {
-    if (CMainFrame* frame = Frame(); frame && frame->IsFullScreen())
+    if (IBrowserFrame* frame = Frame(); frame && frame->IsFullScreen())
         return;
     const int index = GetItemIndex();
     if (index < 0 || !m_itemMenuSource)
@@ -111,7 +108,7 @@ void CMoviePlayerWnd::mouseMoveEvent(QMouseEvent* event)
     const QPoint global = event->globalPosition().toPoint();
     if (m_barHiddenAt && m_barHiddenAt() == global)
         return;
-    CMainFrame* frame = Frame();
+    IBrowserFrame* frame = Frame();
     if (frame && frame->IsFullScreen() && !frame->IsFullScreenToolBarVisible())
         Commands().Trigger(cmd::FullScreenToolBar);
 }

@@ -1,13 +1,13 @@
 #include "output/navigators/dlgnaviinput.h"
 
-#include "browser/mainview/mainview.h"
+#include "browser/context/itembrowser.h"
 #include "output/navigators/camerawatch.h"
 #include "output/navigators/camwarden.h"
 #include "output/navigators/carddrives.h"
 #include "output/navigators/dlgselectdrive.h"
 #include "shell/cardimport/dlgautoimport.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/commandids.h"
-#include "shell/mainframe/mainframe.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/system/systeminfo.h"
 
@@ -29,7 +29,7 @@ bool IsLocalOrNetworkFolder(int kind)
 
 } // namespace
 
-CDlgNaviInput::CDlgNaviInput(CMainFrame& frame, CMainView& view, QWidget* owner)
+CDlgNaviInput::CDlgNaviInput(IBrowserFrame& frame, IItemBrowser& view, QWidget* owner)
     : CNaviDialog(312, owner)
     , m_frame(frame)
     , m_view(view)
@@ -112,7 +112,7 @@ void CDlgNaviInput::ImportFromCards(const QStringList& cards)
         return;
     }
     if (m_saCardDrives.size() > 1) {
-        CDlgSelectDrive choice(m_saCardDrives, &m_frame);
+        CDlgSelectDrive choice(m_saCardDrives, m_frame.Window());
         if (choice.DoModal() != IDOK) {
             m_saCardDrives.clear();
             return;
@@ -123,7 +123,7 @@ void CDlgNaviInput::ImportFromCards(const QStringList& cards)
 
     m_frame.Settings().m_strAutoImportDrive = m_strDrive;
     {
-        CDlgAutoImport import(&m_frame);
+        CDlgAutoImport import(m_frame.Window());
         (void)import.DoModal();
     }
     m_frame.Settings().m_strAutoImportDrive.clear();

@@ -10,8 +10,8 @@
 
 #include <QStringList>
 
-class CMainFrame;
-class CMainView;
+class IBrowserFrame;
+class IItemBrowser;
 
 class CDlgNaviInput : public CNaviDialog
 {
@@ -24,7 +24,7 @@ public:
         IDC_FILES = 1262,
         IDC_ALBUM = 1263,
     };
-    CDlgNaviInput(CMainFrame& frame, CMainView& view, QWidget* owner = nullptr);
+    CDlgNaviInput(IBrowserFrame& frame, IItemBrowser& view, QWidget* owner = nullptr);
 
     void OnImportFromCard();
     void OnScanner();
@@ -59,7 +59,7 @@ private:
     void NoCardFound();
     // The scanner's and the file button's check of the destination.
     void ImportToFolder(const QString& caption, int command);
-    CMainFrame& m_frame;
-    CMainView& m_view;
+    IBrowserFrame& m_frame;
+    IItemBrowser& m_view;
     bool m_bCardImport = false;
 };

@@ -1,11 +1,13 @@
 #include "output/navigators/navigatorcommands.h"
 
-#include "browser/mainview/mainview.h"
+#include "browser/context/itembrowser.h"
 #include "output/navigators/dlgnaviinput.h"
 #include "output/navigators/navioutput.h"
 #include "shell/commands/commandregistry.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/commandids.h"
-#include "shell/mainframe/mainframe.h"
+
+#include <QObject>
 
 namespace {
 
@@ -16,26 +18,25 @@ constexpr unsigned kVideoSelected = 0x101;
 
 } // namespace
 
-void RegisterNavigatorCommands(CMainFrame& frame, CMainView& view)
+void RegisterNavigatorCommands(IBrowserFrame& frame, IItemBrowser& browser)
 {
-    CMainFrame* f = &frame;
-    CMainView* v = &view;
-    Commands().Register(v,
+    IBrowserFrame* f = &frame;
+    IItemBrowser* v = &browser;
+    // The rows go with the browser (the main view).
+    Commands().Register(dynamic_cast<QObject*>(&browser),
         {
             {.id = cmd::NaviInput,
                 .run =
                     [f, v] {
-                        CDlgNaviInput navi(*f, *v, f);
+                        CDlgNaviInput navi(*f, *v, f->Window());
                         (void)navi.Run();
                     }},
-            // Over the frame's own row, which only tells that the navigator is
-            // missing.
             {.id = cmd::NaviOutput,
                 .run =
                     [f, v] {
                         if (v->SelectedCountOfKind(kPictureSelected) > 0
                             || v->SelectedCountOfKind(kVideoSelected) > 0) {
-                            CDlgNaviOutput navi(*f, *v, f);
+                            CDlgNaviOutput navi(*f, *v, f->Window());
                             (void)navi.Run();
                             return;
                         }
@@ -47,7 +48,7 @@ void RegisterNavigatorCommands(CMainFrame& frame, CMainView& view)
             {.id = cmd::NaviUse,
                 .run =
                     [f, v] {
-                        CDlgNaviUse navi(*f, *v, f);
+                        CDlgNaviUse navi(*f, *v, f->Window());
                         (void)navi.Run();
                     }},
         });

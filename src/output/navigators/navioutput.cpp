@@ -1,9 +1,9 @@
 #include "output/navigators/navioutput.h"
 
 #include "browser/context/browsercontext.h"
-#include "browser/mainview/mainview.h"
+#include "browser/context/itembrowser.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/commandids.h"
-#include "shell/mainframe/mainframe.h"
 #include "store/records/itemptrarray.h"
 
 #include <QRadioButton>
@@ -52,7 +52,7 @@ void RunPictureCheck(
 
 // ---- 出力ナビ
 
-CDlgNaviOutput::CDlgNaviOutput(CMainFrame& frame, CMainView& view, QWidget* owner)
+CDlgNaviOutput::CDlgNaviOutput(IBrowserFrame& frame, IItemBrowser& view, QWidget* owner)
     : CNaviDialog(375, owner)
     , m_frame(frame)
     , m_view(view)
@@ -178,7 +178,7 @@ void CDlgNaviOutputFile::OnOK()
 
 // ---- 活用ナビ
 
-CDlgNaviUse::CDlgNaviUse(CMainFrame& frame, CMainView& view, QWidget* owner)
+CDlgNaviUse::CDlgNaviUse(IBrowserFrame& frame, IItemBrowser& view, QWidget* owner)
     : CNaviDialog(501, owner)
     , m_frame(frame)
     , m_view(view)

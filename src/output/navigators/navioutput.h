@@ -10,8 +10,8 @@
 #include <functional>
 
 class CBrowserContext;
-class CMainFrame;
-class CMainView;
+class IBrowserFrame;
+class IItemBrowser;
 class QRadioButton;
 
 // What the navigators' checks read of the selection: unencrypted pictures and
@@ -36,7 +36,7 @@ class CDlgNaviOutput : public CNaviDialog
     Q_OBJECT
 public:
     enum { IDD = 10596, IDC_PRINT = 1315, IDC_FILE = 1316, IDC_MAIL = 1317, IDC_WORD = 1318 };
-    CDlgNaviOutput(CMainFrame& frame, CMainView& view, QWidget* owner = nullptr);
+    CDlgNaviOutput(IBrowserFrame& frame, IItemBrowser& view, QWidget* owner = nullptr);
 
     void OnPrint();
     void OnSaveToFile();
@@ -47,8 +47,8 @@ protected:
     void OnButton(int id) override;
 
 private:
-    CMainFrame& m_frame;
-    CMainView& m_view;
+    IBrowserFrame& m_frame;
+    IItemBrowser& m_view;
 };
 
 class CDlgNaviOutputFile : public CDialogBase
@@ -85,7 +85,7 @@ public:
         IDC_STANDBY = 1455,
         IDC_ICON = 1456,
     };
-    CDlgNaviUse(CMainFrame& frame, CMainView& view, QWidget* owner = nullptr);
+    CDlgNaviUse(IBrowserFrame& frame, IItemBrowser& view, QWidget* owner = nullptr);
 
     void OnCalendar();
     void OnCards();
@@ -101,6 +101,6 @@ private:
     // refusal was told and the navigator closed as cancelled.
     bool CheckOnePicture(const QString& caption, const QString& limitLine);
 
-    CMainFrame& m_frame;
-    CMainView& m_view;
+    IBrowserFrame& m_frame;
+    IItemBrowser& m_view;
 };

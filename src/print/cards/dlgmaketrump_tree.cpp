@@ -1,5 +1,5 @@
 // The card maker's album tree and picture list.
-#include "browser/thumbpane/datathumbwnd.h"
+#include "browser/thumbpane/thumbsort.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/waitcursor.h"
 #include "print/cards/dlgmaketrump.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QAction;
+class QPoint;
 class QWidget;
 
 class IBrowserFrame : public IMainFrame
@@ -23,6 +24,12 @@ public:
     // Serves the requests other processes queued while a long command ran.
     virtual void ProcessExternalRequests() = 0;
     virtual bool IsFullScreen() const = 0;
+    // In full screen, the bar of full screen shows again in its row at the top
+    // of the screen; and hides (once the events under way are served) unless
+    // the point is on it. The latter is false when there was nothing to hide.
+    virtual bool IsFullScreenToolBarVisible() const = 0;
+    virtual void ShowFullScreenBarAgain() = 0;
+    virtual bool HideFullScreenBarUnlessUnder(const QPoint& global) = 0;
 
     // The status bar: the item at the index (-1 none), the count of the items
     // shown (-1 empty), one pane's text.
@@ -56,6 +63,8 @@ public:
     // One item handed to the correction instead of the selection (0 none; 2 with
     // items selected, with its index; 1 with none, with its index plus one).
     virtual void HandInCorrection(int handIn, int index) = 0;
+    // The item handed in (0 none, else as above) and its index.
+    virtual int CorrectHandIn(int* index) const = 0;
     // The target folder of the last export: the next one starts there.
     virtual QString ExportPath() const = 0;
     virtual void SetExportPath(const QString& path) = 0;

@@ -549,6 +549,33 @@ bool CMainFrame::IsPointOnFullScreenToolBar(const QPoint& globalPoint) const
         && QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()).contains(globalPoint);
 }
 
+void CMainFrame::ShowFullScreenBarAgain()
+{
+    if (!IsFullScreen() || IsFullScreenToolBarVisible())
+        return;
+    // Back in its own row at the top of the screen, as full screen shows it.
+    CSkinToolBar* bar = ToolBar(kFullScreenBarId);
+    if (!bar)
+        return;
+    if (bar->isWindow()) {
+        bar->setWindowFlags(Qt::Widget);
+        addToolBarBreak(Qt::TopToolBarArea);
+        addToolBar(Qt::TopToolBarArea, bar);
+    }
+    bar->show();
+    bar->raise();
+}
+
+bool CMainFrame::HideFullScreenBarUnlessUnder(const QPoint& global)
+{
+    if (!IsFullScreenToolBarVisible() || IsPointOnFullScreenToolBar(global))
+        return false;
+    // Hidden once the events under way are served, as a delayed hide.
+    if (CSkinToolBar* bar = ToolBar(kFullScreenBarId))
+        QTimer::singleShot(0, bar, [bar] { bar->hide(); });
+    return true;
+}
+
 void CMainFrame::RepaintSkin()
 {
     for (CSkinToolBar* bar : AllBars())

@@ -93,6 +93,11 @@ public:
         m_nCorrectHandIn = handIn;
         m_nCorrectHandInIndex = index;
     }
+    int CorrectHandIn(int* index) const override
+    {
+        *index = m_nCorrectHandInIndex;
+        return m_nCorrectHandIn;
+    }
     QString ExportPath() const override { return m_strExportPath; }
     void SetExportPath(const QString& path) override { m_strExportPath = path; }
     int LauncherCount() const override { return int(m_launcherKinds.size()); }
@@ -134,8 +139,10 @@ public:
     void ShowItemCount(int count) override;
 
     bool IsFullScreen() const override { return m_bFullScreen; }
-    bool IsFullScreenToolBarVisible() const;
+    bool IsFullScreenToolBarVisible() const override;
     bool IsPointOnFullScreenToolBar(const QPoint& globalPoint) const;
+    void ShowFullScreenBarAgain() override;
+    bool HideFullScreenBarUnlessUnder(const QPoint& global) override;
     void RepaintSkin();
 
     // The preferences sheet; true when it was closed with OK.

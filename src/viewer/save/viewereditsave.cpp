@@ -198,8 +198,8 @@ public:
         // A new item joins the views (the save-as dialog may have shown it
         // already: then its row and thumbnail are read again).
         if (saveAs)
-            m_out.changes.inserted.push_back(item.ItemNo);
-        m_out.changes.changed.push_back(item.ItemNo);
+            m_out.changes.inserted.push_back(item);
+        m_out.changes.pictureChanged.append(item.ItemNo);
         m_out.saved = true;
         m_out.savedItemNo = item.ItemNo;
         return m_out;
@@ -296,7 +296,7 @@ private:
         const qint32 replaced = m_edit.request.m_nSaveAsReplacedItemNo;
         if (saveAs && replaced != 0 && replaced != item.ItemNo && db.DeleteItem(replaced)) {
             DeleteItemSideFiles(replaced);
-            m_out.changes.removed.push_back(replaced);
+            m_out.changes.removed.append(replaced);
         }
         return true;
     }
@@ -350,7 +350,7 @@ private:
         if (request.m_bSaveAsNew == 0 || request.m_nSaveAsNewItemNo == 0)
             return;
         if (g_DesktopManager.m_db.DeleteItem(request.m_nSaveAsNewItemNo))
-            m_out.changes.removed.push_back(request.m_nSaveAsNewItemNo);
+            m_out.changes.removed.append(request.m_nSaveAsNewItemNo);
     }
 
     ViewerSaveOutcome Fail()

@@ -5,8 +5,8 @@
 // standby-image maker. These are item operations over the current album: they
 // do the files and rows and return what changed and what to tell the user; the
 // viewer window asks, calls them and hands the changes to the views.
+#include "browser/operations/itemchanges.h"
 #include "correction/save/correctedsave.h"
-#include "correction/save/itemchanges.h"
 #include "platform/imaging/annotationdata.h"
 #include "store/records/records.h"
 
@@ -56,7 +56,7 @@ struct ViewerSaveOutcome {
     bool saved = false;
     // The item the edits now belong to (the new one for a save-as).
     qint32 savedItemNo = 0;
-    ItemNoChanges changes;
+    ItemChanges changes;
     // The message to show ("" none), its caption ("" the application title).
     QString message;
     QString caption;
@@ -72,7 +72,7 @@ struct StandbyItem {
     // false with an empty message: there is no item to copy (nothing happens).
     bool ok = false;
     SaveAsRequest request;
-    ItemNoChanges changes;
+    ItemChanges changes;
     QString message;
 };
 StandbyItem RegisterStandbyImageItem(qint32 openedItemNo);

@@ -1,5 +1,7 @@
 #include "viewer/strip/viewerthumbwnd.h"
 
+#include "browser/context/browsercontext.h"
+#include "browser/context/itembrowser.h"
 #include "browser/dialogs/dlgtitlechange.h"
 #include "browser/operations/itemchanges.h"
 #include "browser/operations/renameitem.h"
@@ -89,13 +91,14 @@ CViewerThumbWnd::CViewerThumbWnd(QWidget* parent)
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), [this] { viewport()->update(); });
     // The strip follows the browser's item list: an entry changed there (a title
     // changed here or in the browser) shows its row as it is now.
-    connect(&g_ItemArray, &QAbstractItemModel::dataChanged, this,
-        [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
-            if (g_ItemArray.IsLoading())
+    CItemPtrArray& items = ShownContext().Items();
+    connect(&items, &QAbstractItemModel::dataChanged, this,
+        [this, &items](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+            if (items.IsLoading())
                 return;
             const bool picture = roles.isEmpty() || roles.contains(CItemPtrArray::ThumbnailRole);
             for (int i = from.row(); i <= to.row(); ++i)
-                if (const ItemEntry* e = g_ItemArray.GetAt(i))
+                if (const ItemEntry* e = items.GetAt(i))
                     TakeRow(e->Item, picture);
         });
 }
@@ -704,9 +707,10 @@ void CViewerThumbWnd::RenameCurrent()
     // follows it; rows of items the list does not show come to the strip
     // directly. After a cancel nothing changed.
     (void)dlg.DoModal();
-    ApplyItemChanges(g_ItemArray, dlg.m_changes);
+    CBrowserContext& context = ShownContext();
+    context.Apply(dlg.m_changes);
     for (const ItemData& row : dlg.m_changes.changed)
-        if (g_ItemArray.IndexOfItemNo(row.ItemNo) < 0)
+        if (context.Items().IndexOfItemNo(row.ItemNo) < 0)
             TakeRow(row, false);
     if (m_itemRenamed)
         m_itemRenamed(stackNo);
@@ -802,7 +806,7 @@ void CViewerThumbWnd::EndTitleEdit(bool cancelled)
     e->item.Title = renamed.Title;
     e->item.Ext = renamed.Ext;
     // The browser's list shows the new name too.
-    ApplyItemChanges(g_ItemArray, changes);
+    ShownContext().Apply(changes);
     if (m_itemRenamed)
         m_itemRenamed(e->item.ItemNo);
     done();

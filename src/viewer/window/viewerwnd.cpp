@@ -1,9 +1,8 @@
 #include "viewer/window/viewerwnd.h"
 
-#include "browser/mainview/mainview.h"
-#include "browser/preview/previewpane.h"
+#include "browser/context/itembrowser.h"
+#include "browser/context/showchanges.h"
 #include "correction/dialogs/dlgsaveconfirm.h"
-#include "correction/save/shownitems.h"
 #include "output/export/dlgexporticon.h"
 #include "output/movieplayer/movieplayerwnd.h"
 #include "pipeline/crypto/encryptfile.h"
@@ -83,10 +82,7 @@ CViewerWnd::CViewerWnd(QWidget* parent)
     m_player = new CMoviePlayerWnd(this);
     m_player->Reset();
     // The movie's item menu is the browser's, for the item shown here.
-    m_player->SetItemMenuSource([](int index) -> std::unique_ptr<QMenu> {
-        auto* view = dynamic_cast<CMainView*>(MainFrame().GetMainView());
-        return view && view->Preview() ? view->Preview()->BuildItemMenu(index, false) : nullptr;
-    });
+    m_player->SetItemMenuSource([](int index) { return ItemBrowser().ItemMenu(index); });
     m_info = new CViewerInfoWnd(this);
     m_strip = new CViewerThumbWnd(this);
     m_trackLine = new QWidget(this);
@@ -379,7 +375,7 @@ void CViewerWnd::SaveEdits()
         const StandbyItem standby = RegisterStandbyImageItem(m_nOpenedItemNo);
         if (!standby.ok && standby.message.isEmpty())
             return; // nothing opened to make it of: the edits stay as they are
-        ApplyToShownItems(standby.changes);
+        ShowRunChanges(ShownContext(), standby.changes);
         if (!standby.ok) {
             ShowMessage(standby.message);
             m_canvas->DestroyAnnotations();
@@ -413,7 +409,7 @@ void CViewerWnd::SaveEdits()
         WaitCursor wait;
         outcome = SaveViewerEdits(edit);
     }
-    ApplyToShownItems(outcome.changes);
+    ShowRunChanges(ShownContext(), outcome.changes);
     if (!outcome.message.isEmpty())
         ShowMessage(outcome.message, outcome.caption);
     if (outcome.saved) {

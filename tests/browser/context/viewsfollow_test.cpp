@@ -2,6 +2,8 @@
 // the status bar follow it; the thumbnail and list views follow the item list
 // when entries change, go or come.
 #include "browser/context/browsercontext.h"
+#include "browser/context/itembrowser.h"
+#include "browser/context/showchanges.h"
 #include "browser/datapane/folderfixture.h"
 #include "browser/listpane/datalistctrl.h"
 #include "browser/listpane/datalistmodel.h"
@@ -119,4 +121,38 @@ TEST_F(ViewsFollowTest, TheViewsFollowChangesRemovalsAndInsertions)
     EXPECT_EQ(context().CurrentItemNo(), items[2].ItemNo);
     EXPECT_EQ(preview().CurrentItemNo(), items[2].ItemNo);
     EXPECT_EQ(context().SelectedItemNos(), QList<qint32>{items[2].ItemNo});
+}
+
+TEST_F(ViewsFollowTest, ARunsChangesNotedByNumberReachTheViewsThroughTheContext)
+{
+    const std::vector<ItemData> items = AddPictureRows(6);
+    Show(m_root);
+    // The features above the browser reach this view's context.
+    ASSERT_EQ(&ItemBrowser().Context(), &context());
+    // Two rows of the shown folder that the list does not show: a run's new items.
+    g_ItemArray.RemoveAt(IndexOf(items[4].ItemNo));
+    g_ItemArray.RemoveAt(IndexOf(items[5].ItemNo));
+    Settle();
+    ASSERT_EQ(thumbs().CellCount(), 4);
+
+    // The run wrote items[0] (its row changed as stored), removed items[1],
+    // added items[4] and items[5], and removed items[5] again.
+    ItemData written = items[0];
+    written.Title = QStringLiteral("書き換え");
+    ASSERT_TRUE(db().UpdateItem(CdbDatabase::UPD_TITLE, written));
+    ItemChanges run;
+    run.pictureChanged = {items[0].ItemNo};
+    run.inserted = {items[4], items[5]};
+    run.removed = {items[1].ItemNo, items[5].ItemNo};
+    QSignalSpy resets(&g_ItemArray, &QAbstractItemModel::modelReset);
+    ShowRunChanges(ItemBrowser().Context(), run);
+    Settle();
+
+    EXPECT_EQ(resets.count(), 0); // nothing read the folder again
+    EXPECT_EQ(IndexOf(items[1].ItemNo), -1);
+    EXPECT_EQ(IndexOf(items[5].ItemNo), -1);
+    ASSERT_GE(IndexOf(items[4].ItemNo), 0);
+    EXPECT_EQ(g_ItemArray.GetAt(IndexOf(items[0].ItemNo))->Item.Title, QStringLiteral("書き換え"));
+    EXPECT_EQ(thumbs().CellCount(), 4);
+    EXPECT_EQ(m_frame->StatusPaneText(2103), QStringLiteral("4 個のデータ"));
 }

@@ -226,7 +226,7 @@ TEST_F(CorrectionCommandTest, TheNavigatorsCommandsOverTwoPicturesAndAnEncrypted
 
     // おまかせ refuses several items and closes the navigator.
     {
-        CDlgNaviRetouch navi(*m_frame, *m_view);
+        CDlgNaviRetouch navi(*m_view);
         testsupport::WhenModal("CDlgNaviRetouch", [](QWidget* w) { Click(w, CDlgNaviRetouch::IDC_OMAKASE); });
         EXPECT_EQ(navi.DoModal(), IDCANCEL);
         EXPECT_EQ(m_boxes.lastText(),
@@ -235,7 +235,7 @@ TEST_F(CorrectionCommandTest, TheNavigatorsCommandsOverTwoPicturesAndAnEncrypted
     }
     // The effects work on the two pictures only.
     {
-        CDlgNaviRetouch navi(*m_frame, *m_view);
+        CDlgNaviRetouch navi(*m_view);
         std::vector<quint32> work;
         testsupport::WhenModal("CDlgNaviRetouch", [&](QWidget* w) {
             testsupport::WhenModal("CDlgSpecialEffect", [&](QWidget* fx) {
@@ -251,7 +251,7 @@ TEST_F(CorrectionCommandTest, TheNavigatorsCommandsOverTwoPicturesAndAnEncrypted
     }
     // Cancelled choice dialogs close the navigator and correct nothing.
     for (const int button : {int(CDlgNaviRetouch::IDC_MANUAL), int(CDlgNaviRetouch::IDC_AUTO)}) {
-        CDlgNaviRetouch navi(*m_frame, *m_view);
+        CDlgNaviRetouch navi(*m_view);
         bool choiceShown = false;
         testsupport::WhenModal("CDlgNaviRetouch", [&](QWidget* w) {
             testsupport::WhenModal("CDlgNaviRetouchChoice", [&](QWidget* choice) {
@@ -267,7 +267,7 @@ TEST_F(CorrectionCommandTest, TheNavigatorsCommandsOverTwoPicturesAndAnEncrypted
     }
     // The automatic colour run from its choice dialog corrects both pictures.
     {
-        CDlgNaviRetouch navi(*m_frame, *m_view);
+        CDlgNaviRetouch navi(*m_view);
         testsupport::WhenModal("CDlgNaviRetouch", [&](QWidget* w) {
             testsupport::WhenModal("CDlgNaviRetouchChoice", [](QWidget* choice) { Click(choice, IDOK); });
             Click(w, CDlgNaviRetouch::IDC_AUTO);
@@ -303,7 +303,7 @@ TEST_F(CorrectionCommandTest, TheNavigatorsShakeAndDefocusChoiceCorrectsThePictu
     QSignalSpy resets(&g_ItemArray, &QAbstractItemModel::modelReset);
     QSignalSpy changed(&g_ItemArray, &QAbstractItemModel::dataChanged);
 
-    CDlgNaviRetouch navi(*m_frame, *m_view);
+    CDlgNaviRetouch navi(*m_view);
     std::vector<quint32> work;
     bool radioEnabled = false;
     testsupport::WhenModal("CDlgNaviRetouch", [&](QWidget* w) {
@@ -380,7 +380,7 @@ TEST_F(CorrectionCommandTest, ARunInTheCalendarViewKeepsToTheSelectedDay)
     EXPECT_NE(ReadBytes(FileOf(a)), aBytes);
     // The navigator's automatic run over both.
     {
-        CDlgNaviRetouch navi(*m_frame, *m_view);
+        CDlgNaviRetouch navi(*m_view);
         testsupport::WhenModal("CDlgNaviRetouch", [&](QWidget* w) {
             testsupport::WhenModal("CDlgNaviRetouchChoice", [](QWidget* choice) { Click(choice, IDOK); });
             Click(w, CDlgNaviRetouch::IDC_AUTO);
@@ -416,7 +416,7 @@ TEST_F(CorrectionCommandTest, TheAutomaticRunKeepsAJpegsExifAndItsSideFileFollow
     Show(m_root);
     SelectEverything();
 
-    CDlgNaviRetouch navi(*m_frame, *m_view);
+    CDlgNaviRetouch navi(*m_view);
     navi.RunAutoCorrect(0);
     EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
     const QString file = FileOf(item);
@@ -544,7 +544,7 @@ TEST_F(CorrectionResultTest, TheCommandCorrectsACastAndTheCellFollowsEverySaveRe
 
     // The navigator's automatic batch over the selection.
     {
-        CDlgNaviRetouch navi(*m_frame, *m_view);
+        CDlgNaviRetouch navi(*m_view);
         testsupport::WhenModal("CDlgNaviRetouch", [&](QWidget* w) {
             testsupport::WhenModal("CDlgNaviRetouchChoice", [](QWidget* choice) { Click(choice, IDOK); });
             Click(w, CDlgNaviRetouch::IDC_AUTO);

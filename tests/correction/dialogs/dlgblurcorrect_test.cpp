@@ -169,7 +169,8 @@ TEST_F(BlurCorrectTest, OverwriteAndSaveAsEachSaveTheirPictureAndMoveOn)
     EXPECT_EQ(dlg.m_auWorkItemsB[0], quint32(first));
     const qint32 copy = qint32(dlg.m_auWorkItemsB[1]);
     EXPECT_NE(copy, second) << "a new item";
-    EXPECT_EQ(dlg.m_changes.inserted, std::vector<qint32>{copy});
+    ASSERT_EQ(dlg.m_changes.inserted.size(), 1u);
+    EXPECT_EQ(dlg.m_changes.inserted.front().ItemNo, copy);
     EXPECT_EQ(Row(first).TebureLen, -1.0f) << "a saved picture is analysed again";
     // The overwritten file holds the corrected (inverted) picture; the second
     // item's own file is untouched, its copy corrected.

@@ -118,7 +118,7 @@ TEST_F(RetouchDialogTest, OverwriteAtOnceSavesTheAutomaticCorrection)
     EXPECT_TRUE(autoGreyed);
     EXPECT_EQ(Read(Path(QStringLiteral("cast"))), Apply(original, [](CLeadEx& c) { AutoCorrectLevels(&c); }));
     EXPECT_EQ(dlg.m_auWorkItemsB, std::vector<quint32>{quint32(item.ItemNo)});
-    EXPECT_EQ(dlg.m_changes.changed, std::vector<qint32>{item.ItemNo});
+    EXPECT_EQ(dlg.m_changes.pictureChanged, QList<qint32>{item.ItemNo});
 }
 
 TEST_F(RetouchDialogTest, CorrectionsStartFromTheBeforePictureUntilAcceptedAndDiscardReturnsToTheFile)

@@ -79,7 +79,8 @@ TEST_F(SaveDialogsTest, SaveAsProposesTheThirdCopyAndRegistersIt)
     ASSERT_TRUE(db().GetItem(copy));
     EXPECT_EQ(copy.Title, QStringLiteral("Tのコピーその3"));
     EXPECT_EQ(copy.Ext, QStringLiteral("png"));
-    EXPECT_EQ(dlg.m_changes.inserted, std::vector<qint32>{copy.ItemNo});
+    ASSERT_EQ(dlg.m_changes.inserted.size(), 1u);
+    EXPECT_EQ(dlg.m_changes.inserted.front().ItemNo, copy.ItemNo);
 }
 
 TEST_F(SaveDialogsTest, SaveAsRefusalsAndTheOverwriteQuestions)
@@ -116,7 +117,7 @@ TEST_F(SaveDialogsTest, SaveAsRefusalsAndTheOverwriteQuestions)
         if (c.name == QStringLiteral("pic") && c.result == IDOK) {
             // The item's own name: a plain overwrite, no new row.
             EXPECT_EQ(dlg.m_request.m_bSaveAsNew, 0);
-            EXPECT_TRUE(dlg.m_changes.empty());
+            EXPECT_TRUE(dlg.m_changes.IsEmpty());
         }
         if (c.name == QStringLiteral("other")) {
             EXPECT_EQ(dlg.m_request.m_bSaveAsNew, 1);

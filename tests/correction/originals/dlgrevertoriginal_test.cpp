@@ -103,7 +103,7 @@ TEST_F(RevertDialogTest, OkRestoresSkipPassesOverAndTheSummaryTellsTheUnhandled)
     // A 400 x 300 picture fitted into its 270 x 220 frame box, never enlarged.
     EXPECT_EQ(shownSize, QSize(270, 202));
     EXPECT_EQ(dlg.m_auWorkItemsB, std::vector<quint32>{quint32(a.ItemNo)});
-    EXPECT_EQ(dlg.m_changes.changed, std::vector<qint32>{a.ItemNo});
+    EXPECT_EQ(dlg.m_changes.pictureChanged, QList<qint32>{a.ItemNo});
     EXPECT_FALSE(HasFirstVersion(a.ItemNo));
     EXPECT_TRUE(HasFirstVersion(b.ItemNo));
     EXPECT_EQ(QImage(m_folder + QStringLiteral("a.png")).pixel(0, 0), QColor(Qt::green).rgb());

@@ -87,7 +87,7 @@ TEST_F(RestoreTest, AJpegComesBackAsTheKeptBitmap)
     const RestoreOutcome out = RestoreFirstVersion(item.ItemNo);
     ASSERT_EQ(out.status, RestoreStatus::Restored) << qPrintable(out.message);
     EXPECT_TRUE(out.message.isEmpty());
-    EXPECT_EQ(out.changes.changed, std::vector<qint32>{item.ItemNo});
+    EXPECT_EQ(out.changes.pictureChanged, QList<qint32>{item.ItemNo});
     EXPECT_EQ(ReadBytes(m_folder + QStringLiteral("photo.bmp")), keptBytes);
     EXPECT_FALSE(QFileInfo::exists(m_folder + QStringLiteral("photo.jpg")));
     const ItemData row = Row(item.ItemNo);

@@ -133,9 +133,9 @@ TEST_F(CorrectedSaveTest, OverwriteKeepsTheFirstVersionOnceAndResetsTheSideData)
         ASSERT_EQ(out.result, SAVE_DONE) << qPrintable(out.message);
         EXPECT_TRUE(out.message.isEmpty());
         EXPECT_EQ(out.savedItemNo, item.ItemNo);
-        EXPECT_EQ(out.changes.changed, std::vector<qint32>{item.ItemNo});
+        EXPECT_EQ(out.changes.pictureChanged, QList<qint32>{item.ItemNo});
         EXPECT_TRUE(out.changes.inserted.empty());
-        EXPECT_TRUE(out.changes.removed.empty());
+        EXPECT_TRUE(out.changes.removed.isEmpty());
         // The kept version is the picture as it was before the first save.
         EXPECT_EQ(Bytes(KeptFirstVersion(item.ItemNo)), first);
         EXPECT_NE(Bytes(file), first);
@@ -211,7 +211,8 @@ TEST_F(CorrectedSaveTest, SaveAsOverAnotherItemLeavesOneRowAndTheSourcesCameraDa
     const qint32 newNo = reg.request.m_nSaveAsNewItemNo;
     EXPECT_EQ(reg.request.m_bSaveAsNew, 1);
     EXPECT_EQ(reg.request.m_nSaveAsReplacedItemNo, other.ItemNo);
-    EXPECT_EQ(reg.changes.inserted, std::vector<qint32>{newNo});
+    ASSERT_EQ(reg.changes.inserted.size(), 1u);
+    EXPECT_EQ(reg.changes.inserted.front().ItemNo, newNo);
 
     CLeadEx picture;
     LoadCorrected(picture, source);
@@ -220,9 +221,10 @@ TEST_F(CorrectedSaveTest, SaveAsOverAnotherItemLeavesOneRowAndTheSourcesCameraDa
         = SaveCorrectedPicture(&picture, source.ItemNo, reg.request, CorrectionWording::Retouch());
     ASSERT_EQ(out.result, SAVE_DONE) << qPrintable(out.message);
     EXPECT_EQ(out.savedItemNo, newNo);
-    EXPECT_EQ(out.changes.inserted, std::vector<qint32>{newNo});
-    EXPECT_EQ(out.changes.removed, std::vector<qint32>{other.ItemNo});
-    EXPECT_TRUE(out.changes.changed.empty());
+    ASSERT_EQ(out.changes.inserted.size(), 1u);
+    EXPECT_EQ(out.changes.inserted.front().ItemNo, newNo);
+    EXPECT_EQ(out.changes.removed, QList<qint32>{other.ItemNo});
+    EXPECT_TRUE(out.changes.pictureChanged.isEmpty());
 
     // One row names the file, the new one.
     EXPECT_FALSE(RowExists(other.ItemNo));
@@ -266,7 +268,7 @@ TEST_F(CorrectedSaveTest, SaveAsTargetsAreTold)
     // Registering over the stale item takes its row away.
     const SaveAsRegistration reg = RegisterAs(item, QStringLiteral("gone"));
     ASSERT_TRUE(reg.ok);
-    EXPECT_EQ(reg.changes.removed, std::vector<qint32>{stale.ItemNo});
+    EXPECT_EQ(reg.changes.removed, QList<qint32>{stale.ItemNo});
     EXPECT_FALSE(RowExists(stale.ItemNo));
     EXPECT_EQ(reg.request.m_nSaveAsReplacedItemNo, 0);
 }
@@ -318,10 +320,10 @@ TEST_F(CorrectedSaveTest, AFailedWriteLeavesTheFileAndNoNewRow)
         EXPECT_EQ(out.result, SAVE_FAILED);
         EXPECT_EQ(out.message, QStringLiteral("この画像は特殊効果を行うことができませんでした。"));
         EXPECT_EQ(Bytes(path), before);
-        EXPECT_TRUE(out.changes.changed.empty());
+        EXPECT_TRUE(out.changes.pictureChanged.isEmpty());
         if (saveAs) {
             EXPECT_FALSE(RowExists(newNo));
-            EXPECT_EQ(out.changes.removed, std::vector<qint32>{newNo});
+            EXPECT_EQ(out.changes.removed, QList<qint32>{newNo});
             EXPECT_FALSE(QFileInfo::exists(m_folder + QStringLiteral("bigのコピー.jpg")));
         }
         EXPECT_EQ(Row(item.ItemNo).TebureLen, 2.5f);

@@ -325,7 +325,7 @@ TEST_F(CorrectMovieDialogTest, OverwriteThroughTheDialogSavesTheChosenOperation)
     EXPECT_EQ(dlg.DoModal(), CDlgCorrectMovie::RESULT_NEXT);
     EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
     EXPECT_EQ(dlg.m_auWorkItemsB, std::vector<quint32>{quint32(m_item.ItemNo)});
-    EXPECT_EQ(dlg.m_changes.changed, std::vector<qint32>{m_item.ItemNo});
+    EXPECT_EQ(dlg.m_changes.pictureChanged, QList<qint32>{m_item.ItemNo});
     const testsupport::DecodedVideo turned
         = testsupport::DecodeTestVideo(m_albumDir + QStringLiteral("/walk.avi"));
     ASSERT_TRUE(turned.ok);

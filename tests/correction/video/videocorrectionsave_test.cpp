@@ -146,9 +146,9 @@ TEST_F(VideoCorrectionSaveTest, OverwriteMakesAnAviAndKeepsTheMpegOnce)
     EXPECT_TRUE(out.message.isEmpty());
     EXPECT_EQ(out.savedItemNo, item.ItemNo);
     EXPECT_EQ(out.savedPath, avi);
-    EXPECT_EQ(out.changes.changed, std::vector<qint32>{item.ItemNo});
+    EXPECT_EQ(out.changes.pictureChanged, QList<qint32>{item.ItemNo});
     EXPECT_TRUE(out.changes.inserted.empty());
-    EXPECT_TRUE(out.changes.removed.empty());
+    EXPECT_TRUE(out.changes.removed.isEmpty());
     ItemData row = Row(item.ItemNo);
     EXPECT_EQ(row.Title, QStringLiteral("walk"));
     EXPECT_EQ(row.Ext, QStringLiteral("avi"));
@@ -169,7 +169,7 @@ TEST_F(VideoCorrectionSaveTest, OverwriteMakesAnAviAndKeepsTheMpegOnce)
     const QByteArray sepiaBytes = Bytes(avi);
     out = ApplyVideoCorrectionAndSave(item.ItemNo, 2, 0, SaveAsRequest());
     ASSERT_EQ(out.result, VIDEO_SAVE_DONE) << qPrintable(out.message);
-    EXPECT_EQ(out.changes.changed, std::vector<qint32>{item.ItemNo});
+    EXPECT_EQ(out.changes.pictureChanged, QList<qint32>{item.ItemNo});
     row = Row(item.ItemNo);
     EXPECT_EQ(row.Title + u'.' + row.Ext, QStringLiteral("walk.avi"));
     EXPECT_NE(Bytes(avi), sepiaBytes);
@@ -217,7 +217,7 @@ TEST_F(VideoCorrectionSaveTest, SaveAsNeedsTwiceTheVideosSizeAndReplacesTheAgree
         EXPECT_EQ(out.result, VIDEO_SAVE_NO_SPACE);
         EXPECT_EQ(out.message, QStringLiteral("/ ドライブの空き容量が十分でない為、修整処理を中止します。"));
         EXPECT_FALSE(RowExists(request.m_nSaveAsNewItemNo)) << "the new item goes again";
-        EXPECT_EQ(out.changes.removed, std::vector<qint32>{request.m_nSaveAsNewItemNo});
+        EXPECT_EQ(out.changes.removed, QList<qint32>{request.m_nSaveAsNewItemNo});
         EXPECT_EQ(Bytes(mpg), bytes);
         EXPECT_EQ(Files(), QStringList{QStringLiteral("trip.mpg")});
     }
@@ -231,8 +231,8 @@ TEST_F(VideoCorrectionSaveTest, SaveAsNeedsTwiceTheVideosSizeAndReplacesTheAgree
     const VideoSaveOutcome out = ApplyVideoCorrectionAndSave(item.ItemNo, 0, 4, request);
     ASSERT_EQ(out.result, VIDEO_SAVE_DONE) << qPrintable(out.message);
     EXPECT_EQ(out.savedItemNo, request.m_nSaveAsNewItemNo);
-    EXPECT_EQ(out.changes.changed, std::vector<qint32>{request.m_nSaveAsNewItemNo});
-    EXPECT_EQ(out.changes.removed, std::vector<qint32>{replaced.ItemNo});
+    EXPECT_EQ(out.changes.pictureChanged, QList<qint32>{request.m_nSaveAsNewItemNo});
+    EXPECT_EQ(out.changes.removed, QList<qint32>{replaced.ItemNo});
     EXPECT_FALSE(RowExists(replaced.ItemNo));
     const ItemData copy = Row(request.m_nSaveAsNewItemNo);
     EXPECT_EQ(copy.Title + u'.' + copy.Ext, QStringLiteral("grey.avi"));
@@ -309,12 +309,12 @@ TEST_F(VideoCorrectionSaveTest, EveryFailureLeavesTheVideoByteForByte)
         EXPECT_EQ(row.Title + u'.' + row.Ext, QStringLiteral("day.mpg"));
         EXPECT_TRUE(Kept(item.ItemNo).isEmpty());
         EXPECT_EQ(Files(), QStringList{QStringLiteral("day.mpg")});
-        EXPECT_TRUE(out.changes.changed.empty());
+        EXPECT_TRUE(out.changes.pictureChanged.isEmpty());
         if (c.saveAs) {
             EXPECT_FALSE(RowExists(request.m_nSaveAsNewItemNo));
-            EXPECT_EQ(out.changes.removed, std::vector<qint32>{request.m_nSaveAsNewItemNo});
+            EXPECT_EQ(out.changes.removed, QList<qint32>{request.m_nSaveAsNewItemNo});
         } else {
-            EXPECT_TRUE(out.changes.removed.empty());
+            EXPECT_TRUE(out.changes.removed.isEmpty());
         }
     }
 }

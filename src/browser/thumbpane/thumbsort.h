@@ -1,0 +1,20 @@
+#pragma once
+// The orders the thumbnail view sorts its cells by, and the album database's
+// sort mask of each; the card maker's tree takes the browser's order from them.
+
+// Sort kinds of the view (Relayout's first argument).
+enum ThumbSortKind : int {
+    TS_NONE = 0,
+    TS_TITLE_UP = 1,
+    TS_TITLE_DOWN = 2,
+    TS_DATE_OLD = 7,
+    TS_DATE_NEW = 8,
+    TS_VISUAL = 9,
+    TS_SIMILARITY = 10,
+    TS_STRENGTH = 11,
+    TS_CURRENT = 32,
+};
+// A sort kind as the view orders by it (3 to 6 are the list's column sorts).
+int NormaliseThumbSort(int kind);
+// The album database's sort mask of a normalised kind (0 for none).
+int ThumbSortMask(int kind);

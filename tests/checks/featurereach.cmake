@@ -1,0 +1,62 @@
+# Keeps the features above the browser (correction, print, output, viewer,
+# search) on the browser's narrow faces: none of their files includes a browser
+# pane's or the main frame's own header, or names the shown list's global; they
+# reach the items and the selection through the browser context. Run as a CTest:
+#   cmake -DROOT=<the src folder> -P featurereach.cmake
+# With -DSELFTEST=<scratch folder> it first shows that it finds each kind of
+# reach in a small tree it writes there, and that it passes a tree without one.
+cmake_minimum_required(VERSION 3.20)
+
+set(_features correction print output viewer search)
+set(_headers "browser/mainview/mainview\\.h|browser/datapane/datashowpane\\.h|browser/preview/previewpane\\.h|browser/thumbpane/datathumbwnd\\.h|browser/listpane/datalistctrl\\.h|shell/mainframe/mainframe\\.h")
+
+function(find_reaches root out)
+  set(_found "")
+  foreach(_feature IN LISTS _features)
+    file(GLOB_RECURSE _files LIST_DIRECTORIES false "${root}/${_feature}/*.h" "${root}/${_feature}/*.cpp")
+    foreach(_file IN LISTS _files)
+      file(RELATIVE_PATH _rel "${root}" "${_file}")
+      file(STRINGS "${_file}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"(${_headers})\"")
+      foreach(_line IN LISTS _includes)
+        string(STRIP "${_line}" _line)
+        string(REPLACE ";" "" _line "${_line}") # a list separator in CMake
+        list(APPEND _found "${_rel}: ${_line}")
+      endforeach()
+      file(STRINGS "${_file}" _globals REGEX "g_ItemArray")
+      foreach(_line IN LISTS _globals)
+        string(STRIP "${_line}" _line)
+        string(REPLACE ";" "" _line "${_line}") # a list separator in CMake
+        list(APPEND _found "${_rel}: ${_line}")
+      endforeach()
+    endforeach()
+  endforeach()
+  set(${out} "${_found}" PARENT_SCOPE)
+endfunction()
+
+if(DEFINED SELFTEST)
+  file(REMOVE_RECURSE "${SELFTEST}")
+  file(WRITE "${SELFTEST}/viewer/a.cpp" "#include \"browser/preview/previewpane.h\"\n")
+  file(WRITE "${SELFTEST}/print/b.cpp" "#include \"shell/mainframe/mainframe.h\"\n")
+  file(WRITE "${SELFTEST}/search/c.h" "int n = g_ItemArray.GetSize();\n")
+  file(WRITE "${SELFTEST}/correction/d.cpp" "#include \"browser/context/browsercontext.h\"\n")
+  file(WRITE "${SELFTEST}/browser/e.cpp" "#include \"browser/mainview/mainview.h\"\n")
+  find_reaches("${SELFTEST}" _found)
+  list(LENGTH _found _count)
+  if(NOT _count EQUAL 3)
+    message(FATAL_ERROR "the check found [${_found}] instead of three reaches in its own sample")
+  endif()
+  file(REMOVE "${SELFTEST}/viewer/a.cpp" "${SELFTEST}/print/b.cpp" "${SELFTEST}/search/c.h")
+  find_reaches("${SELFTEST}" _found)
+  if(_found)
+    message(FATAL_ERROR "the check found [${_found}] in a sample without a reach")
+  endif()
+  file(REMOVE_RECURSE "${SELFTEST}")
+endif()
+
+find_reaches("${ROOT}" _found)
+if(_found)
+  list(JOIN _found "\n  " _text)
+  message(FATAL_ERROR "These files reach past the browser context:\n  ${_text}\n"
+                      "Read the items and the selection from the browser context (browser/context/) "
+                      "and hand ItemChanges back to it.")
+endif()
