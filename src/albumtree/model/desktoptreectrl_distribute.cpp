@@ -1,6 +1,7 @@
 // The distribution of the current folder's items into sub-folders named after
 // their dates. A stack goes whole: its pages' files, then its rows in one step,
-// so that no stack is ever split between two folders.
+// so that no stack is ever split between two folders. The rows of single items
+// are written after their files have moved, one statement per date folder.
 #include "albumtree/model/desktoptreectrl.h"
 #include "albumtree/model/treemovieplayer.h"
 #include "browser/mainview/mainview.h"
@@ -16,6 +17,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 namespace {
 
@@ -35,6 +37,9 @@ struct CDesktopTreeCtrl::DistributeRun {
     struct Target {
         FolderData row;
         int count = 0;
+        // Single items whose files are in the folder and whose rows are still
+        // to be written.
+        QList<CdbDatabase::ItemMove> pending;
     };
     QHash<QString, Target> targets;
     // The album's folder rows by path (the first of a path), read once before
@@ -125,11 +130,21 @@ void CDesktopTreeCtrl::OnDistributeByDate()
             [](const ItemData& a, const ItemData& b) { return a.PageNo < b.PageNo; });
 
     // The whole run is one transaction: a commit per item costs several flushes
-    // each. An item that fails puts its own files back and ends the run with the
-    // items before it kept; a run whose rows are lost (the commit fails, or the
-    // engine ends the transaction) puts every file back.
-    CBatchTransaction batch(db);
-    if (!batch.open())
+    // each. An item whose files cannot move puts its own files back and ends the
+    // run with the items before it kept; a run whose rows are lost (a folder's
+    // rows cannot be written, the commit fails, or the engine ends the
+    // transaction) puts every file back, so that rows and files always agree.
+    std::optional<CBatchTransaction> batch(std::in_place, db);
+    // The rows of the single items moved, one statement per date folder.
+    auto writePendingRows = [&db, &run] {
+        for (auto target = run.targets.begin(); target != run.targets.end(); ++target) {
+            if (!db.MoveItemsToFolder(target->row.FolderNo, target->pending))
+                return false;
+            target->pending.clear();
+        }
+        return true;
+    };
+    if (!batch->open())
         ok = false;
     int done = 0;
     QElapsedTimer shown; // the dialog is told a few times a second, not for every item
@@ -150,10 +165,12 @@ void CDesktopTreeCtrl::OnDistributeByDate()
                 break;
         }
     }
-    if (batch.open() && !batch.commit()) {
+    if (batch->open() && (!writePendingRows() || !batch->commit())) {
+        batch.reset(); // the rows go back before the files do
         moveBack(run.moved);
         ok = false;
     }
+    batch.reset();
     if (run.madeFolder) {
         // The new date folders appear once, after the run, instead of the
         // parent being listed again for each of them.
@@ -249,13 +266,16 @@ int CDesktopTreeCtrl::DistributeItem(DistributeRun& run, const ItemData& item, c
         titles.append(file.Title + suffix);
     }
 
-    // The rows follow the files, or the files go back where the rows say they are.
-    const bool written = item.ItemType == IT_STACK
-        ? db.MoveItemToFolder(item.ItemNo, target.row.FolderNo, item.Title, &titles)
-        : db.MoveItemToFolder(item.ItemNo, target.row.FolderNo, titles.value(0), nullptr);
-    if (!written) {
-        moveBack(moved);
-        return 0;
+    // A stack's rows follow its files at once, or the files go back where the
+    // rows say they are; a single item's row is written with the others of its
+    // folder once every file has moved.
+    if (item.ItemType == IT_STACK) {
+        if (!db.MoveItemToFolder(item.ItemNo, target.row.FolderNo, item.Title, &titles)) {
+            moveBack(moved);
+            return 0;
+        }
+    } else {
+        target.pending.append({item.ItemNo, titles.value(0)});
     }
     run.moved.append(moved);
     target.count += int(files.size());

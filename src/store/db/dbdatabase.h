@@ -253,6 +253,15 @@ public:
     // stack and arrives as a top-level item.
     [[nodiscard]] bool MoveItemToFolder(
         qint32 itemNo, qint32 folderNo, const QString& newTitle, const QStringList* pageTitles);
+    // Moves many items that are no stacks to one folder, each under its new
+    // title (display form), in one statement; an item the statement does not
+    // cover (a stack, a page, no such row) takes MoveItemToFolder on its own.
+    // In one transaction: false on the first failure, every row as before.
+    struct ItemMove {
+        qint32 itemNo = 0;
+        QString title;
+    };
+    [[nodiscard]] bool MoveItemsToFolder(qint32 folderNo, const QList<ItemMove>& items);
     // New rows under new numbers, with copies of the thumbnail, text, annotation
     // and position rows; a copied stack's pages point to the new stack, and a
     // page copied alone becomes a top-level item.

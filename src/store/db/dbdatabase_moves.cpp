@@ -7,6 +7,8 @@
 #include "store/db/dbdatabase_rows_p.h"
 #include "store/db/storedtext.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <sqlite3.h>
 #include <vector>
 
@@ -120,6 +122,40 @@ bool CdbDatabase::MoveItemToFolder(
         item.m_FolderNo = folderNo;
         item.Update();
         item.Close();
+        return true;
+    });
+}
+
+bool CdbDatabase::MoveItemsToFolder(qint32 folderNo, const QList<ItemMove>& items)
+{
+    if (items.isEmpty())
+        return true;
+    // The numbers and titles go in as one bound JSON array of [number, title]
+    // pairs; the statement takes the rows MoveItemToFolder's own statement
+    // takes, so that the two agree on which items are simple moves.
+    QJsonArray list;
+    for (const ItemMove& move : items)
+        list.append(QJsonArray{qint64(move.itemNo), EncodeDbText(move.title)});
+    const QString json = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    return GuardedTrans([&] {
+        // The rows are found by their numbers (the key), each title looked up
+        // in the list for its own row only. The unary + keeps the engine from
+        // reading the folder and mother indexes instead, which walked every
+        // top-level item of the album for each statement.
+        Execute(QStringLiteral("UPDATE ItemMST SET FolderNo = ?, Title = (SELECT json_extract(value, '$[1]') "
+                               "FROM json_each(?) WHERE json_extract(value, '$[0]') = ItemMST.ItemNo) "
+                               "WHERE ItemNo IN (SELECT json_extract(value, '$[0]') FROM json_each(?)) "
+                               "AND +ItemType <> ? AND (+MotherItemNo = 0 OR +FolderNo = ?)"),
+            {COleVariant(folderNo), COleVariant(json), COleVariant(json), COleVariant(qint32(IT_STACK)),
+                COleVariant(folderNo)},
+            dbFailOnError);
+        if (sqlite3_changes(EngineHandle()) == items.size())
+            return true;
+        // Some were not simple moves: each takes the full way (a row already
+        // moved is written again unchanged).
+        for (const ItemMove& move : items)
+            if (!MoveItemToFolder(move.itemNo, folderNo, move.title, nullptr))
+                return false;
         return true;
     });
 }

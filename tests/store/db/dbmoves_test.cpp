@@ -101,6 +101,55 @@ TEST_F(DbMoves, MovingAStackTakesItsPagesUnderTheirNewTitles)
     EXPECT_EQ(a.number(QStringLiteral("SELECT count(*) FROM ItemMST WHERE FolderNo = ?"), {to}), 4);
 }
 
+// Many items in one call: each takes its own new title, titles that JSON or
+// SQL would read as syntax arrive as written, a stack among them takes its
+// pages along, and the rest of every row stays as it was.
+TEST_F(DbMoves, MovingManyItemsGivesEachItsFolderAndTitle)
+{
+    const QStringList newTitles = {QStringLiteral("plain"), QStringLiteral("quote \" and \\ back"),
+        QStringLiteral("it's|new"), QStringLiteral("写真その1"), QStringLiteral("[1,\"x\"]")};
+    QList<CdbDatabase::ItemMove> moves;
+    QStringList rests;
+    for (int i = 0; i < newTitles.size(); ++i) {
+        const qint32 n = a.item(from, QStringLiteral("old%1").arg(i));
+        moves.append({n, newTitles[i]});
+        rests.append(rowWithout(n, {"FolderNo", "Title"}));
+    }
+    const qint32 untouched = a.item(from, QStringLiteral("stays"));
+    QList<qint32> pages;
+    const qint32 stack = a.stack(from, QStringLiteral("S"), {"p1", "p2"}, 1, &pages);
+    moves.append({stack, QStringLiteral("stacked")});
+
+    ASSERT_TRUE(a.db.MoveItemsToFolder(to, moves)) << qPrintable(a.db.m_strError);
+    for (int i = 0; i < newTitles.size(); ++i) {
+        SCOPED_TRACE(qPrintable(newTitles[i]));
+        ItemData got;
+        got.ItemNo = moves[i].itemNo;
+        ASSERT_TRUE(a.db.GetItem(got));
+        EXPECT_EQ(got.FolderNo, to);
+        EXPECT_EQ(got.Title, newTitles[i]);
+        EXPECT_EQ(rowWithout(moves[i].itemNo, {"FolderNo", "Title"}), rests[i]);
+    }
+    const QString f = QString::number(to), s = QString::number(stack);
+    EXPECT_EQ(a.rows(QStringLiteral("SELECT FolderNo, Title FROM ItemMST WHERE ItemNo = ?"), {stack}),
+        QStringList{f + QStringLiteral(",stacked")});
+    EXPECT_EQ(pagesOf(stack),
+        (QStringList{QString::number(pages[0]) + u',' + f + u',' + s + QStringLiteral(",1,p1"),
+            QString::number(pages[1]) + u',' + f + u',' + s + QStringLiteral(",2,p2")}));
+    EXPECT_EQ(a.rows(QStringLiteral("SELECT FolderNo, Title FROM ItemMST WHERE ItemNo = ?"), {untouched}),
+        QStringList{QString::number(from) + QStringLiteral(",stays")});
+    // Nothing to move is no failure.
+    EXPECT_TRUE(a.db.MoveItemsToFolder(from, {}));
+
+    // A number without a row fails with its message, and the moves of the
+    // statement before it are undone with it.
+    const QStringList before = a.dump();
+    EXPECT_FALSE(a.db.MoveItemsToFolder(
+        from, {{moves[0].itemNo, QStringLiteral("back")}, {9999, QStringLiteral("x")}}));
+    EXPECT_EQ(a.db.m_strError, QStringLiteral("指定されたItemNo(9999)のItemは存在していません。"));
+    EXPECT_EQ(a.dump(), before);
+}
+
 TEST_F(DbMoves, APageMovedAloneToAnotherFolderLeavesItsStack)
 {
     struct Case {
