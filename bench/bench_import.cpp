@@ -17,6 +17,7 @@
 #include "platform/dao/daojournal.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
+#include "store/db/deferredcommitsync.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/records/records.h"
 #include "store/system/userfolders.h"
@@ -242,6 +243,8 @@ void RunImport(benchmark::State& state, const QStringList& files, const char* ke
         FolderData folder = f.freshFolder(&folderPath);
         state.ResumeTiming();
         clock.start();
+        // As the program's import runs: the last flush is inside the timing.
+        CDeferredCommitSync run(g_DesktopManager.m_db);
         for (const QString& file : files) {
             QString source = file;
             QString path = folderPath;
@@ -253,6 +256,10 @@ void RunImport(benchmark::State& state, const QStringList& files, const char* ke
                 state.SkipWithError("import failed");
                 return;
             }
+        }
+        if (!run.Finish()) {
+            state.SkipWithError("the album's log could not be flushed");
+            return;
         }
         ns += clock.nsecsElapsed();
     }

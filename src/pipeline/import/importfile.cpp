@@ -16,6 +16,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/waitcursor.h"
 #include "store/db/dbdatabase.h"
+#include "store/db/deferredcommitsync.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exifxml.h"
 #include "store/exif/itemdates.h"
@@ -30,6 +31,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -122,14 +125,27 @@ public:
     {
         if (!m_open)
             return false;
+        // In a run whose log flush failed, nothing more is committed: the
+        // page goes back as a failed commit would.
+        CDeferredCommitSync* run = CDeferredCommitSync::ActiveFor(m_db);
+        if (run && !run->Healthy()) {
+            m_db->m_strError = QString::fromLocal8Bit(std::strerror(EIO));
+            rollback();
+            return false;
+        }
         m_open = false;
         // A commit that failed has taken the rows back. Its failure goes the
         // database's way, which closes an album found damaged and says so:
         // no later item is reported stored into a file that will not keep it.
-        return m_db->Guarded([&] {
+        const bool committed = m_db->Guarded([&] {
             m_db->m_pWorkspace->CommitTrans();
             return true;
         });
+        // The page's file is on the disk already; its rows follow in the
+        // run's flush, while the caller goes on.
+        if (committed && run)
+            run->Committed();
+        return committed;
     }
 
     // Takes back every row of the page. When the engine cannot roll back, the item

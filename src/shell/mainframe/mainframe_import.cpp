@@ -6,6 +6,7 @@
 #include "shell/mainframe/mainframe.h"
 #include "shell/progress/dlgimportprogress.h"
 #include "shell/requests/requestbusy.h"
+#include "store/db/deferredcommitsync.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/system/systeminfo.h"
 
@@ -98,6 +99,9 @@ void CMainFrame::OnFileImport()
         BeginModalState();
         auto dlg = std::make_unique<CDlgImportProgress>();
         dlg->Create(this);
+        // Each file's rows are flushed while the next file is copied; the run
+        // ends with all of them on the disk.
+        CDeferredCommitSync run(g_DesktopManager.m_db);
         for (qsizetype i = 0; i < paths.size(); ++i) {
             dlg->SetFileCount(int(i + 1), int(paths.size()));
             QString source = paths.at(i);
@@ -113,6 +117,8 @@ void CMainFrame::OnFileImport()
                 == IMPORT_FAILED)
                 break;
         }
+        if (!run.Finish())
+            ShowMessage(QStringLiteral("エラーが発生しました。\n処理を中断します。"), QString(), MB_OK);
         EndModalState();
         raise();
         activateWindow();

@@ -11,6 +11,7 @@
 #include "platform/imaging/leadex.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
+#include "store/db/deferredcommitsync.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/records/records.h"
 #include "store/services/mainframe.h"
@@ -23,6 +24,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -249,6 +251,80 @@ TEST_F(ImportFileTest, ExifJpegsAreCopiedWithTheirDatesAndSideFiles)
     EXPECT_EQ(again.item.Title, QStringLiteral("shot0その2"));
     EXPECT_TRUE(QFile::exists(m_folderPath + QStringLiteral("shot0その2.jpg")));
     EXPECT_EQ(count(), 4);
+    EXPECT_EQ(recorder.count(), 0u);
+}
+
+// A run of imports as the import command makes it: on an album in the
+// write-ahead log each commit's flush is left to a worker while the next file
+// is stored, and the run's end waits for it; on one in the rollback journal
+// every commit flushes itself. Either way every file arrives whole, in order,
+// with its row, thumbnail and date, and the album flushes its commits again
+// after the run.
+TEST_F(ImportFileTest, ARunOfImportsKeepsEveryFileRowAndThumbnailInOrder)
+{
+    MessageRecorder recorder;
+    const auto synchronous = [&] {
+        sqlite3_stmt* st = nullptr;
+        int value = -1;
+        if (sqlite3_prepare_v2(db().EngineHandle(), "PRAGMA synchronous", -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
+            value = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        return value;
+    };
+    const char* dates[] = {"2005:03:07 10:11:12", "2006:07:08 09:10:11", "2007:12:31 23:59:58"};
+    // The album opens in the rollback journal; the second round takes it to
+    // the log, as the program's own open does.
+    for (const bool log : {false, true}) {
+        SCOPED_TRACE(log ? "write-ahead log" : "rollback journal");
+        if (log)
+            ASSERT_TRUE(UseWriteAheadLog(db()));
+        ASSERT_EQ(UsesWriteAheadLog(db()), log);
+        const int before = count();
+        QList<Outcome> outcomes;
+        QStringList sources;
+        {
+            CDeferredCommitSync run(db());
+            EXPECT_EQ(run.Deferring(), log);
+            EXPECT_EQ(CDeferredCommitSync::ActiveFor(&db()), log ? &run : nullptr);
+            for (int i = 0; i < 3; ++i) {
+                sources << MakeExifJpeg(
+                    m_sources + QStringLiteral("/run%1_%2.jpg").arg(int(log)).arg(i), dates[i], i == 1);
+                outcomes << import(sources.last());
+                ASSERT_EQ(outcomes.last().result, IMPORT_DONE) << i;
+                // 1: commits without their own flush; 2: each flushed.
+                EXPECT_EQ(synchronous(), log ? 1 : 2);
+            }
+            EXPECT_TRUE(run.Finish());
+        }
+        EXPECT_EQ(synchronous(), 2);
+        EXPECT_EQ(CDeferredCommitSync::ActiveFor(&db()), nullptr);
+        EXPECT_EQ(count(), before + 3);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const Outcome& o = outcomes[i];
+            if (i > 0) {
+                EXPECT_GT(o.item.ItemNo, outcomes[i - 1].item.ItemNo); // in the order imported
+            }
+            const QString stored = m_folderPath + o.item.Title + QStringLiteral(".jpg");
+            EXPECT_EQ(QCryptographicHash::hash(testsupport::ReadBytes(stored), QCryptographicHash::Sha256),
+                QCryptographicHash::hash(testsupport::ReadBytes(sources[i]), QCryptographicHash::Sha256));
+            const ItemData r = row(o.item.ItemNo);
+            EXPECT_EQ(r.FolderNo, m_root.FolderNo);
+            EXPECT_EQ(r.ItemDateTime.ToQDateTime().toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")),
+                QLatin1String(dates[i]));
+            ThumbData made;
+            InitThumbData(&made);
+            ASSERT_TRUE(MakeItemThumbnail(1, &made, o.item, sources[i], 0, false, &db()));
+            ThumbData kept;
+            kept.ItemNo = o.item.ItemNo;
+            bool found = false;
+            ASSERT_TRUE(db().GetThumbnail(kept, found));
+            ASSERT_TRUE(found);
+            EXPECT_EQ(kept.ThumbData, made.ThumbData);
+            EXPECT_TRUE(QFile::exists(ExifSideFilePath(m_dbPath, o.item.ItemNo)));
+        }
+    }
     EXPECT_EQ(recorder.count(), 0u);
 }
 
