@@ -40,6 +40,11 @@ QString TestRoot()
 
 int main(int argc, char** argv)
 {
+    // ImageMagick on one thread (unless the run says otherwise): a filter call
+    // on every core first clears a pixel list per thread, which for the tests'
+    // small pictures cost several times the filtering itself, and far more
+    // with other tests running beside. The results do not depend on it.
+    setenv("MAGICK_THREAD_LIMIT", "1", 0);
     // Keys derived at the lowest cost: the derivation's strength is no subject of
     // these tests (one test encrypts at the program's own cost), and at full cost
     // it took most of the suite's time. Children derive as their parent does.

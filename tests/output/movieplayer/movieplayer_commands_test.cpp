@@ -62,7 +62,7 @@ bool MakeClip(const QString& path)
 }
 bool MakeLongMp4(const QString& path)
 {
-    return RunFfmpeg(Source("testsrc=size=320x240:rate=25:duration=10")
+    return RunFfmpeg(Source("testsrc=size=160x120:rate=25:duration=10")
         + Source("sine=frequency=440:sample_rate=44100:duration=10")
         + QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
             QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),

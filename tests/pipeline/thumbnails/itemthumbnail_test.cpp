@@ -349,7 +349,7 @@ bool MakeColourfulVideo(const QString& path, const QString& size)
     p.start(tool,
         {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
             QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("testsrc2=s=%1:r=25:d=1").arg(size), QStringLiteral("-pix_fmt"),
+            QStringLiteral("testsrc2=s=%1:r=25:d=0.2").arg(size), QStringLiteral("-pix_fmt"),
             QStringLiteral("yuv420p"), path});
     return p.waitForFinished(60000) && p.exitCode() == 0;
 }
@@ -426,13 +426,14 @@ TEST(ItemThumbnail, VideoThumbnailIsTheFrameAsAnEightBitPng)
         {"colourful", dir + QStringLiteral("/colour.mp4"), true},
         {"odd width", dir + QStringLiteral("/odd.avi"), true},
         {"two flat colours", dir + QStringLiteral("/flat.mpg"), false},
-        // Frames of a million pixels or more are turned in bands of rows.
-        {"full HD", dir + QStringLiteral("/hd.mp4"), true},
+        // Frames of a million pixels or more (2^20) are turned in bands of rows.
+        {"just over a million pixels", dir + QStringLiteral("/hd.mp4"), true},
     };
     ASSERT_TRUE(MakeColourfulVideo(clips[0].path, QStringLiteral("480x270")));
     ASSERT_TRUE(MakeColourfulVideo(clips[1].path, QStringLiteral("318x180")));
     ASSERT_TRUE(MakeVideo(clips[2].path));
-    ASSERT_TRUE(MakeColourfulVideo(clips[3].path, QStringLiteral("1920x1080")));
+    ASSERT_TRUE(MakeColourfulVideo(clips[3].path, QStringLiteral("1440x736")));
+    static_assert(1440 * 736 > (1 << 20));
     for (const Clip& clip : clips) {
         SCOPED_TRACE(clip.name);
         QImage frame;
