@@ -1,7 +1,10 @@
 // The similar-image library: feature extraction from 4000 x 3000 camera-sized
 // JPEGs (pictures per second), by the library alone and along the search run's
-// path, against OpenCV's perceptual hash of the same files; and a search over 20,000 stored feature files,
-// against OpenCV's histogram intersection over the same histograms held in memory.
+// path, against OpenCV's perceptual hash of the same files decoded at the same
+// reduced scale as ours; and a search over 20,000 stored feature files, against
+// a plain program that reads the same files and compares their histograms with
+// OpenCV's intersection (and, for scale, that comparison over the histograms
+// already held in memory).
 //
 // The pictures are made once into $TMPDIR/orrinda-bench-simrel (200 by default,
 // ORRINDA_BENCH_SIMREL_PICTURES to change) and kept for later runs.
@@ -16,6 +19,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -170,7 +175,23 @@ void BM_ExtractRunPath(benchmark::State& state)
 }
 BENCHMARK(BM_ExtractRunPath)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// The reference: OpenCV reads each file and takes its perceptual hash.
+// OpenCV's reduced-colour read for the scale our decoder takes: the largest of
+// 1/8, 1/4 and 1/2 that keeps the shorter side at 128 pixels or more, so that
+// both sides decode the same number of pixels.
+int ReducedReadFlag(int width, int height)
+{
+    const int shorter = std::min(width, height);
+    if (shorter / 8 >= 128)
+        return cv::IMREAD_REDUCED_COLOR_8;
+    if (shorter / 4 >= 128)
+        return cv::IMREAD_REDUCED_COLOR_4;
+    if (shorter / 2 >= 128)
+        return cv::IMREAD_REDUCED_COLOR_2;
+    return cv::IMREAD_COLOR;
+}
+
+// The reference: OpenCV reads each file at our decoder's scale and takes its
+// perceptual hash.
 void BM_PHashReference(benchmark::State& state)
 {
     const QStringList files = Pictures();
@@ -179,9 +200,14 @@ void BM_PHashReference(benchmark::State& state)
         return;
     }
     cv::Ptr<cv::img_hash::PHash> hash = cv::img_hash::PHash::create();
+    const int flag = ReducedReadFlag(kWidth, kHeight);
     for (auto _ : state) {
         for (const QString& f : files) {
-            const cv::Mat img = cv::imread(QFile::encodeName(f).toStdString(), cv::IMREAD_COLOR);
+            const cv::Mat img = cv::imread(QFile::encodeName(f).toStdString(), flag);
+            if (img.empty()) {
+                state.SkipWithError("OpenCV cannot read the picture");
+                return;
+            }
             cv::Mat out;
             hash->compute(img, out);
             benchmark::DoNotOptimize(out.data);
@@ -254,7 +280,51 @@ void BM_Search20000(benchmark::State& state)
 }
 BENCHMARK(BM_Search20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The reference: the same histograms already in memory, compared with OpenCV's
+// The reference: a plain program reads each of the same 20,000 files whole
+// with stdio, takes the values after the header as its histograms and compares
+// them with the query's by OpenCV's intersection part by part.
+void BM_ReadAndCompareHistReference(benchmark::State& state)
+{
+    std::vector<simrel::Feature> features;
+    const QString dir = StoredFeatures(&features);
+    if (dir.isEmpty()) {
+        state.SkipWithError("cannot write the feature files");
+        return;
+    }
+    std::vector<std::string> paths(features.size());
+    for (size_t i = 0; i < features.size(); ++i)
+        paths[i] = QFile::encodeName(dir + QLatin1Char('/') + QString::number(i + 1)).toStdString();
+    std::array<cv::Mat, 3> query;
+    for (int p = 0; p < 3; ++p)
+        query[size_t(p)]
+            = cv::Mat(simrel::kPartSizes[size_t(p)], 1, CV_32F, const_cast<float*>(features[0].part(p)));
+    std::vector<unsigned char> bytes(simrel::kFeatureFileSize);
+    std::vector<double> result(features.size());
+    for (auto _ : state) {
+        for (size_t i = 0; i < paths.size(); ++i) {
+            FILE* fp = std::fopen(paths[i].c_str(), "rb");
+            const size_t got = fp ? std::fread(bytes.data(), 1, bytes.size(), fp) : 0;
+            if (fp)
+                std::fclose(fp);
+            if (got != bytes.size()) {
+                state.SkipWithError("cannot read a feature file");
+                return;
+            }
+            float* values = reinterpret_cast<float*>(bytes.data() + simrel::kFeatureFileHeader);
+            double s = 0;
+            for (size_t p = 0; p < 3; ++p) {
+                const cv::Mat part(simrel::kPartSizes[p], 1, CV_32F, values);
+                s += cv::compareHist(query[p], part, cv::HISTCMP_INTERSECT);
+                values += simrel::kPartSizes[p];
+            }
+            result[i] = s / 3;
+        }
+        benchmark::DoNotOptimize(result.data());
+    }
+}
+BENCHMARK(BM_ReadAndCompareHistReference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// For scale: the same histograms already in memory, compared with OpenCV's
 // intersection part by part (no files read).
 void BM_CompareHistReference(benchmark::State& state)
 {
@@ -299,6 +369,8 @@ public:
             "extraction time, library / OpenCV pHash");
         Ratio("BM_ExtractRunPath/iterations:1/real_time", "BM_PHashReference/iterations:1/real_time",
             "extraction time, the run's path / OpenCV pHash");
+        Ratio("BM_Search20000/real_time", "BM_ReadAndCompareHistReference/real_time",
+            "search time, 20,000 files / the same files read and compared by compareHist");
         Ratio("BM_Search20000/real_time", "BM_CompareHistReference/real_time",
             "search time, 20,000 files / compareHist in memory");
     }
@@ -307,9 +379,10 @@ private:
     void Ratio(const std::string& ours, const std::string& reference, const char* what)
     {
         if (m_seconds.count(ours) && m_seconds.count(reference) && m_seconds[reference] > 0)
-            printf("ratio %s: %.2f\n", what, m_seconds[ours] / m_seconds[reference]);
+            printf("ratio %s: ours %.1f ms, reference %.1f ms, ratio %.2f\n", what, m_seconds[ours],
+                m_seconds[reference], m_seconds[ours] / m_seconds[reference]);
     }
-    std::map<std::string, double> m_seconds;
+    std::map<std::string, double> m_seconds; // in each run's unit: milliseconds here
 };
 
 } // namespace

@@ -1,8 +1,10 @@
 // Thumbnails of large camera-sized JPEGs that carry no EXIF thumbnail (so that the
 // whole picture is decoded), against the vipsthumbnail tool on the same files,
-// single thread each; and the thumbnail of a 1080p H.264 video against the grab
-// of its frame alone, measured apart and in pairs. The ratios are printed at
-// the end.
+// single thread each; and the thumbnail of a 1080p H.264 video against the
+// ffmpeg command a user would run for one (a whole process: `ffmpeg -ss 1 -i
+// video -frames:v 1`, scaled to the thumbnail's size), and against the grab of
+// its frame alone, measured apart and in pairs. The ratios are printed at the
+// end. Without the ffmpeg program the video benchmarks are skipped with a note.
 #include "pipeline/import/storageformat.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/video/videoframegrabber.h"
@@ -10,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -20,6 +23,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -160,6 +164,48 @@ BENCHMARK(BM_ItemThumbnailVideo1080p)
     ->MinTime(1.0)
     ->Repetitions(5);
 
+double ChildCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// CPU time of the ffmpeg processes per run, for its CPU ratio (the process's
+// own CPU time does not count its children).
+double g_ffmpegCpuMs = -1;
+
+// The reference: the ffmpeg program run as a user would for a thumbnail of the
+// same video: its frame at one second, scaled to our thumbnail's longer side,
+// written as a JPEG file.
+void BM_FfmpegCommandThumbnail1080p(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (tool.isEmpty() || !QFileInfo::exists(f.video)) {
+        state.SkipWithError("the ffmpeg program is not installed");
+        return;
+    }
+    const QString out = f.dir.path() + QStringLiteral("/ffmpeg-thumb.jpg");
+    const QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+        QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-ss"), QStringLiteral("1"),
+        QStringLiteral("-i"), f.video, QStringLiteral("-frames:v"), QStringLiteral("1"),
+        QStringLiteral("-vf"), QStringLiteral("scale=210:-2"), out};
+    const double cpu0 = ChildCpuMs();
+    for (auto _ : state) {
+        QProcess p;
+        p.start(tool, args);
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            state.SkipWithError("ffmpeg failed");
+            return;
+        }
+    }
+    if (state.iterations() > 0)
+        g_ffmpegCpuMs = (ChildCpuMs() - cpu0) / double(state.iterations());
+}
+BENCHMARK(BM_FfmpegCommandThumbnail1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
 // The thumbnail and the grab alone, one after the other in each iteration, so
 // that both meet the same load of a shared machine: the ratio of each pair is
 // taken, and their median printed at the end with the median times. Measured
@@ -297,6 +343,16 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     PrintRatio("JPEG thumbnail against vipsthumbnail, per file", "BM_ItemThumbnailJpeg",
         "BM_VipsThumbnailJpeg", kFiles);
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        std::printf("note: the ffmpeg program is not installed; the video thumbnail's reference (and its "
+                    "video) are skipped\n");
+    PrintRatio("video thumbnail against the ffmpeg command (-ss 1 -frames:v 1, a whole process)",
+        "BM_ItemThumbnailVideo1080p", "BM_FfmpegCommandThumbnail1080p", 1);
+    if (const auto ours = g_cpuMs.find("BM_ItemThumbnailVideo1080p");
+        ours != g_cpuMs.end() && g_ffmpegCpuMs > 0)
+        std::printf("video thumbnail against the ffmpeg command, CPU time: ours %.1f ms, ffmpeg %.1f ms, "
+                    "ratio %.2f\n",
+            ours->second, g_ffmpegCpuMs, ours->second / g_ffmpegCpuMs);
     PrintRatio(
         "video thumbnail against the frame grab", "BM_ItemThumbnailVideo1080p", "BM_FirstFrame1080p", 1);
     PrintCpuRatio(

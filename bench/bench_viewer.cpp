@@ -4,8 +4,10 @@
 //    1920 x 1080 picture at actual size; the peak resident memory of the
 //    process after each is printed too (no scaled copy of the whole picture may
 //    appear: at step 60 it would be 40000 x 32000 pixels);
-//  - opening a 24-megapixel JPEG in the edit-mode viewer, against loading it
-//    alone with LoadImageGuarded;
+//  - opening a 24-megapixel JPEG in the edit-mode viewer, against a plain Qt
+//    program doing the same work: QImageReader reads the file, the picture is
+//    scaled to the 1920 x 1080 window and shown in a QLabel (the load alone
+//    with our own LoadImageGuarded is printed for scale);
 //  - loading the strip of a 2,000-item folder and painting its first screen,
 //    against the folder's list query alone.
 #include "platform/imaging/leadex.h"
@@ -20,7 +22,10 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QImageReader>
+#include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -238,6 +243,34 @@ void BM_LoadImageGuarded24MP(benchmark::State& state)
 }
 BENCHMARK(BM_LoadImageGuarded24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The reference: what a plain Qt program does to show the same picture in a
+// window of the same size.
+void BM_QImageReaderQLabel24MP(benchmark::State& state)
+{
+    Album& a = album();
+    if (!a.ok) {
+        state.SkipWithError("no album");
+        return;
+    }
+    QLabel label;
+    label.setAlignment(Qt::AlignCenter);
+    label.resize(1920, 1080);
+    label.show();
+    for (auto _ : state) {
+        QImageReader reader(a.photoPath);
+        const QImage picture = reader.read();
+        if (picture.isNull()) {
+            state.SkipWithError("QImageReader cannot read the picture");
+            return;
+        }
+        label.setPixmap(
+            QPixmap::fromImage(picture.scaled(label.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        label.repaint();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_QImageReaderQLabel24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_StripLoadAndFirstScreen(benchmark::State& state)
 {
     Album& a = album();
@@ -336,8 +369,10 @@ int main(int argc, char** argv)
                 "growth while painting: %.1f MiB\n",
                 g_peak[name], 12000.0 * 9000 * 4 / 1048576, g_growth[name]);
     }
-    PrintRatio("opening a 24-megapixel JPEG in the viewer against LoadImageGuarded", "BM_OpenInViewer24MP",
-        "BM_LoadImageGuarded24MP");
+    PrintRatio("opening a 24-megapixel JPEG in the viewer against QImageReader + QLabel",
+        "BM_OpenInViewer24MP", "BM_QImageReaderQLabel24MP");
+    PrintRatio("opening a 24-megapixel JPEG in the viewer against our LoadImageGuarded alone",
+        "BM_OpenInViewer24MP", "BM_LoadImageGuarded24MP");
     PrintRatio("strip of 2,000 items with its first screen against the list query",
         "BM_StripLoadAndFirstScreen", "BM_FolderListQuery");
     std::fflush(stdout);
