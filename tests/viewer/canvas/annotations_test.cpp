@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QMenu>
 #include <QTextDocument>
 
@@ -393,4 +394,177 @@ TEST(EditorAnnotations, DisplayFontSize)
     for (const Case& c : cases)
         EXPECT_EQ(CAnnWnd::DisplayPointTenths(c.size, c.permille, c.picture, c.screen), c.tenths)
             << c.size << ' ' << c.permille << ' ' << c.picture;
+}
+
+// Every annotation command, for each kind of annotation selected and for none:
+// whether it is offered, whether it carries a check mark and which, and what it
+// does to the annotation and to the frame's defaults of its kind. A command that
+// does not apply to the selected kind changes nothing even when run directly.
+TEST(EditorAnnotations, EveryCommandByKind)
+{
+    Editor e;
+    e.load(300, 200);
+    // One of each kind, each with a state that one of its choices matches.
+    std::vector<AnnotationData> start(5);
+    start[AnnTextBox].Kind = AnnTextBox;
+    start[AnnTextBox].Text = QStringLiteral("メモ");
+    start[AnnTextBox].PointSize = 240;
+    start[AnnTextBox].BackColor = 0xFFFFFF;
+    start[AnnTextBox].Flags = AnnMemoFrame;
+    start[AnnHilite].Kind = AnnHilite;
+    start[AnnHilite].Color = 0xFF0000;
+    start[AnnRedact].Kind = AnnRedact;
+    start[AnnPointer].Kind = AnnPointer;
+    start[AnnPointer].Flags = 2;
+    start[AnnPointer].LineWidth = 3;
+    start[AnnURL].Kind = AnnURL;
+    start[AnnURL].Text = QStringLiteral("http://a.example/");
+    start[AnnURL].PointSize = 120;
+    const QRect places[]
+        = {{10, 10, 80, 50}, {100, 10, 60, 40}, {170, 10, 50, 40}, {10, 100, 70, 60}, {100, 100, 150, 20}};
+    for (int k = 0; k < 5; ++k) {
+        start[size_t(k)].Left = places[k].left(), start[size_t(k)].Top = places[k].top();
+        start[size_t(k)].Right = places[k].right() + 1, start[size_t(k)].Bottom = places[k].bottom() + 1;
+    }
+    // Fresh annotations, the one of the kind selected by a click (none: -1).
+    auto select = [&](int kind) -> CAnnWnd* {
+        if (e.canvas.IsTextEditing())
+            EndEdit(e);
+        e.canvas.SetAnnotations(start);
+        e.canvas.CreateAnnotationWindows();
+        e.canvas.SetToolMode(3076);
+        e.click(kind < 0 ? QPoint(290, 190) : places[kind].center());
+        Commands().Refresh();
+        return kind < 0 ? nullptr : e.canvas.Annotation(kind);
+    };
+
+    const unsigned text = 1u << AnnTextBox | 1u << AnnURL, all = 0x1F;
+    struct Row {
+        int id;
+        unsigned kinds; // bit per kind the command is offered for
+        bool choice; // carries a check mark
+    };
+    std::vector<Row> rows = {{3080, all, false}, {3081, text, false}, {3082, all & ~(1u << AnnHilite), false},
+        {3083, 1u << AnnTextBox, false}, {3084, text, false}, {32970, 1u << AnnTextBox, true},
+        {32971, 1u << AnnTextBox, false}};
+    for (int id = 3085; id <= 3091; ++id)
+        rows.push_back({id, text, true});
+    for (int id = 3100; id <= 3105; ++id)
+        rows.push_back({id, 1u << AnnHilite, true});
+    for (int id = 3110; id <= 3113; ++id)
+        rows.push_back({id, 1u << AnnPointer, true});
+    for (int id = 3120; id <= 3127; ++id)
+        rows.push_back({id, 1u << AnnPointer, true});
+    // The choices checked by each kind's start state. The check follows the
+    // record alone: a memo's frame flag reads as the arrow's first direction,
+    // whose item no memo menu shows.
+    const std::vector<int> checked[] = {{3088, 32970, 3110}, {3102}, {}, {3111, 3122}, {3086}};
+
+    for (int kind = -1; kind < 5; ++kind) {
+        select(kind);
+        ASSERT_EQ(e.canvas.SelectedAnnotation() != nullptr, kind >= 0) << kind;
+        for (const Row& r : rows) {
+            const CCmdUI ui = Commands().Evaluate(r.id);
+            EXPECT_EQ(ui.IsEnabled(), kind >= 0 && (r.kinds >> kind & 1u)) << kind << ' ' << r.id;
+            EXPECT_EQ(ui.Checked().has_value(), r.choice) << kind << ' ' << r.id;
+            const bool on = kind >= 0 && std::count(checked[kind].begin(), checked[kind].end(), r.id) > 0;
+            EXPECT_EQ(ui.Checked().value_or(false), on) << kind << ' ' << r.id;
+        }
+    }
+
+    // Run directly, a command of another kind leaves the annotation as it was.
+    for (int kind = 0; kind < 5; ++kind)
+        for (const Row& r : rows) {
+            if (r.kinds >> kind & 1u)
+                continue;
+            CAnnWnd* a = select(kind);
+            e.canvas.OnAnnotationCommand(r.id);
+            EXPECT_EQ(a->m_data, start[size_t(kind)]) << kind << ' ' << r.id;
+            EXPECT_FALSE(a->m_bDeleted);
+            EXPECT_FALSE(e.canvas.m_bAnnModified) << kind << ' ' << r.id;
+        }
+
+    // The effects of the commands that ask nothing: the annotation's record
+    // afterwards and the frame's default the choice becomes.
+    const MainFrameSettings& s = e.frame.settings;
+    struct Effect {
+        int kind, id;
+        std::function<void(AnnotationData&)> change;
+        std::function<int()> setting; // the frame's default afterwards, or none
+        int expected;
+    };
+    const Effect effects[] = {
+        {AnnTextBox, 32970, [](AnnotationData& d) { d.Flags = 0; }, {}, 0},
+        {AnnTextBox, 32971, [](AnnotationData& d) { d.Flags = AnnMemoFrame | AnnMemoTransparent; }, {}, 0},
+        {AnnTextBox, 3085, [](AnnotationData& d) { d.PointSize = 80; }, [&] { return s.IETextboxFontSize; },
+            80},
+        {AnnTextBox, 3091, [](AnnotationData& d) { d.PointSize = 720; }, [&] { return s.IETextboxFontSize; },
+            720},
+        {AnnURL, 3087, [](AnnotationData& d) { d.PointSize = 160; }, [&] { return s.IEUrlFontSize; }, 160},
+        {AnnURL, 3090, [](AnnotationData& d) { d.PointSize = 480; }, [&] { return s.IEUrlFontSize; }, 480},
+        {AnnHilite, 3100, [](AnnotationData& d) { d.Color = 0x00FFFF; }, [&] { return s.IEHiliteColor; },
+            0x00FFFF},
+        {AnnHilite, 3101, [](AnnotationData& d) { d.Color = 0xFFFF00; }, [&] { return s.IEHiliteColor; },
+            0xFFFF00},
+        {AnnHilite, 3103, [](AnnotationData& d) { d.Color = 0x00FF00; }, [&] { return s.IEHiliteColor; },
+            0x00FF00},
+        {AnnHilite, 3104, [](AnnotationData& d) { d.Color = 0x0000FF; }, [&] { return s.IEHiliteColor; },
+            0x0000FF},
+        {AnnHilite, 3105, [](AnnotationData& d) { d.Color = 0xFF00FF; }, [&] { return s.IEHiliteColor; },
+            0xFF00FF},
+        {AnnPointer, 3110, [](AnnotationData& d) { d.Flags = 1; }, {}, 0},
+        {AnnPointer, 3112, [](AnnotationData& d) { d.Flags = 3; }, {}, 0},
+        {AnnPointer, 3113, [](AnnotationData& d) { d.Flags = 4; }, {}, 0},
+        {AnnPointer, 3120, [](AnnotationData& d) { d.LineWidth = 1; }, [&] { return s.IEPointerThick; }, 1},
+        {AnnPointer, 3124, [](AnnotationData& d) { d.LineWidth = 5; }, [&] { return s.IEPointerThick; }, 5},
+    };
+    for (const Effect& x : effects) {
+        CAnnWnd* a = select(x.kind);
+        ASSERT_TRUE(Commands().Trigger(x.id)) << x.id;
+        AnnotationData want = start[size_t(x.kind)];
+        x.change(want);
+        if (x.kind == AnnURL) {
+            // A URL's box fits its text at the new size.
+            EXPECT_EQ(e.canvas.AnnotationWindowRect(a), QRect(places[x.kind].topLeft(), a->UrlTextSize()));
+            want.Right = a->m_data.Right, want.Bottom = a->m_data.Bottom;
+        }
+        EXPECT_EQ(a->m_data, want) << x.id;
+        EXPECT_TRUE(e.canvas.m_bAnnModified) << x.id;
+        if (x.setting) {
+            EXPECT_EQ(x.setting(), x.expected) << x.id;
+        }
+        // A choice made is checked; the frame toggled off is not.
+        Commands().Refresh();
+        if (Commands().Evaluate(x.id).Checked().has_value()) {
+            EXPECT_EQ(Commands().Evaluate(x.id).Checked().value_or(false), x.id != 32970) << x.id;
+        }
+    }
+
+    // Edit opens the text of a memo or a URL; delete takes any kind away.
+    for (int kind : {int(AnnTextBox), int(AnnURL)}) {
+        select(kind);
+        ASSERT_TRUE(Commands().Trigger(3081));
+        EXPECT_TRUE(e.canvas.IsTextEditing()) << kind;
+        EndEdit(e);
+    }
+    for (int kind = 0; kind < 5; ++kind) {
+        CAnnWnd* a = select(kind);
+        ASSERT_TRUE(Commands().Trigger(3080));
+        EXPECT_TRUE(a->m_bDeleted) << kind;
+        EXPECT_EQ(e.canvas.SelectedAnnotation(), nullptr);
+        EXPECT_EQ(e.canvas.Annotations().size(), 4u);
+    }
+
+    // The memo's background colour through the colour dialog: opaque again.
+    CAnnWnd* memo = select(AnnTextBox);
+    memo->m_data.Flags |= AnnMemoTransparent;
+    testsupport::WhenModal("QColorDialog", [](QWidget* w) {
+        auto* dlg = static_cast<QColorDialog*>(w);
+        dlg->setCurrentColor(QColor(0x12, 0x34, 0x56));
+        dlg->accept();
+    });
+    ASSERT_TRUE(Commands().Trigger(3083));
+    EXPECT_EQ(memo->m_data.BackColor, 0x563412u);
+    EXPECT_EQ(memo->m_data.Flags, AnnMemoFrame);
+    EXPECT_EQ(s.IETextboxBackColor, 0x563412);
 }
