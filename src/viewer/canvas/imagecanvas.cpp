@@ -3,6 +3,7 @@
 #include "store/items/burninannotations.h"
 #include "store/services/mainframe.h"
 #include "viewer/annotation/annedit.h"
+#include "viewer/annotation/annotationcommands.h"
 #include "viewer/annotation/annwnd.h"
 #include "viewer/canvas/canvascursors.h"
 #include "viewer/canvas/editrules.h"
@@ -612,7 +613,7 @@ bool CImageCanvas::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         if (m_selected && !m_bTextEditing
             && (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace)) {
-            OnAnnotationCommand(3080);
+            OnAnnotationCommand(ID_ANN_DELETE);
             return true;
         }
         return false;

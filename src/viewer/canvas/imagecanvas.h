@@ -233,8 +233,6 @@ private:
     void PlaceAnnotationFonts();
     void OpenUrlOf(CAnnWnd* annotation);
     void RegisterAnnotationCommands();
-    bool AnnotationCommandApplies(int command, const CAnnWnd* a) const;
-    bool AnnotationCommandChecked(int command, const CAnnWnd* a) const;
     // true when the wheel stepped to another item (the picture is shown whole).
     bool WheelSteps(QWheelEvent* event);
     void ShowFittedForViewing();

@@ -5,14 +5,12 @@
 #include "shell/commands/commandregistry.h"
 #include "store/services/mainframe.h"
 #include "viewer/annotation/annedit.h"
+#include "viewer/annotation/annotationcommands.h"
 #include "viewer/annotation/annurl.h"
 #include "viewer/annotation/annwnd.h"
 #include "viewer/canvas/editrules.h"
 #include "viewer/canvas/imagecanvas.h"
-#include "viewer/dialogs/viewercolordialog.h"
 
-#include <QColorDialog>
-#include <QFontDialog>
 #include <QMenu>
 #include <QTextDocument>
 
@@ -22,14 +20,6 @@ QColor ColorOf(quint32 c)
 {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
-
-quint32 RefOf(const QColor& c)
-{
-    return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
-}
-
-const int kFontSizes[] = {80, 120, 160, 240, 360, 480, 720};
-const quint32 kMarkerColors[] = {0x00FFFF, 0xFFFF00, 0xFF0000, 0x00FF00, 0x0000FF, 0xFF00FF};
 
 bool IsText(int kind)
 {
@@ -423,68 +413,19 @@ void CImageCanvas::EndAnnotationGesture(QPoint end)
 
 // ---- commands
 
-bool CImageCanvas::AnnotationCommandApplies(int command, const CAnnWnd* a) const
-{
-    if (!a || a->m_bDeleted)
-        return false;
-    const int k = a->Kind();
-    if (command == 3080)
-        return true;
-    if (command == 3081 || command == 3084 || (command >= 3085 && command <= 3091))
-        return IsText(k);
-    if (command == 3082)
-        return k == AnnTextBox || k == AnnRedact || k == AnnPointer || k == AnnURL;
-    if (command == 3083 || command == 32970 || command == 32971)
-        return k == AnnTextBox;
-    if (command >= 3100 && command <= 3105)
-        return k == AnnHilite;
-    if ((command >= 3110 && command <= 3113) || (command >= 3120 && command <= 3127))
-        return k == AnnPointer;
-    return false;
-}
-
-bool CImageCanvas::AnnotationCommandChecked(int command, const CAnnWnd* a) const
-{
-    if (!a)
-        return false;
-    const AnnotationData& d = a->m_data;
-    if (command >= 3100 && command <= 3105)
-        return d.Color == kMarkerColors[command - 3100];
-    if (command >= 3110 && command <= 3113)
-        return d.Flags == command - 3109;
-    if (command >= 3120 && command <= 3127)
-        return d.LineWidth == command - 3119;
-    if (command >= 3085 && command <= 3091)
-        return d.PointSize == kFontSizes[command - 3085];
-    if (command == 32970)
-        return (d.Flags & AnnMemoFrame) != 0;
-    return false;
-}
-
 void CImageCanvas::RegisterAnnotationCommands()
 {
     std::vector<CommandDef> rows;
-    std::vector<int> ids = {3080, 3081, 3082, 3083, 3084, 32970, 32971};
-    for (int id = 3085; id <= 3091; ++id)
-        ids.push_back(id);
-    for (int id = 3100; id <= 3105; ++id)
-        ids.push_back(id);
-    for (int id = 3110; id <= 3113; ++id)
-        ids.push_back(id);
-    for (int id = 3120; id <= 3127; ++id)
-        ids.push_back(id);
-    for (int id : ids)
-        rows.push_back({.id = id,
+    for (const AnnotationCommand& c : AnnotationCommands())
+        rows.push_back({.id = c.id,
             .rule =
-                [this, id](CCmdUI& ui) {
-                    ui.Enable(isVisible() && AnnotationCommandApplies(id, m_selected));
+                [this, &c](CCmdUI& ui) {
+                    ui.Enable(isVisible() && AnnotationCommandApplies(c, m_selected));
                     // Only the choices among several carry a check mark.
-                    const bool choice = (id >= 3085 && id <= 3091) || (id >= 3100 && id <= 3105)
-                        || (id >= 3110 && id <= 3113) || (id >= 3120 && id <= 3127) || id == 32970;
-                    if (choice)
-                        ui.SetCheck(AnnotationCommandChecked(id, m_selected));
+                    if (c.checked)
+                        ui.SetCheck(m_selected && c.checked(m_selected->m_data, c.value));
                 },
-            .run = [this, id] { OnAnnotationCommand(id); }});
+            .run = [this, id = c.id] { OnAnnotationCommand(id); }});
     // Zoom in and out at the point of the picture's menu (or the cursor).
     rows.push_back({.id = 3079,
         .rule = [this](CCmdUI& ui) { ui.Enable(isVisible() && HasPicture() && !InViewMode()); },
@@ -506,149 +447,81 @@ QMenu* CImageCanvas::AnnotationMenu(int kind)
     static const char* names[] = {"AnnTextBox", "AnnHilite", "AnnRedact", "AnnPointer", "AnnURL"};
     menu->setObjectName(QString::fromLatin1(names[std::clamp(kind, 0, 4)]));
     CCommandRegistry& r = Commands();
+    auto choices = [&](QMenu* parent, AnnotationChoices group) {
+        for (const AnnotationCommand& c : AnnotationCommands())
+            if (c.choices == group)
+                r.AddMenuItem(parent, c.id, QString::fromUtf8(c.text));
+    };
     auto fontSizes = [&](QMenu* parent) {
-        QMenu* sizes = parent->addMenu(QStringLiteral("文字サイズ(&S)"));
-        const int points[] = {8, 12, 16, 24, 36, 48, 72};
-        for (int i = 0; i < 7; ++i)
-            r.AddMenuItem(sizes, 3085 + i, QString::number(points[i]));
+        choices(parent->addMenu(QStringLiteral("文字サイズ(&S)")), AnnotationChoices::FontSize);
     };
     switch (kind) {
     case AnnTextBox: {
-        r.AddMenuItem(menu, 3081, QStringLiteral("編集(&E)"));
+        r.AddMenuItem(menu, ID_ANN_EDIT, QStringLiteral("編集(&E)"));
         menu->addSeparator();
-        r.AddMenuItem(menu, 3082, QStringLiteral("文字の色(&T)..."));
+        r.AddMenuItem(menu, ID_ANN_COLOR, QStringLiteral("文字の色(&T)..."));
         QMenu* back = menu->addMenu(QStringLiteral("背景(&B)"));
-        r.AddMenuItem(back, 3083, QStringLiteral("色指定"));
-        r.AddMenuItem(back, 32971, QStringLiteral("透過"));
-        r.AddMenuItem(menu, 32970, QStringLiteral("枠(&W)"));
-        r.AddMenuItem(menu, 3084, QStringLiteral("フォント(&F)..."));
+        r.AddMenuItem(back, ID_ANN_BACKCOLOR, QStringLiteral("色指定"));
+        r.AddMenuItem(back, ID_ANN_TRANSPARENT, QStringLiteral("透過"));
+        r.AddMenuItem(menu, ID_ANN_FRAME, QStringLiteral("枠(&W)"));
+        r.AddMenuItem(menu, ID_ANN_FONT, QStringLiteral("フォント(&F)..."));
         fontSizes(menu);
         break;
     }
     case AnnHilite: {
-        QMenu* colours = menu->addMenu(QStringLiteral("色(&C)"));
-        const char* names[] = {"黄", "シアン", "青", "緑", "赤", "マゼンタ"};
-        for (int i = 0; i < 6; ++i)
-            r.AddMenuItem(colours, 3100 + i, QString::fromUtf8(names[i]));
+        choices(menu->addMenu(QStringLiteral("色(&C)")), AnnotationChoices::MarkerColor);
         break;
     }
     case AnnRedact:
-        r.AddMenuItem(menu, 3082, QStringLiteral("塗りつぶしの色(&F)..."));
+        r.AddMenuItem(menu, ID_ANN_COLOR, QStringLiteral("塗りつぶしの色(&F)..."));
         break;
     case AnnPointer: {
-        r.AddMenuItem(menu, 3082, QStringLiteral("矢印の色(&C)..."));
-        QMenu* heads = menu->addMenu(QStringLiteral("向き(&H)"));
-        const char* names[] = {"左上", "右上", "左下", "右下"};
-        for (int i = 0; i < 4; ++i)
-            r.AddMenuItem(heads, 3110 + i, QString::fromUtf8(names[i]));
-        QMenu* widths = menu->addMenu(QStringLiteral("太さ(&W)"));
-        for (int i = 1; i <= 8; ++i)
-            r.AddMenuItem(widths, 3119 + i, QString::number(i));
+        r.AddMenuItem(menu, ID_ANN_COLOR, QStringLiteral("矢印の色(&C)..."));
+        choices(menu->addMenu(QStringLiteral("向き(&H)")), AnnotationChoices::ArrowHead);
+        choices(menu->addMenu(QStringLiteral("太さ(&W)")), AnnotationChoices::LineWidth);
         break;
     }
     default:
-        r.AddMenuItem(menu, 3081, QStringLiteral("編集(&E)"));
+        r.AddMenuItem(menu, ID_ANN_EDIT, QStringLiteral("編集(&E)"));
         menu->addSeparator();
-        r.AddMenuItem(menu, 3082, QStringLiteral("文字の色(&C)..."));
-        r.AddMenuItem(menu, 3084, QStringLiteral("フォント(&F)..."));
+        r.AddMenuItem(menu, ID_ANN_COLOR, QStringLiteral("文字の色(&C)..."));
+        r.AddMenuItem(menu, ID_ANN_FONT, QStringLiteral("フォント(&F)..."));
         fontSizes(menu);
         break;
     }
     menu->addSeparator();
-    r.AddMenuItem(menu, 3080, QStringLiteral("削除(&D)"));
+    r.AddMenuItem(menu, ID_ANN_DELETE, QStringLiteral("削除(&D)"));
     m_annMenus[kind] = menu;
     return menu;
 }
 
 void CImageCanvas::OnAnnotationCommand(int command)
 {
+    const AnnotationCommand* c = FindAnnotationCommand(command);
     CAnnWnd* a = m_selected;
-    if (!AnnotationCommandApplies(command, a))
+    if (!c || !AnnotationCommandApplies(*c, a))
         return;
-    MainFrameSettings& s = MainFrame().Settings();
-    AnnotationData& d = a->m_data;
-    const int k = a->Kind();
-    bool resizeUrl = false;
-    if (command == 3080) {
-        DeselectAnnotation();
-        a->m_bDeleted = true;
-    } else if (command == 3081) {
+    const AnnotationEffect effect = c->run(*a, MainFrame().Settings(), c->value, this);
+    switch (effect) {
+    case AnnotationEffect::None:
+        return;
+    case AnnotationEffect::EditText:
         BeginTextEdit(a);
         return;
-    } else if (command == 3082) {
-        CViewerColorDialog dlg(d.Color, this);
-        if (dlg.exec() != QDialog::Accepted || dlg.ColorRef() == d.Color)
-            return;
-        d.Color = dlg.ColorRef();
-        int& setting = k == AnnTextBox ? s.IETextboxFontColor
-            : k == AnnRedact           ? s.IERedactColor
-            : k == AnnPointer          ? s.IEPointerColor
-                                       : s.IEUrlFontColor;
-        setting = int(d.Color);
-    } else if (command == 3083) {
-        QColorDialog dlg(ColorOf(d.BackColor), this);
-        dlg.setOption(QColorDialog::DontUseNativeDialog);
-        if (dlg.exec() != QDialog::Accepted)
-            return;
-        const quint32 chosen = RefOf(dlg.selectedColor());
-        d.Flags &= ~AnnMemoTransparent;
-        d.BackColor = chosen;
-        s.IETextboxBackColor = int(chosen);
-    } else if (command == 32971) {
-        d.Flags |= AnnMemoTransparent;
-    } else if (command == 32970) {
-        d.Flags ^= AnnMemoFrame;
-    } else if (command == 3084) {
-        QFontDialog dlg(a->FontAt(d.PointSize), this);
-        dlg.setOptions(QFontDialog::ScalableFonts | QFontDialog::DontUseNativeDialog);
-        if (dlg.exec() != QDialog::Accepted)
-            return;
-        const QFont f = dlg.selectedFont();
-        d.Font.lfFaceName = f.family();
-        d.Font.lfWeight = int(f.weight());
-        d.Font.lfItalic = quint8(f.italic());
-        d.Font.lfUnderline = quint8(f.underline());
-        d.Font.lfStrikeOut = quint8(f.strikeOut());
-        d.PointSize = int(std::lround(f.pointSizeF() * 10));
-        if (k == AnnTextBox) {
-            s.IETextboxFontSize = d.PointSize;
-            s.IETextboxFontWeight = d.Font.lfWeight;
-            s.IETextboxFontItalic = d.Font.lfItalic;
-            s.IETextboxFontUnderline = d.Font.lfUnderline;
-            s.IETextboxFontStrikethru = d.Font.lfStrikeOut;
-            s.IETextboxFontCharset = d.Font.lfCharSet;
-            s.IETextboxFontName = d.Font.lfFaceName;
-            s.IETextboxFontColor = int(d.Color);
-        } else {
-            s.IEUrlFontSize = d.PointSize;
-            s.IEUrlFontWeight = d.Font.lfWeight;
-            s.IEUrlFontItalic = d.Font.lfItalic;
-            s.IEUrlFontUnderline = d.Font.lfUnderline;
-            s.IEUrlFontStrikethru = d.Font.lfStrikeOut;
-            s.IEUrlFontCharset = d.Font.lfCharSet;
-            s.IEUrlFontName = d.Font.lfFaceName;
-            s.IEUrlFontColor = int(d.Color);
-            resizeUrl = true;
-        }
-    } else if (command >= 3085 && command <= 3091) {
-        d.PointSize = kFontSizes[command - 3085];
-        (k == AnnTextBox ? s.IETextboxFontSize : s.IEUrlFontSize) = d.PointSize;
-        resizeUrl = k == AnnURL;
-    } else if (command >= 3100 && command <= 3105) {
-        d.Color = kMarkerColors[command - 3100];
-        s.IEHiliteColor = int(d.Color);
-    } else if (command >= 3110 && command <= 3113) {
-        d.Flags = command - 3109;
-    } else if (command >= 3120 && command <= 3127) {
-        d.LineWidth = command - 3119;
-        s.IEPointerThick = d.LineWidth;
+    case AnnotationEffect::Delete:
+        DeselectAnnotation();
+        a->m_bDeleted = true;
+        break;
+    case AnnotationEffect::Changed:
+    case AnnotationEffect::ChangedFitUrl:
+        break;
     }
     a->SetDisplayZoom(m_nZoom);
-    if (resizeUrl) {
+    if (effect == AnnotationEffect::ChangedFitUrl) {
         const QRect w = AnnotationWindowRect(a);
         SetAnnotationClientRect(a, QRect(w.topLeft(), a->UrlTextSize()));
     }
     MarkAnnotationsChanged();
-    if (QWidget* c = m_lead.GetWindow())
-        c->update();
+    if (QWidget* w = m_lead.GetWindow())
+        w->update();
 }
