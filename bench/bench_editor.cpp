@@ -10,6 +10,7 @@
 //    fills, arrows, memos and URLs), against the same viewport without them.
 #include "platform/imaging/leadex.h"
 #include "viewer/annotation/annwnd.h"
+#include "viewer/canvas/annotationeditor.h"
 #include "viewer/canvas/imagecanvas.h"
 #include "viewer/canvas/zoomtable.h"
 #include "viewer/drawsetting/dlgdrawsetting.h"
@@ -188,8 +189,8 @@ void Viewport(benchmark::State& state, bool annotations)
     Editor e(1920, 1080);
     e.zoomTo(20);
     if (annotations) {
-        e.canvas.SetAnnotations(FiftyAnnotations());
-        e.canvas.CreateAnnotationWindows();
+        e.canvas.AnnotationEditor().SetAnnotations(FiftyAnnotations());
+        e.canvas.AnnotationEditor().CreateAnnotationWindows();
     }
     QImage target(e.control()->size(), QImage::Format_RGB32);
     e.control()->render(&target);
@@ -197,7 +198,7 @@ void Viewport(benchmark::State& state, bool annotations)
         e.control()->render(&target);
         benchmark::DoNotOptimize(target.constBits());
     }
-    state.counters["annotations"] = e.canvas.AnnotationCount();
+    state.counters["annotations"] = e.canvas.AnnotationEditor().AnnotationCount();
 }
 void BM_Viewport1080pWith50Annotations(benchmark::State& s)
 {

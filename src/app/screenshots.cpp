@@ -114,6 +114,7 @@
 #include "store/sidefiles/sidefiles.h"
 #include "store/system/userfolders.h"
 #include "viewer/annotation/annwnd.h"
+#include "viewer/canvas/annotationeditor.h"
 #include "viewer/dialogs/dlgmosaic.h"
 #include "viewer/dialogs/dlgtrimming.h"
 #include "viewer/drawsetting/dlgdrawsetting.h"
@@ -601,8 +602,8 @@ QWidget* editorShot(int what)
     url.Text = QStringLiteral("https://example.invalid/album");
     url.Color = 0xFF0000;
     url.Font.lfUnderline = 1;
-    canvas->SetAnnotations({memo, marker, fill, arrow, url});
-    canvas->CreateAnnotationWindows();
+    canvas->AnnotationEditor().SetAnnotations({memo, marker, fill, arrow, url});
+    canvas->AnnotationEditor().CreateAnnotationWindows();
     canvas->ResetView();
     QWidget* control = canvas->Picture().GetWindow();
     if (what == 1) {
@@ -612,11 +613,14 @@ QWidget* editorShot(int what)
         QTest::mouseRelease(control, Qt::RightButton, Qt::NoModifier, p);
     } else {
         canvas->SetToolMode(3076);
-        canvas->SelectAnnotation(canvas->Annotation(0), true);
+        canvas->AnnotationEditor().SelectAnnotation(canvas->AnnotationEditor().Annotation(0), true);
         if (what == 2) {
-            QMenu* menu = canvas->AnnotationMenu(AnnTextBox);
+            QMenu* menu = canvas->AnnotationEditor().AnnotationMenu(AnnTextBox);
             Commands().RefreshMenu(menu);
-            menu->popup(control->mapToGlobal(canvas->AnnotationWindowRect(canvas->Annotation(0)).center()));
+            menu->popup(
+                control->mapToGlobal(canvas->AnnotationEditor()
+                                         .AnnotationWindowRect(canvas->AnnotationEditor().Annotation(0))
+                                         .center()));
         }
     }
     QTest::qWait(200);

@@ -5,6 +5,7 @@
 #include "viewer/annotation/annedit.h"
 #include "viewer/annotation/annotationcommands.h"
 #include "viewer/annotation/annwnd.h"
+#include "viewer/canvas/annotationeditor.h"
 #include "viewer/canvas/canvascursors.h"
 #include "viewer/canvas/editrules.h"
 #include "viewer/canvas/zoomtable.h"
@@ -111,10 +112,8 @@ CImageCanvas::CImageCanvas(ICanvasHost* host, QWidget* parent)
     m_repeatTimer.setInterval(10);
     connect(&m_repeatTimer, &QTimer::timeout, this, &CImageCanvas::OnRepeatTimer);
 
-    m_edit = new CAnnEdit(m_lead.GetWindow());
-    m_edit->hide();
-    connect(m_edit, &CAnnEdit::editingEnded, this, [this] { EndTextEdit(); });
-    RegisterAnnotationCommands();
+    m_annotations = std::make_unique<CAnnotationEditor>(*this, m_lead);
+    RegisterZoomCommands();
 }
 
 CImageCanvas::~CImageCanvas()
@@ -208,10 +207,10 @@ void CImageCanvas::SetToolMode(int command)
 {
     if (!HasPicture())
         return;
-    if (m_bTextEditing) {
+    if (m_annotations->IsTextEditing()) {
         if (QWidget* w = m_lead.GetWindow())
             w->setFocus();
-        EndTextEdit();
+        m_annotations->EndTextEdit();
     }
     if (m_host)
         m_host->RequestEffects();
@@ -224,7 +223,7 @@ void CImageCanvas::SetToolMode(int command)
     if (const ToolCommand* tool = FindTool(command)) {
         m_nToolMode = tool->mode;
         if (m_nToolMode != TM_ANN_SELECT)
-            DeselectAnnotation();
+            m_annotations->DeselectAnnotation();
         SetStatus(PANE_PROMPT, QString::fromUtf8(tool->prompt));
         m_nCursorId = -1;
         if (QWidget* w = m_lead.GetWindow())
@@ -336,15 +335,10 @@ void CImageCanvas::ApplyZoom(bool anchor, QPoint point, int oldZoom)
     // An annotation that the new scale left outside the picture comes back to its
     // middle, keeping its size; every annotation is placed for the new scale.
     const QRect whole(0, 0, W, H);
-    for (auto& a : m_annWnds) {
-        if (!a->m_bDeleted && !a->PictureRect().intersects(whole)) {
-            const QRect r = a->PictureRect();
-            a->SetPictureRect(QRect((W - r.width()) / 2, (H - r.height()) / 2, r.width(), r.height()));
-            m_bMovedBack = true;
-        }
-    }
-    PlaceAnnotationFonts();
-    m_bAnnotationsHidden = false;
+    if (m_annotations->BringBackInside(whole))
+        m_bMovedBack = true;
+    m_annotations->PlaceAnnotationFonts();
+    m_annotations->ShowAnnotations(true);
     control->update();
 }
 
@@ -414,8 +408,7 @@ CImageCanvas::CommandState CImageCanvas::OnUpdateToolCommand(int command) const
             = (bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32) && m_lead.IsGrayscale() == 0;
     }
     if (command == 3034 || command == 3076)
-        s.enabled
-            = std::any_of(m_annWnds.begin(), m_annWnds.end(), [](const auto& a) { return !a->m_bDeleted; });
+        s.enabled = m_annotations->HasAnnotations();
     return s;
 }
 
@@ -446,9 +439,9 @@ int EditOperationOf(int command)
 void CImageCanvas::OnEditCommand(int command)
 {
     // While a text is edited the Edit commands are the edit's.
-    if (m_bTextEditing) {
+    if (m_annotations->IsTextEditing()) {
         if (const int op = EditOperationOf(command))
-            m_edit->EditOperation(op, false);
+            m_annotations->TextEdit()->EditOperation(op, false);
         return;
     }
     if (command == 3038 || command == 3039)
@@ -458,9 +451,10 @@ void CImageCanvas::OnEditCommand(int command)
 CImageCanvas::CommandState CImageCanvas::OnUpdateEditCommand(int command) const
 {
     CommandState s;
-    if (m_bTextEditing) {
+    if (m_annotations->IsTextEditing()) {
         const int op = EditOperationOf(command);
-        s.enabled = op ? m_edit->EditOperation(op, true) != 0 : (command >= 3038 && command <= 3045);
+        s.enabled = op ? m_annotations->TextEdit()->EditOperation(op, true) != 0
+                       : (command >= 3038 && command <= 3045);
         return s;
     }
     if (command == 3038 || command == 3039)
@@ -611,9 +605,9 @@ bool CImageCanvas::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::KeyPress: {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (m_selected && !m_bTextEditing
+        if (m_annotations->SelectedAnnotation() && !m_annotations->IsTextEditing()
             && (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace)) {
-            OnAnnotationCommand(ID_ANN_DELETE);
+            m_annotations->OnAnnotationCommand(ID_ANN_DELETE);
             return true;
         }
         return false;
@@ -621,8 +615,9 @@ bool CImageCanvas::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Leave:
         // A selected annotation lets go once the mouse leaves the picture,
         // unless a button holds it or its own menu took the mouse.
-        if (m_selected && !m_selected->m_bPressed && !QApplication::activePopupWidget())
-            DeselectAnnotation();
+        if (const CAnnWnd* a = m_annotations->SelectedAnnotation();
+            a && !a->m_bPressed && !QApplication::activePopupWidget())
+            m_annotations->DeselectAnnotation();
         return false;
     default:
         return QWidget::eventFilter(watched, event);

@@ -15,13 +15,11 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class CAnnEdit;
-class CAnnWnd;
+class CAnnotationEditor;
 class CDlgDrawSetting;
 class QMenu;
 class QPainter;
@@ -122,41 +120,10 @@ public:
     void DropUndo();
     void ToggleUndo();
 
-    // Annotations read with the item: their objects, then (CreateAnnotationWindows)
-    // their places on the picture control.
-    void SetAnnotations(const std::vector<AnnotationData>& annotations);
-    // The records of the annotations not deleted, in order.
-    std::vector<AnnotationData> Annotations() const;
-    void DestroyAnnotations();
-    void CreateAnnotationWindows();
-    // The annotation objects, deleted ones included.
-    int AnnotationCount() const { return int(m_annWnds.size()); }
-    CAnnWnd* Annotation(int index) const;
-    CAnnWnd* SelectedAnnotation() const;
-    // Where an annotation lies on the picture control (client pixels).
-    QRect AnnotationWindowRect(const CAnnWnd* annotation) const;
-    // A window rectangle of the control becomes the annotation's picture
-    // rectangle.
-    void SetAnnotationClientRect(CAnnWnd* annotation, const QRect& client);
-    // Shifts the annotation by a client-pixel delta, unless it would leave the
-    // picture; false then.
-    bool MoveAnnotationBy(CAnnWnd* annotation, QPoint delta);
-    void ShowAnnotations(bool show);
-    void RefreshAnnotations();
-    void MarkAnnotationsChanged();
-    void SelectAnnotation(CAnnWnd* annotation, bool handles);
-    void DeselectAnnotation();
-    // The text edit of a memo or URL annotation.
-    void BeginTextEdit(CAnnWnd* annotation);
-    void EndTextEdit();
-    bool IsTextEditing() const { return m_bTextEditing; }
-    CAnnEdit* TextEdit() const { return m_edit; }
-    // The context menu of a kind of annotation, and the picture's context menu
-    // (zoom in and out at the point).
-    QMenu* AnnotationMenu(int kind);
+    // The annotations being edited over the picture.
+    CAnnotationEditor& AnnotationEditor() const { return *m_annotations; }
+    // The picture's context menu (zoom in and out at the point).
     QMenu* ImageMenu() const { return m_imageMenu; }
-    // One of the annotation commands on the selected annotation.
-    void OnAnnotationCommand(int command);
 
     // The zoom tool's repeat (every 10 ms while a button is held) and the region
     // gestures' timer (every 20 ms: the size shown, the ratio, auto-scroll).
@@ -225,14 +192,7 @@ private:
     QRect ControlViewRect() const;
     bool IsRegionMode(int mode) const;
     void PaintOverlay(QPainter& painter, const QRect& exposed);
-    // ---- annotations
-    CAnnWnd* AnnotationAt(QPoint point) const;
-    bool AnnotationMouseDown(short button, QPoint point);
-    bool AnnotationMouseMove(QPoint point);
-    bool AnnotationMouseUp(short button, QPoint point);
-    void PlaceAnnotationFonts();
-    void OpenUrlOf(CAnnWnd* annotation);
-    void RegisterAnnotationCommands();
+    void RegisterZoomCommands();
     // true when the wheel stepped to another item (the picture is shown whole).
     bool WheelSteps(QWheelEvent* event);
     void ShowFittedForViewing();
@@ -260,7 +220,6 @@ private:
     bool m_bUndoGeometry = false;
     QPoint m_trimOrigin;
     QPoint m_undoTrimOrigin;
-    std::vector<std::unique_ptr<CAnnWnd>> m_annWnds;
     QMap<int, QString> m_statusTexts;
 
     // Gestures.
@@ -270,7 +229,6 @@ private:
     bool m_bRegion = false;
     bool m_bFreehand = false;
     bool m_bHideDuringGesture = false;
-    bool m_bAnnotationsHidden = false;
     QRectF m_panStart;
     QPoint m_panPress;
     QPoint m_regionStart;
@@ -291,11 +249,6 @@ private:
     QMenu* m_imageMenu = nullptr;
     std::optional<QPoint> m_menuPoint;
 
-    // Annotations.
-    CAnnWnd* m_selected = nullptr;
-    CAnnWnd* m_pressedAnn = nullptr;
-    CAnnWnd* m_editAnn = nullptr;
-    bool m_bTextEditing = false;
-    CAnnEdit* m_edit = nullptr;
-    std::map<int, QMenu*> m_annMenus;
+    // After the picture control: it goes before the control it lies on.
+    std::unique_ptr<CAnnotationEditor> m_annotations;
 };

@@ -5,6 +5,7 @@
 #include "shell/commands/commandregistry.h"
 #include "store/services/mainframe.h"
 #include "viewer/annotation/annwnd.h"
+#include "viewer/canvas/annotationeditor.h"
 #include "viewer/canvas/canvascursors.h"
 #include "viewer/canvas/editrules.h"
 #include "viewer/canvas/imagecanvas.h"
@@ -129,9 +130,9 @@ void CImageCanvas::UpdateCursor(QPoint point)
         return;
     int id = 0;
     if (!InViewMode() && HasPicture() && control->rect().contains(point)) {
-        const CAnnWnd* a = AnnotationAt(point);
+        const CAnnWnd* a = m_annotations->AnnotationAt(point);
         const bool overUrl = a && a->Kind() == AnnURL;
-        id = CanvasCursorId(m_nToolMode, a && !m_bTextEditing, overUrl);
+        id = CanvasCursorId(m_nToolMode, a && !m_annotations->IsTextEditing(), overUrl);
     }
     if (InViewMode()) {
         if (m_nCursorId != 0)
@@ -162,11 +163,11 @@ void CImageCanvas::OnMouseDown(short button, short shift, QPoint point)
     m_lastDown = {button, shift, point};
     if (InViewMode() || !HasPicture())
         return;
-    if (m_bTextEditing) {
+    if (m_annotations->IsTextEditing()) {
         m_lead.GetWindow()->setFocus();
-        EndTextEdit();
+        m_annotations->EndTextEdit();
     }
-    if (AnnotationMouseDown(button, point))
+    if (m_annotations->MouseDown(button, point))
         return;
     if (button == 2 && m_nToolMode == TM_ZOOM) {
         m_nRepeatButton = 2;
@@ -235,11 +236,11 @@ void CImageCanvas::OnMouseMove(short, QPoint point)
     UpdateCursor(point);
     if (InViewMode())
         return;
-    if (AnnotationMouseMove(point))
+    if (m_annotations->MouseMove(point))
         return;
     if (m_bPanning) {
         if (!m_bPanMoved && m_bHideDuringGesture)
-            ShowAnnotations(false);
+            m_annotations->ShowAnnotations(false);
         m_bPanMoved = true;
         const QRect view = ControlViewRect();
         QRectF r = m_panStart;
@@ -325,7 +326,7 @@ void CImageCanvas::OnRegionTimer()
     else if (cursor.y() > view.bottom() && sy < maxY)
         dy = std::min(maxY - sy, speed(cursor.y() - view.bottom()));
     if (dx != 0 || dy != 0) {
-        ShowAnnotations(false);
+        m_annotations->ShowAnnotations(false);
         m_lead.SetScrollPos(sx + dx, sy + dy);
         m_displayRect.moveTopLeft(QPointF(-m_lead.HorzScrollPos(), -m_lead.VertScrollPos()));
         m_regionStart -= QPoint(m_lead.HorzScrollPos() - sx, m_lead.VertScrollPos() - sy);
@@ -340,7 +341,7 @@ void CImageCanvas::OnMouseUp(short button, QPoint point)
     m_repeatTimer.stop();
     if (InViewMode() || !HasPicture())
         return;
-    if (AnnotationMouseUp(button, point))
+    if (m_annotations->MouseUp(button, point))
         return;
     if (button == 2) {
         // The picture's own menu: zoom in or out at the point.
@@ -395,7 +396,7 @@ void CImageCanvas::EndOfGesture()
 {
     m_bHideDuringGesture = false;
     m_bTracking = false;
-    RefreshAnnotations();
+    m_annotations->RefreshAnnotations();
     UpdateStatusPanes();
 }
 
@@ -412,8 +413,34 @@ void CImageCanvas::EndRegionGesture(QPoint end)
         EndPictureRegion(end);
     m_bTracking = false;
     m_bHideDuringGesture = false;
-    RefreshAnnotations();
+    m_annotations->RefreshAnnotations();
     UpdateStatusPanes();
+}
+
+void CImageCanvas::EndAnnotationGesture(QPoint end)
+{
+    const int mode = m_nToolMode;
+    QRect window;
+    int direction = 0;
+    if (mode == TM_ANN_ARROW) {
+        if (end == m_regionStart) {
+            SetStatus(PANE_PROMPT, QStringLiteral("始点を指定してください。"));
+            return;
+        }
+        const ArrowDrag drag = ArrowFromDrag(m_regionStart, end);
+        window = drag.window;
+        direction = drag.direction;
+    } else {
+        const int w = std::abs(end.x() - m_regionStart.x()), h = std::abs(end.y() - m_regionStart.y());
+        if (w < 2 || h < 2) {
+            SetStatus(PANE_PROMPT, QStringLiteral("領域を指定してください。"));
+            return;
+        }
+        window = QRect(
+            QPoint(std::min(end.x(), m_regionStart.x()), std::min(end.y(), m_regionStart.y())), QSize(w, h));
+    }
+    m_annotations->Create(mode, window, direction);
+    SetStatus(PANE_PROMPT, QString());
 }
 
 void CImageCanvas::EndPictureRegion(QPoint end)
@@ -568,8 +595,7 @@ void CImageCanvas::TrimToRegion(const QRectF& region)
         const QPoint shift(
             std::max(0, int(std::floor(region.left()))), std::max(0, int(std::floor(region.top()))));
         m_trimOrigin += shift;
-        for (auto& a : m_annWnds)
-            a->SetPictureRect(a->PictureRect().translated(-shift));
+        m_annotations->ShiftAll(-shift);
         m_bAnnModified = true;
         m_lead.Trim(float(region.left()), float(region.top()), float(region.width()), float(region.height()));
         m_bModified = true;
@@ -633,14 +659,15 @@ void CImageCanvas::OnDoubleClick()
     if (InViewMode() || !HasPicture())
         return;
     const QPoint point = m_lastDown.point;
-    CAnnWnd* a = AnnotationAt(point);
+    CAnnWnd* a = m_annotations->AnnotationAt(point);
     if (a && a->Kind() == AnnURL) {
-        DeselectAnnotation();
-        OpenUrlOf(a);
+        m_annotations->DeselectAnnotation();
+        m_annotations->OpenUrlOf(a);
         return;
     }
-    if (a && a->Kind() == AnnTextBox && a == m_selected && m_nToolMode == TM_ANN_SELECT) {
-        BeginTextEdit(a);
+    if (a && a->Kind() == AnnTextBox && a == m_annotations->SelectedAnnotation()
+        && m_nToolMode == TM_ANN_SELECT) {
+        m_annotations->BeginTextEdit(a);
         return;
     }
     // A double click elsewhere repeats the press.
@@ -656,21 +683,8 @@ void CImageCanvas::PaintOverlay(QPainter& p, const QRect& exposed)
     const int W = ScaledSide(int(m_lead.PictureWidth()), m_nZoom),
               H = ScaledSide(int(m_lead.PictureHeight()), m_nZoom);
     const QRect shown(-m_lead.HorzScrollPos(), -m_lead.VertScrollPos(), W, H);
-    if (!InViewMode() && !m_bAnnotationsHidden) {
-        for (const auto& a : m_annWnds) {
-            if (a->m_bDeleted)
-                continue;
-            const QRect w = AnnotationWindowRect(a.get());
-            if (!w.intersects(exposed) && !(a->m_bHandles && CAnnWnd::HandleRect(w).intersects(exposed)))
-                continue;
-            a->Paint(p, w, shown & view);
-        }
-        if (m_pressedAnn && m_pressedAnn->m_bMoved) {
-            p.setPen(QPen(Qt::black, 1, Qt::DotLine));
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(m_pressedAnn->m_dragRect.adjusted(0, 0, -1, -1));
-        }
-    }
+    if (!InViewMode())
+        m_annotations->Paint(p, exposed, shown & view);
     if (!m_freehandStroke.empty()) {
         const double k = m_nZoom / 1000.0;
         const QPointF origin(-m_lead.HorzScrollPos(), -m_lead.VertScrollPos());
@@ -693,4 +707,18 @@ void CImageCanvas::PaintOverlay(QPainter& p, const QRect& exposed)
                 p.drawRect(QRect(m_regionStart, stop).normalized());
         }
     }
+}
+
+void CImageCanvas::RegisterZoomCommands()
+{
+    // Zoom in and out at the point of the picture's menu (or the cursor).
+    Commands().Register(this,
+        {{.id = 3079,
+             .rule = [this](CCmdUI& ui) { ui.Enable(isVisible() && HasPicture() && !InViewMode()); },
+             .run = [this] { ZoomAtCursor(+1); },
+             .icon = "zoom-in"},
+            {.id = 3078,
+                .rule = [this](CCmdUI& ui) { ui.Enable(isVisible() && HasPicture() && !InViewMode()); },
+                .run = [this] { ZoomAtCursor(-1); },
+                .icon = "zoom-out"}});
 }

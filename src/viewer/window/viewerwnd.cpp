@@ -18,6 +18,7 @@
 #include "store/records/siderows.h"
 #include "store/services/mainframe.h"
 #include "store/system/userfolders.h"
+#include "viewer/canvas/annotationeditor.h"
 #include "viewer/drawsetting/dlgdrawsetting.h"
 #include "viewer/info/viewerinfownd.h"
 #include "viewer/save/iconexport.h"
@@ -269,10 +270,10 @@ bool CViewerWnd::OpenItem(
                     annotations.push_back(a);
             }
         }
-        m_canvas->DestroyAnnotations();
-        m_canvas->SetAnnotations(annotations);
+        m_canvas->AnnotationEditor().DestroyAnnotations();
+        m_canvas->AnnotationEditor().SetAnnotations(annotations);
         FillInfo(true);
-        m_canvas->CreateAnnotationWindows();
+        m_canvas->AnnotationEditor().CreateAnnotationWindows();
         Layout();
         m_canvas->ResetView();
     } else if (itemType == 6) {
@@ -351,10 +352,10 @@ void CViewerWnd::SaveEdits()
     WriteProfileInt(kViewer, QStringLiteral("ViewerSeparatorPos"), m_nSeparatorPos);
     WriteProfileInt(kViewer, QStringLiteral("ViewerShowThumbPane"), 0);
     // A memo still being typed into counts with what it holds now.
-    if (m_canvas->IsTextEditing())
-        m_canvas->EndTextEdit();
+    if (m_canvas->AnnotationEditor().IsTextEditing())
+        m_canvas->AnnotationEditor().EndTextEdit();
     if (!m_canvas->m_bModified && !m_canvas->m_bAnnModified) {
-        m_canvas->DestroyAnnotations();
+        m_canvas->AnnotationEditor().DestroyAnnotations();
         return;
     }
     const MainFrameSettings& settings = MainFrame().Settings();
@@ -366,7 +367,7 @@ void CViewerWnd::SaveEdits()
         dlg.m_nItemNo = m_item.ItemNo;
         const int result = dlg.DoModal();
         if (result == IDCANCEL) {
-            m_canvas->DestroyAnnotations();
+            m_canvas->AnnotationEditor().DestroyAnnotations();
             return;
         }
         if (result == CDlgSaveConfirm::IDSAVEASNEW)
@@ -378,7 +379,7 @@ void CViewerWnd::SaveEdits()
         ShowRunChanges(ShownContext(), standby.changes);
         if (!standby.ok) {
             ShowMessage(standby.message);
-            m_canvas->DestroyAnnotations();
+            m_canvas->AnnotationEditor().DestroyAnnotations();
             return;
         }
         edit.request = standby.request;
@@ -396,8 +397,8 @@ void CViewerWnd::SaveEdits()
     edit.pictureChanged = m_canvas->m_bModified;
     edit.annotationsChanged = m_canvas->m_bAnnModified;
     edit.trimOrigin = m_canvas->TrimOrigin();
-    edit.annotations = m_canvas->Annotations();
-    edit.hasAnnotationObjects = m_canvas->AnnotationCount() > 0;
+    edit.annotations = m_canvas->AnnotationEditor().Annotations();
+    edit.hasAnnotationObjects = m_canvas->AnnotationEditor().AnnotationCount() > 0;
     edit.jpegComp = settings.KankyoImageJpegComp;
 
     // The edits end here: the undo level's copy goes before the picture is
@@ -417,7 +418,7 @@ void CViewerWnd::SaveEdits()
         m_canvas->m_bAnnModified = false;
         m_strip->RefreshEntry(outcome.savedItemNo);
     }
-    m_canvas->DestroyAnnotations();
+    m_canvas->AnnotationEditor().DestroyAnnotations();
 }
 
 void CViewerWnd::ExportIcon()

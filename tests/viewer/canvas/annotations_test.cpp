@@ -9,6 +9,7 @@
 #include "viewer/annotation/annedit.h"
 #include "viewer/annotation/annurl.h"
 #include "viewer/annotation/annwnd.h"
+#include "viewer/canvas/annotationeditor.h"
 #include "viewer/canvas/editorfixture.h"
 #include "viewer/dialogs/viewercolordialog.h"
 
@@ -25,13 +26,13 @@ namespace {
 // The annotation made last.
 CAnnWnd* Last(Editor& e)
 {
-    return e.canvas.Annotation(e.canvas.AnnotationCount() - 1);
+    return e.canvas.AnnotationEditor().Annotation(e.canvas.AnnotationEditor().AnnotationCount() - 1);
 }
 
 void EndEdit(Editor& e)
 {
     e.control()->setFocus();
-    e.canvas.EndTextEdit();
+    e.canvas.AnnotationEditor().EndTextEdit();
 }
 
 } // namespace
@@ -60,26 +61,28 @@ TEST(EditorAnnotations, CreateEachKind)
             EXPECT_EQ(a->PictureRect(), c.drag);
         }
         const bool text = c.kind == AnnTextBox || c.kind == AnnURL;
-        EXPECT_EQ(e.canvas.IsTextEditing(), text);
+        EXPECT_EQ(e.canvas.AnnotationEditor().IsTextEditing(), text);
         // A memo or URL switches to selecting; the other tools stay.
         EXPECT_EQ(e.canvas.GetToolMode() == CImageCanvas::TM_ANN_SELECT, text) << c.command;
         if (text)
             EndEdit(e);
     }
-    EXPECT_EQ(e.canvas.Annotation(0)->m_data.Color, 0x00FF00u);
-    EXPECT_EQ(e.canvas.Annotation(2)->m_data.LineWidth, 5);
-    EXPECT_EQ(e.canvas.Annotation(4)->m_data.Text, QStringLiteral("http://"));
+    EXPECT_EQ(e.canvas.AnnotationEditor().Annotation(0)->m_data.Color, 0x00FF00u);
+    EXPECT_EQ(e.canvas.AnnotationEditor().Annotation(2)->m_data.LineWidth, 5);
+    EXPECT_EQ(e.canvas.AnnotationEditor().Annotation(4)->m_data.Text, QStringLiteral("http://"));
     // The URL fits its text.
-    EXPECT_EQ(e.canvas.AnnotationWindowRect(Last(e)).size(), Last(e)->UrlTextSize());
+    EXPECT_EQ(e.canvas.AnnotationEditor().AnnotationWindowRect(Last(e)).size(), Last(e)->UrlTextSize());
     EXPECT_TRUE(e.canvas.OnUpdateToolCommand(3076).enabled);
 
     // The marker tints the picture under it (AND), never beyond.
     const QImage shot = e.control()->grab().toImage();
-    const QRect w = e.canvas.AnnotationWindowRect(e.canvas.Annotation(0));
+    const QRect w
+        = e.canvas.AnnotationEditor().AnnotationWindowRect(e.canvas.AnnotationEditor().Annotation(0));
     const QRgb under = editortest::Coded(30, 20);
     EXPECT_EQ(shot.pixel(w.topLeft() + QPoint(20, 10)) & 0xFFFFFF, under & 0x00FF00);
     // The fill hides what is under it.
-    const QRect f = e.canvas.AnnotationWindowRect(e.canvas.Annotation(1));
+    const QRect f
+        = e.canvas.AnnotationEditor().AnnotationWindowRect(e.canvas.AnnotationEditor().Annotation(1));
     EXPECT_EQ(shot.pixel(f.center()) & 0xFFFFFF, 0u);
 }
 
@@ -93,23 +96,23 @@ TEST(EditorAnnotations, LeavingThePictureDeselects)
     marker.Kind = AnnHilite;
     marker.Color = 0x00FFFF;
     marker.Left = 50, marker.Top = 40, marker.Right = 110, marker.Bottom = 80;
-    e.canvas.SetAnnotations({marker});
-    e.canvas.CreateAnnotationWindows();
+    e.canvas.AnnotationEditor().SetAnnotations({marker});
+    e.canvas.AnnotationEditor().CreateAnnotationWindows();
     e.canvas.SetToolMode(3076);
-    CAnnWnd* m = e.canvas.Annotation(0);
+    CAnnWnd* m = e.canvas.AnnotationEditor().Annotation(0);
     auto leave = [&] {
         QEvent event(QEvent::Leave);
         QApplication::sendEvent(e.control(), &event);
     };
 
     QTest::mousePress(e.control(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 60));
-    ASSERT_EQ(e.canvas.SelectedAnnotation(), m);
+    ASSERT_EQ(e.canvas.AnnotationEditor().SelectedAnnotation(), m);
     leave();
-    EXPECT_EQ(e.canvas.SelectedAnnotation(), m) << "held by the button";
+    EXPECT_EQ(e.canvas.AnnotationEditor().SelectedAnnotation(), m) << "held by the button";
     QTest::mouseRelease(e.control(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 60));
     ASSERT_TRUE(m->m_bHandles);
     leave();
-    EXPECT_EQ(e.canvas.SelectedAnnotation(), nullptr);
+    EXPECT_EQ(e.canvas.AnnotationEditor().SelectedAnnotation(), nullptr);
     EXPECT_FALSE(m->m_bSelected);
     EXPECT_FALSE(m->m_bHandles);
     EXPECT_FALSE(m->m_bDeleted);
@@ -129,34 +132,34 @@ TEST(EditorAnnotations, SelectMoveResizeRecolourDelete)
     fill.Kind = AnnRedact;
     fill.Color = 0;
     fill.Left = 200, fill.Top = 100, fill.Right = 240, fill.Bottom = 150;
-    e.canvas.SetAnnotations({marker, fill});
-    e.canvas.CreateAnnotationWindows();
+    e.canvas.AnnotationEditor().SetAnnotations({marker, fill});
+    e.canvas.AnnotationEditor().CreateAnnotationWindows();
     e.canvas.SetToolMode(3076);
-    CAnnWnd* m = e.canvas.Annotation(0);
+    CAnnWnd* m = e.canvas.AnnotationEditor().Annotation(0);
 
     // Moving: a press inside and a drag.
     e.drag(QPoint(70, 60), QPoint(90, 70));
     EXPECT_EQ(m->PictureRect(), QRect(70, 50, 60, 40));
-    EXPECT_EQ(e.canvas.SelectedAnnotation(), m);
+    EXPECT_EQ(e.canvas.AnnotationEditor().SelectedAnnotation(), m);
     EXPECT_TRUE(m->m_bHandles);
     EXPECT_TRUE(e.canvas.m_bAnnModified);
 
     // Resizing by the lower-right grip towards the upper left stops at 17.
-    const QRect handles = CAnnWnd::HandleRect(e.canvas.AnnotationWindowRect(m));
+    const QRect handles = CAnnWnd::HandleRect(e.canvas.AnnotationEditor().AnnotationWindowRect(m));
     e.drag(handles.bottomRight() - QPoint(3, 3), QPoint(10, 10));
     EXPECT_EQ(m->PictureRect(), QRect(70, 50, 17, 17));
     // By the upper-left grip outwards.
-    const QRect h2 = CAnnWnd::HandleRect(e.canvas.AnnotationWindowRect(m));
+    const QRect h2 = CAnnWnd::HandleRect(e.canvas.AnnotationEditor().AnnotationWindowRect(m));
     e.drag(h2.topLeft() + QPoint(3, 3), h2.topLeft() + QPoint(3 - 20, 3 - 10));
     EXPECT_EQ(m->PictureRect(), QRect(50, 40, 37, 27));
 
     // A move that would leave the picture is refused.
-    EXPECT_FALSE(e.canvas.MoveAnnotationBy(m, QPoint(-400, 0)));
+    EXPECT_FALSE(e.canvas.AnnotationEditor().MoveAnnotationBy(m, QPoint(-400, 0)));
     EXPECT_EQ(m->PictureRect(), QRect(50, 40, 37, 27));
 
     // The marker's menu: blue, checked afterwards.
     e.click(QPoint(60, 50), Qt::RightButton);
-    QMenu* menu = e.canvas.AnnotationMenu(AnnHilite);
+    QMenu* menu = e.canvas.AnnotationEditor().AnnotationMenu(AnnHilite);
     EXPECT_TRUE(menu->isVisible());
     EXPECT_EQ(menu->objectName(), QStringLiteral("AnnHilite"));
     menu->hide();
@@ -169,9 +172,9 @@ TEST(EditorAnnotations, SelectMoveResizeRecolourDelete)
     EXPECT_FALSE(Commands().Evaluate(3082).IsEnabled()); // no colour dialog for a marker
 
     // The fill: its colour through the colour dialog, preset with its own.
-    CAnnWnd* f = e.canvas.Annotation(1);
+    CAnnWnd* f = e.canvas.AnnotationEditor().Annotation(1);
     e.click(QPoint(220, 120));
-    ASSERT_EQ(e.canvas.SelectedAnnotation(), f);
+    ASSERT_EQ(e.canvas.AnnotationEditor().SelectedAnnotation(), f);
     QColor preset;
     testsupport::WhenModal("CViewerColorDialog", [&](QWidget* w) {
         auto* dlg = static_cast<CViewerColorDialog*>(w);
@@ -192,7 +195,7 @@ TEST(EditorAnnotations, SelectMoveResizeRecolourDelete)
     e.click(QPoint(60, 50));
     QTest::keyClick(e.control(), Qt::Key_Delete);
     EXPECT_TRUE(m->m_bDeleted);
-    EXPECT_TRUE(e.canvas.Annotations().empty());
+    EXPECT_TRUE(e.canvas.AnnotationEditor().Annotations().empty());
     EXPECT_FALSE(e.canvas.OnUpdateToolCommand(3076).enabled);
 }
 
@@ -213,21 +216,21 @@ TEST(EditorAnnotations, ArrowAndMemoCommands)
     memo.PointSize = 160;
     memo.BackColor = 0xFFFFFF;
     memo.Left = 150, memo.Top = 100, memo.Right = 260, memo.Bottom = 160;
-    e.canvas.SetAnnotations({arrow, memo});
-    e.canvas.CreateAnnotationWindows();
+    e.canvas.AnnotationEditor().SetAnnotations({arrow, memo});
+    e.canvas.AnnotationEditor().CreateAnnotationWindows();
     e.canvas.SetToolMode(3076);
     e.click(QPoint(60, 50));
     Commands().Refresh();
     EXPECT_TRUE(Commands().Evaluate(3113).Checked().value_or(false));
     EXPECT_TRUE(Commands().Trigger(3110));
     EXPECT_TRUE(Commands().Trigger(3127));
-    EXPECT_EQ(e.canvas.Annotation(0)->m_data.Flags, 1);
-    EXPECT_EQ(e.canvas.Annotation(0)->m_data.LineWidth, 8);
+    EXPECT_EQ(e.canvas.AnnotationEditor().Annotation(0)->m_data.Flags, 1);
+    EXPECT_EQ(e.canvas.AnnotationEditor().Annotation(0)->m_data.LineWidth, 8);
     EXPECT_EQ(e.frame.settings.IEPointerThick, 8);
 
     e.click(QPoint(200, 120));
-    CAnnWnd* m = e.canvas.Annotation(1);
-    ASSERT_EQ(e.canvas.SelectedAnnotation(), m);
+    CAnnWnd* m = e.canvas.AnnotationEditor().Annotation(1);
+    ASSERT_EQ(e.canvas.AnnotationEditor().SelectedAnnotation(), m);
     EXPECT_TRUE(Commands().Trigger(32970));
     EXPECT_TRUE(Commands().Trigger(32971));
     EXPECT_TRUE(Commands().Trigger(3089)); // 36 points
@@ -249,8 +252,8 @@ TEST(EditorAnnotations, TextEditing)
     e.load(300, 200);
     e.canvas.SetToolMode(3075);
     e.drag(QPoint(20, 20), QPoint(150, 90));
-    ASSERT_TRUE(e.canvas.IsTextEditing());
-    CAnnEdit* edit = e.canvas.TextEdit();
+    ASSERT_TRUE(e.canvas.AnnotationEditor().IsTextEditing());
+    CAnnEdit* edit = e.canvas.AnnotationEditor().TextEdit();
     QTest::keyClicks(edit, QStringLiteral("first line"));
     QTest::keyClick(edit, Qt::Key_Return);
     QTest::keyClicks(edit, QStringLiteral("second"));
@@ -265,14 +268,14 @@ TEST(EditorAnnotations, TextEditing)
     EndEdit(e);
     CAnnWnd* memo = Last(e);
     EXPECT_EQ(memo->m_data.Text, QStringLiteral("first line\nsecond"));
-    EXPECT_FALSE(e.canvas.IsTextEditing());
+    EXPECT_FALSE(e.canvas.AnnotationEditor().IsTextEditing());
 
     // Double click on the selected memo edits it again; erased, it keeps two
     // blanks.
     e.click(QPoint(60, 50));
-    ASSERT_EQ(e.canvas.SelectedAnnotation(), memo);
+    ASSERT_EQ(e.canvas.AnnotationEditor().SelectedAnnotation(), memo);
     e.doubleClick(QPoint(60, 50));
-    ASSERT_TRUE(e.canvas.IsTextEditing());
+    ASSERT_TRUE(e.canvas.AnnotationEditor().IsTextEditing());
     e.canvas.OnEditCommand(3045);
     e.canvas.OnEditCommand(3044);
     EndEdit(e);
@@ -280,12 +283,12 @@ TEST(EditorAnnotations, TextEditing)
 
     e.canvas.SetToolMode(3077);
     e.drag(QPoint(20, 120), QPoint(200, 140));
-    ASSERT_TRUE(e.canvas.IsTextEditing());
+    ASSERT_TRUE(e.canvas.AnnotationEditor().IsTextEditing());
     edit->clear();
     QApplication::clipboard()->setText(QStringLiteral("https://a.example/\r\nsecond"));
     e.canvas.OnEditCommand(3043);
     // The line break ended the edit.
-    EXPECT_FALSE(e.canvas.IsTextEditing());
+    EXPECT_FALSE(e.canvas.AnnotationEditor().IsTextEditing());
     EXPECT_EQ(Last(e)->m_data.Text, QStringLiteral("https://a.example/second"));
     EXPECT_EQ(CAnnEdit::OneLine(QString(2000, QLatin1Char('a'))).size(), 1023);
 }
@@ -312,11 +315,11 @@ TEST(EditorAnnotations, RowsRoundTrip)
     memo.Font.lfClipPrecision = 2;
     memo.Font.lfQuality = 1;
     memo.Font.lfFaceName = QStringLiteral("Mincho, Bold");
-    e.canvas.SetAnnotations({memo});
-    e.canvas.CreateAnnotationWindows();
+    e.canvas.AnnotationEditor().SetAnnotations({memo});
+    e.canvas.AnnotationEditor().CreateAnnotationWindows();
     e.canvas.SetToolMode(3072);
     e.drag(QPoint(150, 150), QPoint(200, 100));
-    const std::vector<AnnotationData> made = e.canvas.Annotations();
+    const std::vector<AnnotationData> made = e.canvas.AnnotationEditor().Annotations();
     ASSERT_EQ(made.size(), 2u);
     std::vector<AnnotationData> back;
     for (const AnnotationData& a : made) {
@@ -328,14 +331,14 @@ TEST(EditorAnnotations, RowsRoundTrip)
     }
     Editor again;
     again.load(300, 200);
-    again.canvas.SetAnnotations(back);
-    again.canvas.CreateAnnotationWindows();
-    const std::vector<AnnotationData> reread = again.canvas.Annotations();
+    again.canvas.AnnotationEditor().SetAnnotations(back);
+    again.canvas.AnnotationEditor().CreateAnnotationWindows();
+    const std::vector<AnnotationData> reread = again.canvas.AnnotationEditor().Annotations();
     ASSERT_EQ(reread.size(), 2u);
     for (size_t i = 0; i < 2; ++i)
         EXPECT_EQ(reread[i], made[i]) << i;
     EXPECT_EQ(reread[0].Font.lfWeight, 700);
-    EXPECT_EQ(again.canvas.Annotation(0)->DisplayFont().weight(), QFont::Bold);
+    EXPECT_EQ(again.canvas.AnnotationEditor().Annotation(0)->DisplayFont().weight(), QFont::Bold);
 }
 
 // A URL annotation opens a web address after the user agrees, and nothing
@@ -352,8 +355,8 @@ TEST(EditorAnnotations, UrlOpensOnlyWebAddressesAfterAsking)
         url.Text = text;
         url.PointSize = 160;
         url.Left = 20, url.Top = 20, url.Right = 200, url.Bottom = 40;
-        e.canvas.SetAnnotations({url});
-        e.canvas.CreateAnnotationWindows();
+        e.canvas.AnnotationEditor().SetAnnotations({url});
+        e.canvas.AnnotationEditor().CreateAnnotationWindows();
         boxes.clear();
         boxes.queueAnswer(answer);
         e.doubleClick(QPoint(30, 30));
@@ -428,14 +431,14 @@ TEST(EditorAnnotations, EveryCommandByKind)
     }
     // Fresh annotations, the one of the kind selected by a click (none: -1).
     auto select = [&](int kind) -> CAnnWnd* {
-        if (e.canvas.IsTextEditing())
+        if (e.canvas.AnnotationEditor().IsTextEditing())
             EndEdit(e);
-        e.canvas.SetAnnotations(start);
-        e.canvas.CreateAnnotationWindows();
+        e.canvas.AnnotationEditor().SetAnnotations(start);
+        e.canvas.AnnotationEditor().CreateAnnotationWindows();
         e.canvas.SetToolMode(3076);
         e.click(kind < 0 ? QPoint(290, 190) : places[kind].center());
         Commands().Refresh();
-        return kind < 0 ? nullptr : e.canvas.Annotation(kind);
+        return kind < 0 ? nullptr : e.canvas.AnnotationEditor().Annotation(kind);
     };
 
     const unsigned text = 1u << AnnTextBox | 1u << AnnURL, all = 0x1F;
@@ -462,7 +465,7 @@ TEST(EditorAnnotations, EveryCommandByKind)
 
     for (int kind = -1; kind < 5; ++kind) {
         select(kind);
-        ASSERT_EQ(e.canvas.SelectedAnnotation() != nullptr, kind >= 0) << kind;
+        ASSERT_EQ(e.canvas.AnnotationEditor().SelectedAnnotation() != nullptr, kind >= 0) << kind;
         for (const Row& r : rows) {
             const CCmdUI ui = Commands().Evaluate(r.id);
             EXPECT_EQ(ui.IsEnabled(), kind >= 0 && (r.kinds >> kind & 1u)) << kind << ' ' << r.id;
@@ -478,7 +481,7 @@ TEST(EditorAnnotations, EveryCommandByKind)
             if (r.kinds >> kind & 1u)
                 continue;
             CAnnWnd* a = select(kind);
-            e.canvas.OnAnnotationCommand(r.id);
+            e.canvas.AnnotationEditor().OnAnnotationCommand(r.id);
             EXPECT_EQ(a->m_data, start[size_t(kind)]) << kind << ' ' << r.id;
             EXPECT_FALSE(a->m_bDeleted);
             EXPECT_FALSE(e.canvas.m_bAnnModified) << kind << ' ' << r.id;
@@ -525,7 +528,8 @@ TEST(EditorAnnotations, EveryCommandByKind)
         x.change(want);
         if (x.kind == AnnURL) {
             // A URL's box fits its text at the new size.
-            EXPECT_EQ(e.canvas.AnnotationWindowRect(a), QRect(places[x.kind].topLeft(), a->UrlTextSize()));
+            EXPECT_EQ(e.canvas.AnnotationEditor().AnnotationWindowRect(a),
+                QRect(places[x.kind].topLeft(), a->UrlTextSize()));
             want.Right = a->m_data.Right, want.Bottom = a->m_data.Bottom;
         }
         EXPECT_EQ(a->m_data, want) << x.id;
@@ -544,15 +548,15 @@ TEST(EditorAnnotations, EveryCommandByKind)
     for (int kind : {int(AnnTextBox), int(AnnURL)}) {
         select(kind);
         ASSERT_TRUE(Commands().Trigger(3081));
-        EXPECT_TRUE(e.canvas.IsTextEditing()) << kind;
+        EXPECT_TRUE(e.canvas.AnnotationEditor().IsTextEditing()) << kind;
         EndEdit(e);
     }
     for (int kind = 0; kind < 5; ++kind) {
         CAnnWnd* a = select(kind);
         ASSERT_TRUE(Commands().Trigger(3080));
         EXPECT_TRUE(a->m_bDeleted) << kind;
-        EXPECT_EQ(e.canvas.SelectedAnnotation(), nullptr);
-        EXPECT_EQ(e.canvas.Annotations().size(), 4u);
+        EXPECT_EQ(e.canvas.AnnotationEditor().SelectedAnnotation(), nullptr);
+        EXPECT_EQ(e.canvas.AnnotationEditor().Annotations().size(), 4u);
     }
 
     // The memo's background colour through the colour dialog: opaque again.

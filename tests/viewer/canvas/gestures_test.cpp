@@ -4,6 +4,7 @@
 #include "shell/commands/commandregistry.h"
 #include "support/testenv.h"
 #include "viewer/annotation/annwnd.h"
+#include "viewer/canvas/annotationeditor.h"
 #include "viewer/canvas/canvascursors.h"
 #include "viewer/canvas/editorfixture.h"
 #include "viewer/canvas/editrules.h"
@@ -52,7 +53,7 @@ TEST(EditorGestures, ClicksAndTinyRegionsDoNothing)
         e.canvas.SetToolMode(command);
         e.drag(QPoint(50, 50), QPoint(51, 80));
     }
-    EXPECT_EQ(e.canvas.AnnotationCount(), 0);
+    EXPECT_EQ(e.canvas.AnnotationEditor().AnnotationCount(), 0);
     EXPECT_TRUE(imagingtest::SamePixels(e.pixels(), before));
     EXPECT_EQ(e.canvas.GetUndoState(), 0);
     EXPECT_FALSE(e.canvas.m_bModified);
@@ -73,19 +74,20 @@ TEST(EditorGestures, ArrowDirections)
         {{250, 150}, {200, 100}, 1}};
     for (const Case& c : cases) {
         e.drag(c.from, c.to);
-        ASSERT_GT(e.canvas.AnnotationCount(), 0);
-        const CAnnWnd* a = e.canvas.Annotation(e.canvas.AnnotationCount() - 1);
+        ASSERT_GT(e.canvas.AnnotationEditor().AnnotationCount(), 0);
+        const CAnnWnd* a
+            = e.canvas.AnnotationEditor().Annotation(e.canvas.AnnotationEditor().AnnotationCount() - 1);
         EXPECT_EQ(a->Kind(), AnnPointer);
         EXPECT_EQ(a->m_data.Flags, c.direction);
         // The window is the two points' box widened by 8 pixels on every side.
         EXPECT_EQ(a->PictureRect(), QRect(c.from, c.to).normalized().adjusted(-8, -8, 8, 8));
         // The tip lies at the end of the drag.
         const CAnnWnd::ArrowShape s
-            = CAnnWnd::ArrowGeometry(e.canvas.AnnotationWindowRect(a), a->m_data.Flags);
+            = CAnnWnd::ArrowGeometry(e.canvas.AnnotationEditor().AnnotationWindowRect(a), a->m_data.Flags);
         EXPECT_LE((s.tip - c.to).manhattanLength(), 2);
         EXPECT_LE((s.tail - c.from).manhattanLength(), 2);
     }
-    EXPECT_EQ(e.canvas.AnnotationCount(), 4);
+    EXPECT_EQ(e.canvas.AnnotationEditor().AnnotationCount(), 4);
     EXPECT_TRUE(e.canvas.m_bAnnModified);
     EXPECT_EQ(e.canvas.GetUndoState(), 0);
 }
@@ -254,8 +256,8 @@ TEST(EditorGestures, Trimming)
     inside.Left = 60, inside.Top = 50, inside.Right = 70, inside.Bottom = 60;
     AnnotationData outside = inside;
     outside.Left = 150, outside.Top = 120, outside.Right = 170, outside.Bottom = 130;
-    e.canvas.SetAnnotations({inside, outside});
-    e.canvas.CreateAnnotationWindows();
+    e.canvas.AnnotationEditor().SetAnnotations({inside, outside});
+    e.canvas.AnnotationEditor().CreateAnnotationWindows();
 
     QString question;
     testsupport::WhenModal("CDlgTrimming", [&](QWidget* w) {
@@ -272,9 +274,9 @@ TEST(EditorGestures, Trimming)
     EXPECT_EQ(e.canvas.Picture().PictureWidth(), 80.f);
     EXPECT_EQ(e.canvas.Picture().PictureHeight(), 60.f);
     EXPECT_EQ(e.pixels().pixel(0, 0), Coded(40, 30));
-    EXPECT_EQ(e.canvas.Annotation(0)->PictureRect(), QRect(20, 20, 10, 10));
+    EXPECT_EQ(e.canvas.AnnotationEditor().Annotation(0)->PictureRect(), QRect(20, 20, 10, 10));
     // The one outside came back to the middle, keeping its size.
-    EXPECT_EQ(e.canvas.Annotation(1)->PictureRect(), QRect(30, 25, 20, 10));
+    EXPECT_EQ(e.canvas.AnnotationEditor().Annotation(1)->PictureRect(), QRect(30, 25, 20, 10));
     ASSERT_EQ(boxes.count(), 1u);
     EXPECT_EQ(
         boxes.lastText(), QStringLiteral("アノテーションが画像領域の外に出ました。\n中央に移動します。"));

@@ -11,6 +11,7 @@
 #include "store/records/siderows.h"
 #include "store/sidefiles/sidefiles.h"
 #include "viewer/annotation/annedit.h"
+#include "viewer/canvas/annotationeditor.h"
 #include "viewer/dialogs/dlgtrimming.h"
 #include "viewer/save/viewereditsave.h"
 #include "viewer/viewerfixture.h"
@@ -89,11 +90,11 @@ protected:
     }
     static void addAnnotation(CViewerWnd& v, const AnnotationData& a)
     {
-        std::vector<AnnotationData> all = v.Canvas()->Annotations();
+        std::vector<AnnotationData> all = v.Canvas()->AnnotationEditor().Annotations();
         all.push_back(a);
-        v.Canvas()->DestroyAnnotations();
-        v.Canvas()->SetAnnotations(all);
-        v.Canvas()->CreateAnnotationWindows();
+        v.Canvas()->AnnotationEditor().DestroyAnnotations();
+        v.Canvas()->AnnotationEditor().SetAnnotations(all);
+        v.Canvas()->AnnotationEditor().CreateAnnotationWindows();
         v.Canvas()->m_bAnnModified = true;
     }
 };
@@ -126,7 +127,7 @@ TEST_F(SaveEditsTest, AnnotationOnlyChangeLeavesTheFile)
     QImage t;
     ASSERT_TRUE(t.loadFromData(after));
     EXPECT_GT(qRed(t.pixel(t.width() / 4, t.height() / 4)), 200);
-    EXPECT_EQ(v.Canvas()->AnnotationCount(), 0);
+    EXPECT_EQ(v.Canvas()->AnnotationEditor().AnnotationCount(), 0);
     EXPECT_EQ(GetProfileInt(QStringLiteral("Viewer"), QStringLiteral("ViewerShowThumbPane"), 1), 0);
 }
 
@@ -142,9 +143,9 @@ TEST_F(SaveEditsTest, AMemoBeingTypedIsSavedWithItsText)
     memo.Bottom = 60;
     memo.Text = QStringLiteral("  ");
     addAnnotation(v, memo);
-    v.Canvas()->BeginTextEdit(v.Canvas()->Annotation(0));
-    ASSERT_TRUE(v.Canvas()->IsTextEditing());
-    v.Canvas()->TextEdit()->setPlainText(QStringLiteral("買い物メモ"));
+    v.Canvas()->AnnotationEditor().BeginTextEdit(v.Canvas()->AnnotationEditor().Annotation(0));
+    ASSERT_TRUE(v.Canvas()->AnnotationEditor().IsTextEditing());
+    v.Canvas()->AnnotationEditor().TextEdit()->setPlainText(QStringLiteral("買い物メモ"));
     v.SaveEdits();
     const QStringList lines = annotationsOf(item.ItemNo);
     ASSERT_EQ(lines.size(), 1);
@@ -233,7 +234,7 @@ TEST_F(SaveEditsTest, ConfirmationNoWritesNothing)
     EXPECT_TRUE(keptOf(item).isEmpty());
     EXPECT_TRUE(annotationsOf(item.ItemNo).isEmpty());
     EXPECT_EQ(thumbOf(item.ItemNo), thumb);
-    EXPECT_EQ(v.Canvas()->AnnotationCount(), 0);
+    EXPECT_EQ(v.Canvas()->AnnotationEditor().AnnotationCount(), 0);
 }
 
 // "名前を付けて保存" gives a new item beside the source with the picture and the

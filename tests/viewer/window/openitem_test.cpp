@@ -7,6 +7,7 @@
 #include "store/records/annotationline.h"
 #include "store/records/siderows.h"
 #include "support/orientation_fixture.h"
+#include "viewer/canvas/annotationeditor.h"
 #include "viewer/info/viewerinfownd.h"
 #include "viewer/strip/viewerthumbwnd.h"
 #include "viewer/viewerfixture.h"
@@ -303,8 +304,8 @@ TEST_F(OpenItemTest, ViewModeBurnsInTheAnnotations)
     CViewerWnd& edit = viewer(1);
     ASSERT_TRUE(open(edit, record(png.ItemNo)));
     EXPECT_EQ(imagingtest::Pixels(edit.Canvas()->Picture()).pixel(50, 30), qRgb(255, 255, 255));
-    ASSERT_EQ(edit.Canvas()->Annotations().size(), 1u);
-    const AnnotationData held = edit.Canvas()->Annotations()[0];
+    ASSERT_EQ(edit.Canvas()->AnnotationEditor().Annotations().size(), 1u);
+    const AnnotationData held = edit.Canvas()->AnnotationEditor().Annotations()[0];
     EXPECT_EQ(held.Kind, fill.Kind);
     EXPECT_EQ(QRect(QPoint(held.Left, held.Top), QPoint(held.Right, held.Bottom)),
         QRect(QPoint(20, 10), QPoint(80, 60)));

@@ -1,6 +1,5 @@
-// The annotations of the canvas: their objects, their places at the zoom,
-// selection, moving and resizing by the mouse, the text edit, the commands of
-// their context menus and the creation by the tool gestures.
+#include "viewer/canvas/annotationeditor.h"
+
 #include "platform/ui/messagebox.h"
 #include "shell/commands/commandregistry.h"
 #include "store/services/mainframe.h"
@@ -12,6 +11,7 @@
 #include "viewer/canvas/imagecanvas.h"
 
 #include <QMenu>
+#include <QPainter>
 #include <QTextDocument>
 
 namespace {
@@ -47,14 +47,57 @@ void FontDefaults(AnnotationData& a, int size, int weight, int italic, int under
 
 // ---- objects
 
-void CImageCanvas::SetAnnotations(const std::vector<AnnotationData>& annotations)
+CAnnotationEditor::CAnnotationEditor(CImageCanvas& canvas, CLeadEx& lead)
+    : m_canvas(canvas)
+    , m_lead(lead)
+{
+    m_edit = new CAnnEdit(m_lead.GetWindow());
+    m_edit->hide();
+    connect(m_edit, &CAnnEdit::editingEnded, this, [this] { EndTextEdit(); });
+    RegisterCommands();
+}
+
+CAnnotationEditor::~CAnnotationEditor() = default;
+
+void CAnnotationEditor::Repaint() const
+{
+    if (QWidget* w = m_lead.GetWindow())
+        w->update();
+}
+
+void CAnnotationEditor::SetAnnotations(const std::vector<AnnotationData>& annotations)
 {
     DestroyAnnotations();
     for (const AnnotationData& a : annotations)
         m_annWnds.push_back(std::make_unique<CAnnWnd>(a));
 }
 
-std::vector<AnnotationData> CImageCanvas::Annotations() const
+bool CAnnotationEditor::HasAnnotations() const
+{
+    return std::any_of(m_annWnds.begin(), m_annWnds.end(), [](const auto& a) { return !a->m_bDeleted; });
+}
+
+void CAnnotationEditor::ShiftAll(QPoint delta)
+{
+    for (auto& a : m_annWnds)
+        a->SetPictureRect(a->PictureRect().translated(delta));
+}
+
+bool CAnnotationEditor::BringBackInside(const QRect& whole)
+{
+    bool moved = false;
+    for (auto& a : m_annWnds) {
+        if (!a->m_bDeleted && !a->PictureRect().intersects(whole)) {
+            const QRect r = a->PictureRect();
+            a->SetPictureRect(QRect(
+                (whole.width() - r.width()) / 2, (whole.height() - r.height()) / 2, r.width(), r.height()));
+            moved = true;
+        }
+    }
+    return moved;
+}
+
+std::vector<AnnotationData> CAnnotationEditor::Annotations() const
 {
     std::vector<AnnotationData> out;
     for (const auto& a : m_annWnds)
@@ -63,7 +106,7 @@ std::vector<AnnotationData> CImageCanvas::Annotations() const
     return out;
 }
 
-void CImageCanvas::DestroyAnnotations()
+void CAnnotationEditor::DestroyAnnotations()
 {
     if (m_bTextEditing)
         EndTextEdit();
@@ -71,54 +114,48 @@ void CImageCanvas::DestroyAnnotations()
     m_pressedAnn = nullptr;
     m_editAnn = nullptr;
     m_annWnds.clear();
-    if (QWidget* w = m_lead.GetWindow())
-        w->update();
+    Repaint();
 }
 
-void CImageCanvas::CreateAnnotationWindows()
+void CAnnotationEditor::CreateAnnotationWindows()
 {
     PlaceAnnotationFonts();
     m_bTextEditing = false;
-    m_bAnnModified = false;
+    m_canvas.m_bAnnModified = false;
     RefreshAnnotations();
 }
 
-CAnnWnd* CImageCanvas::Annotation(int index) const
+CAnnWnd* CAnnotationEditor::Annotation(int index) const
 {
     return index >= 0 && index < int(m_annWnds.size()) ? m_annWnds[size_t(index)].get() : nullptr;
 }
 
-CAnnWnd* CImageCanvas::SelectedAnnotation() const
-{
-    return m_selected;
-}
-
-void CImageCanvas::PlaceAnnotationFonts()
+void CAnnotationEditor::PlaceAnnotationFonts()
 {
     QWidget* control = m_lead.GetWindow();
     const int screen = control ? control->logicalDpiX() : 96;
     for (auto& a : m_annWnds) {
         a->m_nScreenRes = screen;
         a->m_nPictureRes = m_lead.XResolution();
-        a->SetDisplayZoom(m_nZoom);
+        a->SetDisplayZoom(m_canvas.GetZoom());
     }
     if (m_editAnn && m_edit)
         m_edit->setGeometry(AnnotationWindowRect(m_editAnn));
 }
 
-QRect CImageCanvas::AnnotationWindowRect(const CAnnWnd* a) const
+QRect CAnnotationEditor::AnnotationWindowRect(const CAnnWnd* a) const
 {
     const int sx = m_lead.HorzScrollPos(), sy = m_lead.VertScrollPos();
-    auto at = [this](int v) { return int(qint64(v) * m_nZoom / 1000); };
+    auto at = [this](int v) { return int(qint64(v) * m_canvas.GetZoom() / 1000); };
     const int l = at(a->m_data.Left) - sx, t = at(a->m_data.Top) - sy;
     const int r = at(a->m_data.Right) - sx, b = at(a->m_data.Bottom) - sy;
     return QRect(l, t, std::max(1, r - l), std::max(1, b - t));
 }
 
-void CImageCanvas::SetAnnotationClientRect(CAnnWnd* a, const QRect& c)
+void CAnnotationEditor::SetAnnotationClientRect(CAnnWnd* a, const QRect& c)
 {
     const int sx = m_lead.HorzScrollPos(), sy = m_lead.VertScrollPos();
-    auto back = [this](int v) { return int(qint64(v) * 1000 / m_nZoom); };
+    auto back = [this](int v) { return int(qint64(v) * 1000 / m_canvas.GetZoom()); };
     a->m_data.Left = back(sx + c.left());
     a->m_data.Top = back(sy + c.top());
     a->m_data.Right = back(sx + c.left() + c.width());
@@ -127,9 +164,10 @@ void CImageCanvas::SetAnnotationClientRect(CAnnWnd* a, const QRect& c)
     RefreshAnnotations();
 }
 
-bool CImageCanvas::MoveAnnotationBy(CAnnWnd* a, QPoint delta)
+bool CAnnotationEditor::MoveAnnotationBy(CAnnWnd* a, QPoint delta)
 {
-    const int dx = int(qint64(delta.x()) * 1000 / m_nZoom), dy = int(qint64(delta.y()) * 1000 / m_nZoom);
+    const int dx = int(qint64(delta.x()) * 1000 / m_canvas.GetZoom()),
+              dy = int(qint64(delta.y()) * 1000 / m_canvas.GetZoom());
     const QRect moved = a->PictureRect().translated(dx, dy);
     const QRect whole(0, 0, int(m_lead.PictureWidth()), int(m_lead.PictureHeight()));
     if (!moved.intersects(whole))
@@ -140,27 +178,26 @@ bool CImageCanvas::MoveAnnotationBy(CAnnWnd* a, QPoint delta)
     return true;
 }
 
-void CImageCanvas::ShowAnnotations(bool show)
+void CAnnotationEditor::ShowAnnotations(bool show)
 {
-    m_bAnnotationsHidden = !show;
-    if (QWidget* w = m_lead.GetWindow())
-        w->update();
+    m_bHidden = !show;
+    Repaint();
 }
 
-void CImageCanvas::RefreshAnnotations()
+void CAnnotationEditor::RefreshAnnotations()
 {
     ShowAnnotations(true);
 }
 
-void CImageCanvas::MarkAnnotationsChanged()
+void CAnnotationEditor::MarkAnnotationsChanged()
 {
-    m_bAnnModified = true;
-    ClearUndo();
+    m_canvas.m_bAnnModified = true;
+    m_canvas.ClearUndo();
 }
 
-CAnnWnd* CImageCanvas::AnnotationAt(QPoint point) const
+CAnnWnd* CAnnotationEditor::AnnotationAt(QPoint point) const
 {
-    if (m_bAnnotationsHidden)
+    if (m_bHidden)
         return nullptr;
     // The last one made lies on top.
     for (auto it = m_annWnds.rbegin(); it != m_annWnds.rend(); ++it) {
@@ -174,18 +211,17 @@ CAnnWnd* CImageCanvas::AnnotationAt(QPoint point) const
     return nullptr;
 }
 
-void CImageCanvas::SelectAnnotation(CAnnWnd* a, bool handles)
+void CAnnotationEditor::SelectAnnotation(CAnnWnd* a, bool handles)
 {
     if (m_selected && m_selected != a)
         DeselectAnnotation();
     m_selected = a;
     a->m_bSelected = true;
     a->m_bHandles = handles;
-    if (QWidget* w = m_lead.GetWindow())
-        w->update();
+    Repaint();
 }
 
-void CImageCanvas::DeselectAnnotation()
+void CAnnotationEditor::DeselectAnnotation()
 {
     if (!m_selected)
         return;
@@ -196,15 +232,14 @@ void CImageCanvas::DeselectAnnotation()
     m_selected->m_nGrip = 0;
     m_selected = nullptr;
     m_pressedAnn = nullptr;
-    if (QWidget* w = m_lead.GetWindow())
-        w->update();
+    Repaint();
 }
 
 // ---- the mouse on annotations
 
-bool CImageCanvas::AnnotationMouseDown(short button, QPoint point)
+bool CAnnotationEditor::MouseDown(short button, QPoint point)
 {
-    if (m_nToolMode != TM_ANN_SELECT)
+    if (m_canvas.GetToolMode() != CImageCanvas::TM_ANN_SELECT)
         return false;
     CAnnWnd* a = AnnotationAt(point);
     if (m_selected && a != m_selected)
@@ -225,12 +260,11 @@ bool CImageCanvas::AnnotationMouseDown(short button, QPoint point)
         a->m_pressPoint = point;
         m_pressedAnn = a;
     }
-    if (QWidget* w = m_lead.GetWindow())
-        w->update();
+    Repaint();
     return true;
 }
 
-bool CImageCanvas::AnnotationMouseMove(QPoint point)
+bool CAnnotationEditor::MouseMove(QPoint point)
 {
     CAnnWnd* a = m_pressedAnn;
     if (!a || !a->m_bPressed)
@@ -240,14 +274,13 @@ bool CImageCanvas::AnnotationMouseMove(QPoint point)
     a->m_dragRect
         = a->m_nGrip == 0 ? window.translated(delta) : CAnnWnd::ResizedByGrip(window, a->m_nGrip, delta);
     a->m_bMoved = true;
-    if (QWidget* w = m_lead.GetWindow())
-        w->update();
+    Repaint();
     return true;
 }
 
-bool CImageCanvas::AnnotationMouseUp(short button, QPoint point)
+bool CAnnotationEditor::MouseUp(short button, QPoint point)
 {
-    if (m_nToolMode != TM_ANN_SELECT)
+    if (m_canvas.GetToolMode() != CImageCanvas::TM_ANN_SELECT)
         return false;
     if (button == 2) {
         CAnnWnd* a = AnnotationAt(point);
@@ -272,14 +305,13 @@ bool CImageCanvas::AnnotationMouseUp(short button, QPoint point)
     }
     a->m_nGrip = 0;
     a->m_bHandles = true;
-    if (QWidget* w = m_lead.GetWindow())
-        w->update();
+    Repaint();
     return true;
 }
 
 // ---- text
 
-void CImageCanvas::BeginTextEdit(CAnnWnd* a)
+void CAnnotationEditor::BeginTextEdit(CAnnWnd* a)
 {
     if (!a || !IsText(a->Kind()))
         return;
@@ -303,11 +335,10 @@ void CImageCanvas::BeginTextEdit(CAnnWnd* a)
     m_edit->raise();
     m_bTextEditing = true;
     m_edit->setFocus();
-    if (QWidget* c = m_lead.GetWindow())
-        c->update();
+    Repaint();
 }
 
-void CImageCanvas::EndTextEdit()
+void CAnnotationEditor::EndTextEdit()
 {
     CAnnWnd* a = m_editAnn;
     if (!a)
@@ -330,61 +361,40 @@ void CImageCanvas::EndTextEdit()
         const QRect w = AnnotationWindowRect(a);
         SetAnnotationClientRect(a, QRect(w.topLeft(), a->UrlTextSize()));
     }
-    if (QWidget* c = m_lead.GetWindow())
-        c->update();
+    Repaint();
 }
 
-void CImageCanvas::OpenUrlOf(CAnnWnd* a)
+void CAnnotationEditor::OpenUrlOf(CAnnWnd* a)
 {
     OpenAnnotationUrl(a->m_data.Text);
 }
 
 // ---- creation by a gesture
 
-void CImageCanvas::EndAnnotationGesture(QPoint end)
+void CAnnotationEditor::Create(int mode, const QRect& window, int direction)
 {
-    const int mode = m_nToolMode;
-    QRect window;
-    int direction = 0;
-    if (mode == TM_ANN_ARROW) {
-        if (end == m_regionStart) {
-            SetStatus(PANE_PROMPT, QStringLiteral("始点を指定してください。"));
-            return;
-        }
-        const ArrowDrag drag = ArrowFromDrag(m_regionStart, end);
-        window = drag.window;
-        direction = drag.direction;
-    } else {
-        const int w = std::abs(end.x() - m_regionStart.x()), h = std::abs(end.y() - m_regionStart.y());
-        if (w < 2 || h < 2) {
-            SetStatus(PANE_PROMPT, QStringLiteral("領域を指定してください。"));
-            return;
-        }
-        window = QRect(
-            QPoint(std::min(end.x(), m_regionStart.x()), std::min(end.y(), m_regionStart.y())), QSize(w, h));
-    }
     const MainFrameSettings& s = MainFrame().Settings();
     AnnotationData d;
     d.BackColor = 0xFFFFFF;
     d.PointSize = 160;
     FontDefaults(d, 160, 400, 0, 0, 0, 128, QStringLiteral("ＭＳ 明朝"));
     switch (mode) {
-    case TM_ANN_MEMO:
+    case CImageCanvas::TM_ANN_MEMO:
         d.Kind = AnnTextBox;
         FontDefaults(d, s.IETextboxFontSize, s.IETextboxFontWeight, s.IETextboxFontItalic,
             s.IETextboxFontUnderline, s.IETextboxFontStrikethru, s.IETextboxFontCharset, s.IETextboxFontName);
         d.Color = quint32(s.IETextboxFontColor);
         d.BackColor = quint32(s.IETextboxBackColor);
         break;
-    case TM_ANN_MARKER:
+    case CImageCanvas::TM_ANN_MARKER:
         d.Kind = AnnHilite;
         d.Color = quint32(s.IEHiliteColor);
         break;
-    case TM_ANN_FILL:
+    case CImageCanvas::TM_ANN_FILL:
         d.Kind = AnnRedact;
         d.Color = quint32(s.IERedactColor);
         break;
-    case TM_ANN_ARROW:
+    case CImageCanvas::TM_ANN_ARROW:
         d.Kind = AnnPointer;
         d.Color = quint32(s.IEPointerColor);
         d.LineWidth = std::clamp(s.IEPointerThick, 1, 8);
@@ -404,46 +414,36 @@ void CImageCanvas::EndAnnotationGesture(QPoint end)
     SetAnnotationClientRect(a, window);
     PlaceAnnotationFonts();
     if (IsText(d.Kind)) {
-        SetToolMode(3076);
+        m_canvas.SetToolMode(3076);
         BeginTextEdit(a);
     }
     MarkAnnotationsChanged();
-    SetStatus(PANE_PROMPT, QString());
 }
 
 // ---- commands
 
-void CImageCanvas::RegisterAnnotationCommands()
+void CAnnotationEditor::RegisterCommands()
 {
     std::vector<CommandDef> rows;
     for (const AnnotationCommand& c : AnnotationCommands())
         rows.push_back({.id = c.id,
             .rule =
                 [this, &c](CCmdUI& ui) {
-                    ui.Enable(isVisible() && AnnotationCommandApplies(c, m_selected));
+                    ui.Enable(m_canvas.isVisible() && AnnotationCommandApplies(c, m_selected));
                     // Only the choices among several carry a check mark.
                     if (c.checked)
                         ui.SetCheck(m_selected && c.checked(m_selected->m_data, c.value));
                 },
             .run = [this, id = c.id] { OnAnnotationCommand(id); }});
-    // Zoom in and out at the point of the picture's menu (or the cursor).
-    rows.push_back({.id = 3079,
-        .rule = [this](CCmdUI& ui) { ui.Enable(isVisible() && HasPicture() && !InViewMode()); },
-        .run = [this] { ZoomAtCursor(+1); },
-        .icon = "zoom-in"});
-    rows.push_back({.id = 3078,
-        .rule = [this](CCmdUI& ui) { ui.Enable(isVisible() && HasPicture() && !InViewMode()); },
-        .run = [this] { ZoomAtCursor(-1); },
-        .icon = "zoom-out"});
     Commands().Register(this, rows);
 }
 
-QMenu* CImageCanvas::AnnotationMenu(int kind)
+QMenu* CAnnotationEditor::AnnotationMenu(int kind)
 {
     auto it = m_annMenus.find(kind);
     if (it != m_annMenus.end())
         return it->second;
-    auto* menu = new QMenu(this);
+    auto* menu = new QMenu(&m_canvas);
     static const char* names[] = {"AnnTextBox", "AnnHilite", "AnnRedact", "AnnPointer", "AnnURL"};
     menu->setObjectName(QString::fromLatin1(names[std::clamp(kind, 0, 4)]));
     CCommandRegistry& r = Commands();
@@ -495,13 +495,13 @@ QMenu* CImageCanvas::AnnotationMenu(int kind)
     return menu;
 }
 
-void CImageCanvas::OnAnnotationCommand(int command)
+void CAnnotationEditor::OnAnnotationCommand(int command)
 {
     const AnnotationCommand* c = FindAnnotationCommand(command);
     CAnnWnd* a = m_selected;
     if (!c || !AnnotationCommandApplies(*c, a))
         return;
-    const AnnotationEffect effect = c->run(*a, MainFrame().Settings(), c->value, this);
+    const AnnotationEffect effect = c->run(*a, MainFrame().Settings(), c->value, &m_canvas);
     switch (effect) {
     case AnnotationEffect::None:
         return;
@@ -516,12 +516,32 @@ void CImageCanvas::OnAnnotationCommand(int command)
     case AnnotationEffect::ChangedFitUrl:
         break;
     }
-    a->SetDisplayZoom(m_nZoom);
+    a->SetDisplayZoom(m_canvas.GetZoom());
     if (effect == AnnotationEffect::ChangedFitUrl) {
         const QRect w = AnnotationWindowRect(a);
         SetAnnotationClientRect(a, QRect(w.topLeft(), a->UrlTextSize()));
     }
     MarkAnnotationsChanged();
-    if (QWidget* w = m_lead.GetWindow())
-        w->update();
+    Repaint();
+}
+
+// ---- painting
+
+void CAnnotationEditor::Paint(QPainter& p, const QRect& exposed, const QRect& clip) const
+{
+    if (m_bHidden)
+        return;
+    for (const auto& a : m_annWnds) {
+        if (a->m_bDeleted)
+            continue;
+        const QRect w = AnnotationWindowRect(a.get());
+        if (!w.intersects(exposed) && !(a->m_bHandles && CAnnWnd::HandleRect(w).intersects(exposed)))
+            continue;
+        a->Paint(p, w, clip);
+    }
+    if (m_pressedAnn && m_pressedAnn->m_bMoved) {
+        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(m_pressedAnn->m_dragRect.adjusted(0, 0, -1, -1));
+    }
 }
