@@ -19,34 +19,6 @@ CorrectionWording AutoWording()
         QStringLiteral(" ドライブの空き容量が十分でない為、自動修整処理を中止します。"), QString()};
 }
 
-// The run's cancel as the blur steps of one picture see it: they ask between
-// their rows and tiles, so a cancel acts within a big picture instead of after
-// it; the run's bar and line keep counting pictures. The dialog answers a press
-// once, so it is kept for the run to see too.
-class StepCancel final : public IProgress
-{
-public:
-    explicit StepCancel(IProgress* run)
-        : m_run(run)
-    {
-    }
-    void SetRange(int, int) override { }
-    void SetPos(int) override { }
-    void SetText(const QString&) override { }
-    void SetWindowText(const QString&) override { }
-    int CheckCancel() override
-    {
-        if (!m_pressed && m_run && m_run->CheckCancel())
-            m_pressed = true;
-        return m_pressed ? 1 : 0;
-    }
-    bool Pressed() const { return m_pressed; }
-
-private:
-    IProgress* m_run;
-    bool m_pressed = false;
-};
-
 // Loads the file into the control and corrects it as the mode says; false
 // when the picture is to count as a failure or the run was cancelled inside it.
 bool LoadAndCorrect(CLeadEx* picture, const QString& path, qint32 itemNo, int mode, StepCancel& cancel)

@@ -54,33 +54,6 @@ bool WriteHits(CdbDatabase& db, const std::vector<BlurHit>& hits)
     return batch.commit() && ok;
 }
 
-// The run's cancel as the analysis of one picture sees it: the analysis asks
-// between its rows and tiles, so a cancel acts within the picture; the run's bar
-// keeps counting pictures. The dialog answers a press once, so it is kept.
-class AnalysisCancel final : public IProgress
-{
-public:
-    explicit AnalysisCancel(IProgress* run)
-        : m_run(run)
-    {
-    }
-    void SetRange(int, int) override { }
-    void SetPos(int) override { }
-    void SetText(const QString&) override { }
-    void SetWindowText(const QString&) override { }
-    int CheckCancel() override
-    {
-        if (!m_pressed && m_run->CheckCancel())
-            m_pressed = true;
-        return m_pressed ? 1 : 0;
-    }
-    bool Pressed() const { return m_pressed; }
-
-private:
-    IProgress* m_run;
-    bool m_pressed = false;
-};
-
 // The longer side a picture is decoded at for its analysis, at least: the
 // analysis measures at that scale whatever the file's size.
 constexpr double kAnalysisSide = 1600.0;
@@ -150,7 +123,7 @@ bool RunBlurSearch(const SearchTargetData& target, IProgress* progress, QWidget*
     int hits = 0;
     std::vector<BlurHit> found;
     QStringList refused;
-    AnalysisCancel cancel(progress);
+    StepCancel cancel(progress);
     bool failed = !db.ClearSearchHits() || !db.FirstSimilarTargets(target) || !db.FirstSearchWorkItem();
     if (!failed) {
         progress->SetRange(0, db.CountSearchWork());

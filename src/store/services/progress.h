@@ -19,6 +19,34 @@ public:
     virtual void SetWindowText(const QString& caption) = 0;
 };
 
+// A run's cancel as one step of it sees it: the step (an analysis or a
+// correction of one picture) asks between its rows and tiles, so a cancel acts
+// within a big picture, while the run's bar and line keep counting pictures.
+// The dialog answers a press once, so it is kept for the run to see too.
+class StepCancel final : public IProgress
+{
+public:
+    explicit StepCancel(IProgress* run)
+        : m_run(run)
+    {
+    }
+    void SetRange(int, int) override { }
+    void SetPos(int) override { }
+    void SetText(const QString&) override { }
+    void SetWindowText(const QString&) override { }
+    int CheckCancel() override
+    {
+        if (!m_pressed && m_run && m_run->CheckCancel())
+            m_pressed = true;
+        return m_pressed ? 1 : 0;
+    }
+    bool Pressed() const { return m_pressed; }
+
+private:
+    IProgress* m_run;
+    bool m_pressed = false;
+};
+
 // The file-operation dialog without a bar.
 class ICopyProgress
 {

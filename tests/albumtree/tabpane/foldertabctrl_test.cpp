@@ -239,7 +239,9 @@ TEST_F(FolderTabTest, DeleteAfterClickingAFolderDeletesThatFolder)
     ASSERT_EQ(m_tree->currentItem(), trip);
     ASSERT_EQ(selection().FolderNo, m_tripNo);
     EXPECT_EQ(g_ItemArray.GetSize(), 32) << "items shown: the views would take the keys";
-    EXPECT_EQ(QApplication::focusWidget(), m_tree);
+    // On a loaded machine the window's focus change may come a few events later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == m_tree; }, 3000));
+    ASSERT_EQ(QApplication::focusWidget(), m_tree);
 
     // Arrow keys walk the tree and the keys stay with it.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
