@@ -151,6 +151,9 @@ public:
     // when the picture is to be turned a quarter to fit its cell, its part then
     // placed for the turned picture.
     bool PlaceTurned(int position, CVSPrinter& control, CLead& image);
+    // The one decision of both: whether the picture turns in its cell, then its
+    // placement, with its pixels turned or left for the caller to turn.
+    bool TurnToFit(int position, CVSPrinter& control, CLead& image, bool turnPixels);
     // Whether turning applies: auto direction on, index pattern, no fixed size.
     bool TurningApplies() const;
 

@@ -399,38 +399,34 @@ bool CPrintEngine::TurningApplies() const
 
 bool CPrintEngine::PlaceTurned(int position, CVSPrinter& control, CLead& image)
 {
-    double cw = 0, ch = 0;
-    ComputeCellSize(control, &cw, &ch);
-    const double w = image.PictureWidth(), h = image.PictureHeight();
-    if (!((ch > cw && w > h) || (cw > ch && w < h)))
-        return false;
-    PicturePart& part = m_pictures[size_t(position)];
-    part.width = part.height = 0;
-    // A quarter turn swaps the sides and their resolutions, so the turned
-    // picture's size is the picture's own, across.
-    const short unit = image.SizeUnit();
-    image.SetSizeUnit(IMG_UNIT_TWIPS);
-    const double tw = image.PictureWidth(), th = image.PictureHeight();
-    image.SetSizeUnit(unit);
-    PlacePicturePart(position, cw, ch, th, tw);
-    return true;
+    return TurnToFit(position, control, image, false);
 }
 
 bool CPrintEngine::RotateToFit(int position, CVSPrinter& control, CLead& image)
+{
+    return TurnToFit(position, control, image, true);
+}
+
+bool CPrintEngine::TurnToFit(int position, CVSPrinter& control, CLead& image, bool turnPixels)
 {
     double cw = 0, ch = 0;
     ComputeCellSize(control, &cw, &ch);
     const double w = image.PictureWidth(), h = image.PictureHeight();
     if (!((ch > cw && w > h) || (cw > ch && w < h)))
         return false;
-    if (image.Rotate(9000, IMG_ROTATE_GROW | IMG_ROTATE_SMOOTH, 0xFFFFFF) != 0)
+    if (turnPixels && image.Rotate(9000, IMG_ROTATE_GROW | IMG_ROTATE_SMOOTH, 0xFFFFFF) != 0)
         return false;
     PicturePart& part = m_pictures[size_t(position)];
     part.width = part.height = 0;
+    // A quarter turn swaps the sides and their resolutions: a picture still to
+    // be turned is placed at its own size across.
     const short unit = image.SizeUnit();
     image.SetSizeUnit(IMG_UNIT_TWIPS);
     const double tw = image.PictureWidth(), th = image.PictureHeight();
     image.SetSizeUnit(unit);
-    PlacePicturePart(position, cw, ch, tw, th);
+    if (turnPixels)
+        PlacePicturePart(position, cw, ch, tw, th);
+    else
+        PlacePicturePart(position, cw, ch, th, tw);
     return true;
 }

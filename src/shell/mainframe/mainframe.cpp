@@ -554,16 +554,7 @@ void CMainFrame::ShowFullScreenBarAgain()
     if (!IsFullScreen() || IsFullScreenToolBarVisible())
         return;
     // Back in its own row at the top of the screen, as full screen shows it.
-    CSkinToolBar* bar = ToolBar(kFullScreenBarId);
-    if (!bar)
-        return;
-    if (bar->isWindow()) {
-        bar->setWindowFlags(Qt::Widget);
-        addToolBarBreak(Qt::TopToolBarArea);
-        addToolBar(Qt::TopToolBarArea, bar);
-    }
-    bar->show();
-    bar->raise();
+    ShowFullScreenBar();
 }
 
 bool CMainFrame::HideFullScreenBarUnlessUnder(const QPoint& global)

@@ -255,6 +255,8 @@ void CMainFrame::ShowFullScreenBar()
     // The bar takes a row of its own at the top of the full screen: floating
     // over the window it would cover the navigation bar's buttons.
     CSkinToolBar* bar = ToolBar(kFullScreenBarId);
+    if (!bar)
+        return;
     if (bar->isWindow()) {
         bar->setWindowFlags(Qt::Widget);
         addToolBarBreak(Qt::TopToolBarArea);
