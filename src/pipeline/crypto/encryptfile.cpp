@@ -286,12 +286,19 @@ int GetEncryptState(const QString& path)
     work.in = openRegularForReading(name);
     if (work.in < 0)
         return 3;
-    unsigned char tag[kEncryptTagSize];
-    const ssize_t n = readFull(work.in, tag, kEncryptTagSize);
+    QByteArray tag(kEncryptTagSize, Qt::Uninitialized);
+    const ssize_t n = readFull(work.in, reinterpret_cast<unsigned char*>(tag.data()), kEncryptTagSize);
     if (n < 0)
         return 3;
-    if (n < kEncryptTagSize)
+    tag.truncate(n);
+    return EncryptStateOfHead(tag);
+}
+
+int EncryptStateOfHead(QByteArrayView head)
+{
+    if (head.size() < kEncryptTagSize)
         return 0;
+    const auto* tag = reinterpret_cast<const unsigned char*>(head.data());
     if (beginsWith(tag, kEncryptTag))
         return 1;
     if (beginsWith(tag, kEncryptTagOld))

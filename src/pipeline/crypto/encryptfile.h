@@ -15,6 +15,7 @@
 // bytes are enciphered with XChaCha20, its counter running on across the blocks.
 //
 // None of these functions shows a message; callers turn the codes into their own.
+#include <QByteArrayView>
 #include <QString>
 
 class IProgress;
@@ -53,6 +54,8 @@ int EncryptImageFile(const QString& source, const QString& destination, const QS
 // 1 the file begins with the tag, 4 with the older edition's tag, 0 any other file
 // (also one shorter than the tag), 2 no such file, 3 it cannot be read.
 int GetEncryptState(const QString& path);
+// The same of a file's first bytes already read: 1, 4 or 0.
+int EncryptStateOfHead(QByteArrayView head);
 
 // Tests a password against the header without decrypting anything: 0 correct,
 // 1 wrong, 2 not a file of this program (also an older edition's file or an

@@ -3,6 +3,7 @@
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/import/datefolders.h"
 #include "pipeline/import/importkind.h"
+#include "pipeline/import/importsource.h"
 #include "pipeline/import/itemnames.h"
 #include "pipeline/import/storageformat.h"
 #include "pipeline/import/storeitemfile.h"
@@ -272,13 +273,16 @@ void MakeGreyRamp(CLeadEx& control)
 }
 
 // Whether the picture file is a colour JPEG that the storage rules keep byte for
-// byte, read from its header alone.
-bool StoredAsIs(const QString& path, const QString& ext)
+// byte, read from its header alone (from its bytes when they are held).
+bool StoredAsIs(const QString& path, const QByteArray* contents, const QString& ext)
 {
     short format = 0, bits = 0, quality = 0;
     QString extension = ext;
     quint8 keep = 1;
-    GetStorageFormat(&g_WorkImage, path, &format, &bits, &quality, &extension, &keep, 1);
+    if (contents)
+        GetStorageFormat(&g_WorkImage, *contents, &format, &bits, &quality, &extension, &keep, 1);
+    else
+        GetStorageFormat(&g_WorkImage, path, &format, &bits, &quality, &extension, &keep, 1);
     const bool jpeg = format == 10 || format == 21 || format == 23 || format == 98 || format == 101;
     if (!jpeg || bits != 24 || !keep)
         return false;
@@ -340,15 +344,23 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
         break;
     }
 
-    const bool encrypted = GetEncryptState(sourcePath) == 1;
+    // The file is read once, here: its kind, pages, EXIF block, side file,
+    // thumbnail and stored copy all come from these bytes. A file that is not
+    // held (too large, or unreadable, which the kind test then reports) is read
+    // by its name.
+    ImportSource source;
+    (void)source.Read(sourcePath);
+    const QByteArray* contents = source.Held() ? &source.Bytes() : nullptr;
+
+    const bool encrypted = (contents ? EncryptStateOfHead(*contents) : GetEncryptState(sourcePath)) == 1;
     int kind = 0;
-    if (DetectImportKind(&kind, sourcePath, true))
+    if (DetectImportKind(&kind, sourcePath, true, contents))
         return IMPORT_REFUSED;
 
     // An empty file holds nothing to file; without this test it would be taken
     // as a file of no known kind, stored, and refused only once no thumbnail
     // could be made of it.
-    if (QFileInfo(sourcePath).size() == 0) {
+    if ((contents ? source.Size() : QFileInfo(sourcePath).size()) == 0) {
         RefuseContent(sourcePath, kEmptyFile);
         return IMPORT_REFUSED;
     }
@@ -369,7 +381,9 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
     SpoolPages spoolPages;
     if (kind == IK_PICTURE && !encrypted) {
         // Asking for a page far beyond any real one reports the whole page count.
-        if (g_WorkImage.ReadFileInfo(sourcePath, 1999, 0) == 0)
+        if ((contents ? g_WorkImage.ReadMemoryInfo(*contents, 1999, 0)
+                      : g_WorkImage.ReadFileInfo(sourcePath, 1999, 0))
+            == 0)
             pageCount = qMax<int>(1, g_WorkImage.InfoPageCount());
     } else if (kind == IK_SPOOL) {
         // A spool file makes at least one page: a full folder refuses it before
@@ -444,6 +458,11 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
                     progress->SetImportingText(PageSuffix(page));
             }
             short status = 0;
+            const auto loadPage = [&](qint32 number) {
+                return contents ? g_WorkImage.LoadImageFromMemoryGuarded(
+                           *contents, 0, number, 1, qint32(contents->size()))
+                                : g_WorkImage.LoadImageGuarded(sourcePath, 0, number, 1, 1);
+            };
             if (kind == IK_SPOOL) {
                 ext = QStringLiteral("tif");
                 const QString dir = g_DesktopManager.GetTmpDir();
@@ -462,12 +481,15 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
                 // file and shooting date; only a block with a thumbnail spares
                 // loading the picture. Editors, phones and EXIF tools often write
                 // the block without a thumbnail.
-                hasExif = ExtractExifThumbToDib(sourcePath, block, size, date, EXIF_MODE_TEST) == EXIF_OK;
-                const bool exif = hasExif
-                    && ExtractExifThumbToDib(sourcePath, block, size, date, EXIF_MODE_THUMB) == EXIF_OK;
+                const auto exifBlock = [&](int mode) {
+                    return contents ? ExtractExifThumbToDib(sourcePath, *contents, block, size, date, mode)
+                                    : ExtractExifThumbToDib(sourcePath, block, size, date, mode);
+                };
+                hasExif = exifBlock(EXIF_MODE_TEST) == EXIF_OK;
+                const bool exif = hasExif && exifBlock(EXIF_MODE_THUMB) == EXIF_OK;
                 if (exif && (colourPreference == 0 || colourPreference == 1)) {
                     useExifThumb = true;
-                } else if (!exif && pageCount == 1 && !isScan && StoredAsIs(sourcePath, ext)) {
+                } else if (!exif && pageCount == 1 && !isScan && StoredAsIs(sourcePath, contents, ext)) {
                     // A colour JPEG that is stored byte for byte is never needed
                     // whole: its thumbnail comes from a scaled decode of the file.
                     ItemData probe;
@@ -475,16 +497,20 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
                     probe.Ext = ext;
                     ThumbData early;
                     InitThumbData(&early);
-                    if (MakeItemThumbnail(1, &early, probe, sourcePath, 0, false, db)) {
+                    ItemThumbnailJob job;
+                    const bool prepared = PrepareItemThumbnail(1, probe, sourcePath, 0, false, db, &job);
+                    if (prepared && contents)
+                        job.contents = *contents;
+                    if (prepared && RenderItemThumbnail(job, g_WorkImage, &early)) {
                         earlyThumb = early;
                         haveEarlyThumb = true;
                     } else if (early.ItemNo == -1) {
                         status = -1; // the file cannot be decoded, as a full load would find
                     } else {
-                        status = g_WorkImage.LoadImageGuarded(sourcePath, 0, page, 1, 1);
+                        status = loadPage(page);
                     }
                 } else {
-                    status = g_WorkImage.LoadImageGuarded(sourcePath, 0, page, 1, 1);
+                    status = loadPage(page);
                 }
             }
             if (status != 0) {
@@ -503,7 +529,10 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
                 keepOriginal = 0;
                 ApplyScanRotation(&g_WorkImage);
             }
-            if (kind == IK_PICTURE) {
+            if (kind == IK_PICTURE && contents) {
+                GetStorageFormat(
+                    &g_WorkImage, *contents, &format, &bits, &quality, &ext, &keepOriginal, page);
+            } else if (kind == IK_PICTURE) {
                 GetStorageFormat(
                     &g_WorkImage, sourcePath, &format, &bits, &quality, &ext, &keepOriginal, page);
             } else if (kind == IK_SPOOL) {
@@ -552,6 +581,8 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
                     + shown.join(u'\n'));
             }
             sourcePath = mhtPath;
+            // What is stored now is the archive made of the page.
+            contents = nullptr;
         }
 
         item = ItemData();
@@ -593,13 +624,16 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
         const bool exifSideFile = hasExif && IsJpegExtension(item.Ext);
         ItemExifXmlWriter sideFile;
         if (exifSideFile && keepOriginal != 0)
-            sideFile.Start(db->m_strPath, item, sourcePath, false);
+            sideFile.Start(db->m_strPath, item, sourcePath, false, contents ? *contents : QByteArray());
         // An EXIF thumbnail comes from the source: it is rendered meanwhile too.
         ThumbnailRenderer thumbRenderer;
         if (useExifThumb && !encrypted && !haveEarlyThumb) {
             ItemThumbnailJob job;
-            if (PrepareItemThumbnail(1, item, sourcePath, 0, isScan, db, &job))
+            if (PrepareItemThumbnail(1, item, sourcePath, 0, isScan, db, &job)) {
+                if (contents)
+                    job.contents = *contents;
                 thumbRenderer.Start(job);
+            }
         }
         // The side files of a page that goes back, once no writer is at work on
         // them any more (a later item may be given the same number).
@@ -609,7 +643,7 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
         };
 
         if (StoreItemFile(progress, kind, folderPath, item.Title, ext, format, bits, quality, sourcePath,
-                keepOriginal != 0)) {
+                keepOriginal != 0, contents ? &source : nullptr)) {
             transaction.rollback(item.ItemNo);
             if (sideFile.Started())
                 dropSideFiles();

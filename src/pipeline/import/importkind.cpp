@@ -97,8 +97,10 @@ bool endsWithAny(const QString& upperPath, const std::initializer_list<const cha
 }
 
 // The file's first bytes; fewer (or none) when it is shorter or unreadable.
-QByteArray head(const QString& path, qint64 count)
+QByteArray head(const QString& path, qint64 count, const QByteArray* contents)
 {
+    if (contents)
+        return contents->left(count);
     QFile f;
     if (!OpenRegularFile(f, path))
         return QByteArray();
@@ -107,10 +109,10 @@ QByteArray head(const QString& path, qint64 count)
 
 } // namespace
 
-bool DetectImportKind(int* kind, const QString& path, bool showMessage)
+bool DetectImportKind(int* kind, const QString& path, bool showMessage, const QByteArray* contents)
 {
     *kind = 0;
-    {
+    if (!contents) {
         // Only a regular file is read: opening a pipe would wait for a writer.
         QFile f;
         if (!OpenRegularFile(f, path)) {
@@ -130,7 +132,7 @@ bool DetectImportKind(int* kind, const QString& path, bool showMessage)
         if (!endsWithAny(upper, row.endings))
             continue;
         if (row.kind == -1) {
-            const QByteArray h = head(path, 12);
+            const QByteArray h = head(path, 12, contents);
             *kind = h.size() == 12 && h.startsWith("RIFF") && h.mid(8, 4) == "WAVE" ? IK_SOUND : IK_OTHER;
         } else {
             *kind = row.kind;
@@ -138,12 +140,12 @@ bool DetectImportKind(int* kind, const QString& path, bool showMessage)
         return false;
     }
 
-    if (GetEncryptState(path) == 1) {
+    if ((contents ? EncryptStateOfHead(*contents) : GetEncryptState(path)) == 1) {
         *kind = endsWithAny(upper, kPictureEndings) ? IK_ENCRYPTED : IK_OTHER;
         return false;
     }
 
-    const QByteArray h = head(path, 9);
+    const QByteArray h = head(path, 9, contents);
     if (h.size() == 9 && h == "$$TVC Uni") {
         *kind = IK_SPOOL;
         return false;
@@ -153,16 +155,19 @@ bool DetectImportKind(int* kind, const QString& path, bool showMessage)
         return false;
     }
 
-    const int imageKind = GetImageFileKind(&g_WorkImage, path);
+    const int imageKind = GetImageFileKind(&g_WorkImage, path, contents);
     *kind = imageKind == 0 ? IK_OTHER : imageKind;
     return false;
 }
 
-int GetImageFileKind(CLead* control, const QString& path)
+int GetImageFileKind(CLead* control, const QString& path, const QByteArray* contents)
 {
     if (MakeUpperAscii(path).endsWith(QLatin1String(".PDF")))
         return 0;
-    if (control->ReadFileInfo(path, 1, 0) != 0)
+    const auto readInfo = [&](qint32 page) {
+        return contents ? control->ReadMemoryInfo(*contents, page, 0) : control->ReadFileInfo(path, page, 0);
+    };
+    if (readInfo(1) != 0)
         return 0;
     const int format = control->InfoFormat();
     if (isAcceptedPictureFormat(format))
@@ -173,7 +178,7 @@ int GetImageFileKind(CLead* control, const QString& path)
         return IK_SOUND;
     if (format == 2) {
         // An animated GIF is not a picture here.
-        if (control->ReadFileInfo(path, 2, 0) != 0)
+        if (readInfo(2) != 0)
             return 0;
         return control->InfoPageCount() == 1 ? IK_PICTURE : 0;
     }

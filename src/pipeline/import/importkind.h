@@ -6,6 +6,7 @@
 //
 // These are the desktop manager's kind tests; they are free functions here so
 // that the pipeline owns them.
+#include <QByteArray>
 #include <QString>
 
 class CLead;
@@ -29,12 +30,15 @@ enum ImportKindCode : int {
 // that does not decide, from the file's first bytes and the imaging control
 // g_WorkImage. true when the file cannot be opened for reading (after its message
 // when showMessage is set; *kind stays 0); false when *kind is set.
-bool DetectImportKind(int* kind, const QString& path, bool showMessage);
+// With `contents` (the whole file, already read) the file is not opened again:
+// its bytes answer every test.
+bool DetectImportKind(int* kind, const QString& path, bool showMessage, const QByteArray* contents = nullptr);
 
 // 4 for a picture the program takes, 7 a video, 8 a sound, 0 anything else (also
 // an animated GIF and every file the control cannot read). Replaces the control's
-// file information.
-int GetImageFileKind(CLead* control, const QString& path);
+// file information. With `contents` the file's bytes are examined instead of
+// the file.
+int GetImageFileKind(CLead* control, const QString& path, const QByteArray* contents = nullptr);
 
 // Fills the record of a new item: number 0, the extension, the item type of the
 // kind (a kind outside the table leaves ItemType as it was), the date now to the

@@ -50,6 +50,15 @@ void GetStorageFormat(CLead* control, const QString& path, short* format, short*
     NormalizeStorageFormat(format, bits, quality, extension, keepOriginal);
 }
 
+void GetStorageFormat(CLead* control, const QByteArray& contents, short* format, short* bits, short* quality,
+    QString* extension, quint8* keepOriginal, int page)
+{
+    control->ReadMemoryInfo(contents, page, 0);
+    *format = control->InfoFormat();
+    *bits = control->InfoBits();
+    NormalizeStorageFormat(format, bits, quality, extension, keepOriginal);
+}
+
 void NormalizeStorageFormat(
     short* format, short* bits, short* quality, QString* extension, quint8* keepOriginal)
 {

@@ -7,6 +7,7 @@
 // that the pipeline owns them and the desktop manager's other members stay apart.
 #include "store/items/itemproperties.h"
 
+#include <QByteArray>
 #include <QString>
 
 class CLead;
@@ -19,6 +20,9 @@ short StorageJpegQuality();
 // normalised to what the control can write back: *keepOriginal is only ever
 // cleared, *extension (may be null) changes only where a rule says so.
 void GetStorageFormat(CLead* control, const QString& path, short* format, short* bits, short* quality,
+    QString* extension, quint8* keepOriginal, int page);
+// The same of the file's bytes already read whole.
+void GetStorageFormat(CLead* control, const QByteArray& contents, short* format, short* bits, short* quality,
     QString* extension, quint8* keepOriginal, int page);
 // The normalisation alone, on a format id and depth as read (quality is set).
 void NormalizeStorageFormat(

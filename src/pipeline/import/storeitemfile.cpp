@@ -2,6 +2,7 @@
 #include "pipeline/import/storeitemfile.h"
 
 #include "pipeline/import/importkind.h"
+#include "pipeline/import/importsource.h"
 #include "platform/imaging/leadex.h"
 #include "platform/ui/messagebox.h"
 #include "store/files/copyfileprogress.h"
@@ -93,7 +94,9 @@ short saveWorkImage(
 
 // The stored file takes the source's modification time and loses its read-only
 // state. Failures are of no consequence to the item and are ignored.
-void copyTimeAndClearReadOnly(const QString& sourcePath, const QString& destination)
+// A source read whole brings its status along.
+void copyTimeAndClearReadOnly(
+    const QString& sourcePath, const ImportSource* source, const QString& destination)
 {
     const QByteArray src = QFile::encodeName(sourcePath);
     const QByteArray dst = QFile::encodeName(destination);
@@ -101,7 +104,11 @@ void copyTimeAndClearReadOnly(const QString& sourcePath, const QString& destinat
     };
     struct stat d {
     };
-    if (::stat(src.constData(), &s) != 0 || ::stat(dst.constData(), &d) != 0)
+    if (source && source->Held())
+        s = source->Status();
+    else if (::stat(src.constData(), &s) != 0)
+        return;
+    if (::stat(dst.constData(), &d) != 0)
         return;
     const timespec times[2] = {{0, UTIME_OMIT}, s.st_mtim};
     ::utimensat(AT_FDCWD, dst.constData(), times, 0);
@@ -113,7 +120,7 @@ void copyTimeAndClearReadOnly(const QString& sourcePath, const QString& destinat
 
 bool StoreItemFile(IImportProgress* progress, int importKind, const QString& folderPath, const QString& title,
     const QString& extension, short format, short bits, short quality, const QString& sourcePath,
-    bool keepOriginal)
+    bool keepOriginal, const ImportSource* source)
 {
     const QString destination = folderPath + title + QLatin1Char('.') + extension;
     const bool save
@@ -127,14 +134,16 @@ bool StoreItemFile(IImportProgress* progress, int importKind, const QString& fol
         int result = 0;
         {
             ProgressScope scope(progress);
-            result = CopyFileProgress(sourcePath, destination, 1, ImportCopyProgress);
+            result = source && source->Held()
+                ? CopyBytesProgress(source->Bytes(), source->Status(), destination, 1, ImportCopyProgress)
+                : CopyFileProgress(sourcePath, destination, 1, ImportCopyProgress);
         }
         if (result != 0)
             return true;
     }
     if (progress)
         progress->SetPos(kStoreDonePos);
-    copyTimeAndClearReadOnly(sourcePath, destination);
+    copyTimeAndClearReadOnly(sourcePath, source, destination);
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include <QString>
 
 class IImportProgress;
+class ImportSource;
 
 // Positions of the import progress dialog that the copy runs through.
 inline constexpr int kStoreCopyFirstPos = 44;
@@ -22,10 +23,11 @@ inline constexpr int kStoreDonePos = 84;
 // false when the file is stored at folderPath + title + "." + extension
 // (folderPath ends in "/"); true when it is not, after its message or a cancel.
 // The save route is taken for a picture, spool page or drawing (kinds 4, 5, 6)
-// when keepOriginal is false; every other file is copied.
+// when keepOriginal is false; every other file is copied, from the bytes of
+// `source` when it holds the file's.
 bool StoreItemFile(IImportProgress* progress, int importKind, const QString& folderPath, const QString& title,
     const QString& extension, short format, short bits, short quality, const QString& sourcePath,
-    bool keepOriginal);
+    bool keepOriginal, const ImportSource* source = nullptr);
 
 // The copy's progress callback: with a dialog, -1 after a press of its cancel
 // button (its file line then says that the cancel is being handled), else the bar

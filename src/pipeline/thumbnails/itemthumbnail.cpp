@@ -177,12 +177,16 @@ void turn(CLeadEx& work, qint32 rotation)
 
 // The picture's EXIF thumbnail (only when the file also has a shooting date) into
 // the control, reduced to fit 210 pixels; its size out.
-bool loadExifThumbnail(CLeadEx& work, const QString& path, qint32 rotation, int* width, int* height)
+bool loadExifThumbnail(
+    CLeadEx& work, const QString& path, const QByteArray& contents, qint32 rotation, int* width, int* height)
 {
     QByteArray block;
     qsizetype size = 0;
     QString date;
-    if (ExtractExifThumbToDib(path, block, size, date, EXIF_MODE_DATE_AND_THUMB) != EXIF_OK)
+    const int found = contents.isEmpty()
+        ? ExtractExifThumbToDib(path, block, size, date, EXIF_MODE_DATE_AND_THUMB)
+        : ExtractExifThumbToDib(path, contents, block, size, date, EXIF_MODE_DATE_AND_THUMB);
+    if (found != EXIF_OK)
         return false;
     // A thumbnail the control cannot read is as good as none: the full picture
     // is decoded instead.
@@ -190,7 +194,9 @@ bool loadExifThumbnail(CLeadEx& work, const QString& path, qint32 rotation, int*
         return false;
     // The thumbnail is stored as the picture's rows are: it is shown upright by
     // the picture's own orientation.
-    if (work.ApplyOrientation(ReadExifOrientation(path)) != 0)
+    if (work.ApplyOrientation(
+            contents.isEmpty() ? ReadExifOrientation(path) : ReadExifOrientationOf(contents))
+        != 0)
         return false;
     turn(work, rotation);
     int w = int(work.PictureWidth());
@@ -253,6 +259,7 @@ bool PrepareItemThumbnail(int enable, const ItemData& item, const QString& path,
     job->framePos = framePos;
     job->rotation = scanRotation ? ScanRotationAngle() : 0;
     job->annotations.clear();
+    job->contents.clear();
     if (route == Route::Picture) {
         // An annotation row that cannot be read counts as none.
         ItemAnnotations annotations;
@@ -276,16 +283,21 @@ bool RenderItemThumbnail(const ItemThumbnailJob& job, CLeadEx& work, ThumbData* 
     if (route == Route::None)
         return false;
     const bool scanRotation = job.rotation != 0;
+    // The file's size and depth, from its bytes when they are in memory.
+    const bool inMemory = !job.contents.isEmpty();
+    const auto readInfo = [&](CLead& info) {
+        return inMemory ? info.ReadMemoryInfo(job.contents, 0, 0) : info.ReadFileInfo(path, 0, 0);
+    };
 
     int thumbWidth = 0, thumbHeight = 0;
     bool exifRoute = false;
 
     if (route == Route::Picture) {
-        // The full picture's size, where the picture held is smaller (an EXIF
+        // The full picture's size, where the picture inMemory is smaller (an EXIF
         // thumbnail, or a JPEG decoded at a fraction of its size).
         float fullWidth = 0, fullHeight = 0;
         if (!path.isNull())
-            exifRoute = loadExifThumbnail(work, path, job.rotation, &thumbWidth, &thumbHeight);
+            exifRoute = loadExifThumbnail(work, path, job.contents, job.rotation, &thumbWidth, &thumbHeight);
         if (!path.isNull() && !exifRoute) {
             // Only a few hundred pixels are kept: let the decoder skip what the
             // reduction would drop, keeping the thumbnail's size, or three times
@@ -294,7 +306,7 @@ bool RenderItemThumbnail(const ItemThumbnailJob& job, CLeadEx& work, ThumbData* 
             // turn.
             if (!scanRotation) {
                 CLead info;
-                if (info.ReadFileInfo(path, 0, 0) == 0 && info.InfoWidth() > 0 && info.InfoHeight() > 0) {
+                if (readInfo(info) == 0 && info.InfoWidth() > 0 && info.InfoHeight() > 0) {
                     fullWidth = info.InfoWidth();
                     fullHeight = info.InfoHeight();
                     int tw = 0, th = 0;
@@ -305,7 +317,10 @@ bool RenderItemThumbnail(const ItemThumbnailJob& job, CLeadEx& work, ThumbData* 
                         work.SetLoadSizeHint(factor * tw, factor * th);
                 }
             }
-            if (work.LoadImageGuarded(path, 0, 1, 1, 1) != 0) {
+            const short loaded = inMemory
+                ? work.LoadImageFromMemoryGuarded(job.contents, 0, 1, 1, qint32(job.contents.size()))
+                : work.LoadImageGuarded(path, 0, 1, 1, 1);
+            if (loaded != 0) {
                 work.SetLoadSizeHint(0, 0);
                 thumb->ItemNo = -1;
                 return false;
@@ -318,7 +333,7 @@ bool RenderItemThumbnail(const ItemThumbnailJob& job, CLeadEx& work, ThumbData* 
         const float heldHeight = work.PictureHeight();
         if (exifRoute) {
             CLead info;
-            if (info.ReadFileInfo(path, 0, 0) == 0 && info.InfoWidth() > 0 && info.InfoHeight() > 0) {
+            if (readInfo(info) == 0 && info.InfoWidth() > 0 && info.InfoHeight() > 0) {
                 fullWidth = info.InfoWidth();
                 fullHeight = info.InfoHeight();
             }

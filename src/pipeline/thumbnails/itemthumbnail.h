@@ -12,6 +12,7 @@
 // own: the import holds the picture it is storing in g_WorkImage.
 #include "store/records/records.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,10 @@ struct ItemThumbnailJob {
     double framePos = 0;
     qint32 rotation = 0; // the scan rotation to apply after loading, in hundredths of a degree
     QStringList annotations; // the item's stored annotation lines (pictures)
+    // A picture file's bytes when the caller has read them already: the file
+    // is then not read again (its time still comes from the path). Empty: read
+    // from the path.
+    QByteArray contents;
 };
 
 // false when no thumbnail can be made for the item (MakeItemThumbnail's false

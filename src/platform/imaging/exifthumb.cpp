@@ -221,13 +221,16 @@ struct Extracted {
 };
 
 // The common path of both entry points: everything up to the thumbnail's bytes.
-int extract(const QString& path, int mode, QString& date, Extracted& out)
+// `contents` is the file's bytes when they are already read, null otherwise.
+int extract(const QString& path, const QByteArrayView* contents, int mode, QString& date, Extracted& out)
 {
     if (!path.endsWith(QLatin1String(".JPG")) && !path.endsWith(QLatin1String(".jpg"))
         && !path.endsWith(QLatin1String(".JPEG")) && !path.endsWith(QLatin1String(".jpeg")))
         return EXIF_NOT_EXIF;
     ExifSource src;
-    if (!src.open(path))
+    if (contents)
+        src.open(*contents);
+    else if (!src.open(path))
         return EXIF_IO_ERROR;
 
     if (!src.locateExif())
@@ -291,12 +294,9 @@ int extract(const QString& path, int mode, QString& date, Extracted& out)
     return out.bytes.isEmpty() ? EXIF_NO_THUMBNAIL : EXIF_OK;
 }
 
-} // namespace
-
-int ReadExifOrientation(const QString& jpegPath)
+int orientationOf(ExifSource& src)
 {
-    ExifSource src;
-    if (!src.open(jpegPath) || !src.locateExif())
+    if (!src.locateExif())
         return 1;
     src.load(src.tiffStart(), 8);
     const QByteArrayView tiff = src.tiff();
@@ -322,6 +322,21 @@ int ReadExifOrientation(const QString& jpegPath)
             return entry.value >= 1 && entry.value <= 8 ? int(entry.value) : 1;
     }
     return 1;
+}
+
+} // namespace
+
+int ReadExifOrientation(const QString& jpegPath)
+{
+    ExifSource src;
+    return src.open(jpegPath) ? orientationOf(src) : 1;
+}
+
+int ReadExifOrientationOf(QByteArrayView contents)
+{
+    ExifSource src;
+    src.open(contents);
+    return orientationOf(src);
 }
 
 QImage OrientedImage(const QImage& image, int orientation)
@@ -375,7 +390,18 @@ bool ExifSource::open(const QString& path)
         return false;
     m_limit = std::min(length, kExifMaxRead);
     m_data.clear();
+    m_inMemory = false;
     return true;
+}
+
+void ExifSource::open(QByteArrayView contents)
+{
+    if (m_file.isOpen())
+        m_file.close();
+    m_contents = contents;
+    m_inMemory = true;
+    m_limit = std::min<qint64>(contents.size(), kExifMaxRead);
+    m_data.clear();
 }
 
 void ExifSource::load(qint64 filePos, qint64 length)
@@ -390,6 +416,10 @@ void ExifSource::load(qint64 filePos, qint64 length)
         const qsizetype old = m_data.size();
         m_data.resize(end);
         std::memset(m_data.data() + old, 0, size_t(end - old));
+    }
+    if (m_inMemory) {
+        std::memcpy(m_data.data() + filePos, m_contents.data() + filePos, size_t(length));
+        return;
     }
     // A failed read leaves zeros, which read as "nothing there".
     if (m_file.seek(filePos))
@@ -756,7 +786,19 @@ int ExtractExifThumbToDib(
     const QString& jpegPath, QByteArray& block, qsizetype& size, QString& date, int mode)
 {
     Extracted out;
-    const int result = extract(jpegPath, mode, date, out);
+    const int result = extract(jpegPath, nullptr, mode, date, out);
+    if (result == EXIF_OK && !out.bytes.isEmpty()) {
+        block = std::move(out.bytes);
+        size = block.size();
+    }
+    return result;
+}
+
+int ExtractExifThumbToDib(const QString& jpegPath, QByteArrayView contents, QByteArray& block,
+    qsizetype& size, QString& date, int mode)
+{
+    Extracted out;
+    const int result = extract(jpegPath, &contents, mode, date, out);
     if (result == EXIF_OK && !out.bytes.isEmpty()) {
         block = std::move(out.bytes);
         size = block.size();
@@ -768,7 +810,7 @@ int ExtractExifThumbToBmp(
     const QString& jpegPath, const QString& baseName, QString& folder, QString& date, int mode)
 {
     Extracted out;
-    const int result = extract(jpegPath, mode, date, out);
+    const int result = extract(jpegPath, nullptr, mode, date, out);
     if (result != EXIF_OK || out.bytes.isEmpty())
         return result;
     // The base name is one file name: a separator in it would write elsewhere.

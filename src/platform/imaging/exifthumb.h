@@ -56,12 +56,18 @@ int ExtractExifThumbToBmp(
 // (starting "BM"), and `size` its length. Both are left alone otherwise.
 int ExtractExifThumbToDib(
     const QString& jpegPath, QByteArray& block, qsizetype& size, QString& date, int mode);
+// The same of the file's bytes already read whole (`contents`); the path's
+// ending still decides whether it is a JPEG file.
+int ExtractExifThumbToDib(const QString& jpegPath, QByteArrayView contents, QByteArray& block,
+    qsizetype& size, QString& date, int mode);
 
 // The Orientation tag of the JPEG file's EXIF block (1 to 8, as TIFF numbers
 // them), read from the file's first bytes; 1 when it has none or names no valid
 // value. An EXIF thumbnail is stored as the main picture's rows are, so it is
 // shown upright by the same value.
 int ReadExifOrientation(const QString& jpegPath);
+// The same of the file's bytes already read whole.
+int ReadExifOrientationOf(QByteArrayView contents);
 // The image as it is meant to be seen under that orientation value.
 QImage OrientedImage(const QImage& image, int orientation);
 
@@ -73,6 +79,9 @@ class ExifSource
 public:
     // Opens the file and sizes the window; false when it cannot be opened or sized.
     bool open(const QString& path);
+    // Reads from the file's bytes already in memory (which must outlive the
+    // source) instead of a file.
+    void open(QByteArrayView contents);
     // Finds the EXIF segment among the application segments that lead the file
     // and where its TIFF structure starts; false when there is none.
     bool locateExif();
@@ -89,6 +98,8 @@ public:
 
 private:
     QFile m_file;
+    QByteArrayView m_contents;
+    bool m_inMemory = false;
     qint64 m_limit = 0;
     qint64 m_tiffStart = kExifTiffStart;
     QByteArray m_data;

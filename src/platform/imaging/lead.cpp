@@ -587,6 +587,15 @@ QVariant CLead::ReadComment(const QString& path, qint32, short number)
     return it == m_commentFileFields.end() ? QVariant() : it->second;
 }
 
+void CLead::PreloadComments(const QString& path, const QByteArray& contents)
+{
+    const QFileInfo fi(path);
+    m_commentFileFields = ReadCommentFields(bytesOf(contents));
+    m_commentFile = path;
+    m_commentFileSize = fi.size();
+    m_commentFileTime = fi.lastModified().toMSecsSinceEpoch();
+}
+
 void CLead::SetComment(short number, const QVariant& value)
 {
     if (!value.isValid() || value.isNull())

@@ -195,6 +195,9 @@ public:
     // set here are written by the next saves into formats that carry them; a load
     // or a release clears them.
     QVariant ReadComment(const QString& path, qint32 page, short number);
+    // Takes the comment fields of the file at path from its bytes already read:
+    // ReadComment of that path then reads no file while the file stays as it is.
+    void PreloadComments(const QString& path, const QByteArray& contents);
     void SetComment(short number, const QVariant& value);
     QVariant Comment(short number) const;
 

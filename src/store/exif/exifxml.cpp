@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <algorithm>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -183,11 +184,42 @@ QString versionText(const Exiv2::Exifdatum& d)
     return QString::fromLatin1(raw);
 }
 
-FileExtras readExtras(const QString& path)
+// The fields of an opened file's EXIF block; throws the library's errors.
+FileExtras extrasOf(Exiv2::Image& image)
+{
+    FileExtras out;
+    image.readMetadata();
+    const Exiv2::ExifData& exif = image.exifData();
+    const auto find = [&](const char* key) { return exif.findKey(Exiv2::ExifKey(key)); };
+    const auto number = [&](const char* key) {
+        const auto it = find(key);
+        if (it == exif.end() || it->count() == 0)
+            return -1;
+        const long v = it->toLong(0);
+        return v >= 0 && v <= 0xFFFF ? int(v) : -1;
+    };
+    auto it = find("Exif.Photo.ExifVersion");
+    if (it != exif.end())
+        out.exifVersion = versionText(*it);
+    it = find("Exif.Photo.FlashpixVersion");
+    if (it != exif.end())
+        out.flashpixVersion = versionText(*it);
+    out.colorSpace = number("Exif.Photo.ColorSpace");
+    out.fileSource = number("Exif.Photo.FileSource");
+    out.sceneType = number("Exif.Photo.SceneType");
+    return out;
+}
+
+FileExtras readExtras(const QString& path, const QByteArray* contents)
 {
     FileExtras out;
     try {
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        if (contents) {
+            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
+                reinterpret_cast<const Exiv2::byte*>(contents->constData()), long(contents->size()));
+            return image.get() ? extrasOf(*image) : out;
+        }
         // Only a regular file is read: opening a pipe by its name would wait for
         // a writer for ever. The library opens the checked file again through
         // the descriptor's entry, which names that very file.
@@ -202,29 +234,10 @@ FileExtras readExtras(const QString& path)
             (QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd)).toStdString());
         if (!image.get())
             return out;
-        image->readMetadata();
-        const Exiv2::ExifData& exif = image->exifData();
-        const auto find = [&](const char* key) { return exif.findKey(Exiv2::ExifKey(key)); };
-        const auto number = [&](const char* key) {
-            const auto it = find(key);
-            if (it == exif.end() || it->count() == 0)
-                return -1;
-            const long v = it->toLong(0);
-            return v >= 0 && v <= 0xFFFF ? int(v) : -1;
-        };
-        auto it = find("Exif.Photo.ExifVersion");
-        if (it != exif.end())
-            out.exifVersion = versionText(*it);
-        it = find("Exif.Photo.FlashpixVersion");
-        if (it != exif.end())
-            out.flashpixVersion = versionText(*it);
-        out.colorSpace = number("Exif.Photo.ColorSpace");
-        out.fileSource = number("Exif.Photo.FileSource");
-        out.sceneType = number("Exif.Photo.SceneType");
+        return extrasOf(*image);
     } catch (...) {
         return FileExtras();
     }
-    return out;
 }
 
 QString colorSpaceText(int v)
@@ -508,8 +521,8 @@ bool ReadExifPictureInfo(const QString& path, ExifPictureInfo* info)
     return ok;
 }
 
-ExifXmlDocument BuildExifXmlDocument(
-    CLead& control, const QString& path, const ExifPictureInfo& info, const ItemData& item, bool useItemDate)
+ExifXmlDocument BuildExifXmlDocument(CLead& control, const QString& path, const ExifPictureInfo& info,
+    const ItemData& item, bool useItemDate, const QByteArray* contents)
 {
     ExifXmlDocument doc;
     doc.CreateExifXML();
@@ -531,7 +544,9 @@ ExifXmlDocument BuildExifXmlDocument(
         text(textTag, display);
         text(numberTag, QString::number(value));
     };
-    const FileExtras extras = readExtras(path);
+    if (contents)
+        control.PreloadComments(path, *contents);
+    const FileExtras extras = readExtras(path, contents);
 
     text(kExifTagFileName, item.Title + u'.' + item.Ext);
     text(kExifTagFileSize, QString::number(info.FileSize));
@@ -641,7 +656,7 @@ bool WriteItemExifXml(CDesktopManager& manager, const ItemData& item, FolderData
 }
 
 bool WriteItemExifXmlAt(const QString& dbPath, const ItemData& item, const QString& picturePath,
-    bool useItemDate, const ExifPictureInfo& info, ExifXmlDocument* written)
+    bool useItemDate, const ExifPictureInfo& info, ExifXmlDocument* written, const QByteArray* contents)
 {
     const QString sideFolder = ExifFolderOf(dbPath);
     const QString sideFile = ExifSideFilePath(dbPath, item.ItemNo);
@@ -651,7 +666,7 @@ bool WriteItemExifXmlAt(const QString& dbPath, const ItemData& item, const QStri
     // errors off: a comment a file lacks is no error here.
     CLead reader;
     reader.SetMethodErrorsEnabled(false);
-    const ExifXmlDocument doc = BuildExifXmlDocument(reader, picturePath, info, item, useItemDate);
+    const ExifXmlDocument doc = BuildExifXmlDocument(reader, picturePath, info, item, useItemDate, contents);
     if (!QDir().mkpath(sideFolder) || !doc.WriteExifXML(sideFile))
         return false;
     if (written)
@@ -665,8 +680,8 @@ ItemExifXmlWriter::~ItemExifXmlWriter()
         m_thread.join();
 }
 
-void ItemExifXmlWriter::Start(
-    const QString& dbPath, const ItemData& item, const QString& picturePath, bool useItemDate)
+void ItemExifXmlWriter::Start(const QString& dbPath, const ItemData& item, const QString& picturePath,
+    bool useItemDate, const QByteArray& contents)
 {
     if (m_thread.joinable())
         m_thread.join();
@@ -675,10 +690,20 @@ void ItemExifXmlWriter::Start(
     Exiv2::XmpParser::initialize();
     m_started = true;
     m_ok = false;
-    m_thread = std::thread([this, dbPath, item, picturePath, useItemDate] {
+    m_thread = std::thread([this, dbPath, item, picturePath, useItemDate, contents] {
         ExifPictureInfo info;
-        (void)ReadExifPictureInfo(picturePath, &info); // unreadable: its sizes 0, as said above
-        m_ok = WriteItemExifXmlAt(dbPath, item, picturePath, useItemDate, info, &m_written);
+        if (contents.isEmpty()) {
+            (void)ReadExifPictureInfo(picturePath, &info); // unreadable: its sizes 0, as said above
+            m_ok = WriteItemExifXmlAt(dbPath, item, picturePath, useItemDate, info, &m_written);
+            return;
+        }
+        CLead reader;
+        reader.SetMethodErrorsEnabled(false);
+        if (reader.ReadMemoryInfo(contents, 0, 0) == 0) {
+            info = ExifPictureInfoOf(reader);
+            info.FileSize = qint32(std::min<qint64>(contents.size(), INT32_MAX));
+        }
+        m_ok = WriteItemExifXmlAt(dbPath, item, picturePath, useItemDate, info, &m_written, &contents);
     });
 }
 

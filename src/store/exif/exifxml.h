@@ -186,8 +186,10 @@ bool ReadExifPictureInfo(const QString& path, ExifPictureInfo* info);
 // Collects the tags of a picture file: its comments read through the control,
 // the width, height and file size given, the item's file name and, with
 // useItemDate and a year from 1900 on, the item's date as the shooting date.
+// With `contents` (the picture file's bytes, already read) the file is not
+// read again.
 ExifXmlDocument BuildExifXmlDocument(CLead& control, const QString& picturePath, const ExifPictureInfo& info,
-    const ItemData& item, bool useItemDate);
+    const ItemData& item, bool useItemDate, const QByteArray* contents = nullptr);
 
 // Writes the item's side file into the side folder of the album of kind and
 // number (0, 0: the current album), made when missing. The picture file lies in
@@ -204,7 +206,8 @@ bool WriteItemExifXml(CDesktopManager& manager, const ItemData& item, FolderData
 // With `written`, the document written is left there, so that a caller needs
 // not read the file back.
 bool WriteItemExifXmlAt(const QString& dbPath, const ItemData& item, const QString& picturePath,
-    bool useItemDate, const ExifPictureInfo& info, ExifXmlDocument* written = nullptr);
+    bool useItemDate, const ExifPictureInfo& info, ExifXmlDocument* written = nullptr,
+    const QByteArray* contents = nullptr);
 
 // WriteItemExifXmlAt on a thread of its own, the file information read there
 // too, for a caller that has other work meanwhile (the import copies the
@@ -219,7 +222,10 @@ public:
     ItemExifXmlWriter(const ItemExifXmlWriter&) = delete;
     ItemExifXmlWriter& operator=(const ItemExifXmlWriter&) = delete;
 
-    void Start(const QString& dbPath, const ItemData& item, const QString& picturePath, bool useItemDate);
+    // With `contents` (the picture file's bytes, shared, not copied) the file
+    // is not read again.
+    void Start(const QString& dbPath, const ItemData& item, const QString& picturePath, bool useItemDate,
+        const QByteArray& contents = QByteArray());
     bool Started() const { return m_started; }
     // WriteItemExifXmlAt's result; false when never started.
     bool Wait(ExifXmlDocument* written = nullptr);

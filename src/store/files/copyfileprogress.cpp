@@ -181,6 +181,96 @@ bool onSameFileSystem(const QString& path, const QString& folder)
 
 } // namespace
 
+namespace {
+
+// What every copy checks before it writes: room for `length` bytes on the
+// target's drive and, when asked, no file under the target's name. 0, or the
+// result after its message.
+int checkTarget(const QString& target, qint64 length, int failIfExists)
+{
+    quint64 free = 0;
+    if (GetDriveFreeSpace(target, &free) != 0) {
+        showMessage(QStringLiteral("ドライブ情報が取得できませんでした。"));
+        return 3;
+    }
+    if (free < quint64(length)) {
+        showMessage(QStringLiteral("空き容量が不足しています。"));
+        return 112;
+    }
+    if (failIfExists && CheckPathExists(target) == 0) {
+        showMessage(QStringLiteral("既に同名のファイルが存在します。\nCFE:80"));
+        return 80;
+    }
+    return 0;
+}
+
+// Makes the temporary file beside the target (a link to a file is written
+// through). 0, or the failure's result after its message.
+int createTemporary(const QString& target, CopyFiles& files, QString* finalTarget)
+{
+    // A target that is a link to a file is written through the link, as a copy
+    // onto it would be; anything else that is not a file cannot be written over.
+    *finalTarget = target;
+    if (QFileInfo(target).isSymLink() && QFileInfo(target).isFile())
+        *finalTarget = QFileInfo(target).canonicalFilePath();
+    const QByteArray dst = QFile::encodeName(*finalTarget);
+    struct stat existing {
+    };
+    if (::stat(dst.constData(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        return reportFailure(ERROR_ACCESS_DENIED);
+    const qsizetype slash = dst.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : dst.left(slash);
+    files.temp = folder + (folder.endsWith('/') ? "" : "/") + ".orrinda-copy-XXXXXX";
+    files.out = ::mkostemp(files.temp.data(), O_CLOEXEC);
+    if (files.out < 0) {
+        files.temp.clear();
+        return reportFailure(createCodeOf(errno));
+    }
+    return 0;
+}
+
+// Gives the written temporary file the source's permission bits and times,
+// puts it on the disk and renames it to the target. `failure` is a write's
+// failure code (0 none). 0, or the result after its message.
+int finishCopy(CopyFiles& files, const struct stat& in, const QString& finalTarget, int failIfExists,
+    int failure, const CopyProgressCallback& callback)
+{
+    if (failure == 0) {
+        ::fchmod(files.out, in.st_mode & 0777);
+        const timespec times[2] = {in.st_atim, in.st_mtim};
+        ::futimens(files.out, times);
+        // Written data must be on disk before it replaces a target or a move
+        // deletes its source; errors of delayed writes show up here.
+        if (::fdatasync(files.out) != 0 && errno != EINVAL)
+            failure = codeOf(errno);
+        if (::close(files.out) != 0 && failure == 0)
+            failure = codeOf(errno);
+        files.out = -1;
+    }
+    if (failure != 0) {
+        if (callback)
+            callback(2, 0, 0);
+        return reportFailure(failure);
+    }
+
+    const QString temp = QFile::decodeName(files.temp);
+    if (failIfExists) {
+        if (const int err = RenameNoReplace(temp, finalTarget); err != 0) {
+            if (err == EEXIST) {
+                showMessage(QStringLiteral("既に同名のファイルが存在します。\nCFE:80"));
+                return 80;
+            }
+            return reportFailure(createCodeOf(err));
+        }
+    } else if (::rename(files.temp.constData(), QFile::encodeName(finalTarget).constData()) != 0) {
+        return reportFailure(createCodeOf(errno));
+    }
+    files.renamed = true;
+    return 0;
+}
+
+} // namespace
+
 int CopyFileProgress(
     const QString& source, const QString& target, int failIfExists, const CopyProgressCallback& callback)
 {
@@ -191,20 +281,8 @@ int CopyFileProgress(
         showMessage(QStringLiteral("ファイルが見つかりません。\nCFE:02"));
         return 2;
     }
-
-    quint64 free = 0;
-    if (GetDriveFreeSpace(target, &free) != 0) {
-        showMessage(QStringLiteral("ドライブ情報が取得できませんでした。"));
-        return 3;
-    }
-    if (free < quint64(srcInfo.st_size)) {
-        showMessage(QStringLiteral("空き容量が不足しています。"));
-        return 112;
-    }
-    if (failIfExists && CheckPathExists(target) == 0) {
-        showMessage(QStringLiteral("既に同名のファイルが存在します。\nCFE:80"));
-        return 80;
-    }
+    if (const int refused = checkTarget(target, srcInfo.st_size, failIfExists); refused != 0)
+        return refused;
 
     CopyFiles files;
     // Opened without waiting, so that a pipe cannot hang the program; only a
@@ -220,24 +298,9 @@ int CopyFileProgress(
         return reportFailure(ERROR_ACCESS_DENIED);
     ::fcntl(files.in, F_SETFL, ::fcntl(files.in, F_GETFL) & ~O_NONBLOCK);
 
-    // A target that is a link to a file is written through the link, as a copy
-    // onto it would be; anything else that is not a file cannot be written over.
-    QString finalTarget = target;
-    if (QFileInfo(target).isSymLink() && QFileInfo(target).isFile())
-        finalTarget = QFileInfo(target).canonicalFilePath();
-    const QByteArray dst = QFile::encodeName(finalTarget);
-    struct stat existing {
-    };
-    if (::stat(dst.constData(), &existing) == 0 && !S_ISREG(existing.st_mode))
-        return reportFailure(ERROR_ACCESS_DENIED);
-    const qsizetype slash = dst.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : dst.left(slash);
-    files.temp = folder + (folder.endsWith('/') ? "" : "/") + ".orrinda-copy-XXXXXX";
-    files.out = ::mkostemp(files.temp.data(), O_CLOEXEC);
-    if (files.out < 0) {
-        files.temp.clear();
-        return reportFailure(createCodeOf(errno));
-    }
+    QString finalTarget;
+    if (const int failed = createTemporary(target, files, &finalTarget); failed != 0)
+        return failed;
 
     const qint64 length = in.st_size;
     std::unique_ptr<char[]> buffer;
@@ -267,38 +330,32 @@ int CopyFileProgress(
             break;
         position += qint64(chunk);
     }
-    if (failure == 0) {
-        ::fchmod(files.out, in.st_mode & 0777);
-        const timespec times[2] = {in.st_atim, in.st_mtim};
-        ::futimens(files.out, times);
-        // Written data must be on disk before it replaces a target or a move
-        // deletes its source; errors of delayed writes show up here.
-        if (::fdatasync(files.out) != 0 && errno != EINVAL)
-            failure = codeOf(errno);
-        if (::close(files.out) != 0 && failure == 0)
-            failure = codeOf(errno);
-        files.out = -1;
-    }
-    if (failure != 0) {
-        if (callback)
-            callback(2, 0, 0);
-        return reportFailure(failure);
-    }
+    return finishCopy(files, in, finalTarget, failIfExists, failure, callback);
+}
 
-    const QString temp = QFile::decodeName(files.temp);
-    if (failIfExists) {
-        if (const int err = RenameNoReplace(temp, finalTarget); err != 0) {
-            if (err == EEXIST) {
-                showMessage(QStringLiteral("既に同名のファイルが存在します。\nCFE:80"));
-                return 80;
-            }
-            return reportFailure(createCodeOf(err));
+int CopyBytesProgress(const QByteArray& bytes, const struct stat& source, const QString& target,
+    int failIfExists, const CopyProgressCallback& callback)
+{
+    const qint64 length = bytes.size();
+    if (const int refused = checkTarget(target, length, failIfExists); refused != 0)
+        return refused;
+    CopyFiles files;
+    QString finalTarget;
+    if (const int failed = createTemporary(target, files, &finalTarget); failed != 0)
+        return failed;
+    qint64 position = 0;
+    int failure = 0;
+    while (position < length) {
+        if (callback) {
+            if (const int answer = callback(1, position, length); answer != 0)
+                return answer; // the temporary file goes; an old target stays whole
         }
-    } else if (::rename(files.temp.constData(), dst.constData()) != 0) {
-        return reportFailure(createCodeOf(errno));
+        const size_t chunk = size_t(std::min(kBlockSize, length - position));
+        if (writeExactly(files.out, bytes.constData() + position, chunk, &failure) != 0)
+            break;
+        position += qint64(chunk);
     }
-    files.renamed = true;
-    return 0;
+    return finishCopy(files, source, finalTarget, failIfExists, failure, callback);
 }
 
 int MoveCopyProgressCallback(int step, qint64 /*copied*/, qint64 /*length*/)

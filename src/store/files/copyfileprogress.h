@@ -5,10 +5,12 @@
 // beside the target and renamed into place only when complete: a failed or
 // cancelled copy leaves no partial target, and a target being replaced stays whole
 // until its replacement is.
+#include <QByteArray>
 #include <QString>
 #include <functional>
 
 class ICopyProgress;
+struct stat;
 
 // Called with (1, bytes copied so far, file length) before each 64 KiB block; a
 // non-zero answer stops the copy and becomes its result. Called once with (2, 0, 0)
@@ -22,6 +24,12 @@ using CopyProgressCallback = std::function<int(int step, qint64 copied, qint64 l
 // non-zero answer. Every result but 0 and the callback's shows one message first.
 int CopyFileProgress(
     const QString& source, const QString& target, int failIfExists, const CopyProgressCallback& callback);
+
+// The same for a file already read whole: `bytes` are written to the target,
+// which takes the permission bits and times of `source`, the file's status
+// read with them. The results of CopyFileProgress but 2.
+int CopyBytesProgress(const QByteArray& bytes, const struct stat& source, const QString& target,
+    int failIfExists, const CopyProgressCallback& callback);
 
 // The callback of MoveOrCopyFileWithProgress: -1 once the dialog reports a cancel
 // request (its lines then say that the cancel is being handled), otherwise 0.

@@ -32,10 +32,14 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <algorithm>
+#include <array>
 #include <exiv2/exiv2.hpp>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/inotify.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 using testsupport::MessageRecorder;
 
@@ -128,6 +132,64 @@ bool MakeVideo(const QString& path)
             QStringLiteral("color=c=red:s=320x240:r=25:d=1"), QStringLiteral("-pix_fmt"),
             QStringLiteral("yuv420p"), path});
     return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
+// The opens of one file, as the kernel counts them: an inotify watch on the
+// file itself sees every open by any route (a name, a descriptor's entry, a
+// library's own open).
+class OpenCounter
+{
+public:
+    explicit OpenCounter(const QString& path)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(m_fd, 0);
+        m_watch = inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN);
+        EXPECT_GE(m_watch, 0);
+    }
+    ~OpenCounter() { ::close(m_fd); }
+    OpenCounter(const OpenCounter&) = delete;
+    OpenCounter& operator=(const OpenCounter&) = delete;
+
+    int opens()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return m_opens;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->wd == m_watch && (event->mask & IN_OPEN))
+                    ++m_opens;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int m_fd = -1;
+    int m_watch = -1;
+    int m_opens = 0;
+};
+
+// The mean of each channel (red, green, blue) of a picture.
+std::array<double, 3> MeanRgb(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    std::array<double, 3> sum{};
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            sum[0] += qRed(line[x]);
+            sum[1] += qGreen(line[x]);
+            sum[2] += qBlue(line[x]);
+        }
+    }
+    const double n = double(image.width()) * image.height();
+    for (double& v : sum)
+        v = n > 0 ? v / n : -1;
+    return sum;
 }
 
 void SetModified(const QString& path, const QDateTime& when)
@@ -326,6 +388,113 @@ TEST_F(ImportFileTest, ARunOfImportsKeepsEveryFileRowAndThumbnailInOrder)
         }
     }
     EXPECT_EQ(recorder.count(), 0u);
+}
+
+// Every kind of picture the import reads (an EXIF JPEG as cameras and as
+// editors lay it out, a JPEG without EXIF kept byte for byte, a PNG, a TIFF of
+// three pages) and a video: the source is opened once, however many steps read
+// it; what is stored is the source (byte for byte where kept whole), each item
+// has its row, and its thumbnail shows the source's colours.
+TEST_F(ImportFileTest, EachSourceIsOpenedOnceAndArrivesWholeWithItsRowAndThumbnail)
+{
+    MessageRecorder recorder;
+    const auto picture = [](int w, int h) {
+        QImage image(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.setPixel(x, y, qRgb(200, y * 255 / h, 40 + x * 100 / w));
+        return image;
+    };
+    struct Page {
+        std::array<double, 3> mean; // the thumbnail's channel means expected
+    };
+    struct Case {
+        const char* name;
+        std::function<QString(const QString&)> make;
+        bool keptWhole; // stored byte for byte
+        bool sideFile;
+        std::vector<Page> pages; // empty: the mean of the source as Qt decodes it
+    };
+    const QString dir = m_sources;
+    const Case cases[] = {
+        {"exif.jpg", [](const QString& p) { return MakeExifJpeg(p, "2005:03:07 10:11:12"); }, true, true, {}},
+        {"jfif-exif.jpg", [](const QString& p) { return MakeExifJpeg(p, "2006:07:08 09:10:11", true); }, true,
+            true, {}},
+        {"plain.jpg",
+            [&](const QString& p) {
+                EXPECT_TRUE(picture(640, 480).save(p, "JPEG", 92));
+                return p;
+            },
+            true, false, {}},
+        {"flat.png",
+            [&](const QString& p) {
+                EXPECT_TRUE(picture(300, 200).save(p, "PNG"));
+                return p;
+            },
+            false, false, {}},
+        // Page p: red p * 80, green the mean of 4x over 64 columns, blue of 5y
+        // over 48 rows.
+        {"pages.tif", [](const QString& p) { return MakeTiffPages(p, 3); }, false, false,
+            {{{0, 126, 117.5}}, {{80, 126, 117.5}}, {{160, 126, 117.5}}}},
+        {"clip.mp4", [](const QString& p) { return MakeVideo(p) ? p : QString(); }, true, false,
+            {{{254, 0, 0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString src = c.make(dir + u'/' + QLatin1String(c.name));
+        if (src.isEmpty()) {
+            ADD_FAILURE() << "no ffmpeg tool to make the video";
+            continue;
+        }
+        const QByteArray bytes = testsupport::ReadBytes(src);
+        const int before = count();
+        OpenCounter counter(src);
+        const Outcome o = import(src);
+        ASSERT_EQ(o.result, IMPORT_DONE) << qPrintable(recorder.lastText());
+        EXPECT_EQ(counter.opens(), 1);
+
+        // The items' rows, read with SQL of their own, in page order.
+        const int pages = c.pages.empty() ? 1 : int(c.pages.size());
+        EXPECT_EQ(count(), before + pages);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db().EngineHandle(),
+                      "SELECT i.ItemNo, i.Title || '.' || i.Ext, t.ThumbData FROM ItemMST i "
+                      "JOIN ThumbMST t ON t.ItemNo = i.ItemNo WHERE i.FolderNo = ? "
+                      "ORDER BY i.ItemNo DESC LIMIT ?",
+                      -1, &st, nullptr),
+            SQLITE_OK)
+            << sqlite3_errmsg(db().EngineHandle());
+        sqlite3_bind_int(st, 1, m_root.FolderNo);
+        sqlite3_bind_int(st, 2, pages);
+        QList<std::tuple<int, QString, QByteArray>> rows;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            rows.prepend({sqlite3_column_int(st, 0),
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
+                QByteArray(
+                    static_cast<const char*>(sqlite3_column_blob(st, 2)), sqlite3_column_bytes(st, 2))});
+        sqlite3_finalize(st);
+        ASSERT_EQ(rows.size(), pages);
+        for (int p = 0; p < pages; ++p) {
+            SCOPED_TRACE(p);
+            const auto& [itemNo, fileName, png] = rows[p];
+            const QString stored = m_folderPath + fileName;
+            ASSERT_TRUE(QFile::exists(stored)) << qPrintable(fileName);
+            if (c.keptWhole) {
+                EXPECT_EQ(
+                    QCryptographicHash::hash(testsupport::ReadBytes(stored), QCryptographicHash::Sha256),
+                    QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+            }
+            EXPECT_EQ(QFile::exists(ExifSideFilePath(m_dbPath, itemNo)), c.sideFile);
+            QImage thumb;
+            ASSERT_TRUE(thumb.loadFromData(png));
+            EXPECT_LE(qMax(thumb.width(), thumb.height()), 320);
+            const std::array<double, 3> want = c.pages.empty() ? MeanRgb(QImage(src)) : c.pages[p].mean;
+            const std::array<double, 3> got = MeanRgb(thumb);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(got[k], want[k], 6.0) << "channel " << k;
+        }
+    }
+    EXPECT_EQ(recorder.count(), 0u) << qPrintable(recorder.lastText());
 }
 
 // The shooting date reaches the item however the EXIF block was laid out: as
