@@ -1,7 +1,7 @@
 // The distribution of the current folder's items into sub-folders named after
 // their dates. A stack goes whole: its pages' files, then its rows in one step,
 // so that no stack is ever split between two folders. The rows of single items
-// are written after their files have moved, one statement per date folder.
+// are written after their files have moved, in one statement.
 #include "albumtree/model/desktoptreectrl.h"
 #include "albumtree/model/treemovieplayer.h"
 #include "browser/mainview/mainview.h"
@@ -135,14 +135,14 @@ void CDesktopTreeCtrl::OnDistributeByDate()
     // rows cannot be written, the commit fails, or the engine ends the
     // transaction) puts every file back, so that rows and files always agree.
     std::optional<CBatchTransaction> batch(std::in_place, db);
-    // The rows of the single items moved, one statement per date folder.
+    // The rows of the single items moved, one statement for every date folder.
     auto writePendingRows = [&db, &run] {
+        QList<CdbDatabase::ItemMove> moves;
         for (auto target = run.targets.begin(); target != run.targets.end(); ++target) {
-            if (!db.MoveItemsToFolder(target->row.FolderNo, target->pending))
-                return false;
+            moves += target->pending;
             target->pending.clear();
         }
-        return true;
+        return db.MoveItemsToFolders(moves);
     };
     if (!batch->open())
         ok = false;
@@ -275,7 +275,7 @@ int CDesktopTreeCtrl::DistributeItem(DistributeRun& run, const ItemData& item, c
             return 0;
         }
     } else {
-        target.pending.append({item.ItemNo, titles.value(0)});
+        target.pending.append({item.ItemNo, titles.value(0), target.row.FolderNo});
     }
     run.moved.append(moved);
     target.count += int(files.size());

@@ -260,8 +260,12 @@ public:
     struct ItemMove {
         qint32 itemNo = 0;
         QString title;
+        qint32 folderNo = 0; // MoveItemsToFolders: the item's folder
     };
     [[nodiscard]] bool MoveItemsToFolder(qint32 folderNo, const QList<ItemMove>& items);
+    // The same with each item's own folder: items bound for many folders in
+    // one statement.
+    [[nodiscard]] bool MoveItemsToFolders(const QList<ItemMove>& items);
     // New rows under new numbers, with copies of the thumbnail, text, annotation
     // and position rows; a copied stack's pages point to the new stack, and a
     // page copied alone becomes a top-level item.

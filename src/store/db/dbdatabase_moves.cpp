@@ -128,33 +128,44 @@ bool CdbDatabase::MoveItemToFolder(
 
 bool CdbDatabase::MoveItemsToFolder(qint32 folderNo, const QList<ItemMove>& items)
 {
+    QList<ItemMove> moves = items;
+    for (ItemMove& move : moves)
+        move.folderNo = folderNo;
+    return MoveItemsToFolders(moves);
+}
+
+bool CdbDatabase::MoveItemsToFolders(const QList<ItemMove>& items)
+{
     if (items.isEmpty())
         return true;
-    // The numbers and titles go in as one bound JSON array of [number, title]
-    // pairs; the statement takes the rows MoveItemToFolder's own statement
-    // takes, so that the two agree on which items are simple moves.
+    // The numbers, folders and titles go in as one bound JSON array of
+    // [number, folder, title]; the statement takes the rows MoveItemToFolder's
+    // own statement takes, so that the two agree on which items are simple
+    // moves.
     QJsonArray list;
     for (const ItemMove& move : items)
-        list.append(QJsonArray{qint64(move.itemNo), EncodeDbText(move.title)});
+        list.append(QJsonArray{qint64(move.itemNo), qint64(move.folderNo), EncodeDbText(move.title)});
     const QString json = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
     return GuardedTrans([&] {
-        // The rows are found by their numbers (the key), each title looked up
-        // in the list for its own row only. The unary + keeps the engine from
-        // reading the folder and mother indexes instead, which walked every
-        // top-level item of the album for each statement.
-        Execute(QStringLiteral("UPDATE ItemMST SET FolderNo = ?, Title = (SELECT json_extract(value, '$[1]') "
-                               "FROM json_each(?) WHERE json_extract(value, '$[0]') = ItemMST.ItemNo) "
-                               "WHERE ItemNo IN (SELECT json_extract(value, '$[0]') FROM json_each(?)) "
-                               "AND +ItemType <> ? AND (+MotherItemNo = 0 OR +FolderNo = ?)"),
-            {COleVariant(folderNo), COleVariant(json), COleVariant(json), COleVariant(qint32(IT_STACK)),
-                COleVariant(folderNo)},
-            dbFailOnError);
+        // The list is read once and joined to the rows by their numbers (the
+        // key): a title looked up in the list for each row read the whole list
+        // again for every row. The unary + keeps the engine from reading the
+        // folder and mother indexes instead, which walked every top-level item
+        // of the album for each statement. One statement for every folder: the
+        // engine keeps each page's former content once for the statement, not
+        // once per folder.
+        Execute(QStringLiteral("UPDATE ItemMST SET FolderNo = moved.folder, Title = moved.title "
+                               "FROM (SELECT json_extract(value, '$[0]') AS no, json_extract(value, '$[1]') "
+                               "AS folder, json_extract(value, '$[2]') AS title FROM json_each(?)) AS moved "
+                               "WHERE ItemMST.ItemNo = moved.no AND +ItemMST.ItemType <> ? "
+                               "AND (+ItemMST.MotherItemNo = 0 OR +ItemMST.FolderNo = moved.folder)"),
+            {COleVariant(json), COleVariant(qint32(IT_STACK))}, dbFailOnError);
         if (sqlite3_changes(EngineHandle()) == items.size())
             return true;
         // Some were not simple moves: each takes the full way (a row already
         // moved is written again unchanged).
         for (const ItemMove& move : items)
-            if (!MoveItemToFolder(move.itemNo, folderNo, move.title, nullptr))
+            if (!MoveItemToFolder(move.itemNo, move.folderNo, move.title, nullptr))
                 return false;
         return true;
     });

@@ -4,6 +4,9 @@
 // cannot be written putting its file back.
 #include "albumtree/treecommandstest.h"
 
+#include <QMap>
+#include <sqlite3.h>
+
 namespace {
 
 class DistributeTest : public TreeCommandsTest
@@ -93,6 +96,58 @@ TEST_F(DistributeTest, ItemsGoIntoTheFoldersOfTheirDatesAndAStackGoesWhole)
     m_tree->SetCommandNode(node(QStringLiteral("Trip/Day1")));
     m_tree->OnDistributeByDate();
     EXPECT_EQ(m_messages.lastText(), QStringLiteral("振り分けの対象となるファイルがありません。"));
+}
+
+// Many items over many dates, their rows written together: every date folder
+// on the disk holds exactly the files whose rows name it (read with SQL of its
+// own over the folder rows), each file's bytes those of its item, and the
+// items' count is what it was.
+TEST_F(DistributeTest, ManyItemsOverManyDatesAgreeWithTheirFolders)
+{
+    select(QStringLiteral("Trip"));
+    const QDate first(2007, 1, 1);
+    constexpr int kItems = 240, kDays = 12;
+    for (int i = 0; i < kItems; ++i)
+        addItem(QStringLiteral("Trip"), QStringLiteral("IMG_%1").arg(i, 4, 10, QLatin1Char('0')),
+            QStringLiteral("jpg"), first.addDays(i % kDays));
+    distribute();
+    EXPECT_EQ(m_messages.count(), 0u) << qPrintable(m_messages.lastText());
+
+    // Files by folder, from the rows...
+    QMap<QString, QStringList> byRows;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db().EngineHandle(),
+                  "SELECT f.Path, i.Title || '.' || i.Ext FROM ItemMST i JOIN FolderMST f "
+                  "ON f.FolderNo = i.FolderNo WHERE f.Path LIKE 'Trip/%'",
+                  -1, &st, nullptr),
+        SQLITE_OK)
+        << sqlite3_errmsg(db().EngineHandle());
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++rows;
+        byRows[QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))]
+            << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+    }
+    sqlite3_finalize(st);
+    EXPECT_EQ(rows, kItems);
+    // ... and from the disk, where each day's folder holds the items of i % 12.
+    QMap<QString, QStringList> onDisk;
+    for (int d = 0; d < kDays; ++d) {
+        const QString sub
+            = QStringLiteral("Trip/") + first.addDays(d).toString(QStringLiteral("yyyy年MM月dd日"));
+        const QStringList files = QDir(m_album + u'/' + sub).entryList(QDir::Files, QDir::Name);
+        EXPECT_EQ(files.size(), kItems / kDays) << qPrintable(sub);
+        for (const QString& name : files) {
+            const int i = name.mid(4, 4).toInt();
+            EXPECT_EQ(i % kDays, d) << qPrintable(name);
+            EXPECT_EQ(testsupport::ReadBytes(m_album + u'/' + sub + u'/' + name), name.left(8).toUtf8());
+        }
+        onDisk[sub] = files;
+    }
+    for (QStringList& names : byRows)
+        names.sort();
+    EXPECT_EQ(byRows, onDisk);
+    EXPECT_EQ(QDir(m_album + QStringLiteral("/Trip")).entryList(QDir::Files), QStringList());
 }
 
 TEST_F(DistributeTest, AFullDateFolderStopsTheRunAndTheRestStays)
