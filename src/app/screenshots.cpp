@@ -71,6 +71,7 @@
 #include "print/dialogs/dlglayoutload.h"
 #include "print/dialogs/dlglayoutsave.h"
 #include "print/dialogs/dlgprintcomment.h"
+#include "print/engine/printkind.h"
 #include "print/layoutfile/printlayoutfile.h"
 #include "print/manuallayout/dlgmanuallayout.h"
 #include "print/pages/dlgprintoption.h"
@@ -663,16 +664,18 @@ QWidget* printShot(int pattern, int tab = 0)
         return nullptr;
     static std::vector<quint32> work;
     work.clear();
+    const CPrintKind& kind = PrintKindOf(pattern);
     for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
         if (g_ItemArray.GetAt(i)->Item.ItemType == IT_PICTURE
-            && work.size() < (pattern == PP_CALENDAR ? 1u : 12u))
+            && work.size() < (kind.TakesOnePicture() ? 1u : 12u))
             work.push_back(quint32(g_ItemArray.GetAt(i)->Item.ItemNo));
     MainFrameSettings& s = f->Settings();
     s.PrintPrnKind = pattern;
     s.PrintPaperSize = 9;
     s.PrintOrientation = 0;
     s.PrintTateList = 4;
-    s.PrintHeader = pattern == PP_INDEX ? 1 : 0;
+    // The default pattern's shots show a header.
+    s.PrintHeader = &kind == &DefaultPrintKind() ? 1 : 0;
     s.PrintHeaderText = QStringLiteral("夏休みの写真");
     s.PrintHeaderPosition = 1;
     s.PrintFooter = 1;
@@ -817,7 +820,7 @@ QWidget* manualLayoutShot(int mode, int pattern)
     ml->OnInitDialog();
     ml->show();
     QTest::qWait(300);
-    if (mode != 0 && pattern != PP_CALENDAR && !owner->Engine().m_pictures.empty()) {
+    if (mode != 0 && !PrintKindOf(pattern).HasCalendar() && !owner->Engine().m_pictures.empty()) {
         const PicturePart& p = owner->Engine().m_pictures[0];
         const QPointF centre(p.left + p.width / 2, p.top + p.height / 2);
         ml->OnPreviewMouseDown(1, Qt::NoModifier, centre);

@@ -10,6 +10,7 @@
 #include "print/dialog/dlgprint.h"
 #include "print/dialogs/dlglayoutload.h"
 #include "print/dialogs/dlglayoutsave.h"
+#include "print/engine/printkind.h"
 #include "print/layoutfile/printlayoutfile.h"
 #include "print/manuallayout/dlgmanuallayout.h"
 #include "shell/commands/commandregistry.h"
@@ -482,6 +483,45 @@ TEST_F(ManualLayoutTest, SavedLayoutsHoldThePageOrEveryPartAndLoadBack)
     EXPECT_EQ(read.rows, 4);
     EXPECT_EQ(read.cols, 6);
     EXPECT_EQ(read.pattern, 0);
+}
+
+TEST_F(ManualLayoutTest, ALayoutFileKeepsItsPatternNumberAndLoadsBackIntoThatPattern)
+{
+    // Saved from each pattern, then loaded while the dialog shows the other:
+    // the file's word, the pattern, and the grid stored for that pattern.
+    const struct {
+        int pattern;
+        const char* word;
+        int other;
+        int MainFrameSettings::*rows;
+        int rowsSaved;
+    } cases[] = {{PP_INDEX, "INDEX", PP_ALBUM, &MainFrameSettings::PrintTateIdx, 2},
+        {PP_ALBUM, "LIST", PP_INDEX, &MainFrameSettings::PrintTateList, 3}};
+    AddPictures(2);
+    S().PrintAutoDirection = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        S().PrintPrnKind = c.pattern;
+        S().*c.rows = c.rowsSaved;
+        CDlgManualLayout& ml = Open(1);
+        Save(ml, 1, QStringLiteral("pattern"));
+        ml.OnCancel();
+        const QString path = LayoutBaseFolder() + QStringLiteral("/pattern.csv");
+        const QString text = cp932::decode(testsupport::ReadBytes(path));
+        EXPECT_TRUE(text.contains(QStringLiteral(",%1,").arg(QString::fromUtf8(c.word)))) << qPrintable(text);
+
+        m_dlg.reset();
+        S().PrintPrnKind = c.other;
+        S().*c.rows = 5;
+        CDlgManualLayout& again = Open(1);
+        Load(again, 1);
+        EXPECT_EQ(S().PrintPrnKind, c.pattern);
+        EXPECT_EQ(E().Kind().Id(), c.pattern);
+        EXPECT_EQ(S().*c.rows, c.rowsSaved);
+        again.OnCancel();
+        m_dlg.reset();
+        ASSERT_TRUE(QFile::remove(path));
+    }
 }
 
 TEST_F(ManualLayoutTest, APhotosLayoutComesBackWithEveryPartAndSetting)

@@ -5,6 +5,7 @@
 #include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/commandids.h"
 #include "store/records/itemptrarray.h"
+#include "store/services/printpatterns.h"
 
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -231,7 +232,7 @@ void CDlgNaviUse::OnCalendar()
             QStringLiteral("カレンダーを作成できる画像は１つまでです。")))
         return;
     // The print dialog opens on the calendar pattern.
-    m_frame.Settings().PrintPrnKind = 2;
+    m_frame.Settings().PrintPrnKind = PP_CALENDAR;
     Post(cmd::Print);
     EndDialog(IDOK);
 }

@@ -173,9 +173,9 @@ bool CDlgPrint::OnInitDialog()
     control.SetMarginRight(QStringLiteral("%1mm").arg(s.PrintMarginRight));
     m_engine.TakeMargins();
 
-    if (s.PrintPrnKind == PP_CALENDAR && m_workItems.size() != 1) {
+    if (m_engine.Kind().TakesOnePicture() && m_workItems.size() != 1) {
         ShowMessage(QStringLiteral("選択画像が一枚以外の場合、カレンダー印刷は行えません。"));
-        s.PrintPrnKind = PP_INDEX;
+        s.PrintPrnKind = DefaultPrintKind().Id();
     }
     m_engine.TakeRowsAndColumns();
 
@@ -357,13 +357,11 @@ void RestoreSettings(const MainFrameSettings& from, int rows, int cols, MainFram
     s.PrintOrientation = from.PrintOrientation;
     s.PrintPaperSize = from.PrintPaperSize;
     s.PrintPrnKind = from.PrintPrnKind;
-    if (s.PrintPrnKind == PP_ALBUM) {
-        s.PrintTateList = rows;
-        s.PrintYokoList = cols;
-    } else if (s.PrintPrnKind == PP_INDEX) {
-        s.PrintTateIdx = rows;
-        s.PrintYokoIdx = cols;
-    }
+    const CPrintKind& kind = PrintKindOf(s.PrintPrnKind);
+    if (kind.RowsSetting())
+        s.*kind.RowsSetting() = rows;
+    if (kind.ColumnsSetting())
+        s.*kind.ColumnsSetting() = cols;
     s.PrintAutoDirection = from.PrintAutoDirection;
     s.PrintBackColor = from.PrintBackColor;
     s.PrintTextPos = from.PrintTextPos;
@@ -457,7 +455,7 @@ void CDlgPrint::OnManualLayout()
 
     const bool confirmed = m_manual->DoModal() == IDOK;
     if (confirmed) {
-        if (s.PrintPrnKind != PP_CALENDAR)
+        if (!m_engine.Kind().HasCalendar())
             m_engine.m_bManualLayout = true;
         for (int i = 0; i < 4; ++i)
             UpdatePage(i);

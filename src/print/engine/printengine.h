@@ -6,6 +6,7 @@
 // change the settings and ask this object to rebuild and redraw.
 #include "print/holidays/holidaylist.h"
 #include "store/services/mainframesettings.h"
+#include "store/services/printpatterns.h"
 
 #include <QImage>
 #include <QString>
@@ -56,9 +57,6 @@ struct CalendarValues {
     static CalendarValues From(const MainFrameSettings& s);
     void To(MainFrameSettings& s) const;
 };
-
-// Print patterns (PrintPrnKind).
-enum PrintPattern : int { PP_INDEX = 0, PP_ALBUM = 1, PP_CALENDAR = 2 };
 
 // Drawing modes.
 enum PrintDrawMode : int { DM_PREVIEW = 0, DM_LAYOUT = 1, DM_LOADING = 2, DM_SAMPLE = 3 };

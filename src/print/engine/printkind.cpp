@@ -18,12 +18,16 @@ class CGridKind : public CPrintKind
 public:
     struct Traits {
         int id;
+        int buttonId;
+        const char* name;
         int MainFrameSettings::*rowsSetting;
         int MainFrameSettings::*columnsSetting;
         int defaultRows, defaultColumns;
         // The album's pictures take the left half, their comments the right.
         bool halfWidthCells;
         bool turns, copies, comments;
+        bool choosesColumns;
+        int layoutFilePattern;
     };
     explicit constexpr CGridKind(const Traits& t)
         : m_t(t)
@@ -64,6 +68,16 @@ public:
     bool TurnsPictures() const override { return m_t.turns; }
     bool RepeatsCopies() const override { return m_t.copies; }
     bool PrintsComments() const override { return m_t.comments; }
+
+    int ButtonId() const override { return m_t.buttonId; }
+    QString Name() const override { return QString::fromUtf8(m_t.name); }
+    int MainFrameSettings::*RowsSetting() const override { return m_t.rowsSetting; }
+    int MainFrameSettings::*ColumnsSetting() const override { return m_t.columnsSetting; }
+    bool ChoosesColumns() const override { return m_t.choosesColumns; }
+    bool TakesOnePicture() const override { return false; }
+    bool PrintsHeaderFooter() const override { return true; }
+    bool HasCalendar() const override { return false; }
+    int LayoutFilePattern() const override { return m_t.layoutFilePattern; }
 
     void DrawUnderParts(CPrintEngine&, CVSPrinter&) const override { }
     void DrawPageFurniture(CPrintEngine& engine, CVSPrinter& control, int page) const override
@@ -133,6 +147,17 @@ public:
     bool RepeatsCopies() const override { return false; }
     bool PrintsComments() const override { return false; }
 
+    int ButtonId() const override { return 1199; }
+    QString Name() const override { return QStringLiteral("カレンダー"); }
+    int MainFrameSettings::*RowsSetting() const override { return nullptr; }
+    int MainFrameSettings::*ColumnsSetting() const override { return nullptr; }
+    bool ChoosesColumns() const override { return false; }
+    bool TakesOnePicture() const override { return true; }
+    bool PrintsHeaderFooter() const override { return false; }
+    bool HasCalendar() const override { return true; }
+    // A layout file has no calendar: its pages are recorded as the index's.
+    int LayoutFilePattern() const override { return PP_INDEX; }
+
     void DrawUnderParts(CPrintEngine& engine, CVSPrinter& control) const override
     {
         engine.DrawCalendarPage(control);
@@ -147,13 +172,15 @@ public:
     }
 };
 
-const CGridKind kIndex({PP_INDEX, &MainFrameSettings::PrintTateIdx, &MainFrameSettings::PrintYokoIdx, 4, 6,
-    false, true, true, false});
-const CGridKind kAlbum({PP_ALBUM, &MainFrameSettings::PrintTateList, &MainFrameSettings::PrintYokoList, 6, 1,
-    true, false, false, true});
+const CGridKind kIndex({PP_INDEX, 1146, "インデックス", &MainFrameSettings::PrintTateIdx,
+    &MainFrameSettings::PrintYokoIdx, 4, 6, false, true, true, false, true, PP_INDEX});
+// The album's columns stay as stored: its comments take the other half.
+const CGridKind kAlbum({PP_ALBUM, 1147, "アルバム", &MainFrameSettings::PrintTateList,
+    &MainFrameSettings::PrintYokoList, 6, 1, true, false, false, true, false, PP_ALBUM});
 const CCalendarKind kCalendar;
-const CGridKind kUnknown({-1, &MainFrameSettings::PrintTateIdx, &MainFrameSettings::PrintYokoIdx, 4, 6, false,
-    false, false, false});
+// No button and no name: the page shows the index grid it lays out in.
+const CGridKind kUnknown({-1, 0, "", &MainFrameSettings::PrintTateIdx, &MainFrameSettings::PrintYokoIdx, 4, 6,
+    false, false, false, false, false, PP_INDEX});
 
 const CPrintKind* const kKinds[] = {&kIndex, &kAlbum, &kCalendar};
 
@@ -165,4 +192,14 @@ const CPrintKind& PrintKindOf(int pattern)
         if (kind->Id() == pattern)
             return *kind;
     return kUnknown;
+}
+
+std::span<const CPrintKind* const> PrintKinds()
+{
+    return kKinds;
+}
+
+const CPrintKind& DefaultPrintKind()
+{
+    return kIndex;
 }

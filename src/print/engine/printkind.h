@@ -5,6 +5,8 @@
 // settings once per step instead of testing the pattern number; a new pattern
 // is a new object in the table.
 #include <QPointF>
+#include <QString>
+#include <span>
 
 class CPrintEngine;
 class CVSPrinter;
@@ -57,8 +59,36 @@ public:
     virtual void DrawPageFurniture(CPrintEngine& engine, CVSPrinter& control, int page) const = 0;
     // The parts of the sample page, with what goes under and around them.
     virtual void DrawSample(CPrintEngine& engine, CVSPrinter& control) const = 0;
+
+    // ---- what the print dialog and the manual layout offer for the pattern
+    // The id of the pattern's button on the layout page (0: none) and its name,
+    // which also names its grid there.
+    virtual int ButtonId() const = 0;
+    virtual QString Name() const = 0;
+    // The settings its rows and columns are stored in; null for a pattern
+    // without a grid to choose.
+    virtual int MainFrameSettings::*RowsSetting() const = 0;
+    virtual int MainFrameSettings::*ColumnsSetting() const = 0;
+    // Whether the user chooses the columns as well as the rows.
+    virtual bool ChoosesColumns() const = 0;
+    // Whether the pattern prints exactly one picture.
+    virtual bool TakesOnePicture() const = 0;
+    // Whether its pages carry the header and footer of the settings.
+    virtual bool PrintsHeaderFooter() const = 0;
+    // Whether it prints a calendar: the manual layout window then sets the
+    // calendar's style and holidays instead of moving parts.
+    virtual bool HasCalendar() const = 0;
+    // The pattern number a layout file records for its pages.
+    virtual int LayoutFilePattern() const = 0;
+    // Whether the gap between parts shows on a page of that grid.
+    bool SpacesParts(int rows, int columns) const { return PrintsComments() || rows * columns >= 2; }
 };
 
 // The pattern of a number; a number no pattern has (a hand-edited settings
 // file) lays out in the index grid, with none of the index's own options.
 const CPrintKind& PrintKindOf(int pattern);
+// Every pattern a user can choose, in the order of their buttons.
+std::span<const CPrintKind* const> PrintKinds();
+// The pattern the dialog falls back on when the chosen one cannot print the
+// items.
+const CPrintKind& DefaultPrintKind();

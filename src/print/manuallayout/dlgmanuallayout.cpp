@@ -8,6 +8,7 @@
 #include "print/dialog/dlgprint.h"
 #include "print/dialogs/dlgcalendarstyle.h"
 #include "print/dialogs/dlgholiday.h"
+#include "print/engine/printkind.h"
 #include "shell/progress/progressdialogbase.h"
 
 #include <QApplication>
@@ -101,7 +102,7 @@ QAbstractButton* CDlgManualLayout::Button(int id) const
 
 bool CDlgManualLayout::Calendar() const
 {
-    return m_print.Engine().Settings().PrintPrnKind == PP_CALENDAR;
+    return m_print.Engine().Kind().HasCalendar();
 }
 
 bool CDlgManualLayout::LayoutEditing() const

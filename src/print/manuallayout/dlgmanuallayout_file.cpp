@@ -68,7 +68,7 @@ void CDlgManualLayout::SaveLayoutCsv()
     layout.kind = kind;
     layout.rows = e.m_nRows;
     layout.cols = e.m_nCols;
-    layout.pattern = s.PrintPrnKind == PP_ALBUM ? 1 : 0;
+    layout.pattern = e.Kind().LayoutFilePattern();
     layout.orientation = s.PrintOrientation;
     layout.paperSize = s.PrintPaperSize;
     layout.settings = s;
@@ -159,13 +159,11 @@ bool CDlgManualLayout::ApplyLoadedLayout(const PrintLayoutFile& layout)
     s.PrintPrnKind = layout.pattern;
     e.m_nRows = layout.rows;
     e.m_nCols = layout.cols;
-    if (layout.pattern == PP_ALBUM) {
-        s.PrintTateList = layout.rows;
-        s.PrintYokoList = layout.cols;
-    } else {
-        s.PrintTateIdx = layout.rows;
-        s.PrintYokoIdx = layout.cols;
-    }
+    const CPrintKind& kind = e.Kind();
+    if (kind.RowsSetting())
+        s.*kind.RowsSetting() = layout.rows;
+    if (kind.ColumnsSetting())
+        s.*kind.ColumnsSetting() = layout.cols;
     s.PrintOrientation = GetOrientationSupport(c) != 0 ? 0 : layout.orientation;
     c.SetOrientation(s.PrintOrientation);
     s.PrintPaperSize = layout.paperSize;

@@ -3,6 +3,7 @@
 #include "platform/ui/messagebox.h"
 #include "print/control/vsprinter.h"
 #include "print/dialog/dlgprint.h"
+#include "print/engine/printkind.h"
 #include "print/pages/printchooser.h"
 #include "shell/controls/colorbutton.h"
 
@@ -41,13 +42,12 @@ CDlgPrintLayout::CDlgPrintLayout(CDlgPrint& dialog, QWidget* parent)
 
     auto* patternBox = new QGroupBox(QStringLiteral("印刷パターン"), this);
     m_pattern = new QButtonGroup(this);
-    const std::pair<int, const char*> patterns[3]
-        = {{1146, "インデックス"}, {1147, "アルバム"}, {1199, "カレンダー"}};
     auto* pl = new QHBoxLayout(patternBox);
-    for (int i = 0; i < 3; ++i) {
-        auto* b = Make<QRadioButton>(patterns[i].first, patternBox);
-        b->setText(QString::fromUtf8(patterns[i].second));
-        m_pattern->addButton(b, i);
+    // A button for every pattern, its id in the group the pattern's number.
+    for (const CPrintKind* kind : PrintKinds()) {
+        auto* b = Make<QRadioButton>(kind->ButtonId(), patternBox);
+        b->setText(kind->Name());
+        m_pattern->addButton(b, kind->Id());
         pl->addWidget(b);
     }
     pl->addStretch(1);
@@ -134,14 +134,21 @@ CDlgPrintLayout::CDlgPrintLayout(CDlgPrint& dialog, QWidget* parent)
     connect(font, &QPushButton::clicked, this, [this] { OnFont(); });
 }
 
+const CPrintKind& CDlgPrintLayout::Kind() const
+{
+    return m_dlg.Engine().Kind();
+}
+
 int CDlgPrintLayout::Rows() const
 {
-    return S().PrintPrnKind == 1 ? S().PrintTateList : S().PrintTateIdx;
+    const auto field = Kind().RowsSetting();
+    return field ? S().*field : 1;
 }
 
 int CDlgPrintLayout::Columns() const
 {
-    return S().PrintPrnKind == 1 ? S().PrintYokoList : S().PrintYokoIdx;
+    const auto field = Kind().ColumnsSetting();
+    return field ? S().*field : 1;
 }
 
 void CDlgPrintLayout::CheckOrientation(int orientation)
@@ -162,27 +169,25 @@ void CDlgPrintLayout::UpdateControls()
     const MainFrameSettings& s = S();
     CheckOrientation(s.PrintOrientation);
     CheckPattern(s.PrintPrnKind);
-    const bool index = s.PrintPrnKind == 0, album = s.PrintPrnKind == 1, calendar = s.PrintPrnKind == 2;
-    Item<QLabel>(1153)->setText(index ? QStringLiteral("インデックス")
-            : album                   ? QStringLiteral("アルバム")
-                                      : QString());
-    Item(1153)->setVisible(!calendar);
-    for (int id : {1200, 1197})
-        Item(id)->setVisible(!calendar);
+    const CPrintKind& kind = Kind();
+    const bool grid = kind.RowsSetting() != nullptr;
+    Item<QLabel>(1153)->setText(kind.Name());
+    for (int id : {1153, 1200, 1197})
+        Item(id)->setVisible(grid);
     for (int id : {1245, 1246, 1198})
-        Item(id)->setVisible(index);
+        Item(id)->setVisible(kind.ChoosesColumns());
     for (int id : {1156, 1154, 1244, 1157, 1247, 1149, 1155, 1152})
-        Item(id)->setVisible(album);
+        Item(id)->setVisible(kind.PrintsComments());
     auto* autoDirection = Item<QCheckBox>(1165);
-    autoDirection->setVisible(index);
-    if (index) {
+    autoDirection->setVisible(kind.TurnsPictures());
+    if (kind.TurnsPictures()) {
         autoDirection->setChecked(s.PrintAutoDirection != 0);
         if (!s.PrintPicSizeSet)
             autoDirection->setEnabled(true);
         else if (!s.PrintAutoDirection)
             autoDirection->setEnabled(false);
     }
-    if (album) {
+    if (kind.PrintsComments()) {
         Item<CColorButton>(1244)->m_color = ColorOfRef(quint32(s.PrintBackColor));
         Item<CColorButton>(1247)->m_color = ColorOfRef(quint32(s.PrintFontColor));
         Item(1244)->update();
@@ -190,8 +195,9 @@ void CDlgPrintLayout::UpdateControls()
         Item<QComboBox>(1152)->setCurrentIndex(std::clamp(s.PrintTextPos, 0, 8));
     }
     if (auto* manual = m_dlg.GetDlgItem<QPushButton>(IDC_PRINT_MANUAL_LAYOUT))
-        manual->setText(calendar ? QStringLiteral("カレンダー設定") : QStringLiteral("手動レイアウト"));
-    if (!calendar) {
+        manual->setText(
+            kind.HasCalendar() ? QStringLiteral("カレンダー設定") : QStringLiteral("手動レイアウト"));
+    if (grid) {
         Item<QComboBox>(1197)->setCurrentIndex(std::clamp(Rows(), 1, 10) - 1);
         Item<QComboBox>(1198)->setCurrentIndex(std::clamp(Columns(), 1, 10) - 1);
     }
@@ -231,7 +237,7 @@ void CDlgPrintLayout::OnPattern(int pattern)
     MainFrameSettings& s = S();
     if (s.PrintPrnKind == pattern)
         return;
-    if (pattern == 2 && m_dlg.Engine().WorkItems().size() != 1) {
+    if (PrintKindOf(pattern).TakesOnePicture() && m_dlg.Engine().WorkItems().size() != 1) {
         ShowMessage(QStringLiteral("選択画像が一枚以外の場合、カレンダー印刷は行えません。"));
         CheckPattern(s.PrintPrnKind);
         if (QAbstractButton* b = m_pattern->button(s.PrintPrnKind))
@@ -261,7 +267,8 @@ void CDlgPrintLayout::OnRows(int rows)
         m_updating = false;
         return;
     }
-    (s.PrintPrnKind == 1 ? s.PrintTateList : s.PrintTateIdx) = rows;
+    if (const auto field = Kind().RowsSetting())
+        s.*field = rows;
     m_dlg.GetPageCount();
     m_dlg.ApplyCopiesPerItem();
     m_dlg.UpdatePage(1);
@@ -280,7 +287,8 @@ void CDlgPrintLayout::OnColumns(int columns)
         m_updating = false;
         return;
     }
-    (s.PrintPrnKind == 1 ? s.PrintYokoList : s.PrintYokoIdx) = columns;
+    if (const auto field = Kind().ColumnsSetting())
+        s.*field = columns;
     m_dlg.GetPageCount();
     m_dlg.ApplyCopiesPerItem();
     m_dlg.UpdatePage(1);

@@ -3,6 +3,7 @@
 // by the aspect ratio, and the comment boxes' colours, font and text position.
 #include "print/pages/printpage.h"
 
+class CPrintKind;
 class QButtonGroup;
 
 class CDlgPrintLayout : public CPrintPage
@@ -25,6 +26,8 @@ public:
 private:
     void CheckOrientation(int orientation);
     void CheckPattern(int pattern);
+    // The pattern of the settings, and the rows and columns stored for it.
+    const CPrintKind& Kind() const;
     int Rows() const;
     int Columns() const;
 

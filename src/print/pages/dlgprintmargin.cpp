@@ -3,6 +3,7 @@
 #include "platform/ui/messagebox.h"
 #include "print/control/vsprinter.h"
 #include "print/dialog/dlgprint.h"
+#include "print/engine/printkind.h"
 #include "store/system/mbstring.h"
 
 #include <QCheckBox>
@@ -120,8 +121,8 @@ void CDlgPrintMargin::UpdateControls()
     m_guard = true;
     MainFrameSettings& s = S();
     CPrintEngine& e = m_dlg.Engine();
-    const bool calendar = s.PrintPrnKind == 2;
-    Edit(1160)->setEnabled(!(s.PrintPrnKind == 0 && e.m_nRows * e.m_nCols < 2));
+    const CPrintKind& kind = e.Kind();
+    Edit(1160)->setEnabled(kind.SpacesParts(e.m_nRows, e.m_nCols));
     const double cellW = GetMaxPhotoSize(0), cellH = GetMaxPhotoSize(1);
     if (s.PrintPicSizeYoko > int(cellW * kMmPerTwip)) {
         s.PrintPicSizeYoko = int(cellW * kMmPerTwip);
@@ -139,7 +140,7 @@ void CDlgPrintMargin::UpdateControls()
     SetText(1170, s.PrintPicSizeTate);
     SetText(1172, s.PrintPicSizeYoko);
     auto* box = Item<QCheckBox>(1173);
-    const bool fixed = s.PrintPicSizeSet && !calendar;
+    const bool fixed = s.PrintPicSizeSet && kind.TakesFixedSize();
     if (fixed) {
         for (PicturePart& p : e.m_pictures) {
             p.width = e.m_dPicSizeYoko;
@@ -149,12 +150,14 @@ void CDlgPrintMargin::UpdateControls()
     box->setChecked(fixed);
     for (int id : {1170, 1172, 1186, 1187, 1188, 1189, 1190})
         Item(id)->setEnabled(fixed);
-    if (s.PrintAutoDirection == 0 || s.PrintPrnKind == 1)
+    // A fixed size and turning exclude each other where the pattern turns
+    // pictures: turning on greys the box until the size is switched off.
+    if (s.PrintAutoDirection == 0 || !kind.TurnsPictures())
         box->setEnabled(true);
-    else if (s.PrintPicSizeSet == 0 && s.PrintAutoDirection == 1 && s.PrintPrnKind == 0)
+    else if (s.PrintPicSizeSet == 0 && s.PrintAutoDirection == 1)
         box->setEnabled(false);
-    Item(1418)->setVisible(!calendar);
-    m_sizeFrame->setVisible(!calendar);
+    Item(1418)->setVisible(kind.RowsSetting() != nullptr);
+    m_sizeFrame->setVisible(kind.TakesFixedSize());
     m_guard = guard;
 }
 
@@ -272,7 +275,7 @@ void CDlgPrintMargin::OnPhotoSizeBox()
 {
     MainFrameSettings& s = S();
     auto* box = Item<QCheckBox>(1173);
-    if (s.PrintPrnKind == 2 || !ConfirmLayoutReset(kCaption)) {
+    if (!m_dlg.Engine().Kind().TakesFixedSize() || !ConfirmLayoutReset(kCaption)) {
         box->setChecked(s.PrintPicSizeSet != 0);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/ui/messagebox.h"
 #include "print/dialog/dlgprint.h"
+#include "print/engine/printkind.h"
 #include "print/pages/dlgprintmargin.h"
 #include "print/pages/printchooser.h"
 #include "shell/controls/colorbutton.h"
@@ -141,9 +142,9 @@ void CDlgPrintOption::UpdateControls()
     Item<QCheckBox>(1175)->setChecked(s.PrintFooter != 0);
     Item(1176)->setEnabled(s.PrintHeader == 1);
     Item(1177)->setEnabled(s.PrintFooter == 1);
-    const bool calendar = s.PrintPrnKind == 2;
+    const bool headerFooter = m_dlg.Engine().Kind().PrintsHeaderFooter();
     for (int id : {1174, 1175, 1176, 1177})
-        Item(id)->setVisible(!calendar);
+        Item(id)->setVisible(headerFooter);
 }
 
 void CDlgPrintOption::OnRadio(int field, int value)

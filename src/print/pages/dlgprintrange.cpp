@@ -4,6 +4,7 @@
 #include "platform/ui/messagebox.h"
 #include "print/control/vsprinter.h"
 #include "print/dialog/dlgprint.h"
+#include "print/engine/printkind.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/system/mbstring.h"
 
@@ -126,7 +127,7 @@ void CDlgPrintRange::UpdateControls()
     }
     EnableCollate();
     ApplyCollate();
-    Item(1167)->setVisible(S().PrintPrnKind == 0);
+    Item(1167)->setVisible(m_dlg.Engine().Kind().RepeatsCopies());
     Publish();
     m_guard = false;
 }
