@@ -5,6 +5,7 @@
 // 50 items deleted, applied entry by entry to the shown list, against the same
 // edit followed by reading the folder again. The ratios are printed at the end.
 #include "browser/datapane/datashowpane.h"
+#include "browser/datapane/itemcommand.h"
 #include "browser/dialogs/dlgrenameall.h"
 #include "browser/mainview/mainview.h"
 #include "browser/thumbpane/datathumbwnd.h"
@@ -202,7 +203,7 @@ void BM_BatchTitles2000(benchmark::State& state)
     for (auto _ : state) {
         Album album;
         album.Fill(2000);
-        album.pane().OnDataCommand(2, 0); // select all
+        itemcmd::SelectAll(album.pane(), -1);
         album.frame->Settings().RenameAllStr = QStringLiteral("Name");
         album.frame->Settings().RenameAllPlace = 3;
         album.frame->Settings().RenameAllStartNum = 1;
@@ -268,7 +269,7 @@ void BM_Delete500(benchmark::State& state)
             indices.push_back(i);
         QElapsedTimer t;
         t.start();
-        album.pane().DeleteItems(indices);
+        itemcmd::DeleteItems(album.pane(), indices);
         const double seconds = t.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
         total += seconds;
@@ -356,7 +357,7 @@ void Delete50Of2000(benchmark::State& state, bool reload, const char* name)
             indices.push_back(i);
         QElapsedTimer t;
         t.start();
-        album.pane().DeleteItems(indices);
+        itemcmd::DeleteItems(album.pane(), indices);
         if (reload)
             album.pane().ReloadCurrent(false, -1);
         album.Settle();

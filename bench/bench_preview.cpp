@@ -35,7 +35,7 @@ struct QuietHost : IPreviewHost {
     void ShowItemStatus(int) override { }
     void SetZoomStatusText(const QString&) override { }
     void MoveThumbSelection(int) override { }
-    void PostDataPaneOperation(int, int) override { }
+    void DeleteSelectedItems() override { }
     void OpenItemForEditing(int) override { }
     bool CanRunPreviewCommand(int) const override { return false; }
     void RunPreviewCommand(int, int) override { }

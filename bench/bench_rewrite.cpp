@@ -4,6 +4,7 @@
 // converter, against the ffmpeg tool with the same filter and JPEG quality. The
 // ratios are printed at the end.
 #include "browser/datapane/datashowpane.h"
+#include "browser/datapane/itemcommand.h"
 #include "browser/mainview/mainview.h"
 #include "output/videoconvert/videoconverter.h"
 #include "platform/dao/daoworkspace.h"
@@ -161,7 +162,7 @@ void BM_RotateSelection20Pictures(benchmark::State& state)
     QElapsedTimer timer;
     double total = 0;
     for (auto _ : state) {
-        pane.PostDataCommand(DC_SELECT_ALL, 0);
+        QueueItemCommand(pane, itemcmd::SelectAll, 0);
         QApplication::processEvents();
         timer.start();
         pane.RotateSelection(90, -1);

@@ -2,7 +2,9 @@
 
 #include "browser/context/browsercontext.h"
 #include "browser/context/filterkind.h"
+#include "browser/datapane/datapanedroptarget.h"
 #include "browser/datapane/datapanelistowner.h"
+#include "browser/datapane/itemcommand.h"
 #include "browser/listpane/datalistctrl.h"
 #include "browser/listpane/datalistmodel.h"
 #include "browser/preview/previewpane.h"
@@ -37,23 +39,8 @@ CDataShowPane::CDataShowPane(
     m_listCtrl->hide();
     SetCaptionFontSize(captionFontSize);
 
-    // The selection commands of this pane; the item commands register theirs.
-    SetCommandHandler(DC_SELECT_ALL, [](CDataShowPane& pane, int) {
-        if (pane.IsThumbnailViewActive())
-            pane.ThumbWnd()->SelectAll();
-        else if (pane.IsListViewActive())
-            pane.ListCtrl()->SelectAll();
-    });
-    SetCommandHandler(DC_RENAME_IN_PLACE, [](CDataShowPane& pane, int index) { pane.RenameInPlace(index); });
-    SetCommandHandler(DC_SELECT_NONE, [](CDataShowPane& pane, int) {
-        if (pane.IsThumbnailViewActive())
-            pane.ThumbWnd()->SelectNone();
-    });
-    SetCommandHandler(DC_SHOW_ITEM, [](CDataShowPane& pane, int index) { pane.ShowItem(index, false); });
-    SetCommandHandler(DC_SHOW_AND_SELECT, [](CDataShowPane& pane, int index) { pane.ShowItem(index, true); });
-    RegisterRewriteCommands();
-    RegisterLaunchCommands();
-    RegisterItemCommands();
+    // Files dropped from the shell come in through the pane.
+    new CDataPaneDropTarget(*this);
     // Entries an item command added or removed take their places in the order
     // shown, and the count follows.
     connect(
@@ -275,34 +262,47 @@ void CDataShowPane::ShowItemCount(int count)
     m_frame.ShowItemCount(count);
 }
 
-// ---- operation codes ----
+// ---- the commands the views start ----
+
+namespace {
+
+// The numbers the thumbnail view's cell menu and the list view give the
+// pane's commands.
+struct CellMenuCommand {
+    int number;
+    ItemCommandFn run;
+};
+const CellMenuCommand kCellMenuCommands[]{{1, itemcmd::Delete}, {7, itemcmd::Export},
+    {8, itemcmd::Properties}, {9, itemcmd::DuplicateAllPages}, {11, itemcmd::Duplicate},
+    {12, itemcmd::ReorderPages}, {13, itemcmd::RenameInPlace}, {16, itemcmd::Copy}, {17, itemcmd::Paste},
+    {19, itemcmd::EditComment}, {25, itemcmd::GoToFolder}, {29, itemcmd::ShowDebugDetails},
+    {30, itemcmd::RotateLeft}, {31, itemcmd::Rotate180}, {32, itemcmd::RotateRight},
+    {34, itemcmd::RefreshThumbnails}, {35, itemcmd::ConvertFormat}, {39, itemcmd::Encrypt},
+    {40, itemcmd::Decrypt}, {41, itemcmd::SearchSimilar}, {43, itemcmd::MakeWallpaper}};
+
+ItemCommandFn CellMenuCommandOf(int number)
+{
+    for (const CellMenuCommand& c : kCellMenuCommands)
+        if (c.number == number)
+            return c.run;
+    return nullptr;
+}
+
+} // namespace
 
 void CDataShowPane::PostDataCommand(int code, int param)
 {
-    QMetaObject::invokeMethod(
-        this, [this, code, param] { OnDataCommand(code, param); }, Qt::QueuedConnection);
-}
-
-int CDataShowPane::OnDataCommand(int code, int param)
-{
-    const QPointer<QWidget> focus = QApplication::focusWidget();
-    const auto it = m_handlers.find(code);
-    if (it != m_handlers.end()) {
-        // A copy: a handler may register another.
-        const CommandHandler handler = it->second;
-        handler(*this, param);
-    }
-    if (code != DC_RENAME_IN_PLACE && focus)
-        focus->setFocus();
-    return 1;
-}
-
-void CDataShowPane::SetCommandHandler(int code, CommandHandler handler)
-{
-    m_handlers[code] = std::move(handler);
+    // The title edit in place keeps the focus it takes.
+    QueueItemCommand(*this, CellMenuCommandOf(code), param,
+        CellMenuCommandOf(code) == itemcmd::RenameInPlace ? CommandFocus::Keep : CommandFocus::Restore);
 }
 
 bool CDataShowPane::HasCommand(int code) const
 {
-    return m_handlers.count(code) != 0;
+    return CellMenuCommandOf(code) != nullptr;
+}
+
+void CDataShowPane::DeleteSelectedItems()
+{
+    QueueItemCommand(*this, itemcmd::Delete, -1);
 }

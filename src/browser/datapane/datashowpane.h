@@ -2,10 +2,9 @@
 // The data pane: the middle pane of the main view, owner of the views of the
 // displayed folder's items (the thumbnail view in display modes 2 to 5; the list
 // view comes with its own feature). The rest of the program asks the pane, never
-// a view, what is selected and of which kinds; every item command reaches it as
-// one posted operation code, which it dispatches to the handler registered for
-// the code. Loading a folder's items into g_ItemArray and the views is
-// RedisplayItems.
+// a view, what is selected and of which kinds. The item commands are named
+// functions over the pane (itemcommand.h) that the menus, bars and keys run.
+// Loading a folder's items into g_ItemArray and the views is RedisplayItems.
 #include "browser/datapane/datapanehost.h"
 #include "browser/thumbpane/thumbpanehost.h"
 #include "store/records/records.h"
@@ -15,8 +14,6 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
-#include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -87,14 +84,15 @@ public:
     // The image follows the pointer, held at hotSpot; a null image leaves Qt's own.
     int StartItemDrag(const QPixmap& image = {}, const QPoint& hotSpot = {}) override;
 
-    // ---- operation codes ----
-    // Posts the code; the pane runs it from the event loop.
+    // ---- the commands the views start ----
+    // The cell menu's or the list's command of that number, run from the
+    // event loop.
     void PostDataCommand(int code, int param) override;
-    // Runs the code now; returns 1.
-    int OnDataCommand(int code, int param);
-    using CommandHandler = std::function<void(CDataShowPane& pane, int param)>;
-    void SetCommandHandler(int code, CommandHandler handler);
     bool HasCommand(int code) const override;
+    // The Delete key of a view: the selected items go.
+    void DeleteSelectedItems() override;
+    // The window around the pane (the calendar, the tree, the viewer).
+    IDataPaneHost& Host() const { return m_host; }
 
     // ---- renaming in place ----
     // Opens the title edit on the item's cell or row (operation code 13); a
@@ -113,6 +111,10 @@ public:
     void ReloadCurrent(bool withCalendarFilter, int showIndex);
     // The date-range filter of the calendar's selected day.
     ItemFilterData CalendarDayFilter() const override;
+    // Reloads the current node (the calendar's day while it is shown) with the
+    // preview following; showIndex as RedisplayItems takes it. For an operation
+    // that asks for the folder to be read again.
+    void ReloadAfterItemChange(int showIndex);
 
     // ---- display-mode and caption commands ----
     void OnUpdateDisplayMode(CCmdUI& ui, int mode) const;
@@ -166,11 +168,7 @@ public:
     void MakeWallpaper(int index);
     int StartSlideShow();
 
-    // ---- deleting, properties, copies, the clipboard, stacks and marks ----
-    void DeleteSelection();
-    // Trashes the items' files (a stack's pages' files, ".txt" companions too)
-    // and deletes the rows of every item whose files went; then reloads.
-    void DeleteItems(const std::vector<int>& indices);
+    // ---- properties, copies, the clipboard, stacks and marks ----
     void ShowProperties(int index);
     void EditComment(int index);
     void DuplicateSelection();
@@ -213,12 +211,6 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    void RegisterRewriteCommands();
-    void RegisterLaunchCommands();
-    void RegisterItemCommands();
-    // Reloads the current node (the calendar's day while it is shown) with the
-    // preview following; showIndex as RedisplayItems takes it.
-    void ReloadAfterItemChange(int showIndex);
     void LoadFolderItems(const FolderData& node, int refreshMode, const ItemFilterData* filter);
 
     IBrowserFrame& m_frame;
@@ -230,7 +222,6 @@ private:
     CDataListCtrl* m_listCtrl = nullptr;
     bool m_bAutoSort = false;
     int m_nCaptionFontSize = 100;
-    std::map<int, CommandHandler> m_handlers;
     // The saved selection.
     std::vector<int> m_savedIndices;
     std::vector<qint32> m_savedItemNos;

@@ -5,7 +5,6 @@
 // mail and to the HTML album maker is the item launcher's work.
 #include "browser/datapane/datashowpane.h"
 #include "browser/datapane/itemlauncher.h"
-#include "browser/datapane/launchcodes.h"
 #include "browser/datapane/searchalbum.h"
 #include "browser/launch/featureservices.h"
 #include "browser/operations/itemchanges.h"
@@ -47,18 +46,6 @@ bool IsPictureEntry(const ItemEntry* e)
 }
 
 } // namespace
-
-void CDataShowPane::RegisterLaunchCommands()
-{
-    SetCommandHandler(
-        DC_SIMILAR_SEARCH, [](CDataShowPane& pane, int index) { pane.SearchSimilarItems(index); });
-    SetCommandHandler(DC_SLIDESHOW, [](CDataShowPane& pane, int) { (void)pane.StartSlideShow(); });
-    SetCommandHandler(DC_WALLPAPER, [](CDataShowPane& pane, int index) { pane.MakeWallpaper(index); });
-    SetCommandHandler(DC_WORD_TRANSFER, [](CDataShowPane& pane, int) { pane.TransferToWord(); });
-    SetCommandHandler(DC_HTML_ALBUM, [](CDataShowPane& pane, int) { pane.StartHtmlAlbum(); });
-    SetCommandHandler(DC_STANDBY_IMAGE, [](CDataShowPane& pane, int index) { pane.MakeStandbyImage(index); });
-    SetCommandHandler(DC_ICON, [](CDataShowPane& pane, int index) { pane.MakeIcon(index); });
-}
 
 void CDataShowPane::StartHtmlAlbum()
 {

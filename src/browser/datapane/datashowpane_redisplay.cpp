@@ -66,6 +66,29 @@ ItemFilterData CDataShowPane::CalendarDayFilter() const
     return filter;
 }
 
+void CDataShowPane::ReloadAfterItemChange(int showIndex)
+{
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    if (m_frame.Settings().m_bCalendarView) {
+        const ItemFilterData filter = CalendarDayFilter();
+        RedisplayItems(node, 0, 0, false, showIndex, &filter);
+    } else {
+        RedisplayItems(node, 0, 0, false, showIndex, nullptr);
+    }
+}
+
+void CDataShowPane::ShowArrivedItems(const ItemChanges& changes)
+{
+    // The calendar shows the album's items of one day, whichever folder they
+    // are in: the day is read again to find which of the new items it holds.
+    if (m_frame.Settings().m_bCalendarView) {
+        ReloadAfterItemChange(-1);
+        return;
+    }
+    Context().Apply(changes);
+}
+
 void CDataShowPane::ReloadCurrent(bool withCalendarFilter, int showIndex)
 {
     FolderData node;

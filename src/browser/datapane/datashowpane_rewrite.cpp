@@ -28,19 +28,6 @@
 
 namespace {
 
-// Operation codes of these commands.
-enum : int {
-    DC_EXPORT = 7,
-    DC_DEBUG_DETAILS = 29,
-    DC_ROTATE_LEFT = 30,
-    DC_ROTATE_180 = 31,
-    DC_ROTATE_RIGHT = 32,
-    DC_REFRESH_THUMBNAILS = 34,
-    DC_CONVERT_FORMAT = 35,
-    DC_ENCRYPT = 39,
-    DC_DECRYPT = 40,
-};
-
 // The numbers of the shown items at the indices.
 std::vector<qint32> ItemNosAt(const std::vector<int>& indices)
 {
@@ -52,24 +39,6 @@ std::vector<qint32> ItemNosAt(const std::vector<int>& indices)
 }
 
 } // namespace
-
-void CDataShowPane::RegisterRewriteCommands()
-{
-    // The export always takes the selection, whatever the parameter holds.
-    SetCommandHandler(DC_EXPORT, [](CDataShowPane& pane, int) { pane.ExportItems(-1); });
-    SetCommandHandler(DC_ENCRYPT, [](CDataShowPane& pane, int) { pane.EncryptItems(false); });
-    SetCommandHandler(DC_DECRYPT, [](CDataShowPane& pane, int) { pane.EncryptItems(true); });
-    SetCommandHandler(DC_DEBUG_DETAILS, [](CDataShowPane& pane, int index) { pane.ShowDebugDetails(index); });
-    SetCommandHandler(DC_ROTATE_LEFT, [](CDataShowPane& pane, int) { pane.RotateSelection(270, -1); });
-    SetCommandHandler(DC_ROTATE_180, [](CDataShowPane& pane, int) { pane.RotateSelection(180, -1); });
-    SetCommandHandler(DC_ROTATE_RIGHT, [](CDataShowPane& pane, int) { pane.RotateSelection(90, -1); });
-    SetCommandHandler(DC_REFRESH_THUMBNAILS, [](CDataShowPane& pane, int) {
-        pane.SaveSelection();
-        pane.RefreshThumbnails();
-        pane.RestoreSelection();
-    });
-    SetCommandHandler(DC_CONVERT_FORMAT, [](CDataShowPane& pane, int index) { pane.ConvertFormat(index); });
-}
 
 void CDataShowPane::RotateSelection(int angle, int index)
 {

@@ -3,6 +3,7 @@
 // are handed to the active view.
 #include "browser/context/showchanges.h"
 #include "browser/datapane/datashowpane.h"
+#include "browser/datapane/itemcommand.h"
 #include "browser/dialogs/dlgpagesort.h"
 #include "browser/listpane/datalistctrl.h"
 #include "browser/operations/itemchanges.h"
@@ -130,7 +131,7 @@ void CDataShowPane::GoToItemFolder(int index)
         return;
     for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i) {
         if (g_ItemArray.GetAt(i)->Item.ItemNo == itemNo) {
-            PostDataCommand(DC_SHOW_AND_SELECT, int(i));
+            QueueItemCommand(*this, itemcmd::ShowAndSelect, int(i));
             return;
         }
     }

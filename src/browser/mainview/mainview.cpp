@@ -2,6 +2,7 @@
 
 #include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
+#include "browser/datapane/itemcommand.h"
 #include "browser/launch/printservice.h"
 #include "browser/listpane/datalistctrl.h"
 #include "browser/mainview/folderpane.h"
@@ -655,9 +656,9 @@ bool CMainView::IsThumbBandActive() const
     return m_dataPane->IsThumbnailViewActive() && m_dataPane->ThumbWnd()->IsBandActive();
 }
 
-void CMainView::PostDataPaneOperation(int code, int index)
+void CMainView::DeleteSelectedItems()
 {
-    m_dataPane->PostDataCommand(code, index);
+    QueueItemCommand(*m_dataPane, itemcmd::Delete, -1);
 }
 
 void CMainView::OpenItemForEditing(int index)
@@ -831,7 +832,8 @@ void CMainView::RegisterViewCommands()
             .run =
                 [this, id] {
                     m_dataPane->setFocus();
-                    m_dataPane->PostDataCommand(id == cmd::SelectAll ? DC_SELECT_ALL : DC_SELECT_NONE, 0);
+                    QueueItemCommand(
+                        *m_dataPane, id == cmd::SelectAll ? itemcmd::SelectAll : itemcmd::SelectNone, -1);
                 },
             .icon = id == cmd::SelectAll ? "edit-select-all" : "edit-select-none"});
     }

@@ -77,7 +77,7 @@ public:
     void SetZoomStatusText(const QString& text) override;
     void MoveThumbSelection(int key) override;
     bool IsThumbBandActive() const override;
-    void PostDataPaneOperation(int code, int index) override;
+    void DeleteSelectedItems() override;
     void OpenItemForEditing(int index) override;
     bool CanRunPreviewCommand(int id) const override;
     void RunPreviewCommand(int id, int index) override;

@@ -1,12 +1,11 @@
 // The browser's menu, bar and key commands that the main view answers: each is
 // enabled by the current node, the album's registration and the data pane's
-// selection, and then posts the data pane its operation code or runs a flow of
+// selection, and then runs its item command over the data pane or a flow of
 // its own (PDF, the word processor's warning, the slideshow, the card maker, the
-// favourites). A command whose operation or feature is not part of the program
-// is greyed.
+// favourites). A command whose feature is not part of the program is greyed.
 #include "browser/context/filterkind.h"
 #include "browser/datapane/datashowpane.h"
-#include "browser/datapane/launchcodes.h"
+#include "browser/datapane/itemcommand.h"
 #include "browser/launch/featureservices.h"
 #include "browser/launch/missingfiles.h"
 #include "browser/mainview/blursearchlauncher.h"
@@ -57,7 +56,6 @@ enum Rule : unsigned {
 // What must be there for the command to act.
 enum Needs {
     N_NOTHING,
-    N_CODE,
     N_HTML,
     N_PDF,
     N_MAKERS,
@@ -70,62 +68,49 @@ enum Needs {
 
 struct BrowserCommand {
     int id;
-    int code; // operation code posted to the data pane; 0: a flow of the view
-    bool withIndex; // the code carries the focused index
+    ItemCommandFn run; // the item command over the data pane; null: a flow of the view
+    bool withIndex; // the command takes the focused index
     unsigned rules;
     Needs needs;
     const char* icon = nullptr; // icon-theme name
 };
 
-// Operation codes of the item commands other features register.
-enum : int {
-    OP_DELETE = 1,
-    OP_EXPORT = 7,
-    OP_PROPERTIES = 8,
-    OP_EDIT_COMMENT = 19,
-    OP_DUPLICATE = 11,
-    OP_COPY = 16,
-    OP_PASTE = 17,
-    OP_REFRESH_THUMBNAIL = 34,
-    OP_ENCRYPT = 39,
-    OP_DECRYPT = 40,
-    OP_SHOT_DATES = 44,
-};
-
 const BrowserCommand kCommands[]{
-    {cmd::Delete, OP_DELETE, false, R_NOT_READ_ONLY | R_ANY, N_CODE, "edit-delete"},
-    {cmd::Export, OP_EXPORT, false, R_ANY, N_CODE, "document-export"},
-    {cmd::Copy, OP_COPY, false, R_ANY, N_CODE, "edit-copy"},
-    {cmd::SendMail, 0, false, R_ANY, N_NOTHING, "mail-send"},
-    {cmd::Paste, OP_PASTE, false, R_NOT_CALENDAR | R_ALBUM_NODE | R_CLIPBOARD, N_CODE, "edit-paste"},
-    {cmd::Properties, OP_PROPERTIES, true, R_ONE, N_CODE, "document-properties"},
-    {cmd::Open, 0, false, R_ONE, N_NOTHING, "document-open"},
-    {cmd::Rename, 0, false, R_ONE | R_TITLES | R_WRITABLE_FOLDER, N_NOTHING, "edit-rename"},
-    {cmd::Duplicate, OP_DUPLICATE, false, R_NOT_CALENDAR | R_ALBUM_NODE | R_ANY, N_CODE, "edit-copy"},
-    {cmd::Encrypt, OP_ENCRYPT, false, R_NOT_READ_ONLY | R_UNENCRYPTED, N_CODE, "document-encrypt"},
-    {cmd::Decrypt, OP_DECRYPT, false, R_NOT_READ_ONLY | R_ENCRYPTED, N_CODE, "document-decrypt"},
-    {cmd::RotateRight, 0, false, R_NOT_READ_ONLY | R_THUMBNAILS | R_PICTURE_OR_VIDEO, N_NOTHING,
+    {cmd::Delete, itemcmd::Delete, false, R_NOT_READ_ONLY | R_ANY, N_NOTHING, "edit-delete"},
+    {cmd::Export, itemcmd::Export, false, R_ANY, N_NOTHING, "document-export"},
+    {cmd::Copy, itemcmd::Copy, false, R_ANY, N_NOTHING, "edit-copy"},
+    {cmd::SendMail, nullptr, false, R_ANY, N_NOTHING, "mail-send"},
+    {cmd::Paste, itemcmd::Paste, false, R_NOT_CALENDAR | R_ALBUM_NODE | R_CLIPBOARD, N_NOTHING, "edit-paste"},
+    {cmd::Properties, itemcmd::Properties, true, R_ONE, N_NOTHING, "document-properties"},
+    {cmd::Open, nullptr, false, R_ONE, N_NOTHING, "document-open"},
+    {cmd::Rename, nullptr, false, R_ONE | R_TITLES | R_WRITABLE_FOLDER, N_NOTHING, "edit-rename"},
+    {cmd::Duplicate, itemcmd::Duplicate, false, R_NOT_CALENDAR | R_ALBUM_NODE | R_ANY, N_NOTHING,
+        "edit-copy"},
+    {cmd::Encrypt, itemcmd::Encrypt, false, R_NOT_READ_ONLY | R_UNENCRYPTED, N_NOTHING, "document-encrypt"},
+    {cmd::Decrypt, itemcmd::Decrypt, false, R_NOT_READ_ONLY | R_ENCRYPTED, N_NOTHING, "document-decrypt"},
+    {cmd::RotateRight, nullptr, false, R_NOT_READ_ONLY | R_THUMBNAILS | R_PICTURE_OR_VIDEO, N_NOTHING,
         "object-rotate-right"},
-    {cmd::Rotate180, 0, false, R_NOT_READ_ONLY | R_THUMBNAILS | R_PICTURE_OR_VIDEO, N_NOTHING},
-    {cmd::RotateLeft, 0, false, R_NOT_READ_ONLY | R_THUMBNAILS | R_PICTURE_OR_VIDEO, N_NOTHING,
+    {cmd::Rotate180, nullptr, false, R_NOT_READ_ONLY | R_THUMBNAILS | R_PICTURE_OR_VIDEO, N_NOTHING},
+    {cmd::RotateLeft, nullptr, false, R_NOT_READ_ONLY | R_THUMBNAILS | R_PICTURE_OR_VIDEO, N_NOTHING,
         "object-rotate-left"},
-    {cmd::MakeHtml, DC_HTML_ALBUM, false, R_PICTURE_OR_VIDEO, N_HTML},
-    {cmd::MakePdf, 0, false, R_PICTURE, N_PDF},
-    {cmd::SendToWord, 0, false, R_PICTURE, N_NOTHING},
-    {cmd::StandbyImage, DC_STANDBY_IMAGE, true, R_NOT_CALENDAR | R_NOT_READ_ONLY | R_ONE_PICTURE, N_MAKERS},
-    {cmd::Wallpaper, DC_WALLPAPER, true, R_ONE_PICTURE, N_MAKERS},
-    {cmd::IconMaker, DC_ICON, true, R_NOT_READ_ONLY | R_ONE_PICTURE, N_MAKERS},
-    {cmd::CardMaker, 0, false, 0, N_CARDS},
-    {cmd::ShotDateAll, OP_SHOT_DATES, false, R_ANY, N_CODE},
-    {cmd::SimilarSearch, DC_SIMILAR_SEARCH, true, R_ONE_PICTURE, N_SEARCH, "edit-find"},
-    {cmd::TextSearch, 0, false, 0, N_TEXT_SEARCH, "system-search"},
-    {cmd::BlurSearch, 0, false, 0, N_BLUR_SEARCH},
-    {cmd::RefreshThumbnail, OP_REFRESH_THUMBNAIL, true, R_NOT_PLAYING | R_ANY, N_CODE},
-    {cmd::SlideShow, 0, false, R_FOLDER_NODE, N_SLIDESHOW, "media-playback-start"},
-    {cmd::RegisterFavorites, 0, false, R_ANY, N_NOTHING, "bookmark-new"},
-    {cmd::BulkTitle, 0, false, R_BULK_TITLE, N_NOTHING},
-    {cmd::PreviewComment, 0, false, 0, N_NOTHING},
-    {cmd::PreviewProperties, 0, false, 0, N_NOTHING},
+    {cmd::MakeHtml, itemcmd::MakeHtmlAlbum, false, R_PICTURE_OR_VIDEO, N_HTML},
+    {cmd::MakePdf, nullptr, false, R_PICTURE, N_PDF},
+    {cmd::SendToWord, nullptr, false, R_PICTURE, N_NOTHING},
+    {cmd::StandbyImage, itemcmd::MakeStandbyImage, true, R_NOT_CALENDAR | R_NOT_READ_ONLY | R_ONE_PICTURE,
+        N_MAKERS},
+    {cmd::Wallpaper, itemcmd::MakeWallpaper, true, R_ONE_PICTURE, N_MAKERS},
+    {cmd::IconMaker, itemcmd::MakeIcon, true, R_NOT_READ_ONLY | R_ONE_PICTURE, N_MAKERS},
+    {cmd::CardMaker, nullptr, false, 0, N_CARDS},
+    {cmd::ShotDateAll, itemcmd::SetShootingDates, false, R_ANY, N_NOTHING},
+    {cmd::SimilarSearch, itemcmd::SearchSimilar, true, R_ONE_PICTURE, N_SEARCH, "edit-find"},
+    {cmd::TextSearch, nullptr, false, 0, N_TEXT_SEARCH, "system-search"},
+    {cmd::BlurSearch, nullptr, false, 0, N_BLUR_SEARCH},
+    {cmd::RefreshThumbnail, itemcmd::RefreshThumbnails, true, R_NOT_PLAYING | R_ANY, N_NOTHING},
+    {cmd::SlideShow, nullptr, false, R_FOLDER_NODE, N_SLIDESHOW, "media-playback-start"},
+    {cmd::RegisterFavorites, nullptr, false, R_ANY, N_NOTHING, "bookmark-new"},
+    {cmd::BulkTitle, nullptr, false, R_BULK_TITLE, N_NOTHING},
+    {cmd::PreviewComment, nullptr, false, 0, N_NOTHING},
+    {cmd::PreviewProperties, nullptr, false, 0, N_NOTHING},
 };
 
 const BrowserCommand* FindCommand(int id)
@@ -185,19 +170,17 @@ bool BulkTitleAllowed(const CDataShowPane& pane)
     return true;
 }
 
-bool NeedsMet(Needs needs, int code, const CDataShowPane& pane)
+bool NeedsMet(Needs needs)
 {
     switch (needs) {
-    case N_CODE:
-        return pane.HasCommand(code);
     case N_HTML:
-        return Seam<IHtmlAlbumMaker>().IsAvailable() && pane.HasCommand(code);
+        return Seam<IHtmlAlbumMaker>().IsAvailable();
     case N_PDF:
         return Seam<IPdfMaker>().IsAvailable();
     case N_MAKERS:
-        return Seam<IMakerDialogs>().IsAvailable() && pane.HasCommand(code);
+        return Seam<IMakerDialogs>().IsAvailable();
     case N_SEARCH:
-        return Seam<ISimilarSearch>().IsAvailable() && pane.HasCommand(code);
+        return Seam<ISimilarSearch>().IsAvailable();
     case N_SLIDESHOW:
         return Seam<ISlideShowSettingDialog>().IsAvailable();
     case N_CARDS:
@@ -266,7 +249,7 @@ bool CMainView::OnUpdateBrowserCommand(CCmdUI& ui)
     g_DesktopManager.GetSelection(&node, nullptr);
     const CDataShowPane& pane = *m_dataPane;
     const unsigned r = c->rules;
-    bool on = NeedsMet(c->needs, c->code, pane);
+    bool on = NeedsMet(c->needs);
     if (on && (r & R_NOT_READ_ONLY))
         on = !IsReadOnlyRemovable();
     if (on && (r & R_NOT_CALENDAR))
@@ -344,10 +327,10 @@ bool CMainView::OnBrowserCommand(int id)
     if (!c)
         return false;
     const int focused = m_dataPane->GetFocusedIndex();
-    if (c->code) {
+    if (c->run) {
         if (c->withIndex && focused < 0)
             return true;
-        m_dataPane->PostDataCommand(c->code, c->withIndex ? focused : 0);
+        QueueItemCommand(*m_dataPane, c->run, c->withIndex ? focused : -1);
         return true;
     }
     switch (id) {
@@ -397,7 +380,8 @@ bool CMainView::OnBrowserCommand(int id)
     case cmd::PreviewProperties:
         // The item the preview shows, not the selection.
         if (const int current = m_previewPane->GetCurrentItemIndex(); current != -1)
-            m_dataPane->PostDataCommand(id == cmd::PreviewComment ? OP_EDIT_COMMENT : OP_PROPERTIES, current);
+            QueueItemCommand(
+                *m_dataPane, id == cmd::PreviewComment ? itemcmd::EditComment : itemcmd::Properties, current);
         break;
     default:
         break;
@@ -486,7 +470,7 @@ void CMainView::OnSendToWord()
     }
     m_bWordWarning = false;
     if (pictures > 0)
-        m_dataPane->PostDataCommand(DC_WORD_TRANSFER, 0);
+        QueueItemCommand(*m_dataPane, itemcmd::TransferToWord, -1);
 }
 
 void CMainView::OnSlideShow()

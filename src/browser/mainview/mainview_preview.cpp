@@ -1,36 +1,12 @@
 // The commands of the preview pane's context menu, carried out by the panes and
 // the frame they belong to.
 #include "browser/datapane/datashowpane.h"
+#include "browser/datapane/itemcommand.h"
 #include "browser/mainview/mainview.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/menutable.h"
-
-namespace {
-
-// The data pane's operation behind a menu command; 0 for the others.
-int OperationOf(int id)
-{
-    switch (id) {
-    case 32943:
-        return 30; // left, 270 degrees
-    case 32944:
-        return 32; // right, 90 degrees
-    case 32945:
-        return 31; // 180 degrees
-    case 32942:
-        return 7; // export
-    case 33023:
-        return 19; // comment
-    case 32941:
-        return 8; // properties
-    default:
-        return 0;
-    }
-}
-
-} // namespace
 
 bool CMainView::CanRunPreviewCommand(int id) const
 {
@@ -38,8 +14,9 @@ bool CMainView::CanRunPreviewCommand(int id) const
         return true;
     if (id == 32998)
         return Commands().IsRegistered(cmd::Correction);
-    const int code = OperationOf(id);
-    return code != 0 && m_dataPane->HasCommand(code);
+    // The turns, the export, the comment and the properties.
+    return id == cmd::PreviewProperties || id == 32942 || id == 32943 || id == 32944 || id == 32945
+        || id == cmd::PreviewComment;
 }
 
 void CMainView::RunPreviewCommand(int id, int index)
@@ -77,7 +54,10 @@ void CMainView::RunPreviewCommand(int id, int index)
         QMetaObject::invokeMethod(
             pane, [pane, index] { pane->ExportItems(index); }, Qt::QueuedConnection);
         return;
+    case cmd::PreviewComment:
+        QueueItemCommand(*pane, itemcmd::EditComment, index);
+        return;
     default:
-        m_dataPane->PostDataCommand(OperationOf(id), index);
+        QueueItemCommand(*pane, itemcmd::Properties, index);
     }
 }

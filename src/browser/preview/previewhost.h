@@ -21,8 +21,9 @@ public:
     virtual void MoveThumbSelection(int key) = 0;
     // Whether the thumbnail pane is drawing its selection rectangle.
     virtual bool IsThumbBandActive() const { return false; }
-    // An item command of the data pane, posted (operation code and index).
-    virtual void PostDataPaneOperation(int code, int index) = 0;
+    // The Delete key: the data pane's selected items go, once the key's
+    // handler returned.
+    virtual void DeleteSelectedItems() = 0;
     // A double click in drag mode opens the item for editing.
     virtual void OpenItemForEditing(int index) = 0;
     // Whether a command of the pane's context menu can act now: the part of the

@@ -750,7 +750,7 @@ void CPreviewPane::keyReleaseEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Delete && !event->isAutoRepeat()) {
         // A selection rectangle still being drawn is no selection to delete.
         if (!m_host.IsThumbBandActive())
-            m_host.PostDataPaneOperation(1, 0);
+            m_host.DeleteSelectedItems();
         event->accept();
         return;
     }

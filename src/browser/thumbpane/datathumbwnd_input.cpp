@@ -185,7 +185,7 @@ void CDataThumbWnd::OnKey(int pressOrRelease, int key)
     }
     if (pressOrRelease == 2) {
         if (key == Qt::Key_Delete && !m_bBandActive)
-            m_pane.PostDataCommand(DC_DELETE, 0);
+            m_pane.DeleteSelectedItems();
         return;
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {

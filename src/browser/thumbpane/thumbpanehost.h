@@ -1,7 +1,7 @@
 #pragma once
 // What the thumbnail view needs of the pane that holds it: the frame and the
-// browser context, the display mode and captions it draws by, the operation
-// codes it posts, and the few commands a cell's input starts. The data pane
+// browser context, the display mode and captions it draws by, and the
+// commands a cell's input and menu start. The data pane
 // implements it; the view never sees the pane's class.
 #include "store/records/records.h"
 
@@ -27,17 +27,6 @@ enum DataDisplayMode : int {
 // The five caption flags, in their order.
 enum DataShowFlag : int { SF_TITLE = 0, SF_COMMENT, SF_DATETIME, SF_IMAGESIZE, SF_TAGICON, SF_COUNT };
 
-// Operation codes the data pane builds itself; the item commands add theirs
-// with their features.
-enum DataCommandCode : int {
-    DC_DELETE = 1,
-    DC_SELECT_ALL = 2,
-    DC_SELECT_NONE = 3,
-    DC_RENAME_IN_PLACE = 13,
-    DC_SHOW_ITEM = 26,
-    DC_SHOW_AND_SELECT = 27,
-};
-
 class IThumbPaneHost
 {
 public:
@@ -55,9 +44,12 @@ public:
     // The captions' font size in tenths of a point.
     virtual int CaptionFontSize() const = 0;
 
-    // Posts an operation code; the pane runs it from the event loop.
+    // The cell menu's command of that number (its table's), run from the event
+    // loop with the index where the command takes one; whether there is one.
     virtual void PostDataCommand(int code, int param) = 0;
     virtual bool HasCommand(int code) const = 0;
+    // The Delete key: the selected items go, once the key's handler returned.
+    virtual void DeleteSelectedItems() = 0;
 
     virtual void RedisplayItems(const FolderData& node, int relayoutFlags, int refreshMode, bool noPreview,
         int showIndex, const ItemFilterData* filter)

@@ -5,6 +5,7 @@
 #include "albumtree/calendar/calendarctrl.h"
 #include "albumtree/treeviewtest.h"
 #include "browser/datapane/datashowpane.h"
+#include "browser/datapane/itemcommand.h"
 #include "browser/dialogs/dlgshotdateall.h"
 #include "browser/launch/featurefakes.h"
 #include "browser/thumbpane/datathumbwnd.h"
@@ -119,7 +120,7 @@ TEST_F(CalendarChangesTest, DeletingADaysItemsRenewsItsBarAndItsBoldMark)
     ASSERT_EQ(m_calendar->ShadeCount(kTwoDay), 2);
 
     // One of the two goes: the bars are counted again.
-    pane().DeleteItems({indexOf(m_twoA)});
+    itemcmd::DeleteItems(pane(), {indexOf(m_twoA)});
     settle();
     ASSERT_EQ(g_ItemArray.GetSize(), 1);
     paint();
@@ -127,7 +128,7 @@ TEST_F(CalendarChangesTest, DeletingADaysItemsRenewsItsBarAndItsBoldMark)
     EXPECT_EQ(m_calendar->ShadeCount(kTwoDay), 1);
 
     // The last one goes: the day is plain and its bar gone.
-    pane().DeleteItems({indexOf(m_twoB)});
+    itemcmd::DeleteItems(pane(), {indexOf(m_twoB)});
     settle();
     ASSERT_EQ(g_ItemArray.GetSize(), 0);
     paint();

@@ -1,6 +1,6 @@
 // Numbered titles, favourite marks and shooting dates of the selected items.
 #include "browser/datapane/folderfixture.h"
-#include "browser/datapane/itemcommandcodes.h"
+#include "browser/datapane/itemcommand.h"
 #include "browser/dialogs/dlgfavoriteregist.h"
 #include "browser/dialogs/dlgrenameall.h"
 #include "browser/dialogs/dlgshotdateall.h"
@@ -40,7 +40,7 @@ protected:
         thumbs().SelectAll();
         testsupport::WhenModal("CDlgRenameAll",
             [](QWidget* w) { static_cast<CDlgRenameAll*>(w)->GetDlgItem<QPushButton>(IDOK)->click(); });
-        pane().PostDataCommand(DC_CHANGE_TITLES, 0);
+        pane().ChangeTitlesBatch();
         for (int i = 0; i < 20 && QApplication::activeModalWidget(); ++i)
             Settle();
         Settle();
@@ -187,7 +187,7 @@ TEST_F(BatchCommandsTest, OneShootingDateForTheSelection)
             dlg->GetDlgItem<QLineEdit>(id)->setText(QString::fromUtf8(text));
         dlg->GetDlgItem<QPushButton>(IDOK)->click();
     });
-    pane().PostDataCommand(DC_SHOOTING_DATES, 0);
+    QueueItemCommand(pane(), itemcmd::SetShootingDates, 0);
     for (int i = 0; i < 20 && QApplication::activeModalWidget(); ++i)
         Settle();
     Settle();

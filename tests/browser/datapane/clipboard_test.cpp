@@ -2,7 +2,7 @@
 // data pane.
 #include "browser/datapane/datapanedroptarget.h"
 #include "browser/datapane/folderfixture.h"
-#include "browser/datapane/itemcommandcodes.h"
+#include "browser/datapane/itemcommand.h"
 #include "pipeline/transfer/clipboardblock.h"
 #include "platform/fs/volumes.h"
 #include "support/platformfakes.h"
@@ -116,7 +116,7 @@ TEST_F(ClipboardTest, CopiedItemsCarryTheirRecordsAndFiles)
     pane().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     thumbs().SelectOnly(IndexOf(a.ItemNo));
-    pane().PostDataCommand(DC_COPY, 0);
+    QueueItemCommand(pane(), itemcmd::Copy, 0);
     Settle();
     const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(offered, nullptr);
@@ -166,7 +166,7 @@ TEST_F(ClipboardTest, PasteIntoARemovableAlbum)
     QString card;
     const FolderData root = OpenRemovable(kCardSerial, false, &card);
     Show(root);
-    pane().PostDataCommand(DC_PASTE, 0);
+    QueueItemCommand(pane(), itemcmd::Paste, 0);
     Settle();
     EXPECT_TRUE(QFile::exists(card + QStringLiteral("/a.jpg"))) << qPrintable(m_boxes.lastText());
     bool found = false;
@@ -187,7 +187,7 @@ TEST_F(ClipboardTest, PasteIntoARemovableAlbum)
     other->setData(PrivateClipboardMimeType(), block);
     QGuiApplication::clipboard()->setMimeData(other);
     m_boxes.clear();
-    pane().PostDataCommand(DC_PASTE, 0);
+    QueueItemCommand(pane(), itemcmd::Paste, 0);
     Settle();
     ASSERT_EQ(m_boxes.count(), 1u);
     EXPECT_EQ(m_boxes.lastText(),
@@ -203,7 +203,7 @@ TEST_F(ClipboardTest, PastedFilesAreImportedAndABadBlockIsRefusedWhole)
     Show(m_root);
     QGuiApplication::clipboard()->setMimeData(
         FilesData({Picture(QStringLiteral("f1.jpg")), Picture(QStringLiteral("f2.jpg"))}).release());
-    pane().PostDataCommand(DC_PASTE, 0);
+    QueueItemCommand(pane(), itemcmd::Paste, 0);
     Settle();
     EXPECT_EQ(ItemsIn(m_root.FolderNo), 2);
     EXPECT_TRUE(QFile::exists(m_albumDir + QStringLiteral("/f1.jpg")));
@@ -217,7 +217,7 @@ TEST_F(ClipboardTest, PastedFilesAreImportedAndABadBlockIsRefusedWhole)
     bad->setData(PrivateClipboardMimeType(), garbage);
     QGuiApplication::clipboard()->setMimeData(bad);
     m_boxes.clear();
-    pane().PostDataCommand(DC_PASTE, 0);
+    QueueItemCommand(pane(), itemcmd::Paste, 0);
     Settle();
     EXPECT_EQ(ItemsIn(m_root.FolderNo), 2);
     EXPECT_EQ(m_boxes.count(), 0u);
@@ -225,7 +225,7 @@ TEST_F(ClipboardTest, PastedFilesAreImportedAndABadBlockIsRefusedWhole)
     // The refusals of the target.
     g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, m_albumNo)->ReadOnly = 1;
     QGuiApplication::clipboard()->setMimeData(FilesData({Picture(QStringLiteral("f3.jpg"))}).release());
-    pane().PostDataCommand(DC_PASTE, 0);
+    QueueItemCommand(pane(), itemcmd::Paste, 0);
     Settle();
     ASSERT_EQ(m_boxes.count(), 1u);
     EXPECT_EQ(m_boxes.lastText(), QStringLiteral("このメディアは書き込みできません。"));

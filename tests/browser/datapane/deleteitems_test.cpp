@@ -1,6 +1,6 @@
 // Deleting items: their files go to the bin, the rows follow the files.
 #include "browser/datapane/folderfixture.h"
-#include "browser/datapane/itemcommandcodes.h"
+#include "browser/datapane/itemcommand.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -61,7 +61,7 @@ TEST_F(DeleteItemsTest, CompanionTextsAndStackPagesGoToTheBinWithTheirRows)
     ASSERT_EQ(g_ItemArray.GetSize(), 3);
     Select({single.ItemNo, stack.ItemNo});
 
-    pane().PostDataCommand(DC_DELETE, 0);
+    QueueItemCommand(pane(), itemcmd::Delete, 0);
     Settle();
     ASSERT_EQ(m_boxes.count(), 1u) << "the confirmation only";
     EXPECT_TRUE(m_boxes.lastText().contains(QStringLiteral("ごみ箱")));
@@ -93,7 +93,7 @@ TEST_F(DeleteItemsTest, AFileTheBinRefusesKeepsItsItemWhileTheOthersGo)
     thumbs().Cell(IndexOf(gone.ItemNo))->SetSelected(true);
     thumbs().Cell(IndexOf(stays.ItemNo))->SetSelected(true);
     // The refused file comes last, so the bin has taken the other first.
-    pane().DeleteItems({IndexOf(gone.ItemNo), IndexOf(stays.ItemNo)});
+    itemcmd::DeleteItems(pane(), {IndexOf(gone.ItemNo), IndexOf(stays.ItemNo)});
     Settle();
 
     EXPECT_FALSE(OnDisk(QStringLiteral("gone.jpg")));
@@ -144,7 +144,7 @@ TEST_F(DeleteItemsTest, NoDeletesNothing)
     Show(m_root);
     Select({a.ItemNo});
     m_boxes.queueAnswer(IDNO);
-    pane().PostDataCommand(DC_DELETE, 0);
+    QueueItemCommand(pane(), itemcmd::Delete, 0);
     Settle();
     EXPECT_TRUE(OnDisk(QStringLiteral("a.jpg")));
     EXPECT_TRUE(Registered(QStringLiteral("a")));
@@ -158,7 +158,7 @@ TEST_F(DeleteItemsTest, RefusalsOfTheCommand)
     Show(m_root);
 
     thumbs().SelectNone();
-    pane().PostDataCommand(DC_DELETE, 0);
+    QueueItemCommand(pane(), itemcmd::Delete, 0);
     Settle();
     ASSERT_EQ(m_boxes.count(), 1u);
     EXPECT_EQ(m_boxes.lastText(), QStringLiteral("データが選択されていません。"));

@@ -1,6 +1,6 @@
 // Duplicating items into their own folder.
 #include "browser/datapane/folderfixture.h"
-#include "browser/datapane/itemcommandcodes.h"
+#include "browser/datapane/itemcommand.h"
 
 #include <QFile>
 
@@ -20,7 +20,7 @@ protected:
     void Duplicate(qint32 itemNo)
     {
         thumbs().SelectOnly(IndexOf(itemNo));
-        pane().PostDataCommand(DC_DUPLICATE, 0);
+        QueueItemCommand(pane(), itemcmd::Duplicate, 0);
         Settle();
     }
 };
@@ -125,7 +125,7 @@ TEST_F(DuplicateItemsTest, RowsThatCannotBeCopiedLeaveNoFile)
     db().Execute(QStringLiteral(
         "CREATE TRIGGER refuse BEFORE INSERT ON ItemMST BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     thumbs().SelectAll();
-    pane().PostDataCommand(DC_DUPLICATE, 0);
+    QueueItemCommand(pane(), itemcmd::Duplicate, 0);
     Settle();
     ASSERT_EQ(m_boxes.count(), 1u) << "the batch stops at the first failure";
     EXPECT_EQ(m_boxes.lastText(), QStringLiteral("複製に失敗しました。"));
@@ -146,7 +146,7 @@ TEST_F(DuplicateItemsTest, AMissingFileIsToldAndTheBatchGoesOn)
     thumbs().SelectNone();
     thumbs().Cell(IndexOf(gone.ItemNo))->SetSelected(true);
     thumbs().Cell(IndexOf(here.ItemNo))->SetSelected(true);
-    pane().PostDataCommand(DC_DUPLICATE, 0);
+    QueueItemCommand(pane(), itemcmd::Duplicate, 0);
     Settle();
     ASSERT_EQ(m_boxes.count(), 1u);
     EXPECT_EQ(m_boxes.lastText(),
@@ -177,7 +177,7 @@ TEST_F(DuplicateItemsTest, AStackIsCopiedWithItsPagesAndOnePageAlone)
     EXPECT_TRUE(OnDisk(QStringLiteral("bのコピー.jpg")));
 
     // The shown page alone.
-    pane().PostDataCommand(DC_DUPLICATE_PAGE, IndexOf(stack.ItemNo));
+    pane().DuplicatePage(IndexOf(stack.ItemNo));
     Settle();
     const qint32 single = Registered(QStringLiteral("aのコピーその2"));
     ASSERT_GT(single, 0);
@@ -197,8 +197,9 @@ TEST_F(DuplicateItemsTest, SearchResultsAreNotDuplicated)
     search.Kind = NK_SEARCH_RESULT;
     g_DesktopManager.SetSelection(search, nullptr);
     thumbs().SelectOnly(IndexOf(flower.ItemNo));
-    for (const int code : {DC_DUPLICATE_ALL_PAGES, DC_DUPLICATE, DC_DUPLICATE_PAGE})
-        pane().PostDataCommand(code, IndexOf(flower.ItemNo));
+    QueueItemCommand(pane(), itemcmd::DuplicateAllPages, IndexOf(flower.ItemNo));
+    QueueItemCommand(pane(), itemcmd::Duplicate, IndexOf(flower.ItemNo));
+    pane().DuplicatePage(IndexOf(flower.ItemNo));
     Settle();
     EXPECT_FALSE(OnDisk(QStringLiteral("花のコピー.jpg")));
     EXPECT_EQ(m_boxes.count(), 0u);

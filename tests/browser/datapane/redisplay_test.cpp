@@ -1,4 +1,5 @@
 #include "browser/datapane/folderfixture.h"
+#include "browser/datapane/itemcommand.h"
 #include "browser/preview/previewpane.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "platform/dao/daoworkspace.h"
@@ -216,51 +217,60 @@ TEST_F(FolderDisplayTest, FilterListsAtMost4000Items)
     EXPECT_EQ(thumbs().CellCount(), 0);
 }
 
-TEST_F(FolderDisplayTest, OperationCodesArePostedAndDispatched)
+// What an item command run from the menus and keys sees of the focus.
+QLineEdit* s_focusTaker = nullptr;
+std::vector<int>* s_seen = nullptr;
+
+void TakeFocus(CDataShowPane&, int index)
+{
+    s_seen->push_back(index);
+    s_focusTaker->setFocus();
+}
+
+TEST_F(FolderDisplayTest, ItemCommandsRunFromTheEventLoop)
 {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         Import(Picture(QString::fromLatin1(name)));
     Show(m_root);
     ASSERT_EQ(thumbs().CellCount(), 3);
 
-    pane().PostDataCommand(DC_SELECT_ALL, 0);
-    EXPECT_TRUE(thumbs().SelectedIndices().empty()) << "posted, not run at once";
+    QueueItemCommand(pane(), itemcmd::SelectAll, 0);
+    EXPECT_TRUE(thumbs().SelectedIndices().empty()) << "queued, not run at once";
     Settle();
     EXPECT_EQ(thumbs().SelectedIndices(), (std::vector<int>{0, 1, 2}));
-    pane().PostDataCommand(DC_SELECT_NONE, 0);
+    QueueItemCommand(pane(), itemcmd::SelectNone, 0);
     Settle();
     EXPECT_TRUE(thumbs().SelectedIndices().empty());
 
-    // Unused codes change nothing and answer 1.
+    // Numbers the cell menu does not use change nothing.
     thumbs().Cell(1)->SetSelected(true);
-    for (int code : {6, 14, 15, 20, 21, 22, 23, 24, 28, 36, 999})
-        EXPECT_EQ(pane().OnDataCommand(code, 0), 1) << code;
+    for (int code : {2, 3, 6, 14, 15, 20, 21, 22, 23, 24, 26, 27, 28, 36, 999}) {
+        EXPECT_FALSE(pane().HasCommand(code)) << code;
+        pane().PostDataCommand(code, 0);
+    }
+    Settle();
     EXPECT_EQ(thumbs().SelectedIndices(), (std::vector<int>{1}));
 
-    // Codes 26 and 27 show the item; 27 also selects it alone.
-    pane().PostDataCommand(DC_SHOW_AND_SELECT, 2);
+    // Showing an item selects it alone.
+    QueueItemCommand(pane(), itemcmd::ShowAndSelect, 2);
     Settle();
     EXPECT_EQ(thumbs().SelectedIndices(), (std::vector<int>{2}));
 
-    // A code a feature registers gets its parameter; the focus goes back to the
-    // window that had it, except after the rename in place.
+    // A command gets its index; the focus goes back to the window that had
+    // it, except after the rename in place.
     QLineEdit* editor = new QLineEdit(m_view);
     editor->show();
     std::vector<int> seen;
-    auto moveFocus = [&](CDataShowPane&, int param) {
-        seen.push_back(param);
-        editor->setFocus();
-    };
-    pane().SetCommandHandler(DC_RENAME_IN_PLACE, moveFocus);
-    pane().SetCommandHandler(8, moveFocus);
-    EXPECT_TRUE(pane().HasCommand(8));
+    s_focusTaker = editor;
+    s_seen = &seen;
+    EXPECT_TRUE(pane().HasCommand(8)) << "the cell menu's properties";
     thumbs().setFocus();
     Settle();
     ASSERT_EQ(QApplication::focusWidget(), &thumbs());
-    pane().PostDataCommand(8, 2);
+    QueueItemCommand(pane(), TakeFocus, 2);
     Settle();
     EXPECT_EQ(QApplication::focusWidget(), &thumbs()) << "the focus returns";
-    pane().PostDataCommand(DC_RENAME_IN_PLACE, 1);
+    QueueItemCommand(pane(), TakeFocus, 1, CommandFocus::Keep);
     Settle();
     EXPECT_EQ(QApplication::focusWidget(), editor) << "the title editor keeps it";
     EXPECT_EQ(seen, (std::vector<int>{2, 1}));

@@ -1,6 +1,7 @@
 // Operation code 13 opens the title edit on the active view, and both views'
 // edits end in the title change.
 #include "browser/datapane/folderfixture.h"
+#include "browser/datapane/itemcommand.h"
 #include "browser/listpane/datalistctrl.h"
 #include "browser/listpane/datalistmodel.h"
 #include "shell/controls/titleedit.h"
@@ -35,7 +36,7 @@ TEST_F(RenameInPlaceTest, TheCellsEditEndsInTheTitleChange)
     const int index = IndexOf(a.ItemNo);
     ASSERT_GE(index, 0);
 
-    pane().PostDataCommand(DC_RENAME_IN_PLACE, index);
+    QueueItemCommand(pane(), itemcmd::RenameInPlace, index, CommandFocus::Keep);
     Settle();
     auto* edit = thumbs().viewport()->findChild<CTitleEdit*>();
     ASSERT_NE(edit, nullptr);
@@ -62,7 +63,7 @@ TEST_F(RenameInPlaceTest, TheCellsEditEndsInTheTitleChange)
     EXPECT_EQ(thumbs().viewport()->findChild<CTitleEdit*>(), nullptr);
 
     // A cancelled edit renames nothing.
-    pane().PostDataCommand(DC_RENAME_IN_PLACE, index);
+    QueueItemCommand(pane(), itemcmd::RenameInPlace, index, CommandFocus::Keep);
     Settle();
     edit = thumbs().viewport()->findChild<CTitleEdit*>();
     ASSERT_NE(edit, nullptr);
@@ -87,7 +88,7 @@ TEST_F(RenameInPlaceTest, TheListsEditEndsInTheTitleChange)
     list->SelectOnly(index);
     EXPECT_EQ(pane().SelectedIndices(), std::vector<int>{index});
 
-    pane().PostDataCommand(DC_RENAME_IN_PLACE, index);
+    QueueItemCommand(pane(), itemcmd::RenameInPlace, index, CommandFocus::Keep);
     Settle();
     auto* edit = list->findChild<QLineEdit*>(QStringLiteral("DataListEdit"));
     ASSERT_NE(edit, nullptr);
@@ -151,7 +152,7 @@ TEST_F(RenameInPlaceTest, ReadOnlyAlbumIsNotEdited)
     pane().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, m_albumNo)->ReadOnly = 1;
-    pane().PostDataCommand(DC_RENAME_IN_PLACE, IndexOf(a.ItemNo));
+    QueueItemCommand(pane(), itemcmd::RenameInPlace, IndexOf(a.ItemNo), CommandFocus::Keep);
     Settle();
     ASSERT_EQ(m_boxes.count(), 1u);
     EXPECT_EQ(m_boxes.lastText(), QStringLiteral("このメディアは書き込みできません。"));

@@ -1,6 +1,6 @@
 // Stacks in the thumbnail view: made, taken apart and reordered in place.
 #include "browser/datapane/folderfixture.h"
-#include "browser/datapane/itemcommandcodes.h"
+#include "browser/datapane/itemcommand.h"
 #include "browser/dialogs/dlgpagesort.h"
 #include "shell/controls/sortlistctrl.h"
 
@@ -62,7 +62,7 @@ protected:
     ItemData Stack(const QStringList& titles)
     {
         SelectTitles(titles);
-        pane().PostDataCommand(DC_MAKE_STACK, -1);
+        pane().MakeStack();
         Settle();
         const int index = thumbs().GetFirstSelected();
         EXPECT_GE(index, 0);
@@ -77,7 +77,7 @@ TEST_F(StacksTest, AStackTakesTheTitleAndPlaceOfItsFirstItemInReadingOrder)
     // reading order wins whatever the selection order.
     const QPoint placeOfFirst = thumbs().Cell(IndexOfTitle(QStringLiteral("p01")))->GetAnchor();
     SelectTitles({QStringLiteral("p04"), QStringLiteral("p02"), QStringLiteral("p01")});
-    pane().PostDataCommand(DC_MAKE_STACK, -1);
+    pane().MakeStack();
     Settle();
     const ItemData first = StackRow(QStringLiteral("p01"));
     ASSERT_GT(first.ItemNo, 0);
@@ -101,7 +101,7 @@ TEST_F(StacksTest, ATakenStackTitleGetsANumber)
         thumbs().SelectNone();
         thumbs().Cell(IndexOf(a))->SetSelected(true);
         thumbs().Cell(IndexOf(b))->SetSelected(true);
-        pane().PostDataCommand(DC_MAKE_STACK, -1);
+        pane().MakeStack();
         Settle();
     };
     stackOf(m_items[0].ItemNo, m_items[1].ItemNo);
@@ -114,7 +114,7 @@ TEST_F(StacksTest, ATakenStackTitleGetsANumber)
 TEST_F(StacksTest, ASingleSelectedItemMakesNoStack)
 {
     SelectTitles({QStringLiteral("p02")});
-    pane().PostDataCommand(DC_MAKE_STACK, -1);
+    pane().MakeStack();
     Settle();
     EXPECT_EQ(g_ItemArray.GetSize(), 6);
     EXPECT_EQ(StackRow(QStringLiteral("p02")).ItemNo, 0);
@@ -131,7 +131,7 @@ TEST_F(StacksTest, TheLastOfFivePagesComesOutRightAfterTheStack)
     const int index = IndexOfTitle(QStringLiteral("p00"));
     ASSERT_EQ(g_ItemArray.GetAt(index)->Item.PageNo, 5);
 
-    pane().PostDataCommand(DC_RELEASE_PAGE, index);
+    pane().ReleasePage(index);
     Settle();
     const ItemData after = StackRow(QStringLiteral("p00"));
     EXPECT_EQ(after.PageCount, 4);
@@ -149,7 +149,7 @@ TEST_F(StacksTest, TwoPagesDissolveAndReleasingAllSelectsAllPages)
     Stack({QStringLiteral("p00"), QStringLiteral("p01")});
     const int index = IndexOfTitle(QStringLiteral("p00"));
     ASSERT_EQ(g_ItemArray.GetAt(index)->Item.ItemType, IT_STACK);
-    pane().PostDataCommand(DC_RELEASE_PAGE, index);
+    pane().ReleasePage(index);
     Settle();
     EXPECT_EQ(StackRow(QStringLiteral("p00")).ItemNo, 0);
     EXPECT_EQ(g_ItemArray.GetSize(), 6);
@@ -159,7 +159,7 @@ TEST_F(StacksTest, TwoPagesDissolveAndReleasingAllSelectsAllPages)
     EXPECT_EQ(shown, other + 1) << "the shown page second";
 
     Stack({QStringLiteral("p02"), QStringLiteral("p03"), QStringLiteral("p04")});
-    pane().PostDataCommand(DC_RELEASE_ALL_PAGES, IndexOfTitle(QStringLiteral("p02")));
+    pane().ReleaseAllPages(IndexOfTitle(QStringLiteral("p02")));
     Settle();
     std::vector<int> expected{IndexOfTitle(QStringLiteral("p02")), IndexOfTitle(QStringLiteral("p03")),
         IndexOfTitle(QStringLiteral("p04"))};
@@ -174,7 +174,7 @@ TEST_F(StacksTest, TwoPagesDissolveAndReleasingAllSelectsAllPages)
     FolderData search;
     search.Kind = NK_SEARCH_RESULT;
     g_DesktopManager.SetSelection(search, nullptr);
-    pane().PostDataCommand(DC_RELEASE_ALL_PAGES, IndexOf(kept.ItemNo));
+    pane().ReleaseAllPages(IndexOf(kept.ItemNo));
     Settle();
     EXPECT_EQ(db().CountStackPages(kept.ItemNo), 2);
 }
@@ -196,7 +196,7 @@ TEST_F(StacksTest, ReorderingThePagesWithTheDialog)
     // Cancelled: nothing changes.
     testsupport::WhenModal(
         "CDlgPageSort", [](QWidget* w) { static_cast<CDlgPageSort*>(w)->EndDialog(IDCANCEL); });
-    pane().PostDataCommand(DC_REORDER_PAGES, index);
+    QueueItemCommand(pane(), itemcmd::ReorderPages, index);
     Settle();
     EXPECT_EQ(pageTitles(), (QStringList{"p00", "p01", "p02"}));
 
@@ -209,7 +209,7 @@ TEST_F(StacksTest, ReorderingThePagesWithTheDialog)
         list->MoveSelectedRows(0);
         dlg->GetDlgItem<QPushButton>(IDOK)->click();
     });
-    pane().PostDataCommand(DC_REORDER_PAGES, index);
+    QueueItemCommand(pane(), itemcmd::ReorderPages, index);
     for (int i = 0; i < 50 && pageTitles().front() != QStringLiteral("p02"); ++i)
         Settle();
     EXPECT_EQ(pageTitles(), (QStringList{"p02", "p00", "p01"}));

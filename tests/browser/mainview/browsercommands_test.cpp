@@ -12,8 +12,12 @@
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
 #include "store/files/filefunctions.h"
+#include "store/items/officeapps.h"
+#include "support/platformfakes.h"
+#include "support/storefakes.h"
 
 #include <QMenuBar>
+#include <QScopeGuard>
 
 namespace {
 
@@ -32,17 +36,6 @@ protected:
                                                     .set<IPdfMaker>(&m_pdf)
                                                     .set<ISlideShowSettingDialog>(&m_slides)
                                                     .set<ICardMaker>(&m_cards));
-    }
-    void SetUp() override
-    {
-        FolderDisplayTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        // The operations of other features, recorded.
-        for (int code : {1, 7, 8, 11, 16, 17, 34, 39, 40, 41, 43, 44, 45, 46, 47, 48})
-            pane().SetCommandHandler(code, [this, code](CDataShowPane&, int param) {
-                m_posted.push_back({code, param});
-            });
     }
     void TearDown() override
     {
@@ -84,7 +77,9 @@ protected:
     FakeSlideShowSetting m_slides;
     FakeCardMaker m_cards;
     std::unique_ptr<ScopedSeams> m_fakes;
-    std::vector<std::pair<int, int>> m_posted;
+    // The item dialogs the commands open, recorded.
+    testsupport::Installed<IPropertyDialog, testsupport::FakePropertyDialog> m_properties;
+    testsupport::Installed<ICommentDialog, testsupport::FakeCommentDialog> m_comments;
 };
 
 TEST_F(BrowserCommandsTest, AReadOnlyRemovableAlbumGreysWhatWouldChangeIt)
@@ -114,15 +109,24 @@ TEST_F(BrowserCommandsTest, AReadOnlyRemovableAlbumGreysWhatWouldChangeIt)
     EXPECT_TRUE(Enabled(cmd::Delete)) << "a writable removable album";
     g_DesktopManager.SetCurrentDesktop(NK_LOCAL_ALBUM, m_albumNo, false);
 
-    // The commands post their codes, with the focused index where they take one.
+    // The commands run their item commands, on the focused item where they
+    // take one.
     const int index = IndexOf(pics[0].ItemNo);
     thumbs().SelectOnly(index);
     ASSERT_EQ(pane().GetFocusedIndex(), index);
-    m_frame->OnCommand(cmd::Delete);
+    m_properties.answer = IDCANCEL;
     m_frame->OnCommand(cmd::Properties);
+    Settle();
+    EXPECT_EQ(m_properties.calls, 1);
+    EXPECT_EQ(m_properties.shown.ItemNo, pics[0].ItemNo);
+    m_search.ok = false; // the sheet is cancelled: the folder stays shown
     m_frame->OnCommand(cmd::SimilarSearch);
     Settle();
-    EXPECT_EQ(m_posted, (std::vector<std::pair<int, int>>{{1, 0}, {8, index}, {41, index}}));
+    EXPECT_EQ(m_search.sheets, 1);
+    m_frame->OnCommand(cmd::Delete);
+    Settle();
+    EXPECT_EQ(IndexOf(pics[0].ItemNo), -1) << "the entry went";
+    EXPECT_FALSE(QFile::exists(m_albumDir + u'/' + pics[0].Title + QStringLiteral(".jpg")));
 }
 
 TEST_F(BrowserCommandsTest, BulkTitlesAndThePreviewsItemCommandsReachTheDataPane)
@@ -156,17 +160,20 @@ TEST_F(BrowserCommandsTest, BulkTitlesAndThePreviewsItemCommandsReachTheDataPane
     g_DesktopManager.SetSelection(m_root, nullptr);
 
     // F4 and F5 act on the item the preview shows, whatever is selected.
-    pane().SetCommandHandler(19, [this](CDataShowPane&, int param) { m_posted.push_back({19, param}); });
+    m_comments.answer = IDCANCEL;
+    m_properties.answer = IDCANCEL;
     CPreviewPane* preview = pane().Preview();
     ASSERT_NE(preview, nullptr);
     preview->SelectItem(false, IndexOf(pics[0].ItemNo));
     const int shown = preview->GetCurrentItemIndex();
     ASSERT_EQ(shown, IndexOf(pics[0].ItemNo));
-    m_posted.clear();
     m_frame->OnCommand(cmd::PreviewComment);
     m_frame->OnCommand(cmd::PreviewProperties);
     Settle();
-    EXPECT_EQ(m_posted, (std::vector<std::pair<int, int>>{{19, shown}, {8, shown}}));
+    ASSERT_EQ(m_comments.shown.size(), 1);
+    EXPECT_EQ(m_comments.shown.front().ItemNo, pics[0].ItemNo);
+    EXPECT_EQ(m_properties.calls, 1);
+    EXPECT_EQ(m_properties.shown.ItemNo, pics[0].ItemNo);
 }
 
 // The bulk title change's rule: a titled kind among the selection, a node that is
@@ -348,6 +355,14 @@ TEST_F(BrowserCommandsTest, FavouritesTakeTheirNamesAndSwitchTheirBits)
 
 TEST_F(BrowserCommandsTest, WordTransferWarnsAboutVideosUnlessTheNavigatorDid)
 {
+    // No word processor: the transfer says so instead of starting one.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(testsupport::MakeTempDir(QStringLiteral("nooffice"))));
+    SetOfficeInstallLocationsForTests({});
+    const auto restore = qScopeGuard([&] {
+        qputenv("PATH", path);
+        SetOfficeInstallLocationsForTests(DefaultOfficeInstallLocations());
+    });
     const ItemData video = AddFile(QStringLiteral("clip"), QStringLiteral("mp4"), IT_VIDEO);
     const ItemData pic = AddFile(QStringLiteral("pic"), QStringLiteral("jpg"), IT_PICTURE);
     Select({video.ItemNo});
@@ -356,15 +371,17 @@ TEST_F(BrowserCommandsTest, WordTransferWarnsAboutVideosUnlessTheNavigatorDid)
     Settle();
     EXPECT_EQ(m_boxes.lastText(), QStringLiteral("選択されたアイテムに画像がありません。"));
     EXPECT_EQ(m_boxes.lastCaption(), QStringLiteral("Wordに転送する"));
-    EXPECT_TRUE(m_posted.empty()) << "nothing transferred";
+    EXPECT_EQ(m_boxes.count(), 1u) << "nothing transferred";
 
     Select({video.ItemNo, pic.ItemNo});
     m_boxes.clear();
     m_frame->OnCommand(cmd::SendToWord);
     Settle();
-    EXPECT_EQ(
-        m_boxes.lastText(), QStringLiteral("選択されたアイテムに動画が含まれていますが、無視されます。"));
-    EXPECT_EQ(m_posted, (std::vector<std::pair<int, int>>{{45, 0}}));
+    // The warning, then the transfer, which finds no word processor here.
+    ASSERT_EQ(m_boxes.count(), 2u);
+    EXPECT_EQ(m_boxes.messages()[0].text,
+        QStringLiteral("選択されたアイテムに動画が含まれていますが、無視されます。"));
+    EXPECT_EQ(m_boxes.lastText(), QStringLiteral("Word を発見できませんでした。"));
 
     // The output navigator warned already: no second warning, once.
     m_boxes.clear();

@@ -5,7 +5,7 @@
 #include "browser/context/browsercontext.h"
 #include "browser/datapane/datapanedroptarget.h"
 #include "browser/datapane/folderfixture.h"
-#include "browser/datapane/itemcommandcodes.h"
+#include "browser/datapane/itemcommand.h"
 #include "browser/dialogs/dlgshotdateall.h"
 #include "browser/listpane/datalistctrl.h"
 #include "browser/listpane/datalistmodel.h"
@@ -121,7 +121,7 @@ TEST_F(NoReloadEditsTest, ATitleAndShootingDatesChangeTheirEntriesInEveryView)
     Settle();
     reloads.clear();
     AnswerShotDate("2004", "2", "29");
-    pane().PostDataCommand(DC_SHOOTING_DATES, 0);
+    QueueItemCommand(pane(), itemcmd::SetShootingDates, 0);
     SettleModal();
     EXPECT_EQ(reloads.count(), 0);
     for (int row = 0; row < 3; ++row)
@@ -150,12 +150,12 @@ TEST_F(NoReloadEditsTest, InTheCalendarAReDatedItemLeavesTheDayWithoutAReload)
 
     // Another time of the same day stays; another day leaves.
     AnswerShotDate("2009", "5", "17");
-    pane().PostDataCommand(DC_SHOOTING_DATES, 0);
+    QueueItemCommand(pane(), itemcmd::SetShootingDates, 0);
     SettleModal();
     EXPECT_EQ(g_ItemArray.GetSize(), 3);
     Choose(m_items[0].ItemNo);
     AnswerShotDate("2010", "1", "1");
-    pane().PostDataCommand(DC_SHOOTING_DATES, 0);
+    QueueItemCommand(pane(), itemcmd::SetShootingDates, 0);
     SettleModal();
     EXPECT_EQ(reloads.count(), 0);
     EXPECT_EQ(removals.count(), 1);
@@ -218,7 +218,7 @@ TEST_F(NoReloadEditsTest, StacksAndPastedFilesComeAndGoWithoutAReload)
     thumbs().SelectAll();
     Settle();
     QSignalSpy reloads(&g_ItemArray, &QAbstractItemModel::modelReset);
-    pane().PostDataCommand(DC_MAKE_STACK, -1);
+    pane().MakeStack();
     Settle();
     EXPECT_EQ(reloads.count(), 0);
     ASSERT_EQ(g_ItemArray.GetSize(), 1);
@@ -229,7 +229,7 @@ TEST_F(NoReloadEditsTest, StacksAndPastedFilesComeAndGoWithoutAReload)
     EXPECT_EQ(thumbs().Cell(0)->ItemNo(), stack.ItemNo);
     EXPECT_EQ(thumbs().SelectedIndices(), std::vector<int>{0});
 
-    pane().PostDataCommand(DC_RELEASE_ALL_PAGES, 0);
+    pane().ReleaseAllPages(0);
     Settle();
     EXPECT_EQ(reloads.count(), 0);
     ASSERT_EQ(g_ItemArray.GetSize(), 3);
@@ -255,7 +255,7 @@ TEST_F(NoReloadEditsTest, StacksAndPastedFilesComeAndGoWithoutAReload)
     auto* data = new QMimeData;
     data->setUrls({QUrl::fromLocalFile(Picture(QStringLiteral("d.jpg")))});
     QGuiApplication::clipboard()->setMimeData(data);
-    pane().PostDataCommand(DC_PASTE, 0);
+    QueueItemCommand(pane(), itemcmd::Paste, 0);
     Settle();
     EXPECT_EQ(reloads.count(), 0);
     ASSERT_EQ(g_ItemArray.GetSize(), 6);

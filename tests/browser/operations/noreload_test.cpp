@@ -3,7 +3,7 @@
 // preview and the status bar follow it without the folder being read again.
 #include "browser/context/browsercontext.h"
 #include "browser/datapane/folderfixture.h"
-#include "browser/datapane/itemcommandcodes.h"
+#include "browser/datapane/itemcommand.h"
 #include "browser/dialogs/dlgfavoriteregist.h"
 #include "browser/dialogs/dlgrenameall.h"
 #include "browser/listpane/datalistctrl.h"
@@ -55,7 +55,7 @@ TEST_F(NoReloadTest, DeletingRemovesTheEntryFromEveryViewWithoutAReload)
     const QList<CThumbCell*> before{thumbs().Cell(0), thumbs().Cell(1), thumbs().Cell(2)};
     QSignalSpy reloads(&g_ItemArray, &QAbstractItemModel::modelReset);
 
-    pane().PostDataCommand(DC_DELETE, 0);
+    QueueItemCommand(pane(), itemcmd::Delete, 0);
     Settle();
     EXPECT_EQ(reloads.count(), 0);
     ASSERT_EQ(g_ItemArray.GetSize(), 2);
@@ -78,7 +78,7 @@ TEST_F(NoReloadTest, DeletingRemovesTheEntryFromEveryViewWithoutAReload)
     reloads.clear();
     pane().ListCtrl()->SelectOnly(IndexOf(m_items[2].ItemNo));
     Settle();
-    pane().PostDataCommand(DC_DELETE, 0);
+    QueueItemCommand(pane(), itemcmd::Delete, 0);
     Settle();
     EXPECT_EQ(reloads.count(), 0);
     ASSERT_EQ(pane().ListCtrl()->Model().rowCount(), 1);
@@ -96,7 +96,7 @@ TEST_F(NoReloadTest, ACommentAndATurnChangeTheirEntryInPlace)
     QSignalSpy changes(&g_ItemArray, &QAbstractItemModel::dataChanged);
 
     m_comment.newComment = QStringLiteral("夕焼け");
-    pane().PostDataCommand(DC_EDIT_COMMENT, index);
+    QueueItemCommand(pane(), itemcmd::EditComment, index);
     Settle();
     EXPECT_EQ(reloads.count(), 0);
     ASSERT_GE(changes.count(), 1);
@@ -160,7 +160,7 @@ TEST_F(NoReloadTest, FavouriteMarksAndNumberedTitlesChangeTheirEntriesInPlace)
     s.RenameAllStartNum = 1;
     testsupport::WhenModal("CDlgRenameAll",
         [](QWidget* w) { static_cast<CDlgRenameAll*>(w)->GetDlgItem<QPushButton>(IDOK)->click(); });
-    pane().PostDataCommand(DC_CHANGE_TITLES, 0);
+    pane().ChangeTitlesBatch();
     for (int i = 0; i < 20 && QApplication::activeModalWidget(); ++i)
         Settle();
     Settle();
@@ -187,7 +187,7 @@ TEST_F(NoReloadTest, ADuplicateIsAppendedToEveryViewWithoutAReload)
     QSignalSpy reloads(&g_ItemArray, &QAbstractItemModel::modelReset);
     QSignalSpy inserts(&g_ItemArray, &QAbstractItemModel::rowsInserted);
 
-    pane().PostDataCommand(DC_DUPLICATE, 0);
+    QueueItemCommand(pane(), itemcmd::Duplicate, 0);
     Settle();
     EXPECT_EQ(reloads.count(), 0);
     EXPECT_EQ(inserts.count(), 1);
@@ -210,7 +210,7 @@ TEST_F(NoReloadTest, ADuplicateIsAppendedToEveryViewWithoutAReload)
     pane().ListCtrl()->SelectOnly(IndexOf(m_items[1].ItemNo));
     Settle();
     reloads.clear();
-    pane().PostDataCommand(DC_DUPLICATE, 0);
+    QueueItemCommand(pane(), itemcmd::Duplicate, 0);
     Settle();
     EXPECT_EQ(reloads.count(), 0);
     ASSERT_EQ(pane().ListCtrl()->Model().rowCount(), 5);

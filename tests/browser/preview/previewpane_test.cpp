@@ -60,14 +60,14 @@ struct FakeHost : IPreviewHost {
     QList<int> statusItems;
     QString zoomText;
     QList<int> keys;
-    QList<QPair<int, int>> operations;
+    int deletes = 0; // Delete keys handed on
     QList<int> opened;
     bool IsPreviewPaneShown() const override { return shown; }
     int FirstSelectedIndex() const override { return firstSelected; }
     void ShowItemStatus(int index) override { statusItems << index; }
     void SetZoomStatusText(const QString& text) override { zoomText = text; }
     void MoveThumbSelection(int key) override { keys << key; }
-    void PostDataPaneOperation(int code, int index) override { operations << qMakePair(code, index); }
+    void DeleteSelectedItems() override { ++deletes; }
     void OpenItemForEditing(int index) override { opened << index; }
     QSet<int> available;
     QList<QPair<int, int>> commands;
@@ -470,9 +470,9 @@ TEST_F(PreviewPaneTest, KeysAndWheelMoveTheThumbnailSelection)
     EXPECT_EQ(host.keys, (QList<int>{Qt::Key_Right, Qt::Key_Home, Qt::Key_End, Qt::Key_Left, Qt::Key_Right}));
     // Delete acts on release.
     QTest::keyPress(pane.get(), Qt::Key_Delete);
-    EXPECT_TRUE(host.operations.isEmpty());
+    EXPECT_EQ(host.deletes, 0);
     QTest::keyRelease(pane.get(), Qt::Key_Delete);
-    EXPECT_EQ(host.operations, (QList<QPair<int, int>>{qMakePair(1, 0)}));
+    EXPECT_EQ(host.deletes, 1);
     // A double click in drag mode opens the item for editing.
     QTest::mouseDClick(pane->DisplayImage().GetWindow(), Qt::LeftButton);
     EXPECT_EQ(host.opened, QList<int>{index});

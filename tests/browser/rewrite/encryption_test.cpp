@@ -1,5 +1,6 @@
 // Encrypting and decrypting the selected pictures (operation codes 39 and 40).
 #include "browser/datapane/folderfixture.h"
+#include "browser/datapane/itemcommand.h"
 #include "browser/operations/firstversion.h"
 #include "browser/rewrite/itemencryption.h"
 #include "pipeline/crypto/encryptfile.h"
@@ -66,7 +67,7 @@ protected:
     }
     void Select(const std::vector<qint32>& itemNos)
     {
-        pane().PostDataCommand(DC_SELECT_NONE, 0);
+        QueueItemCommand(pane(), itemcmd::SelectNone, 0);
         Settle();
         for (qint32 no : itemNos)
             thumbs().Cell(IndexOf(no))->SetSelected(true);

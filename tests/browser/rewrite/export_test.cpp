@@ -1,6 +1,7 @@
 // Exporting items as files (operation code 7 and the preview's one item), with
 // the export dialog answered by a script.
 #include "browser/datapane/folderfixture.h"
+#include "browser/datapane/itemcommand.h"
 #include "browser/rewrite/itemexport.h"
 #include "platform/imaging/leadex.h"
 #include "shell/progress/dlgprogressstatus.h"
@@ -82,7 +83,7 @@ protected:
     }
     void SelectAll()
     {
-        pane().PostDataCommand(DC_SELECT_ALL, 0);
+        QueueItemCommand(pane(), itemcmd::SelectAll, 0);
         Settle();
     }
     QString FileOf(const ItemData& item) const { return m_albumDir + u'/' + item.Title + u'.' + item.Ext; }

@@ -1,6 +1,7 @@
 // Turning pictures (operation codes 30 to 32), the thumbnail refresh (34), the
 // hidden format conversion (35) and the hidden item details (29).
 #include "browser/datapane/folderfixture.h"
+#include "browser/datapane/itemcommand.h"
 #include "browser/listpane/datalistctrl.h"
 #include "pipeline/dialogs/dlgfileconvert.h"
 #include "platform/imaging/leadex.h"
@@ -203,7 +204,7 @@ TEST_F(RotationTest, ARefusedOrFailedTurnLeavesTheFileAsItWas)
     const QByteArray lockedThumb = ThumbRow(locked.ItemNo).ThumbData;
 
     Show(m_root);
-    pane().PostDataCommand(DC_SELECT_ALL, 0);
+    QueueItemCommand(pane(), itemcmd::SelectAll, 0);
     Settle();
     Rotate(31); // 180 degrees
     ASSERT_EQ(m_boxes.count(), 1u);
@@ -265,7 +266,7 @@ TEST_F(RotationTest, AnAnnotatedPicturesThumbnailIsMadeFromTheFileAndListModeDoe
 
     pane().ChangeDisplayMode(DM_MEDIUM);
     Settle();
-    pane().PostDataCommand(DC_SELECT_ALL, 0);
+    QueueItemCommand(pane(), itemcmd::SelectAll, 0);
     Settle();
     Rotate(32);
     EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());

@@ -138,15 +138,18 @@ TEST_F(ThumbInputTest, KeysMoveTheSelection)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !thumbs().IsFocusTimerActive(); }, 1000));
     EXPECT_EQ(m_view->Preview()->GetCurrentItemIndex(), 0);
 
-    // Delete acts on the release, posting the delete code.
-    int deletes = 0;
-    pane().SetCommandHandler(DC_DELETE, [&](CDataShowPane&, int) { ++deletes; });
+    // Delete acts on the release: the deletion asks its question (declined
+    // here, so the item stays).
+    const size_t boxes = m_boxes.count();
+    m_boxes.queueAnswer(IDNO);
     QTest::keyPress(&thumbs(), Qt::Key_Delete);
     Settle();
-    EXPECT_EQ(deletes, 0);
+    EXPECT_EQ(m_boxes.count(), boxes);
     QTest::keyRelease(&thumbs(), Qt::Key_Delete);
     Settle();
-    EXPECT_EQ(deletes, 1);
+    ASSERT_EQ(m_boxes.count(), boxes + 1);
+    EXPECT_TRUE(m_boxes.lastText().contains(QStringLiteral("ごみ箱"))) << qPrintable(m_boxes.lastText());
+    EXPECT_EQ(thumbs().CellCount(), n);
 }
 
 TEST_F(ThumbInputTest, HomeOnASingleSelectedCellDoesNothing)
@@ -303,7 +306,6 @@ TEST_F(ThumbInputTest, MenusGreyWhatCannotAct)
 
     // The cell menu: one picture selected offers the opening; two greys the
     // one-item commands.
-    pane().SetCommandHandler(8, [](CDataShowPane&, int) {});
     QTest::mouseClick(viewport(), Qt::RightButton, Qt::NoModifier, CentreOf(1));
     ASSERT_EQ(m_menu.count, 2);
     EXPECT_EQ(Selected(), (std::vector<int>{1}));

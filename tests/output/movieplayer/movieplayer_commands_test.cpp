@@ -118,7 +118,7 @@ struct FakeHost : IPreviewHost {
     void ShowItemStatus(int) override { }
     void SetZoomStatusText(const QString&) override { }
     void MoveThumbSelection(int) override { }
-    void PostDataPaneOperation(int, int) override { }
+    void DeleteSelectedItems() override { }
     void OpenItemForEditing(int) override { }
     bool CanRunPreviewCommand(int id) const override { return available.contains(id); }
     void RunPreviewCommand(int id, int index) override { commands << qMakePair(id, index); }

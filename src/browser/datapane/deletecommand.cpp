@@ -1,21 +1,25 @@
-// The delete command of the data pane: the selection is checked here, the
-// operation trashes the files and deletes the rows, and the shown list takes
+// The delete command: the selection is read from the context and checked here,
+// the operation trashes the files and deletes the rows, and the context takes
 // what it removed; the views follow the list.
 #include "browser/context/browsercontext.h"
+#include "browser/datapane/datapanehost.h"
 #include "browser/datapane/datashowpane.h"
+#include "browser/datapane/itemcommand.h"
 #include "browser/operations/deleteitems.h"
 #include "browser/preview/previewpane.h"
-#include "browser/thumbpane/datathumbwnd.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/waitcursor.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/services/movieplayer.h"
 
-void CDataShowPane::DeleteSelection()
+namespace itemcmd {
+
+void Delete(CDataShowPane& pane, int)
 {
     WaitCursor wait;
     // A stack counts as selected too: it is deleted with its pages.
-    if (SelectedIndices().empty()) {
+    const std::vector<int> selected = pane.Context().SelectedIndices();
+    if (selected.empty()) {
         ShowMessage(QStringLiteral("データが選択されていません。"), itemops::kDeleteCaption, MB_OK);
         return;
     }
@@ -29,30 +33,29 @@ void CDataShowPane::DeleteSelection()
             MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    DeleteItems(SelectedIndices());
-    if (IsThumbnailViewActive())
-        m_thumbWnd->viewport()->update();
+    DeleteItems(pane, selected);
 }
 
-void CDataShowPane::DeleteItems(const std::vector<int>& indices)
+void DeleteItems(CDataShowPane& pane, const std::vector<int>& indices)
 {
+    CBrowserContext& context = pane.Context();
+    const CItemPtrArray& items = context.Items();
     // A video shown in the preview holds its file open.
-    CPreviewPane* preview = Preview();
+    CPreviewPane* preview = pane.Preview();
     if (preview)
         preview->Movie().Close();
-    CBrowserContext& context = Context();
     const qint32 currentNo = context.CurrentItemNo();
     auto showVideoAgain = [&] {
-        const int current = g_ItemArray.IndexOfItemNo(currentNo);
-        if (const ItemEntry* e = g_ItemArray.GetAt(current); e && e->Item.ItemType == IT_VIDEO)
+        const int current = items.IndexOfItemNo(currentNo);
+        if (const ItemEntry* e = items.GetAt(current); e && e->Item.ItemType == IT_VIDEO)
             context.SetCurrentItem(current, true);
     };
 
-    std::vector<ItemData> items;
+    std::vector<ItemData> doomed;
     for (const int index : indices)
-        if (const ItemEntry* entry = g_ItemArray.GetAt(index))
-            items.push_back(entry->Item);
-    const ItemChanges changes = itemops::DeleteItems(CurrentAlbumAccess(true), items);
+        if (const ItemEntry* entry = items.GetAt(index))
+            doomed.push_back(entry->Item);
+    const ItemChanges changes = itemops::DeleteItems(CurrentAlbumAccess(true), doomed);
     for (const ItemMessage& m : changes.messages)
         ShowMessage(m.text, m.caption, m.flags);
     if (changes.stopped) {
@@ -60,18 +63,19 @@ void CDataShowPane::DeleteItems(const std::vector<int>& indices)
         return;
     }
     if (changes.reload) {
-        ReloadAfterItemChange(-1);
+        pane.ReloadAfterItemChange(-1);
     } else {
-        ApplyItemChanges(g_ItemArray, changes);
-        ArrangeItemViews(0, 1);
+        context.Apply(changes);
         // The preview keeps its item; one that went gives way to the first.
-        if (g_ItemArray.IndexOfItemNo(currentNo) >= 0)
+        if (items.IndexOfItemNo(currentNo) >= 0)
             showVideoAgain();
         else
-            context.SetCurrentItem(g_ItemArray.GetSize() > 0 ? 0 : -1);
+            context.SetCurrentItem(items.GetSize() > 0 ? 0 : -1);
     }
     // The bars are kept while the preview still shows an item of the day; a
     // day left without items has its own bar counted again, which removes it.
     const bool dayStillShown = preview && preview->GetCurrentItemIndex() >= 0;
-    m_host.RenewCalendarDays(dayStillShown, !dayStillShown);
+    pane.Host().RenewCalendarDays(dayStillShown, !dayStillShown);
 }
+
+} // namespace itemcmd

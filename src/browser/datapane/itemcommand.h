@@ -1,0 +1,60 @@
+#pragma once
+// How the menus, bars and keys run an item command of the data pane: a named
+// function over the pane and the index it names (the focused or shown item;
+// commands over the selection leave it aside). The command reads the context,
+// calls its operation and hands the operation's ItemChanges back to the context;
+// the views follow the list.
+//
+// A command runs from the event loop, not inside the menu or key handler that
+// started it: the command may remove the very cell whose menu or key started
+// it, and its dialogs must not open while that menu is still closing. The focus
+// goes back to the window that had it, unless the command moves it on purpose
+// (the title edit in place).
+#include <vector>
+
+class CDataShowPane;
+
+using ItemCommandFn = void (*)(CDataShowPane& pane, int index);
+
+enum class CommandFocus { Restore, Keep };
+
+void QueueItemCommand(
+    CDataShowPane& pane, ItemCommandFn run, int index, CommandFocus focus = CommandFocus::Restore);
+
+// The commands the menus and keys name, each a function of this kind.
+namespace itemcmd {
+// The selected items, after the checks the keys need (nothing selected, a
+// read-only album); DeleteItems trashes the items' files (a stack's pages'
+// files and ".txt" companions too) and deletes the rows of every item whose
+// files went.
+void Delete(CDataShowPane& pane, int);
+void DeleteItems(CDataShowPane& pane, const std::vector<int>& indices);
+void Export(CDataShowPane& pane, int);
+void Copy(CDataShowPane& pane, int);
+void Paste(CDataShowPane& pane, int);
+void Properties(CDataShowPane& pane, int index);
+void EditComment(CDataShowPane& pane, int index);
+void Duplicate(CDataShowPane& pane, int);
+void Encrypt(CDataShowPane& pane, int);
+void Decrypt(CDataShowPane& pane, int);
+void RotateLeft(CDataShowPane& pane, int index);
+void Rotate180(CDataShowPane& pane, int index);
+void RotateRight(CDataShowPane& pane, int index);
+void RefreshThumbnails(CDataShowPane& pane, int);
+void SetShootingDates(CDataShowPane& pane, int);
+void SearchSimilar(CDataShowPane& pane, int index);
+void MakeWallpaper(CDataShowPane& pane, int index);
+void MakeStandbyImage(CDataShowPane& pane, int index);
+void MakeIcon(CDataShowPane& pane, int index);
+void MakeHtmlAlbum(CDataShowPane& pane, int);
+void TransferToWord(CDataShowPane& pane, int);
+void RenameInPlace(CDataShowPane& pane, int index);
+void GoToFolder(CDataShowPane& pane, int index);
+void ConvertFormat(CDataShowPane& pane, int index);
+void ShowDebugDetails(CDataShowPane& pane, int index);
+void ReorderPages(CDataShowPane& pane, int index);
+void DuplicateAllPages(CDataShowPane& pane, int);
+void SelectAll(CDataShowPane& pane, int);
+void SelectNone(CDataShowPane& pane, int);
+void ShowAndSelect(CDataShowPane& pane, int index);
+} // namespace itemcmd
