@@ -175,11 +175,10 @@ public:
     void DuplicatePage(int index);
     // One copy of the entry in its folder ("のコピー", "のコピーその2" ...): true
     // when a batch should stop (refused, cancelled or failed). onePage copies a
-    // stack's shown page as a single item.
-    bool DuplicateEntry(ICopyProgress* dlg, int index, bool onePage, bool addView, bool arrange);
-    // Rows for a copy whose file the caller wrote as newTitle.ext (the source's
-    // extension when ext is empty); the new entry and view element are appended.
-    bool AddItemCopy(int index, qint32* newItemNo, const QString& newTitle, const QString& ext = QString());
+    // stack's shown page as a single item. A batch collects the copies' entries
+    // in pending and hands them to the context once; without pending the copy's
+    // entry joins the shown list at once.
+    bool DuplicateEntry(ICopyProgress* dlg, int index, bool onePage, ItemChanges* pending);
     // The selected items as the private block and a file list: into the data
     // object, or onto the clipboard when it is null. false when offered.
     bool CopyItemsToDataSource(QMimeData* source);

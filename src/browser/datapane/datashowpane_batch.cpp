@@ -54,7 +54,7 @@ void CDataShowPane::RegisterFavorites()
     for (const ItemMessage& m : changes.messages)
         ShowMessage(m.text, m.caption, m.flags);
     // The entries take the marks written; the views (tag icons among them) follow.
-    ApplyItemChanges(g_ItemArray, changes);
+    Context().Apply(changes);
 }
 
 void CDataShowPane::SetShootingDates()
@@ -112,7 +112,7 @@ void CDataShowPane::ChangeTitlesBatch()
         ShowMessage(m.text, m.caption, m.flags);
     // The renamed entries change in place, keeping the selection; the preview
     // shows its item again from its new file.
-    ApplyItemChanges(g_ItemArray, changes);
+    Context().Apply(changes);
     CBrowserContext& context = Context();
     if (const int current = context.CurrentIndex(); current >= 0)
         context.SetCurrentItem(current, true);

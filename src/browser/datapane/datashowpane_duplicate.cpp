@@ -1,5 +1,5 @@
-// Duplicating items into their own folder ("のコピー", "のコピーその2" ...), and
-// registering a copy whose file another part of the program wrote.
+// Duplicating items into their own folder ("のコピー", "のコピーその2" ...).
+#include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/operations/duplicateitem.h"
 #include "platform/imaging/formattables.h"
@@ -28,10 +28,13 @@ void CDataShowPane::DuplicateSelection()
         dlg.SetOperation(1);
         dlg.SetTexts(QString(), QString());
         (void)dlg.Create(m_frame.Window()); // without the window the duplicates run all the same
+        // The copies join the shown list together: the views take their
+        // places once.
+        ItemChanges copies;
         for (const int index : indices)
-            if (DuplicateEntry(&dlg, index, false, true, false))
+            if (DuplicateEntry(&dlg, index, false, &copies))
                 break;
-        ArrangeItemViews(0, 1);
+        Context().Apply(copies);
         m_frame.EndModalState();
         BringMainWindowToFront();
         dlg.DestroyWindow();
@@ -44,10 +47,10 @@ void CDataShowPane::DuplicatePage(int index)
     g_DesktopManager.GetSelection(&node, nullptr);
     if (node.Kind == NK_SEARCH_RESULT)
         return;
-    (void)DuplicateEntry(nullptr, index, true, true, true); // one item: nothing follows it
+    (void)DuplicateEntry(nullptr, index, true, nullptr); // one item: nothing follows it
 }
 
-bool CDataShowPane::DuplicateEntry(ICopyProgress* dlg, int index, bool onePage, bool addView, bool arrange)
+bool CDataShowPane::DuplicateEntry(ICopyProgress* dlg, int index, bool onePage, ItemChanges* pending)
 {
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
@@ -71,32 +74,18 @@ bool CDataShowPane::DuplicateEntry(ICopyProgress* dlg, int index, bool onePage, 
         ShowMessage(m.text, m.caption, m.flags);
     }
     if (changes.reload) {
+        // The folder read again holds the copies collected so far too.
         ReloadAfterItemChange(-1);
-    } else if (addView && !changes.inserted.empty()) {
+        if (pending)
+            *pending = ItemChanges();
+    } else if (!changes.inserted.empty()) {
         if (dlg)
             dlg->SetTexts(QString(), QStringLiteral("表示更新処理中"));
         // The copy's entry is appended; the views add its element.
-        ApplyItemChanges(g_ItemArray, changes);
-        if (arrange)
-            ArrangeItemViews(0, 1);
+        if (pending)
+            pending->Append(changes);
+        else
+            Context().Apply(changes);
     }
     return changes.stopped;
-}
-
-bool CDataShowPane::AddItemCopy(int index, qint32* newItemNo, const QString& newTitle, const QString& ext)
-{
-    if (newItemNo)
-        *newItemNo = 0;
-    const ItemEntry* entry = g_ItemArray.GetAt(index);
-    if (!entry)
-        return false;
-    const ItemChanges changes
-        = itemops::RegisterItemCopy(CurrentAlbumAccess(false).db, entry->Item, newTitle, ext);
-    if (changes.inserted.empty())
-        return false;
-    if (newItemNo)
-        *newItemNo = changes.inserted.front().ItemNo;
-    // The copy's entry is appended; its cell reads the copied thumbnail row.
-    ApplyItemChanges(g_ItemArray, changes);
-    return true;
 }

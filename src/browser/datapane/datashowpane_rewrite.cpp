@@ -74,7 +74,7 @@ void CDataShowPane::EncryptItems(bool decrypt)
     // The rewritten entries change in place (an encrypted picture shows its
     // icon, a decrypted one its new thumbnail); the preview, which let go of its
     // file, shows the first selected item again.
-    ApplyItemChanges(g_ItemArray, *changes);
+    Context().Apply(*changes);
     Context().SetCurrentItem(m_host.FirstSelectedIndex(), true);
 }
 
@@ -100,7 +100,7 @@ void CDataShowPane::RefreshThumbnails()
         dlg->DestroyWindow();
     // The entries take their rows and the views their new thumbnails; the
     // preview shows the last item done.
-    ApplyItemChanges(g_ItemArray, changes);
+    Context().Apply(changes);
     if (!changes.changed.empty())
         Context().SetCurrentItem(g_ItemArray.IndexOfItemNo(changes.changed.back().ItemNo), true);
 }

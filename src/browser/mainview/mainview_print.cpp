@@ -1,5 +1,6 @@
 // The print command: the selected printable items, in selection order, become the
 // frame's work list for the print dialog.
+#include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/launch/printservice.h"
 #include "browser/mainview/mainview.h"
@@ -11,7 +12,7 @@ void CMainView::OnPrint()
 {
     std::vector<quint32>& work = m_frame.WorkItemsA();
     work.clear();
-    for (const int index : m_dataPane->SelectedIndices()) {
+    for (const int index : m_dataPane->Context().SelectedIndices()) {
         const ItemEntry* e = g_ItemArray.GetAt(index);
         if (e && m_dataPane->IsPrintableItem(index))
             work.push_back(quint32(e->Item.ItemNo));
@@ -28,6 +29,6 @@ void CMainView::OnPrint()
     if (reload)
         m_dataPane->RedisplayItems(node, 1, 0, false, -1, nullptr);
     else if (!changes.IsEmpty())
-        ApplyItemChanges(g_ItemArray, changes);
+        m_dataPane->Context().Apply(changes);
     m_dataPane->RestoreSelection();
 }

@@ -2,6 +2,7 @@
 
 #include "browser/datapane/datashowpane.h"
 #include "browser/mainview/mainview.h"
+#include "browser/operations/itemchanges.h"
 #include "platform/ui/messagebox.h"
 #include "shell/progress/dlgcopyprogress.h"
 #include "shell/progress/dlgimportprogress.h"
@@ -48,5 +49,7 @@ int CItemTransferHost::DuplicateEntry(ICopyProgress* dlg, int index)
     auto* view = dynamic_cast<CMainView*>(MainFrame().GetMainView());
     if (!view || !view->DataPane())
         return TR_SKIP;
-    return view->DataPane()->DuplicateEntry(dlg, index, false, false, false) ? TR_STOP : TR_DONE;
+    // The transfer shows the folder again when it ends.
+    ItemChanges unshown;
+    return view->DataPane()->DuplicateEntry(dlg, index, false, &unshown) ? TR_STOP : TR_DONE;
 }
