@@ -2,6 +2,7 @@
 
 #include "platform/fs/regularfile.h"
 #include "platform/imaging/lead.h"
+#include "platform/imaging/tifflibs.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <functional>
 #include <jpeglib.h>
-#include <tiffio.h>
 #include <vector>
 
 int PdfUsableResolution(int dpi)
@@ -235,12 +235,12 @@ QByteArray EncodePdfJpeg(const QImage& picture, int bits, int resolution)
 
 QByteArray EncodePdfGroup4Tiff(const QImage& blackIsOne, int resolution)
 {
-    if (blackIsOne.isNull() || blackIsOne.format() != QImage::Format_Mono)
+    if (blackIsOne.isNull() || blackIsOne.format() != QImage::Format_Mono || !LoadTiff())
         return {};
-    TIFFSetWarningHandler(TiffSilence);
-    TIFFSetErrorHandler(TiffSilence);
+    Tiff().TIFFSetWarningHandler(TiffSilence);
+    Tiff().TIFFSetErrorHandler(TiffSilence);
     TiffMemory memory;
-    TIFF* tif = TIFFClientOpen(
+    TIFF* tif = Tiff().TIFFClientOpen(
         "pdf-image", "wl", &memory, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap, TiffUnmap);
     if (!tif)
         return {};
@@ -249,24 +249,24 @@ QByteArray EncodePdfGroup4Tiff(const QImage& blackIsOne, int resolution)
     const float dpi = float(qMax(1, resolution));
     // One strip: Group 4 strips are coded independently, and the writer embeds
     // the strips as one run.
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, dpi);
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, dpi);
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(tif, TIFFTAG_GROUP4OPTIONS, uint32_t(0));
+    Tiff().TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    Tiff().TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    Tiff().TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
+    Tiff().TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    Tiff().TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    Tiff().TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    Tiff().TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    Tiff().TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
+    Tiff().TIFFSetField(tif, TIFFTAG_XRESOLUTION, dpi);
+    Tiff().TIFFSetField(tif, TIFFTAG_YRESOLUTION, dpi);
+    Tiff().TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    Tiff().TIFFSetField(tif, TIFFTAG_GROUP4OPTIONS, uint32_t(0));
     const int rowBytes = (width + 7) / 8;
     QByteArray raw(qsizetype(rowBytes) * height, Qt::Uninitialized);
     for (int y = 0; y < height; ++y)
         std::memcpy(raw.data() + qsizetype(y) * rowBytes, blackIsOne.constScanLine(y), size_t(rowBytes));
-    const bool ok = TIFFWriteEncodedStrip(tif, 0, raw.data(), tmsize_t(raw.size())) >= 0;
-    TIFFClose(tif);
+    const bool ok = Tiff().TIFFWriteEncodedStrip(tif, 0, raw.data(), tmsize_t(raw.size())) >= 0;
+    Tiff().TIFFClose(tif);
     if (!ok)
         return {};
     return memory.bytes;

@@ -1,6 +1,7 @@
 #include "pipeline/crypto/encryptfile.h"
 
 #include "platform/crypto/kdfcost.h"
+#include "platform/crypto/sodiumlibs.h"
 #include "store/files/filefunctions.h"
 #include "store/services/progress.h"
 
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
-#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,8 +32,7 @@ constexpr unsigned char kSaltFill[8] = {'o', 'Q', 'F', 's', 'a', 'l', 't', '1'};
 
 bool sodiumReady()
 {
-    static const bool ready = sodium_init() >= 0;
-    return ready;
+    return LoadSodium();
 }
 
 // Everything the password yields for one file: the key, the nonce and the check
@@ -43,7 +42,7 @@ struct FileSecrets {
     FileSecrets() = default;
     FileSecrets(const FileSecrets&) = delete;
     FileSecrets& operator=(const FileSecrets&) = delete;
-    ~FileSecrets() { sodium_memzero(bytes, sizeof bytes); }
+    ~FileSecrets() { explicit_bzero(bytes, sizeof bytes); }
     const unsigned char* key() const { return bytes; }
     const unsigned char* nonce() const { return bytes + kKeySize; }
     const unsigned char* check() const { return bytes + kKeySize + kNonceSize; }
@@ -61,11 +60,11 @@ bool deriveSecrets(const QString& password, const unsigned char* value, FileSecr
     // characters it cannot hold into one.
     QByteArray secret = password.toUtf8();
     const KdfCost cost = EncryptKdfCost();
-    const int rc = crypto_pwhash(out.bytes, sizeof out.bytes, secret.constData(),
+    const int rc = Sodium().crypto_pwhash(out.bytes, sizeof out.bytes, secret.constData(),
         static_cast<unsigned long long>(secret.size()), salt, cost.ops, cost.memory,
         crypto_pwhash_ALG_ARGON2ID13);
     if (!secret.isEmpty())
-        sodium_memzero(secret.data(), size_t(secret.size()));
+        explicit_bzero(secret.data(), size_t(secret.size()));
     return rc == 0;
 }
 
@@ -141,7 +140,7 @@ struct Work {
             ::unlink(temp.constData());
         if (buffer) {
             // Decrypted picture data does not stay behind in freed memory.
-            sodium_memzero(buffer, kEncryptBlockSize);
+            explicit_bzero(buffer, kEncryptBlockSize);
             delete[] buffer;
         }
     }
@@ -217,7 +216,7 @@ int EncryptImageFile(const QString& source, const QString& destination, const QS
         std::memcpy(header, kEncryptTag, kEncryptTagSize);
         if (!sodiumReady())
             return 5;
-        randombytes_buf(header + kEncryptTagSize, kValueSize);
+        Sodium().randombytes_buf(header + kEncryptTagSize, kValueSize);
     }
 
     FileSecrets secrets;
@@ -225,7 +224,7 @@ int EncryptImageFile(const QString& source, const QString& destination, const QS
         return 5;
     unsigned char* check = header + kEncryptTagSize + kValueSize;
     if (decrypt) {
-        if (sodium_memcmp(check, secrets.check(), kCheckSize) != 0)
+        if (Sodium().sodium_memcmp(check, secrets.check(), kCheckSize) != 0)
             return 9;
     } else {
         std::memcpy(check, secrets.check(), kCheckSize);
@@ -239,7 +238,7 @@ int EncryptImageFile(const QString& source, const QString& destination, const QS
         if (n <= 0)
             break; // a read error shows as a count short of the size
         count += n;
-        crypto_stream_xchacha20_xor_ic(
+        Sodium().crypto_stream_xchacha20_xor_ic(
             work.buffer, work.buffer, size_t(n), secrets.nonce(), block * kCounterPerBlock, secrets.key());
         if (!writeFull(work.out, work.buffer, size_t(n)))
             return 7;
@@ -324,5 +323,7 @@ int CheckEncryptPassword(const QString& path, const QString& password)
     FileSecrets secrets;
     if (!deriveSecrets(password, header + kEncryptTagSize, secrets))
         return 4;
-    return sodium_memcmp(header + kEncryptTagSize + kValueSize, secrets.check(), kCheckSize) == 0 ? 0 : 1;
+    return Sodium().sodium_memcmp(header + kEncryptTagSize + kValueSize, secrets.check(), kCheckSize) == 0
+        ? 0
+        : 1;
 }

@@ -271,7 +271,7 @@ int AverageSpectrum(const std::vector<float>& luma, int width, int height, int n
                 for (int x = 0; x < n; ++x)
                     dst[x] = (src[x] - level) * wy * wx[x];
             }
-            fftwf_execute_dft_r2c(plan, tile.data(), spec.complex());
+            Fftw().fftwf_execute_dft_r2c(plan, tile.data(), spec.complex());
             const fftwf_complex* c = spec.complex();
             for (size_t i = 0; i < bins; ++i)
                 sum[i] += double(c[i][0]) * c[i][0] + double(c[i][1]) * c[i][1];
@@ -392,7 +392,7 @@ LineFit FindLine(const std::vector<double>& logPower, int n, double rMax)
         spec.complex()[i][0] = float(logPower[i]);
         spec.complex()[i][1] = 0.0f;
     }
-    fftwf_execute_dft_c2r(inverse, spec.complex(), cep.data());
+    Fftw().fftwf_execute_dft_c2r(inverse, spec.complex(), cep.data());
     std::vector<float> c(cep.data(), cep.data() + size_t(n) * size_t(n));
     for (float& v : c)
         v /= float(n) * float(n);

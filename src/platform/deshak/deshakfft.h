@@ -2,7 +2,7 @@
 // FFTW plans shared by the threads of the blur library. FFTW's planner is not
 // thread-safe, so plans are made (and kept, one per kind and size) under one
 // lock; executing a plan on other arrays of the same size and alignment is.
-#include <fftw3.h>
+#include "platform/deshak/fftwlibs.h"
 
 namespace deshak {
 

@@ -103,7 +103,7 @@ bool RestoreChannel(const DeshakRows& source, unsigned char* target, long long t
     }
     if (stop)
         return true;
-    fftwf_execute_dft_r2c(forward, buf.data(), spec.complex());
+    Fftw().fftwf_execute_dft_r2c(forward, buf.data(), spec.complex());
     if (stop)
         return true;
     fftwf_complex* c = spec.complex();
@@ -113,7 +113,7 @@ bool RestoreChannel(const DeshakRows& source, unsigned char* target, long long t
         c[i][0] = re * fr - im * fi;
         c[i][1] = re * fi + im * fr;
     }
-    fftwf_execute_dft_c2r(inverse, spec.complex(), buf.data());
+    Fftw().fftwf_execute_dft_c2r(inverse, spec.complex(), buf.data());
     if (stop)
         return true;
     const float scale = 1.0f / float(realCount);
@@ -192,7 +192,7 @@ int DeshakGetImageRows(const DeshakRows& source, unsigned char* target, long lon
                     const int kx = ((x - half) % l.padW + l.padW) % l.padW;
                     k.data()[size_t(ky) * size_t(l.padW) + size_t(kx)] += psf.at(x, y);
                 }
-            fftwf_execute_dft_r2c(forward, k.data(), filter.complex());
+            Fftw().fftwf_execute_dft_r2c(forward, k.data(), filter.complex());
             // The regularisation follows the picture's own signal, which falls
             // as 1 / f^2 in a photograph while noise and JPEG errors stay flat:
             // above kPriorFrequency it grows with f^2, so that frequencies the

@@ -1,10 +1,10 @@
 // GIF through giflib. Every frame is a page; a page is the frame drawn on the
 // file's logical screen. Pictures keep their 1 to 8 bits of palette.
 #include "platform/imaging/codecs_p.h"
+#include "platform/imaging/giflibs.h"
 
 #include <algorithm>
 #include <cstring>
-#include <gif_lib.h>
 #include <vector>
 
 namespace orrinda::imaging {
@@ -41,7 +41,7 @@ struct GifCloser {
     {
         if (gif) {
             int err = 0;
-            DGifCloseFile(gif, &err);
+            Gif().DGifCloseFile(gif, &err);
         }
     }
 };
@@ -50,10 +50,10 @@ bool skipExtension(GifFileType* gif)
 {
     int code = 0;
     GifByteType* ext = nullptr;
-    if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR)
+    if (Gif().DGifGetExtension(gif, &code, &ext) == GIF_ERROR)
         return false;
     while (ext) {
-        if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR)
+        if (Gif().DGifGetExtensionNext(gif, &ext) == GIF_ERROR)
             return false;
     }
     return true;
@@ -63,10 +63,10 @@ bool skipImage(GifFileType* gif)
 {
     int size = 0;
     GifByteType* block = nullptr;
-    if (DGifGetCode(gif, &size, &block) == GIF_ERROR)
+    if (Gif().DGifGetCode(gif, &size, &block) == GIF_ERROR)
         return false;
     while (block) {
-        if (DGifGetCodeNext(gif, &block) == GIF_ERROR)
+        if (Gif().DGifGetCodeNext(gif, &block) == GIF_ERROR)
             return false;
     }
     return true;
@@ -92,10 +92,13 @@ QVector<QRgb> paletteOf(const ColorMapObject* map, int* bits)
 // the number of frames through *count.
 short walk(const Bytes& bytes, int page, int* count, Picture* out, FileInfo* info)
 {
+    // Without giflib a GIF reads as a file that cannot be.
+    if (!LoadGif())
+        return kErrFileRead;
     Reader reader{&bytes, 0};
     int err = 0;
     GifCloser closer;
-    closer.gif = DGifOpen(&reader, readFn, &err);
+    closer.gif = Gif().DGifOpen(&reader, readFn, &err);
     GifFileType* gif = closer.gif;
     if (!gif)
         return kErrFileRead;
@@ -103,13 +106,13 @@ short walk(const Bytes& bytes, int page, int* count, Picture* out, FileInfo* inf
     bool described = false;
     GifRecordType type = UNDEFINED_RECORD_TYPE;
     do {
-        if (DGifGetRecordType(gif, &type) == GIF_ERROR)
+        if (Gif().DGifGetRecordType(gif, &type) == GIF_ERROR)
             return frames >= page && described ? kOk : kErrFileRead;
         if (type == EXTENSION_RECORD_TYPE) {
             if (!skipExtension(gif))
                 return kErrFileRead;
         } else if (type == IMAGE_DESC_RECORD_TYPE) {
-            if (DGifGetImageDesc(gif) == GIF_ERROR)
+            if (Gif().DGifGetImageDesc(gif) == GIF_ERROR)
                 return kErrFileRead;
             ++frames;
             const GifImageDesc& d = gif->Image;
@@ -156,7 +159,7 @@ short walk(const Bytes& bytes, int page, int* count, Picture* out, FileInfo* inf
                             order.push_back(int(y));
                     }
                     for (int y : order) {
-                        if (DGifGetLine(gif, line.data(), int(fw)) == GIF_ERROR)
+                        if (Gif().DGifGetLine(gif, line.data(), int(fw)) == GIF_ERROR)
                             return kErrFileRead;
                         uchar* dst = image.scanLine(int(top) + y) + left;
                         for (qint64 x = 0; x < fw; ++x)
@@ -210,6 +213,8 @@ short GifEncode(const Picture& picture, QByteArray* out)
     const Picture src = picture.bits <= 8 ? MakePicture(picture.image, 8) : Picture();
     if (src.isNull())
         return kErrBitsNotSupported;
+    if (!LoadGif())
+        return kErrFileWrite;
     const int bits = std::clamp(picture.bits, 1, 8);
     const int entries = 1 << bits;
     QVector<QRgb> table = src.image.colorTable();
@@ -217,27 +222,27 @@ short GifEncode(const Picture& picture, QByteArray* out)
     for (int i = 0; i < entries && i < table.size(); ++i)
         colors[size_t(i)] = GifColorType{
             GifByteType(qRed(table[i])), GifByteType(qGreen(table[i])), GifByteType(qBlue(table[i]))};
-    ColorMapObject* map = GifMakeMapObject(entries, colors.data());
+    ColorMapObject* map = Gif().GifMakeMapObject(entries, colors.data());
     if (!map)
         return kErrNoMemory;
     QByteArray bytes;
     int err = 0;
-    GifFileType* gif = EGifOpen(&bytes, writeFn, &err);
+    GifFileType* gif = Gif().EGifOpen(&bytes, writeFn, &err);
     if (!gif) {
-        GifFreeMapObject(map);
+        Gif().GifFreeMapObject(map);
         return kErrNoMemory;
     }
     const int w = src.image.width();
     const int h = src.image.height();
-    bool ok = w <= 65535 && h <= 65535 && EGifPutScreenDesc(gif, w, h, bits, 0, map) != GIF_ERROR
-        && EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) != GIF_ERROR;
+    bool ok = w <= 65535 && h <= 65535 && Gif().EGifPutScreenDesc(gif, w, h, bits, 0, map) != GIF_ERROR
+        && Gif().EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) != GIF_ERROR;
     std::vector<GifPixelType> line(static_cast<size_t>(w));
     for (int y = 0; ok && y < h; ++y) {
         std::memcpy(line.data(), src.image.constScanLine(y), size_t(w));
-        ok = EGifPutLine(gif, line.data(), w) != GIF_ERROR;
+        ok = Gif().EGifPutLine(gif, line.data(), w) != GIF_ERROR;
     }
-    ok = EGifCloseFile(gif, &err) != GIF_ERROR && ok;
-    GifFreeMapObject(map);
+    ok = Gif().EGifCloseFile(gif, &err) != GIF_ERROR && ok;
+    Gif().GifFreeMapObject(map);
     if (!ok)
         return kErrFileWrite;
     *out = bytes;

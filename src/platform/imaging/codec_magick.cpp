@@ -16,17 +16,6 @@ namespace orrinda::imaging {
 
 namespace {
 
-struct MagickTable {
-    IMagickModule* module = nullptr;
-};
-
-bool FillMagickTable(MagickTable* table, QString* error)
-{
-    table->module = OpenModuleInterface<IMagickModule>(
-        kMagickModuleFile, kMagickModuleEntry, kMagickModuleVersion, error);
-    return table->module != nullptr;
-}
-
 // The module, or null; a read through it then fails as for an unreadable file.
 IMagickModule* magick()
 {
@@ -365,10 +354,9 @@ QImage MagickOilPaint(const QImage& rgb32, int size)
 
 IMagickModule* LoadMagickModule(QString* error)
 {
-    static const LazyLibrary<MagickTable> library("ImageMagick module",
-        "the rarer picture formats, the colour reduction and the median and oil-paint filters cannot be used",
-        FillMagickTable);
-    return library.Load(error) ? library.Functions().module : nullptr;
+    static const LazyModule<IMagickModule> module("ImageMagick module", kMagickModuleFile, kMagickModuleEntry,
+        kMagickModuleVersion, "まれな形式の画像、減色、メディアンと油絵のフィルタを使うことができません");
+    return module.Get(error);
 }
 
 } // namespace orrinda::imaging

@@ -3,12 +3,12 @@
 // model goes through libtiff's RGBA reader. Pages are turned upright by their
 // Orientation tag, and written upright with Orientation 1.
 #include "platform/imaging/codecs_p.h"
+#include "platform/imaging/tifflibs.h"
 
 #include <QHash>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <tiffio.h>
 #include <vector>
 
 namespace orrinda::imaging {
@@ -97,21 +97,24 @@ struct Handle {
     ~Handle()
     {
         if (tif)
-            TIFFClose(tif);
+            Tiff().TIFFClose(tif);
     }
 };
 
 bool open(Handle* h, const char* mode)
 {
-    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    // Without libtiff a TIFF reads and writes as a file that cannot be.
+    if (!LoadTiff())
+        return false;
+    TIFFOpenOptions* opts = Tiff().TIFFOpenOptionsAlloc();
     if (!opts)
         return false;
-    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(1) << 30);
-    TIFFOpenOptionsSetErrorHandlerExtR(opts, quietHandler, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, quietHandler, nullptr);
-    h->tif = TIFFClientOpenExt("memory", mode, &h->stream, readProc, writeProc, seekProc, closeProc, sizeProc,
-        mapProc, unmapProc, opts);
-    TIFFOpenOptionsFree(opts);
+    Tiff().TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(1) << 30);
+    Tiff().TIFFOpenOptionsSetErrorHandlerExtR(opts, quietHandler, nullptr);
+    Tiff().TIFFOpenOptionsSetWarningHandlerExtR(opts, quietHandler, nullptr);
+    h->tif = Tiff().TIFFClientOpenExt("memory", mode, &h->stream, readProc, writeProc, seekProc, closeProc,
+        sizeProc, mapProc, unmapProc, opts);
+    Tiff().TIFFOpenOptionsFree(opts);
     return h->tif != nullptr;
 }
 
@@ -129,34 +132,35 @@ struct PageFields {
 PageFields fieldsOf(TIFF* tif)
 {
     PageFields f;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &f.width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &f.height);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &f.bps);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &f.spp);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &f.compression);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &f.planar);
-    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &f.photometric))
+    Tiff().TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &f.width);
+    Tiff().TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &f.height);
+    Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &f.bps);
+    Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &f.spp);
+    Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &f.compression);
+    Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &f.planar);
+    if (!Tiff().TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &f.photometric))
         f.photometric = f.spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &f.orientation);
+    Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &f.orientation);
     uint16_t* extra = nullptr;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &f.extraCount, &extra);
+    Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &f.extraCount, &extra);
     if (f.photometric == PHOTOMETRIC_YCBCR || f.compression == COMPRESSION_JPEG
         || f.compression == COMPRESSION_OJPEG)
-        TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &f.subH, &f.subV);
+        Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &f.subH, &f.subV);
     if (f.compression == COMPRESSION_CCITTFAX3)
-        TIFFGetField(tif, TIFFTAG_GROUP3OPTIONS, &f.t4);
+        Tiff().TIFFGetField(tif, TIFFTAG_GROUP3OPTIONS, &f.t4);
     float rx = 0, ry = 0;
     uint16_t unit = RESUNIT_INCH;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
-    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &rx) && TIFFGetField(tif, TIFFTAG_YRESOLUTION, &ry)
-        && std::isfinite(rx) && std::isfinite(ry) && rx > 0 && ry > 0 && rx < 1e5f && ry < 1e5f) {
+    Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (Tiff().TIFFGetField(tif, TIFFTAG_XRESOLUTION, &rx)
+        && Tiff().TIFFGetField(tif, TIFFTAG_YRESOLUTION, &ry) && std::isfinite(rx) && std::isfinite(ry)
+        && rx > 0 && ry > 0 && rx < 1e5f && ry < 1e5f) {
         const double factor = unit == RESUNIT_CENTIMETER ? 2.54 : unit == RESUNIT_INCH ? 1.0 : 0.0;
         f.xres = int(std::lround(rx * factor));
         f.yres = int(std::lround(ry * factor));
     }
-    f.tiled = TIFFIsTiled(tif);
+    f.tiled = Tiff().TIFFIsTiled(tif);
     toff_t exifOffset = 0;
-    f.exif = TIFFGetField(tif, TIFFTAG_EXIFIFD, &exifOffset) && exifOffset != 0;
+    f.exif = Tiff().TIFFGetField(tif, TIFFTAG_EXIFIFD, &exifOffset) && exifOffset != 0;
     return f;
 }
 
@@ -207,7 +211,7 @@ QVector<QRgb> paletteOf(TIFF* tif, const PageFields& f)
     if (f.photometric == PHOTOMETRIC_PALETTE) {
         uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
         QVector<QRgb> table;
-        if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b)
+        if (!Tiff().TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b)
             return GreyRamp(entries);
         // Some writers store 8-bit values in the 16-bit colour map.
         bool eight = true;
@@ -231,14 +235,14 @@ short readIndexed(TIFF* tif, const PageFields& f, QImage* out)
     if (image.isNull())
         return kErrNoMemory;
     image.setColorTable(paletteOf(tif, f));
-    const tmsize_t lineSize = TIFFScanlineSize(tif);
+    const tmsize_t lineSize = Tiff().TIFFScanlineSize(tif);
     if (lineSize <= 0 || uint64_t(lineSize) < (uint64_t(f.width) * f.bps + 7) / 8)
         return kErrFileRead;
     std::vector<uint8_t> line(static_cast<size_t>(lineSize));
     const int bps = f.bps;
     const int mask = (1 << bps) - 1;
     for (uint32_t y = 0; y < f.height; ++y) {
-        if (TIFFReadScanline(tif, line.data(), y, 0) < 0)
+        if (Tiff().TIFFReadScanline(tif, line.data(), y, 0) < 0)
             return kErrFileRead;
         uchar* d = image.scanLine(int(y));
         if (bps == 8) {
@@ -258,10 +262,10 @@ short readIndexed(TIFF* tif, const PageFields& f, QImage* out)
 short readRgba(TIFF* tif, const PageFields& f, QImage* out)
 {
     char message[1024] = {};
-    if (!TIFFRGBAImageOK(tif, message))
+    if (!Tiff().TIFFRGBAImageOK(tif, message))
         return kErrFileFormat;
     TIFFRGBAImage img;
-    if (!TIFFRGBAImageBegin(&img, tif, 0, message))
+    if (!Tiff().TIFFRGBAImageBegin(&img, tif, 0, message))
         return kErrFileRead;
     img.req_orientation = ORIENTATION_TOPLEFT;
     img.orientation = ORIENTATION_TOPLEFT; // turned by the caller for every path alike
@@ -269,11 +273,11 @@ short readRgba(TIFF* tif, const PageFields& f, QImage* out)
     try {
         raster.assign(size_t(f.width) * f.height, 0);
     } catch (const std::bad_alloc&) {
-        TIFFRGBAImageEnd(&img);
+        Tiff().TIFFRGBAImageEnd(&img);
         return kErrNoMemory;
     }
-    const int ok = TIFFRGBAImageGet(&img, raster.data(), f.width, f.height);
-    TIFFRGBAImageEnd(&img);
+    const int ok = Tiff().TIFFRGBAImageGet(&img, raster.data(), f.width, f.height);
+    Tiff().TIFFRGBAImageEnd(&img);
     if (!ok)
         return kErrFileRead;
     QImage image(int(f.width), int(f.height), QImage::Format_ARGB32_Premultiplied);
@@ -320,11 +324,11 @@ short openPage(Handle* h, const Bytes& bytes, int page, int* pages)
     h->stream.size = bytes.size;
     if (!open(h, "rm"))
         return kErrFileRead;
-    const tdir_t count = TIFFNumberOfDirectories(h->tif);
+    const tdir_t count = Tiff().TIFFNumberOfDirectories(h->tif);
     *pages = std::clamp<int>(int(count), 1, kMaxPages);
     if (page < 1 || page > *pages)
         return kErrPageNotFound;
-    if (page > 1 && !TIFFSetDirectory(h->tif, tdir_t(page - 1)))
+    if (page > 1 && !Tiff().TIFFSetDirectory(h->tif, tdir_t(page - 1)))
         return kErrPageNotFound;
     return kOk;
 }
@@ -531,36 +535,36 @@ short TiffEncode(const Picture& picture, short format, int quality, QByteArray* 
     if (!open(&handle, "w"))
         return kErrFileWrite;
     TIFF* tif = handle.tif;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bps);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    Tiff().TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+    Tiff().TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
+    Tiff().TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bps);
+    Tiff().TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
+    Tiff().TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    Tiff().TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    Tiff().TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
     if (compression == COMPRESSION_CCITTFAX3)
-        TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, uint32_t(format == 28 ? GROUP3OPT_2DENCODING : 0));
+        Tiff().TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, uint32_t(format == 28 ? GROUP3OPT_2DENCODING : 0));
     if (jpeg && photometric == PHOTOMETRIC_YCBCR) {
         const uint16_t sh = format == 22 || format == 24 ? 2 : 1;
         const uint16_t sv = format == 22 ? 2 : 1;
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
-        TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, sh, sv);
-        TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        Tiff().TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+        Tiff().TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, sh, sv);
+        Tiff().TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     } else {
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+        Tiff().TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
     }
     if (jpeg)
-        TIFFSetField(tif, TIFFTAG_JPEGQUALITY, JpegQualityFromFactor(quality));
+        Tiff().TIFFSetField(tif, TIFFTAG_JPEGQUALITY, JpegQualityFromFactor(quality));
     if (ycc && !jpeg) {
-        TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, uint16_t(1), uint16_t(1));
+        Tiff().TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, uint16_t(1), uint16_t(1));
         float refBW[6] = {0.f, 255.f, 128.f, 255.f, 128.f, 255.f};
-        TIFFSetField(tif, TIFFTAG_REFERENCEBLACKWHITE, refBW);
+        Tiff().TIFFSetField(tif, TIFFTAG_REFERENCEBLACKWHITE, refBW);
     }
     if (cmyk)
-        TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
+        Tiff().TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
     if (alpha) {
         uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
-        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(1), extra);
+        Tiff().TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(1), extra);
     }
     std::vector<uint16_t> cr, cg, cb;
     if (photometric == PHOTOMETRIC_PALETTE) {
@@ -574,16 +578,16 @@ short TiffEncode(const Picture& picture, short format, int quality, QByteArray* 
             cg[i] = uint16_t(qGreen(table[qsizetype(i)]) * 257);
             cb[i] = uint16_t(qBlue(table[qsizetype(i)]) * 257);
         }
-        TIFFSetField(tif, TIFFTAG_COLORMAP, cr.data(), cg.data(), cb.data());
+        Tiff().TIFFSetField(tif, TIFFTAG_COLORMAP, cr.data(), cg.data(), cb.data());
     }
     if (src.xres > 0 && src.yres > 0) {
-        TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(src.xres));
-        TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(src.yres));
-        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        Tiff().TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(src.xres));
+        Tiff().TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(src.yres));
+        Tiff().TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     }
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, jpeg ? 16 : 0));
+    Tiff().TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, Tiff().TIFFDefaultStripSize(tif, jpeg ? 16 : 0));
 
-    const tmsize_t lineSize = TIFFScanlineSize(tif);
+    const tmsize_t lineSize = Tiff().TIFFScanlineSize(tif);
     if (lineSize <= 0)
         return kErrFileWrite;
     std::vector<uint8_t> line(size_t(lineSize) + 16, 0);
@@ -624,12 +628,12 @@ short TiffEncode(const Picture& picture, short format, int quality, QByteArray* 
                 }
             }
         }
-        if (TIFFWriteScanline(tif, line.data(), uint32_t(y), 0) < 0)
+        if (Tiff().TIFFWriteScanline(tif, line.data(), uint32_t(y), 0) < 0)
             return kErrFileWrite;
     }
-    if (!TIFFWriteDirectory(tif))
+    if (!Tiff().TIFFWriteDirectory(tif))
         return kErrFileWrite;
-    TIFFClose(tif);
+    Tiff().TIFFClose(tif);
     handle.tif = nullptr;
     *out = bytes;
     return kOk;

@@ -1,14 +1,12 @@
 // The control's numbered comment fields: the TIFF text fields and the Exif
-// fields of a picture, read from and written into JPEG and TIFF streams by exiv2.
-// A number that the table below does not name reads as empty and is not written.
+// fields of a picture, read from and written into JPEG and TIFF streams by exiv2
+// (through the Exif module). A number that the table below does not name reads
+// as empty and is not written.
 #include "platform/imaging/codecs_p.h"
+#include "platform/imaging/exifmodule.h"
 #include "platform/text/cp932.h"
 
 #include <QStringDecoder>
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#include <exiv2/exiv2.hpp>
 
 namespace orrinda::imaging {
 
@@ -83,35 +81,22 @@ QString decodeText(const std::string& raw)
     return cp932::decode(bytes);
 }
 
-Exiv2::Image::AutoPtr openImage(const uint8_t* data, size_t size)
-{
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(data, long(size));
-    if (image.get())
-        image->readMetadata();
-    return image;
-}
-
 } // namespace
 
-static QVariant valueOf(const Exiv2::Exifdatum& datum, Kind kind)
+static QVariant valueOf(const ExifDatum& datum, Kind kind)
 {
-    if (datum.count() == 0)
+    if (datum.count == 0)
         return QVariant();
     switch (kind) {
     case Kind::Text:
-        return decodeText(datum.toString());
+        return decodeText(datum.text);
     case Kind::Short:
-        return QVariant::fromValue(short(datum.toLong(0)));
+        return QVariant::fromValue(short(datum.first));
     case Kind::Rational:
-    case Kind::SRational: {
-        const Exiv2::Rational r = datum.toRational(0);
-        return QVariant::fromValue(QList<qint32>{qint32(r.first), qint32(r.second)});
-    }
-    case Kind::Bytes: {
-        QByteArray data(qsizetype(datum.size()), '\0');
-        datum.copy(reinterpret_cast<Exiv2::byte*>(data.data()), Exiv2::littleEndian);
-        return data;
-    }
+    case Kind::SRational:
+        return QVariant::fromValue(QList<qint32>{qint32(datum.numerator), qint32(datum.denominator)});
+    case Kind::Bytes:
+        return datum.bytes;
     }
     return QVariant();
 }
@@ -121,22 +106,21 @@ std::map<int, QVariant> ReadCommentFields(const Bytes& bytes)
     std::map<int, QVariant> fields;
     if (bytes.size == 0 || bytes.size > size_t(1) << 31)
         return fields;
-    try {
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::Image::AutoPtr image = openImage(bytes.data, bytes.size);
-        if (!image.get())
-            return fields;
-        const Exiv2::ExifData& exif = image->exifData();
-        for (const Field& f : kFields) {
-            const auto it = exif.findKey(Exiv2::ExifKey(f.key));
-            if (it == exif.end())
-                continue;
-            const QVariant v = valueOf(*it, f.kind);
-            if (v.isValid())
-                fields[f.number] = v;
-        }
-    } catch (...) {
-        fields.clear();
+    IExifModule* exif = LoadExifModule();
+    if (!exif)
+        return fields;
+    std::vector<std::string> keys;
+    for (const Field& f : kFields)
+        keys.push_back(f.key);
+    std::vector<ExifDatum> data;
+    if (!exif->ReadBytes(bytes.data, bytes.size, keys, &data) || data.size() != keys.size())
+        return fields;
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (!data[i].found)
+            continue;
+        const QVariant v = valueOf(data[i], kFields[i].kind);
+        if (v.isValid())
+            fields[kFields[i].number] = v;
     }
     return fields;
 }
@@ -152,91 +136,78 @@ QVariant ReadCommentField(const Bytes& bytes, int number)
 
 bool WriteCommentFields(QByteArray* encoded, const std::map<int, QVariant>& comments, bool addExifVersion)
 {
-    try {
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::Image::AutoPtr image
-            = openImage(reinterpret_cast<const uint8_t*>(encoded->constData()), size_t(encoded->size()));
-        if (!image.get())
-            return false;
-        Exiv2::ExifData exif = image->exifData();
-        bool any = false;
-        for (const auto& [number, value] : comments) {
-            const Field* field = fieldOf(number);
-            if (!field || !value.isValid() || value.isNull())
+    IExifModule* exif = LoadExifModule();
+    if (!exif)
+        return false;
+    std::vector<ExifWrite> writes;
+    for (const auto& [number, value] : comments) {
+        const Field* field = fieldOf(number);
+        if (!field || !value.isValid() || value.isNull())
+            continue;
+        ExifWrite w;
+        w.key = field->key;
+        w.mode = ExifWrite::Mode::Add;
+        switch (field->kind) {
+        case Kind::Text: {
+            const QString text = value.toString();
+            if (text.isEmpty())
                 continue;
-            const Exiv2::ExifKey key(field->key);
-            switch (field->kind) {
-            case Kind::Text: {
-                const QString text = value.toString();
-                if (text.isEmpty())
-                    continue;
-                exif[field->key] = std::string(text.toUtf8().constData());
-                break;
-            }
-            case Kind::Short: {
-                bool ok = false;
-                const int v = value.toInt(&ok);
-                if (!ok)
-                    continue;
-                Exiv2::UShortValue s;
-                s.value_.push_back(uint16_t(v));
-                exif.add(key, &s);
-                break;
-            }
-            case Kind::Rational:
-            case Kind::SRational: {
-                const QList<qint32> r = value.value<QList<qint32>>();
-                if (r.size() < 2)
-                    continue;
-                if (field->kind == Kind::Rational) {
-                    Exiv2::URationalValue v;
-                    v.value_.push_back({uint32_t(r[0]), uint32_t(r[1])});
-                    exif.add(key, &v);
-                } else {
-                    Exiv2::RationalValue v;
-                    v.value_.push_back({r[0], r[1]});
-                    exif.add(key, &v);
-                }
-                break;
-            }
-            case Kind::Bytes: {
-                const QByteArray data = value.toByteArray();
-                if (data.isEmpty())
-                    continue;
-                Exiv2::DataValue v(reinterpret_cast<const Exiv2::byte*>(data.constData()), long(data.size()));
-                exif.add(key, &v);
-                break;
-            }
-            }
-            any = true;
+            w.type = ExifWrite::Type::Text;
+            w.mode = ExifWrite::Mode::Set;
+            w.text = std::string(text.toUtf8().constData());
+            break;
         }
-        if (!any && !addExifVersion)
-            return true;
-        if (addExifVersion && exif.findKey(Exiv2::ExifKey("Exif.Photo.ExifVersion")) == exif.end()) {
-            Exiv2::DataValue v(reinterpret_cast<const Exiv2::byte*>("0220"), 4);
-            exif.add(Exiv2::ExifKey("Exif.Photo.ExifVersion"), &v);
+        case Kind::Short: {
+            bool ok = false;
+            const int v = value.toInt(&ok);
+            if (!ok)
+                continue;
+            w.type = ExifWrite::Type::UShort;
+            w.numerator = v;
+            break;
+        }
+        case Kind::Rational:
+        case Kind::SRational: {
+            const QList<qint32> r = value.value<QList<qint32>>();
+            if (r.size() < 2)
+                continue;
+            w.type = field->kind == Kind::Rational ? ExifWrite::Type::URational : ExifWrite::Type::SRational;
+            w.numerator = r[0];
+            w.denominator = r[1];
+            break;
+        }
+        case Kind::Bytes: {
+            const QByteArray data = value.toByteArray();
+            if (data.isEmpty())
+                continue;
+            w.type = ExifWrite::Type::Undefined;
+            w.bytes = data;
+            break;
+        }
+        }
+        writes.push_back(std::move(w));
+    }
+    if (!writes.empty() || addExifVersion) {
+        if (addExifVersion) {
+            ExifWrite version;
+            version.key = "Exif.Photo.ExifVersion";
+            version.type = ExifWrite::Type::Undefined;
+            version.mode = ExifWrite::Mode::AddIfMissing;
+            version.bytes = QByteArrayLiteral("0220");
+            writes.push_back(version);
         }
         // Every picture the control holds is upright (loads turn it by the
         // file's tag), so the block it writes says so: a tag copied from the
         // original along with the other fields would turn the picture twice.
-        exif["Exif.Image.Orientation"] = uint16_t(1);
-        image->setExifData(exif);
-        image->writeMetadata();
-        Exiv2::BasicIo& io = image->io();
-        if (io.open() != 0)
-            return false;
-        const long size = io.size();
-        Exiv2::DataBuf buffer = io.read(size);
-        io.close();
-        if (buffer.size_ != size || size <= 0)
-            return false;
-        *encoded = QByteArray(reinterpret_cast<const char*>(buffer.pData_), qsizetype(buffer.size_));
-        return true;
-    } catch (...) {
-        return false;
+        ExifWrite upright;
+        upright.key = "Exif.Image.Orientation";
+        upright.type = ExifWrite::Type::UShort;
+        upright.mode = ExifWrite::Mode::Set;
+        upright.numerator = 1;
+        writes.push_back(upright);
     }
+    // With nothing to write, only whether the picture can be read.
+    return exif->Write(encoded, writes);
 }
 
 } // namespace orrinda::imaging
-
-#pragma GCC diagnostic pop

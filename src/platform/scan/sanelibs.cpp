@@ -1,7 +1,5 @@
 #include "platform/scan/sanelibs.h"
 
-#include "platform/loader/sharedlibrary.h"
-
 namespace {
 
 #define ORRINDA_SANE_SONAME_OF(major) "libsane.so." #major
@@ -10,22 +8,13 @@ constexpr const char* kSoname = ORRINDA_SANE_SONAME(SANE_CURRENT_MAJOR);
 #undef ORRINDA_SANE_SONAME
 #undef ORRINDA_SANE_SONAME_OF
 
-bool FillTable(SaneLibs* table, QString* error)
-{
-    void* handle = OpenSharedLibrary(kSoname, error);
-    if (!handle)
-        return false;
-#define ORRINDA_SANE_RESOLVE(name)                                                                           \
-    if (!ResolveFunction(handle, kSoname, #name, &table->name, error))                                       \
-        return false;
-    ORRINDA_SANE_FUNCTIONS(ORRINDA_SANE_RESOLVE)
-#undef ORRINDA_SANE_RESOLVE
-    return true;
-}
+enum { sane };
+#define ORRINDA_SANE_ENTRY(lib, name) ORRINDA_LAZY_FUNCTION(SaneLibs, lib, name)
 
 const LazyLibrary<SaneLibs>& TheLibrary()
 {
-    static const LazyLibrary<SaneLibs> library("SANE", "no scanner can be used", FillTable);
+    static const LazyLibrary<SaneLibs> library(
+        {"SANE", {kSoname}, {ORRINDA_SANE_FUNCTIONS(ORRINDA_SANE_ENTRY)}, "スキャナを使うことができません"});
     return library;
 }
 

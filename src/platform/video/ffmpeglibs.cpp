@@ -1,7 +1,5 @@
 #include "platform/video/ffmpeglibs.h"
 
-#include "platform/loader/sharedlibrary.h"
-
 namespace {
 
 // The libraries by the major version of the headers built against, so that
@@ -19,24 +17,14 @@ const char* const kSonames[kLibCount] = {
 };
 #undef ORRINDA_SONAME
 
-bool FillTable(FfmpegLibs* table, QString* error)
-{
-    void* handles[kLibCount] = {};
-    for (int i = 0; i < kLibCount; ++i)
-        if (!(handles[i] = OpenSharedLibrary(kSonames[i], error)))
-            return false;
-#define ORRINDA_FFMPEG_RESOLVE(lib, name)                                                                    \
-    if (!ResolveFunction(handles[lib], kSonames[lib], #name, &table->name, error))                           \
-        return false;
-    ORRINDA_FFMPEG_FUNCTIONS(ORRINDA_FFMPEG_RESOLVE)
-#undef ORRINDA_FFMPEG_RESOLVE
-    return true;
-}
+#define ORRINDA_FFMPEG_ENTRY(lib, name) ORRINDA_LAZY_FUNCTION(FfmpegLibs, lib, name)
 
 const LazyLibrary<FfmpegLibs>& TheLibrary()
 {
-    static const LazyLibrary<FfmpegLibs> library(
-        "FFmpeg", "videos can be neither read nor converted", FillTable);
+    static const LazyLibrary<FfmpegLibs> library({"FFmpeg",
+        {kSonames[avutil], kSonames[swscale], kSonames[swresample], kSonames[avcodec], kSonames[avformat],
+            kSonames[avfilter]},
+        {ORRINDA_FFMPEG_FUNCTIONS(ORRINDA_FFMPEG_ENTRY)}, "動画を読むことも変換することもできません"});
     return library;
 }
 

@@ -23,6 +23,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/loader/sharedlibrary.h"
+
 #include <QString>
 
 // Every function the program calls, by the library that exports it.
@@ -99,9 +101,7 @@ extern "C" {
     X(avfilter, avfilter_inout_free)
 
 struct FfmpegLibs {
-#define ORRINDA_FFMPEG_MEMBER(lib, name) decltype(&::name) name = nullptr;
-    ORRINDA_FFMPEG_FUNCTIONS(ORRINDA_FFMPEG_MEMBER)
-#undef ORRINDA_FFMPEG_MEMBER
+    ORRINDA_FFMPEG_FUNCTIONS(ORRINDA_LAZY_MEMBER)
 };
 
 // Loads the libraries on the first call. false when they cannot be loaded or

@@ -1,7 +1,8 @@
 #include "shell/update/updateinfo.h"
 
+#include "platform/crypto/sodiumlibs.h"
+
 #include <QList>
-#include <sodium.h>
 
 #ifndef ORRINDA_UPDATE_PUBLIC_KEY
 #error "ORRINDA_UPDATE_PUBLIC_KEY must be set by the build"
@@ -36,9 +37,9 @@ bool ParseUpdateInfo(const QByteArray& text, UpdateInfo* info)
 bool VerifyUpdateInfo(const QByteArray& text, const QByteArray& signature, const QByteArray& publicKey)
 {
     if (signature.size() != crypto_sign_BYTES || publicKey.size() != crypto_sign_PUBLICKEYBYTES
-        || sodium_init() < 0)
+        || !LoadSodium())
         return false;
-    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
+    return Sodium().crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
                reinterpret_cast<const unsigned char*>(text.constData()), quint64(text.size()),
                reinterpret_cast<const unsigned char*>(publicKey.constData()))
         == 0;

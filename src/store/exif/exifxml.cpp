@@ -1,6 +1,7 @@
 #include "store/exif/exifxml.h"
 
 #include "platform/fs/regularfile.h"
+#include "platform/imaging/exifmodule.h"
 #include "platform/imaging/leadex.h"
 #include "platform/text/cp932.h"
 #include "store/desktop/albumpaths.h"
@@ -15,10 +16,6 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#include <exiv2/exiv2.hpp>
 #include <unistd.h>
 
 namespace {
@@ -172,72 +169,62 @@ struct FileExtras {
     int sceneType = -1;
 };
 
-QString versionText(const Exiv2::Exifdatum& d)
+QString versionText(const orrinda::imaging::ExifDatum& d)
 {
-    if (d.size() != 4)
+    if (!d.found || d.bytes.size() != 4)
         return {};
-    QByteArray raw(4, '\0');
-    d.copy(reinterpret_cast<Exiv2::byte*>(raw.data()), Exiv2::littleEndian);
-    for (const char c : raw)
+    for (const char c : d.bytes)
         if (c < '0' || c > '9')
             return {};
-    return QString::fromLatin1(raw);
+    return QString::fromLatin1(d.bytes);
 }
 
-// The fields of an opened file's EXIF block; throws the library's errors.
-FileExtras extrasOf(Exiv2::Image& image)
+// The fields of a file's EXIF block that the comments do not carry.
+FileExtras extrasOf(const std::vector<orrinda::imaging::ExifDatum>& data)
 {
     FileExtras out;
-    image.readMetadata();
-    const Exiv2::ExifData& exif = image.exifData();
-    const auto find = [&](const char* key) { return exif.findKey(Exiv2::ExifKey(key)); };
-    const auto number = [&](const char* key) {
-        const auto it = find(key);
-        if (it == exif.end() || it->count() == 0)
+    const auto number = [](const orrinda::imaging::ExifDatum& d) {
+        if (!d.found || d.count == 0)
             return -1;
-        const long v = it->toLong(0);
+        const long v = d.first;
         return v >= 0 && v <= 0xFFFF ? int(v) : -1;
     };
-    auto it = find("Exif.Photo.ExifVersion");
-    if (it != exif.end())
-        out.exifVersion = versionText(*it);
-    it = find("Exif.Photo.FlashpixVersion");
-    if (it != exif.end())
-        out.flashpixVersion = versionText(*it);
-    out.colorSpace = number("Exif.Photo.ColorSpace");
-    out.fileSource = number("Exif.Photo.FileSource");
-    out.sceneType = number("Exif.Photo.SceneType");
+    out.exifVersion = versionText(data[0]);
+    out.flashpixVersion = versionText(data[1]);
+    out.colorSpace = number(data[2]);
+    out.fileSource = number(data[3]);
+    out.sceneType = number(data[4]);
     return out;
 }
 
 FileExtras readExtras(const QString& path, const QByteArray* contents)
 {
     FileExtras out;
-    try {
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        if (contents) {
-            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
-                reinterpret_cast<const Exiv2::byte*>(contents->constData()), long(contents->size()));
-            return image.get() ? extrasOf(*image) : out;
-        }
-        // Only a regular file is read: opening a pipe by its name would wait for
-        // a writer for ever. The library opens the checked file again through
-        // the descriptor's entry, which names that very file.
-        const int fd = OpenRegularFileDescriptor(path);
-        if (fd < 0)
-            return out;
-        const struct CloseLater {
-            int fd;
-            ~CloseLater() { ::close(fd); }
-        } closeLater{fd};
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
-            (QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd)).toStdString());
-        if (!image.get())
-            return out;
-        return extrasOf(*image);
-    } catch (...) {
-        return FileExtras();
+    orrinda::imaging::IExifModule* exif = orrinda::imaging::LoadExifModule();
+    if (!exif)
+        return out;
+    const std::vector<std::string> keys = {"Exif.Photo.ExifVersion", "Exif.Photo.FlashpixVersion",
+        "Exif.Photo.ColorSpace", "Exif.Photo.FileSource", "Exif.Photo.SceneType"};
+    std::vector<orrinda::imaging::ExifDatum> data;
+    if (contents) {
+        const bool read = exif->ReadBytes(
+            reinterpret_cast<const uint8_t*>(contents->constData()), size_t(contents->size()), keys, &data);
+        return read && data.size() == keys.size() ? extrasOf(data) : out;
     }
+    // Only a regular file is read: opening a pipe by its name would wait for
+    // a writer for ever. The library opens the checked file again through
+    // the descriptor's entry, which names that very file.
+    const int fd = OpenRegularFileDescriptor(path);
+    if (fd < 0)
+        return out;
+    const struct CloseLater {
+        int fd;
+        ~CloseLater() { ::close(fd); }
+    } closeLater{fd};
+    if (!exif->ReadFile(QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd), keys, &data)
+        || data.size() != keys.size())
+        return out;
+    return extrasOf(data);
 }
 
 QString colorSpaceText(int v)
@@ -687,7 +674,8 @@ void ItemExifXmlWriter::Start(const QString& dbPath, const ItemData& item, const
         m_thread.join();
     // The library's XMP parser is made ready on the calling thread: its first
     // use is not safe against another thread's.
-    Exiv2::XmpParser::initialize();
+    if (orrinda::imaging::IExifModule* exif = orrinda::imaging::LoadExifModule())
+        exif->PrepareForThreads();
     m_started = true;
     m_ok = false;
     m_thread = std::thread([this, dbPath, item, picturePath, useItemDate, contents] {
@@ -715,5 +703,3 @@ bool ItemExifXmlWriter::Wait(ExifXmlDocument* written)
         *written = m_written;
     return m_started && m_ok;
 }
-
-#pragma GCC diagnostic pop

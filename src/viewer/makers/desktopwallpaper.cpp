@@ -23,38 +23,27 @@ namespace {
 constexpr const char* kSoname = "libgio-2.0.so.0";
 
 #define ORRINDA_GIO_FUNCTIONS(X)                                                                             \
-    X(g_object_unref)                                                                                        \
-    X(g_settings_new_full)                                                                                   \
-    X(g_settings_schema_has_key)                                                                             \
-    X(g_settings_schema_source_get_default)                                                                  \
-    X(g_settings_schema_source_lookup)                                                                       \
-    X(g_settings_schema_unref)                                                                               \
-    X(g_settings_set_string)                                                                                 \
-    X(g_settings_sync)
+    X(gio, g_object_unref)                                                                                   \
+    X(gio, g_settings_new_full)                                                                              \
+    X(gio, g_settings_schema_has_key)                                                                        \
+    X(gio, g_settings_schema_source_get_default)                                                             \
+    X(gio, g_settings_schema_source_lookup)                                                                  \
+    X(gio, g_settings_schema_unref)                                                                          \
+    X(gio, g_settings_set_string)                                                                            \
+    X(gio, g_settings_sync)
 
 struct GioLibs {
-#define ORRINDA_GIO_ENTRY(name) decltype(&::name) name = nullptr;
-    ORRINDA_GIO_FUNCTIONS(ORRINDA_GIO_ENTRY)
-#undef ORRINDA_GIO_ENTRY
+    ORRINDA_GIO_FUNCTIONS(ORRINDA_LAZY_MEMBER)
 };
 
-bool FillTable(GioLibs* table, QString* error)
-{
-    // GObject's functions are found through GIO, which needs it.
-    void* handle = OpenSharedLibrary(kSoname, error);
-    if (!handle)
-        return false;
-#define ORRINDA_GIO_RESOLVE(name)                                                                            \
-    if (!ResolveFunction(handle, kSoname, #name, &table->name, error))                                       \
-        return false;
-    ORRINDA_GIO_FUNCTIONS(ORRINDA_GIO_RESOLVE)
-#undef ORRINDA_GIO_RESOLVE
-    return true;
-}
+// GObject's functions are found through GIO, which needs it.
+enum { gio };
+#define ORRINDA_GIO_ENTRY(lib, name) ORRINDA_LAZY_FUNCTION(GioLibs, lib, name)
 
 const LazyLibrary<GioLibs>& TheLibrary()
 {
-    static const LazyLibrary<GioLibs> library("GIO", "the desktop background cannot be set", FillTable);
+    static const LazyLibrary<GioLibs> library(
+        {"GIO", {kSoname}, {ORRINDA_GIO_FUNCTIONS(ORRINDA_GIO_ENTRY)}, "デスクトップの背景を設定できません"});
     return library;
 }
 

@@ -1,10 +1,13 @@
 // The libraries loaded on first use: each table is filled with the library's
-// own functions (this test program links FFmpeg and libarchive itself, so the
-// addresses can be compared; SANE it does not link, so its table is loaded for
+// own functions (this test program links FFmpeg, libarchive, libtiff and
+// libsodium itself, so the addresses can be compared; SANE it does not link, so its table is loaded for
 // real here), and a library or function that is missing is refused with a
 // reason that names it. The program's own modules are found the same way.
 #include "platform/archive/archivelibs.h"
+#include "platform/crypto/sodiumlibs.h"
+#include "platform/imaging/exifmodule.h"
 #include "platform/imaging/magickmodule.h"
+#include "platform/imaging/tifflibs.h"
 #include "platform/loader/sharedlibrary.h"
 #include "platform/scan/sanelibs.h"
 #include "platform/video/ffmpeglibs.h"
@@ -22,6 +25,8 @@ TEST(SharedLibrary, TablesHoldTheLibrariesOwnFunctions)
     ASSERT_TRUE(LoadFfmpeg(&error)) << qPrintable(error);
     ASSERT_TRUE(LoadLibarchive(&error)) << qPrintable(error);
     ASSERT_TRUE(LoadSane(&error)) << qPrintable(error);
+    ASSERT_TRUE(LoadTiff(&error)) << qPrintable(error);
+    ASSERT_TRUE(LoadSodium(&error)) << qPrintable(error);
 
     // One function of each library of the FFmpeg table, and libarchive's.
     const struct {
@@ -43,6 +48,10 @@ TEST(SharedLibrary, TablesHoldTheLibrariesOwnFunctions)
             reinterpret_cast<const void*>(&avfilter_graph_alloc)},
         {"archive_read_new", reinterpret_cast<const void*>(Libarchive().archive_read_new),
             reinterpret_cast<const void*>(&archive_read_new)},
+        {"TIFFClose", reinterpret_cast<const void*>(Tiff().TIFFClose),
+            reinterpret_cast<const void*>(&TIFFClose)},
+        {"crypto_sign_verify_detached", reinterpret_cast<const void*>(Sodium().crypto_sign_verify_detached),
+            reinterpret_cast<const void*>(&crypto_sign_verify_detached)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.loaded, c.linked) << c.name;
@@ -98,6 +107,8 @@ TEST(SharedLibrary, OwnModulesAnswerTheirVersionAndWork)
         {orrinda::imaging::kMagickModuleFile, orrinda::imaging::kMagickModuleEntry,
             orrinda::imaging::kMagickModuleVersion},
         {kMediaModuleFile, kMediaModuleEntry, kMediaModuleVersion},
+        {orrinda::imaging::kExifModuleFile, orrinda::imaging::kExifModuleEntry,
+            orrinda::imaging::kExifModuleVersion},
     };
     for (const auto& m : modules) {
         void* handle = OpenModule(m.file, &error);
@@ -136,6 +147,7 @@ TEST(SharedLibrary, OwnModulesAnswerTheirVersionAndWork)
     const QByteArray mapped = maps.readAll();
     EXPECT_TRUE(mapped.contains(orrinda::imaging::kMagickModuleFile));
     EXPECT_TRUE(mapped.contains(kMediaModuleFile));
+    EXPECT_TRUE(mapped.contains(orrinda::imaging::kExifModuleFile));
 }
 
 TEST(SharedLibrary, MissingModuleIsNamed)
