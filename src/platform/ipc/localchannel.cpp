@@ -3,7 +3,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QStandardPaths>
@@ -13,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -41,7 +41,122 @@ int remainingMs(const QDeadlineTimer& deadline)
     return int(qMax<qint64>(0, deadline.remainingTime()));
 }
 
+// The socket address of a path; false when the path does not fit.
+bool addressOf(const QByteArray& native, sockaddr_un* address)
+{
+    *address = sockaddr_un{};
+    address->sun_family = AF_UNIX;
+    if (native.isEmpty() || size_t(native.size()) >= sizeof address->sun_path)
+        return false;
+    std::memcpy(address->sun_path, native.constData(), size_t(native.size()));
+    return true;
+}
+
+// Waits until the descriptor is ready for the events or the deadline passes;
+// false on time-out or error.
+bool waitFor(int fd, short events, const QDeadlineTimer& deadline)
+{
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int n = ::poll(&p, 1, remainingMs(deadline));
+        if (n > 0)
+            return true; // ready, or a hang-up or error the next call reports
+        if (n == 0)
+            return false;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+// Connects a non-blocking socket to the path within the deadline.
+bool connectTo(int fd, const QByteArray& native, const QDeadlineTimer& deadline)
+{
+    sockaddr_un address;
+    if (!addressOf(native, &address))
+        return false;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        return true;
+    if (errno != EINPROGRESS && errno != EAGAIN && errno != EINTR)
+        return false;
+    if (!waitFor(fd, POLLOUT, deadline))
+        return false;
+    int failure = 0;
+    socklen_t length = sizeof failure;
+    return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &length) == 0 && failure == 0;
+}
+
 } // namespace
+
+// One accepted connection: its descriptor, closed with it, a notifier for its
+// requests and what has arrived of one so far.
+class LocalChannelConnection : public QObject
+{
+public:
+    LocalChannelConnection(int fd, QObject* parent)
+        : QObject(parent)
+        , m_fd(fd)
+        , notifier(new QSocketNotifier(fd, QSocketNotifier::Read, this))
+    {
+    }
+    ~LocalChannelConnection() override { closeNow(); }
+
+    int fd() const { return m_fd; }
+    // Frees the descriptor at once; the object goes later.
+    void closeNow()
+    {
+        if (m_fd < 0)
+            return;
+        notifier->setEnabled(false);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    // Reads what is there; `gone` once the peer has closed its side or the
+    // socket failed (a whole request before that is still answered).
+    void readAvailable()
+    {
+        char chunk[512];
+        while (m_fd >= 0 && received.size() <= kMaxFrame) {
+            const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
+            if (n > 0) {
+                received.append(chunk, n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                gone = true;
+            return;
+        }
+    }
+    // Writes the answer; a peer that has gone simply misses it.
+    void answer(const char* data, size_t size)
+    {
+        size_t sent = 0;
+        while (m_fd >= 0 && sent < size) {
+            const ssize_t n = ::send(m_fd, data + sent, size - sent, MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += size_t(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd p{m_fd, POLLOUT, 0};
+                if (::poll(&p, 1, 1000) > 0)
+                    continue;
+            }
+            break;
+        }
+    }
+
+    QSocketNotifier* notifier;
+    QTimer* timer = nullptr;
+    QByteArray received;
+    bool gone = false;
+
+private:
+    int m_fd;
+};
 
 QString ChannelFolder()
 {
@@ -139,22 +254,23 @@ bool LocalChannelServer::Listen(const QString& name)
     if (path.isEmpty())
         return false;
     const QByteArray native = QFile::encodeName(path);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (size_t(native.size()) >= sizeof address.sun_path)
+    sockaddr_un address;
+    if (!addressOf(native, &address))
         return false;
-    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
     struct stat st {
     };
     if (::lstat(native.constData(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode))
             return false; // not ours to replace
-        QLocalSocket probe;
-        probe.connectToServer(path);
-        if (probe.waitForConnected(1000)) {
-            probe.abort();
+        const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (probe < 0)
+            return false;
+        // A listener that is there answers at once, or has its queue full.
+        const bool live = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+            || errno == EAGAIN || errno == EINPROGRESS;
+        ::close(probe);
+        if (live)
             return false; // a live listener owns the name
-        }
         ::unlink(native.constData());
     }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -204,9 +320,9 @@ void LocalChannelServer::Close()
             ::unlink(native.constData());
     }
     m_path.clear();
-    const QList<QLocalSocket*> connections = m_connections;
-    for (QLocalSocket* socket : connections)
-        drop(socket);
+    const QList<LocalChannelConnection*> connections = m_connections;
+    for (LocalChannelConnection* connection : connections)
+        drop(connection);
     m_connections.clear();
     m_idle.clear();
 }
@@ -255,24 +371,17 @@ void LocalChannelServer::adopt(int fd)
             return;
         }
     }
-    auto* socket = new QLocalSocket(this);
-    if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
-        ::close(fd);
-        delete socket;
-        return;
-    }
-    m_connections.append(socket);
-    m_idle.append(socket);
-    connect(socket, &QObject::destroyed, this, &LocalChannelServer::forget);
-    // The socket goes when it is done.
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    auto* timer = new QTimer(socket);
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, [this, socket] { drop(socket); });
-    timer->start(m_requestTimeoutMs);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-    if (socket->bytesAvailable() > 0)
-        onReadyRead(socket);
+    auto* connection = new LocalChannelConnection(fd, this);
+    m_connections.append(connection);
+    m_idle.append(connection);
+    connect(connection, &QObject::destroyed, this, &LocalChannelServer::forget);
+    connection->timer = new QTimer(connection);
+    connection->timer->setSingleShot(true);
+    connect(connection->timer, &QTimer::timeout, this, [this, connection] { drop(connection); });
+    connection->timer->start(m_requestTimeoutMs);
+    connect(connection->notifier, &QSocketNotifier::activated, this,
+        [this, connection] { onReadyRead(connection); });
+    onReadyRead(connection);
 }
 
 bool LocalChannelServer::dropOldestIdle()
@@ -283,56 +392,66 @@ bool LocalChannelServer::dropOldestIdle()
     return true;
 }
 
-void LocalChannelServer::forget(QObject* socket)
+void LocalChannelServer::forget(QObject* connection)
 {
-    // Called from QObject::destroyed, when the socket is no longer a QLocalSocket:
-    // compare addresses as QObjects instead of casting down.
-    const auto same = [socket](QLocalSocket* s) { return static_cast<QObject*>(s) == socket; };
+    // Called from QObject::destroyed, when the object is no longer a
+    // connection: compare addresses as QObjects instead of casting down.
+    const auto same
+        = [connection](LocalChannelConnection* c) { return static_cast<QObject*>(c) == connection; };
     m_connections.removeIf(same);
     m_idle.removeIf(same);
 }
 
-void LocalChannelServer::onReadyRead(QLocalSocket* socket)
+void LocalChannelServer::onReadyRead(LocalChannelConnection* connection)
 {
-    if (socket->bytesAvailable() < kLengthField)
-        return;
-    const QByteArray head = socket->peek(kLengthField);
-    const quint32 body = qFromBigEndian<quint32>(head.constData());
-    if (body < quint32(kMinBody) || body > quint32(kMaxBody)) {
-        drop(socket);
+    connection->readAvailable();
+    const QByteArray& received = connection->received;
+    if (received.size() >= kLengthField) {
+        const quint32 body = qFromBigEndian<quint32>(received.constData());
+        if (body < quint32(kMinBody) || body > quint32(kMaxBody)) {
+            drop(connection);
+            return;
+        }
+    }
+    const qint64 whole = received.size() >= kLengthField
+        ? kLengthField + qint64(qFromBigEndian<quint32>(received.constData()))
+        : kMaxFrame + 1;
+    if (received.size() < whole) {
+        if (connection->gone)
+            drop(connection); // the peer went before its request was whole
         return;
     }
-    if (socket->bytesAvailable() < kLengthField + qint64(body))
-        return;
-    const std::optional<Request> request = DecodeRequest(socket->read(kLengthField + qint64(body)));
+    const quint32 body = quint32(whole - kLengthField);
+    const std::optional<Request> request = DecodeRequest(received.left(kLengthField + qint64(body)));
     if (!request) {
-        drop(socket);
+        drop(connection);
         return;
     }
     // One request per connection: whatever else the peer sends is not read, and
-    // the handler may run an event loop without this socket being re-entered.
-    m_idle.removeOne(socket);
-    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-    for (QTimer* timer : socket->findChildren<QTimer*>())
-        timer->stop();
+    // the handler may run an event loop without this connection being re-entered.
+    m_idle.removeOne(connection);
+    connection->notifier->setEnabled(false);
+    connection->timer->stop();
 
-    QPointer<QLocalSocket> alive(socket);
+    QPointer<LocalChannelConnection> alive(connection);
     const qint64 result = m_handler ? m_handler(request->message, request->wParam, request->lParam) : 0;
     if (!alive)
         return;
     char reply[kReplySize];
     qToBigEndian<qint64>(result, reply);
-    socket->write(reply, kReplySize);
-    socket->disconnectFromServer();
+    connection->answer(reply, kReplySize);
+    m_connections.removeOne(connection);
+    connection->closeNow();
+    connection->deleteLater();
 }
 
-void LocalChannelServer::drop(QLocalSocket* socket)
+void LocalChannelServer::drop(LocalChannelConnection* connection)
 {
-    m_connections.removeOne(socket);
-    m_idle.removeOne(socket);
-    disconnect(socket, nullptr, this, nullptr);
-    socket->abort(); // its descriptor is free at once
-    socket->deleteLater();
+    m_connections.removeOne(connection);
+    m_idle.removeOne(connection);
+    disconnect(connection, nullptr, this, nullptr);
+    connection->closeNow(); // its descriptor is free at once
+    connection->deleteLater();
 }
 
 LocalChannelClient::LocalChannelClient(const QString& name, int timeoutMs)
@@ -349,26 +468,47 @@ bool LocalChannelClient::Send(const QString& message, qint64 wParam, qint64 lPar
         return false;
     const QDeadlineTimer deadline
         = m_timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(m_timeoutMs);
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(remainingMs(deadline)))
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
         return false;
-    socket.write(frame);
-    while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(remainingMs(deadline)))
-            return false;
-    }
-    QByteArray reply;
-    while (reply.size() < kReplySize) {
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(remainingMs(deadline)))
-            break;
-        reply += socket.read(kReplySize - reply.size());
-    }
-    socket.abort();
-    if (reply.size() != kReplySize)
+    const struct CloseLater {
+        int fd;
+        ~CloseLater() { ::close(fd); }
+    } closeLater{fd};
+    // Only a listener of this very user hears the request.
+    if (!connectTo(fd, QFile::encodeName(path), deadline) || !IsPeerAllowed(PeerUid(fd), ::getuid()))
         return false;
+    qsizetype sent = 0;
+    while (sent < frame.size()) {
+        const ssize_t n = ::send(fd, frame.constData() + sent, size_t(frame.size() - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLOUT, deadline))
+            continue;
+        return false;
+    }
+    char reply[kReplySize];
+    size_t got = 0;
+    while (got < sizeof reply) {
+        const ssize_t n = ::recv(fd, reply + got, sizeof reply - got, 0);
+        if (n > 0) {
+            got += size_t(n);
+            continue;
+        }
+        if (n == 0)
+            return false; // the listener went before it answered
+        if (errno == EINTR)
+            continue;
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLIN, deadline))
+            continue;
+        return false;
+    }
     if (result)
-        *result = qFromBigEndian<qint64>(reply.constData());
+        *result = qFromBigEndian<qint64>(reply);
     return true;
 }
 

@@ -3,7 +3,10 @@
 // one instance listens, another sends it a request (a message known by name on
 // both sides and two numbers) and waits until the listener's handler has run and
 // answered. The socket lies in the user's runtime folder; a connection from
-// another user is dropped before anything is read from it.
+// another user is dropped before anything is read from it, and a sender talks
+// only to a listener of its own user. Plain local sockets of the system: the
+// channel is used at every start, and a network library for it would be
+// loaded and relocated before every first paint.
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -11,11 +14,12 @@
 #include <optional>
 #include <sys/types.h>
 
-class QLocalSocket;
 class QSocketNotifier;
 class QTimer;
 
 namespace ipc {
+
+class LocalChannelConnection;
 
 // Something that takes a named message synchronously: the call returns once the
 // receiver has handled it. true with the receiver's result when it was handled,
@@ -92,9 +96,9 @@ private:
     void onAcceptReady();
     void adopt(int fd);
     bool dropOldestIdle();
-    void onReadyRead(QLocalSocket* socket);
-    void drop(QLocalSocket* socket);
-    void forget(QObject* socket);
+    void onReadyRead(LocalChannelConnection* connection);
+    void drop(LocalChannelConnection* connection);
+    void forget(QObject* connection);
 
     Handler m_handler;
     int m_listenFd = -1;
@@ -104,8 +108,8 @@ private:
     dev_t m_socketDevice = 0;
     ino_t m_socketInode = 0;
     // Every connection held, oldest first, and those still waiting for their request.
-    QList<QLocalSocket*> m_connections;
-    QList<QLocalSocket*> m_idle;
+    QList<LocalChannelConnection*> m_connections;
+    QList<LocalChannelConnection*> m_idle;
     int m_requestTimeoutMs = 10000;
     int m_maxConnections = 64;
 };

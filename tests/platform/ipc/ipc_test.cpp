@@ -387,3 +387,57 @@ TEST(LocalChannel, AcceptThatRunsOutOfDescriptorsKeepsListening)
     }));
     EXPECT_EQ(result, 9);
 }
+
+// The channel speaks the bytes an instance built on Qt's local sockets speaks,
+// both ways: a running instance of either kind answers a second start of the
+// other.
+TEST(LocalChannel, WireMatchesAQtLocalSocketPeerBothWays)
+{
+    // A Qt local socket sends the request to this listener.
+    {
+        Seen seen;
+        LocalChannelServer server(Recording(seen, -7));
+        ASSERT_TRUE(server.Listen(QStringLiteral("orrinda-wire-in")));
+        QLocalSocket peer;
+        peer.connectToServer(server.SocketPath());
+        ASSERT_TRUE(peer.waitForConnected(5000));
+        peer.write(EncodeRequest(QStringLiteral("ORRINDCFMESSAGE"), 5, 6));
+        QByteArray reply;
+        ASSERT_TRUE(ServeUntil([&] {
+            peer.waitForReadyRead(5);
+            reply += peer.readAll();
+            return reply.size() >= 8;
+        }));
+        EXPECT_EQ(reply.size(), 8);
+        EXPECT_EQ(qFromBigEndian<qint64>(reply.constData()), -7);
+        EXPECT_EQ(seen.message, QStringLiteral("ORRINDCFMESSAGE"));
+        EXPECT_EQ(seen.wParam, 5);
+        EXPECT_EQ(seen.lParam, 6);
+    }
+    // This sender's request reaches a Qt local server byte for byte, and its
+    // answer comes back.
+    {
+        QLocalServer listener;
+        ASSERT_TRUE(listener.listen(ChannelPath(QStringLiteral("orrinda-wire-out"))));
+        QByteArray received;
+        QObject::connect(&listener, &QLocalServer::newConnection, &listener, [&] {
+            QLocalSocket* s = listener.nextPendingConnection();
+            QObject::connect(s, &QLocalSocket::readyRead, s, [&received, s] {
+                received += s->readAll();
+                if (received.size() == EncodeRequest(QStringLiteral("M2"), -1, 1 << 20).size()) {
+                    char answer[8];
+                    qToBigEndian<qint64>(123456789012LL, answer);
+                    s->write(answer, 8);
+                    s->flush();
+                }
+            });
+        });
+        qint64 result = 0;
+        EXPECT_TRUE(CallWhileServing([&] {
+            return LocalChannelClient(QStringLiteral("orrinda-wire-out"), 10000)
+                .Send(QStringLiteral("M2"), -1, 1 << 20, &result);
+        }));
+        EXPECT_EQ(received, EncodeRequest(QStringLiteral("M2"), -1, 1 << 20));
+        EXPECT_EQ(result, 123456789012LL);
+    }
+}
