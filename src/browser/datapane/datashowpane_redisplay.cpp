@@ -19,11 +19,9 @@
 #include "store/files/itempath.h"
 #include "store/system/userfolders.h"
 
-#include <QFile>
 #include <QHash>
 #include <algorithm>
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
 
@@ -180,7 +178,6 @@ void CDataShowPane::LoadFolderItems(const FolderData& node, int refreshMode, con
         return;
 
     const MainFrameSettings& s = m_frame.Settings();
-    const std::vector<quint32>& workItems = m_frame.WorkItemsB();
     // Each folder's directory is looked up once: a big folder costs one stat of
     // each file, not two queries and a look-up of its folder for every item.
     auto folderDirs = std::make_shared<QHash<qint32, QString>>();
@@ -235,19 +232,10 @@ void CDataShowPane::LoadFolderItems(const FolderData& node, int refreshMode, con
             QString path;
             bool make = false;
             if (hasThumb) {
-                // Only an item the refresh names needs its file then.
-                const bool named = refreshMode
-                    && std::find(workItems.begin(), workItems.end(), quint32(item.ItemNo)) != workItems.end();
-                if (named && itemFile(item, &path)) {
-                    // One stat answers whether the file is there.
-                    struct stat st;
-                    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
-                        path.clear();
-                    else
-                        make = true;
-                } else if (!refreshMode) {
+                // A refresh shows the stored thumbnails as they are; a plain
+                // reading remakes those older than their files after the paint.
+                if (!refreshMode)
                     remakes.AddIfStale(item.ItemNo, thumb.ThumbDateTime);
-                }
             } else {
                 FolderData folderNode = node;
                 if (search) {

@@ -56,10 +56,9 @@ public:
     // true while the start-up selects its first folder: the folder is shown as
     // the album holds it and compared with the disk after the first paint.
     virtual bool IsStartupSelection() const = 0;
-    // The work lists the print and the folder commands fill for the feature
-    // they start.
+    // The print command's work list: the printable items of the selection it
+    // hands to the print dialog; that command alone fills and empties it.
     virtual std::vector<quint32>& WorkItemsA() = 0;
-    virtual std::vector<quint32>& WorkItemsB() = 0;
     // One item handed to the correction instead of the selection (0 none; 2 with
     // items selected, with its index; 1 with none, with its index plus one).
     virtual void HandInCorrection(int handIn, int index) = 0;

@@ -86,7 +86,6 @@ public:
     int ViewerMode() const override { return m_nViewerMode; }
     void SetViewerMode(int mode) override { m_nViewerMode = mode; }
     std::vector<quint32>& WorkItemsA() override { return m_auWorkItemsA; }
-    std::vector<quint32>& WorkItemsB() override { return m_auWorkItemsB; }
     bool IsStartupSelection() const override { return m_bStartupSelection; }
     void HandInCorrection(int handIn, int index) override
     {
@@ -174,13 +173,12 @@ public:
     bool m_bStartupDone = false;
     // While the start-up selects the album and folder shown last.
     bool m_bStartupSelection = false;
+    // A: the print command's list. B stays empty: the correction runs keep
+    // what they saved in their own dialogs and hand it to the context.
     std::vector<quint32> m_auWorkItemsA, m_auWorkItemsB;
-    // The correction command's run: the item being corrected, whether a
-    // picture failed to load, and one item handed in instead of the selection
-    // (0 none; 2 with items selected, with its index; 1 with none selected,
-    // with its index plus one).
-    qint32 m_nCorrectItemNo = 0;
-    bool m_bCorrectFailed = false;
+    // One item handed to the correction instead of the selection (0 none; 2
+    // with items selected, with its index; 1 with none selected, with its
+    // index plus one).
     int m_nCorrectHandIn = 0;
     int m_nCorrectHandInIndex = 0;
     // The target of the last export: the next one starts in its folder.
