@@ -74,8 +74,8 @@ void BM_ComposeCardPages(benchmark::State& state)
     for (int i = 0; i < kCards; ++i)
         design.MutableDesign().pictures[size_t(i)] = f.files[i];
     CDlgMakeTrumpPrint print(design);
-    print.Control().SetOutputFileName(pdf);
-    print.Control().SetResolution(600);
+    print.Control().PageSetup().SetOutputFileName(pdf);
+    print.Control().PageSetup().SetResolution(600);
     print.m_printerCount = [] { return 0; };
     print.OnInitDialog();
     if (print.Papers().isEmpty()) {

@@ -60,7 +60,7 @@ struct Window {
         settings.PrintPaperSize = 9;
         settings.PrintAutoDirection = 0;
         print = std::make_unique<CDlgPrint>(settings, work);
-        print->SampleControl()->SetOutputFileName(
+        print->SampleControl()->PageSetup().SetOutputFileName(
             QDir::tempPath() + QStringLiteral("/bench-manuallayout.pdf"));
         print->OnInitDialog();
         CDlgManualLayout& ml = print->ManualLayout();
@@ -88,7 +88,7 @@ void BM_FirstShowPage(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         w.print->ManualLayout().ShowPage(1);
-        const QImage shown = w.print->ManualLayout().Control().RenderPreview();
+        const QImage shown = w.print->ManualLayout().Control().View().RenderPreview();
         benchmark::DoNotOptimize(shown.constBits());
         project += t.nsecsElapsed();
         if (!w.print->Engine().m_pictures[23].loaded)
@@ -128,7 +128,7 @@ void BM_DragStepRedraw(benchmark::State& state)
         (void)control.StartDoc();
         w.print->Engine().RedrawPage(control, 1, DM_LAYOUT);
         (void)control.EndDoc();
-        const QImage shown = control.RenderPreview();
+        const QImage shown = control.View().RenderPreview();
         benchmark::DoNotOptimize(shown.constBits());
         project += t.nsecsElapsed();
         t.restart();

@@ -83,9 +83,9 @@ void BM_PrintPage(benchmark::State& state)
             s.PrintYokoIdx = 6;
             std::vector<quint32> work = f.work;
             CVSPrinter control;
-            control.SetOutputFileName(pdf);
-            control.SetResolution(kDpi);
-            control.SetPaperSize(9);
+            control.PageSetup().SetOutputFileName(pdf);
+            control.PageSetup().SetResolution(kDpi);
+            control.PageSetup().SetPaperSize(9);
             CPrintEngine engine(s, work);
             engine.TakeMargins();
             engine.TakeRowsAndColumns();
@@ -101,7 +101,8 @@ void BM_PrintPage(benchmark::State& state)
                 for (int i = first; i <= last; ++i) {
                     const PicturePart& p = engine.m_pictures[size_t(i)];
                     placed.push_back({page, QRectF(p.left, p.top, p.width, p.height),
-                        PrintBitmapSize(p.width, p.height, control.TwipsPerPixelX(), kPrintBitmapLimit)});
+                        PrintBitmapSize(
+                            p.width, p.height, control.PageSetup().TwipsPerPixelX(), kPrintBitmapLimit)});
                 }
             }
         }
@@ -143,7 +144,7 @@ void BM_DrawSamplePage(benchmark::State& state)
     std::vector<quint32> work{1, 2, 3};
     CVSPrinter control;
     control.resize(250, 330);
-    control.SetPaperSize(9);
+    control.PageSetup().SetPaperSize(9);
     CPrintEngine engine(s, work);
     engine.TakeMargins();
     engine.TakeRowsAndColumns();
@@ -154,7 +155,7 @@ void BM_DrawSamplePage(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         engine.DrawSamplePage(control);
-        const QImage shown = control.RenderPreview();
+        const QImage shown = control.View().RenderPreview();
         benchmark::DoNotOptimize(shown.constBits());
         project += t.nsecsElapsed();
         t.restart();

@@ -734,7 +734,8 @@ QWidget* cardPrintShot(bool preview)
         return nullptr;
     owner = maker;
     auto* dlg = new CDlgMakeTrumpPrint(*maker);
-    dlg->Control().SetOutputFileName(QDir::tempPath() + QStringLiteral("/orrinda-cards-shot.pdf"));
+    dlg->Control().PageSetup().SetOutputFileName(
+        QDir::tempPath() + QStringLiteral("/orrinda-cards-shot.pdf"));
     dlg->OnInitDialog();
     dlg->show();
     if (!preview)

@@ -27,9 +27,10 @@ protected:
     {
         m_items = std::move(items);
         m_dlg = std::make_unique<CDlgPrint>(m_frame->Settings(), m_items, m_frame.get());
-        m_dlg->SampleControl()->SetOutputFileName(testsupport::MakeTempDir() + QStringLiteral("/x.pdf"));
+        m_dlg->SampleControl()->PageSetup().SetOutputFileName(
+            testsupport::MakeTempDir() + QStringLiteral("/x.pdf"));
         EXPECT_TRUE(m_dlg->OnInitDialog());
-        m_layoutControl.SetPaperSize(9);
+        m_layoutControl.PageSetup().SetPaperSize(9);
         return *m_dlg;
     }
     std::vector<quint32> m_items;

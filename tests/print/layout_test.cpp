@@ -23,10 +23,10 @@ protected:
         m_savedUser = g_UserDataDir;
         g_ProgramDir = testsupport::MakeTempDir(QStringLiteral("program")) + u'/';
         g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
-        m_control.SetOutputFileName(
+        m_control.PageSetup().SetOutputFileName(
             testsupport::MakeTempDir(QStringLiteral("pdf")) + QStringLiteral("/out.pdf"));
-        m_control.SetPaperSize(9); // A4
-        m_control.SetOrientation(0);
+        m_control.PageSetup().SetPaperSize(9); // A4
+        m_control.PageSetup().SetOrientation(0);
         m_control.SetPreview(true);
     }
     void TearDown() override
@@ -89,7 +89,7 @@ TEST_F(LayoutTest, PlacementFitsThePictureIntoItsCell)
     Make(8);
     double cw = 0, ch = 0;
     m_engine->ComputeCellSize(m_control, &cw, &ch);
-    const double W = m_control.PageWidth(), H = m_control.PageHeight();
+    const double W = m_control.PageSetup().PageWidth(), H = m_control.PageSetup().PageHeight();
     EXPECT_NEAR(cw, (W - 2 * 56.7) / 6, 1e-6);
     EXPECT_NEAR(ch, (H - 2 * 56.7) / 4, 1e-6);
     // Position 7: row 1, column 1; a 4:3 picture fits the cell's width.
@@ -197,9 +197,9 @@ TEST_F(LayoutTest, PaperNames)
     EXPECT_EQ(PaperSizeName(9), QStringLiteral("A4、210 x 297 mm"));
     EXPECT_EQ(PaperSizeName(68), QStringLiteral("A3 エクストラトランスバース、322 x 445 mm"));
     // The control takes the Windows codes.
-    m_control.SetPaperSize(8);
-    EXPECT_EQ(m_control.PaperSize(), 8);
-    EXPECT_EQ(m_control.Printer().pageLayout().pageSize().id(), QPageSize::A3);
+    m_control.PageSetup().SetPaperSize(8);
+    EXPECT_EQ(m_control.PageSetup().PaperSize(), 8);
+    EXPECT_EQ(m_control.PageSetup().Printer().pageLayout().pageSize().id(), QPageSize::A3);
 }
 
 // ---- the calendar page

@@ -67,7 +67,8 @@ protected:
     CDlgPrint& OpenPrint()
     {
         m_dlg = std::make_unique<CDlgPrint>(S(), m_work, m_frame.get());
-        m_dlg->SampleControl()->SetOutputFileName(testsupport::MakeTempDir(QStringLiteral("pdf")) + "/x.pdf");
+        m_dlg->SampleControl()->PageSetup().SetOutputFileName(
+            testsupport::MakeTempDir(QStringLiteral("pdf")) + "/x.pdf");
         EXPECT_TRUE(m_dlg->OnInitDialog());
         return *m_dlg;
     }
@@ -161,23 +162,23 @@ TEST_F(ManualLayoutTest, ThePreviewPagesZoomsAndSnapsItsZoom)
 
     // The user's zoom goes down to a multiple of 25, never below 25.
     CVSPrinter& c = ml.Control();
-    c.SetZoom(137);
-    EXPECT_EQ(c.Zoom(), 125);
-    c.SetZoom(12);
-    EXPECT_EQ(c.Zoom(), 25);
+    c.View().SetZoom(137);
+    EXPECT_EQ(c.View().Zoom(), 125);
+    c.View().SetZoom(12);
+    EXPECT_EQ(c.View().Zoom(), 25);
     // Ctrl and the wheel zoom the preview by a tenth; 91 % snaps to 75 %.
-    c.SetZoom(100);
+    c.View().SetZoom(100);
     QWheelEvent wheel(QPointF(50, 50), c.mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
         Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&c, &wheel);
-    EXPECT_EQ(c.Zoom(), 75);
+    EXPECT_EQ(c.View().Zoom(), 75);
     // The whole-page/100% button.
-    c.SetZoom(75);
+    c.View().SetZoom(75);
     ml.OnZoomToggle();
-    EXPECT_EQ(c.ZoomMode(), 0);
-    EXPECT_EQ(c.Zoom(), 100);
+    EXPECT_EQ(c.View().ZoomMode(), 0);
+    EXPECT_EQ(c.View().Zoom(), 100);
     ml.OnZoomToggle();
-    EXPECT_EQ(c.ZoomMode(), 3);
+    EXPECT_EQ(c.View().ZoomMode(), 3);
 
     // The zoom menu is made of registered commands, the present zoom checked.
     auto checked = [&ml] {
@@ -191,8 +192,8 @@ TEST_F(ManualLayoutTest, ThePreviewPagesZoomsAndSnapsItsZoom)
     EXPECT_TRUE(Commands().IsRegistered(ID_PREZOOM_WHOLEPAGE));
     EXPECT_TRUE(Commands().IsRegistered(ID_PREZOOM_25));
     ASSERT_TRUE(Commands().Trigger(ID_PREZOOM_200 + 6)); // "50%"
-    EXPECT_EQ(c.ZoomMode(), 0);
-    EXPECT_EQ(c.Zoom(), 50);
+    EXPECT_EQ(c.View().ZoomMode(), 0);
+    EXPECT_EQ(c.View().Zoom(), 50);
     EXPECT_EQ(checked(), QStringList{QStringLiteral("50%")});
     ASSERT_TRUE(Commands().Trigger(ID_PREZOOM_PAGEWIDTH));
     EXPECT_EQ(checked(), QStringList{QStringLiteral("ページ幅")});
@@ -238,36 +239,36 @@ TEST_F(ManualLayoutTest, MouseDragsStayInsideTheMarginsAndResizesKeepTheirLimits
 
     // A real drag past the left edge of the page stops on the left margin.
     CVSPrinter& c = ml.Control();
-    const QPointF start = c.TwipsToPixel(Centre(pic));
+    const QPointF start = c.View().TwipsToPixel(Centre(pic));
     SendMouse(&c, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(ml.m_nDragState, 1);
     SendMouse(&c, QEvent::MouseMove, QPointF(1, start.y()), Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(ml.m_nDragState, 2);
-    EXPECT_FALSE(c.PreviewMarks().empty());
+    EXPECT_FALSE(c.View().PreviewMarks().empty());
     SendMouse(&c, QEvent::MouseButtonRelease, QPointF(1, start.y()), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(pic.left, std::trunc(mL));
     EXPECT_EQ(ml.m_nDragState, 0);
     EXPECT_EQ(ml.m_nSelPos, 0);
     // The four handles are shown, and the front and back buttons are on.
-    EXPECT_EQ(c.PreviewMarks().size(), 4u);
+    EXPECT_EQ(c.View().PreviewMarks().size(), 4u);
     EXPECT_TRUE(ml.Button(IDC_ML_TO_FRONT)->isEnabled());
     // A handle inverts the pixels under it; refreshing the preview shows them
     // as they were.
     const QPoint handle
-        = c.PreviewMarks()[3].rect.translated(c.TwipsToPixel(QPointF(0, 0)).toPoint()).center();
-    const QColor marked = c.RenderPreview().pixelColor(handle);
-    c.RefreshPreview();
-    const QColor plain = c.RenderPreview().pixelColor(handle);
+        = c.View().PreviewMarks()[3].rect.translated(c.View().TwipsToPixel(QPointF(0, 0)).toPoint()).center();
+    const QColor marked = c.View().RenderPreview().pixelColor(handle);
+    c.View().RefreshPreview();
+    const QColor plain = c.View().RenderPreview().pixelColor(handle);
     EXPECT_EQ(marked, QColor(255 - plain.red(), 255 - plain.green(), 255 - plain.blue()));
     ml.DrawSelectionHandles(ml.m_nSelPos);
-    EXPECT_EQ(c.PreviewMarks().size(), 4u);
+    EXPECT_EQ(c.View().PreviewMarks().size(), 4u);
 
     // A press on empty page area takes the handles away.
-    const QPointF empty = c.TwipsToPixel(QPointF(mL + 100, c.PageHeight() - 500));
+    const QPointF empty = c.View().TwipsToPixel(QPointF(mL + 100, c.PageSetup().PageHeight() - 500));
     SendMouse(&c, QEvent::MouseButtonPress, empty, Qt::LeftButton, Qt::LeftButton);
     SendMouse(&c, QEvent::MouseButtonRelease, empty, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(ml.m_nSelPos, -1);
-    EXPECT_TRUE(c.PreviewMarks().empty());
+    EXPECT_TRUE(c.View().PreviewMarks().empty());
     EXPECT_FALSE(ml.Button(IDC_ML_TO_BACK)->isEnabled());
 
     // The corner handle of a comment never makes it smaller than 1000 twips.
@@ -309,7 +310,7 @@ TEST_F(ManualLayoutTest, MouseDragsStayInsideTheMarginsAndResizesKeepTheirLimits
         edit->setPlainText(QStringLiteral("海辺にて"));
         static_cast<CDialogBase*>(w)->OnOK();
     });
-    const QPointF comment = c.TwipsToPixel(Centre(E().m_comments[0]));
+    const QPointF comment = c.View().TwipsToPixel(Centre(E().m_comments[0]));
     SendMouse(&c, QEvent::MouseButtonPress, comment, Qt::LeftButton, Qt::LeftButton);
     SendMouse(&c, QEvent::MouseButtonRelease, comment, Qt::LeftButton, Qt::NoButton);
     SendMouse(&c, QEvent::MouseButtonDblClick, comment, Qt::LeftButton, Qt::LeftButton);

@@ -56,7 +56,7 @@ protected:
     {
         m_items = std::move(items);
         m_dlg = std::make_unique<CDlgPrint>(m_s, m_items);
-        m_dlg->SampleControl()->SetOutputFileName(
+        m_dlg->SampleControl()->PageSetup().SetOutputFileName(
             testsupport::MakeTempDir(QStringLiteral("pdf")) + QStringLiteral("/x.pdf"));
         if (m_before)
             m_before(*m_dlg);
@@ -91,7 +91,7 @@ TEST_F(PagesTest, TheCalendarPatternNeedsExactlyOneItem)
 
 TEST_F(PagesTest, APrinterRefusingLandscapeKeepsPortrait)
 {
-    m_before = [](CDlgPrint& d) { d.SampleControl()->SetDeviceLimits(true, false, true); };
+    m_before = [](CDlgPrint& d) { d.SampleControl()->PageSetup().SetDeviceLimits(true, false, true); };
     Open({1});
     Layout().Item<QRadioButton>(1145)->click();
     EXPECT_EQ(m_boxes.lastText(),
@@ -286,7 +286,7 @@ TEST_F(PagesTest, CollateIsOfferedForCopiesOfSeveralPages)
     EXPECT_FALSE(Range().Item(1082)->isEnabled());
     copies->setText(QStringLiteral("2"));
     EXPECT_TRUE(Range().Item(1082)->isEnabled());
-    EXPECT_EQ(m_dlg->SampleControl()->Copies(), 2);
+    EXPECT_EQ(m_dlg->SampleControl()->PageSetup().Copies(), 2);
     // A page range of one page: nothing to collate.
     Range().Item<QRadioButton>(1079)->click();
     Range().Item<QLineEdit>(1080)->setText(QStringLiteral("1"));
@@ -299,7 +299,7 @@ TEST_F(PagesTest, APrinterWithoutCollationSaysSo)
 {
     m_s.PrintTateIdx = 1;
     m_s.PrintYokoIdx = 1;
-    m_before = [](CDlgPrint& d) { d.SampleControl()->SetDeviceLimits(true, true, false); };
+    m_before = [](CDlgPrint& d) { d.SampleControl()->PageSetup().SetDeviceLimits(true, true, false); };
     Open({1, 2});
     Range().Item<QLineEdit>(1081)->setText(QStringLiteral("3"));
     Range().Item<QCheckBox>(1082)->click();
@@ -326,7 +326,7 @@ TEST_F(SimulPrintTest, RepeatsKeepTheirPictureAndComment)
     s.PrintTateIdx = 1;
     s.PrintYokoIdx = 2;
     CDlgPrint dlg(s, work, m_frame.get());
-    dlg.SampleControl()->SetOutputFileName(testsupport::MakeTempDir() + QStringLiteral("/x.pdf"));
+    dlg.SampleControl()->PageSetup().SetOutputFileName(testsupport::MakeTempDir() + QStringLiteral("/x.pdf"));
     ASSERT_TRUE(dlg.OnInitDialog());
     ASSERT_TRUE(dlg.Engine().LoadPartForScreen(0));
 
@@ -374,7 +374,7 @@ TEST_F(SimulPrintTest, AThumbnailThatDoesNotDecodeRefusesTheDialog)
     t.ThumbData = QByteArray("not a picture");
     ASSERT_TRUE(db().UpdateThumbnail(t, 0x8));
     CDlgPrint dlg(m_frame->Settings(), work, m_frame.get());
-    dlg.SampleControl()->SetOutputFileName(testsupport::MakeTempDir() + QStringLiteral("/x.pdf"));
+    dlg.SampleControl()->PageSetup().SetOutputFileName(testsupport::MakeTempDir() + QStringLiteral("/x.pdf"));
     ASSERT_TRUE(dlg.OnInitDialog());
     CDlgSimulPrint simul(dlg, &dlg);
     EXPECT_FALSE(simul.MakeThumbnails());

@@ -91,7 +91,7 @@ protected:
     {
         m_items = std::move(items);
         auto dlg = std::make_unique<CDlgPrint>(m_s, m_items);
-        dlg->SampleControl()->SetOutputFileName(
+        dlg->SampleControl()->PageSetup().SetOutputFileName(
             testsupport::MakeTempDir(QStringLiteral("pdf")) + QStringLiteral("/x.pdf"));
         if (m_before)
             m_before(*dlg);
@@ -118,30 +118,30 @@ TEST_F(PrintDialogTest, AVanishedPrinterGivesWayToTheCurrentOne)
 {
     m_s.PrintPrinterName = QStringLiteral("a printer that is gone");
     auto dlg = Open({1});
-    EXPECT_EQ(m_s.PrintPrinterName, dlg->SampleControl()->Device());
+    EXPECT_EQ(m_s.PrintPrinterName, dlg->SampleControl()->PageSetup().Device());
     EXPECT_EQ(m_boxes.count(), 0u);
 }
 
 TEST_F(PrintDialogTest, StartTakesTheControlsPaperAndShowsItsName)
 {
     auto dlg = Open({1});
-    EXPECT_EQ(m_s.PrintPaperSize, dlg->SampleControl()->PaperSize());
+    EXPECT_EQ(m_s.PrintPaperSize, dlg->SampleControl()->PageSetup().PaperSize());
     EXPECT_NE(m_s.PrintPaperBin, -1);
     // The default margins: 1 mm on each side of the control.
-    EXPECT_NEAR(dlg->SampleControl()->MarginTop(), kTwipsPerMm, 1e-6);
-    EXPECT_NEAR(dlg->SampleControl()->MarginRight(), kTwipsPerMm, 1e-6);
+    EXPECT_NEAR(dlg->SampleControl()->PageSetup().MarginTop(), kTwipsPerMm, 1e-6);
+    EXPECT_NEAR(dlg->SampleControl()->PageSetup().MarginRight(), kTwipsPerMm, 1e-6);
     // The fixed picture size starts as the cell's.
     EXPECT_GT(m_s.PrintPicSizeYoko, 0);
     EXPECT_GT(m_s.PrintPicSizeTate, 0);
 
     m_s.PrintPaperSize = 256;
     m_before = [](CDlgPrint& d) {
-        d.SampleControl()->SetPaperWidth(5000);
-        d.SampleControl()->SetPaperHeight(7000);
+        d.SampleControl()->PageSetup().SetPaperWidth(5000);
+        d.SampleControl()->PageSetup().SetPaperHeight(7000);
     };
     auto user = Open({1});
     EXPECT_EQ(user->GetDlgItem<QLabel>(IDC_PRINT_PAPER_NAME)->text(), QStringLiteral("ユーザー定義のサイズ"));
-    EXPECT_NEAR(user->SampleControl()->PageWidth(), 5000, 1);
+    EXPECT_NEAR(user->SampleControl()->PageSetup().PageWidth(), 5000, 1);
 }
 
 TEST_F(PrintDialogTest, APrinterDialogChangingOnlyTheBinStoresItAndRedrawsNothing)
@@ -183,7 +183,7 @@ TEST_F(PrintDialogTest, TheSamplePageShowsTheGridAndTheComment)
     }
     EXPECT_EQ(pictures, 3);
     EXPECT_EQ(comments, 3);
-    EXPECT_FALSE(dlg->SampleControl()->RenderPreview().isNull());
+    EXPECT_FALSE(dlg->SampleControl()->View().RenderPreview().isNull());
 }
 
 } // namespace

@@ -100,8 +100,8 @@ protected:
     std::unique_ptr<CDlgPrint> Open(MainFrameSettings& s)
     {
         auto dlg = std::make_unique<CDlgPrint>(s, m_work, m_frame.get());
-        dlg->SampleControl()->SetOutputFileName(m_pdf);
-        dlg->SampleControl()->SetResolution(150);
+        dlg->SampleControl()->PageSetup().SetOutputFileName(m_pdf);
+        dlg->SampleControl()->PageSetup().SetResolution(150);
         EXPECT_TRUE(dlg->OnInitDialog());
         dlg->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));

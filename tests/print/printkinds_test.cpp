@@ -78,16 +78,17 @@ protected:
     {
         std::vector<std::pair<QString, Bands>> out;
         CDlgPrint dlg(S(), m_work, m_frame.get());
-        dlg.SampleControl()->SetOutputFileName(m_pdf);
-        dlg.SampleControl()->SetResolution(150);
+        dlg.SampleControl()->PageSetup().SetOutputFileName(m_pdf);
+        dlg.SampleControl()->PageSetup().SetResolution(150);
         EXPECT_TRUE(dlg.OnInitDialog());
-        out.emplace_back(name + QStringLiteral(" sample"), Measure(dlg.SampleControl()->RenderPage(1, 298)));
+        out.emplace_back(
+            name + QStringLiteral(" sample"), Measure(dlg.SampleControl()->View().RenderPage(1, 298)));
         CPrintEngine& e = dlg.Engine();
         const int pages = e.GetPageCount();
         for (int page = 1; page <= pages; ++page) {
             e.DrawPagesProgressive(*dlg.SampleControl(), page, DM_PREVIEW);
             out.emplace_back(name + QStringLiteral(" preview %1").arg(page),
-                Measure(dlg.SampleControl()->RenderPage(1, 298)));
+                Measure(dlg.SampleControl()->View().RenderPage(1, 298)));
         }
         dlg.OnPrint();
         EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());

@@ -73,8 +73,8 @@ protected:
     std::unique_ptr<CDlgPrint> OpenDialog()
     {
         auto dlg = std::make_unique<CDlgPrint>(S(), m_work, m_frame.get());
-        dlg->SampleControl()->SetOutputFileName(m_pdf);
-        dlg->SampleControl()->SetResolution(150);
+        dlg->SampleControl()->PageSetup().SetOutputFileName(m_pdf);
+        dlg->SampleControl()->PageSetup().SetResolution(150);
         EXPECT_TRUE(dlg->OnInitDialog());
         return dlg;
     }
@@ -290,8 +290,8 @@ TEST_F(PrintRunTest, ALargePictureIsHandedOverAtTheLimit)
     S().PrintTateIdx = 1;
     S().PrintYokoIdx = 1;
     auto dlg = std::make_unique<CDlgPrint>(S(), m_work, m_frame.get());
-    dlg->SampleControl()->SetOutputFileName(m_pdf);
-    dlg->SampleControl()->SetResolution(600);
+    dlg->SampleControl()->PageSetup().SetOutputFileName(m_pdf);
+    dlg->SampleControl()->PageSetup().SetResolution(600);
     ASSERT_TRUE(dlg->OnInitDialog());
     dlg->OnPrint();
     const QString list = Tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), m_pdf});
@@ -311,7 +311,7 @@ TEST_F(PrintRunTest, WithoutAPrinterThePagesGoToThePdfFileTheUserNames)
     FakePrintFileChooser chooser;
     ScopedSeams seams(SeamSet().set<IPrintFileChooser>(&chooser));
     auto dlg = std::make_unique<CDlgPrint>(S(), m_work, m_frame.get());
-    dlg->SampleControl()->SetResolution(150);
+    dlg->SampleControl()->PageSetup().SetResolution(150);
     ASSERT_TRUE(dlg->OnInitDialog());
     EXPECT_EQ(dlg->GetDlgItem<QLabel>(IDC_PRINT_PRINTER_NAME)->text(), QStringLiteral("PDF ファイル"));
     // The preview needs no printer: the sample page shows the pictures.

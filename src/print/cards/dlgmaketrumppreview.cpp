@@ -62,7 +62,7 @@ CDlgMakeTrumpPreview::CDlgMakeTrumpPreview(CDlgMakeTrumpPrint& owner)
     m_status = new QStatusBar(this);
     m_status->setSizeGripEnabled(true);
     layout->addWidget(m_status);
-    m_control->OnPreviewPageChange = [this](int page) {
+    m_control->View().OnPreviewPageChange = [this](int page) {
         m_page = page;
         ShowStatus();
     };
@@ -84,7 +84,7 @@ void CDlgMakeTrumpPreview::ShowStatus()
 bool CDlgMakeTrumpPreview::OnInitDialog()
 {
     m_control->SetPreview(true);
-    m_control->SetOutputFileName(m_owner.Control().OutputFileName());
+    m_control->PageSetup().SetOutputFileName(m_owner.Control().PageSetup().OutputFileName());
     m_page = 1;
     ShowStatus();
     if (!m_owner.PrepareCardJob(*m_control, false))
@@ -96,8 +96,8 @@ bool CDlgMakeTrumpPreview::OnInitDialog()
         EndDialog(IDCANCEL);
         return false;
     }
-    m_control->SetZoomMode(3);
-    m_control->SetPreviewPage(1);
+    m_control->View().SetZoomMode(3);
+    m_control->View().SetPreviewPage(1);
     ShowStatus();
     return true;
 }
@@ -106,7 +106,7 @@ void CDlgMakeTrumpPreview::OnPrevPage()
 {
     if (m_page > 1) {
         --m_page;
-        m_control->SetPreviewPage(m_page);
+        m_control->View().SetPreviewPage(m_page);
         ShowStatus();
     }
 }
@@ -115,18 +115,18 @@ void CDlgMakeTrumpPreview::OnNextPage()
 {
     if (m_page < m_control->PageCount()) {
         ++m_page;
-        m_control->SetPreviewPage(m_page);
+        m_control->View().SetPreviewPage(m_page);
         ShowStatus();
     }
 }
 
 void CDlgMakeTrumpPreview::OnWholeOr100()
 {
-    if (m_control->Zoom() != 100 || m_control->ZoomMode() != 0) {
-        m_control->SetZoomMode(0);
-        m_control->SetZoom(100);
+    if (m_control->View().Zoom() != 100 || m_control->View().ZoomMode() != 0) {
+        m_control->View().SetZoomMode(0);
+        m_control->View().SetZoom(100);
     } else {
-        m_control->SetZoomMode(3);
+        m_control->View().SetZoomMode(3);
     }
 }
 
@@ -144,7 +144,8 @@ void CDlgMakeTrumpPreview::OnPrint()
             kCaption, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    if (!m_owner.PrepareCardJob(*m_control, true) || !m_control->ChooseDestination())
+    if (!m_owner.PrepareCardJob(*m_control, true)
+        || !m_control->PageSetup().ChooseDestination(m_control->DocName()))
         return;
     m_control->SetPreview(false);
     if (m_owner.Papers().value(m_owner.CurrentPaper()).PaperNo == 2

@@ -58,7 +58,7 @@ CDlgMakeTrumpPrint::CDlgMakeTrumpPrint(CDlgMakeTrump& owner)
 {
     setObjectName(QStringLiteral("DlgMakeTrumpPrint"));
     setWindowTitle(kCaption);
-    m_printerCount = [this] { return m_control->NDevices(); };
+    m_printerCount = [this] { return m_control->PageSetup().NDevices(); };
     BuildControls();
 }
 
@@ -390,17 +390,18 @@ void CDlgMakeTrumpPrint::OnPrinterSetup()
     if (!PrepareCardJob(*m_control, false))
         return;
     if (!m_printerName.isEmpty())
-        m_control->SetDevice(m_printerName);
-    if (!m_control->PrinterDialog())
+        m_control->PageSetup().SetDevice(m_printerName);
+    if (!m_control->PageSetup().PrinterDialog())
         return;
-    if (m_control->PaperSize() != m_job.PaperTypeNum || m_control->Orientation() != m_job.PaperOrientation)
+    if (m_control->PageSetup().PaperSize() != m_job.PaperTypeNum
+        || m_control->PageSetup().Orientation() != m_job.PaperOrientation)
         ShowMessage(
             QStringLiteral(
                 "用紙サイズまたは用紙の向きが変更されていますが\nvorozuzaの用紙情報が再設定されます。"),
             kCaption, MB_OK | MB_ICONEXCLAMATION);
-    m_colorMode = m_control->ColorMode();
-    if (!m_control->Device().isEmpty())
-        m_printerName = m_control->Device();
+    m_colorMode = m_control->PageSetup().ColorMode();
+    if (!m_control->PageSetup().Device().isEmpty())
+        m_printerName = m_control->PageSetup().Device();
 }
 
 void CDlgMakeTrumpPrint::OnOK()
@@ -411,7 +412,7 @@ void CDlgMakeTrumpPrint::OnOK()
             kCaption, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    if (!PrepareCardJob(*m_control, true) || !m_control->ChooseDestination())
+    if (!PrepareCardJob(*m_control, true) || !m_control->PageSetup().ChooseDestination(m_control->DocName()))
         return;
     m_control->SetPreview(false);
     WaitCursor wait;

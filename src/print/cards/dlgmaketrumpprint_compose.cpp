@@ -69,20 +69,20 @@ bool CDlgMakeTrumpPrint::PrepareCardJob(CVSPrinter& control, bool ask)
     // Without a printer the sheets go to a PDF file of their size, named when
     // they are printed; the preview needs no printer at all.
     if (!m_printerName.isEmpty())
-        control.SetDevice(m_printerName);
-    control.SetColorMode(m_colorMode);
+        control.PageSetup().SetDevice(m_printerName);
+    control.PageSetup().SetColorMode(m_colorMode);
     // Labels are measured from the sheet's edges.
-    control.SetPhysicalPage(true);
-    if (m_job.PaperTypeNum != kUserPaperSize && control.PaperSizeAvailable(m_job.PaperTypeNum)) {
-        control.SetPaperSize(m_job.PaperTypeNum);
-        control.SetOrientation(m_job.PaperOrientation);
-    } else if (control.PaperSizeAvailable(kUserPaperSize)) {
+    control.PageSetup().SetPhysicalPage(true);
+    if (m_job.PaperTypeNum != kUserPaperSize && control.PageSetup().PaperSizeAvailable(m_job.PaperTypeNum)) {
+        control.PageSetup().SetPaperSize(m_job.PaperTypeNum);
+        control.PageSetup().SetOrientation(m_job.PaperOrientation);
+    } else if (control.PageSetup().PaperSizeAvailable(kUserPaperSize)) {
         // The sheet's own size in twips, given before the paper code that
         // takes it, upright as the sheet's width and height are measured.
-        control.SetPaperWidth(m_sizeW);
-        control.SetPaperHeight(m_sizeH);
-        control.SetPaperSize(kUserPaperSize);
-        control.SetOrientation(0);
+        control.PageSetup().SetPaperWidth(m_sizeW);
+        control.PageSetup().SetPaperHeight(m_sizeH);
+        control.PageSetup().SetPaperSize(kUserPaperSize);
+        control.PageSetup().SetOrientation(0);
     } else if (ask
         && ShowMessage(QStringLiteral(
                            "プリンタに適合する用紙設定が見つかりませんでした。\nこのまま作業を続けますか？"),
@@ -94,7 +94,7 @@ bool CDlgMakeTrumpPrint::PrepareCardJob(CVSPrinter& control, bool ask)
     m_lastCard = m_mode == PM_SOME_BACKS ? BackCount()
         : m_mode == PM_CHOSEN_FACES      ? m_lastChosenCard
                                          : kCardCount;
-    control.SetPreviewPage(1);
+    control.View().SetPreviewPage(1);
     return true;
 }
 
@@ -237,8 +237,8 @@ int CDlgMakeTrumpPrint::PrepareCardPicture(
     m_drawnW = float(factor * pw);
     m_drawnH = float(factor * ph);
     // Resampled once to the pixels it takes on the device.
-    const int pixelsW = std::max(1, int(m_drawnW / c.TwipsPerPixelX()));
-    const int pixelsH = std::max(1, int(m_drawnH / c.TwipsPerPixelY()));
+    const int pixelsW = std::max(1, int(m_drawnW / c.PageSetup().TwipsPerPixelX()));
+    const int pixelsH = std::max(1, int(m_drawnH / c.PageSetup().TwipsPerPixelY()));
     image = image.scaled(pixelsW, pixelsH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (rotation)
         image = image.transformed(QTransform().rotate(rotation));

@@ -28,22 +28,22 @@ QMenu* MakePreZoomMenu(QWidget* parent, CVSPrinter& control, std::function<void(
             ui.Enable(!target.isNull());
             if (!target)
                 return;
-            const int mode = target->ZoomMode();
+            const int mode = target->View().ZoomMode();
             const bool on = id == ID_PREZOOM_WHOLEPAGE ? mode == 3
                 : id == ID_PREZOOM_PAGEWIDTH           ? mode == 4
-                                                       : mode != 3 && mode != 4 && target->Zoom() == percent;
+                                             : mode != 3 && mode != 4 && target->View().Zoom() == percent;
             ui.SetCheck(on ? 1 : 0);
         };
         row.run = [target, id, percent, chosen] {
             if (!target)
                 return;
             if (id == ID_PREZOOM_WHOLEPAGE) {
-                target->SetZoomMode(3);
+                target->View().SetZoomMode(3);
             } else if (id == ID_PREZOOM_PAGEWIDTH) {
-                target->SetZoomMode(4);
+                target->View().SetZoomMode(4);
             } else {
-                target->SetZoomMode(0);
-                target->SetZoom(percent);
+                target->View().SetZoomMode(0);
+                target->View().SetZoom(percent);
             }
             if (chosen)
                 chosen();

@@ -7,7 +7,12 @@
 // off); the page size read with the switch on is the whole sheet. Text is laid out
 // at one resolution-independent scale, so the preview and the printout put every
 // line at the same twips. Colours are 0x00BBGGRR values.
-#include "platform/seams/seams.h"
+//
+// The control is the document and its drawing; its page setup (paper,
+// destination, margins) and its view of the pages (page shown, zoom, scrolling,
+// rendering) are objects of their own that it owns and hands out.
+#include "print/control/printpagesetup.h"
+#include "print/control/printpreview.h"
 
 #include <QImage>
 #include <QMarginsF>
@@ -21,30 +26,6 @@
 
 class QPainter;
 class QPrinter;
-
-// The printer dialog the control shows: true when confirmed, with the printer's
-// settings changed in place.
-class IPrinterDialog
-{
-public:
-    static constexpr const char* kSeamName = "IPrinterDialog";
-    // No dialog: cancelled.
-    static IPrinterDialog& Substitute();
-    virtual ~IPrinterDialog() = default;
-    virtual bool Run(QWidget* parent, QPrinter& printer) = 0;
-};
-
-// Where a printout goes when no printer takes it: the PDF file the user names.
-class IPrintFileChooser
-{
-public:
-    static constexpr const char* kSeamName = "IPrintFileChooser";
-    // No dialog: cancelled.
-    static IPrintFileChooser& Substitute();
-    virtual ~IPrintFileChooser() = default;
-    // The file chosen, starting from the suggested path; empty when cancelled.
-    virtual QString Run(QWidget* parent, const QString& suggested) = 0;
-};
 
 // A font as the control takes it: face, whole or fractional points, weight
 // (400 normal, 700 bold) and effects; the character set is kept for callers that
@@ -102,12 +83,6 @@ struct PrintOp {
     double borderValue = 0;
 };
 
-// The Windows paper codes map onto page sizes by QPageSize's Windows ids; this
-// code means a size of the user's own.
-inline constexpr int kUserPaperSize = 256;
-// Twips per millimetre as the control converts its margins.
-inline constexpr double kTwipsPerMm = 1440.0 / 25.4;
-
 class CVSPrinter : public QWidget
 {
     Q_OBJECT
@@ -115,68 +90,12 @@ public:
     explicit CVSPrinter(QWidget* parent = nullptr);
     ~CVSPrinter() override;
 
-    // ---- printer
-    int NDevices() const;
-    QString Device(int index) const;
-    // The selected printer's name; empty when the system has none.
-    QString Device() const;
-    void SetDevice(const QString& name);
-    // Writes the printout as PDF into the file instead: the file the user chose
-    // in the printer dialog or when there is no printer, or the tests' device.
-    // The file is written beside its place and renamed into it when the
-    // printout ends, so an abandoned printout leaves the old file as it was.
-    void SetOutputFileName(const QString& path);
-    QString OutputFileName() const;
-    // True when a printout has somewhere to go: a printer or a file.
-    bool HasDestination() const;
-    // With no destination, asks the user for a PDF file to print into, for the
-    // next document only; false when cancelled.
-    bool ChooseDestination();
-    // Non-zero when the user confirmed the printer dialog.
-    int PrinterDialog();
-    int Orientation() const;
-    void SetOrientation(int orientation);
-    int PaperSize() const;
-    void SetPaperSize(int code);
-    bool PaperSizeAvailable(int code) const;
-    // The user size in twips (taken when the paper code is kUserPaperSize).
-    double PaperWidth() const;
-    double PaperHeight() const;
-    void SetPaperWidth(double twips);
-    void SetPaperHeight(double twips);
-    int PaperBin() const;
-    void SetPaperBin(int bin);
-    int Copies() const;
-    void SetCopies(int copies);
-    bool Collate() const;
-    void SetCollate(bool on);
-    // 1 monochrome, 2 colour.
-    int ColorMode() const;
-    void SetColorMode(int mode);
-    // What the device takes. Every printer Qt drives takes both orientations and
-    // collation; a stand-in device may refuse them, as some printers do.
-    void SetDeviceLimits(bool portrait, bool landscape, bool collate);
-    // Device resolution of the printout in dots per inch.
-    int Resolution() const;
-    void SetResolution(int dpi);
-    QPrinter& Printer() { return *m_printer; }
-
-    // ---- page
-    double PageWidth() const;
-    double PageHeight() const;
-    bool PhysicalPage() const { return m_physicalPage; }
-    void SetPhysicalPage(bool on) { m_physicalPage = on; }
-    double TwipsPerPixelX() const;
-    double TwipsPerPixelY() const;
-    // Margins as texts such as "10mm" (a bare number counts as twips).
-    void SetMarginLeft(const QString& text);
-    void SetMarginTop(const QString& text);
-    void SetMarginRight(const QString& text);
-    void SetMarginBottom(const QString& text);
-    double MarginLeft() const { return m_margins.left(); }
-    double MarginTop() const { return m_margins.top(); }
-    double MarginRight() const { return m_margins.right(); }
-    double MarginBottom() const { return m_margins.bottom(); }
+    // The paper, the destination and the page's geometry.
+    CPrintPageSetup& PageSetup() { return m_setup; }
+    const CPrintPageSetup& PageSetup() const { return m_setup; }
+    // The page shown, its zoom and scrolling, and pages rendered as images.
+    CPrintPreview& View() { return m_view; }
+    const CPrintPreview& View() const { return m_view; }
 
     // ---- document
     bool Preview() const { return m_preview; }
@@ -194,8 +113,6 @@ public:
     void KillDoc();
     bool IsDocOpen() const { return m_docOpen; }
     int PageCount() const;
-    int PreviewPage() const { return m_previewPage; }
-    void SetPreviewPage(int page);
     // The operations of a composed page (1-based); empty when there is none.
     const std::vector<PrintOp>& PageOps(int page) const;
 
@@ -267,47 +184,12 @@ public:
     std::function<void()> OnHeaderFont;
     std::function<void()> OnFooterFont;
 
-    // ---- preview: zoom percentage, zoom mode (0 percentage, 3 whole page, 4 page
-    // width), widget pixels to page twips, and the events.
-    int Zoom() const { return m_zoom; }
-    void SetZoom(int percent);
-    int ZoomMode() const { return m_zoomMode; }
-    void SetZoomMode(int mode);
-    QPointF PixelToTwips(const QPointF& pixel) const;
-    QPointF TwipsToPixel(const QPointF& twips) const;
-    // Twips of the page per pixel of the preview at the present zoom.
-    double PreviewTwipsPerPixelX() const;
-    double PreviewTwipsPerPixelY() const;
-    // The control's own mouse handling in the preview (flags; 0 off): with it
-    // on, Ctrl+wheel zooms (OnZoomChange tells the owner). The wheel alone
-    // scrolls a page larger than the control in any case.
-    int PreviewMouse() const { return m_previewMouse; }
-    void SetPreviewMouse(int flags) { m_previewMouse = flags; }
-    // Marks drawn over the shown page, as inverted pixels (a difference with
-    // white): a solid square, or a frame of the given thickness inverted with a
-    // halftone pattern. Pixels count from the page's printable corner at the
-    // present zoom. The marks stay until RefreshPreview, which shows the page
-    // again without them; EndPreviewDraw shows the marks drawn.
-    struct PreviewMark {
-        QRect rect;
-        QSize frame; // empty: the whole rectangle inverted
-    };
-    void RefreshPreview();
-    void InvertPreviewRect(const QRect& pixels);
-    void DrawPreviewDragFrame(const QRect& pixels, const QSize& thickness);
-    void EndPreviewDraw();
-    const std::vector<PreviewMark>& PreviewMarks() const { return m_marks; }
-    // The preview as the widget shows it, marks included.
-    QImage RenderPreview() const;
-    // A page rendered into an image of that width (height by the page's aspect).
-    QImage RenderPage(int page, int widthPixels) const;
+    // ---- the mouse over the preview, in page twips.
     std::function<void(int button, Qt::KeyboardModifiers mods, QPointF twips)> OnMouseDown;
     // A move passes the buttons held as flags (1 left, 2 right, 4 middle).
     std::function<void(int buttons, Qt::KeyboardModifiers mods, QPointF twips)> OnMouseMove;
     std::function<void(int button, Qt::KeyboardModifiers mods, QPointF twips)> OnMouseUp;
     std::function<void()> OnDblClick;
-    std::function<void(int zoom)> OnZoomChange;
-    std::function<void(int page)> OnPreviewPageChange;
 
     // The laid-out lines of a text box (tests and the manual layout's measure).
     static void LayoutText(PrintOp& op, const QMarginsF& inner);
@@ -330,25 +212,10 @@ private:
     bool finishFile(bool keep);
     void finishPage();
     void drawHeaderFooter(const QString& text, const PrintFont& font, quint32 colour, bool header);
-    double previewScale() const;
-    QPointF previewOrigin() const;
-    QRectF paperRectTwips() const;
-    QPointF printableOffset() const;
-    // The page as shown without the marks, kept until something it shows changes.
-    const QImage& renderedPage() const;
-    void paintMarks(QPainter& painter) const;
-    void clampScroll();
 
-    std::unique_ptr<QPrinter> m_printer;
-    QString m_outputFile;
+    CPrintPageSetup m_setup{*this};
     // The file being written while a printout to a file is open.
     QString m_partFile;
-    // The output file was chosen for one document.
-    bool m_fileForOneDoc = false;
-    bool m_physicalPage = false;
-    QMarginsF m_margins{1440, 1440, 1440, 1440};
-    double m_userWidth = 0, m_userHeight = 0;
-    bool m_portraitOk = true, m_landscapeOk = true, m_collateOk = true;
 
     bool m_preview = true;
     QString m_docName;
@@ -358,7 +225,7 @@ private:
     std::vector<std::vector<PrintOp>> m_pages; // preview pages
     int m_printedPages = 0;
     std::unique_ptr<QPainter> m_painter; // while printing
-    int m_previewPage = 1;
+    CPrintPreview m_view{*this, m_setup, m_pages};
 
     PrintFont m_font;
     quint32 m_textColor = 0;
@@ -374,16 +241,6 @@ private:
     QString m_header, m_footer;
     PrintFont m_headerFont, m_footerFont;
     quint32 m_headerColor = 0, m_footerColor = 0;
-
-    int m_zoom = 100;
-    int m_zoomMode = 3;
-    int m_previewMouse = 0;
-    QPointF m_scroll;
-    std::vector<PreviewMark> m_marks;
-    // Renewed whenever a document ends or the page shown changes.
-    int m_contentVersion = 0;
-    mutable QImage m_rendered;
-    mutable QString m_renderedKey;
 };
 
 // The font the control draws a PrintFont with: its face through the program's

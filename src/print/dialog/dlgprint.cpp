@@ -23,12 +23,12 @@
 
 int GetOrientationSupport(CVSPrinter& control)
 {
-    const int was = control.Orientation();
-    control.SetOrientation(0);
-    const bool portrait = control.Orientation() == 0;
-    control.SetOrientation(1);
-    const bool landscape = control.Orientation() == 1;
-    control.SetOrientation(was);
+    const int was = control.PageSetup().Orientation();
+    control.PageSetup().SetOrientation(0);
+    const bool portrait = control.PageSetup().Orientation() == 0;
+    control.PageSetup().SetOrientation(1);
+    const bool landscape = control.PageSetup().Orientation() == 1;
+    control.PageSetup().SetOrientation(was);
     if (portrait && landscape)
         return 0;
     if (portrait)
@@ -111,11 +111,12 @@ CDlgPrint::~CDlgPrint() = default;
 void CDlgPrint::ShowPrinterInfo()
 {
     // Without a printer the printout goes to a PDF file named when it is printed.
-    QString where = m_sample->Device().isEmpty() ? m_sample->OutputFileName() : m_sample->Device();
+    QString where = m_sample->PageSetup().Device().isEmpty() ? m_sample->PageSetup().OutputFileName()
+                                                             : m_sample->PageSetup().Device();
     if (where.isEmpty())
         where = QStringLiteral("PDF ファイル");
     m_printerName->setText(where);
-    ShowPaperName(m_sample->PaperSize());
+    ShowPaperName(m_sample->PageSetup().PaperSize());
 }
 
 void CDlgPrint::ShowPaperName(int code)
@@ -144,33 +145,33 @@ bool CDlgPrint::OnInitDialog()
     // Printer: the stored one when it is still installed, else the current one.
     bool found = false;
     if (!s.PrintPrinterName.isEmpty()) {
-        for (int i = 0; i < control.NDevices(); ++i) {
-            if (control.Device(i) == s.PrintPrinterName) {
-                control.SetDevice(s.PrintPrinterName);
+        for (int i = 0; i < control.PageSetup().NDevices(); ++i) {
+            if (control.PageSetup().Device(i) == s.PrintPrinterName) {
+                control.PageSetup().SetDevice(s.PrintPrinterName);
                 found = true;
                 break;
             }
         }
     }
     if (!found)
-        s.PrintPrinterName = control.Device();
+        s.PrintPrinterName = control.PageSetup().Device();
 
     if (s.PrintPaperBin == -1)
-        s.PrintPaperBin = control.PaperBin();
+        s.PrintPaperBin = control.PageSetup().PaperBin();
     else
-        control.SetPaperBin(s.PrintPaperBin);
+        control.PageSetup().SetPaperBin(s.PrintPaperBin);
     if (s.PrintPaperSize == -1)
-        s.PrintPaperSize = control.PaperSize();
+        s.PrintPaperSize = control.PageSetup().PaperSize();
     else
-        control.SetPaperSize(s.PrintPaperSize);
-    control.SetOrientation(s.PrintOrientation == -1 ? 0 : s.PrintOrientation);
-    s.PrintOrientation = control.Orientation();
+        control.PageSetup().SetPaperSize(s.PrintPaperSize);
+    control.PageSetup().SetOrientation(s.PrintOrientation == -1 ? 0 : s.PrintOrientation);
+    s.PrintOrientation = control.PageSetup().Orientation();
     ShowPrinterInfo();
 
-    control.SetMarginTop(QStringLiteral("%1mm").arg(s.PrintMarginTop));
-    control.SetMarginLeft(QStringLiteral("%1mm").arg(s.PrintMarginLeft));
-    control.SetMarginBottom(QStringLiteral("%1mm").arg(s.PrintMarginBottom));
-    control.SetMarginRight(QStringLiteral("%1mm").arg(s.PrintMarginRight));
+    control.PageSetup().SetMarginTop(QStringLiteral("%1mm").arg(s.PrintMarginTop));
+    control.PageSetup().SetMarginLeft(QStringLiteral("%1mm").arg(s.PrintMarginLeft));
+    control.PageSetup().SetMarginBottom(QStringLiteral("%1mm").arg(s.PrintMarginBottom));
+    control.PageSetup().SetMarginRight(QStringLiteral("%1mm").arg(s.PrintMarginRight));
     m_engine.TakeMargins();
 
     if (m_engine.Kind().TakesOnePicture() && m_workItems.size() != 1) {
@@ -179,7 +180,7 @@ bool CDlgPrint::OnInitDialog()
     }
     m_engine.TakeRowsAndColumns();
 
-    control.SetPhysicalPage(false);
+    control.PageSetup().SetPhysicalPage(false);
     double cw = 0, ch = 0;
     m_engine.ComputeCellSize(control, &cw, &ch);
     if (s.PrintPicSizeYoko == 0) {
@@ -257,8 +258,8 @@ void CDlgPrint::FitMarginsToPage()
 {
     MainFrameSettings& s = m_settings;
     CVSPrinter& control = *m_sample;
-    control.SetPhysicalPage(false);
-    const double W = control.PageWidth(), H = control.PageHeight();
+    control.PageSetup().SetPhysicalPage(false);
+    const double W = control.PageSetup().PageWidth(), H = control.PageSetup().PageHeight();
     m_engine.TakeMargins();
     double& L = m_engine.m_dMarginLeft;
     double& R = m_engine.m_dMarginRight;
@@ -289,21 +290,21 @@ void CDlgPrint::OnPrinterSetup()
             QStringLiteral(
                 "プリンタ名、用紙サイズ、用紙方向の変更を行うと手動レイアウトで設定した内容が失われます。"),
             QStringLiteral("プリンタ設定"), MB_OK | MB_ICONEXCLAMATION);
-    if (!control.PrinterDialog())
+    if (!control.PageSetup().PrinterDialog())
         return;
     bool changed = false;
-    if (control.Device() != s.PrintPrinterName) {
-        s.PrintPrinterName = control.Device();
+    if (control.PageSetup().Device() != s.PrintPrinterName) {
+        s.PrintPrinterName = control.PageSetup().Device();
         changed = true;
     }
-    if (control.PaperBin() != s.PrintPaperBin)
-        s.PrintPaperBin = control.PaperBin();
-    if (control.PaperSize() != s.PrintPaperSize) {
-        s.PrintPaperSize = control.PaperSize();
+    if (control.PageSetup().PaperBin() != s.PrintPaperBin)
+        s.PrintPaperBin = control.PageSetup().PaperBin();
+    if (control.PageSetup().PaperSize() != s.PrintPaperSize) {
+        s.PrintPaperSize = control.PageSetup().PaperSize();
         changed = true;
     }
-    if (control.Orientation() != s.PrintOrientation) {
-        s.PrintOrientation = control.Orientation();
+    if (control.PageSetup().Orientation() != s.PrintOrientation) {
+        s.PrintOrientation = control.PageSetup().Orientation();
         changed = true;
     }
     ShowPrinterInfo();
@@ -459,8 +460,8 @@ void CDlgPrint::OnManualLayout()
             m_engine.m_bManualLayout = true;
         for (int i = 0; i < 4; ++i)
             UpdatePage(i);
-        m_sample->SetOrientation(s.PrintOrientation);
-        m_sample->SetPaperSize(s.PrintPaperSize);
+        m_sample->PageSetup().SetOrientation(s.PrintOrientation);
+        m_sample->PageSetup().SetPaperSize(s.PrintPaperSize);
         if (m_engine.Kind().PrintsComments()) {
             std::vector<std::pair<qint32, QString>> comments;
             for (size_t i = 0; i < m_engine.m_comments.size() && i < m_workItems.size(); ++i)
@@ -474,10 +475,10 @@ void CDlgPrint::OnManualLayout()
         m_engine.TakeMargins();
         m_engine.m_dPicSizeTate = s.PrintPicSizeTate * kSettingTwipsPerMm;
         m_engine.m_dPicSizeYoko = s.PrintPicSizeYoko * kSettingTwipsPerMm;
-        m_sample->SetMarginTop(QStringLiteral("%1mm").arg(s.PrintMarginTop));
-        m_sample->SetMarginLeft(QStringLiteral("%1mm").arg(s.PrintMarginLeft));
-        m_sample->SetMarginBottom(QStringLiteral("%1mm").arg(s.PrintMarginBottom));
-        m_sample->SetMarginRight(QStringLiteral("%1mm").arg(s.PrintMarginRight));
+        m_sample->PageSetup().SetMarginTop(QStringLiteral("%1mm").arg(s.PrintMarginTop));
+        m_sample->PageSetup().SetMarginLeft(QStringLiteral("%1mm").arg(s.PrintMarginLeft));
+        m_sample->PageSetup().SetMarginBottom(QStringLiteral("%1mm").arg(s.PrintMarginBottom));
+        m_sample->PageSetup().SetMarginRight(QStringLiteral("%1mm").arg(s.PrintMarginRight));
         if (m_bAlbumSwitched) {
             m_bReload = true;
             g_DesktopManager.CloseDesktop(0);

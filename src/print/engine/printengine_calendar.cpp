@@ -64,8 +64,8 @@ void GetCalendarCellPos(int style, int month, double cellWidth, double cellHeigh
 void CPrintEngine::DrawCalendarPage(CVSPrinter& control)
 {
     const CalendarValues& c = m_cal;
-    control.SetPhysicalPage(false);
-    const double W = control.PageWidth(), H = control.PageHeight();
+    control.PageSetup().SetPhysicalPage(false);
+    const double W = control.PageSetup().PageWidth(), H = control.PageSetup().PageHeight();
     const double L = m_dMarginLeft, T = m_dMarginTop, R = m_dMarginRight, B = m_dMarginBottom;
     const bool landscape = m_settings.PrintOrientation == 1;
 

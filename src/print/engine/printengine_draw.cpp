@@ -198,8 +198,9 @@ void CPrintEngine::DrawPicturePart(CVSPrinter& control, int position, int mode)
         turned = RotateToFit(position, control, copy);
     if (!(part.width > 0 && part.height > 0))
         return;
-    control.SetPhysicalPage(false);
-    const double k = std::sqrt(kReferencePageArea / (control.PageWidth() * control.PageHeight()));
+    control.PageSetup().SetPhysicalPage(false);
+    const double k = std::sqrt(
+        kReferencePageArea / (control.PageSetup().PageWidth() * control.PageSetup().PageHeight()));
     const double factor = mode == DM_LAYOUT ? 0.5 : mode == DM_LOADING ? 0.1 : 1.0;
     double bw = part.width / 15 * k * factor, bh = part.height / 15 * k * factor;
     if (copy.PictureWidth() < bw) {
@@ -221,10 +222,10 @@ void CPrintEngine::DrawCommentPart(CVSPrinter& control, int position, int mode)
     if (mode == DM_SAMPLE) {
         double l = 0, t = 0, cw = 0, ch = 0, pw = 0, ph = 0;
         GetCellRect(control, position, &l, &t, &cw, &ch, &pw, &ph);
-        control.SetPhysicalPage(false);
+        control.PageSetup().SetPhysicalPage(false);
         left = m_dMarginLeft + m_dMarginSpace + pw;
         top = t;
-        width = control.PageWidth() - m_dMarginLeft - m_dMarginRight - m_dMarginSpace - pw;
+        width = control.PageSetup().PageWidth() - m_dMarginLeft - m_dMarginRight - m_dMarginSpace - pw;
         height = ph;
         text = QStringLiteral("コメント");
     } else {
@@ -443,10 +444,10 @@ void CPrintEngine::DrawPagesProgressive(CVSPrinter& control, int page, int mode)
 void CPrintEngine::DrawSamplePage(CVSPrinter& control)
 {
     const MainFrameSettings& s = m_settings;
-    control.SetMarginTop(QStringLiteral("%1mm").arg(s.PrintMarginTop));
-    control.SetMarginLeft(QStringLiteral("%1mm").arg(s.PrintMarginLeft));
-    control.SetMarginBottom(QStringLiteral("%1mm").arg(s.PrintMarginBottom));
-    control.SetMarginRight(QStringLiteral("%1mm").arg(s.PrintMarginRight));
+    control.PageSetup().SetMarginTop(QStringLiteral("%1mm").arg(s.PrintMarginTop));
+    control.PageSetup().SetMarginLeft(QStringLiteral("%1mm").arg(s.PrintMarginLeft));
+    control.PageSetup().SetMarginBottom(QStringLiteral("%1mm").arg(s.PrintMarginBottom));
+    control.PageSetup().SetMarginRight(QStringLiteral("%1mm").arg(s.PrintMarginRight));
     (void)control.StartDoc();
     Kind().DrawSample(*this, control);
     (void)control.EndDoc();

@@ -86,10 +86,10 @@ const CPrintKind& CPrintEngine::Kind() const
 
 PrintPageFrame CPrintEngine::PageFrame(CVSPrinter& control) const
 {
-    control.SetPhysicalPage(false);
+    control.PageSetup().SetPhysicalPage(false);
     PrintPageFrame f;
-    f.width = control.PageWidth();
-    f.height = control.PageHeight();
+    f.width = control.PageSetup().PageWidth();
+    f.height = control.PageSetup().PageHeight();
     f.left = m_dMarginLeft;
     f.top = m_dMarginTop;
     f.right = m_dMarginRight;
@@ -273,8 +273,8 @@ void CPrintEngine::PlaceCommentPart(CVSPrinter& control, int position, double ce
     if (position < 0 || position >= int(m_comments.size()))
         return;
     CommentPart& part = m_comments[size_t(position)];
-    control.SetPhysicalPage(false);
-    const double W = control.PageWidth();
+    control.PageSetup().SetPhysicalPage(false);
+    const double W = control.PageSetup().PageWidth();
     const double L = m_dMarginLeft, R = m_dMarginRight, G = m_dMarginSpace, T = m_dMarginTop;
     const int perPage = std::max(1, m_nRows * m_nCols);
     const int row = (position % perPage) / m_nCols;

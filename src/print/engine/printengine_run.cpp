@@ -43,8 +43,8 @@ bool CPrintEngine::PrintPage(CVSPrinter& control, int page)
             CLeadEx image;
             if (part.placed) {
                 // The decoder may stop at the size the printer takes.
-                const QSize target
-                    = PrintBitmapSize(part.width, part.height, control.TwipsPerPixelX(), kPrintBitmapLimit);
+                const QSize target = PrintBitmapSize(
+                    part.width, part.height, control.PageSetup().TwipsPerPixelX(), kPrintBitmapLimit);
                 const int side = turning ? std::min(target.width(), target.height()) : 0;
                 image.SetLoadSizeHint(turning ? side : target.width(), turning ? side : target.height());
             }
@@ -66,8 +66,8 @@ bool CPrintEngine::PrintPage(CVSPrinter& control, int page)
                 DrawItemAnnotations(e.position, image, 1.0);
             if (turning)
                 turned = PlaceTurned(e.position, control, image);
-            const QSize size
-                = PrintBitmapSize(part.width, part.height, control.TwipsPerPixelX(), kPrintBitmapLimit);
+            const QSize size = PrintBitmapSize(
+                part.width, part.height, control.PageSetup().TwipsPerPixelX(), kPrintBitmapLimit);
             // Resampled once, in the layout the picture is held in, to the
             // pixels it takes on the device, and only then turned: the turn
             // moves the printed pixels, not the decoded ones. The control takes
@@ -126,13 +126,13 @@ bool CPrintEngine::PrintPages(CVSPrinter& control, int first, int last)
     control.SetDocName(QStringLiteral("Orrindav.2.0出力"));
     // Without a printer the printout goes to a PDF file the user names; not
     // naming one prints nothing and is no failure.
-    if (!control.ChooseDestination())
+    if (!control.PageSetup().ChooseDestination(control.DocName()))
         return false;
     control.SetPreview(false);
-    control.SetMarginTop(QStringLiteral("%1mm").arg(s.PrintMarginTop));
-    control.SetMarginLeft(QStringLiteral("%1mm").arg(s.PrintMarginLeft));
-    control.SetMarginBottom(QStringLiteral("%1mm").arg(s.PrintMarginBottom));
-    control.SetMarginRight(QStringLiteral("%1mm").arg(s.PrintMarginRight));
+    control.PageSetup().SetMarginTop(QStringLiteral("%1mm").arg(s.PrintMarginTop));
+    control.PageSetup().SetMarginLeft(QStringLiteral("%1mm").arg(s.PrintMarginLeft));
+    control.PageSetup().SetMarginBottom(QStringLiteral("%1mm").arg(s.PrintMarginBottom));
+    control.PageSetup().SetMarginRight(QStringLiteral("%1mm").arg(s.PrintMarginRight));
     control.SetPrintTime(0);
     if (!control.StartDoc()) {
         control.SetPreview(true);

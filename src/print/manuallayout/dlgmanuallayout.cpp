@@ -90,7 +90,7 @@ CDlgManualLayout::CDlgManualLayout(CDlgPrint& print)
         = [this](int b, Qt::KeyboardModifiers m, QPointF p) { OnPreviewMouseMove(b, m, p); };
     m_control->OnMouseUp = [this](int b, Qt::KeyboardModifiers m, QPointF p) { OnPreviewMouseUp(b, m, p); };
     m_control->OnDblClick = [this] { OnPreviewDblClick(); };
-    m_control->OnZoomChange = [this](int) { OnZoomChanged(); };
+    m_control->View().OnZoomChange = [this](int) { OnZoomChanged(); };
 }
 
 CDlgManualLayout::~CDlgManualLayout() = default;
@@ -115,17 +115,18 @@ bool CDlgManualLayout::OnInitDialog()
     MainFrameSettings& s = m_print.Engine().Settings();
     CVSPrinter& c = *m_control;
     c.SetPreview(true);
-    if (const CVSPrinter* sample = m_print.SampleControl(); sample && !sample->OutputFileName().isEmpty())
-        c.SetOutputFileName(sample->OutputFileName());
+    if (const CVSPrinter* sample = m_print.SampleControl();
+        sample && !sample->PageSetup().OutputFileName().isEmpty())
+        c.PageSetup().SetOutputFileName(sample->PageSetup().OutputFileName());
     else if (!s.PrintPrinterName.isEmpty())
-        c.SetDevice(s.PrintPrinterName);
-    c.SetPaperSize(s.PrintPaperSize);
-    c.SetOrientation(s.PrintOrientation);
-    c.SetMarginTop(QStringLiteral("%1mm").arg(s.PrintMarginTop));
-    c.SetMarginLeft(QStringLiteral("%1mm").arg(s.PrintMarginLeft));
-    c.SetMarginBottom(QStringLiteral("%1mm").arg(s.PrintMarginBottom));
-    c.SetMarginRight(QStringLiteral("%1mm").arg(s.PrintMarginRight));
-    c.SetPhysicalPage(false);
+        c.PageSetup().SetDevice(s.PrintPrinterName);
+    c.PageSetup().SetPaperSize(s.PrintPaperSize);
+    c.PageSetup().SetOrientation(s.PrintOrientation);
+    c.PageSetup().SetMarginTop(QStringLiteral("%1mm").arg(s.PrintMarginTop));
+    c.PageSetup().SetMarginLeft(QStringLiteral("%1mm").arg(s.PrintMarginLeft));
+    c.PageSetup().SetMarginBottom(QStringLiteral("%1mm").arg(s.PrintMarginBottom));
+    c.PageSetup().SetMarginRight(QStringLiteral("%1mm").arg(s.PrintMarginRight));
+    c.PageSetup().SetPhysicalPage(false);
 
     m_nPage = 1;
     m_nSelPos = -1;
@@ -135,7 +136,7 @@ bool CDlgManualLayout::OnInitDialog()
     m_bHolidayChanged = 0;
     m_rcFrame = QRect();
     m_szFrame = QSize(0, 0);
-    c.RefreshPreview();
+    c.View().RefreshPreview();
 
     setWindowTitle(m_nMode == 0 ? QStringLiteral("印刷プレビュー")
             : Calendar()        ? QStringLiteral("カレンダー設定")
@@ -147,7 +148,7 @@ bool CDlgManualLayout::OnInitDialog()
     LayOutButtons();
     // The control's own mouse handling (wheel zoom) in the preview only: the
     // layout modes edit with the mouse.
-    c.SetPreviewMouse(m_nMode == 0 ? 7 : 0);
+    c.View().SetPreviewMouse(m_nMode == 0 ? 7 : 0);
     c.setCursor(Qt::ArrowCursor);
     m_bReady = 1;
     PlaceControl();
@@ -311,11 +312,11 @@ void CDlgManualLayout::StepPage(int direction)
 
 void CDlgManualLayout::OnZoomToggle()
 {
-    if (m_control->ZoomMode() != 0 || m_control->Zoom() != 100) {
-        m_control->SetZoomMode(0);
-        m_control->SetZoom(100);
+    if (m_control->View().ZoomMode() != 0 || m_control->View().Zoom() != 100) {
+        m_control->View().SetZoomMode(0);
+        m_control->View().SetZoom(100);
     } else {
-        m_control->SetZoomMode(3);
+        m_control->View().SetZoomMode(3);
     }
 }
 
@@ -333,13 +334,13 @@ void CDlgManualLayout::OnZoomMenu()
 
 void CDlgManualLayout::OnZoomChanged()
 {
-    if (m_control->ZoomMode() != 0)
+    if (m_control->View().ZoomMode() != 0)
         return;
     // Down to the next multiple of 25, never below 25: a zoom of 0 would make
     // the mouse-to-page conversion divide by nothing.
-    const int snapped = std::max(25, int(std::trunc(m_control->Zoom() * 0.04)) * 25);
-    if (snapped != m_control->Zoom())
-        m_control->SetZoom(snapped);
+    const int snapped = std::max(25, int(std::trunc(m_control->View().Zoom() * 0.04)) * 25);
+    if (snapped != m_control->View().Zoom())
+        m_control->View().SetZoom(snapped);
 }
 
 void CDlgManualLayout::OnPrintButton()

@@ -30,25 +30,26 @@ int RoundHalfUp(double q)
 
 int CDlgManualLayout::TwipsToPixelX(double v) const
 {
-    return RoundHalfUp(v / m_control->PreviewTwipsPerPixelX());
+    return RoundHalfUp(v / m_control->View().PreviewTwipsPerPixelX());
 }
 
 int CDlgManualLayout::TwipsToPixelY(double v) const
 {
-    return RoundHalfUp(v / m_control->PreviewTwipsPerPixelY());
+    return RoundHalfUp(v / m_control->View().PreviewTwipsPerPixelY());
 }
 
 double CDlgManualLayout::PageScale() const
 {
-    m_control->SetPhysicalPage(false);
-    return std::sqrt(m_control->PageWidth() * m_control->PageHeight() / kReferencePageArea);
+    m_control->PageSetup().SetPhysicalPage(false);
+    return std::sqrt(
+        m_control->PageSetup().PageWidth() * m_control->PageSetup().PageHeight() / kReferencePageArea);
 }
 
 QSize CDlgManualLayout::FrameThickness() const
 {
     const double s = PageScale();
-    return QSize(
-        int(72 / m_control->PreviewTwipsPerPixelX() * s), int(72 / m_control->PreviewTwipsPerPixelY() * s));
+    return QSize(int(72 / m_control->View().PreviewTwipsPerPixelX() * s),
+        int(72 / m_control->View().PreviewTwipsPerPixelY() * s));
 }
 
 QRect CDlgManualLayout::ToPixels(const QRect& twips) const
@@ -61,10 +62,10 @@ QRect CDlgManualLayout::ToPixels(const QRect& twips) const
 
 void CDlgManualLayout::DrawFrame(const QRect& twips)
 {
-    m_control->RefreshPreview();
+    m_control->View().RefreshPreview();
     m_rcFrame = ToPixels(twips);
-    m_control->DrawPreviewDragFrame(m_rcFrame, m_szFrame);
-    m_control->EndPreviewDraw();
+    m_control->View().DrawPreviewDragFrame(m_rcFrame, m_szFrame);
+    m_control->View().EndPreviewDraw();
 }
 
 bool CDlgManualLayout::PartRect(int position, int kind, double* l, double* t, double* w, double* h) const
@@ -130,9 +131,9 @@ bool CDlgManualLayout::HitTestPart(double x, double y, int* position, int* kind)
 void CDlgManualLayout::DrawSelectionHandles(int position)
 {
     double l = 0, t = 0, w = 0, h = 0;
-    m_control->RefreshPreview();
+    m_control->View().RefreshPreview();
     if (!PartRect(position, m_nSelKind, &l, &t, &w, &h)) {
-        m_control->EndPreviewDraw();
+        m_control->View().EndPreviewDraw();
         return;
     }
     const int L = int(l), T = int(t), R = L + int(w), B = T + int(h);
@@ -143,9 +144,9 @@ void CDlgManualLayout::DrawSelectionHandles(int position)
         m_rcHandles[size_t(i)] = QRect(corners[i].x() - a, corners[i].y() - a, b, b);
         // Handles of a part of another page are remembered but not shown.
         if (SelectionOnPage())
-            m_control->InvertPreviewRect(ToPixels(m_rcHandles[size_t(i)]));
+            m_control->View().InvertPreviewRect(ToPixels(m_rcHandles[size_t(i)]));
     }
-    m_control->EndPreviewDraw();
+    m_control->View().EndPreviewDraw();
 }
 
 void CDlgManualLayout::OnPreviewMouseDown(int button, Qt::KeyboardModifiers mods, QPointF twips)
@@ -177,8 +178,8 @@ void CDlgManualLayout::OnPreviewMouseDown(int button, Qt::KeyboardModifiers mods
     if (!onHandle) {
         int pos = -1, kind = 0;
         if (!HitTestPart(twips.x(), twips.y(), &pos, &kind)) {
-            m_control->RefreshPreview();
-            m_control->EndPreviewDraw();
+            m_control->View().RefreshPreview();
+            m_control->View().EndPreviewDraw();
             m_nSelPos = -1;
             UpdateButtons(true);
             return;
@@ -202,8 +203,8 @@ void CDlgManualLayout::OnPreviewMouseMove(int buttons, Qt::KeyboardModifiers, QP
         return;
     m_ptLast = twips;
     const CPrintEngine& e = m_print.Engine();
-    m_control->SetPhysicalPage(false);
-    const double W = m_control->PageWidth(), H = m_control->PageHeight();
+    m_control->PageSetup().SetPhysicalPage(false);
+    const double W = m_control->PageSetup().PageWidth(), H = m_control->PageSetup().PageHeight();
     const double mL = e.m_dMarginLeft, mT = e.m_dMarginTop, mR = e.m_dMarginRight, mB = e.m_dMarginBottom;
     const bool leftAlone = buttons == kLeftButton;
     double x = 0, y = 0, w = 0, h = 0;
@@ -296,8 +297,8 @@ void CDlgManualLayout::OnPreviewMouseUp(int button, Qt::KeyboardModifiers, QPoin
             p.left = L;
             p.top = T;
             if (state == 4) {
-                m_control->SetPhysicalPage(false);
-                const double W = m_control->PageWidth(), H = m_control->PageHeight();
+                m_control->PageSetup().SetPhysicalPage(false);
+                const double W = m_control->PageSetup().PageWidth(), H = m_control->PageSetup().PageHeight();
                 const double w2 = R - L, h2 = B - T;
                 const double pw = p.image ? p.image->PictureWidth() : 0;
                 const double ph = p.image ? p.image->PictureHeight() : 0;

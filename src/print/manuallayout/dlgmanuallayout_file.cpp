@@ -26,11 +26,11 @@ const QString kApplyError = QStringLiteral("レイアウトの読込中にエラ
 // files keep positions, so that another printer's edge does not move them.
 double PhysicalOffset(CVSPrinter& control, bool horizontal)
 {
-    control.SetPhysicalPage(false);
-    const double inner = horizontal ? control.PageWidth() : control.PageHeight();
-    control.SetPhysicalPage(true);
-    const double outer = horizontal ? control.PageWidth() : control.PageHeight();
-    control.SetPhysicalPage(false);
+    control.PageSetup().SetPhysicalPage(false);
+    const double inner = horizontal ? control.PageSetup().PageWidth() : control.PageSetup().PageHeight();
+    control.PageSetup().SetPhysicalPage(true);
+    const double outer = horizontal ? control.PageSetup().PageWidth() : control.PageSetup().PageHeight();
+    control.PageSetup().SetPhysicalPage(false);
     return (outer - inner) / 2;
 }
 
@@ -165,14 +165,14 @@ bool CDlgManualLayout::ApplyLoadedLayout(const PrintLayoutFile& layout)
     if (kind.ColumnsSetting())
         s.*kind.ColumnsSetting() = layout.cols;
     s.PrintOrientation = GetOrientationSupport(c) != 0 ? 0 : layout.orientation;
-    c.SetOrientation(s.PrintOrientation);
+    c.PageSetup().SetOrientation(s.PrintOrientation);
     s.PrintPaperSize = layout.paperSize;
-    c.SetPaperSize(s.PrintPaperSize);
+    c.PageSetup().SetPaperSize(s.PrintPaperSize);
     m_print.ShowPaperName(s.PrintPaperSize);
-    c.SetMarginTop(QStringLiteral("%1mm").arg(s.PrintMarginTop));
-    c.SetMarginLeft(QStringLiteral("%1mm").arg(s.PrintMarginLeft));
-    c.SetMarginBottom(QStringLiteral("%1mm").arg(s.PrintMarginBottom));
-    c.SetMarginRight(QStringLiteral("%1mm").arg(s.PrintMarginRight));
+    c.PageSetup().SetMarginTop(QStringLiteral("%1mm").arg(s.PrintMarginTop));
+    c.PageSetup().SetMarginLeft(QStringLiteral("%1mm").arg(s.PrintMarginLeft));
+    c.PageSetup().SetMarginBottom(QStringLiteral("%1mm").arg(s.PrintMarginBottom));
+    c.PageSetup().SetMarginRight(QStringLiteral("%1mm").arg(s.PrintMarginRight));
     m_print.m_bAlbumSwitched = false;
 
     CDlgPrint::AlbumRef before;

@@ -225,7 +225,7 @@ void CDlgPrintLayout::OnOrientation(int orientation)
         CheckOrientation(s.PrintOrientation);
         return;
     }
-    control.SetOrientation(orientation);
+    control.PageSetup().SetOrientation(orientation);
     s.PrintOrientation = orientation;
     m_dlg.ApplyCopiesPerItem();
     m_dlg.UpdatePage(1);

@@ -169,11 +169,11 @@ void CDlgPrintMargin::OnMargin(int side)
     MainFrameSettings& s = S();
     CPrintEngine& e = m_dlg.Engine();
     CVSPrinter& control = *m_dlg.SampleControl();
-    control.SetPhysicalPage(false);
-    const double span = side == 0 ? control.PageHeight() - e.m_dMarginBottom
-        : side == 1               ? control.PageHeight() - e.m_dMarginTop
-        : side == 2               ? control.PageWidth() - e.m_dMarginRight
-                                  : control.PageWidth() - e.m_dMarginLeft;
+    control.PageSetup().SetPhysicalPage(false);
+    const double span = side == 0 ? control.PageSetup().PageHeight() - e.m_dMarginBottom
+        : side == 1               ? control.PageSetup().PageHeight() - e.m_dMarginTop
+        : side == 2               ? control.PageSetup().PageWidth() - e.m_dMarginRight
+                                  : control.PageSetup().PageWidth() - e.m_dMarginLeft;
     const int max = -int(span * -0.01764) - 2;
     int* stored = side == 0 ? &s.PrintMarginTop
         : side == 1         ? &s.PrintMarginBottom

@@ -105,7 +105,7 @@ void CDlgPrintRange::ApplyCollate()
     if (m_bCollate)
         return;
     const int pages = m_dlg.Engine().m_nPageCount;
-    m_dlg.SampleControl()->SetCollate(!(pages >= 2 && (m_bAll || m_nFirst != m_nLast)));
+    m_dlg.SampleControl()->PageSetup().SetCollate(!(pages >= 2 && (m_bAll || m_nFirst != m_nLast)));
 }
 
 void CDlgPrintRange::UpdateControls()
@@ -189,7 +189,7 @@ void CDlgPrintRange::OnCopies()
     if (ValidateNumberEdit(Item<QLineEdit>(1081), 9999, 1, &m_nCopies)) {
         EnableCollate();
         ApplyCollate();
-        m_dlg.SampleControl()->SetCopies(m_nCopies);
+        m_dlg.SampleControl()->PageSetup().SetCopies(m_nCopies);
     }
     m_guard = false;
 }
@@ -199,18 +199,19 @@ void CDlgPrintRange::OnCollate()
     CVSPrinter& control = *m_dlg.SampleControl();
     auto* box = Item<QCheckBox>(1082);
     if (m_bCollate) {
-        control.SetCollate(false);
+        control.PageSetup().SetCollate(false);
         box->setChecked(false);
         m_bCollate = false;
         return;
     }
-    control.SetCollate(true);
-    if (control.Collate()) {
+    control.PageSetup().SetCollate(true);
+    if (control.PageSetup().Collate()) {
         box->setChecked(true);
         m_bCollate = true;
         return;
     }
-    const QString name = control.Device().isEmpty() ? control.OutputFileName() : control.Device();
+    const QString name = control.PageSetup().Device().isEmpty() ? control.PageSetup().OutputFileName()
+                                                                : control.PageSetup().Device();
     ShowMessage(name + QStringLiteral(" は部単位印刷がサポートされていません。"));
     box->setChecked(false);
     m_bCollate = false;

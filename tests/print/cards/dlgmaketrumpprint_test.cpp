@@ -103,7 +103,7 @@ protected:
         m_design->GetDlgItem<QListWidget>(1501)->setCurrentRow(0);
         m_design->GetDlgItem<QRadioButton>(1213)->setChecked(true); // style 0
         m_dlg = std::make_unique<CDlgMakeTrumpPrint>(*m_design);
-        m_dlg->Control().SetOutputFileName(m_pdf);
+        m_dlg->Control().PageSetup().SetOutputFileName(m_pdf);
         m_dlg->m_printerCount = [] { return 0; };
         ASSERT_TRUE(m_dlg->OnInitDialog());
         m_dlg->show();
@@ -130,7 +130,7 @@ protected:
     CVSPrinter& Composed()
     {
         m_preview = std::make_unique<CVSPrinter>();
-        m_preview->SetOutputFileName(m_pdf);
+        m_preview->PageSetup().SetOutputFileName(m_pdf);
         EXPECT_TRUE(m_dlg->PrepareCardJob(*m_preview, false));
         m_dlg->SetPrinting(false);
         m_composed = m_dlg->ComposeCardPages(*m_preview);
@@ -410,7 +410,7 @@ TEST_F(CardPrintTest, PrinterSetUpAndThePreview)
     // Without a printer and without a file to print into, the printer dialog
     // still opens (it offers a PDF file) and the preview needs neither.
     if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-        m_dlg->Control().SetOutputFileName(QString());
+        m_dlg->Control().PageSetup().SetOutputFileName(QString());
         FakePrinterDialog none;
         ScopedSeams noneSeams(SeamSet().set<IPrinterDialog>(&none));
         m_dlg->OnPrinterSetup();
@@ -421,7 +421,7 @@ TEST_F(CardPrintTest, PrinterSetUpAndThePreview)
         ASSERT_TRUE(bare.OnInitDialog());
         EXPECT_EQ(bare.Control().PageCount(), 6);
         EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
-        m_dlg->Control().SetOutputFileName(m_pdf);
+        m_dlg->Control().PageSetup().SetOutputFileName(m_pdf);
     }
 
     // A set-up that changes the paper is told it will be reset.
@@ -448,10 +448,10 @@ TEST_F(CardPrintTest, PrinterSetUpAndThePreview)
     preview.OnPrevPage();
     EXPECT_EQ(preview.CurrentPage(), 5);
     preview.OnWholeOr100();
-    EXPECT_EQ(preview.Control().Zoom(), 100);
-    EXPECT_EQ(preview.Control().ZoomMode(), 0);
+    EXPECT_EQ(preview.Control().View().Zoom(), 100);
+    EXPECT_EQ(preview.Control().View().ZoomMode(), 0);
     preview.OnWholeOr100();
-    EXPECT_EQ(preview.Control().ZoomMode(), 3);
+    EXPECT_EQ(preview.Control().View().ZoomMode(), 3);
     QStringList checked;
     for (QAction* a : preview.ZoomMenu()->actions())
         if (a->isChecked())
@@ -509,7 +509,7 @@ TEST_F(CardPrintTest, WithoutAPrinterTheSheetsGoToThePdfFileTheUserNames)
 {
     if (!QPrinterInfo::availablePrinterNames().isEmpty())
         GTEST_SKIP() << "this machine has a printer";
-    m_dlg->Control().SetOutputFileName(QString());
+    m_dlg->Control().PageSetup().SetOutputFileName(QString());
     FakePrintFileChooser chooser;
     ScopedSeams seams(SeamSet().set<IPrintFileChooser>(&chooser));
     Mode(1601);
@@ -530,7 +530,7 @@ TEST_F(CardPrintTest, WithoutAPrinterTheSheetsGoToThePdfFileTheUserNames)
     const QColor back(page.pixel(int((14 + 45) * px), int((11 + 27) * px)));
     EXPECT_GT(back.blue(), 150);
     EXPECT_LT(back.red(), 60);
-    EXPECT_TRUE(m_dlg->Control().OutputFileName().isEmpty()) << "the file was for that printout";
+    EXPECT_TRUE(m_dlg->Control().PageSetup().OutputFileName().isEmpty()) << "the file was for that printout";
 }
 
 } // namespace
