@@ -84,6 +84,8 @@ struct FolderCheckJob {
     FolderData node; // the folder's row, once resolved
     FolderCheckPlan plan;
     FolderCheckScan scan;
+    size_t nextSideFile = 0;
+    size_t nextRemoval = 0;
     bool removalsDone = false;
     qsizetype nextAdded = 0;
     int count = 0;
@@ -94,9 +96,16 @@ struct FolderCheckJob {
     int changesSeen = 0;
 };
 
-// Longest run of registrations between two turns of the event loop; a single
-// registration (a thumbnail made from the file) may take longer.
-constexpr qint64 kCheckSliceMs = 30;
+// Longest run of the check's work on the window's thread between two turns of
+// the event loop: with a paint after it, the window still answers within a
+// twentieth of a second. A single registration (a thumbnail made from the file)
+// may take longer.
+constexpr qint64 kCheckSliceMs = 20;
+// Rows read, and side files or removals applied, at a time within a slice, and
+// the most rows one slice reads, whatever the machine's speed.
+constexpr int kRowsPerRead = 256;
+constexpr int kRowsPerSlice = 1024;
+constexpr size_t kRemovalsPerStep = 8;
 // How often a check whose album changed under it starts over.
 constexpr int kCheckRestarts = 3;
 
@@ -121,6 +130,19 @@ bool StillCurrent(const FolderCheckJob& job)
         && current.FolderNo == known.FolderNo && current.DesktopNo == known.DesktopNo;
 }
 
+// Still current and the album as the job last left it; otherwise the job ends
+// or, when someone else changed the album, starts over (a few times at most).
+bool StillValid(const std::shared_ptr<FolderCheckJob>& job)
+{
+    if (!StillCurrent(*job))
+        return false;
+    if (AlbumChanges() == job->changesSeen)
+        return true;
+    if (++job->restarts <= kCheckRestarts)
+        QTimer::singleShot(0, job->view, [job] { StartFolderCheck(job); });
+    return false;
+}
+
 void ShowChanges(FolderCheckJob& job, const ItemChanges& changes)
 {
     if (changes.IsEmpty())
@@ -131,25 +153,43 @@ void ShowChanges(FolderCheckJob& job, const ItemChanges& changes)
         job.context->SetCurrentItem(0);
 }
 
+// The side files and removals of the scan from where the last slice left off,
+// a few at a time until the slice's time is up; true once all are done.
+bool ApplyRemovalsSlice(FolderCheckJob& job, const QElapsedTimer& slice, QList<qint32>* removed)
+{
+    const FolderCheckScan& scan = job.scan;
+    while (job.nextSideFile < scan.sideFiles.size() || job.nextRemoval < scan.removed.size()) {
+        if (slice.elapsed() >= kCheckSliceMs)
+            return false;
+        FolderCheckScan part;
+        const size_t sideEnd = std::min(scan.sideFiles.size(), job.nextSideFile + kRemovalsPerStep);
+        part.sideFiles.assign(scan.sideFiles.begin() + qsizetype(job.nextSideFile),
+            scan.sideFiles.begin() + qsizetype(sideEnd));
+        job.nextSideFile = sideEnd;
+        if (part.sideFiles.empty()) {
+            const size_t end = std::min(scan.removed.size(), job.nextRemoval + kRemovalsPerStep);
+            part.removed.assign(
+                scan.removed.begin() + qsizetype(job.nextRemoval), scan.removed.begin() + qsizetype(end));
+            job.nextRemoval = end;
+        }
+        (void)ApplyFolderCheckRemovals(job.plan, part, removed);
+    }
+    return true;
+}
+
 void ApplyFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
 {
-    if (!StillCurrent(*job))
+    if (!StillValid(job))
         return;
-    if (AlbumChanges() != job->changesSeen) {
-        if (++job->restarts <= kCheckRestarts)
-            StartFolderCheck(job);
-        return;
-    }
     ItemChanges changes;
-    if (!job->removalsDone) {
-        job->removalsDone = true;
-        (void)ApplyFolderCheckRemovals(job->plan, job->scan, &changes.removed);
-        job->count = FolderCheckItemCount(job->plan);
-    }
     QElapsedTimer slice;
     slice.start();
     bool stopped = false;
-    while (job->nextAdded < job->scan.added.size() && slice.elapsed() < kCheckSliceMs) {
+    if (!job->removalsDone && ApplyRemovalsSlice(*job, slice, &changes.removed)) {
+        job->removalsDone = true;
+        job->count = FolderCheckItemCount(job->plan);
+    }
+    while (job->removalsDone && job->nextAdded < job->scan.added.size() && slice.elapsed() < kCheckSliceMs) {
         const QString name = job->scan.added.at(job->nextAdded++);
         ItemData item;
         item.ItemNo = 0;
@@ -162,8 +202,40 @@ void ApplyFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
     }
     job->changesSeen = AlbumChanges();
     ShowChanges(*job, changes);
-    if (!stopped && job->nextAdded < job->scan.added.size())
+    if (!stopped && (!job->removalsDone || job->nextAdded < job->scan.added.size()))
         QTimer::singleShot(0, job->view, [job] { ApplyFolderCheckSlice(job); });
+}
+
+void ScanOnWorker(const std::shared_ptr<FolderCheckJob>& job)
+{
+    QThreadPool::globalInstance()->start([job] {
+        if (ScanFolderCheck(nullptr, job->plan, &job->scan) != FolderCheckStep::Next || job->scan.IsEmpty())
+            return;
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [job] { ApplyFolderCheckSlice(job); }, Qt::QueuedConnection);
+    });
+}
+
+// The folder's rows, read a part at a time so that a big folder does not hold
+// the window; the disk is read once they are all in.
+void ReadFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
+{
+    if (!StillValid(job))
+        return;
+    QElapsedTimer slice;
+    slice.start();
+    FolderCheckStep step = FolderCheckStep::Next;
+    for (int rows = 0;
+         step == FolderCheckStep::Next && rows < kRowsPerSlice && slice.elapsed() < kCheckSliceMs;
+         rows += kRowsPerRead)
+        step = ReadFolderCheckItems(&job->plan, kRowsPerRead);
+    if (step == FolderCheckStep::Stop)
+        return;
+    if (step == FolderCheckStep::Next)
+        QTimer::singleShot(0, job->view, [job] { ReadFolderCheckSlice(job); });
+    else
+        ScanOnWorker(job);
 }
 
 void StartFolderCheck(const std::shared_ptr<FolderCheckJob>& job)
@@ -172,18 +244,14 @@ void StartFolderCheck(const std::shared_ptr<FolderCheckJob>& job)
         return;
     job->node = job->record;
     job->scan = FolderCheckScan();
+    job->nextSideFile = 0;
+    job->nextRemoval = 0;
     job->removalsDone = false;
     job->nextAdded = 0;
-    if (PrepareFolderCheck(nullptr, job->node, &job->plan) != FolderCheckStep::Next)
+    if (PrepareFolderCheckFolder(nullptr, job->node, &job->plan) != FolderCheckStep::Next)
         return;
     job->changesSeen = AlbumChanges();
-    QThreadPool::globalInstance()->start([job] {
-        if (ScanFolderCheck(nullptr, job->plan, &job->scan) != FolderCheckStep::Next || job->scan.IsEmpty())
-            return;
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app, [job] { ApplyFolderCheckSlice(job); }, Qt::QueuedConnection);
-    });
+    QTimer::singleShot(0, job->view, [job] { ReadFolderCheckSlice(job); });
 }
 
 } // namespace

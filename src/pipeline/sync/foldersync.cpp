@@ -11,6 +11,8 @@
 #include "platform/text/cp932.h"
 #include "platform/ui/messagebox.h"
 #include "store/db/dbdatabase.h"
+#include "store/db/dbrecordsets.h"
+#include "store/db/storedtext.h"
 #include "store/desktop/albumpaths.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exifxml.h"
@@ -304,6 +306,67 @@ bool RefreshFolderTree(IRefreshProgress* progress, FolderData& node)
 
 FolderCheckStep PrepareFolderCheck(IRefreshProgress* progress, FolderData& node, FolderCheckPlan* plan)
 {
+    const FolderCheckStep step = PrepareFolderCheckFolder(progress, node, plan);
+    if (step != FolderCheckStep::Next)
+        return step;
+    CdbDatabase& db = g_DesktopManager.m_db;
+    // The rows are read first and changed after, so that no deletion runs under
+    // an open cursor.
+    if (db.FirstFolderItem(plan->folder.FolderNo)) {
+        for (;;) {
+            ItemData item;
+            bool end = false;
+            if (!db.NextItem(item, end) || end)
+                break;
+            if (item.ItemType != IT_STACK)
+                plan->items.push_back(item);
+        }
+        (void)db.EndItem(); // closing the walk; nothing depends on it
+    }
+    plan->itemsRead = true;
+    return FolderCheckStep::Next;
+}
+
+FolderCheckStep ReadFolderCheckItems(FolderCheckPlan* plan, int rows)
+{
+    if (plan->itemsRead)
+        return FolderCheckStep::Done;
+    CdbDatabase& db = g_DesktopManager.m_db;
+    int read = 0;
+    // A statement of its own for each part: nothing stays open between the
+    // parts, and the window's own work on the album in between is not held up.
+    // The order is the folder index's, as the whole walk reads them.
+    const bool ok = db.IsOpen() && db.Guarded([&] {
+        CdbItemRecordset rs(&db);
+        rs.Open(dbOpenSnapshot,
+            QStringLiteral("SELECT * FROM ItemMST WHERE FolderNo = ? AND (MotherItemNo, ItemNo) > (?, ?) "
+                           "ORDER BY MotherItemNo, ItemNo LIMIT ?"),
+            {plan->folder.FolderNo, plan->readMother, plan->readItem, rows}, dbReadOnly);
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            ItemData item;
+            ReadItemRecord(rs, item);
+            ++read;
+            plan->readMother = item.MotherItemNo;
+            plan->readItem = item.ItemNo;
+            if (item.ItemType == IT_STACK)
+                continue;
+            DecodeItemData(item);
+            plan->items.push_back(std::move(item));
+        }
+        rs.Close();
+        return true;
+    });
+    if (!ok)
+        return FolderCheckStep::Stop;
+    if (read < rows) {
+        plan->itemsRead = true;
+        return FolderCheckStep::Done;
+    }
+    return FolderCheckStep::Next;
+}
+
+FolderCheckStep PrepareFolderCheckFolder(IRefreshProgress* progress, FolderData& node, FolderCheckPlan* plan)
+{
     *plan = FolderCheckPlan();
     if (Cancelled(progress))
         return FolderCheckStep::Stop;
@@ -346,20 +409,6 @@ FolderCheckStep PrepareFolderCheck(IRefreshProgress* progress, FolderData& node,
     plan->folder = folder;
     plan->limit = MainFrame().Settings().FolderItemLimit();
     plan->sideFolder = db.GetItemDataFolder();
-
-    // The rows are read first and changed after, so that no deletion runs under
-    // an open cursor.
-    if (db.FirstFolderItem(folder.FolderNo)) {
-        for (;;) {
-            ItemData item;
-            bool end = false;
-            if (!db.NextItem(item, end) || end)
-                break;
-            if (item.ItemType != IT_STACK)
-                plan->items.push_back(item);
-        }
-        (void)db.EndItem(); // closing the walk; nothing depends on it
-    }
     return FolderCheckStep::Next;
 }
 

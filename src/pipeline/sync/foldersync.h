@@ -22,6 +22,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <climits>
+#include <deque>
 #include <vector>
 
 class IRefreshProgress;
@@ -55,7 +57,14 @@ struct FolderCheckPlan {
     QString sideFolder;
     QString prefix;
     int limit = 0;
-    std::vector<ItemData> items;
+    // A deque: a big folder's rows, read a part at a time, are never moved as
+    // more come in.
+    std::deque<ItemData> items;
+    // Where a read of the rows a slice at a time goes on: the last row read, in
+    // the order of the folder's index (mother item, then item number).
+    qint32 readMother = INT32_MIN;
+    qint32 readItem = INT32_MIN;
+    bool itemsRead = false;
 };
 
 // What the disk said: the items to remove, the side files to write again and
@@ -79,6 +88,14 @@ struct FolderCheckScan {
 // Resolves the folder (registering its row when missing; the node takes it) and
 // reads its items.
 FolderCheckStep PrepareFolderCheck(IRefreshProgress* progress, FolderData& node, FolderCheckPlan* plan);
+// PrepareFolderCheck in parts, for a caller that keeps the window answering
+// while a big folder's rows are read: the folder alone first (its items left
+// unread), then the items up to `rows` at a time, each part in its own turn of
+// the event loop. ReadFolderCheckItems says Next while rows are left, Done once
+// all are in the plan and Stop when the album could not be read (the check then
+// ends: a check without the rows would take every file for a new one).
+FolderCheckStep PrepareFolderCheckFolder(IRefreshProgress* progress, FolderData& node, FolderCheckPlan* plan);
+FolderCheckStep ReadFolderCheckItems(FolderCheckPlan* plan, int rows);
 // Lists the folder and compares it with the plan's items.
 FolderCheckStep ScanFolderCheck(
     IRefreshProgress* progress, const FolderCheckPlan& plan, FolderCheckScan* scan);

@@ -22,6 +22,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMenuBar>
@@ -29,8 +30,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -92,6 +96,53 @@ protected:
         return kind;
     }
     TreeNode AlbumRoot() { return m_tree->AddNode(NK_LOCAL_ALBUM, m_albumNo); }
+
+    // A folder "big" of `count` registered pictures IMG_00001.jpg and on, each
+    // with a stored thumbnail newer than its file; the files are hard links of
+    // one small picture.
+    void MakeBigFolder(int count, FolderData* row)
+    {
+        const QString folderDir = m_albumDir + QStringLiteral("/big");
+        ASSERT_TRUE(QDir().mkpath(folderDir));
+        *row = m_root;
+        row->Desktop = false;
+        row->Path = QStringLiteral("big");
+        ASSERT_FALSE(g_DesktopManager.LookupFolder(&db(), *row, false));
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        const QString source = testsupport::MakeTempDir(QStringLiteral("source")) + QStringLiteral("/p.jpg");
+        ASSERT_TRUE(picture.save(source, "JPEG"));
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(picture.save(&buffer, "PNG"));
+        }
+        const COleDateTime later(QDateTime::currentDateTime().addDays(1));
+        // The fixture's rows need not reach the disk one by one.
+        db().Execute(QStringLiteral("PRAGMA synchronous=OFF"));
+        db().m_pWorkspace->BeginTrans();
+        for (int no = 1; no <= count; ++no) {
+            const QString title = QStringLiteral("IMG_%1").arg(no, 5, 10, QLatin1Char('0'));
+            db().Execute(QStringLiteral("INSERT INTO ItemMST (ItemNo, FolderNo, MotherItemNo, PageNo, Title, "
+                                        "ItemType, Ext, ItemDateTime) VALUES (?, ?, 0, 0, ?, ?, 'jpg', ?)"),
+                DaoParams{qint32(no), row->FolderNo, title, qint32(IT_PICTURE), 45000.0 + no * 0.001});
+            ThumbData t;
+            t.ItemNo = no;
+            t.ThumbDateTime = later;
+            t.ThumbSizeX = 64;
+            t.ThumbSizeY = 48;
+            t.ThumbData = png;
+            ASSERT_TRUE(db().AddThumbnail(t));
+            // Every registered item has its cell's place, as registration gives it.
+            ASSERT_TRUE(db().AddThumbPos({no, 0, 0}));
+            ASSERT_EQ(::link(QFile::encodeName(source).constData(),
+                          QFile::encodeName(folderDir + u'/' + title + QStringLiteral(".jpg")).constData()),
+                0);
+        }
+        db().m_pWorkspace->CommitTrans();
+        db().Execute(QStringLiteral("PRAGMA synchronous=FULL"));
+    }
 
     std::unique_ptr<CMainFrame> m_frame;
     CMainView* m_view = nullptr;
@@ -225,44 +276,8 @@ TEST_F(SelectionTest, TheStartUpCheckOfABigFolderLeavesTheWindowAnswering)
     m_view->SetFolderCheck(true);
     constexpr int kItems = 2500;
     const QString folderDir = m_albumDir + QStringLiteral("/big");
-    ASSERT_TRUE(QDir().mkpath(folderDir));
-    FolderData row = m_root;
-    row.Desktop = false;
-    row.Path = QStringLiteral("big");
-    ASSERT_FALSE(g_DesktopManager.LookupFolder(&db(), row, false));
-    // One picture and one thumbnail, the files as hard links of the picture.
-    QImage picture(64, 48, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    const QString source = testsupport::MakeTempDir(QStringLiteral("source")) + QStringLiteral("/p.jpg");
-    ASSERT_TRUE(picture.save(source, "JPEG"));
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(picture.save(&buffer, "PNG"));
-    }
-    const COleDateTime later(QDateTime::currentDateTime().addDays(1));
-    // The fixture's rows need not reach the disk one by one.
-    db().Execute(QStringLiteral("PRAGMA synchronous=OFF"));
-    db().m_pWorkspace->BeginTrans();
-    for (int no = 1; no <= kItems; ++no) {
-        const QString title = QStringLiteral("IMG_%1").arg(no, 5, 10, QLatin1Char('0'));
-        db().Execute(QStringLiteral("INSERT INTO ItemMST (ItemNo, FolderNo, MotherItemNo, PageNo, Title, "
-                                    "ItemType, Ext, ItemDateTime) VALUES (?, ?, 0, 0, ?, ?, 'jpg', ?)"),
-            DaoParams{qint32(no), row.FolderNo, title, qint32(IT_PICTURE), 45000.0 + no * 0.001});
-        ThumbData t;
-        t.ItemNo = no;
-        t.ThumbDateTime = later;
-        t.ThumbSizeX = 64;
-        t.ThumbSizeY = 48;
-        t.ThumbData = png;
-        ASSERT_TRUE(db().AddThumbnail(t));
-        ASSERT_EQ(::link(QFile::encodeName(source).constData(),
-                      QFile::encodeName(folderDir + u'/' + title + QStringLiteral(".jpg")).constData()),
-            0);
-    }
-    db().m_pWorkspace->CommitTrans();
-    db().Execute(QStringLiteral("PRAGMA synchronous=FULL"));
+    FolderData row;
+    ASSERT_NO_FATAL_FAILURE(MakeBigFolder(kItems, &row));
     // Removed on disk while the program was closed.
     const QString goneTitle = QStringLiteral("IMG_01234");
     ASSERT_TRUE(QFile::remove(folderDir + u'/' + goneTitle + QStringLiteral(".jpg")));
@@ -311,6 +326,99 @@ TEST_F(SelectionTest, TheStartUpCheckOfABigFolderLeavesTheWindowAnswering)
     int count = 0;
     ASSERT_TRUE(db().CountFolderItems(row.FolderNo, count));
     EXPECT_EQ(count, kItems - 1);
+}
+
+// The check of a big folder reads the album's rows a part at a time: a timer
+// asked for every 5 ms goes on firing between the parts, and what the check
+// found is in the album file as its own rows say (read here with SQL of the
+// test's own): the row of a file deleted while the program was closed is gone,
+// a file added meanwhile has its row, and every other file keeps its one row.
+TEST_F(SelectionTest, TheCheckOfABigFolderReadsItsRowsInPartsAndLeavesTheAlbumAsTheDiskIs)
+{
+    m_frame->Settings().KankyoShowAutoReg = 1;
+    m_view->SetFolderCheck(true);
+    // As many as a folder may hold, less the one deleted: the new file fits.
+    constexpr int kItems = 2000;
+    const QString folderDir = m_albumDir + QStringLiteral("/big");
+    FolderData row;
+    ASSERT_NO_FATAL_FAILURE(MakeBigFolder(kItems, &row));
+    ASSERT_TRUE(QFile::remove(folderDir + QStringLiteral("/IMG_01234.jpg")));
+    WritePicture(QStringLiteral("big/added.jpg"), Qt::yellow);
+
+    // A 5 ms timer's ticks, and the tick at which each part of the rows was read.
+    qint64 ticks = 0, longestWaitMs = 0;
+    QElapsedTimer sinceTick;
+    QTimer timer;
+    timer.setInterval(5);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        longestWaitMs = std::max(longestWaitMs, sinceTick.restart() - 5);
+    });
+    struct Reads {
+        const qint64* ticks;
+        std::vector<qint64> at;
+    } reads{&ticks, {}};
+    sqlite3* engine = db().EngineHandle();
+    ASSERT_NE(engine, nullptr);
+    auto onStatement = [](unsigned, void* context, void* statement, void*) -> int {
+        auto* r = static_cast<Reads*>(context);
+        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+        if (sql && std::strstr(sql, "FROM ItemMST WHERE FolderNo = ? AND (MotherItemNo, ItemNo) >"))
+            r->at.push_back(*r->ticks);
+        return 0;
+    };
+    sqlite3_trace_v2(engine, SQLITE_TRACE_STMT, onStatement, &reads);
+
+    auto titlesInAlbum = [&] {
+        QStringList titles;
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(
+            sqlite3_prepare_v2(engine,
+                "SELECT Title || '.' || Ext FROM ItemMST WHERE FolderNo = ?1 ORDER BY 1", -1, &st, nullptr),
+            SQLITE_OK);
+        sqlite3_bind_int64(st, 1, row.FolderNo);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            titles << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        return titles;
+    };
+    auto shown = [](const QString& title) {
+        for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
+            if (g_ItemArray.GetAt(i)->Item.Title == title)
+                return true;
+        return false;
+    };
+
+    sinceTick.start();
+    timer.start();
+    m_frame->m_bStartupSelection = true;
+    m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("big")));
+    m_frame->m_bStartupSelection = false;
+    EXPECT_EQ(g_ItemArray.GetSize(), kItems) << "shown as the album holds it";
+    for (int wait = 0; wait < 3000 && (shown(QStringLiteral("IMG_01234")) || !shown(QStringLiteral("added")));
+         ++wait)
+        QTest::qWait(10);
+    timer.stop();
+    sqlite3_trace_v2(engine, 0, nullptr, nullptr);
+    RecordProperty("longest_wait_ms", int(longestWaitMs));
+    std::printf(
+        "longest wait of a 5 ms timer during the check: %lld ms\n", static_cast<long long>(longestWaitMs));
+
+    ASSERT_GE(reads.at.size(), size_t(kItems / 256)) << "the rows are read in parts";
+    EXPECT_GT(reads.at.back(), reads.at.front()) << "the timer fired between the parts";
+    EXPECT_FALSE(shown(QStringLiteral("IMG_01234")));
+    EXPECT_TRUE(shown(QStringLiteral("added")));
+    EXPECT_EQ(g_ItemArray.GetSize(), kItems);
+
+    // The album's rows are the folder's files, one row each.
+    QStringList onDisk = QDir(folderDir).entryList(QDir::Files, QDir::Name);
+    onDisk.sort();
+    const QStringList inAlbum = titlesInAlbum();
+    EXPECT_EQ(inAlbum.size(), kItems);
+    EXPECT_EQ(inAlbum, onDisk);
+    EXPECT_FALSE(inAlbum.contains(QStringLiteral("IMG_01234.jpg")));
+    EXPECT_TRUE(inAlbum.contains(QStringLiteral("added.jpg")));
 }
 
 // A start that finds the album as it is writes nothing to it before the album
