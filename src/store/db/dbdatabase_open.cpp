@@ -698,10 +698,12 @@ bool CdbDatabase::OpenForReading(const QString& path)
 {
     if (IsOpen() || path.isEmpty() || !QFileInfo(path).isFile() || CDaoDatabase::IsMarkedDamaged(path))
         return false;
-    // A journal or a log beside the file is work only a writing open may finish.
-    for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal")})
-        if (QFileInfo::exists(path + suffix))
-            return false;
+    // A rollback journal beside the file is a change cut short that only a
+    // writing open may undo. A log left by a program that did not close the
+    // album is read as it is: the engine reads the file and its log together
+    // without writing either, and the next writing open folds the log in.
+    if (QFileInfo::exists(path + QStringLiteral("-journal")))
+        return false;
     bool ok = false;
     try {
         Open(path, false, true, connectString());

@@ -10,7 +10,11 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
+#include <csignal>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -173,36 +177,100 @@ TEST_F(DesktopTreeTest, ExpandButtonsFollowWhatEachFolderHoldsAndARegisteredLeve
     EXPECT_TRUE(access.GetDatabase()->GetFolderByPath(row));
 }
 
+// Sets the colour of the album's top folder in the write-ahead log of a child
+// process that is then killed, as a program ended by the system leaves its
+// album: the newest colour is only in the log beside the file.
+static void LeaveColourInTheLog(const QString& dbPath, qint32 folderNo, int colour)
+{
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const QByteArray path = QFile::encodeName(dbPath);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        sqlite3* db = nullptr;
+        sqlite3_stmt* st = nullptr;
+        const bool ok = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+            && sqlite3_exec(
+                   db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr)
+                == SQLITE_OK
+            && sqlite3_prepare_v2(db,
+                   "UPDATE FolderMST SET ExtFlag = (ExtFlag & ~240) | ?1 WHERE FolderNo = ?2", -1, &st,
+                   nullptr)
+                == SQLITE_OK
+            && sqlite3_bind_int64(st, 1, FolderColorToFlags(colour)) == SQLITE_OK
+            && sqlite3_bind_int64(st, 2, folderNo) == SQLITE_OK && sqlite3_step(st) == SQLITE_DONE
+            && sqlite3_changes(db) == 1;
+        const char answer = ok ? 'y' : 'n';
+        (void)!::write(ready[1], &answer, 1);
+        for (;;)
+            ::pause(); // killed here, the album open
+    }
+    ::close(ready[1]);
+    char answer = 0;
+    const bool read = ::read(ready[0], &answer, 1) == 1;
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(answer, 'y');
+    ASSERT_TRUE(QFileInfo::exists(dbPath + QStringLiteral("-wal")));
+}
+
+// The tree reads each album's colour without writing to its database: neither
+// a connection row nor a fold of a log left by a killed program changes the
+// album's file or its log before the first paint, and the colour shown is the
+// newest one, the log's.
 TEST_F(DesktopTreeTest, AnAlbumsColourIsReadWithoutWritingItsDatabase)
 {
-    const int album = addLocalAlbum(albumDir(QStringLiteral("Photos")));
-    {
-        CDesktopDBAccess access;
-        ASSERT_EQ(access.Open(NK_LOCAL_ALBUM, album), 0);
-        FolderData root;
-        root.Kind = NK_LOCAL_ALBUM;
-        root.DesktopNo = album;
-        root.Desktop = true;
-        ASSERT_FALSE(g_DesktopManager.LookupFolder(access.GetDatabase(), root, false));
-        root.ExtFlag = (root.ExtFlag & ~quint32(0xF0)) | FolderColorToFlags(5);
-        ASSERT_TRUE(access.GetDatabase()->UpdateFolder(root));
+    const struct {
+        const char* name;
+        bool leftInLog;
+        int colour;
+    } cases[]{{"closed whole", false, 5}, {"left in the log by a killed program", true, 7}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("Photos%1").arg(++n);
+        const int album = addLocalAlbum(albumDir(name));
+        const QString dbPath = albumDir(name + QStringLiteral("/QF_desktop.mdb"));
+        qint32 folderNo = 0;
+        {
+            CDesktopDBAccess access;
+            ASSERT_EQ(access.Open(NK_LOCAL_ALBUM, album), 0);
+            FolderData root;
+            root.Kind = NK_LOCAL_ALBUM;
+            root.DesktopNo = album;
+            root.Desktop = true;
+            ASSERT_FALSE(g_DesktopManager.LookupFolder(access.GetDatabase(), root, false));
+            root.ExtFlag = (root.ExtFlag & ~quint32(0xF0)) | FolderColorToFlags(5);
+            ASSERT_TRUE(access.GetDatabase()->UpdateFolder(root));
+            folderNo = root.FolderNo;
+        }
+        if (c.leftInLog)
+            ASSERT_NO_FATAL_FAILURE(LeaveColourInTheLog(dbPath, folderNo, c.colour));
+        auto digest = [&](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly)
+                ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                : QByteArray();
+        };
+        const QByteArray before = digest(dbPath);
+        const QByteArray logBefore = digest(dbPath + QStringLiteral("-wal"));
+        ASSERT_FALSE(before.isEmpty());
+        ASSERT_EQ(logBefore.isEmpty(), !c.leftInLog);
+        buildFromProfile();
+        QTreeWidgetItem* node = child(top(0), CDesktopTreeCtrl::LocalAlbumLabel(albumDir(name)));
+        ASSERT_TRUE(node);
+        EXPECT_EQ(m_tree->NodeImage(node, false), CNodeImages::ImageIndex(2, c.colour, false));
+        // Neither a connection row nor its removal, nor a fold of the log, reached
+        // the file.
+        EXPECT_EQ(digest(dbPath), before);
+        EXPECT_EQ(digest(dbPath + QStringLiteral("-wal")), logBefore);
+        EXPECT_FALSE(QFile::exists(dbPath + QStringLiteral("-journal")));
     }
-    const QString dbPath = albumDir(QStringLiteral("Photos/QF_desktop.mdb"));
-    auto digest = [&] {
-        QFile db(dbPath);
-        return db.open(QIODevice::ReadOnly)
-            ? QCryptographicHash::hash(db.readAll(), QCryptographicHash::Sha256)
-            : QByteArray();
-    };
-    const QByteArray before = digest();
-    ASSERT_FALSE(before.isEmpty());
-    buildFromProfile();
-    QTreeWidgetItem* node = top(0)->child(0);
-    ASSERT_TRUE(node);
-    EXPECT_EQ(m_tree->NodeImage(node, false), CNodeImages::ImageIndex(2, 5, false));
-    // Neither a connection row nor its removal reached the file.
-    EXPECT_EQ(digest(), before);
-    EXPECT_FALSE(QFile::exists(dbPath + QStringLiteral("-journal")));
 }
 
 TEST_F(DesktopTreeTest, ExpandButtonsOfALargeLevelAreRightOnceInSightOrAskedFor)
