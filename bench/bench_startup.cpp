@@ -7,7 +7,8 @@
 // clock at main() and at that paint. The time before main() (the libraries
 // loaded at start) and each process's resident memory at the paint are
 // printed too, and, scrolled page by page to the end of the folder, the
-// resident memory after the scroll. The plain program is given the size of
+// resident memory after the scroll (the plain program scrolling as many pages
+// as the program did). The plain program is given the size of
 // the program's thumbnail view and the pitch of its cells, and each tells how
 // many cells its first paint showed: both show the same cells.
 // After the first paint, each watches how long its window leaves a timer's
@@ -214,17 +215,22 @@ struct Start {
     long residentKiB = 0;
     // The longest delay of the window's events after the first paint.
     qint64 freezeNs = 0;
+    // The pages scrolled to the end of the folder.
+    int pages = -1;
     // What the paint showed: the cells in sight, then the view's width and
     // height and the cells' pitch across and down.
     QStringList shown;
     bool ok = false;
 };
 
-Start RunOnce(const QString& program, const QStringList& args, const char* probe, const char* until)
+Start RunOnce(
+    const QString& program, const QStringList& args, const char* probe, const char* until, int pages = -1)
 {
     QProcess p;
     QProcessEnvironment env = TheHome().env;
     env.insert(QStringLiteral("ORRINDA_PAINT_PROBE"), QLatin1String(probe));
+    if (pages >= 0)
+        env.insert(QStringLiteral("ORRINDA_SCROLL_PAGES"), QString::number(pages));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     Start s;
@@ -248,6 +254,8 @@ Start RunOnce(const QString& program, const QStringList& args, const char* probe
                     s.shown << QString::fromLatin1(words[i]);
             if (words[0] == "settled" && words.size() > 3)
                 s.freezeNs = words[3].toLongLong();
+            if (words[0] == "scrolled" && words.size() > 3)
+                s.pages = words[3].toInt();
             if (words[0] == until) {
                 s.toLineNs = at - spawn;
                 s.residentKiB = words[2].toLong();
@@ -277,16 +285,24 @@ void StartUp(benchmark::State& state, const char* probe, const char* until)
     qint64 project = 0, reference = 0, projectMain = 0, referenceMain = 0;
     long projectKiB = 0, referenceKiB = 0;
     QString projectCells, referenceCells;
+    int pages = -1;
     for (auto _ : state) {
         const Start a = RunOnce(ours, {}, probe, until);
         // The plain view at the size of ours, with cells at the same pitch.
         const QStringList plainArgs
             = QStringList{album.dbPath, QString::number(album.folderNo)} + a.shown.mid(1);
-        const Start b = RunOnce(plain, plainArgs, probe, until);
+        // The plain view scrolls as many pages as the program did.
+        const Start b = RunOnce(plain, plainArgs, probe, until, a.pages);
         if (!a.ok || !b.ok) {
             state.SkipWithError(a.ok ? "the plain program did not paint" : "the program did not paint");
             return;
         }
+        if (a.pages != b.pages) {
+            std::printf("pages scrolled: %d / %d\n", a.pages, b.pages);
+            state.SkipWithError("the plain program did not scroll as many pages");
+            return;
+        }
+        pages = a.pages;
         if (!a.shown.isEmpty() && (a.shown.size() != 5 || b.shown.value(0) != a.shown.value(0))) {
             std::printf("shown: %s / %s\n", qPrintable(a.shown.join(u' ')), qPrintable(b.shown.join(u' ')));
             state.SkipWithError("the plain program did not show the same cells");
@@ -315,6 +331,8 @@ void StartUp(benchmark::State& state, const char* probe, const char* until)
     if (!projectCells.isEmpty())
         std::printf("shown (cells, view width and height, cell pitch): %s / %s\n", qPrintable(projectCells),
             qPrintable(referenceCells));
+    if (pages >= 0)
+        std::printf("pages scrolled by each: %d\n", pages);
 }
 
 void BM_StartToVisibleThumbnails(benchmark::State& state)

@@ -108,14 +108,21 @@ private:
     }
     qint64 m_lastTick = 0, m_watchStart = 0, m_worst = 0;
 
+    // Pages down as many pages as ORRINDA_SCROLL_PAGES asks (the program's own
+    // count), or to the end without it; the line says how many it scrolled.
     void scrollThrough()
     {
         QScrollBar* bar = verticalScrollBar();
-        while (bar->value() < bar->maximum()) {
+        bool asked = false;
+        const int wanted = qEnvironmentVariableIntValue("ORRINDA_SCROLL_PAGES", &asked);
+        int pages = 0;
+        for (; asked ? pages < wanted : bar->value() < bar->maximum(); ++pages) {
+            if (bar->value() >= bar->maximum())
+                break;
             bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
             viewport()->repaint();
         }
-        Say("scrolled");
+        Say("scrolled", " " + QByteArray::number(pages));
     }
 };
 

@@ -70,17 +70,19 @@ QByteArray Shown(CDataThumbWnd* view)
         .toLatin1();
 }
 
-// Pages down to the end, each page painted with its pictures.
+// Pages down to the end, each page painted with its pictures; the line says how
+// many pages that took, for a reference to scroll as many.
 void ScrollThrough(CDataThumbWnd* view)
 {
     QScrollBar* bar = view->verticalScrollBar();
-    for (int guard = 0; guard < 100000 && bar->value() < bar->maximum(); ++guard) {
+    int pages = 0;
+    for (; pages < 100000 && bar->value() < bar->maximum(); ++pages) {
         view->OnScroll(Qt::Vertical, 3, 0);
         view->viewport()->repaint();
         view->FetchPending();
         view->viewport()->repaint();
     }
-    Say("scrolled");
+    Say("scrolled", " " + QByteArray::number(pages));
 }
 
 // How long the window leaves its events waiting after the first paint: a timer

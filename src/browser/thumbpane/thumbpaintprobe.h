@@ -9,7 +9,7 @@
 // as width and height), for a reference to show the same. With the value
 // "scroll" the view
 // then pages down to the end of the folder, painting each page, and writes
-// "scrolled". With "freeze" it then watches a timer of a few milliseconds for
+// "scrolled" followed by the number of pages. With "freeze" it then watches a timer of a few milliseconds for
 // three seconds and writes "settled" followed by the longest delay of its
 // events beyond the interval, in nanoseconds. Without the variable nothing is
 // installed.
