@@ -276,4 +276,51 @@ TEST_F(FolderDisplayTest, ItemCommandsRunFromTheEventLoop)
     EXPECT_EQ(seen, (std::vector<int>{2, 1}));
 }
 
+// Whichever reading shows the folder again (the refresh reading too, which no
+// list names thumbnails for), a thumbnail older than its file is made anew.
+TEST_F(FolderDisplayTest, EitherReadingLeavesNoThumbnailOlderThanItsFile)
+{
+    const ItemData item = Import(Picture(QStringLiteral("e.jpg"), 200, 100, QColor(220, 20, 20)));
+    const QString path = m_albumDir + QStringLiteral("/e.jpg");
+    // The file drawn again in that colour and dated after its thumbnail.
+    auto redraw = [&](QColor colour) {
+        QImage img(200, 100, QImage::Format_RGB32);
+        img.fill(colour);
+        ASSERT_TRUE(img.save(path, "JPEG", 90));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(ThumbRow(item.ItemNo).ThumbDateTime.ToQDateTime().addSecs(60),
+            QFileDevice::FileModificationTime));
+    };
+    // The stored thumbnail's mean red and blue.
+    auto means = [&] {
+        QImage img;
+        EXPECT_TRUE(img.loadFromData(ThumbRow(item.ItemNo).ThumbData));
+        img = img.convertToFormat(QImage::Format_RGB32);
+        double red = 0, bl = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                red += qRed(img.pixel(x, y));
+                bl += qBlue(img.pixel(x, y));
+            }
+        const double n = double(img.width()) * img.height();
+        return std::pair<double, double>{red / n, bl / n};
+    };
+    struct Reading {
+        const char* name;
+        int refreshMode;
+        QColor colour;
+    };
+    for (const Reading& r :
+        {Reading{"refresh", 1, QColor(20, 20, 220)}, Reading{"plain", 0, QColor(20, 220, 20)}}) {
+        redraw(r.colour);
+        pane().RedisplayItems(m_root, 1, r.refreshMode, false, -1, nullptr);
+        WaitForRemakes();
+        ASSERT_EQ(g_ItemArray.GetSize(), 1) << r.name;
+        const auto [red, bl] = means();
+        EXPECT_NEAR(red, r.colour.red(), 25) << r.name;
+        EXPECT_NEAR(bl, r.colour.blue(), 25) << r.name;
+    }
+}
+
 } // namespace
