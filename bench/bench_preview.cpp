@@ -125,11 +125,10 @@ BENCHMARK(BM_PreviewRender)
     ->Iterations(5);
 
 struct QuietListOwner : IDataListOwner {
-    void PostDataCommand(int, int) override { }
+    void RunItemCommand(int, int) override { }
     void PostViewCommand(int) override { }
     void OpenItemWithPassword(int) override { }
     int RenameItem(int, const QString&, const QString&) override { return 0; }
-    bool HasDataCommand(int) const override { return false; }
     void StartItemDrag(const QPixmap&, const QPoint&) override { }
     void LoadModeAccelerators(int) override { }
 };

@@ -2,16 +2,58 @@
 
 #include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
+#include "browser/datapane/itemcommand.h"
 #include "shell/mainframe/browserframe.h"
+#include "shell/mainframe/commandids.h"
 
-void CDataPaneListOwner::PostDataCommand(int code, int param)
+void CDataPaneListOwner::RunItemCommand(int id, int index)
 {
-    m_pane.PostDataCommand(code, param);
-}
-
-bool CDataPaneListOwner::HasDataCommand(int code) const
-{
-    return m_pane.HasCommand(code);
+    ItemCommandFn run = nullptr;
+    CommandFocus focus = CommandFocus::Restore;
+    switch (id) {
+    case cmd::ListDelete:
+        run = itemcmd::Delete;
+        break;
+    case cmd::Copy:
+        run = itemcmd::Copy;
+        break;
+    case cmd::Paste:
+        run = itemcmd::Paste;
+        break;
+    case cmd::ListExport:
+        run = itemcmd::Export;
+        break;
+    case cmd::ListDuplicateAllPages:
+        run = itemcmd::DuplicateAllPages;
+        break;
+    case cmd::ListDuplicate:
+        run = itemcmd::Duplicate;
+        break;
+    case cmd::ListEncrypt:
+        run = itemcmd::Encrypt;
+        break;
+    case cmd::ListDecrypt:
+        run = itemcmd::Decrypt;
+        break;
+    case cmd::ListProperties:
+        run = itemcmd::Properties;
+        break;
+    case cmd::ListReorderPages:
+        run = itemcmd::ReorderPages;
+        break;
+    case cmd::ListRenameStack:
+    case cmd::ListRename:
+        // The title edit keeps the focus it takes.
+        run = itemcmd::RenameInPlace;
+        focus = CommandFocus::Keep;
+        break;
+    case cmd::CellGoToFolder:
+        run = itemcmd::GoToFolder;
+        break;
+    default:
+        return;
+    }
+    QueueItemCommand(m_pane, run, index, focus);
 }
 
 void CDataPaneListOwner::PostViewCommand(int id)

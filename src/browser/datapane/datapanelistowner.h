@@ -11,11 +11,10 @@ public:
         : m_pane(pane)
     {
     }
-    void PostDataCommand(int code, int param) override;
+    void RunItemCommand(int id, int index) override;
     void PostViewCommand(int id) override;
     void OpenItemWithPassword(int index) override;
     int RenameItem(int index, const QString& newText, const QString& oldText) override;
-    bool HasDataCommand(int code) const override;
     void StartItemDrag(const QPixmap& image, const QPoint& hotSpot) override;
     void LoadModeAccelerators(int editingState) override;
     void SelectionChanged(const std::vector<int>& indices) override;

@@ -266,19 +266,18 @@ void CDataShowPane::ShowItemCount(int count)
 
 namespace {
 
-// The numbers the thumbnail view's cell menu and the list view give the
-// pane's commands.
+// The numbers the thumbnail view's cell menu gives the pane's commands.
 struct CellMenuCommand {
     int number;
     ItemCommandFn run;
 };
 const CellMenuCommand kCellMenuCommands[]{{1, itemcmd::Delete}, {7, itemcmd::Export},
-    {8, itemcmd::Properties}, {9, itemcmd::DuplicateAllPages}, {11, itemcmd::Duplicate},
-    {12, itemcmd::ReorderPages}, {13, itemcmd::RenameInPlace}, {16, itemcmd::Copy}, {17, itemcmd::Paste},
-    {19, itemcmd::EditComment}, {25, itemcmd::GoToFolder}, {29, itemcmd::ShowDebugDetails},
-    {30, itemcmd::RotateLeft}, {31, itemcmd::Rotate180}, {32, itemcmd::RotateRight},
-    {34, itemcmd::RefreshThumbnails}, {35, itemcmd::ConvertFormat}, {39, itemcmd::Encrypt},
-    {40, itemcmd::Decrypt}, {41, itemcmd::SearchSimilar}, {43, itemcmd::MakeWallpaper}};
+    {8, itemcmd::Properties}, {11, itemcmd::Duplicate}, {13, itemcmd::RenameInPlace}, {16, itemcmd::Copy},
+    {17, itemcmd::Paste}, {19, itemcmd::EditComment}, {25, itemcmd::GoToFolder},
+    {29, itemcmd::ShowDebugDetails}, {30, itemcmd::RotateLeft}, {31, itemcmd::Rotate180},
+    {32, itemcmd::RotateRight}, {34, itemcmd::RefreshThumbnails}, {35, itemcmd::ConvertFormat},
+    {39, itemcmd::Encrypt}, {40, itemcmd::Decrypt}, {41, itemcmd::SearchSimilar},
+    {43, itemcmd::MakeWallpaper}};
 
 ItemCommandFn CellMenuCommandOf(int number)
 {

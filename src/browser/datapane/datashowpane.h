@@ -85,8 +85,7 @@ public:
     int StartItemDrag(const QPixmap& image = {}, const QPoint& hotSpot = {}) override;
 
     // ---- the commands the views start ----
-    // The cell menu's or the list's command of that number, run from the
-    // event loop.
+    // The cell menu's command of that number, run from the event loop.
     void PostDataCommand(int code, int param) override;
     bool HasCommand(int code) const override;
     // The Delete key of a view: the selected items go.

@@ -450,42 +450,24 @@ bool CDataListCtrl::OnCommand(int id)
 {
     const int first = GetFirstSelected();
     switch (id) {
+    // The item commands over the selection.
     case cmd::ListDelete:
-        m_owner.PostDataCommand(1, 0);
-        return true;
     case cmd::Copy:
-        m_owner.PostDataCommand(16, 0);
-        return true;
     case cmd::Paste:
-        m_owner.PostDataCommand(17, 0);
-        return true;
     case cmd::ListExport:
-        m_owner.PostDataCommand(7, 0);
-        return true;
     case cmd::ListDuplicateAllPages:
-        m_owner.PostDataCommand(9, 0);
-        return true;
     case cmd::ListDuplicate:
-        m_owner.PostDataCommand(11, 0);
+    case cmd::ListEncrypt:
+    case cmd::ListDecrypt:
+        m_owner.RunItemCommand(id, -1);
         return true;
+    // The item commands on the first selected row.
     case cmd::ListProperties:
-        m_owner.PostDataCommand(8, first);
-        return true;
     case cmd::ListReorderPages:
-        m_owner.PostDataCommand(12, first);
-        return true;
     case cmd::ListRenameStack:
     case cmd::ListRename:
-        m_owner.PostDataCommand(13, first);
-        return true;
-    case cmd::ListEncrypt:
-        m_owner.PostDataCommand(39, 0);
-        return true;
-    case cmd::ListDecrypt:
-        m_owner.PostDataCommand(40, 0);
-        return true;
     case cmd::CellGoToFolder:
-        m_owner.PostDataCommand(25, first);
+        m_owner.RunItemCommand(id, first);
         return true;
     case cmd::ListSelectAll:
         SelectAll();
@@ -622,8 +604,8 @@ std::unique_ptr<QMenu> CDataListCtrl::BuildContextMenu(int row)
         commands.AddMenuItem(&menu, cmd::ListSelectAll, QStringLiteral("全てを選択(&A)"));
         commands.AddMenuItem(&menu, cmd::Paste, QStringLiteral("貼り付け(&P)"), [this](CCmdUI& ui) {
             const MenuState st = MenuNow();
-            ui.Enable(m_owner.HasDataCommand(17) && GetPasteClipboardFormat() != 0 && st.albumFolder
-                && !st.readOnly && !MainFrame().Settings().m_bCalendarView);
+            ui.Enable(GetPasteClipboardFormat() != 0 && st.albumFolder && !st.readOnly
+                && !MainFrame().Settings().m_bCalendarView);
         });
     } else {
         FolderData node;

@@ -9,8 +9,9 @@ class IDataListOwner
 {
 public:
     virtual ~IDataListOwner() = default;
-    // An item command as an operation code with its argument, posted.
-    virtual void PostDataCommand(int code, int param) = 0;
+    // The item command of the list's menu or key (its command id) on the row
+    // of that index, or on the selection (-1); it runs from the event loop.
+    virtual void RunItemCommand(int id, int index) = 0;
     // A command of the main view (the display modes), posted.
     virtual void PostViewCommand(int id) = 0;
     // Opens the item (asking for the password of an encrypted one).
@@ -18,8 +19,6 @@ public:
     // The title change at the end of a label edit; 0 done, else a code whose
     // message the list shows (GetRenameMessage).
     virtual int RenameItem(int index, const QString& newText, const QString& oldText) = 0;
-    // Whether the data pane carries out that operation code.
-    virtual bool HasDataCommand(int code) const = 0;
     // Drags the selected items, the image following the pointer held at that
     // point of it.
     virtual void StartItemDrag(const QPixmap& image, const QPoint& hotSpot) = 0;

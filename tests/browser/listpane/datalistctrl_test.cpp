@@ -39,7 +39,7 @@ struct FakeOwner : IDataListOwner {
     std::deque<int> renameAnswers; // 0 once they run out
     QList<int> accelerators;
     int drags = 0;
-    void PostDataCommand(int code, int param) override { commands << qMakePair(code, param); }
+    void RunItemCommand(int id, int index) override { commands << qMakePair(id, index); }
     void PostViewCommand(int id) override { viewCommands << id; }
     void OpenItemWithPassword(int index) override { opened << index; }
     int RenameItem(int index, const QString& newText, const QString& oldText) override
@@ -51,8 +51,6 @@ struct FakeOwner : IDataListOwner {
         renameAnswers.pop_front();
         return code;
     }
-    QSet<int> codes;
-    bool HasDataCommand(int code) const override { return codes.contains(code); }
     void StartItemDrag(const QPixmap& image, const QPoint&) override
     {
         ++drags;
@@ -247,7 +245,7 @@ TEST_F(DataListTest, KeysMouseAndCommandsReachTheOwner)
     QTest::keyPress(list.get(), Qt::Key_Delete);
     EXPECT_TRUE(owner.commands.isEmpty()) << "Delete acts on release";
     QTest::keyRelease(list.get(), Qt::Key_Delete);
-    EXPECT_EQ(owner.commands, (QList<QPair<int, int>>{qMakePair(1, 0)}));
+    EXPECT_EQ(owner.commands, (QList<QPair<int, int>>{qMakePair(int(cmd::ListDelete), -1)}));
     QTest::keyClick(list.get(), Qt::Key_Return);
     EXPECT_EQ(owner.opened, QList<int>{1});
 
@@ -264,8 +262,8 @@ TEST_F(DataListTest, KeysMouseAndCommandsReachTheOwner)
     for (int id : {32790, 32791, 32869, 32776, 32892})
         EXPECT_TRUE(list->OnCommand(id));
     EXPECT_EQ(owner.commands,
-        (QList<QPair<int, int>>{
-            qMakePair(8, 1), qMakePair(13, 1), qMakePair(25, 1), qMakePair(16, 0), qMakePair(40, 0)}));
+        (QList<QPair<int, int>>{qMakePair(32790, 1), qMakePair(32791, 1), qMakePair(32869, 1),
+            qMakePair(32776, -1), qMakePair(32892, -1)}));
     EXPECT_TRUE(list->OnCommand(32842));
     EXPECT_EQ(owner.viewCommands, QList<int>{32842});
     EXPECT_FALSE(list->OnCommand(33011));
@@ -360,10 +358,9 @@ TEST_F(DataListTest, ContextMenusGreyWhatCannotAct)
     FolderData node;
     node.Kind = NK_LOCAL_FOLDER;
     g_DesktopManager.SetSelection(node, nullptr);
-    owner.codes = {17};
     // The paste command is the main view's; here a stand-in registers it.
-    QObject pasteFeature;
-    Commands().Register(&pasteFeature, {{.id = cmd::Paste, .run = [] {}}});
+    auto pasteFeature = std::make_unique<QObject>();
+    Commands().Register(pasteFeature.get(), {{.id = cmd::Paste, .run = [] {}}});
     auto offerItems = [] {
         auto* data = new QMimeData;
         data->setData(PrivateClipboardMimeType(), QByteArray(16, '\0'));
@@ -398,7 +395,9 @@ TEST_F(DataListTest, ContextMenusGreyWhatCannotAct)
         else
             QGuiApplication::clipboard()->clear();
         frame.settings.m_bCalendarView = c.calendar;
-        owner.codes = c.pasteHandled ? QSet<int>{17} : QSet<int>{};
+        // Without the paste command the program has no paste.
+        if (!c.pasteHandled)
+            pasteFeature.reset();
         std::unique_ptr<QMenu> background = list->BuildContextMenu(-1);
         EXPECT_EQ(enabled(*background, 32777), c.paste) << c.name;
         std::unique_ptr<QMenu> row = list->BuildContextMenu(0);
