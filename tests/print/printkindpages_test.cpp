@@ -243,10 +243,10 @@ TEST_F(PrintKindPagesTest, EachPatternShowsItsControlsAndPrintsItsFirstPage)
             dlg->Tabs()->setCurrentIndex(tab);
             QApplication::processEvents();
             ASSERT_TRUE(dlg->Page(tab)->isVisible());
-            EXPECT_EQ(PageState(dlg->Page(tab)), QString::fromUtf8(c.pages[size_t(tab)])) << "page " << tab;
+            EXPECT_EQ(PageState(dlg->Page(tab)).toStdString(), c.pages[size_t(tab)]) << "page " << tab;
         }
         const QString caption = dlg->GetDlgItem<QAbstractButton>(IDC_PRINT_MANUAL_LAYOUT)->text();
-        EXPECT_EQ(caption, QString::fromUtf8(c.manualButton));
+        EXPECT_EQ(caption.toStdString(), c.manualButton);
         const std::array<double, 3> means = PrintedMeans(*dlg);
         for (size_t k = 0; k < 3; ++k)
             EXPECT_NEAR(means[k], c.printed[k], 0.05) << "channel " << k;
