@@ -3,8 +3,11 @@
 // single thread each; and the thumbnail of a 1080p H.264 video against the
 // ffmpeg command a user would run for one (a whole process: `ffmpeg -ss 1 -i
 // video -frames:v 1`, scaled to the thumbnail's size), and against the grab of
-// its frame alone, measured apart and in pairs. The ratios are printed at the
-// end. Without the ffmpeg program the video benchmarks are skipped with a note.
+// its frame alone, measured apart and in pairs; and the first video thumbnail
+// of a process, made in a fresh process each time (this program started again
+// with --first-video-thumbnail), against the next one in that process and the
+// ffmpeg command. The ratios are printed at the end. Without the ffmpeg program
+// the video benchmarks are skipped with a note.
 #include "pipeline/import/storageformat.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/video/videoframegrabber.h"
@@ -21,6 +24,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <sys/resource.h>
@@ -285,6 +289,69 @@ void BM_VideoThumbnailAgainstGrabPaired(benchmark::State& state)
 }
 BENCHMARK(BM_VideoThumbnailAgainstGrabPaired)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 
+// The first video thumbnail of a process and the one after it, made in a
+// process of its own that has touched no video before: the child prints the
+// two times, and the whole process's time is taken here.
+struct FirstTimes {
+    std::vector<double> firstMs, warmMs, processMs, ratio;
+};
+FirstTimes g_first;
+
+const char kFirstVideoSwitch[] = "--first-video-thumbnail";
+
+// The child's work: two thumbnails of the video, each timed, on stdout.
+int RunFirstVideoThumbnail(const QString& video)
+{
+    ItemData item;
+    item.ItemNo = 1;
+    item.ItemType = IT_VIDEO;
+    item.Ext = QStringLiteral("mpg");
+    double ms[2] = {};
+    for (double& t : ms) {
+        const double t0 = NowMs(CLOCK_MONOTONIC);
+        ThumbData thumb;
+        InitThumbData(&thumb);
+        if (!MakeItemThumbnail(1, &thumb, item, video, 0.0, false))
+            return 1;
+        t = NowMs(CLOCK_MONOTONIC) - t0;
+    }
+    std::printf("%.3f %.3f\n", ms[0], ms[1]);
+    return 0;
+}
+
+void BM_FirstVideoThumbnailFreshProcess(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!QFileInfo::exists(f.video)) {
+        state.SkipWithError("the ffmpeg program is not installed");
+        return;
+    }
+    g_first = FirstTimes();
+    for (auto _ : state) {
+        QProcess child;
+        const double t0 = NowMs(CLOCK_MONOTONIC);
+        child.start(QCoreApplication::applicationFilePath(), {QLatin1String(kFirstVideoSwitch), f.video});
+        if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit
+            || child.exitCode() != 0) {
+            state.SkipWithError("the child made no thumbnail");
+            return;
+        }
+        const double whole = NowMs(CLOCK_MONOTONIC) - t0;
+        const QList<QByteArray> times = child.readAllStandardOutput().trimmed().split(' ');
+        const double first = times.value(0).toDouble(), warm = times.value(1).toDouble();
+        if (first <= 0 || warm <= 0) {
+            state.SkipWithError("the child's times cannot be read");
+            return;
+        }
+        state.SetIterationTime(first / 1e3);
+        g_first.firstMs.push_back(first);
+        g_first.warmMs.push_back(warm);
+        g_first.processMs.push_back(whole);
+        g_first.ratio.push_back(first / warm);
+    }
+}
+BENCHMARK(BM_FirstVideoThumbnailFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+
 // Each benchmark's real and CPU time per iteration (the median when repeated),
 // for the ratios.
 std::map<std::string, double> g_ms;
@@ -335,6 +402,8 @@ int main(int argc, char** argv)
     qputenv("MAGICK_THREAD_LIMIT", "1");
     qputenv("OMP_NUM_THREADS", "1");
     QApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], kFirstVideoSwitch) == 0)
+        return RunFirstVideoThumbnail(QString::fromLocal8Bit(argv[2]));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -362,5 +431,17 @@ int main(int argc, char** argv)
                     "reference %.1f ms, ratio %.2f; CPU time: ours %.1f ms, reference %.1f ms, ratio %.2f\n",
             g_pairs.ratio.size(), Median(g_pairs.thumbMs), Median(g_pairs.grabMs), Median(g_pairs.ratio),
             Median(g_pairs.thumbCpuMs), Median(g_pairs.grabCpuMs), Median(g_pairs.cpuRatio));
+    if (!g_first.ratio.empty()) {
+        const double first = Median(g_first.firstMs);
+        std::printf(
+            "first video thumbnail of a fresh process (%zu processes, medians): first %.1f ms, the next "
+            "one in that process %.1f ms, ratio %.2f (paired median %.2f); the whole process %.1f ms\n",
+            g_first.ratio.size(), first, Median(g_first.warmMs), first / Median(g_first.warmMs),
+            Median(g_first.ratio), Median(g_first.processMs));
+        if (const auto ffmpeg = g_ms.find("BM_FfmpegCommandThumbnail1080p"); ffmpeg != g_ms.end())
+            std::printf("first video thumbnail of a fresh process against the ffmpeg command: ours %.1f ms, "
+                        "ffmpeg %.1f ms, ratio %.2f\n",
+                first, ffmpeg->second, first / ffmpeg->second);
+    }
     return 0;
 }

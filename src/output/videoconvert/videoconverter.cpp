@@ -84,8 +84,8 @@ struct CVideoConverter::Graph {
         Ffmpeg().av_frame_free(&filtered);
         Ffmpeg().av_frame_free(&frame);
         Ffmpeg().av_packet_free(&packet);
-        Ffmpeg().swr_free(&resampler);
-        Ffmpeg().avfilter_graph_free(&filters);
+        FfmpegFilters().swr_free(&resampler);
+        FfmpegFilters().avfilter_graph_free(&filters);
         Ffmpeg().avcodec_free_context(&audioEncoder);
         Ffmpeg().avcodec_free_context(&audioDecoder);
         Ffmpeg().avcodec_free_context(&videoEncoder);
@@ -115,7 +115,7 @@ struct CVideoConverter::Graph {
     bool BuildFilters(const QByteArray& effects)
     {
         const AVStream* stream = in->streams[videoIndex];
-        filters = Ffmpeg().avfilter_graph_alloc();
+        filters = FfmpegFilters().avfilter_graph_alloc();
         if (!filters)
             return false;
         const AVRational sar = videoDecoder->sample_aspect_ratio.num > 0 ? videoDecoder->sample_aspect_ratio
@@ -124,18 +124,18 @@ struct CVideoConverter::Graph {
         std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
             videoDecoder->width, videoDecoder->height, int(videoDecoder->pix_fmt), stream->time_base.num,
             stream->time_base.den, sar.num, sar.den);
-        if (Ffmpeg().avfilter_graph_create_filter(
-                &source, Ffmpeg().avfilter_get_by_name("buffer"), "in", args, nullptr, filters)
+        if (FfmpegFilters().avfilter_graph_create_filter(
+                &source, FfmpegFilters().avfilter_get_by_name("buffer"), "in", args, nullptr, filters)
                 < 0
-            || Ffmpeg().avfilter_graph_create_filter(
-                   &sink, Ffmpeg().avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, filters)
+            || FfmpegFilters().avfilter_graph_create_filter(&sink,
+                   FfmpegFilters().avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, filters)
                 < 0)
             return false;
-        AVFilterInOut* outputs = Ffmpeg().avfilter_inout_alloc();
-        AVFilterInOut* inputs = Ffmpeg().avfilter_inout_alloc();
+        AVFilterInOut* outputs = FfmpegFilters().avfilter_inout_alloc();
+        AVFilterInOut* inputs = FfmpegFilters().avfilter_inout_alloc();
         if (!outputs || !inputs) {
-            Ffmpeg().avfilter_inout_free(&outputs);
-            Ffmpeg().avfilter_inout_free(&inputs);
+            FfmpegFilters().avfilter_inout_free(&outputs);
+            FfmpegFilters().avfilter_inout_free(&inputs);
             return false;
         }
         outputs->name = Ffmpeg().av_strdup("in");
@@ -144,11 +144,11 @@ struct CVideoConverter::Graph {
         inputs->filter_ctx = sink;
         // Motion JPEG takes full-range 4:2:0 pictures.
         const QByteArray chain = effects + ",format=yuvj420p";
-        const int parsed
-            = Ffmpeg().avfilter_graph_parse_ptr(filters, chain.constData(), &inputs, &outputs, nullptr);
-        Ffmpeg().avfilter_inout_free(&outputs);
-        Ffmpeg().avfilter_inout_free(&inputs);
-        return parsed >= 0 && Ffmpeg().avfilter_graph_config(filters, nullptr) >= 0;
+        const int parsed = FfmpegFilters().avfilter_graph_parse_ptr(
+            filters, chain.constData(), &inputs, &outputs, nullptr);
+        FfmpegFilters().avfilter_inout_free(&outputs);
+        FfmpegFilters().avfilter_inout_free(&inputs);
+        return parsed >= 0 && FfmpegFilters().avfilter_graph_config(filters, nullptr) >= 0;
     }
 
     bool OpenVideoEncoder()
@@ -162,10 +162,10 @@ struct CVideoConverter::Graph {
         AVRational rate = Ffmpeg().av_guess_frame_rate(in, in->streams[videoIndex], nullptr);
         if (rate.num <= 0 || rate.den <= 0)
             rate = {25, 1};
-        videoEncoder->width = Ffmpeg().av_buffersink_get_w(sink);
-        videoEncoder->height = Ffmpeg().av_buffersink_get_h(sink);
-        videoEncoder->sample_aspect_ratio = Ffmpeg().av_buffersink_get_sample_aspect_ratio(sink);
-        videoEncoder->pix_fmt = AVPixelFormat(Ffmpeg().av_buffersink_get_format(sink));
+        videoEncoder->width = FfmpegFilters().av_buffersink_get_w(sink);
+        videoEncoder->height = FfmpegFilters().av_buffersink_get_h(sink);
+        videoEncoder->sample_aspect_ratio = FfmpegFilters().av_buffersink_get_sample_aspect_ratio(sink);
+        videoEncoder->pix_fmt = AVPixelFormat(FfmpegFilters().av_buffersink_get_format(sink));
         videoEncoder->time_base = av_inv_q(rate);
         videoEncoder->framerate = rate;
         videoEncoder->flags |= AV_CODEC_FLAG_QSCALE;
@@ -207,11 +207,11 @@ struct CVideoConverter::Graph {
             &audioEncoder->ch_layout, std::min(2, std::max(1, audioDecoder->ch_layout.nb_channels)));
         audioEncoder->time_base = {1, audioEncoder->sample_rate};
         if (Ffmpeg().avcodec_open2(audioEncoder, encoder, nullptr) < 0
-            || Ffmpeg().swr_alloc_set_opts2(&resampler, &audioEncoder->ch_layout, AV_SAMPLE_FMT_S16,
+            || FfmpegFilters().swr_alloc_set_opts2(&resampler, &audioEncoder->ch_layout, AV_SAMPLE_FMT_S16,
                    audioEncoder->sample_rate, &audioDecoder->ch_layout, audioDecoder->sample_fmt,
                    audioDecoder->sample_rate, 0, nullptr)
                 < 0
-            || Ffmpeg().swr_init(resampler) < 0) {
+            || FfmpegFilters().swr_init(resampler) < 0) {
             audioIndex = -1;
             return;
         }
@@ -245,7 +245,7 @@ struct CVideoConverter::Graph {
     bool EncodeFiltered(bool flush)
     {
         for (;;) {
-            const int rc = Ffmpeg().av_buffersink_get_frame(sink, filtered);
+            const int rc = FfmpegFilters().av_buffersink_get_frame(sink, filtered);
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
                 break;
             if (rc < 0)
@@ -254,7 +254,7 @@ struct CVideoConverter::Graph {
             int64_t pts = filtered->pts == AV_NOPTS_VALUE
                 ? lastVideoPts + 1
                 : Ffmpeg().av_rescale_q(filtered->pts - (startPts == AV_NOPTS_VALUE ? 0 : startPts),
-                    Ffmpeg().av_buffersink_get_time_base(sink), videoEncoder->time_base);
+                    FfmpegFilters().av_buffersink_get_time_base(sink), videoEncoder->time_base);
             if (pts <= lastVideoPts)
                 pts = lastVideoPts + 1;
             lastVideoPts = pts;
@@ -293,7 +293,7 @@ struct CVideoConverter::Graph {
         samples->sample_rate = audioEncoder->sample_rate;
         if (Ffmpeg().av_channel_layout_copy(&samples->ch_layout, &audioEncoder->ch_layout) < 0)
             return false;
-        if (Ffmpeg().swr_convert_frame(resampler, samples, input) < 0)
+        if (FfmpegFilters().swr_convert_frame(resampler, samples, input) < 0)
             return false;
         if (samples->nb_samples > 0) {
             samples->pts = audioSamples;
@@ -376,7 +376,7 @@ bool CVideoConverter::FrameSizeAcceptable(int width, int height)
 
 bool CVideoConverter::Convert(const QString& source, const QString& target, int first, int second)
 {
-    if (m_graph || !LoadFfmpeg())
+    if (m_graph || !LoadFfmpeg() || !LoadFfmpegFilters())
         return false;
     // FFmpeg's notes (a deprecated pixel format on the way to JPEG's) are no
     // messages of the program's.
@@ -528,7 +528,7 @@ void CVideoConverter::Work()
         g.frame->pts = pts;
         g.NoteInput(g.frame);
         const bool ok
-            = Ffmpeg().av_buffersrc_add_frame_flags(g.source, g.frame, AV_BUFFERSRC_FLAG_KEEP_REF) >= 0
+            = FfmpegFilters().av_buffersrc_add_frame_flags(g.source, g.frame, AV_BUFFERSRC_FLAG_KEEP_REF) >= 0
             && g.EncodeFiltered(false);
         return ok ? Taken::Used : Taken::Failed;
     };
@@ -584,8 +584,8 @@ void CVideoConverter::Work()
                 videoDone = taken == Taken::PastStop;
             }
         const int closed = g.inputEnd != AV_NOPTS_VALUE
-            ? Ffmpeg().av_buffersrc_close(g.source, g.inputEnd, 0)
-            : Ffmpeg().av_buffersrc_add_frame_flags(g.source, nullptr, 0);
+            ? FfmpegFilters().av_buffersrc_close(g.source, g.inputEnd, 0)
+            : FfmpegFilters().av_buffersrc_add_frame_flags(g.source, nullptr, 0);
         failed = failed || closed < 0 || !g.EncodeFiltered(true);
         if (g.audioIndex >= 0 && !failed) {
             if (!audioDone && Ffmpeg().avcodec_send_packet(g.audioDecoder, nullptr) >= 0)

@@ -3,39 +3,62 @@
 namespace {
 
 // The libraries by the major version of the headers built against, so that
-// the table's types are the library's own; each is opened after those it
-// needs.
-enum Lib { avutil, swscale, swresample, avcodec, avformat, avfilter, kLibCount };
+// the tables' types are the library's own.
 #define ORRINDA_SONAME(name, major) "lib" #name ".so." AV_STRINGIFY(major)
-const char* const kSonames[kLibCount] = {
-    ORRINDA_SONAME(avutil, LIBAVUTIL_VERSION_MAJOR),
-    ORRINDA_SONAME(swscale, LIBSWSCALE_VERSION_MAJOR),
-    ORRINDA_SONAME(swresample, LIBSWRESAMPLE_VERSION_MAJOR),
-    ORRINDA_SONAME(avcodec, LIBAVCODEC_VERSION_MAJOR),
-    ORRINDA_SONAME(avformat, LIBAVFORMAT_VERSION_MAJOR),
-    ORRINDA_SONAME(avfilter, LIBAVFILTER_VERSION_MAJOR),
-};
+const char* const kAvutil = ORRINDA_SONAME(avutil, LIBAVUTIL_VERSION_MAJOR);
+const char* const kSwscale = ORRINDA_SONAME(swscale, LIBSWSCALE_VERSION_MAJOR);
+const char* const kSwresample = ORRINDA_SONAME(swresample, LIBSWRESAMPLE_VERSION_MAJOR);
+const char* const kAvcodec = ORRINDA_SONAME(avcodec, LIBAVCODEC_VERSION_MAJOR);
+const char* const kAvformat = ORRINDA_SONAME(avformat, LIBAVFORMAT_VERSION_MAJOR);
+const char* const kAvfilter = ORRINDA_SONAME(avfilter, LIBAVFILTER_VERSION_MAJOR);
 #undef ORRINDA_SONAME
 
-#define ORRINDA_FFMPEG_ENTRY(lib, name) ORRINDA_LAZY_FUNCTION(FfmpegLibs, lib, name)
-
+// A frame grab's libraries only, each opened after those it needs: the filter
+// library alone pulls in as many more as these four do, and loading them is
+// most of a first grab's time.
+namespace frame {
+enum { avutil, swscale, avcodec, avformat };
+#define ORRINDA_FFMPEG_ENTRY(lib, name) ORRINDA_LAZY_FUNCTION(FfmpegLibs, frame::lib, name)
 const LazyLibrary<FfmpegLibs>& TheLibrary()
 {
-    static const LazyLibrary<FfmpegLibs> library({"FFmpeg",
-        {kSonames[avutil], kSonames[swscale], kSonames[swresample], kSonames[avcodec], kSonames[avformat],
-            kSonames[avfilter]},
+    static const LazyLibrary<FfmpegLibs> library({"FFmpeg", {kAvutil, kSwscale, kAvcodec, kAvformat},
         {ORRINDA_FFMPEG_FUNCTIONS(ORRINDA_FFMPEG_ENTRY)}, "動画を読むことも変換することもできません"});
     return library;
 }
+#undef ORRINDA_FFMPEG_ENTRY
+} // namespace frame
+
+// The conversion's resampling and filters.
+namespace filter {
+enum { avutil, swresample, avfilter };
+#define ORRINDA_FFMPEG_ENTRY(lib, name) ORRINDA_LAZY_FUNCTION(FfmpegFilterLibs, filter::lib, name)
+const LazyLibrary<FfmpegFilterLibs>& TheLibrary()
+{
+    static const LazyLibrary<FfmpegFilterLibs> library({"FFmpeg filters", {kAvutil, kSwresample, kAvfilter},
+        {ORRINDA_FFMPEG_FILTER_FUNCTIONS(ORRINDA_FFMPEG_ENTRY)}, "動画を変換できません"});
+    return library;
+}
+#undef ORRINDA_FFMPEG_ENTRY
+} // namespace filter
 
 } // namespace
 
 bool LoadFfmpeg(QString* error)
 {
-    return TheLibrary().Load(error);
+    return frame::TheLibrary().Load(error);
 }
 
 const FfmpegLibs& Ffmpeg()
 {
-    return TheLibrary().Functions();
+    return frame::TheLibrary().Functions();
+}
+
+bool LoadFfmpegFilters(QString* error)
+{
+    return filter::TheLibrary().Load(error);
+}
+
+const FfmpegFilterLibs& FfmpegFilters()
+{
+    return filter::TheLibrary().Functions();
 }

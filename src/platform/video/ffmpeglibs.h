@@ -5,7 +5,7 @@
 // never touch a video. The code that uses them calls through this table,
 // whose entries have the exact types of the library's own declarations.
 //
-// LoadFfmpeg() loads the libraries once (later calls return the first
+// LoadFfmpeg() loads the libraries a frame grab needs once (later calls return the first
 // outcome); Ffmpeg() is the table and may be used only after a load that
 // succeeded.
 extern "C" {
@@ -45,10 +45,6 @@ extern "C" {
     X(swscale, sws_getCachedContext)                                                                         \
     X(swscale, sws_freeContext)                                                                              \
     X(swscale, sws_scale)                                                                                    \
-    X(swresample, swr_alloc_set_opts2)                                                                       \
-    X(swresample, swr_convert_frame)                                                                         \
-    X(swresample, swr_free)                                                                                  \
-    X(swresample, swr_init)                                                                                  \
     X(avcodec, av_packet_alloc)                                                                              \
     X(avcodec, av_packet_free)                                                                               \
     X(avcodec, av_packet_rescale_ts)                                                                         \
@@ -82,7 +78,15 @@ extern "C" {
     X(avformat, avformat_seek_file)                                                                          \
     X(avformat, avformat_write_header)                                                                       \
     X(avformat, avio_closep)                                                                                 \
-    X(avformat, avio_open)                                                                                   \
+    X(avformat, avio_open)
+
+// The conversion's filters and resampling, a table of their own: a frame
+// grab needs neither, and they pull in many more libraries.
+#define ORRINDA_FFMPEG_FILTER_FUNCTIONS(X)                                                                   \
+    X(swresample, swr_alloc_set_opts2)                                                                       \
+    X(swresample, swr_convert_frame)                                                                         \
+    X(swresample, swr_free)                                                                                  \
+    X(swresample, swr_init)                                                                                  \
     X(avfilter, av_buffersink_get_format)                                                                    \
     X(avfilter, av_buffersink_get_frame)                                                                     \
     X(avfilter, av_buffersink_get_h)                                                                         \
@@ -103,6 +107,9 @@ extern "C" {
 struct FfmpegLibs {
     ORRINDA_FFMPEG_FUNCTIONS(ORRINDA_LAZY_MEMBER)
 };
+struct FfmpegFilterLibs {
+    ORRINDA_FFMPEG_FILTER_FUNCTIONS(ORRINDA_LAZY_MEMBER)
+};
 
 // Loads the libraries on the first call. false when they cannot be loaded or
 // lack a function; then *error (when given) says which library or function,
@@ -111,3 +118,8 @@ bool LoadFfmpeg(QString* error = nullptr);
 
 // The loaded table; only after LoadFfmpeg() returned true.
 const FfmpegLibs& Ffmpeg();
+
+// The same for the filter and resampling libraries, which only a conversion
+// needs: a program that grabs frames never loads them.
+bool LoadFfmpegFilters(QString* error = nullptr);
+const FfmpegFilterLibs& FfmpegFilters();

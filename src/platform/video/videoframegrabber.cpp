@@ -54,6 +54,8 @@ struct CVideoFrameGrabber::State {
     bool endOfStream = false;
     bool sawFrame = false; // a frame was decoded since the last seek
     int swsWidth = 0, swsHeight = 0, swsFormat = -1;
+    const AVCodec* decoder = nullptr;
+    bool frameThreads = false; // the decoder decodes several frames at once
     QElapsedTimer clock;
 
     ~State()
@@ -63,6 +65,27 @@ struct CVideoFrameGrabber::State {
         Ffmpeg().av_packet_free(&packet);
         Ffmpeg().avcodec_free_context(&codec);
         Ffmpeg().avformat_close_input(&format);
+    }
+
+    // (Re)opens the decoder of the stream. A grab near the start wants one frame
+    // out as soon as it is decoded: threads that each take a frame hold the
+    // first one back until each has one, several frames' work for one, so it
+    // decodes with threads inside the frame only. A grab far into the video
+    // decodes many frames from the key frame before it, where threads over
+    // frames pay.
+    bool openDecoder(const AVCodec* decoder, const AVCodecParameters* par, bool overFrames)
+    {
+        Ffmpeg().avcodec_free_context(&codec);
+        codec = Ffmpeg().avcodec_alloc_context3(decoder);
+        if (!codec || Ffmpeg().avcodec_parameters_to_context(codec, par) < 0)
+            return false;
+        codec->thread_count = 0;
+        codec->thread_type = overFrames ? FF_THREAD_FRAME | FF_THREAD_SLICE : FF_THREAD_SLICE;
+        frameThreads = overFrames;
+        if (Ffmpeg().avcodec_open2(codec, decoder, nullptr) >= 0)
+            return true;
+        Ffmpeg().avcodec_free_context(&codec); // no decoder: every later grab fails
+        return false;
     }
 
     static int interrupt(void* opaque)
@@ -174,14 +197,9 @@ bool CVideoFrameGrabber::Open(const QString& path)
     m_nFrameOffset = frameOffsetFor(m_nStreamKind);
 
     const AVCodec* decoder = Ffmpeg().avcodec_find_decoder(par->codec_id);
-    if (!decoder)
+    if (!decoder || !state->openDecoder(decoder, par, false))
         return false;
-    state->codec = Ffmpeg().avcodec_alloc_context3(decoder);
-    if (!state->codec || Ffmpeg().avcodec_parameters_to_context(state->codec, par) < 0)
-        return false;
-    state->codec->thread_count = 0;
-    if (Ffmpeg().avcodec_open2(state->codec, decoder, nullptr) < 0)
-        return false;
+    state->decoder = decoder;
 
     const int width = par->width, height = par->height;
     if (width <= 0 || height <= 0 || width > kMaxFrameSide || height > kMaxFrameSide
@@ -251,7 +269,7 @@ bool CVideoFrameGrabber::ReleaseGraph()
 
 unsigned char* CVideoFrameGrabber::GrabFrame(int32_t ms)
 {
-    if (!m_state)
+    if (!m_state || !m_state->codec)
         return nullptr;
     State& st = *m_state;
     const int64_t target = int64_t(ms) * 10000;
@@ -300,6 +318,10 @@ unsigned char* CVideoFrameGrabber::GrabFrame(int32_t ms)
             return fail();
         if (!seeked)
             restarted = true;
+        // Decoding on from a key frame far in: threads over frames from here.
+        if (seeked && !st.frameThreads
+            && !st.openDecoder(st.decoder, st.format->streams[st.streamIndex]->codecpar, true))
+            return fail();
     }
     auto restart = [&]() {
         restarted = true;

@@ -23,6 +23,7 @@ TEST(SharedLibrary, TablesHoldTheLibrariesOwnFunctions)
 {
     QString error;
     ASSERT_TRUE(LoadFfmpeg(&error)) << qPrintable(error);
+    ASSERT_TRUE(LoadFfmpegFilters(&error)) << qPrintable(error);
     ASSERT_TRUE(LoadLibarchive(&error)) << qPrintable(error);
     ASSERT_TRUE(LoadSane(&error)) << qPrintable(error);
     ASSERT_TRUE(LoadTiff(&error)) << qPrintable(error);
@@ -38,13 +39,13 @@ TEST(SharedLibrary, TablesHoldTheLibrariesOwnFunctions)
             reinterpret_cast<const void*>(&av_frame_alloc)},
         {"sws_scale", reinterpret_cast<const void*>(Ffmpeg().sws_scale),
             reinterpret_cast<const void*>(&sws_scale)},
-        {"swr_init", reinterpret_cast<const void*>(Ffmpeg().swr_init),
+        {"swr_init", reinterpret_cast<const void*>(FfmpegFilters().swr_init),
             reinterpret_cast<const void*>(&swr_init)},
         {"avcodec_open2", reinterpret_cast<const void*>(Ffmpeg().avcodec_open2),
             reinterpret_cast<const void*>(&avcodec_open2)},
         {"avformat_open_input", reinterpret_cast<const void*>(Ffmpeg().avformat_open_input),
             reinterpret_cast<const void*>(&avformat_open_input)},
-        {"avfilter_graph_alloc", reinterpret_cast<const void*>(Ffmpeg().avfilter_graph_alloc),
+        {"avfilter_graph_alloc", reinterpret_cast<const void*>(FfmpegFilters().avfilter_graph_alloc),
             reinterpret_cast<const void*>(&avfilter_graph_alloc)},
         {"archive_read_new", reinterpret_cast<const void*>(Libarchive().archive_read_new),
             reinterpret_cast<const void*>(&archive_read_new)},
