@@ -273,7 +273,7 @@ int CellsPerPage(Display& d)
 {
     d.thumbs().verticalScrollBar()->setValue(0);
     const QRect sight = d.thumbs().viewport()->rect();
-    return std::max<int>(1, int(d.thumbs().SpatialIndex().Query(sight).size()));
+    return std::max<int>(1, int(d.thumbs().Layout().SpatialIndex().Query(sight).size()));
 }
 
 // The folder's rows as the browser reads them to draw every cell: the listing,
@@ -627,7 +627,7 @@ void ScrollSteps(benchmark::State& state, Display& d, int code, const std::strin
     CDataThumbWnd& thumbs = d.thumbs();
     QScrollBar* bar = thumbs.verticalScrollBar();
     bar->setValue(0);
-    const int rowStep = thumbs.WheelStep(120);
+    const int rowStep = thumbs.Layout().WheelStep(120);
     QElapsedTimer timer;
     double total = 0;
     for (auto _ : state) {
@@ -638,7 +638,7 @@ void ScrollSteps(benchmark::State& state, Display& d, int code, const std::strin
             state.ResumeTiming();
         }
         timer.start();
-        thumbs.OnScroll(Qt::Vertical, code, rowStep);
+        thumbs.Layout().OnScroll(Qt::Vertical, code, rowStep);
         d.paintVisible();
         total += double(timer.nsecsElapsed()) / 1e9;
     }

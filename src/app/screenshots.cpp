@@ -1343,8 +1343,9 @@ const std::vector<Shot>& shots()
                     return f;
                 thumbs->Cell(1)->SetSelected(true);
                 int target = 1;
-                QMenu* menu = thumbs->BuildCellMenu(1, &target).release();
-                const QRect cell = thumbs->Cell(1)->ContentRect().translated(-thumbs->ScrollOffset());
+                QMenu* menu = thumbs->Menus().BuildCellMenu(1, &target).release();
+                const QRect cell
+                    = thumbs->Cell(1)->ContentRect().translated(-thumbs->Layout().ScrollOffset());
                 menu->setAttribute(Qt::WA_DeleteOnClose);
                 menu->popup(thumbs->viewport()->mapToGlobal(cell.center()));
                 QTest::qWait(100);

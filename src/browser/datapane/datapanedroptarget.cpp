@@ -46,7 +46,7 @@ int CDataPaneDropTarget::OnDragOver(const QMimeData* data, const QPoint& point)
         // The program's own items: the view's feedback, never a drop.
         if (m_pane.IsThumbnailViewActive()) {
             CDataThumbWnd* view = m_pane.ThumbWnd();
-            (void)view->DragOver(view->viewport()->mapFrom(&m_pane, point)); // always nothing
+            (void)view->Input().DragOver(view->viewport()->mapFrom(&m_pane, point)); // always nothing
         }
         return 0;
     }
@@ -93,7 +93,7 @@ void CDataPaneDropTarget::OnDragScroll(const QPoint& point)
 void CDataPaneDropTarget::OnDragLeave()
 {
     if (m_pane.IsThumbnailViewActive())
-        m_pane.ThumbWnd()->DragLeave();
+        m_pane.ThumbWnd()->Input().DragLeave();
 }
 
 int CDataPaneDropTarget::OnDropEx(const QMimeData* data, const QPoint& point)
@@ -139,7 +139,7 @@ int CDataPaneDropTarget::OnDropEx(const QMimeData* data, const QPoint& point)
     QPoint at;
     if (m_pane.IsThumbnailViewActive()) {
         CDataThumbWnd* view = m_pane.ThumbWnd();
-        at = view->viewport()->mapFrom(&m_pane, point) + view->ScrollOffset();
+        at = view->viewport()->mapFrom(&m_pane, point) + view->Layout().ScrollOffset();
         atPoint = true;
     }
     m_pane.ShowArrivedItems(

@@ -132,8 +132,6 @@ void CDataShowPane::focusInEvent(QFocusEvent* event)
 
 int CDataShowPane::GetSelectedIndices(int* out, int capacity) const
 {
-    if (IsThumbnailViewActive())
-        return m_thumbWnd->GetSelectedIndices(out, capacity);
     for (int i = 0; i < capacity; ++i)
         out[i] = -1;
     int count = 0;
@@ -149,7 +147,7 @@ std::vector<int> CDataShowPane::SelectedIndices() const
 {
     // The context's selection, in the order the shown view lists it.
     if (IsThumbnailViewActive())
-        return m_thumbWnd->SelectedIndices();
+        return m_thumbWnd->Input().SelectedIndices();
     if (!IsListViewActive())
         return {};
     const CDataListModel& rows = m_listCtrl->Model();
@@ -171,7 +169,7 @@ int CDataShowPane::GetFocusedIndex() const
         const QModelIndex current = m_listCtrl->currentIndex();
         return current.isValid() ? m_listCtrl->Model().ItemIndexOfRow(current.row()) : -1;
     }
-    return IsThumbnailViewActive() ? m_thumbWnd->FocusIndex() : -1;
+    return IsThumbnailViewActive() ? m_thumbWnd->Input().FocusIndex() : -1;
 }
 
 int CDataShowPane::IsSelectedOfKind(unsigned mask) const
@@ -187,7 +185,7 @@ int CDataShowPane::IsSelectedOfKind(unsigned mask) const
             return false;
         });
     }
-    return IsThumbnailViewActive() ? m_thumbWnd->IsSelectedOfKind(mask) : 0;
+    return IsThumbnailViewActive() ? m_thumbWnd->Input().IsSelectedOfKind(mask) : 0;
 }
 
 bool CDataShowPane::IsPrintableItem(int index) const
@@ -212,9 +210,9 @@ void CDataShowPane::ShowItem(int index, bool select)
     if (!IsThumbnailViewActive())
         return;
     WaitCursor wait;
-    m_thumbWnd->ScrollIntoView(index);
+    m_thumbWnd->Layout().ScrollIntoView(index);
     if (select)
-        m_thumbWnd->SelectOnly(index);
+        m_thumbWnd->Input().SelectOnly(index);
 }
 
 void CDataShowPane::RemoveAllItemViews()
@@ -238,7 +236,7 @@ int CDataShowPane::AddItemView(
 int CDataShowPane::ArrangeItemViews(int flags, int showCount)
 {
     if (IsThumbnailViewActive())
-        m_thumbWnd->Relayout(TS_CURRENT, (flags & 1) != 0);
+        m_thumbWnd->Layout().Relayout(TS_CURRENT, (flags & 1) != 0);
     else if (IsListViewActive())
         m_listCtrl->SortByColumn(-1);
     if (showCount == 1) {

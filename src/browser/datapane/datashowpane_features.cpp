@@ -80,7 +80,8 @@ void CDataShowPane::SearchSimilarItems(int index)
                 m_host.ShowSourceImage(queryPath);
                 CDataThumbWnd* thumbs = m_thumbWnd;
                 QMetaObject::invokeMethod(
-                    thumbs, [thumbs] { thumbs->OnCommand(cmd::SortSimilarity); }, Qt::QueuedConnection);
+                    thumbs, [thumbs] { thumbs->Menus().OnCommand(cmd::SortSimilarity); },
+                    Qt::QueuedConnection);
                 FolderData results;
                 results.Kind = NK_SEARCH_RESULT;
                 RedisplayItems(results, 1, 0, false, -1, nullptr);

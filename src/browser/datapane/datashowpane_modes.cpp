@@ -137,8 +137,8 @@ void CDataShowPane::RestoreSelection()
                         if (focus < 0 || no == m_nSavedFocusNo)
                             focus = int(i);
                     }
-        if (m_thumbWnd->FocusIndex() < 0 && focus >= 0)
-            m_thumbWnd->SetFocusIndex(focus);
+        if (m_thumbWnd->Input().FocusIndex() < 0 && focus >= 0)
+            m_thumbWnd->Input().SetFocusIndex(focus);
     }
     FreeSavedSelection();
 }

@@ -139,7 +139,7 @@ void CDataShowPane::RedisplayItems(const FolderData& node, int relayoutFlags, in
 
     if (!noPreview && preview) {
         if (showIndex >= 0) {
-            m_thumbWnd->StopFocusTimer();
+            m_thumbWnd->Input().StopFocusTimer();
             Context().SetCurrentItem(showIndex, true);
         } else {
             int index = g_ItemArray.IndexOfItemNo(previousNo);
@@ -215,9 +215,8 @@ void CDataShowPane::LoadFolderItems(const FolderData& node, int refreshMode, con
         bool hasThumb = false, hasPos = false, hasPageThumb = false, end = false;
         if (!db.NextViewItem(item, thumb, hasThumb, pos, hasPos, page, pageThumb, hasPageThumb, end) || end)
             break;
-        if (search && s.SearchProcType == 2 && !db.IsSimilarHit(item.ItemNo, m_thumbWnd->SimilarityValue()))
-            continue;
-        if (search && s.SearchProcType == 3 && !db.IsBlurHit(item.ItemNo, m_thumbWnd->StrengthValue()))
+        if (!ShowsSearchItem(db, item.ItemNo, search, s.SearchProcType, m_thumbWnd->SimilarityValue(),
+                m_thumbWnd->StrengthValue()))
             continue;
         if (item.ItemType != IT_STACK && !hasThumb) {
             thumb.ItemNo = item.ItemNo;

@@ -29,7 +29,7 @@ void CDataShowPane::RenameInPlace(int index)
     if (IsListViewActive())
         (void)m_listCtrl->EditLabel(index);
     else if (IsThumbnailViewActive())
-        m_thumbWnd->BeginTitleEdit(index);
+        m_thumbWnd->TitleEdit().Begin(index);
 }
 
 void CDataShowPane::RenameFocused()

@@ -61,7 +61,7 @@ void CDataShowPane::ReorderPages(int index)
     // The stack's entry takes its row; its cell or row shows the new first page.
     ShowItemChanges(Context(), itemops::ReorderStackPages(db, stackNo, order));
     if (thumbnails)
-        m_thumbWnd->SelectOnly(g_ItemArray.IndexOfItemNo(stackNo));
+        m_thumbWnd->Input().SelectOnly(g_ItemArray.IndexOfItemNo(stackNo));
 }
 
 void CDataShowPane::RepaintItem(int index)

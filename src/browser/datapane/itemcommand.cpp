@@ -155,7 +155,7 @@ void ReorderPages(CDataShowPane& pane, int index)
 void SelectAll(CDataShowPane& pane, int)
 {
     if (pane.IsThumbnailViewActive())
-        pane.ThumbWnd()->SelectAll();
+        pane.ThumbWnd()->Input().SelectAll();
     else if (pane.IsListViewActive())
         pane.ListCtrl()->SelectAll();
 }
@@ -163,7 +163,7 @@ void SelectAll(CDataShowPane& pane, int)
 void SelectNone(CDataShowPane& pane, int)
 {
     if (pane.IsThumbnailViewActive())
-        pane.ThumbWnd()->SelectNone();
+        pane.ThumbWnd()->Input().SelectNone();
 }
 
 void ShowAndSelect(CDataShowPane& pane, int index)

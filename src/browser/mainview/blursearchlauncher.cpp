@@ -31,7 +31,7 @@ void SearchBlur(CMainView& view, IBrowserFrame& frame)
                 // The shown result is ordered by blur strength once it is there.
                 CDataThumbWnd* thumbs = pane->ThumbWnd();
                 QMetaObject::invokeMethod(
-                    thumbs, [thumbs] { thumbs->OnCommand(cmd::SortBlur); }, Qt::QueuedConnection);
+                    thumbs, [thumbs] { thumbs->Menus().OnCommand(cmd::SortBlur); }, Qt::QueuedConnection);
                 frame.Settings().SelectSearchTag = 0;
                 view.ShowSourceImage(QString());
                 FolderData results;

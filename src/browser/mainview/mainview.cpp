@@ -318,7 +318,7 @@ void CMainView::entryChanged(qint32 itemNo)
 void CMainView::entriesRemoved(const QList<qint32>&)
 {
     // The views followed the list already.
-    m_dataPane->ThumbWnd()->UpdateExtents(false);
+    m_dataPane->ThumbWnd()->Layout().UpdateExtents(false);
     m_frame.ShowItemCount(int(g_ItemArray.GetSize()));
 }
 
@@ -428,7 +428,7 @@ void CMainView::LayoutPanes(int cx, int cy, bool bKeepPosition)
     in.itemsEmpty = g_ItemArray.GetSize() == 0;
     in.rowHeight = RowHeight();
     in.scrollBarHeight = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    in.wideLayout = m_dataPane->ThumbWnd()->IsWideLayout();
+    in.wideLayout = m_dataPane->ThumbWnd()->Layout().IsWideLayout();
     // The picture a similar-image search started from stands under the tree while
     // its results are shown.
     FolderData selected;
@@ -648,12 +648,12 @@ void CMainView::SetZoomStatusText(const QString& text)
 void CMainView::MoveThumbSelection(int key)
 {
     if (m_dataPane->IsThumbnailViewActive())
-        m_dataPane->ThumbWnd()->MoveSelectionBy(key);
+        m_dataPane->ThumbWnd()->Input().MoveSelectionBy(key);
 }
 
 bool CMainView::IsThumbBandActive() const
 {
-    return m_dataPane->IsThumbnailViewActive() && m_dataPane->ThumbWnd()->IsBandActive();
+    return m_dataPane->IsThumbnailViewActive() && m_dataPane->ThumbWnd()->Input().IsBandActive();
 }
 
 void CMainView::DeleteSelectedItems()
@@ -807,7 +807,7 @@ void CMainView::RegisterViewCommands()
                     if (m_dataPane->IsThumbnailViewActive()) {
                         CDataThumbWnd* thumbs = m_dataPane->ThumbWnd();
                         QMetaObject::invokeMethod(
-                            thumbs, [thumbs, id] { thumbs->OnCommand(id); }, Qt::QueuedConnection);
+                            thumbs, [thumbs, id] { thumbs->Menus().OnCommand(id); }, Qt::QueuedConnection);
                     } else if (const int listId = ListSortCommand(id);
                                listId && m_dataPane->IsListViewActive()) {
                         // The list has its own ids for the same four sorts.

@@ -10,6 +10,7 @@
 #include "shell/mainframe/paintgradient.h"
 #include "store/desktop/desktopmanager.h"
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
@@ -31,6 +32,10 @@ constexpr qint64 kPictureBudget = 10 * 1024 * 1024;
 CDataThumbWnd::CDataThumbWnd(IThumbPaneHost& pane, QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_pane(pane)
+    , m_layout(*this)
+    , m_input(*this, pane)
+    , m_titleEdit(*this, pane)
+    , m_menus(*this, pane)
 {
     setObjectName(QStringLiteral("DataThumbWnd"));
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -45,17 +50,29 @@ CDataThumbWnd::CDataThumbWnd(IThumbPaneHost& pane, QWidget* parent)
         bar->setSingleStep(kThumbLineStep);
     }
     connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this,
-        [this](int action) { OnBarAction(Qt::Horizontal, action); });
+        [this](int action) { m_layout.OnBarAction(Qt::Horizontal, action); });
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
-        [this](int action) { OnBarAction(Qt::Vertical, action); });
-    m_focusTimer.setSingleShot(true);
-    m_focusTimer.setInterval(50);
-    connect(&m_focusTimer, &QTimer::timeout, this, [this] { OnFocusTimer(); });
-    m_runMenu = [](QMenu& menu, const QPoint& at) { menu.exec(at); };
+        [this](int action) { m_layout.OnBarAction(Qt::Vertical, action); });
+    // The context's selection changed: the cells that changed are drawn again,
+    // a few each, many (select all) in one update.
     connect(&m_pane.Context().Selection(), &QItemSelectionModel::selectionChanged, this,
-        &CDataThumbWnd::OnSelectionChanged);
+        [this](const QItemSelection& selected, const QItemSelection& deselected) {
+            qsizetype rows = 0;
+            for (const QItemSelection* changed : {&selected, &deselected})
+                for (const QItemSelectionRange& range : *changed)
+                    rows += range.height();
+            if (rows > 64) {
+                viewport()->update();
+            } else {
+                for (const QItemSelection* changed : {&selected, &deselected})
+                    for (const QItemSelectionRange& range : *changed)
+                        for (int i = range.top(); i <= range.bottom(); ++i)
+                            RepaintCell(i);
+            }
+            Commands().RequestRefresh();
+        });
     SetCaptionFonts(pane.CaptionFontSize());
-    RegisterCommands();
+    m_menus.RegisterCommands();
 
     connect(&g_ItemArray, &QAbstractItemModel::rowsAboutToBeRemoved, this,
         [this](const QModelIndex&, int first, int last) { OnEntriesRemoved(first, last); });
@@ -65,8 +82,10 @@ CDataThumbWnd::CDataThumbWnd(IThumbPaneHost& pane, QWidget* parent)
         [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
             OnEntriesChanged(from.row(), to.row(), roles);
         });
-    connect(&g_ItemArray, &CItemPtrArray::entriesReordered, this,
-        [this](const std::vector<int>& order) { OnEntriesReordered(order); });
+    connect(&g_ItemArray, &CItemPtrArray::entriesReordered, this, [this](const std::vector<int>& order) {
+        if (m_pane.IsThumbnailViewActive() && order.size() == m_active.size())
+            ReorderCells(order);
+    });
     // A reload or an emptied list: the cells go before their entries.
     connect(&g_ItemArray, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         if (!m_active.empty())
@@ -141,7 +160,7 @@ int CDataThumbWnd::AddCell(int index, const ThumbData* thumb, int width, int hei
     m_spare[slot] = nullptr;
     m_active.push_back(cell);
     cell->Setup(index, thumb, width, height, x, y, flag);
-    m_bIndexDirty = true;
+    m_layout.CellMoved();
     return int(m_active.size()) - 1;
 }
 
@@ -170,10 +189,8 @@ void CDataThumbWnd::ParkAllCells()
     }
     m_active.clear();
     m_pending.clear();
-    m_nFocusIndex = -1;
-    m_nPressCell = -1;
-    m_nDropTarget = -1;
-    m_bIndexDirty = true;
+    m_input.CellsParked();
+    m_layout.CellMoved();
     viewport()->update();
 }
 
@@ -186,9 +203,7 @@ int CDataThumbWnd::RemoveCell(int index)
     Park(cell);
     m_active.erase(m_active.begin() + index);
     m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), cell), m_pending.end());
-    if (m_nPressCell >= int(m_active.size()))
-        m_nPressCell = -1;
-    m_bIndexDirty = true;
+    m_layout.CellMoved();
     viewport()->update();
     return 0;
 }
@@ -204,8 +219,10 @@ int CDataThumbWnd::RemoveItems(const std::vector<int>& indices)
     }
     // Cells without entries of their own (a view on its own in a test).
     for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
-        if (RemoveCell(*it) == 0)
+        if (RemoveCell(*it) == 0) {
             g_ItemArray.RemoveAt(*it);
+            m_input.CellsRemoved(*it, *it);
+        }
     Renumber();
     return 0;
 }
@@ -224,10 +241,7 @@ void CDataThumbWnd::OnEntriesRemoved(int first, int last)
         return;
     for (int i = last; i >= first; --i)
         (void)RemoveCell(i);
-    if (m_nFocusIndex > last)
-        m_nFocusIndex -= last - first + 1;
-    else if (m_nFocusIndex >= first)
-        m_nFocusIndex = -1;
+    m_input.CellsRemoved(first, last);
     Renumber();
 }
 
@@ -248,10 +262,9 @@ void CDataThumbWnd::OnEntriesInserted(int first, int last)
         // No picture yet: the first paint reads the thumbnail row.
         cell->Setup(i, nullptr, 0, 0, 0, 0, 0);
     }
-    if (m_nFocusIndex >= first)
-        m_nFocusIndex += count;
+    m_input.CellsInserted(first, count);
     Renumber();
-    m_bIndexDirty = true;
+    m_layout.CellMoved();
     viewport()->update();
 }
 
@@ -269,15 +282,9 @@ void CDataThumbWnd::OnEntriesChanged(int first, int last, const QList<int>& role
         cell->ForgetHasText();
         cell->ForgetCaptions();
         cell->Relayout();
-        CellMoved();
+        m_layout.CellMoved();
         RepaintCell(i);
     }
-}
-
-void CDataThumbWnd::OnEntriesReordered(const std::vector<int>& order)
-{
-    if (m_pane.IsThumbnailViewActive() && order.size() == m_active.size())
-        ReorderCells(order);
 }
 
 void CDataThumbWnd::ReorderCells(const std::vector<int>& order)
@@ -288,7 +295,7 @@ void CDataThumbWnd::ReorderCells(const std::vector<int>& order)
         cells.push_back(m_active[size_t(from)]);
     m_active = std::move(cells);
     Renumber();
-    m_bIndexDirty = true;
+    m_layout.CellMoved();
 }
 
 void CDataThumbWnd::Renumber()
@@ -302,46 +309,12 @@ CThumbCell* CDataThumbWnd::Cell(int index) const
     return index >= 0 && index < int(m_active.size()) ? m_active[size_t(index)] : nullptr;
 }
 
-const ThumbSpatialIndex& CDataThumbWnd::SpatialIndex()
-{
-    if (m_bIndexDirty)
-        RebuildIndex();
-    return m_index;
-}
-
-void CDataThumbWnd::RebuildIndex()
-{
-    std::vector<QRect> rects;
-    rects.reserve(m_active.size());
-    for (const CThumbCell* cell : m_active)
-        rects.push_back(cell->ContentRect());
-    m_index.Build(rects);
-    m_bIndexDirty = false;
-}
-
-int CDataThumbWnd::HitCell(const QPoint& clientPoint) const
-{
-    auto* self = const_cast<CDataThumbWnd*>(this);
-    const QPoint content = clientPoint + ScrollOffset();
-    const int index = self->SpatialIndex().CellAt(content);
-    if (index < 0)
-        return -1;
-    const CThumbCell* cell = m_active[size_t(index)];
-    return cell->HitTest(content - cell->ContentRect().topLeft()) == 3 ? index : -1;
-}
-
-int CDataThumbWnd::CellFromPoint(const QPoint& clientPoint) const
-{
-    const int index = HitCell(clientPoint);
-    return index >= 0 && !m_active[size_t(index)]->IsSelected() ? index : -1;
-}
-
 // ---- painting and the after-paint fetch ----
 
 void CDataThumbWnd::InvalidateContent(const QRect& contentRect)
 {
     if (!contentRect.isEmpty())
-        viewport()->update(contentRect.translated(-ScrollOffset()));
+        viewport()->update(contentRect.translated(-m_layout.ScrollOffset()));
 }
 
 void CDataThumbWnd::RepaintCell(int index)
@@ -355,8 +328,8 @@ void CDataThumbWnd::paintEvent(QPaintEvent* event)
     QPainter p(viewport());
     const QRect exposed = event->rect();
     p.fillRect(exposed, ColorFromRef(unsigned(m_pane.Frame().Settings().KankyoColorBackColor)));
-    const QPoint offset = ScrollOffset();
-    for (int i : SpatialIndex().Query(exposed.translated(offset))) {
+    const QPoint offset = m_layout.ScrollOffset();
+    for (int i : m_layout.SpatialIndex().Query(exposed.translated(offset))) {
         CThumbCell* cell = m_active[size_t(i)];
         if (!cell->IsShown())
             continue;
@@ -364,23 +337,7 @@ void CDataThumbWnd::paintEvent(QPaintEvent* event)
         if (cell->NeedsFetch())
             QueueFetch(cell);
     }
-    if (const CThumbCell* target = Cell(m_nDropTarget)) {
-        p.setPen(QPen(QColor(255, 128, 0), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(target->GetPictureRect().adjusted(1, 1, -1, -1));
-    }
-    if (m_bFeedbackShown) {
-        p.setPen(QPen(QColor(80, 80, 80), 2, Qt::DotLine));
-        p.setBrush(Qt::NoBrush);
-        const QPoint shift = m_feedbackPoint - m_dragOrigin;
-        for (const QRect& r : m_feedback)
-            p.drawRect(r.translated(shift));
-    }
-    if (m_bBandActive) {
-        p.setPen(QPen(QColor(0, 0, 0), 1, Qt::DotLine));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(BandRect().adjusted(0, 0, -1, -1));
-    }
+    m_input.PaintOverlay(p);
     if (m_afterPictures && m_pending.empty()) {
         QMetaObject::invokeMethod(
             this,
@@ -429,7 +386,7 @@ void CDataThumbWnd::NotePicture(CThumbCell* cell)
         return;
     // The pictures of cells long out of sight go first; they are read again from
     // their rows when the cells come back into view.
-    const QRect visible = viewport()->rect().translated(ScrollOffset());
+    const QRect visible = viewport()->rect().translated(m_layout.ScrollOffset());
     size_t turns = m_pictureOrder.size();
     while (m_nPictureBytes > kPictureBudget && turns-- > 0) {
         CThumbCell* oldest = m_pictureOrder.front();
@@ -455,14 +412,109 @@ void CDataThumbWnd::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     const int mode = m_pane.DisplayMode();
-    if (mode == DM_LIST_THUMBS || mode == DM_LIST || m_bScrollGuard)
+    if (mode == DM_LIST_THUMBS || mode == DM_LIST || m_layout.IsScrollGuarded())
         return;
     setUpdatesEnabled(false);
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
     if (m_pane.AutoSort() || node.Kind == NK_SEARCH_RESULT || m_pane.IsThumbnailViewActive())
-        Relayout(TS_VISUAL, false);
+        m_layout.Relayout(TS_VISUAL, false);
     else
-        UpdateExtents(false);
+        m_layout.UpdateExtents(false);
     setUpdatesEnabled(true);
+}
+
+void CDataThumbWnd::scrollContentsBy(int dx, int dy)
+{
+    m_layout.ContentsScrolled(dx, dy, m_input.HasOverlay());
+}
+
+void CDataThumbWnd::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+    if (m_layout.Wheel(delta))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void CDataThumbWnd::mousePressEvent(QMouseEvent* event)
+{
+    m_input.MousePress(event);
+}
+
+void CDataThumbWnd::mouseMoveEvent(QMouseEvent* event)
+{
+    m_input.MouseMove(event);
+}
+
+void CDataThumbWnd::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_input.MouseRelease(event);
+}
+
+void CDataThumbWnd::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    m_input.MouseDoubleClick(event);
+}
+
+void CDataThumbWnd::keyPressEvent(QKeyEvent* event)
+{
+    if (!event->isAutoRepeat())
+        m_input.OnKey(1, event->key());
+    event->accept();
+}
+
+void CDataThumbWnd::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!event->isAutoRepeat())
+        m_input.OnKey(2, event->key());
+    event->accept();
+}
+
+// ---- opening and re-filtering ----
+
+void CDataThumbWnd::OpenItem(int index)
+{
+    const ItemEntry* e = g_ItemArray.GetAt(index);
+    if (!e)
+        return;
+    switch (e->Item.ItemType) {
+    case IT_PICTURE:
+    case IT_ENCRYPTED_PICTURE:
+        m_pane.Frame().SetViewerMode(1);
+        m_pane.OpenItemWithPassword(index);
+        break;
+    case IT_VIDEO:
+        if (m_pane.IsPreviewPaneShown() && !(e->Item.ExtFlag & 1))
+            m_pane.PlayVideoInPreview(index);
+        break;
+    default:
+        break;
+    }
+}
+
+void CDataThumbWnd::Refilter(int kind)
+{
+    ParkAllCells();
+    m_layout.Relayout(kind, true);
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    m_pane.RedisplayItems(node, 0, 0, false, 0, nullptr);
+}
+
+int CDataThumbWnd::SimilarityValue() const
+{
+    return m_dlgSimilarity ? m_dlgSimilarity->GetSimilarity() : 85;
+}
+
+int CDataThumbWnd::StrengthValue() const
+{
+    return m_dlgStrength ? m_dlgStrength->GetStrength() : 1;
+}
+
+void CDataThumbWnd::DestroyThresholdBars()
+{
+    m_dlgSimilarity.reset();
+    m_dlgStrength.reset();
 }

@@ -13,9 +13,6 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/system/systeminfo.h"
 
-#include <QScrollBar>
-#include <QStyle>
-
 namespace {
 
 bool IsSearchResult()
@@ -70,9 +67,9 @@ void CDataThumbWnd::FinalArrangement()
     viewport()->update();
     const int mode = m_pane.DisplayMode();
     if (m_pane.AutoSort() || (mode >= 2 && mode <= 5))
-        Relayout(TS_VISUAL, false);
+        m_layout.Relayout(TS_VISUAL, false);
     else
-        UpdateExtents(false);
+        m_layout.UpdateExtents(false);
     m_pane.ShowItemCount(CellCount());
 }
 
@@ -115,9 +112,9 @@ void CDataThumbWnd::MakeStack()
     ApplyItemChanges(g_ItemArray, changes);
     const int index = g_ItemArray.IndexOfItemNo(changes.inserted.front().ItemNo);
     SetupCell(index, nullptr, 0, 0, place.x(), place.y(), 0);
-    SelectOnly(index);
+    m_input.SelectOnly(index);
     viewport()->update();
-    PlaceUnplacedCells();
+    m_layout.PlaceUnplacedCells();
     FinalArrangement();
 }
 
@@ -148,7 +145,7 @@ void CDataThumbWnd::ReleasePage(int index)
         if (selected < 0)
             selected = at;
     }
-    SelectOnly(selected);
+    m_input.SelectOnly(selected);
     FinalArrangement();
 }
 
@@ -188,7 +185,7 @@ void CDataThumbWnd::DissolveTwoPageStack(int index)
     int shown = -1;
     if (!SpreadStackPages(index, true, &added, &shown))
         return;
-    SelectOnly(shown);
+    m_input.SelectOnly(shown);
     FinalArrangement();
 }
 
@@ -203,38 +200,6 @@ void CDataThumbWnd::ReleaseAllPages(int index)
     for (const int at : added)
         Cell(at)->SetSelected(true);
     FinalArrangement();
-}
-
-void CDataThumbWnd::PlaceUnplacedCells()
-{
-    if (m_active.empty())
-        return;
-    int bottom = 0;
-    for (const CThumbCell* cell : m_active)
-        if (cell->IsPlaced())
-            bottom = std::max(bottom, cell->GetAnchor().y() + cell->GetCellSize().height());
-    int right = viewport()->width();
-    if (verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOn)
-        right -= BarExtent();
-    int x = 2, y = bottom + 2, rowHeight = 0;
-    bool first = true;
-    for (CThumbCell* cell : m_active) {
-        if (cell->IsPlaced())
-            continue;
-        const QSize size = cell->GetCellSize();
-        if (!first && x + size.width() > right) {
-            x = 2;
-            y += rowHeight + 2;
-            rowHeight = 0;
-        }
-        first = false;
-        cell->MoveToContentPoint(QPoint(x + size.width() / 2, y));
-        cell->SetPlaced(true);
-        x += size.width() + 2;
-        rowHeight = std::max(rowHeight, size.height());
-    }
-    CellMoved();
-    viewport()->update();
 }
 
 void CDataThumbWnd::UpdateItemThumbnail(int index)
@@ -281,7 +246,7 @@ void CDataThumbWnd::RereadItem(int index)
         return;
     entry->Item = item;
     cell->Relayout();
-    CellMoved();
+    m_layout.CellMoved();
     RepaintCell(index);
 }
 

@@ -146,17 +146,17 @@ void CThumbCell::Setup(int index, const ThumbData* thumb, int, int, int x, int y
         MoveToContentPoint(QPoint(x, y));
     }
     m_bShown = true;
-    m_pane->CellMoved();
+    m_pane->Layout().CellMoved();
 }
 
 void CThumbCell::SetSelected(bool selected)
 {
-    m_pane->SetIndexSelected(m_nIndex, selected);
+    m_pane->Input().SetIndexSelected(m_nIndex, selected);
 }
 
 bool CThumbCell::IsSelected() const
 {
-    return m_pane->IsIndexSelected(m_nIndex);
+    return m_pane->Input().IsIndexSelected(m_nIndex);
 }
 
 int CThumbCell::HitTest(const QPoint& point) const
@@ -194,7 +194,7 @@ void CThumbCell::Relayout()
         return;
     // The anchor is the top centre, so a new size keeps it in place.
     ComputeLayout();
-    m_pane->CellMoved();
+    m_pane->Layout().CellMoved();
 }
 
 QPoint CThumbCell::GetAnchor() const
@@ -209,7 +209,7 @@ void CThumbCell::MoveToContentPoint(const QPoint& anchor)
     if (anchor == m_anchor)
         return;
     m_anchor = anchor;
-    m_pane->CellMoved();
+    m_pane->Layout().CellMoved();
 }
 
 QSize CThumbCell::GetCellSize() const
@@ -232,12 +232,12 @@ void CThumbCell::ShowCell(bool show)
         m_bShown = false;
         ClearPicture();
     }
-    m_pane->CellMoved();
+    m_pane->Layout().CellMoved();
 }
 
 QRect CThumbCell::GetPictureRect() const
 {
-    return m_rcPicture.translated(ContentRect().topLeft() - m_pane->ScrollOffset());
+    return m_rcPicture.translated(ContentRect().topLeft() - m_pane->Layout().ScrollOffset());
 }
 
 void CThumbCell::InvalidatePicture()

@@ -43,8 +43,8 @@ void Say(const char* what, const QByteArray& more = QByteArray())
 // between the first cell and the next one on its row and below it.
 QByteArray Shown(CDataThumbWnd* view)
 {
-    const QRect sight = view->viewport()->rect().translated(view->ScrollOffset());
-    const std::vector<int> cells = view->SpatialIndex().Query(sight);
+    const QRect sight = view->viewport()->rect().translated(view->Layout().ScrollOffset());
+    const std::vector<int> cells = view->Layout().SpatialIndex().Query(sight);
     QRect first, right, below;
     for (int i = 0; i < view->CellCount(); ++i) {
         const QRect r = view->Cell(i) ? view->Cell(i)->ContentRect() : QRect();
@@ -77,7 +77,7 @@ void ScrollThrough(CDataThumbWnd* view)
     QScrollBar* bar = view->verticalScrollBar();
     int pages = 0;
     for (; pages < 100000 && bar->value() < bar->maximum(); ++pages) {
-        view->OnScroll(Qt::Vertical, 3, 0);
+        view->Layout().OnScroll(Qt::Vertical, 3, 0);
         view->viewport()->repaint();
         view->FetchPending();
         view->viewport()->repaint();

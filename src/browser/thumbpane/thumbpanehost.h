@@ -27,6 +27,13 @@ enum DataDisplayMode : int {
 // The five caption flags, in their order.
 enum DataShowFlag : int { SF_TITLE = 0, SF_COMMENT, SF_DATETIME, SF_IMAGESIZE, SF_TAGICON, SF_COUNT };
 
+// No folder node, or the root of the local, network or removable albums: the
+// view offers neither a band nor its folder commands there.
+inline bool IsRootOrNoneNode(int kind)
+{
+    return kind == NK_NONE || kind == NK_LOCAL_ROOT || kind == NK_NETWORK_ROOT || kind == NK_REMOVABLE_ROOT;
+}
+
 class IThumbPaneHost
 {
 public:

@@ -275,8 +275,8 @@ CThumbRemakeQueue& ThumbRemakeQueue(CDataThumbWnd& view)
     auto* queue = new CThumbRemakeQueue(&view);
     queue->SetVisibleItems([&view] {
         QList<qint32> shown;
-        const QRect visible = view.viewport()->rect().translated(view.ScrollOffset());
-        for (const int i : view.SpatialIndex().Query(visible))
+        const QRect visible = view.viewport()->rect().translated(view.Layout().ScrollOffset());
+        for (const int i : view.Layout().SpatialIndex().Query(visible))
             if (const CThumbCell* cell = view.Cell(i); cell && cell->IsShown())
                 shown.push_back(cell->ItemNo());
         return shown;

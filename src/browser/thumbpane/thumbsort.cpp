@@ -1,5 +1,7 @@
 #include "browser/thumbpane/thumbsort.h"
 
+#include "store/db/dbdatabase.h"
+
 int NormaliseThumbSort(int kind)
 {
     switch (kind) {
@@ -38,4 +40,23 @@ int ThumbSortMask(int kind)
     default:
         return 0;
     }
+}
+
+int ThumbSortInForce(int lastSort, bool searchResult, int searchKind)
+{
+    if (searchResult && searchKind == 2)
+        return TS_SIMILARITY;
+    if (searchResult && searchKind == 3)
+        return TS_STRENGTH;
+    return lastSort;
+}
+
+bool ShowsSearchItem(
+    CdbDatabase& db, qint32 itemNo, bool searchResult, int searchKind, int similarity, int strength)
+{
+    if (searchResult && searchKind == 2)
+        return db.IsSimilarHit(itemNo, similarity);
+    if (searchResult && searchKind == 3)
+        return db.IsBlurHit(itemNo, strength);
+    return true;
 }

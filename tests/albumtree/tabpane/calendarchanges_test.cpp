@@ -141,7 +141,7 @@ TEST_F(CalendarChangesTest, ANewShootingDateMovesTheBoldDay)
 {
     showDay(kOneDay);
     ASSERT_EQ(shown(), std::vector<qint32>{m_one});
-    pane().ThumbWnd()->SelectAll();
+    pane().ThumbWnd()->Input().SelectAll();
     const QDate moved(2025, 3, 11);
     ASSERT_FALSE(bold(moved));
     testsupport::WhenModal("CDlgShotDateAll", [](QWidget* w) {

@@ -10,6 +10,7 @@
 #include "shell/mainframe/commandids.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 namespace {
@@ -25,7 +26,7 @@ protected:
     QWidget* viewport() { return thumbs().viewport(); }
     QPoint CentreOf(int index)
     {
-        return thumbs().Cell(index)->ContentRect().center() - thumbs().ScrollOffset();
+        return thumbs().Cell(index)->ContentRect().center() - thumbs().Layout().ScrollOffset();
     }
     void Click(int index, Qt::KeyboardModifiers keys = Qt::NoModifier)
     {
@@ -49,7 +50,7 @@ protected:
             const QRect r = thumbs()
                                 .Cell(i)
                                 ->ContentRect()
-                                .translated(-thumbs().ScrollOffset())
+                                .translated(-thumbs().Layout().ScrollOffset())
                                 .intersected(shot.rect());
             int count = 0;
             for (int y = r.top(); y <= r.bottom(); ++y)
@@ -92,10 +93,10 @@ TEST_F(SelectionViewsTest, ThumbnailClicksBandAndKeysWriteTheContextAndDrawIt)
     EXPECT_EQ(DrawnSelected(), (std::vector<int>{4}));
 
     // A band over the first two cells adds them.
-    const QRect first = thumbs().Cell(0)->ContentRect().translated(-thumbs().ScrollOffset());
-    const QRect second = thumbs().Cell(1)->ContentRect().translated(-thumbs().ScrollOffset());
+    const QRect first = thumbs().Cell(0)->ContentRect().translated(-thumbs().Layout().ScrollOffset());
+    const QRect second = thumbs().Cell(1)->ContentRect().translated(-thumbs().Layout().ScrollOffset());
     const QPoint from(std::min(first.left(), second.left()) - 3, std::min(first.top(), second.top()) - 3);
-    ASSERT_LT(thumbs().HitCell(from), 0);
+    ASSERT_LT(thumbs().Layout().HitCell(from), 0);
     QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, from);
     QTest::mouseMove(viewport(), QPoint(std::max(first.right(), second.right()) - 4, first.center().y()));
     QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -112,7 +113,7 @@ TEST_F(SelectionViewsTest, ThumbnailClicksBandAndKeysWriteTheContextAndDrawIt)
 
     // What another view or a command writes into the context is drawn too.
     context().SetSelection({2, 5});
-    EXPECT_EQ(thumbs().SelectedIndices(), (std::vector<int>{2, 5}));
+    EXPECT_EQ(thumbs().Input().SelectedIndices(), (std::vector<int>{2, 5}));
     EXPECT_EQ(DrawnSelected(), (std::vector<int>{2, 5}));
     EXPECT_TRUE(Commands().Trigger(cmd::SelectAll));
     Settle();
@@ -125,6 +126,93 @@ TEST_F(SelectionViewsTest, ThumbnailClicksBandAndKeysWriteTheContextAndDrawIt)
     EXPECT_EQ(ContextSet(), (std::vector<int>{1, 4}));
     EXPECT_EQ(pane().SelectedIndices(), (std::vector<int>{1, 4}));
     EXPECT_EQ(DrawnSelected(), (std::vector<int>{1, 4}));
+}
+
+// A click on a cell toggles that cell alone, whatever key is held with it:
+// the view has no ranges or exclusive clicks of its own, so Shift and Ctrl
+// must neither extend nor clear what is selected.
+TEST_F(SelectionViewsTest, ThumbnailClicksWithShiftOrCtrlToggleOnlyTheClickedCell)
+{
+    AddPictureRows(6);
+    Show(m_root);
+    ASSERT_EQ(thumbs().CellCount(), 6);
+    struct Step {
+        int cell;
+        std::vector<int> selected;
+    };
+    const Step steps[]{{1, {1}}, {4, {1, 4}}, {2, {1, 2, 4}}, {1, {2, 4}}, {4, {2}}};
+    for (const Qt::KeyboardModifiers keys : {Qt::KeyboardModifiers(Qt::ShiftModifier),
+             Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::NoModifier)}) {
+        context().ClearSelection();
+        for (const Step& step : steps) {
+            Click(step.cell, keys);
+            EXPECT_EQ(ContextSet(), step.selected) << "keys " << int(keys) << " cell " << step.cell;
+            EXPECT_EQ(DrawnSelected(), step.selected) << "keys " << int(keys) << " cell " << step.cell;
+        }
+    }
+}
+
+// The arrow keys walk a view taller than its window: each key selects exactly
+// the cell the geometry names, scrolls it wholly into sight and draws it
+// selected there, and no other cell.
+TEST_F(SelectionViewsTest, ArrowKeysSelectTheNamedCellAndScrollItIntoSight)
+{
+    AddPictureRows(40);
+    Show(m_root);
+    const int n = thumbs().CellCount();
+    ASSERT_EQ(n, 40);
+    ASSERT_EQ(thumbs().verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn) << "40 cells need the bar";
+    // The cell straight below or above in the next row, from the anchors alone.
+    auto straight = [&](int from, int rowStep) {
+        const QPoint a = thumbs().Cell(from)->GetAnchor();
+        int found = -1, foundY = 0;
+        for (int j = 0; j < n; ++j) {
+            const QPoint b = thumbs().Cell(j)->GetAnchor();
+            const bool beyond = rowStep > 0 ? b.y() > a.y() : b.y() < a.y();
+            if (b.x() == a.x() && beyond
+                && (found < 0 || std::abs(b.y() - a.y()) < std::abs(foundY - a.y()))) {
+                found = j;
+                foundY = b.y();
+            }
+        }
+        return found;
+    };
+    auto inSight = [&](int index) {
+        const QRect cell = thumbs().Cell(index)->ContentRect().translated(-thumbs().Layout().ScrollOffset());
+        return viewport()->rect().contains(cell);
+    };
+    thumbs().setFocus();
+    auto key = [&](Qt::Key k) {
+        QTest::keyPress(&thumbs(), k);
+        QTest::keyRelease(&thumbs(), k);
+    };
+    key(Qt::Key_Home);
+    ASSERT_EQ(ContextSet(), (std::vector<int>{0}));
+    struct Case {
+        Qt::Key key;
+        int expected;
+    };
+    const int below = straight(0, 1);
+    ASSERT_GT(below, 0);
+    const Case cases[]{{Qt::Key_Down, below}, {Qt::Key_Right, below + 1},
+        {Qt::Key_Up, straight(below + 1, -1)}, {Qt::Key_End, n - 1}, {Qt::Key_Up, straight(n - 1, -1)},
+        {Qt::Key_Left, straight(n - 1, -1) - 1}, {Qt::Key_Home, 0}};
+    for (const Case& c : cases) {
+        ASSERT_GE(c.expected, 0);
+        key(c.key);
+        EXPECT_EQ(ContextSet(), (std::vector<int>{c.expected})) << "key " << c.key;
+        EXPECT_TRUE(inSight(c.expected)) << "key " << c.key;
+        EXPECT_EQ(DrawnSelected(), (std::vector<int>{c.expected})) << "key " << c.key;
+    }
+    EXPECT_EQ(thumbs().verticalScrollBar()->value(), 0) << "Home scrolls back to the top";
+    key(Qt::Key_End);
+    EXPECT_GT(thumbs().verticalScrollBar()->value(), 0) << "the last cell lies below the first window";
+
+    // Scrolling to any cell, from wherever the view stands, shows it whole.
+    for (const int index : {n - 1, 0, n / 2, n - 2, 3}) {
+        thumbs().Layout().ScrollIntoView(index);
+        EXPECT_TRUE(inSight(index)) << index;
+    }
 }
 
 TEST_F(SelectionViewsTest, ListClicksWithCtrlAndShiftWriteTheContextAndShowItsSelection)

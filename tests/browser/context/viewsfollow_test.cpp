@@ -22,7 +22,7 @@ protected:
     CPreviewPane& preview() { return *m_view->Preview(); }
     QPoint CentreOf(int index)
     {
-        return thumbs().Cell(index)->ContentRect().center() - thumbs().ScrollOffset();
+        return thumbs().Cell(index)->ContentRect().center() - thumbs().Layout().ScrollOffset();
     }
     QStringList ListTitles()
     {
@@ -58,7 +58,7 @@ TEST_F(ViewsFollowTest, AClickReachesThePreviewAndTheStatusBarThroughTheContext)
     Settle();
     ASSERT_FALSE(m_view->IsPreviewPaneShown());
     const int other = IndexOf(items[0].ItemNo);
-    thumbs().SelectNone();
+    thumbs().Input().SelectNone();
     QTest::mouseClick(thumbs().viewport(), Qt::LeftButton, Qt::NoModifier, CentreOf(other));
     Settle();
     EXPECT_EQ(context().CurrentItemNo(), items[0].ItemNo);

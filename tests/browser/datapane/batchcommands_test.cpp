@@ -37,7 +37,7 @@ protected:
         s.RenameAllStr = base;
         s.RenameAllPlace = place;
         s.RenameAllStartNum = start;
-        thumbs().SelectAll();
+        thumbs().Input().SelectAll();
         testsupport::WhenModal("CDlgRenameAll",
             [](QWidget* w) { static_cast<CDlgRenameAll*>(w)->GetDlgItem<QPushButton>(IDOK)->click(); });
         pane().ChangeTitlesBatch();
@@ -153,7 +153,7 @@ TEST_F(BatchCommandsTest, FavouriteMarksFollowTheDialog)
     ASSERT_TRUE(db().UpdateItem(CdbDatabase::UPD_EXTFLAG, marked));
     pane().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
-    thumbs().SelectAll();
+    thumbs().Input().SelectAll();
     testsupport::WhenModal("CDlgFavoriteRegist", [](QWidget* w) {
         auto* dlg = static_cast<CDlgFavoriteRegist*>(w);
         EXPECT_EQ(dlg->CheckBox(2)->checkState(), Qt::PartiallyChecked);
@@ -177,7 +177,7 @@ TEST_F(BatchCommandsTest, OneShootingDateForTheSelection)
     const std::vector<ItemData> items = AddPictureRows(2);
     pane().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
-    thumbs().SelectAll();
+    thumbs().Input().SelectAll();
     testsupport::WhenModal("CDlgShotDateAll", [](QWidget* w) {
         auto* dlg = static_cast<CDlgShotDateAll*>(w);
         const std::pair<int, const char*> fields[]{{CDlgShotDateAll::IDC_YEAR, "2004"},

@@ -115,7 +115,7 @@ TEST_F(ClipboardTest, CopiedItemsCarryTheirRecordsAndFiles)
     const ItemData a = Import(Picture(QStringLiteral("浜.jpg")));
     pane().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
-    thumbs().SelectOnly(IndexOf(a.ItemNo));
+    thumbs().Input().SelectOnly(IndexOf(a.ItemNo));
     QueueItemCommand(pane(), itemcmd::Copy, 0);
     Settle();
     const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
@@ -137,7 +137,7 @@ TEST_F(ClipboardTest, CopiedItemsCarryTheirRecordsAndFiles)
     const ItemData b = ImportInto(sub, card + QStringLiteral("/sub"), Picture(QStringLiteral("b.jpg")));
     ASSERT_GT(b.ItemNo, 0);
     Show(sub);
-    thumbs().SelectOnly(IndexOf(b.ItemNo));
+    thumbs().Input().SelectOnly(IndexOf(b.ItemNo));
     QMimeData data;
     EXPECT_FALSE(pane().CopyItemsToDataSource(&data));
     ASSERT_TRUE(ReadPrivateClipboardBlock(data.data(PrivateClipboardMimeType()), records));
@@ -149,7 +149,7 @@ TEST_F(ClipboardTest, CopiedItemsCarryTheirRecordsAndFiles)
     EXPECT_EQ(data.urls(), QList<QUrl>{QUrl::fromLocalFile(card + QStringLiteral("/sub/b.jpg"))});
 
     // Nothing selected: nothing offered.
-    thumbs().SelectNone();
+    thumbs().Input().SelectNone();
     QMimeData none;
     EXPECT_TRUE(pane().CopyItemsToDataSource(&none));
 }
@@ -159,7 +159,7 @@ TEST_F(ClipboardTest, PasteIntoARemovableAlbum)
     const ItemData a = Import(Picture(QStringLiteral("a.jpg")));
     pane().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
-    thumbs().SelectOnly(IndexOf(a.ItemNo));
+    thumbs().Input().SelectOnly(IndexOf(a.ItemNo));
     ASSERT_FALSE(pane().CopyItemsToDataSource(nullptr));
 
     // From the local album into a removable one: allowed.
@@ -281,7 +281,7 @@ TEST_F(ClipboardTest, ADropInTheThumbnailViewLandsWhereItWasDroppedInTheContent)
     ASSERT_GT(bar->maximum(), 0);
     bar->setValue(bar->maximum());
     Settle();
-    const QPoint scrolled = thumbs().ScrollOffset();
+    const QPoint scrolled = thumbs().Layout().ScrollOffset();
     ASSERT_GT(scrolled.y(), 100);
     const QString file = Picture(QStringLiteral("dropped.jpg"));
     const QPoint at = thumbs().viewport()->mapTo(&pane(), QPoint(4, 60));
@@ -304,7 +304,7 @@ TEST_F(ClipboardTest, ItemsOfTheProgramAreNotDroppedOnThePane)
     const ItemData a = Import(Picture(QStringLiteral("a.jpg")));
     pane().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
-    thumbs().SelectOnly(IndexOf(a.ItemNo));
+    thumbs().Input().SelectOnly(IndexOf(a.ItemNo));
     QMimeData data;
     ASSERT_FALSE(pane().CopyItemsToDataSource(&data));
     EXPECT_EQ(Target().OnDragOver(&data, QPoint(60, 60)), 0) << "never granted";

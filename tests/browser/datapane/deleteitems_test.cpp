@@ -31,7 +31,7 @@ protected:
     }
     void Select(const std::vector<qint32>& itemNos)
     {
-        thumbs().SelectNone();
+        thumbs().Input().SelectNone();
         for (const qint32 no : itemNos)
             thumbs().Cell(IndexOf(no))->SetSelected(true);
     }
@@ -89,7 +89,7 @@ TEST_F(DeleteItemsTest, AFileTheBinRefusesKeepsItsItemWhileTheOthersGo)
     ASSERT_GT(stays.ItemNo, 0);
     pane().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
-    thumbs().SelectNone();
+    thumbs().Input().SelectNone();
     thumbs().Cell(IndexOf(gone.ItemNo))->SetSelected(true);
     thumbs().Cell(IndexOf(stays.ItemNo))->SetSelected(true);
     // The refused file comes last, so the bin has taken the other first.
@@ -122,12 +122,12 @@ TEST_F(DeleteItemsTest, DeleteInThePreviewWaitsForTheRubberBand)
     ASSERT_LT(thumbs().Cell(0)->GetPictureRect().bottom(), background.y());
 
     QTest::mousePress(thumbs().viewport(), Qt::LeftButton, Qt::NoModifier, background);
-    ASSERT_TRUE(thumbs().IsBandActive());
+    ASSERT_TRUE(thumbs().Input().IsBandActive());
     QTest::keyRelease(preview, Qt::Key_Delete);
     Settle();
     EXPECT_EQ(m_boxes.count(), 0u) << "nothing asked while the band is drawn";
     QTest::mouseRelease(thumbs().viewport(), Qt::LeftButton, Qt::NoModifier, background);
-    ASSERT_FALSE(thumbs().IsBandActive());
+    ASSERT_FALSE(thumbs().Input().IsBandActive());
 
     Select({a.ItemNo});
     m_boxes.queueAnswer(IDNO);
@@ -157,7 +157,7 @@ TEST_F(DeleteItemsTest, RefusalsOfTheCommand)
     pane().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
 
-    thumbs().SelectNone();
+    thumbs().Input().SelectNone();
     QueueItemCommand(pane(), itemcmd::Delete, 0);
     Settle();
     ASSERT_EQ(m_boxes.count(), 1u);

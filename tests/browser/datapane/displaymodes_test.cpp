@@ -137,7 +137,7 @@ TEST_F(DisplayModeTest, CaptionToggleKeepsTheSelectionAndTheMode)
     m_frame->OnCommand(cmd::ShowTitle);
     EXPECT_FALSE(pane().ShowFlag(SF_TITLE));
     EXPECT_FALSE(Update(cmd::ShowTitle).Checked().value_or(true));
-    EXPECT_EQ(thumbs().SelectedIndices(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(thumbs().Input().SelectedIndices(), (std::vector<int>{0, 2}));
     EXPECT_TRUE(thumbs().Cell(0)->TitleRect().isEmpty());
     EXPECT_EQ(RootRowFlags() & 7, 3u) << "the mode is stored where the reload reads it";
 
@@ -243,7 +243,7 @@ TEST_F(DisplayModeTest, HigherSimilarityThresholdLeavesOnlyItsHits)
     Settle();
     EXPECT_EQ(listed(), (std::vector<qint32>{numbers[1], numbers[3]}));
     EXPECT_EQ(thumbs().CellCount(), 2);
-    EXPECT_EQ(thumbs().ScrollOffset(), QPoint(0, 0));
+    EXPECT_EQ(thumbs().Layout().ScrollOffset(), QPoint(0, 0));
     EXPECT_EQ(thumbs().Cell(0)->GetAnchor().y(), 2) << "from the top left";
     // Out-of-range values given to the bar change nothing.
     bar.SetSimilarity(120);

@@ -19,7 +19,7 @@ protected:
     }
     void Duplicate(qint32 itemNo)
     {
-        thumbs().SelectOnly(IndexOf(itemNo));
+        thumbs().Input().SelectOnly(IndexOf(itemNo));
         QueueItemCommand(pane(), itemcmd::Duplicate, 0);
         Settle();
     }
@@ -124,7 +124,7 @@ TEST_F(DuplicateItemsTest, RowsThatCannotBeCopiedLeaveNoFile)
     Show(m_root);
     db().Execute(QStringLiteral(
         "CREATE TRIGGER refuse BEFORE INSERT ON ItemMST BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    thumbs().SelectAll();
+    thumbs().Input().SelectAll();
     QueueItemCommand(pane(), itemcmd::Duplicate, 0);
     Settle();
     ASSERT_EQ(m_boxes.count(), 1u) << "the batch stops at the first failure";
@@ -143,7 +143,7 @@ TEST_F(DuplicateItemsTest, AMissingFileIsToldAndTheBatchGoesOn)
     pane().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     ASSERT_TRUE(QFile::remove(m_albumDir + QStringLiteral("/gone.jpg")));
-    thumbs().SelectNone();
+    thumbs().Input().SelectNone();
     thumbs().Cell(IndexOf(gone.ItemNo))->SetSelected(true);
     thumbs().Cell(IndexOf(here.ItemNo))->SetSelected(true);
     QueueItemCommand(pane(), itemcmd::Duplicate, 0);
@@ -196,7 +196,7 @@ TEST_F(DuplicateItemsTest, SearchResultsAreNotDuplicated)
     FolderData search;
     search.Kind = NK_SEARCH_RESULT;
     g_DesktopManager.SetSelection(search, nullptr);
-    thumbs().SelectOnly(IndexOf(flower.ItemNo));
+    thumbs().Input().SelectOnly(IndexOf(flower.ItemNo));
     QueueItemCommand(pane(), itemcmd::DuplicateAllPages, IndexOf(flower.ItemNo));
     QueueItemCommand(pane(), itemcmd::Duplicate, IndexOf(flower.ItemNo));
     pane().DuplicatePage(IndexOf(flower.ItemNo));

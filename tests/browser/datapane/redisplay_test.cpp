@@ -235,12 +235,12 @@ TEST_F(FolderDisplayTest, ItemCommandsRunFromTheEventLoop)
     ASSERT_EQ(thumbs().CellCount(), 3);
 
     QueueItemCommand(pane(), itemcmd::SelectAll, 0);
-    EXPECT_TRUE(thumbs().SelectedIndices().empty()) << "queued, not run at once";
+    EXPECT_TRUE(thumbs().Input().SelectedIndices().empty()) << "queued, not run at once";
     Settle();
-    EXPECT_EQ(thumbs().SelectedIndices(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(thumbs().Input().SelectedIndices(), (std::vector<int>{0, 1, 2}));
     QueueItemCommand(pane(), itemcmd::SelectNone, 0);
     Settle();
-    EXPECT_TRUE(thumbs().SelectedIndices().empty());
+    EXPECT_TRUE(thumbs().Input().SelectedIndices().empty());
 
     // Numbers the cell menu does not use change nothing.
     thumbs().Cell(1)->SetSelected(true);
@@ -249,12 +249,12 @@ TEST_F(FolderDisplayTest, ItemCommandsRunFromTheEventLoop)
         pane().PostDataCommand(code, 0);
     }
     Settle();
-    EXPECT_EQ(thumbs().SelectedIndices(), (std::vector<int>{1}));
+    EXPECT_EQ(thumbs().Input().SelectedIndices(), (std::vector<int>{1}));
 
     // Showing an item selects it alone.
     QueueItemCommand(pane(), itemcmd::ShowAndSelect, 2);
     Settle();
-    EXPECT_EQ(thumbs().SelectedIndices(), (std::vector<int>{2}));
+    EXPECT_EQ(thumbs().Input().SelectedIndices(), (std::vector<int>{2}));
 
     // A command gets its index; the focus goes back to the window that had
     // it, except after the rename in place.

@@ -127,7 +127,7 @@ TEST_F(RenameInPlaceTest, MenuAndF2EditTheClickedThumbnail)
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
-        thumbs().SelectNone();
+        thumbs().Input().SelectNone();
         QTest::mouseClick(thumbs().viewport(), Qt::LeftButton, Qt::NoModifier,
             thumbs().Cell(index)->GetPictureRect().center());
         Settle();

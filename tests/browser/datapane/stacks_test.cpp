@@ -42,7 +42,7 @@ protected:
     }
     void SelectTitles(const QStringList& titles)
     {
-        thumbs().SelectNone();
+        thumbs().Input().SelectNone();
         for (const QString& t : titles)
             thumbs().Cell(IndexOfTitle(t))->SetSelected(true);
     }
@@ -64,7 +64,7 @@ protected:
         SelectTitles(titles);
         pane().MakeStack();
         Settle();
-        const int index = thumbs().GetFirstSelected();
+        const int index = thumbs().Input().GetFirstSelected();
         EXPECT_GE(index, 0);
         return g_ItemArray.GetAt(index) ? g_ItemArray.GetAt(index)->Item : ItemData();
     }
@@ -87,7 +87,7 @@ TEST_F(StacksTest, AStackTakesTheTitleAndPlaceOfItsFirstItemInReadingOrder)
     EXPECT_EQ(g_ItemArray.GetSize(), 4);
     const int index = IndexOfTitle(QStringLiteral("p01"));
     ASSERT_GE(index, 0);
-    EXPECT_EQ(thumbs().SelectedIndices(), std::vector<int>{index});
+    EXPECT_EQ(thumbs().Input().SelectedIndices(), std::vector<int>{index});
     // In the visual order it stands where p01 stood: after p00, before p03.
     EXPECT_EQ(Titles(), (QStringList{"p00", "p01", "p03", "p05"}));
     (void)placeOfFirst;
@@ -98,7 +98,7 @@ TEST_F(StacksTest, ATakenStackTitleGetsANumber)
     db().Execute(QStringLiteral("UPDATE ItemMST SET Title = 'q'"));
     Show(m_root);
     auto stackOf = [&](qint32 a, qint32 b) {
-        thumbs().SelectNone();
+        thumbs().Input().SelectNone();
         thumbs().Cell(IndexOf(a))->SetSelected(true);
         thumbs().Cell(IndexOf(b))->SetSelected(true);
         pane().MakeStack();
@@ -140,7 +140,7 @@ TEST_F(StacksTest, TheLastOfFivePagesComesOutRightAfterTheStack)
     const int released = IndexOfTitle(QStringLiteral("p04"));
     ASSERT_GE(released, 0);
     EXPECT_EQ(released, stackAt + 1) << qPrintable(Titles().join(u','));
-    EXPECT_EQ(thumbs().SelectedIndices(), std::vector<int>{released});
+    EXPECT_EQ(thumbs().Input().SelectedIndices(), std::vector<int>{released});
     EXPECT_EQ(g_ItemArray.GetAt(released)->Item.MotherItemNo, 0);
 }
 
@@ -155,7 +155,7 @@ TEST_F(StacksTest, TwoPagesDissolveAndReleasingAllSelectsAllPages)
     EXPECT_EQ(g_ItemArray.GetSize(), 6);
     const int shown = IndexOfTitle(QStringLiteral("p00"));
     const int other = IndexOfTitle(QStringLiteral("p01"));
-    EXPECT_EQ(thumbs().SelectedIndices(), std::vector<int>{shown});
+    EXPECT_EQ(thumbs().Input().SelectedIndices(), std::vector<int>{shown});
     EXPECT_EQ(shown, other + 1) << "the shown page second";
 
     Stack({QStringLiteral("p02"), QStringLiteral("p03"), QStringLiteral("p04")});
@@ -164,7 +164,7 @@ TEST_F(StacksTest, TwoPagesDissolveAndReleasingAllSelectsAllPages)
     std::vector<int> expected{IndexOfTitle(QStringLiteral("p02")), IndexOfTitle(QStringLiteral("p03")),
         IndexOfTitle(QStringLiteral("p04"))};
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(thumbs().SelectedIndices(), expected);
+    EXPECT_EQ(thumbs().Input().SelectedIndices(), expected);
     for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
         EXPECT_NE(g_ItemArray.GetAt(i)->Item.ItemType, IT_STACK);
 
@@ -216,7 +216,7 @@ TEST_F(StacksTest, ReorderingThePagesWithTheDialog)
     const int after = IndexOfTitle(QStringLiteral("p00"));
     ASSERT_GE(after, 0) << "the stack keeps its title";
     EXPECT_EQ(g_ItemArray.GetAt(after)->Item.PageNo, 1);
-    EXPECT_EQ(thumbs().SelectedIndices(), std::vector<int>{after});
+    EXPECT_EQ(thumbs().Input().SelectedIndices(), std::vector<int>{after});
 }
 
 } // namespace

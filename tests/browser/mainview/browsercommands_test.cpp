@@ -112,7 +112,7 @@ TEST_F(BrowserCommandsTest, AReadOnlyRemovableAlbumGreysWhatWouldChangeIt)
     // The commands run their item commands, on the focused item where they
     // take one.
     const int index = IndexOf(pics[0].ItemNo);
-    thumbs().SelectOnly(index);
+    thumbs().Input().SelectOnly(index);
     ASSERT_EQ(pane().GetFocusedIndex(), index);
     m_properties.answer = IDCANCEL;
     m_frame->OnCommand(cmd::Properties);
@@ -133,9 +133,9 @@ TEST_F(BrowserCommandsTest, BulkTitlesAndThePreviewsItemCommandsReachTheDataPane
 {
     const std::vector<ItemData> pics = AddPictureRows(2);
     Show(m_root);
-    thumbs().SelectNone();
+    thumbs().Input().SelectNone();
     EXPECT_FALSE(Enabled(cmd::BulkTitle)) << "nothing selected";
-    thumbs().SelectOnly(IndexOf(pics[1].ItemNo));
+    thumbs().Input().SelectOnly(IndexOf(pics[1].ItemNo));
     EXPECT_TRUE(Enabled(cmd::BulkTitle));
     bool asked = false;
     testsupport::WhenModal("CDlgRenameAll", [&](QWidget* w) {
@@ -218,7 +218,7 @@ TEST_F(BrowserCommandsTest, BulkTitleFollowsTheNodeAndTheCurrentAlbumsRegistrati
     };
     for (const Row& r : rows) {
         Show(m_root);
-        thumbs().SelectOnly(IndexOf(r.stackOnly ? stack.ItemNo : pics[0].ItemNo));
+        thumbs().Input().SelectOnly(IndexOf(r.stackOnly ? stack.ItemNo : pics[0].ItemNo));
         FolderData node = m_root;
         node.Kind = r.nodeKind;
         node.DesktopNo = r.nodeNo;

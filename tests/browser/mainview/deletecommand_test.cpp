@@ -80,7 +80,7 @@ protected:
     }
     void SelectItems(const std::vector<int>& which)
     {
-        thumbs().SelectNone();
+        thumbs().Input().SelectNone();
         for (const int k : which)
             thumbs().Cell(IndexOf(m_items[size_t(k)].ItemNo))->SetSelected(true);
         Settle();
@@ -150,7 +150,7 @@ TEST_F(DeleteCommandTest, TheMenuAndTheKeyDeleteExactlyTheSelection)
 
 TEST_F(DeleteCommandTest, WithNothingSelectedNothingIsDeleted)
 {
-    thumbs().SelectNone();
+    thumbs().Input().SelectNone();
     Settle();
     Commands().Refresh();
     EXPECT_FALSE(Commands().Evaluate(cmd::Delete).IsEnabled()) << "greyed";

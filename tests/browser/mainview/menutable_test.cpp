@@ -214,12 +214,12 @@ protected:
     }
     void TakeThumbMenus(Situation s)
     {
-        if (std::unique_ptr<QMenu> m = thumbs().BuildPaneMenu())
+        if (std::unique_ptr<QMenu> m = thumbs().Menus().BuildPaneMenu())
             Take("pane", *m, s);
         const std::vector<int> selected = pane().SelectedIndices();
         if (!selected.empty()) {
             int target = 0;
-            std::unique_ptr<QMenu> m = thumbs().BuildCellMenu(selected.front(), &target);
+            std::unique_ptr<QMenu> m = thumbs().Menus().BuildCellMenu(selected.front(), &target);
             Take("cell", *m, s);
         }
     }
@@ -247,7 +247,7 @@ protected:
     }
     void SelectFirst()
     {
-        thumbs().SelectNone();
+        thumbs().Input().SelectNone();
         thumbs().Cell(0)->SetSelected(true);
         Settle();
     }
@@ -336,7 +336,7 @@ TEST_F(MenuTableTest, EveryMenuEntryFollowsItsRuleInEverySituation)
     Show(none);
     g_DesktopManager.CloseDesktop(0);
     TakeBar(NoAlbum);
-    EXPECT_EQ(thumbs().BuildPaneMenu(), nullptr) << "no album, no background menu";
+    EXPECT_EQ(thumbs().Menus().BuildPaneMenu(), nullptr) << "no album, no background menu";
 
     for (const Entry& e : kEntries) {
         const auto it = m_seen.find({e.menu, e.id});
@@ -379,7 +379,7 @@ TEST_F(MenuTableTest, ASelectionChangeReachesTheToolBarWithoutATimer)
 {
     AddPictureRows(2);
     Show(m_root);
-    thumbs().SelectNone();
+    thumbs().Input().SelectNone();
     Settle();
     QAction* rotate = nullptr;
     for (QAction* a : m_frame->GetOperationToolBar()->actions())
@@ -407,7 +407,7 @@ TEST_F(MenuTableTest, ASelectionChangeReachesTheToolBarWithoutATimer)
     Settle();
     ScopedSeams absent(SeamSet().set<ISimilarSearch>(nullptr).set<IMakerDialogs>(nullptr));
     int target = 0;
-    std::unique_ptr<QMenu> menu = thumbs().BuildCellMenu(1, &target);
+    std::unique_ptr<QMenu> menu = thumbs().Menus().BuildCellMenu(1, &target);
     for (QAction* a : menu->actions())
         if (a->data().toInt() == cmd::CellSimilarSearch || a->data().toInt() == cmd::CellWallpaper)
             EXPECT_FALSE(a->isEnabled()) << a->data().toInt();
@@ -421,7 +421,7 @@ TEST_F(MenuTableTest, TheMakersActOnThePictureSelectedBeforeTheViewer)
 {
     AddPictureRows(2);
     Show(m_root);
-    thumbs().SelectNone();
+    thumbs().Input().SelectNone();
     QTest::mouseClick(
         thumbs().viewport(), Qt::LeftButton, Qt::NoModifier, thumbs().Cell(1)->GetPictureRect().center());
     Settle();

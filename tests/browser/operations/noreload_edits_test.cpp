@@ -40,8 +40,8 @@ protected:
     CBrowserContext& context() { return m_view->Context(); }
     void Choose(qint32 itemNo)
     {
-        thumbs().SelectOnly(IndexOf(itemNo));
-        QTRY_VERIFY(!thumbs().IsFocusTimerActive());
+        thumbs().Input().SelectOnly(IndexOf(itemNo));
+        QTRY_VERIFY(!thumbs().Input().IsFocusTimerActive());
         Settle();
         ASSERT_EQ(context().CurrentItemNo(), itemNo);
     }
@@ -215,7 +215,7 @@ TEST_F(NoReloadEditsTest, EncryptionAndAFormatConversionShowTheNewFileWithoutARe
 
 TEST_F(NoReloadEditsTest, StacksAndPastedFilesComeAndGoWithoutAReload)
 {
-    thumbs().SelectAll();
+    thumbs().Input().SelectAll();
     Settle();
     QSignalSpy reloads(&g_ItemArray, &QAbstractItemModel::modelReset);
     pane().MakeStack();
@@ -227,14 +227,14 @@ TEST_F(NoReloadEditsTest, StacksAndPastedFilesComeAndGoWithoutAReload)
     EXPECT_EQ(stack.PageCount, 3);
     ASSERT_EQ(thumbs().CellCount(), 1);
     EXPECT_EQ(thumbs().Cell(0)->ItemNo(), stack.ItemNo);
-    EXPECT_EQ(thumbs().SelectedIndices(), std::vector<int>{0});
+    EXPECT_EQ(thumbs().Input().SelectedIndices(), std::vector<int>{0});
 
     pane().ReleaseAllPages(0);
     Settle();
     EXPECT_EQ(reloads.count(), 0);
     ASSERT_EQ(g_ItemArray.GetSize(), 3);
     EXPECT_EQ(thumbs().CellCount(), 3);
-    EXPECT_EQ(thumbs().SelectedIndices().size(), 3u);
+    EXPECT_EQ(thumbs().Input().SelectedIndices().size(), 3u);
 
     // Files dropped on the thumbnail view get cells of their own.
     QMimeData dropped;

@@ -36,9 +36,9 @@ protected:
     void Choose(qint32 itemNo)
     {
         const int index = IndexOf(itemNo);
-        thumbs().SelectOnly(index);
+        thumbs().Input().SelectOnly(index);
         // As after a click: the selection's own timer shows the item.
-        QTRY_VERIFY(!thumbs().IsFocusTimerActive());
+        QTRY_VERIFY(!thumbs().Input().IsFocusTimerActive());
         Settle();
         ASSERT_EQ(context().CurrentItemNo(), itemNo);
     }
@@ -126,7 +126,7 @@ TEST_F(NoReloadTest, FavouriteMarksAndNumberedTitlesChangeTheirEntriesInPlace)
 {
     pane().SetShowFlag(SF_TAGICON, true);
     Choose(m_items[1].ItemNo);
-    thumbs().SelectAll();
+    thumbs().Input().SelectAll();
     Settle();
     const QList<CThumbCell*> before{thumbs().Cell(0), thumbs().Cell(1), thumbs().Cell(2)};
     QSignalSpy reloads(&g_ItemArray, &QAbstractItemModel::modelReset);

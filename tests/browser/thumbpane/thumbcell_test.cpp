@@ -183,8 +183,8 @@ TEST_F(ThumbCellTest, APageReadTogetherShowsEachCellsOwnRow)
     EXPECT_FALSE(thumbs().HasPendingFetch()) << "every cell in sight fetched at once";
 
     int checked = 0;
-    const QRect sight = thumbs().viewport()->rect().translated(thumbs().ScrollOffset());
-    for (const int i : thumbs().SpatialIndex().Query(sight)) {
+    const QRect sight = thumbs().viewport()->rect().translated(thumbs().Layout().ScrollOffset());
+    for (const int i : thumbs().Layout().SpatialIndex().Query(sight)) {
         const CThumbCell& cell = *thumbs().Cell(i);
         const qint32 no = cell.ItemNo();
         SCOPED_TRACE(no);

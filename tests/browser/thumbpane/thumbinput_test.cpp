@@ -21,9 +21,9 @@ protected:
     QPoint CentreOf(int index)
     {
         const CThumbCell* cell = thumbs().Cell(index);
-        return cell->ContentRect().center() - thumbs().ScrollOffset();
+        return cell->ContentRect().center() - thumbs().Layout().ScrollOffset();
     }
-    std::vector<int> Selected() { return thumbs().SelectedIndices(); }
+    std::vector<int> Selected() { return thumbs().Input().SelectedIndices(); }
     void Key(Qt::Key key)
     {
         QTest::keyPress(&thumbs(), key);
@@ -34,7 +34,7 @@ protected:
     {
         for (int y = 3; y < viewport()->height(); y += 7)
             for (int x = viewport()->width() - 2; x > 0; x -= 3)
-                if (thumbs().HitCell(QPoint(x, y)) < 0)
+                if (thumbs().Layout().HitCell(QPoint(x, y)) < 0)
                     return QPoint(x, y);
         ADD_FAILURE() << "no background";
         return {};
@@ -47,7 +47,7 @@ protected:
     };
     void CatchMenus()
     {
-        thumbs().m_runMenu = [this](QMenu& menu, const QPoint&) {
+        thumbs().Menus().m_runMenu = [this](QMenu& menu, const QPoint&) {
             ++m_menu.count;
             m_menu.enabled.clear();
             m_menu.checked.clear();
@@ -122,20 +122,20 @@ TEST_F(ThumbInputTest, KeysMoveTheSelection)
             lonely = c;
     }
     if (lonely >= 0) {
-        thumbs().SelectOnly(lonely);
+        thumbs().Input().SelectOnly(lonely);
         Key(Qt::Key_Down);
         EXPECT_EQ(Selected(), (std::vector<int>{lonely}));
     }
 
     // Home with the first cell already selected alone selects it again and
     // restarts the focus timer, whose tick shows it in the preview.
-    thumbs().SelectOnly(0);
-    thumbs().StopFocusTimer();
+    thumbs().Input().SelectOnly(0);
+    thumbs().Input().StopFocusTimer();
     Key(Qt::Key_Home);
     EXPECT_EQ(Selected(), (std::vector<int>{0}));
-    EXPECT_TRUE(thumbs().IsFocusTimerActive());
+    EXPECT_TRUE(thumbs().Input().IsFocusTimerActive());
     m_view->Preview()->SetCurrentItem(5);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !thumbs().IsFocusTimerActive(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !thumbs().Input().IsFocusTimerActive(); }, 1000));
     EXPECT_EQ(m_view->Preview()->GetCurrentItemIndex(), 0);
 
     // Delete acts on the release: the deletion asks its question (declined
@@ -159,10 +159,10 @@ TEST_F(ThumbInputTest, HomeOnASingleSelectedCellDoesNothing)
     thumbs().setFocus();
     Key(Qt::Key_Home);
     EXPECT_EQ(Selected(), (std::vector<int>{0}));
-    thumbs().StopFocusTimer();
+    thumbs().Input().StopFocusTimer();
     Key(Qt::Key_Home);
     Key(Qt::Key_End);
-    EXPECT_FALSE(thumbs().IsFocusTimerActive()) << "no other cell is looked at";
+    EXPECT_FALSE(thumbs().Input().IsFocusTimerActive()) << "no other cell is looked at";
 }
 
 TEST_F(ThumbInputTest, RubberBandAddsToTheSelectionAndScrollsAtTheEdge)
@@ -179,11 +179,11 @@ TEST_F(ThumbInputTest, RubberBandAddsToTheSelectionAndScrollsAtTheEdge)
     const QRect title2 = thumbs().Cell(2)->TitleRect().translated(thumbs().Cell(2)->ContentRect().topLeft());
     const QRect title1 = thumbs().Cell(1)->TitleRect().translated(thumbs().Cell(1)->ContentRect().topLeft());
     QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, start);
-    ASSERT_TRUE(thumbs().IsBandActive());
+    ASSERT_TRUE(thumbs().Input().IsBandActive());
     const QPoint end(title1.center().x(), title1.center().y());
     QTest::mouseMove(viewport(), end);
     QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::NoModifier, end);
-    EXPECT_FALSE(thumbs().IsBandActive());
+    EXPECT_FALSE(thumbs().Input().IsBandActive());
     std::vector<int> expected{0};
     for (int i = 1; i < thumbs().CellCount(); ++i) {
         const CThumbCell* c = thumbs().Cell(i);
@@ -202,7 +202,7 @@ TEST_F(ThumbInputTest, RubberBandAddsToTheSelectionAndScrollsAtTheEdge)
     EXPECT_EQ(bar->value(), 30);
     QTest::mouseMove(viewport(), below + QPoint(1, 0));
     EXPECT_EQ(bar->value(), 60);
-    EXPECT_EQ(thumbs().BandRect().top(), start.y() - 60);
+    EXPECT_EQ(thumbs().Input().BandRect().top(), start.y() - 60);
     // Not past the bar's end.
     for (int i = 0; i < 200; ++i)
         QTest::mouseMove(viewport(), below + QPoint(i % 2, 0));
@@ -215,7 +215,7 @@ TEST_F(ThumbInputTest, RubberBandAddsToTheSelectionAndScrollsAtTheEdge)
     root.FolderNo = 0;
     Show(root);
     QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
-    EXPECT_FALSE(thumbs().IsBandActive());
+    EXPECT_FALSE(thumbs().Input().IsBandActive());
     QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
 }
 
@@ -225,30 +225,30 @@ TEST_F(ThumbInputTest, WheelAndScrollCodes)
     Show(m_root);
     QScrollBar* bar = thumbs().verticalScrollBar();
     const int row = thumbs().Cell(0)->GetCellSize().height() + 2;
-    EXPECT_EQ(thumbs().WheelStep(-120), -row);
-    EXPECT_EQ(thumbs().WheelStep(-1200), -row) << "one row whatever the delta";
+    EXPECT_EQ(thumbs().Layout().WheelStep(-120), -row);
+    EXPECT_EQ(thumbs().Layout().WheelStep(-1200), -row) << "one row whatever the delta";
     const QPoint at = CentreOf(0);
     QWheelEvent down(at, viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
         Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport(), &down);
     EXPECT_EQ(bar->value(), row);
     // Codes 7 and 6: the end and the start, never outside the bar's range.
-    thumbs().OnScroll(Qt::Vertical, 7, 0);
-    EXPECT_EQ(bar->value(), thumbs().BarMaximum(Qt::Vertical) - bar->pageStep() + 1);
+    thumbs().Layout().OnScroll(Qt::Vertical, 7, 0);
+    EXPECT_EQ(bar->value(), thumbs().Layout().BarMaximum(Qt::Vertical) - bar->pageStep() + 1);
     EXPECT_EQ(bar->value(), bar->maximum());
-    thumbs().OnScroll(Qt::Vertical, 6, 0);
+    thumbs().Layout().OnScroll(Qt::Vertical, 6, 0);
     EXPECT_EQ(bar->value(), 0);
-    thumbs().OnScroll(Qt::Vertical, 1, 0);
+    thumbs().Layout().OnScroll(Qt::Vertical, 1, 0);
     EXPECT_EQ(bar->value(), 30);
     // Without a horizontal bar the position is 0.
-    thumbs().OnScroll(Qt::Horizontal, 7, 0);
-    EXPECT_EQ(thumbs().ScrollOffset().x(), 0);
+    thumbs().Layout().OnScroll(Qt::Horizontal, 7, 0);
+    EXPECT_EQ(thumbs().Layout().ScrollOffset().x(), 0);
 
     FolderData root;
     root.Kind = NK_LOCAL_ROOT;
     root.FolderNo = 0;
     Show(root);
-    EXPECT_EQ(thumbs().WheelStep(-120), -120) << "an empty folder takes the raw delta";
+    EXPECT_EQ(thumbs().Layout().WheelStep(-120), -120) << "an empty folder takes the raw delta";
 }
 
 TEST_F(ThumbInputTest, SortKindsOrderTheCellsAndTheArray)
@@ -277,10 +277,10 @@ TEST_F(ThumbInputTest, SortKindsOrderTheCellsAndTheArray)
     // The visual order keeps the rows as they stand, read left to right.
     m_frame->Settings().LastSort = 4;
     Show(m_root);
-    thumbs().Relayout(TS_VISUAL, false);
+    thumbs().Layout().Relayout(TS_VISUAL, false);
     EXPECT_EQ(titles(), (QStringList{"c", "b", "a"}));
     // The background menu's sort sets LastSort and reloads in that order.
-    thumbs().OnCommand(cmd::SortTitleUp);
+    thumbs().Menus().OnCommand(cmd::SortTitleUp);
     Settle();
     EXPECT_EQ(m_frame->Settings().LastSort, 1);
     EXPECT_EQ(titles(), (QStringList{"a", "b", "c"}));

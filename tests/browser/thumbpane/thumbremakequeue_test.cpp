@@ -95,8 +95,8 @@ TEST_F(ThumbRemakeQueueTest, VisibleCellsFirstAndTheViewScrollsMeanwhile)
     bar->setValue(bar->maximum());
     PaintNow();
     std::set<qint32> visible;
-    const QRect sight = thumbs().viewport()->rect().translated(thumbs().ScrollOffset());
-    for (const int i : thumbs().SpatialIndex().Query(sight))
+    const QRect sight = thumbs().viewport()->rect().translated(thumbs().Layout().ScrollOffset());
+    for (const int i : thumbs().Layout().SpatialIndex().Query(sight))
         visible.insert(thumbs().Cell(i)->ItemNo());
     ASSERT_FALSE(visible.empty());
     ASSERT_LT(visible.size(), items.size());
@@ -109,7 +109,7 @@ TEST_F(ThumbRemakeQueueTest, VisibleCellsFirstAndTheViewScrollsMeanwhile)
     EXPECT_FALSE(queue().IsIdle());
     bar->setValue(0);
     PaintNow();
-    EXPECT_EQ(thumbs().ScrollOffset().y(), 0);
+    EXPECT_EQ(thumbs().Layout().ScrollOffset().y(), 0);
     WaitForRemakes();
 
     ASSERT_EQ(remade.count(), int(items.size()));

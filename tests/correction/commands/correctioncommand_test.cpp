@@ -86,7 +86,7 @@ protected:
     }
     void SelectEverything()
     {
-        thumbs().SelectAll();
+        thumbs().Input().SelectAll();
         Settle();
     }
 };
@@ -156,9 +156,9 @@ TEST_F(CorrectionCommandTest, AnUndecodableFileIsToldAfterTheRunAndThePreviewHan
     for (const bool withSelection : {true, false}) {
         opened.clear();
         if (withSelection)
-            thumbs().SelectOnly(IndexOf(broken.ItemNo));
+            thumbs().Input().SelectOnly(IndexOf(broken.ItemNo));
         else
-            thumbs().SelectNone();
+            thumbs().Input().SelectNone();
         Settle();
         testsupport::WhenModal("CDlgRetouch", [&](QWidget* w) {
             opened.push_back(static_cast<CDlgRetouch*>(w)->m_nItemNo);
@@ -513,7 +513,7 @@ TEST_F(CorrectionResultTest, TheCommandCorrectsACastAndTheCellFollowsEverySaveRe
 {
     const ItemData item = AddCastPicture(QStringLiteral("orange"));
     Show(m_root);
-    thumbs().SelectOnly(IndexOf(item.ItemNo));
+    thumbs().Input().SelectOnly(IndexOf(item.ItemNo));
     Settle();
     const QColor original = FileColour(item);
     const QColor originalCentre = FileCentreColour(item);

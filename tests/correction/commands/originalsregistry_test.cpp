@@ -56,9 +56,9 @@ TEST_F(OriginalsRegistryTest, RulesFollowTheBrowserAndARestoreChangesTheEntryInP
     for (const Case& c : {Case{"nothing selected", 0, false}, Case{"no kept version", plain.ItemNo, false},
              Case{"kept version", kept.ItemNo, true}}) {
         if (c.selected)
-            thumbs().SelectOnly(IndexOf(c.selected));
+            thumbs().Input().SelectOnly(IndexOf(c.selected));
         else
-            thumbs().SelectNone();
+            thumbs().Input().SelectNone();
         Settle();
         EXPECT_EQ(Enabled(cmd::RestoreOriginals), c.restore) << c.what;
         EXPECT_TRUE(Enabled(cmd::DeleteOriginals)) << c.what;

@@ -55,7 +55,7 @@ TEST_F(CorrectionVideosTest, VideosOpenTheirDialogInTurnAndItsCancelEndsTheRun)
     ASSERT_EQ(video.ItemType, IT_VIDEO);
     const ItemData b = Import(Picture(QStringLiteral("z.jpg"), 160, 120));
     Show(m_root);
-    thumbs().SelectAll();
+    thumbs().Input().SelectAll();
     Settle();
 
     std::vector<qint32> opened;
@@ -99,7 +99,7 @@ TEST_F(CorrectionVideosTest, VideosOpenTheirDialogInTurnAndItsCancelEndsTheRun)
 
     // "ｷｬﾝｾﾙ" in the video's dialog: the picture after it never opens.
     opened.clear();
-    thumbs().SelectAll();
+    thumbs().Input().SelectAll();
     Settle();
     testsupport::WhenModal("CDlgRetouch", [&](QWidget* w) {
         testsupport::WhenModal("CDlgCorrectMovie", [&](QWidget* m) {

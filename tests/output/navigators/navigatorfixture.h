@@ -59,9 +59,9 @@ protected:
         }
         Show(m_root);
         if (!items.empty())
-            thumbs().SelectAll();
+            thumbs().Input().SelectAll();
         else
-            thumbs().SelectNone();
+            thumbs().Input().SelectNone();
         Settle();
         return items;
     }

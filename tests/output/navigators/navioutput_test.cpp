@@ -173,7 +173,7 @@ TEST_F(OutputNaviTest, UsageChecksForOnePicture)
     EXPECT_TRUE(Ran().empty());
 
     // The playing cards need no picture.
-    thumbs().SelectNone();
+    thumbs().Input().SelectNone();
     Settle();
     CDlgNaviUse cards(*m_frame, *m_view);
     EXPECT_EQ(RunClicking(cards, CDlgNaviUse::IDC_CARDS, "CDlgNaviUse"), IDOK);
@@ -184,7 +184,7 @@ TEST_F(OutputNaviTest, UsageWithOneItem)
 {
     const std::vector<ItemData> items = SelectItemsOfTypes({IT_ENCRYPTED_PICTURE, IT_PICTURE});
     // An encrypted picture is no picture for the calendar.
-    thumbs().SelectOnly(IndexOf(items[0].ItemNo));
+    thumbs().Input().SelectOnly(IndexOf(items[0].ItemNo));
     Settle();
     m_frame->Settings().PrintPrnKind = 0;
     {
@@ -197,7 +197,7 @@ TEST_F(OutputNaviTest, UsageWithOneItem)
     EXPECT_TRUE(Ran().empty());
 
     // One picture: the calendar prints on the calendar pattern; the makers go.
-    thumbs().SelectOnly(IndexOf(items[1].ItemNo));
+    thumbs().Input().SelectOnly(IndexOf(items[1].ItemNo));
     Settle();
     m_boxes.clear();
     bool calendarPattern = false;

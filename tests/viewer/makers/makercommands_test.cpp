@@ -30,7 +30,7 @@ protected:
     bool CellMenuEnabled(int index, int id)
     {
         int target = 0;
-        const std::unique_ptr<QMenu> menu = thumbs().BuildCellMenu(index, &target);
+        const std::unique_ptr<QMenu> menu = thumbs().Menus().BuildCellMenu(index, &target);
         for (QAction* a : menu->actions())
             if (a->data().toInt() == id)
                 return a->isEnabled();
@@ -47,7 +47,7 @@ TEST_F(MakerCommandsTest, AliveWithTheMakersAndGreyedWithout)
 {
     const std::vector<ItemData> pics = AddPictureRows(1);
     Show(m_root);
-    thumbs().SelectOnly(IndexOf(pics[0].ItemNo));
+    thumbs().Input().SelectOnly(IndexOf(pics[0].ItemNo));
     Settle();
     const int commands[]{cmd::StandbyImage, cmd::Wallpaper, cmd::IconMaker};
     for (int id : commands)

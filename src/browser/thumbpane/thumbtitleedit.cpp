@@ -1,5 +1,5 @@
-// The in-place edit of a cell's title: a field over the title section that ends
-// in the data pane's title change.
+#include "browser/thumbpane/thumbtitleedit.h"
+
 #include "browser/rename/itemrename.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
@@ -9,20 +9,27 @@
 #include "shell/mainframe/browserframe.h"
 #include "store/desktop/desktopmanager.h"
 
-void CDataThumbWnd::BeginTitleEdit(int index)
+CThumbTitleEdit::CThumbTitleEdit(CDataThumbWnd& view, IThumbPaneHost& pane)
+    : m_view(view)
+    , m_pane(pane)
 {
-    CThumbCell* cell = Cell(index);
+}
+
+void CThumbTitleEdit::Begin(int index)
+{
+    CThumbCell* cell = m_view.Cell(index);
     const ItemEntry* entry = g_ItemArray.GetAt(index);
-    if (!cell || !entry || m_titleEdit)
+    if (!cell || !entry || m_edit)
         return;
-    ScrollIntoView(index);
-    auto* edit = new CTitleEdit(viewport(), 2024);
-    m_titleEdit = edit;
-    m_nTitleEditIndex = index;
-    const QRect title = cell->TitleRect().translated(cell->ContentRect().topLeft() - ScrollOffset());
+    m_view.Layout().ScrollIntoView(index);
+    auto* edit = new CTitleEdit(m_view.viewport(), 2024);
+    m_edit = edit;
+    m_nIndex = index;
+    const QRect title
+        = cell->TitleRect().translated(cell->ContentRect().topLeft() - m_view.Layout().ScrollOffset());
     edit->setGeometry(title.adjusted(1, 0, 1, 0));
-    edit->setFont(m_fontBold);
-    edit->SetMeasureFont(m_fontBold);
+    edit->setFont(m_view.BoldFont());
+    edit->SetMeasureFont(m_view.BoldFont());
     QString text = entry->Item.Title;
     if (m_pane.Frame().Settings().KankyoShowExtMode != 0)
         text += QLatin1Char('.') + entry->Item.Ext;
@@ -30,22 +37,22 @@ void CDataThumbWnd::BeginTitleEdit(int index)
     edit->m_strOriginal = text;
     edit->SetMinWidth(title.width() - 1);
     edit->FitToText();
-    connect(edit, &CTitleEdit::EditEnded, this, [this](int, bool cancelled) { EndTitleEdit(cancelled); });
+    QObject::connect(edit, &CTitleEdit::EditEnded, &m_view, [this](int, bool cancelled) { End(cancelled); });
     edit->show();
     edit->Begin();
     m_pane.Frame().LoadModeAccelerators(1);
 }
 
-void CDataThumbWnd::EndTitleEdit(bool cancelled)
+void CThumbTitleEdit::End(bool cancelled)
 {
-    CTitleEdit* edit = m_titleEdit;
+    CTitleEdit* edit = m_edit;
     if (!edit)
         return;
     m_pane.Frame().LoadModeAccelerators(0);
-    const int index = m_nTitleEditIndex;
+    const int index = m_nIndex;
     const QString text = edit->text().trimmed();
     const QString original = edit->m_strOriginal;
-    m_titleEdit = nullptr;
+    m_edit = nullptr;
     edit->deleteLater();
     bool reopen = false;
     if (!cancelled && text != original) {
@@ -59,12 +66,12 @@ void CDataThumbWnd::EndTitleEdit(bool cancelled)
     }
     if (reopen) {
         QMetaObject::invokeMethod(
-            this, [this, index] { BeginTitleEdit(index); }, Qt::QueuedConnection);
+            &m_view, [this, index] { Begin(index); }, Qt::QueuedConnection);
         return;
     }
-    setFocus();
-    if (CThumbCell* cell = Cell(index)) {
+    m_view.setFocus();
+    if (CThumbCell* cell = m_view.Cell(index)) {
         cell->ComputeLayout();
-        RepaintCell(index);
+        m_view.RepaintCell(index);
     }
 }

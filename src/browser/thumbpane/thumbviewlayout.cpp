@@ -1,4 +1,5 @@
-// The thumbnail view's layout, order and scrolling.
+#include "browser/thumbpane/thumbviewlayout.h"
+
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
 #include "browser/thumbpane/thumbpanehost.h"
@@ -8,7 +9,6 @@
 
 #include <QScrollBar>
 #include <QStyle>
-#include <QWheelEvent>
 #include <algorithm>
 #include <climits>
 #include <unordered_map>
@@ -22,15 +22,32 @@ qint32 TopLevelNo(const ItemEntry& e)
 
 } // namespace
 
-int CDataThumbWnd::BarExtent() const
+CThumbViewLayout::CThumbViewLayout(CDataThumbWnd& view)
+    : m_view(view)
 {
-    return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
 }
 
-void CDataThumbWnd::Relayout(int kind, bool resetScroll)
+QScrollBar* CThumbViewLayout::Bar(Qt::Orientation o) const
 {
+    return o == Qt::Horizontal ? m_view.horizontalScrollBar() : m_view.verticalScrollBar();
+}
+
+bool CThumbViewLayout::IsBarShown(Qt::Orientation o) const
+{
+    return (o == Qt::Horizontal ? m_view.horizontalScrollBarPolicy() : m_view.verticalScrollBarPolicy())
+        == Qt::ScrollBarAlwaysOn;
+}
+
+int CThumbViewLayout::BarExtent() const
+{
+    return m_view.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &m_view);
+}
+
+void CThumbViewLayout::Relayout(int kind, bool resetScroll)
+{
+    const std::vector<CThumbCell*>& cells = m_view.Cells();
     m_bWideLayout = false;
-    if (m_active.empty()) {
+    if (cells.empty()) {
         UpdateExtents(resetScroll);
         return;
     }
@@ -38,52 +55,53 @@ void CDataThumbWnd::Relayout(int kind, bool resetScroll)
     if (kind != TS_NONE)
         SortCells(kind);
     const int bar = BarExtent();
-    const bool vShown = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
-    const bool hShown = horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
-    const QRect area(
-        0, 0, viewport()->width() + (vShown ? bar : 0), viewport()->height() + (hShown ? bar : 0));
+    const bool vShown = IsBarShown(Qt::Vertical);
+    const bool hShown = IsBarShown(Qt::Horizontal);
+    const QRect area(0, 0, m_view.viewport()->width() + (vShown ? bar : 0),
+        m_view.viewport()->height() + (hShown ? bar : 0));
 
     std::vector<QSize> sizes;
     std::vector<QPoint> before;
-    sizes.reserve(m_active.size());
-    before.reserve(m_active.size());
-    for (const CThumbCell* cell : m_active) {
+    sizes.reserve(cells.size());
+    before.reserve(cells.size());
+    for (const CThumbCell* cell : cells) {
         sizes.push_back(cell->GetCellSize());
         before.push_back(cell->GetAnchor());
     }
     if (resetScroll) {
         m_nScrollX = m_nScrollY = 0;
         m_bScrollGuard = true;
-        horizontalScrollBar()->setValue(0);
-        verticalScrollBar()->setValue(0);
+        m_view.horizontalScrollBar()->setValue(0);
+        m_view.verticalScrollBar()->setValue(0);
         m_bScrollGuard = false;
     }
     const ThumbRowLayout layout = LayoutThumbRows(sizes, area, bar, bar);
     m_bWideLayout = layout.wide;
     std::vector<ThumbPosData> moved;
-    for (size_t i = 0; i < m_active.size(); ++i) {
+    for (size_t i = 0; i < cells.size(); ++i) {
         if (layout.anchors[i] == before[i])
             continue;
-        m_active[i]->MoveToContentPoint(layout.anchors[i]);
-        if (const ItemEntry* e = m_active[i]->Entry())
+        cells[i]->MoveToContentPoint(layout.anchors[i]);
+        if (const ItemEntry* e = cells[i]->Entry())
             moved.push_back({TopLevelNo(*e), layout.anchors[i].x(), layout.anchors[i].y()});
     }
     m_bIndexDirty = true;
     SetScrollSizes(resetScroll, layout.contentWidth, layout.contentHeight);
-    viewport()->update();
+    m_view.viewport()->update();
 
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
-    if (node.Kind != NK_SEARCH_RESULT && m_pane.DisplayMode() == DM_MIXED && !moved.empty()) {
+    if (node.Kind != NK_SEARCH_RESULT && m_view.DataPane().DisplayMode() == DM_MIXED && !moved.empty()) {
         // Places by hand are kept in the album; losing one only loses the place.
         (void)g_DesktopManager.m_db.MoveThumbPos(moved.data(), int(moved.size()));
     }
 }
 
-void CDataThumbWnd::UpdateExtents(bool resetScroll)
+void CThumbViewLayout::UpdateExtents(bool resetScroll)
 {
+    const std::vector<CThumbCell*>& cells = m_view.Cells();
     int w = 0, h = 0;
-    for (const CThumbCell* cell : m_active) {
+    for (const CThumbCell* cell : cells) {
         const QPoint a = cell->GetAnchor();
         const QSize s = cell->GetCellSize();
         w = std::max(w, a.x() + s.width() / 2);
@@ -93,14 +111,14 @@ void CDataThumbWnd::UpdateExtents(bool resetScroll)
     SetScrollSizes(resetScroll, w, h);
 }
 
-void CDataThumbWnd::SetScrollSizes(bool resetScroll, int contentWidth, int contentHeight)
+void CThumbViewLayout::SetScrollSizes(bool resetScroll, int contentWidth, int contentHeight)
 {
     m_bScrollGuard = true;
     const int bar = BarExtent();
-    const bool hShown = horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
-    const bool vShown = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
-    const ThumbScrollNeeds needs = ComputeScrollNeeds(
-        viewport()->width(), viewport()->height(), hShown, vShown, contentWidth, contentHeight, bar, bar);
+    const bool hShown = IsBarShown(Qt::Horizontal);
+    const bool vShown = IsBarShown(Qt::Vertical);
+    const ThumbScrollNeeds needs = ComputeScrollNeeds(m_view.viewport()->width(), m_view.viewport()->height(),
+        hShown, vShown, contentWidth, contentHeight, bar, bar);
     const int w = needs.clientWidth, h = needs.clientHeight;
     int x = 0, y = 0;
     if (!resetScroll) {
@@ -122,27 +140,27 @@ void CDataThumbWnd::SetScrollSizes(bool resetScroll, int contentWidth, int conte
             stored = 0;
         }
     };
-    setHorizontalScrollBarPolicy(needs.horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    apply(horizontalScrollBar(), needs.horizontal, contentWidth + 2, w, x, m_nScrollX, m_nMaxX);
-    setVerticalScrollBarPolicy(needs.vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    apply(verticalScrollBar(), needs.vertical, contentHeight + 2, h, y, m_nScrollY, m_nMaxY);
-    viewport()->update();
+    m_view.setHorizontalScrollBarPolicy(needs.horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    apply(m_view.horizontalScrollBar(), needs.horizontal, contentWidth + 2, w, x, m_nScrollX, m_nMaxX);
+    m_view.setVerticalScrollBarPolicy(needs.vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    apply(m_view.verticalScrollBar(), needs.vertical, contentHeight + 2, h, y, m_nScrollY, m_nMaxY);
+    m_view.viewport()->update();
     m_bScrollGuard = false;
 }
 
-void CDataThumbWnd::scrollContentsBy(int dx, int dy)
+void CThumbViewLayout::ContentsScrolled(int dx, int dy, bool overlayShown)
 {
-    m_nScrollX = horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ? horizontalScrollBar()->value() : 0;
-    m_nScrollY = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ? verticalScrollBar()->value() : 0;
-    if (m_bBandActive || m_bFeedbackShown || m_bScrollGuard)
-        viewport()->update();
+    m_nScrollX = IsBarShown(Qt::Horizontal) ? m_view.horizontalScrollBar()->value() : 0;
+    m_nScrollY = IsBarShown(Qt::Vertical) ? m_view.verticalScrollBar()->value() : 0;
+    if (overlayShown || m_bScrollGuard)
+        m_view.viewport()->update();
     else
-        viewport()->scroll(dx, dy);
+        m_view.viewport()->scroll(dx, dy);
 }
 
-void CDataThumbWnd::OnBarAction(Qt::Orientation orientation, int action)
+void CThumbViewLayout::OnBarAction(Qt::Orientation orientation, int action)
 {
-    QScrollBar* bar = orientation == Qt::Horizontal ? horizontalScrollBar() : verticalScrollBar();
+    QScrollBar* bar = Bar(orientation);
     int code;
     switch (action) {
     case QAbstractSlider::SliderSingleStepSub:
@@ -175,12 +193,10 @@ void CDataThumbWnd::OnBarAction(Qt::Orientation orientation, int action)
         bar->setSliderPosition(pos);
 }
 
-void CDataThumbWnd::OnScroll(Qt::Orientation orientation, int code, int thumb)
+void CThumbViewLayout::OnScroll(Qt::Orientation orientation, int code, int thumb)
 {
-    QScrollBar* bar = orientation == Qt::Horizontal ? horizontalScrollBar() : verticalScrollBar();
-    const bool shown
-        = (orientation == Qt::Horizontal ? horizontalScrollBarPolicy() : verticalScrollBarPolicy())
-        == Qt::ScrollBarAlwaysOn;
+    QScrollBar* bar = Bar(orientation);
+    const bool shown = IsBarShown(orientation);
     const int maximum = orientation == Qt::Horizontal ? m_nMaxX : m_nMaxY;
     int pos = 0;
     if (shown && maximum >= 1) {
@@ -191,40 +207,38 @@ void CDataThumbWnd::OnScroll(Qt::Orientation orientation, int code, int thumb)
     bar->setValue(pos);
 }
 
-int CDataThumbWnd::WheelStep(int delta) const
+int CThumbViewLayout::WheelStep(int delta) const
 {
-    if (g_ItemArray.GetSize() == 0 || m_active.empty())
+    const std::vector<CThumbCell*>& cells = m_view.Cells();
+    if (g_ItemArray.GetSize() == 0 || cells.empty())
         return delta;
     // One row of the first cell.
-    const int step = m_active.front()->GetCellSize().height() + 2;
+    const int step = cells.front()->GetCellSize().height() + 2;
     return delta < 0 ? -step : step;
 }
 
-void CDataThumbWnd::wheelEvent(QWheelEvent* event)
+bool CThumbViewLayout::Wheel(int delta)
 {
-    const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
-    if (delta == 0) {
-        event->ignore();
-        return;
-    }
+    if (delta == 0)
+        return false;
     const int step = std::abs(WheelStep(delta));
     const int code = delta > 0 ? 16 : 17;
-    if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn && m_nMaxY >= 1)
+    if (IsBarShown(Qt::Vertical) && m_nMaxY >= 1)
         OnScroll(Qt::Vertical, code, step);
-    else if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn && m_nMaxX >= 1)
+    else if (IsBarShown(Qt::Horizontal) && m_nMaxX >= 1)
         OnScroll(Qt::Horizontal, code, step);
-    event->accept();
+    return true;
 }
 
-void CDataThumbWnd::ScrollIntoView(int index)
+void CThumbViewLayout::ScrollIntoView(int index)
 {
-    const CThumbCell* cell = Cell(index);
+    const CThumbCell* cell = m_view.Cell(index);
     if (!cell)
         return;
     const QPoint a = cell->GetAnchor() - ScrollOffset();
     const QSize s = cell->GetCellSize();
     const int w = s.width(), h = s.height();
-    const int left = 0, top = 0, right = viewport()->width(), bottom = viewport()->height();
+    const int left = 0, top = 0, right = m_view.viewport()->width(), bottom = m_view.viewport()->height();
     int x = a.x(), y = a.y();
     if (!(left <= x - w / 2 && x + w / 2 <= right)) {
         if (x + w / 2 > right)
@@ -241,27 +255,23 @@ void CDataThumbWnd::ScrollIntoView(int index)
     if (x == a.x() && y == a.y())
         return;
     // The bars keep the offsets within their ranges.
-    horizontalScrollBar()->setValue(m_nScrollX - x + a.x());
-    verticalScrollBar()->setValue(m_nScrollY - y + a.y());
+    m_view.horizontalScrollBar()->setValue(m_nScrollX - x + a.x());
+    m_view.verticalScrollBar()->setValue(m_nScrollY - y + a.y());
 }
 
-void CDataThumbWnd::SortCells(int kind)
+void CThumbViewLayout::SortCells(int kind)
 {
-    const int n = int(m_active.size());
+    const std::vector<CThumbCell*>& cells = m_view.Cells();
+    const int n = int(cells.size());
     if (n < 2)
         return;
     FolderData node;
     ItemFilterData filter;
     g_DesktopManager.GetSelection(&node, &filter);
-    const MainFrameSettings& s = m_pane.Frame().Settings();
+    const MainFrameSettings& s = m_view.DataPane().Frame().Settings();
     const bool search = node.Kind == NK_SEARCH_RESULT;
-    if (kind == TS_CURRENT) {
-        kind = s.LastSort;
-        if (search && s.SearchProcType == 2)
-            kind = TS_SIMILARITY;
-        else if (search && s.SearchProcType == 3)
-            kind = TS_STRENGTH;
-    }
+    if (kind == TS_CURRENT)
+        kind = ThumbSortInForce(s.LastSort, search, s.SearchProcType);
     if (kind > TS_CURRENT)
         kind = TS_TITLE_UP;
     kind = NormaliseThumbSort(kind);
@@ -271,7 +281,7 @@ void CDataThumbWnd::SortCells(int kind)
     if (kind == TS_VISUAL) {
         std::vector<QPoint> anchors;
         anchors.reserve(size_t(n));
-        for (const CThumbCell* cell : m_active)
+        for (const CThumbCell* cell : cells)
             anchors.push_back(cell->GetAnchor() - ScrollOffset());
         order = VisualOrder(anchors);
     } else {
@@ -296,19 +306,13 @@ void CDataThumbWnd::SortCells(int kind)
             // Closing a read cursor cannot lose anything.
             (void)db.EndSortedItems();
         }
-        const bool similar = search && s.SearchProcType == 2;
-        const bool blur = search && s.SearchProcType == 3;
-        const int similarity = SimilarityValue();
-        const int strength = StrengthValue();
+        const int similarity = m_view.SimilarityValue();
+        const int strength = m_view.StrengthValue();
         std::unordered_map<qint32, int> place;
         int next = 0;
-        for (qint32 no : numbers) {
-            if (similar && !db.IsSimilarHit(no, similarity))
-                continue;
-            if (blur && !db.IsBlurHit(no, strength))
-                continue;
-            place.emplace(no, next++);
-        }
+        for (qint32 no : numbers)
+            if (ShowsSearchItem(db, no, search, s.SearchProcType, similarity, strength))
+                place.emplace(no, next++);
         // Entries the cursor did not name keep their present order after the
         // ordered ones, so that array and cells stay one to one.
         std::vector<std::pair<long long, int>> keys;
@@ -326,6 +330,77 @@ void CDataThumbWnd::SortCells(int kind)
     }
     // The entries take the new order and the cells follow them; cells without
     // entries of their own are put in order alone.
-    if (!FollowsItems() || !g_ItemArray.Reorder(order))
-        ReorderCells(order);
+    if (!m_view.FollowsItems() || !g_ItemArray.Reorder(order))
+        m_view.ReorderCells(order);
+}
+
+void CThumbViewLayout::PlaceUnplacedCells()
+{
+    const std::vector<CThumbCell*>& cells = m_view.Cells();
+    if (cells.empty())
+        return;
+    int bottom = 0;
+    for (const CThumbCell* cell : cells)
+        if (cell->IsPlaced())
+            bottom = std::max(bottom, cell->GetAnchor().y() + cell->GetCellSize().height());
+    int right = m_view.viewport()->width();
+    if (!IsBarShown(Qt::Vertical))
+        right -= BarExtent();
+    int x = 2, y = bottom + 2, rowHeight = 0;
+    bool first = true;
+    for (CThumbCell* cell : cells) {
+        if (cell->IsPlaced())
+            continue;
+        const QSize size = cell->GetCellSize();
+        if (!first && x + size.width() > right) {
+            x = 2;
+            y += rowHeight + 2;
+            rowHeight = 0;
+        }
+        first = false;
+        cell->MoveToContentPoint(QPoint(x + size.width() / 2, y));
+        cell->SetPlaced(true);
+        x += size.width() + 2;
+        rowHeight = std::max(rowHeight, size.height());
+    }
+    CellMoved();
+    m_view.viewport()->update();
+}
+
+// ---- hit tests ----
+
+const ThumbSpatialIndex& CThumbViewLayout::SpatialIndex()
+{
+    if (m_bIndexDirty)
+        RebuildIndex();
+    return m_index;
+}
+
+void CThumbViewLayout::RebuildIndex()
+{
+    const std::vector<CThumbCell*>& cells = m_view.Cells();
+    std::vector<QRect> rects;
+    rects.reserve(cells.size());
+    for (const CThumbCell* cell : cells)
+        rects.push_back(cell->ContentRect());
+    m_index.Build(rects);
+    m_bIndexDirty = false;
+}
+
+int CThumbViewLayout::HitCell(const QPoint& clientPoint) const
+{
+    // The index is rebuilt on demand; that changes no answer.
+    auto* self = const_cast<CThumbViewLayout*>(this);
+    const QPoint content = clientPoint + ScrollOffset();
+    const int index = self->SpatialIndex().CellAt(content);
+    const CThumbCell* cell = m_view.Cell(index);
+    if (!cell)
+        return -1;
+    return cell->HitTest(content - cell->ContentRect().topLeft()) == 3 ? index : -1;
+}
+
+int CThumbViewLayout::CellFromPoint(const QPoint& clientPoint) const
+{
+    const int index = HitCell(clientPoint);
+    return index >= 0 && !m_view.Cell(index)->IsSelected() ? index : -1;
 }

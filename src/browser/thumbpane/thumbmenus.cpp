@@ -1,0 +1,410 @@
+#include "browser/thumbpane/thumbmenus.h"
+
+#include "browser/context/browsercontext.h"
+#include "browser/context/filterkind.h"
+#include "browser/launch/featureservices.h"
+#include "browser/preview/previewpane.h"
+#include "browser/thumbpane/datathumbwnd.h"
+#include "browser/thumbpane/thumbcell.h"
+#include "browser/thumbpane/thumbpanehost.h"
+#include "pipeline/transfer/clipboardblock.h"
+#include "shell/commands/commandregistry.h"
+#include "shell/mainframe/browserframe.h"
+#include "shell/mainframe/commandids.h"
+#include "store/desktop/desktopmanager.h"
+
+#include <QMenu>
+
+namespace {
+
+// What the cell menu's commands send the data pane: the operation code and
+// whether it carries the menu's target index.
+QAction* AddCommand(QMenu& menu, int id, const QString& text)
+{
+    QAction* a = menu.addAction(text);
+    a->setData(id);
+    return a;
+}
+
+struct CellCommand {
+    int id;
+    const char* text;
+    int code;
+    bool withIndex;
+};
+const CellCommand kCellCommands[]{{cmd::Copy, "コピー(&C)", 16, false},
+    {cmd::CellDelete, "削除(&D)", 1, false}, {cmd::CellRename, "タイトルの変更(&R)", 13, true},
+    {cmd::CellBulkTitle, "タイトルの一括変更(&A)", 0, false}, {0, nullptr, 0, false},
+    {cmd::CellDuplicate, "複製(&M)", 11, true}, {cmd::CellRotateLeft, "左９０度(&L)", 30, true},
+    {cmd::CellRotate180, "１８０度(&C)", 31, true}, {cmd::CellRotateRight, "右９０度(&R)", 32, true},
+    {0, nullptr, 0, false}, {cmd::CellExport, "エクスポート(&X)...", 7, false},
+    {cmd::RefreshThumbnail, "サムネイルの更新(&N)", 34, false}, {0, nullptr, 0, false},
+    {cmd::CellEncrypt, "暗号化(&G)...", 39, false}, {cmd::CellDecrypt, "暗号化の解除(&K)...", 40, false},
+    {0, nullptr, 0, false}, {cmd::CellSimilarSearch, "似たもの検索(&I)...", 41, true},
+    {cmd::CellWallpaper, "壁紙作成(&W)...", 43, true}, {0, nullptr, 0, false},
+    {cmd::CellEditSelected, "選択アイテムを編集(&E)", 0, false},
+    {cmd::CellCorrectSelected, "選択アイテムを修整(&H)", 0, false}, {0, nullptr, 0, false},
+    {cmd::CellEditComment, "コメントを編集(&L)", 19, true}, {cmd::CellProperties, "プロパティ(&P)", 8, true}};
+
+void QueueFrameCommand(QObject* context, int id)
+{
+    QMetaObject::invokeMethod(
+        context, [id] { (void)Commands().Trigger(id); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+CThumbMenus::CThumbMenus(CDataThumbWnd& view, IThumbPaneHost& pane)
+    : m_view(view)
+    , m_pane(pane)
+{
+    m_runMenu = [](QMenu& menu, const QPoint& at) { menu.exec(at); };
+}
+
+// ---- menus and commands ----
+
+CThumbMenus::PaneMenuState CThumbMenus::PaneMenuNow() const
+{
+    PaneMenuState st;
+    int albumKind = 0, albumNo = 0;
+    g_DesktopManager.GetCurrentDesktop(&albumKind, &albumNo);
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    st.nodeSet = !IsRootOrNoneNode(node.Kind) && (node.Kind & 7) != 1;
+    const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(albumKind, albumNo);
+    st.readOnly = st.nodeSet && entry && entry->ReadOnly;
+    st.search = node.Kind == NK_SEARCH_RESULT;
+    st.rootOrNone = IsRootOrNoneNode(node.Kind) || (node.Kind & 7) == 1;
+    st.albumFolder = !IsRootOrNoneNode(node.Kind) && !st.search && (node.Kind & 0x3F00) == NK_ALBUM_CLASS;
+    const MainFrameSettings& s = m_pane.Frame().Settings();
+    st.searchKind = st.search ? s.SearchProcType : 0;
+    const int sort = ThumbSortInForce(s.LastSort, st.search, st.searchKind);
+    st.sortId = sort == 2 ? cmd::SortTitleDown
+        : sort == 7       ? cmd::SortDateOld
+        : sort == 8       ? cmd::SortDateNew
+        : sort == 10      ? cmd::SortSimilarity
+        : sort == 11      ? cmd::SortBlur
+                          : cmd::SortTitleUp;
+    st.mode = m_pane.DisplayMode();
+    st.cells = m_view.CellCount();
+    for (int i : m_view.Input().SelectedIndices()) {
+        ++st.selected;
+        if (const ItemEntry* e = g_ItemArray.GetAt(i); e && e->Item.ItemType == IT_PICTURE) {
+            ++st.pictures;
+            st.picture = i;
+        }
+    }
+    return st;
+}
+
+std::unique_ptr<QMenu> CThumbMenus::BuildPaneMenu()
+{
+    int albumKind = 0, albumNo = 0;
+    g_DesktopManager.GetCurrentDesktop(&albumKind, &albumNo);
+    if (m_view.Input().IsBandActive() || albumKind == 0)
+        return nullptr;
+    // The background menu's own enabling; each item still runs its command's
+    // one handler.
+    const int sorts[]{cmd::SortTitleUp, cmd::SortTitleDown, cmd::SortDateOld, cmd::SortDateNew,
+        cmd::SortSimilarity, cmd::SortBlur};
+    auto sortRule = [this](int id) {
+        return [this, id](CCmdUI& ui) {
+            const PaneMenuState st = PaneMenuNow();
+            const bool thumbs = st.mode >= DM_SMALL && st.mode <= DM_EXTRA_LARGE;
+            ui.SetCheck(st.nodeSet && thumbs && st.sortId == id);
+            const bool titleOrDate = id != cmd::SortSimilarity && id != cmd::SortBlur;
+            if (st.cells < 2)
+                ui.Enable(false);
+            else if (st.searchKind == 2)
+                ui.Enable(id == cmd::SortSimilarity);
+            else if (st.searchKind == 3)
+                ui.Enable(id == cmd::SortBlur);
+            else
+                ui.Enable(titleOrDate);
+        };
+    };
+    auto modeRule = [this](int id, int mode) {
+        return [this, id, mode](CCmdUI& ui) {
+            const PaneMenuState st = PaneMenuNow();
+            ui.SetCheck(st.nodeSet && st.mode == mode && st.mode >= DM_SMALL && st.mode <= DM_EXTRA_LARGE);
+            // Modes without a view are not offered.
+            ui.Enable(st.nodeSet && id != cmd::ModeMixed && id != cmd::ModeListThumbs);
+        };
+    };
+    auto selectRule = [this](CCmdUI& ui) {
+        const PaneMenuState st = PaneMenuNow();
+        ui.Enable(st.cells > 0 && !st.rootOrNone);
+    };
+    auto menu = std::make_unique<QMenu>(&m_view);
+    QMenu& m = *menu;
+    CCommandRegistry& commands = Commands();
+    const char* sortTexts[]{"タイトルの昇順(&T)", "タイトルの降順(&G)", "日時の古い順(&O)",
+        "日時の新しい順(&N)", "類似度の順(&I)", "手ぶれ・ピンぼけの強い順(&C)"};
+    for (int i = 0; i < 6; ++i)
+        commands.AddMenuItem(&m, sorts[i], QString::fromUtf8(sortTexts[i]), sortRule(sorts[i]));
+    m.addSeparator();
+    commands.AddMenuItem(&m, cmd::SelectAll, QStringLiteral("全てを選択(&A)"), selectRule);
+    commands.AddMenuItem(&m, cmd::SelectNone, QStringLiteral("全ての選択を解除(&R)"), selectRule);
+    m.addSeparator();
+    commands.AddMenuItem(&m, cmd::Paste, QStringLiteral("貼り付け(&P)"), [this](CCmdUI& ui) {
+        const PaneMenuState st = PaneMenuNow();
+        ui.Enable(m_pane.HasCommand(17) && GetPasteClipboardFormat() != 0 && st.albumFolder && !st.readOnly);
+    });
+    m.addSeparator();
+    const std::pair<int, const char*> modes[]{{cmd::ModeMixed, "サムネイル表示 混在"},
+        {cmd::ModeSmall, "サムネイル表示 小"}, {cmd::ModeMedium, "サムネイル表示 中"},
+        {cmd::ModeLarge, "サムネイル表示 大"}, {cmd::ModeExtraLarge, "サムネイル表示 特大"},
+        {cmd::ModeListThumbs, "サムネイル付きリスト表示"}, {cmd::ModeList, "リスト表示"}};
+    const int modeOf[]{DM_MIXED, DM_SMALL, DM_MEDIUM, DM_LARGE, DM_EXTRA_LARGE, DM_LIST_THUMBS, DM_LIST};
+    for (int i = 0; i < 7; ++i)
+        commands.AddMenuItem(
+            &m, modes[i].first, QString::fromUtf8(modes[i].second), modeRule(modes[i].first, modeOf[i]));
+    m.addSeparator();
+    commands.AddMenuItem(&m, cmd::ThumbEditSelected, QStringLiteral("選択アイテムを編集(&E)"));
+    commands.AddMenuItem(&m, cmd::ThumbCorrectSelected, QStringLiteral("選択アイテムを修整(&H)"));
+
+    // Exactly one picture selected: it is the one the edit opens, shown in the
+    // preview.
+    const PaneMenuState st = PaneMenuNow();
+    if (st.pictures == 1) {
+        m_view.Input().SetFocusIndex(st.picture);
+        m_pane.Context().SetCurrentItem(st.picture, true);
+    }
+    commands.RefreshMenu(menu.get());
+    return menu;
+}
+
+void CThumbMenus::ShowPaneMenu(const QPoint& globalPoint)
+{
+    std::unique_ptr<QMenu> menu = BuildPaneMenu();
+    if (!menu)
+        return;
+    m_runMenu(*menu, globalPoint);
+}
+
+void CThumbMenus::ReloadForSort(bool withCalendarFilter)
+{
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    if (withCalendarFilter && m_pane.Frame().Settings().m_bCalendarView) {
+        const ItemFilterData filter = m_pane.CalendarDayFilter();
+        m_pane.RedisplayItems(node, 0, 0, false, -1, &filter);
+    } else {
+        m_pane.RedisplayItems(node, 0, 0, false, -1, nullptr);
+    }
+}
+
+void CThumbMenus::OnCommand(int id)
+{
+    MainFrameSettings& s = m_pane.Frame().Settings();
+    auto sortBy = [&](int kind, bool keepLastSort) {
+        m_view.Layout().Relayout(kind, true);
+        if (!keepLastSort)
+            s.LastSort = kind;
+        ReloadForSort(!keepLastSort);
+    };
+    switch (id) {
+    case cmd::SortTitleUp:
+        sortBy(TS_TITLE_UP, false);
+        break;
+    case cmd::SortTitleDown:
+        sortBy(TS_TITLE_DOWN, false);
+        break;
+    case cmd::SortDateOld:
+        sortBy(TS_DATE_OLD, false);
+        break;
+    case cmd::SortDateNew:
+        sortBy(TS_DATE_NEW, false);
+        break;
+    case cmd::SortSimilarity:
+        sortBy(TS_SIMILARITY, true);
+        break;
+    case cmd::SortBlur:
+        sortBy(TS_STRENGTH, true);
+        break;
+    default:
+        break;
+    }
+}
+
+std::unique_ptr<QMenu> CThumbMenus::BuildCellMenu(int index, int* target)
+{
+    *target = index;
+    auto menu = std::make_unique<QMenu>(&m_view);
+    QMenu& m = *menu;
+    for (const CellCommand& e : kCellCommands) {
+        if (!e.text)
+            m.addSeparator();
+        else
+            Commands().AddMenuItem(&m, e.id, QString::fromUtf8(e.text), CellRule(e.id));
+    }
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    if (node.Kind == NK_SEARCH_RESULT) {
+        // Inserted at the sixth place of the menu.
+        QAction* goTo = Commands().AddItem(
+            &m, cmd::CellGoToFolder, QStringLiteral("フォルダに移動"), false, CellRule(cmd::CellGoToFolder));
+        m.insertAction(m.actions().value(5), goTo);
+    }
+    int pictures = 0, picture = -1;
+    for (int i : m_view.Input().SelectedIndices())
+        if (const ItemEntry* e = g_ItemArray.GetAt(i); e && e->Item.ItemType == IT_PICTURE) {
+            ++pictures;
+            picture = i;
+        }
+    if (pictures == 1) {
+        m_pane.Context().SetCurrentItem(picture, true);
+        *target = picture;
+    }
+    m_nMenuTarget = *target;
+    Commands().RefreshMenu(menu.get());
+    return menu;
+}
+
+CommandRule CThumbMenus::CellRule(int id)
+{
+    return [this, id](CCmdUI& ui) {
+        int albumKind = 0, albumNo = 0;
+        g_DesktopManager.GetCurrentDesktop(&albumKind, &albumNo);
+        const DesktopEntry* desktop = g_DesktopManager.GetDesktopEntry(albumKind, albumNo);
+        const bool readOnly = desktop && desktop->ReadOnly;
+        FolderData node;
+        g_DesktopManager.GetSelection(&node, nullptr);
+        const bool search = node.Kind == NK_SEARCH_RESULT;
+        const bool two = m_view.Input().IsSelectedOfKind(FK_ANY_TWO) >= 2;
+        const bool onePicture = m_view.Input().IsSelectedOfKind(FK_ONE_PICTURE) != 0;
+        const bool unencrypted
+            = m_view.Input().IsSelectedOfKind((FK_ALL_KINDS & ~FK_ENCRYPTED) | FK_STOP_AT_ONE) != 0;
+        int pictures = 0;
+        for (int i : m_view.Input().SelectedIndices())
+            if (const ItemEntry* e = g_ItemArray.GetAt(i); e && e->Item.ItemType == IT_PICTURE)
+                ++pictures;
+        bool on = true;
+        for (const CellCommand& e : kCellCommands)
+            if (e.id == id && e.code)
+                // An operation whose command is not part of the program is greyed.
+                on = m_pane.HasCommand(e.code);
+        if (id == cmd::CellGoToFolder)
+            on = m_pane.HasCommand(25);
+        switch (id) {
+        case cmd::CellDelete:
+        case cmd::CellEncrypt:
+        case cmd::CellDecrypt:
+            on = on && !readOnly;
+            break;
+        case cmd::CellBulkTitle:
+            on = on && !readOnly && Commands().IsRegistered(cmd::BulkTitle);
+            break;
+        case cmd::CellRename:
+            on = on && !readOnly && !two && m_pane.ShowFlag(SF_TITLE);
+            break;
+        case cmd::CellRotateLeft:
+        case cmd::CellRotate180:
+        case cmd::CellRotateRight:
+            on = on && !readOnly && unencrypted;
+            break;
+        case cmd::CellSimilarSearch:
+            // Greyed until the search is part of the program.
+            on = on && !two && onePicture && Seam<ISimilarSearch>().IsAvailable();
+            break;
+        case cmd::CellWallpaper:
+            // Greyed until the makers are part of the program.
+            on = on && !two && onePicture && Seam<IMakerDialogs>().IsAvailable();
+            break;
+        case cmd::CellProperties:
+        case cmd::CellEditComment:
+        case cmd::CellGoToFolder:
+            on = on && !two;
+            break;
+        case cmd::CellDuplicate:
+            on = on && !search && !readOnly && !m_pane.Frame().Settings().m_bCalendarView;
+            break;
+        case cmd::RefreshThumbnail: {
+            const CPreviewPane* preview = m_pane.Preview();
+            on = on && unencrypted && !(preview && preview->IsMoviePlaying());
+            break;
+        }
+        case cmd::CellEditSelected:
+            on = !readOnly && pictures == 1;
+            break;
+        case cmd::CellCorrectSelected:
+            on = !readOnly && Commands().IsRegistered(cmd::Correction);
+            break;
+        default:
+            break;
+        }
+        if (id == cmd::CellDecrypt)
+            on = on && m_view.Input().IsSelectedOfKind(FK_ENCRYPTED | FK_STOP_AT_ONE) != 0;
+        if (id == cmd::CellEncrypt)
+            on = on && unencrypted;
+        ui.Enable(on);
+    };
+}
+
+void CThumbMenus::RegisterCommands()
+{
+    // The cell menu's commands post their operation code, with the menu's
+    // target where the code takes an index; the opening and the frame's
+    // commands go their own way. Copy and the thumbnail refresh are the main
+    // menu's commands.
+    std::vector<CommandDef> rows;
+    for (const CellCommand& e : kCellCommands) {
+        if (!e.text || e.id == cmd::Copy || e.id == cmd::RefreshThumbnail)
+            continue;
+        rows.push_back({.id = e.id, .rule = CellRule(e.id), .run = [this, e] {
+                            if (e.id == cmd::CellEditSelected)
+                                m_view.OpenItem(m_nMenuTarget);
+                            else if (e.id == cmd::CellCorrectSelected)
+                                QueueFrameCommand(&m_view, cmd::Correction);
+                            else if (e.id == cmd::CellBulkTitle)
+                                QueueFrameCommand(&m_view, cmd::BulkTitle);
+                            else
+                                m_pane.PostDataCommand(e.code, e.withIndex ? m_nMenuTarget : 0);
+                        }});
+    }
+    rows.push_back({.id = cmd::CellGoToFolder, .rule = CellRule(cmd::CellGoToFolder), .run = [this] {
+                        m_pane.PostDataCommand(25, m_nMenuTarget);
+                    }});
+    // The background menu's opening and correction of the selection.
+    rows.push_back({.id = cmd::ThumbEditSelected,
+        .rule =
+            [this](CCmdUI& ui) {
+                const PaneMenuState st = PaneMenuNow();
+                ui.Enable(st.pictures == 1);
+            },
+        .run = [this] { m_view.OpenItem(m_view.Input().FocusIndex()); }});
+    rows.push_back({.id = cmd::ThumbCorrectSelected,
+        .rule =
+            [this](CCmdUI& ui) {
+                const PaneMenuState st = PaneMenuNow();
+                ui.Enable(st.selected > 0 && Commands().IsRegistered(cmd::Correction));
+            },
+        .run = [this] { QueueFrameCommand(&m_view, cmd::Correction); }});
+    Commands().Register(&m_view, rows);
+}
+
+void CThumbMenus::ShowCellMenu(int index, const QPoint& globalPoint)
+{
+    CThumbCell* cell = m_view.Cell(index);
+    if (!cell)
+        return;
+    cell->SetSelected(true);
+    m_pane.Context().SetCurrentItem(index);
+    int target = index;
+    std::unique_ptr<QMenu> menu = BuildCellMenu(index, &target);
+    m_runMenu(*menu, globalPoint);
+}
+
+void CThumbMenus::ShowDebugMenu(int index, const QPoint& globalPoint)
+{
+    QMenu menu(&m_view);
+    QAction* convert = AddCommand(menu, 32813, QStringLiteral("画像フォーマットの変換(&F)..."));
+    const ItemEntry* e = g_ItemArray.GetAt(index);
+    convert->setEnabled(e && e->Item.ItemType == IT_PICTURE && m_pane.HasCommand(35));
+    AddCommand(menu, 32829, QStringLiteral("デバッグ用詳細の表示(&D)"))->setEnabled(m_pane.HasCommand(29));
+    const int cellIndex = index;
+    QObject::connect(&menu, &QMenu::triggered, &m_view, [this, cellIndex](QAction* a) {
+        m_pane.PostDataCommand(a->data().toInt() == 32813 ? 35 : 29, cellIndex);
+    });
+    m_runMenu(menu, globalPoint);
+}
