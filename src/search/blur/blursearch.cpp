@@ -3,11 +3,11 @@
 #include "browser/launch/blurservices.h"
 #include "platform/imaging/leadex.h"
 #include "platform/ui/messagebox.h"
+#include "search/targets/searchtargets.h"
 #include "shell/progress/dlgprogresstext.h"
 #include "store/db/batchtransaction.h"
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
-#include "store/files/itempath.h"
 #include "store/records/records.h"
 #include "store/services/mainframe.h"
 #include "store/services/progress.h"
@@ -129,20 +129,11 @@ bool RunBlurSearch(const SearchTargetData& target, IProgress* progress, QWidget*
         progress->SetRange(0, db.CountSearchWork());
         progress->SetPos(0);
         int visited = 0;
-        for (;;) {
-            ItemData item;
-            bool atEnd = false;
-            if (!db.NextSearchWorkItem(item, atEnd)) {
-                failed = true;
-                break;
-            }
-            if (atEnd)
-                break;
+        bool written = true;
+        const bool read = VisitSearchWorkItems(db, [&](ItemData& item) {
             ++visited;
-            QString folder;
-            if (item.ItemType == IT_PICTURE && (item.ExtFlag & 1) == 0
-                && g_DesktopManager.GetFolderDirByNo(item.FolderNo, &folder, false)) {
-                const QString path = ItemFilePath(folder, item);
+            QString path;
+            if (SearchTargetPicture(item, &path)) {
                 double width = 0.0, height = 0.0;
                 if (control.ReadFileInfo(path, 0, 0) == 0) {
                     width = control.InfoWidth();
@@ -156,14 +147,14 @@ bool RunBlurSearch(const SearchTargetData& target, IProgress* progress, QWidget*
                     const int status = AnalyzeBlurFile(
                         control, analysis, path, width, height, &cancel, &shake, &angle, &defocus);
                     if (cancel.Pressed())
-                        break;
+                        return false;
                     if (status == 0) {
                         item.TebureLen = float(shake);
                         item.TebureAngle = float(angle);
                         item.PinbokeRadius = float(defocus);
                         if (!db.UpdateItem(CdbDatabase::UPD_BLUR, item)) {
-                            failed = true;
-                            break;
+                            written = false;
+                            return false;
                         }
                         measured = true;
                     } else {
@@ -179,10 +170,11 @@ bool RunBlurSearch(const SearchTargetData& target, IProgress* progress, QWidget*
                 }
             }
             if (cancel.CheckCancel())
-                break;
+                return false;
             progress->SetPos(visited);
-        }
-        (void)db.EndSearchWorkItems();
+            return true;
+        });
+        failed = !read || !written;
         // Also after a cancel or a failure: the hits found so far are kept.
         if (!WriteHits(db, found))
             failed = true;

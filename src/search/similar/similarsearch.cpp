@@ -6,11 +6,11 @@
 #include "platform/simrel/simreldecode.h"
 #include "platform/simrel/simrelfeaturefile.h"
 #include "platform/ui/messagebox.h"
+#include "search/targets/searchtargets.h"
 #include "shell/progress/dlgprogresstext.h"
 #include "store/db/batchtransaction.h"
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
-#include "store/files/itempath.h"
 #include "store/records/records.h"
 #include "store/services/mainframe.h"
 #include "store/services/textsearchdata.h"
@@ -177,20 +177,9 @@ bool RunSimilarSearch(const SearchTargetData& target, int similarity, int method
     progress->SetRange(0, db.CountSearchWork() + 1);
     progress->SetPos(0);
     std::vector<int32_t> candidates;
-    bool databaseFailed = false;
-    for (;;) {
-        ItemData item;
-        bool atEnd = false;
-        if (!db.NextSearchWorkItem(item, atEnd)) {
-            databaseFailed = true;
-            break;
-        }
-        if (atEnd)
-            break;
-        QString folder;
-        if (item.ItemType == IT_PICTURE && (item.ExtFlag & 1) == 0
-            && g_DesktopManager.GetFolderDirByNo(item.FolderNo, &folder, false)) {
-            const QString path = ItemFilePath(folder, item);
+    bool databaseFailed = !VisitSearchWorkItems(db, [&](const ItemData& item) {
+        QString path;
+        if (SearchTargetPicture(item, &path)) {
             const simrel::SourceStamp stamp = simrel::StampOf(path);
             // A feature joins as it is only while it checks and the picture is the
             // one it was taken from; otherwise it is taken afresh.
@@ -210,10 +199,10 @@ bool RunSimilarSearch(const SearchTargetData& target, int similarity, int method
         }
         // A cancel stops the collecting; what was collected is still searched.
         if (progress->CheckCancel())
-            break;
+            return false;
         progress->SetPos(int(candidates.size()));
-    }
-    (void)db.EndSearchWorkItems();
+        return true;
+    });
     if (databaseFailed) {
         Failed(kDatabaseFailed);
         return finish(false);
