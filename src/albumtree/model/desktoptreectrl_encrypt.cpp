@@ -6,7 +6,7 @@
 // version is encrypted or decrypted with it. The parked file goes only
 // once the item's row says what the file now is.
 #include "albumtree/model/desktoptreectrl.h"
-#include "albumtree/model/treemovieplayer.h"
+#include "browser/mainview/mainview.h"
 #include "browser/rewrite/ciphersupport.h"
 #include "browser/rewrite/itemencryption.h"
 #include "pipeline/crypto/encryptfile.h"
@@ -71,7 +71,7 @@ void CDesktopTreeCtrl::runFolderCrypt(bool decrypt)
         password = dlg.m_strPassword;
         subFolders = dlg.m_bSubFolder != 0;
         // The preview lets go of its file, so that the file can be replaced.
-        if (CMainView* view = TreeMainView())
+        if (auto* view = dynamic_cast<CMainView*>(MainFrame().GetMainView()))
             view->ReleasePreviewFile();
     }
 
@@ -91,7 +91,7 @@ void CDesktopTreeCtrl::runFolderCrypt(bool decrypt)
 
     bool wrongPassword = false;
     const int result = CryptFolder(current.FolderNo, folderPath + QLatin1Char('/'), password, true, decrypt);
-    if (CMainView* view = TreeMainView())
+    if (IMainView* view = MainFrame().GetMainView())
         view->RedisplayItems(current);
     if (result == 2)
         return;

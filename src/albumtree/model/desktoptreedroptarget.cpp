@@ -218,15 +218,15 @@ int CDesktopTreeDropTarget::OnDropEx(
     // The player lets its video go while items move; a video it showed is shown
     // again afterwards, any other item stays as the redisplay leaves it.
     const int video = CloseTreeMoviePlayer();
-    const ItemEntry* shown = video >= 0 ? g_ItemArray.GetAt(video) : nullptr;
+    const ItemEntry* shown = video >= 0 ? ShownContext().Items().GetAt(video) : nullptr;
     const qint32 videoNo = shown ? shown->Item.ItemNo : 0;
     (void)DropItemsOnFolder(dest, block, move); // every refusal was told
-    if (CMainView* view = TreeMainView()) {
+    if (IMainView* view = MainFrame().GetMainView()) {
         FolderData selection;
         g_DesktopManager.GetSelection(&selection, nullptr);
         view->RedisplayItems(selection);
         if (videoNo > 0)
-            ReshowTreeVideo(int(g_ItemArray.IndexOfItemNo(videoNo)));
+            ReshowTreeVideo(int(ShownContext().Items().IndexOfItemNo(videoNo)));
     }
     return 1;
 }
