@@ -174,18 +174,16 @@ int CDataShowPane::GetFocusedIndex() const
 
 int CDataShowPane::IsSelectedOfKind(unsigned mask) const
 {
-    if (IsListViewActive()) {
-        std::vector<const ItemEntry*> entries;
-        for (int i : SelectedIndices())
-            entries.push_back(g_ItemArray.GetAt(i));
-        return CountSelectedOfKind(entries, mask, [this](const ItemEntry& e) {
-            for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
-                if (g_ItemArray.GetAt(i) == &e)
-                    return IsPrintableItem(int(i));
-            return false;
-        });
-    }
-    return IsThumbnailViewActive() ? m_thumbWnd->Input().IsSelectedOfKind(mask) : 0;
+    // What the shown view draws selected; without a view nothing is.
+    std::vector<const ItemEntry*> entries;
+    for (int i : SelectedIndices())
+        entries.push_back(g_ItemArray.GetAt(i));
+    return CountSelectedOfKind(entries, mask, [this](const ItemEntry& e) {
+        for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
+            if (g_ItemArray.GetAt(i) == &e)
+                return IsPrintableItem(int(i));
+        return false;
+    });
 }
 
 bool CDataShowPane::IsPrintableItem(int index) const

@@ -72,7 +72,7 @@ public:
     int GetSelectedIndices(int* out, int capacity) const;
     std::vector<int> SelectedIndices() const;
     int GetFocusedIndex() const;
-    int IsSelectedOfKind(unsigned mask) const;
+    int IsSelectedOfKind(unsigned mask) const override;
     bool IsPrintableItem(int index) const override;
     void ShowItem(int index, bool select);
     void RemoveAllItemViews();

@@ -91,19 +91,6 @@ void CThumbInput::OnFocusTimer()
     m_pane.Context().SetCurrentItem(selected.empty() ? -1 : selected.front());
 }
 
-int CThumbInput::IsSelectedOfKind(unsigned mask) const
-{
-    std::vector<const ItemEntry*> entries;
-    for (int i : SelectedIndices())
-        entries.push_back(g_ItemArray.GetAt(i));
-    return CountSelectedOfKind(entries, mask, [this](const ItemEntry& e) {
-        for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
-            if (g_ItemArray.GetAt(i) == &e)
-                return m_pane.IsPrintableItem(int(i));
-        return false;
-    });
-}
-
 // ---- keys ----
 
 void CThumbInput::OnKey(int pressOrRelease, int key)
@@ -241,7 +228,7 @@ void CThumbInput::MousePress(QMouseEvent* event)
         CThumbCell* cell = m_view.Cell(index);
         if (IsDebugClickAlt(MouseKeyState(*event))) {
             cell->SetSelected(true);
-            if (IsSelectedOfKind(FK_ANY_TWO) < 2)
+            if (m_pane.IsSelectedOfKind(FK_ANY_TWO) < 2)
                 m_view.Menus().ShowDebugMenu(index, event->globalPosition().toPoint());
             return;
         }

@@ -31,7 +31,6 @@ public:
     void SelectNone();
     // That cell alone selected, the focus timer restarted for the preview.
     void SelectOnly(int index);
-    int IsSelectedOfKind(unsigned mask) const;
     int FocusIndex() const { return m_nFocusIndex; }
     // Makes the cell of that index the focused one (an index without a cell
     // changes nothing).

@@ -271,10 +271,10 @@ CommandRule CThumbMenus::CellRule(int id)
         FolderData node;
         g_DesktopManager.GetSelection(&node, nullptr);
         const bool search = node.Kind == NK_SEARCH_RESULT;
-        const bool two = m_view.Input().IsSelectedOfKind(FK_ANY_TWO) >= 2;
-        const bool onePicture = m_view.Input().IsSelectedOfKind(FK_ONE_PICTURE) != 0;
+        const bool two = m_pane.IsSelectedOfKind(FK_ANY_TWO) >= 2;
+        const bool onePicture = m_pane.IsSelectedOfKind(FK_ONE_PICTURE) != 0;
         const bool unencrypted
-            = m_view.Input().IsSelectedOfKind((FK_ALL_KINDS & ~FK_ENCRYPTED) | FK_STOP_AT_ONE) != 0;
+            = m_pane.IsSelectedOfKind((FK_ALL_KINDS & ~FK_ENCRYPTED) | FK_STOP_AT_ONE) != 0;
         int pictures = 0;
         for (int i : m_view.Input().SelectedIndices())
             if (const ItemEntry* e = g_ItemArray.GetAt(i); e && e->Item.ItemType == IT_PICTURE)
@@ -334,7 +334,7 @@ CommandRule CThumbMenus::CellRule(int id)
             break;
         }
         if (id == cmd::CellDecrypt)
-            on = on && m_view.Input().IsSelectedOfKind(FK_ENCRYPTED | FK_STOP_AT_ONE) != 0;
+            on = on && m_pane.IsSelectedOfKind(FK_ENCRYPTED | FK_STOP_AT_ONE) != 0;
         if (id == cmd::CellEncrypt)
             on = on && unencrypted;
         ui.Enable(on);

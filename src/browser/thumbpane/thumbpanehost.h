@@ -68,6 +68,9 @@ public:
     virtual void OpenItemWithPassword(int index) = 0;
     virtual void PlayVideoInPreview(int index) = 0;
     virtual bool IsPrintableItem(int index) const = 0;
+    // How many selected items are of the kinds of the mask (the cells' menus
+    // ask it).
+    virtual int IsSelectedOfKind(unsigned mask) const = 0;
     // The drag of the selected items; what it dropped (0: nothing).
     virtual int StartItemDrag(const QPixmap& image = {}, const QPoint& hotSpot = {}) = 0;
     // The title change at the end of the view's in-place edit; 0 done, else a
