@@ -234,7 +234,12 @@ TEST_F(FolderTabTest, DeleteAfterClickingAFolderDeletesThatFolder)
     QTest::qWait(QApplication::doubleClickInterval() + 50);
 
     // Clicked, the folder shows its items and the tree keeps the keys.
-    QTest::mouseClick(m_tree->viewport(), Qt::LeftButton, {}, m_tree->visualItemRect(trip).center());
+    // On the part of the node's row that is in sight: the album node above
+    // shows its whole path, so the column can be wider than the narrow tree and
+    // the row's centre beyond its right edge.
+    const QRect seen = m_tree->visualItemRect(trip).intersected(m_tree->viewport()->rect());
+    ASSERT_FALSE(seen.isEmpty());
+    QTest::mouseClick(m_tree->viewport(), Qt::LeftButton, {}, seen.center());
     QApplication::processEvents();
     ASSERT_EQ(m_tree->currentItem(), trip);
     ASSERT_EQ(selection().FolderNo, m_tripNo);
