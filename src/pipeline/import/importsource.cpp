@@ -1,5 +1,6 @@
 #include "pipeline/import/importsource.h"
 
+#include "platform/fs/descriptorcloser.h"
 #include "platform/fs/regularfile.h"
 
 #include <cerrno>
@@ -12,10 +13,7 @@ bool ImportSource::Read(const QString& path)
     const int fd = OpenRegularFileDescriptor(path);
     if (fd < 0)
         return false;
-    const struct CloseLater {
-        int fd;
-        ~CloseLater() { ::close(fd); }
-    } closeLater{fd};
+    const DescriptorCloser closeLater{fd};
     if (::fstat(fd, &m_status) != 0 || m_status.st_size > kMaxHeldSource)
         return false;
     QByteArray bytes(qsizetype(m_status.st_size), Qt::Uninitialized);

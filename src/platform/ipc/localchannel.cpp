@@ -1,5 +1,7 @@
 #include "platform/ipc/localchannel.h"
 
+#include "platform/fs/descriptorcloser.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -471,10 +473,7 @@ bool LocalChannelClient::Send(const QString& message, qint64 wParam, qint64 lPar
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return false;
-    const struct CloseLater {
-        int fd;
-        ~CloseLater() { ::close(fd); }
-    } closeLater{fd};
+    const DescriptorCloser closeLater{fd};
     // Only a listener of this very user hears the request.
     if (!connectTo(fd, QFile::encodeName(path), deadline) || !IsPeerAllowed(PeerUid(fd), ::getuid()))
         return false;

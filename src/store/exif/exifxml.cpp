@@ -1,5 +1,6 @@
 #include "store/exif/exifxml.h"
 
+#include "platform/fs/descriptorcloser.h"
 #include "platform/fs/regularfile.h"
 #include "platform/imaging/exifmodule.h"
 #include "platform/imaging/leadex.h"
@@ -217,10 +218,7 @@ FileExtras readExtras(const QString& path, const QByteArray* contents)
     const int fd = OpenRegularFileDescriptor(path);
     if (fd < 0)
         return out;
-    const struct CloseLater {
-        int fd;
-        ~CloseLater() { ::close(fd); }
-    } closeLater{fd};
+    const DescriptorCloser closeLater{fd};
     if (!exif->ReadFile(QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd), keys, &data)
         || data.size() != keys.size())
         return out;
