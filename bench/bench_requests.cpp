@@ -4,7 +4,7 @@
 // request, the receiver reading the block, answer), against a bare round trip
 // over a local socket. Both ratios are printed at the end.
 #include "platform/ipc/localchannel.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/scansession.h"
 #include "store/system/handover.h"
 
 #include <QApplication>
@@ -67,7 +67,7 @@ void BM_SaveA4PageAsBitmapFile(benchmark::State& state)
 {
     const QString path = g_dir->path() + QStringLiteral("/1.bmp");
     timed(state, "page", [&] {
-        if (!CMainFrame::SaveDIBAsBitmapFile(path, page()))
+        if (!CScanSession::SaveDIBAsBitmapFile(path, page()))
             state.SkipWithError("page not written");
     });
     state.SetBytesProcessed(state.iterations() * page().size());

@@ -98,6 +98,7 @@
 #include "shell/dialogs/dlgyesnoall.h"
 #include "shell/help/helpwindow.h"
 #include "shell/launchers/dlgapplaunchsetting.h"
+#include "shell/mainframe/importcommand.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/preferences/dlgkankyopropsheet.h"
 #include "shell/preferences/preferencessheet.h"

@@ -5,6 +5,7 @@
 #include "platform/ui/messagebox.h"
 #include "shell/app/orrindaapp.h"
 #include "shell/firstrun/firstrun.h"
+#include "shell/mainframe/externalrequests.h"
 #include "shell/mainframe/frameviewfactory.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/requests/handoversender.h"
@@ -76,7 +77,7 @@ void COrrindaApp::CreateMainFrame()
         m_frame->resize(1024, 720);
     } else {
         // From now on further starts hand their requests to this frame.
-        frame->ListenForRequests();
+        frame->Requests().ListenForRequests();
         // Once the event loop runs: the start-up album, then the requests.
         CMainFrame* made = frame.get();
         QMetaObject::invokeMethod(
@@ -89,5 +90,5 @@ void COrrindaApp::CreateMainFrame()
 void COrrindaApp::HandOwnRequest()
 {
     if (auto* frame = qobject_cast<CMainFrame*>(m_pMainWnd))
-        frame->TakeOwnRequest(m_start);
+        frame->Requests().TakeOwnRequest(m_start);
 }

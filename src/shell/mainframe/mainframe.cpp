@@ -12,13 +12,20 @@
 #include "shell/mainframe/appbar.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
+#include "shell/mainframe/externalrequests.h"
+#include "shell/mainframe/framehelp.h"
+#include "shell/mainframe/importcommand.h"
+#include "shell/mainframe/launchertable.h"
 #include "shell/mainframe/menutable.h"
 #include "shell/mainframe/paintgradient.h"
+#include "shell/mainframe/preferencescommand.h"
+#include "shell/mainframe/scansession.h"
 #include "shell/mainframe/skinmenubar.h"
 #include "shell/mainframe/skinstyle.h"
 #include "shell/mainframe/skintoolbar.h"
 #include "shell/mainframe/toolbarimages.h"
 #include "shell/mainframe/toolbartable.h"
+#include "shell/mainframe/updatecheck.h"
 #include "shell/settings/framesettings.h"
 #include "shell/splash/splashwnd.h"
 #include "store/desktop/desktopmanager.h"
@@ -95,6 +102,13 @@ QString FileSizeText(qint64 bytes)
 CMainFrame::CMainFrame(FrameViewFactory makeView, QWidget* parent)
     : QMainWindow(parent)
     , m_makeView(std::move(makeView))
+    , m_scan(std::make_unique<CScanSession>(*this))
+    , m_requests(std::make_unique<CExternalRequests>(*this))
+    , m_launchers(std::make_unique<CLauncherTable>(*this))
+    , m_import(std::make_unique<CImportCommand>(*this))
+    , m_preferences(std::make_unique<CPreferencesCommand>(*this))
+    , m_update(std::make_unique<CUpdateCheck>(*this))
+    , m_help(std::make_unique<CFrameHelp>(*this))
 {
     setObjectName(QStringLiteral("MainFrame"));
     setWindowTitle(AppTitle());
@@ -135,8 +149,8 @@ bool CMainFrame::Create()
     // The splash shows while the rest is made (when start-up allowed it).
     CSplashWnd::ShowSplash(this);
     CreateMenu();
-    LoadLaunchers();
-    LoadLauncherIcons();
+    m_launchers->LoadLaunchers();
+    m_launchers->LoadLauncherIcons();
     m_nViewerMode = 0;
     m_nStatusItem = -1;
     m_auWorkItemsA.clear();
@@ -283,14 +297,19 @@ QList<QAction*> CMainFrame::MenuBarActions() const
     return menuBar()->actions();
 }
 
+int CMainFrame::LauncherCount() const
+{
+    return m_launchers->Capacity();
+}
+
 QString CMainFrame::LauncherPath(int row) const
 {
-    return row >= 0 && row < LauncherCount() ? m_launcherPaths[size_t(row)] : QString();
+    return m_launchers->Path(row);
 }
 
 int CMainFrame::LauncherKind(int row) const
 {
-    return row >= 0 && row < LauncherCount() ? m_launcherKinds[size_t(row)] : 0;
+    return m_launchers->Kind(row);
 }
 
 void CMainFrame::ClearLauncherHotButton()
@@ -363,7 +382,7 @@ void CMainFrame::PopulateMenu(QMenu* menu, const std::vector<MenuItemDef>& items
 {
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         if (menu == m_toolsMenu)
-            RebuildLauncherMenu(menu);
+            m_launchers->RebuildLauncherMenu(menu);
         if (menu == m_editMenu && m_view && m_view->IsViewerMode())
             RebuildUndoItem(menu);
         Commands().RefreshMenu(menu);
@@ -378,23 +397,6 @@ void CMainFrame::PopulateMenu(QMenu* menu, const std::vector<MenuItemDef>& items
             menu->addAction(a);
             m_menuActions[item.id] = a;
         }
-    }
-}
-
-void CMainFrame::RebuildLauncherMenu(QMenu* tools)
-{
-    for (QAction* a : tools->actions()) {
-        const int id = a->data().toInt();
-        if (id >= cmd::LauncherFirst && id <= cmd::LauncherLast) {
-            tools->removeAction(a);
-            a->deleteLater();
-        }
-    }
-    for (int i = 1; i < qMin(m_nAppCount, 14); ++i) {
-        QString text = m_launcherNames[i];
-        if (!text.contains(QLatin1Char('&')))
-            text += QStringLiteral("(&%1)").arg(i > 9 ? 0 : i);
-        tools->addAction(Commands().AddItem(tools, cmd::LauncherFirst + i, text, true));
     }
 }
 
@@ -567,6 +569,27 @@ bool CMainFrame::HideFullScreenBarUnlessUnder(const QPoint& global)
     return true;
 }
 
+void CMainFrame::SetPagesBlocked(bool blocked)
+{
+    // The scanning library's cancel window belongs to the frame: disabling the
+    // frame itself would disable that window with it. The frame's own parts
+    // are held instead.
+    if (m_pagesBlocked == blocked)
+        return;
+    m_pagesBlocked = blocked;
+    if (QWidget* central = centralWidget())
+        central->setEnabled(!blocked);
+    if (menuBar())
+        menuBar()->setEnabled(!blocked);
+    for (CSkinToolBar* bar : AllBars())
+        bar->setEnabled(!blocked);
+}
+
+void CMainFrame::ProcessExternalRequests()
+{
+    m_requests->ProcessExternalRequests();
+}
+
 void CMainFrame::RepaintSkin()
 {
     for (CSkinToolBar* bar : AllBars())
@@ -602,7 +625,7 @@ bool CMainFrame::event(QEvent* event)
     // A page of the scanning library.
     if (event->type() == ScannerMessageEventType()) {
         const auto* page = static_cast<ScannerMessageEvent*>(event);
-        OnScannerPage(page->code(), page->dib());
+        m_scan->OnScannerPage(page->code(), page->dib());
         return true;
     }
     // Commands posted to the window (the first update check at start-up ...).

@@ -3,7 +3,6 @@
 // skinned tool bars, the application bar, the status bar and the gradient-painted
 // menu bar. Its menus, bars and keys take their items from the command registry;
 // the frame registers its own commands there, the view and the features theirs.
-#include "pipeline/scanner/newscanner.h"
 #include "shell/app/startarguments.h"
 #include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/frameview.h"
@@ -24,13 +23,15 @@
 
 class CAppBar;
 class CCmdUI;
-class CDlgImportProgress;
-class CHelpWindow;
-namespace ipc {
-class LocalChannelServer;
-}
+class CExternalRequests;
+class CFrameHelp;
+class CImportCommand;
+class CLauncherTable;
+class CPreferencesCommand;
+class CScanSession;
 class CSkinStyle;
 class CSkinToolBar;
+class CUpdateCheck;
 class QAction;
 class QLabel;
 class QMenu;
@@ -99,7 +100,7 @@ public:
     }
     QString ExportPath() const override { return m_strExportPath; }
     void SetExportPath(const QString& path) override { m_strExportPath = path; }
-    int LauncherCount() const override { return int(m_launcherKinds.size()); }
+    int LauncherCount() const override;
     QString LauncherPath(int row) const override;
     int LauncherKind(int row) const override;
     void ClearLauncherHotButton() override;
@@ -144,28 +145,25 @@ public:
     bool HideFullScreenBarUnlessUnder(const QPoint& global) override;
     void RepaintSkin();
 
-    // The preferences sheet; true when it was closed with OK.
-    bool OnPreferences(bool hiddenPages);
-    static bool HiddenPreferencePagesKeyDown();
+    // The frame's parts, each with the state of its concern: the scanning, the
+    // requests of other processes, the launcher table, and the commands of
+    // the file import, the preferences and the update check.
+    CScanSession& Scanner() { return *m_scan; }
+    CExternalRequests& Requests() { return *m_requests; }
+    CLauncherTable& Launchers() { return *m_launchers; }
+    CImportCommand& FileImport() { return *m_import; }
+    CPreferencesCommand& Preferences() { return *m_preferences; }
+    CUpdateCheck& Updater() { return *m_update; }
 
-    // Launcher entries (the launcher list fills them).
-    std::array<QString, 14> m_launcherNames;
-    std::array<QString, 14> m_launcherPaths;
-    std::array<int, 14> m_launcherKinds{};
-    int m_nAppCount = 0;
-    void RebuildLauncherMenu(QMenu* tools);
+    // The Tools menu of the browser's menu bar (none in the viewer's).
+    QMenu* ToolsMenu() const { return m_toolsMenu; }
+    // Holds the view, the menu bar and the bars while a scan hands its pages
+    // in: the scanning library's window stays usable.
+    void SetPagesBlocked(bool blocked);
+
     // The viewer's Edit menu opens with undo or redo at its top, as the viewer
     // offers it.
     void RebuildUndoItem(QMenu* edit);
-    // Fills the launcher table from the settings; gives every row its icon on the
-    // application bar; the settings dialog of the list (true after OK).
-    void LoadLaunchers();
-    void LoadLauncherIcons();
-    bool OnLaunchSettings();
-    // The update check of the menu command or of the first start (true when the
-    // updater was started); whether the menu command may run.
-    bool OnAutoUpdate(int id);
-    static bool MayUpdate();
 
     QString m_strRestartCommand;
     int m_nViewerMode = 0;
@@ -187,73 +185,8 @@ public:
     void StartFrameTimer(int timer);
     bool IsFrameTimerActive(int timer) const;
 
-    // The addresses of the maker's pages and the help, settings with our defaults.
-    static QString HomePageUrl();
-    static QString SupportPageUrl();
-
-    // ---- Requests of other processes: the instance channel and its queues ----
-
-    // Starts listening on the instance channel: from then on further starts hand
-    // their requests to this frame. false when the channel cannot be opened.
-    bool ListenForRequests();
-    // One request of the channel: the message name and its two numbers.
-    qint64 OnChannelRequest(const QString& message, qint64 wParam, qint64 lParam);
-    // The process's own start request, queued as a further start's would be.
-    void TakeOwnRequest(const StartArguments& start);
-
-    int OnHotScanMessage();
-    int OnPX2ConvertMessage(qint64 block);
-    int OnKEZImportMessage(qint64 block);
-    int OnDCFMessage(qint64 block);
-    int OnURLImportMessage(qint64 block);
-    int OnCommandLineImportMessage(qint64 block);
-
-    // Serves every queued request, one at a time, until the queues are empty.
+    // Serves the requests other processes queued, one at a time.
     void ProcessExternalRequests() override;
-    void ServeKEZImportRequest();
-    void ServeURLRequest();
-    void ServeDCFRequest();
-    void ServeFileListRequest();
-    // 0 done, 1 the object has no items, 5 no room, 6 import failed or cancelled.
-    int ImportRequestObject(CDlgImportProgress* dlg, const FolderData& node, const QString& importDir,
-        const QString& requestFile, int objectNo);
-
-    bool m_bHotScanRequest = false;
-    QStringList m_saPX2ConvertQueue;
-    QStringList m_saKEZImportQueue;
-    QStringList m_saDCFImportQueue;
-    QStringList m_saURLImportQueue;
-    QStringList m_saCommandLineQueue;
-    int m_bURLDownloadRequest = 0;
-    // Longest wait for a download and largest download taken (bytes).
-    int m_nDownloadTimeoutMs = 60000;
-    qint64 m_nDownloadMaxBytes = qint64(256) << 20;
-
-    // ---- Scanning ----
-
-    void OnScan();
-    void OnSelectScanner();
-    void SelectScanner();
-    void ServeHotScan();
-    // One event of the scanning library: code 1 brings a page (a packed DIB).
-    int OnScannerPage(int code, const QByteArray& dib);
-    int PrepareScanOutput();
-    void ImportScannedPages();
-    QString MakeScanTitle() const;
-    // Writes the page as a bitmap file through a temporary name; false (nothing
-    // left at path) when the page is not a usable picture or cannot be written.
-    static bool SaveDIBAsBitmapFile(const QString& path, const QByteArray& dib);
-    bool OnUpdateScan() const;
-    // The clock of the scan titles (the local time unless a test sets one).
-    std::function<QDateTime()> m_scanClock;
-    QString m_strScanOutDir;
-    int m_nScanPageNo = 1;
-    CNewScanner m_scanner;
-
-    // ---- Import command ----
-
-    void OnFileImport();
-    int SelectImportFiles(QStringList& paths, int room);
 
     // ---- Start-up album and shut-down ----
 
@@ -282,13 +215,7 @@ private:
     void ToggleFullScreen();
     void ShowFullScreenBar();
     void LoadPlacement();
-    void OpenUrl(const QString& url);
-    void OnReadMe();
-    void OnHelp();
     void InitialDocking();
-    bool ShowFolderTree();
-    bool MakeSureOfWritableAlbum(int noRemovable, const QString& caption, bool importCase);
-    void SetPagesBlocked(bool blocked);
 
     FrameViewFactory m_makeView;
     std::unique_ptr<IFrameView> m_view;
@@ -319,16 +246,13 @@ private:
     bool m_bSavedMenu = false;
     int m_timer0 = 0;
     int m_timer1 = 0;
-    ipc::LocalChannelServer* m_channel = nullptr;
     bool m_pagesBlocked = false;
-    QPointer<CHelpWindow> m_helpWindow;
-};
 
-// The folder, with its trailing "/", of the first file chosen the last time the
-// file-import dialog was confirmed; empty until then.
-extern QString g_strLastImportDir;
-// The file-import dialog's filter: all, pictures, videos.
-QString ImportDialogFilter();
-// The file-import dialog as the import command sets it up, for room more files.
-class CDlgImport;
-std::unique_ptr<CDlgImport> MakeImportDialog(QWidget* owner, int room);
+    std::unique_ptr<CScanSession> m_scan;
+    std::unique_ptr<CExternalRequests> m_requests;
+    std::unique_ptr<CLauncherTable> m_launchers;
+    std::unique_ptr<CImportCommand> m_import;
+    std::unique_ptr<CPreferencesCommand> m_preferences;
+    std::unique_ptr<CUpdateCheck> m_update;
+    std::unique_ptr<CFrameHelp> m_help;
+};

@@ -3,29 +3,29 @@
 // of the command registry.
 #include "platform/imaging/formattables.h"
 #include "platform/imaging/lead.h"
-#include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
 #include "shell/app/aboutdlg.h"
 #include "shell/commands/commandregistry.h"
-#include "shell/help/helpwindow.h"
 #include "shell/mainframe/appbar.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
+#include "shell/mainframe/framehelp.h"
+#include "shell/mainframe/importcommand.h"
+#include "shell/mainframe/launchertable.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/mainframe/menutable.h"
+#include "shell/mainframe/preferencescommand.h"
+#include "shell/mainframe/scansession.h"
 #include "shell/mainframe/skintoolbar.h"
 #include "shell/mainframe/toolbartable.h"
+#include "shell/mainframe/updatecheck.h"
 #include "store/desktop/desktopmanager.h"
-#include "store/system/userfolders.h"
 
-#include <QDateTime>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
-#include <QUrl>
 
 namespace {
 
@@ -34,63 +34,6 @@ constexpr unsigned kPictureSelected = 0x81;
 constexpr unsigned kAtLeastTwoSelected = 0x1FF2;
 
 } // namespace
-
-QString CMainFrame::HomePageUrl()
-{
-    return GetProfileString(
-        QStringLiteral("Browser"), QStringLiteral("HomePageUrl"), QStringLiteral("https://orrinda.example/"));
-}
-
-QString CMainFrame::SupportPageUrl()
-{
-    return GetProfileString(QStringLiteral("Browser"), QStringLiteral("SupportPageUrl"),
-        QStringLiteral("https://support.orrinda.example/support/ornd/front.html"));
-}
-
-void CMainFrame::OpenUrl(const QString& url)
-{
-    if (!QDesktopServices::openUrl(QUrl(url)))
-        ShowMessage(
-            QStringLiteral(
-                "Webページが開けませんでした。\nWebブラウザがインストールされているか確認してください。"),
-            QString(), MB_OK | MB_ICONSTOP);
-}
-
-void CMainFrame::OnHelp()
-{
-    // The pages open in a window of the program's own: a desktop without a
-    // browser that starts (or one that takes the page and never shows it) would
-    // leave the user with nothing.
-    const QString index = g_ProgramDir + QStringLiteral("help/index.html");
-    if (!QFileInfo(index).isFile()) {
-        ShowMessage(QStringLiteral("ヘルプを起動できません。"), QString(), MB_OK | MB_ICONSTOP);
-        return;
-    }
-    if (!m_helpWindow)
-        m_helpWindow = new CHelpWindow(this);
-    m_helpWindow->ShowPage(index);
-}
-
-void CMainFrame::OnReadMe()
-{
-    const QString txt = g_ProgramDir + QStringLiteral("readme.txt");
-    const QString htm = g_ProgramDir + QStringLiteral("readme.htm");
-    const QFileInfo txtInfo(txt);
-    auto open = [](const QString& path, const QString& name) {
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-            ShowMessage(name + QStringLiteral(" が開けませんでした。"), QString(), MB_OK | MB_ICONSTOP);
-    };
-    // A read-me from before 2004 is an old one: the HTML page wins over it.
-    const QDateTime cut(QDate(2004, 1, 1), QTime(0, 0));
-    if (txtInfo.isFile() && txtInfo.lastModified() > cut)
-        open(txt, QStringLiteral("readme.txt"));
-    else if (QFileInfo(htm).isFile())
-        open(htm, QStringLiteral("readme.htm"));
-    else if (txtInfo.isFile())
-        open(txt, QStringLiteral("readme.txt"));
-    else
-        ShowMessage(QStringLiteral("readme が見つかりません。"), QString(), MB_OK | MB_ICONSTOP);
-}
 
 void CMainFrame::RegisterFrameCommands()
 {
@@ -160,11 +103,13 @@ void CMainFrame::RegisterFrameCommands()
                     about.DoModal();
                 },
             .icon = "help-about"},
-        {.id = cmd::HelpContents, .run = [this] { OnHelp(); }, .icon = "help-contents"},
-        {.id = cmd::ViewerHelp, .run = [this] { OnHelp(); }, .icon = "help-contents"},
-        {.id = cmd::HomePage, .run = [this] { OpenUrl(HomePageUrl()); }, .icon = "go-home"},
-        {.id = cmd::OnlineSupport, .run = [this] { OpenUrl(SupportPageUrl()); }},
-        {.id = cmd::ReadMe, .run = [this] { OnReadMe(); }},
+        {.id = cmd::HelpContents, .run = [this] { m_help->OnHelp(); }, .icon = "help-contents"},
+        {.id = cmd::ViewerHelp, .run = [this] { m_help->OnHelp(); }, .icon = "help-contents"},
+        {.id = cmd::HomePage,
+            .run = [this] { m_help->OpenUrl(CFrameHelp::HomePageUrl()); },
+            .icon = "go-home"},
+        {.id = cmd::OnlineSupport, .run = [this] { m_help->OpenUrl(CFrameHelp::SupportPageUrl()); }},
+        {.id = cmd::ReadMe, .run = [this] { m_help->OnReadMe(); }},
         {.id = cmd::FullScreen,
             .rule = [this](CCmdUI& ui) { ui.SetCheck(m_bFullScreen); },
             .run = [this] { ToggleFullScreen(); },
@@ -201,37 +146,38 @@ void CMainFrame::RegisterFrameCommands()
         {.id = cmd::ViewAppBar,
             .rule =
                 [this](CCmdUI& ui) {
-                    ui.Enable(m_nAppCount != 0);
+                    ui.Enable(m_launchers->m_nAppCount != 0);
                     ui.SetCheck(m_appBar->isVisible());
                 },
             .run =
                 [this] {
                     if (m_appBar->isVisible())
                         m_appBar->hide();
-                    else if (m_nAppCount != 0)
+                    else if (m_launchers->m_nAppCount != 0)
                         m_appBar->show();
                 }},
         {.id = cmd::AppExit, .run = [this] { close(); }, .icon = "application-exit"},
         {.id = cmd::Preferences,
-            .run = [this] { OnPreferences(HiddenPreferencePagesKeyDown()); },
+            .run
+            = [this] { m_preferences->OnPreferences(CPreferencesCommand::HiddenPreferencePagesKeyDown()); },
             .icon = "preferences-system"},
         {.id = cmd::Import,
-            .rule = [this](CCmdUI& ui) { ui.Enable(OnUpdateScan()); },
-            .run = [this] { OnFileImport(); },
+            .rule = [this](CCmdUI& ui) { ui.Enable(m_scan->OnUpdateScan()); },
+            .run = [this] { m_import->OnFileImport(); },
             .icon = "document-import"},
         {.id = cmd::Scan,
-            .rule = [this](CCmdUI& ui) { ui.Enable(OnUpdateScan()); },
-            .run = [this] { OnScan(); },
+            .rule = [this](CCmdUI& ui) { ui.Enable(m_scan->OnUpdateScan()); },
+            .run = [this] { m_scan->OnScan(); },
             .icon = "scanner"},
         {.id = cmd::SelectScanner,
             .rule = [this](CCmdUI& ui) { ui.Enable(!m_settings.m_bCalendarView); },
-            .run = [this] { OnSelectScanner(); }},
-        {.id = cmd::LauncherSettings, .run = [this] { OnLaunchSettings(); }},
+            .run = [this] { m_scan->SelectScanner(); }},
+        {.id = cmd::LauncherSettings, .run = [this] { m_launchers->OnLaunchSettings(); }},
         {.id = cmd::AutoUpdate,
-            .rule = [](CCmdUI& ui) { ui.Enable(MayUpdate()); },
-            .run = [this] { OnAutoUpdate(cmd::AutoUpdate); },
+            .rule = [](CCmdUI& ui) { ui.Enable(CUpdateCheck::MayUpdate()); },
+            .run = [this] { m_update->OnAutoUpdate(cmd::AutoUpdate); },
             .icon = "system-software-update"},
-        {.id = cmd::FirstUpdateCheck, .run = [this] { OnAutoUpdate(cmd::FirstUpdateCheck); }},
+        {.id = cmd::FirstUpdateCheck, .run = [this] { m_update->OnAutoUpdate(cmd::FirstUpdateCheck); }},
     };
     // The application-bar buttons and the Tools menu's launcher entries hand the
     // selection to their entry.

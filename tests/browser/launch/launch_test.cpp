@@ -6,6 +6,8 @@
 #include "browser/launch/similartargets.h"
 #include "browser/mainview/recordingviewer.h"
 #include "shell/mainframe/commandids.h"
+#include "shell/mainframe/externalrequests.h"
+#include "shell/mainframe/launchertable.h"
 #include "shell/requests/requestbusy.h"
 
 #include <QDirIterator>
@@ -91,9 +93,9 @@ protected:
     }
     void SetRow(int flags)
     {
-        m_frame->m_launcherNames[1] = QStringLiteral("recorder");
-        m_frame->m_launcherPaths[1] = m_program;
-        m_frame->m_launcherKinds[1] = flags;
+        m_frame->Launchers().m_launcherNames[1] = QStringLiteral("recorder");
+        m_frame->Launchers().m_launcherPaths[1] = m_program;
+        m_frame->Launchers().m_launcherKinds[1] = flags;
     }
     // The recorded starts (folder first, then the arguments), waiting for count.
     std::vector<QStringList> Runs(const QString& prefix, size_t count)
@@ -365,10 +367,10 @@ TEST_F(LaunchTest, MakersCopyTheirValuesBackAndOpenOnlyPictures)
     pane().MakeStandbyImage(IndexOf(pic.ItemNo));
     EXPECT_FALSE(m_view->IsViewerMode()) << "cancelled";
 
-    m_frame->m_saPX2ConvertQueue << QStringLiteral("request");
+    m_frame->Requests().m_saPX2ConvertQueue << QStringLiteral("request");
     pane().MakeWallpaper(IndexOf(pic.ItemNo));
     EXPECT_EQ(m_makers.wallpapers, QStringList{QStringLiteral("0|OQF_壁紙|") + AlbumFile(pic)});
-    EXPECT_TRUE(m_frame->m_saPX2ConvertQueue.isEmpty()) << "the dispatcher ran at the end";
+    EXPECT_TRUE(m_frame->Requests().m_saPX2ConvertQueue.isEmpty()) << "the dispatcher ran at the end";
     EXPECT_EQ(g_bRequestBusy, 0);
 }
 
@@ -478,11 +480,11 @@ TEST_F(LaunchTest, SimilarSearchHandsTheFoldersAndRunsTheDispatcherWhateverTheOu
 
     // Cancelled: nothing searched, the waiting request served.
     m_search.ok = false;
-    m_frame->m_saPX2ConvertQueue << QStringLiteral("request");
+    m_frame->Requests().m_saPX2ConvertQueue << QStringLiteral("request");
     pane().SearchSimilarItems(IndexOf(query.ItemNo));
     EXPECT_EQ(m_search.sheets, 1);
     EXPECT_TRUE(m_search.targets.empty());
-    EXPECT_TRUE(m_frame->m_saPX2ConvertQueue.isEmpty());
+    EXPECT_TRUE(m_frame->Requests().m_saPX2ConvertQueue.isEmpty());
     EXPECT_EQ(g_bRequestBusy, 0);
 
     m_search.ok = true;

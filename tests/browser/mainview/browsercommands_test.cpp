@@ -11,6 +11,7 @@
 #include "platform/ui/dialogbase.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
+#include "shell/mainframe/externalrequests.h"
 #include "store/files/filefunctions.h"
 #include "store/items/officeapps.h"
 #include "support/platformfakes.h"
@@ -241,11 +242,11 @@ TEST_F(BrowserCommandsTest, BlurSearchRunsOverTheChosenAlbumAndShowsItsResult)
 
     // Cancelled: nothing searched, the waiting request served.
     blur.ok = false;
-    m_frame->m_saPX2ConvertQueue << QStringLiteral("request");
+    m_frame->Requests().m_saPX2ConvertQueue << QStringLiteral("request");
     m_frame->OnCommand(cmd::BlurSearch);
     EXPECT_EQ(blur.sheets, 1);
     EXPECT_TRUE(blur.targets.empty());
-    EXPECT_TRUE(m_frame->m_saPX2ConvertQueue.isEmpty());
+    EXPECT_TRUE(m_frame->Requests().m_saPX2ConvertQueue.isEmpty());
 
     // No album to search: said under the search's caption.
     blur.ok = true;

@@ -10,6 +10,7 @@
 #include "shell/mainframe/appbar.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
+#include "shell/mainframe/externalrequests.h"
 #include "shell/mainframe/skintoolbar.h"
 #include "shell/mainframe/toolbartable.h"
 #include "shell/requests/requestbusy.h"
@@ -154,9 +155,9 @@ TEST_F(ViewerModeTest, EditingShowsItsBarsByTheirFlagsAndLeavingPutsTheBrowserBa
 
     // A request that arrives during a visit waits for its end.
     ASSERT_TRUE(Open(1, 0));
-    m_frame->m_saPX2ConvertQueue << QStringLiteral("request");
+    m_frame->Requests().m_saPX2ConvertQueue << QStringLiteral("request");
     m_frame->OnCommand(cmd::BackToBrowser);
-    EXPECT_TRUE(m_frame->m_saPX2ConvertQueue.isEmpty()) << "the dispatcher served the request";
+    EXPECT_TRUE(m_frame->Requests().m_saPX2ConvertQueue.isEmpty()) << "the dispatcher served the request";
     EXPECT_EQ(g_bRequestBusy, 0);
 }
 

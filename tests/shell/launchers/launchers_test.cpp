@@ -7,6 +7,7 @@
 #include "shell/mainframe/appbar.h"
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/fakeframeview.h"
+#include "shell/mainframe/launchertable.h"
 #include "shell/mainframe/mainframe.h"
 #include "store/system/userfolders.h"
 #include "support/testenv.h"
@@ -285,8 +286,8 @@ TEST(LauncherFrame, TableBarAndMenuFollowTheDialog)
     });
     ASSERT_TRUE(frame.Create());
     frame.show();
-    EXPECT_EQ(frame.m_nAppCount, 2);
-    EXPECT_EQ(frame.m_launcherNames[0], QStringLiteral("起動アプリケーションの設定"));
+    EXPECT_EQ(frame.Launchers().m_nAppCount, 2);
+    EXPECT_EQ(frame.Launchers().m_launcherNames[0], QStringLiteral("起動アプリケーションの設定"));
     EXPECT_EQ(frame.GetAppBar()->ButtonCount(), 2);
 
     MessageRecorder boxes;
@@ -301,7 +302,7 @@ TEST(LauncherFrame, TableBarAndMenuFollowTheDialog)
     });
     frame.OnCommand(cmd::LauncherSettings);
     EXPECT_EQ(boxes.count(), 0u) << qPrintable(boxes.lastText());
-    EXPECT_EQ(frame.m_nAppCount, 12);
+    EXPECT_EQ(frame.Launchers().m_nAppCount, 12);
     EXPECT_EQ(frame.GetAppBar()->ButtonCount(), 12);
     QMenu* tools = nullptr;
     for (QAction* a : frame.menuBar()->actions())

@@ -6,6 +6,8 @@
 #include "shell/mainframe/appbar.h"
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/fakeframeview.h"
+#include "shell/mainframe/framehelp.h"
+#include "shell/mainframe/launchertable.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/mainframe/menutable.h"
 #include "shell/mainframe/paintgradient.h"
@@ -196,8 +198,8 @@ TEST_F(MainFrameTest, EveryMenuCommandIsHandledOrGreyed)
     walk(BrowserMenu());
     EXPECT_EQ(unhandled.count(), 0) << (unhandled.isEmpty() ? 0 : unhandled.first().first().toInt());
     // The web pages went to the browser.
-    EXPECT_TRUE(urls.opened.contains(QUrl(CMainFrame::HomePageUrl())));
-    EXPECT_TRUE(urls.opened.contains(QUrl(CMainFrame::SupportPageUrl())));
+    EXPECT_TRUE(urls.opened.contains(QUrl(CFrameHelp::HomePageUrl())));
+    EXPECT_TRUE(urls.opened.contains(QUrl(CFrameHelp::SupportPageUrl())));
     // Every bar button is handled or greyed as well.
     for (CSkinToolBar* bar : m_frame->AllBars()) {
         for (QAction* a : bar->actions()) {
@@ -387,28 +389,28 @@ TEST_F(MainFrameTest, BarTogglesChecksAndLauncherEntries)
         EXPECT_EQ(ui.Checked().value_or(!before), !before);
     }
     // The launcher table always holds its settings row, so the toggle is on.
-    EXPECT_EQ(m_frame->m_nAppCount, 1);
+    EXPECT_EQ(m_frame->Launchers().m_nAppCount, 1);
     CCmdUI appUi(cmd::ViewAppBar);
     m_frame->UpdateCmdUI(appUi);
     EXPECT_TRUE(appUi.IsEnabled());
     // Without any row the application-bar toggle is off; with one it hides the bar.
-    m_frame->m_nAppCount = 0;
+    m_frame->Launchers().m_nAppCount = 0;
     CCmdUI noRows(cmd::ViewAppBar);
     m_frame->UpdateCmdUI(noRows);
     EXPECT_FALSE(noRows.IsEnabled());
-    m_frame->m_nAppCount = 1;
+    m_frame->Launchers().m_nAppCount = 1;
     m_frame->OnCommand(cmd::ViewAppBar);
     EXPECT_FALSE(m_frame->GetAppBar()->isVisible());
-    m_frame->m_nAppCount = 0;
+    m_frame->Launchers().m_nAppCount = 0;
     m_frame->GetAppBar()->hide();
 
     // Launcher entries in the Tools menu: entry 0 is the settings entry.
-    m_frame->m_nAppCount = 12;
+    m_frame->Launchers().m_nAppCount = 12;
     for (int i = 0; i < 12; ++i)
-        m_frame->m_launcherNames[size_t(i)] = QStringLiteral("App%1").arg(i);
-    m_frame->m_launcherNames[3] = QStringLiteral("Photo&Edit");
+        m_frame->Launchers().m_launcherNames[size_t(i)] = QStringLiteral("App%1").arg(i);
+    m_frame->Launchers().m_launcherNames[3] = QStringLiteral("Photo&Edit");
     QMenu tools;
-    m_frame->RebuildLauncherMenu(&tools);
+    m_frame->Launchers().RebuildLauncherMenu(&tools);
     QStringList texts;
     for (QAction* a : tools.actions())
         texts << a->text();
@@ -418,8 +420,8 @@ TEST_F(MainFrameTest, BarTogglesChecksAndLauncherEntries)
     EXPECT_EQ(texts[8], QStringLiteral("App9(&9)"));
     EXPECT_EQ(texts[9], QStringLiteral("App10(&0)"));
     EXPECT_EQ(tools.actions()[0]->data().toInt(), cmd::LauncherFirst + 1);
-    m_frame->m_nAppCount = 1;
-    m_frame->RebuildLauncherMenu(&tools);
+    m_frame->Launchers().m_nAppCount = 1;
+    m_frame->Launchers().RebuildLauncherMenu(&tools);
     EXPECT_TRUE(tools.actions().isEmpty());
 }
 
@@ -498,7 +500,7 @@ TEST_F(MainFrameTest, IconAboutBoxAndDesktopEntryBesideTheProgram)
 TEST_F(MainFrameTest, AppBarTakesOnlyItemDrags)
 {
     CAppBar* bar = m_frame->GetAppBar();
-    m_frame->m_nAppCount = 3;
+    m_frame->Launchers().m_nAppCount = 3;
     bar->SetButtonCount(3);
     QApplication::processEvents();
     const QPoint onFirst = bar->widgetForAction(bar->actions()[0])->geometry().center();

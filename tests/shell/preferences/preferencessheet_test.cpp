@@ -2,6 +2,7 @@
 #include "platform/settings/profile.h"
 #include "shell/mainframe/fakeframeview.h"
 #include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/preferencescommand.h"
 #include "shell/preferences/dlgkankyocolor.h"
 #include "shell/preferences/dlgkankyopropsheet.h"
 #include "shell/preferences/dlgkankyoshow.h"
@@ -393,7 +394,7 @@ TEST(PreferencesCommand, OkSavesThePreferenceGroupAndTellsTheView)
         Click(sheet, kViewer, 1041);
         PressOk(sheet);
     });
-    EXPECT_TRUE(frame.OnPreferences(false));
+    EXPECT_TRUE(frame.Preferences().OnPreferences(false));
     EXPECT_EQ(GetProfileInt(QStringLiteral("Browser"), QStringLiteral("KankyoShowFontSize"), 0), 85);
     EXPECT_EQ(GetProfileInt(QStringLiteral("Browser"), QStringLiteral("KankyoViewerConfirm"), 0), 1);
     ASSERT_EQ(view->preferenceChanges.size(), 1u);
@@ -406,7 +407,7 @@ TEST(PreferencesCommand, OkSavesThePreferenceGroupAndTellsTheView)
         Type(sheet, kShow, 10172, QStringLiteral("3"));
         PressCancel(sheet);
     });
-    EXPECT_FALSE(frame.OnPreferences(false));
+    EXPECT_FALSE(frame.Preferences().OnPreferences(false));
     EXPECT_EQ(GetProfileInt(QStringLiteral("Browser"), QStringLiteral("KankyoShowFontSize"), 0), 85);
     EXPECT_EQ(view->preferenceChanges.size(), 1u);
     EXPECT_EQ(frame.Settings().KankyoShowFontSize, 85);

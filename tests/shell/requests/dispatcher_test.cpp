@@ -1,5 +1,8 @@
 // The dispatcher and the services of the queued requests, on real albums.
 #include "requestsfixture.h"
+#include "shell/mainframe/externalrequests.h"
+#include "shell/mainframe/launchertable.h"
+#include "shell/mainframe/preferencescommand.h"
 #include "shell/progress/dlgimportprogress.h"
 #include "support/testenv.h"
 
@@ -60,28 +63,31 @@ TEST_F(RequestsTest, WithoutAWritableAlbumTheQueuesButTheConvertersAreGivenUpOnc
         SCOPED_TRACE(c.name);
         MessageRecorder recorder;
         ASSERT_TRUE(testsupport::WriteBytes(importDir() + QStringLiteral("/left.ini"), "x"));
-        frame().m_bHotScanRequest = c.hotScan;
-        frame().m_saPX2ConvertQueue = QStringList{QStringLiteral("/PX2.Import a")};
-        frame().m_saKEZImportQueue = c.kez ? QStringList{QStringLiteral("/Import left.ini")} : QStringList{};
-        frame().m_saDCFImportQueue = c.dcf ? QStringList{QStringLiteral("/D:/media/x")} : QStringList{};
-        frame().m_saURLImportQueue
+        frame().Requests().m_bHotScanRequest = c.hotScan;
+        frame().Requests().m_saPX2ConvertQueue = QStringList{QStringLiteral("/PX2.Import a")};
+        frame().Requests().m_saKEZImportQueue
+            = c.kez ? QStringList{QStringLiteral("/Import left.ini")} : QStringList{};
+        frame().Requests().m_saDCFImportQueue
+            = c.dcf ? QStringList{QStringLiteral("/D:/media/x")} : QStringList{};
+        frame().Requests().m_saURLImportQueue
             = c.url ? QStringList{QStringLiteral("/Url http://h/a.jpg")} : QStringList{};
-        frame().m_saCommandLineQueue = c.list ? QStringList{QStringLiteral("/p/a.jpg")} : QStringList{};
+        frame().Requests().m_saCommandLineQueue
+            = c.list ? QStringList{QStringLiteral("/p/a.jpg")} : QStringList{};
         g_bRequestBusy = 0;
         // A converter request would be met before the others: only the first
         // case has one, behind the hot scan, and it stays queued.
         if (!c.hotScan)
-            frame().m_saPX2ConvertQueue.clear();
+            frame().Requests().m_saPX2ConvertQueue.clear();
         frame().ProcessExternalRequests();
         ASSERT_EQ(recorder.count(), 1u);
         EXPECT_EQ(recorder.lastText(), kNoWritable);
         EXPECT_EQ(recorder.lastCaption(), c.caption);
-        EXPECT_FALSE(frame().m_bHotScanRequest);
-        EXPECT_TRUE(frame().m_saKEZImportQueue.isEmpty());
-        EXPECT_TRUE(frame().m_saDCFImportQueue.isEmpty());
-        EXPECT_TRUE(frame().m_saURLImportQueue.isEmpty());
-        EXPECT_TRUE(frame().m_saCommandLineQueue.isEmpty());
-        EXPECT_EQ(frame().m_saPX2ConvertQueue.size(), c.hotScan ? 1 : 0);
+        EXPECT_FALSE(frame().Requests().m_bHotScanRequest);
+        EXPECT_TRUE(frame().Requests().m_saKEZImportQueue.isEmpty());
+        EXPECT_TRUE(frame().Requests().m_saDCFImportQueue.isEmpty());
+        EXPECT_TRUE(frame().Requests().m_saURLImportQueue.isEmpty());
+        EXPECT_TRUE(frame().Requests().m_saCommandLineQueue.isEmpty());
+        EXPECT_EQ(frame().Requests().m_saPX2ConvertQueue.size(), c.hotScan ? 1 : 0);
         // Later requests wait for the next operation that ends.
         EXPECT_EQ(g_bRequestBusy, 1);
         EXPECT_EQ(QFile::exists(importDir() + QStringLiteral("/left.ini")), !c.importEmptied);
@@ -93,9 +99,9 @@ TEST_F(RequestsTest, AnImportFileWithoutALocalAlbumEmptiesTheImportFolder)
     makeAlbum(NK_NETWORK_ALBUM);
     MessageRecorder recorder;
     ASSERT_TRUE(testsupport::WriteBytes(importDir() + QStringLiteral("/r.ini"), "x"));
-    frame().m_saKEZImportQueue = QStringList{QStringLiteral("/Import r.ini")};
-    frame().m_saCommandLineQueue = QStringList{QStringLiteral("/p/a.jpg")};
-    frame().m_saPX2ConvertQueue = QStringList{QStringLiteral("/PX2.Import b")};
+    frame().Requests().m_saKEZImportQueue = QStringList{QStringLiteral("/Import r.ini")};
+    frame().Requests().m_saCommandLineQueue = QStringList{QStringLiteral("/p/a.jpg")};
+    frame().Requests().m_saPX2ConvertQueue = QStringList{QStringLiteral("/PX2.Import b")};
     g_bRequestBusy = 0;
     frame().ProcessExternalRequests();
     ASSERT_EQ(recorder.count(), 1u);
@@ -103,9 +109,9 @@ TEST_F(RequestsTest, AnImportFileWithoutALocalAlbumEmptiesTheImportFolder)
         QStringLiteral("アルバムフォルダが存在しないため、ファイルをインポートできません。"));
     EXPECT_EQ(recorder.lastCaption(), QStringLiteral("インポート"));
     EXPECT_FALSE(QFile::exists(importDir() + QStringLiteral("/r.ini")));
-    EXPECT_TRUE(frame().m_saCommandLineQueue.isEmpty());
+    EXPECT_TRUE(frame().Requests().m_saCommandLineQueue.isEmpty());
     // The converter's request was served before: it starts nothing.
-    EXPECT_TRUE(frame().m_saPX2ConvertQueue.isEmpty());
+    EXPECT_TRUE(frame().Requests().m_saPX2ConvertQueue.isEmpty());
     EXPECT_EQ(g_bRequestBusy, 1);
 }
 
@@ -115,13 +121,14 @@ TEST_F(RequestsTest, ConverterRequestsAreDroppedAndTheRunGoesOnToTheFileList)
     const QString source = testsupport::MakeTempDir(QStringLiteral("src"));
     picture(source + QStringLiteral("/写真 1.jpg"));
     MessageRecorder recorder;
-    frame().m_saPX2ConvertQueue
+    frame().Requests().m_saPX2ConvertQueue
         = QStringList{QStringLiteral("/PX2.Import a"), QStringLiteral("/PX2.Import b")};
-    frame().m_saCommandLineQueue = QStringList{QLatin1Char('"') + source + QStringLiteral("/写真 1.jpg\"")};
+    frame().Requests().m_saCommandLineQueue
+        = QStringList{QLatin1Char('"') + source + QStringLiteral("/写真 1.jpg\"")};
     g_bRequestBusy = 0;
     frame().ProcessExternalRequests();
     EXPECT_EQ(recorder.count(), 0u) << qPrintable(recorder.lastText());
-    EXPECT_TRUE(frame().m_saPX2ConvertQueue.isEmpty());
+    EXPECT_TRUE(frame().Requests().m_saPX2ConvertQueue.isEmpty());
     EXPECT_EQ(g_bRequestBusy, 0);
     int kind = 0, number = 0;
     g_DesktopManager.GetCurrentDesktop(&kind, &number);
@@ -149,7 +156,7 @@ TEST_F(RequestsTest, AnImportFileGoesInPassesOfTheFolderLimitAndStopsAtAnEmptyOb
     const QByteArray text = requestFile(objects, 13);
     ASSERT_TRUE(testsupport::WriteBytes(importDir() + QStringLiteral("/要求.ini"), text));
     MessageRecorder recorder;
-    frame().m_saKEZImportQueue = QStringList{QStringLiteral("/Import 要求.ini")};
+    frame().Requests().m_saKEZImportQueue = QStringList{QStringLiteral("/Import 要求.ini")};
     g_bRequestBusy = 0;
     frame().ProcessExternalRequests();
     EXPECT_EQ(recorder.count(), 0u) << qPrintable(recorder.lastText());
@@ -181,7 +188,7 @@ TEST_F(RequestsTest, ImportFileNamesThatLeaveTheImportFolderAreRefused)
     for (const auto& r : requests) {
         SCOPED_TRACE(qPrintable(r.request));
         MessageRecorder recorder;
-        frame().m_saKEZImportQueue = QStringList{r.request};
+        frame().Requests().m_saKEZImportQueue = QStringList{r.request};
         g_bRequestBusy = 0;
         frame().ProcessExternalRequests();
         ASSERT_EQ(recorder.count(), 1u);
@@ -191,7 +198,7 @@ TEST_F(RequestsTest, ImportFileNamesThatLeaveTheImportFolderAreRefused)
     ASSERT_TRUE(testsupport::WriteBytes(importDir() + QStringLiteral("/r.ini"),
         requestFile({{QStringLiteral("../secret.png"), QStringLiteral("ok.jpg")}}, 2)));
     MessageRecorder recorder;
-    frame().m_saKEZImportQueue = QStringList{QStringLiteral("/Import r.ini")};
+    frame().Requests().m_saKEZImportQueue = QStringList{QStringLiteral("/Import r.ini")};
     frame().ProcessExternalRequests();
     EXPECT_GE(recorder.count(), 1u);
     EXPECT_EQ(titlesIn(kKez), QStringList{QStringLiteral("ok.jpg")});
@@ -219,7 +226,7 @@ TEST_F(RequestsTest, ACancelEndsTheImportFileRequest)
         }
     });
     press.start(0);
-    frame().m_saKEZImportQueue = QStringList{QStringLiteral("/Import r.ini")};
+    frame().Requests().m_saKEZImportQueue = QStringList{QStringLiteral("/Import r.ini")};
     g_bRequestBusy = 0;
     frame().ProcessExternalRequests();
     // Neither object was imported: the cancel of the first ended the request.
@@ -242,7 +249,7 @@ TEST_F(RequestsTest, AFileIsRegisteredInPlaceOnlyWhenItLiesInsideTheAlbum)
     g_DesktopManager.CloseDesktop(0);
     MessageRecorder recorder;
     // Copies first: a file registered in place makes its folder the current one.
-    frame().m_saCommandLineQueue
+    frame().Requests().m_saCommandLineQueue
         = QStringList{parent + QStringLiteral("/A2/y.jpg ") + parent + QStringLiteral("/A/../z.jpg ") + parent
             + QStringLiteral("/A/link.png ") + parent + QStringLiteral("/A/sub/x.jpg")};
     g_bRequestBusy = 0;
@@ -266,24 +273,24 @@ TEST_F(RequestsTest, PreferencesAndLauncherSettingsHoldRequestsUntilTheyClose)
     makeAlbum();
     MessageRecorder recorder;
     const std::pair<const char*, std::function<void()>> ways[]{
-        {"CDlgKankyoPropSheet", [this] { (void)frame().OnPreferences(false); }},
-        {"CDlgAppLaunchSetting", [this] { (void)frame().OnLaunchSettings(); }},
+        {"CDlgKankyoPropSheet", [this] { (void)frame().Preferences().OnPreferences(false); }},
+        {"CDlgAppLaunchSetting", [this] { (void)frame().Launchers().OnLaunchSettings(); }},
     };
     for (const auto& [dialog, run] : ways) {
         SCOPED_TRACE(dialog);
         g_bRequestBusy = 0;
-        frame().m_saPX2ConvertQueue = QStringList{QStringLiteral("/PX2.Import a")};
+        frame().Requests().m_saPX2ConvertQueue = QStringList{QStringLiteral("/PX2.Import a")};
         int busyInside = -1;
         qsizetype queuedInside = -1;
         testsupport::WhenModal(dialog, [&](QWidget* w) {
             busyInside = g_bRequestBusy;
-            queuedInside = frame().m_saPX2ConvertQueue.size();
+            queuedInside = frame().Requests().m_saPX2ConvertQueue.size();
             static_cast<QDialog*>(w)->reject();
         });
         run();
         EXPECT_EQ(busyInside, 1);
         EXPECT_EQ(queuedInside, 1);
-        EXPECT_TRUE(frame().m_saPX2ConvertQueue.isEmpty()) << "served when the dialog closed";
+        EXPECT_TRUE(frame().Requests().m_saPX2ConvertQueue.isEmpty()) << "served when the dialog closed";
         EXPECT_EQ(g_bRequestBusy, 0);
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/ui/messagebox.h"
 #include "shell/app/orrindaapp.h"
 #include "shell/mainframe/commandids.h"
+#include "shell/mainframe/externalrequests.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/requests/instancelock.h"
 #include "shell/requests/requestbusy.h"
@@ -97,19 +98,19 @@ protected:
     QString m_cwd;
 };
 
-QStringList queueOf(const CMainFrame& f, int which)
+QStringList queueOf(const CExternalRequests& requests, int which)
 {
     switch (which) {
     case 0:
-        return f.m_saPX2ConvertQueue;
+        return requests.m_saPX2ConvertQueue;
     case 1:
-        return f.m_saKEZImportQueue;
+        return requests.m_saKEZImportQueue;
     case 2:
-        return f.m_saDCFImportQueue;
+        return requests.m_saDCFImportQueue;
     case 3:
-        return f.m_saURLImportQueue;
+        return requests.m_saURLImportQueue;
     default:
-        return f.m_saCommandLineQueue;
+        return requests.m_saCommandLineQueue;
     }
 }
 
@@ -121,7 +122,7 @@ TEST_F(HandOverTest, EachRequestReachesItsQueueWhole)
     ASSERT_TRUE(lock.TryLock());
     CMainFrame frame(nullptr);
     ASSERT_TRUE(frame.Create());
-    ASSERT_TRUE(frame.ListenForRequests());
+    ASSERT_TRUE(frame.Requests().ListenForRequests());
 
     const QString cwd = QDir(m_cwd).canonicalPath();
     const struct {
@@ -141,17 +142,17 @@ TEST_F(HandOverTest, EachRequestReachesItsQueueWhole)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.args.join(u' ')));
-        frame.m_saPX2ConvertQueue.clear();
-        frame.m_saKEZImportQueue.clear();
-        frame.m_saDCFImportQueue.clear();
-        frame.m_saURLImportQueue.clear();
-        frame.m_saCommandLineQueue.clear();
+        frame.Requests().m_saPX2ConvertQueue.clear();
+        frame.Requests().m_saKEZImportQueue.clear();
+        frame.Requests().m_saDCFImportQueue.clear();
+        frame.Requests().m_saURLImportQueue.clear();
+        frame.Requests().m_saCommandLineQueue.clear();
         const SecondRun run = start(c.args);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_FALSE(run.started);
         EXPECT_TRUE(run.messages.isEmpty());
         for (int q = 0; q < 5; ++q) {
-            const QStringList queue = queueOf(frame, q);
+            const QStringList queue = queueOf(frame.Requests(), q);
             if (q == c.queue)
                 EXPECT_EQ(queue, QStringList{c.text}) << q;
             else
@@ -166,20 +167,20 @@ TEST_F(HandOverTest, ScanningChoosesTheScannerBeforeTheScanIsAskedFor)
     ASSERT_TRUE(lock.TryLock());
     CMainFrame frame(nullptr);
     ASSERT_TRUE(frame.Create());
-    ASSERT_TRUE(frame.ListenForRequests());
+    ASSERT_TRUE(frame.Requests().ListenForRequests());
     // The choice is routed but not run (no scanner dialog in a test).
     frame.Settings().m_bCalendarView = 1;
     QList<bool> hotScanWhenRouted;
     QObject::connect(&frame, &CMainFrame::commandRouted, &frame, [&](int id) {
         if (id == cmd::SelectScanner)
-            hotScanWhenRouted << frame.m_bHotScanRequest;
+            hotScanWhenRouted << frame.Requests().m_bHotScanRequest;
     });
     const SecondRun run = start({QStringLiteral("/Scanning")});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_FALSE(run.started);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.m_bHotScanRequest; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.Requests().m_bHotScanRequest; }, 2000));
     EXPECT_EQ(hotScanWhenRouted, QList<bool>{false});
-    EXPECT_TRUE(frame.m_saCommandLineQueue.isEmpty());
+    EXPECT_TRUE(frame.Requests().m_saCommandLineQueue.isEmpty());
 }
 
 TEST_F(HandOverTest, ABlankStartOnlyBringsTheRunningWindowBack)
@@ -188,15 +189,15 @@ TEST_F(HandOverTest, ABlankStartOnlyBringsTheRunningWindowBack)
     ASSERT_TRUE(lock.TryLock());
     CMainFrame frame(nullptr);
     ASSERT_TRUE(frame.Create());
-    ASSERT_TRUE(frame.ListenForRequests());
+    ASSERT_TRUE(frame.Requests().ListenForRequests());
     frame.showMinimized();
     ASSERT_TRUE(frame.isMinimized());
     const SecondRun run = start({QStringLiteral("  ")});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_FALSE(run.started);
     EXPECT_FALSE(frame.isMinimized());
-    EXPECT_TRUE(frame.m_saCommandLineQueue.isEmpty());
-    EXPECT_FALSE(frame.m_bHotScanRequest);
+    EXPECT_TRUE(frame.Requests().m_saCommandLineQueue.isEmpty());
+    EXPECT_FALSE(frame.Requests().m_bHotScanRequest);
 }
 
 TEST_F(HandOverTest, AHeldLockWithNobodyListeningIsAnotherUsersInstance)

@@ -2,6 +2,8 @@
 #include "pipeline/dialogs/dlgimportfile.h"
 #include "requestsfixture.h"
 #include "shell/mainframe/commandids.h"
+#include "shell/mainframe/externalrequests.h"
+#include "shell/mainframe/importcommand.h"
 #include "support/testenv.h"
 
 #include <QAbstractItemModel>
@@ -162,10 +164,10 @@ TEST_F(ImportCommandTest, PicturesOfAnyLetterCaseAreListedAndACancelStillServesT
             5000));
         dlg->reject();
     });
-    frame().m_saPX2ConvertQueue = QStringList{QStringLiteral("/PX2.Import x")};
+    frame().Requests().m_saPX2ConvertQueue = QStringList{QStringLiteral("/PX2.Import x")};
     frame().OnCommand(cmd::Import);
     EXPECT_EQ(listed, QStringList{QStringLiteral("A.JPG")});
-    EXPECT_TRUE(frame().m_saPX2ConvertQueue.isEmpty());
+    EXPECT_TRUE(frame().Requests().m_saPX2ConvertQueue.isEmpty());
     EXPECT_EQ(g_bRequestBusy, 0);
     EXPECT_EQ(titlesIn(QString()), QStringList{});
 }
@@ -183,7 +185,7 @@ TEST(ImportDialogFolder, TheFirstDialogOpensInThePictures)
         static_cast<QDialog*>(w)->reject();
     });
     QStringList paths;
-    EXPECT_EQ(frame.SelectImportFiles(paths, 5), 0);
+    EXPECT_EQ(frame.FileImport().SelectImportFiles(paths, 5), 0);
     EXPECT_EQ(opened, QDir(pictures).absolutePath());
     EXPECT_TRUE(g_strLastImportDir.isEmpty());
 }

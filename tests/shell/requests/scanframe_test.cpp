@@ -1,8 +1,13 @@
 // The frame's side of scanning, with SANE's test backend as the scanner: pages
 // stored as numbered bitmap files while the scan runs, imported and named after
 // it.
+#include "platform/dao/daorecordset.h"
+#include "platform/ipc/localchannel.h"
 #include "platform/scan/scandib.h"
 #include "requestsfixture.h"
+#include "shell/mainframe/externalrequests.h"
+#include "shell/mainframe/scansession.h"
+#include "shell/requests/requestmessages.h"
 #include "support/scantestdevice.h"
 #include "support/testenv.h"
 
@@ -10,7 +15,10 @@
 #include <QDialog>
 #include <QFile>
 #include <QPushButton>
+#include <QTest>
 #include <QtEndian>
+#include <atomic>
+#include <thread>
 
 using testsupport::MessageRecorder;
 
@@ -92,7 +100,7 @@ protected:
         ScanSettings s = LoadScanSettings();
         s.source = QStringLiteral("Automatic Document Feeder");
         SaveScanSettings(s);
-        frame().m_scanClock = [] { return QDateTime(QDate(2005, 5, 3), QTime(14, 7, 30)); };
+        frame().Scanner().m_scanClock = [] { return QDateTime(QDate(2005, 5, 3), QTime(14, 7, 30)); };
     }
     void TearDown() override
     {
@@ -116,13 +124,13 @@ TEST_F(ScanFrameTest, AHotScanOfTheFeederIsImportedPageByPageBeforeTheImportRequ
         "[Command]\nImportObjCount=1\nImportItemTotal=1\n[ImportObj1]\nItemCount=1\nStackTitle=S\n"
         "ItemTitle1=k\nItemExt1=jpg\n"));
     MessageRecorder recorder;
-    frame().m_bHotScanRequest = true;
-    frame().m_saKEZImportQueue = QStringList{QStringLiteral("/Import r.ini")};
+    frame().Requests().m_bHotScanRequest = true;
+    frame().Requests().m_saKEZImportQueue = QStringList{QStringLiteral("/Import r.ini")};
     g_bRequestBusy = 0;
     frame().ProcessExternalRequests();
     EXPECT_EQ(recorder.count(), 0u) << qPrintable(recorder.lastText());
     EXPECT_EQ(g_bRequestBusy, 0);
-    EXPECT_EQ(frame().m_nScanPageNo, 11);
+    EXPECT_EQ(frame().Scanner().m_nScanPageNo, 11);
 
     view().tree.SelectFolderByPath(m_albumDirs.first());
     QStringList expected;
@@ -157,7 +165,7 @@ TEST_F(ScanFrameTest, AOnePageScanTakesTheTitleAlone)
     s.KankyoScanNameDate = 0;
     s.KankyoScanNameTime = 0;
     MessageRecorder recorder;
-    frame().m_bHotScanRequest = true;
+    frame().Requests().m_bHotScanRequest = true;
     g_bRequestBusy = 0;
     frame().ProcessExternalRequests();
     EXPECT_EQ(recorder.count(), 0u) << qPrintable(recorder.lastText());
@@ -174,7 +182,7 @@ TEST_F(ScanFrameTest, CancelAfterTheFirstPageImportsThatPage)
     CancelAfterFirstPage canceller(&frame());
     frame().installEventFilter(&canceller);
     g_bRequestBusy = 0;
-    frame().ServeHotScan();
+    frame().Scanner().ServeHotScan();
     EXPECT_EQ(canceller.pages, 1);
     // The frame held its own parts during the scan, not the scan's window.
     EXPECT_TRUE(canceller.cancelUsable);
@@ -186,22 +194,22 @@ TEST_F(ScanFrameTest, CancelAfterTheFirstPageImportsThatPage)
 TEST_F(ScanFrameTest, APageThatCannotBeStoredIsSaidAndLeavesNoGap)
 {
     MessageRecorder recorder;
-    frame().PrepareScanOutput();
+    frame().Scanner().PrepareScanOutput();
     const QString out = g_UserDataDir + QStringLiteral("scanout");
     // Height 0 and a block shorter than its rows are no pages.
     for (const QByteArray& bad : {makeDib(10, 0), makeDib(10, 10).left(200)}) {
-        EXPECT_EQ(frame().OnScannerPage(1, bad), 1);
-        EXPECT_EQ(frame().m_nScanPageNo, 1);
+        EXPECT_EQ(frame().Scanner().OnScannerPage(1, bad), 1);
+        EXPECT_EQ(frame().Scanner().m_nScanPageNo, 1);
     }
     ASSERT_EQ(recorder.count(), 2u);
     EXPECT_EQ(recorder.lastCaption(), QStringLiteral("スキャン"));
-    EXPECT_EQ(frame().OnScannerPage(1, makeDib(10, 10)), 1);
-    EXPECT_EQ(frame().m_nScanPageNo, 2);
+    EXPECT_EQ(frame().Scanner().OnScannerPage(1, makeDib(10, 10)), 1);
+    EXPECT_EQ(frame().Scanner().m_nScanPageNo, 2);
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("/1.bmp")));
     EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("1.bmp")});
     // Other events are no pages.
-    EXPECT_EQ(frame().OnScannerPage(5, makeDib(10, 10)), 1);
-    EXPECT_EQ(frame().m_nScanPageNo, 2);
+    EXPECT_EQ(frame().Scanner().OnScannerPage(5, makeDib(10, 10)), 1);
+    EXPECT_EQ(frame().Scanner().m_nScanPageNo, 2);
 }
 
 TEST(ScanPageFile, ThePageFileIsTheHeaderAndPaddedRowsWrittenWhole)
@@ -210,7 +218,7 @@ TEST(ScanPageFile, ThePageFileIsTheHeaderAndPaddedRowsWrittenWhole)
     const QString path = dir + QStringLiteral("/1.bmp");
     // A page whose rows are already padded is written as it is.
     const QByteArray plain = makeDib(5, 4);
-    ASSERT_TRUE(CMainFrame::SaveDIBAsBitmapFile(path, plain));
+    ASSERT_TRUE(CScanSession::SaveDIBAsBitmapFile(path, plain));
     QByteArray expected = scantest::BmpFileOfDib(plain);
     qToLittleEndian<quint32>(quint32(16 * 4), expected.data() + 14 + 20);
     EXPECT_EQ(testsupport::ReadBytes(path), expected);
@@ -219,19 +227,19 @@ TEST(ScanPageFile, ThePageFileIsTheHeaderAndPaddedRowsWrittenWhole)
 
     // Rows longer than the padded length (told by the image size) are cut to it.
     const QByteArray wide = makeDib(5, 4, 20 * 4, 20);
-    ASSERT_TRUE(CMainFrame::SaveDIBAsBitmapFile(path, wide));
+    ASSERT_TRUE(CScanSession::SaveDIBAsBitmapFile(path, wide));
     const QByteArray file = testsupport::ReadBytes(path);
     ASSERT_EQ(file.size(), 14 + 40 + 16 * 4);
     for (int y = 0; y < 4; ++y)
         EXPECT_EQ(file.mid(54 + y * 16, 15), wide.mid(40 + y * 20, 15)) << y;
     // An image size that would put rows past the block is not believed.
     const QByteArray lying = makeDib(5, 4, 1000000);
-    ASSERT_TRUE(CMainFrame::SaveDIBAsBitmapFile(path, lying));
+    ASSERT_TRUE(CScanSession::SaveDIBAsBitmapFile(path, lying));
     EXPECT_EQ(testsupport::ReadBytes(path).mid(54), lying.mid(40));
 
     // Nothing is left where a page cannot be written.
-    EXPECT_FALSE(CMainFrame::SaveDIBAsBitmapFile(dir + QStringLiteral("/none/2.bmp"), plain));
-    EXPECT_FALSE(CMainFrame::SaveDIBAsBitmapFile(dir + QStringLiteral("/3.bmp"), makeDib(5, 0)));
+    EXPECT_FALSE(CScanSession::SaveDIBAsBitmapFile(dir + QStringLiteral("/none/2.bmp"), plain));
+    EXPECT_FALSE(CScanSession::SaveDIBAsBitmapFile(dir + QStringLiteral("/3.bmp"), makeDib(5, 0)));
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("1.bmp")});
 }
 
@@ -257,8 +265,8 @@ TEST(ScanTitle, DateAndTimePartsFollowThePreferences)
         frame.Settings().KankyoScanNameBase = c.base;
         frame.Settings().KankyoScanNameDate = c.date;
         frame.Settings().KankyoScanNameTime = c.time;
-        frame.m_scanClock = [&c] { return QDateTime(QDate(2005, 5, 3), c.at); };
-        EXPECT_EQ(frame.MakeScanTitle(), c.title);
+        frame.Scanner().m_scanClock = [&c] { return QDateTime(QDate(2005, 5, 3), c.at); };
+        EXPECT_EQ(frame.Scanner().MakeScanTitle(), c.title);
     }
 }
 
@@ -271,14 +279,14 @@ TEST_F(ScanFrameTest, PagesWithoutAFolderAreKeptForTheNextScan)
     s.KankyoScanNameDate = 0;
     s.KankyoScanNameTime = 0;
     MessageRecorder recorder;
-    frame().PrepareScanOutput();
-    ASSERT_EQ(frame().OnScannerPage(1, makeDib(10, 10)), 1);
-    ASSERT_EQ(frame().OnScannerPage(1, makeDib(12, 8)), 1);
+    frame().Scanner().PrepareScanOutput();
+    ASSERT_EQ(frame().Scanner().OnScannerPage(1, makeDib(10, 10)), 1);
+    ASSERT_EQ(frame().Scanner().OnScannerPage(1, makeDib(12, 8)), 1);
     FolderData selected;
     g_DesktopManager.GetSelection(&selected, nullptr);
     g_DesktopManager.SetSelection(FolderData(), nullptr);
     ASSERT_TRUE(g_DesktopManager.GetSelectedFolderDir(false).isEmpty());
-    frame().ImportScannedPages();
+    frame().Scanner().ImportScannedPages();
     ASSERT_EQ(recorder.count(), 1u);
     EXPECT_TRUE(recorder.lastText().startsWith(QStringLiteral("取り込み先のフォルダが見つからないため")))
         << qPrintable(recorder.lastText());
@@ -288,11 +296,11 @@ TEST_F(ScanFrameTest, PagesWithoutAFolderAreKeptForTheNextScan)
 
     // The next scan (one more page) into the folder brings all three in.
     view().tree.SelectFolderByPath(m_albumDirs.first());
-    frame().PrepareScanOutput();
-    EXPECT_EQ(frame().m_nScanPageNo, 3);
-    ASSERT_EQ(frame().OnScannerPage(1, makeDib(8, 8)), 1);
+    frame().Scanner().PrepareScanOutput();
+    EXPECT_EQ(frame().Scanner().m_nScanPageNo, 3);
+    ASSERT_EQ(frame().Scanner().OnScannerPage(1, makeDib(8, 8)), 1);
     recorder.clear();
-    frame().ImportScannedPages();
+    frame().Scanner().ImportScannedPages();
     EXPECT_EQ(recorder.count(), 0u) << qPrintable(recorder.lastText());
     EXPECT_EQ(withoutExtensions(titlesIn(QString())),
         (QStringList{
@@ -309,11 +317,11 @@ TEST_F(ScanFrameTest, ScannedPagesAreAddedToTheShownListWithoutAReload)
     s.KankyoScanNameDate = 0;
     s.KankyoScanNameTime = 0;
     MessageRecorder recorder;
-    frame().PrepareScanOutput();
+    frame().Scanner().PrepareScanOutput();
     for (int w : {10, 12, 14})
-        ASSERT_EQ(frame().OnScannerPage(1, makeDib(w, 8)), 1);
+        ASSERT_EQ(frame().Scanner().OnScannerPage(1, makeDib(w, 8)), 1);
     view().redisplayed.clear();
-    frame().ImportScannedPages();
+    frame().Scanner().ImportScannedPages();
     EXPECT_EQ(recorder.count(), 0u) << qPrintable(recorder.lastText());
     EXPECT_TRUE(view().redisplayed.isEmpty());
     ASSERT_EQ(view().added.size(), 3);
@@ -327,4 +335,64 @@ TEST_F(ScanFrameTest, ScannedPagesAreAddedToTheShownListWithoutAReload)
     EXPECT_EQ(titles,
         (QStringList{
             QStringLiteral("追加の1頁目"), QStringLiteral("追加の2頁目"), QStringLiteral("追加の3頁目")}));
+}
+
+// Another process asks for a hot scan over the instance channel: the frame's
+// channel, its dispatcher and its scanner hand the request on, and the pages
+// end as rows of the album's root folder with their files beside the album.
+TEST_F(ScanFrameTest, AHotScanAskedForOverTheChannelEndsWithItsPagesInTheAlbum)
+{
+    MainFrameSettings& s = frame().Settings();
+    s.KankyoScanNameBase = QStringLiteral("遠隔");
+    s.KankyoScanNameDate = 0;
+    s.KankyoScanNameTime = 0;
+    MessageRecorder recorder;
+    ASSERT_TRUE(frame().Requests().ListenForRequests());
+    g_bRequestBusy = 0;
+
+    std::atomic<bool> answered = false;
+    bool sent = false;
+    qint64 answer = 0;
+    std::thread peer([&] {
+        ipc::LocalChannelClient client(requests::Name(requests::kChannelName), 10000);
+        sent = client.Send(requests::Name(requests::kHotScan), 0, 0, &answer);
+        answered = true;
+    });
+    const bool peerDone = QTest::qWaitFor([&] { return answered.load(); }, 15000);
+    peer.join();
+    ASSERT_TRUE(peerDone);
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(answer, 1);
+    // The scan itself runs once the sender has its answer.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return frame().Scanner().m_nScanPageNo == 11 && g_bRequestBusy == 0; }, 60000))
+        << frame().Scanner().m_nScanPageNo;
+    EXPECT_EQ(recorder.count(), 0u) << qPrintable(recorder.lastText());
+
+    // Read back from the album's own tables, not through the frame.
+    CDaoRecordset rs(&g_DesktopManager.m_db);
+    rs.Open(dbOpenSnapshot,
+        QStringLiteral("SELECT i.Title, i.Ext FROM ItemMST i JOIN FolderMST f ON f.FolderNo = i.FolderNo "
+                       "WHERE f.Desktop = 1 ORDER BY i.ItemNo"),
+        {}, dbReadOnly);
+    QStringList titles;
+    QSize firstSize;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        const QString title = rs.GetFieldValue(0).ToString();
+        const QString ext = rs.GetFieldValue(1).ToString();
+        titles << title;
+        const QImage page(m_albumDirs.first() + u'/' + title + u'.' + ext);
+        ASSERT_FALSE(page.isNull()) << qPrintable(title + u'.' + ext);
+        // Every page of the feeder is the backend's same picture.
+        if (firstSize.isEmpty())
+            firstSize = page.size();
+        EXPECT_EQ(page.size(), firstSize) << qPrintable(title);
+    }
+    QStringList expected;
+    for (int n = 1; n <= 10; ++n)
+        expected << QStringLiteral("遠隔の%1頁目").arg(n);
+    EXPECT_EQ(titles, expected);
+    EXPECT_GT(firstSize.width(), 1);
+    EXPECT_GT(firstSize.height(), 1);
+    EXPECT_TRUE(QDir(g_UserDataDir + QStringLiteral("scanout")).isEmpty());
 }

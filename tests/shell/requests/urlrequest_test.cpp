@@ -1,5 +1,6 @@
 // Downloads of the download requests, from a small web server of the test's own.
 #include "requestsfixture.h"
+#include "shell/mainframe/externalrequests.h"
 #include "support/testenv.h"
 
 #include <QBuffer>
@@ -80,7 +81,7 @@ TEST_F(RequestsTest, ADownloadIsQueuedAsAFileOnlyWhenItArrivedWhole)
     server.answers["/text.cgi"] = TinyServer::ok("not a picture");
     server.answers["/big.jpg"] = TinyServer::ok(QByteArray(4096, 'x'));
     const QString tmp = g_DesktopManager.GetTmpDir();
-    frame().m_nDownloadMaxBytes = 2048;
+    frame().Requests().m_nDownloadMaxBytes = 2048;
 
     const struct {
         QString address;
@@ -102,17 +103,17 @@ TEST_F(RequestsTest, ADownloadIsQueuedAsAFileOnlyWhenItArrivedWhole)
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.address));
         MessageRecorder recorder;
-        frame().m_saCommandLineQueue.clear();
-        frame().m_bURLDownloadRequest = 0;
-        frame().m_saURLImportQueue = QStringList{QStringLiteral("/Url ") + c.address};
-        frame().ServeURLRequest();
-        EXPECT_TRUE(frame().m_saURLImportQueue.isEmpty());
+        frame().Requests().m_saCommandLineQueue.clear();
+        frame().Requests().m_bURLDownloadRequest = 0;
+        frame().Requests().m_saURLImportQueue = QStringList{QStringLiteral("/Url ") + c.address};
+        frame().Requests().ServeURLRequest();
+        EXPECT_TRUE(frame().Requests().m_saURLImportQueue.isEmpty());
         if (c.queued.isEmpty()) {
-            EXPECT_TRUE(frame().m_saCommandLineQueue.isEmpty());
-            EXPECT_EQ(frame().m_bURLDownloadRequest, 0);
+            EXPECT_TRUE(frame().Requests().m_saCommandLineQueue.isEmpty());
+            EXPECT_EQ(frame().Requests().m_bURLDownloadRequest, 0);
         } else {
-            EXPECT_EQ(frame().m_saCommandLineQueue, QStringList{u'"' + c.queued + u'"'});
-            EXPECT_EQ(frame().m_bURLDownloadRequest, 1);
+            EXPECT_EQ(frame().Requests().m_saCommandLineQueue, QStringList{u'"' + c.queued + u'"'});
+            EXPECT_EQ(frame().Requests().m_bURLDownloadRequest, 1);
             EXPECT_EQ(testsupport::ReadBytes(c.queued), png);
         }
         ASSERT_EQ(recorder.count(), c.message ? 1u : 0u) << qPrintable(recorder.lastText());

@@ -4,6 +4,7 @@
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/fakeframeview.h"
 #include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/updatecheck.h"
 #include "support/testenv.h"
 
 #include <QApplication>
@@ -36,7 +37,7 @@ TEST(UpdateCommand, TheQuestionComesFirstAndOnlyOkGoesOn)
         SCOPED_TRACE(c.command);
         boxes.clear();
         boxes.queueAnswer(IDCANCEL);
-        EXPECT_FALSE(frame.OnAutoUpdate(c.command));
+        EXPECT_FALSE(frame.Updater().OnAutoUpdate(c.command));
         ASSERT_EQ(boxes.count(), 1u);
         EXPECT_TRUE(boxes.lastText().startsWith(QString::fromUtf8(c.opening)))
             << qPrintable(boxes.lastText());
@@ -51,7 +52,7 @@ TEST(UpdateCommand, TheQuestionComesFirstAndOnlyOkGoesOn)
 
     // OK: the check goes to the server, which cannot be reached.
     boxes.clear();
-    EXPECT_FALSE(frame.OnAutoUpdate(cmd::AutoUpdate));
+    EXPECT_FALSE(frame.Updater().OnAutoUpdate(cmd::AutoUpdate));
     ASSERT_EQ(boxes.count(), 2u);
     EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("タヴレンコサーバーに接続できませんでした。")));
     EXPECT_TRUE(frame.isEnabled());

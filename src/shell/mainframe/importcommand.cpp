@@ -1,5 +1,5 @@
-// The import command: files chosen in the file-import dialog are imported one
-// after the other into the current folder, within the folder's item limit.
+#include "shell/mainframe/importcommand.h"
+
 #include "pipeline/dialogs/dlgimportfile.h"
 #include "pipeline/import/importfile.h"
 #include "platform/ui/messagebox.h"
@@ -53,10 +53,15 @@ std::unique_ptr<CDlgImport> MakeImportDialog(QWidget* owner, int room)
     return dlg;
 }
 
-int CMainFrame::SelectImportFiles(QStringList& paths, int room)
+CImportCommand::CImportCommand(CMainFrame& frame)
+    : m_frame(frame)
+{
+}
+
+int CImportCommand::SelectImportFiles(QStringList& paths, int room)
 {
     paths.clear();
-    const std::unique_ptr<CDlgImport> made = MakeImportDialog(this, room);
+    const std::unique_ptr<CDlgImport> made = MakeImportDialog(&m_frame, room);
     CDlgImport& dlg = *made;
     if (dlg.DoModal() != IDOK)
         return 0;
@@ -68,7 +73,7 @@ int CMainFrame::SelectImportFiles(QStringList& paths, int room)
     return int(paths.size());
 }
 
-void CMainFrame::OnFileImport()
+void CImportCommand::OnFileImport()
 {
     g_bRequestBusy = 1;
     [&] {
@@ -83,7 +88,7 @@ void CMainFrame::OnFileImport()
         int count = 0;
         if (!g_DesktopManager.m_db.CountFolderItems(node.FolderNo, count))
             return;
-        const int limit = m_settings.KankyoShowFolderMax2000;
+        const int limit = m_frame.Settings().KankyoShowFolderMax2000;
         if (limit <= count) {
             ShowMessage(
                 QStringLiteral("このフォルダは登録上限(%1件)を超えました。\n追加登録できません。").arg(limit),
@@ -94,11 +99,11 @@ void CMainFrame::OnFileImport()
         if (SelectImportFiles(paths, limit - count) == 0)
             return;
 
-        raise();
-        activateWindow();
-        BeginModalState();
+        m_frame.raise();
+        m_frame.activateWindow();
+        m_frame.BeginModalState();
         auto dlg = std::make_unique<CDlgImportProgress>();
-        dlg->Create(this);
+        dlg->Create(&m_frame);
         // Each file's rows are flushed while the next file is copied; the run
         // ends with all of them on the disk.
         CDeferredCommitSync run(g_DesktopManager.m_db);
@@ -119,15 +124,15 @@ void CMainFrame::OnFileImport()
         }
         if (!run.Finish())
             ShowMessage(QStringLiteral("エラーが発生しました。\n処理を中断します。"), QString(), MB_OK);
-        EndModalState();
-        raise();
-        activateWindow();
+        m_frame.EndModalState();
+        m_frame.raise();
+        m_frame.activateWindow();
         dlg->DestroyWindow();
-        if (IMainView* view = GetMainView()) {
+        if (IMainView* view = m_frame.GetMainView()) {
             FolderData current;
             g_DesktopManager.GetSelection(&current, nullptr);
             view->RedisplayItems(current);
         }
     }();
-    ProcessExternalRequests();
+    m_frame.ProcessExternalRequests();
 }

@@ -8,6 +8,7 @@
 #include "platform/imaging/lead.h"
 #include "platform/ui/messagebox.h"
 #include "shell/cardimport/dlgautoimport.h"
+#include "shell/mainframe/externalrequests.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/progress/dlgimportprogress.h"
 #include "shell/requests/importrequestfile.h"
@@ -75,7 +76,7 @@ FolderData folderNodeIn(int albumKind, int number, const QString& relative)
 
 // ---- the import request file
 
-void CMainFrame::ServeKEZImportRequest()
+void CExternalRequests::ServeKEZImportRequest()
 {
     if (m_saKEZImportQueue.isEmpty())
         return;
@@ -105,11 +106,11 @@ void CMainFrame::ServeKEZImportRequest()
     const int objects = loaded ? file.Int(QStringLiteral("Command"), QStringLiteral("ImportObjCount"), 0) : 0;
     const int total = loaded ? file.Int(QStringLiteral("Command"), QStringLiteral("ImportItemTotal"), 0) : 0;
 
-    raise();
-    activateWindow();
-    BeginModalState();
+    m_frame.raise();
+    m_frame.activateWindow();
+    m_frame.BeginModalState();
     auto dlg = std::make_unique<CDlgImportProgress>();
-    dlg->Create(this);
+    dlg->Create(&m_frame);
     PumpDialogMessages(dlg.get());
     dlg->SetFileCount(0, total);
 
@@ -120,15 +121,15 @@ void CMainFrame::ServeKEZImportRequest()
             break;
     }
 
-    EndModalState();
-    raise();
-    activateWindow();
+    m_frame.EndModalState();
+    m_frame.raise();
+    m_frame.activateWindow();
     dlg->DestroyWindow();
     DeleteFolderContents(importDir);
 }
 
-int CMainFrame::ImportRequestObject(CDlgImportProgress* dlg, const FolderData& node, const QString& importDir,
-    const QString& requestFile, int objectNo)
+int CExternalRequests::ImportRequestObject(CDlgImportProgress* dlg, const FolderData& node,
+    const QString& importDir, const QString& requestFile, int objectNo)
 {
     CImportRequestFile file;
     if (!file.Load(requestFile))
@@ -137,7 +138,7 @@ int CMainFrame::ImportRequestObject(CDlgImportProgress* dlg, const FolderData& n
     const int count = file.Int(section, QStringLiteral("ItemCount"), 0);
     if (count <= 0)
         return 1;
-    IMainView* view = GetMainView();
+    IMainView* view = m_frame.GetMainView();
     IDesktopTree* tree = view ? view->Tree() : nullptr;
     const QString stackTitle = file.String(section, QStringLiteral("StackTitle"));
 
@@ -170,7 +171,7 @@ int CMainFrame::ImportRequestObject(CDlgImportProgress* dlg, const FolderData& n
         if (destDir.isEmpty())
             return 6;
 
-        const int limit = m_settings.KankyoShowFolderMax2000;
+        const int limit = m_frame.Settings().KankyoShowFolderMax2000;
         if (limit < 1) {
             ShowMessage(QStringLiteral("処理中に予期しないエラーが発生しました。"), QString(), MB_OK);
             return 5;
@@ -199,7 +200,7 @@ int CMainFrame::ImportRequestObject(CDlgImportProgress* dlg, const FolderData& n
 
 // ---- a download
 
-void CMainFrame::ServeURLRequest()
+void CExternalRequests::ServeURLRequest()
 {
     if (m_saURLImportQueue.isEmpty())
         return;
@@ -296,7 +297,7 @@ void CMainFrame::ServeURLRequest()
 
 // ---- a camera card
 
-void CMainFrame::ServeDCFRequest()
+void CExternalRequests::ServeDCFRequest()
 {
     if (m_saDCFImportQueue.isEmpty())
         return;
@@ -316,23 +317,23 @@ void CMainFrame::ServeDCFRequest()
     for (const QFileInfo& e : entries)
         hasDcim = hasDcim || e.fileName().compare(QLatin1String("DCIM"), Qt::CaseInsensitive) == 0;
     if (hasDcim) {
-        m_settings.m_strAutoImportDrive = root;
+        m_frame.Settings().m_strAutoImportDrive = root;
         {
-            CDlgAutoImport dlg(this);
+            CDlgAutoImport dlg(&m_frame);
             dlg.DoModal();
         }
-        m_settings.m_strAutoImportDrive.clear();
+        m_frame.Settings().m_strAutoImportDrive.clear();
         return;
     }
     if (ShowMessage(QStringLiteral("DCF規格外の為、自動取り込みができません。Orrindav.2.0を終了しますか？"),
             QStringLiteral("自動取り込み"), MB_YESNO)
         == IDYES)
-        StartFrameTimer(1);
+        m_frame.StartFrameTimer(1);
 }
 
 // ---- a list of files
 
-void CMainFrame::ServeFileListRequest()
+void CExternalRequests::ServeFileListRequest()
 {
     if (m_saCommandLineQueue.isEmpty())
         return;
@@ -342,7 +343,7 @@ void CMainFrame::ServeFileListRequest()
         return;
 
     auto dlg = std::make_unique<CDlgImportProgress>();
-    dlg->Create(this);
+    dlg->Create(&m_frame);
     PumpDialogMessages(dlg.get());
     dlg->SetRange(0, 100);
     dlg->SetPos(0);
@@ -359,7 +360,7 @@ void CMainFrame::ServeFileListRequest()
         if (!sendPath.isEmpty())
             sendPath = canonical(sendPath);
     }
-    IMainView* view = GetMainView();
+    IMainView* view = m_frame.GetMainView();
     IDesktopTree* tree = view ? view->Tree() : nullptr;
 
     for (qsizetype i = 0; i < paths.size(); ++i) {

@@ -1,10 +1,10 @@
-// The main frame's side of the requests of other processes: the channel it
-// listens on, the handlers that queue what arrives, and the dispatcher that
-// serves the queues one request at a time whenever no operation runs.
+#include "shell/mainframe/externalrequests.h"
+
 #include "platform/ipc/localchannel.h"
 #include "platform/ui/messagebox.h"
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/scansession.h"
 #include "shell/requests/handoversender.h"
 #include "shell/requests/requestbusy.h"
 #include "shell/requests/requestmessages.h"
@@ -24,7 +24,12 @@ const QString kAutoImportCaption = QStringLiteral("自動取り込み");
 
 } // namespace
 
-bool CMainFrame::ListenForRequests()
+CExternalRequests::CExternalRequests(CMainFrame& frame)
+    : m_frame(frame)
+{
+}
+
+bool CExternalRequests::ListenForRequests()
 {
     if (m_channel)
         return m_channel->IsListening();
@@ -32,18 +37,18 @@ bool CMainFrame::ListenForRequests()
         [this](const QString& message, qint64 wParam, qint64 lParam) {
             return OnChannelRequest(message, wParam, lParam);
         },
-        this);
+        &m_frame);
     return m_channel->Listen(requests::Name(requests::kChannelName));
 }
 
-qint64 CMainFrame::OnChannelRequest(const QString& message, qint64 wParam, qint64)
+qint64 CExternalRequests::OnChannelRequest(const QString& message, qint64 wParam, qint64)
 {
     using namespace requests;
     if (message == Name(kActivate)) {
-        if (isMinimized())
-            showNormal();
-        raise();
-        activateWindow();
+        if (m_frame.isMinimized())
+            m_frame.showNormal();
+        m_frame.raise();
+        m_frame.activateWindow();
         // The dialog the user was working in comes before the frame.
         if (QWidget* popup = QApplication::activeModalWidget()) {
             popup->raise();
@@ -55,13 +60,13 @@ qint64 CMainFrame::OnChannelRequest(const QString& message, qint64 wParam, qint6
         // Only the scanner choice may be asked for from outside.
         if (wParam != cmd::SelectScanner)
             return 0;
-        OnCommand(int(wParam));
+        m_frame.OnCommand(int(wParam));
         return 1;
     }
     if (message == Name(kHotScan)) {
         // A posted signal: the sender does not wait for the scan.
         QMetaObject::invokeMethod(
-            this, [this] { OnHotScanMessage(); }, Qt::QueuedConnection);
+            &m_frame, [this] { OnHotScanMessage(); }, Qt::QueuedConnection);
         return 1;
     }
     if (message == Name(kPX2Convert))
@@ -77,14 +82,14 @@ qint64 CMainFrame::OnChannelRequest(const QString& message, qint64 wParam, qint6
     return 0;
 }
 
-void CMainFrame::TakeOwnRequest(const StartArguments& start)
+void CExternalRequests::TakeOwnRequest(const StartArguments& start)
 {
     if (start.request == StartRequest::None)
         return;
     if (start.request == StartRequest::Scanning) {
-        OnCommand(cmd::SelectScanner);
+        m_frame.OnCommand(cmd::SelectScanner);
         QMetaObject::invokeMethod(
-            this, [this] { OnHotScanMessage(); }, Qt::QueuedConnection);
+            &m_frame, [this] { OnHotScanMessage(); }, Qt::QueuedConnection);
         return;
     }
     // The own command line goes into its queue as it is: it never passes through
@@ -111,26 +116,21 @@ void CMainFrame::TakeOwnRequest(const StartArguments& start)
     queue->append(text);
     if (!g_bRequestBusy)
         QMetaObject::invokeMethod(
-            this, [this] { ProcessExternalRequests(); }, Qt::QueuedConnection);
+            &m_frame, [this] { ProcessExternalRequests(); }, Qt::QueuedConnection);
 }
 
-namespace {
-
-// Reads the block while the sender waits, queues its text, and lets the
-// dispatcher run once the sender has its answer: a sender must not wait for the
-// whole import (it would give up and report a failure).
-int queueFromBlock(CMainFrame& frame, QStringList& queue, qint64 block)
+// The dispatcher runs once the sender has its answer: a sender must not wait
+// for the whole import (it would give up and report a failure).
+int CExternalRequests::QueueFromBlock(QStringList& queue, qint64 block)
 {
     queue.append(ReadSharedFileString(block));
     if (!g_bRequestBusy)
         QMetaObject::invokeMethod(
-            &frame, [&frame] { frame.ProcessExternalRequests(); }, Qt::QueuedConnection);
+            &m_frame, [this] { ProcessExternalRequests(); }, Qt::QueuedConnection);
     return 1;
 }
 
-} // namespace
-
-int CMainFrame::OnHotScanMessage()
+int CExternalRequests::OnHotScanMessage()
 {
     m_bHotScanRequest = true;
     if (!g_bRequestBusy)
@@ -138,62 +138,68 @@ int CMainFrame::OnHotScanMessage()
     return 1;
 }
 
-int CMainFrame::OnPX2ConvertMessage(qint64 block)
+int CExternalRequests::OnPX2ConvertMessage(qint64 block)
 {
-    return queueFromBlock(*this, m_saPX2ConvertQueue, block);
+    return QueueFromBlock(m_saPX2ConvertQueue, block);
 }
 
-int CMainFrame::OnKEZImportMessage(qint64 block)
+int CExternalRequests::OnKEZImportMessage(qint64 block)
 {
-    return queueFromBlock(*this, m_saKEZImportQueue, block);
+    return QueueFromBlock(m_saKEZImportQueue, block);
 }
 
-int CMainFrame::OnDCFMessage(qint64 block)
+int CExternalRequests::OnDCFMessage(qint64 block)
 {
-    return queueFromBlock(*this, m_saDCFImportQueue, block);
+    return QueueFromBlock(m_saDCFImportQueue, block);
 }
 
-int CMainFrame::OnURLImportMessage(qint64 block)
+int CExternalRequests::OnURLImportMessage(qint64 block)
 {
-    return queueFromBlock(*this, m_saURLImportQueue, block);
+    return QueueFromBlock(m_saURLImportQueue, block);
 }
 
-int CMainFrame::OnCommandLineImportMessage(qint64 block)
+int CExternalRequests::OnCommandLineImportMessage(qint64 block)
 {
-    return queueFromBlock(*this, m_saCommandLineQueue, block);
+    return QueueFromBlock(m_saCommandLineQueue, block);
 }
 
-bool CMainFrame::ShowFolderTree()
+bool CExternalRequests::ShowFolderTree()
 {
-    if (!m_settings.m_bCalendarView)
+    if (!m_frame.Settings().m_bCalendarView)
         return false;
-    m_settings.m_bCalendarView = 0;
-    if (m_view)
-        m_view->ShowFolderTree();
+    m_frame.Settings().m_bCalendarView = 0;
+    if (IFrameView* view = m_frame.View())
+        view->ShowFolderTree();
     return true;
 }
 
-bool CMainFrame::MakeSureOfWritableAlbum(int noRemovable, const QString& caption, bool importCase)
+bool CExternalRequests::MakeSureOfWritableAlbum(int noRemovable, const QString& caption, bool importCase)
 {
-    IMainView* view = GetMainView();
+    IMainView* view = m_frame.GetMainView();
     IDesktopTree* tree = view ? view->Tree() : nullptr;
     if (tree && tree->SelectWritableAlbum(noRemovable))
         return true;
     ShowMessage(QStringLiteral("書き込み可能なアルバムフォルダが存在しません。"), caption,
         MB_OK | MB_ICONEXCLAMATION);
-    // Every queue but the converter's is given up; the flag stays set, so later
-    // requests wait for the next operation that ends.
-    m_bHotScanRequest = false;
-    m_saKEZImportQueue.clear();
-    m_saDCFImportQueue.clear();
-    m_saURLImportQueue.clear();
-    m_saCommandLineQueue.clear();
+    // The flag stays set, so later requests wait for the next operation that
+    // ends.
+    DropImportQueues();
     if (importCase)
         DeleteFolderContents(g_UserDataDir + QStringLiteral("import"));
     return false;
 }
 
-void CMainFrame::ProcessExternalRequests()
+void CExternalRequests::DropImportQueues()
+{
+    // The converter's queue is kept: its requests start nothing here.
+    m_bHotScanRequest = false;
+    m_saKEZImportQueue.clear();
+    m_saDCFImportQueue.clear();
+    m_saURLImportQueue.clear();
+    m_saCommandLineQueue.clear();
+}
+
+void CExternalRequests::ProcessExternalRequests()
 {
     m_bURLDownloadRequest = 0;
     bool served = false;
@@ -204,7 +210,7 @@ void CMainFrame::ProcessExternalRequests()
             if (!MakeSureOfWritableAlbum(0, kImportCaption, false))
                 return;
             ShowFolderTree();
-            ServeHotScan();
+            m_frame.Scanner().ServeHotScan();
             served = true;
         } else if (!m_saPX2ConvertQueue.isEmpty()) {
             if (!MakeSureOfWritableAlbum(0, kImportCaption, false))
@@ -219,11 +225,7 @@ void CMainFrame::ProcessExternalRequests()
                 ShowMessage(
                     QStringLiteral("アルバムフォルダが存在しないため、ファイルをインポートできません。"),
                     kImportCaption, MB_OK | MB_ICONEXCLAMATION);
-                m_bHotScanRequest = false;
-                m_saKEZImportQueue.clear();
-                m_saDCFImportQueue.clear();
-                m_saURLImportQueue.clear();
-                m_saCommandLineQueue.clear();
+                DropImportQueues();
                 DeleteFolderContents(g_UserDataDir + QStringLiteral("import"));
                 return;
             }
@@ -258,7 +260,7 @@ void CMainFrame::ProcessExternalRequests()
 
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
-    IMainView* view = GetMainView();
+    IMainView* view = m_frame.GetMainView();
     if (!view)
         return;
     // The folder is found again by its exact path: two folders may differ only
@@ -269,11 +271,11 @@ void CMainFrame::ProcessExternalRequests()
     const bool network = (node.Kind & NK_GROUP_MASK) == NK_NETWORK;
     if (tree && (local || network) && g_DesktopManager.GetFolderPath(node, &path, false) == FP_OK
         && (local ? tree->SelectFolderByPath(path) : tree->SelectPath(path)) == 0) {
-        if (m_view)
-            m_view->RelayoutPanes();
+        if (IFrameView* frameView = m_frame.View())
+            frameView->RelayoutPanes();
         return;
     }
     view->RedisplayItems(node);
-    if (m_view)
-        m_view->RelayoutPanes();
+    if (IFrameView* frameView = m_frame.View())
+        frameView->RelayoutPanes();
 }

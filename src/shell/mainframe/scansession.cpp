@@ -1,13 +1,10 @@
-// Scanning: the scan command, the scanner choice and the hot scan asked for by
-// another process. The scanning library hands each page to the frame while it
-// scans; the frame stores it as a numbered bitmap file and, when the library
-// returns, imports the stored pages into the current folder.
+#include "shell/mainframe/scansession.h"
+
 #include "pipeline/import/importfile.h"
 #include "platform/scan/scandib.h"
 #include "platform/scan/scanlibrary.h"
 #include "platform/ui/messagebox.h"
 #include "shell/mainframe/mainframe.h"
-#include "shell/mainframe/skintoolbar.h"
 #include "shell/progress/dlgprogressnocancel.h"
 #include "shell/requests/requestbusy.h"
 #include "store/desktop/desktopmanager.h"
@@ -19,7 +16,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMenuBar>
 #include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
@@ -31,9 +27,19 @@ constexpr quint64 kPageMargin = 2097152;
 
 } // namespace
 
-bool CMainFrame::OnUpdateScan() const
+CScanSession::CScanSession(CMainFrame& frame)
+    : m_frame(frame)
 {
-    if (m_settings.m_bCalendarView)
+}
+
+QWidget* CScanSession::pane() const
+{
+    return m_frame.View() ? m_frame.View()->Widget() : nullptr;
+}
+
+bool CScanSession::OnUpdateScan() const
+{
+    if (m_frame.Settings().m_bCalendarView)
         return false;
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
@@ -53,39 +59,34 @@ bool CMainFrame::OnUpdateScan() const
     }
 }
 
-void CMainFrame::OnSelectScanner()
-{
-    SelectScanner();
-}
-
-void CMainFrame::SelectScanner()
+void CScanSession::SelectScanner()
 {
     // Whether a scanner was chosen does not matter here: the next scan uses the
     // current one, whichever it is.
-    (void)m_scanner.ScanQuery(this);
+    (void)m_scanner.ScanQuery(&m_frame);
 }
 
-void CMainFrame::OnScan()
+void CScanSession::OnScan()
 {
     const QString refused = QStringLiteral(
         "このフォルダにはインポートできません。\n書き込み可能なフォルダに移動してください。");
     if (!IsCurrentAlbumWritable() || g_DesktopManager.GetCurrentAlbumDir(false).isEmpty()) {
         ShowMessage(refused, kScanCaption, MB_OK);
-        ProcessExternalRequests();
+        m_frame.ProcessExternalRequests();
         return;
     }
     g_bRequestBusy = 1;
     PrepareScanOutput();
     // Whether the scan ran or not, the pages stored meanwhile are imported.
-    (void)m_scanner.ScanAcquire(this, m_view ? m_view->Widget() : nullptr, 0);
-    SetPagesBlocked(false);
+    (void)m_scanner.ScanAcquire(&m_frame, pane(), 0);
+    m_frame.SetPagesBlocked(false);
     ImportScannedPages();
-    ProcessExternalRequests();
+    m_frame.ProcessExternalRequests();
 }
 
-void CMainFrame::ServeHotScan()
+void CScanSession::ServeHotScan()
 {
-    IMainView* view = GetMainView();
+    IMainView* view = m_frame.GetMainView();
     IDesktopTree* tree = view ? view->Tree() : nullptr;
     if (!tree || !tree->SelectWritableAlbum(0)) {
         ShowMessage(QStringLiteral("書き込み可能なデスクトップが存在しません。"), kScanCaption,
@@ -94,16 +95,16 @@ void CMainFrame::ServeHotScan()
     }
     g_bRequestBusy = 1;
     PrepareScanOutput();
-    (void)m_scanner.ScanAcquireHot(this, m_view ? m_view->Widget() : nullptr, 0);
-    SetPagesBlocked(false);
+    (void)m_scanner.ScanAcquireHot(&m_frame, pane(), 0);
+    m_frame.SetPagesBlocked(false);
     ImportScannedPages();
-    if (m_view)
-        m_view->Widget()->repaint();
+    if (QWidget* view = pane())
+        view->repaint();
     // Serves, inside this run, what was queued during the scan.
-    ProcessExternalRequests();
+    m_frame.ProcessExternalRequests();
 }
 
-int CMainFrame::PrepareScanOutput()
+int CScanSession::PrepareScanOutput()
 {
     m_nScanPageNo = 1;
     m_strScanOutDir = g_UserDataDir + QStringLiteral("scanout");
@@ -122,27 +123,11 @@ int CMainFrame::PrepareScanOutput()
     return 1;
 }
 
-void CMainFrame::SetPagesBlocked(bool blocked)
-{
-    // The scanning library's cancel window belongs to the frame: disabling the
-    // frame itself would disable that window with it. The frame's own parts
-    // are held instead.
-    if (m_pagesBlocked == blocked)
-        return;
-    m_pagesBlocked = blocked;
-    if (QWidget* central = centralWidget())
-        central->setEnabled(!blocked);
-    if (menuBar())
-        menuBar()->setEnabled(!blocked);
-    for (CSkinToolBar* bar : AllBars())
-        bar->setEnabled(!blocked);
-}
-
-int CMainFrame::OnScannerPage(int code, const QByteArray& dib)
+int CScanSession::OnScannerPage(int code, const QByteArray& dib)
 {
     if (code != SCAN_EVENT_PAGE || dib.isEmpty())
         return 1;
-    SetPagesBlocked(true);
+    m_frame.SetPagesBlocked(true);
     quint64 freeBytes = 0;
     if (GetDriveFreeSpace(m_strScanOutDir, &freeBytes) != 0) {
         BringMainWindowToFront();
@@ -171,7 +156,7 @@ int CMainFrame::OnScannerPage(int code, const QByteArray& dib)
     return 1;
 }
 
-bool CMainFrame::SaveDIBAsBitmapFile(const QString& path, const QByteArray& dib)
+bool CScanSession::SaveDIBAsBitmapFile(const QString& path, const QByteArray& dib)
 {
     DibInfo info;
     if (!ReadDibInfo(dib, &info))
@@ -215,32 +200,32 @@ bool CMainFrame::SaveDIBAsBitmapFile(const QString& path, const QByteArray& dib)
     return file.commit();
 }
 
-QString CMainFrame::MakeScanTitle() const
+QString CScanSession::MakeScanTitle() const
 {
     const QDateTime now = m_scanClock ? m_scanClock() : QDateTime::currentDateTime();
     const QDate d = now.date();
     const QTime t = now.time();
-    QString title = m_settings.KankyoScanNameBase;
+    QString title = m_frame.Settings().KankyoScanNameBase;
     const auto add = [&title](const QString& part) {
         if (!title.isEmpty())
             title += QStringLiteral("／");
         title += part;
     };
-    if (m_settings.KankyoScanNameDate == 1)
+    if (m_frame.Settings().KankyoScanNameDate == 1)
         add(QStringLiteral("%1年%2月%3日").arg(d.year()).arg(d.month()).arg(d.day()));
-    else if (m_settings.KankyoScanNameDate == 2)
+    else if (m_frame.Settings().KankyoScanNameDate == 2)
         add(QStringLiteral("%1月%2日").arg(d.month()).arg(d.day()));
-    if (m_settings.KankyoScanNameTime == 1)
+    if (m_frame.Settings().KankyoScanNameTime == 1)
         add(QStringLiteral("%1時%2分").arg(t.hour()).arg(t.minute()));
-    else if (m_settings.KankyoScanNameTime == 2)
+    else if (m_frame.Settings().KankyoScanNameTime == 2)
         add(t.hour() < 12 ? QStringLiteral("午前%1時%2分").arg(t.hour()).arg(t.minute())
                           : QStringLiteral("午後%1時%2分").arg(t.hour() - 12).arg(t.minute()));
     return title;
 }
 
-void CMainFrame::ImportScannedPages()
+void CScanSession::ImportScannedPages()
 {
-    QWidget* pane = m_view ? m_view->Widget() : nullptr;
+    QWidget* pane = m_frame.View() ? m_frame.View()->Widget() : nullptr;
     if (pane)
         pane->setUpdatesEnabled(false);
     FolderData node;
@@ -275,7 +260,7 @@ void CMainFrame::ImportScannedPages()
             (void)importPage(page, MakeScanTitle() + QStringLiteral(".bmp"));
     } else if (!dest.isEmpty() && count > 1) {
         CDlgProgressNoCancel dlg(QStringLiteral("インポート中です。"));
-        dlg.Create(this);
+        dlg.Create(&m_frame);
         dlg.SetRange(0, count);
         dlg.SetPos(0);
         QString title;
@@ -328,7 +313,7 @@ void CMainFrame::ImportScannedPages()
     DeleteFolderContents(out);
     if (pane)
         pane->setUpdatesEnabled(true);
-    if (IMainView* view = GetMainView()) {
+    if (IMainView* view = m_frame.GetMainView()) {
         if (elsewhere || added.isEmpty()) {
             FolderData current;
             g_DesktopManager.GetSelection(&current, nullptr);

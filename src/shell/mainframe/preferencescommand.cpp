@@ -1,5 +1,5 @@
-// The preferences command: the sheet over the frame's settings, then what must
-// follow at once, and the save of the preference group.
+#include "shell/mainframe/preferencescommand.h"
+
 #include "shell/mainframe/mainframe.h"
 #include "shell/preferences/preferencessheet.h"
 #include "shell/requests/requestbusy.h"
@@ -9,7 +9,12 @@
 #include <QGuiApplication>
 #include <QPointer>
 
-bool CMainFrame::OnPreferences(bool hiddenPages)
+CPreferencesCommand::CPreferencesCommand(CMainFrame& frame)
+    : m_frame(frame)
+{
+}
+
+bool CPreferencesCommand::OnPreferences(bool hiddenPages)
 {
     // Requests from other processes wait while the sheet is open, and are
     // served when it goes.
@@ -17,19 +22,20 @@ bool CMainFrame::OnPreferences(bool hiddenPages)
     const QPointer<QWidget> focus = QApplication::focusWidget();
     PreferenceChanges changes;
     const bool ok = RunPreferencesSheet(
-        PreferencesRun{m_settings, [this] { RepaintSkin(); }, hiddenPages, this}, &changes);
+        PreferencesRun{m_frame.Settings(), [this] { m_frame.RepaintSkin(); }, hiddenPages, &m_frame},
+        &changes);
     if (ok) {
-        if (m_view)
-            m_view->ApplyPreferences(changes);
-        SaveKankyoSettings(m_settings);
+        if (IFrameView* view = m_frame.View())
+            view->ApplyPreferences(changes);
+        SaveKankyoSettings(m_frame.Settings());
     }
     if (focus)
         focus->setFocus();
-    ProcessExternalRequests();
+    m_frame.ProcessExternalRequests();
     return ok;
 }
 
-bool CMainFrame::HiddenPreferencePagesKeyDown()
+bool CPreferencesCommand::HiddenPreferencePagesKeyDown()
 {
     // Shift held as the command starts adds the thumbnail and debug pages.
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
