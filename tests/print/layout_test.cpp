@@ -328,3 +328,38 @@ TEST_F(CalendarTest, TheBackgroundIsTheColourOrTheShippedPicture)
 }
 
 } // namespace
+
+// The settings' margins (millimetres) reach the page as twips, both where the
+// sample page is drawn and when they are applied on their own; a negative
+// setting leaves its margin as it was.
+TEST_F(LayoutTest, TheSettingsMarginsReachThePageInTwips)
+{
+    struct Case {
+        int top, left, bottom, right;
+    };
+    const Case cases[]{{10, 20, 5, 0}, {1, 1, 1, 1}, {-1, 7, 3, 25}};
+    Make(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.top << "," << c.left << "," << c.bottom << "," << c.right);
+        const auto twips = [](int mm, double before) { return mm < 0 ? before : mm * 1440.0 / 25.4; };
+        for (int drawn = 0; drawn < 2; ++drawn) {
+            CPrintPageSetup& page = m_control.PageSetup();
+            page.SetMarginTop(QStringLiteral("900"));
+            page.SetMarginLeft(QStringLiteral("900"));
+            page.SetMarginBottom(QStringLiteral("900"));
+            page.SetMarginRight(QStringLiteral("900"));
+            m_s.PrintMarginTop = c.top;
+            m_s.PrintMarginLeft = c.left;
+            m_s.PrintMarginBottom = c.bottom;
+            m_s.PrintMarginRight = c.right;
+            if (drawn)
+                m_engine->DrawSamplePage(m_control);
+            else
+                ApplyPrintMargins(page, m_s);
+            EXPECT_NEAR(page.MarginTop(), twips(c.top, 900), 1e-6);
+            EXPECT_NEAR(page.MarginLeft(), twips(c.left, 900), 1e-6);
+            EXPECT_NEAR(page.MarginBottom(), twips(c.bottom, 900), 1e-6);
+            EXPECT_NEAR(page.MarginRight(), twips(c.right, 900), 1e-6);
+        }
+    }
+}

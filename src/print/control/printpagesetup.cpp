@@ -1,5 +1,7 @@
 #include "print/control/printpagesetup.h"
 
+#include "store/services/mainframesettings.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QPageSize>
@@ -338,4 +340,12 @@ void CPrintPageSetup::SetMarginBottom(const QString& text)
 {
     if (const double v = twipsOfMarginText(text); v >= 0)
         m_margins.setBottom(v);
+}
+
+void ApplyPrintMargins(CPrintPageSetup& setup, const MainFrameSettings& settings)
+{
+    setup.SetMarginTop(QStringLiteral("%1mm").arg(settings.PrintMarginTop));
+    setup.SetMarginLeft(QStringLiteral("%1mm").arg(settings.PrintMarginLeft));
+    setup.SetMarginBottom(QStringLiteral("%1mm").arg(settings.PrintMarginBottom));
+    setup.SetMarginRight(QStringLiteral("%1mm").arg(settings.PrintMarginRight));
 }

@@ -13,6 +13,7 @@
 
 class QPrinter;
 class QWidget;
+struct MainFrameSettings;
 
 // The printer dialog the control shows: true when confirmed, with the printer's
 // settings changed in place.
@@ -134,3 +135,7 @@ private:
     double m_userWidth = 0, m_userHeight = 0;
     bool m_portraitOk = true, m_landscapeOk = true, m_collateOk = true;
 };
+
+// Sets the page's four margins to those of the print settings (millimetres);
+// a negative one leaves its margin as it was.
+void ApplyPrintMargins(CPrintPageSetup& setup, const MainFrameSettings& settings);

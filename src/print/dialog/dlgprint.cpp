@@ -168,10 +168,7 @@ bool CDlgPrint::OnInitDialog()
     s.PrintOrientation = control.PageSetup().Orientation();
     ShowPrinterInfo();
 
-    control.PageSetup().SetMarginTop(QStringLiteral("%1mm").arg(s.PrintMarginTop));
-    control.PageSetup().SetMarginLeft(QStringLiteral("%1mm").arg(s.PrintMarginLeft));
-    control.PageSetup().SetMarginBottom(QStringLiteral("%1mm").arg(s.PrintMarginBottom));
-    control.PageSetup().SetMarginRight(QStringLiteral("%1mm").arg(s.PrintMarginRight));
+    ApplyPrintMargins(control.PageSetup(), s);
     m_engine.TakeMargins();
 
     if (m_engine.Kind().TakesOnePicture() && m_workItems.size() != 1) {
@@ -475,10 +472,7 @@ void CDlgPrint::OnManualLayout()
         m_engine.TakeMargins();
         m_engine.m_dPicSizeTate = s.PrintPicSizeTate * kSettingTwipsPerMm;
         m_engine.m_dPicSizeYoko = s.PrintPicSizeYoko * kSettingTwipsPerMm;
-        m_sample->PageSetup().SetMarginTop(QStringLiteral("%1mm").arg(s.PrintMarginTop));
-        m_sample->PageSetup().SetMarginLeft(QStringLiteral("%1mm").arg(s.PrintMarginLeft));
-        m_sample->PageSetup().SetMarginBottom(QStringLiteral("%1mm").arg(s.PrintMarginBottom));
-        m_sample->PageSetup().SetMarginRight(QStringLiteral("%1mm").arg(s.PrintMarginRight));
+        ApplyPrintMargins(m_sample->PageSetup(), s);
         if (m_bAlbumSwitched) {
             m_bReload = true;
             g_DesktopManager.CloseDesktop(0);

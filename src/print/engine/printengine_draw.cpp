@@ -444,10 +444,7 @@ void CPrintEngine::DrawPagesProgressive(CVSPrinter& control, int page, int mode)
 void CPrintEngine::DrawSamplePage(CVSPrinter& control)
 {
     const MainFrameSettings& s = m_settings;
-    control.PageSetup().SetMarginTop(QStringLiteral("%1mm").arg(s.PrintMarginTop));
-    control.PageSetup().SetMarginLeft(QStringLiteral("%1mm").arg(s.PrintMarginLeft));
-    control.PageSetup().SetMarginBottom(QStringLiteral("%1mm").arg(s.PrintMarginBottom));
-    control.PageSetup().SetMarginRight(QStringLiteral("%1mm").arg(s.PrintMarginRight));
+    ApplyPrintMargins(control.PageSetup(), s);
     (void)control.StartDoc();
     Kind().DrawSample(*this, control);
     (void)control.EndDoc();

@@ -129,10 +129,7 @@ bool CPrintEngine::PrintPages(CVSPrinter& control, int first, int last)
     if (!control.PageSetup().ChooseDestination(control.DocName()))
         return false;
     control.SetPreview(false);
-    control.PageSetup().SetMarginTop(QStringLiteral("%1mm").arg(s.PrintMarginTop));
-    control.PageSetup().SetMarginLeft(QStringLiteral("%1mm").arg(s.PrintMarginLeft));
-    control.PageSetup().SetMarginBottom(QStringLiteral("%1mm").arg(s.PrintMarginBottom));
-    control.PageSetup().SetMarginRight(QStringLiteral("%1mm").arg(s.PrintMarginRight));
+    ApplyPrintMargins(control.PageSetup(), s);
     control.SetPrintTime(0);
     if (!control.StartDoc()) {
         control.SetPreview(true);

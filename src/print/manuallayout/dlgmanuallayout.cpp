@@ -122,10 +122,7 @@ bool CDlgManualLayout::OnInitDialog()
         c.PageSetup().SetDevice(s.PrintPrinterName);
     c.PageSetup().SetPaperSize(s.PrintPaperSize);
     c.PageSetup().SetOrientation(s.PrintOrientation);
-    c.PageSetup().SetMarginTop(QStringLiteral("%1mm").arg(s.PrintMarginTop));
-    c.PageSetup().SetMarginLeft(QStringLiteral("%1mm").arg(s.PrintMarginLeft));
-    c.PageSetup().SetMarginBottom(QStringLiteral("%1mm").arg(s.PrintMarginBottom));
-    c.PageSetup().SetMarginRight(QStringLiteral("%1mm").arg(s.PrintMarginRight));
+    ApplyPrintMargins(c.PageSetup(), s);
     c.PageSetup().SetPhysicalPage(false);
 
     m_nPage = 1;

@@ -169,10 +169,7 @@ bool CDlgManualLayout::ApplyLoadedLayout(const PrintLayoutFile& layout)
     s.PrintPaperSize = layout.paperSize;
     c.PageSetup().SetPaperSize(s.PrintPaperSize);
     m_print.ShowPaperName(s.PrintPaperSize);
-    c.PageSetup().SetMarginTop(QStringLiteral("%1mm").arg(s.PrintMarginTop));
-    c.PageSetup().SetMarginLeft(QStringLiteral("%1mm").arg(s.PrintMarginLeft));
-    c.PageSetup().SetMarginBottom(QStringLiteral("%1mm").arg(s.PrintMarginBottom));
-    c.PageSetup().SetMarginRight(QStringLiteral("%1mm").arg(s.PrintMarginRight));
+    ApplyPrintMargins(c.PageSetup(), s);
     m_print.m_bAlbumSwitched = false;
 
     CDlgPrint::AlbumRef before;
