@@ -2,6 +2,10 @@
 
 #include "albumtree/model/desktopentries.h"
 #include "albumtree/model/desktoptreeedit.h"
+#include "albumtree/model/treealbumbackup.h"
+#include "albumtree/model/treefoldercrypt.h"
+#include "albumtree/model/treefolderdrag.h"
+#include "albumtree/model/treeregistrations.h"
 #include "albumtree/model/weeklybackup.h"
 #include "pipeline/sync/folderkinds.h"
 #include "platform/fs/volumes.h"
@@ -358,7 +362,10 @@ CDesktopTreeCtrl::CDesktopTreeCtrl(QWidget* parent)
     connect(this, &QTreeWidget::itemExpanded, this, &CDesktopTreeCtrl::onItemExpanded);
     connect(this, &QTreeWidget::currentItemChanged, this,
         [this](QTreeWidgetItem* current, QTreeWidgetItem*) { onCurrentItemChanged(current); });
-    InitDragAndDrop();
+    m_drag = std::make_unique<CTreeFolderDrag>(*this);
+    m_crypt = std::make_unique<CTreeFolderCrypt>();
+    m_backup = std::make_unique<CTreeAlbumBackup>(*this);
+    m_registrations = std::make_unique<CTreeRegistrations>(*this);
 }
 
 CDesktopTreeCtrl::~CDesktopTreeCtrl()

@@ -18,11 +18,12 @@
 #include <memory>
 
 class CdbDatabase;
-class CDesktopTreeDropTarget;
 class CDesktopTreeEdit;
-class QLabel;
+class CTreeAlbumBackup;
+class CTreeFolderCrypt;
+class CTreeFolderDrag;
+class CTreeRegistrations;
 class QMenu;
-class QTimer;
 
 // Makes the folder name inside parentDir (with a trailing "/") on disk: with
 // numbering a taken name becomes "name (2)", "name (3)"...; without it an
@@ -191,63 +192,14 @@ public:
     // is refused; a "no" changes nothing.
     void DeleteFolderNode(QTreeWidgetItem* item);
 
-    // ---- drag and drop ----
-    // The folder drag inside the tree, points in viewport coordinates. The
-    // dragged folder becomes the command node; dropped on another folder of its
-    // album it moves there, on the disk and in the album's rows.
-    void OnBeginDrag(QTreeWidgetItem* item, const QPoint& point);
-    void OnMouseMove(const QPoint& point);
-    void OnLButtonUp(const QPoint& point);
-    // Ends a folder drag without moving anything (Escape, a lost mouse).
-    void CancelFolderDrag();
-    bool IsDragging() const { return m_bDragging; }
-    // The tree's drop target for items and files.
-    CDesktopTreeDropTarget* DropTargetObject() const { return m_pDropTarget; }
-    // A drag scrolls the tree by one line at most every 300 ms.
-    void StartScrollTimer();
-    void StopScrollTimer();
-    bool IsScrollPermitted() const { return m_bScrollPermitted; }
-
-    // ---- folder encryption ----
-    // Encrypt or decrypt the picture files of the current folder (and, when the
-    // password dialog says so, of every folder below it).
-    void OnEncryptFolder();
-    void OnDecryptFolder();
-    // One folder's items, the folder's disk path ending in "/": 0 done, 1 the
-    // items cannot be read, 2 cancelled, 3 done but a password was wrong. With
-    // `displayed` the item pane's cells follow.
-    virtual int CryptFolder(
-        qint32 folderNo, const QString& folderPath, const QString& password, bool displayed, bool decrypt);
-    // One file: 0 converted, 1 unchanged, 2 cancelled, 3 wrong password. The
-    // unchanged file stays parked beside the new one under the name put into
-    // `parked` (deleted here when it is null) until the caller has written the
-    // item's row.
-    virtual int CryptFile(
-        const QString& path, const QString& password, bool decrypt, QString* parked = nullptr);
-
-    // ---- registrations and properties ----
-    // Removes the registration of the album at the node (kind 274 or 322, its
-    // number) after asking; a second question decides whether its database and
-    // side data go too. The album's own folders and files always stay.
-    void RemoveAlbumRegistration(QTreeWidgetItem* item, int kind, int number);
-    // The size and contents of the command node's album or folder, shown in the
-    // album property dialog; nothing for other nodes.
-    void OnAlbumProperties();
-    // ---- backup, restore and CD/DVD albums ----
-
-    // Backs up the album of the command node (a local or removable album node).
-    void OnBackupAlbum();
-    // Backs up the current album while its album node is selected.
-    void OnBackup();
-    // Whether the backup of the current album applies: an album node of a local
-    // or removable album is selected.
-    static bool CanBackup();
-    // The restore of the context menu: OnRestore, once the menu has gone.
-    void OnRestoreAlbum();
-    // Restores a backup into a folder and registers that folder as an album.
-    void OnRestore();
-    // Stages the album of the command node for a CD or DVD and hands it on.
-    void OnWriteAlbumDisc();
+    // ---- the tree's parts, each with the state of its concern ----
+    // The folder drag, the drop target for items and files and their scroll
+    // pacing; the folders' encryption; the backup, restore and disc commands;
+    // the removal of a registration and the properties.
+    CTreeFolderDrag& FolderDrag() { return *m_drag; }
+    CTreeFolderCrypt& FolderCrypt() { return *m_crypt; }
+    CTreeAlbumBackup& Backup() { return *m_backup; }
+    CTreeRegistrations& Registrations() { return *m_registrations; }
 
 signals:
     // The selected node changed (0: none).
@@ -290,8 +242,6 @@ private:
     void decideInSight();
     int expandRemovable(QTreeWidgetItem* item, const NodeInfo& info);
     void selectNode(QTreeWidgetItem* item);
-    void BackupAlbum(int kind, int number);
-    static bool IsRegisteredAlbumFolder(const QString& target);
 
     // The label edit's ends: the mouse and keys go back, then the rename.
     void OnBeginLabelEdit(QTreeWidgetItem* item);
@@ -322,14 +272,10 @@ private:
     TreeNode m_hClickEditNode = 0;
     int m_nClickEdit = 0;
 
-    void InitDragAndDrop();
-    void runFolderCrypt(bool decrypt);
-    CDesktopTreeDropTarget* m_pDropTarget = nullptr; // a child of the tree
-    QTimer* m_pScrollTimer = nullptr;
-    QLabel* m_pDragImage = nullptr; // the dragged folder's picture, while dragging
-    TreeNode m_hDragOver = 0; // the node last under the pointer in a folder drag
-    bool m_bDragging = false;
-    bool m_bScrollPermitted = true;
+    std::unique_ptr<CTreeFolderDrag> m_drag;
+    std::unique_ptr<CTreeFolderCrypt> m_crypt;
+    std::unique_ptr<CTreeAlbumBackup> m_backup;
+    std::unique_ptr<CTreeRegistrations> m_registrations;
 };
 
 // 1 when the folder below the album has visible sub-folders, 0 when not; -2 a

@@ -3,7 +3,11 @@
 // command.
 #include "albumtree/model/desktoptreectrl.h"
 #include "albumtree/model/desktoptreeedit.h"
+#include "albumtree/model/treealbumbackup.h"
+#include "albumtree/model/treefoldercrypt.h"
+#include "albumtree/model/treefolderdrag.h"
 #include "albumtree/model/treemovieplayer.h"
+#include "albumtree/model/treeregistrations.h"
 #include "browser/mainview/mainview.h"
 #include "browser/preview/previewpane.h"
 #include "platform/ui/messagebox.h"
@@ -251,22 +255,22 @@ bool CDesktopTreeCtrl::OnCommand(int id)
         OnDistributeByDate();
         return true;
     case ID_PROPERTIES:
-        OnAlbumProperties();
+        m_registrations->OnAlbumProperties();
         return true;
     case ID_ENCRYPT_FOLDER:
-        OnEncryptFolder();
+        m_crypt->OnEncryptFolder();
         return true;
     case ID_DECRYPT_FOLDER:
-        OnDecryptFolder();
+        m_crypt->OnDecryptFolder();
         return true;
     case ID_BACKUP:
-        OnBackupAlbum();
+        m_backup->OnBackupAlbum();
         return true;
     case ID_RESTORE:
-        OnRestoreAlbum();
+        m_backup->OnRestoreAlbum();
         return true;
     case ID_WRITE_ALBUM_DISC:
-        OnWriteAlbumDisc();
+        m_backup->OnWriteAlbumDisc();
         return true;
     default:
         return false;
@@ -320,8 +324,8 @@ void CDesktopTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CDesktopTreeCtrl::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Delete && !event->isAutoRepeat() && state() != DraggingState && !m_bDragging
-        && currentItem()) {
+    if (event->key() == Qt::Key_Delete && !event->isAutoRepeat() && state() != DraggingState
+        && !m_drag->IsDragging() && currentItem()) {
         QTreeWidgetItem* node = currentItem();
         SetCommandNode(node);
         const char* refusal = nullptr;
@@ -360,7 +364,7 @@ void CDesktopTreeCtrl::OnDeleteFolder()
     const quint32 data = GetNodeData(node);
     const int kind = int(data & 0xFFFF);
     if (isAlbumKind(kind)) {
-        RemoveAlbumRegistration(node, kind, int(data >> 16));
+        m_registrations->RemoveAlbumRegistration(node, kind, int(data >> 16));
         setFocus();
         return;
     }

@@ -1,6 +1,7 @@
 #include "albumtree/model/desktoptreedroptarget.h"
 
 #include "albumtree/model/desktoptreectrl.h"
+#include "albumtree/model/treefolderdrag.h"
 #include "albumtree/model/treemovieplayer.h"
 #include "browser/datapane/itemdrageffects.h"
 #include "pipeline/sync/folderkinds.h"
@@ -79,7 +80,7 @@ quint32 CDesktopTreeDropTarget::AllowedEffects(const QMimeData* data, Qt::DropAc
 int CDesktopTreeDropTarget::OnDragEnter(
     const QMimeData* data, Qt::KeyboardModifiers keys, const QPoint& point)
 {
-    m_tree.StopScrollTimer();
+    m_tree.FolderDrag().StopScrollTimer();
     return OnDragOver(data, keys, point);
 }
 
@@ -131,9 +132,9 @@ int CDesktopTreeDropTarget::OnDragOver(const QMimeData* data, Qt::KeyboardModifi
 
 int CDesktopTreeDropTarget::OnDragScroll(const QPoint& point)
 {
-    if (!m_tree.IsScrollPermitted())
+    if (!m_tree.FolderDrag().IsScrollPermitted())
         return 0;
-    m_tree.StartScrollTimer();
+    m_tree.FolderDrag().StartScrollTimer();
     const QWidget* viewport = m_tree.viewport();
     const int band = m_tree.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     QScrollBar* vertical = m_tree.verticalScrollBar();
@@ -156,14 +157,14 @@ int CDesktopTreeDropTarget::OnDragScroll(const QPoint& point)
 void CDesktopTreeDropTarget::OnDragLeave()
 {
     m_tree.SelectDropTarget(nullptr);
-    m_tree.StopScrollTimer();
+    m_tree.FolderDrag().StopScrollTimer();
 }
 
 int CDesktopTreeDropTarget::OnDropEx(
     const QMimeData* data, int dropDefault, quint32 allowed, const QPoint& point)
 {
     m_tree.SelectDropTarget(nullptr);
-    m_tree.StopScrollTimer();
+    m_tree.FolderDrag().StopScrollTimer();
     const int effect = int(quint32(dropDefault) & allowed);
 
     const unsigned format = GetPasteFormatOf(data);

@@ -2,6 +2,7 @@
 // registration (the restore of a backup ends the same way).
 #include "albumtree/model/albumregistration.h"
 #include "albumtree/model/desktoptreectrl.h"
+#include "albumtree/model/treealbumbackup.h"
 #include "albumtree/tabpane/foldertabctrl.h"
 #include "browser/mainview/mainview.h"
 #include "shell/commands/commandregistry.h"
@@ -25,11 +26,11 @@ void CFolderTabCtrl::RegisterCommands()
                 .icon = "folder-new"},
             {.id = cmd::Restore,
                 .rule = [browser](CCmdUI& ui) { ui.Enable(browser()); },
-                .run = [this] { m_tree->OnRestore(); },
+                .run = [this] { m_tree->Backup().OnRestore(); },
                 .icon = "document-revert"},
             {.id = cmd::Backup,
-                .rule = [browser](CCmdUI& ui) { ui.Enable(browser() && CDesktopTreeCtrl::CanBackup()); },
-                .run = [this] { m_tree->OnBackup(); },
+                .rule = [browser](CCmdUI& ui) { ui.Enable(browser() && CTreeAlbumBackup::CanBackup()); },
+                .run = [this] { m_tree->Backup().OnBackup(); },
                 .icon = "document-save"},
             // The main menu's new folder is the tree's own, on the selected node.
             {.id = cmd::NewFolder,
@@ -45,11 +46,11 @@ void CFolderTabCtrl::RegisterCommands()
                 .icon = "folder-new"},
             // The menu's command acts on the selected album node.
             {.id = cmd::WriteAlbumDisc,
-                .rule = [browser](CCmdUI& ui) { ui.Enable(browser() && CDesktopTreeCtrl::CanBackup()); },
+                .rule = [browser](CCmdUI& ui) { ui.Enable(browser() && CTreeAlbumBackup::CanBackup()); },
                 .run =
                     [this] {
                         m_tree->SetCommandNode(m_tree->currentItem());
-                        m_tree->OnWriteAlbumDisc();
+                        m_tree->Backup().OnWriteAlbumDisc();
                     },
                 .icon = "media-optical-burn"},
         });

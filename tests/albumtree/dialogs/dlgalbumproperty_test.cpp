@@ -3,6 +3,7 @@
 // folder information and the dialog's host.
 #include "albumtree/dialogs/dlgalbumproperty.h"
 #include "albumtree/dialogs/folderinfohost.h"
+#include "albumtree/model/treeregistrations.h"
 #include "albumtree/treeviewtest.h"
 #include "shell/requests/requestbusy.h"
 #include "store/desktop/desktopdbaccess.h"
@@ -198,7 +199,7 @@ protected:
             dlg->GetDlgItem<QPushButton>(IDCANCEL)->click();
         });
         m_tree->SetCommandNode(node);
-        m_tree->OnAlbumProperties();
+        m_tree->Registrations().OnAlbumProperties();
         return seen;
     }
 
@@ -258,7 +259,7 @@ TEST_F(AlbumPropertiesCommandTest, GroupsAndTheSearchResultsHaveNone)
     for (QTreeWidgetItem* node : {top(0), top(1), top(2)}) {
         m_tree->SetCommandNode(node);
         g_bRequestBusy = 0;
-        m_tree->OnAlbumProperties();
+        m_tree->Registrations().OnAlbumProperties();
         EXPECT_EQ(host.shown.NodeKind, -1) << qPrintable(node->text(0));
         EXPECT_EQ(host.caption, QString());
         EXPECT_EQ(g_bRequestBusy, 0);
@@ -266,7 +267,7 @@ TEST_F(AlbumPropertiesCommandTest, GroupsAndTheSearchResultsHaveNone)
     // A collection the user cancels shows nothing either.
     host.progress.cancelAfter = 0;
     m_tree->SetCommandNode(m_album);
-    m_tree->OnAlbumProperties();
+    m_tree->Registrations().OnAlbumProperties();
     EXPECT_EQ(host.caption, QStringLiteral("アルバムのプロパティ"));
     EXPECT_EQ(host.shown.NodeKind, -1);
 }

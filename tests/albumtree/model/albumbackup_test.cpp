@@ -1,6 +1,7 @@
 #include "albumtree/dialogs/dlgrestore.h"
 #include "albumtree/model/albumbackup.h"
 #include "albumtree/model/archivehost.h"
+#include "albumtree/model/treealbumbackup.h"
 #include "albumtree/treeviewtest.h"
 #include "pipeline/sync/folderinfo.h"
 #include "platform/archive/archivecommands.h"
@@ -189,7 +190,7 @@ TEST_F(AlbumBackupTest, ALocalAlbumBacksUpWithItsDatabaseOpenAndRestoresAsANewRe
     const QString file = testsupport::MakeTempDir(QStringLiteral("backups")) + QStringLiteral("/b.odb");
 
     saveAs(file);
-    m_tree->OnBackupAlbum();
+    m_tree->Backup().OnBackupAlbum();
     // The file offered lies in the documents folder under the day's name.
     EXPECT_EQ(m_offered, g_MyDocumentsDir + QStringLiteral("2005年03月07日バックアップ.odb"));
     EXPECT_EQ(m_messages.lastText(), QStringLiteral("バックアップが完了しました。"));
@@ -205,7 +206,7 @@ TEST_F(AlbumBackupTest, ALocalAlbumBacksUpWithItsDatabaseOpenAndRestoresAsANewRe
     const QString target
         = testsupport::MakeTempDir(QStringLiteral("restore")) + QStringLiteral("/復元したアルバム");
     restoreFrom(file, target);
-    m_tree->OnRestore();
+    m_tree->Backup().OnRestore();
     // The only question is the refresh's, which brings the new album's files in.
     ASSERT_EQ(m_messages.count(), 1u) << qPrintable(m_messages.lastText());
     EXPECT_TRUE(m_messages.lastText().startsWith(QStringLiteral("これから追加したアルバム")));
@@ -236,12 +237,12 @@ TEST_F(AlbumBackupTest, ARemovableAlbumRestoresAsALocalOneWithItsRows)
     ASSERT_EQ(before.size(), 3);
     const QString file = testsupport::MakeTempDir(QStringLiteral("backups")) + QStringLiteral("/r.odb");
     saveAs(file);
-    m_tree->OnBackupAlbum();
+    m_tree->Backup().OnBackupAlbum();
     EXPECT_TRUE(g_DesktopManager.m_db.IsOpen());
 
     const QString target = testsupport::MakeTempDir(QStringLiteral("restore")) + QStringLiteral("/カード");
     restoreFrom(file, target);
-    m_tree->OnRestore();
+    m_tree->Backup().OnRestore();
     EXPECT_TRUE(QFileInfo(target + QStringLiteral("/QF_desktop.mdb")).isFile());
     EXPECT_EQ(testsupport::ReadBytes(target + QStringLiteral("/QF_desktop.mdb.xml/1.xml")),
         QByteArray("<exif no=\"1\"/>"));
@@ -259,13 +260,13 @@ TEST_F(AlbumBackupTest, ARestoreIsRefusedIntoARegisteredAlbumAndAskedOverAnOldDa
     makeLocalAlbum(folder);
     const QString file = testsupport::MakeTempDir(QStringLiteral("backups")) + QStringLiteral("/b.odb");
     saveAs(file);
-    m_tree->OnBackupAlbum();
+    m_tree->Backup().OnBackupAlbum();
     ASSERT_TRUE(QFileInfo(file).isFile());
 
     m_messages.clear();
     const auto registered = Listing(folder);
     restoreFrom(file, folder + u'/');
-    m_tree->OnRestore();
+    m_tree->Backup().OnRestore();
     ASSERT_EQ(m_messages.count(), 1u);
     EXPECT_EQ(m_messages.lastText(),
         QStringLiteral("復元先に指定されたフォルダは既にアルバムに登録されています。"));
@@ -288,7 +289,7 @@ TEST_F(AlbumBackupTest, ARestoreIsRefusedIntoARegisteredAlbumAndAskedOverAnOldDa
         SCOPED_TRACE(alias.toStdString());
         m_messages.clear();
         restoreFrom(file, alias);
-        m_tree->OnRestore();
+        m_tree->Backup().OnRestore();
         ASSERT_EQ(m_messages.count(), 1u) << qPrintable(m_messages.lastText());
         EXPECT_EQ(m_messages.lastText(),
             QStringLiteral("復元先に指定されたフォルダは既にアルバムに登録されています。"));
@@ -300,7 +301,7 @@ TEST_F(AlbumBackupTest, ARestoreIsRefusedIntoARegisteredAlbumAndAskedOverAnOldDa
     m_messages.clear();
     m_messages.queueAnswer(IDNO);
     restoreFrom(file, old);
-    m_tree->OnRestore();
+    m_tree->Backup().OnRestore();
     ASSERT_EQ(m_messages.count(), 1u);
     EXPECT_EQ(m_messages.lastText(),
         QStringLiteral("復元先に指定されたフォルダは、以前にアルバムに登録されていました。\n"
@@ -315,7 +316,7 @@ TEST_F(AlbumBackupTest, ARestoreIsRefusedIntoARegisteredAlbumAndAskedOverAnOldDa
         foreign, {{".odb-manifest", AE_IFREG, archivetest::Manifest("Velmora")}, {"a.jpg", AE_IFREG, "a"}}));
     m_messages.clear();
     restoreFrom(foreign, old);
-    m_tree->OnRestore();
+    m_tree->Backup().OnRestore();
     ASSERT_EQ(m_messages.count(), 1u);
     EXPECT_EQ(m_messages.lastText(),
         QStringLiteral("Orrindav.2.0のバックアップファイルではありません。\n処理を中止します。"));
@@ -325,7 +326,7 @@ TEST_F(AlbumBackupTest, ARestoreIsRefusedIntoARegisteredAlbumAndAskedOverAnOldDa
             {"a.jpg", AE_IFREG, "a"}}));
     m_messages.clear();
     restoreFrom(newer, old);
-    m_tree->OnRestore();
+    m_tree->Backup().OnRestore();
     ASSERT_EQ(m_messages.count(), 1u);
     EXPECT_EQ(m_messages.lastText(),
         QStringLiteral("このバージョンより上のバックアップファイルは復元できません。\n処理を中止します。"));
@@ -340,7 +341,7 @@ TEST_F(AlbumBackupTest, ACancelledBackupLeavesTheOlderFileAndTheDatabaseOpen)
     m_host.cancelAt = 3;
     m_messages.queueAnswer(IDYES); // write over the older file
     saveAs(file);
-    m_tree->OnBackupAlbum();
+    m_tree->Backup().OnBackupAlbum();
     EXPECT_EQ(testsupport::ReadBytes(file), QByteArray("the older backup"));
     EXPECT_EQ(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden),
         QStringList{QStringLiteral("b.odb")});
@@ -393,7 +394,7 @@ TEST_F(AlbumBackupTest, AnAlbumIsStagedForADiscWithItsDatabaseAtTheRootAndMadeIn
 
     // Cancel in the confirmation leaves the stage as it was.
     m_folderInfo.answer = IDCANCEL;
-    m_tree->OnWriteAlbumDisc();
+    m_tree->Backup().OnWriteAlbumDisc();
     EXPECT_EQ(Listing(stage).keys(), QStringList{QStringLiteral("old.txt")});
     ASSERT_EQ(m_folderInfo.shown.size(), 1);
     EXPECT_EQ(m_folderInfo.shown[0].Mode, 1);
@@ -405,7 +406,7 @@ TEST_F(AlbumBackupTest, AnAlbumIsStagedForADiscWithItsDatabaseAtTheRootAndMadeIn
     m_messages.queueAnswer(IDYES);
     const QString image = testsupport::MakeTempDir(QStringLiteral("image")) + QStringLiteral("/アルバム.iso");
     chooseDisc(CDlgMakeDisc::ImageFile, image);
-    m_tree->OnWriteAlbumDisc();
+    m_tree->Backup().OnWriteAlbumDisc();
     ASSERT_GE(m_messages.count(), 1u);
     EXPECT_EQ(m_messages.messages().front().text,
         folder
@@ -436,7 +437,7 @@ TEST_F(AlbumBackupTest, LeavingTheStagedFilesOpensTheStagingFolder)
     makeLocalAlbum(g_MyDocumentsDir + QStringLiteral("アルバム"));
     testsupport::UrlCatcher urls;
     chooseDisc(CDlgMakeDisc::StagedFiles);
-    m_tree->OnWriteAlbumDisc();
+    m_tree->Backup().OnWriteAlbumDisc();
     QString stage;
     ASSERT_TRUE(GetTempBurnStagePath(&stage));
     EXPECT_EQ(urls.opened, QList<QUrl>{QUrl::fromLocalFile(stage)});
@@ -475,8 +476,8 @@ TEST_F(AlbumBackupTest, GroupAndFolderNodesNeitherBackUpNorStage)
 {
     makeLocalAlbum(g_MyDocumentsDir + QStringLiteral("アルバム"));
     m_tree->SetCommandNode(top(0));
-    m_tree->OnBackupAlbum();
-    m_tree->OnWriteAlbumDisc();
+    m_tree->Backup().OnBackupAlbum();
+    m_tree->Backup().OnWriteAlbumDisc();
     EXPECT_EQ(m_messages.count(), 0u);
     EXPECT_TRUE(m_folderInfo.shown.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(g_MyDocumentsDir + QStringLiteral("2005年03月07日バックアップ.odb")));

@@ -2,6 +2,7 @@
 // database and side data kept or deleted (its files never), the current album
 // closed, the numbers after the removed album lowered in the tree, the profile
 // and the desktop manager, and an emptied group.
+#include "albumtree/model/treeregistrations.h"
 #include "albumtree/treeviewtest.h"
 #include "store/desktop/albumpaths.h"
 #include "store/sidefiles/sidefiles.h"
@@ -66,7 +67,7 @@ TEST_F(RemoveRegistrationTest, RemovingTheSecondOfThreeRenumbersTreeProfileAndMa
     g_DesktopManager.SetSearchDesktop(NK_LOCAL_ALBUM, 3);
     QTreeWidgetItem* shown = m_tree->currentItem();
 
-    m_tree->RemoveAlbumRegistration(albumNode(NK_LOCAL_ALBUM, 2), NK_LOCAL_ALBUM, 2);
+    m_tree->Registrations().RemoveAlbumRegistration(albumNode(NK_LOCAL_ALBUM, 2), NK_LOCAL_ALBUM, 2);
     ASSERT_EQ(m_messages.count(), 2u);
     EXPECT_EQ(m_messages.messages()[0].text,
         QStringLiteral("アルバムフォルダの登録解除を行います。\n（フォルダとファイルは削除されません。）\nよ"
@@ -133,7 +134,7 @@ TEST_F(RemoveRegistrationTest, TheAnswersDecideWhatGoes)
         m_messages.queueAnswer(c.first);
         if (c.first == IDYES)
             m_messages.queueAnswer(c.second);
-        m_tree->RemoveAlbumRegistration(albumNode(NK_LOCAL_ALBUM, 1), NK_LOCAL_ALBUM, 1);
+        m_tree->Registrations().RemoveAlbumRegistration(albumNode(NK_LOCAL_ALBUM, 1), NK_LOCAL_ALBUM, 1);
         EXPECT_EQ(m_messages.count(), c.first == IDYES ? 2u : 1u);
         EXPECT_EQ(g_DesktopManager.GetDesktopCount(NK_LOCAL_ALBUM), c.removed ? 0 : 1);
         EXPECT_EQ(top(0)->childCount(), c.removed ? 0 : 1);
@@ -162,7 +163,7 @@ TEST_F(RemoveRegistrationTest, RemovingTheShownRemovableAlbumClosesIt)
     ASSERT_EQ(m_tree->SelectFolderNode(NK_REMOVABLE_ALBUM, 1, QString()), 0);
     ASSERT_EQ(currentKind(), NK_REMOVABLE_ALBUM);
 
-    m_tree->RemoveAlbumRegistration(albumNode(NK_REMOVABLE_ALBUM, 1), NK_REMOVABLE_ALBUM, 1);
+    m_tree->Registrations().RemoveAlbumRegistration(albumNode(NK_REMOVABLE_ALBUM, 1), NK_REMOVABLE_ALBUM, 1);
     EXPECT_EQ(m_messages.messages()[0].text,
         QStringLiteral("リムーバブルアルバムの登録解除を行います。\n（メディアに記録されているファイルは削除"
                        "されません。）\nよろしいですか？"));

@@ -3,6 +3,7 @@
 // another album; put back when its rows cannot follow), and items and files
 // dropped from outside get the effects the user expects by album kind and keys.
 #include "albumtree/model/desktoptreedroptarget.h"
+#include "albumtree/model/treefolderdrag.h"
 #include "albumtree/treeviewtest.h"
 #include "browser/datapane/itemdrageffects.h"
 #include "pipeline/transfer/clipboardblock.h"
@@ -80,11 +81,11 @@ protected:
     {
         const QPoint start = centre(from);
         const QPoint end = centre(to);
-        m_tree->OnBeginDrag(from, start);
-        ASSERT_TRUE(m_tree->IsDragging());
-        m_tree->OnMouseMove(end);
-        m_tree->OnLButtonUp(end);
-        EXPECT_FALSE(m_tree->IsDragging());
+        m_tree->FolderDrag().OnBeginDrag(from, start);
+        ASSERT_TRUE(m_tree->FolderDrag().IsDragging());
+        m_tree->FolderDrag().OnMouseMove(end);
+        m_tree->FolderDrag().OnLButtonUp(end);
+        EXPECT_FALSE(m_tree->FolderDrag().IsDragging());
         EXPECT_EQ(m_tree->DropTarget(), nullptr);
     }
     bool onDisk(const QString& relative) const { return QFileInfo(m_photos + u'/' + relative).isDir(); }
@@ -225,7 +226,7 @@ TEST_F(TreeDragTest, TheMouseDragsAFolderWithoutSelectingIt)
     QTest::mousePress(viewport, Qt::LeftButton, {}, from);
     QTest::mouseMove(viewport, from + QPoint(0, 3));
     QTest::mouseMove(viewport, from + QPoint(0, 12));
-    ASSERT_TRUE(m_tree->IsDragging());
+    ASSERT_TRUE(m_tree->FolderDrag().IsDragging());
     QTest::mouseMove(viewport, to);
     EXPECT_EQ(m_tree->DropTarget(), photos(QStringLiteral("Home")));
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
@@ -247,11 +248,11 @@ TEST_F(TreeDragTest, EscapeEndsAFolderDrag)
     m_messages.clear();
     QTest::mousePress(viewport, Qt::LeftButton, {}, from);
     QTest::mouseMove(viewport, from + QPoint(0, 12));
-    ASSERT_TRUE(m_tree->IsDragging());
+    ASSERT_TRUE(m_tree->FolderDrag().IsDragging());
     QTest::mouseMove(viewport, to);
     ASSERT_EQ(m_tree->DropTarget(), photos(QStringLiteral("Home")));
     QTest::keyClick(m_tree, Qt::Key_Escape);
-    EXPECT_FALSE(m_tree->IsDragging());
+    EXPECT_FALSE(m_tree->FolderDrag().IsDragging());
     EXPECT_EQ(m_tree->DropTarget(), nullptr);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
     EXPECT_EQ(m_messages.count(), 0u) << qPrintable(m_messages.lastText());
@@ -278,7 +279,7 @@ protected:
         m_volumes.free = quint64(1) << 40;
         buildFromProfile();
     }
-    CDesktopTreeDropTarget& target() { return *m_tree->DropTargetObject(); }
+    CDesktopTreeDropTarget& target() { return *m_tree->FolderDrag().DropTargetObject(); }
     static std::unique_ptr<QMimeData> items()
     {
         auto data = std::make_unique<QMimeData>();
@@ -567,23 +568,23 @@ TEST_F(TreeDragTest, DraggingAtAnEdgeScrollsOneLineAtMostEvery300Milliseconds)
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && bar->maximum() > 2; }, 2000));
     bar->setValue(0);
     const int step = bar->singleStep();
-    CDesktopTreeDropTarget& target = *m_tree->DropTargetObject();
+    CDesktopTreeDropTarget& target = *m_tree->FolderDrag().DropTargetObject();
     const QPoint bottom(20, m_tree->viewport()->height() - 2);
     const QPoint middle(20, m_tree->viewport()->height() / 2);
 
     EXPECT_EQ(target.OnDragScroll(bottom), 0);
     EXPECT_EQ(bar->value(), step);
-    EXPECT_FALSE(m_tree->IsScrollPermitted());
+    EXPECT_FALSE(m_tree->FolderDrag().IsScrollPermitted());
     // Again at once: nothing until the 300 ms are over.
     EXPECT_EQ(target.OnDragScroll(bottom), 0);
     EXPECT_EQ(bar->value(), step);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_tree->IsScrollPermitted(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_tree->FolderDrag().IsScrollPermitted(); }, 2000));
     EXPECT_EQ(target.OnDragScroll(bottom), 0);
     EXPECT_EQ(bar->value(), 2 * step);
     // Leaving allows the next step at once; the top edge scrolls back, the
     // middle not at all.
     target.OnDragLeave();
-    EXPECT_TRUE(m_tree->IsScrollPermitted());
+    EXPECT_TRUE(m_tree->FolderDrag().IsScrollPermitted());
     EXPECT_EQ(target.OnDragScroll(QPoint(20, 2)), 0);
     EXPECT_EQ(bar->value(), step);
     target.OnDragLeave();

@@ -1,5 +1,5 @@
-// Backing an album up into one backup file, and restoring a backup into a folder
-// that then becomes a registered album.
+#include "albumtree/model/treealbumbackup.h"
+
 #include "albumtree/dialogs/dlgrestore.h"
 #include "albumtree/model/albumbackup.h"
 #include "albumtree/model/albumregistration.h"
@@ -101,19 +101,24 @@ void SetBackupClockForTests(std::function<QDate()> clock)
     backupClock() = std::move(clock);
 }
 
-void CDesktopTreeCtrl::OnBackupAlbum()
+CTreeAlbumBackup::CTreeAlbumBackup(CDesktopTreeCtrl& tree)
+    : m_tree(tree)
+{
+}
+
+void CTreeAlbumBackup::OnBackupAlbum()
 {
     const AlbumCommandScope scope;
-    NodeInfo info;
-    QTreeWidgetItem* node = CommandNode();
-    if (!node || ResolveNode(node, &info) != 0)
+    CDesktopTreeCtrl::NodeInfo info;
+    QTreeWidgetItem* node = m_tree.CommandNode();
+    if (!node || m_tree.ResolveNode(node, &info) != 0)
         return;
     if (info.nodeKind != NK_LOCAL_ALBUM && info.nodeKind != NK_REMOVABLE_ALBUM)
         return;
     BackupAlbum(info.albumKind, info.number);
 }
 
-void CDesktopTreeCtrl::OnBackup()
+void CTreeAlbumBackup::OnBackup()
 {
     const AlbumCommandScope scope;
     FolderData selected;
@@ -127,14 +132,14 @@ void CDesktopTreeCtrl::OnBackup()
     BackupAlbum(kind, number);
 }
 
-bool CDesktopTreeCtrl::CanBackup()
+bool CTreeAlbumBackup::CanBackup()
 {
     FolderData selected;
     g_DesktopManager.GetSelection(&selected, nullptr);
     return selected.Kind == NK_LOCAL_ALBUM || selected.Kind == NK_REMOVABLE_ALBUM;
 }
 
-void CDesktopTreeCtrl::BackupAlbum(int kind, int number)
+void CTreeAlbumBackup::BackupAlbum(int kind, int number)
 {
     const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(kind, number);
     if (!entry)
@@ -162,20 +167,20 @@ void CDesktopTreeCtrl::BackupAlbum(int kind, int number)
     const QDate today = backupClock() ? backupClock()() : QDate::currentDate();
     const QString defaultPath = DefaultBackupPath(today);
     SetBackupDefFile(defaultPath, QString::fromLatin1(kBackupTitle), kBackupVersion, QString());
-    (void)BackupProc(CommandOwner(this), albumDir, defaultPath, extras); // it says what happened itself
+    (void)BackupProc(CommandOwner(&m_tree), albumDir, defaultPath, extras); // it says what happened itself
 }
 
-void CDesktopTreeCtrl::OnRestoreAlbum()
+void CTreeAlbumBackup::OnRestoreAlbum()
 {
     // The restore belongs to the main window's command; the menu's run only
     // leaves the tree's menu first.
-    QTimer::singleShot(0, this, [this] { OnRestore(); });
+    QTimer::singleShot(0, &m_tree, [this] { OnRestore(); });
 }
 
-void CDesktopTreeCtrl::OnRestore()
+void CTreeAlbumBackup::OnRestore()
 {
     const AlbumCommandScope scope;
-    CDlgRestore dlg(CommandOwner(this));
+    CDlgRestore dlg(CommandOwner(&m_tree));
     if (dlg.DoModal() != IDOK)
         return;
     const QString backupFile = dlg.m_strBackupFile;
@@ -216,7 +221,7 @@ void CDesktopTreeCtrl::OnRestore()
 
     {
         const ClosedAlbumDatabase closed;
-        if (RestoreProc(CommandOwner(this), backupFile, target) != 0)
+        if (RestoreProc(CommandOwner(&m_tree), backupFile, target) != 0)
             return;
     }
 
@@ -226,19 +231,19 @@ void CDesktopTreeCtrl::OnRestore()
     if (number < 0)
         return;
     // The left pane ends a registration as its own command does.
-    if (auto* pane = qobject_cast<CFolderTabCtrl*>(parentWidget())) {
+    if (auto* pane = qobject_cast<CFolderTabCtrl*>(m_tree.parentWidget())) {
         pane->FinishAlbumRegistration(kind, number);
         return;
     }
-    if (number > 0 && AddAlbumNode(kind, number))
-        BuildAlbumTree(false, false);
-    SaveDesktopEntries();
+    if (number > 0 && m_tree.AddAlbumNode(kind, number))
+        m_tree.BuildAlbumTree(false, false);
+    m_tree.SaveDesktopEntries();
     if (number > 0)
-        (void)SelectFolderNode(kind, number, QString()); // the node was just added
+        (void)m_tree.SelectFolderNode(kind, number, QString()); // the node was just added
     g_DesktopManager.RefreshDataPane();
 }
 
-bool CDesktopTreeCtrl::IsRegisteredAlbumFolder(const QString& target)
+bool CTreeAlbumBackup::IsRegisteredAlbumFolder(const QString& target)
 {
     // The extraction writes into the folder the target leads to: a link or ".."
     // naming a registered album's folder is that album's folder.

@@ -1,4 +1,5 @@
-// Removing an album's registration, and the properties of an album or folder.
+#include "albumtree/model/treeregistrations.h"
+
 #include "albumtree/model/desktopentries.h"
 #include "albumtree/model/desktoptreectrl.h"
 #include "pipeline/sync/folderinfo.h"
@@ -46,11 +47,16 @@ void renumberKeptAlbums(int kind, int removed)
 
 } // namespace
 
-void CDesktopTreeCtrl::RemoveAlbumRegistration(QTreeWidgetItem* item, int kind, int number)
+CTreeRegistrations::CTreeRegistrations(CDesktopTreeCtrl& tree)
+    : m_tree(tree)
+{
+}
+
+void CTreeRegistrations::RemoveAlbumRegistration(QTreeWidgetItem* item, int kind, int number)
 {
     if (kind != NK_LOCAL_ALBUM && kind != NK_REMOVABLE_ALBUM)
         return;
-    const TreeNode handle = HandleOf(item);
+    const TreeNode handle = m_tree.HandleOf(item);
     const QString first = kind == NK_REMOVABLE_ALBUM
         ? QStringLiteral(
             "リムーバブルアルバムの登録解除を行います。\n（メディアに記録されているファイルは削除されま"
@@ -64,7 +70,7 @@ void CDesktopTreeCtrl::RemoveAlbumRegistration(QTreeWidgetItem* item, int kind, 
               QStringLiteral("アルバムの削除"), MB_YESNO)
         == IDYES;
     // The node may have gone while the questions were open.
-    item = ItemOf(handle);
+    item = m_tree.ItemOf(handle);
     const DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(kind, number);
     if (!item || !entry)
         return;
@@ -75,7 +81,7 @@ void CDesktopTreeCtrl::RemoveAlbumRegistration(QTreeWidgetItem* item, int kind, 
     bool closed = false;
     if (sameGroup(currentKind, kind) && currentNo == number) {
         g_DesktopManager.CloseDesktop(kind);
-        selectNode(item->parent());
+        m_tree.SelectNode(m_tree.HandleOf(item->parent()));
         closed = true;
     }
 
@@ -89,19 +95,19 @@ void CDesktopTreeCtrl::RemoveAlbumRegistration(QTreeWidgetItem* item, int kind, 
         return;
     }
 
-    RenumberAlbumNodes(kind, number);
+    m_tree.RenumberAlbumNodes(kind, number);
     search = g_DesktopManager.GetCurrentDesktop(&currentKind, &currentNo);
     if (sameGroup(currentKind, kind) && currentNo > number)
         g_DesktopManager.SetCurrentDesktop(currentKind, currentNo - 1, search);
     renumberKeptAlbums(kind, number);
 
     // Rebuilding the tree (no group node of the kind) took the node already.
-    if ((item = ItemOf(handle))) {
+    if ((item = m_tree.ItemOf(handle))) {
         QTreeWidgetItem* group = item->parent();
         delete item;
         if (group && group->childCount() == 0) {
             group->setExpanded(false);
-            SetNodeChildren(group, false);
+            m_tree.SetNodeChildren(group, false);
         }
     }
 
@@ -112,27 +118,27 @@ void CDesktopTreeCtrl::RemoveAlbumRegistration(QTreeWidgetItem* item, int kind, 
     ::SaveDesktopEntries();
 }
 
-void CDesktopTreeCtrl::OnAlbumProperties()
+void CTreeRegistrations::OnAlbumProperties()
 {
     // Requests of other processes wait until the properties are closed.
     g_bRequestBusy = 1;
     const QPointer<QWidget> focus = QApplication::focusWidget();
     struct Done {
-        CDesktopTreeCtrl* tree;
+        CDesktopTreeCtrl& tree;
         const QPointer<QWidget>& focus;
         ~Done()
         {
             if (focus)
                 focus->setFocus();
-            if (auto* frame = qobject_cast<CMainFrame*>(tree->window()))
+            if (auto* frame = qobject_cast<CMainFrame*>(tree.window()))
                 frame->ProcessExternalRequests();
             else
                 g_bRequestBusy = 0; // no frame to serve the queues: nothing waits
         }
-    } done{this, focus};
+    } done{m_tree, focus};
 
-    NodeInfo info;
-    if (ResolveNode(CommandNode(), &info) != 0 || !info.albumKind)
+    CDesktopTreeCtrl::NodeInfo info;
+    if (m_tree.ResolveNode(m_tree.CommandNode(), &info) != 0 || !info.albumKind)
         return;
     switch (info.nodeKind) {
     case NK_LOCAL_ALBUM:

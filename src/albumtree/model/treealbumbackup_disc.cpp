@@ -4,6 +4,7 @@
 // the database at its root and registers later as a removable album.
 #include "albumtree/model/albumbackup.h"
 #include "albumtree/model/desktoptreectrl.h"
+#include "albumtree/model/treealbumbackup.h"
 #include "pipeline/sync/folderinfo.h"
 #include "platform/archive/archivecommands.h"
 #include "platform/fs/regularfile.h"
@@ -34,12 +35,12 @@ bool copyOver(const QString& source, const QString& target)
 
 } // namespace
 
-void CDesktopTreeCtrl::OnWriteAlbumDisc()
+void CTreeAlbumBackup::OnWriteAlbumDisc()
 {
     const AlbumCommandScope scope;
-    NodeInfo info;
-    QTreeWidgetItem* node = CommandNode();
-    if (!node || ResolveNode(node, &info) != 0)
+    CDesktopTreeCtrl::NodeInfo info;
+    QTreeWidgetItem* node = m_tree.CommandNode();
+    if (!node || m_tree.ResolveNode(node, &info) != 0)
         return;
     if (info.nodeKind != NK_LOCAL_ALBUM && info.nodeKind != NK_REMOVABLE_ALBUM)
         return;
@@ -61,7 +62,7 @@ void CDesktopTreeCtrl::OnWriteAlbumDisc()
     if (task.ShowDialog(1) != IDOK)
         return;
 
-    QWidget* owner = CommandOwner(this);
+    QWidget* owner = CommandOwner(&m_tree);
     const int choice = MakeCDDlgProc(owner);
     if (choice == -1)
         return;

@@ -5,7 +5,8 @@
 // back whenever the cipher or the item's row fails. The item's kept first
 // version is encrypted or decrypted with it. The parked file goes only
 // once the item's row says what the file now is.
-#include "albumtree/model/desktoptreectrl.h"
+#include "albumtree/model/treefoldercrypt.h"
+
 #include "browser/mainview/mainview.h"
 #include "browser/rewrite/ciphersupport.h"
 #include "browser/rewrite/itemencryption.h"
@@ -42,17 +43,17 @@ QString fileErrorText(bool decrypt)
 
 } // namespace
 
-void CDesktopTreeCtrl::OnEncryptFolder()
+void CTreeFolderCrypt::OnEncryptFolder()
 {
     runFolderCrypt(false);
 }
 
-void CDesktopTreeCtrl::OnDecryptFolder()
+void CTreeFolderCrypt::OnDecryptFolder()
 {
     runFolderCrypt(true);
 }
 
-void CDesktopTreeCtrl::runFolderCrypt(bool decrypt)
+void CTreeFolderCrypt::runFolderCrypt(bool decrypt)
 {
     QString password;
     bool subFolders = false;
@@ -125,7 +126,7 @@ void CDesktopTreeCtrl::runFolderCrypt(bool decrypt)
             cryptCaption(true), MB_OK);
 }
 
-int CDesktopTreeCtrl::CryptFolder(
+int CTreeFolderCrypt::CryptFolder(
     qint32 folderNo, const QString& folderPath, const QString& password, bool displayed, bool decrypt)
 {
     CdbDatabase& db = g_DesktopManager.m_db;
@@ -216,7 +217,7 @@ int CDesktopTreeCtrl::CryptFolder(
     return wrongPassword ? 3 : 0;
 }
 
-int CDesktopTreeCtrl::CryptFile(
+int CTreeFolderCrypt::CryptFile(
     const QString& path, const QString& password, bool decrypt, QString* parkedOut)
 {
     const int state = GetEncryptState(path);

@@ -1,7 +1,5 @@
-// Dragging a sub-folder onto another folder of the same album moves it: on the
-// disk first, then the stored paths of it and of every folder below it, then
-// the nodes. Also the drop-target highlight and the scroll pacing that the drop
-// target of the tree shares.
+#include "albumtree/model/treefolderdrag.h"
+
 #include "albumtree/model/desktoptreectrl.h"
 #include "albumtree/model/desktoptreedroptarget.h"
 #include "albumtree/model/treemovieplayer.h"
@@ -43,9 +41,10 @@ bool isGroupOrSearch(int kind)
 class FolderDragMouse : public QObject
 {
 public:
-    explicit FolderDragMouse(CDesktopTreeCtrl& tree)
+    FolderDragMouse(CDesktopTreeCtrl& tree, CTreeFolderDrag& drag)
         : QObject(&tree)
         , m_tree(tree)
+        , m_drag(drag)
     {
         tree.viewport()->installEventFilter(this);
         tree.installEventFilter(this);
@@ -56,9 +55,9 @@ protected:
     {
         if (watched == &m_tree) {
             // Escape gives the folder up where it is, as every drag does.
-            if (event->type() == QEvent::KeyPress && m_tree.IsDragging()
+            if (event->type() == QEvent::KeyPress && m_drag.IsDragging()
                 && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-                m_tree.CancelFolderDrag();
+                m_drag.CancelFolderDrag();
                 return true;
             }
             return false;
@@ -70,7 +69,7 @@ protected:
             auto* e = static_cast<QMouseEvent*>(event);
             const QPoint p = e->position().toPoint();
             QTreeWidgetItem* item = m_tree.itemAt(p);
-            if (e->button() != Qt::LeftButton || m_tree.IsDragging() || !item
+            if (e->button() != Qt::LeftButton || m_drag.IsDragging() || !item
                 || !isFolderKind(int(m_tree.GetNodeData(item) & 0xFFFF))
                 || !m_tree.visualItemRect(item).contains(p))
                 return false;
@@ -83,8 +82,8 @@ protected:
         case QEvent::MouseMove: {
             auto* e = static_cast<QMouseEvent*>(event);
             const QPoint p = e->position().toPoint();
-            if (m_tree.IsDragging()) {
-                m_tree.OnMouseMove(p);
+            if (m_drag.IsDragging()) {
+                m_drag.OnMouseMove(p);
                 return true;
             }
             if (!m_pressed)
@@ -94,7 +93,7 @@ protected:
                 m_pressed = 0;
                 m_press.reset();
                 if (item)
-                    m_tree.OnBeginDrag(item, m_pressPoint);
+                    m_drag.OnBeginDrag(item, m_pressPoint);
             }
             return true;
         }
@@ -102,8 +101,8 @@ protected:
             auto* e = static_cast<QMouseEvent*>(event);
             if (e->button() != Qt::LeftButton)
                 return false;
-            if (m_tree.IsDragging()) {
-                m_tree.OnLButtonUp(e->position().toPoint());
+            if (m_drag.IsDragging()) {
+                m_drag.OnLButtonUp(e->position().toPoint());
                 return true;
             }
             if (m_pressed && m_press) {
@@ -123,6 +122,7 @@ protected:
 
 private:
     CDesktopTreeCtrl& m_tree;
+    CTreeFolderDrag& m_drag;
     TreeNode m_pressed = 0;
     QPoint m_pressPoint;
     std::unique_ptr<QMouseEvent> m_press;
@@ -131,26 +131,27 @@ private:
 
 } // namespace
 
-void CDesktopTreeCtrl::InitDragAndDrop()
+CTreeFolderDrag::CTreeFolderDrag(CDesktopTreeCtrl& tree)
+    : m_tree(tree)
 {
-    m_pDropTarget = new CDesktopTreeDropTarget(*this);
-    new FolderDragMouse(*this);
-    m_pScrollTimer = new QTimer(this);
+    m_pDropTarget = new CDesktopTreeDropTarget(tree);
+    new FolderDragMouse(tree, *this);
+    m_pScrollTimer = new QTimer(&tree);
     m_pScrollTimer->setSingleShot(true);
     m_pScrollTimer->setInterval(300);
-    connect(m_pScrollTimer, &QTimer::timeout, this, &CDesktopTreeCtrl::StopScrollTimer);
+    QObject::connect(m_pScrollTimer, &QTimer::timeout, &tree, [this] { StopScrollTimer(); });
 }
 
 // ---- scroll pacing ----
 
-void CDesktopTreeCtrl::StartScrollTimer()
+void CTreeFolderDrag::StartScrollTimer()
 {
     m_bScrollPermitted = false;
     if (m_pScrollTimer)
         m_pScrollTimer->start();
 }
 
-void CDesktopTreeCtrl::StopScrollTimer()
+void CTreeFolderDrag::StopScrollTimer()
 {
     m_bScrollPermitted = true;
     if (m_pScrollTimer)
@@ -159,18 +160,18 @@ void CDesktopTreeCtrl::StopScrollTimer()
 
 // ---- the folder drag ----
 
-void CDesktopTreeCtrl::OnBeginDrag(QTreeWidgetItem* item, const QPoint& point)
+void CTreeFolderDrag::OnBeginDrag(QTreeWidgetItem* item, const QPoint& point)
 {
-    SetCommandNode(item);
-    if (!item || !isFolderKind(int(GetNodeData(item) & 0xFFFF)))
+    m_tree.SetCommandNode(item);
+    if (!item || !isFolderKind(int(m_tree.GetNodeData(item) & 0xFFFF)))
         return;
     m_hDragOver = 0;
     // The node's picture and name follow the pointer.
     delete m_pDragImage;
-    m_pDragImage = new QLabel(viewport());
+    m_pDragImage = new QLabel(m_tree.viewport());
     m_pDragImage->setAttribute(Qt::WA_TransparentForMouseEvents);
-    const QPixmap icon = item->icon(0).pixmap(iconSize());
-    const QFontMetrics metrics(font());
+    const QPixmap icon = item->icon(0).pixmap(m_tree.iconSize());
+    const QFontMetrics metrics(m_tree.font());
     QPixmap picture(icon.width() + 4 + metrics.horizontalAdvance(item->text(0)),
         std::max(icon.height(), metrics.height()));
     picture.fill(Qt::transparent);
@@ -178,7 +179,7 @@ void CDesktopTreeCtrl::OnBeginDrag(QTreeWidgetItem* item, const QPoint& point)
         QPainter painter(&picture);
         painter.setOpacity(0.6);
         painter.drawPixmap(0, (picture.height() - icon.height()) / 2, icon);
-        painter.setFont(font());
+        painter.setFont(m_tree.font());
         painter.drawText(
             QRect(icon.width() + 4, 0, picture.width(), picture.height()), Qt::AlignVCenter, item->text(0));
     }
@@ -188,63 +189,64 @@ void CDesktopTreeCtrl::OnBeginDrag(QTreeWidgetItem* item, const QPoint& point)
     m_pDragImage->show();
     m_bDragging = true;
     // The keys come to the tree while its folder is dragged: Escape ends it.
-    setFocus(Qt::MouseFocusReason);
+    m_tree.setFocus(Qt::MouseFocusReason);
 }
 
-void CDesktopTreeCtrl::CancelFolderDrag()
+void CTreeFolderDrag::CancelFolderDrag()
 {
     if (!m_bDragging)
         return;
     m_bDragging = false;
     delete m_pDragImage;
     m_pDragImage = nullptr;
-    SelectDropTarget(nullptr);
-    viewport()->unsetCursor();
+    m_tree.SelectDropTarget(nullptr);
+    m_tree.viewport()->unsetCursor();
     StopScrollTimer();
     m_hDragOver = 0;
 }
 
-void CDesktopTreeCtrl::OnMouseMove(const QPoint& point)
+void CTreeFolderDrag::OnMouseMove(const QPoint& point)
 {
     if (!m_bDragging)
         return;
     if (m_pDragImage)
         m_pDragImage->move(point);
-    QTreeWidgetItem* over = itemAt(point);
-    if (HandleOf(over) == m_hDragOver)
+    QTreeWidgetItem* over = m_tree.itemAt(point);
+    if (m_tree.HandleOf(over) == m_hDragOver)
         return;
-    m_hDragOver = HandleOf(over);
-    const bool valid = over && !isGroupOrSearch(int(GetNodeData(over) & 0xFFFF));
-    viewport()->setCursor(valid ? Qt::ArrowCursor : Qt::ForbiddenCursor);
+    m_hDragOver = m_tree.HandleOf(over);
+    const bool valid = over && !isGroupOrSearch(int(m_tree.GetNodeData(over) & 0xFFFF));
+    m_tree.viewport()->setCursor(valid ? Qt::ArrowCursor : Qt::ForbiddenCursor);
     if (over) {
         // The neighbours come into view, which scrolls the tree at its edges.
-        if (QTreeWidgetItem* above = itemAbove(over))
-            scrollToItem(above);
-        if (QTreeWidgetItem* below = itemBelow(over))
-            scrollToItem(below);
+        if (QTreeWidgetItem* above = m_tree.itemAbove(over))
+            m_tree.scrollToItem(above);
+        if (QTreeWidgetItem* below = m_tree.itemBelow(over))
+            m_tree.scrollToItem(below);
     }
-    SelectDropTarget(over);
+    m_tree.SelectDropTarget(over);
 }
 
-void CDesktopTreeCtrl::OnLButtonUp(const QPoint& /*point*/)
+void CTreeFolderDrag::OnLButtonUp(const QPoint& /*point*/)
 {
     if (!m_bDragging)
         return;
     m_bDragging = false;
     delete m_pDragImage;
     m_pDragImage = nullptr;
-    SelectDropTarget(nullptr);
-    viewport()->unsetCursor();
+    m_tree.SelectDropTarget(nullptr);
+    m_tree.viewport()->unsetCursor();
     StopScrollTimer();
 
-    QTreeWidgetItem* target = ItemOf(m_hDragOver);
-    QTreeWidgetItem* dragged = CommandNode();
+    QTreeWidgetItem* target = m_tree.ItemOf(m_hDragOver);
+    QTreeWidgetItem* dragged = m_tree.CommandNode();
     m_hDragOver = 0;
-    if (!target || !dragged || isGroupOrSearch(int(GetNodeData(target) & 0xFFFF)) || target == dragged
+    if (!target || !dragged || isGroupOrSearch(int(m_tree.GetNodeData(target) & 0xFFFF)) || target == dragged
         || target == dragged->parent())
         return;
-    NodeInfo to, from;
-    if (ResolveNode(target, &to) != 0 || !to.albumKind || ResolveNode(dragged, &from) != 0 || !from.albumKind)
+    CDesktopTreeCtrl::NodeInfo to, from;
+    if (m_tree.ResolveNode(target, &to) != 0 || !to.albumKind || m_tree.ResolveNode(dragged, &from) != 0
+        || !from.albumKind)
         return;
     if (to.albumKind != from.albumKind || to.number != from.number) {
         ShowMessage(QStringLiteral("別アルバムへのフォルダの移動はできません。\n処理を中止します。"),
@@ -269,7 +271,7 @@ void CDesktopTreeCtrl::OnLButtonUp(const QPoint& /*point*/)
     // Paths compare exactly: "Trip" and "trip" are two folders.
     targetPath += QLatin1Char('/');
     const QString parentPath = draggedPath.left(draggedPath.lastIndexOf(QLatin1Char('/')) + 1);
-    const QString name = GetNodeText(dragged);
+    const QString name = m_tree.GetNodeText(dragged);
     if (parentPath == targetPath)
         return;
     if (targetPath.startsWith(parentPath + name + QLatin1Char('/'))) {
@@ -312,7 +314,7 @@ void CDesktopTreeCtrl::OnLButtonUp(const QPoint& /*point*/)
     {
         CDesktopDBAccess access;
         rebased = access.Open(from.albumKind, from.number) == 0
-            && RebaseFolderRows(access.GetDatabase(), draggedNode.Path, newPath);
+            && CDesktopTreeCtrl::RebaseFolderRows(access.GetDatabase(), draggedNode.Path, newPath);
     }
     if (!rebased) {
         (void)RenameNoReplace(moved, source); // its old place is free: it was there a moment ago
@@ -324,39 +326,39 @@ void CDesktopTreeCtrl::OnLButtonUp(const QPoint& /*point*/)
     // The nodes. A selection inside the moved folder follows it to its new node.
     QString selectedBelow;
     bool selectionMoves = false;
-    for (QTreeWidgetItem* p = currentItem(); p; p = p->parent()) {
+    for (QTreeWidgetItem* p = m_tree.currentItem(); p; p = p->parent()) {
         if (p == dragged) {
             selectionMoves = true;
             break;
         }
         selectedBelow = selectedBelow.isEmpty() ? p->text(0) : p->text(0) + QLatin1Char('/') + selectedBelow;
     }
-    if (!GetNodeChildren(target))
-        UpdateChildFlag(target);
+    if (!m_tree.GetNodeChildren(target))
+        m_tree.UpdateChildFlag(target);
     if (target->isExpanded()) {
         const int group = to.albumKind & NK_GROUP_MASK;
         const int imageKind = group == NK_REMOVABLE ? 10 : group == NK_NETWORK ? 6 : 3;
         if (QTreeWidgetItem* node
-            = InsertNode(target, name, imageKind, colour, quint32(SubfolderKind(to.albumKind)), false))
-            UpdateChildFlag(node);
+            = m_tree.InsertNode(target, name, imageKind, colour, quint32(SubfolderKind(to.albumKind)), false))
+            m_tree.UpdateChildFlag(node);
     }
     QTreeWidgetItem* oldParent = dragged->parent();
     {
         // The selection's move is told once, when it reaches the new node.
-        const QSignalBlocker quiet(selectionMoves ? this : nullptr);
+        const QSignalBlocker quiet(selectionMoves ? &m_tree : nullptr);
         delete dragged;
     }
     if (oldParent && oldParent->childCount() == 0)
-        SetNodeChildren(oldParent, false);
+        m_tree.SetNodeChildren(oldParent, false);
 
     (void)g_DesktopManager.IsCurrentFolderGone(); // the shown folder's row now has its new path
-    (void)ExpandFolderNode(target); // a folder that cannot be read shows what it showed
+    (void)m_tree.ExpandFolderNode(target); // a folder that cannot be read shows what it showed
     if (selectionMoves) {
         QTreeWidgetItem* node = nullptr;
         for (int i = 0; i < target->childCount() && !node; ++i)
             if (target->child(i)->text(0) == name)
                 node = target->child(i);
-        if (!node || SelectSubPath(node, selectedBelow) != 0)
-            selectNode(node ? node : target);
+        if (!node || m_tree.SelectSubPath(node, selectedBelow) != 0)
+            m_tree.SelectNode(m_tree.HandleOf(node ? node : target));
     }
 }
