@@ -5,6 +5,7 @@
 // manager does), with the single UPDATE of those rows through sqlite3 printed
 // beside it. The ratios are printed at the end.
 #include "albumtree/model/desktoptreectrl.h"
+#include "albumtree/model/treefolderedits.h"
 #include "albumtree/tabpane/foldertabctrl.h"
 #include "browser/mainview/mainview.h"
 #include "platform/dao/daoworkspace.h"
@@ -199,7 +200,7 @@ void BM_RenameFolderWith1000Rows(benchmark::State& state)
         QTreeWidgetItem* node = album.tree->currentItem();
         QElapsedTimer t;
         t.start();
-        album.tree->FinishFolderRename(node, names[turn]);
+        album.tree->FolderEdits().FinishFolderRename(node, names[turn]);
         const double seconds = t.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
         total += seconds;

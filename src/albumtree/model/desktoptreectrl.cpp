@@ -5,6 +5,7 @@
 #include "albumtree/model/treealbumbackup.h"
 #include "albumtree/model/treefoldercrypt.h"
 #include "albumtree/model/treefolderdrag.h"
+#include "albumtree/model/treefolderedits.h"
 #include "albumtree/model/treeregistrations.h"
 #include "albumtree/model/weeklybackup.h"
 #include "pipeline/sync/folderkinds.h"
@@ -366,6 +367,7 @@ CDesktopTreeCtrl::CDesktopTreeCtrl(QWidget* parent)
     m_crypt = std::make_unique<CTreeFolderCrypt>();
     m_backup = std::make_unique<CTreeAlbumBackup>(*this);
     m_registrations = std::make_unique<CTreeRegistrations>(*this);
+    m_edits = std::make_unique<CTreeFolderEdits>(*this);
 }
 
 CDesktopTreeCtrl::~CDesktopTreeCtrl()

@@ -22,6 +22,7 @@ class CDesktopTreeEdit;
 class CTreeAlbumBackup;
 class CTreeFolderCrypt;
 class CTreeFolderDrag;
+class CTreeFolderEdits;
 class CTreeRegistrations;
 class QMenu;
 
@@ -122,8 +123,6 @@ public:
     // The node the folder commands act on.
     QTreeWidgetItem* CommandNode() const { return ItemOf(m_hCommandNode); }
     void SetCommandNode(QTreeWidgetItem* item) { m_hCommandNode = HandleOf(item); }
-    // CreateSubfolder below the command node.
-    int CreateSubfolderAt(QTreeWidgetItem* item, QString& name, bool numbering);
 
     // The label of a local album: its folder, with the documents folder shown as
     // "マイ ドキュメント".
@@ -173,16 +172,7 @@ public:
 
     // ---- folder commands ----
 
-    void OnNewFolder();
-    void OnRenameFolder();
-    void OnFolderColor();
     void OnDistributeByDate();
-    // The end of a label edit with text on a folder node: the folder is renamed
-    // on disk, its rows and those below it follow, and so does the node.
-    void FinishFolderRename(QTreeWidgetItem* item, const QString& text);
-    // Rewrites the paths of the folder's row and of every row below it, in one
-    // transaction; false (nothing written) when the rows cannot be read or written.
-    static bool RebaseFolderRows(CdbDatabase* db, const QString& oldPath, const QString& newPath);
 
     // ---- folder deletion ----
     // Deletes a folder node's folder: into the bin after the shell's question,
@@ -195,11 +185,13 @@ public:
     // ---- the tree's parts, each with the state of its concern ----
     // The folder drag, the drop target for items and files and their scroll
     // pacing; the folders' encryption; the backup, restore and disc commands;
-    // the removal of a registration and the properties.
+    // the removal of a registration and the properties; the new folder, the
+    // rename and the colour of a folder.
     CTreeFolderDrag& FolderDrag() { return *m_drag; }
     CTreeFolderCrypt& FolderCrypt() { return *m_crypt; }
     CTreeAlbumBackup& Backup() { return *m_backup; }
     CTreeRegistrations& Registrations() { return *m_registrations; }
+    CTreeFolderEdits& FolderEdits() { return *m_edits; }
 
 signals:
     // The selected node changed (0: none).
@@ -246,8 +238,6 @@ private:
     // The label edit's ends: the mouse and keys go back, then the rename.
     void OnBeginLabelEdit(QTreeWidgetItem* item);
     void OnEndLabelEdit(QTreeWidgetItem* item, const QString* text);
-    // Opens the label edit again after a refused rename.
-    void reopenLabelEdit(QTreeWidgetItem* item);
     // One item (a stack with its pages) into the folder of its date.
     struct DistributeRun;
     int DistributeItem(DistributeRun& run, const ItemData& item, const QList<ItemData>& pages);
@@ -276,6 +266,7 @@ private:
     std::unique_ptr<CTreeFolderCrypt> m_crypt;
     std::unique_ptr<CTreeAlbumBackup> m_backup;
     std::unique_ptr<CTreeRegistrations> m_registrations;
+    std::unique_ptr<CTreeFolderEdits> m_edits;
 };
 
 // 1 when the folder below the album has visible sub-folders, 0 when not; -2 a

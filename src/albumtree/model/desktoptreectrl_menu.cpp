@@ -6,6 +6,7 @@
 #include "albumtree/model/treealbumbackup.h"
 #include "albumtree/model/treefoldercrypt.h"
 #include "albumtree/model/treefolderdrag.h"
+#include "albumtree/model/treefolderedits.h"
 #include "albumtree/model/treemovieplayer.h"
 #include "albumtree/model/treeregistrations.h"
 #include "browser/mainview/mainview.h"
@@ -240,16 +241,16 @@ bool CDesktopTreeCtrl::OnCommand(int id)
 {
     switch (id) {
     case ID_NEW_FOLDER:
-        OnNewFolder();
+        m_edits->OnNewFolder();
         return true;
     case ID_DELETE_FOLDER:
         OnDeleteFolder();
         return true;
     case ID_FOLDER_COLOR:
-        OnFolderColor();
+        m_edits->OnFolderColor();
         return true;
     case ID_RENAME_FOLDER:
-        OnRenameFolder();
+        m_edits->OnRenameFolder();
         return true;
     case ID_DISTRIBUTE:
         OnDistributeByDate();
@@ -459,13 +460,5 @@ void CDesktopTreeCtrl::OnEndLabelEdit(QTreeWidgetItem* item, const QString* text
     if (item)
         item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     if (text && item && isFolderKind(int(GetNodeData(item) & 0xFFFF)))
-        FinishFolderRename(item, *text);
-}
-
-void CDesktopTreeCtrl::reopenLabelEdit(QTreeWidgetItem* item)
-{
-    if (!EditLabel(item) || !m_pEdit)
-        return;
-    m_pEdit->setText(item->text(0));
-    m_pEdit->selectAll();
+        m_edits->FinishFolderRename(item, *text);
 }

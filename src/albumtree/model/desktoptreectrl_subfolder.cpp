@@ -1,6 +1,7 @@
 // A new folder below a node of the album tree: made on disk first, then
 // registered and shown by re-reading the node's children.
 #include "albumtree/model/desktoptreectrl.h"
+#include "albumtree/model/treefolderedits.h"
 #include "platform/ui/messagebox.h"
 #include "store/desktop/albumpaths.h"
 #include "store/desktop/desktopmanager.h"
@@ -33,21 +34,5 @@ bool MakeSubfolderOnDisk(const QString& parentDir, QString& name, bool numbering
 int CDesktopTreeCtrl::CreateSubfolder(QString& name, bool numbering)
 {
     SetCommandNode(currentItem());
-    return CreateSubfolderAt(CommandNode(), name, numbering);
-}
-
-int CDesktopTreeCtrl::CreateSubfolderAt(QTreeWidgetItem* item, QString& name, bool numbering)
-{
-    NodeInfo info;
-    if (!item || ResolveNode(item, &info) != 0 || !info.albumKind)
-        return 0;
-    const FolderData node = info.Record();
-    QString parent;
-    if (g_DesktopManager.GetFolderPath(node, &parent, false) != FP_OK)
-        return 0;
-    if (!MakeSubfolderOnDisk(parent + QLatin1Char('/'), name, numbering))
-        return 0;
-    SetNodeChildren(item, true);
-    ExpandNode(item);
-    return 1;
+    return m_edits->CreateSubfolderAt(CommandNode(), name, numbering);
 }

@@ -2,6 +2,7 @@
 
 #include "albumtree/model/desktoptreectrl.h"
 #include "albumtree/model/desktoptreedroptarget.h"
+#include "albumtree/model/treefolderedits.h"
 #include "albumtree/model/treemovieplayer.h"
 #include "pipeline/sync/folderkinds.h"
 #include "platform/ui/messagebox.h"
@@ -314,7 +315,7 @@ void CTreeFolderDrag::OnLButtonUp(const QPoint& /*point*/)
     {
         CDesktopDBAccess access;
         rebased = access.Open(from.albumKind, from.number) == 0
-            && CDesktopTreeCtrl::RebaseFolderRows(access.GetDatabase(), draggedNode.Path, newPath);
+            && CTreeFolderEdits::RebaseFolderRows(access.GetDatabase(), draggedNode.Path, newPath);
     }
     if (!rebased) {
         (void)RenameNoReplace(moved, source); // its old place is free: it was there a moment ago

@@ -3,6 +3,7 @@
 #include "albumtree/model/albumregistration.h"
 #include "albumtree/model/desktoptreectrl.h"
 #include "albumtree/model/treealbumbackup.h"
+#include "albumtree/model/treefolderedits.h"
 #include "albumtree/tabpane/foldertabctrl.h"
 #include "browser/mainview/mainview.h"
 #include "shell/commands/commandregistry.h"
@@ -41,7 +42,7 @@ void CFolderTabCtrl::RegisterCommands()
                 .run =
                     [this] {
                         m_tree->SetCommandNode(m_tree->currentItem());
-                        m_tree->OnNewFolder();
+                        m_tree->FolderEdits().OnNewFolder();
                     },
                 .icon = "folder-new"},
             // The menu's command acts on the selected album node.

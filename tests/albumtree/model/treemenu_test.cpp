@@ -2,6 +2,7 @@
 // refusals, and the in-place edit of a folder's name: who may start it and how
 // it ends.
 #include "albumtree/dialogs/dlgfoldercolor.h"
+#include "albumtree/model/treefolderedits.h"
 #include "albumtree/treecommandstest.h"
 #include "store/desktop/desktopdbaccess.h"
 
@@ -154,18 +155,18 @@ TEST_F(TreeMenuTest, ARightClickHighlightsTheNodeWhileItsMenuIsOpenAndRunsTheCho
     ASSERT_TRUE(db().UpdateFolder(r));
     m_tree->SetCommandNode(day1);
     testsupport::WhenModal("CDlgFolderColor", [](QWidget* w) { static_cast<CDlgFolderColor*>(w)->reject(); });
-    m_tree->OnFolderColor();
+    m_tree->FolderEdits().OnFolderColor();
     EXPECT_EQ(row(QStringLiteral("Trip/Day1")).ExtFlag, 0x31u);
     testsupport::WhenModal(
         "CDlgFolderColor", [](QWidget* w) { static_cast<CDlgFolderColor*>(w)->ColorButton(0)->click(); });
-    m_tree->OnFolderColor();
+    m_tree->FolderEdits().OnFolderColor();
     EXPECT_EQ(row(QStringLiteral("Trip/Day1")).ExtFlag, 0x1u);
     EXPECT_EQ(m_tree->NodeImage(day1, false), 19);
     // The album's own row and node take a colour too.
     m_tree->SetCommandNode(node(QString()));
     testsupport::WhenModal(
         "CDlgFolderColor", [](QWidget* w) { static_cast<CDlgFolderColor*>(w)->ColorButton(8)->click(); });
-    m_tree->OnFolderColor();
+    m_tree->FolderEdits().OnFolderColor();
     EXPECT_EQ(row(QString()).ExtFlag & 0xF0, 0x80u);
     EXPECT_EQ(m_tree->NodeImage(node(QString()), false), 1 + 8);
 }

@@ -1,5 +1,5 @@
-// The folder commands that change one node: a new folder named at once, the
-// rename of a folder in place, and the folder colour.
+#include "albumtree/model/treefolderedits.h"
+
 #include "albumtree/dialogs/dlgfoldercolor.h"
 #include "albumtree/model/desktoptreectrl.h"
 #include "albumtree/model/desktoptreeedit.h"
@@ -7,6 +7,7 @@
 #include "pipeline/sync/folderkinds.h"
 #include "platform/dao/daoworkspace.h"
 #include "platform/ui/messagebox.h"
+#include "store/desktop/albumpaths.h"
 #include "store/desktop/desktopdbaccess.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
@@ -62,50 +63,71 @@ void stop(const QString& text)
 
 } // namespace
 
+CTreeFolderEdits::CTreeFolderEdits(CDesktopTreeCtrl& tree)
+    : m_tree(tree)
+{
+}
+
 // ---- new folder ----
 
-void CDesktopTreeCtrl::OnNewFolder()
+int CTreeFolderEdits::CreateSubfolderAt(QTreeWidgetItem* item, QString& name, bool numbering)
 {
-    QTreeWidgetItem* node = CommandNode();
+    CDesktopTreeCtrl::NodeInfo info;
+    if (!item || m_tree.ResolveNode(item, &info) != 0 || !info.albumKind)
+        return 0;
+    const FolderData node = info.Record();
+    QString parent;
+    if (g_DesktopManager.GetFolderPath(node, &parent, false) != FP_OK)
+        return 0;
+    if (!MakeSubfolderOnDisk(parent + QLatin1Char('/'), name, numbering))
+        return 0;
+    m_tree.SetNodeChildren(item, true);
+    m_tree.ExpandNode(item);
+    return 1;
+}
+
+void CTreeFolderEdits::OnNewFolder()
+{
+    QTreeWidgetItem* node = m_tree.CommandNode();
     QString name = QStringLiteral("新しいフォルダ");
     if (!node || CreateSubfolderAt(node, name, true) != 1)
         return;
     for (int i = 0; i < node->childCount(); ++i)
         if (node->child(i)->text(0) == name) {
-            EditLabel(node->child(i));
+            m_tree.EditLabel(node->child(i));
             return;
         }
 }
 
 // ---- rename ----
 
-void CDesktopTreeCtrl::OnRenameFolder()
+void CTreeFolderEdits::OnRenameFolder()
 {
-    EditLabel(currentItem());
+    m_tree.EditLabel(m_tree.currentItem());
 }
 
-void CDesktopTreeCtrl::FinishFolderRename(QTreeWidgetItem* item, const QString& text)
+void CTreeFolderEdits::FinishFolderRename(QTreeWidgetItem* item, const QString& text)
 {
     // A box may run events: the node is found again by its handle after one.
-    const TreeNode handle = HandleOf(item);
+    const TreeNode handle = m_tree.HandleOf(item);
     const QString name = cleanFolderName(text);
     if (name.isEmpty()) {
         stop(QStringLiteral("フォルダ名を入力して下さい。"));
-        reopenLabelEdit(ItemOf(handle));
+        reopenLabelEdit(m_tree.ItemOf(handle));
         return;
     }
     for (const QChar c : kBadNameChars)
         if (name.contains(c)) {
             stop(QStringLiteral("フォルダ名には次の文字は使えません。\n\t") + kBadNameChars);
-            reopenLabelEdit(ItemOf(handle));
+            reopenLabelEdit(m_tree.ItemOf(handle));
             return;
         }
     const QString oldName = item->text(0);
     if (name == oldName)
         return;
 
-    NodeInfo info;
-    if (ResolveNode(item, &info) != 0 || !info.albumKind)
+    CDesktopTreeCtrl::NodeInfo info;
+    if (m_tree.ResolveNode(item, &info) != 0 || !info.albumKind)
         return;
     QString diskPath;
     if (g_DesktopManager.GetFolderPath(info.Record(), &diskPath, false) != FP_OK)
@@ -141,7 +163,7 @@ void CDesktopTreeCtrl::FinishFolderRename(QTreeWidgetItem* item, const QString& 
             stop(QStringLiteral("名前の変更に失敗しました。"));
             break;
         }
-        reopenLabelEdit(ItemOf(handle));
+        reopenLabelEdit(m_tree.ItemOf(handle));
         return;
     }
 
@@ -159,16 +181,16 @@ void CDesktopTreeCtrl::FinishFolderRename(QTreeWidgetItem* item, const QString& 
     if (!rebased) {
         if (RenameNoReplace(newPath, oldPath) != 0)
             // It stays under its new name: the node says so.
-            SetNodeTextSorted(item, name);
+            m_tree.SetNodeTextSorted(item, name);
         stop(QStringLiteral("名前の変更に失敗しました。\nデータベースにアクセスできません。"));
         return;
     }
-    SetNodeTextSorted(item, name);
+    m_tree.SetNodeTextSorted(item, name);
     (void)g_DesktopManager.IsCurrentFolderGone(); // re-reads the selection's row and path
     ReshowTreeVideo(video);
 }
 
-bool CDesktopTreeCtrl::RebaseFolderRows(CdbDatabase* db, const QString& oldPath, const QString& newPath)
+bool CTreeFolderEdits::RebaseFolderRows(CdbDatabase* db, const QString& oldPath, const QString& newPath)
 {
     if (!db || oldPath.isEmpty())
         return false;
@@ -220,21 +242,29 @@ bool CDesktopTreeCtrl::RebaseFolderRows(CdbDatabase* db, const QString& oldPath,
     return true;
 }
 
+void CTreeFolderEdits::reopenLabelEdit(QTreeWidgetItem* item)
+{
+    if (!m_tree.EditLabel(item) || !m_tree.EditControl())
+        return;
+    m_tree.EditControl()->setText(item->text(0));
+    m_tree.EditControl()->selectAll();
+}
+
 // ---- colour ----
 
-void CDesktopTreeCtrl::OnFolderColor()
+void CTreeFolderEdits::OnFolderColor()
 {
-    QTreeWidgetItem* node = CommandNode();
+    QTreeWidgetItem* node = m_tree.CommandNode();
     if (!node)
         return;
-    SelectDropTarget(node);
+    m_tree.SelectDropTarget(node);
     struct Unhighlight {
-        CDesktopTreeCtrl* tree;
-        ~Unhighlight() { tree->SelectDropTarget(nullptr); }
-    } unhighlight{this};
+        CDesktopTreeCtrl& tree;
+        ~Unhighlight() { tree.SelectDropTarget(nullptr); }
+    } unhighlight{m_tree};
 
-    NodeInfo info;
-    if (ResolveNode(node, &info) != 0 || !info.albumKind)
+    CDesktopTreeCtrl::NodeInfo info;
+    if (m_tree.ResolveNode(node, &info) != 0 || !info.albumKind)
         return;
     CDesktopDBAccess access;
     if (access.Open(info.albumKind, info.number) != 0) {
@@ -244,8 +274,8 @@ void CDesktopTreeCtrl::OnFolderColor()
     FolderData row = info.Record();
     if (g_DesktopManager.LookupFolder(access.GetDatabase(), row, false))
         row.ExtFlag = 0;
-    const TreeNode handle = HandleOf(node);
-    CDlgFolderColor dlg(this);
+    const TreeNode handle = m_tree.HandleOf(node);
+    CDlgFolderColor dlg(&m_tree);
     const int colour = dlg.DoModal();
     if (colour < 0 || colour > 8)
         return;
@@ -253,5 +283,5 @@ void CDesktopTreeCtrl::OnFolderColor()
     // A colour the album could not keep is not shown either.
     if (row.FolderNo < 0 || !access.GetDatabase()->UpdateFolder(row))
         return;
-    SetNodeImages(ItemOf(handle), imageKindOf(info), colour);
+    m_tree.SetNodeImages(m_tree.ItemOf(handle), imageKindOf(info), colour);
 }
