@@ -486,11 +486,9 @@ int RunCase(int argc, char** argv)
         ScopedSeams seams(SeamSet().set<IMessageSink>(&sink));
         QFile c(arg(4));
         c.open(QIODevice::ReadOnly);
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.setCaCertificates({QSslCertificate(c.readAll())});
         CAutoUpdater updater(nullptr, QStringLiteral("ornd02"));
         updater.SetURLs(arg(3) + QStringLiteral("/updata/ornd/ornd02_up.txt"));
-        updater.SetSslConfiguration(ssl);
+        updater.SetTrustedCertificates(c.readAll());
         updater.SetTimeout(arg(5).toInt());
         return updater.CheckForUpdate(QStringLiteral("R1b")) ? 0 : 1;
     }

@@ -238,8 +238,10 @@ void CExternalRequests::ServeURLRequest()
 
     QString target = tmp + QLatin1Char('/') + (usable ? name : QStringLiteral("無題"));
     QFile::remove(target);
-    if (!FetchUrlToFile(url, target, m_nDownloadTimeoutMs, m_nDownloadMaxBytes)) {
-        failed();
+    bool told = false;
+    if (!FetchUrlToFile(url, target, m_nDownloadTimeoutMs, m_nDownloadMaxBytes, &told)) {
+        if (!told)
+            failed();
         return;
     }
     if (!usable) {

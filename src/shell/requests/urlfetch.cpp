@@ -1,61 +1,69 @@
 #include "shell/requests/urlfetch.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include "platform/net/networkmodule.h"
+
 #include <QSaveFile>
 #include <QTimer>
 
-bool FetchUrlToFile(const QUrl& url, const QString& target, int timeoutMs, qint64 maxBytes)
+using namespace orrinda::net;
+
+bool FetchUrlToFile(const QUrl& url, const QString& target, int timeoutMs, qint64 maxBytes, bool* told)
 {
+    if (told)
+        *told = false;
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return false;
+    // Without the network module nothing can be fetched; its loading has told
+    // the user so.
+    INetworkModule* network = LoadNetworkModule();
+    if (!network) {
+        if (told)
+            *told = true;
+        return false;
+    }
+    const std::unique_ptr<IHttpSession> session = network->NewSession();
+    if (!session)
         return false;
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
         return false;
 
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    // Redirects are followed only to addresses at least as safe (never to
-    // another scheme than the web's).
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(timeoutMs);
-    QNetworkReply* reply = manager.get(request);
-
+    HttpGetRequest request;
+    request.url = url.toEncoded();
+    request.transferTimeoutMs = timeoutMs;
     bool ok = true;
     qint64 received = 0;
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
-        ok = false;
-        reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        const QByteArray chunk = reply->readAll();
+    IHttpTransfer* running = nullptr;
+    HttpHandlers handlers;
+    handlers.data = [&](const QByteArray& chunk) {
+        if (!ok)
+            return;
         received += chunk.size();
         if (received > maxBytes || file.write(chunk) != chunk.size()) {
             ok = false;
-            reply->abort();
+            running->Abort();
         }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    deadline.start(timeoutMs);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-
-    if (ok && reply->bytesAvailable() > 0) {
-        const QByteArray rest = reply->readAll();
-        received += rest.size();
-        ok = received <= maxBytes && file.write(rest) == rest.size();
+    };
+    const std::unique_ptr<IHttpTransfer> transfer = session->Get(request, handlers);
+    if (!transfer) {
+        file.cancelWriting();
+        return false;
     }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    ok = ok && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300
-        && (!length.isValid() || length.toLongLong() == received);
-    reply->deleteLater();
+    running = transfer.get();
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &deadline, [&] {
+        ok = false;
+        transfer->Abort();
+    });
+    deadline.start(timeoutMs);
+    WaitForTransfer(*transfer, QEventLoop::ExcludeUserInputEvents);
+    deadline.stop();
+
+    const int status = transfer->Status();
+    const qint64 length = transfer->ContentLength();
+    ok = ok && !transfer->Failed() && status >= 200 && status < 300 && (length < 0 || length == received);
     if (!ok) {
         file.cancelWriting();
         return false;

@@ -6,5 +6,8 @@
 #include <QUrl>
 
 // true when the address (http or https) answered with success and its whole body,
-// at most maxBytes, is now the file at target. Anything else leaves no file.
-bool FetchUrlToFile(const QUrl& url, const QString& target, int timeoutMs, qint64 maxBytes);
+// at most maxBytes, is now the file at target. Anything else leaves no file;
+// *told, when given, says whether the user has already been told why (the
+// network module could not be loaded).
+bool FetchUrlToFile(
+    const QUrl& url, const QString& target, int timeoutMs, qint64 maxBytes, bool* told = nullptr);

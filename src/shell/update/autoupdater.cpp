@@ -1,5 +1,6 @@
 #include "shell/update/autoupdater.h"
 
+#include "platform/net/networkmodule.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
 #include "shell/update/dlgupdateprogress.h"
@@ -13,11 +14,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <QUrl>
 #include <cstdio>
 
 #ifndef ORRINDA_SPECIAL_BUILD
@@ -74,17 +75,9 @@ bool IsHttps(const QUrl& url)
     return url.isValid() && url.scheme() == QStringLiteral("https") && !url.host().isEmpty();
 }
 
-// Waits for the reply while the user interface goes on.
-void Wait(QNetworkReply* reply)
-{
-    if (reply->isFinished())
-        return;
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 } // namespace
+
+using namespace orrinda::net;
 
 QString UpdateQuestionText(bool firstStart)
 {
@@ -126,7 +119,6 @@ CAutoUpdater::CAutoUpdater(QWidget* owner, const QString& userAgent)
     : m_owner(owner)
     , m_strUserAgent(userAgent)
     , m_publicKey(BuiltInUpdateKey())
-    , m_ssl(QSslConfiguration::defaultConfiguration())
     , m_installFolder(g_ProgramDir)
 {
     QString maker;
@@ -142,65 +134,78 @@ void CAutoUpdater::SetURLs(const QString& info, const QString& second)
     m_strSecondInfoUrl = second.toLower();
 }
 
-QNetworkRequest CAutoUpdater::Request(const QUrl& url) const
+HttpGetRequest CAutoUpdater::Request(const QUrl& url) const
 {
-    QNetworkRequest request(url);
-    request.setSslConfiguration(m_ssl);
-    // A redirect may lead on, never down to plain HTTP.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout(m_timeoutMs);
-    request.setRawHeader("Accept", "*/*");
-    request.setHeader(QNetworkRequest::UserAgentHeader, m_strUserAgent);
+    HttpGetRequest request;
+    request.url = url.toEncoded();
+    request.trustedCertificatesPem = m_trustedPem;
+    request.alwaysNetwork = true;
+    request.transferTimeoutMs = m_timeoutMs;
+    request.headers = {{"Accept", "*/*"}, {"User-Agent", m_strUserAgent.toUtf8()}};
     return request;
+}
+
+IHttpSession* CAutoUpdater::Session()
+{
+    if (!m_session)
+        if (INetworkModule* network = LoadNetworkModule())
+            m_session = network->NewSession();
+    return m_session.get();
 }
 
 CAutoUpdater::Fetched CAutoUpdater::Get(const QString& url, QByteArray* body, CDlgWaitAnimation* wait)
 {
     const QUrl u(url);
-    if (!IsHttps(u))
+    if (!IsHttps(u) || !Session())
         return Fetched::Unreachable;
-    std::unique_ptr<QNetworkReply> reply(m_session.get(Request(u)));
     // The information and its signature are a few lines: what comes is taken
     // as it comes, and an answer longer than the bound is given up at once
     // rather than held whole in memory.
-    reply->setReadBufferSize(kMaxInfoBytes + 1);
+    HttpGetRequest request = Request(u);
+    request.readBufferSize = kMaxInfoBytes + 1;
     QByteArray received;
     bool tooLong = false, timedOut = false, cancelled = false;
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
-        received += reply->read(kMaxInfoBytes + 1 - received.size());
+    IHttpTransfer* running = nullptr;
+    HttpHandlers handlers;
+    handlers.data = [&](const QByteArray& bytes) {
+        if (tooLong)
+            return;
+        received += bytes.left(kMaxInfoBytes + 1 - received.size());
         if (received.size() > kMaxInfoBytes) {
             tooLong = true;
-            reply->abort();
+            running->Abort();
         }
-    });
+    };
+    const std::unique_ptr<IHttpTransfer> reply = m_session->Get(request, handlers);
+    if (!reply)
+        return Fetched::Unreachable;
+    running = reply.get();
     // The transfer timeout starts again with every byte; a server that sends
     // one byte at a time is held to the whole time as well.
     QTimer deadline;
     deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&] {
+    QObject::connect(&deadline, &QTimer::timeout, &deadline, [&] {
         timedOut = true;
-        reply->abort();
+        reply->Abort();
     });
     deadline.start(m_timeoutMs);
+    QMetaObject::Connection cancel;
     if (wait)
-        QObject::connect(wait, &CDlgWaitAnimation::cancelled, reply.get(), [&] {
+        cancel = QObject::connect(wait, &CDlgWaitAnimation::cancelled, &deadline, [&] {
             cancelled = true;
-            reply->abort();
+            reply->Abort();
         });
-    Wait(reply.get());
+    WaitForTransfer(*reply);
     deadline.stop();
+    QObject::disconnect(cancel);
     if (cancelled)
         return Fetched::Cancelled;
-    if (tooLong)
+    if (tooLong || received.size() > kMaxInfoBytes)
         return Fetched::Failed;
-    received += reply->read(kMaxInfoBytes + 1 - received.size());
-    if (received.size() > kMaxInfoBytes)
-        return Fetched::Failed;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (timedOut || (reply->error() != QNetworkReply::NoError && status == 0))
+    const int status = reply->Status();
+    if (timedOut || (reply->Failed() && status == 0))
         return Fetched::Unreachable;
-    if (reply->error() != QNetworkReply::NoError || status != 200)
+    if (reply->Failed() || status != 200)
         return Fetched::Failed;
     *body = received;
     return Fetched::Ok;
@@ -208,6 +213,10 @@ CAutoUpdater::Fetched CAutoUpdater::Get(const QString& url, QByteArray* body, CD
 
 bool CAutoUpdater::CheckForUpdate(const QString& current)
 {
+    // Without the network module there is nothing to ask; its loading has
+    // told the user so.
+    if (!Session())
+        return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QByteArray text, signature;
     Fetched fetched;
@@ -313,42 +322,46 @@ CAutoUpdater::Fetched CAutoUpdater::DownloadFrom(
     QCryptographicHash hash(QCryptographicHash::Sha256);
     qint64 length = -1, received = 0;
     bool serverError = false, writeError = false, tooLong = false;
-    std::unique_ptr<QNetworkReply> reply(m_session.get(Request(u)));
-    QObject::connect(&progress, &CDlgUpdateProgress::cancelled, reply.get(), &QNetworkReply::abort);
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    IHttpTransfer* running = nullptr;
+    HttpHandlers handlers;
+    handlers.metaData = [&](int status, qint64 announced) {
         // A redirect is followed (or refused) by the session itself.
         if (status >= 300 && status < 400)
             return;
-        const QVariant header = reply->header(QNetworkRequest::ContentLengthHeader);
-        length = header.isValid() ? header.toLongLong() : 0;
+        length = announced > 0 ? announced : 0;
         if (status != 200 || length <= 0) {
             serverError = true;
-            reply->abort();
+            running->Abort();
             return;
         }
         progress.SetText(QStringLiteral("アップデータ(%1)のダウンロード中...").arg(m_info.version));
-    });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
-        if (serverError)
+    };
+    handlers.data = [&](const QByteArray& data) {
+        if (serverError || tooLong || writeError)
             return;
-        const QByteArray data = reply->readAll();
         received += data.size();
         if (received > length) {
             tooLong = true;
-            reply->abort();
+            running->Abort();
             return;
         }
         if (part.write(data) != data.size()) {
             writeError = true;
-            reply->abort();
+            running->Abort();
             return;
         }
         hash.addData(data);
         progress.SetPos(int(received * 100 / length));
-    });
-    Wait(reply.get());
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    };
+    const std::unique_ptr<IHttpTransfer> reply = Session() ? m_session->Get(Request(u), handlers) : nullptr;
+    if (!reply)
+        return Fetched::Unreachable;
+    running = reply.get();
+    const QMetaObject::Connection cancel
+        = QObject::connect(&progress, &CDlgUpdateProgress::cancelled, &progress, [&] { reply->Abort(); });
+    WaitForTransfer(*reply);
+    QObject::disconnect(cancel);
+    const int status = reply->Status();
     if (progress.IsCancelled())
         return Fetched::Failed;
     if (writeError) {
@@ -359,9 +372,9 @@ CAutoUpdater::Fetched CAutoUpdater::DownloadFrom(
         Say(ServerErrorText(), MB_ICONERROR);
         return Fetched::Failed;
     }
-    if (status == 0 && reply->error() != QNetworkReply::NoError)
+    if (status == 0 && reply->Failed())
         return Fetched::Unreachable;
-    if (reply->error() != QNetworkReply::NoError || tooLong || received != length) {
+    if (reply->Failed() || tooLong || received != length) {
         Say(ConnectionText(), MB_ICONERROR);
         return Fetched::Failed;
     }

@@ -6,15 +6,18 @@
 // alone and started, and the program closes so that the updater can replace it.
 #include "shell/update/updateinfo.h"
 
-#include <QNetworkAccessManager>
 #include <QPointer>
-#include <QSslConfiguration>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 class CDlgUpdateProgress;
 class CDlgWaitAnimation;
-class QNetworkReply;
+class QUrl;
+namespace orrinda::net {
+class IHttpSession;
+struct HttpGetRequest;
+} // namespace orrinda::net
 
 class CAutoUpdater
 {
@@ -39,14 +42,14 @@ public:
     // true when the whole updater of the announced hash lies at path.
     bool Download(const QString& path);
 
-    // The trusted key (32 bytes), the certificates trusted for the connections,
-    // the time a request may stay silent (and the whole time a fetch of the
-    // update information may take), the updater's folder and the folder
-    // whose write access the install needs. The defaults are the built-in key,
-    // the system's certificates, 30 seconds, the maker's data folder +
-    // "/Updater" and the program folder.
+    // The trusted key (32 bytes), the certificates (PEM) trusted for the
+    // connections in place of the system's, the time a request may stay silent
+    // (and the whole time a fetch of the update information may take), the
+    // updater's folder and the folder whose write access the install needs.
+    // The defaults are the built-in key, the system's certificates, 30 seconds,
+    // the maker's data folder + "/Updater" and the program folder.
     void SetPublicKey(const QByteArray& key) { m_publicKey = key; }
-    void SetSslConfiguration(const QSslConfiguration& ssl) { m_ssl = ssl; }
+    void SetTrustedCertificates(const QByteArray& pem) { m_trustedPem = pem; }
     void SetTimeout(int ms) { m_timeoutMs = ms; }
     void SetUpdaterFolder(const QString& folder) { m_updaterFolder = folder; }
     void SetInstallFolder(const QString& folder) { m_installFolder = folder; }
@@ -60,7 +63,10 @@ private:
     // cancel ends it.
     static constexpr qint64 kMaxInfoBytes = 64 * 1024;
     Fetched Get(const QString& url, QByteArray* body, CDlgWaitAnimation* wait);
-    QNetworkRequest Request(const QUrl& url) const;
+    orrinda::net::HttpGetRequest Request(const QUrl& url) const;
+    // The session of the transfers, made at the first; null when the network
+    // module cannot be loaded (the user has been told).
+    orrinda::net::IHttpSession* Session();
     // One attempt of the download from url; Unreachable when no answer came.
     Fetched DownloadFrom(const QString& url, const QString& path, CDlgUpdateProgress& progress);
     bool MayInstall() const;
@@ -70,9 +76,9 @@ private:
     QString m_strInfoUrl;
     QString m_strSecondInfoUrl;
     UpdateInfo m_info;
-    QNetworkAccessManager m_session;
+    std::unique_ptr<orrinda::net::IHttpSession> m_session;
     QByteArray m_publicKey;
-    QSslConfiguration m_ssl;
+    QByteArray m_trustedPem;
     int m_timeoutMs = 30000;
     QString m_updaterFolder;
     QString m_installFolder;

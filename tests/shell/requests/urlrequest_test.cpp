@@ -1,4 +1,5 @@
 // Downloads of the download requests, from a small web server of the test's own.
+#include "platform/loader/sharedlibrary.h"
 #include "requestsfixture.h"
 #include "shell/mainframe/externalrequests.h"
 #include "support/testenv.h"
@@ -125,4 +126,40 @@ TEST_F(RequestsTest, ADownloadIsQueuedAsAFileOnlyWhenItArrivedWhole)
     // Nothing of a failed download is left behind.
     EXPECT_FALSE(QFile::exists(tmp + QStringLiteral("/cut.jpg")));
     EXPECT_FALSE(QFile::exists(tmp + QStringLiteral("/big.jpg")));
+}
+
+TEST_F(RequestsTest, WithoutTheNetworkModuleADownloadIsToldOnceAndWorksOnceTheModuleIsBack)
+{
+    TinyServer server;
+    const QByteArray png = pngBytes();
+    server.answers["/pics/B.png"] = TinyServer::ok(png);
+    const QString tmp = g_DesktopManager.GetTmpDir();
+    const auto serve = [&] {
+        frame().m_saCommandLineQueue.clear();
+        frame().m_bURLDownloadRequest = 0;
+        frame().m_saURLImportQueue
+            = QStringList{QStringLiteral("/Url ") + server.url(QStringLiteral("/pics/B.png"))};
+        frame().ServeURLRequest();
+        QCoreApplication::processEvents();
+    };
+
+    MessageRecorder recorder;
+    ReplaceLazyLibraryFileForTest("liborrinda_network.so", "liborrinda-no-such-library-for-test.so");
+    ForgetLazyLibrariesForTest();
+    serve();
+    serve();
+    EXPECT_TRUE(frame().m_saCommandLineQueue.isEmpty());
+    EXPECT_FALSE(QFile::exists(tmp + QStringLiteral("/B.png")));
+    // One box, the module's, not the download's own failure as well.
+    ASSERT_EQ(recorder.count(), 1u);
+    EXPECT_EQ(recorder.lastText(),
+        QStringLiteral("「liborrinda_network."
+                       "so」を読み込めないため、インターネットからファイルを取得することができません。"));
+
+    ReplaceLazyLibraryFileForTest("liborrinda_network.so", nullptr);
+    ForgetLazyLibrariesForTest();
+    serve();
+    EXPECT_EQ(frame().m_saCommandLineQueue, QStringList{u'"' + tmp + QStringLiteral("/B.png") + u'"'});
+    EXPECT_EQ(testsupport::ReadBytes(tmp + QStringLiteral("/B.png")), png);
+    EXPECT_EQ(recorder.count(), 1u);
 }

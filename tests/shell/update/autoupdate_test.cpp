@@ -1,6 +1,7 @@
 // The automatic update against a local HTTPS server whose certificate the test
 // makes and trusts: the signed information, the download under a temporary name,
 // the hash check, the start of a tiny updater, and every failure leaving nothing.
+#include "platform/loader/sharedlibrary.h"
 #include "shell/update/autoupdater.h"
 #include "shell/update/dlgupdateprogress.h"
 #include "shell/update/dlgwaitanimation.h"
@@ -204,8 +205,7 @@ protected:
         ASSERT_FALSE(cert.isNull());
         ASSERT_FALSE(key.isNull());
         ASSERT_TRUE(m_server.Start(cert, key));
-        m_ssl = QSslConfiguration::defaultConfiguration();
-        m_ssl.setCaCertificates({cert});
+        m_trusted = cert.toPem();
 
         unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
         crypto_sign_keypair(pk, sk);
@@ -245,7 +245,7 @@ protected:
     {
         updater.SetURLs(m_server.Base() + QStringLiteral("/updata/ornd/ornd02_up.txt"));
         updater.SetPublicKey(m_publicKey);
-        updater.SetSslConfiguration(m_ssl);
+        updater.SetTrustedCertificates(m_trusted);
         updater.SetTimeout(10000);
         updater.SetUpdaterFolder(m_updaterFolder);
         updater.SetInstallFolder(m_installFolder);
@@ -256,7 +256,7 @@ protected:
     }
 
     LocalHttpsServer m_server;
-    QSslConfiguration m_ssl;
+    QByteArray m_trusted;
     QByteArray m_publicKey, m_secretKey, m_updater;
     QString m_dir, m_marker, m_updaterFolder, m_installFolder;
     MessageRecorder m_boxes;
@@ -387,6 +387,44 @@ TEST_F(AutoUpdateTest, LatestOrReleaseCandidateOrNoRightsOffersNothing)
     updater.SetURLs(QStringLiteral("https://127.0.0.1:9/updata/ornd/ornd02_up.txt"));
     EXPECT_FALSE(updater.CheckForUpdate(QStringLiteral("R1b")));
     EXPECT_EQ(m_boxes.lastText(), kConnection);
+}
+
+// The check needs the network module: without it the user is told once why,
+// and nothing else; with it back the check works. Trusted certificates that
+// are not certificates trust no server, not the system's.
+TEST_F(AutoUpdateTest, WithoutTheNetworkModuleTheCheckIsToldOnceAndWorksOnceTheModuleIsBack)
+{
+    ReplaceLazyLibraryFileForTest("liborrinda_network.so", "liborrinda-no-such-library-for-test.so");
+    ForgetLazyLibrariesForTest();
+    for (int i = 0; i < 2; ++i) {
+        CAutoUpdater updater(nullptr, QStringLiteral("ornd02"));
+        Prepare(updater);
+        EXPECT_FALSE(updater.CheckForUpdate(QStringLiteral("R2a")));
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_boxes.count(), 1u);
+    EXPECT_EQ(m_boxes.lastText(),
+        QStringLiteral("「liborrinda_network."
+                       "so」を読み込めないため、インターネットからファイルを取得することができません。"));
+    EXPECT_TRUE(m_server.requested.isEmpty());
+
+    ReplaceLazyLibraryFileForTest("liborrinda_network.so", nullptr);
+    ForgetLazyLibrariesForTest();
+    {
+        CAutoUpdater updater(nullptr, QStringLiteral("ornd02"));
+        Prepare(updater);
+        updater.SetTrustedCertificates(
+            "-----BEGIN CERTIFICATE-----\nbm90IGEgY2VydGlmaWNhdGU=\n-----END CERTIFICATE-----\n");
+        EXPECT_FALSE(updater.CheckForUpdate(QStringLiteral("R2a")));
+        EXPECT_EQ(m_boxes.lastText(), kConnection);
+        EXPECT_TRUE(m_server.requested.isEmpty());
+    }
+    CAutoUpdater updater(nullptr, QStringLiteral("ornd02"));
+    Prepare(updater);
+    EXPECT_FALSE(updater.CheckForUpdate(QStringLiteral("R2a")));
+    EXPECT_EQ(
+        m_boxes.lastText(), QStringLiteral("現在のバージョン(R2a)は最新版です。アップデータはありません。"));
+    EXPECT_EQ(m_boxes.count(), 3u);
 }
 
 // The update information is a few lines: an answer longer than its bound is
