@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QTableView>
 #include <QTextCharFormat>
+#include <QToolButton>
+#include <utility>
 
 namespace {
 
@@ -47,6 +49,21 @@ CCalendarCtrl::CCalendarCtrl(CMainView& view, IBrowserFrame& frame, QWidget* par
     setDateTextFormat(QDate(), plain);
     if (QWidget* cells = CellArea())
         cells->installEventFilter(this);
+    // The month arrows keep Qt's own pictures, whenever the calendar is made:
+    // made before the desktop's icon theme was chosen, it had those, and the
+    // theme's would change its look.
+    for (const auto& [button, picture] :
+        {std::pair{"qt_calendar_prevmonth", "left"}, std::pair{"qt_calendar_nextmonth", "right"}}) {
+        auto* arrow = findChild<QToolButton*>(QLatin1String(button));
+        QIcon icon;
+        for (int size : {16, 32, 128})
+            icon.addFile(QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png")
+                             .arg(QLatin1String(picture))
+                             .arg(size),
+                QSize(size, size));
+        if (arrow && !icon.isNull())
+            arrow->setIcon(icon);
+    }
     connect(this, &QCalendarWidget::selectionChanged, this, &CCalendarCtrl::onSelectionChanged);
     connect(this, &QCalendarWidget::currentPageChanged, this, [this](int, int) { onSelectionChanged(); });
 }

@@ -148,27 +148,34 @@ QColor CNodeImages::SwatchColor(int colour)
     return swatches[colour >= 0 && colour <= 8 ? colour : 0];
 }
 
-void CNodeImages::Build()
+QIcon CNodeImages::Build(int index)
 {
-    // Every index that no run covers holds the filler no node uses.
-    m_images = QVector<QIcon>(kCount, QIcon(draw(Shape::Filler, Mark::None, Qt::white)));
     for (const Run& run : kRuns) {
         const int count = run.coloured ? 9 : 1;
-        for (int c = 0; c < count; ++c) {
-            // Groups and the search results are not coloured: they keep the
-            // default fill of their own.
-            const QColor fill = run.coloured ? SwatchColor(c)
-                : run.shape == Shape::Search ? QColor(0xC0, 0xD8, 0xF0)
-                                             : QColor(0xF0, 0xD8, 0x90);
-            m_images[run.first + c] = QIcon(draw(run.shape, run.mark, fill));
-        }
+        const int c = index - run.first;
+        if (c < 0 || c >= count)
+            continue;
+        // Groups and the search results are not coloured: they keep the
+        // default fill of their own.
+        const QColor fill = run.coloured ? SwatchColor(c)
+            : run.shape == Shape::Search ? QColor(0xC0, 0xD8, 0xF0)
+                                         : QColor(0xF0, 0xD8, 0x90);
+        return QIcon(draw(run.shape, run.mark, fill));
     }
+    // Every index that no run covers holds the filler no node uses.
+    return QIcon(draw(Shape::Filler, Mark::None, Qt::white));
 }
 
 const QIcon& CNodeImages::Image(int index)
 {
-    if (m_images.isEmpty())
-        Build();
     static const QIcon blank;
-    return index >= 0 && index < m_images.size() ? m_images[index] : blank;
+    if (index < 0 || index >= kCount)
+        return blank;
+    // Drawn when first asked for: a tree shows a few of the pictures.
+    if (m_images.isEmpty())
+        m_images = QVector<QIcon>(kCount);
+    QIcon& image = m_images[index];
+    if (image.isNull())
+        image = Build(index);
+    return image;
 }

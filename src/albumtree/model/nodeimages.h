@@ -21,6 +21,6 @@ public:
     const QIcon& Image(int index);
 
 private:
-    void Build();
+    static QIcon Build(int index);
     QVector<QIcon> m_images;
 };

@@ -41,7 +41,6 @@ CFolderTabCtrl::CFolderTabCtrl(CMainView& view, IBrowserFrame& frame, QWidget* p
     , m_frame(frame)
     , m_tabs(new QTabBar(this))
     , m_tree(new CDesktopTreeCtrl(this))
-    , m_calendar(new CCalendarCtrl(view, frame, this))
     , m_pathEdit(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("FolderTabCtrl"));
@@ -56,7 +55,6 @@ CFolderTabCtrl::CFolderTabCtrl(CMainView& view, IBrowserFrame& frame, QWidget* p
     m_tabs->addTab(images.Image(CNodeImages::ImageIndex(3, 0, false)), QStringLiteral("フォルダ"));
     m_tabs->addTab(calendarIcon(), QStringLiteral("カレンダー"));
     m_tree->hide();
-    m_calendar->hide();
     m_pathEdit->hide();
 
     connect(m_tree, &CDesktopTreeCtrl::selectionChanged, &m_view, &CMainView::OnTreeSelChanged);
@@ -66,7 +64,7 @@ CFolderTabCtrl::CFolderTabCtrl(CMainView& view, IBrowserFrame& frame, QWidget* p
     if (m_frame.Settings().m_bCalendarView) {
         m_tabs->setCurrentIndex(1);
         m_pathEdit->show();
-        m_calendar->show();
+        Calendar()->show();
     } else {
         m_tree->show();
     }
@@ -84,6 +82,19 @@ IDesktopTree* CFolderTabCtrl::Tree()
     return m_tree;
 }
 
+CCalendarCtrl* CFolderTabCtrl::Calendar()
+{
+    if (!m_calendar) {
+        m_calendar = new CCalendarCtrl(m_view, m_frame, this);
+        m_calendar->hide();
+        // Keyboard focus goes from the calendar to the folder line, as when
+        // the calendar was made with the pane.
+        setTabOrder(m_calendar, m_pathEdit);
+        layoutChildren();
+    }
+    return m_calendar;
+}
+
 void CFolderTabCtrl::layoutChildren()
 {
     const QRect client = rect();
@@ -93,7 +104,8 @@ void CFolderTabCtrl::layoutChildren()
     const int left = client.left() + 10, right = client.right() + 1 - 10, bottom = client.bottom() + 1 - 10;
     m_tree->setGeometry(QRect(QPoint(left, y0), QPoint(right - 1, bottom - 1)));
     m_pathEdit->setGeometry(left, y0, qMax(0, right - left), h);
-    m_calendar->setGeometry(QRect(QPoint(left, y0 + h + 10), QPoint(right - 1, bottom - 1)));
+    if (m_calendar)
+        m_calendar->setGeometry(QRect(QPoint(left, y0 + h + 10), QPoint(right - 1, bottom - 1)));
 }
 
 void CFolderTabCtrl::resizeEvent(QResizeEvent* event)
@@ -131,7 +143,8 @@ void CFolderTabCtrl::ShowFolderTree()
 {
     m_tree->show();
     m_pathEdit->hide();
-    m_calendar->hide();
+    if (m_calendar)
+        m_calendar->hide();
     {
         const QSignalBlocker quiet(m_tabs);
         m_tabs->setCurrentIndex(0);
@@ -148,7 +161,8 @@ void CFolderTabCtrl::ShowTab(bool calendar)
     }
     m_tree->setVisible(!calendar);
     m_pathEdit->setVisible(calendar);
-    m_calendar->setVisible(calendar);
+    if (calendar || m_calendar)
+        Calendar()->setVisible(calendar);
 }
 
 void CFolderTabCtrl::LeaveCalendar()
@@ -160,18 +174,21 @@ void CFolderTabCtrl::LeaveCalendar()
 
 void CFolderTabCtrl::UpdateDayStates(bool force, bool clearShades)
 {
-    (void)m_calendar->UpdateDayStates(force, clearShades); // an album that cannot be read keeps its days
+    // A calendar not made yet reads its days when it is first shown.
+    if (m_calendar)
+        (void)m_calendar->UpdateDayStates(force, clearShades); // an album that cannot be read keeps its days
 }
 
 void CFolderTabCtrl::UpdateDayShade(const COleDateTime& day)
 {
-    m_calendar->UpdateDayShade(day);
+    if (m_calendar)
+        m_calendar->UpdateDayShade(day);
 }
 
 void CFolderTabCtrl::showCalendar()
 {
     m_frame.Settings().m_bCalendarView = 1;
-    m_calendar->ClearRemembered();
+    Calendar()->ClearRemembered();
     g_DesktopManager.GetSelection(&m_savedSelection, nullptr);
     m_savedSearch = g_DesktopManager.GetCurrentDesktop(&m_savedKind, &m_savedNumber);
     m_tree->hide();
@@ -194,7 +211,8 @@ void CFolderTabCtrl::onTabChanged(int index)
         m_frame.Settings().m_bCalendarView = 0;
         m_tree->show();
         m_pathEdit->hide();
-        m_calendar->hide();
+        if (m_calendar)
+            m_calendar->hide();
         restoreSavedAlbum();
     } else if (index == 1 && !m_frame.Settings().m_bCalendarView) {
         if (m_view.AlbumSelected()) {

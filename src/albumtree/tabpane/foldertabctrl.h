@@ -42,7 +42,8 @@ public:
     void FinishAlbumRegistration(int kind, int number);
 
     CDesktopTreeCtrl* TreeCtrl() const { return m_tree; }
-    CCalendarCtrl* Calendar() const { return m_calendar; }
+    // The calendar, made when first wanted: most sessions never show it.
+    CCalendarCtrl* Calendar();
     QLineEdit* PathEdit() const { return m_pathEdit; }
     QTabBar* Tabs() const { return m_tabs; }
     // Set while the calendar is shown after a switch that was allowed.
@@ -67,7 +68,7 @@ private:
     IBrowserFrame& m_frame;
     QTabBar* m_tabs;
     CDesktopTreeCtrl* m_tree;
-    CCalendarCtrl* m_calendar;
+    CCalendarCtrl* m_calendar = nullptr;
     int m_savedKind = 0;
     int m_savedNumber = 0;
     bool m_savedSearch = false;

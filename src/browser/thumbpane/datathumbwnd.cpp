@@ -139,7 +139,7 @@ CThumbCell* CDataThumbWnd::MakeCell()
         && sizeof(CThumbCell) % alignof(CThumbCell) == 0);
     if (m_cellBlocks.empty() || m_cellBlocks.back().used == kCellsPerBlock)
         m_cellBlocks.push_back(
-            CellBlock{std::make_unique<std::byte[]>(kCellsPerBlock * sizeof(CThumbCell)), 0});
+            CellBlock{std::make_unique_for_overwrite<std::byte[]>(kCellsPerBlock * sizeof(CThumbCell)), 0});
     CellBlock& block = m_cellBlocks.back();
     return new (block.memory.get() + block.used++ * sizeof(CThumbCell)) CThumbCell(this);
 }

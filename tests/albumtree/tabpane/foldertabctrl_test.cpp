@@ -36,7 +36,8 @@ protected:
         addItems(trip.FolderNo, kFullDay, 30);
         addItems(trip.FolderNo, kBeforeMonth, 1);
         m_view->RedisplayItems(trip);
-        m_calendar = m_pane->Calendar();
+        if (m_takeCalendar)
+            m_calendar = m_pane->Calendar();
     }
     void addItems(qint32 folderNo, const QDate& day, int count)
     {
@@ -78,6 +79,15 @@ protected:
     qint32 m_tripNo = 0;
     CCalendarCtrl* m_calendar = nullptr;
     QHash<QDate, QList<qint32>> m_itemNos;
+    // Whether the set-up asks the pane for its calendar (and so makes it).
+    bool m_takeCalendar = true;
+};
+
+// The pane as the program starts it: nobody has asked for the calendar yet.
+class FolderTabFirstShowTest : public FolderTabTest
+{
+protected:
+    FolderTabFirstShowTest() { m_takeCalendar = false; }
 };
 
 } // namespace
@@ -163,6 +173,44 @@ TEST_F(FolderTabTest, DaysOfTheAlbumAreMarkedAndADayShowsItsItems)
     EXPECT_EQ(m_calendar->ShadeCount(added), 0);
     m_view->FolderPane()->UpdateDayStates(true, true);
     EXPECT_EQ(m_calendar->ShadeCount(added), 2);
+}
+
+TEST_F(FolderTabFirstShowTest, TheCalendarIsMadeWhenItsTabIsFirstChosenAndShowsTheAlbumsDays)
+{
+    EXPECT_EQ(m_pane->findChild<CCalendarCtrl*>(), nullptr);
+    // Changes reported before then have nothing to redraw.
+    m_view->FolderPane()->UpdateDayStates(true, true);
+    m_view->FolderPane()->UpdateDayShade(COleDateTime(2025, 3, 5, 0, 0, 0));
+    EXPECT_EQ(m_pane->findChild<CCalendarCtrl*>(), nullptr);
+
+    clickTab(1);
+    m_calendar = m_pane->findChild<CCalendarCtrl*>();
+    ASSERT_NE(m_calendar, nullptr);
+    EXPECT_EQ(m_pane->Calendar(), m_calendar);
+    EXPECT_TRUE(m_calendar->isVisible());
+    EXPECT_EQ(m_pane->PathEdit()->text(), m_albumDir);
+    // Below the folder line, inside the pane.
+    const QRect line = m_pane->PathEdit()->geometry(), area = m_calendar->geometry();
+    EXPECT_GT(area.top(), line.bottom());
+    EXPECT_GT(area.width(), 0);
+    EXPECT_GT(area.height(), 0);
+    EXPECT_LE(area.right(), m_pane->width());
+    EXPECT_EQ(m_calendar->selectedDate(), QDate::currentDate());
+
+    m_calendar->setCurrentPage(2025, 3);
+    QApplication::processEvents();
+    EXPECT_TRUE(isBold(m_calendar->dateTextFormat(kFirstDay)));
+    EXPECT_TRUE(isBold(m_calendar->dateTextFormat(kFullDay)));
+    EXPECT_FALSE(isBold(m_calendar->dateTextFormat(QDate(2025, 3, 6))));
+    EXPECT_EQ(m_calendar->ShadeCount(kFullDay), 30);
+    EXPECT_EQ(m_calendar->ShadeCount(kFirstDay), 1);
+    clickDay(kFullDay);
+    EXPECT_EQ(g_ItemArray.GetSize(), 30);
+
+    clickTab(0);
+    EXPECT_TRUE(m_tree->isVisible());
+    EXPECT_FALSE(m_calendar->isVisible());
+    EXPECT_EQ(g_ItemArray.GetSize(), 32);
 }
 
 TEST_F(FolderTabTest, TheFolderTabBringsBackTheAlbumAndFolderShownBefore)
