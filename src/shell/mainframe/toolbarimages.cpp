@@ -6,12 +6,18 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOption>
@@ -314,17 +320,100 @@ QImage ToolBarStrip(const ToolBarDef& def, ToolBarImageState state)
     return DrawStrip(def, state, pictures);
 }
 
+namespace {
+
+// Everything the drawn strips of a bar depend on, as text: the bar, the
+// theme and the files it was read from, the style and palette that make the
+// disabled and hot pictures, the caption font, and this program's build.
+// Equal texts give equal strips.
+QString StripKey(const ToolBarDef& def)
+{
+    QString key = QStringLiteral("bar %1 %2x%3 %4:")
+                      .arg(def.id)
+                      .arg(def.imageSize.width())
+                      .arg(def.imageSize.height())
+                      .arg(def.imageCount);
+    for (int id : def.buttons)
+        key += QStringLiteral(" %1=%2").arg(id).arg(CommandCaption(id));
+    key += QStringLiteral("\ntheme ") + QIcon::themeName() + u' ' + QIcon::fallbackThemeName();
+    for (const QString& dir : QIcon::themeSearchPaths())
+        for (const QString& theme :
+            {QIcon::themeName(), QIcon::fallbackThemeName(), QStringLiteral("hicolor")}) {
+            const QFileInfo folder(dir + u'/' + theme),
+                index(folder.filePath() + QStringLiteral("/index.theme"));
+            if (folder.exists())
+                key += QStringLiteral("\n%1 %2 %3")
+                           .arg(folder.filePath())
+                           .arg(folder.lastModified().toMSecsSinceEpoch())
+                           .arg(index.lastModified().toMSecsSinceEpoch());
+        }
+    key += QStringLiteral("\nstyle ") + QApplication::style()->name();
+    const QPalette palette = QGuiApplication::palette();
+    for (int group = 0; group < int(QPalette::NColorGroups); ++group)
+        for (int role = 0; role < int(QPalette::NColorRoles); ++role)
+            key += u' '
+                + palette.color(QPalette::ColorGroup(group), QPalette::ColorRole(role)).name(QColor::HexArgb);
+    key += QStringLiteral("\nfont ") + QFontInfo(QFont(QStringLiteral("IPAGothic"))).family();
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    key += QStringLiteral("\nprogram %1 %2 %3 Qt %4")
+               .arg(program.filePath())
+               .arg(program.size())
+               .arg(program.lastModified().toMSecsSinceEpoch())
+               .arg(QLatin1String(qVersion()));
+    return key;
+}
+
+// Where the strips of a key are kept between sessions: the three states one
+// above the other in one PNG file. Drawing them means reading and rendering
+// the theme's scalable pictures, which a start that finds them here skips.
+QString StripFile(const QString& key)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (folder.isEmpty())
+        return QString();
+    return folder + QStringLiteral("/Tavrenco/Orrinda2/toolbars/")
+        + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex())
+        + QStringLiteral(".png");
+}
+
+} // namespace
+
 std::vector<QIcon> LoadToolBarImages(const ToolBarDef& def)
 {
-    std::vector<QPixmap> lists[3];
     const ToolBarImageState states[3]{
         ToolBarImageState::Normal, ToolBarImageState::Disabled, ToolBarImageState::Hot};
-    ThemedPictures pictures;
+    const QSize stripSize(def.imageSize.width() * def.imageCount, def.imageSize.height());
+    UseIconTheme();
+    const QString file = stripSize.isEmpty() ? QString() : StripFile(StripKey(def));
+    // Kept strips of the right size are taken as they are; anything else is
+    // drawn again (and kept for the next start when it can be).
+    QImage kept = file.isEmpty() ? QImage() : QImage(file, "PNG");
+    const bool usable = kept.size() == QSize(stripSize.width(), stripSize.height() * 3);
+    QImage strips[3];
+    if (usable) {
+        kept = kept.convertToFormat(QImage::Format_RGB32);
+        for (int s = 0; s < 3; ++s)
+            strips[s] = kept.copy(0, s * stripSize.height(), stripSize.width(), stripSize.height());
+    } else {
+        ThemedPictures pictures;
+        for (int s = 0; s < 3; ++s)
+            strips[s] = DrawStrip(def, states[s], pictures);
+        if (!file.isEmpty() && QDir().mkpath(QFileInfo(file).absolutePath())) {
+            QImage all(stripSize.width(), stripSize.height() * 3, QImage::Format_RGB32);
+            QPainter p(&all);
+            for (int s = 0; s < 3; ++s)
+                p.drawImage(0, s * stripSize.height(), strips[s]);
+            p.end();
+            QSaveFile out(file);
+            if (out.open(QIODevice::WriteOnly) && all.save(&out, "PNG"))
+                (void)out.commit(); // not kept: drawn again next time
+        }
+    }
+    std::vector<QPixmap> lists[3];
     for (int s = 0; s < 3; ++s) {
-        const QImage strip = DrawStrip(def, states[s], pictures);
         for (int i = 0; i < def.imageCount; ++i) {
             QPixmap pm = QPixmap::fromImage(
-                strip.copy(i * def.imageSize.width(), 0, def.imageSize.width(), def.imageSize.height()));
+                strips[s].copy(i * def.imageSize.width(), 0, def.imageSize.width(), def.imageSize.height()));
             pm.setMask(pm.createMaskFromColor(QColor(0xFF, 0x00, 0xFF)));
             lists[s].push_back(pm);
         }

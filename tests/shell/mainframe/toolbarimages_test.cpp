@@ -7,8 +7,11 @@
 #include "shell/mainframe/toolbartable.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,6 +20,22 @@ namespace {
 QImage Cell(const QImage& strip, const ToolBarDef& def, int index)
 {
     return strip.copy(index * def.imageSize.width(), 0, def.imageSize.width(), def.imageSize.height());
+}
+
+// A cell as a button shows it: the key colour transparent.
+QImage Keyed(const QImage& cell)
+{
+    QImage keyed = cell.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < keyed.height(); ++y)
+        for (int x = 0; x < keyed.width(); ++x)
+            if ((keyed.pixel(x, y) & 0xFFFFFF) == 0xFF00FF)
+                keyed.setPixel(x, y, 0);
+    return keyed;
+}
+
+QImage Shown(const QIcon& icon, const ToolBarDef& def, QIcon::Mode mode)
+{
+    return icon.pixmap(def.imageSize, 1.0, mode).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace
@@ -143,4 +162,67 @@ TEST(ToolBarImages, ABarsButtonsCarryTheirTooltips)
     }
     EXPECT_EQ(ToolBarTip(32928), QStringLiteral("次へ進む"));
     EXPECT_EQ(ToolBarTip(32927), QStringLiteral("前へ戻る"));
+}
+
+// A bar's pictures are kept between sessions, so that a start need not render
+// the theme's pictures again: the kept ones are the drawn ones, a later start
+// takes them from the kept file, and a damaged or wrong-sized file is drawn
+// again and replaced.
+TEST(ToolBarImages, KeptPicturesAreTheDrawnOnesAndADamagedFileIsDrawnAgain)
+{
+    const ToolBarDef* def = FindToolBar(kNavigationBarId);
+    ASSERT_NE(def, nullptr);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + QStringLiteral("/Tavrenco/Orrinda2/toolbars");
+    QDir(folder).removeRecursively();
+    const struct {
+        ToolBarImageState state;
+        QIcon::Mode mode;
+    } states[] = {{ToolBarImageState::Normal, QIcon::Normal}, {ToolBarImageState::Disabled, QIcon::Disabled},
+        {ToolBarImageState::Hot, QIcon::Active}};
+    QImage drawn[3];
+    for (int s = 0; s < 3; ++s)
+        drawn[s] = ToolBarStrip(*def, states[s].state);
+    const auto expectDrawn = [&](const std::vector<QIcon>& icons) {
+        ASSERT_EQ(icons.size(), size_t(def->imageCount));
+        for (int s = 0; s < 3; ++s)
+            for (int i = 0; i < def->imageCount; ++i)
+                EXPECT_EQ(Shown(icons[size_t(i)], *def, states[s].mode), Keyed(Cell(drawn[s], *def, i)))
+                    << "state " << s << " picture " << i;
+    };
+
+    expectDrawn(LoadToolBarImages(*def));
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const QString file = folder + u'/' + files.front();
+    QImage kept(file);
+    ASSERT_EQ(kept.size(), QSize(drawn[0].width(), drawn[0].height() * 3));
+    for (int s = 0; s < 3; ++s)
+        EXPECT_EQ(kept.convertToFormat(QImage::Format_RGB32)
+                      .copy(0, s * drawn[0].height(), drawn[0].width(), drawn[0].height()),
+            drawn[s]);
+
+    // The next start shows what the file holds: a pixel changed in it shows.
+    QImage marked = kept.convertToFormat(QImage::Format_RGB32);
+    const QPoint spot(def->imageSize.width() / 2, def->imageSize.height() / 2);
+    marked.setPixel(spot, qRgb(1, 2, 3));
+    ASSERT_TRUE(marked.save(file, "PNG"));
+    const std::vector<QIcon> again = LoadToolBarImages(*def);
+    EXPECT_EQ(Shown(again[0], *def, QIcon::Normal).pixel(spot), qRgb(1, 2, 3));
+    EXPECT_EQ(Shown(again[1], *def, QIcon::Normal), Keyed(Cell(drawn[0], *def, 1)));
+
+    // A damaged file, or one of another size, is drawn again and replaced.
+    for (const QByteArray& bad : {QByteArray("\x89PNG\r\n\x1a\n broken"), QByteArray()}) {
+        if (bad.isEmpty()) {
+            QImage small(10, 10, QImage::Format_RGB32);
+            small.fill(Qt::red);
+            ASSERT_TRUE(small.save(file, "PNG"));
+        } else {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bad);
+        }
+        expectDrawn(LoadToolBarImages(*def));
+        EXPECT_EQ(QImage(file).size(), kept.size());
+    }
 }
