@@ -135,11 +135,11 @@ TEST_F(RequestsTest, WithoutTheNetworkModuleADownloadIsToldOnceAndWorksOnceTheMo
     server.answers["/pics/B.png"] = TinyServer::ok(png);
     const QString tmp = g_DesktopManager.GetTmpDir();
     const auto serve = [&] {
-        frame().m_saCommandLineQueue.clear();
-        frame().m_bURLDownloadRequest = 0;
-        frame().m_saURLImportQueue
+        frame().Requests().m_saCommandLineQueue.clear();
+        frame().Requests().m_bURLDownloadRequest = 0;
+        frame().Requests().m_saURLImportQueue
             = QStringList{QStringLiteral("/Url ") + server.url(QStringLiteral("/pics/B.png"))};
-        frame().ServeURLRequest();
+        frame().Requests().ServeURLRequest();
         QCoreApplication::processEvents();
     };
 
@@ -148,7 +148,7 @@ TEST_F(RequestsTest, WithoutTheNetworkModuleADownloadIsToldOnceAndWorksOnceTheMo
     ForgetLazyLibrariesForTest();
     serve();
     serve();
-    EXPECT_TRUE(frame().m_saCommandLineQueue.isEmpty());
+    EXPECT_TRUE(frame().Requests().m_saCommandLineQueue.isEmpty());
     EXPECT_FALSE(QFile::exists(tmp + QStringLiteral("/B.png")));
     // One box, the module's, not the download's own failure as well.
     ASSERT_EQ(recorder.count(), 1u);
@@ -159,7 +159,8 @@ TEST_F(RequestsTest, WithoutTheNetworkModuleADownloadIsToldOnceAndWorksOnceTheMo
     ReplaceLazyLibraryFileForTest("liborrinda_network.so", nullptr);
     ForgetLazyLibrariesForTest();
     serve();
-    EXPECT_EQ(frame().m_saCommandLineQueue, QStringList{u'"' + tmp + QStringLiteral("/B.png") + u'"'});
+    EXPECT_EQ(
+        frame().Requests().m_saCommandLineQueue, QStringList{u'"' + tmp + QStringLiteral("/B.png") + u'"'});
     EXPECT_EQ(testsupport::ReadBytes(tmp + QStringLiteral("/B.png")), png);
     EXPECT_EQ(recorder.count(), 1u);
 }
