@@ -71,6 +71,14 @@ int RunChildEntry(const char* name, QProcessEnvironment env, QByteArray* output,
     return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
 }
 
+void StartChildEntry(const char* name, QProcessEnvironment env, QProcess& child)
+{
+    env.insert(QString::fromLatin1(kChildVariable), QString::fromLatin1(name));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+}
+
 int RunChildEntryServingEvents(const char* name, QProcessEnvironment env, QByteArray* output,
     const QString& workingFolder, int timeoutMs)
 {

@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+class QProcess;
 class QWidget;
 #include <deque>
 #include <functional>
@@ -64,6 +65,9 @@ public:
 // or -1 when it crashed or did not end within the time. Its standard output goes
 // to *output.
 int RunChildEntry(const char* name, QProcessEnvironment env, QByteArray* output, int timeoutMs = 120000);
+// Starts the named entry in a child process with that environment and
+// returns at once; the caller waits for it, or ends it.
+void StartChildEntry(const char* name, QProcessEnvironment env, QProcess& child);
 // The same, with this process's events served while the child runs (the child
 // talks to windows of this process).
 int RunChildEntryServingEvents(const char* name, QProcessEnvironment env, QByteArray* output,

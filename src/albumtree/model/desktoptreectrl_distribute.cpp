@@ -12,18 +12,22 @@
 #include "store/db/batchtransaction.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
+#include "store/files/folderfilemover.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <optional>
 
 namespace {
 
+// A file moved by the run: its name in the folder, and where it went.
 struct MovedFile {
-    QString from;
-    QString to;
+    QString name;
+    QString targetDir;
+    QString targetName;
 };
 
 } // namespace
@@ -33,9 +37,13 @@ struct CDesktopTreeCtrl::DistributeRun {
     QString folderPath; // its disk path, with a trailing "/"
     TreeNode commandNode = 0; // the date folders are made below it
     int limit = 2000;
+    std::array<QString, 4> dateFormat; // of the date folders' names
+    // Every date folder's name by its date (year * 10000 + month * 100 + day).
+    QHash<int, QString> dateNames;
     // The date folders met so far in this run: their rows and item counts.
     struct Target {
         FolderData row;
+        QString dir; // its disk path, without a trailing "/"
         int count = 0;
         // Single items whose files are in the folder and whose rows are still
         // to be written.
@@ -51,17 +59,23 @@ struct CDesktopTreeCtrl::DistributeRun {
     // Every file moved by the run so far, for a run whose rows are lost.
     QList<MovedFile> moved;
     bool madeFolder = false;
+    // Moves the files by name, the folders opened once for the run.
+    std::optional<CFolderFileMover> mover;
 };
 
 namespace {
 
 const QString kCounter = QStringLiteral("その");
+// How long the run goes on before its progress dialog appears.
+constexpr int kProgressDelayMs = 500;
 
-// Puts moved files back where they came from, last first.
-void moveBack(const QList<MovedFile>& moved)
+// Puts moved files back into the folder (with its trailing "/") where they
+// came from, last first.
+void moveBack(const QString& folderPath, const QList<MovedFile>& moved)
 {
     for (qsizetype i = moved.size() - 1; i >= 0; --i)
-        (void)MoveFileForce(moved[i].to, moved[i].from); // nothing better remains to be done
+        (void)MoveFileForce(moved[i].targetDir + QLatin1Char('/') + moved[i].targetName,
+            folderPath + moved[i].name); // nothing better remains to be done
 }
 
 } // namespace
@@ -79,7 +93,8 @@ void CDesktopTreeCtrl::OnDistributeByDate()
     (void)CloseTreeMoviePlayer(); // the folder is shown anew afterwards
 
     CDlgProgressText dlg(QStringLiteral("フォルダ振り分け中です。"));
-    (void)dlg.Create(this); // the run goes on without a visible dialog
+    // A run over a few hundred items is done before a dialog would be seen.
+    dlg.CreateAfter(this, kProgressDelayMs);
     dlg.SetRange(0, count);
     dlg.SetPos(0);
 
@@ -87,6 +102,7 @@ void CDesktopTreeCtrl::OnDistributeByDate()
     run.folder = folder;
     run.commandNode = m_hCommandNode;
     run.limit = MainFrame().Settings().FolderItemLimit();
+    run.dateFormat = MainFrame().Settings().KankyoImportDateFormat;
 
     // Every row of the folder, read before anything moves: the top-level items
     // in the cursor's order, and each stack's pages in page order.
@@ -96,6 +112,7 @@ void CDesktopTreeCtrl::OnDistributeByDate()
         && db.FirstFolderItem(folder.FolderNo);
     if (ok) {
         run.folderPath += QLatin1Char('/');
+        run.mover.emplace(run.folderPath);
         tops.reserve(count);
         for (;;) {
             ItemData item;
@@ -158,7 +175,7 @@ void CDesktopTreeCtrl::OnDistributeByDate()
             break;
         }
         done += item.ItemType == IT_STACK ? int(itemPages.size()) : 1;
-        if (shown.elapsed() >= 100 || i + 1 == tops.size()) {
+        if (shown.elapsed() >= 50 || i + 1 == tops.size()) {
             shown.restart();
             dlg.SetPos(done);
             if (dlg.CheckCancel())
@@ -167,7 +184,7 @@ void CDesktopTreeCtrl::OnDistributeByDate()
     }
     if (batch->open() && (!writePendingRows() || !batch->commit())) {
         batch.reset(); // the rows go back before the files do
-        moveBack(run.moved);
+        moveBack(run.folderPath, run.moved);
         ok = false;
     }
     batch.reset();
@@ -195,8 +212,13 @@ int CDesktopTreeCtrl::DistributeItem(DistributeRun& run, const ItemData& item, c
     const COleDateTime& date = item.ItemDateTime;
     if (date.GetStatus() != COleDateTime::valid)
         return 0;
-    const QString name = MakeDateFolderName(
-        date.GetYear(), date.GetMonth(), date.GetDay(), MainFrame().Settings().KankyoImportDateFormat);
+    // The names are made once per date: thousands of items share a hundred.
+    const int day = date.GetYear() * 10000 + date.GetMonth() * 100 + date.GetDay();
+    auto named = run.dateNames.constFind(day);
+    if (named == run.dateNames.cend())
+        named = run.dateNames.insert(
+            day, MakeDateFolderName(date.GetYear(), date.GetMonth(), date.GetDay(), run.dateFormat));
+    const QString& name = named.value();
 
     auto found = run.targets.find(name);
     if (found == run.targets.end()) {
@@ -206,6 +228,7 @@ int CDesktopTreeCtrl::DistributeItem(DistributeRun& run, const ItemData& item, c
             return 0;
         run.madeFolder = true;
         DistributeRun::Target target;
+        target.dir = run.folderPath + name;
         target.row.Kind = SubfolderKind(run.folder.Kind);
         target.row.DesktopNo = run.folder.DesktopNo;
         target.row.MediaID = run.folder.MediaID;
@@ -233,51 +256,56 @@ int CDesktopTreeCtrl::DistributeItem(DistributeRun& run, const ItemData& item, c
     DistributeRun::Target& target = found.value();
 
     // A single item brings its own file, a stack the files of its pages.
-    const QList<ItemData> files = item.ItemType == IT_STACK ? pages : QList<ItemData>{item};
-    if (target.count + files.size() > run.limit) {
+    const bool stack = item.ItemType == IT_STACK;
+    const qsizetype fileCount = stack ? pages.size() : 1;
+    if (target.count + fileCount > run.limit) {
         Warn(QStringLiteral("データの登録は、各フォルダ %1 件までです").arg(run.limit));
         return 0;
     }
 
-    const QString targetDir = run.folderPath + name + QLatin1Char('/');
-    QList<MovedFile> moved;
+    const qsizetype movedBefore = run.moved.size();
+    // The files moved for this item go back when a later one of them cannot move.
+    auto undoItem = [&run, movedBefore] {
+        moveBack(run.folderPath, run.moved.mid(movedBefore));
+        run.moved.resize(movedBefore);
+    };
     QStringList titles;
-    for (const ItemData& file : files) {
+    for (qsizetype f = 0; f < fileCount; ++f) {
+        const ItemData& file = stack ? pages[f] : item;
         const QString fileName = file.Title + QLatin1Char('.') + file.Ext;
         const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
         QString suffix;
         QString targetName = fileName;
         // The name is tried at once; a move refused because the name is taken
         // tries the next counted name.
-        MovedFile move{run.folderPath + fileName, targetDir + targetName};
         for (int n = 1;; ++n) {
-            const int result = MoveFileNoReplace(move.from, move.to);
+            const int result = run.mover->Move(fileName, target.dir, targetName);
             if (result == 0)
                 break;
             if (result != EEXIST || dot < 0) {
-                moveBack(moved);
+                undoItem();
                 return 0;
             }
             suffix = kCounter + QString::number(n);
             targetName = fileName.left(dot) + suffix + fileName.mid(dot);
-            move.to = targetDir + targetName;
         }
-        moved.append(move);
-        titles.append(file.Title + suffix);
+        run.moved.append({fileName, target.dir, targetName});
+        if (stack || !suffix.isEmpty())
+            titles.append(file.Title + suffix);
     }
 
     // A stack's rows follow its files at once, or the files go back where the
     // rows say they are; a single item's row is written with the others of its
     // folder once every file has moved.
-    if (item.ItemType == IT_STACK) {
+    if (stack) {
         if (!db.MoveItemToFolder(item.ItemNo, target.row.FolderNo, item.Title, &titles)) {
-            moveBack(moved);
+            undoItem();
             return 0;
         }
     } else {
-        target.pending.append({item.ItemNo, titles.value(0), target.row.FolderNo});
+        target.pending.append(
+            {item.ItemNo, titles.isEmpty() ? item.Title : titles.front(), target.row.FolderNo});
     }
-    run.moved.append(moved);
-    target.count += int(files.size());
+    target.count += int(fileCount);
     return 1;
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <algorithm>
 
 void PumpDialogMessages(QDialog*)
 {
@@ -46,8 +47,30 @@ bool CProgressDialogBase::Create(QWidget* parent)
     return true;
 }
 
+void CProgressDialogBase::CreateAfter(QWidget* parent, int delayMs)
+{
+    m_waiting = true;
+    m_waitingParent = parent;
+    m_showAt = QDeadlineTimer(std::max(delayMs, 0));
+}
+
+void CProgressDialogBase::Pump()
+{
+    if (m_waiting) {
+        if (!m_showAt.hasExpired()) {
+            if (QCoreApplication::instance())
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            return;
+        }
+        m_waiting = false;
+        (void)Create(m_waitingParent); // the work goes on without a visible dialog
+    }
+    PumpDialogMessages(this);
+}
+
 void CProgressDialogBase::DestroyWindow()
 {
+    m_waiting = false;
     EnableOwnerWindow();
     m_created = false;
     hide();

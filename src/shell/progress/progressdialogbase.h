@@ -9,6 +9,9 @@
 // is only its transient parent.
 #include "platform/ui/dialogbase.h"
 
+#include <QDeadlineTimer>
+#include <QPointer>
+
 class QPushButton;
 
 // Takes the events waiting for any window of the thread, one pass until none is
@@ -26,9 +29,17 @@ public:
     // when none is given) when it is enabled, then shows the dialog. False when the
     // dialog cannot be shown; the owner is then as it was.
     bool Create(QWidget* parent = nullptr);
+    // Create, once the work has gone on for delayMs: work shorter than that
+    // shows no window and leaves the owner as it is. Until then the reports of
+    // progress dispatch the waiting events except the user's input (which waits
+    // for the dialog or the end of the work), so that nothing new starts from
+    // the owner meanwhile.
+    void CreateAfter(QWidget* parent, int delayMs);
     // Enables the owner again when this dialog disabled it, and closes the dialog.
     void DestroyWindow();
     bool IsCreated() const { return m_created; }
+    // CreateAfter was called and its delay has not run out yet.
+    bool IsWaitingToShow() const { return m_waiting; }
 
     // Enter does nothing; Cancel, Esc and the close box set the cancel flag where
     // the dialog has one. Neither closes the dialog: only the caller does.
@@ -38,7 +49,7 @@ public:
 protected:
     // Dispatches waiting events, then returns the cancel flag and clears it.
     bool TakeCancel();
-    void Pump() { PumpDialogMessages(this); }
+    void Pump();
 
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -50,4 +61,8 @@ private:
     bool m_hasCancelFlag;
     bool m_bCancel = false;
     bool m_created = false;
+    // CreateAfter's owner and how long it still waits.
+    bool m_waiting = false;
+    QPointer<QWidget> m_waitingParent;
+    QDeadlineTimer m_showAt;
 };

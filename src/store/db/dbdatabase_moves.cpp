@@ -7,8 +7,6 @@
 #include "store/db/dbdatabase_rows_p.h"
 #include "store/db/storedtext.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <sqlite3.h>
 #include <vector>
 
@@ -45,6 +43,25 @@ void copySideRows(CDaoDatabase& db, qint32 newNo, qint32 sourceNo)
     };
     for (const char* sql : statements)
         db.Execute(QString::fromLatin1(sql), {newNo, sourceNo}, dbFailOnError);
+}
+
+// A text as a JSON string. Written here rather than through a JSON document:
+// a batch of thousands of moves spent more time building the document than
+// the engine spent on the rows.
+void appendJsonString(QString& out, const QString& text)
+{
+    out += u'"';
+    for (const QChar c : text) {
+        if (c == u'"' || c == u'\\') {
+            out += u'\\';
+            out += c;
+        } else if (c.unicode() < 0x20) {
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            out += c;
+        }
+    }
+    out += u'"';
 }
 
 // The item row of the current row of an item set, as stored.
@@ -142,10 +159,21 @@ bool CdbDatabase::MoveItemsToFolders(const QList<ItemMove>& items)
     // [number, folder, title]; the statement takes the rows MoveItemToFolder's
     // own statement takes, so that the two agree on which items are simple
     // moves.
-    QJsonArray list;
-    for (const ItemMove& move : items)
-        list.append(QJsonArray{qint64(move.itemNo), qint64(move.folderNo), EncodeDbText(move.title)});
-    const QString json = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    QString json;
+    json.reserve(items.size() * 40);
+    json += u'[';
+    for (const ItemMove& move : items) {
+        if (json.size() > 1)
+            json += u',';
+        json += u'[';
+        json += QString::number(move.itemNo);
+        json += u',';
+        json += QString::number(move.folderNo);
+        json += u',';
+        appendJsonString(json, EncodeDbText(move.title));
+        json += u']';
+    }
+    json += u']';
     return GuardedTrans([&] {
         // The list is read once and joined to the rows by their numbers (the
         // key): a title looked up in the list for each row read the whole list

@@ -1,11 +1,20 @@
 // The distribution of the current folder's items into folders named after
 // their dates: a taken file name numbered "その1" on file and title, a stack
 // moved whole into the folder of its own date, the folder limit, and a row that
-// cannot be written putting its file back.
+// cannot be written putting its file back, and a run killed mid-way losing no
+// file.
 #include "albumtree/treecommandstest.h"
 
+#include <QDeadlineTimer>
+#include <QDirIterator>
+#include <QImage>
 #include <QMap>
+#include <QProcess>
+#include <csignal>
+#include <poll.h>
 #include <sqlite3.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -246,4 +255,148 @@ TEST_F(DistributeTest, AnAlbumsOwnItemsGoIntoDateFoldersBelowTheAlbum)
     EXPECT_EQ(item(a).FolderNo, dated.FolderNo);
     EXPECT_TRUE(file(QStringLiteral("2005年03月07日/A.jpg")));
     EXPECT_NE(child(node(QString()), QStringLiteral("2005年03月07日")), nullptr);
+}
+
+namespace {
+
+// In a child: the folder given distributed by the real tree in the real frame,
+// the album found through the profile the parent wrote. "finished" is printed
+// once the run is over.
+int distributeChild()
+{
+    g_ProgramDir
+        = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+    g_UserDataDir = qEnvironmentVariable("CHILD_USERDATA");
+    CFolderTabFactory panes;
+    ScopedSeams paneSeam(SeamSet().set<IFolderPaneFactory>(&panes));
+    CMainView* view = nullptr;
+    CMainFrame frame([&view](CMainFrame& f) {
+        auto v = std::make_unique<CMainView>(f);
+        view = v.get();
+        return v;
+    });
+    ScopedSeams frameSeam(SeamSet().set<IMainFrame>(&frame));
+    if (!frame.Create())
+        return 2;
+    frame.show();
+    CDesktopTreeCtrl* tree = static_cast<CFolderTabCtrl*>(view->TabPane())->TreeCtrl();
+    tree->BuildAlbumTree(true, false);
+    if (tree->SelectFolderByPath(qEnvironmentVariable("CHILD_FOLDER")) != 0)
+        return 3;
+    tree->SetCommandNode(tree->currentItem());
+    tree->OnDistributeByDate();
+    std::printf("finished\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+const testsupport::ChildEntry g_distributeChild("distribute", &distributeChild);
+
+// The files below a folder by name: the folders (relative to the album) each
+// name is found in.
+QMap<QString, QStringList> placesOf(const QString& album, const QString& folder)
+{
+    QMap<QString, QStringList> places;
+    QDirIterator it(album + u'/' + folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo file(it.next());
+        places[file.fileName()] << QDir(album).relativeFilePath(file.absolutePath());
+    }
+    return places;
+}
+
+} // namespace
+
+// A run killed at any moment (here as its files move) loses no file: each is
+// in exactly one place with its bytes, and once the next open has checked the
+// folders it shows, the rows, read with SQL of the test's own, name exactly
+// the files on the disk.
+TEST_F(DistributeTest, ARunKilledMidWayLosesNoFileAndTheNextOpenAgreesWithTheDisk)
+{
+    select(QStringLiteral("Trip"));
+    const QDate first(2007, 1, 1);
+    constexpr int kItems = 300, kDays = 15;
+    QHash<QString, QByteArray> bytes;
+    QImage picture(8, 8, QImage::Format_RGB32);
+    for (int i = 0; i < kItems; ++i) {
+        const QString title = QStringLiteral("IMG_%1").arg(i, 4, 10, QLatin1Char('0'));
+        addItem(QStringLiteral("Trip"), title, QStringLiteral("jpg"), first.addDays(i % kDays));
+        // A real picture, so that a file the check finds is registered as one.
+        picture.fill(QColor(i % 256, (i * 7) % 256, 90));
+        const QString path = m_album + QStringLiteral("/Trip/") + title + QStringLiteral(".jpg");
+        ASSERT_TRUE(picture.save(path, "JPEG"));
+        bytes[title + QStringLiteral(".jpg")] = testsupport::ReadBytes(path);
+    }
+    g_DesktopManager.CloseDesktop(NK_NONE); // the child opens it alone
+    Profile().sync();
+
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(
+                  watch, QFile::encodeName(m_album + QStringLiteral("/Trip")).constData(), IN_MOVED_FROM),
+        0);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CHILD_USERDATA"), g_UserDataDir);
+    env.insert(QStringLiteral("CHILD_FOLDER"), m_album + QStringLiteral("/Trip"));
+    QProcess child;
+    testsupport::StartChildEntry("distribute", env, child);
+    ASSERT_TRUE(child.waitForStarted());
+    // Killed as soon as the first file has left the folder.
+    bool moving = false;
+    for (QDeadlineTimer deadline(120000); !moving && !deadline.hasExpired();) {
+        pollfd p{watch, POLLIN, 0};
+        if (::poll(&p, 1, 50) > 0)
+            moving = true;
+        else if (child.waitForFinished(0))
+            break;
+    }
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished(30000);
+    ::close(watch);
+    ASSERT_TRUE(moving) << "the child moved nothing";
+    ASSERT_FALSE(child.readAllStandardOutput().contains("finished")) << "the run ended before the kill";
+
+    // Every file in exactly one place, with its bytes; some went, some stayed.
+    const QMap<QString, QStringList> places = placesOf(m_album, QStringLiteral("Trip"));
+    EXPECT_EQ(places.size(), kItems);
+    int stayed = 0;
+    for (auto it = places.cbegin(); it != places.cend(); ++it) {
+        ASSERT_EQ(it.value().size(), 1) << qPrintable(it.key());
+        EXPECT_EQ(testsupport::ReadBytes(m_album + u'/' + it.value().front() + u'/' + it.key()),
+            bytes.value(it.key()))
+            << qPrintable(it.key());
+        stayed += it.value().front() == QLatin1String("Trip") ? 1 : 0;
+    }
+    EXPECT_GT(stayed, 0);
+    EXPECT_LT(stayed, kItems);
+
+    // The next open checks the folder it shows, and each date folder as it is
+    // shown (the album first: "Trip" is still the tree's current folder).
+    select(QString());
+    select(QStringLiteral("Trip"));
+    for (const QString& sub :
+        QDir(m_album + QStringLiteral("/Trip")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        select(QStringLiteral("Trip/") + sub);
+    QMap<QString, QStringList> byRows;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db().EngineHandle(),
+                  "SELECT f.Path, i.Title || '.' || i.Ext FROM ItemMST i JOIN FolderMST f "
+                  "ON f.FolderNo = i.FolderNo WHERE (f.Path = 'Trip' OR f.Path LIKE 'Trip/%')",
+                  -1, &st, nullptr),
+        SQLITE_OK)
+        << sqlite3_errmsg(db().EngineHandle());
+    while (sqlite3_step(st) == SQLITE_ROW)
+        byRows[QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)))]
+            << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    // As "name in folder" lines, so that a difference reads plainly.
+    auto lines = [](const QMap<QString, QStringList>& map) {
+        QStringList out;
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            for (const QString& folder : it.value())
+                out << it.key() + QStringLiteral(" in ") + folder;
+        out.sort();
+        return out.join(u'\n');
+    };
+    EXPECT_EQ(lines(byRows).toStdString(), lines(places).toStdString());
 }

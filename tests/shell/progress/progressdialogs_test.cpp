@@ -310,3 +310,37 @@ TEST(ProgressDialogs, ImportCountLines)
     imp.SetPos(40);
     EXPECT_EQ(imp.PercentText(), QStringLiteral("40%"));
 }
+
+// A dialog asked to wait shows nothing and leaves its owner alone until its
+// delay has run out, while the reports of progress still serve the window's
+// own events; once the delay is over the next report shows it as Create does.
+TEST(ProgressDialogs, ADelayedDialogAppearsOnlyForWorkLongerThanItsDelay)
+{
+    MainWindowFixture main;
+    struct Case {
+        const char* name;
+        int delayMs;
+        bool shown;
+    };
+    for (const Case& c : {Case{"short work", 60000, false}, Case{"long work", 0, true}}) {
+        SCOPED_TRACE(c.name);
+        CDlgProgressText dlg;
+        dlg.CreateAfter(&main.window, c.delayMs);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_TRUE(main.window.isEnabled());
+        bool served = false;
+        QTimer::singleShot(0, &main.window, [&served] { served = true; });
+        dlg.SetRange(0, 10);
+        for (int pos = 1; pos <= 10; ++pos)
+            dlg.SetPos(pos);
+        EXPECT_TRUE(served) << "the window's own events wait for nothing";
+        EXPECT_EQ(dlg.isVisible(), c.shown);
+        EXPECT_EQ(dlg.IsWaitingToShow(), !c.shown);
+        EXPECT_EQ(main.window.isEnabled(), !c.shown);
+        EXPECT_EQ(dlg.Part().Bar()->value(), 10);
+        dlg.DestroyWindow();
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_FALSE(dlg.IsWaitingToShow());
+        EXPECT_TRUE(main.window.isEnabled());
+    }
+}

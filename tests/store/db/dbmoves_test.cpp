@@ -107,7 +107,8 @@ TEST_F(DbMoves, MovingAStackTakesItsPagesUnderTheirNewTitles)
 TEST_F(DbMoves, MovingManyItemsGivesEachItsFolderAndTitle)
 {
     const QStringList newTitles = {QStringLiteral("plain"), QStringLiteral("quote \" and \\ back"),
-        QStringLiteral("it's|new"), QStringLiteral("写真その1"), QStringLiteral("[1,\"x\"]")};
+        QStringLiteral("it's|new"), QStringLiteral("写真その1"), QStringLiteral("[1,\"x\"]"),
+        QStringLiteral("tab\tand\u001fcontrol")};
     QList<CdbDatabase::ItemMove> moves;
     QStringList rests;
     for (int i = 0; i < newTitles.size(); ++i) {
