@@ -6,10 +6,15 @@
 // its frame alone, measured apart and in pairs; and the first video thumbnail
 // of a process, made in a fresh process each time (this program started again
 // with --first-video-thumbnail), against the next one in that process and the
-// ffmpeg command. The ratios are printed at the end. Without the ffmpeg program
-// the video benchmarks are skipped with a note.
+// ffmpeg command; and the same once the program has shown a folder holding a
+// movie, which starts loading the video libraries on a worker after its paint,
+// with the thumbnail asked at once or a second later (each process says
+// whether the libraries were loaded when its first thumbnail began). The
+// ratios are printed at the end. Without the ffmpeg program the video
+// benchmarks are skipped with a note.
 #include "pipeline/import/storageformat.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
+#include "platform/video/ffmpeglibs.h"
 #include "platform/video/videoframegrabber.h"
 #include "store/records/records.h"
 
@@ -21,6 +26,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -294,14 +300,26 @@ BENCHMARK(BM_VideoThumbnailAgainstGrabPaired)->Unit(benchmark::kMillisecond)->Us
 // two times, and the whole process's time is taken here.
 struct FirstTimes {
     std::vector<double> firstMs, warmMs, processMs, ratio;
+    int loadedBefore = 0; // processes whose libraries were loaded when the first thumbnail began
 };
-FirstTimes g_first;
+// By the time the thumbnail is asked after the movie folder's paint: -1 no
+// folder was shown.
+std::map<int, FirstTimes> g_first;
 
 const char kFirstVideoSwitch[] = "--first-video-thumbnail";
 
-// The child's work: two thumbnails of the video, each timed, on stdout.
-int RunFirstVideoThumbnail(const QString& video)
+// The child's work: two thumbnails of the video, each timed, on stdout, with
+// whether the libraries were loaded when the first began. With lookMs >= 0 the
+// child first does what the program does once a folder holding a movie is
+// painted, and asks for the thumbnail lookMs later.
+int RunFirstVideoThumbnail(const QString& video, int lookMs)
 {
+    if (lookMs >= 0) {
+        LoadFfmpegAhead();
+        if (lookMs > 0)
+            QThread::msleep(ulong(lookMs));
+    }
+    const bool loadedBefore = IsFfmpegLoaded();
     ItemData item;
     item.ItemNo = 1;
     item.ItemType = IT_VIDEO;
@@ -315,7 +333,7 @@ int RunFirstVideoThumbnail(const QString& video)
             return 1;
         t = NowMs(CLOCK_MONOTONIC) - t0;
     }
-    std::printf("%.3f %.3f\n", ms[0], ms[1]);
+    std::printf("%.3f %.3f %d\n", ms[0], ms[1], loadedBefore ? 1 : 0);
     return 0;
 }
 
@@ -326,31 +344,44 @@ void BM_FirstVideoThumbnailFreshProcess(benchmark::State& state)
         state.SkipWithError("the ffmpeg program is not installed");
         return;
     }
-    g_first = FirstTimes();
+    const int lookMs = int(state.range(0));
+    FirstTimes& times = g_first[lookMs];
+    times = FirstTimes();
     for (auto _ : state) {
         QProcess child;
         const double t0 = NowMs(CLOCK_MONOTONIC);
-        child.start(QCoreApplication::applicationFilePath(), {QLatin1String(kFirstVideoSwitch), f.video});
+        child.start(QCoreApplication::applicationFilePath(),
+            {QLatin1String(kFirstVideoSwitch), f.video, QString::number(lookMs)});
         if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit
             || child.exitCode() != 0) {
             state.SkipWithError("the child made no thumbnail");
             return;
         }
         const double whole = NowMs(CLOCK_MONOTONIC) - t0;
-        const QList<QByteArray> times = child.readAllStandardOutput().trimmed().split(' ');
-        const double first = times.value(0).toDouble(), warm = times.value(1).toDouble();
+        const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
+        const double first = out.value(0).toDouble(), warm = out.value(1).toDouble();
         if (first <= 0 || warm <= 0) {
             state.SkipWithError("the child's times cannot be read");
             return;
         }
         state.SetIterationTime(first / 1e3);
-        g_first.firstMs.push_back(first);
-        g_first.warmMs.push_back(warm);
-        g_first.processMs.push_back(whole);
-        g_first.ratio.push_back(first / warm);
+        times.firstMs.push_back(first);
+        times.warmMs.push_back(warm);
+        times.processMs.push_back(whole);
+        times.ratio.push_back(first / warm);
+        times.loadedBefore += out.value(2) == "1" ? 1 : 0;
     }
 }
-BENCHMARK(BM_FirstVideoThumbnailFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+// -1: no folder was shown, the libraries load inside the first thumbnail; 0
+// and 1000: the thumbnail asked at once, and a second, after the paint of a
+// folder holding a movie.
+BENCHMARK(BM_FirstVideoThumbnailFreshProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Arg(-1)
+    ->Arg(0)
+    ->Arg(1000);
 
 // Each benchmark's real and CPU time per iteration (the median when repeated),
 // for the ratios.
@@ -402,8 +433,8 @@ int main(int argc, char** argv)
     qputenv("MAGICK_THREAD_LIMIT", "1");
     qputenv("OMP_NUM_THREADS", "1");
     QApplication app(argc, argv);
-    if (argc == 3 && std::strcmp(argv[1], kFirstVideoSwitch) == 0)
-        return RunFirstVideoThumbnail(QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && std::strcmp(argv[1], kFirstVideoSwitch) == 0)
+        return RunFirstVideoThumbnail(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -431,17 +462,24 @@ int main(int argc, char** argv)
                     "reference %.1f ms, ratio %.2f; CPU time: ours %.1f ms, reference %.1f ms, ratio %.2f\n",
             g_pairs.ratio.size(), Median(g_pairs.thumbMs), Median(g_pairs.grabMs), Median(g_pairs.ratio),
             Median(g_pairs.thumbCpuMs), Median(g_pairs.grabCpuMs), Median(g_pairs.cpuRatio));
-    if (!g_first.ratio.empty()) {
-        const double first = Median(g_first.firstMs);
+    for (const auto& [lookMs, times] : g_first) {
+        if (times.ratio.empty())
+            continue;
+        const QByteArray when = lookMs < 0 ? QByteArrayLiteral("no movie folder shown")
+                                           : QByteArrayLiteral("asked ") + QByteArray::number(lookMs)
+                + QByteArrayLiteral(" ms after a movie folder's paint");
+        const double first = Median(times.firstMs);
         std::printf(
-            "first video thumbnail of a fresh process (%zu processes, medians): first %.1f ms, the next "
-            "one in that process %.1f ms, ratio %.2f (paired median %.2f); the whole process %.1f ms\n",
-            g_first.ratio.size(), first, Median(g_first.warmMs), first / Median(g_first.warmMs),
-            Median(g_first.ratio), Median(g_first.processMs));
+            "first video thumbnail of a fresh process, %s (%zu processes, medians): first %.1f ms, the "
+            "next one in that process %.1f ms, ratio %.2f (paired median %.2f); the whole process "
+            "%.1f ms; libraries loaded ahead of the first thumbnail in %d of %zu processes\n",
+            when.constData(), times.ratio.size(), first, Median(times.warmMs), first / Median(times.warmMs),
+            Median(times.ratio), Median(times.processMs), times.loadedBefore, times.ratio.size());
         if (const auto ffmpeg = g_ms.find("BM_FfmpegCommandThumbnail1080p"); ffmpeg != g_ms.end())
-            std::printf("first video thumbnail of a fresh process against the ffmpeg command: ours %.1f ms, "
-                        "ffmpeg %.1f ms, ratio %.2f\n",
-                first, ffmpeg->second, first / ffmpeg->second);
+            std::printf(
+                "first video thumbnail of a fresh process, %s, against the ffmpeg command: ours %.1f ms, "
+                "ffmpeg %.1f ms, ratio %.2f\n",
+                when.constData(), first, ffmpeg->second, first / ffmpeg->second);
     }
     return 0;
 }

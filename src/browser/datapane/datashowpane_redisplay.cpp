@@ -12,6 +12,7 @@
 #include "platform/imaging/leadex.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/waitcursor.h"
+#include "platform/video/ffmpeglibs.h"
 #include "shell/commands/commandregistry.h"
 #include "shell/mainframe/browserframe.h"
 #include "store/desktop/albumpaths.h"
@@ -20,6 +21,7 @@
 #include "store/system/userfolders.h"
 
 #include <QHash>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -51,6 +53,47 @@ public:
 private:
     QWidget* m_w;
 };
+
+// How long a folder shown as a list waits before the video libraries load
+// (the list has no paint to wait for).
+constexpr int kVideoLoadListDelayMs = 1000;
+const char* const kVideoLoadWaiting = "orrindaVideoLoadWaiting";
+
+// A folder holding a movie is likely to want a frame of one soon (a thumbnail
+// remade, a picture taken from the movie, a conversion): the video libraries
+// are loaded on a worker once the folder's pictures are painted, so that the
+// first frame finds them loaded instead of waiting for them. Never before that
+// paint: the process has one loader, and whatever the first paint loads
+// itself would wait for the video libraries.
+void LoadVideoLibrariesAfterPaint(CDataThumbWnd* view, bool thumbnailsShown)
+{
+    if (IsFfmpegLoaded() || view->property(kVideoLoadWaiting).toBool())
+        return;
+    view->setProperty(kVideoLoadWaiting, true);
+    auto load = [view] {
+        view->setProperty(kVideoLoadWaiting, false);
+        LoadFfmpegAhead();
+    };
+    if (!thumbnailsShown) {
+        QTimer::singleShot(kVideoLoadListDelayMs, view, load);
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(view, &CDataThumbWnd::painted, view, [view, connection, load] {
+        if (view->HasPendingFetch())
+            return; // the pictures come with the next paint
+        QObject::disconnect(*connection);
+        QMetaObject::invokeMethod(view, load, Qt::QueuedConnection);
+    });
+}
+
+bool HoldsMovie()
+{
+    for (int i = 0; i < g_ItemArray.GetSize(); ++i)
+        if (const ItemEntry* entry = g_ItemArray.GetAt(i); entry && entry->Item.ItemType == IT_VIDEO)
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -136,6 +179,8 @@ void CDataShowPane::RedisplayItems(const FolderData& node, int relayoutFlags, in
     }
     if (IsThumbnailViewActive())
         m_thumbWnd->viewport()->update();
+    if (HoldsMovie())
+        LoadVideoLibrariesAfterPaint(m_thumbWnd, IsThumbnailViewActive());
 
     if (!noPreview && preview) {
         if (showIndex >= 0) {

@@ -160,6 +160,22 @@ bool LazyTableLoader::Load(QString* error) const
     return state == kLoaded;
 }
 
+bool LazyTableLoader::LoadAhead() const
+{
+    if (m_state.load(std::memory_order_acquire) != kUntried)
+        return IsLoaded();
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_state.load(std::memory_order_relaxed) != kUntried)
+        return IsLoaded();
+    QString why, file;
+    if (!fill(&why, &file)) {
+        std::memset(m_table, 0, m_tableSize);
+        return false; // still untried: the first use loads and reports
+    }
+    m_state.store(kLoaded, std::memory_order_release);
+    return true;
+}
+
 QString LazyTableLoader::Error() const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);

@@ -97,6 +97,11 @@ public:
     // Loads on the first call; later calls return the first outcome. false,
     // with the reason in *error, when a file or a function is missing.
     bool Load(QString* error) const;
+    // Loads ahead of the first use, on any thread: true when loaded. Quiet: a
+    // load that fails tells no one and is tried again, and reported, by the
+    // first real use.
+    bool LoadAhead() const;
+    bool IsLoaded() const { return m_state.load(std::memory_order_acquire) == kLoaded; }
     const char* Name() const { return m_spec.name; }
     // Whether a load was tried and failed; for Functions()' check.
     bool Failed() const { return m_state.load(std::memory_order_acquire) == kFailed; }
@@ -127,6 +132,8 @@ public:
 
     // False, with the reason in *error, when the table could not be filled.
     bool Load(QString* error = nullptr) const { return m_loader.Load(error); }
+    bool LoadAhead() const { return m_loader.LoadAhead(); }
+    bool IsLoaded() const { return m_loader.IsLoaded(); }
 
     // The filled table; a caller that did not check Load first is a fault.
     const Table& Functions() const

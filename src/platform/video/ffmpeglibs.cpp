@@ -1,5 +1,8 @@
 #include "platform/video/ffmpeglibs.h"
 
+#include <QThreadPool>
+#include <atomic>
+
 namespace {
 
 // The libraries by the major version of the headers built against, so that
@@ -51,6 +54,21 @@ bool LoadFfmpeg(QString* error)
 const FfmpegLibs& Ffmpeg()
 {
     return frame::TheLibrary().Functions();
+}
+
+void LoadFfmpegAhead()
+{
+    static std::atomic<bool> started{false};
+    if (started.exchange(true) || frame::TheLibrary().IsLoaded())
+        return;
+    // The global pool is waited for when the application ends, so that a load
+    // under way never meets the program's exit.
+    QThreadPool::globalInstance()->start([] { (void)frame::TheLibrary().LoadAhead(); });
+}
+
+bool IsFfmpegLoaded()
+{
+    return frame::TheLibrary().IsLoaded();
 }
 
 bool LoadFfmpegFilters(QString* error)

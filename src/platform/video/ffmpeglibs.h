@@ -119,6 +119,15 @@ bool LoadFfmpeg(QString* error = nullptr);
 // The loaded table; only after LoadFfmpeg() returned true.
 const FfmpegLibs& Ffmpeg();
 
+// Starts loading the frame grab's libraries on a worker thread, once per
+// process, so that a first frame soon after finds them loaded instead of
+// waiting for them (they and what they pull in take a noticeable part of a
+// second). Quiet: a library that cannot be loaded is reported by the first
+// real use, as without this.
+void LoadFfmpegAhead();
+// Whether the frame grab's libraries are loaded now.
+bool IsFfmpegLoaded();
+
 // The same for the filter and resampling libraries, which only a conversion
 // needs: a program that grabs frames never loads them.
 bool LoadFfmpegFilters(QString* error = nullptr);
