@@ -162,7 +162,9 @@ int CDaoDatabase::OnLogCommit(void* self, sqlite3* db, const char* name, int pag
 {
     // The log is folded into the file here rather than by the engine on its own,
     // so that the file's state after each fold is known.
-    if (pages >= kCheckpointPages) {
+    // While the flushes are held back the log may not be on the disk yet: a
+    // fold then could leave the file with pages whose log is lost.
+    if (pages >= kCheckpointPages && !static_cast<CDaoDatabase*>(self)->m_bFlushHeld) {
         (void)sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         static_cast<CDaoDatabase*>(self)->NoteOwnWrite();
     }
@@ -298,6 +300,12 @@ void CDaoDatabase::Close()
         m_headerFd = -1;
     }
     m_bOwnWriteKnown = false;
+    if (m_bFlushHeld) {
+        // The close's fold of the log and its switch back to the journal are
+        // flushed as always, whatever was held back before.
+        (void)sqlite3_exec(m_db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        m_bFlushHeld = false;
+    }
     if (m_bDamageSeen) {
         // A damaged file is left as it is, its log beside it: folding the log
         // in could only mix good pages into a file that is not the database any

@@ -115,6 +115,7 @@ private:
     friend class CDaoRecordset;
     friend class CDaoQuery;
     friend class CDaoWorkspace;
+    friend class CDaoBackgroundFlush;
     void attach(CDaoRecordset* rs) { m_recordsets.insert(rs); }
     void detach(CDaoRecordset* rs) { m_recordsets.erase(rs); }
     // A rollback to a savepoint may have taken the schema back.
@@ -130,6 +131,9 @@ private:
     bool m_bReadOnly = false;
     bool m_bDamageSeen = false;
     bool m_bKeepLogAtOpen = false;
+    // A CDaoBackgroundFlush holds the connection's flushes back: the log is not
+    // folded into the file meanwhile, and a close flushes as it always does.
+    bool m_bFlushHeld = false;
     // The identity of the file opened, to notice another file under its name.
     bool m_bHasIdentity = false;
     quint64 m_fileDevice = 0;

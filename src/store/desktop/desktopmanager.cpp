@@ -3,6 +3,7 @@
 // work folders in desktopmanager_workdirs.cpp.
 #include "store/desktop/desktopmanager.h"
 
+#include "platform/dao/daobackgroundflush.h"
 #include "platform/dao/daojournal.h"
 #include "platform/ui/messagebox.h"
 #include "store/db/albumdbfiles.h"
@@ -68,6 +69,7 @@ bool CDesktopManager::OpenDesktop(int kind, int number, bool searchTarget)
         // The album is left whatever the close says; the next one opens anew.
         (void)m_db.CloseDatabase();
     }
+    (void)WaitForOpenWrites(); // the close has flushed the album anyway
 
     const DesktopEntry* entry = GetDesktopEntry(kind, number);
     // The local database's name comes from the settings: anything but a plain
@@ -126,10 +128,29 @@ void CDesktopManager::CompleteOpenWrites()
     const bool log = std::exchange(m_bLogPending, false);
     if (!m_db.IsOpen())
         return;
-    // The log first: the writes that follow then flush it once.
-    if (log)
+    (void)WaitForOpenWrites();
+    // The log first: the writes that follow then go into it. They are flushed
+    // by a worker: a busy disk takes a few hundred milliseconds for the switch
+    // and the connection row, which the window would otherwise wait for.
+    if (log) {
+        m_openFlush = std::make_unique<CDaoBackgroundFlush>(m_db);
         (void)UseWriteAheadLog(m_db); // refused: the rollback journal serves as before
+        // In the rollback journal a commit of several pages is whole after a
+        // crash only with its flushes in order: such an album flushes its own.
+        if (UsesWriteAheadLog(m_db))
+            m_openFlush->Hold();
+        else
+            m_openFlush->Flush();
+    }
     (void)m_db.CompleteOpenWrites(); // a row not written is written by the next open
+    if (m_openFlush)
+        m_openFlush->Flush();
+}
+
+bool CDesktopManager::WaitForOpenWrites()
+{
+    const std::unique_ptr<CDaoBackgroundFlush> flush = std::move(m_openFlush);
+    return !flush || flush->Wait();
 }
 
 void CDesktopManager::CloseDesktop(int kind)
@@ -138,6 +159,7 @@ void CDesktopManager::CloseDesktop(int kind)
     // The album is left whatever the close says.
     if (m_db.IsOpen())
         (void)m_db.CloseDatabase();
+    (void)WaitForOpenWrites(); // the close has flushed the album anyway
     SetCurrentDesktop(kind, 0, false);
     SelectRoot(kind);
     ClearItemArray();

@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+class CDaoBackgroundFlush;
+
 // Results of CDesktopManager::GetFolderPath.
 enum FolderPathResult : int {
     FP_OK = 0,
@@ -55,8 +57,14 @@ public:
     // is: the user's connection row and the switch to the write-ahead log wait
     // for CompleteOpenWrites, which the start-up calls once the album is shown.
     void DeferOpenWrites(bool defer) { m_bDeferOpenWrites = defer; }
-    // What the last open left to write; nothing when nothing was left.
+    // What the last open left to write; nothing when nothing was left. An
+    // album that takes the write-ahead log is written without waiting for the
+    // disk, and a worker flushes it (see WaitForOpenWrites); the window is
+    // never held by a slow disk.
     void CompleteOpenWrites();
+    // Waits for the flush of what CompleteOpenWrites wrote; true once it is on
+    // the disk (also when nothing was written). Closing the album waits too.
+    bool WaitForOpenWrites();
     // Closes the database; no album is current and the group root of the kind is
     // selected.
     void CloseDesktop(int kind);
@@ -189,6 +197,8 @@ private:
     bool m_bDeferOpenWrites = false;
     // The open album is to take the write-ahead log once its writes are done.
     bool m_bLogPending = false;
+    // The flush of what CompleteOpenWrites wrote.
+    std::unique_ptr<CDaoBackgroundFlush> m_openFlush;
     int m_nSearchKind = 0;
     int m_nSearchNo = 0;
     FolderData m_curNode;

@@ -17,9 +17,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <csignal>
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testsupport::MessageRecorder;
 
@@ -197,6 +201,176 @@ TEST_F(DesktopManagerTest, TheCurrentAlbumsJournalFollowsItsMedium)
     m_volumes.mount(testsupport::MakeTempDir(QStringLiteral("card")), 0x1234ABCD, DRIVE_REMOVABLE);
     ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_REMOVABLE_ALBUM, removable, false));
     EXPECT_FALSE(UsesWriteAheadLog(db()));
+}
+
+// What the album looks like to SQL of the test's own, on the file as a killed
+// program left it: whether the engine finds it whole, its item rows as one
+// number per row, this user's connection rows and the journal mode its header
+// names.
+struct AlbumOnDisk {
+    QString integrity;
+    qint64 items = -1, itemSum = -1, connections = -1;
+    int headerMode = -1; // 1 rollback journal, 2 write-ahead log
+};
+
+AlbumOnDisk readAlbumOnDisk(const QString& path, qint32 folderNo, const QString& user)
+{
+    AlbumOnDisk out;
+    const QByteArray header = testsupport::ReadBytes(path).left(20);
+    if (header.size() == 20)
+        out.headerMode = header[19];
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(raw);
+        return out;
+    }
+    auto text = [raw](const char* sql, auto bind) {
+        sqlite3_stmt* st = nullptr;
+        QString value;
+        if (sqlite3_prepare_v2(raw, sql, -1, &st, nullptr) == SQLITE_OK) {
+            bind(st);
+            if (sqlite3_step(st) == SQLITE_ROW)
+                value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        }
+        sqlite3_finalize(st);
+        return value;
+    };
+    out.integrity = text("PRAGMA integrity_check", [](sqlite3_stmt*) {});
+    const auto folder = [folderNo](sqlite3_stmt* st) { sqlite3_bind_int64(st, 1, folderNo); };
+    out.items = text("SELECT count(*) FROM ItemMST WHERE FolderNo = ?1", folder).toLongLong();
+    out.itemSum = text("SELECT total(ItemNo) FROM ItemMST WHERE FolderNo = ?1", folder).toDouble();
+    const QByteArray name = user.toUtf8();
+    out.connections = text("SELECT count(*) FROM Connection WHERE UserName = ?1", [&name](sqlite3_stmt* st) {
+        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    }).toLongLong();
+    sqlite3_close(raw);
+    return out;
+}
+
+// The start writes the user's connection row and takes the album into the
+// write-ahead log once the album is shown, with the flush of those writes left
+// to a worker. A program killed at any moment of that leaves an album whole
+// with every item row; killed before it, the file as it was; killed once the
+// flush is reported done, the row and the log's mode in the file.
+TEST_F(DesktopManagerTest, TheWritesHeldBackAtOpenLeaveTheAlbumWholeWhereverTheProgramIsKilled)
+{
+    m_volumes.otherPaths->type = DRIVE_FIXED;
+    const QString path = registerLocal() + QStringLiteral("/QF_desktop.mdb");
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 1, false));
+    const QString user = db().m_strUserName;
+    ASSERT_FALSE(user.isEmpty());
+    const qint32 folderNo = addFolderRow(db(), QStringLiteral("Kept"));
+    constexpr int kItems = 300;
+    db().m_pWorkspace->BeginTrans();
+    for (int i = 0; i < kItems; ++i)
+        (void)addItemRow(db(), folderNo, QStringLiteral("IMG_%1").arg(i), QStringLiteral("jpg"), IT_PICTURE);
+    db().m_pWorkspace->CommitTrans();
+    CDaoRecordset first(&db());
+    first.Open(dbOpenSnapshot, QStringLiteral("SELECT min(ItemNo) FROM ItemMST WHERE FolderNo = ?"),
+        {COleVariant(folderNo)});
+    const qint64 firstItem = first.GetFieldValue(0).ToLong();
+    first.Close();
+    // The numbers are consecutive: their sum is known without the album.
+    const qint64 itemSum = kItems * firstItem + qint64(kItems) * (kItems - 1) / 2;
+    // As if this user had never opened it: the start has a row to add.
+    db().Execute(QStringLiteral("DELETE FROM Connection WHERE UserName = ?"), {COleVariant(user)});
+    g_DesktopManager.CloseDesktop(NK_NONE);
+    const QByteArray closed = testsupport::ReadBytes(path);
+    ASSERT_EQ(int(closed[19]), 1) << "closed in the rollback journal's format";
+
+    // What the child says it has reached.
+    constexpr char BeforeWrites = 'o', Written = 'w', Flushed = 'd', Failed = 'x';
+    const struct {
+        const char* name;
+        char killAt;
+        int delayUs; // after the writes were let go
+    } cases[] = {{"before the writes", BeforeWrites, -1}, {"at once", BeforeWrites, 0},
+        {"0.5 ms into the writes", BeforeWrites, 500}, {"2 ms into the writes", BeforeWrites, 2000},
+        {"written, flush not waited for", Written, 0}, {"flush reported done", Flushed, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            QFile::remove(path + QLatin1String(suffix));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(closed), closed.size());
+        }
+        int stages[2], go[2];
+        ASSERT_EQ(::pipe(stages), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The start as the window makes it: the open writes nothing, the
+            // held-back writes follow when the parent lets them.
+            ::close(stages[0]);
+            ::close(go[1]);
+            auto say = [&](char what) { (void)!::write(stages[1], &what, 1); };
+            g_DesktopManager.DeferOpenWrites(true);
+            const bool opened = g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 1, false);
+            g_DesktopManager.DeferOpenWrites(false);
+            say(opened ? BeforeWrites : Failed);
+            char letGo = 0;
+            if (::read(go[0], &letGo, 1) != 1)
+                ::_exit(1);
+            g_DesktopManager.CompleteOpenWrites();
+            say(Written);
+            say(g_DesktopManager.WaitForOpenWrites() ? Flushed : Failed);
+            for (;;)
+                ::pause(); // killed here, the album open
+        }
+        ::close(stages[1]);
+        ::close(go[0]);
+        char seen = 0;
+        bool reached = false;
+        while (::read(stages[0], &seen, 1) == 1 && seen != Failed) {
+            if (seen == BeforeWrites && c.delayUs >= 0)
+                (void)!::write(go[1], "g", 1);
+            if (seen == BeforeWrites && c.delayUs > 0)
+                ::usleep(useconds_t(c.delayUs));
+            if (seen == c.killAt) {
+                reached = true;
+                break;
+            }
+        }
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(stages[0]);
+        ::close(go[1]);
+        ASSERT_TRUE(reached) << "the child stopped at " << seen;
+
+        if (c.delayUs < 0) {
+            EXPECT_EQ(testsupport::ReadBytes(path), closed) << "nothing written before the writes";
+        }
+        const AlbumOnDisk album = readAlbumOnDisk(path, folderNo, user);
+        EXPECT_EQ(album.integrity, QStringLiteral("ok"));
+        EXPECT_EQ(album.items, kItems);
+        EXPECT_EQ(album.itemSum, itemSum);
+        if (c.killAt == BeforeWrites) {
+            EXPECT_TRUE(album.connections == 0 || album.connections == 1) << album.connections;
+        }
+        if (c.delayUs < 0) {
+            EXPECT_EQ(album.connections, 0);
+        }
+        if (c.killAt != BeforeWrites) {
+            EXPECT_EQ(album.connections, 1);
+            EXPECT_EQ(album.headerMode, 2) << "the file names the log";
+        }
+
+        // The program opens what was left, and closes it whole again.
+        ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 1, false));
+        EXPECT_TRUE(UsesWriteAheadLog(db()));
+        g_DesktopManager.CloseDesktop(NK_NONE);
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+        const AlbumOnDisk reopened = readAlbumOnDisk(path, folderNo, user);
+        EXPECT_EQ(reopened.integrity, QStringLiteral("ok"));
+        EXPECT_EQ(reopened.items, kItems);
+        EXPECT_EQ(reopened.connections, 0) << "a close takes the user's row away";
+        EXPECT_EQ(reopened.headerMode, 1);
+    }
 }
 
 TEST_F(DesktopManagerTest, OpensALocalAlbumMakingItsDatabaseFiles)
