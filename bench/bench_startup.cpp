@@ -12,7 +12,11 @@
 // the program's thumbnail view and the pitch of its cells, and each tells how
 // many cells its first paint showed: both show the same cells.
 // After the first paint, each watches how long its window leaves a timer's
-// events waiting over three seconds: the freeze the user would feel.
+// events waiting over three seconds: the freeze the user would feel. Each of
+// those starts finds the album closed as the program leaves it, so that the
+// program's writes after the paint are the ones a user's start makes.
+#include "platform/dao/daodatabase.h"
+#include "platform/dao/daoexception.h"
 #include "platform/dao/daoworkspace.h"
 #include "platform/settings/profile.h"
 #include "store/db/albumdbfiles.h"
@@ -169,6 +173,21 @@ struct StartAlbum {
         (void)db.CloseDatabase();
         g_DesktopManager.FreeDesktopEntries();
         ok = true;
+    }
+
+    // The album as the program leaves it at a normal end: one file in the
+    // rollback journal's format. A run killed at its end leaves it in the
+    // write-ahead log, which the next start would keep: each start is to find
+    // the album as a user's start finds it.
+    void closeAsTheProgramDoes() const
+    {
+        try {
+            CDaoDatabase database;
+            database.Open(dbPath, true);
+            database.Close();
+        } catch (const CDaoException&) {
+            // The start that follows meets the album as it is.
+        }
     }
 
     // The profile that makes the program start in this album's top folder.
@@ -368,7 +387,9 @@ void BM_FreezeAfterFirstPaint(benchmark::State& state)
     const QString plain = BuildDir() + QStringLiteral("/bench/plainthumblist");
     qint64 project = 0, reference = 0;
     for (auto _ : state) {
+        album.closeAsTheProgramDoes();
         const Start a = RunOnce(ours, {}, "freeze", "settled");
+        album.closeAsTheProgramDoes();
         const QStringList plainArgs
             = QStringList{album.dbPath, QString::number(album.folderNo)} + a.shown.mid(1);
         const Start b = RunOnce(plain, plainArgs, "freeze", "settled");
