@@ -4,56 +4,10 @@
 #include "browser/datapane/datashowpane.h"
 #include "browser/datapane/itemcommand.h"
 #include "shell/mainframe/browserframe.h"
-#include "shell/mainframe/commandids.h"
 
 void CDataPaneListOwner::RunItemCommand(int id, int index)
 {
-    ItemCommandFn run = nullptr;
-    CommandFocus focus = CommandFocus::Restore;
-    switch (id) {
-    case cmd::ListDelete:
-        run = itemcmd::Delete;
-        break;
-    case cmd::Copy:
-        run = itemcmd::Copy;
-        break;
-    case cmd::Paste:
-        run = itemcmd::Paste;
-        break;
-    case cmd::ListExport:
-        run = itemcmd::Export;
-        break;
-    case cmd::ListDuplicateAllPages:
-        run = itemcmd::DuplicateAllPages;
-        break;
-    case cmd::ListDuplicate:
-        run = itemcmd::Duplicate;
-        break;
-    case cmd::ListEncrypt:
-        run = itemcmd::Encrypt;
-        break;
-    case cmd::ListDecrypt:
-        run = itemcmd::Decrypt;
-        break;
-    case cmd::ListProperties:
-        run = itemcmd::Properties;
-        break;
-    case cmd::ListReorderPages:
-        run = itemcmd::ReorderPages;
-        break;
-    case cmd::ListRenameStack:
-    case cmd::ListRename:
-        // The title edit keeps the focus it takes.
-        run = itemcmd::RenameInPlace;
-        focus = CommandFocus::Keep;
-        break;
-    case cmd::CellGoToFolder:
-        run = itemcmd::GoToFolder;
-        break;
-    default:
-        return;
-    }
-    QueueItemCommand(m_pane, run, index, focus);
+    (void)QueueItemCommandOfId(m_pane, id, index); // an id of no item command does nothing
 }
 
 void CDataPaneListOwner::PostViewCommand(int id)

@@ -260,41 +260,9 @@ void CDataShowPane::ShowItemCount(int count)
 
 // ---- the commands the views start ----
 
-namespace {
-
-// The numbers the thumbnail view's cell menu gives the pane's commands.
-struct CellMenuCommand {
-    int number;
-    ItemCommandFn run;
-};
-const CellMenuCommand kCellMenuCommands[]{{1, itemcmd::Delete}, {7, itemcmd::Export},
-    {8, itemcmd::Properties}, {11, itemcmd::Duplicate}, {13, itemcmd::RenameInPlace}, {16, itemcmd::Copy},
-    {17, itemcmd::Paste}, {19, itemcmd::EditComment}, {25, itemcmd::GoToFolder},
-    {29, itemcmd::ShowDebugDetails}, {30, itemcmd::RotateLeft}, {31, itemcmd::Rotate180},
-    {32, itemcmd::RotateRight}, {34, itemcmd::RefreshThumbnails}, {35, itemcmd::ConvertFormat},
-    {39, itemcmd::Encrypt}, {40, itemcmd::Decrypt}, {41, itemcmd::SearchSimilar},
-    {43, itemcmd::MakeWallpaper}};
-
-ItemCommandFn CellMenuCommandOf(int number)
+void CDataShowPane::RunItemCommand(int id, int index)
 {
-    for (const CellMenuCommand& c : kCellMenuCommands)
-        if (c.number == number)
-            return c.run;
-    return nullptr;
-}
-
-} // namespace
-
-void CDataShowPane::PostDataCommand(int code, int param)
-{
-    // The title edit in place keeps the focus it takes.
-    QueueItemCommand(*this, CellMenuCommandOf(code), param,
-        CellMenuCommandOf(code) == itemcmd::RenameInPlace ? CommandFocus::Keep : CommandFocus::Restore);
-}
-
-bool CDataShowPane::HasCommand(int code) const
-{
-    return CellMenuCommandOf(code) != nullptr;
+    (void)QueueItemCommandOfId(*this, id, index); // an id of no item command does nothing
 }
 
 void CDataShowPane::DeleteSelectedItems()

@@ -85,9 +85,8 @@ public:
     int StartItemDrag(const QPixmap& image = {}, const QPoint& hotSpot = {}) override;
 
     // ---- the commands the views start ----
-    // The cell menu's command of that number, run from the event loop.
-    void PostDataCommand(int code, int param) override;
-    bool HasCommand(int code) const override;
+    // The item command of a cell menu's entry, run from the event loop.
+    void RunItemCommand(int id, int index) override;
     // The Delete key of a view: the selected items go.
     void DeleteSelectedItems() override;
     // The window around the pane (the calendar, the tree, the viewer).

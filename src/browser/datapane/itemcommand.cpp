@@ -3,6 +3,7 @@
 #include "browser/datapane/datashowpane.h"
 #include "browser/listpane/datalistctrl.h"
 #include "browser/thumbpane/datathumbwnd.h"
+#include "shell/mainframe/commandids.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -20,6 +21,55 @@ void QueueItemCommand(CDataShowPane& pane, ItemCommandFn run, int index, Command
                 had->setFocus();
         },
         Qt::QueuedConnection);
+}
+
+namespace {
+
+// The views' menu entries that run an item command: the list view's and the
+// thumbnail cell's own ids, and the main menu's where a view's menu shows them.
+struct IdCommand {
+    int id;
+    ItemCommandFn run;
+    CommandFocus focus = CommandFocus::Restore;
+};
+// The title edit in place keeps the focus it takes.
+const IdCommand kIdCommands[]{{cmd::ListDelete, itemcmd::Delete}, {cmd::CellDelete, itemcmd::Delete},
+    {cmd::Copy, itemcmd::Copy}, {cmd::Paste, itemcmd::Paste}, {cmd::ListExport, itemcmd::Export},
+    {cmd::CellExport, itemcmd::Export}, {cmd::ListDuplicateAllPages, itemcmd::DuplicateAllPages},
+    {cmd::ListDuplicate, itemcmd::Duplicate}, {cmd::CellDuplicate, itemcmd::Duplicate},
+    {cmd::ListEncrypt, itemcmd::Encrypt}, {cmd::CellEncrypt, itemcmd::Encrypt},
+    {cmd::ListDecrypt, itemcmd::Decrypt}, {cmd::CellDecrypt, itemcmd::Decrypt},
+    {cmd::ListProperties, itemcmd::Properties}, {cmd::CellProperties, itemcmd::Properties},
+    {cmd::CellEditComment, itemcmd::EditComment}, {cmd::ListReorderPages, itemcmd::ReorderPages},
+    {cmd::ListRenameStack, itemcmd::RenameInPlace, CommandFocus::Keep},
+    {cmd::ListRename, itemcmd::RenameInPlace, CommandFocus::Keep},
+    {cmd::CellRename, itemcmd::RenameInPlace, CommandFocus::Keep}, {cmd::CellGoToFolder, itemcmd::GoToFolder},
+    {cmd::CellRotateLeft, itemcmd::RotateLeft}, {cmd::CellRotate180, itemcmd::Rotate180},
+    {cmd::CellRotateRight, itemcmd::RotateRight}, {cmd::RefreshThumbnail, itemcmd::RefreshThumbnails},
+    {cmd::CellSimilarSearch, itemcmd::SearchSimilar}, {cmd::CellWallpaper, itemcmd::MakeWallpaper},
+    {cmd::CellConvertFormat, itemcmd::ConvertFormat}, {cmd::CellDebugDetails, itemcmd::ShowDebugDetails}};
+
+} // namespace
+
+ItemCommandFn ItemCommandOfId(int id, CommandFocus* focus)
+{
+    for (const IdCommand& c : kIdCommands)
+        if (c.id == id) {
+            if (focus)
+                *focus = c.focus;
+            return c.run;
+        }
+    return nullptr;
+}
+
+bool QueueItemCommandOfId(CDataShowPane& pane, int id, int index)
+{
+    CommandFocus focus = CommandFocus::Restore;
+    ItemCommandFn run = ItemCommandOfId(id, &focus);
+    if (!run)
+        return false;
+    QueueItemCommand(pane, run, index, focus);
+    return true;
 }
 
 namespace itemcmd {

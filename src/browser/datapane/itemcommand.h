@@ -21,6 +21,14 @@ enum class CommandFocus { Restore, Keep };
 void QueueItemCommand(
     CDataShowPane& pane, ItemCommandFn run, int index, CommandFocus focus = CommandFocus::Restore);
 
+// The item command that a view's menu entry names by its command id (the list
+// view's menus, the thumbnail cell's menus), with the focus it leaves; null for
+// an id that names none.
+ItemCommandFn ItemCommandOfId(int id, CommandFocus* focus = nullptr);
+// Queues the item command of that id on the index (-1: the selection); false
+// when the id names no item command.
+bool QueueItemCommandOfId(CDataShowPane& pane, int id, int index);
+
 // The commands the menus and keys name, each a function of this kind.
 namespace itemcmd {
 // The selected items, after the checks the keys need (nothing selected, a

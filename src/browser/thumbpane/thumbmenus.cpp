@@ -17,34 +17,26 @@
 
 namespace {
 
-// What the cell menu's commands send the data pane: the operation code and
-// whether it carries the menu's target index.
-QAction* AddCommand(QMenu& menu, int id, const QString& text)
-{
-    QAction* a = menu.addAction(text);
-    a->setData(id);
-    return a;
-}
-
+// The cell menu's entries in their order (null text: a separator): the
+// command id each runs, and whether its command takes the cell the menu was
+// opened on rather than the selection.
 struct CellCommand {
     int id;
     const char* text;
-    int code;
     bool withIndex;
 };
-const CellCommand kCellCommands[]{{cmd::Copy, "コピー(&C)", 16, false},
-    {cmd::CellDelete, "削除(&D)", 1, false}, {cmd::CellRename, "タイトルの変更(&R)", 13, true},
-    {cmd::CellBulkTitle, "タイトルの一括変更(&A)", 0, false}, {0, nullptr, 0, false},
-    {cmd::CellDuplicate, "複製(&M)", 11, true}, {cmd::CellRotateLeft, "左９０度(&L)", 30, true},
-    {cmd::CellRotate180, "１８０度(&C)", 31, true}, {cmd::CellRotateRight, "右９０度(&R)", 32, true},
-    {0, nullptr, 0, false}, {cmd::CellExport, "エクスポート(&X)...", 7, false},
-    {cmd::RefreshThumbnail, "サムネイルの更新(&N)", 34, false}, {0, nullptr, 0, false},
-    {cmd::CellEncrypt, "暗号化(&G)...", 39, false}, {cmd::CellDecrypt, "暗号化の解除(&K)...", 40, false},
-    {0, nullptr, 0, false}, {cmd::CellSimilarSearch, "似たもの検索(&I)...", 41, true},
-    {cmd::CellWallpaper, "壁紙作成(&W)...", 43, true}, {0, nullptr, 0, false},
-    {cmd::CellEditSelected, "選択アイテムを編集(&E)", 0, false},
-    {cmd::CellCorrectSelected, "選択アイテムを修整(&H)", 0, false}, {0, nullptr, 0, false},
-    {cmd::CellEditComment, "コメントを編集(&L)", 19, true}, {cmd::CellProperties, "プロパティ(&P)", 8, true}};
+const CellCommand kCellCommands[]{{cmd::Copy, "コピー(&C)", false}, {cmd::CellDelete, "削除(&D)", false},
+    {cmd::CellRename, "タイトルの変更(&R)", true}, {cmd::CellBulkTitle, "タイトルの一括変更(&A)", false},
+    {0, nullptr, false}, {cmd::CellDuplicate, "複製(&M)", true}, {cmd::CellRotateLeft, "左９０度(&L)", true},
+    {cmd::CellRotate180, "１８０度(&C)", true}, {cmd::CellRotateRight, "右９０度(&R)", true},
+    {0, nullptr, false}, {cmd::CellExport, "エクスポート(&X)...", false},
+    {cmd::RefreshThumbnail, "サムネイルの更新(&N)", false}, {0, nullptr, false},
+    {cmd::CellEncrypt, "暗号化(&G)...", false}, {cmd::CellDecrypt, "暗号化の解除(&K)...", false},
+    {0, nullptr, false}, {cmd::CellSimilarSearch, "似たもの検索(&I)...", true},
+    {cmd::CellWallpaper, "壁紙作成(&W)...", true}, {0, nullptr, false},
+    {cmd::CellEditSelected, "選択アイテムを編集(&E)", false},
+    {cmd::CellCorrectSelected, "選択アイテムを修整(&H)", false}, {0, nullptr, false},
+    {cmd::CellEditComment, "コメントを編集(&L)", true}, {cmd::CellProperties, "プロパティ(&P)", true}};
 
 void QueueFrameCommand(QObject* context, int id)
 {
@@ -148,7 +140,7 @@ std::unique_ptr<QMenu> CThumbMenus::BuildPaneMenu()
     m.addSeparator();
     commands.AddMenuItem(&m, cmd::Paste, QStringLiteral("貼り付け(&P)"), [this](CCmdUI& ui) {
         const PaneMenuState st = PaneMenuNow();
-        ui.Enable(m_pane.HasCommand(17) && GetPasteClipboardFormat() != 0 && st.albumFolder && !st.readOnly);
+        ui.Enable(GetPasteClipboardFormat() != 0 && st.albumFolder && !st.readOnly);
     });
     m.addSeparator();
     const std::pair<int, const char*> modes[]{{cmd::ModeMixed, "サムネイル表示 混在"},
@@ -280,12 +272,6 @@ CommandRule CThumbMenus::CellRule(int id)
             if (const ItemEntry* e = g_ItemArray.GetAt(i); e && e->Item.ItemType == IT_PICTURE)
                 ++pictures;
         bool on = true;
-        for (const CellCommand& e : kCellCommands)
-            if (e.id == id && e.code)
-                // An operation whose command is not part of the program is greyed.
-                on = m_pane.HasCommand(e.code);
-        if (id == cmd::CellGoToFolder)
-            on = m_pane.HasCommand(25);
         switch (id) {
         case cmd::CellDelete:
         case cmd::CellEncrypt:
@@ -343,10 +329,9 @@ CommandRule CThumbMenus::CellRule(int id)
 
 void CThumbMenus::RegisterCommands()
 {
-    // The cell menu's commands post their operation code, with the menu's
-    // target where the code takes an index; the opening and the frame's
-    // commands go their own way. Copy and the thumbnail refresh are the main
-    // menu's commands.
+    // The cell menu's item commands run on the menu's cell where they take
+    // one, else on the selection; the opening and the frame's commands go their
+    // own way. Copy and the thumbnail refresh are the main menu's commands.
     std::vector<CommandDef> rows;
     for (const CellCommand& e : kCellCommands) {
         if (!e.text || e.id == cmd::Copy || e.id == cmd::RefreshThumbnail)
@@ -359,12 +344,22 @@ void CThumbMenus::RegisterCommands()
                             else if (e.id == cmd::CellBulkTitle)
                                 QueueFrameCommand(&m_view, cmd::BulkTitle);
                             else
-                                m_pane.PostDataCommand(e.code, e.withIndex ? m_nMenuTarget : 0);
+                                m_pane.RunItemCommand(e.id, e.withIndex ? m_nMenuTarget : -1);
                         }});
     }
     rows.push_back({.id = cmd::CellGoToFolder, .rule = CellRule(cmd::CellGoToFolder), .run = [this] {
-                        m_pane.PostDataCommand(25, m_nMenuTarget);
+                        m_pane.RunItemCommand(cmd::CellGoToFolder, m_nMenuTarget);
                     }});
+    // The debug menu's commands, on the cell it was opened on.
+    rows.push_back({.id = cmd::CellConvertFormat,
+        .rule =
+            [this](CCmdUI& ui) {
+                const ItemEntry* e = g_ItemArray.GetAt(m_nDebugTarget);
+                ui.Enable(e && e->Item.ItemType == IT_PICTURE);
+            },
+        .run = [this] { m_pane.RunItemCommand(cmd::CellConvertFormat, m_nDebugTarget); }});
+    rows.push_back({.id = cmd::CellDebugDetails,
+        .run = [this] { m_pane.RunItemCommand(cmd::CellDebugDetails, m_nDebugTarget); }});
     // The background menu's opening and correction of the selection.
     rows.push_back({.id = cmd::ThumbEditSelected,
         .rule =
@@ -398,13 +393,9 @@ void CThumbMenus::ShowCellMenu(int index, const QPoint& globalPoint)
 void CThumbMenus::ShowDebugMenu(int index, const QPoint& globalPoint)
 {
     QMenu menu(&m_view);
-    QAction* convert = AddCommand(menu, 32813, QStringLiteral("画像フォーマットの変換(&F)..."));
-    const ItemEntry* e = g_ItemArray.GetAt(index);
-    convert->setEnabled(e && e->Item.ItemType == IT_PICTURE && m_pane.HasCommand(35));
-    AddCommand(menu, 32829, QStringLiteral("デバッグ用詳細の表示(&D)"))->setEnabled(m_pane.HasCommand(29));
-    const int cellIndex = index;
-    QObject::connect(&menu, &QMenu::triggered, &m_view, [this, cellIndex](QAction* a) {
-        m_pane.PostDataCommand(a->data().toInt() == 32813 ? 35 : 29, cellIndex);
-    });
+    m_nDebugTarget = index;
+    Commands().AddMenuItem(&menu, cmd::CellConvertFormat, QStringLiteral("画像フォーマットの変換(&F)..."));
+    Commands().AddMenuItem(&menu, cmd::CellDebugDetails, QStringLiteral("デバッグ用詳細の表示(&D)"));
+    Commands().RefreshMenu(&menu);
     m_runMenu(menu, globalPoint);
 }

@@ -51,10 +51,9 @@ public:
     // The captions' font size in tenths of a point.
     virtual int CaptionFontSize() const = 0;
 
-    // The cell menu's command of that number (its table's), run from the event
-    // loop with the index where the command takes one; whether there is one.
-    virtual void PostDataCommand(int code, int param) = 0;
-    virtual bool HasCommand(int code) const = 0;
+    // The item command of a cell menu's entry (its command id) on the cell of
+    // that index, or on the selection (-1); it runs from the event loop.
+    virtual void RunItemCommand(int id, int index) = 0;
     // The Delete key: the selected items go, once the key's handler returned.
     virtual void DeleteSelectedItems() = 0;
 

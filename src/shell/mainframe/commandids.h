@@ -188,6 +188,9 @@ inline constexpr int CellCorrectSelected = 33000;
 inline constexpr int CellEditComment = 33024;
 inline constexpr int CellProperties = 32821;
 inline constexpr int CellGoToFolder = 32869;
+// The cell's debug menu.
+inline constexpr int CellConvertFormat = 32813;
+inline constexpr int CellDebugDetails = 32829;
 
 // The list view's menus.
 inline constexpr int ListDelete = 32785;

@@ -3,6 +3,7 @@
 #include "browser/preview/previewpane.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "platform/dao/daoworkspace.h"
+#include "shell/mainframe/commandids.h"
 #include "store/system/userfolders.h"
 
 #include <QFile>
@@ -242,11 +243,12 @@ TEST_F(FolderDisplayTest, ItemCommandsRunFromTheEventLoop)
     Settle();
     EXPECT_TRUE(thumbs().Input().SelectedIndices().empty());
 
-    // Numbers the cell menu does not use change nothing.
+    // Ids that name no item command change nothing.
     thumbs().Cell(1)->SetSelected(true);
-    for (int code : {2, 3, 6, 14, 15, 20, 21, 22, 23, 24, 26, 27, 28, 36, 999}) {
-        EXPECT_FALSE(pane().HasCommand(code)) << code;
-        pane().PostDataCommand(code, 0);
+    for (int id : {cmd::SelectAll, cmd::SelectNone, cmd::ModeSmall, cmd::SortTitleUp, cmd::CellEditSelected,
+             cmd::CellCorrectSelected, cmd::CellBulkTitle, cmd::Import, 2, 999}) {
+        EXPECT_EQ(ItemCommandOfId(id), nullptr) << id;
+        pane().RunItemCommand(id, 0);
     }
     Settle();
     EXPECT_EQ(thumbs().Input().SelectedIndices(), (std::vector<int>{1}));
@@ -263,7 +265,7 @@ TEST_F(FolderDisplayTest, ItemCommandsRunFromTheEventLoop)
     std::vector<int> seen;
     s_focusTaker = editor;
     s_seen = &seen;
-    EXPECT_TRUE(pane().HasCommand(8)) << "the cell menu's properties";
+    EXPECT_EQ(ItemCommandOfId(cmd::CellProperties), &itemcmd::Properties) << "the cell menu's properties";
     thumbs().setFocus();
     Settle();
     ASSERT_EQ(QApplication::focusWidget(), &thumbs());

@@ -178,7 +178,7 @@ TEST_F(NoReloadEditsTest, EncryptionAndAFormatConversionShowTheNewFileWithoutARe
     QSignalSpy reloads(&g_ItemArray, &QAbstractItemModel::modelReset);
 
     AnswerPassword(QStringLiteral("SECRET"));
-    pane().PostDataCommand(39, 0);
+    pane().RunItemCommand(cmd::CellEncrypt, 0);
     Settle();
     EXPECT_EQ(reloads.count(), 0);
     EXPECT_EQ(g_ItemArray.GetAt(index)->Item.ItemType, IT_ENCRYPTED_PICTURE);
@@ -187,7 +187,7 @@ TEST_F(NoReloadEditsTest, EncryptionAndAFormatConversionShowTheNewFileWithoutARe
     EXPECT_EQ(preview().CurrentItemNo(), 0) << "the preview shows no encrypted picture";
 
     AnswerPassword(QStringLiteral("SECRET"));
-    pane().PostDataCommand(40, 0);
+    pane().RunItemCommand(cmd::CellDecrypt, 0);
     Settle();
     EXPECT_EQ(reloads.count(), 0);
     EXPECT_EQ(g_ItemArray.GetAt(index)->Item.ItemType, IT_PICTURE);
@@ -206,7 +206,7 @@ TEST_F(NoReloadEditsTest, EncryptionAndAFormatConversionShowTheNewFileWithoutARe
         format->setCurrentIndex(format->findData(6)); // Windows BMP
         dlg->OnOK();
     });
-    pane().PostDataCommand(35, IndexOf(m_items[2].ItemNo));
+    pane().RunItemCommand(cmd::CellConvertFormat, IndexOf(m_items[2].ItemNo));
     SettleModal();
     EXPECT_EQ(reloads.count(), 0);
     EXPECT_EQ(preview().CurrentItemNo(), m_items[2].ItemNo);

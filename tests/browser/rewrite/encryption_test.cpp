@@ -5,6 +5,7 @@
 #include "browser/rewrite/itemencryption.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/dialogs/dlgpasswordbase.h"
+#include "shell/mainframe/commandids.h"
 #include "shell/progress/dlgprogress.h"
 #include "store/sidefiles/sidefiles.h"
 
@@ -42,10 +43,10 @@ protected:
         });
         poll->start(5);
     }
-    void Run(int code, const QString& password)
+    void Run(int id, const QString& password)
     {
         AnswerPassword(password);
-        pane().PostDataCommand(code, 0);
+        pane().RunItemCommand(id, 0);
         Settle();
     }
     QString FileOf(const ItemData& item) const { return m_albumDir + u'/' + item.Title + u'.' + item.Ext; }
@@ -94,7 +95,7 @@ TEST_F(EncryptionTest, EncryptingPassesAnEncryptedPictureSilentlyAndMarksTheOthe
     Show(m_root);
     Select({plain.ItemNo, sealed.ItemNo});
 
-    Run(39, QStringLiteral("SECRET"));
+    Run(cmd::CellEncrypt, QStringLiteral("SECRET"));
     EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
     EXPECT_EQ(Bytes(FileOf(sealed)), sealedBytes);
     EXPECT_EQ(GetEncryptState(FileOf(plain)), 1);
@@ -108,7 +109,7 @@ TEST_F(EncryptionTest, EncryptingPassesAnEncryptedPictureSilentlyAndMarksTheOthe
 
     // And back: the same bytes as before, a type 5 row and a fresh thumbnail.
     Select({plain.ItemNo});
-    Run(40, QStringLiteral("SECRET"));
+    Run(cmd::CellDecrypt, QStringLiteral("SECRET"));
     EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
     EXPECT_EQ(Bytes(FileOf(plain)), plainBytes);
     EXPECT_EQ(Row(plain.ItemNo).ItemType, IT_PICTURE);
@@ -126,7 +127,7 @@ TEST_F(EncryptionTest, ADifferentPasswordIsReportedOnceAndTheOthersAreDecrypted)
     Show(m_root);
     Select({a.ItemNo, b.ItemNo, c.ItemNo});
 
-    Run(40, QStringLiteral("KEY"));
+    Run(cmd::CellDecrypt, QStringLiteral("KEY"));
     ASSERT_EQ(m_boxes.count(), 1u);
     EXPECT_EQ(m_boxes.lastText(),
         QStringLiteral("パスワードが違っていて、暗号化が解除されないファイルがありました。"));
@@ -162,7 +163,7 @@ TEST_F(EncryptionTest, DecryptingInTheCalendarTouchesOnlyTheSelectedItems)
     ASSERT_EQ(g_ItemArray.GetSize(), 4);
     Select({items[1].ItemNo, items[3].ItemNo});
 
-    Run(40, QStringLiteral("KEY"));
+    Run(cmd::CellDecrypt, QStringLiteral("KEY"));
     EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
     EXPECT_EQ(GetEncryptState(FileOf(items[0])), 1);
     EXPECT_EQ(GetEncryptState(FileOf(items[1])), 0);
@@ -205,7 +206,7 @@ TEST_F(EncryptionTest, ACancelOrAFailedRowPutsTheFileBackUnderItsOwnName)
                 }
     });
     poll.start(0);
-    Run(39, QStringLiteral("SECRET"));
+    Run(cmd::CellEncrypt, QStringLiteral("SECRET"));
     poll.stop();
     ASSERT_EQ(m_boxes.count(), 1u);
     EXPECT_EQ(m_boxes.lastText(), QStringLiteral("暗号化処理を中止しました。"));
@@ -220,7 +221,7 @@ TEST_F(EncryptionTest, ACancelOrAFailedRowPutsTheFileBackUnderItsOwnName)
     db().Execute(QStringLiteral(
         "CREATE TRIGGER refuse BEFORE UPDATE ON ItemMST BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     Select({next.ItemNo});
-    Run(39, QStringLiteral("SECRET"));
+    Run(cmd::CellEncrypt, QStringLiteral("SECRET"));
     ASSERT_EQ(m_boxes.count(), 1u);
     EXPECT_EQ(m_boxes.lastText(), QStringLiteral("暗号化に失敗しました。\n(%1)").arg(FileOf(next)));
     EXPECT_EQ(Bytes(FileOf(next)), nextBytes);
@@ -269,7 +270,7 @@ TEST_F(EncryptionTest, TheKeptFirstVersionIsEncryptedAndDecryptedWithItsItem)
     Show(m_root);
     Select({item.ItemNo});
 
-    Run(39, QStringLiteral("SECRET"));
+    Run(cmd::CellEncrypt, QStringLiteral("SECRET"));
     EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
     EXPECT_EQ(Row(item.ItemNo).ItemType, IT_ENCRYPTED_PICTURE);
     QString keptNow;
@@ -284,7 +285,7 @@ TEST_F(EncryptionTest, TheKeptFirstVersionIsEncryptedAndDecryptedWithItsItem)
         EXPECT_EQ(GetEncryptState(path), 1) << qPrintable(path);
 
     Select({item.ItemNo});
-    Run(40, QStringLiteral("SECRET"));
+    Run(cmd::CellDecrypt, QStringLiteral("SECRET"));
     EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
     EXPECT_EQ(Bytes(FileOf(item)), changed);
     EXPECT_EQ(Bytes(kept), first);
@@ -305,7 +306,7 @@ TEST_F(EncryptionTest, AKeptVersionThatCannotFollowLeavesItemAndVersionAsTheyWer
     db().Execute(QStringLiteral(
         "CREATE TRIGGER refuse BEFORE UPDATE ON ItemMST BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     Select({item.ItemNo});
-    Run(39, QStringLiteral("SECRET"));
+    Run(cmd::CellEncrypt, QStringLiteral("SECRET"));
     ASSERT_EQ(m_boxes.count(), 1u);
     EXPECT_EQ(m_boxes.lastText(), QStringLiteral("暗号化に失敗しました。\n(%1)").arg(FileOf(item)));
     EXPECT_EQ(Bytes(FileOf(item)), plainItem);
@@ -316,7 +317,7 @@ TEST_F(EncryptionTest, AKeptVersionThatCannotFollowLeavesItemAndVersionAsTheyWer
     // older run left it): decrypting the item fails like a failure of the item.
     m_boxes.clear();
     Select({item.ItemNo});
-    Run(39, QStringLiteral("KEY"));
+    Run(cmd::CellEncrypt, QStringLiteral("KEY"));
     ASSERT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
     ASSERT_TRUE(QFile::remove(kept));
     {
@@ -330,7 +331,7 @@ TEST_F(EncryptionTest, AKeptVersionThatCannotFollowLeavesItemAndVersionAsTheyWer
     const QByteArray sealedItem = Bytes(FileOf(item));
     const QByteArray sealedKept = Bytes(kept);
     Select({item.ItemNo});
-    Run(40, QStringLiteral("KEY"));
+    Run(cmd::CellDecrypt, QStringLiteral("KEY"));
     ASSERT_EQ(m_boxes.count(), 1u);
     EXPECT_EQ(m_boxes.lastText(), QStringLiteral("暗号化の解除に失敗しました。\n(%1)").arg(FileOf(item)));
     EXPECT_EQ(Bytes(FileOf(item)), sealedItem);
@@ -349,7 +350,7 @@ TEST_F(EncryptionTest, MissingAndReadOnlyFilesAreNamedAndTheRunGoesOn)
     Show(m_root);
     Select({gone.ItemNo, locked.ItemNo, fine.ItemNo});
 
-    Run(39, QStringLiteral("SECRET"));
+    Run(cmd::CellEncrypt, QStringLiteral("SECRET"));
     ASSERT_EQ(m_boxes.count(), 2u);
     EXPECT_EQ(m_boxes.messages()[0].text, QStringLiteral("ファイルが見つかりません。\ngone.jpg"));
     EXPECT_EQ(m_boxes.messages()[0].caption, QStringLiteral("暗号化"));

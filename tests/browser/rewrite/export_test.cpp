@@ -4,6 +4,7 @@
 #include "browser/datapane/itemcommand.h"
 #include "browser/rewrite/itemexport.h"
 #include "platform/imaging/leadex.h"
+#include "shell/mainframe/commandids.h"
 #include "shell/progress/dlgprogressstatus.h"
 #include "store/services/exportdialog.h"
 
@@ -78,7 +79,7 @@ protected:
     }
     void ExportSelection()
     {
-        pane().PostDataCommand(7, 0);
+        pane().RunItemCommand(cmd::CellExport, 0);
         Settle();
     }
     void SelectAll()

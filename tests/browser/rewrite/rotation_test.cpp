@@ -6,6 +6,7 @@
 #include "pipeline/dialogs/dlgfileconvert.h"
 #include "platform/imaging/leadex.h"
 #include "shell/dialogs/dlgdebuginfo.h"
+#include "shell/mainframe/commandids.h"
 #include "store/exif/exifxml.h"
 #include "store/sidefiles/sidefiles.h"
 #include "support/exif_fixture.h"
@@ -75,9 +76,9 @@ protected:
         pane().ShowItem(index, true);
         Settle();
     }
-    void Rotate(int code)
+    void Rotate(int id)
     {
-        pane().PostDataCommand(code, 0);
+        pane().RunItemCommand(id, 0);
         Settle();
     }
     QString FileOf(const ItemData& item) const { return m_albumDir + u'/' + item.Title + u'.' + item.Ext; }
@@ -132,7 +133,7 @@ TEST_F(RotationTest, ACameraPictureTurnsWithEverythingThatDependsOnIt)
     Show(m_root);
     SelectOnly(item.ItemNo);
     QSignalSpy reloads(&g_ItemArray, &QAbstractItemModel::modelReset);
-    Rotate(32); // right, 90 degrees
+    Rotate(cmd::CellRotateRight); // right, 90 degrees
     // The shown entry takes the turned item's row; the folder is not read again.
     EXPECT_EQ(reloads.count(), 0);
     EXPECT_EQ(g_ItemArray.GetAt(IndexOf(item.ItemNo))->Item.TebureLen, -1.0f);
@@ -186,7 +187,7 @@ TEST_F(RotationTest, ACameraPictureTurnsWithEverythingThatDependsOnIt)
 
     // A second turn keeps the first version as it was.
     SelectOnly(item.ItemNo);
-    Rotate(30); // left
+    Rotate(cmd::CellRotateLeft); // left
     EXPECT_EQ(FileSize(file), QSize(120, 240));
     ASSERT_TRUE(FindOriginalFileIn(m_dbPath, item.ItemNo, &kept));
     EXPECT_EQ(Bytes(kept), original);
@@ -206,7 +207,7 @@ TEST_F(RotationTest, ARefusedOrFailedTurnLeavesTheFileAsItWas)
     Show(m_root);
     QueueItemCommand(pane(), itemcmd::SelectAll, 0);
     Settle();
-    Rotate(31); // 180 degrees
+    Rotate(cmd::CellRotate180); // 180 degrees
     ASSERT_EQ(m_boxes.count(), 1u);
     EXPECT_EQ(m_boxes.lastText(),
         QStringLiteral("ファイル locked.jpg は書込み禁止になっていますので、回転できません。"));
@@ -260,7 +261,7 @@ TEST_F(RotationTest, AnAnnotatedPicturesThumbnailIsMadeFromTheFileAndListModeDoe
     Settle();
     const QByteArray before = Bytes(FileOf(plain));
     pane().ListCtrl()->SelectAll();
-    Rotate(32);
+    Rotate(cmd::CellRotateRight);
     EXPECT_EQ(Bytes(FileOf(plain)), before);
     EXPECT_EQ(ThumbRow(plain.ItemNo).ThumbSizeX, 100);
 
@@ -268,7 +269,7 @@ TEST_F(RotationTest, AnAnnotatedPicturesThumbnailIsMadeFromTheFileAndListModeDoe
     Settle();
     QueueItemCommand(pane(), itemcmd::SelectAll, 0);
     Settle();
-    Rotate(32);
+    Rotate(cmd::CellRotateRight);
     EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
     const QImage turned = ThumbImage(plain.ItemNo);
     EXPECT_EQ(turned.size(), QSize(50, 100));
@@ -290,7 +291,7 @@ TEST_F(RotationTest, TheThumbnailRefreshRemakesTheSelectedRowsAndKeepsTheSelecti
     thumbs().Cell(IndexOf(c.ItemNo))->SetSelected(true);
     Settle();
 
-    pane().PostDataCommand(34, 0);
+    pane().RunItemCommand(cmd::RefreshThumbnail, 0);
     Settle();
     for (const ItemData& item : {a, c}) {
         const QImage img = ThumbImage(item.ItemNo);
@@ -320,7 +321,7 @@ TEST_F(RotationTest, TheHiddenConversionRewritesTheFileAndTheDetailsShowTheNumbe
         format->setCurrentIndex(format->findData(6)); // Windows BMP
         dlg->OnOK();
     });
-    pane().PostDataCommand(35, index);
+    pane().RunItemCommand(cmd::CellConvertFormat, index);
     Settle();
     EXPECT_FALSE(shownFormat.isEmpty());
     EXPECT_TRUE(Bytes(FileOf(item)).startsWith("BM"));
@@ -334,7 +335,7 @@ TEST_F(RotationTest, TheHiddenConversionRewritesTheFileAndTheDetailsShowTheNumbe
         texts << dlg->m_strItemNo << dlg->m_strItemType << dlg->m_strFolderNo;
         dlg->EndDialog(IDOK);
     });
-    pane().PostDataCommand(29, index);
+    pane().RunItemCommand(cmd::CellDebugDetails, index);
     Settle();
     EXPECT_EQ(texts,
         (QStringList{QString::number(item.ItemNo), QStringLiteral("5"), QString::number(m_root.FolderNo)}));

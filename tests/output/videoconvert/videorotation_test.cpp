@@ -3,6 +3,7 @@
 #include "browser/datapane/folderfixture.h"
 #include "browser/rewrite/videoconversion.h"
 #include "output/videoconvert/videoconverterfactory.h"
+#include "shell/mainframe/commandids.h"
 #include "shell/progress/dlgprogressstatus.h"
 #include "store/sidefiles/sidefiles.h"
 
@@ -108,11 +109,11 @@ protected:
         EXPECT_TRUE(db().GetItem(item));
         return item;
     }
-    void Turn(qint32 itemNo, int code)
+    void Turn(qint32 itemNo, int id)
     {
         pane().ShowItem(IndexOf(itemNo), true);
         Settle();
-        pane().PostDataCommand(code, 0);
+        pane().RunItemCommand(id, 0);
         Settle();
     }
     QStringList Leftovers() const
@@ -141,7 +142,7 @@ TEST_F(VideoRotationTest, MpegAndMp4VideosBecomeTurnedAviFilesAndKeepTheirFirstV
     Show(m_root);
 
     for (const ItemData& item : {mpg, mp4}) {
-        Turn(item.ItemNo, 32); // right, 90 degrees
+        Turn(item.ItemNo, cmd::CellRotateRight); // right, 90 degrees
         EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
         const ItemData row = Row(item.ItemNo);
         EXPECT_EQ(row.Ext, QStringLiteral("avi"));
@@ -163,7 +164,7 @@ TEST_F(VideoRotationTest, MpegAndMp4VideosBecomeTurnedAviFilesAndKeepTheirFirstV
 
     // A second turn: the AVI is turned again under its own name, the first
     // version stays the MPEG file.
-    Turn(mpg.ItemNo, 31); // 180 degrees
+    Turn(mpg.ItemNo, cmd::CellRotate180); // 180 degrees
     const ItemData row = Row(mpg.ItemNo);
     EXPECT_EQ(row.Title + u'.' + row.Ext, QStringLiteral("walk.avi"));
     EXPECT_EQ(VideoSize(FileOf(row)), QSize(120, 160));
@@ -198,7 +199,7 @@ TEST_F(VideoRotationTest, ATakenAviNameIsLeftAloneAndACancelLeavesNoDestination)
                 }
     });
     poll.start(0);
-    Turn(clip.ItemNo, 30);
+    Turn(clip.ItemNo, cmd::CellRotateLeft);
     poll.stop();
     EXPECT_EQ(m_boxes.count(), 0u) << "a cancel is no failure";
     EXPECT_EQ(Bytes(FileOf(clip)), clipBytes);
@@ -206,7 +207,7 @@ TEST_F(VideoRotationTest, ATakenAviNameIsLeftAloneAndACancelLeavesNoDestination)
     EXPECT_FALSE(QFileInfo::exists(m_albumDir + QStringLiteral("/clipその2.avi")));
     EXPECT_TRUE(Leftovers().isEmpty()) << qPrintable(Leftovers().join(u' '));
 
-    Turn(clip.ItemNo, 30);
+    Turn(clip.ItemNo, cmd::CellRotateLeft);
     EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
     const ItemData row = Row(clip.ItemNo);
     EXPECT_EQ(row.Title, QStringLiteral("clipその2"));
@@ -232,7 +233,7 @@ TEST_F(VideoRotationTest, AStalledConversionIsAFailureAndTheVideoStays)
     ScopedSeams seams(SeamSet().set<IVideoConverterFactory>(&stalling));
     Show(m_root);
 
-    Turn(clip.ItemNo, 32);
+    Turn(clip.ItemNo, cmd::CellRotateRight);
     ASSERT_EQ(m_boxes.count(), 1u);
     EXPECT_EQ(m_boxes.lastText(), QStringLiteral("回転中にエラーが発生しました。"));
     EXPECT_EQ(Bytes(FileOf(clip)), clipBytes);
@@ -244,7 +245,7 @@ TEST_F(VideoRotationTest, AStalledConversionIsAFailureAndTheVideoStays)
     EXPECT_TRUE(Leftovers().isEmpty()) << qPrintable(Leftovers().join(u' '));
 
     m_boxes.clear();
-    Turn(locked.ItemNo, 32);
+    Turn(locked.ItemNo, cmd::CellRotateRight);
     ASSERT_EQ(m_boxes.count(), 1u);
     EXPECT_EQ(m_boxes.lastText(),
         QStringLiteral("ファイル locked.mpg は書込み禁止になっていますので、回転できません。"));
