@@ -1,6 +1,5 @@
 // Renaming an item in place: the edit opens on the item's cell or list row, and
 // its end changes the title through the rename operation.
-#include "browser/context/showchanges.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/listpane/datalistctrl.h"
 #include "browser/preview/previewpane.h"
@@ -41,16 +40,9 @@ void CDataShowPane::RenameFocused()
 
 int CDataShowPane::RenameItem(int index, const QString& newText, const QString& oldText)
 {
-    const ItemEntry* entry = g_ItemArray.GetAt(index);
-    if (!entry)
-        return RN_FAILED;
-    int code = RN_FAILED;
     // The entry takes the new name and every view follows; the preview reads
     // its item from the renamed file.
-    ShowItemChanges(Context(),
-        itemops::RenameItem(CurrentAlbumAccess(true), entry->Item, newText, oldText,
-            m_frame.Settings().KankyoShowExtMode != 0, &code));
-    return code;
+    return RenameItemTitle(Context(), index, newText, oldText, m_frame.Settings().KankyoShowExtMode != 0);
 }
 
 QString CDataShowPane::GetRenameMessage(int code, const QString& name)

@@ -6,6 +6,7 @@
 #include "browser/launch/printservice.h"
 #include "browser/listpane/datalistctrl.h"
 #include "browser/mainview/folderpane.h"
+#include "browser/operations/itemchanges.h"
 #include "browser/preview/previewpane.h"
 #include "browser/sourceimage/sourceimagepane.h"
 #include "browser/thumbpane/datathumbwnd.h"
@@ -31,6 +32,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <algorithm>
 
 namespace {
 
@@ -324,31 +326,24 @@ void CMainView::entriesRemoved(const QList<qint32>&)
 
 void CMainView::entriesAdded(const QList<qint32>& itemNos)
 {
+    // The new items join the shown list as a command's new items do; the views
+    // follow the list.
     CdbDatabase& db = g_DesktopManager.m_db;
-    int last = -1;
+    ItemChanges added;
     for (qint32 no : itemNos) {
         ItemData item;
         item.ItemNo = no;
-        if (g_ItemArray.IndexOfItemNo(no) >= 0 || !db.GetItem(item))
+        const bool listed = std::any_of(added.inserted.begin(), added.inserted.end(),
+            [no](const ItemData& row) { return row.ItemNo == no; });
+        if (listed || g_ItemArray.IndexOfItemNo(no) >= 0 || !db.GetItem(item))
             continue;
-        ThumbData thumb;
-        bool found = false;
-        thumb.ItemNo = no;
-        if (!db.GetThumbnail(thumb, found) || !found) {
-            thumb = ThumbData();
-            thumb.ItemNo = no;
-        }
-        auto entry = std::make_unique<ItemEntry>();
-        entry->Item = item;
-        last = int(g_ItemArray.GetSize());
-        (void)g_ItemArray.SetAtGrow(last, std::move(entry));
-        m_dataPane->AddItemView(last, &thumb, 0, 0, 0, 0, 0);
+        added.inserted.push_back(item);
     }
-    if (last < 0)
+    if (added.inserted.empty())
         return;
-    m_dataPane->ArrangeItemViews(0, 1);
+    m_context->Apply(added);
     // The item added last is the one shown and selected.
-    last = g_ItemArray.IndexOfItemNo(itemNos.last());
+    const int last = g_ItemArray.IndexOfItemNo(itemNos.last());
     if (last < 0)
         return;
     m_dataPane->ShowItem(last, true);

@@ -1,15 +1,16 @@
 #include "browser/rename/itemrename.h"
 
-#include "store/desktop/desktopmanager.h"
+#include "browser/context/browsercontext.h"
 #include "store/records/itemptrarray.h"
 
-int RenameItemTitle(int index, const QString& newText, const QString& oldText, bool extShown)
+int RenameItemTitle(
+    CBrowserContext& context, int index, const QString& newText, const QString& oldText, bool extShown)
 {
-    const ItemEntry* entry = g_ItemArray.GetAt(index);
+    const ItemEntry* entry = context.Items().GetAt(index);
     if (!entry)
         return RN_FAILED;
     int code = RN_FAILED;
-    ApplyItemChanges(g_ItemArray,
+    context.Apply(
         itemops::RenameItem(CurrentAlbumAccess(true), entry->Item, newText, oldText, extShown, &code));
     return code;
 }

@@ -7,12 +7,16 @@
 
 #include <QString>
 
-// Renames the item at that index of g_ItemArray from the old text to the new one
-// (both as the edit showed them: with the extension when extShown). 0 when the
-// file and the row carry the new name, which the entry then holds too; any other
-// code changes nothing. Text that only changes the letter case is a rename of its
-// own here, since file names are case-sensitive.
-int RenameItemTitle(int index, const QString& newText, const QString& oldText, bool extShown);
+class CBrowserContext;
+
+// Renames the item at that index of the context's items from the old text to the
+// new one (both as the edit showed them: with the extension when extShown). 0
+// when the file and the row carry the new name, which the entry then holds too
+// through the context; any other code changes nothing. Text that only changes
+// the letter case is a rename of its own here, since file names are
+// case-sensitive.
+int RenameItemTitle(
+    CBrowserContext& context, int index, const QString& newText, const QString& oldText, bool extShown);
 
 // The message of a code, with the name where the message shows it.
 QString GetRenameMessage(int code, const QString& name);

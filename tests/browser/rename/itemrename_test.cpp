@@ -1,3 +1,4 @@
+#include "browser/context/browsercontext.h"
 #include "browser/rename/itemrename.h"
 #include "pipeline/sync/foldersync.h"
 #include "support/currentalbumtest.h"
@@ -46,6 +47,8 @@ protected:
         }
         ASSERT_TRUE(db().EndItem());
     }
+    // The shown list's context, which the rename hands its changes to.
+    CBrowserContext m_context{g_ItemArray};
     int IndexOf(const QString& title) const
     {
         for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
@@ -114,7 +117,7 @@ TEST_F(ItemRenameTest, CodesOfTheTitleChange)
         ASSERT_GE(index, 0);
         const qint32 itemNo = g_ItemArray.GetAt(index)->Item.ItemNo;
 
-        EXPECT_EQ(RenameItemTitle(index, c.newText, c.oldText, c.extShown), c.code);
+        EXPECT_EQ(RenameItemTitle(m_context, index, c.newText, c.oldText, c.extShown), c.code);
         EXPECT_TRUE(OnDisk(c.fileAfter));
         EXPECT_EQ(RowTitle(itemNo), c.fileAfter) << "the row follows the file";
         const ItemData& entry = g_ItemArray.GetAt(index)->Item;
@@ -139,7 +142,7 @@ TEST_F(ItemRenameTest, FailuresLeaveTheOldName)
     // The row cannot be written: the file gets its old name back.
     db().Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON ItemMST BEGIN SELECT RAISE(ABORT, "
                                 "'refused'); END"));
-    EXPECT_EQ(RenameItemTitle(t, QStringLiteral("U"), QStringLiteral("T"), false), RN_FAILED);
+    EXPECT_EQ(RenameItemTitle(m_context, t, QStringLiteral("U"), QStringLiteral("T"), false), RN_FAILED);
     EXPECT_TRUE(OnDisk(QStringLiteral("T.jpg")));
     EXPECT_FALSE(OnDisk(QStringLiteral("U.jpg")));
     EXPECT_EQ(RowTitle(tNo), QStringLiteral("T.jpg"));
@@ -148,13 +151,15 @@ TEST_F(ItemRenameTest, FailuresLeaveTheOldName)
 
     // The file has gone.
     ASSERT_TRUE(QFile::remove(m_albumDir + QStringLiteral("/T.jpg")));
-    EXPECT_EQ(RenameItemTitle(t, QStringLiteral("U"), QStringLiteral("T"), false), RN_FILE_MISSING);
+    EXPECT_EQ(
+        RenameItemTitle(m_context, t, QStringLiteral("U"), QStringLiteral("T"), false), RN_FILE_MISSING);
 
     // A read-only file (the super-user may write any file).
     if (geteuid() != 0) {
         const int w = IndexOf(QStringLiteral("W"));
         ASSERT_TRUE(QFile::setPermissions(m_albumDir + QStringLiteral("/W.jpg"), QFile::ReadOwner));
-        EXPECT_EQ(RenameItemTitle(w, QStringLiteral("X"), QStringLiteral("W"), false), RN_READ_ONLY);
+        EXPECT_EQ(
+            RenameItemTitle(m_context, w, QStringLiteral("X"), QStringLiteral("W"), false), RN_READ_ONLY);
         EXPECT_TRUE(OnDisk(QStringLiteral("W.jpg")));
     }
 }
