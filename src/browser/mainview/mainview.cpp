@@ -5,7 +5,9 @@
 #include "browser/datapane/itemcommand.h"
 #include "browser/launch/printservice.h"
 #include "browser/listpane/datalistctrl.h"
+#include "browser/mainview/browsercommands.h"
 #include "browser/mainview/folderpane.h"
+#include "browser/mainview/folderrefresh.h"
 #include "browser/operations/itemchanges.h"
 #include "browser/preview/previewpane.h"
 #include "browser/sourceimage/sourceimagepane.h"
@@ -165,7 +167,10 @@ CMainView::CMainView(IBrowserFrame& frame, QWidget* parent)
     m_overlay = new CTrackingOverlay(this);
     m_overlay->hide();
     RegisterViewCommands();
-    RegisterBrowserCommands();
+    m_browserCommands = std::make_unique<CBrowserCommands>(*this, m_frame);
+    m_browserCommands->Register();
+    m_refresh = std::make_unique<CFolderRefresh>(*this, m_frame);
+    m_refresh->Register();
     RegisterViewerCommands();
     // The first layout runs from the event loop, once the view has its size.
     QMetaObject::invokeMethod(
@@ -840,10 +845,6 @@ void CMainView::RegisterViewCommands()
             },
         .run = [this] { TogglePreviewPane(); },
         .icon = "view-preview"});
-    rows.push_back({.id = cmd::RefreshFolder,
-        .rule = [this](CCmdUI& ui) { UpdateRefreshCommand(ui); },
-        .run = [this] { OnRefresh(); },
-        .icon = "view-refresh"});
     rows.push_back({.id = cmd::Print,
         .rule =
             [this](CCmdUI& ui) {
@@ -856,10 +857,6 @@ void CMainView::RegisterViewCommands()
             },
         .run = [this] { OnPrint(); },
         .icon = "document-print"});
-    rows.push_back({.id = cmd::RefreshAfterAdd, .run = [this] { OnRefreshAfterAdd(); }});
-    rows.push_back({.id = cmd::RefreshAllThumbnails,
-        .rule = [this](CCmdUI& ui) { UpdateRefreshCommand(ui); },
-        .run = [this] { OnRefreshAllThumbnails(); }});
     Commands().Register(this, rows);
 }
 
@@ -890,4 +887,9 @@ bool CMainView::OnUpdateSort(CCmdUI& ui) const
         ui.SetCheck(sortingView && inForce == sort);
     }
     return true;
+}
+
+void CMainView::SetWordWarningShown(bool shown)
+{
+    m_browserCommands->SetWordWarningShown(shown);
 }

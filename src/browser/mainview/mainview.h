@@ -19,7 +19,9 @@
 #include <memory>
 
 class CCmdUI;
+class CBrowserCommands;
 class CBrowserContext;
+class CFolderRefresh;
 class CDataShowPane;
 class IBrowserFrame;
 class CPreviewPane;
@@ -27,8 +29,6 @@ class IFolderPane;
 class CTrackingOverlay;
 class CPanePlaceholder;
 class CSourceImagePane;
-class CDlgProgressText;
-struct ItemData;
 
 class CMainView : public QWidget,
                   public IMainView,
@@ -91,13 +91,10 @@ public:
     // The viewer's Edit menu offers undo rather than redo.
     bool OffersUndo() const override;
     IViewerWindow* Viewer() const override { return m_viewer.get(); }
-    // The output navigator warned about the selection itself: the word
-    // processor's command does not warn again.
-    void SetWordWarningShown(bool shown) override { m_bWordWarning = shown; }
-    bool WordWarningShown() const { return m_bWordWarning; }
-    // The word processor's transfer of the selected pictures, with its warning
-    // about videos (the navigator runs it on a selection the command greys).
-    void OnSendToWord();
+    // The output navigator warned about the selection itself.
+    void SetWordWarningShown(bool shown) override;
+    // The browser's item commands of the menus, bars and keys.
+    CBrowserCommands& BrowserCommands() const { return *m_browserCommands; }
     IDrawSettingBar* DrawSettingBar() const { return m_drawSetting.get(); }
 
     // The album tree's selection changed to the node (0: none): the node's album
@@ -112,13 +109,12 @@ public:
     int AlbumSelected() const { return m_bAlbumSelected; }
     // A tree the view works with in place of the left pane's.
     void SetTree(std::unique_ptr<IDesktopTree> tree) { m_tree = std::move(tree); }
-    // The refresh of the selected folder tree (asking first), the same after an
-    // album was added, and the full thumbnail refresh.
-    void OnRefresh();
-    void OnRefreshAfterAdd();
-    void OnRefreshAllThumbnails();
+    // The refreshes of the selected folder tree and of the thumbnails.
+    CFolderRefresh& Refresh() const { return *m_refresh; }
 
     void LayoutPanes(int cx, int cy, bool bKeepPosition);
+    // The folder record of a tree node.
+    static FolderData FolderRecordOf(const ResolvedNode& resolved);
     void ReleasePreviewFile() override;
     CPreviewPane* Preview() const override { return m_previewPane; }
     // The node, selection and current item the panes and the features above
@@ -176,7 +172,6 @@ private:
     void FollowContext();
     // The tree in use: one set by SetTree, else the left pane's.
     IDesktopTree* ActiveTree() const;
-    static FolderData FolderRecordOf(const ResolvedNode& resolved);
     void ShowFolder(const FolderData& record);
     // The folder check of a folder shown before it was checked: after the first
     // paint with the pictures (at the latest after kFolderCheckLatestMs), unless
@@ -186,27 +181,12 @@ private:
     // The album's own writes left by the start-up's open come first; without
     // checkFolder they alone.
     void CheckFolderAfterPaint(const FolderData& record, bool checkFolder);
-    int SelectedNodeKind() const;
-    bool RefreshChecksPass(bool allowSearchResults);
-    void RunRefresh();
-    void RefreshFolderNode();
-    void RefreshRemovableRegistration(const FolderData& current, int albumNo);
-    bool RefreshItemThumbnail(CDlgProgressText& dlg, const ItemData& item, const QString& path);
-    void UpdateRefreshCommand(CCmdUI& ui);
     void TogglePreviewPane();
     bool OnUpdateSort(CCmdUI& ui) const;
     // The view's rows of the command registry: display modes, captions, sorts,
-    // selection, the preview switch and the refreshes; the browser's item
-    // commands and favourites; the viewer's commands.
+    // selection and the preview switch; the viewer's commands.
     void RegisterViewCommands();
-    void RegisterBrowserCommands();
     void RegisterViewerCommands();
-    bool OnBrowserCommand(int id);
-    bool OnUpdateBrowserCommand(CCmdUI& ui);
-    bool OnUpdateFavorite(CCmdUI& ui);
-    void OnMakePdf();
-    void OnSlideShow();
-    void OnCardMaker();
     // The print command: the selected printable items become the frame's work
     // list, the print dialog runs over it, and the list is emptied again.
     void OnPrint();
@@ -234,7 +214,8 @@ private:
     CMediaLock m_mediaLock;
     // The five browser bars shown when viewer mode began.
     std::array<bool, 5> m_browserBarsShown{};
-    bool m_bWordWarning = false;
+    std::unique_ptr<CBrowserCommands> m_browserCommands;
+    std::unique_ptr<CFolderRefresh> m_refresh;
     CTrackingOverlay* m_overlay = nullptr;
     std::unique_ptr<IDesktopTree> m_tree;
 

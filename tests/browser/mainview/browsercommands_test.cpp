@@ -5,6 +5,7 @@
 #include "browser/datapane/folderfixture.h"
 #include "browser/launch/featurefakes.h"
 #include "browser/listpane/datalistctrl.h"
+#include "browser/mainview/browsercommands.h"
 #include "browser/mainview/recordingviewer.h"
 #include "browser/preview/previewpane.h"
 #include "browser/thumbpane/dlgdeshakstrength.h"
@@ -368,7 +369,7 @@ TEST_F(BrowserCommandsTest, WordTransferWarnsAboutVideosUnlessTheNavigatorDid)
     const ItemData pic = AddFile(QStringLiteral("pic"), QStringLiteral("jpg"), IT_PICTURE);
     Select({video.ItemNo});
     EXPECT_FALSE(Enabled(cmd::SendToWord)) << "no picture to transfer";
-    m_view->OnSendToWord();
+    m_view->BrowserCommands().OnSendToWord();
     Settle();
     EXPECT_EQ(m_boxes.lastText(), QStringLiteral("選択されたアイテムに画像がありません。"));
     EXPECT_EQ(m_boxes.lastCaption(), QStringLiteral("Wordに転送する"));

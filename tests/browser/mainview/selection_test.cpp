@@ -1,6 +1,7 @@
 // The main view's answer to the album tree's selection and its refresh commands,
 // driven through the tree seam over a generated album.
 #include "browser/datapane/datashowpane.h"
+#include "browser/mainview/folderrefresh.h"
 #include "browser/mainview/mainview.h"
 #include "browser/refresh/dlgrefresh.h"
 #include "browser/sourceimage/sourceimagepane.h"
@@ -608,7 +609,7 @@ TEST_F(SelectionTest, RefreshRefusalsAndAMissingFolder)
     for (const Case& c : cases) {
         m_view->OnTreeSelChanged(c.node);
         m_boxes.clear();
-        m_view->OnRefresh();
+        m_view->Refresh().OnRefresh();
         ASSERT_EQ(m_boxes.count(), 1u) << c.name;
         EXPECT_EQ(m_boxes.lastText(), QString::fromUtf8(c.text)) << c.name;
         CCmdUI ui(cmd::RefreshFolder);

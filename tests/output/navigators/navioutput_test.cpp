@@ -2,6 +2,7 @@
 // picture checks over the browser's selection, the messages and captions, the
 // commands handed on once the navigator is closed, the file choice, the Word
 // notice and the calendar's print pattern; and the navigation bar's commands.
+#include "browser/mainview/browsercommands.h"
 #include "output/navigators/dlgnaviinput.h"
 #include "output/navigators/dlgslideshowsetting.h"
 #include "output/navigators/navigatorfixture.h"
@@ -69,7 +70,7 @@ TEST_F(OutputNaviTest, VideosAloneAreRefusedForPrintAndWord)
                                                 : QStringLiteral("Wordに転送する"));
     }
     EXPECT_TRUE(Ran().empty());
-    EXPECT_FALSE(m_view->WordWarningShown()) << "no Word command follows";
+    EXPECT_FALSE(m_view->BrowserCommands().WordWarningShown()) << "no Word command follows";
 }
 
 TEST_F(OutputNaviTest, WordIsToldOfTheNoticeAndMailGoesWithoutACheck)
@@ -78,7 +79,7 @@ TEST_F(OutputNaviTest, WordIsToldOfTheNoticeAndMailGoesWithoutACheck)
     bool flagWhenRun = false;
     RecordedCommands word;
     Commands().StandIn(&word, {{.id = cmd::SendToWord, .run = [&] {
-                                    flagWhenRun = m_view->WordWarningShown();
+                                    flagWhenRun = m_view->BrowserCommands().WordWarningShown();
                                     word.ran.push_back(cmd::SendToWord);
                                 }}});
     {

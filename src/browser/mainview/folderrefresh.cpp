@@ -1,6 +1,5 @@
-// The main view's commands that bring an album or its thumbnails in step with the
-// disk: the refresh of a folder tree, the same after an album was added, and the
-// full thumbnail refresh.
+#include "browser/mainview/folderrefresh.h"
+
 #include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/mainview/mainview.h"
@@ -10,6 +9,7 @@
 #include "pipeline/sync/foldersync.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/ui/messagebox.h"
+#include "shell/commands/commandregistry.h"
 #include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
@@ -70,20 +70,39 @@ bool FileTimeWholeSeconds(const QString& path, COleDateTime* time)
 
 } // namespace
 
-int CMainView::SelectedNodeKind() const
+CFolderRefresh::CFolderRefresh(CMainView& view, IBrowserFrame& frame)
+    : m_view(view)
+    , m_frame(frame)
 {
-    if (!m_hSelectedNode)
+}
+
+void CFolderRefresh::Register()
+{
+    Commands().Register(&m_view,
+        {{.id = cmd::RefreshFolder,
+             .rule = [this](CCmdUI& ui) { UpdateRefreshCommand(ui); },
+             .run = [this] { OnRefresh(); },
+             .icon = "view-refresh"},
+            {.id = cmd::RefreshAfterAdd, .run = [this] { OnRefreshAfterAdd(); }},
+            {.id = cmd::RefreshAllThumbnails,
+                .rule = [this](CCmdUI& ui) { UpdateRefreshCommand(ui); },
+                .run = [this] { OnRefreshAllThumbnails(); }}});
+}
+
+int CFolderRefresh::SelectedNodeKind() const
+{
+    if (!m_view.SelectedNode())
         return NK_NONE;
     int kind = 0, number = 0;
-    ActiveTree()->GetNodeData(m_hSelectedNode, &kind, &number);
+    m_view.Tree()->GetNodeData(m_view.SelectedNode(), &kind, &number);
     return kind;
 }
 
-bool CMainView::RefreshChecksPass(bool allowSearchResults)
+bool CFolderRefresh::RefreshChecksPass(bool allowSearchResults)
 {
     const int kind = SelectedNodeKind();
     QString text;
-    if (!m_hSelectedNode)
+    if (!m_view.SelectedNode())
         text = QStringLiteral("フォルダが選択されていません。");
     else if (kind == NK_LOCAL_ROOT)
         text = QStringLiteral("ローカルのルートは更新できません。");
@@ -99,7 +118,7 @@ bool CMainView::RefreshChecksPass(bool allowSearchResults)
     return false;
 }
 
-void CMainView::OnRefresh()
+void CFolderRefresh::OnRefresh()
 {
     if (!RefreshChecksPass(false))
         return;
@@ -112,7 +131,7 @@ void CMainView::OnRefresh()
     RunRefresh();
 }
 
-void CMainView::RunRefresh()
+void CFolderRefresh::RunRefresh()
 {
     // No request from another process is served in the middle of the walk; the
     // dispatcher serves what came meanwhile and clears the flag.
@@ -124,14 +143,14 @@ void CMainView::RunRefresh()
     m_frame.ProcessExternalRequests();
 }
 
-void CMainView::RefreshFolderNode()
+void CFolderRefresh::RefreshFolderNode()
 {
     if (!RefreshChecksPass(false))
         return;
     ResolvedNode resolved;
-    if (ActiveTree()->ResolveNode(m_hSelectedNode, &resolved) != 0)
+    if (m_view.Tree()->ResolveNode(m_view.SelectedNode(), &resolved) != 0)
         return;
-    const FolderData node = FolderRecordOf(resolved);
+    const FolderData node = CMainView::FolderRecordOf(resolved);
     const int kind = resolved.Kind;
     if (kind == NK_LOCAL_ALBUM || kind == NK_LOCAL_FOLDER || kind == NK_NETWORK_ALBUM
         || kind == NK_NETWORK_FOLDER) {
@@ -143,7 +162,7 @@ void CMainView::RefreshFolderNode()
         }
     }
 
-    m_dataPane->RemoveAllItemViews();
+    m_view.DataPane()->RemoveAllItemViews();
     m_frame.Window()->activateWindow();
     m_frame.BeginModalState();
     CDlgRefresh dlg;
@@ -162,14 +181,14 @@ void CMainView::RefreshFolderNode()
     if (kind == NK_REMOVABLE_ALBUM || kind == NK_REMOVABLE_FOLDER)
         RefreshRemovableRegistration(current, albumNo);
 
-    ActiveTree()->SyncFolderNodes();
+    m_view.Tree()->SyncFolderNodes();
     m_frame.EndModalState();
     m_frame.Window()->activateWindow();
     dlg.DestroyWindow();
-    RedisplayItems(current);
+    m_view.RedisplayItems(current);
 }
 
-void CMainView::RefreshRemovableRegistration(const FolderData& current, int albumNo)
+void CFolderRefresh::RefreshRemovableRegistration(const FolderData& current, int albumNo)
 {
     QString path;
     DesktopEntry* entry = g_DesktopManager.GetDesktopEntry(NK_REMOVABLE_ALBUM, albumNo);
@@ -194,25 +213,25 @@ void CMainView::RefreshRemovableRegistration(const FolderData& current, int albu
     }
     if (!changed)
         return;
-    ActiveTree()->SaveDesktopEntries();
-    ActiveTree()->RefreshRemovableAlbums();
-    ActiveTree()->RelabelRemovableAlbums();
+    m_view.Tree()->SaveDesktopEntries();
+    m_view.Tree()->RefreshRemovableAlbums();
+    m_view.Tree()->RelabelRemovableAlbums();
     FolderData rootRow;
     if (g_DesktopManager.m_db.GetFolderByPath(rootRow)) {
         rootRow.Label = entry->Volume;
         rootRow.ReadOnly = entry->ReadOnly != 0;
         (void)g_DesktopManager.m_db.UpdateFolder(rootRow); // the registration is what counts
     }
-    ActiveTree()->SelectRemovableFolder(entry->MediaID, current.Path);
+    m_view.Tree()->SelectRemovableFolder(entry->MediaID, current.Path);
 }
 
-void CMainView::OnRefreshAfterAdd()
+void CFolderRefresh::OnRefreshAfterAdd()
 {
     if (!RefreshChecksPass(false))
         return;
     const int kind = SelectedNodeKind();
     if (kind == NK_REMOVABLE_ALBUM || kind == NK_REMOVABLE_FOLDER) {
-        m_dataPane->RemoveAllItemViews();
+        m_view.DataPane()->RemoveAllItemViews();
         m_frame.Window()->activateWindow();
         m_frame.BeginModalState();
         CDlgRefresh dlg;
@@ -230,7 +249,7 @@ void CMainView::OnRefreshAfterAdd()
         if (!failed)
             failed = RegisterSubfolders(&dlg, current, paths);
         dlg.SetStatusText(QStringLiteral("表示の更新中..."));
-        ActiveTree()->SyncFolderNodes();
+        m_view.Tree()->SyncFolderNodes();
         m_frame.EndModalState();
         dlg.DestroyWindow();
         if (!failed)
@@ -247,7 +266,7 @@ void CMainView::OnRefreshAfterAdd()
 
 // ---- the full thumbnail refresh ----
 
-bool CMainView::RefreshItemThumbnail(CDlgProgressText& dlg, const ItemData& item, const QString& path)
+bool CFolderRefresh::RefreshItemThumbnail(CDlgProgressText& dlg, const ItemData& item, const QString& path)
 {
     CdbDatabase& db = g_DesktopManager.m_db;
     ThumbData thumb;
@@ -273,12 +292,12 @@ bool CMainView::RefreshItemThumbnail(CDlgProgressText& dlg, const ItemData& item
     return true;
 }
 
-void CMainView::OnRefreshAllThumbnails()
+void CFolderRefresh::OnRefreshAllThumbnails()
 {
     if (!RefreshChecksPass(true))
         return;
     CDlgProgressText dlg(QStringLiteral("更新中です。"));
-    (void)dlg.Create(this);
+    (void)dlg.Create(&m_view);
     const QString searching = QStringLiteral("更新ファイルを探しています。");
     dlg.SetText(searching);
     dlg.SetPos(0);
@@ -298,11 +317,11 @@ void CMainView::OnRefreshAllThumbnails()
                 continue;
             const QString path = ItemFilePath(folder, item);
             if (RefreshItemThumbnail(dlg, item, path)) {
-                const int shown = m_previewPane->GetCurrentItemIndex();
+                const int shown = m_view.Preview()->GetCurrentItemIndex();
                 if (shown >= 0)
-                    m_context->SetCurrentItem(shown, true);
+                    m_view.Context().SetCurrentItem(shown, true);
             }
-            entryChanged(item.ItemNo);
+            m_view.entryChanged(item.ItemNo);
             dlg.SetPos(i);
             if (dlg.CheckCancel())
                 break;
@@ -353,20 +372,20 @@ void CMainView::OnRefreshAllThumbnails()
         if (dlg.CheckCancel())
             cancelled = true;
     }
-    const int shown = m_previewPane->GetCurrentItemIndex();
-    RedisplayItems(current);
+    const int shown = m_view.Preview()->GetCurrentItemIndex();
+    m_view.RedisplayItems(current);
     if (shown >= 0)
-        m_context->SetCurrentItem(m_previewPane->GetCurrentItemIndex(), true);
+        m_view.Context().SetCurrentItem(m_view.Preview()->GetCurrentItemIndex(), true);
     dlg.DestroyWindow();
 }
 
-void CMainView::UpdateRefreshCommand(CCmdUI& ui)
+void CFolderRefresh::UpdateRefreshCommand(CCmdUI& ui)
 {
     const int kind = SelectedNodeKind();
-    bool enable = !m_frame.Settings().m_bCalendarView && m_hSelectedNode && !IsGroupRoot(kind);
+    bool enable = !m_frame.Settings().m_bCalendarView && m_view.SelectedNode() && !IsGroupRoot(kind);
     if (ui.m_nID == cmd::RefreshFolder)
         enable = enable && kind != NK_SEARCH_RESULT;
     else
-        enable = enable && !m_previewPane->IsMoviePlaying();
+        enable = enable && !m_view.Preview()->IsMoviePlaying();
     ui.Enable(enable);
 }

@@ -1,8 +1,5 @@
-// The browser's menu, bar and key commands that the main view answers: each is
-// enabled by the current node, the album's registration and the data pane's
-// selection, and then runs its item command over the data pane or a flow of
-// its own (PDF, the word processor's warning, the slideshow, the card maker, the
-// favourites). A command whose feature is not part of the program is greyed.
+#include "browser/mainview/browsercommands.h"
+
 #include "browser/context/filterkind.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/datapane/itemcommand.h"
@@ -197,13 +194,19 @@ bool NeedsMet(Needs needs)
 
 } // namespace
 
-void CMainView::RegisterBrowserCommands()
+CBrowserCommands::CBrowserCommands(CMainView& view, IBrowserFrame& frame)
+    : m_view(view)
+    , m_frame(frame)
+{
+}
+
+void CBrowserCommands::Register()
 {
     std::vector<CommandDef> rows;
     auto row = [this](int id, const char* icon) {
         return CommandDef{.id = id,
-            .rule = [this](CCmdUI& ui) { OnUpdateBrowserCommand(ui); },
-            .run = [this, id] { OnBrowserCommand(id); },
+            .rule = [this](CCmdUI& ui) { OnUpdate(ui); },
+            .run = [this, id] { OnCommand(id); },
             .icon = icon};
     };
     for (const BrowserCommand& c : kCommands)
@@ -216,10 +219,10 @@ void CMainView::RegisterBrowserCommands()
         rows.push_back(row(id, nullptr));
     for (int id : {cmd::TagSearchAnd, cmd::TagSearchOr, cmd::ShowFavorites})
         rows.push_back(row(id, nullptr));
-    Commands().Register(this, rows);
+    Commands().Register(&m_view, rows);
 }
 
-bool CMainView::OnUpdateBrowserCommand(CCmdUI& ui)
+bool CBrowserCommands::OnUpdate(CCmdUI& ui)
 {
     const int id = ui.m_nID;
     if (id >= cmd::Favorite1 && id <= cmd::Favorite6)
@@ -227,7 +230,7 @@ bool CMainView::OnUpdateBrowserCommand(CCmdUI& ui)
     if (id == cmd::TagSearchAnd || id == cmd::TagSearchOr) {
         FolderData node;
         g_DesktopManager.GetSelection(&node, nullptr);
-        ui.Enable(!m_bViewerMode && IsFolderNode(node.Kind));
+        ui.Enable(!m_view.IsViewerMode() && IsFolderNode(node.Kind));
         if (!m_frame.IsFullScreen())
             ui.SetCheck(m_frame.Settings().TagSearch == (id == cmd::TagSearchAnd ? 0 : 1));
         return true;
@@ -235,19 +238,20 @@ bool CMainView::OnUpdateBrowserCommand(CCmdUI& ui)
     if (id == cmd::ShowFavorites) {
         FolderData node;
         g_DesktopManager.GetSelection(&node, nullptr);
-        ui.Enable(!m_bViewerMode && m_frame.Settings().SelectSearchTag != 0 && IsFolderNode(node.Kind));
+        ui.Enable(
+            !m_view.IsViewerMode() && m_frame.Settings().SelectSearchTag != 0 && IsFolderNode(node.Kind));
         return true;
     }
     const BrowserCommand* c = FindCommand(id);
     if (!c)
         return false;
-    if (m_bViewerMode) {
+    if (m_view.IsViewerMode()) {
         ui.Enable(false);
         return true;
     }
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
-    const CDataShowPane& pane = *m_dataPane;
+    const CDataShowPane& pane = *m_view.DataPane();
     const unsigned r = c->rules;
     bool on = NeedsMet(c->needs);
     if (on && (r & R_NOT_READ_ONLY))
@@ -265,7 +269,7 @@ bool CMainView::OnUpdateBrowserCommand(CCmdUI& ui)
     if (on && (r & R_THUMBNAILS))
         on = pane.IsThumbnailViewActive();
     if (on && (r & R_NOT_PLAYING))
-        on = !m_previewPane->IsMoviePlaying();
+        on = !m_view.Preview()->IsMoviePlaying();
     if (on && (r & R_CLIPBOARD))
         on = GetPasteClipboardFormat() != 0;
     if (on && (r & R_ANY))
@@ -288,12 +292,12 @@ bool CMainView::OnUpdateBrowserCommand(CCmdUI& ui)
     return true;
 }
 
-bool CMainView::OnUpdateFavorite(CCmdUI& ui)
+bool CBrowserCommands::OnUpdateFavorite(CCmdUI& ui)
 {
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
     const int n = ui.m_nID - cmd::Favorite1;
-    if (m_bViewerMode || !IsFolderNode(node.Kind)) {
+    if (m_view.IsViewerMode() || !IsFolderNode(node.Kind)) {
         ui.Enable(false);
         ui.SetCheck(0);
         return true;
@@ -307,9 +311,9 @@ bool CMainView::OnUpdateFavorite(CCmdUI& ui)
     return true;
 }
 
-bool CMainView::OnBrowserCommand(int id)
+bool CBrowserCommands::OnCommand(int id)
 {
-    if (m_bViewerMode)
+    if (m_view.IsViewerMode())
         return false;
     if (id >= cmd::Favorite1 && id <= cmd::Favorite6) {
         m_frame.Settings().SelectSearchTag ^= 0x10 << (id - cmd::Favorite1);
@@ -320,37 +324,41 @@ bool CMainView::OnBrowserCommand(int id)
         return true;
     }
     if (id == cmd::ShowFavorites) {
-        m_dataPane->ShowFavoriteItems();
+        m_view.DataPane()->ShowFavoriteItems();
         return true;
     }
     const BrowserCommand* c = FindCommand(id);
     if (!c)
         return false;
-    const int focused = m_dataPane->GetFocusedIndex();
+    const int focused = m_view.DataPane()->GetFocusedIndex();
     if (c->run) {
         if (c->withIndex && focused < 0)
             return true;
-        QueueItemCommand(*m_dataPane, c->run, c->withIndex ? focused : -1);
+        QueueItemCommand(*m_view.DataPane(), c->run, c->withIndex ? focused : -1);
         return true;
     }
     switch (id) {
     case cmd::SendMail:
-        m_dataPane->SendMail();
+        m_view.DataPane()->SendMail();
         break;
     case cmd::Open:
         if (focused >= 0)
-            m_dataPane->OpenItemWithPassword(focused);
+            m_view.DataPane()->OpenItemWithPassword(focused);
         break;
     case cmd::Rename:
         if (focused >= 0)
-            m_dataPane->RenameInPlace(focused);
+            m_view.DataPane()->RenameInPlace(focused);
         break;
     case cmd::RotateRight:
     case cmd::Rotate180:
     case cmd::RotateLeft:
-        if (m_dataPane->IsThumbnailViewActive()
-            && (m_dataPane->IsSelectedOfKind(FK_ONE_PICTURE) || m_dataPane->IsSelectedOfKind(FK_ONE_VIDEO)))
-            m_dataPane->RotateSelection(id == cmd::RotateRight ? 90 : id == cmd::Rotate180 ? 180 : 270, -1);
+        if (m_view.DataPane()->IsThumbnailViewActive()
+            && (m_view.DataPane()->IsSelectedOfKind(FK_ONE_PICTURE)
+                || m_view.DataPane()->IsSelectedOfKind(FK_ONE_VIDEO)))
+            m_view.DataPane()->RotateSelection(id == cmd::RotateRight ? 90
+                    : id == cmd::Rotate180                            ? 180
+                                                                      : 270,
+                -1);
         break;
     case cmd::MakePdf:
         OnMakePdf();
@@ -365,23 +373,23 @@ bool CMainView::OnBrowserCommand(int id)
         OnCardMaker();
         break;
     case cmd::TextSearch:
-        SearchText(*this, m_frame);
+        SearchText(m_view, m_frame);
         break;
     case cmd::BlurSearch:
-        SearchBlur(*this, m_frame);
+        SearchBlur(m_view, m_frame);
         break;
     case cmd::RegisterFavorites:
-        m_dataPane->RegisterFavorites();
+        m_view.DataPane()->RegisterFavorites();
         break;
     case cmd::BulkTitle:
-        m_dataPane->ChangeTitlesBatch();
+        m_view.DataPane()->ChangeTitlesBatch();
         break;
     case cmd::PreviewComment:
     case cmd::PreviewProperties:
         // The item the preview shows, not the selection.
-        if (const int current = m_previewPane->GetCurrentItemIndex(); current != -1)
-            QueueItemCommand(
-                *m_dataPane, id == cmd::PreviewComment ? itemcmd::EditComment : itemcmd::Properties, current);
+        if (const int current = m_view.Preview()->GetCurrentItemIndex(); current != -1)
+            QueueItemCommand(*m_view.DataPane(),
+                id == cmd::PreviewComment ? itemcmd::EditComment : itemcmd::Properties, current);
         break;
     default:
         break;
@@ -389,16 +397,16 @@ bool CMainView::OnBrowserCommand(int id)
     return true;
 }
 
-void CMainView::OnMakePdf()
+void CBrowserCommands::OnMakePdf()
 {
     const QString caption = QStringLiteral("PDF作成");
     IPdfMaker& pdf = Seam<IPdfMaker>();
     PdfImageSize size;
-    if (!pdf.AskImageSize(this, QStringLiteral("PDFに埋め込む画像サイズを縮小しますか？"), size))
+    if (!pdf.AskImageSize(&m_view, QStringLiteral("PDFに埋め込む画像サイズを縮小しますか？"), size))
         return;
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
-    if (m_dataPane->IsSelectedOfKind(FK_ONE_PICTURE) == 0 || !IsFolderNode(node.Kind))
+    if (m_view.DataPane()->IsSelectedOfKind(FK_ONE_PICTURE) == 0 || !IsFolderNode(node.Kind))
         return;
     const bool perItem = node.Kind == NK_SEARCH_RESULT;
     QString folder;
@@ -408,7 +416,7 @@ void CMainView::OnMakePdf()
     std::vector<qint32> itemNos;
     QString lastTitle;
     QStringList missing;
-    for (int index : m_dataPane->SelectedIndices()) {
+    for (int index : m_view.DataPane()->SelectedIndices()) {
         const ItemEntry* e = g_ItemArray.GetAt(index);
         if (!e)
             continue;
@@ -436,7 +444,7 @@ void CMainView::OnMakePdf()
     if (files.isEmpty())
         return;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    CDialogT<QFileDialog> save(this);
+    CDialogT<QFileDialog> save(&m_view);
     save.setAcceptMode(QFileDialog::AcceptSave);
     save.setDefaultSuffix(QStringLiteral("pdf"));
     save.setNameFilter(QStringLiteral("pdfﾌｧｲﾙ (*.pdf)"));
@@ -445,15 +453,15 @@ void CMainView::OnMakePdf()
     if (save.DoModal() != IDOK || save.selectedFiles().isEmpty())
         return;
     const QString output = save.selectedFiles().first();
-    if (pdf.Convert(this, files, itemNos, output, size) && QFileInfo(output).isFile())
+    if (pdf.Convert(&m_view, files, itemNos, output, size) && QFileInfo(output).isFile())
         QDesktopServices::openUrl(QUrl::fromLocalFile(output));
 }
 
-void CMainView::OnSendToWord()
+void CBrowserCommands::OnSendToWord()
 {
     const QString caption = QStringLiteral("Wordに転送する");
     int pictures = 0, videos = 0;
-    for (int index : m_dataPane->SelectedIndices()) {
+    for (int index : m_view.DataPane()->SelectedIndices()) {
         const ItemEntry* e = g_ItemArray.GetAt(index);
         if (!e || (e->Item.ExtFlag & 0x1))
             continue;
@@ -470,10 +478,10 @@ void CMainView::OnSendToWord()
     }
     m_bWordWarning = false;
     if (pictures > 0)
-        QueueItemCommand(*m_dataPane, itemcmd::TransferToWord, -1);
+        QueueItemCommand(*m_view.DataPane(), itemcmd::TransferToWord, -1);
 }
 
-void CMainView::OnSlideShow()
+void CBrowserCommands::OnSlideShow()
 {
     const QString caption = QStringLiteral("スライドショー");
     if (g_ItemArray.GetSize() == 0) {
@@ -482,7 +490,7 @@ void CMainView::OnSlideShow()
     }
     MainFrameSettings values = m_frame.Settings();
     bool imageAndText = GetProfileInt(QStringLiteral("Viewer"), QStringLiteral("ViewerPaneMode"), 1) == 2;
-    if (!Seam<ISlideShowSettingDialog>().Run(this, values, imageAndText))
+    if (!Seam<ISlideShowSettingDialog>().Run(&m_view, values, imageAndText))
         return;
     MainFrameSettings& s = m_frame.Settings();
     s.SlideShowInterval = values.SlideShowInterval;
@@ -508,7 +516,7 @@ void CMainView::OnSlideShow()
         return;
     }
     // The slideshow shows in full screen; one the user chose already stays.
-    if (m_dataPane->StartSlideShow() && !m_frame.IsFullScreen()) {
+    if (m_view.DataPane()->StartSlideShow() && !m_frame.IsFullScreen()) {
         IBrowserFrame* frame = &m_frame;
         QMetaObject::invokeMethod(
             frame->Window(),
@@ -520,7 +528,7 @@ void CMainView::OnSlideShow()
     }
 }
 
-void CMainView::OnCardMaker()
+void CBrowserCommands::OnCardMaker()
 {
     int kind = 0, number = 0;
     bool search = false;
@@ -529,22 +537,22 @@ void CMainView::OnCardMaker()
     g_DesktopManager.GetSelection(&node, nullptr);
     if (kind & 0x1000)
         kind = kind == 4114 ? NK_LOCAL_ALBUM : kind == 4130 ? NK_NETWORK_ALBUM : NK_REMOVABLE_ALBUM;
-    const bool ok = Seam<ICardMaker>().Run(this);
+    const bool ok = Seam<ICardMaker>().Run(&m_view);
     if (number > 0 && !ok) {
         // The card maker reads the album's files: the album is opened again and
         // the folder shown anew.
         g_DesktopManager.CloseDesktop(0);
         if (!g_DesktopManager.OpenDesktop(kind, number, search))
             return;
-        m_dataPane->SaveSelection();
-        update();
-        const int shown = std::max(0, m_previewPane->GetCurrentItemIndex());
+        m_view.DataPane()->SaveSelection();
+        m_view.update();
+        const int shown = std::max(0, m_view.Preview()->GetCurrentItemIndex());
         for (int pass = 0; pass < 2; ++pass) {
             if (m_frame.Settings().m_bCalendarView) {
-                const ItemFilterData filter = m_dataPane->CalendarDayFilter();
-                m_dataPane->RedisplayItems(node, 0, 1, false, shown, &filter);
+                const ItemFilterData filter = m_view.DataPane()->CalendarDayFilter();
+                m_view.DataPane()->RedisplayItems(node, 0, 1, false, shown, &filter);
             } else {
-                m_dataPane->RedisplayItems(node, 1, 0, false, shown, nullptr);
+                m_view.DataPane()->RedisplayItems(node, 1, 0, false, shown, nullptr);
             }
         }
     }
