@@ -90,7 +90,7 @@ void BM_SliderRelease(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         slider->setValue(++step % 2 ? 120 : 110); // a release at a new position
-        dlg.Pair().After().GetWindow()->repaint();
+        dlg.Pair().After().View().GetWindow()->repaint();
         total += t.nsecsElapsed() / 1e9;
     }
     Record(state, "slider", total);
@@ -128,7 +128,7 @@ void BM_EffectChange(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         button->click();
-        dlg.Pair().After().GetWindow()->repaint();
+        dlg.Pair().After().View().GetWindow()->repaint();
         total += t.nsecsElapsed() / 1e9;
     }
     Record(state, "effect", total);

@@ -397,10 +397,11 @@ void BM_BlurSearchRun(benchmark::State& state)
     for (auto _ : state) {
         for (const QString& f : files) {
             double l = 0, a = 0, d = 0;
-            if (control.ReadFileInfo(f, 0, 0) != 0 || control.LoadImageGuarded(f, 0, 1, 1, 1) != 0
+            if (control.Info().ReadFileInfo(f, 0, 0) != 0 || control.LoadImageGuarded(f, 0, 1, 1, 1) != 0
                 || AnalyzeBlur(control, nullptr, &l, &a, &d, false) != 0)
                 state.SkipWithError("analysis failed");
-            benchmark::DoNotOptimize(BlurValue(control.InfoWidth(), control.InfoHeight(), l, d));
+            benchmark::DoNotOptimize(
+                BlurValue(control.Info().InfoWidth(), control.Info().InfoHeight(), l, d));
             control.SetPictureHandle(0);
         }
     }

@@ -72,7 +72,7 @@ struct Editor {
         while (canvas.GetZoomStep() > step && canvas.StepZoom(-1)) { }
         while (canvas.GetZoomStep() < step && canvas.StepZoom(+1)) { }
     }
-    QWidget* control() { return canvas.Picture().GetWindow(); }
+    QWidget* control() { return canvas.Picture().View().GetWindow(); }
 };
 
 // 500 segments wandering over the visible part of the canvas.

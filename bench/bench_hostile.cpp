@@ -434,12 +434,12 @@ int RunCase(int argc, char** argv)
         // The shake and defocus search's analysis of one file.
         QGuiApplication app(argc, argv);
         CLeadEx control;
-        if (control.ReadFileInfo(arg(3), 0, 0) != 0)
+        if (control.Info().ReadFileInfo(arg(3), 0, 0) != 0)
             return 1;
         CBlurAnalysisService analysis;
         double l = 0, a = 0, d = 0;
-        return AnalyzeBlurFile(
-                   control, analysis, arg(3), control.InfoWidth(), control.InfoHeight(), nullptr, &l, &a, &d)
+        return AnalyzeBlurFile(control, analysis, arg(3), control.Info().InfoWidth(),
+                   control.Info().InfoHeight(), nullptr, &l, &a, &d)
                 == 0
             ? 0
             : 1;

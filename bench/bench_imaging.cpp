@@ -67,9 +67,9 @@ void BM_FileInformation(benchmark::State& state)
     }
     CLead control;
     for (auto _ : state) {
-        if (control.ReadFileInfo(path, 1, 0) != 0 || control.InfoWidth() != kWidth)
+        if (control.Info().ReadFileInfo(path, 1, 0) != 0 || control.Info().InfoWidth() != kWidth)
             state.SkipWithError("file information failed");
-        benchmark::DoNotOptimize(control.InfoFormat());
+        benchmark::DoNotOptimize(control.Info().InfoFormat());
     }
 }
 BENCHMARK(BM_FileInformation)->Unit(benchmark::kMillisecond);
@@ -85,10 +85,10 @@ void BM_ThumbnailLoad(benchmark::State& state)
     }
     CLead control;
     for (auto _ : state) {
-        control.ReadFileInfo(path, 1, 0);
+        control.Info().ReadFileInfo(path, 1, 0);
         int w = 0, h = 0;
-        ComputeThumbSize(int(control.InfoWidth()), int(control.InfoHeight()), control.InfoXResolution(),
-            control.InfoYResolution(), &w, &h);
+        ComputeThumbSize(int(control.Info().InfoWidth()), int(control.Info().InfoHeight()),
+            control.Info().InfoXResolution(), control.Info().InfoYResolution(), &w, &h);
         control.SetLoadSizeHint(w, h);
         if (control.LoadFile(path, 0, 1, 1) != 0
             || control.ResizePicture(float(w), float(h), IMG_RESIZE_RESAMPLE) != 0)
@@ -109,10 +109,10 @@ void BM_ThumbnailToPng(benchmark::State& state)
     const QString out = benchDir().path() + QStringLiteral("/thumb.png");
     CLead control;
     for (auto _ : state) {
-        control.ReadFileInfo(path, 1, 0);
+        control.Info().ReadFileInfo(path, 1, 0);
         int w = 0, h = 0;
-        ComputeThumbSize(int(control.InfoWidth()), int(control.InfoHeight()), control.InfoXResolution(),
-            control.InfoYResolution(), &w, &h);
+        ComputeThumbSize(int(control.Info().InfoWidth()), int(control.Info().InfoHeight()),
+            control.Info().InfoXResolution(), control.Info().InfoYResolution(), &w, &h);
         control.SetLoadSizeHint(w, h);
         if (control.LoadFile(path, 0, 1, 1) != 0
             || control.ResizePicture(float(w), float(h), IMG_RESIZE_RESAMPLE) != 0

@@ -99,7 +99,7 @@ void BM_PreviewRender(benchmark::State& state)
         project += t.nsecsElapsed();
         // The viewport the pane shows: the control's size, and the part of the
         // picture under it from the bars' positions.
-        shownSize = f.pane.DisplayImage().GetWindow()->size();
+        shownSize = f.pane.DisplayImage().View().GetWindow()->size();
         const QScrollBar* h = f.pane.HorizontalBar();
         const QScrollBar* v = f.pane.VerticalBar();
         const QRectF cut(h->isVisible() ? h->value() / scale : 0.0, v->isVisible() ? v->value() / scale : 0.0,

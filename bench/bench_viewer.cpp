@@ -59,7 +59,7 @@ struct Viewport {
     Viewport(int w, int h)
     {
         parent.resize(1920, 1080);
-        lead.CreateControlWindow(&parent, 2000, QRect(0, 0, 1920, 1080), true);
+        lead.View().CreateControlWindow(&parent, 2000, QRect(0, 0, 1920, 1080), true);
         lead.CreateBitmap(float(w), float(h), 24);
         QPainter* p = lead.GetBitmapDC();
         p->drawImage(0, 0, Gradient(w, h));
@@ -88,14 +88,14 @@ void PaintViewport(benchmark::State& state, const char* name, int w, int h, int 
     }
     const int z = ZoomStepToPermille(step);
     const float dw = float(ScaledSide(w, z)), dh = float(ScaledSide(h, z));
-    v->lead.SetDisplayRect(0, 0, dw, dh);
+    v->lead.View().SetDisplayRect(0, 0, dw, dh);
     // The middle of the picture.
-    v->lead.SetScrollPos(int(dw / 2), int(dh / 2));
+    v->lead.View().SetScrollPos(int(dw / 2), int(dh / 2));
     QImage target(1920, 1080, QImage::Format_RGB32);
-    v->lead.GetWindow()->render(&target);
+    v->lead.View().GetWindow()->render(&target);
     const double before = PeakMiB();
     for (auto _ : state) {
-        v->lead.GetWindow()->render(&target);
+        v->lead.View().GetWindow()->render(&target);
         benchmark::DoNotOptimize(target.constBits());
     }
     state.counters["peak_MiB"] = PeakMiB();
@@ -224,7 +224,7 @@ void BM_OpenInViewer24MP(benchmark::State& state)
     (void)g_DesktopManager.m_db.GetItem(entry.Item);
     for (auto _ : state) {
         viewer.OpenItem(entry, a.dir.path() + u'/', QString(), IT_PICTURE);
-        viewer.Canvas()->Picture().GetWindow()->repaint();
+        viewer.Canvas()->Picture().View().GetWindow()->repaint();
         QCoreApplication::processEvents();
     }
 }

@@ -356,10 +356,10 @@ int RunMemoryChild(const QString& mode, const QString& base)
                 CImageCanvas* canvas = viewer->Canvas();
                 canvas->SaveUndo(false);
                 CLeadEx& picture = canvas->Picture();
-                (void)picture.SetRegionRect(2000, 1500, 4000, 3000, 0);
+                (void)picture.Region().SetRegionRect(2000, 1500, 4000, 3000, 0);
                 if (picture.InvertColors() != 0)
                     return 1;
-                (void)picture.FreeRegion();
+                (void)picture.Region().FreeRegion();
                 canvas->m_bModified = true;
             }
             if (mode == QLatin1String("editleave") || mode == QLatin1String("editsave")) {

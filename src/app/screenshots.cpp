@@ -607,7 +607,7 @@ QWidget* editorShot(int what)
     canvas->AnnotationEditor().SetAnnotations({memo, marker, fill, arrow, url});
     canvas->AnnotationEditor().CreateAnnotationWindows();
     canvas->ResetView();
-    QWidget* control = canvas->Picture().GetWindow();
+    QWidget* control = canvas->Picture().View().GetWindow();
     if (what == 1) {
         canvas->SetToolMode(3046);
         const QPoint p = control->rect().center();
@@ -1134,7 +1134,7 @@ const std::vector<Shot>& shots()
                 return modal<CDlgTrimming>([](CDlgTrimming* d) {
                     static CLeadEx part;
                     part.SetImage(demoPicture(480, 300));
-                    part.SetRegionRect(0, 0, 480, 300, 0);
+                    part.Region().SetRegionRect(0, 0, 480, 300, 0);
                     d->m_hBitmap = part.RegionBitmap();
                 });
             }},
@@ -1143,7 +1143,7 @@ const std::vector<Shot>& shots()
                 return modal<CDlgMosaic>([](CDlgMosaic* d) {
                     static CLeadEx part;
                     part.SetImage(demoPicture(200, 140));
-                    part.SetRegionRect(0, 0, 200, 140, 0);
+                    part.Region().SetRegionRect(0, 0, 200, 140, 0);
                     d->m_hBitmap = part.RegionBitmap();
                 });
             }},

@@ -48,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     CLeadEx control;
-    if (control.ReadMemoryInfo(bytes, page, qint32(bytes.size())) == 0) {
-        if (control.InfoPageCount() < 1 || control.InfoPage() < 1
-            || control.InfoPage() > control.InfoPageCount())
+    if (control.Info().ReadMemoryInfo(bytes, page, qint32(bytes.size())) == 0) {
+        if (control.Info().InfoPageCount() < 1 || control.Info().InfoPage() < 1
+            || control.Info().InfoPage() > control.Info().InfoPageCount())
             fail("inconsistent page information");
     }
     if (control.LoadMemory(bytes, bits, page, 1, qint32(bytes.size())) == 0) {

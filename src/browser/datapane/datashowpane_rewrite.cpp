@@ -117,9 +117,9 @@ void CDataShowPane::ConvertFormat(int index)
         return;
 
     CLeadEx image;
-    (void)image.ReadFileInfo(ItemFilePath(dir, item), 1, 0); // an unreadable file preselects no format
+    (void)image.Info().ReadFileInfo(ItemFilePath(dir, item), 1, 0); // an unreadable file preselects no format
     CDlgFileConvert dlg(this);
-    dlg.m_nFormat = image.InfoFormat();
+    dlg.m_nFormat = image.Info().InfoFormat();
     dlg.m_nBits = -1;
     dlg.m_nQuality = -1;
     if (dlg.DoModal() != IDOK)

@@ -80,9 +80,9 @@ QString BmpCopy(const QString& source, const ItemData& item, int flags)
     if (target.isEmpty())
         return QString();
     CLeadEx image;
-    const bool known = image.ReadFileInfo(source, 0, 0) == 0;
-    const short format = known ? image.InfoFormat() : 0;
-    const short bits = known ? image.InfoBits() : 0;
+    const bool known = image.Info().ReadFileInfo(source, 0, 0) == 0;
+    const short format = known ? image.Info().InfoFormat() : 0;
+    const short bits = known ? image.Info().InfoBits() : 0;
     const bool bw = (flags & LF_BW_BMP) && !(flags & LF_BMP);
     if (IsBmpFormat(format) && (!bw || bits == 1))
         return QFile::copy(source, target) ? target : QString();

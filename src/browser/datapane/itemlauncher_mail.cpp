@@ -45,12 +45,12 @@ QString MailPicture(const QString& source, const ItemData& item, const MailImage
     if (target.isEmpty())
         return QString();
     CLeadEx image;
-    if (image.ReadFileInfo(source, 0, 0) != 0 || image.LoadImageGuarded(source, 0, 1, 1, 1) != 0) {
+    if (image.Info().ReadFileInfo(source, 0, 0) != 0 || image.LoadImageGuarded(source, 0, 1, 1, 1) != 0) {
         ShowMessage(QStringLiteral("エラーが発生しました。\nファイル「%1」は壊れています。").arg(source));
         return QString();
     }
-    const short format = image.InfoFormat();
-    const short bits = image.InfoBits();
+    const short format = image.Info().InfoFormat();
+    const short bits = image.Info().InfoBits();
     if (size.annotations)
         BurnInAnnotations(&image, item.ItemNo);
     const double width = image.PictureWidth(), height = image.PictureHeight();

@@ -50,11 +50,13 @@ CPreviewPane::CPreviewPane(IPreviewHost& host, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
     (void)m_Image.CreateImagingControl(this, 2000);
-    m_Image.OnMouseDown = [this](short button, short, float x, float y) { OnControlMouseDown(button, x, y); };
-    m_Image.OnMouseMove
+    m_Image.View().OnMouseDown
+        = [this](short button, short, float x, float y) { OnControlMouseDown(button, x, y); };
+    m_Image.View().OnMouseMove
         = [this](short buttons, short, float x, float y) { OnControlMouseMove(buttons, x, y); };
-    m_Image.OnMouseUp = [this](short button, short, float x, float y) { OnControlMouseUp(button, x, y); };
-    m_Image.OnDblClick = [this] { OnControlDblClick(); };
+    m_Image.View().OnMouseUp
+        = [this](short button, short, float x, float y) { OnControlMouseUp(button, x, y); };
+    m_Image.View().OnDblClick = [this] { OnControlDblClick(); };
 
     m_hbar = new QScrollBar(Qt::Horizontal, this);
     m_vbar = new QScrollBar(Qt::Vertical, this);
@@ -207,7 +209,7 @@ void CPreviewPane::ClearPane()
 {
     m_timer11.stop();
     KillRenderTimers();
-    if (QWidget* w = m_Image.GetWindow())
+    if (QWidget* w = m_Image.View().GetWindow())
         w->hide();
     m_Image.SetPictureHandle(0);
     m_full = QImage();
@@ -223,7 +225,7 @@ void CPreviewPane::ReleasePicture()
     if (m_nShownType != 5 || m_strShownPath.isEmpty())
         return;
     KillRenderTimers();
-    if (QWidget* w = m_Image.GetWindow())
+    if (QWidget* w = m_Image.View().GetWindow())
         w->hide();
     m_Image.SetPictureHandle(0);
     m_full = QImage();
@@ -252,7 +254,7 @@ void CPreviewPane::ShowFile(const QString& path, int itemType, const QString& ex
         m_nZoomPercent = 0;
         m_dZoomScale = 0.0;
         m_nMouseMode = m_host.IsPreviewPaneShown() ? m_nToolMode : 0;
-        if (QWidget* w = m_Image.GetWindow())
+        if (QWidget* w = m_Image.View().GetWindow())
             w->hide();
         if (m_Movie)
             m_Movie->Widget()->hide();
@@ -274,7 +276,7 @@ void CPreviewPane::ShowFile(const QString& path, int itemType, const QString& ex
             m_full = qint64(loaded.width()) * loaded.height() > kHugePicture ? loaded : m_Image.ToImage();
         }
         FitToWindow();
-        if (QWidget* w = m_Image.GetWindow()) {
+        if (QWidget* w = m_Image.View().GetWindow()) {
             w->show();
             w->raise();
         }
@@ -282,7 +284,7 @@ void CPreviewPane::ShowFile(const QString& path, int itemType, const QString& ex
     } else if (itemType == 6 || itemType == 7) {
         SetBarsVisible(false, false);
         m_nMouseMode = 0;
-        if (QWidget* w = m_Image.GetWindow())
+        if (QWidget* w = m_Image.View().GetWindow())
             w->hide();
         m_Image.SetPictureHandle(0);
         m_full = QImage();
@@ -422,18 +424,18 @@ void CPreviewPane::ZoomStep(bool in)
 
 void CPreviewPane::RenderPlain(int percent, double scale, int px, int py, bool anchor)
 {
-    QWidget* window = m_Image.GetWindow();
+    QWidget* window = m_Image.View().GetWindow();
     const double iw = m_Image.PictureWidth(), ih = m_Image.PictureHeight();
     if (!window || iw < 1 || ih < 1)
         return;
     // The control's own scroll position is how far its picture is moved out.
-    const double ax = -m_Image.DisplayLeft() + px, ay = -m_Image.DisplayTop() + py;
+    const double ax = -m_Image.View().DisplayLeft() + px, ay = -m_Image.View().DisplayTop() + py;
     const double sw = iw * scale, sh = ih * scale;
     const int cw = width(), ch = height();
     const int bar = ScrollBarExtent(this);
-    m_Image.SetAutoRepaint(false);
-    m_Image.SetDisplayClipRect(0, 0, float(8 * iw), float(8 * ih));
-    m_Image.SetDisplayRect(0, 0, float(8 * iw), float(8 * ih));
+    m_Image.View().SetAutoRepaint(false);
+    m_Image.View().SetDisplayClipRect(0, 0, float(8 * iw), float(8 * ih));
+    m_Image.View().SetDisplayRect(0, 0, float(8 * iw), float(8 * ih));
     QRect placed(0, 0, cw, ch);
     if (cw > sw) {
         placed.setLeft(int((cw - sw) / 2));
@@ -458,9 +460,9 @@ void CPreviewPane::RenderPlain(int percent, double scale, int px, int py, bool a
         dx = ax * scale / m_dZoomScale - px;
         dy = ay * scale / m_dZoomScale - py;
     }
-    m_Image.SetDisplayRect(float(-dx), float(-dy), float(sw), float(sh));
-    m_Image.SetDisplayClipRect(float(-dx), float(-dy), float(sw), float(sh));
-    m_Image.SetAutoRepaint(true);
+    m_Image.View().SetDisplayRect(float(-dx), float(-dy), float(sw), float(sh));
+    m_Image.View().SetDisplayClipRect(float(-dx), float(-dy), float(sw), float(sh));
+    m_Image.View().SetAutoRepaint(true);
     window->show();
     m_nZoomPercent = percent;
     m_dZoomScale = scale;
@@ -470,11 +472,11 @@ void CPreviewPane::RenderPlain(int percent, double scale, int px, int py, bool a
 void CPreviewPane::RenderSmooth(int percent, double scale, int px, int py, bool resample)
 {
     KillRenderTimers();
-    QWidget* window = m_Image.GetWindow();
+    QWidget* window = m_Image.View().GetWindow();
     const double iw = m_full.width(), ih = m_full.height();
     if (!window || iw < 1 || ih < 1 || !(scale > 0))
         return;
-    m_Image.SetAutoRepaint(false);
+    m_Image.View().SetAutoRepaint(false);
     const double sw = iw * scale, sh = ih * scale;
     // The space inside the pane: it has no border of its own to take off.
     const int availW = width(), availH = height();
@@ -555,9 +557,9 @@ void CPreviewPane::RenderSmooth(int percent, double scale, int px, int py, bool 
     m_bSettingBars = false;
 
     window->setGeometry(placed);
-    m_Image.SetDisplayRect(0, 0, float(placed.width()), float(placed.height()));
-    m_Image.SetDisplayClipRect(0, 0, 0, 0);
-    m_Image.SetAutoRepaint(true);
+    m_Image.View().SetDisplayRect(0, 0, float(placed.width()), float(placed.height()));
+    m_Image.View().SetDisplayClipRect(0, 0, 0, 0);
+    m_Image.View().SetAutoRepaint(true);
     window->show();
     window->update();
     m_nZoomPercent = percent;
@@ -610,8 +612,8 @@ void CPreviewPane::OnControlMouseDown(short button, float x, float y)
         m_bPanning = true;
         m_panStart = QPoint(int(x), int(y));
         m_panStartBars = QPoint(m_hbar->value(), m_vbar->value());
-        m_panStartRect = m_Image.DisplayRect();
-        if (QWidget* w = m_Image.GetWindow())
+        m_panStartRect = m_Image.View().DisplayRect();
+        if (QWidget* w = m_Image.View().GetWindow())
             w->grabMouse();
     } else if (m_nMouseMode == 2 && (button == 1 || button == 2)) {
         m_nButton = button == 1 ? 1 : 2;
@@ -640,7 +642,7 @@ void CPreviewPane::PanTo(int x, int y)
         m_timer13.start();
         return;
     }
-    QWidget* window = m_Image.GetWindow();
+    QWidget* window = m_Image.View().GetWindow();
     if (!window)
         return;
     const double sw = m_panStartRect.width(), sh = m_panStartRect.height();
@@ -648,17 +650,17 @@ void CPreviewPane::PanTo(int x, int y)
     // Neither edge of the picture comes inside the window.
     left = std::min(std::max(left, window->width() - sw), 0.0);
     top = std::min(std::max(top, window->height() - sh), 0.0);
-    m_Image.SetAutoRepaint(false);
-    m_Image.SetDisplayRect(float(left), float(top), float(sw), float(sh));
-    m_Image.SetDisplayClipRect(float(left), float(top), float(sw), float(sh));
-    m_Image.SetAutoRepaint(true);
+    m_Image.View().SetAutoRepaint(false);
+    m_Image.View().SetDisplayRect(float(left), float(top), float(sw), float(sh));
+    m_Image.View().SetDisplayClipRect(float(left), float(top), float(sw), float(sh));
+    m_Image.View().SetAutoRepaint(true);
 }
 
 void CPreviewPane::OnControlMouseUp(short button, float, float)
 {
     if (button == 1 && m_bPanning) {
         m_bPanning = false;
-        if (QWidget* w = m_Image.GetWindow())
+        if (QWidget* w = m_Image.View().GetWindow())
             w->releaseMouse();
     }
     if (m_nMouseMode == 2) {
@@ -694,7 +696,7 @@ void CPreviewPane::OnZoomRepeat()
 
 void CPreviewPane::UpdateCursor()
 {
-    if (QWidget* w = m_Image.GetWindow())
+    if (QWidget* w = m_Image.View().GetWindow())
         w->setCursor(m_nMouseMode == 2 ? m_zoomCursor : m_dragCursor);
 }
 

@@ -149,8 +149,8 @@ int CItemExport::ChooseTarget(const QString& source, const ItemData& item, bool 
     values.m_nCompression = m_frame.Settings().ExportComp;
     if (picture) {
         CLeadEx info;
-        if (info.ReadFileInfo(source, 0, 0) == 0)
-            values.m_nLongSide = int(std::max(info.InfoWidth(), info.InfoHeight()));
+        if (info.Info().ReadFileInfo(source, 0, 0) == 0)
+            values.m_nLongSide = int(std::max(info.Info().InfoWidth(), info.Info().InfoHeight()));
     }
     values.m_bAnnotation = GetProfileInt(kBrowser, kAnnotationValue, 1);
     values.m_strDefaultExt = item.Ext;

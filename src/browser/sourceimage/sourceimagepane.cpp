@@ -23,7 +23,7 @@ void CSourceImagePane::SetImage(const QString& path, bool show)
         return;
     m_strPath = path;
     m_bShown = false;
-    if (QWidget* w = m_Image.GetWindow())
+    if (QWidget* w = m_Image.View().GetWindow())
         w->hide();
     m_Image.SetPictureHandle(0);
     m_ImageFull.SetPictureHandle(0);
@@ -38,7 +38,7 @@ void CSourceImagePane::SetImage(const QString& path, bool show)
     m_ImageFull.SetPictureHandle(m_Image.PictureHandle());
     m_bShown = true;
     FitImage();
-    if (QWidget* w = m_Image.GetWindow())
+    if (QWidget* w = m_Image.View().GetWindow())
         w->show();
 }
 
@@ -60,7 +60,7 @@ void CSourceImagePane::FitImage()
         const int w = int(std::trunc(ry * iw));
         target = QRect((int(cw) - w) / 2, 0, w, int(ch));
     }
-    if (QWidget* w = m_Image.GetWindow())
+    if (QWidget* w = m_Image.View().GetWindow())
         w->setGeometry(target);
     if (target.width() >= 1 && target.height() >= 1)
         (void)m_Image.ResizePicture(float(target.width()), float(target.height()), IMG_RESIZE_RESAMPLE);

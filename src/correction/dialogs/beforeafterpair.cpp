@@ -20,7 +20,7 @@ constexpr double kSteps[] = {0.25, 0.5, 0.75, 1.0};
 // The part of the control's window the picture shows in, without its bars.
 QSize ClientSize(const CLeadEx& control)
 {
-    QWidget* w = control.GetWindow();
+    QWidget* w = control.View().GetWindow();
     if (!w)
         return {};
     QSize size = w->size();
@@ -37,7 +37,7 @@ QSize ClientSize(const CLeadEx& control)
 
 bool BarVisible(const CLeadEx& control, Qt::Orientation orientation)
 {
-    QWidget* w = control.GetWindow();
+    QWidget* w = control.View().GetWindow();
     if (!w)
         return false;
     for (const QScrollBar* bar : w->findChildren<QScrollBar*>())
@@ -48,8 +48,8 @@ bool BarVisible(const CLeadEx& control, Qt::Orientation orientation)
 
 void SetRects(CLeadEx& control, double left, double top, double width, double height)
 {
-    control.SetDisplayClipRect(float(left), float(top), float(width), float(height));
-    control.SetDisplayRect(float(left), float(top), float(width), float(height));
+    control.View().SetDisplayClipRect(float(left), float(top), float(width), float(height));
+    control.View().SetDisplayRect(float(left), float(top), float(width), float(height));
 }
 
 } // namespace
@@ -93,17 +93,17 @@ CBeforeAfterPair::CBeforeAfterPair(QWidget* parent, QSize paneSize, bool sideByS
     for (CLeadEx* control : {m_before.get(), m_after.get()}) {
         QGroupBox* box = control == m_before.get() ? m_beforeBox : m_afterBox;
         const int id = control == m_before.get() ? IDC_BEFORE : IDC_AFTER;
-        control->CreateControlWindow(
+        control->View().CreateControlWindow(
             this, id, box->geometry().adjusted(kInset, kInset, -kInset, -kInset), true);
-        CDialogBase::SetDlgCtrlID(control->GetWindow(), id);
-        control->GetWindow()->raise();
-        control->SetScrollBars(false);
-        control->OnMouseDown
+        CDialogBase::SetDlgCtrlID(control->View().GetWindow(), id);
+        control->View().GetWindow()->raise();
+        control->View().SetScrollBars(false);
+        control->View().OnMouseDown
             = [this, control](short button, short, float mx, float my) { OnPress(*control, button, mx, my); };
-        control->OnMouseMove
+        control->View().OnMouseMove
             = [this, control](short, short, float mx, float my) { OnMove(*control, mx, my); };
-        control->OnMouseUp = [this](short button, short, float, float) { OnRelease(button); };
-        for (QScrollBar* bar : control->GetWindow()->findChildren<QScrollBar*>())
+        control->View().OnMouseUp = [this](short button, short, float, float) { OnRelease(button); };
+        for (QScrollBar* bar : control->View().GetWindow()->findChildren<QScrollBar*>())
             connect(bar, &QScrollBar::valueChanged, this, [this, control] { OnScrolled(*control); });
     }
 }
@@ -167,12 +167,12 @@ void CBeforeAfterPair::FitLoadedPicture()
     m_fFitHeight = m_fFitZoom * m_fPictureHeight;
 
     auto place = [this](CLeadEx& control, const QRect& area) {
-        control.SetScrollBars(false);
+        control.View().SetScrollBars(false);
         const QRect r(int((area.width() - m_fFitWidth) * 0.5) + area.left(),
             int((area.height() - m_fFitHeight) * 0.5) + area.top(), int(m_fFitWidth), int(m_fFitHeight));
-        control.GetWindow()->setGeometry(r);
+        control.View().GetWindow()->setGeometry(r);
         SetRects(control, 0, 0, m_fFitWidth, m_fFitHeight);
-        control.GetWindow()->unsetCursor();
+        control.View().GetWindow()->unsetCursor();
         return r;
     };
     m_rcBefore = place(*m_before, beforeArea);
@@ -186,9 +186,10 @@ void CBeforeAfterPair::PlaceControls(double sw, double sh, double w, double h)
     const double rw = m_rcBefore.width(), rh = m_rcBefore.height();
     const double ox = sw <= rw ? (rw - sw) * 0.5 : 0;
     const double oy = sh <= rh ? (rh - sh) * 0.5 : 0;
-    m_before->GetWindow()->setGeometry(
+    m_before->View().GetWindow()->setGeometry(
         int(m_rcBefore.left() + ox), int(m_rcBefore.top() + oy), int(w), int(h));
-    m_after->GetWindow()->setGeometry(int(m_rcAfter.left() + ox), int(m_rcAfter.top() + oy), int(w), int(h));
+    m_after->View().GetWindow()->setGeometry(
+        int(m_rcAfter.left() + ox), int(m_rcAfter.top() + oy), int(w), int(h));
 }
 
 void CBeforeAfterPair::RenderZoom(double zoom)
@@ -200,8 +201,8 @@ void CBeforeAfterPair::RenderZoom(double zoom)
     if (sw <= m_fFitWidth && sh <= m_fFitHeight) {
         m_bHScroll = m_bVScroll = false;
         for (CLeadEx* c : {m_before.get(), m_after.get()}) {
-            c->SetScrollBars(false);
-            c->GetWindow()->unsetCursor();
+            c->View().SetScrollBars(false);
+            c->View().GetWindow()->unsetCursor();
         }
         PlaceControls(sw, sh, sw, sh);
         SetRects(*m_before, 0, 0, sw, sh);
@@ -218,13 +219,15 @@ void CBeforeAfterPair::RenderZoom(double zoom)
     const double vh = m_fFitHeight - (m_bVScroll ? bar : 0);
     // The view keeps its centre when it was scrolled already; otherwise the
     // picture's centre comes to the view's.
-    double x = wasH ? zoom / m_fPrevZoom * (vw * 0.5 - m_before->DisplayLeft()) - vw * 0.5 : (sw - vw) * 0.5;
-    double y = wasV ? zoom / m_fPrevZoom * (vh * 0.5 - m_before->DisplayTop()) - vh * 0.5 : (sh - vh) * 0.5;
+    double x = wasH ? zoom / m_fPrevZoom * (vw * 0.5 - m_before->View().DisplayLeft()) - vw * 0.5
+                    : (sw - vw) * 0.5;
+    double y
+        = wasV ? zoom / m_fPrevZoom * (vh * 0.5 - m_before->View().DisplayTop()) - vh * 0.5 : (sh - vh) * 0.5;
     x = std::max(0.0, std::min(x, sw - vw));
     y = std::max(0.0, std::min(y, sh - vh));
     for (CLeadEx* c : {m_before.get(), m_after.get()}) {
-        c->SetScrollBars(true);
-        c->GetWindow()->setCursor(Qt::OpenHandCursor);
+        c->View().SetScrollBars(true);
+        c->View().GetWindow()->setCursor(Qt::OpenHandCursor);
     }
     PlaceControls(sw, sh, m_fFitWidth, m_fFitHeight);
     SetRects(*m_before, -x, -y, sw, sh);
@@ -306,10 +309,10 @@ void CBeforeAfterPair::OnPress(CLeadEx& control, short button, float x, float y)
         return;
     m_bDragging = true;
     m_pressPoint = QPointF(x, y);
-    m_nDragLeft = int(control.DisplayLeft());
-    m_nDragTop = int(control.DisplayTop());
-    m_nDragWidth = int(control.DisplayWidth());
-    m_nDragHeight = int(control.DisplayHeight());
+    m_nDragLeft = int(control.View().DisplayLeft());
+    m_nDragTop = int(control.View().DisplayTop());
+    m_nDragWidth = int(control.View().DisplayWidth());
+    m_nDragHeight = int(control.View().DisplayHeight());
 }
 
 void CBeforeAfterPair::OnMove(CLeadEx& control, float x, float y)
@@ -327,13 +330,13 @@ void CBeforeAfterPair::OnMove(CLeadEx& control, float x, float y)
         top = client.height() - m_nDragHeight;
     if (top > 0)
         top = 0;
-    if (left == int(control.DisplayLeft()) && top == int(control.DisplayTop()))
+    if (left == int(control.View().DisplayLeft()) && top == int(control.View().DisplayTop()))
         return;
     m_bSyncing = true;
     for (CLeadEx* c : {m_before.get(), m_after.get()}) {
-        c->SetAutoRepaint(false);
+        c->View().SetAutoRepaint(false);
         SetRects(*c, left, top, m_nDragWidth, m_nDragHeight);
-        c->SetAutoRepaint(true);
+        c->View().SetAutoRepaint(true);
     }
     m_bSyncing = false;
 }
@@ -349,11 +352,12 @@ void CBeforeAfterPair::OnScrolled(CLeadEx& control)
 {
     if (m_bSyncing)
         return;
-    const double left
-        = BarVisible(control, Qt::Horizontal) ? -control.HorzScrollPos() : control.DisplayLeft();
-    const double top = BarVisible(control, Qt::Vertical) ? -control.VertScrollPos() : control.DisplayTop();
+    const double left = BarVisible(control, Qt::Horizontal) ? -control.View().HorzScrollPos()
+                                                            : control.View().DisplayLeft();
+    const double top
+        = BarVisible(control, Qt::Vertical) ? -control.View().VertScrollPos() : control.View().DisplayTop();
     m_bSyncing = true;
-    const double w = control.DisplayWidth(), h = control.DisplayHeight();
+    const double w = control.View().DisplayWidth(), h = control.View().DisplayHeight();
     SetRects(*m_before, left, top, w, h);
     SetRects(*m_after, left, top, w, h);
     m_bSyncing = false;

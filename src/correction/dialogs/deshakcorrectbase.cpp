@@ -207,7 +207,7 @@ void CDeshakCorrectBase::Recompute(bool opening)
 {
     m_bBusy = true;
     CLeadEx& after = m_pair->After();
-    after.SetAutoRepaint(false);
+    after.View().SetAutoRepaint(false);
     const DeshakMeasures& m = Measures();
     const float k = float(std::max(m_pair->m_fPictureWidth, m_pair->m_fPictureHeight)) * 0.0003125f;
     const double length = std::max(0.0, double((m_pos[0] - 10) * k) + m.length);
@@ -238,7 +238,7 @@ void CDeshakCorrectBase::Recompute(bool opening)
         }
     }
     m_pair->RenderZoom(m_pair->m_fZoom);
-    after.SetAutoRepaint(true);
+    after.View().SetAutoRepaint(true);
     m_bBusy = false;
     if (stopped)
         OpeningStopped();
@@ -250,8 +250,8 @@ void CDeshakCorrectBase::OnReset()
     PositionsChanged();
     SetSliders(m_pos);
     CLeadEx& after = m_pair->After();
-    after.SetAutoRepaint(false);
+    after.View().SetAutoRepaint(false);
     ShowBeforeAsPreview();
     m_pair->RenderZoom(m_pair->m_fZoom);
-    after.SetAutoRepaint(true);
+    after.View().SetAutoRepaint(true);
 }

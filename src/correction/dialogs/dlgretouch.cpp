@@ -131,9 +131,9 @@ bool CDlgRetouch::OnInitDialog()
     m_kept->SetPictureHandle(m_pair->Before().PictureHandle());
 
     CLeadEx& after = m_pair->After();
-    after.SetAutoRepaint(false);
+    after.View().SetAutoRepaint(false);
     AutoCorrectLevels(&after);
-    after.SetAutoRepaint(true);
+    after.View().SetAutoRepaint(true);
     m_nState = AUTO;
     Enable(IDC_AUTO, false);
 
@@ -146,9 +146,9 @@ bool CDlgRetouch::OnInitDialog()
 
 void CDlgRetouch::Redisplay()
 {
-    m_pair->After().SetAutoRepaint(false);
+    m_pair->After().View().SetAutoRepaint(false);
     m_pair->RenderZoom(m_pair->m_fZoom);
-    m_pair->After().SetAutoRepaint(true);
+    m_pair->After().View().SetAutoRepaint(true);
 }
 
 void CDlgRetouch::OnAuto()
@@ -156,10 +156,10 @@ void CDlgRetouch::OnAuto()
     if (m_nState == AUTO)
         return;
     CLeadEx& after = m_pair->After();
-    after.SetAutoRepaint(false);
+    after.View().SetAutoRepaint(false);
     after.SetPictureHandle(m_pair->Before().PictureHandle());
     AutoCorrectLevels(&after);
-    after.SetAutoRepaint(true);
+    after.View().SetAutoRepaint(true);
     Redisplay();
     Enable(IDC_AUTO_BLUR, true);
     Enable(IDC_DISCARD, true);
@@ -174,7 +174,7 @@ void CDlgRetouch::OnAutoBlur()
         return;
     CLeadEx& before = m_pair->Before();
     CLeadEx& after = m_pair->After();
-    after.SetAutoRepaint(false);
+    after.View().SetAutoRepaint(false);
     after.SetPictureHandle(before.PictureHandle());
     bool success = false;
     {
@@ -222,7 +222,7 @@ void CDlgRetouch::OnAutoBlur()
             progress.DestroyWindow();
         }
     }
-    after.SetAutoRepaint(true);
+    after.View().SetAutoRepaint(true);
     Redisplay();
     if (success) {
         Enable(IDC_AUTO_BLUR, false);
@@ -259,9 +259,9 @@ const CLead& CDlgRetouch::BeforePicture()
 void CDlgRetouch::TakeAfterPicture(const CLead& picture)
 {
     CLeadEx& after = m_pair->After();
-    after.SetAutoRepaint(false);
+    after.View().SetAutoRepaint(false);
     after.SetPictureHandle(picture.PictureHandle());
-    after.SetAutoRepaint(true);
+    after.View().SetAutoRepaint(true);
 }
 
 void CDlgRetouch::BringToTop()

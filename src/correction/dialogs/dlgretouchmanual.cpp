@@ -66,20 +66,20 @@ bool CDlgRetouchManual::OnInitDialog()
 void CDlgRetouchManual::ApplyPreview()
 {
     CLeadEx& after = m_pair->After();
-    after.SetAutoRepaint(false);
+    after.View().SetAutoRepaint(false);
     after.SetPictureHandle(m_pair->Before().PictureHandle());
     if (m_settings.mode == 1)
         ApplyEffect(&after, m_settings.effect, {m_settings.strength, m_pair->m_fReferenceWidth});
     else
         ApplyManualAdjustments(&after, m_settings.manual, m_pair->m_fReferenceWidth);
-    after.SetAutoRepaint(true);
+    after.View().SetAutoRepaint(true);
 }
 
 void CDlgRetouchManual::Redisplay()
 {
-    m_pair->After().SetAutoRepaint(false);
+    m_pair->After().View().SetAutoRepaint(false);
     m_pair->RenderZoom(m_pair->m_fZoom);
-    m_pair->After().SetAutoRepaint(true);
+    m_pair->After().View().SetAutoRepaint(true);
 }
 
 void CDlgRetouchManual::OnEffect(int effect)

@@ -89,10 +89,10 @@ CDlgRevertOriginal::CDlgRevertOriginal(QWidget* owner)
     for (QGroupBox* box : {m_changedBox, m_keptBox})
         box->setFixedSize(kBoxWidth, kBoxHeight);
     const QRect frame(kInset, kInset, kBoxWidth - 2 * kInset, kBoxHeight - 2 * kInset);
-    m_changed->CreateControlWindow(m_changedBox, IDC_CHANGED, frame, false);
-    m_kept->CreateControlWindow(m_keptBox, IDC_KEPT, frame, false);
-    SetDlgCtrlID(m_changed->GetWindow(), IDC_CHANGED);
-    SetDlgCtrlID(m_kept->GetWindow(), IDC_KEPT);
+    m_changed->View().CreateControlWindow(m_changedBox, IDC_CHANGED, frame, false);
+    m_kept->View().CreateControlWindow(m_keptBox, IDC_KEPT, frame, false);
+    SetDlgCtrlID(m_changed->View().GetWindow(), IDC_CHANGED);
+    SetDlgCtrlID(m_kept->View().GetWindow(), IDC_KEPT);
 
     auto* pictures = new QHBoxLayout;
     pictures->addWidget(m_changedBox);
@@ -127,7 +127,7 @@ bool CDlgRevertOriginal::LoadInto(CLeadEx& control, QGroupBox* box, const QStrin
         loaded = control.LoadImageGuarded(path, 0, 1, 1, 1) == 0;
         shown = QSizeF(control.PictureWidth(), control.PictureHeight());
     }
-    QWidget* window = control.GetWindow();
+    QWidget* window = control.View().GetWindow();
     if (!loaded || shown.isEmpty()) {
         control.SetPictureHandle(0);
         window->hide();
@@ -137,10 +137,10 @@ bool CDlgRevertOriginal::LoadInto(CLeadEx& control, QGroupBox* box, const QStrin
     const double boxW = box->width() - 2 * kInset, boxH = box->height() - 2 * kInset;
     const double scale = std::min({boxW / shown.width(), boxH / shown.height(), 1.0});
     const int w = std::max(1, int(shown.width() * scale)), h = std::max(1, int(shown.height() * scale));
-    control.SetScrollBars(false);
+    control.View().SetScrollBars(false);
     window->setGeometry(kInset + int((boxW - w) / 2), kInset + int((boxH - h) / 2), w, h);
-    control.SetDisplayRect(0, 0, float(w), float(h));
-    control.SetDisplayClipRect(0, 0, float(w), float(h));
+    control.View().SetDisplayRect(0, 0, float(w), float(h));
+    control.View().SetDisplayClipRect(0, 0, float(w), float(h));
     window->show();
     return true;
 }
@@ -166,7 +166,7 @@ bool CDlgRevertOriginal::ShowEntry()
         m_strKeptExt = QFileInfo(kept).suffix();
         (void)LoadInto(*m_kept, m_keptBox, kept, video); // a kept version that cannot be shown is hidden
     } else {
-        m_kept->GetWindow()->hide();
+        m_kept->View().GetWindow()->hide();
     }
     return true;
 }

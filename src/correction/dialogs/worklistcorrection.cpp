@@ -92,9 +92,9 @@ void CWorkListCorrectionDialog::ShowNextPicture()
             EndDialog(IDOK);
             return;
         }
-        m_pair->After().SetAutoRepaint(false);
+        m_pair->After().View().SetAutoRepaint(false);
         const bool loaded = m_pair->LoadCurrentPicture(m_auWorkItemsA);
-        m_pair->After().SetAutoRepaint(true);
+        m_pair->After().View().SetAutoRepaint(true);
         if (loaded)
             break;
         m_pair->m_bLoadFailed = 1;
@@ -112,11 +112,11 @@ void CWorkListCorrectionDialog::ShowNextPicture()
 void CWorkListCorrectionDialog::RenderCorrection()
 {
     CLeadEx& after = m_pair->After();
-    after.SetAutoRepaint(false);
+    after.View().SetAutoRepaint(false);
     after.SetPictureHandle(m_pair->Before().PictureHandle());
     ApplyCorrection(&after, m_pair->m_fReferenceWidth);
     m_pair->RenderZoom(m_pair->m_fZoom);
-    after.SetAutoRepaint(true);
+    after.View().SetAutoRepaint(true);
 }
 
 void CWorkListCorrectionDialog::Save(const SaveAsRequest& request)
@@ -135,9 +135,9 @@ void CWorkListCorrectionDialog::Save(const SaveAsRequest& request)
             if (fresh->LoadImageGuarded(folder + item.Title + u'.' + item.Ext, 0, 1, 1, 1) != 0
                 || fresh->PictureHandle() == 0)
                 return false;
-            fresh->SetAutoRepaint(false);
+            fresh->View().SetAutoRepaint(false);
             ApplyCorrection(fresh, reference);
-            fresh->SetAutoRepaint(true);
+            fresh->View().SetAutoRepaint(true);
             return true;
         });
     m_changes.Append(out.changes);

@@ -24,9 +24,9 @@ public:
     explicit RepaintPause(CLead* image)
         : m_image(image)
     {
-        m_image->SetAutoRepaint(false);
+        m_image->View().SetAutoRepaint(false);
     }
-    ~RepaintPause() { m_image->SetAutoRepaint(true); }
+    ~RepaintPause() { m_image->View().SetAutoRepaint(true); }
     RepaintPause(const RepaintPause&) = delete;
     RepaintPause& operator=(const RepaintPause&) = delete;
 

@@ -48,9 +48,9 @@ bool PlaceOfPresentPicture(qint32 itemNo, const QString& path, FirstVersionPlace
     if (!ReadFirstVersionPlace(itemNo, place))
         return false;
     CLead info;
-    if (info.ReadFileInfo(path, 0, 0) != 0)
+    if (info.Info().ReadFileInfo(path, 0, 0) != 0)
         return true;
-    return QSize(int(info.InfoWidth()), int(info.InfoHeight())) == place->size;
+    return QSize(int(info.Info().InfoWidth()), int(info.Info().InfoHeight())) == place->size;
 }
 
 // The annotations stood on the present picture; they move onto the same

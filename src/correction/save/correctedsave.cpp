@@ -205,8 +205,8 @@ public:
         CLeadEx info;
         GetStorageFormat(&info, source, &format, &bits, &quality, nullptr, &keep, 1);
         short fileFormat = 0;
-        if (info.ReadFileInfo(source, 0, 0) == 0)
-            fileFormat = info.InfoFormat();
+        if (info.Info().ReadFileInfo(source, 0, 0) == 0)
+            fileFormat = info.Info().InfoFormat();
 
         // 7. The path written.
         const QString target = saveAs ? folder + item.Title + u'.' + item.Ext : source;

@@ -62,10 +62,10 @@ void WritePictureEntry(CLeadEx& control, const HtmlGallerySettings& s, const QSt
     int fullWidth = 0, fullHeight = 0;
     int iw = 0, ih = 0, gw = 0, gh = 0;
     control.SetPictureHandle(0);
-    if (!annotate && control.ReadFileInfo(path, 0, 0) == IMG_SUCCESS && control.InfoWidth() >= 1
-        && control.InfoHeight() >= 1) {
-        fullWidth = int(control.InfoWidth());
-        fullHeight = int(control.InfoHeight());
+    if (!annotate && control.Info().ReadFileInfo(path, 0, 0) == IMG_SUCCESS && control.Info().InfoWidth() >= 1
+        && control.Info().InfoHeight() >= 1) {
+        fullWidth = int(control.Info().InfoWidth());
+        fullHeight = int(control.Info().InfoHeight());
         GalleryPictureSize(float(fullWidth), float(fullHeight), s.IndexLongSide(), &iw, &ih);
         GalleryPictureSize(float(fullWidth), float(fullHeight), s.GalleryLongSide(), &gw, &gh);
         control.SetLoadSizeHint(iw, ih);

@@ -309,12 +309,12 @@ bool CDlgSlideShowSetting::OnInitDialog()
     if (m_nPreviewWidth > 0 && m_nPreviewHeight > 0) {
         const QRect place((kPreviewBoxWidth - m_nPreviewWidth) / 2,
             (kPreviewBoxHeight - m_nPreviewHeight) / 2, m_nPreviewWidth, m_nPreviewHeight);
-        m_preview.CreateControlWindow(m_previewFrame, IDC_PREVIEW, place, true);
-        if (QWidget* window = m_preview.GetWindow())
+        m_preview.View().CreateControlWindow(m_previewFrame, IDC_PREVIEW, place, true);
+        if (QWidget* window = m_preview.View().GetWindow())
             SetDlgCtrlID(window, IDC_PREVIEW);
         m_preview.SetPictureHandle(m_pSample->PictureHandle());
         (void)m_preview.ResizePicture(float(m_nPreviewWidth), float(m_nPreviewHeight), 0);
-        m_preview.SetScrollBars(false);
+        m_preview.View().SetScrollBars(false);
     }
     CenterOver(GetOwner());
     return true;
@@ -359,21 +359,21 @@ void CDlgSlideShowSetting::OnBrowseBgm()
 
 void CDlgSlideShowSetting::OnPreview()
 {
-    if (!m_preview.GetWindow() || !m_pSample || m_pSample->PictureHandle() == 0)
+    if (!m_preview.View().GetWindow() || !m_pSample || m_pSample->PictureHandle() == 0)
         return;
     const int current = m_effects->currentRow();
     const SlideShowEffectRow& row = kRows[current >= 0 ? current : 0];
     (void)m_preview.Fill(0xFFFFFF);
-    m_preview.SetAutoRepaint(false);
-    m_preview.SetPaintEffect(short(row.code));
-    m_preview.SetEffectDelay(short(row.p1));
-    m_preview.SetEffectGrain(short(row.p2));
-    m_preview.SetEffectMaxPass(short(row.p3));
+    m_preview.View().SetAutoRepaint(false);
+    m_preview.View().SetPaintEffect(short(row.code));
+    m_preview.View().SetEffectDelay(short(row.p1));
+    m_preview.View().SetEffectGrain(short(row.p2));
+    m_preview.View().SetEffectMaxPass(short(row.p3));
     m_preview.SetPictureHandle(m_pSample->PictureHandle());
     (void)m_preview.ResizePicture(float(m_nPreviewWidth), float(m_nPreviewHeight), 0);
     // Switching the repaint on shows the new picture with the effect.
-    m_preview.SetAutoRepaint(true);
-    m_preview.SetPaintEffect(IMG_EFFECT_NONE);
+    m_preview.View().SetAutoRepaint(true);
+    m_preview.View().SetPaintEffect(IMG_EFFECT_NONE);
 }
 
 void CDlgSlideShowSetting::FocusAllText(QLineEdit* edit)
@@ -385,7 +385,7 @@ void CDlgSlideShowSetting::FocusAllText(QLineEdit* edit)
 void CDlgSlideShowSetting::ReleasePreview()
 {
     m_preview.SetPictureHandle(0);
-    m_preview.DestroyWindow();
+    m_preview.View().DestroyWindow();
 }
 
 void CDlgSlideShowSetting::OnOK()

@@ -42,10 +42,10 @@ CPdfPageSource PicturePage(const QString& path, double scale, qint32 burnInItem)
     // a bitmap file in between: nothing outside sees it.
     CLeadEx picture;
     int fullWidth = 0, fullHeight = 0;
-    if (scale < 1.0 && burnInItem == 0 && picture.ReadFileInfo(path, 0, 0) == IMG_SUCCESS
-        && picture.InfoWidth() >= 1 && picture.InfoHeight() >= 1) {
-        fullWidth = int(picture.InfoWidth());
-        fullHeight = int(picture.InfoHeight());
+    if (scale < 1.0 && burnInItem == 0 && picture.Info().ReadFileInfo(path, 0, 0) == IMG_SUCCESS
+        && picture.Info().InfoWidth() >= 1 && picture.Info().InfoHeight() >= 1) {
+        fullWidth = int(picture.Info().InfoWidth());
+        fullHeight = int(picture.Info().InfoHeight());
         picture.SetLoadSizeHint(qMax(1, int(fullWidth * scale)), qMax(1, int(fullHeight * scale)));
     }
     if (picture.LoadImageGuarded(path, 0, 1, 1, 1) == IMG_SUCCESS) {

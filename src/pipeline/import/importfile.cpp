@@ -381,10 +381,10 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
     SpoolPages spoolPages;
     if (kind == IK_PICTURE && !encrypted) {
         // Asking for a page far beyond any real one reports the whole page count.
-        if ((contents ? g_WorkImage.ReadMemoryInfo(*contents, 1999, 0)
-                      : g_WorkImage.ReadFileInfo(sourcePath, 1999, 0))
+        if ((contents ? g_WorkImage.Info().ReadMemoryInfo(*contents, 1999, 0)
+                      : g_WorkImage.Info().ReadFileInfo(sourcePath, 1999, 0))
             == 0)
-            pageCount = qMax<int>(1, g_WorkImage.InfoPageCount());
+            pageCount = qMax<int>(1, g_WorkImage.Info().InfoPageCount());
     } else if (kind == IK_SPOOL) {
         // A spool file makes at least one page: a full folder refuses it before
         // anything is converted.

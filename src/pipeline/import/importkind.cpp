@@ -165,11 +165,12 @@ int GetImageFileKind(CLead* control, const QString& path, const QByteArray* cont
     if (MakeUpperAscii(path).endsWith(QLatin1String(".PDF")))
         return 0;
     const auto readInfo = [&](qint32 page) {
-        return contents ? control->ReadMemoryInfo(*contents, page, 0) : control->ReadFileInfo(path, page, 0);
+        return contents ? control->Info().ReadMemoryInfo(*contents, page, 0)
+                        : control->Info().ReadFileInfo(path, page, 0);
     };
     if (readInfo(1) != 0)
         return 0;
-    const int format = control->InfoFormat();
+    const int format = control->Info().InfoFormat();
     if (isAcceptedPictureFormat(format))
         return IK_PICTURE;
     if (format == 59)
@@ -180,7 +181,7 @@ int GetImageFileKind(CLead* control, const QString& path, const QByteArray* cont
         // An animated GIF is not a picture here.
         if (readInfo(2) != 0)
             return 0;
-        return control->InfoPageCount() == 1 ? IK_PICTURE : 0;
+        return control->Info().InfoPageCount() == 1 ? IK_PICTURE : 0;
     }
     return 0;
 }

@@ -44,18 +44,18 @@ void GetStorageFormat(CLead* control, const QString& path, short* format, short*
 {
     // The read's status is not needed: a failed read leaves format 0, which
     // the rules store as TIFF.
-    control->ReadFileInfo(path, page, 0);
-    *format = control->InfoFormat();
-    *bits = control->InfoBits();
+    control->Info().ReadFileInfo(path, page, 0);
+    *format = control->Info().InfoFormat();
+    *bits = control->Info().InfoBits();
     NormalizeStorageFormat(format, bits, quality, extension, keepOriginal);
 }
 
 void GetStorageFormat(CLead* control, const QByteArray& contents, short* format, short* bits, short* quality,
     QString* extension, quint8* keepOriginal, int page)
 {
-    control->ReadMemoryInfo(contents, page, 0);
-    *format = control->InfoFormat();
-    *bits = control->InfoBits();
+    control->Info().ReadMemoryInfo(contents, page, 0);
+    *format = control->Info().InfoFormat();
+    *bits = control->Info().InfoBits();
     NormalizeStorageFormat(format, bits, quality, extension, keepOriginal);
 }
 

@@ -158,8 +158,8 @@ bool IsMultiPageFile(CLead& control, const QString& full, const QFileInfo& info)
     const qint64 modified = info.lastModified().toMSecsSinceEpoch();
     if (const std::optional<bool> known = multiPageFiles().find(full, size, modified))
         return *known;
-    const bool multiPage = MayHoldPages(full) && control.ReadFileInfo(full, 0, 0) == 0
-        && IsMultiPageFormat(control.InfoFormat()) && control.InfoPageCount() > 1;
+    const bool multiPage = MayHoldPages(full) && control.Info().ReadFileInfo(full, 0, 0) == 0
+        && IsMultiPageFormat(control.Info().InfoFormat()) && control.Info().InfoPageCount() > 1;
     multiPageFiles().insert(full, size, modified, multiPage);
     return multiPage;
 }
@@ -482,8 +482,8 @@ FolderCheckStep ScanFolderCheck(
             const QString full = path + u'/' + name;
             if (item.ItemType == IT_PICTURE && IsJpegExt(item.Ext) && !side.isEmpty()
                 && !notExifFiles().find(full, file.size, file.modified) && !FileOnDisk(side)
-                && control.ReadFileInfo(full, 0, 0) == 0) {
-                if (IsExifFormat(control.InfoFormat()))
+                && control.Info().ReadFileInfo(full, 0, 0) == 0) {
+                if (IsExifFormat(control.Info().InfoFormat()))
                     scan->sideFiles.push_back({item, ExifPictureInfoOf(control)});
                 else
                     notExifFiles().insert(full, file.size, file.modified, true);
@@ -593,7 +593,7 @@ bool AddNewFolderFiles(IRefreshProgress* progress, QString prefix, FolderData& n
     // Files that are registered as plain items: no thumbnail is made for them.
     bool plainItem = false;
     if (kind == IK_PICTURE && !encrypted) {
-        if (g_WorkImage.ReadFileInfo(full, 1, 0) == 0 && g_WorkImage.InfoPageCount() >= 2) {
+        if (g_WorkImage.Info().ReadFileInfo(full, 1, 0) == 0 && g_WorkImage.Info().InfoPageCount() >= 2) {
             kind = IK_OTHER;
             plainItem = true;
         }
@@ -650,8 +650,8 @@ bool AddNewFolderFiles(IRefreshProgress* progress, QString prefix, FolderData& n
         return false;
 
     bool dated = false;
-    if (!encrypted && IsJpegExt(ext) && g_WorkImage.ReadFileInfo(full, 0, 0) == 0
-        && IsExifFormat(g_WorkImage.InfoFormat())) {
+    if (!encrypted && IsJpegExt(ext) && g_WorkImage.Info().ReadFileInfo(full, 0, 0) == 0
+        && IsExifFormat(g_WorkImage.Info().InfoFormat())) {
         // The side file takes the shooting date from the file: the new row's
         // date is only the present moment.
         WriteItemExifXml(

@@ -286,7 +286,8 @@ bool RenderItemThumbnail(const ItemThumbnailJob& job, CLeadEx& work, ThumbData* 
     // The file's size and depth, from its bytes when they are in memory.
     const bool inMemory = !job.contents.isEmpty();
     const auto readInfo = [&](CLead& info) {
-        return inMemory ? info.ReadMemoryInfo(job.contents, 0, 0) : info.ReadFileInfo(path, 0, 0);
+        return inMemory ? info.Info().ReadMemoryInfo(job.contents, 0, 0)
+                        : info.Info().ReadFileInfo(path, 0, 0);
     };
 
     int thumbWidth = 0, thumbHeight = 0;
@@ -306,12 +307,12 @@ bool RenderItemThumbnail(const ItemThumbnailJob& job, CLeadEx& work, ThumbData* 
             // turn.
             if (!scanRotation) {
                 CLead info;
-                if (readInfo(info) == 0 && info.InfoWidth() > 0 && info.InfoHeight() > 0) {
-                    fullWidth = info.InfoWidth();
-                    fullHeight = info.InfoHeight();
+                if (readInfo(info) == 0 && info.Info().InfoWidth() > 0 && info.Info().InfoHeight() > 0) {
+                    fullWidth = info.Info().InfoWidth();
+                    fullHeight = info.Info().InfoHeight();
                     int tw = 0, th = 0;
-                    ComputeThumbSize(int(fullWidth), int(fullHeight), info.InfoXResolution(),
-                        info.InfoYResolution(), &tw, &th);
+                    ComputeThumbSize(int(fullWidth), int(fullHeight), info.Info().InfoXResolution(),
+                        info.Info().InfoYResolution(), &tw, &th);
                     const int factor = job.annotations.isEmpty() ? 1 : 3;
                     if (tw > 0 && th > 0)
                         work.SetLoadSizeHint(factor * tw, factor * th);
@@ -333,9 +334,9 @@ bool RenderItemThumbnail(const ItemThumbnailJob& job, CLeadEx& work, ThumbData* 
         const float heldHeight = work.PictureHeight();
         if (exifRoute) {
             CLead info;
-            if (readInfo(info) == 0 && info.InfoWidth() > 0 && info.InfoHeight() > 0) {
-                fullWidth = info.InfoWidth();
-                fullHeight = info.InfoHeight();
+            if (readInfo(info) == 0 && info.Info().InfoWidth() > 0 && info.Info().InfoHeight() > 0) {
+                fullWidth = info.Info().InfoWidth();
+                fullHeight = info.Info().InfoHeight();
             }
         }
         // Without a usable file size (or after a turn) the picture held is the full one.

@@ -167,6 +167,17 @@ enum class Family {
 };
 Family Detect(const Bytes& bytes);
 short Inspect(const Bytes& bytes, int page, FileInfo* info);
+// Files of this size or larger are refused as too large to hold.
+constexpr qint64 kMaxPictureFile = qint64(1) << 31;
+// The first `limit` bytes of a file (all of it when limit is 0); total gets the
+// file's size. Only regular files are read.
+short ReadPictureFile(const QString& path, qint64 limit, QByteArray* out, qint64* total);
+// The first `size` bytes of a block (all of it when size is negative or larger).
+Bytes BytesOf(const QByteArray& block, qint64 size = -1);
+// A size in pixels in a control's size unit and back: twips count 1440 a inch at
+// the resolution given, 96 dpi when it is 0.
+float PixelsToUnit(short unit, float pixels, int dpi);
+float UnitToPixels(short unit, float size, int dpi);
 short Decode(const Bytes& bytes, const LoadRequest& request, Picture* out, FileInfo* info);
 short Encode(const Picture& picture, const SaveRequest& request, QByteArray* out);
 // Formats in which comments are carried (JPEG streams with an Exif block, TIFF).

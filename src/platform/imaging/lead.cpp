@@ -4,7 +4,6 @@
 
 #include "platform/fs/regularfile.h"
 #include "platform/imaging/codecs_p.h"
-#include "platform/imaging/leadwindow_p.h"
 #include "platform/imaging/reducedcopy.h"
 #include "platform/ui/application.h"
 
@@ -65,30 +64,6 @@ QColor colorOf(quint32 c)
 QRgb rgbOf(quint32 c)
 {
     return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-constexpr qint64 kInfoPrefix = 256 * 1024;
-constexpr qint64 kMaxFile = qint64(1) << 31;
-
-short readFile(const QString& path, qint64 limit, QByteArray* out, qint64* total)
-{
-    QFile f;
-    if (!OpenRegularFile(f, path))
-        return kErrFileOpen;
-    *total = f.size();
-    if (*total >= kMaxFile)
-        return kErrNoMemory;
-    const qint64 want = limit > 0 ? std::min(limit, *total) : *total;
-    *out = f.read(want);
-    if (out->size() != want)
-        return kErrFileRead;
-    return kOk;
-}
-
-Bytes bytesOf(const QByteArray& a, qint64 size = -1)
-{
-    const qint64 n = size < 0 || size > a.size() ? a.size() : size;
-    return Bytes{reinterpret_cast<const uint8_t*>(a.constData()), size_t(n)};
 }
 
 short statusFromErrno(int err)
@@ -157,8 +132,32 @@ QBrush brushOf(quint32 color, short style)
 
 } // namespace
 
+namespace orrinda::imaging {
+
+short ReadPictureFile(const QString& path, qint64 limit, QByteArray* out, qint64* total)
+{
+    QFile f;
+    if (!OpenRegularFile(f, path))
+        return kErrFileOpen;
+    *total = f.size();
+    if (*total >= kMaxPictureFile)
+        return kErrNoMemory;
+    const qint64 want = limit > 0 ? std::min(limit, *total) : *total;
+    *out = f.read(want);
+    if (out->size() != want)
+        return kErrFileRead;
+    return kOk;
+}
+
+Bytes BytesOf(const QByteArray& block, qint64 size)
+{
+    const qint64 n = size < 0 || size > block.size() ? block.size() : size;
+    return Bytes{reinterpret_cast<const uint8_t*>(block.constData()), size_t(n)};
+}
+
+} // namespace orrinda::imaging
+
 CLead::CLead()
-    : m_info(std::make_unique<FileInfo>())
 {
     for (int i = 0; i < 256; ++i)
         m_remap[size_t(i)] = short(i);
@@ -168,7 +167,7 @@ CLead::~CLead()
 {
     if (m_dcPainter)
         m_dcPainter->end();
-    DestroyWindow();
+    m_view.DestroyWindow();
     unregisterHandle();
 }
 
@@ -205,8 +204,8 @@ void CLead::setPicture(const Picture& picture, bool fresh)
     *m_picture = picture;
     if (fresh || !m_handle) {
         registerHandle();
-        m_region = QRectF();
-        m_overlay.clear();
+        m_region.reset();
+        m_view.ClearOverlay();
     }
     if (fresh) {
         m_comments.clear();
@@ -229,8 +228,8 @@ void CLead::SetPictureHandle(qint32 handle)
         }
         m_picture.reset();
         unregisterHandle();
-        m_region = QRectF();
-        m_overlay.clear();
+        m_region.reset();
+        m_view.ClearOverlay();
         m_comments.clear();
         m_loadedFormat = m_loadedBits = 0;
         changed();
@@ -273,12 +272,12 @@ void CLead::DeletePictureHandle(qint32 handle)
 
 float CLead::PictureWidth() const
 {
-    return m_picture ? toUnit(float(m_picture->image.width()), m_xres) : 0.f;
+    return m_picture ? PixelsToUnit(m_sizeUnit, float(m_picture->image.width()), m_xres) : 0.f;
 }
 
 float CLead::PictureHeight() const
 {
-    return m_picture ? toUnit(float(m_picture->image.height()), m_yres) : 0.f;
+    return m_picture ? PixelsToUnit(m_sizeUnit, float(m_picture->image.height()), m_yres) : 0.f;
 }
 
 const CLead* CLead::FromHandle(qint32 handle)
@@ -334,88 +333,9 @@ void CLead::SetBackColor(quint32 color)
 
 // ---- files and memory
 
-short CLead::ReadFileInfo(const QString& path, qint32 page, qint32)
+void CLead::changed()
 {
-    *m_info = FileInfo();
-    QByteArray bytes;
-    qint64 total = 0;
-    short status = readFile(path, kInfoPrefix, &bytes, &total);
-    if (status != kOk)
-        return status;
-    FileInfo info;
-    if (total > bytes.size()) {
-        // The headers of these formats lie at the start; the others need the file.
-        const Family family = Detect(bytesOf(bytes));
-        const bool head = family == Family::Jpeg || family == Family::Png || family == Family::Bmp
-            || family == Family::Pcx || family == Family::SunRaster;
-        status = head ? Inspect(bytesOf(bytes), page, &info) : short(kErrFileRead);
-        if (status != kOk) {
-            status = readFile(path, 0, &bytes, &total);
-            if (status != kOk)
-                return status;
-            status = Inspect(bytesOf(bytes), page, &info);
-        }
-    } else {
-        status = Inspect(bytesOf(bytes), page, &info);
-    }
-    if (status != kOk)
-        return status;
-    info.sizeDisk = total;
-    *m_info = info;
-    return kOk;
-}
-
-short CLead::ReadMemoryInfo(const QByteArray& block, qint32 page, qint32 size)
-{
-    *m_info = FileInfo();
-    if (block.isEmpty())
-        return kErrInvalidParameter;
-    FileInfo info;
-    const short status = Inspect(bytesOf(block, size <= 0 ? -1 : size), page, &info);
-    if (status == kOk)
-        *m_info = info;
-    return status;
-}
-
-qint32 CLead::InfoPage() const
-{
-    return m_info->page;
-}
-float CLead::InfoWidth() const
-{
-    return toUnit(float(m_info->width), m_info->xres);
-}
-float CLead::InfoHeight() const
-{
-    return toUnit(float(m_info->height), m_info->yres);
-}
-short CLead::InfoBits() const
-{
-    return m_info->bits;
-}
-short CLead::InfoFormat() const
-{
-    return m_info->format;
-}
-qint32 CLead::InfoFileSize() const
-{
-    return qint32(std::min<qint64>(m_info->sizeDisk, INT32_MAX));
-}
-QString CLead::InfoCompression() const
-{
-    return m_info->compression;
-}
-short CLead::InfoPageCount() const
-{
-    return short(std::min(m_info->pageCount, 32767));
-}
-short CLead::InfoXResolution() const
-{
-    return short(m_info->xres);
-}
-short CLead::InfoYResolution() const
-{
-    return short(m_info->yres);
+    m_view.Changed();
 }
 
 void CLead::progress(short percent)
@@ -435,7 +355,7 @@ short CLead::loadBytes(const QByteArray& bytes, short bits, qint32 page, qint32 
     progress(0);
     Picture picture;
     FileInfo info;
-    const short status = Decode(bytesOf(bytes, size), request, &picture, &info);
+    const short status = Decode(BytesOf(bytes, size), request, &picture, &info);
     if (status == kOk) {
         setPicture(picture, true);
         m_loadedFormat = info.format;
@@ -449,7 +369,7 @@ short CLead::LoadFile(const QString& path, short bits, qint32 page, qint32)
 {
     QByteArray bytes;
     qint64 total = 0;
-    const short status = readFile(path, 0, &bytes, &total);
+    const short status = ReadPictureFile(path, 0, &bytes, &total);
     if (status != kOk) {
         m_hintWidth = m_hintHeight = 0;
         return status;
@@ -576,9 +496,9 @@ QVariant CLead::ReadComment(const QString& path, qint32, short number)
         qint64 total = 0;
         m_commentFileFields.clear();
         m_commentFile.clear();
-        if (readFile(path, 0, &bytes, &total) != kOk)
+        if (ReadPictureFile(path, 0, &bytes, &total) != kOk)
             return QVariant();
-        m_commentFileFields = ReadCommentFields(bytesOf(bytes));
+        m_commentFileFields = ReadCommentFields(BytesOf(bytes));
         m_commentFile = path;
         m_commentFileSize = fi.size();
         m_commentFileTime = stamp;
@@ -590,7 +510,7 @@ QVariant CLead::ReadComment(const QString& path, qint32, short number)
 void CLead::PreloadComments(const QString& path, const QByteArray& contents)
 {
     const QFileInfo fi(path);
-    m_commentFileFields = ReadCommentFields(bytesOf(contents));
+    m_commentFileFields = ReadCommentFields(BytesOf(contents));
     m_commentFile = path;
     m_commentFileSize = fi.size();
     m_commentFileTime = fi.lastModified().toMSecsSinceEpoch();
@@ -612,45 +532,11 @@ QVariant CLead::Comment(short number) const
 
 // ---- region
 
-short CLead::SetRegionRect(float left, float top, float width, float height, short)
-{
-    if (!m_picture)
-        return kErrNoBitmap;
-    if (!(width > 0) || !(height > 0))
-        return kErrInvalidParameter;
-    const QRectF whole(0, 0, m_picture->image.width(), m_picture->image.height());
-    const QRectF r = QRectF(left, top, width, height).intersected(whole);
-    if (r.isEmpty())
-        return kErrInvalidParameter;
-    m_region = r;
-    changed();
-    return kOk;
-}
-
-short CLead::FreeRegion()
-{
-    m_region = QRectF();
-    changed();
-    return kOk;
-}
-
-void CLead::SetRegionFrameVisible(bool on)
-{
-    m_regionFrame = on;
-    changed();
-}
-
-void CLead::SetRegionFrameStyle(short style)
-{
-    m_regionFrameStyle = style;
-    changed();
-}
-
 qint32 CLead::RegionBitmap() const
 {
-    if (!m_picture || m_region.isEmpty())
+    if (!m_picture || !m_region.HasRegion())
         return 0;
-    const QRect r = pixelRect(m_region, m_picture->image);
+    const QRect r = pixelRect(m_region.Rect(), m_picture->image);
     if (r.isEmpty())
         return 0;
     Picture part = cropped(*m_picture, r);
@@ -678,7 +564,7 @@ short CLead::Trim(float left, float top, float width, float height)
     if (part.isNull())
         return kErrNoMemory;
     setPicture(part, false);
-    m_region = QRectF();
+    m_region.reset();
     return kOk;
 }
 
@@ -686,8 +572,8 @@ short CLead::ResizePicture(float width, float height, short flags)
 {
     if (!m_picture)
         return kErrNoBitmap;
-    width = fromUnit(width, m_xres);
-    height = fromUnit(height, m_yres);
+    width = UnitToPixels(m_sizeUnit, width, m_xres);
+    height = UnitToPixels(m_sizeUnit, height, m_yres);
     const qint64 w = qint64(width), h = qint64(height);
     if (w < 1 || h < 1 || !std::isfinite(width) || !std::isfinite(height))
         return kErrInvalidParameter;
@@ -732,7 +618,7 @@ short CLead::ResizePicture(float width, float height, short flags)
     if (out.isNull())
         return kErrNoMemory;
     setPicture(out, false);
-    m_region = QRectF();
+    m_region.reset();
     return kOk;
 }
 
@@ -771,7 +657,7 @@ short CLead::Rotate(qint32 angle, short flags, quint32 fill)
     if (out.isNull())
         return kErrNoMemory;
     setPicture(out, false);
-    m_region = QRectF();
+    m_region.reset();
     return kOk;
 }
 
@@ -816,7 +702,7 @@ short CLead::InvertColors()
     if (!m_picture)
         return kErrNoBitmap;
     Picture& p = *m_picture;
-    if (m_region.isEmpty()) {
+    if (!m_region.HasRegion()) {
         if (p.bits <= 8) {
             QVector<QRgb> table = p.image.colorTable();
             for (QRgb& c : table)
@@ -833,7 +719,7 @@ short CLead::InvertColors()
         // Inverted where the picture holds it: a picture shared with another
         // control (the undo level) is copied once at its own depth, never
         // converted as a whole.
-        const QRect r = pixelRect(m_region, p.image);
+        const QRect r = pixelRect(m_region.Rect(), p.image);
         for (int y = r.top(); y <= r.bottom(); ++y) {
             uchar* line = p.image.scanLine(y);
             if (held == QImage::Format_RGB888) {
@@ -849,16 +735,16 @@ short CLead::InvertColors()
         return kOk;
     }
     QImage work = ToArgb32(p).copy();
-    const QRect r = pixelRect(m_region, work);
+    const QRect r = pixelRect(m_region.Rect(), work);
     for (int y = r.top(); y <= r.bottom(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(work.scanLine(y));
         for (int x = r.left(); x <= r.right(); ++x)
             line[x]
                 = qRgba(255 - qRed(line[x]), 255 - qGreen(line[x]), 255 - qBlue(line[x]), qAlpha(line[x]));
     }
-    const QRectF keep = m_region;
+    const QRectF keep = m_region.Rect();
     setPicture(FromRgb32Like(work, p), false);
-    m_region = keep;
+    m_region.reset(keep);
     return kOk;
 }
 
@@ -869,7 +755,7 @@ short CLead::Mosaic(short tileSize)
     if (tileSize < 1)
         return kErrInvalidParameter;
     QImage work = ToArgb32(*m_picture).copy();
-    const QRect area = m_region.isEmpty() ? work.rect() : pixelRect(m_region, work);
+    const QRect area = m_region.HasRegion() ? pixelRect(m_region.Rect(), work) : work.rect();
     for (int ty = area.top(); ty <= area.bottom(); ty += tileSize) {
         for (int tx = area.left(); tx <= area.right(); tx += tileSize) {
             const int x1 = std::min(tx + tileSize - 1, area.right());
@@ -891,9 +777,9 @@ short CLead::Mosaic(short tileSize)
             }
         }
     }
-    const QRectF keep = m_region;
+    const QRectF keep = m_region.Rect();
     setPicture(FromRgb32Like(work, *m_picture), false);
-    m_region = keep;
+    m_region.reset(keep);
     return kOk;
 }
 
@@ -939,8 +825,8 @@ quint32 CLead::PaletteEntry(short index) const
 
 short CLead::CreateBitmap(float width, float height, short bits)
 {
-    width = fromUnit(width, m_xres);
-    height = fromUnit(height, m_yres);
+    width = UnitToPixels(m_sizeUnit, width, m_xres);
+    height = UnitToPixels(m_sizeUnit, height, m_yres);
     const qint64 w = qint64(width), h = qint64(height);
     if (!((bits >= 1 && bits <= 8) || bits == 16 || bits == 24 || bits == 32) || w < 1 || h < 1)
         return kErrInvalidParameter;
@@ -975,11 +861,11 @@ short CLead::Fill(quint32 color)
     if (!m_picture)
         return kErrNoBitmap;
     QImage work = ToArgb32(*m_picture).copy();
-    const QRect area = m_region.isEmpty() ? work.rect() : pixelRect(m_region, work);
+    const QRect area = m_region.HasRegion() ? pixelRect(m_region.Rect(), work) : work.rect();
     QPainter painter(&work);
     painter.fillRect(area, colorOf(color));
     painter.end();
-    const QRectF keep = m_region;
+    const QRectF keep = m_region.Rect();
     Picture out = m_picture->bits > 8 ? FromRgb32Like(work, *m_picture) : Picture();
     if (m_picture->bits <= 8) {
         // A palette picture takes the colour into its palette when there is room.
@@ -998,7 +884,7 @@ short CLead::Fill(quint32 color)
     if (out.isNull())
         return kErrNoMemory;
     setPicture(out, false);
-    m_region = keep;
+    m_region.reset(keep);
     return kOk;
 }
 
@@ -1016,7 +902,7 @@ QByteArray CLead::GetDIB() const
 short CLead::SetDIB(const QByteArray& dib)
 {
     Picture p;
-    const short status = BmpDecode(bytesOf(dib), true, &p);
+    const short status = BmpDecode(BytesOf(dib), true, &p);
     if (status != kOk)
         return status;
     setPicture(p, true);
@@ -1088,9 +974,9 @@ short CLead::ReleaseBitmapDC()
     const Picture out = FromRgb32Like(drawn, *m_picture);
     if (out.isNull())
         return kErrNoMemory;
-    const QRectF keep = m_region;
+    const QRectF keep = m_region.Rect();
     setPicture(out, false);
-    m_region = keep;
+    m_region.reset(keep);
     return kOk;
 }
 
@@ -1124,9 +1010,8 @@ short CLead::paintOnPicture(const std::function<void(QPainter&)>& draw)
 short CLead::DrawLine(float x1, float y1, float x2, float y2)
 {
     if (!m_drawPersistent) {
-        m_overlay.push_back({0, QRectF(QPointF(x1, y1), QPointF(x2, y2)), m_penColor, m_fillColor, m_penWidth,
+        m_view.AddOverlay({0, QRectF(QPointF(x1, y1), QPointF(x2, y2)), m_penColor, m_fillColor, m_penWidth,
             m_penStyle, m_fillStyle});
-        changed();
         return kOk;
     }
     return paintOnPicture([&](QPainter& p) { p.drawLine(QPointF(x1, y1), QPointF(x2, y2)); });
@@ -1135,9 +1020,8 @@ short CLead::DrawLine(float x1, float y1, float x2, float y2)
 short CLead::DrawEllipse(float left, float top, float width, float height)
 {
     if (!m_drawPersistent) {
-        m_overlay.push_back({1, QRectF(left, top, width, height), m_penColor, m_fillColor, m_penWidth,
+        m_view.AddOverlay({1, QRectF(left, top, width, height), m_penColor, m_fillColor, m_penWidth,
             m_penStyle, m_fillStyle});
-        changed();
         return kOk;
     }
     return paintOnPicture([&](QPainter& p) { p.drawEllipse(QRectF(left, top, width, height)); });
@@ -1146,9 +1030,8 @@ short CLead::DrawEllipse(float left, float top, float width, float height)
 short CLead::DrawRectangle(float left, float top, float width, float height)
 {
     if (!m_drawPersistent) {
-        m_overlay.push_back({2, QRectF(left, top, width, height), m_penColor, m_fillColor, m_penWidth,
+        m_view.AddOverlay({2, QRectF(left, top, width, height), m_penColor, m_fillColor, m_penWidth,
             m_penStyle, m_fillStyle});
-        changed();
         return kOk;
     }
     return paintOnPicture([&](QPainter& p) { p.drawRect(QRectF(left, top, width, height)); });

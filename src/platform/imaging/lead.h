@@ -14,8 +14,11 @@
 //
 // Bit depths of the picture: 1 to 8 (palette; 8-bit grey is an 8-bit picture
 // whose palette is the grey ramp), 16 (5-5-5), 24 and 32.
+#include "platform/imaging/leadfileinfo.h"
+#include "platform/imaging/leadregion.h"
+#include "platform/imaging/leadview.h"
+
 #include <QByteArray>
-#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QVariant>
@@ -23,7 +26,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <vector>
 
 class QPainter;
 class QImage;
@@ -31,8 +33,6 @@ class QFont;
 
 namespace orrinda::imaging {
 struct Picture;
-struct FileInfo;
-class LeadWindow;
 } // namespace orrinda::imaging
 
 // Status codes of the control (0 is success).
@@ -91,8 +91,6 @@ enum : short {
     IMG_FILL_CROSS = 6,
     IMG_FILL_DIAGCROSS = 7,
 };
-// The paint effect that shows a picture at once.
-enum : short { IMG_EFFECT_NONE = 1000 };
 // Units of the sizes read and given (SetSizeUnit): twips (1/1440 inch, at the
 // picture's resolution, 96 dpi when it has none) or pixels.
 enum : short { IMG_UNIT_TWIPS = 1, IMG_UNIT_PIXELS = 3 };
@@ -118,13 +116,9 @@ public:
     CLead(const CLead&) = delete;
     CLead& operator=(const CLead&) = delete;
 
-    // ---- The window. The picture operations need none; a window shows the
-    // picture in its display rectangle and reports the mouse.
-    // Creates the window as a child of parent (a top-level window without one).
-    bool CreateControlWindow(QWidget* parent, int id, const QRect& rect, bool visible);
-    void DestroyWindow();
-    QWidget* GetWindow() const;
-    int GetDlgCtrlID() const { return m_id; }
+    // The window that shows the picture; the picture operations need none.
+    CLeadView& View() { return m_view; }
+    const CLeadView& View() const { return m_view; }
 
     // ---- The picture.
     // Non-zero while a picture is held. Writing another control's handle gives this
@@ -159,21 +153,9 @@ public:
     bool PictureIsPartial() const;
 
     // ---- Files and memory blocks.
-    // File information of one page without loading it; page 0 is the first.
-    // A page beyond the last describes the last one (InfoPage tells which).
-    short ReadFileInfo(const QString& path, qint32 page, qint32 flags);
-    short ReadMemoryInfo(const QByteArray& block, qint32 page, qint32 size);
-    qint32 InfoPage() const;
-    // In the size unit, by the file's resolution.
-    float InfoWidth() const;
-    float InfoHeight() const;
-    short InfoBits() const;
-    short InfoFormat() const;
-    qint32 InfoFileSize() const;
-    QString InfoCompression() const;
-    short InfoPageCount() const;
-    short InfoXResolution() const;
-    short InfoYResolution() const;
+    // What was read about a file or memory block without loading it.
+    CLeadFileInfo& Info() { return m_info; }
+    const CLeadFileInfo& Info() const { return m_info; }
 
     // Loads a page (bits 0 = as stored). Only one page is held; count is accepted
     // for compatibility and must be at least 1.
@@ -209,66 +191,13 @@ public:
     bool ProgressEventsEnabled() const { return m_progressEvents; }
     void SetProgressEventsEnabled(bool on) { m_progressEvents = on; }
 
-    // ---- Display (used once there is a window).
-    bool AutoRepaint() const { return m_autoRepaint; }
-    void SetAutoRepaint(bool on);
-    bool ScrollBars() const { return m_scrollBars; }
-    // With scroll bars on, a display rectangle larger than the window gets bars;
-    // the picture is then drawn shifted by their positions, which start at the
-    // display rectangle's own offset.
-    void SetScrollBars(bool on);
-    int HorzScrollPos() const;
-    int VertScrollPos() const;
-    void SetScrollPos(int x, int y);
-    // Where and at which size the whole picture is drawn, in window pixels; an
-    // empty rectangle draws it at its own size at (0, 0).
-    void SetDisplayRect(float left, float top, float width, float height);
-    void SetDisplayClipRect(float left, float top, float width, float height);
-    QRectF DisplayRect() const { return m_displayRect; }
-    QRectF DisplayClipRect() const { return m_clipRect; }
-    float DisplayLeft() const { return float(m_displayRect.left()); }
-    float DisplayTop() const { return float(m_displayRect.top()); }
-    float DisplayWidth() const { return float(m_displayRect.width()); }
-    float DisplayHeight() const { return float(m_displayRect.height()); }
-    // The transition with which the window shows the picture at its next repaint
-    // (IMG_EFFECT_NONE: at once): wipes 2000 to 2003, 3000 and 3001, scrolls 7000
-    // and 7001. The grain is the band in pixels uncovered per step, the delay the
-    // milliseconds between steps, the passes the number of interleaved sweeps.
-    short PaintEffect() const { return m_paintEffect; }
-    // Whether a transition is being shown.
-    bool EffectRunning() const;
-    void SetPaintEffect(short code) { m_paintEffect = code; }
-    void SetEffectGrain(short v) { m_effectGrain = v; }
-    void SetEffectDelay(short v) { m_effectDelay = v; }
-    void SetEffectMaxPass(short v) { m_effectMaxPass = v; }
-    void SetEffectValue(int index, qint32 v);
-    short EffectGrain() const { return m_effectGrain; }
-    short EffectDelay() const { return m_effectDelay; }
-    short EffectMaxPass() const { return m_effectMaxPass; }
-    qint32 EffectValue(int index) const;
-    void ForceRepaint();
-
-    // Mouse events of the window: button (1 left, 2 right, 4 middle), shift state
-    // (1 Shift, 2 Ctrl, 4 Alt) and the position in window pixels.
-    std::function<void(short button, short shift, float x, float y)> OnMouseDown;
-    std::function<void(short button, short shift, float x, float y)> OnMouseMove;
-    std::function<void(short button, short shift, float x, float y)> OnMouseUp;
-    std::function<void()> OnDblClick;
+    // Progress of loads and saves while progress events are on.
     std::function<void(short percent)> OnProgress;
 
     // ---- Region (picture coordinates). InvertColors, Mosaic and Fill work inside
     // it while it is set.
-    short SetRegionRect(float left, float top, float width, float height, short mode);
-    short FreeRegion();
-    bool HasRegion() const { return !m_region.isEmpty(); }
-    float RegionLeft() const { return float(m_region.left()); }
-    float RegionTop() const { return float(m_region.top()); }
-    float RegionWidth() const { return float(m_region.width()); }
-    float RegionHeight() const { return float(m_region.height()); }
-    bool RegionFrameVisible() const { return m_regionFrame; }
-    void SetRegionFrameVisible(bool on);
-    short RegionFrameStyle() const { return m_regionFrameStyle; }
-    void SetRegionFrameStyle(short style);
+    CLeadRegion& Region() { return m_region; }
+    const CLeadRegion& Region() const { return m_region; }
     // The region's bounding part as a detached picture handle for SetPictureHandle
     // of another control; 0 without a region or picture.
     qint32 RegionBitmap() const;
@@ -387,20 +316,16 @@ protected:
     static short WriteFileReplacing(const QString& path, const QByteArray& bytes);
 
 private:
-    friend class orrinda::imaging::LeadWindow;
     short loadBytes(const QByteArray& bytes, short bits, qint32 page, qint32 count);
     void setPicture(const orrinda::imaging::Picture& picture, bool fresh);
     void changed();
     void progress(short percent);
     short paintOnPicture(const std::function<void(QPainter&)>& draw);
     static const CLead* FromHandle(qint32 handle);
-    float toUnit(float pixels, int dpi) const;
-    float fromUnit(float size, int dpi) const;
     void registerHandle();
     void unregisterHandle();
 
     std::unique_ptr<orrinda::imaging::Picture> m_picture;
-    std::unique_ptr<orrinda::imaging::FileInfo> m_info;
     qint32 m_handle = 0;
     int m_xres = 0, m_yres = 0;
     quint32 m_backColor = 0xFFFFFF;
@@ -415,20 +340,6 @@ private:
     std::map<int, QVariant> m_commentFileFields;
     bool m_methodErrors = true;
     bool m_progressEvents = false;
-
-    int m_id = 0;
-    QPointer<QWidget> m_window; // owned by its parent window when it has one
-    bool m_autoRepaint = true;
-    bool m_scrollBars = true;
-    QRectF m_displayRect;
-    QRectF m_clipRect;
-    short m_paintEffect = IMG_EFFECT_NONE;
-    short m_effectGrain = 1, m_effectDelay = 0, m_effectMaxPass = 1;
-    std::array<qint32, 4> m_effectValues{};
-
-    QRectF m_region;
-    bool m_regionFrame = false;
-    short m_regionFrameStyle = 0;
 
     std::array<quint32, 256> m_givenPalette{};
     std::array<qint32, 256> m_histogram{};
@@ -453,11 +364,8 @@ private:
     short m_penStyle = IMG_PEN_SOLID;
     quint32 m_fillColor = 0xFFFFFF;
     short m_fillStyle = IMG_FILL_NONE;
-    struct Overlay {
-        int kind; // 0 line, 1 ellipse, 2 rectangle
-        QRectF rect;
-        quint32 pen, fill;
-        short penWidth, penStyle, fillStyle;
-    };
-    std::vector<Overlay> m_overlay;
+
+    CLeadFileInfo m_info{*this};
+    CLeadView m_view{*this};
+    CLeadRegion m_region{*this, m_view};
 };

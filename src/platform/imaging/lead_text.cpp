@@ -34,14 +34,14 @@ void CLead::SetSizeUnit(short unit)
         m_sizeUnit = unit;
 }
 
-float CLead::toUnit(float pixels, int dpi) const
+float orrinda::imaging::PixelsToUnit(short unit, float pixels, int dpi)
 {
-    return m_sizeUnit == IMG_UNIT_TWIPS ? pixels * 1440.f / float(dpiOr96(dpi)) : pixels;
+    return unit == IMG_UNIT_TWIPS ? pixels * 1440.f / float(dpiOr96(dpi)) : pixels;
 }
 
-float CLead::fromUnit(float size, int dpi) const
+float orrinda::imaging::UnitToPixels(short unit, float size, int dpi)
 {
-    return m_sizeUnit == IMG_UNIT_TWIPS ? size * float(dpiOr96(dpi)) / 1440.f : size;
+    return unit == IMG_UNIT_TWIPS ? size * float(dpiOr96(dpi)) / 1440.f : size;
 }
 
 short CLead::Combine(float left, float top, float width, float height, qint32 sourceHandle, float sourceLeft,
@@ -54,14 +54,14 @@ short CLead::Combine(float left, float top, float width, float height, qint32 so
     const CLead* source = FromHandle(sourceHandle);
     if (!source || !source->m_picture)
         return kErrNoBitmap;
-    const QRectF target(
-        fromUnit(left, m_xres), fromUnit(top, m_yres), fromUnit(width, m_xres), fromUnit(height, m_yres));
+    const QRectF target(UnitToPixels(m_sizeUnit, left, m_xres), UnitToPixels(m_sizeUnit, top, m_yres),
+        UnitToPixels(m_sizeUnit, width, m_xres), UnitToPixels(m_sizeUnit, height, m_yres));
     if (!(target.width() > 0 && target.height() > 0) || !std::isfinite(target.width())
         || !std::isfinite(target.height()))
         return kErrInvalidParameter;
     const QImage from = ToRgb32(*source->m_picture);
-    const QRectF sourceRect(source->fromUnit(sourceLeft, source->m_xres),
-        source->fromUnit(sourceTop, source->m_yres), target.width(), target.height());
+    const QRectF sourceRect(UnitToPixels(source->m_sizeUnit, sourceLeft, source->m_xres),
+        UnitToPixels(source->m_sizeUnit, sourceTop, source->m_yres), target.width(), target.height());
     return paintOnPicture([&](QPainter& p) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(target, from, sourceRect);

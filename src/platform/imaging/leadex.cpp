@@ -67,7 +67,7 @@ short CLeadEx::CreateImagingControl(QWidget* parent, int id)
 {
     bool ok = HasWidgetApplication();
     if (ok)
-        ok = CreateControlWindow(parent, id, QRect(0, 0, 32, 32), false);
+        ok = View().CreateControlWindow(parent, id, QRect(0, 0, 32, 32), false);
     if (!ok) {
         ShowMessage(QStringLiteral("初期化に失敗しました。\nプログラムを終了します。"));
         return 1;
@@ -94,9 +94,9 @@ short CLeadEx::LoadImageGuarded(const QString& path, short bits, qint32 page, qi
     try {
         if (mustExist && !QFileInfo(path).isFile())
             return -1;
-        ReadFileInfo(path, 0, 0); // its status is not needed: the load reports failures
-        const short format = InfoFormat();
-        const short stored = InfoBits();
+        Info().ReadFileInfo(path, 0, 0); // its status is not needed: the load reports failures
+        const short format = Info().InfoFormat();
+        const short stored = Info().InfoBits();
         const bool viaMemory
             = (format == 1 && stored == 1) || format == 6 || format == 84 || (format == 55 && stored == 1);
         if (!viaMemory)
@@ -126,15 +126,15 @@ short CLeadEx::LoadImageFromMemoryGuarded(
         // The control reads no further than the block, whatever size it is told.
         if (size <= 0 || size > block.size())
             size = qint32(block.size());
-        short status = ReadMemoryInfo(block, page, size);
+        short status = Info().ReadMemoryInfo(block, page, size);
         if (status != 0)
             return status;
-        const short format = InfoFormat();
-        const short stored = InfoBits();
+        const short format = Info().InfoFormat();
+        const short stored = Info().InfoBits();
         const qint32 first = page < 1 ? 1 : page;
 
         if (format == 1 && stored == 1) {
-            status = ReadMemoryInfo(block, 2, size);
+            status = Info().ReadMemoryInfo(block, 2, size);
             if (status != 0)
                 return status;
             // A container is told by its signature: one holding a single page is a

@@ -2,7 +2,7 @@
 // Private to the imaging layer: the window of an imaging control. It paints the
 // part of the control's picture that an exposure uncovers, scrolls a display
 // rectangle larger than itself with its own scroll bars, plays the transition
-// effect with which a new picture appears, and hands the mouse to the control's
+// effect with which a new picture appears, and hands the mouse to the view's
 // event handlers.
 #include <QImage>
 #include <QPointer>
@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
-class CLead;
+class CLeadView;
 class QScrollBar;
 
 namespace orrinda::imaging {
@@ -32,7 +32,7 @@ int TransitionShift(short effect, int grain, QSize area, int step);
 class LeadWindow : public QWidget
 {
 public:
-    LeadWindow(CLead* control, QWidget* parent);
+    LeadWindow(CLeadView* view, QWidget* parent);
     void detach();
 
     // Shows or hides the scroll bars for the display rectangle and keeps the
@@ -44,7 +44,7 @@ public:
     // The part of the window the picture is shown in (without the scroll bars).
     QRect viewRect() const;
 
-    // Starts the control's transition effect over the window; a running one
+    // Starts the view's transition effect over the window; a running one
     // starts again.
     void startTransition();
     bool transitionRunning() const { return m_timer.isActive(); }
@@ -64,7 +64,7 @@ private:
     // The display rectangle in window pixels, shifted by the scroll position.
     QRectF shownRect() const;
 
-    CLead* m_control;
+    CLeadView* m_view;
     QImage m_reduced; // the picture at its display size, when that is smaller
     qint64 m_reducedKey = 0;
     QScrollBar* m_hbar = nullptr;

@@ -141,7 +141,7 @@ void CPrintEngine::ClearParts()
 {
     for (PicturePart& p : m_pictures)
         if (p.image)
-            p.image->DestroyWindow();
+            p.image->View().DestroyWindow();
     m_pictures.clear();
     m_comments.clear();
     m_drawOrder.clear();
@@ -326,10 +326,10 @@ void CPrintEngine::PlaceFromFileInformation(CVSPrinter& control, bool missingAs1
         if (!resolved)
             continue;
         double w = 0, h = 0;
-        if (scratch.ReadFileInfo(path, 0, 0) == 0) {
+        if (scratch.Info().ReadFileInfo(path, 0, 0) == 0) {
             scratch.SetSizeUnit(IMG_UNIT_TWIPS);
-            w = scratch.InfoWidth();
-            h = scratch.InfoHeight();
+            w = scratch.Info().InfoWidth();
+            h = scratch.Info().InfoHeight();
             scratch.SetSizeUnit(IMG_UNIT_PIXELS);
         }
         PlacePicturePart(i, cw, ch, w, h);
@@ -388,7 +388,7 @@ void CPrintEngine::ApplyCopiesPerItem(CVSPrinter& control)
     ApplyFixedPictureSize();
     for (PicturePart& p : oldPictures)
         if (p.image)
-            p.image->DestroyWindow();
+            p.image->View().DestroyWindow();
     GetPageCount();
 }
 

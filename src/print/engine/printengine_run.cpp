@@ -103,10 +103,10 @@ bool CPrintEngine::PrintPage(CVSPrinter& control, int page)
                     return false;
                 CLeadEx scratch;
                 double tw = 0, th = 0;
-                if (scratch.ReadFileInfo(path, 0, 0) == 0) {
+                if (scratch.Info().ReadFileInfo(path, 0, 0) == 0) {
                     scratch.SetSizeUnit(IMG_UNIT_TWIPS);
-                    tw = scratch.InfoWidth();
-                    th = scratch.InfoHeight();
+                    tw = scratch.Info().InfoWidth();
+                    th = scratch.Info().InfoHeight();
                 }
                 PlaceCommentPart(control, e.position, cw, ch, tw, th);
             }

@@ -260,11 +260,11 @@ bool CDlgManualLayout::ApplyLoadedLayout(const PrintLayoutFile& layout)
                 if (!g_DesktopManager.GetItemFolder(
                         qint32(e.WorkItems()[size_t(i)]), &item, &folder, !photos))
                     return fail();
-                if (scratch.ReadFileInfo(folder + item.Title + u'.' + item.Ext, 0, 0) != 0)
+                if (scratch.Info().ReadFileInfo(folder + item.Title + u'.' + item.Ext, 0, 0) != 0)
                     return fail();
                 scratch.SetSizeUnit(IMG_UNIT_TWIPS);
-                w = scratch.InfoWidth();
-                h = scratch.InfoHeight();
+                w = scratch.Info().InfoWidth();
+                h = scratch.Info().InfoHeight();
                 scratch.SetSizeUnit(IMG_UNIT_PIXELS);
             }
             if (!(w > 0 && h > 0)) {

@@ -135,9 +135,9 @@ bool RunBlurSearch(const SearchTargetData& target, IProgress* progress, QWidget*
             QString path;
             if (SearchTargetPicture(item, &path)) {
                 double width = 0.0, height = 0.0;
-                if (control.ReadFileInfo(path, 0, 0) == 0) {
-                    width = control.InfoWidth();
-                    height = control.InfoHeight();
+                if (control.Info().ReadFileInfo(path, 0, 0) == 0) {
+                    width = control.Info().InfoWidth();
+                    height = control.Info().InfoHeight();
                 }
                 bool measured = !Unanalysed(item);
                 if (!measured && width >= 20.0 && height >= 20.0) {

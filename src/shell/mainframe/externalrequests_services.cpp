@@ -247,8 +247,8 @@ void CExternalRequests::ServeURLRequest()
     if (!usable) {
         CLead lead;
         QString ext;
-        if (lead.ReadFileInfo(target, 0, 0) == 0) {
-            switch (lead.InfoFormat()) {
+        if (lead.Info().ReadFileInfo(target, 0, 0) == 0) {
+            switch (lead.Info().InfoFormat()) {
             case 2:
                 ext = QStringLiteral(".gif");
                 break;

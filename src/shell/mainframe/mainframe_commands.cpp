@@ -282,13 +282,13 @@ void CMainFrame::ShowItemStatus(int index)
     QString size, format, depth, zoom;
     if (item.ItemType == 5) {
         CLead lead;
-        if (lead.ReadFileInfo(path, 0, 0) != 0 || !QFileInfo(path).isFile()) {
+        if (lead.Info().ReadFileInfo(path, 0, 0) != 0 || !QFileInfo(path).isFile()) {
             setAll(QStringLiteral("不明"));
             return;
         }
-        size = QStringLiteral("%1 x %2").arg(int(lead.InfoWidth())).arg(int(lead.InfoHeight()));
-        format = GetFileFormatName(lead.InfoFormat(), lead.InfoBits());
-        depth = GetColorDepthName(lead.InfoFormat(), lead.InfoBits());
+        size = QStringLiteral("%1 x %2").arg(int(lead.Info().InfoWidth())).arg(int(lead.Info().InfoHeight()));
+        format = GetFileFormatName(lead.Info().InfoFormat(), lead.Info().InfoBits());
+        depth = GetColorDepthName(lead.Info().InfoFormat(), lead.Info().InfoBits());
         if (previewShown)
             zoom = QStringLiteral("%1 %").arg(m_view->PreviewZoomPercent());
     }

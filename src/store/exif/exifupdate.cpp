@@ -38,10 +38,10 @@ bool UpdateItemExifXml(CDesktopManager& manager, int albumKind, int albumNo, CLe
 
     // A failed read leaves the control's information empty; the tags then say so
     // rather than keep the values of the file as it was before the edit.
-    control->ReadFileInfo(savedPath, 1, 0);
-    doc.UpdateExifData(kExifTagFileSize, QString::number(control->InfoFileSize()));
-    doc.UpdateExifData(kExifTagWidth, QString::asprintf("%f", double(control->InfoWidth())));
-    doc.UpdateExifData(kExifTagHeight, QString::asprintf("%f", double(control->InfoHeight())));
+    control->Info().ReadFileInfo(savedPath, 1, 0);
+    doc.UpdateExifData(kExifTagFileSize, QString::number(control->Info().InfoFileSize()));
+    doc.UpdateExifData(kExifTagWidth, QString::asprintf("%f", double(control->Info().InfoWidth())));
+    doc.UpdateExifData(kExifTagHeight, QString::asprintf("%f", double(control->Info().InfoHeight())));
     const QVariant changed = control->ReadComment(savedPath, 0, 2);
     doc.UpdateExifData(kExifTagDateTime,
         changed.isValid() && changed.typeId() == QMetaType::QString ? changed.toString() : QString());

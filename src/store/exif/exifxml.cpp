@@ -493,14 +493,14 @@ QString FormatExifDate(const COleDateTime& date)
 
 ExifPictureInfo ExifPictureInfoOf(const CLead& control)
 {
-    return {control.InfoWidth(), control.InfoHeight(), control.InfoFileSize()};
+    return {control.Info().InfoWidth(), control.Info().InfoHeight(), control.Info().InfoFileSize()};
 }
 
 bool ReadExifPictureInfo(const QString& path, ExifPictureInfo* info)
 {
     CLead reader;
     reader.SetMethodErrorsEnabled(false);
-    const bool ok = reader.ReadFileInfo(path, 0, 0) == 0;
+    const bool ok = reader.Info().ReadFileInfo(path, 0, 0) == 0;
     if (info)
         *info = ok ? ExifPictureInfoOf(reader) : ExifPictureInfo();
     return ok;
@@ -685,7 +685,7 @@ void ItemExifXmlWriter::Start(const QString& dbPath, const ItemData& item, const
         }
         CLead reader;
         reader.SetMethodErrorsEnabled(false);
-        if (reader.ReadMemoryInfo(contents, 0, 0) == 0) {
+        if (reader.Info().ReadMemoryInfo(contents, 0, 0) == 0) {
             info = ExifPictureInfoOf(reader);
             info.FileSize = qint32(std::min<qint64>(contents.size(), INT32_MAX));
         }

@@ -51,7 +51,7 @@ CAnnotationEditor::CAnnotationEditor(CImageCanvas& canvas, CLeadEx& lead)
     : m_canvas(canvas)
     , m_lead(lead)
 {
-    m_edit = new CAnnEdit(m_lead.GetWindow());
+    m_edit = new CAnnEdit(m_lead.View().GetWindow());
     m_edit->hide();
     connect(m_edit, &CAnnEdit::editingEnded, this, [this] { EndTextEdit(); });
     RegisterCommands();
@@ -61,7 +61,7 @@ CAnnotationEditor::~CAnnotationEditor() = default;
 
 void CAnnotationEditor::Repaint() const
 {
-    if (QWidget* w = m_lead.GetWindow())
+    if (QWidget* w = m_lead.View().GetWindow())
         w->update();
 }
 
@@ -132,7 +132,7 @@ CAnnWnd* CAnnotationEditor::Annotation(int index) const
 
 void CAnnotationEditor::PlaceAnnotationFonts()
 {
-    QWidget* control = m_lead.GetWindow();
+    QWidget* control = m_lead.View().GetWindow();
     const int screen = control ? control->logicalDpiX() : 96;
     for (auto& a : m_annWnds) {
         a->m_nScreenRes = screen;
@@ -145,7 +145,7 @@ void CAnnotationEditor::PlaceAnnotationFonts()
 
 QRect CAnnotationEditor::AnnotationWindowRect(const CAnnWnd* a) const
 {
-    const int sx = m_lead.HorzScrollPos(), sy = m_lead.VertScrollPos();
+    const int sx = m_lead.View().HorzScrollPos(), sy = m_lead.View().VertScrollPos();
     auto at = [this](int v) { return int(qint64(v) * m_canvas.GetZoom() / 1000); };
     const int l = at(a->m_data.Left) - sx, t = at(a->m_data.Top) - sy;
     const int r = at(a->m_data.Right) - sx, b = at(a->m_data.Bottom) - sy;
@@ -154,7 +154,7 @@ QRect CAnnotationEditor::AnnotationWindowRect(const CAnnWnd* a) const
 
 void CAnnotationEditor::SetAnnotationClientRect(CAnnWnd* a, const QRect& c)
 {
-    const int sx = m_lead.HorzScrollPos(), sy = m_lead.VertScrollPos();
+    const int sx = m_lead.View().HorzScrollPos(), sy = m_lead.View().VertScrollPos();
     auto back = [this](int v) { return int(qint64(v) * 1000 / m_canvas.GetZoom()); };
     a->m_data.Left = back(sx + c.left());
     a->m_data.Top = back(sy + c.top());
@@ -287,7 +287,7 @@ bool CAnnotationEditor::MouseUp(short button, QPoint point)
         if (a && a == m_selected) {
             QMenu* menu = AnnotationMenu(a->Kind());
             Commands().RefreshMenu(menu);
-            menu->popup(m_lead.GetWindow()->mapToGlobal(point));
+            menu->popup(m_lead.View().GetWindow()->mapToGlobal(point));
         }
         return true;
     }
@@ -300,7 +300,7 @@ bool CAnnotationEditor::MouseUp(short button, QPoint point)
         a->m_bMoved = false;
         if (a->m_nGrip != 0)
             SetAnnotationClientRect(a, a->m_dragRect);
-        else if (m_lead.GetWindow()->rect().contains(point))
+        else if (m_lead.View().GetWindow()->rect().contains(point))
             MoveAnnotationBy(a, point - a->m_pressPoint);
     }
     a->m_nGrip = 0;

@@ -92,20 +92,20 @@ CImageCanvas::CImageCanvas(ICanvasHost* host, QWidget* parent)
     setMouseTracking(true);
     m_lead.CreateImagingControl(this, 2000);
     m_undo.CreateImagingControl(this, 2000);
-    if (QWidget* w = m_lead.GetWindow()) {
+    if (QWidget* w = m_lead.View().GetWindow()) {
         w->show();
         w->installEventFilter(this);
         w->setFocusPolicy(Qt::ClickFocus);
     }
     m_lead.SetBackColor(0xF0F0F0);
-    m_lead.OnMouseDown = [this](short button, short shift, float x, float y) {
+    m_lead.View().OnMouseDown = [this](short button, short shift, float x, float y) {
         OnMouseDown(button, shift, QPoint(int(x), int(y)));
     };
-    m_lead.OnMouseMove
+    m_lead.View().OnMouseMove
         = [this](short buttons, short, float x, float y) { OnMouseMove(buttons, QPoint(int(x), int(y))); };
-    m_lead.OnMouseUp
+    m_lead.View().OnMouseUp
         = [this](short button, short, float x, float y) { OnMouseUp(button, QPoint(int(x), int(y))); };
-    m_lead.OnDblClick = [this] { OnDoubleClick(); };
+    m_lead.View().OnDblClick = [this] { OnDoubleClick(); };
     m_lead.OnProgress = [this](short percent) { OnControlProgress(percent); };
     m_regionTimer.setInterval(20);
     connect(&m_regionTimer, &QTimer::timeout, this, &CImageCanvas::OnRegionTimer);
@@ -119,10 +119,10 @@ CImageCanvas::CImageCanvas(ICanvasHost* host, QWidget* parent)
 CImageCanvas::~CImageCanvas()
 {
     // The callbacks must not reach a canvas that is half gone.
-    m_lead.OnMouseDown = nullptr;
-    m_lead.OnMouseMove = nullptr;
-    m_lead.OnMouseUp = nullptr;
-    m_lead.OnDblClick = nullptr;
+    m_lead.View().OnMouseDown = nullptr;
+    m_lead.View().OnMouseMove = nullptr;
+    m_lead.View().OnMouseUp = nullptr;
+    m_lead.View().OnDblClick = nullptr;
     m_lead.OnProgress = nullptr;
     if (m_freehandDC)
         m_lead.ReleaseBitmapDC();
@@ -166,8 +166,8 @@ void CImageCanvas::ResetView()
     m_freehandStroke.clear();
     m_bModified = false;
     m_bMovedBack = false;
-    m_lead.FreeRegion();
-    m_lead.SetRegionFrameVisible(false);
+    m_lead.Region().FreeRegion();
+    m_lead.Region().SetRegionFrameVisible(false);
     ClearUndo();
     m_trimOrigin = m_undoTrimOrigin = QPoint();
     m_nZoom = 1000;
@@ -208,15 +208,15 @@ void CImageCanvas::SetToolMode(int command)
     if (!HasPicture())
         return;
     if (m_annotations->IsTextEditing()) {
-        if (QWidget* w = m_lead.GetWindow())
+        if (QWidget* w = m_lead.View().GetWindow())
             w->setFocus();
         m_annotations->EndTextEdit();
     }
     if (m_host)
         m_host->RequestEffects();
     if (!IsFitCommand(command)) {
-        m_lead.SetRegionFrameVisible(false);
-        m_lead.FreeRegion();
+        m_lead.Region().SetRegionFrameVisible(false);
+        m_lead.Region().FreeRegion();
     }
     if (RemembersAsPrevious(m_nToolMode))
         m_nPrevToolMode = m_nToolMode;
@@ -226,7 +226,7 @@ void CImageCanvas::SetToolMode(int command)
             m_annotations->DeselectAnnotation();
         SetStatus(PANE_PROMPT, QString::fromUtf8(tool->prompt));
         m_nCursorId = -1;
-        if (QWidget* w = m_lead.GetWindow())
+        if (QWidget* w = m_lead.View().GetWindow())
             UpdateCursor(w->mapFromGlobal(QCursor::pos()));
         return;
     }
@@ -277,19 +277,19 @@ void CImageCanvas::ApplyZoom(bool anchor, QPoint point, int oldZoom)
         ShowFittedForViewing();
         return;
     }
-    QWidget* control = m_lead.GetWindow();
+    QWidget* control = m_lead.View().GetWindow();
     if (!control)
         return;
     double px = 0, py = 0;
     if (anchor) {
-        px = double(m_lead.HorzScrollPos() + point.x()) * 1000.0 / oldZoom;
-        py = double(m_lead.VertScrollPos() + point.y()) * 1000.0 / oldZoom;
+        px = double(m_lead.View().HorzScrollPos() + point.x()) * 1000.0 / oldZoom;
+        py = double(m_lead.View().VertScrollPos() + point.y()) * 1000.0 / oldZoom;
     }
     const int W = int(m_lead.PictureWidth()), H = int(m_lead.PictureHeight());
     const int w = ScaledSide(W, m_nZoom), h = ScaledSide(H, m_nZoom);
     const int cw = width(), ch = height();
     const int bar = BarExtent();
-    m_lead.SetAutoRepaint(false);
+    m_lead.View().SetAutoRepaint(false);
 
     int left, cwidth, top, cheight;
     if (w + bar < cw) {
@@ -321,16 +321,17 @@ void CImageCanvas::ApplyZoom(bool anchor, QPoint point, int oldZoom)
         cheight = ch;
     }
     control->setGeometry(left, top, cwidth, cheight);
-    m_lead.SetScrollBars(true);
+    m_lead.View().SetScrollBars(true);
     if (anchor)
         m_displayRect
             = QRectF(-(px * m_nZoom / 1000.0 - point.x()), -(py * m_nZoom / 1000.0 - point.y()), w, h);
     else
         m_displayRect = QRectF(0, 0, w, h);
-    m_lead.SetDisplayRect(float(m_displayRect.left()), float(m_displayRect.top()), float(w), float(h));
-    m_lead.SetDisplayClipRect(float(m_displayRect.left()), float(m_displayRect.top()), float(w), float(h));
+    m_lead.View().SetDisplayRect(float(m_displayRect.left()), float(m_displayRect.top()), float(w), float(h));
+    m_lead.View().SetDisplayClipRect(
+        float(m_displayRect.left()), float(m_displayRect.top()), float(w), float(h));
     control->show();
-    m_lead.SetAutoRepaint(true);
+    m_lead.View().SetAutoRepaint(true);
 
     // An annotation that the new scale left outside the picture comes back to its
     // middle, keeping its size; every annotation is placed for the new scale.
@@ -346,10 +347,10 @@ void CImageCanvas::ShowFittedForViewing()
 {
     if (!m_bRelayout)
         return;
-    QWidget* control = m_lead.GetWindow();
+    QWidget* control = m_lead.View().GetWindow();
     if (!control)
         return;
-    m_lead.SetAutoRepaint(false);
+    m_lead.View().SetAutoRepaint(false);
     // Start again from the loaded picture, fitted to the canvas as it is now.
     if (m_viewOriginal.PictureHandle() != 0)
         m_lead.SetPictureHandle(m_viewOriginal.PictureHandle());
@@ -359,7 +360,7 @@ void CImageCanvas::ShowFittedForViewing()
     const QSize area = size();
     const int cx = w < area.width() ? w : area.width();
     const int cy = h < area.height() ? h : area.height();
-    m_lead.SetScrollBars(false);
+    m_lead.View().SetScrollBars(false);
     control->setGeometry((area.width() - cx) / 2, (area.height() - cy) / 2, cx, cy);
     // The copy shown is the picture reduced to the screen; it is never enlarged.
     // The annotations go into that copy at its scale: drawn into the loaded
@@ -370,10 +371,10 @@ void CImageCanvas::ShowFittedForViewing()
         BurnInAnnotations(
             &m_lead, m_host->OpenedItemNo(), float(m_lead.PictureWidth()) / float(std::max(W, 1)));
     m_displayRect = QRectF(0, 0, w, h);
-    m_lead.SetDisplayRect(0, 0, float(w), float(h));
-    m_lead.SetDisplayClipRect(0, 0, float(w), float(h));
+    m_lead.View().SetDisplayRect(0, 0, float(w), float(h));
+    m_lead.View().SetDisplayClipRect(0, 0, float(w), float(h));
     control->show();
-    m_lead.SetAutoRepaint(true);
+    m_lead.View().SetAutoRepaint(true);
     m_bRelayout = false;
     UpdateStatusPanes();
 }
@@ -469,9 +470,11 @@ CImageCanvas::CommandState CImageCanvas::OnUpdateEditCommand(int command) const
 void CImageCanvas::UpdateStatusPanes()
 {
     SetStatus(PANE_ZOOM, QStringLiteral("%1 %").arg(m_nZoom / 10));
-    if (m_lead.HasRegion())
+    if (m_lead.Region().HasRegion())
         SetStatus(PANE_SELECTION,
-            QStringLiteral("%1 x %2").arg(int(m_lead.RegionWidth())).arg(int(m_lead.RegionHeight())));
+            QStringLiteral("%1 x %2")
+                .arg(int(m_lead.Region().RegionWidth()))
+                .arg(int(m_lead.Region().RegionHeight())));
     else
         SetStatus(PANE_SELECTION, QString());
     // The size of the picture itself, not of the reduced copy view mode shows.
@@ -484,23 +487,23 @@ void CImageCanvas::ApplyDisplayEffects()
 {
     const MainFrameSettings& s = MainFrame().Settings();
     const int state = m_host ? m_host->SlideshowState() : 0;
-    m_lead.SetPaintEffect(state == 1 || state == 2 ? s.SlideShowEffectStyle : short(IMG_EFFECT_NONE));
-    m_lead.SetEffectGrain(s.SlideShowEffectGrain);
-    m_lead.SetEffectDelay(s.SlideShowEffectDelay);
-    m_lead.SetEffectMaxPass(s.SlideShowEffectMaxPass);
-    m_lead.SetEffectValue(0, s.SlideShowEffectParam1);
-    m_lead.SetEffectValue(1, s.SlideShowEffectParam2);
-    m_lead.SetEffectValue(2, s.SlideShowEffectParam3);
-    m_lead.SetEffectValue(3, s.SlideShowEffectParam4);
+    m_lead.View().SetPaintEffect(state == 1 || state == 2 ? s.SlideShowEffectStyle : short(IMG_EFFECT_NONE));
+    m_lead.View().SetEffectGrain(s.SlideShowEffectGrain);
+    m_lead.View().SetEffectDelay(s.SlideShowEffectDelay);
+    m_lead.View().SetEffectMaxPass(s.SlideShowEffectMaxPass);
+    m_lead.View().SetEffectValue(0, s.SlideShowEffectParam1);
+    m_lead.View().SetEffectValue(1, s.SlideShowEffectParam2);
+    m_lead.View().SetEffectValue(2, s.SlideShowEffectParam3);
+    m_lead.View().SetEffectValue(3, s.SlideShowEffectParam4);
     const bool skip = m_host && m_host->TakeFirstStep();
     if (!skip && HasPicture())
-        m_lead.ForceRepaint();
+        m_lead.View().ForceRepaint();
 }
 
 void CImageCanvas::SaveUndo(bool geometry)
 {
     m_undo.SetPictureHandle(m_lead.PictureHandle());
-    m_undo.FreeRegion();
+    m_undo.Region().FreeRegion();
     m_nUndoState = 1;
     m_bUndoGeometry = geometry;
     m_undoTrimOrigin = m_trimOrigin;
@@ -518,7 +521,7 @@ void CImageCanvas::ToggleUndo()
         return;
     m_nUndoState = m_nUndoState == 1 ? 2 : 1;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_lead.SetAutoRepaint(false);
+    m_lead.View().SetAutoRepaint(false);
     const QRectF display = m_displayRect;
     CLeadEx swap;
     swap.SetPictureHandle(m_lead.PictureHandle());
@@ -526,12 +529,12 @@ void CImageCanvas::ToggleUndo()
     m_undo.SetPictureHandle(swap.PictureHandle());
     std::swap(m_trimOrigin, m_undoTrimOrigin);
     if (m_bUndoGeometry) {
-        m_lead.SetAutoRepaint(true);
+        m_lead.View().SetAutoRepaint(true);
         ApplyZoom(false, QPoint(), m_nZoom);
     } else {
-        m_lead.SetDisplayRect(
+        m_lead.View().SetDisplayRect(
             float(display.left()), float(display.top()), float(display.width()), float(display.height()));
-        m_lead.SetAutoRepaint(true);
+        m_lead.View().SetAutoRepaint(true);
     }
     UpdateStatusPanes();
     QApplication::restoreOverrideCursor();
@@ -546,7 +549,7 @@ void CImageCanvas::paintEvent(QPaintEvent*)
 
 void CImageCanvas::resizeEvent(QResizeEvent*)
 {
-    QWidget* control = m_lead.GetWindow();
+    QWidget* control = m_lead.View().GetWindow();
     if (!control)
         return;
     if (!HasPicture()) {
@@ -583,13 +586,13 @@ void CImageCanvas::wheelEvent(QWheelEvent* event)
 {
     if (WheelSteps(event))
         return;
-    if (QWidget* control = m_lead.GetWindow())
+    if (QWidget* control = m_lead.View().GetWindow())
         QApplication::sendEvent(control, event);
 }
 
 bool CImageCanvas::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget* control = m_lead.GetWindow();
+    QWidget* control = m_lead.View().GetWindow();
     if (watched != control)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {

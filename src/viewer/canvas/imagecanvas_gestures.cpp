@@ -79,14 +79,14 @@ PenChoice StoredChoice(int tool)
 
 QRect CImageCanvas::ControlViewRect() const
 {
-    const auto* w = static_cast<const orrinda::imaging::LeadWindow*>(m_lead.GetWindow());
+    const auto* w = static_cast<const orrinda::imaging::LeadWindow*>(m_lead.View().GetWindow());
     return w ? w->viewRect() : QRect();
 }
 
 QPointF CImageCanvas::ClientToPicture(QPointF client) const
 {
-    return QPointF((m_lead.HorzScrollPos() + client.x()) * 1000.0 / m_nZoom,
-        (m_lead.VertScrollPos() + client.y()) * 1000.0 / m_nZoom);
+    return QPointF((m_lead.View().HorzScrollPos() + client.x()) * 1000.0 / m_nZoom,
+        (m_lead.View().VertScrollPos() + client.y()) * 1000.0 / m_nZoom);
 }
 
 bool CImageCanvas::IsRegionMode(int mode) const
@@ -125,7 +125,7 @@ void CImageCanvas::OnControlProgress(short percent)
 
 void CImageCanvas::UpdateCursor(QPoint point)
 {
-    QWidget* control = m_lead.GetWindow();
+    QWidget* control = m_lead.View().GetWindow();
     if (!control)
         return;
     int id = 0;
@@ -164,7 +164,7 @@ void CImageCanvas::OnMouseDown(short button, short shift, QPoint point)
     if (InViewMode() || !HasPicture())
         return;
     if (m_annotations->IsTextEditing()) {
-        m_lead.GetWindow()->setFocus();
+        m_lead.View().GetWindow()->setFocus();
         m_annotations->EndTextEdit();
     }
     if (m_annotations->MouseDown(button, point))
@@ -187,9 +187,9 @@ void CImageCanvas::OnMouseDown(short button, short shift, QPoint point)
         m_bPanning = true;
         m_bPanMoved = false;
         m_panPress = point;
-        m_panStart = m_lead.DisplayRect();
-        m_panStart.moveLeft(-m_lead.HorzScrollPos());
-        m_panStart.moveTop(-m_lead.VertScrollPos());
+        m_panStart = m_lead.View().DisplayRect();
+        m_panStart.moveLeft(-m_lead.View().HorzScrollPos());
+        m_panStart.moveTop(-m_lead.View().VertScrollPos());
     } else if (mode == TM_ZOOM) {
         m_nRepeatButton = 1;
         m_nRepeatTicks = 0;
@@ -229,7 +229,7 @@ void CImageCanvas::OnMouseDown(short button, short shift, QPoint point)
 
 void CImageCanvas::OnMouseMove(short, QPoint point)
 {
-    QWidget* control = m_lead.GetWindow();
+    QWidget* control = m_lead.View().GetWindow();
     if (!control)
         return;
     CheckFullScreenBar(control->mapToGlobal(point));
@@ -255,11 +255,13 @@ void CImageCanvas::OnMouseMove(short, QPoint point)
         if (top > 0)
             top = 0;
         r.moveTo(left, top);
-        if (r.topLeft() != QPointF(-m_lead.HorzScrollPos(), -m_lead.VertScrollPos())) {
-            m_lead.SetAutoRepaint(false);
-            m_lead.SetDisplayRect(float(r.left()), float(r.top()), float(r.width()), float(r.height()));
-            m_lead.SetDisplayClipRect(float(r.left()), float(r.top()), float(r.width()), float(r.height()));
-            m_lead.SetAutoRepaint(true);
+        if (r.topLeft() != QPointF(-m_lead.View().HorzScrollPos(), -m_lead.View().VertScrollPos())) {
+            m_lead.View().SetAutoRepaint(false);
+            m_lead.View().SetDisplayRect(
+                float(r.left()), float(r.top()), float(r.width()), float(r.height()));
+            m_lead.View().SetDisplayClipRect(
+                float(r.left()), float(r.top()), float(r.width()), float(r.height()));
+            m_lead.View().SetAutoRepaint(true);
             m_displayRect = r;
         }
         return;
@@ -293,7 +295,7 @@ void CImageCanvas::OnRepeatTimer()
 
 void CImageCanvas::OnRegionTimer()
 {
-    QWidget* control = m_lead.GetWindow();
+    QWidget* control = m_lead.View().GetWindow();
     if (!control || !m_bRegion)
         return;
     const int mode = m_nToolMode;
@@ -314,7 +316,7 @@ void CImageCanvas::OnRegionTimer()
     const QRect view = ControlViewRect();
     auto speed = [](int distance) { return 8 * (1 + distance / 64); };
     int dx = 0, dy = 0;
-    const int sx = m_lead.HorzScrollPos(), sy = m_lead.VertScrollPos();
+    const int sx = m_lead.View().HorzScrollPos(), sy = m_lead.View().VertScrollPos();
     const int maxX = std::max(0, int(m_displayRect.width()) - view.width());
     const int maxY = std::max(0, int(m_displayRect.height()) - view.height());
     if (cursor.x() < view.left() && sx > 0)
@@ -327,9 +329,9 @@ void CImageCanvas::OnRegionTimer()
         dy = std::min(maxY - sy, speed(cursor.y() - view.bottom()));
     if (dx != 0 || dy != 0) {
         m_annotations->ShowAnnotations(false);
-        m_lead.SetScrollPos(sx + dx, sy + dy);
-        m_displayRect.moveTopLeft(QPointF(-m_lead.HorzScrollPos(), -m_lead.VertScrollPos()));
-        m_regionStart -= QPoint(m_lead.HorzScrollPos() - sx, m_lead.VertScrollPos() - sy);
+        m_lead.View().SetScrollPos(sx + dx, sy + dy);
+        m_displayRect.moveTopLeft(QPointF(-m_lead.View().HorzScrollPos(), -m_lead.View().VertScrollPos()));
+        m_regionStart -= QPoint(m_lead.View().HorzScrollPos() - sx, m_lead.View().VertScrollPos() - sy);
     }
     control->update();
 }
@@ -356,7 +358,7 @@ void CImageCanvas::OnMouseUp(short button, QPoint point)
             }
             m_menuPoint = point;
             Commands().RefreshMenu(m_imageMenu);
-            m_imageMenu->popup(m_lead.GetWindow()->mapToGlobal(point));
+            m_imageMenu->popup(m_lead.View().GetWindow()->mapToGlobal(point));
         }
         return;
     }
@@ -384,7 +386,7 @@ void CImageCanvas::OnMouseUp(short button, QPoint point)
 
 void CImageCanvas::ZoomAtCursor(int delta)
 {
-    QWidget* control = m_lead.GetWindow();
+    QWidget* control = m_lead.View().GetWindow();
     if (!control || !HasPicture() || InViewMode())
         return;
     const QPoint point = m_menuPoint ? *m_menuPoint : control->mapFromGlobal(QCursor::pos());
@@ -405,7 +407,7 @@ void CImageCanvas::EndRegionGesture(QPoint end)
     m_regionTimer.stop();
     m_bRegion = false;
     m_regionCurrent = end;
-    if (QWidget* control = m_lead.GetWindow())
+    if (QWidget* control = m_lead.View().GetWindow())
         control->update();
     if (m_nToolMode >= TM_ANN_MEMO && m_nToolMode <= TM_ANN_URL)
         EndAnnotationGesture(end);
@@ -480,13 +482,13 @@ void CImageCanvas::EndPictureRegion(QPoint end)
     const QPointF a = ClientToPicture(QPointF(band.left(), band.top()));
     const QPointF b = ClientToPicture(QPointF(band.left() + w, band.top() + h));
     const QRectF picture(a, b);
-    m_lead.SetRegionFrameStyle(2);
-    m_lead.SetRegionFrameVisible(true);
-    if (m_lead.SetRegionRect(
+    m_lead.Region().SetRegionFrameStyle(2);
+    m_lead.Region().SetRegionFrameVisible(true);
+    if (m_lead.Region().SetRegionRect(
             float(picture.left()), float(picture.top()), float(picture.width()), float(picture.height()), 0)
         == 0) {
-        const QRectF region(
-            m_lead.RegionLeft(), m_lead.RegionTop(), m_lead.RegionWidth(), m_lead.RegionHeight());
+        const QRectF region(m_lead.Region().RegionLeft(), m_lead.Region().RegionTop(),
+            m_lead.Region().RegionWidth(), m_lead.Region().RegionHeight());
         switch (mode) {
         case TM_COPY:
             CopyRegion();
@@ -504,7 +506,7 @@ void CImageCanvas::EndPictureRegion(QPoint end)
             m_lead.SetDrawPersistent(true);
             ApplyPenSettings(true);
             // Drawn over the whole picture, not only inside the region.
-            m_lead.FreeRegion();
+            m_lead.Region().FreeRegion();
             float l = std::floor(float(picture.left())), t = std::floor(float(picture.top()));
             float rw = std::floor(float(picture.right())) - l, rh = std::floor(float(picture.bottom())) - t;
             if (m_nPenStyle == kPenInsideFrame && m_lead.PenWidth() > 1) {
@@ -542,9 +544,9 @@ void CImageCanvas::EndPictureRegion(QPoint end)
             break;
         }
     }
-    m_lead.FreeRegion();
-    m_lead.SetRegionFrameStyle(0);
-    m_lead.SetRegionFrameVisible(false);
+    m_lead.Region().FreeRegion();
+    m_lead.Region().SetRegionFrameStyle(0);
+    m_lead.Region().SetRegionFrameVisible(false);
     m_lead.SetProgressEventsEnabled(false);
 }
 
@@ -627,7 +629,7 @@ void CImageCanvas::RedEyeRegion(const QRectF& region)
         if (converted)
             part.SetColorResolution(bits, 2, 0, short(1 << bits));
         const QRectF keep = region;
-        m_lead.FreeRegion();
+        m_lead.Region().FreeRegion();
         m_lead.Combine(float(keep.left()), float(keep.top()), part.PictureWidth(), part.PictureHeight(),
             part.PictureHandle(), 0, 0, IMG_COMBINE_COPY);
     }
@@ -682,12 +684,12 @@ void CImageCanvas::PaintOverlay(QPainter& p, const QRect& exposed)
     p.setClipRect(exposed & view);
     const int W = ScaledSide(int(m_lead.PictureWidth()), m_nZoom),
               H = ScaledSide(int(m_lead.PictureHeight()), m_nZoom);
-    const QRect shown(-m_lead.HorzScrollPos(), -m_lead.VertScrollPos(), W, H);
+    const QRect shown(-m_lead.View().HorzScrollPos(), -m_lead.View().VertScrollPos(), W, H);
     if (!InViewMode())
         m_annotations->Paint(p, exposed, shown & view);
     if (!m_freehandStroke.empty()) {
         const double k = m_nZoom / 1000.0;
-        const QPointF origin(-m_lead.HorzScrollPos(), -m_lead.VertScrollPos());
+        const QPointF origin(-m_lead.View().HorzScrollPos(), -m_lead.View().VertScrollPos());
         p.setPen(QPen(
             ColorOf(m_lead.PenColor()), std::max(1.0, m_lead.PenWidth() * k), Qt::SolidLine, Qt::RoundCap));
         for (const QLineF& l : m_freehandStroke)

@@ -59,10 +59,10 @@ CDlgMosaic::CDlgMosaic(int* tile, QWidget* owner)
     m_edit->setMaximumWidth(80);
     layout->addWidget(m_edit);
     m_preview.CreateImagingControl(this, IDC_PREVIEW);
-    QWidget* view = m_preview.GetWindow();
+    QWidget* view = m_preview.View().GetWindow();
     view->setFixedSize(kPreviewSize);
     view->show();
-    m_preview.SetScrollBars(false);
+    m_preview.View().SetScrollBars(false);
     m_preview.SetBackColor(0xF0F0F0);
     layout->addWidget(view, 0, Qt::AlignHCenter);
     layout->addWidget(MakeOkCancelButtons(QStringLiteral("OK"), QStringLiteral("キャンセル")));
@@ -82,8 +82,8 @@ bool CDlgMosaic::OnInitDialog()
     const QSize shown = FitPreview(kPreviewSize, picture);
     const int x = (kPreviewSize.width() - shown.width()) / 2,
               y = (kPreviewSize.height() - shown.height()) / 2;
-    m_preview.SetDisplayRect(float(x), float(y), float(shown.width()), float(shown.height()));
-    m_preview.SetDisplayClipRect(float(x), float(y), float(shown.width()), float(shown.height()));
+    m_preview.View().SetDisplayRect(float(x), float(y), float(shown.width()), float(shown.height()));
+    m_preview.View().SetDisplayClipRect(float(x), float(y), float(shown.width()), float(shown.height()));
     m_bInChange = true;
     m_edit->setText(QString::number(*m_pTile));
     m_bInChange = false;

@@ -15,10 +15,10 @@ CDlgTrimming::CDlgTrimming(QWidget* owner)
     setWindowTitle(QStringLiteral("トリミングダイアログ"));
     auto* layout = new QVBoxLayout(this);
     m_preview.CreateImagingControl(this, IDC_PREVIEW);
-    QWidget* view = m_preview.GetWindow();
+    QWidget* view = m_preview.View().GetWindow();
     view->setFixedSize(kPreviewSize);
     view->show();
-    m_preview.SetScrollBars(false);
+    m_preview.View().SetScrollBars(false);
     m_preview.SetBackColor(0xF0F0F0);
     layout->addWidget(view, 0, Qt::AlignHCenter);
     m_question = new QLabel(m_strQuestion, this);
@@ -41,8 +41,8 @@ bool CDlgTrimming::OnInitDialog()
     const QSize shown = FitPreview(kPreviewSize, picture);
     const int x = (kPreviewSize.width() - shown.width()) / 2,
               y = (kPreviewSize.height() - shown.height()) / 2;
-    m_preview.SetDisplayRect(float(x), float(y), float(shown.width()), float(shown.height()));
-    m_preview.SetDisplayClipRect(float(x), float(y), float(shown.width()), float(shown.height()));
+    m_preview.View().SetDisplayRect(float(x), float(y), float(shown.width()), float(shown.height()));
+    m_preview.View().SetDisplayClipRect(float(x), float(y), float(shown.width()), float(shown.height()));
     return true;
 }
 

@@ -228,8 +228,8 @@ private:
         QSize before;
         if (!saveAs) {
             CLead info;
-            if (!plainSource.isEmpty() && info.ReadFileInfo(plainSource, 0, 0) == 0)
-                before = QSize(int(info.InfoWidth()), int(info.InfoHeight()));
+            if (!plainSource.isEmpty() && info.Info().ReadFileInfo(plainSource, 0, 0) == 0)
+                before = QSize(int(info.Info().InfoWidth()), int(info.Info().InfoHeight()));
         }
 
         // The first version, once, as the item's own file: an encrypted one stays
@@ -312,9 +312,9 @@ private:
         if (!ReadFirstVersionPlace(itemNo, &place)) {
             QString kept;
             CLead info;
-            if (!FindOriginalFile(itemNo, &kept) || info.ReadFileInfo(kept, 0, 0) != 0)
+            if (!FindOriginalFile(itemNo, &kept) || info.Info().ReadFileInfo(kept, 0, 0) != 0)
                 return;
-            place.size = QSize(int(info.InfoWidth()), int(info.InfoHeight()));
+            place.size = QSize(int(info.Info().InfoWidth()), int(info.Info().InfoHeight()));
         }
         if (before.isEmpty() || place.size != before) {
             ForgetFirstVersionPlace(itemNo);

@@ -380,10 +380,12 @@ void CViewerThumbWnd::select(Entry* entry, bool announce)
         QString folder;
         CLead info;
         if (g_DesktopManager.GetItemFolder(entry->item.ItemNo, nullptr, &folder, false)
-            && info.ReadFileInfo(folder + entry->item.Title + u'.' + entry->item.Ext, 0, 0) == 0) {
-            size = QStringLiteral("%1 x %2").arg(int(info.InfoWidth())).arg(int(info.InfoHeight()));
-            format = GetFileFormatName(info.InfoFormat(), info.InfoBits());
-            depth = GetColorDepthName(info.InfoFormat(), info.InfoBits());
+            && info.Info().ReadFileInfo(folder + entry->item.Title + u'.' + entry->item.Ext, 0, 0) == 0) {
+            size = QStringLiteral("%1 x %2")
+                       .arg(int(info.Info().InfoWidth()))
+                       .arg(int(info.Info().InfoHeight()));
+            format = GetFileFormatName(info.Info().InfoFormat(), info.Info().InfoBits());
+            depth = GetColorDepthName(info.Info().InfoFormat(), info.Info().InfoBits());
         } else {
             size = format = depth = QStringLiteral("不明");
         }

@@ -241,11 +241,11 @@ bool CViewerWnd::OpenItem(
         }
         if (status != 0) {
             lead.SetPictureHandle(0);
-            if (QWidget* w = lead.GetWindow())
+            if (QWidget* w = lead.View().GetWindow())
                 w->hide();
             m_canvas->repaint();
             ShowMessage(QStringLiteral("画像の読み込みに失敗しました。"));
-        } else if (QWidget* w = lead.GetWindow()) {
+        } else if (QWidget* w = lead.View().GetWindow()) {
             w->show();
         }
         m_strFolder = folder;
@@ -253,9 +253,9 @@ bool CViewerWnd::OpenItem(
         m_stack = entry.Stack;
         if (lead.PictureHandle() != 0) {
             CLead info;
-            if (info.ReadFileInfo(loaded, 0, 0) == 0) {
-                m_nFormat = info.InfoFormat();
-                m_nBits = info.InfoBits();
+            if (info.Info().ReadFileInfo(loaded, 0, 0) == 0) {
+                m_nFormat = info.Info().InfoFormat();
+                m_nBits = info.Info().InfoBits();
             }
         }
         m_canvas->m_bReadOnly = HasNoWriteBits(path) || !FolderWritable(folder);
@@ -783,7 +783,7 @@ void CViewerWnd::PauseSlideshow()
 {
     if (m_nSlideState == 5)
         return;
-    m_canvas->Picture().SetPaintEffect(IMG_EFFECT_NONE);
+    m_canvas->Picture().View().SetPaintEffect(IMG_EFFECT_NONE);
     if (m_bMovie) {
         m_player->Pause();
         m_player->ShowControls(MainFrame().Settings().SlideShowMoviePlay ? 1 : 0);
@@ -797,7 +797,7 @@ void CViewerWnd::StopSlideshow()
 {
     if (m_nSlideState == 0)
         return;
-    m_canvas->Picture().SetPaintEffect(IMG_EFFECT_NONE);
+    m_canvas->Picture().View().SetPaintEffect(IMG_EFFECT_NONE);
     m_timer1.stop();
     m_timer2.stop();
     if (m_bMovie) {

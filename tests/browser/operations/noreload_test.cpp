@@ -110,9 +110,9 @@ TEST_F(NoReloadTest, ACommentAndATurnChangeTheirEntryInPlace)
     Settle();
     EXPECT_EQ(reloads.count(), 0);
     CLead info;
-    ASSERT_EQ(info.ReadFileInfo(path, 0, 0), 0);
-    EXPECT_EQ(int(info.InfoWidth()), 100);
-    EXPECT_EQ(int(info.InfoHeight()), 200);
+    ASSERT_EQ(info.Info().ReadFileInfo(path, 0, 0), 0);
+    EXPECT_EQ(int(info.Info().InfoWidth()), 100);
+    EXPECT_EQ(int(info.Info().InfoHeight()), 200);
     EXPECT_EQ(preview().CurrentItemNo(), m_items[2].ItemNo);
     const QSize shown = preview().IsSmooth()
         ? preview().FullSize()

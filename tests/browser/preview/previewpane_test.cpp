@@ -214,14 +214,14 @@ TEST_F(PreviewPaneTest, FitsEveryLoadedPictureToThePane)
         EXPECT_EQ(pane->ZoomPercent(), c.percent) << c.name;
         EXPECT_EQ(host.zoomText, QStringLiteral("%1 %").arg(c.percent)) << c.name;
         EXPECT_EQ(pane->GetCurrentItemIndex(), c.index) << c.name;
-        EXPECT_TRUE(pane->DisplayImage().GetWindow()->isVisible()) << c.name;
+        EXPECT_TRUE(pane->DisplayImage().View().GetWindow()->isVisible()) << c.name;
         EXPECT_EQ(pane->IsSmooth(), c.effect != 0) << c.name;
     }
     // What the user sees at 10 % of 4000 x 3000: a 400 x 300 picture, red at the
     // top left and white at the bottom right, in smooth mode cut to that size.
     MainFrame().Settings().KankyoShowEffect = 1;
     pane->SelectItem(true, large);
-    EXPECT_EQ(pane->DisplayImage().GetWindow()->geometry(), QRect(0, 0, 400, 300));
+    EXPECT_EQ(pane->DisplayImage().View().GetWindow()->geometry(), QRect(0, 0, 400, 300));
     EXPECT_EQ(int(pane->DisplayImage().PictureWidth()), 400);
     EXPECT_EQ(pane->FullSize().width(), 4000);
     EXPECT_FALSE(pane->HorizontalBar()->isVisible());
@@ -233,7 +233,7 @@ TEST_F(PreviewPaneTest, FitsEveryLoadedPictureToThePane)
     EXPECT_EQ(pane->ZoomPercent(), 52);
     EXPECT_FALSE(pane->VerticalBar()->isVisible());
     EXPECT_FALSE(pane->HorizontalBar()->isVisible());
-    EXPECT_EQ(pane->DisplayImage().GetWindow()->height(), 470);
+    EXPECT_EQ(pane->DisplayImage().View().GetWindow()->height(), 470);
 }
 
 TEST_F(PreviewPaneTest, ZoomStepsAroundTheFit)
@@ -273,7 +273,7 @@ TEST_F(PreviewPaneTest, SmoothModeResamplesASecondAfterTheLastChange)
     ASSERT_EQ(pane->ZoomPercent(), 105);
     EXPECT_TRUE(pane->HorizontalBar()->isVisible());
     EXPECT_TRUE(pane->VerticalBar()->isVisible());
-    const QRect shown = pane->DisplayImage().GetWindow()->geometry();
+    const QRect shown = pane->DisplayImage().View().GetWindow()->geometry();
     EXPECT_EQ(int(pane->DisplayImage().PictureWidth()), shown.width()) << "cut at display size";
     EXPECT_EQ(int(pane->DisplayImage().PictureHeight()), shown.height());
     EXPECT_LT(shown.width(), 400);
@@ -282,7 +282,7 @@ TEST_F(PreviewPaneTest, SmoothModeResamplesASecondAfterTheLastChange)
     // its two colours; the resampled pass blends them where the edge falls.
     auto countColours = [&] {
         QSet<QRgb> colours;
-        const QImage grabbed = pane->DisplayImage().GetWindow()->grab().toImage();
+        const QImage grabbed = pane->DisplayImage().View().GetWindow()->grab().toImage();
         for (int y = 0; y < grabbed.height(); ++y)
             for (int x = 0; x < grabbed.width(); ++x)
                 colours.insert(grabbed.pixel(x, y));
@@ -308,7 +308,7 @@ TEST_F(PreviewPaneTest, PanningMovesTheCutAndTheBars)
         pane->ZoomStep(true);
     ASSERT_TRUE(pane->HorizontalBar()->isVisible());
     EXPECT_EQ(pane->HorizontalBar()->value(), 0);
-    QWidget* control = pane->DisplayImage().GetWindow();
+    QWidget* control = pane->DisplayImage().View().GetWindow();
     // At the top left the red quarter fills the view.
     EXPECT_EQ(control->grab().toImage().pixel(10, 10), qRgb(255, 0, 0));
     QTest::mousePress(control, Qt::LeftButton, {}, QPoint(300, 200));
@@ -355,7 +355,7 @@ TEST_F(PreviewPaneTest, WhatClearsThePaneAndWhatKeepsIt)
     // A document after a picture keeps the picture; the status bar tells of the document.
     pane->SelectItem(false, document);
     EXPECT_TRUE(pane->HasImage());
-    EXPECT_TRUE(pane->DisplayImage().GetWindow()->isVisible());
+    EXPECT_TRUE(pane->DisplayImage().View().GetWindow()->isVisible());
     EXPECT_EQ(pane->GetCurrentItemIndex(), document);
     EXPECT_EQ(host.statusItems, QList<int>{document});
 
@@ -370,7 +370,7 @@ TEST_F(PreviewPaneTest, WhatClearsThePaneAndWhatKeepsIt)
         host.statusItems.clear();
         pane->SelectItem(false, c.index);
         EXPECT_FALSE(pane->HasImage()) << c.name;
-        EXPECT_FALSE(pane->DisplayImage().GetWindow()->isVisible()) << c.name;
+        EXPECT_FALSE(pane->DisplayImage().View().GetWindow()->isVisible()) << c.name;
         EXPECT_EQ(pane->GetCurrentItemIndex(), -1) << c.name;
         EXPECT_TRUE(pane->ShownPath().isEmpty()) << c.name;
         EXPECT_TRUE(host.statusItems.contains(-1)) << c.name;
@@ -409,7 +409,7 @@ TEST_F(PreviewPaneTest, VideosPlayInThePlayerAndPicturesCloseIt)
     EXPECT_EQ(player->opened, QStringList{PathOf(video) + QStringLiteral("|mp4-D")}) << "opened stopped";
     EXPECT_TRUE(player->window.isVisible());
     EXPECT_FALSE(pane->HasImage()) << "the picture gives way to the player";
-    EXPECT_FALSE(pane->DisplayImage().GetWindow()->isVisible());
+    EXPECT_FALSE(pane->DisplayImage().View().GetWindow()->isVisible());
     ASSERT_TRUE(player->indexSource);
     EXPECT_EQ(player->indexSource(), video) << "the player asks for the entry shown";
     player->state = IMoviePlayer::Playing;
@@ -474,7 +474,7 @@ TEST_F(PreviewPaneTest, KeysAndWheelMoveTheThumbnailSelection)
     QTest::keyRelease(pane.get(), Qt::Key_Delete);
     EXPECT_EQ(host.deletes, 1);
     // A double click in drag mode opens the item for editing.
-    QTest::mouseDClick(pane->DisplayImage().GetWindow(), Qt::LeftButton);
+    QTest::mouseDClick(pane->DisplayImage().View().GetWindow(), Qt::LeftButton);
     EXPECT_EQ(host.opened, QList<int>{index});
 }
 

@@ -92,8 +92,9 @@ protected:
     static QSize SizeOf(const QString& path)
     {
         CLead info;
-        return info.ReadFileInfo(path, 0, 0) == 0 ? QSize(int(info.InfoWidth()), int(info.InfoHeight()))
-                                                  : QSize();
+        return info.Info().ReadFileInfo(path, 0, 0) == 0
+            ? QSize(int(info.Info().InfoWidth()), int(info.Info().InfoHeight()))
+            : QSize();
     }
 
     ScriptedExportDialog m_dialog;

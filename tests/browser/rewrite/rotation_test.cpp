@@ -30,9 +30,9 @@ QByteArray Bytes(const QString& path)
 QSize FileSize(const QString& path)
 {
     CLead info;
-    if (info.ReadFileInfo(path, 0, 0) != 0)
+    if (info.Info().ReadFileInfo(path, 0, 0) != 0)
         return {};
-    return QSize(int(info.InfoWidth()), int(info.InfoHeight()));
+    return QSize(int(info.Info().InfoWidth()), int(info.Info().InfoHeight()));
 }
 
 // The EXIF orientation of a file: 0 when it has none.

@@ -39,8 +39,8 @@ TEST(SourceImagePaneTest, FitFillsOneDirectionAndCentresTheOther)
             = WritePicture(dir, QString::fromLatin1(c.name) + QStringLiteral(".png"), c.iw, c.ih, Qt::red);
         pane.SetImage(path, true);
         ASSERT_TRUE(pane.IsShown()) << c.name;
-        EXPECT_EQ(pane.DisplayImage().GetWindow()->geometry(), c.expected) << c.name;
-        EXPECT_TRUE(pane.DisplayImage().GetWindow()->isVisible()) << c.name;
+        EXPECT_EQ(pane.DisplayImage().View().GetWindow()->geometry(), c.expected) << c.name;
+        EXPECT_TRUE(pane.DisplayImage().View().GetWindow()->isVisible()) << c.name;
         EXPECT_EQ(int(pane.DisplayImage().PictureWidth()), c.expected.width()) << c.name;
         EXPECT_EQ(int(pane.DisplayImage().PictureHeight()), c.expected.height()) << c.name;
         EXPECT_EQ(int(pane.FullImage().PictureWidth()), c.iw) << c.name << ": the full picture is kept";
@@ -54,9 +54,9 @@ TEST(SourceImagePaneTest, ResizeFitsAgainFromTheFullPicture)
     pane.resize(200, 100);
     pane.show();
     pane.SetImage(WritePicture(dir, QStringLiteral("a.png"), 400, 400, Qt::blue), true);
-    EXPECT_EQ(pane.DisplayImage().GetWindow()->geometry(), QRect(50, 0, 100, 100));
+    EXPECT_EQ(pane.DisplayImage().View().GetWindow()->geometry(), QRect(50, 0, 100, 100));
     pane.resize(400, 300);
-    EXPECT_EQ(pane.DisplayImage().GetWindow()->geometry(), QRect(50, 0, 300, 300));
+    EXPECT_EQ(pane.DisplayImage().View().GetWindow()->geometry(), QRect(50, 0, 300, 300));
     EXPECT_EQ(int(pane.DisplayImage().PictureWidth()), 300);
 }
 
@@ -89,10 +89,10 @@ TEST(SourceImagePaneTest, OnlyALoadedPictureCounts)
         pane.SetImage(c.path, c.show);
         EXPECT_FALSE(pane.IsShown()) << c.name;
         EXPECT_EQ(pane.Path(), c.path) << c.name;
-        EXPECT_FALSE(pane.DisplayImage().GetWindow()->isVisible()) << c.name;
+        EXPECT_FALSE(pane.DisplayImage().View().GetWindow()->isVisible()) << c.name;
         EXPECT_EQ(pane.DisplayImage().PictureHandle(), 0) << c.name;
         pane.resize(300, 150); // no fit of a picture that is not there
-        EXPECT_FALSE(pane.DisplayImage().GetWindow()->isVisible()) << c.name;
+        EXPECT_FALSE(pane.DisplayImage().View().GetWindow()->isVisible()) << c.name;
     }
 }
 
@@ -107,10 +107,11 @@ TEST(SourceImagePaneTest, SamePathTwiceLoadsOnce)
     // The file changes under the same name: a second call must not read it.
     WritePicture(dir, QStringLiteral("p.png"), 50, 25, Qt::blue);
     pane.SetImage(path, true);
-    EXPECT_EQ(pane.DisplayImage().GetWindow()->geometry(), QRect(0, 0, 100, 100));
+    EXPECT_EQ(pane.DisplayImage().View().GetWindow()->geometry(), QRect(0, 0, 100, 100));
     pane.SetImage(QString(), false);
     pane.SetImage(path, true);
-    EXPECT_EQ(pane.DisplayImage().GetWindow()->geometry(), QRect(0, 25, 100, 50)) << "a new call reads it";
+    EXPECT_EQ(pane.DisplayImage().View().GetWindow()->geometry(), QRect(0, 25, 100, 50))
+        << "a new call reads it";
 }
 
 } // namespace

@@ -36,7 +36,7 @@ protected:
         return item.ItemNo;
     }
     bool Enabled(const CBeforeAfterPair& pair, int id) { return pair.ZoomButton(id)->isEnabled(); }
-    static QRectF Shown(const CLeadEx& c) { return c.DisplayRect(); }
+    static QRectF Shown(const CLeadEx& c) { return c.View().DisplayRect(); }
 };
 
 TEST_F(PairTest, AtFitZoomPointThreeThePlusAndMinusStepsRunOverTheTable)
@@ -49,7 +49,7 @@ TEST_F(PairTest, AtFitZoomPointThreeThePlusAndMinusStepsRunOverTheTable)
     EXPECT_DOUBLE_EQ(pair.m_fFitZoom, 0.3);
     EXPECT_DOUBLE_EQ(pair.m_fReferenceWidth, 1100.0);
     EXPECT_EQ(pair.m_rcBefore.size(), QSize(330, 180));
-    EXPECT_EQ(pair.Before().GetWindow()->geometry().size(), QSize(330, 180));
+    EXPECT_EQ(pair.Before().View().GetWindow()->geometry().size(), QSize(330, 180));
     EXPECT_EQ(Shown(pair.After()), QRectF(0, 0, 330, 180));
     EXPECT_FALSE(Enabled(pair, CBeforeAfterPair::IDC_ZOOM_FIT));
 
@@ -63,7 +63,7 @@ TEST_F(PairTest, AtFitZoomPointThreeThePlusAndMinusStepsRunOverTheTable)
     EXPECT_FALSE(Enabled(pair, CBeforeAfterPair::IDC_ZOOM_100));
     EXPECT_TRUE(Enabled(pair, CBeforeAfterPair::IDC_ZOOM_FIT));
     // The panes stay at the fit size and show the picture at full size, scrolled.
-    EXPECT_EQ(pair.Before().GetWindow()->geometry().size(), QSize(330, 180));
+    EXPECT_EQ(pair.Before().View().GetWindow()->geometry().size(), QSize(330, 180));
     EXPECT_EQ(Shown(pair.Before()).size(), QSizeF(1100, 600));
     EXPECT_TRUE(pair.m_bHScroll && pair.m_bVScroll);
 
@@ -76,7 +76,7 @@ TEST_F(PairTest, AtFitZoomPointThreeThePlusAndMinusStepsRunOverTheTable)
     pair.OnZoomOut();
     EXPECT_DOUBLE_EQ(pair.m_fZoom, 0.25);
     // Below the fit the panes shrink around their centres.
-    EXPECT_EQ(pair.Before().GetWindow()->geometry().size(), QSize(275, 150));
+    EXPECT_EQ(pair.Before().View().GetWindow()->geometry().size(), QSize(275, 150));
 }
 
 TEST_F(PairTest, APictureSmallerThanThePaneStartsAtFullSize)
@@ -107,7 +107,7 @@ TEST_F(PairTest, ZoomingKeepsTheCentreAndDraggingClampsBothPanesTogether)
     ASSERT_TRUE(pair.m_bHScroll);
 
     // Drag the view somewhere off the centre, on the after pane.
-    QWidget* after = pair.After().GetWindow();
+    QWidget* after = pair.After().View().GetWindow();
     QTest::mousePress(after, Qt::LeftButton, {}, QPoint(100, 100));
     QTest::mouseMove(after, QPoint(160, 130));
     QTest::mouseRelease(after, Qt::LeftButton, {}, QPoint(160, 130));
@@ -126,7 +126,7 @@ TEST_F(PairTest, ZoomingKeepsTheCentreAndDraggingClampsBothPanesTogether)
     EXPECT_EQ(Shown(pair.After()), at075);
 
     // Far to the left: the picture's right edge stops at the pane's right edge.
-    QWidget* before = pair.Before().GetWindow();
+    QWidget* before = pair.Before().View().GetWindow();
     QTest::mousePress(before, Qt::LeftButton, {}, QPoint(100, 100));
     QTest::mouseMove(before, QPoint(-4000, 100));
     const QRectF left = Shown(pair.Before());
@@ -136,7 +136,7 @@ TEST_F(PairTest, ZoomingKeepsTheCentreAndDraggingClampsBothPanesTogether)
     QTest::mouseRelease(before, Qt::LeftButton, {}, QPoint(4000, 4000));
     EXPECT_EQ(Shown(pair.Before()).topLeft(), QPointF(0, 0));
     EXPECT_EQ(Shown(pair.After()), Shown(pair.Before()));
-    EXPECT_EQ(pair.After().DisplayClipRect(), pair.After().DisplayRect());
+    EXPECT_EQ(pair.After().View().DisplayClipRect(), pair.After().View().DisplayRect());
 }
 
 TEST_F(PairTest, TheWholePictureShownDragsNothingAndAnUndecodableFileShowsEmptyPanes)
@@ -145,7 +145,7 @@ TEST_F(PairTest, TheWholePictureShownDragsNothingAndAnUndecodableFileShowsEmptyP
     pair.show();
     ASSERT_TRUE(pair.LoadCurrentPicture({quint32(AddPicture(QStringLiteral("fits"), 300, 200))}));
     const QRectF shown = Shown(pair.Before());
-    QWidget* before = pair.Before().GetWindow();
+    QWidget* before = pair.Before().View().GetWindow();
     QTest::mousePress(before, Qt::LeftButton, {}, QPoint(50, 50));
     QTest::mouseMove(before, QPoint(10, 10));
     QTest::mouseRelease(before, Qt::LeftButton, {}, QPoint(10, 10));

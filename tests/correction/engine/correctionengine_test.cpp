@@ -464,7 +464,7 @@ TEST(CorrectionEffects, NightSceneKeepsOrRaisesTheBlackPoint)
         ApplyNightSceneEffect(&lead, 5); // black point 2 kept
         EXPECT_EQ(RampOut(lead, 0, 2), 0);
         EXPECT_GT(RampOut(lead, 0, 3), 0);
-        EXPECT_TRUE(lead.AutoRepaint());
+        EXPECT_TRUE(lead.View().AutoRepaint());
     }
     {
         CLead lead;
@@ -575,7 +575,7 @@ TEST(CorrectionEffects, BacklightLiftsTheDarkPopulation)
     // stretched over 65..170.
     EXPECT_EQ(qRed(PixelAt(lead, 0, 0)), int(10 * (255.0f / 105.0f)));
     EXPECT_GE(qRed(PixelAt(lead, 41, 10)), 254);
-    EXPECT_TRUE(lead.AutoRepaint());
+    EXPECT_TRUE(lead.View().AutoRepaint());
 }
 
 TEST(CorrectionEffects, FilterSizesScaleAndRoundHalfUp)

@@ -92,8 +92,9 @@ TEST_F(RevertDialogTest, OkRestoresSkipPassesOverAndTheSummaryTellsTheUnhandled)
     testsupport::WhenModal("CDlgRevertOriginal", [&](QWidget* w) {
         auto* d = static_cast<CDlgRevertOriginal*>(w);
         shownBoth = d->ChangedPicture().PictureHandle() != 0 && d->KeptPicture().PictureHandle() != 0
-            && d->ChangedPicture().GetWindow()->isVisible() && d->KeptPicture().GetWindow()->isVisible();
-        shownSize = d->KeptPicture().GetWindow()->size();
+            && d->ChangedPicture().View().GetWindow()->isVisible()
+            && d->KeptPicture().View().GetWindow()->isVisible();
+        shownSize = d->KeptPicture().View().GetWindow()->size();
         Click(w, IDOK); // a is restored; "gone" cannot be shown and is passed over
         EXPECT_EQ(d->CurrentIndex(), 2);
         Click(w, CDlgRevertOriginal::IDC_SKIP);

@@ -238,8 +238,8 @@ TEST_F(CorrectedSaveTest, SaveAsOverAnotherItemLeavesOneRowAndTheSourcesCameraDa
     const QString written = m_folder + QStringLiteral("night.jpg");
     EXPECT_EQ(ExifString(written, "Exif.Image.Make"), "Tavrenco");
     CLead info;
-    ASSERT_EQ(info.ReadFileInfo(written, 0, 0), 0);
-    EXPECT_EQ(info.InfoWidth(), 120);
+    ASSERT_EQ(info.Info().ReadFileInfo(written, 0, 0), 0);
+    EXPECT_EQ(info.Info().InfoWidth(), 120);
     EXPECT_TRUE(QFileInfo::exists(ExifSideFilePath(m_dbPath, newNo)));
     // The source stays as it was, and no first version is kept for either.
     EXPECT_EQ(Bytes(m_folder + QStringLiteral("beach.jpg")), sourceBytes);

@@ -318,8 +318,8 @@ TEST_F(HtmlGalleryTest, OneDecodeServingBothSizesWritesTheBytesTwoDecodesWould)
         const QString path = items.paths[e - 1];
         for (const int gallery : {0, 1}) {
             CLeadEx one;
-            ASSERT_EQ(one.ReadFileInfo(path, 0, 0), IMG_SUCCESS);
-            const int w = int(one.InfoWidth()), h = int(one.InfoHeight());
+            ASSERT_EQ(one.Info().ReadFileInfo(path, 0, 0), IMG_SUCCESS);
+            const int w = int(one.Info().InfoWidth()), h = int(one.Info().InfoHeight());
             int hintW = 0, hintH = 0;
             GalleryPictureSize(float(w), float(h), gallery ? 480 : 160, &hintW, &hintH);
             one.SetLoadSizeHint(hintW, hintH);

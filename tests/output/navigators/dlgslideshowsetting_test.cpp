@@ -187,7 +187,7 @@ TEST_F(SlideShowSettingTest, TheSampleIsCentredAtItsSizeOrReducedAndThePreviewPl
         Fill(dlg);
         dlg.SetSample(&sample);
         Open(dlg);
-        QWidget* preview = dlg.PreviewControl().GetWindow();
+        QWidget* preview = dlg.PreviewControl().View().GetWindow();
         ASSERT_TRUE(preview);
         EXPECT_EQ(preview, dlg.GetDlgItem(CDlgSlideShowSetting::IDC_PREVIEW));
         EXPECT_EQ(preview->geometry(), c.place) << c.w << "x" << c.h;
@@ -208,18 +208,18 @@ TEST_F(SlideShowSettingTest, TheSampleIsCentredAtItsSizeOrReducedAndThePreviewPl
     (void)preview.Fill(0x00FF00); // something else shown before
     Item<QListWidget>(dlg, CDlgSlideShowSetting::IDC_EFFECT_LIST)->setCurrentRow(7);
     Item<QPushButton>(dlg, CDlgSlideShowSetting::IDC_PREVIEW_BUTTON)->click();
-    EXPECT_EQ(preview.PaintEffect(), 1000);
-    EXPECT_EQ(preview.EffectDelay(), 5);
-    EXPECT_EQ(preview.EffectGrain(), 12);
-    EXPECT_EQ(preview.EffectMaxPass(), 1);
-    EXPECT_TRUE(preview.AutoRepaint());
+    EXPECT_EQ(preview.View().PaintEffect(), 1000);
+    EXPECT_EQ(preview.View().EffectDelay(), 5);
+    EXPECT_EQ(preview.View().EffectGrain(), 12);
+    EXPECT_EQ(preview.View().EffectMaxPass(), 1);
+    EXPECT_TRUE(preview.View().AutoRepaint());
     EXPECT_EQ(preview.ToImage().pixel(50, 30), QColor(200, 40, 40).rgb()) << "the sample again";
-    EXPECT_TRUE(preview.EffectRunning());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !preview.EffectRunning(); }, 5000));
+    EXPECT_TRUE(preview.View().EffectRunning());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !preview.View().EffectRunning(); }, 5000));
     // Cancel frees the preview.
     dlg.OnCancel();
     EXPECT_EQ(preview.PictureHandle(), 0);
-    EXPECT_EQ(preview.GetWindow(), nullptr);
+    EXPECT_EQ(preview.View().GetWindow(), nullptr);
 }
 
 TEST_F(SlideShowSettingTest, TheServiceTakesAndGivesTheSettingsAsTheFrameKeepsThem)
@@ -242,7 +242,7 @@ TEST_F(SlideShowSettingTest, TheServiceTakesAndGivesTheSettingsAsTheFrameKeepsTh
         EXPECT_EQ(d->GetDlgItem<QLineEdit>(CDlgSlideShowSetting::IDC_INTERVAL)->text(), QStringLiteral("7"));
         EXPECT_TRUE(d->GetDlgItem<QCheckBox>(CDlgSlideShowSetting::IDC_SHOW_TEXT)->isChecked());
         EXPECT_EQ(d->GetDlgItem<QListWidget>(CDlgSlideShowSetting::IDC_EFFECT_LIST)->currentRow(), 0);
-        previewShown = d->PreviewControl().GetWindow() != nullptr;
+        previewShown = d->PreviewControl().View().GetWindow() != nullptr;
         EXPECT_EQ(d->PreviewWidth(), 240);
         EXPECT_EQ(d->PreviewHeight(), 180);
         d->GetDlgItem<QLineEdit>(CDlgSlideShowSetting::IDC_INTERVAL)->setText(QStringLiteral("12"));
@@ -267,7 +267,7 @@ TEST_F(SlideShowSettingTest, TheServiceTakesAndGivesTheSettingsAsTheFrameKeepsTh
     const MainFrameSettings before = s;
     testsupport::WhenModal("CDlgSlideShowSetting", [&](QWidget* w) {
         auto* d = static_cast<CDlgSlideShowSetting*>(w);
-        previewShown = d->PreviewControl().GetWindow() != nullptr;
+        previewShown = d->PreviewControl().View().GetWindow() != nullptr;
         d->GetDlgItem<QCheckBox>(CDlgSlideShowSetting::IDC_REPEAT)->setChecked(false);
         d->GetDlgItem<QPushButton>(CDlgSlideShowSetting::IDC_PREVIEW_BUTTON)->click();
         d->GetDlgItem<QPushButton>(IDCANCEL)->click();

@@ -46,7 +46,7 @@ TEST(NonRegularFiles, ReadersPassOverAPipe)
                 QString date;
                 return ExtractExifThumbToDib(trap, block, size, date, EXIF_MODE_DATE_AND_THUMB) != EXIF_OK;
             }},
-        {"file information", [&] { return CLead().ReadFileInfo(trap, 0, 0) != 0; }},
+        {"file information", [&] { return CLead().Info().ReadFileInfo(trap, 0, 0) != 0; }},
         {"picture load", [&] { return g_WorkImage.LoadImageGuarded(trap, 0, 1, 1, 1) != 0; }},
         {"picture thumbnail",
             [&] {

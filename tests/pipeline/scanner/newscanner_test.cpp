@@ -130,9 +130,9 @@ TEST_F(NewScannerTest, HotScanPagesAreImportedAndTurned)
         const QString stored = folderPath + item.Title + u'.' + item.Ext;
         ASSERT_TRUE(QFile::exists(stored)) << qPrintable(stored);
         CLeadEx reader;
-        ASSERT_EQ(reader.ReadFileInfo(stored, 0, 0), 0);
-        EXPECT_EQ(int(reader.InfoWidth()), c.width);
-        EXPECT_EQ(int(reader.InfoHeight()), c.height);
+        ASSERT_EQ(reader.Info().ReadFileInfo(stored, 0, 0), 0);
+        EXPECT_EQ(int(reader.Info().InfoWidth()), c.width);
+        EXPECT_EQ(int(reader.Info().InfoHeight()), c.height);
     }
     int count = 0;
     EXPECT_TRUE(db().CountFolderItems(m_root.FolderNo, count));

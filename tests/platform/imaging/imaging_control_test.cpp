@@ -136,18 +136,18 @@ TEST(ImagingControl, JpegFileInformation)
         const QByteArray jpeg = libjpegFile(64, 48, r.hs, r.vs, r.exif, r.dpi, r.grey);
         const QString path = writeTemp(jpeg, QStringLiteral("photo.jpg"));
         CLead control;
-        ASSERT_EQ(control.ReadFileInfo(path, 1, 0), 0);
-        EXPECT_EQ(control.InfoFormat(), r.format);
-        EXPECT_EQ(control.InfoBits(), r.bits);
-        EXPECT_EQ(control.InfoWidth(), 64);
-        EXPECT_EQ(control.InfoHeight(), 48);
-        EXPECT_EQ(control.InfoPageCount(), 1);
-        EXPECT_EQ(control.InfoPage(), 1);
-        EXPECT_EQ(control.InfoFileSize(), jpeg.size());
-        EXPECT_EQ(control.InfoXResolution(), r.res);
+        ASSERT_EQ(control.Info().ReadFileInfo(path, 1, 0), 0);
+        EXPECT_EQ(control.Info().InfoFormat(), r.format);
+        EXPECT_EQ(control.Info().InfoBits(), r.bits);
+        EXPECT_EQ(control.Info().InfoWidth(), 64);
+        EXPECT_EQ(control.Info().InfoHeight(), 48);
+        EXPECT_EQ(control.Info().InfoPageCount(), 1);
+        EXPECT_EQ(control.Info().InfoPage(), 1);
+        EXPECT_EQ(control.Info().InfoFileSize(), jpeg.size());
+        EXPECT_EQ(control.Info().InfoXResolution(), r.res);
         // Page 2 of a one-page file describes its only page.
-        ASSERT_EQ(control.ReadFileInfo(path, 2, 0), 0);
-        EXPECT_EQ(control.InfoPage(), 1);
+        ASSERT_EQ(control.Info().ReadFileInfo(path, 2, 0), 0);
+        EXPECT_EQ(control.Info().InfoPage(), 1);
         ASSERT_EQ(control.LoadFile(path, 0, 1, 1), 0);
         EXPECT_EQ(control.PictureBits(), r.bits);
         EXPECT_EQ(control.XResolution(), r.res);
@@ -161,6 +161,35 @@ TEST(ImagingControl, JpegFileInformation)
                             qGray(expected.pixel(x, y))));
         EXPECT_LT(MeanDifference(Pixels(control), expected), 4.0);
     }
+}
+
+TEST(ImagingControl, FileInformationStaysApartFromThePicture)
+{
+    CLead control;
+    const QString described = writeTemp(libjpegFile(64, 48, 2, 2, false, 72), "described.jpg");
+    const QString loaded = writeTemp(QtBmp(MakePhoto(30, 20)), "loaded.bmp");
+    ASSERT_EQ(control.Info().ReadFileInfo(described, 1, 0), 0);
+    ASSERT_EQ(control.LoadFile(loaded, 0, 1, 1), 0);
+    // The load gives the picture and leaves what was read about the other file.
+    EXPECT_EQ(control.PictureWidth(), 30);
+    EXPECT_EQ(control.PictureHeight(), 20);
+    EXPECT_EQ(control.Info().InfoWidth(), 64);
+    EXPECT_EQ(control.Info().InfoHeight(), 48);
+    EXPECT_EQ(control.Info().InfoFileSize(), QFile(described).size());
+    // Sizes follow the control's unit: twips at the file's own 72 dpi.
+    control.SetSizeUnit(IMG_UNIT_TWIPS);
+    EXPECT_FLOAT_EQ(control.Info().InfoWidth(), 64 * 1440 / 72.f);
+    EXPECT_FLOAT_EQ(control.Info().InfoHeight(), 48 * 1440 / 72.f);
+    control.SetSizeUnit(IMG_UNIT_PIXELS);
+    // A failed read leaves nothing of the earlier one, and the picture as it was.
+    EXPECT_NE(control.Info().ReadFileInfo(described + ".missing", 1, 0), 0);
+    EXPECT_EQ(control.Info().InfoWidth(), 0);
+    EXPECT_EQ(control.Info().InfoFormat(), 0);
+    EXPECT_EQ(control.PictureWidth(), 30);
+    const QImage held = Pixels(control);
+    ASSERT_EQ(control.Info().ReadMemoryInfo(QtBmp(MakePhoto(12, 7)), 1, 0), 0);
+    EXPECT_EQ(control.Info().InfoWidth(), 12);
+    EXPECT_TRUE(SamePixels(Pixels(control), held));
 }
 
 TEST(ImagingControl, SizeHintDecodesAtAReducedScale)
@@ -230,7 +259,7 @@ TEST(ImagingControl, RefusesWhatItCannotRead)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         const QString path = writeTemp(r.bytes, QStringLiteral("file.bin"));
-        EXPECT_NE(control.ReadFileInfo(path, 1, 0), 0);
+        EXPECT_NE(control.Info().ReadFileInfo(path, 1, 0), 0);
         EXPECT_NE(control.LoadFile(path, 0, 1, 1), 0);
         EXPECT_NE(control.LoadMemory(r.bytes, 0, 1, 1, r.bytes.size()), 0);
         // A failed load keeps the picture that was there.
@@ -262,7 +291,7 @@ TEST(ImagingControl, PictureHandlesCopyAndRelease)
     EXPECT_EQ(b.PictureWidth(), 30);
 
     // The region's part as a picture for another control.
-    ASSERT_EQ(b.SetRegionRect(5, 4, 10, 6, 1), 0);
+    ASSERT_EQ(b.Region().SetRegionRect(5, 4, 10, 6, 1), 0);
     const qint32 part = b.RegionBitmap();
     ASSERT_NE(part, 0);
     c.SetPictureHandle(part);
@@ -272,7 +301,7 @@ TEST(ImagingControl, PictureHandlesCopyAndRelease)
     c.SetPictureHandle(part); // taken already: nothing happens
     EXPECT_EQ(c.PictureWidth(), 10);
     CLead::DeletePictureHandle(b.RegionBitmap());
-    ASSERT_EQ(b.FreeRegion(), 0);
+    ASSERT_EQ(b.Region().FreeRegion(), 0);
     EXPECT_EQ(b.RegionBitmap(), 0);
 }
 
@@ -297,7 +326,7 @@ TEST(ImagingControl, PictureHandlesFromManyThreads)
                 if (copy.PictureHandle() == source.PictureHandle()
                     || copy.PictureWidth() != source.PictureWidth())
                     ++wrong;
-                if (source.SetRegionRect(1, 1, 4, 3, 1) != 0) {
+                if (source.Region().SetRegionRect(1, 1, 4, 3, 1) != 0) {
                     ++wrong;
                     continue;
                 }
@@ -362,7 +391,7 @@ TEST(ImagingControl, RegionLimitsInvertAndMosaic)
     CLead control;
     LoadTestPicture(control, 24, 40, 30);
     const QImage before = Pixels(control);
-    ASSERT_EQ(control.SetRegionRect(10, 10, 8, 8, 1), 0);
+    ASSERT_EQ(control.Region().SetRegionRect(10, 10, 8, 8, 1), 0);
     ASSERT_EQ(control.InvertColors(), 0);
     const QImage inverted = Pixels(control);
     EXPECT_EQ(inverted.pixel(0, 0), before.pixel(0, 0));
@@ -371,7 +400,7 @@ TEST(ImagingControl, RegionLimitsInvertAndMosaic)
     const QImage tiled = Pixels(control);
     EXPECT_EQ(tiled.pixel(10, 10), tiled.pixel(17, 17));
     EXPECT_EQ(tiled.pixel(30, 25), before.pixel(30, 25));
-    EXPECT_EQ(control.SetRegionRect(0, 0, 0, 5, 1), IMG_ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(control.Region().SetRegionRect(0, 0, 0, 5, 1), IMG_ERROR_INVALID_PARAMETER);
 }
 
 TEST(ImagingControl, ColourResolution)
@@ -592,8 +621,8 @@ TEST(ImagingControl, CommentFieldsTravelWithSaves)
         EXPECT_FALSE(reader.ReadComment(path, 0, 6).isValid());
         EXPECT_FALSE(reader.ReadComment(path, 0, 200).isValid());
         // The file still reads as the format it was saved in.
-        ASSERT_EQ(reader.ReadFileInfo(path, 1, 0), 0);
-        EXPECT_EQ(reader.InfoFormat(), format);
+        ASSERT_EQ(reader.Info().ReadFileInfo(path, 1, 0), 0);
+        EXPECT_EQ(reader.Info().InfoFormat(), format);
         ASSERT_EQ(reader.LoadFile(path, 0, 1, 1), 0);
         EXPECT_LT(MeanDifference(Pixels(reader), MakePhoto(32, 24)), 6.0);
     }
@@ -649,27 +678,27 @@ TEST(ImagingControl, WindowShowsThePictureAndReportsTheMouse)
     QWidget parent;
     parent.resize(100, 100);
     CLead control;
-    ASSERT_TRUE(control.CreateControlWindow(&parent, 7, QRect(0, 0, 80, 60), true));
+    ASSERT_TRUE(control.View().CreateControlWindow(&parent, 7, QRect(0, 0, 80, 60), true));
     control.SetBackColor(0x000000);
     control.CreateBitmap(10, 10, 24);
     control.SetPenColor(0x00FF00);
     control.SetFillStyle(IMG_FILL_SOLID);
     control.SetFillColor(0x00FF00);
     control.DrawRectangle(0, 0, 10, 10);
-    control.SetDisplayRect(10, 10, 40, 20);
+    control.View().SetDisplayRect(10, 10, 40, 20);
     parent.show();
-    const QImage shot = control.GetWindow()->grab().toImage();
+    const QImage shot = control.View().GetWindow()->grab().toImage();
     EXPECT_EQ(shot.pixelColor(30, 20), QColor(0, 255, 0));
     EXPECT_EQ(shot.pixelColor(70, 50), QColor(0, 0, 0));
 
     std::vector<std::tuple<short, short, float, float>> downs;
-    control.OnMouseDown
+    control.View().OnMouseDown
         = [&](short button, short shift, float x, float y) { downs.emplace_back(button, shift, x, y); };
-    QTest::mouseClick(control.GetWindow(), Qt::LeftButton, Qt::ShiftModifier, QPoint(12, 7));
+    QTest::mouseClick(control.View().GetWindow(), Qt::LeftButton, Qt::ShiftModifier, QPoint(12, 7));
     ASSERT_EQ(downs.size(), 1u);
     EXPECT_EQ(downs[0], std::make_tuple(short(1), short(1), 12.f, 7.f));
-    control.DestroyWindow();
-    EXPECT_EQ(control.GetWindow(), nullptr);
+    control.View().DestroyWindow();
+    EXPECT_EQ(control.View().GetWindow(), nullptr);
 }
 
 TEST(ImagingControl, ProgressEventsWhenAsked)

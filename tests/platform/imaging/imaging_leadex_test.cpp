@@ -135,8 +135,8 @@ TEST(ImagingLeadEx, DcxRepairsThePageAsked)
     // Page 1 is white on black by its map; page 2 has an empty map.
     const QByteArray container = dcx({onePcx(kWhiteBlack), onePcx(kZeroMap)});
     CLeadEx control;
-    ASSERT_EQ(control.ReadMemoryInfo(container, 2000, container.size()), 0);
-    EXPECT_EQ(control.InfoPageCount(), 2);
+    ASSERT_EQ(control.Info().ReadMemoryInfo(container, 2000, container.size()), 0);
+    EXPECT_EQ(control.Info().InfoPageCount(), 2);
     ASSERT_EQ(control.LoadImageFromMemoryGuarded(container, 0, 2, 1, container.size()), 0);
     EXPECT_EQ(Pixels(control).pixel(0, 0), qRgb(255, 255, 255));
     ASSERT_EQ(control.LoadImageFromMemoryGuarded(container, 0, 1, 1, container.size()), 0);
@@ -397,16 +397,16 @@ TEST(ImagingLeadEx, CreateImagingControlMakesAHiddenChild)
     QWidget parent;
     CLeadEx control;
     ASSERT_EQ(control.CreateImagingControl(&parent, 2000), 0);
-    ASSERT_NE(control.GetWindow(), nullptr);
-    EXPECT_EQ(control.GetWindow()->parentWidget(), &parent);
-    EXPECT_FALSE(control.GetWindow()->isVisibleTo(&parent));
-    EXPECT_EQ(control.GetWindow()->geometry(), QRect(0, 0, 32, 32));
-    EXPECT_EQ(control.GetDlgCtrlID(), 2000);
+    ASSERT_NE(control.View().GetWindow(), nullptr);
+    EXPECT_EQ(control.View().GetWindow()->parentWidget(), &parent);
+    EXPECT_FALSE(control.View().GetWindow()->isVisibleTo(&parent));
+    EXPECT_EQ(control.View().GetWindow()->geometry(), QRect(0, 0, 32, 32));
+    EXPECT_EQ(control.View().GetDlgCtrlID(), 2000);
     // The progress relay starts clear and the class leaves it alone.
     EXPECT_EQ(control.m_pProgressWnd, nullptr);
     EXPECT_EQ(control.m_bProgressCancelled, 0);
-    control.DestroyWindow();
-    EXPECT_EQ(control.GetWindow(), nullptr);
+    control.View().DestroyWindow();
+    EXPECT_EQ(control.View().GetWindow(), nullptr);
 }
 
 } // namespace

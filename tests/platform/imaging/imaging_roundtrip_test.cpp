@@ -144,14 +144,14 @@ TEST_P(RoundTrip, KeepsDepthAndPixels)
     EXPECT_EQ(testsupport::ReadBytes(path), bytes);
 
     CLead again;
-    ASSERT_EQ(again.ReadFileInfo(path, 1, 0), 0);
+    ASSERT_EQ(again.Info().ReadFileInfo(path, 1, 0), 0);
     // A grey JPEG stream has no subsampling to tell its variant by.
     const bool greyJpeg = c.bits == 0 && (c.format == 21 || c.format == 23);
     const short expectedFormat = greyJpeg ? 10 : c.format;
-    EXPECT_EQ(again.InfoFormat(), expectedFormat);
-    EXPECT_EQ(again.InfoBits(), reloadedBits(c.format, c.bits));
-    EXPECT_EQ(again.InfoWidth(), before.width());
-    EXPECT_EQ(again.InfoFileSize(), bytes.size());
+    EXPECT_EQ(again.Info().InfoFormat(), expectedFormat);
+    EXPECT_EQ(again.Info().InfoBits(), reloadedBits(c.format, c.bits));
+    EXPECT_EQ(again.Info().InfoWidth(), before.width());
+    EXPECT_EQ(again.Info().InfoFileSize(), bytes.size());
     ASSERT_EQ(again.LoadFile(path, 0, 1, 1), 0);
     EXPECT_EQ(again.PictureBits(), reloadedBits(c.format, c.bits));
     EXPECT_EQ(again.LoadedFormat(), expectedFormat);
@@ -204,9 +204,9 @@ TEST(ImagingRoundTrip, RarerFormatsThroughMagick)
         QByteArray bytes;
         ASSERT_EQ(control.SaveMemory(&bytes, r.format, short(r.bits == 0 ? 8 : r.bits), 0, nullptr), 0);
         CLead again;
-        ASSERT_EQ(again.ReadMemoryInfo(bytes, 1, bytes.size()), 0);
-        EXPECT_EQ(again.InfoFormat(), r.format);
-        EXPECT_EQ(again.InfoBits(), r.reloaded);
+        ASSERT_EQ(again.Info().ReadMemoryInfo(bytes, 1, bytes.size()), 0);
+        EXPECT_EQ(again.Info().InfoFormat(), r.format);
+        EXPECT_EQ(again.Info().InfoBits(), r.reloaded);
         ASSERT_EQ(again.LoadMemory(bytes, 0, 1, 1, bytes.size()), 0);
         EXPECT_EQ(again.PictureBits(), r.reloaded);
         EXPECT_LE(MaxDifference(Pixels(again), before), r.bits == 16 ? 8 : 0);
@@ -235,11 +235,11 @@ TEST(ImagingRoundTrip, AFewBytesClaimingAHugeTargaAreRefusedUnread)
     const QString dir = testsupport::MakeTempDir(QStringLiteral("tga"));
     for (const QByteArray& bytes : cases) {
         CLead control;
-        EXPECT_NE(control.ReadMemoryInfo(bytes, 1, bytes.size()), 0);
+        EXPECT_NE(control.Info().ReadMemoryInfo(bytes, 1, bytes.size()), 0);
         EXPECT_NE(control.LoadMemory(bytes, 0, 1, 1, bytes.size()), 0);
         const QString path = dir + QStringLiteral("/huge.tga");
         ASSERT_TRUE(testsupport::WriteBytes(path, bytes));
-        EXPECT_NE(control.ReadFileInfo(path, 1, 0), 0);
+        EXPECT_NE(control.Info().ReadFileInfo(path, 1, 0), 0);
         EXPECT_NE(control.LoadFile(path, 0, 1, 1), 0);
     }
     // A small one that holds its pixels still reads.
@@ -310,11 +310,11 @@ TEST(ImagingRoundTrip, MultiPageTiffReadsEveryPage)
     threePageTiff(path);
     CLead control;
     // The page count comes with any page; a page beyond the last describes the last.
-    ASSERT_EQ(control.ReadFileInfo(path, 2000, 0), 0);
-    EXPECT_EQ(control.InfoPageCount(), 3);
-    EXPECT_EQ(control.InfoPage(), 3);
-    ASSERT_EQ(control.ReadFileInfo(path, 2, 0), 0);
-    EXPECT_EQ(control.InfoPage(), 2);
+    ASSERT_EQ(control.Info().ReadFileInfo(path, 2000, 0), 0);
+    EXPECT_EQ(control.Info().InfoPageCount(), 3);
+    EXPECT_EQ(control.Info().InfoPage(), 3);
+    ASSERT_EQ(control.Info().ReadFileInfo(path, 2, 0), 0);
+    EXPECT_EQ(control.Info().InfoPage(), 2);
 
     struct Page {
         int page;
@@ -324,9 +324,9 @@ TEST(ImagingRoundTrip, MultiPageTiffReadsEveryPage)
     const Page pages[] = {{1, 3, 24, 40}, {2, 17, 8, 20}, {3, 29, 1, 64}};
     for (const Page& p : pages) {
         SCOPED_TRACE(p.page);
-        ASSERT_EQ(control.ReadFileInfo(path, p.page, 0), 0);
-        EXPECT_EQ(control.InfoFormat(), p.format);
-        EXPECT_EQ(control.InfoBits(), p.bits);
+        ASSERT_EQ(control.Info().ReadFileInfo(path, p.page, 0), 0);
+        EXPECT_EQ(control.Info().InfoFormat(), p.format);
+        EXPECT_EQ(control.Info().InfoBits(), p.bits);
         ASSERT_EQ(control.LoadFile(path, 0, p.page, 1), 0);
         EXPECT_EQ(control.PictureBits(), p.bits);
         EXPECT_EQ(control.PictureWidth(), p.width);

@@ -3,11 +3,13 @@
 // transition effects uncover a new picture band by band on a timer.
 #include "platform/imaging/lead.h"
 #include "platform/imaging/leadwindow_p.h"
+#include "support/imaging_fixtures.h"
 
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QWidget>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace orrinda::imaging;
@@ -41,10 +43,10 @@ struct Window {
     Window(int w, int h)
     {
         parent.resize(w, h);
-        control.CreateControlWindow(&parent, 2000, QRect(0, 0, w, h), true);
+        control.View().CreateControlWindow(&parent, 2000, QRect(0, 0, w, h), true);
         parent.show();
     }
-    QImage shot() const { return control.GetWindow()->grab().toImage(); }
+    QImage shot() const { return control.View().GetWindow()->grab().toImage(); }
 };
 
 // A 4000 x 3000 picture at 7000 per mille (28000 x 21000 on the screen) in a
@@ -54,21 +56,21 @@ TEST(ImagingWindow, LargeDisplayScrollsAndShowsTheSourcePixels)
 {
     Window w(400, 300);
     FillCoded(w.control, 4000, 3000);
-    w.control.SetDisplayRect(-7000, -3500, 28000, 21000);
-    const auto bars = w.control.GetWindow()->findChildren<QScrollBar*>();
+    w.control.View().SetDisplayRect(-7000, -3500, 28000, 21000);
+    const auto bars = w.control.View().GetWindow()->findChildren<QScrollBar*>();
     ASSERT_EQ(bars.size(), 2);
     for (QScrollBar* b : bars)
         EXPECT_TRUE(b->isVisible());
-    EXPECT_EQ(w.control.HorzScrollPos(), 7000);
-    EXPECT_EQ(w.control.VertScrollPos(), 3500);
+    EXPECT_EQ(w.control.View().HorzScrollPos(), 7000);
+    EXPECT_EQ(w.control.View().VertScrollPos(), 3500);
 
     struct Stop {
         int sx, sy;
     };
     const Stop stops[] = {{7000, 3500}, {0, 0}, {27000, 20000}, {12345, 6789}};
     for (const Stop& s : stops) {
-        w.control.SetScrollPos(s.sx, s.sy);
-        const int sx = w.control.HorzScrollPos(), sy = w.control.VertScrollPos();
+        w.control.View().SetScrollPos(s.sx, s.sy);
+        const int sx = w.control.View().HorzScrollPos(), sy = w.control.View().VertScrollPos();
         const QImage shot = w.shot();
         for (const QPoint pt : {QPoint(0, 0), QPoint(13, 29), QPoint(250, 100), QPoint(360, 260)}) {
             const int srcX = (pt.x() + sx) / 7, srcY = (pt.y() + sy) / 7;
@@ -77,10 +79,10 @@ TEST(ImagingWindow, LargeDisplayScrollsAndShowsTheSourcePixels)
         }
     }
     // The range ends where the picture's last pixels meet the window's edge.
-    w.control.SetScrollPos(1 << 30, 1 << 30);
-    const QRect view = static_cast<LeadWindow*>(w.control.GetWindow())->viewRect();
-    EXPECT_EQ(w.control.HorzScrollPos(), 28000 - view.width());
-    EXPECT_EQ(w.control.VertScrollPos(), 21000 - view.height());
+    w.control.View().SetScrollPos(1 << 30, 1 << 30);
+    const QRect view = static_cast<LeadWindow*>(w.control.View().GetWindow())->viewRect();
+    EXPECT_EQ(w.control.View().HorzScrollPos(), 28000 - view.width());
+    EXPECT_EQ(w.control.View().VertScrollPos(), 21000 - view.height());
 }
 
 // No bars while the display fits, or while the control's scroll bars are off.
@@ -102,12 +104,12 @@ TEST(ImagingWindow, NoBarsWhenNotNeeded)
     for (const Case& c : cases) {
         Window w(400, 300);
         FillCoded(w.control, 50, 50);
-        w.control.SetScrollBars(c.scrollBars);
-        w.control.SetDisplayRect(float(c.display.left()), float(c.display.top()), float(c.display.width()),
-            float(c.display.height()));
+        w.control.View().SetScrollBars(c.scrollBars);
+        w.control.View().SetDisplayRect(float(c.display.left()), float(c.display.top()),
+            float(c.display.width()), float(c.display.height()));
         QScrollBar* h = nullptr;
         QScrollBar* v = nullptr;
-        for (QScrollBar* b : w.control.GetWindow()->findChildren<QScrollBar*>())
+        for (QScrollBar* b : w.control.View().GetWindow()->findChildren<QScrollBar*>())
             (b->orientation() == Qt::Horizontal ? h : v) = b;
         ASSERT_TRUE(h && v);
         EXPECT_EQ(h->isVisible(), c.h) << c.display.width() << 'x' << c.display.height();
@@ -172,19 +174,19 @@ TEST(ImagingWindow, TransitionRunsOnItsTimer)
     ASSERT_EQ(w.control.Fill(0x0000FF), 0); // red
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&w.parent));
     QTest::qWait(20);
-    EXPECT_FALSE(w.control.EffectRunning());
+    EXPECT_FALSE(w.control.View().EffectRunning());
 
-    w.control.SetPaintEffect(2000);
-    w.control.SetEffectGrain(20);
-    w.control.SetEffectDelay(40);
-    w.control.SetEffectMaxPass(1);
-    w.control.SetAutoRepaint(false);
+    w.control.View().SetPaintEffect(2000);
+    w.control.View().SetEffectGrain(20);
+    w.control.View().SetEffectDelay(40);
+    w.control.View().SetEffectMaxPass(1);
+    w.control.View().SetAutoRepaint(false);
     ASSERT_EQ(w.control.Fill(0xFF0000), 0); // blue
-    w.control.SetAutoRepaint(true);
-    EXPECT_TRUE(w.control.EffectRunning());
-    auto* window = static_cast<LeadWindow*>(w.control.GetWindow());
+    w.control.View().SetAutoRepaint(true);
+    EXPECT_TRUE(w.control.View().EffectRunning());
+    auto* window = static_cast<LeadWindow*>(w.control.View().GetWindow());
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->transitionStep() >= 2; }, 2000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.control.EffectRunning(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.control.View().EffectRunning(); }, 2000));
     EXPECT_EQ(window->transitionStep(), 4);
     QTest::qWait(20);
     const QImage shot = w.shot();
@@ -192,9 +194,9 @@ TEST(ImagingWindow, TransitionRunsOnItsTimer)
     EXPECT_EQ(shot.pixel(75, 35), qRgb(0, 0, 255));
 
     // Without an effect the picture shows at once.
-    w.control.SetPaintEffect(IMG_EFFECT_NONE);
+    w.control.View().SetPaintEffect(IMG_EFFECT_NONE);
     ASSERT_EQ(w.control.Fill(0x00FF00), 0);
-    EXPECT_FALSE(w.control.EffectRunning());
+    EXPECT_FALSE(w.control.View().EffectRunning());
     EXPECT_EQ(w.shot().pixel(75, 35), qRgb(0, 255, 0));
 }
 
@@ -210,7 +212,7 @@ TEST(ImagingWindow, AResizedWindowIsDrawnWholeAtOnce)
     ASSERT_EQ(w.control.Fill(0x0000FF), 0); // red
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.parent));
     QTest::qWait(20);
-    QWidget* window = w.control.GetWindow();
+    QWidget* window = w.control.View().GetWindow();
     auto allOf = [&](QRgb colour) {
         const QImage shot = w.shot().convertToFormat(QImage::Format_RGB32);
         int n = 0;
@@ -219,32 +221,112 @@ TEST(ImagingWindow, AResizedWindowIsDrawnWholeAtOnce)
                 n += shot.pixel(x, y) == colour ? 1 : 0;
         return n == shot.width() * shot.height() && n > 0;
     };
-    w.control.SetPaintEffect(2000);
-    w.control.SetEffectGrain(4);
-    w.control.SetEffectDelay(200); // 20 steps: 4 seconds
-    w.control.SetEffectMaxPass(1);
-    w.control.SetDisplayRect(0, 0, 80, 40);
+    w.control.View().SetPaintEffect(2000);
+    w.control.View().SetEffectGrain(4);
+    w.control.View().SetEffectDelay(200); // 20 steps: 4 seconds
+    w.control.View().SetEffectMaxPass(1);
+    w.control.View().SetDisplayRect(0, 0, 80, 40);
     ASSERT_EQ(w.control.Fill(0xFF0000), 0); // blue, with the wipe
-    ASSERT_TRUE(w.control.EffectRunning());
+    ASSERT_TRUE(w.control.View().EffectRunning());
 
     // The window grows: the wipe ends and the grown window shows the picture.
     window->resize(120, 60);
-    w.control.SetDisplayRect(0, 0, 120, 60);
-    EXPECT_FALSE(w.control.EffectRunning());
+    w.control.View().SetDisplayRect(0, 0, 120, 60);
+    EXPECT_FALSE(w.control.View().EffectRunning());
     EXPECT_TRUE(allOf(qRgb(0, 0, 255)));
 
     // It shrinks and at once gets a new picture, as a slideshow's step may come
     // right after: no wipe over a window not drawn at this size.
     window->resize(60, 30);
-    w.control.SetDisplayRect(0, 0, 60, 30);
+    w.control.View().SetDisplayRect(0, 0, 60, 30);
     ASSERT_EQ(w.control.Fill(0x00FF00), 0);
-    EXPECT_FALSE(w.control.EffectRunning());
+    EXPECT_FALSE(w.control.View().EffectRunning());
     EXPECT_TRUE(allOf(qRgb(0, 255, 0)));
 
     // Drawn whole at its size, the window wipes the next picture in again.
     QTest::qWait(20);
     ASSERT_EQ(w.control.Fill(0x0000FF), 0);
-    EXPECT_TRUE(w.control.EffectRunning());
+    EXPECT_TRUE(w.control.View().EffectRunning());
+}
+
+// The window's settings belong to the view and are kept while it has no window:
+// a display rectangle, scroll bars and back colour given before the window is
+// made are what it shows first.
+TEST(ImagingWindow, SettingsGivenBeforeTheWindowApplyToIt)
+{
+    CLead control;
+    FillCoded(control, 200, 100);
+    control.SetBackColor(0x000000);
+    control.View().SetScrollBars(false);
+    control.View().SetDisplayRect(20, 10, 100, 50); // half size
+    EXPECT_EQ(control.View().GetWindow(), nullptr);
+    EXPECT_FALSE(control.View().EffectRunning());
+    EXPECT_EQ(control.View().HorzScrollPos(), 0);
+    control.View().ForceRepaint(); // nothing to repaint yet
+
+    QWidget parent;
+    parent.resize(160, 90);
+    ASSERT_TRUE(control.View().CreateControlWindow(&parent, 5, QRect(0, 0, 160, 90), true));
+    parent.show();
+    EXPECT_EQ(control.View().GetDlgCtrlID(), 5);
+    const QImage shot = control.View().GetWindow()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixel(5, 5), qRgb(0, 0, 0));
+    EXPECT_EQ(shot.pixel(140, 80), qRgb(0, 0, 0));
+    // Window (20 + x, 10 + y) shows the source around (2x, 2y), smoothed.
+    for (const QPoint at : {QPoint(30, 20), QPoint(60, 35), QPoint(110, 50)}) {
+        const QRgb want = SourcePixel(2 * (at.x() - 20), 2 * (at.y() - 10));
+        const QRgb got = shot.pixel(at);
+        EXPECT_LE(std::abs(qRed(got) - qRed(want)), 2) << at.x() << ',' << at.y();
+        EXPECT_LE(std::abs(qGreen(got) - qGreen(want)), 2) << at.x() << ',' << at.y();
+        EXPECT_EQ(qBlue(got), qBlue(want)) << at.x() << ',' << at.y();
+    }
+}
+
+// Shapes drawn with DrawPersistent off and the region's frame show on the window
+// over the picture, never in it; the next picture the control takes removes them.
+TEST(ImagingWindow, ShapesAndTheRegionFrameShowOnTheWindowOnly)
+{
+    Window w(200, 100);
+    FillCoded(w.control, 200, 100);
+    const QImage picture = w.control.ToImage();
+    auto shot = [&] { return w.shot().convertToFormat(QImage::Format_RGB32); };
+    auto source = [&](const QImage& s, const QRect& area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += s.pixel(x, y) == SourcePixel(x, y) ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(source(shot(), QRect(0, 0, 200, 100)), 200 * 100);
+
+    w.control.SetDrawPersistent(false);
+    w.control.SetPenColor(0x0000FF); // red
+    w.control.SetFillStyle(IMG_FILL_SOLID);
+    w.control.SetFillColor(0xFF0000); // blue
+    ASSERT_EQ(w.control.DrawRectangle(10, 10, 30, 20), 0);
+    ASSERT_EQ(w.control.Region().SetRegionRect(100, 20, 60, 40, 1), 0);
+    w.control.Region().SetRegionFrameVisible(true);
+    EXPECT_TRUE(imagingtest::SamePixels(w.control.ToImage(), picture));
+    QImage s = shot();
+    EXPECT_EQ(s.pixel(10, 20), qRgb(255, 0, 0)); // the rectangle's edge
+    EXPECT_EQ(s.pixel(25, 20), qRgb(0, 0, 255)); // its inside
+    // Every pixel of the frame's top edge is one of its dashes, black or white;
+    // inside and outside the frame the picture shows.
+    int dashes = 0;
+    for (int x = 101; x < 159; ++x)
+        dashes += s.pixel(x, 20) == qRgb(0, 0, 0) || s.pixel(x, 20) == qRgb(255, 255, 255) ? 1 : 0;
+    EXPECT_GT(dashes, 58 / 2);
+    EXPECT_EQ(source(s, QRect(102, 22, 56, 36)), 56 * 36);
+    EXPECT_EQ(source(s, QRect(170, 0, 30, 100)), 30 * 100);
+
+    w.control.Region().SetRegionFrameVisible(false);
+    EXPECT_EQ(source(shot(), QRect(100, 20, 61, 41)), 61 * 41);
+    w.control.Region().SetRegionFrameVisible(true);
+
+    // A new picture: no region, no shapes.
+    FillCoded(w.control, 200, 100);
+    EXPECT_FALSE(w.control.Region().HasRegion());
+    EXPECT_EQ(source(shot(), QRect(0, 0, 200, 100)), 200 * 100);
 }
 
 } // namespace

@@ -33,13 +33,13 @@ TEST(LeadUnits, TwipsFollowTheResolutionAnd96WithoutOne)
     const QString path = testsupport::MakeTempDir() + QStringLiteral("/r.png");
     ASSERT_TRUE(img.save(path));
     CLead info;
-    ASSERT_EQ(info.ReadFileInfo(path, 0, 0), 0);
+    ASSERT_EQ(info.Info().ReadFileInfo(path, 0, 0), 0);
     info.SetSizeUnit(IMG_UNIT_TWIPS);
-    EXPECT_NEAR(info.InfoWidth(), 2000, 1);
-    EXPECT_NEAR(info.InfoHeight(), 1000, 1);
+    EXPECT_NEAR(info.Info().InfoWidth(), 2000, 1);
+    EXPECT_NEAR(info.Info().InfoHeight(), 1000, 1);
     // A file that is no picture gives no information.
     ASSERT_TRUE(testsupport::WriteBytes(path, "not a picture"));
-    EXPECT_NE(info.ReadFileInfo(path, 0, 0), 0);
+    EXPECT_NE(info.Info().ReadFileInfo(path, 0, 0), 0);
 }
 
 TEST(LeadUnits, CombineCopiesAndACopiedHandleOutlivesItsSource)

@@ -31,9 +31,9 @@ TEST(ImagingOrientation, EveryTagLoadsUpright)
         EXPECT_EQ(ReadExifOrientation(path), tag);
 
         CLead info;
-        ASSERT_EQ(info.ReadFileInfo(path, 0, 0), 0);
-        EXPECT_EQ(int(info.InfoWidth()), 96);
-        EXPECT_EQ(int(info.InfoHeight()), 64);
+        ASSERT_EQ(info.Info().ReadFileInfo(path, 0, 0), 0);
+        EXPECT_EQ(int(info.Info().InfoWidth()), 96);
+        EXPECT_EQ(int(info.Info().InfoHeight()), 64);
 
         CLead whole;
         ASSERT_EQ(whole.LoadFile(path, 0, 1, 1), 0);

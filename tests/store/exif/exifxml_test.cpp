@@ -255,7 +255,7 @@ TEST(ExifXmlWriter, SizesComeFromTheInformationGivenNotFromTheSharedControl)
     ASSERT_TRUE(MakeJpeg(other, 300, 200, ExifFields{}));
     ExifPictureInfo info;
     ASSERT_TRUE(ReadExifPictureInfo(picture, &info));
-    ASSERT_EQ(g_WorkImage.ReadFileInfo(other, 0, 0), 0);
+    ASSERT_EQ(g_WorkImage.Info().ReadFileInfo(other, 0, 0), 0);
 
     ASSERT_TRUE(WriteItemExifXml(albums.manager, itemOf(21, QStringLiteral("given")), TwoAlbums::rootOf(1),
         NK_LOCAL_ALBUM, 1, false, info));

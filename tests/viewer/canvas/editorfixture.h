@@ -69,7 +69,7 @@ struct Editor {
         while (canvas.GetZoomStep() < 20 && canvas.StepZoom(+1)) { }
         ASSERT_EQ(canvas.GetZoom(), 1000);
     }
-    QWidget* control() { return canvas.Picture().GetWindow(); }
+    QWidget* control() { return canvas.Picture().View().GetWindow(); }
     QImage pixels() { return imagingtest::Pixels(canvas.Picture()); }
     // A press, a move on the way and a release with the left button.
     void drag(QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton)

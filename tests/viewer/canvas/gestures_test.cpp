@@ -264,7 +264,7 @@ TEST(EditorGestures, Trimming)
         auto* dlg = static_cast<CDlgTrimming*>(w);
         question = dlg->findChild<QWidget*>(QStringLiteral("1334"))->property("text").toString();
         // The part is shown at its size, not enlarged.
-        EXPECT_EQ(dlg->Preview().DisplayWidth(), 80.f);
+        EXPECT_EQ(dlg->Preview().View().DisplayWidth(), 80.f);
         dlg->EndDialog(IDOK);
     });
     boxes.clear();
@@ -385,7 +385,7 @@ TEST(EditorGestures, PictureMenuZoomsAtThePoint)
     e.canvas.SetToolMode(3046);
     const QPoint at(150, 100);
     const int step = e.canvas.GetZoomStep();
-    const double px = (e.canvas.Picture().HorzScrollPos() + at.x()) * 1000.0 / e.canvas.GetZoom();
+    const double px = (e.canvas.Picture().View().HorzScrollPos() + at.x()) * 1000.0 / e.canvas.GetZoom();
     e.click(at, Qt::RightButton);
     QMenu* menu = e.canvas.ImageMenu();
     ASSERT_NE(menu, nullptr);
@@ -399,7 +399,7 @@ TEST(EditorGestures, PictureMenuZoomsAtThePoint)
     menu->hide();
     zoomIn->trigger();
     EXPECT_EQ(e.canvas.GetZoomStep(), step + 1);
-    EXPECT_NEAR((e.canvas.Picture().HorzScrollPos() + at.x()) * 1000.0 / e.canvas.GetZoom(), px, 1.0);
+    EXPECT_NEAR((e.canvas.Picture().View().HorzScrollPos() + at.x()) * 1000.0 / e.canvas.GetZoom(), px, 1.0);
 
     // In another mode the right button opens nothing.
     e.canvas.SetToolMode(3058);
@@ -470,7 +470,7 @@ TEST(EditorDialogs, MosaicDialogEdit)
     source.SetPictureHandle(part.PictureHandle());
     dlg.m_hBitmap = source.RegionBitmap();
     EXPECT_EQ(dlg.m_hBitmap, 0); // no region: nothing to show
-    source.SetRegionRect(0, 0, 60, 40, 0);
+    source.Region().SetRegionRect(0, 0, 60, 40, 0);
     dlg.m_hBitmap = source.RegionBitmap();
     testsupport::WhenModal("CDlgMosaic", [&](QWidget*) {
         QLineEdit* edit = dlg.TileEdit();
@@ -558,14 +558,14 @@ TEST(EditorGestures, RegionAutoScroll)
     QCursor::setPos(c->mapToGlobal(QPoint(200, 150)));
     Tick(e.canvas.RegionTimer());
     EXPECT_EQ(e.canvas.StatusText(CImageCanvas::PANE_SELECTION), QStringLiteral("100 x 50"));
-    EXPECT_EQ(e.canvas.Picture().HorzScrollPos(), 0);
+    EXPECT_EQ(e.canvas.Picture().View().HorzScrollPos(), 0);
     // 100 pixels beyond the right edge of the view: 16 a tick.
     const int right = c->width() - c->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 1;
     QCursor::setPos(c->mapToGlobal(QPoint(right + 100, 150)));
     Tick(e.canvas.RegionTimer());
-    EXPECT_EQ(e.canvas.Picture().HorzScrollPos(), 16);
+    EXPECT_EQ(e.canvas.Picture().View().HorzScrollPos(), 16);
     Tick(e.canvas.RegionTimer());
-    EXPECT_EQ(e.canvas.Picture().HorzScrollPos(), 32);
+    EXPECT_EQ(e.canvas.Picture().View().HorzScrollPos(), 32);
     // Released: the region started at picture x 100 and ends at 32 + the point.
     QTest::mouseRelease(c, Qt::LeftButton, Qt::NoModifier, QPoint(300, 150));
     EXPECT_FALSE(e.canvas.RegionTimer().isActive());

@@ -137,7 +137,7 @@ TEST(ImageCanvas, EditModeZoom)
     EXPECT_EQ(c.canvas.StatusText(CImageCanvas::PANE_SIZE), QStringLiteral("50 x 40"));
     EXPECT_EQ(c.canvas.GetDisplayRect(), QRectF(0, 0, 400, 320));
     // The control is centred at the picture's size.
-    EXPECT_EQ(c.canvas.Picture().GetWindow()->geometry(), QRect(50, 40, 400, 320));
+    EXPECT_EQ(c.canvas.Picture().View().GetWindow()->geometry(), QRect(50, 40, 400, 320));
 
     // Zooming out of 40 x 30 stops before a side reaches 32 pixels.
     c.load(40, 30);
@@ -166,23 +166,23 @@ TEST(ImageCanvas, LargeZoomPaintsTheRightPixels)
     EXPECT_EQ(c.canvas.GetDisplayRect(), QRectF(0, 0, 28000, 21000));
     CLead& lead = c.canvas.Picture();
     // A step without an anchor shows the picture from its top left.
-    EXPECT_EQ(lead.HorzScrollPos(), 0);
-    EXPECT_EQ(lead.VertScrollPos(), 0);
+    EXPECT_EQ(lead.View().HorzScrollPos(), 0);
+    EXPECT_EQ(lead.View().VertScrollPos(), 0);
     // The picture itself stays at its size: the zoom is only in the painting.
     EXPECT_EQ(lead.PictureWidth(), 4000.f);
     for (const QPoint scroll : {QPoint(0, 0), QPoint(14000, 10500), QPoint(27000, 20000)}) {
-        lead.SetScrollPos(scroll.x(), scroll.y());
-        const QImage shot = lead.GetWindow()->grab().toImage();
-        const int sx = lead.HorzScrollPos(), sy = lead.VertScrollPos();
+        lead.View().SetScrollPos(scroll.x(), scroll.y());
+        const QImage shot = lead.View().GetWindow()->grab().toImage();
+        const int sx = lead.View().HorzScrollPos(), sy = lead.View().VertScrollPos();
         for (const QPoint p : {QPoint(0, 0), QPoint(6, 6), QPoint(7, 7), QPoint(300, 200), QPoint(600, 400)})
             EXPECT_EQ(shot.pixel(p), Coded((p.x() + sx) / 7, (p.y() + sy) / 7)) << p.x() << ',' << p.y();
     }
     // A step anchored at a point keeps the picture point under it.
-    lead.SetScrollPos(7000, 7000);
+    lead.View().SetScrollPos(7000, 7000);
     const QPoint anchor(100, 80);
-    const double px = (lead.HorzScrollPos() + anchor.x()) / 7.0;
+    const double px = (lead.View().HorzScrollPos() + anchor.x()) / 7.0;
     ASSERT_TRUE(c.canvas.StepZoom(-1, true, anchor)); // to 6000
-    EXPECT_NEAR((lead.HorzScrollPos() + anchor.x()) / 6.0, px, 0.5);
+    EXPECT_NEAR((lead.View().HorzScrollPos() + anchor.x()) / 6.0, px, 0.5);
 }
 
 // View mode fits the picture into the canvas, never above actual size, and
@@ -308,7 +308,7 @@ TEST(ImageCanvas, WheelStepsAndZoomToolClicks)
         canvas.show();
         LoadCoded(canvas.Picture(), 200, 150);
         canvas.ResetView();
-        QWidget* control = canvas.Picture().GetWindow();
+        QWidget* control = canvas.Picture().View().GetWindow();
         ASSERT_NE(control, nullptr);
         wheel(control, -120);
         wheel(&canvas, 120);
@@ -323,7 +323,7 @@ TEST(ImageCanvas, WheelStepsAndZoomToolClicks)
     canvas.ResetView();
     canvas.SetToolMode(3014);
     ASSERT_EQ(canvas.GetToolMode(), CImageCanvas::TM_ZOOM);
-    QWidget* control = canvas.Picture().GetWindow();
+    QWidget* control = canvas.Picture().View().GetWindow();
     const int step = canvas.GetZoomStep();
     QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     EXPECT_EQ(canvas.GetZoomStep(), step + 1);

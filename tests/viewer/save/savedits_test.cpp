@@ -179,9 +179,10 @@ TEST_F(SaveEditsTest, TwoSavesKeepTheFirstVersionOnce)
     EXPECT_EQ(after.TebureLen, -1.0f);
     // The written picture is the inverted one, still a JPEG with its EXIF data.
     CLeadEx check;
-    ASSERT_EQ(check.ReadFileInfo(pathOf(item), 0, 0), 0);
-    EXPECT_TRUE(check.InfoFormat() == 10 || (check.InfoFormat() >= 96 && check.InfoFormat() <= 101))
-        << check.InfoFormat();
+    ASSERT_EQ(check.Info().ReadFileInfo(pathOf(item), 0, 0), 0);
+    EXPECT_TRUE(check.Info().InfoFormat() == 10
+        || (check.Info().InfoFormat() >= 96 && check.Info().InfoFormat() <= 101))
+        << check.Info().InfoFormat();
     EXPECT_EQ(g_ItemArray.GetSize(), 1);
 }
 
@@ -195,9 +196,9 @@ TEST_F(SaveEditsTest, ASavedCorrectionWritesItsPixelsAndEndsTheUndoLevel)
     CImageCanvas* canvas = v.Canvas();
     canvas->SaveUndo(false);
     CLeadEx& picture = canvas->Picture();
-    ASSERT_EQ(picture.SetRegionRect(50, 40, 100, 60, 0), 0);
+    ASSERT_EQ(picture.Region().SetRegionRect(50, 40, 100, 60, 0), 0);
     ASSERT_EQ(picture.InvertColors(), 0);
-    ASSERT_EQ(picture.FreeRegion(), 0);
+    ASSERT_EQ(picture.Region().FreeRegion(), 0);
     canvas->m_bModified = true;
     ASSERT_NE(canvas->UndoPicture().PictureHandle(), 0);
     const QImage edited = imagingtest::Pixels(picture).convertToFormat(QImage::Format_RGB32);
@@ -363,8 +364,8 @@ TEST_F(SaveEditsTest, UnwritableTiffCompressionFallsBackToPlainTiff)
     v.SaveEdits();
     EXPECT_EQ(m_messages.count(), 0u) << qPrintable(m_messages.lastText());
     CLead info;
-    ASSERT_EQ(info.ReadFileInfo(pathOf(item), 0, 0), 0);
-    EXPECT_EQ(info.InfoFormat(), 3);
+    ASSERT_EQ(info.Info().ReadFileInfo(pathOf(item), 0, 0), 0);
+    EXPECT_EQ(info.Info().InfoFormat(), 3);
     EXPECT_EQ(record(item.ItemNo).Ext, item.Ext);
 }
 
@@ -467,15 +468,15 @@ TEST_F(SaveEditsTest, StandbyImagesAreNumberedAndSized)
         const ItemData made = g_ItemArray.GetAt(i + 1)->Item;
         EXPECT_EQ(made.Title, expected[i]);
         CLead info;
-        ASSERT_EQ(info.ReadFileInfo(pathOf(made), 0, 0), 0) << qPrintable(pathOf(made));
-        EXPECT_EQ(int(info.InfoWidth()), 96);
-        EXPECT_EQ(int(info.InfoHeight()), 128);
+        ASSERT_EQ(info.Info().ReadFileInfo(pathOf(made), 0, 0), 0) << qPrintable(pathOf(made));
+        EXPECT_EQ(int(info.Info().InfoWidth()), 96);
+        EXPECT_EQ(int(info.Info().InfoHeight()), 128);
         EXPECT_TRUE(hasThumbnail(made.ItemNo));
     }
     // The source is as it was and has no kept version.
     CLead info;
-    ASSERT_EQ(info.ReadFileInfo(pathOf(item), 0, 0), 0);
-    EXPECT_EQ(int(info.InfoWidth()), 300);
+    ASSERT_EQ(info.Info().ReadFileInfo(pathOf(item), 0, 0), 0);
+    EXPECT_EQ(int(info.Info().InfoWidth()), 300);
     EXPECT_TRUE(keptOf(item).isEmpty());
 }
 
@@ -542,7 +543,7 @@ TEST_F(SaveEditsTest, RestoredFirstVersionKeepsAnnotationsOnTheirMarks)
             testsupport::WhenModal(
                 "CDlgTrimming", [](QWidget* w) { static_cast<CDlgTrimming*>(w)->EndDialog(IDOK); });
             canvas->SetToolMode(3061);
-            QWidget* control = canvas->Picture().GetWindow();
+            QWidget* control = canvas->Picture().View().GetWindow();
             QTest::mousePress(control, Qt::LeftButton, Qt::NoModifier, trim.topLeft());
             QTest::mouseMove(control, trim.center());
             QTest::mouseMove(control, trim.bottomRight());

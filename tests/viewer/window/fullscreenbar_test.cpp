@@ -73,7 +73,7 @@ TEST(ViewerFullScreenBar, HiddenWhenTheMouseRestsShownWhenItMoves)
     // The same place again shows nothing; a move of the mouse does.
     viewer.Canvas()->CheckFullScreenBar(viewer.Canvas()->m_lastMouse);
     EXPECT_FALSE(frame.IsFullScreenToolBarVisible());
-    QWidget* control = viewer.Canvas()->Picture().GetWindow();
+    QWidget* control = viewer.Canvas()->Picture().View().GetWindow();
     QMouseEvent move(QEvent::MouseMove, QPointF(30, 30), QPointF(control->mapToGlobal(QPoint(30, 30))),
         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(control, &move);

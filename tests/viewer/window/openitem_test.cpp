@@ -240,8 +240,8 @@ TEST_F(OpenItemTest, EveryOrientationOpensUpright)
             EXPECT_EQ(shown.size(), QSize(96, 64));
             EXPECT_EQ(orientationtest::QuadrantsShown(shown), orientationtest::kUpright);
             // What the window draws: the canvas's own pixels.
-            const QImage drawn = v.Canvas()->Picture().GetWindow()->grab().toImage();
-            const QRectF at = v.Canvas()->Picture().DisplayRect();
+            const QImage drawn = v.Canvas()->Picture().View().GetWindow()->grab().toImage();
+            const QRectF at = v.Canvas()->Picture().View().DisplayRect();
             EXPECT_NEAR(at.width() / at.height(), 1.5, 0.05);
             EXPECT_EQ(orientationtest::QuadrantsShown(drawn, at.toRect()), orientationtest::kUpright);
             EXPECT_EQ(

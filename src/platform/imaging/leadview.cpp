@@ -1,5 +1,6 @@
-// The window of an imaging control and the control's display properties.
-#include "platform/imaging/codecs_p.h"
+// The window of an imaging control and its display properties.
+#include "platform/imaging/leadview.h"
+
 #include "platform/imaging/lead.h"
 #include "platform/imaging/leadwindow_p.h"
 
@@ -138,9 +139,9 @@ int TransitionShift(short effect, int grain, QSize area, int step)
     return effect == 7000 ? -(area.width() - q) : area.width() - q;
 }
 
-LeadWindow::LeadWindow(CLead* control, QWidget* parent)
+LeadWindow::LeadWindow(CLeadView* view, QWidget* parent)
     : QWidget(parent)
-    , m_control(control)
+    , m_view(view)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -156,7 +157,7 @@ LeadWindow::LeadWindow(CLead* control, QWidget* parent)
 
 void LeadWindow::detach()
 {
-    m_control = nullptr;
+    m_view = nullptr;
     m_timer.stop();
 }
 
@@ -184,10 +185,10 @@ void LeadWindow::setScroll(int x, int y)
 
 void LeadWindow::updateScrollBars()
 {
-    if (!m_control)
+    if (!m_view)
         return;
-    const QRectF d = m_control->m_displayRect;
-    const bool on = m_control->m_scrollBars && !d.isEmpty();
+    const QRectF d = m_view->m_displayRect;
+    const bool on = m_view->m_scrollBars && !d.isEmpty();
     const int barW = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     // A bar in one direction narrows the other: decide both together.
     bool needH = on && d.width() > width();
@@ -218,10 +219,12 @@ void LeadWindow::updateScrollBars()
 
 QRectF LeadWindow::shownRect() const
 {
-    const Picture* picture = m_control ? m_control->m_picture.get() : nullptr;
-    QRectF target = m_control ? m_control->m_displayRect : QRectF();
-    if (target.isEmpty() && picture)
-        target = QRectF(0, 0, picture->image.width(), picture->image.height());
+    QRectF target = m_view ? m_view->m_displayRect : QRectF();
+    if (target.isEmpty() && m_view) {
+        const QImage image = m_view->m_control.PictureImage();
+        if (!image.isNull())
+            target = QRectF(0, 0, image.width(), image.height());
+    }
     if (m_hbar->isVisible())
         target.moveLeft(-m_hbar->value());
     if (m_vbar->isVisible())
@@ -231,7 +234,7 @@ QRectF LeadWindow::shownRect() const
 
 void LeadWindow::startTransition()
 {
-    if (!m_control)
+    if (!m_view)
         return;
     // The transition keeps what the window shows until each band is uncovered;
     // at a size the window has not been drawn at whole (it was just resized, as
@@ -242,16 +245,16 @@ void LeadWindow::startTransition()
         m_steps = 0;
         return;
     }
-    m_effect = m_control->m_paintEffect;
-    m_grain = std::max<int>(1, m_control->m_effectGrain);
-    m_passes = std::max<int>(1, m_control->m_effectMaxPass);
+    m_effect = m_view->m_paintEffect;
+    m_grain = std::max<int>(1, m_view->m_effectGrain);
+    m_passes = std::max<int>(1, m_view->m_effectMaxPass);
     m_steps = TransitionSteps(m_effect, m_grain, m_passes, viewRect().size());
     m_step = 0;
     if (m_steps == 0) {
         m_timer.stop();
         return;
     }
-    m_timer.start(std::max<int>(1, m_control->m_effectDelay));
+    m_timer.start(std::max<int>(1, m_view->m_effectDelay));
 }
 
 void LeadWindow::transitionTick()
@@ -281,10 +284,11 @@ void LeadWindow::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     QRect exposed = event->rect() & viewRect();
-    if (!m_control) {
+    if (!m_view) {
         p.fillRect(exposed, Qt::white);
         return;
     }
+    const CLead& control = m_view->m_control;
     QRegion paintArea(exposed);
     int shift = 0;
     if (m_timer.isActive()) {
@@ -297,16 +301,15 @@ void LeadWindow::paintEvent(QPaintEvent* event)
     } else if (exposed == viewRect())
         m_drawnSize = size();
     p.setClipRegion(paintArea);
-    p.fillRect(exposed, colorOf(m_control->m_backColor));
-    const Picture* picture = m_control->m_picture.get();
-    if (!picture || picture->isNull())
+    p.fillRect(exposed, colorOf(control.BackColor()));
+    // Shares the picture's pixels for the paint.
+    const QImage image = control.PictureImage();
+    if (image.isNull())
         return;
-    const QImage& image = picture->image;
     QRectF target = shownRect().translated(shift, 0);
-    if (!m_control->m_clipRect.isEmpty()) {
+    if (!m_view->m_clipRect.isEmpty()) {
         // The clip rectangle moves with the picture when it scrolls.
-        const QRectF clip
-            = m_control->m_clipRect.translated(target.topLeft() - m_control->m_displayRect.topLeft());
+        const QRectF clip = m_view->m_clipRect.translated(target.topLeft() - m_view->m_displayRect.topLeft());
         p.setClipRect(clip, Qt::IntersectClip);
         exposed &= clip.toAlignedRect();
     }
@@ -359,7 +362,7 @@ void LeadWindow::paintEvent(QPaintEvent* event)
         return QRectF(
             target.left() + r.left() / sx, target.top() + r.top() / sy, r.width() / sx, r.height() / sy);
     };
-    for (const auto& o : m_control->m_overlay) {
+    for (const auto& o : m_view->m_overlay) {
         QPen pen(colorOf(o.pen), o.penWidth);
         pen.setStyle(o.penStyle == IMG_PEN_NONE ? Qt::NoPen : Qt::PenStyle(std::clamp(o.penStyle + 1, 1, 5)));
         p.setPen(pen);
@@ -372,43 +375,44 @@ void LeadWindow::paintEvent(QPaintEvent* event)
         else
             p.drawRect(r);
     }
-    if (m_control->m_regionFrame && !m_control->m_region.isEmpty()) {
+    if (control.Region().RegionFrameVisible() && control.Region().HasRegion()) {
+        const QRectF region = control.Region().Rect();
         QPen pen(Qt::black, 1, Qt::DashLine);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
-        p.drawRect(toWindow(m_control->m_region));
+        p.drawRect(toWindow(region));
         pen.setColor(Qt::white);
         pen.setDashOffset(4);
         p.setPen(pen);
-        p.drawRect(toWindow(m_control->m_region));
+        p.drawRect(toWindow(region));
     }
 }
 
 void LeadWindow::mousePressEvent(QMouseEvent* e)
 {
-    if (m_control && m_control->OnMouseDown)
-        m_control->OnMouseDown(buttonsOf(e->button()), shiftOf(e->modifiers()), float(e->position().x()),
+    if (m_view && m_view->OnMouseDown)
+        m_view->OnMouseDown(buttonsOf(e->button()), shiftOf(e->modifiers()), float(e->position().x()),
             float(e->position().y()));
 }
 
 void LeadWindow::mouseMoveEvent(QMouseEvent* e)
 {
-    if (m_control && m_control->OnMouseMove)
-        m_control->OnMouseMove(buttonsOf(e->buttons()), shiftOf(e->modifiers()), float(e->position().x()),
+    if (m_view && m_view->OnMouseMove)
+        m_view->OnMouseMove(buttonsOf(e->buttons()), shiftOf(e->modifiers()), float(e->position().x()),
             float(e->position().y()));
 }
 
 void LeadWindow::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (m_control && m_control->OnMouseUp)
-        m_control->OnMouseUp(buttonsOf(e->button()), shiftOf(e->modifiers()), float(e->position().x()),
+    if (m_view && m_view->OnMouseUp)
+        m_view->OnMouseUp(buttonsOf(e->button()), shiftOf(e->modifiers()), float(e->position().x()),
             float(e->position().y()));
 }
 
 void LeadWindow::mouseDoubleClickEvent(QMouseEvent*)
 {
-    if (m_control && m_control->OnDblClick)
-        m_control->OnDblClick();
+    if (m_view && m_view->OnDblClick)
+        m_view->OnDblClick();
 }
 
 } // namespace orrinda::imaging
@@ -416,22 +420,37 @@ void LeadWindow::mouseDoubleClickEvent(QMouseEvent*)
 using orrinda::imaging::IsKnownTransition;
 using orrinda::imaging::LeadWindow;
 
-bool CLead::CreateControlWindow(QWidget* parent, int id, const QRect& rect, bool visible)
+CLeadView::CLeadView(const CLead& control)
+    : m_control(control)
+{
+}
+
+CLeadView::~CLeadView()
 {
     DestroyWindow();
-    auto* window = new LeadWindow(this, parent);
-    m_window = window;
+}
+
+LeadWindow* CLeadView::window() const
+{
+    return static_cast<LeadWindow*>(m_window.data());
+}
+
+bool CLeadView::CreateControlWindow(QWidget* parent, int id, const QRect& rect, bool visible)
+{
+    DestroyWindow();
+    auto* created = new LeadWindow(this, parent);
+    m_window = created;
     m_id = id;
-    window->setGeometry(rect);
-    window->setVisible(visible);
+    created->setGeometry(rect);
+    created->setVisible(visible);
     return true;
 }
 
-void CLead::DestroyWindow()
+void CLeadView::DestroyWindow()
 {
     if (!m_window)
         return;
-    static_cast<LeadWindow*>(m_window.data())->detach();
+    window()->detach();
     // After the application has ended (a control of static lifetime) the window
     // system is gone: the window is left to the process's end.
     if (QCoreApplication::instance())
@@ -439,85 +458,96 @@ void CLead::DestroyWindow()
     m_window = nullptr;
 }
 
-QWidget* CLead::GetWindow() const
+QWidget* CLeadView::GetWindow() const
 {
     return m_window;
 }
 
-void CLead::SetAutoRepaint(bool on)
+void CLeadView::SetAutoRepaint(bool on)
 {
     m_autoRepaint = on;
     if (on)
-        changed();
+        Changed();
 }
 
-void CLead::SetDisplayRect(float left, float top, float width, float height)
+void CLeadView::SetDisplayRect(float left, float top, float width, float height)
 {
     m_displayRect = QRectF(left, top, width, height);
     if (m_window)
-        static_cast<LeadWindow*>(m_window.data())->updateScrollBars();
-    changed();
+        window()->updateScrollBars();
+    Changed();
 }
 
-void CLead::SetScrollBars(bool on)
+void CLeadView::SetScrollBars(bool on)
 {
     m_scrollBars = on;
     if (m_window)
-        static_cast<LeadWindow*>(m_window.data())->updateScrollBars();
+        window()->updateScrollBars();
 }
 
-int CLead::HorzScrollPos() const
+int CLeadView::HorzScrollPos() const
 {
-    return m_window ? static_cast<LeadWindow*>(m_window.data())->scrollX() : 0;
+    return m_window ? window()->scrollX() : 0;
 }
 
-int CLead::VertScrollPos() const
+int CLeadView::VertScrollPos() const
 {
-    return m_window ? static_cast<LeadWindow*>(m_window.data())->scrollY() : 0;
+    return m_window ? window()->scrollY() : 0;
 }
 
-void CLead::SetScrollPos(int x, int y)
+void CLeadView::SetScrollPos(int x, int y)
 {
     if (m_window)
-        static_cast<LeadWindow*>(m_window.data())->setScroll(x, y);
+        window()->setScroll(x, y);
 }
 
-bool CLead::EffectRunning() const
+bool CLeadView::EffectRunning() const
 {
-    return m_window && static_cast<LeadWindow*>(m_window.data())->transitionRunning();
+    return m_window && window()->transitionRunning();
 }
 
-void CLead::SetDisplayClipRect(float left, float top, float width, float height)
+void CLeadView::SetDisplayClipRect(float left, float top, float width, float height)
 {
     m_clipRect = QRectF(left, top, width, height);
-    changed();
+    Changed();
 }
 
-void CLead::SetEffectValue(int index, qint32 v)
+void CLeadView::SetEffectValue(int index, qint32 v)
 {
     if (index >= 0 && index < int(m_effectValues.size()))
         m_effectValues[size_t(index)] = v;
 }
 
-qint32 CLead::EffectValue(int index) const
+qint32 CLeadView::EffectValue(int index) const
 {
     return index >= 0 && index < int(m_effectValues.size()) ? m_effectValues[size_t(index)] : 0;
 }
 
-void CLead::ForceRepaint()
+void CLeadView::ForceRepaint()
 {
     if (!m_window)
         return;
-    static_cast<LeadWindow*>(m_window.data())->startTransition();
+    window()->startTransition();
     m_window->repaint();
 }
 
-void CLead::changed()
+void CLeadView::Changed()
 {
     if (m_window && m_autoRepaint) {
         // A repaint of the control shows its picture with the paint effect.
-        if (IsKnownTransition(m_paintEffect) && m_picture && m_window->isVisible())
-            static_cast<LeadWindow*>(m_window.data())->startTransition();
+        if (IsKnownTransition(m_paintEffect) && m_control.PictureHandle() != 0 && m_window->isVisible())
+            window()->startTransition();
         m_window->update();
     }
+}
+
+void CLeadView::AddOverlay(const Overlay& shape)
+{
+    m_overlay.push_back(shape);
+    Changed();
+}
+
+void CLeadView::ClearOverlay()
+{
+    m_overlay.clear();
 }
