@@ -11,7 +11,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -112,22 +111,6 @@ QRect pixelRect(const QRectF& r, const QImage& image)
 int clampByte(double v)
 {
     return v < 0 ? 0 : v > 255 ? 255 : int(v + 0.5);
-}
-
-QPen penOf(quint32 color, short width, short style)
-{
-    QPen pen(colorOf(color), std::max<int>(width, 1));
-    pen.setStyle(style == IMG_PEN_NONE ? Qt::NoPen : Qt::PenStyle(std::clamp(style + 1, 1, 5)));
-    return pen;
-}
-
-QBrush brushOf(quint32 color, short style)
-{
-    static const Qt::BrushStyle styles[] = {Qt::SolidPattern, Qt::NoBrush, Qt::HorPattern, Qt::VerPattern,
-        Qt::FDiagPattern, Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-    if (style < 0 || style > 7 || style == IMG_FILL_NONE)
-        return QBrush();
-    return QBrush(colorOf(color), styles[style]);
 }
 
 } // namespace
@@ -1001,40 +984,8 @@ short CLead::paintOnPicture(const std::function<void(QPainter&)>& draw)
     if (!painter)
         return kErrNoBitmap;
     painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->setPen(penOf(m_penColor, m_penWidth, m_penStyle));
-    painter->setBrush(brushOf(m_fillColor, m_fillStyle));
     draw(*painter);
     return ReleaseBitmapDC();
-}
-
-short CLead::DrawLine(float x1, float y1, float x2, float y2)
-{
-    if (!m_drawPersistent) {
-        m_view.AddOverlay({0, QRectF(QPointF(x1, y1), QPointF(x2, y2)), m_penColor, m_fillColor, m_penWidth,
-            m_penStyle, m_fillStyle});
-        return kOk;
-    }
-    return paintOnPicture([&](QPainter& p) { p.drawLine(QPointF(x1, y1), QPointF(x2, y2)); });
-}
-
-short CLead::DrawEllipse(float left, float top, float width, float height)
-{
-    if (!m_drawPersistent) {
-        m_view.AddOverlay({1, QRectF(left, top, width, height), m_penColor, m_fillColor, m_penWidth,
-            m_penStyle, m_fillStyle});
-        return kOk;
-    }
-    return paintOnPicture([&](QPainter& p) { p.drawEllipse(QRectF(left, top, width, height)); });
-}
-
-short CLead::DrawRectangle(float left, float top, float width, float height)
-{
-    if (!m_drawPersistent) {
-        m_view.AddOverlay({2, QRectF(left, top, width, height), m_penColor, m_fillColor, m_penWidth,
-            m_penStyle, m_fillStyle});
-        return kOk;
-    }
-    return paintOnPicture([&](QPainter& p) { p.drawRect(QRectF(left, top, width, height)); });
 }
 
 // ---- correction

@@ -14,6 +14,7 @@
 //
 // Bit depths of the picture: 1 to 8 (palette; 8-bit grey is an 8-bit picture
 // whose palette is the grey ramp), 16 (5-5-5), 24 and 32.
+#include "platform/imaging/leaddrawing.h"
 #include "platform/imaging/leadfileinfo.h"
 #include "platform/imaging/leadregion.h"
 #include "platform/imaging/leadview.h"
@@ -29,7 +30,6 @@
 
 class QPainter;
 class QImage;
-class QFont;
 
 namespace orrinda::imaging {
 struct Picture;
@@ -255,40 +255,10 @@ public:
     bool PaintTo(QPainter& painter, const QRectF& target) const;
     short CopyToClipboard(short flags);
 
-    // ---- Drawing: into the picture while DrawPersistent is on, else on the window.
-    bool DrawPersistent() const { return m_drawPersistent; }
-    void SetDrawPersistent(bool on) { m_drawPersistent = on; }
-    quint32 PenColor() const { return m_penColor; }
-    void SetPenColor(quint32 c) { m_penColor = c; }
-    short PenWidth() const { return m_penWidth; }
-    void SetPenWidth(short w) { m_penWidth = w; }
-    short PenStyle() const { return m_penStyle; }
-    void SetPenStyle(short s) { m_penStyle = s; }
-    quint32 FillColor() const { return m_fillColor; }
-    void SetFillColor(quint32 c) { m_fillColor = c; }
-    short FillStyle() const { return m_fillStyle; }
-    void SetFillStyle(short s) { m_fillStyle = s; }
-    short DrawLine(float x1, float y1, float x2, float y2);
-    short DrawEllipse(float left, float top, float width, float height);
-    short DrawRectangle(float left, float top, float width, float height);
-
-    // ---- Text drawn into the picture (picture pixels): the font (its pixel or
-    // point size counts in picture pixels), colour, rectangle, angle in tenths of
-    // a degree counter-clockwise about the rectangle's top left corner, alignment.
-    QFont TextFont() const;
-    void SetTextFont(const QFont& font);
-    quint32 TextColor() const { return m_textColor; }
-    void SetTextColor(quint32 c) { m_textColor = c; }
-    void SetTextRect(float left, float top, float width, float height);
-    short TextAngle() const { return m_textAngle; }
-    void SetTextAngle(short tenths) { m_textAngle = tenths; }
-    short TextAlign() const { return m_textAlign; }
-    void SetTextAlign(short align) { m_textAlign = align; }
-    // Width and height of the text in the font, in pixels.
-    float TextWidth(const QString& text) const;
-    float TextHeight(const QString& text) const;
-    // Draws the text into the text rectangle, wrapped at its width.
-    short DrawText(const QString& text);
+    // ---- Shapes and text drawn on the picture or, for shapes while
+    // DrawPersistent is off, on the window.
+    CLeadDrawing& Drawing() { return m_drawing; }
+    const CLeadDrawing& Drawing() const { return m_drawing; }
 
     // ---- Correction. Channel 0 is the brightness of the three colour channels
     // taken together (histogram) and all three of them (remap); 1 to 3 are red,
@@ -352,20 +322,9 @@ private:
     std::unique_ptr<QPainter> m_dcPainter;
 
     short m_sizeUnit = IMG_UNIT_PIXELS;
-    std::unique_ptr<QFont> m_textFont;
-    quint32 m_textColor = 0;
-    QRectF m_textRect;
-    short m_textAngle = 0;
-    short m_textAlign = IMG_TEXT_LEFT;
-
-    bool m_drawPersistent = true;
-    quint32 m_penColor = 0;
-    short m_penWidth = 1;
-    short m_penStyle = IMG_PEN_SOLID;
-    quint32 m_fillColor = 0xFFFFFF;
-    short m_fillStyle = IMG_FILL_NONE;
 
     CLeadFileInfo m_info{*this};
     CLeadView m_view{*this};
     CLeadRegion m_region{*this, m_view};
+    CLeadDrawing m_drawing{*this, m_view};
 };

@@ -84,17 +84,17 @@ void DrawMissingPictureMark(CLead& image)
     image.SetSizeUnit(IMG_UNIT_PIXELS);
     (void)image.CreateBitmap(100, 100, 24);
     image.SetBackColor(back);
-    const bool persistent = image.DrawPersistent();
-    image.SetDrawPersistent(true);
-    image.SetPenColor(255);
-    image.SetPenWidth(5);
-    image.SetPenStyle(IMG_PEN_SOLID);
-    image.SetFillColor(0xFFFFFF);
-    image.SetFillStyle(IMG_FILL_SOLID);
-    (void)image.DrawRectangle(0, 0, 100, 100);
-    (void)image.DrawLine(0, 0, 100, 100);
-    (void)image.DrawLine(100, 0, 0, 100);
-    image.SetDrawPersistent(persistent);
+    const bool persistent = image.Drawing().DrawPersistent();
+    image.Drawing().SetDrawPersistent(true);
+    image.Drawing().SetPenColor(255);
+    image.Drawing().SetPenWidth(5);
+    image.Drawing().SetPenStyle(IMG_PEN_SOLID);
+    image.Drawing().SetFillColor(0xFFFFFF);
+    image.Drawing().SetFillStyle(IMG_FILL_SOLID);
+    (void)image.Drawing().DrawRectangle(0, 0, 100, 100);
+    (void)image.Drawing().DrawLine(0, 0, 100, 100);
+    (void)image.Drawing().DrawLine(100, 0, 0, 100);
+    image.Drawing().SetDrawPersistent(persistent);
     image.SetSizeUnit(unit);
 }
 

@@ -99,17 +99,17 @@ void CImageCanvas::ApplyPenSettings(bool withFill)
 {
     const CDlgDrawSetting* bar = m_host ? m_host->DrawSettings() : nullptr;
     const PenChoice c = bar ? bar->Choice() : StoredChoice(m_nToolMode);
-    m_lead.SetPenColor(c.outColor);
-    m_lead.SetPenWidth(short(std::clamp(c.widthIndex, 0, 9) + 1));
+    m_lead.Drawing().SetPenColor(c.outColor);
+    m_lead.Drawing().SetPenWidth(short(std::clamp(c.widthIndex, 0, 9) + 1));
     m_nPenStyle = m_nToolMode == TM_FREEHAND ? kPenInsideFrame : PenStyleOf(c.styleIndex);
     // The control draws solid lines centred on the outline: inside the frame is
     // the canvas's own (it keeps a shape's outline within its rectangle).
-    m_lead.SetPenStyle(short(m_nPenStyle == kPenInsideFrame ? IMG_PEN_SOLID : m_nPenStyle));
+    m_lead.Drawing().SetPenStyle(short(m_nPenStyle == kPenInsideFrame ? IMG_PEN_SOLID : m_nPenStyle));
     if (withFill) {
-        m_lead.SetFillColor(c.inColor);
-        m_lead.SetFillStyle(FillStyleOf(c.fillIndex));
+        m_lead.Drawing().SetFillColor(c.inColor);
+        m_lead.Drawing().SetFillStyle(FillStyleOf(c.fillIndex));
     } else {
-        m_lead.SetFillStyle(IMG_FILL_NONE);
+        m_lead.Drawing().SetFillStyle(IMG_FILL_NONE);
     }
 }
 
@@ -209,14 +209,14 @@ void CImageCanvas::OnMouseDown(short button, short shift, QPoint point)
         m_bHideDuringGesture = true;
         SaveUndo(false);
         m_freehandLast = point;
-        m_lead.SetDrawPersistent(true);
+        m_lead.Drawing().SetDrawPersistent(true);
         ApplyPenSettings(false);
         // The stroke goes into one drawing of the picture, kept open until the
         // button is released.
         m_freehandDC = m_lead.GetBitmapDC();
         if (m_freehandDC) {
-            QPen pen(
-                ColorOf(m_lead.PenColor()), m_lead.PenWidth(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            QPen pen(ColorOf(m_lead.Drawing().PenColor()), m_lead.Drawing().PenWidth(), Qt::SolidLine,
+                Qt::RoundCap, Qt::RoundJoin);
             m_freehandDC->setPen(pen);
             m_freehandDC->setRenderHint(QPainter::Antialiasing, false);
         }
@@ -277,7 +277,7 @@ void CImageCanvas::OnMouseMove(short, QPoint point)
             QPointF(std::floor(a.x()), std::floor(a.y())), QPointF(std::floor(b.x()), std::floor(b.y())));
         m_freehandDC->drawLine(line);
         m_freehandStroke.push_back(line);
-        const int pad = int(std::ceil(m_lead.PenWidth() * m_nZoom / 1000.0)) + 2;
+        const int pad = int(std::ceil(m_lead.Drawing().PenWidth() * m_nZoom / 1000.0)) + 2;
         control->update(QRect(m_freehandLast, point).normalized().adjusted(-pad, -pad, pad, pad));
         m_freehandLast = point;
     }
@@ -457,11 +457,11 @@ void CImageCanvas::EndPictureRegion(QPoint end)
         m_nBusy = 7;
         m_lead.SetProgressEventsEnabled(true);
         SaveUndo(false);
-        m_lead.SetDrawPersistent(true);
+        m_lead.Drawing().SetDrawPersistent(true);
         ApplyPenSettings(false);
         const QPointF a = ClientToPicture(m_regionStart), b = ClientToPicture(end);
-        m_lead.DrawLine(float(std::floor(a.x())), float(std::floor(a.y())), float(std::floor(b.x())),
-            float(std::floor(b.y())));
+        m_lead.Drawing().DrawLine(float(std::floor(a.x())), float(std::floor(a.y())),
+            float(std::floor(b.x())), float(std::floor(b.y())));
         m_bModified = true;
         m_nBusy = 0;
         m_lead.SetProgressEventsEnabled(false);
@@ -503,23 +503,23 @@ void CImageCanvas::EndPictureRegion(QPoint end)
             QApplication::setOverrideCursor(Qt::WaitCursor);
             m_nBusy = mode;
             SaveUndo(false);
-            m_lead.SetDrawPersistent(true);
+            m_lead.Drawing().SetDrawPersistent(true);
             ApplyPenSettings(true);
             // Drawn over the whole picture, not only inside the region.
             m_lead.Region().FreeRegion();
             float l = std::floor(float(picture.left())), t = std::floor(float(picture.top()));
             float rw = std::floor(float(picture.right())) - l, rh = std::floor(float(picture.bottom())) - t;
-            if (m_nPenStyle == kPenInsideFrame && m_lead.PenWidth() > 1) {
-                const float half = m_lead.PenWidth() / 2.0f;
+            if (m_nPenStyle == kPenInsideFrame && m_lead.Drawing().PenWidth() > 1) {
+                const float half = m_lead.Drawing().PenWidth() / 2.0f;
                 l += half;
                 t += half;
                 rw -= 2 * half;
                 rh -= 2 * half;
             }
             if (mode == TM_ELLIPSE)
-                m_lead.DrawEllipse(l, t, rw, rh);
+                m_lead.Drawing().DrawEllipse(l, t, rw, rh);
             else
-                m_lead.DrawRectangle(l, t, rw, rh);
+                m_lead.Drawing().DrawRectangle(l, t, rw, rh);
             m_bModified = true;
             m_nBusy = 0;
             QApplication::restoreOverrideCursor();
@@ -690,8 +690,8 @@ void CImageCanvas::PaintOverlay(QPainter& p, const QRect& exposed)
     if (!m_freehandStroke.empty()) {
         const double k = m_nZoom / 1000.0;
         const QPointF origin(-m_lead.View().HorzScrollPos(), -m_lead.View().VertScrollPos());
-        p.setPen(QPen(
-            ColorOf(m_lead.PenColor()), std::max(1.0, m_lead.PenWidth() * k), Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(ColorOf(m_lead.Drawing().PenColor()), std::max(1.0, m_lead.Drawing().PenWidth() * k),
+            Qt::SolidLine, Qt::RoundCap));
         for (const QLineF& l : m_freehandStroke)
             p.drawLine(origin + l.p1() * k, origin + l.p2() * k);
     }

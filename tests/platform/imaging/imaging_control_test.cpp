@@ -644,18 +644,18 @@ TEST(ImagingControl, DrawingIntoThePictureAndTheWindow)
     ASSERT_EQ(control.CreateBitmap(20, 10, 24), 0);
     EXPECT_EQ(control.PictureBits(), 24);
     EXPECT_EQ(Pixels(control).pixel(3, 3), qRgb(255, 255, 255));
-    control.SetPenColor(0x0000FF); // red
-    control.SetPenWidth(1);
-    ASSERT_EQ(control.DrawLine(0, 5, 19, 5), 0);
+    control.Drawing().SetPenColor(0x0000FF); // red
+    control.Drawing().SetPenWidth(1);
+    ASSERT_EQ(control.Drawing().DrawLine(0, 5, 19, 5), 0);
     EXPECT_EQ(Pixels(control).pixel(10, 5), qRgb(255, 0, 0));
-    control.SetFillStyle(IMG_FILL_SOLID);
-    control.SetFillColor(0x00FF00);
-    ASSERT_EQ(control.DrawRectangle(12, 1, 6, 3), 0);
+    control.Drawing().SetFillStyle(IMG_FILL_SOLID);
+    control.Drawing().SetFillColor(0x00FF00);
+    ASSERT_EQ(control.Drawing().DrawRectangle(12, 1, 6, 3), 0);
     EXPECT_EQ(Pixels(control).pixel(14, 2), qRgb(0, 255, 0));
     // Not persistent: the picture stays.
     const QImage drawn = Pixels(control);
-    control.SetDrawPersistent(false);
-    ASSERT_EQ(control.DrawEllipse(0, 0, 10, 10), 0);
+    control.Drawing().SetDrawPersistent(false);
+    ASSERT_EQ(control.Drawing().DrawEllipse(0, 0, 10, 10), 0);
     EXPECT_TRUE(SamePixels(Pixels(control), drawn));
 
     // A painter on a palette picture keeps the depth.
@@ -681,10 +681,10 @@ TEST(ImagingControl, WindowShowsThePictureAndReportsTheMouse)
     ASSERT_TRUE(control.View().CreateControlWindow(&parent, 7, QRect(0, 0, 80, 60), true));
     control.SetBackColor(0x000000);
     control.CreateBitmap(10, 10, 24);
-    control.SetPenColor(0x00FF00);
-    control.SetFillStyle(IMG_FILL_SOLID);
-    control.SetFillColor(0x00FF00);
-    control.DrawRectangle(0, 0, 10, 10);
+    control.Drawing().SetPenColor(0x00FF00);
+    control.Drawing().SetFillStyle(IMG_FILL_SOLID);
+    control.Drawing().SetFillColor(0x00FF00);
+    control.Drawing().DrawRectangle(0, 0, 10, 10);
     control.View().SetDisplayRect(10, 10, 40, 20);
     parent.show();
     const QImage shot = control.View().GetWindow()->grab().toImage();

@@ -299,11 +299,11 @@ TEST(ImagingWindow, ShapesAndTheRegionFrameShowOnTheWindowOnly)
     };
     ASSERT_EQ(source(shot(), QRect(0, 0, 200, 100)), 200 * 100);
 
-    w.control.SetDrawPersistent(false);
-    w.control.SetPenColor(0x0000FF); // red
-    w.control.SetFillStyle(IMG_FILL_SOLID);
-    w.control.SetFillColor(0xFF0000); // blue
-    ASSERT_EQ(w.control.DrawRectangle(10, 10, 30, 20), 0);
+    w.control.Drawing().SetDrawPersistent(false);
+    w.control.Drawing().SetPenColor(0x0000FF); // red
+    w.control.Drawing().SetFillStyle(IMG_FILL_SOLID);
+    w.control.Drawing().SetFillColor(0xFF0000); // blue
+    ASSERT_EQ(w.control.Drawing().DrawRectangle(10, 10, 30, 20), 0);
     ASSERT_EQ(w.control.Region().SetRegionRect(100, 20, 60, 40, 1), 0);
     w.control.Region().SetRegionFrameVisible(true);
     EXPECT_TRUE(imagingtest::SamePixels(w.control.ToImage(), picture));

@@ -72,13 +72,14 @@ TEST(LeadUnits, PaintToAndText)
 
     QFont font(QStringLiteral("IPAGothic"));
     font.setPixelSize(16);
-    lead.SetTextFont(font);
-    lead.SetTextColor(0xFF0000); // blue
-    EXPECT_GT(lead.TextWidth(QStringLiteral("AB")), lead.TextWidth(QStringLiteral("A")));
-    EXPECT_GT(lead.TextHeight(QStringLiteral("A\nB")), lead.TextHeight(QStringLiteral("A")));
+    lead.Drawing().SetTextFont(font);
+    lead.Drawing().SetTextColor(0xFF0000); // blue
+    EXPECT_GT(lead.Drawing().TextWidth(QStringLiteral("AB")), lead.Drawing().TextWidth(QStringLiteral("A")));
+    EXPECT_GT(
+        lead.Drawing().TextHeight(QStringLiteral("A\nB")), lead.Drawing().TextHeight(QStringLiteral("A")));
     ASSERT_EQ(lead.CreateBitmap(60, 30, 24), 0);
-    lead.SetTextRect(0, 0, 60, 30);
-    ASSERT_EQ(lead.DrawText(QStringLiteral("■")), 0);
+    lead.Drawing().SetTextRect(0, 0, 60, 30);
+    ASSERT_EQ(lead.Drawing().DrawText(QStringLiteral("■")), 0);
     const QImage drawn = lead.ToImage();
     int blue = 0;
     for (int y = 0; y < drawn.height(); ++y)

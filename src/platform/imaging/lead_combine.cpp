@@ -1,13 +1,10 @@
-// The control's size unit, combining two pictures, painting the picture into a
-// painter's rectangle, and text drawn into the picture.
+// The control's size unit, combining two pictures and painting the picture into
+// a painter's rectangle.
 #include "platform/imaging/codecs_p.h"
 #include "platform/imaging/lead.h"
 
-#include <QFont>
-#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
-#include <QTextLayout>
 #include <cmath>
 
 using namespace orrinda::imaging;
@@ -19,11 +16,6 @@ constexpr int kDefaultDpi = 96;
 int dpiOr96(int dpi)
 {
     return dpi > 0 ? dpi : kDefaultDpi;
-}
-
-QColor textColorOf(quint32 c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
 } // namespace
@@ -77,57 +69,4 @@ bool CLead::PaintTo(QPainter& painter, const QRectF& target) const
     painter.drawImage(target, ToRgb32(*m_picture));
     painter.restore();
     return true;
-}
-
-QFont CLead::TextFont() const
-{
-    return m_textFont ? *m_textFont : QFont();
-}
-
-void CLead::SetTextFont(const QFont& font)
-{
-    m_textFont = std::make_unique<QFont>(font);
-}
-
-void CLead::SetTextRect(float left, float top, float width, float height)
-{
-    m_textRect = QRectF(left, top, width, height);
-}
-
-float CLead::TextWidth(const QString& text) const
-{
-    const QFontMetricsF fm(TextFont());
-    float widest = 0;
-    for (const QString& line : text.split(u'\n'))
-        widest = std::max(widest, float(fm.horizontalAdvance(line)));
-    return widest;
-}
-
-float CLead::TextHeight(const QString& text) const
-{
-    const QFontMetricsF fm(TextFont());
-    return float(fm.lineSpacing() * (text.count(u'\n') + 1));
-}
-
-short CLead::DrawText(const QString& text)
-{
-    if (!m_picture)
-        return kErrNoBitmap;
-    if (!(m_textRect.width() > 0 && m_textRect.height() > 0))
-        return kErrInvalidParameter;
-    const QFont font = TextFont();
-    const QColor colour = textColorOf(m_textColor);
-    const QRectF rect = m_textRect;
-    const short angle = m_textAngle, align = m_textAlign;
-    return paintOnPicture([&](QPainter& p) {
-        p.setRenderHint(QPainter::TextAntialiasing, true);
-        p.setFont(font);
-        p.setPen(colour);
-        p.translate(rect.topLeft());
-        p.rotate(-angle / 10.0);
-        const int h = align == IMG_TEXT_CENTER ? Qt::AlignHCenter
-            : align == IMG_TEXT_RIGHT          ? Qt::AlignRight
-                                               : Qt::AlignLeft;
-        p.drawText(QRectF(QPointF(0, 0), rect.size()), h | Qt::AlignTop | Qt::TextWordWrap, text);
-    });
 }
