@@ -283,6 +283,13 @@ void LeadWindow::wheelEvent(QWheelEvent* e)
 void LeadWindow::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
+    // With both bars shown, the square where they meet belongs to neither; an
+    // opaque window has to paint it or it keeps whatever was there before.
+    if (m_hbar->isVisible() && m_vbar->isVisible()) {
+        const QRect corner(m_vbar->x(), m_hbar->y(), m_vbar->width(), m_hbar->height());
+        if (event->rect().intersects(corner))
+            p.fillRect(corner, palette().color(QPalette::Window));
+    }
     QRect exposed = event->rect() & viewRect();
     if (!m_view) {
         p.fillRect(exposed, Qt::white);

@@ -85,6 +85,27 @@ TEST(ImagingWindow, LargeDisplayScrollsAndShowsTheSourcePixels)
     EXPECT_EQ(w.control.View().VertScrollPos(), 21000 - view.height());
 }
 
+// The square where the two bars meet is painted in the window's colour, every
+// pixel of it, rather than keeping what was on the screen before.
+TEST(ImagingWindow, TheCornerBetweenTheBarsIsPainted)
+{
+    Window w(400, 300);
+    FillCoded(w.control, 4000, 3000);
+    w.control.View().SetDisplayRect(0, 0, 28000, 21000);
+    auto* window = static_cast<LeadWindow*>(w.control.View().GetWindow());
+    const QRect view = window->viewRect();
+    ASSERT_LT(view.width(), 400);
+    ASSERT_LT(view.height(), 300);
+    const QRect corner(view.right() + 1, view.bottom() + 1, 400 - view.width(), 300 - view.height());
+    const QRgb expected = window->palette().color(QPalette::Window).rgb();
+    const QImage shot = w.shot();
+    int wrong = 0;
+    for (int y = corner.top(); y <= corner.bottom(); ++y)
+        for (int x = corner.left(); x <= corner.right(); ++x)
+            wrong += (shot.pixel(x, y) & 0xFFFFFFu) != (expected & 0xFFFFFFu);
+    EXPECT_EQ(wrong, 0) << "of " << corner.width() * corner.height() << " corner pixels";
+}
+
 // No bars while the display fits, or while the control's scroll bars are off.
 TEST(ImagingWindow, NoBarsWhenNotNeeded)
 {
