@@ -15,6 +15,9 @@ struct CDaoBackgroundFlush::State {
     std::mutex mutex;
     bool ok = true;
     std::thread worker;
+    // The descriptor on the database file itself: its close would drop the
+    // connection's locks, so the worker leaves it open.
+    int fileFd = -1;
 };
 
 namespace {
@@ -36,12 +39,14 @@ void setSynchronous(sqlite3* db, int value)
     (void)sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
 }
 
-// A descriptor on each file the writes may have touched that is there now.
-// Opened on the writing thread, so that the worker flushes these files even
-// when a close removes the log meanwhile (the close flushes its own work).
-std::vector<int> openWritten(sqlite3* db)
+// A descriptor on each file the writes may have touched that is there now, the
+// database file's also in *fileFd. Opened on the writing thread, so that the
+// worker flushes these files even when a close removes the log meanwhile (the
+// close flushes its own work).
+std::vector<int> openWritten(sqlite3* db, int* fileFd)
 {
     std::vector<int> fds;
+    *fileFd = -1;
     const sqlite3_filename file = sqlite3_db_filename(db, "main");
     if (!file || !*file)
         return fds;
@@ -52,6 +57,8 @@ std::vector<int> openWritten(sqlite3* db)
         const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
         if (fd >= 0)
             fds.push_back(fd);
+        if (fd >= 0 && path == static_cast<const char*>(file))
+            *fileFd = fd;
     }
     // The folder: a log or journal made by the writes is found there after a
     // crash only once the folder's entry is on the disk.
@@ -106,7 +113,7 @@ void CDaoBackgroundFlush::Flush(std::function<void(bool)> done)
         return;
     }
     sqlite3* db = m_database->EngineHandle();
-    std::vector<int> fds = openWritten(db);
+    std::vector<int> fds = openWritten(db, &m_state->fileFd);
     setSynchronous(db, m_previousSynchronous);
     m_database->m_bFlushHeld = false;
     m_state->worker = std::thread([state = m_state, fds = std::move(fds), done = std::move(done)] {
@@ -114,7 +121,8 @@ void CDaoBackgroundFlush::Flush(std::function<void(bool)> done)
         for (const int fd : fds) {
             if (::fdatasync(fd) != 0 && errno != EINVAL)
                 ok = false;
-            ::close(fd);
+            if (fd != state->fileFd)
+                ::close(fd);
         }
         {
             const std::lock_guard lock(state->mutex);
@@ -130,6 +138,15 @@ bool CDaoBackgroundFlush::Wait()
     Flush();
     if (m_state->worker.joinable())
         m_state->worker.join();
+    if (m_state->fileFd >= 0) {
+        // Closed with the connection if it is still open (see
+        // CDaoDatabase::m_closeAfterConnection), else now.
+        if (m_database->IsOpen())
+            m_database->m_closeAfterConnection.push_back(m_state->fileFd);
+        else
+            ::close(m_state->fileFd);
+        m_state->fileFd = -1;
+    }
     const std::lock_guard lock(m_state->mutex);
     return m_state->ok;
 }

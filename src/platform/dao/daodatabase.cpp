@@ -295,10 +295,6 @@ void CDaoDatabase::Close()
         m_statements->clear();
         m_statements.reset();
     }
-    if (m_headerFd >= 0) {
-        ::close(m_headerFd);
-        m_headerFd = -1;
-    }
     m_bOwnWriteKnown = false;
     if (m_bFlushHeld) {
         // The close's fold of the log and its switch back to the journal are
@@ -325,6 +321,14 @@ void CDaoDatabase::Close()
     // close_v2 rolls back a transaction still open.
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    // Only now: closing one of them before would have dropped the connection's
+    // locks while it still folded the log in.
+    if (m_headerFd >= 0)
+        ::close(m_headerFd);
+    m_headerFd = -1;
+    for (const int fd : m_closeAfterConnection)
+        ::close(fd);
+    m_closeAfterConnection.clear();
     m_strName.clear();
     m_bExclusive = false;
     m_bReadOnly = false;

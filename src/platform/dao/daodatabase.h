@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 // One open database file. An album database is opened exclusively: the engine's
 // lock is taken at once, so a second process that opens the same file gets the
 // "in use" error at its open, not later at some read. A shared open holds no lock
@@ -140,6 +141,10 @@ private:
     quint64 m_fileInode = 0;
     // Read-only handle on the file, for the look at its header before a write.
     int m_headerFd = -1;
+    // Other descriptors of ours on the file. Closing any descriptor of a file
+    // drops every lock this process holds on it, the connection's too, so they
+    // are closed only once the connection is.
+    std::vector<int> m_closeAfterConnection;
     int m_pageSize = 0;
     // In the write-ahead log's mode only this connection's checkpoints write the
     // file: its size and time after the last of them.

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <csignal>
 #include <deque>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -253,6 +254,45 @@ AlbumOnDisk readAlbumOnDisk(const QString& path, qint32 folderNo, const QString&
 // to a worker. A program killed at any moment of that leaves an album whole
 // with every item row; killed before it, the file as it was; killed once the
 // flush is reported done, the row and the log's mode in the file.
+// The worker's flush opens and closes descriptors of its own on the album, and
+// closing any descriptor of a file drops every lock the process holds on it.
+// After the flush another process still finds the album locked, so that it
+// cannot write beside us.
+TEST_F(DesktopManagerTest, TheAlbumStaysLockedAfterTheHeldBackWritesAreFlushed)
+{
+    m_volumes.otherPaths->type = DRIVE_FIXED;
+    const QString path = registerLocal() + QStringLiteral("/QF_desktop.mdb");
+    const auto lockedForOthers = [&] {
+        // The child asks whether it could take a write lock on the bytes every
+        // reader and writer of the album locks.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+            struct flock probe {
+            };
+            probe.l_type = F_WRLCK;
+            probe.l_whence = SEEK_SET;
+            probe.l_start = 0x40000000; // the lock bytes of an SQLite database
+            probe.l_len = 512;
+            if (fd < 0 || ::fcntl(fd, F_GETLK, &probe) != 0)
+                ::_exit(2);
+            ::_exit(probe.l_type == F_UNLCK ? 0 : 1);
+        }
+        int status = 0;
+        (void)::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+    };
+    g_DesktopManager.DeferOpenWrites(true);
+    ASSERT_TRUE(g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, 1, false));
+    g_DesktopManager.DeferOpenWrites(false);
+    ASSERT_EQ(lockedForOthers(), 1) << "open";
+    g_DesktopManager.CompleteOpenWrites();
+    ASSERT_TRUE(g_DesktopManager.WaitForOpenWrites());
+    EXPECT_EQ(lockedForOthers(), 1) << "after the flush";
+    g_DesktopManager.CloseDesktop(NK_NONE);
+    EXPECT_EQ(lockedForOthers(), 0) << "closed";
+}
+
 TEST_F(DesktopManagerTest, TheWritesHeldBackAtOpenLeaveTheAlbumWholeWhereverTheProgramIsKilled)
 {
     m_volumes.otherPaths->type = DRIVE_FIXED;
