@@ -179,7 +179,7 @@ void CDataShowPane::RedisplayItems(const FolderData& node, int relayoutFlags, in
     }
     if (IsThumbnailViewActive())
         m_thumbWnd->viewport()->update();
-    if (HoldsMovie())
+    if (!IsFfmpegLoaded() && HoldsMovie())
         LoadVideoLibrariesAfterPaint(m_thumbWnd, IsThumbnailViewActive());
 
     if (!noPreview && preview) {
@@ -276,8 +276,9 @@ void CDataShowPane::LoadFolderItems(const FolderData& node, int refreshMode, con
             QString path;
             bool make = false;
             if (hasThumb) {
-                // A refresh shows the stored thumbnails as they are; a plain
-                // reading remakes those older than their files after the paint.
+                // A plain reading remakes those older than their files after
+                // the paint; after a refresh each cell's own first-paint check
+                // does it.
                 if (!refreshMode)
                     remakes.AddIfStale(item.ItemNo, thumb.ThumbDateTime);
             } else {

@@ -79,14 +79,21 @@ CThumbMenus::PaneMenuState CThumbMenus::PaneMenuNow() const
                           : cmd::SortTitleUp;
     st.mode = m_pane.DisplayMode();
     st.cells = m_view.CellCount();
-    for (int i : m_view.Input().SelectedIndices()) {
-        ++st.selected;
-        if (const ItemEntry* e = g_ItemArray.GetAt(i); e && e->Item.ItemType == IT_PICTURE) {
-            ++st.pictures;
-            st.picture = i;
-        }
-    }
+    st.selected = int(m_view.Input().SelectedIndices().size());
+    st.pictures = SelectedPictures(&st.picture);
     return st;
+}
+
+int CThumbMenus::SelectedPictures(int* last) const
+{
+    int pictures = 0;
+    *last = -1;
+    for (int i : m_view.Input().SelectedIndices())
+        if (const ItemEntry* e = g_ItemArray.GetAt(i); e && e->Item.ItemType == IT_PICTURE) {
+            ++pictures;
+            *last = i;
+        }
+    return pictures;
 }
 
 std::unique_ptr<QMenu> CThumbMenus::BuildPaneMenu()
@@ -238,13 +245,8 @@ std::unique_ptr<QMenu> CThumbMenus::BuildCellMenu(int index, int* target)
             &m, cmd::CellGoToFolder, QStringLiteral("フォルダに移動"), false, CellRule(cmd::CellGoToFolder));
         m.insertAction(m.actions().value(5), goTo);
     }
-    int pictures = 0, picture = -1;
-    for (int i : m_view.Input().SelectedIndices())
-        if (const ItemEntry* e = g_ItemArray.GetAt(i); e && e->Item.ItemType == IT_PICTURE) {
-            ++pictures;
-            picture = i;
-        }
-    if (pictures == 1) {
+    int picture = -1;
+    if (SelectedPictures(&picture) == 1) {
         m_pane.Context().SetCurrentItem(picture, true);
         *target = picture;
     }
@@ -267,10 +269,6 @@ CommandRule CThumbMenus::CellRule(int id)
         const bool onePicture = m_pane.IsSelectedOfKind(FK_ONE_PICTURE) != 0;
         const bool unencrypted
             = m_pane.IsSelectedOfKind((FK_ALL_KINDS & ~FK_ENCRYPTED) | FK_STOP_AT_ONE) != 0;
-        int pictures = 0;
-        for (int i : m_view.Input().SelectedIndices())
-            if (const ItemEntry* e = g_ItemArray.GetAt(i); e && e->Item.ItemType == IT_PICTURE)
-                ++pictures;
         bool on = true;
         switch (id) {
         case cmd::CellDelete:
@@ -310,9 +308,11 @@ CommandRule CThumbMenus::CellRule(int id)
             on = on && unencrypted && !(preview && preview->IsMoviePlaying());
             break;
         }
-        case cmd::CellEditSelected:
-            on = !readOnly && pictures == 1;
+        case cmd::CellEditSelected: {
+            int last = -1;
+            on = !readOnly && SelectedPictures(&last) == 1;
             break;
+        }
         case cmd::CellCorrectSelected:
             on = !readOnly && Commands().IsRegistered(cmd::Correction);
             break;

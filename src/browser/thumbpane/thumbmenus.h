@@ -43,6 +43,9 @@ private:
         int searchKind = 0, sortId = 0, mode = 0, cells = 0, selected = 0, pictures = 0, picture = -1;
     };
     PaneMenuState PaneMenuNow() const;
+    // How many of the selected items are pictures (encrypted ones too), and the
+    // index of the last of them (-1 for none).
+    int SelectedPictures(int* last) const;
     // The cell menu's enabling of one of its commands.
     CommandRule CellRule(int id);
     void ReloadForSort(bool withCalendarFilter);
