@@ -363,17 +363,25 @@ QString StripKey(const ToolBarDef& def)
     return key;
 }
 
-// Where the strips of a key are kept between sessions: the three states one
-// above the other in one PNG file. Drawing them means reading and rendering
-// the theme's scalable pictures, which a start that finds them here skips.
-QString StripFile(const QString& key)
+// Where a bar's strips are kept between sessions: the three states one above
+// the other in one PNG file per bar, which carries the hash of the key it was
+// drawn for (see kStripKeyText). Drawing them means reading and rendering the
+// theme's scalable pictures, which a start that finds them here skips; a start
+// with another key draws them again and replaces the file, so that the folder
+// never holds more than one file per bar.
+QString StripFile(const ToolBarDef& def)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (folder.isEmpty())
         return QString();
-    return folder + QStringLiteral("/Tavrenco/Orrinda2/toolbars/")
-        + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex())
-        + QStringLiteral(".png");
+    return folder + QStringLiteral("/Tavrenco/Orrinda2/toolbars/bar-%1.png").arg(def.id);
+}
+
+const QString kStripKeyText = QStringLiteral("OrrindaStripKey");
+
+QString StripKeyHash(const QString& key)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace
@@ -384,11 +392,14 @@ std::vector<QIcon> LoadToolBarImages(const ToolBarDef& def)
         ToolBarImageState::Normal, ToolBarImageState::Disabled, ToolBarImageState::Hot};
     const QSize stripSize(def.imageSize.width() * def.imageCount, def.imageSize.height());
     UseIconTheme();
-    const QString file = stripSize.isEmpty() ? QString() : StripFile(StripKey(def));
-    // Kept strips of the right size are taken as they are; anything else is
-    // drawn again (and kept for the next start when it can be).
+    const QString file = stripSize.isEmpty() ? QString() : StripFile(def);
+    const QString keyHash = file.isEmpty() ? QString() : StripKeyHash(StripKey(def));
+    // Kept strips drawn for this key and of the right size are taken as they
+    // are; anything else is drawn again (and kept for the next start when it
+    // can be).
     QImage kept = file.isEmpty() ? QImage() : QImage(file, "PNG");
-    const bool usable = kept.size() == QSize(stripSize.width(), stripSize.height() * 3);
+    const bool usable = kept.size() == QSize(stripSize.width(), stripSize.height() * 3)
+        && kept.text(kStripKeyText) == keyHash;
     QImage strips[3];
     if (usable) {
         kept = kept.convertToFormat(QImage::Format_RGB32);
@@ -404,6 +415,7 @@ std::vector<QIcon> LoadToolBarImages(const ToolBarDef& def)
             for (int s = 0; s < 3; ++s)
                 p.drawImage(0, s * stripSize.height(), strips[s]);
             p.end();
+            all.setText(kStripKeyText, keyHash);
             QSaveFile out(file);
             if (out.open(QIODevice::WriteOnly) && all.save(&out, "PNG"))
                 (void)out.commit(); // not kept: drawn again next time

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -225,4 +226,16 @@ TEST(ToolBarImages, KeptPicturesAreTheDrawnOnesAndADamagedFileIsDrawnAgain)
         expectDrawn(LoadToolBarImages(*def));
         EXPECT_EQ(QImage(file).size(), kept.size());
     }
+
+    // Pictures drawn for another palette replace the bar's file instead of
+    // adding one beside it; back to the first palette, they are drawn again.
+    const QPalette before = QGuiApplication::palette();
+    QPalette other = before;
+    other.setColor(QPalette::Button, QColor(12, 34, 56));
+    QGuiApplication::setPalette(other);
+    (void)LoadToolBarImages(*def);
+    QGuiApplication::setPalette(before);
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files), files);
+    expectDrawn(LoadToolBarImages(*def));
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files), files);
 }
