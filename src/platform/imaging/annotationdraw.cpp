@@ -1,5 +1,6 @@
 #include "platform/imaging/annotationdraw.h"
 
+#include "platform/imaging/colorref.h"
 #include "platform/imaging/lead.h"
 #include "platform/ui/application.h"
 
@@ -14,12 +15,6 @@
 #include <cmath>
 
 namespace {
-
-// A COLORREF (0x00BBGGRR) as a colour.
-QColor colourOf(quint32 c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
 
 // Logical pixels per inch of the screen the point sizes are meant for.
 double screenDpi()
@@ -58,9 +53,9 @@ void drawText(QPainter& p, const AnnotationData& a, const QRect& rect, int pictu
 {
     const bool memo = a.Kind == AnnTextBox;
     if (memo && !(a.Flags & AnnMemoTransparent))
-        p.fillRect(rect, colourOf(a.BackColor));
+        p.fillRect(rect, ColorOfRef(a.BackColor));
     p.setFont(fontOf(a, pictureDpi, scale));
-    p.setPen(colourOf(a.Color));
+    p.setPen(ColorOfRef(a.Color));
     QString text = a.Text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     p.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
@@ -93,7 +88,7 @@ void drawArrow(QPainter& p, const AnnotationData& a, int left, int top, int righ
     }
     const double theta = std::atan2(double(dy), double(dx));
     const double alpha = std::atan2(0.5, 1.0);
-    QPen pen(colourOf(a.Color), std::max(0, int(a.LineWidth)));
+    QPen pen(ColorOfRef(a.Color), std::max(0, int(a.LineWidth)));
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     p.setPen(pen);
@@ -136,10 +131,10 @@ int DrawAnnotations(CLead* control, const AnnotationData& a, float scale)
     case AnnHilite:
         // A highlighter pen: the colour ANDed into the pixels tints and never lightens.
         p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-        p.fillRect(rect, colourOf(a.Color));
+        p.fillRect(rect, ColorOfRef(a.Color));
         break;
     case AnnRedact:
-        p.fillRect(rect, colourOf(a.Color));
+        p.fillRect(rect, ColorOfRef(a.Color));
         break;
     case AnnPointer:
         drawArrow(p, a, left, top, right, bottom);

@@ -4,6 +4,7 @@
 
 #include "platform/fs/regularfile.h"
 #include "platform/imaging/codecs_p.h"
+#include "platform/imaging/colorref.h"
 #include "platform/imaging/reducedcopy.h"
 #include "platform/ui/application.h"
 
@@ -53,16 +54,6 @@ Registry& registry()
 {
     static Registry* r = new Registry;
     return *r;
-}
-
-QColor colorOf(quint32 c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-QRgb rgbOf(quint32 c)
-{
-    return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
 short statusFromErrno(int err)
@@ -628,7 +619,7 @@ short CLead::Rotate(qint32 angle, short flags, quint32 fill)
         QImage dst(size, QImage::Format_RGB32);
         if (dst.isNull())
             return kErrNoMemory;
-        dst.fill(colorOf(fill));
+        dst.fill(ColorOfRef(fill));
         QPainter painter(&dst);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, (flags & IMG_ROTATE_SMOOTH) != 0);
         painter.translate(dst.width() / 2.0, dst.height() / 2.0);
@@ -780,7 +771,7 @@ short CLead::SetColorResolution(short bits, short paletteFlags, short ditherFlag
         const int n = colors > 0 ? std::min<int>(colors, 1 << bits) : 1 << bits;
         QVector<QRgb> palette;
         for (int i = 0; i < n; ++i)
-            palette << rgbOf(m_givenPalette[size_t(i)]);
+            palette << RgbOfRef(m_givenPalette[size_t(i)]);
         out = ConvertDepth(*m_picture, bits, &palette, dither);
     } else if (colors > 1 && colors < (1 << bits)
         && !(m_picture->bits <= 8 && m_picture->image.colorCount() <= colors)) {
@@ -820,14 +811,14 @@ short CLead::CreateBitmap(float width, float height, short bits)
         QImage image(int(w), int(h), QImage::Format_Indexed8);
         if (image.isNull())
             return kErrNoMemory;
-        image.setColorTable({rgbOf(m_backColor)});
+        image.setColorTable({RgbOfRef(m_backColor)});
         image.fill(0u);
         p = MakePicture(image, bits);
     } else {
         QImage image(int(w), int(h), QImage::Format_RGB32);
         if (image.isNull())
             return kErrNoMemory;
-        image.fill(colorOf(m_backColor));
+        image.fill(ColorOfRef(m_backColor));
         p = MakePicture(image, bits);
     }
     if (p.isNull())
@@ -846,17 +837,17 @@ short CLead::Fill(quint32 color)
     QImage work = ToArgb32(*m_picture).copy();
     const QRect area = m_region.HasRegion() ? pixelRect(m_region.Rect(), work) : work.rect();
     QPainter painter(&work);
-    painter.fillRect(area, colorOf(color));
+    painter.fillRect(area, ColorOfRef(color));
     painter.end();
     const QRectF keep = m_region.Rect();
     Picture out = m_picture->bits > 8 ? FromRgb32Like(work, *m_picture) : Picture();
     if (m_picture->bits <= 8) {
         // A palette picture takes the colour into its palette when there is room.
         QVector<QRgb> table = m_picture->image.colorTable();
-        if (!table.contains(rgbOf(color)) && table.size() < (1 << m_picture->bits)) {
+        if (!table.contains(RgbOfRef(color)) && table.size() < (1 << m_picture->bits)) {
             Picture widened = MakePicture(m_picture->image, 8);
             QVector<QRgb> t = widened.image.colorTable();
-            t << rgbOf(color);
+            t << RgbOfRef(color);
             widened.image.setColorTable(t);
             widened.bits = m_picture->bits;
             out = FromRgb32Like(work, MakePicture(widened.image, m_picture->bits));

@@ -245,6 +245,9 @@ public:
     // A painter on the picture; ReleaseBitmapDC ends it and keeps what was drawn.
     QPainter* GetBitmapDC();
     short ReleaseBitmapDC();
+    // Draws on the picture through that painter, without antialiasing, and
+    // keeps what was drawn; kErrNoBitmap without a picture.
+    short paintOnPicture(const std::function<void(QPainter&)>& draw);
     // Draws the picture of the control holding `sourceHandle` into the rectangle
     // of this picture (sizes in the size unit), its part from the source origin
     // on at this picture's scale; IMG_COMBINE_COPY is the only operation.
@@ -290,7 +293,6 @@ private:
     void setPicture(const orrinda::imaging::Picture& picture, bool fresh);
     void changed();
     void progress(short percent);
-    short paintOnPicture(const std::function<void(QPainter&)>& draw);
     static const CLead* FromHandle(qint32 handle);
     void registerHandle();
     void unregisterHandle();

@@ -2,6 +2,7 @@
 #include "platform/imaging/leaddrawing.h"
 
 #include "platform/imaging/codecs_p.h"
+#include "platform/imaging/colorref.h"
 #include "platform/imaging/lead.h"
 
 #include <QFont>
@@ -13,14 +14,9 @@ using namespace orrinda::imaging;
 
 namespace {
 
-QColor colorOf(quint32 c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
 QPen penOf(quint32 color, short width, short style)
 {
-    QPen pen(colorOf(color), std::max<int>(width, 1));
+    QPen pen(ColorOfRef(color), std::max<int>(width, 1));
     pen.setStyle(style == IMG_PEN_NONE ? Qt::NoPen : Qt::PenStyle(std::clamp(style + 1, 1, 5)));
     return pen;
 }
@@ -31,7 +27,7 @@ QBrush brushOf(quint32 color, short style)
         Qt::FDiagPattern, Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
     if (style < 0 || style > 7 || style == IMG_FILL_NONE)
         return QBrush();
-    return QBrush(colorOf(color), styles[style]);
+    return QBrush(ColorOfRef(color), styles[style]);
 }
 
 } // namespace
@@ -49,14 +45,11 @@ CLeadDrawing::~CLeadDrawing() = default;
 
 short CLeadDrawing::paint(const std::function<void(QPainter&)>& draw)
 {
-    QPainter* painter = m_control.GetBitmapDC();
-    if (!painter)
-        return kErrNoBitmap;
-    painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->setPen(penOf(m_penColor, m_penWidth, m_penStyle));
-    painter->setBrush(brushOf(m_fillColor, m_fillStyle));
-    draw(*painter);
-    return m_control.ReleaseBitmapDC();
+    return m_control.paintOnPicture([&](QPainter& p) {
+        p.setPen(penOf(m_penColor, m_penWidth, m_penStyle));
+        p.setBrush(brushOf(m_fillColor, m_fillStyle));
+        draw(p);
+    });
 }
 
 short CLeadDrawing::overlay(int kind, const QRectF& rect)
@@ -123,7 +116,7 @@ short CLeadDrawing::DrawText(const QString& text)
     if (!(m_textRect.width() > 0 && m_textRect.height() > 0))
         return kErrInvalidParameter;
     const QFont font = TextFont();
-    const QColor colour = colorOf(m_textColor);
+    const QColor colour = ColorOfRef(m_textColor);
     const QRectF rect = m_textRect;
     const short angle = m_textAngle, align = m_textAlign;
     return paint([&](QPainter& p) {

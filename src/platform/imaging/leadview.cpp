@@ -1,6 +1,7 @@
 // The window of an imaging control and its display properties.
 #include "platform/imaging/leadview.h"
 
+#include "platform/imaging/colorref.h"
 #include "platform/imaging/lead.h"
 #include "platform/imaging/leadwindow_p.h"
 
@@ -18,11 +19,6 @@
 namespace orrinda::imaging {
 
 namespace {
-QColor colorOf(quint32 c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
 short buttonsOf(Qt::MouseButtons b)
 {
     return short(
@@ -308,7 +304,7 @@ void LeadWindow::paintEvent(QPaintEvent* event)
     } else if (exposed == viewRect())
         m_drawnSize = size();
     p.setClipRegion(paintArea);
-    p.fillRect(exposed, colorOf(control.BackColor()));
+    p.fillRect(exposed, ColorOfRef(control.BackColor()));
     // Shares the picture's pixels for the paint.
     const QImage image = control.PictureImage();
     if (image.isNull())
@@ -370,10 +366,10 @@ void LeadWindow::paintEvent(QPaintEvent* event)
             target.left() + r.left() / sx, target.top() + r.top() / sy, r.width() / sx, r.height() / sy);
     };
     for (const auto& o : m_view->m_overlay) {
-        QPen pen(colorOf(o.pen), o.penWidth);
+        QPen pen(ColorOfRef(o.pen), o.penWidth);
         pen.setStyle(o.penStyle == IMG_PEN_NONE ? Qt::NoPen : Qt::PenStyle(std::clamp(o.penStyle + 1, 1, 5)));
         p.setPen(pen);
-        p.setBrush(o.fillStyle == IMG_FILL_NONE ? QBrush() : QBrush(colorOf(o.fill)));
+        p.setBrush(o.fillStyle == IMG_FILL_NONE ? QBrush() : QBrush(ColorOfRef(o.fill)));
         const QRectF r = toWindow(o.rect);
         if (o.kind == 0)
             p.drawLine(r.topLeft(), r.bottomRight());

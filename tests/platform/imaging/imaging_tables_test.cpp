@@ -1,4 +1,6 @@
-// The tables over format ids and depths, the name checks and the thumbnail size.
+// The tables over format ids and depths, the name checks, the thumbnail size and
+// the stored colour values.
+#include "platform/imaging/colorref.h"
 #include "platform/imaging/formattables.h"
 #include "platform/imaging/leadex.h"
 #include "platform/text/cp932.h"
@@ -7,6 +9,23 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// A stored colour is 0x00BBGGRR; the top byte carries nothing.
+TEST(ImagingTables, StoredColoursAreRedInTheLowByte)
+{
+    struct Row {
+        quint32 ref;
+        int r, g, b;
+    };
+    const Row rows[] = {{0x000000FF, 255, 0, 0}, {0x0000FF00, 0, 255, 0}, {0x00FF0000, 0, 0, 255},
+        {0x00123456, 0x56, 0x34, 0x12}, {0xFF808080, 128, 128, 128}, {0x00FFFFFF, 255, 255, 255}};
+    for (const Row& row : rows) {
+        const QColor c = ColorOfRef(row.ref);
+        EXPECT_EQ(c, QColor(row.r, row.g, row.b)) << std::hex << row.ref;
+        EXPECT_EQ(RgbOfRef(row.ref), qRgb(row.r, row.g, row.b)) << std::hex << row.ref;
+        EXPECT_EQ(RefOfColor(c), quint32(row.r + row.g * 256 + row.b * 65536)) << std::hex << row.ref;
+    }
+}
 
 TEST(ImagingTables, ExtensionsAndNames)
 {
