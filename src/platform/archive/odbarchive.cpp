@@ -3,6 +3,7 @@
 #include "platform/archive/archive_p.h"
 #include "platform/archive/archivehost.h"
 #include "platform/archive/archivelibs.h"
+#include "platform/fs/descriptorcloser.h"
 #include "platform/fs/regularfile.h"
 #include "platform/fs/volumes.h"
 
@@ -47,41 +48,6 @@ struct EntryDeleter {
 using ReadArchive = std::unique_ptr<archive, ArchiveDeleter>;
 using WriteArchive = std::unique_ptr<archive, WriterDeleter>;
 using Entry = std::unique_ptr<archive_entry, EntryDeleter>;
-
-class Fd
-{
-public:
-    explicit Fd(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd& operator=(Fd&& other) noexcept
-    {
-        if (this != &other) {
-            if (m_fd >= 0)
-                ::close(m_fd);
-            m_fd = other.release();
-        }
-        return *this;
-    }
-    int get() const { return m_fd; }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 OdbOutcome fail(OdbResult result, const QString& detail = QString())
 {
@@ -174,14 +140,14 @@ struct PlannedMember {
 // it was given, so closing is ours when the archive goes.
 struct OpenedArchive {
     ReadArchive a;
-    Fd fd;
+    DescriptorCloser fd;
 };
 
 OdbOutcome open(const QString& path, OpenedArchive* out)
 {
     if (!LoadLibarchive())
         return fail(OdbResult::Unreadable, path);
-    Fd fd(OpenRegularFileDescriptor(path));
+    DescriptorCloser fd(OpenRegularFileDescriptor(path));
     if (fd.get() < 0)
         return fail(OdbResult::Unreadable, path);
     ReadArchive a(Libarchive().archive_read_new());
@@ -189,7 +155,7 @@ OdbOutcome open(const QString& path, OpenedArchive* out)
     if (Libarchive().archive_read_open_fd(a.get(), fd.get(), 64 * 1024) != ARCHIVE_OK)
         return fail(OdbResult::Unreadable, path);
     out->a = std::move(a);
-    out->fd = Fd(fd.release());
+    out->fd = std::move(fd);
     return {};
 }
 
@@ -382,7 +348,7 @@ OdbOutcome checkTarget(const QString& target, const Plan& plan, IArchiveProgress
 OdbOutcome writeFile(
     archive* a, const QString& path, const PlannedMember& member, IArchiveProgress* progress, bool* cancelled)
 {
-    Fd fd(::open(
+    DescriptorCloser fd(::open(
         QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0)
         return fail(OdbResult::WriteFailed, member.name);
@@ -664,9 +630,9 @@ OdbOutcome WriteOdbArchive(const OdbBackupSource& source, const OdbManifest& man
             }
         }
         ++index;
-        Fd fd;
+        DescriptorCloser fd;
         if (!m.dir) {
-            fd = Fd(OpenRegularFileDescriptor(m.path));
+            fd = DescriptorCloser(OpenRegularFileDescriptor(m.path));
             if (fd.get() < 0) {
                 out.cancelWriting();
                 return fail(OdbResult::ReadFailed, m.path);
