@@ -5,20 +5,9 @@
 #include <QByteArray>
 #include <cerrno>
 #include <fcntl.h>
-#include <mutex>
 #include <sqlite3.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
-
-struct CDaoBackgroundFlush::State {
-    std::mutex mutex;
-    bool ok = true;
-    std::thread worker;
-    // The descriptor on the database file itself: its close would drop the
-    // connection's locks, so the worker leaves it open.
-    int fileFd = -1;
-};
 
 namespace {
 
@@ -75,7 +64,6 @@ std::vector<int> openWritten(sqlite3* db, int* fileFd)
 
 CDaoBackgroundFlush::CDaoBackgroundFlush(CDaoDatabase& database)
     : m_database(&database)
-    , m_state(std::make_shared<State>())
 {
     if (!database.CanUpdate())
         return;
@@ -113,21 +101,19 @@ void CDaoBackgroundFlush::Flush(std::function<void(bool)> done)
         return;
     }
     sqlite3* db = m_database->EngineHandle();
-    std::vector<int> fds = openWritten(db, &m_state->fileFd);
+    std::vector<int> fds = openWritten(db, &m_fileFd);
     setSynchronous(db, m_previousSynchronous);
     m_database->m_bFlushHeld = false;
-    m_state->worker = std::thread([state = m_state, fds = std::move(fds), done = std::move(done)] {
+    // The object outlives the worker: its destructor joins it.
+    m_worker = std::thread([this, fileFd = m_fileFd, fds = std::move(fds), done = std::move(done)] {
         bool ok = true;
         for (const int fd : fds) {
             if (::fdatasync(fd) != 0 && errno != EINVAL)
                 ok = false;
-            if (fd != state->fileFd)
+            if (fd != fileFd)
                 ::close(fd);
         }
-        {
-            const std::lock_guard lock(state->mutex);
-            state->ok = ok;
-        }
+        m_ok = ok;
         if (done)
             done(ok);
     });
@@ -136,17 +122,16 @@ void CDaoBackgroundFlush::Flush(std::function<void(bool)> done)
 bool CDaoBackgroundFlush::Wait()
 {
     Flush();
-    if (m_state->worker.joinable())
-        m_state->worker.join();
-    if (m_state->fileFd >= 0) {
+    if (m_worker.joinable())
+        m_worker.join();
+    if (m_fileFd >= 0) {
         // Closed with the connection if it is still open (see
         // CDaoDatabase::m_closeAfterConnection), else now.
         if (m_database->IsOpen())
-            m_database->m_closeAfterConnection.push_back(m_state->fileFd);
+            m_database->m_closeAfterConnection.push_back(m_fileFd);
         else
-            ::close(m_state->fileFd);
-        m_state->fileFd = -1;
+            ::close(m_fileFd);
+        m_fileFd = -1;
     }
-    const std::lock_guard lock(m_state->mutex);
-    return m_state->ok;
+    return m_ok;
 }

@@ -19,7 +19,7 @@
 // Meant for a few small writes, not for a stream of commits (see
 // CDeferredCommitSync for those).
 #include <functional>
-#include <memory>
+#include <thread>
 
 class CDaoDatabase;
 
@@ -47,10 +47,14 @@ public:
     bool Wait();
 
 private:
-    struct State;
     CDaoDatabase* m_database;
     bool m_holding = false;
     bool m_flushed = false;
     int m_previousSynchronous = 2;
-    std::shared_ptr<State> m_state;
+    // Written by the worker, read only after joining it.
+    bool m_ok = true;
+    std::thread m_worker;
+    // The descriptor on the database file itself: its close would drop the
+    // connection's locks, so the worker leaves it open.
+    int m_fileFd = -1;
 };
