@@ -78,7 +78,10 @@ bool connectTo(int fd, const QByteArray& native, const QDeadlineTimer& deadline)
         return false;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
         return true;
-    if (errno != EINPROGRESS && errno != EAGAIN && errno != EINTR)
+    // A local socket connects at once or not at all: EAGAIN says the listener's
+    // queue is full and nothing is under way, so the socket would never become
+    // writable. The caller tries again later, as after any other failure.
+    if (errno != EINPROGRESS && errno != EINTR)
         return false;
     if (!waitFor(fd, POLLOUT, deadline))
         return false;

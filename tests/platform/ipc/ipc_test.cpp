@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace ipc;
 
@@ -240,6 +241,83 @@ TEST(LocalChannel, SendFailsWithoutHangingWhenNobodyAnswers)
         EXPECT_LT(clock.elapsed(), 30000);
     }
     EXPECT_EQ(result, 99);
+}
+
+// A listener whose queue of waiting connections is full: the sender is turned
+// away at once instead of waiting out its timeout on a socket that never
+// connects, and a send made once the queue has room gets its answer.
+TEST(LocalChannel, SendToAListenerWithAFullQueueFailsAtOnceAndLaterGetsThrough)
+{
+    const QByteArray native = QFile::encodeName(ChannelPath(QStringLiteral("orrinda-full")));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(native.size()), sizeof address.sun_path);
+    memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    ::unlink(native.constData());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    // Peers that connect and are never accepted, until the system refuses more.
+    std::vector<int> waiting;
+    for (int i = 0; i < 64; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ASSERT_EQ(errno, EAGAIN);
+            ::close(fd);
+            break;
+        }
+        waiting.push_back(fd);
+    }
+    ASSERT_FALSE(waiting.empty());
+    ASSERT_LT(waiting.size(), 64u);
+
+    qint64 result = 99;
+    QElapsedTimer clock;
+    clock.start();
+    auto refused = std::async(std::launch::async, [&] {
+        return LocalChannelClient(QStringLiteral("orrinda-full"), 60000)
+            .Send(QStringLiteral("M"), 1, 0, &result);
+    });
+    ASSERT_EQ(refused.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_FALSE(refused.get());
+    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_EQ(result, 99);
+
+    // The listener takes the waiting peers; the next send fits in the queue.
+    for (const int fd : waiting) {
+        const int taken = ::accept(listener, nullptr, nullptr);
+        ASSERT_GE(taken, 0);
+        ::close(taken);
+        ::close(fd);
+    }
+    auto sent = std::async(std::launch::async, [&] {
+        return LocalChannelClient(QStringLiteral("orrinda-full"), 60000)
+            .Send(QStringLiteral("M"), 5, 6, &result);
+    });
+    const int peer = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    QByteArray frame;
+    char chunk[256];
+    while (frame.size() < 4 || frame.size() < 4 + qFromBigEndian<quint32>(frame.constData())) {
+        const ssize_t n = ::recv(peer, chunk, sizeof chunk, 0);
+        ASSERT_GT(n, 0);
+        frame.append(chunk, n);
+    }
+    const std::optional<Request> request = DecodeRequest(frame);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->message, QStringLiteral("M"));
+    EXPECT_EQ(request->wParam, 5);
+    EXPECT_EQ(request->lParam, 6);
+    char reply[8];
+    qToBigEndian<qint64>(77, reply);
+    ASSERT_EQ(::send(peer, reply, sizeof reply, MSG_NOSIGNAL), ssize_t(sizeof reply));
+    EXPECT_TRUE(sent.get());
+    EXPECT_EQ(result, 77);
+    ::close(peer);
+    ::close(listener);
+    ::unlink(native.constData());
 }
 
 TEST(LocalChannel, ListenTakesOverOnlyAStaleSocket)
