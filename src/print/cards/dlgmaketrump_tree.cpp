@@ -109,14 +109,12 @@ bool CDlgMakeTrump::BuildTree()
         }
         CdbDatabase& db = g_DesktopManager.m_db;
         QStringList folders;
-        if (db.FirstFolderByPath()) {
-            FolderData row;
-            bool end = false;
-            while (db.NextFolder(row, end) && !end)
-                if (!row.Path.isEmpty())
-                    folders.append(row.Path);
-            (void)db.EndFolder(); // a read cursor
-        }
+        // A walk that fails leaves the folders read before it.
+        (void)db.ForEachFolderByPath([&folders](const FolderData& row) {
+            if (!row.Path.isEmpty())
+                folders.append(row.Path);
+            return true;
+        });
         InsertFolders(node, folders, NT_REMOVABLE_FOLDER);
     }
     albums->setExpanded(true);

@@ -169,6 +169,9 @@ public:
     // is closed however it ends. False when the walk could not start or a row
     // could not be read: the rows visited before stay visited.
     [[nodiscard]] bool ForEachFolder(const std::function<bool(const struct FolderData&)>& visit);
+    // The same walk in the order of the paths, so that a folder comes before
+    // the folders below it.
+    [[nodiscard]] bool ForEachFolderByPath(const std::function<bool(const struct FolderData&)>& visit);
     // The text with each character that a folder pattern reads as a wildcard
     // ("*", "?", "#", "[") made to stand for itself.
     static QString EscapeFolderPattern(const QString& text);

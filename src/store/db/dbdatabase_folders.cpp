@@ -276,23 +276,39 @@ bool CdbDatabase::NextFolder(FolderData& data, bool& end)
     });
 }
 
-bool CdbDatabase::ForEachFolder(const std::function<bool(const FolderData&)>& visit)
+namespace {
+
+// Hands every row of the folder cursor just opened to visit until it returns
+// false, and closes the cursor however the walk ends.
+bool walkFolderCursor(CdbDatabase& db, bool opened, const std::function<bool(const FolderData&)>& visit)
 {
-    if (!FirstFolder())
+    if (!opened)
         return false;
     for (;;) {
         FolderData row;
         bool end = false;
-        if (!NextFolder(row, end)) {
-            (void)EndFolder(); // the read failed already
+        if (!db.NextFolder(row, end)) {
+            (void)db.EndFolder(); // the read failed already
             return false;
         }
         if (end || !visit(row))
             break;
     }
     // The rows are read: a cursor that will not close is reopened by the next walk.
-    (void)EndFolder();
+    (void)db.EndFolder();
     return true;
+}
+
+} // namespace
+
+bool CdbDatabase::ForEachFolder(const std::function<bool(const FolderData&)>& visit)
+{
+    return walkFolderCursor(*this, FirstFolder(), visit);
+}
+
+bool CdbDatabase::ForEachFolderByPath(const std::function<bool(const FolderData&)>& visit)
+{
+    return walkFolderCursor(*this, FirstFolderByPath(), visit);
 }
 
 bool CdbDatabase::EndFolder()

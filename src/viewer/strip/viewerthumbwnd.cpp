@@ -289,19 +289,13 @@ void CViewerThumbWnd::LoadItems()
         current.FolderNo = m_nFolderNo;
         if (g_DesktopManager.m_db.GetFolder(current)) {
             QList<qint32> below;
-            if (g_DesktopManager.m_db.FirstFolderByPath()) {
-                for (;;) {
-                    FolderData f;
-                    bool end = false;
-                    if (!g_DesktopManager.m_db.NextFolder(f, end) || end)
-                        break;
-                    if (f.FolderNo == m_nFolderNo)
-                        continue;
-                    if (current.Path.isEmpty() || f.Path.startsWith(current.Path + u'/'))
-                        below << f.FolderNo;
-                }
-                (void)g_DesktopManager.m_db.EndFolder(); // the rows read are all there is
-            }
+            // A walk that fails leaves the folders read before it.
+            (void)g_DesktopManager.m_db.ForEachFolderByPath([&](const FolderData& f) {
+                if (f.FolderNo != m_nFolderNo
+                    && (current.Path.isEmpty() || f.Path.startsWith(current.Path + u'/')))
+                    below << f.FolderNo;
+                return true;
+            });
             for (qint32 folder : below) {
                 std::vector<Entry*> block;
                 loadFolder(folder, nullptr, y, block);

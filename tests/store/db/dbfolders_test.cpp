@@ -3,6 +3,8 @@
 #include "store/db/storedtext.h"
 #include "support/dbrows_fixture.h"
 
+#include <algorithm>
+
 using dbrowstest::AlbumTest;
 
 namespace {
@@ -182,6 +184,50 @@ TEST_F(DbFolders, TheCursorWalksTopFoldersAllFoldersAndFoldersByPath)
     ASSERT_TRUE(a.db.FirstFolder());
     EXPECT_EQ(walk(a.db).size(), 6);
     EXPECT_FALSE(a.db.m_pFolderRS->IsOpen());
+}
+
+TEST_F(DbFolders, TheFolderWalksHandEachRowOnceStopWhenToldAndCloseTheCursor)
+{
+    const QStringList made = {QString(), QStringLiteral("b"), QStringLiteral("a/c"), QStringLiteral("a"),
+        QStringLiteral("a/c/d"), QStringLiteral("B"), QStringLiteral("a b")};
+    a.folder(made.front(), true);
+    for (const QString& p : made.mid(1))
+        a.folder(p);
+    QStringList sorted = made;
+    std::sort(sorted.begin(), sorted.end()); // code-unit order: the paths are ASCII
+    QStringList unordered;
+
+    struct Case {
+        const char* name;
+        bool byPath;
+        int stopAfter; // the visit says stop at this row; 0 for never
+    };
+    for (const Case c : {Case{"all", false, 0}, Case{"by path", true, 0}, Case{"by path, stopped", true, 3},
+             Case{"all, stopped", false, 1}}) {
+        QStringList seen;
+        const auto visit = [&](const FolderData& row) {
+            seen << row.Path;
+            return int(seen.size()) != c.stopAfter;
+        };
+        EXPECT_TRUE(c.byPath ? a.db.ForEachFolderByPath(visit) : a.db.ForEachFolder(visit)) << c.name;
+        EXPECT_FALSE(a.db.m_pFolderRS->IsOpen()) << c.name;
+        if (c.byPath)
+            EXPECT_EQ(seen, c.stopAfter ? sorted.mid(0, c.stopAfter) : sorted) << c.name;
+        else if (!c.stopAfter)
+            unordered = seen;
+        else
+            EXPECT_EQ(seen.size(), c.stopAfter) << c.name;
+    }
+    std::sort(unordered.begin(), unordered.end());
+    EXPECT_EQ(unordered, sorted);
+
+    // On a closed album neither walk starts, and nothing is visited.
+    EXPECT_TRUE(a.db.CloseDatabase());
+    int visited = 0;
+    const auto count = [&visited](const FolderData&) { return ++visited > 0; };
+    EXPECT_FALSE(a.db.ForEachFolder(count));
+    EXPECT_FALSE(a.db.ForEachFolderByPath(count));
+    EXPECT_EQ(visited, 0);
 }
 
 TEST_F(DbFolders, PatternsMatchPathsAndEscapedNamesStandForThemselves)
