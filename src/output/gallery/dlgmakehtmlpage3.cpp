@@ -1,6 +1,7 @@
 #include "output/gallery/dlgmakehtmlpage3.h"
 
 #include "output/gallery/dlgmakehtmlwizard.h"
+#include "platform/imaging/colorref.h"
 #include "shell/controls/colorbutton.h"
 #include "shell/controls/colordialogcustomize.h"
 #include "store/system/userfolders.h"
@@ -47,11 +48,6 @@ QComboBox* ImageList(QWidget* parent, int id)
     combo->addItems(kImageNames);
     CDialogBase::SetDlgCtrlID(combo, id);
     return combo;
-}
-
-QColor ColorOfRef(quint32 ref)
-{
-    return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
 }
 
 // Whether the system has disc writing of its own that a gallery can be handed

@@ -4,6 +4,7 @@
 #include "output/gallery/dlgmakehtmlpage2.h"
 #include "output/gallery/dlgmakehtmlpage3.h"
 #include "output/gallery/gallerysettings.h"
+#include "platform/imaging/colorref.h"
 #include "shell/controls/colorbutton.h"
 
 #include <QComboBox>
@@ -12,20 +13,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-QColor ColorOfRef(quint32 ref)
-{
-    return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
-}
-
-quint32 RefOfColor(const QColor& c)
-{
-    return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
-}
-
-} // namespace
 
 CDlgMakeHTMLWizard::CDlgMakeHTMLWizard(QWidget* owner)
     : CDialogBase(owner)

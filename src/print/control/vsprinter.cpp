@@ -1,5 +1,7 @@
 #include "print/control/vsprinter.h"
 
+#include "platform/imaging/colorref.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,11 +39,6 @@ void InstallFontAliases()
         return true;
     }();
     (void)done;
-}
-
-QColor colourOf(quint32 c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
 const std::vector<PrintOp> kNoOps;
@@ -414,11 +411,11 @@ void CVSPrinter::RenderOp(QPainter& p, const PrintOp& op)
     p.save();
     switch (op.kind) {
     case PrintOp::Rectangle: {
-        QPen pen(colourOf(op.penColor));
+        QPen pen(ColorOfRef(op.penColor));
         pen.setWidthF(15);
         pen.setStyle(op.penStyle == 5 ? Qt::NoPen : Qt::SolidLine);
         p.setPen(pen);
-        p.setBrush(op.fillStyle == 0 ? QBrush(colourOf(op.fillColor)) : QBrush());
+        p.setBrush(op.fillStyle == 0 ? QBrush(ColorOfRef(op.fillColor)) : QBrush());
         if (op.corner.width() > 0 && op.corner.height() > 0)
             p.drawRoundedRect(op.rect, op.corner.width() / 2, op.corner.height() / 2);
         else
@@ -436,7 +433,7 @@ void CVSPrinter::RenderOp(QPainter& p, const PrintOp& op)
             p.drawImage(op.rect, op.image);
         }
         if (op.borderValue > 0) {
-            QPen pen(colourOf(op.penColor));
+            QPen pen(ColorOfRef(op.penColor));
             pen.setWidthF(10);
             p.setPen(pen);
             p.setBrush(Qt::NoBrush);
@@ -452,9 +449,9 @@ void CVSPrinter::RenderOp(QPainter& p, const PrintOp& op)
         const QRectF box(QPointF(0, 0), op.rect.size());
         if (op.kind == PrintOp::TextBox) {
             if (op.fill)
-                p.fillRect(box, colourOf(op.fillColor));
+                p.fillRect(box, ColorOfRef(op.fillColor));
             if (op.border && op.penStyle != 5) {
-                QPen pen(colourOf(op.penColor));
+                QPen pen(ColorOfRef(op.penColor));
                 pen.setWidthF(15);
                 p.setPen(pen);
                 p.setBrush(Qt::NoBrush);
@@ -464,7 +461,7 @@ void CVSPrinter::RenderOp(QPainter& p, const PrintOp& op)
         }
         const QFont font = PrintQFont(op.font);
         p.setFont(font);
-        p.setPen(colourOf(op.textColor));
+        p.setPen(ColorOfRef(op.textColor));
         const QFontMetricsF fm(font);
         for (size_t i = 0; i < op.lines.size(); ++i) {
             QPointF at = op.kind == PrintOp::Text ? QPointF(0, 0) : op.linePos[i];

@@ -1,5 +1,6 @@
 #include "print/dialogs/dlgcalendarstyle.h"
 
+#include "platform/imaging/colorref.h"
 #include "platform/imaging/leadex.h"
 #include "print/control/vsprinter.h"
 #include "print/dialog/dlgprint.h"

@@ -1,5 +1,6 @@
 #include "print/pages/dlgprintlayout.h"
 
+#include "platform/imaging/colorref.h"
 #include "platform/ui/messagebox.h"
 #include "print/control/vsprinter.h"
 #include "print/dialog/dlgprint.h"

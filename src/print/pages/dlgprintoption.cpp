@@ -1,5 +1,6 @@
 #include "print/pages/dlgprintoption.h"
 
+#include "platform/imaging/colorref.h"
 #include "platform/ui/messagebox.h"
 #include "print/dialog/dlgprint.h"
 #include "print/engine/printkind.h"

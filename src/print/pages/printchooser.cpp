@@ -1,5 +1,6 @@
 #include "print/pages/printchooser.h"
 
+#include "platform/imaging/colorref.h"
 #include "platform/ui/messagebox.h"
 #include "shell/controls/colordialogcustomize.h"
 
@@ -14,16 +15,6 @@ IPrintChooser& IPrintChooser::Substitute()
     };
     static None none;
     return none;
-}
-
-QColor ColorOfRef(quint32 ref)
-{
-    return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
-}
-
-quint32 RefOfColor(const QColor& c)
-{
-    return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
 }
 
 QVector<QColor> PrintCustomColors(

@@ -38,9 +38,6 @@ public:
 QVector<QColor> PrintCustomColors(
     const std::vector<std::pair<int, quint32>>& entries, bool greysAroundEntries = true);
 
-QColor ColorOfRef(quint32 ref);
-quint32 RefOfColor(const QColor& colour);
-
 // Runs the font choice until it gives a size above 0 ("フォントサイズが適正で
 // ありません。…" in between); false when cancelled. The font takes size and
 // effects, the size in whole points.

@@ -1,5 +1,6 @@
 #include "shell/preferences/dlgkankyocolor.h"
 
+#include "platform/imaging/colorref.h"
 #include "shell/controls/colorbutton.h"
 #include "shell/controls/colordialogcustomize.h"
 #include "shell/mainframe/paintgradient.h"
@@ -20,19 +21,14 @@ namespace {
 
 constexpr int kButtonIds[4]{1201, 1202, 1204, 1205};
 
-int RefOf(const QColor& c)
-{
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
-
 int ButtonFaceRef()
 {
-    return RefOf(QApplication::palette().color(QPalette::Button));
+    return RefOfColor(QApplication::palette().color(QPalette::Button));
 }
 
 int WindowTextRef()
 {
-    return RefOf(QApplication::palette().color(QPalette::WindowText));
+    return RefOfColor(QApplication::palette().color(QPalette::WindowText));
 }
 
 } // namespace
@@ -173,7 +169,7 @@ void CDlgKankyoColor::TakeColor(int buttonId, const QColor& colour)
     int* field = FieldOf(buttonId);
     if (!field)
         return;
-    *field = RefOf(colour);
+    *field = RefOfColor(colour);
     *FrameFieldOf(buttonId) = *field;
     RefreshButtons();
     if (m_repaintSkin)

@@ -1,5 +1,6 @@
 #include "shell/settings/framesettings.h"
 
+#include "platform/imaging/colorref.h"
 #include "platform/settings/profile.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/items/debugcommands.h"
@@ -247,15 +248,9 @@ const MainFrameSettings& defaults()
     return d;
 }
 
-// 0x00BBGGRR, as the colour values are stored.
-int colorRef(const QColor& c)
-{
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
-
 int systemWindowTextColor()
 {
-    return qGuiApp ? colorRef(QGuiApplication::palette().color(QPalette::WindowText)) : 0;
+    return qGuiApp ? RefOfColor(QGuiApplication::palette().color(QPalette::WindowText)) : 0;
 }
 
 // A stored -1 stands for the colour given; anything else is kept, black included.

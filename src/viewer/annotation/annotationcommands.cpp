@@ -1,6 +1,7 @@
 #include "viewer/annotation/annotationcommands.h"
 
 #include "platform/imaging/annotationdata.h"
+#include "platform/imaging/colorref.h"
 #include "store/services/mainframesettings.h"
 #include "viewer/annotation/annwnd.h"
 #include "viewer/dialogs/viewercolordialog.h"
@@ -18,16 +19,6 @@ constexpr unsigned Bit(int kind)
 }
 constexpr unsigned kAnyKind = ~0u;
 constexpr unsigned kTextKinds = Bit(AnnTextBox) | Bit(AnnURL);
-
-QColor ColorOf(quint32 c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-quint32 RefOf(const QColor& c)
-{
-    return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
-}
 
 AnnotationEffect Delete(CAnnWnd&, MainFrameSettings&, int, QWidget*)
 {
@@ -61,11 +52,11 @@ AnnotationEffect PickColor(CAnnWnd& a, MainFrameSettings& s, int, QWidget* paren
 AnnotationEffect PickBackColor(CAnnWnd& a, MainFrameSettings& s, int, QWidget* parent)
 {
     AnnotationData& d = a.m_data;
-    QColorDialog dlg(ColorOf(d.BackColor), parent);
+    QColorDialog dlg(ColorOfRef(d.BackColor), parent);
     dlg.setOption(QColorDialog::DontUseNativeDialog);
     if (dlg.exec() != QDialog::Accepted)
         return AnnotationEffect::None;
-    const quint32 chosen = RefOf(dlg.selectedColor());
+    const quint32 chosen = RefOfColor(dlg.selectedColor());
     d.Flags &= ~AnnMemoTransparent;
     d.BackColor = chosen;
     s.IETextboxBackColor = int(chosen);

@@ -1,17 +1,10 @@
 #include "viewer/annotation/annwnd.h"
 
+#include "platform/imaging/colorref.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <cmath>
-
-namespace {
-
-QColor ColorOf(quint32 c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-} // namespace
 
 CAnnWnd::CAnnWnd(const AnnotationData& data)
     : m_data(data)
@@ -142,12 +135,12 @@ void CAnnWnd::Paint(QPainter& p, const QRect& w, const QRect& picture) const
     if (m_bDeleted)
         return;
     p.save();
-    const QColor colour = ColorOf(m_data.Color);
+    const QColor colour = ColorOfRef(m_data.Color);
     if (!m_bEditing) {
         switch (m_data.Kind) {
         case AnnTextBox: {
             if (!(m_data.Flags & AnnMemoTransparent))
-                p.fillRect(w, ColorOf(m_data.BackColor));
+                p.fillRect(w, ColorOfRef(m_data.BackColor));
             p.setFont(m_displayFont);
             p.setPen(colour);
             p.drawText(w, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, m_data.Text);

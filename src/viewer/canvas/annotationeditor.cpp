@@ -1,5 +1,6 @@
 #include "viewer/canvas/annotationeditor.h"
 
+#include "platform/imaging/colorref.h"
 #include "platform/ui/messagebox.h"
 #include "shell/commands/commandregistry.h"
 #include "store/services/mainframe.h"
@@ -15,11 +16,6 @@
 #include <QTextDocument>
 
 namespace {
-
-QColor ColorOf(quint32 c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
 
 bool IsText(int kind)
 {
@@ -321,7 +317,7 @@ void CAnnotationEditor::BeginTextEdit(CAnnWnd* a)
     m_edit->m_bSingleLine = a->Kind() == AnnURL;
     m_edit->setFont(a->DisplayFont());
     QPalette pal = m_edit->palette();
-    pal.setColor(QPalette::Text, ColorOf(a->m_data.Color));
+    pal.setColor(QPalette::Text, ColorOfRef(a->m_data.Color));
     m_edit->setPalette(pal);
     const QRect w = AnnotationWindowRect(a);
     m_edit->setGeometry(w.adjusted(0, 0, a->Kind() == AnnURL ? 40 : 0, a->Kind() == AnnURL ? 8 : 0));

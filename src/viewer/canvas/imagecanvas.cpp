@@ -1,5 +1,6 @@
 #include "viewer/canvas/imagecanvas.h"
 
+#include "platform/imaging/colorref.h"
 #include "store/items/burninannotations.h"
 #include "store/services/mainframe.h"
 #include "viewer/annotation/annedit.h"
@@ -21,11 +22,6 @@
 #include <algorithm>
 
 namespace {
-
-QColor ColorOf(int c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
 
 struct ToolCommand {
     int mode;
@@ -544,7 +540,7 @@ void CImageCanvas::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(
-        rect(), HasPicture() ? ColorOf(MainFrame().Settings().KankyoColorGradient1) : QColor(Qt::white));
+        rect(), HasPicture() ? ColorOfRef(MainFrame().Settings().KankyoColorGradient1) : QColor(Qt::white));
 }
 
 void CImageCanvas::resizeEvent(QResizeEvent*)

@@ -1,5 +1,6 @@
 // The canvas's mouse side: panning, the zoom tool and its repeat, the regions
 // with their band and auto-scroll, and the edits a finished gesture makes.
+#include "platform/imaging/colorref.h"
 #include "platform/imaging/leadwindow_p.h"
 #include "platform/ui/messagebox.h"
 #include "shell/commands/commandregistry.h"
@@ -23,11 +24,6 @@
 #include <cmath>
 
 namespace {
-
-QColor ColorOf(quint32 c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
 
 // The pen style code of a style choice: 6 solid inside the frame, 1 dash, 2
 // dot, 3 dash-dot, 4 dash-dot-dot.
@@ -215,7 +211,7 @@ void CImageCanvas::OnMouseDown(short button, short shift, QPoint point)
         // button is released.
         m_freehandDC = m_lead.GetBitmapDC();
         if (m_freehandDC) {
-            QPen pen(ColorOf(m_lead.Drawing().PenColor()), m_lead.Drawing().PenWidth(), Qt::SolidLine,
+            QPen pen(ColorOfRef(m_lead.Drawing().PenColor()), m_lead.Drawing().PenWidth(), Qt::SolidLine,
                 Qt::RoundCap, Qt::RoundJoin);
             m_freehandDC->setPen(pen);
             m_freehandDC->setRenderHint(QPainter::Antialiasing, false);
@@ -690,7 +686,7 @@ void CImageCanvas::PaintOverlay(QPainter& p, const QRect& exposed)
     if (!m_freehandStroke.empty()) {
         const double k = m_nZoom / 1000.0;
         const QPointF origin(-m_lead.View().HorzScrollPos(), -m_lead.View().VertScrollPos());
-        p.setPen(QPen(ColorOf(m_lead.Drawing().PenColor()), std::max(1.0, m_lead.Drawing().PenWidth() * k),
+        p.setPen(QPen(ColorOfRef(m_lead.Drawing().PenColor()), std::max(1.0, m_lead.Drawing().PenWidth() * k),
             Qt::SolidLine, Qt::RoundCap));
         for (const QLineF& l : m_freehandStroke)
             p.drawLine(origin + l.p1() * k, origin + l.p2() * k);

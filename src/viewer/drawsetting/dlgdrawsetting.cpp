@@ -1,5 +1,6 @@
 #include "viewer/drawsetting/dlgdrawsetting.h"
 
+#include "platform/imaging/colorref.h"
 #include "shell/controls/colorbutton.h"
 #include "shell/controls/colordialogcustomize.h"
 #include "store/services/mainframe.h"
@@ -11,16 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QColor ColorOf(quint32 c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-quint32 RefOf(const QColor& c)
-{
-    return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
-}
 
 void SetId(QWidget* w, int id)
 {
@@ -237,21 +228,21 @@ void CDlgDrawSetting::ApplyWidthRule()
 
 void CDlgDrawSetting::ChooseColor(bool outline)
 {
-    m_customColors[0] = ColorOf(m_outColor);
-    m_customColors[8] = ColorOf(m_inColor);
+    m_customColors[0] = ColorOfRef(m_outColor);
+    m_customColors[8] = ColorOfRef(m_inColor);
     CColorDialogCustomize::SetCustomColors(m_customColors);
-    CColorDialogCustomize dlg(ColorOf(outline ? m_outColor : m_inColor), this);
-    dlg.SetColorToSelect(ColorOf(outline ? m_outColor : m_inColor));
+    CColorDialogCustomize dlg(ColorOfRef(outline ? m_outColor : m_inColor), this);
+    dlg.SetColorToSelect(ColorOfRef(outline ? m_outColor : m_inColor));
     if (dlg.exec() != QDialog::Accepted)
         return;
-    (outline ? m_outColor : m_inColor) = RefOf(dlg.selectedColor());
+    (outline ? m_outColor : m_inColor) = RefOfColor(dlg.selectedColor());
     RepaintButtons();
 }
 
 void CDlgDrawSetting::RepaintButtons()
 {
-    m_outButton->m_color = ColorOf(m_outColor);
-    m_inButton->m_color = ColorOf(m_inColor);
+    m_outButton->m_color = ColorOfRef(m_outColor);
+    m_inButton->m_color = ColorOfRef(m_inColor);
     m_outButton->update();
     m_inButton->update();
 }

@@ -1,5 +1,6 @@
 #include "viewer/info/viewerinfownd.h"
 
+#include "platform/imaging/colorref.h"
 #include "shell/controls/contextmenuedit.h"
 #include "shell/controls/numedit.h"
 #include "store/services/mainframe.h"
@@ -14,11 +15,6 @@
 #include <QTextCursor>
 
 namespace {
-
-QColor ColorOf(int c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
 
 QPlainTextEdit* MakeText(QWidget* parent, int id)
 {
@@ -238,7 +234,7 @@ void CViewerInfoWnd::resizeEvent(QResizeEvent*)
 void CViewerInfoWnd::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), ColorOf(MainFrame().Settings().KankyoColorGradient1));
+    p.fillRect(rect(), ColorOfRef(MainFrame().Settings().KankyoColorGradient1));
     QFont label(QStringLiteral("IPAPGothic"));
     label.setPointSize(11);
     p.setFont(label);

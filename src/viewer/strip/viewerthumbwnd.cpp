@@ -7,6 +7,7 @@
 #include "browser/operations/renameitem.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/dialogs/dlgdecryptpassword.h"
+#include "platform/imaging/colorref.h"
 #include "platform/imaging/formattables.h"
 #include "platform/imaging/lead.h"
 #include "platform/ui/messagebox.h"
@@ -34,11 +35,6 @@
 #include <unordered_map>
 
 namespace {
-
-QColor ColorOf(int c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
 
 const QString kRenameCaption = QStringLiteral("タイトル変更");
 
@@ -553,7 +549,7 @@ void CViewerThumbWnd::paintEvent(QPaintEvent* event)
 {
     QPainter p(viewport());
     const MainFrameSettings& s = MainFrame().Settings();
-    p.fillRect(event->rect(), ColorOf(s.KankyoColorBackColor));
+    p.fillRect(event->rect(), ColorOfRef(s.KankyoColorBackColor));
     const int offset = ScrollPos() * kUnit;
     const int bottom = viewport()->height();
     bool pending = false;
@@ -562,7 +558,7 @@ void CViewerThumbWnd::paintEvent(QPaintEvent* event)
         if (box.bottom() < 0 || box.top() - kBand > bottom)
             continue;
         p.setFont(e->hasText > 0 ? m_fontUnderline : m_font);
-        p.setPen(ColorOf(s.KankyoColorTitleColor));
+        p.setPen(ColorOfRef(s.KankyoColorTitleColor));
         const QRect title(0, box.top() - 22, kColumnWidth, 20);
         p.drawText(title, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
             QFontMetrics(p.font()).elidedText(titleText(*e), Qt::ElideRight, kColumnWidth));
@@ -571,7 +567,7 @@ void CViewerThumbWnd::paintEvent(QPaintEvent* event)
         p.setBrush(Qt::NoBrush);
         p.drawRect(box.adjusted(-1, -1, 0, 0));
         p.drawRect(box.adjusted(-2, -2, 1, 1));
-        p.fillRect(box, ColorOf(s.KankyoColorItemColor));
+        p.fillRect(box, ColorOfRef(s.KankyoColorItemColor));
         if (e->hasThumb && e->picture.isNull() && !e->thumbBytes.isEmpty()) {
             QImage decoded;
             if (decoded.loadFromData(e->thumbBytes))

@@ -7,6 +7,7 @@
 #include "output/movieplayer/movieplayerwnd.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/dialogs/dlgdecryptpassword.h"
+#include "platform/imaging/colorref.h"
 #include "platform/imaging/formattables.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
@@ -43,11 +44,6 @@ QString CViewerWnd::s_strIconExportDir;
 namespace {
 
 const QString kViewer = QStringLiteral("Viewer");
-
-QColor ColorOf(int c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
 
 // Read-only on Linux: no write bit for anyone.
 bool HasNoWriteBits(const QString& path)
@@ -550,7 +546,7 @@ void CViewerWnd::mouseReleaseEvent(QMouseEvent*)
 void CViewerWnd::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), ColorOf(MainFrame().Settings().KankyoColorGradient1));
+    p.fillRect(rect(), ColorOfRef(MainFrame().Settings().KankyoColorGradient1));
 }
 
 void CViewerWnd::resizeEvent(QResizeEvent*)
