@@ -3,6 +3,7 @@
 // frame: "Photos" holding "Trip/Day1", "Trip/Day2" and "trip", item rows with
 // their files, and the menus described as text.
 #include "albumtree/model/desktoptreeedit.h"
+#include "albumtree/model/treelabeledit.h"
 #include "albumtree/treeviewtest.h"
 #include "store/db/dbdatabase.h"
 
@@ -91,7 +92,7 @@ protected:
                         + QStringLiteral("%1 %2").arg(a->data().toInt()).arg(a->text());
         return out.join(QStringLiteral("; "));
     }
-    CDesktopTreeEdit* edit() const { return m_tree->EditControl(); }
+    CDesktopTreeEdit* edit() const { return m_tree->LabelEdit().EditControl(); }
     // A key in the field; the field commits its text from the event loop.
     void key(Qt::Key k)
     {

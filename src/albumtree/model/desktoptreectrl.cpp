@@ -4,8 +4,10 @@
 #include "albumtree/model/desktoptreeedit.h"
 #include "albumtree/model/treealbumbackup.h"
 #include "albumtree/model/treefoldercrypt.h"
+#include "albumtree/model/treefolderdelete.h"
 #include "albumtree/model/treefolderdrag.h"
 #include "albumtree/model/treefolderedits.h"
+#include "albumtree/model/treelabeledit.h"
 #include "albumtree/model/treeregistrations.h"
 #include "albumtree/model/weeklybackup.h"
 #include "pipeline/sync/folderkinds.h"
@@ -368,6 +370,15 @@ CDesktopTreeCtrl::CDesktopTreeCtrl(QWidget* parent)
     m_backup = std::make_unique<CTreeAlbumBackup>(*this);
     m_registrations = std::make_unique<CTreeRegistrations>(*this);
     m_edits = std::make_unique<CTreeFolderEdits>(*this);
+    m_labelEdit = std::make_unique<CTreeLabelEdit>(*this,
+        CTreeLabelEdit::ViewSteps{.open
+            = [this](QTreeWidgetItem* item) { return edit(indexFromItem(item), AllEditTriggers, nullptr); },
+            .endWithText =
+                [this](QWidget* editor) {
+                    commitData(editor);
+                    closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+                }});
+    m_delete = std::make_unique<CTreeFolderDelete>(*this, m_expandGuard);
 }
 
 CDesktopTreeCtrl::~CDesktopTreeCtrl()
@@ -925,7 +936,7 @@ void CDesktopTreeCtrl::SaveDesktopEntries()
 
 void CDesktopTreeCtrl::onItemExpanded(QTreeWidgetItem* item)
 {
-    if (m_bExpanding)
+    if (m_expandGuard.IsActive())
         return;
     const int kind = int(GetNodeData(item) & 0xFFFF);
     if (isAlbumKind(kind) || isFolderKind(kind))
@@ -939,9 +950,7 @@ void CDesktopTreeCtrl::ExpandNode(QTreeWidgetItem* item)
         return;
     if (isAlbumKind(kind) || isFolderKind(kind))
         (void)ExpandFolderNode(item); // as when the user expands it
-    m_bExpanding = true;
-    item->setExpanded(true);
-    m_bExpanding = false;
+    m_expandGuard.SetExpanded(item, true);
 }
 
 int CDesktopTreeCtrl::ExpandFolderNode(QTreeWidgetItem* item)

@@ -10,6 +10,7 @@
 // out as selectionChanged, which the main view answers by opening the node's
 // album and showing its items.
 #include "albumtree/model/nodeimages.h"
+#include "albumtree/model/treeexpandguard.h"
 #include "store/records/records.h"
 #include "store/services/mainframe.h"
 
@@ -18,11 +19,12 @@
 #include <memory>
 
 class CdbDatabase;
-class CDesktopTreeEdit;
 class CTreeAlbumBackup;
 class CTreeFolderCrypt;
+class CTreeFolderDelete;
 class CTreeFolderDrag;
 class CTreeFolderEdits;
+class CTreeLabelEdit;
 class CTreeRegistrations;
 class QMenu;
 
@@ -135,7 +137,7 @@ public:
     // anyone the selection moved.
     void SetNodeTextSorted(QTreeWidgetItem* item, const QString& text);
 
-    // ---- context menu, label edits, Delete key ----
+    // ---- context menu ----
 
     // The commands of the context menu.
     enum TreeCommand : int {
@@ -164,34 +166,24 @@ public:
     void SelectDropTarget(QTreeWidgetItem* item);
     QTreeWidgetItem* DropTarget() const { return ItemOf(m_hDropTarget); }
     bool IsDropTarget(const QModelIndex& index) const;
-    // Starts the in-place edit of a node's label; false when it is refused.
-    bool EditLabel(QTreeWidgetItem* item);
-    // The edit of the label being edited; null when none is.
-    CDesktopTreeEdit* EditControl() const { return m_pEdit; }
-    void OnDeleteFolder();
 
     // ---- folder commands ----
 
     void OnDistributeByDate();
 
-    // ---- folder deletion ----
-    // Deletes a folder node's folder: into the bin after the shell's question,
-    // then the album's items of that folder and of every folder below it (with
-    // their kept first versions), the node, and the rows of folders gone from
-    // the disk. A folder reached through a link, or outside the album's root,
-    // is refused; a "no" changes nothing.
-    void DeleteFolderNode(QTreeWidgetItem* item);
-
     // ---- the tree's parts, each with the state of its concern ----
     // The folder drag, the drop target for items and files and their scroll
     // pacing; the folders' encryption; the backup, restore and disc commands;
     // the removal of a registration and the properties; the new folder, the
-    // rename and the colour of a folder.
+    // rename and the colour of a folder; the in-place edit of a folder's
+    // name; the delete command and key.
     CTreeFolderDrag& FolderDrag() { return *m_drag; }
     CTreeFolderCrypt& FolderCrypt() { return *m_crypt; }
     CTreeAlbumBackup& Backup() { return *m_backup; }
     CTreeRegistrations& Registrations() { return *m_registrations; }
     CTreeFolderEdits& FolderEdits() { return *m_edits; }
+    CTreeLabelEdit& LabelEdit() { return *m_labelEdit; }
+    CTreeFolderDelete& FolderDelete() { return *m_delete; }
 
 signals:
     // The selected node changed (0: none).
@@ -235,9 +227,6 @@ private:
     int expandRemovable(QTreeWidgetItem* item, const NodeInfo& info);
     void selectNode(QTreeWidgetItem* item);
 
-    // The label edit's ends: the mouse and keys go back, then the rename.
-    void OnBeginLabelEdit(QTreeWidgetItem* item);
-    void OnEndLabelEdit(QTreeWidgetItem* item, const QString* text);
     // One item (a stack with its pages) into the folder of its date.
     struct DistributeRun;
     int DistributeItem(DistributeRun& run, const ItemData& item, const QList<ItemData>& pages);
@@ -248,25 +237,20 @@ private:
     QHash<TreeNode, QTreeWidgetItem*> m_nodes;
     TreeNode m_nextHandle = 1;
     TreeNode m_hCommandNode = 0;
-    bool m_bExpanding = false;
+    // Held while the tree itself expands or collapses a node.
+    CTreeExpandGuard m_expandGuard;
     // Undecided nodes drawn since the last decision, decided after the paint.
     mutable QList<TreeNode> m_undecidedInSight;
     mutable bool m_decideQueued = false;
     TreeNode m_hDropTarget = 0;
-    // The label edit: its field, its node, and the text it ended with.
-    CDesktopTreeEdit* m_pEdit = nullptr;
-    TreeNode m_hEditNode = 0;
-    bool m_bEditCommitted = false;
-    QString m_strEditText;
-    // A click on the selected node: its node, and the click's number.
-    TreeNode m_hClickEditNode = 0;
-    int m_nClickEdit = 0;
 
     std::unique_ptr<CTreeFolderDrag> m_drag;
     std::unique_ptr<CTreeFolderCrypt> m_crypt;
     std::unique_ptr<CTreeAlbumBackup> m_backup;
     std::unique_ptr<CTreeRegistrations> m_registrations;
     std::unique_ptr<CTreeFolderEdits> m_edits;
+    std::unique_ptr<CTreeLabelEdit> m_labelEdit;
+    std::unique_ptr<CTreeFolderDelete> m_delete;
 };
 
 // 1 when the folder below the album has visible sub-folders, 0 when not; -2 a

@@ -1,27 +1,19 @@
 // What the user does to a node other than selecting or dragging it: the context
-// menu, the in-place edit of a folder's name, the Delete key and the delete
-// command.
+// menu and its commands, and the clicks, keys and view steps the parts for the
+// in-place edit of a folder's name and for the delete take.
 #include "albumtree/model/desktoptreectrl.h"
-#include "albumtree/model/desktoptreeedit.h"
 #include "albumtree/model/treealbumbackup.h"
 #include "albumtree/model/treefoldercrypt.h"
-#include "albumtree/model/treefolderdrag.h"
+#include "albumtree/model/treefolderdelete.h"
 #include "albumtree/model/treefolderedits.h"
-#include "albumtree/model/treemovieplayer.h"
+#include "albumtree/model/treelabeledit.h"
 #include "albumtree/model/treeregistrations.h"
-#include "browser/mainview/mainview.h"
-#include "browser/preview/previewpane.h"
-#include "platform/ui/messagebox.h"
-#include "shell/mainframe/mainframe.h"
 #include "store/desktop/desktopmanager.h"
-#include "store/services/movieplayer.h"
 
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QTimer>
 
 namespace {
 
@@ -105,11 +97,6 @@ void rename(QMenu* menu, int id, const char* text)
 {
     if (QAction* a = actionOf(menu, id))
         a->setText(QString::fromUtf8(text));
-}
-
-CMainFrame* frameOf(QWidget* w)
-{
-    return qobject_cast<CMainFrame*>(w->window());
 }
 
 } // namespace
@@ -244,7 +231,7 @@ bool CDesktopTreeCtrl::OnCommand(int id)
         m_edits->OnNewFolder();
         return true;
     case ID_DELETE_FOLDER:
-        OnDeleteFolder();
+        m_delete->OnDeleteFolder();
         return true;
     case ID_FOLDER_COLOR:
         m_edits->OnFolderColor();
@@ -286,13 +273,7 @@ void CDesktopTreeCtrl::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    // A click on the node that is selected already may open its name's edit.
-    ++m_nClickEdit;
-    QTreeWidgetItem* at = itemAt(event->pos());
-    m_hClickEditNode
-        = event->button() == Qt::LeftButton && at && at == currentItem() && at->isSelected() && !m_pEdit
-        ? HandleOf(at)
-        : 0;
+    m_labelEdit->OnPress(event);
     QTreeWidget::mousePressEvent(event);
 }
 
@@ -303,162 +284,37 @@ void CDesktopTreeCtrl::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     QTreeWidget::mouseReleaseEvent(event);
-    const TreeNode clicked = m_hClickEditNode;
-    m_hClickEditNode = 0;
-    if (event->button() != Qt::LeftButton || !clicked || HandleOf(itemAt(event->pos())) != clicked)
-        return;
-    // The edit opens unless a double click follows.
-    const int click = m_nClickEdit;
-    QTimer::singleShot(QApplication::doubleClickInterval(), this, [this, click, clicked] {
-        if (click == m_nClickEdit && !m_pEdit && currentItem() == ItemOf(clicked))
-            EditLabel(ItemOf(clicked));
-    });
+    m_labelEdit->OnRelease(event);
 }
 
 void CDesktopTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    ++m_nClickEdit;
+    m_labelEdit->OnDoubleClick();
     QTreeWidget::mouseDoubleClickEvent(event);
 }
 
-// ---- Delete key and the delete command ----
-
 void CDesktopTreeCtrl::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Delete && !event->isAutoRepeat() && state() != DraggingState
-        && !m_drag->IsDragging() && currentItem()) {
-        QTreeWidgetItem* node = currentItem();
-        SetCommandNode(node);
-        const char* refusal = nullptr;
-        switch (int(GetNodeData(node) & 0xFFFF)) {
-        case NK_LOCAL_ROOT:
-            refusal = "ローカルは削除できません。";
-            break;
-        case NK_NETWORK_ROOT:
-            refusal = "ネットワークは削除できません。";
-            break;
-        case NK_REMOVABLE_ROOT:
-            refusal = "リムーバブルは削除できません。";
-            break;
-        case NK_SEARCH_RESULT:
-            refusal = "検索結果は削除できません。";
-            break;
-        default:
-            break;
-        }
-        if (refusal) {
-            ShowMessage(QString::fromUtf8(refusal), QStringLiteral("フォルダの削除"), MB_OK);
-            setFocus();
-        } else {
-            QMetaObject::invokeMethod(
-                this, [this] { OnCommand(ID_DELETE_FOLDER); }, Qt::QueuedConnection);
-        }
-    }
+    if (event->key() == Qt::Key_Delete && !event->isAutoRepeat() && state() != DraggingState)
+        m_delete->OnDeleteKey();
     QTreeWidget::keyReleaseEvent(event);
 }
 
-void CDesktopTreeCtrl::OnDeleteFolder()
-{
-    QTreeWidgetItem* node = CommandNode();
-    if (!node)
-        return;
-    const quint32 data = GetNodeData(node);
-    const int kind = int(data & 0xFFFF);
-    if (isAlbumKind(kind)) {
-        m_registrations->RemoveAlbumRegistration(node, kind, int(data >> 16));
-        setFocus();
-        return;
-    }
-    if (!isFolderKind(kind))
-        return;
-    const int video = CloseTreeMoviePlayer();
-    DeleteFolderNode(node);
-    ReshowTreeVideo(video);
-    setFocus();
-}
-
-// ---- label edits ----
-
-bool CDesktopTreeCtrl::EditLabel(QTreeWidgetItem* item)
-{
-    if (!item)
-        return false;
-    scrollToItem(item);
-    return edit(indexFromItem(item), AllEditTriggers, nullptr);
-}
+// ---- the item view's edit steps, which the label edit decides ----
 
 bool CDesktopTreeCtrl::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
-    const bool starts = trigger == AllEditTriggers || (trigger & editTriggers()) != 0;
-    if (!starts || state() == EditingState || m_pEdit)
-        return QTreeWidget::edit(index, trigger, event);
-    QTreeWidgetItem* item = itemFromIndex(index);
-    // Only a folder's name is edited, and only while the main window takes input.
-    CMainFrame* frame = frameOf(this);
-    if (!item || !isFolderKind(int(GetNodeData(item) & 0xFFFF)) || !window()->isEnabled()
-        || (frame && !frame->isEnabled()) || QApplication::activeModalWidget())
-        return false;
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
-    m_bEditCommitted = false;
-    m_strEditText.clear();
-    if (!QTreeWidget::edit(index, trigger, event))
-        return false;
-    OnBeginLabelEdit(item);
-    return true;
-}
-
-void CDesktopTreeCtrl::OnBeginLabelEdit(QTreeWidgetItem* item)
-{
-    auto* delegate = qobject_cast<CDesktopTreeDelegate*>(itemDelegate());
-    m_pEdit = delegate ? delegate->LastEditor() : nullptr;
-    m_hEditNode = HandleOf(item);
-    if (CMainFrame* frame = frameOf(this))
-        frame->LoadModeAccelerators(1);
-    if (m_pEdit) {
-        connect(m_pEdit, &CDesktopTreeEdit::clickedOutside, this, [this, edit = m_pEdit] {
-            if (edit != m_pEdit)
-                return;
-            commitData(edit);
-            closeEditor(edit, QAbstractItemDelegate::SubmitModelCache);
-        });
-        m_pEdit->Capture();
-    }
+    return m_labelEdit->Edit(
+        index, trigger, state() == EditingState, [&] { return QTreeWidget::edit(index, trigger, event); });
 }
 
 void CDesktopTreeCtrl::commitData(QWidget* editor)
 {
-    // The text is kept for the end of the edit; the node keeps its own.
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-        m_strEditText = line->text();
-        m_bEditCommitted = true;
-    }
+    m_labelEdit->CommitData(editor);
 }
 
 void CDesktopTreeCtrl::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    if (editor != m_pEdit || !m_pEdit) {
-        QTreeWidget::closeEditor(editor, hint);
-        return;
-    }
-    // Escape ends without a text; no edit moves on to another node.
-    const bool withText = m_bEditCommitted && hint != QAbstractItemDelegate::RevertModelCache;
-    const QString text = m_strEditText;
-    QTreeWidgetItem* item = ItemOf(m_hEditNode);
-    m_pEdit->Release();
-    m_pEdit = nullptr;
-    m_hEditNode = 0;
-    m_bEditCommitted = false;
-    QTreeWidget::closeEditor(
-        editor, hint == QAbstractItemDelegate::RevertModelCache ? hint : QAbstractItemDelegate::NoHint);
-    OnEndLabelEdit(item, withText ? &text : nullptr);
-}
-
-void CDesktopTreeCtrl::OnEndLabelEdit(QTreeWidgetItem* item, const QString* text)
-{
-    if (CMainFrame* frame = frameOf(this))
-        frame->LoadModeAccelerators(0);
-    if (item)
-        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    if (text && item && isFolderKind(int(GetNodeData(item) & 0xFFFF)))
-        m_edits->FinishFolderRename(item, *text);
+    m_labelEdit->CloseEditor(
+        editor, hint, [&](QAbstractItemDelegate::EndEditHint h) { QTreeWidget::closeEditor(editor, h); });
 }

@@ -9,7 +9,7 @@
 #include "platform/dao/daojournal.h"
 #include "platform/fs/volumes.h"
 #include "platform/ui/messagebox.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/requests/requestbusy.h"
 #include "store/db/albumdbfiles.h"
 #include "store/desktop/albumpaths.h"
@@ -33,11 +33,11 @@ std::function<QDate()>& backupClock()
 }
 
 // The program's frame: the main window, or the frame that answers for it.
-CMainFrame* frame()
+IBrowserFrame* frame()
 {
-    if (auto* f = qobject_cast<CMainFrame*>(MainWindow()))
+    if (auto* f = dynamic_cast<IBrowserFrame*>(MainWindow()))
         return f;
-    return dynamic_cast<CMainFrame*>(&MainFrame());
+    return dynamic_cast<IBrowserFrame*>(&MainFrame());
 }
 
 // The side files and folders of an album database that a backup carries under
@@ -56,7 +56,7 @@ AlbumCommandScope::~AlbumCommandScope()
 {
     if (m_focus)
         m_focus->setFocus();
-    if (CMainFrame* f = frame())
+    if (IBrowserFrame* f = frame())
         f->ProcessExternalRequests();
 }
 

@@ -3,6 +3,7 @@
 #include "albumtree/dialogs/dlgfoldercolor.h"
 #include "albumtree/model/desktoptreectrl.h"
 #include "albumtree/model/desktoptreeedit.h"
+#include "albumtree/model/treelabeledit.h"
 #include "albumtree/model/treemovieplayer.h"
 #include "pipeline/sync/folderkinds.h"
 #include "platform/dao/daoworkspace.h"
@@ -94,7 +95,7 @@ void CTreeFolderEdits::OnNewFolder()
         return;
     for (int i = 0; i < node->childCount(); ++i)
         if (node->child(i)->text(0) == name) {
-            m_tree.EditLabel(node->child(i));
+            m_tree.LabelEdit().EditLabel(node->child(i));
             return;
         }
 }
@@ -103,7 +104,7 @@ void CTreeFolderEdits::OnNewFolder()
 
 void CTreeFolderEdits::OnRenameFolder()
 {
-    m_tree.EditLabel(m_tree.currentItem());
+    m_tree.LabelEdit().EditLabel(m_tree.currentItem());
 }
 
 void CTreeFolderEdits::FinishFolderRename(QTreeWidgetItem* item, const QString& text)
@@ -244,10 +245,10 @@ bool CTreeFolderEdits::RebaseFolderRows(CdbDatabase* db, const QString& oldPath,
 
 void CTreeFolderEdits::reopenLabelEdit(QTreeWidgetItem* item)
 {
-    if (!m_tree.EditLabel(item) || !m_tree.EditControl())
+    if (!m_tree.LabelEdit().EditLabel(item) || !m_tree.LabelEdit().EditControl())
         return;
-    m_tree.EditControl()->setText(item->text(0));
-    m_tree.EditControl()->selectAll();
+    m_tree.LabelEdit().EditControl()->setText(item->text(0));
+    m_tree.LabelEdit().EditControl()->selectAll();
 }
 
 // ---- colour ----

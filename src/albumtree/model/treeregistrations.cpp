@@ -4,7 +4,7 @@
 #include "albumtree/model/desktoptreectrl.h"
 #include "pipeline/sync/folderinfo.h"
 #include "platform/ui/messagebox.h"
-#include "shell/mainframe/mainframe.h"
+#include "shell/mainframe/browserframe.h"
 #include "shell/requests/requestbusy.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/sidefiles/sidefiles.h"
@@ -130,7 +130,7 @@ void CTreeRegistrations::OnAlbumProperties()
         {
             if (focus)
                 focus->setFocus();
-            if (auto* frame = qobject_cast<CMainFrame*>(tree.window()))
+            if (auto* frame = dynamic_cast<IBrowserFrame*>(tree.window()))
                 frame->ProcessExternalRequests();
             else
                 g_bRequestBusy = 0; // no frame to serve the queues: nothing waits

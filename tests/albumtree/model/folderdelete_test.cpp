@@ -2,6 +2,7 @@
 // the items of it and below it out of the album with their kept first versions,
 // folders of other names (other case, a longer name) untouched, links refused,
 // and a "no" that changes nothing.
+#include "albumtree/model/treefolderdelete.h"
 #include "albumtree/treeviewtest.h"
 #include "store/desktop/desktopdbaccess.h"
 #include "store/sidefiles/sidefiles.h"
@@ -150,7 +151,7 @@ TEST_F(FolderDeleteTest, FolderGoesToTheBinWithTheItemsBelowItAndOtherNamesStay)
     ASSERT_EQ(selection().Path, QStringLiteral("Trip/Day1"));
     m_messages.clear();
 
-    m_tree->DeleteFolderNode(node(QStringLiteral("Trip")));
+    m_tree->FolderDelete().DeleteFolderNode(node(QStringLiteral("Trip")));
 
     // The shell's question only.
     ASSERT_EQ(m_messages.count(), 1u);
@@ -185,7 +186,7 @@ TEST_F(FolderDeleteTest, AShownFolderWhoseNameOnlyBeginsLikeTheDeletedOneStaysSh
     QTreeWidgetItem* shown = node(QStringLiteral("Trip2"));
     m_tree->setCurrentItem(shown);
 
-    m_tree->DeleteFolderNode(node(QStringLiteral("Trip")));
+    m_tree->FolderDelete().DeleteFolderNode(node(QStringLiteral("Trip")));
 
     EXPECT_FALSE(QFileInfo::exists(m_album + QStringLiteral("/Trip")));
     EXPECT_EQ(m_tree->currentItem(), shown);
@@ -206,7 +207,7 @@ TEST_F(FolderDeleteTest, NoChangesNothing)
     m_messages.clear();
     m_messages.queueAnswer(IDNO);
 
-    m_tree->DeleteFolderNode(shown);
+    m_tree->FolderDelete().DeleteFolderNode(shown);
 
     EXPECT_EQ(m_messages.count(), 1u); // the question, and no message after it
     EXPECT_TRUE(QFileInfo::exists(m_album + QStringLiteral("/Trip/a.jpg")));
@@ -239,7 +240,7 @@ TEST_F(FolderDeleteTest, ALinkOrAFolderBehindOneIsRefusedAndNothingOutsideChange
             at = m_tree->InsertNode(at, part, 3, 0, NK_LOCAL_FOLDER, false);
         m_messages.clear();
 
-        m_tree->DeleteFolderNode(at);
+        m_tree->FolderDelete().DeleteFolderNode(at);
 
         ASSERT_EQ(m_messages.count(), 1u);
         EXPECT_EQ(m_messages.lastText(), QStringLiteral("このフォルダは削除できません"));
@@ -262,7 +263,7 @@ TEST_F(FolderDeleteTest, AFolderAlreadyGoneLosesItsNodeAndRowAndTheLastOneThePar
     ASSERT_TRUE(QDir(m_album + QStringLiteral("/Trip")).removeRecursively());
     m_messages.clear();
 
-    m_tree->DeleteFolderNode(gone);
+    m_tree->FolderDelete().DeleteFolderNode(gone);
 
     EXPECT_EQ(m_messages.count(), 0u);
     EXPECT_EQ(albumNode()->childCount(), 0);

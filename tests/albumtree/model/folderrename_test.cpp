@@ -12,7 +12,7 @@ protected:
     // Edits the node's name to the text and ends the edit with Enter.
     void renameTo(const QString& sub, const QString& text)
     {
-        ASSERT_TRUE(m_tree->EditLabel(node(sub))) << qPrintable(sub);
+        ASSERT_TRUE(m_tree->LabelEdit().EditLabel(node(sub))) << qPrintable(sub);
         edit()->setText(text);
         key(Qt::Key_Return);
     }

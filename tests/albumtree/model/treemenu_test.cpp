@@ -220,17 +220,17 @@ TEST_F(TreeMenuTest, OnlyAFolderNameIsEditedAndEscapeOrEnterEndTheEdit)
     select(QStringLiteral("Trip"));
     // Albums, groups and the search results keep their names.
     for (QTreeWidgetItem* refused : {node(QString()), top(0), top(1), top(2)}) {
-        EXPECT_FALSE(m_tree->EditLabel(refused)) << qPrintable(refused->text(0));
+        EXPECT_FALSE(m_tree->LabelEdit().EditLabel(refused)) << qPrintable(refused->text(0));
         EXPECT_EQ(edit(), nullptr);
     }
     // Nor does an edit start while the main window is disabled.
     m_mainFrame->setEnabled(false);
-    EXPECT_FALSE(m_tree->EditLabel(node(QStringLiteral("Trip"))));
+    EXPECT_FALSE(m_tree->LabelEdit().EditLabel(node(QStringLiteral("Trip"))));
     m_mainFrame->setEnabled(true);
 
     // A folder: the field shows the name and the frame its editing keys; Tab
     // stays in the field; Escape ends without a change.
-    ASSERT_TRUE(m_tree->EditLabel(node(QStringLiteral("Trip/Day1"))));
+    ASSERT_TRUE(m_tree->LabelEdit().EditLabel(node(QStringLiteral("Trip/Day1"))));
     ASSERT_NE(edit(), nullptr);
     EXPECT_EQ(edit()->text(), QStringLiteral("Day1"));
     EXPECT_EQ(m_mainFrame->ActiveAcceleratorTable(), 133);
@@ -246,7 +246,7 @@ TEST_F(TreeMenuTest, OnlyAFolderNameIsEditedAndEscapeOrEnterEndTheEdit)
     EXPECT_EQ(m_messages.count(), 0u);
 
     // Enter ends it with the text typed.
-    ASSERT_TRUE(m_tree->EditLabel(node(QStringLiteral("Trip/Day1"))));
+    ASSERT_TRUE(m_tree->LabelEdit().EditLabel(node(QStringLiteral("Trip/Day1"))));
     edit()->setText(QStringLiteral("First"));
     key(Qt::Key_Return);
     EXPECT_EQ(edit(), nullptr);
@@ -255,7 +255,7 @@ TEST_F(TreeMenuTest, OnlyAFolderNameIsEditedAndEscapeOrEnterEndTheEdit)
     EXPECT_TRUE(QFileInfo(m_album + QStringLiteral("/Trip/First")).isDir());
 
     // So does a click anywhere outside the field; the click goes no further.
-    ASSERT_TRUE(m_tree->EditLabel(node(QStringLiteral("Trip/Day2"))));
+    ASSERT_TRUE(m_tree->LabelEdit().EditLabel(node(QStringLiteral("Trip/Day2"))));
     edit()->setText(QStringLiteral("Second"));
     QTreeWidgetItem* before = m_tree->currentItem();
     QTest::mouseClick(m_tree->viewport(), Qt::LeftButton, {}, m_tree->visualItemRect(top(2)).center());

@@ -2,7 +2,13 @@
 // shell's confirmation, then the album forgets the items of that folder and of
 // every folder below it, and the tree and the album's folder rows follow the
 // disk.
+#include "albumtree/model/treefolderdelete.h"
+
 #include "albumtree/model/desktoptreectrl.h"
+#include "albumtree/model/treeexpandguard.h"
+#include "albumtree/model/treefolderdrag.h"
+#include "albumtree/model/treemovieplayer.h"
+#include "albumtree/model/treeregistrations.h"
 #include "platform/fs/win32errors.h"
 #include "platform/ui/messagebox.h"
 #include "store/desktop/desktopdbaccess.h"
@@ -13,6 +19,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <sys/stat.h>
 
 namespace {
@@ -22,6 +29,11 @@ const QString kDeleteCaption = QStringLiteral("フォルダの削除");
 bool isFolderNodeKind(int kind)
 {
     return kind == NK_LOCAL_FOLDER || kind == NK_NETWORK_FOLDER || kind == NK_REMOVABLE_FOLDER;
+}
+
+bool isAlbumKind(int kind)
+{
+    return kind == NK_LOCAL_ALBUM || kind == NK_NETWORK_ALBUM || kind == NK_REMOVABLE_ALBUM;
 }
 
 // Whether the path lies in the folder or is it, by whole components and exactly:
@@ -117,17 +129,82 @@ void deleteFolderItems(int albumKind, int number, const QString& subPath)
     }
 }
 
+void selectNode(CDesktopTreeCtrl& tree, QTreeWidgetItem* item)
+{
+    tree.setCurrentItem(item);
+    tree.scrollToItem(item);
+}
+
 } // namespace
 
-void CDesktopTreeCtrl::DeleteFolderNode(QTreeWidgetItem* item)
+CTreeFolderDelete::CTreeFolderDelete(CDesktopTreeCtrl& tree, CTreeExpandGuard& expandGuard)
+    : m_tree(tree)
+    , m_expandGuard(expandGuard)
+{
+}
+
+void CTreeFolderDelete::OnDeleteKey()
+{
+    QTreeWidgetItem* node = m_tree.currentItem();
+    if (m_tree.FolderDrag().IsDragging() || !node)
+        return;
+    m_tree.SetCommandNode(node);
+    const char* refusal = nullptr;
+    switch (int(m_tree.GetNodeData(node) & 0xFFFF)) {
+    case NK_LOCAL_ROOT:
+        refusal = "ローカルは削除できません。";
+        break;
+    case NK_NETWORK_ROOT:
+        refusal = "ネットワークは削除できません。";
+        break;
+    case NK_REMOVABLE_ROOT:
+        refusal = "リムーバブルは削除できません。";
+        break;
+    case NK_SEARCH_RESULT:
+        refusal = "検索結果は削除できません。";
+        break;
+    default:
+        break;
+    }
+    if (refusal) {
+        ShowMessage(QString::fromUtf8(refusal), kDeleteCaption, MB_OK);
+        m_tree.setFocus();
+    } else {
+        QMetaObject::invokeMethod(
+            &m_tree, [tree = &m_tree] { tree->OnCommand(CDesktopTreeCtrl::ID_DELETE_FOLDER); },
+            Qt::QueuedConnection);
+    }
+}
+
+void CTreeFolderDelete::OnDeleteFolder()
+{
+    QTreeWidgetItem* node = m_tree.CommandNode();
+    if (!node)
+        return;
+    const quint32 data = m_tree.GetNodeData(node);
+    const int kind = int(data & 0xFFFF);
+    if (isAlbumKind(kind)) {
+        m_tree.Registrations().RemoveAlbumRegistration(node, kind, int(data >> 16));
+        m_tree.setFocus();
+        return;
+    }
+    if (!isFolderNodeKind(kind))
+        return;
+    const int video = CloseTreeMoviePlayer();
+    DeleteFolderNode(node);
+    ReshowTreeVideo(video);
+    m_tree.setFocus();
+}
+
+void CTreeFolderDelete::DeleteFolderNode(QTreeWidgetItem* item)
 {
     FolderData previous;
     g_DesktopManager.GetSelection(&previous, nullptr);
     int currentKind = 0, currentNo = 0;
     g_DesktopManager.GetCurrentDesktop(&currentKind, &currentNo);
 
-    NodeInfo info;
-    if (!item || ResolveNode(item, &info) != 0 || !info.albumKind || !isFolderNodeKind(info.nodeKind))
+    CDesktopTreeCtrl::NodeInfo info;
+    if (!item || m_tree.ResolveNode(item, &info) != 0 || !info.albumKind || !isFolderNodeKind(info.nodeKind))
         return;
     FolderData node;
     node.FolderNo = 0;
@@ -149,12 +226,12 @@ void CDesktopTreeCtrl::DeleteFolderNode(QTreeWidgetItem* item)
             return;
         }
 
-        const TreeNode selected = HandleOf(currentItem());
-        const int result = ShellDeleteFile(folder, this, 1);
+        const TreeNode selected = m_tree.HandleOf(m_tree.currentItem());
+        const int result = ShellDeleteFile(folder, &m_tree, 1);
         if (result == ERROR_CANCELLED || (result == 0 && CheckPathExists(folder) == 0)) {
             // The user said no: everything stays as it was.
-            if (QTreeWidgetItem* again = ItemOf(selected); again && again != currentItem())
-                selectNode(again);
+            if (QTreeWidgetItem* again = m_tree.ItemOf(selected); again && again != m_tree.currentItem())
+                selectNode(m_tree, again);
             return;
         }
         if (result != 0) {
@@ -171,24 +248,22 @@ void CDesktopTreeCtrl::DeleteFolderNode(QTreeWidgetItem* item)
         if (shownInside) {
             g_DesktopManager.SelectRoot(0);
             g_DesktopManager.ClearItemArray();
-            selectNode(item->parent());
+            selectNode(m_tree, item->parent());
         }
     }
 
     // The tree. A selection still inside the node moves to its parent first, as
     // it would when the control drops a selected node.
     QTreeWidgetItem* parent = item->parent();
-    for (QTreeWidgetItem* p = currentItem(); p; p = p->parent())
+    for (QTreeWidgetItem* p = m_tree.currentItem(); p; p = p->parent())
         if (p == item) {
-            selectNode(parent);
+            selectNode(m_tree, parent);
             break;
         }
     delete item;
     if (parent && parent->childCount() == 0) {
-        m_bExpanding = true;
-        parent->setExpanded(false);
-        m_bExpanding = false;
-        SetNodeChildren(parent, false);
+        m_expandGuard.SetExpanded(parent, false);
+        m_tree.SetNodeChildren(parent, false);
     }
 
     g_DesktopManager.PurgeMissingFolders(info.albumKind, info.number);
