@@ -8,15 +8,17 @@
 #include "shell/app/desktopentry.h"
 #include "shell/commands/commandregistry.h"
 #include "shell/dialogs/dlgmediaswap.h"
-#include "shell/mainframe/accelerators.h"
 #include "shell/mainframe/appbar.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/externalrequests.h"
+#include "shell/mainframe/framefullscreen.h"
 #include "shell/mainframe/framehelp.h"
+#include "shell/mainframe/framestatusbar.h"
 #include "shell/mainframe/importcommand.h"
 #include "shell/mainframe/launchertable.h"
 #include "shell/mainframe/menutable.h"
+#include "shell/mainframe/modeaccelerators.h"
 #include "shell/mainframe/paintgradient.h"
 #include "shell/mainframe/preferencescommand.h"
 #include "shell/mainframe/scansession.h"
@@ -33,16 +35,11 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
-#include <QShortcut>
 #include <QStatusBar>
-#include <QTimer>
-#include <QWindowStateChangeEvent>
-#include <algorithm>
 
 namespace {
 
@@ -82,23 +79,6 @@ std::optional<QRect> FramePlacement(int width, int height, std::optional<int> le
     return r;
 }
 
-QString FileSizeText(qint64 bytes)
-{
-    static const struct {
-        double divisor;
-        const char* unit;
-    } units[]{{1024.0 * 1024.0 * 1024.0, "GB"}, {1024.0 * 1024.0, "MB"}, {1024.0, "KB"}, {1.0, "バイト"}};
-    double q = 0;
-    const char* unit = "バイト";
-    for (const auto& u : units) {
-        q = static_cast<double>(bytes) / u.divisor;
-        unit = u.unit;
-        if (q > 1.0)
-            break;
-    }
-    return QString::asprintf("%.2f ", q) + QString::fromUtf8(unit);
-}
-
 CMainFrame::CMainFrame(FrameViewFactory makeView, QWidget* parent)
     : QMainWindow(parent)
     , m_makeView(std::move(makeView))
@@ -109,6 +89,9 @@ CMainFrame::CMainFrame(FrameViewFactory makeView, QWidget* parent)
     , m_preferences(std::make_unique<CPreferencesCommand>(*this))
     , m_update(std::make_unique<CUpdateCheck>(*this))
     , m_help(std::make_unique<CFrameHelp>(*this))
+    , m_status(std::make_unique<CFrameStatusBar>(*this))
+    , m_fullScreen(std::make_unique<CFrameFullScreen>(*this))
+    , m_accelerators(std::make_unique<CModeAccelerators>(*this))
 {
     setObjectName(QStringLiteral("MainFrame"));
     setWindowTitle(AppTitle());
@@ -143,7 +126,7 @@ bool CMainFrame::Create()
         setCentralWidget(m_view->Widget());
     }
     CreateBars();
-    CreateStatusBar();
+    m_status->Create();
     InitialDocking();
     LoadPlacement();
     // The splash shows while the rest is made (when start-up allowed it).
@@ -152,7 +135,7 @@ bool CMainFrame::Create()
     m_launchers->LoadLaunchers();
     m_launchers->LoadLauncherIcons();
     m_nViewerMode = 0;
-    m_nStatusItem = -1;
+    m_status->ForgetStatusItem();
     m_auWorkItemsA.clear();
     m_auWorkItemsB.clear();
     g_DesktopManager.ClearWorkDirs();
@@ -444,129 +427,51 @@ void CMainFrame::UpdateCmdUI(CCmdUI& ui)
     ui = Commands().Evaluate(ui.m_nID);
 }
 
+// ---- Keys, status bar and full screen, as the panes reach them
+
 void CMainFrame::LoadModeAccelerators(int editingState)
 {
-    qDeleteAll(m_shortcuts);
-    m_shortcuts.clear();
-    const bool viewer = m_view && m_view->IsViewerMode();
-    m_nEditingState = editingState;
-    m_activeAccelerators = AcceleratorTableFor(viewer, m_nViewerMode, editingState);
-    std::vector<AcceleratorDef> table = AcceleratorTable(m_activeAccelerators);
-    // Full screen is left by Escape as users expect, unless the mode gives
-    // Escape a meaning of its own (returning from the viewer ends full screen
-    // with a running slideshow).
-    const bool escapeTaken = std::any_of(table.begin(), table.end(),
-        [](const AcceleratorDef& a) { return a.key == QKeyCombination(Qt::Key_Escape); });
-    if (m_bFullScreen && !escapeTaken && editingState == 0)
-        table.push_back(AcceleratorDef{QKeyCombination(Qt::Key_Escape), cmd::FullScreenRestore});
-    for (const AcceleratorDef& acc : table) {
-        auto* sc = new QShortcut(QKeySequence(acc.key), this);
-        sc->setContext(Qt::WindowShortcut);
-        const int id = acc.command;
-        connect(sc, &QShortcut::activated, this, [this, id] { OnCommand(id); });
-        m_shortcuts << sc;
-    }
-    // Commands that brought a key of their own take it in the browser, where no
-    // table entry holds it already.
-    if (m_activeAccelerators == 128) {
-        for (const auto& [key, id] : Commands().Keys()) {
-            bool taken = false;
-            for (const AcceleratorDef& acc : AcceleratorTable(128))
-                taken |= QKeySequence(acc.key) == key;
-            if (taken)
-                continue;
-            auto* sc = new QShortcut(key, this);
-            sc->setContext(Qt::WindowShortcut);
-            connect(sc, &QShortcut::activated, this, [this, id = id] { OnCommand(id); });
-            m_shortcuts << sc;
-        }
-    }
-    Commands().RequestRefresh();
-}
-
-// ---- Status bar
-
-void CMainFrame::CreateStatusBar()
-{
-    auto* bar = new QStatusBar(this);
-    bar->setObjectName(QStringLiteral("StatusBar"));
-    bar->setSizeGripEnabled(true);
-    m_messagePane = new QLabel(bar);
-    bar->addWidget(m_messagePane, 1);
-    for (const StatusPaneDef& pane : StatusPanes()) {
-        auto* label = new QLabel(bar);
-        label->setObjectName(QStringLiteral("StatusPane%1").arg(pane.id));
-        label->setFixedWidth(pane.width);
-        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        bar->addPermanentWidget(label);
-        m_statusPanes[pane.id] = label;
-    }
-    setStatusBar(bar);
+    m_accelerators->Load(editingState);
 }
 
 void CMainFrame::SetStatusPaneText(int indicator, const QString& text)
 {
-    if (indicator == 0) {
-        if (m_messagePane)
-            m_messagePane->setText(text);
-        return;
-    }
-    auto it = m_statusPanes.find(indicator);
-    if (it == m_statusPanes.end())
-        return;
-    QLabel* pane = it->second;
-    pane->setText(text);
-    // The panes' widths suit short texts; one that would be cut ("24bit カラー"
-    // in a wide font) widens its pane, which then keeps that width.
-    const QMargins frame = pane->contentsMargins(); // the sunken frame's width
-    const int needed
-        = pane->fontMetrics().horizontalAdvance(text) + frame.left() + frame.right() + 2 * pane->margin() + 4;
-    if (needed > pane->width())
-        pane->setFixedWidth(needed);
+    m_status->SetPaneText(indicator, text);
 }
 
-QString CMainFrame::StatusPaneText(int indicator) const
+void CMainFrame::ShowItemStatus(int index)
 {
-    if (indicator == 0)
-        return m_messagePane ? m_messagePane->text() : QString();
-    auto it = m_statusPanes.find(indicator);
-    return it == m_statusPanes.end() ? QString() : it->second->text();
+    m_status->ShowItemStatus(index);
 }
 
 void CMainFrame::ShowItemCount(int count)
 {
-    SetStatusPaneText(2103, count == -1 ? QString() : QStringLiteral("%1 個のデータ").arg(count));
+    m_status->ShowItemCount(count);
+}
+
+void CMainFrame::ForgetStatusItem()
+{
+    m_status->ForgetStatusItem();
+}
+
+bool CMainFrame::IsFullScreen() const
+{
+    return m_fullScreen->IsFullScreen();
 }
 
 bool CMainFrame::IsFullScreenToolBarVisible() const
 {
-    CSkinToolBar* bar = ToolBar(kFullScreenBarId);
-    return bar && bar->isVisible();
-}
-
-bool CMainFrame::IsPointOnFullScreenToolBar(const QPoint& globalPoint) const
-{
-    CSkinToolBar* bar = ToolBar(kFullScreenBarId);
-    return bar && bar->isVisible()
-        && QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()).contains(globalPoint);
+    return m_fullScreen->IsFullScreenToolBarVisible();
 }
 
 void CMainFrame::ShowFullScreenBarAgain()
 {
-    if (!IsFullScreen() || IsFullScreenToolBarVisible())
-        return;
-    // Back in its own row at the top of the screen, as full screen shows it.
-    ShowFullScreenBar();
+    m_fullScreen->ShowFullScreenBarAgain();
 }
 
 bool CMainFrame::HideFullScreenBarUnlessUnder(const QPoint& global)
 {
-    if (!IsFullScreenToolBarVisible() || IsPointOnFullScreenToolBar(global))
-        return false;
-    // Hidden once the events under way are served, as a delayed hide.
-    if (CSkinToolBar* bar = ToolBar(kFullScreenBarId))
-        QTimer::singleShot(0, bar, [bar] { bar->hide(); });
-    return true;
+    return m_fullScreen->HideFullScreenBarUnlessUnder(global);
 }
 
 void CMainFrame::SetPagesBlocked(bool blocked)
@@ -639,13 +544,8 @@ bool CMainFrame::event(QEvent* event)
 void CMainFrame::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !m_bFullScreen || m_changingFullScreen)
-        return;
-    // A restore by the window manager while in full screen leaves full screen the
-    // program's way, so that bars and menu come back.
-    if (!(windowState() & Qt::WindowFullScreen))
-        QMetaObject::invokeMethod(
-            this, [this] { OnCommand(cmd::FullScreenRestore); }, Qt::QueuedConnection);
+    if (event->type() == QEvent::WindowStateChange)
+        m_fullScreen->OnWindowStateChange();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

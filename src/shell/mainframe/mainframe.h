@@ -24,28 +24,25 @@
 class CAppBar;
 class CCmdUI;
 class CExternalRequests;
+class CFrameFullScreen;
 class CFrameHelp;
+class CFrameStatusBar;
 class CImportCommand;
 class CLauncherTable;
+class CModeAccelerators;
 class CPreferencesCommand;
 class CScanSession;
 class CSkinStyle;
 class CSkinToolBar;
 class CUpdateCheck;
 class QAction;
-class QLabel;
 class QMenu;
-class QShortcut;
 
 // Where the frame opens: the stored normal-position size and origin, clipped to
 // the screen; nothing when either stored size is 0 (the default placement).
 // An origin that puts the window on no screen falls back to the centre.
 std::optional<QRect> FramePlacement(int width, int height, std::optional<int> left, std::optional<int> top,
     const QRect& screen, const QList<QRect>& allScreens);
-
-// The status-bar text of a file size: the first of GB, MB, KB whose quotient is
-// above 1.0, else bytes ("%.2f " + unit).
-QString FileSizeText(qint64 bytes);
 
 class CMainFrame : public QMainWindow, public IBrowserFrame, public ISkinPainter
 {
@@ -81,7 +78,7 @@ public:
 
     // IBrowserFrame
     QWidget* Window() override { return this; }
-    void ForgetStatusItem() override { m_nStatusItem = -1; }
+    void ForgetStatusItem() override;
     QList<QAction*> MenuBarActions() const override;
     QWidget* ToolBarWidget(int id) const override;
     int ViewerMode() const override { return m_nViewerMode; }
@@ -129,31 +126,31 @@ public:
     void LoadMenu(int id) override;
     int CurrentMenu() const { return m_nMenuId; }
 
-    // Accelerators by mode: editing state 0 normal, 1 a text is edited.
+    // The keys, the status bar and full screen, as the browser's panes reach
+    // them; each is its part's.
     void LoadModeAccelerators(int editingState) override;
-    int ActiveAcceleratorTable() const { return m_activeAccelerators; }
-
     void SetStatusPaneText(int indicator, const QString& text) override;
-    QString StatusPaneText(int indicator) const;
     void ShowItemStatus(int index) override;
     void ShowItemCount(int count) override;
-
-    bool IsFullScreen() const override { return m_bFullScreen; }
+    bool IsFullScreen() const override;
     bool IsFullScreenToolBarVisible() const override;
-    bool IsPointOnFullScreenToolBar(const QPoint& globalPoint) const;
     void ShowFullScreenBarAgain() override;
     bool HideFullScreenBarUnlessUnder(const QPoint& global) override;
     void RepaintSkin();
 
     // The frame's parts, each with the state of its concern: the scanning, the
-    // requests of other processes, the launcher table, and the commands of
-    // the file import, the preferences and the update check.
+    // requests of other processes, the launcher table, the commands of the
+    // file import, the preferences and the update check, the status bar, full
+    // screen, and the keys of the mode in force.
     CScanSession& Scanner() { return *m_scan; }
     CExternalRequests& Requests() { return *m_requests; }
     CLauncherTable& Launchers() { return *m_launchers; }
     CImportCommand& FileImport() { return *m_import; }
     CPreferencesCommand& Preferences() { return *m_preferences; }
     CUpdateCheck& Updater() { return *m_update; }
+    CFrameStatusBar& StatusPanes() { return *m_status; }
+    CFrameFullScreen& FullScreen() { return *m_fullScreen; }
+    CModeAccelerators& Accelerators() { return *m_accelerators; }
 
     // The Tools menu of the browser's menu bar (none in the viewer's).
     QMenu* ToolsMenu() const { return m_toolsMenu; }
@@ -167,7 +164,6 @@ public:
 
     QString m_strRestartCommand;
     int m_nViewerMode = 0;
-    int m_nStatusItem = -1;
     bool m_bStartupDone = false;
     // While the start-up selects the album and folder shown last.
     bool m_bStartupSelection = false;
@@ -208,12 +204,9 @@ protected:
 private:
     void CreateBars();
     void CreateMenu();
-    void CreateStatusBar();
     void PopulateMenu(QMenu* menu, const std::vector<struct MenuItemDef>& items);
     // The frame's own rows of the command registry.
     void RegisterFrameCommands();
-    void ToggleFullScreen();
-    void ShowFullScreenBar();
     void LoadPlacement();
     void InitialDocking();
 
@@ -223,27 +216,16 @@ private:
     std::unique_ptr<CSkinStyle> m_skinStyle;
     std::map<int, CSkinToolBar*> m_bars;
     CAppBar* m_appBar = nullptr;
-    std::map<int, QLabel*> m_statusPanes;
-    QLabel* m_messagePane = nullptr;
     std::map<int, QAction*> m_menuActions;
     QMenu* m_toolsMenu = nullptr;
     QMenu* m_editMenu = nullptr; // a viewer menu's second pop-up
     int m_nMenuId = 0;
-    QList<QShortcut*> m_shortcuts;
-    int m_activeAccelerators = 0;
-    int m_nEditingState = 0;
     int m_modalDepth = 0;
 
     QColor m_crBarLight{255, 255, 255};
     QColor m_crBarShadow{128, 128, 128};
     bool m_bandedGradient = false;
 
-    bool m_bFullScreen = false;
-    bool m_changingFullScreen = false;
-    Qt::WindowStates m_nSavedShowCmd;
-    bool m_bSavedStatusBar = false;
-    bool m_bSavedViewerImageBar = false;
-    bool m_bSavedMenu = false;
     int m_timer0 = 0;
     int m_timer1 = 0;
     bool m_pagesBlocked = false;
@@ -255,4 +237,7 @@ private:
     std::unique_ptr<CPreferencesCommand> m_preferences;
     std::unique_ptr<CUpdateCheck> m_update;
     std::unique_ptr<CFrameHelp> m_help;
+    std::unique_ptr<CFrameStatusBar> m_status;
+    std::unique_ptr<CFrameFullScreen> m_fullScreen;
+    std::unique_ptr<CModeAccelerators> m_accelerators;
 };

@@ -1,14 +1,13 @@
 // The frame's own commands: navigators, help and web pages, the read-me, full
 // screen, bar toggles, preview tools and launchers, with their enabling, as rows
 // of the command registry.
-#include "platform/imaging/formattables.h"
-#include "platform/imaging/lead.h"
 #include "platform/ui/messagebox.h"
 #include "shell/app/aboutdlg.h"
 #include "shell/commands/commandregistry.h"
 #include "shell/mainframe/appbar.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
+#include "shell/mainframe/framefullscreen.h"
 #include "shell/mainframe/framehelp.h"
 #include "shell/mainframe/importcommand.h"
 #include "shell/mainframe/launchertable.h"
@@ -21,10 +20,6 @@
 #include "shell/mainframe/updatecheck.h"
 #include "store/desktop/desktopmanager.h"
 
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QMenuBar>
-#include <QScreen>
 #include <QStatusBar>
 
 namespace {
@@ -111,22 +106,22 @@ void CMainFrame::RegisterFrameCommands()
         {.id = cmd::OnlineSupport, .run = [this] { m_help->OpenUrl(CFrameHelp::SupportPageUrl()); }},
         {.id = cmd::ReadMe, .run = [this] { m_help->OnReadMe(); }},
         {.id = cmd::FullScreen,
-            .rule = [this](CCmdUI& ui) { ui.SetCheck(m_bFullScreen); },
-            .run = [this] { ToggleFullScreen(); },
+            .rule = [this](CCmdUI& ui) { ui.SetCheck(m_fullScreen->IsFullScreen()); },
+            .run = [this] { m_fullScreen->ToggleFullScreen(); },
             .icon = "view-fullscreen"},
         // The slideshow bar's and the window manager's restore leave full screen.
         {.id = cmd::FullScreenRestore,
             .run =
                 [this] {
-                    if (m_bFullScreen)
-                        ToggleFullScreen();
+                    if (m_fullScreen->IsFullScreen())
+                        m_fullScreen->ToggleFullScreen();
                 },
             .icon = "view-restore"},
         {.id = cmd::FullScreenToolBar,
             .run =
                 [this] {
-                    if (m_bFullScreen)
-                        ShowFullScreenBar();
+                    if (m_fullScreen->IsFullScreen())
+                        m_fullScreen->ShowFullScreenBar();
                 }},
         {.id = cmd::ViewImageToolBar,
             .rule = checkBar(kPreviewImageBarId),
@@ -192,110 +187,4 @@ void CMainFrame::RegisterFrameCommands()
                                 m_view->SendItemsToApplication(entry);
                         }});
     Commands().Register(this, rows);
-}
-
-// ---- Full screen
-
-void CMainFrame::ShowFullScreenBar()
-{
-    // The bar takes a row of its own at the top of the full screen: floating
-    // over the window it would cover the navigation bar's buttons.
-    CSkinToolBar* bar = ToolBar(kFullScreenBarId);
-    if (!bar)
-        return;
-    if (bar->isWindow()) {
-        bar->setWindowFlags(Qt::Widget);
-        addToolBarBreak(Qt::TopToolBarArea);
-        addToolBar(Qt::TopToolBarArea, bar);
-    }
-    bar->show();
-    bar->raise();
-}
-
-void CMainFrame::ToggleFullScreen()
-{
-    m_changingFullScreen = true;
-    CSkinToolBar* viewerBar = ToolBar(kViewerImageBarId);
-    if (!m_bFullScreen) {
-        m_bFullScreen = true;
-        m_nSavedShowCmd = windowState();
-        m_bSavedStatusBar = statusBar()->isVisible();
-        m_bSavedViewerImageBar = viewerBar->isVisible();
-        statusBar()->hide();
-        viewerBar->hide();
-        m_bSavedMenu = menuBar()->isVisible();
-        menuBar()->hide();
-        showFullScreen();
-        ShowFullScreenBar();
-        LoadModeAccelerators(m_nEditingState);
-    } else {
-        m_bFullScreen = false;
-        if (m_bSavedStatusBar)
-            statusBar()->show();
-        if (m_bSavedViewerImageBar)
-            viewerBar->show();
-        if (m_bSavedMenu)
-            menuBar()->show();
-        ToolBar(kFullScreenBarId)->hide();
-        setWindowState(m_nSavedShowCmd & ~Qt::WindowFullScreen);
-        show();
-        m_nSavedShowCmd = Qt::WindowNoState;
-        LoadModeAccelerators(m_nEditingState);
-    }
-    m_changingFullScreen = false;
-}
-
-// ---- Status of one item
-
-void CMainFrame::ShowItemStatus(int index)
-{
-    const int panes[5]{2100, 2105, 2104, 2101, 2102};
-    auto setAll = [&](const QString& text) {
-        for (int pane : panes)
-            SetStatusPaneText(pane, text);
-    };
-    if (index == -2) {
-        m_nStatusItem = -2;
-        return;
-    }
-    m_nStatusItem = index;
-    if (index < 0 || index >= g_ItemArray.GetSize()) {
-        setAll(QString());
-        return;
-    }
-    const ItemData& item = g_ItemArray.GetAt(index)->Item;
-    const bool previewShown = m_view && m_view->IsPreviewPaneShown();
-    const bool oneSelected = m_view && m_view->SelectedIndices().size() == 1;
-    if ((item.ItemType != 5 && item.ItemType != 6) || !(previewShown || oneSelected)) {
-        setAll(QString());
-        return;
-    }
-    FolderData folder;
-    folder.FolderNo = item.FolderNo;
-    g_DesktopManager.CompleteFolderData(folder);
-    QString dir;
-    if (g_DesktopManager.GetFolderPath(folder, &dir, false) != FP_OK) {
-        setAll(QStringLiteral("不明"));
-        return;
-    }
-    const QString path = dir + QLatin1Char('/') + item.Title + QLatin1Char('.') + item.Ext;
-    QString size, format, depth, zoom;
-    if (item.ItemType == 5) {
-        CLead lead;
-        if (lead.Info().ReadFileInfo(path, 0, 0) != 0 || !QFileInfo(path).isFile()) {
-            setAll(QStringLiteral("不明"));
-            return;
-        }
-        size = QStringLiteral("%1 x %2").arg(int(lead.Info().InfoWidth())).arg(int(lead.Info().InfoHeight()));
-        format = GetFileFormatName(lead.Info().InfoFormat(), lead.Info().InfoBits());
-        depth = GetColorDepthName(lead.Info().InfoFormat(), lead.Info().InfoBits());
-        if (previewShown)
-            zoom = QStringLiteral("%1 %").arg(m_view->PreviewZoomPercent());
-    }
-    const QFileInfo info(path);
-    SetStatusPaneText(2100, size);
-    SetStatusPaneText(2105, info.isFile() ? FileSizeText(info.size()) : QStringLiteral("不明"));
-    SetStatusPaneText(2104, zoom);
-    SetStatusPaneText(2101, format);
-    SetStatusPaneText(2102, depth);
 }

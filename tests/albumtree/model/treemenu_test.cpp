@@ -4,6 +4,7 @@
 #include "albumtree/dialogs/dlgfoldercolor.h"
 #include "albumtree/model/treefolderedits.h"
 #include "albumtree/treecommandstest.h"
+#include "shell/mainframe/modeaccelerators.h"
 #include "store/desktop/desktopdbaccess.h"
 
 #include <QTimer>
@@ -233,13 +234,13 @@ TEST_F(TreeMenuTest, OnlyAFolderNameIsEditedAndEscapeOrEnterEndTheEdit)
     ASSERT_TRUE(m_tree->LabelEdit().EditLabel(node(QStringLiteral("Trip/Day1"))));
     ASSERT_NE(edit(), nullptr);
     EXPECT_EQ(edit()->text(), QStringLiteral("Day1"));
-    EXPECT_EQ(m_mainFrame->ActiveAcceleratorTable(), 133);
+    EXPECT_EQ(m_mainFrame->Accelerators().ActiveTable(), 133);
     edit()->setText(QStringLiteral("Other"));
     key(Qt::Key_Tab);
     ASSERT_NE(edit(), nullptr);
     key(Qt::Key_Escape);
     EXPECT_EQ(edit(), nullptr);
-    EXPECT_EQ(m_mainFrame->ActiveAcceleratorTable(), 128);
+    EXPECT_EQ(m_mainFrame->Accelerators().ActiveTable(), 128);
     EXPECT_EQ(node(QStringLiteral("Trip/Day1"))->text(0), QStringLiteral("Day1"));
     EXPECT_TRUE(QFileInfo(m_album + QStringLiteral("/Trip/Day1")).isDir());
     EXPECT_FALSE(QFileInfo::exists(m_album + QStringLiteral("/Trip/Other")));
@@ -263,7 +264,7 @@ TEST_F(TreeMenuTest, OnlyAFolderNameIsEditedAndEscapeOrEnterEndTheEdit)
     EXPECT_EQ(m_tree->currentItem(), before)
         << qPrintable(m_tree->currentItem()->text(0)) << " " << qPrintable(before->text(0));
     EXPECT_TRUE(QFileInfo(m_album + QStringLiteral("/Trip/Second")).isDir());
-    EXPECT_EQ(m_mainFrame->ActiveAcceleratorTable(), 128);
+    EXPECT_EQ(m_mainFrame->Accelerators().ActiveTable(), 128);
 
     // A click on the selected folder's label opens the edit a moment later (the
     // click no part of a double click).

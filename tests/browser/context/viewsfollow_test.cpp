@@ -9,6 +9,7 @@
 #include "browser/listpane/datalistmodel.h"
 #include "browser/preview/previewpane.h"
 #include "shell/mainframe/commandids.h"
+#include "shell/mainframe/framestatusbar.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -51,7 +52,7 @@ TEST_F(ViewsFollowTest, AClickReachesThePreviewAndTheStatusBarThroughTheContext)
     EXPECT_EQ(context().SelectedItemNos(), QList<qint32>{items[2].ItemNo});
     EXPECT_EQ(preview().CurrentItemNo(), items[2].ItemNo);
     EXPECT_TRUE(preview().ShownPath().endsWith(QStringLiteral("/p02.jpg")));
-    EXPECT_EQ(m_frame->m_nStatusItem, target);
+    EXPECT_EQ(m_frame->StatusPanes().StatusItem(), target);
 
     // The preview hidden: the status bar follows the context alone.
     m_frame->OnCommand(cmd::ViewPreviewPane);
@@ -62,7 +63,7 @@ TEST_F(ViewsFollowTest, AClickReachesThePreviewAndTheStatusBarThroughTheContext)
     QTest::mouseClick(thumbs().viewport(), Qt::LeftButton, Qt::NoModifier, CentreOf(other));
     Settle();
     EXPECT_EQ(context().CurrentItemNo(), items[0].ItemNo);
-    EXPECT_EQ(m_frame->m_nStatusItem, other);
+    EXPECT_EQ(m_frame->StatusPanes().StatusItem(), other);
 }
 
 TEST_F(ViewsFollowTest, TheViewsFollowChangesRemovalsAndInsertions)
@@ -154,5 +155,5 @@ TEST_F(ViewsFollowTest, ARunsChangesNotedByNumberReachTheViewsThroughTheContext)
     ASSERT_GE(IndexOf(items[4].ItemNo), 0);
     EXPECT_EQ(g_ItemArray.GetAt(IndexOf(items[0].ItemNo))->Item.Title, QStringLiteral("書き換え"));
     EXPECT_EQ(thumbs().CellCount(), 4);
-    EXPECT_EQ(m_frame->StatusPaneText(2103), QStringLiteral("4 個のデータ"));
+    EXPECT_EQ(m_frame->StatusPanes().PaneText(2103), QStringLiteral("4 個のデータ"));
 }

@@ -6,6 +6,7 @@
 #include "browser/thumbpane/dlgsimrelsimilarity.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
+#include "shell/mainframe/framestatusbar.h"
 
 #include <QLineEdit>
 #include <QScrollBar>
@@ -321,7 +322,7 @@ TEST_F(DisplayModeTest, AClickedListRowReachesThePreviewAndTheStatusBar)
         Settle();
         EXPECT_EQ(pane().SelectedIndices(), std::vector<int>{index});
         EXPECT_EQ(m_view->Preview()->GetCurrentItemIndex(), index);
-        EXPECT_EQ(m_frame->StatusPaneText(2100),
+        EXPECT_EQ(m_frame->StatusPanes().PaneText(2100),
             item.ItemNo == small.ItemNo ? QStringLiteral("120 x 90") : QStringLiteral("200 x 100"));
     }
 }

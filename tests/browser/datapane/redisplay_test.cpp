@@ -4,6 +4,7 @@
 #include "pipeline/crypto/encryptfile.h"
 #include "platform/dao/daoworkspace.h"
 #include "shell/mainframe/commandids.h"
+#include "shell/mainframe/framestatusbar.h"
 #include "store/system/userfolders.h"
 
 #include <QFile>
@@ -12,7 +13,7 @@ namespace {
 
 QString StatusCount(CMainFrame& frame)
 {
-    return frame.StatusPaneText(2103);
+    return frame.StatusPanes().PaneText(2103);
 }
 
 TEST_F(FolderDisplayTest, RedisplayListsTheFolderAndRepairsThumbnailsAndPositions)

@@ -6,6 +6,7 @@
 #include "browser/listpane/datalistmodel.h"
 #include "shell/controls/titleedit.h"
 #include "shell/mainframe/commandids.h"
+#include "shell/mainframe/modeaccelerators.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -41,7 +42,7 @@ TEST_F(RenameInPlaceTest, TheCellsEditEndsInTheTitleChange)
     auto* edit = thumbs().viewport()->findChild<CTitleEdit*>();
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->text(), QStringLiteral("beach"));
-    EXPECT_EQ(m_frame->ActiveAcceleratorTable(), 133) << "the text-editing keys";
+    EXPECT_EQ(m_frame->Accelerators().ActiveTable(), 133) << "the text-editing keys";
 
     // A title taken by the other item (any case): the message and the edit again.
     edit->setText(QStringLiteral("HILL"));
@@ -59,7 +60,7 @@ TEST_F(RenameInPlaceTest, TheCellsEditEndsInTheTitleChange)
     EXPECT_FALSE(OnDisk(QStringLiteral("beach.jpg")));
     EXPECT_EQ(RowName(a.ItemNo), QStringLiteral("夕暮れ.jpg"));
     EXPECT_EQ(g_ItemArray.GetAt(index)->Item.Title, QStringLiteral("夕暮れ"));
-    EXPECT_EQ(m_frame->ActiveAcceleratorTable(), 128);
+    EXPECT_EQ(m_frame->Accelerators().ActiveTable(), 128);
     EXPECT_EQ(thumbs().viewport()->findChild<CTitleEdit*>(), nullptr);
 
     // A cancelled edit renames nothing.

@@ -11,6 +11,7 @@
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/externalrequests.h"
+#include "shell/mainframe/modeaccelerators.h"
 #include "shell/mainframe/skintoolbar.h"
 #include "shell/mainframe/toolbartable.h"
 #include "shell/requests/requestbusy.h"
@@ -84,7 +85,7 @@ TEST_F(ViewerModeTest, AnItemDeletedMeanwhileChangesNothing)
     EXPECT_TRUE(Visible(kNavigationBarId));
     EXPECT_TRUE(m_frame->GetAppBar()->isVisible());
     EXPECT_EQ(m_frame->CurrentMenu(), 128);
-    EXPECT_EQ(m_frame->ActiveAcceleratorTable(), 128);
+    EXPECT_EQ(m_frame->Accelerators().ActiveTable(), 128);
     EXPECT_TRUE(pane().isVisible());
     EXPECT_FALSE(m_view->ViewerWindow()->isVisible());
 }
@@ -110,7 +111,7 @@ TEST_F(ViewerModeTest, EditingShowsItsBarsByTheirFlagsAndLeavingPutsTheBrowserBa
     for (int bar : {kNavigationBarId, kPreviewImageBarId, kFavoritesBarId, kOperationBarId, kAppBarId})
         EXPECT_FALSE(Visible(bar)) << bar;
     EXPECT_EQ(m_frame->CurrentMenu(), 263);
-    EXPECT_EQ(m_frame->ActiveAcceleratorTable(), 263);
+    EXPECT_EQ(m_frame->Accelerators().ActiveTable(), 263);
     EXPECT_EQ(MenuTitles().size(), 5);
     EXPECT_FALSE(pane().isVisible());
     EXPECT_FALSE(m_view->TabPane()->isVisible());
@@ -142,7 +143,7 @@ TEST_F(ViewerModeTest, EditingShowsItsBarsByTheirFlagsAndLeavingPutsTheBrowserBa
         EXPECT_TRUE(Visible(bar)) << bar;
     EXPECT_FALSE(Visible(kFavoritesBarId)) << "hidden before the visit";
     EXPECT_EQ(m_frame->CurrentMenu(), 128);
-    EXPECT_EQ(m_frame->ActiveAcceleratorTable(), 128);
+    EXPECT_EQ(m_frame->Accelerators().ActiveTable(), 128);
     EXPECT_EQ(MenuTitles().size(), 6);
     EXPECT_EQ(g_ItemArray.GetSize(), 4) << "the folder was shown again";
     EXPECT_EQ(pane().SelectedIndices(), (std::vector<int>{IndexOf(m_items[1].ItemNo)}))
@@ -181,7 +182,7 @@ TEST_F(ViewerModeTest, TheMakersAndViewingTakeTheirOwnMenusBarsAndTools)
         log().clear();
         ASSERT_TRUE(Open(0, c.kind)) << c.kind;
         EXPECT_EQ(m_frame->CurrentMenu(), c.menu);
-        EXPECT_EQ(m_frame->ActiveAcceleratorTable(), c.accelerators);
+        EXPECT_EQ(m_frame->Accelerators().ActiveTable(), c.accelerators);
         for (int bar : {kImageEditBarId, kAnnotationBarId, kStandbyBarId, kIconMakerBarId, kViewerImageBarId})
             EXPECT_EQ(Visible(bar), std::count(c.shown.begin(), c.shown.end(), bar) == 1)
                 << c.kind << " " << bar;

@@ -14,6 +14,7 @@
 #include "pipeline/dialogs/dlgfileconvert.h"
 #include "pipeline/dialogs/dlgpasswordbase.h"
 #include "shell/mainframe/commandids.h"
+#include "shell/mainframe/framestatusbar.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -111,7 +112,8 @@ TEST_F(NoReloadEditsTest, ATitleAndShootingDatesChangeTheirEntriesInEveryView)
     EXPECT_EQ(thumbs().Cell(index), cell) << "the cell stays";
     EXPECT_TRUE(QFile::exists(m_albumDir + QStringLiteral("/夏.jpg")));
     EXPECT_EQ(preview().CurrentItemNo(), m_items[1].ItemNo);
-    EXPECT_EQ(m_frame->m_nStatusItem, index) << "the status bar shows the item from its new file";
+    EXPECT_EQ(m_frame->StatusPanes().StatusItem(), index)
+        << "the status bar shows the item from its new file";
 
     // One date for all, in the list view: the rows show it.
     m_frame->OnCommand(cmd::ModeList);
@@ -197,7 +199,7 @@ TEST_F(NoReloadEditsTest, EncryptionAndAFormatConversionShowTheNewFileWithoutARe
     // The conversion: the preview reads the file again and the status bar
     // names its new format.
     Choose(m_items[2].ItemNo);
-    const QString formatBefore = m_frame->StatusPaneText(2101);
+    const QString formatBefore = m_frame->StatusPanes().PaneText(2101);
     ASSERT_FALSE(formatBefore.isEmpty());
     QTimer::singleShot(50, [] {
         auto* dlg = qobject_cast<CDlgFileConvert*>(QApplication::activeModalWidget());
@@ -210,7 +212,7 @@ TEST_F(NoReloadEditsTest, EncryptionAndAFormatConversionShowTheNewFileWithoutARe
     SettleModal();
     EXPECT_EQ(reloads.count(), 0);
     EXPECT_EQ(preview().CurrentItemNo(), m_items[2].ItemNo);
-    EXPECT_NE(m_frame->StatusPaneText(2101), formatBefore);
+    EXPECT_NE(m_frame->StatusPanes().PaneText(2101), formatBefore);
 }
 
 TEST_F(NoReloadEditsTest, StacksAndPastedFilesComeAndGoWithoutAReload)

@@ -10,6 +10,7 @@
 #include "browser/listpane/datalistmodel.h"
 #include "browser/preview/previewpane.h"
 #include "shell/mainframe/commandids.h"
+#include "shell/mainframe/framestatusbar.h"
 #include "support/platformfakes.h"
 #include "support/storefakes.h"
 
@@ -69,7 +70,7 @@ TEST_F(NoReloadTest, DeletingRemovesTheEntryFromEveryViewWithoutAReload)
     // and the context say so.
     EXPECT_EQ(preview().CurrentItemNo(), g_ItemArray.GetAt(0)->Item.ItemNo);
     EXPECT_EQ(context().CurrentIndex(), 0);
-    EXPECT_EQ(m_frame->m_nStatusItem, 0);
+    EXPECT_EQ(m_frame->StatusPanes().StatusItem(), 0);
 
     // The list view the same way.
     m_frame->OnCommand(cmd::ModeList);

@@ -8,6 +8,7 @@
 #include "browser/operations/renameitem.h"
 #include "browser/operations/rotateitems.h"
 #include "browser/preview/previewpane.h"
+#include "shell/mainframe/framestatusbar.h"
 
 #include <QSignalSpy>
 
@@ -48,7 +49,7 @@ TEST_F(PreviewFollowsTest, TheShownItemFollowsItsEntryWithoutAReload)
     ApplyItemChanges(g_ItemArray, itemops::RotateItems(CurrentAlbumAccess(false), {a.ItemNo}, 90, {}));
     Settle();
     EXPECT_EQ(ShownSize(), QSize(100, 200));
-    EXPECT_EQ(m_frame->StatusPaneText(2100), QStringLiteral("100 x 200"));
+    EXPECT_EQ(m_frame->StatusPanes().PaneText(2100), QStringLiteral("100 x 200"));
 
     // Another item's turn leaves the preview as it is.
     ApplyItemChanges(g_ItemArray, itemops::RotateItems(CurrentAlbumAccess(false), {b.ItemNo}, 180, {}));
@@ -66,7 +67,7 @@ TEST_F(PreviewFollowsTest, TheShownItemFollowsItsEntryWithoutAReload)
     EXPECT_TRUE(preview().ShownPath().endsWith(QStringLiteral("/夏.jpg")))
         << qPrintable(preview().ShownPath());
     EXPECT_EQ(ShownSize(), QSize(100, 200));
-    EXPECT_EQ(m_frame->m_nStatusItem, IndexOf(a.ItemNo));
+    EXPECT_EQ(m_frame->StatusPanes().StatusItem(), IndexOf(a.ItemNo));
 
     EXPECT_EQ(chosen.count(), 0) << "the preview followed the list, not a new choice of the current item";
     EXPECT_EQ(reloads.count(), 0);

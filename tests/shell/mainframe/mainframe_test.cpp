@@ -7,9 +7,11 @@
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/fakeframeview.h"
 #include "shell/mainframe/framehelp.h"
+#include "shell/mainframe/framestatusbar.h"
 #include "shell/mainframe/launchertable.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/mainframe/menutable.h"
+#include "shell/mainframe/modeaccelerators.h"
 #include "shell/mainframe/paintgradient.h"
 #include "shell/mainframe/toolbartable.h"
 #include "store/system/userfolders.h"
@@ -109,9 +111,9 @@ TEST_F(MainFrameTest, BarsAndStatusPanesAsTheTableSays)
         EXPECT_TRUE(label->text().isEmpty());
     }
     m_frame->ShowItemCount(12);
-    EXPECT_EQ(m_frame->StatusPaneText(2103), QStringLiteral("12 個のデータ"));
+    EXPECT_EQ(m_frame->StatusPanes().PaneText(2103), QStringLiteral("12 個のデータ"));
     m_frame->ShowItemCount(-1);
-    EXPECT_TRUE(m_frame->StatusPaneText(2103).isEmpty());
+    EXPECT_TRUE(m_frame->StatusPanes().PaneText(2103).isEmpty());
 
     // A text wider than its pane widens the pane to show all of it; a shorter
     // one later leaves the pane as wide.
@@ -275,7 +277,7 @@ TEST_F(MainFrameTest, PreviewToolsFollowThePreview)
 
 TEST_F(MainFrameTest, CommandsReachTheViewFirstAndAcceleratorsFollowTheMode)
 {
-    EXPECT_EQ(m_frame->ActiveAcceleratorTable(), 128);
+    EXPECT_EQ(m_frame->Accelerators().ActiveTable(), 128);
     m_frame->activateWindow();
     QSignalSpy routed(m_frame.get(), &CMainFrame::commandRouted);
     QTest::keyClick(m_frame.get(), Qt::Key_A, Qt::ControlModifier);
@@ -286,9 +288,9 @@ TEST_F(MainFrameTest, CommandsReachTheViewFirstAndAcceleratorsFollowTheMode)
     EXPECT_EQ(m_view->commands.back(), cmd::SelectAll) << "the key runs the view's row";
 
     m_frame->LoadModeAccelerators(1);
-    EXPECT_EQ(m_frame->ActiveAcceleratorTable(), 133);
+    EXPECT_EQ(m_frame->Accelerators().ActiveTable(), 133);
     m_frame->LoadModeAccelerators(2);
-    EXPECT_EQ(m_frame->ActiveAcceleratorTable(), 0);
+    EXPECT_EQ(m_frame->Accelerators().ActiveTable(), 0);
     struct {
         bool viewer;
         int mode, state, table;
