@@ -10,6 +10,7 @@
 #include "platform/ui/messagebox.h"
 #include "shell/progress/dlgprogresstext.h"
 #include "store/db/batchtransaction.h"
+#include "store/db/folderfilerows.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
 #include "store/files/folderfilemover.h"
@@ -104,33 +105,26 @@ void CDesktopTreeCtrl::OnDistributeByDate()
     run.limit = MainFrame().Settings().FolderItemLimit();
     run.dateFormat = MainFrame().Settings().KankyoImportDateFormat;
 
-    // Every row of the folder, read before anything moves: the top-level items
-    // in the cursor's order, and each stack's pages in page order.
+    // Every row of the folder, read before anything moves, in the order the
+    // items were added: the top-level items, and each stack's pages in page
+    // order.
     QList<ItemData> tops;
     QHash<qint32, QList<ItemData>> pages;
+    QList<ItemData> rows;
+    rows.reserve(count);
     bool ok = g_DesktopManager.GetFolderPath(folder, &run.folderPath, false) == FP_OK
-        && db.FirstFolderItem(folder.FolderNo);
+        && ReadFolderFileRows(db, folder.FolderNo, rows);
     if (ok) {
         run.folderPath += QLatin1Char('/');
         run.mover.emplace(run.folderPath);
-        tops.reserve(count);
-        for (;;) {
-            ItemData item;
-            bool end = false;
-            if (!db.NextItem(item, end)) {
-                ok = false;
-                break;
-            }
-            if (end)
-                break;
+        tops.reserve(rows.size());
+        for (ItemData& item : rows) {
             if (item.MotherItemNo != 0)
                 pages[item.MotherItemNo].append(std::move(item));
             else
                 tops.append(std::move(item));
         }
-        (void)db.EndItem(); // the rows are read; the next walk reopens the cursor
-    }
-    if (ok) {
+        rows.clear();
         run.rowsKnown = db.ForEachFolder([&run](const FolderData& row) {
             if (!run.folderRows.contains(row.Path))
                 run.folderRows.insert(row.Path, row);
@@ -139,11 +133,8 @@ void CDesktopTreeCtrl::OnDistributeByDate()
         if (!run.rowsKnown)
             run.folderRows.clear();
     }
-    // In the order the items were added.
-    std::sort(
-        tops.begin(), tops.end(), [](const ItemData& a, const ItemData& b) { return a.ItemNo < b.ItemNo; });
     for (QList<ItemData>& list : pages)
-        std::sort(list.begin(), list.end(),
+        std::stable_sort(list.begin(), list.end(),
             [](const ItemData& a, const ItemData& b) { return a.PageNo < b.PageNo; });
 
     // The whole run is one transaction: a commit per item costs several flushes

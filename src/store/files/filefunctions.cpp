@@ -138,16 +138,18 @@ bool deleteFolderContents(const Bytes& folder)
     return ok;
 }
 
-int renameNoReplace(const Bytes& f, const Bytes& t)
+// Renames without ever replacing what is at the target; both names relative
+// to their folders' descriptors (AT_FDCWD: paths). 0 or an errno value.
+int renameNoReplaceAt(int fromDir, const char* f, int toDir, const char* t)
 {
-    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(fromDir, f, toDir, t, RENAME_NOREPLACE) == 0)
         return 0;
     int err = errno;
     if (err != EINVAL && err != ENOSYS && err != ENOTSUP)
         return err;
     // A file system without that flag: a hard link cannot replace anything either.
-    if (::link(f.constData(), t.constData()) == 0) {
-        ::unlink(f.constData());
+    if (::linkat(fromDir, f, toDir, t, 0) == 0) {
+        ::unlinkat(fromDir, f, 0);
         return 0;
     }
     err = errno;
@@ -156,9 +158,14 @@ int renameNoReplace(const Bytes& f, const Bytes& t)
     // No hard links at all (FAT): test, then rename.
     struct stat st {
     };
-    if (::lstat(t.constData(), &st) == 0)
+    if (::fstatat(toDir, t, &st, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
-    return ::rename(f.constData(), t.constData()) == 0 ? 0 : errno;
+    return ::renameat(fromDir, f, toDir, t) == 0 ? 0 : errno;
+}
+
+int renameNoReplace(const Bytes& f, const Bytes& t)
+{
+    return renameNoReplaceAt(AT_FDCWD, f.constData(), AT_FDCWD, t.constData());
 }
 
 int writeAll(int fd, const char* data, size_t size)
@@ -365,39 +372,57 @@ int MoveFileForce(const QString& source, const QString& target)
 
 int MoveFileNoReplace(const QString& source, const QString& target)
 {
-    const Bytes from = enc(source);
-    const Bytes to = enc(target);
+    return MoveFileNoReplaceAt({AT_FDCWD, QString(), source}, {AT_FDCWD, QString(), target});
+}
+
+int MoveFileNoReplaceAt(const FileAt& source, const FileAt& target)
+{
+    const Bytes from = enc(source.name);
+    const Bytes to = enc(target.name);
+    // The system calls end a name at its first NUL: such a name would move,
+    // or land as, another file.
+    if (from.isEmpty() || to.isEmpty() || from.contains('\0') || to.contains('\0'))
+        return -1;
     // The source's own entry once; the target is left to the rename, which never
     // replaces and says itself when the name is taken. Batches move thousands
     // of files, and every extra query of each showed.
     struct stat st {
     };
-    if (::lstat(from.constData(), &st) != 0 || S_ISDIR(st.st_mode))
+    if (::fstatat(source.dirFd, from.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
         return -1;
-    if (S_ISLNK(st.st_mode) && CheckIsDirectory(source) != 0)
-        return -1; // a link to a folder, or one that leads nowhere
-    const int err = renameNoReplace(from, to);
+    if (S_ISLNK(st.st_mode)) {
+        // A link to a folder, or one that leads nowhere, stays.
+        struct stat led {
+        };
+        if (::fstatat(source.dirFd, from.constData(), &led, 0) != 0 || S_ISDIR(led.st_mode))
+            return -1;
+    }
+    const int err = renameNoReplaceAt(source.dirFd, from.constData(), target.dirFd, to.constData());
     if (err == 0) {
         // The entry keeps its mode when it moves: its read-only state is cleared
         // where it now is, so that a move that fails leaves the source as it was.
         if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
-            (void)::chmod(to.constData(), (st.st_mode & 07777) | S_IWUSR); // the file is moved either way
+            (void)::fchmodat(target.dirFd, to.constData(), (st.st_mode & 07777) | S_IWUSR,
+                0); // the file is moved either way
         return 0;
     }
     if (err == EEXIST)
         return EEXIST;
     if (err != EXDEV)
         return -1;
-    // Another file system: copy, and delete the source only once the copy is whole.
-    if (!clearReadOnly(from))
+    // Another file system: copy, and delete the source only once the copy is
+    // whole. The copy works on whole paths.
+    const Bytes fromPath = source.dir.isEmpty() ? from : join(enc(source.dir), from);
+    const Bytes toPath = target.dir.isEmpty() ? to : join(enc(target.dir), to);
+    if (!clearReadOnly(fromPath))
         return -1;
-    const int copied = copyEntryNoReplace(from, to);
+    const int copied = copyEntryNoReplace(fromPath, toPath);
     if (copied == EEXIST)
         return EEXIST;
     if (copied != 0)
         return -1;
-    if (::unlink(from.constData()) != 0) {
-        ::unlink(to.constData());
+    if (::unlink(fromPath.constData()) != 0) {
+        ::unlink(toPath.constData());
         return -1;
     }
     return 0;

@@ -34,6 +34,18 @@ int MoveFileForce(const QString& source, const QString& target);
 // The same, telling a taken target apart: 0, EEXIST when something is at the
 // target already, or -1.
 int MoveFileNoReplace(const QString& source, const QString& target);
+// A file named by a folder's descriptor and a name relative to it. dir is that
+// folder's path, for a move that has to copy across file systems; with dirFd
+// AT_FDCWD and dir empty, name is a path as above.
+struct FileAt {
+    int dirFd;
+    QString dir;
+    QString name;
+};
+// MoveFileNoReplace, its one set of rules, for files named by open folders: a
+// batch moving thousands of files between a few folders opens each once instead
+// of having every path walked again. A name holding a NUL is refused (-1).
+int MoveFileNoReplaceAt(const FileAt& source, const FileAt& target);
 
 // Moves paths to the recycle bin, or deletes them for good while Shift is held down.
 // With confirm set the user is asked first; "no" gives ERROR_CANCELLED. Returns 0 on

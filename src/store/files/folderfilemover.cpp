@@ -3,9 +3,7 @@
 #include "store/files/filefunctions.h"
 
 #include <QFile>
-#include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -20,7 +18,8 @@ int openFolder(const QString& dir)
     return ::open(QFile::encodeName(dir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-// A name the folder's descriptor resolves as the joined path would.
+// A name the folder's descriptor resolves as the joined path would; the move
+// itself refuses a name holding a NUL.
 bool isPlainName(const QString& name)
 {
     return !name.isEmpty() && !name.contains(u'/') && name != QLatin1String(".")
@@ -55,25 +54,9 @@ int CFolderFileMover::targetDescriptor(const QString& dir)
 int CFolderFileMover::Move(const QString& name, const QString& targetDir, const QString& targetName)
 {
     const int to = targetDescriptor(targetDir);
-    const QByteArray from = QFile::encodeName(name);
-    const QByteArray as = QFile::encodeName(targetName);
-    struct stat st {
-    };
-    // Only a plain file moves by name; anything else takes the general way,
-    // which refuses folders and moves links as links.
-    if (m_sourceFd < 0 || to < 0 || !isPlainName(name) || !isPlainName(targetName)
-        || ::fstatat(m_sourceFd, from.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+    // A name that is no plain name of the folder, or a folder that could not
+    // be opened, goes by whole paths; the rules are the same either way.
+    if (m_sourceFd < 0 || to < 0 || !isPlainName(name) || !isPlainName(targetName))
         return MoveFileNoReplace(joined(m_sourceDir, name), joined(targetDir, targetName));
-    if (::renameat2(m_sourceFd, from.constData(), to, as.constData(), RENAME_NOREPLACE) != 0) {
-        const int err = errno;
-        if (err == EEXIST)
-            return EEXIST;
-        if (err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EXDEV)
-            return MoveFileNoReplace(joined(m_sourceDir, name), joined(targetDir, targetName));
-        return -1;
-    }
-    // As MoveFileNoReplace: the read-only state is cleared where the file now is.
-    if (!(st.st_mode & S_IWUSR))
-        (void)::fchmodat(to, as.constData(), (st.st_mode & 07777) | S_IWUSR, 0); // moved either way
-    return 0;
+    return MoveFileNoReplaceAt({m_sourceFd, m_sourceDir, name}, {to, targetDir, targetName});
 }

@@ -1,11 +1,11 @@
 #pragma once
 // Moves files by name out of one folder into others, each folder opened once.
 // A batch of thousands of moves (the distribution into date folders) otherwise
-// had the kernel walk both whole paths again for every file. Each move keeps
-// what MoveFileNoReplace promises: nothing is ever replaced, a folder or a
-// link to one is refused, a read-only file arrives writable. A move it cannot
-// make by name (a link, another file system, a file system without the
-// no-replace rename, a folder it cannot open) is handed to MoveFileNoReplace.
+// had the kernel walk both whole paths again for every file. Each move is
+// MoveFileNoReplaceAt's, the single move's own rules: nothing is ever replaced,
+// a folder or a link to one is refused, a read-only file arrives writable. A
+// name that is no plain name of the folder, or a folder that cannot be opened,
+// goes by whole paths.
 #include <QHash>
 #include <QString>
 

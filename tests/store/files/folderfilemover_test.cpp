@@ -1,6 +1,7 @@
 // Moves by name between folders opened once: each case's files end where
 // MoveFileNoReplace would leave them, with their bytes, and nothing is ever
 // replaced.
+#include "store/files/filefunctions.h"
 #include "store/files/folderfilemover.h"
 #include "support/fsfixtures.h"
 #include "support/testenv.h"
@@ -92,4 +93,16 @@ TEST(FolderFileMover, MovesAsTheSingleMoveDoesAndNeverReplaces)
     EXPECT_EQ(ReadBytes(from + QStringLiteral("/plain2.jpg")), "plain2");
     EXPECT_EQ(QDir(from).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot),
         QStringList{QStringLiteral("plain2.jpg")});
+
+    // A name holding a NUL would reach the system cut at the NUL and move, or
+    // land as, another file: it is refused by name and by path alike.
+    ASSERT_TRUE(WriteBytes(from + QStringLiteral("/n"), "n"));
+    const QString withNul = QStringLiteral("n") + QChar(0) + QStringLiteral("x.jpg");
+    EXPECT_EQ(mover.Move(withNul, a, QStringLiteral("n.jpg")), -1);
+    EXPECT_EQ(mover.Move(QStringLiteral("n"), a, withNul), -1);
+    EXPECT_EQ(MoveFileNoReplace(from + QStringLiteral("/") + withNul, a + QStringLiteral("/n.jpg")), -1);
+    EXPECT_EQ(MoveFileNoReplace(from + QStringLiteral("/n"), a + QStringLiteral("/") + withNul), -1);
+    EXPECT_EQ(ReadBytes(from + QStringLiteral("/n")), "n");
+    EXPECT_FALSE(QFileInfo::exists(a + QStringLiteral("/n.jpg")));
+    EXPECT_FALSE(QFileInfo::exists(a + QStringLiteral("/n")));
 }
