@@ -14,7 +14,10 @@
 // After the first paint, each watches how long its window leaves a timer's
 // events waiting over three seconds: the freeze the user would feel. Each of
 // those starts finds the album closed as the program leaves it, so that the
-// program's writes after the paint are the ones a user's start makes.
+// program's writes after the paint are the ones a user's start makes; a second
+// case first removes 50 of the folder's files and adds 50 new pictures (over
+// 2,000 items, a folder full already, 100 files go instead), so that the folder
+// check after the paint has rows to remove and files to register.
 #include "platform/dao/daodatabase.h"
 #include "platform/dao/daoexception.h"
 #include "platform/dao/daoworkspace.h"
@@ -112,7 +115,7 @@ Home& TheHome()
 // links of 16 small JPEGs) and a stored PNG thumbnail; closed again once made,
 // since the program opens it exclusively.
 struct StartAlbum {
-    QString albumDir, dbPath, localName;
+    QString albumDir, dbPath, localName, sources;
     qint32 folderNo = 0;
     bool ok = false;
 
@@ -121,7 +124,7 @@ struct StartAlbum {
         Home& home = TheHome();
         const QString base = home.dir.path() + QStringLiteral("/album%1").arg(count);
         albumDir = base + QStringLiteral("/album");
-        const QString sources = base + QStringLiteral("/sources");
+        sources = base + QStringLiteral("/sources");
         QDir().mkpath(albumDir);
         QDir().mkpath(sources);
         dbPath = albumDir + QStringLiteral("/QF_desktop.mdb");
@@ -188,6 +191,31 @@ struct StartAlbum {
         } catch (const CDaoException&) {
             // The start that follows meets the album as it is.
         }
+    }
+
+    // Other programs changed the folder since the last start: `count` of its
+    // files are gone and as many new pictures came in. Each round takes other
+    // files, so that every start finds as much to bring in step. false when
+    // the disk could not be changed.
+    // A folder past the limit of items a folder may hold (2,000 unless the user
+    // lowers it) takes no new files: the program would tell the user so at
+    // every start. There twice as many files go instead.
+    bool changeOnDisk(int round, int count, int items) const
+    {
+        const bool full = items > 2000;
+        const int gone = full ? 2 * count : count;
+        for (int i = 0; i < gone; ++i) {
+            const int no = items / 2 + round * gone + i;
+            if (!QFile::remove(albumDir + QStringLiteral("/IMG_%1.jpg").arg(no, 5, 10, QLatin1Char('0'))))
+                return false;
+        }
+        for (int i = 0; !full && i < count; ++i) {
+            const QString added = albumDir + QStringLiteral("/NEW_%1_%2.jpg").arg(round).arg(i);
+            const QString source = sources + QStringLiteral("/%1.jpg").arg(i % 16);
+            if (!QFile::copy(source, added)) // a file of its own, as a camera's copy would be
+                return false;
+        }
+        return true;
     }
 
     // The profile that makes the program start in this album's top folder.
@@ -374,7 +402,7 @@ void BM_StartAndScrollThrough(benchmark::State& state)
 // The window right after its first paint: the longest wait of a timer asked for
 // every 5 ms over the next three seconds, against the plain program's from the
 // same run. The time is the longest wait.
-void BM_FreezeAfterFirstPaint(benchmark::State& state)
+void FreezeAfterFirstPaint(benchmark::State& state, int changedFiles)
 {
     const int count = int(state.range(0));
     StartAlbum& album = AlbumOf(count);
@@ -386,7 +414,12 @@ void BM_FreezeAfterFirstPaint(benchmark::State& state)
     const QString ours = BuildDir() + QStringLiteral("/src/orrinda");
     const QString plain = BuildDir() + QStringLiteral("/bench/plainthumblist");
     qint64 project = 0, reference = 0;
+    static std::map<int, int> rounds; // per album, over every run of this process
     for (auto _ : state) {
+        if (changedFiles > 0 && !album.changeOnDisk(rounds[count]++, changedFiles, count)) {
+            state.SkipWithError("the folder could not be changed");
+            return;
+        }
         album.closeAsTheProgramDoes();
         const Start a = RunOnce(ours, {}, "freeze", "settled");
         album.closeAsTheProgramDoes();
@@ -402,11 +435,32 @@ void BM_FreezeAfterFirstPaint(benchmark::State& state)
     }
     state.counters["project_ms"] = double(project) / 1e6;
     state.counters["reference_ms"] = double(reference) / 1e6;
-    std::printf("freeze after the first paint, %d items: %.1f ms / %.1f ms = %.2f\n", count,
+    std::printf("freeze after the first paint, %d items%s: %.1f ms / %.1f ms = %.2f\n", count,
+        changedFiles == 0  ? ""
+            : count > 2000 ? qPrintable(QStringLiteral(", %1 files gone").arg(2 * changedFiles))
+                           : qPrintable(QStringLiteral(", %1 files gone and %1 new").arg(changedFiles)),
         double(project) / 1e6, double(reference) / 1e6,
         reference ? double(project) / double(reference) : 0.0);
 }
+
+void BM_FreezeAfterFirstPaint(benchmark::State& state)
+{
+    FreezeAfterFirstPaint(state, 0);
+}
 BENCHMARK(BM_FreezeAfterFirstPaint)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same start over a folder that other programs changed since the last one:
+// the check after the paint removes the rows of the files that are gone and
+// registers the new files, writing to the album while the window is shown.
+void BM_FreezeAfterFirstPaintFolderChanged(benchmark::State& state)
+{
+    FreezeAfterFirstPaint(state, 50);
+}
+BENCHMARK(BM_FreezeAfterFirstPaintFolderChanged)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 BENCHMARK(BM_StartAndScrollThrough)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

@@ -14,6 +14,7 @@
 #include "shell/commands/commandregistry.h"
 #include "shell/mainframe/browserframe.h"
 #include "store/db/albumdbfiles.h"
+#include "store/db/batchtransaction.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/records/itemptrarray.h"
 
@@ -25,6 +26,8 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <memory>
+#include <optional>
+#include <span>
 #include <sqlite3.h>
 
 namespace {
@@ -157,22 +160,20 @@ void ShowChanges(FolderCheckJob& job, const ItemChanges& changes)
 // a few at a time until the slice's time is up; true once all are done.
 bool ApplyRemovalsSlice(FolderCheckJob& job, const QElapsedTimer& slice, QList<qint32>* removed)
 {
-    const FolderCheckScan& scan = job.scan;
-    while (job.nextSideFile < scan.sideFiles.size() || job.nextRemoval < scan.removed.size()) {
+    const std::span<const FolderCheckScan::SideFile> sideFiles = job.scan.sideFiles;
+    const std::span<const FolderCheckScan::Removal> removals = job.scan.removed;
+    while (job.nextSideFile < sideFiles.size() || job.nextRemoval < removals.size()) {
         if (slice.elapsed() >= kCheckSliceMs)
             return false;
-        FolderCheckScan part;
-        const size_t sideEnd = std::min(scan.sideFiles.size(), job.nextSideFile + kRemovalsPerStep);
-        part.sideFiles.assign(scan.sideFiles.begin() + qsizetype(job.nextSideFile),
-            scan.sideFiles.begin() + qsizetype(sideEnd));
-        job.nextSideFile = sideEnd;
-        if (part.sideFiles.empty()) {
-            const size_t end = std::min(scan.removed.size(), job.nextRemoval + kRemovalsPerStep);
-            part.removed.assign(
-                scan.removed.begin() + qsizetype(job.nextRemoval), scan.removed.begin() + qsizetype(end));
-            job.nextRemoval = end;
+        if (job.nextSideFile < sideFiles.size()) {
+            const size_t count = std::min(kRemovalsPerStep, sideFiles.size() - job.nextSideFile);
+            (void)ApplyFolderCheckRemovals(job.plan, sideFiles.subspan(job.nextSideFile, count), {}, removed);
+            job.nextSideFile += count;
+        } else {
+            const size_t count = std::min(kRemovalsPerStep, removals.size() - job.nextRemoval);
+            (void)ApplyFolderCheckRemovals(job.plan, {}, removals.subspan(job.nextRemoval, count), removed);
+            job.nextRemoval += count;
         }
-        (void)ApplyFolderCheckRemovals(job.plan, part, removed);
     }
     return true;
 }
@@ -185,11 +186,24 @@ void ApplyFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
     QElapsedTimer slice;
     slice.start();
     bool stopped = false;
+    // The slice's rows are written in one transaction: a commit of their own
+    // for each removal and each part of a registration flushed the disk a few
+    // times per file on the window's thread. The transaction ends with the
+    // slice, so nothing else that the window does between slices (an import
+    // the user starts) ever runs inside it.
+    std::optional<CBatchTransaction> batch(std::in_place, g_DesktopManager.m_db);
     if (!job->removalsDone && ApplyRemovalsSlice(*job, slice, &changes.removed)) {
         job->removalsDone = true;
         job->count = FolderCheckItemCount(job->plan);
     }
     while (job->removalsDone && job->nextAdded < job->scan.added.size() && slice.elapsed() < kCheckSliceMs) {
+        // A folder at its limit is told so in a box: what the slice wrote is
+        // kept first, so that no box waits with the transaction open.
+        if (job->count + 1 > job->plan.limit && batch) {
+            if (batch->open() && !batch->commit())
+                break;
+            batch.reset();
+        }
         const QString name = job->scan.added.at(job->nextAdded++);
         ItemData item;
         item.ItemNo = 0;
@@ -200,6 +214,13 @@ void ApplyFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
         if (stopped)
             break;
     }
+    if (batch && batch->open() && !batch->commit()) {
+        // The slice's rows are gone: the views keep showing what the album
+        // holds, and the next check of the folder finds the files again.
+        job->changesSeen = AlbumChanges();
+        return;
+    }
+    batch.reset();
     job->changesSeen = AlbumChanges();
     ShowChanges(*job, changes);
     if (!stopped && (!job->removalsDone || job->nextAdded < job->scan.added.size()))

@@ -276,6 +276,9 @@ bool refreshTree(IRefreshProgress* progress, FolderData& node, QSet<QString>& vi
 
 } // namespace
 
+// The rows a whole check reads at a time, each part a statement of its own.
+constexpr int kRowsPerRead = 1024;
+
 bool IsRefreshableItemType(int itemType)
 {
     return itemType == IT_TEXT || itemType == IT_WEB || itemType == IT_PICTURE || itemType == IT_VIDEO;
@@ -309,22 +312,14 @@ FolderCheckStep PrepareFolderCheck(IRefreshProgress* progress, FolderData& node,
     const FolderCheckStep step = PrepareFolderCheckFolder(progress, node, plan);
     if (step != FolderCheckStep::Next)
         return step;
-    CdbDatabase& db = g_DesktopManager.m_db;
     // The rows are read first and changed after, so that no deletion runs under
-    // an open cursor.
-    if (db.FirstFolderItem(plan->folder.FolderNo)) {
-        for (;;) {
-            ItemData item;
-            bool end = false;
-            if (!db.NextItem(item, end) || end)
-                break;
-            if (item.ItemType != IT_STACK)
-                plan->items.push_back(item);
-        }
-        (void)db.EndItem(); // closing the walk; nothing depends on it
-    }
-    plan->itemsRead = true;
-    return FolderCheckStep::Next;
+    // an open cursor; the same parts as a check that leaves the window free.
+    // Rows that cannot be read stop the check: without them every file would
+    // be taken for a new one.
+    FolderCheckStep read = FolderCheckStep::Next;
+    while (read == FolderCheckStep::Next)
+        read = ReadFolderCheckItems(plan, kRowsPerRead);
+    return read == FolderCheckStep::Stop ? FolderCheckStep::Stop : FolderCheckStep::Next;
 }
 
 FolderCheckStep ReadFolderCheckItems(FolderCheckPlan* plan, int rows)
@@ -508,11 +503,18 @@ FolderCheckStep ScanFolderCheck(
 bool ApplyFolderCheckRemovals(
     const FolderCheckPlan& plan, const FolderCheckScan& scan, QList<qint32>* removed)
 {
+    return ApplyFolderCheckRemovals(plan, scan.sideFiles, scan.removed, removed);
+}
+
+bool ApplyFolderCheckRemovals(const FolderCheckPlan& plan,
+    std::span<const FolderCheckScan::SideFile> sideFiles, std::span<const FolderCheckScan::Removal> removals,
+    QList<qint32>* removed)
+{
     CdbDatabase& db = g_DesktopManager.m_db;
-    for (const FolderCheckScan::SideFile& side : scan.sideFiles)
+    for (const FolderCheckScan::SideFile& side : sideFiles)
         WriteItemExifXml(g_DesktopManager, side.item, plan.folder, plan.folder.Kind, plan.folder.DesktopNo,
             true, side.info);
-    for (const FolderCheckScan::Removal& removal : scan.removed) {
+    for (const FolderCheckScan::Removal& removal : removals) {
         const ItemData& item = removal.item;
         // A file that came back while the disk was read keeps its item.
         if (!removal.evenIfThere && FileOnDisk(plan.path + u'/' + item.Title + u'.' + item.Ext))

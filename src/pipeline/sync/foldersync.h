@@ -24,6 +24,7 @@
 #include <QStringList>
 #include <climits>
 #include <deque>
+#include <span>
 #include <vector>
 
 class IRefreshProgress;
@@ -103,6 +104,10 @@ FolderCheckStep ScanFolderCheck(
 // came back since the scan keeps its row. The numbers removed go to *removed.
 bool ApplyFolderCheckRemovals(
     const FolderCheckPlan& plan, const FolderCheckScan& scan, QList<qint32>* removed);
+// The same for a part of the scan's side files and removals, read where they lie.
+bool ApplyFolderCheckRemovals(const FolderCheckPlan& plan,
+    std::span<const FolderCheckScan::SideFile> sideFiles, std::span<const FolderCheckScan::Removal> removals,
+    QList<qint32>* removed);
 // The folder's item count, as AddNewFolderFiles takes it.
 int FolderCheckItemCount(const FolderCheckPlan& plan);
 

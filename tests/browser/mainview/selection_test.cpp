@@ -422,6 +422,86 @@ TEST_F(SelectionTest, TheCheckOfABigFolderReadsItsRowsInPartsAndLeavesTheAlbumAs
     EXPECT_TRUE(inAlbum.contains(QStringLiteral("added.jpg")));
 }
 
+// A start over a folder that changed on disk while the program was closed: the
+// check after the paint removes the rows of the files that are gone and
+// registers the new ones in a few commits, not a few per file (each commit
+// flushes the disk on the window's thread), and what it wrote is in the album
+// file once the album is closed, as another reader of the file finds it.
+TEST_F(SelectionTest, TheCheckAfterThePaintWritesAChangedFolderInFewCommitsAndLeavesItOnDisk)
+{
+    m_frame->Settings().KankyoShowAutoReg = 1;
+    m_view->SetFolderCheck(true);
+    constexpr int kItems = 300, kGone = 24, kNew = 24;
+    const QString folderDir = m_albumDir + QStringLiteral("/big");
+    FolderData row;
+    ASSERT_NO_FATAL_FAILURE(MakeBigFolder(kItems, &row));
+    for (int i = 0; i < kGone; ++i)
+        ASSERT_TRUE(QFile::remove(
+            folderDir + QStringLiteral("/IMG_%1.jpg").arg(100 + i * 3, 5, 10, QLatin1Char('0'))));
+    for (int i = 0; i < kNew; ++i)
+        WritePicture(QStringLiteral("big/new%1.jpg").arg(i), QColor::fromHsv(i * 15, 200, 200));
+
+    int commits = 0;
+    sqlite3* engine = db().EngineHandle();
+    ASSERT_NE(engine, nullptr);
+    m_frame->m_bStartupSelection = true;
+    m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("big")));
+    m_frame->m_bStartupSelection = false;
+    // Counted from the first paint on: the writes the open held back are made
+    // before the check's.
+    engine = db().EngineHandle();
+    sqlite3_commit_hook(
+        engine,
+        [](void* n) {
+            ++*static_cast<int*>(n);
+            return 0;
+        },
+        &commits);
+    const qsizetype expected = kItems - kGone + kNew;
+    auto newShown = [] {
+        int n = 0;
+        for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
+            n += g_ItemArray.GetAt(i)->Item.Title.startsWith(QLatin1String("new"));
+        return n;
+    };
+    for (int wait = 0; wait < 1500 && (g_ItemArray.GetSize() != expected || newShown() != kNew); ++wait)
+        QTest::qWait(10);
+    QTest::qWait(CMainView::kFolderCheckLatestMs + 100);
+    sqlite3_commit_hook(engine, nullptr, nullptr);
+    EXPECT_EQ(g_ItemArray.GetSize(), expected);
+    EXPECT_EQ(newShown(), kNew);
+    // Each registration alone made four commits and each removal one or two.
+    EXPECT_GE(commits, 1);
+    EXPECT_LE(commits, (kGone + kNew) / 2) << "the check's writes are gathered";
+
+    g_DesktopManager.CloseDesktop(NK_NONE);
+    ASSERT_FALSE(db().IsOpen());
+    // The file as another program reads it.
+    sqlite3* file = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(m_dbPath).constData(), &file, SQLITE_OPEN_READONLY, nullptr),
+        SQLITE_OK);
+    QStringList inAlbum;
+    int thumbs = 0;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(file,
+                  "SELECT Title || '.' || Ext, (SELECT COUNT(*) FROM ThumbMST WHERE ThumbMST.ItemNo = "
+                  "ItemMST.ItemNo) FROM ItemMST WHERE FolderNo = ?1 ORDER BY 1",
+                  -1, &st, nullptr),
+        SQLITE_OK);
+    sqlite3_bind_int64(st, 1, row.FolderNo);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        inAlbum << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        thumbs += sqlite3_column_int(st, 1) > 0;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(file);
+    QStringList onDisk = QDir(folderDir).entryList(QDir::Files, QDir::Name);
+    onDisk.sort();
+    EXPECT_EQ(onDisk.size(), expected);
+    EXPECT_EQ(inAlbum, onDisk);
+    EXPECT_EQ(thumbs, expected) << "every registered file has its thumbnail row";
+}
+
 // A start that finds the album as it is writes nothing to it before the album
 // is shown: the file keeps its size and time, no journal or log appears; the
 // user's connection row and the write-ahead log follow once the folder has been
