@@ -130,15 +130,22 @@ CMainView::CMainView(IBrowserFrame& frame, QWidget* parent)
     m_dataPane = new CDataShowPane(m_frame, *this, m_AutoSort != 0, m_KankyoShowFontSize, this);
     m_previewPane = new CPreviewPane(*this, this);
     FollowContext();
-    m_viewer = CreateViewerWindow(this);
-    m_viewer->Widget()->setObjectName(QStringLiteral("ViewerWnd"));
+    // The viewer is a large window most sessions never open: it is made when
+    // first asked for, where it would have stood among the panes.
+    m_viewer.SetMaker([this] {
+        std::unique_ptr<IViewerWindow> viewer = CreateViewerWindow(this);
+        QWidget* window = viewer->Widget();
+        window->setObjectName(QStringLiteral("ViewerWnd"));
+        window->hide();
+        window->stackUnder(m_sourceImagePane);
+        return viewer;
+    });
     m_sourceImagePane = new CSourceImagePane(this);
 
     m_tabPane->show();
     m_sourceImagePane->show();
     m_dataPane->show();
     m_previewPane->show();
-    m_viewer->Widget()->hide();
 
     // Layout values of the section "Browser"; a stored 0 means the default.
     m_SeparatePos1 = GetProfileInt(kBrowser, QStringLiteral("SeparatePos1"), 230);

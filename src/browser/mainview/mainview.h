@@ -8,6 +8,7 @@
 #include "browser/datapane/datapanehost.h"
 #include "browser/mainview/panelayout.h"
 #include "browser/preview/previewhost.h"
+#include "platform/ui/madeonfirstuse.h"
 #include "shell/mainframe/frameview.h"
 #include "shell/medialock/medialock.h"
 #include "store/services/mainframe.h"
@@ -209,7 +210,7 @@ private:
     CDataShowPane* m_dataPane = nullptr;
     CPreviewPane* m_previewPane = nullptr;
     CSourceImagePane* m_sourceImagePane = nullptr;
-    std::unique_ptr<IViewerWindow> m_viewer;
+    MadeOnFirstUse<IViewerWindow> m_viewer;
     std::unique_ptr<IDrawSettingBar> m_drawSetting;
     CMediaLock m_mediaLock;
     // The five browser bars shown when viewer mode began.

@@ -74,6 +74,33 @@ protected:
     std::vector<ItemData> m_items;
 };
 
+TEST_F(ViewerModeTest, TheViewerIsMadeOnceWhenAnItemIsFirstOpenedInIt)
+{
+    ShowThree();
+    m_frame->show();
+    QCoreApplication::processEvents();
+    (void)Update(cmd::ViewerCopy);
+    EXPECT_EQ(m_viewers.last, nullptr) << "a browser that opened nothing has made no viewer";
+    EXPECT_EQ(m_view->findChild<QWidget*>(QStringLiteral("ViewerWnd")), nullptr);
+
+    ASSERT_TRUE(Open(1, 0));
+    ASSERT_NE(m_viewers.last, nullptr);
+    RecordingViewer* made = m_viewers.last;
+    EXPECT_EQ(viewer().m_folder, m_albumDir + u'/');
+    QWidget* window = m_view->findChild<QWidget*>(QStringLiteral("ViewerWnd"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->geometry(), m_view->rect());
+    EXPECT_FALSE(pane().isVisible());
+
+    m_frame->OnCommand(cmd::BackToBrowser);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(pane().isVisible());
+    ASSERT_TRUE(Open(2, 0));
+    EXPECT_EQ(m_viewers.last, made) << "the viewer is made once and kept";
+    EXPECT_TRUE(window->isVisible());
+}
+
 TEST_F(ViewerModeTest, AnItemDeletedMeanwhileChangesNothing)
 {
     ShowThree();
