@@ -9,8 +9,9 @@
 // printed too, and, scrolled page by page to the end of the folder, the
 // resident memory after the scroll (the plain program scrolling as many pages
 // as the program did). The plain program is given the size of
-// the program's thumbnail view and the pitch of its cells, and each tells how
-// many cells its first paint showed: both show the same cells.
+// the program's thumbnail view, the pitch of its cells and the size of its
+// window, and each tells how many cells its first paint showed: both show the
+// same cells in a window of the same size.
 // After the first paint, each watches how long its window leaves a timer's
 // events waiting over three seconds: the freeze the user would feel. Each of
 // those starts finds the album closed as the program leaves it, so that the
@@ -265,7 +266,8 @@ struct Start {
     // The pages scrolled to the end of the folder.
     int pages = -1;
     // What the paint showed: the cells in sight, then the view's width and
-    // height and the cells' pitch across and down.
+    // height, the cells' pitch across and down, and the window's width and
+    // height.
     QStringList shown;
     bool ok = false;
 };
@@ -335,7 +337,8 @@ void StartUp(benchmark::State& state, const char* probe, const char* until)
     int pages = -1;
     for (auto _ : state) {
         const Start a = RunOnce(ours, {}, probe, until);
-        // The plain view at the size of ours, with cells at the same pitch.
+        // The plain view at the size of ours, with cells at the same pitch, in
+        // a window of the size of ours.
         const QStringList plainArgs
             = QStringList{album.dbPath, QString::number(album.folderNo)} + a.shown.mid(1);
         // The plain view scrolls as many pages as the program did.
@@ -350,9 +353,11 @@ void StartUp(benchmark::State& state, const char* probe, const char* until)
             return;
         }
         pages = a.pages;
-        if (!a.shown.isEmpty() && (a.shown.size() != 5 || b.shown.value(0) != a.shown.value(0))) {
+        if (!a.shown.isEmpty()
+            && (a.shown.size() != 7 || b.shown.value(0) != a.shown.value(0)
+                || b.shown.mid(5) != a.shown.mid(5))) {
             std::printf("shown: %s / %s\n", qPrintable(a.shown.join(u' ')), qPrintable(b.shown.join(u' ')));
-            state.SkipWithError("the plain program did not show the same cells");
+            state.SkipWithError("the plain program did not show the same cells in a window of the same size");
             return;
         }
         projectCells = a.shown.join(u' ');
@@ -376,8 +381,8 @@ void StartUp(benchmark::State& state, const char* probe, const char* until)
         reference ? double(project) / double(reference) : 0.0, double(projectMain) / n / 1e6,
         double(referenceMain) / n / 1e6, projectKiB / 1024.0, referenceKiB / 1024.0);
     if (!projectCells.isEmpty())
-        std::printf("shown (cells, view width and height, cell pitch): %s / %s\n", qPrintable(projectCells),
-            qPrintable(referenceCells));
+        std::printf("shown (cells, view width and height, cell pitch, window width and height): %s / %s\n",
+            qPrintable(projectCells), qPrintable(referenceCells));
     if (pages >= 0)
         std::printf("pages scrolled by each: %d\n", pages);
 }

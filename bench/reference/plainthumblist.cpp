@@ -1,14 +1,16 @@
 // The start-up benchmark's reference: a plain Qt program showing the stored
 // thumbnails of one album folder in a QListView, as reference/plainthumbmodel.h
 // builds it.
-// Usage: plainthumblist ALBUM_DB FOLDER_NO [WIDTH HEIGHT PITCH_X PITCH_Y]: cells
-// at that pitch in a visible area that shows as many of them as one of that
-// size shows (its width rounded up to whole columns, as a view that lays its
-// cells out in a grid shows only whole columns), sized once the window is
-// shown: a window sized before then may be clamped to the screen. With
-// ORRINDA_PAINT_PROBE set it writes the same "main", "painted" and "scrolled"
-// lines as the program, the "painted" line with the same account of what it
-// shows.
+// Usage: plainthumblist ALBUM_DB FOLDER_NO [WIDTH HEIGHT PITCH_X PITCH_Y
+// [WINDOW_WIDTH WINDOW_HEIGHT]]: cells at that pitch in a visible area that
+// shows as many of them as one of that size shows (its width rounded up to
+// whole columns, as a view that lays its cells out in a grid shows only whole
+// columns), sized once the window is shown: a window sized before then may be
+// clamped to the screen. Given a window size, the list stands in a plain window
+// of that size, as the program's view stands in its larger window, so that
+// both fill as many pixels at their first paint. With ORRINDA_PAINT_PROBE set
+// it writes the same "main", "painted" and "scrolled" lines as the program,
+// the "painted" line with the same account of what it shows.
 #include "reference/plainthumbmodel.h"
 
 #include <QApplication>
@@ -69,12 +71,14 @@ private:
         for (int row = 0; row < model()->rowCount(); ++row)
             if (visualRect(model()->index(row, 0)).intersects(viewport()->rect()))
                 ++cells;
-        return QStringLiteral(" %1 %2 %3 %4 %5")
+        return QStringLiteral(" %1 %2 %3 %4 %5 %6 %7")
             .arg(cells)
             .arg(viewport()->width())
             .arg(viewport()->height())
             .arg(gridSize().width())
             .arg(gridSize().height())
+            .arg(window()->width())
+            .arg(window()->height())
             .toLatin1();
     }
 
@@ -142,29 +146,41 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsSet("ORRINDA_PAINT_PROBE"))
         Say("main");
     QApplication app(argc, argv);
-    if (argc != 3 && argc != 7) {
-        std::fprintf(stderr, "usage: plainthumblist ALBUM_DB FOLDER_NO [WIDTH HEIGHT PITCH_X PITCH_Y]\n");
+    if (argc != 3 && argc != 7 && argc != 9) {
+        std::fprintf(stderr,
+            "usage: plainthumblist ALBUM_DB FOLDER_NO [WIDTH HEIGHT PITCH_X PITCH_Y [WINDOW_WIDTH "
+            "WINDOW_HEIGHT]]\n");
         return 2;
     }
-    const QSize area = argc == 7 ? QSize(std::atoi(argv[3]), std::atoi(argv[4])) : QSize(1280, 800);
+    const QSize area = argc >= 7 ? QSize(std::atoi(argv[3]), std::atoi(argv[4])) : QSize(1280, 800);
+    const QSize windowSize = argc == 9 ? QSize(std::atoi(argv[7]), std::atoi(argv[8])) : QSize();
     std::vector<plainthumbs::Row> rows;
     if (!ReadFolder(argv[1], std::atoll(argv[2]), &rows)) {
         std::fprintf(stderr, "cannot read the album\n");
         return 1;
     }
     plainthumbs::ThumbModel model(std::move(rows));
+    QWidget frame;
     ThumbList view;
     plainthumbs::SetUpView(view);
     view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    if (argc == 7)
+    if (argc >= 7)
         view.setGridSize(QSize(std::atoi(argv[5]), std::atoi(argv[6])));
     view.setModel(&model);
-    view.show();
+    if (windowSize.isValid()) {
+        view.setParent(&frame);
+        frame.show();
+    } else {
+        view.show();
+    }
     const int pitch = view.gridSize().width();
     const int columns = std::max(1, (area.width() + pitch - 1) / pitch);
     // A little short of one more column: the list lays out whole columns only,
     // and wants some room beside the last.
-    view.resize(columns * pitch + pitch - 1 + view.width() - view.viewport()->width(),
+    const QSize listSize(columns * pitch + pitch - 1 + view.width() - view.viewport()->width(),
         area.height() + view.height() - view.viewport()->height());
+    if (windowSize.isValid())
+        frame.resize(windowSize.expandedTo(listSize));
+    view.resize(listSize);
     return QApplication::exec();
 }

@@ -39,8 +39,9 @@ void Say(const char* what, const QByteArray& more = QByteArray())
     std::fflush(stdout);
 }
 
-// The cells in sight, the size of the view's visible area and the distance
-// between the first cell and the next one on its row and below it.
+// The cells in sight, the size of the view's visible area, the distance
+// between the first cell and the next one on its row and below it, and the
+// size of the window the view stands in.
 QByteArray Shown(CDataThumbWnd* view)
 {
     const QRect sight = view->viewport()->rect().translated(view->Layout().ScrollOffset());
@@ -61,12 +62,14 @@ QByteArray Shown(CDataThumbWnd* view)
     }
     const int pitchX = right.isEmpty() ? first.width() : right.left() - first.left();
     const int pitchY = below.isEmpty() ? first.height() : below.top() - first.top();
-    return QStringLiteral(" %1 %2 %3 %4 %5")
+    return QStringLiteral(" %1 %2 %3 %4 %5 %6 %7")
         .arg(cells.size())
         .arg(view->viewport()->width())
         .arg(view->viewport()->height())
         .arg(pitchX)
         .arg(pitchY)
+        .arg(view->window()->width())
+        .arg(view->window()->height())
         .toLatin1();
 }
 
