@@ -2,6 +2,7 @@
 
 #include "platform/scan/sanescanner_p.h"
 #include "platform/scan/scandialogs.h"
+#include "platform/scan/scanreader.h"
 #include "platform/settings/profile.h"
 #include "platform/text/cp932.h"
 #include "platform/ui/messagebox.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHash>
 #include <QLabel>
 #include <QMutex>
@@ -39,17 +41,14 @@ struct Session {
 };
 Session g_session;
 
-// One running scan: the worker thread reads pages and queues them; the
-// user-interface thread takes them off the queue and sends them, in order.
+// One running scan: the worker thread takes the reader's pages and queues them;
+// the user-interface thread takes them off the queue and sends them, in order.
 class ScanRun : public QObject
 {
 public:
-    ScanRun(QObject* receiver, SANE_Handle handle, int dpi, bool allPages, int bufferBytes)
+    ScanRun(QObject* receiver, ScanReaderProcess* reader)
         : m_receiver(receiver)
-        , m_handle(handle)
-        , m_dpi(dpi)
-        , m_allPages(allPages)
-        , m_bufferBytes(bufferBytes)
+        , m_reader(reader)
     {
     }
 
@@ -87,37 +86,38 @@ public:
 private:
     void cancelScan() { m_cancel = true; }
 
-    // Worker thread.
+    // Worker thread. A reader that ends without saying how the scan ended
+    // failed, unless the user cancelled it.
     void readPages()
     {
-        SANE_Status status = SANE_STATUS_GOOD;
-        for (int page = 0;; ++page) {
-            std::vector<ScanFrame> frames;
-            status = ReadPage(m_handle, m_cancel, m_bufferBytes, &frames);
-            if (status == SANE_STATUS_NO_DOCS && page > 0) {
-                status = SANE_STATUS_GOOD; // the feeder is empty: the scan is complete
+        SANE_Status status = SANE_STATUS_IO_ERROR;
+        bool ended = false;
+        for (;;) {
+            ReaderRecord record;
+            if (m_reader->read(&record, &m_cancel) != ScanReaderProcess::Record)
+                break;
+            if (record.kind == 'E') {
+                status = record.status;
+                ended = true;
                 break;
             }
-            if (status != SANE_STATUS_GOOD)
-                break;
-            QString error;
-            QByteArray dib = MakePackedDib(frames, m_dpi, &error);
-            if (dib.isEmpty()) {
-                qWarning("scanner page not usable: %s", qPrintable(error));
-                status = error.contains(QLatin1String("large")) ? SANE_STATUS_NO_MEM : SANE_STATUS_IO_ERROR;
+            DibInfo info;
+            if (record.kind != 'P' || !ReadDibInfo(record.data, &info)) {
+                qWarning("scan reader: unexpected record");
                 break;
             }
             {
                 std::lock_guard lock(m_mutex);
-                m_pages.push_back(std::move(dib));
+                m_pages.push_back(std::move(record.data));
             }
             QMetaObject::invokeMethod(
                 this, [this] { deliver(); }, Qt::QueuedConnection);
-            if (!m_allPages)
-                break;
         }
-        // Ends the scan on the device (also after the last page of a feeder).
-        Sane().sane_cancel(m_handle);
+        // A reader that told the end lets the device go; one that did not is
+        // of no further use.
+        m_reader->finish(!ended   ? 0
+                : m_cancel.load() ? ScanReaderProcess::kCancelGraceMs
+                                  : ScanReaderProcess::kEndGraceMs);
         {
             std::lock_guard lock(m_mutex);
             m_status = status;
@@ -162,10 +162,7 @@ private:
     }
 
     QPointer<QObject> m_receiver;
-    SANE_Handle m_handle;
-    int m_dpi;
-    bool m_allPages;
-    int m_bufferBytes;
+    ScanReaderProcess* m_reader;
     std::atomic_bool m_cancel{false};
 
     std::mutex m_mutex;
@@ -316,25 +313,44 @@ int ScanAcquirePages(QObject* receiver, QWidget* secondWindow, int request, int 
             settings.mode = FirstAllowedMode(flags);
     }
 
-    SaneScanner scanner;
-    const SANE_Status opened = scanner.open(settings.device);
-    if (opened != SANE_STATUS_GOOD) {
-        Warn(opened == SANE_STATUS_INVAL || opened == SANE_STATUS_IO_ERROR
-                ? kNoScanner
-                : QStringLiteral("スキャンできませんでした。\n") + StatusMessage(opened),
-            kCaption);
+    // Without the library the user is told so here, as at any first use.
+    if (!LoadSane()) {
+        Warn(kNoScanner, kCaption);
         return SCAN_NO_DEVICE;
     }
-    const SANE_Status applied = scanner.apply(settings);
-    if (applied != SANE_STATUS_GOOD) {
-        Warn(QStringLiteral("スキャンできませんでした。\n") + StatusMessage(applied), kCaption);
+    // The device is opened and read by the reader process; its first two
+    // records say whether it opened and took the settings.
+    ReaderRequest job;
+    job.settings = settings;
+    job.feederAllowed = (flags & SCAN_ALLOW_FEEDER) != 0;
+    job.bufferBytes = g_session.readBufferKiB * 1024;
+    ScanReaderProcess reader;
+    if (!reader.start(job)) {
+        Warn(QStringLiteral("「%1」を起動できないため、スキャンすることができません。")
+                 .arg(QFileInfo(ScanReaderProgram()).fileName()),
+            kCaption);
+        return SCAN_DEVICE_ERROR;
+    }
+    for (const char step : {'O', 'A'}) {
+        ReaderRecord record;
+        const bool told = reader.read(&record) == ScanReaderProcess::Record && record.kind == step;
+        const SANE_Status status = told ? record.status : SANE_STATUS_IO_ERROR;
+        if (status == SANE_STATUS_GOOD)
+            continue;
+        reader.finish(told ? ScanReaderProcess::kEndGraceMs : 0);
+        if (step == 'O' && told) {
+            Warn(status == SANE_STATUS_INVAL || status == SANE_STATUS_IO_ERROR
+                    ? kNoScanner
+                    : QStringLiteral("スキャンできませんでした。\n") + StatusMessage(status),
+                kCaption);
+            return SCAN_NO_DEVICE;
+        }
+        Warn(QStringLiteral("スキャンできませんでした。\n") + StatusMessage(status), kCaption);
         return SCAN_DEVICE_ERROR;
     }
 
-    ScanRun run(receiver, scanner.handle(), scanner.resolution(),
-        (flags & SCAN_ALLOW_FEEDER) && scanner.feedsSheets(), g_session.readBufferKiB * 1024);
+    ScanRun run(receiver, &reader);
     run.run(owner);
-    scanner.close();
 
     // The receiver may disable itself while it stores a page; it is left usable.
     if (run.delivered() > 0) {

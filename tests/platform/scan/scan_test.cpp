@@ -3,6 +3,7 @@
 // scanner dialogs driven offscreen, cancel, a missing scanner, and the session
 // calls. The backend reads its configuration once per process, so every test
 // here shares one: two devices, 16-bit samples, colour in three passes.
+#include "platform/scan/scanreader.h"
 #include "support/scantestdevice.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QListWidget>
 #include <QPushButton>
@@ -359,6 +361,107 @@ TEST_F(ScanLibraryTest, CancelStopsTheScanAfterThePageInHand)
     receiver.pages.clear();
     EXPECT_EQ(ScanAcquirePages(&receiver, nullptr, SCAN_REQUEST_HOT, SCAN_ALLOW_ALL), SCAN_OK);
     EXPECT_EQ(receiver.pages.size(), 10u);
+}
+
+// The pages are read by a program of their own. A reader that stops answering
+// after a cancel is ended, and the program's next scan runs.
+TEST_F(ScanLibraryTest, AReaderThatDoesNotStopIsEndedWhenTheUserCancels)
+{
+    const QString dir = testsupport::MakeTempDir(QStringLiteral("reader"));
+    const QString pidFile = dir + QStringLiteral("/pid");
+    const QString reader = dir + QStringLiteral("/stuck-reader");
+    // Opens and takes the settings, then neither reads its input nor ends.
+    ASSERT_TRUE(testsupport::WriteBytes(reader,
+        QStringLiteral("#!/bin/sh\nprintf 'O\\000\\000\\000\\000\\000\\000\\000\\000"
+                       "A\\000\\000\\000\\000\\000\\000\\000\\000' >&3\n"
+                       "echo $$ > '%1'\nexec sleep 600\n")
+            .arg(pidFile)
+            .toUtf8()));
+    ASSERT_TRUE(QFile::setPermissions(reader, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    scan_detail::SetScanReaderProgram(reader);
+
+    MessageRecorder recorder;
+    PageCollector receiver;
+    bool clicked = false;
+    std::function<void()> clickCancel = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("scanProgressDialog") && w->isVisible()
+                && QFile::exists(pidFile)) {
+                w->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+                clicked = true;
+                return;
+            }
+        QTimer::singleShot(20, clickCancel);
+    };
+    QTimer::singleShot(20, clickCancel);
+    const int result = ScanAcquirePages(&receiver, nullptr, SCAN_REQUEST_HOT, SCAN_ALLOW_ALL);
+    scan_detail::SetScanReaderProgram(QString());
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(result, SCAN_CANCELLED);
+    EXPECT_TRUE(receiver.pages.empty());
+    EXPECT_EQ(recorder.count(), 0u);
+    QFile pid(pidFile);
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+    const int readerPid = pid.readAll().trimmed().toInt();
+    ASSERT_GT(readerPid, 0);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/%1").arg(readerPid))) << "the reader still runs";
+
+    EXPECT_EQ(ScanAcquirePages(&receiver, nullptr, SCAN_REQUEST_HOT, SCAN_ALLOW_ALL), SCAN_OK);
+    EXPECT_EQ(receiver.pages.size(), 1u);
+}
+
+// Whatever the reader does wrong, the user gets one message and no page.
+TEST_F(ScanLibraryTest, AReaderThatFailsGivesOneMessageAndNoPage)
+{
+    const QString comms
+        = QStringLiteral("スキャンできませんでした。\nスキャナとの通信でエラーが発生しました。");
+    const QString openAndApply = QStringLiteral(
+        "printf 'O\\000\\000\\000\\000\\000\\000\\000\\000A\\000\\000\\000\\000\\000\\000\\000\\000' >&3\n");
+    struct Case {
+        const char* name;
+        QString script; // empty: no such program
+        QString message;
+        int result;
+    };
+    const std::vector<Case> cases = {
+        {"missing", QString(), QStringLiteral("「reader」を起動できないため、スキャンすることができません。"),
+            SCAN_DEVICE_ERROR},
+        {"ends at once", QStringLiteral("exit 0\n"), comms, SCAN_DEVICE_ERROR},
+        {"a record of unknown kind",
+            QStringLiteral("printf 'Z\\000\\000\\000\\000\\000\\000\\000\\000' >&3\n"), comms,
+            SCAN_DEVICE_ERROR},
+        // A page of 2 GiB claimed, nothing sent.
+        {"a page longer than any",
+            openAndApply + QStringLiteral("printf 'P\\000\\000\\000\\000\\000\\000\\000\\200' >&3\n"), comms,
+            SCAN_DEVICE_ERROR},
+        // Five bytes that are no bitmap.
+        {"a page that is no bitmap",
+            openAndApply
+                + QStringLiteral("printf 'P\\000\\000\\000\\000\\005\\000\\000\\000hello' >&3\nsleep 600\n"),
+            comms, SCAN_DEVICE_ERROR},
+        // The reader ends with neither a page nor the end of the scan.
+        {"cut after the settings", openAndApply, comms, SCAN_DEVICE_ERROR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = testsupport::MakeTempDir(QStringLiteral("reader"));
+        const QString reader = dir + QStringLiteral("/reader");
+        if (!c.script.isEmpty()) {
+            ASSERT_TRUE(testsupport::WriteBytes(reader, "#!/bin/sh\n" + c.script.toUtf8()));
+            ASSERT_TRUE(
+                QFile::setPermissions(reader, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        scan_detail::SetScanReaderProgram(reader);
+        MessageRecorder recorder;
+        PageCollector receiver;
+        const int result = ScanAcquirePages(&receiver, nullptr, SCAN_REQUEST_HOT, SCAN_ALLOW_ALL);
+        scan_detail::SetScanReaderProgram(QString());
+        EXPECT_EQ(result, c.result);
+        EXPECT_TRUE(receiver.pages.empty());
+        ASSERT_EQ(recorder.count(), 1u);
+        EXPECT_EQ(recorder.lastText(), c.message);
+        EXPECT_EQ(recorder.lastCaption(), QStringLiteral("スキャン"));
+    }
 }
 
 // A device that fails needs a configuration of its own, hence a process of its own.
