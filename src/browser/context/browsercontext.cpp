@@ -34,7 +34,7 @@ void CBrowserContext::Apply(const ItemChanges& changes)
     const qsizetype before = m_items.GetSize();
     ApplyItemChanges(m_items, changes);
     if (m_items.GetSize() != before || !changes.removed.isEmpty() || !changes.inserted.empty())
-        emit entriesAddedOrRemoved();
+        emit entriesAddedOrRemoved(changes);
 }
 
 void CBrowserContext::SetCurrentNode(const FolderData& node)

@@ -11,6 +11,7 @@
 // persistent indices, so a removal, an insertion or a reordering of the entries
 // moves it along, and a current item whose entry was removed is no longer
 // current.
+#include "browser/operations/itemchanges.h"
 #include "store/records/records.h"
 
 #include <QItemSelectionModel>
@@ -19,7 +20,6 @@
 #include <vector>
 
 class CItemPtrArray;
-struct ItemChanges;
 
 class CBrowserContext : public QObject
 {
@@ -64,7 +64,9 @@ public:
 
     // ---- the items ----
     // An item command's result: the list takes the changed rows, loses the
-    // removed entries and appends the inserted ones; the views follow the list.
+    // removed entries and appends the inserted ones; the views follow the list
+    // and are arranged as the changes say (at the places they give, or by the
+    // sort in force).
     void Apply(const ItemChanges& changes);
 
 signals:
@@ -73,8 +75,9 @@ signals:
     void selectionChanged();
     // index -1 (and number 0): no current item.
     void currentItemChanged(int index, qint32 itemNo, bool reload);
-    // Apply added or removed entries: the views order and count them again.
-    void entriesAddedOrRemoved();
+    // Apply added or removed entries: the views order and count them again,
+    // keeping the places the changes give.
+    void entriesAddedOrRemoved(const ItemChanges& changes);
 
 private:
     QItemSelection RowsOf(const std::vector<int>& indices) const;

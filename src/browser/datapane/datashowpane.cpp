@@ -42,9 +42,14 @@ CDataShowPane::CDataShowPane(
     // Files dropped from the shell come in through the pane.
     new CDataPaneDropTarget(*this);
     // Entries an item command added or removed take their places in the order
-    // shown, and the count follows.
-    connect(
-        &Context(), &CBrowserContext::entriesAddedOrRemoved, this, [this] { (void)ArrangeItemViews(0, 1); });
+    // shown, and the count follows. Places the command gave hold in the
+    // thumbnail view: it is arranged by where its cells stand instead.
+    connect(&Context(), &CBrowserContext::entriesAddedOrRemoved, this, [this](const ItemChanges& changes) {
+        if (!changes.places.empty() && IsThumbnailViewActive())
+            m_thumbWnd->ArrangeAtPlaces(changes.places, changes.placeUnplaced);
+        else
+            (void)ArrangeItemViews(0, 1);
+    });
     // The list view draws the context's selection as well, whoever wrote it.
     // A selection the list itself wrote is left alone: its mouse and keys may
     // be in the middle of extending it.

@@ -58,6 +58,8 @@ void ItemChanges::Append(const ItemChanges& later)
     pictureChanged.append(later.pictureChanged);
     removed.append(later.removed);
     inserted.insert(inserted.end(), later.inserted.begin(), later.inserted.end());
+    places.insert(places.end(), later.places.begin(), later.places.end());
+    placeUnplaced = placeUnplaced || later.placeUnplaced;
     messages.insert(messages.end(), later.messages.begin(), later.messages.end());
     failed.append(later.failed);
     stopped = stopped && later.stopped;

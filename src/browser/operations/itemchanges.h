@@ -7,6 +7,7 @@
 #include "store/records/records.h"
 
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -20,6 +21,13 @@ struct ItemMessage {
     unsigned flags = 0; // the message-box flags
 };
 
+// Where a command puts an item it inserts in a view whose cells stand where
+// they are put: the top centre of the item's cell, in the view's content.
+struct ItemPlace {
+    qint32 itemNo = 0;
+    QPoint anchor;
+};
+
 struct ItemChanges {
     // The rows as stored after the operation.
     std::vector<ItemData> changed;
@@ -28,6 +36,14 @@ struct ItemChanges {
     QList<qint32> removed;
     // New items, shown after the present ones.
     std::vector<ItemData> inserted;
+    // The places a command gives inserted items (a stack where its first page
+    // stood, a page right after its stack). With places, the views are arranged
+    // by where their cells stand (reading order), not by the sort in force, so
+    // that the places hold.
+    std::vector<ItemPlace> places;
+    // With places: the cells that stand nowhere yet are first put in rows below
+    // the placed ones.
+    bool placeUnplaced = false;
     std::vector<ItemMessage> messages;
     QList<qint32> failed;
     // Nothing was done: the operation stopped before its first change (the user

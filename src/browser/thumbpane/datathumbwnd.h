@@ -30,6 +30,7 @@ class CDlgSimrelSimilarity;
 class CThumbCell;
 
 struct ItemData;
+struct ItemPlace;
 struct ThumbData;
 
 class CDataThumbWnd : public QAbstractScrollArea
@@ -100,6 +101,12 @@ public:
     void UpdateItemThumbnail(int index);
     void RereadItem(int index);
     void RepaintItem(int index);
+    // The arrangement after entries came and went with places given: the
+    // entries' cells stand at their places (with placeUnplaced, the cells that
+    // stand nowhere yet go in rows below the placed ones), then the view is
+    // laid out again by where its cells stand (in a row mode or with the
+    // automatic sort) or takes its extent from them, and the count is shown.
+    void ArrangeAtPlaces(const std::vector<ItemPlace>& places, bool placeUnplaced);
 
     // ---- the cells' services ----
     void InvalidateContent(const QRect& contentRect);
@@ -142,10 +149,9 @@ private:
     void OnEntriesInserted(int first, int last);
     void OnEntriesChanged(int first, int last, const QList<int>& roles);
     void Renumber();
-    bool SpreadStackPages(int index, bool shownAside, std::vector<int>* added, int* shown);
+    bool SpreadStackPages(int index, bool shownAside, std::vector<qint32>* pages, qint32* shown);
     void Park(CThumbCell* cell);
     void QueueFetch(CThumbCell* cell);
-    void FinalArrangement();
     // The stack entry at index (the stack's record) with its page shown.
     bool ReadStackEntry(qint32 stackNo, ItemData& stack, ThumbData& thumb);
 

@@ -1,8 +1,10 @@
 // Stacks in the thumbnail view: making one of the selected items and taking
 // pages out of one; and the refresh of one cell in place. The stack operations
-// change the album and the shown list takes what they changed, without a reload
-// of the folder; the cells come and go with their entries, are placed where the
-// stack stood and the view is arranged again.
+// change the album and the browser context applies what they changed, without
+// a reload of the folder, with the places the command gives: the cells come and
+// go with their entries, stand where the stack stood and the view is arranged
+// by where they stand.
+#include "browser/context/browsercontext.h"
 #include "browser/operations/stackops.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
@@ -11,6 +13,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/waitcursor.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/records/itemptrarray.h"
 #include "store/system/systeminfo.h"
 
 namespace {
@@ -62,9 +65,14 @@ bool CDataThumbWnd::ReadStackEntry(qint32 stackNo, ItemData& stack, ThumbData& t
     return true;
 }
 
-void CDataThumbWnd::FinalArrangement()
+void CDataThumbWnd::ArrangeAtPlaces(const std::vector<ItemPlace>& places, bool placeUnplaced)
 {
+    const CItemPtrArray& items = m_pane.Context().Items();
+    for (const ItemPlace& place : places)
+        SetupCell(items.IndexOfItemNo(place.itemNo), nullptr, 0, 0, place.anchor.x(), place.anchor.y(), 0);
     viewport()->update();
+    if (placeUnplaced)
+        m_layout.PlaceUnplacedCells();
     const int mode = m_pane.DisplayMode();
     if (m_pane.AutoSort() || (mode >= 2 && mode <= 5))
         m_layout.Relayout(TS_VISUAL, false);
@@ -101,27 +109,28 @@ void CDataThumbWnd::MakeStack()
     }
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
-    const ItemChanges changes = itemops::MakeStack(CurrentAlbumAccess(false).db, pages,
+    ItemChanges changes = itemops::MakeStack(CurrentAlbumAccess(false).db, pages,
         {node.FolderNo, title, place, GetLogonUserName(), COleDateTime(QDateTime::currentDateTime())});
     if (changes.inserted.empty()) {
         viewport()->update();
         return;
     }
     // The pages' cells go with their entries, the stack's comes with its entry
-    // and stands where the first of them stood.
-    ApplyItemChanges(g_ItemArray, changes);
-    const int index = g_ItemArray.IndexOfItemNo(changes.inserted.front().ItemNo);
-    SetupCell(index, nullptr, 0, 0, place.x(), place.y(), 0);
-    m_input.SelectOnly(index);
-    viewport()->update();
-    m_layout.PlaceUnplacedCells();
-    FinalArrangement();
+    // and stands where the first of them stood; cells placed nowhere yet go
+    // below the others.
+    const qint32 stackNo = changes.inserted.front().ItemNo;
+    changes.places.push_back({stackNo, place});
+    changes.placeUnplaced = true;
+    CBrowserContext& context = m_pane.Context();
+    context.Apply(changes);
+    m_input.SelectOnly(context.Items().IndexOfItemNo(stackNo));
 }
 
 void CDataThumbWnd::ReleasePage(int index)
 {
     WaitCursor wait;
-    ItemEntry* entry = g_ItemArray.GetAt(index);
+    CBrowserContext& context = m_pane.Context();
+    const ItemEntry* entry = context.Items().GetAt(index);
     if (!IsStackEntry(entry) || !Cell(index))
         return;
     if (entry->Item.PageCount == 2) {
@@ -133,79 +142,75 @@ void CDataThumbWnd::ReleasePage(int index)
     const qint32 stackNo = entry->Item.ItemNo;
     // Where the stack stands now: the page comes out right after it.
     const QPoint stackPos = Cell(index)->GetAnchor();
-    const ItemChanges changes = itemops::ReleaseStackPage(CurrentAlbumAccess(false).db, stackNo);
+    ItemChanges changes = itemops::ReleaseStackPage(CurrentAlbumAccess(false).db, stackNo);
     if (changes.inserted.empty())
         return;
-    // The stack's cell shows its new page; the page's cell comes with its entry.
-    ApplyItemChanges(g_ItemArray, changes);
-    int selected = -1;
-    for (size_t i = 0; i < changes.inserted.size(); ++i) {
-        const int at = g_ItemArray.IndexOfItemNo(changes.inserted[i].ItemNo);
-        SetupCell(at, nullptr, 0, 0, stackPos.x() + 1 + int(i), stackPos.y(), 0);
-        if (selected < 0)
-            selected = at;
-    }
-    m_input.SelectOnly(selected);
-    FinalArrangement();
+    // The stack's cell shows its new page; the page's cell comes with its entry,
+    // just right of the stack's.
+    for (size_t i = 0; i < changes.inserted.size(); ++i)
+        changes.places.push_back({changes.inserted[i].ItemNo, stackPos + QPoint(1 + int(i), 0)});
+    context.Apply(changes);
+    m_input.SelectOnly(context.Items().IndexOfItemNo(changes.inserted.front().ItemNo));
 }
 
 // Dissolves the stack of that cell into its pages, each in a cell of its own where
 // the stack stood: with shownAside the shown page one step to the right and the
-// others at the stack's place, else page i at i steps. The new indices out, and
-// the shown page's; false when nothing changed.
-bool CDataThumbWnd::SpreadStackPages(int index, bool shownAside, std::vector<int>* added, int* shown)
+// others at the stack's place, else page i at i steps. The pages' item numbers
+// out, and the shown page's; false when nothing changed.
+bool CDataThumbWnd::SpreadStackPages(int index, bool shownAside, std::vector<qint32>* pages, qint32* shown)
 {
-    const ItemEntry* entry = g_ItemArray.GetAt(index);
+    CBrowserContext& context = m_pane.Context();
+    const ItemEntry* entry = context.Items().GetAt(index);
     if (IsSearchResult() || !IsStackEntry(entry))
         return false;
     WaitCursor wait;
     const ItemData stack = entry->Item;
     const QPoint stackPos = Cell(index) ? Cell(index)->GetAnchor() : QPoint();
-    const ItemChanges changes = itemops::DissolveStack(CurrentAlbumAccess(false).db, stack.ItemNo);
+    ItemChanges changes = itemops::DissolveStack(CurrentAlbumAccess(false).db, stack.ItemNo);
     if (!changes.removed.contains(stack.ItemNo))
         return false;
     // The stack's cell goes with its entry; the pages' cells come with theirs,
     // in page order.
-    ApplyItemChanges(g_ItemArray, changes);
     for (size_t i = 0; i < changes.inserted.size(); ++i) {
-        const int at = g_ItemArray.IndexOfItemNo(changes.inserted[i].ItemNo);
+        const qint32 no = changes.inserted[i].ItemNo;
         const bool isShown = int(i) + 1 == stack.PageNo;
         const int step = shownAside ? (isShown ? 1 : 0) : int(i);
-        SetupCell(at, nullptr, 0, 0, stackPos.x() + step, stackPos.y(), 0);
-        added->push_back(at);
+        changes.places.push_back({no, stackPos + QPoint(step, 0)});
+        pages->push_back(no);
         if (isShown)
-            *shown = at;
+            *shown = no;
     }
+    context.Apply(changes);
     return true;
 }
 
 void CDataThumbWnd::DissolveTwoPageStack(int index)
 {
-    std::vector<int> added;
-    int shown = -1;
-    if (!SpreadStackPages(index, true, &added, &shown))
+    std::vector<qint32> pages;
+    qint32 shown = 0;
+    if (!SpreadStackPages(index, true, &pages, &shown))
         return;
-    m_input.SelectOnly(shown);
-    FinalArrangement();
+    m_input.SelectOnly(m_pane.Context().Items().IndexOfItemNo(shown));
 }
 
 void CDataThumbWnd::ReleaseAllPages(int index)
 {
-    std::vector<int> added;
-    int shown = -1;
-    if (!SpreadStackPages(index, false, &added, &shown))
+    std::vector<qint32> pages;
+    qint32 shown = 0;
+    if (!SpreadStackPages(index, false, &pages, &shown))
         return;
+    const CItemPtrArray& items = m_pane.Context().Items();
     for (CThumbCell* cell : m_active)
         cell->SetSelected(false);
-    for (const int at : added)
-        Cell(at)->SetSelected(true);
-    FinalArrangement();
+    for (const qint32 no : pages)
+        if (CThumbCell* cell = Cell(items.IndexOfItemNo(no)))
+            cell->SetSelected(true);
 }
 
 void CDataThumbWnd::UpdateItemThumbnail(int index)
 {
     CThumbCell* cell = Cell(index);
-    ItemEntry* entry = g_ItemArray.GetAt(index);
+    ItemEntry* entry = m_pane.Context().Items().GetAt(index);
     if (!cell || !entry)
         return;
     CdbDatabase& db = g_DesktopManager.m_db;
@@ -237,7 +242,7 @@ void CDataThumbWnd::UpdateItemThumbnail(int index)
 void CDataThumbWnd::RereadItem(int index)
 {
     CThumbCell* cell = Cell(index);
-    ItemEntry* entry = g_ItemArray.GetAt(index);
+    ItemEntry* entry = m_pane.Context().Items().GetAt(index);
     if (!cell || !entry)
         return;
     ItemData item;

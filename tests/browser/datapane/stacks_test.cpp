@@ -5,6 +5,7 @@
 #include "shell/controls/sortlistctrl.h"
 
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +32,21 @@ protected:
         QStringList titles;
         for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
             titles.append(g_ItemArray.GetAt(i)->Item.Title);
+        return titles;
+    }
+    // The titles as the user sees the cells: by rows from the top, then left
+    // to right, read from where the cells stand.
+    QStringList SeenTitles()
+    {
+        std::vector<std::pair<QPoint, QString>> cells;
+        for (const CThumbCell* cell : thumbs().Cells())
+            cells.emplace_back(cell->GetAnchor(), cell->Entry() ? cell->Entry()->Item.Title : QString());
+        std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
+            return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
+        });
+        QStringList titles;
+        for (const auto& c : cells)
+            titles.append(c.second);
         return titles;
     }
     int IndexOfTitle(const QString& title) const
@@ -90,7 +106,30 @@ TEST_F(StacksTest, AStackTakesTheTitleAndPlaceOfItsFirstItemInReadingOrder)
     EXPECT_EQ(thumbs().Input().SelectedIndices(), std::vector<int>{index});
     // In the visual order it stands where p01 stood: after p00, before p03.
     EXPECT_EQ(Titles(), (QStringList{"p00", "p01", "p03", "p05"}));
-    (void)placeOfFirst;
+    EXPECT_EQ(thumbs().Cell(index)->GetAnchor(), placeOfFirst);
+    EXPECT_EQ(SeenTitles(), Titles());
+}
+
+TEST_F(StacksTest, TheSortInForceDoesNotMoveTheCellsAStackCommandPlaces)
+{
+    // Newest title first is in force; the commands' cells still come where the
+    // stack stood, and the others keep their reading order.
+    m_frame->Settings().LastSort = 2;
+    const QPoint placeOfFirst = thumbs().Cell(IndexOfTitle(QStringLiteral("p01")))->GetAnchor();
+    const ItemData stack = Stack({QStringLiteral("p04"), QStringLiteral("p02"), QStringLiteral("p01")});
+    ASSERT_EQ(stack.ItemType, IT_STACK);
+    EXPECT_EQ(Titles(), (QStringList{"p00", "p01", "p03", "p05"}));
+    EXPECT_EQ(SeenTitles(), Titles());
+    EXPECT_EQ(thumbs().Cell(IndexOf(stack.ItemNo))->GetAnchor(), placeOfFirst);
+
+    // The pages come out in page order where the stack stood, before p03.
+    pane().ReleaseAllPages(IndexOf(stack.ItemNo));
+    Settle();
+    EXPECT_EQ(Titles(), (QStringList{"p00", "p01", "p02", "p04", "p03", "p05"}));
+    EXPECT_EQ(SeenTitles(), Titles());
+    EXPECT_EQ(thumbs().Input().SelectedIndices(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(g_ItemArray.GetSize(), 6);
+    EXPECT_EQ(thumbs().CellCount(), 6);
 }
 
 TEST_F(StacksTest, ATakenStackTitleGetsANumber)
