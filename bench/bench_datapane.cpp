@@ -130,7 +130,7 @@ struct Display {
             qFatal("no root row");
         CDataShowPane* pane = view->DataPane();
         pane->setParent(nullptr);
-        pane->SetDisplayMode(DM_MEDIUM, false);
+        pane->Modes().SetDisplayMode(DM_MEDIUM, false);
         const int frameWidth = 2 * pane->ThumbWnd()->frameWidth();
         pane->resize(1280 + frameWidth, 800 + frameWidth);
         pane->show();

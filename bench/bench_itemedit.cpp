@@ -133,7 +133,7 @@ struct Album {
                 qFatal("cannot write a file");
         }
         db().m_pWorkspace->CommitTrans();
-        pane().SetDisplayMode(DM_LIST, false);
+        pane().Modes().SetDisplayMode(DM_LIST, false);
         view->RedisplayItems(root);
         QApplication::processEvents();
     }
@@ -171,7 +171,7 @@ struct Album {
                 qFatal("cannot write a file");
         }
         db().m_pWorkspace->CommitTrans();
-        pane().SetDisplayMode(DM_MEDIUM, false);
+        pane().Modes().SetDisplayMode(DM_MEDIUM, false);
         view->RedisplayItems(root);
         Settle();
     }
@@ -316,7 +316,7 @@ void CommentOneOf2000(benchmark::State& state, bool reload, const char* name)
     album.FillShown(2000);
     CommentAnswer answer;
     ScopedSeams dialog(SeamSet().set<ICommentDialog>(&answer));
-    album.pane().SetShowFlag(SF_COMMENT, true);
+    album.pane().Modes().SetShowFlag(SF_COMMENT, true);
     int index = 0;
     for (auto _ : state) {
         index = (index + 37) % 2000;

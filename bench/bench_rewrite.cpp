@@ -135,7 +135,7 @@ struct Album {
         }
         db().m_pWorkspace->CommitTrans();
         CDataShowPane& pane = *view->DataPane();
-        pane.SetDisplayMode(DM_MEDIUM, false);
+        pane.Modes().SetDisplayMode(DM_MEDIUM, false);
         view->RedisplayItems(root);
         QApplication::processEvents();
     }

@@ -119,7 +119,7 @@ struct Browser {
             qFatal("no root row");
         if (existing.isEmpty())
             makeFolder();
-        view->DataPane()->SetDisplayMode(DM_MEDIUM, false);
+        view->DataPane()->Modes().SetDisplayMode(DM_MEDIUM, false);
         showFolder();
     }
     ~Browser()

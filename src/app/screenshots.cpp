@@ -642,7 +642,7 @@ QWidget* viewerModeShot(int kind)
     if (f->IsFullScreen())
         f->OnCommand(32931);
     view->ExitViewerMode();
-    view->DataPane()->ChangeDisplayMode(DM_LARGE);
+    view->DataPane()->Modes().ChangeDisplayMode(DM_LARGE);
     for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i) {
         if (g_ItemArray.GetAt(i)->Item.ItemType != IT_PICTURE)
             continue;
@@ -1411,7 +1411,7 @@ const std::vector<Shot>& shots()
                 if (f->IsFullScreen())
                     f->OnCommand(32931);
                 if (auto* view = dynamic_cast<CMainView*>(f->View()))
-                    view->DataPane()->ChangeDisplayMode(DM_LIST);
+                    view->DataPane()->Modes().ChangeDisplayMode(DM_LIST);
                 QTest::qWait(200);
                 return f;
             },
@@ -1425,7 +1425,7 @@ const std::vector<Shot>& shots()
                 auto* view = dynamic_cast<CMainView*>(f->View());
                 if (!view)
                     return f;
-                view->DataPane()->ChangeDisplayMode(DM_MEDIUM);
+                view->DataPane()->Modes().ChangeDisplayMode(DM_MEDIUM);
                 if (auto* pane = qobject_cast<CFolderTabCtrl*>(view->TabPane()))
                     pane->Tabs()->setCurrentIndex(1);
                 QTest::qWait(200);

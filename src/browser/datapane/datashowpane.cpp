@@ -25,6 +25,8 @@ CDataShowPane::CDataShowPane(
     : QWidget(parent)
     , m_frame(frame)
     , m_host(host)
+    , m_modes(std::make_unique<CDisplayModeSwitch>(*this))
+    , m_saved(std::make_unique<CSavedSelection>(*this))
     , m_bAutoSort(autoSort)
     , m_nCaptionFontSize(captionFontSize)
 {
@@ -93,28 +95,14 @@ void CDataShowPane::SetCaptionFontSize(int size)
     m_thumbWnd->SetCaptionFonts(size);
 }
 
-void CDataShowPane::SetShowFlag(int flag, bool on)
+int CDataShowPane::DisplayMode() const
 {
-    if (flag >= 0 && flag < SF_COUNT)
-        m_showFlags[flag] = on;
+    return m_modes->DisplayMode();
 }
 
-void CDataShowPane::SetDisplayMode(int mode, bool)
+bool CDataShowPane::ShowFlag(int flag) const
 {
-    if (mode == m_nDisplayMode)
-        return;
-    m_nDisplayMode = mode;
-    Commands().RequestRefresh();
-    m_listCtrl->SetFollowsItems(mode == DM_LIST);
-    if (mode >= DM_SMALL && mode <= DM_EXTRA_LARGE) {
-        m_listCtrl->hide();
-        m_listCtrl->DeleteAllRows();
-        m_thumbWnd->show();
-    } else if (mode == DM_LIST) {
-        m_thumbWnd->hide();
-        m_thumbWnd->ParkAllCells();
-        m_listCtrl->show();
-    }
+    return m_modes->ShowFlag(flag);
 }
 
 void CDataShowPane::resizeEvent(QResizeEvent* event)

@@ -6,6 +6,8 @@
 // functions over the pane (itemcommand.h) that the menus, bars and keys run.
 // Loading a folder's items into g_ItemArray and the views is RedisplayItems.
 #include "browser/datapane/datapanehost.h"
+#include "browser/datapane/displaymodeswitch.h"
+#include "browser/datapane/savedselection.h"
 #include "browser/thumbpane/thumbpanehost.h"
 #include "store/records/records.h"
 
@@ -55,18 +57,19 @@ public:
     bool AutoSort() const override { return m_bAutoSort; }
     void SetAutoSort(bool on) { m_bAutoSort = on; }
 
-    // ---- display mode and captions ----
-    int DisplayMode() const override { return m_nDisplayMode; }
-    void SetDisplayMode(int mode, bool singleSelection);
+    // ---- display mode and captions (Modes()) ----
+    // The views shown and their captions, and the commands that change them.
+    CDisplayModeSwitch& Modes() const { return *m_modes; }
+    int DisplayMode() const override;
     // Modes 2 to 5: the thumbnail view is active.
     bool IsThumbnailViewActive() const override
     {
-        return m_nDisplayMode >= DM_SMALL && m_nDisplayMode <= DM_EXTRA_LARGE;
+        const int mode = DisplayMode();
+        return mode >= DM_SMALL && mode <= DM_EXTRA_LARGE;
     }
     // Mode 7: the list view is active.
-    bool IsListViewActive() const { return m_nDisplayMode == DM_LIST; }
-    bool ShowFlag(int flag) const override { return flag >= 0 && flag < SF_COUNT && m_showFlags[flag]; }
-    void SetShowFlag(int flag, bool on);
+    bool IsListViewActive() const { return DisplayMode() == DM_LIST; }
+    bool ShowFlag(int flag) const override;
 
     // ---- services over the active view (an empty pane without one) ----
     int GetSelectedIndices(int* out, int capacity) const;
@@ -114,16 +117,8 @@ public:
     // that asks for the folder to be read again.
     void ReloadAfterItemChange(int showIndex);
 
-    // ---- display-mode and caption commands ----
-    void OnUpdateDisplayMode(CCmdUI& ui, int mode) const;
-    void ChangeDisplayMode(int mode);
-    void OnUpdateShowFlag(CCmdUI& ui, int flag) const;
-    void ToggleShowFlag(int flag);
-    int SaveSelection();
-    void RestoreSelection();
-    void FreeSavedSelection();
-    void SetOpenedItemNo(int index);
-    int GetOpenedItemIndex() const;
+    // ---- the selection kept across a reload, the opened item ----
+    CSavedSelection& Saved() const { return *m_saved; }
 
     // ---- commands that rewrite items' files or thumbnails ----
     // Turns the selected pictures and videos (index -1) or that item clockwise
@@ -212,17 +207,11 @@ private:
 
     IBrowserFrame& m_frame;
     IDataPaneHost& m_host;
-    int m_nDisplayMode = DM_MEDIUM;
-    bool m_showFlags[SF_COUNT] = {false, false, false, false, false};
+    std::unique_ptr<CDisplayModeSwitch> m_modes;
+    std::unique_ptr<CSavedSelection> m_saved;
     CDataThumbWnd* m_thumbWnd = nullptr;
     std::unique_ptr<CDataPaneListOwner> m_listOwner;
     CDataListCtrl* m_listCtrl = nullptr;
     bool m_bAutoSort = false;
     int m_nCaptionFontSize = 100;
-    // The saved selection.
-    std::vector<int> m_savedIndices;
-    std::vector<qint32> m_savedItemNos;
-    int m_nSavedCount = 0;
-    qint32 m_nSavedFocusNo = 0; // the item number of the focused cell, 0 for none
-    qint32 m_nOpenedItemNo = 0;
 };

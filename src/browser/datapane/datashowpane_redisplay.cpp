@@ -164,12 +164,12 @@ void CDataShowPane::RedisplayItems(const FolderData& node, int relayoutFlags, in
     g_DesktopManager.GetSelection(&selected, nullptr);
     Context().SetCurrentNode(selected);
 
-    int mode = m_nDisplayMode;
+    int mode = DisplayMode();
     if (node.Kind != NK_NONE && (node.Kind & 7) != 1) {
         const int bits = int(selected.ExtFlag & 7);
-        mode = bits == 0 ? DM_MEDIUM : bits == 1 ? m_nDisplayMode : bits;
+        mode = bits == 0 ? DM_MEDIUM : bits == 1 ? DisplayMode() : bits;
     }
-    SetDisplayMode(mode, node.Kind == NK_SEARCH_RESULT);
+    m_modes->SetDisplayMode(mode, node.Kind == NK_SEARCH_RESULT);
 
     {
         DrawLock lock(IsThumbnailViewActive() ? m_host.Widget() : nullptr);

@@ -137,9 +137,9 @@ void RotateRight(CDataShowPane& pane, int)
 
 void RefreshThumbnails(CDataShowPane& pane, int)
 {
-    pane.SaveSelection();
+    pane.Saved().SaveSelection();
     pane.RefreshThumbnails();
-    pane.RestoreSelection();
+    pane.Saved().RestoreSelection();
 }
 
 void SetShootingDates(CDataShowPane& pane, int)

@@ -35,14 +35,14 @@ bool OpenSearchAlbum(
     ItemFilterData filter;
     g_DesktopManager.GetSelection(&node, &filter);
     const QList<qint32> shown = ShownItemNos();
-    pane.SaveSelection();
+    pane.Saved().SaveSelection();
     const quint64 messages = ShownMessageCount();
     // The reason given below is this attempt's, never an older one's.
     g_DesktopManager.m_db.m_strError.clear();
 
     if (g_DesktopManager.OpenDesktop(sheet.albumKind, sheet.albumNo, true)
         && CSimilarTargets::Build(g_DesktopManager.m_db, sheet, target)) {
-        pane.FreeSavedSelection();
+        pane.Saved().FreeSavedSelection();
         return true;
     }
     // The store says most of its failures itself (a locked or damaged file); a
@@ -66,9 +66,9 @@ bool OpenSearchAlbum(
     // Its items again, when the switch let them go.
     if (ShownItemNos() != shown) {
         pane.RedisplayItems(node, 1, 0, false, -1, &filter);
-        pane.RestoreSelection();
+        pane.Saved().RestoreSelection();
     } else {
-        pane.FreeSavedSelection();
+        pane.Saved().FreeSavedSelection();
     }
     return false;
 }

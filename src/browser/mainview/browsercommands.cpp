@@ -544,7 +544,7 @@ void CBrowserCommands::OnCardMaker()
         g_DesktopManager.CloseDesktop(0);
         if (!g_DesktopManager.OpenDesktop(kind, number, search))
             return;
-        m_view.DataPane()->SaveSelection();
+        m_view.DataPane()->Saved().SaveSelection();
         m_view.update();
         const int shown = std::max(0, m_view.Preview()->GetCurrentItemIndex());
         for (int pass = 0; pass < 2; ++pass) {

@@ -8,6 +8,7 @@
 #include "browser/mainview/browsercommands.h"
 #include "browser/mainview/folderpane.h"
 #include "browser/mainview/folderrefresh.h"
+#include "browser/mainview/viewermodeswitch.h"
 #include "browser/operations/itemchanges.h"
 #include "browser/preview/previewpane.h"
 #include "browser/sourceimage/sourceimagepane.h"
@@ -88,35 +89,11 @@ private:
     QStringList m_lines;
 };
 
-// The tracking lines of a separator drag, drawn over the panes.
-class CTrackingOverlay : public QWidget
-{
-public:
-    explicit CTrackingOverlay(QWidget* parent)
-        : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-    }
-    QRect vertical, horizontal;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setPen(QPen(QColor(128, 128, 128), 1));
-        p.setBrush(QColor(64, 64, 64));
-        for (const QRect& r : {vertical, horizontal}) {
-            if (!r.isNull())
-                p.drawRect(r);
-        }
-    }
-};
-
 CMainView::CMainView(IBrowserFrame& frame, QWidget* parent)
     : QWidget(parent)
     , m_frame(frame)
     , m_context(std::make_unique<CBrowserContext>(g_ItemArray))
+    , m_panes(std::make_unique<CMainViewPanes>(*this, frame))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -130,16 +107,7 @@ CMainView::CMainView(IBrowserFrame& frame, QWidget* parent)
     m_dataPane = new CDataShowPane(m_frame, *this, m_AutoSort != 0, m_KankyoShowFontSize, this);
     m_previewPane = new CPreviewPane(*this, this);
     FollowContext();
-    // The viewer is a large window most sessions never open: it is made when
-    // first asked for, where it would have stood among the panes.
-    m_viewer.SetMaker([this] {
-        std::unique_ptr<IViewerWindow> viewer = CreateViewerWindow(this);
-        QWidget* window = viewer->Widget();
-        window->setObjectName(QStringLiteral("ViewerWnd"));
-        window->hide();
-        window->stackUnder(m_sourceImagePane);
-        return viewer;
-    });
+    m_viewerSwitch = std::make_unique<CViewerModeSwitch>(*this, m_frame);
     m_sourceImagePane = new CSourceImagePane(this);
 
     m_tabPane->show();
@@ -147,21 +115,16 @@ CMainView::CMainView(IBrowserFrame& frame, QWidget* parent)
     m_dataPane->show();
     m_previewPane->show();
 
-    // Layout values of the section "Browser"; a stored 0 means the default.
-    m_SeparatePos1 = GetProfileInt(kBrowser, QStringLiteral("SeparatePos1"), 230);
-    if (m_SeparatePos1 == 0)
-        m_SeparatePos1 = 230;
-    m_SeparatePos2 = GetProfileInt(kBrowser, QStringLiteral("SeparatePos2"), 227);
-    if (m_SeparatePos2 == 0)
-        m_SeparatePos2 = 227;
-    m_nSavedSeparatePos = m_SeparatePos2;
-    m_ShowPreviewPane = GetProfileInt(kBrowser, QStringLiteral("ShowPreviewPane"), 1);
-    m_dataPane->SetDisplayMode(GetProfileInt(kBrowser, QStringLiteral("RightMode"), 4), false);
-    m_dataPane->SetShowFlag(SF_TITLE, GetProfileInt(kBrowser, QStringLiteral("ShowTitle"), 1) != 0);
-    m_dataPane->SetShowFlag(SF_COMMENT, GetProfileInt(kBrowser, QStringLiteral("ShowComment"), 1) != 0);
-    m_dataPane->SetShowFlag(SF_DATETIME, GetProfileInt(kBrowser, QStringLiteral("ShowDateTime"), 1) != 0);
-    m_dataPane->SetShowFlag(SF_IMAGESIZE, GetProfileInt(kBrowser, QStringLiteral("ShowImageSize"), 1) != 0);
-    m_dataPane->SetShowFlag(SF_TAGICON, GetProfileInt(kBrowser, QStringLiteral("ShowTagIcon"), 0) != 0);
+    m_dataPane->Modes().SetDisplayMode(GetProfileInt(kBrowser, QStringLiteral("RightMode"), 4), false);
+    m_dataPane->Modes().SetShowFlag(SF_TITLE, GetProfileInt(kBrowser, QStringLiteral("ShowTitle"), 1) != 0);
+    m_dataPane->Modes().SetShowFlag(
+        SF_COMMENT, GetProfileInt(kBrowser, QStringLiteral("ShowComment"), 1) != 0);
+    m_dataPane->Modes().SetShowFlag(
+        SF_DATETIME, GetProfileInt(kBrowser, QStringLiteral("ShowDateTime"), 1) != 0);
+    m_dataPane->Modes().SetShowFlag(
+        SF_IMAGESIZE, GetProfileInt(kBrowser, QStringLiteral("ShowImageSize"), 1) != 0);
+    m_dataPane->Modes().SetShowFlag(
+        SF_TAGICON, GetProfileInt(kBrowser, QStringLiteral("ShowTagIcon"), 0) != 0);
 
     // The thumbnail pane's threshold bars, children of the view, hidden until a
     // search result of their kind is shown.
@@ -171,14 +134,12 @@ CMainView::CMainView(IBrowserFrame& frame, QWidget* parent)
     thumbs->StrengthBar().Create(this);
     thumbs->StrengthBar().SetStrength(GetProfileInt(kBrowser, QStringLiteral("DeshakTebureVal"), 1));
 
-    m_overlay = new CTrackingOverlay(this);
-    m_overlay->hide();
     RegisterViewCommands();
     m_browserCommands = std::make_unique<CBrowserCommands>(*this, m_frame);
     m_browserCommands->Register();
     m_refresh = std::make_unique<CFolderRefresh>(*this, m_frame);
     m_refresh->Register();
-    RegisterViewerCommands();
+    m_viewerSwitch->Register();
     // The first layout runs from the event loop, once the view has its size.
     QMetaObject::invokeMethod(
         this, [this] { LayoutPanes(width(), height(), true); }, Qt::QueuedConnection);
@@ -193,9 +154,7 @@ CMainView::~CMainView()
 
 void CMainView::SaveSettings()
 {
-    (void)WriteProfileInt(kBrowser, QStringLiteral("SeparatePos1"), m_SeparatePos1);
-    (void)WriteProfileInt(
-        kBrowser, QStringLiteral("SeparatePos2"), m_ShowPreviewPane ? m_SeparatePos2 : m_nSavedSeparatePos);
+    m_panes->SaveSettings();
     (void)WriteProfileInt(kBrowser, QStringLiteral("RightMode"), m_dataPane->DisplayMode());
     (void)WriteProfileInt(kBrowser, QStringLiteral("AutoSort"), m_dataPane->AutoSort() ? 1 : 0);
     (void)WriteProfileInt(kBrowser, QStringLiteral("ShowTitle"), m_dataPane->ShowFlag(SF_TITLE));
@@ -203,7 +162,6 @@ void CMainView::SaveSettings()
     (void)WriteProfileInt(kBrowser, QStringLiteral("ShowDateTime"), m_dataPane->ShowFlag(SF_DATETIME));
     (void)WriteProfileInt(kBrowser, QStringLiteral("ShowImageSize"), m_dataPane->ShowFlag(SF_IMAGESIZE));
     (void)WriteProfileInt(kBrowser, QStringLiteral("ShowTagIcon"), m_dataPane->ShowFlag(SF_TAGICON));
-    (void)WriteProfileInt(kBrowser, QStringLiteral("ShowPreviewPane"), m_ShowPreviewPane);
 }
 
 QWidget* CMainView::TabPane() const
@@ -241,11 +199,6 @@ void CMainView::RenewCalendarDays(bool clearShades, bool selectedDayShade)
     if (selectedDayShade)
         m_folderPane->UpdateDayShade(
             COleDateTime(m_calendarDay.year(), m_calendarDay.month(), m_calendarDay.day(), 0, 0, 0));
-}
-
-QWidget* CMainView::ViewerWindow() const
-{
-    return m_viewer->Widget();
 }
 
 void CMainView::ApplyPreferences(const PreferenceChanges& changes)
@@ -374,95 +327,15 @@ std::vector<int> CMainView::SelectedIndices() const
 
 void CMainView::ShowThresholdBars(bool similarity, bool strength)
 {
-    m_bSimilarityBar = similarity;
-    m_bStrengthBar = strength;
-    PlaceThresholdBars();
-}
-
-void CMainView::PlaceThresholdBars()
-{
-    // The bar stands in the bottom right corner of the data pane, over the
-    // thumbnails and clear of the pane's scroll bar.
-    CDataThumbWnd* thumbs = m_dataPane->ThumbWnd();
-    const int margin = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 6;
-    const QRect area = m_dataPane->geometry();
-    auto place = [&](QWidget& bar, bool shown) {
-        if (!shown || m_bViewerMode || area.isEmpty()) {
-            bar.hide();
-            return;
-        }
-        const QSize size = bar.sizeHint().expandedTo(bar.minimumSizeHint());
-        bar.setGeometry(area.right() - margin - size.width(), area.bottom() - margin - size.height(),
-            size.width(), size.height());
-        bar.show();
-        bar.raise();
-    };
-    place(thumbs->SimilarityBar(), m_bSimilarityBar);
-    place(thumbs->StrengthBar(), m_bStrengthBar);
-}
-
-int CMainView::RowHeight() const
-{
-    // A row of the first cell, or for an empty folder one measured from the
-    // display mode and the parts shown.
-    const CThumbCell* first = m_dataPane->ThumbWnd()->Cell(0);
-    if (g_ItemArray.GetSize() > 0 && first && m_dataPane->IsThumbnailViewActive())
-        return first->GetCellSize().height() + 2;
-    return ThumbnailRowHeight(m_dataPane->DisplayMode(), m_dataPane->ShowFlag(SF_TITLE),
-        m_dataPane->ShowFlag(SF_COMMENT), m_dataPane->ShowFlag(SF_DATETIME),
-        m_dataPane->ShowFlag(SF_IMAGESIZE), m_dataPane->ShowFlag(SF_TAGICON));
+    m_panes->ShowThresholdBars(similarity, strength);
 }
 
 void CMainView::LayoutPanes(int cx, int cy, bool bKeepPosition)
 {
-    if (m_bViewerMode) {
-        const int mode = m_frame.ViewerMode();
-        if (mode >= 1 && mode <= 3)
-            ViewerWindow()->setGeometry(8, 8, cx - 16, cy - 16);
-        else
-            ViewerWindow()->setGeometry(0, 0, cx, cy);
-        return;
-    }
-    PaneLayoutInput in;
-    in.cx = cx;
-    in.cy = cy;
-    in.windowHeight = height();
-    in.separatePos1 = m_SeparatePos1;
-    in.separatePos2 = m_SeparatePos2;
-    in.savedPos2 = m_nSavedSeparatePos;
-    in.previewShown = m_ShowPreviewPane != 0;
-    in.keepPosition = bKeepPosition;
-    in.itemsEmpty = g_ItemArray.GetSize() == 0;
-    in.rowHeight = RowHeight();
-    in.scrollBarHeight = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    in.wideLayout = m_dataPane->ThumbWnd()->Layout().IsWideLayout();
-    // The picture a similar-image search started from stands under the tree while
-    // its results are shown.
-    FolderData selected;
-    g_DesktopManager.GetSelection(&selected, nullptr);
-    in.sourceImageShown = selected.Kind == NK_SEARCH_RESULT && m_frame.Settings().SearchProcType == 2;
-    const PaneLayout out = ComputePaneLayout(in);
-    if (!out.placed)
-        return;
-    m_SeparatePos1 = out.separatePos1;
-    m_SeparatePos2 = out.separatePos2;
-    m_tabPane->setGeometry(out.tabPane);
-    if (out.sourceImagePane.isNull()) {
-        m_sourceImagePane->setGeometry(QRect());
-        m_sourceImagePane->hide();
-    } else {
-        m_sourceImagePane->setGeometry(out.sourceImagePane);
-        m_sourceImagePane->show();
-    }
-    m_dataPane->setGeometry(out.dataPane);
-    m_previewPane->hide();
-    m_previewPane->setGeometry(out.previewPane);
-    m_previewPane->setVisible(m_ShowPreviewPane != 0);
-    // The pane shows its item again, fitted to its new size.
-    m_previewPane->SelectItem(true, m_previewPane->GetCurrentItemIndex());
-    PlaceThresholdBars();
-    m_overlay->setGeometry(rect());
-    update();
+    if (IsViewerMode())
+        m_viewerSwitch->LayoutViewer(cx, cy);
+    else
+        m_panes->Layout(cx, cy, bKeepPosition);
 }
 
 void CMainView::resizeEvent(QResizeEvent* event)
@@ -485,104 +358,30 @@ void CMainView::paintEvent(QPaintEvent*)
     }
 }
 
-bool CMainView::OnVerticalSeparator(const QPoint& p) const
+bool CMainView::IsViewerMode() const
 {
-    return p.x() >= m_SeparatePos1 - 2 && p.x() < m_SeparatePos1 + 2 && p.y() >= 8 && p.y() <= height() - 8;
+    // The layout may run while the panes are made, before the viewer is.
+    return m_viewerSwitch && m_viewerSwitch->IsViewerMode();
 }
 
-bool CMainView::OnHorizontalSeparator(const QPoint& p) const
+bool CMainView::EnterViewerMode(int index, const QString& password)
 {
-    return p.y() >= m_SeparatePos2 - 2 && p.y() < m_SeparatePos2 + 2 && p.x() >= m_SeparatePos1 - 2
-        && p.x() <= width() - 8;
+    return m_viewerSwitch->EnterViewerMode(index, password);
 }
 
-Qt::CursorShape CMainView::CursorAt(const QPoint& p) const
+void CMainView::ExitViewerMode()
 {
-    const bool v = OnVerticalSeparator(p), h = OnHorizontalSeparator(p);
-    if (v && h)
-        return m_ShowPreviewPane ? Qt::SizeAllCursor : Qt::SizeHorCursor;
-    if (v)
-        return Qt::SizeHorCursor;
-    if (h && m_ShowPreviewPane)
-        return Qt::SizeVerCursor;
-    return Qt::ArrowCursor;
+    m_viewerSwitch->ExitViewerMode();
 }
 
-QRect CMainView::VerticalTrackRect(int x) const
+bool CMainView::OffersUndo() const
 {
-    return QRect(QPoint(x - 1, 11), QPoint(x + 1, height() - 7));
+    return m_viewerSwitch->OffersUndo();
 }
 
-QRect CMainView::HorizontalTrackRect(int y) const
+IViewerWindow* CMainView::Viewer() const
 {
-    return QRect(QPoint(m_SeparatePos1 + 5, y - 1), QPoint(width() - 9, y + 1));
-}
-
-void CMainView::mousePressEvent(QMouseEvent* event)
-{
-    if (m_bViewerMode || event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    const QPoint p = event->position().toPoint();
-    const bool v = OnVerticalSeparator(p), h = OnHorizontalSeparator(p);
-    m_nDragX = 0;
-    m_nDragY = 0;
-    if (v)
-        m_nDragX = p.x();
-    if (h && m_ShowPreviewPane)
-        m_nDragY = p.y();
-    if (!m_nDragX && !m_nDragY)
-        return;
-    m_bDragging = true;
-    grabMouse(QCursor(CursorAt(p)));
-    m_overlay->vertical = m_nDragX ? VerticalTrackRect(m_nDragX) : QRect();
-    m_overlay->horizontal = m_nDragY ? HorizontalTrackRect(m_nDragY) : QRect();
-    m_overlay->raise();
-    m_overlay->show();
-    m_overlay->update();
-}
-
-void CMainView::mouseMoveEvent(QMouseEvent* event)
-{
-    const QPoint p = event->position().toPoint();
-    if (!m_bDragging) {
-        setCursor(CursorAt(p));
-        return;
-    }
-    if (m_nDragX)
-        m_nDragX = qMax(1, p.x());
-    if (m_nDragY)
-        m_nDragY = qMax(1, p.y());
-    m_overlay->vertical = m_nDragX ? VerticalTrackRect(m_nDragX) : QRect();
-    m_overlay->horizontal = m_nDragY ? HorizontalTrackRect(m_nDragY) : QRect();
-    m_overlay->update();
-}
-
-void CMainView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!m_bDragging || event->button() != Qt::LeftButton)
-        return QWidget::mouseReleaseEvent(event);
-    m_bDragging = false;
-    m_overlay->hide();
-    if (m_nDragY)
-        m_SeparatePos2 = m_nDragY;
-    if (m_nDragX)
-        m_SeparatePos1 = m_nDragX;
-    m_nDragX = m_nDragY = 0;
-    LayoutPanes(width(), height(), true);
-    releaseMouse();
-}
-
-void CMainView::TogglePreviewPane()
-{
-    m_ShowPreviewPane = m_ShowPreviewPane ? 0 : 1;
-    if (m_ShowPreviewPane) {
-        m_SeparatePos2 = m_nSavedSeparatePos;
-    } else {
-        m_nSavedSeparatePos = m_SeparatePos2;
-        m_SeparatePos2 = height();
-    }
-    LayoutPanes(width(), height(), true);
-    m_frame.ShowItemStatus(PreviewCurrentItemIndex());
+    return m_viewerSwitch ? m_viewerSwitch->Viewer() : nullptr;
 }
 
 int CMainView::PreviewCurrentItemIndex() const
@@ -628,12 +427,12 @@ std::unique_ptr<QMenu> CMainView::ItemMenu(int index)
 
 int CMainView::OpenedItemIndex() const
 {
-    return m_dataPane->GetOpenedItemIndex();
+    return m_dataPane->Saved().GetOpenedItemIndex();
 }
 
 void CMainView::SetOpenedItem(int index)
 {
-    m_dataPane->SetOpenedItemNo(index);
+    m_dataPane->Saved().SetOpenedItemNo(index);
 }
 
 int CMainView::FirstSelectedIndex() const
@@ -771,16 +570,16 @@ void CMainView::RegisterViewCommands()
         rows.push_back({.id = id,
             .rule =
                 [this, mode](CCmdUI& ui) {
-                    if (m_bViewerMode)
+                    if (IsViewerMode())
                         ui.Enable(false);
                     else
-                        m_dataPane->OnUpdateDisplayMode(ui, mode);
+                        m_dataPane->Modes().OnUpdateDisplayMode(ui, mode);
                 },
             .run =
                 [this, mode] {
                     // The modes without a view are greyed; a stray command does nothing.
                     if ((mode >= DM_SMALL && mode <= DM_EXTRA_LARGE) || mode == DM_LIST)
-                        m_dataPane->ChangeDisplayMode(mode);
+                        m_dataPane->Modes().ChangeDisplayMode(mode);
                 },
             .icon = mode == DM_LIST ? "view-list-details"
                 : mode == DM_MEDIUM ? "view-list-icons"
@@ -792,19 +591,19 @@ void CMainView::RegisterViewCommands()
         rows.push_back({.id = id,
             .rule =
                 [this, flag](CCmdUI& ui) {
-                    if (m_bViewerMode)
+                    if (IsViewerMode())
                         ui.Enable(false);
                     else
-                        m_dataPane->OnUpdateShowFlag(ui, flag);
+                        m_dataPane->Modes().OnUpdateShowFlag(ui, flag);
                 },
-            .run = [this, flag] { m_dataPane->ToggleShowFlag(flag); }});
+            .run = [this, flag] { m_dataPane->Modes().ToggleShowFlag(flag); }});
     }
     for (int id : {cmd::SortTitleUp, cmd::SortTitleDown, cmd::SortDateOld, cmd::SortDateNew,
              cmd::SortSimilarity, cmd::SortBlur}) {
         rows.push_back({.id = id,
             .rule =
                 [this](CCmdUI& ui) {
-                    if (m_bViewerMode)
+                    if (IsViewerMode())
                         ui.Enable(false);
                     else
                         OnUpdateSort(ui);
@@ -833,7 +632,7 @@ void CMainView::RegisterViewCommands()
                 [this](CCmdUI& ui) {
                     FolderData node;
                     g_DesktopManager.GetSelection(&node, nullptr);
-                    ui.Enable(!m_bViewerMode && g_ItemArray.GetSize() > 0 && node.Kind != NK_NONE
+                    ui.Enable(!IsViewerMode() && g_ItemArray.GetSize() > 0 && node.Kind != NK_NONE
                         && (node.Kind & 7) != 1 && m_dataPane->IsThumbnailViewActive());
                 },
             .run =
@@ -847,16 +646,16 @@ void CMainView::RegisterViewCommands()
     rows.push_back({.id = cmd::ViewPreviewPane,
         .rule =
             [this](CCmdUI& ui) {
-                ui.Enable(!m_bViewerMode);
-                ui.SetCheck(m_ShowPreviewPane != 0);
+                ui.Enable(!IsViewerMode());
+                ui.SetCheck(m_panes->IsPreviewPaneShown());
             },
-        .run = [this] { TogglePreviewPane(); },
+        .run = [this] { m_panes->TogglePreviewPane(); },
         .icon = "view-preview"});
     rows.push_back({.id = cmd::Print,
         .rule =
             [this](CCmdUI& ui) {
                 bool printable = false;
-                if (!m_bViewerMode && Seam<IPrintDialog>().IsAvailable())
+                if (!IsViewerMode() && Seam<IPrintDialog>().IsAvailable())
                     for (const int index : m_dataPane->SelectedIndices())
                         if ((printable = m_dataPane->IsPrintableItem(index)))
                             break;

@@ -6,28 +6,25 @@
 // client area and can be dragged.
 #include "browser/context/itembrowser.h"
 #include "browser/datapane/datapanehost.h"
-#include "browser/mainview/panelayout.h"
+#include "browser/mainview/mainviewpanes.h"
 #include "browser/preview/previewhost.h"
-#include "platform/ui/madeonfirstuse.h"
 #include "shell/mainframe/frameview.h"
-#include "shell/medialock/medialock.h"
 #include "store/services/mainframe.h"
 #include "store/services/viewer.h"
 
 #include <QDate>
 #include <QWidget>
-#include <array>
 #include <memory>
 
 class CCmdUI;
 class CBrowserCommands;
 class CBrowserContext;
 class CFolderRefresh;
+class CViewerModeSwitch;
 class CDataShowPane;
 class IBrowserFrame;
 class CPreviewPane;
 class IFolderPane;
-class CTrackingOverlay;
 class CPanePlaceholder;
 class CSourceImagePane;
 
@@ -53,8 +50,8 @@ public:
     // IFrameView
     QWidget* Widget() override { return this; }
     IMainView* AsMainView() override { return this; }
-    bool IsViewerMode() const override { return m_bViewerMode; }
-    bool IsPreviewPaneShown() const override { return m_ShowPreviewPane != 0; }
+    bool IsViewerMode() const override;
+    bool IsPreviewPaneShown() const override { return m_panes->IsPreviewPaneShown(); }
     int PreviewCurrentItemIndex() const override;
     bool PreviewHasImage() const override;
     int PreviewToolMode() const override;
@@ -83,20 +80,17 @@ public:
     bool CanRunPreviewCommand(int id) const override;
     void RunPreviewCommand(int id, int index) override;
 
-    // ---- viewer mode ----
+    // ---- viewer mode (ViewerSwitch()) ----
 
-    // Switches to viewer mode on the item at the index, in the kind the frame's
-    // m_nViewerMode holds, with the password of an encrypted picture (empty
-    // otherwise); false when the item is gone or its folder cannot be found.
     bool EnterViewerMode(int index, const QString& password) override;
-    // The viewer's Edit menu offers undo rather than redo.
     bool OffersUndo() const override;
-    IViewerWindow* Viewer() const override { return m_viewer.get(); }
+    IViewerWindow* Viewer() const override;
+    // Viewer mode: entering and leaving it, and the viewer's commands.
+    CViewerModeSwitch& ViewerSwitch() const { return *m_viewerSwitch; }
     // The output navigator warned about the selection itself.
     void SetWordWarningShown(bool shown) override;
     // The browser's item commands of the menus, bars and keys.
     CBrowserCommands& BrowserCommands() const { return *m_browserCommands; }
-    IDrawSettingBar* DrawSettingBar() const { return m_drawSetting.get(); }
 
     // The album tree's selection changed to the node (0: none): the node's album
     // is opened or closed and its items shown.
@@ -112,7 +106,10 @@ public:
     void SetTree(std::unique_ptr<IDesktopTree> tree) { m_tree = std::move(tree); }
     // The refreshes of the selected folder tree and of the thumbnails.
     CFolderRefresh& Refresh() const { return *m_refresh; }
+    // The separators, the preview switch and the threshold bars.
+    CMainViewPanes& Panes() const { return *m_panes; }
 
+    // The viewer in viewer mode, else the browser's panes.
     void LayoutPanes(int cx, int cy, bool bKeepPosition);
     // The folder record of a tree node.
     static FolderData FolderRecordOf(const ResolvedNode& resolved);
@@ -130,9 +127,6 @@ public:
     // The source-image pane shows that picture file.
     void ShowSourceImage(const QString& path) override;
 
-    int SeparatePos1() const { return m_SeparatePos1; }
-    int SeparatePos2() const { return m_SeparatePos2; }
-    int SavedSeparatePos() const { return m_nSavedSeparatePos; }
     int DisplayMode() const;
     QWidget* TabPane() const;
     // The left pane, whose calendar follows changes of the items.
@@ -140,36 +134,22 @@ public:
     CDataShowPane* DataPane() const { return m_dataPane; }
     QWidget* PreviewPane() const;
     QWidget* SourceImagePane() const;
-    QWidget* ViewerWindow() const;
-
-    // Hit tests of the separators, in client coordinates.
-    bool OnVerticalSeparator(const QPoint& p) const;
-    bool OnHorizontalSeparator(const QPoint& p) const;
-    // The cursor shape for a client point.
-    Qt::CursorShape CursorAt(const QPoint& p) const;
 
     // The day the calendar has selected (today until the calendar sets one).
     QDate CalendarSelectedDay() const override { return m_calendarDay; }
     void SetCalendarSelectedDay(const QDate& day) { m_calendarDay = day; }
-    // Which of the two threshold bars of a search result is shown.
     // Shows the similarity bar, the strength bar or neither (both false).
     void ShowThresholdBars(bool similarity, bool strength) override;
 
     // IDataPaneHost: the left pane's calendar follows the data pane.
     void LeaveCalendar() override;
     void RenewCalendarDays(bool clearShades, bool selectedDayShade) override;
-    bool IsSimilarityBarShown() const { return m_bSimilarityBar; }
-    bool IsStrengthBarShown() const { return m_bStrengthBar; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void PlaceThresholdBars();
     void FollowContext();
     // The tree in use: one set by SetTree, else the left pane's.
     IDesktopTree* ActiveTree() const;
@@ -182,57 +162,36 @@ private:
     // The album's own writes left by the start-up's open come first; without
     // checkFolder they alone.
     void CheckFolderAfterPaint(const FolderData& record, bool checkFolder);
-    void TogglePreviewPane();
     bool OnUpdateSort(CCmdUI& ui) const;
     // The view's rows of the command registry: display modes, captions, sorts,
-    // selection and the preview switch; the viewer's commands.
+    // selection and the preview switch.
     void RegisterViewCommands();
-    void RegisterViewerCommands();
     // The print command: the selected printable items become the frame's work
     // list, the print dialog runs over it, and the list is emptied again.
     void OnPrint();
-    bool OnViewerCommand(int id);
-    bool OnUpdateViewerCommand(CCmdUI& ui);
-    void ArrangeDrawSetting(int command, int previousTool);
-    void StopSlideshowAndLeave();
     void SaveSettings();
-    int RowHeight() const;
-    QRect VerticalTrackRect(int x) const;
-    QRect HorizontalTrackRect(int y) const;
 
     IBrowserFrame& m_frame;
     // Made first: the panes write to it and follow it.
     std::unique_ptr<CBrowserContext> m_context;
-    bool m_bViewerMode = false;
+    // Made with the view, as its layout may run while the panes are made.
+    std::unique_ptr<CMainViewPanes> m_panes;
     // The left pane with the album tree, made by the folder-pane seam.
     std::unique_ptr<IFolderPane> m_folderPane;
     QWidget* m_tabPane = nullptr;
     CDataShowPane* m_dataPane = nullptr;
     CPreviewPane* m_previewPane = nullptr;
     CSourceImagePane* m_sourceImagePane = nullptr;
-    MadeOnFirstUse<IViewerWindow> m_viewer;
-    std::unique_ptr<IDrawSettingBar> m_drawSetting;
-    CMediaLock m_mediaLock;
-    // The five browser bars shown when viewer mode began.
-    std::array<bool, 5> m_browserBarsShown{};
+    // Made with the viewer window, after the preview pane.
+    std::unique_ptr<CViewerModeSwitch> m_viewerSwitch;
     std::unique_ptr<CBrowserCommands> m_browserCommands;
     std::unique_ptr<CFolderRefresh> m_refresh;
-    CTrackingOverlay* m_overlay = nullptr;
     std::unique_ptr<IDesktopTree> m_tree;
 
     TreeNode m_hSelectedNode = 0;
     int m_bAlbumSelected = 0;
     bool m_bFolderCheck = true;
-    int m_SeparatePos1 = 230;
-    int m_SeparatePos2 = 227;
-    int m_nSavedSeparatePos = 227;
-    int m_ShowPreviewPane = 1;
     int m_AutoSort = 0;
     int m_KankyoShowFontSize = 100;
     QDate m_calendarDay = QDate::currentDate();
-    bool m_bSimilarityBar = false;
-    bool m_bStrengthBar = false;
-    bool m_bDragging = false;
-    int m_nDragX = 0; // 0: the vertical separator is not dragged
-    int m_nDragY = 0; // 0: the horizontal separator is not dragged
 };

@@ -21,7 +21,7 @@ void CMainView::OnPrint()
     ItemChanges changes;
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
-    m_dataPane->SaveSelection();
+    m_dataPane->Saved().SaveSelection();
     Seam<IPrintDialog>().Run(this, work, reload, changes);
     work.clear();
     // Comments written back reach the shown list entry by entry; only another
@@ -30,5 +30,5 @@ void CMainView::OnPrint()
         m_dataPane->RedisplayItems(node, 1, 0, false, -1, nullptr);
     else if (!changes.IsEmpty())
         m_dataPane->Context().Apply(changes);
-    m_dataPane->RestoreSelection();
+    m_dataPane->Saved().RestoreSelection();
 }

@@ -219,7 +219,7 @@ TEST_F(SelectionViewsTest, ListClicksWithCtrlAndShiftWriteTheContextAndShowItsSe
 {
     AddPictureRows(5);
     Show(m_root);
-    pane().ChangeDisplayMode(DM_LIST);
+    pane().Modes().ChangeDisplayMode(DM_LIST);
     Settle();
     ASSERT_TRUE(pane().IsListViewActive());
     CDataListCtrl* list = pane().ListCtrl();

@@ -61,7 +61,7 @@ protected:
 TEST_F(BatchCommandsTest, SerialNumbersWithTheirDigits)
 {
     const std::vector<ItemData> items = AddPictureRows(3);
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     RenameAll(QStringLiteral("Name"), 3, 1);
     ASSERT_GE(m_boxes.count(), 1u);
@@ -84,7 +84,7 @@ TEST_F(BatchCommandsTest, ASwapPassesThroughParkedNamesAndLeavesTheUsersOwn)
     m_frame->Settings().LastSort = 8; // newest first: p01, then p00
     const std::vector<ItemData> items = AddPictureRows(2);
     WriteFile(QStringLiteral("memo.xxx"));
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     ASSERT_EQ(g_ItemArray.GetAt(0)->Item.Title, QStringLiteral("p01"));
     RenameAll(QStringLiteral("p"), 1, 0);
@@ -101,7 +101,7 @@ TEST_F(BatchCommandsTest, ANameTakenOnTheDiskGetsACopySuffix)
     WriteFile(QStringLiteral("Name0001.jpg"));
     WriteFile(QStringLiteral("Name0002.jpg"));
     WriteFile(QStringLiteral("Name0002のコピー.jpg"));
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     RenameAll(QStringLiteral("Name"), 3, 1);
     EXPECT_EQ(RowTitle(items[0].ItemNo), QStringLiteral("Name0001のコピー"));
@@ -132,7 +132,7 @@ TEST_F(BatchCommandsTest, SearchResultsAreRenamedEachInItsOwnFolder)
     ASSERT_TRUE(db().AddSearchHit(inner.ItemNo));
     FolderData search;
     search.Kind = NK_SEARCH_RESULT;
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(search);
     ASSERT_EQ(g_ItemArray.GetSize(), 2);
     m_frame->Settings().RenameAllStr = QStringLiteral("S");
@@ -151,7 +151,7 @@ TEST_F(BatchCommandsTest, FavouriteMarksFollowTheDialog)
     ItemData marked = items[0];
     marked.ExtFlag = 0x40; // tag 3
     ASSERT_TRUE(db().UpdateItem(CdbDatabase::UPD_EXTFLAG, marked));
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     thumbs().Input().SelectAll();
     testsupport::WhenModal("CDlgFavoriteRegist", [](QWidget* w) {
@@ -175,7 +175,7 @@ TEST_F(BatchCommandsTest, FavouriteMarksFollowTheDialog)
 TEST_F(BatchCommandsTest, OneShootingDateForTheSelection)
 {
     const std::vector<ItemData> items = AddPictureRows(2);
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     thumbs().Input().SelectAll();
     testsupport::WhenModal("CDlgShotDateAll", [](QWidget* w) {

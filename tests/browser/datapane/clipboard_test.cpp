@@ -113,7 +113,7 @@ protected:
 TEST_F(ClipboardTest, CopiedItemsCarryTheirRecordsAndFiles)
 {
     const ItemData a = Import(Picture(QStringLiteral("浜.jpg")));
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     thumbs().Input().SelectOnly(IndexOf(a.ItemNo));
     QueueItemCommand(pane(), itemcmd::Copy, 0);
@@ -157,7 +157,7 @@ TEST_F(ClipboardTest, CopiedItemsCarryTheirRecordsAndFiles)
 TEST_F(ClipboardTest, PasteIntoARemovableAlbum)
 {
     const ItemData a = Import(Picture(QStringLiteral("a.jpg")));
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     thumbs().Input().SelectOnly(IndexOf(a.ItemNo));
     ASSERT_FALSE(pane().CopyItemsToDataSource(nullptr));
@@ -199,7 +199,7 @@ TEST_F(ClipboardTest, PasteIntoARemovableAlbum)
 
 TEST_F(ClipboardTest, PastedFilesAreImportedAndABadBlockIsRefusedWhole)
 {
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     QGuiApplication::clipboard()->setMimeData(
         FilesData({Picture(QStringLiteral("f1.jpg")), Picture(QStringLiteral("f2.jpg"))}).release());
@@ -275,7 +275,7 @@ TEST_F(ClipboardTest, ADropInTheThumbnailViewLandsWhereItWasDroppedInTheContent)
     // The view scrolled down: the drop point counts from the top of the content.
     m_frame->Settings().LastSort = 9;
     AddPictureRows(40);
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     QScrollBar* bar = thumbs().verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
@@ -302,7 +302,7 @@ TEST_F(ClipboardTest, ADropInTheThumbnailViewLandsWhereItWasDroppedInTheContent)
 TEST_F(ClipboardTest, ItemsOfTheProgramAreNotDroppedOnThePane)
 {
     const ItemData a = Import(Picture(QStringLiteral("a.jpg")));
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     thumbs().Input().SelectOnly(IndexOf(a.ItemNo));
     QMimeData data;

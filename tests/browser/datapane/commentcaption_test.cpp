@@ -57,7 +57,7 @@ TEST_F(CommentCaptionTest, TheCellShowsEveryLineOfTheNewCommentAndTheCellsKeepTh
 {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
         Import(Picture(QString::fromLatin1(name), 200, 100));
-    pane().SetShowFlag(SF_COMMENT, true);
+    pane().Modes().SetShowFlag(SF_COMMENT, true);
     Show(m_root);
     ASSERT_EQ(thumbs().CellCount(), 4);
 

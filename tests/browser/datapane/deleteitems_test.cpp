@@ -56,7 +56,7 @@ TEST_F(DeleteItemsTest, CompanionTextsAndStackPagesGoToTheBinWithTheirRows)
     stack.FolderNo = m_root.FolderNo;
     const qint32 pages[]{b.ItemNo, c.ItemNo};
     ASSERT_TRUE(db().MakeStack(pages, 2, stack));
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     ASSERT_EQ(g_ItemArray.GetSize(), 3);
     Select({single.ItemNo, stack.ItemNo});
@@ -87,7 +87,7 @@ TEST_F(DeleteItemsTest, AFileTheBinRefusesKeepsItsItemWhileTheOthersGo)
     const QString longTitle(246, u'L');
     const ItemData stays = Import(Picture(longTitle + QStringLiteral(".jpg")));
     ASSERT_GT(stays.ItemNo, 0);
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     thumbs().Input().SelectNone();
     thumbs().Cell(IndexOf(gone.ItemNo))->SetSelected(true);
@@ -113,7 +113,7 @@ TEST_F(DeleteItemsTest, AFileTheBinRefusesKeepsItsItemWhileTheOthersGo)
 TEST_F(DeleteItemsTest, DeleteInThePreviewWaitsForTheRubberBand)
 {
     const ItemData a = Import(Picture(QStringLiteral("a.jpg")));
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     Select({a.ItemNo});
     QWidget* preview = m_view->PreviewPane();
@@ -140,7 +140,7 @@ TEST_F(DeleteItemsTest, DeleteInThePreviewWaitsForTheRubberBand)
 TEST_F(DeleteItemsTest, NoDeletesNothing)
 {
     const ItemData a = Import(Picture(QStringLiteral("a.jpg")));
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     Select({a.ItemNo});
     m_boxes.queueAnswer(IDNO);
@@ -154,7 +154,7 @@ TEST_F(DeleteItemsTest, NoDeletesNothing)
 TEST_F(DeleteItemsTest, RefusalsOfTheCommand)
 {
     const ItemData a = Import(Picture(QStringLiteral("a.jpg")));
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
 
     thumbs().Input().SelectNone();

@@ -170,7 +170,7 @@ TEST_F(DisplayModeTest, RootsDisableTheCommandsAndSearchResultsShareOneMode)
     for (int id : {cmd::ShowTitle, cmd::ShowComment, cmd::ShowTagIcon})
         EXPECT_FALSE(Update(id).IsEnabled()) << id;
     const int before = pane().DisplayMode();
-    pane().ChangeDisplayMode(DM_SMALL);
+    pane().Modes().ChangeDisplayMode(DM_SMALL);
     EXPECT_EQ(pane().DisplayMode(), before) << "nothing on a root";
 
     // The search results keep their mode in the frame's value, saved at once;
@@ -225,8 +225,8 @@ TEST_F(DisplayModeTest, HigherSimilarityThresholdLeavesOnlyItsHits)
     search.Kind = NK_SEARCH_RESULT;
     search.FolderNo = 0;
     Show(search);
-    EXPECT_TRUE(m_view->IsSimilarityBarShown());
-    EXPECT_FALSE(m_view->IsStrengthBarShown());
+    EXPECT_TRUE(m_view->Panes().IsSimilarityBarShown());
+    EXPECT_FALSE(m_view->Panes().IsStrengthBarShown());
     auto listed = [] {
         std::vector<qint32> out;
         for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
@@ -259,7 +259,7 @@ TEST_F(DisplayModeTest, HigherSimilarityThresholdLeavesOnlyItsHits)
     EXPECT_EQ(listed(), (std::vector<qint32>{numbers[1], numbers[3], numbers[2], numbers[0]}));
     // Other nodes hide both bars.
     Show(m_root);
-    EXPECT_FALSE(m_view->IsSimilarityBarShown());
+    EXPECT_FALSE(m_view->Panes().IsSimilarityBarShown());
     EXPECT_FALSE(bar.isVisible());
 }
 
@@ -308,7 +308,7 @@ TEST_F(DisplayModeTest, AClickedListRowReachesThePreviewAndTheStatusBar)
     const ItemData wide = Import(Picture(QStringLiteral("wide.jpg"), 200, 100));
     const ItemData small = Import(Picture(QStringLiteral("small.jpg"), 120, 90));
     Show(m_root);
-    pane().ChangeDisplayMode(DM_LIST);
+    pane().Modes().ChangeDisplayMode(DM_LIST);
     Settle();
     CDataListCtrl* list = pane().ListCtrl();
     ASSERT_NE(list, nullptr);

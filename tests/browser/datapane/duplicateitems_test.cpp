@@ -29,7 +29,7 @@ TEST_F(DuplicateItemsTest, CopyNamesFollowTheDiskAndTheAlbum)
 {
     const ItemData flower = Import(Picture(QStringLiteral("花.jpg")));
     ASSERT_TRUE(db().SetThumbPos({flower.ItemNo, 300, 200}));
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
 
     Duplicate(flower.ItemNo);
@@ -58,7 +58,7 @@ TEST_F(DuplicateItemsTest, AFileOnlyOnTheDiskTakesTheFirstName)
     const ItemData flower = Import(Picture(QStringLiteral("花.jpg")));
     ASSERT_TRUE(
         QFile::copy(m_albumDir + QStringLiteral("/花.jpg"), m_albumDir + QStringLiteral("/花のコピー.jpg")));
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     // The disk-only file is not shown: the folder is read from the album.
     Duplicate(flower.ItemNo);
@@ -71,7 +71,7 @@ TEST_F(DuplicateItemsTest, TheFolderLimitCountsTheCopy)
     m_frame->Settings().KankyoShowFolderMax2000 = 10;
     AddPictureRows(8);
     const ItemData flower = Import(Picture(QStringLiteral("花.jpg")));
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     Duplicate(flower.ItemNo); // 9 items: the tenth fits
     EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
@@ -103,7 +103,7 @@ TEST_F(DuplicateItemsTest, NameLengthLimits)
         m_boxes.clear();
         const ItemData item = Import(Picture(c.title + QStringLiteral(".jpg")));
         ASSERT_GT(item.ItemNo, 0) << c.title.size();
-        pane().SetDisplayMode(DM_MEDIUM, false);
+        pane().Modes().SetDisplayMode(DM_MEDIUM, false);
         Show(m_root);
         Duplicate(item.ItemNo);
         const QString copyTitle = c.title + QStringLiteral("のコピー");
@@ -120,7 +120,7 @@ TEST_F(DuplicateItemsTest, RowsThatCannotBeCopiedLeaveNoFile)
 {
     const ItemData flower = Import(Picture(QStringLiteral("花.jpg")));
     const ItemData leaf = Import(Picture(QStringLiteral("葉.jpg")));
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     db().Execute(QStringLiteral(
         "CREATE TRIGGER refuse BEFORE INSERT ON ItemMST BEGIN SELECT RAISE(ABORT, 'refused'); END"));
@@ -140,7 +140,7 @@ TEST_F(DuplicateItemsTest, AMissingFileIsToldAndTheBatchGoesOn)
 {
     const ItemData gone = Import(Picture(QStringLiteral("gone.jpg")));
     const ItemData here = Import(Picture(QStringLiteral("here.jpg")));
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     ASSERT_TRUE(QFile::remove(m_albumDir + QStringLiteral("/gone.jpg")));
     thumbs().Input().SelectNone();
@@ -163,7 +163,7 @@ TEST_F(DuplicateItemsTest, AStackIsCopiedWithItsPagesAndOnePageAlone)
     stack.FolderNo = m_root.FolderNo;
     const qint32 pages[]{a.ItemNo, b.ItemNo};
     ASSERT_TRUE(db().MakeStack(pages, 2, stack));
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
 
     Duplicate(stack.ItemNo);
@@ -191,7 +191,7 @@ TEST_F(DuplicateItemsTest, AStackIsCopiedWithItsPagesAndOnePageAlone)
 TEST_F(DuplicateItemsTest, SearchResultsAreNotDuplicated)
 {
     const ItemData flower = Import(Picture(QStringLiteral("花.jpg")));
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     FolderData search;
     search.Kind = NK_SEARCH_RESULT;

@@ -161,7 +161,7 @@ TEST_F(FolderDisplayTest, DisplayModeComesFromTheFolderAndARootEmptiesThePane)
         {1, DM_SMALL, DM_SMALL}, {2, DM_MEDIUM, DM_SMALL}, {4, DM_MEDIUM, DM_LARGE},
         {5, DM_MEDIUM, DM_EXTRA_LARGE}};
     for (const Case& c : cases) {
-        pane().SetDisplayMode(c.before, false);
+        pane().Modes().SetDisplayMode(c.before, false);
         FolderData row = m_root;
         row.ExtFlag = (row.ExtFlag & ~7u) | c.bits;
         ASSERT_TRUE(db().UpdateFolder(row));

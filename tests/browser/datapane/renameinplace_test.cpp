@@ -32,7 +32,7 @@ TEST_F(RenameInPlaceTest, TheCellsEditEndsInTheTitleChange)
 {
     const ItemData a = Import(Picture(QStringLiteral("beach.jpg")));
     Import(Picture(QStringLiteral("hill.jpg")));
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     const int index = IndexOf(a.ItemNo);
     ASSERT_GE(index, 0);
@@ -79,7 +79,7 @@ TEST_F(RenameInPlaceTest, TheListsEditEndsInTheTitleChange)
 {
     const ItemData a = Import(Picture(QStringLiteral("T.jpg")));
     Show(m_root);
-    pane().ChangeDisplayMode(DM_LIST);
+    pane().Modes().ChangeDisplayMode(DM_LIST);
     Settle();
     CDataListCtrl* list = pane().ListCtrl();
     ASSERT_NE(list, nullptr);
@@ -150,7 +150,7 @@ TEST_F(RenameInPlaceTest, MenuAndF2EditTheClickedThumbnail)
 TEST_F(RenameInPlaceTest, ReadOnlyAlbumIsNotEdited)
 {
     const ItemData a = Import(Picture(QStringLiteral("T.jpg")));
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, m_albumNo)->ReadOnly = 1;
     QueueItemCommand(pane(), itemcmd::RenameInPlace, IndexOf(a.ItemNo), CommandFocus::Keep);

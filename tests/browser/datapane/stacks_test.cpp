@@ -16,7 +16,7 @@ protected:
     {
         FolderDisplayTest::SetUp();
         m_items = AddPictureRows(6);
-        pane().SetDisplayMode(DM_MEDIUM, false);
+        pane().Modes().SetDisplayMode(DM_MEDIUM, false);
         // The cells stand at stored places, as in a folder whose items were
         // placed before.
         Show(m_root);

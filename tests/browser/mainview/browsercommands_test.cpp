@@ -270,7 +270,7 @@ TEST_F(BrowserCommandsTest, BlurSearchRunsOverTheChosenAlbumAndShowsItsResult)
     EXPECT_EQ(node.Kind, NK_SEARCH_RESULT);
     ASSERT_EQ(g_ItemArray.GetSize(), 1) << "the hit above the bar's strength 1";
     EXPECT_EQ(g_ItemArray.GetAt(0)->Item.ItemNo, pics[1].ItemNo);
-    EXPECT_TRUE(m_view->IsStrengthBarShown());
+    EXPECT_TRUE(m_view->Panes().IsStrengthBarShown());
     EXPECT_TRUE(thumbs().StrengthBar().isVisible());
 }
 
@@ -280,7 +280,7 @@ TEST_F(BrowserCommandsTest, ListModeGreysRotationAndTheSelectionDecidesTheRest)
     Show(m_root);
     for (int id : {cmd::Delete, cmd::Export, cmd::Properties, cmd::RotateRight})
         EXPECT_FALSE(Enabled(id)) << "nothing selected " << id;
-    pane().ChangeDisplayMode(DM_LIST);
+    pane().Modes().ChangeDisplayMode(DM_LIST);
     pane().ListCtrl()->SelectAll();
     Settle();
     ASSERT_EQ(pane().SelectedIndices().size(), 2u);
@@ -289,7 +289,7 @@ TEST_F(BrowserCommandsTest, ListModeGreysRotationAndTheSelectionDecidesTheRest)
     EXPECT_FALSE(Enabled(cmd::SimilarSearch)) << "two selected";
     for (int id : {cmd::RotateRight, cmd::Rotate180, cmd::RotateLeft})
         EXPECT_FALSE(Enabled(id)) << id;
-    pane().ChangeDisplayMode(DM_MEDIUM);
+    pane().Modes().ChangeDisplayMode(DM_MEDIUM);
     Select({pics[0].ItemNo, pics[1].ItemNo});
     EXPECT_TRUE(Enabled(cmd::RotateRight));
 }

@@ -98,29 +98,29 @@ protected:
 
 TEST_F(MainViewTest, SeparatorDragMovesPanesAndIsSavedAtDestruction)
 {
-    EXPECT_EQ(m_view->SeparatePos1(), 230);
-    EXPECT_EQ(m_view->SeparatePos2(), 218);
+    EXPECT_EQ(m_view->Panes().SeparatePos1(), 230);
+    EXPECT_EQ(m_view->Panes().SeparatePos2(), 218);
     EXPECT_EQ(m_view->DataPane()->geometry(), QRect(232, 8, m_view->width() - 8 - 232, 208));
-    EXPECT_EQ(m_view->CursorAt(QPoint(230, 400)), Qt::SizeHorCursor);
-    EXPECT_EQ(m_view->CursorAt(QPoint(600, 218)), Qt::SizeVerCursor);
-    EXPECT_EQ(m_view->CursorAt(QPoint(230, 218)), Qt::SizeAllCursor);
+    EXPECT_EQ(m_view->Panes().CursorAt(QPoint(230, 400)), Qt::SizeHorCursor);
+    EXPECT_EQ(m_view->Panes().CursorAt(QPoint(600, 218)), Qt::SizeVerCursor);
+    EXPECT_EQ(m_view->Panes().CursorAt(QPoint(230, 218)), Qt::SizeAllCursor);
 
     QTest::mousePress(m_view, Qt::LeftButton, Qt::NoModifier, QPoint(230, 400));
     QTest::mouseMove(m_view, QPoint(300, 400));
     QTest::mouseRelease(m_view, Qt::LeftButton, Qt::NoModifier, QPoint(300, 400));
-    EXPECT_EQ(m_view->SeparatePos1(), 300);
+    EXPECT_EQ(m_view->Panes().SeparatePos1(), 300);
     EXPECT_EQ(m_view->TabPane()->geometry().width(), 290);
 
     QTest::mousePress(m_view, Qt::LeftButton, Qt::NoModifier, QPoint(600, 218));
     QTest::mouseMove(m_view, QPoint(600, 340));
     QTest::mouseRelease(m_view, Qt::LeftButton, Qt::NoModifier, QPoint(600, 340));
-    EXPECT_EQ(m_view->SeparatePos2(), 3 * 101 + 16) << "snapped to whole rows";
+    EXPECT_EQ(m_view->Panes().SeparatePos2(), 3 * 101 + 16) << "snapped to whole rows";
 
     // Hiding the preview gives the data pane the height; showing it restores.
     m_frame->OnCommand(cmd::ViewPreviewPane);
     EXPECT_FALSE(m_view->IsPreviewPaneShown());
-    EXPECT_EQ(m_view->SeparatePos2(), m_view->height());
-    EXPECT_EQ(m_view->CursorAt(QPoint(600, 319)), Qt::ArrowCursor);
+    EXPECT_EQ(m_view->Panes().SeparatePos2(), m_view->height());
+    EXPECT_EQ(m_view->Panes().CursorAt(QPoint(600, 319)), Qt::ArrowCursor);
     m_frame->close();
     m_frame.reset();
     EXPECT_EQ(GetProfileInt(QStringLiteral("Browser"), QStringLiteral("SeparatePos1"), 0), 300);
@@ -131,7 +131,7 @@ TEST_F(MainViewTest, SeparatorDragMovesPanesAndIsSavedAtDestruction)
     Make();
     EXPECT_FALSE(m_view->IsPreviewPaneShown());
     m_frame->OnCommand(cmd::ViewPreviewPane);
-    EXPECT_EQ(m_view->SeparatePos2(), 319);
+    EXPECT_EQ(m_view->Panes().SeparatePos2(), 319);
 }
 
 TEST_F(MainViewTest, StoredZeroSeparatorsTakeTheDefaults)
@@ -142,8 +142,8 @@ TEST_F(MainViewTest, StoredZeroSeparatorsTakeTheDefaults)
     (void)WriteProfileInt(QStringLiteral("Browser"), QStringLiteral("SeparatePos2"), 0);
     // Written again by the close above; set them after it.
     Make();
-    EXPECT_EQ(m_view->SeparatePos1(), 230);
-    EXPECT_EQ(m_view->SeparatePos2(), 218);
+    EXPECT_EQ(m_view->Panes().SeparatePos1(), 230);
+    EXPECT_EQ(m_view->Panes().SeparatePos2(), 218);
 }
 
 } // namespace

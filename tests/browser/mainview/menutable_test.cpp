@@ -235,14 +235,14 @@ protected:
     void InList(const std::function<void()>& take)
     {
         const bool selected = !pane().SelectedIndices().empty();
-        pane().ChangeDisplayMode(DM_LIST);
+        pane().Modes().ChangeDisplayMode(DM_LIST);
         Settle();
         if (selected) {
             pane().ListCtrl()->SelectOnly(0);
             Settle();
         }
         take();
-        pane().ChangeDisplayMode(DM_MEDIUM);
+        pane().Modes().ChangeDisplayMode(DM_MEDIUM);
         Settle();
     }
     void SelectFirst()
@@ -356,12 +356,12 @@ TEST_F(MenuTableTest, TheListViewsSizesPostTheModesTheirTextsName)
 {
     AddPictureRows(2);
     Show(m_root);
-    pane().ChangeDisplayMode(DM_LIST);
+    pane().Modes().ChangeDisplayMode(DM_LIST);
     Settle();
     const std::pair<const char*, int> sizes[]{
         {"小(&S)", DM_SMALL}, {"中(&M)", DM_MEDIUM}, {"大(&L)", DM_LARGE}, {"特大(&X)", DM_EXTRA_LARGE}};
     for (const auto& [text, mode] : sizes) {
-        pane().ChangeDisplayMode(DM_LIST);
+        pane().Modes().ChangeDisplayMode(DM_LIST);
         Settle();
         std::unique_ptr<QMenu> menu = pane().ListCtrl()->BuildContextMenu(-1);
         QAction* size = nullptr;

@@ -4,6 +4,7 @@
 #include "browser/context/browsercontext.h"
 #include "browser/datapane/folderfixture.h"
 #include "browser/mainview/recordingviewer.h"
+#include "browser/mainview/viewermodeswitch.h"
 #include "browser/preview/previewpane.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "shell/mainframe/accelerators.h"
@@ -114,7 +115,7 @@ TEST_F(ViewerModeTest, AnItemDeletedMeanwhileChangesNothing)
     EXPECT_EQ(m_frame->CurrentMenu(), 128);
     EXPECT_EQ(m_frame->Accelerators().ActiveTable(), 128);
     EXPECT_TRUE(pane().isVisible());
-    EXPECT_FALSE(m_view->ViewerWindow()->isVisible());
+    EXPECT_FALSE(m_view->Viewer()->Widget()->isVisible());
 }
 
 TEST_F(ViewerModeTest, EditingShowsItsBarsByTheirFlagsAndLeavingPutsTheBrowserBack)
@@ -142,8 +143,9 @@ TEST_F(ViewerModeTest, EditingShowsItsBarsByTheirFlagsAndLeavingPutsTheBrowserBa
     EXPECT_EQ(MenuTitles().size(), 5);
     EXPECT_FALSE(pane().isVisible());
     EXPECT_FALSE(m_view->TabPane()->isVisible());
-    EXPECT_TRUE(m_view->ViewerWindow()->isVisible());
-    EXPECT_EQ(m_view->ViewerWindow()->geometry(), QRect(8, 8, m_view->width() - 16, m_view->height() - 16));
+    EXPECT_TRUE(m_view->Viewer()->Widget()->isVisible());
+    EXPECT_EQ(
+        m_view->Viewer()->Widget()->geometry(), QRect(8, 8, m_view->width() - 16, m_view->height() - 16));
     EXPECT_FALSE(Update(cmd::SelectAll).IsEnabled()) << "browser commands are not the viewer's";
 
     // During the visit the user hides the annotation bar; the folder gains an
@@ -177,7 +179,7 @@ TEST_F(ViewerModeTest, EditingShowsItsBarsByTheirFlagsAndLeavingPutsTheBrowserBa
         << "the selection came back";
     EXPECT_TRUE(pane().isVisible());
     EXPECT_TRUE(m_view->TabPane()->isVisible());
-    EXPECT_FALSE(m_view->ViewerWindow()->isVisible());
+    EXPECT_FALSE(m_view->Viewer()->Widget()->isVisible());
     EXPECT_EQ(g_bRequestBusy, 0);
     EXPECT_EQ(m_frame->m_nViewerMode, 0);
 
@@ -218,7 +220,7 @@ TEST_F(ViewerModeTest, TheMakersAndViewingTakeTheirOwnMenusBarsAndTools)
             c.kind == 0);
         EXPECT_FALSE(log().contains(QStringLiteral("bar:create")));
         if (c.kind == 0) {
-            EXPECT_EQ(m_view->ViewerWindow()->geometry(), m_view->rect());
+            EXPECT_EQ(m_view->Viewer()->Widget()->geometry(), m_view->rect());
         }
         m_frame->OnCommand(cmd::BackToBrowser);
         EXPECT_FALSE(m_view->IsViewerMode());
@@ -266,13 +268,13 @@ TEST_F(ViewerModeTest, ASimilarSearchResultGetsItsBarBack)
         m_frame->Settings().SearchProcType = proc;
         Show(m_root);
         ASSERT_TRUE(Open(0, 0));
-        EXPECT_FALSE(m_view->IsSimilarityBarShown());
+        EXPECT_FALSE(m_view->Panes().IsSimilarityBarShown());
         FolderData results;
         results.Kind = NK_SEARCH_RESULT;
         g_DesktopManager.SetSelection(results, nullptr);
         m_frame->OnCommand(cmd::BackToBrowser);
-        EXPECT_EQ(m_view->IsSimilarityBarShown(), proc == 2) << proc;
-        EXPECT_EQ(m_view->IsStrengthBarShown(), proc == 3) << proc;
+        EXPECT_EQ(m_view->Panes().IsSimilarityBarShown(), proc == 2) << proc;
+        EXPECT_EQ(m_view->Panes().IsStrengthBarShown(), proc == 3) << proc;
     }
 }
 
@@ -419,7 +421,7 @@ TEST_F(ViewerModeTest, TheDrawingSettingsBarFollowsTheDrawingTools)
     m_frame->OnCommand(cmd::BackToBrowser);
     m_frame->m_nViewerMode = 1;
     pane().OpenItemWithPassword(0);
-    IDrawSettingBar* bar = m_view->DrawSettingBar();
+    IDrawSettingBar* bar = m_view->ViewerSwitch().DrawSettingBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->Widget()->isVisible());
     EXPECT_EQ(bar->Widget()->geometry().topRight(), QPoint(m_view->width() - 1, 0));
@@ -459,7 +461,7 @@ TEST_F(ViewerModeTest, TheDrawingSettingsBarFollowsTheDrawingTools)
     log().clear();
     m_frame->OnCommand(cmd::BackToBrowser);
     EXPECT_TRUE(log().contains(QStringLiteral("bar:store 6"))) << "the tool's settings are kept on leaving";
-    EXPECT_EQ(m_view->DrawSettingBar(), nullptr);
+    EXPECT_EQ(m_view->ViewerSwitch().DrawSettingBar(), nullptr);
 }
 
 // The preview hides behind the viewer and lets go of its picture before the
@@ -568,7 +570,7 @@ TEST_F(ViewerModeTest, TheStepKeysGoToTheNextAndPreviousItemInViewingAndEditing)
             log().contains(QStringLiteral("strip 0 %1 %2").arg(m_root.FolderNo).arg(m_items[1].ItemNo)))
             << qPrintable(log().join(u','));
         m_frame->activateWindow();
-        QWidget* focus = m_view->ViewerWindow();
+        QWidget* focus = m_view->Viewer()->Widget();
         ASSERT_NE(focus, nullptr);
         focus->setFocus();
         log().clear();

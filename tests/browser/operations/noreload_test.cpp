@@ -90,7 +90,7 @@ TEST_F(NoReloadTest, DeletingRemovesTheEntryFromEveryViewWithoutAReload)
 
 TEST_F(NoReloadTest, ACommentAndATurnChangeTheirEntryInPlace)
 {
-    pane().SetShowFlag(SF_COMMENT, true);
+    pane().Modes().SetShowFlag(SF_COMMENT, true);
     Choose(m_items[2].ItemNo);
     const int index = IndexOf(m_items[2].ItemNo);
     QSignalSpy reloads(&g_ItemArray, &QAbstractItemModel::modelReset);
@@ -125,7 +125,7 @@ TEST_F(NoReloadTest, ACommentAndATurnChangeTheirEntryInPlace)
 
 TEST_F(NoReloadTest, FavouriteMarksAndNumberedTitlesChangeTheirEntriesInPlace)
 {
-    pane().SetShowFlag(SF_TAGICON, true);
+    pane().Modes().SetShowFlag(SF_TAGICON, true);
     Choose(m_items[1].ItemNo);
     thumbs().Input().SelectAll();
     Settle();

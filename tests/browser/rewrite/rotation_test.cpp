@@ -257,7 +257,7 @@ TEST_F(RotationTest, AnAnnotatedPicturesThumbnailIsMadeFromTheFileAndListModeDoe
 
     // In the list display mode nothing is turned.
     Show(m_root);
-    pane().ChangeDisplayMode(DM_LIST);
+    pane().Modes().ChangeDisplayMode(DM_LIST);
     Settle();
     const QByteArray before = Bytes(FileOf(plain));
     pane().ListCtrl()->SelectAll();
@@ -265,7 +265,7 @@ TEST_F(RotationTest, AnAnnotatedPicturesThumbnailIsMadeFromTheFileAndListModeDoe
     EXPECT_EQ(Bytes(FileOf(plain)), before);
     EXPECT_EQ(ThumbRow(plain.ItemNo).ThumbSizeX, 100);
 
-    pane().ChangeDisplayMode(DM_MEDIUM);
+    pane().Modes().ChangeDisplayMode(DM_MEDIUM);
     Settle();
     QueueItemCommand(pane(), itemcmd::SelectAll, 0);
     Settle();

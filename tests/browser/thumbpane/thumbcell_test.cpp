@@ -126,7 +126,7 @@ TEST_F(ThumbCellTest, AStackShowsThePageItIsTurnedTo)
     const qint32 pages[]{red.ItemNo, blue.ItemNo};
     ASSERT_TRUE(db().MakeStack(pages, 2, stack)) << qPrintable(db().m_strError);
     // Shown again, as after any reload: the cell has only the stack's row.
-    pane().SetDisplayMode(DM_MEDIUM, false);
+    pane().Modes().SetDisplayMode(DM_MEDIUM, false);
     Show(m_root);
     ASSERT_EQ(thumbs().CellCount(), 1);
     const CThumbCell& cell = *thumbs().Cell(0);

@@ -1,7 +1,5 @@
-// Viewer mode of the main view: entering it on an item (the browser's panes and
-// bars give way to the viewer window and its bars, menu and keys), the commands
-// routed to the viewer while it lasts, and leaving it (the browser comes back as
-// it was and the folder is shown again).
+#include "browser/mainview/viewermodeswitch.h"
+
 #include "browser/datapane/datashowpane.h"
 #include "browser/mainview/folderpane.h"
 #include "browser/mainview/mainview.h"
@@ -18,6 +16,7 @@
 #include "shell/mainframe/toolbartable.h"
 #include "shell/requests/requestbusy.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/services/viewer.h"
 
 #include <QTabWidget>
 
@@ -95,13 +94,41 @@ int MenuOfKind(int kind)
 
 } // namespace
 
-bool CMainView::EnterViewerMode(int index, const QString& password)
+CViewerModeSwitch::CViewerModeSwitch(CMainView& view, IBrowserFrame& frame)
+    : m_view(view)
+    , m_frame(frame)
+{
+    // Made where it would have stood among the panes: under the source picture
+    // pane, which the view makes after this part.
+    m_viewer.SetMaker([&view] {
+        std::unique_ptr<IViewerWindow> viewer = CreateViewerWindow(&view);
+        QWidget* window = viewer->Widget();
+        window->setObjectName(QStringLiteral("ViewerWnd"));
+        window->hide();
+        if (QWidget* pane = view.SourceImagePane())
+            window->stackUnder(pane);
+        return viewer;
+    });
+}
+
+CViewerModeSwitch::~CViewerModeSwitch() = default;
+
+void CViewerModeSwitch::LayoutViewer(int cx, int cy)
+{
+    const int mode = m_frame.ViewerMode();
+    if (mode >= 1 && mode <= 3)
+        m_viewer->Widget()->setGeometry(8, 8, cx - 16, cy - 16);
+    else
+        m_viewer->Widget()->setGeometry(0, 0, cx, cy);
+}
+
+bool CViewerModeSwitch::EnterViewerMode(int index, const QString& password)
 {
     const ItemEntry* entry = g_ItemArray.GetAt(index);
     if (!entry || m_bViewerMode)
         return false;
-    m_dataPane->SaveSelection();
-    m_dataPane->SetOpenedItemNo(index);
+    m_view.DataPane()->Saved().SaveSelection();
+    m_view.DataPane()->Saved().SetOpenedItemNo(index);
 
     // The row is read again: another user may have deleted the item meanwhile.
     ItemData item;
@@ -128,7 +155,7 @@ bool CMainView::EnterViewerMode(int index, const QString& password)
         if (m_browserBarsShown[i])
             bar->hide();
     }
-    ShowThresholdBars(false, false);
+    m_view.ShowThresholdBars(false, false);
 
     for (const ViewerBar& b : kViewerBars) {
         if (!(b.kinds & (1u << kind)))
@@ -146,7 +173,7 @@ bool CMainView::EnterViewerMode(int index, const QString& password)
     // The preview hides behind the viewer: its picture goes before the viewer
     // reads its own (the same huge photograph would otherwise be held twice) and
     // is read again when the browser comes back.
-    m_previewPane->ReleasePicture();
+    m_view.Preview()->ReleasePicture();
     m_viewer->SetViewerMode(kind);
     m_viewer->LoadSettings();
     m_viewer->OpenItem(opened, folder, password, item.ItemType);
@@ -158,12 +185,12 @@ bool CMainView::EnterViewerMode(int index, const QString& password)
     if (kind == 0 || kind == 1)
         m_viewer->LoadStripItems(node.Kind == NK_SEARCH_RESULT, node.FolderNo, item.ItemNo);
 
-    m_tabPane->hide();
-    m_sourceImagePane->hide();
-    m_dataPane->hide();
-    m_previewPane->hide();
+    m_view.TabPane()->hide();
+    m_view.SourceImagePane()->hide();
+    m_view.DataPane()->hide();
+    m_view.Preview()->hide();
     QWidget* viewer = m_viewer->Widget();
-    LayoutPanes(width(), height(), true);
+    m_view.LayoutPanes(m_view.width(), m_view.height(), true);
     viewer->raise();
     viewer->show();
     if (kind == 0)
@@ -175,11 +202,11 @@ bool CMainView::EnterViewerMode(int index, const QString& password)
         m_mediaLock.Lock(folder);
 
     if (kind == 1) {
-        m_drawSetting = m_viewer->CreateDrawSettingBar(this);
+        m_drawSetting = m_viewer->CreateDrawSettingBar(&m_view);
         if (m_drawSetting) {
             QWidget* bar = m_drawSetting->Widget();
             m_drawSetting->ResetCombos();
-            bar->move(width() - bar->width(), 0);
+            bar->move(m_view.width() - bar->width(), 0);
             if (m_viewer->IsCanvasLocked()) {
                 bar->hide();
             } else {
@@ -205,7 +232,7 @@ bool CMainView::EnterViewerMode(int index, const QString& password)
     return true;
 }
 
-void CMainView::ExitViewerMode()
+void CViewerModeSwitch::ExitViewerMode()
 {
     if (!m_bViewerMode)
         return;
@@ -250,30 +277,30 @@ void CMainView::ExitViewerMode()
     m_frame.LoadMenu(128);
     m_frame.LoadModeAccelerators(0);
     m_viewer->Widget()->hide();
-    m_tabPane->show();
-    m_dataPane->show();
-    LayoutPanes(width(), height(), false);
+    m_view.TabPane()->show();
+    m_view.DataPane()->show();
+    m_view.LayoutPanes(m_view.width(), m_view.height(), false);
 
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
     const bool calendar = m_frame.Settings().m_bCalendarView;
     if (calendar) {
-        const ItemFilterData filter = m_dataPane->CalendarDayFilter();
-        m_dataPane->RedisplayItems(node, 0, 0, true, -1, &filter);
+        const ItemFilterData filter = m_view.DataPane()->CalendarDayFilter();
+        m_view.DataPane()->RedisplayItems(node, 0, 0, true, -1, &filter);
     } else {
-        m_dataPane->RedisplayItems(node, 0, 0, true, -1, nullptr);
+        m_view.DataPane()->RedisplayItems(node, 0, 0, true, -1, nullptr);
     }
-    m_dataPane->RestoreSelection();
-    LayoutPanes(width(), height(), true);
-    m_dataPane->raise();
-    m_dataPane->setFocus();
+    m_view.DataPane()->Saved().RestoreSelection();
+    m_view.LayoutPanes(m_view.width(), m_view.height(), true);
+    m_view.DataPane()->raise();
+    m_view.DataPane()->setFocus();
 
     if (node.Kind == NK_SEARCH_RESULT) {
         const int proc = m_frame.Settings().SearchProcType;
         if (proc == 2 || proc == 3)
-            ShowThresholdBars(proc == 2, proc == 3);
+            m_view.ShowThresholdBars(proc == 2, proc == 3);
     }
-    m_folderPane->ShowTab(calendar);
+    m_view.FolderPane()->ShowTab(calendar);
 
     m_frame.Window()->setUpdatesEnabled(true);
     m_frame.Window()->update();
@@ -282,12 +309,12 @@ void CMainView::ExitViewerMode()
     m_frame.SetViewerMode(0);
 }
 
-bool CMainView::OffersUndo() const
+bool CViewerModeSwitch::OffersUndo() const
 {
     return m_viewer->InfoHasEditFocus() || m_viewer->CanvasUndoState() != 2;
 }
 
-void CMainView::StopSlideshowAndLeave()
+void CViewerModeSwitch::StopSlideshowAndLeave()
 {
     if (m_viewer->GetSlideshowState() != 0) {
         m_viewer->StopSlideshow();
@@ -299,7 +326,7 @@ void CMainView::StopSlideshowAndLeave()
     ExitViewerMode();
 }
 
-void CMainView::ArrangeDrawSetting(int command, int previousTool)
+void CViewerModeSwitch::ArrangeDrawSetting(int command, int previousTool)
 {
     if (!m_drawSetting)
         return;
@@ -329,7 +356,7 @@ void CMainView::ArrangeDrawSetting(int command, int previousTool)
         m_drawSetting->LoadToolSettings(current);
 }
 
-bool CMainView::OnViewerCommand(int id)
+bool CViewerModeSwitch::OnViewerCommand(int id)
 {
     const int kind = m_frame.ViewerMode();
     if (id >= cmd::ViewerEditFirst && id <= cmd::ViewerEditLast) {
@@ -394,7 +421,7 @@ bool CMainView::OnViewerCommand(int id)
     }
 }
 
-void CMainView::RegisterViewerCommands()
+void CViewerModeSwitch::Register()
 {
     // The viewer's commands act in viewer mode only; the browser greys them.
     std::vector<int> ids;
@@ -457,10 +484,10 @@ void CMainView::RegisterViewerCommands()
                         (void)OnViewerCommand(id);
                 },
             .icon = icon(id)});
-    Commands().Register(this, rows);
+    Commands().Register(&m_view, rows);
 }
 
-bool CMainView::OnUpdateViewerCommand(CCmdUI& ui)
+bool CViewerModeSwitch::OnUpdateViewerCommand(CCmdUI& ui)
 {
     const int id = ui.m_nID;
     const int kind = m_frame.ViewerMode();
