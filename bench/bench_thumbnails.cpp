@@ -7,11 +7,11 @@
 // of a process, made in a fresh process each time (this program started again
 // with --first-video-thumbnail), against the next one in that process and the
 // ffmpeg command; and the same once the program has shown a folder holding a
-// movie, which starts loading the video libraries on a worker after its paint,
-// with the thumbnail asked at once or a second later (each process says
-// whether the libraries were loaded when its first thumbnail began). The
-// ratios are printed at the end. Without the ffmpeg program the video
-// benchmarks are skipped with a note.
+// movie, which starts loading the video libraries on a worker after its paint
+// and then decodes a frame of that movie there, with the thumbnail asked at
+// once or a second later (each process says whether the libraries were loaded
+// when its first thumbnail began). The ratios are printed at the end. Without
+// the ffmpeg program the video benchmarks are skipped with a note.
 #include "pipeline/import/storageformat.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/video/ffmpeglibs.h"
@@ -315,7 +315,7 @@ const char kFirstVideoSwitch[] = "--first-video-thumbnail";
 int RunFirstVideoThumbnail(const QString& video, int lookMs)
 {
     if (lookMs >= 0) {
-        LoadFfmpegAhead();
+        LoadFfmpegAhead(video); // the folder's movie, as the program names it
         if (lookMs > 0)
             QThread::msleep(ulong(lookMs));
     }

@@ -65,14 +65,14 @@ const char* const kVideoLoadWaiting = "orrindaVideoLoadWaiting";
 // first frame finds them loaded instead of waiting for them. Never before that
 // paint: the process has one loader, and whatever the first paint loads
 // itself would wait for the video libraries.
-void LoadVideoLibrariesAfterPaint(CDataThumbWnd* view, bool thumbnailsShown)
+void LoadVideoLibrariesAfterPaint(CDataThumbWnd* view, bool thumbnailsShown, const QString& movie)
 {
     if (IsFfmpegLoaded() || view->property(kVideoLoadWaiting).toBool())
         return;
     view->setProperty(kVideoLoadWaiting, true);
-    auto load = [view] {
+    auto load = [view, movie] {
         view->setProperty(kVideoLoadWaiting, false);
-        LoadFfmpegAhead();
+        LoadFfmpegAhead(movie);
     };
     if (!thumbnailsShown) {
         QTimer::singleShot(kVideoLoadListDelayMs, view, load);
@@ -87,11 +87,17 @@ void LoadVideoLibrariesAfterPaint(CDataThumbWnd* view, bool thumbnailsShown)
     });
 }
 
-bool HoldsMovie()
+// Whether the folder holds a movie, and the file of its first (empty when its
+// folder's place is not known).
+bool HoldsMovie(QString* movie)
 {
     for (int i = 0; i < g_ItemArray.GetSize(); ++i)
-        if (const ItemEntry* entry = g_ItemArray.GetAt(i); entry && entry->Item.ItemType == IT_VIDEO)
+        if (const ItemEntry* entry = g_ItemArray.GetAt(i); entry && entry->Item.ItemType == IT_VIDEO) {
+            QString dir;
+            if (g_DesktopManager.GetFolderDirByNo(entry->Item.FolderNo, &dir, false))
+                *movie = ItemFilePath(dir, entry->Item);
             return true;
+        }
     return false;
 }
 
@@ -179,8 +185,8 @@ void CDataShowPane::RedisplayItems(const FolderData& node, int relayoutFlags, in
     }
     if (IsThumbnailViewActive())
         m_thumbWnd->viewport()->update();
-    if (!IsFfmpegLoaded() && HoldsMovie())
-        LoadVideoLibrariesAfterPaint(m_thumbWnd, IsThumbnailViewActive());
+    if (QString movie; !IsFfmpegLoaded() && HoldsMovie(&movie))
+        LoadVideoLibrariesAfterPaint(m_thumbWnd, IsThumbnailViewActive(), movie);
 
     if (!noPreview && preview) {
         if (showIndex >= 0) {

@@ -1,5 +1,7 @@
 #include "platform/video/ffmpeglibs.h"
 
+#include "platform/video/videoframegrabber.h"
+
 #include <QThreadPool>
 #include <atomic>
 
@@ -56,14 +58,30 @@ const FfmpegLibs& Ffmpeg()
     return frame::TheLibrary().Functions();
 }
 
-void LoadFfmpegAhead()
+namespace {
+std::atomic<bool> g_grabBegun{false};
+} // namespace
+
+void NoteFfmpegGrabBegun()
+{
+    g_grabBegun.store(true, std::memory_order_relaxed);
+}
+
+void LoadFfmpegAhead(const QString& movie)
 {
     static std::atomic<bool> started{false};
     if (started.exchange(true) || frame::TheLibrary().IsLoaded())
         return;
     // The global pool is waited for when the application ends, so that a load
     // under way never meets the program's exit.
-    QThreadPool::globalInstance()->start([] { (void)frame::TheLibrary().LoadAhead(); });
+    QThreadPool::globalInstance()->start([movie] {
+        if (!frame::TheLibrary().LoadAhead() || movie.isEmpty()
+            || g_grabBegun.load(std::memory_order_relaxed))
+            return;
+        CVideoFrameGrabber warm;
+        if (warm.Open(movie))
+            (void)warm.GrabFrame(0);
+    });
 }
 
 bool IsFfmpegLoaded()

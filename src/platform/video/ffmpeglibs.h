@@ -124,7 +124,15 @@ const FfmpegLibs& Ffmpeg();
 // waiting for them (they and what they pull in take a noticeable part of a
 // second). Quiet: a library that cannot be loaded is reported by the first
 // real use, as without this.
-void LoadFfmpegAhead();
+//
+// With a movie named, the same worker then grabs a frame of it, unless a grab
+// has begun meanwhile: a decoder's first use in a process costs half as much
+// again as the next (its threads, its frame memory first touched, the file
+// read), and a frame of the folder's movie is what the program asks next.
+void LoadFfmpegAhead(const QString& movie = QString());
+// Called by every frame grab as it begins; a grab begun makes the warming
+// grab above needless.
+void NoteFfmpegGrabBegun();
 // Whether the frame grab's libraries are loaded now.
 bool IsFfmpegLoaded();
 

@@ -148,7 +148,10 @@ int64_t CVideoFrameGrabber::FrameBufferSizeFor(const VfgBitmapInfoHeader& header
 
 bool CVideoFrameGrabber::Open(const QString& path)
 {
-    if (m_state || path.isEmpty() || !LoadFfmpeg())
+    if (m_state || path.isEmpty())
+        return false;
+    NoteFfmpegGrabBegun();
+    if (!LoadFfmpeg())
         return false;
     auto state = std::make_unique<State>();
     state->format = Ffmpeg().avformat_alloc_context();
