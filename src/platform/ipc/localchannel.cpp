@@ -79,8 +79,8 @@ bool connectTo(int fd, const QByteArray& native, const QDeadlineTimer& deadline)
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
         return true;
     // A local socket connects at once or not at all: EAGAIN says the listener's
-    // queue is full and nothing is under way, so the socket would never become
-    // writable. The caller tries again later, as after any other failure.
+    // queue is full and nothing is under way, so there is nothing to wait for.
+    // The caller tries again later, as after any other failure.
     if (errno != EINPROGRESS && errno != EINTR)
         return false;
     if (!waitFor(fd, POLLOUT, deadline))

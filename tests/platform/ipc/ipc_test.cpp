@@ -244,8 +244,8 @@ TEST(LocalChannel, SendFailsWithoutHangingWhenNobodyAnswers)
 }
 
 // A listener whose queue of waiting connections is full: the sender is turned
-// away at once instead of waiting out its timeout on a socket that never
-// connects, and a send made once the queue has room gets its answer.
+// away at once, long before its timeout, and a send made once the queue has
+// room gets its answer.
 TEST(LocalChannel, SendToAListenerWithAFullQueueFailsAtOnceAndLaterGetsThrough)
 {
     const QByteArray native = QFile::encodeName(ChannelPath(QStringLiteral("orrinda-full")));
