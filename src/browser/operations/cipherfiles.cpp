@@ -1,6 +1,7 @@
 #include "browser/operations/cipherfiles.h"
 
 #include "pipeline/crypto/encryptfile.h"
+#include "platform/fs/writeprotected.h"
 #include "store/files/filefunctions.h"
 #include "store/sidefiles/sidefiles.h"
 
@@ -14,11 +15,6 @@ QString ParkingName(const QString& path)
         if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
             return name;
     }
-}
-
-bool IsWriteProtected(const QFileInfo& file)
-{
-    return !(file.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
 }
 
 QString MountPointOf(const QString& path)

@@ -3,6 +3,8 @@
 // the cipher writes the new one, the write-protection test, the volume named
 // when space runs short, putting a parked file back, and the item's kept first
 // version following the item.
+#include "platform/fs/writeprotected.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -10,9 +12,6 @@ class QFileInfo;
 
 // The first free name "<path>.tmp<n>", n = 0, 1, 2 ...
 QString ParkingName(const QString& path);
-
-// Read-only here means no write bit at all, as the file manager shows it.
-bool IsWriteProtected(const QFileInfo& file);
 
 // Where the file system of the path is mounted: Linux has no drive letters.
 QString MountPointOf(const QString& path);

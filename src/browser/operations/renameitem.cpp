@@ -1,5 +1,6 @@
 #include "browser/operations/renameitem.h"
 
+#include "platform/fs/writeprotected.h"
 #include "platform/imaging/formattables.h"
 #include "store/db/dbdatabase.h"
 #include "store/files/filefunctions.h"
@@ -113,9 +114,7 @@ ItemChanges RenameItem(const AlbumAccess& album, const ItemData& item, const QSt
     }
     // A file without a write bit for anyone is read-only to the super-user
     // too, as the read-only mark of a file is to every user.
-    const bool noWriteBits
-        = !(old.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
-    if (!old.isWritable() || noWriteBits) {
+    if (!old.isWritable() || IsWriteProtected(old)) {
         *code = RN_READ_ONLY;
         return out;
     }

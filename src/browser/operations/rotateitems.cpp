@@ -3,6 +3,7 @@
 #include "browser/operations/firstversion.h"
 #include "pipeline/import/storageformat.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
+#include "platform/fs/writeprotected.h"
 #include "platform/imaging/leadex.h"
 #include "platform/ui/messagebox.h"
 #include "store/db/dbdatabase.h"
@@ -30,13 +31,6 @@ bool IsJpegExtension(const QString& ext)
         || ext.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0;
 }
 
-// The file's write bits stand for the read-only attribute.
-bool IsWriteProtectedFile(const QString& path)
-{
-    const QFile::Permissions p = QFileInfo(path).permissions();
-    return !(p & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
-}
-
 struct RotateRun {
     const AlbumAccess& album;
     const itemops::RotateOptions& options;
@@ -57,7 +51,7 @@ struct RotateRun {
             Tell(QStringLiteral("ファイル %1 を発見できませんでした。").arg(name));
             return Outcome::Passed;
         }
-        if (IsWriteProtectedFile(path)) {
+        if (IsWriteProtected(path)) {
             Tell(QStringLiteral("ファイル %1 は書込み禁止になっていますので、回転できません。").arg(name));
             return Outcome::Passed;
         }

@@ -4,6 +4,7 @@
 #include "correction/save/correctedsave.h"
 #include "correction/save/drivetext.h"
 #include "pipeline/crypto/encryptfile.h"
+#include "platform/fs/writeprotected.h"
 #include "platform/imaging/leadex.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exifupdate.h"
@@ -21,12 +22,6 @@
 namespace {
 
 const QString kCaption = QStringLiteral("オリジナルに戻す");
-
-bool IsWriteProtected(const QString& path)
-{
-    const QFile::Permissions p = QFileInfo(path).permissions();
-    return !(p & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
-}
 
 // A free name beside the file for parking it during a change: a crash leaves
 // it where the user finds it, never in a work folder that start-up empties.

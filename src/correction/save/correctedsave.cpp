@@ -5,6 +5,7 @@
 #include "correction/save/drivetext.h"
 #include "pipeline/import/storageformat.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
+#include "platform/fs/writeprotected.h"
 #include "platform/imaging/leadex.h"
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
@@ -77,13 +78,6 @@ bool RemakeItemThumbnail(qint32 itemNo, const CLeadEx* written)
 }
 
 namespace {
-
-// The write bits stand for the read-only attribute.
-bool IsWriteProtected(const QString& path)
-{
-    const QFile::Permissions p = QFileInfo(path).permissions();
-    return !(p & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
-}
 
 // Copies a side file over the target through a temporary file beside it.
 bool CopyReplacing(const QString& source, const QString& target)

@@ -3,6 +3,7 @@
 #include "browser/operations/firstversion.h"
 #include "browser/rewrite/videoconversion.h"
 #include "correction/save/drivetext.h"
+#include "platform/fs/writeprotected.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
 #include "store/sidefiles/sidefiles.h"
@@ -17,13 +18,6 @@ namespace {
 const QString kCaption = QStringLiteral("修整");
 const QString kFailure = QStringLiteral("修整中にエラーが発生しました。");
 const QString kAvi = QStringLiteral("avi");
-
-// The write bits stand for the read-only attribute.
-bool IsWriteProtected(const QString& path)
-{
-    const QFile::Permissions p = QFileInfo(path).permissions();
-    return !(p & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
-}
 
 // Something, a dangling link included, is at the path.
 bool Taken(const QString& path)

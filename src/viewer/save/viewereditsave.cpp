@@ -3,6 +3,7 @@
 #include "browser/operations/firstversion.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
+#include "platform/fs/writeprotected.h"
 #include "platform/imaging/annotationdraw.h"
 #include "platform/imaging/formattables.h"
 #include "platform/imaging/leadex.h"
@@ -23,13 +24,6 @@
 namespace {
 
 const QString kSaveFailed = QStringLiteral("画像の保存を行うことができませんでした。");
-
-// The write bits stand for the read-only attribute.
-bool IsWriteProtected(const QString& path)
-{
-    const QFile::Permissions p = QFileInfo(path).permissions();
-    return !(p & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
-}
 
 // Replaces target by source in one step (QFile::rename refuses an existing
 // target).

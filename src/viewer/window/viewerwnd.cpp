@@ -7,6 +7,7 @@
 #include "output/movieplayer/movieplayerwnd.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/dialogs/dlgdecryptpassword.h"
+#include "platform/fs/writeprotected.h"
 #include "platform/imaging/colorref.h"
 #include "platform/imaging/formattables.h"
 #include "platform/settings/profile.h"
@@ -44,13 +45,6 @@ QString CViewerWnd::s_strIconExportDir;
 namespace {
 
 const QString kViewer = QStringLiteral("Viewer");
-
-// Read-only on Linux: no write bit for anyone.
-bool HasNoWriteBits(const QString& path)
-{
-    const QFile::Permissions p = QFileInfo(path).permissions();
-    return !(p & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
-}
 
 // Whether a file can be made in the folder: the first free "test%d" is created
 // and removed again.
@@ -254,7 +248,7 @@ bool CViewerWnd::OpenItem(
                 m_nBits = info.Info().InfoBits();
             }
         }
-        m_canvas->m_bReadOnly = HasNoWriteBits(path) || !FolderWritable(folder);
+        m_canvas->m_bReadOnly = IsWriteProtected(path) || !FolderWritable(folder);
 
         std::vector<AnnotationData> annotations;
         ItemAnnotations rows;
