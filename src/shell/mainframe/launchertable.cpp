@@ -7,6 +7,7 @@
 #include "shell/launchers/launcherlist.h"
 #include "shell/mainframe/appbar.h"
 #include "shell/mainframe/commandids.h"
+#include "shell/mainframe/framemenu.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/requests/requestbusy.h"
 
@@ -72,7 +73,7 @@ bool CLauncherTable::OnLaunchSettings()
         return false;
     LoadLaunchers();
     LoadLauncherIcons();
-    if (QMenu* tools = m_frame.ToolsMenu())
+    if (QMenu* tools = m_frame.Menus().ToolsMenu())
         RebuildLauncherMenu(tools);
     CAppBar* bar = m_frame.GetAppBar();
     if (bar && bar->isVisible()) {

@@ -14,6 +14,7 @@
 #include "shell/mainframe/externalrequests.h"
 #include "shell/mainframe/framefullscreen.h"
 #include "shell/mainframe/framehelp.h"
+#include "shell/mainframe/framemenu.h"
 #include "shell/mainframe/framestatusbar.h"
 #include "shell/mainframe/importcommand.h"
 #include "shell/mainframe/launchertable.h"
@@ -22,7 +23,6 @@
 #include "shell/mainframe/paintgradient.h"
 #include "shell/mainframe/preferencescommand.h"
 #include "shell/mainframe/scansession.h"
-#include "shell/mainframe/skinmenubar.h"
 #include "shell/mainframe/skinstyle.h"
 #include "shell/mainframe/skintoolbar.h"
 #include "shell/mainframe/toolbarimages.h"
@@ -35,7 +35,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
@@ -92,6 +92,7 @@ CMainFrame::CMainFrame(FrameViewFactory makeView, QWidget* parent)
     , m_status(std::make_unique<CFrameStatusBar>(*this))
     , m_fullScreen(std::make_unique<CFrameFullScreen>(*this))
     , m_accelerators(std::make_unique<CModeAccelerators>(*this))
+    , m_menu(std::make_unique<CFrameMenu>(*this))
 {
     setObjectName(QStringLiteral("MainFrame"));
     setWindowTitle(AppTitle());
@@ -131,7 +132,7 @@ bool CMainFrame::Create()
     LoadPlacement();
     // The splash shows while the rest is made (when start-up allowed it).
     CSplashWnd::ShowSplash(this);
-    CreateMenu();
+    m_menu->CreateMenu();
     m_launchers->LoadLaunchers();
     m_launchers->LoadLauncherIcons();
     m_nViewerMode = 0;
@@ -258,12 +259,6 @@ QList<QAction*> CMainFrame::ActionsFor(int id) const
     return Commands().Items(id);
 }
 
-QAction* CMainFrame::MenuAction(int id) const
-{
-    auto it = m_menuActions.find(id);
-    return it == m_menuActions.end() ? nullptr : it->second;
-}
-
 CSkinToolBar* CMainFrame::ToolBar(int id) const
 {
     auto it = m_bars.find(id);
@@ -328,79 +323,9 @@ QList<CSkinToolBar*> CMainFrame::AllBars() const
 
 // ---- Menu
 
-void CMainFrame::CreateMenu()
-{
-    setMenuBar(new CSkinMenuBar(*this, this));
-    LoadMenu(128);
-}
-
 void CMainFrame::LoadMenu(int id)
 {
-    if (id == m_nMenuId)
-        return;
-    QMenuBar* bar = menuBar();
-    m_menuActions.clear();
-    m_toolsMenu = nullptr;
-    m_editMenu = nullptr;
-    const QList<QAction*> old = bar->actions();
-    bar->clear();
-    for (QAction* a : old)
-        if (QMenu* m = a->menu())
-            m->deleteLater();
-    m_nMenuId = id;
-    for (const MenuItemDef& popup : MenuResource(id)) {
-        QMenu* menu = bar->addMenu(popup.text);
-        PopulateMenu(menu, popup.children);
-        if (id == 128 && popup.text.startsWith(QStringLiteral("ツール")))
-            m_toolsMenu = menu;
-        if (id != 128 && bar->actions().size() == 2)
-            m_editMenu = menu;
-    }
-    bar->update();
-    // Another menu means another mode: the items follow at once.
-    Commands().RequestRefresh();
-}
-
-void CMainFrame::PopulateMenu(QMenu* menu, const std::vector<MenuItemDef>& items)
-{
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-        if (menu == m_toolsMenu)
-            m_launchers->RebuildLauncherMenu(menu);
-        if (menu == m_editMenu && m_view && m_view->IsViewerMode())
-            RebuildUndoItem(menu);
-        Commands().RefreshMenu(menu);
-    });
-    for (const MenuItemDef& item : items) {
-        if (!item.children.empty()) {
-            PopulateMenu(menu->addMenu(item.text), item.children);
-        } else if (item.id == 0) {
-            menu->addSeparator();
-        } else {
-            QAction* a = Commands().AddItem(menu, item.id, item.text, true);
-            menu->addAction(a);
-            m_menuActions[item.id] = a;
-        }
-    }
-}
-
-void CMainFrame::RebuildUndoItem(QMenu* edit)
-{
-    for (QAction* a : edit->actions()) {
-        const int id = a->data().toInt();
-        if (id != cmd::ViewerUndo && id != cmd::ViewerRedo)
-            continue;
-        edit->removeAction(a);
-        if (MenuAction(id) == a)
-            m_menuActions.erase(id);
-        a->deleteLater();
-    }
-    const bool undo = m_view->OffersUndo();
-    const int id = undo ? cmd::ViewerUndo : cmd::ViewerRedo;
-    QAction* a = Commands().AddItem(edit, id,
-        undo ? QStringLiteral("元に戻す(&U)\tCtrl+Z") : QStringLiteral("やり直し(&U)\tCtrl+Z"), true);
-    const QList<QAction*> rest = edit->actions();
-    edit->insertAction(rest.isEmpty() ? nullptr : rest.first(), a);
-    m_menuActions[id] = a;
+    m_menu->LoadMenu(id);
 }
 
 void CMainFrame::UpdateAllCommands()

@@ -26,6 +26,7 @@ class CCmdUI;
 class CExternalRequests;
 class CFrameFullScreen;
 class CFrameHelp;
+class CFrameMenu;
 class CFrameStatusBar;
 class CImportCommand;
 class CLauncherTable;
@@ -110,7 +111,6 @@ public:
     void UpdateCmdUI(CCmdUI& ui);
     // Applies the state of every command to its items now.
     void UpdateAllCommands();
-    QAction* MenuAction(int id) const;
     QList<QAction*> ActionsFor(int id) const;
 
     CSkinToolBar* ToolBar(int id) const;
@@ -124,7 +124,6 @@ public:
     // Makes the menu of that id (128 browser, 137, 263, 265, 266 viewer) the
     // menu bar.
     void LoadMenu(int id) override;
-    int CurrentMenu() const { return m_nMenuId; }
 
     // The keys, the status bar and full screen, as the browser's panes reach
     // them; each is its part's.
@@ -141,7 +140,7 @@ public:
     // The frame's parts, each with the state of its concern: the scanning, the
     // requests of other processes, the launcher table, the commands of the
     // file import, the preferences and the update check, the status bar, full
-    // screen, and the keys of the mode in force.
+    // screen, the keys of the mode in force, and the menu bar.
     CScanSession& Scanner() { return *m_scan; }
     CExternalRequests& Requests() { return *m_requests; }
     CLauncherTable& Launchers() { return *m_launchers; }
@@ -151,16 +150,11 @@ public:
     CFrameStatusBar& StatusPanes() { return *m_status; }
     CFrameFullScreen& FullScreen() { return *m_fullScreen; }
     CModeAccelerators& Accelerators() { return *m_accelerators; }
+    CFrameMenu& Menus() { return *m_menu; }
 
-    // The Tools menu of the browser's menu bar (none in the viewer's).
-    QMenu* ToolsMenu() const { return m_toolsMenu; }
     // Holds the view, the menu bar and the bars while a scan hands its pages
     // in: the scanning library's window stays usable.
     void SetPagesBlocked(bool blocked);
-
-    // The viewer's Edit menu opens with undo or redo at its top, as the viewer
-    // offers it.
-    void RebuildUndoItem(QMenu* edit);
 
     QString m_strRestartCommand;
     int m_nViewerMode = 0;
@@ -203,8 +197,6 @@ protected:
 
 private:
     void CreateBars();
-    void CreateMenu();
-    void PopulateMenu(QMenu* menu, const std::vector<struct MenuItemDef>& items);
     // The frame's own rows of the command registry.
     void RegisterFrameCommands();
     void LoadPlacement();
@@ -216,10 +208,6 @@ private:
     std::unique_ptr<CSkinStyle> m_skinStyle;
     std::map<int, CSkinToolBar*> m_bars;
     CAppBar* m_appBar = nullptr;
-    std::map<int, QAction*> m_menuActions;
-    QMenu* m_toolsMenu = nullptr;
-    QMenu* m_editMenu = nullptr; // a viewer menu's second pop-up
-    int m_nMenuId = 0;
     int m_modalDepth = 0;
 
     QColor m_crBarLight{255, 255, 255};
@@ -240,4 +228,5 @@ private:
     std::unique_ptr<CFrameStatusBar> m_status;
     std::unique_ptr<CFrameFullScreen> m_fullScreen;
     std::unique_ptr<CModeAccelerators> m_accelerators;
+    std::unique_ptr<CFrameMenu> m_menu;
 };

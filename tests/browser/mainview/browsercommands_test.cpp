@@ -13,6 +13,7 @@
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/externalrequests.h"
+#include "shell/mainframe/framemenu.h"
 #include "store/files/filefunctions.h"
 #include "store/items/officeapps.h"
 #include "support/platformfakes.h"
@@ -325,7 +326,7 @@ TEST_F(BrowserCommandsTest, FavouritesTakeTheirNamesAndSwitchTheirBits)
     EXPECT_EQ(ui.Text().value_or(QString()), QStringLiteral("旅行(&3)\tCtrl+3"));
     EXPECT_FALSE(ui.Checked().value_or(true));
     m_frame->UpdateAllCommands();
-    EXPECT_EQ(m_frame->MenuAction(cmd::Favorite1 + 2)->text(), QStringLiteral("旅行(&3)\tCtrl+3"));
+    EXPECT_EQ(m_frame->Menus().MenuAction(cmd::Favorite1 + 2)->text(), QStringLiteral("旅行(&3)\tCtrl+3"));
 
     // Ctrl+3 switches favourite 3 on, twice leaves it as it was.
     m_frame->activateWindow();

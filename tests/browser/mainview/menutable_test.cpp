@@ -11,6 +11,7 @@
 #include "browser/mainview/recordingviewer.h"
 #include "shell/commands/commandregistry.h"
 #include "shell/mainframe/commandids.h"
+#include "shell/mainframe/framemenu.h"
 #include "shell/mainframe/menutable.h"
 #include "shell/mainframe/skintoolbar.h"
 #include "shell/mainframe/toolbartable.h"
@@ -193,7 +194,7 @@ protected:
         for (const Entry& e : kEntries) {
             if (std::string(e.menu) != "main" && std::string(e.menu) != "viewer")
                 continue;
-            QAction* a = m_frame->MenuAction(e.id);
+            QAction* a = m_frame->Menus().MenuAction(e.id);
             if (a) {
                 m_seen[{e.menu, e.id}][s] = Seen{a->isEnabled() ? 'E' : 'G', a->text()};
             } else {

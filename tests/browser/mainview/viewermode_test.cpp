@@ -12,6 +12,7 @@
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/externalrequests.h"
+#include "shell/mainframe/framemenu.h"
 #include "shell/mainframe/modeaccelerators.h"
 #include "shell/mainframe/skintoolbar.h"
 #include "shell/mainframe/toolbartable.h"
@@ -112,7 +113,7 @@ TEST_F(ViewerModeTest, AnItemDeletedMeanwhileChangesNothing)
     EXPECT_FALSE(log().contains(QStringLiteral("settings")));
     EXPECT_TRUE(Visible(kNavigationBarId));
     EXPECT_TRUE(m_frame->GetAppBar()->isVisible());
-    EXPECT_EQ(m_frame->CurrentMenu(), 128);
+    EXPECT_EQ(m_frame->Menus().CurrentMenu(), 128);
     EXPECT_EQ(m_frame->Accelerators().ActiveTable(), 128);
     EXPECT_TRUE(pane().isVisible());
     EXPECT_FALSE(m_view->Viewer()->Widget()->isVisible());
@@ -138,7 +139,7 @@ TEST_F(ViewerModeTest, EditingShowsItsBarsByTheirFlagsAndLeavingPutsTheBrowserBa
     EXPECT_FALSE(Visible(kStandbyBarId));
     for (int bar : {kNavigationBarId, kPreviewImageBarId, kFavoritesBarId, kOperationBarId, kAppBarId})
         EXPECT_FALSE(Visible(bar)) << bar;
-    EXPECT_EQ(m_frame->CurrentMenu(), 263);
+    EXPECT_EQ(m_frame->Menus().CurrentMenu(), 263);
     EXPECT_EQ(m_frame->Accelerators().ActiveTable(), 263);
     EXPECT_EQ(MenuTitles().size(), 5);
     EXPECT_FALSE(pane().isVisible());
@@ -171,7 +172,7 @@ TEST_F(ViewerModeTest, EditingShowsItsBarsByTheirFlagsAndLeavingPutsTheBrowserBa
     for (int bar : {kNavigationBarId, kPreviewImageBarId, kOperationBarId, kAppBarId})
         EXPECT_TRUE(Visible(bar)) << bar;
     EXPECT_FALSE(Visible(kFavoritesBarId)) << "hidden before the visit";
-    EXPECT_EQ(m_frame->CurrentMenu(), 128);
+    EXPECT_EQ(m_frame->Menus().CurrentMenu(), 128);
     EXPECT_EQ(m_frame->Accelerators().ActiveTable(), 128);
     EXPECT_EQ(MenuTitles().size(), 6);
     EXPECT_EQ(g_ItemArray.GetSize(), 4) << "the folder was shown again";
@@ -210,7 +211,7 @@ TEST_F(ViewerModeTest, TheMakersAndViewingTakeTheirOwnMenusBarsAndTools)
     for (const Case& c : cases) {
         log().clear();
         ASSERT_TRUE(Open(0, c.kind)) << c.kind;
-        EXPECT_EQ(m_frame->CurrentMenu(), c.menu);
+        EXPECT_EQ(m_frame->Menus().CurrentMenu(), c.menu);
         EXPECT_EQ(m_frame->Accelerators().ActiveTable(), c.accelerators);
         for (int bar : {kImageEditBarId, kAnnotationBarId, kStandbyBarId, kIconMakerBarId, kViewerImageBarId})
             EXPECT_EQ(Visible(bar), std::count(c.shown.begin(), c.shown.end(), bar) == 1)
@@ -401,7 +402,7 @@ TEST_F(ViewerModeTest, ClosingTheFrameInTheViewerReturnsToTheBrowserAndTheNextCl
     EXPECT_EQ(m_frame->m_nViewerMode, 0);
     EXPECT_TRUE(log().contains(QStringLiteral("save"))) << "the edits are saved on the way out";
     EXPECT_TRUE(m_frame->isVisible());
-    EXPECT_EQ(m_frame->CurrentMenu(), 128);
+    EXPECT_EQ(m_frame->Menus().CurrentMenu(), 128);
     EXPECT_TRUE(pane().isVisible());
 
     EXPECT_TRUE(m_frame->close());

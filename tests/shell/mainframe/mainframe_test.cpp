@@ -7,6 +7,7 @@
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/fakeframeview.h"
 #include "shell/mainframe/framehelp.h"
+#include "shell/mainframe/framemenu.h"
 #include "shell/mainframe/framestatusbar.h"
 #include "shell/mainframe/launchertable.h"
 #include "shell/mainframe/mainframe.h"
@@ -182,7 +183,7 @@ TEST_F(MainFrameTest, EveryMenuCommandIsHandledOrGreyed)
             }
             if (item.id <= 0 || item.id == cmd::AppExit)
                 continue;
-            QAction* a = m_frame->MenuAction(item.id);
+            QAction* a = m_frame->Menus().MenuAction(item.id);
             ASSERT_NE(a, nullptr) << item.id;
             EXPECT_EQ(a->text(), item.text);
             CCmdUI ui(item.id);
