@@ -473,6 +473,21 @@ TEST_F(SelectionTest, TheCheckAfterThePaintWritesAChangedFolderInFewCommitsAndLe
     // Each registration alone made four commits and each removal one or two.
     EXPECT_GE(commits, 1);
     EXPECT_LE(commits, (kGone + kNew) / 2) << "the check's writes are gathered";
+    // The thumbnail view holds one cell per file on disk, each cell showing
+    // its own file, whatever order the rows went and came in.
+    QStringList onDiskNow = QDir(folderDir).entryList(QDir::Files, QDir::Name);
+    onDiskNow.sort();
+    const CDataThumbWnd& cells = *m_view->DataPane()->ThumbWnd();
+    ASSERT_TRUE(m_view->DataPane()->IsThumbnailViewActive());
+    QStringList inCells;
+    for (int i = 0; i < cells.CellCount(); ++i) {
+        const ItemEntry* e = cells.Cell(i) ? cells.Cell(i)->Entry() : nullptr;
+        ASSERT_NE(e, nullptr) << "cell " << i;
+        EXPECT_EQ(cells.Cell(i)->GetIndex(), i);
+        inCells << e->Item.Title + u'.' + e->Item.Ext;
+    }
+    inCells.sort();
+    EXPECT_EQ(inCells, onDiskNow);
 
     g_DesktopManager.CloseDesktop(NK_NONE);
     ASSERT_FALSE(db().IsOpen());
