@@ -72,10 +72,12 @@ TEST(FolderFileMover, MovesAsTheSingleMoveDoesAndNeverReplaces)
         SCOPED_TRACE(qPrintable(name + QStringLiteral(" -> ") + target));
         const mode_t before = modeOf(from + u'/' + name);
         EXPECT_EQ(mover.Move(name, c.targetDir, target), c.result);
-        if (before != 0) // a source that was there is gone exactly when it moved
+        if (before != 0) { // a source that was there is gone exactly when it moved
             EXPECT_EQ(modeOf(from + u'/' + name) == 0, c.moved);
-        if (c.moved)
+        }
+        if (c.moved) {
             EXPECT_EQ(modeOf(c.targetDir + u'/' + target) & S_IFMT, before & S_IFMT) << "arrived as it was";
+        }
     }
     // Bytes where they went; the file in the way is untouched.
     EXPECT_EQ(ReadBytes(a + QStringLiteral("/plain.jpg")), "plain");
