@@ -235,3 +235,45 @@ TEST(InstanceLock, ALockOfAProcessThatIsGoneIsTakenOverAndALiveOneIsNot)
     CInstanceLock second(name);
     EXPECT_FALSE(second.TryLock());
 }
+
+TEST(InstanceLock, AHolderInAnotherProcessBlocksUntilItIsKilledAndALetGoLockLeavesNoFile)
+{
+    const QString name = QStringLiteral("TestInstKilled");
+    QString path;
+    {
+        CInstanceLock probe(name);
+        path = probe.FilePath();
+    }
+    ASSERT_FALSE(path.isEmpty());
+    // Another process holds the kernel's lock on the file, as a running
+    // instance does, and is then killed with no chance to clean up.
+    QProcess holder;
+    holder.start(QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("exec 9>\"$0\"; flock -x 9; echo locked; exec sleep 60"),
+            path});
+    ASSERT_TRUE(holder.waitForReadyRead(10000)) << "the other process never took the lock";
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("locked"));
+    {
+        CInstanceLock blocked(name);
+        EXPECT_FALSE(blocked.TryLock());
+        EXPECT_FALSE(blocked.IsLocked());
+    }
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    ASSERT_TRUE(QFile::exists(path)) << "the killed holder's file is left behind";
+    {
+        CInstanceLock after(name);
+        EXPECT_TRUE(after.TryLock());
+        EXPECT_TRUE(after.IsLocked());
+        // The file names this process for a person looking at the folder.
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readLine().trimmed().toLongLong(), QCoreApplication::applicationPid());
+        // Another process cannot take it while this one holds it.
+        QProcess other;
+        other.start(QStringLiteral("flock"), {QStringLiteral("-xn"), path, QStringLiteral("true")});
+        ASSERT_TRUE(other.waitForFinished(10000));
+        EXPECT_NE(other.exitCode(), 0);
+    }
+    EXPECT_FALSE(QFile::exists(path));
+}
