@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMetaObject>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -88,8 +89,27 @@ void CThumbRemakeQueue::Add(const ItemData& item, const QString& path)
 void CThumbRemakeQueue::AddIfStale(qint32 itemNo, const COleDateTime& thumbTime)
 {
     m_unchecked.push_back(Unchecked{itemNo, thumbTime});
-    if (!m_checkTimer.isActive())
+    if (m_checkTimer.isActive() || m_afterPaint)
+        return;
+    // A zero timer would run before the paint the reading asked for: the
+    // files are looked at once the shown view has painted its pictures, so a
+    // folder's first paint waits for none of them. A view not shown paints
+    // nothing to wait for.
+    auto* view = qobject_cast<CDataThumbWnd*>(parent());
+    if (!view || !view->isVisible()) {
         m_checkTimer.start();
+        return;
+    }
+    m_afterPaint = connect(view, &CDataThumbWnd::painted, this, [this, view] {
+        // A paint whose cells still wait for their pictures is not the
+        // one the user looks at yet.
+        if (view->HasPendingFetch())
+            return;
+        disconnect(std::exchange(m_afterPaint, {}));
+        if (m_nextUnchecked < m_unchecked.size() && !m_checkTimer.isActive())
+            m_checkTimer.start();
+    });
+    view->viewport()->update();
 }
 
 bool CThumbRemakeQueue::TakeUnchecked(qint32 itemNo)
@@ -142,6 +162,7 @@ void CThumbRemakeQueue::Clear()
     m_waiting.clear();
     m_order.clear();
     m_checkTimer.stop();
+    disconnect(std::exchange(m_afterPaint, {}));
     m_unchecked.clear();
     m_nextUnchecked = 0;
     m_checked.clear();

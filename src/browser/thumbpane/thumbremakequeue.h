@@ -109,6 +109,8 @@ private:
     QSet<qint32> m_checked;
     QSet<qint32> m_leftToCells;
     QTimer m_checkTimer;
+    // Waiting for the view's next paint before the first files are looked at.
+    QMetaObject::Connection m_afterPaint;
 };
 
 // The queue of the thumbnail view, made at its first use and going with the view:
