@@ -17,10 +17,11 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <map>
 
 namespace {
@@ -416,9 +417,15 @@ std::vector<QIcon> LoadToolBarImages(const ToolBarDef& def)
                 p.drawImage(0, s * stripSize.height(), strips[s]);
             p.end();
             all.setText(kStripKeyText, keyHash);
-            QSaveFile out(file);
-            if (out.open(QIODevice::WriteOnly) && all.save(&out, "PNG"))
-                (void)out.commit(); // not kept: drawn again next time
+            // The kept file is only a cache, written before the first paint: a
+            // file torn by a crash fails the size or key check and is drawn
+            // again, so it is put in place by a rename without a flush to disk.
+            QTemporaryFile out(file + QStringLiteral(".XXXXXX"));
+            if (out.open() && all.save(&out, "PNG") && out.flush()
+                && ::rename(
+                       QFile::encodeName(out.fileName()).constData(), QFile::encodeName(file).constData())
+                    == 0)
+                out.setAutoRemove(false); // renamed: nothing left to remove
         }
     }
     std::vector<QPixmap> lists[3];
