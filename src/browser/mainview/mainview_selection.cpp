@@ -186,6 +186,7 @@ void ApplyFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
     QElapsedTimer slice;
     slice.start();
     bool stopped = false;
+    bool lost = false; // a commit failed: the slice's rows are gone
     // The slice's rows are written in one transaction: a commit of their own
     // for each removal and each part of a registration flushed the disk a few
     // times per file on the window's thread. The transaction ends with the
@@ -200,8 +201,10 @@ void ApplyFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
         // A folder at its limit is told so in a box: what the slice wrote is
         // kept first, so that no box waits with the transaction open.
         if (job->count + 1 > job->plan.limit && batch) {
-            if (batch->open() && !batch->commit())
+            if (batch->open() && !batch->commit()) {
+                lost = true;
                 break;
+            }
             batch.reset();
         }
         const QString name = job->scan.added.at(job->nextAdded++);
@@ -214,7 +217,7 @@ void ApplyFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
         if (stopped)
             break;
     }
-    if (batch && batch->open() && !batch->commit()) {
+    if (lost || (batch && batch->open() && !batch->commit())) {
         // The slice's rows are gone: the views keep showing what the album
         // holds, and the next check of the folder finds the files again.
         job->changesSeen = AlbumChanges();
