@@ -39,14 +39,16 @@ void CSavedSelection::RestoreSelection()
         const CItemPtrArray& items = m_pane.Context().Items();
         CDataThumbWnd* thumbs = m_pane.ThumbWnd();
         int focus = -1;
-        for (qint32 no : m_savedItemNos)
-            for (qsizetype i = 0; i < items.GetSize(); ++i)
-                if (const ItemEntry* e = items.GetAt(i); e && e->Item.ItemNo == no)
-                    if (CThumbCell* cell = thumbs->Cell(int(i))) {
-                        cell->SetSelected(true);
-                        if (focus < 0 || no == m_nSavedFocusNo)
-                            focus = int(i);
-                    }
+        // By the list's number index: a reload after selecting all of a big
+        // folder would otherwise walk the list once per selected item.
+        for (qint32 no : m_savedItemNos) {
+            const int i = items.IndexOfItemNo(no);
+            if (CThumbCell* cell = i >= 0 ? thumbs->Cell(i) : nullptr) {
+                cell->SetSelected(true);
+                if (focus < 0 || no == m_nSavedFocusNo)
+                    focus = i;
+            }
+        }
         if (thumbs->Input().FocusIndex() < 0 && focus >= 0)
             thumbs->Input().SetFocusIndex(focus);
     }
@@ -69,9 +71,5 @@ void CSavedSelection::SetOpenedItemNo(int index)
 
 int CSavedSelection::GetOpenedItemIndex() const
 {
-    const CItemPtrArray& items = m_pane.Context().Items();
-    for (qsizetype i = 0; i < items.GetSize(); ++i)
-        if (const ItemEntry* e = items.GetAt(i); e && e->Item.ItemNo == m_nOpenedItemNo)
-            return int(i);
-    return -1;
+    return m_pane.Context().Items().IndexOfItemNo(m_nOpenedItemNo);
 }
