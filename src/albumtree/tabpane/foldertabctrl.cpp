@@ -4,6 +4,7 @@
 #include "albumtree/model/desktoptreectrl.h"
 #include "albumtree/model/nodeimages.h"
 #include "browser/mainview/mainview.h"
+#include "platform/imaging/colorref.h"
 #include "platform/ui/messagebox.h"
 #include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/paintgradient.h"
@@ -126,7 +127,7 @@ void CFolderTabCtrl::paintEvent(QPaintEvent*)
     const QRect second = m_tabs->tabRect(1).translated(m_tabs->pos());
     const int x = second.right() + 1 + 2;
     p.fillRect(QRect(x, 0, qMax(0, width() - x), qMax(0, second.height())),
-        ColorFromRef(unsigned(m_frame.Settings().KankyoColorGradient1)));
+        ColorOfRef(unsigned(m_frame.Settings().KankyoColorGradient1)));
     m_tabs->setFont(m_tree->font());
     m_pathEdit->setFont(m_tree->font());
 }

@@ -17,6 +17,7 @@
 #include "browser/thumbpane/dlgsimrelsimilarity.h"
 #include "browser/thumbpane/thumbcell.h"
 #include "platform/datetime/oledatetime.h"
+#include "platform/imaging/colorref.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
 #include "shell/commands/commandregistry.h"
@@ -347,7 +348,7 @@ void CMainView::resizeEvent(QResizeEvent* event)
 void CMainView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), ColorFromRef(m_frame.GradientTop()));
+    p.fillRect(rect(), ColorOfRef(m_frame.GradientTop()));
     if (m_sourceImagePane->isVisible()) {
         QFont font(QStringLiteral("MS UI Gothic"));
         font.setPointSize(11);

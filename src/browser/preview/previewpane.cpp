@@ -4,6 +4,7 @@
 #include "browser/preview/previewzoom.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "platform/imaging/annotationdraw.h"
+#include "platform/imaging/colorref.h"
 #include "platform/imaging/reducedcopy.h"
 #include "shell/commands/commandregistry.h"
 #include "shell/mainframe/paintgradient.h"
@@ -721,7 +722,7 @@ void CPreviewPane::resizeEvent(QResizeEvent* event)
 void CPreviewPane::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), ColorFromRef(unsigned(MainFrame().Settings().KankyoColorPreBackColor)));
+    p.fillRect(rect(), ColorOfRef(unsigned(MainFrame().Settings().KankyoColorPreBackColor)));
 }
 
 void CPreviewPane::wheelEvent(QWheelEvent* event)

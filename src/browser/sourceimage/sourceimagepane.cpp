@@ -1,5 +1,6 @@
 #include "browser/sourceimage/sourceimagepane.h"
 
+#include "platform/imaging/colorref.h"
 #include "shell/mainframe/paintgradient.h"
 #include "store/services/mainframe.h"
 
@@ -75,5 +76,5 @@ void CSourceImagePane::resizeEvent(QResizeEvent* event)
 void CSourceImagePane::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), ColorFromRef(unsigned(MainFrame().Settings().KankyoColorPreBackColor)));
+    p.fillRect(rect(), ColorOfRef(unsigned(MainFrame().Settings().KankyoColorPreBackColor)));
 }

@@ -6,6 +6,7 @@
 #include "browser/thumbpane/dlgsimrelsimilarity.h"
 #include "browser/thumbpane/thumbcell.h"
 #include "browser/thumbpane/thumbpanehost.h"
+#include "platform/imaging/colorref.h"
 #include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/paintgradient.h"
 #include "store/desktop/desktopmanager.h"
@@ -327,7 +328,7 @@ void CDataThumbWnd::paintEvent(QPaintEvent* event)
 {
     QPainter p(viewport());
     const QRect exposed = event->rect();
-    p.fillRect(exposed, ColorFromRef(unsigned(m_pane.Frame().Settings().KankyoColorBackColor)));
+    p.fillRect(exposed, ColorOfRef(unsigned(m_pane.Frame().Settings().KankyoColorBackColor)));
     const QPoint offset = m_layout.ScrollOffset();
     for (int i : m_layout.SpatialIndex().Query(exposed.translated(offset))) {
         CThumbCell* cell = m_active[size_t(i)];

@@ -5,6 +5,7 @@
 #include "browser/thumbpane/thumbremakequeue.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/fs/regularfile.h"
+#include "platform/imaging/colorref.h"
 #include "platform/imaging/leadex.h"
 #include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/paintgradient.h"
@@ -546,8 +547,8 @@ void CThumbCell::Paint(QPainter& p, const QPoint& origin) const
     const IThumbPaneHost& pane = m_pane->DataPane();
     const MainFrameSettings& s = pane.Frame().Settings();
     const bool selected = IsSelected();
-    const QColor background = selected ? QColor(0, 0, 100) : ColorFromRef(unsigned(s.KankyoColorItemColor));
-    const QColor text = selected ? QColor(Qt::white) : ColorFromRef(unsigned(s.KankyoColorTitleColor));
+    const QColor background = selected ? QColor(0, 0, 100) : ColorOfRef(unsigned(s.KankyoColorItemColor));
+    const QColor text = selected ? QColor(Qt::white) : ColorOfRef(unsigned(s.KankyoColorTitleColor));
     const QFont& font = m_nHasText == 1 ? m_pane->UnderlinedFont() : m_pane->NormalFont();
 
     // The topmost and the lowest shown sections close the raised block.

@@ -1,6 +1,7 @@
 #include "shell/mainframe/mainframe.h"
 
 #include "platform/archive/archivecommands.h"
+#include "platform/imaging/colorref.h"
 #include "platform/scan/scanlibrary.h"
 #include "platform/settings/profile.h"
 #include "platform/ui/messagebox.h"
@@ -179,8 +180,8 @@ int CMainFrame::PromptMediaSwap(const QString& serialText, const QString& volume
 void CMainFrame::PaintGradient(QPainter& painter, const QRect& rect, const QColor& top, const QColor& bottom)
 {
     const bool own = !top.isValid() && !bottom.isValid();
-    const QColor t = own ? ColorFromRef(GradientTop()) : top;
-    const QColor b = own ? ColorFromRef(GradientBottom()) : bottom;
+    const QColor t = own ? ColorOfRef(GradientTop()) : top;
+    const QColor b = own ? ColorOfRef(GradientBottom()) : bottom;
     ::PaintGradient(painter, rect, t, b, m_bandedGradient);
 }
 

@@ -17,11 +17,6 @@ int MulDiv(int a, int b, int c)
 
 } // namespace
 
-QColor ColorFromRef(unsigned colorRef)
-{
-    return QColor(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
-}
-
 void PaintGradient(QPainter& painter, const QRect& rect, const QColor& top, const QColor& bottom, bool banded)
 {
     if (rect.isEmpty())

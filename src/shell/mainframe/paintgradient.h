@@ -12,6 +12,3 @@ class QPainter;
 // bottom colour only).
 void PaintGradient(
     QPainter& painter, const QRect& rect, const QColor& top, const QColor& bottom, bool banded);
-
-// A stored colour value (0x00BBGGRR) as a colour.
-QColor ColorFromRef(unsigned colorRef);

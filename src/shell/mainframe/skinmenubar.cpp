@@ -1,5 +1,6 @@
 #include "shell/mainframe/skinmenubar.h"
 
+#include "platform/imaging/colorref.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/mainframe/paintgradient.h"
 
@@ -30,9 +31,9 @@ void CSkinMenuBar::paintEvent(QPaintEvent*)
         const bool hot = a == active && !opened;
         QColor textColour = palette().color(QPalette::WindowText);
         if (opened)
-            p.fillRect(r, ColorFromRef(m_frame.GradientBottom()));
+            p.fillRect(r, ColorOfRef(m_frame.GradientBottom()));
         else if (hot)
-            p.fillRect(r.adjusted(0, 0, 0, 1), ColorFromRef(m_frame.GradientTop()));
+            p.fillRect(r.adjusted(0, 0, 0, 1), ColorOfRef(m_frame.GradientTop()));
         else if (!a->isEnabled())
             textColour = QColor(0x80, 0x80, 0x80);
         QString text = a->text();

@@ -145,20 +145,20 @@ int* CDlgKankyoColor::FrameFieldOf(int buttonId)
 void CDlgKankyoColor::RefreshButtons()
 {
     for (int i = 0; i < 4; ++i) {
-        m_buttons[size_t(i)]->m_color = ColorFromRef(unsigned(*FieldOf(kButtonIds[i])));
+        m_buttons[size_t(i)]->m_color = ColorOfRef(unsigned(*FieldOf(kButtonIds[i])));
         m_buttons[size_t(i)]->update();
     }
 }
 
 void CDlgKankyoColor::OnColorButton(int buttonId)
 {
-    m_customColors[0] = ColorFromRef(unsigned(m_crBack));
-    m_customColors[4] = ColorFromRef(unsigned(m_crItem));
-    m_customColors[8] = ColorFromRef(unsigned(m_crPreBack));
-    m_customColors[12] = ColorFromRef(unsigned(m_crTitle));
+    m_customColors[0] = ColorOfRef(unsigned(m_crBack));
+    m_customColors[4] = ColorOfRef(unsigned(m_crItem));
+    m_customColors[8] = ColorOfRef(unsigned(m_crPreBack));
+    m_customColors[12] = ColorOfRef(unsigned(m_crTitle));
     CColorDialogCustomize::SetCustomColors(m_customColors);
-    CColorDialogCustomize dlg(ColorFromRef(unsigned(*FieldOf(buttonId))), this);
-    dlg.SetColorToSelect(ColorFromRef(unsigned(*FieldOf(buttonId))));
+    CColorDialogCustomize dlg(ColorOfRef(unsigned(*FieldOf(buttonId))), this);
+    dlg.SetColorToSelect(ColorOfRef(unsigned(*FieldOf(buttonId))));
     if (dlg.exec() != QDialog::Accepted)
         return;
     TakeColor(buttonId, dlg.selectedColor());
@@ -209,8 +209,7 @@ void CDlgKankyoColor::paintEvent(QPaintEvent* event)
     CKankyoPage::paintEvent(event);
     QPainter p(this);
     const QRect r = m_sample->geometry().translated(m_sample->parentWidget()->mapTo(this, QPoint(0, 0)));
-    ::PaintGradient(
-        p, r, ColorFromRef(unsigned(m_crGradient1)), ColorFromRef(unsigned(m_crGradient2)), false);
+    ::PaintGradient(p, r, ColorOfRef(unsigned(m_crGradient1)), ColorOfRef(unsigned(m_crGradient2)), false);
     // Sunken frame: black top-left, grey bottom-right.
     p.setPen(Qt::black);
     p.drawLine(r.topLeft(), r.topRight());

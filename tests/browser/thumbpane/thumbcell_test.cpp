@@ -1,4 +1,5 @@
 #include "browser/datapane/folderfixture.h"
+#include "platform/imaging/colorref.h"
 #include "platform/imaging/leadex.h"
 #include "shell/mainframe/paintgradient.h"
 #include "support/orientation_fixture.h"
@@ -214,7 +215,7 @@ TEST_F(ThumbCellTest, CaptionsAsDrawnFollowTitleFontAndMark)
     Show(m_root);
     ASSERT_EQ(thumbs().CellCount(), 1);
     const CThumbCell& cell = *thumbs().Cell(0);
-    const QColor pen = ColorFromRef(unsigned(m_frame->Settings().KankyoColorTitleColor));
+    const QColor pen = ColorOfRef(unsigned(m_frame->Settings().KankyoColorTitleColor));
 
     // The title section inside its edges, as drawn and as the plain drawing makes it.
     auto check = [&](const QString& title) {

@@ -1,3 +1,4 @@
+#include "platform/imaging/colorref.h"
 #include "platform/settings/profile.h"
 #include "shell/commands/commandregistry.h"
 #include "shell/dialogs/dlgmediaswap.h"
@@ -662,7 +663,7 @@ TEST(PaintGradientTest, BandsOfTwoPixels)
         PaintGradient(p, two.rect(), top, bottom, true);
     }
     EXPECT_EQ(QColor(two.pixel(0, 1)), top) << "a height of 2 is one band in the top colour";
-    EXPECT_EQ(ColorFromRef(0xBDA2A5), QColor(0xA5, 0xA2, 0xBD));
+    EXPECT_EQ(ColorOfRef(0xBDA2A5), QColor(0xA5, 0xA2, 0xBD));
 }
 
 } // namespace
