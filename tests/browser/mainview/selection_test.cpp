@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -515,6 +516,66 @@ TEST_F(SelectionTest, TheCheckAfterThePaintWritesAChangedFolderInFewCommitsAndLe
     EXPECT_EQ(onDisk.size(), expected);
     EXPECT_EQ(inAlbum, onDisk);
     EXPECT_EQ(thumbs, expected) << "every registered file has its thumbnail row";
+}
+
+// The check's commit before a full folder's box fails: the album keeps none of
+// the slice's rows, so the views show none of them either (no file that the
+// album does not hold) and the check stops there.
+TEST_F(SelectionTest, ACheckWhoseCommitFailsShowsOnlyWhatTheAlbumHolds)
+{
+    m_frame->Settings().KankyoShowAutoReg = 1;
+    // The folder check reads the limit from the program's frame settings.
+    const QScopedValueRollback<int> limit(MainFrame().Settings().KankyoShowFolderMax2000, 298);
+    m_view->SetFolderCheck(true);
+    constexpr int kItems = 300;
+    const QString folderDir = m_albumDir + QStringLiteral("/big");
+    FolderData row;
+    ASSERT_NO_FATAL_FAILURE(MakeBigFolder(kItems, &row));
+    // Two gone and three new: the first new file finds the folder at its
+    // limit, where what the slice wrote (the two removals) is committed before
+    // the box.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(
+            QFile::remove(folderDir + QStringLiteral("/IMG_%1.jpg").arg(100 + i, 5, 10, QLatin1Char('0'))));
+    for (int i = 0; i < 3; ++i)
+        WritePicture(QStringLiteral("big/new%1.jpg").arg(i), QColor::fromHsv(i * 50, 200, 200));
+
+    m_frame->m_bStartupSelection = true;
+    m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("big")));
+    m_frame->m_bStartupSelection = false;
+    sqlite3* engine = db().EngineHandle();
+    ASSERT_NE(engine, nullptr);
+    int refused = 0;
+    // Every commit of the check fails: the engine rolls it back.
+    sqlite3_commit_hook(
+        engine,
+        [](void* n) {
+            ++*static_cast<int*>(n);
+            return 1;
+        },
+        &refused);
+    for (int wait = 0; wait < 300 && refused == 0; ++wait)
+        QTest::qWait(10);
+    QTest::qWait(CMainView::kFolderCheckLatestMs + 100);
+    sqlite3_commit_hook(engine, nullptr, nullptr);
+    ASSERT_GE(refused, 1) << "the check tried to commit";
+
+    QStringList inAlbum;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(engine, "SELECT Title FROM ItemMST WHERE FolderNo = ?", -1, &st, nullptr),
+        SQLITE_OK);
+    sqlite3_bind_int64(st, 1, row.FolderNo);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        inAlbum << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    QStringList shown;
+    for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
+        shown << g_ItemArray.GetAt(i)->Item.Title;
+    inAlbum.sort();
+    shown.sort();
+    EXPECT_EQ(shown.join(u' ').toStdString(), inAlbum.join(u' ').toStdString())
+        << "the views show the album's rows, not rolled-back ones";
+    EXPECT_TRUE(shown.filter(QStringLiteral("new")).isEmpty());
 }
 
 // A start that finds the album as it is writes nothing to it before the album
