@@ -1,5 +1,6 @@
 #include "shell/requests/instancelock.h"
 
+#include "platform/fs/descriptorcloser.h"
 #include "platform/ipc/localchannel.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 CInstanceLock::CInstanceLock(const QString& name)
 {
@@ -21,39 +23,32 @@ CInstanceLock::CInstanceLock(const QString& name)
 
 CInstanceLock::~CInstanceLock()
 {
-    if (m_fd < 0)
-        return;
-    // Removed while still held, so that no later start finds a file whose
-    // holder has gone; a start that opened it meanwhile sees it unlinked and
-    // opens the new one.
-    (void)::unlink(QFile::encodeName(m_path).constData());
-    ::close(m_fd);
+    // Removed while still held (the descriptor closes after this body), so
+    // that no later start finds a file whose holder has gone; a start that
+    // opened it meanwhile sees it unlinked and opens the new one.
+    if (IsLocked())
+        (void)::unlink(QFile::encodeName(m_path).constData());
 }
 
 bool CInstanceLock::TryLock()
 {
     if (m_path.isEmpty())
         return false;
-    if (m_fd >= 0)
+    if (IsLocked())
         return true;
     const QByteArray path = QFile::encodeName(m_path);
     // A holder that ends between our open and our lock removes the file we
     // opened: the lock then is taken again on the file now at the path.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0)
+        DescriptorCloser file(::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+        const int fd = file.get();
+        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
             return false;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            return false;
-        }
         struct stat held {
         }, named{};
         if (::fstat(fd, &held) != 0 || ::stat(path.constData(), &named) != 0 || held.st_dev != named.st_dev
-            || held.st_ino != named.st_ino) {
-            ::close(fd);
+            || held.st_ino != named.st_ino)
             continue;
-        }
         // Who holds it, for a person looking at the folder: the process, the
         // program and the machine, one a line.
         const QByteArray who = QByteArray::number(qint64(::getpid())) + '\n'
@@ -61,7 +56,7 @@ bool CInstanceLock::TryLock()
             + '\n';
         if (::ftruncate(fd, 0) == 0)
             (void)!::pwrite(fd, who.constData(), size_t(who.size()), 0);
-        m_fd = fd;
+        m_fd = std::move(file);
         return true;
     }
     return false;

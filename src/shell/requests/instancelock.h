@@ -5,6 +5,8 @@
 // by a process that is gone never stops a start; one held by a live process
 // means another instance runs. Taking it writes nothing to the disk's platter:
 // a start pays no flush for it.
+#include "platform/fs/descriptorcloser.h"
+
 #include <QString>
 
 class CInstanceLock
@@ -19,10 +21,10 @@ public:
     // true when this process now holds the lock (it keeps it while the object
     // lives); false when a live process holds it, or the folder is not usable.
     bool TryLock();
-    bool IsLocked() const { return m_fd >= 0; }
+    bool IsLocked() const { return m_fd.get() >= 0; }
     QString FilePath() const { return m_path; }
 
 private:
     QString m_path;
-    int m_fd = -1;
+    DescriptorCloser m_fd;
 };
