@@ -3,6 +3,8 @@
 #include "browser/operations/itemchanges.h"
 #include "store/records/itemptrarray.h"
 
+#include <algorithm>
+
 CBrowserContext::CBrowserContext(CItemPtrArray& items, QObject* parent)
     : QObject(parent)
     , m_items(items)
@@ -49,11 +51,22 @@ std::vector<int> CBrowserContext::SelectedIndices() const
     // While a folder loads, the selection is the one of the list that went.
     if (m_items.IsLoading())
         return rows;
-    const QModelIndexList selected = m_selection->selectedRows();
-    rows.reserve(size_t(selected.size()));
-    for (const QModelIndex& i : selected)
-        if (i.isValid())
-            rows.push_back(i.row());
+    // Read from the ranges: the selection model's own row list asks every row
+    // against every range, which for a selection of many separate rows costs
+    // the square of their number, and the commands' availability asks this
+    // on every refresh. The rows keep the order they were selected in; a row
+    // in two ranges counts once, where it first shows.
+    const QItemSelection ranges = m_selection->selection();
+    std::vector<bool> seen(size_t(std::max<qsizetype>(m_items.GetSize(), 0)), false);
+    for (const QItemSelectionRange& range : ranges) {
+        if (!range.isValid())
+            continue;
+        for (int row = std::max(range.top(), 0); row <= range.bottom() && size_t(row) < seen.size(); ++row)
+            if (!seen[size_t(row)]) {
+                seen[size_t(row)] = true;
+                rows.push_back(row);
+            }
+    }
     return rows;
 }
 
@@ -68,7 +81,7 @@ QList<qint32> CBrowserContext::SelectedItemNos() const
 
 int CBrowserContext::SelectedCount() const
 {
-    return m_items.IsLoading() ? 0 : int(m_selection->selectedRows().size());
+    return int(SelectedIndices().size());
 }
 
 bool CBrowserContext::IsSelected(int index) const
