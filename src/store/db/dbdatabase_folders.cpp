@@ -6,6 +6,8 @@
 #include "store/db/dbdatabase_rows_p.h"
 #include "store/db/storedtext.h"
 
+#include <sqlite3.h>
+
 namespace {
 
 const QString kDbNotOpen = QStringLiteral("データベースが開かれていません。");
@@ -143,21 +145,16 @@ bool CdbDatabase::AddFolder(FolderData& data)
     }
     FolderData stored;
     EncodeFolderData(data, stored);
-    return GuardedTrans([&] {
-        CdbFolderRecordset rs(this);
-        rs.Open(dbOpenDynaset, QStringLiteral("SELECT * FROM FolderMST WHERE FolderNo IS NULL"));
-        rs.AddNew();
-        rs.m_MediaID = qint32(stored.MediaID);
-        rs.m_Path = stored.Path;
-        rs.m_Label = stored.Label;
-        rs.m_ReadOnly = stored.ReadOnly;
-        rs.m_Desktop = stored.Desktop;
-        rs.m_ExtFlag = qint32(stored.ExtFlag);
-        rs.Update();
-        rs.SetBookmark(rs.GetLastModifiedBookmark());
-        const qint32 number = rs.m_FolderNo;
-        rs.Close();
-        data.FolderNo = number;
+    // One statement with its number read back: distributing items makes a row
+    // for each new date folder, and a set opened, filled and read again for each
+    // cost more than the row itself.
+    return Guarded([&] {
+        Execute(QStringLiteral("INSERT INTO FolderMST (MediaID, Path, Label, ReadOnly, Desktop, ExtFlag) "
+                               "VALUES (?, ?, ?, ?, ?, ?)"),
+            {qint32(stored.MediaID), stored.Path, stored.Label, int(stored.ReadOnly), int(stored.Desktop),
+                qint32(stored.ExtFlag)},
+            dbFailOnError);
+        data.FolderNo = qint32(sqlite3_last_insert_rowid(EngineHandle()));
         return true;
     });
 }
