@@ -339,11 +339,11 @@ void CDataThumbWnd::paintEvent(QPaintEvent* event)
             QueueFetch(cell);
     }
     m_input.PaintOverlay(p);
-    if (m_afterPictures && m_pending.empty()) {
+    if (!m_afterPictures.empty() && m_pending.empty()) {
         QMetaObject::invokeMethod(
             this,
-            [done = std::exchange(m_afterPictures, {})] {
-                if (done)
+            [calls = std::exchange(m_afterPictures, {})] {
+                for (const std::function<void()>& done : calls)
                     done();
             },
             Qt::QueuedConnection);
@@ -353,7 +353,13 @@ void CDataThumbWnd::paintEvent(QPaintEvent* event)
 
 void CDataThumbWnd::CallAfterPictures(std::function<void()> done)
 {
-    m_afterPictures = std::move(done);
+    if (!done)
+        return;
+    if (!isVisible()) {
+        QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
+        return;
+    }
+    m_afterPictures.push_back(std::move(done));
     viewport()->update();
 }
 

@@ -121,9 +121,11 @@ public:
     // benchmark's first paint).
     void FetchPending();
     bool HasPendingFetch() const { return !m_pending.empty(); }
-    // Runs done once, queued, after the first paint that finds every visible
-    // cell with its picture (work that can wait for the user's first look);
-    // a later call replaces an earlier one that has not run.
+    // Work that can wait for the user's first look: each call's done runs
+    // once, queued, after the first paint that finds every visible cell with
+    // its picture, in the order of the calls; those that come while the
+    // pending ones run wait for the next such paint. A view not shown paints
+    // nothing to wait for: there done runs from the event loop at once.
     void CallAfterPictures(std::function<void()> done);
 
 signals:
@@ -170,7 +172,7 @@ private:
     std::vector<CThumbCell*> m_spare;
     QFont m_fontBold, m_fontNormal, m_fontUnderlined;
     std::vector<CThumbCell*> m_pending;
-    std::function<void()> m_afterPictures;
+    std::vector<std::function<void()>> m_afterPictures;
     bool m_bFetchQueued = false;
     std::deque<CThumbCell*> m_pictureOrder;
     qint64 m_nPictureBytes = 0;

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QMetaObject>
+#include <QPointer>
 #include <sys/stat.h>
 #include <utility>
 
@@ -89,27 +90,26 @@ void CThumbRemakeQueue::Add(const ItemData& item, const QString& path)
 void CThumbRemakeQueue::AddIfStale(qint32 itemNo, const COleDateTime& thumbTime)
 {
     m_unchecked.push_back(Unchecked{itemNo, thumbTime});
-    if (m_checkTimer.isActive() || m_afterPaint)
+    if (m_checkTimer.isActive() || m_bWaitingForPictures)
         return;
     // A zero timer would run before the paint the reading asked for: the
     // files are looked at once the shown view has painted its pictures, so a
-    // folder's first paint waits for none of them. A view not shown paints
-    // nothing to wait for.
+    // folder's first paint waits for none of them (a view not shown has no
+    // paint to wait for: they are looked at from the event loop at once).
     auto* view = qobject_cast<CDataThumbWnd*>(parent());
-    if (!view || !view->isVisible()) {
+    if (!view) {
         m_checkTimer.start();
         return;
     }
-    m_afterPaint = connect(view, &CDataThumbWnd::painted, this, [this, view] {
-        // A paint whose cells still wait for their pictures is not the
-        // one the user looks at yet.
-        if (view->HasPendingFetch())
+    m_bWaitingForPictures = true;
+    view->CallAfterPictures([self = QPointer<CThumbRemakeQueue>(this), round = m_nRound] {
+        // A queue cleared meanwhile waits for the paint of what it was given since.
+        if (!self || self->m_nRound != round)
             return;
-        disconnect(std::exchange(m_afterPaint, {}));
-        if (m_nextUnchecked < m_unchecked.size() && !m_checkTimer.isActive())
-            m_checkTimer.start();
+        self->m_bWaitingForPictures = false;
+        if (self->m_nextUnchecked < self->m_unchecked.size() && !self->m_checkTimer.isActive())
+            self->m_checkTimer.start();
     });
-    view->viewport()->update();
 }
 
 bool CThumbRemakeQueue::TakeUnchecked(qint32 itemNo)
@@ -162,7 +162,8 @@ void CThumbRemakeQueue::Clear()
     m_waiting.clear();
     m_order.clear();
     m_checkTimer.stop();
-    disconnect(std::exchange(m_afterPaint, {}));
+    ++m_nRound;
+    m_bWaitingForPictures = false;
     m_unchecked.clear();
     m_nextUnchecked = 0;
     m_checked.clear();

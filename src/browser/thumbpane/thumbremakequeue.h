@@ -109,8 +109,11 @@ private:
     QSet<qint32> m_checked;
     QSet<qint32> m_leftToCells;
     QTimer m_checkTimer;
-    // Waiting for the view's next paint before the first files are looked at.
-    QMetaObject::Connection m_afterPaint;
+    // Waiting for the view's paint with its pictures before the first files
+    // are looked at; the round ends with each Clear, and a wait of an earlier
+    // round finds nothing of its own left when it ends.
+    bool m_bWaitingForPictures = false;
+    quint64 m_nRound = 0;
 };
 
 // The queue of the thumbnail view, made at its first use and going with the view:
