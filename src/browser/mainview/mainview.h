@@ -68,6 +68,9 @@ public:
     // calendar's day, with its marks read again) follow the confirmed
     // preferences; the preview's item is selected again.
     void ApplyPreferences(const PreferenceChanges& changes) override;
+    // After the thumbnail view's first paint with its pictures (at the latest
+    // after kFolderCheckLatestMs); with the list shown from the event loop.
+    void CallAfterPictures(std::function<void()> done) override;
 
     // IPreviewHost
     int FirstSelectedIndex() const override;
@@ -98,8 +101,8 @@ public:
     TreeNode SelectedNode() const override { return m_hSelectedNode; }
     // The tree clears the folder check around selections it makes itself.
     void SetFolderCheck(bool on) { m_bFolderCheck = on; }
-    // How long a folder shown at start-up waits for its first paint before the
-    // disk is compared with it anyway.
+    // How long a folder shown at start-up (and what else waits for its
+    // pictures) waits for its first paint before it comes anyway.
     static constexpr int kFolderCheckLatestMs = 1000;
     int AlbumSelected() const { return m_bAlbumSelected; }
     // A tree the view works with in place of the left pane's.

@@ -280,26 +280,38 @@ void StartFolderCheck(const std::shared_ptr<FolderCheckJob>& job)
 
 } // namespace
 
+void CMainView::CallAfterPictures(std::function<void()> done)
+{
+    auto pending = std::make_shared<std::function<void()>>(std::move(done));
+    auto run = [pending] {
+        if (const std::function<void()> call = std::exchange(*pending, {}))
+            call();
+    };
+    if (m_dataPane->IsThumbnailViewActive())
+        m_dataPane->ThumbWnd()->CallAfterPictures(run);
+    // Without a paint (the list, a window that is never painted) it still
+    // comes soon.
+    QTimer::singleShot(m_dataPane->IsThumbnailViewActive() ? kFolderCheckLatestMs : 0, this, run);
+}
+
 void CMainView::CheckFolderAfterPaint(const FolderData& record, bool checkFolder)
 {
-    auto pending = std::make_shared<bool>(true);
     auto job = std::make_shared<FolderCheckJob>();
     job->view = this;
     job->context = m_context.get();
     job->record = record;
-    auto check = [job, pending, checkFolder] {
-        if (!*pending)
-            return;
-        *pending = false;
-        // What the open left to write, before the check's own writes.
-        g_DesktopManager.CompleteOpenWrites();
-        if (checkFolder)
-            StartFolderCheck(job);
-    };
-    if (m_dataPane->IsThumbnailViewActive())
-        m_dataPane->ThumbWnd()->CallAfterPictures(check);
-    // Without a paint (a hidden window, the list) the check still comes soon.
-    QTimer::singleShot(m_dataPane->IsThumbnailViewActive() ? kFolderCheckLatestMs : 0, this, check);
+    CallAfterPictures([this, job, checkFolder] {
+        // After what else waited for the paint: the user sees that first.
+        QMetaObject::invokeMethod(
+            this,
+            [job, checkFolder] {
+                // What the open left to write, before the check's own writes.
+                g_DesktopManager.CompleteOpenWrites();
+                if (checkFolder)
+                    StartFolderCheck(job);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void CMainView::OnTreeSelChanged(TreeNode node)
@@ -381,9 +393,14 @@ void CMainView::OnTreeSelChanged(TreeNode node)
                 (void)CheckFolderChanges(nullptr, record); // the folder is shown whatever the check found
             }
         }
-        ShowFolder(record);
+        // The preview reads its picture once the thumbnails are painted.
         if (startup)
+            m_previewPane->HoldPictures();
+        ShowFolder(record);
+        if (startup) {
+            CallAfterPictures([this] { m_previewPane->ReleasePictures(); });
             CheckFolderAfterPaint(record, checkAfterPaint);
+        }
         m_bAlbumSelected = 1;
     } else if (kind == NK_SEARCH_RESULT) {
         FolderData current;

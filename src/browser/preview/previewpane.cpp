@@ -25,6 +25,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -217,6 +218,7 @@ void CPreviewPane::ClearPane()
     CloseMovie();
     SetBarsVisible(false, false);
     m_strShownPath.clear();
+    m_held.reset();
     m_host.ShowItemStatus(-1);
     m_nCurrentItemNo = 0;
 }
@@ -242,8 +244,25 @@ void CPreviewPane::ReleaseFile()
     m_full = QImage();
 }
 
+void CPreviewPane::HoldPictures()
+{
+    m_bHeld = true;
+}
+
+void CPreviewPane::ReleasePictures()
+{
+    if (!std::exchange(m_bHeld, false))
+        return;
+    if (std::optional<HeldFile> held = std::exchange(m_held, std::nullopt))
+        ShowFile(held->path, held->itemType, held->ext);
+}
+
 void CPreviewPane::ShowFile(const QString& path, int itemType, const QString& ext)
 {
+    if (m_bHeld) {
+        m_held = HeldFile{path, itemType, ext};
+        return;
+    }
     if (path == m_strShownPath)
         return;
     m_strShownPath = path;

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class IMoviePlayer;
 class IPreviewHost;
@@ -39,6 +40,12 @@ public:
     void ShowFile(const QString& path, int itemType, const QString& ext);
     // Lets go of the file shown (before it is encrypted or decrypted).
     void ReleaseFile();
+    // From HoldPictures to ReleasePictures the pane follows its items (the
+    // current item, the status bar) but reads no file: the last one asked for
+    // is read at the release. The start-up holds it so that the first paint of
+    // the thumbnails waits for no picture of the preview.
+    void HoldPictures();
+    void ReleasePictures();
     // Lets go of the picture shown while the pane is out of sight; the same item
     // is read again when it is next asked for. A movie stays as it is.
     void ReleasePicture();
@@ -159,4 +166,12 @@ private:
     QTimer m_timer11;
     QTimer m_timer12;
     QTimer m_timer13;
+    bool m_bHeld = false;
+    // The file asked for while held.
+    struct HeldFile {
+        QString path;
+        int itemType = 0;
+        QString ext;
+    };
+    std::optional<HeldFile> m_held;
 };

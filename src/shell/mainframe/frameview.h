@@ -2,14 +2,15 @@
 // What the main frame needs of its one client window, the main view. The item
 // browser provides the view; the frame is built before it and only knows this
 // face of it, so the shell does not depend on the browser.
+#include <QMetaObject>
 #include <QString>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class CMainFrame;
 class IMainView;
-class QWidget;
 
 // What the main view follows after the preferences were confirmed: the movie
 // player's size, the data pane's caption font, a redisplay of the current folder
@@ -62,6 +63,13 @@ public:
     virtual void ExitViewerMode() { }
     // In viewer mode, whether the Edit menu offers undo rather than redo.
     virtual bool OffersUndo() const { return true; }
+    // Runs done once the view's first paint with the pictures it shows is on
+    // the screen (work the user's first look need not wait for). A view with
+    // no pictures to wait for runs it from the event loop.
+    virtual void CallAfterPictures(std::function<void()> done)
+    {
+        QMetaObject::invokeMethod(Widget(), std::move(done), Qt::QueuedConnection);
+    }
 };
 
 using FrameViewFactory = std::function<std::unique_ptr<IFrameView>(CMainFrame& frame)>;

@@ -97,7 +97,6 @@ CMainFrame::CMainFrame(FrameViewFactory makeView, QWidget* parent)
 {
     setObjectName(QStringLiteral("MainFrame"));
     setWindowTitle(AppTitle());
-    setWindowIcon(ApplicationIcon());
     setMinimumSize(600, 450);
     setContextMenuPolicy(Qt::NoContextMenu);
     setDockOptions(QMainWindow::AnimatedDocks);

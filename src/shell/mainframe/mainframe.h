@@ -180,6 +180,8 @@ public:
 
     // ---- Start-up album and shut-down ----
 
+    // The album shown last is selected and the queued requests served; the
+    // window's icon follows the first paint of the pictures.
     int SelectStartupDesktop();
     void SaveFrameState();
 

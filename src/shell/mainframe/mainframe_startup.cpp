@@ -2,6 +2,7 @@
 // album tree is filled, the album shown last (or, at the first start, the
 // pictures album) is selected, and the requests queued so far are served.
 #include "platform/settings/profile.h"
+#include "shell/app/desktopentry.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/requests/requestbusy.h"
 #include "shell/settings/framesettings.h"
@@ -63,6 +64,13 @@ int CMainFrame::SelectStartupDesktop()
     }
     ProcessExternalRequests();
     m_bStartupDone = true;
+    // The window's icon is read once the first pictures are on the screen:
+    // the picture file and Qt's picture plug-ins would come before them.
+    auto loadIcon = [this] { setWindowIcon(ApplicationIcon()); };
+    if (m_view)
+        m_view->CallAfterPictures(loadIcon);
+    else
+        loadIcon();
     return 0;
 }
 

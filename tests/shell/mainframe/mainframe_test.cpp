@@ -460,8 +460,9 @@ TEST_F(MainFrameTest, ReadMeChoiceByDate)
 }
 
 // The program's icon is drawn beside the program at build time: the window
-// shows it, the about box (opened by its command) shows it with the credits,
-// and the desktop entry beside the program starts the program with it.
+// shows it after the start-up, the about box (opened by its command) shows it
+// with the credits, and the desktop entry beside the program starts the
+// program with it.
 TEST_F(MainFrameTest, IconAboutBoxAndDesktopEntryBesideTheProgram)
 {
     const QString saved = g_ProgramDir;
@@ -476,6 +477,9 @@ TEST_F(MainFrameTest, IconAboutBoxAndDesktopEntryBesideTheProgram)
 
     m_frame.reset();
     MakeFrame();
+    // The start-up reads it once its first pictures are painted.
+    m_frame->SelectStartupDesktop();
+    QApplication::processEvents();
     EXPECT_FALSE(m_frame->windowIcon().isNull());
 
     bool shown = false;
