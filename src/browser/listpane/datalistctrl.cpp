@@ -56,16 +56,9 @@ CDataListCtrl::CDataListCtrl(IDataListOwner& owner, QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(true);
     setFrameShape(QFrame::StyledPanel);
-    for (int i = 0; i <= 10; ++i)
-        m_images.push_back(ItemKindImage(i));
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(false);
     header()->setStretchLastSection(false);
-    // A column the user never sized shows its whole heading.
-    for (int c = 0; c < CDataListModel::kColumns; ++c)
-        setColumnWidth(c,
-            GetProfileInt(kBrowser, QStringLiteral("ListPaneWidth%1").arg(c),
-                std::max(kDefaultWidths[c], header()->sectionSizeHint(c))));
     connect(header(), &QHeaderView::sectionClicked, this, [this](int section) { SortByColumn(section); });
     SortByColumn(-1);
 
@@ -118,12 +111,33 @@ CDataListCtrl::CDataListCtrl(IDataListOwner& owner, QWidget* parent)
 
 CDataListCtrl::~CDataListCtrl()
 {
+    SizeColumnsOnce();
     for (int c = 0; c < CDataListModel::kColumns; ++c)
         (void)WriteProfileInt(kBrowser, QStringLiteral("ListPaneWidth%1").arg(c), columnWidth(c));
 }
 
+void CDataListCtrl::SizeColumnsOnce()
+{
+    if (std::exchange(m_bColumnsSized, true))
+        return;
+    // A column the user never sized shows its whole heading.
+    for (int c = 0; c < CDataListModel::kColumns; ++c)
+        setColumnWidth(c,
+            GetProfileInt(kBrowser, QStringLiteral("ListPaneWidth%1").arg(c),
+                std::max(kDefaultWidths[c], header()->sectionSizeHint(c))));
+}
+
+void CDataListCtrl::showEvent(QShowEvent* event)
+{
+    SizeColumnsOnce();
+    QTreeView::showEvent(event);
+}
+
 QIcon CDataListCtrl::ImageIcon(int image) const
 {
+    if (m_images.empty())
+        for (int i = 0; i <= 10; ++i)
+            m_images.push_back(ItemKindImage(i));
     return image >= 0 && image < int(m_images.size()) ? m_images[size_t(image)] : QIcon();
 }
 

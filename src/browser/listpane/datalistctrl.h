@@ -88,8 +88,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // The columns take their stored widths, or those of their headings, when
+    // the list is first shown (or goes unshown): measuring the headings is
+    // no part of a start that shows the thumbnails.
+    void SizeColumnsOnce();
     // The list's commands as rows of the command registry.
     void RegisterCommands();
     void SortRows(int lastSort);
@@ -99,7 +104,9 @@ private:
     IDataListOwner& m_owner;
     CDataListModel* m_model;
     CDataListDelegate* m_delegate;
-    std::vector<QIcon> m_images;
+    // The kinds' pictures, drawn at the first row that shows one.
+    mutable std::vector<QIcon> m_images;
+    bool m_bColumnsSized = false;
     bool m_bEditing = false;
     bool m_bFollowItems = true;
     bool m_bShowingSelection = false;

@@ -339,6 +339,37 @@ TEST_F(DataListTest, ColumnWidthsAreKeptInTheProfile)
     EXPECT_EQ(list->columnWidth(0), 222);
 }
 
+// A list that is never shown (a start in a thumbnail mode) keeps at its end
+// the widths a shown list takes from the defaults and its headings.
+TEST_F(DataListTest, AListNeverShownKeepsTheWidthsOfItsHeadings)
+{
+    const QString browser = QStringLiteral("Browser");
+    auto forget = [&] {
+        for (int c = 0; c < CDataListModel::kColumns; ++c)
+            (void)DeleteProfileEntry(browser, QStringLiteral("ListPaneWidth%1").arg(c));
+    };
+    forget();
+    Make();
+    const int defaults[CDataListModel::kColumns]{150, 50, 50, 70};
+    const QFontMetrics metrics(list->header()->font());
+    std::vector<int> shown;
+    for (int c = 0; c < CDataListModel::kColumns; ++c) {
+        shown.push_back(list->columnWidth(c));
+        const QString heading = list->Model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        ASSERT_FALSE(heading.isEmpty());
+        EXPECT_GE(shown.back(), defaults[c]) << c;
+        EXPECT_GT(shown.back(), metrics.horizontalAdvance(heading)) << "the whole heading of " << c;
+    }
+    list.reset();
+    forget();
+    {
+        CDataListCtrl unshown(owner);
+    }
+    for (int c = 0; c < CDataListModel::kColumns; ++c)
+        EXPECT_EQ(GetProfileInt(browser, QStringLiteral("ListPaneWidth%1").arg(c), -1), shown[size_t(c)])
+            << c;
+}
+
 } // namespace
 
 namespace {
