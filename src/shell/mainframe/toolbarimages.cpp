@@ -430,12 +430,19 @@ std::vector<QIcon> LoadToolBarImages(const ToolBarDef& def)
     }
     std::vector<QPixmap> lists[3];
     for (int s = 0; s < 3; ++s) {
-        for (int i = 0; i < def.imageCount; ++i) {
-            QPixmap pm = QPixmap::fromImage(
-                strips[s].copy(i * def.imageSize.width(), 0, def.imageSize.width(), def.imageSize.height()));
-            pm.setMask(pm.createMaskFromColor(QColor(0xFF, 0x00, 0xFF)));
-            lists[s].push_back(pm);
+        // The key colour becomes transparent in one pass over the strip: a
+        // mask made and applied for each picture costs more than reading the
+        // kept strips.
+        QImage keyed = strips[s].convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < keyed.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+            for (int x = 0; x < keyed.width(); ++x)
+                if ((line[x] & 0xFFFFFFu) == kToolBarKeyColor)
+                    line[x] = 0;
         }
+        for (int i = 0; i < def.imageCount; ++i)
+            lists[s].push_back(QPixmap::fromImage(
+                keyed.copy(i * def.imageSize.width(), 0, def.imageSize.width(), def.imageSize.height())));
     }
     std::vector<QIcon> icons;
     for (int i = 0; i < def.imageCount; ++i) {
