@@ -72,7 +72,7 @@ void CItemPtrArray::RemoveIndices(const std::vector<int>& indices)
         if (!m_bLoading)
             beginRemoveRows(QModelIndex(), first, last);
         m_items.erase(m_items.begin() + first, m_items.begin() + last + 1);
-        Invalidate();
+        NoteRemoved(first, last);
         if (!m_bLoading)
             endRemoveRows();
     }
@@ -132,7 +132,7 @@ void CItemPtrArray::EntryChanged(qsizetype index, const QList<int>& roles)
     // under its number leaves the table right, so that a run of changes to
     // many entries does not rebuild it for each of them.
     const ItemEntry* e = GetAt(index);
-    if (m_bHashDirty || !e || m_indexOf.value(e->Item.ItemNo, -1) != int(index))
+    if (m_bHashDirty || !e || TableIndexOf(e->Item.ItemNo) != int(index))
         Invalidate();
     if (m_bLoading)
         return;
@@ -153,8 +153,60 @@ bool CItemPtrArray::ItemChanged(qint32 itemNo, const QList<int>& roles)
     return any;
 }
 
+void CItemPtrArray::NoteRemoved(int first, int last)
+{
+    if (m_bHashDirty)
+        return;
+    if (m_goneRuns.size() >= kMaxGoneRuns) {
+        Invalidate();
+        return;
+    }
+    // The slots' indices of the table's time: each earlier run at or below an
+    // index moved it down by the run's length.
+    auto tableIndex = [this](int index) {
+        for (const GoneRun& run : m_goneRuns) {
+            if (run.first > index)
+                break;
+            index += run.last - run.first + 1;
+        }
+        return index;
+    };
+    GoneRun gone{tableIndex(first), tableIndex(last)};
+    // Every slot of the table's time between the two ends is gone now: the
+    // removed slots, and the earlier runs that lay between them. Runs that
+    // meet the new one become one with it.
+    auto from = std::lower_bound(m_goneRuns.begin(), m_goneRuns.end(), gone.first - 1,
+        [](const GoneRun& run, int index) { return run.last < index; });
+    auto to = from;
+    while (to != m_goneRuns.end() && to->first <= gone.last + 1) {
+        gone.first = std::min(gone.first, to->first);
+        gone.last = std::max(gone.last, to->last);
+        ++to;
+    }
+    m_goneRuns.insert(m_goneRuns.erase(from, to), gone);
+}
+
+int CItemPtrArray::TableIndexOf(qint32 itemNo) const
+{
+    const auto it = m_indexOf.constFind(itemNo);
+    if (it == m_indexOf.constEnd())
+        return -1;
+    const int index = it.value();
+    int below = 0;
+    for (const GoneRun& run : m_goneRuns) {
+        if (run.first > index)
+            break;
+        if (run.last >= index)
+            return -1; // its entry is gone
+        below += run.last - run.first + 1;
+    }
+    return index - below;
+}
+
 void CItemPtrArray::RebuildHash() const
 {
+    ++m_nTableBuilds;
+    m_goneRuns.clear();
     m_indexOf.clear();
     m_indexOf.reserve(qsizetype(m_items.size()));
     // From the last, so that a number shown twice maps to its first entry.
@@ -171,10 +223,10 @@ int CItemPtrArray::IndexOfItemNo(qint32 itemNo) const
     const bool fresh = m_bHashDirty;
     if (fresh)
         RebuildHash();
-    const auto it = m_indexOf.constFind(itemNo);
-    const ItemEntry* e = it != m_indexOf.constEnd() ? GetAt(it.value()) : nullptr;
+    const int index = TableIndexOf(itemNo);
+    const ItemEntry* e = GetAt(index);
     if (e && e->Item.ItemNo == itemNo)
-        return it.value();
+        return index;
     // An entry renumbered in place without EntryChanged leaves the table wrong
     // both ways; a miss is rare enough to look again once.
     if (!fresh)

@@ -69,6 +69,9 @@ public:
     int IndexOfItemNo(qint32 itemNo) const;
     // The indices of the items, in the given order; numbers not shown are left out.
     std::vector<int> IndicesOfItemNos(const QList<qint32>& itemNos) const;
+    // How often the number table behind the lookups was built from the whole
+    // list: each build walks every entry.
+    qint64 TableBuilds() const { return m_nTableBuilds; }
 
     // Loading a folder: BeginLoad empties the list, the entries are then
     // appended with SetAtGrow without a signal each, and EndLoad tells observers
@@ -90,9 +93,29 @@ signals:
 private:
     void Invalidate() { m_bHashDirty = true; }
     void RebuildHash() const;
+    // The table follows a removal of the slots first..last instead of being
+    // built again: a scattered removal tells the views one run at a time, and
+    // the views look the current item up after each run.
+    void NoteRemoved(int first, int last);
+    // The index the table gives the number (its first entry), -1 when the
+    // table has none for it; read as is, without building the table.
+    int TableIndexOf(qint32 itemNo) const;
+
+    // The slots removed since the table was built, as runs of the indices
+    // they had then: sorted, apart from each other. An index in the table is
+    // one of that time; the runs below it say how far it moved down.
+    struct GoneRun {
+        int first = 0;
+        int last = 0;
+    };
+    // More runs than this and the table is built again at its next use: each
+    // lookup walks the runs.
+    static constexpr size_t kMaxGoneRuns = 64;
 
     std::vector<std::unique_ptr<ItemEntry>> m_items;
     mutable QHash<qint32, int> m_indexOf;
+    mutable std::vector<GoneRun> m_goneRuns;
     mutable bool m_bHashDirty = true;
+    mutable qint64 m_nTableBuilds = 0;
     bool m_bLoading = false;
 };

@@ -124,3 +124,114 @@ TEST(ItemPtrArray, PersistentIndicesFollowAReorder)
     EXPECT_EQ(first.row(), 1);
     EXPECT_EQ(first.data(CItemPtrArray::ItemNoRole).toInt(), 1);
 }
+
+namespace {
+
+// The index of the first entry of the number, by walking the list.
+int FirstIndexByWalk(const CItemPtrArray& a, qint32 no)
+{
+    for (qsizetype i = 0; i < a.GetSize(); ++i)
+        if (a.GetAt(i) && a.GetAt(i)->Item.ItemNo == no)
+            return int(i);
+    return -1;
+}
+
+} // namespace
+
+// A scattered removal reaches the views one run at a time, and they look items
+// up after each run: every lookup, between the runs and after them, gives what
+// a walk of the list gives, for removals of many runs, of runs that meet
+// earlier ones and of a number shown twice.
+TEST(ItemPtrArray, ItemNumberLookupAgreesWithAWalkBetweenTheRunsOfScatteredRemovals)
+{
+    struct Case {
+        const char* name;
+        int items;
+        // Each removal as its indices (taken in the list as it is then).
+        std::vector<std::vector<int>> removals;
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"one slot in every seven, 200 runs", 1500, {{}}};
+        for (int i = 3; i < 1400; i += 7)
+            c.removals[0].push_back(i);
+        cases.push_back(std::move(c));
+    }
+    {
+        // Runs of one to four slots at scattered places, in three removals:
+        // the later ones close the gaps between earlier runs.
+        Case c{"runs that meet the earlier ones", 900, {}};
+        std::vector<int> first, second, third;
+        for (int i = 10; i < 850; i += 12)
+            for (int k = 0; k < 1 + i % 4; ++k)
+                first.push_back(i + k);
+        c.removals.push_back(first);
+        // After the first removal the slots around each gap lie side by side.
+        for (int i = 9; i < 600; i += 9)
+            second.push_back(i), second.push_back(i + 1);
+        c.removals.push_back(second);
+        for (int i = 0; i < 300; i += 2)
+            third.push_back(i);
+        c.removals.push_back(third);
+        cases.push_back(std::move(c));
+    }
+    {
+        // One slot at a time, from the front, as single removals do.
+        Case c{"single removals from the front", 400, {}};
+        for (int i = 0; i < 150; ++i)
+            c.removals.push_back({i});
+        cases.push_back(std::move(c));
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CItemPtrArray a;
+        // Numbers out of order, with every 50th number shown twice (the second
+        // entry far behind the first).
+        QList<qint32> numbers;
+        for (int i = 0; i < c.items; ++i)
+            numbers << qint32(1 + (i * 7919) % c.items);
+        for (int i = 0; i < c.items; i += 50)
+            numbers << numbers[i];
+        for (const qint32 no : numbers)
+            a.SetAtGrow(a.GetSize(), Entry(no));
+        // Looked up once so that the table is there before the removals.
+        ASSERT_EQ(a.IndexOfItemNo(numbers[5]), FirstIndexByWalk(a, numbers[5]));
+
+        const qint64 buildsBefore = a.TableBuilds();
+        int runs = 0, mismatches = 0;
+        // As the views do with the current item, after each run: every number
+        // still shown, against the first index a walk of the list finds.
+        QObject::connect(&a, &QAbstractItemModel::rowsRemoved, &a, [&](const QModelIndex&, int, int) {
+            ++runs;
+            QHash<qint32, int> walked;
+            for (qsizetype i = 0; i < a.GetSize(); ++i)
+                if (!walked.contains(a.GetAt(i)->Item.ItemNo))
+                    walked.insert(a.GetAt(i)->Item.ItemNo, int(i));
+            for (auto it = walked.cbegin(); it != walked.cend(); ++it)
+                mismatches += a.IndexOfItemNo(it.key()) != it.value();
+        });
+        for (const std::vector<int>& removal : c.removals)
+            a.RemoveIndices(removal);
+        EXPECT_GT(runs, 60) << "more runs than the table follows at once";
+        EXPECT_EQ(mismatches, 0);
+        // The table follows the runs instead of being built again after each:
+        // only a number shown twice whose first entry went, and every so many
+        // runs, build it.
+        EXPECT_LE(a.TableBuilds() - buildsBefore, runs / 4)
+            << runs << " runs, " << a.TableBuilds() - buildsBefore << " builds";
+        // Every number, the ones that went too, once all is done, and the
+        // list's count by arithmetic.
+        qsizetype removed = 0;
+        for (const std::vector<int>& removal : c.removals)
+            removed += qsizetype(removal.size());
+        EXPECT_EQ(a.GetSize(), numbers.size() - removed);
+        int wrong = 0;
+        for (const qint32 no : numbers)
+            wrong += a.IndexOfItemNo(no) != FirstIndexByWalk(a, no);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(a.IndicesOfItemNos(numbers.mid(0, 40)).size(),
+            size_t(std::count_if(numbers.begin(), numbers.begin() + 40,
+                [&](qint32 no) { return FirstIndexByWalk(a, no) >= 0; })));
+    }
+}
