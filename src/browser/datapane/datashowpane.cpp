@@ -46,11 +46,16 @@ CDataShowPane::CDataShowPane(
     // Entries an item command added or removed take their places in the order
     // shown, and the count follows. Places the command gave hold in the
     // thumbnail view: it is arranged by where its cells stand instead.
+    // Entries that only went leave the others in their order: the views close
+    // the gaps without the folder's order being read again, which reads every
+    // row of the folder.
     connect(&Context(), &CBrowserContext::entriesAddedOrRemoved, this, [this](const ItemChanges& changes) {
+        const bool onlyRemoved = changes.inserted.empty() && changes.changed.empty()
+            && changes.pictureChanged.isEmpty() && changes.places.empty();
         if (!changes.places.empty() && IsThumbnailViewActive())
             m_thumbWnd->ArrangeAtPlaces(changes.places, changes.placeUnplaced);
         else
-            (void)ArrangeItemViews(0, 1);
+            (void)ArrangeItemViews(onlyRemoved ? ArrangeKeepOrder : 0, 1);
     });
     // The list view draws the context's selection as well, whoever wrote it.
     // A selection the list itself wrote is left alone: its mouse and keys may
@@ -226,9 +231,10 @@ int CDataShowPane::AddItemView(
 
 int CDataShowPane::ArrangeItemViews(int flags, int showCount)
 {
+    const bool keepOrder = (flags & ArrangeKeepOrder) != 0;
     if (IsThumbnailViewActive())
-        m_thumbWnd->Layout().Relayout(TS_CURRENT, (flags & 1) != 0);
-    else if (IsListViewActive())
+        m_thumbWnd->Layout().Relayout(keepOrder ? TS_NONE : TS_CURRENT, (flags & ArrangeResetScroll) != 0);
+    else if (IsListViewActive() && !keepOrder)
         m_listCtrl->SortByColumn(-1);
     if (showCount == 1) {
         int count = 0;

@@ -80,6 +80,12 @@ public:
     void ShowItem(int index, bool select);
     void RemoveAllItemViews();
     int AddItemView(int index, const ThumbData* thumb, int width, int height, int x, int y, int flag);
+    // Lays the views out anew, in the order in force (the entries sorted
+    // again) unless ArrangeKeepOrder says their order holds already.
+    enum ArrangeFlag {
+        ArrangeResetScroll = 1,
+        ArrangeKeepOrder = 2,
+    };
     int ArrangeItemViews(int flags, int showCount);
     void ShowItemStatus(int index);
     void ShowItemCount(int count) override;

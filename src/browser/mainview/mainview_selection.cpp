@@ -114,6 +114,24 @@ constexpr int kCheckRestarts = 3;
 
 void StartFolderCheck(const std::shared_ptr<FolderCheckJob>& job);
 
+// Runs the job's next part once the window has done what waits. A call posted
+// from inside a part runs ahead of the timers and input that fell due during
+// that part, so that the user waited for two parts in a row; a zero timer takes
+// its turn after them.
+void ContinueLater(
+    const std::shared_ptr<FolderCheckJob>& job, void (*next)(const std::shared_ptr<FolderCheckJob>&))
+{
+    if (!job->view)
+        return;
+    auto* timer = new QTimer(job->view);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, job, next] {
+        timer->deleteLater();
+        next(job);
+    });
+    timer->start(0);
+}
+
 int AlbumChanges()
 {
     sqlite3* engine = g_DesktopManager.m_db.EngineHandle();
@@ -142,7 +160,7 @@ bool StillValid(const std::shared_ptr<FolderCheckJob>& job)
     if (AlbumChanges() == job->changesSeen)
         return true;
     if (++job->restarts <= kCheckRestarts)
-        QTimer::singleShot(0, job->view, [job] { StartFolderCheck(job); });
+        ContinueLater(job, StartFolderCheck);
     return false;
 }
 
@@ -227,7 +245,7 @@ void ApplyFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
     job->changesSeen = AlbumChanges();
     ShowChanges(*job, changes);
     if (!stopped && (!job->removalsDone || job->nextAdded < job->scan.added.size()))
-        QTimer::singleShot(0, job->view, [job] { ApplyFolderCheckSlice(job); });
+        ContinueLater(job, ApplyFolderCheckSlice);
 }
 
 void ScanOnWorker(const std::shared_ptr<FolderCheckJob>& job)
@@ -237,7 +255,7 @@ void ScanOnWorker(const std::shared_ptr<FolderCheckJob>& job)
             return;
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
-                app, [job] { ApplyFolderCheckSlice(job); }, Qt::QueuedConnection);
+                app, [job] { ContinueLater(job, ApplyFolderCheckSlice); }, Qt::QueuedConnection);
     });
 }
 
@@ -257,7 +275,7 @@ void ReadFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
     if (step == FolderCheckStep::Stop)
         return;
     if (step == FolderCheckStep::Next)
-        QTimer::singleShot(0, job->view, [job] { ReadFolderCheckSlice(job); });
+        ContinueLater(job, ReadFolderCheckSlice);
     else
         ScanOnWorker(job);
 }
@@ -275,7 +293,7 @@ void StartFolderCheck(const std::shared_ptr<FolderCheckJob>& job)
     if (PrepareFolderCheckFolder(nullptr, job->node, &job->plan) != FolderCheckStep::Next)
         return;
     job->changesSeen = AlbumChanges();
-    QTimer::singleShot(0, job->view, [job] { ReadFolderCheckSlice(job); });
+    ContinueLater(job, ReadFolderCheckSlice);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The main view's answer to the album tree's selection and its refresh commands,
 // driven through the tree seam over a generated album.
+#include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/mainview/folderrefresh.h"
 #include "browser/mainview/mainview.h"
@@ -516,6 +517,99 @@ TEST_F(SelectionTest, TheCheckAfterThePaintWritesAChangedFolderInFewCommitsAndLe
     EXPECT_EQ(onDisk.size(), expected);
     EXPECT_EQ(inAlbum, onDisk);
     EXPECT_EQ(thumbs, expected) << "every registered file has its thumbnail row";
+}
+
+// A start over a folder that lost a quarter of its files, one here and one
+// there, while the program was closed: the views drop each gone file's cell in
+// its own run of rows, far more runs than the list's number table follows at
+// once. The item the user chose before the check stays current at its new
+// place, and the cells are the files on disk, each at its own index.
+TEST_F(SelectionTest, ACheckThatRemovesManyScatteredRowsKeepsTheCurrentItemAndTheCellsRight)
+{
+    m_frame->Settings().KankyoShowAutoReg = 1;
+    m_view->SetFolderCheck(true);
+    constexpr int kItems = 480, kGone = 120;
+    const QString folderDir = m_albumDir + QStringLiteral("/big");
+    FolderData row;
+    ASSERT_NO_FATAL_FAILURE(MakeBigFolder(kItems, &row));
+    // Every fourth file of the first 480: no two gone files side by side.
+    for (int i = 0; i < kGone; ++i)
+        ASSERT_TRUE(
+            QFile::remove(folderDir + QStringLiteral("/IMG_%1.jpg").arg(1 + 4 * i, 5, 10, QLatin1Char('0'))));
+    const QString chosen = QStringLiteral("IMG_00479");
+
+    m_frame->m_bStartupSelection = true;
+    m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("big")));
+    m_frame->m_bStartupSelection = false;
+    ASSERT_EQ(g_ItemArray.GetSize(), kItems) << "shown as the album holds it";
+    CBrowserContext& context = m_view->Context();
+    int chosenAt = -1;
+    for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
+        if (g_ItemArray.GetAt(i)->Item.Title == chosen)
+            chosenAt = int(i);
+    ASSERT_GE(chosenAt, 0);
+    context.SetCurrentItem(chosenAt);
+    const qint32 chosenNo = g_ItemArray.GetAt(chosenAt)->Item.ItemNo;
+    QStringList orderBefore;
+    for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
+        orderBefore << g_ItemArray.GetAt(i)->Item.Title + u'.' + g_ItemArray.GetAt(i)->Item.Ext;
+    // The folder's order read from the album, statement by statement.
+    int sortedReads = 0;
+    sqlite3* engine = db().EngineHandle();
+    ASSERT_NE(engine, nullptr);
+    sqlite3_trace_v2(
+        engine, SQLITE_TRACE_STMT,
+        [](unsigned, void* n, void* statement, void*) -> int {
+            const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+            if (sql && std::strstr(sql, "FROM ItemMST WHERE FolderNo = ? AND MotherItemNo = 0 ORDER BY"))
+                ++*static_cast<int*>(n);
+            return 0;
+        },
+        &sortedReads);
+    // Removal runs as the views hear them, and the current item after each.
+    int runs = 0, lostCurrent = 0;
+    QObject::connect(&g_ItemArray, &QAbstractItemModel::rowsRemoved, m_view, [&] {
+        ++runs;
+        const ItemEntry* e = g_ItemArray.GetAt(context.CurrentIndex());
+        lostCurrent += !e || e->Item.ItemNo != chosenNo;
+    });
+    for (int wait = 0; wait < 1500 && g_ItemArray.GetSize() != kItems - kGone; ++wait)
+        QTest::qWait(10);
+    QTest::qWait(CMainView::kFolderCheckLatestMs + 100);
+    sqlite3_trace_v2(engine, 0, nullptr, nullptr);
+
+    ASSERT_EQ(g_ItemArray.GetSize(), kItems - kGone);
+    EXPECT_EQ(runs, kGone) << "one run of rows for each gone file";
+    // The files that stay keep the order they were shown in, without the
+    // folder's order being read again.
+    QStringList orderAfter;
+    for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
+        orderAfter << g_ItemArray.GetAt(i)->Item.Title + u'.' + g_ItemArray.GetAt(i)->Item.Ext;
+    QStringList staying;
+    for (const QString& name : orderBefore)
+        if (QFileInfo::exists(folderDir + u'/' + name))
+            staying << name;
+    EXPECT_EQ(orderAfter, staying);
+    EXPECT_EQ(sortedReads, 0);
+    EXPECT_EQ(lostCurrent, 0) << "the current item was found after every run";
+    EXPECT_EQ(context.CurrentItemNo(), chosenNo);
+    // The chosen file had all the gone ones before it: it moved down by as many.
+    EXPECT_EQ(context.CurrentIndex(), chosenAt - kGone);
+    QStringList onDisk = QDir(folderDir).entryList(QDir::Files, QDir::Name);
+    onDisk.sort();
+    ASSERT_EQ(onDisk.size(), kItems - kGone);
+    QStringList listed;
+    for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
+        listed << g_ItemArray.GetAt(i)->Item.Title + u'.' + g_ItemArray.GetAt(i)->Item.Ext;
+    listed.sort();
+    EXPECT_EQ(listed, onDisk);
+    const CDataThumbWnd& cells = *m_view->DataPane()->ThumbWnd();
+    ASSERT_EQ(cells.CellCount(), kItems - kGone);
+    int misplaced = 0;
+    for (int i = 0; i < cells.CellCount(); ++i)
+        misplaced += !cells.Cell(i) || cells.Cell(i)->GetIndex() != i
+            || cells.Cell(i)->Entry() != g_ItemArray.GetAt(i);
+    EXPECT_EQ(misplaced, 0) << "each cell shows the entry of its own index";
 }
 
 // The check's commit before a full folder's box fails: the album keeps none of
