@@ -330,12 +330,19 @@ FolderCheckStep ReadFolderCheckItems(FolderCheckPlan* plan, int rows)
     int read = 0;
     // A statement of its own for each part: nothing stays open between the
     // parts, and the window's own work on the album in between is not held up.
-    // The order is the folder index's, as the whole walk reads them.
+    // The order is the folder index's, as the whole walk reads them. The rest
+    // of the last mother's rows and the rows of later mothers are asked for
+    // apart: the engine seeks to both in the folder's index, where a
+    // comparison of the pair walked every row read before, so that each part
+    // of a big folder took longer than the last.
     const bool ok = db.IsOpen() && db.Guarded([&] {
         CdbItemRecordset rs(&db);
         rs.Open(dbOpenSnapshot,
-            QStringLiteral("SELECT * FROM ItemMST WHERE FolderNo = ? AND (MotherItemNo, ItemNo) > (?, ?) "
-                           "ORDER BY MotherItemNo, ItemNo LIMIT ?"),
+            QStringLiteral("SELECT * FROM (SELECT * FROM ItemMST WHERE FolderNo = ?1 AND MotherItemNo = ?2 "
+                           "AND ItemNo > ?3 ORDER BY ItemNo LIMIT ?4) "
+                           "UNION ALL SELECT * FROM (SELECT * FROM ItemMST WHERE FolderNo = ?1 "
+                           "AND MotherItemNo > ?2 ORDER BY MotherItemNo, ItemNo LIMIT ?4) "
+                           "ORDER BY MotherItemNo, ItemNo LIMIT ?4"),
             {plan->folder.FolderNo, plan->readMother, plan->readItem, rows}, dbReadOnly);
         for (; !rs.IsEOF(); rs.MoveNext()) {
             ItemData item;

@@ -367,7 +367,7 @@ TEST_F(SelectionTest, TheCheckOfABigFolderReadsItsRowsInPartsAndLeavesTheAlbumAs
     auto onStatement = [](unsigned, void* context, void* statement, void*) -> int {
         auto* r = static_cast<Reads*>(context);
         const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
-        if (sql && std::strstr(sql, "FROM ItemMST WHERE FolderNo = ? AND (MotherItemNo, ItemNo) >"))
+        if (sql && std::strstr(sql, "FROM ItemMST WHERE FolderNo = ?1 AND MotherItemNo = ?2 AND ItemNo > ?3"))
             r->at.push_back(*r->ticks);
         return 0;
     };

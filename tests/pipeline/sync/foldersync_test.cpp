@@ -24,6 +24,7 @@
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 #include <map>
+#include <sqlite3.h>
 #include <tiffio.h>
 
 using testsupport::MessageRecorder;
@@ -254,6 +255,67 @@ TEST_F(FolderSyncTest, TreeOfGeneratedFilesIsRegisteredThenFollowsTheDisk)
     // Unchanged folder: a second check changes nothing.
     EXPECT_FALSE(CheckFolderChanges(nullptr, root));
     EXPECT_EQ(items(m_root.FolderNo).size(), rootItems.size());
+}
+
+// The check reads a big folder's rows a few at a time, each part after the
+// last row of the one before: with the pages of stacks among them (rows under
+// another mother), the parts together are every row of the folder but the
+// stacks themselves, once each, in the order of the folder's index, as the
+// test's own SQL reads them.
+TEST_F(FolderSyncTest, TheRowsReadInPartsAreTheFoldersRowsInIndexOrder)
+{
+    std::vector<qint32> numbers;
+    for (int i = 0; i < 40; ++i)
+        numbers.push_back(addItem(QStringLiteral("p%1").arg(i), QStringLiteral("jpg"), IT_PICTURE));
+    // Two stacks, of three pages and of five, taken from here and there.
+    for (const std::vector<int>& pick : {std::vector<int>{3, 17, 30}, std::vector<int>{1, 2, 25, 26, 39}}) {
+        std::vector<qint32> pages;
+        for (const int k : pick)
+            pages.push_back(numbers[size_t(k)]);
+        ItemData stack;
+        stack.FolderNo = m_root.FolderNo;
+        stack.Title = QStringLiteral("stack%1").arg(pick.size());
+        ASSERT_TRUE(db().MakeStack(pages.data(), int(pages.size()), stack));
+    }
+    // An item of another folder between them.
+    FolderData other = subfolder(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(m_albumDir + QStringLiteral("/other")));
+    ASSERT_FALSE(g_DesktopManager.LookupFolder(&db(), other, false));
+    (void)addItem(QStringLiteral("elsewhere"), QStringLiteral("jpg"), IT_PICTURE, other.FolderNo);
+
+    QList<qint32> expected;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db().EngineHandle(),
+                  "SELECT ItemNo FROM ItemMST WHERE FolderNo = ?1 AND ItemType <> ?2 "
+                  "ORDER BY MotherItemNo, ItemNo",
+                  -1, &st, nullptr),
+        SQLITE_OK);
+    sqlite3_bind_int64(st, 1, m_root.FolderNo);
+    sqlite3_bind_int(st, 2, IT_STACK);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        expected << qint32(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    ASSERT_EQ(expected.size(), 40);
+
+    for (const int rows : {1, 3, 4, 7, 64}) {
+        SCOPED_TRACE(rows);
+        FolderData node = m_root;
+        FolderCheckPlan plan;
+        ASSERT_EQ(PrepareFolderCheckFolder(nullptr, node, &plan), FolderCheckStep::Next);
+        int parts = 0;
+        FolderCheckStep step = FolderCheckStep::Next;
+        while (step == FolderCheckStep::Next && parts < 1000) {
+            step = ReadFolderCheckItems(&plan, rows);
+            ++parts;
+        }
+        EXPECT_EQ(step, FolderCheckStep::Done);
+        // The stacks' rows count among the rows of a part but are not kept.
+        EXPECT_EQ(parts, (40 + 2) / rows + 1);
+        QList<qint32> read;
+        for (const ItemData& item : plan.items)
+            read << item.ItemNo;
+        EXPECT_EQ(read, expected);
+    }
 }
 
 TEST_F(FolderSyncTest, NamesWithoutACodePage932FormAreRegistered)
