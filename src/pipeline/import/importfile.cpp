@@ -33,7 +33,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -209,17 +215,80 @@ struct SpoolPages {
     }
 };
 
-// A thumbnail rendered on a thread of its own, in a control of its own
+// The one thread that renders the thumbnails of imported pages, kept for the
+// life of the program. A thread of its own per page would start every thumbnail
+// with the quantiser's and the decoders' tables allocated, zeroed and faulted
+// in afresh and the caches cold, which costs more than the thumbnail itself.
+// Jobs run one after another in the order they are handed over.
+class ThumbnailWorker
+{
+public:
+    static ThumbnailWorker& Instance()
+    {
+        static ThumbnailWorker worker;
+        return worker;
+    }
+
+    void Post(std::function<void()> task)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    ThumbnailWorker()
+        : m_thread([this] { Run(); })
+    {
+    }
+    // At the program's end, after the jobs handed over have run.
+    ~ThumbnailWorker()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+    void Run()
+    {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stop || !m_tasks.empty(); });
+                if (m_tasks.empty())
+                    return;
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_tasks;
+    bool m_stop = false;
+    std::thread m_thread; // last: it starts once the members above are there
+};
+
+// A page's thumbnail rendered on the thumbnail worker, in a control of its own
 // (g_WorkImage belongs to the calling thread), while the caller stores the
-// item's file. The destructor waits for a renderer still running.
+// item's file. The destructor waits for a job still running, so that nothing
+// of the page is at work once the page is done.
 class ThumbnailRenderer
 {
 public:
     ThumbnailRenderer() = default;
     ~ThumbnailRenderer()
     {
-        if (m_thread.joinable())
-            m_thread.join();
+        if (m_result.valid())
+            m_result.wait();
     }
     ThumbnailRenderer(const ThumbnailRenderer&) = delete;
     ThumbnailRenderer& operator=(const ThumbnailRenderer&) = delete;
@@ -227,28 +296,37 @@ public:
     void Start(const ItemThumbnailJob& job)
     {
         m_started = true;
-        m_thread = std::thread([this, job] {
+        // The job holds its own copy of what it needs and the promise of its
+        // result: it never refers to this renderer.
+        auto promise = std::make_shared<std::promise<Result>>();
+        m_result = promise->get_future();
+        ThumbnailWorker::Instance().Post([promise, job] {
             CLeadEx work;
-            InitThumbData(&m_thumb);
-            m_made = RenderItemThumbnail(job, work, &m_thumb);
+            Result result;
+            InitThumbData(&result.thumb);
+            result.made = RenderItemThumbnail(job, work, &result.thumb);
+            promise->set_value(std::move(result));
         });
     }
     bool Started() const { return m_started; }
     // RenderItemThumbnail's answer, the thumbnail into `thumb` when made.
     bool Wait(ThumbData* thumb)
     {
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_made)
-            *thumb = m_thumb;
-        return m_made;
+        if (!m_result.valid())
+            return false;
+        Result result = m_result.get();
+        if (result.made)
+            *thumb = std::move(result.thumb);
+        return result.made;
     }
 
 private:
-    std::thread m_thread;
+    struct Result {
+        bool made = false;
+        ThumbData thumb;
+    };
+    std::future<Result> m_result;
     bool m_started = false;
-    bool m_made = false;
-    ThumbData m_thumb;
 };
 
 bool IsJpegExtension(const QString& ext)

@@ -25,7 +25,9 @@ QString GetMachineName()
     return QString::fromLocal8Bit(name);
 }
 
-QString GetLogonUserName()
+namespace {
+
+QString lookUpLogonUserName()
 {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size_t(size > 0 ? size : 16384));
@@ -35,6 +37,16 @@ QString GetLogonUserName()
         || !found->pw_name)
         return QString();
     return QString::fromLocal8Bit(found->pw_name);
+}
+
+} // namespace
+
+// Read once: the user a process runs as does not change, and every imported
+// file names it, while looking it up reads the system's user list each time.
+QString GetLogonUserName()
+{
+    static const QString name = lookUpLogonUserName();
+    return name;
 }
 
 QString GetComputerUserName()

@@ -33,6 +33,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <exiv2/exiv2.hpp>
 #include <functional>
 #include <gtest/gtest.h>
@@ -87,6 +88,50 @@ QString MakeExifJpeg(const QString& path, const char* date, bool jfifFirst = fal
     const QByteArray head = testsupport::ReadBytes(path).left(4);
     EXPECT_EQ(uchar(head[3]), jfifFirst ? 0xE0 : 0xE1);
     return path;
+}
+
+// A JPEG whose EXIF block holds `thumbnail` (as a JPEG) and a shooting date.
+QString MakeExifJpegWithThumbnail(const QString& path, const QImage& thumbnail, QByteArray* thumbJpeg)
+{
+    QByteArray jpeg;
+    {
+        QBuffer out(&jpeg);
+        out.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(thumbnail.scaled(thumbnail.width() * 2, thumbnail.height() * 2).save(&out, "JPEG", 90));
+    }
+    EXPECT_TRUE(testsupport::WriteBytes(path, jpeg));
+    thumbJpeg->clear();
+    QBuffer buffer(thumbJpeg);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(thumbnail.save(&buffer, "JPEG", 90));
+    auto image = Exiv2::ImageFactory::open(path.toStdString());
+    image->readMetadata();
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Make"] = "Tavrenco";
+    exif["Exif.Photo.DateTimeOriginal"] = "2005:03:07 10:11:12";
+    Exiv2::ExifThumb(exif).setJpegThumbnail(
+        reinterpret_cast<const Exiv2::byte*>(thumbJpeg->constData()), thumbJpeg->size());
+    image->setExifData(exif);
+    image->writeMetadata();
+    return path;
+}
+
+// The peak signal-to-noise ratio of `a` against `b` in decibels, over the three
+// channels; 0 when the sizes differ.
+double Psnr(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 0;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            const double dr = qRed(p) - qRed(q), dg = qGreen(p) - qGreen(q), db = qBlue(p) - qBlue(q);
+            sum += dr * dr + dg * dg + db * db;
+        }
+    const double mse = sum / (3.0 * x.width() * x.height());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 QString MakeTiffPages(const QString& path, int pages)
@@ -385,6 +430,58 @@ TEST_F(ImportFileTest, ARunOfImportsKeepsEveryFileRowAndThumbnailInOrder)
             ASSERT_TRUE(found);
             EXPECT_EQ(kept.ThumbData, made.ThumbData);
             EXPECT_TRUE(QFile::exists(ExifSideFilePath(m_dbPath, o.item.ItemNo)));
+        }
+    }
+    EXPECT_EQ(recorder.count(), 0u);
+}
+
+// Thumbnails are rendered on a worker that outlives each page: a dozen pictures
+// imported one after another, each with an EXIF thumbnail of its own, each get
+// their own thumbnail, close to the one in their file and far from any other's.
+TEST_F(ImportFileTest, PagesImportedInARowEachGetTheirOwnThumbnail)
+{
+    MessageRecorder recorder;
+    constexpr int kPictures = 12;
+    QList<QImage> expected;
+    QList<qint32> itemNos;
+    for (int i = 0; i < kPictures; ++i) {
+        // Gradients that differ by their base colour, with a block at a place of
+        // their own.
+        QImage picture(160, 120, QImage::Format_RGB32);
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x)
+                picture.setPixel(
+                    x, y, qRgb((i * 67 + x) % 256, (i * 29 + y * 2) % 256, (i * 97 + x + y) % 256));
+        for (int y = 10 + i * 8; y < 30 + i * 8; ++y)
+            for (int x = 12 * i; x < 12 * i + 20; ++x)
+                picture.setPixel(x, y, qRgb(255 - i * 20, i * 20, 128));
+        QByteArray thumbJpeg;
+        const QString source
+            = MakeExifJpegWithThumbnail(m_sources + QStringLiteral("/row%1.jpg").arg(i), picture, &thumbJpeg);
+        QImage inFile;
+        ASSERT_TRUE(inFile.loadFromData(thumbJpeg, "JPEG"));
+        expected << inFile;
+        const Outcome o = import(source);
+        ASSERT_EQ(o.result, IMPORT_DONE) << i;
+        itemNos << o.item.ItemNo;
+    }
+    EXPECT_EQ(count(), kPictures);
+    for (int i = 0; i < kPictures; ++i) {
+        SCOPED_TRACE(i);
+        ThumbData kept;
+        kept.ItemNo = itemNos[i];
+        bool found = false;
+        ASSERT_TRUE(db().GetThumbnail(kept, found));
+        ASSERT_TRUE(found);
+        EXPECT_EQ(kept.ThumbSizeX, 160);
+        EXPECT_EQ(kept.ThumbSizeY, 120);
+        QImage stored;
+        ASSERT_TRUE(stored.loadFromData(kept.ThumbData, "PNG"));
+        EXPECT_GT(Psnr(stored, expected[i]), 30.0);
+        for (int j = 0; j < kPictures; ++j) {
+            if (j != i) {
+                EXPECT_LT(Psnr(stored, expected[j]), 20.0) << j;
+            }
         }
     }
     EXPECT_EQ(recorder.count(), 0u);

@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace orrinda::imaging;
 
@@ -314,6 +315,82 @@ TEST(ThumbnailPalette, AVideoFramesPalettePictureStaysTheSame)
         const QImage indexed = QuantizeTo8(frameLike(c.size.width(), c.size.height()), 256, c.dither);
         ASSERT_EQ(indexed.size(), c.size);
         EXPECT_EQ(digestOf(indexed).toStdString(), std::string(c.digest));
+    }
+}
+
+// The quantiser keeps its tables from one picture to the next on the thread that
+// runs it: a thumbnail made on a thread that has reduced other pictures before
+// is, palette and pixels, the one a fresh thread makes, and both are the ones
+// the quantiser has always made of these pictures.
+QImage gradient(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb((x * 255) / w, (y * 255) / h, ((x + y) * 255) / (w + h)));
+    return img;
+}
+
+QImage noise(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB888);
+    QRandomGenerator rng(41);
+    for (int y = 0; y < h; ++y) {
+        uchar* line = img.scanLine(y);
+        for (int x = 0; x < 3 * w; ++x)
+            line[x] = uchar(rng.bounded(256));
+    }
+    return img;
+}
+
+QImage fewColours(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    const QRgb colours[] = {qRgb(250, 250, 250), qRgb(10, 20, 30), qRgb(200, 30, 40), qRgb(40, 180, 60)};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, colours[(x / 9 + y / 7) % 4]);
+    return img;
+}
+
+TEST(ThumbnailPalette, AFreshAndAReusedThreadMakeTheSamePictureAsAlways)
+{
+    const struct {
+        const char* name;
+        QImage source;
+        bool dither;
+        const char* digest;
+    } cases[] = {
+        {"gradient", gradient(160, 120), true,
+            "dc2187e55318c05f3501e492d546c07a06048304e4d8c4991782bc65f7213641"},
+        {"photo", photoLike(210, 157), true,
+            "50cfb5fd85565903ecfe71a453b283a17f1ec4a3cf55bf8956068a037809417f"},
+        {"noise of every colour", noise(160, 120), true,
+            "12fc4ccc190cb6aae5ff762f415c4521717c7adadce491f621c4fdecada054dd"},
+        {"many flat colours, nearest", manyFlatColours(210, 140), false,
+            "41fdcbae8ed62730262d502707213d0c39ed4971de9d3326102b467a6841f0a3"},
+        {"four colours", fewColours(120, 90), true,
+            "52f7dac052f3aadd93734b47e4743caa53e5f88d84e68996575d0f43369e5b38"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray fresh;
+        std::thread([&] { fresh = digestOf(QuantizeTo8(c.source, 256, c.dither)); }).join();
+        EXPECT_EQ(fresh.toStdString(), std::string(c.digest));
+    }
+    // One thread, every picture twice over, each after others of other sizes
+    // and palettes: the tables it keeps hold the previous picture's cells.
+    std::vector<QByteArray> reused;
+    std::thread([&] {
+        for (int round = 0; round < 2; ++round)
+            for (const auto& c : cases)
+                reused.push_back(digestOf(QuantizeTo8(c.source, 256, c.dither)));
+    }).join();
+    const size_t n = std::size(cases);
+    ASSERT_EQ(reused.size(), 2 * n);
+    for (size_t i = 0; i < 2 * n; ++i) {
+        SCOPED_TRACE(cases[i % n].name);
+        EXPECT_EQ(reused[i].toStdString(), std::string(cases[i % n].digest));
     }
 }
 
