@@ -43,16 +43,21 @@ struct Box {
 
 void measure(const std::vector<Entry>& entries, Box* box)
 {
-    int lo[3] = {31, 31, 31}, hi[3] = {0, 0, 0};
+    // The channels one by one in locals: a loop over them keeps the extremes in
+    // memory, and each entry then waits on the stores of the one before.
+    int lo0 = 31, lo1 = 31, lo2 = 31, hi0 = 0, hi1 = 0, hi2 = 0;
     quint64 count = 0;
     for (int i = box->begin; i < box->end; ++i) {
         const Entry& e = entries[size_t(i)];
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min<int>(lo[k], e.c[k]);
-            hi[k] = std::max<int>(hi[k], e.c[k]);
-        }
+        lo0 = std::min<int>(lo0, e.c[0]);
+        hi0 = std::max<int>(hi0, e.c[0]);
+        lo1 = std::min<int>(lo1, e.c[1]);
+        hi1 = std::max<int>(hi1, e.c[1]);
+        lo2 = std::min<int>(lo2, e.c[2]);
+        hi2 = std::max<int>(hi2, e.c[2]);
         count += e.count;
     }
+    const int lo[3] = {lo0, lo1, lo2}, hi[3] = {hi0, hi1, hi2};
     box->count = count;
     box->axis = 0;
     box->range = hi[0] - lo[0];
