@@ -525,6 +525,9 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
         bool hasExif = false;
         bool haveEarlyThumb = false;
         ThumbData earlyThumb;
+        // An EXIF thumbnail comes from the source alone: it is rendered while
+        // the page's row and file are made.
+        ThumbnailRenderer thumbRenderer;
         short format = 0, bits = 0, quality = 0;
         QString pageFile;
 
@@ -567,6 +570,17 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
                 const bool exif = hasExif && exifBlock(EXIF_MODE_THUMB) == EXIF_OK;
                 if (exif && (colourPreference == 0 || colourPreference == 1)) {
                     useExifThumb = true;
+                    // The page has no item number yet, nor annotations: the
+                    // thumbnail is given the number once the row has it.
+                    ItemData probe;
+                    probe.ItemType = IT_PICTURE;
+                    probe.Ext = ext;
+                    ItemThumbnailJob job;
+                    if (PrepareItemThumbnail(1, probe, sourcePath, 0, isScan, db, &job)) {
+                        if (contents)
+                            job.contents = *contents;
+                        thumbRenderer.Start(job);
+                    }
                 } else if (!exif && pageCount == 1 && !isScan && StoredAsIs(sourcePath, contents, ext)) {
                     // A colour JPEG that is stored byte for byte is never needed
                     // whole: its thumbnail comes from a scaled decode of the file.
@@ -703,16 +717,6 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
         ItemExifXmlWriter sideFile;
         if (exifSideFile && keepOriginal != 0)
             sideFile.Start(db->m_strPath, item, sourcePath, false, contents ? *contents : QByteArray());
-        // An EXIF thumbnail comes from the source: it is rendered meanwhile too.
-        ThumbnailRenderer thumbRenderer;
-        if (useExifThumb && !encrypted && !haveEarlyThumb) {
-            ItemThumbnailJob job;
-            if (PrepareItemThumbnail(1, item, sourcePath, 0, isScan, db, &job)) {
-                if (contents)
-                    job.contents = *contents;
-                thumbRenderer.Start(job);
-            }
-        }
         // The side files of a page that goes back, once no writer is at work on
         // them any more (a later item may be given the same number).
         auto dropSideFiles = [&] {
@@ -764,6 +768,8 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
             const bool made = thumbRenderer.Started()
                 ? thumbRenderer.Wait(&thumb)
                 : MakeItemThumbnail(1, &thumb, item, thumbSource, 0, isScan, db);
+            if (made)
+                thumb.ItemNo = item.ItemNo;
             if (!made) {
                 // The page's rows and its file go again, so a file of one page
                 // leaves nothing behind: a refusal, and the caller goes on.

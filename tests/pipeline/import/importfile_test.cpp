@@ -463,6 +463,9 @@ TEST_F(ImportFileTest, PagesImportedInARowEachGetTheirOwnThumbnail)
         expected << inFile;
         const Outcome o = import(source);
         ASSERT_EQ(o.result, IMPORT_DONE) << i;
+        // The thumbnail handed back is the item's, numbered as its row.
+        EXPECT_EQ(o.thumb.ItemNo, o.item.ItemNo);
+        EXPECT_EQ(o.thumb.ThumbSizeX, 160);
         itemNos << o.item.ItemNo;
     }
     EXPECT_EQ(count(), kPictures);
