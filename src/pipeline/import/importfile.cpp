@@ -278,9 +278,9 @@ private:
 };
 
 // A page's thumbnail rendered on the thumbnail worker, in a control of its own
-// (g_WorkImage belongs to the calling thread), while the caller stores the
-// item's file. The destructor waits for a job still running, so that nothing
-// of the page is at work once the page is done.
+// (g_WorkImage belongs to the calling thread), while the caller writes the
+// page's row and stores its file. The destructor waits for a job still running,
+// so that nothing of the page is at work once the page is done.
 class ThumbnailRenderer
 {
 public:

@@ -1,8 +1,10 @@
 // Palette reduction for the pictures stored as 8-bit PNG (thumbnails and video
 // frames): a median cut over a 5-bit-per-channel colour histogram, then the
 // picture mapped onto the palette with Floyd-Steinberg error diffusion. On a
-// thumbnail this is well under a millisecond of work; the general quantiser of
-// the rare-format library costs a hundred times that whatever the picture size.
+// thumbnail this is one to three milliseconds of work, the most for noisy
+// pictures whose pixels nearly all fall into cells of their own; the general
+// quantiser of the rare-format library costs many times that whatever the
+// picture size.
 #include "platform/imaging/codecs_p.h"
 
 #include <QtGlobal>
