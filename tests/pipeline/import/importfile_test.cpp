@@ -20,6 +20,7 @@
 #include "store/system/userfolders.h"
 #include "support/currentalbumtest.h"
 #include "support/dao_testutil.h"
+#include "support/imaging_fixtures.h"
 #include "support/testenv.h"
 
 #include <QBuffer>
@@ -114,24 +115,6 @@ QString MakeExifJpegWithThumbnail(const QString& path, const QImage& thumbnail, 
     image->setExifData(exif);
     image->writeMetadata();
     return path;
-}
-
-// The peak signal-to-noise ratio of `a` against `b` in decibels, over the three
-// channels; 0 when the sizes differ.
-double Psnr(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size() || a.isNull())
-        return 0;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col) {
-            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
-            const double dr = qRed(p) - qRed(q), dg = qGreen(p) - qGreen(q), db = qBlue(p) - qBlue(q);
-            sum += dr * dr + dg * dg + db * db;
-        }
-    const double mse = sum / (3.0 * x.width() * x.height());
-    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 QString MakeTiffPages(const QString& path, int pages)
@@ -480,10 +463,10 @@ TEST_F(ImportFileTest, PagesImportedInARowEachGetTheirOwnThumbnail)
         EXPECT_EQ(kept.ThumbSizeY, 120);
         QImage stored;
         ASSERT_TRUE(stored.loadFromData(kept.ThumbData, "PNG"));
-        EXPECT_GT(Psnr(stored, expected[i]), 30.0);
+        EXPECT_GT(imagingtest::Psnr(stored, expected[i]), 30.0);
         for (int j = 0; j < kPictures; ++j) {
             if (j != i) {
-                EXPECT_LT(Psnr(stored, expected[j]), 20.0) << j;
+                EXPECT_LT(imagingtest::Psnr(stored, expected[j]), 20.0) << j;
             }
         }
     }
