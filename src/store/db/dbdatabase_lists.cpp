@@ -21,12 +21,15 @@ namespace {
 // list (see Column). The header comes from the thumbnail header index where the
 // album has it, without a visit to the row that holds the bytes; an item with
 // two thumbnail rows is listed with each (see readEntries).
-const QString kEntryColumns = QStringLiteral(
+const QString kItemThumbColumns = QStringLiteral(
     "SELECT ItemMST.ItemNo, ItemMST.FolderNo, ItemMST.MotherItemNo, ItemMST.PageNo, ItemMST.Title, "
     "ItemMST.ItemType, ItemMST.Ext, ItemMST.ItemDateTime, ItemMST.Creator, ItemMST.Comment, ItemMST.ExtFlag, "
     "ItemMST.TebureLen, ItemMST.TebureAngle, ItemMST.PinbokeRadius, ThumbMST.ItemNo, ThumbMST.ThumbDateTime, "
-    "ThumbMST.ThumbSizeX, ThumbMST.ThumbSizeY, ThumbPos.ItemNo AS PosItemNo, ThumbPos.ThumbPosX, "
-    "ThumbPos.ThumbPosY, ThumbMST.rowid AS ThumbRow");
+    "ThumbMST.ThumbSizeX, ThumbMST.ThumbSizeY, ");
+const QString kThumbRowColumn = QStringLiteral(", ThumbMST.rowid AS ThumbRow");
+const QString kEntryColumns = kItemThumbColumns
+    + QStringLiteral("ThumbPos.ItemNo AS PosItemNo, ThumbPos.ThumbPosX, ThumbPos.ThumbPosY")
+    + kThumbRowColumn;
 enum Column : int {
     cItemNo,
     cFolderNo,
@@ -57,6 +60,29 @@ const QString kEntryTables
                      "LEFT JOIN ThumbPos ON ThumbPos.rowid = (SELECT MIN(rowid) FROM ThumbPos AS pos2 "
                      "WHERE pos2.ItemNo = ItemMST.ItemNo) ");
 const QString kEntrySelect = kEntryColumns + kEntryTables;
+// The entries of a folder without their position rows, in the same columns (the
+// position ones null), for a list whose positions are read apart (see
+// readFolderPositions).
+const QString kFolderEntryColumns
+    = kItemThumbColumns + QStringLiteral("NULL AS PosItemNo, NULL, NULL") + kThumbRowColumn;
+const QString kFolderEntryTables
+    = QStringLiteral(" FROM ItemMST LEFT JOIN ThumbMST ON ItemMST.ItemNo = ThumbMST.ItemNo ");
+const QString kFolderEntryWhere
+    = QStringLiteral("WHERE ItemMST.FolderNo = ? AND ItemMST.MotherItemNo = 0 ORDER BY ItemMST.ItemNo");
+// The position rows of the numbers from one to another, each item's in the
+// order of its rows: one walk of the position index, where a look-up for each
+// entry would search the index and then the table once an item.
+const QString kPositionsInRange = QStringLiteral(
+    "SELECT ItemNo, ThumbPosX, ThumbPosY FROM ThumbPos WHERE ItemNo BETWEEN ? AND ? ORDER BY ItemNo, rowid");
+// The position rows of a folder's entries, found item by item: for a folder
+// whose numbers lie far apart, where the rows between them belong to others.
+const QString kFolderPositions = QStringLiteral(
+    "SELECT ThumbPos.ItemNo, ThumbPos.ThumbPosX, ThumbPos.ThumbPosY FROM ItemMST CROSS JOIN ThumbPos ON "
+    "ThumbPos.ItemNo = ItemMST.ItemNo WHERE ItemMST.FolderNo = ? AND ItemMST.MotherItemNo = 0 "
+    "ORDER BY ThumbPos.ItemNo, ThumbPos.rowid");
+// The walk of the numbers' range is taken while it holds at most this many
+// numbers for each entry.
+constexpr qint64 kPositionRangePerEntry = 2;
 // The same with the thumbnail's bytes, for a list that draws every cell.
 const QString kThumbDataColumn = QStringLiteral(", ThumbMST.ThumbData");
 const QString kEntryWithDataSelect = kEntryColumns + kThumbDataColumn + kEntryTables;
@@ -141,6 +167,41 @@ std::deque<CdbViewRows::Entry> readEntries(
         }
     }
     return rows;
+}
+
+// The first position row of each of a folder's entries (read without them, in
+// the order of their numbers), as the per-entry look-up of the other lists
+// finds it.
+void readFolderPositions(CDaoDatabase& db, std::deque<CdbViewRows::Entry>& entries, qint32 folderNo)
+{
+    if (entries.empty())
+        return;
+    const qint32 low = entries.front().item.ItemNo;
+    const qint32 high = entries.back().item.ItemNo;
+    const bool dense = qint64(high) - qint64(low) + 1 <= kPositionRangePerEntry * qint64(entries.size());
+    CDaoQuery q(
+        db, dense ? kPositionsInRange : kFolderPositions, dense ? DaoParams{low, high} : DaoParams{folderNo});
+    // Both in the order of the numbers: the first row of an entry's number is
+    // its position, the rows of numbers that are no entry are passed over.
+    auto at = entries.begin();
+    bool row = q.Step();
+    while (row && at != entries.end()) {
+        const qint32 no = q.Long(0);
+        if (no < at->item.ItemNo) {
+            row = q.Step();
+        } else if (no > at->item.ItemNo) {
+            ++at;
+        } else {
+            // An item listed twice (two thumbnail rows) has the one position.
+            const qint32 x = q.Long(1);
+            const qint32 y = q.Long(2);
+            for (; at != entries.end() && at->item.ItemNo == no; ++at) {
+                at->hasPos = true;
+                at->posX = x;
+                at->posY = y;
+            }
+        }
+    }
 }
 
 std::vector<CdbViewRows::StackSize> readStackSizes(
@@ -236,10 +297,10 @@ bool CdbDatabase::FirstFolderView(qint32 folderNo, bool withThumbData)
         [&](CdbViewRows& rows) {
             const DaoParams folder{folderNo};
             rows.m_entries = readEntries(*this,
-                (withThumbData ? kEntryWithDataSelect : kEntrySelect)
-                    + QStringLiteral("WHERE ItemMST.FolderNo = ? AND ItemMST.MotherItemNo = 0 "
-                                     "ORDER BY ItemMST.ItemNo"),
+                kFolderEntryColumns + (withThumbData ? kThumbDataColumn : QString()) + kFolderEntryTables
+                    + kFolderEntryWhere,
                 folder, withThumbData);
+            readFolderPositions(*this, rows.m_entries, folderNo);
             // A stack counts and shows the pages that lie in the folder.
             readStacks(*this, rows, QStringLiteral("AND ItemMST.FolderNo = ?"), folder);
             return true;

@@ -3,6 +3,7 @@
 // album: stacks whose pages lie in several folders or are missing, null and
 // oddly stored columns, Japanese titles with the characters the stored form
 // changes.
+#include "platform/dao/daoquery.h"
 #include "platform/dao/daorecordset.h"
 #include "store/db/cellrows.h"
 #include "store/db/dbdatabase.h"
@@ -480,4 +481,82 @@ TEST_F(ViewRows, CellsReadTogetherGetTheRowsTheyWouldReadAlone)
     EXPECT_EQ(pageThumbs.size(), withPicture);
     EXPECT_GT(withPicture, 3);
     EXPECT_LT(withPicture, stacks.size());
+}
+
+// A folder's entries take the first position row of their item whether the
+// folder's numbers lie close together or far apart among those of another
+// folder and of stack pages that have position rows of their own; each entry
+// is compared with what the test's own statement finds for it.
+TEST_F(ViewRows, AFolderGetsEachEntrysFirstPositionRow)
+{
+    // Folder 1 takes most numbers from 1 to 40, folder 2 a few far apart; the
+    // stacks of folder 1 have pages numbered among the others.
+    m_db.m_pWorkspace->BeginTrans();
+    const qint32 stack1 = 12, stack2 = 33;
+    auto folderOf = [](qint32 no) { return no % 9 == 4 || no == 60 ? 2 : 1; };
+    for (qint32 no = 1; no <= 40; ++no) {
+        const bool page = no == 13 || no == 14 || no == 34;
+        const qint32 mother = no == 34 ? stack2 : page ? stack1 : 0;
+        const qint32 type = no == stack1 || no == stack2 ? qint32(IT_STACK) : qint32(IT_PICTURE);
+        exec(QStringLiteral("INSERT INTO ItemMST (ItemNo, FolderNo, MotherItemNo, PageNo, Title, ItemType, "
+                            "Ext) VALUES (?, ?, ?, ?, ?, ?, 'jpg')"),
+            DaoParams{no, page ? 1 : folderOf(no), mother, no == 14 ? 2 : 1,
+                EncodeDbText(QStringLiteral("写真'%1|").arg(no)), type});
+    }
+    exec(QStringLiteral("INSERT INTO ItemMST (ItemNo, FolderNo, Title, ItemType, Ext) VALUES (60, 2, 'x', ?, "
+                        "'jpg')"),
+        {qint32(IT_PICTURE)});
+    // Item 7 has two thumbnail rows, so it is listed twice with one position.
+    for (qint32 no : {5, 7, 7, 8, 13, 22, 60})
+        exec(QStringLiteral("INSERT INTO ThumbMST VALUES (?, 45000.0, 160, 120, x'01')"), {no});
+    // Position rows in an order of their own: numbers going down, every third
+    // number with none, every fourth with a second row whose values sort first.
+    for (qint32 no = 60; no >= 1; --no) {
+        if (no % 3 == 0)
+            continue;
+        exec(QStringLiteral("INSERT INTO ThumbPos VALUES (?, ?, ?)"), DaoParams{no, 100 + no, 200 + no});
+        if (no % 4 == 0)
+            exec(QStringLiteral("INSERT INTO ThumbPos VALUES (?, ?, ?)"), DaoParams{no, -no, -no});
+    }
+    m_db.m_pWorkspace->CommitTrans();
+
+    for (const qint32 folder : {1, 2}) {
+        SCOPED_TRACE(folder == 1 ? "numbers close together" : "numbers far apart");
+        // The test's own statement: each top entry with each of its thumbnail
+        // rows, its first position row and, for a stack, its pages in the folder.
+        CDaoQuery own(m_db,
+            QStringLiteral(
+                "SELECT i.ItemNo, i.Title, (SELECT ThumbPosX FROM ThumbPos AS p WHERE p.ItemNo = i.ItemNo "
+                "ORDER BY p.rowid LIMIT 1), (SELECT ThumbPosY FROM ThumbPos AS p WHERE p.ItemNo = i.ItemNo "
+                "ORDER BY p.rowid LIMIT 1), (SELECT COUNT(*) FROM ItemMST AS s WHERE s.MotherItemNo = "
+                "i.ItemNo AND s.FolderNo = i.FolderNo), i.ItemType FROM ItemMST AS i LEFT JOIN ThumbMST AS t "
+                "ON t.ItemNo = i.ItemNo WHERE i.FolderNo = ? AND i.MotherItemNo = 0 ORDER BY i.ItemNo, "
+                "t.rowid"),
+            {folder});
+        const std::vector<Row> got = viewRoute([&] { return m_db.FirstFolderView(folder); });
+        size_t at = 0;
+        int withPos = 0;
+        while (own.Step()) {
+            ASSERT_LT(at, got.size());
+            const Row& r = got[at++];
+            SCOPED_TRACE(testing::Message() << "item " << own.Long(0));
+            EXPECT_EQ(r.item.ItemNo, own.Long(0));
+            EXPECT_EQ(r.item.Title, DecodeDbText(own.Text(1)));
+            EXPECT_EQ(r.hasPos, !own.IsNull(2));
+            if (!own.IsNull(2)) {
+                ++withPos;
+                EXPECT_EQ(r.pos.ThumbPosX, own.Long(2));
+                EXPECT_EQ(r.pos.ThumbPosY, own.Long(3));
+            }
+            if (own.Long(5) == qint32(IT_STACK)) {
+                EXPECT_GT(own.Long(4), 0);
+                EXPECT_EQ(r.item.PageCount, own.Long(4));
+            }
+        }
+        EXPECT_EQ(at, got.size());
+        // The fixture holds entries both with and without positions, second
+        // rows and an entry listed twice.
+        EXPECT_GT(withPos, 2);
+        EXPECT_LT(withPos, int(got.size()));
+    }
 }
