@@ -21,11 +21,12 @@ namespace {
 // list (see Column). The header comes from the thumbnail header index where the
 // album has it, without a visit to the row that holds the bytes; an item with
 // two thumbnail rows is listed with each (see readEntries).
-const QString kItemThumbColumns = QStringLiteral(
+const QString kItemColumns = QStringLiteral(
     "SELECT ItemMST.ItemNo, ItemMST.FolderNo, ItemMST.MotherItemNo, ItemMST.PageNo, ItemMST.Title, "
     "ItemMST.ItemType, ItemMST.Ext, ItemMST.ItemDateTime, ItemMST.Creator, ItemMST.Comment, ItemMST.ExtFlag, "
-    "ItemMST.TebureLen, ItemMST.TebureAngle, ItemMST.PinbokeRadius, ThumbMST.ItemNo, ThumbMST.ThumbDateTime, "
-    "ThumbMST.ThumbSizeX, ThumbMST.ThumbSizeY, ");
+    "ItemMST.TebureLen, ItemMST.TebureAngle, ItemMST.PinbokeRadius, ");
+const QString kItemThumbColumns = kItemColumns
+    + QStringLiteral("ThumbMST.ItemNo, ThumbMST.ThumbDateTime, ThumbMST.ThumbSizeX, ThumbMST.ThumbSizeY, ");
 const QString kThumbRowColumn = QStringLiteral(", ThumbMST.rowid AS ThumbRow");
 const QString kEntryColumns = kItemThumbColumns
     + QStringLiteral("ThumbPos.ItemNo AS PosItemNo, ThumbPos.ThumbPosX, ThumbPos.ThumbPosY")
@@ -65,6 +66,21 @@ const QString kEntrySelect = kEntryColumns + kEntryTables;
 // readFolderPositions).
 const QString kFolderEntryColumns
     = kItemThumbColumns + QStringLiteral("NULL AS PosItemNo, NULL, NULL") + kThumbRowColumn;
+// The same without the thumbnail header either, read apart too (see
+// readFolderThumbs) when the bytes are not asked for.
+const QString kFolderItemColumns = kItemColumns
+    + QStringLiteral("NULL, NULL, NULL, NULL, NULL AS PosItemNo, NULL, NULL, NULL AS ThumbRow FROM ItemMST ");
+// The thumbnail headers of the numbers from one to another, from the header
+// index where the album has it; an item's rows in any order (see
+// readFolderThumbs). And those of a folder's entries, found item by item.
+const QString kThumbsInRange = QStringLiteral(
+    "SELECT ItemNo, ThumbDateTime, ThumbSizeX, ThumbSizeY, rowid FROM ThumbMST WHERE ItemNo BETWEEN ? AND ? "
+    "ORDER BY ItemNo");
+const QString kFolderThumbs = QStringLiteral(
+    "SELECT ThumbMST.ItemNo, ThumbMST.ThumbDateTime, ThumbMST.ThumbSizeX, ThumbMST.ThumbSizeY, "
+    "ThumbMST.rowid "
+    "FROM ItemMST CROSS JOIN ThumbMST ON ThumbMST.ItemNo = ItemMST.ItemNo WHERE ItemMST.FolderNo = ? AND "
+    "ItemMST.MotherItemNo = 0 ORDER BY ItemMST.ItemNo");
 const QString kFolderEntryTables
     = QStringLiteral(" FROM ItemMST LEFT JOIN ThumbMST ON ItemMST.ItemNo = ThumbMST.ItemNo ");
 const QString kFolderEntryWhere
@@ -80,9 +96,9 @@ const QString kFolderPositions = QStringLiteral(
     "SELECT ThumbPos.ItemNo, ThumbPos.ThumbPosX, ThumbPos.ThumbPosY FROM ItemMST CROSS JOIN ThumbPos ON "
     "ThumbPos.ItemNo = ItemMST.ItemNo WHERE ItemMST.FolderNo = ? AND ItemMST.MotherItemNo = 0 "
     "ORDER BY ThumbPos.ItemNo, ThumbPos.rowid");
-// The walk of the numbers' range is taken while it holds at most this many
-// numbers for each entry.
-constexpr qint64 kPositionRangePerEntry = 2;
+// The walk of the numbers' range (of the position or thumbnail rows) is taken
+// while it holds at most this many numbers for each entry.
+constexpr qint64 kRangePerEntry = 2;
 // The same with the thumbnail's bytes, for a list that draws every cell.
 const QString kThumbDataColumn = QStringLiteral(", ThumbMST.ThumbData");
 const QString kEntryWithDataSelect = kEntryColumns + kThumbDataColumn + kEntryTables;
@@ -178,7 +194,7 @@ void readFolderPositions(CDaoDatabase& db, std::deque<CdbViewRows::Entry>& entri
         return;
     const qint32 low = entries.front().item.ItemNo;
     const qint32 high = entries.back().item.ItemNo;
-    const bool dense = qint64(high) - qint64(low) + 1 <= kPositionRangePerEntry * qint64(entries.size());
+    const bool dense = qint64(high) - qint64(low) + 1 <= kRangePerEntry * qint64(entries.size());
     CDaoQuery q(
         db, dense ? kPositionsInRange : kFolderPositions, dense ? DaoParams{low, high} : DaoParams{folderNo});
     // Both in the order of the numbers: the first row of an entry's number is
@@ -202,6 +218,51 @@ void readFolderPositions(CDaoDatabase& db, std::deque<CdbViewRows::Entry>& entri
             }
         }
     }
+}
+
+// The header of each thumbnail row of a folder's entries (read without them, one
+// entry an item, in the order of their numbers): an item with two rows is
+// listed once with each, in the order of the rows, as the joined read lists it.
+void readFolderThumbs(CDaoDatabase& db, std::deque<CdbViewRows::Entry>& entries, qint32 folderNo)
+{
+    if (entries.empty())
+        return;
+    const qint32 low = entries.front().item.ItemNo;
+    const qint32 high = entries.back().item.ItemNo;
+    const bool dense = qint64(high) - qint64(low) + 1 <= kRangePerEntry * qint64(entries.size());
+    CDaoQuery q(
+        db, dense ? kThumbsInRange : kFolderThumbs, dense ? DaoParams{low, high} : DaoParams{folderNo});
+    struct Header {
+        COleDateTime date;
+        qint32 x, y;
+        qint64 row;
+    };
+    std::deque<CdbViewRows::Entry> listed;
+    std::vector<Header> rows;
+    bool row = q.Step();
+    for (CdbViewRows::Entry& e : entries) {
+        const qint32 no = e.item.ItemNo;
+        while (row && q.Long(0) < no)
+            row = q.Step();
+        rows.clear();
+        for (; row && q.Long(0) == no; row = q.Step())
+            rows.push_back({q.Date(1), q.Long(2), q.Long(3), q.Int64(4)});
+        if (rows.size() > 1)
+            std::sort(
+                rows.begin(), rows.end(), [](const Header& a, const Header& b) { return a.row < b.row; });
+        for (size_t i = 0; i < rows.size(); ++i) {
+            CdbViewRows::Entry& with
+                = i + 1 < rows.size() ? listed.emplace_back(e) : listed.emplace_back(std::move(e));
+            with.hasThumb = true;
+            with.thumbDate = rows[i].date;
+            with.thumbSizeX = rows[i].x;
+            with.thumbSizeY = rows[i].y;
+            with.thumbRow = rows[i].row;
+        }
+        if (rows.empty())
+            listed.emplace_back(std::move(e));
+    }
+    entries = std::move(listed);
 }
 
 std::vector<CdbViewRows::StackSize> readStackSizes(
@@ -296,10 +357,14 @@ bool CdbDatabase::FirstFolderView(qint32 folderNo, bool withThumbData)
     return openView(
         [&](CdbViewRows& rows) {
             const DaoParams folder{folderNo};
-            rows.m_entries = readEntries(*this,
-                kFolderEntryColumns + (withThumbData ? kThumbDataColumn : QString()) + kFolderEntryTables
-                    + kFolderEntryWhere,
-                folder, withThumbData);
+            if (withThumbData) {
+                rows.m_entries = readEntries(*this,
+                    kFolderEntryColumns + kThumbDataColumn + kFolderEntryTables + kFolderEntryWhere, folder,
+                    true);
+            } else {
+                rows.m_entries = readEntries(*this, kFolderItemColumns + kFolderEntryWhere, folder, false);
+                readFolderThumbs(*this, rows.m_entries, folderNo);
+            }
             readFolderPositions(*this, rows.m_entries, folderNo);
             // A stack counts and shows the pages that lie in the folder.
             readStacks(*this, rows, QStringLiteral("AND ItemMST.FolderNo = ?"), folder);

@@ -483,11 +483,11 @@ TEST_F(ViewRows, CellsReadTogetherGetTheRowsTheyWouldReadAlone)
     EXPECT_LT(withPicture, stacks.size());
 }
 
-// A folder's entries take the first position row of their item whether the
-// folder's numbers lie close together or far apart among those of another
-// folder and of stack pages that have position rows of their own; each entry
-// is compared with what the test's own statement finds for it.
-TEST_F(ViewRows, AFolderGetsEachEntrysFirstPositionRow)
+// A folder's entries take each thumbnail row and the first position row of
+// their item whether the folder's numbers lie close together or far apart
+// among those of another folder and of stack pages that have rows of their
+// own; each entry is compared with what the test's own statement finds for it.
+TEST_F(ViewRows, AFolderGetsEachEntrysThumbnailRowsAndFirstPositionRow)
 {
     // Folder 1 takes most numbers from 1 to 40, folder 2 a few far apart; the
     // stacks of folder 1 have pages numbered among the others.
@@ -506,9 +506,15 @@ TEST_F(ViewRows, AFolderGetsEachEntrysFirstPositionRow)
     exec(QStringLiteral("INSERT INTO ItemMST (ItemNo, FolderNo, Title, ItemType, Ext) VALUES (60, 2, 'x', ?, "
                         "'jpg')"),
         {qint32(IT_PICTURE)});
-    // Item 7 has two thumbnail rows, so it is listed twice with one position.
-    for (qint32 no : {5, 7, 7, 8, 13, 22, 60})
-        exec(QStringLiteral("INSERT INTO ThumbMST VALUES (?, 45000.0, 160, 120, x'01')"), {no});
+    // Items 7 and 60 have two thumbnail rows, so each is listed twice with one
+    // position; the later row has the earlier date and the smaller size, so
+    // that the header index holds the two the other way round.
+    int made = 0;
+    for (qint32 no : {5, 7, 7, 8, 13, 22, 60, 60}) {
+        ++made;
+        exec(QStringLiteral("INSERT INTO ThumbMST VALUES (?, ?, ?, 120, x'01')"),
+            DaoParams{no, 45100.0 - made, 200 - made});
+    }
     // Position rows in an order of their own: numbers going down, every third
     // number with none, every fourth with a second row whose values sort first.
     for (qint32 no = 60; no >= 1; --no) {
@@ -529,7 +535,9 @@ TEST_F(ViewRows, AFolderGetsEachEntrysFirstPositionRow)
                 "SELECT i.ItemNo, i.Title, (SELECT ThumbPosX FROM ThumbPos AS p WHERE p.ItemNo = i.ItemNo "
                 "ORDER BY p.rowid LIMIT 1), (SELECT ThumbPosY FROM ThumbPos AS p WHERE p.ItemNo = i.ItemNo "
                 "ORDER BY p.rowid LIMIT 1), (SELECT COUNT(*) FROM ItemMST AS s WHERE s.MotherItemNo = "
-                "i.ItemNo AND s.FolderNo = i.FolderNo), i.ItemType FROM ItemMST AS i LEFT JOIN ThumbMST AS t "
+                "i.ItemNo AND s.FolderNo = i.FolderNo), i.ItemType, t.ItemNo, t.ThumbSizeX FROM ItemMST AS i "
+                "LEFT "
+                "JOIN ThumbMST AS t "
                 "ON t.ItemNo = i.ItemNo WHERE i.FolderNo = ? AND i.MotherItemNo = 0 ORDER BY i.ItemNo, "
                 "t.rowid"),
             {folder});
@@ -542,6 +550,10 @@ TEST_F(ViewRows, AFolderGetsEachEntrysFirstPositionRow)
             SCOPED_TRACE(testing::Message() << "item " << own.Long(0));
             EXPECT_EQ(r.item.ItemNo, own.Long(0));
             EXPECT_EQ(r.item.Title, DecodeDbText(own.Text(1)));
+            EXPECT_EQ(r.hasThumb, !own.IsNull(6));
+            if (!own.IsNull(6)) {
+                EXPECT_EQ(r.thumb.ThumbSizeX, own.Long(7));
+            }
             EXPECT_EQ(r.hasPos, !own.IsNull(2));
             if (!own.IsNull(2)) {
                 ++withPos;
