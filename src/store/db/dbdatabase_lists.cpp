@@ -185,6 +185,21 @@ std::deque<CdbViewRows::Entry> readEntries(
     return rows;
 }
 
+// The rows of a folder's entries (not empty, in the order of their numbers) by
+// number: one walk of the numbers' range (inRange, taking the lowest and the
+// highest) while it holds at most kRangePerEntry numbers for each entry, else a
+// join from the folder's items (ofFolder, taking the folder), so that a folder
+// whose numbers lie far apart never reads the rows of others between them.
+CDaoQuery queryFolderRows(CDaoDatabase& db, const std::deque<CdbViewRows::Entry>& entries, qint32 folderNo,
+    const QString& inRange, const QString& ofFolder)
+{
+    const qint32 low = entries.front().item.ItemNo;
+    const qint32 high = entries.back().item.ItemNo;
+    if (qint64(high) - qint64(low) + 1 <= kRangePerEntry * qint64(entries.size()))
+        return CDaoQuery(db, inRange, DaoParams{low, high});
+    return CDaoQuery(db, ofFolder, DaoParams{folderNo});
+}
+
 // The first position row of each of a folder's entries (read without them, in
 // the order of their numbers), as the per-entry look-up of the other lists
 // finds it.
@@ -192,11 +207,7 @@ void readFolderPositions(CDaoDatabase& db, std::deque<CdbViewRows::Entry>& entri
 {
     if (entries.empty())
         return;
-    const qint32 low = entries.front().item.ItemNo;
-    const qint32 high = entries.back().item.ItemNo;
-    const bool dense = qint64(high) - qint64(low) + 1 <= kRangePerEntry * qint64(entries.size());
-    CDaoQuery q(
-        db, dense ? kPositionsInRange : kFolderPositions, dense ? DaoParams{low, high} : DaoParams{folderNo});
+    CDaoQuery q = queryFolderRows(db, entries, folderNo, kPositionsInRange, kFolderPositions);
     // Both in the order of the numbers: the first row of an entry's number is
     // its position, the rows of numbers that are no entry are passed over.
     auto at = entries.begin();
@@ -227,11 +238,7 @@ void readFolderThumbs(CDaoDatabase& db, std::deque<CdbViewRows::Entry>& entries,
 {
     if (entries.empty())
         return;
-    const qint32 low = entries.front().item.ItemNo;
-    const qint32 high = entries.back().item.ItemNo;
-    const bool dense = qint64(high) - qint64(low) + 1 <= kRangePerEntry * qint64(entries.size());
-    CDaoQuery q(
-        db, dense ? kThumbsInRange : kFolderThumbs, dense ? DaoParams{low, high} : DaoParams{folderNo});
+    CDaoQuery q = queryFolderRows(db, entries, folderNo, kThumbsInRange, kFolderThumbs);
     struct Header {
         COleDateTime date;
         qint32 x, y;
