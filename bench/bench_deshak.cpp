@@ -305,10 +305,10 @@ QString CameraFile()
 }
 
 // The decode both sides share: the file loaded as the search loads it for its
-// analysis (at the reduced scale the analysis needs).
+// analysis (whole: a camera picture's small blurs are only seen in its own
+// pixels).
 bool DecodeForAnalysis(CLeadEx& control, const QString& path)
 {
-    control.SetLoadSizeHint(1600, 1200);
     return control.LoadImageGuarded(path, 0, 1, 1, 1) == 0;
 }
 

@@ -7,22 +7,29 @@
 // path, A its direction in degrees (0 <= A < 180, anticlockwise from the
 // horizontal as the picture is seen) and D the radius of a uniform defocus disc;
 // the blur is that line convolved with that disc (deshakpsf.h). Below the floor
-// (L < 1, D < 0.5) a measure is exactly 0.
+// (L < 1, D < 1) a measure is exactly 0.
 //
-// Method of the analysis. The luminance is first reduced by whole pixel blocks
-// to a working scale of at most 1600 pixels on the longer side, so that a
-// picture's blur is judged against its own size whatever its pixel count, and
-// the memory taken is bounded; the measures are given back in the picture's
-// pixels. On the working picture, the power spectrum is averaged over
-// Hann-windowed tiles (flat tiles left out). Natural pictures have a power
-// spectrum falling close to 1 / f^2 in every direction, so the spectrum times
-// f^2 is nearly flat up to the highest frequencies in a sharp picture; a blur
-// bends it down from the frequency where its transfer function falls off, and
-// that cut-off, read direction by direction against the spectrum's own level at
-// low frequencies, decides whether the picture is sharp, defocused (all
-// directions alike) or shaken (one direction cut off earlier), and gives the
-// sizes (the line or disc that would fall off at the same frequency). A blur
-// too wide for the working scale is measured again on the picture halved.
+// Method of the analysis. The power spectrum is averaged over Hann-windowed
+// tiles (flat tiles left out) at several scales, finest first: at the
+// picture's own size over tiles spread evenly across it, then on the luminance
+// reduced by whole pixel blocks to a working scale of at most 1600 pixels on
+// the longer side (which bounds the memory taken), then on that halved once or
+// twice. Natural pictures have a power spectrum falling close to 1 / f^2 in
+// every direction, so the spectrum times f^2 is nearly flat up to the highest
+// frequencies in a sharp picture; a blur bends it down from the frequency where
+// its transfer function falls off. That cut-off is read direction by direction
+// against the spectrum's own level at low frequencies (a direction held to
+// within a step of the least blurred one, as a long path lowers even those).
+// The squared widths (one over the cut-off) are fitted over all directions by
+// their mean and their part in twice the direction: a disc widens every
+// direction alike, a path its own direction as cos^2, so the fit tells a
+// defocus (no direction of its own) from a shake and gives both sizes, while a
+// picture's own lines, which widen two or four directions by turns, hardly move
+// it. The finest scale that sees a blur it can measure answers; a blur too wide
+// for a scale bends its low frequencies too and is handed to the next; a
+// picture no scale sees a blur in is sharp, and one whose blur is wider than
+// the coarsest scale can measure (a smooth gradient) has nothing to judge by
+// and counts as sharp too. The measures are given back in the picture's pixels.
 // Where the blur has the sharp zeros of a straight path or a uniform disc, the
 // sizes are refined by their exact positions: the cepstrum after Cannon, "Blind
 // deconvolution of spatially invariant image blurs with phase" (IEEE Trans.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 namespace deshak {
@@ -302,6 +303,115 @@ int AverageSpectrum(const std::vector<float>& luma, int width, int height, int n
     return DESHAK_OK;
 }
 
+int DetailSpectrum(const DeshakRows& rows, int width, int height, const std::vector<float>& luma, int w,
+    int h, int factor, int n, int maxTiles, int threads, Spectrum* out)
+{
+    const int half = n / 2 + 1;
+    const size_t bins = size_t(n) * size_t(half);
+    out->n = n;
+    out->tiles = 0;
+    out->power.assign(bins, 0.0);
+    if (width < n || height < n)
+        return DESHAK_OK;
+    fftwf_plan plan = ForwardPlan(n);
+    if (!plan)
+        return DESHAK_E_MEMORY;
+    // Tiles side by side over the picture; those flat on the working picture
+    // (a clear sky, a blown highlight) carry no blur and are left out.
+    struct Candidate {
+        int x0, y0;
+    };
+    std::vector<Candidate> candidates;
+    const int cols = width / n, rowsOfTiles = height / n;
+    const int offX = (width - cols * n) / 2, offY = (height - rowsOfTiles * n) / 2;
+    for (int ty = 0; ty < rowsOfTiles; ++ty)
+        for (int tx = 0; tx < cols; ++tx) {
+            const int x0 = offX + tx * n, y0 = offY + ty * n;
+            const int wx0 = x0 / factor, wy0 = y0 / factor;
+            const int wx1 = std::min(w, (x0 + n) / factor), wy1 = std::min(h, (y0 + n) / factor);
+            double sum = 0, squares = 0;
+            int count = 0;
+            for (int y = wy0; y < wy1; ++y) {
+                const float* p = luma.data() + size_t(y) * size_t(w);
+                for (int x = wx0; x < wx1; ++x) {
+                    sum += p[x];
+                    squares += double(p[x]) * p[x];
+                    ++count;
+                }
+            }
+            if (count == 0)
+                continue;
+            const double mean = sum / count;
+            if (squares / count - mean * mean < kFlatStd * kFlatStd)
+                continue;
+            candidates.push_back({x0, y0});
+        }
+    // At most maxTiles, spread evenly over the picture, as the working
+    // picture's tiles cover all of it: a picture is judged the same at any
+    // size, and its most contrasted edges (often a soft subject's outline)
+    // do not outvote its fine texture.
+    if (int(candidates.size()) > maxTiles) {
+        std::vector<Candidate> picked;
+        for (int i = 0; i < maxTiles; ++i)
+            picked.push_back(candidates[size_t(int64_t(i) * int64_t(candidates.size()) / maxTiles)]);
+        candidates.swap(picked);
+    }
+    std::vector<float> window(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        window[size_t(i)] = float(0.5 - 0.5 * std::cos(2 * M_PI * (i + 0.5) / n));
+    const int count = int(candidates.size());
+    std::vector<std::vector<double>> powers(static_cast<size_t>(count));
+    std::atomic<bool> failed{false};
+    const int bpp = rows.bytesPerPixel;
+    auto doTile = [&](int k) {
+        FloatBuffer tile(size_t(n) * size_t(n));
+        FloatBuffer spec(bins * 2);
+        if (!tile.ok() || !spec.ok()) {
+            failed = true;
+            return;
+        }
+        const Candidate& c = candidates[size_t(k)];
+        double sum = 0;
+        for (int y = 0; y < n; ++y) {
+            const unsigned char* p = rows.first + int64_t(c.y0 + y) * rows.step + int64_t(c.x0) * bpp;
+            float* dst = tile.data() + size_t(y) * size_t(n);
+            if (bpp == 1) {
+                for (int x = 0; x < n; ++x)
+                    dst[x] = p[x];
+            } else {
+                for (int x = 0; x < n; ++x, p += bpp)
+                    dst[x] = 0.299f * p[rows.red] + 0.587f * p[rows.green] + 0.114f * p[rows.blue];
+            }
+            for (int x = 0; x < n; ++x)
+                sum += dst[x];
+        }
+        const float level = float(sum / (double(n) * n));
+        for (int y = 0; y < n; ++y) {
+            float* dst = tile.data() + size_t(y) * size_t(n);
+            const float wy = window[size_t(y)];
+            for (int x = 0; x < n; ++x)
+                dst[x] = (dst[x] - level) * wy * window[size_t(x)];
+        }
+        Fftw().fftwf_execute_dft_r2c(plan, tile.data(), spec.complex());
+        const fftwf_complex* s = spec.complex();
+        std::vector<double>& power = powers[size_t(k)];
+        power.resize(bins);
+        for (size_t i = 0; i < bins; ++i)
+            power[i] = double(s[i][0]) * s[i][0] + double(s[i][1]) * s[i][1];
+    };
+    ParallelFor(count, std::max(1, threads), doTile);
+    if (failed)
+        return DESHAK_E_MEMORY;
+    for (const std::vector<double>& power : powers)
+        for (size_t i = 0; i < bins; ++i)
+            out->power[i] += power[i];
+    out->tiles = count;
+    if (count > 0)
+        for (double& v : out->power)
+            v /= count;
+    return DESHAK_OK;
+}
+
 namespace {
 
 struct DiscFit {
@@ -526,8 +636,9 @@ LineFit FindLine(const std::vector<double>& logPower, int n, double rMax)
 namespace {
 
 constexpr double kDrop = -2.0; // log power below the low-frequency level that counts as cut off
-constexpr double kSharpCut = 0.25; // cycles per working pixel: a cut-off above it is no blur
-constexpr double kAnisotropy = 0.7; // one direction cut off this much earlier is a shake
+constexpr double kSharpCut = 0.21; // cycles per pixel: a cut-off above it is no blur
+constexpr double kBaseSpread = 1.0; // log power by which a picture's directions may differ at low frequencies
+constexpr double kAnisotropy = 0.35; // the widths' part in twice the direction, over their mean, of a shake
 constexpr double kCoarseCut = 0.08; // below it the low frequencies are bent too: halve the picture
 
 // The argument where a transfer function, falling from 1 at 0, first drops to
@@ -549,6 +660,13 @@ double DiscTransfer(double x) // x = 2 pi f D
 }
 
 } // namespace
+
+double LowestMeasurableCut(int n)
+{
+    // Two rings past the low-frequency level the cut-offs are read against.
+    const int base0 = std::max(3, n / 64), base1 = std::max(base0 + 3, n / 25);
+    return std::max(kCoarseCut, (base1 + 2.0) / n);
+}
 
 std::vector<double> DirectionalCutoffs(const Spectrum& s)
 {
@@ -599,6 +717,7 @@ std::vector<double> DirectionalCutoffs(const Spectrum& s)
     // The level at low frequencies over a few neighbouring directions (few bins
     // lie there), the profile smoothed over three rings and three directions.
     const int base0 = std::max(3, n / 64), base1 = std::max(base0 + 3, n / 25);
+    std::vector<double> bases(kCutoffDirections, 0.0);
     for (int i = 0; i < kCutoffDirections; ++i) {
         double base = 0, count = 0;
         for (int di = -3; di <= 3; ++di)
@@ -606,7 +725,14 @@ std::vector<double> DirectionalCutoffs(const Spectrum& s)
                 base += profile(i + di, ring);
                 count += 1;
             }
-        base /= count;
+        bases[size_t(i)] = base / count;
+    }
+    // A long path lowers even the low frequencies along it: a direction is
+    // held to the level of the least blurred one, less what a picture's own
+    // content makes directions differ by.
+    const double top = *std::max_element(bases.begin(), bases.end());
+    for (int i = 0; i < kCutoffDirections; ++i) {
+        const double base = std::max(bases[size_t(i)], top - kBaseSpread);
         auto smooth = [&](int ring) {
             double v = 0;
             int c = 0;
@@ -634,10 +760,20 @@ std::vector<double> DirectionalCutoffs(const Spectrum& s)
             previous = v;
         }
     }
-    return cut;
+    // A blur's cut-off changes smoothly with the direction; one direction far
+    // below both its neighbours is a line of the picture itself (a mast, a
+    // horizon), whose own spectrum falls off there.
+    std::vector<double> smoothed(cut.size());
+    for (int i = 0; i < kCutoffDirections; ++i) {
+        double three[3] = {cut[size_t((i + kCutoffDirections - 1) % kCutoffDirections)], cut[size_t(i)],
+            cut[size_t((i + 1) % kCutoffDirections)]};
+        std::sort(three, three + 3);
+        smoothed[size_t(i)] = three[1];
+    }
+    return smoothed;
 }
 
-Measures Estimate(const std::vector<double>& cutoffs, const Spectrum& fine, double fineScale)
+Measures Estimate(const std::vector<double>& cutoffs, const Spectrum& fine, double fineScale, bool wide)
 {
     Measures m;
     if (cutoffs.size() != size_t(kCutoffDirections))
@@ -655,38 +791,53 @@ Measures Estimate(const std::vector<double>& cutoffs, const Spectrum& fine, doub
     m.bluntestCutoff = fMin;
     if (fMin >= kSharpCut)
         return m;
-    // The disc that falls off where the least cut direction does: the blur all
-    // directions share.
-    double radius = fMax < kSharpCut ? discDrop / (2 * M_PI * fMax) : 0.0;
+    // Widths (one over the cut-off) by direction. Their squares add, near
+    // enough, for a path and a disc together: a disc widens every direction
+    // alike, a path its own direction as the square of the cosine of the angle
+    // to it. The squares' mean and their part in twice the direction, fitted
+    // over all directions, give both; a picture's own lines (lettering, bricks)
+    // widen two or four directions by turns, which that part hardly sees, where
+    // the single narrowest and widest directions would.
+    double mean = 0, cx = 0, sy = 0;
+    for (int i = 0; i < kCutoffDirections; ++i) {
+        const double width2 = 1.0 / (cutoffs[size_t(i)] * cutoffs[size_t(i)]);
+        const double t = 2 * M_PI * i / kCutoffDirections;
+        mean += width2;
+        cx += width2 * std::cos(t);
+        sy += width2 * std::sin(t);
+    }
+    mean /= kCutoffDirections;
+    cx *= 2.0 / kCutoffDirections;
+    sy *= 2.0 / kCutoffDirections;
+    const double swing = std::hypot(cx, sy);
+    m.anisotropy = swing / mean;
+    const double across = std::sqrt(std::max(mean - swing, 0.0)), along = std::sqrt(mean + swing);
+    const double fAcross = across > 2.0 ? 1.0 / across : 0.5, fAlong = 1.0 / along;
+    if (fAlong >= kSharpCut)
+        return m;
+    // The disc of the width across the path: the blur all directions share.
+    double radius = fAcross < kSharpCut ? discDrop / (2 * M_PI * fAcross) : 0.0;
     double length = 0, angle = 0;
-    if (fMin < kAnisotropy * fMax) {
-        // The path that, with that disc, falls off where the most cut direction
-        // does.
+    if (m.anisotropy >= kAnisotropy) {
+        // The path that, with that disc, falls off where the direction along
+        // it does.
         const double discPart
-            = radius > 0 ? 2 * std::log(std::max(Jinc(2 * M_PI * fMin * radius), 1e-6)) : 0.0;
+            = radius > 0 ? 2 * std::log(std::max(Jinc(2 * M_PI * fAlong * radius), 1e-6)) : 0.0;
         const double need = kDrop - discPart;
         double lo = 0.0, hi = M_PI * 0.999;
         for (int i = 0; i < 60; ++i) {
             const double mid = 0.5 * (lo + hi);
             (2 * std::log(std::max(Sinc(mid), 1e-12)) > need ? lo : hi) = mid;
         }
-        length = std::max(0.5 * (lo + hi), 0.0) / (M_PI * fMin);
-        // The direction from all directions at once: a path's width seen at an
-        // angle t to it goes as |cos t|, whose part in twice the direction
-        // points along the path; the single lowest cut-off is too flat a
-        // minimum to place it.
-        double cx = 0, sy = 0;
-        for (int i = 0; i < kCutoffDirections; ++i) {
-            const double width = 1.0 / cutoffs[size_t(i)];
-            const double t = 2 * M_PI * i / kCutoffDirections;
-            cx += width * std::cos(t);
-            sy += width * std::sin(t);
-        }
+        length = std::max(0.5 * (lo + hi), 0.0) / (M_PI * fAlong);
         angle = std::atan2(sy, cx) / 2 * 180.0 / M_PI;
         if (angle < 0)
             angle += 180.0;
         if (angle >= 180.0)
             angle -= 180.0;
+    } else {
+        // No direction of its own: all of it is the disc.
+        radius = discDrop / (2 * M_PI * 1.0 / std::sqrt(mean));
     }
     // In the picture's own working pixels.
     length *= fineScale;
@@ -720,12 +871,15 @@ Measures Estimate(const std::vector<double>& cutoffs, const Spectrum& fine, doub
                     }
                 }
             }
-            const double rMax = std::min(n / 2.0 - 3.0, std::max(1.7 * length + 4, 12.0));
+            // A reading too wide for its level falls short of the path: its
+            // exact length is looked for up to the spectrum's reach.
+            const double reach = wide ? 3.0 : 1.6;
+            const double rMax = std::min(n / 2.0 - 3.0, std::max((reach + 0.1) * length + 4, 12.0));
             const LineFit line = FindLine(withoutDisc, n, rMax);
             m.lineScore = line.score;
             const double da = std::fabs(std::fmod(line.angle - angle + 270.0, 180.0) - 90.0);
             if (line.score >= kLineScore && da <= 20.0 && line.length >= 0.6 * length
-                && line.length <= 1.6 * length) {
+                && line.length <= reach * length) {
                 length = line.length;
                 angle = line.angle;
             }
@@ -798,45 +952,122 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
             rows, width, height, factor, threads, progress, context, 40, &luma, &w, &h);
         if (status != DESHAK_OK)
             return status;
-        // The working picture's spectrum, kept for the exact refinements, and
-        // the cut-offs read on it or, for a blur too wide for it, on the picture
-        // halved once or twice.
-        deshak::Spectrum fine;
-        status = deshak::AverageSpectrum(
-            luma, w, h, deshak::TileSize(w, h), threads, progress, context, &fine, 40, 75);
-        if (status != DESHAK_OK)
-            return status;
-        std::vector<double> cutoffs = deshak::DirectionalCutoffs(fine);
-        double scale = 1.0;
-        for (int level = 1; level <= 2; ++level) {
-            if (*std::min_element(cutoffs.begin(), cutoffs.end()) >= deshak::kCoarseCut
-                || std::min(w, h) < 128)
-                break;
-            std::vector<float> halved(size_t(w / 2) * size_t(h / 2));
-            for (int y = 0; y < h / 2; ++y)
-                for (int x = 0; x < w / 2; ++x) {
-                    const float* p = luma.data() + size_t(2 * y) * size_t(w) + size_t(2 * x);
-                    halved[size_t(y) * size_t(w / 2) + size_t(x)] = 0.25f * (p[0] + p[1] + p[w] + p[w + 1]);
-                }
-            luma.swap(halved);
-            w /= 2;
-            h /= 2;
-            scale *= 2.0;
-            deshak::Spectrum coarse;
-            status = deshak::AverageSpectrum(luma, w, h, deshak::TileSize(w, h), threads, progress, context,
-                &coarse, 75 + 5 * (level - 1), 80 + 5 * (level - 1));
+        // The spectrum is read at several scales, finest first: at the
+        // picture's own size on its most detailed tiles (when the working
+        // picture is reduced; a blur of a few pixels of a big picture is only
+        // seen there), on the working picture, and on it halved once or twice.
+        // A scale answers when it sees a blur it can measure: one too wide for
+        // it bends its low frequencies too (a cut-off below kCoarseCut), and one
+        // much wider looks like no blur at all, so a scale that sees none hands
+        // on to the next as well; a picture all of whose scales see none is
+        // sharp.
+        struct Level {
+            deshak::Spectrum spectrum;
+            double scale; // picture pixels per pixel of the level
+        };
+        std::vector<Level> levels;
+        if (factor > 1) {
+            Level detail{{}, 1.0};
+            status = deshak::DetailSpectrum(rows, width, height, luma, w, h, factor, deshak::kDetailTile,
+                deshak::kDetailTiles, threads, &detail.spectrum);
             if (status != DESHAK_OK)
                 return status;
-            cutoffs = deshak::DirectionalCutoffs(coarse);
+            if (detail.spectrum.tiles > 0)
+                levels.push_back(std::move(detail));
+            if (progress && progress(context, 50) != 0)
+                return DESHAK_E_STOPPED;
         }
-        const deshak::Measures m = deshak::Estimate(cutoffs, fine, scale);
+        const auto lowest
+            = [](const std::vector<double>& c) { return *std::min_element(c.begin(), c.end()); };
+        deshak::Measures m;
+        double refineScale = 1.0;
+        // A reading of a blur too wide for its level, kept until a coarser
+        // level measures it.
+        std::optional<std::pair<deshak::Measures, double>> wide;
+        bool working = false;
+        int halvings = 0;
+        const bool detail = !levels.empty();
+        for (size_t k = 0;; ++k) {
+            if (k == levels.size()) {
+                // The next coarser level: the working picture, then halved.
+                if (!working) {
+                    Level level{{}, double(factor)};
+                    status = deshak::AverageSpectrum(luma, w, h, deshak::TileSize(w, h), threads, progress,
+                        context, &level.spectrum, 50, 75);
+                    if (status != DESHAK_OK)
+                        return status;
+                    working = true;
+                    levels.push_back(std::move(level));
+                } else {
+                    if (halvings == 2 || std::min(w, h) < 128)
+                        break;
+                    ++halvings;
+                    std::vector<float> halved(size_t(w / 2) * size_t(h / 2));
+                    for (int y = 0; y < h / 2; ++y)
+                        for (int x = 0; x < w / 2; ++x) {
+                            const float* p = luma.data() + size_t(2 * y) * size_t(w) + size_t(2 * x);
+                            halved[size_t(y) * size_t(w / 2) + size_t(x)]
+                                = 0.25f * (p[0] + p[1] + p[w] + p[w + 1]);
+                        }
+                    luma.swap(halved);
+                    w /= 2;
+                    h /= 2;
+                    Level level{{}, levels.back().scale * 2.0};
+                    status = deshak::AverageSpectrum(luma, w, h, deshak::TileSize(w, h), threads, progress,
+                        context, &level.spectrum, 70 + 10 * halvings, 75 + 10 * halvings);
+                    if (status != DESHAK_OK)
+                        return status;
+                    levels.push_back(std::move(level));
+                }
+            }
+            if (levels[k].spectrum.tiles == 0)
+                continue;
+            const std::vector<double> cutoffs = deshak::DirectionalCutoffs(levels[k].spectrum);
+            const double cut = lowest(cutoffs);
+            // The exact refinements on the finest spectrum of the same kind:
+            // the detail tiles for their own reading, else the working picture.
+            const size_t refineLevel = detail && k > 0 ? 1 : 0;
+            const bool measurable = cut >= deshak::LowestMeasurableCut(levels[k].spectrum.n);
+            const deshak::Measures reading = cut >= deshak::kSharpCut
+                ? deshak::Measures()
+                : deshak::Estimate(cutoffs, levels[refineLevel].spectrum,
+                    levels[k].scale / levels[refineLevel].scale, !measurable);
+            if (reading.length <= 0 && reading.radius <= 0) {
+                // Too wide for this level too: the finer level's reading, short
+                // of the blur as it may be, is the one there is.
+                if (wide)
+                    break;
+                continue;
+            }
+            const bool coarser = !working || (halvings < 2 && std::min(w, h) >= 128);
+            if (!measurable && !coarser) {
+                // Still wider than the coarsest level can measure: no
+                // structure of the picture is left to judge a blur by (a
+                // smooth gradient, a clear sky), which is no blur.
+                m = deshak::Measures();
+                wide.reset();
+                break;
+            }
+            m = reading;
+            refineScale = levels[refineLevel].scale;
+            wide.reset();
+            if (!measurable) {
+                wide = std::make_optional(std::make_pair(m, refineScale));
+                continue;
+            }
+            break;
+        }
+        if (wide) {
+            m = wide->first;
+            refineScale = wide->second;
+        }
         if (progress && progress(context, 100) != 0)
             return DESHAK_E_STOPPED;
         // In the picture's pixels; below the floor a measure is exactly 0.
-        const double l = m.length * factor, d = m.radius * factor;
-        *length = l >= 1.0 ? l : 0.0;
+        const double l = m.length * refineScale, d = m.radius * refineScale;
+        *length = l >= deshak::kLengthFloor ? l : 0.0;
         *angle = *length > 0 ? m.angle : 0.0;
-        *radius = d >= 0.5 ? d : 0.0;
+        *radius = d >= deshak::kRadiusFloor ? d : 0.0;
         return DESHAK_OK;
     } catch (const std::bad_alloc&) {
         return DESHAK_E_MEMORY;

@@ -33,11 +33,24 @@ struct Spectrum {
 int AverageSpectrum(const std::vector<float>& luma, int width, int height, int n, int threads,
     DeshakProgress progress, void* context, Spectrum* out, int progressFrom = 0, int progressTo = 90);
 
+// The mean power spectrum of up to maxTiles n x n tiles of the picture at its
+// own size (side by side, Hann-windowed, spread evenly over it), the tiles flat
+// on the working picture luma (w x h, `factor` picture pixels a side) left out.
+// A small blur of a big picture is read here, where the working picture has
+// already averaged it away.
+constexpr int kDetailTile = 256;
+constexpr int kDetailTiles = 32;
+int DetailSpectrum(const DeshakRows& rows, int width, int height, const std::vector<float>& luma, int w,
+    int h, int factor, int n, int maxTiles, int threads, Spectrum* out);
+
 // Where the spectrum times f^2 falls a fixed step below its own low-frequency
 // level, direction by direction (kCutoffDirections over 180 degrees, direction i
 // at i x 180 / kCutoffDirections degrees of a path in the picture), in cycles
 // per pixel; 0.5 where it never does.
 constexpr int kCutoffDirections = 36;
+// The lowest cut-off a spectrum of n x n tiles measures: below it the blur
+// bends the low frequencies the cut-offs are read against.
+double LowestMeasurableCut(int n);
 std::vector<double> DirectionalCutoffs(const Spectrum& spectrum);
 
 struct Measures {
@@ -46,11 +59,19 @@ struct Measures {
     double lineScore = 0;
     double discGain = 0;
     double sharpestCutoff = 0.5, bluntestCutoff = 0.5;
+    double anisotropy = 0;
 };
 // The measures from the cut-offs of a working picture's spectrum (in its
 // pixels), refined, where they agree, by the exact line and disc fits of the
-// spectrum `fine`, whose pixels are `fineScale` times smaller.
-Measures Estimate(const std::vector<double>& cutoffs, const Spectrum& fine, double fineScale);
+// spectrum `fine`, whose pixels are `fineScale` times smaller; `wide` when the
+// cut-offs were read on a level the blur is too wide for (a path then may be
+// up to three times the cut-offs' length).
+Measures Estimate(
+    const std::vector<double>& cutoffs, const Spectrum& fine, double fineScale, bool wide = false);
+
+// Below these a measure is exactly 0 (in the picture's pixels).
+constexpr double kLengthFloor = 1.0;
+constexpr double kRadiusFloor = 1.0;
 
 // The verdict limit of a picture: 0.0075 x the longer side, or 4.0 up to 533.
 double VerdictLimit(int width, int height);
