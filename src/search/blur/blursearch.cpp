@@ -54,9 +54,12 @@ bool WriteHits(CdbDatabase& db, const std::vector<BlurHit>& hits)
     return batch.commit() && ok;
 }
 
-// The longer side a picture is decoded at for its analysis, at least: the
-// analysis measures at that scale whatever the file's size.
-constexpr double kAnalysisSide = 1600.0;
+// Pictures up to this longer side are decoded whole for their analysis: a blur
+// of a few pixels of a camera picture is only seen in its own pixels. Bigger
+// ones are decoded reduced to about kReducedSide, so that the memory stays
+// bounded whatever the file claims.
+constexpr double kWholeSide = 6000.0;
+constexpr double kReducedSide = 4000.0;
 
 // The refused pictures' names under the count, at most a screenful.
 QString RefusedMessage(const QStringList& names)
@@ -85,11 +88,10 @@ double BlurValue(double width, double height, double shakeLength, double defocus
 int AnalyzeBlurFile(CLeadEx& control, IBlurAnalysis& analysis, const QString& path, double width,
     double height, IProgress* progress, double* shakeLength, double* shakeAngle, double* defocusRadius)
 {
-    // A big picture is decoded at a reduced scale (the analysis works at one
-    // anyway, and the memory stays small whatever the file claims) and its
-    // measures brought back to the file's pixels.
-    const double reduce = std::max(width, height) / kAnalysisSide;
-    if (reduce > 1.0)
+    // A very big picture is decoded at a reduced scale and its measures
+    // brought back to the file's pixels.
+    const double reduce = std::max(width, height) / kReducedSide;
+    if (std::max(width, height) > kWholeSide)
         control.SetLoadSizeHint(int(std::ceil(width / reduce)), int(std::ceil(height / reduce)));
     int status = -1;
     // A file that ended before its last row is not measured at all.

@@ -15,7 +15,7 @@ struct SearchTargetData;
 double BlurValue(double width, double height, double shakeLength, double defocusRadius);
 
 // One picture's analysis as the run makes it: the file (of the given size, as
-// its header says) decoded at the reduced scale the analysis needs and measured
+// its header says) decoded whole (a very big one reduced) and measured
 // quietly, the measures in the file's pixels. 0 with them written; -1 when the
 // file cannot be loaded or ended before its last row (a part-decoded picture is
 // never measured); else the analysis' code (-16002 after a cancel through

@@ -184,18 +184,23 @@ TEST_F(BlurSearchRun, APictureCutShortIsNamedAndNeverMeasured)
     ASSERT_GT(file.size(), 700);
     ASSERT_TRUE(file.resize(700));
     file.close();
-    // A 3200 x 2400 picture, decoded at half its size for the analysis, gets
-    // its measures in its own pixels.
-    m_analysis.byWidth[1600] = {6, 45, 1};
-    const qint32 big = Picture(QStringLiteral("big"), 3200, 2400);
+    // A 6400 x 1200 picture, decoded at five eighths of its size for the
+    // analysis, gets its measures in its own pixels; a camera picture of
+    // 4000 x 3000 is measured whole.
+    m_analysis.byWidth[4000] = {6, 45, 1};
+    m_analysis.byWidth[4001] = {3, 10, 2};
+    const qint32 big = Picture(QStringLiteral("big"), 6400, 1200);
+    const qint32 camera = Picture(QStringLiteral("camera"), 4001, 3000);
 
     ASSERT_TRUE(Run());
-    EXPECT_EQ(m_analysis.calls, 1) << "only the whole picture reaches the analysis";
+    EXPECT_EQ(m_analysis.calls, 2) << "only the whole pictures reach the analysis";
     EXPECT_EQ(Stored(cut).TebureLen, -1.0f);
     EXPECT_EQ(HitRows().count(cut), 0u);
-    EXPECT_EQ(Stored(big).TebureLen, 12.0f);
+    EXPECT_EQ(Stored(big).TebureLen, 9.6f);
     EXPECT_EQ(Stored(big).TebureAngle, 45.0f);
-    EXPECT_EQ(Stored(big).PinbokeRadius, 2.0f);
+    EXPECT_EQ(Stored(big).PinbokeRadius, 1.6f);
+    EXPECT_EQ(Stored(camera).TebureLen, 3.0f);
+    EXPECT_EQ(Stored(camera).PinbokeRadius, 2.0f);
     ASSERT_EQ(m_boxes.count(), 1u);
     EXPECT_EQ(m_boxes.lastText(),
         QStringLiteral("手ぶれ・ピンぼけの解析を行うことができなかった画像が 1 枚ありました。\n\ncut.jpg"));
