@@ -1,7 +1,9 @@
 # Keeps the features above the browser (correction, print, output, viewer,
 # search) on the browser's narrow faces: none of their files includes a browser
 # pane's or the main frame's own header, or names the shown list's global; they
-# reach the items and the selection through the browser context. Run as a CTest:
+# reach the items and the selection through the browser context. Nor do they
+# choose the item to show again after their changes (a current item chosen with
+# its file read again): the context does, as their Apply asks. Run as a CTest:
 #   cmake -DROOT=<the src folder> -P featurereach.cmake
 # With -DSELFTEST=<scratch folder> it first shows that it finds each kind of
 # reach in a small tree it writes there, and that it passes a tree without one.
@@ -22,7 +24,7 @@ function(find_reaches root out)
         string(REPLACE ";" "" _line "${_line}") # a list separator in CMake
         list(APPEND _found "${_rel}: ${_line}")
       endforeach()
-      file(STRINGS "${_file}" _globals REGEX "g_ItemArray")
+      file(STRINGS "${_file}" _globals REGEX "g_ItemArray|SetCurrentItem\\([^;]*, *true\\)")
       foreach(_line IN LISTS _globals)
         string(STRIP "${_line}" _line)
         string(REPLACE ";" "" _line "${_line}") # a list separator in CMake
@@ -38,14 +40,17 @@ if(DEFINED SELFTEST)
   file(WRITE "${SELFTEST}/viewer/a.cpp" "#include \"browser/preview/previewpane.h\"\n")
   file(WRITE "${SELFTEST}/print/b.cpp" "#include \"shell/mainframe/mainframe.h\"\n")
   file(WRITE "${SELFTEST}/search/c.h" "int n = g_ItemArray.GetSize();\n")
+  file(WRITE "${SELFTEST}/output/f.cpp" "void f(CBrowserContext& c) { c.SetCurrentItem(c.CurrentIndex(), true); }\n")
+  file(WRITE "${SELFTEST}/output/g.cpp" "void g(CBrowserContext& c) { c.SetCurrentItem(0); }\n")
   file(WRITE "${SELFTEST}/correction/d.cpp" "#include \"browser/context/browsercontext.h\"\n")
   file(WRITE "${SELFTEST}/browser/e.cpp" "#include \"browser/mainview/mainview.h\"\n")
   find_reaches("${SELFTEST}" _found)
   list(LENGTH _found _count)
-  if(NOT _count EQUAL 3)
-    message(FATAL_ERROR "the check found [${_found}] instead of three reaches in its own sample")
+  if(NOT _count EQUAL 4)
+    message(FATAL_ERROR "the check found [${_found}] instead of four reaches in its own sample")
   endif()
-  file(REMOVE "${SELFTEST}/viewer/a.cpp" "${SELFTEST}/print/b.cpp" "${SELFTEST}/search/c.h")
+  file(REMOVE "${SELFTEST}/viewer/a.cpp" "${SELFTEST}/print/b.cpp" "${SELFTEST}/search/c.h"
+       "${SELFTEST}/output/f.cpp")
   find_reaches("${SELFTEST}" _found)
   if(_found)
     message(FATAL_ERROR "the check found [${_found}] in a sample without a reach")
@@ -58,5 +63,5 @@ if(_found)
   list(JOIN _found "\n  " _text)
   message(FATAL_ERROR "These files reach past the browser context:\n  ${_text}\n"
                       "Read the items and the selection from the browser context (browser/context/) "
-                      "and hand ItemChanges back to it.")
+                      "and hand ItemChanges back to it, saying what becomes of the current item (CurrentAfter).")
 endif()

@@ -31,12 +31,54 @@ CBrowserContext::CBrowserContext(CItemPtrArray& items, QObject* parent)
 
 CBrowserContext::~CBrowserContext() = default;
 
-void CBrowserContext::Apply(const ItemChanges& changes)
+void CBrowserContext::Apply(const ItemChanges& changes, CurrentAfter after)
 {
     const qsizetype before = m_items.GetSize();
+    const qint32 currentBefore = m_currentNo;
+    m_bApplying = true;
     ApplyItemChanges(m_items, changes);
+    m_bApplying = false;
+    const bool currentGone = currentBefore != 0 && m_items.IndexOfItemNo(currentBefore) < 0;
+    if (currentGone)
+        m_currentNo = 0;
     if (m_items.GetSize() != before || !changes.removed.isEmpty() || !changes.inserted.empty())
         emit entriesAddedOrRemoved(changes);
+
+    switch (after) {
+    case CurrentAfter::Follow:
+        break;
+    case CurrentAfter::ShownAgain:
+        if (!currentGone)
+            ShowCurrentAgain();
+        break;
+    case CurrentAfter::ShownAgainOrFirst:
+        if (!currentGone) {
+            if (m_currentNo != 0)
+                ShowCurrentAgain();
+            else if (m_items.GetSize() > 0)
+                SetCurrentItem(0, true);
+            return;
+        }
+        break;
+    case CurrentAfter::LastChanged:
+        for (auto it = changes.changed.rbegin(); it != changes.changed.rend(); ++it)
+            if (const int index = m_items.IndexOfItemNo(it->ItemNo); index >= 0) {
+                SetCurrentItem(index, true);
+                return;
+            }
+        break;
+    }
+    // The current item went with the changes: the first entry takes its place,
+    // none when the list is empty now.
+    if (currentGone)
+        SetCurrentItem(m_items.GetSize() > 0 ? 0 : -1);
+}
+
+void CBrowserContext::ShowCurrentAgain()
+{
+    const int index = CurrentIndex();
+    if (index >= 0)
+        SetCurrentItem(index, true);
 }
 
 void CBrowserContext::SetCurrentNode(const FolderData& node)
@@ -164,7 +206,7 @@ void CBrowserContext::SetCurrentItem(int index, bool reload)
 void CBrowserContext::FollowItems(bool dropGoneCurrent)
 {
     TellSelection();
-    if (dropGoneCurrent && m_currentNo != 0 && m_items.IndexOfItemNo(m_currentNo) < 0) {
+    if (dropGoneCurrent && !m_bApplying && m_currentNo != 0 && m_items.IndexOfItemNo(m_currentNo) < 0) {
         m_currentNo = 0;
         emit currentItemChanged(-1, 0, false);
     }

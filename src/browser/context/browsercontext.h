@@ -21,6 +21,19 @@
 
 class CItemPtrArray;
 
+// What becomes of the current item when a command's changes are applied.
+enum class CurrentAfter {
+    // The current item stays; its entry changed in place is shown as it is now.
+    Follow,
+    // The command let go of the current item's file (a video closed, a file
+    // rewritten): it is read again.
+    ShownAgain,
+    // As ShownAgain; with no current item the first entry is shown.
+    ShownAgainOrFirst,
+    // The last item the changes name as changed becomes current and is read again.
+    LastChanged,
+};
+
 class CBrowserContext : public QObject
 {
     Q_OBJECT
@@ -66,8 +79,13 @@ public:
     // An item command's result: the list takes the changed rows, loses the
     // removed entries and appends the inserted ones; the views follow the list
     // and are arranged as the changes say (at the places they give, or by the
-    // sort in force).
-    void Apply(const ItemChanges& changes);
+    // sort in force). The context then chooses the current item: a current
+    // item the changes removed gives way to the first entry, as a reload of the
+    // folder would show; otherwise as `after` says.
+    void Apply(const ItemChanges& changes, CurrentAfter after = CurrentAfter::Follow);
+    // The current item is told again with its file to be read again (nothing
+    // without one): a command let go of it, or rewrote it.
+    void ShowCurrentAgain();
 
 signals:
     void nodeChanged(const FolderData& node);
@@ -96,5 +114,8 @@ private:
     // Between a removal's announcement and its end the selection model drops
     // the rows that go; the followers hear of it once, after the removal.
     bool m_bRemoving = false;
+    // While Apply runs, a current item that goes is not told as gone: Apply
+    // chooses its successor and tells that once.
+    bool m_bApplying = false;
     qint32 m_currentNo = 0;
 };

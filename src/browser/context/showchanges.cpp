@@ -4,14 +4,13 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/records/itemptrarray.h"
 
-void ShowItemChanges(CBrowserContext& context, const ItemChanges& changes)
+void ShowItemChanges(CBrowserContext& context, const ItemChanges& changes, CurrentAfter after)
 {
-    context.Apply(changes);
+    context.Apply(changes, after);
 }
 
-void ShowRunChanges(CBrowserContext& context, const ItemChanges& run)
+void ShowRunChanges(CBrowserContext& context, const ItemChanges& run, CurrentAfter after)
 {
-    if (run.IsEmpty())
-        return;
-    context.Apply(SettleRunChanges(g_DesktopManager.m_db, context.Items(), run));
+    context.Apply(
+        run.IsEmpty() ? ItemChanges{} : SettleRunChanges(g_DesktopManager.m_db, context.Items(), run), after);
 }

@@ -112,8 +112,5 @@ void CDataShowPane::ChangeTitlesBatch()
         ShowMessage(m.text, m.caption, m.flags);
     // The renamed entries change in place, keeping the selection; the preview
     // shows its item again from its new file.
-    Context().Apply(changes);
-    CBrowserContext& context = Context();
-    if (const int current = context.CurrentIndex(); current >= 0)
-        context.SetCurrentItem(current, true);
+    Context().Apply(changes, CurrentAfter::ShownAgain);
 }

@@ -100,9 +100,7 @@ void CDataShowPane::RefreshThumbnails()
         dlg->DestroyWindow();
     // The entries take their rows and the views their new thumbnails; the
     // preview shows the last item done.
-    Context().Apply(changes);
-    if (!changes.changed.empty())
-        Context().SetCurrentItem(g_ItemArray.IndexOfItemNo(changes.changed.back().ItemNo), true);
+    Context().Apply(changes, CurrentAfter::LastChanged);
 }
 
 void CDataShowPane::ConvertFormat(int index)

@@ -44,12 +44,10 @@ void DeleteItems(CDataShowPane& pane, const std::vector<int>& indices)
     CPreviewPane* preview = pane.Preview();
     if (preview)
         preview->Movie().Close();
-    const qint32 currentNo = context.CurrentItemNo();
-    auto showVideoAgain = [&] {
-        const int current = items.IndexOfItemNo(currentNo);
-        if (const ItemEntry* e = items.GetAt(current); e && e->Item.ItemType == IT_VIDEO)
-            context.SetCurrentItem(current, true);
-    };
+    // A video the preview showed is shown again when its item stays.
+    const ItemEntry* shown = items.GetAt(context.CurrentIndex());
+    const CurrentAfter after
+        = shown && shown->Item.ItemType == IT_VIDEO ? CurrentAfter::ShownAgain : CurrentAfter::Follow;
 
     std::vector<ItemData> doomed;
     for (const int index : indices)
@@ -59,19 +57,14 @@ void DeleteItems(CDataShowPane& pane, const std::vector<int>& indices)
     for (const ItemMessage& m : changes.messages)
         ShowMessage(m.text, m.caption, m.flags);
     if (changes.stopped) {
-        showVideoAgain();
+        context.Apply({}, after);
         return;
     }
-    if (changes.reload) {
+    // The preview keeps its item; one that went gives way to the first.
+    if (changes.reload)
         pane.ReloadAfterItemChange(-1);
-    } else {
-        context.Apply(changes);
-        // The preview keeps its item; one that went gives way to the first.
-        if (items.IndexOfItemNo(currentNo) >= 0)
-            showVideoAgain();
-        else
-            context.SetCurrentItem(items.GetSize() > 0 ? 0 : -1);
-    }
+    else
+        context.Apply(changes, after);
     // The bars are kept while the preview still shows an item of the day; a
     // day left without items has its own bar counted again, which removes it.
     const bool dayStillShown = preview && preview->GetCurrentItemIndex() >= 0;

@@ -316,11 +316,8 @@ void CFolderRefresh::OnRefreshAllThumbnails()
             if (!entry || !g_DesktopManager.GetItemFolder(entry->Item.ItemNo, &item, &folder, false))
                 continue;
             const QString path = ItemFilePath(folder, item);
-            if (RefreshItemThumbnail(dlg, item, path)) {
-                const int shown = m_view.Preview()->GetCurrentItemIndex();
-                if (shown >= 0)
-                    m_view.Context().SetCurrentItem(shown, true);
-            }
+            if (RefreshItemThumbnail(dlg, item, path))
+                m_view.Context().ShowCurrentAgain();
             m_view.entryChanged(item.ItemNo);
             dlg.SetPos(i);
             if (dlg.CheckCancel())
@@ -372,10 +369,8 @@ void CFolderRefresh::OnRefreshAllThumbnails()
         if (dlg.CheckCancel())
             cancelled = true;
     }
-    const int shown = m_view.Preview()->GetCurrentItemIndex();
     m_view.RedisplayItems(current);
-    if (shown >= 0)
-        m_view.Context().SetCurrentItem(m_view.Preview()->GetCurrentItemIndex(), true);
+    m_view.Context().ShowCurrentAgain();
     dlg.DestroyWindow();
 }
 

@@ -113,16 +113,13 @@ void OnCorrection(IBrowserFrame& frame, IItemBrowser& browser)
     // The saves' changes go into the shown list once; the views follow it.
     ItemChanges changes = dlg.m_changes;
     changes.Append(videoChanges);
-    ShowRunChanges(context, changes);
     // The preview shows its item again as saved; a video closed for the run
     // plays again.
-    const int shown = context.CurrentIndex();
-    if (!saved.empty()) {
-        if (items.GetSize() > 0)
-            context.SetCurrentItem(shown >= 0 && shown < items.GetSize() ? shown : 0, true);
-    } else if (const ItemEntry* e = items.GetAt(shown); e && e->Item.ItemType == IT_VIDEO) {
-        context.SetCurrentItem(shown, true);
-    }
+    const ItemEntry* shown = items.GetAt(context.CurrentIndex());
+    const CurrentAfter after = !saved.empty()       ? CurrentAfter::ShownAgainOrFirst
+        : shown && shown->Item.ItemType == IT_VIDEO ? CurrentAfter::ShownAgain
+                                                    : CurrentAfter::Follow;
+    ShowRunChanges(context, changes, after);
 }
 
 void OnNaviRetouch(IBrowserFrame& frame, IItemBrowser& browser)

@@ -241,14 +241,8 @@ void CDlgNaviRetouch::RunWorkListDialog(bool manual)
 
 void CDlgNaviRetouch::RefreshBrowser(const ItemChanges& changes)
 {
-    CBrowserContext& context = m_browser.Context();
-    ShowRunChanges(context, changes);
     // The preview shows its item again as saved.
-    const int shown = context.CurrentIndex();
-    if (shown >= 0 && shown < context.Items().GetSize())
-        context.SetCurrentItem(shown, true);
-    else if (context.Items().GetSize() > 0)
-        context.SetCurrentItem(0, true);
+    ShowRunChanges(m_browser.Context(), changes, CurrentAfter::ShownAgainOrFirst);
 }
 
 void CDlgNaviRetouch::RunAutoCorrect(int mode)

@@ -85,18 +85,15 @@ void OnRestoreOriginals(IItemBrowser& browser, QWidget* owner)
         return;
     }
     // A shown video may be the file that moves.
-    const int previewIndex = context.CurrentIndex();
-    const ItemEntry* previewEntry = context.Items().GetAt(previewIndex);
+    const ItemEntry* previewEntry = context.Items().GetAt(context.CurrentIndex());
     const bool previewVideo = previewEntry && previewEntry->Item.ItemType == IT_VIDEO;
     browser.ReleasePreviewMovie();
     (void)dlg.DoModal();
     // The restored rows (another extension, the blur values reset) go into
     // the shown list; the views repaint those entries alone.
-    ShowRunChanges(context, dlg.m_changes);
     // The previewed file may have been replaced, and a video was closed.
-    if ((previewVideo || !dlg.m_changes.IsEmpty()) && previewIndex >= 0
-        && previewIndex < context.Items().GetSize())
-        context.SetCurrentItem(previewIndex, true);
+    ShowRunChanges(context, dlg.m_changes,
+        previewVideo || !dlg.m_changes.IsEmpty() ? CurrentAfter::ShownAgain : CurrentAfter::Follow);
 }
 
 void OnUpdateDeleteOriginals(CCmdUI& ui)

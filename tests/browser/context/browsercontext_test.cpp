@@ -87,3 +87,67 @@ TEST(BrowserContext, NodeChangesAreTold)
     ASSERT_EQ(node.count(), 1);
     EXPECT_EQ(context.CurrentNode().FolderNo, 7);
 }
+
+TEST(BrowserContext, ACommandsChangesChooseTheCurrentItem)
+{
+    // What the followers are told after the changes of a command, over the
+    // entries 10..14 with the current item 12 (none for -1).
+    struct Case {
+        const char* what;
+        qint32 currentBefore;
+        QList<qint32> removed;
+        QList<qint32> changed;
+        CurrentAfter after;
+        qint32 toldNo; // the last told current item; -1 when nothing is told
+        bool toldReload;
+        qint32 currentAfter;
+    };
+    const Case cases[]{
+        {"the current item removed gives way to the first", 12, {11, 12}, {}, CurrentAfter::Follow, 10, false,
+            10},
+        {"the first removed too: the first left", 12, {10, 12}, {}, CurrentAfter::ShownAgain, 11, false, 11},
+        {"everything removed: none", 12, {10, 11, 12, 13, 14}, {}, CurrentAfter::Follow, 0, false, 0},
+        {"another item removed: the current item stays, untold", 12, {14}, {}, CurrentAfter::Follow, -1,
+            false, 12},
+        {"an edit of the current item read again", 12, {}, {12}, CurrentAfter::ShownAgain, 12, true, 12},
+        {"read again although another was edited", 12, {}, {13}, CurrentAfter::ShownAgain, 12, true, 12},
+        {"no current item: nothing read again", -1, {}, {12}, CurrentAfter::ShownAgain, -1, false, 0},
+        {"no current item: the first shown", -1, {}, {12}, CurrentAfter::ShownAgainOrFirst, 10, true, 10},
+        {"a current item kept is read again", 12, {10}, {}, CurrentAfter::ShownAgainOrFirst, 12, true, 12},
+        {"the last edited becomes current", 12, {}, {11, 14, 13}, CurrentAfter::LastChanged, 13, true, 13},
+        {"the last edited that is still shown", 12, {13}, {11, 13}, CurrentAfter::LastChanged, 11, true, 11},
+    };
+    for (const Case& c : cases) {
+        CItemPtrArray items;
+        Fill(items, {10, 11, 12, 13, 14});
+        CBrowserContext context(items);
+        if (c.currentBefore > 0)
+            context.SetCurrentItem(items.IndexOfItemNo(c.currentBefore));
+        QSignalSpy current(&context, &CBrowserContext::currentItemChanged);
+        ItemChanges changes;
+        changes.removed = c.removed;
+        for (const qint32 no : c.changed) {
+            ItemData row = items.GetAt(items.IndexOfItemNo(no))->Item;
+            row.Title = QStringLiteral("edited");
+            changes.changed.push_back(row);
+        }
+        context.Apply(changes, c.after);
+
+        EXPECT_EQ(context.CurrentItemNo(), c.currentAfter) << c.what;
+        EXPECT_EQ(context.CurrentIndex(), c.currentAfter ? items.IndexOfItemNo(c.currentAfter) : -1)
+            << c.what;
+        if (c.toldNo < 0) {
+            EXPECT_EQ(current.count(), 0) << c.what;
+            continue;
+        }
+        // Told once: a current item that went is not told as gone before its
+        // successor is.
+        ASSERT_EQ(current.count(), 1) << c.what;
+        EXPECT_EQ(current.last().at(1).value<qint32>(), c.toldNo) << c.what;
+        EXPECT_EQ(current.last().at(0).toInt(), c.toldNo ? items.IndexOfItemNo(c.toldNo) : -1) << c.what;
+        EXPECT_EQ(current.last().at(2).toBool(), c.toldReload) << c.what;
+        for (const qint32 no : c.changed)
+            if (const ItemEntry* e = items.GetAt(items.IndexOfItemNo(no)))
+                EXPECT_EQ(e->Item.Title, QStringLiteral("edited")) << c.what;
+    }
+}
