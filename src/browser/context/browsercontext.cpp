@@ -203,6 +203,17 @@ void CBrowserContext::SetCurrentItem(int index, bool reload)
     emit currentItemChanged(index, m_currentNo, reload);
 }
 
+int CBrowserContext::MenuItemIndex() const
+{
+    return m_menuItemNo != 0 ? m_items.IndexOfItemNo(m_menuItemNo) : -1;
+}
+
+void CBrowserContext::SetMenuItem(int index)
+{
+    const ItemEntry* e = index >= 0 ? m_items.GetAt(index) : nullptr;
+    m_menuItemNo = e ? e->Item.ItemNo : 0;
+}
+
 void CBrowserContext::FollowItems(bool dropGoneCurrent)
 {
     TellSelection();

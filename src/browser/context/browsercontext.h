@@ -75,6 +75,13 @@ public:
     // again shows it again (with reload, its file is read again).
     void SetCurrentItem(int index, bool reload = false);
 
+    // ---- the item a context menu was opened for ----
+    // A list or cell menu's commands that act on one item act on it (the
+    // cell's own item, or the one picture selected), not on the focused one.
+    // Kept by number; -1 when it is no longer shown.
+    int MenuItemIndex() const;
+    void SetMenuItem(int index);
+
     // ---- the items ----
     // An item command's result: the list takes the changed rows, loses the
     // removed entries and appends the inserted ones; the views follow the list
@@ -118,4 +125,5 @@ private:
     // chooses its successor and tells that once.
     bool m_bApplying = false;
     qint32 m_currentNo = 0;
+    qint32 m_menuItemNo = 0;
 };

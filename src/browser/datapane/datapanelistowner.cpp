@@ -10,6 +10,11 @@ void CDataPaneListOwner::RunItemCommand(int id, int index)
     (void)QueueItemCommandOfId(m_pane, id, index); // an id of no item command does nothing
 }
 
+void CDataPaneListOwner::SetMenuItem(int index)
+{
+    m_pane.Context().SetMenuItem(index);
+}
+
 void CDataPaneListOwner::PostViewCommand(int id)
 {
     IBrowserFrame* frame = &m_pane.Frame();

@@ -12,6 +12,7 @@ public:
     {
     }
     void RunItemCommand(int id, int index) override;
+    void SetMenuItem(int index) override;
     void PostViewCommand(int id) override;
     void OpenItemWithPassword(int index) override;
     int RenameItem(int index, const QString& newText, const QString& oldText) override;

@@ -13,6 +13,7 @@
 #include "platform/ui/waitcursor.h"
 #include "shell/commands/commandregistry.h"
 #include "shell/mainframe/browserframe.h"
+#include "shell/mainframe/commandids.h"
 #include "store/desktop/desktopmanager.h"
 
 #include <QApplication>
@@ -266,5 +267,6 @@ void CDataShowPane::RunItemCommand(int id, int index)
 
 void CDataShowPane::DeleteSelectedItems()
 {
-    QueueItemCommand(*this, itemcmd::Delete, -1);
+    // The Delete keys run the menus' delete row.
+    (void)QueueItemCommandOfId(*this, cmd::Delete, -1);
 }

@@ -9,8 +9,14 @@
 #include "browser/preview/previewpane.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/waitcursor.h"
+#include "shell/mainframe/commandids.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/services/movieplayer.h"
+
+// The main menu's, the cell menu's and the list menu's delete, and the Delete
+// keys of the views and the preview: the selection goes.
+extern const ItemCommandRow kDeleteCommand{
+    {{cmd::Delete}, {cmd::CellDelete}, {cmd::ListDelete}}, itemcmd::Delete};
 
 namespace itemcmd {
 

@@ -1,5 +1,6 @@
 #include "browser/datapane/itemcommand.h"
 
+#include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/listpane/datalistctrl.h"
 #include "browser/thumbpane/datathumbwnd.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <algorithm>
 
 void QueueItemCommand(CDataShowPane& pane, ItemCommandFn run, int index, CommandFocus focus)
 {
@@ -23,52 +25,119 @@ void QueueItemCommand(CDataShowPane& pane, ItemCommandFn run, int index, Command
         Qt::QueuedConnection);
 }
 
+// The rows of the commands whose bodies live in files of their own.
+extern const ItemCommandRow kDeleteCommand;
+
 namespace {
 
-// The views' menu entries that run an item command: the list view's and the
-// thumbnail cell's own ids, and the main menu's where a view's menu shows them.
-struct IdCommand {
-    int id;
-    ItemCommandFn run;
-    CommandFocus focus = CommandFocus::Restore;
-};
+using enum ItemFrom;
+
+// The commands still forwarded to the data pane below, one row each.
+const ItemCommandRow kExportCommand{{{cmd::Export}, {cmd::CellExport}, {cmd::ListExport}}, itemcmd::Export};
+const ItemCommandRow kCopyCommand{{{cmd::Copy}}, itemcmd::Copy};
+const ItemCommandRow kPasteCommand{{{cmd::Paste}}, itemcmd::Paste};
+const ItemCommandRow kPropertiesCommand{
+    {{cmd::Properties, Focused}, {cmd::CellProperties, MenuItem}, {cmd::ListProperties, MenuItem}},
+    itemcmd::Properties};
+// A stack is duplicated with all its pages whichever menu asks.
+const ItemCommandRow kDuplicateCommand{
+    {{cmd::Duplicate}, {cmd::CellDuplicate}, {cmd::ListDuplicate}, {cmd::ListDuplicateAllPages}},
+    itemcmd::Duplicate};
+const ItemCommandRow kEncryptCommand{
+    {{cmd::Encrypt}, {cmd::CellEncrypt}, {cmd::ListEncrypt}}, itemcmd::Encrypt};
+const ItemCommandRow kDecryptCommand{
+    {{cmd::Decrypt}, {cmd::CellDecrypt}, {cmd::ListDecrypt}}, itemcmd::Decrypt};
+const ItemCommandRow kRotateRightCommand{{{cmd::RotateRight}, {cmd::CellRotateRight}}, itemcmd::RotateRight};
+const ItemCommandRow kRotate180Command{{{cmd::Rotate180}, {cmd::CellRotate180}}, itemcmd::Rotate180};
+const ItemCommandRow kRotateLeftCommand{{{cmd::RotateLeft}, {cmd::CellRotateLeft}}, itemcmd::RotateLeft};
+const ItemCommandRow kRefreshThumbnailsCommand{
+    {{cmd::RefreshThumbnail, Focused}}, itemcmd::RefreshThumbnails};
+const ItemCommandRow kShootingDatesCommand{{{cmd::ShotDateAll}}, itemcmd::SetShootingDates};
+const ItemCommandRow kSimilarSearchCommand{
+    {{cmd::SimilarSearch, Focused}, {cmd::CellSimilarSearch, MenuItem}}, itemcmd::SearchSimilar};
+const ItemCommandRow kWallpaperCommand{
+    {{cmd::Wallpaper, Focused}, {cmd::CellWallpaper, MenuItem}}, itemcmd::MakeWallpaper};
+const ItemCommandRow kStandbyImageCommand{{{cmd::StandbyImage, Focused}}, itemcmd::MakeStandbyImage};
+const ItemCommandRow kIconCommand{{{cmd::IconMaker, Focused}}, itemcmd::MakeIcon};
+const ItemCommandRow kHtmlAlbumCommand{{{cmd::MakeHtml}}, itemcmd::MakeHtmlAlbum};
 // The title edit in place keeps the focus it takes.
-const IdCommand kIdCommands[]{{cmd::ListDelete, itemcmd::Delete}, {cmd::CellDelete, itemcmd::Delete},
-    {cmd::Copy, itemcmd::Copy}, {cmd::Paste, itemcmd::Paste}, {cmd::ListExport, itemcmd::Export},
-    {cmd::CellExport, itemcmd::Export}, {cmd::ListDuplicateAllPages, itemcmd::DuplicateAllPages},
-    {cmd::ListDuplicate, itemcmd::Duplicate}, {cmd::CellDuplicate, itemcmd::Duplicate},
-    {cmd::ListEncrypt, itemcmd::Encrypt}, {cmd::CellEncrypt, itemcmd::Encrypt},
-    {cmd::ListDecrypt, itemcmd::Decrypt}, {cmd::CellDecrypt, itemcmd::Decrypt},
-    {cmd::ListProperties, itemcmd::Properties}, {cmd::CellProperties, itemcmd::Properties},
-    {cmd::CellEditComment, itemcmd::EditComment}, {cmd::ListReorderPages, itemcmd::ReorderPages},
-    {cmd::ListRenameStack, itemcmd::RenameInPlace, CommandFocus::Keep},
-    {cmd::ListRename, itemcmd::RenameInPlace, CommandFocus::Keep},
-    {cmd::CellRename, itemcmd::RenameInPlace, CommandFocus::Keep}, {cmd::CellGoToFolder, itemcmd::GoToFolder},
-    {cmd::CellRotateLeft, itemcmd::RotateLeft}, {cmd::CellRotate180, itemcmd::Rotate180},
-    {cmd::CellRotateRight, itemcmd::RotateRight}, {cmd::RefreshThumbnail, itemcmd::RefreshThumbnails},
-    {cmd::CellSimilarSearch, itemcmd::SearchSimilar}, {cmd::CellWallpaper, itemcmd::MakeWallpaper},
-    {cmd::CellConvertFormat, itemcmd::ConvertFormat}, {cmd::CellDebugDetails, itemcmd::ShowDebugDetails}};
+const ItemCommandRow kRenameCommand{{{cmd::Rename, Focused}, {cmd::CellRename, MenuItem},
+                                        {cmd::ListRename, MenuItem}, {cmd::ListRenameStack, MenuItem}},
+    itemcmd::RenameInPlace, CommandFocus::Keep};
+// The commands only a list or cell menu carries.
+const ItemCommandRow kEditCommentCommand{{{cmd::CellEditComment, MenuItem}}, itemcmd::EditComment};
+const ItemCommandRow kGoToFolderCommand{{{cmd::CellGoToFolder, MenuItem}}, itemcmd::GoToFolder};
+const ItemCommandRow kReorderPagesCommand{{{cmd::ListReorderPages, MenuItem}}, itemcmd::ReorderPages};
+const ItemCommandRow kConvertFormatCommand{{{cmd::CellConvertFormat, MenuItem}}, itemcmd::ConvertFormat};
+const ItemCommandRow kDebugDetailsCommand{{{cmd::CellDebugDetails, MenuItem}}, itemcmd::ShowDebugDetails};
 
 } // namespace
 
+const std::vector<const ItemCommandRow*>& ItemCommandRows()
+{
+    static const std::vector<const ItemCommandRow*> rows{&kDeleteCommand, &kExportCommand, &kCopyCommand,
+        &kPasteCommand, &kPropertiesCommand, &kDuplicateCommand, &kEncryptCommand, &kDecryptCommand,
+        &kRotateRightCommand, &kRotate180Command, &kRotateLeftCommand, &kRefreshThumbnailsCommand,
+        &kShootingDatesCommand, &kSimilarSearchCommand, &kWallpaperCommand, &kStandbyImageCommand,
+        &kIconCommand, &kHtmlAlbumCommand, &kRenameCommand, &kEditCommentCommand, &kGoToFolderCommand,
+        &kReorderPagesCommand, &kConvertFormatCommand, &kDebugDetailsCommand};
+    return rows;
+}
+
+const ItemCommandRow* ItemCommandRowOfId(int id, ItemFrom* from)
+{
+    for (const ItemCommandRow* row : ItemCommandRows())
+        for (const ItemCommandId& named : row->ids)
+            if (named.id == id) {
+                if (from)
+                    *from = named.from;
+                return row;
+            }
+    return nullptr;
+}
+
+void QueueItemCommandAs(CDataShowPane& pane, const ItemCommandRow& row, int askedId)
+{
+    const auto named = std::find_if(
+        row.ids.begin(), row.ids.end(), [askedId](const ItemCommandId& id) { return id.id == askedId; });
+    if (named == row.ids.end())
+        return;
+    const ItemFrom from = named->from;
+    int index = -1;
+    if (from == ItemFrom::Focused)
+        index = pane.GetFocusedIndex();
+    else if (from == ItemFrom::MenuItem)
+        index = pane.Context().MenuItemIndex();
+    if (from != ItemFrom::Selection && index < 0)
+        return;
+    QueueItemCommand(pane, row.run, index, row.focus);
+}
+
+CommandDef ItemCommandDef(const ItemCommandRow& row, CDataShowPane& pane, CommandRule rule)
+{
+    CommandDef def{.id = row.ids.front().id, .rule = std::move(rule)};
+    for (size_t i = 1; i < row.ids.size(); ++i)
+        def.aliases.push_back(row.ids[i].id);
+    def.runAs = [&pane, &row](int askedId) { QueueItemCommandAs(pane, row, askedId); };
+    return def;
+}
+
 ItemCommandFn ItemCommandOfId(int id, CommandFocus* focus)
 {
-    for (const IdCommand& c : kIdCommands)
-        if (c.id == id) {
-            if (focus)
-                *focus = c.focus;
-            return c.run;
-        }
-    return nullptr;
+    const ItemCommandRow* row = ItemCommandRowOfId(id);
+    if (!row)
+        return nullptr;
+    if (focus)
+        *focus = row->focus;
+    return row->run;
 }
 
 bool QueueItemCommandOfId(CDataShowPane& pane, int id, int index)
 {
-    CommandFocus focus = CommandFocus::Restore;
-    ItemCommandFn run = ItemCommandOfId(id, &focus);
-    if (!run)
+    const ItemCommandRow* row = ItemCommandRowOfId(id);
+    if (!row)
         return false;
-    QueueItemCommand(pane, run, index, focus);
+    QueueItemCommand(pane, row->run, index, row->focus);
     return true;
 }
 

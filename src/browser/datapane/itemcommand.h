@@ -10,6 +10,8 @@
 // it, and its dialogs must not open while that menu is still closing. The focus
 // goes back to the window that had it, unless the command moves it on purpose
 // (the title edit in place).
+#include "shell/commands/commandregistry.h"
+
 #include <vector>
 
 class CDataShowPane;
@@ -20,6 +22,38 @@ enum class CommandFocus { Restore, Keep };
 
 void QueueItemCommand(
     CDataShowPane& pane, ItemCommandFn run, int index, CommandFocus focus = CommandFocus::Restore);
+
+// Where a command that acts on one item takes it when a menu or key asks for
+// it: it acts on the selection, on the focused item, or on the item the list or
+// cell menu was opened for (the context's menu item).
+enum class ItemFrom { Selection, Focused, MenuItem };
+
+struct ItemCommandId {
+    int id;
+    ItemFrom from = ItemFrom::Selection;
+};
+
+// An item command: one row for every id that names it. The first id is the
+// one the main menu and the bars carry and the registry's row is known by; the
+// others are the list and cell menus' ids for the same command, aliases of that
+// row. A new command is a row in a file of its own and one line in the list of
+// rows (itemcommand.cpp).
+struct ItemCommandRow {
+    std::vector<ItemCommandId> ids;
+    ItemCommandFn run;
+    CommandFocus focus = CommandFocus::Restore;
+};
+
+// Every item command's row.
+const std::vector<const ItemCommandRow*>& ItemCommandRows();
+// The row an id names, and where that id takes its item from; null for none.
+const ItemCommandRow* ItemCommandRowOfId(int id, ItemFrom* from = nullptr);
+// Runs the row as the id asks, from the event loop: on the item the id takes,
+// or on the selection; nothing when the id takes one item and there is none.
+void QueueItemCommandAs(CDataShowPane& pane, const ItemCommandRow& row, int askedId);
+// The registry's row of an item command: its first id, the others as aliases,
+// enabled by the rule, running on the pane as the asking id says.
+CommandDef ItemCommandDef(const ItemCommandRow& row, CDataShowPane& pane, CommandRule rule);
 
 // The item command that a view's menu entry names by its command id (the list
 // view's menus, the thumbnail cell's menus), with the focus it leaves; null for
@@ -43,6 +77,7 @@ void Paste(CDataShowPane& pane, int);
 void Properties(CDataShowPane& pane, int index);
 void EditComment(CDataShowPane& pane, int index);
 void Duplicate(CDataShowPane& pane, int);
+void DuplicateAllPages(CDataShowPane& pane, int);
 void Encrypt(CDataShowPane& pane, int);
 void Decrypt(CDataShowPane& pane, int);
 void RotateLeft(CDataShowPane& pane, int index);
@@ -61,7 +96,6 @@ void GoToFolder(CDataShowPane& pane, int index);
 void ConvertFormat(CDataShowPane& pane, int index);
 void ShowDebugDetails(CDataShowPane& pane, int index);
 void ReorderPages(CDataShowPane& pane, int index);
-void DuplicateAllPages(CDataShowPane& pane, int);
 void SelectAll(CDataShowPane& pane, int);
 void SelectNone(CDataShowPane& pane, int);
 void ShowAndSelect(CDataShowPane& pane, int index);

@@ -567,20 +567,12 @@ void CDataListCtrl::RegisterCommands()
                 },
             .run = [this, id] { (void)OnCommand(id); }};
     };
-    // Nothing is deleted from an album that cannot be written.
+    // The list's item commands (delete, duplicate, export, rename, properties,
+    // encryption) are rows of the main menu's commands, the list's ids their
+    // aliases; the row menu gives them the list's enabling.
     Commands().Register(this,
         {
-            row(
-                cmd::ListDelete, [](const MenuState& st) { return !st.readOnly; }, "edit-delete"),
-            row(cmd::ListDuplicate, [](const MenuState& st) { return st.albumFolder && !st.readOnly; }),
-            row(cmd::ListDuplicateAllPages, {}),
-            row(cmd::ListExport, {}, "document-export"),
-            row(cmd::ListRename, [](const MenuState& st) { return !st.readOnly && st.selected == 1; }),
-            row(cmd::ListRenameStack, {}),
-            row(cmd::ListProperties, [](const MenuState& st) { return st.selected == 1; }),
             row(cmd::ListReorderPages, {}),
-            row(cmd::ListEncrypt, {}),
-            row(cmd::ListDecrypt, {}),
             row(cmd::ListSelectAll, [](const MenuState& st) { return st.rows > 0 && st.albumFolder; }),
             sorted(cmd::ListSortTitleUp, 1),
             sorted(cmd::ListSortTitleDown, 2),
@@ -624,17 +616,27 @@ std::unique_ptr<QMenu> CDataListCtrl::BuildContextMenu(int row)
     } else {
         FolderData node;
         g_DesktopManager.GetSelection(&node, nullptr);
-        commands.AddMenuItem(&menu, cmd::ListDelete, QStringLiteral("削除(&D)"));
+        // The commands that take one item take the first selected row's.
+        m_owner.SetMenuItem(GetFirstSelected());
+        auto rule = [this](std::function<bool(const MenuState&)> on) {
+            return [this, on](CCmdUI& ui) { ui.Enable(on(MenuNow())); };
+        };
+        // Nothing is deleted from an album that cannot be written.
+        commands.AddMenuItem(&menu, cmd::ListDelete, QStringLiteral("削除(&D)"),
+            rule([](const MenuState& st) { return !st.readOnly; }));
         // The list's copy takes no selection rule of its own: its row is selected.
         commands.AddMenuItem(&menu, cmd::Copy, QStringLiteral("コピー(&C)"), [](CCmdUI&) {});
-        commands.AddMenuItem(&menu, cmd::ListDuplicate, QStringLiteral("複製(&M)"));
-        commands.AddMenuItem(&menu, cmd::ListExport, QStringLiteral("エクスポート(&X)..."));
+        commands.AddMenuItem(&menu, cmd::ListDuplicate, QStringLiteral("複製(&M)"),
+            rule([](const MenuState& st) { return st.albumFolder && !st.readOnly; }));
+        commands.AddMenuItem(&menu, cmd::ListExport, QStringLiteral("エクスポート(&X)..."), [](CCmdUI&) {});
         if (node.Kind == NK_SEARCH_RESULT)
             commands.AddMenuItem(&menu, cmd::CellGoToFolder, QStringLiteral("フォルダに移動"),
-                [this](CCmdUI& ui) { ui.Enable(MenuNow().selected == 1); });
+                rule([](const MenuState& st) { return st.selected == 1; }));
         menu.addSeparator();
-        commands.AddMenuItem(&menu, cmd::ListRename, QStringLiteral("タイトルの変更(&R)"));
-        commands.AddMenuItem(&menu, cmd::ListProperties, QStringLiteral("プロパティ(&P)"));
+        commands.AddMenuItem(&menu, cmd::ListRename, QStringLiteral("タイトルの変更(&R)"),
+            rule([](const MenuState& st) { return !st.readOnly && st.selected == 1; }));
+        commands.AddMenuItem(&menu, cmd::ListProperties, QStringLiteral("プロパティ(&P)"),
+            rule([](const MenuState& st) { return st.selected == 1; }));
     }
     commands.RefreshMenu(owned.get());
     return owned;

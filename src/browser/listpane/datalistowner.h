@@ -12,6 +12,9 @@ public:
     // The item command of the list's menu or key (its command id) on the row
     // of that index, or on the selection (-1); it runs from the event loop.
     virtual void RunItemCommand(int id, int index) = 0;
+    // The row menu opens for the item of that index: its commands that take
+    // one item take it.
+    virtual void SetMenuItem(int index) { (void)index; }
     // A command of the main view (the display modes), posted.
     virtual void PostViewCommand(int id) = 0;
     // Opens the item (asking for the password of an encrypted one).

@@ -63,51 +63,47 @@ enum Needs {
     N_BLUR_SEARCH
 };
 
+// The main menu's enabling of a command; an item command's row (its ids and
+// what it runs) is in the item command rows, the others are flows of the view.
 struct BrowserCommand {
     int id;
-    ItemCommandFn run; // the item command over the data pane; null: a flow of the view
-    bool withIndex; // the command takes the focused index
     unsigned rules;
     Needs needs;
     const char* icon = nullptr; // icon-theme name
 };
 
 const BrowserCommand kCommands[]{
-    {cmd::Delete, itemcmd::Delete, false, R_NOT_READ_ONLY | R_ANY, N_NOTHING, "edit-delete"},
-    {cmd::Export, itemcmd::Export, false, R_ANY, N_NOTHING, "document-export"},
-    {cmd::Copy, itemcmd::Copy, false, R_ANY, N_NOTHING, "edit-copy"},
-    {cmd::SendMail, nullptr, false, R_ANY, N_NOTHING, "mail-send"},
-    {cmd::Paste, itemcmd::Paste, false, R_NOT_CALENDAR | R_ALBUM_NODE | R_CLIPBOARD, N_NOTHING, "edit-paste"},
-    {cmd::Properties, itemcmd::Properties, true, R_ONE, N_NOTHING, "document-properties"},
-    {cmd::Open, nullptr, false, R_ONE, N_NOTHING, "document-open"},
-    {cmd::Rename, nullptr, false, R_ONE | R_TITLES | R_WRITABLE_FOLDER, N_NOTHING, "edit-rename"},
-    {cmd::Duplicate, itemcmd::Duplicate, false, R_NOT_CALENDAR | R_ALBUM_NODE | R_ANY, N_NOTHING,
-        "edit-copy"},
-    {cmd::Encrypt, itemcmd::Encrypt, false, R_NOT_READ_ONLY | R_UNENCRYPTED, N_NOTHING, "document-encrypt"},
-    {cmd::Decrypt, itemcmd::Decrypt, false, R_NOT_READ_ONLY | R_ENCRYPTED, N_NOTHING, "document-decrypt"},
-    {cmd::RotateRight, nullptr, false, R_NOT_READ_ONLY | R_THUMBNAILS | R_PICTURE_OR_VIDEO, N_NOTHING,
-        "object-rotate-right"},
-    {cmd::Rotate180, nullptr, false, R_NOT_READ_ONLY | R_THUMBNAILS | R_PICTURE_OR_VIDEO, N_NOTHING},
-    {cmd::RotateLeft, nullptr, false, R_NOT_READ_ONLY | R_THUMBNAILS | R_PICTURE_OR_VIDEO, N_NOTHING,
-        "object-rotate-left"},
-    {cmd::MakeHtml, itemcmd::MakeHtmlAlbum, false, R_PICTURE_OR_VIDEO, N_HTML},
-    {cmd::MakePdf, nullptr, false, R_PICTURE, N_PDF},
-    {cmd::SendToWord, nullptr, false, R_PICTURE, N_NOTHING},
-    {cmd::StandbyImage, itemcmd::MakeStandbyImage, true, R_NOT_CALENDAR | R_NOT_READ_ONLY | R_ONE_PICTURE,
-        N_MAKERS},
-    {cmd::Wallpaper, itemcmd::MakeWallpaper, true, R_ONE_PICTURE, N_MAKERS},
-    {cmd::IconMaker, itemcmd::MakeIcon, true, R_NOT_READ_ONLY | R_ONE_PICTURE, N_MAKERS},
-    {cmd::CardMaker, nullptr, false, 0, N_CARDS},
-    {cmd::ShotDateAll, itemcmd::SetShootingDates, false, R_ANY, N_NOTHING},
-    {cmd::SimilarSearch, itemcmd::SearchSimilar, true, R_ONE_PICTURE, N_SEARCH, "edit-find"},
-    {cmd::TextSearch, nullptr, false, 0, N_TEXT_SEARCH, "system-search"},
-    {cmd::BlurSearch, nullptr, false, 0, N_BLUR_SEARCH},
-    {cmd::RefreshThumbnail, itemcmd::RefreshThumbnails, true, R_NOT_PLAYING | R_ANY, N_NOTHING},
-    {cmd::SlideShow, nullptr, false, R_FOLDER_NODE, N_SLIDESHOW, "media-playback-start"},
-    {cmd::RegisterFavorites, nullptr, false, R_ANY, N_NOTHING, "bookmark-new"},
-    {cmd::BulkTitle, nullptr, false, R_BULK_TITLE, N_NOTHING},
-    {cmd::PreviewComment, nullptr, false, 0, N_NOTHING},
-    {cmd::PreviewProperties, nullptr, false, 0, N_NOTHING},
+    {cmd::Delete, R_NOT_READ_ONLY | R_ANY, N_NOTHING, "edit-delete"},
+    {cmd::Export, R_ANY, N_NOTHING, "document-export"},
+    {cmd::Copy, R_ANY, N_NOTHING, "edit-copy"},
+    {cmd::SendMail, R_ANY, N_NOTHING, "mail-send"},
+    {cmd::Paste, R_NOT_CALENDAR | R_ALBUM_NODE | R_CLIPBOARD, N_NOTHING, "edit-paste"},
+    {cmd::Properties, R_ONE, N_NOTHING, "document-properties"},
+    {cmd::Open, R_ONE, N_NOTHING, "document-open"},
+    {cmd::Rename, R_ONE | R_TITLES | R_WRITABLE_FOLDER, N_NOTHING, "edit-rename"},
+    {cmd::Duplicate, R_NOT_CALENDAR | R_ALBUM_NODE | R_ANY, N_NOTHING, "edit-copy"},
+    {cmd::Encrypt, R_NOT_READ_ONLY | R_UNENCRYPTED, N_NOTHING, "document-encrypt"},
+    {cmd::Decrypt, R_NOT_READ_ONLY | R_ENCRYPTED, N_NOTHING, "document-decrypt"},
+    {cmd::RotateRight, R_NOT_READ_ONLY | R_THUMBNAILS | R_PICTURE_OR_VIDEO, N_NOTHING, "object-rotate-right"},
+    {cmd::Rotate180, R_NOT_READ_ONLY | R_THUMBNAILS | R_PICTURE_OR_VIDEO, N_NOTHING},
+    {cmd::RotateLeft, R_NOT_READ_ONLY | R_THUMBNAILS | R_PICTURE_OR_VIDEO, N_NOTHING, "object-rotate-left"},
+    {cmd::MakeHtml, R_PICTURE_OR_VIDEO, N_HTML},
+    {cmd::MakePdf, R_PICTURE, N_PDF},
+    {cmd::SendToWord, R_PICTURE, N_NOTHING},
+    {cmd::StandbyImage, R_NOT_CALENDAR | R_NOT_READ_ONLY | R_ONE_PICTURE, N_MAKERS},
+    {cmd::Wallpaper, R_ONE_PICTURE, N_MAKERS},
+    {cmd::IconMaker, R_NOT_READ_ONLY | R_ONE_PICTURE, N_MAKERS},
+    {cmd::CardMaker, 0, N_CARDS},
+    {cmd::ShotDateAll, R_ANY, N_NOTHING},
+    {cmd::SimilarSearch, R_ONE_PICTURE, N_SEARCH, "edit-find"},
+    {cmd::TextSearch, 0, N_TEXT_SEARCH, "system-search"},
+    {cmd::BlurSearch, 0, N_BLUR_SEARCH},
+    {cmd::RefreshThumbnail, R_NOT_PLAYING | R_ANY, N_NOTHING},
+    {cmd::SlideShow, R_FOLDER_NODE, N_SLIDESHOW, "media-playback-start"},
+    {cmd::RegisterFavorites, R_ANY, N_NOTHING, "bookmark-new"},
+    {cmd::BulkTitle, R_BULK_TITLE, N_NOTHING},
+    {cmd::PreviewComment, 0, N_NOTHING},
+    {cmd::PreviewProperties, 0, N_NOTHING},
 };
 
 const BrowserCommand* FindCommand(int id)
@@ -209,8 +205,15 @@ void CBrowserCommands::Register()
             .run = [this, id] { OnCommand(id); },
             .icon = icon};
     };
-    for (const BrowserCommand& c : kCommands)
-        rows.push_back(row(c.id, c.icon));
+    for (const BrowserCommand& c : kCommands) {
+        // An item command is one row for all the ids that name it.
+        CommandDef def = row(c.id, c.icon);
+        if (const ItemCommandRow* item = ItemCommandRowOfId(c.id); item && item->ids.front().id == c.id) {
+            def = ItemCommandDef(*item, *m_view.DataPane(), def.rule);
+            def.icon = c.icon;
+        }
+        rows.push_back(std::move(def));
+    }
     // F2 edits the title in place, as in the file managers users know.
     for (CommandDef& r : rows)
         if (r.id == cmd::Rename)
@@ -327,16 +330,15 @@ bool CBrowserCommands::OnCommand(int id)
         m_view.DataPane()->ShowFavoriteItems();
         return true;
     }
+    // An item command runs its row, on the item the id that asked takes.
+    if (const ItemCommandRow* item = ItemCommandRowOfId(id)) {
+        QueueItemCommandAs(*m_view.DataPane(), *item, id);
+        return true;
+    }
     const BrowserCommand* c = FindCommand(id);
     if (!c)
         return false;
     const int focused = m_view.DataPane()->GetFocusedIndex();
-    if (c->run) {
-        if (c->withIndex && focused < 0)
-            return true;
-        QueueItemCommand(*m_view.DataPane(), c->run, c->withIndex ? focused : -1);
-        return true;
-    }
     switch (id) {
     case cmd::SendMail:
         m_view.DataPane()->SendMail();
@@ -344,21 +346,6 @@ bool CBrowserCommands::OnCommand(int id)
     case cmd::Open:
         if (focused >= 0)
             m_view.DataPane()->OpenItemWithPassword(focused);
-        break;
-    case cmd::Rename:
-        if (focused >= 0)
-            m_view.DataPane()->RenameInPlace(focused);
-        break;
-    case cmd::RotateRight:
-    case cmd::Rotate180:
-    case cmd::RotateLeft:
-        if (m_view.DataPane()->IsThumbnailViewActive()
-            && (m_view.DataPane()->IsSelectedOfKind(FK_ONE_PICTURE)
-                || m_view.DataPane()->IsSelectedOfKind(FK_ONE_VIDEO)))
-            m_view.DataPane()->RotateSelection(id == cmd::RotateRight ? 90
-                    : id == cmd::Rotate180                            ? 180
-                                                                      : 270,
-                -1);
         break;
     case cmd::MakePdf:
         OnMakePdf();

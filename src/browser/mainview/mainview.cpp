@@ -465,7 +465,8 @@ bool CMainView::IsThumbBandActive() const
 
 void CMainView::DeleteSelectedItems()
 {
-    QueueItemCommand(*m_dataPane, itemcmd::Delete, -1);
+    // The preview's Delete key runs the menus' delete row.
+    (void)QueueItemCommandOfId(*m_dataPane, cmd::Delete, -1);
 }
 
 void CMainView::OpenItemForEditing(int index)

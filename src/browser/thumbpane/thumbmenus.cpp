@@ -17,26 +17,24 @@
 
 namespace {
 
-// The cell menu's entries in their order (null text: a separator): the
-// command id each runs, and whether its command takes the cell the menu was
-// opened on rather than the selection.
+// The cell menu's entries in their order (null text: a separator) and the
+// command id each carries. The item commands among them are rows of their own
+// (the cell's id an alias of the main menu's); the cell menu gives them its own
+// enabling. A command that takes one item takes the menu's item, which the
+// context holds while the menu is open.
 struct CellCommand {
     int id;
     const char* text;
-    bool withIndex;
 };
-const CellCommand kCellCommands[]{{cmd::Copy, "コピー(&C)", false}, {cmd::CellDelete, "削除(&D)", false},
-    {cmd::CellRename, "タイトルの変更(&R)", true}, {cmd::CellBulkTitle, "タイトルの一括変更(&A)", false},
-    {0, nullptr, false}, {cmd::CellDuplicate, "複製(&M)", true}, {cmd::CellRotateLeft, "左９０度(&L)", true},
-    {cmd::CellRotate180, "１８０度(&C)", true}, {cmd::CellRotateRight, "右９０度(&R)", true},
-    {0, nullptr, false}, {cmd::CellExport, "エクスポート(&X)...", false},
-    {cmd::RefreshThumbnail, "サムネイルの更新(&N)", false}, {0, nullptr, false},
-    {cmd::CellEncrypt, "暗号化(&G)...", false}, {cmd::CellDecrypt, "暗号化の解除(&K)...", false},
-    {0, nullptr, false}, {cmd::CellSimilarSearch, "似たもの検索(&I)...", true},
-    {cmd::CellWallpaper, "壁紙作成(&W)...", true}, {0, nullptr, false},
-    {cmd::CellEditSelected, "選択アイテムを編集(&E)", false},
-    {cmd::CellCorrectSelected, "選択アイテムを修整(&H)", false}, {0, nullptr, false},
-    {cmd::CellEditComment, "コメントを編集(&L)", true}, {cmd::CellProperties, "プロパティ(&P)", true}};
+const CellCommand kCellCommands[]{{cmd::Copy, "コピー(&C)"}, {cmd::CellDelete, "削除(&D)"},
+    {cmd::CellRename, "タイトルの変更(&R)"}, {cmd::CellBulkTitle, "タイトルの一括変更(&A)"}, {0, nullptr},
+    {cmd::CellDuplicate, "複製(&M)"}, {cmd::CellRotateLeft, "左９０度(&L)"},
+    {cmd::CellRotate180, "１８０度(&C)"}, {cmd::CellRotateRight, "右９０度(&R)"}, {0, nullptr},
+    {cmd::CellExport, "エクスポート(&X)..."}, {cmd::RefreshThumbnail, "サムネイルの更新(&N)"}, {0, nullptr},
+    {cmd::CellEncrypt, "暗号化(&G)..."}, {cmd::CellDecrypt, "暗号化の解除(&K)..."}, {0, nullptr},
+    {cmd::CellSimilarSearch, "似たもの検索(&I)..."}, {cmd::CellWallpaper, "壁紙作成(&W)..."}, {0, nullptr},
+    {cmd::CellEditSelected, "選択アイテムを編集(&E)"}, {cmd::CellCorrectSelected, "選択アイテムを修整(&H)"},
+    {0, nullptr}, {cmd::CellEditComment, "コメントを編集(&L)"}, {cmd::CellProperties, "プロパティ(&P)"}};
 
 void QueueFrameCommand(QObject* context, int id)
 {
@@ -250,7 +248,7 @@ std::unique_ptr<QMenu> CThumbMenus::BuildCellMenu(int index, int* target)
         m_pane.Context().SetCurrentItem(picture, true);
         *target = picture;
     }
-    m_nMenuTarget = *target;
+    m_pane.Context().SetMenuItem(*target);
     Commands().RefreshMenu(menu.get());
     return menu;
 }
@@ -329,37 +327,33 @@ CommandRule CThumbMenus::CellRule(int id)
 
 void CThumbMenus::RegisterCommands()
 {
-    // The cell menu's item commands run on the menu's cell where they take
-    // one, else on the selection; the opening and the frame's commands go their
-    // own way. Copy and the thumbnail refresh are the main menu's commands.
+    // The commands only the cell menu carries: the opening and the frame's
+    // commands go their own way, the item commands run on the menu's item. The
+    // cell menu's other entries are rows of the main menu's commands.
     std::vector<CommandDef> rows;
-    for (const CellCommand& e : kCellCommands) {
-        if (!e.text || e.id == cmd::Copy || e.id == cmd::RefreshThumbnail)
-            continue;
-        rows.push_back({.id = e.id, .rule = CellRule(e.id), .run = [this, e] {
-                            if (e.id == cmd::CellEditSelected)
-                                m_view.OpenItem(m_nMenuTarget);
-                            else if (e.id == cmd::CellCorrectSelected)
-                                QueueFrameCommand(&m_view, cmd::Correction);
-                            else if (e.id == cmd::CellBulkTitle)
-                                QueueFrameCommand(&m_view, cmd::BulkTitle);
-                            else
-                                m_pane.RunItemCommand(e.id, e.withIndex ? m_nMenuTarget : -1);
-                        }});
-    }
-    rows.push_back({.id = cmd::CellGoToFolder, .rule = CellRule(cmd::CellGoToFolder), .run = [this] {
-                        m_pane.RunItemCommand(cmd::CellGoToFolder, m_nMenuTarget);
+    rows.push_back({.id = cmd::CellEditSelected, .rule = CellRule(cmd::CellEditSelected), .run = [this] {
+                        m_view.OpenItem(m_pane.Context().MenuItemIndex());
                     }});
+    rows.push_back({.id = cmd::CellCorrectSelected,
+        .rule = CellRule(cmd::CellCorrectSelected),
+        .run = [this] { QueueFrameCommand(&m_view, cmd::Correction); }});
+    rows.push_back({.id = cmd::CellBulkTitle, .rule = CellRule(cmd::CellBulkTitle), .run = [this] {
+                        QueueFrameCommand(&m_view, cmd::BulkTitle);
+                    }});
+    auto onMenuItem = [this](int id) {
+        return [this, id] { m_pane.RunItemCommand(id, m_pane.Context().MenuItemIndex()); };
+    };
+    for (const int id : {cmd::CellEditComment, cmd::CellGoToFolder})
+        rows.push_back({.id = id, .rule = CellRule(id), .run = onMenuItem(id)});
     // The debug menu's commands, on the cell it was opened on.
     rows.push_back({.id = cmd::CellConvertFormat,
         .rule =
             [this](CCmdUI& ui) {
-                const ItemEntry* e = g_ItemArray.GetAt(m_nDebugTarget);
+                const ItemEntry* e = g_ItemArray.GetAt(m_pane.Context().MenuItemIndex());
                 ui.Enable(e && e->Item.ItemType == IT_PICTURE);
             },
-        .run = [this] { m_pane.RunItemCommand(cmd::CellConvertFormat, m_nDebugTarget); }});
-    rows.push_back({.id = cmd::CellDebugDetails,
-        .run = [this] { m_pane.RunItemCommand(cmd::CellDebugDetails, m_nDebugTarget); }});
+        .run = onMenuItem(cmd::CellConvertFormat)});
+    rows.push_back({.id = cmd::CellDebugDetails, .run = onMenuItem(cmd::CellDebugDetails)});
     // The background menu's opening and correction of the selection.
     rows.push_back({.id = cmd::ThumbEditSelected,
         .rule =
@@ -393,7 +387,7 @@ void CThumbMenus::ShowCellMenu(int index, const QPoint& globalPoint)
 void CThumbMenus::ShowDebugMenu(int index, const QPoint& globalPoint)
 {
     QMenu menu(&m_view);
-    m_nDebugTarget = index;
+    m_pane.Context().SetMenuItem(index);
     Commands().AddMenuItem(&menu, cmd::CellConvertFormat, QStringLiteral("画像フォーマットの変換(&F)..."));
     Commands().AddMenuItem(&menu, cmd::CellDebugDetails, QStringLiteral("デバッグ用詳細の表示(&D)"));
     Commands().RefreshMenu(&menu);

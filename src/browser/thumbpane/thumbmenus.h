@@ -52,7 +52,4 @@ private:
 
     CDataThumbWnd& m_view;
     IThumbPaneHost& m_pane;
-    // The index the cell menu's commands act on, and the debug menu's.
-    int m_nMenuTarget = -1;
-    int m_nDebugTarget = -1;
 };

@@ -37,12 +37,16 @@ void CCommandRegistry::AddRows(QObject* owner, const std::vector<CommandDef>& ro
     for (const CommandDef& def : rows) {
         if (def.id == 0)
             continue;
-        if (!standIn && Find(def.id)) {
+        const bool aliasTaken = std::any_of(
+            def.aliases.begin(), def.aliases.end(), [this](int alias) { return Find(alias) != nullptr; });
+        if (!standIn && (Find(def.id) || aliasTaken)) {
             qWarning("command %d is registered already: the second row is refused", def.id);
             m_refused.push_back(def.id);
             continue;
         }
         m_rows[def.id].push_back(Row{def, owner, owner});
+        for (const int alias : def.aliases)
+            m_aliases.emplace(alias, def.id);
     }
     if (owner && !m_ownerWatch.count(owner))
         m_ownerWatch[owner] = connect(owner, &QObject::destroyed, this, [this, owner] { DropOwner(owner); });
@@ -59,19 +63,33 @@ void CCommandRegistry::DropOwner(QObject* owner)
             stack.end());
         it = stack.empty() ? m_rows.erase(it) : std::next(it);
     }
+    for (auto it = m_aliases.begin(); it != m_aliases.end();)
+        it = m_rows.count(it->second) ? std::next(it) : m_aliases.erase(it);
     RequestRefresh();
 }
 
 const CCommandRegistry::Row* CCommandRegistry::Find(int id) const
 {
-    auto it = m_rows.find(id);
-    if (it == m_rows.end())
-        return nullptr;
     // The newest row whose owner lives.
-    for (auto r = it->second.rbegin(); r != it->second.rend(); ++r)
-        if (r->Live())
-            return &*r;
+    if (auto it = m_rows.find(id); it != m_rows.end())
+        for (auto r = it->second.rbegin(); r != it->second.rend(); ++r)
+            if (r->Live())
+                return &*r;
+    // An alias names the living row that gave it.
+    const auto [from, to] = m_aliases.equal_range(id);
+    for (auto a = from; a != to; ++a)
+        if (auto it = m_rows.find(a->second); it != m_rows.end())
+            for (auto r = it->second.rbegin(); r != it->second.rend(); ++r)
+                if (r->Live()
+                    && std::find(r->def.aliases.begin(), r->def.aliases.end(), id) != r->def.aliases.end())
+                    return &*r;
     return nullptr;
+}
+
+int CCommandRegistry::RowId(int id) const
+{
+    const Row* row = Find(id);
+    return row ? row->def.id : 0;
 }
 
 bool CCommandRegistry::IsRegistered(int id) const
@@ -83,7 +101,7 @@ std::vector<int> CCommandRegistry::Ids() const
 {
     std::vector<int> ids;
     for (const auto& [id, stack] : m_rows)
-        if (Find(id))
+        if (const Row* row = Find(id); row && row->def.id == id)
             ids.push_back(id);
     return ids;
 }
@@ -117,13 +135,15 @@ std::vector<std::pair<QKeySequence, int>> CCommandRegistry::Keys() const
 
 CCmdUI CCommandRegistry::Evaluate(int id) const
 {
-    CCmdUI ui(id);
     const Row* row = Find(id);
     if (!row) {
         // Its feature is absent.
+        CCmdUI ui(id);
         ui.Enable(false);
         return ui;
     }
+    // The rule answers for its row whichever id asked.
+    CCmdUI ui(row->def.id);
     if (row->def.rule)
         row->def.rule(ui);
     return ui;
@@ -145,8 +165,11 @@ void CCommandRegistry::Run(int id)
         return;
     // The row may go while its handler runs (a mode change drops a view).
     const CommandHandler run = row->def.run;
+    const std::function<void(int)> runAs = row->def.runAs;
     emit triggered(id);
-    if (run)
+    if (runAs)
+        runAs(id);
+    else if (run)
         run();
     // Whatever the command changed, the items follow.
     RequestRefresh();
@@ -242,9 +265,10 @@ void CCommandRegistry::Refresh()
             Apply(item, EvaluateItem(item));
             continue;
         }
-        auto it = answers.find(item.id);
+        const int rowId = RowId(item.id);
+        auto it = answers.find(rowId);
         if (it == answers.end())
-            it = answers.emplace(item.id, Evaluate(item.id)).first;
+            it = answers.emplace(rowId, Evaluate(item.id)).first;
         Apply(item, it->second);
     }
     emit refreshed();

@@ -46,12 +46,19 @@ struct CommandDef {
     CommandRule rule = {};
     // What the command does.
     CommandHandler run = {};
+    // In place of run for a row with aliases whose ids ask for different
+    // things (the item a context menu was opened for, the focused one): what
+    // the command does when asked by that id.
+    std::function<void(int askedId)> runAs = {};
     // A freedesktop icon-theme name, or null.
     const char* icon = nullptr;
     // The text of items that take no text of their own (menus carry theirs).
     QString text = {};
     // A key that runs the command in the browser beside the accelerator tables.
     QKeySequence key = {};
+    // Other ids of the same command (the one a context menu carries where the
+    // main menu carries `id`): an item of an alias evaluates and runs this row.
+    std::vector<int> aliases = {};
 };
 
 class CCommandRegistry : public QObject
@@ -62,8 +69,9 @@ public:
     ~CCommandRegistry() override;
 
     // Adds the rows; each stays while its owner lives. An id has one row: a
-    // second row for an id whose row lives is refused (left out and noted in
-    // RefusedIds), so no command can be silently taken over by a later one.
+    // second row for an id whose row lives, or an alias already living, is
+    // refused (left out and noted in RefusedIds), so no command can be silently
+    // taken over by a later one.
     void Register(QObject* owner, std::initializer_list<CommandDef> rows);
     void Register(QObject* owner, const std::vector<CommandDef>& rows);
     // Puts rows in place of the living ones of their ids while the owner lives,
@@ -71,9 +79,12 @@ public:
     // (a test's recorder), never a second registration taken by surprise.
     void StandIn(QObject* owner, const std::vector<CommandDef>& rows);
     bool IsRegistered(int id) const;
+    // The id of the row that an id names: itself, or the row's id for an alias;
+    // 0 when none lives.
+    int RowId(int id) const;
     // The ids of the rows refused so far, in the order they came.
     const std::vector<int>& RefusedIds() const { return m_refused; }
-    // Every registered id, ascending.
+    // Every registered row's id, ascending (aliases left out).
     std::vector<int> Ids() const;
     // The row's themed icon (null when it names none or the theme lacks it), and
     // its text and key.
@@ -145,6 +156,8 @@ private:
     void Prune();
 
     std::map<int, std::vector<Row>> m_rows;
+    // An alias and the id of the row that gave it.
+    std::multimap<int, int> m_aliases;
     std::vector<int> m_refused;
     std::vector<Item> m_items;
     std::map<QObject*, QMetaObject::Connection> m_ownerWatch;

@@ -392,6 +392,13 @@ TEST_F(DataListTest, ContextMenusGreyWhatCannotAct)
     // The paste command is the main view's; here a stand-in registers it.
     auto pasteFeature = std::make_unique<QObject>();
     Commands().Register(pasteFeature.get(), {{.id = cmd::Paste, .run = [] {}}});
+    // So are the delete, the duplicate and the title change, whose rows the
+    // list's ids name; the list's menu gives them its own enabling.
+    QObject itemFeature;
+    Commands().Register(&itemFeature,
+        {{.id = cmd::Delete, .run = [] {}, .aliases = {cmd::ListDelete}},
+            {.id = cmd::Duplicate, .run = [] {}, .aliases = {cmd::ListDuplicate}},
+            {.id = cmd::Rename, .run = [] {}, .aliases = {cmd::ListRename}}});
     auto offerItems = [] {
         auto* data = new QMimeData;
         data->setData(PrivateClipboardMimeType(), QByteArray(16, '\0'));

@@ -3,6 +3,8 @@
 // command; once the first row's owner is gone the id may be registered anew.
 #include "shell/commands/commandregistry.h"
 
+#include <QAction>
+#include <QMenu>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -28,4 +30,66 @@ TEST(CommandRegistry, ASecondRowForAnIdIsRefused)
     EXPECT_TRUE(registry.Trigger(101));
     EXPECT_EQ(ran.last(), QStringLiteral("again"));
     EXPECT_EQ(registry.RefusedIds().size(), 1u);
+}
+
+// A command named by several ids (the main menu's and a context menu's) is one
+// row: every id evaluates its one rule and runs its one handler, an alias cannot
+// be registered again as a row of its own, and the ids go with the row.
+TEST(CommandRegistry, AnAliasIsTheSameRow)
+{
+    CCommandRegistry registry;
+    auto owner = std::make_unique<QObject>();
+    bool enabled = false;
+    QList<int> asked;
+    int runs = 0;
+    registry.Register(owner.get(),
+        {{.id = 201,
+            .rule =
+                [&](CCmdUI& ui) {
+                    asked << ui.m_nID;
+                    ui.Enable(enabled);
+                },
+            .run = [&] { ++runs; },
+            .aliases = {202, 203}}});
+    EXPECT_EQ(registry.Ids(), (std::vector<int>{201}));
+    EXPECT_EQ(registry.RowId(203), 201);
+    EXPECT_EQ(registry.RowId(204), 0);
+
+    QMenu menu;
+    QAction* main = registry.AddMenuItem(&menu, 201, QStringLiteral("main"));
+    QAction* cell = registry.AddMenuItem(&menu, 202, QStringLiteral("cell"));
+    registry.Refresh();
+    EXPECT_FALSE(main->isEnabled());
+    EXPECT_FALSE(cell->isEnabled());
+    EXPECT_FALSE(registry.Trigger(203)) << "greyed by the row's rule";
+    enabled = true;
+    registry.Refresh();
+    EXPECT_TRUE(cell->isEnabled());
+    cell->trigger();
+    EXPECT_TRUE(registry.Trigger(203));
+    EXPECT_EQ(runs, 2);
+    for (const int id : asked)
+        EXPECT_EQ(id, 201) << "the rule answers for its row";
+
+    // An alias is no free id for a second row, nor for another row's alias.
+    QObject other;
+    registry.Register(&other, {{.id = 202, .run = [&] { runs += 100; }}, {.id = 205, .aliases = {203}}});
+    EXPECT_EQ(registry.RefusedIds(), (std::vector<int>{202, 205}));
+    EXPECT_TRUE(registry.Trigger(202));
+    EXPECT_EQ(runs, 3);
+
+    // A row told which of its ids asked.
+    QList<int> askedBy;
+    registry.Register(&other, {{.id = 301, .runAs = [&](int id) { askedBy << id; }, .aliases = {302}}});
+    EXPECT_TRUE(registry.Trigger(302));
+    EXPECT_TRUE(registry.Trigger(301));
+    EXPECT_EQ(askedBy, (QList<int>{302, 301}));
+
+    // The row's owner gone, its aliases are free again.
+    owner.reset();
+    EXPECT_FALSE(registry.IsRegistered(202));
+    EXPECT_FALSE(cell->isEnabled() && registry.Trigger(202));
+    registry.Register(&other, {{.id = 202, .run = [&] { runs += 100; }}});
+    EXPECT_TRUE(registry.Trigger(202));
+    EXPECT_EQ(runs, 103);
 }
