@@ -3,13 +3,12 @@
 #include "browser/context/browsercontext.h"
 #include "browser/context/itembrowser.h"
 #include "browser/context/showchanges.h"
+#include "correction/commands/autocorrectcommand.h"
 #include "correction/dialogs/dlgblurcorrect.h"
 #include "correction/dialogs/dlgmanualcorrect.h"
 #include "correction/dialogs/dlgspecialeffect.h"
-#include "correction/runs/autocorrectrun.h"
 #include "platform/ui/messagebox.h"
 #include "shell/controls/imagebutton.h"
-#include "shell/progress/dlgprogressstatus.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/records/itemptrarray.h"
 
@@ -19,7 +18,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadioButton>
-#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -173,7 +171,7 @@ void CDlgNaviRetouch::OnOmakaseCorrect()
     }
     const ItemEntry* entry = context.Items().GetAt(selected.front());
     if (entry && entry->Item.ItemType == IT_PICTURE && (entry->Item.ExtFlag & 1) == 0) {
-        RunAutoCorrect(2);
+        RunAutoCorrection(this, m_browser, AutoCorrectMode::Both);
         EndDialog(IDOK);
         return;
     }
@@ -245,42 +243,6 @@ void CDlgNaviRetouch::RefreshBrowser(const ItemChanges& changes)
     ShowRunChanges(m_browser.Context(), changes, CurrentAfter::ShownAgainOrFirst);
 }
 
-void CDlgNaviRetouch::RunAutoCorrect(int mode)
-{
-    if (m_browser.SelectedCountOfKind(kUnencryptedPictures) == 0) {
-        ShowMessage(QStringLiteral("自動修整をするファイル対象がありません。"), QStringLiteral("自動修整"));
-        return;
-    }
-    const CBrowserContext& context = m_browser.Context();
-    std::vector<ItemData> items;
-    for (const int index : context.SelectedIndices())
-        if (const ItemEntry* e = context.Items().GetAt(index))
-            items.push_back(e->Item);
-    AutoCorrectOutcome out;
-    {
-        CDlgProgressStatus progress(QStringLiteral("自動修整"));
-        progress.SetRange(0, 100);
-        progress.SetPos(0);
-        progress.SetText(QString());
-        (void)progress.Create(this);
-        out = AutoCorrectItems(items, mode, &progress);
-        if (!out.cancelled) {
-            progress.SetPos(100);
-            QThread::msleep(100);
-        }
-        progress.DestroyWindow();
-    }
-    if (!out.written) {
-        ShowMessage(
-            QStringLiteral("自動修整をするファイル対象がありませんでした。"), QStringLiteral("自動修整"));
-        ShowRunChanges(m_browser.Context(), out.changes);
-        return;
-    }
-    if (out.failed)
-        ShowMessage(QStringLiteral("自動修整をすることができないファイルがありました。"));
-    RefreshBrowser(out.changes);
-}
-
 CDlgNaviRetouchChoice::CDlgNaviRetouchChoice(bool automatic, CDlgNaviRetouch& navigator)
     : CDialogBase(&navigator)
     , m_bAuto(automatic)
@@ -317,7 +279,8 @@ void CDlgNaviRetouchChoice::OnOK()
 {
     m_nChoice = m_radios[1]->isChecked() ? 1 : 0;
     if (m_bAuto)
-        m_navigator.RunAutoCorrect(m_nChoice == 0 ? 0 : 1);
+        RunAutoCorrection(this, m_navigator.Browser(),
+            m_nChoice == 0 ? AutoCorrectMode::Colour : AutoCorrectMode::ShakeDefocus);
     else
         m_navigator.m_bShakeDefocus = m_nChoice == 0 ? 0 : 1;
     EndDialog(IDOK);

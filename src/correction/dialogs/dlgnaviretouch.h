@@ -32,9 +32,8 @@ public:
     void OnManualCorrect();
     void OnSpecialEffect();
     void OnOmakaseCorrect();
-    // The automatic run over the selected pictures: 0 colour, 1 shake and
-    // defocus, 2 both (おまかせ).
-    void RunAutoCorrect(int mode);
+    // The browser whose selected pictures the corrections take.
+    IItemBrowser& Browser() const { return m_browser; }
 
     // The choice of the manual command's dialog: 0 colour, 1 shake and defocus.
     int m_bShakeDefocus = 0;

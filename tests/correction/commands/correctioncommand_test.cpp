@@ -5,6 +5,7 @@
 #include "browser/datapane/folderfixture.h"
 #include "browser/preview/previewpane.h"
 #include "browser/thumbpane/thumbcell.h"
+#include "correction/commands/autocorrectcommand.h"
 #include "correction/commands/correctioncommand.h"
 #include "correction/commands/correctioncommands.h"
 #include "correction/dialogs/dlgblurcorrect.h"
@@ -417,7 +418,7 @@ TEST_F(CorrectionCommandTest, TheAutomaticRunKeepsAJpegsExifAndItsSideFileFollow
     SelectEverything();
 
     CDlgNaviRetouch navi(*m_view);
-    navi.RunAutoCorrect(0);
+    RunAutoCorrection(&navi, *m_view, AutoCorrectMode::Colour);
     EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
     const QString file = FileOf(item);
     ASSERT_NE(ReadBytes(file), before);
