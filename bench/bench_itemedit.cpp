@@ -322,7 +322,7 @@ void CommentOneOf2000(benchmark::State& state, bool reload, const char* name)
         index = (index + 37) % 2000;
         QElapsedTimer t;
         t.start();
-        album.pane().EditComment(index);
+        itemcmd::EditComment(album.pane(), index);
         if (reload)
             album.pane().ReloadCurrent(false, -1);
         album.Settle();

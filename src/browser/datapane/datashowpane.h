@@ -167,17 +167,7 @@ public:
     void MakeWallpaper(int index);
     int StartSlideShow();
 
-    // ---- properties, copies, the clipboard, stacks and marks ----
-    void ShowProperties(int index);
-    void EditComment(int index);
-    void DuplicateSelection();
-    void DuplicatePage(int index);
-    // One copy of the entry in its folder ("のコピー", "のコピーその2" ...): true
-    // when a batch should stop (refused, cancelled or failed). onePage copies a
-    // stack's shown page as a single item. A batch collects the copies' entries
-    // in pending and hands them to the context once; without pending the copy's
-    // entry joins the shown list at once.
-    bool DuplicateEntry(ICopyProgress* dlg, int index, bool onePage, ItemChanges* pending);
+    // ---- the clipboard, stacks and marks ----
     // The selected items as the private block and a file list: into the data
     // object, or onto the clipboard when it is null. false when offered.
     bool CopyItemsToDataSource(QMimeData* source);

@@ -27,6 +27,9 @@ void QueueItemCommand(CDataShowPane& pane, ItemCommandFn run, int index, Command
 
 // The rows of the commands whose bodies live in files of their own.
 extern const ItemCommandRow kDeleteCommand;
+extern const ItemCommandRow kPropertiesCommand;
+extern const ItemCommandRow kEditCommentCommand;
+extern const ItemCommandRow kDuplicateCommand;
 
 namespace {
 
@@ -36,13 +39,6 @@ using enum ItemFrom;
 const ItemCommandRow kExportCommand{{{cmd::Export}, {cmd::CellExport}, {cmd::ListExport}}, itemcmd::Export};
 const ItemCommandRow kCopyCommand{{{cmd::Copy}}, itemcmd::Copy};
 const ItemCommandRow kPasteCommand{{{cmd::Paste}}, itemcmd::Paste};
-const ItemCommandRow kPropertiesCommand{
-    {{cmd::Properties, Focused}, {cmd::CellProperties, MenuItem}, {cmd::ListProperties, MenuItem}},
-    itemcmd::Properties};
-// A stack is duplicated with all its pages whichever menu asks.
-const ItemCommandRow kDuplicateCommand{
-    {{cmd::Duplicate}, {cmd::CellDuplicate}, {cmd::ListDuplicate}, {cmd::ListDuplicateAllPages}},
-    itemcmd::Duplicate};
 const ItemCommandRow kEncryptCommand{
     {{cmd::Encrypt}, {cmd::CellEncrypt}, {cmd::ListEncrypt}}, itemcmd::Encrypt};
 const ItemCommandRow kDecryptCommand{
@@ -65,7 +61,6 @@ const ItemCommandRow kRenameCommand{{{cmd::Rename, Focused}, {cmd::CellRename, M
                                         {cmd::ListRename, MenuItem}, {cmd::ListRenameStack, MenuItem}},
     itemcmd::RenameInPlace, CommandFocus::Keep};
 // The commands only a list or cell menu carries.
-const ItemCommandRow kEditCommentCommand{{{cmd::CellEditComment, MenuItem}}, itemcmd::EditComment};
 const ItemCommandRow kGoToFolderCommand{{{cmd::CellGoToFolder, MenuItem}}, itemcmd::GoToFolder};
 const ItemCommandRow kReorderPagesCommand{{{cmd::ListReorderPages, MenuItem}}, itemcmd::ReorderPages};
 const ItemCommandRow kConvertFormatCommand{{{cmd::CellConvertFormat, MenuItem}}, itemcmd::ConvertFormat};
@@ -157,26 +152,6 @@ void Copy(CDataShowPane& pane, int)
 void Paste(CDataShowPane& pane, int)
 {
     pane.PasteItems();
-}
-
-void Properties(CDataShowPane& pane, int index)
-{
-    pane.ShowProperties(index);
-}
-
-void EditComment(CDataShowPane& pane, int index)
-{
-    pane.EditComment(index);
-}
-
-void Duplicate(CDataShowPane& pane, int)
-{
-    pane.DuplicateSelection();
-}
-
-void DuplicateAllPages(CDataShowPane& pane, int)
-{
-    pane.DuplicateSelection();
 }
 
 void Encrypt(CDataShowPane& pane, int)

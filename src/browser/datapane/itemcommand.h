@@ -15,6 +15,8 @@
 #include <vector>
 
 class CDataShowPane;
+class ICopyProgress;
+struct ItemChanges;
 
 using ItemCommandFn = void (*)(CDataShowPane& pane, int index);
 
@@ -78,6 +80,14 @@ void Properties(CDataShowPane& pane, int index);
 void EditComment(CDataShowPane& pane, int index);
 void Duplicate(CDataShowPane& pane, int);
 void DuplicateAllPages(CDataShowPane& pane, int);
+// A stack's shown page as a single item.
+void DuplicatePage(CDataShowPane& pane, int index);
+// One copy of the entry in its folder ("のコピー", "のコピーその2" ...): true
+// when a batch should stop (refused, cancelled or failed). onePage copies a
+// stack's shown page as a single item. A batch collects the copies' entries in
+// pending and hands them to the context once; without pending the copy's entry
+// joins the shown list at once.
+bool DuplicateEntry(CDataShowPane& pane, ICopyProgress* dlg, int index, bool onePage, ItemChanges* pending);
 void Encrypt(CDataShowPane& pane, int);
 void Decrypt(CDataShowPane& pane, int);
 void RotateLeft(CDataShowPane& pane, int index);

@@ -1,6 +1,7 @@
 #include "browser/transfer/itemtransferhost.h"
 
 #include "browser/datapane/datashowpane.h"
+#include "browser/datapane/itemcommand.h"
 #include "browser/mainview/mainview.h"
 #include "browser/operations/itemchanges.h"
 #include "platform/ui/messagebox.h"
@@ -51,5 +52,5 @@ int CItemTransferHost::DuplicateEntry(ICopyProgress* dlg, int index)
         return TR_SKIP;
     // The transfer shows the folder again when it ends.
     ItemChanges unshown;
-    return view->DataPane()->DuplicateEntry(dlg, index, false, &unshown) ? TR_STOP : TR_DONE;
+    return itemcmd::DuplicateEntry(*view->DataPane(), dlg, index, false, &unshown) ? TR_STOP : TR_DONE;
 }

@@ -177,7 +177,7 @@ TEST_F(DuplicateItemsTest, AStackIsCopiedWithItsPagesAndOnePageAlone)
     EXPECT_TRUE(OnDisk(QStringLiteral("bのコピー.jpg")));
 
     // The shown page alone.
-    pane().DuplicatePage(IndexOf(stack.ItemNo));
+    itemcmd::DuplicatePage(pane(), IndexOf(stack.ItemNo));
     Settle();
     const qint32 single = Registered(QStringLiteral("aのコピーその2"));
     ASSERT_GT(single, 0);
@@ -199,7 +199,7 @@ TEST_F(DuplicateItemsTest, SearchResultsAreNotDuplicated)
     thumbs().Input().SelectOnly(IndexOf(flower.ItemNo));
     QueueItemCommand(pane(), itemcmd::DuplicateAllPages, IndexOf(flower.ItemNo));
     QueueItemCommand(pane(), itemcmd::Duplicate, IndexOf(flower.ItemNo));
-    pane().DuplicatePage(IndexOf(flower.ItemNo));
+    itemcmd::DuplicatePage(pane(), IndexOf(flower.ItemNo));
     Settle();
     EXPECT_FALSE(OnDisk(QStringLiteral("花のコピー.jpg")));
     EXPECT_EQ(m_boxes.count(), 0u);
