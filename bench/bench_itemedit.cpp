@@ -218,7 +218,7 @@ void BM_BatchTitles2000(benchmark::State& state)
         ok.start(0);
         QElapsedTimer t;
         t.start();
-        album.pane().ChangeTitlesBatch();
+        itemcmd::ChangeTitlesBatch(album.pane(), -1);
         const double seconds = t.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
         total += seconds;

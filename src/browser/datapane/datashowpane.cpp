@@ -8,6 +8,7 @@
 #include "browser/listpane/datalistctrl.h"
 #include "browser/listpane/datalistmodel.h"
 #include "browser/preview/previewpane.h"
+#include "browser/rename/itemrename.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
 #include "platform/ui/waitcursor.h"
@@ -263,6 +264,13 @@ void CDataShowPane::ShowItemCount(int count)
 void CDataShowPane::RunItemCommand(int id, int index)
 {
     (void)QueueItemCommandOfId(*this, id, index); // an id of no item command does nothing
+}
+
+int CDataShowPane::RenameItem(int index, const QString& newText, const QString& oldText)
+{
+    // The entry takes the new name and every view follows; the preview reads
+    // its item from the renamed file.
+    return RenameItemTitle(Context(), index, newText, oldText, m_frame.Settings().KankyoShowExtMode != 0);
 }
 
 void CDataShowPane::DeleteSelectedItems()

@@ -102,13 +102,9 @@ public:
     IDataPaneHost& Host() const { return m_host; }
 
     // ---- renaming in place ----
-    // Opens the title edit on the item's cell or row (operation code 13); a
-    // read-only album is said to be so.
-    void RenameInPlace(int index);
-    void RenameFocused();
-    // The title change at the end of either view's edit; 0 done, else a code.
+    // The title change at the end of either view's edit (opened by the rename
+    // command); 0 done, else a code.
     int RenameItem(int index, const QString& newText, const QString& oldText) override;
-    static QString GetRenameMessage(int code, const QString& name);
 
     // ---- loading ----
     void RedisplayItems(const FolderData& node, int relayoutFlags, int refreshMode, bool noPreview,
@@ -185,14 +181,9 @@ public:
     void RepaintItem(int index);
     void RereadItem(int index);
     void UpdateItemThumbnail(int index);
-    // The favourite marks, one shooting date and numbered titles of the
-    // selected items.
-    void RegisterFavorites();
     // The items of the current album that carry the favourite marks chosen in
     // the frame's settings, shown as the search result.
     void ShowFavoriteItems();
-    void SetShootingDates();
-    void ChangeTitlesBatch();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -30,6 +30,8 @@ extern const ItemCommandRow kDeleteCommand;
 extern const ItemCommandRow kPropertiesCommand;
 extern const ItemCommandRow kEditCommentCommand;
 extern const ItemCommandRow kDuplicateCommand;
+extern const ItemCommandRow kShootingDatesCommand;
+extern const ItemCommandRow kRenameCommand;
 
 namespace {
 
@@ -48,7 +50,6 @@ const ItemCommandRow kRotate180Command{{{cmd::Rotate180}, {cmd::CellRotate180}},
 const ItemCommandRow kRotateLeftCommand{{{cmd::RotateLeft}, {cmd::CellRotateLeft}}, itemcmd::RotateLeft};
 const ItemCommandRow kRefreshThumbnailsCommand{
     {{cmd::RefreshThumbnail, Focused}}, itemcmd::RefreshThumbnails};
-const ItemCommandRow kShootingDatesCommand{{{cmd::ShotDateAll}}, itemcmd::SetShootingDates};
 const ItemCommandRow kSimilarSearchCommand{
     {{cmd::SimilarSearch, Focused}, {cmd::CellSimilarSearch, MenuItem}}, itemcmd::SearchSimilar};
 const ItemCommandRow kWallpaperCommand{
@@ -56,10 +57,6 @@ const ItemCommandRow kWallpaperCommand{
 const ItemCommandRow kStandbyImageCommand{{{cmd::StandbyImage, Focused}}, itemcmd::MakeStandbyImage};
 const ItemCommandRow kIconCommand{{{cmd::IconMaker, Focused}}, itemcmd::MakeIcon};
 const ItemCommandRow kHtmlAlbumCommand{{{cmd::MakeHtml}}, itemcmd::MakeHtmlAlbum};
-// The title edit in place keeps the focus it takes.
-const ItemCommandRow kRenameCommand{{{cmd::Rename, Focused}, {cmd::CellRename, MenuItem},
-                                        {cmd::ListRename, MenuItem}, {cmd::ListRenameStack, MenuItem}},
-    itemcmd::RenameInPlace, CommandFocus::Keep};
 // The commands only a list or cell menu carries.
 const ItemCommandRow kGoToFolderCommand{{{cmd::CellGoToFolder, MenuItem}}, itemcmd::GoToFolder};
 const ItemCommandRow kReorderPagesCommand{{{cmd::ListReorderPages, MenuItem}}, itemcmd::ReorderPages};
@@ -186,11 +183,6 @@ void RefreshThumbnails(CDataShowPane& pane, int)
     pane.Saved().RestoreSelection();
 }
 
-void SetShootingDates(CDataShowPane& pane, int)
-{
-    pane.SetShootingDates();
-}
-
 void SearchSimilar(CDataShowPane& pane, int index)
 {
     pane.SearchSimilarItems(index);
@@ -219,11 +211,6 @@ void MakeHtmlAlbum(CDataShowPane& pane, int)
 void TransferToWord(CDataShowPane& pane, int)
 {
     pane.TransferToWord();
-}
-
-void RenameInPlace(CDataShowPane& pane, int index)
-{
-    pane.RenameInPlace(index);
 }
 
 void GoToFolder(CDataShowPane& pane, int index)

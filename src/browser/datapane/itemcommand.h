@@ -94,13 +94,19 @@ void RotateLeft(CDataShowPane& pane, int index);
 void Rotate180(CDataShowPane& pane, int index);
 void RotateRight(CDataShowPane& pane, int index);
 void RefreshThumbnails(CDataShowPane& pane, int);
+// The favourite marks, one shooting date and numbered titles of the selected
+// items.
+void RegisterFavorites(CDataShowPane& pane, int);
 void SetShootingDates(CDataShowPane& pane, int);
+void ChangeTitlesBatch(CDataShowPane& pane, int);
 void SearchSimilar(CDataShowPane& pane, int index);
 void MakeWallpaper(CDataShowPane& pane, int index);
 void MakeStandbyImage(CDataShowPane& pane, int index);
 void MakeIcon(CDataShowPane& pane, int index);
 void MakeHtmlAlbum(CDataShowPane& pane, int);
 void TransferToWord(CDataShowPane& pane, int);
+// Opens the title edit on the item's cell or row; a read-only album is said
+// to be so.
 void RenameInPlace(CDataShowPane& pane, int index);
 void GoToFolder(CDataShowPane& pane, int index);
 void ConvertFormat(CDataShowPane& pane, int index);

@@ -347,6 +347,12 @@ bool CBrowserCommands::OnCommand(int id)
         if (focused >= 0)
             m_view.DataPane()->OpenItemWithPassword(focused);
         break;
+    case cmd::RegisterFavorites:
+        itemcmd::RegisterFavorites(*m_view.DataPane(), -1);
+        break;
+    case cmd::BulkTitle:
+        itemcmd::ChangeTitlesBatch(*m_view.DataPane(), -1);
+        break;
     case cmd::MakePdf:
         OnMakePdf();
         break;
@@ -364,12 +370,6 @@ bool CBrowserCommands::OnCommand(int id)
         break;
     case cmd::BlurSearch:
         SearchBlur(m_view, m_frame);
-        break;
-    case cmd::RegisterFavorites:
-        m_view.DataPane()->RegisterFavorites();
-        break;
-    case cmd::BulkTitle:
-        m_view.DataPane()->ChangeTitlesBatch();
         break;
     case cmd::PreviewComment:
     case cmd::PreviewProperties:

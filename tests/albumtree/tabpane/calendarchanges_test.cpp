@@ -153,7 +153,7 @@ TEST_F(CalendarChangesTest, ANewShootingDateMovesTheBoldDay)
             dlg->GetDlgItem<QLineEdit>(id)->setText(QString::fromUtf8(text));
         dlg->GetDlgItem<QPushButton>(IDOK)->click();
     });
-    pane().SetShootingDates();
+    itemcmd::SetShootingDates(pane(), -1);
     settle();
     EXPECT_FALSE(bold(kOneDay));
     EXPECT_TRUE(bold(moved));

@@ -40,7 +40,7 @@ protected:
         thumbs().Input().SelectAll();
         testsupport::WhenModal("CDlgRenameAll",
             [](QWidget* w) { static_cast<CDlgRenameAll*>(w)->GetDlgItem<QPushButton>(IDOK)->click(); });
-        pane().ChangeTitlesBatch();
+        itemcmd::ChangeTitlesBatch(pane(), -1);
         for (int i = 0; i < 20 && QApplication::activeModalWidget(); ++i)
             Settle();
         Settle();
@@ -161,7 +161,7 @@ TEST_F(BatchCommandsTest, FavouriteMarksFollowTheDialog)
         dlg->CheckBox(0)->setCheckState(Qt::Checked);
         dlg->GetDlgItem<QPushButton>(IDOK)->click();
     });
-    pane().RegisterFavorites();
+    itemcmd::RegisterFavorites(pane(), -1);
     auto flags = [&](qint32 no) {
         ItemData item;
         item.ItemNo = no;

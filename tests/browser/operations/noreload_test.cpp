@@ -138,7 +138,7 @@ TEST_F(NoReloadTest, FavouriteMarksAndNumberedTitlesChangeTheirEntriesInPlace)
         dlg->CheckBox(0)->setCheckState(Qt::Checked);
         dlg->GetDlgItem<QPushButton>(IDOK)->click();
     });
-    pane().RegisterFavorites();
+    itemcmd::RegisterFavorites(pane(), -1);
     Settle();
     EXPECT_EQ(reloads.count(), 0);
     EXPECT_EQ(changes.count(), 3) << "one change per marked entry";
@@ -161,7 +161,7 @@ TEST_F(NoReloadTest, FavouriteMarksAndNumberedTitlesChangeTheirEntriesInPlace)
     s.RenameAllStartNum = 1;
     testsupport::WhenModal("CDlgRenameAll",
         [](QWidget* w) { static_cast<CDlgRenameAll*>(w)->GetDlgItem<QPushButton>(IDOK)->click(); });
-    pane().ChangeTitlesBatch();
+    itemcmd::ChangeTitlesBatch(pane(), -1);
     for (int i = 0; i < 20 && QApplication::activeModalWidget(); ++i)
         Settle();
     Settle();
