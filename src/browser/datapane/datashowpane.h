@@ -181,9 +181,6 @@ public:
     void RepaintItem(int index);
     void RereadItem(int index);
     void UpdateItemThumbnail(int index);
-    // The items of the current album that carry the favourite marks chosen in
-    // the frame's settings, shown as the search result.
-    void ShowFavoriteItems();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

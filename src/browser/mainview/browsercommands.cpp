@@ -6,6 +6,7 @@
 #include "browser/launch/featureservices.h"
 #include "browser/launch/missingfiles.h"
 #include "browser/mainview/blursearchlauncher.h"
+#include "browser/mainview/favoritesearchlauncher.h"
 #include "browser/mainview/mainview.h"
 #include "browser/mainview/textsearchlauncher.h"
 #include "browser/preview/previewpane.h"
@@ -327,7 +328,7 @@ bool CBrowserCommands::OnCommand(int id)
         return true;
     }
     if (id == cmd::ShowFavorites) {
-        m_view.DataPane()->ShowFavoriteItems();
+        SearchFavorites(*m_view.DataPane());
         return true;
     }
     // An item command runs its row, on the item the id that asked takes.

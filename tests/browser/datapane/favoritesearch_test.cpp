@@ -1,6 +1,7 @@
 // The favourites search: the current album's items that carry the chosen marks,
 // from every folder, shown as the search result with the tree on its node.
 #include "browser/datapane/folderfixture.h"
+#include "browser/mainview/favoritesearchlauncher.h"
 #include "browser/operations/favoritehits.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
@@ -151,7 +152,7 @@ TEST_F(FavoriteSearchTest, NoMarkChosenFindsNothingAndGreysTheCommand)
     // Without a mark chosen the search itself finds nothing either.
     m_frame->Settings().SelectSearchTag = 0;
     m_frame->Settings().TagSearch = 0;
-    pane().ShowFavoriteItems();
+    SearchFavorites(pane());
     Settle();
     EXPECT_TRUE(Shown().empty());
     FolderData node;
@@ -165,7 +166,7 @@ TEST_F(FavoriteSearchTest, NoMarkChosenFindsNothingAndGreysTheCommand)
     Show(root);
     m_frame->Settings().SelectSearchTag = 0x10;
     EXPECT_FALSE(SearchEnabled());
-    pane().ShowFavoriteItems();
+    SearchFavorites(pane());
     Settle();
     g_DesktopManager.GetSelection(&node, nullptr);
     EXPECT_EQ(node.Kind, NK_LOCAL_ROOT) << "nothing searched";

@@ -1,5 +1,6 @@
-// The favourites search: the items of the current album that carry the chosen
-// favourite marks, listed under the search-results node.
+#include "browser/mainview/favoritesearchlauncher.h"
+
+#include "browser/datapane/datapanehost.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/operations/favoritehits.h"
 #include "browser/operations/itemchanges.h"
@@ -15,9 +16,9 @@ bool IsAlbumKind(int kind)
 
 } // namespace
 
-void CDataShowPane::ShowFavoriteItems()
+void SearchFavorites(CDataShowPane& pane)
 {
-    MainFrameSettings& s = m_frame.Settings();
+    MainFrameSettings& s = pane.Frame().Settings();
     int kind = 0, number = 0;
     g_DesktopManager.GetCurrentDesktop(&kind, &number);
     // A calendar day stands for its album.
@@ -27,27 +28,28 @@ void CDataShowPane::ShowFavoriteItems()
         return;
 
     g_ItemArray.RemoveAll();
-    RemoveAllItemViews();
+    pane.RemoveAllItemViews();
     // A list that breaks off shows the hits recorded so far.
     if (!g_DesktopManager.OpenDesktop(kind, number, true)
         || itemops::RecordFavoriteHits(
                CurrentAlbumAccess(false).db, quint32(s.SelectSearchTag), s.TagSearch == 0)
             == itemops::FavoriteHits::NotRun) {
         g_DesktopManager.CloseDesktop(NK_NONE);
-        RedisplayItems(FolderData(), 1, 0, false, -1, nullptr);
+        pane.RedisplayItems(FolderData(), 1, 0, false, -1, nullptr);
         return;
     }
 
     s.SearchProcType = 1;
-    m_host.ShowSourceImage(QString());
+    IDataPaneHost& host = pane.Host();
+    host.ShowSourceImage(QString());
     g_DesktopManager.ClearSimrelDir();
 
     FolderData results;
     results.Kind = NK_SEARCH_RESULT;
-    RedisplayItems(results, 1, 0, false, -1, nullptr);
-    if (IDesktopTree* tree = m_host.Tree())
+    pane.RedisplayItems(results, 1, 0, false, -1, nullptr);
+    if (IDesktopTree* tree = host.Tree())
         tree->SelectSearchResults();
-    m_host.RelayoutPanes();
+    host.RelayoutPanes();
     if (s.m_bCalendarView)
-        m_host.LeaveCalendar();
+        host.LeaveCalendar();
 }
