@@ -3,6 +3,7 @@
 #include "platform/imaging/lead.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QtEndian>
 #include <algorithm>
 #include <array>
@@ -241,75 +242,266 @@ bool CloseHistogramGap(CLead* image, const LevelThresholds& thresholds)
     return true;
 }
 
+namespace {
+
+// sRGB levels in linear light and back: a camera's white balance and
+// exposure are gains on the light, not on the levels a file stores.
+const std::array<double, 256>& LinearOfLevel()
+{
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            const double x = i / 255.0;
+            t[size_t(i)] = x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        }
+        return t;
+    }();
+    return table;
+}
+
+int LevelOfLinear(double x)
+{
+    x = std::clamp(x, 0.0, 1.0);
+    const double v = x <= 0.0031308 ? x * 12.92 : 1.055 * std::pow(x, 1.0 / 2.4) - 0.055;
+    return std::clamp(int(std::lround(v * 255.0)), 0, 255);
+}
+
+double Median3(double a, double b, double c)
+{
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+// The grey-edge estimate: the Minkowski 6-norm of each channel's gradient in
+// linear light over a grid of at most about a million samples, leaving out
+// clipped pixels, whose edges say nothing about the light.
+std::array<double, 3> EdgeEstimate(const QImage& picture)
+{
+    const QImage rgb = picture.format() == QImage::Format_RGB888
+        ? picture
+        : picture.convertToFormat(QImage::Format_RGB888);
+    const auto& lin = LinearOfLevel();
+    const int w = rgb.width(), h = rgb.height();
+    const int step = std::max(1, int(std::sqrt(double(w) * double(h) / 1.0e6)));
+    std::array<double, 3> sum{};
+    for (int y = 0; y + 1 < h; y += step) {
+        const uchar* row = rgb.constScanLine(y);
+        const uchar* below = rgb.constScanLine(y + 1);
+        for (int x = 0; x + 1 < w; x += step) {
+            const uchar* a = row + 3 * x;
+            const uchar* r = a + 3;
+            const uchar* d = below + 3 * x;
+            if (std::max({a[0], a[1], a[2], r[0], r[1], r[2], d[0], d[1], d[2]}) >= 250)
+                continue;
+            for (size_t c = 0; c < 3; ++c) {
+                const double dx = lin[r[c]] - lin[a[c]];
+                const double dy = lin[d[c]] - lin[a[c]];
+                const double g2 = dx * dx + dy * dy;
+                sum[c] += g2 * g2 * g2;
+            }
+        }
+    }
+    for (double& v : sum)
+        v = std::pow(v, 1.0 / 6.0);
+    return sum;
+}
+
+} // namespace
+
+bool EstimateWhiteBalance(CLead* image, double gains[3])
+{
+    gains[0] = gains[1] = gains[2] = 1.0;
+    if (!HasPicture(image))
+        return false;
+    const LevelThresholds t = ComputeLevelThresholds(image);
+    if (t.pixels <= 0 || t.t1 == 0)
+        return false;
+    const auto& lin = LinearOfLevel();
+    // Three estimates of the light's colour, each fooled by other scenes:
+    // the grey world by a scene of one colour, the white patch by coloured
+    // highlights, the grey edge by coloured texture.
+    std::array<std::array<double, 3>, 3> estimate{};
+    for (int c = 0; c < 3; ++c) {
+        const auto h = Histogram(image, short(c + 1));
+        double sum = 0;
+        for (int v = 0; v < 256; ++v)
+            sum += lin[size_t(v)] * h[size_t(v)];
+        estimate[0][size_t(c)] = sum / double(t.pixels);
+        quint16 top = 255;
+        (void)FindHighCutLevel(image, t.t1, short(c + 1), &top);
+        estimate[1][size_t(c)] = lin[top];
+    }
+    estimate[2] = EdgeEstimate(image->PictureImage());
+    for (const auto& e : estimate)
+        if (!(e[0] > 0) || !(e[1] > 0) || !(e[2] > 0))
+            return false;
+    // Red and blue against green, as logarithms: a cast moves all three
+    // estimates by the same amount, the scene moves them apart. An axis on
+    // which they lie too far apart is left alone; on the others half the
+    // median is taken out, since a scene's own colour (a warm room, a blue
+    // sky) is part of every estimate and must survive the correction.
+    double axis[2] = {0, 0};
+    for (int a = 0; a < 2; ++a) {
+        const size_t c = a == 0 ? 0 : 2;
+        double v[3];
+        for (size_t i = 0; i < 3; ++i)
+            v[i] = std::log(estimate[i][c] / estimate[i][1]);
+        const double spread = std::max({v[0], v[1], v[2]}) - std::min({v[0], v[1], v[2]});
+        if (spread <= kWhiteBalanceAgreement)
+            axis[a] = 0.5 * Median3(v[0], v[1], v[2]);
+    }
+    if (std::abs(axis[0]) < 0.02 && std::abs(axis[1]) < 0.02)
+        return false;
+    double g[3] = {std::exp(-axis[0]), 1.0, std::exp(-axis[1])};
+    // The brightness of the scene stays: the gains keep the mean luminance.
+    const auto& m = estimate[0];
+    const double before = 0.2126 * m[0] + 0.7152 * m[1] + 0.0722 * m[2];
+    const double after = 0.2126 * m[0] * g[0] + 0.7152 * m[1] * g[1] + 0.0722 * m[2] * g[2];
+    for (int c = 0; c < 3; ++c)
+        gains[c] = g[c] * before / after;
+    return true;
+}
+
+bool ApplyWhiteBalance(CLead* image, const double gains[3])
+{
+    if (!HasPicture(image))
+        return false;
+    const auto& lin = LinearOfLevel();
+    for (int c = 0; c < 3; ++c) {
+        if (gains[c] == 1.0)
+            continue;
+        std::array<int, 256> table{};
+        for (int v = 0; v < 256; ++v)
+            table[size_t(v)] = LevelOfLinear(lin[size_t(v)] * gains[c]);
+        ApplyTable(image, table, short(c + 1));
+    }
+    return true;
+}
+
+namespace {
+
+// Every channel mean within 20 of the brightness mean, that mean strictly
+// between 100 and 150, and the largest upper cut more than 230 above the
+// smallest lower cut.
+bool IsBalancedWideMidPicture(CLead* image, const LevelThresholds& t)
+{
+    quint16 m = 0;
+    (void)GetMeanLevel(image, 0, &m);
+    int mMax = 0, mMin = 255, hMax = 0, lMin = 255;
+    for (int c = 1; c <= 3; ++c) {
+        quint16 mc = 0, l = 0, u = 255;
+        (void)GetMeanLevel(image, short(c), &mc);
+        (void)FindLowCutLevel(image, t.t1, short(c), &l);
+        (void)FindHighCutLevel(image, t.t1, short(c), &u);
+        mMax = std::max(mMax, int(mc));
+        mMin = std::min(mMin, int(mc));
+        hMax = std::max(hMax, int(u));
+        lMin = std::min(lMin, int(l));
+    }
+    const int mean = m;
+    return std::abs(mMax - mean) <= 20 && std::abs(mMin - mean) <= 20 && mean > 100 && mean < 150
+        && hMax - lMin > 230;
+}
+
+} // namespace
+
+double BrightnessStrength(int upperCut)
+{
+    return std::clamp((160.0 - double(upperCut)) / 30.0, 0.0, 1.0);
+}
+
 void AutoCorrectLevels(CLead* image)
 {
     if (!HasPicture(image))
         return;
-    const auto h = Histogram(image, 0);
-    int nonzero = 0;
-    qint64 sum = 0;
-    for (int i = 0; i < 256; ++i) {
-        if (h[size_t(i)] != 0)
-            ++nonzero;
-        sum += qint64(i) * h[size_t(i)];
+    {
+        const auto h = Histogram(image, 0);
+        int nonzero = 0;
+        for (int i = 0; i < 256; ++i)
+            if (h[size_t(i)] != 0)
+                ++nonzero;
+        if (nonzero < 5)
+            return;
     }
-    if (nonzero < 5)
-        return;
     const LevelThresholds t = ComputeLevelThresholds(image);
     if (t.pixels <= 0 || t.t1 == 0)
         return;
-    int mean = int(sum / t.pixels);
-    quint16 lo = 0, hi = 255;
+
+    // A picture of balanced colours, mid brightness and channels over nearly
+    // all the levels needs nothing.
+    if (IsBalancedWideMidPicture(image, t))
+        return;
+
+    // The colour first, as a white balance in linear light: a cast is the
+    // light's colour times the scene's, which a stretch of each channel on
+    // its own cannot undo without pushing a colourful photograph past grey.
+    double gains[3];
+    if (EstimateWhiteBalance(image, gains))
+        (void)ApplyWhiteBalance(image, gains);
+
+    quint16 lo = 0, hi = 255, m = 0;
+    (void)GetMeanLevel(image, 0, &m);
+    int mean = m;
     (void)FindLowCutLevel(image, t.t1, 0, &lo);
     (void)FindHighCutLevel(image, t.t1, 0, &hi);
 
     if (CloseHistogramGap(image, t)) {
-        quint16 m = 0;
         (void)GetMeanLevel(image, 0, &m);
         mean = m;
         (void)FindLowCutLevel(image, t.t1, 0, &lo);
         (void)FindHighCutLevel(image, t.t1, 0, &hi);
     }
 
-    if (int(hi) - int(lo) > 225) {
-        if (mean > 127)
-            (void)MapLevelsLinear(image, 0, 235, 0);
-        else
-            (void)MapLevelsLinear(image, 20, 255, 0);
+    // A picture that already spans the levels keeps them: mapping it onto
+    // 0..235 or 20..255 greys its blacks or its whites and moves every
+    // channel by up to 20 levels.
+    if (int(hi) - int(lo) > 225)
         return;
-    }
 
-    int means[3], los[3], his[3];
+    int los[3], his[3];
     for (int c = 0; c < 3; ++c) {
-        quint16 m = 0, l = 0, u = 255;
-        (void)GetMeanLevel(image, short(c + 1), &m);
+        quint16 l = 0, u = 255;
         (void)FindLowCutLevel(image, t.t1, short(c + 1), &l);
         (void)FindHighCutLevel(image, t.t1, short(c + 1), &u);
-        means[c] = m;
         los[c] = l;
         his[c] = u;
     }
-    const int mMax = *std::max_element(means, means + 3);
-    const int mMin = *std::min_element(means, means + 3);
     const int hMax = *std::max_element(his, his + 3);
     const int lMin = *std::min_element(los, los + 3);
-
-    if (std::abs(mMax - mean) <= 20 && std::abs(mMin - mean) <= 20) {
-        if (mean > 100 && mean < 150 && hMax - lMin > 230)
-            return;
-        const int lo2 = LowerLowerPoint(lo);
-        const int hi2 = AdjustUpperPoint(hi);
-        if (hi2 - lo2 < 240)
-            (void)StretchLevels(image, lo2, hi2, 0);
+    if (mean > 100 && mean < 150 && hMax - lMin > 230)
         return;
-    }
-    // A colour cast: each colour channel is stretched on its own.
-    for (int c = 0; c < 3; ++c) {
-        const int lo2 = LowerLowerPoint(los[c]);
-        const int hi2 = AdjustUpperPoint(his[c]);
-        if (hi2 - lo2 < 240)
-            (void)StretchLevels(image, lo2, hi2, short(c + 1));
-    }
+
+    // The stretch brightens a picture without highlights (an under-exposed
+    // one) and leaves an exposed photograph, whose lack of white is its own
+    // (a cat in a dim room), nearly as it is. Its upper point is at least the
+    // brightest channel's, so a coloured picture's strongest channel is not
+    // cut to white.
+    double strength = BrightnessStrength(hi);
+    if (strength <= 0)
+        return;
+    const int lo2 = LowerLowerPoint(lo);
+    const int hi2 = std::max(AdjustUpperPoint(hi), std::min(hMax, 255));
+    if (hi2 - lo2 >= 240)
+        return;
+    std::array<int, 256> full{};
+    const float factor = hi2 > lo2 ? 255.0f / float(hi2 - lo2) : 0.0f;
+    for (int i = 0; i < 256; ++i)
+        full[size_t(i)] = i < lo2 ? 0 : i > hi2 ? 255 : int(float(i - lo2) * factor);
+    // A dark picture is brightened up to the middle level at most: a scene
+    // without white of its own (a dim room) would otherwise come out brighter
+    // than it was taken.
+    const auto h = Histogram(image, 0);
+    double stretched = 0;
+    for (int i = 0; i < 256; ++i)
+        stretched += double(full[size_t(i)]) * h[size_t(i)];
+    stretched /= double(t.pixels);
+    const double target = std::max(double(kBrightenedMean), double(mean));
+    const double reached = mean + strength * (stretched - mean);
+    if (reached > target && stretched > mean)
+        strength = (target - mean) / (stretched - mean);
+    std::array<int, 256> table{};
+    for (int i = 0; i < 256; ++i)
+        table[size_t(i)] = int(std::lround(i + strength * (full[size_t(i)] - i)));
+    ApplyTable(image, table, 0);
 }
 
 int ScaleFilterSize(double pictureWidth, int n, bool absolute, double referenceWidth)

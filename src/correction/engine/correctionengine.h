@@ -44,11 +44,31 @@ bool GetMeanLevel(CLead* image, short channel, quint16* level);
 bool StretchLevels(CLead* image, int lo, int hi, short channel);
 // Spreads 0..255 linearly onto lo..hi.
 bool MapLevelsLinear(CLead* image, int lo, int hi, short channel);
-// The automatic level correction: output range, balanced stretch or a stretch
-// of each colour channel of a colour cast, after closing the gap of a picture
-// with a dark and a light population. Pictures with fewer than 5 distinct
-// levels or fewer than 100 pixels stay as they are.
+// The automatic level and colour correction. The colour is balanced first, as
+// a camera's white balance in linear light (see EstimateWhiteBalance); then a
+// picture with two separate brightness populations has its gap closed, and a
+// picture without highlights (an under-exposed one) is stretched over the
+// levels. A picture that already spans the levels, or a well-exposed one,
+// keeps its brightness. Pictures with fewer than 5 distinct levels or fewer
+// than 100 pixels stay as they are.
 void AutoCorrectLevels(CLead* image);
+
+// Three estimators of the light's colour in linear light (grey world, white
+// patch at the cut threshold, grey edge) are compared for red and for blue
+// against green; where they agree within a factor of exp(kWhiteBalanceAgreement)
+// half their median is taken out. The gains (red, green, blue, on linear
+// light) keep the mean luminance. false, with gains of 1, when there is
+// nothing to correct or the estimators cannot be trusted.
+inline constexpr double kWhiteBalanceAgreement = 1.2;
+bool EstimateWhiteBalance(CLead* image, double gains[3]);
+// The gains applied to the light of each colour channel through its remap table.
+bool ApplyWhiteBalance(CLead* image, const double gains[3]);
+// How much of the brightness stretch a picture gets by its upper cut level:
+// all of it below 130, none from 160 up, where it has its highlights.
+double BrightnessStrength(int upperCut);
+// The brightness mean (of the luminance levels) up to which the stretch lifts
+// a dark picture.
+inline constexpr int kBrightenedMean = 127;
 
 // The gap closing of a picture whose brightness histogram holds two separate
 // peaks: the dark peak moves up by half the gap, which is squeezed into its

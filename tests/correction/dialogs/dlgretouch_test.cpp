@@ -9,6 +9,7 @@
 #include "correction/engine/correctionengine.h"
 #include "correction/panels/effectpanel.h"
 #include "correction/panels/manualpanel.h"
+#include "correction/support/camerafaults.h"
 #include "platform/imaging/leadex.h"
 #include "support/currentalbumtest.h"
 
@@ -285,6 +286,55 @@ TEST_F(RetouchDialogTest, APictureThatDoesNotDecodeClosesTheDialogUntouched)
     testsupport::WhenModal("CDlgRetouch", [](QWidget* w) { Click(w, IDCANCEL); });
     EXPECT_EQ(dlg.DoModal(), CDlgRetouch::RESULT_END);
     EXPECT_FALSE(dlg.m_bLoadFailed);
+}
+
+// A photograph as a user has it, white-balanced for the wrong light, and
+// shaken or defocused: "上書き保存" right after opening keeps the automatic
+// correction, "手ぶれ・ピンぼけ自動修整" the deblur and the levels after it. The
+// saved file is judged against the untouched photograph by its channel means.
+TEST_F(RetouchDialogTest, AnOrangeCastPhotographIsCorrectedTowardsTheUntouchedOne)
+{
+    using namespace camerafaults;
+    struct Case {
+        const char* photo;
+        bool shaken; // shaken 9 px at 30 degrees as well, corrected with "手ぶれ・ピンぼけ自動修整"
+    };
+    for (const Case c :
+        {Case{"chelsea.png", false}, Case{"astronaut.png", false}, Case{"coffee.png", true}}) {
+        SCOPED_TRACE(c.photo);
+        const QImage untouched = camerafaults::Photo(c.photo);
+        ASSERT_FALSE(untouched.isNull());
+        QImage faulty = LightGain(untouched, 1.35, 1.0, 0.65);
+        if (c.shaken)
+            faulty = Shake(faulty, 9.0, 30.0);
+        const QString title = QString::fromLatin1(c.photo).section(u'.', 0, 0);
+        ItemData item = AddPicture(title);
+        ASSERT_TRUE(faulty.save(Path(title), "PNG"));
+        if (c.shaken) {
+            // The measures a first analysis stored; the dialog takes them.
+            item.TebureLen = 9.0f;
+            item.TebureAngle = 30.0f;
+            item.PinbokeRadius = 0.0f;
+            ASSERT_TRUE(db().UpdateItem(CdbDatabase::UPD_BLUR, item));
+        }
+        CDlgRetouch dlg;
+        dlg.m_nItemNo = item.ItemNo;
+        testsupport::WhenModal("CDlgRetouch", [&](QWidget* w) {
+            if (c.shaken)
+                Click(w, CDlgRetouch::IDC_AUTO_BLUR);
+            Click(w, IDOK);
+        });
+        EXPECT_EQ(dlg.DoModal(), CDlgRetouch::RESULT_NEXT);
+        const Means u = MeansOf(untouched), before = MeansOf(faulty), after = MeansOf(Read(Path(title)));
+        EXPECT_LT(MeanError(after, u), MeanError(before, u));
+        EXPECT_GE(after[0], u[0] - 5); // red, raised by the cast, is not pushed below the photograph's
+        EXPECT_LE(after[2], u[2] + 5); // blue, lowered, is not pushed above it
+        RecordProperty(std::string(c.photo) + (c.shaken ? " shaken" : ""),
+            std::to_string(u[0]) + " " + std::to_string(u[1]) + " " + std::to_string(u[2]) + " cast "
+                + std::to_string(before[0]) + " " + std::to_string(before[1]) + " "
+                + std::to_string(before[2]) + " saved " + std::to_string(after[0]) + " "
+                + std::to_string(after[1]) + " " + std::to_string(after[2]));
+    }
 }
 
 } // namespace

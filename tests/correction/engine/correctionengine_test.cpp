@@ -111,27 +111,19 @@ TEST(CorrectionLevels, StretchAndLinearMapInSinglePrecision)
     EXPECT_GE(RampOut(map, 0, 255), 254);
 }
 
-// The Part's cases of the automatic correction, each on a picture made to take
-// one path.
-TEST(CorrectionLevels, AutoCorrectWideSpreadOnlyMapsTheOutputRange)
+// The automatic correction's brightness paths, each on a picture made to take
+// one.
+TEST(CorrectionLevels, AutoCorrectLeavesAPictureThatSpansTheLevels)
 {
-    {
-        // Mean 127: onto 20..255.
+    // Cut levels more than 225 apart: a full ramp, and half a full ramp over
+    // half a light one. Mapping them onto 0..235 or 20..255 would only grey
+    // their blacks or whites.
+    for (int light = 0; light < 2; ++light) {
         CLead lead;
-        LoadRamp(lead, 0, 255);
+        Load(lead, 256, 20, [light](int x, int y) { return Grey(y < 10 || !light ? x : 128 + x / 2); });
+        const QImage before = lead.ToImage().copy();
         AutoCorrectLevels(&lead);
-        EXPECT_EQ(RampOut(lead, 0, 0), 20);
-        EXPECT_EQ(RampOut(lead, 0, 128), 137);
-    }
-    {
-        // Half the picture a ramp over all levels, half over the light ones: the
-        // mean lies above 127, so onto 0..235.
-        CLead lead;
-        Load(lead, 256, 20, [](int x, int y) { return Grey(y < 10 ? x : 128 + x / 2); });
-        AutoCorrectLevels(&lead);
-        EXPECT_EQ(qRed(PixelAt(lead, 0, 0)), 0);
-        EXPECT_GE(qRed(PixelAt(lead, 255, 0)), 234);
-        EXPECT_EQ(qRed(PixelAt(lead, 128, 0)), 117);
+        EXPECT_TRUE(SamePixels(lead.ToImage(), before)) << light;
     }
 }
 
@@ -149,13 +141,40 @@ TEST(CorrectionLevels, AutoCorrectBalancedMidPictureWithWideChannelsStaysUnchang
     EXPECT_TRUE(SamePixels(lead.ToImage(), before));
 }
 
-TEST(CorrectionLevels, AutoCorrectBalancedNarrowPictureIsStretched)
+TEST(CorrectionLevels, AutoCorrectStretchesAPictureWithoutHighlightsOnly)
 {
-    CLead lead;
-    LoadRamp(lead, 60, 180); // lo 61, hi 179: stretched over 51..189
-    AutoCorrectLevels(&lead);
-    EXPECT_EQ(RampOut(lead, 60, 60), 16);
-    EXPECT_EQ(RampOut(lead, 60, 180), 238);
+    {
+        // Levels 60..120, ten pixels each (T1 = 6): cut points 60 and 120, the
+        // lower one lowered to 50; the full stretch over 50..120 would lift
+        // the mean from 90 to 145, so the picture is brightened only up to the
+        // middle level, its order and a wider spread kept.
+        CLead lead;
+        LoadRamp(lead, 60, 120);
+        AutoCorrectLevels(&lead);
+        double sum = 0;
+        for (int v = 60; v <= 120; ++v) {
+            sum += RampOut(lead, 60, v);
+            if (v > 60)
+                EXPECT_GE(RampOut(lead, 60, v), RampOut(lead, 60, v - 1)) << v;
+        }
+        EXPECT_NEAR(sum / 61, 127, 1.0);
+        EXPECT_GT(RampOut(lead, 60, 120) - RampOut(lead, 60, 60), 60 + 30);
+    }
+    {
+        // Levels 60..180 reach the highlights: a flat but exposed picture
+        // keeps its levels.
+        CLead lead;
+        LoadRamp(lead, 60, 180);
+        const QImage before = lead.ToImage().copy();
+        AutoCorrectLevels(&lead);
+        EXPECT_TRUE(SamePixels(lead.ToImage(), before));
+    }
+    // Between an upper cut of 130 and one of 160 the stretch fades out.
+    EXPECT_EQ(BrightnessStrength(100), 1.0);
+    EXPECT_EQ(BrightnessStrength(130), 1.0);
+    EXPECT_NEAR(BrightnessStrength(145), 0.5, 1e-9);
+    EXPECT_EQ(BrightnessStrength(160), 0.0);
+    EXPECT_EQ(BrightnessStrength(255), 0.0);
 }
 
 TEST(CorrectionLevels, AutoCorrectDarkNarrowPictureIsBrightenedNotCutToWhite)
@@ -242,7 +261,9 @@ TEST(CorrectionResults, AColourCastShrinksWithoutAnyChannelMovingAwayFromGrey)
         ASSERT_GT(before.Spread(), 60) << cast.name; // a real cast to correct
         AutoCorrectLevels(&lead);
         const PictureStats after = StatsOf(lead.ToImage());
-        EXPECT_LE(after.Spread(), before.Spread() / 2) << cast.name;
+        // A scene's own colour is part of every estimate of the light, so
+        // a cast is taken out in part, never past grey.
+        EXPECT_LE(after.Spread(), before.Spread() * 0.8) << cast.name;
         for (int c = 0; c < 3; ++c)
             EXPECT_LE(std::abs(after.mean[c] - after.Grey()),
                 std::max(std::abs(before.mean[c] - before.Grey()), 5.0))
@@ -348,30 +369,35 @@ TEST(CorrectionResults, StrengthsOutsideTheSlidersAreHeldToThem)
     }
 }
 
-TEST(CorrectionLevels, AutoCorrectColourCastStretchesEachChannelAndSkipsAWideOne)
+// The level a gain on a channel's light gives, by the sRGB curve.
+int LevelAfterGain(int level, double gain)
 {
-    // Red high, green low, blue over the whole range (its adjusted range
-    // reaches 240, so it stays).
+    const double x = level / 255.0;
+    const double light
+        = std::min(1.0, gain * (x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4)));
+    const double v = light <= 0.0031308 ? light * 12.92 : 1.055 * std::pow(light, 1.0 / 2.4) - 0.055;
+    return int(std::lround(v * 255.0));
+}
+
+TEST(CorrectionLevels, AWhiteBalanceIsAGainOnEachChannelsLight)
+{
     CLead lead;
-    Load(lead, 256, 10, [](int x, int) { return qRgb(150 + x * 50 / 255, 60 + x * 50 / 255, x); });
-    const QImage before = lead.ToImage().copy();
-    AutoCorrectLevels(&lead);
-    const QImage after = lead.ToImage();
-    int rMin = 255, rMax = 0, gMin = 255, gMax = 0;
-    for (int x = 0; x < 256; ++x) {
-        const QRgb c = after.pixel(x, 0);
-        rMin = std::min(rMin, qRed(c));
-        rMax = std::max(rMax, qRed(c));
-        gMin = std::min(gMin, qGreen(c));
-        gMax = std::max(gMax, qGreen(c));
-        ASSERT_EQ(qBlue(c), qBlue(before.pixel(x, 0))) << x;
+    Load(lead, 256, 3, [](int x, int) { return Grey(x); });
+    const double gains[3] = {0.7, 1.0, 1.6};
+    ASSERT_TRUE(ApplyWhiteBalance(&lead, gains));
+    for (int v = 0; v < 256; v += 5) {
+        const QRgb c = PixelAt(lead, v, 1);
+        EXPECT_EQ(qRed(c), LevelAfterGain(v, 0.7)) << v;
+        EXPECT_EQ(qGreen(c), v) << v;
+        EXPECT_EQ(qBlue(c), LevelAfterGain(v, 1.6)) << v;
     }
-    // Red 150..200: cut points 150 and 199, stretched over 140..209.
-    EXPECT_EQ(rMin, 36);
-    EXPECT_EQ(rMax, 221);
-    // Green 60..110: cut points 60 and 109, stretched over 50..109.
-    EXPECT_EQ(gMin, 43);
-    EXPECT_EQ(gMax, 255);
+    // A grey picture has no cast to estimate.
+    CLead grey;
+    LoadScene(grey, Cast{"grey", {1, 1, 1}, {0, 0, 0}});
+    double estimated[3] = {0, 0, 0};
+    EXPECT_FALSE(EstimateWhiteBalance(&grey, estimated));
+    EXPECT_EQ(estimated[0], 1.0);
+    EXPECT_EQ(estimated[2], 1.0);
 }
 
 TEST(CorrectionLevels, FewLevelsOrFewPixelsStayUnchanged)

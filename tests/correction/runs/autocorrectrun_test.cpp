@@ -4,6 +4,7 @@
 // take, and the blur values it uses and resets.
 #include "correction/engine/correctionengine.h"
 #include "correction/runs/autocorrectrun.h"
+#include "correction/support/camerafaults.h"
 #include "platform/imaging/leadex.h"
 #include "store/sidefiles/sidefiles.h"
 #include "support/currentalbumtest.h"
@@ -263,6 +264,59 @@ TEST_F(AutoCorrectRunTest, ShakeModesOnAnEightBitPictureAndStoredMeasures)
     EXPECT_EQ(after.TebureLen, -1.0f);
     EXPECT_EQ(after.TebureAngle, -1.0f);
     EXPECT_EQ(after.PinbokeRadius, -1.0f);
+}
+
+// The run of the navigator's "自動で画像を修整する" (colour) and of the おまかせ
+// correction (shake and defocus, then colour) over photographs white-balanced
+// for the wrong light, one of them also shaken: every written file lies closer
+// to the untouched photograph, and no channel is pushed past it.
+TEST_F(AutoCorrectRunTest, CastPhotographsComeCloserToTheUntouchedOnes)
+{
+    using namespace camerafaults;
+    struct Case {
+        const char* photo;
+        const char* cast;
+        double gain[3];
+        int mode;
+        bool shaken;
+    };
+    const Case cases[] = {{"chelsea.png", "orange", {1.35, 1.0, 0.65}, 0, false},
+        {"astronaut.png", "magenta", {1.2, 0.85, 1.15}, 0, false},
+        {"rocket.jpg", "blue", {0.75, 0.95, 1.3}, 0, false},
+        {"coffee.png", "orange", {1.35, 1.0, 0.65}, 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.photo << " " << c.cast << " mode " << c.mode);
+        const QImage untouched = camerafaults::Photo(c.photo);
+        ASSERT_FALSE(untouched.isNull());
+        QImage faulty = LightGain(untouched, c.gain[0], c.gain[1], c.gain[2]);
+        if (c.shaken)
+            faulty = Shake(faulty, 9.0, 30.0);
+        const QString title = QString::fromLatin1(c.photo).section(u'.', 0, 0) + QString::number(c.mode);
+        ItemData item = AddRow(title, IT_PICTURE, QStringLiteral("png"));
+        ASSERT_TRUE(faulty.save(Path(title), "PNG"));
+        if (c.shaken) {
+            item.TebureLen = 9.0f;
+            item.TebureAngle = 30.0f;
+            item.PinbokeRadius = 0.0f;
+            ASSERT_TRUE(db().UpdateItem(CdbDatabase::UPD_BLUR, item));
+        }
+        const AutoCorrectOutcome out = AutoCorrectItems({item}, c.mode, nullptr);
+        ASSERT_TRUE(out.written);
+        EXPECT_FALSE(out.failed);
+        const Means u = MeansOf(untouched), before = MeansOf(faulty), after = MeansOf(Read(Path(title)));
+        EXPECT_LT(MeanError(after, u), MeanError(before, u));
+        for (int ch = 0; ch < 3; ++ch) {
+            if (before[ch] > u[ch] + 0.5)
+                EXPECT_GE(after[ch], u[ch] - 5) << "channel " << ch;
+            if (before[ch] < u[ch] - 0.5)
+                EXPECT_LE(after[ch], u[ch] + 5) << "channel " << ch;
+        }
+        RecordProperty(std::string(c.photo) + " " + c.cast + " mode " + std::to_string(c.mode),
+            std::to_string(u[0]) + " " + std::to_string(u[1]) + " " + std::to_string(u[2]) + " cast "
+                + std::to_string(before[0]) + " " + std::to_string(before[1]) + " "
+                + std::to_string(before[2]) + " written " + std::to_string(after[0]) + " "
+                + std::to_string(after[1]) + " " + std::to_string(after[2]));
+    }
 }
 
 } // namespace
