@@ -1,6 +1,7 @@
 // JPEG streams through libjpeg-turbo. A load that only needs a small picture
 // decodes at a reduced DCT scale, so a thumbnail never costs a full decode.
 #include "platform/imaging/codecs_p.h"
+#include "platform/imaging/jpegmemory.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -28,11 +29,12 @@ void errorExit(j_common_ptr cinfo)
     std::longjmp(err->jump, 1);
 }
 
-// Warnings are not shown; the one that matters is the stream ending early,
-// after which libjpeg fills the remaining rows with grey.
+// Warnings are not shown; the one that matters is the data ending early, after
+// which libjpeg fills the rest with grey: the file itself ends, or a scan's
+// data ends at the next marker before its blocks do.
 void silentMessage(j_common_ptr cinfo, int level)
 {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+    if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER))
         reinterpret_cast<ErrorManager*>(cinfo->err)->ended = true;
 }
 void silentOutput(j_common_ptr) { }
@@ -303,6 +305,14 @@ short decodeInto(const Bytes& bytes, const LoadRequest& request, Picture* out, D
             cinfo->dct_method = JDCT_IFAST;
             cinfo->do_fancy_upsampling = FALSE;
         }
+    }
+    // The picture and, for a progressive stream, the coefficients of the whole
+    // picture at full size are what the decode holds: both are counted before
+    // either is taken.
+    const int outputBytesPerPixel = grey ? 1 : wide ? 4 : 3;
+    if (!JpegDecodeFits(cinfo, JpegOutputBytes(cinfo, outputBytesPerPixel), kJpegDecodeBudget)) {
+        s->status = kErrImageTooLarge;
+        errorExit(reinterpret_cast<j_common_ptr>(cinfo));
     }
     jpeg_start_decompress(cinfo);
     const int w = int(cinfo->output_width);

@@ -1,5 +1,6 @@
 #include "platform/simrel/simreldecode.h"
 
+#include "platform/imaging/jpegmemory.h"
 #include "platform/imaging/lead.h"
 #include "platform/simrel/simrelfeature.h"
 
@@ -24,8 +25,9 @@ struct ErrorManager {
 
 void EmitMessage(j_common_ptr cinfo, int level)
 {
-    // Level -1 is a warning; the one that matters is the stream ending early.
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+    // Level -1 is a warning; the ones that matter say the data ended early: the
+    // file itself, or a scan's data at the next marker before its blocks did.
+    if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER))
         reinterpret_cast<ErrorManager*>(cinfo->err)->truncated = true;
 }
 
@@ -38,6 +40,12 @@ void ScanGuard(j_common_ptr cinfo)
     if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > 500)
         ErrorExit(cinfo);
 }
+
+// The most one feature decode may hold. Its output is small (an eighth of the
+// sides at most), but a progressive stream keeps the whole picture's
+// coefficients at full size: 256 MiB takes a progressive camera picture of
+// some 80 megapixels, and the decode runs for every picture of an album.
+constexpr int64_t kFeatureDecodeBudget = int64_t(256) << 20;
 
 } // namespace
 
@@ -62,11 +70,8 @@ int DecodeJpegForFeatures(FILE* file, SimrelDecoded* out)
         return -1;
     }
     jpeg_create_decompress(&cinfo);
-    // A progressive stream keeps all its coefficients while it decodes: what a
-    // header claims decides the memory, so a picture the imaging layer would not
-    // load is refused here before any of it is taken, and libjpeg's own memory is
-    // capped as the imaging layer caps it.
-    cinfo.mem->max_memory_to_use = 1024L * 1024L * 1024L;
+    // Until the header is counted, libjpeg takes no more than the budget.
+    cinfo.mem->max_memory_to_use = long(kFeatureDecodeBudget);
     jpeg_progress_mgr guard{};
     guard.progress_monitor = ScanGuard;
     cinfo.progress = &guard;
@@ -87,7 +92,21 @@ int DecodeJpegForFeatures(FILE* file, SimrelDecoded* out)
             break;
         }
     }
+    // A progressive stream keeps all its coefficients while it decodes: what the
+    // header claims decides the memory, so it is counted, with the picture kept,
+    // before any of it is taken.
+    if (!orrinda::imaging::JpegDecodeFits(
+            &cinfo, orrinda::imaging::JpegOutputBytes(&cinfo, 3), kFeatureDecodeBudget)) {
+        jpeg_destroy_decompress(&cinfo);
+        return -1;
+    }
     jpeg_start_decompress(&cinfo);
+    // A stream of several scans is read whole by the start: data that ended
+    // early is known now, before the picture is made of filler.
+    if (err.truncated) {
+        jpeg_destroy_decompress(&cinfo);
+        return -1;
+    }
     const int width = int(cinfo.output_width);
     const int height = int(cinfo.output_height);
     const int components = cinfo.output_components;

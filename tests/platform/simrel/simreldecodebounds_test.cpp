@@ -1,15 +1,18 @@
 // JPEGs whose headers lie about their size, and one cut short, refused by the
 // similar-image decoder and the imaging layer before they cost their claimed
-// memory, quickly.
+// memory.
 #include "platform/imaging/lead.h"
 #include "platform/simrel/simreldecode.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QImageWriter>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +53,35 @@ int DecodeForFeatures(QByteArray bytes, SimrelDecoded* out)
     return result;
 }
 
+// What `work` held at most, in MiB: the peak resident memory of a child process
+// that runs it, less that of one that does nothing. The child's exit status is
+// the work's answer (0 for what the test expects).
+struct Held {
+    double mib = -1;
+    int status = -1;
+};
+Held HeldBy(const std::function<int()>& work)
+{
+    auto run = [](const std::function<int()>& f, int* status) -> long {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+            ::_exit(f ? f() : 0);
+        int raw = 0;
+        rusage usage{};
+        if (pid < 0 || ::wait4(pid, &raw, 0, &usage) != pid || !WIFEXITED(raw))
+            return -1;
+        *status = WEXITSTATUS(raw);
+        return usage.ru_maxrss; // KiB
+    };
+    int ignored = 0;
+    Held held;
+    const long idle = run({}, &ignored);
+    const long busy = run(work, &held.status);
+    if (idle >= 0 && busy >= 0)
+        held.mib = double(busy - idle) / 1024.0;
+    return held;
+}
+
 } // namespace
 
 TEST(DecoderBounds, LyingHeadersAreRefusedBeforeTheirMemoryIsTaken)
@@ -61,19 +93,29 @@ TEST(DecoderBounds, LyingHeadersAreRefusedBeforeTheirMemoryIsTaken)
     } cases[] = {
         {"progressive claiming 30000 x 30000", true, 30000, 30000},
         {"baseline claiming 65500 x 65500", false, 65500, 65500},
+        // Within the pixel limit, but its coefficients alone would take 800 MB.
+        {"progressive claiming 16384 x 16384", true, 16384, 16384},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray lying = Claiming(SmallJpeg(c.progressive), c.w, c.h);
-        QElapsedTimer timer;
-        timer.start();
-        SimrelDecoded d;
-        EXPECT_EQ(DecodeForFeatures(lying, &d), -1);
-        EXPECT_TRUE(d.pixels.empty());
-        CLead lead;
-        EXPECT_NE(lead.LoadMemory(lying, 0, 1, 1, int(lying.size())), 0);
-        // Both refuse at the header: no decode of hundreds of megapixels.
-        EXPECT_LT(timer.elapsed(), 2000);
+        ASSERT_LT(lying.size(), 128 * 1024);
+        // Both refuse at the header, before a decode of hundreds of megapixels
+        // takes its memory.
+        const Held features = HeldBy([&] {
+            SimrelDecoded d;
+            return DecodeForFeatures(lying, &d) == -1 && d.pixels.empty() ? 0 : 1;
+        });
+        EXPECT_EQ(features.status, 0) << "the feature decoder takes it";
+        EXPECT_GE(features.mib, 0);
+        EXPECT_LT(features.mib, 64) << "MiB held by the feature decoder";
+        const Held imaging = HeldBy([&] {
+            CLead lead;
+            return lead.LoadMemory(lying, 0, 1, 1, int(lying.size())) != 0 ? 0 : 1;
+        });
+        EXPECT_EQ(imaging.status, 0) << "the imaging layer loads it";
+        EXPECT_GE(imaging.mib, 0);
+        EXPECT_LT(imaging.mib, 64) << "MiB held by the imaging layer";
     }
     // The same files with their true sides decode.
     SimrelDecoded d;
@@ -84,17 +126,25 @@ TEST(DecoderBounds, LyingHeadersAreRefusedBeforeTheirMemoryIsTaken)
 TEST(DecoderBounds, APictureCutShortIsKnownAsSuch)
 {
     for (const bool progressive : {false, true}) {
-        SCOPED_TRACE(progressive ? "progressive" : "baseline");
         const QByteArray whole = SmallJpeg(progressive);
-        const QByteArray cut = whole.left(700);
+        // The file cut off, and the file whole but claiming more picture than
+        // its scans hold: each scan's data then ends at the next marker.
+        const std::pair<const char*, QByteArray> damaged[] = {
+            {"cut short", whole.left(700)},
+            {"claiming 1600 x 1200", Claiming(whole, 1600, 1200)},
+        };
         CLead lead;
         ASSERT_EQ(lead.LoadMemory(whole, 0, 1, 1, int(whole.size())), 0);
         EXPECT_FALSE(lead.PictureIsPartial());
-        // It may be shown (what was there, the rest filler), but is known to be
-        // a part.
-        if (lead.LoadMemory(cut, 0, 1, 1, int(cut.size())) == 0)
-            EXPECT_TRUE(lead.PictureIsPartial());
-        SimrelDecoded d;
-        EXPECT_EQ(DecodeForFeatures(cut, &d), -1);
+        for (const auto& [name, bytes] : damaged) {
+            SCOPED_TRACE(std::string(progressive ? "progressive, " : "baseline, ") + name);
+            // It may be shown (what was there, the rest filler), but is known to
+            // be a part.
+            if (lead.LoadMemory(bytes, 0, 1, 1, int(bytes.size())) == 0)
+                EXPECT_TRUE(lead.PictureIsPartial());
+            SimrelDecoded d;
+            EXPECT_EQ(DecodeForFeatures(bytes, &d), -1);
+            EXPECT_TRUE(d.pixels.empty());
+        }
     }
 }
