@@ -1,6 +1,7 @@
 #include "output/navigators/camerawatch.h"
 
 #include "output/navigators/carddrives.h"
+#include "platform/fs/mounttable.h"
 
 CCameraWatch& CCameraWatch::Instance()
 {
@@ -8,24 +9,23 @@ CCameraWatch& CCameraWatch::Instance()
     return *watch;
 }
 
-CCameraWatch::CCameraWatch()
-{
-    m_timer.setInterval(kIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, &CCameraWatch::Poll);
-}
+CCameraWatch::CCameraWatch() = default;
+
+CCameraWatch::~CCameraWatch() = default;
 
 void CCameraWatch::Start(std::function<void(const QStringList&)> onCard)
 {
     m_onCard = std::move(onCard);
-    if (m_timer.isActive())
+    if (m_watch)
         return;
+    m_watch = std::make_unique<CMountWatch>();
+    connect(m_watch.get(), &CMountWatch::changed, this, &CCameraWatch::Poll);
     m_known = FindCardDrives();
-    m_timer.start();
 }
 
 void CCameraWatch::Stop()
 {
-    m_timer.stop();
+    m_watch.reset();
     m_known.clear();
 }
 

@@ -1,9 +1,12 @@
 #include "platform/fs/volumes.h"
 
+#include "platform/fs/mounttable.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStorageInfo>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -87,12 +90,101 @@ VolumeInfo infoOf(const QStorageInfo& si)
 {
     VolumeInfo v;
     v.rootPath = withSlash(si.rootPath());
+    v.rootBytes = QFile::encodeName(v.rootPath);
     v.device = QString::fromLocal8Bit(si.device());
     v.label = si.name();
     v.fsType = QString::fromLatin1(si.fileSystemType());
     v.type = driveTypeOf(si);
     if (v.device.startsWith(u'/')) {
         if (auto serial = SerialFromFsUuid(uuidOfDevice(v.device))) {
+            v.serial = *serial;
+            v.hasSerial = true;
+        }
+    }
+    return v;
+}
+
+// udev's names of devices by their file-system identity and label, read once
+// for a whole listing: the real device a link leads to, to the link's name.
+struct DeviceNames {
+    QHash<QString, QString> uuid;
+    QHash<QString, QString> label;
+    bool read = false;
+
+    static QHash<QString, QString> linksIn(const QString& folder, bool udevEscapes)
+    {
+        QHash<QString, QString> names;
+        QDirIterator it(folder, QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+        while (it.hasNext()) {
+            it.next();
+            const QString target = it.fileInfo().canonicalFilePath();
+            if (target.isEmpty())
+                continue;
+            QString name = it.fileName();
+            // udev writes a label's spaces and slashes as "\x20" and "\x2f".
+            if (udevEscapes && name.contains(QStringLiteral("\\x"))) {
+                QByteArray raw = QFile::encodeName(name), out;
+                for (qsizetype i = 0; i < raw.size(); ++i) {
+                    bool ok = false;
+                    const int v = i + 3 < raw.size() && raw[i] == '\\' && raw[i + 1] == 'x'
+                        ? raw.mid(i + 2, 2).toInt(&ok, 16)
+                        : 0;
+                    if (ok) {
+                        out.append(char(v));
+                        i += 3;
+                    } else {
+                        out.append(raw[i]);
+                    }
+                }
+                name = QFile::decodeName(out);
+            }
+            names.insert(target, name);
+        }
+        return names;
+    }
+    void readIfNeeded()
+    {
+        if (read)
+            return;
+        read = true;
+        uuid = linksIn(QStringLiteral("/dev/disk/by-uuid"), false);
+        label = linksIn(QStringLiteral("/dev/disk/by-label"), true);
+    }
+};
+
+// The kernel's own and the system's run-time mounts, which no user picks as a
+// volume: what the standard listing of volumes leaves out.
+bool isPseudoMount(const MountEntry& m)
+{
+    for (const char* const parent : {"/dev", "/proc", "/sys", "/var/run", "/var/lock"}) {
+        const QByteArray p(parent);
+        if (m.mountPoint == p || m.mountPoint.startsWith(p + '/'))
+            return true;
+    }
+    if (m.fsType == "tmpfs")
+        return false;
+    if (m.fsType == "rootfs" || m.fsType == "rpc_pipefs")
+        return true;
+    return !m.source.startsWith('/');
+}
+
+VolumeInfo infoOfMount(const MountEntry& m, DeviceNames* names)
+{
+    VolumeInfo v;
+    v.rootBytes = m.mountPoint;
+    v.rootPath = withSlash(m.Path());
+    if (!v.rootBytes.endsWith('/'))
+        v.rootBytes += '/';
+    v.device = QFile::decodeName(m.source);
+    v.fsType = QString::fromLatin1(m.fsType);
+    const QString device = v.device;
+    v.type = ClassifyDriveType(
+        v.fsType, device, [&] { return isRemovableDevice(device); }, [&] { return isOpticalDevice(device); });
+    if (device.startsWith(u'/')) {
+        names->readIfNeeded();
+        const QString target = QFileInfo(device).canonicalFilePath();
+        v.label = names->label.value(target);
+        if (auto serial = SerialFromFsUuid(names->uuid.value(target))) {
             v.serial = *serial;
             v.hasSerial = true;
         }
@@ -115,10 +207,28 @@ std::optional<VolumeInfo> VolumeProvider::volumeOf(const QString& path) const
 
 QList<VolumeInfo> VolumeProvider::mountedVolumes() const
 {
+    // The kernel's table, each mount point by its own bytes: a name with a
+    // space, a newline or bytes that are not UTF-8 is a volume like any other.
+    // A mount point hidden by a later mount on the same path is the later one.
     QList<VolumeInfo> out;
-    for (const QStorageInfo& si : QStorageInfo::mountedVolumes())
-        if (si.isValid() && si.isReady())
-            out.append(infoOf(si));
+    DeviceNames names;
+    QHash<QByteArray, qsizetype> at;
+    for (const MountEntry& m : ReadMountTable()) {
+        if (isPseudoMount(m))
+            continue;
+        struct statvfs st {
+        };
+        if (::statvfs(m.mountPoint.constData(), &st) != 0)
+            continue; // not ready
+        const VolumeInfo v = infoOfMount(m, &names);
+        const auto seen = at.constFind(v.rootBytes);
+        if (seen != at.constEnd()) {
+            out[*seen] = v;
+            continue;
+        }
+        at.insert(v.rootBytes, out.size());
+        out.append(v);
+    }
     return out;
 }
 

@@ -4,6 +4,7 @@
 // drive type. Tests install a fake provider so that no real medium is needed.
 #include "platform/seams/seams.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -28,6 +29,9 @@ struct VolumeInfo {
     quint32 serial = 0; // from the file-system UUID: a FAT "XXXX-XXXX" is the serial itself
     bool hasSerial = false;
     DriveType type = DRIVE_UNKNOWN;
+    // The mount point's own bytes, with a trailing "/": the root path above is
+    // their text, which stands in for bytes that are not UTF-8.
+    QByteArray rootBytes = QByteArray();
 };
 
 // A seam with a working default: this class itself reads the system, and is
