@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
+#include <sys/stat.h>
 
 namespace {
 
@@ -343,6 +344,27 @@ TEST_F(PrintRunTest, WithoutAPrinterThePagesGoToThePdfFileTheUserNames)
     // The file was for that printout: the next one asks again.
     dlg->OnPrint();
     EXPECT_EQ(chooser.suggestions.size(), 3);
+}
+
+// The printout is the user's file: it gets what the umask leaves of read and
+// write for everyone, as a file the user saves directly does.
+TEST_F(PrintRunTest, ThePdfFileGetsTheModeTheUmaskGives)
+{
+    AddPictures(1);
+    S().PrintPrnKind = PP_INDEX;
+    for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(077)}) {
+        SCOPED_TRACE(mask);
+        const mode_t before = ::umask(mask);
+        QFile::remove(m_pdf);
+        auto dlg = OpenDialog();
+        dlg->OnPrint();
+        ::umask(before);
+        EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+        struct stat st {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(m_pdf).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+    }
 }
 
 TEST_F(PrintRunTest, CancellingHalfWayOrAFailingPictureLeavesTheOldFileAsItWas)

@@ -1,5 +1,6 @@
 #include "print/control/vsprinter.h"
 
+#include "platform/fs/newfilemode.h"
 #include "platform/imaging/colorref.h"
 
 #include <QDir>
@@ -167,8 +168,11 @@ bool CVSPrinter::finishFile(bool keep)
     m_partFile.clear();
     m_setup.Printer().setOutputFileName(outputFile);
     bool kept = false;
+    // The part file was made readable by its owner alone; the printout is the
+    // user's file like any other and gets the mode the umask gives.
     if (keep)
-        kept = ::rename(QFile::encodeName(part).constData(), QFile::encodeName(outputFile).constData()) == 0;
+        kept = GiveNewFileMode(part)
+            && ::rename(QFile::encodeName(part).constData(), QFile::encodeName(outputFile).constData()) == 0;
     if (!kept)
         QFile::remove(part);
     m_setup.EndDocumentDestination();

@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -271,6 +272,13 @@ TEST_F(CardPrintTest, PrintsBacksAndFacesToPdf)
         EXPECT_EQ(isBack(at(left + 89, top + 27)), label < 3);
     }
     EXPECT_EQ(at(12, 30), QColor(Qt::white));
+    // The sheet is the user's file, with the mode the umask gives.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(m_pdf).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
 
     // 999 typed and printed at once: 54 backs.
     Type(1529, QStringLiteral("999"));
