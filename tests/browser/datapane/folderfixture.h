@@ -115,9 +115,13 @@ protected:
     void WaitForRemakes()
     {
         CThumbRemakeQueue& queue = ThumbRemakeQueue(thumbs());
-        for (int i = 0; i < 3000 && !queue.IsIdle(); ++i)
-            QTest::qWait(10);
-        EXPECT_TRUE(queue.IsIdle()) << "remakes still waiting: " << queue.WaitingCount();
+        // A cell looks at its item's file at its first paint, and the reading's
+        // own checks wait for that paint too: until the view has painted its
+        // pictures an empty queue may only not know yet what is stale.
+        auto painted = std::make_shared<bool>(false);
+        thumbs().CallAfterPictures([painted] { *painted = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return *painted && queue.IsIdle(); }, 30000))
+            << "painted: " << *painted << ", remakes still waiting: " << queue.WaitingCount();
         Settle();
     }
 
