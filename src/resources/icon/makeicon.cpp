@@ -1,24 +1,31 @@
 // Draws the program's icon "orrinda.png" (256 x 256) into the folder given: an
 // album cover holding a photograph of a hill under a sun, on a transparent
-// ground. The window, the about box and the desktop entry show it.
+// ground. The window, the about box and the desktop entry show it. It also
+// draws the icon at each size the desktop's icon theme looks for, as
+// "hicolor/<n>x<n>/apps/orrinda.png" for the installed program: each drawn at
+// its own size rather than scaled down from the largest, so the small ones
+// stay sharp.
 #include <QColor>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <cstdio>
 
-int main(int argc, char** argv)
+namespace {
+
+// The drawing is laid out on a 256-unit square.
+constexpr int kDesignSize = 256;
+
+QImage drawIcon(int size)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-        return 2;
-    }
-    const int size = 256;
     QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
     icon.fill(Qt::transparent);
     QPainter p(&icon);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(qreal(size) / kDesignSize, qreal(size) / kDesignSize);
 
     // The cover, with a darker spine on the left.
     const QRectF cover(24, 16, 208, 224);
@@ -51,11 +58,33 @@ int main(int argc, char** argv)
     p.setBrush(QColor(0x4c, 0x9a, 0x4f));
     p.drawPath(hill);
     p.end();
+    return icon;
+}
 
-    const QString path = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/orrinda.png");
-    if (!icon.save(path, "PNG")) {
+bool save(const QImage& icon, const QString& path)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !icon.save(path, "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    if (!save(drawIcon(kDesignSize), folder + QStringLiteral("/orrinda.png")))
         return 1;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString path = folder + QStringLiteral("/hicolor/%1x%1/apps/orrinda.png").arg(size);
+        if (!save(drawIcon(size), path))
+            return 1;
     }
     return 0;
 }

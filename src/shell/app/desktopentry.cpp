@@ -42,6 +42,10 @@ bool RegisterApplicationEntry(const QString& programPath)
     if (const QString icon = ApplicationIconPath(); !icon.isEmpty())
         text += QStringLiteral("Icon=") + DesktopEntryValue(icon) + u'\n';
     text += QStringLiteral("Terminal=false\n");
+    // This entry takes the place of the installed one for the user, so it offers
+    // the program for the same files.
+    text += QStringLiteral("MimeType=") + QStringLiteral(ORRINDA_MIME_TYPES).replace(u',', u';')
+        + QStringLiteral(";\n");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

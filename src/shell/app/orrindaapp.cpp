@@ -45,6 +45,9 @@ bool COrrindaApp::InitInstance()
     // The settings live under the maker's name.
     QCoreApplication::setOrganizationName(QString::fromLatin1(kProfileOrganization));
     QCoreApplication::setApplicationName(AppTitle());
+    // The desktop matches the window with the entry that started it (the
+    // task bar's icon and name, a Wayland window's application).
+    QGuiApplication::setDesktopFileName(QStringLiteral("orrinda"));
 
     if (HandOverToRunningInstance())
         return false;
