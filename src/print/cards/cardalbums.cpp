@@ -1,6 +1,8 @@
 #include "print/cards/cardalbums.h"
 
 #include "platform/ui/messagebox.h"
+#include "store/files/filekind.h"
+#include "store/sidefiles/sidefolderrule.h"
 #include "store/system/userfolders.h"
 
 #include <QDir>
@@ -70,6 +72,24 @@ QString AlbumTextOfNode(const QString& nodeText, const QString& documents)
     return nodeText;
 }
 
+namespace {
+
+bool IsShownLocation(const QString& folder)
+{
+    switch (ClassifyFolderLocation(folder)) {
+    case FolderIsProgram:
+    case FolderInProgram:
+    case FolderIsSystem:
+    case FolderInSystem:
+    case FolderSystemUnknown:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
 QStringList ScanAlbumFolders(const QString& root)
 {
     QStringList found;
@@ -80,7 +100,9 @@ QStringList ScanAlbumFolders(const QString& root)
         const QFileInfoList entries
             = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
         for (const QFileInfo& info : entries) {
-            if (info.fileName().startsWith(u'.'))
+            // The folders the album tree leaves out: hidden ones, the album's
+            // own side folders, and the program's and the system's folders.
+            if (!IsItemCandidate(info.fileName(), true) || !IsShownLocation(info.absoluteFilePath()))
                 continue;
             const QString child = relative.isEmpty() ? info.fileName() : relative + u'/' + info.fileName();
             found.append(child);

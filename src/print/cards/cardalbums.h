@@ -35,8 +35,10 @@ QString AlbumNodeText(const QString& volume, const QString& documents);
 QString AlbumTextOfNode(const QString& nodeText, const QString& documents);
 
 // The sub-folders of an album's folder, breadth-first, as relative paths with
-// "/" between the parts (no leading "/"); hidden folders (names beginning with
-// ".") are left out with everything below them, and links are not followed.
+// "/" between the parts (no leading "/"). The folders the album tree does not
+// show are left out with everything below them: hidden ones (names beginning
+// with "."), the album's side folders ("QF_desktop.mdb.xml" ...), and the
+// program's and the system's folders; links are not followed.
 QStringList ScanAlbumFolders(const QString& root);
 
 // The picture list's square.

@@ -87,6 +87,11 @@ protected:
         m_day2 = Folder(QStringLiteral("trip/day2"));
         m_videos = Folder(QStringLiteral("videos"));
         ASSERT_TRUE(QDir().mkpath(m_albumDir + QStringLiteral("/.hidden")));
+        // The album's own side folders, as a new album has them beside its
+        // database.
+        for (const char* side :
+            {"/QF_desktop.mdb.xml", "/QF_desktop.mdb.feat", "/QF_desktop.mdb.Original/sub"})
+            ASSERT_TRUE(QDir().mkpath(m_albumDir + QString::fromLatin1(side)));
         const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
         for (int i = 0; i < 3; ++i)
             m_pictures << Picture(m_trip, QStringLiteral("p%1").arg(i), i, JpegBytes(160, 120, colours[i]));
@@ -219,7 +224,8 @@ TEST_F(CardMakerTest, TheTreeShowsTheAlbumsAndTheListThePictures)
     ASSERT_EQ(Tree()->topLevelItemCount(), 2);
     EXPECT_EQ(Tree()->topLevelItem(0)->text(0), QStringLiteral("アルバム"));
     EXPECT_EQ(Tree()->topLevelItem(1)->text(0), QStringLiteral("リムーバブル"));
-    // The vanished album is left out; the hidden folder too.
+    // The vanished album is left out; the hidden folder and the album's side
+    // folders too.
     QTreeWidgetItem* album = Node({QStringLiteral("アルバム"), albumText});
     ASSERT_NE(album, nullptr);
     EXPECT_EQ(Tree()->topLevelItem(0)->childCount(), 1);
