@@ -2,6 +2,7 @@
 
 #include "platform/ui/messagebox.h"
 #include "platform/ui/waitcursor.h"
+#include "store/items/officeapps.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -12,6 +13,9 @@
 #include <QWidget>
 
 namespace {
+
+// The exit status of "xdg-email" when no tool to compose a message is found.
+constexpr int kNoMailProgramExit = 3;
 
 int& handOverWait()
 {
@@ -52,7 +56,13 @@ private:
 
 QString MailUnavailableMessage()
 {
-    return QStringLiteral("MAPI32.DLL が見つかりません。\nMAPI をインストールして下さい。");
+    return MailHandOverMissingMessage();
+}
+
+QString NoMailProgramMessage()
+{
+    return QStringLiteral("メールプログラムが見つかりません。\n"
+                          "メールプログラムをインストールし、既定のメールプログラムに設定して下さい。");
 }
 
 QString MailSendFailedMessage()
@@ -92,12 +102,16 @@ void SendMailMapi(const QStringList& paths, int count)
 
     bool finished = false;
     bool failed = false;
+    bool noMailProgram = false;
     {
         DisabledMainWindow modal;
         QEventLoop loop;
         QObject::connect(process, &QProcess::finished, &loop, [&](int exitCode, QProcess::ExitStatus status) {
             finished = true;
             failed = status != QProcess::NormalExit || exitCode != 0;
+            // The hand-over answers 3 when it found no program to take a
+            // new message.
+            noMailProgram = status == QProcess::NormalExit && exitCode == kNoMailProgramExit;
             loop.quit();
         });
         QObject::connect(process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
@@ -121,6 +135,7 @@ void SendMailMapi(const QStringList& paths, int count)
     // hand-over itself answers non-zero only when it could not pass the message on.
     if (failed) {
         BringMainWindowToFront();
-        ShowMessage(MailSendFailedMessage(), QString(), MB_ICONEXCLAMATION);
+        ShowMessage(
+            noMailProgram ? NoMailProgramMessage() : MailSendFailedMessage(), QString(), MB_ICONEXCLAMATION);
     }
 }

@@ -10,6 +10,8 @@
 
 // The message shown when no mail program can be reached.
 QString MailUnavailableMessage();
+// The message shown when the desktop has no mail program to take the message.
+QString NoMailProgramMessage();
 // The message shown when the mail program refused the message.
 QString MailSendFailedMessage();
 

@@ -12,8 +12,8 @@
 
 namespace {
 
-const QString kMapiNotInstalled = QStringLiteral("MAPIがインストールされていません。");
-const QString kMapiDisabled = QStringLiteral("MAPIが無効化されています。");
+const QString kMailHandOverNotRunnable = QStringLiteral(
+    "メールプログラムに受け渡す xdg-email を実行できません。\nxdg-email に実行の権限を与えて下さい。");
 const QString kPathUnknown = QStringLiteral("ファイルのパスが確認できません。");
 const QString kCommentNotSaved = QStringLiteral("コメントを保存できませんでした。\n%1");
 
@@ -41,6 +41,12 @@ void SetOfficeInstallLocationsForTests(const QStringList& locations)
     installLocations() = locations;
 }
 
+QString MailHandOverMissingMessage()
+{
+    return QStringLiteral(
+        "メールプログラムに受け渡す xdg-email が見つかりません。\nxdg-utils をインストールして下さい。");
+}
+
 bool CheckMapiAvailable()
 {
     const QString name = QStringLiteral("xdg-email");
@@ -50,11 +56,11 @@ bool CheckMapiAvailable()
     const QStringList dirs = qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts);
     for (const QString& dir : dirs) {
         if (QFileInfo(QDir(dir).filePath(name)).isFile()) {
-            AfxMessageBox(kMapiDisabled, MB_OK);
+            AfxMessageBox(kMailHandOverNotRunnable, MB_OK);
             return false;
         }
     }
-    AfxMessageBox(kMapiNotInstalled, MB_OK);
+    AfxMessageBox(MailHandOverMissingMessage(), MB_OK);
     return false;
 }
 

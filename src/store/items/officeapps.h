@@ -17,9 +17,12 @@ enum OfficeAppKind : int {
 };
 
 // true when "xdg-email" is an executable on PATH. Otherwise false after a
-// message: "MAPIがインストールされていません。" when there is none,
-// "MAPIが無効化されています。" when it is there but may not be run.
+// message that names what is missing: the hand-over program when there is
+// none (MailHandOverMissingMessage), the right to run it when it is there but
+// may not be run.
 bool CheckMapiAvailable();
+// What the user is told when "xdg-email" is not there.
+QString MailHandOverMissingMessage();
 
 // The full path of the office program for the kind, or "": "soffice" on PATH,
 // else the first of the usual install locations that is an executable file.

@@ -87,20 +87,34 @@ TEST_F(SendMail, MissingHandOverTellsTheUserAndStartsNothing)
     SendMailMapi({dir + QStringLiteral("/a.jpg")}, 1);
     ASSERT_EQ(messages.count(), 1u);
     EXPECT_EQ(messages.lastText(),
-        QStringLiteral("MAPI32.DLL が見つかりません。\nMAPI をインストールして下さい。"));
+        QStringLiteral(
+            "メールプログラムに受け渡す xdg-email が見つかりません。\nxdg-utils をインストールして下さい。"));
     EXPECT_EQ(messages.messages().back().type & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION));
     EXPECT_FALSE(QFile::exists(record));
 }
 
-TEST_F(SendMail, RefusedHandOverIsReported)
+TEST_F(SendMail, RefusedHandOverIsReportedWithWhatIsMissing)
 {
+    // The hand-over's own exit statuses: 3 when the desktop has no program
+    // that takes a new message, 4 when the action failed.
+    const struct {
+        const char* exit;
+        QString text;
+    } cases[] = {
+        {"3",
+            QStringLiteral("メールプログラムが見つかりません。\n"
+                           "メールプログラムをインストールし、既定のメールプログラムに設定して下さい。")},
+        {"4", QStringLiteral("メールを送信できませんでした。")},
+    };
     installFake();
-    qputenv("J2_FAKE_MAIL_EXIT", "4");
-    MessageRecorder messages;
-    SendMailMapi({dir + QStringLiteral("/a.jpg")}, 1);
-    ASSERT_EQ(messages.count(), 1u);
-    EXPECT_EQ(messages.lastText(), MailSendFailedMessage());
-    EXPECT_EQ(recordedArgs().size(), 2);
+    for (const auto& c : cases) {
+        qputenv("J2_FAKE_MAIL_EXIT", c.exit);
+        MessageRecorder messages;
+        SendMailMapi({dir + QStringLiteral("/a.jpg")}, 1);
+        ASSERT_EQ(messages.count(), 1u) << c.exit;
+        EXPECT_EQ(messages.lastText(), c.text) << c.exit;
+        EXPECT_EQ(recordedArgs().size(), 2) << c.exit;
+    }
 }
 
 } // namespace

@@ -55,8 +55,10 @@ protected:
 
 TEST_F(OfficeDetectionTest, MailNeedsARunnableXdgEmail)
 {
-    const QString missing = QStringLiteral("MAPIがインストールされていません。");
-    const QString disabled = QStringLiteral("MAPIが無効化されています。");
+    const QString missing = QStringLiteral(
+        "メールプログラムに受け渡す xdg-email が見つかりません。\nxdg-utils をインストールして下さい。");
+    const QString disabled = QStringLiteral(
+        "メールプログラムに受け渡す xdg-email を実行できません。\nxdg-email に実行の権限を与えて下さい。");
     {
         MessageRecorder boxes;
         EXPECT_FALSE(CheckMapiAvailable());
