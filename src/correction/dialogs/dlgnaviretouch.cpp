@@ -13,6 +13,7 @@
 #include "store/records/itemptrarray.h"
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLinearGradient>
 #include <QPainter>
@@ -266,6 +267,19 @@ CDlgNaviRetouchChoice::CDlgNaviRetouchChoice(bool automatic, CDlgNaviRetouch& na
     }
     layout->addWidget(box);
     layout->addWidget(MakeOkCancelButtons(QStringLiteral("OK"), QStringLiteral("キャンセル")));
+    // A window manager shows the caption in a bar beside an icon and three
+    // buttons, commonly in a bold face a size larger than the dialog's, and
+    // cuts what does not fit: the dialog is made wide enough for its caption
+    // set so, with room for the icon and the buttons (each about twice a
+    // line high) beside it.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    if (titleFont.pointSizeF() > 0)
+        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    else
+        titleFont.setPixelSize(titleFont.pixelSize() * 5 / 4);
+    const QFontMetrics caption(titleFont);
+    setMinimumWidth(caption.horizontalAdvance(windowTitle()) + 4 * 2 * caption.height());
 }
 
 bool CDlgNaviRetouchChoice::OnInitDialog()

@@ -21,6 +21,7 @@
 #include "store/sidefiles/sidefiles.h"
 #include "support/exif_fixture.h"
 
+#include <QFontMetrics>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -257,6 +258,17 @@ TEST_F(CorrectionCommandTest, TheNavigatorsCommandsOverTwoPicturesAndAnEncrypted
         testsupport::WhenModal("CDlgNaviRetouch", [&](QWidget* w) {
             testsupport::WhenModal("CDlgNaviRetouchChoice", [&](QWidget* choice) {
                 choiceShown = static_cast<CDlgNaviRetouchChoice*>(choice)->Radio(0)->isChecked();
+                // Its caption fits a title bar whole: set in bold a size
+                // larger, with room for the bar's icon and three buttons,
+                // each at least a line and a half high and wide.
+                QFont bold = choice->font();
+                bold.setBold(true);
+                bold.setPointSizeF(bold.pointSizeF() * 1.25);
+                const QFontMetrics title(bold);
+                EXPECT_TRUE(choice->windowTitle().startsWith(QStringLiteral("修整ナビ-")));
+                EXPECT_GE(
+                    choice->width(), title.horizontalAdvance(choice->windowTitle()) + 6 * title.height())
+                    << qPrintable(choice->windowTitle());
                 Click(choice, IDCANCEL);
             });
             Click(w, button);
