@@ -5,6 +5,9 @@
 #include "platform/imaging/magickmodule.h"
 
 #include <Magick++.h>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -120,6 +123,58 @@ constexpr short kErrNoMemory = 20001;
 constexpr short kErrFileRead = 20007;
 constexpr short kErrFileWrite = 20008;
 
+// The width of a fax page: raw fax data does not record it, and a standard
+// page line holds 1728 pixels.
+constexpr size_t kFaxPageWidth = 1728;
+// How long Ghostscript may draw one picture: a PostScript program can loop
+// for ever.
+constexpr int kPostScriptMilliseconds = 60000;
+// The most bytes of drawn page taken from Ghostscript.
+constexpr qint64 kPostScriptOutputLimit = 512ll << 20;
+
+// The first page of an encapsulated PostScript program, drawn at 72 dots per
+// inch into PNG bytes, cut to its bounding box. The system's policy keeps
+// ImageMagick's own PostScript reader off (it would start Ghostscript through
+// a shell); the module starts Ghostscript itself, with an argument list, in
+// its safe mode, which lets the program open no file, and hands it the
+// program through its input. Empty when it cannot be drawn.
+QByteArray drawPostScript(const uint8_t* data, size_t size)
+{
+    const QString gs = QStandardPaths::findExecutable(QStringLiteral("gs"));
+    if (gs.isEmpty())
+        return QByteArray();
+    QProcess process;
+    process.setProgram(gs);
+    process.setArguments({QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
+        QStringLiteral("-dNOPAUSE"), QStringLiteral("-dNOPROMPT"), QStringLiteral("-dEPSCrop"),
+        QStringLiteral("-dFirstPage=1"), QStringLiteral("-dLastPage=1"), QStringLiteral("-sstdout=%stderr"),
+        QStringLiteral("-sDEVICE=png16m"), QStringLiteral("-r72"), QStringLiteral("-dTextAlphaBits=4"),
+        QStringLiteral("-dGraphicsAlphaBits=4"), QStringLiteral("-sOutputFile=-"), QStringLiteral("-")});
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted())
+        return QByteArray();
+    process.write(reinterpret_cast<const char*>(data), qint64(size));
+    process.closeWriteChannel();
+    QByteArray png;
+    QElapsedTimer clock;
+    clock.start();
+    while (process.state() != QProcess::NotRunning) {
+        const qint64 left = kPostScriptMilliseconds - clock.elapsed();
+        if (left <= 0 || png.size() > kPostScriptOutputLimit) {
+            process.kill();
+            process.waitForFinished();
+            return QByteArray();
+        }
+        process.waitForReadyRead(int(std::min<qint64>(left, 1000)));
+        png += process.readAllStandardOutput();
+    }
+    png += process.readAllStandardOutput();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QByteArray();
+    return png;
+}
+
 class MagickModule final : public IMagickModule
 {
 public:
@@ -130,8 +185,19 @@ public:
         try {
             auto picture = std::make_unique<MagickPicture>();
             Magick::Image& image = picture->image;
+            QByteArray drawn;
+            if (std::strcmp(coder, "EPS") == 0) {
+                drawn = drawPostScript(data, size);
+                if (drawn.isEmpty())
+                    return kErrFileRead;
+                data = reinterpret_cast<const uint8_t*>(drawn.constData());
+                size = size_t(drawn.size());
+                coder = "PNG";
+            }
             Magick::Blob blob(data, size);
             image.quiet(true);
+            if (std::strcmp(coder, "FAX") == 0)
+                image.size(Magick::Geometry(kFaxPageWidth, 0));
             image.magick(coder);
             image.subImage(size_t(std::max(page, 1) - 1));
             image.subRange(1);

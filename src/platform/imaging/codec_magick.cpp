@@ -27,6 +27,12 @@ const char* coderOf(short format)
     switch (format) {
     case 4:
         return "TGA";
+    case 16:
+        return "EPS";
+    case 51:
+        return "MAC";
+    case 66:
+        return "FAX";
     case 15:
         return "WMF";
     case 50:
@@ -104,6 +110,117 @@ int bitsOf(const IMagickPicture& image)
     }
 }
 
+// A MacPaint file inside a MacBinary wrapper: the wrapper's 128-byte header
+// names the file type "PNTG".
+bool isMacBinaryPaint(const Bytes& b)
+{
+    return b.has(0, 128) && b.u8(0) == 0 && b.u8(1) >= 1 && b.u8(1) <= 63
+        && std::memcmp(b.data + 65, "PNTG", 4) == 0 && b.u8(74) == 0 && b.u8(82) == 0;
+}
+
+// Whether MacPaint's bitmap starts at that offset: a version number of 0, 2 or
+// 3 and a 512-byte header, then 720 rows of 72 bytes, each row packed on its
+// own with PackBits, within the file. Packed rows that end exactly on row
+// boundaries, 720 times over, tell a MacPaint file from bytes that merely
+// begin with a small number.
+bool holdsMacPaint(const Bytes& b, size_t start)
+{
+    if (!b.has(start, 512))
+        return false;
+    const uint32_t version = b.be32(start);
+    if (version != 0 && version != 2 && version != 3)
+        return false;
+    size_t at = start + 512;
+    for (int row = 0; row < 720; ++row) {
+        int filled = 0;
+        while (filled < 72) {
+            if (!b.has(at, 1))
+                return false;
+            const int n = b.u8(at++);
+            if (n < 128) {
+                if (!b.has(at, size_t(n) + 1))
+                    return false;
+                at += size_t(n) + 1;
+                filled += n + 1;
+            } else if (n > 128) {
+                if (!b.has(at, 1))
+                    return false;
+                at += 1;
+                filled += 257 - n;
+            }
+        }
+        if (filled != 72)
+            return false;
+    }
+    return true;
+}
+
+// The bit at a position (the first bit is the high bit of the first byte).
+bool bitAt(const Bytes& b, size_t bit)
+{
+    return (b.u8(bit / 8) >> (7 - bit % 8)) & 1;
+}
+
+// The position after the next end-of-line code (at least eleven zero bits,
+// then a one) at or after a bit; 0 when none comes before the limit.
+size_t nextEndOfLine(const Bytes& b, size_t bit, size_t limit)
+{
+    size_t zeros = 0;
+    for (; bit < limit; ++bit) {
+        if (!bitAt(b, bit)) {
+            ++zeros;
+        } else if (zeros >= 11) {
+            return bit + 1;
+        } else {
+            zeros = 0;
+        }
+    }
+    return 0;
+}
+
+// Raw fax data (one-dimensional group 3) carries no signature. A page begins
+// with an end-of-line code, after at most a byte of fill, and every coded line
+// ends at the next one; the codes of a line never hold eleven zeros in a row,
+// and the shortest line of a page is 17 bits long. A page is taken for one
+// when its first four lines have that shape.
+bool isRawFax(const Bytes& b)
+{
+    if (!b.has(0, 8) || b.u8(0) != 0)
+        return false;
+    const size_t limit = std::min<size_t>(b.size, 8192) * 8;
+    size_t at = nextEndOfLine(b, 0, std::min<size_t>(limit, 20));
+    if (at == 0)
+        return false;
+    for (int line = 0; line < 4; ++line) {
+        // The line's codes, then the fill zeros and the next end-of-line code.
+        size_t codeEnd = at;
+        for (size_t bit = at, zeros = 0; bit < limit && zeros < 11; ++bit) {
+            zeros = bitAt(b, bit) ? 0 : zeros + 1;
+            if (zeros == 0)
+                codeEnd = bit + 1;
+        }
+        const size_t next = nextEndOfLine(b, at, limit);
+        if (next == 0 || codeEnd - at < 17)
+            return false;
+        at = next;
+    }
+    return true;
+}
+
+// The bytes ImageMagick's reader of the format takes. A bare MacPaint file is
+// read as if wrapped: the reader passes over a MacBinary header first. Fax
+// data is given the end of page (six end-of-line codes), which the reader
+// needs and which data cut from a fax page may lack.
+QByteArray preparedFor(const Bytes& b, short format)
+{
+    if (format == 51 && !isMacBinaryPaint(b))
+        return QByteArray(128, '\0') + QByteArray(reinterpret_cast<const char*>(b.data), qsizetype(b.size));
+    if (format == 66)
+        return QByteArray(reinterpret_cast<const char*>(b.data), qsizetype(b.size))
+            + QByteArray("\x00\x10\x01\x00\x10\x01\x00\x10\x01", 9);
+    return QByteArray();
+}
+
 short read(const Bytes& b, short format, int page, std::unique_ptr<IMagickPicture>* image)
 {
     const char* coder = coderOf(format);
@@ -112,7 +229,11 @@ short read(const Bytes& b, short format, int page, std::unique_ptr<IMagickPictur
     IMagickModule* module = magick();
     if (!module)
         return kErrFileRead;
-    const short status = module->Read(b.data, b.size, coder, page, image);
+    const QByteArray prepared = preparedFor(b, format);
+    const short status = prepared.isEmpty()
+        ? module->Read(b.data, b.size, coder, page, image)
+        : module->Read(reinterpret_cast<const uint8_t*>(prepared.constData()), size_t(prepared.size()), coder,
+            page, image);
     if (status != kOk)
         return status;
     if (!SizeAcceptable(qint64((*image)->Width()), qint64((*image)->Height())))
@@ -169,6 +290,8 @@ short MagickFormatOf(const Bytes& b)
         && ((b.u8(522) == 0x00 && b.u8(523) == 0x11 && b.u8(524) == 0x02 && b.u8(525) == 0xFF)
             || (b.u8(522) == 0x11 && b.u8(523) == 0x01)))
         return 56;
+    if ((isMacBinaryPaint(b) && holdsMacPaint(b, 128)) || holdsMacPaint(b, 0))
+        return 51;
     // TARGA has no signature: a plausible header decides.
     if (b.has(0, 18)) {
         const int mapType = b.u8(1), type = b.u8(2), depth = b.u8(16);
@@ -183,6 +306,8 @@ short MagickFormatOf(const Bytes& b)
             && targaDataCanHold(b, mapped, type >= 9))
             return 4;
     }
+    if (isRawFax(b))
+        return 66;
     return 0;
 }
 

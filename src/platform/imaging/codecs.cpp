@@ -2,7 +2,10 @@
 // file name), page handling, and the depth a save asks for.
 #include "platform/imaging/codecs_p.h"
 
+#include <QByteArray>
+#include <QList>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace orrinda::imaging {
@@ -30,6 +33,50 @@ bool epsPreview(const Bytes& b, Bytes* preview, short* format)
         *preview = Bytes{b.data + wmfOffset, wmfLength};
         *format = 64;
         return true;
+    }
+    return false;
+}
+
+// The PostScript program inside a DOS EPS file; false when it has none.
+bool epsProgram(const Bytes& b, Bytes* program)
+{
+    if (!b.has(0, 30))
+        return false;
+    const uint32_t offset = b.le32(4), length = b.le32(8);
+    if (length == 0 || !b.has(offset, length))
+        return false;
+    *program = Bytes{b.data + offset, length};
+    return true;
+}
+
+// Whether a PostScript program is one picture that can be drawn: its header
+// comments give a bounding box of a size a picture may have (at 72 dots per
+// inch, one dot a point). A program without one is a document of pages, not
+// a picture.
+bool drawablePostScript(const Bytes& b)
+{
+    if (!b.has(0, 4) || std::memcmp(b.data, "%!PS", 4) != 0)
+        return false;
+    // Lines may end in a carriage return alone.
+    QByteArray head(reinterpret_cast<const char*>(b.data), qsizetype(std::min<size_t>(b.size, 16384)));
+    head.replace('\r', '\n');
+    for (const QByteArray& raw : head.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith("%%EndComments"))
+            break;
+        if (!line.startsWith("%%BoundingBox:"))
+            continue;
+        const QList<QByteArray> v = line.mid(14).simplified().split(' ');
+        if (v.size() != 4)
+            continue; // "(atend)": the box is given after the program
+        bool ok[4] = {};
+        const double llx = v[0].toDouble(&ok[0]), lly = v[1].toDouble(&ok[1]);
+        const double urx = v[2].toDouble(&ok[2]), ury = v[3].toDouble(&ok[3]);
+        if (!(ok[0] && ok[1] && ok[2] && ok[3]))
+            return false;
+        const double w = urx - llx, h = ury - lly;
+        return w >= 1 && h >= 1 && w < 1e6 && h < 1e6
+            && SizeAcceptable(qint64(std::ceil(w)), qint64(std::ceil(h)));
     }
     return false;
 }
@@ -137,10 +184,16 @@ short Inspect(const Bytes& b, int page, FileInfo* info)
     case Family::EpsPreview: {
         Bytes preview;
         short format = 0;
-        if (!epsPreview(b, &preview, &format))
-            return kErrFileFormat;
-        status = format == 63 ? TiffInspect(preview, 1, info) : MagickInspect(preview, 15, 1, info);
-        info->format = format;
+        if (epsPreview(b, &preview, &format)) {
+            status = format == 63 ? TiffInspect(preview, 1, info) : MagickInspect(preview, 15, 1, info);
+            info->format = format;
+        } else {
+            // Without a preview the program itself is drawn.
+            Bytes program;
+            if (!epsProgram(b, &program) || !drawablePostScript(program))
+                return kErrFileFormat;
+            status = MagickInspect(program, 16, 1, info);
+        }
         info->pageCount = 1;
         break;
     }
@@ -148,6 +201,11 @@ short Inspect(const Bytes& b, int page, FileInfo* info)
         status = MagickInspect(b, MagickFormatOf(b), page, info);
         break;
     case Family::PostScript:
+        if (!drawablePostScript(b))
+            return kErrFileFormat;
+        status = MagickInspect(b, 16, 1, info);
+        info->pageCount = 1;
+        break;
     case Family::Unknown:
         return kErrFileFormat;
     }
@@ -198,13 +256,22 @@ short Decode(const Bytes& b, const LoadRequest& request, Picture* out, FileInfo*
     case Family::EpsPreview: {
         Bytes preview;
         short format = 0;
-        if (!epsPreview(b, &preview, &format))
+        Bytes program;
+        if (epsPreview(b, &preview, &format))
+            status = format == 63 ? TiffDecode(preview, 1, &p) : MagickDecode(preview, 15, 1, &p);
+        else if (epsProgram(b, &program) && drawablePostScript(program))
+            status = MagickDecode(program, 16, 1, &p);
+        else
             return kErrFileFormat;
-        status = format == 63 ? TiffDecode(preview, 1, &p) : MagickDecode(preview, 15, 1, &p);
         break;
     }
     case Family::Magick:
         status = MagickDecode(b, MagickFormatOf(b), page, &p);
+        break;
+    case Family::PostScript:
+        if (!drawablePostScript(b))
+            return kErrFileFormat;
+        status = MagickDecode(b, 16, 1, &p);
         break;
     default:
         return kErrFileFormat;

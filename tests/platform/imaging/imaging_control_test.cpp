@@ -251,7 +251,8 @@ TEST(ImagingControl, RefusesWhatItCannotRead)
     };
     const Row rows[] = {
         {"text", QByteArray("just some words, not a picture")},
-        {"PostScript", QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n")},
+        {"PostScript without a bounding box",
+            QByteArray("%!PS-Adobe-3.0\n/Times-Roman findfont 12 scalefont\n")},
         {"a cut JPEG header", libjpegFile(16, 16, 1, 1, false, 0).left(30)},
         {"a PNG signature only", QByteArray("\x89PNG\r\n\x1a\n", 8)},
         {"a TIFF header only", QByteArray("II*\0\x08\0\0\0", 8)},
