@@ -416,3 +416,75 @@ TEST_F(PrintRunTest, CancellingHalfWayOrAFailingPictureLeavesTheOldFileAsItWas)
 }
 
 } // namespace
+
+TEST_F(PrintRunTest, AnAlbumPageKeepsTheMarginsAndCommentsOfItsSample)
+{
+    if (!HaveTools())
+        GTEST_SKIP() << "poppler-utils missing";
+    // Three pictures, the first two with comments; margins of 10 mm on the
+    // margin page (stored one above) and a gap of 4 mm.
+    AddPictures(3);
+    const QString comments[] = {QStringLiteral("Harbour"), QStringLiteral("Lantern")};
+    for (int i = 0; i < 2; ++i) {
+        ItemData item;
+        item.ItemNo = qint32(m_work[size_t(i)]);
+        ASSERT_TRUE(db().GetItem(item));
+        item.Comment = comments[i];
+        ASSERT_TRUE(db().UpdateItem(CdbDatabase::UPD_COMMENT, item));
+    }
+    S().PrintPrnKind = PP_ALBUM;
+    S().PrintTateList = 4;
+    S().PrintMarginTop = S().PrintMarginLeft = S().PrintMarginBottom = S().PrintMarginRight = 11;
+    S().PrintMarginSpace = 4;
+    S().PrintHeader = S().PrintFooter = 0;
+    auto dlg = OpenDialog();
+    dlg->OnPrint();
+    EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    const QImage page = Page(1);
+    ASSERT_FALSE(page.isNull());
+    ASSERT_EQ(page.width(), 595);
+    // At 72 dots per inch a millimetre is 72 / 25.4 pixels: the first
+    // picture's top left corner stands 11 mm in from both edges, where the
+    // sample puts its sample picture.
+    const double mm = 72 / 25.4;
+    int firstColumn = -1, firstRow = -1;
+    for (int x = 0; x < page.width() && firstColumn < 0; ++x)
+        for (int y = 0; y < page.height() / 4; ++y)
+            if (Near(page.pixelColor(x, y), m_colours[0])) {
+                firstColumn = x;
+                break;
+            }
+    for (int y = 0; y < page.height() && firstRow < 0; ++y)
+        for (int x = 0; x < page.width() / 2; ++x)
+            if (Near(page.pixelColor(x, y), m_colours[0])) {
+                firstRow = y;
+                break;
+            }
+    EXPECT_NEAR(firstColumn, 11 * mm, 1.5);
+    EXPECT_NEAR(firstRow, 11 * mm, 1.5);
+    double left = 0, top = 0, cw = 0, ch = 0, pw = 0, ph = 0;
+    dlg->Engine().GetCellRect(*dlg->SampleControl(), 0, &left, &top, &cw, &ch, &pw, &ph);
+    const PicturePart& first = dlg->Engine().m_pictures[0];
+    EXPECT_NEAR(first.left, left, 1);
+    EXPECT_NEAR(first.top, top, 1);
+    // Nothing is printed in the margins.
+    for (int y = 0; y < page.height(); ++y)
+        for (int x : {0, 5, int(10 * mm), page.width() - int(10 * mm), page.width() - 1})
+            ASSERT_EQ(page.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+    // Each comment stands right of its picture, in its row; the third
+    // picture has none.
+    const QString bbox
+        = Tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), m_pdf, QStringLiteral("-")});
+    for (int i = 0; i < 2; ++i) {
+        const auto word = QRegularExpression(
+            QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>%1<").arg(comments[i]))
+                              .match(bbox);
+        ASSERT_TRUE(word.hasMatch()) << qPrintable(comments[i]) << qPrintable(bbox);
+        const PicturePart& p = dlg->Engine().m_pictures[size_t(i)];
+        EXPECT_GT(word.captured(1).toDouble(), (p.left + p.width) / 20);
+        EXPECT_GE(word.captured(2).toDouble(), p.top / 20);
+        EXPECT_LT(word.captured(2).toDouble(), (p.top + p.height) / 20);
+    }
+    EXPECT_EQ(Text(1).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts),
+        QStringList(std::begin(comments), std::end(comments)));
+}
