@@ -101,6 +101,8 @@ std::unique_ptr<BenchAlbum> makeCalendarAlbum()
 
 // Milliseconds per listing of each benchmark's last run, for the ratio.
 std::map<std::string, double> g_msPerListing;
+// The entries or rows each listing returned, printed beside the ratio.
+std::map<std::string, int> g_rowsOf;
 
 void listFolder(benchmark::State& state, bool withThumbnails)
 {
@@ -145,11 +147,13 @@ void listFolder(benchmark::State& state, bool withThumbnails)
     }
     state.counters["entries"] = rows;
     state.SetItemsProcessed(state.iterations() * rows);
+    g_rowsOf[withThumbnails ? "BM_FolderViewWithThumbnails" : "BM_FolderView"] = rows;
 }
 
-// The reference: the entries with their thumbnail and position rows, and the
-// pages the stacks show, as one select-join each through sqlite3 itself, every
-// column of every row read.
+// The reference: the entries the browser lists, one row each with its
+// thumbnail and position rows and, for a stack, the page it shows with that
+// page's thumbnail, as one select-join through sqlite3 itself, every column of
+// every row read: the same rows the browser's listing hands to its views.
 void BM_SqliteSelectJoin(benchmark::State& state)
 {
     const std::unique_ptr<BenchAlbum> album = makeFolderAlbum();
@@ -158,18 +162,19 @@ void BM_SqliteSelectJoin(benchmark::State& state)
         return;
     }
     sqlite3* db = album->db.EngineHandle();
-    const char* const queries[] = {
-        "SELECT ItemMST.*, ThumbMST.ItemNo, ThumbMST.ThumbDateTime, ThumbMST.ThumbSizeX, "
-        "ThumbMST.ThumbSizeY, "
-        "ThumbMST.ThumbData, ThumbPos.ThumbPosX, ThumbPos.ThumbPosY FROM ItemMST "
-        "LEFT JOIN ThumbMST ON ItemMST.ItemNo = ThumbMST.ItemNo "
-        "LEFT JOIN ThumbPos ON ItemMST.ItemNo = ThumbPos.ItemNo "
-        "WHERE ItemMST.FolderNo = 1 AND ItemMST.MotherItemNo = 0 ORDER BY ItemMST.ItemNo",
-        "SELECT ItemMST.*, ThumbMST.ThumbData FROM ItemMST LEFT JOIN ThumbMST ON ItemMST.ItemNo = "
-        "ThumbMST.ItemNo WHERE ItemMST.FolderNo = 1 AND ItemMST.MotherItemNo <> 0 AND EXISTS (SELECT * FROM "
-        "ItemMST AS item2 WHERE ItemMST.MotherItemNo = item2.ItemNo AND ItemMST.PageNo = item2.PageNo) "
-        "ORDER BY ItemMST.MotherItemNo",
-    };
+    const QByteArray stackType = QByteArray::number(IT_STACK);
+    const QByteArray query
+        = "SELECT ItemMST.*, ThumbMST.ItemNo, ThumbMST.ThumbDateTime, ThumbMST.ThumbSizeX, "
+          "ThumbMST.ThumbSizeY, ThumbMST.ThumbData, ThumbPos.ThumbPosX, ThumbPos.ThumbPosY, "
+          "page.*, pageThumb.ThumbData FROM ItemMST "
+          "LEFT JOIN ThumbMST ON ItemMST.ItemNo = ThumbMST.ItemNo "
+          "LEFT JOIN ThumbPos ON ItemMST.ItemNo = ThumbPos.ItemNo "
+          "LEFT JOIN ItemMST AS page ON ItemMST.ItemType = "
+        + stackType
+        + " AND page.MotherItemNo = ItemMST.ItemNo AND page.PageNo = ItemMST.PageNo "
+          "LEFT JOIN ThumbMST AS pageThumb ON pageThumb.ItemNo = page.ItemNo "
+          "WHERE ItemMST.FolderNo = 1 AND ItemMST.MotherItemNo = 0 ORDER BY ItemMST.ItemNo";
+    const char* const queries[] = {query.constData()};
     int rows = 0;
     for (auto _ : state) {
         rows = 0;
@@ -201,6 +206,7 @@ void BM_SqliteSelectJoin(benchmark::State& state)
         }
     }
     state.counters["rows"] = rows;
+    g_rowsOf["BM_SqliteSelectJoin"] = rows;
 }
 BENCHMARK(BM_SqliteSelectJoin)->Unit(benchmark::kMillisecond);
 
@@ -267,7 +273,9 @@ int main(int argc, char** argv)
     const auto ours = g_msPerListing.find("BM_FolderViewWithThumbnails");
     const auto reference = g_msPerListing.find("BM_SqliteSelectJoin");
     if (ours != g_msPerListing.end() && reference != g_msPerListing.end() && reference->second > 0)
-        std::printf("browser listing %.2f ms, sqlite3 select-join %.2f ms, ratio %.2f\n", ours->second,
-            reference->second, ours->second / reference->second);
+        std::printf(
+            "browser listing %.2f ms (%d entries), sqlite3 select-join %.2f ms (%d rows), ratio %.2f\n",
+            ours->second, g_rowsOf["BM_FolderViewWithThumbnails"], reference->second,
+            g_rowsOf["BM_SqliteSelectJoin"], ours->second / reference->second);
     return 0;
 }

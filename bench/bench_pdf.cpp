@@ -3,7 +3,9 @@
 // user would otherwise take for the same embedded work: djpeg | cjpeg -quality 50
 // for each picture (with djpeg's own 1/4 scaling for the reduced run), then
 // img2pdf of the results. Both run in the same loop; the figures and their ratio
-// are reported.
+// are reported, for the time on the clock and for the processor time: ours
+// spreads the pictures over threads while the reference's pipes run one
+// picture at a time, so the wall-clock ratio alone flatters ours.
 #include "output/pdf/pdfconversion.h"
 #include "store/db/albumdbfiles.h"
 #include "store/desktop/desktopmanager.h"
@@ -19,18 +21,45 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
-void Report(
-    benchmark::State& state, qint64 projectNs, qint64 referenceNs, qint64 projectBytes, qint64 referenceBytes)
+// Processor time (user and system) of this process's threads, or of its
+// children that have been waited for, in nanoseconds.
+qint64 CpuNs(int who)
+{
+    rusage usage{};
+    if (::getrusage(who, &usage) != 0)
+        return 0;
+    auto ns = [](const timeval& t) { return qint64(t.tv_sec) * 1000000000LL + qint64(t.tv_usec) * 1000; };
+    return ns(usage.ru_utime) + ns(usage.ru_stime);
+}
+
+struct Times {
+    qint64 wall = 0;
+    qint64 cpu = 0;
+};
+
+void Report(benchmark::State& state, const Times& project, const Times& reference, qint64 projectBytes,
+    qint64 referenceBytes)
 {
     const double n = double(state.iterations());
-    state.counters["project_ms"] = double(projectNs) / n / 1e6;
-    state.counters["reference_ms"] = double(referenceNs) / n / 1e6;
-    state.counters["ratio"] = referenceNs ? double(projectNs) / double(referenceNs) : 0.0;
+    state.counters["project_ms"] = double(project.wall) / n / 1e6;
+    state.counters["reference_ms"] = double(reference.wall) / n / 1e6;
+    state.counters["ratio"] = reference.wall ? double(project.wall) / double(reference.wall) : 0.0;
+    state.counters["project_cpu_ms"] = double(project.cpu) / n / 1e6;
+    state.counters["reference_cpu_ms"] = double(reference.cpu) / n / 1e6;
+    state.counters["cpu_ratio"] = reference.cpu ? double(project.cpu) / double(reference.cpu) : 0.0;
     state.counters["project_MB"] = double(projectBytes) / 1e6;
     state.counters["reference_MB"] = double(referenceBytes) / 1e6;
+    std::printf(
+        "PDF of 50 pictures at %lld%%: wall %.0f ms / %.0f ms = %.2f, processor %.0f ms / %.0f ms = %.2f\n",
+        static_cast<long long>(state.range(0)), double(project.wall) / n / 1e6,
+        double(reference.wall) / n / 1e6,
+        reference.wall ? double(project.wall) / double(reference.wall) : 0.0, double(project.cpu) / n / 1e6,
+        double(reference.cpu) / n / 1e6, reference.cpu ? double(project.cpu) / double(reference.cpu) : 0.0);
 }
 
 // An album with 50 large pictures in its top folder, open as the current one.
@@ -87,23 +116,29 @@ void BM_PdfConversion(benchmark::State& state)
     job.scale = quarter ? 0.25 : 1.0;
     job.outPath = f.dir.path() + QStringLiteral("/ours.pdf");
     const QString reference = f.dir.path() + QStringLiteral("/reference.pdf");
-    qint64 project = 0, referenceNs = 0;
+    Times project, referenceTimes;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
+        const qint64 ownCpu = CpuNs(RUSAGE_SELF);
         if (ConvertPicturesToPdf(job, nullptr) != PDF_WRITTEN) {
             state.SkipWithError("conversion failed");
             return;
         }
-        project += t.nsecsElapsed();
+        project.wall += t.nsecsElapsed();
+        project.cpu += CpuNs(RUSAGE_SELF) - ownCpu;
         t.restart();
+        // The shell waits for each of its pipes: their time is the shell's
+        // children's, which comes to this process when the shell is waited for.
+        const qint64 childCpu = CpuNs(RUSAGE_CHILDREN);
         if (!RunReference(job.paths, f.dir.path() + QStringLiteral("/reference"), quarter, reference)) {
             state.SkipWithError("the reference failed");
             return;
         }
-        referenceNs += t.nsecsElapsed();
+        referenceTimes.wall += t.nsecsElapsed();
+        referenceTimes.cpu += CpuNs(RUSAGE_CHILDREN) - childCpu;
     }
-    Report(state, project, referenceNs, QFileInfo(job.outPath).size(), QFileInfo(reference).size());
+    Report(state, project, referenceTimes, QFileInfo(job.outPath).size(), QFileInfo(reference).size());
 }
 BENCHMARK(BM_PdfConversion)->Arg(100)->Arg(25)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

@@ -5,7 +5,7 @@
 // video -frames:v 1`, scaled to the thumbnail's size), and against the grab of
 // its frame alone, measured apart and in pairs; and the first video thumbnail
 // of a process, made in a fresh process each time (this program started again
-// with --first-video-thumbnail), against the next one in that process and the
+// with --first-video-thumbnail), against a warm one in that process and the
 // ffmpeg command; and the same once the program has shown a folder holding a
 // movie, which starts loading the video libraries on a worker after its paint
 // and then decodes a frame of that movie there, with the thumbnail asked at
@@ -295,9 +295,10 @@ void BM_VideoThumbnailAgainstGrabPaired(benchmark::State& state)
 }
 BENCHMARK(BM_VideoThumbnailAgainstGrabPaired)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 
-// The first video thumbnail of a process and the one after it, made in a
-// process of its own that has touched no video before: the child prints the
-// two times, and the whole process's time is taken here.
+// The first video thumbnail of a process and a warm one (the median of the
+// last of several after it), made in a process of its own that has touched no
+// video before: the child prints the two times, and the whole process's time
+// is taken here.
 struct FirstTimes {
     std::vector<double> firstMs, warmMs, processMs, ratio;
     int loadedBefore = 0; // processes whose libraries were loaded when the first thumbnail began
@@ -308,7 +309,8 @@ std::map<int, FirstTimes> g_first;
 
 const char kFirstVideoSwitch[] = "--first-video-thumbnail";
 
-// The child's work: two thumbnails of the video, each timed, on stdout, with
+// The child's work: the first thumbnail of the video and a warm one, each
+// timed, on stdout, with
 // whether the libraries were loaded when the first began. With lookMs >= 0 the
 // child first does what the program does once a folder holding a movie is
 // painted, and asks for the thumbnail lookMs later.
@@ -324,16 +326,21 @@ int RunFirstVideoThumbnail(const QString& video, int lookMs)
     item.ItemNo = 1;
     item.ItemType = IT_VIDEO;
     item.Ext = QStringLiteral("mpg");
-    double ms[2] = {};
-    for (double& t : ms) {
+    // The first, then the warm one: the median of the last of a few more, once
+    // the decoder's threads, its memory and the file's pages are as they stay.
+    // The one right after the first still pays for some of those.
+    constexpr int kWarmUp = 3, kWarm = 5;
+    std::vector<double> ms;
+    for (int i = 0; i < 1 + kWarmUp + kWarm; ++i) {
         const double t0 = NowMs(CLOCK_MONOTONIC);
         ThumbData thumb;
         InitThumbData(&thumb);
         if (!MakeItemThumbnail(1, &thumb, item, video, 0.0, false))
             return 1;
-        t = NowMs(CLOCK_MONOTONIC) - t0;
+        ms.push_back(NowMs(CLOCK_MONOTONIC) - t0);
     }
-    std::printf("%.3f %.3f %d\n", ms[0], ms[1], loadedBefore ? 1 : 0);
+    const double warm = Median(std::vector<double>(ms.end() - kWarm, ms.end()));
+    std::printf("%.3f %.3f %d\n", ms.front(), warm, loadedBefore ? 1 : 0);
     return 0;
 }
 
@@ -471,7 +478,7 @@ int main(int argc, char** argv)
         const double first = Median(times.firstMs);
         std::printf(
             "first video thumbnail of a fresh process, %s (%zu processes, medians): first %.1f ms, the "
-            "next one in that process %.1f ms, ratio %.2f (paired median %.2f); the whole process "
+            "warm one in that process %.1f ms, ratio %.2f (paired median %.2f); the whole process "
             "%.1f ms; libraries loaded ahead of the first thumbnail in %d of %zu processes\n",
             when.constData(), times.ratio.size(), first, Median(times.warmMs), first / Median(times.warmMs),
             Median(times.ratio), Median(times.processMs), times.loadedBefore, times.ratio.size());
