@@ -32,6 +32,8 @@ QString describe(long code)
             "トランザクションが開始されていないため、コミットまたはロールバックできません。");
     case DAOERR_DISK_IO:
         return QStringLiteral("ディスクまたはネットワークのエラーが発生しました。");
+    case DAOERR_CANCELLED:
+        return QStringLiteral("ユーザーによって操作が取り消されました。");
     case DAOERR_FILE_IN_USE:
         return QStringLiteral("ファイルは既に使用されています。");
     case DAOERR_DAMAGED:

@@ -23,6 +23,7 @@ enum DaoErrorNumber : long {
     DAOERR_BAD_PASSWORD = 3031,
     DAOERR_NO_TRANSACTION = 3034,
     DAOERR_DISK_IO = 3043,
+    DAOERR_CANCELLED = 3059, // stopped by the user
     DAOERR_FILE_IN_USE = 3045, // the file is open elsewhere; an exclusive open is refused
     DAOERR_DAMAGED = 3049, // the file is a database but damaged
     DAOERR_CANNOT_OPEN_FILE = 3051, // no permission, a folder, a medium that is gone ...

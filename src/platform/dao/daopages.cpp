@@ -145,6 +145,91 @@ int headerOffset(quint32 pgno)
     return pgno == 1 ? 100 : 0;
 }
 
+// Whether a record's header, as far as it lies in the bytes at hand, agrees
+// with the payload's size: the values' sizes and the header add up to it. A
+// cell whose size field or header was hit by damage fails here, before its
+// overflow chain is walked. A header longer than the bytes at hand passes.
+bool recordSizeAgrees(const uchar* p, qint64 have, qint64 size)
+{
+    const uchar* end = p + have;
+    int len = 0;
+    const qint64 headerSize = readVarint(p, end, &len);
+    if (len == 0 || headerSize < len || headerSize > size)
+        return false;
+    if (headerSize > have)
+        return true;
+    qint64 body = 0;
+    const uchar* headerEnd = p + headerSize;
+    for (const uchar* h = p + len; h < headerEnd; h += len) {
+        const qint64 t = readVarint(h, headerEnd, &len);
+        if (len == 0 || t == 10 || t == 11 || t < 0)
+            return false;
+        body += t < 5 ? t : t == 5 ? 6 : t < 8 ? 8 : t < 12 ? 0 : (t - 12) / 2;
+        if (body > size)
+            return false;
+    }
+    return headerSize + body == size;
+}
+
+// The pages of the overflow chain from `first` that a payload needs; false
+// when the chain cannot give them. Every step is checked at once: a page
+// outside the file, one already accounted for, one met before in this chain,
+// or one from which an earlier walk found fewer pages than still needed. A
+// chain that falls short leaves what it learnt for the next, and a chain that
+// gives its pages makes them accounted for: no page is walked over and over by
+// the cells that point into one chain.
+bool walkChain(
+    const RawPages& pages, quint32 first, qint64 need, SeenPages& seen, std::vector<quint32>* chain)
+{
+    chain->clear();
+    const size_t count = seen.size();
+    if (need > qint64(pages.pageCount()))
+        return false;
+    if (seen.chainLeft.size() != count) {
+        seen.chainLeft.assign(count, -1);
+        seen.chainWalk.assign(count, 0);
+    }
+    const quint32 walk = ++seen.walks;
+    quint32 next = first;
+    qint64 beyond = 0; // what the chain gives from where the walk stopped
+    qint64 loopAt = -1; // where in the walk a loop closed
+    while (qint64(chain->size()) < need) {
+        if (next == 0 || next >= count || seen[next])
+            break;
+        if (seen.chainWalk[next] == walk) {
+            loopAt = std::find(chain->begin(), chain->end(), next) - chain->begin();
+            break;
+        }
+        const qint32 left = seen.chainLeft[next];
+        if (left >= 0 && left < need - qint64(chain->size())) {
+            beyond = left;
+            break;
+        }
+        const uchar* o = pages.page(next);
+        if (!o)
+            break;
+        seen.chainWalk[next] = walk;
+        chain->push_back(next);
+        next = qFromBigEndian<quint32>(o);
+    }
+    const qint64 walked = qint64(chain->size());
+    if (walked == need) {
+        for (const quint32 p : *chain)
+            seen[p] = true;
+        return true;
+    }
+    // From each page walked, the chain gives the pages after it in this walk
+    // (a loop's pages each give the loop) and what lay beyond.
+    for (qint64 i = 0; i < walked; ++i) {
+        const qint64 gives = (loopAt >= 0 ? walked - std::min(i, loopAt) : walked - i) + beyond;
+        qint32& left = seen.chainLeft[(*chain)[size_t(i)]];
+        left = left < 0 ? qint32(std::min<qint64>(gives, INT32_MAX))
+                        : std::min(left, qint32(std::min<qint64>(gives, INT32_MAX)));
+    }
+    chain->clear();
+    return false;
+}
+
 // The payload of a table leaf cell at offset off of page pgno, with its
 // overflow chain; false when any part of it lies outside its page or file.
 bool readLeafCell(const RawPages& pages, const uchar* page, int off, SeenPages& seen, qint64* rowid,
@@ -171,26 +256,22 @@ bool readLeafCell(const RawPages& pages, const uchar* page, int off, SeenPages& 
     }
     if (end - c < local + (local < size ? 4 : 0))
         return false;
-    payload->clear();
-    payload->append(reinterpret_cast<const char*>(c), int(local));
     chain->clear();
-    if (local == size)
-        return true;
-    quint32 next = qFromBigEndian<quint32>(c + local);
+    if (local < size) {
+        if (!recordSizeAgrees(c, local, size))
+            return false;
+        const qint64 need = (size - local + usable - 5) / (usable - 4);
+        if (!walkChain(pages, qFromBigEndian<quint32>(c + local), need, seen, chain))
+            return false;
+    }
+    payload->clear();
+    payload->reserve(qsizetype(size));
+    payload->append(reinterpret_cast<const char*>(c), qsizetype(local));
     qint64 left = size - local;
-    while (left > 0) {
-        if (next == 0 || next > pages.pageCount() || seen[next])
-            return false;
-        if (std::find(chain->begin(), chain->end(), next) != chain->end())
-            return false;
-        const uchar* o = pages.page(next);
-        if (!o)
-            return false;
-        chain->push_back(next);
+    for (const quint32 o : *chain) {
         const qint64 take = std::min<qint64>(left, usable - 4);
-        payload->append(reinterpret_cast<const char*>(o + 4), int(take));
+        payload->append(reinterpret_cast<const char*>(pages.page(o) + 4), qsizetype(take));
         left -= take;
-        next = qFromBigEndian<quint32>(o);
     }
     return true;
 }
@@ -287,6 +368,7 @@ RawPages::RawPages(const QString& path, int pageSizeHint)
         m_fileData = m_file.map(0, m_fileSize);
     if (m_fileSize > 0 && !m_fileData)
         return;
+    int reservedHint = 0;
     if (m_fileSize >= 100 && std::memcmp(m_fileData, kHeaderMagic, sizeof kHeaderMagic) == 0) {
         quint32 size = qFromBigEndian<quint16>(m_fileData + 16);
         if (size == 1)
@@ -297,15 +379,24 @@ RawPages::RawPages(const QString& path, int pageSizeHint)
             m_reserved = reserved;
             m_headerSound = true;
             m_firstFreeTrunk = qFromBigEndian<quint32>(m_fileData + 32);
+        } else if (reserved < 32) {
+            reservedHint = reserved; // the page size field alone hit
         }
     }
-    readLog(path);
-    if (m_pageSize == 0)
-        m_pageSize = validPageSize(quint32(pageSizeHint)) ? pageSizeHint : 4096;
+    readLog();
+    if (m_pageSize == 0) {
+        // Neither the header nor a log tells the size: the pages do. A size
+        // taken on trust would cut every page of another size in the wrong
+        // places and read none of its rows.
+        m_pageSize = PageSizeFromContent(m_fileData, m_fileSize, pageSizeHint, reservedHint);
+        if (m_pageSize == 0)
+            m_pageSize = validPageSize(quint32(pageSizeHint)) ? pageSizeHint : 4096;
+        m_reserved = m_pageSize > reservedHint + 480 ? reservedHint : 0;
+    }
     m_pageCount = std::max<quint32>(m_pageCount, quint32(m_fileSize / m_pageSize));
 }
 
-void RawPages::readLog(const QString& /*path*/)
+void RawPages::readLog()
 {
     if (!m_log.exists() || !m_log.open(QIODevice::ReadOnly))
         return;
@@ -315,6 +406,7 @@ void RawPages::readLog(const QString& /*path*/)
     m_logData = m_log.map(0, size);
     if (!m_logData)
         return;
+    m_logSize = size;
     const quint32 magic = qFromBigEndian<quint32>(m_logData);
     if ((magic & ~1u) != kLogMagic)
         return;
@@ -327,14 +419,18 @@ void RawPages::readLog(const QString& /*path*/)
     if (sum[0] != qFromBigEndian<quint32>(m_logData + 24)
         || sum[1] != qFromBigEndian<quint32>(m_logData + 28))
         return;
-    if (m_pageSize == 0)
-        m_pageSize = int(logPageSize);
+    // No page can lie beyond the file's pages and the pages the log holds:
+    // a database grows one written page at a time. A frame or a commit that
+    // claims more is not believed, whatever its sums say.
+    const qint64 frame = kFrameHeader + qint64(logPageSize);
+    const qint64 filePages = m_fileSize / logPageSize;
+    const qint64 mostPages = filePages + (size - kLogHeader) / frame;
     const quint32 salt1 = qFromBigEndian<quint32>(m_logData + 16);
     const quint32 salt2 = qFromBigEndian<quint32>(m_logData + 20);
     // Frames count only up to the last one that ends a transaction; a frame
     // of another generation or with a wrong sum ends the log.
     std::unordered_map<quint32, qint64> pending;
-    const qint64 frame = kFrameHeader + qint64(logPageSize);
+    quint32 committedPages = 0;
     for (qint64 at = kLogHeader; at + frame <= size; at += frame) {
         const uchar* f = m_logData + at;
         if (qFromBigEndian<quint32>(f + 8) != salt1 || qFromBigEndian<quint32>(f + 12) != salt2)
@@ -344,7 +440,7 @@ void RawPages::readLog(const QString& /*path*/)
         if (sum[0] != qFromBigEndian<quint32>(f + 16) || sum[1] != qFromBigEndian<quint32>(f + 20))
             break;
         const quint32 pgno = qFromBigEndian<quint32>(f);
-        if (pgno == 0)
+        if (pgno == 0 || pgno > mostPages)
             break;
         pending[pgno] = at + kFrameHeader;
         const quint32 commitSize = qFromBigEndian<quint32>(f + 4);
@@ -352,11 +448,16 @@ void RawPages::readLog(const QString& /*path*/)
             for (const auto& [p, off] : pending)
                 m_logFrames[p] = off;
             pending.clear();
-            m_pageCount = commitSize;
+            committedPages = quint32(std::min<qint64>(commitSize, mostPages));
         }
     }
     if (m_logFrames.empty())
         return;
+    if (m_pageSize == 0)
+        m_pageSize = int(logPageSize);
+    m_pageCount = committedPages;
+    for (const auto& [p, off] : m_logFrames)
+        m_pageCount = std::max(m_pageCount, p);
     // Page 1 of the log tells what the file's damaged header no longer does.
     const auto first = m_logFrames.find(1);
     if (!m_headerSound && first != m_logFrames.end()) {
@@ -370,6 +471,7 @@ void RawPages::readLog(const QString& /*path*/)
 
 const uchar* RawPages::page(quint32 n) const
 {
+    ++m_reads;
     if (n == 0 || n > m_pageCount || m_pageSize == 0)
         return nullptr;
     const auto logged = m_logFrames.find(n);
@@ -379,6 +481,75 @@ const uchar* RawPages::page(quint32 n) const
     if (!m_fileData || at + m_pageSize > m_fileSize)
         return nullptr;
     return m_fileData + at;
+}
+
+namespace {
+
+// How many records the b-tree pages of these bytes hold whole when cut into
+// pages of the given size: a table leaf's cells whose headers agree with their
+// sizes, an interior page's children that lie in the file.
+qint64 recordsUnder(const uchar* data, qint64 size, int pageSize, int reserved)
+{
+    const int usable = pageSize - reserved;
+    const qint64 pages = size / pageSize;
+    qint64 found = 0;
+    for (qint64 n = 1; n <= pages; ++n) {
+        const uchar* page = data + (n - 1) * pageSize;
+        const uchar* end = page + usable;
+        const int h = n == 1 ? 100 : 0;
+        const uchar type = page[h];
+        if (type != LeafTable && type != InteriorTable && type != LeafIndex && type != InteriorIndex)
+            continue;
+        const bool interior = type == InteriorTable || type == InteriorIndex;
+        const int headerSize = interior ? 12 : 8;
+        const int count = qFromBigEndian<quint16>(page + h + 3);
+        if (count == 0 || h + headerSize + 2 * count > usable)
+            continue;
+        for (int i = 0; i < count; ++i) {
+            const int off = qFromBigEndian<quint16>(page + h + headerSize + 2 * i);
+            if (off < h + headerSize + 2 * count || off >= usable)
+                break;
+            const uchar* c = page + off;
+            if (interior) {
+                if (end - c >= 4) {
+                    const quint32 child = qFromBigEndian<quint32>(c);
+                    found += child >= 2 && child <= pages ? 1 : 0;
+                }
+                continue;
+            }
+            int len = 0;
+            const qint64 payload = readVarint(c, end, &len);
+            if (len == 0 || payload <= 0)
+                continue;
+            c += len;
+            if (type == LeafTable) {
+                (void)readVarint(c, end, &len);
+                if (len == 0)
+                    continue;
+                c += len;
+            }
+            found += recordSizeAgrees(c, std::min<qint64>(payload, end - c), payload) ? 1 : 0;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+int RawPages::PageSizeFromContent(const uchar* data, qint64 size, int hint, int reserved)
+{
+    int best = 0;
+    qint64 bestFound = 0;
+    for (int pageSize = 512; pageSize <= 65536; pageSize *= 2) {
+        if (pageSize > size || pageSize <= reserved + 480)
+            continue;
+        const qint64 found = recordsUnder(data, size, pageSize, reserved);
+        if (found > bestFound || (found == bestFound && found > 0 && pageSize == hint)) {
+            best = pageSize;
+            bestFound = found;
+        }
+    }
+    return best;
 }
 
 bool ReadRawLeaf(

@@ -26,8 +26,9 @@ using RawRecord = std::vector<RawValue>;
 class RawPages
 {
 public:
-    // pageSizeHint serves when neither the file's header nor its log tells the
-    // page size.
+    // The page size is the header's when the header is sound, else the log's
+    // (its checksums vouch for it), else the size under which the most records
+    // of the file's pages read whole; pageSizeHint only settles a tie.
     explicit RawPages(const QString& path, int pageSizeHint = 0);
     RawPages(const RawPages&) = delete;
     RawPages& operator=(const RawPages&) = delete;
@@ -43,16 +44,25 @@ public:
     // The first page of the free list and their count, from the header (0 when
     // the header is not sound).
     [[nodiscard]] quint32 firstFreeTrunk() const { return m_firstFreeTrunk; }
+    // How many pages were asked for so far: what a walk over the file cost.
+    [[nodiscard]] quint64 pageReads() const { return m_reads; }
+
+    // The page size under which the most records of these bytes read whole
+    // (ties go to the hint when it is one of them, else to the smaller size);
+    // 0 when no size reads any.
+    static int PageSizeFromContent(const uchar* data, qint64 size, int hint, int reserved = 0);
 
 private:
-    void readLog(const QString& path);
+    void readLog();
 
     QFile m_file;
     QFile m_log;
     const uchar* m_fileData = nullptr;
     qint64 m_fileSize = 0;
     const uchar* m_logData = nullptr;
+    qint64 m_logSize = 0;
     std::unordered_map<quint32, qint64> m_logFrames; // page -> offset of its data in the log
+    mutable quint64 m_reads = 0;
     int m_pageSize = 0;
     int m_reserved = 0;
     quint32 m_pageCount = 0;
@@ -68,8 +78,31 @@ struct RawSchemaRow {
 };
 
 // The pages already accounted for (a tree's, an overflow chain's, the free
-// list's), by page number.
-using SeenPages = std::vector<bool>;
+// list's), by page number, and what the walks of overflow chains learnt: a
+// chain is walked from each of its pages at most once however many cells
+// point into it, so the whole salvage reads each page a bounded number of times.
+class SeenPages
+{
+public:
+    SeenPages(size_t count, bool value)
+        : m_seen(count, value)
+    {
+    }
+    std::vector<bool>::reference operator[](size_t n) { return m_seen[n]; }
+    bool operator[](size_t n) const { return m_seen[n]; }
+    [[nodiscard]] size_t size() const { return m_seen.size(); }
+
+    // For each page met by a chain that fell short: how many distinct pages
+    // the chain from it can give at most (-1: not known). A chain needing more
+    // than that from it fails at once.
+    std::vector<qint32> chainLeft;
+    // The walk that last stepped on each page, to see a loop in one step.
+    std::vector<quint32> chainWalk;
+    quint32 walks = 0;
+
+private:
+    std::vector<bool> m_seen;
+};
 
 // The rows of the schema table on page 1; empty when it cannot be read.
 std::vector<RawSchemaRow> ReadRawSchema(const RawPages& pages, SeenPages& seen);

@@ -24,6 +24,45 @@ using namespace dao_detail;
 
 namespace {
 
+// Progress and stop of one salvage. The engine asks now and then, in the
+// middle of a long statement too (an integrity check of a big file), so a
+// stop acts at once wherever the salvage is.
+class SalvageSteps
+{
+public:
+    explicit SalvageSteps(DaoSalvageControl* control)
+        : m_control(control)
+    {
+    }
+    void watch(sqlite3* db) const
+    {
+        if (m_control && db)
+            sqlite3_progress_handler(db, 4096, &SalvageSteps::onEngineStep, m_control);
+    }
+    // Part `done` of `total` of the phase between from and to (in thousandths).
+    void report(int from, int to, quint64 done, quint64 total) const
+    {
+        if (!m_control)
+            return;
+        if (m_control->stop.load())
+            throw CDaoException(DAOERR_CANCELLED, QString());
+        const quint64 part = total == 0 ? 0 : std::min<quint64>(done, total) * quint64(to - from) / total;
+        m_control->permille.store(from + int(part));
+    }
+    void check() const
+    {
+        if (m_control && m_control->stop.load())
+            throw CDaoException(DAOERR_CANCELLED, QString());
+    }
+
+private:
+    static int onEngineStep(void* control)
+    {
+        return static_cast<DaoSalvageControl*>(control)->stop.load() ? 1 : 0;
+    }
+    DaoSalvageControl* m_control;
+};
+
 struct SchemaEntry {
     QString type;
     QString name;
@@ -109,7 +148,7 @@ std::optional<Probe> nextReachable(sqlite3_stmt* probe, qint64 from)
     return goodProbe;
 }
 
-void copyTable(sqlite3* src, sqlite3* out, const QString& table)
+void copyTable(sqlite3* src, sqlite3* out, const QString& table, const SalvageSteps& steps)
 {
     // Column names from the fresh copy of the table.
     QStringList columns;
@@ -162,6 +201,7 @@ void copyTable(sqlite3* src, sqlite3* out, const QString& table)
         std::optional<qint64> last;
         int rc;
         while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
+            steps.check();
             const int first = keyIsColumn ? 1 : 0;
             for (int i = first; i <= columns.size(); ++i)
                 sqlite3_bind_value(insert.get(), i - first + 1, sqlite3_column_value(read.get(), i));
@@ -170,6 +210,7 @@ void copyTable(sqlite3* src, sqlite3* out, const QString& table)
             last = sqlite3_column_int64(read.get(), 0);
         }
         sqlite3_reset(read.get());
+        steps.check(); // an interrupted read is no damage
         if (rc == SQLITE_DONE)
             return;
         // The walk stopped at damage. Go on after the last row read, or, when not
@@ -376,7 +417,8 @@ bool isInternal(const SchemaEntry& e)
 // every table page that no tree reaches, given to the one table its rows fit.
 // Rows already copied keep their place.
 void salvagePages(const RawPages& pages, const std::vector<SchemaEntry>& schema, sqlite3* out,
-    const std::vector<QString>& tables, std::vector<std::pair<QString, qint64>>* sequences)
+    const std::vector<QString>& tables, std::vector<std::pair<QString, qint64>>* sequences,
+    const SalvageSteps& steps)
 {
     SeenPages seen(size_t(pages.pageCount()) + 1, false);
     (void)ReadRawSchema(pages, seen); // marks the schema's own pages
@@ -415,8 +457,10 @@ void salvagePages(const RawPages& pages, const std::vector<SchemaEntry>& schema,
     }
 
     std::vector<std::pair<qint64, RawRecord>> rows;
-    for (quint32 p = 2; p <= pages.pageCount(); ++p) {
-        if (seen[p] || !ReadRawLeaf(pages, p, seen, rows) || rows.empty())
+    for (quint64 p = 2; p <= pages.pageCount(); ++p) {
+        if (p % 256 == 0)
+            steps.report(500, 950, p, pages.pageCount());
+        if (seen[p] || !ReadRawLeaf(pages, quint32(p), seen, rows) || rows.empty())
             continue;
         // Only a page whose rows fit one table better than any other is taken:
         // rows put into the wrong table would be worse than rows lost.
@@ -472,25 +516,84 @@ int pageSizeOf(const QString& model)
     return h.size() == 18 ? (uchar(h[16]) << 8 | uchar(h[17])) : 0;
 }
 
+// The damaged file as the engine reads it, without a byte of it or of its
+// log changed: opened read-only, with no fold of the log at the close. A
+// change cut short (a rollback journal beside the file) could only be undone
+// by writing the file: the engine then reads a copy of the two instead, which
+// it may roll back. A read transaction is held while the salvage reads, so
+// that no other program writes the file meanwhile.
+class ReadOnlySource
+{
+public:
+    explicit ReadOnlySource(const QString& name)
+    {
+        QString path = name;
+        if (QFileInfo::exists(name + QStringLiteral("-journal"))) {
+            m_copy = MakeTempBeside(name);
+            copyFile(name, m_copy);
+            copyFile(name + QStringLiteral("-journal"), m_copy + QStringLiteral("-journal"));
+            path = m_copy;
+        }
+        try {
+            Connection db = OpenConnection(path, m_copy.isEmpty());
+            (void)sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            Exec(db.get(), "BEGIN");
+            Statement probe = Prepare(db.get(), QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            Step(db.get(), probe.get());
+            m_db = std::move(db);
+        } catch (const CDaoException& e) {
+            if (!IsDamagedDatabaseError(e.m_lErrorCode)) {
+                removeCopy();
+                throw CDaoException(e.m_lErrorCode, e.m_strDescription + QStringLiteral(" ") + name);
+            }
+        }
+    }
+    ~ReadOnlySource()
+    {
+        m_db.reset();
+        removeCopy();
+    }
+    ReadOnlySource(const ReadOnlySource&) = delete;
+    ReadOnlySource& operator=(const ReadOnlySource&) = delete;
+
+    // Nothing when the engine cannot read the file at all.
+    [[nodiscard]] sqlite3* get() const { return m_db.get(); }
+
+private:
+    static void copyFile(const QString& from, const QString& to)
+    {
+        (void)QFile::remove(to);
+        if (!QFile::copy(from, to))
+            throw CFileException::FromErrno(EIO, to);
+    }
+    void removeCopy()
+    {
+        if (m_copy.isEmpty())
+            return;
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            RemoveQuietly(m_copy + QLatin1String(suffix));
+        m_copy.clear();
+    }
+
+    Connection m_db;
+    QString m_copy;
+};
+
 // Writes the salvage of the closed file `name` into the new file `tmp`; false,
 // with nothing written, when the file is sound. whileHeld runs once the salvage
-// is complete, while the file is still held.
+// is complete, while the file is still held. Neither the file nor its log is
+// written.
 bool salvageInto(const QString& name, const QString& tmp, const QString& schemaModel,
-    const std::function<void()>& whileHeld)
+    const std::function<void()>& whileHeld, const SalvageSteps& steps)
 {
-    // Held exclusively while it is read, when the engine can open it at all;
-    // a file whose header is damaged is read page by page only.
-    CDaoDatabase source;
-    sqlite3* src = nullptr;
-    try {
-        source.Open(name, true, false);
-        src = source.EngineHandle();
-    } catch (const CDaoException& e) {
-        if (!IsDamagedDatabaseError(e.m_lErrorCode))
-            throw;
-    }
-    if (src && IntegrityOk(src))
+    const ReadOnlySource source(name);
+    sqlite3* src = source.get();
+    steps.watch(src);
+    if (src && IntegrityOk(src)) {
+        steps.check();
         return false;
+    }
+    steps.report(0, 1000, 100, 1000);
 
     std::vector<SchemaEntry> schema;
     std::vector<std::pair<QString, qint64>> sequences;
@@ -540,8 +643,11 @@ bool salvageInto(const QString& name, const QString& tmp, const QString& schemaM
                          }),
             schema.end());
     }
-    if (std::none_of(schema.begin(), schema.end(),
-            [](const SchemaEntry& e) { return e.type == QLatin1String("table") && !isInternal(e); }))
+    // Nothing of the file's own schema: a model lends one, but only rows read
+    // from the file make a salvage of it.
+    const bool schemaLent = std::none_of(schema.begin(), schema.end(),
+        [](const SchemaEntry& e) { return e.type == QLatin1String("table") && !isInternal(e); });
+    if (schemaLent)
         schema = schemaOfModel(schemaModel);
     if (std::none_of(schema.begin(), schema.end(),
             [](const SchemaEntry& e) { return e.type == QLatin1String("table") && !isInternal(e); }))
@@ -550,6 +656,7 @@ bool salvageInto(const QString& name, const QString& tmp, const QString& schemaM
 
     Connection out = OpenConnection(tmp, false);
     sqlite3* o = out.get();
+    steps.watch(o);
     // The fresh file is flushed as a whole before it is put to use.
     Exec(o, "PRAGMA journal_mode=OFF");
     Exec(o, "PRAGMA synchronous=OFF");
@@ -572,11 +679,17 @@ bool salvageInto(const QString& name, const QString& tmp, const QString& schemaM
     for (const SchemaEntry& e : schema)
         if (e.type == QLatin1String("index") && !isInternal(e))
             create(e);
+    const int changesBefore = sqlite3_total_changes(o);
     if (src)
-        for (const QString& t : tables)
-            copyTable(src, o, t);
+        for (size_t i = 0; i < tables.size(); ++i) {
+            steps.report(100, 500, i, tables.size());
+            copyTable(src, o, tables[i], steps);
+        }
     if (pages.isValid())
-        salvagePages(pages, schema, o, tables, &sequences);
+        salvagePages(pages, schema, o, tables, &sequences, steps);
+    if (schemaLent && sqlite3_total_changes(o) == changesBefore)
+        throw CDaoException(src ? DAOERR_DAMAGED : DAOERR_UNRECOGNIZED_FORMAT,
+            QStringLiteral("データベースの構造を読み取れないため、修復できません。(%1)").arg(name));
     for (const auto& [seqName, seq] : sequences) {
         Statement up
             = Prepare(o, QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"));
@@ -594,7 +707,9 @@ bool salvageInto(const QString& name, const QString& tmp, const QString& schemaM
             create(e);
     Exec(o, QByteArray("PRAGMA user_version=" + QByteArray::number(userVersion)).constData());
     Exec(o, "COMMIT");
-    if (!IntegrityOk(o))
+    const bool sound = IntegrityOk(o);
+    steps.check();
+    if (!sound)
         throw CDaoException(
             DAOERR_DAMAGED, QStringLiteral("修復したデータベースの検査に失敗しました。(%1)").arg(name));
     out.reset();
@@ -604,8 +719,8 @@ bool salvageInto(const QString& name, const QString& tmp, const QString& schemaM
 
 } // namespace
 
-bool CDaoWorkspace::SalvageDatabase(
-    const QString& lpszName, const QString& lpszDest, const QString& lpszSchemaModel)
+bool CDaoWorkspace::SalvageDatabase(const QString& lpszName, const QString& lpszDest,
+    const QString& lpszSchemaModel, DaoSalvageControl* control)
 {
     const QFileInfo info(lpszName);
     if (!info.exists())
@@ -617,18 +732,24 @@ bool CDaoWorkspace::SalvageDatabase(
     const QString target = QFileInfo(lpszDest).absoluteFilePath();
     const QString tmp = MakeTempBeside(target);
     try {
-        const bool salvaged = salvageInto(info.absoluteFilePath(), tmp, lpszSchemaModel, [&] {
-            CopyPermissions(info.absoluteFilePath(), tmp);
-            SyncFile(tmp);
-            if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0)
-                throw CFileException::FromErrno(errno, target);
-        });
+        const bool salvaged = salvageInto(
+            info.absoluteFilePath(), tmp, lpszSchemaModel,
+            [&] {
+                CopyPermissions(info.absoluteFilePath(), tmp);
+                SyncFile(tmp);
+                if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0)
+                    throw CFileException::FromErrno(errno, target);
+            },
+            SalvageSteps(control));
         if (!salvaged) {
             RemoveQuietly(tmp);
             return false;
         }
     } catch (...) {
         RemoveQuietly(tmp);
+        // A statement the stop interrupted fails with the engine's own text.
+        if (control && control->stop.load())
+            throw CDaoException(DAOERR_CANCELLED, QString());
         throw;
     }
     return true;
@@ -644,10 +765,13 @@ void CDaoWorkspace::RepairDatabase(const QString& lpszName)
     const QString tmp = MakeTempBeside(target);
     try {
         // Held exclusively until the repaired file is in place.
-        const bool salvaged = salvageInto(target, tmp, QString(), [&] {
-            CopyPermissions(target, tmp);
-            ReplaceAtomically(tmp, target);
-        });
+        const bool salvaged = salvageInto(
+            target, tmp, QString(),
+            [&] {
+                CopyPermissions(target, tmp);
+                ReplaceAtomically(tmp, target);
+            },
+            SalvageSteps(nullptr));
         if (!salvaged) {
             RemoveQuietly(tmp);
             CDaoDatabase::ClearDamageMark(lpszName);

@@ -6,8 +6,16 @@
 // Every failure throws CDaoException, CMemoryException or, for the files that
 // repair and compaction make and put in place, CFileException.
 #include <QString>
+#include <atomic>
 
 class CDaoDatabase;
+
+// What a salvage running on a thread of its own tells the thread that waits
+// for it, and how that thread stops it.
+struct DaoSalvageControl {
+    std::atomic<int> permille{0}; // how far it is, 0 to 1000
+    std::atomic<bool> stop{false}; // set to stop it: it throws DAOERR_CANCELLED
+};
 
 // Locale and format arguments of CompactDatabase, with their long-established
 // values. The engine has one file format and compares texts by its own rules, so
@@ -43,20 +51,25 @@ public:
     // with the file left as it was, when not even its schema can be read;
     // DAOERR_OPENED_EXCLUSIVELY / DAOERR_FILE_IN_USE when it is open elsewhere;
     // DAOERR_FILE_NOT_FOUND when there is no such file; CFileException when the
-    // fresh file cannot be written or put in place.
+    // fresh file cannot be written or put in place. The damaged file and its
+    // log are not kept: an album's file is repaired through SalvageDatabase
+    // by the album store, which keeps them aside and weighs the salvage
+    // against the backup.
     static void RepairDatabase(const QString& lpszName);
 
     // Writes what can be read of a closed database file into the new file
-    // lpszDest, changing the file no more than the engine's own open does (a
-    // log it can read folded in, an unfinished change rolled back): the rows
-    // the engine reads,
-    // then the rows of every table page its damaged parts no longer lead to,
-    // from the file and the committed pages of a log beside it. A file whose
-    // own schema is lost takes that of lpszSchemaModel (a file of the same
-    // kind). false, with nothing written, when the file is sound. Throws as
-    // RepairDatabase; DAOERR_DATABASE_EXISTS when lpszDest exists.
-    static bool SalvageDatabase(
-        const QString& lpszName, const QString& lpszDest, const QString& lpszSchemaModel = QString());
+    // lpszDest: the rows the engine reads, then the rows of every table page
+    // its damaged parts no longer lead to, from the file and the committed
+    // pages of a log beside it. Neither the file nor its log is written: the
+    // engine reads them read-only (or reads a copy of the two when a change
+    // cut short must be undone first). A file whose own schema is lost takes
+    // that of lpszSchemaModel (a file of the same kind); a page size its header
+    // no longer tells is read from its pages. false, with nothing written,
+    // when the file is sound. Throws as RepairDatabase; DAOERR_DATABASE_EXISTS
+    // when lpszDest exists. With a control, it reports how far it is and stops
+    // (DAOERR_CANCELLED, nothing written) when asked; it may run on any thread.
+    static bool SalvageDatabase(const QString& lpszName, const QString& lpszDest,
+        const QString& lpszSchemaModel = QString(), DaoSalvageControl* control = nullptr);
 
     // Compacts a closed database file into lpszDestName. The source is checked
     // first (a damaged source throws DAOERR_DAMAGED and nothing is written); the
