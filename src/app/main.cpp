@@ -35,6 +35,7 @@
 #include "shell/app/qttranslation.h"
 #include "shell/mainframe/frameviewfactory.h"
 #include "shell/mainframe/mainframe.h"
+#include "shell/progress/repairprogresswindow.h"
 #include "viewer/makers/makerdialogservice.h"
 #include "viewer/window/viewerwnd.h"
 
@@ -145,6 +146,7 @@ int main(int argc, char** argv)
     static CCardMakerService cardMaker;
     static CMakerDialogService makers;
     static CSlideShowSettingService slideShowSetting;
+    static CRepairProgressWindow repairProgress;
     RegisterSeams(SeamSet()
                       .set<IMessageSink>(&messageBoxes)
                       .set<IMainWindow>(&mainWindow)
@@ -177,7 +179,8 @@ int main(int argc, char** argv)
                       .set<IPrintChooser>(&printChooser)
                       .set<ICardMaker>(&cardMaker)
                       .set<IMakerDialogs>(&makers)
-                      .set<ISlideShowSettingDialog>(&slideShowSetting));
+                      .set<ISlideShowSettingDialog>(&slideShowSetting)
+                      .set<IRepairProgress>(&repairProgress));
 
     if (paintProbe) // once the event loop runs, the frame is made
         QTimer::singleShot(0, [&theApp] { InstallThumbPaintProbe(theApp.MainWnd()); });

@@ -1,6 +1,7 @@
 #include "shell/firstrun/firstrun.h"
 
 #include "platform/settings/profile.h"
+#include "platform/ui/messagebox.h"
 #include "shell/dialogs/dlgtakeovernotice.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
@@ -49,12 +50,17 @@ QString Numbered(const char* name, int n)
     return QString::fromLatin1(name) + QString::number(n);
 }
 
-// Repairs and upgrades an album database another version left behind; a file
-// that cannot be brought up stays as it is, and its album says so when opened.
+// Repairs and upgrades an album database another version left behind, the
+// same safe way as a damaged album's open: the file is only read, and a
+// salvage takes its place only when it holds more than the backup; the file
+// is kept aside. A file that cannot be brought up stays as it is, and its
+// album says so when opened. Items no file could keep are named.
 void RepairAlbum(const QString& path)
 {
     CdbDatabase db;
     (void)db.RepairDesktopDB(path);
+    if (db.m_lastRepair.lostCount > 0)
+        ShowMessage(CdbDatabase::LostItemsText(db.m_lastRepair), QStringLiteral("管理ファイル"), MB_OK);
 }
 
 void MigrateAlbumKind(const char* kind)

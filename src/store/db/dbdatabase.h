@@ -23,6 +23,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -105,8 +106,32 @@ public:
     // true when the file opens shared and its ItemLock and SysEnv tables can be
     // read (on a database object of its own; this one is not touched).
     [[nodiscard]] bool TestDatabase(const QString& path);
-    // The engine's repair of a closed file: a sound file is left as it is. true
-    // when the repair ran without an error.
+    // How a repair of an album's file ended, and the items it could not keep.
+    enum class RepairEnd {
+        Sound, // nothing to repair; the file is as it was
+        Repaired, // the salvage took the file's place
+        BackupUsed, // the backup held more and took the file's place
+        SetAside, // nothing could be kept; the file is set aside, none in its place
+        Stopped, // stopped by the user; the file is as it was, still marked
+        Failed, // the text in m_strError; the file is as it was, still marked
+    };
+    struct RepairReport {
+        RepairEnd end = RepairEnd::Failed;
+        qsizetype lostCount = 0; // items whose rows neither file kept
+        QStringList lostNames; // their file names, as far as either file knows them
+    };
+    RepairReport m_lastRepair;
+    // The message that tells the user which items were lost.
+    static QString LostItemsText(const RepairReport& report);
+    // Repairs a closed album database file as the open does when it finds the
+    // file damaged, without a message: the file and its log are only read; the
+    // salvage is written to a file of its own and takes the file's place only
+    // when it holds at least as many items as the backup, the backup otherwise;
+    // the damaged file is set aside as path + ".bkbk", never deleted. A sound
+    // file, and one nothing can be read of while no backup is there, stay as
+    // they are. The salvage runs on a thread of its own while the repair's
+    // progress window keeps the user-interface thread alive. true when a sound
+    // album is under path afterwards; m_lastRepair tells how.
     [[nodiscard]] bool RepairDatabaseFile(const QString& path);
 
     // Compacts the closed album database at path and keeps the file as it was in
@@ -450,6 +475,8 @@ private:
     // table, which finds a damaged file that the open alone lets through.
     std::optional<OpenFailure> openExclusive(const QString& path);
     [[nodiscard]] bool recoverDamagedFile(const QString& path);
+    // The repair of both the open's damage path (opening) and RepairDatabaseFile.
+    RepairReport repairAlbumFile(const QString& path, bool opening);
     // Adds the thumbnail header index to an album made before it.
     void addHeaderIndex();
     void registerConnection();
@@ -460,7 +487,6 @@ private:
     // when read returns false.
     [[nodiscard]] bool openView(const std::function<bool(CdbViewRows&)>& read, bool withThumbData);
     void destroyCursors();
-    [[nodiscard]] bool repairFile(const QString& path, long* code);
     // The folder the items' files lie under; nothing when it cannot be reached.
     std::optional<QString> redatingRoot();
     void redateItems();

@@ -9,12 +9,16 @@
 #include "store/db/dbviewrows.h"
 #include "store/db/storedtext.h"
 #include "store/files/filefunctions.h"
+#include "store/services/repairprogress.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +31,12 @@ const QString kDamagedText = QStringLiteral("管理ファイルが何らかの�
 const QString kLostItems
     = QStringLiteral("%1件の項目の情報を復旧できませんでした。\n"
                      "これらの項目のファイルは、フォルダを次に表示したときに登録し直されます。");
+
+const QString kRepairStopped
+    = QStringLiteral("管理ファイルの修復を中止しました。\n"
+                     "管理ファイルは壊れたまま残っています。次に開くときに修復します。");
+// At most this many names are listed; the rest are counted.
+constexpr int kNamesListed = 20;
 
 QString connectString()
 {
@@ -78,6 +88,7 @@ struct AlbumRows {
     bool sound = false;
     QSet<qint64> items;
     QSet<qint64> referenced;
+    QHash<qint64, QString> names; // the items' file names, in display form
 };
 
 const QString kReferencedItems = QStringLiteral(
@@ -107,7 +118,16 @@ AlbumRows ReadAlbumRows(const QString& path)
         check.Close();
         if (!ok)
             return rows;
-        rows.items = numbersOf(db, QStringLiteral("SELECT ItemNo FROM ItemMST"));
+        CDaoRecordset items(&db);
+        items.Open(dbOpenSnapshot, QStringLiteral("SELECT ItemNo, Title, Ext FROM ItemMST"), dbReadOnly);
+        for (; !items.IsEOF(); items.MoveNext()) {
+            const qint64 no = items.GetFieldValue(0).ToInt64();
+            rows.items.insert(no);
+            rows.names.insert(no,
+                DecodeDbText(items.GetFieldValue(1).ToString()) + u'.'
+                    + DecodeDbText(items.GetFieldValue(2).ToString()));
+        }
+        items.Close();
         rows.referenced = numbersOf(db, kReferencedItems);
         rows.sound = true;
     } catch (const CDaoException&) {
@@ -470,15 +490,66 @@ bool CdbDatabase::checkRepaired(const QString& path)
     return ok;
 }
 
-bool CdbDatabase::recoverDamagedFile(const QString& path)
+QString CdbDatabase::LostItemsText(const RepairReport& report)
 {
-    Close();
-    destroyCursors();
-    showFileBox(kDamagedText);
+    QString text = kLostItems.arg(report.lostCount);
+    if (report.lostNames.isEmpty())
+        return text;
+    text += u'\n';
+    for (qsizetype i = 0; i < report.lostNames.size() && i < kNamesListed; ++i)
+        text += u'\n' + report.lostNames.at(i);
+    if (report.lostNames.size() > kNamesListed)
+        text += QStringLiteral("\nほか%1件").arg(report.lostNames.size() - kNamesListed);
+    return text;
+}
+
+namespace {
+
+// The items of `lost` by their file names, as the other file has them.
+QStringList namesOf(const QSet<qint64>& lost, const AlbumRows& from)
+{
+    QList<qint64> numbers(lost.begin(), lost.end());
+    std::sort(numbers.begin(), numbers.end());
+    QStringList names;
+    for (const qint64 no : numbers)
+        if (const auto it = from.names.constFind(no); it != from.names.constEnd())
+            names << *it;
+    return names;
+}
+
+// Runs the salvage on a thread of its own while this thread keeps the window
+// alive in the repair's progress window, which may stop it.
+bool salvageAside(const QString& path, const QString& salvage, const QString& model)
+{
+    DaoSalvageControl control;
+    std::unique_ptr<IProgress> progress = RepairProgress().Open(kFileCaption);
+    if (progress) {
+        progress->SetRange(0, 1000);
+        if (progress->CheckCancel())
+            throw CDaoException(DAOERR_CANCELLED, QString());
+    }
+    std::future<bool> work = std::async(
+        std::launch::async, [&] { return CDaoWorkspace::SalvageDatabase(path, salvage, model, &control); });
+    if (progress) {
+        while (work.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            progress->SetPos(control.permille.load());
+            if (progress->CheckCancel())
+                control.stop.store(true);
+        }
+    }
+    return work.get();
+}
+
+} // namespace
+
+CdbDatabase::RepairReport CdbDatabase::repairAlbumFile(const QString& path, bool opening)
+{
+    RepairReport report;
     const QString backup = BackupDBPath(path);
     const QString aside = DamagedDBPath(path);
-    // The salvage goes to a file of its own: the damaged file stays as it is
-    // until a sound one takes its place, and is then set aside, never deleted.
+    // The salvage goes to a file of its own: the damaged file and its log stay
+    // as they are, read and never written, until a sound file takes their
+    // place; they are then set aside, never deleted.
     const QString salvage = path + QStringLiteral(".repair");
     // Left by a repair cut short; a check of the salvage may have marked it too.
     (void)DeleteFileForce(salvage);
@@ -491,68 +562,71 @@ bool CdbDatabase::recoverDamagedFile(const QString& path)
             CDaoDatabase::ClearDamageMark(path);
         }
     } removeSalvage{salvage};
+    // A file whose own schema is lost takes the backup's, or the template's.
+    const QString model = QFileInfo(backup).isFile() ? backup : AlbumTemplatePath();
 
+    auto failed = [&](RepairEnd end, const QString& text) {
+        m_strError = text;
+        if (QFileInfo::exists(path))
+            CDaoDatabase::MarkDamaged(path);
+        report.end = end;
+        return report;
+    };
     bool salvaged = false;
     bool sound = false;
     try {
-        salvaged = CDaoWorkspace::SalvageDatabase(path, salvage, backup);
+        salvaged = salvageAside(path, salvage, model);
         sound = !salvaged;
     } catch (const CDaoException& e) {
+        if (e.m_lErrorCode == DAOERR_CANCELLED)
+            return failed(RepairEnd::Stopped, e.m_strDescription);
         m_strError = e.m_strDescription;
         // A file that could not be read at all goes on to the backup below; any
         // other failure (the file in use, no room for the new file) ends here
         // with its text, and the file stays marked for the next open.
-        if (!IsDamagedDatabaseError(e.m_lErrorCode)) {
-            CDaoDatabase::MarkDamaged(path);
-            showFileBox(kCannotRepair + m_strError);
-            return false;
-        }
+        if (!IsDamagedDatabaseError(e.m_lErrorCode))
+            return failed(RepairEnd::Failed, m_strError);
+        // Outside an open, a file nothing can be read of stays as it is when
+        // no backup can take its place: its album says so when it is opened.
+        if (!opening && !QFileInfo(backup).isFile())
+            return report;
     } catch (const CFileException&) {
-        m_strError = QStringLiteral("管理ファイルファイルのリペアに失敗しました。");
-        CDaoDatabase::MarkDamaged(path);
-        showFileBox(kCannotRepair + m_strError);
-        return false;
+        return failed(RepairEnd::Failed, QStringLiteral("管理ファイルファイルのリペアに失敗しました。"));
     } catch (const CMemoryException&) {
-        m_strError = QStringLiteral("MemoryException CDaoError RepairDatabaseに失敗しました。");
-        CDaoDatabase::MarkDamaged(path);
-        showFileBox(kCannotRepair + m_strError);
-        return false;
+        return failed(
+            RepairEnd::Failed, QStringLiteral("MemoryException CDaoError RepairDatabaseに失敗しました。"));
     }
 
-    if (sound && checkRepaired(path)) {
+    // A sound file stays as it is; the open tries it once more as it would
+    // open it.
+    if (sound && (!opening || checkRepaired(path))) {
         CDaoDatabase::ClearDamageMark(path);
-        showFileBox(QStringLiteral("管理ファイルを修復しました。\nアプリケーションを再起動してください。"));
-        return false;
+        report.end = RepairEnd::Sound;
+        return report;
     }
 
-    // The repair and the backup are compared by what they hold: the one with
-    // more items takes the album's place. A repair that lost rows the backup
-    // still has is no repair.
+    // The salvage and the backup are compared by what they hold (the salvage
+    // holds every row the engine could still read of the original): the one
+    // with more items takes the album's place. A repair that lost rows the
+    // backup still has is no repair.
     if (salvaged)
         CompleteFromBackup(salvage, backup);
     const AlbumRows repaired = salvaged && checkRepaired(salvage) ? ReadAlbumRows(salvage) : AlbumRows();
     const AlbumRows backed = QFileInfo(backup).isFile() ? ReadAlbumRows(backup) : AlbumRows();
     if (repaired.sound && (!backed.sound || repaired.items.size() >= backed.items.size())) {
         // Rows of other tables whose item row was lost would hang on forever.
-        const qsizetype lost = (repaired.referenced - repaired.items).size();
-        if (lost > 0 && !DropOrphanRows(salvage, &m_strError)) {
-            CDaoDatabase::MarkDamaged(path);
-            showFileBox(kCannotRepair + m_strError);
-            return false;
-        }
-        if (!ReplaceSettingAside(salvage, path, aside)) {
-            CDaoDatabase::MarkDamaged(path);
-            m_strError = kFileOperationFailed;
-            showFileBox(kCannotRepair + m_strError);
-            return false;
-        }
+        const QSet<qint64> lost = repaired.referenced - repaired.items;
+        if (!lost.isEmpty() && !DropOrphanRows(salvage, &m_strError))
+            return failed(RepairEnd::Failed, m_strError);
+        if (!ReplaceSettingAside(salvage, path, aside))
+            return failed(RepairEnd::Failed, kFileOperationFailed);
         CDaoDatabase::ClearDamageMark(path);
-        if (lost > 0)
+        if (!lost.isEmpty())
             MarkForFolderCheck(path);
-        showFileBox(QStringLiteral("管理ファイルを修復しました。\nアプリケーションを再起動してください。"));
-        if (lost > 0)
-            showFileBox(kLostItems.arg(lost));
-        return false;
+        report.end = RepairEnd::Repaired;
+        report.lostCount = lost.size();
+        report.lostNames = namesOf(lost, backed);
+        return report;
     }
 
     if (!QFileInfo(backup).isFile()) {
@@ -560,35 +634,62 @@ bool CdbDatabase::recoverDamagedFile(const QString& path)
         // before makes room for it.
         if (!SetAside(path, aside)) {
             m_strError = kFileOperationFailed;
-            showFileBox(kCannotRepair + m_strError);
-            return false;
+            report.end = RepairEnd::Failed;
+            return report;
         }
         CDaoDatabase::ClearDamageMark(path);
-        showFileBox(
-            QStringLiteral("管理ファイルを修復できませんでした。\nデスクトップを作り直してください。"));
-        return false;
+        report.end = RepairEnd::SetAside;
+        return report;
     }
-    if (!ReplaceSettingAside(backup, path, aside)) {
-        // The damaged file stays under its name with the backup still beside it,
-        // and keeps its mark.
-        CDaoDatabase::MarkDamaged(path);
-        m_strError = kFileOperationFailed;
-        showFileBox(kCannotRepair + m_strError);
-        return false;
-    }
+    // The damaged file stays under its name with the backup still beside it,
+    // and keeps its mark.
+    if (!ReplaceSettingAside(backup, path, aside))
+        return failed(RepairEnd::Failed, kFileOperationFailed);
     CDaoDatabase::ClearDamageMark(path);
     // The album's files added after the backup was made have no rows in it:
     // the next look at the album takes them back in.
     MarkForFolderCheck(path);
-    // Said only now that the backup really is in place.
-    showFileBox(
-        QStringLiteral("管理ファイルを修復できませんでした。\nバックアップの管理ファイルを使用します。"));
+    report.end = RepairEnd::BackupUsed;
     if (repaired.sound) {
-        const qsizetype lost = ((repaired.items | repaired.referenced) - backed.items).size();
-        if (lost > 0)
-            showFileBox(kLostItems.arg(lost));
+        const QSet<qint64> lost = (repaired.items | repaired.referenced) - backed.items;
+        report.lostCount = lost.size();
+        report.lostNames = namesOf(lost, repaired);
     }
-    showFileBox(QStringLiteral("アプリケーションを再起動してください。"));
+    return report;
+}
+
+bool CdbDatabase::recoverDamagedFile(const QString& path)
+{
+    Close();
+    destroyCursors();
+    showFileBox(kDamagedText);
+    m_lastRepair = repairAlbumFile(path, true);
+    switch (m_lastRepair.end) {
+    case RepairEnd::Sound:
+    case RepairEnd::Repaired:
+        showFileBox(QStringLiteral("管理ファイルを修復しました。\nアプリケーションを再起動してください。"));
+        if (m_lastRepair.lostCount > 0)
+            showFileBox(LostItemsText(m_lastRepair));
+        break;
+    case RepairEnd::BackupUsed:
+        // Said only now that the backup really is in place.
+        showFileBox(
+            QStringLiteral("管理ファイルを修復できませんでした。\nバックアップの管理ファイルを使用します。"));
+        if (m_lastRepair.lostCount > 0)
+            showFileBox(LostItemsText(m_lastRepair));
+        showFileBox(QStringLiteral("アプリケーションを再起動してください。"));
+        break;
+    case RepairEnd::SetAside:
+        showFileBox(
+            QStringLiteral("管理ファイルを修復できませんでした。\nデスクトップを作り直してください。"));
+        break;
+    case RepairEnd::Stopped:
+        showFileBox(kRepairStopped);
+        break;
+    case RepairEnd::Failed:
+        showFileBox(kCannotRepair + m_strError);
+        break;
+    }
     return false;
 }
 
@@ -771,27 +872,23 @@ bool CdbDatabase::TestDatabase(const QString& path)
     });
 }
 
-bool CdbDatabase::repairFile(const QString& path, long* code)
-{
-    *code = 0;
-    try {
-        CDaoWorkspace::RepairDatabase(path);
-        return true;
-    } catch (const CFileException&) {
-        m_strError = QStringLiteral("管理ファイルファイルのリペアに失敗しました。");
-        *code = DAOERR_GENERIC;
-    } catch (const CDaoException& e) {
-        m_strError = e.m_strDescription;
-        *code = e.m_lErrorCode;
-    } catch (const CMemoryException&) {
-        m_strError = QStringLiteral("MemoryException CDaoError RepairDatabaseに失敗しました。");
-        *code = DAOERR_GENERIC;
-    }
-    return false;
-}
-
 bool CdbDatabase::RepairDatabaseFile(const QString& path)
 {
-    long code = 0;
-    return repairFile(path, &code);
+    // The same way as the open's: the file and its log are only read, the
+    // salvage is written apart and takes the file's place only when it holds
+    // more than the backup, and the damaged file is kept aside.
+    m_lastRepair = repairAlbumFile(path, false);
+    switch (m_lastRepair.end) {
+    case RepairEnd::Sound:
+    case RepairEnd::Repaired:
+    case RepairEnd::BackupUsed:
+        return true;
+    case RepairEnd::SetAside:
+        m_strError = QStringLiteral("管理ファイルを修復できませんでした。");
+        return false;
+    case RepairEnd::Stopped:
+    case RepairEnd::Failed:
+        break;
+    }
+    return false;
 }

@@ -2,6 +2,7 @@
 // and preferences, and the shipped pictures album.
 #include "platform/settings/profile.h"
 #include "shell/firstrun/firstrun.h"
+#include "store/db/albumdbfiles.h"
 #include "store/system/userfolders.h"
 #include "support/dao_testutil.h"
 #include "support/testenv.h"
@@ -224,3 +225,30 @@ TEST_F(FirstRunTest, ShippedAlbumGoesToDocumentsOnlyWithoutAlbums)
 }
 
 } // namespace
+
+// An earlier version's album with pages of 512 bytes whose page size field was
+// hit: the take-over reads the size from the pages and keeps every item; the
+// file as it was lies aside, and nothing is named lost.
+TEST_F(FirstRunTest, ADamagedEarlierAlbumKeepsEveryItemAndTheFileAsItWas)
+{
+    const QString path = OldAlbum(m_root + QStringLiteral("/albums/a"), QStringLiteral("QF_desktop.mdb"));
+    daotest::RunScript(path,
+        "PRAGMA page_size=512; VACUUM; BEGIN;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+        "INSERT INTO ItemMST (FolderNo, Title, Ext, ItemType) SELECT 1, 'p' || i, 'jpg', 5 FROM n; COMMIT;");
+    ASSERT_EQ(daotest::QueryNumber(path, "PRAGMA page_size"), 512);
+    QByteArray bytes = testsupport::ReadBytes(path);
+    bytes[16] = 0;
+    bytes[17] = 3;
+    ASSERT_TRUE(testsupport::WriteBytes(path, bytes));
+    SetEarlier(QStringLiteral("LocalDesktopPath0"), path);
+    SetEarlier(QStringLiteral("LocalDesktopLocalDBName0"), QStringLiteral("Local001.mdb"));
+
+    RunFirstRunSetup();
+
+    EXPECT_EQ(daotest::QueryNumber(path, "SELECT count(*) FROM ItemMST"), 300);
+    EXPECT_EQ(daotest::QueryNumber(path, "SELECT count(DISTINCT Title) FROM ItemMST"), 300);
+    EXPECT_EQ(daotest::QueryNumber(path, "SELECT DatabaseVersion FROM SysEnv"), 3);
+    EXPECT_EQ(testsupport::ReadBytes(DamagedDBPath(path)), bytes);
+    EXPECT_EQ(m_boxes.count(), 0u);
+}

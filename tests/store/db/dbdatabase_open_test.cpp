@@ -8,6 +8,7 @@
 #include "store/db/dbviewrows.h"
 #include "store/db/storedtext.h"
 #include "store/records/records.h"
+#include "store/services/repairprogress.h"
 #include "store/system/userfolders.h"
 #include "support/dao_testutil.h"
 #include "support/testenv.h"
@@ -456,7 +457,8 @@ TEST_F(DbDatabaseOpen, DamagedFileIsSetAsideAndTheBackupTakesItsPlace)
         {"not a database, with a backup", notADatabase, true, false, false},
         {"not a database, no backup", notADatabase, false, false, false},
         {"damaged schema, with a backup and an older damaged file", damagedSchema, true, true, true},
-        {"damaged schema, no backup, an older damaged file", damagedSchema, false, true, false},
+        // Without a backup the album's template lends the schema.
+        {"damaged schema, no backup, an older damaged file", damagedSchema, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -478,7 +480,7 @@ TEST_F(DbDatabaseOpen, DamagedFileIsSetAsideAndTheBackupTakesItsPlace)
         EXPECT_EQ(ReadBytes(DamagedDBPath(m_path)), damaged);
         if (c.repaired) {
             EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRepaired}));
-            EXPECT_EQ(ReadBytes(BackupDBPath(m_path)), sound);
+            EXPECT_EQ(ReadBytes(BackupDBPath(m_path)), c.backup ? sound : QByteArray());
             EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ItemMST"), 2);
             EXPECT_EQ(QueryNumber(m_path, "SELECT DatabaseVersion FROM SysEnv"), 3);
             CdbDatabase again;
@@ -1143,4 +1145,155 @@ TEST_F(DbDatabaseOpen, GarbageOverAnAlbumInUseStopsTheWritingAndItsNextOpenKeeps
         EXPECT_EQ(count, 35);
         EXPECT_EQ(boxes.count(), 0u);
     }
+}
+
+namespace {
+
+// The repair's progress window, as the user drives it: it counts how often it
+// was shown the repair's progress, and stops the repair when told to.
+class RepairWindow final : public IRepairProgress, public IProgress
+{
+public:
+    explicit RepairWindow(bool stop)
+        : m_stop(stop)
+    {
+    }
+    std::unique_ptr<IProgress> Open(const QString& caption) override
+    {
+        m_caption = caption;
+        ++m_opened;
+        return std::unique_ptr<IProgress>(new Forward(this));
+    }
+    void SetRange(int low, int high) override { m_range = {low, high}; }
+    void SetPos(int pos) override { m_positions << pos; }
+    void SetText(const QString&) override { }
+    int CheckCancel() override { return m_stop ? 1 : 0; }
+    void SetWindowText(const QString&) override { }
+
+    bool m_stop;
+    int m_opened = 0;
+    QString m_caption;
+    QPair<int, int> m_range;
+    QList<int> m_positions;
+
+private:
+    // What the repair holds while it runs; the window itself outlives it.
+    class Forward final : public IProgress
+    {
+    public:
+        explicit Forward(RepairWindow* w)
+            : m_w(w)
+        {
+        }
+        void SetRange(int low, int high) override { m_w->SetRange(low, high); }
+        void SetPos(int pos) override { m_w->SetPos(pos); }
+        void SetText(const QString& t) override { m_w->SetText(t); }
+        int CheckCancel() override { return m_w->CheckCancel(); }
+        void SetWindowText(const QString& t) override { m_w->SetWindowText(t); }
+
+    private:
+        RepairWindow* m_w;
+    };
+};
+
+const QString kStopped = QStringLiteral("管理ファイルの修復を中止しました。\n"
+                                        "管理ファイルは壊れたまま残っています。次に開くときに修復します。");
+
+// Rows of the given item numbers with their thumbnails; a long comment spreads
+// them over many pages.
+void addNumberedItems(const QString& path, int from, int to)
+{
+    RunScript(path,
+        "WITH RECURSIVE n(i) AS (SELECT " + QByteArray::number(from)
+            + " UNION ALL SELECT i + 1 FROM n WHERE i < " + QByteArray::number(to)
+            + ") INSERT INTO ItemMST (ItemNo, FolderNo, Title, Ext, ItemType, Comment) "
+              "SELECT i, 1, 'p' || i, 'jpg', 5, hex(randomblob(200)) FROM n;"
+              "INSERT INTO ThumbMST (ItemNo, ThumbSizeX, ThumbSizeY, ThumbData) "
+              "SELECT ItemNo, 4, 3, x'0102' FROM ItemMST WHERE ItemNo BETWEEN "
+            + QByteArray::number(from) + " AND " + QByteArray::number(to) + ";");
+}
+
+void garbageOverFirstLeafOf(const QString& path, const char* table)
+{
+    const qint64 page = QueryNumber(path,
+        QByteArray("SELECT min(pageno) FROM dbstat WHERE name = '") + table + "' AND pagetype = 'leaf'");
+    ASSERT_GT(page, 1);
+    QByteArray bytes = ReadBytes(path);
+    bytes.replace((page - 1) * 4096, 4096, QByteArray(4096, char(0xFF)));
+    ASSERT_TRUE(WriteBytes(path, bytes));
+}
+
+} // namespace
+
+// The repair runs while its progress window keeps the user-interface thread
+// alive; stopped there, it leaves the damaged file as it was, still marked, and
+// says so.
+TEST_F(DbDatabaseOpen, ARepairStoppedInItsWindowLeavesTheFileAsItWas)
+{
+    addItemsWithThumbs(m_path, 200, true);
+    garbageOverFirstLeafOf(m_path, "ItemMST");
+    CDaoDatabase::MarkDamaged(m_path);
+    const QByteArray damaged = ReadBytes(m_path);
+
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped" : "left to run");
+        RepairWindow window(stop);
+        ScopedSeams seams(SeamSet().set<IRepairProgress>(&window));
+        MessageRecorder boxes;
+        {
+            CdbDatabase db;
+            EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+        }
+        EXPECT_EQ(window.m_opened, 1);
+        EXPECT_EQ(window.m_caption, kCaption);
+        EXPECT_EQ(window.m_range, qMakePair(0, 1000));
+        for (const int pos : window.m_positions)
+            EXPECT_TRUE(pos >= 0 && pos <= 1000) << pos;
+        if (stop) {
+            EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kStopped}));
+            EXPECT_EQ(ReadBytes(m_path), damaged);
+            EXPECT_TRUE(CDaoDatabase::IsMarkedDamaged(m_path));
+            EXPECT_FALSE(QFileInfo::exists(DamagedDBPath(m_path)));
+            EXPECT_FALSE(QFileInfo::exists(m_path + QStringLiteral(".repair")));
+        } else {
+            EXPECT_EQ(textsOf(boxes).mid(0, 2), QStringList({kDamaged, kRepaired}));
+            EXPECT_EQ(ReadBytes(DamagedDBPath(m_path)), damaged);
+            EXPECT_FALSE(CDaoDatabase::IsMarkedDamaged(m_path));
+            EXPECT_GT(itemRows(m_path), 150);
+        }
+    }
+}
+
+// Items whose rows the repair could not keep are named, as the backup knows
+// them, and only those.
+TEST_F(DbDatabaseOpen, ItemsTheRepairLostAreNamed)
+{
+    addNumberedItems(m_path, 1, 40);
+    ASSERT_TRUE(WriteBytes(BackupDBPath(m_path), ReadBytes(m_path)));
+    addNumberedItems(m_path, 41, 50);
+    garbageOverFirstLeafOf(m_path, "ItemMST");
+    CDaoDatabase::MarkDamaged(m_path);
+    MessageRecorder boxes;
+    {
+        CdbDatabase db;
+        EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+    }
+    // The salvage kept more items than the backup holds, and took the place.
+    const qint64 kept = itemRows(m_path);
+    ASSERT_GE(kept, 40);
+    ASSERT_LT(kept, 50);
+    // Named as far as the backup has them: it knows the first forty.
+    QStringList names;
+    for (int i = 1; i <= 40; ++i)
+        if (QueryNumber(
+                m_path, QByteArray("SELECT count(*) FROM ItemMST WHERE ItemNo = ") + QByteArray::number(i))
+            == 0)
+            names << QStringLiteral("p%1.jpg").arg(i);
+    ASSERT_FALSE(names.isEmpty());
+    const QString lost
+        = QStringLiteral("%1件の項目の情報を復旧できませんでした。\n"
+                         "これらの項目のファイルは、フォルダを次に表示したときに登録し直されます。\n")
+              .arg(50 - kept)
+        + u'\n' + names.join(u'\n');
+    EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRepaired, lost}));
 }
