@@ -55,6 +55,11 @@ qint64 modifiedNs(const struct stat& st)
     return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
+qint64 changedNs(const struct stat& st)
+{
+    return qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
 // The log commits this many pages before this connection folds it into the file.
 constexpr int kCheckpointPages = 1000;
 
@@ -126,18 +131,33 @@ void CDaoDatabase::CheckFileBeforeWrite(sqlite3* db)
     };
     const bool present = ::stat(QFile::encodeName(owner->m_strName).constData(), &st) == 0;
     bool sound = present && st.st_dev == owner->m_fileDevice && st.st_ino == owner->m_fileInode;
-    // Bytes written over the file under the connection: its header gone, or,
-    // while only the log takes the writes, any change at all. The connection's
-    // cached pages would hide it until the rows written now are lost.
-    if (sound && owner->m_bOwnWriteKnown
-        && (qint64(st.st_size) != owner->m_ownWriteSize || modifiedNs(st) != owner->m_ownWriteTime))
-        sound = false;
+    unsigned char header[kHeaderBytes];
+    const bool headerRead = sound && owner->m_headerFd >= 0
+        && ::pread(owner->m_headerFd, header, sizeof header, 0) == ssize_t(sizeof header);
     if (sound && owner->m_headerFd >= 0 && owner->m_pageSize > 0) {
-        unsigned char header[100];
-        const ssize_t n = ::pread(owner->m_headerFd, header, sizeof header, 0);
-        const int pageSize = n == ssize_t(sizeof header) ? (header[16] << 8 | header[17]) : 0;
-        sound = n == ssize_t(sizeof header) && std::memcmp(header, "SQLite format 3", 16) == 0
+        const int pageSize = headerRead ? (header[16] << 8 | header[17]) : 0;
+        sound = headerRead && std::memcmp(header, "SQLite format 3", 16) == 0
             && (pageSize == 1 ? 65536 : pageSize) == owner->m_pageSize;
+    }
+    // Kept in the write-ahead log, the file is written by this connection's
+    // folds alone: its size and header (the database's own change counter
+    // among them) stay as the last fold left them. Time stamps alone say
+    // nothing: a backup or sync program sets them, and puts back copies of the
+    // same bytes. When they changed, the file's pages are read anew and
+    // checked, which tells bytes written over the file from a touch; the
+    // connection's cached pages would hide either until the rows written now
+    // were lost.
+    if (sound && owner->m_bOwnWriteKnown) {
+        sound = qint64(st.st_size) == owner->m_ownWriteSize
+            && (!headerRead || std::memcmp(header, owner->m_ownWriteHeader, sizeof header) == 0);
+        const bool touched
+            = modifiedNs(st) != owner->m_ownWriteTime || changedNs(st) != owner->m_ownWriteChange;
+        if (sound && touched) {
+            (void)sqlite3_db_release_memory(db);
+            sound = IntegrityOk(db, true);
+            if (sound)
+                owner->NoteOwnWrite(); // the same database under new time stamps
+        }
     }
     if (sound)
         return;
@@ -156,6 +176,10 @@ void CDaoDatabase::NoteOwnWrite()
     m_bOwnWriteKnown = m_db && ::stat(QFile::encodeName(m_strName).constData(), &st) == 0;
     m_ownWriteSize = m_bOwnWriteKnown ? qint64(st.st_size) : 0;
     m_ownWriteTime = m_bOwnWriteKnown ? modifiedNs(st) : 0;
+    m_ownWriteChange = m_bOwnWriteKnown ? changedNs(st) : 0;
+    std::memset(m_ownWriteHeader, 0, sizeof m_ownWriteHeader);
+    if (m_bOwnWriteKnown && m_headerFd >= 0)
+        (void)::pread(m_headerFd, m_ownWriteHeader, sizeof m_ownWriteHeader, 0);
 }
 
 int CDaoDatabase::OnLogCommit(void* self, sqlite3* db, const char* name, int pages)

@@ -104,8 +104,10 @@ public:
     // commit. When another file has taken the open file's name (its device and
     // inode differ), when the file no longer starts with a database header of
     // the connection's page size, or when, kept in the write-ahead log, it was
-    // written by anyone but this connection, the file is marked damaged and
-    // DAOERR_DAMAGED is thrown: nothing written then would ever be read back.
+    // written by anyone but this connection (its size or header changed, or
+    // its pages read anew fail the engine's check), the file is marked damaged
+    // and DAOERR_DAMAGED is thrown: nothing written then would ever be read
+    // back. A change of its time stamps alone is no damage.
     static void CheckFileBeforeWrite(sqlite3* db);
     // For the layer: the file's state after this connection wrote it itself in
     // the write-ahead log's mode; any later change is someone else's.
@@ -147,8 +149,11 @@ private:
     std::vector<int> m_closeAfterConnection;
     int m_pageSize = 0;
     // In the write-ahead log's mode only this connection's checkpoints write the
-    // file: its size and time after the last of them.
+    // file: its size, header and times after the last of them.
+    static constexpr int kHeaderBytes = 100;
     bool m_bOwnWriteKnown = false;
     qint64 m_ownWriteSize = 0;
     qint64 m_ownWriteTime = 0;
+    qint64 m_ownWriteChange = 0;
+    unsigned char m_ownWriteHeader[kHeaderBytes] = {};
 };

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using daotest::QueryNumber;
@@ -1296,4 +1297,74 @@ TEST_F(DbDatabaseOpen, ItemsTheRepairLostAreNamed)
               .arg(50 - kept)
         + u'\n' + names.join(u'\n');
     EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRepaired, lost}));
+}
+
+// A backup or sync program that sets the album's time stamps back to whole
+// seconds, a touch, and a copy of the same bytes put back by a backup program
+// change no row: the album in use goes on writing, with no damage message and
+// no mark. Bytes written over the album are still caught (see the garbage test
+// above).
+TEST_F(DbDatabaseOpen, TimeStampsChangedByOtherProgramsRaiseNoDamageAlarm)
+{
+    const QString copy = testsupport::MakeTempDir(QStringLiteral("backup")) + QStringLiteral("/copy.mdb");
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> before; // while the album is in use
+        std::function<void(const QString&)> after; // later, before the next write
+    } cases[] = {
+        {"times set back to whole seconds", nullptr,
+            [](const QString& path) {
+                struct stat st {
+                };
+                ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+                const timespec back[2] = {{st.st_atim.tv_sec - 3600, 0}, {st.st_mtim.tv_sec - 3600, 0}};
+                ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), back, 0), 0);
+            }},
+        {"touch", nullptr,
+            [](const QString& path) { ASSERT_EQ(QProcess::execute(QStringLiteral("touch"), {path}), 0); }},
+        {"a copy of the same bytes put back",
+            [&](const QString& path) {
+                QFile::remove(copy);
+                ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-p"), path, copy}), 0);
+            },
+            [&](const QString& path) {
+                ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-p"), copy, path}), 0);
+            }},
+    };
+    auto add = [](CdbDatabase& db, const QString& title) {
+        ItemData item;
+        item.FolderNo = 1;
+        item.Title = title;
+        item.Ext = QStringLiteral("jpg");
+        item.ItemType = 5;
+        return db.AddItem(item);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& f : files())
+            QFile::remove(m_dir + u'/' + f);
+        ASSERT_FALSE(CreateDesktopDB(m_path, QStringLiteral("Local001.mdb")));
+        MessageRecorder boxes;
+        {
+            CdbDatabase db;
+            ASSERT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
+            ASSERT_TRUE(UseWriteAheadLog(db));
+            for (int i = 0; i < 5; ++i)
+                ASSERT_TRUE(add(db, QStringLiteral("early%1").arg(i))) << qPrintable(db.m_strError);
+            if (c.before)
+                c.before(m_path);
+            ASSERT_TRUE(add(db, QStringLiteral("middle"))) << qPrintable(db.m_strError);
+            c.after(m_path);
+            EXPECT_TRUE(add(db, QStringLiteral("late"))) << qPrintable(db.m_strError);
+            EXPECT_TRUE(db.IsOpen());
+            EXPECT_FALSE(CDaoDatabase::IsMarkedDamaged(m_path));
+            EXPECT_TRUE(db.CloseDatabase());
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxes.count(), 0u);
+        EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ItemMST"), 7);
+        EXPECT_EQ(
+            QueryNumber(m_path, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+            1);
+    }
 }
