@@ -1008,6 +1008,16 @@ const std::vector<Shot>& shots()
                 d->SetPos(100);
                 return static_cast<QWidget*>(d);
             }},
+        {"repairprogress",
+            [] {
+                // A damaged album's repair, as its window shows it once it has
+                // gone on for a moment: the plain bar under the album file's caption.
+                auto* d = new CDlgProgress(QStringLiteral("管理ファイル"));
+                d->Create(nullptr);
+                d->SetRange(0, 1000);
+                d->SetPos(420);
+                return static_cast<QWidget*>(d);
+            }},
         {"dlgyesnoall",
             [] {
                 return modal<CDlgYesNoAll>([](CDlgYesNoAll* d) {
