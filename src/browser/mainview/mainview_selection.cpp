@@ -10,11 +10,13 @@
 #include "browser/thumbpane/datathumbwnd.h"
 #include "pipeline/sync/folderkinds.h"
 #include "pipeline/sync/foldersync.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/waitcursor.h"
 #include "shell/commands/commandregistry.h"
 #include "shell/mainframe/browserframe.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/batchtransaction.h"
+#include "store/db/deferredcommitsync.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/records/itemptrarray.h"
 
@@ -29,6 +31,7 @@
 #include <optional>
 #include <span>
 #include <sqlite3.h>
+#include <utility>
 
 namespace {
 
@@ -97,6 +100,12 @@ struct FolderCheckJob {
     // means someone else changed the album meanwhile, and what the job read of
     // it is stale.
     int changesSeen = 0;
+    // The box for a folder found at its limit: shown once the check has ended,
+    // never from inside one of its slices.
+    QString limitMessage;
+    // The flush of the last slice's commit, made by a worker: the next slice,
+    // and the end, wait for it between the window's events.
+    std::unique_ptr<CDeferredCommitSync> flush;
 };
 
 // Longest run of the check's work on the window's thread between two turns of
@@ -118,8 +127,8 @@ void StartFolderCheck(const std::shared_ptr<FolderCheckJob>& job);
 // from inside a part runs ahead of the timers and input that fell due during
 // that part, so that the user waited for two parts in a row; a zero timer takes
 // its turn after them.
-void ContinueLater(
-    const std::shared_ptr<FolderCheckJob>& job, void (*next)(const std::shared_ptr<FolderCheckJob>&))
+void ContinueLater(const std::shared_ptr<FolderCheckJob>& job,
+    void (*next)(const std::shared_ptr<FolderCheckJob>&), int delayMs = 0)
 {
     if (!job->view)
         return;
@@ -129,7 +138,23 @@ void ContinueLater(
         timer->deleteLater();
         next(job);
     });
-    timer->start(0);
+    timer->start(delayMs);
+}
+
+// How often a step waiting for the last slice's flush looks again.
+constexpr int kFlushPollMs = 5;
+
+// false while the flush of the last slice's commit is still under way: the
+// step is asked again a moment later. A slow disk never holds the window.
+bool LastFlushDone(
+    const std::shared_ptr<FolderCheckJob>& job, void (*step)(const std::shared_ptr<FolderCheckJob>&))
+{
+    if (job->flush && !job->flush->Flushed()) {
+        ContinueLater(job, step, kFlushPollMs);
+        return false;
+    }
+    job->flush.reset(); // nothing left to wait for
+    return true;
 }
 
 int AlbumChanges()
@@ -196,56 +221,66 @@ bool ApplyRemovalsSlice(FolderCheckJob& job, const QElapsedTimer& slice, QList<q
     return true;
 }
 
+// The check has ended: what it has to tell the user is told now, in one box
+// after the views show what it did.
+void EndFolderCheck(const std::shared_ptr<FolderCheckJob>& job)
+{
+    if (!LastFlushDone(job, EndFolderCheck))
+        return;
+    if (job->limitMessage.isEmpty() || !StillCurrent(*job))
+        return;
+    BringMainWindowToFront();
+    ShowMessage(std::exchange(job->limitMessage, QString()), QString(), MB_OK);
+}
+
 void ApplyFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
 {
-    if (!StillValid(job))
+    if (!LastFlushDone(job, ApplyFolderCheckSlice) || !StillValid(job))
         return;
     ItemChanges changes;
     QElapsedTimer slice;
     slice.start();
     bool stopped = false;
-    bool lost = false; // a commit failed: the slice's rows are gone
     // The slice's rows are written in one transaction: a commit of their own
     // for each removal and each part of a registration flushed the disk a few
     // times per file on the window's thread. The transaction ends with the
     // slice, so nothing else that the window does between slices (an import
-    // the user starts) ever runs inside it.
+    // the user starts) ever runs inside it, and no box is shown inside it.
+    // Its commit returns before the disk has it: a worker flushes the log
+    // while the window goes on, and the next slice waits for that flush.
+    job->flush = std::make_unique<CDeferredCommitSync>(g_DesktopManager.m_db);
     std::optional<CBatchTransaction> batch(std::in_place, g_DesktopManager.m_db);
     if (!job->removalsDone && ApplyRemovalsSlice(*job, slice, &changes.removed)) {
         job->removalsDone = true;
         job->count = FolderCheckItemCount(job->plan);
     }
     while (job->removalsDone && job->nextAdded < job->scan.added.size() && slice.elapsed() < kCheckSliceMs) {
-        // A folder at its limit is told so in a box: what the slice wrote is
-        // kept first, so that no box waits with the transaction open.
-        if (job->count + 1 > job->plan.limit && batch) {
-            if (batch->open() && !batch->commit()) {
-                lost = true;
-                break;
-            }
-            batch.reset();
-        }
         const QString name = job->scan.added.at(job->nextAdded++);
         ItemData item;
         item.ItemNo = 0;
         stopped = AddNewFolderFiles(nullptr, job->plan.prefix, job->node, job->plan.path, name,
-            name.toUpper(), job->count, job->plan.limit, 1, &item, nullptr);
+            name.toUpper(), job->count, job->plan.limit, 1, &item, nullptr, &job->limitMessage);
         if (item.ItemNo > 0)
             changes.inserted.push_back(item);
         if (stopped)
             break;
     }
-    if (lost || (batch && batch->open() && !batch->commit())) {
+    // A log whose last flush failed takes no more commits.
+    if (batch->open() && (!job->flush->Healthy() || !batch->commit())) {
         // The slice's rows are gone: the views keep showing what the album
         // holds, and the next check of the folder finds the files again.
         job->changesSeen = AlbumChanges();
+        ContinueLater(job, EndFolderCheck);
         return;
     }
     batch.reset();
+    job->flush->Committed();
     job->changesSeen = AlbumChanges();
     ShowChanges(*job, changes);
     if (!stopped && (!job->removalsDone || job->nextAdded < job->scan.added.size()))
         ContinueLater(job, ApplyFolderCheckSlice);
+    else
+        ContinueLater(job, EndFolderCheck);
 }
 
 void ScanOnWorker(const std::shared_ptr<FolderCheckJob>& job)

@@ -70,18 +70,6 @@ QString DateText(const COleDateTime& t, int mode)
 
 const QString kNoSize = QStringLiteral("－");
 
-// The file's time as the thumbnail maker stores it: whole seconds.
-bool FileTimeWholeSeconds(const QString& path, COleDateTime* time)
-{
-    COleDateTime t;
-    if (!GetFileWriteTime(path, &t))
-        return false;
-    QDateTime dt = t.ToQDateTime();
-    dt.setMSecsSinceEpoch(dt.toMSecsSinceEpoch() / 1000 * 1000);
-    *time = COleDateTime(dt);
-    return true;
-}
-
 } // namespace
 
 QSize ThumbPictureBox(int displayMode)
@@ -431,13 +419,10 @@ void CThumbCell::FetchPicture(bool checkFile, const Rows* rows)
         build();
         return;
     }
-    if (item.ItemType == IT_PICTURE && ThumbRemakeQueue(*m_pane).TakeUnchecked(item.ItemNo)) {
-        COleDateTime fileTime;
-        // The old picture is shown until the new one is made, after the paint;
-        // the view then draws the new row.
-        if (FileTimeWholeSeconds(path, &fileTime) && row.ThumbDateTime < fileTime)
-            ThumbRemakeQueue(*m_pane).Add(item, path);
-    }
+    // The old picture is shown until the new one is made, after the paint; the
+    // view then draws the new row. The file is looked at away from the window.
+    if (item.ItemType == IT_PICTURE && ThumbRemakeQueue(*m_pane).TakeUnchecked(item.ItemNo))
+        ThumbRemakeQueue(*m_pane).LookAt(item, path, row.ThumbDateTime);
     build();
 }
 

@@ -25,9 +25,9 @@ constexpr int kStoreDelayMs = 100;
 // the last, so that it never waits for this thread.
 constexpr int kInFlight = 2;
 
-// Files looked at in one turn of the event loop: a paint waits for a turn at
-// most, a fraction of a millisecond.
-constexpr size_t kChecksPerTurn = 256;
+// Files handed to the checking thread at once: finding their items and paths
+// takes this thread a fraction of a millisecond.
+constexpr size_t kChecksPerTurn = 512;
 
 } // namespace
 
@@ -37,6 +37,7 @@ CThumbRemakeQueue::CThumbRemakeQueue(QObject* parent)
     // One worker: the remakes go on beside the user's own work and take one core
     // at most.
     m_pool.setMaxThreadCount(1);
+    m_checkPool.setMaxThreadCount(1);
     m_storeTimer.setSingleShot(true);
     m_storeTimer.setInterval(kStoreDelayMs);
     connect(&m_storeTimer, &QTimer::timeout, this, [this] {
@@ -58,6 +59,8 @@ CThumbRemakeQueue::~CThumbRemakeQueue()
     m_order.clear();
     m_pool.clear();
     m_pool.waitForDone();
+    // Its answer, posted to this object, goes with it.
+    m_checkPool.waitForDone();
 }
 
 void CThumbRemakeQueue::Add(const ItemData& item, const QString& path)
@@ -121,33 +124,84 @@ bool CThumbRemakeQueue::TakeUnchecked(qint32 itemNo)
     return true;
 }
 
+void CThumbRemakeQueue::LookAt(const ItemData& item, const QString& path, const COleDateTime& thumbTime)
+{
+    if (path.isEmpty())
+        return;
+    m_cellLooks.push_back(FileLook{item, path, thumbTime});
+    if (!m_bChecking && !m_checkTimer.isActive())
+        m_checkTimer.start();
+}
+
 void CThumbRemakeQueue::CheckSome()
 {
-    const size_t end = std::min(m_unchecked.size(), m_nextUnchecked + kChecksPerTurn);
+    // One part at a time: its answer goes on with the next.
+    m_checkTimer.stop();
+    if (m_bChecking)
+        return;
+    std::vector<FileLook> part = std::exchange(m_cellLooks, {});
+    // The pass waits for the paint of the view's pictures.
+    const size_t end = m_bWaitingForPictures ? m_nextUnchecked
+                                             : std::min(m_unchecked.size(), m_nextUnchecked + kChecksPerTurn);
     for (; m_nextUnchecked < end; ++m_nextUnchecked) {
         const Unchecked& u = m_unchecked[m_nextUnchecked];
         if (m_leftToCells.remove(u.itemNo))
             continue;
+        // Looked at from now on: a cell painted meanwhile leaves it to the answer.
         m_checked.insert(u.itemNo);
-        ItemData item;
-        QString path;
-        if (!m_fileOf || !m_fileOf(u.itemNo, &item, &path))
+        FileLook look;
+        if (!m_fileOf || !m_fileOf(u.itemNo, &look.item, &look.path))
             continue;
-        // One stat answers whether the file is there and its time.
-        struct stat st;
-        if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
-            continue;
-        // The file's time at whole seconds, as thumbnails are dated.
-        const QDateTime modified = QDateTime::fromSecsSinceEpoch(st.st_mtime);
-        if (modified.isValid() && COleDateTime(modified) > u.thumbTime)
-            Add(item, path);
+        look.thumbTime = u.thumbTime;
+        part.push_back(std::move(look));
     }
-    if (m_nextUnchecked < m_unchecked.size())
+    if (part.empty()) {
+        ContinueChecks();
         return;
+    }
+    m_bChecking = true;
+    m_checkPool.start([this, part = std::move(part), round = m_nRound]() mutable {
+        std::vector<FileLook> stale;
+        for (FileLook& look : part) {
+            // One stat answers whether the file is there and its time.
+            struct stat st;
+            if (::stat(QFile::encodeName(look.path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
+                continue;
+            // The file's time at whole seconds, as thumbnails are dated.
+            const QDateTime modified = QDateTime::fromSecsSinceEpoch(st.st_mtime);
+            if (modified.isValid() && COleDateTime(modified) > look.thumbTime)
+                stale.push_back(std::move(look));
+        }
+        QMetaObject::invokeMethod(
+            this, [this, round, stale = std::move(stale)] { Checked(round, stale); }, Qt::QueuedConnection);
+    });
+}
+
+void CThumbRemakeQueue::Checked(quint64 round, const std::vector<FileLook>& stale)
+{
+    m_bChecking = false;
+    // A part of a round cleared meanwhile: the files are read again, and the
+    // new round's own parts say which are stale.
+    if (round == m_nRound)
+        for (const FileLook& look : stale)
+            Add(look.item, look.path);
+    ContinueChecks();
+}
+
+void CThumbRemakeQueue::ContinueChecks()
+{
+    if (!m_cellLooks.empty() || (!m_bWaitingForPictures && m_nextUnchecked < m_unchecked.size())) {
+        if (!m_checkTimer.isActive())
+            m_checkTimer.start();
+        return;
+    }
     m_checkTimer.stop();
-    m_unchecked.clear();
-    m_nextUnchecked = 0;
-    m_leftToCells.clear();
+    if (!m_bWaitingForPictures) {
+        // The pass has ended.
+        m_unchecked.clear();
+        m_nextUnchecked = 0;
+        m_leftToCells.clear();
+    }
     if (IsIdle())
         emit idle();
 }
@@ -168,11 +222,13 @@ void CThumbRemakeQueue::Clear()
     m_nextUnchecked = 0;
     m_checked.clear();
     m_leftToCells.clear();
+    m_cellLooks.clear();
 }
 
 bool CThumbRemakeQueue::IsIdle() const
 {
-    return m_unchecked.empty() && m_waiting.isEmpty() && m_running == 0 && m_made.empty();
+    return m_unchecked.empty() && !m_bChecking && m_cellLooks.empty() && m_waiting.isEmpty() && m_running == 0
+        && m_made.empty();
 }
 
 bool CThumbRemakeQueue::TakeNext(Waiting* next)

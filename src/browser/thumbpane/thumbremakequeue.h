@@ -36,11 +36,12 @@ public:
     // The current album's item is to get a new thumbnail from its file `path`.
     // An item already waiting keeps its place.
     void Add(const ItemData& item, const QString& path);
-    // The same when the item's file, looked at from the event loop after the
-    // folder is read, is there and newer than `thumbTime` (at whole seconds). A
-    // big folder's files are looked at a few at a time between the paints
-    // instead of all inside the reading, before anything is shown; the item
-    // and its file are found then, by the reading's FileOf.
+    // The same when the item's file, looked at after the folder is read and
+    // painted, is there and newer than `thumbTime` (at whole seconds). The
+    // files are looked at on a thread of their own, a part at a time, instead
+    // of inside the reading or on the window's thread, where a busy disk would
+    // hold the window; the item and its file are found by the reading's FileOf
+    // as each part is handed over.
     void AddIfStale(qint32 itemNo, const COleDateTime& thumbTime);
     // How AddIfStale finds an item and the path of its file: false when it has
     // none to look at.
@@ -50,6 +51,10 @@ public:
     // false when the file was looked at for AddIfStale already, else true, and
     // AddIfStale then leaves it to the cell. No file is looked at twice.
     bool TakeUnchecked(qint32 itemNo);
+    // The file of a cell that TakeUnchecked left to it: looked at on the
+    // checking thread ahead of the pass, and the item added when the file is
+    // there and newer than `thumbTime`. The paint never waits for the disk.
+    void LookAt(const ItemData& item, const QString& path, const COleDateTime& thumbTime);
     // Where the queue learns, each time it picks the next item, which items the
     // visible cells show (in the order they are drawn): those go first.
     void SetVisibleItems(std::function<QList<qint32>()> visible);
@@ -82,11 +87,22 @@ private:
         qint32 itemNo = 0;
         COleDateTime thumbTime;
     };
+    // A file handed to the checking thread, with what its item needs if stale.
+    struct FileLook {
+        ItemData item;
+        QString path;
+        COleDateTime thumbTime;
+    };
 
     void StartNext();
     bool TakeNext(Waiting* next);
-    // Looks at the next few files of m_unchecked.
+    // Hands the next files of m_unchecked to the checking thread.
     void CheckSome();
+    // The checking thread's answer for the files of round `round`: those newer
+    // than their thumbnails.
+    void Checked(quint64 round, const std::vector<FileLook>& stale);
+    // The next part of m_unchecked, or the end of the pass.
+    void ContinueChecks();
     void Finished(qint32 itemNo, const QString& album, bool made, const ThumbData& thumb);
     void Store();
 
@@ -109,6 +125,12 @@ private:
     QSet<qint32> m_checked;
     QSet<qint32> m_leftToCells;
     QTimer m_checkTimer;
+    // The files are looked at on a thread of their own: a stat may wait for a
+    // busy disk, and the window never waits for one. One part at a time.
+    QThreadPool m_checkPool;
+    bool m_bChecking = false;
+    // The cells' files, looked at before the pass's next part.
+    std::vector<FileLook> m_cellLooks;
     // Waiting for the view's paint with its pictures before the first files
     // are looked at; the round ends with each Clear, and a wait of an earlier
     // round finds nothing of its own left when it ends.

@@ -576,7 +576,7 @@ bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
 
 bool AddNewFolderFiles(IRefreshProgress* progress, QString prefix, FolderData& node, QString folderPath,
     QString name, QString upperName, int& count, int limit, int thumbFlag, ItemData* outItem,
-    ThumbData* outThumb)
+    ThumbData* outThumb, QString* limitMessage)
 {
     if (GetFileKind(name) != FileKindAlbum)
         return false;
@@ -635,10 +635,14 @@ bool AddNewFolderFiles(IRefreshProgress* progress, QString prefix, FolderData& n
     }
 
     if (count + 1 > limit) {
+        const QString text
+            = folderPath + QStringLiteral("\nこのフォルダは登録上限を超えました。\n追加登録できません。");
+        if (limitMessage) {
+            *limitMessage = text;
+            return true;
+        }
         BringMainWindowToFront();
-        ShowMessage(
-            folderPath + QStringLiteral("\nこのフォルダは登録上限を超えました。\n追加登録できません。"),
-            QString(), MB_OK);
+        ShowMessage(text, QString(), MB_OK);
         return true;
     }
     ++count;

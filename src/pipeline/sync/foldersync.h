@@ -116,9 +116,11 @@ int FolderCheckItemCount(const FolderCheckPlan& plan);
 // (shown in the progress text only). count is the folder's item count, raised
 // for every file that passes the limit test. thumbFlag goes to
 // MakeItemThumbnail. outItem / outThumb (may be null) receive the new records.
+// A folder at its limit is told in a box; with limitMessage given, the box's
+// text goes there instead, for a caller that shows it once its work has ended.
 bool AddNewFolderFiles(IRefreshProgress* progress, QString prefix, FolderData& node, QString folderPath,
     QString name, QString upperName, int& count, int limit, int thumbFlag, ItemData* outItem,
-    ThumbData* outThumb);
+    ThumbData* outThumb, QString* limitMessage = nullptr);
 
 // The display name of a folder in the progress texts: the album folder and the
 // folder's Path, or "(" + the medium's label + ")" + Path on a removable medium.

@@ -86,6 +86,12 @@ void CDeferredCommitSync::Committed()
     m_wake.notify_one();
 }
 
+bool CDeferredCommitSync::Flushed()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_flushed == m_requested;
+}
+
 void CDeferredCommitSync::work()
 {
     std::unique_lock lock(m_mutex);

@@ -39,6 +39,9 @@ public:
     bool Healthy();
     // A commit was made: the worker flushes the log.
     void Committed();
+    // Whether the flushes of every commit so far have ended, so that Finish
+    // would not wait: a caller on the window's thread asks this first.
+    bool Flushed();
 
 private:
     void work();

@@ -626,8 +626,8 @@ TEST_F(SelectionTest, ACheckWhoseCommitFailsShowsOnlyWhatTheAlbumHolds)
     FolderData row;
     ASSERT_NO_FATAL_FAILURE(MakeBigFolder(kItems, &row));
     // Two gone and three new: the first new file finds the folder at its
-    // limit, where what the slice wrote (the two removals) is committed before
-    // the box.
+    // limit, which ends the check with the slice's commit (of the two
+    // removals).
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(
             QFile::remove(folderDir + QStringLiteral("/IMG_%1.jpg").arg(100 + i, 5, 10, QLatin1Char('0'))));
@@ -670,6 +670,72 @@ TEST_F(SelectionTest, ACheckWhoseCommitFailsShowsOnlyWhatTheAlbumHolds)
     EXPECT_EQ(shown.join(u' ').toStdString(), inAlbum.join(u' ').toStdString())
         << "the views show the album's rows, not rolled-back ones";
     EXPECT_TRUE(shown.filter(QStringLiteral("new")).isEmpty());
+}
+
+// A folder found full by the start-up's check is told so in one box, once the
+// check has ended: no transaction of the album is open behind the box, and the
+// views already show what the check did (the gone files' rows removed) while
+// the new files past the limit have no rows.
+TEST_F(SelectionTest, AFullFolderIsToldInOneBoxOnceTheCheckHasEnded)
+{
+    m_frame->Settings().KankyoShowAutoReg = 1;
+    const QScopedValueRollback<int> limit(MainFrame().Settings().KankyoShowFolderMax2000, 298);
+    m_view->SetFolderCheck(true);
+    constexpr int kItems = 300;
+    const QString folderDir = m_albumDir + QStringLiteral("/big");
+    FolderData row;
+    ASSERT_NO_FATAL_FAILURE(MakeBigFolder(kItems, &row));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(
+            QFile::remove(folderDir + QStringLiteral("/IMG_%1.jpg").arg(100 + i, 5, 10, QLatin1Char('0'))));
+    for (int i = 0; i < 3; ++i)
+        WritePicture(QStringLiteral("big/new%1.jpg").arg(i), QColor::fromHsv(i * 50, 200, 200));
+
+    // What the album and the views were when the box came.
+    struct Moment {
+        bool inTransaction = false;
+        qsizetype shown = -1;
+    };
+    class NotingRecorder : public testsupport::MessageRecorder
+    {
+    public:
+        explicit NotingRecorder(std::vector<Moment>& moments)
+            : m_moments(moments)
+        {
+        }
+        int Show(const MessageRequest& request) override
+        {
+            sqlite3* engine = g_DesktopManager.m_db.EngineHandle();
+            m_moments.push_back({engine && !sqlite3_get_autocommit(engine), g_ItemArray.GetSize()});
+            return MessageRecorder::Show(request);
+        }
+
+    private:
+        std::vector<Moment>& m_moments;
+    };
+    std::vector<Moment> moments;
+    NotingRecorder boxes(moments);
+
+    m_frame->m_bStartupSelection = true;
+    m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("big")));
+    m_frame->m_bStartupSelection = false;
+    for (int wait = 0; wait < 1500 && boxes.count() == 0; ++wait)
+        QTest::qWait(10);
+
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_TRUE(boxes.lastText().startsWith(folderDir));
+    EXPECT_TRUE(boxes.lastText().endsWith(
+        QStringLiteral("\nこのフォルダは登録上限を超えました。\n追加登録できません。")));
+    ASSERT_EQ(moments.size(), 1u);
+    EXPECT_FALSE(moments[0].inTransaction) << "no transaction waits behind the box";
+    EXPECT_EQ(moments[0].shown, kItems - 2) << "the views showed the check's removals first";
+    int count = 0;
+    ASSERT_TRUE(db().CountFolderItems(row.FolderNo, count));
+    EXPECT_EQ(count, kItems - 2);
+    QStringList titles;
+    for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
+        titles << g_ItemArray.GetAt(i)->Item.Title;
+    EXPECT_TRUE(titles.filter(QStringLiteral("new")).isEmpty());
 }
 
 // A start that finds the album as it is writes nothing to it before the album
