@@ -148,6 +148,11 @@ public:
     void LeaveCalendar() override;
     void RenewCalendarDays(bool clearShades, bool selectedDayShade) override;
 
+signals:
+    // A check of a folder against the disk, begun after the first paint, has
+    // ended: its rows are written, its side files done and its box shown.
+    void folderCheckEnded();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

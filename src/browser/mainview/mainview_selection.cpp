@@ -10,6 +10,7 @@
 #include "browser/thumbpane/datathumbwnd.h"
 #include "pipeline/sync/folderkinds.h"
 #include "pipeline/sync/foldersync.h"
+#include "platform/imaging/exifmodule.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/waitcursor.h"
 #include "shell/commands/commandregistry.h"
@@ -17,8 +18,11 @@
 #include "store/db/albumdbfiles.h"
 #include "store/db/batchtransaction.h"
 #include "store/db/deferredcommitsync.h"
+#include "store/desktop/albumpaths.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/exif/exifxml.h"
 #include "store/records/itemptrarray.h"
+#include "store/sidefiles/sidefiles.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -27,6 +31,10 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -106,16 +114,26 @@ struct FolderCheckJob {
     // The flush of the last slice's commit, made by a worker: the next slice,
     // and the end, wait for it between the window's events.
     std::unique_ptr<CDeferredCommitSync> flush;
+    // Side files being written or deleted on a worker: the end waits for them.
+    std::atomic<int> fileWork{0};
+    // Registered items not shown yet: the views take new items a batch at a
+    // time, each batch ordering the whole folder again.
+    std::vector<ItemData> unshown;
+    QElapsedTimer sinceShown;
 };
 
+// How long registered items wait at most before the views show them.
+constexpr qint64 kShowEveryMs = 250;
+
 // Longest run of the check's work on the window's thread between two turns of
-// the event loop: with a paint after it, the window still answers within a
-// twentieth of a second. A single registration (a thumbnail made from the file)
-// may take longer.
-constexpr qint64 kCheckSliceMs = 20;
-// Rows read, and side files or removals applied, at a time within a slice, and
-// the most rows one slice reads, whatever the machine's speed.
-constexpr int kRowsPerRead = 256;
+// the event loop: on a busy machine, where the window's thread waits for a core
+// before and after it, the window still answers within a twentieth of a
+// second. A single registration (a thumbnail made from the file) may take
+// longer.
+constexpr qint64 kCheckSliceMs = 8;
+// Rows read, and removals applied, at a time within a slice, and the most rows
+// one slice reads, whatever the machine's speed.
+constexpr int kRowsPerRead = 128;
 constexpr int kRowsPerSlice = 1024;
 constexpr size_t kRemovalsPerStep = 8;
 // How often a check whose album changed under it starts over.
@@ -176,50 +194,98 @@ bool StillCurrent(const FolderCheckJob& job)
         && current.FolderNo == known.FolderNo && current.DesktopNo == known.DesktopNo;
 }
 
+void EndFolderCheck(const std::shared_ptr<FolderCheckJob>& job);
+void ShowUnshown(FolderCheckJob& job);
+
 // Still current and the album as the job last left it; otherwise the job ends
 // or, when someone else changed the album, starts over (a few times at most).
 bool StillValid(const std::shared_ptr<FolderCheckJob>& job)
 {
-    if (!StillCurrent(*job))
+    if (!StillCurrent(*job)) {
+        ContinueLater(job, EndFolderCheck);
         return false;
+    }
     if (AlbumChanges() == job->changesSeen)
         return true;
+    ShowUnshown(*job);
     if (++job->restarts <= kCheckRestarts)
         ContinueLater(job, StartFolderCheck);
+    else
+        ContinueLater(job, EndFolderCheck);
     return false;
+}
+
+// Side-file work of the check, on a worker: the window never waits for the
+// disk, and the check's end waits for it.
+void OnWorker(const std::shared_ptr<FolderCheckJob>& job, std::function<void()> work)
+{
+    ++job->fileWork;
+    QThreadPool::globalInstance()->start([job, work = std::move(work)] {
+        work();
+        --job->fileWork;
+    });
+}
+
+// The missing side files of registered pictures, written again beside the
+// album from what the scan read of each picture.
+void WriteSideFilesOnWorker(const std::shared_ptr<FolderCheckJob>& job)
+{
+    if (job->scan.sideFiles.empty())
+        return;
+    // The side file's parser is made ready here: its first use is not safe
+    // against another thread's.
+    if (orrinda::imaging::IExifModule* exif = orrinda::imaging::LoadExifModule())
+        exif->PrepareForThreads();
+    OnWorker(job, [sideFiles = job->scan.sideFiles, dbPath = job->plan.sideFolder, folder = job->plan.path] {
+        for (const FolderCheckScan::SideFile& side : sideFiles) {
+            const QString name = side.item.Title + u'.' + side.item.Ext;
+            if (IsPlainFileName(name))
+                (void)WriteItemExifXmlAt(dbPath, side.item, folder + u'/' + name, true, side.info);
+        }
+    });
 }
 
 void ShowChanges(FolderCheckJob& job, const ItemChanges& changes)
 {
     if (changes.IsEmpty())
         return;
+    job.sinceShown.restart();
     const bool wasEmpty = job.context->Items().GetSize() == 0;
     ShowItemChanges(*job.context, changes);
     if (wasEmpty && job.context->Items().GetSize() > 0)
         job.context->SetCurrentItem(0);
 }
 
-// The side files and removals of the scan from where the last slice left off,
-// a few at a time until the slice's time is up; true once all are done.
+// The registered items that wait, shown now.
+void ShowUnshown(FolderCheckJob& job)
+{
+    if (job.unshown.empty() || !StillCurrent(job))
+        return;
+    ItemChanges changes;
+    changes.inserted = std::exchange(job.unshown, {});
+    ShowChanges(job, changes);
+}
+
+// The removals of the scan from where the last slice left off, a few at a
+// time until the slice's time is up; true once all are done. Only rows are
+// changed here: the scan looked at the files on its worker a moment ago, and
+// the side files of the removed items are deleted on a worker once the
+// removal is committed.
 bool ApplyRemovalsSlice(FolderCheckJob& job, const QElapsedTimer& slice, QList<qint32>* removed)
 {
-    const std::span<const FolderCheckScan::SideFile> sideFiles = job.scan.sideFiles;
     const std::span<const FolderCheckScan::Removal> removals = job.scan.removed;
-    while (job.nextSideFile < sideFiles.size() || job.nextRemoval < removals.size()) {
+    while (job.nextRemoval < removals.size()) {
         if (slice.elapsed() >= kCheckSliceMs)
             return false;
-        if (job.nextSideFile < sideFiles.size()) {
-            const size_t count = std::min(kRemovalsPerStep, sideFiles.size() - job.nextSideFile);
-            (void)ApplyFolderCheckRemovals(job.plan, sideFiles.subspan(job.nextSideFile, count), {}, removed);
-            job.nextSideFile += count;
-        } else {
-            const size_t count = std::min(kRemovalsPerStep, removals.size() - job.nextRemoval);
-            (void)ApplyFolderCheckRemovals(job.plan, {}, removals.subspan(job.nextRemoval, count), removed);
-            job.nextRemoval += count;
-        }
+        const size_t count = std::min(kRemovalsPerStep, removals.size() - job.nextRemoval);
+        RemoveFolderCheckRows(removals.subspan(job.nextRemoval, count), removed);
+        job.nextRemoval += count;
     }
     return true;
 }
+
+// How often the end looks again for side-file work still under way.
+constexpr int kFileWorkPollMs = 5;
 
 // The check has ended: what it has to tell the user is told now, in one box
 // after the views show what it did.
@@ -227,10 +293,17 @@ void EndFolderCheck(const std::shared_ptr<FolderCheckJob>& job)
 {
     if (!LastFlushDone(job, EndFolderCheck))
         return;
-    if (job->limitMessage.isEmpty() || !StillCurrent(*job))
+    if (job->fileWork.load() > 0) {
+        ContinueLater(job, EndFolderCheck, kFileWorkPollMs);
         return;
-    BringMainWindowToFront();
-    ShowMessage(std::exchange(job->limitMessage, QString()), QString(), MB_OK);
+    }
+    ShowUnshown(*job);
+    if (!job->limitMessage.isEmpty() && StillCurrent(*job)) {
+        BringMainWindowToFront();
+        ShowMessage(std::exchange(job->limitMessage, QString()), QString(), MB_OK);
+    }
+    if (job->view)
+        emit job->view->folderCheckEnded();
 }
 
 void ApplyFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
@@ -248,6 +321,10 @@ void ApplyFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
     // the user starts) ever runs inside it, and no box is shown inside it.
     // Its commit returns before the disk has it: a worker flushes the log
     // while the window goes on, and the next slice waits for that flush.
+    if (job->nextSideFile == 0) {
+        WriteSideFilesOnWorker(job);
+        job->nextSideFile = job->scan.sideFiles.size();
+    }
     job->flush = std::make_unique<CDeferredCommitSync>(g_DesktopManager.m_db);
     std::optional<CBatchTransaction> batch(std::in_place, g_DesktopManager.m_db);
     if (!job->removalsDone && ApplyRemovalsSlice(*job, slice, &changes.removed)) {
@@ -276,7 +353,17 @@ void ApplyFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
     batch.reset();
     job->flush->Committed();
     job->changesSeen = AlbumChanges();
+    // The removed items' side files go once their rows are gone for good.
+    if (!changes.removed.isEmpty())
+        OnWorker(job, [removed = changes.removed, dbPath = job->plan.sideFolder] {
+            for (const qint32 itemNo : removed)
+                DeleteItemSideFilesIn(dbPath, itemNo);
+        });
+    std::move(changes.inserted.begin(), changes.inserted.end(), std::back_inserter(job->unshown));
+    changes.inserted.clear();
     ShowChanges(*job, changes);
+    if (!job->sinceShown.isValid() || job->sinceShown.elapsed() >= kShowEveryMs)
+        ShowUnshown(*job);
     if (!stopped && (!job->removalsDone || job->nextAdded < job->scan.added.size()))
         ContinueLater(job, ApplyFolderCheckSlice);
     else
@@ -286,11 +373,16 @@ void ApplyFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
 void ScanOnWorker(const std::shared_ptr<FolderCheckJob>& job)
 {
     QThreadPool::globalInstance()->start([job] {
-        if (ScanFolderCheck(nullptr, job->plan, &job->scan) != FolderCheckStep::Next || job->scan.IsEmpty())
-            return;
+        const bool changed = ScanFolderCheck(nullptr, job->plan, &job->scan) == FolderCheckStep::Next
+            && !job->scan.IsEmpty();
+        // The folder's rows have served: a big folder's go here rather than on
+        // the window's thread with the job.
+        std::deque<ItemData>().swap(job->plan.items);
+        // Back on the window's thread either way: the end is told there.
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
-                app, [job] { ContinueLater(job, ApplyFolderCheckSlice); }, Qt::QueuedConnection);
+                app, [job, changed] { ContinueLater(job, changed ? ApplyFolderCheckSlice : EndFolderCheck); },
+                Qt::QueuedConnection);
     });
 }
 
@@ -308,8 +400,8 @@ void ReadFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
          rows += kRowsPerRead)
         step = ReadFolderCheckItems(&job->plan, kRowsPerRead);
     if (step == FolderCheckStep::Stop)
-        return;
-    if (step == FolderCheckStep::Next)
+        ContinueLater(job, EndFolderCheck);
+    else if (step == FolderCheckStep::Next)
         ContinueLater(job, ReadFolderCheckSlice);
     else
         ScanOnWorker(job);
@@ -317,16 +409,20 @@ void ReadFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
 
 void StartFolderCheck(const std::shared_ptr<FolderCheckJob>& job)
 {
-    if (!StillCurrent(*job))
+    if (!StillCurrent(*job)) {
+        ContinueLater(job, EndFolderCheck);
         return;
+    }
     job->node = job->record;
     job->scan = FolderCheckScan();
     job->nextSideFile = 0;
     job->nextRemoval = 0;
     job->removalsDone = false;
     job->nextAdded = 0;
-    if (PrepareFolderCheckFolder(nullptr, job->node, &job->plan) != FolderCheckStep::Next)
+    if (PrepareFolderCheckFolder(nullptr, job->node, &job->plan) != FolderCheckStep::Next) {
+        ContinueLater(job, EndFolderCheck);
         return;
+    }
     job->changesSeen = AlbumChanges();
     ContinueLater(job, ReadFolderCheckSlice);
 }

@@ -541,6 +541,21 @@ bool ApplyFolderCheckRemovals(const FolderCheckPlan& plan,
     return false;
 }
 
+void RemoveFolderCheckRows(std::span<const FolderCheckScan::Removal> removals, QList<qint32>* removed)
+{
+    CdbDatabase& db = g_DesktopManager.m_db;
+    for (const FolderCheckScan::Removal& removal : removals) {
+        const ItemData& item = removal.item;
+        if (item.MotherItemNo != 0) {
+            bool dissolved = false;
+            // As in ApplyFolderCheckRemovals: the page goes with DeleteItem either way.
+            (void)db.RemoveStackItem(item.MotherItemNo, item.ItemNo, dissolved);
+        }
+        if (db.DeleteItem(item.ItemNo) && removed)
+            removed->append(item.ItemNo);
+    }
+}
+
 int FolderCheckItemCount(const FolderCheckPlan& plan)
 {
     int count = 0;

@@ -108,6 +108,11 @@ bool ApplyFolderCheckRemovals(
 bool ApplyFolderCheckRemovals(const FolderCheckPlan& plan,
     std::span<const FolderCheckScan::SideFile> sideFiles, std::span<const FolderCheckScan::Removal> removals,
     QList<qint32>* removed);
+// The rows alone of a part of the scan's removals, for a check whose files are
+// looked at on a worker: no file is looked at again (the scan found them gone a
+// moment ago) and no side file is deleted; those of the numbers removed (in
+// *removed) are the caller's to delete once the removal is committed.
+void RemoveFolderCheckRows(std::span<const FolderCheckScan::Removal> removals, QList<qint32>* removed);
 // The folder's item count, as AddNewFolderFiles takes it.
 int FolderCheckItemCount(const FolderCheckPlan& plan);
 

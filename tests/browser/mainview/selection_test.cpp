@@ -16,6 +16,7 @@
 #include "shell/mainframe/mainframe.h"
 #include "shell/requests/requestbusy.h"
 #include "store/db/albumdbfiles.h"
+#include "store/sidefiles/sidefiles.h"
 #include "support/currentalbumtest.h"
 #include "support/platformfakes.h"
 
@@ -145,6 +146,17 @@ protected:
         }
         db().m_pWorkspace->CommitTrans();
         db().Execute(QStringLiteral("PRAGMA synchronous=FULL"));
+    }
+
+    // A stand-in EXIF side file of the item, as its registration leaves one.
+    QString WriteSideFile(qint32 itemNo)
+    {
+        const QString path = ExifSideFilePath(db().GetItemDataFolder(), itemNo);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("<exif/>") != 7)
+            return QString();
+        return path;
     }
 
     std::unique_ptr<CMainFrame> m_frame;
@@ -634,6 +646,10 @@ TEST_F(SelectionTest, ACheckWhoseCommitFailsShowsOnlyWhatTheAlbumHolds)
     for (int i = 0; i < 3; ++i)
         WritePicture(QStringLiteral("big/new%1.jpg").arg(i), QColor::fromHsv(i * 50, 200, 200));
 
+    // The removals are not committed: the items keep their side files.
+    const QString side = WriteSideFile(100);
+    ASSERT_FALSE(side.isEmpty());
+    QSignalSpy ended(m_view, &CMainView::folderCheckEnded);
     m_frame->m_bStartupSelection = true;
     m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("big")));
     m_frame->m_bStartupSelection = false;
@@ -648,11 +664,10 @@ TEST_F(SelectionTest, ACheckWhoseCommitFailsShowsOnlyWhatTheAlbumHolds)
             return 1;
         },
         &refused);
-    for (int wait = 0; wait < 300 && refused == 0; ++wait)
-        QTest::qWait(10);
-    QTest::qWait(CMainView::kFolderCheckLatestMs + 100);
+    ASSERT_TRUE(ended.wait(30000)) << "the check ended";
     sqlite3_commit_hook(engine, nullptr, nullptr);
     ASSERT_GE(refused, 1) << "the check tried to commit";
+    EXPECT_TRUE(QFileInfo::exists(side)) << "an item whose removal was not committed keeps its side file";
 
     QStringList inAlbum;
     sqlite3_stmt* st = nullptr;
@@ -715,14 +730,21 @@ TEST_F(SelectionTest, AFullFolderIsToldInOneBoxOnceTheCheckHasEnded)
     };
     std::vector<Moment> moments;
     NotingRecorder boxes(moments);
+    // The side files of a removed item go with it; a kept item keeps its own.
+    const QString goneSide = WriteSideFile(100);
+    const QString keptSide = WriteSideFile(102);
+    ASSERT_FALSE(goneSide.isEmpty());
+    ASSERT_FALSE(keptSide.isEmpty());
 
+    QSignalSpy ended(m_view, &CMainView::folderCheckEnded);
     m_frame->m_bStartupSelection = true;
     m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("big")));
     m_frame->m_bStartupSelection = false;
-    for (int wait = 0; wait < 1500 && boxes.count() == 0; ++wait)
-        QTest::qWait(10);
+    ASSERT_TRUE(ended.wait(30000)) << "the check ended";
 
     ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(goneSide)) << "the removed item's side file was deleted";
+    EXPECT_TRUE(QFileInfo::exists(keptSide));
     EXPECT_TRUE(boxes.lastText().startsWith(folderDir));
     EXPECT_TRUE(boxes.lastText().endsWith(
         QStringLiteral("\nこのフォルダは登録上限を超えました。\n追加登録できません。")));
