@@ -15,10 +15,15 @@
 //   through the similar-image decoder and the shake and defocus analysis (the
 //   search's path) / Qt's image reader on the same bytes, at the reduced size
 //   where it offers one; the shared pixel limit is printed beside them
+//   damaged album databases: a log whose last commit claims 0xFFFFFFFF and
+//   2^31-1 pages, 300 rows in 512-byte pages with the page size field hit,
+//   9.9 MB of cells pointing into one overflow chain a page short, through
+//   the salvage / the engine's own tool recovering them (sqlite3 .recover)
 #include "correction/blur/bluranalysisservice.h"
 #include "output/videoconvert/videoconverter.h"
 #include "pipeline/sources/mhtwriter.h"
 #include "platform/archive/odbarchive.h"
+#include "platform/dao/daoworkspace.h"
 #include "platform/imaging/lead.h"
 #include "platform/imaging/leadex.h"
 #include "platform/simrel/simreldecode.h"
@@ -40,6 +45,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QtEndian>
 #include <archive.h>
 #include <archive_entry.h>
 #include <benchmark/benchmark.h>
@@ -48,6 +54,7 @@
 #include <fcntl.h>
 #include <jpeglib.h>
 #include <memory>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -318,6 +325,205 @@ bool MakeCertificate(QString* cert, QString* key)
     return openssl.waitForFinished(30000) && openssl.exitCode() == 0;
 }
 
+// ---- damaged album databases --------------------------------------------
+
+void RunSql(const QString& path, const QByteArray& sql)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK)
+        sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+qint64 CountRows(const QString& path, const char* table)
+{
+    if (!QFile::exists(path))
+        return 0;
+    sqlite3* db = nullptr;
+    qint64 n = 0;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = QByteArray("SELECT count(*) FROM ") + table;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+}
+
+const QByteArray kItemTable
+    = "CREATE TABLE item (no INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, body TEXT);";
+
+QByteArray ItemInserts(int from, int to)
+{
+    return "WITH RECURSIVE n(i) AS (SELECT " + QByteArray::number(from)
+        + " UNION ALL SELECT i + 1 FROM n WHERE i < " + QByteArray::number(to)
+        + ") INSERT INTO item (title, body) SELECT 't' || i, hex(randomblob(90)) FROM n;";
+}
+
+// The page size field of a file's header hit: the engine no longer opens it.
+void HitPageSize(const QString& path)
+{
+    QByteArray bytes = ReadAll(path);
+    bytes[16] = 0;
+    bytes[17] = 3;
+    WriteAll(path, bytes);
+}
+
+// 300 rows in pages of 512 bytes, the page size field hit.
+QString SmallPageAlbum()
+{
+    const QString path = WorkDir() + QStringLiteral("/page512.mdb");
+    if (QFile::exists(path))
+        return path;
+    RunSql(path, "PRAGMA page_size=512;" + kItemTable + "BEGIN;" + ItemInserts(1, 300) + "COMMIT;");
+    HitPageSize(path);
+    return path;
+}
+
+// 50 rows in the file and 250 committed in a log beside it whose last commit
+// claims `claim` pages, its sums made to agree; the file's page size field hit.
+QString ClaimingLog(quint32 claim)
+{
+    const QString path = WorkDir() + QStringLiteral("/claim%1.mdb").arg(claim, 8, 16, QLatin1Char('0'));
+    const QString log = path + QStringLiteral("-wal");
+    if (QFile::exists(path))
+        return path;
+    RunSql(path, "PRAGMA page_size=4096;" + kItemTable + "BEGIN;" + ItemInserts(1, 50) + "COMMIT;");
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_exec(db,
+        "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; BEGIN;" + ItemInserts(51, 300) + "COMMIT;",
+        nullptr, nullptr, nullptr);
+    QByteArray wal = ReadAll(log);
+    sqlite3_close(db); // folds the log in: both are put back as the writer left them
+    QByteArray file = ReadAll(path);
+    file[18] = 2;
+    file[19] = 2;
+    file[16] = 0;
+    file[17] = 3;
+    WriteAll(path, file);
+    auto* d = reinterpret_cast<uchar*>(wal.data());
+    const bool big = qFromBigEndian<quint32>(d) & 1;
+    const qsizetype frame = 24 + qsizetype(qFromBigEndian<quint32>(d + 8));
+    auto sum = [big](const uchar* p, qsizetype n, quint32* s) {
+        for (qsizetype i = 0; i + 8 <= n; i += 8) {
+            s[0] += (big ? qFromBigEndian<quint32>(p + i) : qFromLittleEndian<quint32>(p + i)) + s[1];
+            s[1] += (big ? qFromBigEndian<quint32>(p + i + 4) : qFromLittleEndian<quint32>(p + i + 4)) + s[0];
+        }
+    };
+    qsizetype last = -1;
+    for (qsizetype at = 32; at + frame <= wal.size(); at += frame)
+        if (qFromBigEndian<quint32>(d + at + 4) != 0)
+            last = at;
+    quint32 s[2] = {qFromBigEndian<quint32>(d + 24), qFromBigEndian<quint32>(d + 28)};
+    for (qsizetype at = 32; at + frame <= wal.size(); at += frame) {
+        if (at == last)
+            qToBigEndian<quint32>(claim, d + at + 4);
+        if (qFromBigEndian<quint32>(d + at) == 1)
+            qToBigEndian<quint16>(3, d + at + 24 + 16);
+        sum(d + at, 8, s);
+        sum(d + at + 24, frame - 24, s);
+        qToBigEndian<quint32>(s[0], d + at + 16);
+        qToBigEndian<quint32>(s[1], d + at + 20);
+    }
+    WriteAll(log, wal);
+    return path;
+}
+
+QByteArray Varint(quint64 v)
+{
+    QByteArray groups;
+    do {
+        groups.prepend(char(v & 0x7f));
+        v >>= 7;
+    } while (v != 0);
+    for (qsizetype i = 0; i + 1 < groups.size(); ++i)
+        groups[i] = char(groups[i] | 0x80);
+    return groups;
+}
+
+// About 9.9 MB of 4096-byte pages: 1200 table leaves whose cells all point
+// into one overflow chain of 1200 pages that ends a page short of what each
+// of them needs, the page size field hit.
+QString BrokenChains()
+{
+    const QString path = WorkDir() + QStringLiteral("/chains.mdb");
+    if (QFile::exists(path))
+        return path;
+    RunSql(path, "PRAGMA page_size=4096; CREATE TABLE raw (v BLOB);");
+    QByteArray bytes = ReadAll(path);
+    const qint64 filePages = bytes.size() / 4096;
+    const qint64 usable = 4096;
+    const qint64 minLocal = (usable - 12) * 32 / 255 - 23;
+    const qint64 leafPages = 1200, chainPages = 1200;
+    const qint64 size = minLocal + (usable - 4) * (chainPages + 1);
+    QByteArray local = char(5) + Varint(quint64(2 * (size - 5) + 12));
+    local += QByteArray(minLocal - local.size(), 'x');
+    const quint32 chainStart = quint32(filePages + leafPages + 1);
+    qint64 rowid = 1;
+    for (qint64 l = 0; l < leafPages; ++l) {
+        QByteArray page(4096, '\0');
+        QList<int> offsets;
+        int contentStart = 4096;
+        for (;;) {
+            QByteArray cell = Varint(quint64(size)) + Varint(quint64(rowid)) + local + QByteArray(4, '\0');
+            qToBigEndian<quint32>(chainStart, reinterpret_cast<uchar*>(cell.data()) + cell.size() - 4);
+            if (contentStart - cell.size() < 8 + 2 * (offsets.size() + 1))
+                break;
+            contentStart -= int(cell.size());
+            page.replace(contentStart, cell.size(), cell);
+            offsets << contentStart;
+            ++rowid;
+        }
+        auto* h = reinterpret_cast<uchar*>(page.data());
+        h[0] = 0x0D;
+        qToBigEndian<quint16>(quint16(offsets.size()), h + 3);
+        qToBigEndian<quint16>(quint16(contentStart), h + 5);
+        for (qsizetype i = 0; i < offsets.size(); ++i)
+            qToBigEndian<quint16>(quint16(offsets[i]), h + 8 + 2 * i);
+        bytes += page;
+    }
+    for (qint64 i = 0; i < chainPages; ++i) {
+        QByteArray page(4096, 'y');
+        qToBigEndian<quint32>(
+            i + 1 < chainPages ? quint32(chainStart + i + 1) : 0u, reinterpret_cast<uchar*>(page.data()));
+        bytes += page;
+    }
+    WriteAll(path, bytes);
+    HitPageSize(path);
+    return path;
+}
+
+// A copy of a damaged file and its log under a fresh name, for a run that may
+// write them.
+QString CopyOfDamaged(const QString& path, const QString& name)
+{
+    const QString copy = WorkDir() + u'/' + name;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(copy + QLatin1String(suffix));
+    QFile::copy(path, copy);
+    if (QFile::exists(path + QStringLiteral("-wal")))
+        QFile::copy(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
+    return copy;
+}
+
 // ---- the child cases -----------------------------------------------------
 
 class StderrSink final : public IMessageSink
@@ -474,6 +680,15 @@ int RunCase(int argc, char** argv)
         QStringList taken;
         return writer.Html2Mht(arg(3) + QStringLiteral("/p0.html"), arg(4), arg(5), taken) ? 0 : 1;
     }
+    if (what == QLatin1String("salvage")) {
+        QCoreApplication app(argc, argv);
+        QFile::remove(arg(4));
+        try {
+            return CDaoWorkspace::SalvageDatabase(arg(3), arg(4)) ? 0 : 1;
+        } catch (...) {
+            return 1;
+        }
+    }
     if (what == QLatin1String("serve"))
         return Serve(argc, argv, arg(3), arg(4), arg(5), arg(6));
     if (what == QLatin1String("start")) {
@@ -618,6 +833,48 @@ void BM_FrameChain3000(benchmark::State& state)
     Report(state, ours, reference);
 }
 BENCHMARK(BM_FrameChain3000)->Iterations(1)->UseRealTime();
+
+// The salvage of a damaged album database, and the engine's own tool
+// recovering the same bytes into a new file (sqlite3 .recover), each on a copy.
+// rows_* are the rows each kept of the 300 (0 for the chains, which hold none
+// whole).
+void SalvageCase(benchmark::State& state, const QString& damaged, const char* table)
+{
+    const QString ours = WorkDir() + QStringLiteral("/salvaged.mdb");
+    const QString theirs = WorkDir() + QStringLiteral("/recovered.mdb");
+    ChildRun run, reference;
+    for (auto _ : state) {
+        const QString a = CopyOfDamaged(damaged, QStringLiteral("ours.mdb"));
+        QFile::remove(ours);
+        run = RunChild({Self(), "--case", "salvage", a, ours});
+        const QString b = CopyOfDamaged(damaged, QStringLiteral("theirs.mdb"));
+        QFile::remove(theirs);
+        reference = RunChild({"sh", "-c", "sqlite3 \"$0\" .recover | sqlite3 \"$1\"", b, theirs});
+    }
+    Report(state, run, reference);
+    state.counters["rows_ours"] = double(CountRows(ours, table));
+    state.counters["rows_ref"] = double(CountRows(theirs, table));
+}
+
+void BM_SalvageLogClaimingPages(benchmark::State& state)
+{
+    SalvageCase(state, ClaimingLog(quint32(state.range(0))), "item");
+}
+BENCHMARK(BM_SalvageLogClaimingPages)->Arg(0xFFFFFFFFLL)->Arg(0x7FFFFFFF)->Iterations(1)->UseRealTime();
+
+void BM_SalvageSmallPagesSizeLost(benchmark::State& state)
+{
+    SalvageCase(state, SmallPageAlbum(), "item");
+}
+BENCHMARK(BM_SalvageSmallPagesSizeLost)->Iterations(1)->UseRealTime();
+
+void BM_SalvageBrokenChains(benchmark::State& state)
+{
+    const QString path = BrokenChains();
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
+    SalvageCase(state, path, "raw");
+}
+BENCHMARK(BM_SalvageBrokenChains)->Iterations(1)->UseRealTime();
 
 } // namespace
 
