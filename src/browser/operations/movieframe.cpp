@@ -2,6 +2,7 @@
 
 #include "pipeline/import/importkind.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
+#include "platform/fs/newfilemode.h"
 #include "platform/imaging/formattables.h"
 #include "platform/imaging/leadex.h"
 #include "platform/ui/messagebox.h"
@@ -150,7 +151,9 @@ FrameExtraction ExtractMovieFrame(const AlbumAccess& album, const FolderData& no
         return Stop(out);
 
     // Written beside its place and moved there only while the name is free, so
-    // that a file that came in the meantime stays as it is.
+    // that a file that came in the meantime stays as it is. The name is taken
+    // owner-only and the picture written over it keeps that mode; once whole,
+    // it is the user's picture like any other and gets what the umask gives.
     const QString target = dir + name + QStringLiteral(".jpg");
     QString written;
     {
@@ -161,7 +164,7 @@ FrameExtraction ExtractMovieFrame(const AlbumAccess& album, const FolderData& no
         written = temp.fileName();
     }
     if (picture.SaveImageFixTiff(written, kJpegFormat, picture.PictureBits(), kJpegQuality, 0) != 0
-        || RenameNoReplace(written, target) != 0) {
+        || !GiveNewFileMode(written) || RenameNoReplace(written, target) != 0) {
         QFile::remove(written);
         return Stop(out);
     }

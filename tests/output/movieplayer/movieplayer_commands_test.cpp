@@ -30,6 +30,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
@@ -238,7 +239,9 @@ TEST_F(MovieCommandsTest, ExtractTakesTheNextFreeNameAndJoinsTheList)
 
     QSignalSpy inserted(&g_ItemArray, &QAbstractItemModel::rowsInserted);
     QSignalSpy reset(&g_ItemArray, &QAbstractItemModel::modelReset);
+    const mode_t umaskBefore = ::umask(022);
     QTest::mouseClick(m_player->GetButton(CMoviePlayerWnd::IDC_EXTRACT), Qt::LeftButton);
+    ::umask(umaskBefore);
 
     EXPECT_EQ(messages.count(), 0u) << qPrintable(messages.lastText());
     const QString made = m_dir + QStringLiteral("clipの画像その4.jpg");
@@ -270,6 +273,12 @@ TEST_F(MovieCommandsTest, ExtractTakesTheNextFreeNameAndJoinsTheList)
     EXPECT_EQ(m_player->GetPath(), m_dir + QStringLiteral("clip.avi"));
     // No picture files besides the ones named: nothing half-written stays.
     EXPECT_EQ(QDir(m_dir).entryList({QStringLiteral("*.jpg")}, QDir::Files | QDir::Hidden).size(), 4);
+    // The picture is the user's like any other, not owner-only as its
+    // temporary name was: what the umask leaves of 0666.
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 // Pixels of 8:9 make a 720 x 480 frame a 720 x 540 picture.
