@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,8 @@ class CDataPaneListOwner;
 class CDataThumbWnd;
 class IBrowserFrame;
 class CPreviewPane;
+class CdbDatabase;
+struct ThumbPosData;
 
 // The message too many filtered items give.
 inline const QString kTooManyItemsText = QStringLiteral("条件に当てはまるファイルが多すぎて表示できません。");
@@ -114,6 +117,16 @@ public:
     void ReloadCurrent(bool withCalendarFilter, int showIndex);
     // The date-range filter of the calendar's selected day.
     ItemFilterData CalendarDayFilter() const override;
+    // The next RedisplayItems of a big folder in the thumbnail view lists the
+    // entries of the first screen only and the rest after the first paint a
+    // part at a time; the count, the scroll range and the order are those of
+    // the whole folder from the start.
+    void ListFirstScreenNext() { m_bFirstScreenNext = true; }
+    // Whether entries of the shown folder are still to come.
+    bool IsListingRest() const { return m_nextRest < m_restNumbers.size(); }
+    // Calls done once the shown folder is listed whole: at once (queued) when
+    // it is, else after its last entries came; a new listing drops the call.
+    void CallWhenListed(std::function<void()> done);
     // Reloads the current node (the calendar's day while it is shown) with the
     // preview following; showIndex as RedisplayItems takes it. For an operation
     // that asks for the folder to be read again.
@@ -188,6 +201,31 @@ protected:
 
 private:
     void LoadFolderItems(const FolderData& node, int refreshMode, const ItemFilterData* filter);
+    // The entries of an open view of the album, each handed to add with its
+    // thumbnail header and place, the thumbnails' repair queued on the way.
+    void ReadViewRows(CdbDatabase& db, const FolderData& node, int refreshMode,
+        const std::function<void(std::unique_ptr<ItemEntry>, const ThumbData&, const ThumbPosData&)>& add);
+    // The first screen of a big folder (ListFirstScreenNext); false when the
+    // folder is to be listed whole.
+    bool LoadFirstScreen(const FolderData& node);
+    // How the remake queue finds the file of a shown item (a plain reading).
+    void FollowRemakeFiles(int refreshMode);
+    // The next part of the rest of the folder, then the next turn's.
+    void ListRestPart(quint64 round);
+    void EndListing();
+
+    bool m_bFirstScreenNext = false;
+    // Each listing's number: a part of an earlier listing finds another.
+    quint64 m_nListRound = 0;
+    // The folder listed a part at a time: its entries' numbers in the order
+    // shown, the next to list, and whether anyone else changed the list meanwhile.
+    qint32 m_nRestFolder = 0;
+    std::vector<qint32> m_restNumbers;
+    size_t m_nextRest = 0;
+    bool m_bRestTouched = false;
+    bool m_bAppending = false;
+    bool m_bWatchingList = false;
+    std::vector<std::function<void()>> m_whenListed;
 
     IBrowserFrame& m_frame;
     IDataPaneHost& m_host;

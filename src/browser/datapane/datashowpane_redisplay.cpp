@@ -6,7 +6,9 @@
 #include "browser/operations/itemchanges.h"
 #include "browser/preview/previewpane.h"
 #include "browser/thumbpane/datathumbwnd.h"
+#include "browser/thumbpane/thumbcell.h"
 #include "browser/thumbpane/thumbremakequeue.h"
+#include "browser/thumbpane/thumbsort.h"
 #include "pipeline/import/storageformat.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/imaging/leadex.h"
@@ -24,6 +26,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <span>
+#include <utility>
 
 namespace {
 
@@ -58,6 +62,13 @@ private:
 // (the list has no paint to wait for).
 constexpr int kVideoLoadListDelayMs = 1000;
 const char* const kVideoLoadWaiting = "orrindaVideoLoadWaiting";
+
+// A big folder shown at start-up lists the cells of this many screens first,
+// and the rest after the paint this many at a time, each part a few
+// milliseconds of the window's time.
+constexpr int kFirstScreens = 2;
+constexpr size_t kRestPerPart = 128;
+constexpr int kRestPauseMs = 2;
 
 // A folder holding a movie is likely to want a frame of one soon (a thumbnail
 // remade, a picture taken from the movie, a conversion): the video libraries
@@ -160,7 +171,13 @@ void CDataShowPane::RedisplayItems(const FolderData& node, int relayoutFlags, in
     const qint32 previousNo = previousItem >= 0 ? g_ItemArray.GetAt(previousItem)->Item.ItemNo : 0;
 
     // The list is replaced: the views let their cells and rows go now and take
-    // the new entries as the loader adds them.
+    // the new entries as the loader adds them. A listing of the last folder
+    // still under way ends here, and what waited for it with it.
+    const bool firstScreen = std::exchange(m_bFirstScreenNext, false);
+    ++m_nListRound;
+    m_restNumbers.clear();
+    m_nextRest = 0;
+    m_thumbWnd->Layout().Unplan();
     g_ItemArray.BeginLoad();
     RemoveAllItemViews();
     g_DesktopManager.SetSelection(node, filter);
@@ -179,9 +196,30 @@ void CDataShowPane::RedisplayItems(const FolderData& node, int relayoutFlags, in
 
     {
         DrawLock lock(IsThumbnailViewActive() ? m_host.Widget() : nullptr);
-        LoadFolderItems(selected, refreshMode, filter);
+        const bool part = firstScreen && refreshMode == 0 && (!filter || filter->mode == ItemFilterData::None)
+            && LoadFirstScreen(selected);
+        if (!part)
+            LoadFolderItems(selected, refreshMode, filter);
         g_ItemArray.EndLoad();
-        ArrangeItemViews(relayoutFlags, 1);
+        if (part) {
+            // In the order of the whole folder already: laid out as all of it.
+            m_thumbWnd->Layout().Relayout(TS_NONE, (relayoutFlags & ArrangeResetScroll) != 0);
+            ShowItemCount(int(m_restNumbers.size()));
+        } else {
+            ArrangeItemViews(relayoutFlags, 1);
+        }
+    }
+    if (IsListingRest()) {
+        // The rest once the first screen is painted with its pictures.
+        m_thumbWnd->CallAfterPictures([this, round = m_nListRound] { ListRestPart(round); });
+    } else if (!m_whenListed.empty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [calls = std::exchange(m_whenListed, {})] {
+                for (const std::function<void()>& done : calls)
+                    done();
+            },
+            Qt::QueuedConnection);
     }
     if (IsThumbnailViewActive())
         m_thumbWnd->viewport()->update();
@@ -202,6 +240,126 @@ void CDataShowPane::RedisplayItems(const FolderData& node, int relayoutFlags, in
     const int searchKind = m_frame.Settings().SearchProcType;
     m_host.ShowThresholdBars(
         node.Kind == NK_SEARCH_RESULT && searchKind == 2, node.Kind == NK_SEARCH_RESULT && searchKind == 3);
+}
+
+void CDataShowPane::CallWhenListed(std::function<void()> done)
+{
+    if (!done)
+        return;
+    if (IsListingRest())
+        m_whenListed.push_back(std::move(done));
+    else
+        QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
+}
+
+bool CDataShowPane::LoadFirstScreen(const FolderData& node)
+{
+    // A folder of the album in a thumbnail mode, in an order the album gives.
+    if ((node.Kind & 0x3F00) != NK_ALBUM_CLASS || !IsThumbnailViewActive())
+        return false;
+    CThumbViewLayout& layout = m_thumbWnd->Layout();
+    const int kind = layout.SortKindFor(TS_CURRENT);
+    const int mask = ThumbSortMask(kind);
+    if (kind != TS_NONE && mask == 0)
+        return false;
+    const QWidget* viewport = m_thumbWnd->viewport();
+    if (viewport->width() <= 0 || viewport->height() <= 0)
+        return false;
+    CdbDatabase& db = CurrentAlbumAccess(false).db;
+    std::vector<qint32> numbers;
+    if (!db.ListFolderEntryNumbers(node.FolderNo, mask, &numbers))
+        return false;
+    // The cells the first screen shows, and those of a screen more for the
+    // first scroll; a folder that the screens hold whole is listed whole.
+    const size_t first = size_t(std::max(
+        0, layout.CellsThrough(int(numbers.size()), CThumbCell::SizeIn(*m_thumbWnd), kFirstScreens)));
+    if (first == 0 || first >= numbers.size())
+        return false;
+    if (!db.FirstFolderViewOf(node.FolderNo, std::span<const qint32>(numbers.data(), first)))
+        return false;
+    if (!m_bWatchingList) {
+        // An edit of the list while its rest is still to come: the rest is
+        // laid out again with it at the end.
+        m_bWatchingList = true;
+        auto touched = [this] {
+            if (IsListingRest() && !m_bAppending)
+                m_bRestTouched = true;
+        };
+        connect(&g_ItemArray, &QAbstractItemModel::rowsInserted, this, touched);
+        connect(&g_ItemArray, &QAbstractItemModel::rowsRemoved, this, touched);
+        connect(&g_ItemArray, &QAbstractItemModel::layoutChanged, this, touched);
+    }
+    FollowRemakeFiles(0);
+    ReadViewRows(db, node, 0,
+        [this](std::unique_ptr<ItemEntry> entry, const ThumbData& thumb, const ThumbPosData& pos) {
+            const int index = int(g_ItemArray.GetSize());
+            (void)g_ItemArray.SetAtGrow(index, std::move(entry));
+            AddItemView(index, &thumb, thumb.ThumbSizeX, thumb.ThumbSizeY, pos.ThumbPosX, pos.ThumbPosY, 0);
+        });
+    (void)db.EndView();
+    // An item listed twice (two thumbnail rows) or gone since: the whole list
+    // is laid out again at the end.
+    m_bRestTouched = size_t(g_ItemArray.GetSize()) != first;
+    m_nRestFolder = node.FolderNo;
+    m_restNumbers = std::move(numbers);
+    m_nextRest = first;
+    layout.PlanFor(int(m_restNumbers.size()));
+    return true;
+}
+
+void CDataShowPane::ListRestPart(quint64 round)
+{
+    if (round != m_nListRound || !IsListingRest())
+        return;
+    CdbDatabase& db = g_DesktopManager.m_db;
+    FolderData node;
+    g_DesktopManager.GetSelection(&node, nullptr);
+    const size_t count = std::min(kRestPerPart, m_restNumbers.size() - m_nextRest);
+    std::vector<std::unique_ptr<ItemEntry>> entries;
+    entries.reserve(count);
+    const bool read = db.IsOpen()
+        && db.FirstFolderViewOf(
+            m_nRestFolder, std::span<const qint32>(m_restNumbers.data() + m_nextRest, count));
+    if (read) {
+        ReadViewRows(
+            db, node, 0, [&](std::unique_ptr<ItemEntry> entry, const ThumbData&, const ThumbPosData&) {
+                entries.push_back(std::move(entry));
+            });
+        (void)db.EndView();
+    }
+    // A folder that can no longer be read keeps what it shows.
+    m_nextRest = read ? m_nextRest + count : m_restNumbers.size();
+    if (entries.size() != count)
+        m_bRestTouched = true;
+    const int first = int(g_ItemArray.GetSize());
+    m_bAppending = true;
+    g_ItemArray.AppendEntries(std::move(entries));
+    m_bAppending = false;
+    m_thumbWnd->Layout().PlaceArrived(first, int(g_ItemArray.GetSize()) - 1);
+    // The next part after what waits (a paint, the user's input) and a pause:
+    // a thread that works without one is taken for a busy one by the
+    // system's scheduler, which on a loaded machine then makes the window wait
+    // longest for its turn.
+    if (IsListingRest())
+        QTimer::singleShot(kRestPauseMs, this, [this, round] { ListRestPart(round); });
+    else
+        EndListing();
+}
+
+void CDataShowPane::EndListing()
+{
+    const bool whole
+        = !std::exchange(m_bRestTouched, false) && size_t(g_ItemArray.GetSize()) == m_restNumbers.size();
+    m_restNumbers.clear();
+    m_nextRest = 0;
+    m_thumbWnd->Layout().Unplan();
+    if (!whole)
+        (void)ArrangeItemViews(0, 1); // ordered and laid out again as the list now is
+    if (QString movie; !IsFfmpegLoaded() && HoldsMovie(&movie))
+        LoadVideoLibrariesAfterPaint(m_thumbWnd, IsThumbnailViewActive(), movie);
+    // Each in a turn of its own, after what waits meanwhile.
+    for (std::function<void()>& done : std::exchange(m_whenListed, {}))
+        QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
 }
 
 void CDataShowPane::LoadFolderItems(const FolderData& node, int refreshMode, const ItemFilterData* filter)
@@ -228,7 +386,19 @@ void CDataShowPane::LoadFolderItems(const FolderData& node, int refreshMode, con
     if (!open)
         return;
 
-    const MainFrameSettings& s = m_frame.Settings();
+    FollowRemakeFiles(refreshMode);
+    ReadViewRows(db, node, refreshMode,
+        [this](std::unique_ptr<ItemEntry> entry, const ThumbData& thumb, const ThumbPosData& pos) {
+            const int index = int(g_ItemArray.GetSize());
+            (void)g_ItemArray.SetAtGrow(index, std::move(entry));
+            AddItemView(index, &thumb, thumb.ThumbSizeX, thumb.ThumbSizeY, pos.ThumbPosX, pos.ThumbPosY, 0);
+        });
+    // Closing a read cursor cannot lose anything.
+    (void)db.EndView();
+}
+
+void CDataShowPane::FollowRemakeFiles(int refreshMode)
+{
     // Each folder's directory is looked up once: a big folder costs one stat of
     // each file, not two queries and a look-up of its folder for every item.
     auto folderDirs = std::make_shared<QHash<qint32, QString>>();
@@ -259,6 +429,14 @@ void CDataShowPane::LoadFolderItems(const FolderData& node, int refreshMode, con
             *item = entry->Item;
             return itemFile(*item, path);
         });
+}
+
+void CDataShowPane::ReadViewRows(CdbDatabase& db, const FolderData& node, int refreshMode,
+    const std::function<void(std::unique_ptr<ItemEntry>, const ThumbData&, const ThumbPosData&)>& add)
+{
+    const bool search = node.Kind == NK_SEARCH_RESULT;
+    const MainFrameSettings& s = m_frame.Settings();
+    CThumbRemakeQueue& remakes = ThumbRemakeQueue(*m_thumbWnd);
     for (;;) {
         ItemData item, page;
         ThumbData thumb, pageThumb;
@@ -309,10 +487,6 @@ void CDataShowPane::LoadFolderItems(const FolderData& node, int refreshMode, con
         }
         auto entry = std::make_unique<ItemEntry>();
         entry->Item = item;
-        const int index = int(g_ItemArray.GetSize());
-        (void)g_ItemArray.SetAtGrow(index, std::move(entry));
-        AddItemView(index, &thumb, thumb.ThumbSizeX, thumb.ThumbSizeY, pos.ThumbPosX, pos.ThumbPosY, 0);
+        add(std::move(entry), thumb, pos);
     }
-    // Closing a read cursor cannot lose anything.
-    (void)db.EndView();
 }

@@ -120,7 +120,16 @@ struct FolderCheckJob {
     // time, each batch ordering the whole folder again.
     std::vector<ItemData> unshown;
     QElapsedTimer sinceShown;
+    // The last slice's removals, shown in a turn of their own; and whether a
+    // slice follows.
+    QList<qint32> unshownRemoved;
+    bool moreSlices = false;
 };
+
+// The pause between two slices: a thread that works without one is taken
+// for a busy one by the system's scheduler, which on a loaded machine then
+// makes the window wait longest for its turn.
+constexpr int kSlicePauseMs = 2;
 
 // How long registered items wait at most before the views show them.
 constexpr qint64 kShowEveryMs = 250;
@@ -196,6 +205,7 @@ bool StillCurrent(const FolderCheckJob& job)
 
 void EndFolderCheck(const std::shared_ptr<FolderCheckJob>& job);
 void ShowUnshown(FolderCheckJob& job);
+void ShowSliceChanges(const std::shared_ptr<FolderCheckJob>& job);
 
 // Still current and the album as the job last left it; otherwise the job ends
 // or, when someone else changed the album, starts over (a few times at most).
@@ -360,12 +370,24 @@ void ApplyFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
                 DeleteItemSideFilesIn(dbPath, itemNo);
         });
     std::move(changes.inserted.begin(), changes.inserted.end(), std::back_inserter(job->unshown));
-    changes.inserted.clear();
-    ShowChanges(*job, changes);
-    if (!job->sinceShown.isValid() || job->sinceShown.elapsed() >= kShowEveryMs)
-        ShowUnshown(*job);
-    if (!stopped && (!job->removalsDone || job->nextAdded < job->scan.added.size()))
-        ContinueLater(job, ApplyFolderCheckSlice);
+    job->unshownRemoved += changes.removed;
+    job->moreSlices = !stopped && (!job->removalsDone || job->nextAdded < job->scan.added.size());
+    // The views follow in a turn of their own: laying a big folder out again
+    // after the slice's work would hold the window for both.
+    ContinueLater(job, ShowSliceChanges);
+}
+
+void ShowSliceChanges(const std::shared_ptr<FolderCheckJob>& job)
+{
+    if (StillCurrent(*job)) {
+        ItemChanges changes;
+        changes.removed = std::exchange(job->unshownRemoved, {});
+        ShowChanges(*job, changes);
+        if (!job->sinceShown.isValid() || job->sinceShown.elapsed() >= kShowEveryMs)
+            ShowUnshown(*job);
+    }
+    if (job->moreSlices)
+        ContinueLater(job, ApplyFolderCheckSlice, kSlicePauseMs);
     else
         ContinueLater(job, EndFolderCheck);
 }
@@ -402,7 +424,7 @@ void ReadFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
     if (step == FolderCheckStep::Stop)
         ContinueLater(job, EndFolderCheck);
     else if (step == FolderCheckStep::Next)
-        ContinueLater(job, ReadFolderCheckSlice);
+        ContinueLater(job, ReadFolderCheckSlice, kSlicePauseMs);
     else
         ScanOnWorker(job);
 }
@@ -450,16 +472,14 @@ void CMainView::CheckFolderAfterPaint(const FolderData& record, bool checkFolder
     job->context = m_context.get();
     job->record = record;
     CallAfterPictures([this, job, checkFolder] {
-        // After what else waited for the paint: the user sees that first.
-        QMetaObject::invokeMethod(
-            this,
-            [job, checkFolder] {
-                // What the open left to write, before the check's own writes.
-                g_DesktopManager.CompleteOpenWrites();
-                if (checkFolder)
-                    StartFolderCheck(job);
-            },
-            Qt::QueuedConnection);
+        // After what else waited for the paint (the user sees that first) and
+        // once the folder is listed whole: the check changes the list.
+        m_dataPane->CallWhenListed([job, checkFolder] {
+            // What the open left to write, before the check's own writes.
+            g_DesktopManager.CompleteOpenWrites();
+            if (checkFolder)
+                StartFolderCheck(job);
+        });
     });
 }
 
@@ -542,9 +562,12 @@ void CMainView::OnTreeSelChanged(TreeNode node)
                 (void)CheckFolderChanges(nullptr, record); // the folder is shown whatever the check found
             }
         }
-        // The preview reads its picture once the thumbnails are painted.
-        if (startup)
+        // The preview reads its picture once the thumbnails are painted, and a
+        // big folder lists the rest of its entries after that paint too.
+        if (startup) {
             m_previewPane->HoldPictures();
+            m_dataPane->ListFirstScreenNext();
+        }
         ShowFolder(record);
         if (startup) {
             CallAfterPictures([this] { m_previewPane->ReleasePictures(); });

@@ -266,7 +266,10 @@ void CDataThumbWnd::OnEntriesInserted(int first, int last)
     m_input.CellsInserted(first, count);
     Renumber();
     m_layout.CellMoved();
-    viewport()->update();
+    // The rest of a folder listed a part at a time comes out of sight: the
+    // plan places those cells and draws only what meets the view.
+    if (!m_layout.IsPlanned())
+        viewport()->update();
 }
 
 void CDataThumbWnd::OnEntriesChanged(int first, int last, const QList<int>& roles)

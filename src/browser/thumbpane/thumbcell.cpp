@@ -156,6 +156,17 @@ int CThumbCell::HitTest(const QPoint& point) const
     return 0;
 }
 
+QSize CThumbCell::SizeIn(const CDataThumbWnd& view)
+{
+    // As Setup and ComputeLayout make it.
+    CThumbCell probe(const_cast<CDataThumbWnd*>(&view));
+    const QSize box = ThumbPictureBox(view.DataPane().DisplayMode());
+    probe.m_nPicWidth = box.width() + 8;
+    probe.m_nPicHeight = box.height() + 10;
+    probe.ComputeLayout();
+    return probe.m_size;
+}
+
 void CThumbCell::ComputeLayout()
 {
     const IThumbPaneHost& pane = m_pane->DataPane();

@@ -91,6 +91,9 @@ public:
     // The same for the cells that came into sight together: their thumbnail
     // rows and text marks are read in one go, not a query per cell.
     static void FetchTogether(const std::vector<CThumbCell*>& cells);
+    // The size of every cell of the view in its display mode with its captions,
+    // before any cell is made.
+    static QSize SizeIn(const CDataThumbWnd& view);
 
     // -1 not known yet, else whether the picture has a text row.
     int HasText() const { return m_nHasText; }

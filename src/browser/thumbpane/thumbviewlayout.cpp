@@ -55,19 +55,19 @@ void CThumbViewLayout::Relayout(int kind, bool resetScroll)
     if (kind != TS_NONE)
         SortCells(kind);
     const int bar = BarExtent();
-    const bool vShown = IsBarShown(Qt::Vertical);
-    const bool hShown = IsBarShown(Qt::Horizontal);
-    const QRect area(0, 0, m_view.viewport()->width() + (vShown ? bar : 0),
-        m_view.viewport()->height() + (hShown ? bar : 0));
+    const QRect area = RowArea();
 
     std::vector<QSize> sizes;
     std::vector<QPoint> before;
-    sizes.reserve(cells.size());
+    sizes.reserve(std::max(cells.size(), size_t(std::max(0, m_nPlannedTotal))));
     before.reserve(cells.size());
     for (const CThumbCell* cell : cells) {
         sizes.push_back(cell->GetCellSize());
         before.push_back(cell->GetAnchor());
     }
+    // The cells still to come are of the size of those here.
+    while (int(sizes.size()) < m_nPlannedTotal)
+        sizes.push_back(sizes.back());
     if (resetScroll) {
         m_nScrollX = m_nScrollY = 0;
         m_bScrollGuard = true;
@@ -86,6 +86,8 @@ void CThumbViewLayout::Relayout(int kind, bool resetScroll)
             moved.push_back({TopLevelNo(*e), layout.anchors[i].x(), layout.anchors[i].y()});
     }
     m_bIndexDirty = true;
+    if (m_nPlannedTotal > 0)
+        m_planned = layout.anchors;
     SetScrollSizes(resetScroll, layout.contentWidth, layout.contentHeight);
     m_view.viewport()->update();
 
@@ -95,6 +97,53 @@ void CThumbViewLayout::Relayout(int kind, bool resetScroll)
         // Places by hand are kept in the album; losing one only loses the place.
         (void)g_DesktopManager.m_db.MoveThumbPos(moved.data(), int(moved.size()));
     }
+}
+
+QRect CThumbViewLayout::RowArea() const
+{
+    const int bar = BarExtent();
+    return QRect(0, 0, m_view.viewport()->width() + (IsBarShown(Qt::Vertical) ? bar : 0),
+        m_view.viewport()->height() + (IsBarShown(Qt::Horizontal) ? bar : 0));
+}
+
+int CThumbViewLayout::CellsThrough(int total, const QSize& cellSize, int screens) const
+{
+    if (total <= 0)
+        return 0;
+    const int bar = BarExtent();
+    const QRect area = RowArea();
+    const ThumbRowLayout layout
+        = LayoutThumbRows(std::vector<QSize>(size_t(total), cellSize), area, bar, bar);
+    const QRect sight(0, 0, area.width(), area.height() * std::max(1, screens));
+    int through = 0;
+    for (int i = 0; i < total; ++i) {
+        const QPoint a = layout.anchors[size_t(i)];
+        const QRect r(a.x() - cellSize.width() / 2, a.y(), cellSize.width(), cellSize.height());
+        if (r.intersects(sight))
+            through = i + 1;
+    }
+    return through;
+}
+
+void CThumbViewLayout::Unplan()
+{
+    m_nPlannedTotal = 0;
+    m_planned = {};
+}
+
+void CThumbViewLayout::PlaceArrived(int first, int last)
+{
+    const QRect sight = m_view.viewport()->rect().translated(ScrollOffset());
+    for (int i = std::max(0, first); i <= last; ++i) {
+        CThumbCell* cell = m_view.Cell(i);
+        if (!cell)
+            continue;
+        if (i < int(m_planned.size()))
+            cell->MoveToContentPoint(m_planned[size_t(i)]);
+        if (cell->ContentRect().intersects(sight))
+            m_view.RepaintCell(i);
+    }
+    m_bIndexDirty = true;
 }
 
 void CThumbViewLayout::UpdateExtents(bool resetScroll)
@@ -259,6 +308,19 @@ void CThumbViewLayout::ScrollIntoView(int index)
     m_view.verticalScrollBar()->setValue(m_nScrollY - y + a.y());
 }
 
+int CThumbViewLayout::SortKindFor(int kind) const
+{
+    if (kind == TS_CURRENT) {
+        FolderData node;
+        g_DesktopManager.GetSelection(&node, nullptr);
+        const MainFrameSettings& s = m_view.DataPane().Frame().Settings();
+        kind = ThumbSortInForce(s.LastSort, node.Kind == NK_SEARCH_RESULT, s.SearchProcType);
+    }
+    if (kind > TS_CURRENT)
+        kind = TS_TITLE_UP;
+    return NormaliseThumbSort(kind);
+}
+
 void CThumbViewLayout::SortCells(int kind)
 {
     const std::vector<CThumbCell*>& cells = m_view.Cells();
@@ -270,11 +332,7 @@ void CThumbViewLayout::SortCells(int kind)
     g_DesktopManager.GetSelection(&node, &filter);
     const MainFrameSettings& s = m_view.DataPane().Frame().Settings();
     const bool search = node.Kind == NK_SEARCH_RESULT;
-    if (kind == TS_CURRENT)
-        kind = ThumbSortInForce(s.LastSort, search, s.SearchProcType);
-    if (kind > TS_CURRENT)
-        kind = TS_TITLE_UP;
-    kind = NormaliseThumbSort(kind);
+    kind = SortKindFor(kind);
 
     // New position of each present cell.
     std::vector<int> order;

@@ -22,6 +22,23 @@ public:
     // rows, the scroll position kept or put back to the top left.
     void Relayout(int kind, bool resetScroll);
     void SortCells(int kind);
+    // The order a sort kind puts the cells in: TS_CURRENT becomes the kind in
+    // force, an unknown kind the title order.
+    int SortKindFor(int kind) const;
+
+    // A folder shown a part at a time: its cells stand, and its extent and bars
+    // are, as if all `total` cells (all of one size) were there, and each
+    // layout keeps it so until Unplan; the cells that come later take their
+    // places with PlaceArrived.
+    void PlanFor(int total) { m_nPlannedTotal = total; }
+    void Unplan();
+    bool IsPlanned() const { return m_nPlannedTotal > 0; }
+    // The cells first..last came: they stand where the plan puts them.
+    void PlaceArrived(int first, int last);
+    // How many of `total` cells of one size, laid out from the top, it takes to
+    // fill the view's first `screens` screens: the cells up to the last one
+    // that meets them.
+    int CellsThrough(int total, const QSize& cellSize, int screens) const;
     // The content's extent from where the cells stand, without moving them.
     void UpdateExtents(bool resetScroll);
     void SetScrollSizes(bool resetScroll, int contentWidth, int contentHeight);
@@ -61,6 +78,8 @@ public:
 
 private:
     QScrollBar* Bar(Qt::Orientation o) const;
+    // The area the rows are laid out in: the client area without the bars.
+    QRect RowArea() const;
     void RebuildIndex();
 
     CDataThumbWnd& m_view;
@@ -72,4 +91,7 @@ private:
     bool m_bScrollGuard = false;
     ThumbSpatialIndex m_index;
     bool m_bIndexDirty = true;
+    // The planned cells and where the last layout put each.
+    int m_nPlannedTotal = 0;
+    std::vector<QPoint> m_planned;
 };

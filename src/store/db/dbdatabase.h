@@ -27,6 +27,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 
 class CdbViewRows; // store/db/dbviewrows.h
 
@@ -317,6 +319,10 @@ public:
     // With the thumbnail's bytes, NextViewItem also fills the ThumbData of the
     // entry's thumbnail and of a stack's shown page, read in the same pass.
     [[nodiscard]] bool FirstFolderView(qint32 folderNo, bool withThumbData = false);
+    // The folder view of some of the folder's top-level entries: those of the
+    // numbers, in the order given (numbers no longer in the folder are left
+    // out); for a folder listed a part at a time.
+    [[nodiscard]] bool FirstFolderViewOf(qint32 folderNo, std::span<const qint32> numbers);
     [[nodiscard]] bool FirstSearchView();
     [[nodiscard]] bool FirstStackView(qint32 stackNo);
     // false, without a text, for mode 0, a mode outside 1 to 4 or an empty list.
@@ -375,6 +381,11 @@ public:
     // (with 0x1 and 0x2). Items whose keys are all equal keep the order of their
     // numbers.
     [[nodiscard]] bool FirstSortedFolderItems(qint32 folderNo, int sortMask);
+    // The numbers of the folder's top-level items (stacks included) in one go,
+    // in the order of the sort mask as above, or of their numbers for a mask
+    // without a title or date order: a folder shown a part at a time knows
+    // every place from the start.
+    [[nodiscard]] bool ListFolderEntryNumbers(qint32 folderNo, int sortMask, std::vector<qint32>* numbers);
     // The items (pages of stacks included, stacks not) dated within the filter's
     // range, whatever its mode.
     [[nodiscard]] bool FirstSortedDateItems(const struct ItemFilterData& filter, int sortMask);

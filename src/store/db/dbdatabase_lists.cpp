@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 
 namespace {
 
@@ -123,6 +124,8 @@ const QString kStackSizeTail = QStringLiteral(" GROUP BY ItemMST.MotherItemNo OR
 // Stacks asked about in one statement; a longer list is read in turns, as the
 // engine binds a bounded number of parameters to one statement.
 constexpr size_t kStacksPerStatement = 250;
+// Item numbers asked about in one statement, for the same reason.
+constexpr size_t kNumbersPerStatement = 500;
 const QString kHitItems = QStringLiteral("SELECT ItemNo FROM SearchHit");
 
 [[noreturn]] void throwNotOpen()
@@ -378,6 +381,46 @@ bool CdbDatabase::FirstFolderView(qint32 folderNo, bool withThumbData)
             return true;
         },
         withThumbData);
+}
+
+bool CdbDatabase::FirstFolderViewOf(qint32 folderNo, std::span<const qint32> numbers)
+{
+    return openView(
+        [&](CdbViewRows& rows) {
+            // Read in turns, as the engine binds a bounded number of
+            // parameters to one statement; then put in the order asked.
+            std::deque<CdbViewRows::Entry> read;
+            for (size_t from = 0; from < numbers.size(); from += kNumbersPerStatement) {
+                const size_t count = std::min(kNumbersPerStatement, numbers.size() - from);
+                QString list;
+                list.reserve(qsizetype(count) * 2);
+                DaoParams bound{folderNo};
+                bound.reserve(qsizetype(count) + 1);
+                for (size_t i = from; i < from + count; ++i) {
+                    list += i > from ? QStringLiteral(",?") : QStringLiteral("?");
+                    bound << COleVariant(numbers[i]);
+                }
+                std::deque<CdbViewRows::Entry> part = readEntries(*this,
+                    kEntrySelect
+                        + QStringLiteral("WHERE ItemMST.FolderNo = ? AND ItemMST.MotherItemNo = 0 AND "
+                                         "ItemMST.ItemNo IN (")
+                        + list + QStringLiteral(") ORDER BY ItemMST.ItemNo"),
+                    bound, false);
+                std::move(part.begin(), part.end(), std::back_inserter(read));
+            }
+            std::unordered_map<qint32, size_t> place;
+            place.reserve(numbers.size());
+            for (size_t i = 0; i < numbers.size(); ++i)
+                place.emplace(numbers[i], i);
+            // An item with two thumbnail rows keeps its two entries in the
+            // order of the rows.
+            std::stable_sort(read.begin(), read.end(),
+                [&](const auto& a, const auto& b) { return place[a.item.ItemNo] < place[b.item.ItemNo]; });
+            rows.m_entries = std::move(read);
+            readStacks(*this, rows, QStringLiteral("AND ItemMST.FolderNo = ?"), DaoParams{folderNo});
+            return true;
+        },
+        false);
 }
 
 bool CdbDatabase::FirstSearchView()

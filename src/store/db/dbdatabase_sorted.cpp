@@ -1,5 +1,6 @@
 // Item numbers in the orders the user picks in the viewer and the print dialog,
 // on the one number cursor; and the days that hold items, for the calendar.
+#include "platform/dao/daoquery.h"
 #include "store/db/dbdatabase.h"
 #include "store/records/records.h"
 
@@ -55,6 +56,25 @@ bool CdbDatabase::FirstSortedFolderItems(qint32 folderNo, int sortMask)
                            "ORDER BY ")
                 + order,
             DaoParams{folderNo}, dbReadOnly);
+        return true;
+    });
+}
+
+bool CdbDatabase::ListFolderEntryNumbers(qint32 folderNo, int sortMask, std::vector<qint32>* numbers)
+{
+    return Guarded([&] {
+        if (!IsOpen())
+            throwNotOpen();
+        QString order = itemOrder(sortMask);
+        if (order.isEmpty())
+            order = QStringLiteral("ItemNo");
+        numbers->clear();
+        CDaoQuery q(*this,
+            QStringLiteral("SELECT ItemNo FROM ItemMST WHERE FolderNo = ? AND MotherItemNo = 0 ORDER BY ")
+                + order,
+            DaoParams{folderNo});
+        while (q.Step())
+            numbers->push_back(q.Long(0));
         return true;
     });
 }

@@ -43,6 +43,21 @@ bool CItemPtrArray::InsertAt(qsizetype index, std::unique_ptr<ItemEntry> entry)
     return true;
 }
 
+void CItemPtrArray::AppendEntries(std::vector<std::unique_ptr<ItemEntry>> entries)
+{
+    if (entries.empty())
+        return;
+    const int first = int(GetSize());
+    if (!m_bLoading)
+        beginInsertRows(QModelIndex(), first, first + int(entries.size()) - 1);
+    m_items.reserve(m_items.size() + entries.size());
+    for (std::unique_ptr<ItemEntry>& entry : entries)
+        m_items.push_back(std::move(entry));
+    Invalidate();
+    if (!m_bLoading)
+        endInsertRows();
+}
+
 void CItemPtrArray::RemoveAt(qsizetype index)
 {
     if (index < 0 || index >= GetSize())

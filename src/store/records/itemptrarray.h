@@ -46,6 +46,9 @@ public:
     // Inserts the entry before the slot (at the end for GetSize()); false for an
     // index out of 0..GetSize().
     bool InsertAt(qsizetype index, std::unique_ptr<ItemEntry> entry);
+    // Appends the entries at the end, told as one insertion (a folder listed a
+    // part at a time takes the rest of its entries so).
+    void AppendEntries(std::vector<std::unique_ptr<ItemEntry>> entries);
     // Destroys the entry of the slot and removes the slot; an index out of range
     // changes nothing.
     void RemoveAt(qsizetype index);

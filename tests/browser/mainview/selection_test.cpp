@@ -8,11 +8,13 @@
 #include "browser/sourceimage/sourceimagepane.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
+#include "browser/thumbpane/thumbsort.h"
 #include "platform/dao/daojournal.h"
 #include "platform/dao/daorecordset.h"
 #include "platform/settings/profile.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
+#include "shell/mainframe/framestatusbar.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/requests/requestbusy.h"
 #include "store/db/albumdbfiles.h"
@@ -26,6 +28,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QMenuBar>
@@ -146,6 +149,17 @@ protected:
         }
         db().m_pWorkspace->CommitTrans();
         db().Execute(QStringLiteral("PRAGMA synchronous=FULL"));
+    }
+
+    // Waits until the folder shown is listed whole: a big folder shown at
+    // start-up lists the rest of its entries after the first paint.
+    void WaitUntilListed()
+    {
+        QEventLoop listed;
+        m_view->DataPane()->CallWhenListed([&] { listed.quit(); });
+        QTimer::singleShot(60000, &listed, &QEventLoop::quit);
+        listed.exec();
+        ASSERT_FALSE(m_view->DataPane()->IsListingRest());
     }
 
     // A stand-in EXIF side file of the item, as its registration leaves one.
@@ -326,6 +340,7 @@ TEST_F(SelectionTest, TheStartUpCheckOfABigFolderLeavesTheWindowAnswering)
     m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("big")));
     m_frame->m_bStartupSelection = false;
     const int resetsAtShow = int(resets.count());
+    ASSERT_NO_FATAL_FAILURE(WaitUntilListed());
     EXPECT_EQ(g_ItemArray.GetSize(), kItems) << "shown as the album holds it";
     EXPECT_TRUE(shown(goneTitle));
     for (int wait = 0; wait < 1500 && shown(goneTitle); ++wait)
@@ -410,6 +425,7 @@ TEST_F(SelectionTest, TheCheckOfABigFolderReadsItsRowsInPartsAndLeavesTheAlbumAs
     m_frame->m_bStartupSelection = true;
     m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("big")));
     m_frame->m_bStartupSelection = false;
+    ASSERT_NO_FATAL_FAILURE(WaitUntilListed());
     EXPECT_EQ(g_ItemArray.GetSize(), kItems) << "shown as the album holds it";
     for (int wait = 0; wait < 3000 && (shown(QStringLiteral("IMG_01234")) || !shown(QStringLiteral("added")));
          ++wait)
@@ -553,6 +569,7 @@ TEST_F(SelectionTest, ACheckThatRemovesManyScatteredRowsKeepsTheCurrentItemAndTh
     m_frame->m_bStartupSelection = true;
     m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("big")));
     m_frame->m_bStartupSelection = false;
+    ASSERT_NO_FATAL_FAILURE(WaitUntilListed());
     ASSERT_EQ(g_ItemArray.GetSize(), kItems) << "shown as the album holds it";
     CBrowserContext& context = m_view->Context();
     int chosenAt = -1;
@@ -758,6 +775,67 @@ TEST_F(SelectionTest, AFullFolderIsToldInOneBoxOnceTheCheckHasEnded)
     for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
         titles << g_ItemArray.GetAt(i)->Item.Title;
     EXPECT_TRUE(titles.filter(QStringLiteral("new")).isEmpty());
+}
+
+// A start in a big folder lists the cells of its first screen before the
+// paint and the rest after it: the count, the scroll range and the order are
+// the whole folder's at once, the rest comes in that order with each cell in
+// the place a whole listing gives it, and an item chosen meanwhile stays
+// chosen.
+TEST_F(SelectionTest, AStartInABigFolderShowsItsFirstScreenAtOnceAndTheRestInOrderAfterThePaint)
+{
+    constexpr int kItems = 2500;
+    FolderData row;
+    ASSERT_NO_FATAL_FAILURE(MakeBigFolder(kItems, &row));
+    // Titles from the last down: an order the album gives, not the numbers'.
+    m_frame->Settings().LastSort = TS_TITLE_DOWN;
+    CDataShowPane& pane = *m_view->DataPane();
+    CDataThumbWnd& thumbs = *pane.ThumbWnd();
+    auto title = [](int index) { return g_ItemArray.GetAt(index)->Item.Title; };
+    auto titleOf = [](int no) { return QStringLiteral("IMG_%1").arg(no, 5, 10, QLatin1Char('0')); };
+    auto bars = [&] {
+        return std::pair(
+            thumbs.Layout().BarMaximum(Qt::Horizontal), thumbs.Layout().BarMaximum(Qt::Vertical));
+    };
+
+    m_frame->m_bStartupSelection = true;
+    m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("big")));
+    m_frame->m_bStartupSelection = false;
+
+    const qsizetype listedAtOnce = g_ItemArray.GetSize();
+    EXPECT_GT(listedAtOnce, 0);
+    EXPECT_LT(listedAtOnce, kItems / 4) << "only the first screen is listed before the paint";
+    EXPECT_EQ(m_frame->StatusPanes().PaneText(2103), QStringLiteral("%1 個のデータ").arg(kItems));
+    EXPECT_EQ(title(0), titleOf(kItems));
+    EXPECT_EQ(title(int(listedAtOnce) - 1), titleOf(kItems - int(listedAtOnce) + 1));
+    const auto barsAtOnce = bars();
+    EXPECT_GT(barsAtOnce.first + barsAtOnce.second, 0) << "the whole folder's extent";
+    // The user chooses an item of the first screen before the rest comes.
+    const qint32 chosen = g_ItemArray.GetAt(3)->Item.ItemNo;
+    m_view->Context().SetCurrentItem(3);
+
+    ASSERT_NO_FATAL_FAILURE(WaitUntilListed());
+    ASSERT_EQ(g_ItemArray.GetSize(), kItems);
+    QStringList order;
+    for (int i = 0; i < kItems; ++i)
+        order << title(i);
+    QStringList expected;
+    for (int no = kItems; no >= 1; --no)
+        expected << titleOf(no);
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(thumbs.CellCount(), kItems);
+    EXPECT_EQ(bars(), barsAtOnce) << "the scroll range did not move";
+    EXPECT_EQ(m_frame->StatusPanes().PaneText(2103), QStringLiteral("%1 個のデータ").arg(kItems));
+    EXPECT_EQ(m_view->Context().CurrentItemNo(), chosen);
+    EXPECT_EQ(m_view->Context().CurrentIndex(), 3);
+    // Every cell where a whole listing lays it out.
+    std::vector<QPoint> anchors;
+    for (int i = 0; i < kItems; ++i)
+        anchors.push_back(thumbs.Cell(i)->GetAnchor());
+    (void)pane.ArrangeItemViews(CDataShowPane::ArrangeKeepOrder, 1);
+    for (int i = 0; i < kItems; ++i)
+        ASSERT_EQ(thumbs.Cell(i)->GetAnchor(), anchors[size_t(i)]) << "cell " << i;
+    EXPECT_EQ(bars(), barsAtOnce);
 }
 
 // A start that finds the album as it is writes nothing to it before the album
