@@ -245,6 +245,9 @@ void SelectNone(CDataShowPane& pane, int)
 {
     if (pane.IsThumbnailViewActive())
         pane.ThumbWnd()->Input().SelectNone();
+    else if (pane.IsListViewActive())
+        // The list shows the browser's selection: clearing it clears the rows.
+        pane.Context().ClearSelection();
 }
 
 void ShowAndSelect(CDataShowPane& pane, int index)

@@ -1,6 +1,7 @@
 #include "browser/mainview/mainview.h"
 
 #include "browser/context/browsercontext.h"
+#include "browser/context/filterkind.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/datapane/itemcommand.h"
 #include "browser/launch/printservice.h"
@@ -634,8 +635,9 @@ void CMainView::RegisterViewCommands()
                 [this](CCmdUI& ui) {
                     FolderData node;
                     g_DesktopManager.GetSelection(&node, nullptr);
+                    // Either view: the list selects and clears its rows as the cells do.
                     ui.Enable(!IsViewerMode() && g_ItemArray.GetSize() > 0 && node.Kind != NK_NONE
-                        && (node.Kind & 7) != 1 && m_dataPane->IsThumbnailViewActive());
+                        && (node.Kind & 7) != 1);
                 },
             .run =
                 [this, id] {
@@ -645,6 +647,23 @@ void CMainView::RegisterViewCommands()
                 },
             .icon = id == cmd::SelectAll ? "edit-select-all" : "edit-select-none"});
     }
+    // The picture edit opens the one selected picture in the viewer's editing
+    // mode, as a double click on its cell does.
+    rows.push_back({.id = cmd::ImageEdit,
+        .rule =
+            [this](CCmdUI& ui) {
+                ui.Enable(m_dataPane->IsSelectedOfKind(FK_ANY_TWO) < 2
+                    && m_dataPane->IsSelectedOfKind(FK_ONE_PICTURE) > 0);
+            },
+        .run =
+            [this] {
+                const std::vector<int> selected = m_dataPane->SelectedIndices();
+                if (IsViewerMode() || selected.size() != 1)
+                    return;
+                const ItemEntry* e = g_ItemArray.GetAt(selected.front());
+                if (e && e->Item.ItemType == IT_PICTURE)
+                    OpenItemForEditing(selected.front());
+            }});
     rows.push_back({.id = cmd::ViewPreviewPane,
         .rule =
             [this](CCmdUI& ui) {

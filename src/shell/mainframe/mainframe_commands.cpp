@@ -22,18 +22,9 @@
 
 #include <QStatusBar>
 
-namespace {
-
-// Kind masks of the data pane's selection test.
-constexpr unsigned kPictureSelected = 0x81;
-constexpr unsigned kAtLeastTwoSelected = 0x1FF2;
-
-} // namespace
-
 void CMainFrame::RegisterFrameCommands()
 {
     // Selection tests of the navigators.
-    auto pictures = [this] { return m_view ? m_view->SelectedCountOfKind(kPictureSelected) : 0; };
     auto checkBar
         = [this](int bar) { return [this, bar](CCmdUI& ui) { ui.SetCheck(ToolBar(bar)->isVisible()); }; };
     auto toggleBar
@@ -82,14 +73,6 @@ void CMainFrame::RegisterFrameCommands()
                             QStringLiteral("スライドショー"));
                     else
                         OnCommand(cmd::SlideShow);
-                }},
-        // The main view acts on the picture edit; the frame gives its enabling:
-        // one item, a picture.
-        {.id = cmd::ImageEdit,
-            .rule =
-                [this, pictures](CCmdUI& ui) {
-                    const int any = m_view ? m_view->SelectedCountOfKind(kAtLeastTwoSelected) : 0;
-                    ui.Enable(any < 2 && pictures() > 0);
                 }},
         {.id = cmd::About,
             .run =

@@ -481,6 +481,17 @@ TEST_F(BrowserCommandsTest, NavigationSlideshowAndThePictureEditsEnabling)
         Select(e.selected);
         EXPECT_EQ(Enabled(cmd::ImageEdit), e.enabled) << e.name;
     }
+    // The picture edit opens the selected picture in the viewer's editing mode.
+    Select({b.ItemNo});
+    m_viewers.log.clear();
+    m_frame->OnCommand(cmd::ImageEdit);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->IsViewerMode(); }));
+    EXPECT_EQ(m_frame->ViewerMode(), 1);
+    EXPECT_TRUE(m_viewers.log.contains(QStringLiteral("mode 1"))) << qPrintable(m_viewers.log.join(u','));
+    EXPECT_TRUE(m_viewers.log.contains(QStringLiteral("open b %1").arg(IT_PICTURE)))
+        << qPrintable(m_viewers.log.join(u','));
+    m_frame->OnCommand(cmd::BackToBrowser);
+    ASSERT_FALSE(m_view->IsViewerMode());
 
     FolderData root;
     root.Kind = NK_LOCAL_ROOT;
@@ -499,6 +510,30 @@ TEST_F(BrowserCommandsTest, NavigationSlideshowAndThePictureEditsEnabling)
     EXPECT_TRUE(m_view->IsViewerMode());
     m_frame->OnCommand(cmd::SlideEnd);
     EXPECT_FALSE(m_view->IsViewerMode());
+}
+
+// In the list view too, Ctrl+A selects every row and Ctrl+R clears them.
+TEST_F(BrowserCommandsTest, SelectAllAndNoneWorkInTheList)
+{
+    const std::vector<ItemData> pics = AddPictureRows(3);
+    Show(m_root);
+    m_frame->OnCommand(cmd::ModeList);
+    Settle();
+    ASSERT_TRUE(pane().IsListViewActive());
+    EXPECT_TRUE(Enabled(cmd::SelectAll));
+    EXPECT_TRUE(Enabled(cmd::SelectNone));
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    CDataListCtrl* list = pane().ListCtrl();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->SelectedIndices().size() == 3; }))
+        << list->SelectedIndices().size();
+    EXPECT_EQ(pane().SelectedIndices().size(), 3u);
+    QTest::keyClick(list, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->SelectedIndices().empty(); }))
+        << list->SelectedIndices().size();
+    EXPECT_TRUE(pane().SelectedIndices().empty());
 }
 
 TEST_F(BrowserCommandsTest, TheCardMakerCancelledOpensTheAlbumAgain)
