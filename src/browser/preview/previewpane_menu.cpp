@@ -4,6 +4,7 @@
 #include "store/desktop/desktopmanager.h"
 
 #include <QMenu>
+#include <algorithm>
 
 namespace {
 
@@ -12,15 +13,19 @@ struct MenuEntry {
     const char* text;
     // Edits the item's file: greyed where the album cannot be written.
     bool writes;
+    // One of the turns, which share a sub-menu.
+    bool turn = false;
 };
+
+const char* const kTurnsText = "このアイテムを回転(&T)";
 
 constexpr MenuEntry kEntries[]{
     {32997, "このアイテムを編集(&E)", true},
     {32998, "このアイテムを修整(&H)", true},
     {0, nullptr, false},
-    {32943, "左９０度(&L)", true},
-    {32944, "右９０度(&R)", true},
-    {32945, "１８０度(&C)", true},
+    {32943, "左９０度(&L)", true, true},
+    {32944, "右９０度(&R)", true, true},
+    {32945, "１８０度(&C)", true, true},
     {0, nullptr, false},
     {32942, "このアイテムをエクスポート(&X)...", false},
     {33023, "このアイテムのコメントを編集(&L)\tF4", false},
@@ -57,18 +62,27 @@ std::unique_ptr<QMenu> CPreviewPane::BuildItemMenu(int index, bool editable)
         return nullptr;
     const bool edits = NodeAllowsEdits();
     auto menu = std::make_unique<QMenu>(this);
+    QMenu* turns = nullptr;
     for (const MenuEntry& e : kEntries) {
         if (!e.text) {
             menu->addSeparator();
             continue;
         }
-        QAction* a = menu->addAction(QString::fromUtf8(e.text));
+        if (e.turn && !turns)
+            turns = menu->addMenu(QString::fromUtf8(kTurnsText));
+        QAction* a = (e.turn ? turns : menu.get())->addAction(QString::fromUtf8(e.text));
         a->setData(e.id);
         a->setEnabled(
             (edits || !e.writes) && (editable || e.id != 32997) && m_host.CanRunPreviewCommand(e.id));
         const int id = e.id;
         // The menu acts on the item it was opened for, even if another is shown by then.
         connect(a, &QAction::triggered, this, [this, id, index] { m_host.RunPreviewCommand(id, index); });
+    }
+    // A sub-menu none of whose turns can run is greyed as they are.
+    if (turns) {
+        const QList<QAction*> items = turns->actions();
+        turns->menuAction()->setEnabled(
+            std::any_of(items.begin(), items.end(), [](const QAction* a) { return a->isEnabled(); }));
     }
     return menu;
 }

@@ -65,7 +65,9 @@ std::vector<MenuItemDef> Build()
                         Item(SortDateOld, "日時の古い順(&O)"), Item(SortDateNew, "日時の新しい順(&N)"),
                         Item(SortSimilarity, "類似度の順(&I)"),
                         Item(SortBlur, "手ぶれ・ピンぼけの強い順(&C)")}),
-                Sep(), Item(RegisterAlbum, "アルバム登録の追加(&D)..."), Sep(),
+                Sep(), Item(RegisterAlbum, "アルバム登録の追加(&D)..."),
+                Item(RefreshFolder, "最新の情報に更新(&R)"),
+                Item(RefreshAllThumbnails, "サムネイルの全更新(&T)"), Sep(),
                 Item(SlideShow, "スライドショー(&P)..."), Item(FullScreen, "フルスクリーン(&U)")}),
         Popup("ツール(&T)",
             {Item(TextSearch, "テキスト検索(&F)...\tCtrl+F"), Item(SimilarSearch, "似たもの検索(&I)..."),
@@ -108,12 +110,22 @@ MenuItemDef ViewerFileMenu()
     return Popup("ファイル(&F)", {Item(cmd::BackToBrowser, "ブラウザに戻る(&C)\tEsc")});
 }
 
+// In view mode the Edit menu acts on the text fields beside the picture.
+MenuItemDef ViewerTextEditMenu()
+{
+    using namespace cmd;
+    return Popup("ﾃｷｽﾄ編集(&E)",
+        {Item(ViewerUndo, "元に戻す(&U)\tCtrl+Z"), Sep(), Item(ViewerCut, "切り取り(&T)\tCtrl+X"),
+            Item(ViewerCopy, "コピー(&C)\tCtrl+C"), Item(ViewerPaste, "貼り付け(&P)\tCtrl+V"),
+            Item(ViewerDelete, "削除(&D)\tDel"), Sep(), Item(ViewerSelectAll, "全てを選択(&A)\tCtrl+A")});
+}
+
 std::vector<MenuItemDef> BuildViewing()
 {
     using namespace cmd;
     return {
         ViewerFileMenu(),
-        ViewerEditMenu(),
+        ViewerTextEditMenu(),
         Popup("表示(&V)",
             {Item(ViewViewerImageBar, "画像ツールバー(&I)"),
                 Item(ViewSlideShowBar, "スライドショーツールバー(&T)"), Sep(),
@@ -150,18 +162,17 @@ std::vector<MenuItemDef> BuildEditing()
     };
 }
 
-// The two makers: the range tool and the bars; the icon maker's menu offers the
-// standby-image maker's bar entry, which switches nothing there.
-std::vector<MenuItemDef> BuildMaker(int rangeCommand, const char* rangeText)
+// The two makers: the range tool and the bars; each maker's 操作ツールバー entry
+// switches its own bar.
+std::vector<MenuItemDef> BuildMaker(int rangeCommand, const char* rangeText, int barCommand)
 {
     using namespace cmd;
     return {
         ViewerFileMenu(),
         Popup("編集(&E)", {Item(ViewerUndo, "元に戻す(&U)\tCtrl+Z"), Item(ViewerRedo, "やり直し(&R)")}),
         Popup("表示(&V)",
-            {Item(ViewViewerImageBar, "画像ツールバー(&I)"), Item(ViewStandbyBar, "操作ツールバー(&O)"),
-                Sep(), Item(3046, "移動(&H)"), Item(3047, "ズーム(&Z)"),
-                Item(ViewerFit, "画面に合わせる(&F)")}),
+            {Item(ViewViewerImageBar, "画像ツールバー(&I)"), Item(barCommand, "操作ツールバー(&O)"), Sep(),
+                Item(3046, "移動(&H)"), Item(3047, "ズーム(&Z)"), Item(ViewerFit, "画面に合わせる(&F)")}),
         Popup("ツール(&T)", {Item(rangeCommand, rangeText)}),
         ViewerHelpMenu(),
     };
@@ -195,9 +206,11 @@ const std::vector<MenuItemDef>& BrowserMenu()
 
 const std::vector<MenuItemDef>& MenuResource(int id)
 {
-    static const std::vector<MenuItemDef> viewing = BuildViewing(), editing = BuildEditing(),
-                                          standby = BuildMaker(cmd::SelectStandbyRange, "範囲の指定(&S)"),
-                                          icon = BuildMaker(cmd::SelectIconRange, "範囲の指定(&S)"), none;
+    static const std::vector<MenuItemDef> viewing
+        = BuildViewing(),
+        editing = BuildEditing(),
+        standby = BuildMaker(cmd::SelectStandbyRange, "範囲の指定(&S)", cmd::ViewStandbyBar),
+        icon = BuildMaker(cmd::SelectIconRange, "範囲の指定(&S)", cmd::ViewIconMakerBar), none;
     switch (id) {
     case 128:
         return BrowserMenu();

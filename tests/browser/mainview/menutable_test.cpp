@@ -81,6 +81,8 @@ const Entry kEntries[]{
     {"main", cmd::SortTitleUp, nullptr, "GGEEGG"},
     {"main", cmd::SortSimilarity, nullptr, "GGGGGG"},
     {"main", cmd::RegisterAlbum, nullptr, "GGGGGG"},
+    {"main", cmd::RefreshFolder, "最新の情報に更新(&R)", "GEEEGG"},
+    {"main", cmd::RefreshAllThumbnails, "サムネイルの全更新(&T)", "GEEEGG"},
     {"main", cmd::SlideShow, nullptr, "GEEEGG"},
     {"main", cmd::FullScreen, nullptr, "EEEEEG"},
     {"main", cmd::TextSearch, nullptr, "GGGGGG"},
@@ -144,7 +146,7 @@ const Entry kEntries[]{
 // they appear.
 const std::set<int> kAbsent{cmd::Print, cmd::NewFolder, cmd::TextSearch, cmd::BlurSearch, cmd::Correction,
     cmd::RestoreOriginals, cmd::DeleteOriginals, cmd::Backup, cmd::Restore, cmd::WriteAlbumDisc,
-    cmd::RegisterAlbum, cmd::NaviInput, cmd::NaviUse, cmd::NaviSlideShow, cmd::ImageEdit, 32882};
+    cmd::RegisterAlbum, cmd::NaviInput, cmd::NaviUse, cmd::NaviSlideShow, 32882};
 
 class MenuTableTest : public FolderDisplayTest
 {

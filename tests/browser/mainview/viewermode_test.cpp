@@ -7,6 +7,7 @@
 #include "browser/mainview/viewermodeswitch.h"
 #include "browser/preview/previewpane.h"
 #include "pipeline/crypto/encryptfile.h"
+#include "shell/commands/commandregistry.h"
 #include "shell/mainframe/accelerators.h"
 #include "shell/mainframe/appbar.h"
 #include "shell/mainframe/cmdui.h"
@@ -390,6 +391,46 @@ TEST_F(ViewerModeTest, TheEditMenuOpensWithUndoOrRedoAsTheViewerOffers)
     top = opened(&count);
     EXPECT_EQ(top->data().toInt(), cmd::ViewerUndo);
     EXPECT_EQ(count, 1);
+}
+
+// Viewing's Edit menu acts on the text fields and says so, with the keys of
+// its items; the icon maker's 操作ツールバー item switches the icon maker's bar.
+TEST_F(ViewerModeTest, TheTextMenuOfViewingAndTheIconMakersBarItem)
+{
+    ShowThree();
+    ASSERT_TRUE(Open(0, 0));
+    QAction* editTop = m_frame->menuBar()->actions().at(1);
+    EXPECT_EQ(editTop->text(), QStringLiteral("ﾃｷｽﾄ編集(&E)"));
+    emit editTop->menu()->aboutToShow();
+    QStringList texts;
+    for (QAction* a : editTop->menu()->actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    EXPECT_EQ(texts,
+        (QStringList{QStringLiteral("元に戻す(&U)\tCtrl+Z"), QStringLiteral("切り取り(&T)\tCtrl+X"),
+            QStringLiteral("コピー(&C)\tCtrl+C"), QStringLiteral("貼り付け(&P)\tCtrl+V"),
+            QStringLiteral("削除(&D)\tDel"), QStringLiteral("全てを選択(&A)\tCtrl+A")}));
+    m_frame->OnCommand(cmd::BackToBrowser);
+
+    ASSERT_TRUE(Open(0, 3));
+    ASSERT_TRUE(Visible(kIconMakerBarId));
+    QAction* barItem = nullptr;
+    for (QAction* top : m_frame->menuBar()->actions())
+        if (top->menu())
+            for (QAction* a : top->menu()->actions())
+                if (a->text() == QStringLiteral("操作ツールバー(&O)"))
+                    barItem = a;
+    ASSERT_NE(barItem, nullptr);
+    Commands().Refresh();
+    EXPECT_TRUE(barItem->isEnabled());
+    EXPECT_TRUE(barItem->isChecked());
+    barItem->trigger();
+    EXPECT_FALSE(Visible(kIconMakerBarId));
+    Commands().Refresh();
+    EXPECT_FALSE(barItem->isChecked());
+    barItem->trigger();
+    EXPECT_TRUE(Visible(kIconMakerBarId)) << "the hidden bar can be shown again";
+    m_frame->OnCommand(cmd::BackToBrowser);
 }
 
 TEST_F(ViewerModeTest, ClosingTheFrameInTheViewerReturnsToTheBrowserAndTheNextCloseEnds)

@@ -16,6 +16,22 @@
 
 namespace {
 
+// The command items of a menu and of its sub-menus, in the order shown, each
+// with the text of the sub-menu that holds it (empty at the top).
+QList<std::pair<QAction*, QString>> CommandItems(const QMenu& menu, const QString& under = QString())
+{
+    QList<std::pair<QAction*, QString>> items;
+    for (QAction* a : menu.actions()) {
+        if (a->isSeparator())
+            continue;
+        if (a->menu())
+            items << CommandItems(*a->menu(), a->text());
+        else
+            items << std::pair{a, under};
+    }
+    return items;
+}
+
 TEST(PreviewZoomTest, StepsAndFits)
 {
     struct Step {
@@ -523,15 +539,20 @@ TEST_F(PreviewPaneTest, ContextMenuFollowsTheNodeAndTheRegistration)
         entry->ReadOnly = false;
         ASSERT_NE(menu, nullptr) << c.name;
         QList<int> ids;
-        for (QAction* a : menu->actions()) {
-            if (a->isSeparator())
-                continue;
+        for (const auto& [a, under] : CommandItems(*menu)) {
             const int id = a->data().toInt();
             ids << id;
             const bool expected = id != 32998 && (c.edits || !writing.contains(id));
             EXPECT_EQ(a->isEnabled(), expected) << c.name << ": " << id;
+            // The three turns are offered together under one entry.
+            const bool turn = id == 32943 || id == 32944 || id == 32945;
+            EXPECT_EQ(under, turn ? QStringLiteral("このアイテムを回転(&T)") : QString())
+                << c.name << ": " << id;
         }
         EXPECT_EQ(ids, all) << c.name;
+        for (QAction* a : menu->actions())
+            if (a->menu())
+                EXPECT_EQ(a->isEnabled(), c.edits) << c.name << ": the turns' entry";
     }
 
     // A command acts on the item the menu was opened for.

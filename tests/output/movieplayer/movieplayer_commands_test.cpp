@@ -30,6 +30,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -566,13 +567,21 @@ TEST_F(MovieCommandsTest, ItemMenuFromThePreviewPane)
         ++runs;
         EXPECT_EQ(at, player->mapToGlobal(QPoint(200, 150)));
         shown.clear();
-        for (QAction* a : menu.actions()) {
-            if (a->isSeparator())
-                continue;
-            shown[a->data().toInt()] = a->isEnabled();
-            if (a->data().toInt() == 32998)
-                a->trigger(); // greyed, it does nothing
-        }
+        // The turns stand in a sub-menu of their own.
+        std::function<void(const QMenu&)> walk = [&](const QMenu& m) {
+            for (QAction* a : m.actions()) {
+                if (a->isSeparator())
+                    continue;
+                if (a->menu()) {
+                    walk(*a->menu());
+                    continue;
+                }
+                shown[a->data().toInt()] = a->isEnabled();
+                if (a->data().toInt() == 32998)
+                    a->trigger(); // greyed, it does nothing
+            }
+        };
+        walk(menu);
     });
     QTest::mouseClick(player, Qt::RightButton, {}, QPoint(200, 150));
     ASSERT_EQ(runs, 1);
