@@ -1339,6 +1339,28 @@ const std::vector<Shot>& shots()
                 return f;
             },
             true, true},
+        // The View menu open with the pointer on アルバム登録の追加: its prompt on
+        // the status bar, the refresh commands below it.
+        {"main-window-viewmenu",
+            []() -> QWidget* {
+                CMainFrame* f = DemoFrame();
+                if (!f)
+                    return nullptr;
+                for (QMenu* m : f->menuBar()->findChildren<QMenu*>())
+                    m->hide();
+                QAction* top = f->menuBar()->actions().at(2);
+                f->menuBar()->setActiveAction(top);
+                QTest::qWait(100);
+                QMenu* menu = top->menu();
+                if (!menu->isVisible())
+                    menu->popup(f->menuBar()->mapToGlobal(f->menuBar()->actionGeometry(top).bottomLeft()));
+                for (QAction* a : menu->actions())
+                    if (a->data().toInt() == 32774)
+                        menu->setActiveAction(a);
+                QTest::qWait(100);
+                return f;
+            },
+            true, true},
         // The thumbnail pane's menu of a cell, opened as a right click opens it.
         {"thumbnail-cell-menu",
             []() -> QWidget* {
@@ -1397,6 +1419,11 @@ const std::vector<Shot>& shots()
                 menu->setAttribute(Qt::WA_DeleteOnClose);
                 const QRect box = player->GetMovieRect().isEmpty() ? player->rect() : player->GetMovieRect();
                 menu->popup(player->mapToGlobal(box.center()));
+                QTest::qWait(100);
+                // The turns open beside the menu.
+                for (QAction* a : menu->actions())
+                    if (a->menu())
+                        menu->setActiveAction(a);
                 QTest::qWait(100);
                 return f;
             },
@@ -1593,6 +1620,27 @@ const std::vector<Shot>& shots()
         // (the thumbnail strip and the text pane) and editing (its bars).
         {"main-window-viewer", [] { return viewerModeShot(0); }, true},
         {"main-window-editor", [] { return viewerModeShot(1); }, true},
+        // Viewing's text menu open over the picture and its text fields.
+        {"main-window-viewer-textmenu",
+            []() -> QWidget* {
+                auto* f = static_cast<CMainFrame*>(viewerModeShot(0));
+                if (!f)
+                    return nullptr;
+                QAction* top = f->menuBar()->actions().at(1);
+                f->menuBar()->setActiveAction(top);
+                QTest::qWait(100);
+                if (!top->menu()->isVisible())
+                    top->menu()->popup(
+                        f->menuBar()->mapToGlobal(f->menuBar()->actionGeometry(top).bottomLeft()));
+                QTest::qWait(100);
+                return f;
+            },
+            true, true,
+            [] {
+                if (CMainFrame* f = DemoFrame())
+                    for (QMenu* m : f->menuBar()->findChildren<QMenu*>())
+                        m->hide();
+            }},
         // The correction's save dialogs on the demo album's first picture.
         {"dlgsaveas",
             []() -> QWidget* {

@@ -8,6 +8,7 @@
 #include "albumtree/model/treefolderedits.h"
 #include "albumtree/model/treelabeledit.h"
 #include "albumtree/model/treeregistrations.h"
+#include "shell/mainframe/commandprompts.h"
 #include "store/desktop/desktopmanager.h"
 
 #include <QContextMenuEvent>
@@ -134,6 +135,7 @@ std::unique_ptr<QMenu> CDesktopTreeCtrl::BuildContextMenu(QTreeWidgetItem* node)
         }
         QAction* a = menu->addAction(QString::fromUtf8(e->text));
         a->setData(e->id);
+        a->setStatusTip(CommandPrompt(e->id));
     }
 
     NodeInfo info;

@@ -19,8 +19,9 @@ void FitFileDialogColumns(QFileDialog& dialog)
 {
     auto* model = dialog.findChild<QFileSystemModel*>();
     auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
-    if (!model || !details)
+    if (!model || !details || dialog.property("orrindaColumnsFitted").toBool())
         return;
+    dialog.setProperty("orrindaColumnsFitted", true);
     // The model lists a folder on a thread of its own and says when it is done.
     QObject::connect(model, &QFileSystemModel::directoryLoaded, details, [details] { FitDetails(details); });
     FitDetails(details);

@@ -7,5 +7,5 @@ class QFileDialog;
 
 // From now on every folder the dialog lists has its size, kind and date columns
 // fitted to their contents (the name column keeps the room it has). Nothing for
-// a dialog that is not Qt's own.
+// a dialog that is not Qt's own, nor a second time for the same dialog.
 void FitFileDialogColumns(QFileDialog& dialog);

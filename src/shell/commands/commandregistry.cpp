@@ -1,5 +1,7 @@
 #include "shell/commands/commandregistry.h"
 
+#include "shell/mainframe/commandprompts.h"
+
 #include <QAction>
 #include <QIcon>
 #include <QMenu>
@@ -190,6 +192,8 @@ QAction* CCommandRegistry::AddItem(
     auto* a = new QAction(text, parent);
     a->setData(id);
     a->setIconVisibleInMenu(false);
+    // Shown on the status bar while the pointer rests on the item.
+    a->setStatusTip(CommandPrompt(id));
     m_items.push_back(Item{a, id, takesRuleText, std::move(localRule)});
     const size_t index = m_items.size() - 1;
     Apply(m_items[index], EvaluateItem(m_items[index]));

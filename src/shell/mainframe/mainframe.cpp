@@ -4,6 +4,7 @@
 #include "platform/imaging/colorref.h"
 #include "platform/scan/scanlibrary.h"
 #include "platform/settings/profile.h"
+#include "platform/ui/filedialogcolumns.h"
 #include "platform/ui/messagebox.h"
 #include "shell/app/commandevent.h"
 #include "shell/app/desktopentry.h"
@@ -34,13 +35,17 @@
 #include "store/desktop/desktopmanager.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 
 namespace {
 
@@ -128,6 +133,8 @@ bool CMainFrame::Create()
     }
     CreateBars();
     m_status->Create();
+    // The prompts of context menus' items reach the status bar (see eventFilter).
+    qApp->installEventFilter(this);
     InitialDocking();
     LoadPlacement();
     // The splash shows while the rest is made (when start-up allowed it).
@@ -464,6 +471,32 @@ bool CMainFrame::event(QEvent* event)
         return true;
     }
     return QMainWindow::event(event);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    // Every file dialog of the program, the ones Qt's own functions make
+    // included, shows its kind and date columns whole.
+    if (event->type() == QEvent::Show)
+        if (auto* files = qobject_cast<QFileDialog*>(watched))
+            FitFileDialogColumns(*files);
+    // A context menu (or its sub-menu) is a window of its own, so the prompt
+    // of the item under the pointer stops at it: the menus opened over this
+    // window show their prompts on its status bar, as the menu bar's do.
+    if (event->type() == QEvent::StatusTip) {
+        QWidget* w = qobject_cast<QMenu*>(watched);
+        while (qobject_cast<QMenu*>(w) && w->isWindow())
+            w = w->parentWidget();
+        if (w && w != watched && w->window() == this && statusBar()) {
+            const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+            if (tip.isEmpty())
+                statusBar()->clearMessage();
+            else
+                statusBar()->showMessage(tip);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::changeEvent(QEvent* event)

@@ -26,9 +26,12 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QHash>
+#include <QHeaderView>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -38,6 +41,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -47,6 +51,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
@@ -218,6 +223,83 @@ TEST_F(MainFrameTest, EveryMenuCommandIsHandledOrGreyed)
         }
     }
     EXPECT_EQ(unhandled.count(), 0) << (unhandled.isEmpty() ? 0 : unhandled.first().first().toInt());
+}
+
+// While the pointer rests on a menu item or a tool-bar button, the status bar
+// says what the command does; the line goes when the menu closes.
+TEST_F(MainFrameTest, PromptsOfMenuItemsAndButtonsShowOnTheStatusBar)
+{
+    QMenu* view = nullptr;
+    QAction* add = nullptr;
+    for (QAction* top : m_frame->menuBar()->actions())
+        if (QMenu* m = top->menu())
+            for (QAction* a : m->actions())
+                if (a->data().toInt() == cmd::RegisterAlbum) {
+                    view = m;
+                    add = a;
+                }
+    ASSERT_NE(add, nullptr);
+    view->popup(m_frame->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    view->setActiveAction(add);
+    EXPECT_EQ(m_frame->statusBar()->currentMessage(), QStringLiteral("アルバムを追加します。"));
+    // An item without a prompt of its own leaves the line empty.
+    for (QAction* a : view->actions())
+        if (a->data().toInt() == cmd::ViewStatusBar)
+            view->setActiveAction(a);
+    EXPECT_EQ(m_frame->statusBar()->currentMessage(), QString());
+    view->setActiveAction(add);
+    view->hide();
+    EXPECT_EQ(m_frame->statusBar()->currentMessage(), QString());
+
+    // The navigation bar's 修整ナビ button.
+    CSkinToolBar* bar = m_frame->ToolBar(kNavigationBarId);
+    QWidget* button = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->data().toInt() == cmd::NaviRetouch)
+            button = bar->widgetForAction(a);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseMove(button, button->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return m_frame->statusBar()->currentMessage() == QStringLiteral("画像の修整をナビゲートします。");
+    })) << qPrintable(m_frame->statusBar()->currentMessage());
+}
+
+// A file dialog made by Qt's own functions over the window (the launchers' and
+// the slideshow's music choices) shows its kind and date columns whole too.
+TEST_F(MainFrameTest, AnyFileDialogOverTheWindowShowsItsColumnsWhole)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    const QString folder = testsupport::MakeTempDir(QStringLiteral("columns"));
+    for (const char* name : {"海.jpg", "運動会の写真.png", "memo.txt"}) {
+        QFile f(folder + u'/' + QString::fromUtf8(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(123456, 'x'));
+    }
+    QFileDialog dialog(m_frame.get());
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(440, 400);
+    dialog.setDirectory(folder);
+    dialog.show();
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_TRUE(model && details);
+    auto fits = [&] {
+        const QModelIndex root = details->rootIndex();
+        if (model->rowCount(root) < 3)
+            return false;
+        for (int column = 1; column < details->header()->count(); ++column)
+            for (int row = 0; row < model->rowCount(root); ++row)
+                if (details->columnWidth(column)
+                    < details->sizeHintForIndex(model->index(row, column, root)).width())
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(fits, 10000));
+    dialog.hide();
+    QLocale::setDefault(saved);
 }
 
 TEST_F(MainFrameTest, NavigatorsOfAbsentFeaturesAreGreyed)
@@ -692,6 +774,7 @@ TEST_F(MainFrameTest, F1AndTheReadMeOpenWhatIsBesideTheProgram)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(
         window->Browser()->source(), QUrl::fromLocalFile(programDir + QStringLiteral("help/index.html")));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orrinda ヘルプ"));
     EXPECT_TRUE(urls.opened.isEmpty()) << "the help needs no browser";
     // "ブラウザで開く" hands the page shown to the desktop.
     window->BrowserLink()->linkActivated(QStringLiteral("browser"));
@@ -726,6 +809,10 @@ TEST_F(MainFrameTest, F1AndTheReadMeOpenWhatIsBesideTheProgram)
         ASSERT_TRUE(window->ShowPage(help.filePath(page)));
         EXPECT_FALSE(window->Browser()->documentTitle().isEmpty());
         EXPECT_EQ(window->windowTitle(), window->Browser()->documentTitle());
+        // The page's own name and the help's name, each said once.
+        const QStringList parts = window->windowTitle().split(QStringLiteral(" - "));
+        EXPECT_EQ(QSet<QString>(parts.begin(), parts.end()).size(), parts.size())
+            << qPrintable(window->windowTitle());
         EXPECT_GT(window->Browser()->toPlainText().size(), 20);
         for (QTextBlock b = window->Browser()->document()->begin(); b.isValid(); b = b.next())
             for (auto it = b.begin(); !it.atEnd(); ++it)
