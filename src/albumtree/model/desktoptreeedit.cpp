@@ -2,10 +2,13 @@
 
 #include "albumtree/model/desktoptreectrl.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 
 CDesktopTreeEdit::CDesktopTreeEdit(QWidget* parent)
     : QLineEdit(parent)
@@ -93,7 +96,39 @@ QWidget* CDesktopTreeDelegate::createEditor(
     return m_last;
 }
 
+void CDesktopTreeDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    auto* field = qobject_cast<CDesktopTreeEdit*>(editor);
+    if (!field) {
+        QStyledItemDelegate::setEditorData(editor, index);
+        return;
+    }
+    if (field->property("nameTaken").toBool())
+        return;
+    field->setProperty("nameTaken", true);
+    field->setText(index.data(Qt::DisplayRole).toString());
+    field->selectAll();
+}
+
 void CDesktopTreeDelegate::setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const { }
+
+bool CDesktopTreeDelegate::helpEvent(
+    QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (!event || !view || !index.isValid() || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    // The node's own width (icon and name) from where it starts in the column.
+    const QRect visible = view->viewport()->rect();
+    const int right = option.rect.left() + sizeHint(option, index).width();
+    if (option.rect.left() >= visible.left() && right <= visible.right() + 1) {
+        QToolTip::hideText();
+        event->ignore();
+        return false;
+    }
+    QToolTip::showText(
+        event->globalPos(), index.data(Qt::DisplayRole).toString(), view->viewport(), option.rect);
+    return true;
+}
 
 void CDesktopTreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {

@@ -44,10 +44,18 @@ public:
 
     QWidget* createEditor(
         QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The field takes the node's name once, when it opens, wholly selected so
+    // that typing replaces it; a later change of the node's other data (its
+    // picture, its children flag) leaves what the user typed alone.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     // The node never takes the edited text itself: the rename decides.
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     // The field made last, while it exists.
     CDesktopTreeEdit* LastEditor() const { return m_last; }
+    // A node whose name the pane's edge cuts (an album's long path) shows its
+    // whole name in a tip while the pointer rests on it.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+        const QModelIndex& index) override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

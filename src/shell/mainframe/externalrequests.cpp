@@ -263,19 +263,18 @@ void CExternalRequests::ProcessExternalRequests()
     IMainView* view = m_frame.GetMainView();
     if (!view)
         return;
-    // The folder is found again by its exact path: two folders may differ only
-    // in the case of their letters.
+    // The items are read again first: the folder the requests filled is most
+    // often the one shown, and selecting the node that is selected already
+    // shows nothing new.
+    view->RedisplayItems(node);
+    if (IFrameView* frameView = m_frame.View())
+        frameView->RelayoutPanes();
+    // Then the tree's node of the folder is selected, found by its exact path:
+    // two folders may differ only in the case of their letters.
     QString path;
     IDesktopTree* tree = view->Tree();
     const bool local = (node.Kind & NK_GROUP_MASK) == NK_LOCAL;
     const bool network = (node.Kind & NK_GROUP_MASK) == NK_NETWORK;
-    if (tree && (local || network) && g_DesktopManager.GetFolderPath(node, &path, false) == FP_OK
-        && (local ? tree->SelectFolderByPath(path) : tree->SelectPath(path)) == 0) {
-        if (IFrameView* frameView = m_frame.View())
-            frameView->RelayoutPanes();
-        return;
-    }
-    view->RedisplayItems(node);
-    if (IFrameView* frameView = m_frame.View())
-        frameView->RelayoutPanes();
+    if (tree && (local || network) && g_DesktopManager.GetFolderPath(node, &path, false) == FP_OK)
+        (void)(local ? tree->SelectFolderByPath(path) : tree->SelectPath(path));
 }

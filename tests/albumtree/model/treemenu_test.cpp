@@ -7,6 +7,7 @@
 #include "shell/mainframe/modeaccelerators.h"
 #include "store/desktop/desktopdbaccess.h"
 
+#include <QStatusBar>
 #include <QTimer>
 
 namespace {
@@ -291,9 +292,30 @@ TEST_F(TreeMenuTest, ANewFolderIsNumberedAndItsNameEditedAtOnce)
     EXPECT_TRUE(QFileInfo(m_album + QStringLiteral("/Trip/新しいフォルダ (3)")).isDir());
     ASSERT_NE(edit(), nullptr);
     EXPECT_EQ(edit()->text(), QStringLiteral("新しいフォルダ (3)"));
-    edit()->setText(QStringLiteral("Day3"));
+    // The whole default name is selected: what the user types replaces it.
+    EXPECT_EQ(edit()->selectedText(), QStringLiteral("新しいフォルダ (3)"));
+    QTest::keyClicks(edit(), QStringLiteral("Day3"));
+    EXPECT_EQ(edit()->text(), QStringLiteral("Day3"));
     key(Qt::Key_Return);
     EXPECT_TRUE(QFileInfo(m_album + QStringLiteral("/Trip/Day3")).isDir());
     EXPECT_GE(row(QStringLiteral("Trip/Day3")).FolderNo, 0);
     EXPECT_EQ(row(QStringLiteral("Trip/新しいフォルダ (3)")).FolderNo, -1);
+}
+
+// The prompt of a folder command shows on the main window's status bar while
+// the pointer rests on its item of the tree's menu.
+TEST_F(TreeMenuTest, AFolderCommandsPromptShowsOnTheStatusBar)
+{
+    select(QStringLiteral("Trip"));
+    const std::unique_ptr<QMenu> menu = m_tree->BuildContextMenu(node(QStringLiteral("Trip")));
+    ASSERT_NE(menu, nullptr);
+    menu->popup(m_tree->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+    for (QAction* a : menu->actions())
+        if (a->data().toInt() == CDesktopTreeCtrl::ID_ENCRYPT_FOLDER)
+            menu->setActiveAction(a);
+    QStatusBar* status = m_mainFrame->statusBar();
+    EXPECT_EQ(status->currentMessage(), QStringLiteral("フォルダ内のアイテムを暗号化します。"));
+    menu->hide();
+    EXPECT_EQ(status->currentMessage(), QString());
 }

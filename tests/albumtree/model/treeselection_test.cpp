@@ -1,6 +1,14 @@
 // Selecting folders of the album tree from code: by disk path over nested
 // albums, and the choice of a writable album.
 #include "albumtree/treeviewtest.h"
+#include "shell/mainframe/externalrequests.h"
+#include "shell/requests/requestbusy.h"
+#include "store/records/itemptrarray.h"
+
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QImage>
+#include <QToolTip>
 
 namespace {
 
@@ -86,4 +94,55 @@ TEST_F(TreeSelectionTest, AWritableAlbumIsChosenByKindAndNeverAReadOnlyOne)
     ASSERT_EQ(m_tree->SelectFolderByPath(root + QStringLiteral("/Photos")), 0);
     EXPECT_EQ(m_tree->SelectWritableAlbum(0), 1);
     EXPECT_EQ(currentKind(), NK_LOCAL_ALBUM);
+}
+
+// A file handed over by another start of the program while its folder is shown
+// appears in the shown folder at once, without another folder being clicked.
+TEST_F(TreeSelectionTest, AFileHandedOverIntoTheShownFolderIsShownAtOnce)
+{
+    const QString root = testsupport::MakeTempDir(QStringLiteral("p"));
+    const QString album = root + QStringLiteral("/Photos");
+    addLocalAlbum(album);
+    buildFromProfile();
+    ASSERT_EQ(m_tree->SelectFolderByPath(album), 0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !g_ItemArray.IsLoading(); }));
+    ASSERT_EQ(g_ItemArray.GetSize(), 0);
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString given = root + QStringLiteral("/given.jpg");
+    ASSERT_TRUE(picture.save(given));
+
+    const int savedBusy = g_bRequestBusy;
+    m_mainFrame->Requests().m_saCommandLineQueue = QStringList{given};
+    g_bRequestBusy = 0;
+    m_mainFrame->ProcessExternalRequests();
+    g_bRequestBusy = savedBusy;
+    EXPECT_EQ(m_messages.count(), 0u) << qPrintable(m_messages.lastText());
+    // The shown folder holds the new item (its copy lies in the album).
+    EXPECT_TRUE(QFileInfo::exists(album + QStringLiteral("/given.jpg")));
+    ASSERT_TRUE(QTest::qWaitFor([] { return g_ItemArray.GetSize() == 1; }));
+    EXPECT_EQ(g_ItemArray.GetAt(0)->Item.Title, QStringLiteral("given"));
+    EXPECT_EQ(selection().Kind, NK_LOCAL_ALBUM);
+}
+
+// An album's path wider than the tree's pane shows whole in a tip over its
+// node; a name that fits shows none.
+TEST_F(TreeSelectionTest, AnAlbumPathCutByThePaneShowsWholeInATip)
+{
+    const QString album = testsupport::MakeTempDir(QStringLiteral("p"))
+        + QStringLiteral("/家族の写真をまとめて置いておくとても長い名前のフォルダ/二〇二五年");
+    addLocalAlbum(album);
+    buildFromProfile();
+    m_tree->expandAll();
+    QTreeWidgetItem* node = top(0)->child(0);
+    ASSERT_NE(node, nullptr);
+    ASSERT_GT(QFontMetrics(m_tree->font()).horizontalAdvance(node->text(0)), m_tree->viewport()->width());
+    auto tipOver = [&](QTreeWidgetItem* item) {
+        const QPoint at = m_tree->visualItemRect(item).topLeft() + QPoint(30, 4);
+        QHelpEvent help(QEvent::ToolTip, at, m_tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(m_tree->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipOver(top(0)), QString()) << "the group's name fits";
+    EXPECT_EQ(tipOver(node), node->text(0));
 }
