@@ -284,6 +284,7 @@ void CDataThumbWnd::OnEntriesChanged(int first, int last, const QList<int>& role
         if (picture)
             cell->ClearPicture();
         cell->ForgetHasText();
+        cell->ForgetSize();
         cell->ForgetCaptions();
         cell->Relayout();
         m_layout.CellMoved();

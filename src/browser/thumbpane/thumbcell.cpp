@@ -509,6 +509,12 @@ void CThumbCell::Fetch(Rows* rows)
     m_pane->InvalidateContent(ContentRect());
 }
 
+void CThumbCell::ForgetSize()
+{
+    m_bSizeKnown = false;
+    m_strSize = kNoSize;
+}
+
 void CThumbCell::ForgetCaptions()
 {
     for (Caption& caption : m_captions)
@@ -518,9 +524,11 @@ void CThumbCell::ForgetCaptions()
 }
 
 template <class Make>
-const QString& CThumbCell::CaptionText(CaptionSlot slot, const QString& key, double keyNumber, int keyFlag,
-    const QFont& font, int width, Make&& make) const
+const CThumbCell::Caption& CThumbCell::CaptionText(CaptionSlot slot, const QString& key, double keyNumber,
+    int keyFlag, const QFont& font, int width, Make&& make) const
 {
+    // Narrower than this a squeezed date is hard to read: it is cut instead.
+    constexpr double kLeastSqueeze = 0.8;
     Caption& caption = m_captions[slot];
     if (caption.width != width || caption.keyFlag != keyFlag || caption.keyNumber != keyNumber
         || caption.key != key || caption.font != font) {
@@ -529,9 +537,20 @@ const QString& CThumbCell::CaptionText(CaptionSlot slot, const QString& key, dou
         caption.keyFlag = keyFlag;
         caption.width = width;
         caption.font = font;
-        caption.text = QFontMetrics(font).elidedText(make(), Qt::ElideRight, width);
+        const QFontMetrics fm(font);
+        const QString whole = make();
+        const int natural = fm.horizontalAdvance(whole);
+        caption.squeeze = 1.0;
+        // A date or a size cut short ("2025/03/15 0…") tells nothing: the
+        // figures are drawn a little narrower so that they show whole.
+        if (slot != kTitleCaption && natural > width && width > 0 && width >= natural * kLeastSqueeze) {
+            caption.text = whole;
+            caption.squeeze = double(width) / natural;
+        } else {
+            caption.text = fm.elidedText(whole, Qt::ElideRight, width);
+        }
     }
-    return caption.text;
+    return caption;
 }
 
 void CThumbCell::Paint(QPainter& p, const QPoint& origin) const
@@ -570,7 +589,16 @@ void CThumbCell::Paint(QPainter& p, const QPoint& origin) const
         const QRect r = section.translated(origin).adjusted(2, topInset, 0, 0);
         p.setPen(text);
         p.setFont(font);
-        p.drawText(r, textFlags, CaptionText(slot, key, keyNumber, keyFlag, font, r.width(), make));
+        const Caption& caption = CaptionText(slot, key, keyNumber, keyFlag, font, r.width(), make);
+        if (caption.squeeze >= 1.0) {
+            p.drawText(r, textFlags, caption.text);
+            return;
+        }
+        p.save();
+        p.translate(r.topLeft());
+        p.scale(caption.squeeze, 1.0);
+        p.drawText(QRectF(0, 0, r.width() / caption.squeeze, r.height()), textFlags, caption.text);
+        p.restore();
     };
 
     // Picture.

@@ -100,8 +100,15 @@ public:
     void ForgetHasText() { m_nHasText = -1; }
     // The captions are cut to their sections' widths again at the next paint.
     void ForgetCaptions();
+    // The picture's size is read from its file again at the next paint (the
+    // file was turned or rewritten).
+    void ForgetSize();
     // The pixel-size caption ("－" while not known or not a picture).
     QString SizeText() const { return m_strSize; }
+    // The date caption as last drawn, and the share of its natural width it
+    // was narrowed to (1 when it fitted).
+    QString DrawnDateText() const { return m_captions[kDateCaption].text; }
+    double DrawnDateSqueeze() const { return m_captions[kDateCaption].squeeze; }
     const CThumbImage& Image() const { return m_Image; }
 
     // Draws the cell with its top-left corner at `origin` (pane client coordinates).
@@ -132,12 +139,15 @@ private:
         int width = -1;
         QFont font;
         QString text;
+        // The date and the size are drawn narrowed to this share of their
+        // width rather than cut, as long as they stay legible.
+        double squeeze = 1.0;
     };
     enum CaptionSlot { kTitleCaption, kDateCaption, kSizeCaption, kCaptionSlots };
-    // The caption of the slot for the key, cut to width in font; make builds
+    // The caption of the slot for the key, fitted to width in font; make builds
     // the whole text.
     template <class Make>
-    const QString& CaptionText(CaptionSlot slot, const QString& key, double keyNumber, int keyFlag,
+    const Caption& CaptionText(CaptionSlot slot, const QString& key, double keyNumber, int keyFlag,
         const QFont& font, int width, Make&& make) const;
     QString ResolveFileForPicture(bool* resolved) const;
     void ResolveSize(Rows* rows);

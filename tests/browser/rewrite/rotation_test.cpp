@@ -194,6 +194,29 @@ TEST_F(RotationTest, ACameraPictureTurnsWithEverythingThatDependsOnIt)
     EXPECT_EQ(QDir(OriginalFolderOf(m_dbPath)).entryList(QDir::Files).size(), 1);
 }
 
+// The cell's pixel-size caption tells the turned picture's sides at once, not
+// those read before the turn.
+TEST_F(RotationTest, TheCellsSizeCaptionFollowsTheTurn)
+{
+    const ItemData item = Import(Picture(QStringLiteral("wide.jpg"), 200, 100));
+    ASSERT_GT(item.ItemNo, 0);
+    Show(m_root);
+    auto sizeText = [&] {
+        const CThumbCell* cell = thumbs().Cell(IndexOf(item.ItemNo));
+        return cell ? cell->SizeText() : QString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sizeText() == QStringLiteral("200 × 100"); }))
+        << qPrintable(sizeText());
+    SelectOnly(item.ItemNo);
+    QSignalSpy reloads(&g_ItemArray, &QAbstractItemModel::modelReset);
+    Rotate(cmd::CellRotateRight);
+    EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    ASSERT_EQ(FileSize(FileOf(item)), QSize(100, 200));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sizeText() == QStringLiteral("100 × 200"); }))
+        << qPrintable(sizeText());
+    EXPECT_EQ(reloads.count(), 0) << "the folder is not read again";
+}
+
 TEST_F(RotationTest, ARefusedOrFailedTurnLeavesTheFileAsItWas)
 {
     const ItemData locked = Import(Picture(QStringLiteral("locked.jpg"), 200, 100));

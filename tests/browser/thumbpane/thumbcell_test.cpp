@@ -254,6 +254,53 @@ TEST_F(ThumbCellTest, CaptionsAsDrawnFollowTitleFontAndMark)
     check(QStringLiteral("とても長い題名の写真がここに入ります_0001"));
 }
 
+// A shooting date a little wider than its section is drawn whole and narrower,
+// inside the section; one far too wide for that is cut as the title is.
+TEST_F(ThumbCellTest, ADateTooWideForItsSectionIsDrawnWholeAndNarrower)
+{
+    AddPictureRows(1);
+    Show(m_root);
+    ASSERT_EQ(thumbs().CellCount(), 1);
+    const CThumbCell& cell = *thumbs().Cell(0);
+    g_ItemArray.GetAt(0)->Item.ItemDateTime = COleDateTime(2025, 3, 15, 9, 30, 0);
+    g_ItemArray.EntryChanged(0, {Qt::DisplayRole});
+    const QString date = QStringLiteral("2025/03/15 09:30:00");
+    const int room = cell.DateRect().width() - 2;
+    // Caption sizes (tenths of a point) at which the date is a little too wide,
+    // and far too wide.
+    int slightly = 0, far = 0;
+    for (int size = 60; size <= 200 && (!slightly || !far); ++size) {
+        thumbs().SetCaptionFonts(size);
+        const int natural = QFontMetrics(thumbs().NormalFont()).horizontalAdvance(date);
+        if (!slightly && natural > room && natural * 0.85 <= room)
+            slightly = size;
+        if (!far && natural * 0.7 > room)
+            far = size;
+    }
+    ASSERT_TRUE(slightly && far);
+    const QColor background = ColorOfRef(unsigned(m_frame->Settings().KankyoColorItemColor));
+
+    thumbs().SetCaptionFonts(slightly);
+    const QImage drawn = Render(cell);
+    EXPECT_EQ(cell.DrawnDateText(), date);
+    EXPECT_LT(cell.DrawnDateSqueeze(), 1.0);
+    // The ink between the section's edges spans most of it.
+    const QRect section = cell.DateRect();
+    int left = section.right(), right = section.left();
+    for (int y = section.top() + 2; y < section.bottom() - 1; ++y)
+        for (int x = section.left() + 2; x <= section.right() - 2; ++x)
+            if (QColor(drawn.pixel(x, y)) != background) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_GT(right - left, room * 3 / 4) << "the whole date spans the section";
+
+    thumbs().SetCaptionFonts(far);
+    (void)Render(cell);
+    EXPECT_TRUE(cell.DrawnDateText().endsWith(QChar(0x2026))) << qPrintable(cell.DrawnDateText());
+    EXPECT_EQ(cell.DrawnDateSqueeze(), 1.0);
+}
+
 // A thumbnail found stale, at a reload or at a cell's first paint, is made
 // again in a control of its own: the shared work control holds the picture an
 // import is storing while its progress dialog lets such events through.
