@@ -18,9 +18,11 @@ const QString kDeleteCaption = QStringLiteral("オリジナル削除");
 std::vector<ItemData> SelectedItems(const CBrowserContext& context)
 {
     std::vector<ItemData> out;
+    // A stack's entry holds the page it shows: that page is the picture the
+    // user sees and may have changed.
     for (const int index : context.SelectedIndices()) {
         const ItemEntry* entry = context.Items().GetAt(index);
-        if (entry && !entry->IsStack)
+        if (entry)
             out.push_back(entry->Item);
     }
     return out;

@@ -1,9 +1,13 @@
 // The restore dialog driven through its buttons, and the two commands over kept
 // first versions: their enabling rules and the deletion's course.
+#include "browser/context/browsercontext.h"
+#include "browser/context/itembrowser.h"
 #include "correction/dialogs/dlgrevertoriginal.h"
 #include "correction/originals/firstversionrestore.h"
 #include "correction/originals/originalcommands.h"
 #include "platform/imaging/leadex.h"
+#include "shell/mainframe/cmdui.h"
+#include "store/records/itemptrarray.h"
 #include "store/sidefiles/sidefiles.h"
 #include "support/currentalbumtest.h"
 
@@ -181,6 +185,40 @@ TEST_F(RevertDialogTest, TheEnablingRulesOfTheTwoCommands)
         EXPECT_EQ(
             DeleteOriginalsEnabled(del[i].current, del[i].search, del[i].selected, del[i].db), del[i].enabled)
             << i;
+}
+
+// A stack's page that was changed is restored like any picture when the stack
+// is selected showing it.
+TEST_F(RevertDialogTest, AStacksShownPageIsRestoredFromTheSelection)
+{
+    ItemData stack = AddItem(QStringLiteral("scan"), QString(), IT_STACK);
+    ItemData page = AddChangedPicture(QStringLiteral("scan_p1"));
+    page.MotherItemNo = stack.ItemNo;
+    page.PageNo = 1;
+    auto entry = std::make_unique<ItemEntry>();
+    entry->IsStack = 1;
+    entry->Stack = stack;
+    entry->Item = page;
+    g_ItemArray.RemoveAll();
+    ASSERT_TRUE(g_ItemArray.InsertAt(0, std::move(entry)));
+    ShownContext().SetSelection({0});
+
+    CCmdUI ui(32895);
+    OnUpdateRestoreOriginals(ItemBrowser(), ui);
+    EXPECT_TRUE(ui.IsEnabled());
+
+    testsupport::MessageRecorder boxes;
+    int shown = 0;
+    testsupport::WhenModal("CDlgRevertOriginal", [&](QWidget* w) {
+        ++shown;
+        Click(w, IDOK);
+    });
+    OnRestoreOriginals(ItemBrowser(), nullptr);
+    g_ItemArray.RemoveAll();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(boxes.count(), 0u) << qPrintable(boxes.lastText());
+    EXPECT_FALSE(HasFirstVersion(page.ItemNo));
+    EXPECT_EQ(QImage(m_folder + QStringLiteral("scan_p1.png")).pixel(0, 0), QColor(Qt::green).rgb());
 }
 
 TEST_F(RevertDialogTest, TheDeletionAsksAndEmptiesTheFolder)
