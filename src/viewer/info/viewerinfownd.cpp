@@ -54,6 +54,9 @@ CViewerInfoWnd::CViewerInfoWnd(QWidget* parent)
     exifFont.setStyleHint(QFont::Monospace);
     m_exif->setFont(exifFont);
     m_exif->setTabStopDistance(QFontMetrics(exifFont).horizontalAdvance(QLatin1Char(' ')) * 8);
+    // Each line of the tab layout stays one line ("(h)" under "(w)"): a line
+    // wider than the pane scrolls sideways rather than breaking at its tabs.
+    m_exif->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     const QFontMetrics fm(font());
     m_nLabelWidth = fm.horizontalAdvance(QStringLiteral("作成者"));
