@@ -20,6 +20,7 @@
 #include "shell/mainframe/framestatusbar.h"
 #include "shell/mainframe/importcommand.h"
 #include "shell/mainframe/launchertable.h"
+#include "shell/mainframe/menustyle.h"
 #include "shell/mainframe/menutable.h"
 #include "shell/mainframe/modeaccelerators.h"
 #include "shell/mainframe/paintgradient.h"
@@ -124,6 +125,7 @@ bool CMainFrame::Create()
     LoadFrameSettings(m_settings);
     RegisterFrameCommands();
     m_skinStyle = std::make_unique<CSkinStyle>(*this);
+    m_menuStyle = std::make_unique<CMenuStyle>();
     if (m_makeView) {
         m_view = m_makeView(*this);
         if (!m_view)
@@ -480,21 +482,28 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Show)
         if (auto* files = qobject_cast<QFileDialog*>(watched))
             FitFileDialogColumns(*files);
+    if (event->type() != QEvent::Polish && event->type() != QEvent::StatusTip)
+        return QMainWindow::eventFilter(watched, event);
     // A context menu (or its sub-menu) is a window of its own, so the prompt
     // of the item under the pointer stops at it: the menus opened over this
     // window show their prompts on its status bar, as the menu bar's do.
-    if (event->type() == QEvent::StatusTip) {
-        QWidget* w = qobject_cast<QMenu*>(watched);
-        while (qobject_cast<QMenu*>(w) && w->isWindow())
-            w = w->parentWidget();
-        if (w && w != watched && w->window() == this && statusBar()) {
-            const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
-            if (tip.isEmpty())
-                statusBar()->clearMessage();
-            else
-                statusBar()->showMessage(tip);
-            return true;
-        }
+    auto* menu = qobject_cast<QMenu*>(watched);
+    QWidget* owner = menu;
+    while (qobject_cast<QMenu*>(owner) && owner->isWindow())
+        owner = owner->parentWidget();
+    if (!owner || owner == watched || owner->window() != this)
+        return QMainWindow::eventFilter(watched, event);
+    // A greyed item too is highlighted under the pointer, and so shows its
+    // prompt; the menu takes that look before it is first laid out.
+    if (event->type() == QEvent::Polish) {
+        menu->setStyle(m_menuStyle.get());
+    } else if (statusBar()) {
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        if (tip.isEmpty())
+            statusBar()->clearMessage();
+        else
+            statusBar()->showMessage(tip);
+        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

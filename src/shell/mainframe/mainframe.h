@@ -33,6 +33,7 @@ class CLauncherTable;
 class CModeAccelerators;
 class CPreferencesCommand;
 class CScanSession;
+class CMenuStyle;
 class CSkinStyle;
 class CSkinToolBar;
 class CUpdateCheck;
@@ -209,6 +210,7 @@ private:
     std::unique_ptr<IFrameView> m_view;
     MainFrameSettings m_settings;
     std::unique_ptr<CSkinStyle> m_skinStyle;
+    std::unique_ptr<CMenuStyle> m_menuStyle;
     std::map<int, CSkinToolBar*> m_bars;
     CAppBar* m_appBar = nullptr;
     int m_modalDepth = 0;

@@ -239,6 +239,9 @@ TEST_F(MainFrameTest, PromptsOfMenuItemsAndButtonsShowOnTheStatusBar)
                     add = a;
                 }
     ASSERT_NE(add, nullptr);
+    // Without an album tree the item is greyed here: a greyed item under the
+    // pointer still says what its command would do.
+    ASSERT_FALSE(add->isEnabled());
     view->popup(m_frame->mapToGlobal(QPoint(20, 20)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
     view->setActiveAction(add);
