@@ -376,8 +376,13 @@ void CFolderRefresh::OnRefreshAllThumbnails()
 
 void CFolderRefresh::UpdateRefreshCommand(CCmdUI& ui)
 {
-    const int kind = SelectedNodeKind();
-    bool enable = !m_frame.Settings().m_bCalendarView && m_view.SelectedNode() && !IsGroupRoot(kind);
+    // The folder on display decides, as for the other browser commands; the
+    // viewer shows one item, and the refresh would empty the panes under it.
+    FolderData current;
+    g_DesktopManager.GetSelection(&current, nullptr);
+    const int kind = current.Kind;
+    bool enable = !m_view.IsViewerMode() && !m_frame.Settings().m_bCalendarView && kind != NK_NONE
+        && !IsGroupRoot(kind);
     if (ui.m_nID == cmd::RefreshFolder)
         enable = enable && kind != NK_SEARCH_RESULT;
     else
