@@ -15,10 +15,13 @@
 #include "store/system/userfolders.h"
 
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -529,6 +532,8 @@ const CThumbCell::Caption& CThumbCell::CaptionText(CaptionSlot slot, const QStri
 {
     // Narrower than this a squeezed date is hard to read: it is cut instead.
     constexpr double kLeastSqueeze = 0.8;
+    // Nor is it drawn smaller than this share of the caption font's height.
+    constexpr double kLeastShrink = 0.75;
     Caption& caption = m_captions[slot];
     if (caption.width != width || caption.keyFlag != keyFlag || caption.keyNumber != keyNumber
         || caption.key != key || caption.font != font) {
@@ -537,17 +542,34 @@ const CThumbCell::Caption& CThumbCell::CaptionText(CaptionSlot slot, const QStri
         caption.keyFlag = keyFlag;
         caption.width = width;
         caption.font = font;
+        caption.drawFont = font;
+        caption.lift = 0;
         const QFontMetrics fm(font);
         const QString whole = make();
         const int natural = fm.horizontalAdvance(whole);
         caption.squeeze = 1.0;
+        caption.text = natural > width ? fm.elidedText(whole, Qt::ElideRight, width) : whole;
         // A date or a size cut short ("2025/03/15 0…") tells nothing: the
-        // figures are drawn a little narrower so that they show whole.
-        if (slot != kTitleCaption && natural > width && width > 0 && width >= natural * kLeastSqueeze) {
-            caption.text = whole;
-            caption.squeeze = double(width) / natural;
-        } else {
-            caption.text = fm.elidedText(whole, Qt::ElideRight, width);
+        // figures are drawn a little narrower, and where that is not enough a
+        // little smaller too, so that they show whole.
+        const int pixels = QFontInfo(font).pixelSize();
+        if (slot != kTitleCaption && natural > width && width > 0 && pixels > 0) {
+            const int least = std::max(1, int(std::ceil(pixels * kLeastShrink)));
+            for (int px = pixels; px >= least; --px) {
+                QFont smaller = font;
+                if (px != pixels)
+                    smaller.setPixelSize(px);
+                const QFontMetrics sm(smaller);
+                const int advance = sm.horizontalAdvance(whole);
+                if (advance * kLeastSqueeze > width)
+                    continue;
+                caption.text = whole;
+                caption.drawFont = smaller;
+                caption.squeeze = std::min(1.0, double(width) / advance);
+                // A smaller font keeps the line's middle where it was.
+                caption.lift = (fm.height() - sm.height()) / 2;
+                break;
+            }
         }
     }
     return caption;
@@ -590,12 +612,13 @@ void CThumbCell::Paint(QPainter& p, const QPoint& origin) const
         p.setPen(text);
         p.setFont(font);
         const Caption& caption = CaptionText(slot, key, keyNumber, keyFlag, font, r.width(), make);
-        if (caption.squeeze >= 1.0) {
+        if (caption.squeeze >= 1.0 && caption.lift == 0) {
             p.drawText(r, textFlags, caption.text);
             return;
         }
         p.save();
-        p.translate(r.topLeft());
+        p.setFont(caption.drawFont);
+        p.translate(r.left(), r.top() + caption.lift);
         p.scale(caption.squeeze, 1.0);
         p.drawText(QRectF(0, 0, r.width() / caption.squeeze, r.height()), textFlags, caption.text);
         p.restore();

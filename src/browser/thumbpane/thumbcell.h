@@ -109,6 +109,8 @@ public:
     // was narrowed to (1 when it fitted).
     QString DrawnDateText() const { return m_captions[kDateCaption].text; }
     double DrawnDateSqueeze() const { return m_captions[kDateCaption].squeeze; }
+    // The font the date caption was last drawn in.
+    QFont DrawnDateFont() const { return m_captions[kDateCaption].drawFont; }
     const CThumbImage& Image() const { return m_Image; }
 
     // Draws the cell with its top-left corner at `origin` (pane client coordinates).
@@ -139,9 +141,12 @@ private:
         int width = -1;
         QFont font;
         QString text;
-        // The date and the size are drawn narrowed to this share of their
-        // width rather than cut, as long as they stay legible.
+        // The date and the size are drawn in drawFont (the caption font or a
+        // little smaller), narrowed to this share of their width and lowered by
+        // lift pixels, rather than cut, as long as they stay legible.
         double squeeze = 1.0;
+        QFont drawFont;
+        int lift = 0;
     };
     enum CaptionSlot { kTitleCaption, kDateCaption, kSizeCaption, kCaptionSlots };
     // The caption of the slot for the key, fitted to width in font; make builds

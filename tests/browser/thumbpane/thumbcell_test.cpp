@@ -1,12 +1,16 @@
 #include "browser/datapane/folderfixture.h"
 #include "platform/imaging/colorref.h"
 #include "platform/imaging/leadex.h"
+#include "shell/mainframe/commandids.h"
 #include "shell/mainframe/paintgradient.h"
 #include "support/orientation_fixture.h"
 
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -274,7 +278,7 @@ TEST_F(ThumbCellTest, ADateTooWideForItsSectionIsDrawnWholeAndNarrower)
         const int natural = QFontMetrics(thumbs().NormalFont()).horizontalAdvance(date);
         if (!slightly && natural > room && natural * 0.85 <= room)
             slightly = size;
-        if (!far && natural * 0.7 > room)
+        if (!far && natural * 0.55 > room)
             far = size;
     }
     ASSERT_TRUE(slightly && far);
@@ -299,6 +303,51 @@ TEST_F(ThumbCellTest, ADateTooWideForItsSectionIsDrawnWholeAndNarrower)
     (void)Render(cell);
     EXPECT_TRUE(cell.DrawnDateText().endsWith(QChar(0x2026))) << qPrintable(cell.DrawnDateText());
     EXPECT_EQ(cell.DrawnDateSqueeze(), 1.0);
+}
+
+// With the caption font as it comes, a whole shooting date and time shows in
+// the cells of every size, never cut after the hour ("2026/12/17 1…").
+TEST_F(ThumbCellTest, AtTheDefaultFontTheDateShowsWholeInEveryCellSize)
+{
+    ASSERT_EQ(thumbs().NormalFont().pointSizeF(), 10.0) << "the caption font's default size";
+    ASSERT_EQ(m_frame->Settings().KankyoShowDateTimeMode, 0) << "date and time shown";
+    AddPictureRows(1);
+    const QString date = QStringLiteral("2026/12/17 13:45:00");
+    const QColor background = ColorOfRef(unsigned(m_frame->Settings().KankyoColorItemColor));
+    const int normalPixels = QFontInfo(thumbs().NormalFont()).pixelSize();
+    Show(m_root);
+    const std::pair<int, int> modes[]{{DM_SMALL, cmd::ModeSmall}, {DM_MEDIUM, cmd::ModeMedium},
+        {DM_LARGE, cmd::ModeLarge}, {DM_EXTRA_LARGE, cmd::ModeExtraLarge}};
+    for (const auto& [mode, command] : modes) {
+        // As the user picks the size from the View menu.
+        m_frame->OnCommand(command);
+        Settle();
+        ASSERT_EQ(pane().DisplayMode(), mode);
+        ASSERT_EQ(thumbs().CellCount(), 1) << mode;
+        g_ItemArray.GetAt(0)->Item.ItemDateTime = COleDateTime(2026, 12, 17, 13, 45, 0);
+        g_ItemArray.EntryChanged(0, {Qt::DisplayRole});
+        const CThumbCell& cell = *thumbs().Cell(0);
+        ASSERT_EQ(cell.GetCellSize().width(), (ThumbPictureBox(mode).width() + 12) & ~1) << mode;
+        const QImage drawn = Render(cell);
+        EXPECT_EQ(cell.DrawnDateText(), date) << mode;
+        EXPECT_GE(cell.DrawnDateSqueeze(), 0.8) << mode;
+        EXPECT_GE(QFontInfo(cell.DrawnDateFont()).pixelSize() * 4, normalPixels * 3) << mode;
+        // The ink stays inside the section and spans the most of it: the
+        // whole date, not a part of it.
+        const QRect section = cell.DateRect();
+        int left = section.right(), right = section.left(), top = section.bottom(), bottom = section.top();
+        for (int y = section.top() + 1; y < section.bottom(); ++y)
+            for (int x = section.left() + 2; x <= section.right() - 2; ++x)
+                if (QColor(drawn.pixel(x, y)) != background) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        const int natural = QFontMetrics(thumbs().NormalFont()).horizontalAdvance(date);
+        EXPECT_GT(right - left, std::min(natural, section.width() - 4) * 3 / 4) << mode;
+        EXPECT_GT(bottom - top, 6) << mode << ": the figures' full height";
+    }
 }
 
 // A thumbnail found stale, at a reload or at a cell's first paint, is made
