@@ -112,6 +112,8 @@ TEST_F(TreeSelectionTest, AFileHandedOverIntoTheShownFolderIsShownAtOnce)
     const QString given = root + QStringLiteral("/given.jpg");
     ASSERT_TRUE(picture.save(given));
 
+    // The album's disk has room for the copy.
+    m_volumes.free = quint64(1) << 32;
     const int savedBusy = g_bRequestBusy;
     m_mainFrame->Requests().m_saCommandLineQueue = QStringList{given};
     g_bRequestBusy = 0;

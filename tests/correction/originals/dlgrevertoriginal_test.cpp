@@ -191,10 +191,15 @@ TEST_F(RevertDialogTest, TheEnablingRulesOfTheTwoCommands)
 // is selected showing it.
 TEST_F(RevertDialogTest, AStacksShownPageIsRestoredFromTheSelection)
 {
-    ItemData stack = AddItem(QStringLiteral("scan"), QString(), IT_STACK);
     ItemData page = AddChangedPicture(QStringLiteral("scan_p1"));
-    page.MotherItemNo = stack.ItemNo;
-    page.PageNo = 1;
+    const ItemData other = AddItem(QStringLiteral("scan_p2"), QStringLiteral("png"), IT_PICTURE);
+    ItemData stack;
+    stack.FolderNo = m_root.FolderNo;
+    stack.Title = QStringLiteral("scan");
+    const qint32 pages[]{page.ItemNo, other.ItemNo};
+    ASSERT_TRUE(db().MakeStack(pages, 2, stack)) << qPrintable(db().m_strError);
+    ASSERT_TRUE(db().GetItem(page));
+    ASSERT_EQ(page.MotherItemNo, stack.ItemNo);
     auto entry = std::make_unique<ItemEntry>();
     entry->IsStack = 1;
     entry->Stack = stack;
