@@ -526,6 +526,10 @@ void CThumbCell::ForgetCaptions()
     m_commentLines.clear();
 }
 
+// Pixels a fitted date or size leaves free at its section's right: the width of
+// the raised edge drawn there.
+constexpr int kFittedMargin = 2;
+
 template <class Make>
 const CThumbCell::Caption& CThumbCell::CaptionText(CaptionSlot slot, const QString& key, double keyNumber,
     int keyFlag, const QFont& font, int width, Make&& make) const
@@ -553,7 +557,9 @@ const CThumbCell::Caption& CThumbCell::CaptionText(CaptionSlot slot, const QStri
         // figures are drawn a little narrower, and where that is not enough a
         // little smaller too, so that they show whole.
         const int pixels = QFontInfo(font).pixelSize();
-        if (slot != kTitleCaption && natural > width && width > 0 && pixels > 0) {
+        // Fitted text keeps clear of the section's raised right edge.
+        const int room = width - kFittedMargin;
+        if (slot != kTitleCaption && natural > width && room > 0 && pixels > 0) {
             const int least = std::max(1, int(std::ceil(pixels * kLeastShrink)));
             for (int px = pixels; px >= least; --px) {
                 QFont smaller = font;
@@ -561,11 +567,11 @@ const CThumbCell::Caption& CThumbCell::CaptionText(CaptionSlot slot, const QStri
                     smaller.setPixelSize(px);
                 const QFontMetrics sm(smaller);
                 const int advance = sm.horizontalAdvance(whole);
-                if (advance * kLeastSqueeze > width)
+                if (advance * kLeastSqueeze > room)
                     continue;
                 caption.text = whole;
                 caption.drawFont = smaller;
-                caption.squeeze = std::min(1.0, double(width) / advance);
+                caption.squeeze = std::min(1.0, double(room) / advance);
                 // A smaller font keeps the line's middle where it was.
                 caption.lift = (fm.height() - sm.height()) / 2;
                 break;
@@ -620,7 +626,8 @@ void CThumbCell::Paint(QPainter& p, const QPoint& origin) const
         p.setFont(caption.drawFont);
         p.translate(r.left(), r.top() + caption.lift);
         p.scale(caption.squeeze, 1.0);
-        p.drawText(QRectF(0, 0, r.width() / caption.squeeze, r.height()), textFlags, caption.text);
+        p.drawText(
+            QRectF(0, 0, (r.width() - kFittedMargin) / caption.squeeze, r.height()), textFlags, caption.text);
         p.restore();
     };
 
