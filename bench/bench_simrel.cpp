@@ -114,11 +114,11 @@ void BM_ExtractLibrary(benchmark::State& state)
     SimrelEnvInit(&env);
     SimrelExtFeatInit(env, &ext);
     SimrelExtFeatSetCodePath(ext, featDir);
+    SimrelDecoded d; // one picture's memory for all, as the search run keeps it
     for (auto _ : state) {
         int no = 1;
         for (const QString& f : files) {
             FILE* fp = fopen(QFile::encodeName(f).constData(), "rb");
-            SimrelDecoded d;
             const int status = DecodeJpegForFeatures(fp, &d);
             if (fp)
                 fclose(fp);
@@ -156,9 +156,9 @@ void BM_ExtractRunPath(benchmark::State& state)
         SimrelExtFeatSetCodePath(ext, featDir);
         state.ResumeTiming();
         int no = 1;
+        SimrelDecoded d;
         for (const QString& f : files) {
             const simrel::SourceStamp stamp = simrel::StampOf(f);
-            SimrelDecoded d;
             QString from;
             if (SimrelFeatFileCurrent(featDir, no, stamp.size, stamp.time) == 0
                 || !DecodeForFeatures(f, work, &d, &from)

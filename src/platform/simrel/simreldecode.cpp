@@ -47,13 +47,24 @@ void ScanGuard(j_common_ptr cinfo)
 // some 80 megapixels, and the decode runs for every picture of an album.
 constexpr int64_t kFeatureDecodeBudget = int64_t(256) << 20;
 
+// Empties the picture but keeps its memory: a caller that decodes picture after
+// picture into the same object writes each into memory already in use instead
+// of memory the system must fault in again.
+void Empty(SimrelDecoded* out)
+{
+    out->width = 0;
+    out->height = 0;
+    out->size = 0;
+    out->pixels.clear();
+}
+
 } // namespace
 
 int DecodeJpegForFeatures(FILE* file, SimrelDecoded* out)
 {
     if (!out)
         return -1;
-    *out = SimrelDecoded();
+    Empty(out);
     if (!file)
         return -1;
     jpeg_decompress_struct cinfo;
@@ -66,7 +77,7 @@ int DecodeJpegForFeatures(FILE* file, SimrelDecoded* out)
     // registers: the buffer is out's own vector.
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
-        *out = SimrelDecoded();
+        Empty(out);
         return -1;
     }
     jpeg_create_decompress(&cinfo);
@@ -122,12 +133,12 @@ int DecodeJpegForFeatures(FILE* file, SimrelDecoded* out)
         reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, JDIMENSION(width * components), 1);
     while (cinfo.output_scanline < cinfo.output_height) {
         const int y = int(cinfo.output_scanline);
-        if (jpeg_read_scanlines(&cinfo, scan, 1) != 1)
-            break;
         unsigned char* dst = out->pixels.data() + size_t(height - 1 - y) * rowBytes;
-        if (!cmyk) {
-            std::memcpy(dst, scan[0], rowBytes);
-        } else {
+        // RGB rows are decoded straight into their place.
+        JSAMPROW into = dst;
+        if (jpeg_read_scanlines(&cinfo, cmyk ? scan : &into, 1) != 1)
+            break;
+        if (cmyk) {
             // Adobe's files store CMYK inverted: each value is already 255 - ink,
             // so the colour is the product of a channel with K.
             for (int x = 0; x < width; ++x) {
@@ -141,13 +152,13 @@ int DecodeJpegForFeatures(FILE* file, SimrelDecoded* out)
     }
     if (err.truncated || cinfo.output_scanline < cinfo.output_height) {
         jpeg_destroy_decompress(&cinfo);
-        *out = SimrelDecoded();
+        Empty(out);
         return -1;
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     if (err.truncated) {
-        *out = SimrelDecoded();
+        Empty(out);
         return -1;
     }
     out->width = width;

@@ -18,5 +18,6 @@ struct SimrelDecoded {
 };
 
 // 0 with the picture; -1 when the stream cannot be decoded (the picture is then
-// empty). The file stays open.
+// empty). The file stays open. The memory of a picture already in *out is used
+// again.
 int DecodeJpegForFeatures(FILE* file, SimrelDecoded* out);

@@ -17,32 +17,62 @@ struct Reduced {
     std::vector<float> r, g, b, y;
 };
 
-Reduced Reduce(const unsigned char* pixels, int width, int height)
+// The working memory of one extraction, kept by each thread from one picture
+// to the next. A run takes the features of a whole folder: memory taken afresh
+// for every picture is handed back to the system and faulted in again each
+// time, which cost as much as the arithmetic itself.
+struct Scratch {
+    std::vector<uint32_t> sr, sg, sb, count;
+    std::vector<int> colStart;
+    Reduced reduced;
+    std::vector<float> smoothTmp, smoothed;
+};
+
+Scratch& ThreadScratch()
+{
+    thread_local Scratch scratch;
+    return scratch;
+}
+
+void Reduce(const unsigned char* pixels, int width, int height, Scratch& s)
 {
     const int n = kSide * kSide;
-    std::vector<double> sr(n), sg(n), sb(n);
-    std::vector<int> count(n);
-    std::vector<int> colCell(width);
-    for (int x = 0; x < width; ++x)
-        colCell[x] = int(int64_t(x) * kSide / width);
+    // Whole sums of 8-bit values: exact, as the average below needs, for any
+    // picture PictureFits lets in (fewer than 2^24 pixels to a cell).
+    s.sr.assign(n, 0);
+    s.sg.assign(n, 0);
+    s.sb.assign(n, 0);
+    s.count.assign(n, 0);
+    // Column x falls into cell x * kSide / width: cell c takes the run of
+    // columns from colStart[c] up to colStart[c + 1], empty in a picture
+    // narrower than the grid.
+    s.colStart.resize(kSide + 1);
+    int* colStart = s.colStart.data();
+    for (int c = 0; c <= kSide; ++c)
+        colStart[c] = int((int64_t(c) * width + kSide - 1) / kSide);
     const int64_t stride = int64_t(width) * 3;
     for (int y = 0; y < height; ++y) {
         // Row y from the top is the buffer's row height - 1 - y.
         const unsigned char* row = pixels + int64_t(height - 1 - y) * stride;
         const int cy = int(int64_t(y) * kSide / height);
-        double* pr = sr.data() + cy * kSide;
-        double* pg = sg.data() + cy * kSide;
-        double* pb = sb.data() + cy * kSide;
-        int* pc = count.data() + cy * kSide;
-        for (int x = 0; x < width; ++x) {
-            const int c = colCell[x];
-            pr[c] += row[3 * x];
-            pg[c] += row[3 * x + 1];
-            pb[c] += row[3 * x + 2];
-            ++pc[c];
+        uint32_t* pr = s.sr.data() + cy * kSide;
+        uint32_t* pg = s.sg.data() + cy * kSide;
+        uint32_t* pb = s.sb.data() + cy * kSide;
+        uint32_t* pc = s.count.data() + cy * kSide;
+        for (int c = 0; c < kSide; ++c) {
+            uint32_t r = 0, g = 0, b = 0;
+            for (int x = colStart[c]; x < colStart[c + 1]; ++x) {
+                r += row[3 * x];
+                g += row[3 * x + 1];
+                b += row[3 * x + 2];
+            }
+            pr[c] += r;
+            pg[c] += g;
+            pb[c] += b;
+            pc[c] += uint32_t(colStart[c + 1] - colStart[c]);
         }
     }
-    Reduced out;
+    Reduced& out = s.reduced;
     out.r.resize(n);
     out.g.resize(n);
     out.b.resize(n);
@@ -53,25 +83,27 @@ Reduced Reduce(const unsigned char* pixels, int width, int height)
         for (int cx = 0; cx < kSide; ++cx) {
             const int i = cy * kSide + cx;
             int src = i;
-            if (count[src] == 0) {
+            if (s.count[src] == 0) {
                 const int64_t fx = int64_t(cx) * width / kSide;
                 const int64_t fy = int64_t(cy) * height / kSide;
                 src = int(fy * kSide / height) * kSide + int(fx * kSide / width);
             }
-            const double k = count[src] ? 1.0 / count[src] : 0.0;
-            out.r[i] = float(sr[src] * k);
-            out.g[i] = float(sg[src] * k);
-            out.b[i] = float(sb[src] * k);
+            const double k = s.count[src] ? 1.0 / s.count[src] : 0.0;
+            out.r[i] = float(double(s.sr[src]) * k);
+            out.g[i] = float(double(s.sg[src]) * k);
+            out.b[i] = float(double(s.sb[src]) * k);
             out.y[i] = 0.299f * out.r[i] + 0.587f * out.g[i] + 0.114f * out.b[i];
         }
     }
-    return out;
 }
 
 // A [1 2 1] smoothing in both directions, edges repeated.
-std::vector<float> Smooth(const std::vector<float>& in)
+const std::vector<float>& Smooth(const std::vector<float>& in, Scratch& s)
 {
-    std::vector<float> tmp(in.size()), out(in.size());
+    std::vector<float>& tmp = s.smoothTmp;
+    std::vector<float>& out = s.smoothed;
+    tmp.resize(in.size());
+    out.resize(in.size());
     auto at = [](int v) { return std::clamp(v, 0, kSide - 1); };
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x)
@@ -272,8 +304,10 @@ bool PictureFits(const unsigned char* pixels, int width, int height)
 
 Feature Extract(const unsigned char* pixels, int width, int height)
 {
-    const Reduced reduced = Reduce(pixels, width, height);
-    const std::vector<float> y = Smooth(reduced.y);
+    Scratch& scratch = ThreadScratch();
+    Reduce(pixels, width, height, scratch);
+    const Reduced& reduced = scratch.reduced;
+    const std::vector<float>& y = Smooth(reduced.y, scratch);
     Feature f;
     f.values.assign(kFeatureValues, 0.0f);
     ShapePart(y, f.values.data());

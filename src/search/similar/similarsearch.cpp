@@ -100,7 +100,10 @@ void SimilarSearchWeights(int method, float weights[3])
 
 bool DecodeForFeatures(const QString& path, const QString& workPath, SimrelDecoded* out, QString* decodedFrom)
 {
-    *out = SimrelDecoded();
+    // The picture's memory is kept for this one.
+    out->width = out->height = 0;
+    out->size = 0;
+    out->pixels.clear();
     // A JPEG is what the work file would be; decoding it directly spares a second
     // compression of the picture.
     if (StartsLikeJpeg(path) && DecodeFile(path, out)) {
@@ -177,6 +180,8 @@ bool RunSimilarSearch(const SearchTargetData& target, int similarity, int method
     progress->SetRange(0, db.CountSearchWork() + 1);
     progress->SetPos(0);
     std::vector<int32_t> candidates;
+    // One picture's memory for every candidate in turn.
+    SimrelDecoded picture;
     bool databaseFailed = !VisitSearchWorkItems(db, [&](const ItemData& item) {
         QString path;
         if (SearchTargetPicture(item, &path)) {
@@ -187,7 +192,6 @@ bool RunSimilarSearch(const SearchTargetData& target, int similarity, int method
                 && SimrelFeatFileCurrent(featureFolder, item.ItemNo, stamp.size, stamp.time) == 0) {
                 candidates.push_back(item.ItemNo);
             } else if (stamp.size >= 0) {
-                SimrelDecoded picture;
                 QString from;
                 if (DecodeForFeatures(path, workPath, &picture, &from)
                     && SimrelExtFeatSetSource(h.extractor, stamp.size, stamp.time) == 0

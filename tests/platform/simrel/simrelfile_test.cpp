@@ -149,6 +149,25 @@ TEST(SimrelFeatureFile, OnlyACurrentFileOfTheItemCounts)
     }
     EXPECT_NE(SimrelFeatFileCurrent(dir, 12, stamp.size, stamp.time), 0);
     EXPECT_EQ(QDir(dir).entryList(QDir::Files, QDir::Name), (QStringList{"12", "13"}));
+    // A feature file is renamed into place without a flush of its own: one that
+    // a crash left empty or short is taken again, and the new one counts.
+    for (const qint64 keep :
+        {qint64(0), qint64(simrel::kFeatureFileHeader), qint64(simrel::kFeatureFileSize - 1)}) {
+        {
+            QFile f(dir + QStringLiteral("/12"));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.resize(keep);
+        }
+        EXPECT_NE(SimrelFeatFileCurrent(dir, 12, stamp.size, stamp.time), 0) << keep;
+        ASSERT_EQ(SimrelExtFeatSetSource(ext, stamp.size, stamp.time), 0);
+        ASSERT_EQ(SimrelExtFeature(ext, p.pixels.data(), p.width, p.height, 12), 0);
+        EXPECT_EQ(SimrelFeatFileCurrent(dir, 12, stamp.size, stamp.time), 0) << keep;
+        simrel::Feature again;
+        ASSERT_EQ(simrel::ReadFeatureFile(dir + QStringLiteral("/12"), &again, nullptr),
+            simrel::FeatureFileStatus::Ok);
+        EXPECT_EQ(again.values, simrel::Extract(p.pixels.data(), p.width, p.height).values);
+    }
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files, QDir::Name), (QStringList{"12", "13"}));
     // Bad item numbers and pictures are refused before anything is written.
     EXPECT_EQ(SimrelExtFeature(ext, p.pixels.data(), p.width, p.height, 0), SIMREL_E_ARGUMENT);
     EXPECT_EQ(SimrelExtFeature(ext, nullptr, p.width, p.height, 14), SIMREL_E_PICTURE);
