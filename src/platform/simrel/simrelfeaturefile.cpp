@@ -4,10 +4,14 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace simrel {
 
@@ -133,15 +137,36 @@ bool WriteFeatureFile(const QString& path, const Feature& feature, const SourceS
 {
     if (int(feature.values.size()) != kFeatureValues)
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray bytes = EncodeFeatureFile(feature, stamp);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temp = target + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // The mode of the file it replaces, else a plain file's.
+    struct stat existing {
+    };
+    ::fchmod(fd, ::stat(target.constData(), &existing) == 0 ? (existing.st_mode & 0777) : 0644);
+    // Not flushed to the disk before the rename: a feature file is made again
+    // from its picture whenever it does not check (its size, its sum, its
+    // stamp), so a file that a crash left short costs one extraction, while a
+    // flush for each file made a run over a folder wait for the disk at every
+    // picture.
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    const bool closed = ::close(fd) == 0;
+    if (written != bytes.size() || !closed || ::rename(temp.constData(), target.constData()) != 0) {
+        ::unlink(temp.constData());
         return false;
     }
-    return file.commit();
+    return true;
 }
 
 FeatureFileStatus ReadFeatureFile(const QString& path, Feature* feature, SourceStamp* stamp)
