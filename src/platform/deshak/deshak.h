@@ -25,8 +25,10 @@
 // direction alike, a path its own direction as cos^2, so the fit tells a
 // defocus (no direction of its own) from a shake and gives both sizes, while a
 // picture's own lines, which widen two or four directions by turns, hardly move
-// it. The finest scale that sees a blur it can measure answers; a blur too wide
-// for a scale bends its low frequencies too and is handed to the next; a
+// it; where that one swing explains too little of how the widths differ (a
+// brick wall's courses and joints, a mast), the differences are the picture's
+// own and the width most directions share is read as the disc alone. The finest scale that sees a blur it can
+// measure answers; a blur too wide for a scale bends its low frequencies too and is handed to the next; a
 // picture no scale sees a blur in is sharp, and one whose blur is wider than
 // the coarsest scale can measure (a smooth gradient) has nothing to judge by
 // and counts as sharp too. The measures are given back in the picture's pixels.

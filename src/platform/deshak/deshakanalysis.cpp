@@ -640,6 +640,11 @@ constexpr double kSharpCut = 0.21; // cycles per pixel: a cut-off above it is no
 constexpr double kBaseSpread = 1.0; // log power by which a picture's directions may differ at low frequencies
 constexpr double kAnisotropy = 0.35; // the widths' part in twice the direction, over their mean, of a shake
 constexpr double kCoarseCut = 0.08; // below it the low frequencies are bent too: halve the picture
+// The share of the widths' spread over the directions that a path's one swing
+// in twice the direction explains at least, unless the cepstrum confirms the
+// path: a path widens every direction by the square of its cosine, smoothly,
+// where a picture's own lines widen two directions, or a narrow few, by turns.
+constexpr double kTwoFold = 0.33;
 
 // The argument where a transfer function, falling from 1 at 0, first drops to
 // e^(kDrop / 2) (its power to e^kDrop).
@@ -811,6 +816,15 @@ Measures Estimate(const std::vector<double>& cutoffs, const Spectrum& fine, doub
     sy *= 2.0 / kCutoffDirections;
     const double swing = std::hypot(cx, sy);
     m.anisotropy = swing / mean;
+    // How much of the widths' spread that swing explains (a harmonic's mean
+    // square is half its amplitude's square).
+    double spread = 0;
+    for (int i = 0; i < kCutoffDirections; ++i) {
+        const double width2 = 1.0 / (cutoffs[size_t(i)] * cutoffs[size_t(i)]);
+        spread += (width2 - mean) * (width2 - mean);
+    }
+    spread /= kCutoffDirections;
+    m.twoFold = spread > 0 ? 0.5 * swing * swing / spread : 1.0;
     const double across = std::sqrt(std::max(mean - swing, 0.0)), along = std::sqrt(mean + swing);
     const double fAcross = across > 2.0 ? 1.0 / across : 0.5, fAlong = 1.0 / along;
     if (fAlong >= kSharpCut)
@@ -818,6 +832,22 @@ Measures Estimate(const std::vector<double>& cutoffs, const Spectrum& fine, doub
     // The disc of the width across the path: the blur all directions share.
     double radius = fAcross < kSharpCut ? discDrop / (2 * M_PI * fAcross) : 0.0;
     double length = 0, angle = 0;
+    // Directions that differ by more than a path's one smooth swing are a
+    // shake only where the cepstrum finds the path's own dip; otherwise they
+    // are the picture's own lines (a wall's courses and joints, a mast, a
+    // horizon), sharp or soft along them whatever the camera did, and what
+    // most directions share is the disc.
+    const bool doubtful = m.anisotropy >= kAnisotropy && m.twoFold < kTwoFold;
+    double lineRadius = 0;
+    if (doubtful) {
+        std::vector<double> widths2(kCutoffDirections);
+        for (int i = 0; i < kCutoffDirections; ++i)
+            widths2[size_t(i)] = 1.0 / (cutoffs[size_t(i)] * cutoffs[size_t(i)]);
+        std::nth_element(widths2.begin(), widths2.begin() + kCutoffDirections / 2, widths2.end());
+        const double typical = std::sqrt(widths2[size_t(kCutoffDirections / 2)]);
+        lineRadius = typical > 1.0 / kSharpCut ? discDrop / (2 * M_PI / typical) * fineScale : 0.0;
+    }
+    bool confirmed = false;
     if (m.anisotropy >= kAnisotropy) {
         // The path that, with that disc, falls off where the direction along
         // it does.
@@ -883,6 +913,14 @@ Measures Estimate(const std::vector<double>& cutoffs, const Spectrum& fine, doub
                 length = line.length;
                 angle = line.angle;
             }
+            // A doubtful path needs a dip of its own, if a fainter one: a
+            // picture's own lines leave hardly any.
+            confirmed = line.score >= 0.5 * kLineScore && da <= 20.0 && line.length >= 0.6 * length
+                && line.length <= reach * length;
+        }
+        if (doubtful && !confirmed) {
+            length = angle = 0;
+            radius = lineRadius;
         }
         if (radius > 0) {
             const DiscFit disc = FitDisc(logPower, n, length, angle, std::min(n / 6.0, 1.6 * radius + 1));
@@ -890,6 +928,10 @@ Measures Estimate(const std::vector<double>& cutoffs, const Spectrum& fine, doub
             if (disc.gain >= kDiscGain && disc.radius >= 0.6 * radius && disc.radius <= 1.6 * radius)
                 radius = disc.radius;
         }
+    }
+    if (doubtful && fine.tiles == 0) {
+        length = angle = 0;
+        radius = lineRadius;
     }
     m.length = length;
     m.angle = angle;

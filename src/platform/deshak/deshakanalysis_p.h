@@ -60,6 +60,7 @@ struct Measures {
     double discGain = 0;
     double sharpestCutoff = 0.5, bluntestCutoff = 0.5;
     double anisotropy = 0;
+    double twoFold = 1; // the share of the widths' spread the swing explains
 };
 // The measures from the cut-offs of a working picture's spectrum (in its
 // pixels), refined, where they agree, by the exact line and disc fits of the

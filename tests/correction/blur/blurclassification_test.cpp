@@ -11,6 +11,7 @@
 #include "platform/imaging/lead.h"
 #include "support/testenv.h"
 
+#include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ const char* Name(Kind k)
 }
 
 struct Row {
-    const char* photo;
+    const char* photo; // none: a page of text
     int part;
     Kind kind;
     double size; // sigma of the defocus or length of the shake, pixels
@@ -60,7 +61,35 @@ std::vector<Row> Table()
     const double angles[] = {0, 30, 45, 60, 90, 120, 135, 150, 15, 105};
     for (int i = 0; i < 10; ++i)
         rows.push_back({all[(i + 5) % 8], 1, Kind::Shaken, 9.0 + 16.0 * i / 9, angles[i]});
+    // Lettering, whose strokes are far sharper than a photograph's detail and
+    // whose lines repeat down the page, defocused well past legibility.
+    rows.push_back({nullptr, 0, Kind::Defocused, 6.0, 0});
     return rows;
+}
+
+// A printed page photographed square on: eighteen lines of words, dark on
+// light paper, at 640x480.
+QImage TextPage()
+{
+    QImage img(640, 480, QImage::Format_RGB888);
+    img.fill(QColor(245, 245, 240));
+    QPainter p(&img);
+    QFont f(QStringLiteral("IPAGothic"));
+    f.setPixelSize(19);
+    p.setFont(f);
+    p.setPen(QColor(20, 20, 20));
+    const QStringList words = QStringLiteral(
+        "Orrinda keeps every photograph of the family album in one place with its date title "
+        "and comment so that a picture taken years ago is found again in a moment 2024 ABC")
+                                  .split(u' ');
+    constexpr int kLines = 18;
+    for (int i = 0; i < kLines; ++i) {
+        QString line;
+        for (int k = 0; k < 9 + (i * 7) % 5; ++k)
+            line += words[(i * 5 + k * 3) % words.size()] + u' ';
+        p.drawText(QPointF(32, 480 * (0.1 + 0.85 * i / kLines)), line);
+    }
+    return img;
 }
 
 struct Measured {
@@ -116,9 +145,8 @@ TEST(BlurClassification, ThirtyCameraPicturesFallInTheirClassesAtBothSizes)
         std::vector<std::pair<double, bool>> laplacian;
         quint32 seed = 1;
         for (const Row& row : table) {
-            const QString name = QString::fromLatin1(row.photo);
-            QImage picture = Picture640(name, row.part);
-            ASSERT_FALSE(picture.isNull()) << row.photo;
+            QImage picture = row.photo ? Picture640(QString::fromLatin1(row.photo), row.part) : TextPage();
+            ASSERT_FALSE(picture.isNull()) << (row.photo ? row.photo : "text");
             // The camera-sized copies in grey levels, which the analysis
             // measures as it measures colour and which are quicker to blur.
             if (large)
@@ -137,8 +165,9 @@ TEST(BlurClassification, ThirtyCameraPicturesFallInTheirClassesAtBothSizes)
             m.laplacian = LaplacianVariance(lead.ToImage());
             laplacian.push_back({m.laplacian, row.kind == Kind::Sharp});
             const Kind got = Classify(m);
+            const char* what = row.photo ? row.photo : "text page";
             SCOPED_TRACE(testing::Message()
-                << row.photo << " " << Name(row.kind) << " " << row.size << " at " << row.angle << ": L "
+                << what << " " << Name(row.kind) << " " << row.size << " at " << row.angle << ": L "
                 << m.length << " A " << m.angle << " D " << m.radius << " Laplacian " << m.laplacian);
             EXPECT_EQ(std::string(Name(got)), Name(row.kind));
             rightClass += got == row.kind;
@@ -146,8 +175,9 @@ TEST(BlurClassification, ThirtyCameraPicturesFallInTheirClassesAtBothSizes)
             if (row.kind == Kind::Sharp) {
                 EXPECT_LE(m.length, 1.0) << "a sharp photograph shows no shake";
             } else if (row.kind == Kind::Defocused) {
-                // A Gaussian of sigma s falls off as a disc of about 1.6 s.
-                EXPECT_GE(m.radius, 1.0 * row.size);
+                // A Gaussian of sigma s falls off as a disc of about 1.6 s;
+                // lettering's sharp strokes read it nearer s.
+                EXPECT_GE(m.radius, (row.photo ? 1.0 : 0.8) * row.size);
                 EXPECT_LE(m.radius, 2.5 * row.size);
             } else {
                 // A long shake of a 640x480 picture may read short (its path
@@ -156,7 +186,7 @@ TEST(BlurClassification, ThirtyCameraPicturesFallInTheirClassesAtBothSizes)
                 EXPECT_LE(m.length, 1.5 * row.size);
                 EXPECT_LE(AngleError(m.angle, row.angle), 20.0);
             }
-            RecordProperty(std::string(large ? "4000 " : "640 ") + row.photo + " " + Name(row.kind) + " "
+            RecordProperty(std::string(large ? "4000 " : "640 ") + what + " " + Name(row.kind) + " "
                     + std::to_string(row.size),
                 std::to_string(m.length) + " " + std::to_string(m.angle) + " " + std::to_string(m.radius)
                     + " / " + std::to_string(m.laplacian));
@@ -191,4 +221,32 @@ TEST(BlurClassification, SmoothPicturesHaveNoBlurToFind)
         EXPECT_EQ(l, 0.0) << size.width();
         EXPECT_EQ(d, 0.0) << size.width();
     }
+}
+
+TEST(BlurClassification, EverySharpPhotographShowsNoShake)
+{
+    // Each photograph, its top, middle and bottom (or left, middle and right)
+    // taken sharp: a brick wall's courses and joints, a mast or a cat's
+    // whiskers are the picture's own lines, not a path of the camera. The
+    // softer ones (the brick wall in its own focus, scaled up a little) may read
+    // as a slight defocus, never as shake.
+    const char* all[] = {"astronaut.png", "brick.png", "camera.png", "chelsea.png", "coffee.png", "grass.png",
+        "gravel.png", "rocket.jpg"};
+    quint32 seed = 100;
+    for (const bool large : {false, true})
+        for (const char* photo : all)
+            for (int part = 0; part < 3; ++part) {
+                QImage picture = Picture640(QString::fromLatin1(photo), part);
+                ASSERT_FALSE(picture.isNull()) << photo;
+                if (large)
+                    picture = Picture4000(picture, true);
+                const QByteArray jpeg = CameraJpeg(picture, seed++);
+                CLead lead;
+                ASSERT_EQ(lead.LoadMemory(jpeg, 0, 1, 1, int(jpeg.size())), 0);
+                double l = -1, a = -1, d = -1;
+                ASSERT_EQ(AnalyzeBlur(lead, nullptr, &l, &a, &d, false), 0);
+                EXPECT_LE(l, 1.0) << photo << " part " << part << (large ? " at 4000x3000" : " at 640x480")
+                                  << ": L " << l << " A " << a << " D " << d;
+                EXPECT_LT(d, 4.0) << photo << " part " << part << (large ? " at 4000x3000" : " at 640x480");
+            }
 }
