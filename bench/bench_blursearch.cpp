@@ -3,7 +3,7 @@
 // photographs of tests/data/photos) with its measures and hits stored, against
 // what a user would otherwise run over the same files: each decoded and its
 // variance of the Laplacian taken with OpenCV.
-#include "../tests/correction/blur/camerafaults.h"
+#include "../tests/support/camerafaults.h"
 #include "browser/launch/blurservices.h"
 #include "correction/blur/bluranalysisservice.h"
 #include "platform/dao/daorecordset.h"
@@ -17,6 +17,7 @@
 #include "store/services/progress.h"
 #include "store/services/textsearchdata.h"
 #include "support/benchsupport.h"
+#include "support/decodelaplacian.h"
 
 #include <QApplication>
 #include <QFile>
@@ -24,7 +25,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <opencv2/imgproc.hpp>
 #include <string>
 
 namespace {
@@ -74,14 +74,14 @@ benchsupport::PictureAlbum& Album()
             "rocket.jpg", "brick.png", "chelsea.png"};
         for (qsizetype i = 0; album->ok && i < album->paths.size(); ++i) {
             QImage picture
-                = blurtest::Picture4000(blurtest::Picture640(QString::fromLatin1(photos[i % 8]), 1));
+                = camerafaults::Picture4000(camerafaults::Picture640(QString::fromLatin1(photos[i % 8]), 1));
             if (i % 3 == 1)
-                picture = blurtest::Defocus(picture, 3.0);
+                picture = camerafaults::Defocus(picture, 3.0);
             else if (i % 3 == 2)
-                picture = blurtest::Shake(picture, 15.0, 30.0 * double(i));
+                picture = camerafaults::Shake(picture, 15.0, 30.0 * double(i));
             QFile file(album->paths[i]);
             album->ok = !picture.isNull() && file.open(QIODevice::WriteOnly)
-                && file.write(blurtest::CameraJpeg(picture, quint32(i + 1))) > 0;
+                && file.write(camerafaults::CameraJpeg(picture, quint32(i + 1))) > 0;
         }
     }
     return *album;
@@ -138,20 +138,12 @@ void BM_DecodeLaplacianFolder(benchmark::State& state)
     CLeadEx control;
     for (auto _ : state) {
         for (const QString& path : Album().paths) {
-            if (control.LoadImageGuarded(path, 0, 1, 1, 1) != 0) {
+            const double variance = benchsupport::DecodeLaplacianVariance(control, path);
+            if (variance < 0) {
                 state.SkipWithError("decode failed");
                 return;
             }
-            const QImage img = control.PictureImage().convertToFormat(QImage::Format_RGB888);
-            const cv::Mat rgb(img.height(), img.width(), CV_8UC3, const_cast<uchar*>(img.constBits()),
-                size_t(img.bytesPerLine()));
-            cv::Mat grey, lap;
-            cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
-            cv::Laplacian(grey, lap, CV_64F);
-            cv::Scalar mean, dev;
-            cv::meanStdDev(lap, mean, dev);
-            benchmark::DoNotOptimize(dev[0]);
-            control.SetPictureHandle(0);
+            benchmark::DoNotOptimize(variance);
         }
     }
     state.counters["pictures/s"] = benchmark::Counter(

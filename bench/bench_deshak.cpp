@@ -15,6 +15,7 @@
 #include "platform/deshak/deshakrestore.h"
 #include "platform/imaging/leadex.h"
 #include "search/blur/blursearch.h"
+#include "support/decodelaplacian.h"
 
 #include <QDir>
 #include <QFile>
@@ -333,20 +334,12 @@ void BM_LaplacianVarianceFile(benchmark::State& state)
     const QString path = CameraFile();
     CLeadEx control;
     for (auto _ : state) {
-        if (!DecodeForAnalysis(control, path)) {
+        const double variance = benchsupport::DecodeLaplacianVariance(control, path);
+        if (variance < 0) {
             state.SkipWithError("decode failed");
             break;
         }
-        const QImage img = control.PictureImage();
-        const cv::Mat rgb(img.height(), img.width(), CV_8UC3, const_cast<uchar*>(img.constBits()),
-            size_t(img.bytesPerLine()));
-        cv::Mat grey, lap;
-        cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
-        cv::Laplacian(grey, lap, CV_64F);
-        cv::Scalar mean, dev;
-        cv::meanStdDev(lap, mean, dev);
-        benchmark::DoNotOptimize(dev[0]);
-        control.SetPictureHandle(0);
+        benchmark::DoNotOptimize(variance);
     }
 }
 BENCHMARK(BM_LaplacianVarianceFile)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,8 +7,8 @@
 // variance of the Laplacian, computed here over the same pictures with the
 // threshold that serves it best.
 #include "correction/blur/analyzeblur.h"
-#include "correction/blur/camerafaults.h"
 #include "platform/imaging/lead.h"
+#include "support/camerafaults.h"
 #include "support/testenv.h"
 
 #include <QFont>
@@ -16,7 +16,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
-using namespace blurtest;
+using namespace camerafaults;
 
 namespace {
 

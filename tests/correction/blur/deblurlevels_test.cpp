@@ -8,8 +8,8 @@
 // an unfaulted photograph left within 15 levels).
 #include "correction/blur/correctblur.h"
 #include "correction/engine/correctionengine.h"
-#include "correction/support/camerafaults.h"
 #include "platform/imaging/lead.h"
+#include "support/camerafaults.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -115,8 +115,8 @@ TEST(DeblurThenLevels, EveryChannelKeepsTheDeblursGainOnColourAndGreyPhotographs
             const Means untouched = MeansOf(sharp);
             if (ph.orange)
                 sharp = LightGain(sharp, 1.35, 1.0, 0.65);
-            const QImage blurred
-                = blur.sigma > 0 ? Defocus(sharp, blur.sigma) : Shake(sharp, blur.length, blur.angle);
+            const QImage blurred = blur.sigma > 0 ? Defocus(sharp, blur.sigma, Light::Linear)
+                                                  : Shake(sharp, blur.length, blur.angle, Light::Linear);
 
             CLead source, target;
             // Through a PNG file, as a camera's picture is opened: 24 bits,

@@ -9,8 +9,8 @@
 #include "correction/engine/correctionengine.h"
 #include "correction/panels/effectpanel.h"
 #include "correction/panels/manualpanel.h"
-#include "correction/support/camerafaults.h"
 #include "platform/imaging/leadex.h"
+#include "support/camerafaults.h"
 #include "support/currentalbumtest.h"
 
 #include <QAbstractButton>
@@ -306,7 +306,7 @@ TEST_F(RetouchDialogTest, AnOrangeCastPhotographIsCorrectedTowardsTheUntouchedOn
         ASSERT_FALSE(untouched.isNull());
         QImage faulty = LightGain(untouched, 1.35, 1.0, 0.65);
         if (c.shaken)
-            faulty = Shake(faulty, 9.0, 30.0);
+            faulty = Shake(faulty, 9.0, 30.0, Light::Linear);
         const QString title = QString::fromLatin1(c.photo).section(u'.', 0, 0);
         ItemData item = AddPicture(title);
         ASSERT_TRUE(faulty.save(Path(title), "PNG"));

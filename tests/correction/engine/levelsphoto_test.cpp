@@ -4,8 +4,8 @@
 // untouched photograph stays as it is, an under-exposed one brightens without
 // being cut to white and an over-exposed one gets no worse.
 #include "correction/engine/correctionengine.h"
-#include "correction/support/camerafaults.h"
 #include "platform/imaging/lead.h"
+#include "support/camerafaults.h"
 
 #include <gtest/gtest.h>
 #include <map>

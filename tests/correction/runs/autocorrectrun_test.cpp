@@ -4,9 +4,9 @@
 // take, and the blur values it uses and resets.
 #include "correction/engine/correctionengine.h"
 #include "correction/runs/autocorrectrun.h"
-#include "correction/support/camerafaults.h"
 #include "platform/imaging/leadex.h"
 #include "store/sidefiles/sidefiles.h"
+#include "support/camerafaults.h"
 #include "support/currentalbumtest.h"
 
 #include <QCoreApplication>
@@ -290,7 +290,7 @@ TEST_F(AutoCorrectRunTest, CastPhotographsComeCloserToTheUntouchedOnes)
         ASSERT_FALSE(untouched.isNull());
         QImage faulty = LightGain(untouched, c.gain[0], c.gain[1], c.gain[2]);
         if (c.shaken)
-            faulty = Shake(faulty, 9.0, 30.0);
+            faulty = Shake(faulty, 9.0, 30.0, Light::Linear);
         const QString title = QString::fromLatin1(c.photo).section(u'.', 0, 0) + QString::number(c.mode);
         ItemData item = AddRow(title, IT_PICTURE, QStringLiteral("png"));
         ASSERT_TRUE(faulty.save(Path(title), "PNG"));
