@@ -228,6 +228,19 @@ CMainFrame* DemoFrame()
     return frame;
 }
 
+// Opens the menu bar's menu at `index` as a click on its title opens it; an
+// offscreen bar may not pop it up by itself, so it is put under its title.
+QMenu* OpenBarMenu(CMainFrame* f, int index)
+{
+    QAction* top = f->menuBar()->actions().at(index);
+    f->menuBar()->setActiveAction(top);
+    QTest::qWait(100);
+    QMenu* menu = top->menu();
+    if (!menu->isVisible())
+        menu->popup(f->menuBar()->mapToGlobal(f->menuBar()->actionGeometry(top).bottomLeft()));
+    return menu;
+}
+
 // The frame and its album go while the application still exists.
 void TakeDownDemoFrame()
 {
@@ -1330,12 +1343,7 @@ const std::vector<Shot>& shots()
                 CMainFrame* f = DemoFrame();
                 if (!f)
                     return nullptr;
-                QMenu* file = f->menuBar()->actions().first()->menu();
-                f->menuBar()->setActiveAction(f->menuBar()->actions().first());
-                QTest::qWait(100);
-                if (!file->isVisible())
-                    file->popup(f->menuBar()->mapToGlobal(
-                        f->menuBar()->actionGeometry(f->menuBar()->actions().first()).bottomLeft()));
+                OpenBarMenu(f, 0);
                 return f;
             },
             true, true},
@@ -1348,12 +1356,7 @@ const std::vector<Shot>& shots()
                     return nullptr;
                 for (QMenu* m : f->menuBar()->findChildren<QMenu*>())
                     m->hide();
-                QAction* top = f->menuBar()->actions().at(2);
-                f->menuBar()->setActiveAction(top);
-                QTest::qWait(100);
-                QMenu* menu = top->menu();
-                if (!menu->isVisible())
-                    menu->popup(f->menuBar()->mapToGlobal(f->menuBar()->actionGeometry(top).bottomLeft()));
+                QMenu* menu = OpenBarMenu(f, 2);
                 for (QAction* a : menu->actions())
                     if (a->data().toInt() == 32774)
                         menu->setActiveAction(a);
@@ -1626,12 +1629,7 @@ const std::vector<Shot>& shots()
                 auto* f = static_cast<CMainFrame*>(viewerModeShot(0));
                 if (!f)
                     return nullptr;
-                QAction* top = f->menuBar()->actions().at(1);
-                f->menuBar()->setActiveAction(top);
-                QTest::qWait(100);
-                if (!top->menu()->isVisible())
-                    top->menu()->popup(
-                        f->menuBar()->mapToGlobal(f->menuBar()->actionGeometry(top).bottomLeft()));
+                OpenBarMenu(f, 1);
                 QTest::qWait(100);
                 return f;
             },
