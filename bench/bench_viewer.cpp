@@ -10,6 +10,8 @@
 //    with our own LoadImageGuarded is printed for scale);
 //  - loading the strip of a 2,000-item folder and painting its first screen,
 //    against the folder's list query alone.
+#include "browser/context/browsercontext.h"
+#include "browser/context/itembrowser.h"
 #include "platform/imaging/leadex.h"
 #include "store/db/albumdbfiles.h"
 #include "store/desktop/desktopmanager.h"
@@ -214,7 +216,8 @@ void BM_OpenInViewer24MP(benchmark::State& state)
         state.SkipWithError("no album");
         return;
     }
-    CViewerWnd viewer;
+    CListItemBrowser browser(g_ItemArray);
+    CViewerWnd viewer(browser);
     viewer.resize(1920, 1080);
     viewer.show();
     viewer.SetViewerMode(1);
@@ -279,7 +282,8 @@ void BM_StripLoadAndFirstScreen(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        CViewerThumbWnd strip;
+        CListItemBrowser browser(g_ItemArray);
+        CViewerThumbWnd strip(browser.Context());
         strip.resize(190, 1000);
         strip.show();
         strip.m_nFolderNo = a.many;

@@ -4,6 +4,7 @@
 // thumbnail), against Magick++ reading and writing the same file plus a copy
 // of it; and the re-save of the same picture encrypted, against
 // EncryptImageFile alone on the file. The ratios are printed at the end.
+#include "browser/context/itembrowser.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/import/importfile.h"
 #include "platform/imaging/leadex.h"
@@ -182,7 +183,8 @@ void SaveEditsOf(benchmark::State& state, bool encrypted, const char* key)
     }
     MainFrame().Settings().KankyoViewerConfirm = 0;
     MainFrame().Settings().KankyoEditOriginal = 1;
-    CViewerWnd viewer;
+    CListItemBrowser browser(g_ItemArray);
+    CViewerWnd viewer(browser);
     viewer.resize(1000, 700);
     double total = 0;
     for (auto _ : state) {

@@ -93,14 +93,22 @@ private:
 class AppFrameViews final : public IFrameViewFactory
 {
 public:
+    explicit AppFrameViews(CItemTransferHost& transfers)
+        : m_transfers(transfers)
+    {
+    }
     bool IsAvailable() const override { return true; }
     std::unique_ptr<IFrameView> Create(CMainFrame& frame) override
     {
         auto view = std::make_unique<CMainView>(frame);
         RegisterCorrectionCommands(frame, *view);
         RegisterNavigatorCommands(frame, *view);
+        m_transfers.SetBrowser(view.get());
         return view;
     }
+
+private:
+    CItemTransferHost& m_transfers;
 };
 
 } // namespace
@@ -118,7 +126,6 @@ int main(int argc, char** argv)
     static MessageBoxSink messageBoxes;
     static AppMainWindow mainWindow(theApp);
     static AppMainFrame mainFrame(theApp);
-    static AppFrameViews frameViews;
     static VolumeProvider systemVolumes;
     static StorageFormatDescriber storageFormats;
     static CHtml2Mht webArchiver;
@@ -130,6 +137,7 @@ int main(int argc, char** argv)
     static CHtmlAlbumMakerService htmlAlbumMaker;
     static CItemDialogService itemDialogs;
     static CItemTransferHost itemTransfers;
+    static AppFrameViews frameViews(itemTransfers);
     static ExportDialogService exportDialog;
     static VideoConverterFactory videoConverters;
     static CFolderInfoHost folderInfo;

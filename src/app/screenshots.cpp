@@ -10,6 +10,8 @@
 #include "albumtree/model/desktoptreectrl.h"
 #include "albumtree/tabpane/foldertabctrl.h"
 #include "app/demoalbum.h"
+#include "browser/context/browsercontext.h"
+#include "browser/context/itembrowser.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/dialogs/dlgeditcomment.h"
 #include "browser/dialogs/dlgfavoriteregist.h"
@@ -184,6 +186,13 @@ std::unique_ptr<CMainFrame>& DemoFrameSlot()
     return frame;
 }
 
+// The demo frame's view, as its frame made it.
+QPointer<CMainView>& DemoViewSlot()
+{
+    static QPointer<CMainView> view;
+    return view;
+}
+
 CMainFrame* DemoFrame()
 {
     static CMainFrame* frame = [] {
@@ -200,6 +209,7 @@ CMainFrame* DemoFrame()
         auto owned = std::make_unique<CMainFrame>([](CMainFrame& owner) {
             auto view = std::make_unique<CMainView>(owner);
             RegisterCorrectionCommands(owner, *view);
+            DemoViewSlot() = view.get();
             return view;
         });
         if (!owned->Create())
@@ -239,6 +249,15 @@ QMenu* OpenBarMenu(CMainFrame* f, int index)
     if (!menu->isVisible())
         menu->popup(f->menuBar()->mapToGlobal(f->menuBar()->actionGeometry(top).bottomLeft()));
     return menu;
+}
+
+// The entries the demo frame's browser shows; none without the frame.
+const CItemPtrArray& DemoItems()
+{
+    static const CItemPtrArray none;
+    if (!DemoFrame() || !DemoViewSlot())
+        return none;
+    return DemoViewSlot()->Context().Items();
 }
 
 // The frame and its album go while the application still exists.
@@ -375,8 +394,8 @@ qint32 DemoPictureNo()
 {
     if (!DemoFrame())
         return 0;
-    for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i) {
-        const ItemData& item = g_ItemArray.GetAt(i)->Item;
+    for (qsizetype i = 0; i < DemoItems().GetSize(); ++i) {
+        const ItemData& item = DemoItems().GetAt(i)->Item;
         if (item.ItemType == IT_PICTURE)
             return item.ItemNo;
     }
@@ -560,7 +579,11 @@ QWidget* viewerShot(int mode)
         return nullptr;
     WriteProfileInt(QStringLiteral("Viewer"), QStringLiteral("ViewerPaneMode"), 2);
     WriteProfileInt(QStringLiteral("Viewer"), QStringLiteral("ViewerShowThumbPane"), mode == 0 ? 1 : 0);
-    auto* viewer = new CViewerWnd;
+    // A viewer on its own: a browser over a list of its own, which the shot
+    // never changes.
+    static CItemPtrArray shown;
+    static CListItemBrowser browser(shown);
+    auto* viewer = new CViewerWnd(browser);
     viewer->resize(1280, 760);
     viewer->show();
     viewer->SetViewerMode(mode);
@@ -656,8 +679,8 @@ QWidget* viewerModeShot(int kind)
         f->OnCommand(32931);
     view->ExitViewerMode();
     view->DataPane()->Modes().ChangeDisplayMode(DM_LARGE);
-    for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i) {
-        if (g_ItemArray.GetAt(i)->Item.ItemType != IT_PICTURE)
+    for (qsizetype i = 0; i < DemoItems().GetSize(); ++i) {
+        if (DemoItems().GetAt(i)->Item.ItemType != IT_PICTURE)
             continue;
         WriteProfileInt(QStringLiteral("Viewer"), QStringLiteral("ViewerPaneMode"), 2);
         WriteProfileInt(QStringLiteral("Viewer"), QStringLiteral("ViewerShowThumbPane"), kind == 0 ? 1 : 0);
@@ -679,10 +702,10 @@ QWidget* printShot(int pattern, int tab = 0)
     static std::vector<quint32> work;
     work.clear();
     const CPrintKind& kind = PrintKindOf(pattern);
-    for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
-        if (g_ItemArray.GetAt(i)->Item.ItemType == IT_PICTURE
+    for (qsizetype i = 0; i < DemoItems().GetSize(); ++i)
+        if (DemoItems().GetAt(i)->Item.ItemType == IT_PICTURE
             && work.size() < (kind.TakesOnePicture() ? 1u : 12u))
-            work.push_back(quint32(g_ItemArray.GetAt(i)->Item.ItemNo));
+            work.push_back(quint32(DemoItems().GetAt(i)->Item.ItemNo));
     MainFrameSettings& s = f->Settings();
     s.PrintPrnKind = pattern;
     s.PrintPaperSize = 9;
@@ -1294,8 +1317,8 @@ const std::vector<Shot>& shots()
                 // The demo album's stack.
                 if (!DemoFrame())
                     return nullptr;
-                for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i) {
-                    const ItemData& item = g_ItemArray.GetAt(i)->Item;
+                for (qsizetype i = 0; i < DemoItems().GetSize(); ++i) {
+                    const ItemData& item = DemoItems().GetAt(i)->Item;
                     if (item.ItemType != IT_STACK)
                         continue;
                     QString dir;
@@ -1401,8 +1424,8 @@ const std::vector<Shot>& shots()
                 for (QMenu* m : f->menuBar()->findChildren<QMenu*>())
                     m->hide();
                 int video = -1;
-                for (qsizetype i = 0; i < g_ItemArray.GetSize() && video < 0; ++i)
-                    if (g_ItemArray.GetAt(i)->Item.ItemType == IT_VIDEO)
+                for (qsizetype i = 0; i < DemoItems().GetSize() && video < 0; ++i)
+                    if (DemoItems().GetAt(i)->Item.ItemType == IT_VIDEO)
                         video = int(i);
                 if (video < 0) {
                     qWarning("movie player menu: the demo album has no video");

@@ -1,6 +1,7 @@
 #include "support/pipelinefakes.h"
 
 #include "platform/ui/messagebox.h"
+#include "store/desktop/desktopmanager.h"
 
 namespace testsupport {
 
@@ -8,6 +9,11 @@ ICopyProgress* FakeItemTransferHost::ShowCopyProgress()
 {
     ++shown;
     return &dlg;
+}
+
+const CItemPtrArray& FakeItemTransferHost::ShownItems()
+{
+    return g_ItemArray;
 }
 
 int FakeItemTransferHost::DuplicateEntry(ICopyProgress*, int index)

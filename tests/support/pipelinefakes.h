@@ -39,6 +39,8 @@ public:
     void CloseCopyProgress(ICopyProgress*) override { ++closed; }
     IImportProgress* ShowImportProgress() override { return nullptr; }
     void CloseImportProgress(IImportProgress*) override { }
+    // The program's shown list stands for the browser's.
+    const CItemPtrArray& ShownItems() override;
     int DuplicateEntry(ICopyProgress*, int index) override;
 };
 

@@ -2,6 +2,8 @@
 // An album of real files imported by the pipeline (a JPEG with EXIF, a PNG, a
 // 3-page TIFF that becomes a stack, an encrypted JPEG, a video, a document), and
 // a viewer window shown offscreen over it.
+#include "browser/context/browsercontext.h"
+#include "browser/context/itembrowser.h"
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/import/importfile.h"
 #include "store/desktop/desktopmanager.h"
@@ -149,7 +151,7 @@ protected:
     CViewerWnd& viewer(int mode)
     {
         if (!m_viewer) {
-            m_viewer = std::make_unique<CViewerWnd>();
+            m_viewer = std::make_unique<CViewerWnd>(m_browser);
             m_viewer->resize(1000, 700);
             m_viewer->show();
         }
@@ -165,6 +167,8 @@ protected:
     }
 
     QString m_sources;
+    // The browser the viewer is handed: the shown list alone.
+    CListItemBrowser m_browser{g_ItemArray};
     std::unique_ptr<CViewerWnd> m_viewer;
     testsupport::MessageRecorder m_messages;
 };

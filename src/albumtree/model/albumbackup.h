@@ -8,18 +8,22 @@
 #include <QWidget>
 #include <functional>
 
+class IBrowserFrame;
+
 // The run of a long album command: the request-busy flag is set for its length,
-// and on every way out the focus goes back where it was and the requests that
-// came meanwhile are served (which clears the flag).
+// and on every way out the focus goes back where it was and the frame serves
+// the requests that came meanwhile (which clears the flag; without a frame
+// nothing waits, and the flag is cleared).
 class AlbumCommandScope
 {
 public:
-    AlbumCommandScope();
+    explicit AlbumCommandScope(IBrowserFrame* frame);
     ~AlbumCommandScope();
     AlbumCommandScope(const AlbumCommandScope&) = delete;
     AlbumCommandScope& operator=(const AlbumCommandScope&) = delete;
 
 private:
+    IBrowserFrame* m_frame = nullptr;
     QPointer<QWidget> m_focus;
 };
 

@@ -366,7 +366,7 @@ CDesktopTreeCtrl::CDesktopTreeCtrl(QWidget* parent)
     connect(this, &QTreeWidget::currentItemChanged, this,
         [this](QTreeWidgetItem* current, QTreeWidgetItem*) { onCurrentItemChanged(current); });
     m_drag = std::make_unique<CTreeFolderDrag>(*this);
-    m_crypt = std::make_unique<CTreeFolderCrypt>();
+    m_crypt = std::make_unique<CTreeFolderCrypt>(*this);
     m_backup = std::make_unique<CTreeAlbumBackup>(*this);
     m_registrations = std::make_unique<CTreeRegistrations>(*this);
     m_edits = std::make_unique<CTreeFolderEdits>(*this);

@@ -19,6 +19,8 @@
 #include <memory>
 
 class CdbDatabase;
+class IBrowserFrame;
+class IItemBrowser;
 class CTreeAlbumBackup;
 class CTreeFolderCrypt;
 class CTreeFolderDelete;
@@ -185,6 +187,19 @@ public:
     CTreeLabelEdit& LabelEdit() { return *m_labelEdit; }
     CTreeFolderDelete& FolderDelete() { return *m_delete; }
 
+    // The browser beside the tree and the frame around them, handed in by the
+    // pane that holds the tree: the tree's work on folders lets the browser's
+    // preview go of its file and shows its video again, and a long album
+    // command serves the frame's requests that came meanwhile. A tree standing
+    // alone has neither.
+    void SetBrowser(IItemBrowser* browser, IBrowserFrame* frame)
+    {
+        m_browser = browser;
+        m_frame = frame;
+    }
+    IItemBrowser* Browser() const { return m_browser; }
+    IBrowserFrame* Frame() const { return m_frame; }
+
 signals:
     // The selected node changed (0: none).
     void selectionChanged(TreeNode node);
@@ -251,6 +266,8 @@ private:
     std::unique_ptr<CTreeFolderEdits> m_edits;
     std::unique_ptr<CTreeLabelEdit> m_labelEdit;
     std::unique_ptr<CTreeFolderDelete> m_delete;
+    IItemBrowser* m_browser = nullptr;
+    IBrowserFrame* m_frame = nullptr;
 };
 
 // 1 when the folder below the album has visible sub-folders, 0 when not; -2 a

@@ -91,7 +91,7 @@ void CDesktopTreeCtrl::OnDistributeByDate()
         ShowMessage(QStringLiteral("振り分けの対象となるファイルがありません。"));
         return;
     }
-    (void)CloseTreeMoviePlayer(); // the folder is shown anew afterwards
+    (void)CloseTreeMoviePlayer(Browser()); // the folder is shown anew afterwards
 
     CDlgProgressText dlg(QStringLiteral("フォルダ振り分け中です。"));
     // A run over a few hundred items is done before a dialog would be seen.

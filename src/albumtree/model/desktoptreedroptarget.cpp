@@ -218,8 +218,9 @@ int CDesktopTreeDropTarget::OnDropEx(
     }
     // The player lets its video go while items move; a video it showed is shown
     // again afterwards, any other item stays as the redisplay leaves it.
-    const int video = CloseTreeMoviePlayer();
-    const ItemEntry* shown = video >= 0 ? ShownContext().Items().GetAt(video) : nullptr;
+    IItemBrowser* browser = m_tree.Browser();
+    const int video = CloseTreeMoviePlayer(browser);
+    const ItemEntry* shown = video >= 0 ? browser->Context().Items().GetAt(video) : nullptr;
     const qint32 videoNo = shown ? shown->Item.ItemNo : 0;
     (void)DropItemsOnFolder(dest, block, move); // every refusal was told
     if (IMainView* view = MainFrame().GetMainView()) {
@@ -227,7 +228,7 @@ int CDesktopTreeDropTarget::OnDropEx(
         g_DesktopManager.GetSelection(&selection, nullptr);
         view->RedisplayItems(selection);
         if (videoNo > 0)
-            ReshowTreeVideo(int(ShownContext().Items().IndexOfItemNo(videoNo)));
+            ReshowTreeVideo(browser, int(browser->Context().Items().IndexOfItemNo(videoNo)));
     }
     return 1;
 }

@@ -32,22 +32,15 @@ std::function<QDate()>& backupClock()
     return clock;
 }
 
-// The program's frame: the main window, or the frame that answers for it.
-IBrowserFrame* frame()
-{
-    if (auto* f = dynamic_cast<IBrowserFrame*>(MainWindow()))
-        return f;
-    return dynamic_cast<IBrowserFrame*>(&MainFrame());
-}
-
 // The side files and folders of an album database that a backup carries under
 // the database's local name.
 const char* const kSideSuffixes[] = {"", ".bk", ".xml", ".feat", ".Original"};
 
 } // namespace
 
-AlbumCommandScope::AlbumCommandScope()
-    : m_focus(QApplication::focusWidget())
+AlbumCommandScope::AlbumCommandScope(IBrowserFrame* frame)
+    : m_frame(frame)
+    , m_focus(QApplication::focusWidget())
 {
     g_bRequestBusy = 1;
 }
@@ -56,8 +49,10 @@ AlbumCommandScope::~AlbumCommandScope()
 {
     if (m_focus)
         m_focus->setFocus();
-    if (IBrowserFrame* f = frame())
-        f->ProcessExternalRequests();
+    if (m_frame)
+        m_frame->ProcessExternalRequests();
+    else
+        g_bRequestBusy = 0;
 }
 
 ClosedAlbumDatabase::ClosedAlbumDatabase()
@@ -108,7 +103,7 @@ CTreeAlbumBackup::CTreeAlbumBackup(CDesktopTreeCtrl& tree)
 
 void CTreeAlbumBackup::OnBackupAlbum()
 {
-    const AlbumCommandScope scope;
+    const AlbumCommandScope scope(m_tree.Frame());
     CDesktopTreeCtrl::NodeInfo info;
     QTreeWidgetItem* node = m_tree.CommandNode();
     if (!node || m_tree.ResolveNode(node, &info) != 0)
@@ -120,7 +115,7 @@ void CTreeAlbumBackup::OnBackupAlbum()
 
 void CTreeAlbumBackup::OnBackup()
 {
-    const AlbumCommandScope scope;
+    const AlbumCommandScope scope(m_tree.Frame());
     FolderData selected;
     g_DesktopManager.GetSelection(&selected, nullptr);
     if (selected.Kind != NK_LOCAL_ALBUM && selected.Kind != NK_REMOVABLE_ALBUM)
@@ -179,7 +174,7 @@ void CTreeAlbumBackup::OnRestoreAlbum()
 
 void CTreeAlbumBackup::OnRestore()
 {
-    const AlbumCommandScope scope;
+    const AlbumCommandScope scope(m_tree.Frame());
     CDlgRestore dlg(CommandOwner(&m_tree));
     if (dlg.DoModal() != IDOK)
         return;

@@ -37,7 +37,7 @@ bool copyOver(const QString& source, const QString& target)
 
 void CTreeAlbumBackup::OnWriteAlbumDisc()
 {
-    const AlbumCommandScope scope;
+    const AlbumCommandScope scope(m_tree.Frame());
     CDesktopTreeCtrl::NodeInfo info;
     QTreeWidgetItem* node = m_tree.CommandNode();
     if (!node || m_tree.ResolveNode(node, &info) != 0)

@@ -7,7 +7,8 @@
 // once the item's row says what the file now is.
 #include "albumtree/model/treefoldercrypt.h"
 
-#include "browser/mainview/mainview.h"
+#include "albumtree/model/desktoptreectrl.h"
+#include "browser/context/itembrowser.h"
 #include "browser/rewrite/ciphersupport.h"
 #include "browser/rewrite/itemencryption.h"
 #include "pipeline/crypto/encryptfile.h"
@@ -43,6 +44,11 @@ QString fileErrorText(bool decrypt)
 
 } // namespace
 
+CTreeFolderCrypt::CTreeFolderCrypt(CDesktopTreeCtrl& tree)
+    : m_tree(tree)
+{
+}
+
 void CTreeFolderCrypt::OnEncryptFolder()
 {
     runFolderCrypt(false);
@@ -72,8 +78,8 @@ void CTreeFolderCrypt::runFolderCrypt(bool decrypt)
         password = dlg.m_strPassword;
         subFolders = dlg.m_bSubFolder != 0;
         // The preview lets go of its file, so that the file can be replaced.
-        if (auto* view = dynamic_cast<CMainView*>(MainFrame().GetMainView()))
-            view->ReleasePreviewFile();
+        if (IItemBrowser* browser = m_tree.Browser())
+            browser->ReleasePreviewFile();
     }
 
     FolderData current;

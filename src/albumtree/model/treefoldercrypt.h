@@ -2,12 +2,17 @@
 // Encrypting every picture file of the current folder with a password, or
 // decrypting them again, optionally with every folder below it. The tree owns
 // it and runs it from its folder menu; it works on the album's rows and files
-// and needs nothing of the tree's nodes.
+// and needs nothing of the tree's nodes, only the browser the tree was handed
+// (whose preview lets go of its file).
 #include <QString>
+
+class CDesktopTreeCtrl;
 
 class CTreeFolderCrypt
 {
 public:
+    explicit CTreeFolderCrypt(CDesktopTreeCtrl& tree);
+
     // Encrypt or decrypt the picture files of the current folder (and, when the
     // password dialog says so, of every folder below it).
     void OnEncryptFolder();
@@ -25,4 +30,6 @@ public:
 
 private:
     void runFolderCrypt(bool decrypt);
+
+    CDesktopTreeCtrl& m_tree;
 };

@@ -190,9 +190,9 @@ void CTreeFolderDelete::OnDeleteFolder()
     }
     if (!isFolderNodeKind(kind))
         return;
-    const int video = CloseTreeMoviePlayer();
+    const int video = CloseTreeMoviePlayer(m_tree.Browser());
     DeleteFolderNode(node);
-    ReshowTreeVideo(video);
+    ReshowTreeVideo(m_tree.Browser(), video);
     m_tree.setFocus();
 }
 

@@ -293,7 +293,7 @@ void CTreeFolderDrag::OnLButtonUp(const QPoint& /*point*/)
         != IDOK)
         return;
 
-    const int video = CloseTreeMoviePlayer();
+    const int video = CloseTreeMoviePlayer(m_tree.Browser());
     const QString source = parentPath + name;
     const QString moved = targetPath + name;
     if (const int err = RenameNoReplace(source, moved); err != 0) {
@@ -303,7 +303,7 @@ void CTreeFolderDrag::OnLButtonUp(const QPoint& /*point*/)
                 ? QStringLiteral("移動元のフォルダを発見できませんでした。\n処理を中止します。")
                 : QStringLiteral("移動先のフォルダを発見できませんでした。\n処理を中止します。");
         ShowMessage(text, kMoveCaption, MB_OK);
-        ReshowTreeVideo(video);
+        ReshowTreeVideo(m_tree.Browser(), video);
         return;
     }
 
@@ -320,7 +320,7 @@ void CTreeFolderDrag::OnLButtonUp(const QPoint& /*point*/)
     if (!rebased) {
         (void)RenameNoReplace(moved, source); // its old place is free: it was there a moment ago
         ShowMessage(kMoveFailed, kMoveCaption, MB_OK);
-        ReshowTreeVideo(video);
+        ReshowTreeVideo(m_tree.Browser(), video);
         return;
     }
 

@@ -137,7 +137,7 @@ void CTreeFolderEdits::FinishFolderRename(QTreeWidgetItem* item, const QString& 
     const QString oldPath = parent + oldName;
     const QString newPath = parent + name;
 
-    const int video = CloseTreeMoviePlayer();
+    const int video = CloseTreeMoviePlayer(m_tree.Browser());
     if (const int err = RenameNoReplace(oldPath, newPath); err != 0) {
         switch (err) {
         case ENAMETOOLONG:
@@ -188,7 +188,7 @@ void CTreeFolderEdits::FinishFolderRename(QTreeWidgetItem* item, const QString& 
     }
     m_tree.SetNodeTextSorted(item, name);
     (void)g_DesktopManager.IsCurrentFolderGone(); // re-reads the selection's row and path
-    ReshowTreeVideo(video);
+    ReshowTreeVideo(m_tree.Browser(), video);
 }
 
 bool CTreeFolderEdits::RebaseFolderRows(CdbDatabase* db, const QString& oldPath, const QString& newPath)

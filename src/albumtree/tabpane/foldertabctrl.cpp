@@ -46,6 +46,7 @@ CFolderTabCtrl::CFolderTabCtrl(CMainView& view, IBrowserFrame& frame, QWidget* p
 {
     setObjectName(QStringLiteral("FolderTabCtrl"));
     m_tree->setObjectName(QStringLiteral("2002"));
+    m_tree->SetBrowser(&m_view, &m_frame);
     m_pathEdit->setObjectName(QStringLiteral("2010"));
     m_pathEdit->setReadOnly(true);
     m_pathEdit->setFont(m_tree->font());

@@ -203,6 +203,13 @@ void CBrowserContext::SetCurrentItem(int index, bool reload)
     emit currentItemChanged(index, m_currentNo, reload);
 }
 
+void CBrowserContext::ShowItem(qint32 itemNo)
+{
+    const int index = itemNo > 0 ? int(m_items.IndexOfItemNo(itemNo)) : -1;
+    if (index >= 0)
+        SetCurrentItem(index, true);
+}
+
 int CBrowserContext::MenuItemIndex() const
 {
     return m_menuItemNo != 0 ? m_items.IndexOfItemNo(m_menuItemNo) : -1;

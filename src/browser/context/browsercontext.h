@@ -74,6 +74,10 @@ public:
     // Each call is told to the followers, the same item too: choosing the item
     // again shows it again (with reload, its file is read again).
     void SetCurrentItem(int index, bool reload = false);
+    // The item becomes current and its file is read (a new item, or one whose
+    // file a command let go of or rewrote); nothing when the list does not
+    // show it.
+    void ShowItem(qint32 itemNo);
 
     // ---- the item a context menu was opened for ----
     // A list or cell menu's commands that act on one item act on it (the

@@ -4,12 +4,14 @@
 // the selection and the current item, and the few things the preview and the
 // data pane hold for them. A command reads the context, runs its operation and
 // hands the ItemChanges back to the context; the views follow the list. None of
-// them sees a browser pane or the main frame's class.
+// them sees a browser pane or the main frame's class, nor looks the browser up:
+// whoever makes a feature's window or registers its commands hands it in.
 #include "store/services/mainframe.h"
 
 #include <memory>
 
 class CBrowserContext;
+class CItemPtrArray;
 class QMenu;
 struct FolderData;
 
@@ -24,6 +26,9 @@ public:
     // The preview closes and hides a video it plays: its file may be rewritten,
     // moved or removed by the command.
     virtual void ReleasePreviewMovie() = 0;
+    // The preview lets go of the file it shows (a picture too), which is about
+    // to be replaced.
+    virtual void ReleasePreviewFile() = 0;
     // The preview's item menu for the entry at the index; none without a preview.
     virtual std::unique_ptr<QMenu> ItemMenu(int index) = 0;
     // The entry the data pane remembers as opened (by the viewer or a
@@ -44,10 +49,27 @@ public:
     virtual void SetWordWarningShown(bool shown) = 0;
 };
 
-// The main frame's browser. While the frame has none (a feature run on its own,
-// a test), one with a context over the shown list alone answers: no preview, no
-// opened item.
-IItemBrowser& ItemBrowser();
+// A browser over a list alone, for a feature's window shown without the main
+// view (a tool, a test): its own context over the list, no preview, no opened
+// item, no tree.
+class CListItemBrowser final : public IItemBrowser
+{
+public:
+    explicit CListItemBrowser(CItemPtrArray& items);
+    ~CListItemBrowser() override;
+    CBrowserContext& Context() const override { return *m_context; }
+    int SelectedCountOfKind(unsigned) const override { return 0; }
+    void ReleasePreviewMovie() override { }
+    void ReleasePreviewFile() override { }
+    std::unique_ptr<QMenu> ItemMenu(int) override;
+    int OpenedItemIndex() const override { return -1; }
+    void SetOpenedItem(int) override { }
+    IDesktopTree* Tree() override { return nullptr; }
+    TreeNode SelectedNode() const override { return 0; }
+    void RedisplayItems(const FolderData&) override { }
+    void RelayoutPanes() override { }
+    void SetWordWarningShown(bool) override { }
 
-// The context of ItemBrowser().
-CBrowserContext& ShownContext();
+private:
+    std::unique_ptr<CBrowserContext> m_context;
+};

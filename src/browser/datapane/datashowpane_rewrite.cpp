@@ -75,7 +75,10 @@ void CDataShowPane::EncryptItems(bool decrypt)
     // icon, a decrypted one its new thumbnail); the preview, which let go of its
     // file, shows the first selected item again.
     Context().Apply(*changes);
-    Context().SetCurrentItem(m_host.FirstSelectedIndex(), true);
+    if (const ItemEntry* first = Context().Items().GetAt(m_host.FirstSelectedIndex()))
+        Context().ShowItem(first->Item.ItemNo);
+    else
+        Context().SetCurrentItem(-1);
 }
 
 void CDataShowPane::RefreshThumbnails()

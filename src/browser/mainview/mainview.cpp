@@ -108,6 +108,7 @@ CMainView::CMainView(IBrowserFrame& frame, QWidget* parent)
     m_KankyoShowFontSize = GetProfileInt(kBrowser, QStringLiteral("KankyoShowFontSize"), 100);
     m_dataPane = new CDataShowPane(m_frame, *this, m_AutoSort != 0, m_KankyoShowFontSize, this);
     m_previewPane = new CPreviewPane(*this, this);
+    m_previewPane->SetContext(*m_context);
     FollowContext();
     m_viewerSwitch = std::make_unique<CViewerModeSwitch>(*this, m_frame);
     m_sourceImagePane = new CSourceImagePane(this);
@@ -314,7 +315,7 @@ void CMainView::entriesAdded(const QList<qint32>& itemNos)
     if (last < 0)
         return;
     m_dataPane->ShowItem(last, true);
-    m_context->SetCurrentItem(last, true);
+    m_context->ShowItem(itemNos.last());
 }
 
 int CMainView::SelectedCountOfKind(unsigned mask) const
@@ -389,6 +390,12 @@ IViewerWindow* CMainView::Viewer() const
 int CMainView::PreviewCurrentItemIndex() const
 {
     return m_previewPane->GetCurrentItemIndex();
+}
+
+const ItemData* CMainView::ShownItem(int index) const
+{
+    const ItemEntry* entry = m_context->Items().GetAt(index);
+    return entry ? &entry->Item : nullptr;
 }
 
 bool CMainView::PreviewHasImage() const

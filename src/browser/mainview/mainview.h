@@ -53,6 +53,7 @@ public:
     bool IsViewerMode() const override;
     bool IsPreviewPaneShown() const override { return m_panes->IsPreviewPaneShown(); }
     int PreviewCurrentItemIndex() const override;
+    const ItemData* ShownItem(int index) const override;
     bool PreviewHasImage() const override;
     int PreviewToolMode() const override;
     void OnPreviewToolCommand(int id) override;

@@ -101,7 +101,7 @@ CViewerModeSwitch::CViewerModeSwitch(CMainView& view, IBrowserFrame& frame)
     // Made where it would have stood among the panes: under the source picture
     // pane, which the view makes after this part.
     m_viewer.SetMaker([&view] {
-        std::unique_ptr<IViewerWindow> viewer = CreateViewerWindow(&view);
+        std::unique_ptr<IViewerWindow> viewer = CreateViewerWindow(&view, view);
         QWidget* window = viewer->Widget();
         window->setObjectName(QStringLiteral("ViewerWnd"));
         window->hide();

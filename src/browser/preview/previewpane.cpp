@@ -95,6 +95,13 @@ CPreviewPane::~CPreviewPane()
         m_Movie->Close();
 }
 
+void CPreviewPane::SetContext(CBrowserContext& context)
+{
+    m_context = &context;
+    if (m_Movie)
+        m_Movie->SetContext(m_context);
+}
+
 IMoviePlayer& CPreviewPane::Movie() const
 {
     // The player (and the media back end behind it) is made when a movie is
@@ -109,6 +116,7 @@ IMoviePlayer& CPreviewPane::Movie() const
         m_Movie->Widget()->setGeometry(rect());
         m_Movie->Widget()->hide();
         // The player asks which entry it shows when it opens a movie.
+        m_Movie->SetContext(m_context);
         m_Movie->SetItemIndexSource([self] { return self->GetCurrentItemIndex(); });
         m_Movie->SetItemMenuSource([self](int index) { return self->BuildItemMenu(index, false); });
     }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class CBrowserContext;
 class IMoviePlayer;
 class IPreviewHost;
 class QMenu;
@@ -29,6 +30,9 @@ class CPreviewPane : public QWidget
 public:
     explicit CPreviewPane(IPreviewHost& host, QWidget* parent = nullptr);
     ~CPreviewPane() override;
+    // The browser's context, handed in by the pane's maker: the movie player
+    // names its items and hands its pictures to it.
+    void SetContext(CBrowserContext& context);
 
     // Shows the item of that index of g_ItemArray; -1 takes the data pane's first
     // selected item. With reload the same file is read again.
@@ -161,6 +165,7 @@ private:
     int m_nRepeatTicks = 0;
     bool m_bFitUnlimited = false;
     qint32 m_nCurrentItemNo = 0;
+    CBrowserContext* m_context = nullptr;
     bool m_bBarGuard = false;
     bool m_bSettingBars = false;
     QTimer m_timer11;

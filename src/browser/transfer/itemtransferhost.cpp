@@ -1,5 +1,6 @@
 #include "browser/transfer/itemtransferhost.h"
 
+#include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/datapane/itemcommand.h"
 #include "browser/mainview/mainview.h"
@@ -7,7 +8,14 @@
 #include "platform/ui/messagebox.h"
 #include "shell/progress/dlgcopyprogress.h"
 #include "shell/progress/dlgimportprogress.h"
-#include "store/services/mainframe.h"
+
+CItemTransferHost::CItemTransferHost() = default;
+CItemTransferHost::~CItemTransferHost() = default;
+
+void CItemTransferHost::SetBrowser(CMainView* view)
+{
+    m_view = view;
+}
 
 ICopyProgress* CItemTransferHost::ShowCopyProgress()
 {
@@ -45,12 +53,16 @@ void CItemTransferHost::CloseImportProgress(IImportProgress* dlg)
     }
 }
 
+const CItemPtrArray& CItemTransferHost::ShownItems()
+{
+    return m_view ? m_view->Context().Items() : m_none;
+}
+
 int CItemTransferHost::DuplicateEntry(ICopyProgress* dlg, int index)
 {
-    auto* view = dynamic_cast<CMainView*>(MainFrame().GetMainView());
-    if (!view || !view->DataPane())
+    if (!m_view || !m_view->DataPane())
         return TR_SKIP;
     // The transfer shows the folder again when it ends.
     ItemChanges unshown;
-    return itemcmd::DuplicateEntry(*view->DataPane(), dlg, index, false, &unshown) ? TR_STOP : TR_DONE;
+    return itemcmd::DuplicateEntry(*m_view->DataPane(), dlg, index, false, &unshown) ? TR_STOP : TR_DONE;
 }

@@ -74,6 +74,7 @@ void OnCorrection(IBrowserFrame& frame, IItemBrowser& browser)
     browser.ReleasePreviewMovie();
 
     CDlgRetouch dlg(frame.Window());
+    dlg.m_context = &context;
     // What the video dialogs of the run saved and changed.
     std::vector<quint32> videoWork;
     ItemChanges videoChanges;
@@ -87,6 +88,7 @@ void OnCorrection(IBrowserFrame& frame, IItemBrowser& browser)
         if (item.ItemType == IT_VIDEO) {
             CDlgCorrectMovie movie(frame.Window());
             movie.m_nItemNo = item.ItemNo;
+            movie.m_context = &context;
             const int result = movie.DoModal();
             videoWork.insert(videoWork.end(), movie.m_auWorkItemsB.begin(), movie.m_auWorkItemsB.end());
             videoChanges.Append(movie.m_changes);

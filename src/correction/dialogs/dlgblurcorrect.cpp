@@ -14,10 +14,12 @@ namespace {
 
 const QString kCaption = QStringLiteral("手ぶれ・ピンぼけ修整");
 
-int RunSaveAs(QWidget* owner, qint32 itemNo, SaveAsRequest* request, ItemChanges* changes)
+int RunSaveAs(
+    QWidget* owner, qint32 itemNo, CBrowserContext* context, SaveAsRequest* request, ItemChanges* changes)
 {
     CDlgSaveAs dlg(owner);
     dlg.m_nItemNo = itemNo;
+    dlg.m_context = context;
     const int result = dlg.DoModal();
     *request = dlg.m_request;
     *changes = dlg.m_changes;
@@ -43,7 +45,8 @@ void Merge(ItemChanges& into, const ItemChanges& more)
 
 } // namespace
 
-int (*CDlgBlurCorrect::s_runSaveAs)(QWidget*, qint32, SaveAsRequest*, ItemChanges*) = RunSaveAs;
+int (*CDlgBlurCorrect::s_runSaveAs)(QWidget*, qint32, CBrowserContext*, SaveAsRequest*, ItemChanges*)
+    = RunSaveAs;
 
 CDlgBlurCorrect::CDlgBlurCorrect(QWidget* parent)
     : CDeshakCorrectBase(parent)
@@ -162,7 +165,7 @@ void CDlgBlurCorrect::OnSaveAs()
     m_request.Clear();
     ItemChanges changes;
     const int result
-        = s_runSaveAs(this, qint32(m_auWorkItemsA[size_t(CurrentIndex())]), &m_request, &changes);
+        = s_runSaveAs(this, qint32(m_auWorkItemsA[size_t(CurrentIndex())]), m_context, &m_request, &changes);
     Merge(m_changes, changes);
     if (result == IDOK) {
         Save(m_request);

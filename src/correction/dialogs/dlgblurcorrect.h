@@ -10,6 +10,8 @@
 
 #include <vector>
 
+class CBrowserContext;
+
 class CDlgBlurCorrect : public CDeshakCorrectBase
 {
     Q_OBJECT
@@ -28,13 +30,17 @@ public:
     std::vector<quint32> m_auWorkItemsA;
     std::vector<quint32> m_auWorkItemsB;
     ItemChanges m_changes;
+    // In: the browser's context, handed in by whoever opens the dialog: the
+    // items a save as adds are shown there at once. None: no browser follows.
+    CBrowserContext* m_context = nullptr;
 
     int CurrentIndex() const;
     bool NotHandled() const { return m_bNotHandled; }
 
     // The save-as dialog, replaceable by tests: its result and, on IDOK, its
     // request and the rows it changed.
-    static int (*s_runSaveAs)(QWidget* owner, qint32 itemNo, SaveAsRequest* request, ItemChanges* changes);
+    static int (*s_runSaveAs)(QWidget* owner, qint32 itemNo, CBrowserContext* context, SaveAsRequest* request,
+        ItemChanges* changes);
 
 protected:
     DeshakMeasures& Measures() override { return m_measures; }

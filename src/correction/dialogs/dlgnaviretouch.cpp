@@ -221,16 +221,19 @@ void CDlgNaviRetouch::RunWorkListDialog(bool manual)
     if (manual && m_bShakeDefocus == 1) {
         CDlgBlurCorrect dlg(this);
         dlg.m_auWorkItemsA = work;
+        dlg.m_context = &m_browser.Context();
         (void)dlg.DoModal();
         changes = dlg.m_changes;
     } else if (manual) {
         CDlgManualCorrect dlg(this);
         dlg.m_auWorkItemsA = work;
+        dlg.m_context = &m_browser.Context();
         (void)dlg.DoModal();
         changes = dlg.m_changes;
     } else {
         CDlgSpecialEffect dlg(this);
         dlg.m_auWorkItemsA = work;
+        dlg.m_context = &m_browser.Context();
         (void)dlg.DoModal();
         changes = dlg.m_changes;
     }

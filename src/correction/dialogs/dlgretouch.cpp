@@ -335,6 +335,7 @@ void CDlgRetouch::OnSaveAs()
 {
     CDlgSaveAs dlg(this);
     dlg.m_nItemNo = m_nItemNo;
+    dlg.m_context = m_context;
     const int result = dlg.DoModal();
     if (result == IDOK) {
         Save(dlg.m_request);

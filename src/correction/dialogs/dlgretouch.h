@@ -17,6 +17,8 @@
 class CBeforeAfterPair;
 class CLeadEx;
 
+class CBrowserContext;
+
 class CDlgRetouch : public CDialogBase, private IDeshakCorrectHost
 {
     Q_OBJECT
@@ -48,6 +50,9 @@ public:
 
     // In: the item of this opening.
     qint32 m_nItemNo = 0;
+    // In: the browser's context, handed in by whoever opens the dialog: the
+    // items a save as adds are shown there at once. None: no browser follows.
+    CBrowserContext* m_context = nullptr;
     // Out: the item or its picture could not be opened (the dialog closed at
     // once with RESULT_NEXT).
     bool m_bLoadFailed = false;

@@ -1,7 +1,6 @@
 #include "correction/dialogs/dlgsaveas.h"
 
 #include "browser/context/browsercontext.h"
-#include "browser/context/itembrowser.h"
 #include "browser/context/showchanges.h"
 #include "platform/ui/waitcursor.h"
 #include "store/desktop/desktopmanager.h"
@@ -15,14 +14,6 @@
 namespace {
 
 const QString kCaption = QStringLiteral("名前を付けて保存");
-
-// The item the data pane remembers as opened; 0 when there is none.
-qint32 OpenedItemNo()
-{
-    IItemBrowser& browser = ItemBrowser();
-    const ItemEntry* entry = browser.Context().Items().GetAt(browser.OpenedItemIndex());
-    return entry ? entry->Item.ItemNo : 0;
-}
 
 } // namespace
 
@@ -49,10 +40,9 @@ CDlgSaveAs::CDlgSaveAs(QWidget* owner)
 
 bool CDlgSaveAs::ResolveItem(ItemData* item, QString* folder) const
 {
-    const qint32 no = m_nItemNo != 0 ? m_nItemNo : OpenedItemNo();
-    if (no <= 0)
+    if (m_nItemNo <= 0)
         return false;
-    return g_DesktopManager.GetItemFolder(no, item, folder, false);
+    return g_DesktopManager.GetItemFolder(m_nItemNo, item, folder, false);
 }
 
 bool CDlgSaveAs::OnInitDialog()
@@ -81,7 +71,8 @@ void CDlgSaveAs::Register(const ItemData& item, const QString& name, const SaveA
     }
     m_request = reg.request;
     m_changes.Append(reg.changes);
-    ShowRunChanges(ShownContext(), reg.changes);
+    if (m_context)
+        ShowRunChanges(*m_context, reg.changes);
     EndDialog(IDOK);
 }
 

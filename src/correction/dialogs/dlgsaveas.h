@@ -9,6 +9,7 @@
 #include "platform/ui/dialogbase.h"
 #include "store/records/records.h"
 
+class CBrowserContext;
 class QLabel;
 class QLineEdit;
 
@@ -25,8 +26,11 @@ public:
     bool OnInitDialog() override;
     void OnOK() override;
 
-    // In: the item to copy; 0 the item the data pane remembers as opened.
+    // In: the item to copy (0: none, the dialog ends with IDFAILED).
     qint32 m_nItemNo = 0;
+    // In: the browser's context, handed in by whoever opens the dialog: the
+    // item registered is shown there at once. None: no browser follows.
+    CBrowserContext* m_context = nullptr;
     // The name without extension (at most 200 characters), the item's folder
     // with a trailing "/" and its extension.
     QString m_strName;

@@ -53,6 +53,7 @@ void CDlgSaveConfirm::OnSaveAs()
 {
     CDlgSaveAs dlg(this);
     dlg.m_nItemNo = m_nItemNo;
+    dlg.m_context = m_context;
     const int result = dlg.DoModal();
     if (result == IDOK) {
         m_request = dlg.m_request;

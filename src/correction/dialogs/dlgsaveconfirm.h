@@ -6,6 +6,8 @@
 #include "correction/save/correctedsave.h"
 #include "platform/ui/dialogbase.h"
 
+class CBrowserContext;
+
 class CDlgSaveConfirm : public CDialogBase
 {
     Q_OBJECT
@@ -19,9 +21,11 @@ public:
     bool OnInitDialog() override;
     void OnSaveAs();
 
-    // In: the item a new one is copied from; 0 the item the data pane
-    // remembers as opened.
+    // In: the item a new one is copied from (0: none, a save as fails).
     qint32 m_nItemNo = 0;
+    // In: the browser's context, handed in by whoever opens the dialog: the
+    // items a save as adds are shown there at once. None: no browser follows.
+    CBrowserContext* m_context = nullptr;
     // Out: what the save-as dialog set up and the rows it changed.
     SaveAsRequest m_request;
     ItemChanges m_changes;

@@ -168,6 +168,7 @@ void CWorkListCorrectionDialog::OnSaveAs()
 {
     CDlgSaveAs dlg(this);
     dlg.m_nItemNo = qint32(m_auWorkItemsA[size_t(m_pair->m_nCurrentIndex)]);
+    dlg.m_context = m_context;
     const int result = dlg.DoModal();
     if (result == IDOK) {
         Save(dlg.m_request);

@@ -11,6 +11,7 @@
 #include <vector>
 
 class CBeforeAfterPair;
+class CBrowserContext;
 class CLead;
 
 class CWorkListCorrectionDialog : public CDialogBase
@@ -27,6 +28,9 @@ public:
     std::vector<quint32> m_auWorkItemsA;
     std::vector<quint32> m_auWorkItemsB;
     ItemChanges m_changes;
+    // In: the browser's context, handed in by whoever opens the dialog: the
+    // items a save as adds are shown there at once. None: no browser follows.
+    CBrowserContext* m_context = nullptr;
 
     CBeforeAfterPair& Pair() const { return *m_pair; }
     int CurrentIndex() const;

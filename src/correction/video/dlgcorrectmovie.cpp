@@ -185,11 +185,12 @@ bool CDlgCorrectMovie::OnInitDialog()
     if (!m_before) {
         m_before = CreateMoviePlayer(m_beforeFrame);
         m_before->Widget()->setGeometry(m_beforeFrame->contentsRect());
+        m_before->SetContext(m_context);
         if (auto* wnd = dynamic_cast<CMoviePlayerWnd*>(m_before.get()))
             wnd->SetItemNoSource([this] { return m_nItemNo; });
         else
             m_before->SetItemIndexSource(
-                [this] { return int(ShownContext().Items().IndexOfItemNo(m_nItemNo)); });
+                [this] { return m_context ? int(m_context->Items().IndexOfItemNo(m_nItemNo)) : -1; });
     }
     if (!m_after) {
         m_after
@@ -367,6 +368,7 @@ void CDlgCorrectMovie::OnSaveAs()
     DeleteWorkFiles();
     CDlgSaveAs dlg(this);
     dlg.m_nItemNo = m_nItemNo;
+    dlg.m_context = m_context;
     const int result = dlg.DoModal();
     m_changes.Append(dlg.m_changes);
     if (result == IDOK) {

@@ -19,6 +19,8 @@ class IMoviePlayer;
 class QButtonGroup;
 class QFrame;
 
+class CBrowserContext;
+
 class CDlgCorrectMovie : public CDialogBase
 {
     Q_OBJECT
@@ -70,6 +72,10 @@ public:
 
     // In: the item of this opening.
     qint32 m_nItemNo = 0;
+    // In: the browser's context, handed in by whoever opens the dialog: the
+    // items a save as adds are shown there at once, and the player names its
+    // item there. None: no browser follows.
+    CBrowserContext* m_context = nullptr;
     // Out: the item saved (the new one after a save-as), and what the save
     // and the save-as dialog changed in the album's rows.
     std::vector<quint32> m_auWorkItemsB;

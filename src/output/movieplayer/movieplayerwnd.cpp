@@ -1,7 +1,6 @@
 #include "output/movieplayer/movieplayerwnd.h"
 
 #include "browser/context/browsercontext.h"
-#include "browser/context/itembrowser.h"
 #include "output/movieplayer/movieprobe.h"
 #include "platform/fs/regularfile.h"
 #include "platform/ui/messagebox.h"
@@ -331,7 +330,7 @@ bool CMoviePlayerWnd::CheckStoredThumbnail()
     } else {
         // Only the movie's own entry tells: a file opened for no entry of the
         // list (a copy, another item's) is not judged by another's thumbnail.
-        const ItemEntry* entry = ShownContext().Items().GetAt(GetItemIndex());
+        const ItemEntry* entry = m_context ? m_context->Items().GetAt(GetItemIndex()) : nullptr;
         if (!entry)
             return true;
         thumb.ItemNo = entry->Item.ItemNo;

@@ -58,6 +58,7 @@ public:
     void ShowControls(int mode) override;
     bool SetPosition(qint64 milliseconds) override;
     double GetPositionSeconds() const override;
+    void SetContext(CBrowserContext* context) override { m_context = context; }
     void SetItemIndexSource(std::function<int()> source) override { m_itemIndexSource = std::move(source); }
     void SetStateListener(std::function<void(int)> listener) override
     {
@@ -195,6 +196,7 @@ private:
     qint64 m_pendingSeekMs = -1;
     qint64 m_nStillPositionMs = 0; // where a movie that does not play stands
     QTimer m_positionTimer;
+    CBrowserContext* m_context = nullptr;
     std::function<int()> m_itemIndexSource;
     std::function<qint32()> m_itemNoSource;
     qint32 m_nItemNo = -1;

@@ -1,7 +1,6 @@
 // The player's commands on its item: the picture extraction, the thumbnail, the
 // item menu of a right click, and the full-screen bar brought back by the mouse.
 #include "browser/context/browsercontext.h"
-#include "browser/context/itembrowser.h"
 #include "browser/operations/movieframe.h"
 #include "output/movieplayer/movieplayerwnd.h"
 #include "platform/ui/messagebox.h"
@@ -37,9 +36,9 @@ void Tell(const std::vector<ItemMessage>& messages, bool raise)
 
 int CMoviePlayerWnd::GetItemIndex() const
 {
-    if (m_strPath.isEmpty())
+    if (m_strPath.isEmpty() || !m_context)
         return -1;
-    const CBrowserContext& context = ShownContext();
+    const CBrowserContext& context = *m_context;
     int index = -1;
     if (m_itemIndexSource)
         index = m_itemIndexSource();
@@ -58,29 +57,29 @@ bool CMoviePlayerWnd::ExtractPicture()
 {
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
-    CBrowserContext& context = ShownContext();
-    const ItemEntry* entry = context.Items().GetAt(GetItemIndex());
+    const ItemEntry* entry = m_context ? m_context->Items().GetAt(GetItemIndex()) : nullptr;
     const std::optional<ItemData> movie = entry ? std::optional<ItemData>(entry->Item) : std::nullopt;
     const qint64 ms = qint64(GetPositionSeconds() * 1000.0);
     const itemops::FrameExtraction result = itemops::ExtractMovieFrame(CurrentAlbumAccess(true), node,
         movie ? &*movie : nullptr, m_strPath, ms, MainFrame().Settings().FolderItemLimit());
     Tell(result.changes.messages, result.raiseMainWindow);
     // The new picture joins the list; the views add its cell.
-    context.Apply(result.changes);
+    if (m_context)
+        m_context->Apply(result.changes);
     return !result.changes.inserted.empty();
 }
 
 bool CMoviePlayerWnd::SetFrameAsThumbnail()
 {
     const double seconds = GetPositionSeconds();
-    CBrowserContext& context = ShownContext();
-    const ItemEntry* entry = context.Items().GetAt(GetItemIndex());
+    const ItemEntry* entry = m_context ? m_context->Items().GetAt(GetItemIndex()) : nullptr;
     const std::optional<ItemData> item = entry ? std::optional<ItemData>(entry->Item) : std::nullopt;
     const ItemChanges changes
         = itemops::SetMovieFrameThumbnail(g_DesktopManager.m_db, item ? &*item : nullptr, m_strPath, seconds);
     Tell(changes.messages, false);
     // The item's cell takes the new thumbnail.
-    context.Apply(changes);
+    if (m_context)
+        m_context->Apply(changes);
     return !changes.stopped;
 }
 

@@ -144,10 +144,10 @@ int ImportFilesAsStack(CdbDatabase* db, IImportProgress* progress, const QString
     return stopped ? -1 : 1;
 }
 
-int FindItemIndex(qint32 itemNo)
+int FindItemIndex(const CItemPtrArray& items, qint32 itemNo)
 {
-    for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i) {
-        const ItemEntry* entry = g_ItemArray.GetAt(i);
+    for (qsizetype i = 0; i < items.GetSize(); ++i) {
+        const ItemEntry* entry = items.GetAt(i);
         if (entry && entry->Item.ItemNo == itemNo)
             return int(i);
     }

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class CdbDatabase;
+class CItemPtrArray;
 class IImportProgress;
 struct FolderData;
 
@@ -29,6 +30,6 @@ int ImportFilesAsStack(CdbDatabase* db, IImportProgress* progress, const QString
     const QStringList& titles, const QString& destFolderPath, const QPoint* thumbPos, bool isScan,
     FolderData* folder);
 
-// The index in g_ItemArray of the first entry whose item (for a stack: the page
-// it shows) has that number, or -1.
-int FindItemIndex(qint32 itemNo);
+// The index in the shown entries of the first entry whose item (for a stack:
+// the page it shows) has that number, or -1.
+int FindItemIndex(const CItemPtrArray& items, qint32 itemNo);

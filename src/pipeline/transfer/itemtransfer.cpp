@@ -29,7 +29,11 @@ public:
     void CloseCopyProgress(ICopyProgress*) override { }
     IImportProgress* ShowImportProgress() override { return nullptr; }
     void CloseImportProgress(IImportProgress*) override { }
+    const CItemPtrArray& ShownItems() override { return m_none; }
     int DuplicateEntry(ICopyProgress*, int) override { return TR_SKIP; }
+
+private:
+    CItemPtrArray m_none;
 };
 
 const QString kAbort = QStringLiteral("\n処理を中止します。");
@@ -461,11 +465,13 @@ int DuplicateDroppedItem(ICopyProgress* dlg, const ClipboardItemRecord& record, 
         Say(QStringLiteral("文書「 %1.%2 」を発見できませんでした。").arg(title, ext) + kAbort);
         return TR_STOP;
     }
-    for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i) {
-        const ItemEntry* e = g_ItemArray.GetAt(i);
+    IItemTransferHost& host = Seam<IItemTransferHost>();
+    const CItemPtrArray& shown = host.ShownItems();
+    for (qsizetype i = 0; i < shown.GetSize(); ++i) {
+        const ItemEntry* e = shown.GetAt(i);
         if (!e || e->IsStack || e->Item.ItemNo != itemNo)
             continue;
-        return Seam<IItemTransferHost>().DuplicateEntry(dlg, int(i));
+        return host.DuplicateEntry(dlg, int(i));
     }
     return TR_DONE;
 }

@@ -21,6 +21,7 @@
 #include <QStringList>
 
 class CdbDatabase;
+class CItemPtrArray;
 class ICopyProgress;
 class IImportProgress;
 struct ClipboardItemRecord;
@@ -45,8 +46,11 @@ public:
     // The import progress dialog of a shell file drop; null for none.
     virtual IImportProgress* ShowImportProgress() = 0;
     virtual void CloseImportProgress(IImportProgress* dlg) = 0;
-    // The data pane duplicates entry `index` of g_ItemArray: TR_DONE, or TR_STOP
-    // when it failed; TR_SKIP when there is no data pane to do it.
+    // The entries the browser shows (none without a browser): an item copied
+    // into the folder that holds them is duplicated from its entry.
+    virtual const CItemPtrArray& ShownItems() = 0;
+    // The data pane duplicates the entry at `index` of ShownItems(): TR_DONE, or
+    // TR_STOP when it failed; TR_SKIP when there is no data pane to do it.
     virtual int DuplicateEntry(ICopyProgress* dlg, int index) = 0;
 };
 

@@ -97,12 +97,13 @@ void CFrameStatusBar::ShowItemStatus(int index)
         return;
     }
     m_nStatusItem = index;
-    if (index < 0 || index >= g_ItemArray.GetSize()) {
+    IFrameView* view = m_frame.View();
+    const ItemData* shown = view ? view->ShownItem(index) : nullptr;
+    if (!shown) {
         setAll(QString());
         return;
     }
-    const ItemData& item = g_ItemArray.GetAt(index)->Item;
-    IFrameView* view = m_frame.View();
+    const ItemData& item = *shown;
     const bool previewShown = view && view->IsPreviewPaneShown();
     const bool oneSelected = view && view->SelectedIndices().size() == 1;
     if ((item.ItemType != 5 && item.ItemType != 6) || !(previewShown || oneSelected)) {

@@ -11,6 +11,7 @@
 
 class CMainFrame;
 class IMainView;
+struct ItemData;
 
 // What the main view follows after the preferences were confirmed: the movie
 // player's size, the data pane's caption font, a redisplay of the current folder
@@ -38,6 +39,13 @@ public:
     virtual bool IsPreviewPaneShown() const = 0;
     // The preview pane's current item (index into the item array), -1 for none.
     virtual int PreviewCurrentItemIndex() const = 0;
+    // The item the view shows at the index; null for none (a view that shows
+    // no items has none).
+    virtual const ItemData* ShownItem(int index) const
+    {
+        (void)index;
+        return nullptr;
+    }
     // The preview pane holds a picture, and its tool mode (1 drag, 2 zoom).
     virtual bool PreviewHasImage() const = 0;
     virtual int PreviewToolMode() const = 0;

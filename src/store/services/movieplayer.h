@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class CBrowserContext;
 class QMenu;
 class QWidget;
 
@@ -42,12 +43,17 @@ public:
     virtual void ShowControls(int mode) = 0;
     virtual bool SetPosition(qint64 milliseconds) = 0;
     virtual double GetPositionSeconds() const = 0;
-    // The entry of g_ItemArray the host shows, asked at each Open: the player
-    // takes a video without a stored thumbnail for one it cannot play.
+    // The browser's context the host shows its items from, handed in by the
+    // host: the entries the item sources name, and what takes the pictures and
+    // thumbnails the player makes. Without it the player shows no item of the
+    // browser's.
+    virtual void SetContext(CBrowserContext* context) { (void)context; }
+    // The entry of the context's list the host shows, asked at each Open: the
+    // player takes a video without a stored thumbnail for one it cannot play.
     virtual void SetItemIndexSource(std::function<int()> source) = 0;
     // Told whenever the play state changes (a movie that reaches its end stops).
     virtual void SetStateListener(std::function<void(int)> listener) = 0;
-    // The item menu of the entry of g_ItemArray at an index, as the host builds
+    // The item menu of the entry of the context's list at an index, as the host builds
     // it (null: none); a right click on the player opens it for the player's
     // item. Without a source the player has no item menu.
     virtual void SetItemMenuSource(std::function<std::unique_ptr<QMenu>(int index)> source) { (void)source; }

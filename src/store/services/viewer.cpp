@@ -51,7 +51,7 @@ private:
 class EmptyViewerFactory final : public IViewerFactory
 {
 public:
-    std::unique_ptr<IViewerWindow> Create(QWidget* parent) override
+    std::unique_ptr<IViewerWindow> Create(QWidget* parent, IItemBrowser&) override
     {
         return std::make_unique<EmptyViewer>(parent);
     }
@@ -65,7 +65,7 @@ IViewerFactory& IViewerFactory::Substitute()
     return substitute;
 }
 
-std::unique_ptr<IViewerWindow> CreateViewerWindow(QWidget* parent)
+std::unique_ptr<IViewerWindow> CreateViewerWindow(QWidget* parent, IItemBrowser& browser)
 {
-    return Seam<IViewerFactory>().Create(parent);
+    return Seam<IViewerFactory>().Create(parent, browser);
 }

@@ -113,13 +113,17 @@ public:
     }
 };
 
+// The browser that makes a viewer hands itself in: the viewer shows and
+// changes its items through it.
+class IItemBrowser;
+
 class IViewerFactory
 {
 public:
     static constexpr const char* kSeamName = "IViewerFactory";
     static IViewerFactory& Substitute();
     virtual ~IViewerFactory() = default;
-    virtual std::unique_ptr<IViewerWindow> Create(QWidget* parent) = 0;
+    virtual std::unique_ptr<IViewerWindow> Create(QWidget* parent, IItemBrowser& browser) = 0;
 };
 
-std::unique_ptr<IViewerWindow> CreateViewerWindow(QWidget* parent);
+std::unique_ptr<IViewerWindow> CreateViewerWindow(QWidget* parent, IItemBrowser& browser);

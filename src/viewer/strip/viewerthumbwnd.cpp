@@ -1,7 +1,6 @@
 #include "viewer/strip/viewerthumbwnd.h"
 
 #include "browser/context/browsercontext.h"
-#include "browser/context/itembrowser.h"
 #include "browser/dialogs/dlgtitlechange.h"
 #include "browser/operations/itemchanges.h"
 #include "browser/operations/renameitem.h"
@@ -77,8 +76,9 @@ bool IsPictureType(int type)
 
 } // namespace
 
-CViewerThumbWnd::CViewerThumbWnd(QWidget* parent)
+CViewerThumbWnd::CViewerThumbWnd(CBrowserContext& context, QWidget* parent)
     : QAbstractScrollArea(parent)
+    , m_context(context)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -87,7 +87,7 @@ CViewerThumbWnd::CViewerThumbWnd(QWidget* parent)
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), [this] { viewport()->update(); });
     // The strip follows the browser's item list: an entry changed there (a title
     // changed here or in the browser) shows its row as it is now.
-    CItemPtrArray& items = ShownContext().Items();
+    CItemPtrArray& items = context.Items();
     connect(&items, &QAbstractItemModel::dataChanged, this,
         [this, &items](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
             if (items.IsLoading())
@@ -699,7 +699,7 @@ void CViewerThumbWnd::RenameCurrent()
     // follows it; rows of items the list does not show come to the strip
     // directly. After a cancel nothing changed.
     (void)dlg.DoModal();
-    CBrowserContext& context = ShownContext();
+    CBrowserContext& context = m_context;
     context.Apply(dlg.m_changes);
     for (const ItemData& row : dlg.m_changes.changed)
         if (context.Items().IndexOfItemNo(row.ItemNo) < 0)
@@ -798,7 +798,7 @@ void CViewerThumbWnd::EndTitleEdit(bool cancelled)
     e->item.Title = renamed.Title;
     e->item.Ext = renamed.Ext;
     // The browser's list shows the new name too.
-    ShownContext().Apply(changes);
+    m_context.Apply(changes);
     if (m_itemRenamed)
         m_itemRenamed(e->item.ItemNo);
     done();

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+class CBrowserContext;
+
 class CViewerThumbWnd : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -38,7 +40,9 @@ public:
         qint32 thumbItemNo = 0;
     };
 
-    explicit CViewerThumbWnd(QWidget* parent = nullptr);
+    // The strip follows the browser's list and hands its renames to the
+    // browser's context.
+    explicit CViewerThumbWnd(CBrowserContext& context, QWidget* parent = nullptr);
     ~CViewerThumbWnd() override;
 
     // Set by the caller before LoadItems.
@@ -117,6 +121,7 @@ private:
     void setStatus(int pane, const QString& text);
     void openTitleEdit(const QString& text);
 
+    CBrowserContext& m_context;
     std::vector<std::unique_ptr<Entry>> m_entries;
     std::vector<Entry*> m_display;
     Entry* m_current = nullptr;

@@ -1,5 +1,6 @@
 #include "viewer/window/viewerwnd.h"
 
+#include "browser/context/browsercontext.h"
 #include "browser/context/itembrowser.h"
 #include "browser/context/showchanges.h"
 #include "correction/dialogs/dlgsaveconfirm.h"
@@ -66,16 +67,18 @@ bool FolderWritable(const QString& folder)
 
 } // namespace
 
-CViewerWnd::CViewerWnd(QWidget* parent)
+CViewerWnd::CViewerWnd(IItemBrowser& browser, QWidget* parent)
     : QWidget(parent)
+    , m_browser(browser)
 {
     m_canvas = new CImageCanvas(this, this);
     m_player = new CMoviePlayerWnd(this);
     m_player->Reset();
+    m_player->SetContext(&browser.Context());
     // The movie's item menu is the browser's, for the item shown here.
-    m_player->SetItemMenuSource([](int index) { return ItemBrowser().ItemMenu(index); });
+    m_player->SetItemMenuSource([&browser](int index) { return browser.ItemMenu(index); });
     m_info = new CViewerInfoWnd(this);
-    m_strip = new CViewerThumbWnd(this);
+    m_strip = new CViewerThumbWnd(browser.Context(), this);
     m_trackLine = new QWidget(this);
     m_trackLine->setAutoFillBackground(true);
     QPalette pal = m_trackLine->palette();
@@ -355,6 +358,7 @@ void CViewerWnd::SaveEdits()
     if (settings.KankyoViewerConfirm && m_nViewerMode == 1) {
         CDlgSaveConfirm dlg(this);
         dlg.m_nItemNo = m_item.ItemNo;
+        dlg.m_context = &m_browser.Context();
         const int result = dlg.DoModal();
         if (result == IDCANCEL) {
             m_canvas->AnnotationEditor().DestroyAnnotations();
@@ -366,7 +370,7 @@ void CViewerWnd::SaveEdits()
         const StandbyItem standby = RegisterStandbyImageItem(m_nOpenedItemNo);
         if (!standby.ok && standby.message.isEmpty())
             return; // nothing opened to make it of: the edits stay as they are
-        ShowRunChanges(ShownContext(), standby.changes);
+        ShowRunChanges(m_browser.Context(), standby.changes);
         if (!standby.ok) {
             ShowMessage(standby.message);
             m_canvas->AnnotationEditor().DestroyAnnotations();
@@ -400,7 +404,7 @@ void CViewerWnd::SaveEdits()
         WaitCursor wait;
         outcome = SaveViewerEdits(edit);
     }
-    ShowRunChanges(ShownContext(), outcome.changes);
+    ShowRunChanges(m_browser.Context(), outcome.changes);
     if (!outcome.message.isEmpty())
         ShowMessage(outcome.message, outcome.caption);
     if (outcome.saved) {
@@ -851,7 +855,7 @@ void CViewerWnd::OnMovieTimer()
             this, [this] { SlideshowMessage(false); }, Qt::QueuedConnection);
 }
 
-std::unique_ptr<IViewerWindow> ViewerFactory::Create(QWidget* parent)
+std::unique_ptr<IViewerWindow> ViewerFactory::Create(QWidget* parent, IItemBrowser& browser)
 {
-    return std::make_unique<CViewerWnd>(parent);
+    return std::make_unique<CViewerWnd>(browser, parent);
 }

@@ -16,6 +16,7 @@
 #include <memory>
 
 class CDlgDrawSetting;
+class IItemBrowser;
 class CMoviePlayerWnd;
 class CViewerInfoWnd;
 class CViewerThumbWnd;
@@ -25,7 +26,9 @@ class CViewerWnd : public QWidget, public IViewerWindow, public ICanvasHost
 {
     Q_OBJECT
 public:
-    explicit CViewerWnd(QWidget* parent = nullptr);
+    // The browser whose items the viewer shows and changes, handed in by
+    // whoever makes the viewer.
+    explicit CViewerWnd(IItemBrowser& browser, QWidget* parent = nullptr);
     ~CViewerWnd() override;
 
     // ---- IViewerWindow
@@ -148,6 +151,7 @@ private:
     int m_nStripWidth = 0;
     int m_nUsableWidth = 0;
     std::unique_ptr<CLeadEx> m_sample;
+    IItemBrowser& m_browser;
     qint32 m_nOpenedItemNo = 0;
     int m_nViewerMode = 0;
     bool m_bEffectsQueued = false;
@@ -164,5 +168,5 @@ private:
 class ViewerFactory final : public IViewerFactory
 {
 public:
-    std::unique_ptr<IViewerWindow> Create(QWidget* parent) override;
+    std::unique_ptr<IViewerWindow> Create(QWidget* parent, IItemBrowser& browser) override;
 };

@@ -1,7 +1,7 @@
 // The tree's work on folders lets the browser's player go and shows the video
 // again afterwards, reaching the shown items and the preview through the item
-// browser: the video is the browser's current item, and showing it again makes
-// it current with a reload.
+// browser it is handed: the video is the browser's current item, and showing it
+// again makes it current with a reload. Without a browser nothing is let go.
 #include "albumtree/model/treemovieplayer.h"
 #include "platform/seams/seams.h"
 #include "store/desktop/desktopmanager.h"
@@ -27,6 +27,7 @@ public:
     CBrowserContext& Context() const override { return m_context; }
     int SelectedCountOfKind(unsigned) const override { return 0; }
     void ReleasePreviewMovie() override { ++released; }
+    void ReleasePreviewFile() override { }
     std::unique_ptr<QMenu> ItemMenu(int) override { return nullptr; }
     int OpenedItemIndex() const override { return -1; }
     void SetOpenedItem(int) override { }
@@ -79,20 +80,25 @@ TEST_F(TreeMoviePlayerTest, TheCurrentVideoIsLetGoAndShownAgainWithAReload)
     for (const Case c : {Case{1, 1}, Case{0, -1}, Case{-1, -1}}) {
         context().SetCurrentItem(c.current);
         const int before = m_frame.browser.released;
-        EXPECT_EQ(CloseTreeMoviePlayer(), c.video) << "current " << c.current;
+        EXPECT_EQ(CloseTreeMoviePlayer(&m_frame.browser), c.video) << "current " << c.current;
         EXPECT_EQ(m_frame.browser.released, before + 1) << "the player lets go whatever it showed";
     }
 
     QSignalSpy shown(&context(), &CBrowserContext::currentItemChanged);
-    ReshowTreeVideo(1);
+    ReshowTreeVideo(&m_frame.browser, 1);
     ASSERT_EQ(shown.count(), 1);
     EXPECT_EQ(shown.at(0).at(0).toInt(), 1);
     EXPECT_EQ(shown.at(0).at(1).value<qint32>(), 11);
     EXPECT_TRUE(shown.at(0).at(2).toBool()) << "shown again from its file";
     EXPECT_EQ(context().CurrentIndex(), 1);
     // Nothing for no video or an index the list no longer has.
-    ReshowTreeVideo(-1);
-    ReshowTreeVideo(3);
+    ReshowTreeVideo(&m_frame.browser, -1);
+    ReshowTreeVideo(&m_frame.browser, 3);
+    EXPECT_EQ(shown.count(), 1);
+    const int released = m_frame.browser.released;
+    EXPECT_EQ(CloseTreeMoviePlayer(nullptr), -1);
+    ReshowTreeVideo(nullptr, 1);
+    EXPECT_EQ(m_frame.browser.released, released);
     EXPECT_EQ(shown.count(), 1);
 }
 

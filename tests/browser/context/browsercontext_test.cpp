@@ -151,3 +151,27 @@ TEST(BrowserContext, ACommandsChangesChooseTheCurrentItem)
                 EXPECT_EQ(e->Item.Title, QStringLiteral("edited")) << c.what;
     }
 }
+
+TEST(BrowserContext, AnItemShownByNumberIsReadFromItsFile)
+{
+    // A new item, or one whose file a command let go of, is shown by its
+    // number wherever the list has it; a number the list lacks changes nothing.
+    CItemPtrArray items;
+    Fill(items, {10, 11, 12});
+    CBrowserContext context(items);
+    context.SetCurrentItem(0);
+    QSignalSpy current(&context, &CBrowserContext::currentItemChanged);
+    context.ShowItem(12);
+    ASSERT_EQ(current.count(), 1);
+    EXPECT_EQ(current.last().at(0).toInt(), 2);
+    EXPECT_EQ(current.last().at(1).value<qint32>(), 12);
+    EXPECT_TRUE(current.last().at(2).toBool());
+    EXPECT_EQ(context.CurrentItemNo(), 12);
+    // The same item again is read again.
+    context.ShowItem(12);
+    EXPECT_EQ(current.count(), 2);
+    for (const qint32 none : {0, -1, 99})
+        context.ShowItem(none);
+    EXPECT_EQ(current.count(), 2);
+    EXPECT_EQ(context.CurrentItemNo(), 12);
+}

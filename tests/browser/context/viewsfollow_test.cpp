@@ -128,8 +128,10 @@ TEST_F(ViewsFollowTest, ARunsChangesNotedByNumberReachTheViewsThroughTheContext)
 {
     const std::vector<ItemData> items = AddPictureRows(6);
     Show(m_root);
-    // The features above the browser reach this view's context.
-    ASSERT_EQ(&ItemBrowser().Context(), &context());
+    // The features above the browser are handed this view as their browser,
+    // and reach its context through it.
+    IItemBrowser& browser = *m_view;
+    ASSERT_EQ(&browser.Context(), &context());
     // Two rows of the shown folder that the list does not show: a run's new items.
     g_ItemArray.RemoveAt(IndexOf(items[4].ItemNo));
     g_ItemArray.RemoveAt(IndexOf(items[5].ItemNo));
@@ -146,7 +148,7 @@ TEST_F(ViewsFollowTest, ARunsChangesNotedByNumberReachTheViewsThroughTheContext)
     run.inserted = {items[4], items[5]};
     run.removed = {items[1].ItemNo, items[5].ItemNo};
     QSignalSpy resets(&g_ItemArray, &QAbstractItemModel::modelReset);
-    ShowRunChanges(ItemBrowser().Context(), run);
+    ShowRunChanges(browser.Context(), run);
     Settle();
 
     EXPECT_EQ(resets.count(), 0); // nothing read the folder again

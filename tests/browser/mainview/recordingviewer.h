@@ -136,7 +136,7 @@ private:
 class RecordingViewerFactory final : public IViewerFactory
 {
 public:
-    std::unique_ptr<IViewerWindow> Create(QWidget* parent) override
+    std::unique_ptr<IViewerWindow> Create(QWidget* parent, IItemBrowser&) override
     {
         auto v = std::make_unique<RecordingViewer>(parent, log);
         last = v.get();

@@ -206,10 +206,11 @@ TEST_F(RevertDialogTest, AStacksShownPageIsRestoredFromTheSelection)
     entry->Item = page;
     g_ItemArray.RemoveAll();
     ASSERT_TRUE(g_ItemArray.InsertAt(0, std::move(entry)));
-    ShownContext().SetSelection({0});
+    CListItemBrowser browser(g_ItemArray);
+    browser.Context().SetSelection({0});
 
     CCmdUI ui(32895);
-    OnUpdateRestoreOriginals(ItemBrowser(), ui);
+    OnUpdateRestoreOriginals(browser, ui);
     EXPECT_TRUE(ui.IsEnabled());
 
     testsupport::MessageRecorder boxes;
@@ -218,7 +219,7 @@ TEST_F(RevertDialogTest, AStacksShownPageIsRestoredFromTheSelection)
         ++shown;
         Click(w, IDOK);
     });
-    OnRestoreOriginals(ItemBrowser(), nullptr);
+    OnRestoreOriginals(browser, nullptr);
     g_ItemArray.RemoveAll();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(boxes.count(), 0u) << qPrintable(boxes.lastText());

@@ -2,6 +2,7 @@
 // extraction and the thumbnail, the item menu of a right click in the preview
 // pane, the full-screen bar, the export to AVI with its progress and cancel,
 // the mute, a file of sound alone, and the media back end chosen at start.
+#include "browser/context/browsercontext.h"
 #include "browser/operations/movieframe.h"
 #include "browser/preview/previewhost.h"
 #include "browser/preview/previewpane.h"
@@ -144,6 +145,7 @@ protected:
         m_player->setGeometry(0, 0, 640, 545);
         m_player->Reset();
         m_host.show();
+        m_player->SetContext(&m_context);
         m_player->SetItemIndexSource([this] { return m_index; });
     }
     void TearDown() override
@@ -192,6 +194,8 @@ protected:
 
     QString m_dir;
     QWidget m_host;
+    // The browser's context the player is handed: the shown list alone.
+    CBrowserContext m_context{g_ItemArray};
     CMoviePlayerWnd* m_player = nullptr;
     int m_index = -1;
 };
@@ -550,6 +554,7 @@ TEST_F(MovieCommandsTest, ItemMenuFromThePreviewPane)
     FakeHost host;
     host.available = {32997, 32998, 32943, 32944, 32945, 32942, 33023, 32941};
     CPreviewPane pane(host);
+    pane.SetContext(m_context);
     pane.resize(640, 545);
     pane.show();
     ASSERT_TRUE(MakeClip(m_dir + QStringLiteral("clip.avi")));

@@ -1,6 +1,7 @@
 // The movie player on generated videos: what Open leaves shown and enabled in
 // each branch, the broken-video rule, playing to the end, the size modes and the
 // refusals.
+#include "browser/context/browsercontext.h"
 #include "output/movieplayer/movieplayerfactory.h"
 #include "output/movieplayer/movieplayerwnd.h"
 #include "support/currentalbumtest.h"
@@ -48,6 +49,7 @@ protected:
         m_player->setGeometry(0, 0, 640, 545);
         m_player->Reset();
         m_host.show();
+        m_player->SetContext(&m_context);
         m_player->SetItemIndexSource([this] { return m_index; });
     }
     void TearDown() override
@@ -96,6 +98,8 @@ protected:
 
     QString m_dir;
     QWidget m_host;
+    // The browser's context the player is handed: the shown list alone.
+    CBrowserContext m_context{g_ItemArray};
     CMoviePlayerWnd* m_player = nullptr;
     int m_index = -1;
 };
@@ -388,6 +392,7 @@ TEST_F(MoviePlayerTest, FactoryThroughTheSeam)
     auto player = CreateMoviePlayer(&m_host);
     ASSERT_TRUE(dynamic_cast<CMoviePlayerWnd*>(player.get()));
     EXPECT_EQ(player->Widget()->parentWidget(), &m_host);
+    player->SetContext(&m_context);
     player->SetItemIndexSource([this] { return m_index; });
     EXPECT_TRUE(player->Open(path, QStringLiteral("avi"), false, true));
     EXPECT_EQ(player->GetPlayState(), IMoviePlayer::Paused);

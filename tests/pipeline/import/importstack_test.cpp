@@ -246,7 +246,7 @@ TEST_F(ImportStackTest, NamesThatCouldLeaveTheirFoldersAreRefused)
 
 TEST_F(ImportStackTest, FindItemIndexLooksAtTheShownItemOfEachEntry)
 {
-    EXPECT_EQ(FindItemIndex(5), -1); // empty array
+    EXPECT_EQ(FindItemIndex(g_ItemArray, 5), -1); // empty array
     auto single = std::make_unique<ItemEntry>();
     single->Item.ItemNo = 5;
     auto stack = std::make_unique<ItemEntry>();
@@ -256,10 +256,10 @@ TEST_F(ImportStackTest, FindItemIndexLooksAtTheShownItemOfEachEntry)
     g_ItemArray.SetAtGrow(0, std::move(single));
     g_ItemArray.SetAtGrow(1, nullptr);
     g_ItemArray.SetAtGrow(2, std::move(stack));
-    EXPECT_EQ(FindItemIndex(5), 0);
-    EXPECT_EQ(FindItemIndex(7), 2);
-    EXPECT_EQ(FindItemIndex(8), -1);
-    EXPECT_EQ(FindItemIndex(9), -1);
+    EXPECT_EQ(FindItemIndex(g_ItemArray, 5), 0);
+    EXPECT_EQ(FindItemIndex(g_ItemArray, 7), 2);
+    EXPECT_EQ(FindItemIndex(g_ItemArray, 8), -1);
+    EXPECT_EQ(FindItemIndex(g_ItemArray, 9), -1);
 }
 
 } // namespace

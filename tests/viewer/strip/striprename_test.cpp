@@ -27,7 +27,7 @@ protected:
         if (HasFatalFailure())
             return;
         m_item = addFileItem(QStringLiteral("a"), QStringLiteral("jpg"), IT_PICTURE, "picture bytes");
-        m_strip = std::make_unique<CViewerThumbWnd>();
+        m_strip = std::make_unique<CViewerThumbWnd>(m_browser.Context());
         m_strip->resize(190, 500);
         m_strip->show();
         m_strip->m_nFolderNo = m_root.FolderNo;

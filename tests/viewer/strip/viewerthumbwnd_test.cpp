@@ -76,7 +76,7 @@ protected:
     }
     std::unique_ptr<CViewerThumbWnd> makeStrip(qint32 folderNo, qint32 current = -1)
     {
-        auto strip = std::make_unique<CViewerThumbWnd>();
+        auto strip = std::make_unique<CViewerThumbWnd>(m_browser.Context());
         strip->resize(190, 400);
         strip->show();
         strip->m_nFolderNo = folderNo;

@@ -1,11 +1,13 @@
 // The slideshow's timer 10 hides the full-screen bar unless the mouse is on
 // it; a later movement of the mouse over the picture shows it again.
+#include "browser/context/itembrowser.h"
 #include "platform/settings/profile.h"
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/fakeframeview.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/mainframe/skintoolbar.h"
 #include "shell/mainframe/toolbartable.h"
+#include "store/desktop/desktopmanager.h"
 #include "support/testenv.h"
 #include "viewer/window/viewerwnd.h"
 
@@ -45,7 +47,8 @@ TEST(ViewerFullScreenBar, HiddenWhenTheMouseRestsShownWhenItMoves)
     ASSERT_TRUE(frame.IsFullScreenToolBarVisible());
     CSkinToolBar* bar = frame.ToolBar(kFullScreenBarId);
 
-    CViewerWnd viewer;
+    CListItemBrowser browser(g_ItemArray);
+    CViewerWnd viewer(browser);
     viewer.resize(400, 300);
     viewer.show();
     viewer.StartSlideshow();
