@@ -3,6 +3,7 @@
 #include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/listpane/datalistctrl.h"
+#include "browser/preview/previewpane.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "shell/mainframe/commandids.h"
 
@@ -100,6 +101,8 @@ void QueueItemCommandAs(CDataShowPane& pane, const ItemCommandRow& row, int aske
         index = pane.GetFocusedIndex();
     else if (from == ItemFrom::MenuItem)
         index = pane.Context().MenuItemIndex();
+    else if (from == ItemFrom::Shown)
+        index = pane.Preview() ? pane.Preview()->GetCurrentItemIndex() : -1;
     if (from != ItemFrom::Selection && index < 0)
         return;
     QueueItemCommand(pane, row.run, index, row.focus);

@@ -26,9 +26,10 @@ void QueueItemCommand(
     CDataShowPane& pane, ItemCommandFn run, int index, CommandFocus focus = CommandFocus::Restore);
 
 // Where a command that acts on one item takes it when a menu or key asks for
-// it: it acts on the selection, on the focused item, or on the item the list or
-// cell menu was opened for (the context's menu item).
-enum class ItemFrom { Selection, Focused, MenuItem };
+// it: it acts on the selection, on the focused item, on the item the list or
+// cell menu was opened for (the context's menu item), or on the item the
+// preview shows.
+enum class ItemFrom { Selection, Focused, MenuItem, Shown };
 
 struct ItemCommandId {
     int id;

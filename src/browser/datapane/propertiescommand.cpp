@@ -15,13 +15,16 @@
 #include "store/items/officeapps.h"
 
 // The main menu's properties act on the focused item, the list's and the
-// cell's on their menu's item.
+// cell's on their menu's item, F5 and the preview's menu on the item shown.
 extern const ItemCommandRow kPropertiesCommand{
     {{cmd::Properties, ItemFrom::Focused}, {cmd::CellProperties, ItemFrom::MenuItem},
-        {cmd::ListProperties, ItemFrom::MenuItem}},
+        {cmd::ListProperties, ItemFrom::MenuItem}, {cmd::PreviewProperties, ItemFrom::Shown}},
     itemcmd::Properties};
+// F4 and the preview's menu edit the comment of the item shown, the cell's menu
+// of its menu's item.
 extern const ItemCommandRow kEditCommentCommand{
-    {{cmd::CellEditComment, ItemFrom::MenuItem}}, itemcmd::EditComment};
+    {{cmd::PreviewComment, ItemFrom::Shown}, {cmd::CellEditComment, ItemFrom::MenuItem}},
+    itemcmd::EditComment};
 
 namespace itemcmd {
 

@@ -207,14 +207,38 @@ void CBrowserCommands::Register()
             .icon = icon};
     };
     for (const BrowserCommand& c : kCommands) {
-        // An item command is one row for all the ids that name it.
+        // An item command is one row for all the ids that name it; an id of
+        // the table that is another's alias keeps its enabling (below).
         CommandDef def = row(c.id, c.icon);
-        if (const ItemCommandRow* item = ItemCommandRowOfId(c.id); item && item->ids.front().id == c.id) {
+        if (const ItemCommandRow* item = ItemCommandRowOfId(c.id)) {
+            if (item->ids.front().id != c.id)
+                continue;
             def = ItemCommandDef(*item, *m_view.DataPane(), def.rule);
             def.icon = c.icon;
         }
         rows.push_back(std::move(def));
     }
+    // The preview's F5 is enabled while an item is shown, whatever is
+    // selected, and still runs the properties' row.
+    for (const BrowserCommand& c : kCommands)
+        if (const ItemCommandRow* item = ItemCommandRowOfId(c.id); item && item->ids.front().id != c.id)
+            for (CommandDef& def : rows)
+                if (def.id == item->ids.front().id)
+                    def.aliasRules[c.id] = row(c.id, nullptr).rule;
+    // The cell menu's bulk title change is the main menu's, run once the menu
+    // has gone, by the main menu's rule; the cell menu greys it by its own.
+    for (CommandDef& def : rows)
+        if (def.id == cmd::BulkTitle) {
+            def.aliases = {cmd::CellBulkTitle};
+            def.runAs = [this](int askedId) {
+                if (askedId == cmd::BulkTitle) {
+                    OnCommand(cmd::BulkTitle);
+                    return;
+                }
+                QMetaObject::invokeMethod(
+                    &m_view, [] { (void)Commands().Trigger(cmd::BulkTitle); }, Qt::QueuedConnection);
+            };
+        }
     // F2 edits the title in place, as in the file managers users know.
     for (CommandDef& r : rows)
         if (r.id == cmd::Rename)
@@ -371,13 +395,6 @@ bool CBrowserCommands::OnCommand(int id)
         break;
     case cmd::BlurSearch:
         SearchBlur(m_view, m_frame);
-        break;
-    case cmd::PreviewComment:
-    case cmd::PreviewProperties:
-        // The item the preview shows, not the selection.
-        if (const int current = m_view.Preview()->GetCurrentItemIndex(); current != -1)
-            QueueItemCommand(*m_view.DataPane(),
-                id == cmd::PreviewComment ? itemcmd::EditComment : itemcmd::Properties, current);
         break;
     default:
         break;

@@ -1,5 +1,6 @@
 // The commands of the preview pane's context menu, carried out by the panes and
 // the frame they belong to.
+#include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/datapane/itemcommand.h"
 #include "browser/mainview/mainview.h"
@@ -12,8 +13,8 @@ bool CMainView::CanRunPreviewCommand(int id) const
 {
     if (id == 32997)
         return true;
-    if (id == 32998)
-        return Commands().IsRegistered(cmd::Correction);
+    if (id == cmd::PreviewCorrection)
+        return Commands().IsRegistered(cmd::PreviewCorrection);
     // The turns, the export, the comment and the properties.
     return id == cmd::PreviewProperties || id == 32942 || id == 32943 || id == 32944 || id == 32945
         || id == cmd::PreviewComment;
@@ -30,13 +31,14 @@ void CMainView::RunPreviewCommand(int id, int index)
             thumbs, [thumbs, index] { thumbs->OpenItem(index); }, Qt::QueuedConnection);
         return;
     }
-    if (id == 32998) {
-        // The correction takes the previewed item, not the selection.
+    if (id == cmd::PreviewCorrection) {
+        // The correction takes the previewed item, not the selection: the
+        // item the menu was opened for, run by the correction's row once the
+        // menu has gone.
+        m_context->SetMenuItem(index);
         IBrowserFrame* frame = &m_frame;
-        const bool selected = !m_dataPane->SelectedIndices().empty();
-        frame->HandInCorrection(selected ? 2 : 1, selected ? index : index + 1);
         QMetaObject::invokeMethod(
-            frame->Window(), [frame] { frame->OnCommand(cmd::Correction); }, Qt::QueuedConnection);
+            frame->Window(), [frame] { frame->OnCommand(cmd::PreviewCorrection); }, Qt::QueuedConnection);
         return;
     }
     // The turns and the export act on the item shown, not on the selection.

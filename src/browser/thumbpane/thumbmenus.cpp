@@ -329,7 +329,9 @@ void CThumbMenus::RegisterCommands()
 {
     // The commands only the cell menu carries: the opening and the frame's
     // commands go their own way, the item commands run on the menu's item. The
-    // cell menu's other entries are rows of the main menu's commands.
+    // cell menu's other entries (the bulk title change and the comment too)
+    // are aliases of the main menu's and the preview's rows, greyed by the
+    // cell's own rule.
     std::vector<CommandDef> rows;
     rows.push_back({.id = cmd::CellEditSelected, .rule = CellRule(cmd::CellEditSelected), .run = [this] {
                         m_view.OpenItem(m_pane.Context().MenuItemIndex());
@@ -337,14 +339,12 @@ void CThumbMenus::RegisterCommands()
     rows.push_back({.id = cmd::CellCorrectSelected,
         .rule = CellRule(cmd::CellCorrectSelected),
         .run = [this] { QueueFrameCommand(&m_view, cmd::Correction); }});
-    rows.push_back({.id = cmd::CellBulkTitle, .rule = CellRule(cmd::CellBulkTitle), .run = [this] {
-                        QueueFrameCommand(&m_view, cmd::BulkTitle);
-                    }});
     auto onMenuItem = [this](int id) {
         return [this, id] { m_pane.RunItemCommand(id, m_pane.Context().MenuItemIndex()); };
     };
-    for (const int id : {cmd::CellEditComment, cmd::CellGoToFolder})
-        rows.push_back({.id = id, .rule = CellRule(id), .run = onMenuItem(id)});
+    rows.push_back({.id = cmd::CellGoToFolder,
+        .rule = CellRule(cmd::CellGoToFolder),
+        .run = onMenuItem(cmd::CellGoToFolder)});
     // The debug menu's commands, on the cell it was opened on.
     rows.push_back({.id = cmd::CellConvertFormat,
         .rule =

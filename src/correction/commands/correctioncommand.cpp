@@ -35,32 +35,43 @@ bool CorrectionCommandEnabled(
     return pictureOrVideoSelected || handedIn;
 }
 
-void OnUpdateCorrection(IBrowserFrame& frame, IItemBrowser& browser, CCmdUI& ui)
+namespace {
+
+bool CorrectionEnabled(bool pictureOrVideoSelected, bool handedIn)
 {
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
     const DesktopEntry* entry = (node.Kind & 0x70) == 0x40
         ? g_DesktopManager.GetDesktopEntry(NK_REMOVABLE_ALBUM, node.DesktopNo)
         : nullptr;
-    int handInIndex = 0;
-    ui.Enable(CorrectionCommandEnabled(
-        node.Kind, entry, PictureOrVideoSelected(browser), frame.CorrectHandIn(&handInIndex) != 0));
+    return CorrectionCommandEnabled(node.Kind, entry, pictureOrVideoSelected, handedIn);
 }
 
-void OnCorrection(IBrowserFrame& frame, IItemBrowser& browser)
+} // namespace
+
+void OnUpdateCorrection(IBrowserFrame&, IItemBrowser& browser, CCmdUI& ui)
+{
+    ui.Enable(CorrectionEnabled(PictureOrVideoSelected(browser), false));
+}
+
+void OnUpdatePreviewCorrection(IItemBrowser& browser, CCmdUI& ui)
+{
+    ui.Enable(CorrectionEnabled(false, browser.Context().MenuItemIndex() >= 0));
+}
+
+void OnCorrection(IBrowserFrame& frame, IItemBrowser& browser, CorrectionItems from)
 {
     CBrowserContext& context = browser.Context();
     const CItemPtrArray& items = context.Items();
     bool failed = false;
-    int handInIndex = 0;
-    const int handIn = frame.CorrectHandIn(&handInIndex);
-    if (!handIn && !PictureOrVideoSelected(browser)) {
+    const int menuItem = from == CorrectionItems::MenuItem ? context.MenuItemIndex() : -1;
+    if (menuItem < 0 && !PictureOrVideoSelected(browser)) {
         ShowMessage(QStringLiteral("修整をするファイル対象がありません。"), QStringLiteral("修整"));
         return;
     }
     std::vector<int> indices;
-    if (handIn)
-        indices.push_back(handIn == 2 ? handInIndex : handInIndex - 1);
+    if (menuItem >= 0)
+        indices.push_back(menuItem);
     else
         indices = context.SelectedIndices();
     // The run is held as item numbers: a save as a new item adds an entry and
@@ -105,7 +116,6 @@ void OnCorrection(IBrowserFrame& frame, IItemBrowser& browser)
         if (result == CDlgRetouch::RESULT_END)
             break;
     }
-    frame.HandInCorrection(0, 0);
     if (failed)
         ShowMessage(QStringLiteral("修整をすることができないファイルがありました。"));
 

@@ -1,7 +1,7 @@
 #pragma once
-// "修整" (32958): the selected pictures, or the one item the preview hands in,
-// each in the correction dialog in turn; the saves' changes go into the shown
-// list once at the end.
+// "修整" (32958): the selected pictures, or the one item the preview's menu was
+// opened for (its own id, an alias of the row), each in the correction dialog
+// in turn; the saves' changes go into the shown list once at the end.
 #include "store/records/records.h"
 
 class IBrowserFrame;
@@ -14,8 +14,16 @@ struct DesktopEntry;
 bool CorrectionCommandEnabled(
     int nodeKind, const DesktopEntry* removableEntry, bool pictureOrVideoSelected, bool handedIn);
 
+// What a run of the correction takes: the selection, or the item the
+// preview's menu was opened for (the context's menu item).
+enum class CorrectionItems { Selection, MenuItem };
+
 void OnUpdateCorrection(IBrowserFrame& frame, IItemBrowser& browser, class CCmdUI& ui);
-void OnCorrection(IBrowserFrame& frame, IItemBrowser& browser);
+// The preview menu's entry: as the main menu's, with the menu's item in place
+// of a selection.
+void OnUpdatePreviewCorrection(IItemBrowser& browser, class CCmdUI& ui);
+void OnCorrection(
+    IBrowserFrame& frame, IItemBrowser& browser, CorrectionItems from = CorrectionItems::Selection);
 
 // "修整ナビ" (35001): the navigator over the selected pictures; a read-only
 // removable album, a selection of videos only or of nothing correctable are

@@ -17,10 +17,19 @@ void RegisterCorrectionCommands(IBrowserFrame& frame, IItemBrowser& browser)
     IItemBrowser* v = &browser;
     Commands().Register(owner,
         {
+            // The preview's menu runs the same row on the item it was opened for.
             {.id = cmd::Correction,
                 .rule = [f, v](CCmdUI& ui) { OnUpdateCorrection(*f, *v, ui); },
-                .run = [f, v] { OnCorrection(*f, *v); },
-                .icon = "image-x-generic"},
+                .runAs =
+                    [f, v](int askedId) {
+                        OnCorrection(*f, *v,
+                            askedId == cmd::PreviewCorrection ? CorrectionItems::MenuItem
+                                                              : CorrectionItems::Selection);
+                    },
+                .icon = "image-x-generic",
+                .aliases = {cmd::PreviewCorrection},
+                .aliasRules
+                = {{cmd::PreviewCorrection, [v](CCmdUI& ui) { OnUpdatePreviewCorrection(*v, ui); }}}},
             {.id = cmd::NaviRetouch, .run = [f, v] { OnNaviRetouch(*f, *v); }},
             {.id = cmd::RestoreOriginals,
                 .rule = [v](CCmdUI& ui) { OnUpdateRestoreOriginals(*v, ui); },

@@ -144,7 +144,14 @@ CCmdUI CCommandRegistry::Evaluate(int id) const
         ui.Enable(false);
         return ui;
     }
-    // The rule answers for its row whichever id asked.
+    // An alias with a rule of its own answers by it.
+    if (id != row->def.id)
+        if (const auto own = row->def.aliasRules.find(id); own != row->def.aliasRules.end() && own->second) {
+            CCmdUI ui(id);
+            own->second(ui);
+            return ui;
+        }
+    // The rule answers for its row whichever other id asked.
     CCmdUI ui(row->def.id);
     if (row->def.rule)
         row->def.rule(ui);
@@ -262,17 +269,20 @@ void CCommandRegistry::Refresh()
     m_refreshPending = false;
     ++m_refreshCount;
     Prune();
-    // One evaluation per id, shared by all its items that take the row's rule.
+    // One evaluation per rule, shared by all the items that take it: the
+    // row's, or an alias's own.
     std::unordered_map<int, CCmdUI> answers;
     for (Item& item : m_items) {
         if (item.localRule && Find(item.id)) {
             Apply(item, EvaluateItem(item));
             continue;
         }
-        const int rowId = RowId(item.id);
-        auto it = answers.find(rowId);
+        const Row* row = Find(item.id);
+        const bool ownRule = row && item.id != row->def.id && row->def.aliasRules.count(item.id) != 0;
+        const int ruleId = ownRule ? item.id : RowId(item.id);
+        auto it = answers.find(ruleId);
         if (it == answers.end())
-            it = answers.emplace(rowId, Evaluate(item.id)).first;
+            it = answers.emplace(ruleId, Evaluate(item.id)).first;
         Apply(item, it->second);
     }
     emit refreshed();

@@ -59,6 +59,10 @@ struct CommandDef {
     // Other ids of the same command (the one a context menu carries where the
     // main menu carries `id`): an item of an alias evaluates and runs this row.
     std::vector<int> aliases = {};
+    // An alias whose enabling differs from the row's (the preview's F4 and F5
+    // work on the item shown, whatever is selected): its own rule, asked with
+    // the alias's id; it still runs this row.
+    std::map<int, CommandRule> aliasRules = {};
 };
 
 class CCommandRegistry : public QObject

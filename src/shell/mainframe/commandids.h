@@ -119,6 +119,7 @@ inline constexpr int FirstUpdateCheck = 32870;
 inline constexpr int About = 57664;
 
 // Preview pane.
+inline constexpr int PreviewCorrection = 32998;
 inline constexpr int PreviewComment = 33023;
 inline constexpr int PreviewProperties = 32941;
 inline constexpr int PreviewDrag = 32936;

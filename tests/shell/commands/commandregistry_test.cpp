@@ -93,3 +93,43 @@ TEST(CommandRegistry, AnAliasIsTheSameRow)
     EXPECT_TRUE(registry.Trigger(202));
     EXPECT_EQ(runs, 103);
 }
+
+TEST(CommandRegistry, AnAliasWithARuleOfItsOwnIsEnabledByItAndRunsTheRow)
+{
+    // One command, two ids: the main menu's greyed without a selection, the
+    // preview key's enabled while an item is shown; both run the one row.
+    CCommandRegistry registry;
+    QObject owner;
+    bool selection = false;
+    bool shown = true;
+    QList<int> askedBy;
+    QList<int> ruledFor;
+    registry.Register(&owner,
+        {{.id = 401,
+            .rule = [&](CCmdUI& ui) { ui.Enable(selection); },
+            .runAs = [&](int id) { askedBy << id; },
+            .aliases = {402, 403},
+            .aliasRules = {{402, [&](CCmdUI& ui) {
+                                ruledFor << ui.m_nID;
+                                ui.Enable(shown);
+                            }}}}});
+    EXPECT_EQ(registry.Ids(), (std::vector<int>{401}));
+    EXPECT_EQ(registry.RowId(402), 401);
+    QMenu menu;
+    QAction* main = registry.AddMenuItem(&menu, 401, QStringLiteral("main"));
+    QAction* key = registry.AddMenuItem(&menu, 402, QStringLiteral("key"));
+    QAction* cell = registry.AddMenuItem(&menu, 403, QStringLiteral("cell"));
+    registry.Refresh();
+    EXPECT_FALSE(main->isEnabled());
+    EXPECT_TRUE(key->isEnabled());
+    EXPECT_FALSE(cell->isEnabled()) << "an alias without a rule of its own takes the row's";
+    EXPECT_FALSE(registry.Trigger(401));
+    EXPECT_TRUE(registry.Trigger(402));
+    shown = false;
+    EXPECT_FALSE(registry.Trigger(402));
+    selection = true;
+    EXPECT_TRUE(registry.Trigger(403));
+    EXPECT_EQ(askedBy, (QList<int>{402, 403}));
+    for (const int id : ruledFor)
+        EXPECT_EQ(id, 402) << "the alias's rule is asked with its own id";
+}
