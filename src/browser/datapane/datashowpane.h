@@ -135,21 +135,6 @@ public:
     // ---- the selection kept across a reload, the opened item ----
     CSavedSelection& Saved() const { return *m_saved; }
 
-    // ---- commands that rewrite items' files or thumbnails ----
-    // Turns the selected pictures and videos (index -1) or that item clockwise
-    // by 90, 180 or 270 degrees.
-    void RotateSelection(int angle, int index);
-    // Remakes the thumbnails of the selected items.
-    void RefreshThumbnails();
-    // Converts the item's picture file into another format in place.
-    void ConvertFormat(int index);
-    // The item's numbers, for support.
-    void ShowDebugDetails(int index);
-    // Exports the selected items (index -1) or that item as files.
-    void ExportItems(int index);
-    // Encrypts (decrypt false) or decrypts the selected pictures.
-    void EncryptItems(bool decrypt);
-
     // ---- opening items and handing them on ----
     // Opens the item in the viewer in the kind the frame's m_nViewerMode holds,
     // asking for the password of an encrypted picture; the kind goes back to 0

@@ -1,6 +1,7 @@
 #include "browser/datapane/itemcommand.h"
 
 #include "browser/context/browsercontext.h"
+#include "browser/datapane/datapanehost.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/listpane/datalistctrl.h"
 #include "browser/preview/previewpane.h"
@@ -33,24 +34,23 @@ extern const ItemCommandRow kEditCommentCommand;
 extern const ItemCommandRow kDuplicateCommand;
 extern const ItemCommandRow kShootingDatesCommand;
 extern const ItemCommandRow kRenameCommand;
+extern const ItemCommandRow kExportCommand;
+extern const ItemCommandRow kEncryptCommand;
+extern const ItemCommandRow kDecryptCommand;
+extern const ItemCommandRow kRotateRightCommand;
+extern const ItemCommandRow kRotate180Command;
+extern const ItemCommandRow kRotateLeftCommand;
+extern const ItemCommandRow kRefreshThumbnailsCommand;
+extern const ItemCommandRow kConvertFormatCommand;
+extern const ItemCommandRow kDebugDetailsCommand;
 
 namespace {
 
 using enum ItemFrom;
 
 // The commands still forwarded to the data pane below, one row each.
-const ItemCommandRow kExportCommand{{{cmd::Export}, {cmd::CellExport}, {cmd::ListExport}}, itemcmd::Export};
 const ItemCommandRow kCopyCommand{{{cmd::Copy}}, itemcmd::Copy};
 const ItemCommandRow kPasteCommand{{{cmd::Paste}}, itemcmd::Paste};
-const ItemCommandRow kEncryptCommand{
-    {{cmd::Encrypt}, {cmd::CellEncrypt}, {cmd::ListEncrypt}}, itemcmd::Encrypt};
-const ItemCommandRow kDecryptCommand{
-    {{cmd::Decrypt}, {cmd::CellDecrypt}, {cmd::ListDecrypt}}, itemcmd::Decrypt};
-const ItemCommandRow kRotateRightCommand{{{cmd::RotateRight}, {cmd::CellRotateRight}}, itemcmd::RotateRight};
-const ItemCommandRow kRotate180Command{{{cmd::Rotate180}, {cmd::CellRotate180}}, itemcmd::Rotate180};
-const ItemCommandRow kRotateLeftCommand{{{cmd::RotateLeft}, {cmd::CellRotateLeft}}, itemcmd::RotateLeft};
-const ItemCommandRow kRefreshThumbnailsCommand{
-    {{cmd::RefreshThumbnail, Focused}}, itemcmd::RefreshThumbnails};
 const ItemCommandRow kSimilarSearchCommand{
     {{cmd::SimilarSearch, Focused}, {cmd::CellSimilarSearch, MenuItem}}, itemcmd::SearchSimilar};
 const ItemCommandRow kWallpaperCommand{
@@ -61,8 +61,6 @@ const ItemCommandRow kHtmlAlbumCommand{{{cmd::MakeHtml}}, itemcmd::MakeHtmlAlbum
 // The commands only a list or cell menu carries.
 const ItemCommandRow kGoToFolderCommand{{{cmd::CellGoToFolder, MenuItem}}, itemcmd::GoToFolder};
 const ItemCommandRow kReorderPagesCommand{{{cmd::ListReorderPages, MenuItem}}, itemcmd::ReorderPages};
-const ItemCommandRow kConvertFormatCommand{{{cmd::CellConvertFormat, MenuItem}}, itemcmd::ConvertFormat};
-const ItemCommandRow kDebugDetailsCommand{{{cmd::CellDebugDetails, MenuItem}}, itemcmd::ShowDebugDetails};
 
 } // namespace
 
@@ -117,6 +115,24 @@ CommandDef ItemCommandDef(const ItemCommandRow& row, CDataShowPane& pane, Comman
     return def;
 }
 
+CommandDef ItemCommandDef(const ItemCommandRow& row, CDataShowPane& pane)
+{
+    CommandDef def = ItemCommandDef(row, pane, [&pane, &row](CCmdUI& ui) {
+        ui.Enable(!pane.Host().IsViewerMode() && row.enabled && row.enabled(pane));
+    });
+    def.icon = row.icon;
+    return def;
+}
+
+void RegisterItemCommands(QObject* owner, const std::vector<const ItemCommandRow*>& rows, CDataShowPane& pane)
+{
+    std::vector<CommandDef> defs;
+    for (const ItemCommandRow* row : rows)
+        if (row && row->enabled && !row->ids.empty())
+            defs.push_back(ItemCommandDef(*row, pane));
+    Commands().Register(owner, defs);
+}
+
 ItemCommandFn ItemCommandOfId(int id, CommandFocus* focus)
 {
     const ItemCommandRow* row = ItemCommandRowOfId(id);
@@ -138,12 +154,6 @@ bool QueueItemCommandOfId(CDataShowPane& pane, int id, int index)
 
 namespace itemcmd {
 
-void Export(CDataShowPane& pane, int)
-{
-    // The menus' export always takes the selection.
-    pane.ExportItems(-1);
-}
-
 void Copy(CDataShowPane& pane, int)
 {
     (void)pane.CopyItemsToDataSource(nullptr);
@@ -152,38 +162,6 @@ void Copy(CDataShowPane& pane, int)
 void Paste(CDataShowPane& pane, int)
 {
     pane.PasteItems();
-}
-
-void Encrypt(CDataShowPane& pane, int)
-{
-    pane.EncryptItems(false);
-}
-
-void Decrypt(CDataShowPane& pane, int)
-{
-    pane.EncryptItems(true);
-}
-
-void RotateLeft(CDataShowPane& pane, int)
-{
-    pane.RotateSelection(270, -1);
-}
-
-void Rotate180(CDataShowPane& pane, int)
-{
-    pane.RotateSelection(180, -1);
-}
-
-void RotateRight(CDataShowPane& pane, int)
-{
-    pane.RotateSelection(90, -1);
-}
-
-void RefreshThumbnails(CDataShowPane& pane, int)
-{
-    pane.Saved().SaveSelection();
-    pane.RefreshThumbnails();
-    pane.Saved().RestoreSelection();
 }
 
 void SearchSimilar(CDataShowPane& pane, int index)
@@ -219,16 +197,6 @@ void TransferToWord(CDataShowPane& pane, int)
 void GoToFolder(CDataShowPane& pane, int index)
 {
     pane.GoToItemFolder(index);
-}
-
-void ConvertFormat(CDataShowPane& pane, int index)
-{
-    pane.ConvertFormat(index);
-}
-
-void ShowDebugDetails(CDataShowPane& pane, int index)
-{
-    pane.ShowDebugDetails(index);
 }
 
 void ReorderPages(CDataShowPane& pane, int index)

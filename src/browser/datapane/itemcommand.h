@@ -39,12 +39,19 @@ struct ItemCommandId {
 // An item command: one row for every id that names it. The first id is the
 // one the main menu and the bars carry and the registry's row is known by; the
 // others are the list and cell menus' ids for the same command, aliases of that
-// row. A new command is a row in a file of its own and one line in the list of
-// rows (itemcommand.cpp).
+// row. A new command is a row in a file of its own (its ids, what it runs, its
+// enabling and its picture), one line in the list of rows (itemcommand.cpp),
+// its ids and its menu entries.
 struct ItemCommandRow {
     std::vector<ItemCommandId> ids;
     ItemCommandFn run;
     CommandFocus focus = CommandFocus::Restore;
+    // The row's enabling over the pane and the browser's selection (greyed in
+    // viewer mode, as every item command); null for the commands whose rules
+    // the main menu's table keeps.
+    bool (*enabled)(const CDataShowPane& pane) = nullptr;
+    // A freedesktop icon-theme name for the bars, or null.
+    const char* icon = nullptr;
 };
 
 // Every item command's row.
@@ -57,6 +64,11 @@ void QueueItemCommandAs(CDataShowPane& pane, const ItemCommandRow& row, int aske
 // The registry's row of an item command: its first id, the others as aliases,
 // enabled by the rule, running on the pane as the asking id says.
 CommandDef ItemCommandDef(const ItemCommandRow& row, CDataShowPane& pane, CommandRule rule);
+// The same, enabled by the row's own rule.
+CommandDef ItemCommandDef(const ItemCommandRow& row, CDataShowPane& pane);
+// Registers the rows that carry their own rule, while the owner lives.
+void RegisterItemCommands(
+    QObject* owner, const std::vector<const ItemCommandRow*>& rows, CDataShowPane& pane);
 
 // The item command that a view's menu entry names by its command id (the list
 // view's menus, the thumbnail cell's menus), with the focus it leaves; null for
@@ -91,9 +103,17 @@ void DuplicatePage(CDataShowPane& pane, int index);
 bool DuplicateEntry(CDataShowPane& pane, ICopyProgress* dlg, int index, bool onePage, ItemChanges* pending);
 void Encrypt(CDataShowPane& pane, int);
 void Decrypt(CDataShowPane& pane, int);
+// Encrypts (decrypt false) or decrypts the selected pictures.
+void EncryptItems(CDataShowPane& pane, bool decrypt);
 void RotateLeft(CDataShowPane& pane, int index);
 void Rotate180(CDataShowPane& pane, int index);
 void RotateRight(CDataShowPane& pane, int index);
+// Turns the selected pictures and videos (index -1) or that item clockwise by
+// 90, 180 or 270 degrees.
+void RotateItems(CDataShowPane& pane, int angle, int index);
+// Exports the selected items (index -1) or that item as files.
+void ExportItems(CDataShowPane& pane, int index);
+// Remakes the thumbnails of the selected items.
 void RefreshThumbnails(CDataShowPane& pane, int);
 // The favourite marks, one shooting date and numbered titles of the selected
 // items.
@@ -110,7 +130,9 @@ void TransferToWord(CDataShowPane& pane, int);
 // to be so.
 void RenameInPlace(CDataShowPane& pane, int index);
 void GoToFolder(CDataShowPane& pane, int index);
+// Converts the item's picture file into another format in place.
 void ConvertFormat(CDataShowPane& pane, int index);
+// The item's numbers, for support.
 void ShowDebugDetails(CDataShowPane& pane, int index);
 void ReorderPages(CDataShowPane& pane, int index);
 void SelectAll(CDataShowPane& pane, int);

@@ -248,6 +248,8 @@ void CBrowserCommands::Register()
     for (int id : {cmd::TagSearchAnd, cmd::TagSearchOr, cmd::ShowFavorites})
         rows.push_back(row(id, nullptr));
     Commands().Register(&m_view, rows);
+    // The item commands that carry their own enabling.
+    RegisterItemCommands(&m_view, ItemCommandRows(), *m_view.DataPane());
 }
 
 bool CBrowserCommands::OnUpdate(CCmdUI& ui)

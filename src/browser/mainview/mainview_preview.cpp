@@ -49,12 +49,12 @@ void CMainView::RunPreviewCommand(int id, int index)
     case 32945: {
         const int angle = id == 32943 ? 270 : id == 32944 ? 90 : 180;
         QMetaObject::invokeMethod(
-            pane, [pane, angle, index] { pane->RotateSelection(angle, index); }, Qt::QueuedConnection);
+            pane, [pane, angle, index] { itemcmd::RotateItems(*pane, angle, index); }, Qt::QueuedConnection);
         return;
     }
     case 32942:
         QMetaObject::invokeMethod(
-            pane, [pane, index] { pane->ExportItems(index); }, Qt::QueuedConnection);
+            pane, [pane, index] { itemcmd::ExportItems(*pane, index); }, Qt::QueuedConnection);
         return;
     case cmd::PreviewComment:
         QueueItemCommand(*pane, itemcmd::EditComment, index);

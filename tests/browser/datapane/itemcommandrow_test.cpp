@@ -30,6 +30,30 @@ void StampComment(CDataShowPane& pane, int index)
 const ItemCommandRow kExampleCommand{
     {{kExampleId, ItemFrom::Focused}, {kExampleCellId, ItemFrom::MenuItem}}, StampComment};
 
+// A new command as its own file holds it: its ids, what it runs, its enabling
+// over the pane and its picture. Beside this file it takes one line in the
+// list of rows, its ids and its menu entries.
+constexpr int kStampSelectedId = 39903;
+constexpr int kStampSelectedCellId = 39904;
+
+void StampSelected(CDataShowPane& pane, int)
+{
+    CBrowserContext& context = pane.Context();
+    std::vector<std::pair<qint32, QString>> comments;
+    for (const int index : context.SelectedIndices())
+        if (const ItemEntry* entry = context.Items().GetAt(index))
+            comments.push_back({entry->Item.ItemNo, QStringLiteral("選")});
+    context.Apply(SetItemComments(CurrentAlbumAccess(false).db, comments));
+}
+
+bool TwoOrMoreSelected(const CDataShowPane& pane)
+{
+    return pane.Context().SelectedCount() >= 2;
+}
+
+const ItemCommandRow kStampSelectedCommand{{{kStampSelectedId}, {kStampSelectedCellId}}, StampSelected,
+    CommandFocus::Restore, TwoOrMoreSelected, "document-edit"};
+
 class ItemCommandRowTest : public FolderDisplayTest
 {
 protected:
@@ -84,4 +108,34 @@ TEST_F(ItemCommandRowTest, OneRowServesTheMainMenuAndTheCellMenu)
     EXPECT_FALSE(cellItem->isEnabled());
     EXPECT_FALSE(Commands().Trigger(kExampleId));
     EXPECT_FALSE(Commands().Trigger(kExampleCellId));
+}
+
+TEST_F(ItemCommandRowTest, ARowCarriesItsOwnRuleAndPicture)
+{
+    std::vector<qint32> numbers;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        numbers.push_back(Import(Picture(QString::fromLatin1(name))).ItemNo);
+    Show(m_root);
+    ASSERT_EQ(thumbs().CellCount(), 3);
+    QObject owner;
+    RegisterItemCommands(&owner, {&kStampSelectedCommand}, pane());
+    ASSERT_TRUE(Commands().IsRegistered(kStampSelectedCellId));
+    EXPECT_EQ(Commands().RowId(kStampSelectedCellId), kStampSelectedId);
+    EXPECT_EQ(Commands().IconName(kStampSelectedId), QStringLiteral("document-edit"));
+
+    // Its rule: two items selected at least, for the main menu's id and the
+    // cell menu's alias alike.
+    thumbs().Input().SelectOnly(IndexOf(numbers[0]));
+    Settle();
+    EXPECT_FALSE(Commands().Trigger(kStampSelectedId));
+    EXPECT_FALSE(Commands().Trigger(kStampSelectedCellId));
+    pane().Context().SetSelection({IndexOf(numbers[0]), IndexOf(numbers[2])});
+    Settle();
+    ASSERT_TRUE(Commands().Trigger(kStampSelectedCellId));
+    Settle();
+    EXPECT_EQ(StoredComment(numbers[0]), QStringLiteral("選"));
+    EXPECT_EQ(StoredComment(numbers[2]), QStringLiteral("選"));
+    EXPECT_TRUE(StoredComment(numbers[1]).isEmpty());
+    EXPECT_EQ(g_ItemArray.GetAt(IndexOf(numbers[2]))->Item.Comment, QStringLiteral("選"))
+        << "the entry follows";
 }

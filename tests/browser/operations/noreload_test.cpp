@@ -107,7 +107,7 @@ TEST_F(NoReloadTest, ACommentAndATurnChangeTheirEntryInPlace)
 
     // A turn: the file and the thumbnail turn, the preview shows the turned file.
     const QString path = m_albumDir + QStringLiteral("/c.jpg");
-    pane().RotateSelection(90, -1);
+    itemcmd::RotateItems(pane(), 90, -1);
     Settle();
     EXPECT_EQ(reloads.count(), 0);
     CLead info;

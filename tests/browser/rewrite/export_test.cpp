@@ -243,7 +243,7 @@ TEST_F(ExportTest, CopyingAsItIsSkippingAndOneItemFromThePreview)
     ScriptedExportDialog::Answer one;
     one.path = Target(QStringLiteral("one.jpg"));
     m_dialog.answers = {one};
-    pane().ExportItems(IndexOf(a.ItemNo));
+    itemcmd::ExportItems(pane(), IndexOf(a.ItemNo));
     Settle();
     ASSERT_EQ(m_dialog.asked.size(), 1u);
     EXPECT_TRUE(m_dialog.asked.front().m_strFileName.endsWith(QStringLiteral("/a.jpg")));

@@ -255,7 +255,7 @@ TEST_F(RotationTest, ARefusedOrFailedTurnLeavesTheFileAsItWas)
     rlimit tight = saved;
     tight.rlim_cur = 64;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    pane().RotateSelection(90, -1);
+    itemcmd::RotateItems(pane(), 90, -1);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     std::signal(SIGXFSZ, oldHandler);
     Settle();
