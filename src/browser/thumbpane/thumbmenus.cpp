@@ -165,7 +165,8 @@ std::unique_ptr<QMenu> CThumbMenus::BuildPaneMenu()
     const PaneMenuState st = PaneMenuNow();
     if (st.pictures == 1) {
         m_view.Input().SetFocusIndex(st.picture);
-        m_pane.Context().SetCurrentItem(st.picture, true);
+        if (const ItemEntry* entry = m_pane.Context().Items().GetAt(st.picture))
+            m_pane.Context().ShowItem(entry->Item.ItemNo);
     }
     commands.RefreshMenu(menu.get());
     return menu;
@@ -245,7 +246,8 @@ std::unique_ptr<QMenu> CThumbMenus::BuildCellMenu(int index, int* target)
     }
     int picture = -1;
     if (SelectedPictures(&picture) == 1) {
-        m_pane.Context().SetCurrentItem(picture, true);
+        if (const ItemEntry* entry = m_pane.Context().Items().GetAt(picture))
+            m_pane.Context().ShowItem(entry->Item.ItemNo);
         *target = picture;
     }
     m_pane.Context().SetMenuItem(*target);
