@@ -9,8 +9,10 @@
 #include "browser/datapane/itemcommand.h"
 #include "browser/operations/itemcomments.h"
 #include "shell/commands/commandregistry.h"
+#include "shell/mainframe/commandids.h"
 
 #include <QMenu>
+#include <algorithm>
 
 namespace {
 
@@ -138,4 +140,22 @@ TEST_F(ItemCommandRowTest, ARowCarriesItsOwnRuleAndPicture)
     EXPECT_TRUE(StoredComment(numbers[1]).isEmpty());
     EXPECT_EQ(g_ItemArray.GetAt(IndexOf(numbers[2]))->Item.Comment, QStringLiteral("選"))
         << "the entry follows";
+}
+
+TEST_F(ItemCommandRowTest, ACommandWithSeveralIdsIsOneRow)
+{
+    // Each id names the one row of its command; none was registered as a
+    // second row of its own (a second row would have been refused).
+    struct Case {
+        int id;
+        int row;
+    };
+    for (const Case c : {Case{cmd::CellDelete, cmd::Delete}, Case{cmd::ListDelete, cmd::Delete},
+             Case{cmd::PreviewProperties, cmd::Properties}, Case{cmd::CellProperties, cmd::Properties},
+             Case{cmd::CellEditComment, cmd::PreviewComment}, Case{cmd::CellBulkTitle, cmd::BulkTitle}}) {
+        EXPECT_EQ(Commands().RowId(c.id), c.row) << c.id;
+        const std::vector<int>& refused = Commands().RefusedIds();
+        EXPECT_EQ(std::count(refused.begin(), refused.end(), c.id), 0) << c.id;
+        EXPECT_EQ(std::count(refused.begin(), refused.end(), c.row), 0) << c.row;
+    }
 }
