@@ -165,7 +165,7 @@ void BM_RotateSelection20Pictures(benchmark::State& state)
         QueueItemCommand(pane, itemcmd::SelectAll, 0);
         QApplication::processEvents();
         timer.start();
-        pane.RotateSelection(90, -1);
+        itemcmd::RotateItems(pane, 90, -1);
         total += timer.nsecsElapsed() / 1e9;
     }
     if (album.boxes.count)
