@@ -423,11 +423,12 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
     }
 
     // The file is read once, here: its kind, pages, EXIF block, side file,
-    // thumbnail and stored copy all come from these bytes. A file that is not
-    // held (too large, or unreadable, which the kind test then reports) is read
-    // by its name.
+    // thumbnail and stored copy all come from these bytes, a copy the kernel
+    // makes in the folder at once and the one stored when the file is kept as
+    // it is. A file that is not held (too large, or unreadable, which the kind
+    // test then reports) is read by its name.
     ImportSource source;
-    (void)source.Read(sourcePath);
+    (void)source.Read(sourcePath, folderPath);
     const QByteArray* contents = source.Held() ? &source.Bytes() : nullptr;
 
     const bool encrypted = (contents ? EncryptStateOfHead(*contents) : GetEncryptState(sourcePath)) == 1;

@@ -3,19 +3,116 @@
 #include "platform/fs/descriptorcloser.h"
 #include "platform/fs/regularfile.h"
 
+#include <QFile>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
-bool ImportSource::Read(const QString& path)
+ImportSource::~ImportSource()
 {
+    Release();
+}
+
+void ImportSource::Release()
+{
+    m_bytes = QByteArray();
+    if (m_map)
+        ::munmap(m_map, m_mapLength);
+    m_map = nullptr;
+    m_mapLength = 0;
+    if (m_stagedFd >= 0) {
+        ::close(m_stagedFd);
+        if (!m_stagedTaken)
+            ::unlink(m_stagedPath.constData());
+    }
+    m_stagedFd = -1;
+    m_stagedPath.clear();
+    m_stagedTaken = false;
     m_held = false;
-    m_bytes.clear();
+}
+
+bool ImportSource::Stage(int in, const QString& folder, bool* grew)
+{
+    QByteArray path = QFile::encodeName(folder);
+    if (!path.endsWith('/'))
+        path += '/';
+    path += ".orrinda-copy-XXXXXX";
+    const int out = ::mkostemp(path.data(), O_CLOEXEC);
+    if (out < 0)
+        return false;
+    m_stagedFd = out;
+    m_stagedPath = path;
+    const qint64 size = m_status.st_size;
+    qint64 copied = 0;
+    bool kernelCopy = true;
+    while (copied < size) {
+        // Inside the kernel: within one file system, or between any two files
+        // by way of the page cache.
+        const size_t want = size_t(size - copied);
+        ssize_t n = kernelCopy ? ::copy_file_range(in, nullptr, out, nullptr, want, 0)
+                               : ::sendfile(out, in, nullptr, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && kernelCopy && copied == 0
+            && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF
+                || errno == EPERM)) {
+            kernelCopy = false;
+            continue;
+        }
+        if (n < 0) {
+            Release();
+            return false;
+        }
+        if (n == 0)
+            break; // it shrank meanwhile: what was copied is the file
+        copied += n;
+    }
+    // A file that grew since its status was read is not taken half: it is left
+    // to the readers by name.
+    char extra = 0;
+    ssize_t more;
+    do
+        more = ::pread(in, &extra, 1, copied);
+    while (more < 0 && errno == EINTR);
+    if (more != 0) {
+        *grew = more > 0;
+        Release();
+        return false;
+    }
+    m_status.st_size = copied;
+    if (copied > 0) {
+        void* map = ::mmap(nullptr, size_t(copied), PROT_READ, MAP_SHARED, out, 0);
+        if (map == MAP_FAILED) {
+            Release();
+            return false;
+        }
+        m_map = map;
+        m_mapLength = size_t(copied);
+        // The bytes are the copy's pages themselves, read where they lie.
+        m_bytes = QByteArray::fromRawData(static_cast<const char*>(map), qsizetype(copied));
+    }
+    m_held = true;
+    return true;
+}
+
+bool ImportSource::Read(const QString& path, const QString& stagingFolder)
+{
+    Release();
     const int fd = OpenRegularFileDescriptor(path);
     if (fd < 0)
         return false;
     const DescriptorCloser closeLater{fd};
     if (::fstat(fd, &m_status) != 0 || m_status.st_size > kMaxHeldSource)
         return false;
+    if (!stagingFolder.isEmpty()) {
+        bool grew = false;
+        if (Stage(fd, stagingFolder, &grew))
+            return true;
+        if (grew || ::lseek(fd, 0, SEEK_SET) != 0)
+            return false;
+    }
     QByteArray bytes(qsizetype(m_status.st_size), Qt::Uninitialized);
     qsizetype have = 0;
     // One byte more than the size is asked for: a file that grew since its
@@ -47,4 +144,13 @@ bool ImportSource::Read(const QString& path)
     m_status.st_size = m_bytes.size();
     m_held = true;
     return true;
+}
+
+int ImportSource::Store(const QString& target, int failIfExists, const CopyProgressCallback& callback) const
+{
+    if (Staged()) {
+        m_stagedTaken = true; // renamed away, or dropped by the commit
+        return CommitStagedCopy(m_stagedFd, m_stagedPath, m_status, target, failIfExists, callback);
+    }
+    return CopyBytesProgress(m_bytes, m_status, target, failIfExists, callback);
 }

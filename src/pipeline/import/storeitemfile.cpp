@@ -135,7 +135,7 @@ bool StoreItemFile(IImportProgress* progress, int importKind, const QString& fol
         {
             ProgressScope scope(progress);
             result = source && source->Held()
-                ? CopyBytesProgress(source->Bytes(), source->Status(), destination, 1, ImportCopyProgress)
+                ? source->Store(destination, 1, ImportCopyProgress)
                 : CopyFileProgress(sourcePath, destination, 1, ImportCopyProgress);
         }
         if (result != 0)

@@ -24,7 +24,8 @@ inline constexpr int kStoreDonePos = 84;
 // (folderPath ends in "/"); true when it is not, after its message or a cancel.
 // The save route is taken for a picture, spool page or drawing (kinds 4, 5, 6)
 // when keepOriginal is false; every other file is copied, from the bytes of
-// `source` when it holds the file's.
+// `source` when it holds the file's (its copy in the folder is renamed into
+// place when it made one).
 bool StoreItemFile(IImportProgress* progress, int importKind, const QString& folderPath, const QString& title,
     const QString& extension, short format, short bits, short quality, const QString& sourcePath,
     bool keepOriginal, const ImportSource* source = nullptr);

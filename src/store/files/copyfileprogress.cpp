@@ -358,6 +358,31 @@ int CopyBytesProgress(const QByteArray& bytes, const struct stat& source, const 
     return finishCopy(files, source, finalTarget, failIfExists, failure, callback);
 }
 
+int CommitStagedCopy(int fd, const QByteArray& staged, const struct stat& source, const QString& target,
+    int failIfExists, const CopyProgressCallback& callback)
+{
+    CopyFiles files;
+    files.temp = staged; // dropped by `files` unless renamed
+    files.out = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (files.out < 0)
+        return reportFailure(codeOf(errno));
+    if (failIfExists && CheckPathExists(target) == 0) {
+        showMessage(QStringLiteral("既に同名のファイルが存在します。\nCFE:80"));
+        return 80;
+    }
+    // Anything under the target's name that is not a file (a link among them,
+    // whose file may lie elsewhere) cannot take the copy's place.
+    struct stat existing {
+    };
+    if (::lstat(QFile::encodeName(target).constData(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        return reportFailure(ERROR_ACCESS_DENIED);
+    if (callback) {
+        if (const int answer = callback(1, 0, source.st_size); answer != 0)
+            return answer;
+    }
+    return finishCopy(files, source, target, failIfExists, 0, callback);
+}
+
 int MoveCopyProgressCallback(int step, qint64 /*copied*/, qint64 /*length*/)
 {
     const QString cancelling = QStringLiteral("キャンセル処理中...");

@@ -31,6 +31,15 @@ int CopyFileProgress(
 int CopyBytesProgress(const QByteArray& bytes, const struct stat& source, const QString& target,
     int failIfExists, const CopyProgressCallback& callback);
 
+// The same for a copy written whole already, beside the target in its folder,
+// as the file `staged` open for writing as `fd`: the copy takes the permission
+// bits and times of `source`, is put on the disk and renamed to the target. The
+// callback is asked once, before. The results of CopyBytesProgress but 3 and
+// 112 (the copy has its room already); on any result but 0 the staged file is
+// gone. `fd` stays the caller's.
+int CommitStagedCopy(int fd, const QByteArray& staged, const struct stat& source, const QString& target,
+    int failIfExists, const CopyProgressCallback& callback);
+
 // The callback of MoveOrCopyFileWithProgress: -1 once the dialog reports a cancel
 // request (its lines then say that the cancel is being handled), otherwise 0.
 int MoveCopyProgressCallback(int step, qint64 copied, qint64 length);
