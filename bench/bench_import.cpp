@@ -14,6 +14,7 @@
 // at the end. Only the imports and the reference tools are timed: the files,
 // the folders and the album's rows are made outside the measured part.
 #include "pipeline/import/importfile.h"
+#include "pipeline/import/importrun.h"
 #include "platform/dao/daojournal.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
@@ -35,6 +36,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <exiv2/exiv2.hpp>
 #include <map>
 #include <sqlite3.h>
@@ -229,8 +231,16 @@ Fixture& fixture()
     return f;
 }
 
-// Seconds per file of each benchmark's last run, for the ratios.
+// Seconds per file of each benchmark's last run, for the ratios, and the
+// machine's load average (1 minute) when it ended.
 std::map<std::string, double> g_secondsPerFile;
+std::map<std::string, double> g_loadAtEnd;
+
+double LoadAverage()
+{
+    double load = -1;
+    return getloadavg(&load, 1) == 1 ? load : -1;
+}
 
 void RunImport(benchmark::State& state, const QStringList& files, const char* key)
 {
@@ -243,8 +253,9 @@ void RunImport(benchmark::State& state, const QStringList& files, const char* ke
         FolderData folder = f.freshFolder(&folderPath);
         state.ResumeTiming();
         clock.start();
-        // As the program's import runs: the last flush is inside the timing.
-        CDeferredCommitSync run(g_DesktopManager.m_db);
+        // As the program's import command runs: the last group's flush and
+        // commit and the log's flush are inside the timing.
+        CImportRun run(g_DesktopManager.m_db);
         for (const QString& file : files) {
             QString source = file;
             QString path = folderPath;
@@ -258,13 +269,14 @@ void RunImport(benchmark::State& state, const QStringList& files, const char* ke
             }
         }
         if (!run.Finish()) {
-            state.SkipWithError("the album's log could not be flushed");
+            state.SkipWithError("the run's files or rows could not be kept");
             return;
         }
         ns += clock.nsecsElapsed();
     }
     state.SetItemsProcessed(state.iterations() * files.size());
     g_secondsPerFile[key] = double(ns) / 1e9 / double(state.iterations() * files.size());
+    g_loadAtEnd[key] = LoadAverage();
 }
 
 void RunBaseline(benchmark::State& state, const QStringList& files, const char* key)
@@ -305,6 +317,7 @@ void RunBaseline(benchmark::State& state, const QStringList& files, const char* 
     }
     state.SetItemsProcessed(state.iterations() * files.size());
     g_secondsPerFile[key] = double(ns) / 1e9 / double(state.iterations() * files.size());
+    g_loadAtEnd[key] = LoadAverage();
 }
 
 // cp of the files into a fresh folder, then an fdatasync of each copy.
@@ -340,6 +353,7 @@ void RunCopySync(benchmark::State& state, const QStringList& files, const char* 
     }
     state.SetItemsProcessed(state.iterations() * files.size());
     g_secondsPerFile[key] = double(ns) / 1e9 / double(state.iterations() * files.size());
+    g_loadAtEnd[key] = LoadAverage();
 }
 
 // The 640 x 480 files with the album holding `items` items before the first
@@ -411,8 +425,9 @@ void PrintRatio(const char* label, const char* import, const char* base, const c
     const auto b = g_secondsPerFile.find(base);
     if (i == g_secondsPerFile.end() || b == g_secondsPerFile.end() || b->second <= 0)
         return;
-    std::printf("%s: import %.2f ms/file, %s %.2f ms/file, ratio of times %.2f\n", label, i->second * 1e3,
-        reference, b->second * 1e3, i->second / b->second);
+    std::printf("%s: import %.2f ms/file (load %.1f), %s %.2f ms/file (load %.1f), ratio of times %.2f\n",
+        label, i->second * 1e3, g_loadAtEnd[import], reference, b->second * 1e3, g_loadAtEnd[base],
+        i->second / b->second);
 }
 
 } // namespace
@@ -430,7 +445,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const char* vips = "cp + vipsthumbnail";
-    const char* sync = "cp + fdatasync";
+    const char* sync = "cp + sync -d";
     PrintRatio("4000 x 3000 with EXIF thumbnails", "import_exif", "base_exif", vips);
     PrintRatio("4000 x 3000 without EXIF thumbnails", "import_plain", "base_plain", vips);
     PrintRatio("4000 x 3000 with EXIF thumbnails, EXIF first", "import_exif", "cpsync_exif", sync);

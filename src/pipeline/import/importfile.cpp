@@ -3,6 +3,7 @@
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/import/datefolders.h"
 #include "pipeline/import/importkind.h"
+#include "pipeline/import/importrun.h"
 #include "pipeline/import/importsource.h"
 #include "pipeline/import/itemnames.h"
 #include "pipeline/import/storageformat.h"
@@ -63,6 +64,17 @@ void PlainError()
     ShowMessage(kError, QString(), MB_OK);
 }
 
+// The files or rows of earlier files of the run could not be kept.
+void RunFailure(const CImportRun& run, const CdbDatabase* db)
+{
+    if (run.LastErrno() != ENOSPC && !db->LastErrorIsDiskFull()) {
+        PlainError();
+        return;
+    }
+    BringMainWindowToFront();
+    ShowMessage(QStringLiteral("空き容量が不足しています。\n処理を中断します。"), QString(), MB_OK);
+}
+
 // A row the album could not take: a full disk is told as such, for it is the
 // one cause the user can mend.
 void DatabaseError(const CdbDatabase* db)
@@ -112,8 +124,11 @@ void SetPos(IImportProgress* progress, int pos)
 class PageTransaction
 {
 public:
-    explicit PageTransaction(CdbDatabase* db)
+    // `grouped`: inside the transaction of a run's group (see CImportRun),
+    // which commits the page's rows with its group.
+    PageTransaction(CdbDatabase* db, bool grouped)
         : m_db(db)
+        , m_grouped(grouped)
     {
         try {
             m_db->m_pWorkspace->BeginTrans();
@@ -150,7 +165,7 @@ public:
         });
         // The page's file is on the disk already; its rows follow in the
         // run's flush, while the caller goes on.
-        if (committed && run)
+        if (committed && run && !m_grouped)
             run->Committed();
         return committed;
     }
@@ -175,6 +190,7 @@ public:
 
 private:
     CdbDatabase* m_db;
+    bool m_grouped = false;
     bool m_open = false;
 };
 
@@ -381,6 +397,14 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
     if (!db || !folder)
         return IMPORT_FAILED;
     const MainFrameSettings& settings = MainFrame().Settings();
+
+    // In a run, the group of the files before this one is committed once it
+    // is full; what of it could not be kept ends the run here.
+    CImportRun* run = CImportRun::ActiveFor(db);
+    if (run && !run->MakeRoom()) {
+        RunFailure(*run, db);
+        return IMPORT_FAILED;
+    }
 
     const bool sorted = overrideDateSort ? dateSort : settings.KankyoImportDate != 0;
     if (sorted) {
@@ -700,7 +724,11 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
                 db, folderNo, &counter, folderPath, title, NumberingSuffix(counter), ext);
         }
 
-        PageTransaction transaction(db);
+        // In a run the page's file and side file wait under temporary names
+        // for the group's end, its rows in the group's transaction.
+        const bool grouped = run && run->JoinGroup();
+        CPendingPageFiles pending(grouped ? run : nullptr);
+        PageTransaction transaction(db, grouped);
         if (!transaction.isOpen() || !db->AddItem(item)) {
             // Without its row the item must not be stored at all.
             DatabaseError(db);
@@ -717,27 +745,42 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
         const bool exifSideFile = hasExif && IsJpegExtension(item.Ext);
         ItemExifXmlWriter sideFile;
         if (exifSideFile && keepOriginal != 0)
-            sideFile.Start(db->m_strPath, item, sourcePath, false, contents ? *contents : QByteArray());
+            sideFile.Start(
+                db->m_strPath, item, sourcePath, false, contents ? *contents : QByteArray(), grouped);
         // The side files of a page that goes back, once no writer is at work on
         // them any more (a later item may be given the same number).
         auto dropSideFiles = [&] {
             (void)sideFile.Wait(); // its result no longer matters: the file goes
+            if (!sideFile.Unflushed().isEmpty())
+                QFile::remove(sideFile.Unflushed());
             DeleteItemSideFilesIn(db->GetItemDataFolder(), item.ItemNo);
         };
 
-        if (StoreItemFile(progress, kind, folderPath, item.Title, ext, format, bits, quality, sourcePath,
-                keepOriginal != 0, contents ? &source : nullptr)) {
+        // The copy examined goes to the disk from now on; it takes its name
+        // with its group.
+        const bool storeLater = grouped && keepOriginal != 0 && picture && source.Staged();
+        if (storeLater ? StoreItemFileLater(progress, folderPath, item.Title, ext, source, &pending)
+                       : StoreItemFile(progress, kind, folderPath, item.Title, ext, format, bits, quality,
+                           sourcePath, keepOriginal != 0, contents ? &source : nullptr)) {
             transaction.rollback(item.ItemNo);
             if (sideFile.Started())
                 dropSideFiles();
             return IMPORT_FAILED;
         }
         const QString storedPath = folderPath + item.Title + QLatin1Char('.') + item.Ext;
+        // Where the file is until its group ends.
+        const QString writtenPath = storeLater ? pending.TemporaryOf(storedPath) : storedPath;
+        auto dropStoredFile = [&] {
+            if (storeLater)
+                pending.Discard();
+            else
+                DeleteFileForce(storedPath);
+        };
         // A page that fails once its file is stored leaves nothing behind: its
         // rows go with the transaction, its file and side files are deleted.
         auto failStoredPage = [&] {
             transaction.rollback(item.ItemNo);
-            DeleteFileForce(storedPath);
+            dropStoredFile();
             dropSideFiles();
             DatabaseError(db);
             return IMPORT_FAILED;
@@ -775,7 +818,7 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
                 // The page's rows and its file go again, so a file of one page
                 // leaves nothing behind: a refusal, and the caller goes on.
                 transaction.rollback(item.ItemNo);
-                DeleteFileForce(storedPath);
+                dropStoredFile();
                 if (sideFile.Started())
                     dropSideFiles();
                 RefuseContent(sourcePath, kNotAPicture);
@@ -805,6 +848,8 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
             bool sideFileWritten = false;
             if (sideFile.Started()) {
                 sideFileWritten = sideFile.Wait(&written);
+                if (sideFileWritten && !sideFile.Unflushed().isEmpty())
+                    pending.Add(-1, sideFile.Unflushed(), ExifSideFilePath(db->m_strPath, item.ItemNo), true);
             } else {
                 ExifPictureInfo info;
                 (void)ReadExifPictureInfo(storedPath, &info);
@@ -820,7 +865,7 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
             // The stored file carries the source's modification time; read it
             // from the file itself, which also serves an album that is not the
             // current one.
-            QDateTime modified = QFileInfo(storedPath).lastModified().toLocalTime();
+            QDateTime modified = QFileInfo(writtenPath).lastModified().toLocalTime();
             if (modified.isValid()) {
                 const QTime t = modified.time();
                 modified.setTime(QTime(t.hour(), t.minute(), t.second()));
@@ -831,6 +876,8 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
             return failStoredPage();
         if (!transaction.commit())
             return failStoredPage();
+        if (grouped)
+            run->AddPage(item.ItemNo, std::move(pending), contents ? source.Size() : 0);
         SetPos(progress, 100);
     }
 

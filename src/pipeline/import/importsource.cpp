@@ -1,5 +1,6 @@
 #include "pipeline/import/importsource.h"
 
+#include "pipeline/import/importrun.h"
 #include "platform/fs/descriptorcloser.h"
 #include "platform/fs/regularfile.h"
 
@@ -153,4 +154,20 @@ int ImportSource::Store(const QString& target, int failIfExists, const CopyProgr
         return CommitStagedCopy(m_stagedFd, m_stagedPath, m_status, target, failIfExists, callback);
     }
     return CopyBytesProgress(m_bytes, m_status, target, failIfExists, callback);
+}
+
+int ImportSource::StoreLater(
+    const QString& target, const CopyProgressCallback& callback, CPendingPageFiles* files) const
+{
+    if (!Staged())
+        return Store(target, 1, callback);
+    m_stagedTaken = true; // the run's now, or gone
+    const int result = PrepareStagedCopy(m_stagedFd, m_status, target, callback);
+    const int fd = result == 0 ? ::fcntl(m_stagedFd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (fd < 0) {
+        ::unlink(m_stagedPath.constData());
+        return result != 0 ? result : Store(target, 1, callback);
+    }
+    files->Add(fd, QFile::decodeName(m_stagedPath), target, false);
+    return 0;
 }

@@ -18,6 +18,8 @@
 #include "store/files/copyfileprogress.h"
 
 #include <QByteArray>
+
+class CPendingPageFiles;
 #include <QString>
 #include <sys/stat.h>
 
@@ -52,6 +54,13 @@ public:
     // when it was made, else the bytes are written. Once the copy is renamed
     // (or failed), later calls write the bytes.
     int Store(const QString& target, int failIfExists, const CopyProgressCallback& callback) const;
+
+    // Hands the copy made by Read to `files` as the file that becomes target
+    // once the run of imports puts its group on the disk (see CImportRun). The
+    // results of Store; on any but 0 the copy is gone. Store writes the bytes
+    // after this.
+    int StoreLater(
+        const QString& target, const CopyProgressCallback& callback, CPendingPageFiles* files) const;
 
 private:
     void Release();

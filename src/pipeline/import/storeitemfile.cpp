@@ -147,6 +147,22 @@ bool StoreItemFile(IImportProgress* progress, int importKind, const QString& fol
     return false;
 }
 
+bool StoreItemFileLater(IImportProgress* progress, const QString& folderPath, const QString& title,
+    const QString& extension, const ImportSource& source, CPendingPageFiles* pending)
+{
+    const QString destination = folderPath + title + QLatin1Char('.') + extension;
+    int result = 0;
+    {
+        ProgressScope scope(progress);
+        result = source.StoreLater(destination, ImportCopyProgress, pending);
+    }
+    if (result != 0)
+        return true;
+    if (progress)
+        progress->SetPos(kStoreDonePos);
+    return false;
+}
+
 int ImportCopyProgress(int step, qint64 copied, qint64 length)
 {
     if (step != 1 || !s_importProgressDlg)

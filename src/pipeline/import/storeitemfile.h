@@ -13,6 +13,7 @@
 #include <QString>
 
 class IImportProgress;
+class CPendingPageFiles;
 class ImportSource;
 
 // Positions of the import progress dialog that the copy runs through.
@@ -29,6 +30,12 @@ inline constexpr int kStoreDonePos = 84;
 bool StoreItemFile(IImportProgress* progress, int importKind, const QString& folderPath, const QString& title,
     const QString& extension, short format, short bits, short quality, const QString& sourcePath,
     bool keepOriginal, const ImportSource* source = nullptr);
+
+// The copy route for the copy that `source` made in the folder when it read the
+// file, for a run of imports (see CImportRun): the copy is handed to `pending`,
+// whose group puts it on the disk and under its name. true as StoreItemFile.
+bool StoreItemFileLater(IImportProgress* progress, const QString& folderPath, const QString& title,
+    const QString& extension, const ImportSource& source, CPendingPageFiles* pending);
 
 // The copy's progress callback: with a dialog, -1 after a press of its cancel
 // button (its file line then says that the cancel is being handled), else the bar

@@ -2,11 +2,11 @@
 
 #include "pipeline/dialogs/dlgimportfile.h"
 #include "pipeline/import/importfile.h"
+#include "pipeline/import/importrun.h"
 #include "platform/ui/messagebox.h"
 #include "shell/mainframe/mainframe.h"
 #include "shell/progress/dlgimportprogress.h"
 #include "shell/requests/requestbusy.h"
-#include "store/db/deferredcommitsync.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/system/systeminfo.h"
 
@@ -104,9 +104,10 @@ void CImportCommand::OnFileImport()
         m_frame.BeginModalState();
         auto dlg = std::make_unique<CDlgImportProgress>();
         dlg->Create(&m_frame);
-        // Each file's rows are flushed while the next file is copied; the run
-        // ends with all of them on the disk.
-        CDeferredCommitSync run(g_DesktopManager.m_db);
+        // The files are put on the disk a group at a time, each group's rows
+        // committed once its files are whole there; the run ends with all of
+        // them on the disk.
+        CImportRun run(g_DesktopManager.m_db);
         for (qsizetype i = 0; i < paths.size(); ++i) {
             dlg->SetFileCount(int(i + 1), int(paths.size()));
             QString source = paths.at(i);

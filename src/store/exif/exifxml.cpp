@@ -12,11 +12,14 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QVariant>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -389,6 +392,43 @@ bool ExifXmlDocument::WriteExifXML(const QString& path) const
     return file.commit();
 }
 
+bool ExifXmlDocument::WriteExifXMLUnflushed(const QString& path, QString* temp) const
+{
+    const QByteArray bytes = SerializeExifXML();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = path
+            + QStringLiteral(".%1").arg(
+                QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+        const QByteArray name = QFile::encodeName(candidate);
+        // Made as a new file of the user's (the umask decides its permissions).
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return false;
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        // Its write-out begins now; the flush that waits for it comes later.
+        const bool whole = done == bytes.size();
+        if (whole)
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        if (::close(fd) != 0 || !whole) {
+            ::unlink(name.constData());
+            return false;
+        }
+        *temp = candidate;
+        return true;
+    }
+    return false;
+}
+
 bool ExifXmlDocument::CnvExifVal2Str(int conversionId, int value, QString* text)
 {
     QString out;
@@ -641,7 +681,8 @@ bool WriteItemExifXml(CDesktopManager& manager, const ItemData& item, FolderData
 }
 
 bool WriteItemExifXmlAt(const QString& dbPath, const ItemData& item, const QString& picturePath,
-    bool useItemDate, const ExifPictureInfo& info, ExifXmlDocument* written, const QByteArray* contents)
+    bool useItemDate, const ExifPictureInfo& info, ExifXmlDocument* written, const QByteArray* contents,
+    QString* unflushed)
 {
     const QString sideFolder = ExifFolderOf(dbPath);
     const QString sideFile = ExifSideFilePath(dbPath, item.ItemNo);
@@ -652,7 +693,9 @@ bool WriteItemExifXmlAt(const QString& dbPath, const ItemData& item, const QStri
     CLead reader;
     reader.SetMethodErrorsEnabled(false);
     const ExifXmlDocument doc = BuildExifXmlDocument(reader, picturePath, info, item, useItemDate, contents);
-    if (!QDir().mkpath(sideFolder) || !doc.WriteExifXML(sideFile))
+    if (!QDir().mkpath(sideFolder))
+        return false;
+    if (unflushed ? !doc.WriteExifXMLUnflushed(sideFile, unflushed) : !doc.WriteExifXML(sideFile))
         return false;
     if (written)
         *written = doc;
@@ -666,7 +709,7 @@ ItemExifXmlWriter::~ItemExifXmlWriter()
 }
 
 void ItemExifXmlWriter::Start(const QString& dbPath, const ItemData& item, const QString& picturePath,
-    bool useItemDate, const QByteArray& contents)
+    bool useItemDate, const QByteArray& contents, bool unflushed)
 {
     if (m_thread.joinable())
         m_thread.join();
@@ -676,11 +719,14 @@ void ItemExifXmlWriter::Start(const QString& dbPath, const ItemData& item, const
         exif->PrepareForThreads();
     m_started = true;
     m_ok = false;
-    m_thread = std::thread([this, dbPath, item, picturePath, useItemDate, contents] {
+    m_unflushed.clear();
+    m_thread = std::thread([this, dbPath, item, picturePath, useItemDate, contents, unflushed] {
         ExifPictureInfo info;
+        QString* leftAt = unflushed ? &m_unflushed : nullptr;
         if (contents.isEmpty()) {
             (void)ReadExifPictureInfo(picturePath, &info); // unreadable: its sizes 0, as said above
-            m_ok = WriteItemExifXmlAt(dbPath, item, picturePath, useItemDate, info, &m_written);
+            m_ok = WriteItemExifXmlAt(
+                dbPath, item, picturePath, useItemDate, info, &m_written, nullptr, leftAt);
             return;
         }
         CLead reader;
@@ -689,7 +735,8 @@ void ItemExifXmlWriter::Start(const QString& dbPath, const ItemData& item, const
             info = ExifPictureInfoOf(reader);
             info.FileSize = qint32(std::min<qint64>(contents.size(), INT32_MAX));
         }
-        m_ok = WriteItemExifXmlAt(dbPath, item, picturePath, useItemDate, info, &m_written, &contents);
+        m_ok
+            = WriteItemExifXmlAt(dbPath, item, picturePath, useItemDate, info, &m_written, &contents, leftAt);
     });
 }
 

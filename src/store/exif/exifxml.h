@@ -151,6 +151,10 @@ public:
     // Writes the document through a temporary file renamed into place, so that a
     // failure leaves an older file whole. true when the file was replaced.
     bool WriteExifXML(const QString& path) const;
+    // Writes the document into a new file beside path, left there without
+    // waiting for the disk: its caller flushes it and renames it to path.
+    // true with the new file's path in *temp.
+    bool WriteExifXMLUnflushed(const QString& path, QString* temp) const;
 
     // The display text of a coded EXIF value; conversion ids are the number tags
     // 15 (ExposureProgram), 33 (MeteringMode), 35 (LightSource), 37 (Flash) and 54
@@ -205,9 +209,11 @@ bool WriteItemExifXml(CDesktopManager& manager, const ItemData& item, FolderData
 // belongs to the very album that holds the row.
 // With `written`, the document written is left there, so that a caller needs
 // not read the file back.
+// With `unflushed`, the side file is left beside its place under the name
+// put there, for the caller to flush and rename (WriteExifXMLUnflushed).
 bool WriteItemExifXmlAt(const QString& dbPath, const ItemData& item, const QString& picturePath,
     bool useItemDate, const ExifPictureInfo& info, ExifXmlDocument* written = nullptr,
-    const QByteArray* contents = nullptr);
+    const QByteArray* contents = nullptr, QString* unflushed = nullptr);
 
 // WriteItemExifXmlAt on a thread of its own, the file information read there
 // too, for a caller that has other work meanwhile (the import copies the
@@ -224,15 +230,19 @@ public:
 
     // With `contents` (the picture file's bytes, shared, not copied) the file
     // is not read again.
+    // With `unflushed` the side file is left unflushed beside its place (see
+    // WriteItemExifXmlAt), its name given by Unflushed once Wait has returned.
     void Start(const QString& dbPath, const ItemData& item, const QString& picturePath, bool useItemDate,
-        const QByteArray& contents = QByteArray());
+        const QByteArray& contents = QByteArray(), bool unflushed = false);
     bool Started() const { return m_started; }
     // WriteItemExifXmlAt's result; false when never started.
     bool Wait(ExifXmlDocument* written = nullptr);
+    QString Unflushed() const { return m_unflushed; }
 
 private:
     std::thread m_thread;
     bool m_started = false;
     bool m_ok = false;
     ExifXmlDocument m_written;
+    QString m_unflushed;
 };

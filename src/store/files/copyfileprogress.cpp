@@ -358,6 +358,30 @@ int CopyBytesProgress(const QByteArray& bytes, const struct stat& source, const 
     return finishCopy(files, source, finalTarget, failIfExists, failure, callback);
 }
 
+int PrepareStagedCopy(
+    int fd, const struct stat& source, const QString& target, const CopyProgressCallback& callback)
+{
+    if (CheckPathExists(target) == 0) {
+        showMessage(QStringLiteral("既に同名のファイルが存在します。\nCFE:80"));
+        return 80;
+    }
+    // Anything under the target's name that is not a file (a link among them,
+    // whose file may lie elsewhere) cannot take the copy's place.
+    struct stat existing {
+    };
+    if (::lstat(QFile::encodeName(target).constData(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        return reportFailure(ERROR_ACCESS_DENIED);
+    if (callback) {
+        if (const int answer = callback(1, 0, source.st_size); answer != 0)
+            return answer;
+    }
+    // The stored file is the user's to change: writable whatever the source was.
+    ::fchmod(fd, (source.st_mode & 0777) | S_IWUSR);
+    const timespec times[2] = {source.st_atim, source.st_mtim};
+    ::futimens(fd, times);
+    return 0;
+}
+
 int CommitStagedCopy(int fd, const QByteArray& staged, const struct stat& source, const QString& target,
     int failIfExists, const CopyProgressCallback& callback)
 {

@@ -40,6 +40,13 @@ int CopyBytesProgress(const QByteArray& bytes, const struct stat& source, const 
 int CommitStagedCopy(int fd, const QByteArray& staged, const struct stat& source, const QString& target,
     int failIfExists, const CopyProgressCallback& callback);
 
+// The checks of CommitStagedCopy (the target's name free, the callback asked
+// once) for a copy that is put in place later by its caller, with the source's
+// permission bits (and the owner's write permission) and times given to it
+// now. 0, or the result after its message; the staged file stays the caller's.
+int PrepareStagedCopy(
+    int fd, const struct stat& source, const QString& target, const CopyProgressCallback& callback);
+
 // The callback of MoveOrCopyFileWithProgress: -1 once the dialog reports a cancel
 // request (its lines then say that the cancel is being handled), otherwise 0.
 int MoveCopyProgressCallback(int step, qint64 copied, qint64 length);

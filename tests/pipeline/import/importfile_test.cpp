@@ -4,15 +4,18 @@
 // folders. Pictures are made by the tests with Qt, libtiff, exiv2 and ffmpeg.
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/import/importfile.h"
+#include "pipeline/import/importrun.h"
 #include "pipeline/import/storageformat.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/dao/daojournal.h"
+#include "platform/dao/daoworkspace.h"
 #include "platform/datetime/oledatetime.h"
 #include "platform/imaging/leadex.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
 #include "store/db/deferredcommitsync.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/exif/exifxml.h"
 #include "store/records/records.h"
 #include "store/services/mainframe.h"
 #include "store/services/progress.h"
@@ -28,6 +31,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -40,6 +44,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -416,6 +421,226 @@ TEST_F(ImportFileTest, ARunOfImportsKeepsEveryFileRowAndThumbnailInOrder)
         }
     }
     EXPECT_EQ(recorder.count(), 0u);
+}
+
+// The files of the album folder and of its EXIF side folder that are not the
+// database's: what a crash would leave there.
+static QStringList LeftInAlbum(const QString& albumDir, const QString& dbPath)
+{
+    QStringList names;
+    for (const QString& dir : {albumDir, ExifFolderOf(dbPath)}) {
+        for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (!name.contains(QStringLiteral(".mdb")) && !name.endsWith(QStringLiteral(".ldb")))
+                names << name;
+        }
+    }
+    names.sort();
+    return names;
+}
+
+// A run of the import command puts its files on the disk a group at a time:
+// while a group is open its files wait under hidden names and only its end
+// gives them their names, before it commits their rows. At the run's end
+// every file is the source byte for byte under its name with its row, date
+// and side file, and nothing else is left in the folders; on an album in the
+// rollback journal and in the write-ahead log alike.
+TEST_F(ImportFileTest, ARunNamesEachGroupsFilesOnlyOnceTheyAreWhole)
+{
+    MessageRecorder recorder;
+    const char* dates[] = {"2005:03:07 10:11:12", "2006:07:08 09:10:11", "2007:12:31 23:59:58",
+        "2008:01:02 03:04:05", "2009:05:06 07:08:09"};
+    for (const bool log : {false, true}) {
+        SCOPED_TRACE(log ? "write-ahead log" : "rollback journal");
+        if (log)
+            ASSERT_TRUE(UseWriteAheadLog(db()));
+        const int before = count();
+        QList<Outcome> outcomes;
+        QStringList sources;
+        {
+            CImportRun run(db(), 2);
+            EXPECT_EQ(CImportRun::ActiveFor(&db()), &run);
+            for (int i = 0; i < 5; ++i) {
+                sources << MakeExifJpeg(
+                    m_sources + QStringLiteral("/group%1_%2.jpg").arg(int(log)).arg(i), dates[i], i == 3);
+                outcomes << import(sources.last());
+                ASSERT_EQ(outcomes.last().result, IMPORT_DONE) << i;
+                // The file just imported opens a group or completes it: either
+                // way its group has not ended, and it has no name yet.
+                const QString stored = m_folderPath + outcomes.last().item.Title + QStringLiteral(".jpg");
+                EXPECT_FALSE(QFile::exists(stored)) << i;
+                // The files of the groups before are whole under their names.
+                for (int j = 0; j < i - i % 2; ++j) {
+                    EXPECT_EQ(testsupport::ReadBytes(
+                                  m_folderPath + outcomes[j].item.Title + QStringLiteral(".jpg")),
+                        testsupport::ReadBytes(sources[j]))
+                        << j;
+                }
+            }
+            EXPECT_TRUE(run.Finish()) << qPrintable(db().m_strError);
+        }
+        EXPECT_EQ(CImportRun::ActiveFor(&db()), nullptr);
+        EXPECT_EQ(db().m_pWorkspace->GetTransactionDepth(), 0);
+        EXPECT_EQ(count(), before + 5);
+        QStringList expected;
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            const Outcome& o = outcomes[i];
+            const QString stored = m_folderPath + o.item.Title + QStringLiteral(".jpg");
+            EXPECT_EQ(testsupport::ReadBytes(stored), testsupport::ReadBytes(sources[i]));
+            EXPECT_EQ(QFileInfo(stored).lastModified(), QFileInfo(sources[i]).lastModified());
+            EXPECT_TRUE(QFileInfo(stored).isWritable());
+            const ItemData r = row(o.item.ItemNo);
+            EXPECT_EQ(r.ItemDateTime.ToQDateTime().toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")),
+                QLatin1String(dates[i]));
+            EXPECT_TRUE(hasThumbnail(o.item.ItemNo));
+            ExifXmlDocument side;
+            EXPECT_EQ(side.ReadExifXML(ExifSideFilePath(m_dbPath, o.item.ItemNo)), 0);
+            expected << o.item.Title + QStringLiteral(".jpg")
+                     << QFileInfo(ExifSideFilePath(m_dbPath, o.item.ItemNo)).fileName();
+        }
+        QStringList left = LeftInAlbum(m_albumDir, m_dbPath);
+        for (const QString& name : expected)
+            EXPECT_TRUE(left.removeOne(name)) << qPrintable(name);
+        // Only the items of the first round besides.
+        EXPECT_EQ(left.size(), log ? 10 : 0) << qPrintable(left.join(u','));
+    }
+    EXPECT_EQ(recorder.count(), 0u);
+}
+
+namespace {
+
+// The bytes of the one file the disk refuses to keep, and how.
+QByteArray g_refusedBytes;
+int g_refusal = EIO;
+
+// A flush that fails for the file holding g_refusedBytes and puts every other
+// file on the disk.
+int RefusingFlush(int fd)
+{
+    struct stat st {
+    };
+    if (::fstat(fd, &st) == 0 && st.st_size == g_refusedBytes.size()) {
+        QByteArray bytes(g_refusedBytes.size(), Qt::Uninitialized);
+        if (::pread(fd, bytes.data(), size_t(bytes.size()), 0) == bytes.size() && bytes == g_refusedBytes)
+            return g_refusal;
+    }
+    return ::fdatasync(fd) == 0 ? 0 : errno;
+}
+
+struct FlushRefusal {
+    FlushRefusal(const QByteArray& bytes, int error)
+    {
+        g_refusedBytes = bytes;
+        g_refusal = error;
+        SetImportFileFlush(RefusingFlush);
+    }
+    ~FlushRefusal() { SetImportFileFlush(nullptr); }
+};
+
+} // namespace
+
+// A file the disk will not keep (a write error, a full disk) found at the end
+// of its group: its row and side file go with it, the files of the group that
+// were kept stay with their rows, the failure is told (by the next import of
+// the run, which stops it, or by the run's end), and nothing of the refused
+// file is left under any name.
+TEST_F(ImportFileTest, AFileTheDiskRefusesLeavesNoRowAndEndsTheRun)
+{
+    struct Case {
+        const char* name;
+        int error;
+        bool endedByNextFile;
+        const char* message; // of the import that found it; none when the run's end did
+    };
+    const Case cases[] = {
+        {"write error, next file", EIO, true, "エラーが発生しました。\n処理を中断します。"},
+        {"full disk, next file", ENOSPC, true, "空き容量が不足しています。\n処理を中断します。"},
+        {"write error, end of the run", EIO, false, nullptr},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        const int before = count();
+        const QStringList beforeFiles = LeftInAlbum(m_albumDir, m_dbPath);
+        const QString kept
+            = MakeExifJpeg(m_sources + QStringLiteral("/kept%1.jpg").arg(round), "2005:03:07 10:11:12");
+        const QString refused = MakeExifJpeg(
+            m_sources + QStringLiteral("/refused%1.jpg").arg(round), "2006:07:08 09:10:11", true);
+        const QString next
+            = MakeExifJpeg(m_sources + QStringLiteral("/next%1.jpg").arg(round), "2007:12:31 23:59:58");
+        const FlushRefusal refusal(testsupport::ReadBytes(refused), c.error);
+        MessageRecorder recorder;
+        Outcome first, second;
+        bool finished = false;
+        {
+            CImportRun run(db(), 2);
+            first = import(kept);
+            ASSERT_EQ(first.result, IMPORT_DONE);
+            second = import(refused);
+            ASSERT_EQ(second.result, IMPORT_DONE);
+            if (c.endedByNextFile) {
+                EXPECT_EQ(import(next).result, IMPORT_FAILED);
+                EXPECT_EQ(recorder.count(), 1u);
+                EXPECT_EQ(recorder.lastText(), QString::fromUtf8(c.message));
+            }
+            finished = run.Finish();
+        }
+        // Told once: by the import that found it, or to the run's caller.
+        EXPECT_EQ(finished, c.endedByNextFile);
+        if (!c.endedByNextFile) {
+            EXPECT_EQ(recorder.count(), 0u);
+            EXPECT_FALSE(db().m_strError.isEmpty());
+        }
+        EXPECT_EQ(db().m_pWorkspace->GetTransactionDepth(), 0);
+        EXPECT_EQ(count(), before + 1);
+        EXPECT_EQ(row(first.item.ItemNo).Title, QStringLiteral("kept%1").arg(round));
+        ItemData gone;
+        gone.ItemNo = second.item.ItemNo;
+        EXPECT_FALSE(db().GetItem(gone));
+        EXPECT_FALSE(hasThumbnail(second.item.ItemNo));
+        EXPECT_EQ(testsupport::ReadBytes(m_folderPath + first.item.Title + QStringLiteral(".jpg")),
+            testsupport::ReadBytes(kept));
+        QStringList expected = beforeFiles;
+        expected << first.item.Title + QStringLiteral(".jpg")
+                 << QFileInfo(ExifSideFilePath(m_dbPath, first.item.ItemNo)).fileName();
+        expected.sort();
+        EXPECT_EQ(LeftInAlbum(m_albumDir, m_dbPath), expected);
+    }
+}
+
+// A group whose commit the album refuses: none of its files stays under its
+// name (nor under a hidden one), none of its rows or side files stays, and the
+// run's end says that it failed.
+TEST_F(ImportFileTest, ARefusedGroupCommitTakesBackEveryFileOfTheGroup)
+{
+    MessageRecorder recorder;
+    ASSERT_TRUE(UseWriteAheadLog(db()));
+    QStringList sources;
+    for (int i = 0; i < 3; ++i)
+        sources << MakeExifJpeg(
+            m_sources + QStringLiteral("/refusedgroup%1.jpg").arg(i), "2005:03:07 10:11:12");
+    sqlite3* engine = db().EngineHandle();
+    {
+        CImportRun run(db());
+        for (const QString& source : sources)
+            ASSERT_EQ(import(source).result, IMPORT_DONE);
+        // A commit hook that answers "no" turns the group's commit into a rollback.
+        sqlite3_commit_hook(
+            engine, [](void*) { return 1; }, nullptr);
+        EXPECT_FALSE(run.Finish());
+        sqlite3_commit_hook(engine, nullptr, nullptr);
+    }
+    EXPECT_FALSE(db().m_strError.isEmpty());
+    EXPECT_EQ(db().m_pWorkspace->GetTransactionDepth(), 0);
+    EXPECT_EQ(count(), 0);
+    EXPECT_TRUE(LeftInAlbum(m_albumDir, m_dbPath).isEmpty())
+        << qPrintable(LeftInAlbum(m_albumDir, m_dbPath).join(u','));
+    EXPECT_EQ(recorder.count(), 0u);
+    // The album takes the same files afterwards.
+    for (const QString& source : sources)
+        EXPECT_EQ(import(source).result, IMPORT_DONE);
+    EXPECT_EQ(count(), 3);
 }
 
 // Thumbnails are rendered on a worker that outlives each page: a dozen pictures

@@ -1,0 +1,364 @@
+#include "pipeline/import/importrun.h"
+
+#include "platform/dao/daoexception.h"
+#include "platform/dao/daoworkspace.h"
+#include "store/db/dbdatabase.h"
+#include "store/files/filefunctions.h"
+
+#include <QFile>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <sqlite3.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+std::mutex g_runsMutex;
+std::vector<std::pair<const CdbDatabase*, CImportRun*>> g_runs;
+
+std::atomic<ImportFileFlush> g_flush{nullptr};
+
+// Puts a file's data on the disk; 0 or the errno value of the failure.
+int flushFile(int fd)
+{
+    if (const ImportFileFlush flush = g_flush.load())
+        return flush(fd);
+    if (::fdatasync(fd) == 0 || errno == EINVAL)
+        return 0;
+    return errno != 0 ? errno : EIO;
+}
+
+QByteArray folderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+} // namespace
+
+void SetImportFileFlush(ImportFileFlush flush)
+{
+    g_flush.store(flush);
+}
+
+CFileFlusher::CFileFlusher(int workers)
+{
+    for (int i = 0; i < workers; ++i)
+        m_workers.emplace_back([this] { work(); });
+}
+
+CFileFlusher::~CFileFlusher()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& worker : m_workers)
+        worker.join();
+}
+
+std::shared_ptr<CFileFlusher::Ticket> CFileFlusher::Post(int fd)
+{
+    auto ticket = std::make_shared<Ticket>();
+    ticket->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (ticket->fd < 0)
+        return nullptr;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_queue.push_back(ticket);
+    }
+    m_wake.notify_one();
+    return ticket;
+}
+
+int CFileFlusher::Wait(const std::shared_ptr<Ticket>& ticket)
+{
+    std::unique_lock lock(m_mutex);
+    m_done.wait(lock, [&] { return ticket->done; });
+    return ticket->error;
+}
+
+void CFileFlusher::work()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+        if (m_queue.empty())
+            return; // stopped, with every file handed over flushed
+        const std::shared_ptr<Ticket> ticket = std::move(m_queue.front());
+        m_queue.pop_front();
+        lock.unlock();
+        const int error = flushFile(ticket->fd);
+        ::close(ticket->fd);
+        lock.lock();
+        ticket->fd = -1;
+        ticket->error = error;
+        ticket->done = true;
+        m_done.notify_all();
+    }
+}
+
+CPendingPageFiles::~CPendingPageFiles()
+{
+    Discard();
+}
+
+CPendingPageFiles::CPendingPageFiles(CPendingPageFiles&& other) noexcept
+    : m_run(other.m_run)
+    , m_files(std::exchange(other.m_files, {}))
+    , m_itemNo(other.m_itemNo)
+{
+}
+
+void CPendingPageFiles::Add(int fd, const QString& temp, const QString& target, bool replace)
+{
+    File file;
+    file.temp = QFile::encodeName(temp);
+    file.target = QFile::encodeName(target);
+    file.replace = replace;
+    file.fd = fd >= 0 ? fd : ::open(file.temp.constData(), O_RDONLY | O_CLOEXEC);
+    // The write-out begins now, while the import goes on; the group's end
+    // finds it done or under way.
+    if (file.fd >= 0 && m_run)
+        file.flush = m_run->m_flusher.Post(file.fd);
+    else if (file.fd >= 0)
+        ::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    m_files.push_back(std::move(file));
+}
+
+QString CPendingPageFiles::TemporaryOf(const QString& target) const
+{
+    const QByteArray name = QFile::encodeName(target);
+    for (const File& file : m_files)
+        if (file.target == name)
+            return QFile::decodeName(file.temp);
+    return QString();
+}
+
+void CPendingPageFiles::Keep()
+{
+    for (File& file : m_files)
+        if (file.fd >= 0)
+            ::close(file.fd);
+    m_files.clear();
+}
+
+void CPendingPageFiles::Discard()
+{
+    for (File& file : m_files) {
+        if (file.fd >= 0)
+            ::close(file.fd);
+        if (file.renamed)
+            ::unlink(file.target.constData());
+        else
+            ::unlink(file.temp.constData());
+    }
+    m_files.clear();
+}
+
+CImportRun::CImportRun(CdbDatabase& db, int groupPages)
+    : m_db(db)
+    , m_logFlush(db)
+    , m_groupPages(std::max(1, groupPages))
+{
+    const std::lock_guard lock(g_runsMutex);
+    g_runs.emplace_back(&db, this);
+}
+
+CImportRun::~CImportRun()
+{
+    (void)Finish(); // a failure was the caller's to ask for
+    const std::lock_guard lock(g_runsMutex);
+    g_runs.erase(std::remove_if(g_runs.begin(), g_runs.end(), [this](const auto& run) { return run.second == this; }),
+        g_runs.end());
+}
+
+CImportRun* CImportRun::ActiveFor(const CdbDatabase* db)
+{
+    const std::lock_guard lock(g_runsMutex);
+    for (const auto& [owner, run] : g_runs)
+        if (owner == db)
+            return run;
+    return nullptr;
+}
+
+bool CImportRun::Finish()
+{
+    if (m_ended)
+        return m_finishResult;
+    m_ended = true;
+    const bool closed = CloseGroup();
+    const bool flushed = m_logFlush.Finish();
+    m_finishResult = closed && flushed;
+    return m_finishResult;
+}
+
+bool CImportRun::MakeRoom()
+{
+    if (!m_groupOpen)
+        return true;
+    // A group whose transaction the engine has ended by itself (a failed
+    // statement) has lost its rows: it ends now, with its files.
+    const bool alive = m_db.IsOpen() && sqlite3_get_autocommit(m_db.EngineHandle()) == 0;
+    if (alive && int(m_pages.size()) < m_groupPages && m_groupBytes < kGroupBytes)
+        return true;
+    return CloseGroup();
+}
+
+bool CImportRun::JoinGroup()
+{
+    if (m_ended)
+        return false;
+    if (m_groupOpen)
+        return true;
+    if (!m_db.IsOpen() || m_db.m_pWorkspace->GetTransactionDepth() != 0)
+        return false;
+    try {
+        m_db.m_pWorkspace->BeginTrans();
+    } catch (const CDaoException& e) {
+        m_db.m_strError = e.m_strDescription;
+        return false;
+    }
+    m_groupOpen = true;
+    return true;
+}
+
+void CImportRun::AddPage(qint32 itemNo, CPendingPageFiles&& files, qint64 bytes)
+{
+    files.m_itemNo = itemNo;
+    m_pages.push_back(std::move(files));
+    m_groupBytes += bytes;
+}
+
+void CImportRun::dropPage(CPendingPageFiles& page)
+{
+    // Inside the group's transaction: the rows go with it or are never kept.
+    if (page.m_itemNo > 0)
+        (void)m_db.DeleteItem(page.m_itemNo);
+    page.Discard();
+}
+
+void CImportRun::takeBackRenamed()
+{
+    for (CPendingPageFiles& page : m_pages)
+        page.Discard();
+    m_pages.clear();
+}
+
+bool CImportRun::CloseGroup()
+{
+    if (!m_groupOpen)
+        return true;
+    m_groupOpen = false;
+    m_groupBytes = 0;
+    bool kept = true;
+    const auto fail = [&](int err) {
+        kept = false;
+        m_errno = err;
+        m_db.m_strError = QString::fromLocal8Bit(std::strerror(err));
+    };
+
+    // Every file whole on the disk before any of its names or rows. A page
+    // whose file cannot be kept loses its rows; the others stay.
+    for (CPendingPageFiles& page : m_pages) {
+        int failure = 0;
+        for (CPendingPageFiles::File& file : page.m_files) {
+            int err = 0;
+            if (file.fd < 0)
+                err = EBADF;
+            else if (file.flush)
+                err = m_flusher.Wait(file.flush);
+            else
+                err = flushFile(file.fd);
+            if (err != 0 && failure == 0)
+                failure = err;
+        }
+        if (failure != 0) {
+            fail(failure);
+            dropPage(page);
+        }
+    }
+
+    // Each file under its name: an item's file only where the name is still
+    // free, as the store itself would have it.
+    std::set<QByteArray> folders;
+    for (CPendingPageFiles& page : m_pages) {
+        int failure = 0;
+        for (CPendingPageFiles::File& file : page.m_files) {
+            if (failure != 0)
+                break;
+            const int err = file.replace ? (::rename(file.temp.constData(), file.target.constData()) == 0 ? 0 : errno)
+                                         : RenameNoReplace(QFile::decodeName(file.temp), QFile::decodeName(file.target));
+            if (err != 0) {
+                failure = err;
+                continue;
+            }
+            file.renamed = true;
+            folders.insert(folderOf(file.target));
+        }
+        if (failure != 0) {
+            fail(failure);
+            dropPage(page);
+        }
+    }
+
+    // The names on the disk before the rows that name them.
+    bool foldersFlushed = true;
+    for (const QByteArray& folder : folders) {
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int err = fd < 0 ? errno : (::fsync(fd) == 0 || errno == EINVAL ? 0 : errno);
+        if (fd >= 0)
+            ::close(fd);
+        if (err != 0) {
+            fail(err);
+            foldersFlushed = false;
+            break;
+        }
+    }
+
+    // The rows of the pages left: none at all when the names may not last, or
+    // when the log has failed to keep an earlier commit.
+    bool committed = false;
+    if (!foldersFlushed || !m_logFlush.Healthy()) {
+        if (foldersFlushed)
+            fail(EIO);
+        try {
+            if (m_db.m_pWorkspace->GetTransactionDepth() > 0)
+                m_db.m_pWorkspace->Rollback();
+        } catch (const CDaoException&) {
+            // Ended by the engine meanwhile: nothing of it stays either way.
+        }
+    } else {
+        committed = m_db.Guarded([&] {
+            m_db.m_pWorkspace->CommitTrans();
+            return true;
+        });
+        if (!committed) {
+            kept = false;
+            const QString why = m_db.m_strError;
+            try {
+                if (m_db.m_pWorkspace->GetTransactionDepth() > 0)
+                    m_db.m_pWorkspace->Rollback();
+            } catch (const CDaoException&) {
+            }
+            m_db.m_strError = why;
+        }
+    }
+    if (!committed) {
+        // No row names them: the files go again.
+        takeBackRenamed();
+        return false;
+    }
+    m_logFlush.Committed();
+    for (CPendingPageFiles& page : m_pages)
+        page.Keep();
+    m_pages.clear();
+    return kept;
+}
