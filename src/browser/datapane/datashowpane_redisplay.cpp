@@ -169,6 +169,9 @@ void CDataShowPane::RedisplayItems(const FolderData& node, int relayoutFlags, in
     // The preview's item, by number, before the array goes.
     const int previousItem = preview ? preview->GetCurrentItemIndex() : -1;
     const qint32 previousNo = previousItem >= 0 ? g_ItemArray.GetAt(previousItem)->Item.ItemNo : 0;
+    // The item asked to be shown again, by number: the list is read anew.
+    const ItemEntry* asked = showIndex >= 0 ? g_ItemArray.GetAt(showIndex) : nullptr;
+    const qint32 showNo = asked ? asked->Item.ItemNo : 0;
 
     // The list is replaced: the views let their cells and rows go now and take
     // the new entries as the loader adds them. A listing of the last folder
@@ -227,9 +230,9 @@ void CDataShowPane::RedisplayItems(const FolderData& node, int relayoutFlags, in
         LoadVideoLibrariesAfterPaint(m_thumbWnd, IsThumbnailViewActive(), movie);
 
     if (!noPreview && preview) {
-        if (showIndex >= 0) {
+        if (showIndex >= 0 && g_ItemArray.IndexOfItemNo(showNo) >= 0) {
             m_thumbWnd->Input().StopFocusTimer();
-            Context().SetCurrentItem(showIndex, true);
+            Context().ShowItem(showNo);
         } else {
             int index = g_ItemArray.IndexOfItemNo(previousNo);
             if (index < 0 && g_ItemArray.GetSize() > 0)

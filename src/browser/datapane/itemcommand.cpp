@@ -145,10 +145,12 @@ ItemCommandFn ItemCommandOfId(int id, CommandFocus* focus)
 
 bool QueueItemCommandOfId(CDataShowPane& pane, int id, int index)
 {
-    const ItemCommandRow* row = ItemCommandRowOfId(id);
+    ItemFrom from = ItemFrom::Selection;
+    const ItemCommandRow* row = ItemCommandRowOfId(id, &from);
     if (!row)
         return false;
-    QueueItemCommand(pane, row->run, index, row->focus);
+    // An id of the selection leaves the menu's own item aside.
+    QueueItemCommand(pane, row->run, from == ItemFrom::Selection ? -1 : index, row->focus);
     return true;
 }
 

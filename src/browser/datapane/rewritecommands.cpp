@@ -30,20 +30,26 @@
 #include <optional>
 
 // The main menu's and the menus' export, encryption and turns take the
-// selection; the thumbnail refresh the selection too (the main menu's id asks
-// for the focused item, which it leaves aside); the debug menu's commands
-// their menu's item.
+// selection, the preview menu's export and turns the item it was opened for;
+// the thumbnail refresh the selection too (the main menu's id asks for the
+// focused item, which it leaves aside); the debug menu's commands their
+// menu's item.
 extern const ItemCommandRow kExportCommand{
-    {{cmd::Export}, {cmd::CellExport}, {cmd::ListExport}}, itemcmd::Export};
+    {{cmd::Export}, {cmd::CellExport}, {cmd::ListExport}, {cmd::PreviewExport, ItemFrom::MenuItem}},
+    itemcmd::Export};
 extern const ItemCommandRow kEncryptCommand{
     {{cmd::Encrypt}, {cmd::CellEncrypt}, {cmd::ListEncrypt}}, itemcmd::Encrypt};
 extern const ItemCommandRow kDecryptCommand{
     {{cmd::Decrypt}, {cmd::CellDecrypt}, {cmd::ListDecrypt}}, itemcmd::Decrypt};
 extern const ItemCommandRow kRotateRightCommand{
-    {{cmd::RotateRight}, {cmd::CellRotateRight}}, itemcmd::RotateRight};
-extern const ItemCommandRow kRotate180Command{{{cmd::Rotate180}, {cmd::CellRotate180}}, itemcmd::Rotate180};
+    {{cmd::RotateRight}, {cmd::CellRotateRight}, {cmd::PreviewRotateRight, ItemFrom::MenuItem}},
+    itemcmd::RotateRight};
+extern const ItemCommandRow kRotate180Command{
+    {{cmd::Rotate180}, {cmd::CellRotate180}, {cmd::PreviewRotate180, ItemFrom::MenuItem}},
+    itemcmd::Rotate180};
 extern const ItemCommandRow kRotateLeftCommand{
-    {{cmd::RotateLeft}, {cmd::CellRotateLeft}}, itemcmd::RotateLeft};
+    {{cmd::RotateLeft}, {cmd::CellRotateLeft}, {cmd::PreviewRotateLeft, ItemFrom::MenuItem}},
+    itemcmd::RotateLeft};
 extern const ItemCommandRow kRefreshThumbnailsCommand{
     {{cmd::RefreshThumbnail, ItemFrom::Focused}}, itemcmd::RefreshThumbnails};
 extern const ItemCommandRow kConvertFormatCommand{
@@ -191,10 +197,9 @@ void ShowDebugDetails(CDataShowPane& pane, int index)
     (void)dlg.DoModal();
 }
 
-void Export(CDataShowPane& pane, int)
+void Export(CDataShowPane& pane, int index)
 {
-    // The menus' export always takes the selection.
-    ExportItems(pane, -1);
+    ExportItems(pane, index);
 }
 
 void Encrypt(CDataShowPane& pane, int)
@@ -207,19 +212,19 @@ void Decrypt(CDataShowPane& pane, int)
     EncryptItems(pane, true);
 }
 
-void RotateLeft(CDataShowPane& pane, int)
+void RotateLeft(CDataShowPane& pane, int index)
 {
-    RotateItems(pane, 270, -1);
+    RotateItems(pane, 270, index);
 }
 
-void Rotate180(CDataShowPane& pane, int)
+void Rotate180(CDataShowPane& pane, int index)
 {
-    RotateItems(pane, 180, -1);
+    RotateItems(pane, 180, index);
 }
 
-void RotateRight(CDataShowPane& pane, int)
+void RotateRight(CDataShowPane& pane, int index)
 {
-    RotateItems(pane, 90, -1);
+    RotateItems(pane, 90, index);
 }
 
 void RefreshThumbnails(CDataShowPane& pane, int)

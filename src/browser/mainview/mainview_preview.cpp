@@ -11,55 +11,35 @@
 
 bool CMainView::CanRunPreviewCommand(int id) const
 {
-    if (id == 32997)
+    if (id == cmd::PreviewEdit)
         return true;
-    if (id == cmd::PreviewCorrection)
-        return Commands().IsRegistered(cmd::PreviewCorrection);
-    // The turns, the export, the comment and the properties.
-    return id == cmd::PreviewProperties || id == 32942 || id == 32943 || id == 32944 || id == 32945
-        || id == cmd::PreviewComment;
+    // The correction is there when its feature registered its row; the
+    // turns, the export, the comment and the properties are the browser's own.
+    if (ItemCommandRowOfId(id))
+        return true;
+    return id == cmd::PreviewCorrection && Commands().IsRegistered(cmd::PreviewCorrection);
 }
 
 void CMainView::RunPreviewCommand(int id, int index)
 {
     if (!CanRunPreviewCommand(id))
         return;
-    if (id == 32997) {
+    if (id == cmd::PreviewEdit) {
         // Opened as the thumbnail pane opens a cell, after the menu has closed.
         CDataThumbWnd* thumbs = m_dataPane->ThumbWnd();
         QMetaObject::invokeMethod(
             thumbs, [thumbs, index] { thumbs->OpenItem(index); }, Qt::QueuedConnection);
         return;
     }
-    if (id == cmd::PreviewCorrection) {
-        // The correction takes the previewed item, not the selection: the
-        // item the menu was opened for, run by the correction's row once the
-        // menu has gone.
-        m_context->SetMenuItem(index);
-        IBrowserFrame* frame = &m_frame;
-        QMetaObject::invokeMethod(
-            frame->Window(), [frame] { frame->OnCommand(cmd::PreviewCorrection); }, Qt::QueuedConnection);
+    // The menu's commands act on the item it was opened for, not on the
+    // selection, each by the one row of its command.
+    m_context->SetMenuItem(index);
+    if (const ItemCommandRow* row = ItemCommandRowOfId(id)) {
+        QueueItemCommand(*m_dataPane, row->run, index, row->focus);
         return;
     }
-    // The turns and the export act on the item shown, not on the selection.
-    CDataShowPane* pane = m_dataPane;
-    switch (id) {
-    case 32943:
-    case 32944:
-    case 32945: {
-        const int angle = id == 32943 ? 270 : id == 32944 ? 90 : 180;
-        QMetaObject::invokeMethod(
-            pane, [pane, angle, index] { itemcmd::RotateItems(*pane, angle, index); }, Qt::QueuedConnection);
-        return;
-    }
-    case 32942:
-        QMetaObject::invokeMethod(
-            pane, [pane, index] { itemcmd::ExportItems(*pane, index); }, Qt::QueuedConnection);
-        return;
-    case cmd::PreviewComment:
-        QueueItemCommand(*pane, itemcmd::EditComment, index);
-        return;
-    default:
-        QueueItemCommand(*pane, itemcmd::Properties, index);
-    }
+    // The correction's row reads the menu's item, once the menu has gone.
+    IBrowserFrame* frame = &m_frame;
+    QMetaObject::invokeMethod(
+        frame->Window(), [frame, id] { frame->OnCommand(id); }, Qt::QueuedConnection);
 }

@@ -201,14 +201,6 @@ int CPreviewPane::GetCurrentItemIndex() const
     return g_ItemArray.IndexOfItemNo(m_nCurrentItemNo);
 }
 
-void CPreviewPane::SetCurrentItem(int index)
-{
-    const ItemEntry* e = index >= 0 ? g_ItemArray.GetAt(index) : nullptr;
-    m_nCurrentItemNo = e ? e->Item.ItemNo : 0;
-    // The preview's tools and item commands follow the current item.
-    Commands().RequestRefresh();
-}
-
 void CPreviewPane::KillRenderTimers()
 {
     m_timer12.stop();

@@ -39,7 +39,6 @@ public:
     void SelectItem(bool reload, int index);
     // The index of the item shown, looked up by its number; -1 when none.
     int GetCurrentItemIndex() const;
-    void SetCurrentItem(int index);
     // Shows the file as an item of that type; the same path again does nothing.
     void ShowFile(const QString& path, int itemType, const QString& ext);
     // Lets go of the file shown (before it is encrypted or decrypted).

@@ -1,6 +1,7 @@
 // The preview pane's context menu: what can be done with the item it shows.
 #include "browser/preview/previewhost.h"
 #include "browser/preview/previewpane.h"
+#include "shell/mainframe/commandids.h"
 #include "store/desktop/desktopmanager.h"
 
 #include <QMenu>
@@ -20,16 +21,16 @@ struct MenuEntry {
 const char* const kTurnsText = "このアイテムを回転(&T)";
 
 constexpr MenuEntry kEntries[]{
-    {32997, "このアイテムを編集(&E)", true},
-    {32998, "このアイテムを修整(&H)", true},
+    {cmd::PreviewEdit, "このアイテムを編集(&E)", true},
+    {cmd::PreviewCorrection, "このアイテムを修整(&H)", true},
     {0, nullptr, false},
-    {32943, "左９０度(&L)", true, true},
-    {32944, "右９０度(&R)", true, true},
-    {32945, "１８０度(&C)", true, true},
+    {cmd::PreviewRotateLeft, "左９０度(&L)", true, true},
+    {cmd::PreviewRotateRight, "右９０度(&R)", true, true},
+    {cmd::PreviewRotate180, "１８０度(&C)", true, true},
     {0, nullptr, false},
-    {32942, "このアイテムをエクスポート(&X)...", false},
-    {33023, "このアイテムのコメントを編集(&L)\tF4", false},
-    {32941, "このアイテムのプロパティ(&P)\tF5", false},
+    {cmd::PreviewExport, "このアイテムをエクスポート(&X)...", false},
+    {cmd::PreviewComment, "このアイテムのコメントを編集(&L)\tF4", false},
+    {cmd::PreviewProperties, "このアイテムのプロパティ(&P)\tF5", false},
 };
 
 // Whether the item's file may be changed from here: not for an empty or a root
@@ -72,8 +73,8 @@ std::unique_ptr<QMenu> CPreviewPane::BuildItemMenu(int index, bool editable)
             turns = menu->addMenu(QString::fromUtf8(kTurnsText));
         QAction* a = (e.turn ? turns : menu.get())->addAction(QString::fromUtf8(e.text));
         a->setData(e.id);
-        a->setEnabled(
-            (edits || !e.writes) && (editable || e.id != 32997) && m_host.CanRunPreviewCommand(e.id));
+        a->setEnabled((edits || !e.writes) && (editable || e.id != cmd::PreviewEdit)
+            && m_host.CanRunPreviewCommand(e.id));
         const int id = e.id;
         // The menu acts on the item it was opened for, even if another is shown by then.
         connect(a, &QAction::triggered, this, [this, id, index] { m_host.RunPreviewCommand(id, index); });

@@ -59,11 +59,6 @@ public:
     // The print command's work list: the printable items of the selection it
     // hands to the print dialog; that command alone fills and empties it.
     virtual std::vector<quint32>& WorkItemsA() = 0;
-    // One item handed to the correction instead of the selection (0 none; 2 with
-    // items selected, with its index; 1 with none, with its index plus one).
-    virtual void HandInCorrection(int handIn, int index) = 0;
-    // The item handed in (0 none, else as above) and its index.
-    virtual int CorrectHandIn(int* index) const = 0;
     // The target folder of the last export: the next one starts there.
     virtual QString ExportPath() const = 0;
     virtual void SetExportPath(const QString& path) = 0;

@@ -87,16 +87,6 @@ public:
     void SetViewerMode(int mode) override { m_nViewerMode = mode; }
     std::vector<quint32>& WorkItemsA() override { return m_auWorkItemsA; }
     bool IsStartupSelection() const override { return m_bStartupSelection; }
-    void HandInCorrection(int handIn, int index) override
-    {
-        m_nCorrectHandIn = handIn;
-        m_nCorrectHandInIndex = index;
-    }
-    int CorrectHandIn(int* index) const override
-    {
-        *index = m_nCorrectHandInIndex;
-        return m_nCorrectHandIn;
-    }
     QString ExportPath() const override { return m_strExportPath; }
     void SetExportPath(const QString& path) override { m_strExportPath = path; }
     int LauncherCount() const override;
@@ -168,8 +158,6 @@ public:
     // One item handed to the correction instead of the selection (0 none; 2
     // with items selected, with its index; 1 with none selected, with its
     // index plus one).
-    int m_nCorrectHandIn = 0;
-    int m_nCorrectHandInIndex = 0;
     // The target of the last export: the next one starts in its folder.
     QString m_strExportPath;
     // Starts the camera-watch restart timer (0) or the close-after-start-up timer (1).

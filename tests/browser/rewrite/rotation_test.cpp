@@ -217,6 +217,36 @@ TEST_F(RotationTest, TheCellsSizeCaptionFollowsTheTurn)
     EXPECT_EQ(reloads.count(), 0) << "the folder is not read again";
 }
 
+// The preview menu's turns and export run the rows of the main menu's
+// commands, on the item the menu was opened for; the selection stays as it is.
+TEST_F(RotationTest, ThePreviewMenusTurnTurnsItsItemNotTheSelection)
+{
+    const ItemData shown = Import(Picture(QStringLiteral("shown.jpg"), 200, 100));
+    const ItemData selected = Import(Picture(QStringLiteral("selected.jpg"), 200, 100));
+    ASSERT_GT(shown.ItemNo, 0);
+    ASSERT_GT(selected.ItemNo, 0);
+    Show(m_root);
+    SelectOnly(selected.ItemNo);
+    for (const int id :
+        {cmd::PreviewRotateLeft, cmd::PreviewRotateRight, cmd::PreviewRotate180, cmd::PreviewExport})
+        EXPECT_EQ(ItemCommandRowOfId(id),
+            ItemCommandRowOfId(id == cmd::PreviewRotateLeft ? cmd::RotateLeft
+                    : id == cmd::PreviewRotateRight         ? cmd::RotateRight
+                    : id == cmd::PreviewRotate180           ? cmd::Rotate180
+                                                            : cmd::Export))
+            << id;
+
+    QSignalSpy reloads(&g_ItemArray, &QAbstractItemModel::modelReset);
+    m_view->RunPreviewCommand(cmd::PreviewRotateRight, IndexOf(shown.ItemNo));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FileSize(FileOf(shown)) == QSize(100, 200); }))
+        << qPrintable(m_boxes.lastText());
+    Settle();
+    EXPECT_EQ(FileSize(FileOf(selected)), QSize(200, 100)) << "the selection is not turned";
+    EXPECT_EQ(pane().SelectedIndices(), std::vector<int>{IndexOf(selected.ItemNo)});
+    EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    EXPECT_EQ(reloads.count(), 0) << "the folder is not read again";
+}
+
 TEST_F(RotationTest, ARefusedOrFailedTurnLeavesTheFileAsItWas)
 {
     const ItemData locked = Import(Picture(QStringLiteral("locked.jpg"), 200, 100));

@@ -1,3 +1,4 @@
+#include "browser/context/browsercontext.h"
 #include "browser/datapane/folderfixture.h"
 #include "browser/launch/featurefakes.h"
 #include "browser/preview/previewpane.h"
@@ -134,7 +135,7 @@ TEST_F(ThumbInputTest, KeysMoveTheSelection)
     Key(Qt::Key_Home);
     EXPECT_EQ(Selected(), (std::vector<int>{0}));
     EXPECT_TRUE(thumbs().Input().IsFocusTimerActive());
-    m_view->Preview()->SetCurrentItem(5);
+    m_view->Context().SetCurrentItem(5);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !thumbs().Input().IsFocusTimerActive(); }, 1000));
     EXPECT_EQ(m_view->Preview()->GetCurrentItemIndex(), 0);
 

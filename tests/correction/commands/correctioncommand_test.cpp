@@ -170,7 +170,6 @@ TEST_F(CorrectionCommandTest, AnUndecodableFileIsToldAfterTheRunAndThePreviewHan
         for (int i = 0; i < 20 && opened.empty(); ++i)
             Settle();
         EXPECT_EQ(opened, std::vector<qint32>{fine.ItemNo}) << withSelection;
-        EXPECT_EQ(m_frame->m_nCorrectHandIn, 0);
     }
 }
 
