@@ -22,6 +22,7 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exifxml.h"
 #include "store/records/itemptrarray.h"
+#include "store/services/mainframe.h"
 #include "store/sidefiles/sidefiles.h"
 
 #include <QAction>
@@ -124,6 +125,15 @@ struct FolderCheckJob {
     // slice follows.
     QList<qint32> unshownRemoved;
     bool moreSlices = false;
+    // The new files, looked at on a worker in the order they were listed and
+    // registered here from what it found: the window only writes their rows.
+    std::deque<ExaminedFile> examined;
+    bool examinerDone = false;
+    // A slice waits for the next file the worker looks at.
+    bool waitingForExam = false;
+    // Set when the check ends or starts over: the worker stops, and what it
+    // still hands back is dropped.
+    std::shared_ptr<std::atomic<bool>> stopExam;
 };
 
 // The pause between two slices: a thread that works without one is taken
@@ -204,6 +214,7 @@ bool StillCurrent(const FolderCheckJob& job)
 }
 
 void EndFolderCheck(const std::shared_ptr<FolderCheckJob>& job);
+void ApplyFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job);
 void ShowUnshown(FolderCheckJob& job);
 void ShowSliceChanges(const std::shared_ptr<FolderCheckJob>& job);
 
@@ -255,6 +266,61 @@ void WriteSideFilesOnWorker(const std::shared_ptr<FolderCheckJob>& job)
     });
 }
 
+void StopExaminer(FolderCheckJob& job)
+{
+    if (job.stopExam)
+        job.stopExam->store(true);
+    job.stopExam.reset();
+    job.examined.clear();
+    job.examinerDone = false;
+    job.waitingForExam = false;
+}
+
+// The new files of the scan from where the registration stands, looked at on a
+// worker one after another: their kinds, dates, thumbnails and side files are
+// made there and handed back in order. The worker stops after the file that
+// finds the folder full: what follows would not be registered.
+void ExamineOnWorker(const std::shared_ptr<FolderCheckJob>& job)
+{
+    StopExaminer(*job);
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    job->stopExam = stop;
+    // The side file's parser is made ready here: its first use is not safe
+    // against another thread's.
+    if (orrinda::imaging::IExifModule* exif = orrinda::imaging::LoadExifModule())
+        exif->PrepareForThreads();
+    const bool quickTime = MainFrame().IsQuickTimeReady();
+    auto handBack = [job, stop](std::function<void(FolderCheckJob&)> take) {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [job, stop, take = std::move(take)] {
+                    if (stop->load() || job->stopExam != stop)
+                        return;
+                    take(*job);
+                    if (std::exchange(job->waitingForExam, false))
+                        ContinueLater(job, ApplyFolderCheckSlice, kSlicePauseMs);
+                },
+                Qt::QueuedConnection);
+    };
+    OnWorker(job,
+        [stop, handBack, names = job->scan.added.mid(job->nextAdded), path = job->plan.path,
+            room = job->plan.limit - job->count, quickTime] {
+            int left = room;
+            for (const QString& name : names) {
+                if (stop->load())
+                    return;
+                ExaminedFile file = ExamineNewFolderFile(path, name, 1, quickTime, left <= 0);
+                const bool counted = file.outcome == ExaminedFile::Outcome::Register
+                    || file.outcome == ExaminedFile::Outcome::NoThumbnail;
+                handBack([file = std::move(file)](FolderCheckJob& j) { j.examined.push_back(file); });
+                if (counted && --left < 0)
+                    break;
+            }
+            handBack([](FolderCheckJob& j) { j.examinerDone = true; });
+        });
+}
+
 void ShowChanges(FolderCheckJob& job, const ItemChanges& changes)
 {
     if (changes.IsEmpty())
@@ -303,6 +369,7 @@ void EndFolderCheck(const std::shared_ptr<FolderCheckJob>& job)
 {
     if (!LastFlushDone(job, EndFolderCheck))
         return;
+    StopExaminer(*job);
     if (job->fileWork.load() > 0) {
         ContinueLater(job, EndFolderCheck, kFileWorkPollMs);
         return;
@@ -340,13 +407,30 @@ void ApplyFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
     if (!job->removalsDone && ApplyRemovalsSlice(*job, slice, &changes.removed)) {
         job->removalsDone = true;
         job->count = FolderCheckItemCount(job->plan);
+        if (job->nextAdded < job->scan.added.size())
+            ExamineOnWorker(job);
     }
-    while (job->removalsDone && job->nextAdded < job->scan.added.size() && slice.elapsed() < kCheckSliceMs) {
-        const QString name = job->scan.added.at(job->nextAdded++);
+    // Side files of the items registered here, written once their rows are
+    // committed.
+    std::vector<std::pair<qint32, ExifXmlDocument>> sideFiles;
+    while (job->removalsDone && !job->examined.empty() && slice.elapsed() < kCheckSliceMs) {
+        const ExaminedFile file = std::move(job->examined.front());
+        job->examined.pop_front();
+        ++job->nextAdded;
         ItemData item;
         item.ItemNo = 0;
-        stopped = AddNewFolderFiles(nullptr, job->plan.prefix, job->node, job->plan.path, name,
-            name.toUpper(), job->count, job->plan.limit, 1, &item, nullptr, &job->limitMessage);
+        if (file.outcome == ExaminedFile::Outcome::Direct) {
+            // A spool file is imported as found, here.
+            stopped = AddNewFolderFiles(nullptr, job->plan.prefix, job->node, job->plan.path, file.name,
+                file.name.toUpper(), job->count, job->plan.limit, 1, &item, nullptr, &job->limitMessage);
+        } else {
+            qint32 sideItemNo = 0;
+            ExifXmlDocument sideFile;
+            stopped = RegisterExaminedFile(file, job->node, job->plan.path, job->count, job->plan.limit,
+                &item, &job->limitMessage, &sideItemNo, &sideFile);
+            if (sideItemNo > 0)
+                sideFiles.emplace_back(sideItemNo, std::move(sideFile));
+        }
         if (item.ItemNo > 0)
             changes.inserted.push_back(item);
         if (stopped)
@@ -363,15 +447,25 @@ void ApplyFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
     batch.reset();
     job->flush->Committed();
     job->changesSeen = AlbumChanges();
-    // The removed items' side files go once their rows are gone for good.
+    // The removed items' side files go once their rows are gone for good, and
+    // the new items' come once their rows are there for good.
     if (!changes.removed.isEmpty())
         OnWorker(job, [removed = changes.removed, dbPath = job->plan.sideFolder] {
             for (const qint32 itemNo : removed)
                 DeleteItemSideFilesIn(dbPath, itemNo);
         });
+    if (!sideFiles.empty())
+        OnWorker(job, [sideFiles = std::move(sideFiles), dbPath = job->plan.sideFolder] {
+            for (const auto& [itemNo, doc] : sideFiles)
+                (void)WriteExaminedSideFile(dbPath, itemNo, doc);
+        });
     std::move(changes.inserted.begin(), changes.inserted.end(), std::back_inserter(job->unshown));
     job->unshownRemoved += changes.removed;
-    job->moreSlices = !stopped && (!job->removalsDone || job->nextAdded < job->scan.added.size());
+    if (stopped)
+        StopExaminer(*job);
+    job->moreSlices = !stopped
+        && (!job->removalsDone
+            || (job->nextAdded < job->scan.added.size() && (!job->examined.empty() || !job->examinerDone)));
     // The views follow in a turn of their own: laying a big folder out again
     // after the slice's work would hold the window for both.
     ContinueLater(job, ShowSliceChanges);
@@ -386,10 +480,12 @@ void ShowSliceChanges(const std::shared_ptr<FolderCheckJob>& job)
         if (!job->sinceShown.isValid() || job->sinceShown.elapsed() >= kShowEveryMs)
             ShowUnshown(*job);
     }
-    if (job->moreSlices)
-        ContinueLater(job, ApplyFolderCheckSlice, kSlicePauseMs);
-    else
+    if (!job->moreSlices)
         ContinueLater(job, EndFolderCheck);
+    else if (job->removalsDone && job->examined.empty() && !job->examinerDone)
+        job->waitingForExam = true; // the worker's next file goes on
+    else
+        ContinueLater(job, ApplyFolderCheckSlice, kSlicePauseMs);
 }
 
 void ScanOnWorker(const std::shared_ptr<FolderCheckJob>& job)
@@ -436,12 +532,14 @@ void StartFolderCheck(const std::shared_ptr<FolderCheckJob>& job)
         return;
     }
     job->node = job->record;
+    StopExaminer(*job);
     job->scan = FolderCheckScan();
     job->nextSideFile = 0;
     job->nextRemoval = 0;
     job->removalsDone = false;
     job->nextAdded = 0;
-    if (PrepareFolderCheckFolder(nullptr, job->node, &job->plan) != FolderCheckStep::Next) {
+    // The scan on its worker looks at whether the folder is there.
+    if (PrepareFolderCheckFolder(nullptr, job->node, &job->plan, false) != FolderCheckStep::Next) {
         ContinueLater(job, EndFolderCheck);
         return;
     }

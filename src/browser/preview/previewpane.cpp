@@ -15,13 +15,16 @@
 #include "store/services/mainframe.h"
 #include "store/services/movieplayer.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
+#include <QThreadPool>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -209,6 +212,8 @@ void CPreviewPane::KillRenderTimers()
 
 void CPreviewPane::ClearPane()
 {
+    ++m_nPictureLoad;
+    m_strLoadingPath.clear();
     m_timer11.stop();
     KillRenderTimers();
     if (QWidget* w = m_Image.View().GetWindow())
@@ -238,6 +243,8 @@ void CPreviewPane::ReleasePicture()
 
 void CPreviewPane::ReleaseFile()
 {
+    ++m_nPictureLoad; // a picture still being read is not shown
+    m_strLoadingPath.clear();
     if (m_Movie)
         m_Movie->Close();
     m_Image.SetPictureHandle(0);
@@ -253,15 +260,51 @@ void CPreviewPane::ReleasePictures()
 {
     if (!std::exchange(m_bHeld, false))
         return;
-    if (std::optional<HeldFile> held = std::exchange(m_held, std::nullopt))
+    const std::optional<HeldFile> held = std::exchange(m_held, std::nullopt);
+    if (!held)
+        return;
+    if (held->itemType != 5 || held->path == m_strShownPath) {
         ShowFile(held->path, held->itemType, held->ext);
+        return;
+    }
+    // The picture is decoded on a worker, so that the window answers while a
+    // big photograph is read, and shown when it is in.
+    const quint64 load = ++m_nPictureLoad;
+    m_strLoadingPath = held->path;
+    QThreadPool::globalInstance()->start([self = QPointer<CPreviewPane>(this), load, file = *held] {
+        auto picture = std::make_shared<CLeadEx>();
+        if (picture->LoadImageGuarded(file.path, 0, 1, 1, 1) != 0)
+            picture->SetPictureHandle(0);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, load, file, picture] {
+                if (!self || self->m_nPictureLoad != load)
+                    return;
+                self->m_strLoadingPath.clear();
+                self->ShowFile(file.path, file.itemType, file.ext, picture.get());
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void CPreviewPane::ShowFile(const QString& path, int itemType, const QString& ext)
 {
+    ShowFile(path, itemType, ext, nullptr);
+}
+
+void CPreviewPane::ShowFile(const QString& path, int itemType, const QString& ext, CLead* loaded)
+{
     if (m_bHeld) {
         m_held = HeldFile{path, itemType, ext};
         return;
+    }
+    if (!loaded) {
+        // The picture being read is this one: it is shown when it is in.
+        if (!m_strLoadingPath.isEmpty() && path == m_strLoadingPath)
+            return;
+        // Another one: the one being read is not shown.
+        ++m_nPictureLoad;
+        m_strLoadingPath.clear();
     }
     if (path == m_strShownPath)
         return;
@@ -281,8 +324,11 @@ void CPreviewPane::ShowFile(const QString& path, int itemType, const QString& ex
         m_full = QImage();
         // A picture that did not load is cleared, never fitted: the fit divides
         // by the picture's size.
-        if (m_Image.LoadImageGuarded(path, 0, 1, 1, 1) != 0 || m_Image.PictureWidth() < 1
-            || m_Image.PictureHeight() < 1) {
+        // A picture read on a worker is taken as it is (its pixels shared).
+        if (loaded)
+            m_Image.SetPictureHandle(loaded->PictureHandle());
+        if ((loaded ? loaded->PictureHandle() == 0 : m_Image.LoadImageGuarded(path, 0, 1, 1, 1) != 0)
+            || m_Image.PictureWidth() < 1 || m_Image.PictureHeight() < 1) {
             ClearPane();
             return;
         }

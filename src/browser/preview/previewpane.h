@@ -178,4 +178,9 @@ private:
         QString ext;
     };
     std::optional<HeldFile> m_held;
+    // The picture read on a worker at the release, and which read is still
+    // awaited: another file asked for meanwhile makes its answer stale.
+    void ShowFile(const QString& path, int itemType, const QString& ext, CLead* loaded);
+    QString m_strLoadingPath;
+    quint64 m_nPictureLoad = 0;
 };

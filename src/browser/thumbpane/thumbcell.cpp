@@ -3,6 +3,7 @@
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbpanehost.h"
 #include "browser/thumbpane/thumbremakequeue.h"
+#include "browser/thumbpane/thumbsizereader.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/fs/regularfile.h"
 #include "platform/imaging/colorref.h"
@@ -18,7 +19,6 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHash>
-#include <QImageReader>
 #include <QPainter>
 #include <QSet>
 #include <algorithm>
@@ -467,19 +467,20 @@ void CThumbCell::ResolveSize(Rows* rows)
     }
     if (!found)
         return;
-    const QString& dir = *found;
-    // The header alone gives the size; the picture is not decoded. The size is
-    // that of the picture as shown, upright by its orientation tag.
-    // A pipe under the item's name would hold the window for ever.
-    QFile file;
-    if (!OpenRegularFile(file, ItemFilePath(dir, item)))
+    // Read from the file's header on the reader's thread: the cell shows "－"
+    // until the answer comes.
+    static quint64 tickets = 0;
+    m_nSizeTicket = ++tickets;
+    ThumbSizeReader(*m_pane).Read(item.ItemNo, m_nSizeTicket, ItemFilePath(*found, item));
+}
+
+void CThumbCell::SizeRead(quint64 ticket, const QString& text)
+{
+    if (ticket == 0 || ticket != m_nSizeTicket)
         return;
-    QImageReader reader(&file);
-    QSize size = reader.size();
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-        size.transpose();
-    if (size.isValid())
-        m_strSize = QString::asprintf("%d × %d", size.width(), size.height());
+    m_nSizeTicket = 0;
+    m_strSize = text;
+    m_pane->InvalidateContent(ContentRect());
 }
 
 void CThumbCell::Fetch()
@@ -515,6 +516,7 @@ void CThumbCell::Fetch(Rows* rows)
 void CThumbCell::ForgetSize()
 {
     m_bSizeKnown = false;
+    m_nSizeTicket = 0; // an answer still coming is for the file as it was
     m_strSize = kNoSize;
 }
 

@@ -105,6 +105,8 @@ public:
     void ForgetSize();
     // The pixel-size caption ("－" while not known or not a picture).
     QString SizeText() const { return m_strSize; }
+    // The size reader's answer to the cell's question with that ticket.
+    void SizeRead(quint64 ticket, const QString& text);
     // The date caption as last drawn, and the share of its natural width it
     // was narrowed to (1 when it fitted).
     QString DrawnDateText() const { return m_captions[kDateCaption].text; }
@@ -171,6 +173,8 @@ private:
     int m_nHasText = -1;
     QString m_strSize;
     bool m_bSizeKnown = false;
+    // The ticket of the size asked of the reader and not told yet (0: none).
+    quint64 m_nSizeTicket = 0;
     // The file checks of the assignment ran (the picture may have been dropped
     // since to save memory).
     bool m_bChecked = false;

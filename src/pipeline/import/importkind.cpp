@@ -109,7 +109,8 @@ QByteArray head(const QString& path, qint64 count, const QByteArray* contents)
 
 } // namespace
 
-bool DetectImportKind(int* kind, const QString& path, bool showMessage, const QByteArray* contents)
+bool DetectImportKind(
+    int* kind, const QString& path, bool showMessage, const QByteArray* contents, CLead* control)
 {
     *kind = 0;
     if (!contents) {
@@ -155,7 +156,7 @@ bool DetectImportKind(int* kind, const QString& path, bool showMessage, const QB
         return false;
     }
 
-    const int imageKind = GetImageFileKind(&g_WorkImage, path, contents);
+    const int imageKind = GetImageFileKind(control ? control : &g_WorkImage, path, contents);
     *kind = imageKind == 0 ? IK_OTHER : imageKind;
     return false;
 }

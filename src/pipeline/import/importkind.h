@@ -31,8 +31,10 @@ enum ImportKindCode : int {
 // g_WorkImage. true when the file cannot be opened for reading (after its message
 // when showMessage is set; *kind stays 0); false when *kind is set.
 // With `contents` (the whole file, already read) the file is not opened again:
-// its bytes answer every test.
-bool DetectImportKind(int* kind, const QString& path, bool showMessage, const QByteArray* contents = nullptr);
+// its bytes answer every test. With `control` that control is used instead of
+// g_WorkImage, for a caller away from the user-interface thread.
+bool DetectImportKind(int* kind, const QString& path, bool showMessage, const QByteArray* contents = nullptr,
+    CLead* control = nullptr);
 
 // 4 for a picture the program takes, 7 a video, 8 a sound, 0 anything else (also
 // an animated GIF and every file the control cannot read). Replaces the control's

@@ -26,6 +26,7 @@
 #include "store/sidefiles/sidefiles.h"
 #include "store/sidefiles/sidefolderrule.h"
 #include "store/system/systeminfo.h"
+#include "store/system/userfolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -367,7 +368,29 @@ FolderCheckStep ReadFolderCheckItems(FolderCheckPlan* plan, int rows)
     return FolderCheckStep::Next;
 }
 
+namespace {
+
+// Whether the folder and its album's disk are there to be compared: a folder
+// that cannot be seen changes nothing.
+bool FolderCheckDiskThere(const FolderCheckPlan& plan)
+{
+    // A disk or share that is not mounted must not cost the album its items.
+    // The album's own database file tells whether its disk is there at all.
+    if (!plan.albumFile.isEmpty() && !QFileInfo::exists(plan.albumFile))
+        return false;
+    const QFileInfo folderInfo(plan.path);
+    return folderInfo.isDir() && folderInfo.isReadable();
+}
+
+} // namespace
+
 FolderCheckStep PrepareFolderCheckFolder(IRefreshProgress* progress, FolderData& node, FolderCheckPlan* plan)
+{
+    return PrepareFolderCheckFolder(progress, node, plan, true);
+}
+
+FolderCheckStep PrepareFolderCheckFolder(
+    IRefreshProgress* progress, FolderData& node, FolderCheckPlan* plan, bool lookAtDisk)
 {
     *plan = FolderCheckPlan();
     if (Cancelled(progress))
@@ -387,15 +410,13 @@ FolderCheckStep PrepareFolderCheckFolder(IRefreshProgress* progress, FolderData&
     if (g_DesktopManager.GetFolderPath(folder, &plan->path, true) != FP_OK)
         return FolderCheckStep::Stop;
 
-    // A folder that cannot be seen changes nothing: a disk or share that is not
-    // mounted must not cost the album its items. The album's own database file
-    // tells whether its disk is there at all.
-    if (albumKind != NK_REMOVABLE_ALBUM && !QFileInfo::exists(entry->Path))
+    if (albumKind != NK_REMOVABLE_ALBUM)
+        plan->albumFile = entry->Path;
+    // Looked at here, or by the scan before it lists the folder.
+    plan->diskLookedAt = lookAtDisk;
+    if (lookAtDisk && !FolderCheckDiskThere(*plan))
         return FolderCheckStep::Done;
-    const QFileInfo folderInfo(plan->path);
-    if (!folderInfo.isDir() || !folderInfo.isReadable())
-        return FolderCheckStep::Done;
-    if (!folder.Path.isEmpty() && !IsItemCandidate(folderInfo.fileName(), true))
+    if (!folder.Path.isEmpty() && !IsItemCandidate(QFileInfo(plan->path).fileName(), true))
         return FolderCheckStep::Done;
 
     if (Cancelled(progress))
@@ -426,6 +447,8 @@ FolderCheckStep ScanFolderCheck(
     };
     // The imaging control of this check alone: the scan may run beside the
     // window's thread, which uses the program's own.
+    if (!plan.diskLookedAt && !FolderCheckDiskThere(plan))
+        return FolderCheckStep::Done;
     CLead control;
     const QString& path = plan.path;
     const qsizetype room = qsizetype(plan.limit) + 10;
@@ -589,19 +612,208 @@ bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
     return false;
 }
 
-bool AddNewFolderFiles(IRefreshProgress* progress, QString prefix, FolderData& node, QString folderPath,
-    QString name, QString upperName, int& count, int limit, int thumbFlag, ItemData* outItem,
-    ThumbData* outThumb, QString* limitMessage)
+namespace {
+
+// The title and extension of a new file's item: the item keeps the name as it
+// is on disk (names are case-sensitive here). false when the name makes no item.
+bool SplitNewFileName(const QString& name, QString* title, QString* ext)
 {
     if (GetFileKind(name) != FileKindAlbum)
         return false;
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot < 0)
         return false;
-    // The item keeps the name as it is on disk: names are case-sensitive here.
-    const QString title = name.left(dot);
-    const QString ext = name.mid(dot + 1);
-    if (title.isEmpty() || ext.isEmpty() || CheckFileNameChars(title, ext) != 0)
+    *title = name.left(dot);
+    *ext = name.mid(dot + 1);
+    return !title->isEmpty() && !ext->isEmpty() && CheckFileNameChars(*title, *ext) == 0;
+}
+
+// What a new file is taken in as, read through `control`: its import kind,
+// whether it is encrypted, and whether it is a plain item (a multi-page picture
+// or a drawing: no thumbnail is made for it). false when the file cannot be read.
+bool NewFileKind(CLead& control, const QString& full, int* kind, bool* encrypted, bool* plainItem)
+{
+    *encrypted = GetEncryptState(full) == 1;
+    *plainItem = false;
+    if (DetectImportKind(kind, full, false, nullptr, &control))
+        return false;
+    if (*kind == IK_PICTURE && !*encrypted) {
+        if (control.Info().ReadFileInfo(full, 1, 0) == 0 && control.Info().InfoPageCount() >= 2) {
+            *kind = IK_OTHER;
+            *plainItem = true;
+        }
+    } else if (*kind == IK_DRAWING) {
+        *kind = IK_OTHER;
+        *plainItem = true;
+    }
+    return true;
+}
+
+// The folder's limit of items, told in a box or, with limitMessage, left there.
+bool FolderFull(const QString& folderPath, QString* limitMessage)
+{
+    const QString text
+        = folderPath + QStringLiteral("\nこのフォルダは登録上限を超えました。\n追加登録できません。");
+    if (limitMessage) {
+        *limitMessage = text;
+        return true;
+    }
+    BringMainWindowToFront();
+    ShowMessage(text, QString(), MB_OK);
+    return true;
+}
+
+// Video files whose frames come through the movie library, which may be missing.
+bool IsMovieFrameExt(const QString& ext)
+{
+    const QString lower = ext.toLower();
+    return lower == QLatin1String("mov") || lower == QLatin1String("3gp") || lower == QLatin1String("3g2")
+        || lower == QLatin1String("mp4");
+}
+
+} // namespace
+
+ExaminedFile ExamineNewFolderFile(
+    const QString& folderPath, const QString& name, int thumbFlag, bool quickTimeReady, bool kindOnly)
+{
+    ExaminedFile file;
+    file.name = name;
+    QString title, ext;
+    if (!SplitNewFileName(name, &title, &ext))
+        return file;
+    const QString full = folderPath + u'/' + name;
+    if (full.size() > 260)
+        return file;
+    // A control of this call's own: g_WorkImage belongs to the album's thread.
+    CLeadEx control;
+    int kind = 0;
+    bool encrypted = false, plainItem = false;
+    if (!NewFileKind(control, full, &kind, &encrypted, &plainItem))
+        return file;
+    if (kind == IK_SPOOL) {
+        // A spool file is imported as it is found, through the album.
+        file.outcome = ExaminedFile::Outcome::Direct;
+        return file;
+    }
+    file.outcome = ExaminedFile::Outcome::Register;
+    ItemData& item = file.item;
+    item.ItemNo = 0;
+    item.Title = title;
+    item.Ext = ext;
+    item.ItemType = ItemTypeOfKind(kind);
+    item.ExtFlag = encrypted ? 1 : 0;
+    if (kindOnly)
+        return file;
+
+    bool dated = false;
+    if (!encrypted && IsJpegExt(ext) && control.Info().ReadFileInfo(full, 0, 0) == 0
+        && IsExifFormat(control.Info().InfoFormat())) {
+        // The side file takes the shooting date from the file: the new row's
+        // date is only the present moment. It is written once the row is.
+        const ExifPictureInfo info = ExifPictureInfoOf(control);
+        CLead reader;
+        reader.SetMethodErrorsEnabled(false);
+        file.sideFile = BuildExifXmlDocument(reader, full, info, item, false);
+        file.hasSideFile = true;
+        dated = ExifDateTimeOf(file.sideFile, file.date);
+    }
+    if (!dated) {
+        COleDateTime written;
+        file.date = GetFileWriteTime(full, &written) && written.IsValid()
+            ? COleDateTime(written.GetYear(), written.GetMonth(), written.GetDay(), written.GetHour(),
+                written.GetMinute(), written.GetSecond())
+            : GetNowSeconds();
+    }
+    if (encrypted)
+        return file;
+    if (!plainItem) {
+        ItemThumbnailJob job;
+        job.item = item;
+        job.path = full;
+        if (item.ItemType != IT_PICTURE)
+            job.videoFile = full;
+        if (thumbFlag == 0 || (IsMovieFrameExt(ext) && item.ItemType != IT_PICTURE && !quickTimeReady)
+            || !RenderItemThumbnail(job, control, &file.thumb)) {
+            file.outcome = ExaminedFile::Outcome::NoThumbnail;
+            return file;
+        }
+        file.hasThumb = true;
+    }
+    const QString textPath = full + QStringLiteral(".txt");
+    if (CheckIsDirectory(textPath) == 0) {
+        QFile textFile;
+        if (OpenRegularFile(textFile, textPath)) {
+            const QByteArray bytes = textFile.readAll();
+            if (!bytes.isEmpty()) {
+                file.text = DecodeSideText(bytes);
+                file.hasText = true;
+            }
+        }
+    }
+    return file;
+}
+
+bool RegisterExaminedFile(const ExaminedFile& file, FolderData& node, const QString& folderPath, int& count,
+    int limit, ItemData* outItem, QString* limitMessage, qint32* sideItemNo, ExifXmlDocument* sideFile)
+{
+    if (file.outcome != ExaminedFile::Outcome::Register && file.outcome != ExaminedFile::Outcome::NoThumbnail)
+        return false;
+    if (count + 1 > limit)
+        return FolderFull(folderPath, limitMessage);
+    ++count;
+    if (file.outcome == ExaminedFile::Outcome::NoThumbnail)
+        return false;
+
+    CdbDatabase& db = g_DesktopManager.m_db;
+    ItemData item = file.item;
+    item.ItemNo = 0;
+    item.ItemDateTime = GetNowSeconds();
+    item.FolderNo = node.FolderNo;
+    item.Creator = GetLogonUserName();
+    if (!db.AddItem(item))
+        return false;
+    if (file.hasSideFile && sideItemNo && sideFile) {
+        *sideItemNo = item.ItemNo;
+        *sideFile = file.sideFile;
+    }
+    item.ItemDateTime = file.date;
+    // The item keeps the date it was added with; the failure is in the error text.
+    (void)db.UpdateItem(CdbDatabase::UPD_DATE, item);
+
+    ThumbPosData pos;
+    pos.ItemNo = item.ItemNo;
+    g_DesktopManager.ResetThumbPos(&db, pos);
+    if (file.hasThumb) {
+        ThumbData thumb = file.thumb;
+        thumb.ItemNo = item.ItemNo;
+        g_DesktopManager.StoreThumbnail(&db, thumb);
+    }
+    if (file.hasText) {
+        ItemTextData text;
+        text.ItemNo = item.ItemNo;
+        text.TextDateTime = GetNowSeconds();
+        text.Text = file.text;
+        // The text file stays beside the item; the failure is in the error text.
+        (void)db.SetItemText(text);
+    }
+    if (outItem)
+        *outItem = item;
+    return false;
+}
+
+bool WriteExaminedSideFile(const QString& dbPath, qint32 itemNo, const ExifXmlDocument& doc)
+{
+    const QString sideFolder = ExifFolderOf(dbPath);
+    const QString path = ExifSideFilePath(dbPath, itemNo);
+    return !sideFolder.isEmpty() && !path.isEmpty() && QDir().mkpath(sideFolder) && doc.WriteExifXML(path);
+}
+
+bool AddNewFolderFiles(IRefreshProgress* progress, QString prefix, FolderData& node, QString folderPath,
+    QString name, QString upperName, int& count, int limit, int thumbFlag, ItemData* outItem,
+    ThumbData* outThumb, QString* limitMessage)
+{
+    QString title, ext;
+    if (!SplitNewFileName(name, &title, &ext))
         return false;
 
     Status(progress, prefix + u'/' + upperName + QStringLiteral("\n確認中..."));
@@ -609,19 +821,14 @@ bool AddNewFolderFiles(IRefreshProgress* progress, QString prefix, FolderData& n
     const QString full = folderPath + u'/' + name;
     if (full.size() > 260)
         return false;
-    const bool encrypted = GetEncryptState(full) == 1;
     int kind = 0;
-    if (DetectImportKind(&kind, full, false))
-        return false;
-
+    bool encrypted = false;
     // Files that are registered as plain items: no thumbnail is made for them.
     bool plainItem = false;
-    if (kind == IK_PICTURE && !encrypted) {
-        if (g_WorkImage.Info().ReadFileInfo(full, 1, 0) == 0 && g_WorkImage.Info().InfoPageCount() >= 2) {
-            kind = IK_OTHER;
-            plainItem = true;
-        }
-    } else if (kind == IK_SPOOL) {
+    if (!NewFileKind(g_WorkImage, full, &kind, &encrypted, &plainItem))
+        return false;
+
+    if (kind == IK_SPOOL) {
         const int album = NormalizeFolderKind(node.Kind);
         if (album == 0)
             return false;
@@ -644,22 +851,10 @@ bool AddNewFolderFiles(IRefreshProgress* progress, QString prefix, FolderData& n
             }
             return result == IMPORT_FAILED;
         }
-    } else if (kind == IK_DRAWING) {
-        kind = IK_OTHER;
-        plainItem = true;
     }
 
-    if (count + 1 > limit) {
-        const QString text
-            = folderPath + QStringLiteral("\nこのフォルダは登録上限を超えました。\n追加登録できません。");
-        if (limitMessage) {
-            *limitMessage = text;
-            return true;
-        }
-        BringMainWindowToFront();
-        ShowMessage(text, QString(), MB_OK);
-        return true;
-    }
+    if (count + 1 > limit)
+        return FolderFull(folderPath, limitMessage);
     ++count;
 
     Status(progress, prefix + u'/' + upperName + QStringLiteral("\n追加中..."));

@@ -16,6 +16,7 @@
 //
 // Result convention: true stops the whole synchronisation (cancelled, a folder
 // that cannot be resolved, the limit reached, a failed spool import).
+#include "platform/datetime/oledatetime.h"
 #include "store/exif/exifxml.h"
 #include "store/records/records.h"
 
@@ -66,6 +67,11 @@ struct FolderCheckPlan {
     qint32 readMother = INT32_MIN;
     qint32 readItem = INT32_MIN;
     bool itemsRead = false;
+    // The album's database file, whose absence tells that the album's disk is
+    // not there (empty on a removable medium); and whether the disk was looked
+    // at already, or is left to the scan.
+    QString albumFile;
+    bool diskLookedAt = true;
 };
 
 // What the disk said: the items to remove, the side files to write again and
@@ -96,6 +102,10 @@ FolderCheckStep PrepareFolderCheck(IRefreshProgress* progress, FolderData& node,
 // all are in the plan and Stop when the album could not be read (the check then
 // ends: a check without the rows would take every file for a new one).
 FolderCheckStep PrepareFolderCheckFolder(IRefreshProgress* progress, FolderData& node, FolderCheckPlan* plan);
+// The same leaving the look at the disk (is the folder there?) to the scan, for
+// a caller on the window's thread that scans on a worker.
+FolderCheckStep PrepareFolderCheckFolder(
+    IRefreshProgress* progress, FolderData& node, FolderCheckPlan* plan, bool lookAtDisk);
 FolderCheckStep ReadFolderCheckItems(FolderCheckPlan* plan, int rows);
 // Lists the folder and compares it with the plan's items.
 FolderCheckStep ScanFolderCheck(
@@ -126,6 +136,44 @@ int FolderCheckItemCount(const FolderCheckPlan& plan);
 bool AddNewFolderFiles(IRefreshProgress* progress, QString prefix, FolderData& node, QString folderPath,
     QString name, QString upperName, int& count, int limit, int thumbFlag, ItemData* outItem,
     ThumbData* outThumb, QString* limitMessage = nullptr);
+
+// A new file of the folder looked at away from the album's thread: everything
+// its registration reads of the file and makes from it (its kind, its shooting
+// date or file date, its thumbnail, its EXIF side file and its side text), so
+// that registering it on the album's thread only writes rows. Examined on any
+// thread; registered, in the order the files were listed, on the album's.
+struct ExaminedFile {
+    enum class Outcome {
+        Skip, // no item: AddNewFolderFiles' false without a row
+        Register, // the rows below
+        NoThumbnail, // counted against the limit, then left out: no thumbnail could be made
+        Direct, // registered by AddNewFolderFiles itself on the album's thread (a spool file)
+    };
+    QString name;
+    Outcome outcome = Outcome::Skip;
+    ItemData item; // Title, Ext, ItemType and ExtFlag
+    COleDateTime date; // the shooting date, else the file's date
+    bool hasThumb = false;
+    ThumbData thumb;
+    bool hasSideFile = false;
+    ExifXmlDocument sideFile;
+    bool hasText = false;
+    QString text;
+};
+// kindOnly: the folder has no room left, and only whether the file would be an
+// item is asked (no thumbnail, date or side file is made). quickTimeReady is the
+// program's flag, read on the album's thread.
+ExaminedFile ExamineNewFolderFile(
+    const QString& folderPath, const QString& name, int thumbFlag, bool quickTimeReady, bool kindOnly);
+// The rows of an examined file (Outcome Register or NoThumbnail), with
+// AddNewFolderFiles' limit test and result. The side file, when one is to be
+// written, goes to *sideFile with the new item's number in *sideItemNo: the
+// caller writes it once the rows are committed.
+bool RegisterExaminedFile(const ExaminedFile& file, FolderData& node, const QString& folderPath, int& count,
+    int limit, ItemData* outItem, QString* limitMessage, qint32* sideItemNo, ExifXmlDocument* sideFile);
+// Writes a side file made by ExamineNewFolderFile for the item beside the album
+// database at dbPath.
+bool WriteExaminedSideFile(const QString& dbPath, qint32 itemNo, const ExifXmlDocument& doc);
 
 // The display name of a folder in the progress texts: the album folder and the
 // folder's Path, or "(" + the medium's label + ")" + Path on a removable medium.

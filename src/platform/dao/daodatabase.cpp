@@ -124,6 +124,10 @@ void CDaoDatabase::CheckFileBeforeWrite(sqlite3* db)
     }
     if (!owner || !owner->m_bHasIdentity)
         return;
+    // Nothing happened to the file since it was last found sound: it is not
+    // looked at again (a look may wait for a busy disk).
+    if (owner->m_fileWatch && !owner->m_fileWatch->MayHaveChanged())
+        return;
     // The connection keeps writing into the file it opened; when another file
     // has taken its name since, everything written now would be lost with the
     // old one at the close, while each write reported success.
@@ -159,8 +163,11 @@ void CDaoDatabase::CheckFileBeforeWrite(sqlite3* db)
                 owner->NoteOwnWrite(); // the same database under new time stamps
         }
     }
-    if (sound)
+    if (sound) {
+        if (owner->m_fileWatch)
+            owner->m_fileWatch->Settled();
         return;
+    }
     owner->m_bDamageSeen = true;
     if (present)
         MarkDamaged(owner->m_strName);
@@ -290,6 +297,8 @@ void CDaoDatabase::Open(const QString& lpszName, bool bExclusive, bool bReadOnly
     m_bOwnWriteKnown = false;
     m_pageSize = 0;
     if (!bReadOnly) {
+        if (m_bHasIdentity)
+            m_fileWatch = std::make_unique<CDaoFileWatch>(lpszName);
         m_headerFd = ::open(QFile::encodeName(lpszName).constData(), O_RDONLY | O_CLOEXEC);
         sqlite3_stmt* ps = nullptr;
         if (sqlite3_prepare_v2(m_db, "PRAGMA main.page_size", -1, &ps, nullptr) == SQLITE_OK
@@ -350,6 +359,7 @@ void CDaoDatabase::Close()
     if (m_headerFd >= 0)
         ::close(m_headerFd);
     m_headerFd = -1;
+    m_fileWatch.reset();
     for (const int fd : m_closeAfterConnection)
         ::close(fd);
     m_closeAfterConnection.clear();

@@ -7,6 +7,7 @@
 //
 // Every failure throws CDaoException (or CMemoryException); see daoexception.h.
 #include "platform/dao/colevariant.h"
+#include "platform/dao/daofilewatch.h"
 #include "platform/dao/daoworkspace.h"
 
 #include <QString>
@@ -143,6 +144,8 @@ private:
     quint64 m_fileInode = 0;
     // Read-only handle on the file, for the look at its header before a write.
     int m_headerFd = -1;
+    // Tells whether the file may have changed since it was last looked at.
+    std::unique_ptr<CDaoFileWatch> m_fileWatch;
     // Other descriptors of ours on the file. Closing any descriptor of a file
     // drops every lock this process holds on it, the connection's too, so they
     // are closed only once the connection is.

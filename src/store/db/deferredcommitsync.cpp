@@ -34,19 +34,10 @@ CDeferredCommitSync::CDeferredCommitSync(CdbDatabase& db)
     if (!file || !*file)
         return;
     m_logPath = QFile::decodeName(file) + QStringLiteral("-wal");
-    // The log's own file, flushed through a descriptor of ours: a flush covers
-    // the file whoever wrote it. The engine keeps its log while the album is
-    // open; an album without one yet keeps its flushed commits.
-    m_logFile = ::open(QFile::encodeName(m_logPath).constData(), O_RDONLY | O_CLOEXEC);
-    if (m_logFile < 0)
-        return;
     // In the log, a commit without its flush is still whole after a crash; it
     // is only the last commits that may be missing until the flush.
-    if (!setSynchronous(db, "PRAGMA synchronous=NORMAL")) {
-        ::close(m_logFile);
-        m_logFile = -1;
+    if (!setSynchronous(db, "PRAGMA synchronous=NORMAL"))
         return;
-    }
     m_deferring = true;
     {
         const std::lock_guard lock(g_runsMutex);
@@ -94,6 +85,12 @@ bool CDeferredCommitSync::Flushed()
 
 void CDeferredCommitSync::work()
 {
+    // The log's own file, flushed through a descriptor of ours: a flush covers
+    // the file whoever wrote it. Opened here, not by the caller, which may be
+    // the window's thread: a look-up may wait for a busy disk. The engine keeps
+    // its log while the album is open; should it not be there, every write of
+    // the system is flushed instead.
+    m_logFile = ::open(QFile::encodeName(m_logPath).constData(), O_RDONLY | O_CLOEXEC);
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stop || m_requested > m_flushed; });
@@ -102,7 +99,11 @@ void CDeferredCommitSync::work()
         // Every commit asked for so far is in the log: one flush covers them.
         const quint64 target = m_requested;
         lock.unlock();
-        const bool ok = ::fdatasync(m_logFile) == 0 || errno == EINVAL;
+        bool ok = true;
+        if (m_logFile >= 0)
+            ok = ::fdatasync(m_logFile) == 0 || errno == EINVAL;
+        else
+            ::sync();
         const int error = errno;
         lock.lock();
         if (!ok && !m_failed) {
@@ -126,7 +127,8 @@ bool CDeferredCommitSync::Finish()
     }
     m_wake.notify_one();
     m_worker.join();
-    ::close(m_logFile);
+    if (m_logFile >= 0)
+        ::close(m_logFile);
     m_logFile = -1;
     {
         const std::lock_guard lock(g_runsMutex);

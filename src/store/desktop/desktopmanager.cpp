@@ -4,6 +4,8 @@
 #include "store/desktop/desktopmanager.h"
 
 #include "platform/dao/daobackgroundflush.h"
+#include "platform/dao/daodatabase.h"
+#include "platform/dao/daoexception.h"
 #include "platform/dao/daojournal.h"
 #include "platform/ui/messagebox.h"
 #include "store/db/albumdbfiles.h"
@@ -12,6 +14,7 @@
 #include "store/services/mainframe.h"
 #include "store/system/systeminfo.h"
 
+#include <sqlite3.h>
 #include <utility>
 
 CDesktopManager g_DesktopManager;
@@ -145,6 +148,16 @@ void CDesktopManager::CompleteOpenWrites()
     (void)m_db.CompleteOpenWrites(); // a row not written is written by the next open
     if (m_openFlush)
         m_openFlush->Flush();
+    // The writes above changed the album file, which its next write would
+    // look at again: it is looked at here, among the open's own writes, and
+    // the writes that follow need not (unless something else touches it).
+    if (sqlite3* engine = m_db.EngineHandle()) {
+        try {
+            CDaoDatabase::CheckFileBeforeWrite(engine);
+        } catch (const CDaoException&) {
+            // Marked damaged: the next write reports it.
+        }
+    }
 }
 
 bool CDesktopManager::WaitForOpenWrites()

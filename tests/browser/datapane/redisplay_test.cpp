@@ -8,6 +8,7 @@
 #include "store/system/userfolders.h"
 
 #include <QFile>
+#include <QTest>
 
 namespace {
 
@@ -129,6 +130,8 @@ TEST_F(FolderDisplayTest, RedisplayListsTheFolderAndRepairsThumbnailsAndPosition
         EXPECT_FALSE(videoCell->Image().IsTypeIcon());
         EXPECT_EQ(videoCell->Image().OverlayIcon(), int(kIconNotPicture));
     }
+    // The size is read from the file's header away from the window's thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wideCell->SizeText() == QStringLiteral("200 × 100"); }));
     EXPECT_EQ(wideCell->SizeText(), QStringLiteral("200 × 100"));
     EXPECT_EQ(memoCell->SizeText(), QStringLiteral("－"));
 

@@ -116,7 +116,8 @@ TEST_F(StartupPaintTest, TheIconAndThePreviewFollowTheFirstPaintOfThePictures)
         for (const QPoint p : {QPoint(0, 0), QPoint(128, 128), QPoint(64, 200)})
             EXPECT_EQ(drawn.pixel(p), iconFile.pixel(p)) << "the program's icon at " << p.x() << "," << p.y();
 
-        ASSERT_TRUE(m_view->PreviewHasImage());
+        // The preview's picture is decoded on a worker after the paint.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->PreviewHasImage(); }, 30000));
         ASSERT_EQ(m_view->PreviewCurrentItemIndex(), 0);
         // The fixture's item pNN is of hue NN * 29.
         const QString title = g_ItemArray.GetAt(0)->Item.Title;
