@@ -176,7 +176,8 @@ CImportRun::~CImportRun()
 {
     (void)Finish(); // a failure was the caller's to ask for
     const std::lock_guard lock(g_runsMutex);
-    g_runs.erase(std::remove_if(g_runs.begin(), g_runs.end(), [this](const auto& run) { return run.second == this; }),
+    g_runs.erase(
+        std::remove_if(g_runs.begin(), g_runs.end(), [this](const auto& run) { return run.second == this; }),
         g_runs.end());
 }
 
@@ -294,8 +295,9 @@ bool CImportRun::CloseGroup()
         for (CPendingPageFiles::File& file : page.m_files) {
             if (failure != 0)
                 break;
-            const int err = file.replace ? (::rename(file.temp.constData(), file.target.constData()) == 0 ? 0 : errno)
-                                         : RenameNoReplace(QFile::decodeName(file.temp), QFile::decodeName(file.target));
+            const int err = file.replace
+                ? (::rename(file.temp.constData(), file.target.constData()) == 0 ? 0 : errno)
+                : RenameNoReplace(QFile::decodeName(file.temp), QFile::decodeName(file.target));
             if (err != 0) {
                 failure = err;
                 continue;
