@@ -5,6 +5,7 @@
 #include "platform/imaging/exifthumb.h"
 #include "platform/imaging/formattables.h"
 #include "platform/imaging/leadex.h"
+#include "platform/video/framememory.h"
 #include "platform/video/videoframegrabber.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/records/annotationline.h"
@@ -15,6 +16,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -95,11 +97,26 @@ int dpiOf(qint32 perMetre)
     return v > 0 && v < 100000 ? int(std::lround(v)) : 0;
 }
 
+// A 24-bit picture of the frame's size in frame memory, which goes back there
+// when the last copy of the picture is dropped: its pages stay mapped from one
+// video's thumbnail to the next, whichever thread makes it. An ordinary
+// picture when frame memory has no room.
+QImage framePicture(int w, int h)
+{
+    const qsizetype line = (qsizetype(3) * w + 3) & ~qsizetype(3); // as QImage lays out RGB888
+    unsigned char* block = TakeFrameMemory(size_t(line) * size_t(h));
+    if (!block)
+        return QImage(w, h, QImage::Format_RGB888);
+    QImage picture(block, w, h, line, QImage::Format_RGB888, &GiveFrameMemory, block);
+    if (picture.isNull())
+        GiveFrameMemory(block);
+    return picture;
+}
+
 // The grabber's usual frame, 24-bit rows of blue, green and red padded to four
 // bytes, put into the control as the 24-bit picture its BMP file image would
 // load as, without the file image: the rows are turned right side up with their
-// bytes in the picture's order straight into a buffer kept from frame to frame,
-// since a video's thumbnails are made one after another at one size.
+// bytes in the picture's order straight into the picture the control keeps.
 bool loadFrameRows(
     CLeadEx& work, const VfgBitmapInfoHeader& header, const unsigned char* bits, qint64 imageSize)
 {
@@ -108,17 +125,15 @@ bool loadFrameRows(
     const qint64 stride = (3 * w + 3) & ~qint64(3);
     if (w <= 0 || rows <= 0 || stride * rows > imageSize || !PictureSizeLoadable(w, rows))
         return false;
-    thread_local QImage kept;
-    // The control lets go of the last frame first, so that the kept buffer is
-    // written in place rather than copied away from it.
+    // The control lets go of the last frame first, so that its memory can take
+    // this one.
     work.SetPictureHandle(0);
-    if (kept.width() != w || kept.height() != rows || !kept.isDetached())
-        kept = QImage(int(w), int(rows), QImage::Format_RGB888);
-    if (kept.isNull())
+    QImage picture = framePicture(int(w), int(rows));
+    if (picture.isNull())
         return false;
     const bool topDown = header.biHeight < 0;
-    uchar* const out = kept.bits();
-    const qsizetype line = kept.bytesPerLine();
+    uchar* const out = picture.bits();
+    const qsizetype line = picture.bytesPerLine();
     const auto turnRows = [&](qint64 y0, qint64 y1) {
         for (qint64 y = y0; y < y1; ++y) {
             const unsigned char* s = bits + stride * y;
@@ -128,6 +143,8 @@ bool loadFrameRows(
                 d[3 * x + 1] = s[3 * x + 1];
                 d[3 * x + 2] = s[3 * x];
             }
+            // The line's padding is not left holding an earlier picture.
+            std::fill(d + 3 * w, d + line, uchar(0));
         }
     };
     // A frame of a million pixels or more is turned in four bands of rows side
@@ -140,7 +157,7 @@ bool loadFrameRows(
     turnRows(0, rows / bands);
     for (std::thread& worker : workers)
         worker.join();
-    return work.SetImage24(kept, dpiOf(header.biXPelsPerMeter), dpiOf(header.biYPelsPerMeter)) == 0;
+    return work.SetImage24(picture, dpiOf(header.biXPelsPerMeter), dpiOf(header.biYPelsPerMeter)) == 0;
 }
 
 // One frame of the video into the control as a 24-bit picture; its size out.

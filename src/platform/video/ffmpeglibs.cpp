@@ -1,5 +1,6 @@
 #include "platform/video/ffmpeglibs.h"
 
+#include "platform/video/framememory.h"
 #include "platform/video/videoframegrabber.h"
 
 #include <QThreadPool>
@@ -75,8 +76,15 @@ void LoadFfmpegAhead(const QString& movie)
     // The global pool is waited for when the application ends, so that a load
     // under way never meets the program's exit.
     QThreadPool::globalInstance()->start([movie] {
-        if (!frame::TheLibrary().LoadAhead() || movie.isEmpty()
-            || g_grabBegun.load(std::memory_order_relaxed))
+        // Each step is skipped once a grab has begun: it would only compete
+        // with that grab, which maps what it needs itself.
+        const auto grabBegun = [] { return g_grabBegun.load(std::memory_order_relaxed); };
+        if (!frame::TheLibrary().LoadAhead() || grabBegun())
+            return;
+        // After the load, not beside it: the loader maps pages too, and the
+        // two would wait for each other.
+        WarmFrameMemory();
+        if (movie.isEmpty() || grabBegun())
             return;
         CVideoFrameGrabber warm;
         if (warm.Open(movie))

@@ -19,6 +19,7 @@ extern "C" {
 #include <libavutil/log.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/mem.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -29,6 +30,7 @@ extern "C" {
 
 // Every function the program calls, by the library that exports it.
 #define ORRINDA_FFMPEG_FUNCTIONS(X)                                                                          \
+    X(avutil, av_buffer_create)                                                                              \
     X(avutil, av_channel_layout_copy)                                                                        \
     X(avutil, av_channel_layout_default)                                                                     \
     X(avutil, av_channel_layout_uninit)                                                                      \
@@ -36,8 +38,11 @@ extern "C" {
     X(avutil, av_frame_free)                                                                                 \
     X(avutil, av_frame_unref)                                                                                \
     X(avutil, av_image_check_size)                                                                           \
+    X(avutil, av_image_fill_linesizes)                                                                       \
+    X(avutil, av_image_fill_plane_sizes)                                                                     \
     X(avutil, av_log_get_level)                                                                              \
     X(avutil, av_log_set_level)                                                                              \
+    X(avutil, av_pix_fmt_desc_get)                                                                           \
     X(avutil, av_reduce)                                                                                     \
     X(avutil, av_rescale)                                                                                    \
     X(avutil, av_rescale_q)                                                                                  \
@@ -49,7 +54,9 @@ extern "C" {
     X(avcodec, av_packet_free)                                                                               \
     X(avcodec, av_packet_rescale_ts)                                                                         \
     X(avcodec, av_packet_unref)                                                                              \
+    X(avcodec, avcodec_align_dimensions2)                                                                    \
     X(avcodec, avcodec_alloc_context3)                                                                       \
+    X(avcodec, avcodec_default_get_buffer2)                                                                  \
     X(avcodec, avcodec_find_decoder)                                                                         \
     X(avcodec, avcodec_find_encoder)                                                                         \
     X(avcodec, avcodec_flush_buffers)                                                                        \

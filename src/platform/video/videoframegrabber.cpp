@@ -2,6 +2,7 @@
 
 #include "platform/fs/regularfile.h"
 #include "platform/video/ffmpeglibs.h"
+#include "platform/video/framememory.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,6 +34,84 @@ int frameOffsetFor(int32_t kind)
     default:
         return -333;
     }
+}
+
+// The conversion into the frame's rows writes a few bytes past the last row's
+// last pixel at some widths (its vector stores): room for them past the frame.
+constexpr std::size_t kConversionSlack = 64;
+
+// What the decoders expect past each plane of a picture they write (their
+// widest vector reads past the last pixel), and the alignment of each plane.
+constexpr std::size_t kPlanePadding = 16 + 64 - 1;
+constexpr std::size_t kPlaneAlign = 64;
+
+void giveFramePicture(void*, uint8_t* data)
+{
+    GiveFrameMemory(data);
+}
+
+// The decoder's pictures in frame memory, whose pages stay mapped from one
+// frame (and one grabber) to the next, instead of the library's own buffers,
+// which it allocates and clears anew for every grabber. Laid out as the
+// library lays out its own: dimensions and line sizes aligned as the decoder
+// asks, each plane aligned and padded. Anything unusual (a palette, hardware
+// frames, a decoder that manages its own memory, no room in frame memory)
+// goes to the library's own allocation.
+int getFramePicture(AVCodecContext* codec, AVFrame* frame, int flags)
+{
+    const auto fallback = [&] { return Ffmpeg().avcodec_default_get_buffer2(codec, frame, flags); };
+    if (codec->codec_type != AVMEDIA_TYPE_VIDEO || codec->hw_frames_ctx || !codec->codec
+        || !(codec->codec->capabilities & AV_CODEC_CAP_DR1) || frame->format < 0 || frame->width <= 0
+        || frame->height <= 0)
+        return fallback();
+    const AVPixelFormat format = AVPixelFormat(frame->format);
+    const AVPixFmtDescriptor* desc = Ffmpeg().av_pix_fmt_desc_get(format);
+    if (!desc || (desc->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM)))
+        return fallback();
+
+    int w = frame->width, h = frame->height;
+    int align[AV_NUM_DATA_POINTERS] = {};
+    Ffmpeg().avcodec_align_dimensions2(codec, &w, &h, align);
+    // Widen until every plane's line is a multiple of its alignment, as the
+    // library does: the lines of one picture keep their proportions.
+    int linesize[4] = {};
+    for (int tries = 0;; ++tries) {
+        if (tries > 16 || Ffmpeg().av_image_fill_linesizes(linesize, format, w) < 0)
+            return fallback();
+        bool aligned = true;
+        for (int i = 0; i < 4; ++i)
+            aligned = aligned && (align[i] <= 0 || linesize[i] % align[i] == 0);
+        if (aligned)
+            break;
+        w += w & ~(w - 1);
+    }
+    ptrdiff_t lines[4] = {linesize[0], linesize[1], linesize[2], linesize[3]};
+    std::size_t sizes[4] = {};
+    if (Ffmpeg().av_image_fill_plane_sizes(sizes, format, h, lines) < 0)
+        return fallback();
+    std::size_t offsets[4] = {}, total = 0;
+    for (int i = 0; i < 4 && sizes[i] > 0; ++i) {
+        offsets[i] = total;
+        total += (sizes[i] + kPlanePadding + kPlaneAlign - 1) / kPlaneAlign * kPlaneAlign;
+    }
+    if (total == 0 || total > std::size_t(std::numeric_limits<int>::max()))
+        return fallback();
+    unsigned char* block = TakeFrameMemory(total);
+    if (!block)
+        return fallback();
+    AVBufferRef* buffer = Ffmpeg().av_buffer_create(block, total, &giveFramePicture, nullptr, 0);
+    if (!buffer) {
+        GiveFrameMemory(block);
+        return fallback();
+    }
+    frame->buf[0] = buffer;
+    for (int i = 0; i < AV_NUM_DATA_POINTERS; ++i) {
+        const bool plane = i < 4 && sizes[i] > 0;
+        frame->data[i] = plane ? block + offsets[i] : nullptr;
+        frame->linesize[i] = plane ? linesize[i] : 0;
+    }
+    frame->extended_data = frame->data;
+    return 0;
 }
 
 } // namespace
@@ -79,6 +158,7 @@ struct CVideoFrameGrabber::State {
         codec = Ffmpeg().avcodec_alloc_context3(decoder);
         if (!codec || Ffmpeg().avcodec_parameters_to_context(codec, par) < 0)
             return false;
+        codec->get_buffer2 = &getFramePicture;
         codec->thread_count = 0;
         codec->thread_type = overFrames ? FF_THREAD_FRAME | FF_THREAD_SLICE : FF_THREAD_SLICE;
         frameThreads = overFrames;
@@ -250,11 +330,9 @@ bool CVideoFrameGrabber::Open(const QString& path)
     state->frame = Ffmpeg().av_frame_alloc();
     if (!state->packet || !state->frame)
         return false;
-    try {
-        m_frame.assign(size_t(size), 0);
-    } catch (const std::bad_alloc&) {
+    // Not cleared: every frame delivered fills its rows and their padding.
+    if (!m_frame.Resize(size_t(size) + kConversionSlack))
         return false;
-    }
     state->clock.invalidate();
     m_state = std::move(state);
     return true;
@@ -265,8 +343,7 @@ bool CVideoFrameGrabber::ReleaseGraph()
     if (!m_state)
         return false;
     m_state.reset();
-    m_frame.clear();
-    m_frame.shrink_to_fit();
+    m_frame.Release();
     return true;
 }
 
@@ -417,11 +494,15 @@ bool CVideoFrameGrabber::deliver(int64_t start)
             Ffmpeg().av_frame_unref(st.frame);
             return false;
         }
+        if (!m_frame.Resize(size_t(size) + kConversionSlack)) {
+            Ffmpeg().av_frame_unref(st.frame);
+            st.holding = false;
+            return false;
+        }
         next.biSizeImage = uint32_t(size);
         bih = next;
         m_VideoFormat.rcSource = m_VideoFormat.rcTarget = VfgRect{0, 0, w, h};
         m_nFrameBufferSize = int32_t(size);
-        m_frame.assign(size_t(size), 0);
     }
     st.sws = Ffmpeg().sws_getCachedContext(st.sws, w, h, AVPixelFormat(st.frame->format), w, h,
         AV_PIX_FMT_BGR24, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
@@ -435,6 +516,11 @@ bool CVideoFrameGrabber::deliver(int64_t start)
     int dstStride[4] = {-stride, 0, 0, 0};
     Ffmpeg().sws_scale(st.sws, st.frame->data, st.frame->linesize, 0, h, dst, dstStride);
     Ffmpeg().av_frame_unref(st.frame);
+    // The padding at each row's end, which the conversion leaves alone, is
+    // zero as in any DIB: the buffer is reused and holds an earlier frame.
+    if (const int pad = stride - 3 * w; pad > 0)
+        for (int y = 0; y < h; ++y)
+            std::memset(m_frame.data() + size_t(stride) * size_t(y) + size_t(3 * w), 0, size_t(pad));
     st.holding = true;
     st.heldStart = start < 0 ? 0 : start;
     return true;

@@ -10,6 +10,8 @@
 // m_VideoFormat; VfgFrameAsBmp prefixes the 14-byte file header and that header
 // to make a BMP file image. Decoding is synchronous: GrabFrame seeks to the key frame
 // before the time and decodes forward, without sleeping or polling.
+#include "platform/video/framememory.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -107,7 +109,7 @@ private:
 
     struct State;
     std::unique_ptr<State> m_state;
-    std::vector<unsigned char> m_frame;
+    FrameBuffer m_frame;
 };
 
 // A frame's rows as a whole BMP file image: the 14-byte file header, the

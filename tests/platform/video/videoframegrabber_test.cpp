@@ -1,12 +1,20 @@
 // The frame grabber on videos that the tests make with the ffmpeg tool: four
 // seconds, each second a different solid colour, so that the colour of a grabbed
 // frame tells which second it came from.
+#include "platform/video/framememory.h"
 #include "platform/video/videoframegrabber.h"
 #include "support/testenv.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -219,6 +227,160 @@ TEST(VideoFrameGrabber, DamagedStartGivesFirstDecodableFrame)
     for (int second = 1; second <= 4; ++second)
         known = known || ColourIsSecond(got, second);
     EXPECT_TRUE(known) << got.r << "," << got.g << "," << got.b;
+}
+
+// A moving test pattern (gradients, text, noise), so that every pixel of a
+// frame counts; made by the ffmpeg tool with the arguments given.
+bool MakePatternVideo(const QString& path, const QString& size, const QStringList& codecArgs)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (tool.isEmpty())
+        return false;
+    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+        QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("testsrc2=s=%1:r=25:d=3").arg(size), QStringLiteral("-g"), QStringLiteral("25")};
+    args += codecArgs;
+    args << path;
+    QProcess p;
+    p.start(tool, args);
+    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The frame shown at `ms` as the libraries give it with their own memory and
+// no threads, decoded from the start, as bottom-up BGR rows padded to four
+// bytes: what a DIB of the frame holds. Empty when the file cannot be read.
+QByteArray IndependentFrame(const QString& path, int ms, int* width, int* height)
+{
+    AVFormatContext* format = nullptr;
+    const QByteArray native = QFile::encodeName(path);
+    if (avformat_open_input(&format, native.constData(), nullptr, nullptr) < 0)
+        return {};
+    QByteArray rows;
+    AVCodecContext* codec = nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    AVFrame* shown = av_frame_alloc();
+    const int index = avformat_find_stream_info(format, nullptr) >= 0
+        ? av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+        : -1;
+    if (index >= 0) {
+        const AVStream* stream = format->streams[index];
+        const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+        codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+        const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+        const int64_t target
+            = av_rescale_q_rnd(ms, AVRational{1, 1000}, stream->time_base, AV_ROUND_DOWN) + start;
+        bool done = false;
+        if (codec && avcodec_parameters_to_context(codec, stream->codecpar) >= 0
+            && avcodec_open2(codec, decoder, nullptr) >= 0) {
+            // The last frame that starts at or before the time.
+            auto take = [&] {
+                while (avcodec_receive_frame(codec, frame) >= 0) {
+                    if (frame->best_effort_timestamp <= target || !shown->buf[0]) {
+                        av_frame_unref(shown);
+                        av_frame_move_ref(shown, frame);
+                    } else {
+                        done = true;
+                    }
+                    av_frame_unref(frame);
+                }
+            };
+            while (!done && av_read_frame(format, packet) >= 0) {
+                if (packet->stream_index == index)
+                    avcodec_send_packet(codec, packet);
+                av_packet_unref(packet);
+                take();
+            }
+            avcodec_send_packet(codec, nullptr);
+            take();
+        }
+        if (shown->buf[0]) {
+            const int w = shown->width, h = shown->height, stride = (3 * w + 3) & ~3;
+            // Room past the rows: the conversion's vector stores may write
+            // a little past the last pixel.
+            rows = QByteArray(qsizetype(stride) * h + 64, '\0');
+            SwsContext* sws = sws_getContext(w, h, AVPixelFormat(shown->format), w, h, AV_PIX_FMT_BGR24,
+                SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+            uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(rows.data()) + qsizetype(stride) * (h - 1)};
+            int dstStride[4] = {-stride};
+            sws_scale(sws, shown->data, shown->linesize, 0, h, dst, dstStride);
+            sws_freeContext(sws);
+            rows.truncate(qsizetype(stride) * h);
+            // A DIB's row padding is zero.
+            for (int y = 0; y < h; ++y)
+                std::fill(rows.begin() + qsizetype(stride) * y + 3 * w,
+                    rows.begin() + qsizetype(stride) * (y + 1), '\0');
+            *width = w;
+            *height = h;
+        }
+    }
+    av_frame_free(&shown);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+    return rows;
+}
+
+// The grabber's frame is the very frame the libraries decode on their own,
+// byte for byte, row padding included, whatever memory an earlier frame of
+// another size or kind left behind: each clip is grabbed after every other,
+// at the start and (decoded on threads over frames after a seek) further in.
+// A picture with a palette takes the library's own memory.
+TEST(VideoFrameGrabber, FrameIsTheLibrarysOwnDecode)
+{
+    const QString dir = testsupport::MakeTempDir();
+    const struct {
+        const char* name;
+        const char* size;
+        QStringList codec;
+    } clips[] = {
+        {"h264.mp4", "1280x720",
+            {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                QStringLiteral("yuv420p")}},
+        {"odd.mov", "318x181",
+            {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                QStringLiteral("yuv444p")}},
+        {"mpeg2.mpg", "720x480",
+            {QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-f"),
+                QStringLiteral("vob")}},
+        {"mjpeg.avi", "642x362",
+            {QStringLiteral("-c:v"), QStringLiteral("mjpeg"), QStringLiteral("-pix_fmt"),
+                QStringLiteral("yuvj422p")}},
+        {"palette.avi", "150x97",
+            {QStringLiteral("-c:v"), QStringLiteral("png"), QStringLiteral("-pix_fmt"),
+                QStringLiteral("pal8")}},
+    };
+    for (const auto& clip : clips)
+        ASSERT_TRUE(MakePatternVideo(
+            dir + QLatin1Char('/') + QLatin1String(clip.name), QLatin1String(clip.size), clip.codec))
+            << clip.name;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& clip : clips) {
+            const QString path = dir + QLatin1Char('/') + QLatin1String(clip.name);
+            for (const int ms : {0, 2100}) {
+                SCOPED_TRACE(std::string(clip.name) + " at " + std::to_string(ms) + " ms, round "
+                    + std::to_string(round));
+                int w = 0, h = 0;
+                const QByteArray expected = IndependentFrame(path, ms, &w, &h);
+                ASSERT_FALSE(expected.isEmpty());
+                CVideoFrameGrabber grabber;
+                ASSERT_TRUE(grabber.Open(path));
+                const unsigned char* bits = grabber.GrabFrame(ms);
+                ASSERT_NE(bits, nullptr);
+                EXPECT_EQ(grabber.m_VideoFormat.bmiHeader.biWidth, w);
+                EXPECT_EQ(grabber.m_VideoFormat.bmiHeader.biHeight, h);
+                ASSERT_EQ(qsizetype(grabber.m_VideoFormat.bmiHeader.biSizeImage), expected.size());
+                const QByteArray got(reinterpret_cast<const char*>(bits), expected.size());
+                if (got != expected) {
+                    qsizetype differ = 0;
+                    for (qsizetype i = 0; i < got.size(); ++i)
+                        differ += got[i] != expected[i];
+                    ADD_FAILURE() << differ << " of " << got.size() << " bytes differ";
+                }
+            }
+        }
+    }
 }
 
 } // namespace
