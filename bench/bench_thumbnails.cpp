@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -232,6 +233,13 @@ double NowMs(clockid_t clock)
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// The machine's one-minute load average, -1 when it cannot be read.
+double LoadAverage()
+{
+    double load[1] = {-1};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
 double Median(std::vector<double> v)
 {
     if (v.empty())
@@ -301,6 +309,7 @@ BENCHMARK(BM_VideoThumbnailAgainstGrabPaired)->Unit(benchmark::kMillisecond)->Us
 // is taken here.
 struct FirstTimes {
     std::vector<double> firstMs, warmMs, processMs, ratio;
+    double loadBefore = -1, loadAfter = -1; // one-minute load average around the processes
     int loadedBefore = 0; // processes whose libraries were loaded when the first thumbnail began
 };
 // By the time the thumbnail is asked after the movie folder's paint: -1 no
@@ -354,6 +363,7 @@ void BM_FirstVideoThumbnailFreshProcess(benchmark::State& state)
     const int lookMs = int(state.range(0));
     FirstTimes& times = g_first[lookMs];
     times = FirstTimes();
+    times.loadBefore = LoadAverage();
     for (auto _ : state) {
         QProcess child;
         const double t0 = NowMs(CLOCK_MONOTONIC);
@@ -378,6 +388,7 @@ void BM_FirstVideoThumbnailFreshProcess(benchmark::State& state)
         times.ratio.push_back(first / warm);
         times.loadedBefore += out.value(2) == "1" ? 1 : 0;
     }
+    times.loadAfter = LoadAverage();
 }
 // -1: no folder was shown, the libraries load inside the first thumbnail; 0
 // and 1000: the thumbnail asked at once, and a second, after the paint of a
@@ -479,9 +490,11 @@ int main(int argc, char** argv)
         std::printf(
             "first video thumbnail of a fresh process, %s (%zu processes, medians): first %.1f ms, the "
             "warm one in that process %.1f ms, ratio %.2f (paired median %.2f); the whole process "
-            "%.1f ms; libraries loaded ahead of the first thumbnail in %d of %zu processes\n",
+            "%.1f ms; libraries loaded ahead of the first thumbnail in %d of %zu processes; load "
+            "average %.1f before, %.1f after\n",
             when.constData(), times.ratio.size(), first, Median(times.warmMs), first / Median(times.warmMs),
-            Median(times.ratio), Median(times.processMs), times.loadedBefore, times.ratio.size());
+            Median(times.ratio), Median(times.processMs), times.loadedBefore, times.ratio.size(),
+            times.loadBefore, times.loadAfter);
         if (const auto ffmpeg = g_ms.find("BM_FfmpegCommandThumbnail1080p"); ffmpeg != g_ms.end())
             std::printf(
                 "first video thumbnail of a fresh process, %s, against the ffmpeg command: ours %.1f ms, "
