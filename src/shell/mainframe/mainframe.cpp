@@ -200,30 +200,12 @@ void CMainFrame::CreateBars()
     // The bars' pictures are drawn when a bar is first shown, but the theme
     // must be chosen now: the bars' own buttons take their pictures as made.
     UseIconTheme();
-    for (const ToolBarDef& def : SkinToolBars()) {
-        auto* bar = new CSkinToolBar(def.id, def.title, *this, this);
-        bar->setStyle(m_skinStyle.get());
-        bar->setIconSize(def.imageSize);
-        bar->setAllowedAreas(AllowedAreas(def.dock));
-        bar->setMovable(def.dock != BarDock::None);
-        bar->setFloatable(true);
-        std::vector<QAction*> buttons;
-        for (int id : def.buttons) {
-            if (id == 0) {
-                bar->addSeparator();
-                continue;
-            }
-            QAction* a = Commands().AddItem(bar, id, CommandCaption(id));
-            buttons.push_back(a);
-            bar->addAction(a);
-        }
-        bar->DrawPicturesWhenShown([def, buttons] {
-            const std::vector<QIcon> icons = LoadToolBarImages(def);
-            for (size_t i = 0; i < buttons.size() && i < icons.size(); ++i)
-                buttons[i]->setIcon(icons[i]);
-        });
-        m_bars[def.id] = bar;
-    }
+    // Only the bars the first frame shows are made before it: the viewer's,
+    // the slideshow's and the full-screen bar follow right after the first
+    // paint (or when first asked for), each whole as it would be made now.
+    for (const ToolBarDef& def : SkinToolBars())
+        if (def.shownAtStart)
+            MakeBar(def);
     m_appBar = new CAppBar(*this, this);
     m_appBar->setStyle(m_skinStyle.get());
     m_appBar->setAllowedAreas(Qt::AllToolBarAreas);
@@ -238,6 +220,33 @@ void CMainFrame::CreateBars()
     m_bars[kAppBarId] = m_appBar;
 }
 
+CSkinToolBar* CMainFrame::MakeBar(const ToolBarDef& def)
+{
+    auto* bar = new CSkinToolBar(def.id, def.title, *this, this);
+    bar->setStyle(m_skinStyle.get());
+    bar->setIconSize(def.imageSize);
+    bar->setAllowedAreas(AllowedAreas(def.dock));
+    bar->setMovable(def.dock != BarDock::None);
+    bar->setFloatable(true);
+    std::vector<QAction*> buttons;
+    for (int id : def.buttons) {
+        if (id == 0) {
+            bar->addSeparator();
+            continue;
+        }
+        QAction* a = Commands().AddItem(bar, id, CommandCaption(id));
+        buttons.push_back(a);
+        bar->addAction(a);
+    }
+    bar->DrawPicturesWhenShown([def, buttons] {
+        const std::vector<QIcon> icons = LoadToolBarImages(def);
+        for (size_t i = 0; i < buttons.size() && i < icons.size(); ++i)
+            buttons[i]->setIcon(icons[i]);
+    });
+    m_bars[def.id] = bar;
+    return bar;
+}
+
 void CMainFrame::InitialDocking()
 {
     // Docking order gives the top row: navigation, application, operation bar.
@@ -247,6 +256,28 @@ void CMainFrame::InitialDocking()
     addToolBar(Qt::TopToolBarArea, bar(kOperationBarId));
     addToolBar(Qt::RightToolBarArea, bar(kFavoritesBarId));
     addToolBar(Qt::RightToolBarArea, bar(kPreviewImageBarId));
+    for (const ToolBarDef& def : SkinToolBars())
+        if (def.shownAtStart)
+            bar(def.id)->setVisible(true);
+    m_appBar->setVisible(true);
+}
+
+void CMainFrame::MakeHiddenBars()
+{
+    if (m_hiddenBarsMade)
+        return;
+    m_hiddenBarsMade = true;
+    // The state the bars had when the first frame was laid out: unless a bar
+    // was moved since, the stored places of these bars are taken as they would
+    // have been at the start (a second restore puts the shown bars where they
+    // are already).
+    const bool untouched = BarPlaces() == m_barPlacesAtStart;
+    for (const ToolBarDef& def : SkinToolBars())
+        if (!def.shownAtStart)
+            MakeBar(def)->setVisible(false);
+    // Each goes after the shown bars of its side, where the docking of all
+    // bars at once put it.
+    auto bar = [this](int id) { return m_bars.at(id); };
     addToolBar(Qt::LeftToolBarArea, bar(kViewerImageBarId));
     for (int id : {kImageEditBarId, kStandbyBarId, kIconMakerBarId, kSlideShowBarId}) {
         addToolBarBreak(Qt::TopToolBarArea);
@@ -258,9 +289,12 @@ void CMainFrame::InitialDocking()
     addToolBar(Qt::TopToolBarArea, fs);
     fs->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     fs->move(0, 0);
-    for (const ToolBarDef& def : SkinToolBars())
-        bar(def.id)->setVisible(def.shownAtStart);
-    m_appBar->setVisible(true);
+    if (untouched && !m_storedBarState.isEmpty())
+        restoreState(m_storedBarState);
+    if (m_pagesBlocked)
+        for (const ToolBarDef& def : SkinToolBars())
+            if (!def.shownAtStart)
+                bar(def.id)->setEnabled(false);
 }
 
 QList<QAction*> CMainFrame::ActionsFor(int id) const
@@ -270,6 +304,9 @@ QList<QAction*> CMainFrame::ActionsFor(int id) const
 
 CSkinToolBar* CMainFrame::ToolBar(int id) const
 {
+    // A bar not made yet is made with the others of its kind.
+    if (!m_hiddenBarsMade && m_bars.find(id) == m_bars.end())
+        const_cast<CMainFrame*>(this)->MakeHiddenBars();
     auto it = m_bars.find(id);
     return it == m_bars.end() ? nullptr : it->second;
 }
@@ -324,6 +361,7 @@ CSkinToolBar* CMainFrame::GetOperationToolBar() const
 
 QList<CSkinToolBar*> CMainFrame::AllBars() const
 {
+    const_cast<CMainFrame*>(this)->MakeHiddenBars();
     QList<CSkinToolBar*> list;
     for (const auto& [id, bar] : m_bars)
         list << bar;
@@ -420,7 +458,8 @@ void CMainFrame::SetPagesBlocked(bool blocked)
         central->setEnabled(!blocked);
     if (menuBar())
         menuBar()->setEnabled(!blocked);
-    for (CSkinToolBar* bar : AllBars())
+    // A bar made later takes the state then.
+    for (const auto& [id, bar] : m_bars)
         bar->setEnabled(!blocked);
 }
 
@@ -431,7 +470,8 @@ void CMainFrame::ProcessExternalRequests()
 
 void CMainFrame::RepaintSkin()
 {
-    for (CSkinToolBar* bar : AllBars())
+    // A bar made later paints the new skin from the start.
+    for (const auto& [id, bar] : m_bars)
         bar->MarkBackgroundStale();
     if (menuBar())
         menuBar()->update();
@@ -559,10 +599,24 @@ void CMainFrame::LoadPlacement()
         setGeometry(*r);
     else
         resize(qMin(1024, avail.width()), qMin(720, avail.height()));
-    const QByteArray state
+    m_storedBarState
         = QByteArray::fromBase64(GetProfileString(kToolBarState, QStringLiteral("State")).toLatin1());
-    if (!state.isEmpty())
-        restoreState(state);
+    if (!m_storedBarState.isEmpty())
+        restoreState(m_storedBarState);
+    m_barPlacesAtStart = BarPlaces();
+}
+
+QStringList CMainFrame::BarPlaces() const
+{
+    QStringList places;
+    for (const auto& [id, bar] : m_bars)
+        places << QStringLiteral("%1 %2 %3 %4 %5")
+                      .arg(id)
+                      .arg(int(toolBarArea(bar)))
+                      .arg(toolBarBreak(bar))
+                      .arg(bar->isHidden())
+                      .arg(bar->isFloating());
+    return places;
 }
 
 void CMainFrame::StartFrameTimer(int timer)

@@ -37,6 +37,7 @@ class CMenuStyle;
 class CSkinStyle;
 class CSkinToolBar;
 class CUpdateCheck;
+struct ToolBarDef;
 class QAction;
 class QMenu;
 
@@ -111,6 +112,10 @@ public:
     CSkinToolBar* GetOperationToolBar() const;
     CAppBar* GetAppBar() const { return m_appBar; }
     QList<CSkinToolBar*> AllBars() const;
+    // Makes the bars hidden at the start (the viewer's, the slideshow's and the
+    // full-screen bar), once: the start asks for them after its first paint,
+    // anything that needs one earlier gets them then.
+    void MakeHiddenBars();
 
     // Makes the menu of that id (128 browser, 137, 263, 265, 266 viewer) the
     // menu bar.
@@ -189,10 +194,12 @@ protected:
 
 private:
     void CreateBars();
+    CSkinToolBar* MakeBar(const ToolBarDef& def);
     // The frame's own rows of the command registry.
     void RegisterFrameCommands();
     void LoadPlacement();
     void InitialDocking();
+    QStringList BarPlaces() const;
 
     FrameViewFactory m_makeView;
     std::unique_ptr<IFrameView> m_view;
@@ -200,6 +207,11 @@ private:
     std::unique_ptr<CSkinStyle> m_skinStyle;
     std::unique_ptr<CMenuStyle> m_menuStyle;
     std::map<int, CSkinToolBar*> m_bars;
+    bool m_hiddenBarsMade = false;
+    // The bar state stored at the last close, and where the bars made at the
+    // start stood once they took it (side, line break, hidden, floating).
+    QByteArray m_storedBarState;
+    QStringList m_barPlacesAtStart;
     CAppBar* m_appBar = nullptr;
     int m_modalDepth = 0;
 

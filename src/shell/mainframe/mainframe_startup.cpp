@@ -64,19 +64,25 @@ int CMainFrame::SelectStartupDesktop()
     }
     ProcessExternalRequests();
     m_bStartupDone = true;
-    // The window's icon is read once the first pictures are on the screen:
-    // the picture file and Qt's picture plug-ins would come before them.
-    auto loadIcon = [this] { setWindowIcon(ApplicationIcon()); };
+    // The window's icon and the bars hidden at the start are made once the
+    // first pictures are on the screen: the picture file, Qt's picture plug-ins
+    // and the bars would come before them.
+    auto afterPictures = [this] {
+        setWindowIcon(ApplicationIcon());
+        MakeHiddenBars();
+    };
     if (m_view)
-        m_view->CallAfterPictures(loadIcon);
+        m_view->CallAfterPictures(afterPictures);
     else
-        loadIcon();
+        afterPictures();
     return 0;
 }
 
 void CMainFrame::SaveFrameState()
 {
     ProfileWriteBatch batch;
+    // Every bar's place is kept, the ones not made yet included.
+    MakeHiddenBars();
     (void)WriteProfileString(
         kToolBarState, QStringLiteral("State"), QString::fromLatin1(saveState().toBase64()));
     CaptureWindowPlacement(*this, m_settings);

@@ -1,7 +1,10 @@
 // The start-up's first paint of the thumbnails waits neither for the window's
-// icon nor for the preview's picture; both follow right after it.
+// icon, nor for the preview's picture, nor for the bars it does not show; all
+// follow right after it.
 #include "browser/datapane/folderfixture.h"
 #include "browser/preview/previewpane.h"
+#include "shell/mainframe/skintoolbar.h"
+#include "shell/mainframe/toolbartable.h"
 #include "support/storefakes.h"
 
 #include <QIcon>
@@ -51,8 +54,9 @@ bool Near(const QColor& a, const QColor& b)
 }
 
 // Shown, the window paints the thumbnails before the icon and the preview's
-// picture are read, and has both once the events queued by that paint ran;
-// hidden, it paints nothing and has both from the event loop. The preview
+// picture are read and before the bars hidden at the start are made, and has
+// them once the events queued by that paint ran; hidden, it paints nothing and
+// has them from the event loop. The preview
 // shows the first item's picture: each generated file is one colour.
 TEST_F(StartupPaintTest, TheIconAndThePreviewFollowTheFirstPaintOfThePictures)
 {
@@ -80,7 +84,13 @@ TEST_F(StartupPaintTest, TheIconAndThePreviewFollowTheFirstPaintOfThePictures)
             bool icon = false;
             bool preview = false;
             int previewIndex = -1;
+            int bars = 0;
         } atPaint;
+        auto madeBars = [this] { return int(m_frame->findChildren<CSkinToolBar*>().size()); };
+        int shownBars = 1; // the application bar
+        for (const ToolBarDef& def : SkinToolBars())
+            shownBars += def.shownAtStart ? 1 : 0;
+        ASSERT_EQ(madeBars(), shownBars);
         int paints = 0;
         QObject::connect(&thumbs(), &CDataThumbWnd::painted, &thumbs(), [&] {
             ++paints;
@@ -90,6 +100,7 @@ TEST_F(StartupPaintTest, TheIconAndThePreviewFollowTheFirstPaintOfThePictures)
             atPaint.icon = !m_frame->windowIcon().isNull();
             atPaint.preview = m_view->PreviewHasImage();
             atPaint.previewIndex = m_view->PreviewCurrentItemIndex();
+            atPaint.bars = madeBars();
         });
         ASSERT_NO_FATAL_FAILURE(StartUp());
         ASSERT_EQ(g_ItemArray.GetSize(), 12);
@@ -100,12 +111,22 @@ TEST_F(StartupPaintTest, TheIconAndThePreviewFollowTheFirstPaintOfThePictures)
             EXPECT_FALSE(atPaint.icon) << "the first paint did not wait for the icon";
             EXPECT_FALSE(atPaint.preview) << "nor for the preview's picture";
             EXPECT_EQ(atPaint.previewIndex, 0) << "whose item is chosen already";
+            EXPECT_EQ(atPaint.bars, shownBars) << "nor for the bars it does not show";
         }
         // The events that paint queued, well within the latest moment at
         // which they would come without it.
         Settle();
         if (!c.shown) {
             EXPECT_EQ(paints, 0);
+        }
+        // Every bar is there, the ones made later hidden and not yet drawn.
+        EXPECT_EQ(madeBars(), int(SkinToolBars().size()) + 1);
+        for (const ToolBarDef& def : SkinToolBars()) {
+            const auto* bar = m_frame->findChild<CSkinToolBar*>(
+                QStringLiteral("ToolBar-%1").arg(def.id, 4, 16, QLatin1Char('0')).toUpper());
+            ASSERT_NE(bar, nullptr) << def.id;
+            EXPECT_EQ(bar->isVisible(), c.shown && def.shownAtStart) << def.id;
+            EXPECT_EQ(bar->PicturesDrawn(), def.shownAtStart) << def.id;
         }
 
         const QIcon icon = m_frame->windowIcon();

@@ -653,6 +653,75 @@ TEST_F(MainFrameTest, PlacementAndBarStateSurviveCloseAndReopen)
     EXPECT_FALSE(m_frame->GetFavoritesToolBar()->isVisible());
 }
 
+// The bars hidden at the start (the viewer's, the slideshow's, the full-screen
+// bar) are made after the first paint, or when first asked for: each then
+// stands where the last close left it, whole and with its buttons in the state
+// their rules give, as if it had been made with the frame. A bar the user moved
+// since the start stays where the user put it.
+TEST_F(MainFrameTest, BarsHiddenAtTheStartAreMadeLaterWholeAndInTheirStoredPlaces)
+{
+    auto madeBars = [this] {
+        QSet<QString> names;
+        for (auto* bar : m_frame->findChildren<CSkinToolBar*>())
+            names << bar->objectName();
+        return names;
+    };
+    auto nameOf
+        = [](int id) { return QStringLiteral("ToolBar-%1").arg(id, 4, 16, QLatin1Char('0')).toUpper(); };
+    // The viewer's image bar and the annotation bar moved, the favourites bar hidden.
+    m_frame->addToolBar(Qt::RightToolBarArea, m_frame->ToolBar(kViewerImageBarId));
+    m_frame->addToolBar(Qt::BottomToolBarArea, m_frame->ToolBar(kAnnotationBarId));
+    m_frame->GetFavoritesToolBar()->hide();
+    m_frame->close();
+    m_frame.reset();
+    MakeFrame();
+    for (const ToolBarDef& def : SkinToolBars())
+        EXPECT_EQ(madeBars().contains(nameOf(def.id)), def.shownAtStart) << def.id;
+    EXPECT_FALSE(m_frame->GetFavoritesToolBar()->isVisible());
+
+    // Asked for, all of them come at once, where they were.
+    CSkinToolBar* viewerBar = m_frame->ToolBar(kViewerImageBarId);
+    ASSERT_NE(viewerBar, nullptr);
+    for (const ToolBarDef& def : SkinToolBars()) {
+        CSkinToolBar* bar = m_frame->findChild<CSkinToolBar*>(nameOf(def.id));
+        ASSERT_NE(bar, nullptr) << def.id;
+        EXPECT_EQ(bar->windowTitle(), def.title);
+        EXPECT_EQ(bar->iconSize(), def.imageSize);
+        if (def.shownAtStart)
+            continue;
+        EXPECT_FALSE(bar->isVisible()) << def.id;
+        int buttons = 0;
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator())
+                continue;
+            ++buttons;
+            CCmdUI ui(a->data().toInt());
+            m_frame->UpdateCmdUI(ui);
+            EXPECT_EQ(a->isEnabled(), ui.IsEnabled()) << def.id << " " << a->data().toInt();
+            EXPECT_FALSE(a->toolTip().isEmpty()) << def.id << " " << a->data().toInt();
+        }
+        EXPECT_EQ(
+            buttons, int(std::count_if(def.buttons.begin(), def.buttons.end(), [](int id) { return id; })));
+    }
+    EXPECT_EQ(m_frame->toolBarArea(viewerBar), Qt::RightToolBarArea);
+    EXPECT_EQ(m_frame->toolBarArea(m_frame->ToolBar(kAnnotationBarId)), Qt::BottomToolBarArea);
+    EXPECT_FALSE(m_frame->GetFavoritesToolBar()->isVisible());
+    // Shown (as the viewer shows it), the bar has its pictures.
+    viewerBar->show();
+    EXPECT_TRUE(viewerBar->PicturesDrawn());
+    for (QAction* a : viewerBar->actions())
+        EXPECT_FALSE(a->icon().isNull()) << a->data().toInt();
+
+    // A shown bar the user moved before the others are made stays moved; the
+    // others take their first places.
+    m_frame->close();
+    m_frame.reset();
+    MakeFrame();
+    m_frame->addToolBar(Qt::BottomToolBarArea, m_frame->GetNavigationBar());
+    EXPECT_EQ(m_frame->toolBarArea(m_frame->ToolBar(kViewerImageBarId)), Qt::LeftToolBarArea);
+    EXPECT_EQ(m_frame->toolBarArea(m_frame->GetNavigationBar()), Qt::BottomToolBarArea);
+}
+
 TEST_F(MainFrameTest, StoredSettingsShapeTheFrame)
 {
     m_frame.reset();
