@@ -42,6 +42,9 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -115,6 +118,16 @@ private:
 
 int main(int argc, char** argv)
 {
+#ifdef __GLIBC__
+    // The window's pictures, bars and backing store are blocks of a few hundred
+    // kilobytes to a few megabytes, made and freed again and again. Served by
+    // the C library's own mappings, each would be mapped anew, its pages
+    // faulted in one by one and unmapped at its free: the start spent a tenth
+    // of its time there. Kept in the heap, freed blocks are used again, and
+    // the heap keeps a few tens of megabytes spare before it gives memory back.
+    mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
     const bool paintProbe = StartThumbPaintProbe();
     // Before the first player is made, which picks the back end once.
     UseDefaultMediaBackend();
