@@ -398,13 +398,7 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
         return IMPORT_FAILED;
     const MainFrameSettings& settings = MainFrame().Settings();
 
-    // In a run, the group of the files before this one is committed once it
-    // is full; what of it could not be kept ends the run here.
     CImportRun* run = CImportRun::ActiveFor(db);
-    if (run && !run->MakeRoom()) {
-        RunFailure(*run, db);
-        return IMPORT_FAILED;
-    }
 
     const bool sorted = overrideDateSort ? dateSort : settings.KankyoImportDate != 0;
     if (sorted) {
@@ -724,8 +718,16 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
                 db, folderNo, &counter, folderPath, title, NumberingSuffix(counter), ext);
         }
 
-        // In a run the page's file and side file wait under temporary names
-        // for the group's end, its rows in the group's transaction.
+        // In a run, the group of the files before is committed once it is
+        // full, as late as this, so that the last of its files reach the disk
+        // while this one is read and examined; what of it could not be kept
+        // ends the run here, before this page writes anything.
+        if (run && !run->MakeRoom()) {
+            RunFailure(*run, db);
+            return IMPORT_FAILED;
+        }
+        // The page's file and side file wait under temporary names for the
+        // group's end, its rows in the group's transaction.
         const bool grouped = run && run->JoinGroup();
         CPendingPageFiles pending(grouped ? run : nullptr);
         PageTransaction transaction(db, grouped);

@@ -720,7 +720,7 @@ void ItemExifXmlWriter::Start(const QString& dbPath, const ItemData& item, const
     m_started = true;
     m_ok = false;
     m_unflushed.clear();
-    m_thread = std::thread([this, dbPath, item, picturePath, useItemDate, contents, unflushed] {
+    auto work = [this, dbPath, item, picturePath, useItemDate, contents, unflushed] {
         ExifPictureInfo info;
         QString* leftAt = unflushed ? &m_unflushed : nullptr;
         if (contents.isEmpty()) {
@@ -737,7 +737,13 @@ void ItemExifXmlWriter::Start(const QString& dbPath, const ItemData& item, const
         }
         m_ok
             = WriteItemExifXmlAt(dbPath, item, picturePath, useItemDate, info, &m_written, &contents, leftAt);
-    });
+    };
+    // Without its flush the file is written sooner than a thread is started
+    // and scheduled, on a busy machine above all.
+    if (unflushed)
+        work();
+    else
+        m_thread = std::thread(std::move(work));
 }
 
 bool ItemExifXmlWriter::Wait(ExifXmlDocument* written)

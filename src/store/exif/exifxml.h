@@ -231,7 +231,8 @@ public:
     // With `contents` (the picture file's bytes, shared, not copied) the file
     // is not read again.
     // With `unflushed` the side file is left unflushed beside its place (see
-    // WriteItemExifXmlAt), its name given by Unflushed once Wait has returned.
+    // WriteItemExifXmlAt), its name given by Unflushed once Wait has returned;
+    // it is written on the calling thread then, there being no flush to wait for.
     void Start(const QString& dbPath, const ItemData& item, const QString& picturePath, bool useItemDate,
         const QByteArray& contents = QByteArray(), bool unflushed = false);
     bool Started() const { return m_started; }
