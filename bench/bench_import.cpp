@@ -242,37 +242,73 @@ double LoadAverage()
     return getloadavg(&load, 1) == 1 ? load : -1;
 }
 
-void RunImport(benchmark::State& state, const QStringList& files, const char* key)
+// One round of imports of `files` into a fresh folder, as the program's import
+// command runs them: the last group's flush and commit and the log's flush are
+// inside the timing. Nanoseconds, or -1 after an error given to `state`.
+qint64 ImportRound(benchmark::State& state, const QStringList& files)
 {
     Fixture& f = fixture();
+    state.PauseTiming();
+    QString folderPath;
+    FolderData folder = f.freshFolder(&folderPath);
+    state.ResumeTiming();
     QElapsedTimer clock;
+    clock.start();
+    CImportRun run(g_DesktopManager.m_db);
+    for (const QString& file : files) {
+        QString source = file;
+        QString path = folderPath;
+        FolderData target = folder;
+        bool created = false;
+        if (ImportFile(&g_DesktopManager.m_db, nullptr, nullptr, nullptr, source, path, nullptr, nullptr,
+                false, nullptr, &target, &created, &f.root, true, false)
+            != IMPORT_DONE) {
+            state.SkipWithError("import failed");
+            return -1;
+        }
+    }
+    if (!run.Finish()) {
+        state.SkipWithError("the run's files or rows could not be kept");
+        return -1;
+    }
+    return clock.nsecsElapsed();
+}
+
+// One round of cp of the files into a fresh folder, then sync -d of each copy
+// (an fdatasync of each). Nanoseconds, or -1 after an error given to `state`.
+qint64 CopySyncRound(benchmark::State& state, const QStringList& files, const QString& target)
+{
+    state.PauseTiming();
+    QDir().mkpath(target);
+    QStringList copies;
+    for (const QString& file : files)
+        copies << target + u'/' + QFileInfo(file).fileName();
+    state.ResumeTiming();
+    QElapsedTimer clock;
+    clock.start();
+    QProcess cp;
+    cp.start(QStringLiteral("cp"), QStringList(files) << target);
+    if (!cp.waitForFinished(300000) || cp.exitCode() != 0) {
+        state.SkipWithError("cp failed");
+        return -1;
+    }
+    QProcess sync;
+    sync.start(QStringLiteral("sync"), QStringList{QStringLiteral("-d")} + copies);
+    if (!sync.waitForFinished(300000) || sync.exitCode() != 0) {
+        state.SkipWithError("sync failed");
+        return -1;
+    }
+    return clock.nsecsElapsed();
+}
+
+void RunImport(benchmark::State& state, const QStringList& files, const char* key)
+{
     qint64 ns = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        QString folderPath;
-        FolderData folder = f.freshFolder(&folderPath);
-        state.ResumeTiming();
-        clock.start();
-        // As the program's import command runs: the last group's flush and
-        // commit and the log's flush are inside the timing.
-        CImportRun run(g_DesktopManager.m_db);
-        for (const QString& file : files) {
-            QString source = file;
-            QString path = folderPath;
-            FolderData target = folder;
-            bool created = false;
-            if (ImportFile(&g_DesktopManager.m_db, nullptr, nullptr, nullptr, source, path, nullptr, nullptr,
-                    false, nullptr, &target, &created, &f.root, true, false)
-                != IMPORT_DONE) {
-                state.SkipWithError("import failed");
-                return;
-            }
-        }
-        if (!run.Finish()) {
-            state.SkipWithError("the run's files or rows could not be kept");
+        const qint64 round = ImportRound(state, files);
+        if (round < 0)
             return;
-        }
-        ns += clock.nsecsElapsed();
+        ns += round;
     }
     state.SetItemsProcessed(state.iterations() * files.size());
     g_secondsPerFile[key] = double(ns) / 1e9 / double(state.iterations() * files.size());
@@ -324,37 +360,50 @@ void RunBaseline(benchmark::State& state, const QStringList& files, const char* 
 void RunCopySync(benchmark::State& state, const QStringList& files, const char* key)
 {
     Fixture& f = fixture();
-    QElapsedTimer clock;
     qint64 ns = 0;
     int round = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         const QString target
             = f.dir.path() + QStringLiteral("/cpsync%1_%2").arg(QLatin1String(key)).arg(++round);
-        QDir().mkpath(target);
-        QStringList copies;
-        for (const QString& file : files)
-            copies << target + u'/' + QFileInfo(file).fileName();
-        state.ResumeTiming();
-        clock.start();
-        QProcess cp;
-        cp.start(QStringLiteral("cp"), QStringList(files) << target);
-        if (!cp.waitForFinished(300000) || cp.exitCode() != 0) {
-            state.SkipWithError("cp failed");
+        const qint64 taken = CopySyncRound(state, files, target);
+        if (taken < 0)
             return;
-        }
-        QProcess sync;
-        sync.start(QStringLiteral("sync"), QStringList{QStringLiteral("-d")} + copies);
-        if (!sync.waitForFinished(300000) || sync.exitCode() != 0) {
-            state.SkipWithError("sync failed");
-            return;
-        }
-        ns += clock.nsecsElapsed();
+        ns += taken;
     }
     state.SetItemsProcessed(state.iterations() * files.size());
     g_secondsPerFile[key] = double(ns) / 1e9 / double(state.iterations() * files.size());
     g_loadAtEnd[key] = LoadAverage();
 }
+
+// The import of the EXIF files and cp + sync -d of the same files in
+// alternate rounds, so that both meet the same load of a busy machine; the
+// figures are of all rounds together.
+void BM_ImportAgainstCpSyncAlternated(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const QStringList& files = f.withExif;
+    qint64 importNs = 0, copyNs = 0;
+    double loadSum = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const qint64 imported = ImportRound(state, files);
+        if (imported < 0)
+            return;
+        const qint64 copied = CopySyncRound(
+            state, files, f.dir.path() + QStringLiteral("/cpsync_alternated_%1").arg(++round));
+        if (copied < 0)
+            return;
+        importNs += imported;
+        copyNs += copied;
+        loadSum += LoadAverage();
+    }
+    const double perFile = 1e9 * double(state.iterations() * files.size());
+    g_secondsPerFile["alt_import"] = double(importNs) / perFile;
+    g_secondsPerFile["alt_cpsync"] = double(copyNs) / perFile;
+    g_loadAtEnd["alt_import"] = g_loadAtEnd["alt_cpsync"] = loadSum / double(state.iterations());
+    state.counters["ratio"] = copyNs > 0 ? double(importNs) / double(copyNs) : 0;
+}
+BENCHMARK(BM_ImportAgainstCpSyncAlternated)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 
 // The 640 x 480 files with the album holding `items` items before the first
 // round; each round imports them into a folder of their own.
@@ -450,6 +499,8 @@ int main(int argc, char** argv)
     PrintRatio("4000 x 3000 without EXIF thumbnails", "import_plain", "base_plain", vips);
     PrintRatio("4000 x 3000 with EXIF thumbnails, EXIF first", "import_exif", "cpsync_exif", sync);
     PrintRatio("4000 x 3000 with EXIF thumbnails, JFIF first", "import_jfif_exif", "cpsync_exif", sync);
+    PrintRatio(
+        "4000 x 3000 with EXIF thumbnails, 6 alternate rounds (mean load)", "alt_import", "alt_cpsync", sync);
     PrintRatio("640 x 480 at 100 items", "import_small_100", "base_small", vips);
     PrintRatio("640 x 480 at 10,000 items", "import_small_10000", "base_small", vips);
     (void)g_DesktopManager.m_db.CloseDatabase(); // the process ends here
