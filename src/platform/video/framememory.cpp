@@ -32,8 +32,8 @@ public:
     Region()
     {
         for (const std::size_t size : kRegionSizes) {
-            void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                -1, 0);
+            void* p = mmap(
+                nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
             if (p != MAP_FAILED) {
                 m_base = static_cast<unsigned char*>(p);
                 m_size = size;
@@ -146,7 +146,8 @@ public:
             return;
         const std::lock_guard<std::mutex> warming(m_warmMutex);
         const std::size_t limit = std::min({bytes, kFrameMemoryKept, m_size});
-        for (std::size_t offset = m_mapped.load(); offset < limit; offset = std::max(offset, m_mapped.load())) {
+        for (std::size_t offset = m_mapped.load(); offset < limit;
+             offset = std::max(offset, m_mapped.load())) {
             const std::size_t length = std::min(kWarmStep, limit - offset);
             // A part in use was mapped when it was taken.
             if (takeRange(offset, length)) {
@@ -188,8 +189,7 @@ private:
     void raiseMapped(std::size_t end)
     {
         std::size_t now = m_mapped.load();
-        while (now < end && !m_mapped.compare_exchange_weak(now, end)) {
-        }
+        while (now < end && !m_mapped.compare_exchange_weak(now, end)) { }
     }
 
     std::size_t offsetOf(const void* block) const

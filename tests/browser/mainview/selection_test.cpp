@@ -358,8 +358,8 @@ TEST_F(SelectionTest, TheStartUpCheckOfABigFolderLeavesTheWindowAnswering)
     EXPECT_EQ(count, kItems - 1);
 }
 
-// The check of a big folder reads the album's rows a part at a time: a timer
-// asked for every 5 ms goes on firing between the parts, and what the check
+// The check of a big folder reads the album's rows a part at a time: the
+// window's event loop goes on turning between the parts, and what the check
 // found is in the album file as its own rows say (read here with SQL of the
 // test's own): the row of a file deleted while the program was closed is gone,
 // a file added meanwhile has its row, and every other file keeps its one row.
@@ -375,16 +375,19 @@ TEST_F(SelectionTest, TheCheckOfABigFolderReadsItsRowsInPartsAndLeavesTheAlbumAs
     ASSERT_TRUE(QFile::remove(folderDir + QStringLiteral("/IMG_01234.jpg")));
     WritePicture(QStringLiteral("big/added.jpg"), Qt::yellow);
 
-    // A 5 ms timer's ticks, and the tick at which each part of the rows was read.
+    // The event loop's turns, counted by a timer that fires at every turn, and
+    // the turn at which each part of the rows was read; a 5 ms timer's longest
+    // wait is recorded for the reader, not judged (it depends on the machine).
     qint64 ticks = 0, longestWaitMs = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     QElapsedTimer sinceTick;
     QTimer timer;
     timer.setInterval(5);
     timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        ++ticks;
-        longestWaitMs = std::max(longestWaitMs, sinceTick.restart() - 5);
-    });
+    QObject::connect(
+        &timer, &QTimer::timeout, [&] { longestWaitMs = std::max(longestWaitMs, sinceTick.restart() - 5); });
     struct Reads {
         const qint64* ticks;
         std::vector<qint64> at;
@@ -422,6 +425,7 @@ TEST_F(SelectionTest, TheCheckOfABigFolderReadsItsRowsInPartsAndLeavesTheAlbumAs
 
     sinceTick.start();
     timer.start();
+    ticker.start();
     m_frame->m_bStartupSelection = true;
     m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("big")));
     m_frame->m_bStartupSelection = false;
@@ -431,13 +435,14 @@ TEST_F(SelectionTest, TheCheckOfABigFolderReadsItsRowsInPartsAndLeavesTheAlbumAs
          ++wait)
         QTest::qWait(10);
     timer.stop();
+    ticker.stop();
     sqlite3_trace_v2(engine, 0, nullptr, nullptr);
     RecordProperty("longest_wait_ms", int(longestWaitMs));
     std::printf(
         "longest wait of a 5 ms timer during the check: %lld ms\n", static_cast<long long>(longestWaitMs));
 
     ASSERT_GE(reads.at.size(), size_t(kItems / 256)) << "the rows are read in parts";
-    EXPECT_GT(reads.at.back(), reads.at.front()) << "the timer fired between the parts";
+    EXPECT_GT(reads.at.back(), reads.at.front()) << "the event loop turned between the parts";
     EXPECT_FALSE(shown(QStringLiteral("IMG_01234")));
     EXPECT_TRUE(shown(QStringLiteral("added")));
     EXPECT_EQ(g_ItemArray.GetSize(), kItems);

@@ -4,10 +4,9 @@
 // writes into a block someone holds.
 #include "platform/video/framememory.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <random>
 #include <thread>
 #include <vector>
