@@ -37,6 +37,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <ctime>
@@ -404,9 +405,30 @@ void BM_StartAndScrollThrough(benchmark::State& state)
 {
     StartUp(state, "scroll", "scrolled");
 }
+// The one-minute load average of the machine, as /proc/loadavg tells it.
+double LoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1.0;
+    return file.readLine().split(' ').value(0).toDouble();
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
 // The window right after its first paint: the longest wait of a timer asked for
 // every 5 ms over the next three seconds, against the plain program's from the
-// same run. The time is the longest wait.
+// same run. Each round starts both, one after the other, and prints both waits
+// with the load they met; the end prints the median and the longest of each,
+// as a machine's other work makes single rounds vary a lot. The time is the
+// longest wait.
 void FreezeAfterFirstPaint(benchmark::State& state, int changedFiles)
 {
     const int count = int(state.range(0));
@@ -418,7 +440,10 @@ void FreezeAfterFirstPaint(benchmark::State& state, int changedFiles)
     album.makeCurrent();
     const QString ours = BuildDir() + QStringLiteral("/src/orrinda");
     const QString plain = BuildDir() + QStringLiteral("/bench/plainthumblist");
-    qint64 project = 0, reference = 0;
+    const QString what = changedFiles == 0 ? QString()
+        : count > 2000                     ? QStringLiteral(", %1 files gone").arg(2 * changedFiles)
+                                           : QStringLiteral(", %1 files gone and %1 new").arg(changedFiles);
+    std::vector<double> project, reference, loads;
     static std::map<int, int> rounds; // per album, over every run of this process
     for (auto _ : state) {
         if (changedFiles > 0 && !album.changeOnDisk(rounds[count]++, changedFiles, count)) {
@@ -426,6 +451,7 @@ void FreezeAfterFirstPaint(benchmark::State& state, int changedFiles)
             return;
         }
         album.closeAsTheProgramDoes();
+        const double load = LoadAverage();
         const Start a = RunOnce(ours, {}, "freeze", "settled");
         album.closeAsTheProgramDoes();
         const QStringList plainArgs
@@ -435,24 +461,35 @@ void FreezeAfterFirstPaint(benchmark::State& state, int changedFiles)
             state.SkipWithError(a.ok ? "the plain program did not settle" : "the program did not settle");
             return;
         }
-        project = std::max(project, a.freezeNs);
-        reference = std::max(reference, b.freezeNs);
+        project.push_back(double(a.freezeNs) / 1e6);
+        reference.push_back(double(b.freezeNs) / 1e6);
+        loads.push_back(load);
+        std::printf("  round %zu, %d items%s: %.1f ms / plain %.1f ms (load %.1f)\n", project.size(), count,
+            qPrintable(what), project.back(), reference.back(), load);
     }
-    state.counters["project_ms"] = double(project) / 1e6;
-    state.counters["reference_ms"] = double(reference) / 1e6;
-    std::printf("freeze after the first paint, %d items%s: %.1f ms / %.1f ms = %.2f\n", count,
-        changedFiles == 0  ? ""
-            : count > 2000 ? qPrintable(QStringLiteral(", %1 files gone").arg(2 * changedFiles))
-                           : qPrintable(QStringLiteral(", %1 files gone and %1 new").arg(changedFiles)),
-        double(project) / 1e6, double(reference) / 1e6,
-        reference ? double(project) / double(reference) : 0.0);
+    if (project.empty())
+        return;
+    const double projectMax = *std::max_element(project.begin(), project.end());
+    const double referenceMax = *std::max_element(reference.begin(), reference.end());
+    const double projectMedian = Median(project), referenceMedian = Median(reference);
+    state.counters["project_ms"] = projectMax;
+    state.counters["reference_ms"] = referenceMax;
+    state.counters["project_median_ms"] = projectMedian;
+    state.counters["reference_median_ms"] = referenceMedian;
+    state.counters["load"] = Median(loads);
+    std::printf("freeze after the first paint, %d items%s over %zu rounds: longest %.1f ms / %.1f ms = %.2f, "
+                "median %.1f ms / %.1f ms = %.2f (load %.1f to %.1f)\n",
+        count, qPrintable(what), project.size(), projectMax, referenceMax,
+        referenceMax > 0 ? projectMax / referenceMax : 0.0, projectMedian, referenceMedian,
+        referenceMedian > 0 ? projectMedian / referenceMedian : 0.0,
+        *std::min_element(loads.begin(), loads.end()), *std::max_element(loads.begin(), loads.end()));
 }
 
 void BM_FreezeAfterFirstPaint(benchmark::State& state)
 {
     FreezeAfterFirstPaint(state, 0);
 }
-BENCHMARK(BM_FreezeAfterFirstPaint)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FreezeAfterFirstPaint)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same start over a folder that other programs changed since the last one:
 // the check after the paint removes the rows of the files that are gone and
@@ -465,7 +502,7 @@ BENCHMARK(BM_FreezeAfterFirstPaintFolderChanged)
     ->Arg(2000)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
 
 BENCHMARK(BM_StartAndScrollThrough)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
