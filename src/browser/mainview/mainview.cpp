@@ -270,9 +270,12 @@ void CMainView::FollowContext()
     };
     connect(m_context.get(), &CBrowserContext::currentItemChanged, this, status);
     connect(m_context.get(), &CBrowserContext::selectionChanged, this, status);
-    // The item count follows entries that come and go outside a reload.
+    // The item count follows entries that come and go outside a reload. A big
+    // folder listed a part at a time shows its whole count from the start:
+    // each part it appends would count up to it again, and draw the status
+    // bar anew each time.
     auto count = [this] {
-        if (!g_ItemArray.IsLoading())
+        if (!g_ItemArray.IsLoading() && !m_dataPane->IsListingRest())
             m_frame.ShowItemCount(int(g_ItemArray.GetSize()));
     };
     connect(&g_ItemArray, &QAbstractItemModel::rowsRemoved, this, count);

@@ -265,7 +265,10 @@ void CDataThumbWnd::OnEntriesInserted(int first, int last)
     }
     m_input.CellsInserted(first, count);
     Renumber();
-    m_layout.CellMoved();
+    // Cells appended to a planned folder move no other cell: the plan places
+    // them and adds them to the index.
+    if (!m_layout.IsPlanned() || last + 1 != int(m_active.size()))
+        m_layout.CellMoved();
     // The rest of a folder listed a part at a time comes out of sight: the
     // plan places those cells and draws only what meets the view.
     if (!m_layout.IsPlanned())

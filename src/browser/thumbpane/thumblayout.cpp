@@ -189,6 +189,30 @@ void ThumbSpatialIndex::Build(const std::vector<QRect>& rects)
     }
 }
 
+void ThumbSpatialIndex::Append(const QRect& r)
+{
+    const int i = int(m_rects.size());
+    m_rects.push_back(r);
+    if (r.isEmpty())
+        return;
+    const int c0 = std::max(0, r.left()) / kSquare, c1 = std::max(0, r.right()) / kSquare;
+    const int r0 = std::max(0, r.top()) / kSquare, r1 = std::max(0, r.bottom()) / kSquare;
+    if (c1 >= m_columns) {
+        // Wider than the grid: the grid is drawn again over every cell.
+        const std::vector<QRect> rects = m_rects;
+        Build(rects);
+        return;
+    }
+    // Rows are added below, where a folder's later cells stand.
+    if (r1 >= m_rows) {
+        m_rows = r1 + 1;
+        m_squares.resize(size_t(m_columns) * size_t(m_rows));
+    }
+    for (int row = r0; row <= r1; ++row)
+        for (int col = c0; col <= c1; ++col)
+            m_squares[size_t(row) * size_t(m_columns) + size_t(col)].push_back(i);
+}
+
 std::vector<int> ThumbSpatialIndex::Query(const QRect& r) const
 {
     std::vector<int> out;

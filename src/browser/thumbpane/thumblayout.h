@@ -52,6 +52,10 @@ class ThumbSpatialIndex
 {
 public:
     void Build(const std::vector<QRect>& rects);
+    // Adds the rectangle of the next cell (number Size()).
+    void Append(const QRect& r);
+    // How many cells the index holds.
+    int Size() const { return int(m_rects.size()); }
     // The cells whose rectangles meet r, in ascending order.
     std::vector<int> Query(const QRect& r) const;
     // The topmost cell containing p (the highest number, as later cells are

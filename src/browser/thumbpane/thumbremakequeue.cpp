@@ -95,6 +95,14 @@ void CThumbRemakeQueue::AddIfStale(qint32 itemNo, const COleDateTime& thumbTime)
     m_unchecked.push_back(Unchecked{itemNo, thumbTime});
     if (m_checkTimer.isActive() || m_bWaitingForPictures)
         return;
+    // The folder's pictures were painted already (the rest of a big folder
+    // comes a part at a time after that paint): its files are looked at from
+    // the event loop. Asking for another paint of the whole view for each
+    // part would draw it again and again for nothing.
+    if (m_bPicturesShown) {
+        m_checkTimer.start();
+        return;
+    }
     // A zero timer would run before the paint the reading asked for: the
     // files are looked at once the shown view has painted its pictures, so a
     // folder's first paint waits for none of them (a view not shown has no
@@ -110,6 +118,7 @@ void CThumbRemakeQueue::AddIfStale(qint32 itemNo, const COleDateTime& thumbTime)
         if (!self || self->m_nRound != round)
             return;
         self->m_bWaitingForPictures = false;
+        self->m_bPicturesShown = true;
         if (self->m_nextUnchecked < self->m_unchecked.size() && !self->m_checkTimer.isActive())
             self->m_checkTimer.start();
     });
@@ -218,6 +227,7 @@ void CThumbRemakeQueue::Clear()
     m_checkTimer.stop();
     ++m_nRound;
     m_bWaitingForPictures = false;
+    m_bPicturesShown = false;
     m_unchecked.clear();
     m_nextUnchecked = 0;
     m_checked.clear();

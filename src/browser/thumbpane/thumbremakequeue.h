@@ -135,6 +135,8 @@ private:
     // are looked at; the round ends with each Clear, and a wait of an earlier
     // round finds nothing of its own left when it ends.
     bool m_bWaitingForPictures = false;
+    // That paint came in this round: later parts are looked at without a wait.
+    bool m_bPicturesShown = false;
     quint64 m_nRound = 0;
 };
 

@@ -143,7 +143,15 @@ void CThumbViewLayout::PlaceArrived(int first, int last)
         if (cell->ContentRect().intersects(sight))
             m_view.RepaintCell(i);
     }
-    m_bIndexDirty = true;
+    // Cells that came at the end join the index where they stand: a paint
+    // between two parts then looks up the cells in sight instead of indexing
+    // the whole folder again.
+    if (!m_bIndexDirty && m_index.Size() == first && last + 1 == m_view.CellCount()) {
+        for (int i = first; i <= last; ++i)
+            m_index.Append(m_view.Cell(i)->ContentRect());
+    } else {
+        m_bIndexDirty = true;
+    }
 }
 
 void CThumbViewLayout::UpdateExtents(bool resetScroll)
@@ -429,7 +437,9 @@ void CThumbViewLayout::PlaceUnplacedCells()
 
 const ThumbSpatialIndex& CThumbViewLayout::SpatialIndex()
 {
-    if (m_bIndexDirty)
+    // An index that does not hold every cell (cells appended and not placed
+    // yet) is built again too.
+    if (m_bIndexDirty || m_index.Size() != m_view.CellCount())
         RebuildIndex();
     return m_index;
 }

@@ -51,9 +51,18 @@ void CItemPtrArray::AppendEntries(std::vector<std::unique_ptr<ItemEntry>> entrie
     if (!m_bLoading)
         beginInsertRows(QModelIndex(), first, first + int(entries.size()) - 1);
     m_items.reserve(m_items.size() + entries.size());
-    for (std::unique_ptr<ItemEntry>& entry : entries)
+    // A table without gone slots takes the new numbers as they come: a folder
+    // listed a part at a time is looked up between its parts, and building
+    // the table from the whole list each time walks every entry again.
+    const bool extend = !m_bHashDirty && m_goneRuns.empty();
+    for (std::unique_ptr<ItemEntry>& entry : entries) {
+        // A number shown already keeps its first entry.
+        if (extend && entry && !m_indexOf.contains(entry->Item.ItemNo))
+            m_indexOf.insert(entry->Item.ItemNo, int(m_items.size()));
         m_items.push_back(std::move(entry));
-    Invalidate();
+    }
+    if (!extend)
+        Invalidate();
     if (!m_bLoading)
         endInsertRows();
 }
@@ -118,6 +127,13 @@ bool CItemPtrArray::Reorder(const std::vector<int>& order)
             return false;
         newOf[size_t(from)] = to;
     }
+    // The order they have already: nothing moves, and no view lays itself out
+    // or sorts again for it.
+    bool same = true;
+    for (int to = 0; to < n && same; ++to)
+        same = order[size_t(to)] == to;
+    if (same)
+        return true;
     if (!m_bLoading)
         emit layoutAboutToBeChanged();
     std::vector<std::unique_ptr<ItemEntry>> moved;

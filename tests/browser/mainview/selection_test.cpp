@@ -818,9 +818,32 @@ TEST_F(SelectionTest, AStartInABigFolderShowsItsFirstScreenAtOnceAndTheRestInOrd
     // The user chooses an item of the first screen before the rest comes.
     const qint32 chosen = g_ItemArray.GetAt(3)->Item.ItemNo;
     m_view->Context().SetCurrentItem(3);
+    // The parts that follow come out of sight: the count shown stays the
+    // whole folder's while they come.
+    QStringList countsWhileListing;
+    int partsCame = 0;
+    const QMetaObject::Connection parts
+        = QObject::connect(&g_ItemArray, &QAbstractItemModel::rowsInserted, m_view, [&] {
+              ++partsCame;
+              countsWhileListing << m_frame->StatusPanes().PaneText(2103);
+          });
 
     ASSERT_NO_FATAL_FAILURE(WaitUntilListed());
+    QObject::disconnect(parts);
     ASSERT_EQ(g_ItemArray.GetSize(), kItems);
+    EXPECT_GT(partsCame, 1);
+    EXPECT_EQ(countsWhileListing, QStringList(partsCame, QStringLiteral("%1 個のデータ").arg(kItems)));
+    // The cells that came are found where they stand, as a look at every cell
+    // finds them.
+    for (const QRect probe : {QRect(0, 0, 400, 300), QRect(0, 3000, 2000, 700), QRect(0, 0, 100000, 100000),
+             QRect(QPoint(0, 0), thumbs.Cell(kItems - 1)->ContentRect().bottomRight())}) {
+        std::vector<int> expected;
+        for (int i = 0; i < kItems; ++i)
+            if (thumbs.Cell(i)->ContentRect().intersects(probe))
+                expected.push_back(i);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(thumbs.Layout().SpatialIndex().Query(probe), expected);
+    }
     QStringList order;
     for (int i = 0; i < kItems; ++i)
         order << title(i);

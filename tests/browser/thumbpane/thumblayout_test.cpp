@@ -187,4 +187,45 @@ TEST(ThumbLayout, SpatialIndexFindsTheCellsOfARectangle)
     EXPECT_EQ(overlap.CellAt(QPoint(10, 10)), 0);
 }
 
+// Cells appended one by one (a folder listed a part at a time) are found as
+// an index built over all of them finds them: cells below the grid, cells
+// wider than it, empty cells and cells overlapping the last ones.
+TEST(ThumbLayout, SpatialIndexTakesAppendedCellsAsABuildOfAllOfThemDoes)
+{
+    std::vector<QRect> first, later;
+    for (int i = 0; i < 40; ++i)
+        first.emplace_back(2 + (i % 8) * 120, 2 + (i / 8) * 100, 110, 95);
+    for (int i = 40; i < 400; ++i)
+        later.emplace_back(2 + (i % 8) * 120, 2 + (i / 8) * 100, 110, 95);
+    later.emplace_back(); // a cell not placed
+    later.emplace_back(900, 9000, 800, 300); // past the grid's right edge
+    later.emplace_back(30, 40, 110, 95); // over the first cells
+    later.emplace_back(3000, 20000, 10, 10);
+    ThumbSpatialIndex appended;
+    appended.Build(first);
+    std::vector<QRect> all = first;
+    for (const QRect& r : later) {
+        appended.Append(r);
+        all.push_back(r);
+        ASSERT_EQ(appended.Size(), int(all.size()));
+    }
+    ThumbSpatialIndex built;
+    built.Build(all);
+    ThumbSpatialIndex fromEmpty;
+    for (const QRect& r : all)
+        fromEmpty.Append(r);
+    for (const QRect& probe : {QRect(0, 0, 1000, 300), QRect(300, 2000, 500, 700), QRect(955, 4000, 40, 40),
+             QRect(1500, 9100, 10, 10), QRect(0, 0, 5000, 30000), QRect(3005, 20005, 2, 2),
+             QRect(35, 45, 1, 1), QRect(0, 10000, 1, 1)}) {
+        std::vector<int> expected;
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i].intersects(probe))
+                expected.push_back(int(i));
+        EXPECT_EQ(appended.Query(probe), expected) << probe.x() << "," << probe.y();
+        EXPECT_EQ(built.Query(probe), expected);
+        EXPECT_EQ(fromEmpty.Query(probe), expected);
+    }
+    EXPECT_EQ(appended.CellAt(QPoint(35, 45)), int(all.size()) - 2) << "the later cell lies on top";
+}
+
 } // namespace

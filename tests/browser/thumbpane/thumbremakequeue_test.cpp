@@ -161,6 +161,37 @@ TEST_F(ThumbRemakeQueueTest, EachFileIsLookedAtOnceAfterTheReading)
     EXPECT_TRUE(queue().TakeUnchecked(items[1].ItemNo)) << "once only: a later first paint looks again";
 }
 
+// The rest of a big folder comes a part at a time after the paint of its
+// pictures: the files of those parts are looked at without the view being
+// drawn again for each part, and a stale one is made all the same.
+TEST_F(ThumbRemakeQueueTest, FilesHandedOverAfterThePicturesWerePaintedWaitForNoOtherPaint)
+{
+    const std::vector<ItemData> items = AddPictureRows(6);
+    m_view->RedisplayItems(m_root);
+    WaitForRemakes();
+    ASSERT_EQ(thumbs().CellCount(), 6);
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    thumbs().viewport()->installEventFilter(&counter);
+    QSignalSpy remade(&queue(), &CThumbRemakeQueue::remade);
+    int paintsBeforeRemade = -1;
+    QObject::connect(&queue(), &CThumbRemakeQueue::remade, &counter,
+        [&] { paintsBeforeRemade = paintsBeforeRemade < 0 ? counter.paints : paintsBeforeRemade; });
+    // Dated before the file: stale.
+    queue().AddIfStale(items[4].ItemNo, COleDateTime(2000, 1, 1, 0, 0, 0));
+    ASSERT_TRUE(remade.wait(30000));
+    thumbs().viewport()->removeEventFilter(&counter);
+    EXPECT_EQ(remade.at(0).at(0).value<qint32>(), items[4].ItemNo);
+    EXPECT_EQ(paintsBeforeRemade, 0);
+    WaitForRemakes();
+}
+
 // An item deleted after its picture was queued leaves no thumbnail row behind:
 // the item (and the album it belongs to) is checked when the row is stored.
 TEST_F(ThumbRemakeQueueTest, NoRowForAnItemDeletedBeforeItsPictureIsStored)

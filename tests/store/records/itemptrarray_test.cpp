@@ -125,6 +125,22 @@ TEST(ItemPtrArray, PersistentIndicesFollowAReorder)
     EXPECT_EQ(first.data(CItemPtrArray::ItemNoRole).toInt(), 1);
 }
 
+// An order that moves nothing changes nothing: no layout signal, so that no
+// view sorts or lays itself out again for it.
+TEST(ItemPtrArray, AReorderThatMovesNothingTellsNobody)
+{
+    CItemPtrArray a;
+    for (qint32 no : {4, 2, 9})
+        a.SetAtGrow(a.GetSize(), Entry(no));
+    Observer o(a);
+    QSignalSpy layout(&a, &QAbstractItemModel::layoutChanged);
+    EXPECT_TRUE(a.Reorder({0, 1, 2}));
+    EXPECT_EQ(Numbers(a), (QList<qint32>{4, 2, 9}));
+    EXPECT_EQ(layout.count(), 0);
+    EXPECT_TRUE(o.seen.isEmpty());
+    EXPECT_FALSE(a.Reorder({0, 0, 2})) << "still not a permutation";
+}
+
 namespace {
 
 // The index of the first entry of the number, by walking the list.
@@ -234,4 +250,38 @@ TEST(ItemPtrArray, ItemNumberLookupAgreesWithAWalkBetweenTheRunsOfScatteredRemov
             size_t(std::count_if(numbers.begin(), numbers.begin() + 40,
                 [&](qint32 no) { return FirstIndexByWalk(a, no) >= 0; })));
     }
+}
+
+// A folder listed a part at a time: the number table, once built, takes each
+// appended part instead of being built again from the whole list, and gives
+// what a walk gives (a number appended twice maps to its first entry).
+TEST(ItemPtrArray, AppendedPartsJoinTheNumberTableWithoutARebuild)
+{
+    CItemPtrArray a;
+    std::vector<std::unique_ptr<ItemEntry>> part;
+    for (qint32 no = 1; no <= 300; ++no)
+        part.push_back(Entry(no * 3));
+    a.AppendEntries(std::move(part));
+    ASSERT_EQ(a.IndexOfItemNo(30), 9);
+    const qint64 builds = a.TableBuilds();
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::unique_ptr<ItemEntry>> next;
+        for (int k = 0; k < 100; ++k)
+            next.push_back(Entry(qint32(1000 + round * 100 + k)));
+        next.push_back(Entry(30)); // shown already
+        a.AppendEntries(std::move(next));
+        const qint32 probe = qint32(1000 + round * 100 + 37);
+        ASSERT_EQ(a.IndexOfItemNo(probe), FirstIndexByWalk(a, probe));
+    }
+    EXPECT_EQ(a.TableBuilds(), builds);
+    EXPECT_EQ(a.IndexOfItemNo(30), 9);
+    EXPECT_EQ(a.IndexOfItemNo(99999), -1);
+    // After a removal the parts still join it right.
+    a.RemoveIndices({0, 1, 2});
+    std::vector<std::unique_ptr<ItemEntry>> last;
+    last.push_back(Entry(77777));
+    a.AppendEntries(std::move(last));
+    EXPECT_EQ(a.IndexOfItemNo(77777), FirstIndexByWalk(a, 77777));
+    EXPECT_EQ(a.IndexOfItemNo(30), 6);
+    EXPECT_EQ(a.IndexOfItemNo(1537), FirstIndexByWalk(a, 1537));
 }
