@@ -212,6 +212,11 @@ void CDataShowPane::RedisplayItems(const FolderData& node, int relayoutFlags, in
             ArrangeItemViews(relayoutFlags, 1);
         }
     }
+    // The start's first paint shows the pictures of the cells in sight: read
+    // after it, they would cost a second paint and a turn of the event loop
+    // before the user sees them.
+    if (firstScreen && IsThumbnailViewActive())
+        m_thumbWnd->FetchInSight();
     if (IsListingRest()) {
         // The rest once the first screen is painted with its pictures.
         m_thumbWnd->CallAfterPictures([this, round = m_nListRound] { ListRestPart(round); });

@@ -392,6 +392,22 @@ void CDataThumbWnd::FetchPending()
     CThumbCell::FetchTogether(cells);
 }
 
+void CDataThumbWnd::FetchInSight()
+{
+    // A cell more to the right and below: the frame's last layout before its
+    // first paint may still move the view's edges by a few pixels.
+    const QSize more = CThumbCell::SizeIn(*this);
+    const QRect sight
+        = viewport()->rect().adjusted(0, 0, more.width(), more.height()).translated(m_layout.ScrollOffset());
+    std::vector<CThumbCell*> cells;
+    for (int i : m_layout.SpatialIndex().Query(sight)) {
+        CThumbCell* cell = m_active[size_t(i)];
+        if (cell->GetIndex() >= 0 && cell->NeedsFetch())
+            cells.push_back(cell);
+    }
+    CThumbCell::FetchTogether(cells);
+}
+
 void CDataThumbWnd::NotePicture(CThumbCell* cell)
 {
     m_pictureOrder.push_back(cell);

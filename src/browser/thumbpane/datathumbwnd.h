@@ -121,6 +121,9 @@ public:
     // benchmark's first paint).
     void FetchPending();
     bool HasPendingFetch() const { return !m_pending.empty(); }
+    // Reads now what the cells in sight still lack, as the fetch after a paint
+    // would: the next paint then shows them whole.
+    void FetchInSight();
     // Work that can wait for the user's first look: each call's done runs
     // once, queued, after the first paint that finds every visible cell with
     // its picture, in the order of the calls; those that come while the

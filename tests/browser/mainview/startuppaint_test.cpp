@@ -3,6 +3,7 @@
 // follow right after it.
 #include "browser/datapane/folderfixture.h"
 #include "browser/preview/previewpane.h"
+#include "browser/thumbpane/thumbcell.h"
 #include "shell/mainframe/skintoolbar.h"
 #include "shell/mainframe/toolbartable.h"
 #include "support/storefakes.h"
@@ -156,6 +157,51 @@ TEST_F(StartupPaintTest, TheIconAndThePreviewFollowTheFirstPaintOfThePictures)
             EXPECT_TRUE(Near(middle, expected))
                 << qPrintable(middle.name()) << " shown for " << qPrintable(expected.name());
         }
+    }
+}
+
+// The start's first paint shows the pictures of the cells in sight: they are
+// read before that paint rather than after it, in a folder listed whole as in
+// one whose rest is listed after the paint. Each cell then shows its item's
+// picture: the fixture's item pNN is of hue NN * 29.
+TEST_F(StartupPaintTest, TheFirstPaintShowsThePicturesOfTheCellsInSight)
+{
+    int rows = 0;
+    for (const int items : {12, 90}) {
+        SCOPED_TRACE(items);
+        AddPictureRows(items - rows);
+        rows = items;
+        DropFrame();
+        g_ItemArray.RemoveAll();
+        MakeFrame();
+        int paints = 0;
+        int firstWhole = 0; // the paint that found every cell in sight with its picture
+        QObject::connect(&thumbs(), &CDataThumbWnd::painted, &thumbs(), [&] {
+            ++paints;
+            if (firstWhole == 0 && thumbs().CellCount() > 0 && !thumbs().HasPendingFetch())
+                firstWhole = paints;
+        });
+        ASSERT_NO_FATAL_FAILURE(StartUp());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return firstWhole > 0; }, 30000));
+        EXPECT_EQ(firstWhole, 1) << "the first paint had every picture in sight";
+
+        const QImage shown = thumbs().viewport()->grab().toImage();
+        const QRect sight = thumbs().viewport()->rect().translated(thumbs().Layout().ScrollOffset());
+        int checked = 0;
+        for (const int i : thumbs().Layout().SpatialIndex().Query(sight)) {
+            const CThumbCell* cell = thumbs().Cell(i);
+            const QRect picture = cell->GetPictureRect().intersected(shown.rect());
+            if (picture.width() < 8 || picture.height() < 8)
+                continue;
+            const QString title = g_ItemArray.GetAt(i)->Item.Title;
+            const QColor expected = QColor::fromHsv(title.mid(1).toInt() * 29 % 360, 160, 200);
+            const QColor middle = shown.pixelColor(picture.center());
+            EXPECT_TRUE(Near(middle, expected)) << "cell " << i << ": " << qPrintable(middle.name())
+                                                << " for " << qPrintable(expected.name());
+            ++checked;
+        }
+        EXPECT_GE(checked, 2);
+        Settle();
     }
 }
 
