@@ -43,7 +43,10 @@
 #include <QMainWindow>
 #include <QTimer>
 #ifdef __GLIBC__
+#include <cstdint>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -114,6 +117,32 @@ private:
     CItemTransferHost& m_transfers;
 };
 
+#ifdef __GLIBC__
+// The heap the start fills (the window's backing store alone is a few
+// megabytes) is faulted in page by page: a thousand faults for each 4 MiB
+// block, over a tenth of the time to the first paint. Grown once to the size the
+// start needs and marked for the kernel's large pages, it is faulted in 2 MiB
+// at a time. Where the kernel offers no large pages the mark does nothing.
+void HeapInLargePages()
+{
+    constexpr int kStartHeap = 48 * 1024 * 1024;
+    constexpr int kDefaultTopPad = 128 * 1024;
+    char* const from = static_cast<char*>(sbrk(0));
+    // The next growth of the heap takes the whole size at once (the block
+    // goes through a volatile, or the compiler drops the pair).
+    mallopt(M_TOP_PAD, kStartHeap);
+    void* volatile block = malloc(1024 * 1024);
+    free(block);
+    mallopt(M_TOP_PAD, kDefaultTopPad);
+    char* const to = static_cast<char*>(sbrk(0));
+    const long page = sysconf(_SC_PAGESIZE);
+    char* const start
+        = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(from) + page - 1) & ~uintptr_t(page - 1));
+    if (from != reinterpret_cast<char*>(-1) && to != reinterpret_cast<char*>(-1) && to > start)
+        (void)madvise(start, size_t(to - start), MADV_HUGEPAGE);
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -127,6 +156,7 @@ int main(int argc, char** argv)
     // the heap keeps a few tens of megabytes spare before it gives memory back.
     mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    HeapInLargePages();
 #endif
     const bool paintProbe = StartThumbPaintProbe();
     // Before the first player is made, which picks the back end once.
