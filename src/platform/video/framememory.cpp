@@ -37,6 +37,10 @@ public:
             if (p != MAP_FAILED) {
                 m_base = static_cast<unsigned char*>(p);
                 m_size = size;
+                // Mapped in pages of 2 MiB where the system allows: a frame's
+                // memory is then mapped (and cleared) a few large pages at a
+                // time instead of thousands of small ones, each a fault.
+                (void)madvise(p, size, MADV_HUGEPAGE);
                 m_free[0] = size;
                 break;
             }

@@ -13,8 +13,8 @@
 // (in the region's first kFrameMemoryKept bytes; pages above that go back to
 // the system with their block). A block taken where the pages have not been
 // mapped yet has them mapped in one call, a fraction of the cost of a fault
-// each; WarmFrameMemory maps and writes to the region's first pages ahead of
-// need, on a worker, so that the first frame finds them in place.
+// each, and in pages of 2 MiB where the system allows; WarmFrameMemory maps and writes to the region's first
+// pages ahead of need, on a worker, so that the first frame finds them in place.
 //
 // Blocks are taken and given back from any thread. When the region is full
 // (or could not be reserved) Take answers null and the caller allocates as it
