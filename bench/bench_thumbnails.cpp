@@ -6,11 +6,13 @@
 // its frame alone, measured apart and in pairs; and the first video thumbnail
 // of a process, made in a fresh process each time (this program started again
 // with --first-video-thumbnail), against a warm one in that process and the
-// ffmpeg command; and the same once the program has shown a folder holding a
-// movie, which starts loading the video libraries on a worker after its paint
-// and then decodes a frame of that movie there, with the thumbnail asked at
-// once or a second later (each process says whether the libraries were loaded
-// when its first thumbnail began). The ratios are printed at the end. Without
+// ffmpeg command; once the program has shown a folder holding a movie, which
+// starts loading the video libraries on a worker after its paint and then
+// decodes a frame of that movie there, with the thumbnail asked at once or a
+// second later; and once it has shown a folder without one, which loads the
+// libraries the same way a moment after the paint, with the thumbnail asked a
+// second after the paint (each process says whether the
+// libraries were loaded when its first thumbnail began). The ratios are printed at the end. Without
 // the ffmpeg program the video benchmarks are skipped with a note.
 #include "pipeline/import/storageformat.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
@@ -20,13 +22,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -35,6 +38,7 @@
 #include <ctime>
 #include <map>
 #include <sys/resource.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -312,23 +316,28 @@ struct FirstTimes {
     double loadBefore = -1, loadAfter = -1; // one-minute load average around the processes
     int loadedBefore = 0; // processes whose libraries were loaded when the first thumbnail began
 };
-// By the time the thumbnail is asked after the movie folder's paint: -1 no
-// folder was shown.
-std::map<int, FirstTimes> g_first;
+// By whether the folder painted holds a movie and the time the thumbnail is
+// asked after that paint.
+std::map<std::pair<bool, int>, FirstTimes> g_first;
 
 const char kFirstVideoSwitch[] = "--first-video-thumbnail";
 
 // The child's work: the first thumbnail of the video and a warm one, each
 // timed, on stdout, with
-// whether the libraries were loaded when the first began. With lookMs >= 0 the
-// child first does what the program does once a folder holding a movie is
-// painted, and asks for the thumbnail lookMs later.
-int RunFirstVideoThumbnail(const QString& video, int lookMs)
+// whether the libraries were loaded when the first began. The child first
+// does what the program does once a folder is painted, with a movie or
+// without, and asks for the thumbnail lookMs later, its event loop running
+// meanwhile as the program's does.
+int RunFirstVideoThumbnail(const QString& video, bool movieShown, int lookMs)
 {
-    if (lookMs >= 0) {
+    if (movieShown)
         LoadFfmpegAhead(video); // the folder's movie, as the program names it
-        if (lookMs > 0)
-            QThread::msleep(ulong(lookMs));
+    else
+        QTimer::singleShot(kFfmpegWarmUpWithoutMovieMs, [] { LoadFfmpegAhead(); });
+    if (lookMs > 0) {
+        QEventLoop loop;
+        QTimer::singleShot(lookMs, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     const bool loadedBefore = IsFfmpegLoaded();
     ItemData item;
@@ -360,15 +369,17 @@ void BM_FirstVideoThumbnailFreshProcess(benchmark::State& state)
         state.SkipWithError("the ffmpeg program is not installed");
         return;
     }
-    const int lookMs = int(state.range(0));
-    FirstTimes& times = g_first[lookMs];
+    const bool movieShown = state.range(0) != 0;
+    const int lookMs = int(state.range(1));
+    FirstTimes& times = g_first[{movieShown, lookMs}];
     times = FirstTimes();
     times.loadBefore = LoadAverage();
     for (auto _ : state) {
         QProcess child;
         const double t0 = NowMs(CLOCK_MONOTONIC);
         child.start(QCoreApplication::applicationFilePath(),
-            {QLatin1String(kFirstVideoSwitch), f.video, QString::number(lookMs)});
+            {QLatin1String(kFirstVideoSwitch), f.video, QString::number(int(movieShown)),
+                QString::number(lookMs)});
         if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit
             || child.exitCode() != 0) {
             state.SkipWithError("the child made no thumbnail");
@@ -390,16 +401,16 @@ void BM_FirstVideoThumbnailFreshProcess(benchmark::State& state)
     }
     times.loadAfter = LoadAverage();
 }
-// -1: no folder was shown, the libraries load inside the first thumbnail; 0
-// and 1000: the thumbnail asked at once, and a second, after the paint of a
-// folder holding a movie.
+// A folder without a movie painted, the thumbnail asked a second later; a
+// folder holding a movie painted, the thumbnail asked at once and a second
+// later.
 BENCHMARK(BM_FirstVideoThumbnailFreshProcess)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(8)
-    ->Arg(-1)
-    ->Arg(0)
-    ->Arg(1000);
+    ->Args({0, 1000})
+    ->Args({1, 0})
+    ->Args({1, 1000});
 
 // Each benchmark's real and CPU time per iteration (the median when repeated),
 // for the ratios.
@@ -451,8 +462,9 @@ int main(int argc, char** argv)
     qputenv("MAGICK_THREAD_LIMIT", "1");
     qputenv("OMP_NUM_THREADS", "1");
     QApplication app(argc, argv);
-    if (argc == 4 && std::strcmp(argv[1], kFirstVideoSwitch) == 0)
-        return RunFirstVideoThumbnail(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    if (argc == 5 && std::strcmp(argv[1], kFirstVideoSwitch) == 0)
+        return RunFirstVideoThumbnail(
+            QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]) != 0, std::atoi(argv[4]));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -480,12 +492,12 @@ int main(int argc, char** argv)
                     "reference %.1f ms, ratio %.2f; CPU time: ours %.1f ms, reference %.1f ms, ratio %.2f\n",
             g_pairs.ratio.size(), Median(g_pairs.thumbMs), Median(g_pairs.grabMs), Median(g_pairs.ratio),
             Median(g_pairs.thumbCpuMs), Median(g_pairs.grabCpuMs), Median(g_pairs.cpuRatio));
-    for (const auto& [lookMs, times] : g_first) {
+    for (const auto& [shown, times] : g_first) {
         if (times.ratio.empty())
             continue;
-        const QByteArray when = lookMs < 0 ? QByteArrayLiteral("no movie folder shown")
-                                           : QByteArrayLiteral("asked ") + QByteArray::number(lookMs)
-                + QByteArrayLiteral(" ms after a movie folder's paint");
+        const QByteArray when = QByteArrayLiteral("asked ") + QByteArray::number(shown.second)
+            + (shown.first ? QByteArrayLiteral(" ms after a movie folder's paint")
+                           : QByteArrayLiteral(" ms after the paint of a folder without a movie"));
         const double first = Median(times.firstMs);
         std::printf(
             "first video thumbnail of a fresh process, %s (%zu processes, medians): first %.1f ms, the "

@@ -62,6 +62,7 @@ private:
 // (the list has no paint to wait for).
 constexpr int kVideoLoadListDelayMs = 1000;
 const char* const kVideoLoadWaiting = "orrindaVideoLoadWaiting";
+const char* const kVideoLoadMovie = "orrindaVideoLoadMovie";
 
 // A big folder shown at start-up lists the cells of this many screens first,
 // and the rest after the paint this many at a time, each part a few
@@ -75,15 +76,25 @@ constexpr int kRestPauseMs = 2;
 // are loaded on a worker once the folder's pictures are painted, so that the
 // first frame finds them loaded instead of waiting for them. Never before that
 // paint: the process has one loader, and whatever the first paint loads
-// itself would wait for the video libraries.
-void LoadVideoLibrariesAfterPaint(CDataThumbWnd* view, bool thumbnailsShown, const QString& movie)
+// itself would wait for the video libraries. A folder without a movie has
+// them loaded too, a moment later, out of the way of the work that follows
+// the paint: a movie is seldom far in an album.
+void LoadVideoLibrariesAfterPaint(
+    CDataThumbWnd* view, bool thumbnailsShown, bool holdsMovie, const QString& movie)
 {
-    if (IsFfmpegLoaded() || view->property(kVideoLoadWaiting).toBool())
+    if (holdsMovie)
+        view->setProperty(kVideoLoadMovie, movie); // the movie of the folder painted next
+    if (view->property(kVideoLoadWaiting).toBool())
         return;
     view->setProperty(kVideoLoadWaiting, true);
-    auto load = [view, movie] {
+    auto load = [view] {
         view->setProperty(kVideoLoadWaiting, false);
-        LoadFfmpegAhead(movie);
+        const QVariant movie = view->property(kVideoLoadMovie);
+        view->setProperty(kVideoLoadMovie, QVariant());
+        if (movie.isValid())
+            LoadFfmpegAhead(movie.toString());
+        else
+            QTimer::singleShot(kFfmpegWarmUpWithoutMovieMs, view, [] { LoadFfmpegAhead(); });
     };
     if (!thumbnailsShown) {
         QTimer::singleShot(kVideoLoadListDelayMs, view, load);
@@ -231,8 +242,11 @@ void CDataShowPane::RedisplayItems(const FolderData& node, int relayoutFlags, in
     }
     if (IsThumbnailViewActive())
         m_thumbWnd->viewport()->update();
-    if (QString movie; !IsFfmpegLoaded() && HoldsMovie(&movie))
-        LoadVideoLibrariesAfterPaint(m_thumbWnd, IsThumbnailViewActive(), movie);
+    if (QString movie; WantsFfmpegWarmUp(true)) {
+        const bool holdsMovie = HoldsMovie(&movie);
+        if (holdsMovie || WantsFfmpegWarmUp(false))
+            LoadVideoLibrariesAfterPaint(m_thumbWnd, IsThumbnailViewActive(), holdsMovie, movie);
+    }
 
     if (!noPreview && preview) {
         if (showIndex >= 0 && g_ItemArray.IndexOfItemNo(showNo) >= 0) {
@@ -363,8 +377,11 @@ void CDataShowPane::EndListing()
     m_thumbWnd->Layout().Unplan();
     if (!whole)
         (void)ArrangeItemViews(0, 1); // ordered and laid out again as the list now is
-    if (QString movie; !IsFfmpegLoaded() && HoldsMovie(&movie))
-        LoadVideoLibrariesAfterPaint(m_thumbWnd, IsThumbnailViewActive(), movie);
+    if (QString movie; WantsFfmpegWarmUp(true)) {
+        const bool holdsMovie = HoldsMovie(&movie);
+        if (holdsMovie || WantsFfmpegWarmUp(false))
+            LoadVideoLibrariesAfterPaint(m_thumbWnd, IsThumbnailViewActive(), holdsMovie, movie);
+    }
     // Each in a turn of its own, after what waits meanwhile.
     for (std::function<void()>& done : std::exchange(m_whenListed, {}))
         QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);

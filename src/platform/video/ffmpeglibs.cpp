@@ -1,10 +1,14 @@
 #include "platform/video/ffmpeglibs.h"
 
 #include "platform/video/framememory.h"
+#include "platform/video/libraryorder.h"
 #include "platform/video/videoframegrabber.h"
 
 #include <QThreadPool>
 #include <atomic>
+#include <condition_variable>
+#include <dlfcn.h>
+#include <mutex>
 
 namespace {
 
@@ -60,36 +64,122 @@ const FfmpegLibs& Ffmpeg()
 }
 
 namespace {
+
 std::atomic<bool> g_grabBegun{false};
+// Set on the warm-up's worker while it runs: its own grabs begin nothing.
+thread_local bool t_warming = false;
+
+bool GrabBegun()
+{
+    return g_grabBegun.load(std::memory_order_relaxed);
+}
+
+// What the warm-up has done and has still to do; one worker at a time.
+struct WarmUp {
+    std::mutex mutex;
+    std::condition_variable ended; // running turned false
+    bool running = false;
+    bool loaded = false; // the libraries were loaded ahead
+    QString movie; // the movie to grab a frame of
+    bool movieGrabbed = false;
+};
+
+WarmUp& TheWarmUp()
+{
+    static WarmUp* const warmUp = new WarmUp; // a worker may outlive the statics
+    return *warmUp;
+}
+
+// Whether a warm-up has something left to do; under the mutex.
+bool Pending(const WarmUp& w)
+{
+    return !GrabBegun() && !w.movieGrabbed && (!w.movie.isEmpty() || !w.loaded);
+}
+
+void RunWarmUp()
+{
+    t_warming = true;
+    WarmUp& w = TheWarmUp();
+    // One library at a time, each after those it needs, before the table's
+    // own open finds them all in place: an open holds the loader's lock, and
+    // another thread's open (a picture plug-in for the window) waits for one
+    // library then, not for all of them. Never closed, as the table's own.
+    if (!frame::TheLibrary().IsLoaded())
+        for (const std::string& path : LibraryLoadOrder({kAvutil, kSwscale, kAvcodec, kAvformat}))
+            (void)dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    for (;;) {
+        const bool loaded = frame::TheLibrary().LoadAhead();
+        QString movie;
+        {
+            const std::lock_guard<std::mutex> lock(w.mutex);
+            // Each step is skipped once a grab has begun: it would only
+            // compete with that grab, which maps what it needs itself.
+            if (!loaded || !Pending(w)) {
+                w.running = false;
+                w.ended.notify_all();
+                break;
+            }
+            w.loaded = true;
+            movie = w.movie;
+            w.movieGrabbed = !movie.isEmpty();
+        }
+        if (movie.isEmpty())
+            continue; // nothing more, unless a movie was named meanwhile
+        // After the load, not beside it: the loader maps pages too, and the
+        // two would wait for each other. Only for a movie: the pages stay
+        // with the process, which may never show one.
+        WarmFrameMemory();
+        if (!GrabBegun()) {
+            CVideoFrameGrabber warm;
+            if (warm.Open(movie))
+                (void)warm.GrabFrame(0);
+        }
+    }
+    t_warming = false;
+}
+
 } // namespace
 
 void NoteFfmpegGrabBegun()
 {
-    g_grabBegun.store(true, std::memory_order_relaxed);
+    if (!t_warming)
+        g_grabBegun.store(true, std::memory_order_relaxed);
+}
+
+bool WantsFfmpegWarmUp(bool withMovie)
+{
+    if (!frame::TheLibrary().IsLoaded())
+        return true;
+    WarmUp& w = TheWarmUp();
+    const std::lock_guard<std::mutex> lock(w.mutex);
+    return !GrabBegun() && !w.movieGrabbed && (withMovie || !w.loaded);
+}
+
+void ForgetFfmpegWarmUpForTest()
+{
+    WarmUp& w = TheWarmUp();
+    std::unique_lock<std::mutex> lock(w.mutex);
+    w.ended.wait(lock, [&] { return !w.running; });
+    g_grabBegun.store(false);
+    w.loaded = false;
+    w.movie.clear();
+    w.movieGrabbed = false;
 }
 
 void LoadFfmpegAhead(const QString& movie)
 {
-    static std::atomic<bool> started{false};
-    if (started.exchange(true) || frame::TheLibrary().IsLoaded())
-        return;
+    WarmUp& w = TheWarmUp();
+    {
+        const std::lock_guard<std::mutex> lock(w.mutex);
+        if (!movie.isEmpty() && !w.movieGrabbed)
+            w.movie = movie;
+        if (w.running || (frame::TheLibrary().IsLoaded() && !Pending(w)))
+            return;
+        w.running = true;
+    }
     // The global pool is waited for when the application ends, so that a load
     // under way never meets the program's exit.
-    QThreadPool::globalInstance()->start([movie] {
-        // Each step is skipped once a grab has begun: it would only compete
-        // with that grab, which maps what it needs itself.
-        const auto grabBegun = [] { return g_grabBegun.load(std::memory_order_relaxed); };
-        if (!frame::TheLibrary().LoadAhead() || grabBegun())
-            return;
-        // After the load, not beside it: the loader maps pages too, and the
-        // two would wait for each other.
-        WarmFrameMemory();
-        if (movie.isEmpty() || grabBegun())
-            return;
-        CVideoFrameGrabber warm;
-        if (warm.Open(movie))
-            (void)warm.GrabFrame(0);
-    });
+    QThreadPool::globalInstance()->start(&RunWarmUp);
 }
 
 bool IsFfmpegLoaded()

@@ -130,16 +130,29 @@ const FfmpegLibs& Ffmpeg();
 // process, so that a first frame soon after finds them loaded instead of
 // waiting for them (they and what they pull in take a noticeable part of a
 // second). Quiet: a library that cannot be loaded is reported by the first
-// real use, as without this.
+// real use, as without this; a grab asked while the load is under way waits
+// for that load.
 //
-// With a movie named, the same worker then grabs a frame of it, unless a grab
-// has begun meanwhile: a decoder's first use in a process costs half as much
-// again as the next (its threads, its frame memory first touched, the file
-// read), and a frame of the folder's movie is what the program asks next.
+// With a movie named, the same worker then grabs a frame of it, with its
+// frame memory warmed first: a decoder's first use in a process costs half as
+// much again as the next (its tables, its frame memory first touched, the
+// file read), and a frame of the folder's movie is what the program asks
+// next. Each step is left out once a grab has begun. A movie named after a
+// warm-up without one is grabbed then, once.
 void LoadFfmpegAhead(const QString& movie = QString());
+// Whether LoadFfmpegAhead would still do something, with a movie named or
+// without: false once a grab has begun and for what was warmed already.
+bool WantsFfmpegWarmUp(bool withMovie);
+// How long after the first paint of a folder without a movie the warm-up
+// above starts: out of the way of the work right after that paint, and
+// done before a user has reached a movie.
+constexpr int kFfmpegWarmUpWithoutMovieMs = 500;
 // Called by every frame grab as it begins; a grab begun makes the warming
-// grab above needless.
+// above needless. The warm-up's own grabs do not count.
 void NoteFfmpegGrabBegun();
+// For tests: waits for a warm-up under way, then forgets what it did and any
+// grab begun, so that the next LoadFfmpegAhead starts afresh.
+void ForgetFfmpegWarmUpForTest();
 // Whether the frame grab's libraries are loaded now.
 bool IsFfmpegLoaded();
 

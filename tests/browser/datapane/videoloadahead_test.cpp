@@ -1,6 +1,7 @@
-// The video libraries are loaded on a worker once a folder holding a movie has
-// been painted, never before that paint and never for a folder without one;
-// a frame grabbed afterwards through the table the worker filled is the
+// The video libraries are loaded on a worker once a folder has been painted,
+// never before that paint: a moment after it for a folder of pictures, and at
+// once for a folder holding a movie, whose worker also grabs a frame of that
+// movie; a frame grabbed afterwards through the table the worker filled is the
 // movie's own.
 #include "folderfixture.h"
 #include "platform/loader/sharedlibrary.h"
@@ -13,21 +14,27 @@ TEST_F(FolderDisplayTest, AFolderHoldingAMovieLoadsTheVideoLibrariesAfterItsPain
     if (!MakeVideo(clip))
         GTEST_SKIP() << "the ffmpeg program is not installed";
     Import(Picture(QStringLiteral("a.jpg")));
-    // Nothing in this process has loaded them (the import of a movie would).
+    // Nothing in this process has loaded them or grabbed a frame.
+    ForgetFfmpegWarmUpForTest();
     ForgetLazyLibrariesForTest();
 
-    Show(m_root);
-    for (int i = 0; i < 20; ++i)
-        QTest::qWait(10);
-    EXPECT_FALSE(IsFfmpegLoaded()) << "a folder of pictures alone";
+    m_view->RedisplayItems(m_root);
+    EXPECT_FALSE(IsFfmpegLoaded()) << "before the folder of pictures is painted";
+    Settle();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !WantsFfmpegWarmUp(false); }, 60000))
+        << "a folder of pictures alone loads them";
+    EXPECT_TRUE(IsFfmpegLoaded());
+    EXPECT_TRUE(WantsFfmpegWarmUp(true)) << "no movie was grabbed ahead";
 
+    // The import grabs a frame itself; afterwards, nothing again.
     Import(clip);
+    ForgetFfmpegWarmUpForTest();
     ForgetLazyLibrariesForTest();
     m_view->RedisplayItems(m_root);
     EXPECT_FALSE(IsFfmpegLoaded()) << "before the folder is painted";
     Settle();
-    for (int i = 0; i < 1000 && !IsFfmpegLoaded(); ++i)
-        QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !WantsFfmpegWarmUp(true); }, 60000))
+        << "the folder's movie is grabbed ahead";
     ASSERT_TRUE(IsFfmpegLoaded());
 
     // A frame through the table loaded on the worker: the clip's red.

@@ -1,0 +1,64 @@
+// The video libraries warmed ahead of the first frame: a warm-up whose
+// libraries are missing tells nobody, and the first real grab then tells the
+// user once, as without the warm-up; with the library back, a warm-up loads
+// the libraries and a grab works.
+#include "platform/loader/sharedlibrary.h"
+#include "platform/video/ffmpeglibs.h"
+#include "platform/video/videoframegrabber.h"
+#include "support/testenv.h"
+#include "support/videofixtures.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> Shown(const testsupport::MessageRecorder& recorder)
+{
+    QCoreApplication::processEvents();
+    std::vector<std::string> texts;
+    for (const MessageRequest& m : recorder.messages())
+        texts.push_back(m.text.toStdString());
+    return texts;
+}
+
+TEST(FfmpegWarmUp, AMissingLibraryIsToldByTheFirstGrabNotByTheWarmUp)
+{
+    const QString dir = testsupport::MakeTempDir();
+    const QString clip = dir + QStringLiteral("/clip.mp4");
+    ASSERT_TRUE(testsupport::WriteTestVideo(clip, {testsupport::VideoKind::Mpeg4, 1.0}));
+    const QByteArray avformat = "libavformat.so." + QByteArray::number(LIBAVFORMAT_VERSION_MAJOR);
+    testsupport::MessageRecorder recorder;
+
+    ForgetFfmpegWarmUpForTest();
+    ReplaceLazyLibraryFileForTest(avformat.constData(), "liborrinda-no-such-library-for-test.so");
+    ForgetLazyLibrariesForTest();
+    LoadFfmpegAhead(clip);
+    ForgetFfmpegWarmUpForTest(); // waits for the warm-up's end
+    EXPECT_FALSE(IsFfmpegLoaded());
+    EXPECT_TRUE(Shown(recorder).empty()) << "the warm-up is quiet";
+    {
+        CVideoFrameGrabber grabber;
+        EXPECT_FALSE(grabber.Open(clip));
+    }
+    const std::string message = "「" + avformat.toStdString() + "」を読み込めないため、動画を読むことも変換することもできません。";
+    EXPECT_EQ(Shown(recorder), std::vector<std::string>{message});
+
+    ReplaceLazyLibraryFileForTest(avformat.constData(), nullptr);
+    ForgetLazyLibrariesForTest();
+    ForgetFfmpegWarmUpForTest();
+    LoadFfmpegAhead();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !WantsFfmpegWarmUp(false); }, 60000));
+    EXPECT_TRUE(IsFfmpegLoaded());
+    EXPECT_TRUE(WantsFfmpegWarmUp(true)) << "a movie may still be named";
+    CVideoFrameGrabber grabber;
+    ASSERT_TRUE(grabber.Open(clip));
+    EXPECT_NE(grabber.GrabFrame(0), nullptr);
+    EXPECT_EQ(grabber.m_VideoFormat.bmiHeader.biWidth, 160);
+    EXPECT_FALSE(WantsFfmpegWarmUp(true)) << "a grab begun leaves nothing to warm";
+    EXPECT_EQ(Shown(recorder).size(), 1u);
+    ForgetFfmpegWarmUpForTest();
+}
+
+} // namespace
