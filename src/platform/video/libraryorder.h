@@ -18,4 +18,5 @@ std::vector<std::string> NeededLibraries(const std::string& path);
 // system's own libraries; one not found there is left out with what it needs,
 // for the loader to find when the library that needs it is opened. With
 // leaveOutLoaded, so is one this process has loaded already.
-std::vector<std::string> LibraryLoadOrder(const std::vector<std::string>& sonames, bool leaveOutLoaded = true);
+std::vector<std::string> LibraryLoadOrder(
+    const std::vector<std::string>& sonames, bool leaveOutLoaded = true);

@@ -42,7 +42,8 @@ TEST(FfmpegWarmUp, AMissingLibraryIsToldByTheFirstGrabNotByTheWarmUp)
         CVideoFrameGrabber grabber;
         EXPECT_FALSE(grabber.Open(clip));
     }
-    const std::string message = "「" + avformat.toStdString() + "」を読み込めないため、動画を読むことも変換することもできません。";
+    const std::string message
+        = "「" + avformat.toStdString() + "」を読み込めないため、動画を読むことも変換することもできません。";
     EXPECT_EQ(Shown(recorder), std::vector<std::string>{message});
 
     ReplaceLazyLibraryFileForTest(avformat.constData(), nullptr);
