@@ -42,6 +42,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -231,14 +232,18 @@ struct SpoolPages {
     }
 };
 
-// The one thread that renders the thumbnails of imported pages, kept for the
-// life of the program. A thread of its own per page would start every thumbnail
+// The threads that render the thumbnails of imported pages, kept for the life
+// of the program. A thread of its own per page would start every thumbnail
 // with the quantiser's and the decoders' tables allocated, zeroed and faulted
 // in afresh and the caches cold, which costs more than the thumbnail itself.
-// Jobs run one after another in the order they are handed over.
+// Two, for a thumbnail takes a little longer than the rest of a page's work:
+// with one, a run of pages would wait for it at every page. Jobs start in the
+// order they are handed over.
 class ThumbnailWorker
 {
 public:
+    static constexpr int kThreads = 2;
+
     static ThumbnailWorker& Instance()
     {
         static ThumbnailWorker worker;
@@ -256,8 +261,9 @@ public:
 
 private:
     ThumbnailWorker()
-        : m_thread([this] { Run(); })
     {
+        for (int i = 0; i < kThreads; ++i)
+            m_threads.emplace_back([this] { Run(); });
     }
     // At the program's end, after the jobs handed over have run.
     ~ThumbnailWorker()
@@ -266,8 +272,9 @@ private:
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_stop = true;
         }
-        m_wake.notify_one();
-        m_thread.join();
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
     }
 
     void Run()
@@ -290,7 +297,7 @@ private:
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_tasks;
     bool m_stop = false;
-    std::thread m_thread; // last: it starts once the members above are there
+    std::vector<std::thread> m_threads; // last: they start once the members above are there
 };
 
 // A page's thumbnail rendered on the thumbnail worker, in a control of its own
@@ -309,14 +316,15 @@ public:
     ThumbnailRenderer(const ThumbnailRenderer&) = delete;
     ThumbnailRenderer& operator=(const ThumbnailRenderer&) = delete;
 
-    void Start(const ItemThumbnailJob& job)
+    // `keeper` keeps the memory of job.contents until the job has ended.
+    void Start(const ItemThumbnailJob& job, std::shared_ptr<const void> keeper)
     {
         m_started = true;
         // The job holds its own copy of what it needs and the promise of its
         // result: it never refers to this renderer.
         auto promise = std::make_shared<std::promise<Result>>();
         m_result = promise->get_future();
-        ThumbnailWorker::Instance().Post([promise, job] {
+        ThumbnailWorker::Instance().Post([promise, job, keeper = std::move(keeper)] {
             CLeadEx work;
             Result result;
             InitThumbData(&result.thumb);
@@ -545,8 +553,9 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
         bool haveEarlyThumb = false;
         ThumbData earlyThumb;
         // An EXIF thumbnail comes from the source alone: it is rendered while
-        // the page's row and file are made.
-        ThumbnailRenderer thumbRenderer;
+        // the page's row and file are made, and in a run while the next file
+        // is read and examined too.
+        const auto thumbRenderer = std::make_shared<ThumbnailRenderer>();
         short format = 0, bits = 0, quality = 0;
         QString pageFile;
 
@@ -598,7 +607,7 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
                     if (PrepareItemThumbnail(1, probe, sourcePath, 0, isScan, db, &job)) {
                         if (contents)
                             job.contents = *contents;
-                        thumbRenderer.Start(job);
+                        thumbRenderer->Start(job, source.BytesKeeper());
                     }
                 } else if (!exif && pageCount == 1 && !isScan && StoredAsIs(sourcePath, contents, ext)) {
                     // A colour JPEG that is stored byte for byte is never needed
@@ -799,7 +808,16 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
 
         thumb = ThumbData();
         InitThumbData(&thumb);
-        if (haveEarlyThumb) {
+        // In a run, a thumbnail still being rendered is left to finish while
+        // the next file is read and examined; its row joins the group before
+        // the next page's (see CImportRun). Only where no caller waits for
+        // this page's records, and for a file of one page, whose failed
+        // thumbnail refuses just that file and lets the run go on.
+        const bool thumbLater
+            = grouped && !encrypted && !outItem && !outThumb && pageCount == 1 && thumbRenderer->Started();
+        if (thumbLater) {
+            // Stored by the run, or refused there with the same message as below.
+        } else if (haveEarlyThumb) {
             // Made from the file before it was stored; dated as a thumbnail made
             // from the picture held, so that the data pane makes it again once.
             thumb = earlyThumb;
@@ -811,8 +829,8 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
             // source); anything else from the stored file, which is the
             // destination album's whatever album is current.
             const QString thumbSource = useExifThumb ? sourcePath : picture ? QString() : storedPath;
-            const bool made = thumbRenderer.Started()
-                ? thumbRenderer.Wait(&thumb)
+            const bool made = thumbRenderer->Started()
+                ? thumbRenderer->Wait(&thumb)
                 : MakeItemThumbnail(1, &thumb, item, thumbSource, 0, isScan, db);
             if (made)
                 thumb.ItemNo = item.ItemNo;
@@ -878,6 +896,25 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
             return failStoredPage();
         if (!transaction.commit())
             return failStoredPage();
+        if (thumbLater) {
+            pending.SetFinisher([renderer = thumbRenderer, db, itemNo = item.ItemNo, sourcePath](bool write) {
+                ThumbData made;
+                InitThumbData(&made);
+                const bool rendered = renderer->Wait(&made);
+                if (!write)
+                    return true;
+                if (!rendered) {
+                    // The run takes back the page's rows and files; its side
+                    // files go here, as an unrendered page's do.
+                    DeleteItemSideFilesIn(db->GetItemDataFolder(), itemNo);
+                    RefuseContent(sourcePath, kNotAPicture);
+                    return false;
+                }
+                made.ItemNo = itemNo;
+                g_DesktopManager.StoreThumbnail(db, made);
+                return true;
+            });
+        }
         if (grouped)
             run->AddPage(item.ItemNo, std::move(pending), contents ? source.Size() : 0);
         SetPos(progress, 100);

@@ -39,6 +39,10 @@ enum ImportFileResult : int {
 //  - thumbPos: the item's cell in the thumbnail pane (one-page files only).
 //  - isScan: a scanned page, turned by the scan preference and saved again.
 //  - itemText: the item's text row, when not empty.
+//  - in a run of imports (CImportRun), when neither outItem nor outThumb is
+//    asked for, a one-page file's thumbnail may be made while the next file is
+//    imported: a file whose thumbnail then fails is refused by the run (the same
+//    message, its row and files gone) after IMPORT_DONE was returned for it.
 //  - parentNode: the destination's node; may be null. Everything the import reads
 //    or writes (annotations, a video's file, the EXIF side file) belongs to the
 //    album of db, whichever album is current and whatever node is passed.

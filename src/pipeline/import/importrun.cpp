@@ -114,6 +114,7 @@ CPendingPageFiles::CPendingPageFiles(CPendingPageFiles&& other) noexcept
     : m_run(other.m_run)
     , m_files(std::exchange(other.m_files, {}))
     , m_itemNo(other.m_itemNo)
+    , m_finish(std::exchange(other.m_finish, {}))
 {
 }
 
@@ -208,8 +209,13 @@ bool CImportRun::MakeRoom()
     // A group whose transaction the engine has ended by itself (a failed
     // statement) has lost its rows: it ends now, with its files.
     const bool alive = m_db.IsOpen() && sqlite3_get_autocommit(m_db.EngineHandle()) == 0;
-    if (alive && int(m_pages.size()) < m_groupPages && m_groupBytes < kGroupBytes)
+    if (alive && int(m_pages.size()) < m_groupPages && m_groupBytes < kGroupBytes) {
+        // The work the pages before the last left running (their thumbnails,
+        // made on two threads) has had the time of a whole page since; the
+        // last page's goes on while this one is made.
+        finishPages(true, 1);
         return true;
+    }
     return CloseGroup();
 }
 
@@ -238,6 +244,23 @@ void CImportRun::AddPage(qint32 itemNo, CPendingPageFiles&& files, qint64 bytes)
     m_groupBytes += bytes;
 }
 
+void CImportRun::finishPages(bool write, size_t leaveLast)
+{
+    const size_t count = m_pages.size() > leaveLast ? m_pages.size() - leaveLast : 0;
+    for (size_t i = 0; i < count; ++i) {
+        CPendingPageFiles& page = m_pages[i];
+        if (!page.m_finish)
+            continue;
+        const std::function<bool(bool)> finish = std::exchange(page.m_finish, {});
+        if (finish(write) || !write)
+            continue;
+        // A page refused by its own work is no failure of the run: it goes,
+        // and what is left of it (nothing) stays in the group.
+        dropPage(page);
+        page.m_itemNo = 0;
+    }
+}
+
 void CImportRun::dropPage(CPendingPageFiles& page)
 {
     // Inside the group's transaction: the rows go with it or are never kept.
@@ -257,6 +280,7 @@ bool CImportRun::CloseGroup()
 {
     if (!m_groupOpen)
         return true;
+    finishPages(m_db.IsOpen() && sqlite3_get_autocommit(m_db.EngineHandle()) == 0, 0);
     m_groupOpen = false;
     m_groupBytes = 0;
     bool kept = true;

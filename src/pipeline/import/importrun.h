@@ -27,6 +27,7 @@
 #include <QString>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -100,6 +101,14 @@ public:
     QString TemporaryOf(const QString& target) const;
     // Deletes every file not handed over yet.
     void Discard();
+    // Work of the page that goes on after the page's own call (its thumbnail,
+    // while the next file is read and examined). The run ends it before the
+    // group's files take their names: `finish(true)` writes what is left of
+    // the page's rows into the group's transaction and answers false when the
+    // page cannot be kept, after telling the user why; the page then goes,
+    // rows and files, and the run goes on. `finish(false)`: the group is lost
+    // anyway, the work is only waited for. Destroying the work waits for it.
+    void SetFinisher(std::function<bool(bool write)> finish) { m_finish = std::move(finish); }
 
 private:
     // The files are under their names and named by committed rows.
@@ -116,6 +125,7 @@ private:
     CImportRun* m_run = nullptr;
     std::vector<File> m_files;
     qint32 m_itemNo = 0;
+    std::function<bool(bool write)> m_finish;
 };
 
 class CImportRun
@@ -157,6 +167,9 @@ public:
 
 private:
     friend class CPendingPageFiles;
+    // Ends the work the group's pages left running (see SetFinisher), but for
+    // the last `leaveLast` pages'; the pages that cannot be kept go.
+    void finishPages(bool write, size_t leaveLast);
     void dropPage(CPendingPageFiles& page);
     void takeBackRenamed();
 

@@ -19,10 +19,7 @@ ImportSource::~ImportSource()
 void ImportSource::Release()
 {
     m_bytes = QByteArray();
-    if (m_map)
-        ::munmap(m_map, m_mapLength);
-    m_map = nullptr;
-    m_mapLength = 0;
+    m_mapping.reset();
     if (m_stagedFd >= 0) {
         ::close(m_stagedFd);
         if (!m_stagedTaken)
@@ -89,8 +86,9 @@ bool ImportSource::Stage(int in, const QString& folder, bool* grew)
             Release();
             return false;
         }
-        m_map = map;
-        m_mapLength = size_t(copied);
+        const size_t length = size_t(copied);
+        m_mapping = std::shared_ptr<const void>(
+            map, [length](const void* pages) { ::munmap(const_cast<void*>(pages), length); });
         // The bytes are the copy's pages themselves, read where they lie.
         m_bytes = QByteArray::fromRawData(static_cast<const char*>(map), qsizetype(copied));
     }

@@ -18,10 +18,11 @@
 #include "store/files/copyfileprogress.h"
 
 #include <QByteArray>
+#include <QString>
+#include <memory>
+#include <sys/stat.h>
 
 class CPendingPageFiles;
-#include <QString>
-#include <sys/stat.h>
 
 class ImportSource
 {
@@ -43,6 +44,10 @@ public:
     bool Held() const { return m_held; }
     // The file's bytes; empty when nothing is held. Valid while this object is.
     const QByteArray& Bytes() const { return m_bytes; }
+    // Keeps the memory of Bytes() (and of its copies) valid after this object
+    // is gone, for work on the bytes that ends later; null where the bytes are
+    // a buffer of their own, which its copies keep anyway.
+    std::shared_ptr<const void> BytesKeeper() const { return m_mapping; }
     qint64 Size() const { return m_bytes.size(); }
     // The file's status when it was read (mode, times), for its copy.
     const struct stat& Status() const { return m_status; }
@@ -76,8 +81,8 @@ private:
     // The copy made in the import's folder and its mapping.
     int m_stagedFd = -1;
     QByteArray m_stagedPath;
-    void* m_map = nullptr;
-    size_t m_mapLength = 0;
+    // Unmapped once neither this object nor a keeper holds it.
+    std::shared_ptr<const void> m_mapping;
     // Store renamed the copy away (or tried and dropped it).
     mutable bool m_stagedTaken = false;
 };

@@ -10,6 +10,7 @@
 #include "platform/dao/daojournal.h"
 #include "platform/dao/daoworkspace.h"
 #include "platform/datetime/oledatetime.h"
+#include "platform/imaging/exifthumb.h"
 #include "platform/imaging/leadex.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
@@ -33,6 +34,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -505,6 +507,142 @@ TEST_F(ImportFileTest, ARunNamesEachGroupsFilesOnlyOnceTheyAreWhole)
         EXPECT_EQ(left.size(), log ? 10 : 0) << qPrintable(left.join(u','));
     }
     EXPECT_EQ(recorder.count(), 0u);
+}
+
+// A progressive JPEG of `image`. With its second scan broken, its kind, size
+// and pages read well from its first scan and its picture cannot be decoded.
+static QByteArray UndecodableJpeg(const QImage& image)
+{
+    QByteArray jpeg;
+    QBuffer out(&jpeg);
+    out.open(QIODevice::WriteOnly);
+    QImageWriter writer(&out, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    EXPECT_TRUE(writer.write(image));
+    return jpeg;
+}
+// The second scan that starts at `from` or later asks for coefficients that do
+// not exist.
+static void BreakSecondScan(QByteArray& jpeg, qsizetype from)
+{
+    const qsizetype first = jpeg.indexOf("\xFF\xDA", from);
+    const qsizetype second = first < 0 ? -1 : jpeg.indexOf("\xFF\xDA", first + 2);
+    ASSERT_GT(second, 0);
+    const qsizetype spectral = second + 5 + 2 * uchar(jpeg[second + 4]);
+    jpeg[spectral] = char(63); // starts past its end
+    jpeg[spectral + 1] = char(1);
+}
+
+// A JPEG with a shooting date and an EXIF thumbnail, neither of whose pictures
+// can be decoded: no thumbnail can be made of it.
+static QString MakeUnrenderableExifJpeg(const QString& path)
+{
+    EXPECT_TRUE(testsupport::WriteBytes(path, UndecodableJpeg(Gradient(400, 300))));
+    QByteArray thumb = UndecodableJpeg(Gradient(160, 120));
+    BreakSecondScan(thumb, 0);
+    auto image = Exiv2::ImageFactory::open(path.toStdString());
+    image->readMetadata();
+    Exiv2::ExifData exif;
+    exif["Exif.Photo.DateTimeOriginal"] = "2005:03:07 10:11:12";
+    Exiv2::ExifThumb(exif).setJpegThumbnail(
+        reinterpret_cast<const Exiv2::byte*>(thumb.constData()), thumb.size());
+    image->setExifData(exif);
+    image->writeMetadata();
+    QByteArray bytes = testsupport::ReadBytes(path);
+    // The picture's own scans come after the EXIF segment, which holds the
+    // thumbnail's.
+    const qsizetype app1 = bytes.indexOf("\xFF\xE1");
+    EXPECT_GT(app1, 0);
+    BreakSecondScan(bytes, app1 + 2 + (uchar(bytes[app1 + 2]) << 8 | uchar(bytes[app1 + 3])));
+    EXPECT_TRUE(testsupport::WriteBytes(path, bytes));
+    // It is taken for a file with an EXIF thumbnail.
+    QByteArray block;
+    qsizetype size = 0;
+    QString date;
+    EXPECT_EQ(ExtractExifThumbToDib(path, block, size, date, EXIF_MODE_THUMB), EXIF_OK);
+    return path;
+}
+
+// In a run the thumbnail of a file is made while the next file is read and
+// examined. A file whose thumbnail then cannot be made is refused as it is on
+// its own: the same message naming it, and its row, its file and its side file
+// go, in the middle of a group and as the run's last file alike; the other
+// files of the run stay with their rows, thumbnails and side files.
+TEST_F(ImportFileTest, AFileOfARunWhoseThumbnailFailsIsRefusedAlone)
+{
+    ASSERT_TRUE(UseWriteAheadLog(db()));
+    const QString broken = MakeUnrenderableExifJpeg(m_sources + QStringLiteral("/broken.jpg"));
+    {
+        // On its own, the file is refused at once.
+        MessageRecorder recorder;
+        EXPECT_EQ(import(broken).result, IMPORT_REFUSED);
+        ASSERT_EQ(recorder.count(), 1u);
+        EXPECT_EQ(recorder.lastText(),
+            kNotImportable + broken + QStringLiteral("\nファイルの形式が正しくないか、壊れています。"));
+        EXPECT_EQ(count(), 0);
+    }
+    const struct Case {
+        const char* name;
+        int brokenAt; // of 4 files, in groups of 3
+    } cases[] = {{"in a group", 1}, {"at a group's end", 2}, {"last", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageRecorder recorder;
+        const int before = count();
+        QStringList sources;
+        for (int i = 0; i < 4; ++i)
+            sources << (i == c.brokenAt
+                    ? broken
+                    : MakeExifJpeg(m_sources + QStringLiteral("/good%1_%2.jpg").arg(c.brokenAt).arg(i),
+                        "2006:07:08 09:10:11"));
+        {
+            CImportRun run(db(), 3);
+            for (const QString& source : sources) {
+                QString src = source;
+                QString folderPath = m_folderPath;
+                FolderData folder = m_root;
+                bool created = false;
+                // As the import command calls it: no records asked for.
+                const int result = ImportFile(&db(), nullptr, nullptr, nullptr, src, folderPath, nullptr,
+                    nullptr, false, nullptr, &folder, &created, &m_root, true, false);
+                EXPECT_NE(result, IMPORT_FAILED);
+            }
+            EXPECT_TRUE(run.Finish()) << qPrintable(db().m_strError);
+        }
+        ASSERT_EQ(recorder.count(), 1u);
+        EXPECT_EQ(recorder.lastText(),
+            kNotImportable + broken + QStringLiteral("\nファイルの形式が正しくないか、壊れています。"));
+        EXPECT_EQ(db().m_pWorkspace->GetTransactionDepth(), 0);
+        EXPECT_EQ(count(), before + 3);
+        // Every item kept is a good file, whole, with its thumbnail and side file.
+        QStringList expected;
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db().EngineHandle(), "SELECT ItemNo, Title FROM ItemMST ORDER BY ItemNo",
+                      -1, &st, nullptr),
+            SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const qint32 itemNo = sqlite3_column_int(st, 0);
+            const QString title
+                = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+            EXPECT_FALSE(title.startsWith(QStringLiteral("broken"))) << qPrintable(title);
+            EXPECT_TRUE(hasThumbnail(itemNo)) << qPrintable(title);
+            EXPECT_TRUE(QFile::exists(ExifSideFilePath(m_dbPath, itemNo))) << qPrintable(title);
+            expected << title + QStringLiteral(".jpg")
+                     << QFileInfo(ExifSideFilePath(m_dbPath, itemNo)).fileName();
+        }
+        sqlite3_finalize(st);
+        for (int i = 0; i < 4; ++i) {
+            if (i == c.brokenAt)
+                continue;
+            const QString stored = m_folderPath + QFileInfo(sources[i]).fileName();
+            EXPECT_EQ(testsupport::ReadBytes(stored), testsupport::ReadBytes(sources[i])) << i;
+        }
+        // Nothing of the refused file under any name, no hidden copy left.
+        QStringList left = LeftInAlbum(m_albumDir, m_dbPath);
+        left.sort();
+        expected.sort();
+        EXPECT_EQ(left, expected);
+    }
 }
 
 namespace {
