@@ -522,10 +522,29 @@ void CThumbCell::ForgetSize()
 
 void CThumbCell::ForgetCaptions()
 {
-    for (Caption& caption : m_captions)
-        caption = Caption();
-    m_commentCaption = Caption();
-    m_commentLines.clear();
+    m_captions.reset();
+}
+
+CThumbCell::Captions& CThumbCell::CaptionCache() const
+{
+    if (!m_captions)
+        m_captions = std::make_unique<Captions>();
+    return *m_captions;
+}
+
+QString CThumbCell::DrawnDateText() const
+{
+    return m_captions ? m_captions->fitted[kDateCaption].text : QString();
+}
+
+double CThumbCell::DrawnDateSqueeze() const
+{
+    return m_captions ? m_captions->fitted[kDateCaption].squeeze : 1.0;
+}
+
+QFont CThumbCell::DrawnDateFont() const
+{
+    return m_captions ? m_captions->fitted[kDateCaption].drawFont : QFont();
 }
 
 // Pixels a fitted date or size leaves free at its section's right: the width of
@@ -540,7 +559,7 @@ const CThumbCell::Caption& CThumbCell::CaptionText(CaptionSlot slot, const QStri
     constexpr double kLeastSqueeze = 0.8;
     // Nor is it drawn smaller than this share of the caption font's height.
     constexpr double kLeastShrink = 0.75;
-    Caption& caption = m_captions[slot];
+    Caption& caption = CaptionCache().fitted[slot];
     if (caption.width != width || caption.keyFlag != keyFlag || caption.keyNumber != keyNumber
         || caption.key != key || caption.font != font) {
         caption.key = key;
@@ -676,7 +695,8 @@ void CThumbCell::Paint(QPainter& p, const QPoint& origin) const
         p.setClipRect(inner);
         p.setPen(Qt::black);
         p.setFont(font);
-        Caption& cache = m_commentCaption;
+        Caption& cache = CaptionCache().comment;
+        QStringList& commentLines = CaptionCache().commentLines;
         if (cache.key != item.Comment || cache.width != inner.width() || cache.font != font) {
             // Only whole lines that fit are drawn.
             const QFontMetrics fm(font);
@@ -685,7 +705,7 @@ void CThumbCell::Paint(QPainter& p, const QPoint& origin) const
             cache.font = font;
             // The line height of the font the lines were cut for.
             cache.keyNumber = fm.height();
-            m_commentLines.clear();
+            commentLines.clear();
             int y = inner.top();
             for (const QString& line : item.Comment.split(u'\n')) {
                 if (y + fm.height() > inner.bottom() + 1)
@@ -693,13 +713,13 @@ void CThumbCell::Paint(QPainter& p, const QPoint& origin) const
                 QString l = line;
                 if (l.endsWith(u'\r'))
                     l.chop(1);
-                m_commentLines.append(fm.elidedText(l, Qt::ElideRight, inner.width()));
+                commentLines.append(fm.elidedText(l, Qt::ElideRight, inner.width()));
                 y += fm.height();
             }
         }
         const int lineHeight = int(cache.keyNumber);
         int y = inner.top();
-        for (const QString& line : std::as_const(m_commentLines)) {
+        for (const QString& line : std::as_const(commentLines)) {
             p.drawText(
                 QRect(inner.left(), y, inner.width(), lineHeight), Qt::AlignLeft | Qt::TextSingleLine, line);
             y += lineHeight;

@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 class CDataThumbWnd;
@@ -109,10 +110,10 @@ public:
     void SizeRead(quint64 ticket, const QString& text);
     // The date caption as last drawn, and the share of its natural width it
     // was narrowed to (1 when it fitted).
-    QString DrawnDateText() const { return m_captions[kDateCaption].text; }
-    double DrawnDateSqueeze() const { return m_captions[kDateCaption].squeeze; }
+    QString DrawnDateText() const;
+    double DrawnDateSqueeze() const;
     // The font the date caption was last drawn in.
-    QFont DrawnDateFont() const { return m_captions[kDateCaption].drawFont; }
+    QFont DrawnDateFont() const;
     const CThumbImage& Image() const { return m_Image; }
 
     // Draws the cell with its top-left corner at `origin` (pane client coordinates).
@@ -178,8 +179,15 @@ private:
     // The file checks of the assignment ran (the picture may have been dropped
     // since to save memory).
     bool m_bChecked = false;
-    mutable Caption m_captions[kCaptionSlots];
-    // The comment's lines as last drawn, each cut to the box.
-    mutable Caption m_commentCaption;
-    mutable QStringList m_commentLines;
+    // The captions as last drawn, and the comment's lines, each cut to the
+    // box. Made at the cell's first paint: a big folder makes a cell for each
+    // of its items, most never drawn, and the fonts of the captions cost
+    // each cell's making more than all the rest of it.
+    struct Captions {
+        Caption fitted[kCaptionSlots];
+        Caption comment;
+        QStringList commentLines;
+    };
+    Captions& CaptionCache() const;
+    mutable std::unique_ptr<Captions> m_captions;
 };
