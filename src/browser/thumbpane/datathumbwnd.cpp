@@ -199,14 +199,26 @@ int CDataThumbWnd::RemoveCell(int index)
 {
     if (index < 0 || index >= int(m_active.size()))
         return 1;
-    CThumbCell* cell = m_active[size_t(index)];
-    m_spare[m_active.size() - 1] = cell;
-    Park(cell);
-    m_active.erase(m_active.begin() + index);
-    m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), cell), m_pending.end());
+    RemoveCells(index, index);
+    return 0;
+}
+
+void CDataThumbWnd::RemoveCells(int first, int last)
+{
+    // The run's cells go back to the pool in the slots the shorter list frees,
+    // and leave the list in one move: a folder of many thousand cells moves
+    // its later cells once per run, not once per cell.
+    const size_t count = size_t(last - first + 1);
+    const size_t kept = m_active.size() - count;
+    for (size_t k = 0; k < count; ++k) {
+        CThumbCell* cell = m_active[size_t(first) + k];
+        m_spare[kept + k] = cell;
+        Park(cell);
+        m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), cell), m_pending.end());
+    }
+    m_active.erase(m_active.begin() + first, m_active.begin() + last + 1);
     m_layout.CellMoved();
     viewport()->update();
-    return 0;
 }
 
 int CDataThumbWnd::RemoveItems(const std::vector<int>& indices)
@@ -240,10 +252,11 @@ void CDataThumbWnd::OnEntriesRemoved(int first, int last)
 {
     if (!FollowsItems())
         return;
-    for (int i = last; i >= first; --i)
-        (void)RemoveCell(i);
+    if (first < 0 || last < first || last >= int(m_active.size()))
+        return;
+    RemoveCells(first, last);
     m_input.CellsRemoved(first, last);
-    Renumber();
+    Renumber(first);
 }
 
 void CDataThumbWnd::OnEntriesInserted(int first, int last)
@@ -252,19 +265,21 @@ void CDataThumbWnd::OnEntriesInserted(int first, int last)
     if (!m_pane.IsThumbnailViewActive() || g_ItemArray.IsLoading()
         || int(m_active.size()) != g_ItemArray.GetSize() - count)
         return;
+    // The new cells join the list in one move, as many slots as they take.
+    std::vector<CThumbCell*> cells;
+    cells.reserve(size_t(count));
     for (int i = first; i <= last; ++i) {
-        if (m_active.size() == m_spare.size()) {
+        const size_t slot = m_active.size() + cells.size();
+        if (slot == m_spare.size())
             m_spare.push_back(MakeCell());
-        }
-        const size_t slot = m_active.size();
-        CThumbCell* cell = m_spare[slot];
-        m_spare[slot] = nullptr;
-        m_active.insert(m_active.begin() + i, cell);
-        // No picture yet: the first paint reads the thumbnail row.
-        cell->Setup(i, nullptr, 0, 0, 0, 0, 0);
+        cells.push_back(std::exchange(m_spare[slot], nullptr));
     }
+    m_active.insert(m_active.begin() + first, cells.begin(), cells.end());
+    // No picture yet: the first paint reads the thumbnail row.
+    for (int i = first; i <= last; ++i)
+        m_active[size_t(i)]->Setup(i, nullptr, 0, 0, 0, 0, 0);
     m_input.CellsInserted(first, count);
-    Renumber();
+    Renumber(first);
     // Cells appended to a planned folder move no other cell: the plan places
     // them and adds them to the index.
     if (!m_layout.IsPlanned() || last + 1 != int(m_active.size()))
@@ -306,9 +321,9 @@ void CDataThumbWnd::ReorderCells(const std::vector<int>& order)
     m_layout.CellMoved();
 }
 
-void CDataThumbWnd::Renumber()
+void CDataThumbWnd::Renumber(int from)
 {
-    for (size_t i = 0; i < m_active.size(); ++i)
+    for (size_t i = size_t(std::max(0, from)); i < m_active.size(); ++i)
         m_active[i]->SetIndex(int(i));
 }
 

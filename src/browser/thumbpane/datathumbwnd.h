@@ -153,7 +153,10 @@ private:
     void OnEntriesRemoved(int first, int last);
     void OnEntriesInserted(int first, int last);
     void OnEntriesChanged(int first, int last, const QList<int>& roles);
-    void Renumber();
+    // Parks the cells first..last and takes them out of the list.
+    void RemoveCells(int first, int last);
+    // Gives the cells from `from` on the indices of their places.
+    void Renumber(int from = 0);
     bool SpreadStackPages(int index, bool shownAside, std::vector<qint32>* pages, qint32* shown);
     void Park(CThumbCell* cell);
     void QueueFetch(CThumbCell* cell);

@@ -561,14 +561,18 @@ TEST_F(SelectionTest, ACheckThatRemovesManyScatteredRowsKeepsTheCurrentItemAndTh
 {
     m_frame->Settings().KankyoShowAutoReg = 1;
     m_view->SetFolderCheck(true);
-    constexpr int kItems = 480, kGone = 120;
+    constexpr int kItems = 500, kScattered = 120, kBlock = 15, kGone = kScattered + kBlock;
     const QString folderDir = m_albumDir + QStringLiteral("/big");
     FolderData row;
     ASSERT_NO_FATAL_FAILURE(MakeBigFolder(kItems, &row));
-    // Every fourth file of the first 480: no two gone files side by side.
-    for (int i = 0; i < kGone; ++i)
-        ASSERT_TRUE(
-            QFile::remove(folderDir + QStringLiteral("/IMG_%1.jpg").arg(1 + 4 * i, 5, 10, QLatin1Char('0'))));
+    auto fileOf
+        = [&](int no) { return folderDir + QStringLiteral("/IMG_%1.jpg").arg(no, 5, 10, QLatin1Char('0')); };
+    // Every fourth file of the first 480: no two gone files side by side; and
+    // a block of neighbours after them.
+    for (int i = 0; i < kScattered; ++i)
+        ASSERT_TRUE(QFile::remove(fileOf(1 + 4 * i)));
+    for (int no = 484; no < 484 + kBlock; ++no)
+        ASSERT_TRUE(QFile::remove(fileOf(no)));
     const QString chosen = QStringLiteral("IMG_00479");
 
     m_frame->m_bStartupSelection = true;
@@ -584,6 +588,23 @@ TEST_F(SelectionTest, ACheckThatRemovesManyScatteredRowsKeepsTheCurrentItemAndTh
     ASSERT_GE(chosenAt, 0);
     context.SetCurrentItem(chosenAt);
     const qint32 chosenNo = g_ItemArray.GetAt(chosenAt)->Item.ItemNo;
+    // Selected: files that stay and files that are gone, among the scattered
+    // ones and in the block.
+    QList<qint32> staySelected;
+    std::vector<int> selected;
+    for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i) {
+        const QString title = g_ItemArray.GetAt(i)->Item.Title;
+        if (title == QStringLiteral("IMG_00002") || title == QStringLiteral("IMG_00005")
+            || title == QStringLiteral("IMG_00300") || title == chosen || title == QStringLiteral("IMG_00490")
+            || title == QStringLiteral("IMG_00500")) {
+            selected.push_back(int(i));
+            if (QFileInfo::exists(folderDir + u'/' + title + QStringLiteral(".jpg")))
+                staySelected << g_ItemArray.GetAt(i)->Item.ItemNo;
+        }
+    }
+    ASSERT_EQ(selected.size(), 6u);
+    ASSERT_EQ(staySelected.size(), 4);
+    context.SetSelection(selected);
     QStringList orderBefore;
     for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
         orderBefore << g_ItemArray.GetAt(i)->Item.Title + u'.' + g_ItemArray.GetAt(i)->Item.Ext;
@@ -613,7 +634,12 @@ TEST_F(SelectionTest, ACheckThatRemovesManyScatteredRowsKeepsTheCurrentItemAndTh
     sqlite3_trace_v2(engine, 0, nullptr, nullptr);
 
     ASSERT_EQ(g_ItemArray.GetSize(), kItems - kGone);
-    EXPECT_EQ(runs, kGone) << "one run of rows for each gone file";
+    EXPECT_EQ(runs, kScattered + 1) << "one run of rows for each gone file, one for the block";
+    EXPECT_EQ(m_frame->StatusPanes().PaneText(2103), QStringLiteral("%1 個のデータ").arg(kItems - kGone));
+    QList<qint32> selectedAfter = context.SelectedItemNos();
+    std::sort(selectedAfter.begin(), selectedAfter.end());
+    std::sort(staySelected.begin(), staySelected.end());
+    EXPECT_EQ(selectedAfter, staySelected) << "the selected files that stay, and only those";
     // The files that stay keep the order they were shown in, without the
     // folder's order being read again.
     QStringList orderAfter;
@@ -627,8 +653,9 @@ TEST_F(SelectionTest, ACheckThatRemovesManyScatteredRowsKeepsTheCurrentItemAndTh
     EXPECT_EQ(sortedReads, 0);
     EXPECT_EQ(lostCurrent, 0) << "the current item was found after every run";
     EXPECT_EQ(context.CurrentItemNo(), chosenNo);
-    // The chosen file had all the gone ones before it: it moved down by as many.
-    EXPECT_EQ(context.CurrentIndex(), chosenAt - kGone);
+    // The chosen file had all the scattered gone ones before it: it moved
+    // down by as many.
+    EXPECT_EQ(context.CurrentIndex(), chosenAt - kScattered);
     QStringList onDisk = QDir(folderDir).entryList(QDir::Files, QDir::Name);
     onDisk.sort();
     ASSERT_EQ(onDisk.size(), kItems - kGone);
@@ -639,11 +666,14 @@ TEST_F(SelectionTest, ACheckThatRemovesManyScatteredRowsKeepsTheCurrentItemAndTh
     EXPECT_EQ(listed, onDisk);
     const CDataThumbWnd& cells = *m_view->DataPane()->ThumbWnd();
     ASSERT_EQ(cells.CellCount(), kItems - kGone);
-    int misplaced = 0;
-    for (int i = 0; i < cells.CellCount(); ++i)
+    int misplaced = 0, wronglySelected = 0;
+    for (int i = 0; i < cells.CellCount(); ++i) {
         misplaced += !cells.Cell(i) || cells.Cell(i)->GetIndex() != i
             || cells.Cell(i)->Entry() != g_ItemArray.GetAt(i);
+        wronglySelected += cells.Cell(i) && cells.Cell(i)->IsSelected() != context.IsSelected(i);
+    }
     EXPECT_EQ(misplaced, 0) << "each cell shows the entry of its own index";
+    EXPECT_EQ(wronglySelected, 0) << "each cell drawn selected as its entry is";
 }
 
 // The check's commit before a full folder's box fails: the album keeps none of
