@@ -1,5 +1,6 @@
 #include "platform/video/ffmpeglibs.h"
 
+#include "platform/video/decoderwarmup.h"
 #include "platform/video/framememory.h"
 #include "platform/video/libraryorder.h"
 #include "platform/video/videoframegrabber.h"
@@ -109,20 +110,29 @@ void RunWarmUp()
             (void)dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     for (;;) {
         const bool loaded = frame::TheLibrary().LoadAhead();
+        bool first = false;
         QString movie;
         {
             const std::lock_guard<std::mutex> lock(w.mutex);
-            // Each step is skipped once a grab has begun: it would only
-            // compete with that grab, which maps what it needs itself.
-            if (!loaded || !Pending(w)) {
+            // The code is mapped once after the load, even beside a grab
+            // begun meanwhile: it waits for nothing and spares that grab its
+            // faults. The other steps are skipped once a grab has begun:
+            // they would only compete with that grab, which maps what it
+            // needs itself.
+            first = loaded && !w.loaded;
+            if (!first && (!loaded || !Pending(w))) {
                 w.running = false;
                 w.ended.notify_all();
                 break;
             }
             w.loaded = true;
-            movie = w.movie;
-            w.movieGrabbed = !movie.isEmpty();
+            if (!GrabBegun() && !w.movieGrabbed && !w.movie.isEmpty()) {
+                movie = w.movie;
+                w.movieGrabbed = true;
+            }
         }
+        if (first)
+            WarmVideoDecoder();
         if (movie.isEmpty())
             continue; // nothing more, unless a movie was named meanwhile
         // After the load, not beside it: the loader maps pages too, and the

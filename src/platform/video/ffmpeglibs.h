@@ -133,7 +133,9 @@ const FfmpegLibs& Ffmpeg();
 // real use, as without this; a grab asked while the load is under way waits
 // for that load.
 //
-// With a movie named, the same worker then grabs a frame of it, with its
+// The same worker then maps the libraries' code and builds the decoder's
+// tables (WarmVideoDecoder), beside a grab begun meanwhile too. With a movie
+// named, it then grabs a frame of it, with its
 // frame memory warmed first: a decoder's first use in a process costs half as
 // much again as the next (its tables, its frame memory first touched, the
 // file read), and a frame of the folder's movie is what the program asks

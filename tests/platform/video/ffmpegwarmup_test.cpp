@@ -1,14 +1,17 @@
-// The video libraries warmed ahead of the first frame: a warm-up whose
+// The video libraries warmed ahead of the first frame: the decoder's warm-up
+// maps the whole code of the libraries a grab runs; a warm-up whose
 // libraries are missing tells nobody, and the first real grab then tells the
 // user once, as without the warm-up; with the library back, a warm-up loads
 // the libraries and a grab works.
 #include "platform/loader/sharedlibrary.h"
+#include "platform/video/decoderwarmup.h"
 #include "platform/video/ffmpeglibs.h"
 #include "platform/video/videoframegrabber.h"
 #include "support/testenv.h"
 #include "support/videofixtures.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -21,6 +24,46 @@ std::vector<std::string> Shown(const testsupport::MessageRecorder& recorder)
     for (const MessageRequest& m : recorder.messages())
         texts.push_back(m.text.toStdString());
     return texts;
+}
+
+// The size and the resident part, in KiB, of the library's code mappings in
+// this process.
+std::pair<long, long> CodeKiB(const QByteArray& library)
+{
+    QFile maps(QStringLiteral("/proc/self/smaps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {0, 0};
+    long size = 0, resident = 0;
+    bool inCode = false;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 5 && words[0].contains('-')) {
+            inCode = words.size() >= 6 && words[1] == "r-xp" && words.last().contains("/" + library);
+        } else if (inCode && words.size() >= 2 && words[0] == "Size:") {
+            size += words[1].toLong();
+        } else if (inCode && words.size() >= 2 && words[0] == "Rss:") {
+            resident += words[1].toLong();
+        }
+    }
+    return {size, resident};
+}
+
+TEST(FfmpegWarmUp, TheDecoderWarmUpMapsTheWholeCodeOfTheLibraries)
+{
+    ASSERT_TRUE(LoadFfmpeg());
+    WarmVideoDecoder();
+    for (const char* library : {"libavcodec.so.", "libavformat.so.", "libswscale.so."}) {
+        const auto [size, resident] = CodeKiB(library);
+        ASSERT_GT(size, 0) << library;
+        EXPECT_GE(resident, size * 95 / 100) << library;
+    }
+    // The libraries work after it: a frame of a clip.
+    const QString dir = testsupport::MakeTempDir();
+    const QString clip = dir + QStringLiteral("/clip.mp4");
+    ASSERT_TRUE(testsupport::WriteTestVideo(clip, {testsupport::VideoKind::Mpeg4, 1.0}));
+    CVideoFrameGrabber grabber;
+    ASSERT_TRUE(grabber.Open(clip));
+    EXPECT_NE(grabber.GrabFrame(0), nullptr);
 }
 
 TEST(FfmpegWarmUp, AMissingLibraryIsToldByTheFirstGrabNotByTheWarmUp)
