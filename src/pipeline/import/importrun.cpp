@@ -267,6 +267,8 @@ void CImportRun::dropPage(CPendingPageFiles& page)
     if (page.m_itemNo > 0)
         (void)m_db.DeleteItem(page.m_itemNo);
     page.Discard();
+    // Its work left running is waited for; nothing of it is written.
+    page.m_finish = nullptr;
 }
 
 void CImportRun::takeBackRenamed()
@@ -280,7 +282,6 @@ bool CImportRun::CloseGroup()
 {
     if (!m_groupOpen)
         return true;
-    finishPages(m_db.IsOpen() && sqlite3_get_autocommit(m_db.EngineHandle()) == 0, 0);
     m_groupOpen = false;
     m_groupBytes = 0;
     bool kept = true;
@@ -310,6 +311,10 @@ bool CImportRun::CloseGroup()
             dropPage(page);
         }
     }
+
+    // The work the pages left running (the last thumbnails) has gone on while
+    // the files were put on the disk; it ends before any of them takes its name.
+    finishPages(m_db.IsOpen() && sqlite3_get_autocommit(m_db.EngineHandle()) == 0, 0);
 
     // Each file under its name: an item's file only where the name is still
     // free, as the store itself would have it.

@@ -689,11 +689,17 @@ TEST_F(ImportFileTest, AFileTheDiskRefusesLeavesNoRowAndEndsTheRun)
         int error;
         bool endedByNextFile;
         const char* message; // of the import that found it; none when the run's end did
+        // The refused file's records are asked for: else its thumbnail is
+        // still being made when its group ends, and must never be stored.
+        bool records = true;
     };
     const Case cases[] = {
         {"write error, next file", EIO, true, "エラーが発生しました。\n処理を中断します。"},
         {"full disk, next file", ENOSPC, true, "空き容量が不足しています。\n処理を中断します。"},
         {"write error, end of the run", EIO, false, nullptr},
+        {"write error, next file, no records asked", EIO, true, "エラーが発生しました。\n処理を中断します。",
+            false},
+        {"write error, end of the run, no records asked", EIO, false, nullptr, false},
     };
     int round = 0;
     for (const Case& c : cases) {
@@ -715,7 +721,17 @@ TEST_F(ImportFileTest, AFileTheDiskRefusesLeavesNoRowAndEndsTheRun)
             CImportRun run(db(), 2);
             first = import(kept);
             ASSERT_EQ(first.result, IMPORT_DONE);
-            second = import(refused);
+            if (c.records) {
+                second = import(refused);
+            } else {
+                QString src = refused;
+                QString folderPath = m_folderPath;
+                FolderData folder = m_root;
+                bool created = false;
+                second.result = ImportFile(&db(), nullptr, nullptr, nullptr, src, folderPath, nullptr,
+                    nullptr, false, nullptr, &folder, &created, &m_root, true, false);
+                second.item.ItemNo = first.item.ItemNo + 1; // numbered in order
+            }
             ASSERT_EQ(second.result, IMPORT_DONE);
             if (c.endedByNextFile) {
                 EXPECT_EQ(import(next).result, IMPORT_FAILED);
