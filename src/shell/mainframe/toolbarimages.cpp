@@ -401,21 +401,18 @@ std::vector<QIcon> LoadToolBarImages(const ToolBarDef& def)
     QImage kept = file.isEmpty() ? QImage() : QImage(file, "PNG");
     const bool usable = kept.size() == QSize(stripSize.width(), stripSize.height() * 3)
         && kept.text(kStripKeyText) == keyHash;
-    QImage strips[3];
+    // The three strips one above the other.
+    QImage all;
     if (usable) {
-        kept = kept.convertToFormat(QImage::Format_RGB32);
-        for (int s = 0; s < 3; ++s)
-            strips[s] = kept.copy(0, s * stripSize.height(), stripSize.width(), stripSize.height());
+        all = kept.convertToFormat(QImage::Format_RGB32);
     } else {
         ThemedPictures pictures;
+        all = QImage(stripSize.width(), stripSize.height() * 3, QImage::Format_RGB32);
+        QPainter p(&all);
         for (int s = 0; s < 3; ++s)
-            strips[s] = DrawStrip(def, states[s], pictures);
+            p.drawImage(0, s * stripSize.height(), DrawStrip(def, states[s], pictures));
+        p.end();
         if (!file.isEmpty() && QDir().mkpath(QFileInfo(file).absolutePath())) {
-            QImage all(stripSize.width(), stripSize.height() * 3, QImage::Format_RGB32);
-            QPainter p(&all);
-            for (int s = 0; s < 3; ++s)
-                p.drawImage(0, s * stripSize.height(), strips[s]);
-            p.end();
             all.setText(kStripKeyText, keyHash);
             // The kept file is only a cache, written before the first paint: a
             // file torn by a crash fails the size or key check and is drawn
@@ -428,22 +425,22 @@ std::vector<QIcon> LoadToolBarImages(const ToolBarDef& def)
                 out.setAutoRemove(false); // renamed: nothing left to remove
         }
     }
-    std::vector<QPixmap> lists[3];
-    for (int s = 0; s < 3; ++s) {
-        // The key colour becomes transparent in one pass over the strip: a
-        // mask made and applied for each picture costs more than reading the
-        // kept strips.
-        QImage keyed = strips[s].convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < keyed.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
-            for (int x = 0; x < keyed.width(); ++x)
-                if ((line[x] & 0xFFFFFFu) == kToolBarKeyColor)
-                    line[x] = 0;
-        }
-        for (int i = 0; i < def.imageCount; ++i)
-            lists[s].push_back(QPixmap::fromImage(
-                keyed.copy(i * def.imageSize.width(), 0, def.imageSize.width(), def.imageSize.height())));
+    // The key colour becomes transparent in one pass over the three strips,
+    // and each picture is cut from them once: a mask made and applied for each
+    // picture, or a copy of each strip on the way, costs more than reading the
+    // kept strips.
+    QImage keyed = all.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < keyed.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+        for (int x = 0; x < keyed.width(); ++x)
+            if ((line[x] & 0xFFFFFFu) == kToolBarKeyColor)
+                line[x] = 0;
     }
+    std::vector<QPixmap> lists[3];
+    for (int s = 0; s < 3; ++s)
+        for (int i = 0; i < def.imageCount; ++i)
+            lists[s].push_back(QPixmap::fromImage(keyed.copy(i * def.imageSize.width(),
+                s * stripSize.height(), def.imageSize.width(), def.imageSize.height())));
     std::vector<QIcon> icons;
     for (int i = 0; i < def.imageCount; ++i) {
         QIcon icon;
