@@ -43,6 +43,9 @@ public:
                     if (!m_pending[s].contains("\r\n\r\n"))
                         return;
                     const QByteArray path = m_pending[s].split(' ').value(1);
+                    // A later connection may get this socket's address once it
+                    // is deleted: it must not find this request waiting.
+                    m_pending.erase(s);
                     auto it = answers.find(path);
                     s->write(it != answers.end()
                             ? it->second
