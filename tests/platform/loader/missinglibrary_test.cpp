@@ -6,6 +6,7 @@
 #include "platform/imaging/lead.h"
 #include "platform/loader/sharedlibrary.h"
 #include "support/imaging_fixtures.h"
+#include "support/shownmessages.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
@@ -42,16 +43,6 @@ bool LoadsPhoto(const QString& path)
     CLead reader;
     return reader.LoadFile(path, 0, 1, 1) == 0
         && imagingtest::MeanDifference(imagingtest::Pixels(reader), MakePhoto(32, 24)) < 12.0;
-}
-
-// The box's messages only, after the queued ones have been shown.
-std::vector<std::string> Shown(const testsupport::MessageRecorder& recorder)
-{
-    QCoreApplication::processEvents();
-    std::vector<std::string> texts;
-    for (const MessageRequest& m : recorder.messages())
-        texts.push_back(m.text.toStdString());
-    return texts;
 }
 
 TEST(MissingLibrary, FeatureFailsWithAMessageAndWorksOnceTheLibraryIsBack)
@@ -100,13 +91,13 @@ TEST(MissingLibrary, FeatureFailsWithAMessageAndWorksOnceTheLibraryIsBack)
         ForgetLazyLibrariesForTest();
         EXPECT_FALSE(c.feature(dir));
         EXPECT_FALSE(c.feature(dir)); // told once, not at every use
-        EXPECT_EQ(Shown(recorder), std::vector<std::string>{c.message});
+        EXPECT_EQ(testsupport::ShownTexts(recorder), std::vector<std::string>{c.message});
         EXPECT_EQ(recorder.messages().front().type, unsigned(MB_OK | MB_ICONEXCLAMATION));
 
         ReplaceLazyLibraryFileForTest(c.file, nullptr);
         ForgetLazyLibrariesForTest();
         EXPECT_TRUE(c.feature(dir));
-        EXPECT_EQ(Shown(recorder).size(), 1u);
+        EXPECT_EQ(testsupport::ShownTexts(recorder).size(), 1u);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/video/decoderwarmup.h"
 #include "platform/video/ffmpeglibs.h"
 #include "platform/video/videoframegrabber.h"
+#include "support/shownmessages.h"
 #include "support/testenv.h"
 #include "support/videofixtures.h"
 
@@ -16,15 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-std::vector<std::string> Shown(const testsupport::MessageRecorder& recorder)
-{
-    QCoreApplication::processEvents();
-    std::vector<std::string> texts;
-    for (const MessageRequest& m : recorder.messages())
-        texts.push_back(m.text.toStdString());
-    return texts;
-}
 
 // The size and the resident part, in KiB, of the library's code mappings in
 // this process.
@@ -80,14 +72,14 @@ TEST(FfmpegWarmUp, AMissingLibraryIsToldByTheFirstGrabNotByTheWarmUp)
     LoadFfmpegAhead(clip);
     ForgetFfmpegWarmUpForTest(); // waits for the warm-up's end
     EXPECT_FALSE(IsFfmpegLoaded());
-    EXPECT_TRUE(Shown(recorder).empty()) << "the warm-up is quiet";
+    EXPECT_TRUE(testsupport::ShownTexts(recorder).empty()) << "the warm-up is quiet";
     {
         CVideoFrameGrabber grabber;
         EXPECT_FALSE(grabber.Open(clip));
     }
     const std::string message
         = "「" + avformat.toStdString() + "」を読み込めないため、動画を読むことも変換することもできません。";
-    EXPECT_EQ(Shown(recorder), std::vector<std::string>{message});
+    EXPECT_EQ(testsupport::ShownTexts(recorder), std::vector<std::string>{message});
 
     ReplaceLazyLibraryFileForTest(avformat.constData(), nullptr);
     ForgetLazyLibrariesForTest();
@@ -101,7 +93,7 @@ TEST(FfmpegWarmUp, AMissingLibraryIsToldByTheFirstGrabNotByTheWarmUp)
     EXPECT_NE(grabber.GrabFrame(0), nullptr);
     EXPECT_EQ(grabber.m_VideoFormat.bmiHeader.biWidth, 160);
     EXPECT_FALSE(WantsFfmpegWarmUp(true)) << "a grab begun leaves nothing to warm";
-    EXPECT_EQ(Shown(recorder).size(), 1u);
+    EXPECT_EQ(testsupport::ShownTexts(recorder).size(), 1u);
     ForgetFfmpegWarmUpForTest();
 }
 
