@@ -123,6 +123,18 @@ bool HoldsMovie(QString* movie)
     return false;
 }
 
+// The folder just listed has the video libraries warmed after its paint, with
+// its first movie grabbed ahead when it holds one; nothing once that was done.
+void WarmVideoLibrariesForFolder(CDataThumbWnd* view, bool thumbnailsShown)
+{
+    if (!WantsFfmpegWarmUp(true))
+        return;
+    QString movie;
+    const bool holdsMovie = HoldsMovie(&movie);
+    if (holdsMovie || WantsFfmpegWarmUp(false))
+        LoadVideoLibrariesAfterPaint(view, thumbnailsShown, holdsMovie, movie);
+}
+
 } // namespace
 
 ItemFilterData CDataShowPane::CalendarDayFilter() const
@@ -242,11 +254,7 @@ void CDataShowPane::RedisplayItems(const FolderData& node, int relayoutFlags, in
     }
     if (IsThumbnailViewActive())
         m_thumbWnd->viewport()->update();
-    if (QString movie; WantsFfmpegWarmUp(true)) {
-        const bool holdsMovie = HoldsMovie(&movie);
-        if (holdsMovie || WantsFfmpegWarmUp(false))
-            LoadVideoLibrariesAfterPaint(m_thumbWnd, IsThumbnailViewActive(), holdsMovie, movie);
-    }
+    WarmVideoLibrariesForFolder(m_thumbWnd, IsThumbnailViewActive());
 
     if (!noPreview && preview) {
         if (showIndex >= 0 && g_ItemArray.IndexOfItemNo(showNo) >= 0) {
@@ -377,11 +385,7 @@ void CDataShowPane::EndListing()
     m_thumbWnd->Layout().Unplan();
     if (!whole)
         (void)ArrangeItemViews(0, 1); // ordered and laid out again as the list now is
-    if (QString movie; WantsFfmpegWarmUp(true)) {
-        const bool holdsMovie = HoldsMovie(&movie);
-        if (holdsMovie || WantsFfmpegWarmUp(false))
-            LoadVideoLibrariesAfterPaint(m_thumbWnd, IsThumbnailViewActive(), holdsMovie, movie);
-    }
+    WarmVideoLibrariesForFolder(m_thumbWnd, IsThumbnailViewActive());
     // Each in a turn of its own, after what waits meanwhile.
     for (std::function<void()>& done : std::exchange(m_whenListed, {}))
         QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <link.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #ifndef MADV_POPULATE_READ
 #define MADV_POPULATE_READ 22 // Linux 5.14; older kernels refuse it and the pages fault one by one
@@ -24,7 +25,7 @@ int MapCode(dl_phdr_info* info, size_t, void*)
         ours = ours || (name && std::strncmp(name, library, std::strlen(library)) == 0);
     if (!ours)
         return 0;
-    const uintptr_t page = 4096;
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
     for (int i = 0; i < info->dlpi_phnum; ++i) {
         const ElfW(Phdr)& segment = info->dlpi_phdr[i];
         // The code and the read-only tables beside it; not the data, whose
