@@ -310,7 +310,9 @@ short decodeInto(const Bytes& bytes, const LoadRequest& request, Picture* out, D
     // picture at full size are what the decode holds: both are counted before
     // either is taken.
     const int outputBytesPerPixel = grey ? 1 : wide ? 4 : 3;
-    if (!JpegDecodeFits(cinfo, JpegOutputBytes(cinfo, outputBytesPerPixel), kJpegDecodeBudget)) {
+    const int64_t outputBytes = JpegOutputBytes(cinfo, outputBytesPerPixel);
+    if (!JpegClaimFitsData(cinfo, int64_t(bytes.size), outputBytes)
+        || !JpegDecodeFits(cinfo, outputBytes, kJpegDecodeBudget)) {
         s->status = kErrImageTooLarge;
         errorExit(reinterpret_cast<j_common_ptr>(cinfo));
     }

@@ -1,5 +1,6 @@
 #include "platform/imaging/jpegmemory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <jpeglib.h>
 
@@ -40,6 +41,18 @@ int64_t JpegOutputBytes(jpeg_decompress_struct* cinfo, int bytesPerPixel)
 {
     jpeg_calc_output_dimensions(cinfo);
     return int64_t(cinfo->output_width) * int64_t(cinfo->output_height) * bytesPerPixel;
+}
+
+bool JpegClaimFitsData(jpeg_decompress_struct* cinfo, int64_t streamBytes, int64_t outputBytes)
+{
+    int64_t blocks = 0;
+    for (int c = 0; c < cinfo->num_components; ++c)
+        blocks
+            += int64_t(cinfo->comp_info[c].width_in_blocks) * int64_t(cinfo->comp_info[c].height_in_blocks);
+    const int64_t coded = std::clamp<int64_t>(streamBytes, 0, int64_t(1) << 40) * 8;
+    if (JpegCoefficientBytes(cinfo) > kJpegFreeBytes && blocks > coded)
+        return false;
+    return outputBytes <= kJpegFreeBytes || blocks <= coded * 64;
 }
 
 bool JpegDecodeFits(jpeg_decompress_struct* cinfo, int64_t outputBytes, int64_t budget)

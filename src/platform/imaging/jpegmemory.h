@@ -25,6 +25,19 @@ int64_t JpegOutputBytes(jpeg_decompress_struct* cinfo, int bytesPerPixel);
 // or 4 bytes) fits when decoded a band at a time.
 constexpr int64_t kJpegDecodeBudget = int64_t(1) << 30;
 
+// Whether `streamBytes` of file can hold the picture its header claims closely
+// enough for a decode to take memory for it. Every 8 x 8 block of every
+// component costs the stream at least a bit (a progressive stream's first scan
+// of the block's DC value; a sequential stream spends two, the DC value and the
+// end of the block), so a few bytes claiming a gigapixel are mostly filler.
+// Refused: coefficient buffers of the whole picture (held however small the
+// output) for more blocks than the data can code, and an output picture for
+// more than 64 times as many (a file cut short keeps its rows shown grey, but
+// not when its data could fill less than a sixty-fourth of them). Whatever
+// stays under kJpegFreeBytes is let through: decoding that much costs little.
+constexpr int64_t kJpegFreeBytes = int64_t(32) << 20;
+bool JpegClaimFitsData(jpeg_decompress_struct* cinfo, int64_t streamBytes, int64_t outputBytes);
+
 // Whether a decode holding `outputBytes` of picture stays within `budget`;
 // libjpeg's own allocations are then capped at what the picture leaves, so
 // that a header read differently by libjpeg still cannot take more.

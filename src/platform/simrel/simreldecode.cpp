@@ -9,6 +9,8 @@
 #include <cstring>
 #include <jerror.h>
 #include <jpeglib.h>
+#include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -58,6 +60,23 @@ void Empty(SimrelDecoded* out)
     out->pixels.clear();
 }
 
+// The bytes of the stream from where the decode starts reading to its end.
+int64_t StreamBytes(FILE* file)
+{
+    const long here = std::ftell(file);
+    struct stat st {
+    };
+    if (const int fd = ::fileno(file); fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        return here >= 0 ? std::max<int64_t>(int64_t(st.st_size) - here, 0) : int64_t(st.st_size);
+    // Memory or a stream without a size: its end is sought and the place kept.
+    // One that cannot be sought is bounded by the decode's budget alone.
+    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0)
+        return std::numeric_limits<int64_t>::max();
+    const long end = std::ftell(file);
+    std::fseek(file, here, SEEK_SET);
+    return end > here ? int64_t(end - here) : 0;
+}
+
 } // namespace
 
 int DecodeJpegForFeatures(FILE* file, SimrelDecoded* out)
@@ -67,6 +86,7 @@ int DecodeJpegForFeatures(FILE* file, SimrelDecoded* out)
     Empty(out);
     if (!file)
         return -1;
+    const int64_t streamBytes = StreamBytes(file);
     jpeg_decompress_struct cinfo;
     ErrorManager err;
     cinfo.err = jpeg_std_error(&err.pub);
@@ -105,9 +125,10 @@ int DecodeJpegForFeatures(FILE* file, SimrelDecoded* out)
     }
     // A progressive stream keeps all its coefficients while it decodes: what the
     // header claims decides the memory, so it is counted, with the picture kept,
-    // before any of it is taken.
-    if (!orrinda::imaging::JpegDecodeFits(
-            &cinfo, orrinda::imaging::JpegOutputBytes(&cinfo, 3), kFeatureDecodeBudget)) {
+    // before any of it is taken, and against what the file's bytes can code.
+    const int64_t outputBytes = orrinda::imaging::JpegOutputBytes(&cinfo, 3);
+    if (!orrinda::imaging::JpegClaimFitsData(&cinfo, streamBytes, outputBytes)
+        || !orrinda::imaging::JpegDecodeFits(&cinfo, outputBytes, kFeatureDecodeBudget)) {
         jpeg_destroy_decompress(&cinfo);
         return -1;
     }

@@ -330,9 +330,9 @@ bool CVideoFrameGrabber::Open(const QString& path)
     state->frame = Ffmpeg().av_frame_alloc();
     if (!state->packet || !state->frame)
         return false;
-    // Not cleared: every frame delivered fills its rows and their padding.
-    if (!m_frame.Resize(size_t(size) + kConversionSlack))
-        return false;
+    // The frame's rows are made room for when a frame has decoded, at its own
+    // size: the header's size is only a claim, and a few kilobytes of file can
+    // claim a frame of hundreds of megabytes that never comes.
     state->clock.invalidate();
     m_state = std::move(state);
     return true;
@@ -494,15 +494,16 @@ bool CVideoFrameGrabber::deliver(int64_t start)
             Ffmpeg().av_frame_unref(st.frame);
             return false;
         }
-        if (!m_frame.Resize(size_t(size) + kConversionSlack)) {
-            Ffmpeg().av_frame_unref(st.frame);
-            st.holding = false;
-            return false;
-        }
         next.biSizeImage = uint32_t(size);
         bih = next;
         m_VideoFormat.rcSource = m_VideoFormat.rcTarget = VfgRect{0, 0, w, h};
         m_nFrameBufferSize = int32_t(size);
+    }
+    // Not cleared: the conversion fills every row and the loop below its padding.
+    if (!m_frame.Resize(size_t(m_nFrameBufferSize) + kConversionSlack)) {
+        Ffmpeg().av_frame_unref(st.frame);
+        st.holding = false;
+        return false;
     }
     st.sws = Ffmpeg().sws_getCachedContext(st.sws, w, h, AVPixelFormat(st.frame->format), w, h,
         AV_PIX_FMT_BGR24, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);

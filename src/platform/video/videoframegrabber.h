@@ -88,7 +88,8 @@ public:
     int32_t m_nStreamKind = VSK_OTHER;
     int32_t m_nPreferredAspectX = 0;
     int32_t m_nPreferredAspectY = 0;
-    // Bytes of the frame buffer.
+    // Bytes of a frame's rows: as the file's header claims after Open, as the
+    // frame decoded after a grab (the buffer is taken then, at that size).
     int32_t m_nFrameBufferSize = 0;
     // How far before the asked time (ms, negative) the seek aims.
     int32_t m_nFrameOffset = -333;

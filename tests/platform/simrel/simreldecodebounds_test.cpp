@@ -3,13 +3,17 @@
 // memory.
 #include "platform/imaging/lead.h"
 #include "platform/simrel/simreldecode.h"
+#include "support/camerafaults.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +34,66 @@ QByteArray SmallJpeg(bool progressive)
     writer.setProgressiveScanWrite(progressive);
     EXPECT_TRUE(writer.write(img));
     return bytes;
+}
+
+// How a stream written by libjpeg lays out its scans.
+enum class Layout {
+    Interleaved, // one baseline scan of all components: decoded a band at a time
+    SeparateScans, // a baseline scan per component: held whole until the last
+    Progressive, // libjpeg's usual progression: held whole too
+};
+
+// The picture as a JPEG stream, its chroma halved both ways or kept whole.
+QByteArray LibjpegStream(const QImage& picture, Layout layout, bool halveChroma)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct c{};
+    jpeg_error_mgr errors{};
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = JDIMENSION(rgb.width());
+    c.image_height = JDIMENSION(rgb.height());
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 92, TRUE);
+    c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = halveChroma ? 2 : 1;
+    jpeg_scan_info scans[3]{};
+    if (layout == Layout::Progressive) {
+        jpeg_simple_progression(&c);
+    } else if (layout == Layout::SeparateScans) {
+        for (int i = 0; i < 3; ++i) {
+            scans[i].comps_in_scan = 1;
+            scans[i].component_index[0] = i;
+            scans[i].Ss = 0;
+            scans[i].Se = 63;
+        }
+        c.scan_info = scans;
+        c.num_scans = 3;
+    }
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(c.next_scanline)));
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    const QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    std::free(buffer);
+    return bytes;
+}
+
+// A 16 x 16 picture of a few colours.
+QImage TinyPicture()
+{
+    QImage img(16, 16, QImage::Format_RGB888);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            img.setPixel(x, y, qRgb(x * 16, y * 16, (x + y) * 8));
+    return img;
 }
 
 // The bytes with the frame header's sides changed.
@@ -147,4 +211,107 @@ TEST(DecoderBounds, APictureCutShortIsKnownAsSuch)
             EXPECT_TRUE(d.pixels.empty());
         }
     }
+}
+
+// A few hundred bytes whose header claims a picture of hundreds of megapixels:
+// the coefficients of a stream held whole, or a picture decoded whole, cost
+// memory only for what the data can code. A thumbnail's decode at an eighth
+// of the claim costs an eighth.
+TEST(DecoderBounds, AFewBytesClaimingAHugePictureCostNoMoreThanTheirData)
+{
+    const QImage tiny = TinyPicture();
+    struct Case {
+        const char* name;
+        Layout layout;
+        bool halveChroma;
+        int w, h;
+    } cases[] = {
+        {"baseline in a scan per component claiming 16384 x 16384", Layout::SeparateScans, true, 16384,
+            16384},
+        {"progressive 4:4:4 claiming 12000 x 9000", Layout::Progressive, false, 12000, 9000},
+        {"baseline claiming 16384 x 16384", Layout::Interleaved, true, 16384, 16384},
+        {"progressive claiming 8192 x 8192", Layout::Progressive, true, 8192, 8192},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray lying = Claiming(LibjpegStream(tiny, c.layout, c.halveChroma), c.w, c.h);
+        ASSERT_LT(lying.size(), 2048);
+        const Held features = HeldBy([&] {
+            SimrelDecoded d;
+            return DecodeForFeatures(lying, &d) == -1 && d.pixels.empty() ? 0 : 1;
+        });
+        EXPECT_EQ(features.status, 0) << "the feature decoder takes it";
+        EXPECT_GE(features.mib, 0);
+        EXPECT_LT(features.mib, 48) << "MiB held by the feature decoder";
+        const Held whole = HeldBy([&] {
+            CLead lead;
+            return lead.LoadMemory(lying, 0, 1, 1, int(lying.size())) != 0 ? 0 : 1;
+        });
+        EXPECT_EQ(whole.status, 0) << "the imaging layer loads it whole";
+        EXPECT_GE(whole.mib, 0);
+        EXPECT_LT(whole.mib, 48) << "MiB held by the imaging layer";
+        // As a thumbnail asks: a picture at least 210 on each side.
+        const Held small = HeldBy([&] {
+            CLead lead;
+            lead.SetLoadSizeHint(210, 210);
+            const short status = lead.LoadMemory(lying, 0, 1, 1, int(lying.size()));
+            return status != 0 || lead.PictureWidth() <= float(c.w) / 8 ? 0 : 1;
+        });
+        EXPECT_EQ(small.status, 0) << "a thumbnail's load decodes no more than an eighth";
+        EXPECT_GE(small.mib, 0);
+        EXPECT_LT(small.mib, 48) << "MiB held by a thumbnail's load";
+    }
+}
+
+// Pictures whose data does fill their size decode as before, whole and at a
+// fraction: a photograph at a camera's size in every layout, its reduced
+// decodes against the whole one scaled; a flat picture, as small a stream as a
+// picture of its size can be; and a photograph cut short, shown in part.
+TEST(DecoderBounds, PicturesThatFillTheirSizeStillDecode)
+{
+    const QImage photo = camerafaults::Picture4000(camerafaults::Picture640(QStringLiteral("coffee.png"), 1));
+    ASSERT_FALSE(photo.isNull());
+    for (const Layout layout : {Layout::Interleaved, Layout::SeparateScans, Layout::Progressive}) {
+        SCOPED_TRACE(int(layout));
+        const QByteArray stream = LibjpegStream(photo, layout, layout != Layout::SeparateScans);
+        CLead lead;
+        ASSERT_EQ(lead.LoadMemory(stream, 0, 1, 1, int(stream.size())), 0);
+        const QImage full = lead.ToImage();
+        ASSERT_EQ(full.size(), QSize(4000, 3000));
+        lead.SetLoadSizeHint(500, 375);
+        ASSERT_EQ(lead.LoadMemory(stream, 0, 1, 1, int(stream.size())), 0);
+        const QImage eighth = lead.ToImage();
+        ASSERT_EQ(eighth.size(), QSize(500, 375));
+        const QImage reference = full.scaled(500, 375, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_GT(camerafaults::ChannelPsnr(eighth, reference, ch), 28.0) << "channel " << ch;
+        SimrelDecoded d;
+        ASSERT_EQ(DecodeForFeatures(stream, &d), 0);
+        ASSERT_EQ(d.width, 500);
+        ASSERT_EQ(d.height, 375);
+        // The feature decoder's rows come bottom-up.
+        QImage features(500, 375, QImage::Format_RGB888);
+        for (int y = 0; y < 375; ++y)
+            std::memcpy(features.scanLine(y), d.pixels.data() + size_t(374 - y) * 1500, 1500);
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_GT(camerafaults::ChannelPsnr(features, reference, ch), 28.0) << "channel " << ch;
+        // Cut to two fifths: shown with the rest as filler, not refused.
+        const QByteArray cut = stream.left(stream.size() * 2 / 5);
+        ASSERT_EQ(lead.LoadMemory(cut, 0, 1, 1, int(cut.size())), 0);
+        EXPECT_EQ(lead.ToImage().size(), QSize(4000, 3000));
+        EXPECT_TRUE(lead.PictureIsPartial());
+    }
+    // One colour at 3000 x 2000, progressive, nothing subsampled: its first scan
+    // codes each block in a bit or two, and its coefficients take 36 MB.
+    QImage flat(3000, 2000, QImage::Format_RGB888);
+    flat.fill(QColor(90, 140, 200));
+    const QByteArray stream = LibjpegStream(flat, Layout::Progressive, false);
+    CLead lead;
+    ASSERT_EQ(lead.LoadMemory(stream, 0, 1, 1, int(stream.size())), 0) << stream.size() << " bytes";
+    const QImage decoded = lead.ToImage().convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(decoded.size(), flat.size());
+    const camerafaults::Means means = camerafaults::MeansOf(decoded);
+    EXPECT_NEAR(means[0], 90, 2);
+    EXPECT_NEAR(means[1], 140, 2);
+    EXPECT_NEAR(means[2], 200, 2);
 }

@@ -3,6 +3,7 @@
 // frame tells which second it came from.
 #include "platform/video/framememory.h"
 #include "platform/video/videoframegrabber.h"
+#include "support/peakmemory.h"
 #include "support/testenv.h"
 
 extern "C" {
@@ -14,6 +15,7 @@ extern "C" {
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QtEndian>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -201,6 +203,99 @@ TEST(VideoFrameGrabber, BrokenInputFailsWithoutCrashOrHang)
     CVideoFrameGrabber missing;
     EXPECT_FALSE(missing.Open(dir + QStringLiteral("/none.avi")));
     EXPECT_EQ(missing.GrabFrame(0), nullptr);
+}
+
+// Two frames of 32 x 32 in an AVI file, with the codec's arguments; its
+// headers then claim `w` x `h`. Empty when the tool is missing or fails.
+QByteArray AviClaiming(const QString& dir, const QStringList& codecArgs, qint32 w, qint32 h)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    const QString path = dir + QStringLiteral("/small.avi");
+    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+        QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("color=c=0x20c040:s=32x32:r=25:d=0.08")};
+    args += codecArgs;
+    args << path;
+    QProcess p;
+    if (tool.isEmpty())
+        return {};
+    p.start(tool, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    QByteArray bytes = testsupport::ReadBytes(path);
+    // The main header's sides, and the stream format's bitmap header.
+    const qsizetype main = bytes.indexOf("avih");
+    const qsizetype format = bytes.indexOf("strf");
+    if (main < 0 || format < 0 || format + 8 + 24 > bytes.size())
+        return {};
+    auto* d = reinterpret_cast<uchar*>(bytes.data());
+    qToLittleEndian<qint32>(w, d + main + 8 + 32);
+    qToLittleEndian<qint32>(h, d + main + 8 + 36);
+    qToLittleEndian<qint32>(w, d + format + 8 + 4);
+    qToLittleEndian<qint32>(h, d + format + 8 + 8);
+    qToLittleEndian<quint32>(0, d + format + 8 + 20);
+    return bytes;
+}
+
+// A few kilobytes claiming a frame of 16384 x 16000: the grabber takes memory
+// for a frame when one decodes, at the size it decoded to, never for the
+// claim. Uncompressed frames far smaller than the claim never decode; frames
+// of a compressed stream decode at their own size.
+TEST(VideoFrameGrabber, AClaimedFrameSizeTakesNoMemoryUntilAFrameDecodes)
+{
+    const QString dir = testsupport::MakeTempDir();
+    const QByteArray raw = AviClaiming(dir,
+        {QStringLiteral("-c:v"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+            QStringLiteral("bgr24")},
+        16384, 16000);
+    const QByteArray mjpeg
+        = AviClaiming(dir, {QStringLiteral("-c:v"), QStringLiteral("mjpeg")}, 16384, 16000);
+    ASSERT_FALSE(raw.isEmpty()) << "ffmpeg could not make the clip";
+    ASSERT_FALSE(mjpeg.isEmpty()) << "ffmpeg could not make the clip";
+    ASSERT_LT(raw.size(), 16 * 1024);
+    const QString rawPath = dir + QStringLiteral("/raw.avi");
+    const QString mjpegPath = dir + QStringLiteral("/mjpeg.avi");
+    ASSERT_TRUE(testsupport::WriteBytes(rawPath, raw));
+    ASSERT_TRUE(testsupport::WriteBytes(mjpegPath, mjpeg));
+    {
+        // The libraries loaded and set up first, so that they do not count.
+        CVideoFrameGrabber warm;
+        (void)warm.Open(mjpegPath);
+        (void)warm.GrabFrame(0);
+    }
+
+    bool opened = false, grabbed = true;
+    const double rawMiB = testsupport::PeakGrowthMiB([&] {
+        CVideoFrameGrabber g;
+        opened = g.Open(rawPath);
+        grabbed = g.GrabFrame(0) != nullptr || g.GrabFrame(40) != nullptr;
+    });
+    ASSERT_GE(rawMiB, 0) << "the peak of resident memory cannot be set back here";
+    EXPECT_FALSE(grabbed) << "a frame of 3 KB cannot fill 16384 x 16000";
+    EXPECT_LT(rawMiB, 32) << "MiB taken for a frame that never decoded (opened: " << opened << ")";
+
+    Rgb centre{};
+    int width = 0, height = 0;
+    const double mjpegMiB = testsupport::PeakGrowthMiB([&] {
+        CVideoFrameGrabber g;
+        if (!g.Open(mjpegPath))
+            return;
+        const unsigned char* bits = g.GrabFrame(0);
+        if (!bits)
+            return;
+        width = g.m_VideoFormat.bmiHeader.biWidth;
+        height = g.m_VideoFormat.bmiHeader.biHeight;
+        EXPECT_EQ(g.m_nFrameBufferSize, 96 * height);
+        centre = CentrePixel(g, bits);
+    });
+    // The decoder may take the pictures as the fields of a frame twice as
+    // high as each, since the header claims a taller one.
+    EXPECT_EQ(width, 32);
+    EXPECT_TRUE(height == 32 || height == 64) << height;
+    EXPECT_NEAR(centre.r, 0x20, 12);
+    EXPECT_NEAR(centre.g, 0xc0, 12);
+    EXPECT_NEAR(centre.b, 0x40, 12);
+    EXPECT_LT(mjpegMiB, 32) << "MiB taken for a frame of 32 x 32";
 }
 
 TEST(VideoFrameGrabber, DamagedStartGivesFirstDecodableFrame)
