@@ -155,9 +155,12 @@ DateFolderResult ImportDateFolder(CdbDatabase* db, const QString& sourcePath, Fo
         *outFolderCreated = true;
 
     if (!createFolder(folderPath.chopped(1))) {
+        // Nothing was made, so nothing is emptied: whatever lies under the
+        // name (a plain file of the user's) stays as it is.
         if (outFolderCreated)
             *outFolderCreated = false;
-        return DATE_FOLDER_FAILED;
+        refuse(sourcePath);
+        return DATE_FOLDER_REFUSED;
     }
     if (created) {
         if (IMainView* view = MainFrame().GetMainView())

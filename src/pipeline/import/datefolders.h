@@ -23,7 +23,6 @@ QString MakeDateFolderName(int year, int month, int day, const std::array<QStrin
 enum DateFolderResult : int {
     DATE_FOLDER_READY = 0, // the file goes into the date folder
     DATE_FOLDER_REFUSED = 1, // this file cannot be sorted (message shown); the next one may
-    DATE_FOLDER_FAILED = 2, // the folder cannot be made (message shown): no file of the run can be
 };
 
 // The date-folder step of an import into `folder` (an album root or a folder of
@@ -33,8 +32,8 @@ enum DateFolderResult : int {
 // the result is DATE_FOLDER_READY. Otherwise its message has been shown: a date
 // folder that this call found missing is emptied (the caller removes it when it
 // stayed empty; folderPath names it then), one that existed before is left
-// alone, and *folder is as it was. A folder that cannot be made says so once and
-// gives DATE_FOLDER_FAILED, since the same folder would fail for every file
-// after it; any other refusal gives DATE_FOLDER_REFUSED.
+// alone, and *folder is as it was; the result is DATE_FOLDER_REFUSED. A folder
+// that cannot be made (a plain file under its name, say) is told as the album
+// tree tells it before the refusal: files of other dates still go to theirs.
 DateFolderResult ImportDateFolder(CdbDatabase* db, const QString& sourcePath, FolderData* folder,
     QString& folderPath, bool* outFolderCreated);

@@ -415,8 +415,6 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
             break;
         case DATE_FOLDER_REFUSED:
             return IMPORT_REFUSED;
-        case DATE_FOLDER_FAILED:
-            return IMPORT_FAILED;
         }
     }
 

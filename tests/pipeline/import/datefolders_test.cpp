@@ -207,13 +207,34 @@ TEST_F(DateFolderImport, RefusalsLeaveTheAlbumAsItWas)
         FolderData folder = albumRoot();
         QString path = root + QStringLiteral("file/");
         bool created = false;
-        // Said once; the run stops, since no file of it could go there.
-        EXPECT_EQ(ImportDateFolder(&a.db, photo, &folder, path, &created), DATE_FOLDER_FAILED);
-        ASSERT_EQ(recorder.count(), 1u);
+        // Told as the tree tells it, then the file is refused; the next file
+        // may go on.
+        EXPECT_EQ(ImportDateFolder(&a.db, photo, &folder, path, &created), DATE_FOLDER_REFUSED);
+        ASSERT_EQ(recorder.count(), 2u);
         EXPECT_EQ(recorder.messages()[0].text, QStringLiteral("フォルダの作成に失敗しました。"));
         EXPECT_EQ(recorder.messages()[0].caption, QStringLiteral("フォルダの新規作成"));
+        EXPECT_EQ(recorder.messages()[1].text, refusal);
+        EXPECT_EQ(recorder.messages()[1].type, unsigned(MB_OK | MB_ICONEXCLAMATION));
         EXPECT_FALSE(created);
         EXPECT_EQ(folder.FolderNo, 1);
+    }
+    // A plain file under the date folder's own name: refused the same way, and
+    // the file is the user's, never emptied or removed.
+    {
+        const QString blocker = root + QStringLiteral("2005年03月07日");
+        ASSERT_TRUE(testsupport::WriteBytes(blocker, "mine"));
+        testsupport::MessageRecorder recorder;
+        FolderData folder = albumRoot();
+        QString path = root;
+        bool created = true;
+        EXPECT_EQ(ImportDateFolder(&a.db, photo, &folder, path, &created), DATE_FOLDER_REFUSED);
+        ASSERT_EQ(recorder.count(), 2u);
+        EXPECT_EQ(recorder.messages()[0].text, QStringLiteral("フォルダの作成に失敗しました。"));
+        EXPECT_EQ(recorder.messages()[1].text, refusal);
+        EXPECT_FALSE(created);
+        EXPECT_EQ(folder.FolderNo, 1);
+        EXPECT_EQ(testsupport::ReadBytes(blocker), QByteArray("mine"));
+        ASSERT_TRUE(QFile::remove(blocker));
     }
     EXPECT_EQ(
         QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("file")});

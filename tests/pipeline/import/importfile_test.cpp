@@ -1341,27 +1341,52 @@ TEST_F(ImportFileTest, DateSortedImportFilesIntoDateFolders)
     EXPECT_EQ(count(), 0);
 }
 
-// A date folder that cannot be made fails the same way for every file after
-// it: the run stops at the first, with one message.
-TEST_F(ImportFileTest, ADateFolderThatCannotBeMadeStopsTheRunWithOneMessage)
+// A plain file of the user's lies under the name of one date's folder: each
+// picture of that date is refused with the tree's message and the refusal
+// naming it, and the run goes on, so that the pictures of other dates, before
+// and after them, are all imported into their own date folder. The user's file
+// is left as it was.
+TEST_F(ImportFileTest, ADateFolderThatCannotBeMadeRefusesOnlyThatDatesFiles)
 {
-    // A file lies where the chosen folder should be, so nothing can be made in it.
-    ASSERT_TRUE(testsupport::WriteBytes(m_albumDir + QStringLiteral("/blocked"), "x"));
-    m_folderPath = m_albumDir + QStringLiteral("/blocked/");
+    const QString blocker = m_albumDir + QStringLiteral("/2008年01月02日");
+    ASSERT_TRUE(testsupport::WriteBytes(blocker, "the user's notes"));
     QStringList sources;
-    for (int i = 0; i < 21; ++i)
-        sources << MakeExifJpeg(m_sources + QStringLiteral("/p%1.jpg").arg(i), "2005:03:07 10:11:12");
+    QList<bool> blocked;
+    for (int i = 0; i < 6; ++i) {
+        const bool late = i % 2 == 1;
+        blocked << late;
+        sources << MakeExifJpeg(m_sources + QStringLiteral("/d%1.jpg").arg(i),
+            late ? "2008:01:02 03:04:05" : "2005:03:07 10:11:12");
+    }
     MessageRecorder recorder;
-    int tried = 0;
+    int tried = 0, done = 0, refused = 0;
     for (const QString& source : sources) {
         ++tried;
         // As every importing loop does: a failure ends the run.
-        if (import(source, nullptr, nullptr, true).result == IMPORT_FAILED)
+        const Outcome o = import(source, nullptr, nullptr, true);
+        if (o.result == IMPORT_FAILED)
             break;
+        (o.result == IMPORT_DONE ? done : refused) += 1;
     }
-    EXPECT_EQ(tried, 1);
-    ASSERT_EQ(recorder.count(), 1u);
-    EXPECT_EQ(recorder.lastText(), QStringLiteral("フォルダの作成に失敗しました。"));
+    EXPECT_EQ(tried, 6);
+    EXPECT_EQ(done, 3);
+    EXPECT_EQ(refused, 3);
+    ASSERT_EQ(recorder.count(), 6u);
+    int at = 0;
+    for (int i = 0; i < 6; ++i) {
+        if (!blocked[i])
+            continue;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(recorder.messages()[size_t(at)].text, QStringLiteral("フォルダの作成に失敗しました。"));
+        EXPECT_EQ(recorder.messages()[size_t(at)].caption, QStringLiteral("フォルダの新規作成"));
+        EXPECT_EQ(recorder.messages()[size_t(at) + 1].text,
+            QStringLiteral("このファイルは日付振り分けインポートができません。\n") + sources[i]);
+        at += 2;
+    }
+    const QString dated = m_albumDir + QStringLiteral("/2005年03月07日");
+    EXPECT_EQ(albumFiles(dated),
+        (QStringList{QStringLiteral("d0.jpg"), QStringLiteral("d2.jpg"), QStringLiteral("d4.jpg")}));
+    EXPECT_EQ(testsupport::ReadBytes(blocker), QByteArray("the user's notes"));
     EXPECT_EQ(count(), 0);
 }
 
