@@ -30,8 +30,7 @@ inline long StatusKiB(const char* field)
 
 // The rise of the resident memory's peak over its size before `work`, in MiB;
 // -1 when the kernel offers no way to set the peak back.
-template <typename Work>
-double PeakGrowthMiB(Work&& work)
+template <typename Work> double PeakGrowthMiB(Work&& work)
 {
     FILE* f = std::fopen("/proc/self/clear_refs", "w");
     if (!f)

@@ -1,6 +1,7 @@
 #include "shell/launchers/launchericon.h"
 
 #include "shell/controls/fileicon.h"
+#include "shell/mainframe/toolbarimages.h"
 #include "shell/office/officedetect.h"
 #include "store/items/officeapps.h"
 #include "store/system/userfolders.h"
@@ -11,12 +12,42 @@
 
 namespace {
 
-// The program's icon of that number; where it ships none, a standard one.
+// The pictures of the built-in destinations and the settings row. The program
+// ships none of its own for them: each is the desktop theme's picture of what
+// the row does, so that printing shows a printer and mail an envelope. A
+// style's standard picture stands in only where no theme is found at all, and
+// then one that says "a file" rather than another command's picture.
+const char* ThemedName(int id)
+{
+    switch (id) {
+    case 208:
+        return "dialog-warning";
+    case 209:
+        return "document-print";
+    case 211:
+        return "mail-send";
+    case 213:
+        return "application-pdf";
+    case 214:
+        return "x-office-document";
+    case 215:
+        return "x-office-spreadsheet";
+    case 497:
+        return "configure";
+    default:
+        return "application-x-executable";
+    }
+}
+
 QIcon Resource(int id, QStyle::StandardPixmap fallback)
 {
     CFileIcon icon;
     icon.LoadFromResource(id);
-    return icon.GetIcon().isNull() ? QApplication::style()->standardIcon(fallback) : icon.GetIcon();
+    if (!icon.GetIcon().isNull())
+        return icon.GetIcon();
+    UseIconTheme();
+    const QIcon themed = QIcon::fromTheme(QString::fromLatin1(ThemedName(id)));
+    return themed.isNull() ? QApplication::style()->standardIcon(fallback) : themed;
 }
 
 QIcon NotFound()
@@ -49,11 +80,11 @@ QIcon LauncherIcon(int flags, QString* path)
     QString found;
     switch (flags) {
     case -1:
-        return Resource(209, QStyle::SP_DialogSaveButton);
+        return Resource(209, QStyle::SP_FileIcon);
     case -2:
         return Resource(210, QStyle::SP_FileIcon);
     case -3:
-        return Resource(211, QStyle::SP_DialogYesButton);
+        return Resource(211, QStyle::SP_FileIcon);
     case -4:
         return Resource(212, QStyle::SP_FileIcon);
     case -5:

@@ -3,6 +3,7 @@
 #include "platform/settings/profile.h"
 #include "platform/text/cp932.h"
 #include "shell/launchers/dlgapplaunchsetting.h"
+#include "shell/launchers/launchericon.h"
 #include "shell/launchers/launcherlist.h"
 #include "shell/mainframe/appbar.h"
 #include "shell/mainframe/commandids.h"
@@ -13,6 +14,7 @@
 #include "support/testenv.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStyle>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -321,6 +324,40 @@ TEST(LauncherFrame, TableBarAndMenuFollowTheDialog)
     // A bar button hands the items to its row.
     frame.OnCommand(cmd::AppBarFirst + 3);
     EXPECT_EQ(view->sentToApplication, (std::vector<int>{3}));
+}
+
+// The built-in destinations on the application bar show what they do: a
+// printer for printing, an envelope for mail, a PDF page for the PDF file. The
+// style's own standard pictures are another command's (a floppy disk, a tick)
+// and must not stand in for them.
+TEST(LauncherFrame, BuiltInDestinationsShowThePictureOfTheirCommand)
+{
+    const struct {
+        int flags;
+        const char* theme;
+        QStyle::StandardPixmap other;
+    } cases[] = {
+        {-1, "document-print", QStyle::SP_DialogSaveButton},
+        {-3, "mail-send", QStyle::SP_DialogYesButton},
+        {-5, "application-pdf", QStyle::SP_FileDialogContentsView},
+        {0, "configure", QStyle::SP_FileDialogDetailedView},
+    };
+    const QSize size(32, 32);
+    for (const auto& c : cases) {
+        QString path;
+        const QIcon icon = LauncherIcon(c.flags, &path);
+        const QIcon themed = QIcon::fromTheme(QString::fromLatin1(c.theme));
+        ASSERT_FALSE(themed.isNull()) << c.theme << " is not in the installed icon theme";
+        const QImage shown = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(shown, themed.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32)) << c.flags;
+        const QImage wrong
+            = QApplication::style()->standardIcon(c.other).pixmap(size).toImage().convertToFormat(
+                QImage::Format_ARGB32);
+        EXPECT_NE(shown, wrong) << c.flags;
+    }
+    // No two destinations share a picture.
+    QString path;
+    EXPECT_NE(LauncherIcon(-1, &path).pixmap(size).toImage(), LauncherIcon(-3, &path).pixmap(size).toImage());
 }
 
 } // namespace
