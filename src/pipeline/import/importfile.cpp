@@ -76,6 +76,15 @@ void RunFailure(const CImportRun& run, const CdbDatabase* db)
     ShowMessage(QStringLiteral("空き容量が不足しています。\n処理を中断します。"), QString(), MB_OK);
 }
 
+// The files of a page imported on its own could not be named: a full disk is
+// told as such.
+void NamingFailure(int err)
+{
+    BringMainWindowToFront();
+    ShowMessage(err == ENOSPC ? QStringLiteral("空き容量が不足しています。\n処理を中断します。") : kError,
+        QString(), MB_OK);
+}
+
 // A row the album could not take: a full disk is told as such, for it is the
 // one cause the user can mend.
 void DatabaseError(const CdbDatabase* db)
@@ -407,6 +416,14 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
     const MainFrameSettings& settings = MainFrame().Settings();
 
     CImportRun* run = CImportRun::ActiveFor(db);
+    // What an import killed on the way left is taken care of first (a run has
+    // done so at its start); from here the sweeps of this process stand aside.
+    if (!run)
+        (void)RecoverInterruptedImports(db);
+    const ImportWorkScope underWay;
+    // The page files of a page imported on its own are noted here before they
+    // take their names (see CImportJournal).
+    CImportJournal pageJournal(db->m_strPath, CImportJournal::Page);
 
     const bool sorted = overrideDateSort ? dateSort : settings.KankyoImportDate != 0;
     if (sorted) {
@@ -425,6 +442,9 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
 
     if (CheckDestFolder(folderPath, QStringLiteral("インポート")))
         return IMPORT_FAILED;
+    // Hidden work files a killed import left in the folder, whose writer is gone.
+    if (!run || run->FirstVisit(folderPath))
+        (void)RemoveAbandonedWorkFiles(folderPath.chopped(1));
 
     QString name = itemName ? *itemName : sourcePath.mid(sourcePath.lastIndexOf(QLatin1Char('/')) + 1);
 
@@ -743,19 +763,23 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
             DatabaseError(db);
             return IMPORT_FAILED;
         }
+        // The number is new to the album, but a page whose rows were never
+        // committed may have had it: whatever lies under it beside the album
+        // is not this item's, and a picture without EXIF must not show
+        // another's.
+        DeleteItemSideFilesIn(db->GetItemDataFolder(), item.ItemNo);
         SetPos(progress, 44);
 
         // The side file goes beside the database that holds the row: another
         // album's side file of the same number must never be touched. A picture
         // stored byte for byte has the source's bytes, so its side file is made
-        // from the source while the picture is copied, each written and flushed
-        // at the same time instead of one after the other; both are on the disk
+        // from the source while the picture is copied. Like the page's file it
+        // waits under a name of its own and is named with it, both on the disk
         // before the row is committed.
         const bool exifSideFile = hasExif && IsJpegExtension(item.Ext);
         ItemExifXmlWriter sideFile;
         if (exifSideFile && keepOriginal != 0)
-            sideFile.Start(
-                db->m_strPath, item, sourcePath, false, contents ? *contents : QByteArray(), grouped);
+            sideFile.Start(db->m_strPath, item, sourcePath, false, contents ? *contents : QByteArray(), true);
         // The side files of a page that goes back, once no writer is at work on
         // them any more (a later item may be given the same number).
         auto dropSideFiles = [&] {
@@ -765,25 +789,25 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
             DeleteItemSideFilesIn(db->GetItemDataFolder(), item.ItemNo);
         };
 
-        // The copy examined goes to the disk from now on; it takes its name
-        // with its group.
+        // The file is written under a hidden name and takes its own with its
+        // group, or just before the page's commit: never a name without its
+        // row. The copy examined goes to the disk from now on.
         const bool storeLater = grouped && keepOriginal != 0 && picture && source.Staged();
         if (storeLater ? StoreItemFileLater(progress, folderPath, item.Title, ext, source, &pending)
-                       : StoreItemFile(progress, kind, folderPath, item.Title, ext, format, bits, quality,
-                           sourcePath, keepOriginal != 0, contents ? &source : nullptr)) {
+                       : StoreItemFilePending(progress, kind, folderPath, item.Title, ext, format, bits,
+                           quality, sourcePath, keepOriginal != 0, contents ? &source : nullptr, &pending)) {
             transaction.rollback(item.ItemNo);
             if (sideFile.Started())
                 dropSideFiles();
             return IMPORT_FAILED;
         }
+        PassImportStep(ImportStep::PageStored);
         const QString storedPath = folderPath + item.Title + QLatin1Char('.') + item.Ext;
-        // Where the file is until its group ends.
-        const QString writtenPath = storeLater ? pending.TemporaryOf(storedPath) : storedPath;
+        // Where the file is until it is named.
+        const QString writtenPath = pending.TemporaryOf(storedPath);
         auto dropStoredFile = [&] {
-            if (storeLater)
-                pending.Discard();
-            else
-                DeleteFileForce(storedPath);
+            pending.Discard();
+            pageJournal.Clear();
         };
         // A page that fails once its file is stored leaves nothing behind: its
         // rows go with the transaction, its file and side files are deleted.
@@ -826,7 +850,7 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
             // A picture is taken from the control (or its EXIF thumbnail from the
             // source); anything else from the stored file, which is the
             // destination album's whatever album is current.
-            const QString thumbSource = useExifThumb ? sourcePath : picture ? QString() : storedPath;
+            const QString thumbSource = useExifThumb ? sourcePath : picture ? QString() : writtenPath;
             const bool made = thumbRenderer->Started()
                 ? thumbRenderer->Wait(&thumb)
                 : MakeItemThumbnail(1, &thumb, item, thumbSource, 0, isScan, db);
@@ -864,15 +888,18 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
             // back from its file.
             ExifXmlDocument written;
             bool sideFileWritten = false;
+            QString unflushed;
             if (sideFile.Started()) {
                 sideFileWritten = sideFile.Wait(&written);
-                if (sideFileWritten && !sideFile.Unflushed().isEmpty())
-                    pending.Add(-1, sideFile.Unflushed(), ExifSideFilePath(db->m_strPath, item.ItemNo), true);
+                unflushed = sideFile.Unflushed();
             } else {
                 ExifPictureInfo info;
-                (void)ReadExifPictureInfo(storedPath, &info);
-                sideFileWritten = WriteItemExifXmlAt(db->m_strPath, item, storedPath, false, info, &written);
+                (void)ReadExifPictureInfo(writtenPath, &info);
+                sideFileWritten = WriteItemExifXmlAt(
+                    db->m_strPath, item, writtenPath, false, info, &written, nullptr, &unflushed);
             }
+            if (sideFileWritten && !unflushed.isEmpty())
+                pending.Add(-1, unflushed, ExifSideFilePath(db->m_strPath, item.ItemNo), true);
             COleDateTime date;
             if (sideFileWritten && ExifDateTimeOf(written, date)) {
                 item.ItemDateTime = date;
@@ -892,8 +919,25 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
         }
         if (!db->UpdateItem(CdbDatabase::UPD_DATE, item))
             return failStoredPage();
+        // Outside a run the page's files take their names now, just before
+        // its rows are committed; in a run, with their group.
+        if (!grouped) {
+            if (const int err = pending.NameAlone(item.ItemNo, pageJournal); err != 0) {
+                transaction.rollback(item.ItemNo);
+                dropStoredFile();
+                dropSideFiles();
+                NamingFailure(err);
+                return IMPORT_FAILED;
+            }
+            PassImportStep(ImportStep::PageNamed);
+        }
         if (!transaction.commit())
             return failStoredPage();
+        if (!grouped) {
+            PassImportStep(ImportStep::PageCommitted);
+            pending.KeepNamed();
+            pageJournal.Clear();
+        }
         if (thumbLater) {
             pending.SetFinisher([renderer = thumbRenderer, db, itemNo = item.ItemNo, sourcePath](bool write) {
                 ThumbData made;

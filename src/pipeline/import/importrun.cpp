@@ -23,6 +23,7 @@ std::mutex g_runsMutex;
 std::vector<std::pair<const CdbDatabase*, CImportRun*>> g_runs;
 
 std::atomic<ImportFileFlush> g_flush{nullptr};
+std::atomic<ImportStepHook> g_stepHook{nullptr};
 
 // Puts a file's data on the disk; 0 or the errno value of the failure.
 int flushFile(int fd)
@@ -40,11 +41,46 @@ QByteArray folderOf(const QByteArray& path)
     return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
+// Gives a file of a page its name: an item's file only where the name is still
+// free, as the store itself would have it. 0 or the errno value.
+int nameFile(const QByteArray& temp, const QByteArray& target, bool replace)
+{
+    if (replace)
+        return ::rename(temp.constData(), target.constData()) == 0 ? 0 : errno;
+    return RenameNoReplace(QFile::decodeName(temp), QFile::decodeName(target));
+}
+
+// The names on the disk before the rows that name them. 0 or the errno value
+// of the first folder that could not be flushed.
+int flushFolders(const std::set<QByteArray>& folders)
+{
+    for (const QByteArray& folder : folders) {
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int err = fd < 0 ? errno : (::fsync(fd) == 0 || errno == EINVAL ? 0 : errno);
+        if (fd >= 0)
+            ::close(fd);
+        if (err != 0)
+            return err;
+    }
+    return 0;
+}
+
 } // namespace
 
 void SetImportFileFlush(ImportFileFlush flush)
 {
     g_flush.store(flush);
+}
+
+void SetImportStepHook(ImportStepHook hook)
+{
+    g_stepHook.store(hook);
+}
+
+void PassImportStep(ImportStep step)
+{
+    if (const ImportStepHook hook = g_stepHook.load())
+        hook(step);
 }
 
 CFileFlusher::CFileFlusher(int workers)
@@ -125,6 +161,7 @@ void CPendingPageFiles::Add(int fd, const QString& temp, const QString& target, 
     file.target = QFile::encodeName(target);
     file.replace = replace;
     file.fd = fd >= 0 ? fd : ::open(file.temp.constData(), O_RDONLY | O_CLOEXEC);
+    HoldWorkFile(file.fd);
     // The write-out begins now, while the import goes on; the group's end
     // finds it done or under way.
     if (file.fd >= 0 && m_run)
@@ -164,11 +201,38 @@ void CPendingPageFiles::Discard()
     m_files.clear();
 }
 
+int CPendingPageFiles::NameAlone(qint32 itemNo, CImportJournal& journal)
+{
+    m_itemNo = itemNo;
+    // Every file whole on the disk before any of its names.
+    for (File& file : m_files) {
+        const int err = file.fd < 0 ? EBADF : flushFile(file.fd);
+        if (err != 0)
+            return err;
+    }
+    for (File& file : m_files)
+        if (const int err = journal.Note(itemNo, file.fd, file.target); err != 0)
+            return err;
+    if (const int err = journal.Flush(); err != 0)
+        return err;
+    std::set<QByteArray> folders;
+    for (File& file : m_files) {
+        if (const int err = nameFile(file.temp, file.target, file.replace); err != 0)
+            return err;
+        file.renamed = true;
+        folders.insert(folderOf(file.target));
+    }
+    return flushFolders(folders);
+}
+
 CImportRun::CImportRun(CdbDatabase& db, int groupPages)
     : m_db(db)
+    , m_recovered(RecoverInterruptedImports(&db))
+    , m_journal(db.m_strPath, CImportJournal::Run)
     , m_logFlush(db)
     , m_groupPages(std::max(1, groupPages))
 {
+    m_underWay.emplace();
     const std::lock_guard lock(g_runsMutex);
     g_runs.emplace_back(&db, this);
 }
@@ -316,23 +380,37 @@ bool CImportRun::CloseGroup()
     // the files were put on the disk; it ends before any of them takes its name.
     finishPages(m_db.IsOpen() && sqlite3_get_autocommit(m_db.EngineHandle()) == 0, 0);
 
-    // Each file under its name: an item's file only where the name is still
-    // free, as the store itself would have it.
+    // Each file noted before it takes its name; a page that cannot be noted
+    // goes, as one whose file cannot be kept.
+    for (CPendingPageFiles& page : m_pages) {
+        if (page.m_itemNo <= 0)
+            continue;
+        for (CPendingPageFiles::File& file : page.m_files) {
+            if (const int err = m_journal.Note(page.m_itemNo, file.fd, file.target); err != 0) {
+                fail(err);
+                dropPage(page);
+                break;
+            }
+        }
+    }
+    const int journalFlushed = m_journal.Flush();
+    PassImportStep(ImportStep::GroupNoted);
+
+    // Each file under its name.
     std::set<QByteArray> folders;
     for (CPendingPageFiles& page : m_pages) {
-        int failure = 0;
+        int failure = journalFlushed;
         for (CPendingPageFiles::File& file : page.m_files) {
             if (failure != 0)
                 break;
-            const int err = file.replace
-                ? (::rename(file.temp.constData(), file.target.constData()) == 0 ? 0 : errno)
-                : RenameNoReplace(QFile::decodeName(file.temp), QFile::decodeName(file.target));
+            const int err = nameFile(file.temp, file.target, file.replace);
             if (err != 0) {
                 failure = err;
                 continue;
             }
             file.renamed = true;
             folders.insert(folderOf(file.target));
+            PassImportStep(ImportStep::FileNamed);
         }
         if (failure != 0) {
             fail(failure);
@@ -342,17 +420,11 @@ bool CImportRun::CloseGroup()
 
     // The names on the disk before the rows that name them.
     bool foldersFlushed = true;
-    for (const QByteArray& folder : folders) {
-        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const int err = fd < 0 ? errno : (::fsync(fd) == 0 || errno == EINVAL ? 0 : errno);
-        if (fd >= 0)
-            ::close(fd);
-        if (err != 0) {
-            fail(err);
-            foldersFlushed = false;
-            break;
-        }
+    if (const int err = flushFolders(folders); err != 0) {
+        fail(err);
+        foldersFlushed = false;
     }
+    PassImportStep(ImportStep::GroupNamed);
 
     // The rows of the pages left: none at all when the names may not last, or
     // when the log has failed to keep an earlier commit.
@@ -383,13 +455,16 @@ bool CImportRun::CloseGroup()
         }
     }
     if (!committed) {
-        // No row names them: the files go again.
+        // No row names them: the files go again, and with them their note.
         takeBackRenamed();
+        m_journal.Clear();
         return false;
     }
     m_logFlush.Committed();
+    PassImportStep(ImportStep::GroupCommitted);
     for (CPendingPageFiles& page : m_pages)
         page.Keep();
     m_pages.clear();
+    m_journal.Clear();
     return kept;
 }

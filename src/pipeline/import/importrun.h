@@ -19,9 +19,15 @@
 // (the pages whose file failed lose their rows; a failed commit takes back the
 // files), and the failure is reported by MakeRoom or Finish.
 //
+// Each file is noted in the run's journal (see CImportJournal) before it takes
+// its name: a kill between the names and the commit leaves the note, and the
+// next run or folder check removes the files that no committed row names.
+//
 // The album's log is flushed on a worker after each group's commit (see
 // CDeferredCommitSync); the run's end waits for the last flush.
+#include "pipeline/import/importjournal.h"
 #include "store/db/deferredcommitsync.h"
+#include "store/sidefiles/workfiles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,11 +36,33 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
 class CdbDatabase;
 class CImportRun;
+
+// The steps of an import between which a process may be killed: after a page's
+// file is stored under its hidden name; in a run's group after its files are
+// noted, after each file is named, after all are named and their folders
+// flushed, after its commit; for a page outside a run after its files are
+// named and after its commit. A hook set here is called at each (a test stops
+// the process there as a kill would); nullptr takes it away.
+enum class ImportStep {
+    PageStored,
+    GroupNoted,
+    FileNamed,
+    GroupNamed,
+    GroupCommitted,
+    PageNamed,
+    PageCommitted
+};
+using ImportStepHook = void (*)(ImportStep step);
+void SetImportStepHook(ImportStepHook hook);
+// Calls the hook, when one is set.
+void PassImportStep(ImportStep step);
 
 // How the run puts one file's data on the disk: 0, or the errno value of the
 // failure. fdatasync unless replaced (a test makes the disk refuse a file with
@@ -92,15 +120,23 @@ public:
     CPendingPageFiles& operator=(const CPendingPageFiles&) = delete;
 
     // Takes the written file `temp` (its descriptor `fd` is taken over too;
-    // -1: opened here) that becomes `target`; its write-out starts now. With
-    // `replace`, an older file of that name is replaced (a side file), else
-    // the name must still be free then (an item's file).
+    // -1: opened here) that becomes `target`; its write-out starts now, and the
+    // file is held as a work file in use (see workfiles.h). With `replace`, an
+    // older file of that name is replaced (a side file), else the name must
+    // still be free then (an item's file).
     void Add(int fd, const QString& temp, const QString& target, bool replace);
     bool IsEmpty() const { return m_files.empty(); }
     // The temporary file that becomes `target`, or an empty text.
     QString TemporaryOf(const QString& target) const;
-    // Deletes every file not handed over yet.
+    // Deletes every file not handed over yet, and those named already.
     void Discard();
+    // For the page of item itemNo imported outside a run, before its rows are
+    // committed: its files are put on the disk, noted in `journal`, given their
+    // names and their folders flushed. 0, or the errno value of the failure;
+    // Discard then takes back what was named.
+    int NameAlone(qint32 itemNo, CImportJournal& journal);
+    // After the commit of a page named by NameAlone: the files are its item's.
+    void KeepNamed() { Keep(); }
     // Work of the page that goes on after the page's own call (its thumbnail,
     // while the next file is read and examined). The run ends it before the
     // group's files take their names: `finish(true)` writes what is left of
@@ -165,6 +201,10 @@ public:
     // The errno value of the last file that could not be kept, 0 none.
     int LastErrno() const { return m_errno; }
 
+    // true the first time a folder is named in the run: the work files a
+    // killed import left there are then looked for.
+    bool FirstVisit(const QString& folder) { return m_visited.insert(folder).second; }
+
 private:
     friend class CPendingPageFiles;
     // Ends the work the group's pages left running (see SetFinisher), but for
@@ -174,6 +214,12 @@ private:
     void takeBackRenamed();
 
     CdbDatabase& m_db;
+    // What a killed import left is taken care of before the run begins; from
+    // then on the sweeps of this process stand aside.
+    ImportRecovery m_recovered;
+    std::optional<ImportWorkScope> m_underWay;
+    CImportJournal m_journal;
+    std::set<QString> m_visited;
     CDeferredCommitSync m_logFlush;
     CFileFlusher m_flusher{2};
     int m_groupPages;

@@ -3,10 +3,12 @@
 #include "pipeline/import/importrun.h"
 #include "platform/fs/descriptorcloser.h"
 #include "platform/fs/regularfile.h"
+#include "store/sidefiles/workfiles.h"
 
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
@@ -40,6 +42,7 @@ bool ImportSource::Stage(int in, const QString& folder, bool* grew)
     const int out = ::mkostemp(path.data(), O_CLOEXEC);
     if (out < 0)
         return false;
+    HoldWorkFile(out);
     m_stagedFd = out;
     m_stagedPath = path;
     const qint64 size = m_status.st_size;
@@ -149,7 +152,12 @@ int ImportSource::Store(const QString& target, int failIfExists, const CopyProgr
 {
     if (Staged()) {
         m_stagedTaken = true; // renamed away, or dropped by the commit
-        return CommitStagedCopy(m_stagedFd, m_stagedPath, m_status, target, failIfExists, callback);
+        const int result
+            = CommitStagedCopy(m_stagedFd, m_stagedPath, m_status, target, failIfExists, callback);
+        // The file at target is its caller's now, who holds it as it likes:
+        // this object's hold ends with the rename, not with this object.
+        (void)::flock(m_stagedFd, LOCK_UN);
+        return result;
     }
     return CopyBytesProgress(m_bytes, m_status, target, failIfExists, callback);
 }

@@ -2,6 +2,7 @@
 #include "pipeline/import/storeitemfile.h"
 
 #include "pipeline/import/importkind.h"
+#include "pipeline/import/importrun.h"
 #include "pipeline/import/importsource.h"
 #include "platform/imaging/leadex.h"
 #include "platform/ui/messagebox.h"
@@ -59,12 +60,15 @@ void showSaveFailure(short status)
     }
 }
 
-// A name in the folder that nothing uses yet, short enough whatever the title.
-QString temporaryPath(const QString& folderPath)
+// A name in the folder that nothing uses yet, short enough whatever the title;
+// with the item's extension when given, for what reads the file by its name.
+QString temporaryPath(const QString& folderPath, const QString& extension = QString())
 {
     for (;;) {
-        const QString candidate = folderPath + QStringLiteral(".orrinda-store-")
+        QString candidate = folderPath + QStringLiteral(".orrinda-store-")
             + QString::number(QRandomGenerator::global()->generate64(), 16);
+        if (!extension.isEmpty())
+            candidate += u'.' + extension;
         if (CheckPathExists(candidate) != 0)
             return candidate;
     }
@@ -118,11 +122,14 @@ void copyTimeAndClearReadOnly(
 
 } // namespace
 
-bool StoreItemFile(IImportProgress* progress, int importKind, const QString& folderPath, const QString& title,
-    const QString& extension, short format, short bits, short quality, const QString& sourcePath,
+namespace {
+
+// Writes the item's file at destination by the save or the copy route (see
+// StoreItemFile). true after its message or a cancel.
+bool writeItemFile(IImportProgress* progress, int importKind, const QString& folderPath,
+    const QString& destination, short format, short bits, short quality, const QString& sourcePath,
     bool keepOriginal, const ImportSource* source)
 {
-    const QString destination = folderPath + title + QLatin1Char('.') + extension;
     const bool save
         = !keepOriginal && (importKind == IK_PICTURE || importKind == IK_SPOOL || importKind == IK_DRAWING);
     if (save) {
@@ -144,6 +151,34 @@ bool StoreItemFile(IImportProgress* progress, int importKind, const QString& fol
     if (progress)
         progress->SetPos(kStoreDonePos);
     copyTimeAndClearReadOnly(sourcePath, source, destination);
+    return false;
+}
+
+} // namespace
+
+bool StoreItemFile(IImportProgress* progress, int importKind, const QString& folderPath, const QString& title,
+    const QString& extension, short format, short bits, short quality, const QString& sourcePath,
+    bool keepOriginal, const ImportSource* source)
+{
+    return writeItemFile(progress, importKind, folderPath, folderPath + title + QLatin1Char('.') + extension,
+        format, bits, quality, sourcePath, keepOriginal, source);
+}
+
+bool StoreItemFilePending(IImportProgress* progress, int importKind, const QString& folderPath,
+    const QString& title, const QString& extension, short format, short bits, short quality,
+    const QString& sourcePath, bool keepOriginal, const ImportSource* source, CPendingPageFiles* pending)
+{
+    const QString hidden = temporaryPath(folderPath, extension);
+    if (writeItemFile(progress, importKind, folderPath, hidden, format, bits, quality, sourcePath,
+            keepOriginal, source))
+        return true;
+    const int fd = ::open(QFile::encodeName(hidden).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        DeleteFileForce(hidden);
+        showSaveFailure(IMG_ERROR_FILE_WRITE);
+        return true;
+    }
+    pending->Add(fd, hidden, folderPath + title + QLatin1Char('.') + extension, false);
     return false;
 }
 

@@ -31,6 +31,14 @@ bool StoreItemFile(IImportProgress* progress, int importKind, const QString& fol
     const QString& extension, short format, short bits, short quality, const QString& sourcePath,
     bool keepOriginal, const ImportSource* source = nullptr);
 
+// StoreItemFile's two routes for an import that names its files only when the
+// rows that name them are committed (see CImportRun and CImportJournal): the
+// file is written under a hidden name of the folder and handed to `pending`,
+// which names it then. true as StoreItemFile.
+bool StoreItemFilePending(IImportProgress* progress, int importKind, const QString& folderPath,
+    const QString& title, const QString& extension, short format, short bits, short quality,
+    const QString& sourcePath, bool keepOriginal, const ImportSource* source, CPendingPageFiles* pending);
+
 // The copy route for the copy that `source` made in the folder when it read the
 // file, for a run of imports (see CImportRun): the copy is handed to `pending`,
 // whose group puts it on the disk and under its name. true as StoreItemFile.

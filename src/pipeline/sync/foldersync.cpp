@@ -2,6 +2,7 @@
 
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/import/importfile.h"
+#include "pipeline/import/importjournal.h"
 #include "pipeline/import/importkind.h"
 #include "pipeline/sync/folderkinds.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
@@ -25,6 +26,7 @@
 #include "store/services/progress.h"
 #include "store/sidefiles/sidefiles.h"
 #include "store/sidefiles/sidefolderrule.h"
+#include "store/sidefiles/workfiles.h"
 #include "store/system/systeminfo.h"
 #include "store/system/userfolders.h"
 
@@ -405,6 +407,9 @@ FolderCheckStep PrepareFolderCheckFolder(
         return FolderCheckStep::Stop;
     plan->prefix = QStringLiteral("検索中...\n") + display;
     Status(progress, plan->prefix);
+    // Files an import killed on the way named before its rows were committed
+    // go before the listing, which would take them for new files.
+    (void)RecoverInterruptedImports(&g_DesktopManager.m_db);
 
     FolderData folder = node;
     if (g_DesktopManager.GetFolderPath(folder, &plan->path, true) != FP_OK)
@@ -464,12 +469,14 @@ FolderCheckStep ScanFolderCheck(
             = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
         for (const QFileInfo& info : entries) {
             const QString name = info.fileName();
-            // A picture save writes the new file whole under a hidden work name
-            // and renames it over the old one; a save that was killed on the
+            // A save, a copy or an import writes its file whole under a hidden
+            // work name and renames it into place; one that was killed on the
             // way leaves the work file, which belongs to no item and which
-            // nothing else would ever remove. The old file is whole beside it.
-            if (name.startsWith(QLatin1String(".orrinda-save-")) && info.isFile() && !info.isSymLink()) {
-                (void)QFile::remove(info.filePath());
+            // nothing else would ever remove. A work file whose writer still
+            // holds it (another copy or save under way) stays.
+            if (IsWorkFileName(name)) {
+                if (!ImportWorkUnderWay())
+                    (void)RemoveAbandonedWorkFile(info.filePath());
                 continue;
             }
             // Links are not followed out of the album; an item that already
@@ -772,6 +779,8 @@ bool RegisterExaminedFile(const ExaminedFile& file, FolderData& node, const QStr
     item.Creator = GetLogonUserName();
     if (!db.AddItem(item))
         return false;
+    // A number whose rows were never committed may have left side files.
+    DeleteItemSideFilesIn(db.GetItemDataFolder(), item.ItemNo);
     if (file.hasSideFile && sideItemNo && sideFile) {
         *sideItemNo = item.ItemNo;
         *sideFile = file.sideFile;
@@ -871,6 +880,8 @@ bool AddNewFolderFiles(IRefreshProgress* progress, QString prefix, FolderData& n
     item.ExtFlag = encrypted ? 1 : 0;
     if (!db.AddItem(item))
         return false;
+    // A number whose rows were never committed may have left side files.
+    DeleteItemSideFilesIn(db.GetItemDataFolder(), item.ItemNo);
 
     bool dated = false;
     if (!encrypted && IsJpegExt(ext) && g_WorkImage.Info().ReadFileInfo(full, 0, 0) == 0

@@ -22,6 +22,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -398,6 +399,9 @@ short CLead::WriteFileReplacing(const QString& path, const QByteArray& bytes)
     }
     if (fd < 0)
         return kErrFileWrite;
+    // Held while it is written: the folder check removes only the work files
+    // whose writer is gone.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
     const char* p = bytes.constData();
     qint64 left = bytes.size();
     while (left > 0) {

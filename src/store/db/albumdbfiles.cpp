@@ -3,6 +3,7 @@
 #include "platform/fs/volumes.h"
 #include "platform/ui/messagebox.h"
 #include "store/files/filefunctions.h"
+#include "store/sidefiles/workfiles.h"
 #include "store/system/userfolders.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -124,6 +126,10 @@ QString MakeRemovableDBName(quint32 serial)
 
 bool CreateDesktopDB(const QString& path, const QString& localDBName)
 {
+    // What an earlier try that was killed on the way left, before this one
+    // leaves a copy of its own.
+    (void)RemoveAbandonedCopiesBeside(path);
+    (void)RemoveAbandonedCopiesBeside(LocalDBPath(localDBName));
     if (!QFileInfo(path).isFile() && !copyTemplate(AlbumTemplatePath(), path)) {
         AfxMessageBox(QStringLiteral("データベースの作成に失敗しました。(1)"), MB_OK);
         return true;
@@ -157,6 +163,7 @@ QString CopyToTempBeside(const QString& source, const QString& target)
     }
     if (fd < 0)
         return QString();
+    HoldWorkFile(fd);
 
     bool ok = true;
     {
@@ -178,4 +185,35 @@ QString CopyToTempBeside(const QString& source, const QString& target)
         return QString();
     }
     return tmp;
+}
+
+int RemoveAbandonedCopiesBeside(const QString& target)
+{
+    const QFileInfo t(target);
+    const QByteArray stem = "." + QFile::encodeName(t.fileName()) + ".";
+    const QByteArray folder = QFile::encodeName(t.absolutePath());
+    if (t.fileName().isEmpty())
+        return 0;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return 0;
+    QStringList copies;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith(stem))
+            continue;
+        // The random part is one to eight hexadecimal digits: the backup's own
+        // work copy (".<name>.bk.<digits>") and anything else stays.
+        const QByteArray tail = name.mid(stem.size());
+        bool hex = !tail.isEmpty() && tail.size() <= 8;
+        for (const char c : tail)
+            hex = hex && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+        if (hex)
+            copies << QFile::decodeName(folder + '/' + name);
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const QString& copy : std::as_const(copies))
+        removed += RemoveAbandonedWorkFile(copy) ? 1 : 0;
+    return removed;
 }

@@ -50,4 +50,10 @@ bool CreateDesktopDB(const QString& path, const QString& localDBName);
 // Copies source into a new, uniquely named file in target's folder, written out
 // to disk, so that the caller can rename it into place in one step. Returns the
 // new file's path, or "" when the copy failed (nothing is left behind then).
+// The copy is named "." + target's name + "." + hexadecimal digits; its writer
+// holds it (see workfiles.h) while it writes.
 QString CopyToTempBeside(const QString& source, const QString& target);
+// The copies of CopyToTempBeside for target that a kill left before they took
+// its name, removed when no writer holds them; the number removed. Made again
+// at each try, they would pile up beside an album that failed to be made.
+int RemoveAbandonedCopiesBeside(const QString& target);

@@ -4,6 +4,7 @@
 #include "platform/ui/messagebox.h"
 #include "store/files/filefunctions.h"
 #include "store/services/progress.h"
+#include "store/sidefiles/workfiles.h"
 #include "store/system/systeminfo.h"
 
 #include <QFile>
@@ -226,6 +227,7 @@ int createTemporary(const QString& target, CopyFiles& files, QString* finalTarge
         files.temp.clear();
         return reportFailure(createCodeOf(errno));
     }
+    HoldWorkFile(files.out);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 #include "store/records/records.h"
+#include "store/sidefiles/workfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -216,6 +217,7 @@ int copyEntryNoReplace(const Bytes& source, const Bytes& target)
         ::close(in);
         return err;
     }
+    HoldWorkFile(out);
     int err = 0;
     std::unique_ptr<char[]> buffer(new char[65536]);
     for (;;) {
