@@ -40,6 +40,19 @@ inline qint64 QueryNumber(const QString& path, const char* sql)
     return v;
 }
 
+// Bytes that are no page of any kind (nor anything else), the same at every
+// run: what a stray write or a failing disk leaves.
+inline QByteArray Garbage(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, '\0');
+    quint32 x = seed;
+    for (char& c : bytes) {
+        x = x * 1664525u + 1013904223u;
+        c = char(x >> 24);
+    }
+    return bytes;
+}
+
 // Makes every statement of that kind (INSERT, UPDATE or DELETE) on the table fail
 // in the engine, for as long as the connection stays open: a temporary trigger,
 // so the file itself keeps no trace of it.

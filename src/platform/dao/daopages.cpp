@@ -158,17 +158,20 @@ bool recordSizeAgrees(const uchar* p, qint64 have, qint64 size)
         return false;
     if (headerSize > have)
         return true;
-    qint64 body = 0;
+    // What the values still may take: a claim near the largest size would make
+    // a running sum of their sizes overflow.
+    qint64 left = size - headerSize;
     const uchar* headerEnd = p + headerSize;
     for (const uchar* h = p + len; h < headerEnd; h += len) {
         const qint64 t = readVarint(h, headerEnd, &len);
         if (len == 0 || t == 10 || t == 11 || t < 0)
             return false;
-        body += t < 5 ? t : t == 5 ? 6 : t < 8 ? 8 : t < 12 ? 0 : (t - 12) / 2;
-        if (body > size)
+        const qint64 value = t < 5 ? t : t == 5 ? 6 : t < 8 ? 8 : t < 12 ? 0 : (t - 12) / 2;
+        if (value > left)
             return false;
+        left -= value;
     }
-    return headerSize + body == size;
+    return left == 0;
 }
 
 // The pages of the overflow chain from `first` that a payload needs; false
@@ -467,6 +470,17 @@ void RawPages::readLog()
             m_firstFreeTrunk = qFromBigEndian<quint32>(h + 32);
         }
     }
+}
+
+std::vector<quint32> RawPages::loggedPages() const
+{
+    std::vector<quint32> logged;
+    logged.reserve(m_logFrames.size());
+    for (const auto& [p, off] : m_logFrames)
+        if (p <= m_pageCount)
+            logged.push_back(p);
+    std::sort(logged.begin(), logged.end());
+    return logged;
 }
 
 const uchar* RawPages::page(quint32 n) const

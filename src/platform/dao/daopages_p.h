@@ -44,6 +44,11 @@ public:
     // The first page of the free list and their count, from the header (0 when
     // the header is not sound).
     [[nodiscard]] quint32 firstFreeTrunk() const { return m_firstFreeTrunk; }
+    // The pages whose last committed copy lies in the log, in ascending order;
+    // empty without a log or with none committed.
+    [[nodiscard]] std::vector<quint32> loggedPages() const;
+    // The file's own bytes, as they lie on the disk (without the log).
+    [[nodiscard]] qint64 fileSize() const { return m_fileSize; }
     // How many pages were asked for so far: what a walk over the file cost.
     [[nodiscard]] quint64 pageReads() const { return m_reads; }
 

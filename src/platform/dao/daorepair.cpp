@@ -13,11 +13,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 using namespace dao_detail;
@@ -148,7 +150,7 @@ std::optional<Probe> nextReachable(sqlite3_stmt* probe, qint64 from)
     return goodProbe;
 }
 
-void copyTable(sqlite3* src, sqlite3* out, const QString& table, const SalvageSteps& steps)
+void copyTable(sqlite3* src, sqlite3* out, const QString& table, const SalvageSteps& steps, qint64 bytes)
 {
     // Column names from the fresh copy of the table.
     QStringList columns;
@@ -194,46 +196,62 @@ void copyTable(sqlite3* src, sqlite3* out, const QString& table, const SalvageSt
             .arg(qt, keyIsColumn ? QString() : QStringLiteral("rowid,"), quoted.join(QLatin1Char(',')),
                 marks.join(QLatin1Char(','))));
 
+    // Row numbers are taken strictly forward. A stale page (a misdirected write
+    // left a copy of an earlier page where a later one was) gives lower numbers
+    // again; going on after those would send the walk back over what it has
+    // read, round after round. So each round starts past every row taken, and
+    // a row number at or below one taken is stepped over. Every round takes a
+    // row or steps over damage, so there are never more rounds than the file
+    // has bytes for rows.
+    const qint64 rounds = bytes / 4 + 64;
     qint64 from = std::numeric_limits<qint64>::min();
-    for (;;) {
+    std::optional<qint64> high; // the highest row number taken
+    for (qint64 round = 0; round < rounds; ++round) {
         sqlite3_reset(read.get());
         sqlite3_bind_int64(read.get(), 1, from);
-        std::optional<qint64> last;
+        bool took = false;
         int rc;
         while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
             steps.check();
+            const qint64 rowid = sqlite3_column_int64(read.get(), 0);
+            if (rowid < from || (high && rowid <= *high))
+                continue;
             const int first = keyIsColumn ? 1 : 0;
             for (int i = first; i <= columns.size(); ++i)
                 sqlite3_bind_value(insert.get(), i - first + 1, sqlite3_column_value(read.get(), i));
             Step(out, insert.get());
             sqlite3_reset(insert.get());
-            last = sqlite3_column_int64(read.get(), 0);
+            high = rowid;
+            took = true;
         }
         sqlite3_reset(read.get());
         steps.check(); // an interrupted read is no damage
         if (rc == SQLITE_DONE)
             return;
-        // The walk stopped at damage. Go on after the last row read, or, when not
-        // even the first row from `from` could be read, after that row (its key
-        // is readable but its content is not) or past the damaged part.
-        if (last) {
-            if (*last == std::numeric_limits<qint64>::max())
+        // The walk stopped at damage. Go on after the last row taken, or, when
+        // not even the first row from `from` could be read, after that row (its
+        // key is readable but its content is not) or past the damaged part.
+        if (took) {
+            if (*high == std::numeric_limits<qint64>::max())
                 return;
-            from = *last + 1;
+            from = *high + 1;
             continue;
         }
+        if (from == std::numeric_limits<qint64>::max())
+            return;
         const Probe p = probeFrom(probe.get(), from);
         if (p.ok) {
             if (!p.rowid || *p.rowid == std::numeric_limits<qint64>::max())
                 return;
-            from = *p.rowid + 1;
+            from = std::max(*p.rowid, from) + 1;
             continue;
         }
         const std::optional<Probe> next = nextReachable(probe.get(), from);
         if (!next || !next->rowid)
             return;
-        from = *next->rowid;
+        from = std::max(*next->rowid, from + 1);
     }
+    // Left to the page reader, which reads each page once.
 }
 
 // What a fresh table takes, and how rows read from the damaged file's pages go
@@ -516,28 +534,30 @@ int pageSizeOf(const QString& model)
     return h.size() == 18 ? (uchar(h[16]) << 8 | uchar(h[17])) : 0;
 }
 
-// The damaged file as the engine reads it, without a byte of it or of its
-// log changed: opened read-only, with no fold of the log at the close. A
-// change cut short (a rollback journal beside the file) could only be undone
-// by writing the file: the engine then reads a copy of the two instead, which
-// it may roll back. A read transaction is held while the salvage reads, so
-// that no other program writes the file meanwhile.
-class ReadOnlySource
+// The damaged file as the engine would read it, on a copy of our own: the
+// engine never opens the file or its log. The engine deletes a log beside an
+// empty file at any open, read-only too, and with it every row committed there
+// since the last fold; so the page reader, which has read the file and its
+// log already, folds the log's committed pages into the copy itself. A change
+// cut short (a rollback journal beside the file) goes with the copy, for the
+// engine to undo there.
+class EngineCopy
 {
 public:
-    explicit ReadOnlySource(const QString& name)
+    EngineCopy(const QString& name, const RawPages& pages)
     {
-        QString path = name;
-        if (QFileInfo::exists(name + QStringLiteral("-journal"))) {
-            m_copy = MakeTempBeside(name);
-            copyFile(name, m_copy);
-            copyFile(name + QStringLiteral("-journal"), m_copy + QStringLiteral("-journal"));
-            path = m_copy;
-        }
+        refuseInUse(name);
+        const QString journal = name + QStringLiteral("-journal");
+        m_copy = MakeTempBeside(name);
         try {
-            Connection db = OpenConnection(path, m_copy.isEmpty());
-            (void)sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-            Exec(db.get(), "BEGIN");
+            copyFile(name, m_copy);
+            if (QFileInfo::exists(journal))
+                copyFile(journal, m_copy + QStringLiteral("-journal"));
+            else
+                foldLog(pages);
+            if (QFileInfo(m_copy).size() == 0)
+                return; // nothing the engine could read
+            Connection db = OpenConnection(m_copy, false);
             Statement probe = Prepare(db.get(), QStringLiteral("SELECT count(*) FROM sqlite_master"));
             Step(db.get(), probe.get());
             m_db = std::move(db);
@@ -546,25 +566,81 @@ public:
                 removeCopy();
                 throw CDaoException(e.m_lErrorCode, e.m_strDescription + QStringLiteral(" ") + name);
             }
+        } catch (...) {
+            removeCopy();
+            throw;
         }
     }
-    ~ReadOnlySource()
+    ~EngineCopy()
     {
         m_db.reset();
         removeCopy();
     }
-    ReadOnlySource(const ReadOnlySource&) = delete;
-    ReadOnlySource& operator=(const ReadOnlySource&) = delete;
+    EngineCopy(const EngineCopy&) = delete;
+    EngineCopy& operator=(const EngineCopy&) = delete;
 
     // Nothing when the engine cannot read the file at all.
     [[nodiscard]] sqlite3* get() const { return m_db.get(); }
+    // The copy's size: what bounds the walks over it.
+    [[nodiscard]] qint64 size() const { return QFileInfo(m_copy).size(); }
 
 private:
+    // A file another program has open is no file to salvage and replace: it
+    // may be sound and only in use. The engine's lock of a reader or a writer
+    // lies on the bytes from its lock offset; asked, without taking it.
+    static void refuseInUse(const QString& name)
+    {
+        const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return; // the copy says why it cannot read the file
+        struct flock lock {
+        };
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = kEngineLockOffset;
+        lock.l_len = kEngineLockBytes;
+        const bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+        ::close(fd);
+        if (held)
+            throw CDaoException(
+                DAOERR_FILE_IN_USE, QStringLiteral("ファイルは既に使用されています。(%1)").arg(name));
+    }
+    static constexpr off_t kEngineLockOffset = 0x40000000;
+    static constexpr off_t kEngineLockBytes = 512;
+
     static void copyFile(const QString& from, const QString& to)
     {
         (void)QFile::remove(to);
         if (!QFile::copy(from, to))
             throw CFileException::FromErrno(EIO, to);
+    }
+    // The log's committed pages over the file's, the copy cut to the pages
+    // the last commit left, and the header back to the rollback journal's
+    // format, so that the engine looks for no log beside the copy.
+    void foldLog(const RawPages& pages)
+    {
+        const std::vector<quint32> logged = pages.loggedPages();
+        if (logged.empty())
+            return;
+        QFile f(m_copy);
+        if (!f.open(QIODevice::ReadWrite))
+            throw CFileException::FromErrno(EIO, m_copy);
+        const qint64 pageSize = pages.pageSize();
+        for (const quint32 n : logged) {
+            const uchar* data = pages.page(n);
+            if (!data || !f.seek(qint64(n - 1) * pageSize)
+                || f.write(reinterpret_cast<const char*>(data), pageSize) != pageSize)
+                throw CFileException::FromErrno(ENOSPC, m_copy);
+        }
+        if (!f.resize(qint64(pages.pageCount()) * pageSize))
+            throw CFileException::FromErrno(ENOSPC, m_copy);
+        char format[2] = {0, 0};
+        if (f.seek(18) && f.read(format, 2) == 2 && format[0] == 2 && format[1] == 2) {
+            const char rollback[2] = {1, 1};
+            if (!f.seek(18) || f.write(rollback, 2) != 2)
+                throw CFileException::FromErrno(EIO, m_copy);
+        }
+        f.close();
     }
     void removeCopy()
     {
@@ -586,10 +662,16 @@ private:
 bool salvageInto(const QString& name, const QString& tmp, const QString& schemaModel,
     const std::function<void()>& whileHeld, const SalvageSteps& steps)
 {
-    const ReadOnlySource source(name);
+    // The page reader reads the file and its log first, before the engine
+    // has seen either.
+    const RawPages pages(name, pageSizeOf(schemaModel));
+    steps.check(); // before the copy, which takes as long as the file is big
+    const EngineCopy source(name, pages);
     sqlite3* src = source.get();
     steps.watch(src);
-    if (src && IntegrityOk(src)) {
+    // An empty file is never sound, whatever its log holds: the engine would
+    // take it for a new database and delete the log.
+    if (src && pages.fileSize() > 0 && IntegrityOk(src)) {
         steps.check();
         return false;
     }
@@ -630,7 +712,6 @@ bool salvageInto(const QString& name, const QString& tmp, const QString& schemaM
         }
     }
 
-    const RawPages pages(name, pageSizeOf(schemaModel));
     if (schema.empty() && pages.isValid()) {
         SeenPages seen(size_t(pages.pageCount()) + 1, false);
         for (const RawSchemaRow& r : ReadRawSchema(pages, seen))
@@ -683,7 +764,7 @@ bool salvageInto(const QString& name, const QString& tmp, const QString& schemaM
     if (src)
         for (size_t i = 0; i < tables.size(); ++i) {
             steps.report(100, 500, i, tables.size());
-            copyTable(src, o, tables[i], steps);
+            copyTable(src, o, tables[i], steps, source.size());
         }
     if (pages.isValid())
         salvagePages(pages, schema, o, tables, &sequences, steps);

@@ -60,9 +60,11 @@ public:
     // Writes what can be read of a closed database file into the new file
     // lpszDest: the rows the engine reads, then the rows of every table page
     // its damaged parts no longer lead to, from the file and the committed
-    // pages of a log beside it. Neither the file nor its log is written: the
-    // engine reads them read-only (or reads a copy of the two when a change
-    // cut short must be undone first). A file whose own schema is lost takes
+    // pages of a log beside it. Neither the file nor its log is written, nor
+    // ever opened by the engine: our own page reader reads both, and the engine
+    // reads a copy of the file with the log's committed pages folded in (or,
+    // when a change cut short must be undone first, a copy of the file and its
+    // journal). An empty file is never sound. A file whose own schema is lost takes
     // that of lpszSchemaModel (a file of the same kind); a page size its header
     // no longer tells is read from its pages. false, with nothing written,
     // when the file is sound. Throws as RepairDatabase; DAOERR_DATABASE_EXISTS

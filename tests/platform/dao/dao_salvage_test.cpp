@@ -14,6 +14,8 @@
 #include <QtEndian>
 #include <cstdlib>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace daotest;
 using dao_detail::RawPages;
@@ -328,4 +330,341 @@ TEST(DaoSalvage, AStoppedSalvageWritesNothing)
     QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     left.removeAll(QStringLiteral("album.mdb-shm"));
     EXPECT_EQ(left, QStringList({"album.mdb", "album.mdb-wal"}));
+}
+
+namespace {
+
+// A number in the engine's own variable-length form: nine bytes at most, the
+// last of them carrying eight bits.
+QByteArray engineVarint(quint64 v)
+{
+    if (v >> 56) {
+        QByteArray out(9, '\0');
+        out[8] = char(v & 0xff);
+        v >>= 8;
+        for (int i = 7; i >= 0; --i) {
+            out[i] = char((v & 0x7f) | 0x80);
+            v >>= 7;
+        }
+        return out;
+    }
+    return varint(v);
+}
+
+// A hostile file at the size a user meets, and small, as the fuzz target's
+// corpus keeps it.
+struct SizedCase {
+    int pageSize;
+    int rows;
+    const char* corpusName; // null: not kept in the corpus
+};
+
+// The stored input of the salvage's fuzz target: a flags byte, the file's
+// length when a log follows, the file, the log.
+QByteArray fuzzInput(const QByteArray& file, const QByteArray* log)
+{
+    QByteArray input(1, log ? '\1' : '\0');
+    if (log) {
+        QByteArray length(4, '\0');
+        qToLittleEndian<quint32>(quint32(file.size()), reinterpret_cast<uchar*>(length.data()));
+        input += length;
+    }
+    input += file;
+    if (log)
+        input += *log;
+    return input;
+}
+
+// With ORRINDA_SALVAGE_CORPUS naming a folder, each hostile input is also
+// written there under its name, to be kept in the fuzz target's corpus.
+void offerToCorpus(const char* name, const QByteArray& file, const QByteArray* log = nullptr)
+{
+    const QByteArray dir = qgetenv("ORRINDA_SALVAGE_CORPUS");
+    if (!dir.isEmpty()) {
+        EXPECT_TRUE(testsupport::WriteBytes(
+            QFile::decodeName(dir) + u'/' + QLatin1String(name), fuzzInput(file, log)));
+    }
+}
+
+// The error a salvage into `salvage` ends with; 0 when it ends without one.
+long salvageError(const QString& path, const QString& salvage)
+{
+    try {
+        (void)CDaoWorkspace::SalvageDatabase(path, salvage);
+    } catch (const CDaoException& e) {
+        return e.m_lErrorCode;
+    }
+    return 0;
+}
+
+// Rows whose every page, the first too, lies committed in the log: the file
+// itself cut to nothing, as a copy cut short leaves it beside the whole log.
+QString emptyFileBesideItsWholeLog(const QString& dir, int pageSize, int rows)
+{
+    const QString path = dir + QStringLiteral("/album.mdb");
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
+                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+        SQLITE_OK);
+    (void)sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const QByteArray script = "PRAGMA page_size=" + QByteArray::number(pageSize)
+        + "; PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;" + kSchema + "BEGIN;" + inserts(1, rows)
+        + "COMMIT;";
+    EXPECT_EQ(sqlite3_exec(raw, script.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    EXPECT_TRUE(testsupport::WriteBytes(path, QByteArray()));
+    QFile::remove(path + QStringLiteral("-shm"));
+    return path;
+}
+
+// The item table's leaf pages in the order of their row numbers, and how many
+// rows each holds.
+std::vector<std::pair<qint64, qint64>> itemLeaves(const QString& path)
+{
+    std::vector<std::pair<qint64, qint64>> leaves;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db,
+            "SELECT pageno, ncell FROM dbstat WHERE name = 'item' AND pagetype = 'leaf' ORDER BY path", -1,
+            &st, nullptr)
+        == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            leaves.emplace_back(sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return leaves;
+}
+
+// A misdirected write: one leaf of the item table overwritten by a copy of an
+// earlier leaf, whose lower row numbers send a walk that goes on after the
+// last row read back, and the leaf after it garbage. The rows the two leaves
+// held are what is lost.
+qint64 staleLeafThenGarbage(const QString& path, int pageSize)
+{
+    const auto leaves = itemLeaves(path);
+    EXPECT_GE(leaves.size(), 6u);
+    if (leaves.size() < 6)
+        return 0;
+    QByteArray bytes = testsupport::ReadBytes(path);
+    const auto at = [&](qint64 page) { return (page - 1) * pageSize; };
+    bytes.replace(at(leaves[4].first), pageSize, bytes.mid(at(leaves[1].first), pageSize));
+    bytes.replace(at(leaves[5].first), pageSize, Garbage(pageSize, 7));
+    testsupport::WriteBytes(path, bytes);
+    return leaves[4].second + leaves[5].second;
+}
+
+} // namespace
+
+// An album file cut to nothing beside its whole log: the engine, opening the
+// file in any way, read-only too, would take it for a new database and delete
+// the log. The salvage reads both with its own reader first and has the
+// engine read only a copy with the log folded in: every row comes back, and
+// file and log stay byte for byte as they were.
+TEST(DaoSalvage, AnEmptyFileBesideItsWholeLogKeepsEveryRowAndTheLog)
+{
+    for (const SizedCase& c :
+        {SizedCase{4096, 300, nullptr}, SizedCase{512, 40, "empty-file-beside-whole-log"}}) {
+        SCOPED_TRACE(c.pageSize);
+        const QString dir = testsupport::MakeTempDir();
+        const QString path = emptyFileBesideItsWholeLog(dir, c.pageSize, c.rows);
+        const QByteArray log = testsupport::ReadBytes(path + QStringLiteral("-wal"));
+        ASSERT_GT(log.size(), c.rows * 180);
+        if (c.corpusName)
+            offerToCorpus(c.corpusName, QByteArray(), &log);
+
+        const QString salvage = dir + QStringLiteral("/salvage.mdb");
+        ASSERT_TRUE(CDaoWorkspace::SalvageDatabase(path, salvage));
+        EXPECT_EQ(QueryNumber(salvage, "SELECT count(*) FROM item"), c.rows);
+        EXPECT_EQ(wholeRows(salvage), c.rows);
+        EXPECT_EQ(QueryNumber(salvage, "SELECT seq FROM sqlite_sequence WHERE name = 'item'"), c.rows);
+        EXPECT_EQ(testsupport::ReadBytes(path), QByteArray());
+        EXPECT_EQ(testsupport::ReadBytes(path + QStringLiteral("-wal")), log);
+        // Nothing of the engine's copy is left behind.
+        QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        EXPECT_EQ(left, QStringList({"album.mdb", "album.mdb-wal", "salvage.mdb"}));
+    }
+}
+
+// A file cut to nothing without a log holds nothing to salvage; it is no
+// sound database either, and nothing is written.
+TEST(DaoSalvage, AnEmptyFileAloneIsNoDatabase)
+{
+    const QString dir = testsupport::MakeTempDir();
+    const QString path = dir + QStringLiteral("/album.mdb");
+    ASSERT_TRUE(testsupport::WriteBytes(path, QByteArray()));
+    const QString salvage = dir + QStringLiteral("/salvage.mdb");
+    EXPECT_EQ(salvageError(path, salvage), DAOERR_UNRECOGNIZED_FORMAT);
+    EXPECT_FALSE(QFileInfo::exists(salvage));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"album.mdb"});
+}
+
+// A leaf overwritten by a copy of an earlier one and the next leaf garbage:
+// the walk takes row numbers only forward and ends, keeping every row but
+// those of the two leaves. Without that the walk went back to the stale
+// leaf's numbers round after round and never ended.
+TEST(DaoSalvage, AStaleLeafBeforeAGarbageLeafEndsTheWalkWithTheOtherRowsKept)
+{
+    for (const SizedCase& c :
+        {SizedCase{4096, 300, nullptr}, SizedCase{512, 40, "stale-leaf-then-garbage"}}) {
+        SCOPED_TRACE(c.pageSize);
+        const QString dir = testsupport::MakeTempDir();
+        const QString path = dir + QStringLiteral("/album.mdb");
+        RunScript(path,
+            "PRAGMA page_size=" + QByteArray::number(c.pageSize) + ";" + kSchema + "BEGIN;"
+                + inserts(1, c.rows) + "COMMIT;");
+        const qint64 lost = staleLeafThenGarbage(path, c.pageSize);
+        ASSERT_GT(lost, 0);
+        const QByteArray damaged = testsupport::ReadBytes(path);
+        if (c.corpusName)
+            offerToCorpus(c.corpusName, damaged);
+
+        const QString salvage = dir + QStringLiteral("/salvage.mdb");
+        ASSERT_TRUE(CDaoWorkspace::SalvageDatabase(path, salvage));
+        EXPECT_EQ(QueryNumber(salvage, "SELECT count(*) FROM item"), c.rows - lost);
+        EXPECT_EQ(wholeRows(salvage), c.rows - lost);
+        EXPECT_EQ(testsupport::ReadBytes(path), damaged);
+    }
+}
+
+// The one page of a small table hit by garbage: the other table's rows all
+// come back, the hit table stays empty, and the salvage is sound.
+TEST(DaoSalvage, AGarbagePageOfASmallTableLosesOnlyThatTable)
+{
+    const QString dir = testsupport::MakeTempDir();
+    const QString path = dir + QStringLiteral("/album.mdb");
+    RunScript(path,
+        "PRAGMA page_size=512; CREATE TABLE env (version INTEGER, name TEXT);"
+        "INSERT INTO env VALUES (3, 'album');"
+            + kSchema + "BEGIN;" + inserts(1, 40) + "COMMIT;");
+    const qint64 root = QueryNumber(path, "SELECT rootpage FROM sqlite_master WHERE name = 'env'");
+    ASSERT_GT(root, 1);
+    QByteArray bytes = testsupport::ReadBytes(path);
+    bytes.replace((root - 1) * 512, 512, Garbage(512, 11));
+    testsupport::WriteBytes(path, bytes);
+    offerToCorpus("small-table-page-garbage", bytes);
+
+    const QString salvage = dir + QStringLiteral("/salvage.mdb");
+    ASSERT_TRUE(CDaoWorkspace::SalvageDatabase(path, salvage));
+    EXPECT_EQ(QueryNumber(salvage, "SELECT count(*) FROM item"), 40);
+    EXPECT_EQ(wholeRows(salvage), 40);
+    EXPECT_EQ(QueryNumber(salvage, "SELECT count(*) FROM env"), 0);
+    EXPECT_EQ(testsupport::ReadBytes(path), bytes);
+}
+
+namespace {
+
+// A table leaf whose cells claim a payload of 2^63 - 1 bytes, with record
+// headers whose values' sizes add up to that claim only when the sum wraps
+// around: six values of almost 2^62 bytes and one small one.
+QByteArray leafClaimingHugePayloads(int pageSize, int cells)
+{
+    const quint64 claim = (quint64(1) << 63) - 1;
+    const quint64 big = (quint64(1) << 62) - 16;
+    QByteArray header;
+    for (int i = 0; i < 6; ++i)
+        header += engineVarint(2 * big + 12);
+    // Header size (one byte) + the serial types; the last value makes the
+    // wrapped sum land exactly on the claim.
+    const quint64 headerSize = quint64(1 + header.size() + 1);
+    const quint64 wrappedRest = claim - headerSize - 6 * big; // modulo 2^64
+    header += engineVarint(2 * wrappedRest + 12);
+    EXPECT_EQ(quint64(1 + header.size()), headerSize);
+    const QByteArray cell = engineVarint(claim) + engineVarint(1) + char(headerSize) + header;
+
+    QByteArray page(pageSize, '\0');
+    auto* h = reinterpret_cast<uchar*>(page.data());
+    h[0] = 0x0D;
+    qToBigEndian<quint16>(quint16(cells), h + 3);
+    int at = 8 + 2 * cells;
+    for (int i = 0; i < cells; ++i, at += int(cell.size())) {
+        page.replace(at, cell.size(), cell);
+        qToBigEndian<quint16>(quint16(at), h + 8 + 2 * i);
+    }
+    EXPECT_LE(at, pageSize);
+    return page;
+}
+
+} // namespace
+
+// Cells claiming a payload of 2^63 - 1 bytes whose values' sizes add up to it
+// only past the largest number: the check of a record's size takes no such
+// sum for agreement, so they are no records and tell no page size.
+TEST(DaoSalvage, APayloadClaimNearTheLargestSizeIsNoRecord)
+{
+    QByteArray bytes(512, '\0'); // a first page that is no b-tree page
+    bytes += leafClaimingHugePayloads(512, 4);
+    EXPECT_EQ(
+        RawPages::PageSizeFromContent(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), 0), 0);
+
+    // The same page in a real file whose page size field was hit: the rows of
+    // its sound pages come back, the claiming cells are passed over.
+    const QString dir = testsupport::MakeTempDir();
+    const QString path = dir + QStringLiteral("/album.mdb");
+    RunScript(path, "PRAGMA page_size=512;" + kSchema + "BEGIN;" + inserts(1, 20) + "COMMIT;");
+    QByteArray file = testsupport::ReadBytes(path) + leafClaimingHugePayloads(512, 4);
+    qToBigEndian<quint16>(3, reinterpret_cast<uchar*>(file.data()) + 16);
+    testsupport::WriteBytes(path, file);
+    offerToCorpus("cells-claiming-2-63-bytes", file);
+    {
+        const RawPages pages(path);
+        ASSERT_TRUE(pages.isValid());
+        EXPECT_EQ(pages.pageSize(), 512);
+    }
+    const QString salvage = dir + QStringLiteral("/salvage.mdb");
+    ASSERT_TRUE(CDaoWorkspace::SalvageDatabase(path, salvage));
+    EXPECT_EQ(QueryNumber(salvage, "SELECT count(*) FROM item"), 20);
+    EXPECT_EQ(wholeRows(salvage), 20);
+}
+
+// A damaged file another program is reading is not salvaged behind its back:
+// it may be sound and only in use. The salvage says so and writes nothing;
+// once the other program is done, the salvage runs.
+TEST(DaoSalvage, AFileAnotherProgramHasOpenIsNotSalvaged)
+{
+    const QString dir = testsupport::MakeTempDir();
+    const QString path = dir + QStringLiteral("/album.mdb");
+    RunScript(path, "PRAGMA page_size=4096;" + kSchema + "BEGIN;" + inserts(1, 300) + "COMMIT;");
+    const auto leaves = itemLeaves(path);
+    ASSERT_GE(leaves.size(), 3u);
+    QByteArray bytes = testsupport::ReadBytes(path);
+    bytes.replace((leaves[1].first - 1) * 4096, 4096, Garbage(4096, 13));
+    testsupport::WriteBytes(path, bytes);
+
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        // The other program: reads the file inside a transaction and holds it.
+        sqlite3* db = nullptr;
+        char c = 0;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+                == SQLITE_OK
+            && sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr)
+                == SQLITE_OK)
+            c = 1;
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(done[0], &c, 1);
+        ::_exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ASSERT_EQ(held, 1);
+
+    const QString salvage = dir + QStringLiteral("/salvage.mdb");
+    EXPECT_EQ(salvageError(path, salvage), DAOERR_FILE_IN_USE);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"album.mdb"});
+
+    const char go = 1;
+    (void)!::write(done[1], &go, 1);
+    int status = 0;
+    ::waitpid(reader, &status, 0);
+    for (const int fd : {ready[0], ready[1], done[0], done[1]})
+        ::close(fd);
+    ASSERT_TRUE(CDaoWorkspace::SalvageDatabase(path, salvage));
+    EXPECT_EQ(QueryNumber(salvage, "SELECT count(*) FROM item"), 300 - leaves[1].second);
+    EXPECT_EQ(testsupport::ReadBytes(path), bytes);
 }
