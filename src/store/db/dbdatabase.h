@@ -121,10 +121,14 @@ public:
         RepairEnd end = RepairEnd::Failed;
         qsizetype lostCount = 0; // items whose rows neither file kept
         QStringList lostNames; // their file names, as far as either file knows them
+        QStringList rebuilt; // tables whose rows came from the album template
     };
     RepairReport m_lastRepair;
     // The message that tells the user which items were lost.
     static QString LostItemsText(const RepairReport& report);
+    // The message that tells the user which information the repair rebuilt
+    // from the album template; empty when none was.
+    static QString RebuiltText(const RepairReport& report);
     // Repairs a closed album database file as the open does when it finds the
     // file damaged, without a message: the file and its log are only read; the
     // salvage is written to a file of its own and takes the file's place only

@@ -192,6 +192,166 @@ void CompleteFromBackup(const QString& salvage, const QString& backup)
     }
 }
 
+QString quotedName(const QString& name)
+{
+    QString q = name;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+// Rows every album holds from its creation (the version row) that neither the
+// salvage nor the backup gave back are taken from the album template, the
+// form every album starts from: without them the album would never open
+// again, although its items were kept. Only a table left empty is filled. The
+// names of the tables so filled.
+QStringList CompleteFromTemplate(const QString& salvage, const QString& model)
+{
+    QStringList rebuilt;
+    if (!QFileInfo(model).isFile())
+        return rebuilt;
+    try {
+        CDaoDatabase db;
+        db.Open(salvage, true, false, connectString());
+        db.Execute(QStringLiteral("ATTACH DATABASE ? AS model"), {COleVariant(model)});
+        QStringList tables;
+        {
+            CDaoRecordset rs(&db);
+            rs.Open(dbOpenSnapshot,
+                QStringLiteral("SELECT m.name FROM model.sqlite_master AS m JOIN main.sqlite_master AS t "
+                               "ON t.name = m.name AND t.type = 'table' "
+                               "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite%' ORDER BY m.rowid"),
+                dbReadOnly);
+            for (; !rs.IsEOF(); rs.MoveNext())
+                tables << rs.GetFieldValue(0).ToString();
+            rs.Close();
+        }
+        for (const QString& table : tables) {
+            const QString t = quotedName(table);
+            try {
+                CDaoRecordset lacking(&db);
+                lacking.Open(dbOpenSnapshot,
+                    QStringLiteral(
+                        "SELECT NOT EXISTS (SELECT 1 FROM main.%1) AND EXISTS (SELECT 1 FROM model.%1)")
+                        .arg(t),
+                    dbReadOnly);
+                const bool fill = !lacking.IsEOF() && lacking.GetFieldValue(0).ToInt64() != 0;
+                lacking.Close();
+                if (!fill)
+                    continue;
+                db.Execute(QStringLiteral("INSERT INTO main.%1 SELECT * FROM model.%1").arg(t));
+                rebuilt << table;
+            } catch (const CDaoException&) {
+                // A table of another form in the salvage is judged as it is.
+            }
+        }
+        db.Execute(QStringLiteral("DETACH DATABASE model"));
+        db.Close();
+    } catch (const CDaoException&) {
+    } catch (const CMemoryException&) {
+    }
+    return rebuilt;
+}
+
+// The first column of every row of a statement, as texts.
+QStringList textsOf(CDaoDatabase& db, const QString& sql, const DaoParams& params = {})
+{
+    QStringList texts;
+    CDaoRecordset rs(&db);
+    rs.Open(dbOpenSnapshot, sql, params, dbReadOnly);
+    for (; !rs.IsEOF(); rs.MoveNext())
+        texts << rs.GetFieldValue(0).ToString();
+    rs.Close();
+    return texts;
+}
+
+bool holdsRows(CDaoDatabase& db, const QString& schema, const QString& table)
+{
+    CDaoRecordset rs(&db);
+    rs.Open(dbOpenSnapshot,
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1.%2)").arg(schema, quotedName(table)), dbReadOnly);
+    const bool any = !rs.IsEOF() && rs.GetFieldValue(0).ToInt64() != 0;
+    rs.Close();
+    return any;
+}
+
+const QString kTablesOf = QStringLiteral(
+    "SELECT name FROM %1.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY rowid");
+
+// A salvage that holds items but that the open would still refuse (a table
+// of the album missing from the damaged file's own schema, a column of
+// another form, a trigger that refuses the open's rows): its rows go into a
+// fresh copy of the album template, table by table, in the columns both
+// have, and its counters with them. The template's own rows stay only in a
+// table the salvage has no rows for; those tables are added to `rebuilt`.
+// False, with the salvage as it was, when it holds no item or the copy
+// cannot be made.
+bool ReseatIntoTemplate(const QString& salvage, const QString& model, QStringList* rebuilt)
+{
+    const QString fresh = salvage + QStringLiteral(".fresh");
+    (void)DeleteFileForce(fresh);
+    if (!QFileInfo(model).isFile() || !QFile::copy(model, fresh))
+        return false;
+    QStringList filled;
+    bool ok = false;
+    try {
+        CDaoDatabase db;
+        db.Open(fresh, true, false, connectString());
+        db.Execute(QStringLiteral("ATTACH DATABASE ? AS salvage"), {COleVariant(salvage)});
+        db.m_pWorkspace->BeginTrans();
+        const QStringList theirs = textsOf(db, kTablesOf.arg(QLatin1String("salvage")));
+        for (const QString& table : textsOf(db, kTablesOf.arg(QLatin1String("main")))) {
+            if (!theirs.contains(table) || !holdsRows(db, QStringLiteral("salvage"), table)) {
+                if (holdsRows(db, QStringLiteral("main"), table))
+                    filled << table;
+                continue;
+            }
+            const QString columnsOf = QStringLiteral("SELECT name FROM pragma_table_info(?, ?)");
+            const QStringList their
+                = textsOf(db, columnsOf, {COleVariant(table), COleVariant(QStringLiteral("salvage"))});
+            QStringList columns;
+            for (const QString& c :
+                textsOf(db, columnsOf, {COleVariant(table), COleVariant(QStringLiteral("main"))}))
+                if (their.contains(c, Qt::CaseInsensitive))
+                    columns << quotedName(c);
+            db.Execute(QStringLiteral("DELETE FROM main.%1").arg(quotedName(table)));
+            db.Execute(QStringLiteral("INSERT OR IGNORE INTO main.%1 (%2) SELECT %2 FROM salvage.%1")
+                           .arg(quotedName(table), columns.join(u',')));
+        }
+        // Numbers once handed out are never handed out again.
+        if (!textsOf(
+                db, QStringLiteral("SELECT name FROM salvage.sqlite_master WHERE name = 'sqlite_sequence'"))
+                 .isEmpty()) {
+            db.Execute(QStringLiteral(
+                "UPDATE main.sqlite_sequence SET seq = max(seq, coalesce((SELECT max(s.seq) FROM "
+                "salvage.sqlite_sequence AS s WHERE s.name = main.sqlite_sequence.name), 0))"));
+            db.Execute(QStringLiteral(
+                "INSERT INTO main.sqlite_sequence (name, seq) SELECT s.name, max(s.seq) FROM "
+                "salvage.sqlite_sequence AS s WHERE s.name NOT IN (SELECT name FROM main.sqlite_sequence) "
+                "AND s.name IN (SELECT name FROM main.sqlite_master WHERE type = 'table') GROUP BY s.name"));
+        }
+        ok = holdsRows(db, QStringLiteral("main"), QStringLiteral("ItemMST"));
+        if (ok)
+            db.m_pWorkspace->CommitTrans();
+        else
+            db.m_pWorkspace->Rollback();
+        db.Execute(QStringLiteral("DETACH DATABASE salvage"));
+        db.Close();
+    } catch (const CDaoException&) {
+        ok = false;
+    } catch (const CMemoryException&) {
+        ok = false;
+    }
+    if (!ok
+        || std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(salvage).constData()) != 0) {
+        (void)DeleteFileForce(fresh);
+        return false;
+    }
+    for (const QString& t : filled)
+        if (!rebuilt->contains(t))
+            *rebuilt << t;
+    return true;
+}
+
 const char* const kLogSuffixes[] = {"-wal", "-shm", "-journal"};
 
 // The logs beside a database file go with it: beside another file under its
@@ -490,6 +650,22 @@ bool CdbDatabase::checkRepaired(const QString& path)
     return ok;
 }
 
+QString CdbDatabase::RebuiltText(const RepairReport& report)
+{
+    if (report.rebuilt.isEmpty())
+        return QString();
+    QString text
+        = QStringLiteral("次の情報は読み取れなかったため、新しい管理ファイルの初期値で作り直しました。\n");
+    for (const QString& table : report.rebuilt) {
+        text += u'\n';
+        if (table.compare(QLatin1String("SysEnv"), Qt::CaseInsensitive) == 0)
+            text += QStringLiteral("バージョン情報 (%1)").arg(table);
+        else
+            text += table;
+    }
+    return text;
+}
+
 QString CdbDatabase::LostItemsText(const RepairReport& report)
 {
     QString text = kLostItems.arg(report.lostCount);
@@ -609,9 +785,16 @@ CdbDatabase::RepairReport CdbDatabase::repairAlbumFile(const QString& path, bool
     // holds every row the engine could still read of the original): the one
     // with more items takes the album's place. A repair that lost rows the
     // backup still has is no repair.
-    if (salvaged)
+    if (salvaged) {
         CompleteFromBackup(salvage, backup);
-    const AlbumRows repaired = salvaged && checkRepaired(salvage) ? ReadAlbumRows(salvage) : AlbumRows();
+        report.rebuilt = CompleteFromTemplate(salvage, AlbumTemplatePath());
+    }
+    bool opens = salvaged && checkRepaired(salvage);
+    // Items salvaged are never set aside with nothing in their place for
+    // want of what every album has from its template.
+    if (salvaged && !opens && ReseatIntoTemplate(salvage, AlbumTemplatePath(), &report.rebuilt))
+        opens = checkRepaired(salvage);
+    const AlbumRows repaired = opens ? ReadAlbumRows(salvage) : AlbumRows();
     const AlbumRows backed = QFileInfo(backup).isFile() ? ReadAlbumRows(backup) : AlbumRows();
     if (repaired.sound && (!backed.sound || repaired.items.size() >= backed.items.size())) {
         // Rows of other tables whose item row was lost would hang on forever.
@@ -629,6 +812,8 @@ CdbDatabase::RepairReport CdbDatabase::repairAlbumFile(const QString& path, bool
         return report;
     }
 
+    // The salvage is not used: nothing of it was rebuilt.
+    report.rebuilt.clear();
     if (!QFileInfo(backup).isFile()) {
         // The damaged file is set aside, never deleted; an older one set aside
         // before makes room for it.
@@ -670,6 +855,8 @@ bool CdbDatabase::recoverDamagedFile(const QString& path)
         showFileBox(QStringLiteral("管理ファイルを修復しました。\nアプリケーションを再起動してください。"));
         if (m_lastRepair.lostCount > 0)
             showFileBox(LostItemsText(m_lastRepair));
+        if (!m_lastRepair.rebuilt.isEmpty())
+            showFileBox(RebuiltText(m_lastRepair));
         break;
     case RepairEnd::BackupUsed:
         // Said only now that the backup really is in place.

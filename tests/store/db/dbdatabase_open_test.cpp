@@ -3,6 +3,7 @@
 // handling with its backup copy.
 #include "platform/dao/daojournal.h"
 #include "platform/dao/daorecordset.h"
+#include "platform/dao/daoworkspace.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
 #include "store/db/dbviewrows.h"
@@ -52,6 +53,8 @@ const QString kUseBackup
 const QString kRestart = QStringLiteral("アプリケーションを再起動してください。");
 const QString kRecreate
     = QStringLiteral("管理ファイルを修復できませんでした。\nデスクトップを作り直してください。");
+const QString kRebuiltVersion = QStringLiteral("次の情報は読み取れなかったため、新しい管理ファイルの初期値で"
+                                               "作り直しました。\n\nバージョン情報 (SysEnv)");
 
 QStringList textsOf(const MessageRecorder& r)
 {
@@ -795,7 +798,7 @@ TEST_F(DbDatabaseOpen, DamageAnywhereInTheOpenTakesTheDamagePath)
     EXPECT_EQ(boxes.count(), 0u);
 }
 
-TEST_F(DbDatabaseOpen, ARepairThatLeavesNoVersionRowGivesWayToTheBackup)
+TEST_F(DbDatabaseOpen, AVersionRowTheRepairCannotReadComesFromTheBackupOrTheTemplate)
 {
     addItems(m_path, 2);
     const QByteArray sound = ReadBytes(m_path);
@@ -824,21 +827,19 @@ TEST_F(DbDatabaseOpen, ARepairThatLeavesNoVersionRowGivesWayToTheBackup)
         EXPECT_TRUE(allCaptioned(boxes));
         EXPECT_EQ(ReadBytes(DamagedDBPath(m_path)), damaged);
         EXPECT_FALSE(CDaoDatabase::IsMarkedDamaged(m_path));
-        if (backup) {
-            // The version row comes from the backup; the items from the file,
-            // as many as the backup has: the repair is kept, the backup stays.
-            EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRepaired}));
-            EXPECT_EQ(ReadBytes(BackupDBPath(m_path)), sound);
-            EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ItemMST"), 2);
-            EXPECT_EQ(QueryNumber(m_path, "SELECT DatabaseVersion FROM SysEnv"), 3);
-            boxes.clear();
-            CdbDatabase again;
-            EXPECT_TRUE(again.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(again.m_strError);
-            EXPECT_EQ(boxes.count(), 0u);
-        } else {
-            EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRecreate}));
-            EXPECT_FALSE(QFileInfo::exists(m_path));
-        }
+        // The version row comes from the backup, or without one from the album
+        // template, which the closing message then says; the items from the
+        // file, as many as the backup has: the repair is kept, a backup stays.
+        EXPECT_EQ(textsOf(boxes),
+            backup ? QStringList({kDamaged, kRepaired})
+                   : QStringList({kDamaged, kRepaired, kRebuiltVersion}));
+        EXPECT_EQ(ReadBytes(BackupDBPath(m_path)), backup ? sound : QByteArray());
+        EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ItemMST"), 2);
+        EXPECT_EQ(QueryNumber(m_path, "SELECT DatabaseVersion FROM SysEnv"), 3);
+        boxes.clear();
+        CdbDatabase again;
+        EXPECT_TRUE(again.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(again.m_strError);
+        EXPECT_EQ(boxes.count(), 0u);
     }
 }
 
@@ -1367,4 +1368,294 @@ TEST_F(DbDatabaseOpen, TimeStampsChangedByOtherProgramsRaiseNoDamageAlarm)
             QueryNumber(m_path, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
             1);
     }
+}
+
+namespace {
+
+// The statements that make the album template's tables and indexes.
+QByteArray templateSchema()
+{
+    QByteArray script;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(AlbumTemplatePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db,
+            "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite%' ORDER BY rowid",
+            -1, &st, nullptr)
+        == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            script += QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + ";\n";
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return script;
+}
+
+// 300 items in two folders, each with its thumbnail: the album as its writer
+// left it in the log, every page of it there and the file itself cut to
+// nothing, as a copy cut short leaves it. The log's bytes.
+QByteArray albumOnlyInItsLog(const QString& path)
+{
+    QFile::remove(path);
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
+                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+        SQLITE_OK);
+    (void)sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const QByteArray script = "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; BEGIN;"
+        + templateSchema()
+        + "INSERT INTO SysEnv VALUES (3, 'Orrinda', '2.0', 'Tavrenco', 'c', 'Tavrenco', 'Japanese', 1.0, "
+          "'x');"
+          "INSERT INTO FolderMST (Path, Desktop) VALUES ('', 1), ('trip', 0);"
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+          "INSERT INTO ItemMST (FolderNo, Title, Ext, ItemType, Comment) "
+          "SELECT 1 + i % 2, 'p' || i, 'jpg', 5, hex(randomblob(100)) FROM n;"
+          "INSERT INTO ThumbMST (ItemNo, ThumbSizeX, ThumbSizeY, ThumbData) "
+          "SELECT ItemNo, 4, 3, randomblob(400) FROM ItemMST;"
+          "COMMIT;";
+    char* msg = nullptr;
+    EXPECT_EQ(sqlite3_exec(raw, script.constData(), nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "");
+    sqlite3_free(msg);
+    sqlite3_close(raw);
+    const QByteArray log = ReadBytes(path + QStringLiteral("-wal"));
+    EXPECT_TRUE(WriteBytes(path, QByteArray()));
+    QFile::remove(path + QStringLiteral("-shm"));
+    return log;
+}
+
+// Whether the album holds its 300 items, each with its thumbnail, in both
+// folders.
+void expectWholeAlbum(const QString& path)
+{
+    EXPECT_EQ(QueryNumber(path, "SELECT count(*) FROM ItemMST WHERE Title = 'p' || ItemNo"), 300);
+    EXPECT_EQ(QueryNumber(path,
+                  "SELECT count(*) FROM ThumbMST t JOIN ItemMST i ON i.ItemNo = t.ItemNo "
+                  "WHERE length(t.ThumbData) = 400"),
+        300);
+    EXPECT_EQ(QueryNumber(path, "SELECT count(*) FROM ItemMST WHERE FolderNo = 1 + ItemNo % 2"), 300);
+    EXPECT_EQ(QueryNumber(path, "SELECT count(*) FROM FolderMST"), 2);
+    EXPECT_EQ(QueryNumber(path, "SELECT DatabaseVersion FROM SysEnv"), 3);
+}
+
+// Whether the repaired album opens without a word and lists the half of its
+// items that lie in the second folder.
+void expectOpensQuietly(const QString& path, const QString& local, const MessageRecorder& boxes)
+{
+    CdbDatabase db;
+    ASSERT_TRUE(db.OpenDatabase(kUser, local, path, false)) << qPrintable(db.m_strError);
+    int count = 0;
+    EXPECT_TRUE(db.CountFolderItems(2, count)) << qPrintable(db.m_strError);
+    EXPECT_EQ(count, 150);
+    EXPECT_EQ(boxes.count(), 0u);
+}
+
+} // namespace
+
+// An album file cut to nothing beside its whole log: the damaged open, the
+// first start's repair and the salvage all keep the 300 items, and the log set
+// aside is the log as it was. The engine, opening the empty file in any way,
+// would have deleted the log and the items with it.
+TEST_F(DbDatabaseOpen, AnAlbumCutToNothingBesideItsWholeLogKeepsEveryItem)
+{
+    for (const char* route : {"open", "first start", "salvage"}) {
+        SCOPED_TRACE(route);
+        for (const QString& f : files())
+            QFile::remove(m_dir + u'/' + f);
+        const QByteArray log = albumOnlyInItsLog(m_path);
+        ASSERT_GT(log.size(), 300 * 400);
+        const QString logPath = m_path + QStringLiteral("-wal");
+
+        MessageRecorder boxes;
+        if (QByteArray(route) == "open") {
+            CdbDatabase db;
+            EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+            EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRepaired}));
+        } else if (QByteArray(route) == "first start") {
+            CdbDatabase db;
+            EXPECT_TRUE(db.RepairDesktopDB(m_path)) << qPrintable(db.m_strError);
+            EXPECT_EQ(boxes.count(), 0u);
+        } else {
+            const QString salvage = m_dir + QStringLiteral("/salvage.mdb");
+            ASSERT_TRUE(CDaoWorkspace::SalvageDatabase(m_path, salvage, AlbumTemplatePath()));
+            expectWholeAlbum(salvage);
+            // The file and its log stay where and as they were.
+            EXPECT_EQ(ReadBytes(m_path), QByteArray());
+            EXPECT_EQ(ReadBytes(logPath), log);
+            continue;
+        }
+        expectWholeAlbum(m_path);
+        // Set aside as they were: the empty file and, beside it, its log.
+        EXPECT_EQ(ReadBytes(DamagedDBPath(m_path)), QByteArray());
+        EXPECT_EQ(ReadBytes(DamagedDBPath(m_path) + QStringLiteral("-wal")), log);
+        EXPECT_FALSE(QFileInfo::exists(logPath));
+        boxes.clear();
+        expectOpensQuietly(m_path, m_local, boxes);
+    }
+}
+
+namespace {
+
+// Whether a table holds the same rows in two database files.
+bool sameRows(const QString& a, const QString& b, const char* table)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(a).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* st = nullptr;
+    bool same = false;
+    const QByteArray attach = "ATTACH DATABASE '" + QFile::encodeName(b).replace('\'', "''") + "' AS other";
+    const QByteArray sql = QByteArray("SELECT (SELECT count(*) FROM (SELECT * FROM main.") + table
+        + " EXCEPT SELECT * FROM other." + table + ")) + (SELECT count(*) FROM (SELECT * FROM other." + table
+        + " EXCEPT SELECT * FROM main." + table + ")), (SELECT count(*) FROM main." + table + ")";
+    if (sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
+        same = sqlite3_column_int64(st, 0) == 0 && sqlite3_column_int64(st, 1) > 0;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return same;
+}
+
+// A whole album in its file: 300 items in two folders with their thumbnails.
+void fillAlbum(const QString& path)
+{
+    RunScript(path,
+        "INSERT INTO FolderMST (Path, Desktop) VALUES ('', 1), ('trip', 0);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+        "INSERT INTO ItemMST (FolderNo, Title, Ext, ItemType, Comment) "
+        "SELECT 1 + i % 2, 'p' || i, 'jpg', 5, hex(randomblob(100)) FROM n;"
+        "INSERT INTO ThumbMST (ItemNo, ThumbSizeX, ThumbSizeY, ThumbData) "
+        "SELECT ItemNo, 4, 3, randomblob(400) FROM ItemMST;");
+}
+
+} // namespace
+
+// The one page of the version table garbage and no backup: the items, their
+// thumbnails and both folders come back from the file, the version row from
+// the album template, and the message after the repair says so. Before, the
+// album was set aside with nothing in its place.
+TEST_F(DbDatabaseOpen, AGarbageVersionPageWithoutABackupKeepsTheAlbumAndRebuildsTheRow)
+{
+    fillAlbum(m_path);
+    const qint64 pageSize = QueryNumber(m_path, "PRAGMA page_size");
+    const qint64 root = QueryNumber(m_path, "SELECT rootpage FROM sqlite_master WHERE name = 'SysEnv'");
+    ASSERT_GT(root, 1);
+    QByteArray bytes = ReadBytes(m_path);
+    bytes.replace((root - 1) * pageSize, pageSize, daotest::Garbage(pageSize, 5));
+    ASSERT_TRUE(WriteBytes(m_path, bytes));
+
+    MessageRecorder boxes;
+    {
+        CdbDatabase db;
+        EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+        EXPECT_EQ(db.m_lastRepair.rebuilt, QStringList{"SysEnv"});
+    }
+    EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRepaired, kRebuiltVersion}));
+    EXPECT_TRUE(allCaptioned(boxes));
+    expectWholeAlbum(m_path);
+    EXPECT_TRUE(sameRows(m_path, AlbumTemplatePath(), "SysEnv"));
+    EXPECT_EQ(ReadBytes(DamagedDBPath(m_path)), bytes);
+    boxes.clear();
+    expectOpensQuietly(m_path, m_local, boxes);
+}
+
+// A misdirected write: a leaf of the item table overwritten by a copy of an
+// earlier leaf, the next leaf garbage. The repair ends (before, it went back
+// to the stale leaf's numbers for ever), keeps every item but the two
+// leaves'; with a sound backup beside the album that holds more, the backup
+// takes its place.
+TEST_F(DbDatabaseOpen, AStaleLeafBeforeAGarbageLeafEndsTheRepair)
+{
+    addNumberedItems(m_path, 1, 300);
+    const QByteArray sound = ReadBytes(m_path);
+    const qint64 pageSize = QueryNumber(m_path, "PRAGMA page_size");
+    std::vector<std::pair<qint64, qint64>> leaves; // page, rows
+    for (qint64 i = 0;; ++i) {
+        const QByteArray at
+            = " FROM dbstat WHERE name = 'ItemMST' AND pagetype = 'leaf' ORDER BY path LIMIT 1 OFFSET "
+            + QByteArray::number(i);
+        const qint64 page = QueryNumber(m_path, "SELECT pageno" + at);
+        if (page < 0)
+            break;
+        leaves.emplace_back(page, QueryNumber(m_path, "SELECT ncell" + at));
+    }
+    ASSERT_GE(leaves.size(), 8u);
+    QByteArray bytes = sound;
+    bytes.replace(
+        (leaves[5].first - 1) * pageSize, pageSize, bytes.mid((leaves[2].first - 1) * pageSize, pageSize));
+    bytes.replace((leaves[6].first - 1) * pageSize, pageSize, daotest::Garbage(pageSize, 9));
+    const qint64 lost = leaves[5].second + leaves[6].second;
+
+    for (const bool backup : {false, true}) {
+        SCOPED_TRACE(backup ? "sound backup" : "no backup");
+        for (const QString& f : files())
+            QFile::remove(m_dir + u'/' + f);
+        ASSERT_TRUE(WriteBytes(m_path, bytes));
+        if (backup) {
+            ASSERT_TRUE(WriteBytes(BackupDBPath(m_path), sound));
+        }
+        CDaoDatabase::MarkDamaged(m_path); // as the first read of the items would
+        MessageRecorder boxes;
+        {
+            CdbDatabase db;
+            EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+        }
+        EXPECT_EQ(ReadBytes(DamagedDBPath(m_path)), bytes);
+        if (backup) {
+            EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kUseBackup, kRestart}));
+            EXPECT_EQ(ReadBytes(m_path), sound);
+            continue;
+        }
+        const QString lostText
+            = QStringLiteral("%1件の項目の情報を復旧できませんでした。\n"
+                             "これらの項目のファイルは、フォルダを次に表示したときに登録し直されます。")
+                  .arg(lost);
+        EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRepaired, lostText}));
+        EXPECT_EQ(
+            QueryNumber(m_path, "SELECT count(*) FROM ItemMST WHERE Title = 'p' || ItemNo"), 300 - lost);
+        EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ThumbMST"), 300 - lost);
+    }
+}
+
+// A damaged album whose own schema lacks a table every album has (the lock
+// table dropped): its salvage could never open, and without a backup the
+// album was set aside with nothing in its place. Its rows now go into the
+// album template's form; only the damaged leaf's items are lost.
+TEST_F(DbDatabaseOpen, ASalvageMissingAnAlbumTableKeepsItsItemsInTheTemplatesForm)
+{
+    addNumberedItems(m_path, 1, 300);
+    RunScript(m_path,
+        "DROP TABLE ItemLock; DELETE FROM ItemMST WHERE ItemNo > 290; DELETE FROM ThumbMST WHERE ItemNo > "
+        "290;");
+    const qint64 pageSize = QueryNumber(m_path, "PRAGMA page_size");
+    const QByteArray at
+        = " FROM dbstat WHERE name = 'ItemMST' AND pagetype = 'leaf' ORDER BY path LIMIT 1 OFFSET 3";
+    const qint64 page = QueryNumber(m_path, "SELECT pageno" + at);
+    const qint64 lost = QueryNumber(m_path, "SELECT ncell" + at);
+    ASSERT_GT(page, 1);
+    QByteArray bytes = ReadBytes(m_path);
+    bytes.replace((page - 1) * pageSize, pageSize, daotest::Garbage(pageSize, 3));
+    ASSERT_TRUE(WriteBytes(m_path, bytes));
+    CDaoDatabase::MarkDamaged(m_path);
+
+    MessageRecorder boxes;
+    {
+        CdbDatabase db;
+        EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+    }
+    const QString lostText
+        = QStringLiteral("%1件の項目の情報を復旧できませんでした。\n"
+                         "これらの項目のファイルは、フォルダを次に表示したときに登録し直されます。")
+              .arg(lost);
+    EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRepaired, lostText}));
+    EXPECT_EQ(ReadBytes(DamagedDBPath(m_path)), bytes);
+    EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ItemMST WHERE Title = 'p' || ItemNo"), 290 - lost);
+    EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ThumbMST"), 290 - lost);
+    EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM sqlite_master WHERE name = 'ItemLock'"), 1);
+    // Numbers handed out before the damage are not handed out again.
+    EXPECT_EQ(QueryNumber(m_path, "SELECT seq FROM sqlite_sequence WHERE name = 'ItemMST'"), 300);
+    EXPECT_TRUE(sameRows(m_path, DamagedDBPath(m_path), "SysEnv"));
+
+    boxes.clear();
+    CdbDatabase db;
+    ASSERT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
+    EXPECT_EQ(boxes.count(), 0u);
 }
