@@ -124,6 +124,9 @@ public:
     void ListFirstScreenNext() { m_bFirstScreenNext = true; }
     // Whether entries of the shown folder are still to come.
     bool IsListingRest() const { return m_nextRest < m_restNumbers.size(); }
+    // The entries still to come are listed now, at once: a command over the
+    // whole folder (select all) must not act on the part already listed.
+    void ListRestNow();
     // Calls done once the shown folder is listed whole: at once (queued) when
     // it is, else after its last entries came; a new listing drops the call.
     void CallWhenListed(std::function<void()> done);
@@ -197,6 +200,8 @@ private:
     void FollowRemakeFiles(int refreshMode);
     // The next part of the rest of the folder, then the next turn's.
     void ListRestPart(quint64 round);
+    // Up to `most` of the entries still to come, appended to the list.
+    void AppendRest(size_t most);
     void EndListing();
 
     bool m_bFirstScreenNext = false;

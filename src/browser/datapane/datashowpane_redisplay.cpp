@@ -341,10 +341,34 @@ void CDataShowPane::ListRestPart(quint64 round)
 {
     if (round != m_nListRound || !IsListingRest())
         return;
+    AppendRest(kRestPerPart);
+    // The next part after what waits (a paint, the user's input) and a pause:
+    // a thread that works without one is taken for a busy one by the
+    // system's scheduler, which on a loaded machine then makes the window wait
+    // longest for its turn.
+    if (IsListingRest())
+        QTimer::singleShot(kRestPauseMs, this, [this, round] { ListRestPart(round); });
+    else
+        EndListing();
+}
+
+void CDataShowPane::ListRestNow()
+{
+    if (!IsListingRest())
+        return;
+    // The parts still to come are dropped by the round's number.
+    ++m_nListRound;
+    while (IsListingRest())
+        AppendRest(m_restNumbers.size() - m_nextRest);
+    EndListing();
+}
+
+void CDataShowPane::AppendRest(size_t most)
+{
     CdbDatabase& db = g_DesktopManager.m_db;
     FolderData node;
     g_DesktopManager.GetSelection(&node, nullptr);
-    const size_t count = std::min(kRestPerPart, m_restNumbers.size() - m_nextRest);
+    const size_t count = std::min(most, m_restNumbers.size() - m_nextRest);
     std::vector<std::unique_ptr<ItemEntry>> entries;
     entries.reserve(count);
     const bool read = db.IsOpen()
@@ -366,14 +390,6 @@ void CDataShowPane::ListRestPart(quint64 round)
     g_ItemArray.AppendEntries(std::move(entries));
     m_bAppending = false;
     m_thumbWnd->Layout().PlaceArrived(first, int(g_ItemArray.GetSize()) - 1);
-    // The next part after what waits (a paint, the user's input) and a pause:
-    // a thread that works without one is taken for a busy one by the
-    // system's scheduler, which on a loaded machine then makes the window wait
-    // longest for its turn.
-    if (IsListingRest())
-        QTimer::singleShot(kRestPauseMs, this, [this, round] { ListRestPart(round); });
-    else
-        EndListing();
 }
 
 void CDataShowPane::EndListing()

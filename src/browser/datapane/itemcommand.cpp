@@ -7,6 +7,7 @@
 #include "browser/preview/previewpane.h"
 #include "browser/thumbpane/datathumbwnd.h"
 #include "shell/mainframe/commandids.h"
+#include "store/records/itemptrarray.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -16,11 +17,21 @@ void QueueItemCommand(CDataShowPane& pane, ItemCommandFn run, int index, Command
 {
     if (!run)
         return;
+    // The item is held by its number until the command runs: the list may
+    // change meanwhile (a folder check, a file handed over by a second start),
+    // and its position would then name another item. An item gone by then is
+    // left alone. A command over the selection or the folder gets the index
+    // it was given.
+    const ItemEntry* entry = index >= 0 ? pane.Context().Items().GetAt(index) : nullptr;
+    const qint32 itemNo = entry ? entry->Item.ItemNo : 0;
     QMetaObject::invokeMethod(
         &pane,
-        [&pane, run, index, focus] {
+        [&pane, run, index, itemNo, focus] {
+            const int at = itemNo != 0 ? pane.Context().Items().IndexOfItemNo(itemNo) : index;
+            if (at < 0 && itemNo != 0)
+                return;
             const QPointer<QWidget> had = QApplication::focusWidget();
-            run(pane, index);
+            run(pane, at);
             if (focus == CommandFocus::Restore && had)
                 had->setFocus();
         },
@@ -208,6 +219,10 @@ void ReorderPages(CDataShowPane& pane, int index)
 
 void SelectAll(CDataShowPane& pane, int)
 {
+    // A big folder still being listed is listed whole first: the status bar
+    // already counts every item, and a delete or an export right after must
+    // act on all of them.
+    pane.ListRestNow();
     if (pane.IsThumbnailViewActive())
         pane.ThumbWnd()->Input().SelectAll();
     else if (pane.IsListViewActive())

@@ -31,9 +31,9 @@
 
 // The main menu's and the menus' export, encryption and turns take the
 // selection, the preview menu's export and turns the item it was opened for;
-// the thumbnail refresh the selection too (the main menu's id asks for the
-// focused item, which it leaves aside); the debug menu's commands their
-// menu's item.
+// the thumbnail refresh the selection too, whether or not an item has the
+// focus (a right click, a band or a select-all leaves none); the debug menu's
+// commands their menu's item.
 extern const ItemCommandRow kExportCommand{
     {{cmd::Export}, {cmd::CellExport}, {cmd::ListExport}, {cmd::PreviewExport, ItemFrom::MenuItem}},
     itemcmd::Export};
@@ -50,8 +50,7 @@ extern const ItemCommandRow kRotate180Command{
 extern const ItemCommandRow kRotateLeftCommand{
     {{cmd::RotateLeft}, {cmd::CellRotateLeft}, {cmd::PreviewRotateLeft, ItemFrom::MenuItem}},
     itemcmd::RotateLeft};
-extern const ItemCommandRow kRefreshThumbnailsCommand{
-    {{cmd::RefreshThumbnail, ItemFrom::Focused}}, itemcmd::RefreshThumbnails};
+extern const ItemCommandRow kRefreshThumbnailsCommand{{{cmd::RefreshThumbnail}}, itemcmd::RefreshThumbnails};
 extern const ItemCommandRow kConvertFormatCommand{
     {{cmd::CellConvertFormat, ItemFrom::MenuItem}}, itemcmd::ConvertFormat};
 extern const ItemCommandRow kDebugDetailsCommand{

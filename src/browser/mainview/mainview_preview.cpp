@@ -8,6 +8,7 @@
 #include "shell/mainframe/browserframe.h"
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/menutable.h"
+#include "store/records/itemptrarray.h"
 
 bool CMainView::CanRunPreviewCommand(int id) const
 {
@@ -25,10 +26,19 @@ void CMainView::RunPreviewCommand(int id, int index)
     if (!CanRunPreviewCommand(id))
         return;
     if (id == cmd::PreviewEdit) {
-        // Opened as the thumbnail pane opens a cell, after the menu has closed.
+        // Opened as the thumbnail pane opens a cell, after the menu has closed;
+        // the item is held by its number until then.
+        const ItemEntry* entry = m_context->Items().GetAt(index);
+        if (!entry)
+            return;
         CDataThumbWnd* thumbs = m_dataPane->ThumbWnd();
         QMetaObject::invokeMethod(
-            thumbs, [thumbs, index] { thumbs->OpenItem(index); }, Qt::QueuedConnection);
+            thumbs,
+            [thumbs, context = m_context.get(), itemNo = entry->Item.ItemNo] {
+                if (const int at = context->Items().IndexOfItemNo(itemNo); at >= 0)
+                    thumbs->OpenItem(at);
+            },
+            Qt::QueuedConnection);
         return;
     }
     // The menu's commands act on the item it was opened for, not on the

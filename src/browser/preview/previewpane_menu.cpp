@@ -61,6 +61,13 @@ std::unique_ptr<QMenu> CPreviewPane::BuildItemMenu(int index, bool editable)
 {
     if (index < 0)
         return nullptr;
+    const ItemEntry* entry = g_ItemArray.GetAt(index);
+    if (!entry)
+        return nullptr;
+    // The item is held by its number while the menu is open: the list may
+    // change under it (a folder check, a file handed over by a second start),
+    // and the position would then name another item.
+    const qint32 itemNo = entry->Item.ItemNo;
     const bool edits = NodeAllowsEdits();
     auto menu = std::make_unique<QMenu>(this);
     QMenu* turns = nullptr;
@@ -76,8 +83,12 @@ std::unique_ptr<QMenu> CPreviewPane::BuildItemMenu(int index, bool editable)
         a->setEnabled((edits || !e.writes) && (editable || e.id != cmd::PreviewEdit)
             && m_host.CanRunPreviewCommand(e.id));
         const int id = e.id;
-        // The menu acts on the item it was opened for, even if another is shown by then.
-        connect(a, &QAction::triggered, this, [this, id, index] { m_host.RunPreviewCommand(id, index); });
+        // The menu acts on the item it was opened for, even if another is shown
+        // by then, and on none once that item has gone.
+        connect(a, &QAction::triggered, this, [this, id, itemNo] {
+            if (const int at = g_ItemArray.IndexOfItemNo(itemNo); at >= 0)
+                m_host.RunPreviewCommand(id, at);
+        });
     }
     // A sub-menu none of whose turns can run is greyed as they are.
     if (turns) {

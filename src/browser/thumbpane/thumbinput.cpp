@@ -332,12 +332,17 @@ void CThumbInput::MouseDoubleClick(QMouseEvent* event)
     const ItemEntry* e = cell->Entry();
     const bool toViewer = e && (e->Item.ItemType == IT_PICTURE || e->Item.ItemType == IT_ENCRYPTED_PICTURE);
     const bool keepSelected = !toViewer;
+    // Held by its number until the call runs: the list may change before.
+    const qint32 itemNo = e ? e->Item.ItemNo : 0;
     QMetaObject::invokeMethod(
         &m_view,
-        [this, index, keepSelected] {
+        [this, itemNo, keepSelected] {
+            const int at = m_pane.Context().Items().IndexOfItemNo(itemNo);
+            if (at < 0)
+                return;
             if (!keepSelected)
-                SetIndexSelected(index, false);
-            m_view.OpenItem(index);
+                SetIndexSelected(at, false);
+            m_view.OpenItem(at);
         },
         Qt::QueuedConnection);
 }

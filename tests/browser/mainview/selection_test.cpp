@@ -900,6 +900,48 @@ TEST_F(SelectionTest, AStartInABigFolderShowsItsFirstScreenAtOnceAndTheRestInOrd
     EXPECT_EQ(bars(), barsAtOnce);
 }
 
+// Ctrl+A while a big folder is still being listed after the start selects the
+// whole folder, as the status bar counts it: a Delete right after it takes
+// every item, not the part listed so far.
+TEST_F(SelectionTest, SelectAllWhileABigFolderIsListedTakesTheWholeFolder)
+{
+    m_frame->Settings().KankyoShowAutoReg = 0;
+    constexpr int kItems = 400;
+    FolderData row;
+    ASSERT_NO_FATAL_FAILURE(MakeBigFolder(kItems, &row));
+    const QString folderDir = m_albumDir + QStringLiteral("/big");
+    CDataShowPane& pane = *m_view->DataPane();
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    m_frame->m_bStartupSelection = true;
+    m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("big")));
+    m_frame->m_bStartupSelection = false;
+    ASSERT_TRUE(pane.IsListingRest());
+    const qsizetype listedAtOnce = g_ItemArray.GetSize();
+    ASSERT_LT(listedAtOnce, kItems);
+    EXPECT_EQ(m_frame->StatusPanes().PaneText(2103), QStringLiteral("%1 個のデータ").arg(kItems));
+
+    // The keys come before the rest of the folder does.
+    m_boxes.queueAnswer(IDYES);
+    CDataThumbWnd& thumbs = *pane.ThumbWnd();
+    thumbs.setFocus();
+    QSignalSpy routed(m_frame.get(), &CMainFrame::commandRouted);
+    QTest::keyClick(m_frame.get(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(routed.count(), 1);
+    EXPECT_EQ(routed.first().first().toInt(), cmd::SelectAll);
+    QTest::keyPress(&thumbs, Qt::Key_Delete);
+    QTest::keyRelease(&thumbs, Qt::Key_Delete);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_boxes.count() > 0; }, 60000)) << "the delete asks";
+    (void)QTest::qWaitFor([&] { return g_ItemArray.GetSize() == 0; }, 60000);
+
+    int count = -1;
+    ASSERT_TRUE(db().CountFolderItems(row.FolderNo, count));
+    EXPECT_EQ(count, 0) << "every item of the folder went, not the " << listedAtOnce << " listed first";
+    EXPECT_EQ(g_ItemArray.GetSize(), 0);
+    EXPECT_TRUE(QDir(folderDir).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(pane.IsListingRest());
+}
+
 // A start that finds the album as it is writes nothing to it before the album
 // is shown: the file keeps its size and time, no journal or log appears; the
 // user's connection row and the write-ahead log follow once the folder has been

@@ -6,11 +6,16 @@
 // entry chosen from the menu does its work on the item the user clicked.
 #include "browser/datapane/folderfixture.h"
 #include "browser/launch/featurefakes.h"
+#include "shell/commands/commandregistry.h"
 #include "shell/mainframe/commandids.h"
 #include "store/items/debugcommands.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QMenu>
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -240,6 +245,140 @@ TEST_F(CellMenuTest, AnEntryChosenActsOnTheClickedItem)
     EXPECT_FALSE(QFile::exists(m_albumDir + QStringLiteral("/stay.jpg")));
     EXPECT_GE(IndexOf(picture.ItemNo), 0);
     EXPECT_EQ(thumbs().CellCount(), 1);
+}
+
+// The cell menu's thumbnail refresh remakes the thumbnails of the selection,
+// however it was made: a right click on a cell with nothing selected, a band,
+// Ctrl+A; and the main menu's the same. None of these leaves an item with the
+// focus, which the refresh does not need.
+TEST_F(CellMenuTest, TheThumbnailRefreshRemakesTheSelectionHoweverItWasMade)
+{
+    const std::vector<ItemData> items = AddPictureRows(6);
+    Show(m_root);
+    // Every stored thumbnail grey, newer than its file: a remade one takes
+    // its file's colour.
+    QByteArray grey;
+    {
+        QImage img(160, 120, QImage::Format_RGB32);
+        img.fill(QColor(128, 128, 128));
+        QBuffer buffer(&grey);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(img.save(&buffer, "PNG"));
+    }
+    auto resetThumbnails = [&] {
+        for (const ItemData& item : items) {
+            ThumbData t = ThumbRow(item.ItemNo);
+            ASSERT_EQ(t.ItemNo, item.ItemNo);
+            t.ThumbDateTime = COleDateTime(QDateTime::currentDateTime().addDays(1));
+            t.ThumbData = grey;
+            g_DesktopManager.StoreThumbnail(&db(), t);
+            ASSERT_EQ(ThumbRow(item.ItemNo).ThumbData, grey);
+        }
+    };
+    auto meanOf = [](const QImage& img) {
+        double r = 0, g = 0, b = 0;
+        const QImage rgb = img.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < rgb.height(); ++y)
+            for (int x = 0; x < rgb.width(); ++x) {
+                const QColor c = rgb.pixelColor(x, y);
+                r += c.red();
+                g += c.green();
+                b += c.blue();
+            }
+        const double n = double(rgb.width()) * rgb.height();
+        return std::array<double, 3>{r / n, g / n, b / n};
+    };
+    auto distance = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+    };
+    // The titles whose stored thumbnail was remade from their file.
+    auto remade = [&] {
+        QStringList titles;
+        for (const ItemData& item : items) {
+            const QByteArray bytes = ThumbRow(item.ItemNo).ThumbData;
+            if (bytes == grey)
+                continue;
+            QImage thumb;
+            EXPECT_TRUE(thumb.loadFromData(bytes)) << qPrintable(item.Title);
+            const QImage file(m_albumDir + u'/' + item.Title + QStringLiteral(".jpg"));
+            EXPECT_LT(distance(meanOf(thumb), meanOf(file)), 24) << qPrintable(item.Title);
+            titles << item.Title;
+        }
+        return titles;
+    };
+    auto selectedTitles = [&] {
+        QStringList titles;
+        for (const int i : pane().SelectedIndices())
+            titles << g_ItemArray.GetAt(i)->Item.Title;
+        titles.sort();
+        return titles;
+    };
+    const QString refresh = QStringLiteral("サムネイルの更新(&N)");
+
+    // A right click on a cell while nothing is selected.
+    ASSERT_NO_FATAL_FAILURE(resetThumbnails());
+    SelectOnly({});
+    const QString seen = OpenMenu(3, false, refresh);
+    EXPECT_TRUE(seen.contains(QStringLiteral("サムネイルの更新(&N)||32861|E"))) << qPrintable(seen);
+    Settle();
+    EXPECT_EQ(remade(), QStringList{items[3].Title});
+
+    // A band from the background over some cells, then the menu of one of them.
+    ASSERT_NO_FATAL_FAILURE(resetThumbnails());
+    SelectOnly({});
+    QPoint start;
+    for (int y = 3; y < viewport()->height() && start.isNull(); y += 7)
+        for (int x = viewport()->width() - 2; x > 0 && start.isNull(); x -= 3)
+            if (thumbs().Layout().HitCell(QPoint(x, y)) < 0)
+                start = QPoint(x, y);
+    ASSERT_FALSE(start.isNull());
+    QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    ASSERT_TRUE(thumbs().Input().IsBandActive());
+    const CThumbCell* second = thumbs().Cell(1);
+    const QPoint end = second->TitleRect().translated(second->ContentRect().topLeft()).center()
+        - thumbs().Layout().ScrollOffset();
+    QTest::mouseMove(viewport(), end);
+    QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::NoModifier, end);
+    Settle();
+    const QStringList banded = selectedTitles();
+    ASSERT_GE(banded.size(), 2) << "the band met cells";
+    ASSERT_LT(banded.size(), int(items.size()));
+    const int inBand = IndexOf(std::find_if(items.begin(), items.end(), [&](const ItemData& item) {
+        return item.Title == banded.front();
+    })->ItemNo);
+    (void)OpenMenu(inBand, false, refresh);
+    Settle();
+    EXPECT_EQ(selectedTitles(), banded) << "the menu kept the band's selection";
+    EXPECT_EQ(remade(), banded);
+
+    // Ctrl+A, then the menu of a cell.
+    ASSERT_NO_FATAL_FAILURE(resetThumbnails());
+    SelectOnly({});
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    thumbs().setFocus();
+    QTest::keyClick(m_frame.get(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane().SelectedIndices().size() == items.size(); }));
+    (void)OpenMenu(1, false, refresh);
+    Settle();
+    QStringList all;
+    for (const ItemData& item : items)
+        all << item.Title;
+    EXPECT_EQ(remade(), all);
+
+    // The main menu's command over two cells chosen with no item focused.
+    ASSERT_NO_FATAL_FAILURE(resetThumbnails());
+    SelectOnly({0, 4});
+    Commands().Refresh();
+    ASSERT_TRUE(Commands().Evaluate(cmd::RefreshThumbnail).IsEnabled());
+    ASSERT_TRUE(Commands().Trigger(cmd::RefreshThumbnail));
+    Settle();
+    EXPECT_EQ(remade(), (QStringList{items[0].Title, items[4].Title}));
+
+    // Nothing selected: greyed.
+    SelectOnly({});
+    Commands().Refresh();
+    EXPECT_FALSE(Commands().Evaluate(cmd::RefreshThumbnail).IsEnabled());
 }
 
 } // namespace
