@@ -126,53 +126,71 @@ constexpr short kErrFileWrite = 20008;
 // The width of a fax page: raw fax data does not record it, and a standard
 // page line holds 1728 pixels.
 constexpr size_t kFaxPageWidth = 1728;
-// How long Ghostscript may draw one picture: a PostScript program can loop
-// for ever.
-constexpr int kPostScriptMilliseconds = 60000;
-// The most bytes of drawn page taken from Ghostscript.
-constexpr qint64 kPostScriptOutputLimit = 512ll << 20;
+// How long a helper program may draw one picture: a PostScript program can
+// loop for ever.
+constexpr int kHelperMilliseconds = 60000;
+// The most bytes of drawn picture taken from a helper program.
+constexpr qint64 kHelperOutputLimit = 512ll << 20;
 
-// The first page of an encapsulated PostScript program, drawn at 72 dots per
-// inch into PNG bytes, cut to its bounding box. The system's policy keeps
-// ImageMagick's own PostScript reader off (it would start Ghostscript through
-// a shell); the module starts Ghostscript itself, with an argument list, in
-// its safe mode, which lets the program open no file, and hands it the
-// program through its input. Empty when it cannot be drawn.
-QByteArray drawPostScript(const uint8_t* data, size_t size)
+// The bytes a helper program writes for the bytes handed to its input. It is
+// started from an argument list, never through a shell, and reads nothing but
+// its input. Empty when the program is missing, fails, runs too long or writes
+// too much.
+QByteArray runHelper(const QString& name, const QStringList& arguments, const uint8_t* data, size_t size)
 {
-    const QString gs = QStandardPaths::findExecutable(QStringLiteral("gs"));
-    if (gs.isEmpty())
+    const QString program = QStandardPaths::findExecutable(name);
+    if (program.isEmpty())
         return QByteArray();
     QProcess process;
-    process.setProgram(gs);
-    process.setArguments({QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
-        QStringLiteral("-dNOPAUSE"), QStringLiteral("-dNOPROMPT"), QStringLiteral("-dEPSCrop"),
-        QStringLiteral("-dFirstPage=1"), QStringLiteral("-dLastPage=1"), QStringLiteral("-sstdout=%stderr"),
-        QStringLiteral("-sDEVICE=png16m"), QStringLiteral("-r72"), QStringLiteral("-dTextAlphaBits=4"),
-        QStringLiteral("-dGraphicsAlphaBits=4"), QStringLiteral("-sOutputFile=-"), QStringLiteral("-")});
+    process.setProgram(program);
+    process.setArguments(arguments);
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start();
     if (!process.waitForStarted())
         return QByteArray();
     process.write(reinterpret_cast<const char*>(data), qint64(size));
     process.closeWriteChannel();
-    QByteArray png;
+    QByteArray out;
     QElapsedTimer clock;
     clock.start();
     while (process.state() != QProcess::NotRunning) {
-        const qint64 left = kPostScriptMilliseconds - clock.elapsed();
-        if (left <= 0 || png.size() > kPostScriptOutputLimit) {
+        const qint64 left = kHelperMilliseconds - clock.elapsed();
+        if (left <= 0 || out.size() > kHelperOutputLimit) {
             process.kill();
             process.waitForFinished();
             return QByteArray();
         }
         process.waitForReadyRead(int(std::min<qint64>(left, 1000)));
-        png += process.readAllStandardOutput();
+        out += process.readAllStandardOutput();
     }
-    png += process.readAllStandardOutput();
+    out += process.readAllStandardOutput();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return QByteArray();
-    return png;
+    return out;
+}
+
+// The first page of an encapsulated PostScript program, drawn at 72 dots per
+// inch into PNG bytes, cut to its bounding box. The system's policy keeps
+// ImageMagick's own PostScript reader off (it would start Ghostscript through
+// a shell); Ghostscript runs here in its safe mode, which lets the program
+// open no file, and gets the program through its input.
+QByteArray drawPostScript(const uint8_t* data, size_t size)
+{
+    return runHelper(QStringLiteral("gs"),
+        {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
+            QStringLiteral("-dNOPAUSE"), QStringLiteral("-dNOPROMPT"), QStringLiteral("-dEPSCrop"),
+            QStringLiteral("-dFirstPage=1"), QStringLiteral("-dLastPage=1"),
+            QStringLiteral("-sstdout=%stderr"), QStringLiteral("-sDEVICE=png16m"), QStringLiteral("-r72"),
+            QStringLiteral("-dTextAlphaBits=4"), QStringLiteral("-dGraphicsAlphaBits=4"),
+            QStringLiteral("-sOutputFile=-"), QStringLiteral("-")},
+        data, size);
+}
+
+// A GEM raster picture as portable-anymap bytes, by netpbm's reader, which
+// ImageMagick lacks.
+QByteArray readGemRaster(const uint8_t* data, size_t size)
+{
+    return runHelper(QStringLiteral("gemtopnm"), {QStringLiteral("-")}, data, size);
 }
 
 class MagickModule final : public IMagickModule
@@ -186,13 +204,14 @@ public:
             auto picture = std::make_unique<MagickPicture>();
             Magick::Image& image = picture->image;
             QByteArray drawn;
-            if (std::strcmp(coder, "EPS") == 0) {
-                drawn = drawPostScript(data, size);
+            const bool postScript = std::strcmp(coder, "EPS") == 0, gem = std::strcmp(coder, "GEM") == 0;
+            if (postScript || gem) {
+                drawn = postScript ? drawPostScript(data, size) : readGemRaster(data, size);
                 if (drawn.isEmpty())
                     return kErrFileRead;
                 data = reinterpret_cast<const uint8_t*>(drawn.constData());
                 size = size_t(drawn.size());
-                coder = "PNG";
+                coder = postScript ? "PNG" : "PNM";
             }
             Magick::Blob blob(data, size);
             image.quiet(true);

@@ -40,7 +40,8 @@ const EndingRow kEndingRows[] = {
 const std::initializer_list<const char*> kPictureEndings = {
     ".BMP", ".EPS", ".GIF", ".JPG", ".PCX", ".DCX", ".PNG", ".PSD", ".RAS", ".TIF", ".WMF", ".TIFF", ".JPEG"};
 
-// Format ids the control reads as pictures that an album takes.
+// Format ids the control reads as pictures that an album takes, MacPaint, GEM
+// raster and raw fax pages among them.
 bool isAcceptedPictureFormat(int format)
 {
     switch (format) {
@@ -60,9 +61,14 @@ bool isAcceptedPictureFormat(int format)
     case 27:
     case 28:
     case 29:
+    case 51:
+    case 52:
     case 55:
     case 63:
     case 64:
+    case 66:
+    case 67:
+    case 68:
     case 74:
     case 75:
     case 76:

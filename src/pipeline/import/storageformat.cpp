@@ -121,7 +121,9 @@ void NormalizeStorageFormat(
         b = 24;
         clearKeep(keepOriginal);
     } else if (f == 16) {
-        b = 8;
+        // A PostScript picture reads as grey (8 bits) or in colour: a colour
+        // one stored as grey would lose the colours its thumbnail shows.
+        b = b > 8 ? 24 : 8;
     } else if (in(f, {21, 22, 23, 24, 98, 101})) {
         q = qualityValue;
         b = 24;

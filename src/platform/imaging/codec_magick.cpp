@@ -31,6 +31,8 @@ const char* coderOf(short format)
         return "EPS";
     case 51:
         return "MAC";
+    case 52:
+        return "GEM";
     case 66:
         return "FAX";
     case 15:
@@ -207,6 +209,20 @@ bool isRawFax(const Bytes& b)
     return true;
 }
 
+// A GEM raster picture: a header of at least eight big-endian words (version
+// 1, its own length in words, planes, pattern length, the pixel's width and
+// height in micrometres, the line width in pixels and the line count), then
+// the coded lines.
+bool isGemRaster(const Bytes& b)
+{
+    if (!b.has(0, 16) || b.be16(0) != 1)
+        return false;
+    const int words = b.be16(2), planes = b.be16(4), pattern = b.be16(6);
+    const int width = b.be16(12), lines = b.be16(14);
+    return words >= 8 && words <= 64 && b.has(0, size_t(words) * 2 + 1) && planes >= 1 && planes <= 8
+        && pattern >= 1 && pattern <= 8 && width > 0 && lines > 0 && b.be16(8) > 0 && b.be16(10) > 0;
+}
+
 // The bytes ImageMagick's reader of the format takes. A bare MacPaint file is
 // read as if wrapped: the reader passes over a MacBinary header first. Fax
 // data is given the end of page (six end-of-line codes), which the reader
@@ -292,6 +308,8 @@ short MagickFormatOf(const Bytes& b)
         return 56;
     if ((isMacBinaryPaint(b) && holdsMacPaint(b, 128)) || holdsMacPaint(b, 0))
         return 51;
+    if (isGemRaster(b))
+        return 52;
     // TARGA has no signature: a plausible header decides.
     if (b.has(0, 18)) {
         const int mapType = b.u8(1), type = b.u8(2), depth = b.u8(16);
@@ -323,6 +341,10 @@ short MagickInspect(const Bytes& b, short format, int page, FileInfo* info)
     info->width = image->Width();
     info->height = image->Height();
     info->bits = short(bitsOf(*image));
+    // For a PostScript picture 8 bits name grey, as for a JPEG: one drawn in a
+    // few colours is a colour picture, whatever palette would hold it.
+    if (format == 16 && image->Colours() != MagickColours::Grey && image->Colours() != MagickColours::Bilevel)
+        info->bits = 24;
     if (format == 89)
         info->format
             = image->Colours() == MagickColours::Grey || image->Colours() == MagickColours::Bilevel ? 89 : 90;

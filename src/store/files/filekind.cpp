@@ -21,6 +21,9 @@ const char* const kModernVideoEndings[] = {".3GP", ".3G2", ".MP4"};
 const char* const kAlbumEndings[] = {
     // pictures
     ".JPG", ".JPEG", ".TIF", ".TIFF", ".BMP", ".GIF", ".PNG", ".PCX", ".DCX", ".PSD", ".RAS", ".WMF", ".EPS",
+    // pictures of the rarer formats the imaging layer reads, under the endings
+    // it writes them with: MacPaint, GEM raster and raw fax pages
+    ".MAC", ".IMG", ".FAX",
     // videos
     ".AVI", ".DAT", ".MPG", ".MPEG", ".MPEG2", ".MP2", ".MOV", ".WMV", ".ASF",
     // videos that need the newer video layer

@@ -1555,3 +1555,125 @@ TEST_F(ImportFileTest, SpoolFileAndTheFolderLimit)
     EXPECT_EQ(count(), 10);
     EXPECT_TRUE(albumFiles().isEmpty()) << qPrintable(albumFiles().join(u','));
 }
+
+namespace {
+
+// The picture a test draws in black and white: a frame, a diagonal band and a
+// block, so that a shift, a turn or an inverted page shows.
+bool DrawnBlack(int x, int y, int w, int h)
+{
+    return x < 4 || y < 4 || x >= w - 4 || y >= h - 4 || std::abs(x - y) < 6
+        || (x > w / 2 && y > h / 2 && y < h * 3 / 4);
+}
+
+// The picture as a binary portable bitmap.
+QByteArray Pbm(int w, int h)
+{
+    QByteArray out = QByteArray("P4\n") + QByteArray::number(w) + ' ' + QByteArray::number(h) + '\n';
+    for (int y = 0; y < h; ++y) {
+        QByteArray row((w + 7) / 8, '\0');
+        for (int x = 0; x < w; ++x)
+            if (DrawnBlack(x, y, w, h))
+                row[x / 8] = char(uchar(row[x / 8]) | (0x80 >> (x % 8)));
+        out += row;
+    }
+    return out;
+}
+
+// The bytes a netpbm writer makes of the picture; empty when it is missing.
+QByteArray NetpbmWrite(const QString& tool, const QString& dir, int w, int h)
+{
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty())
+        return QByteArray();
+    const QString pbm = dir + QStringLiteral("/drawn.pbm");
+    EXPECT_TRUE(testsupport::WriteBytes(pbm, Pbm(w, h)));
+    QProcess p;
+    p.start(program, {pbm});
+    EXPECT_TRUE(p.waitForFinished(-1));
+    EXPECT_EQ(p.exitCode(), 0) << tool.toStdString();
+    return p.readAllStandardOutput();
+}
+
+double ChannelMean(const QImage& image, int channel)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    double sum = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar* p = rgb.constScanLine(y);
+        for (int x = 0; x < rgb.width(); ++x)
+            sum += p[3 * x + channel];
+    }
+    return sum / (double(rgb.width()) * rgb.height());
+}
+
+} // namespace
+
+// The black-and-white formats the imaging layer reads through ImageMagick and
+// netpbm, under the endings the format table gives them: each imports, and
+// the picture stored shows the drawn pixels.
+TEST_F(ImportFileTest, MacPaintGemAndFaxPagesImportWithTheirPixels)
+{
+    MessageRecorder recorder;
+    struct Case {
+        const char* tool;
+        const char* name;
+        int w, h;
+    };
+    const Case cases[] = {{"pbmtomacp", "paint.mac", 576, 720}, {"pbmtogem", "raster.img", 200, 120},
+        {"pbmtog3", "page.fax", 1728, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = NetpbmWrite(QLatin1String(c.tool), m_sources, c.w, c.h);
+        if (bytes.isEmpty())
+            GTEST_SKIP() << "netpbm missing (scripts/install-deps installs it)";
+        const QString src = m_sources + u'/' + QLatin1String(c.name);
+        ASSERT_TRUE(testsupport::WriteBytes(src, bytes));
+        const Outcome o = import(src);
+        ASSERT_EQ(o.result, IMPORT_DONE) << qPrintable(recorder.lastText());
+        EXPECT_TRUE(hasThumbnail(o.item.ItemNo));
+        CLead stored;
+        ASSERT_EQ(stored.LoadFile(m_folderPath + o.item.Title + u'.' + o.item.Ext, 0, 1, 1), 0);
+        const QImage image = stored.ToImage();
+        ASSERT_EQ(image.size(), QSize(c.w, c.h));
+        int wrong = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                wrong += (qGray(image.pixel(x, y)) < 128) != DrawnBlack(x, y, c.w, c.h);
+        EXPECT_EQ(wrong, 0);
+    }
+    EXPECT_EQ(recorder.count(), 0u);
+}
+
+// A colour PostScript picture without a preview is stored in its colours, and
+// the stored picture and its thumbnail show the same ones.
+TEST_F(ImportFileTest, AColourPostScriptPictureIsStoredInColour)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty())
+        GTEST_SKIP() << "Ghostscript missing (scripts/install-deps installs it)";
+    MessageRecorder recorder;
+    // Four bars, red, green, blue and yellow, 40 points each: means of 127.5,
+    // 127.5 and 63.75.
+    const QString src = m_sources + QStringLiteral("/bars.eps");
+    ASSERT_TRUE(testsupport::WriteBytes(src,
+        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 160 100\n%%EndComments\n"
+        "1 0 0 setrgbcolor 0 0 40 100 rectfill\n0 1 0 setrgbcolor 40 0 40 100 rectfill\n"
+        "0 0 1 setrgbcolor 80 0 40 100 rectfill\n1 1 0 setrgbcolor 120 0 40 100 rectfill\n"
+        "showpage\n%%EOF\n"));
+    const Outcome o = import(src);
+    ASSERT_EQ(o.result, IMPORT_DONE) << qPrintable(recorder.lastText());
+    CLead stored;
+    ASSERT_EQ(stored.LoadFile(m_folderPath + o.item.Title + u'.' + o.item.Ext, 0, 1, 1), 0);
+    const QImage picture = stored.ToImage();
+    ASSERT_EQ(picture.size(), QSize(160, 100));
+    const double expected[3] = {127.5, 127.5, 63.75};
+    QImage thumb;
+    ASSERT_TRUE(thumb.loadFromData(o.thumb.ThumbData));
+    for (int c = 0; c < 3; ++c) {
+        const double mean = ChannelMean(picture, c);
+        EXPECT_NEAR(mean, expected[c], 4.0) << "channel " << c;
+        EXPECT_NEAR(ChannelMean(thumb, c), mean, 4.0) << "channel " << c;
+        RecordProperty("stored mean " + std::to_string(c), std::to_string(mean));
+    }
+    EXPECT_EQ(recorder.count(), 0u);
+}

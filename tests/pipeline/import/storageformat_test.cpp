@@ -87,7 +87,9 @@ TEST_F(StorageFormat, NormalisationTable)
         {10, 8, 10, 8, 2, nullptr, 1},
         {11, 32, 11, 24, 2, nullptr, 0},
         {15, 8, 3, 24, 0, "tif", 0},
-        {16, 24, 16, 8, 0, nullptr, 1},
+        {16, 24, 16, 24, 0, nullptr, 1}, // a colour PostScript picture stays in colour
+        {16, 8, 16, 8, 0, nullptr, 1},
+        {16, 1, 16, 8, 0, nullptr, 1},
         {23, 8, 23, 24, 2, nullptr, 1},
         {101, 24, 101, 24, 2, nullptr, 1},
         {29, 8, 29, 1, 0, nullptr, 1},

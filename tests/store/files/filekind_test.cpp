@@ -21,6 +21,7 @@ TEST(FileKind, PicturesAndVideosByTheEndOfTheName)
         {"IMG_0001.jpg", 0, 0, 0}, {"/home/u/写真/IMG_0001.JPEG", 0, 0, 0}, {"scan.Tiff", 0, 0, 0},
         {"a.tif", 0, 0, 0}, {"a.bmp", 0, 0, 0}, {"a.gif", 0, 0, 0}, {"a.png", 0, 0, 0}, {"a.pcx", 0, 0, 0},
         {"a.dcx", 0, 0, 0}, {"a.psd", 0, 0, 0}, {"a.ras", 0, 0, 0}, {"a.wmf", 0, 0, 0}, {"a.eps", 0, 0, 0},
+        {"paint.MAC", 0, 0, 0}, {"raster.img", 0, 0, 0}, {"page.fax", 0, 0, 0}, {"a.mac.txt", 1, 1, 1},
         {"clip.mpeg2", 0, 0, 0}, {"clip.MPEG", 0, 0, 0}, {"clip.mpg", 0, 0, 0}, {"clip.mp2", 0, 0, 0},
         {"clip.avi", 0, 0, 0}, {"clip.dat", 0, 0, 0}, {"clip.wmv", 0, 0, 0}, {"clip.asf", 0, 0, 0},
         {"clip.mov", 0, 0, 0}, {"clip.3gp", 0, 2, 2}, {"clip.3G2", 0, 2, 2}, {"clip.Mp4", 0, 2, 2},
