@@ -47,6 +47,10 @@ struct Handles {
     }
 };
 
+// The least size on each side of a picture read for its features other than
+// by the direct JPEG decode.
+constexpr int kFeatureLoadSide = 1024;
+
 bool StartsLikeJpeg(const QString& path)
 {
     QFile f;
@@ -110,7 +114,11 @@ bool DecodeForFeatures(const QString& path, const QString& workPath, SimrelDecod
         *decodedFrom = path;
         return true;
     }
+    // The features are taken from a picture whose shorter side is a few
+    // hundred pixels: a JPEG the direct decode refused (one cut short) is read
+    // at a fraction of its size, never whole.
     CLeadEx control;
+    control.SetLoadSizeHint(kFeatureLoadSide, kFeatureLoadSide);
     if (control.LoadImageGuarded(path, 0, 1, 1, 1) != 0)
         return false;
     const short saved = control.SaveImageFixTiff(workPath, 10, 24, 2, 0);

@@ -14,7 +14,9 @@
 #include "store/records/records.h"
 #include "store/records/siderows.h"
 #include "store/system/userfolders.h"
+#include "support/claimingfiles.h"
 #include "support/orientation_fixture.h"
+#include "support/peakmemory.h"
 #include "support/testenv.h"
 
 #include <QBuffer>
@@ -22,6 +24,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -336,6 +339,66 @@ TEST(ItemThumbnail, VideoFrameAtPosition)
     t.ItemNo = 99;
     EXPECT_FALSE(MakeItemThumbnail(1, &t, item, broken, 0.0, false));
     EXPECT_EQ(t.ItemNo, 99);
+}
+
+// Files of a few kilobytes whose headers claim pictures of hundreds of
+// megapixels: a thumbnail of each takes memory for what its data holds, not
+// for the claim, and a picture that does not decode leaves the row alone.
+TEST(ItemThumbnail, AClaimedHugePictureCostsWhatItsDataHolds)
+{
+    const QString dir = testsupport::MakeTempDir();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        qint32 itemType;
+    } cases[] = {
+        {"raw.avi",
+            testsupport::AviClaiming(dir,
+                {QStringLiteral("-c:v"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                    QStringLiteral("bgr24")},
+                16384, 16000),
+            IT_VIDEO},
+        {"scans.jpg",
+            testsupport::ClaimingSides(testsupport::LibjpegStream(testsupport::TinyPicture(),
+                                           testsupport::JpegLayout::SeparateScans, true),
+                16384, 16384),
+            IT_PICTURE},
+        {"progressive.jpg",
+            testsupport::ClaimingSides(testsupport::LibjpegStream(testsupport::TinyPicture(),
+                                           testsupport::JpegLayout::Progressive, false),
+                12000, 9000),
+            IT_PICTURE},
+        {"baseline.jpg",
+            testsupport::ClaimingSides(testsupport::LibjpegStream(testsupport::TinyPicture(),
+                                           testsupport::JpegLayout::Interleaved, true),
+                16384, 16384),
+            IT_PICTURE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty()) << "ffmpeg could not make the clip";
+        ASSERT_LT(c.bytes.size(), 16 * 1024);
+        const QString path = dir + QLatin1Char('/') + QLatin1String(c.name);
+        ASSERT_TRUE(testsupport::WriteBytes(path, c.bytes));
+        ItemData item = PictureItem(21, QFileInfo(path).suffix());
+        item.ItemType = c.itemType;
+        ThumbData t;
+        InitThumbData(&t);
+        t.ItemNo = 99;
+        bool made = false;
+        const double mib
+            = testsupport::PeakGrowthMiB([&] { made = MakeItemThumbnail(1, &t, item, path, 0.0, false); });
+        ASSERT_GE(mib, 0) << "the peak of resident memory cannot be set back here";
+        EXPECT_LT(mib, 48) << "MiB taken for the thumbnail";
+        if (made) {
+            // Only a picture that decodes in part: what it holds, the rest filler.
+            EXPECT_EQ(c.itemType, IT_PICTURE);
+            EXPECT_EQ(t.ItemNo, 21);
+            EXPECT_FALSE(DecodePng(t).isNull());
+        } else if (c.itemType == IT_VIDEO) {
+            EXPECT_EQ(t.ItemNo, 99);
+        }
+    }
 }
 
 // A colourful clip of the test source (moving gradients, text and noise), so

@@ -4,6 +4,7 @@
 #include "platform/imaging/lead.h"
 #include "platform/simrel/simreldecode.h"
 #include "support/camerafaults.h"
+#include "support/claimingfiles.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,79 +34,6 @@ QByteArray SmallJpeg(bool progressive)
     writer.setProgressiveScanWrite(progressive);
     EXPECT_TRUE(writer.write(img));
     return bytes;
-}
-
-// How a stream written by libjpeg lays out its scans.
-enum class Layout {
-    Interleaved, // one baseline scan of all components: decoded a band at a time
-    SeparateScans, // a baseline scan per component: held whole until the last
-    Progressive, // libjpeg's usual progression: held whole too
-};
-
-// The picture as a JPEG stream, its chroma halved both ways or kept whole.
-QByteArray LibjpegStream(const QImage& picture, Layout layout, bool halveChroma)
-{
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-    jpeg_compress_struct c{};
-    jpeg_error_mgr errors{};
-    c.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&c);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = JDIMENSION(rgb.width());
-    c.image_height = JDIMENSION(rgb.height());
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 92, TRUE);
-    c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = halveChroma ? 2 : 1;
-    jpeg_scan_info scans[3]{};
-    if (layout == Layout::Progressive) {
-        jpeg_simple_progression(&c);
-    } else if (layout == Layout::SeparateScans) {
-        for (int i = 0; i < 3; ++i) {
-            scans[i].comps_in_scan = 1;
-            scans[i].component_index[0] = i;
-            scans[i].Ss = 0;
-            scans[i].Se = 63;
-        }
-        c.scan_info = scans;
-        c.num_scans = 3;
-    }
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(c.next_scanline)));
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    const QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
-    std::free(buffer);
-    return bytes;
-}
-
-// A 16 x 16 picture of a few colours.
-QImage TinyPicture()
-{
-    QImage img(16, 16, QImage::Format_RGB888);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            img.setPixel(x, y, qRgb(x * 16, y * 16, (x + y) * 8));
-    return img;
-}
-
-// The bytes with the frame header's sides changed.
-QByteArray Claiming(QByteArray jpeg, int w, int h)
-{
-    for (qsizetype i = 2; i + 9 < jpeg.size(); ++i)
-        if (uchar(jpeg[i]) == 0xFF && (uchar(jpeg[i + 1]) == 0xC0 || uchar(jpeg[i + 1]) == 0xC2)) {
-            jpeg[i + 5] = char(h >> 8), jpeg[i + 6] = char(h & 0xFF);
-            jpeg[i + 7] = char(w >> 8), jpeg[i + 8] = char(w & 0xFF);
-            return jpeg;
-        }
-    ADD_FAILURE() << "no frame header";
-    return jpeg;
 }
 
 int DecodeForFeatures(QByteArray bytes, SimrelDecoded* out)
@@ -162,7 +89,7 @@ TEST(DecoderBounds, LyingHeadersAreRefusedBeforeTheirMemoryIsTaken)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray lying = Claiming(SmallJpeg(c.progressive), c.w, c.h);
+        const QByteArray lying = testsupport::ClaimingSides(SmallJpeg(c.progressive), c.w, c.h);
         ASSERT_LT(lying.size(), 128 * 1024);
         // Both refuse at the header, before a decode of hundreds of megapixels
         // takes its memory.
@@ -195,7 +122,7 @@ TEST(DecoderBounds, APictureCutShortIsKnownAsSuch)
         // its scans hold: each scan's data then ends at the next marker.
         const std::pair<const char*, QByteArray> damaged[] = {
             {"cut short", whole.left(700)},
-            {"claiming 1600 x 1200", Claiming(whole, 1600, 1200)},
+            {"claiming 1600 x 1200", testsupport::ClaimingSides(whole, 1600, 1200)},
         };
         CLead lead;
         ASSERT_EQ(lead.LoadMemory(whole, 0, 1, 1, int(whole.size())), 0);
@@ -219,22 +146,23 @@ TEST(DecoderBounds, APictureCutShortIsKnownAsSuch)
 // of the claim costs an eighth.
 TEST(DecoderBounds, AFewBytesClaimingAHugePictureCostNoMoreThanTheirData)
 {
-    const QImage tiny = TinyPicture();
+    const QImage tiny = testsupport::TinyPicture();
     struct Case {
         const char* name;
-        Layout layout;
+        testsupport::JpegLayout layout;
         bool halveChroma;
         int w, h;
     } cases[] = {
-        {"baseline in a scan per component claiming 16384 x 16384", Layout::SeparateScans, true, 16384,
-            16384},
-        {"progressive 4:4:4 claiming 12000 x 9000", Layout::Progressive, false, 12000, 9000},
-        {"baseline claiming 16384 x 16384", Layout::Interleaved, true, 16384, 16384},
-        {"progressive claiming 8192 x 8192", Layout::Progressive, true, 8192, 8192},
+        {"baseline in a scan per component claiming 16384 x 16384", testsupport::JpegLayout::SeparateScans,
+            true, 16384, 16384},
+        {"progressive 4:4:4 claiming 12000 x 9000", testsupport::JpegLayout::Progressive, false, 12000, 9000},
+        {"baseline claiming 16384 x 16384", testsupport::JpegLayout::Interleaved, true, 16384, 16384},
+        {"progressive claiming 8192 x 8192", testsupport::JpegLayout::Progressive, true, 8192, 8192},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray lying = Claiming(LibjpegStream(tiny, c.layout, c.halveChroma), c.w, c.h);
+        const QByteArray lying
+            = testsupport::ClaimingSides(testsupport::LibjpegStream(tiny, c.layout, c.halveChroma), c.w, c.h);
         ASSERT_LT(lying.size(), 2048);
         const Held features = HeldBy([&] {
             SimrelDecoded d;
@@ -271,9 +199,11 @@ TEST(DecoderBounds, PicturesThatFillTheirSizeStillDecode)
 {
     const QImage photo = camerafaults::Picture4000(camerafaults::Picture640(QStringLiteral("coffee.png"), 1));
     ASSERT_FALSE(photo.isNull());
-    for (const Layout layout : {Layout::Interleaved, Layout::SeparateScans, Layout::Progressive}) {
+    for (const testsupport::JpegLayout layout : {testsupport::JpegLayout::Interleaved,
+             testsupport::JpegLayout::SeparateScans, testsupport::JpegLayout::Progressive}) {
         SCOPED_TRACE(int(layout));
-        const QByteArray stream = LibjpegStream(photo, layout, layout != Layout::SeparateScans);
+        const QByteArray stream
+            = testsupport::LibjpegStream(photo, layout, layout != testsupport::JpegLayout::SeparateScans);
         CLead lead;
         ASSERT_EQ(lead.LoadMemory(stream, 0, 1, 1, int(stream.size())), 0);
         const QImage full = lead.ToImage();
@@ -305,7 +235,7 @@ TEST(DecoderBounds, PicturesThatFillTheirSizeStillDecode)
     // codes each block in a bit or two, and its coefficients take 36 MB.
     QImage flat(3000, 2000, QImage::Format_RGB888);
     flat.fill(QColor(90, 140, 200));
-    const QByteArray stream = LibjpegStream(flat, Layout::Progressive, false);
+    const QByteArray stream = testsupport::LibjpegStream(flat, testsupport::JpegLayout::Progressive, false);
     CLead lead;
     ASSERT_EQ(lead.LoadMemory(stream, 0, 1, 1, int(stream.size())), 0) << stream.size() << " bytes";
     const QImage decoded = lead.ToImage().convertToFormat(QImage::Format_RGB888);

@@ -3,6 +3,7 @@
 // frame tells which second it came from.
 #include "platform/video/framememory.h"
 #include "platform/video/videoframegrabber.h"
+#include "support/claimingfiles.h"
 #include "support/peakmemory.h"
 #include "support/testenv.h"
 
@@ -205,38 +206,6 @@ TEST(VideoFrameGrabber, BrokenInputFailsWithoutCrashOrHang)
     EXPECT_EQ(missing.GrabFrame(0), nullptr);
 }
 
-// Two frames of 32 x 32 in an AVI file, with the codec's arguments; its
-// headers then claim `w` x `h`. Empty when the tool is missing or fails.
-QByteArray AviClaiming(const QString& dir, const QStringList& codecArgs, qint32 w, qint32 h)
-{
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    const QString path = dir + QStringLiteral("/small.avi");
-    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-        QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-        QStringLiteral("color=c=0x20c040:s=32x32:r=25:d=0.08")};
-    args += codecArgs;
-    args << path;
-    QProcess p;
-    if (tool.isEmpty())
-        return {};
-    p.start(tool, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return {};
-    QByteArray bytes = testsupport::ReadBytes(path);
-    // The main header's sides, and the stream format's bitmap header.
-    const qsizetype main = bytes.indexOf("avih");
-    const qsizetype format = bytes.indexOf("strf");
-    if (main < 0 || format < 0 || format + 8 + 24 > bytes.size())
-        return {};
-    auto* d = reinterpret_cast<uchar*>(bytes.data());
-    qToLittleEndian<qint32>(w, d + main + 8 + 32);
-    qToLittleEndian<qint32>(h, d + main + 8 + 36);
-    qToLittleEndian<qint32>(w, d + format + 8 + 4);
-    qToLittleEndian<qint32>(h, d + format + 8 + 8);
-    qToLittleEndian<quint32>(0, d + format + 8 + 20);
-    return bytes;
-}
-
 // A few kilobytes claiming a frame of 16384 x 16000: the grabber takes memory
 // for a frame when one decodes, at the size it decoded to, never for the
 // claim. Uncompressed frames far smaller than the claim never decode; frames
@@ -244,12 +213,12 @@ QByteArray AviClaiming(const QString& dir, const QStringList& codecArgs, qint32 
 TEST(VideoFrameGrabber, AClaimedFrameSizeTakesNoMemoryUntilAFrameDecodes)
 {
     const QString dir = testsupport::MakeTempDir();
-    const QByteArray raw = AviClaiming(dir,
+    const QByteArray raw = testsupport::AviClaiming(dir,
         {QStringLiteral("-c:v"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
             QStringLiteral("bgr24")},
         16384, 16000);
     const QByteArray mjpeg
-        = AviClaiming(dir, {QStringLiteral("-c:v"), QStringLiteral("mjpeg")}, 16384, 16000);
+        = testsupport::AviClaiming(dir, {QStringLiteral("-c:v"), QStringLiteral("mjpeg")}, 16384, 16000);
     ASSERT_FALSE(raw.isEmpty()) << "ffmpeg could not make the clip";
     ASSERT_FALSE(mjpeg.isEmpty()) << "ffmpeg could not make the clip";
     ASSERT_LT(raw.size(), 16 * 1024);
