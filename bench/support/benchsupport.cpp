@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 namespace benchsupport {
 
@@ -111,6 +114,82 @@ void PrintSecondsRatio(
     const auto a = seconds.find(ours), b = seconds.find(reference);
     if (a != seconds.end() && b != seconds.end() && b->second > 0)
         std::printf("%s: %.3f s / %.3f s = %.2f\n", what, a->second, b->second, a->second / b->second);
+}
+
+double NowMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double LoadAverage()
+{
+    double load[1] = {-1};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+namespace {
+
+std::map<std::string, Alternation>& Alternations()
+{
+    static std::map<std::string, Alternation> kept;
+    return kept;
+}
+
+} // namespace
+
+void Alternate(
+    benchmark::State& state, const std::string& name, const std::vector<std::function<bool()>>& sides)
+{
+    Alternation& a = Alternations()[name];
+    a = Alternation();
+    a.ms.resize(sides.size());
+    size_t round = 0;
+    for (auto _ : state) {
+        for (size_t k = 0; k < sides.size(); ++k) {
+            const size_t side = (k + round) % sides.size();
+            const double t0 = NowMs();
+            if (!sides[side]()) {
+                state.SkipWithError("a side failed");
+                return;
+            }
+            a.ms[side].push_back(NowMs() - t0);
+        }
+        a.load.push_back(LoadAverage());
+        ++round;
+    }
+    for (size_t side = 1; side < sides.size(); ++side)
+        state.counters["ratio_" + std::to_string(side)]
+            = Median(a.ms[0]) / std::max(Median(a.ms[side]), 1e-9);
+}
+
+const Alternation* Alternated(const std::string& name)
+{
+    const auto it = Alternations().find(name);
+    return it == Alternations().end() ? nullptr : &it->second;
+}
+
+void PrintAlternatedRatio(
+    const char* what, const std::string& name, size_t ours, size_t reference, double perItem)
+{
+    const Alternation* a = Alternated(name);
+    if (!a || a->ms.size() <= std::max(ours, reference) || a->ms[reference].empty())
+        return;
+    const double o = Median(a->ms[ours]), r = Median(a->ms[reference]);
+    std::printf(
+        "%s (%zu alternated rounds, medians): ours %.1f ms, reference %.1f ms, ratio %.2f; load average "
+        "%.1f\n",
+        what, a->ms[ours].size(), o / perItem, r / perItem, r > 0 ? o / r : 0, Median(a->load));
 }
 
 } // namespace benchsupport

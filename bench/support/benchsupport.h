@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,5 +44,32 @@ bool RunFfmpegToMjpegAvi(const QString& source, const QString& filter, double se
 // "what: a s / b s = ratio" of two entries of seconds, when both were measured.
 void PrintSecondsRatio(
     const std::map<std::string, double>& seconds, const char* what, const char* ours, const char* reference);
+
+// Milliseconds of the monotonic clock.
+double NowMs();
+// The machine's one-minute load average, -1 when it cannot be read.
+double LoadAverage();
+double Median(std::vector<double> values);
+
+// Our side and the references run in turns within one benchmark: each
+// iteration runs every side once, the first of them turning from one iteration
+// to the next, so that all meet the same load of a busy machine and none always
+// finds the caches warm. Kept by name: milliseconds of each round by side, and
+// the load average after each iteration.
+struct Alternation {
+    std::vector<std::vector<double>> ms;
+    std::vector<double> load;
+};
+// Runs the sides (a side answers false when it failed, which ends the
+// benchmark with an error), keeps the rounds under `name` and sets the ratio
+// of side 0's median to each other side's as counters.
+void Alternate(
+    benchmark::State& state, const std::string& name, const std::vector<std::function<bool()>>& sides);
+// The rounds kept under `name`; null when none ran.
+const Alternation* Alternated(const std::string& name);
+// "what (n alternated rounds, medians): ours a ms, reference b ms, ratio r;
+// load average l", side `ours` over side `reference`, both divided by perItem.
+void PrintAlternatedRatio(
+    const char* what, const std::string& name, size_t ours, size_t reference, double perItem = 1);
 
 } // namespace benchsupport

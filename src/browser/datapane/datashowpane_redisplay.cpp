@@ -76,14 +76,13 @@ constexpr int kRestPauseMs = 2;
 // are loaded on a worker once the folder's pictures are painted, so that the
 // first frame finds them loaded instead of waiting for them. Never before that
 // paint: the process has one loader, and whatever the first paint loads
-// itself would wait for the video libraries. A folder without a movie has
-// them loaded too, a moment later, out of the way of the work that follows
-// the paint: a movie is seldom far in an album.
-void LoadVideoLibrariesAfterPaint(
-    CDataThumbWnd* view, bool thumbnailsShown, bool holdsMovie, const QString& movie)
+// itself would wait for the video libraries. A folder without a movie leaves
+// them unloaded: they and what they pull in would hold some 40 MB more in a
+// session that may never show a movie, and a movie imported there loads them
+// with its own thumbnail.
+void LoadVideoLibrariesAfterPaint(CDataThumbWnd* view, bool thumbnailsShown, const QString& movie)
 {
-    if (holdsMovie)
-        view->setProperty(kVideoLoadMovie, movie); // the movie of the folder painted next
+    view->setProperty(kVideoLoadMovie, movie); // the movie of the folder painted next
     if (view->property(kVideoLoadWaiting).toBool())
         return;
     view->setProperty(kVideoLoadWaiting, true);
@@ -91,10 +90,7 @@ void LoadVideoLibrariesAfterPaint(
         view->setProperty(kVideoLoadWaiting, false);
         const QVariant movie = view->property(kVideoLoadMovie);
         view->setProperty(kVideoLoadMovie, QVariant());
-        if (movie.isValid())
-            LoadFfmpegAhead(movie.toString());
-        else
-            QTimer::singleShot(kFfmpegWarmUpWithoutMovieMs, view, [] { LoadFfmpegAhead(); });
+        LoadFfmpegAhead(movie.toString());
     };
     if (!thumbnailsShown) {
         QTimer::singleShot(kVideoLoadListDelayMs, view, load);
@@ -123,16 +119,16 @@ bool HoldsMovie(QString* movie)
     return false;
 }
 
-// The folder just listed has the video libraries warmed after its paint, with
-// its first movie grabbed ahead when it holds one; nothing once that was done.
+// The folder just listed, when it holds a movie, has the video libraries
+// warmed after its paint and its first movie grabbed ahead; nothing once that
+// was done, and nothing for a folder without a movie.
 void WarmVideoLibrariesForFolder(CDataThumbWnd* view, bool thumbnailsShown)
 {
     if (!WantsFfmpegWarmUp(true))
         return;
     QString movie;
-    const bool holdsMovie = HoldsMovie(&movie);
-    if (holdsMovie || WantsFfmpegWarmUp(false))
-        LoadVideoLibrariesAfterPaint(view, thumbnailsShown, holdsMovie, movie);
+    if (HoldsMovie(&movie))
+        LoadVideoLibrariesAfterPaint(view, thumbnailsShown, movie);
 }
 
 } // namespace

@@ -145,10 +145,6 @@ void LoadFfmpegAhead(const QString& movie = QString());
 // Whether LoadFfmpegAhead would still do something, with a movie named or
 // without: false once a grab has begun and for what was warmed already.
 bool WantsFfmpegWarmUp(bool withMovie);
-// How long after the first paint of a folder without a movie the warm-up
-// above starts: out of the way of the work right after that paint, and
-// done before a user has reached a movie.
-constexpr int kFfmpegWarmUpWithoutMovieMs = 500;
 // Called by every frame grab as it begins; a grab begun makes the warming
 // above needless. The warm-up's own grabs do not count.
 void NoteFfmpegGrabBegun();

@@ -1,8 +1,7 @@
-// The video libraries are loaded on a worker once a folder has been painted,
-// never before that paint: a moment after it for a folder of pictures, and at
-// once for a folder holding a movie, whose worker also grabs a frame of that
-// movie; a frame grabbed afterwards through the table the worker filled is the
-// movie's own.
+// The video libraries are loaded on a worker once a folder holding a movie
+// has been painted, never before that paint, and that worker also grabs a
+// frame of the movie; a folder of pictures alone never asks for them. A frame
+// grabbed afterwards through the table the worker filled is the movie's own.
 #include "folderfixture.h"
 #include "platform/loader/sharedlibrary.h"
 #include "platform/video/ffmpeglibs.h"
@@ -19,18 +18,19 @@ TEST_F(FolderDisplayTest, AFolderHoldingAMovieLoadsTheVideoLibrariesAfterItsPain
     ForgetLazyLibrariesForTest();
 
     m_view->RedisplayItems(m_root);
-    EXPECT_FALSE(IsFfmpegLoaded()) << "before the folder of pictures is painted";
+    // Nothing is set to load them after the paint: the listing did not ask.
+    EXPECT_FALSE(thumbs().property("orrindaVideoLoadWaiting").toBool());
     Settle();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !WantsFfmpegWarmUp(false); }, 60000))
-        << "a folder of pictures alone loads them";
-    EXPECT_TRUE(IsFfmpegLoaded());
-    EXPECT_TRUE(WantsFfmpegWarmUp(true)) << "no movie was grabbed ahead";
+    EXPECT_FALSE(thumbs().property("orrindaVideoLoadWaiting").toBool());
+    EXPECT_FALSE(IsFfmpegLoaded()) << "a folder of pictures alone never loads them";
+    EXPECT_TRUE(WantsFfmpegWarmUp(false));
 
     // The import grabs a frame itself; afterwards, nothing again.
     Import(clip);
     ForgetFfmpegWarmUpForTest();
     ForgetLazyLibrariesForTest();
     m_view->RedisplayItems(m_root);
+    EXPECT_TRUE(thumbs().property("orrindaVideoLoadWaiting").toBool()) << "asked for after the paint";
     EXPECT_FALSE(IsFfmpegLoaded()) << "before the folder is painted";
     Settle();
     ASSERT_TRUE(QTest::qWaitFor([] { return !WantsFfmpegWarmUp(true); }, 60000))
