@@ -1,10 +1,12 @@
 // The similar-image library: feature extraction from 4000 x 3000 camera-sized
-// JPEGs (pictures per second), by the library alone and along the search run's
-// path, against OpenCV's perceptual hash of the same files decoded at the same
-// reduced scale as ours; and a search over 20,000 stored feature files, against
-// a plain program that reads the same files and compares their histograms with
+// JPEGs, by the library alone and along the search run's path, against
+// OpenCV's perceptual hash of the same files decoded at the same reduced scale
+// as ours; and a search over 20,000 stored feature files, against a plain
+// program that reads the same files and compares their histograms with
 // OpenCV's intersection (and, for scale, that comparison over the histograms
-// already held in memory).
+// already held in memory). Ours and the references run in alternate rounds of
+// one benchmark, each round's order turned, so that both meet the same load;
+// the medians and their ratio are printed at the end with the load average.
 //
 // The pictures are made once into $TMPDIR/orrinda-bench-simrel (200 by default,
 // ORRINDA_BENCH_SIMREL_PICTURES to change) and kept for later runs.
@@ -13,6 +15,7 @@
 #include "platform/simrel/simrelfeature.h"
 #include "platform/simrel/simrelfeaturefile.h"
 #include "search/similar/similarsearch.h"
+#include "support/benchsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,11 +26,15 @@
 #include <array>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <opencv2/core.hpp>
 #include <opencv2/img_hash.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -100,22 +107,25 @@ QStringList Pictures()
 }
 
 // The library alone: decoding for the features and the feature file.
-void BM_ExtractLibrary(benchmark::State& state)
-{
-    const QStringList files = Pictures();
-    if (files.isEmpty()) {
-        state.SkipWithError("cannot make the pictures");
-        return;
-    }
-    const QString featDir = CacheDir() + QStringLiteral("/lib.feat");
-    QDir().mkpath(featDir);
+struct LibraryExtraction {
     SimrelEnv* env = nullptr;
     SimrelExtractor* ext = nullptr;
-    SimrelEnvInit(&env);
-    SimrelExtFeatInit(env, &ext);
-    SimrelExtFeatSetCodePath(ext, featDir);
     SimrelDecoded d; // one picture's memory for all, as the search run keeps it
-    for (auto _ : state) {
+    LibraryExtraction()
+    {
+        const QString featDir = CacheDir() + QStringLiteral("/lib.feat");
+        QDir().mkpath(featDir);
+        SimrelEnvInit(&env);
+        SimrelExtFeatInit(env, &ext);
+        SimrelExtFeatSetCodePath(ext, featDir);
+    }
+    ~LibraryExtraction()
+    {
+        SimrelExtFeatPost(ext);
+        SimrelEnvFinish(env);
+    }
+    bool run(const QStringList& files)
+    {
         int no = 1;
         for (const QString& f : files) {
             FILE* fp = fopen(QFile::encodeName(f).constData(), "rb");
@@ -123,38 +133,36 @@ void BM_ExtractLibrary(benchmark::State& state)
             if (fp)
                 fclose(fp);
             if (status != 0 || SimrelExtFeature(ext, d.pixels.data(), d.width, d.height, no++) != 0)
-                state.SkipWithError("extraction failed");
+                return false;
         }
+        return true;
     }
-    state.counters["pictures/s"]
-        = benchmark::Counter(double(files.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
-    SimrelExtFeatPost(ext);
-    SimrelEnvFinish(env);
-}
-BENCHMARK(BM_ExtractLibrary)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+};
 
 // The run's path for each candidate without a feature: the file's stamp, the
 // check of a feature file, the picture read as the run reads it, the feature
 // written with its stamp.
-void BM_ExtractRunPath(benchmark::State& state)
-{
-    const QStringList files = Pictures();
-    if (files.isEmpty()) {
-        state.SkipWithError("cannot make the pictures");
-        return;
-    }
-    const QString featDir = CacheDir() + QStringLiteral("/run.feat");
-    const QString work = CacheDir() + QStringLiteral("/work.jpg");
+struct RunPathExtraction {
     SimrelEnv* env = nullptr;
     SimrelExtractor* ext = nullptr;
-    SimrelEnvInit(&env);
-    SimrelExtFeatInit(env, &ext);
-    for (auto _ : state) {
-        state.PauseTiming();
+    const QString featDir = CacheDir() + QStringLiteral("/run.feat");
+    const QString work = CacheDir() + QStringLiteral("/work.jpg");
+    RunPathExtraction()
+    {
+        SimrelEnvInit(&env);
+        SimrelExtFeatInit(env, &ext);
+    }
+    ~RunPathExtraction()
+    {
+        SimrelExtFeatPost(ext);
+        SimrelEnvFinish(env);
+    }
+    bool run(const QStringList& files)
+    {
+        // Every candidate without its feature, as in a first search.
         QDir(featDir).removeRecursively();
         QDir().mkpath(featDir);
         SimrelExtFeatSetCodePath(ext, featDir);
-        state.ResumeTiming();
         int no = 1;
         SimrelDecoded d;
         for (const QString& f : files) {
@@ -164,16 +172,12 @@ void BM_ExtractRunPath(benchmark::State& state)
                 || !DecodeForFeatures(f, work, &d, &from)
                 || SimrelExtFeatSetSource(ext, stamp.size, stamp.time) != 0
                 || SimrelExtFeature(ext, d.pixels.data(), d.width, d.height, no) != 0)
-                state.SkipWithError("extraction failed");
+                return false;
             ++no;
         }
+        return true;
     }
-    state.counters["pictures/s"]
-        = benchmark::Counter(double(files.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
-    SimrelExtFeatPost(ext);
-    SimrelEnvFinish(env);
-}
-BENCHMARK(BM_ExtractRunPath)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+};
 
 // OpenCV's reduced-colour read for the scale our decoder takes: the largest of
 // 1/8, 1/4 and 1/2 that keeps the shorter side at 128 pixels or more, so that
@@ -190,33 +194,39 @@ int ReducedReadFlag(int width, int height)
     return cv::IMREAD_COLOR;
 }
 
-// The reference: OpenCV reads each file at our decoder's scale and takes its
-// perceptual hash.
-void BM_PHashReference(benchmark::State& state)
+// The reference a user would reach for to find like pictures: OpenCV reads
+// each file at our decoder's scale and takes its perceptual hash.
+bool PHashRound(const QStringList& files)
+{
+    static cv::Ptr<cv::img_hash::PHash> hash = cv::img_hash::PHash::create();
+    const int flag = ReducedReadFlag(kWidth, kHeight);
+    for (const QString& f : files) {
+        const cv::Mat img = cv::imread(QFile::encodeName(f).toStdString(), flag);
+        if (img.empty())
+            return false;
+        cv::Mat out;
+        hash->compute(img, out);
+        benchmark::DoNotOptimize(out.data);
+    }
+    return true;
+}
+
+// Feature extraction, the library alone and along the run's path, each in
+// turns with OpenCV's pHash of the same files.
+void BM_ExtractAgainstPHashAlternated(benchmark::State& state)
 {
     const QStringList files = Pictures();
     if (files.isEmpty()) {
         state.SkipWithError("cannot make the pictures");
         return;
     }
-    cv::Ptr<cv::img_hash::PHash> hash = cv::img_hash::PHash::create();
-    const int flag = ReducedReadFlag(kWidth, kHeight);
-    for (auto _ : state) {
-        for (const QString& f : files) {
-            const cv::Mat img = cv::imread(QFile::encodeName(f).toStdString(), flag);
-            if (img.empty()) {
-                state.SkipWithError("OpenCV cannot read the picture");
-                return;
-            }
-            cv::Mat out;
-            hash->compute(img, out);
-            benchmark::DoNotOptimize(out.data);
-        }
-    }
-    state.counters["pictures/s"]
-        = benchmark::Counter(double(files.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    LibraryExtraction library;
+    RunPathExtraction runPath;
+    benchsupport::Alternate(state, "extract",
+        {[&] { return library.run(files); }, [&] { return runPath.run(files); },
+            [&] { return PHashRound(files); }});
 }
-BENCHMARK(BM_PHashReference)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ExtractAgainstPHashAlternated)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
 // 20,000 feature files of varied small pictures, made once.
 QString StoredFeatures(std::vector<simrel::Feature>* features)
@@ -241,7 +251,12 @@ QString StoredFeatures(std::vector<simrel::Feature>* features)
     return dir;
 }
 
-void BM_Search20000(benchmark::State& state)
+// A search over the 20,000 files; in turns with a plain program that reads
+// each of the same files whole with stdio, takes the values after the header
+// as its histograms and compares them with the query's by OpenCV's
+// intersection part by part; and, for scale, that comparison over the
+// histograms already held in memory.
+void BM_SearchAgainstCompareHistAlternated(benchmark::State& state)
 {
     std::vector<simrel::Feature> features;
     const QString dir = StoredFeatures(&features);
@@ -264,52 +279,34 @@ void BM_Search20000(benchmark::State& state)
     const float weights[3] = {1, 1, 1};
     SimrelImageNormSetWeight(norm, weights);
     SimrelSearchInit(env, &search);
-    std::vector<unsigned char> query(size_t(640) * 480 * 3, 128);
-    SimrelExtFeatSearch(ext, search, query.data(), 640, 480);
-    for (auto _ : state) {
+    std::vector<unsigned char> queryPixels(size_t(640) * 480 * 3, 128);
+    SimrelExtFeatSearch(ext, search, queryPixels.data(), 640, 480);
+    const auto ours = [&] {
         int n = 0;
-        if (SimrelSearchSimilarity(search, norm, list.data(), int(list.size())) != 0
-            || SimrelSearchResultSort(search, 0) != 0 || SimrelSearchResultNum(search, &n) != 0
-            || n != kStoredFeatures)
-            state.SkipWithError("search failed");
-    }
-    SimrelSearchPost(search);
-    SimrelImageNormPost(norm);
-    SimrelExtFeatPost(ext);
-    SimrelEnvFinish(env);
-}
-BENCHMARK(BM_Search20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+        return SimrelSearchSimilarity(search, norm, list.data(), int(list.size())) == 0
+            && SimrelSearchResultSort(search, 0) == 0 && SimrelSearchResultNum(search, &n) == 0
+            && n == kStoredFeatures;
+    };
 
-// The reference: a plain program reads each of the same 20,000 files whole
-// with stdio, takes the values after the header as its histograms and compares
-// them with the query's by OpenCV's intersection part by part.
-void BM_ReadAndCompareHistReference(benchmark::State& state)
-{
-    std::vector<simrel::Feature> features;
-    const QString dir = StoredFeatures(&features);
-    if (dir.isEmpty()) {
-        state.SkipWithError("cannot write the feature files");
-        return;
-    }
     std::vector<std::string> paths(features.size());
     for (size_t i = 0; i < features.size(); ++i)
         paths[i] = QFile::encodeName(dir + QLatin1Char('/') + QString::number(i + 1)).toStdString();
-    std::array<cv::Mat, 3> query;
-    for (int p = 0; p < 3; ++p)
-        query[size_t(p)]
-            = cv::Mat(simrel::kPartSizes[size_t(p)], 1, CV_32F, const_cast<float*>(features[0].part(p)));
+    std::vector<std::array<cv::Mat, 3>> mats(features.size());
+    for (size_t i = 0; i < features.size(); ++i)
+        for (int p = 0; p < 3; ++p)
+            mats[i][size_t(p)]
+                = cv::Mat(simrel::kPartSizes[size_t(p)], 1, CV_32F, const_cast<float*>(features[i].part(p)));
+    const std::array<cv::Mat, 3>& query = mats[0];
     std::vector<unsigned char> bytes(simrel::kFeatureFileSize);
     std::vector<double> result(features.size());
-    for (auto _ : state) {
+    const auto readAndCompare = [&] {
         for (size_t i = 0; i < paths.size(); ++i) {
             FILE* fp = std::fopen(paths[i].c_str(), "rb");
             const size_t got = fp ? std::fread(bytes.data(), 1, bytes.size(), fp) : 0;
             if (fp)
                 std::fclose(fp);
-            if (got != bytes.size()) {
-                state.SkipWithError("cannot read a feature file");
-                return;
-            }
+            if (got != bytes.size())
+                return false;
             float* values = reinterpret_cast<float*>(bytes.data() + simrel::kFeatureFileHeader);
             double s = 0;
             for (size_t p = 0; p < 3; ++p) {
@@ -320,27 +317,9 @@ void BM_ReadAndCompareHistReference(benchmark::State& state)
             result[i] = s / 3;
         }
         benchmark::DoNotOptimize(result.data());
-    }
-}
-BENCHMARK(BM_ReadAndCompareHistReference)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// For scale: the same histograms already in memory, compared with OpenCV's
-// intersection part by part (no files read).
-void BM_CompareHistReference(benchmark::State& state)
-{
-    std::vector<simrel::Feature> features;
-    if (StoredFeatures(&features).isEmpty()) {
-        state.SkipWithError("cannot write the feature files");
-        return;
-    }
-    std::vector<std::array<cv::Mat, 3>> mats(features.size());
-    for (size_t i = 0; i < features.size(); ++i)
-        for (int p = 0; p < 3; ++p)
-            mats[i][size_t(p)]
-                = cv::Mat(simrel::kPartSizes[size_t(p)], 1, CV_32F, const_cast<float*>(features[i].part(p)));
-    const std::array<cv::Mat, 3>& query = mats[0];
-    std::vector<double> result(features.size());
-    for (auto _ : state) {
+        return true;
+    };
+    const auto compareInMemory = [&] {
         for (size_t i = 0; i < mats.size(); ++i) {
             double s = 0;
             for (size_t p = 0; p < 3; ++p)
@@ -348,50 +327,30 @@ void BM_CompareHistReference(benchmark::State& state)
             result[i] = s / 3;
         }
         benchmark::DoNotOptimize(result.data());
-    }
+        return true;
+    };
+    benchsupport::Alternate(state, "search", {ours, readAndCompare, compareInMemory});
+    SimrelSearchPost(search);
+    SimrelImageNormPost(norm);
+    SimrelExtFeatPost(ext);
+    SimrelEnvFinish(env);
 }
-BENCHMARK(BM_CompareHistReference)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Prints the table and then our figure over the reference's.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            m_seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        Ratio("BM_ExtractLibrary/iterations:1/real_time", "BM_PHashReference/iterations:1/real_time",
-            "extraction time, library / OpenCV pHash");
-        Ratio("BM_ExtractRunPath/iterations:1/real_time", "BM_PHashReference/iterations:1/real_time",
-            "extraction time, the run's path / OpenCV pHash");
-        Ratio("BM_Search20000/real_time", "BM_ReadAndCompareHistReference/real_time",
-            "search time, 20,000 files / the same files read and compared by compareHist");
-        Ratio("BM_Search20000/real_time", "BM_CompareHistReference/real_time",
-            "search time, 20,000 files / compareHist in memory");
-    }
-
-private:
-    void Ratio(const std::string& ours, const std::string& reference, const char* what)
-    {
-        if (m_seconds.count(ours) && m_seconds.count(reference) && m_seconds[reference] > 0)
-            printf("ratio %s: ours %.1f ms, reference %.1f ms, ratio %.2f\n", what, m_seconds[ours],
-                m_seconds[reference], m_seconds[ours] / m_seconds[reference]);
-    }
-    std::map<std::string, double> m_seconds; // in each run's unit: milliseconds here
-};
+BENCHMARK(BM_SearchAgainstCompareHistAlternated)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15)
+    ->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    benchsupport::PrintAlternatedRatio("extraction time, library / OpenCV pHash", "extract", 0, 2);
+    benchsupport::PrintAlternatedRatio("extraction time, the run's path / OpenCV pHash", "extract", 1, 2);
+    benchsupport::PrintAlternatedRatio(
+        "search time, 20,000 files / the same files read and compared by compareHist", "search", 0, 1);
+    benchsupport::PrintAlternatedRatio("search time, 20,000 files / compareHist in memory", "search", 0, 2);
     return 0;
 }
