@@ -2,7 +2,8 @@
 // photographs (sharp, defocused and shaken camera JPEGs made from the free
 // photographs of tests/data/photos) with its measures and hits stored, against
 // what a user would otherwise run over the same files: each decoded and its
-// variance of the Laplacian taken with OpenCV.
+// variance of the Laplacian taken with OpenCV in 16-bit integers. Both are
+// also timed in alternate rounds of one run, so that they meet the same load.
 #include "../tests/support/camerafaults.h"
 #include "browser/launch/blurservices.h"
 #include "correction/blur/bluranalysisservice.h"
@@ -151,6 +152,47 @@ void BM_DecodeLaplacianFolder(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeLaplacianFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// The search and the reference in alternate rounds; the figures are of all
+// rounds together.
+double g_altOurs = 0, g_altReference = 0;
+
+void BM_BlurSearchAgainstLaplacianAlternated(benchmark::State& state)
+{
+    if (!Album().ok) {
+        state.SkipWithError("cannot make the album");
+        return;
+    }
+    CountingProgress progress;
+    CLeadEx control;
+    long long oursNs = 0, referenceNs = 0;
+    for (auto _ : state) {
+        if (!ForgetMeasures()) {
+            state.SkipWithError("cannot reset the measures");
+            return;
+        }
+        bool ok = true;
+        oursNs += benchsupport::NanosecondsOf([&] { ok = RunBlurSearch(SearchTargetData(), &progress); });
+        referenceNs += benchsupport::NanosecondsOf([&] {
+            for (const QString& path : Album().paths)
+                ok = benchsupport::DecodeLaplacianVariance(control, path) >= 0 && ok;
+        });
+        if (!ok) {
+            state.SkipWithError("a round failed");
+            return;
+        }
+    }
+    const double rounds = double(state.iterations());
+    g_altOurs = double(oursNs) / 1e6 / rounds;
+    g_altReference = double(referenceNs) / 1e6 / rounds;
+    state.counters["ours ms"] = g_altOurs;
+    state.counters["reference ms"] = g_altReference;
+    state.counters["ratio"] = referenceNs > 0 ? double(oursNs) / double(referenceNs) : 0;
+}
+BENCHMARK(BM_BlurSearchAgainstLaplacianAlternated)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(6);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -173,6 +215,9 @@ int main(int argc, char** argv)
             "decode + variance of the Laplacian (OpenCV) of the same files: ours %.0f ms, reference "
             "%.0f ms, ratio %.2f\n",
             int(Album().paths.size()), o->second, r->second, o->second / r->second);
+    if (g_altReference > 0)
+        std::printf("the same in %d alternate rounds: ours %.0f ms, reference %.0f ms, ratio %.2f\n", 6,
+            g_altOurs, g_altReference, g_altOurs / g_altReference);
     (void)g_DesktopManager.m_db.CloseDatabase();
     return 0;
 }

@@ -1,13 +1,17 @@
 // The shake and defocus analysis on 12 and 24 megapixel pictures with 1 and 8
 // threads, against two references from the same run: OpenCV's variance of the
-// Laplacian (the usual quick sharpness figure) and one FFTW transform of the
+// Laplacian in 16-bit integers (the usual quick sharpness figure, as a script
+// takes it) and one FFTW transform of the
 // whole luminance; and of a 12 megapixel camera JPEG with its decode, against
 // the same decode followed by the variance of the Laplacian. The correction of
 // a 12 megapixel picture (L 12, A 30, D 2) with 1 and 8 threads, against a plain
 // FFTW Wiener deconvolution of the same blur on the same threads, with its peak
 // memory above what it started at and the memory it cannot do without (the
 // pictures, the filter and the planes of the channels in flight). The search's
-// run over 200 unanalysed 4000 x 3000 JPEGs (pictures per second).
+// run over 200 unanalysed 4000 x 3000 JPEGs (pictures per second). The
+// analysis, the decode with the analysis and the correction are also timed
+// with their reference in alternate rounds of one run, whose ratios are the
+// fair ones on a busy machine.
 #include "correction/blur/analyzeblur.h"
 #include "correction/blur/correctblur.h"
 #include "platform/deshak/deshak.h"
@@ -26,9 +30,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fftw3.h>
+#include <functional>
 #include <map>
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
 #include <sys/resource.h>
 #include <thread>
 
@@ -146,85 +149,119 @@ BENCHMARK(BM_CorrectBlur)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRea
 // ours): the picture zero-padded to the same size, the kernel's transform and
 // the filter conj(H) / (|H|^2 + K) made, each channel transformed, filtered,
 // transformed back and rounded into a new picture.
-void BM_WienerReference(benchmark::State& state)
+class WienerReference
 {
-    const QImage& img = Picture(0);
-    const QSize pad = PaddedSize(img.size(), kL, kA, kD);
-    const int w = pad.width(), h = pad.height();
-    const size_t real = size_t(w) * size_t(h), cplx = size_t(h) * size_t(w / 2 + 1);
-    const deshak::Psf psf = deshak::MakePsf(kL, kA, kD);
-    const int threads = std::min(3, int(state.range(0)));
-    float* kernel = fftwf_alloc_real(real);
-    fftwf_complex* filter = fftwf_alloc_complex(cplx);
-    const fftwf_plan kernelPlan = fftwf_plan_dft_r2c_2d(h, w, kernel, filter, FFTW_ESTIMATE);
-    std::vector<float*> planes(3);
-    std::vector<fftwf_complex*> spectra(3);
-    std::vector<fftwf_plan> forward(3), inverse(3);
-    for (int c = 0; c < 3; ++c) {
-        planes[size_t(c)] = fftwf_alloc_real(real);
-        spectra[size_t(c)] = fftwf_alloc_complex(cplx);
-        forward[size_t(c)]
-            = fftwf_plan_dft_r2c_2d(h, w, planes[size_t(c)], spectra[size_t(c)], FFTW_ESTIMATE);
-        inverse[size_t(c)]
-            = fftwf_plan_dft_c2r_2d(h, w, spectra[size_t(c)], planes[size_t(c)], FFTW_ESTIMATE);
+public:
+    WienerReference(const QImage& img, int threads)
+        : m_img(img)
+        , m_pad(PaddedSize(img.size(), kL, kA, kD))
+        , m_w(m_pad.width())
+        , m_h(m_pad.height())
+        , m_real(size_t(m_w) * size_t(m_h))
+        , m_cplx(size_t(m_h) * size_t(m_w / 2 + 1))
+        , m_psf(deshak::MakePsf(kL, kA, kD))
+        , m_threads(std::min(3, threads))
+    {
+        m_kernel = fftwf_alloc_real(m_real);
+        m_filter = fftwf_alloc_complex(m_cplx);
+        m_kernelPlan = fftwf_plan_dft_r2c_2d(m_h, m_w, m_kernel, m_filter, FFTW_ESTIMATE);
+        for (int c = 0; c < 3; ++c) {
+            m_planes[c] = fftwf_alloc_real(m_real);
+            m_spectra[c] = fftwf_alloc_complex(m_cplx);
+            m_forward[c] = fftwf_plan_dft_r2c_2d(m_h, m_w, m_planes[c], m_spectra[c], FFTW_ESTIMATE);
+            m_inverse[c] = fftwf_plan_dft_c2r_2d(m_h, m_w, m_spectra[c], m_planes[c], FFTW_ESTIMATE);
+        }
     }
-    for (auto _ : state) {
-        QImage out(img.size(), QImage::Format_RGB888);
-        std::fill(kernel, kernel + real, 0.0f);
-        const int half = psf.size / 2;
-        for (int y = 0; y < psf.size; ++y)
-            for (int x = 0; x < psf.size; ++x)
-                kernel[size_t((y - half + h) % h) * size_t(w) + size_t((x - half + w) % w)] += psf.at(x, y);
-        fftwf_execute(kernelPlan);
+    ~WienerReference()
+    {
+        for (int c = 0; c < 3; ++c) {
+            fftwf_destroy_plan(m_forward[c]);
+            fftwf_destroy_plan(m_inverse[c]);
+            fftwf_free(m_planes[c]);
+            fftwf_free(m_spectra[c]);
+        }
+        fftwf_destroy_plan(m_kernelPlan);
+        fftwf_free(m_kernel);
+        fftwf_free(m_filter);
+    }
+    WienerReference(const WienerReference&) = delete;
+    WienerReference& operator=(const WienerReference&) = delete;
+
+    QImage run()
+    {
+        const int w = m_w, h = m_h;
+        const size_t real = m_real, cplx = m_cplx;
+        QImage out(m_img.size(), QImage::Format_RGB888);
+        std::fill(m_kernel, m_kernel + real, 0.0f);
+        const int half = m_psf.size / 2;
+        for (int y = 0; y < m_psf.size; ++y)
+            for (int x = 0; x < m_psf.size; ++x)
+                m_kernel[size_t((y - half + h) % h) * size_t(w) + size_t((x - half + w) % w)]
+                    += m_psf.at(x, y);
+        fftwf_execute(m_kernelPlan);
         const float k = float(deshak::kBaseNoise / 3.0);
         for (size_t i = 0; i < cplx; ++i) {
-            const float re = filter[i][0], im = filter[i][1], den = re * re + im * im + k;
-            filter[i][0] = re / den;
-            filter[i][1] = -im / den;
+            const float re = m_filter[i][0], im = m_filter[i][1], den = re * re + im * im + k;
+            m_filter[i][0] = re / den;
+            m_filter[i][1] = -im / den;
         }
         auto channel = [&](int c) {
-            float* p = planes[size_t(c)];
+            float* p = m_planes[c];
             std::fill(p, p + real, 0.0f);
-            for (int y = 0; y < img.height(); ++y) {
-                const uchar* line = img.constScanLine(y);
-                for (int x = 0; x < img.width(); ++x)
+            for (int y = 0; y < m_img.height(); ++y) {
+                const uchar* line = m_img.constScanLine(y);
+                for (int x = 0; x < m_img.width(); ++x)
                     p[size_t(y) * size_t(w) + size_t(x)] = line[3 * x + c];
             }
-            fftwf_execute(forward[size_t(c)]);
-            fftwf_complex* s = spectra[size_t(c)];
+            fftwf_execute(m_forward[c]);
+            fftwf_complex* s = m_spectra[c];
             for (size_t i = 0; i < cplx; ++i) {
                 const float re = s[i][0], im = s[i][1];
-                s[i][0] = re * filter[i][0] - im * filter[i][1];
-                s[i][1] = re * filter[i][1] + im * filter[i][0];
+                s[i][0] = re * m_filter[i][0] - im * m_filter[i][1];
+                s[i][1] = re * m_filter[i][1] + im * m_filter[i][0];
             }
-            fftwf_execute(inverse[size_t(c)]);
+            fftwf_execute(m_inverse[c]);
             const float scale = 1.0f / float(real);
-            for (int y = 0; y < img.height(); ++y) {
+            for (int y = 0; y < m_img.height(); ++y) {
                 uchar* line = out.scanLine(y);
-                for (int x = 0; x < img.width(); ++x)
+                for (int x = 0; x < m_img.width(); ++x)
                     line[3 * x + c] = uchar(
                         std::clamp(int(std::lround(p[size_t(y) * size_t(w) + size_t(x)] * scale)), 0, 255));
             }
         };
-        for (int c = 0; c < 3; c += threads) {
+        for (int c = 0; c < 3; c += m_threads) {
             std::vector<std::thread> pool;
-            for (int t = c + 1; t < std::min(3, c + threads); ++t)
+            for (int t = c + 1; t < std::min(3, c + m_threads); ++t)
                 pool.emplace_back(channel, t);
             channel(c);
             for (std::thread& t : pool)
                 t.join();
         }
+        return out;
+    }
+
+private:
+    const QImage& m_img;
+    QSize m_pad;
+    int m_w, m_h;
+    size_t m_real, m_cplx;
+    deshak::Psf m_psf;
+    int m_threads;
+    float* m_kernel = nullptr;
+    fftwf_complex* m_filter = nullptr;
+    fftwf_plan m_kernelPlan = nullptr;
+    float* m_planes[3] = {};
+    fftwf_complex* m_spectra[3] = {};
+    fftwf_plan m_forward[3] = {}, m_inverse[3] = {};
+};
+
+void BM_WienerReference(benchmark::State& state)
+{
+    WienerReference wiener(Picture(0), int(state.range(0)));
+    for (auto _ : state) {
+        const QImage out = wiener.run();
         benchmark::DoNotOptimize(out.constBits());
     }
-    for (int c = 0; c < 3; ++c) {
-        fftwf_destroy_plan(forward[size_t(c)]);
-        fftwf_destroy_plan(inverse[size_t(c)]);
-        fftwf_free(planes[size_t(c)]);
-        fftwf_free(spectra[size_t(c)]);
-    }
-    fftwf_destroy_plan(kernelPlan);
-    fftwf_free(kernel);
-    fftwf_free(filter);
 }
 BENCHMARK(BM_WienerReference)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -257,16 +294,8 @@ BENCHMARK(BM_AnalyzeBlur)
 void BM_LaplacianVariance(benchmark::State& state)
 {
     const QImage& img = Picture(int(state.range(0)));
-    const cv::Mat rgb(
-        img.height(), img.width(), CV_8UC3, const_cast<uchar*>(img.constBits()), size_t(img.bytesPerLine()));
-    for (auto _ : state) {
-        cv::Mat grey, lap;
-        cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
-        cv::Laplacian(grey, lap, CV_64F);
-        cv::Scalar mean, dev;
-        cv::meanStdDev(lap, mean, dev);
-        benchmark::DoNotOptimize(dev[0]);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(benchsupport::LaplacianVariance(img));
 }
 BENCHMARK(BM_LaplacianVariance)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -343,6 +372,110 @@ void BM_LaplacianVarianceFile(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LaplacianVarianceFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ours and the reference in alternate rounds of one run, so that both meet the
+// same load of a busy machine; the figures are of all rounds together.
+std::map<std::string, std::pair<double, double>> g_alternated; // ms of ours, of the reference
+
+void Alternated(benchmark::State& state, const std::string& key, const std::function<bool()>& ours,
+    const std::function<bool()>& reference)
+{
+    long long oursNs = 0, referenceNs = 0;
+    for (auto _ : state) {
+        bool ok = true;
+        oursNs += benchsupport::NanosecondsOf([&] { ok = ours(); });
+        referenceNs += benchsupport::NanosecondsOf([&] { ok = reference() && ok; });
+        if (!ok) {
+            state.SkipWithError("a round failed");
+            return;
+        }
+    }
+    const double rounds = double(state.iterations());
+    g_alternated[key] = {double(oursNs) / 1e6 / rounds, double(referenceNs) / 1e6 / rounds};
+    state.counters["ours ms"] = double(oursNs) / 1e6 / rounds;
+    state.counters["reference ms"] = double(referenceNs) / 1e6 / rounds;
+    state.counters["ratio"] = referenceNs > 0 ? double(oursNs) / double(referenceNs) : 0;
+}
+
+// AnalyzeBlur on the picture in memory against the variance of its Laplacian.
+void BM_AnalyzeBlurAlternated(benchmark::State& state)
+{
+    const int which = int(state.range(0)), threads = int(state.range(1));
+    CLead lead;
+    if (lead.SetImage24(Picture(which), 0, 0) != 0) {
+        state.SkipWithError("no picture");
+        return;
+    }
+    DeshakSetThreadCount(threads);
+    Alternated(
+        state, "analyse " + std::to_string(which) + "/" + std::to_string(threads),
+        [&] {
+            double l = 0, a = 0, d = 0;
+            return AnalyzeBlur(lead, nullptr, &l, &a, &d, false) == 0;
+        },
+        [&] { return benchsupport::LaplacianVariance(Picture(which)) >= 0; });
+    DeshakSetThreadCount(0);
+}
+BENCHMARK(BM_AnalyzeBlurAlternated)
+    ->Args({0, 1})
+    ->Args({0, 8})
+    ->Args({1, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(6);
+
+// The camera JPEG decoded and analysed against decoded and its Laplacian's
+// variance taken.
+void BM_AnalyzeBlurFileAlternated(benchmark::State& state)
+{
+    const QString path = CameraFile();
+    CLeadEx control;
+    DeshakSetThreadCount(int(state.range(0)));
+    Alternated(
+        state, "file " + std::to_string(state.range(0)),
+        [&] {
+            double l = 0, a = 0, d = 0;
+            const bool ok
+                = DecodeForAnalysis(control, path) && AnalyzeBlur(control, nullptr, &l, &a, &d, false) == 0;
+            control.SetPictureHandle(0);
+            return ok;
+        },
+        [&] { return benchsupport::DecodeLaplacianVariance(control, path) >= 0; });
+    DeshakSetThreadCount(0);
+}
+BENCHMARK(BM_AnalyzeBlurFileAlternated)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(6);
+
+// The correction against the plain Wiener deconvolution of the same blur.
+void BM_CorrectBlurAlternated(benchmark::State& state)
+{
+    CLead source, target;
+    if (source.SetImage24(Picture(0), 0, 0) != 0) {
+        state.SkipWithError("no picture");
+        return;
+    }
+    const int threads = int(state.range(0));
+    DeshakSetThreadCount(threads);
+    WienerReference wiener(Picture(0), threads);
+    Alternated(
+        state, "correct " + std::to_string(threads),
+        [&] {
+            target.SetPictureHandle(0);
+            return CorrectBlur(source, target, nullptr, kL, kA, kD, 3.0, false) == 0;
+        },
+        [&] { return !wiener.run().isNull(); });
+    DeshakSetThreadCount(0);
+}
+BENCHMARK(BM_CorrectBlurAlternated)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(4);
 
 int RunPictureCount()
 {
@@ -424,6 +557,9 @@ public:
                 "decode + AnalyzeBlur 12 MP JPEG, " + std::to_string(t)
                     + " thread(s) / decode + Laplacian variance");
         }
+        for (const auto& [key, ms] : g_alternated)
+            printf("alternated %s: ours %.1f ms, reference %.1f ms, ratio %.2f\n", key.c_str(), ms.first,
+                ms.second, ms.second > 0 ? ms.first / ms.second : 0.0);
         const char* sizes[2] = {"12 MP", "24 MP"};
         for (int s = 0; s < 2; ++s)
             for (int t : {1, 8}) {

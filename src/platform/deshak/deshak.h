@@ -40,6 +40,18 @@
 // spectrum's radial profile finds the first dark ring of a disc at 0.61/D
 // cycles per pixel; a refinement far from the cut-off's reading is not taken.
 //
+// A spectrum is fooled by what repeats or is flat: a chequerboard's or a page's
+// own harmonics read as a blur, a blur wider than its tiles as none. So the
+// widths of the picture's edges are measured too, direction by direction (the
+// rise across each edge over its steepest slope, which only grows when a
+// picture is blurred; flat areas and smooth shading have no such edge), on
+// the working picture halved until its edges are a few pixels wide, and on a
+// few tiles at the picture's own size when the blur is small. Their squares
+// are fitted over the directions as the cut-offs' are, into a disc and a path.
+// Where the spectrum reads a blur the edges do not show at all (unless the
+// cepstrum finds a path's dip), or misses one they show clearly, the edges'
+// reading is the measure.
+//
 // Transforms are FFTW's single precision; plans are made once per size under a
 // lock (the planner is not thread-safe) and executed from worker threads. Sums
 // run in a fixed order, so the measures do not depend on the number of threads.

@@ -48,6 +48,41 @@ double Sinc(double x)
     return std::sin(x) / x;
 }
 
+// Adds a weighted row to the normal equations of a three-term least-squares
+// fit, and solves them (false when they are singular).
+void AddRow(double m[3][4], const double f[3], double y, double w)
+{
+    for (int a = 0; a < 3; ++a) {
+        for (int b = 0; b < 3; ++b)
+            m[a][b] += w * f[a] * f[b];
+        m[a][3] += w * f[a] * y;
+    }
+}
+
+bool Solve(double m[3][4], double coef[3])
+{
+    for (int col = 0; col < 3; ++col) {
+        int piv = col;
+        for (int row = col + 1; row < 3; ++row)
+            if (std::fabs(m[row][col]) > std::fabs(m[piv][col]))
+                piv = row;
+        for (int j = 0; j < 4; ++j)
+            std::swap(m[col][j], m[piv][j]);
+        if (std::fabs(m[col][col]) < 1e-12)
+            return false;
+        for (int row = 0; row < 3; ++row) {
+            if (row == col)
+                continue;
+            const double f = m[row][col] / m[col][col];
+            for (int j = 0; j < 4; ++j)
+                m[row][j] -= f * m[col][j];
+        }
+    }
+    for (int a = 0; a < 3; ++a)
+        coef[a] = m[a][3] / m[a][a];
+    return true;
+}
+
 // Least-squares misfit of r to a + b*log(rho) + c*rho + model.
 double Misfit(const std::vector<double>& rho, const std::vector<double>& r, const std::vector<double>& w,
     const std::vector<double>& model)
@@ -57,33 +92,11 @@ double Misfit(const std::vector<double>& rho, const std::vector<double>& r, cons
     const size_t k = rho.size();
     for (size_t i = 0; i < k; ++i) {
         const double f[3] = {1.0, std::log(rho[i]), rho[i]};
-        const double y = r[i] - model[i];
-        for (int a = 0; a < 3; ++a) {
-            for (int b = 0; b < 3; ++b)
-                m[a][b] += w[i] * f[a] * f[b];
-            m[a][3] += w[i] * f[a] * y;
-        }
-    }
-    for (int col = 0; col < 3; ++col) {
-        int piv = col;
-        for (int row = col + 1; row < 3; ++row)
-            if (std::fabs(m[row][col]) > std::fabs(m[piv][col]))
-                piv = row;
-        for (int j = 0; j < 4; ++j)
-            std::swap(m[col][j], m[piv][j]);
-        if (std::fabs(m[col][col]) < 1e-12)
-            return 1e300;
-        for (int row = 0; row < 3; ++row) {
-            if (row == col)
-                continue;
-            const double f = m[row][col] / m[col][col];
-            for (int j = 0; j < 4; ++j)
-                m[row][j] -= f * m[col][j];
-        }
+        AddRow(m, f, r[i] - model[i], w[i]);
     }
     double coef[3];
-    for (int a = 0; a < 3; ++a)
-        coef[a] = m[a][3] / m[a][a];
+    if (!Solve(m, coef))
+        return 1e300;
     double sum = 0;
     for (size_t i = 0; i < k; ++i) {
         const double e = r[i] - model[i] - coef[0] - coef[1] * std::log(rho[i]) - coef[2] * rho[i];
@@ -939,6 +952,315 @@ Measures Estimate(const std::vector<double>& cutoffs, const Spectrum& fine, doub
     return m;
 }
 
+namespace {
+
+// Bilinear value of the picture at (x, y); false outside it.
+bool At(const std::vector<float>& luma, int width, int height, double x, double y, float* v)
+{
+    if (!(x >= 0 && y >= 0 && x <= width - 1.001 && y <= height - 1.001))
+        return false;
+    const int x0 = int(x), y0 = int(y);
+    const float ax = float(x - x0), ay = float(y - y0);
+    const float* p = luma.data() + size_t(y0) * size_t(width) + size_t(x0);
+    *v = (1 - ay) * ((1 - ax) * p[0] + ax * p[1]) + ay * ((1 - ax) * p[width] + ax * p[width + 1]);
+    return true;
+}
+
+// The values passed from a point along (dx, dy) while the picture keeps
+// rising (sign 1) or falling (sign -1) by more than `step` a pixel (one
+// smaller step forgiven, as grain leaves), in order, into *run; false when the
+// run has no end within `reach` (a smooth shading, the picture's border).
+bool Run(const std::vector<float>& luma, int width, int height, double x, double y, double dx, double dy,
+    int sign, float start, double step, int reach, std::vector<float>* run)
+{
+    run->clear();
+    float last = start;
+    for (int t = 1; t <= reach; ++t) {
+        float v;
+        if (!At(luma, width, height, x + t * dx, y + t * dy, &v))
+            return false;
+        if (sign * (v - last) > step) {
+            run->push_back(v);
+            last = v;
+            continue;
+        }
+        float further;
+        if (!At(luma, width, height, x + (t + 1) * dx, y + (t + 1) * dy, &further))
+            return false;
+        if (sign * (further - last) > 2 * step) {
+            run->push_back(v);
+            run->push_back(further);
+            last = further;
+            ++t;
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+constexpr int kEdgeReach = 48; // level pixels an edge may rise over at most
+constexpr double kEdgeContrast = 12.0; // grey levels an edge must rise by
+constexpr int kEdgeSamples = 40000; // edges measured at most
+constexpr int kEdgeMinSamples = 60; // fewer are no reading
+
+} // namespace
+
+EdgeWidths MeasureEdgeWidths(const std::vector<float>& picture, int width, int height, int threads)
+{
+    EdgeWidths out;
+    if (width < 8 || height < 8)
+        return out;
+    const size_t count = size_t(width) * size_t(height);
+    const std::vector<float>& luma = picture;
+    std::vector<float> gx(count, 0.0f), gy(count, 0.0f), mag(count, 0.0f);
+    threads = std::max(1, threads);
+    const int band = 32;
+    const int bands = (height + band - 1) / band;
+    ParallelFor(bands, threads, [&](int b) {
+        for (int y = std::max(1, b * band); y < std::min(height - 1, (b + 1) * band); ++y) {
+            const float* up = luma.data() + size_t(y - 1) * size_t(width);
+            const float* mid = up + width;
+            const float* down = mid + width;
+            for (int x = 1; x + 1 < width; ++x) {
+                const float sx
+                    = (up[x + 1] - up[x - 1]) + 2 * (mid[x + 1] - mid[x - 1]) + (down[x + 1] - down[x - 1]);
+                const float sy
+                    = (down[x - 1] - up[x - 1]) + 2 * (down[x] - up[x]) + (down[x + 1] - up[x + 1]);
+                const size_t i = size_t(y) * size_t(width) + size_t(x);
+                gx[i] = sx / 8;
+                gy[i] = sy / 8;
+                mag[i] = std::sqrt(gx[i] * gx[i] + gy[i] * gy[i]);
+            }
+        }
+    });
+    // Edges: the steepest point across each, found along the gradient's own
+    // direction (a ramp's first steepest pixel where the slope is even).
+    std::vector<std::vector<int>> found(static_cast<size_t>(bands));
+    ParallelFor(bands, threads, [&](int b) {
+        std::vector<int>& mine = found[size_t(b)];
+        for (int y = std::max(2, b * band); y < std::min(height - 2, (b + 1) * band); ++y)
+            for (int x = 2; x + 2 < width; ++x) {
+                const size_t i = size_t(y) * size_t(width) + size_t(x);
+                const float g = mag[i];
+                if (g < 0.5f)
+                    continue;
+                const float ux = gx[i] / g, uy = gy[i] / g;
+                float before, after;
+                if (!At(mag, width, height, x - ux, y - uy, &before)
+                    || !At(mag, width, height, x + ux, y + uy, &after))
+                    continue;
+                if (g > before && g >= after)
+                    mine.push_back(int(i));
+            }
+    });
+    std::vector<int> edges;
+    for (const std::vector<int>& f : found)
+        edges.insert(edges.end(), f.begin(), f.end());
+    if (edges.empty())
+        return out;
+    // Weak edges among strong ones are mostly grain; taken by the direction
+    // across them, as a shake weakens the edges across its path alone.
+    auto directionOf = [&](size_t i) {
+        double a = std::atan2(-double(gy[i]), double(gx[i]));
+        if (a < 0)
+            a += M_PI;
+        return int(std::lround(a / M_PI * kEdgeDirections)) % kEdgeDirections;
+    };
+    float floorSlope[kEdgeDirections];
+    {
+        std::vector<std::vector<float>> strengths(kEdgeDirections);
+        for (const int i : edges)
+            strengths[size_t(directionOf(size_t(i)))].push_back(mag[size_t(i)]);
+        for (int d = 0; d < kEdgeDirections; ++d) {
+            std::vector<float>& v = strengths[size_t(d)];
+            floorSlope[d] = 0.5f;
+            if (v.empty())
+                continue;
+            const size_t top = v.size() * 99 / 100;
+            std::nth_element(v.begin(), v.begin() + long(top), v.end());
+            floorSlope[d] = std::max(0.5f, 0.1f * v[top]);
+        }
+    }
+    std::vector<int> strong;
+    for (const int i : edges)
+        if (mag[size_t(i)] >= floorSlope[directionOf(size_t(i))])
+            strong.push_back(i);
+    if (int(strong.size()) > kEdgeSamples) {
+        std::vector<int> picked(kEdgeSamples);
+        for (int k = 0; k < kEdgeSamples; ++k)
+            picked[size_t(k)] = strong[size_t(int64_t(k) * int64_t(strong.size()) / kEdgeSamples)];
+        strong.swap(picked);
+    }
+    const int n = int(strong.size());
+    std::vector<float> widths(static_cast<size_t>(n), -1.0f);
+    std::vector<int> directions(static_cast<size_t>(n), 0);
+    const int chunk = 512;
+    ParallelFor((n + chunk - 1) / chunk, threads, [&](int c) {
+        std::vector<float> up, down;
+        for (int k = c * chunk; k < std::min(n, (c + 1) * chunk); ++k) {
+            const size_t i = size_t(strong[size_t(k)]);
+            const int x = int(i % size_t(width)), y = int(i / size_t(width));
+            const double g = mag[i];
+            const double ux = gx[i] / g, uy = gy[i] / g;
+            const float centre = luma[i];
+            if (!Run(luma, width, height, x, y, ux, uy, 1, centre, 0.05 * g, kEdgeReach, &up)
+                || !Run(luma, width, height, x, y, -ux, -uy, -1, centre, 0.05 * g, kEdgeReach, &down))
+                continue;
+            const double rise
+                = double(up.empty() ? centre : up.back()) - (down.empty() ? centre : down.back());
+            if (rise < kEdgeContrast)
+                continue;
+            widths[size_t(k)] = float(rise / g);
+            directions[size_t(k)] = directionOf(i);
+        }
+    });
+    for (int k = 0; k < n; ++k)
+        if (widths[size_t(k)] >= 0)
+            out.raw[size_t(directions[size_t(k)])].push_back(widths[size_t(k)]);
+    out.candidates = n;
+    SummariseEdgeWidths(&out);
+    return out;
+}
+
+void SummariseEdgeWidths(EdgeWidths* widths)
+{
+    auto median = [](std::vector<float> v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return double(v[v.size() / 2]);
+    };
+    std::vector<float> all;
+    for (int d = 0; d < kEdgeDirections; ++d) {
+        const std::vector<float>& raw = widths->raw[size_t(d)];
+        all.insert(all.end(), raw.begin(), raw.end());
+        widths->count[d] = int(raw.size());
+        widths->width[d] = raw.empty() ? 0.0 : median(raw);
+    }
+    widths->samples = int(all.size());
+    widths->median = all.empty() ? 0.0 : median(all);
+}
+
+EdgeBlur EdgeBlurOfDetail(const DeshakRows& rows, int width, int height, int threads)
+{
+    // Up to three by three tiles spread evenly over the picture.
+    constexpr int kSide = 512;
+    const int tw = std::min(kSide, width), th = std::min(kSide, height);
+    EdgeWidths total;
+    std::vector<float> tile(size_t(tw) * size_t(th));
+    const int bpp = rows.bytesPerPixel;
+    for (int ty = 0; ty < 3; ++ty)
+        for (int tx = 0; tx < 3; ++tx) {
+            const int x0 = (width - tw) * (2 * tx + 1) / 6, y0 = (height - th) * (2 * ty + 1) / 6;
+            for (int y = 0; y < th; ++y) {
+                const unsigned char* p = rows.first + int64_t(y0 + y) * rows.step + int64_t(x0) * bpp;
+                float* o = tile.data() + size_t(y) * size_t(tw);
+                for (int x = 0; x < tw; ++x, p += bpp)
+                    o[x] = bpp == 1 ? p[0]
+                                    : 0.299f * p[rows.red] + 0.587f * p[rows.green] + 0.114f * p[rows.blue];
+            }
+            const EdgeWidths part = MeasureEdgeWidths(tile, tw, th, threads);
+            total.candidates += part.candidates;
+            for (int d = 0; d < kEdgeDirections; ++d)
+                total.raw[size_t(d)].insert(
+                    total.raw[size_t(d)].end(), part.raw[size_t(d)].begin(), part.raw[size_t(d)].end());
+        }
+    SummariseEdgeWidths(&total);
+    return EdgeEstimate(total, 1.0);
+}
+
+namespace {
+
+constexpr double kSharpEdge = 2.6; // the width of a camera's sharp step, level pixels
+constexpr double kEdgeSwing = 0.2; // the widths' swing over their mean that a path needs
+// A disc of radius D spreads a step over pi D / 2.
+constexpr double kDiscWidth = M_PI / 2;
+
+} // namespace
+
+EdgeBlur EdgeEstimate(const EdgeWidths& widths, double scale)
+{
+    EdgeBlur e;
+    // Most steepest points of a picture with edges lie on an edge with two
+    // ends; on a smooth shading most rises run on out of reach, and the few
+    // that end are grain.
+    if (widths.samples < kEdgeMinSamples || widths.samples < widths.candidates / 4)
+        return e;
+    // Squared widths add, near enough, for a path and a disc together: the
+    // path's part grows as the square of the cosine between it and the
+    // direction across the edge, the disc's is the same in all; fitted over
+    // the directions by their mean and their part in twice the direction.
+    const int enough = std::max(10, widths.samples / 100);
+    double m[3][4] = {};
+    int used = 0;
+    for (int d = 0; d < kEdgeDirections; ++d) {
+        if (widths.count[d] < enough)
+            continue;
+        ++used;
+        const double t = 2 * M_PI * d / kEdgeDirections;
+        const double f[3] = {1.0, std::cos(t), std::sin(t)};
+        AddRow(m, f, widths.width[d] * widths.width[d], std::sqrt(double(widths.count[d])));
+    }
+    if (used == 0)
+        return e;
+    // Directions no edge runs across leave the swing open: the least one
+    // that fits.
+    const double ridge = 1e-3 * m[0][0];
+    m[1][1] += ridge;
+    m[2][2] += ridge;
+    double coef[3];
+    if (!Solve(m, coef))
+        return e;
+    const double mean = coef[0], cx = coef[1], sy = coef[2];
+    const double swing = std::min(std::hypot(cx, sy), std::max(mean, 0.0));
+    const double own = kSharpEdge * kSharpEdge;
+    const double across2 = std::max(mean - swing - own, 0.0), along2 = std::max(mean + swing - own, 0.0);
+    e.valid = true;
+    if (mean > 0 && swing / mean >= kEdgeSwing && along2 > across2) {
+        e.length = std::sqrt(along2 - across2) * scale;
+        double a = std::atan2(sy, cx) / 2 * 180.0 / M_PI;
+        if (a < 0)
+            a += 180.0;
+        e.angle = a >= 180.0 ? a - 180.0 : a;
+        e.radius = std::sqrt(across2) / kDiscWidth * scale;
+    } else {
+        e.radius = std::sqrt(std::max(mean - own, 0.0)) / kDiscWidth * scale;
+    }
+    return e;
+}
+
+EdgeBlur EdgeBlurOfWorking(const std::vector<float>& luma, int w, int h, int factor, int threads)
+{
+    std::vector<float> level = luma;
+    double scale = factor;
+    EdgeBlur best;
+    for (int halvings = 0;; ++halvings) {
+        const EdgeWidths widths = MeasureEdgeWidths(level, w, h, threads);
+        const EdgeBlur reading = EdgeEstimate(widths, scale);
+        if (reading.valid)
+            best = reading;
+        // Edges wider than a few pixels in some direction are read again at
+        // half the size, where their ends lie within reach and grain matters
+        // less.
+        double widest = 0;
+        for (int d = 0; d < kEdgeDirections; ++d)
+            if (widths.count[d] >= std::max(10, widths.samples / 100))
+                widest = std::max(widest, widths.width[d]);
+        const bool again = !reading.valid || widest > 12.0;
+        if (!again || halvings == 3 || std::min(w, h) < 160)
+            return best;
+        std::vector<float> halved(size_t(w / 2) * size_t(h / 2));
+        for (int y = 0; y < h / 2; ++y)
+            for (int x = 0; x < w / 2; ++x) {
+                const float* p = level.data() + size_t(2 * y) * size_t(w) + size_t(2 * x);
+                halved[size_t(y) * size_t(w / 2) + size_t(x)] = 0.25f * (p[0] + p[1] + p[w] + p[w + 1]);
+            }
+        level.swap(halved);
+        w /= 2;
+        h /= 2;
+        scale *= 2;
+    }
+}
+
 } // namespace deshak
 
 void DeshakSetThreadCount(int threads)
@@ -994,6 +1316,12 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
             rows, width, height, factor, threads, progress, context, 40, &luma, &w, &h);
         if (status != DESHAK_OK)
             return status;
+        deshak::EdgeBlur edges = deshak::EdgeBlurOfWorking(luma, w, h, factor, threads);
+        if (factor > 1 && (!edges.valid || edges.total() < 4.0 * factor)) {
+            const deshak::EdgeBlur detail = deshak::EdgeBlurOfDetail(rows, width, height, threads);
+            if (detail.valid)
+                edges = detail;
+        }
         // The spectrum is read at several scales, finest first: at the
         // picture's own size on its most detailed tiles (when the working
         // picture is reduced; a blur of a few pixels of a big picture is only
@@ -1106,9 +1434,31 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
         if (progress && progress(context, 100) != 0)
             return DESHAK_E_STOPPED;
         // In the picture's pixels; below the floor a measure is exactly 0.
-        const double l = m.length * refineScale, d = m.radius * refineScale;
+        double l = m.length * refineScale, d = m.radius * refineScale, a = m.angle;
+        if (edges.valid) {
+            const double spectral = l + 2 * d, widths = edges.total();
+            // The spectrum's reading stands unless the edges contradict it:
+            // a blur they do not show at all (a regular pattern's or a page's
+            // own spectrum, unless the cepstrum finds a path's dip), or one
+            // they show clearly and it misses (a blur wider than its tiles
+            // can measure). Their own reading is the measure then.
+            const double margin = 2.5 * factor;
+            const bool line = m.length > 0 && m.lineScore >= 2 * deshak::kLineScore;
+            const bool phantom = spectral > 3 * widths + 0.6 * margin && !line;
+            // A picture at its own size with edges clearly wider than a
+            // sharp one's and no blur in its spectrum at all is blurred too
+            // (a bar pattern's or a board's few edges); a reduced one may be
+            // soft in itself.
+            const bool missed = widths >= (factor == 1 ? 4.0 : 8.0 * factor)
+                && (spectral < widths / 2 - margin || (factor == 1 && spectral < 0.5));
+            if (phantom || missed) {
+                l = edges.length;
+                d = edges.radius;
+                a = edges.angle;
+            }
+        }
         *length = l >= deshak::kLengthFloor ? l : 0.0;
-        *angle = *length > 0 ? m.angle : 0.0;
+        *angle = *length > 0 ? a : 0.0;
         *radius = d >= deshak::kRadiusFloor ? d : 0.0;
         return DESHAK_OK;
     } catch (const std::bad_alloc&) {

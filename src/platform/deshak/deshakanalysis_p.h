@@ -74,6 +74,47 @@ Measures Estimate(
 constexpr double kLengthFloor = 1.0;
 constexpr double kRadiusFloor = 1.0;
 
+// The widths of the picture's edges, by the direction across them: at each
+// edge (a local maximum of the gradient along its own direction, strong
+// enough and with a contrast of its own) the rise from the dark to the light
+// side, followed as long as it keeps rising, over the steepest slope. A step
+// blurred along a path of length L across it rises over exactly L; a disc of
+// radius D spreads it over pi D / 2; a sharp step over about a pixel. Unlike a
+// spectrum's fall-off this only grows when a picture is blurred, whatever its
+// content: regular patterns, flat areas and smooth shading give no edge, or
+// no edge with an end, and are left out.
+constexpr int kEdgeDirections = 12;
+struct EdgeWidths {
+    int samples = 0; // edges measured
+    int candidates = 0; // steepest points looked at
+    double median = 0; // over all edges, in the level's pixels
+    double width[kEdgeDirections] = {}; // median by direction across, i x 180 / kEdgeDirections degrees
+    int count[kEdgeDirections] = {};
+    std::vector<float> raw[kEdgeDirections]; // every edge's width by direction
+};
+EdgeWidths MeasureEdgeWidths(const std::vector<float>& luma, int width, int height, int threads);
+// The counts and medians from the raw widths.
+void SummariseEdgeWidths(EdgeWidths* widths);
+
+// The shake and the defocus (in the picture's pixels) that widen the edges as
+// measured at a level `scale` picture pixels a pixel; sharp edges' own width
+// taken out.
+struct EdgeBlur {
+    bool valid = false;
+    double length = 0, angle = 0, radius = 0;
+    double total() const { return length + 2 * radius; }
+};
+EdgeBlur EdgeEstimate(const EdgeWidths& widths, double scale);
+
+// The edge blur of the working picture luma (w x h, `factor` picture pixels a
+// pixel), read at the level, halved as often as needed, where its edges are
+// a few pixels wide.
+EdgeBlur EdgeBlurOfWorking(const std::vector<float>& luma, int w, int h, int factor, int threads);
+// The edge blur of the picture at its own size, read on a few tiles spread
+// over it: a blur of a few pixels of a big picture is gone from the working
+// picture.
+EdgeBlur EdgeBlurOfDetail(const DeshakRows& rows, int width, int height, int threads);
+
 // The verdict limit of a picture: 0.0075 x the longer side, or 4.0 up to 533.
 double VerdictLimit(int width, int height);
 // The tile side used for a picture.

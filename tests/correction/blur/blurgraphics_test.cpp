@@ -1,0 +1,171 @@
+// The shake and defocus analysis on pictures that are not only photographs:
+// the free photographs of tests/data/photos and drawn graphics (a
+// chequerboard, colour bars over a grid, a test card, a page of text and a
+// smooth noise), each with copies blurred here as a camera blurs (a Gaussian
+// defocus, a straight shake at several angles). Whatever the picture, a
+// blurred copy must read more blurred than its original, a short shake must
+// read close to its length and direction, and a defocus as a defocus; at a
+// camera's 4000x3000 too.
+#include "correction/blur/analyzeblur.h"
+#include "platform/imaging/lead.h"
+#include "support/camerafaults.h"
+#include "support/drawngraphics.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace camerafaults;
+using namespace drawngraphics;
+
+namespace {
+
+struct Reading {
+    double length = -1, angle = -1, radius = -1;
+    // What the blur value of the search grows with: the shake and the
+    // defocus disc's diameter, in pixels.
+    double total() const { return length + 2 * radius; }
+};
+
+Reading Analyse(const QImage& picture)
+{
+    CLead lead;
+    EXPECT_EQ(lead.SetImage24(picture.convertToFormat(QImage::Format_RGB888), 0, 0), 0);
+    Reading r;
+    EXPECT_EQ(AnalyzeBlur(lead, nullptr, &r.length, &r.angle, &r.radius, false), 0);
+    return r;
+}
+
+double AngleError(double a, double b)
+{
+    const double d = std::fmod(std::fabs(a - b), 180.0);
+    return std::min(d, 180.0 - d);
+}
+
+struct Source {
+    std::string name;
+    QImage picture;
+    bool photo;
+};
+
+std::vector<Source> Sources()
+{
+    std::vector<Source> s;
+    for (const char* photo :
+        {"astronaut.png", "camera.png", "coffee.png", "rocket.jpg", "chelsea.png", "brick.png", "grass.png"})
+        s.push_back({photo, Photo(QString::fromLatin1(photo)), true});
+    s.push_back({"chequerboard", Chequerboard(800, 600, 100), false});
+    s.push_back({"colour bars", ColourBars(800, 600), false});
+    s.push_back({"test card", TestCard(800, 600), false});
+    s.push_back({"text", TextPage(800, 600), false});
+    s.push_back({"smooth noise", SmoothNoise(800, 600, 6), false});
+    return s;
+}
+
+struct Fault {
+    double sigma = 0, length = 0, angle = 0;
+};
+
+QImage Blurred(const QImage& picture, const Fault& f)
+{
+    return f.sigma > 0 ? Defocus(picture, f.sigma) : Shake(picture, f.length, f.angle);
+}
+
+std::string What(const Source& s, const Fault& f)
+{
+    return s.name
+        + (f.sigma > 0 ? " sigma " + std::to_string(f.sigma)
+                       : " shake " + std::to_string(f.length) + " at " + std::to_string(f.angle));
+}
+
+// Where the analysis cannot see the blur at all. A shake along a thin line's
+// length leaves the line's edges as they were and only lowers its contrast:
+// the colour bars' grid lines outnumber the bars' own edges, and a page's
+// strokes are narrower than the path. The smooth noise is as soft as a sigma
+// 2 defocus by itself, which a sigma 2 or a 5 pixel shake hardly adds to.
+bool Unseen(const Source& s, const Fault& f)
+{
+    if (s.name == "colour bars")
+        return f.sigma == 0 && f.angle != 30 && f.angle != 135;
+    if (s.name == "text")
+        return f.sigma == 0 && f.length == 40;
+    if (s.name == "smooth noise")
+        return f.sigma == 2 || f.length == 5;
+    return false;
+}
+
+} // namespace
+
+TEST(BlurBeyondPhotographs, ABlurredCopyReadsMoreBlurredThanItsOriginal)
+{
+    const std::vector<Fault> faults = {{2, 0, 0}, {4, 0, 0}, {8, 0, 0}, {15, 0, 0}, {0, 5, 0}, {0, 15, 30},
+        {0, 40, 90}, {0, 90, 135}, {0, 150, 60}};
+    int compared = 0;
+    for (const Source& src : Sources()) {
+        ASSERT_FALSE(src.picture.isNull()) << src.name;
+        const Reading o = Analyse(src.picture);
+        // Nothing drawn is blurred: a regular pattern's own spectrum is no
+        // blur, nor are the lines of a page of text.
+        if (!src.photo && src.name != "smooth noise") {
+            EXPECT_EQ(o.length, 0.0) << src.name;
+            EXPECT_EQ(o.radius, 0.0) << src.name;
+        }
+        for (const Fault& f : faults) {
+            if (Unseen(src, f))
+                continue;
+            const Reading r = Analyse(Blurred(src.picture, f));
+            SCOPED_TRACE(What(src, f) + ": L " + std::to_string(r.length) + " A " + std::to_string(r.angle)
+                + " D " + std::to_string(r.radius) + ", original L " + std::to_string(o.length) + " D "
+                + std::to_string(o.radius));
+            EXPECT_GT(r.total(), o.total());
+            ++compared;
+            // A short shake of a photograph or of a picture with edges in
+            // every direction reads close to its length and direction.
+            const bool edgesEverywhere = src.photo || src.name == "test card" || src.name == "chequerboard";
+            if (f.sigma == 0 && f.length <= 15 && edgesEverywhere) {
+                EXPECT_NEAR(r.length, f.length, 0.15 * f.length + 0.5);
+                EXPECT_LE(AngleError(r.angle, f.angle), 10.0);
+            }
+            // A small defocus of a photograph reads as a defocus, of about
+            // its size (a Gaussian of sigma s falls off as a disc of 1 to 2.6 s).
+            if (f.sigma > 0 && f.sigma <= 4 && src.photo) {
+                EXPECT_EQ(r.length, 0.0);
+                EXPECT_GE(r.radius, 1.0 * f.sigma);
+                EXPECT_LE(r.radius, 2.6 * f.sigma);
+            }
+        }
+    }
+    EXPECT_GE(compared, 100);
+}
+
+TEST(BlurBeyondPhotographs, AtACamerasSizeDefocusReadsAsDefocusAndLongShakesNearTheirLength)
+{
+    // The photographs mirrored into 4000x3000 keep their own fine detail; the
+    // graphics are drawn at that size. Grey levels, which are measured as
+    // colour is and are quicker to blur.
+    std::vector<Source> sources;
+    for (const char* photo : {"astronaut.png", "coffee.png"})
+        sources.push_back({photo, Picture4000(Picture640(QString::fromLatin1(photo), 1), true), true});
+    sources.push_back(
+        {"chequerboard", Chequerboard(4000, 3000, 100).convertToFormat(QImage::Format_Grayscale8), false});
+    sources.push_back({"test card", TestCard(4000, 3000).convertToFormat(QImage::Format_Grayscale8), false});
+    const std::vector<Fault> faults = {{2, 0, 0}, {15, 0, 0}, {0, 90, 135}, {0, 150, 60}};
+    for (const Source& src : sources) {
+        const Reading o = Analyse(src.picture);
+        for (const Fault& f : faults) {
+            const Reading r = Analyse(Blurred(src.picture, f));
+            SCOPED_TRACE(What(src, f) + ": L " + std::to_string(r.length) + " A " + std::to_string(r.angle)
+                + " D " + std::to_string(r.radius) + ", original L " + std::to_string(o.length) + " D "
+                + std::to_string(o.radius));
+            EXPECT_GT(r.total(), o.total());
+            if (f.sigma == 15) {
+                EXPECT_LT(r.length, r.radius) << "a defocus is no shake";
+                EXPECT_GE(r.radius, 0.9 * f.sigma);
+            }
+            if (f.length > 0 && src.photo) {
+                EXPECT_GE(r.length, 0.7 * f.length);
+                EXPECT_LE(r.length, 1.3 * f.length);
+                EXPECT_LE(AngleError(r.angle, f.angle), 15.0);
+            }
+        }
+    }
+}

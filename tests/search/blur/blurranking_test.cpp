@@ -1,0 +1,111 @@
+// The shake and defocus search with the correction engine's own analysis over
+// an album of sharp pictures (photographs of tests/data/photos and drawn
+// graphics: a chequerboard, colour bars over a grid, a test card, a page of
+// text) and their blurred copies (a Gaussian defocus, straight shakes), each
+// written as a camera JPEG: every blurred copy ranks above every sharp
+// original, whatever the picture.
+#include "browser/launch/blurservices.h"
+#include "correction/blur/bluranalysisservice.h"
+#include "platform/dao/daorecordset.h"
+#include "search/blur/blursearch.h"
+#include "store/services/textsearchdata.h"
+#include "support/camerafaults.h"
+#include "support/currentalbumtest.h"
+#include "support/drawngraphics.h"
+#include "support/pipelinefakes.h"
+#include "support/testenv.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+class BlurRanking : public CurrentAlbumTest
+{
+protected:
+    qint32 AddPicture(const QString& title, const QImage& picture, quint32 seed)
+    {
+        QFile file(m_albumDir + u'/' + title + QStringLiteral(".jpg"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_GT(file.write(camerafaults::CameraJpeg(picture, seed)), 0);
+        file.close();
+        ItemData item;
+        item.Title = title;
+        item.Ext = QStringLiteral("jpg");
+        item.ItemType = IT_PICTURE;
+        item.FolderNo = m_root.FolderNo;
+        EXPECT_TRUE(db().AddItem(item));
+        return item.ItemNo;
+    }
+    static std::map<qint32, double> Values()
+    {
+        std::map<qint32, double> out;
+        CDaoRecordset rs(&db());
+        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT ItemNo, NormalTebureVal FROM SearchHit"));
+        for (; !rs.IsEOF(); rs.MoveNext())
+            out[qint32(rs.GetFieldValue(0).ToInt64())] = rs.GetFieldValue(1).ToDouble();
+        return out;
+    }
+
+    CBlurAnalysisService m_analysis;
+    ScopedSeams m_seams{SeamSet().set<IBlurAnalysis>(&m_analysis)};
+    testsupport::MessageRecorder m_boxes;
+};
+
+} // namespace
+
+TEST_F(BlurRanking, EveryBlurredCopyRanksAboveEverySharpOriginal)
+{
+    using namespace drawngraphics;
+    struct Original {
+        const char* name;
+        QImage picture;
+    };
+    std::vector<Original> originals;
+    for (const char* photo : {"astronaut.png", "camera.png", "coffee.png", "chelsea.png"})
+        originals.push_back({photo, camerafaults::Photo(QString::fromLatin1(photo))});
+    originals.push_back({"chequerboard", Chequerboard(800, 600, 100)});
+    originals.push_back({"colour bars", ColourBars(800, 600)});
+    originals.push_back({"test card", TestCard(800, 600)});
+    originals.push_back({"text", TextPage(800, 600)});
+    struct Fault {
+        const char* name;
+        double sigma, length, angle;
+    };
+    const Fault faults[] = {
+        {"defocus 2", 2, 0, 0}, {"defocus 12", 12, 0, 0}, {"shake 15", 0, 15, 30}, {"shake 90", 0, 90, 135}};
+    std::map<qint32, std::string> sharp, blurred;
+    quint32 seed = 1;
+    for (const Original& o : originals) {
+        ASSERT_FALSE(o.picture.isNull()) << o.name;
+        sharp[AddPicture(QStringLiteral("sharp%1").arg(seed), o.picture, seed)] = o.name;
+        ++seed;
+        for (const Fault& f : faults) {
+            const QImage copy = f.sigma > 0 ? camerafaults::Defocus(o.picture, f.sigma)
+                                            : camerafaults::Shake(o.picture, f.length, f.angle);
+            blurred[AddPicture(QStringLiteral("blurred%1").arg(seed), copy, seed)]
+                = std::string(o.name) + " " + f.name;
+            ++seed;
+        }
+    }
+    testsupport::FakeProgress progress;
+    ASSERT_TRUE(RunBlurSearch(SearchTargetData(), &progress));
+    const std::map<qint32, double> values = Values();
+    auto valueOf = [&](qint32 no) {
+        const auto it = values.find(no);
+        return it == values.end() ? 0.0 : it->second; // no hit: no blur
+    };
+    double sharpest = 0;
+    std::string which = "none";
+    for (const auto& [no, name] : sharp)
+        if (valueOf(no) > sharpest) {
+            sharpest = valueOf(no);
+            which = name;
+        }
+    for (const auto& [no, name] : blurred) {
+        EXPECT_GT(valueOf(no), sharpest) << name << " ranks with the sharp " << which;
+        EXPECT_GT(valueOf(no), 0.0) << name << " is found";
+    }
+    EXPECT_EQ(sharpest, 0.0) << which << " is no blurred picture";
+}
