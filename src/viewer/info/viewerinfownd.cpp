@@ -12,18 +12,95 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlockFormat>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace {
 
-QPlainTextEdit* MakeText(QWidget* parent, int id)
+template <class Text> Text* MakeText(QWidget* parent, int id)
 {
-    auto* t = new QPlainTextEdit(parent);
+    auto* t = new Text(parent);
     t->setReadOnly(true);
     t->setProperty("controlId", id);
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     t->setFrameShape(QFrame::StyledPanel);
     return t;
+}
+
+// The Edit menu's commands on a multi-line field, plain or laid out.
+template <class Text> void RunEditCommand(Text* text, int command)
+{
+    switch (command) {
+    case 3038:
+        text->undo();
+        break;
+    case 3041:
+        text->cut();
+        break;
+    case 3042:
+        text->copy();
+        break;
+    case 3043:
+        text->paste();
+        break;
+    case 3044:
+        if (!text->isReadOnly())
+            text->textCursor().removeSelectedText();
+        break;
+    case 3045:
+        text->selectAll();
+        text->ensureCursorVisible();
+        break;
+    default:
+        break;
+    }
+}
+
+template <class Text> bool EditCommandEnabled(const Text* text, int command, bool clipText)
+{
+    switch (command) {
+    case 3038:
+        return text->document()->isUndoAvailable() && !text->isReadOnly();
+    case 3041:
+    case 3042:
+    case 3044:
+        return text->textCursor().hasSelection();
+    case 3043:
+        return clipText && !text->isReadOnly();
+    case 3045:
+        return !text->document()->isEmpty();
+    default:
+        return false;
+    }
+}
+
+// One line of the EXIF text split into its bracketed label and its value; a
+// line that goes on the value above (the picture size's height) has no label.
+struct ExifLine {
+    QString label;
+    QString value;
+};
+
+ExifLine SplitExifLine(const QString& line)
+{
+    ExifLine out;
+    const qsizetype close = line.startsWith(QChar(u'【')) ? line.indexOf(QChar(u'】')) : -1;
+    if (close >= 0) {
+        out.label = line.left(close + 1);
+        out.value = line.mid(close + 1);
+    } else {
+        out.value = line;
+    }
+    qsizetype start = 0;
+    while (start < out.value.size() && out.value.at(start) == QLatin1Char('\t'))
+        ++start;
+    out.value = out.value.mid(start);
+    return out;
 }
 
 const char* const kDateLabels[6] = {"年", "月", "日", "時", "分", "秒"};
@@ -37,7 +114,7 @@ CViewerInfoWnd::CViewerInfoWnd(QWidget* parent)
     m_creator->setReadOnly(true);
     m_creator->setMaxLength(50);
     m_creator->setProperty("controlId", 3006);
-    m_comment = MakeText(this, 3008);
+    m_comment = MakeText<QPlainTextEdit>(this, 3008);
     static const int ids[6] = {3000, 3001, 3002, 3003, 3004, 3005};
     static const int limits[6] = {4, 2, 2, 2, 2, 2};
     for (int i = 0; i < 6; ++i) {
@@ -46,17 +123,21 @@ CViewerInfoWnd::CViewerInfoWnd(QWidget* parent)
         m_date[i]->setMaxLength(limits[i]);
         m_date[i]->setProperty("controlId", ids[i]);
     }
-    m_exif = MakeText(this, 3008);
-    // A fixed-pitch face so that the tab layout of the EXIF text lines up.
+    m_exif = MakeText<QTextEdit>(this, 3008);
+    m_exif->setAcceptRichText(false);
+    // A fixed-pitch face so that the values of the EXIF text line up.
     QFont exifFont(QStringLiteral("IPAGothic"));
     exifFont.setPixelSize(12);
     exifFont.setFixedPitch(true);
     exifFont.setStyleHint(QFont::Monospace);
     m_exif->setFont(exifFont);
-    m_exif->setTabStopDistance(QFontMetrics(exifFont).horizontalAdvance(QLatin1Char(' ')) * 8);
-    // Each line of the tab layout stays one line ("(h)" under "(w)"): a line
-    // wider than the pane scrolls sideways rather than breaking at its tabs.
-    m_exif->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_exif->document()->setDefaultFont(exifFont);
+    // The pane is narrow beside the picture: a value longer than its column
+    // wraps within the column, so that every value reads whole without
+    // scrolling sideways.
+    m_exif->setLineWrapMode(QTextEdit::WidgetWidth);
+    m_exif->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_exif->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     const QFontMetrics fm(font());
     m_nLabelWidth = fm.horizontalAdvance(QStringLiteral("作成者"));
@@ -75,7 +156,7 @@ void CViewerInfoWnd::Fill(const ItemData& item, const QString& exifText)
     m_date[3]->SetValue(t.GetHour(), 23, 0);
     m_date[4]->SetValue(t.GetMinute(), 59, 0);
     m_date[5]->SetValue(t.GetSecond(), 59, 0);
-    m_exif->setPlainText(exifText);
+    SetExifText(exifText);
     m_creator->setModified(false);
     m_comment->document()->setModified(false);
     for (CNumEdit* e : m_date)
@@ -140,30 +221,9 @@ void CViewerInfoWnd::OnEditCommand(int command)
             break;
         }
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(f)) {
-        switch (command) {
-        case 3038:
-            text->undo();
-            break;
-        case 3041:
-            text->cut();
-            break;
-        case 3042:
-            text->copy();
-            break;
-        case 3043:
-            text->paste();
-            break;
-        case 3044:
-            if (!text->isReadOnly())
-                text->textCursor().removeSelectedText();
-            break;
-        case 3045:
-            text->selectAll();
-            text->ensureCursorVisible();
-            break;
-        default:
-            break;
-        }
+        RunEditCommand(text, command);
+    } else if (auto* rich = qobject_cast<QTextEdit*>(f)) {
+        RunEditCommand(rich, command);
     }
 }
 
@@ -194,24 +254,57 @@ CViewerInfoWnd::CommandState CViewerInfoWnd::OnUpdateEditCommand(int command) co
             break;
         }
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(f)) {
-        switch (command) {
-        case 3038:
-            s.enabled = text->document()->isUndoAvailable() && !text->isReadOnly();
-            break;
-        case 3041:
-        case 3042:
-        case 3044:
-            s.enabled = text->textCursor().hasSelection();
-            break;
-        case 3043:
-            s.enabled = clipText && !text->isReadOnly();
-            break;
-        case 3045:
-            s.enabled = !text->toPlainText().isEmpty();
-            break;
-        }
+        s.enabled = EditCommandEnabled(text, command, clipText);
+    } else if (auto* rich = qobject_cast<QTextEdit*>(f)) {
+        s.enabled = EditCommandEnabled(rich, command, clipText);
     }
     return s;
+}
+
+void CViewerInfoWnd::SetExifText(const QString& exifText)
+{
+    // Each tag is a paragraph of its own: its label stands at the left edge and
+    // its value starts in a column as wide as the widest label, and the value's
+    // further lines stay in that column (a hanging indent), so that the labels
+    // and values read as two columns however narrow the pane is.
+    QString text = exifText;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QFontMetricsF fm(m_exif->document()->defaultFont());
+    qreal column = 0;
+    std::vector<ExifLine> parts;
+    parts.reserve(size_t(lines.size()));
+    for (const QString& line : lines) {
+        parts.push_back(SplitExifLine(line));
+        column = std::max(column, fm.horizontalAdvance(parts.back().label));
+    }
+    const bool tabular = column > 0;
+    if (tabular)
+        column = std::ceil(column + fm.horizontalAdvance(QLatin1Char(' ')));
+
+    QTextDocument* doc = m_exif->document();
+    doc->clear();
+    QTextCursor cursor(doc);
+    QTextBlockFormat format;
+    if (tabular) {
+        format.setLeftMargin(column);
+        format.setTextIndent(-column);
+        format.setTabPositions({QTextOption::Tab(column, QTextOption::LeftTab)});
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i == 0)
+            cursor.setBlockFormat(format);
+        else
+            cursor.insertBlock(format);
+        // Without a label (a message such as "no EXIF data") the line is plain.
+        if (tabular && (!parts[i].label.isEmpty() || lines[qsizetype(i)].startsWith(QLatin1Char('\t'))))
+            cursor.insertText(parts[i].label + QLatin1Char('\t') + parts[i].value);
+        else
+            cursor.insertText(lines[qsizetype(i)]);
+    }
+    m_exif->moveCursor(QTextCursor::Start);
 }
 
 void CViewerInfoWnd::resizeEvent(QResizeEvent*)

@@ -9,6 +9,7 @@
 class CContextMenuEdit;
 class CNumEdit;
 class QPlainTextEdit;
+class QTextEdit;
 
 class CViewerInfoWnd : public QWidget
 {
@@ -30,7 +31,9 @@ public:
     CContextMenuEdit* CreatorField() const { return m_creator; }
     QPlainTextEdit* CommentField() const { return m_comment; }
     CNumEdit* DateField(int index) const { return m_date[index]; } // year ... second
-    QPlainTextEdit* ExifField() const { return m_exif; }
+    // The EXIF text as shown: each tag's label in a column of its own and its
+    // value beside it, wrapped within the pane.
+    QTextEdit* ExifField() const { return m_exif; }
     // Every field that the user changed since the last Fill.
     bool AnyModified() const;
 
@@ -40,11 +43,12 @@ protected:
 
 private:
     QWidget* FocusedField() const;
+    void SetExifText(const QString& text);
 
     CContextMenuEdit* m_creator;
     QPlainTextEdit* m_comment;
     CNumEdit* m_date[6];
-    QPlainTextEdit* m_exif;
+    QTextEdit* m_exif;
     int m_nLabelWidth = 0; // L
     int m_nLineHeight = 0; // H
     int m_nDigitWidth = 0; // D

@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <sys/stat.h>
 
 using namespace viewertest;
