@@ -6,6 +6,7 @@
 #include "shell/mainframe/skintoolbar.h"
 #include "shell/mainframe/toolbartable.h"
 
+#include <QLayout>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -37,6 +38,13 @@ void CFrameFullScreen::ToggleFullScreen()
     CSkinToolBar* viewerBar = m_frame.ToolBar(kViewerImageBarId);
     QStatusBar* statusBar = m_frame.statusBar();
     QMenuBar* menuBar = m_frame.menuBar();
+    // The bars, the menu and the window's state change together and the frame
+    // is laid out and painted once, at its new size, with everything in place:
+    // a bar shown lays its window out at once, and each of those passes would
+    // give the view a size of its own.
+    m_frame.setUpdatesEnabled(false);
+    QLayout* layout = m_frame.layout();
+    layout->setEnabled(false);
     if (!m_bFullScreen) {
         m_bFullScreen = true;
         m_nSavedShowCmd = m_frame.windowState();
@@ -46,23 +54,31 @@ void CFrameFullScreen::ToggleFullScreen()
         viewerBar->hide();
         m_bSavedMenu = menuBar->isVisible();
         menuBar->hide();
-        m_frame.showFullScreen();
+        // A maximized window stays maximized under full screen: leaving it then
+        // only drops full screen, and the window manager brings the window
+        // straight back to its maximized size instead of passing through its
+        // normal size first.
+        m_frame.setWindowState((m_nSavedShowCmd & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
+        m_frame.show();
         ShowFullScreenBar();
         m_frame.Accelerators().Reload();
     } else {
         m_bFullScreen = false;
+        m_frame.ToolBar(kFullScreenBarId)->hide();
+        m_frame.setWindowState(m_nSavedShowCmd & ~Qt::WindowFullScreen);
         if (m_bSavedStatusBar)
             statusBar->show();
         if (m_bSavedViewerImageBar)
             viewerBar->show();
         if (m_bSavedMenu)
             menuBar->show();
-        m_frame.ToolBar(kFullScreenBarId)->hide();
-        m_frame.setWindowState(m_nSavedShowCmd & ~Qt::WindowFullScreen);
         m_frame.show();
         m_nSavedShowCmd = Qt::WindowNoState;
         m_frame.Accelerators().Reload();
     }
+    layout->setEnabled(true);
+    layout->activate();
+    m_frame.setUpdatesEnabled(true);
     m_changingFullScreen = false;
 }
 

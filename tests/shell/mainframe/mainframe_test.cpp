@@ -40,6 +40,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSet>
 #include <QSettings>
@@ -53,6 +54,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -462,6 +464,69 @@ TEST_F(MainFrameTest, FullScreenIsLeftByEscapeF11AndItsBarsButton)
         EXPECT_TRUE(m_frame->menuBar()->isVisible());
         EXPECT_FALSE(bar->isVisible());
     }
+}
+
+// What the frame goes through between Escape and its settled size: a resize
+// and, for its inner view, every size it is given.
+class SizeRecorder : public QObject
+{
+public:
+    QList<QSize> sizes;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            sizes << static_cast<QResizeEvent*>(event)->size();
+        else if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Leaving full screen from a maximized window asks the window system for one
+// change only, back to the maximized size (a maximized window stays maximized
+// under full screen), and the frame's view is given its final size once, with
+// the menu and bars already back, instead of passing through the normal size
+// and a size without the bars.
+TEST_F(MainFrameTest, LeavingFullScreenGoesStraightBackToTheMaximizedWindow)
+{
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    m_frame->showMaximized();
+    QTRY_VERIFY(m_frame->windowHandle()->windowStates() & Qt::WindowMaximized);
+    QCoreApplication::processEvents();
+    const QRect maximized = m_frame->geometry();
+    const QSize viewMaximized = m_frame->centralWidget()->size();
+    QTest::keyClick(m_frame.get(), Qt::Key_F11);
+    ASSERT_TRUE(m_frame->IsFullScreen());
+    QTRY_VERIFY(m_frame->windowHandle()->windowStates() & Qt::WindowFullScreen);
+    EXPECT_TRUE(m_frame->windowHandle()->windowStates() & Qt::WindowMaximized)
+        << "the window system must not be asked to drop the maximized state";
+    QTRY_VERIFY(m_frame->centralWidget()->size() != viewMaximized);
+
+    QList<Qt::WindowStates> states;
+    QObject::connect(m_frame->windowHandle(), &QWindow::windowStateChanged, m_frame.get(),
+        [&](Qt::WindowState) { states << m_frame->windowHandle()->windowStates(); });
+    SizeRecorder frameSizes, viewSizes;
+    m_frame->installEventFilter(&frameSizes);
+    m_frame->centralWidget()->installEventFilter(&viewSizes);
+    QTest::keyClick(m_frame.get(), Qt::Key_Escape);
+    EXPECT_FALSE(m_frame->IsFullScreen());
+    QTRY_VERIFY(viewSizes.paints > 0 && m_frame->centralWidget()->size() == viewMaximized);
+    QCoreApplication::processEvents();
+    m_frame->removeEventFilter(&frameSizes);
+    m_frame->centralWidget()->removeEventFilter(&viewSizes);
+
+    EXPECT_EQ(m_frame->geometry(), maximized);
+    EXPECT_TRUE(m_frame->menuBar()->isVisible());
+    EXPECT_EQ(m_frame->windowHandle()->windowStates(), Qt::WindowStates(Qt::WindowMaximized));
+    for (Qt::WindowStates s : states)
+        EXPECT_TRUE(s & Qt::WindowMaximized) << "no step through the normal size";
+    for (const QSize& s : frameSizes.sizes)
+        EXPECT_EQ(s, maximized.size()) << "no step through another size";
+    EXPECT_EQ(viewSizes.sizes, QList<QSize>{viewMaximized}) << "the view passes through no other size";
 }
 
 TEST_F(MainFrameTest, BarTogglesChecksAndLauncherEntries)
