@@ -4,6 +4,8 @@
 #include "browser/preview/previewpane.h"
 #include "browser/thumbpane/dlgdeshakstrength.h"
 #include "browser/thumbpane/dlgsimrelsimilarity.h"
+#include "browser/thumbpane/thumbcell.h"
+#include "browser/thumbpane/thumbviewlayout.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/framestatusbar.h"
@@ -299,6 +301,62 @@ TEST_F(DisplayModeTest, StrengthBarFiltersABlurResultAndKeepsItsValue)
     MakeFrame();
     EXPECT_EQ(thumbs().StrengthBar().GetStrength(), 12);
     EXPECT_FALSE(thumbs().StrengthBar().isVisible());
+}
+
+// The similar-image and blur results' boxes stand over the thumbnails' bottom
+// right corner: scrolled to the end, no caption of the last row is under them.
+TEST_F(DisplayModeTest, ThresholdBoxesLeaveTheLastCaptionsClear)
+{
+    const std::vector<ItemData> rows = AddPictureRows(40);
+    for (const int kind : {2, 3}) {
+        for (const int count : {5, 12, 23, 40}) {
+            SCOPED_TRACE(testing::Message() << "search " << kind << ", " << count << " hits");
+            ASSERT_TRUE(db().ClearSearchHits());
+            for (int n = 0; n < count; ++n) {
+                const ItemData& item = rows[size_t(n)];
+                if (kind == 2)
+                    ASSERT_TRUE(db().AddSimilarityHit(item.ItemNo, 0.99));
+                else
+                    ASSERT_TRUE(db().AddBlurHit(item.ItemNo, 8.0, -1.0));
+            }
+            m_frame->Settings().SearchProcType = kind;
+            FolderData search;
+            search.Kind = NK_SEARCH_RESULT;
+            Show(search);
+            QWidget& box = kind == 2 ? static_cast<QWidget&>(thumbs().SimilarityBar())
+                                     : static_cast<QWidget&>(thumbs().StrengthBar());
+            ASSERT_TRUE(box.isVisible());
+            ASSERT_GE(thumbs().CellCount(), count);
+            QScrollBar* vbar = thumbs().verticalScrollBar();
+            vbar->setValue(vbar->maximum());
+            Settle();
+            const QPoint offset = thumbs().Layout().ScrollOffset();
+            QWidget* viewport = thumbs().viewport();
+            // Every caption of every cell in sight, in the view's coordinates.
+            int captions = 0;
+            for (int i = 0; i < thumbs().CellCount(); ++i) {
+                const CThumbCell* cell = thumbs().Cell(i);
+                const QPoint at = cell->ContentRect().topLeft() - offset;
+                for (const QRect& part : {cell->TitleRect(), cell->CommentRect(), cell->DateRect(),
+                         cell->SizeRect(), cell->PictureSectionRect()}) {
+                    if (part.isEmpty())
+                        continue;
+                    const QRect inView = part.translated(at);
+                    if (!inView.intersects(viewport->rect()))
+                        continue;
+                    const QRect r(viewport->mapTo(m_view, inView.topLeft()), inView.size());
+                    ++captions;
+                    EXPECT_FALSE(r.intersects(box.geometry()))
+                        << "cell " << i << " part " << r.x() << "," << r.y() << " " << r.width() << "x"
+                        << r.height() << " box " << box.geometry().x() << "," << box.geometry().y();
+                }
+            }
+            EXPECT_GT(captions, 0);
+            // The last cell is in sight at the end of the scroll.
+            const CThumbCell* last = thumbs().Cell(thumbs().CellCount() - 1);
+            EXPECT_TRUE(viewport->rect().contains(last->ContentRect().translated(-offset).bottomLeft()));
+        }
+    }
 }
 
 // A row clicked in the list is the item the preview shows and the status bar
