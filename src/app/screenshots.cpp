@@ -140,6 +140,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -690,6 +691,54 @@ QWidget* viewerModeShot(int kind)
     }
     QTest::qWait(300);
     return f;
+}
+
+// The demo album's pictures as the results of a similar-image (2) or a shake and
+// defocus (3) search, scrolled to their end, where the search's box stands.
+QWidget* searchResultsShot(int kind)
+{
+    CMainFrame* f = DemoFrame();
+    auto* view = f ? dynamic_cast<CMainView*>(f->View()) : nullptr;
+    if (!view)
+        return nullptr;
+    if (f->IsFullScreen())
+        f->OnCommand(32931);
+    view->ExitViewerMode();
+    view->DataPane()->Modes().ChangeDisplayMode(DM_MEDIUM);
+    std::vector<qint32> items;
+    for (qsizetype i = 0; i < DemoItems().GetSize(); ++i)
+        items.push_back(DemoItems().GetAt(i)->Item.ItemNo);
+    CdbDatabase& db = g_DesktopManager.m_db;
+    (void)db.ClearSearchHits();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const bool added = kind == 2 ? db.AddSimilarityHit(items[i], 0.99 - 0.005 * double(i))
+                                     : db.AddBlurHit(items[i], 12.0 - 0.2 * double(i), -1.0);
+        if (!added)
+            std::fprintf(stderr, "search hit of item %d not added\n", int(items[i]));
+    }
+    f->Settings().SearchProcType = kind;
+    FolderData search;
+    search.Kind = NK_SEARCH_RESULT;
+    search.FolderNo = 0;
+    view->RedisplayItems(search);
+    QTest::qWait(300);
+    QScrollBar* bar = view->DataPane()->ThumbWnd()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QTest::qWait(200);
+    return f;
+}
+
+// The browser shows the tree's folder again after a search results' shot.
+void ShowTreeSelection()
+{
+    CMainFrame* f = DemoFrame();
+    auto* view = f ? dynamic_cast<CMainView*>(f->View()) : nullptr;
+    if (!view)
+        return;
+    (void)g_DesktopManager.m_db.ClearSearchHits();
+    FolderData selected;
+    g_DesktopManager.GetSelection(&selected, nullptr);
+    view->RedisplayItems(selected);
 }
 
 // The print dialog over the demo album's pictures in one of its patterns; the
@@ -1479,6 +1528,26 @@ const std::vector<Shot>& shots()
                 return f;
             },
             true},
+        // Search results with their box over the thumbnails, scrolled to the end.
+        {"main-window-blurresults", [] { return searchResultsShot(3); }, true, false,
+            [] { ShowTreeSelection(); }},
+        {"main-window-similarresults", [] { return searchResultsShot(2); }, true, false,
+            [] { ShowTreeSelection(); }},
+        // The frame back from full screen by Escape, whole with its menu and bars.
+        {"main-window-fullscreen-left",
+            []() -> QWidget* {
+                CMainFrame* f = DemoFrame();
+                if (!f)
+                    return nullptr;
+                if (!f->IsFullScreen())
+                    f->OnCommand(32931);
+                QTest::qWait(200);
+                f->activateWindow();
+                QTest::keyClick(f, Qt::Key_Escape);
+                QTest::qWait(200);
+                return f;
+            },
+            true, true},
         // The calendar of the demo album in the left pane, today's items shown.
         {"main-window-calendar",
             []() -> QWidget* {
