@@ -1528,26 +1528,6 @@ const std::vector<Shot>& shots()
                 return f;
             },
             true},
-        // Search results with their box over the thumbnails, scrolled to the end.
-        {"main-window-blurresults", [] { return searchResultsShot(3); }, true, false,
-            [] { ShowTreeSelection(); }},
-        {"main-window-similarresults", [] { return searchResultsShot(2); }, true, false,
-            [] { ShowTreeSelection(); }},
-        // The frame back from full screen by Escape, whole with its menu and bars.
-        {"main-window-fullscreen-left",
-            []() -> QWidget* {
-                CMainFrame* f = DemoFrame();
-                if (!f)
-                    return nullptr;
-                if (!f->IsFullScreen())
-                    f->OnCommand(32931);
-                QTest::qWait(200);
-                f->activateWindow();
-                QTest::keyClick(f, Qt::Key_Escape);
-                QTest::qWait(200);
-                return f;
-            },
-            true, true},
         // The calendar of the demo album in the left pane, today's items shown.
         {"main-window-calendar",
             []() -> QWidget* {
@@ -1862,6 +1842,27 @@ const std::vector<Shot>& shots()
                 d->show();
                 return d;
             }},
+        // Search results with their box over the thumbnails, scrolled to the end;
+        // last, as they leave the frame on a search node.
+        {"main-window-blurresults", [] { return searchResultsShot(3); }, true, false,
+            [] { ShowTreeSelection(); }},
+        {"main-window-similarresults", [] { return searchResultsShot(2); }, true, false,
+            [] { ShowTreeSelection(); }},
+        // The frame back from full screen by Escape, whole with its menu and bars.
+        {"main-window-fullscreen-left",
+            []() -> QWidget* {
+                CMainFrame* f = DemoFrame();
+                if (!f)
+                    return nullptr;
+                if (!f->IsFullScreen())
+                    f->OnCommand(32931);
+                QTest::qWait(200);
+                f->activateWindow();
+                QTest::keyClick(f, Qt::Key_Escape);
+                QTest::qWait(200);
+                return f;
+            },
+            true, true},
     };
     return table;
 }
