@@ -10,7 +10,9 @@ class IProgress;
 // 24-bit nor grey or a side is below 20 pixels (no library call); otherwise the library's failure
 // code (-16002 when the progress dialog's cancel stopped it), the target then
 // unchanged. With messages asked for, every failure but -16002 is told in a box
-// with the application title. The source is never changed. strength x 0.1 is
-// the blend of the restored picture over the source.
+// with the application title. The source is never changed. At strength 3 (the
+// automatic correction's) the blur is taken out as far as the picture's own
+// noise allows; above it further, below it in part (strength x 0.1 is the
+// blend of the restored picture over the source, fullest from 0.3 on).
 int CorrectBlur(CLead& source, CLead& target, IProgress* progress, double shakeLength, double shakeAngle,
     double defocusRadius, double strength, bool showMessages);

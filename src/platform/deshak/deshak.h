@@ -97,8 +97,10 @@ int DeshakThreadCount();
 
 // Takes the blur of the measures out of a picture: the corrected picture, of the
 // source's size and layout, goes to target (which may not overlap the source).
-// strength (0 leaves a copy) lowers the regularisation of the inverse filter and
-// blend (0..1) mixes the restored picture over the source; see deshakrestore.h.
+// strength (0 leaves a copy) lowers the regularisation of the inverse filter
+// below what the picture's own noise asks for at 3, and blend (0..1) mixes the
+// restored picture over the source, up to nine tenths from 0.3 on; see
+// deshakrestore.h.
 // On a stop through the callback (-16002) or any failure the target is left as
 // it was.
 int DeshakGetImage(const unsigned char* source, unsigned char* target, int width, int height, double length,

@@ -44,6 +44,142 @@ int Mirror(int i, int n)
     return i < n ? i : period - i;
 }
 
+// The standard deviation of the channel's noise in levels, after Immerkaer,
+// "Fast noise variance estimation" (CVIU 64, 1996): the mask
+//     1 -2  1
+//    -2  4 -2
+//     1 -2  1
+// answers a plane or a ramp with 0 and white noise of sigma with sigma x 6;
+// the median of its size (times 1.4826, a normal distribution's median
+// absolute deviation) leaves out the edges and textures that answer it
+// too, which a blurred picture has few of anyway. Every other row is looked at.
+double NoiseSigma(const DeshakRows& source, int offset, int width, int height)
+{
+    const int bpp = source.bytesPerPixel;
+    // The answers are whole numbers within 16 x 255.
+    std::vector<int64_t> histogram(16 * 255 + 1, 0);
+    int64_t count = 0;
+    auto row = [&](int y) { return source.first + int64_t(y) * source.step + offset; };
+    for (int y = 1; y + 1 < height; y += 2) {
+        const unsigned char *a = row(y - 1), *b = row(y), *c = row(y + 1);
+        for (int x = 1; x + 1 < width; ++x) {
+            const size_t l = size_t(x - 1) * size_t(bpp), m = size_t(x) * size_t(bpp),
+                         r = size_t(x + 1) * size_t(bpp);
+            const int v = a[l] - 2 * a[m] + a[r] - 2 * (b[l] - 2 * b[m] + b[r]) + c[l] - 2 * c[m] + c[r];
+            ++histogram[size_t(v < 0 ? -v : v)];
+            ++count;
+        }
+    }
+    if (count == 0)
+        return 0;
+    // The median, taking each whole answer k as spread over k - 1/2 .. k + 1/2.
+    const double half = double(count) / 2;
+    int64_t below = 0;
+    for (size_t k = 0; k < histogram.size(); ++k) {
+        if (double(below + histogram[k]) >= half) {
+            const double within = (half - double(below)) / double(histogram[k]);
+            const double median = k == 0 ? within * 0.5 : double(k) - 0.5 + within;
+            return 1.4826 * median / 6.0;
+        }
+        below += histogram[k];
+    }
+    return 0;
+}
+
+// The kernel the restoration takes out: the measured path convolved with the
+// defocus as a lens gives it, a Gaussian of deviation radius / kDefocusSpread
+// cut at three deviations (see deshakrestore.h).
+Psf RestorationPsf(double length, double angle, double radius)
+{
+    if (radius <= 0)
+        return MakePsf(length, angle, 0.0);
+    const double sigma = radius / kDefocusSpread;
+    const int half = int(std::ceil(3 * sigma));
+    Psf g;
+    g.size = 2 * half + 1;
+    g.values.resize(size_t(g.size) * size_t(g.size));
+    double sum = 0;
+    for (int y = -half; y <= half; ++y)
+        for (int x = -half; x <= half; ++x) {
+            const double v = std::exp(-(x * x + y * y) / (2 * sigma * sigma));
+            g.values[size_t(y + half) * size_t(g.size) + size_t(x + half)] = float(v);
+            sum += v;
+        }
+    for (float& v : g.values)
+        v = float(v / sum);
+    return length > 0 ? Convolve(MakeLinePsf(length, angle), g) : g;
+}
+
+// Whether the defocus is a uniform disc rather than a lens's softer spread: a
+// disc's transfer function falls to dark rings, the first at 0.61 / radius
+// cycles per pixel and a bright one (13 % of the light) after it at 0.81 /
+// radius, where the Gaussian's only goes on falling, and a picture's power
+// falls with the frequency too. So the power rising again past the first ring
+// tells a disc. Read on the radial power of a Hann-windowed tile from the
+// middle of the picture (green, or the grey levels); a picture too small for
+// a tile, or a disc whose rings lie beyond what the pixels hold, keeps the
+// lens's spread.
+bool DefocusIsDisc(const DeshakRows& rows, int width, int height, double radius)
+{
+    const int n = std::min(512, std::min(width, height)) & ~1;
+    if (n < 64)
+        return false;
+    const int offset = rows.bytesPerPixel == 1 ? 0 : rows.green;
+    const int x0 = (width - n) / 2, y0 = (height - n) / 2;
+    FloatBuffer plane(size_t(n) * size_t(n)), spec(size_t(n) * size_t(n / 2 + 1) * 2);
+    fftwf_plan forward = ForwardPlan(n);
+    if (!plane.ok() || !spec.ok() || !forward)
+        return false;
+    std::vector<float> hann(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        hann[size_t(i)] = float(0.5 - 0.5 * std::cos(2 * M_PI * (i + 0.5) / n));
+    double mean = 0;
+    for (int y = 0; y < n; ++y) {
+        const unsigned char* p = rows.first + int64_t(y0 + y) * rows.step + offset;
+        for (int x = 0; x < n; ++x)
+            mean += p[size_t(x0 + x) * size_t(rows.bytesPerPixel)];
+    }
+    mean /= double(n) * n;
+    for (int y = 0; y < n; ++y) {
+        const unsigned char* p = rows.first + int64_t(y0 + y) * rows.step + offset;
+        float* d = plane.data() + size_t(y) * size_t(n);
+        for (int x = 0; x < n; ++x)
+            d[x] = float(
+                (p[size_t(x0 + x) * size_t(rows.bytesPerPixel)] - mean) * hann[size_t(x)] * hann[size_t(y)]);
+    }
+    Fftw().fftwf_execute_dft_r2c(forward, plane.data(), spec.complex());
+    // Radial bins one frequency step wide.
+    const int bins = n / 2;
+    std::vector<double> power(size_t(bins), 0), count(size_t(bins), 0);
+    const int halfW = n / 2 + 1;
+    const fftwf_complex* c = spec.complex();
+    for (int ky = 0; ky < n; ++ky) {
+        const int j = ky <= n / 2 ? ky : ky - n;
+        for (int kx = 0; kx < halfW; ++kx) {
+            const int b = int(std::sqrt(double(kx) * kx + double(j) * j));
+            if (b >= bins)
+                continue;
+            const fftwf_complex& g = c[size_t(ky) * size_t(halfW) + size_t(kx)];
+            power[size_t(b)] += double(g[0]) * g[0] + double(g[1]) * g[1];
+            count[size_t(b)] += 1;
+        }
+    }
+    // The power over the first dark ring and over the bright ring after it.
+    auto band = [&](double from, double to) {
+        double sum = 0, k = 0;
+        for (int b = 1; b < bins; ++b) {
+            const double f = (b + 0.5) / n;
+            if (f >= from / radius && f <= to / radius) {
+                sum += power[size_t(b)];
+                k += count[size_t(b)];
+            }
+        }
+        return k > 0 ? sum / k : -1.0;
+    };
+    const double dark = band(0.56, 0.66), bright = band(0.75, 0.90);
+    return dark >= 0 && bright > 0 && dark < kRingDip * bright;
+}
+
 // What the channels of one correction share: the padded geometry, the filter
 // and where each padded column and row comes from.
 struct Layout {
@@ -51,7 +187,15 @@ struct Layout {
     std::vector<int> srcX, srcY; // the mirrored source column / row of each padded one
     std::vector<int> distX, distY; // its distance outside the picture (0 inside)
     std::vector<float> fade; // weight of the mirrored picture at each distance
-    const fftwf_complex* filter = nullptr;
+    struct Tap {
+        int dx, dy;
+        float w;
+    };
+    std::vector<Tap> taps; // the kernel: blurred(x, y) = sum w sharp(x - dx, y - dy)
+    const fftwf_complex* transfer = nullptr; // H of the blur model, centred on (0, 0)
+    const float* variance = nullptr;
+    std::vector<float> fx2, fy2; // squared frequency (cycles per pixel) of each column / row
+    float trust = 1.0f; // strength / kPlainStrength: divides the noise-to-signal ratio
     float mix = 1.0f;
 };
 
@@ -103,15 +247,95 @@ bool RestoreChannel(const DeshakRows& source, unsigned char* target, long long t
     }
     if (stop)
         return true;
+    // The padding is blurred by the kernel too, so that it holds nothing at
+    // the frequencies the blur takes away: the mirrored picture is blurred by
+    // the mirrored kernel (a shake at 30 degrees mirrors into one at 150), and
+    // the filter would raise what that left at the zeros of H into ringing
+    // that reaches into the picture.
+    if (!l.taps.empty()) {
+        std::vector<float> padding;
+        padding.reserve(realCount - size_t(l.width) * size_t(l.height));
+        auto blurRun = [&](int y, int x0, int x1) {
+            for (int x = x0; x < x1; ++x) {
+                float acc = 0;
+                for (const Layout::Tap& t : l.taps) {
+                    int sy = y - t.dy, sx = x - t.dx;
+                    sy += sy < 0 ? l.padH : (sy >= l.padH ? -l.padH : 0);
+                    sx += sx < 0 ? l.padW : (sx >= l.padW ? -l.padW : 0);
+                    acc += t.w * buf.data()[size_t(sy) * size_t(l.padW) + size_t(sx)];
+                }
+                padding.push_back(acc);
+            }
+        };
+        auto eachRun = [&](auto&& run) {
+            for (int y = 0; y < l.padH; ++y) {
+                if (l.distY[size_t(y)] > 0) {
+                    run(y, 0, l.padW);
+                } else {
+                    run(y, 0, l.margin);
+                    run(y, l.margin + l.width, l.padW);
+                }
+            }
+        };
+        eachRun(blurRun);
+        size_t next = 0;
+        eachRun([&](int y, int x0, int x1) {
+            float* row = buf.data() + size_t(y) * size_t(l.padW);
+            for (int x = x0; x < x1; ++x)
+                row[x] = padding[next++];
+        });
+    }
+    if (stop)
+        return true;
+    const double sigma = std::max(kLeastNoise, NoiseSigma(source, offset, l.width, l.height));
     Fftw().fftwf_execute_dft_r2c(forward, buf.data(), spec.complex());
     if (stop)
         return true;
     fftwf_complex* c = spec.complex();
-    for (size_t i = 0; i < cplx; ++i) {
-        const float re = c[i][0], im = c[i][1];
-        const float fr = l.filter[i][0], fi = l.filter[i][1];
-        c[i][0] = re * fr - im * fi;
-        c[i][1] = re * fi + im * fr;
+    const int halfW = l.padW / 2 + 1;
+    const double n = double(realCount);
+    // The sharp picture's power is taken as A / f^2, as a photograph's falls,
+    // and A read where the blur has left most of it: at low frequencies, each
+    // power set against |H|^2 / f^2 in a least-squares fit.
+    double num = 0, den = 0;
+    {
+        const int kyMax = int(kSignalBand[1] * l.padH) + 1, kxMax = int(kSignalBand[1] * l.padW) + 1;
+        for (int j = -kyMax; j <= kyMax; ++j) {
+            const int ky = (j + l.padH) % l.padH;
+            for (int kx = 0; kx <= std::min(kxMax, halfW - 1); ++kx) {
+                const double f2 = double(l.fx2[size_t(kx)]) + double(l.fy2[size_t(ky)]);
+                if (f2 < kSignalBand[0] * kSignalBand[0] || f2 > kSignalBand[1] * kSignalBand[1])
+                    continue;
+                const size_t i = size_t(ky) * size_t(halfW) + size_t(kx);
+                const double hr = l.transfer[i][0], hi = l.transfer[i][1];
+                const double h2 = hr * hr + hi * hi;
+                const double g2 = (double(c[i][0]) * c[i][0] + double(c[i][1]) * c[i][1]) / n;
+                const double model = h2 / f2;
+                num += g2 * model;
+                den += model * model;
+            }
+        }
+    }
+    // The noise's power per frequency, the picture being the part of the
+    // padded plane that carries it.
+    const double noisePower = sigma * sigma * double(l.width) * double(l.height) / n;
+    const double signal = den > 0 ? num / den : 0;
+    // The noise-to-signal ratio at frequency f is then noise x f^2 / A.
+    const float ratio = signal > 0 ? float(kNoiseWeight * noisePower / signal / double(l.trust)) : 0.0f;
+    for (int ky = 0; ky < l.padH; ++ky) {
+        const float fy2 = l.fy2[size_t(ky)];
+        fftwf_complex* row = c + size_t(ky) * size_t(halfW);
+        const fftwf_complex* h = l.transfer + size_t(ky) * size_t(halfW);
+        const float* var = l.variance + size_t(ky) * size_t(halfW);
+        for (int kx = 0; kx < halfW; ++kx) {
+            const float hr = h[kx][0], hi = h[kx][1];
+            const float nsr = std::max(kLeastRatio, ratio * (l.fx2[size_t(kx)] + fy2));
+            const float d = hr * hr + hi * hi + nsr + var[kx];
+            // G conj(H) / (|H|^2 + NSR)
+            const float re = row[kx][0], im = row[kx][1];
+            row[kx][0] = (re * hr + im * hi) / d;
+            row[kx][1] = (im * hr - re * hi) / d;
+        }
     }
     Fftw().fftwf_execute_dft_c2r(inverse, spec.complex(), buf.data());
     if (stop)
@@ -166,56 +390,78 @@ int DeshakGetImageRows(const DeshakRows& source, unsigned char* target, long lon
         return DESHAK_OK;
     }
     try {
-        const Psf psf = MakePsf(length >= 1.0 ? length : 0.0, angle, radius >= 0.5 ? radius : 0.0);
+        const double l0 = length >= 1.0 ? length : 0.0, d0 = radius >= 0.5 ? radius : 0.0;
+        const bool disc = d0 > 0 && DefocusIsDisc(source, width, height, d0);
+        const Psf psf = disc ? MakePsf(l0, angle, d0) : RestorationPsf(l0, angle, d0);
         Layout l;
         l.width = width;
         l.height = height;
-        l.margin = std::max(16, psf.size * 2);
+        l.margin = std::max(16, psf.size * 2 + 8);
         l.padW = SmoothSize(width + 2 * l.margin);
         l.padH = SmoothSize(height + 2 * l.margin);
-        l.mix = float(std::min(1.0, blend));
+        // Up to the plain strength the restored share grows with the blend;
+        // from twice it the source's tenth goes, all of it at a blend of 1.
+        const double plainBlend = kPlainStrength * 0.1, surerBlend = 2 * plainBlend;
+        l.mix = float(blend <= plainBlend ? kRestoredShare * blend / plainBlend
+                : blend <= surerBlend
+                ? kRestoredShare
+                : std::min(
+                    1.0, kRestoredShare + (1 - kRestoredShare) * (blend - surerBlend) / (1 - surerBlend)));
         const size_t cplx = size_t(l.padH) * size_t(l.padW / 2 + 1);
 
-        // The filter conj(H) / (|H|^2 + K), H the transform of the kernel centred
-        // on (0, 0), in one complex array all channels read.
-        FloatBuffer filter(cplx * 2);
+        // H, the transform of the kernel centred on (0, 0), in one complex
+        // array all channels read; each channel makes its own filter of it.
+        FloatBuffer transfer(cplx * 2), variance(cplx);
         {
-            FloatBuffer k(size_t(l.padW) * size_t(l.padH));
+            FloatBuffer k(size_t(l.padW) * size_t(l.padH)), one(cplx * 2);
             fftwf_plan forward = ForwardPlan(l.padH, l.padW);
-            if (!k.ok() || !filter.ok() || !forward)
+            if (!k.ok() || !transfer.ok() || !variance.ok() || !one.ok() || !forward)
                 return DESHAK_E_MEMORY;
-            std::fill(k.data(), k.data() + size_t(l.padW) * size_t(l.padH), 0.0f);
-            const int half = psf.size / 2;
-            for (int y = 0; y < psf.size; ++y)
-                for (int x = 0; x < psf.size; ++x) {
-                    const int ky = ((y - half) % l.padH + l.padH) % l.padH;
-                    const int kx = ((x - half) % l.padW + l.padW) % l.padW;
-                    k.data()[size_t(ky) * size_t(l.padW) + size_t(kx)] += psf.at(x, y);
-                }
-            Fftw().fftwf_execute_dft_r2c(forward, k.data(), filter.complex());
-            // The regularisation follows the picture's own signal, which falls
-            // as 1 / f^2 in a photograph while noise and JPEG errors stay flat:
-            // above kPriorFrequency it grows with f^2, so that frequencies the
-            // blur left almost nothing of are not raised into ringing when the
-            // real blur is not quite the model's line or disc.
-            const float noise = float(kBaseNoise / strength);
-            const int halfW = l.padW / 2 + 1;
-            fftwf_complex* f = filter.complex();
-            for (int ky = 0; ky < l.padH; ++ky) {
-                const float fy = float(ky <= l.padH / 2 ? ky : ky - l.padH) / float(l.padH);
-                for (int kx = 0; kx < halfW; ++kx) {
-                    const float fx = float(kx) / float(l.padW);
-                    const float prior
-                        = std::max(1.0f, (fx * fx + fy * fy) / float(kPriorFrequency * kPriorFrequency));
-                    fftwf_complex& c = f[size_t(ky) * size_t(halfW) + size_t(kx)];
-                    const float re = c[0], im = c[1];
-                    const float den = re * re + im * im + noise * prior;
-                    c[0] = re / den;
-                    c[1] = -im / den;
+            std::fill(transfer.data(), transfer.data() + cplx * 2, 0.0f);
+            std::fill(variance.data(), variance.data() + cplx, 0.0f);
+            // The far end of the strength takes the measures as surer.
+            const double spread = kSizeSpread * std::min(1.0, 2 * kPlainStrength / strength);
+            const double sizes[3] = {1.0 - spread, 1.0, 1.0 + spread};
+            const int count = 3;
+            for (int e = 0; e < count; ++e) {
+                const double f = sizes[e];
+                const Psf p = disc ? MakePsf(l0 * f, angle, d0 * f) : RestorationPsf(l0 * f, angle, d0 * f);
+                std::fill(k.data(), k.data() + size_t(l.padW) * size_t(l.padH), 0.0f);
+                const int half = p.size / 2;
+                for (int y = 0; y < p.size; ++y)
+                    for (int x = 0; x < p.size; ++x) {
+                        const int ky = ((y - half) % l.padH + l.padH) % l.padH;
+                        const int kx = ((x - half) % l.padW + l.padW) % l.padW;
+                        k.data()[size_t(ky) * size_t(l.padW) + size_t(kx)] += p.at(x, y);
+                    }
+                Fftw().fftwf_execute_dft_r2c(forward, k.data(), one.complex());
+                for (size_t i = 0; i < cplx; ++i) {
+                    const float re = one.complex()[i][0], im = one.complex()[i][1];
+                    transfer.complex()[i][0] += re / float(count);
+                    transfer.complex()[i][1] += im / float(count);
+                    variance.data()[i] += (re * re + im * im) / float(count);
                 }
             }
+            for (size_t i = 0; i < cplx; ++i) {
+                const float re = transfer.complex()[i][0], im = transfer.complex()[i][1];
+                variance.data()[i] = std::max(0.0f, variance.data()[i] - re * re - im * im);
+            }
         }
-        l.filter = filter.complex();
+        l.transfer = transfer.complex();
+        l.variance = variance.data();
+        for (int y = 0; y < psf.size; ++y)
+            for (int x = 0; x < psf.size; ++x)
+                if (psf.at(x, y) > 0)
+                    l.taps.push_back({x - psf.size / 2, y - psf.size / 2, psf.at(x, y)});
+        l.trust = float(std::pow(strength / kPlainStrength, kTrustPower));
+        l.fx2.resize(size_t(l.padW / 2 + 1));
+        for (int kx = 0; kx <= l.padW / 2; ++kx)
+            l.fx2[size_t(kx)] = float(kx) * float(kx) / (float(l.padW) * float(l.padW));
+        l.fy2.resize(size_t(l.padH));
+        for (int ky = 0; ky < l.padH; ++ky) {
+            const float fy = float(ky <= l.padH / 2 ? ky : ky - l.padH) / float(l.padH);
+            l.fy2[size_t(ky)] = fy * fy;
+        }
         l.srcX.resize(size_t(l.padW));
         l.distX.resize(size_t(l.padW));
         for (int x = 0; x < l.padW; ++x) {

@@ -6,6 +6,7 @@
 // than the blurred photograph put through them does; and the levels obey the
 // rules they obey elsewhere (no channel crossing the sharp photograph's mean,
 // an unfaulted photograph left within 15 levels).
+#include "correction/blur/analyzeblur.h"
 #include "correction/blur/correctblur.h"
 #include "correction/engine/correctionengine.h"
 #include "platform/imaging/lead.h"
@@ -95,9 +96,8 @@ TEST(DeblurThenLevels, EveryChannelKeepsTheDeblursGainOnColourAndGreyPhotographs
         const char* name;
         double sigma; // a Gaussian defocus, or
         double length, angle; // a straight shake
-        double radius; // the disc the deblur takes out for the defocus
     };
-    const Blur blurs[] = {{"defocus sigma 2", 2.0, 0, 0, 4.0}, {"shake 9 px at 30 degrees", 0, 9.0, 30.0, 0}};
+    const Blur blurs[] = {{"defocus sigma 2", 2.0, 0, 0}, {"shake 9 px at 30 degrees", 0, 9.0, 30.0}};
     struct Photo {
         const char* name;
         bool grey;
@@ -129,8 +129,11 @@ TEST(DeblurThenLevels, EveryChannelKeepsTheDeblursGainOnColourAndGreyPhotographs
             }
             ASSERT_EQ(source.LoadMemory(png, 0, 1, 1, qint32(png.size())), 0);
             ASSERT_EQ(source.PictureBits(), ph.grey ? 8 : 24);
-            ASSERT_EQ(
-                CorrectBlur(source, target, nullptr, blur.length, blur.angle, blur.radius, 3.0, false), 0);
+            // The measures as the correction dialog and the automatic run
+            // take them: from the analysis of the blurred photograph.
+            double length = -1, angle = -1, radius = -1;
+            ASSERT_EQ(AnalyzeBlur(source, nullptr, &length, &angle, &radius, false), 0);
+            ASSERT_EQ(CorrectBlur(source, target, nullptr, length, angle, radius, 3.0, false), 0);
             const QImage deblurred = target.ToImage().convertToFormat(QImage::Format_RGB888);
             AutoCorrectLevels(&target);
             const QImage result = target.ToImage().convertToFormat(QImage::Format_RGB888);
