@@ -13,7 +13,7 @@
 
 namespace testsupport {
 
-void WhenModal(const char* className, std::function<void(QWidget*)> action)
+QObject* WhenModal(const char* className, std::function<void(QWidget*)> action)
 {
     auto* timer = new QTimer;
     timer->setInterval(10);
@@ -26,6 +26,7 @@ void WhenModal(const char* className, std::function<void(QWidget*)> action)
         action(w);
     });
     timer->start();
+    return timer;
 }
 
 namespace {

@@ -49,8 +49,9 @@ private:
 
 // Calls the function with the active modal widget once one of that class (any
 // class for null) is shown, polling the event loop; then stops looking. For
-// driving a dialog's own modal loop from the test.
-void WhenModal(const char* className, std::function<void(QWidget*)> action);
+// driving a dialog's own modal loop from the test. The returned watch may be
+// deleted to stop looking for a dialog that should never have come.
+QObject* WhenModal(const char* className, std::function<void(QWidget*)> action);
 
 // A piece of a test that must run in a process of its own (it changes the
 // process's time zone, folders or settings). Registered by name at static

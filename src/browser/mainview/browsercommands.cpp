@@ -12,6 +12,7 @@
 #include "browser/preview/previewpane.h"
 #include "pipeline/transfer/clipboardblock.h"
 #include "platform/settings/profile.h"
+#include "platform/ui/desktopopen.h"
 #include "platform/ui/dialogbase.h"
 #include "platform/ui/messagebox.h"
 #include "shell/commands/commandregistry.h"
@@ -460,8 +461,16 @@ void CBrowserCommands::OnMakePdf()
     if (save.DoModal() != IDOK || save.selectedFiles().isEmpty())
         return;
     const QString output = save.selectedFiles().first();
-    if (pdf.Convert(&m_view, files, itemNos, output, size) && QFileInfo(output).isFile())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(output));
+    if (!pdf.Convert(&m_view, files, itemNos, output, size) || !QFileInfo(output).isFile())
+        return;
+    // A desktop without a PDF viewer must not leave the user guessing where the
+    // new file went.
+    OpenWithDesktop(output, [output, caption] {
+        ShowMessage(QStringLiteral("PDFファイルを表示するプログラムが見つかりませんでした。\n"
+                                   "PDFファイルは次の場所に作成されています。\n")
+                + QDir::toNativeSeparators(output),
+            caption);
+    });
 }
 
 void CBrowserCommands::OnSendToWord()

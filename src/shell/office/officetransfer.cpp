@@ -1,6 +1,7 @@
 #include "shell/office/officetransfer.h"
 
 #include "platform/imaging/lead.h"
+#include "platform/ui/desktopopen.h"
 #include "platform/ui/messagebox.h"
 #include "shell/office/odfpicturedocument.h"
 #include "store/files/filefunctions.h"
@@ -9,7 +10,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace {
 
@@ -17,11 +17,6 @@ namespace {
 constexpr short kPngFormat = 75;
 // Pictures above this size in memory are offered smaller (11 MiB).
 constexpr double kTransferLimit = 11534336.0;
-
-bool StartDetached(const QString& program, const QStringList& arguments)
-{
-    return QProcess::startDetached(program, arguments);
-}
 
 void Say(const QString& text, unsigned type = MB_OK)
 {
@@ -93,8 +88,17 @@ bool TransferImagesToOffice(int kind, const QStringList& paths, const OfficeTran
         Say(QStringLiteral("画像の転送に失敗しました。"), MB_ICONSTOP);
         return false;
     }
-    // "-n" opens the document as a new, untitled one made from it.
-    const auto start = options.start ? options.start : StartDetached;
+    // "-n" opens the document as a new, untitled one made from it. The suite
+    // may start and end at once, unable to show a window (no display it can
+    // use, a broken profile): the document is kept and the user told where.
+    const auto start = options.start ? options.start : [target](const QString& p, const QStringList& a) {
+        return StartWatched(p, a, [target] {
+            Say(QStringLiteral("画像を転送した文書を開くことができませんでした。\n"
+                               "文書は次の場所に保存されています。\n")
+                    + QDir::toNativeSeparators(target),
+                MB_ICONSTOP);
+        }) != nullptr;
+    };
     if (!start(program, {QStringLiteral("-n"), target})) {
         QFile::remove(target);
         Say(kind == 1 ? QStringLiteral("Word を発見できませんでした。")

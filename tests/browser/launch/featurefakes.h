@@ -4,6 +4,7 @@
 #include "browser/launch/featureservices.h"
 #include "store/services/mainframe.h"
 
+#include <QFile>
 #include <deque>
 
 struct FakeHtmlAlbum final : IHtmlAlbumMaker {
@@ -111,11 +112,12 @@ struct FakePdf final : IPdfMaker {
         size.scale = 0.5;
         return true;
     }
-    bool Convert(QWidget*, const QStringList& f, const std::vector<qint32>&, const QString&,
+    bool Convert(QWidget*, const QStringList& f, const std::vector<qint32>&, const QString& output,
         const PdfImageSize&) override
     {
         converted.push_back(f);
-        return true;
+        QFile file(output);
+        return file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4\n") > 0;
     }
     QStringList questions;
     std::vector<QStringList> converted;

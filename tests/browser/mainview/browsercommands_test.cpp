@@ -19,7 +19,10 @@
 #include "support/platformfakes.h"
 #include "support/storefakes.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScopeGuard>
 
 namespace {
@@ -404,10 +407,11 @@ TEST_F(BrowserCommandsTest, APdfOfMissingFilesNamesThemInOneMessageAndAsksForNoF
     ASSERT_TRUE(QFile::remove(m_albumDir + QStringLiteral("/a.jpg")));
     ASSERT_TRUE(QFile::remove(m_albumDir + QStringLiteral("/b.jpg")));
     bool saveDialog = false;
-    testsupport::WhenModal("QFileDialog", [&saveDialog](QWidget* w) {
+    const QPointer<QObject> watch = testsupport::WhenModal("QFileDialog", [&saveDialog](QWidget* w) {
         saveDialog = true;
         QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
     });
+    const auto stopWatching = qScopeGuard([&watch] { delete watch.data(); });
     m_frame->OnCommand(cmd::MakePdf);
     EXPECT_EQ(m_pdf.questions, QStringList{QStringLiteral("PDFに埋め込む画像サイズを縮小しますか？")});
     // One box names both files.
@@ -422,6 +426,34 @@ TEST_F(BrowserCommandsTest, APdfOfMissingFilesNamesThemInOneMessageAndAsksForNoF
     QTest::qWait(100);
     EXPECT_FALSE(saveDialog);
     EXPECT_TRUE(m_pdf.converted.empty());
+}
+
+// A made PDF that no program of the desktop takes is named with its place, so
+// that the user can find it without a viewer.
+TEST_F(BrowserCommandsTest, AMadePdfThatNoViewerTakesIsNamedWithItsPlace)
+{
+    const ItemData a = AddFile(QStringLiteral("a"), QStringLiteral("jpg"), IT_PICTURE);
+    Select({a.ItemNo});
+    ASSERT_TRUE(Enabled(cmd::MakePdf));
+    const QString bin = testsupport::MakeTempDir(QStringLiteral("noviewer"));
+    ASSERT_TRUE(WriteBytes(bin + QStringLiteral("/xdg-open"), "#!/bin/sh\nexit 3\n"));
+    ASSERT_TRUE(QFile::setPermissions(bin + QStringLiteral("/xdg-open"), QFile::ReadOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
+    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+    const QString output
+        = testsupport::MakeTempDir(QStringLiteral("pdfout")) + QStringLiteral("/アルバム.pdf");
+    testsupport::WhenModal("QFileDialog", [&output](QWidget* w) {
+        auto* dialog = static_cast<QFileDialog*>(w);
+        dialog->selectFile(output);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    m_frame->OnCommand(cmd::MakePdf);
+    ASSERT_EQ(m_pdf.converted.size(), 1u);
+    ASSERT_TRUE(QFileInfo(output).isFile());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_boxes.count() > 0; }, 60000));
+    EXPECT_EQ(m_boxes.messages().front().caption, QStringLiteral("PDF作成"));
+    EXPECT_TRUE(m_boxes.lastText().endsWith(u'\n' + output)) << qPrintable(m_boxes.lastText());
 }
 
 TEST_F(BrowserCommandsTest, TheSlideshowCommandTakesItsSettingsAndGoesFullScreen)

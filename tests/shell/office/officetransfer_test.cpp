@@ -10,11 +10,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -259,6 +261,23 @@ TEST(OfficeSuite, ConvertedDocumentsShowEveryPicture)
         const QStringList lines = list.split(u'\n', Qt::SkipEmptyParts);
         EXPECT_EQ(lines.size() - 2, 3) << qPrintable(list);
     }
+}
+
+// A suite that starts and ends at once, unable to show a window, leaves the
+// document where it was written, and the user is told where that is.
+TEST_F(OfficeTransferTest, ASuiteThatCannotShowAWindowLeavesTheDocumentAndSaysWhere)
+{
+    ASSERT_TRUE(QFile::setPermissions(m_suite, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(testsupport::WriteBytes(m_suite, "#!/bin/sh\necho 'cannot open display' >&2\nexit 1\n"));
+    const QString small = MakePicture(m_dir, QStringLiteral("small.png"), 64, 48, "PNG");
+    OfficeTransferOptions o;
+    o.folder = m_out;
+    ASSERT_TRUE(TransferImagesToOffice(1, {small}, o));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_boxes.count() > 0; }, 60000));
+    const QString document = m_out + QStringLiteral("/Orrinda.odt");
+    EXPECT_TRUE(QFileInfo(document).isFile());
+    EXPECT_TRUE(m_boxes.lastText().endsWith(u'\n' + document)) << qPrintable(m_boxes.lastText());
+    EXPECT_EQ(m_boxes.count(), 1u);
 }
 
 } // namespace
