@@ -8,6 +8,7 @@
 #include "browser/preview/previewpane.h"
 #include "browser/sourceimage/sourceimagepane.h"
 #include "browser/thumbpane/datathumbwnd.h"
+#include "pipeline/import/importjournal.h"
 #include "pipeline/sync/folderkinds.h"
 #include "pipeline/sync/foldersync.h"
 #include "platform/imaging/exifmodule.h"
@@ -636,6 +637,11 @@ void CMainView::OnTreeSelChanged(TreeNode node)
             ShowFolder(FolderData());
             return;
         }
+        // What an import killed on the way left goes before the folder is
+        // listed (the listing would take its files for the user's), here on
+        // the open rather than in the check after the paint, which leaves the
+        // album's files to its scan.
+        (void)RecoverInterruptedImports(&g_DesktopManager.m_db, WorkFileSweep::Behind);
         // After the album's database was replaced by its backup, every folder
         // is checked once, whatever the preference says: the files added since
         // the backup have no rows and would otherwise stay out of the album.

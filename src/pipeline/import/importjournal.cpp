@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QThreadPool>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
@@ -221,7 +222,7 @@ void CImportJournal::Clear()
     m_fd = -1;
 }
 
-ImportRecovery RecoverInterruptedImports(CdbDatabase* db)
+ImportRecovery RecoverInterruptedImports(CdbDatabase* db, WorkFileSweep sweep)
 {
     ImportRecovery done;
     if (!db || !db->IsOpen() || ImportWorkUnderWay() || CImportRun::ActiveFor(db)
@@ -249,8 +250,17 @@ ImportRecovery RecoverInterruptedImports(CdbDatabase* db)
         swept.insert(dbPath);
     }
     if (first || !folders.empty()) {
-        done.workFiles += RemoveAbandonedSideWorkFiles(dbPath);
-        done.workFiles += RemoveAbandonedCopiesBeside(dbPath);
+        if (sweep == WorkFileSweep::Behind) {
+            // Only files no writer holds go, so the sweep may run beside the
+            // window and a later import.
+            QThreadPool::globalInstance()->start([dbPath] {
+                (void)RemoveAbandonedSideWorkFiles(dbPath);
+                (void)RemoveAbandonedCopiesBeside(dbPath);
+            });
+        } else {
+            done.workFiles += RemoveAbandonedSideWorkFiles(dbPath);
+            done.workFiles += RemoveAbandonedCopiesBeside(dbPath);
+        }
     }
     return done;
 }

@@ -62,4 +62,10 @@ struct ImportRecovery {
 // the album's making). Nothing while an import of this process is under way or
 // a transaction of the database is open. The folders of the items are swept by
 // the import into them and by the folder check.
-ImportRecovery RecoverInterruptedImports(CdbDatabase* db);
+//
+// Behind: the notes are read at once (two files looked up when there are
+// none), the listing of the side folder and of the database's folder, which
+// grows with the album, is left to a worker, so that an album's open on the
+// window's thread does not wait for it; workFiles then counts nothing.
+enum class WorkFileSweep { Now, Behind };
+ImportRecovery RecoverInterruptedImports(CdbDatabase* db, WorkFileSweep sweep = WorkFileSweep::Now);

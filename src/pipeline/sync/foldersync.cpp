@@ -408,8 +408,12 @@ FolderCheckStep PrepareFolderCheckFolder(
     plan->prefix = QStringLiteral("検索中...\n") + display;
     Status(progress, plan->prefix);
     // Files an import killed on the way named before its rows were committed
-    // go before the listing, which would take them for new files.
-    (void)RecoverInterruptedImports(&g_DesktopManager.m_db);
+    // go before the listing, which would take them for new files. A check that
+    // leaves the disk to its scan (after the first paint) runs on an album
+    // whose open has done this already, and the window's thread must not
+    // look at the album's files then.
+    if (lookAtDisk)
+        (void)RecoverInterruptedImports(&g_DesktopManager.m_db);
 
     FolderData folder = node;
     if (g_DesktopManager.GetFolderPath(folder, &plan->path, true) != FP_OK)

@@ -20,17 +20,19 @@ QProcess* StartWatched(const QString& program, const QStringList& arguments, std
             call();
         }
     };
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, fail](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            fail();
+    QObject::connect(
+        process, &QProcess::errorOccurred, process, [process, fail](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) {
+                fail();
+                process->deleteLater();
+            }
+        });
+    QObject::connect(
+        process, &QProcess::finished, process, [process, fail](int code, QProcess::ExitStatus status) {
+            if (status != QProcess::NormalExit || code != 0)
+                fail();
             process->deleteLater();
-        }
-    });
-    QObject::connect(process, &QProcess::finished, process, [process, fail](int code, QProcess::ExitStatus status) {
-        if (status != QProcess::NormalExit || code != 0)
-            fail();
-        process->deleteLater();
-    });
+        });
     process->start(program, arguments);
     return process;
 }

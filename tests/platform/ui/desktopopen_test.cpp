@@ -28,7 +28,10 @@ protected:
     {
         const QString path = m_bin + QStringLiteral("/xdg-open");
         ASSERT_TRUE(testsupport::WriteBytes(path,
-            QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1/handed'\nexit %2\n").arg(m_bin).arg(code).toUtf8()));
+            QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1/handed'\nexit %2\n")
+                .arg(m_bin)
+                .arg(code)
+                .toUtf8()));
         ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner));
     }
     // Runs the hand-over to its end and counts the failures it reported.
@@ -65,11 +68,12 @@ TEST_F(DesktopOpenTest, EachWayAHandOverFailsIsReportedOnceAndASuccessNever)
     }
     // A program that is not there.
     m_failures = 0;
-    EXPECT_EQ(Failures(StartWatched(m_bin + QStringLiteral("/no-such-program"), {}, [this] { ++m_failures; })), 1);
+    EXPECT_EQ(
+        Failures(StartWatched(m_bin + QStringLiteral("/no-such-program"), {}, [this] { ++m_failures; })), 1);
     // A program killed by a signal.
     m_failures = 0;
-    EXPECT_EQ(Failures(StartWatched(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("kill -9 $$")},
-                  [this] { ++m_failures; })),
+    EXPECT_EQ(Failures(StartWatched(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), QStringLiteral("kill -9 $$")}, [this] { ++m_failures; })),
         1);
 }
 
