@@ -414,6 +414,7 @@ void ApplyFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
     // Side files of the items registered here, written once their rows are
     // committed.
     std::vector<std::pair<qint32, ExifXmlDocument>> sideFiles;
+    std::vector<qint32> registered;
     while (job->removalsDone && !job->examined.empty() && slice.elapsed() < kCheckSliceMs) {
         const ExaminedFile file = std::move(job->examined.front());
         job->examined.pop_front();
@@ -429,6 +430,8 @@ void ApplyFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
             ExifXmlDocument sideFile;
             stopped = RegisterExaminedFile(file, job->node, job->plan.path, job->count, job->plan.limit,
                 &item, &job->limitMessage, &sideItemNo, &sideFile);
+            if (item.ItemNo > 0)
+                registered.push_back(item.ItemNo);
             if (sideItemNo > 0)
                 sideFiles.emplace_back(sideItemNo, std::move(sideFile));
         }
@@ -455,11 +458,17 @@ void ApplyFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
             for (const qint32 itemNo : removed)
                 DeleteItemSideFilesIn(dbPath, itemNo);
         });
-    if (!sideFiles.empty())
-        OnWorker(job, [sideFiles = std::move(sideFiles), dbPath = job->plan.sideFolder] {
-            for (const auto& [itemNo, doc] : sideFiles)
-                (void)WriteExaminedSideFile(dbPath, itemNo, doc);
-        });
+    if (!sideFiles.empty() || !registered.empty())
+        OnWorker(job,
+            [registered = std::move(registered), sideFiles = std::move(sideFiles),
+                dbPath = job->plan.sideFolder] {
+                // A number whose rows a killed import never committed may have
+                // left side files: they go before the new item's own are written.
+                for (const qint32 itemNo : registered)
+                    DeleteItemSideFilesIn(dbPath, itemNo);
+                for (const auto& [itemNo, doc] : sideFiles)
+                    (void)WriteExaminedSideFile(dbPath, itemNo, doc);
+            });
     std::move(changes.inserted.begin(), changes.inserted.end(), std::back_inserter(job->unshown));
     job->unshownRemoved += changes.removed;
     if (stopped)

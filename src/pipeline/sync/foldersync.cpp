@@ -783,8 +783,9 @@ bool RegisterExaminedFile(const ExaminedFile& file, FolderData& node, const QStr
     item.Creator = GetLogonUserName();
     if (!db.AddItem(item))
         return false;
-    // A number whose rows were never committed may have left side files.
-    DeleteItemSideFilesIn(db.GetItemDataFolder(), item.ItemNo);
+    // The side files a number whose rows were never committed may have left
+    // are the caller's to clear, before it writes the item's own: the check
+    // after the paint leaves every file of the album to its worker.
     if (file.hasSideFile && sideItemNo && sideFile) {
         *sideItemNo = item.ItemNo;
         *sideFile = file.sideFile;
