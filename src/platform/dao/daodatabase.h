@@ -18,8 +18,7 @@ struct sqlite3;
 class CDaoRecordset;
 namespace dao_detail {
 class StatementCache;
-class FileContentCheck;
-} // namespace dao_detail
+}
 
 // Open types and options, with their long-established values. The options are a
 // type of their own, so that a single parameter value in braces ({folderNo}) can
@@ -104,60 +103,27 @@ public:
     static void NoteEngineFailure(sqlite3* db, int engineCode);
     // For the layer: called before every statement that writes and before every
     // commit. When another file has taken the open file's name (its device and
-    // inode differ, the file or a link on the way to it replaced), when the
-    // file no longer starts with a database header of the connection's page
-    // size, or when, kept in the write-ahead log, its size or header (the
-    // database's own change counter among them) is no longer what this
-    // connection's own last fold left, the file is marked damaged and DAOERR_DAMAGED is thrown: nothing
-    // written then would ever be read back. A change of its time stamps alone (a touch, a backup program) is
-    // no damage and costs no look at the content. When something else may have written the file or its log (a
-    // write of another process, or times changed with no notice of a touch, as a write through a shared
-    // mapping leaves them), the content is looked at: in the log's mode on a thread of its own while the
-    // writes go on into the log, whose folds wait for the verdict, and a damaged verdict stops the next
-    // write; with the rollback journal before the write, which would go into
-    // the file itself.
+    // inode differ), when the file no longer starts with a database header of
+    // the connection's page size, or when, kept in the write-ahead log, it was
+    // written by anyone but this connection (its size or header changed, or
+    // its pages read anew fail the engine's check), the file is marked damaged
+    // and DAOERR_DAMAGED is thrown: nothing written then would ever be read
+    // back. A change of its time stamps alone is no damage.
     static void CheckFileBeforeWrite(sqlite3* db);
-    // For the layer: called when a statement that wrote has ended its
-    // transaction; with the rollback journal the file's state then is this
-    // connection's own.
-    static void NoteWriteEnded(sqlite3* db);
-    // For the layer: the file's (and the log's) state after this connection
-    // wrote it itself; any later change is someone else's.
+    // For the layer: the file's state after this connection wrote it itself in
+    // the write-ahead log's mode; any later change is someone else's.
     void NoteOwnWrite();
     static int OnLogCommit(void* self, sqlite3* db, const char* name, int pages);
-    // Whether a look at the content, started by a write, has yet to give its
-    // verdict; WaitForFileCheck waits for it (the next write or the close
-    // acts on it).
-    [[nodiscard]] bool FileCheckPending() const { return m_fileCheck != nullptr; }
-    void WaitForFileCheck();
-    // Whether the damage met was bytes written over the content of the file
-    // or its log, the file keeping its name and header: this connection then
-    // still reads the database as it was, from the pages it holds in memory
-    // and those the damage missed.
-    [[nodiscard]] bool ContentDamageFound() const { return m_bContentDamage; }
-    // Writes the database as this connection reads it into a new file (which
-    // must not exist or be empty), a transaction still open rolled back
-    // first; true when the copy is complete and passes the engine's full
-    // check. Every row committed is in it unless the damage took the only copy
-    // of its page.
-    [[nodiscard]] bool RescueInto(const QString& copy);
-    // The file the engine writes: the open's path with its links resolved.
-    QString EnginePath() const { return m_strTarget; }
 
 private:
     friend class CDaoRecordset;
     friend class CDaoQuery;
     friend class CDaoWorkspace;
     friend class CDaoBackgroundFlush;
-    friend bool UseWriteAheadLog(CDaoDatabase& database);
     void attach(CDaoRecordset* rs) { m_recordsets.insert(rs); }
     void detach(CDaoRecordset* rs) { m_recordsets.erase(rs); }
     // A rollback to a savepoint may have taken the schema back.
     void noteSavepointRollback();
-    void checkBeforeWrite();
-    [[noreturn]] void damaged(bool present);
-    void takeVerdict();
-    bool logMode() const;
 
     sqlite3* m_db = nullptr;
     // The connection's compiled statements; cleared before it closes.
@@ -193,23 +159,4 @@ private:
     qint64 m_ownWriteTime = 0;
     qint64 m_ownWriteChange = 0;
     unsigned char m_ownWriteHeader[kHeaderBytes] = {};
-    // The file the engine writes (a link resolved) and its log; the log's
-    // size and times after this connection's last commit, and the frames it
-    // holds that were committed.
-    QString m_strTarget;
-    QString m_strLog;
-    bool m_bLogMode = false;
-    qint64 m_logSize = -1;
-    qint64 m_logTime = 0;
-    qint64 m_logChange = 0;
-    quint32 m_logFrames = 0;
-    // The look at the content running apart, and whether something happened
-    // during it that it may not have seen.
-    std::unique_ptr<dao_detail::FileContentCheck> m_fileCheck;
-    bool m_bLookAgain = false;
-    // The log was written over while the file stayed sound: the close folds
-    // the log's last copy of each page into the file first, so that what
-    // the log's whole frames hold is kept.
-    bool m_bLogDamaged = false;
-    bool m_bContentDamage = false;
 };

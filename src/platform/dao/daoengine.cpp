@@ -220,17 +220,13 @@ bool Step(sqlite3* db, sqlite3_stmt* st)
 {
     // Checked before the statement's first step only: a statement that writes
     // does so in that step.
-    const bool writes = !sqlite3_stmt_readonly(st);
-    if (writes && !sqlite3_stmt_busy(st))
+    if (!sqlite3_stmt_readonly(st) && !sqlite3_stmt_busy(st))
         CDaoDatabase::CheckFileBeforeWrite(db);
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW)
         return true;
-    if (rc == SQLITE_DONE) {
-        if (writes)
-            CDaoDatabase::NoteWriteEnded(db);
+    if (rc == SQLITE_DONE)
         return false;
-    }
     ThrowLastError(db, rc);
 }
 
@@ -244,7 +240,6 @@ void Exec(sqlite3* db, const char* sql)
         CDaoDatabase::NoteEngineFailure(db, rc);
         CDaoException::ThrowEngineError(sqlite3_extended_errcode(db), sqlite3_system_errno(db), text);
     }
-    CDaoDatabase::NoteWriteEnded(db);
 }
 
 COleVariant ColumnValue(sqlite3_stmt* st, int col, FieldKind kind)

@@ -39,7 +39,6 @@ CDesktopManager::CDesktopManager()
     m_curNode.FolderNo = 0;
     m_desktopNode.FolderNo = 0;
     ResetItemFilter(&m_filter);
-    m_db.SetDamageFollowUp([this] { ReopenAfterDamage(); });
 }
 
 CDesktopManager::~CDesktopManager()
@@ -177,45 +176,6 @@ void CDesktopManager::CloseDesktop(int kind)
     SetCurrentDesktop(kind, 0, false);
     SelectRoot(kind);
     ClearItemArray();
-}
-
-bool CDesktopManager::OpenRepairing(int kind, int number, bool searchTarget)
-{
-    m_db.m_lastRepair = CdbDatabase::RepairReport();
-    if (OpenDesktop(kind, number, searchTarget))
-        return true;
-    switch (m_db.m_lastRepair.end) {
-    case CdbDatabase::RepairEnd::Sound:
-    case CdbDatabase::RepairEnd::Repaired:
-    case CdbDatabase::RepairEnd::BackupUsed:
-        return OpenDesktop(kind, number, searchTarget);
-    case CdbDatabase::RepairEnd::SetAside:
-    case CdbDatabase::RepairEnd::Stopped:
-    case CdbDatabase::RepairEnd::Failed:
-        break;
-    }
-    return false;
-}
-
-void CDesktopManager::ReopenAfterDamage()
-{
-    // Another album was opened since (or this one again): its open has dealt
-    // with the damage.
-    if (m_db.IsOpen())
-        return;
-    const int kind = m_nCurKind;
-    const int number = m_nCurNo;
-    const bool search = m_bSearchTarget;
-    if (isRootKind(kind) || number <= 0) {
-        // Nothing to reopen: the album's next open repairs it.
-        ShowMessage(kDbDamagedText, QStringLiteral("管理ファイル"), MB_OK);
-        return;
-    }
-    // The user would otherwise see the album empty, as if its items were
-    // lost, until opening it again by hand.
-    const bool opened = OpenRepairing(kind, number, search);
-    if (IMainView* view = MainFrame().GetMainView())
-        view->ShowReopenedAlbum(opened);
 }
 
 void CDesktopManager::SetCurrentDesktop(int kind, int number, bool searchTarget)
