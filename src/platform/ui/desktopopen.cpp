@@ -37,7 +37,26 @@ QProcess* StartWatched(const QString& program, const QStringList& arguments, std
     return process;
 }
 
+namespace {
+
+std::function<void(const QString&)>& ownOpener()
+{
+    static std::function<void(const QString&)> opener;
+    return opener;
+}
+
+} // namespace
+
+void SetDesktopOpener(std::function<void(const QString& path)> opener)
+{
+    ownOpener() = std::move(opener);
+}
+
 QProcess* OpenWithDesktop(const QString& path, std::function<void()> failed)
 {
+    if (ownOpener()) {
+        ownOpener()(path);
+        return nullptr;
+    }
     return StartWatched(QStringLiteral("xdg-open"), {path}, std::move(failed));
 }

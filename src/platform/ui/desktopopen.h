@@ -20,3 +20,7 @@ QProcess* StartWatched(const QString& program, const QStringList& arguments, std
 // GNOME, Plasma, Xfce, Cinnamon or MATE in their own way and ends with a code
 // other than 0 when none takes the file).
 QProcess* OpenWithDesktop(const QString& path, std::function<void()> failed);
+
+// An opener of the caller's own in place of the desktop's (a test's, that
+// records the file instead of starting a viewer); none for the desktop's.
+void SetDesktopOpener(std::function<void(const QString& path)> opener);
