@@ -2,6 +2,7 @@
 // grab must end, refuse or give a frame whose rows fit the buffer it names, and
 // a header's claimed frame size alone must take no memory.
 #include "platform/video/videoframegrabber.h"
+#include "support/peakmemory.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -20,35 +21,9 @@ namespace {
     std::abort();
 }
 
-// The resident memory's peak (VmHWM) or present size (VmRSS) in KiB, -1 when
-// unknown; ResetPeak sets the peak back to the present size.
-long StatusKiB(const char* field)
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long value = -1;
-    const size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, field, n) == 0 && line[n] == ':')
-            value = std::strtol(line + n + 1, nullptr, 10);
-    std::fclose(f);
-    return value;
-}
-
-bool ResetPeak()
-{
-    FILE* f = std::fopen("/proc/self/clear_refs", "w");
-    if (!f)
-        return false;
-    const bool written = std::fputs("5", f) >= 0;
-    return std::fclose(f) == 0 && written;
-}
-
 // What an open may take beyond the libraries' own state: a few frames that
 // the probe decodes, never a frame the header merely claims.
-constexpr long kOpenKiB = 256 * 1024;
+constexpr double kOpenMiB = 256;
 
 } // namespace
 
@@ -62,10 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file.write(reinterpret_cast<const char*>(data), qint64(size));
     file.flush();
     CVideoFrameGrabber grabber;
-    const bool measured = ResetPeak();
-    const long before = StatusKiB("VmRSS");
-    const bool opened = grabber.Open(file.fileName());
-    if (measured && before > 0 && StatusKiB("VmHWM") - before > kOpenKiB)
+    bool opened = false;
+    if (testsupport::PeakGrowthMiB([&] { opened = grabber.Open(file.fileName()); }) > kOpenMiB)
         fail("the open took memory for a frame size that no frame has shown yet");
     if (!opened)
         return 0;
