@@ -15,6 +15,7 @@
 #include "print/manuallayout/dlgmanuallayout.h"
 #include "shell/commands/commandregistry.h"
 #include "shell/mainframe/commandids.h"
+#include "support/camerafaults.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -451,6 +452,47 @@ TEST_F(ManualLayoutTest, TheCalendarSettingKeepsOrDropsItsValues)
     // The list read back holds the built-in days of every year beside the
     // user's own entry.
     EXPECT_NE(std::find(read.begin(), read.end(), HolidayText(2031, 2, 3)), read.end());
+}
+
+// The calendar setting shows a camera's picture as sharp as the file scaled to
+// the size shown, as the print is, not stretched from a small copy.
+TEST_F(ManualLayoutTest, TheCalendarSettingShowsThePictureAsSharpAsItsFile)
+{
+    const QImage photo
+        = camerafaults::Picture4000(camerafaults::Picture640(QStringLiteral("astronaut.png"), 1));
+    ASSERT_FALSE(photo.isNull());
+    const QString path = m_sources + QStringLiteral("/camera.jpg");
+    ASSERT_TRUE(photo.save(path, "JPEG", 95));
+    m_work.push_back(quint32(Import(path).ItemNo));
+    S().PrintPrnKind = PP_CALENDAR;
+    OpenPrint();
+    CDlgManualLayout& ml = Open(1);
+    ml.resize(1400, 1100);
+    QTRY_VERIFY(!E().PageHasUnloadedItems(1));
+    CVSPrinter& c = ml.Control();
+    c.View().SetZoomMode(0);
+    c.View().SetZoom(100);
+    ml.ShowPage(1);
+    const auto& ops = c.PageOps(1);
+    const auto picture = std::find_if(ops.begin(), ops.end(),
+        [](const PrintOp& op) { return op.kind == PrintOp::Picture && op.image.width() > 100; });
+    ASSERT_NE(picture, ops.end());
+    const QImage shown = c.View().RenderPreview();
+    const QRectF area(
+        c.View().TwipsToPixel(picture->rect.topLeft()), c.View().TwipsToPixel(picture->rect.bottomRight()));
+    // The part of the picture in sight, inside its frame line.
+    const QRect seen = area.toAlignedRect().adjusted(4, 4, -4, -4) & shown.rect().adjusted(0, 0, -1, -1);
+    ASSERT_GT(seen.width(), 200);
+    ASSERT_GT(seen.height(), 150);
+    const QImage reference
+        = photo.scaled(area.size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+              .copy(seen.translated(-area.topLeft().toPoint()));
+    const double preview = camerafaults::LaplacianVariance(shown.copy(seen));
+    const double file = camerafaults::LaplacianVariance(reference);
+    RecordProperty("Laplacian variance of the preview", std::to_string(preview));
+    RecordProperty("Laplacian variance of the file at that size", std::to_string(file));
+    EXPECT_GT(preview, 0.5 * file) << preview << " against " << file;
+    EXPECT_LT(preview, 2.0 * file) << preview << " against " << file;
 }
 
 TEST_F(ManualLayoutTest, SavedLayoutsHoldThePageOrEveryPartAndLoadBack)

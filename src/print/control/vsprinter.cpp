@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -434,7 +435,22 @@ void CVSPrinter::RenderOp(QPainter& p, const PrintOp& op)
                 for (double x = op.rect.left(); x < op.rect.right(); x += tile.width())
                     p.drawImage(QRectF(QPointF(x, y), tile), op.image);
         } else {
-            p.drawImage(op.rect, op.image);
+            // On the screen, a picture made at the pixels it is shown at goes
+            // onto whole pixels: drawn a fraction of a pixel off, the smoothing
+            // blends every pixel with its neighbour and the picture reads
+            // blurred. A document keeps the place and size it was given.
+            const QTransform t = p.transform();
+            const QRectF shown = t.mapRect(op.rect);
+            const bool raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
+            if (raster && t.type() <= QTransform::TxScale && std::abs(shown.width() - op.image.width()) <= 1
+                && std::abs(shown.height() - op.image.height()) <= 1) {
+                const QPoint at(qRound(shown.left()), qRound(shown.top()));
+                p.resetTransform();
+                p.drawImage(at, op.image);
+                p.setTransform(t);
+            } else {
+                p.drawImage(op.rect, op.image);
+            }
         }
         if (op.borderValue > 0) {
             QPen pen(ColorOfRef(op.penColor));

@@ -27,6 +27,10 @@ struct PicturePart {
     std::unique_ptr<CLeadEx> image;
     bool loaded = false;
     int previewScale = 100; // percentage the screen copy was reduced to
+    // A copy at the size the preview shows the part at, made once the part is
+    // drawn larger than the screen copy holds; its scale against the file.
+    std::unique_ptr<CLeadEx> sharp;
+    double sharpScale = 1.0;
 };
 
 struct CommentPart {
@@ -174,6 +178,10 @@ public:
     // Loads a part's picture for the screen (at most 400 pixels a side); false
     // when its folder cannot be resolved.
     bool LoadPartForScreen(int position);
+    // The part's picture with at least the pixels of its longer side given,
+    // as far as its file holds them: the screen copy when it has them, else
+    // a copy decoded at that size and kept; its scale against the file.
+    CLeadEx* PictureForSize(int position, int longerSide, double* scale);
     // Asked between two pictures of a progressive page; true stops it.
     std::function<bool()> CheckCancel;
 

@@ -159,6 +159,41 @@ bool CPrintEngine::LoadPartForScreen(int position)
     return true;
 }
 
+CLeadEx* CPrintEngine::PictureForSize(int position, int longerSide, double* scale)
+{
+    PicturePart& part = m_pictures[size_t(position)];
+    const CLeadEx& held = *part.image;
+    if (part.previewScale >= 100 || std::max(held.PictureWidth(), held.PictureHeight()) >= float(longerSide))
+        return nullptr;
+    if (part.sharp
+        && std::max(part.sharp->PictureWidth(), part.sharp->PictureHeight()) >= float(longerSide)) {
+        *scale = part.sharpScale;
+        return part.sharp.get();
+    }
+    if (!ItemExists(position))
+        return nullptr;
+    bool resolved = false;
+    const QString path = ItemFilePath(position, &resolved);
+    if (!resolved)
+        return nullptr;
+    auto sharp = std::make_unique<CLeadEx>();
+    sharp->SetLoadSizeHint(longerSide, longerSide);
+    if (sharp->LoadImageGuarded(path, 0, 1, 1, 1) != 0 || !(sharp->PictureWidth() > 0))
+        return nullptr;
+    // The file's own size, against which annotations are scaled: the screen
+    // copy's divided by its reduction.
+    const double fileLonger = std::max(held.PictureWidth(), held.PictureHeight()) * 100.0 / part.previewScale;
+    const double w = sharp->PictureWidth(), h = sharp->PictureHeight();
+    const double r = double(longerSide) / std::max(w, h);
+    if (r < 1)
+        (void)sharp->ResizePicture(
+            float(std::max(1.0, w * r)), float(std::max(1.0, h * r)), IMG_RESIZE_RESAMPLE);
+    part.sharpScale = std::min(1.0, std::max(sharp->PictureWidth(), sharp->PictureHeight()) / fileLonger);
+    part.sharp = std::move(sharp);
+    *scale = part.sharpScale;
+    return part.sharp.get();
+}
+
 void CPrintEngine::DrawPicturePart(CVSPrinter& control, int position, int mode)
 {
     const bool border = m_settings.PrintFrame != 0;
@@ -189,21 +224,46 @@ void CPrintEngine::DrawPicturePart(CVSPrinter& control, int position, int mode)
         return;
     if (part.width < 0 || part.height < 0 || !part.image || !(part.image->PictureWidth() > 0))
         return;
+    control.PageSetup().SetPhysicalPage(false);
+    // A page that has loaded shows its pictures at the pixels the preview
+    // gives them (at least those of a 100 % view, on a screen of any pixel
+    // ratio): a small copy stretched over the part reads as a blurred
+    // picture, unlike the print. While a page loads the small copy serves.
+    double scale = part.previewScale / 100.0;
+    CLeadEx* source = part.image.get();
+    double shownWidth = 0, shownHeight = 0;
+    if (mode != DM_LOADING) {
+        const double pixelsPerTwip = std::max(1.0 / control.View().PreviewTwipsPerPixelX(), 1.0 / 15)
+            * std::max(1.0, control.devicePixelRatioF());
+        shownWidth = part.width * pixelsPerTwip;
+        shownHeight = part.height * pixelsPerTwip;
+        // Turned to fit, the picture's longer side may lie along either.
+        const int longer = int(std::ceil(std::max(shownWidth, shownHeight)));
+        if (CLeadEx* sharp = PictureForSize(position, longer, &scale))
+            source = sharp;
+    }
     CLeadEx copy;
-    copy.SetPictureHandle(part.image->PictureHandle());
+    copy.SetPictureHandle(source->PictureHandle());
     if (m_settings.PrintAnn)
-        DrawItemAnnotations(position, copy, part.previewScale / 100.0);
+        DrawItemAnnotations(position, copy, scale);
     bool turned = false;
     if (TurningApplies())
         turned = RotateToFit(position, control, copy);
     if (!(part.width > 0 && part.height > 0))
         return;
-    control.PageSetup().SetPhysicalPage(false);
     const double k = std::sqrt(
         kReferencePageArea / (control.PageSetup().PageWidth() * control.PageSetup().PageHeight()));
-    const double factor = mode == DM_LAYOUT ? 0.5 : mode == DM_LOADING ? 0.1 : 1.0;
-    double bw = part.width / 15 * k * factor, bh = part.height / 15 * k * factor;
-    if (copy.PictureWidth() < bw) {
+    double bw = part.width / 15 * k, bh = part.height / 15 * k;
+    if (mode == DM_LOADING) {
+        bw *= 0.1;
+        bh *= 0.1;
+    } else {
+        bw = std::max(bw, shownWidth);
+        bh = std::max(bh, shownHeight);
+    }
+    // A copy within a pixel of the size asked is taken as it is: resampled by
+    // a fraction of a pixel it would lose its sharpness for nothing.
+    if (copy.PictureWidth() < bw + 1) {
         bw = copy.PictureWidth();
         bh = copy.PictureHeight();
     }
