@@ -223,13 +223,14 @@ ItemChanges DuplicateItem(const AlbumAccess& album, const ItemData& given, const
         out.reload = true;
         return Stop(out, QStringLiteral("複製に失敗しました。"));
     }
-    (void)CopyItemSideFiles(
+    (void)CopyItemSideFilesToNewItem(
         &db, item.ItemNo, &db, newNo, false); // side data only: the copy stands without it
     if (stack) {
         std::vector<ItemData> newPages;
         if (ReadPages(db, newNo, newPages))
             for (size_t i = 0; i < newPages.size() && i < units.size(); ++i)
-                (void)CopyItemSideFiles(&db, units[i].ItemNo, &db, newPages[i].ItemNo, false); // likewise
+                (void)CopyItemSideFilesToNewItem(
+                    &db, units[i].ItemNo, &db, newPages[i].ItemNo, false); // likewise
     }
     // The copy is not placed yet: the next arrangement puts it.
     (void)db.SetThumbPos({newNo, 0, 0}); // without a row it is placed all the same

@@ -348,7 +348,7 @@ int MoveOrCopyItemWithinAlbum(bool move, ICopyProgress* dlg, CdbDatabase* db, QS
         copy.ItemNo = resultNo;
         if (db->GetItem(copy) && ReadUnits(db, copy, copies) && copies.size() == units.size()) {
             for (size_t i = 0; i < units.size(); ++i)
-                CopyItemSideFiles(db, units[i].item.ItemNo, db, copies[i].item.ItemNo, false);
+                CopyItemSideFilesToNewItem(db, units[i].item.ItemNo, db, copies[i].item.ItemNo, false);
         }
     }
     return TR_DONE;
@@ -419,7 +419,7 @@ int MoveOrCopyItemAcrossAlbums(bool move, ICopyProgress* dlg, CdbDatabase* sourc
     copy.ItemNo = resultNo;
     if (destDb->GetItem(copy) && ReadUnits(destDb, copy, copies) && copies.size() == units.size()) {
         for (size_t i = 0; i < units.size(); ++i)
-            CopyItemSideFiles(sourceDb, units[i].item.ItemNo, destDb, copies[i].item.ItemNo, move);
+            CopyItemSideFilesToNewItem(sourceDb, units[i].item.ItemNo, destDb, copies[i].item.ItemNo, move);
     }
     // The item has arrived whole. A source row that stays names a file that is
     // gone, and the folder synchronisation removes such rows.

@@ -262,6 +262,18 @@ bool CopyItemSideFiles(CdbDatabase* source, qint32 sourceNo, CdbDatabase* target
         source->GetItemDataFolder(), sourceNo, target->GetItemDataFolder(), targetNo, move);
 }
 
+bool CopyItemSideFilesToNewItem(
+    CdbDatabase* source, qint32 sourceNo, CdbDatabase* target, qint32 newNo, bool move)
+{
+    if (!source || !target)
+        return false;
+    const QString targetDb = target->GetItemDataFolder();
+    if (targetDb == source->GetItemDataFolder() && newNo == sourceNo)
+        return true;
+    DeleteItemSideFilesIn(targetDb, newNo);
+    return CopyItemSideFiles(source, sourceNo, target, newNo, move);
+}
+
 void DeleteDesktopSideData(const QString& dbPath)
 {
     if (!IsUsableAlbumDbPath(dbPath))

@@ -79,6 +79,12 @@ void DeleteItemSideFiles(qint32 itemNo);
 bool CopyItemSideFilesByPath(
     const QString& sourceDb, qint32 sourceNo, const QString& targetDb, qint32 targetNo, bool move);
 bool CopyItemSideFiles(CdbDatabase* source, qint32 sourceNo, CdbDatabase* target, qint32 targetNo, bool move);
+// CopyItemSideFiles onto a number the target album has just given a new item:
+// whatever a run stopped before its rows were committed left under that number
+// is not the new item's and goes first, so that the item neither inherits a
+// stranger's EXIF, feature file or first version nor has a move refused by one.
+bool CopyItemSideFilesToNewItem(
+    CdbDatabase* source, qint32 sourceNo, CdbDatabase* target, qint32 newNo, bool move);
 
 // Deletes the album database D, its backup copy, a journal left beside it and
 // the three side folders with all they hold. The album's picture folders are

@@ -290,6 +290,59 @@ TEST_F(ItemTransferTest, ItemTravelsWithRowsFileAndSideFiles)
     }
 }
 
+// A run stopped before its rows were committed can leave side files under
+// numbers the album gives out again: an item arriving under such a number takes
+// none of them, and a move is not refused by one.
+TEST_F(ItemTransferTest, AnArrivingItemTakesNoSideFileLeftUnderItsNewNumber)
+{
+    int round = 0;
+    for (const Way& way : kWays) {
+        if (way.move && !way.across)
+            continue; // keeps its number
+        for (const bool withExif : {true, false}) {
+            SCOPED_TRACE(std::string(way.name) + (withExif ? ", with EXIF" : ", without EXIF"));
+            const QString title = QStringLiteral("stray_%1").arg(++round);
+            const qint32 oldNo = addItem(&db(), m_a, title);
+            if (!withExif)
+                ASSERT_TRUE(QFile::remove(ExifSideFilePath(m_a.dbPath, oldNo)));
+            const Album& target = way.across ? m_b : m_a;
+            // Every number the target album holds no row for.
+            std::vector<qint32> free;
+            inAlbum(target, [&](CdbDatabase* d) {
+                for (qint32 no = 1; no <= 40; ++no) {
+                    ItemData row;
+                    row.ItemNo = no;
+                    if (!d->GetItem(row))
+                        free.push_back(no);
+                }
+            });
+            for (const qint32 no : free) {
+                for (const QString& path :
+                    {ExifSideFilePath(target.dbPath, no), FeatureFilePath(target.dbPath, no),
+                        OriginalFilePath(target.dbPath, no, QStringLiteral(".JPG"))}) {
+                    QDir().mkpath(QFileInfo(path).path());
+                    ASSERT_TRUE(testsupport::WriteBytes(path, "left by a stopped run"));
+                }
+            }
+            MessageRecorder messages;
+            m_host = FakeItemTransferHost();
+            EXPECT_FALSE(DropItemRecordsOnFolder(target.sub, {record(m_a, title)}, way.move));
+            EXPECT_EQ(messages.count(), 0u) << qPrintable(messages.lastText());
+            const int newNo = findItem(target, target.sub.FolderNo, title);
+            ASSERT_GT(newNo, 0);
+            ASSERT_NE(std::find(free.begin(), free.end(), newNo), free.end()) << "a number given out again";
+            EXPECT_EQ(testsupport::ReadBytes(ExifSideFilePath(target.dbPath, newNo)),
+                withExif ? "<exif " + title.toUtf8() + "/>" : QByteArray());
+            EXPECT_FALSE(QFileInfo::exists(FeatureFilePath(target.dbPath, newNo)));
+            EXPECT_FALSE(FindOriginalFileIn(target.dbPath, newNo, nullptr));
+            // The next round's item must not find them as its own.
+            for (const qint32 no : free)
+                if (no != newNo)
+                    DeleteItemSideFilesIn(target.dbPath, no);
+        }
+    }
+}
+
 TEST_F(ItemTransferTest, BlockIsReadAndBadBlockRefused)
 {
     addItem(&db(), m_a, QStringLiteral("blk"));
