@@ -300,6 +300,7 @@ bool RenderItemThumbnail(const ItemThumbnailJob& job, CLeadEx& work, ThumbData* 
     if (route == Route::None)
         return false;
     const bool scanRotation = job.rotation != 0;
+    const bool quarterTurn = job.rotation == 9000 || job.rotation == 27000;
     // The file's size and depth, from its bytes when they are in memory.
     const bool inMemory = !job.contents.isEmpty();
     const auto readInfo = [&](CLead& info) {
@@ -319,20 +320,27 @@ bool RenderItemThumbnail(const ItemThumbnailJob& job, CLeadEx& work, ThumbData* 
         if (!path.isNull() && !exifRoute) {
             // Only a few hundred pixels are kept: let the decoder skip what the
             // reduction would drop, keeping the thumbnail's size, or three times
-            // it when annotations are drawn on the picture. A turned picture is
-            // decoded whole, since its thumbnail's shape is known only after the
-            // turn.
-            if (!scanRotation) {
+            // it when annotations are drawn on the picture. A scan turned by a
+            // quarter turn has its sides swapped: the hint asks for the
+            // thumbnail's longer side both ways, which holds in either shape.
+            {
                 CLead info;
                 if (readInfo(info) == 0 && info.Info().InfoWidth() > 0 && info.Info().InfoHeight() > 0) {
                     fullWidth = info.Info().InfoWidth();
                     fullHeight = info.Info().InfoHeight();
+                    int xres = info.Info().InfoXResolution(), yres = info.Info().InfoYResolution();
+                    if (quarterTurn) {
+                        std::swap(fullWidth, fullHeight);
+                        std::swap(xres, yres);
+                    }
                     int tw = 0, th = 0;
-                    ComputeThumbSize(int(fullWidth), int(fullHeight), info.Info().InfoXResolution(),
-                        info.Info().InfoYResolution(), &tw, &th);
+                    ComputeThumbSize(int(fullWidth), int(fullHeight), xres, yres, &tw, &th);
                     const int factor = job.annotations.isEmpty() ? 1 : 3;
-                    if (tw > 0 && th > 0)
+                    if (tw > 0 && th > 0) {
+                        if (scanRotation)
+                            tw = th = std::max(tw, th);
                         work.SetLoadSizeHint(factor * tw, factor * th);
+                    }
                 }
             }
             const short loaded = inMemory
@@ -356,9 +364,11 @@ bool RenderItemThumbnail(const ItemThumbnailJob& job, CLeadEx& work, ThumbData* 
                 fullHeight = info.Info().InfoHeight();
             }
         }
-        // Without a usable file size (or after a turn) the picture held is the full one.
-        if (fullWidth <= 0 || fullHeight <= 0 || (scanRotation && !exifRoute) || heldWidth > fullWidth
-            || heldHeight > fullHeight) {
+        // Without a usable file size (or after a turn by other than quarter
+        // turns) the picture held is the full one.
+        const bool turnKnown = job.rotation % 9000 == 0;
+        if (fullWidth <= 0 || fullHeight <= 0 || (scanRotation && !exifRoute && !turnKnown)
+            || heldWidth > fullWidth || heldHeight > fullHeight) {
             fullWidth = heldWidth;
             fullHeight = heldHeight;
         }

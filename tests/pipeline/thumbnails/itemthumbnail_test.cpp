@@ -5,6 +5,7 @@
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/imaging/annotationdraw.h"
 #include "platform/imaging/exifthumb.h"
+#include "platform/imaging/formattables.h"
 #include "platform/imaging/leadex.h"
 #include "platform/video/videoframegrabber.h"
 #include "store/db/albumdbfiles.h"
@@ -13,7 +14,9 @@
 #include "store/records/annotationline.h"
 #include "store/records/records.h"
 #include "store/records/siderows.h"
+#include "store/services/mainframe.h"
 #include "store/system/userfolders.h"
+#include "support/camerafaults.h"
 #include "support/claimingfiles.h"
 #include "support/orientation_fixture.h"
 #include "support/peakmemory.h"
@@ -398,6 +401,93 @@ TEST(ItemThumbnail, AClaimedHugePictureCostsWhatItsDataHolds)
         } else if (c.itemType == IT_VIDEO) {
             EXPECT_EQ(t.ItemNo, 99);
         }
+    }
+}
+
+// The scan turn the settings ask for, for the test's life.
+class ScanTurn
+{
+public:
+    explicit ScanTurn(int direction)
+        : m_spin(MainFrame().Settings().KankyoScanSpin)
+        , m_direction(MainFrame().Settings().KankyoScanSpinR)
+    {
+        MainFrame().Settings().KankyoScanSpin = direction >= 0 ? 1 : 0;
+        MainFrame().Settings().KankyoScanSpinR = std::max(direction, 0);
+    }
+    ~ScanTurn()
+    {
+        MainFrame().Settings().KankyoScanSpin = m_spin;
+        MainFrame().Settings().KankyoScanSpinR = m_direction;
+    }
+
+private:
+    int m_spin, m_direction;
+};
+
+// A scan turned as it is taken in: its thumbnail is the turned picture's, as
+// the whole picture decoded, turned and reduced gives it, while only what the
+// thumbnail needs of it is decoded; a claimed huge scan costs what its data
+// holds, as an unturned picture does.
+TEST(ItemThumbnail, ATurnedScanIsReducedAsItIsDecoded)
+{
+    const QString dir = testsupport::MakeTempDir();
+    const QImage photo
+        = camerafaults::Picture4000(camerafaults::Picture640(QStringLiteral("chelsea.png"), 1));
+    ASSERT_FALSE(photo.isNull());
+    const QString path = dir + QStringLiteral("/scan.jpg");
+    ASSERT_TRUE(photo.save(path, "JPEG", 92));
+    const QString claim = dir + QStringLiteral("/claim.jpg");
+    ASSERT_TRUE(testsupport::WriteBytes(claim,
+        testsupport::ClaimingSides(testsupport::LibjpegStream(testsupport::TinyPicture(),
+                                       testsupport::JpegLayout::Interleaved, true),
+            16384, 16384)));
+    // Settings 0, 1 and 2: a quarter turn each way and a half turn.
+    for (const int direction : {0, 1, 2}) {
+        SCOPED_TRACE(direction);
+        const ScanTurn turn(direction);
+        const qint32 angle = ScanRotationAngle();
+        ASSERT_NE(angle, 0);
+        // The book's way: everything decoded, turned, then reduced.
+        CLeadEx whole;
+        ASSERT_EQ(whole.LoadImageGuarded(path, 0, 1, 1, 1), 0);
+        whole.Rotate(angle, IMG_ROTATE_GROW, 0xFFFFFF);
+        int tw = 0, th = 0;
+        ComputeThumbSize(int(whole.PictureWidth()), int(whole.PictureHeight()), whole.XResolution(),
+            whole.YResolution(), &tw, &th);
+        ASSERT_EQ(whole.ResizePicture(float(tw), float(th), IMG_RESIZE_RESAMPLE), 0);
+        const QImage expected = whole.ToImage().convertToFormat(QImage::Format_RGB32);
+
+        ThumbData t;
+        InitThumbData(&t);
+        bool made = false;
+        const double mib = testsupport::PeakGrowthMiB(
+            [&] { made = MakeItemThumbnail(1, &t, PictureItem(5, QStringLiteral("jpg")), path, 0.0, true); });
+        ASSERT_TRUE(made);
+        EXPECT_EQ(QSize(t.ThumbSizeX, t.ThumbSizeY), QSize(tw, th));
+        const QImage got = DecodePng(t).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(got.size(), expected.size());
+        double squares = 0;
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x)
+                for (const int shift : {0, 8, 16}) {
+                    const double d = int((got.pixel(x, y) >> shift) & 0xFF)
+                        - int((expected.pixel(x, y) >> shift) & 0xFF);
+                    squares += d * d;
+                }
+        const double psnr
+            = 10 * std::log10(255.0 * 255.0 * 3 * got.width() * got.height() / std::max(squares, 1.0));
+        EXPECT_GT(psnr, 30) << "dB against the whole picture turned and reduced";
+        // The whole 4000 x 3000 picture holds 46 MiB at 32 bits, twice that turned.
+        if (mib >= 0)
+            EXPECT_LT(mib, 40) << "MiB taken for the thumbnail of the 4000 x 3000 scan";
+
+        ThumbData c;
+        InitThumbData(&c);
+        const double claimMib = testsupport::PeakGrowthMiB(
+            [&] { (void)MakeItemThumbnail(1, &c, PictureItem(6, QStringLiteral("jpg")), claim, 0.0, true); });
+        ASSERT_GE(claimMib, 0) << "the peak of resident memory cannot be set back here";
+        EXPECT_LT(claimMib, 48) << "MiB taken for the thumbnail of a scan claiming 16384 x 16384";
     }
 }
 
