@@ -166,9 +166,11 @@ TEST_F(QtDialogTextsTest, ThePrintDialogAndPageSetupSpeakJapanese)
     QStringList english = EnglishIn(TextsOf(&print), paperNames);
     EXPECT_TRUE(english.isEmpty()) << qPrintable(english.join(u'|'));
     // The page list's hint.
-    for (QLineEdit* e : print.findChildren<QLineEdit*>())
-        if (!e->toolTip().isEmpty())
+    for (QLineEdit* e : print.findChildren<QLineEdit*>()) {
+        if (!e->toolTip().isEmpty()) {
             EXPECT_TRUE(EnglishIn({e->toolTip()}, {}).isEmpty()) << qPrintable(e->toolTip());
+        }
+    }
     print.hide();
 
     QPageSetupDialog setup(&printer);

@@ -455,8 +455,9 @@ TEST_F(MainFrameTest, FullScreenIsLeftByEscapeF11AndItsBarsButton)
         // A row of its own: it overlaps no other bar.
         for (int id : {kNavigationBarId, kOperationBarId}) {
             CSkinToolBar* other = m_frame->ToolBar(id);
-            if (other->isVisible())
+            if (other->isVisible()) {
                 EXPECT_FALSE(other->geometry().intersects(bar->geometry())) << id;
+            }
         }
         w.leave();
         QCoreApplication::processEvents();
