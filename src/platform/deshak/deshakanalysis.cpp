@@ -644,7 +644,119 @@ LineFit FindLine(const std::vector<double>& logPower, int n, double rMax)
     return fit;
 }
 
+// The autocorrelation of the picture's first or second derivative along a
+// direction, from the mean tile spectrum: (f . u)^order spreads over order + 1
+// planes, the terms fx^(order - k) fy^k, from which any direction is read.
+struct DerivativeCorrelation {
+    int n = 0, order = 0;
+    std::vector<float> planes[5];
+    bool ok() const { return n > 0; }
+    double At(double degrees, double r) const
+    {
+        const double t = degrees * M_PI / 180.0, c = std::cos(t), s = std::sin(t);
+        const double x = r * c, y = -r * s;
+        double v = 0, binomial = 1;
+        for (int k = 0; k <= order; ++k) {
+            v += binomial * std::pow(c, order - k) * std::pow(s, k) * Sample(planes[k], n, x, y);
+            binomial = binomial * (order - k) / (k + 1);
+        }
+        return v;
+    }
+};
+
+constexpr double kTaper = 0.2; // cycles per pixel
+
+DerivativeCorrelation Correlate(const Spectrum& spectrum, int order)
+{
+    DerivativeCorrelation out;
+    const int n = spectrum.n;
+    if (spectrum.tiles == 0 || n < 16)
+        return out;
+    const int half = n / 2 + 1;
+    const size_t bins = size_t(n) * size_t(half);
+    FloatBuffer spec(bins * 2), plane(size_t(n) * size_t(n));
+    fftwf_plan inverse = InversePlan(n);
+    if (!spec.ok() || !plane.ok() || !inverse)
+        return out;
+    for (int part = 0; part <= order; ++part) {
+        for (int ky = 0; ky < n; ++ky) {
+            // Rows run down the picture; the derivative is taken upwards.
+            const double fy = -(ky <= n / 2 ? ky : ky - n) / double(n);
+            for (int kx = 0; kx < half; ++kx) {
+                const double fx = kx / double(n);
+                const size_t i = size_t(ky) * size_t(half) + size_t(kx);
+                // The second derivative without the frequencies near the
+                // limit, where the working picture's averaging leaves aliases.
+                const double taper = order > 2 ? std::exp(-(fx * fx + fy * fy) / (kTaper * kTaper)) : 1.0;
+                spec.complex()[i][0]
+                    = float(spectrum.power[i] * std::pow(fx, order - part) * std::pow(fy, part) * taper);
+                spec.complex()[i][1] = 0.0f;
+            }
+        }
+        Fftw().fftwf_execute_dft_c2r(inverse, spec.complex(), plane.data());
+        out.planes[part].assign(plane.data(), plane.data() + size_t(n) * size_t(n));
+    }
+    out.n = n;
+    out.order = order;
+    return out;
+}
+
 } // namespace
+
+PathDip FindPathDip(const Spectrum& spectrum, double angle, double span, double rMin, double rMax)
+{
+    PathDip dip;
+    // Found on the first derivative, whose correlation at the lag of a path
+    // is about -0.5 of its power whatever the picture; placed on the second,
+    // whose dip a smooth picture's own long correlation does not push out.
+    const DerivativeCorrelation first = Correlate(spectrum, 2);
+    if (!first.ok())
+        return dip;
+    rMax = std::min(rMax, 0.45 * first.n);
+    if (rMax <= rMin + 1)
+        return dip;
+    constexpr double kStep = 0.25;
+    double best = 0;
+    for (double da = -span; da <= span + 1e-9; da += 0.5) {
+        const double t = angle + da;
+        const double zero = first.At(t, 0);
+        if (!(zero > 0))
+            continue;
+        for (double r = rMin; r <= rMax; r += kStep) {
+            const double v = first.At(t, r) / zero;
+            if (v < best) {
+                best = v;
+                dip.length = r;
+                dip.angle = t;
+            }
+        }
+    }
+    if (dip.length <= 0)
+        return dip;
+    dip.depth = best;
+    const double across = first.At(dip.angle + 90.0, 0);
+    dip.across = across > 0 ? first.At(dip.angle + 90.0, dip.length) / across : 0.0;
+    const DerivativeCorrelation second = Correlate(spectrum, 4);
+    double low = 1e300, at = dip.length, angleAt = dip.angle;
+    for (double da = -3; da <= 3 + 1e-9; da += 0.5)
+        for (double r = std::max(rMin, 0.6 * dip.length); r <= std::min(rMax, 1.05 * dip.length + 1);
+             r += kStep) {
+            const double v = second.At(dip.angle + da, r);
+            if (v < low) {
+                low = v;
+                at = r;
+                angleAt = dip.angle + da;
+            }
+        }
+    // Parabolic refinement of the lag.
+    const double lo = second.At(angleAt, at - kStep), hi = second.At(angleAt, at + kStep);
+    const double den = lo - 2 * low + hi;
+    if (den > 0)
+        at += kStep * std::clamp(0.5 * (lo - hi) / den, -0.5, 0.5);
+    dip.length = at;
+    dip.angle = std::fmod(angleAt + 360.0, 180.0);
+    return dip;
+}
 
 namespace {
 
@@ -925,6 +1037,7 @@ Measures Estimate(const std::vector<double>& cutoffs, const Spectrum& fine, doub
                 && line.length <= reach * length) {
                 length = line.length;
                 angle = line.angle;
+                m.lineTaken = true;
             }
             // A doubtful path needs a dip of its own, if a fainter one: a
             // picture's own lines leave hardly any.
@@ -1435,6 +1548,7 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
             return DESHAK_E_STOPPED;
         // In the picture's pixels; below the floor a measure is exactly 0.
         double l = m.length * refineScale, d = m.radius * refineScale, a = m.angle;
+        bool fromEdges = false;
         if (edges.valid) {
             const double spectral = l + 2 * d, widths = edges.total();
             // The spectrum's reading stands unless the edges contradict it:
@@ -1452,9 +1566,34 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
             const bool missed = widths >= (factor == 1 ? 4.0 : 8.0 * factor)
                 && (spectral < widths / 2 - margin || (factor == 1 && spectral < 0.5));
             if (phantom || missed) {
+                fromEdges = true;
                 l = edges.length;
                 d = edges.radius;
                 a = edges.angle;
+            }
+        }
+        // A path's exact length, where its ends leave their dip in the
+        // derivative's correlation: the spectrum's reading of a long path
+        // falls short of it.
+        if (l >= deshak::kLengthFloor && (fromEdges || !m.lineTaken)) {
+            const Level* at = nullptr;
+            for (const Level& level : levels)
+                if (level.scale == double(factor) && level.spectrum.tiles > 0)
+                    at = &level;
+            if (at) {
+                // Near the direction read, else in any: a reading from the
+                // edges alone may have its direction wrong too.
+                const double reading = l / at->scale;
+                for (const double span : {15.0, 90.0}) {
+                    const bool near = span < 90.0;
+                    const deshak::PathDip dip = deshak::FindPathDip(at->spectrum, a, span,
+                        std::max(3.0, (near ? 0.5 : 0.25) * reading), near ? 3.5 * reading + 4.0 : 1e9);
+                    if (dip.depth <= -0.2 && dip.across - dip.depth >= 0.1) {
+                        l = dip.length * at->scale;
+                        a = dip.angle;
+                        break;
+                    }
+                }
             }
         }
         *length = l >= deshak::kLengthFloor ? l : 0.0;

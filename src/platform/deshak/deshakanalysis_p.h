@@ -57,6 +57,7 @@ struct Measures {
     double length = 0, angle = 0, radius = 0;
     // What the decisions were made on.
     double lineScore = 0;
+    bool lineTaken = false; // the length is the cepstrum's dip
     double discGain = 0;
     double sharpestCutoff = 0.5, bluntestCutoff = 0.5;
     double anisotropy = 0;
@@ -69,6 +70,21 @@ struct Measures {
 // up to three times the cut-offs' length).
 Measures Estimate(
     const std::vector<double>& cutoffs, const Spectrum& fine, double fineScale, bool wide = false);
+
+// A straight shake of length L spreads every edge of the picture into a ramp
+// L long, whose slope along the path starts and stops L apart: the
+// derivative along the path correlates negatively with itself at the lag L,
+// whatever the picture's content. The deepest such dip, as a share of the
+// derivative's own power, over the directions within `span` degrees of
+// `angle` and the lags rMin..rMax (in the spectrum's pixels), placed exactly
+// on the second derivative's dip; and the correlation across the path at the
+// same lag.
+struct PathDip {
+    double length = 0, angle = 0;
+    double depth = 0; // the correlation at the dip, -0.5 for a pure path
+    double across = 0;
+};
+PathDip FindPathDip(const Spectrum& spectrum, double angle, double span, double rMin, double rMax);
 
 // Below these a measure is exactly 0 (in the picture's pixels).
 constexpr double kLengthFloor = 1.0;

@@ -139,16 +139,21 @@ TEST(BlurBeyondPhotographs, ABlurredCopyReadsMoreBlurredThanItsOriginal)
 
 TEST(BlurBeyondPhotographs, AtACamerasSizeDefocusReadsAsDefocusAndLongShakesNearTheirLength)
 {
-    // The photographs mirrored into 4000x3000 keep their own fine detail; the
-    // graphics are drawn at that size. Grey levels, which are measured as
-    // colour is and are quicker to blur.
+    // The photographs mirrored into 4000x3000 keep their own fine detail; a
+    // photograph scaled up to that size is soft by itself, as a small
+    // camera's picture is; the graphics are drawn at that size. Grey levels,
+    // which are measured as colour is and are quicker to blur.
     std::vector<Source> sources;
     for (const char* photo : {"astronaut.png", "coffee.png"})
         sources.push_back({photo, Picture4000(Picture640(QString::fromLatin1(photo), 1), true), true});
+    sources.push_back({"chelsea.png scaled up",
+        Scaled(Photo(QStringLiteral("chelsea.png")), 4000, 3000).convertToFormat(QImage::Format_Grayscale8),
+        true});
     sources.push_back(
         {"chequerboard", Chequerboard(4000, 3000, 100).convertToFormat(QImage::Format_Grayscale8), false});
     sources.push_back({"test card", TestCard(4000, 3000).convertToFormat(QImage::Format_Grayscale8), false});
-    const std::vector<Fault> faults = {{2, 0, 0}, {15, 0, 0}, {0, 90, 135}, {0, 150, 60}};
+    const std::vector<Fault> faults
+        = {{2, 0, 0}, {15, 0, 0}, {0, 90, 135}, {0, 120, 45}, {0, 150, 60}, {0, 150, 90}};
     for (const Source& src : sources) {
         const Reading o = Analyse(src.picture);
         for (const Fault& f : faults) {
@@ -161,10 +166,11 @@ TEST(BlurBeyondPhotographs, AtACamerasSizeDefocusReadsAsDefocusAndLongShakesNear
                 EXPECT_LT(r.length, r.radius) << "a defocus is no shake";
                 EXPECT_GE(r.radius, 0.9 * f.sigma);
             }
-            if (f.length > 0 && src.photo) {
-                EXPECT_GE(r.length, 0.7 * f.length);
-                EXPECT_LE(r.length, 1.3 * f.length);
-                EXPECT_LE(AngleError(r.angle, f.angle), 15.0);
+            // A long shake of a photograph or of a picture with edges in
+            // every direction reads within a tenth of its length.
+            if (f.length > 0 && src.name != "chequerboard") {
+                EXPECT_NEAR(r.length, f.length, 0.1 * f.length);
+                EXPECT_LE(AngleError(r.angle, f.angle), 5.0);
             }
         }
     }

@@ -1,9 +1,9 @@
 // The shake and defocus search with the correction engine's own analysis over
 // an album of sharp pictures (photographs of tests/data/photos and drawn
 // graphics: a chequerboard, colour bars over a grid, a test card, a page of
-// text) and their blurred copies (a Gaussian defocus, straight shakes), each
-// written as a camera JPEG: every blurred copy ranks above every sharp
-// original, whatever the picture.
+// text; a photograph at a camera's 4000x3000) and their blurred copies (a
+// Gaussian defocus, straight shakes), each written as a camera JPEG: every
+// blurred copy ranks above every sharp original, whatever the picture.
 #include "browser/launch/blurservices.h"
 #include "correction/blur/bluranalysisservice.h"
 #include "platform/dao/daorecordset.h"
@@ -58,30 +58,38 @@ protected:
 TEST_F(BlurRanking, EveryBlurredCopyRanksAboveEverySharpOriginal)
 {
     using namespace drawngraphics;
-    struct Original {
-        const char* name;
-        QImage picture;
-    };
-    std::vector<Original> originals;
-    for (const char* photo : {"astronaut.png", "camera.png", "coffee.png", "chelsea.png"})
-        originals.push_back({photo, camerafaults::Photo(QString::fromLatin1(photo))});
-    originals.push_back({"chequerboard", Chequerboard(800, 600, 100)});
-    originals.push_back({"colour bars", ColourBars(800, 600)});
-    originals.push_back({"test card", TestCard(800, 600)});
-    originals.push_back({"text", TextPage(800, 600)});
     struct Fault {
         const char* name;
         double sigma, length, angle;
     };
-    const Fault faults[] = {
+    const std::vector<Fault> faults = {
         {"defocus 2", 2, 0, 0}, {"defocus 12", 12, 0, 0}, {"shake 15", 0, 15, 30}, {"shake 90", 0, 90, 135}};
+    // A camera's 4000x3000 is judged by the same value: a wide defocus and a
+    // long shake of it rank above every sharp picture of any size.
+    const std::vector<Fault> cameraFaults = {
+        {"defocus 2", 2, 0, 0}, {"defocus 15", 15, 0, 0}, {"shake 40", 0, 40, 90}, {"shake 150", 0, 150, 60}};
+    struct Original {
+        const char* name;
+        QImage picture;
+        const std::vector<Fault>& faults;
+    };
+    std::vector<Original> originals;
+    for (const char* photo : {"astronaut.png", "camera.png", "coffee.png", "chelsea.png"})
+        originals.push_back({photo, camerafaults::Photo(QString::fromLatin1(photo)), faults});
+    originals.push_back({"chequerboard", Chequerboard(800, 600, 100), faults});
+    originals.push_back({"colour bars", ColourBars(800, 600), faults});
+    originals.push_back({"test card", TestCard(800, 600), faults});
+    originals.push_back({"text", TextPage(800, 600), faults});
+    originals.push_back({"coffee.png at 4000x3000",
+        camerafaults::Picture4000(camerafaults::Picture640(QStringLiteral("coffee.png"), 1), true),
+        cameraFaults});
     std::map<qint32, std::string> sharp, blurred;
     quint32 seed = 1;
     for (const Original& o : originals) {
         ASSERT_FALSE(o.picture.isNull()) << o.name;
         sharp[AddPicture(QStringLiteral("sharp%1").arg(seed), o.picture, seed)] = o.name;
         ++seed;
-        for (const Fault& f : faults) {
+        for (const Fault& f : o.faults) {
             const QImage copy = f.sigma > 0 ? camerafaults::Defocus(o.picture, f.sigma)
                                             : camerafaults::Shake(o.picture, f.length, f.angle);
             blurred[AddPicture(QStringLiteral("blurred%1").arg(seed), copy, seed)]
