@@ -148,8 +148,8 @@ std::map<std::string, Alternation>& Alternations()
 
 } // namespace
 
-void Alternate(
-    benchmark::State& state, const std::string& name, const std::vector<std::function<bool()>>& sides)
+void Alternate(benchmark::State& state, const std::string& name,
+    const std::vector<std::function<bool()>>& sides, const std::vector<std::function<void()>>& prepare)
 {
     Alternation& a = Alternations()[name];
     a = Alternation();
@@ -158,6 +158,11 @@ void Alternate(
     for (auto _ : state) {
         for (size_t k = 0; k < sides.size(); ++k) {
             const size_t side = (k + round) % sides.size();
+            if (side < prepare.size() && prepare[side]) {
+                state.PauseTiming();
+                prepare[side]();
+                state.ResumeTiming();
+            }
             const double t0 = NowMs();
             if (!sides[side]()) {
                 state.SkipWithError("a side failed");

@@ -62,9 +62,11 @@ struct Alternation {
 };
 // Runs the sides (a side answers false when it failed, which ends the
 // benchmark with an error), keeps the rounds under `name` and sets the ratio
-// of side 0's median to each other side's as counters.
-void Alternate(
-    benchmark::State& state, const std::string& name, const std::vector<std::function<bool()>>& sides);
+// of side 0's median to each other side's as counters. A side's entry in
+// `prepare`, when there is one, runs untimed just before it (a fresh copy of
+// the input that the side changes in place).
+void Alternate(benchmark::State& state, const std::string& name,
+    const std::vector<std::function<bool()>>& sides, const std::vector<std::function<void()>>& prepare = {});
 // The rounds kept under `name`; null when none ran.
 const Alternation* Alternated(const std::string& name);
 // "what (n alternated rounds, medians): ours a ms, reference b ms, ratio r;
