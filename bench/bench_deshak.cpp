@@ -3,7 +3,8 @@
 // Laplacian in 16-bit integers (the usual quick sharpness figure, as a script
 // takes it) and one FFTW transform of the
 // whole luminance; and of a 12 megapixel camera JPEG with its decode, against
-// the same decode followed by the variance of the Laplacian. The correction of
+// the same decode followed by the variance of the Laplacian; and of a
+// photograph at 4000 x 3000 shaken along 150 pixels. The correction of
 // a 12 megapixel picture (L 12, A 30, D 2) with 1 and 8 threads, against a plain
 // FFTW Wiener deconvolution of the same blur on the same threads, with its peak
 // memory above what it started at and the memory it cannot do without (the
@@ -12,6 +13,7 @@
 // analysis, the decode with the analysis and the correction are also timed
 // with their reference in alternate rounds of one run, whose ratios are the
 // fair ones on a busy machine.
+#include "../tests/support/camerafaults.h"
 #include "correction/blur/analyzeblur.h"
 #include "correction/blur/correctblur.h"
 #include "platform/deshak/deshak.h"
@@ -444,6 +446,37 @@ void BM_AnalyzeBlurFileAlternated(benchmark::State& state)
     DeshakSetThreadCount(0);
 }
 BENCHMARK(BM_AnalyzeBlurFileAlternated)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(6);
+
+// A photograph at a camera's 4000 x 3000 shaken along 150 pixels, whose
+// length is measured on the derivative's correlation as well: the analysis
+// against the variance of its Laplacian.
+void BM_AnalyzeLongShakeAlternated(benchmark::State& state)
+{
+    static const QImage shaken = camerafaults::Shake(
+        camerafaults::Picture4000(camerafaults::Picture640(QStringLiteral("coffee.png"), 1)), 150, 60);
+    CLead lead;
+    if (shaken.isNull() || lead.SetImage24(shaken, 0, 0) != 0) {
+        state.SkipWithError("no picture");
+        return;
+    }
+    DeshakSetThreadCount(int(state.range(0)));
+    double length = 0;
+    Alternated(
+        state, "long shake " + std::to_string(state.range(0)),
+        [&] {
+            double a = 0, d = 0;
+            return AnalyzeBlur(lead, nullptr, &length, &a, &d, false) == 0;
+        },
+        [&] { return benchsupport::LaplacianVariance(shaken) >= 0; });
+    state.counters["length read"] = length;
+    DeshakSetThreadCount(0);
+}
+BENCHMARK(BM_AnalyzeLongShakeAlternated)
     ->Arg(1)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)

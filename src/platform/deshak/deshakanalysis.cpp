@@ -655,11 +655,17 @@ struct DerivativeCorrelation {
     {
         const double t = degrees * M_PI / 180.0, c = std::cos(t), s = std::sin(t);
         const double x = r * c, y = -r * s;
-        double v = 0, binomial = 1;
-        for (int k = 0; k <= order; ++k) {
-            v += binomial * std::pow(c, order - k) * std::pow(s, k) * Sample(planes[k], n, x, y);
-            binomial = binomial * (order - k) / (k + 1);
+        // The binomial terms of (c fx + s fy)^order.
+        static constexpr double kBinomial[2][5] = {{1, 2, 1, 0, 0}, {1, 4, 6, 4, 1}};
+        double cs[5], sk[5];
+        cs[0] = sk[0] = 1;
+        for (int k = 1; k <= order; ++k) {
+            cs[k] = cs[k - 1] * c;
+            sk[k] = sk[k - 1] * s;
         }
+        double v = 0;
+        for (int k = 0; k <= order; ++k)
+            v += kBinomial[order / 2 - 1][k] * cs[order - k] * sk[k] * Sample(planes[k], n, x, y);
         return v;
     }
 };
@@ -678,18 +684,33 @@ DerivativeCorrelation Correlate(const Spectrum& spectrum, int order)
     fftwf_plan inverse = InversePlan(n);
     if (!spec.ok() || !plane.ok() || !inverse)
         return out;
+    // The power weighed once by its taper; each plane then by its terms.
+    std::vector<double> weighed(bins);
+    for (int ky = 0; ky < n; ++ky) {
+        const double fy = (ky <= n / 2 ? ky : ky - n) / double(n);
+        for (int kx = 0; kx < half; ++kx) {
+            const double fx = kx / double(n);
+            const size_t i = size_t(ky) * size_t(half) + size_t(kx);
+            // The second derivative without the frequencies near the limit,
+            // where the working picture's averaging leaves aliases.
+            weighed[i]
+                = spectrum.power[i] * (order > 2 ? std::exp(-(fx * fx + fy * fy) / (kTaper * kTaper)) : 1.0);
+        }
+    }
     for (int part = 0; part <= order; ++part) {
         for (int ky = 0; ky < n; ++ky) {
             // Rows run down the picture; the derivative is taken upwards.
             const double fy = -(ky <= n / 2 ? ky : ky - n) / double(n);
+            double fyPower = 1;
+            for (int k = 0; k < part; ++k)
+                fyPower *= fy;
             for (int kx = 0; kx < half; ++kx) {
                 const double fx = kx / double(n);
+                double term = fyPower;
+                for (int k = part; k < order; ++k)
+                    term *= fx;
                 const size_t i = size_t(ky) * size_t(half) + size_t(kx);
-                // The second derivative without the frequencies near the
-                // limit, where the working picture's averaging leaves aliases.
-                const double taper = order > 2 ? std::exp(-(fx * fx + fy * fy) / (kTaper * kTaper)) : 1.0;
-                spec.complex()[i][0]
-                    = float(spectrum.power[i] * std::pow(fx, order - part) * std::pow(fy, part) * taper);
+                spec.complex()[i][0] = float(weighed[i] * term);
                 spec.complex()[i][1] = 0.0f;
             }
         }
