@@ -197,7 +197,126 @@ struct Layout {
     std::vector<float> fx2, fy2; // squared frequency (cycles per pixel) of each column / row
     float trust = 1.0f; // strength / kPlainStrength: divides the noise-to-signal ratio
     float mix = 1.0f;
+    bool mirrorSymmetric = false; // the kernel is its own mirror image left-right and up-down
 };
+
+// The regularisation of one channel's filter: the noise-to-signal ratio at
+// frequency f is ratio x f^slope.
+struct SignalModel {
+    double ratio = 0, slope = 2;
+};
+
+// Reads the channel's noise power per frequency and its sharp picture's power
+// from its spectrum c (see deshakrestore.h). whiteNoise is the power the
+// pixels' noise deviation gives.
+SignalModel ModelChannel(const fftwf_complex* c, const Layout& l, double whiteNoise)
+{
+    const int halfW = l.padW / 2 + 1;
+    const double n = double(l.padW) * double(l.padH);
+    // Powers where the blur has left next to nothing, as a histogram of their
+    // logarithm (kFloorSteps steps an octave) for the median; and the power
+    // and |H|^2 summed over log-spaced bands of frequency where it has left
+    // enough to read the picture by.
+    constexpr int kFloorSteps = 16, kFloorLow = -24, kFloorHigh = 48; // octaves
+    std::vector<int64_t> floorCount(size_t((kFloorHigh - kFloorLow) * kFloorSteps), 0);
+    int64_t floorTotal = 0;
+    std::vector<double> bandPower(size_t(kModelBands), 0), bandTransfer(size_t(kModelBands), 0),
+        bandLogF(size_t(kModelBands), 0), bandCount(size_t(kModelBands), 0);
+    const double lo2 = kModelBand[0] * kModelBand[0], hi2 = kModelBand[1] * kModelBand[1];
+    const double floorFrom2 = kFloorFrom * kFloorFrom;
+    const double bandsPerLog2 = kModelBands / std::log(hi2 / lo2);
+    for (int ky = 0; ky < l.padH; ++ky) {
+        const fftwf_complex* g = c + size_t(ky) * size_t(halfW);
+        const fftwf_complex* h = l.transfer + size_t(ky) * size_t(halfW);
+        const float* var = l.variance + size_t(ky) * size_t(halfW);
+        for (int kx = 0; kx < halfW; ++kx) {
+            const double f2 = double(l.fx2[size_t(kx)]) + double(l.fy2[size_t(ky)]);
+            if (f2 < lo2 && f2 < floorFrom2)
+                continue;
+            const double h2 = double(h[kx][0]) * h[kx][0] + double(h[kx][1]) * h[kx][1] + var[kx];
+            const double g2 = (double(g[kx][0]) * g[kx][0] + double(g[kx][1]) * g[kx][1]) / n;
+            if (h2 < kFloorTransfer && f2 >= floorFrom2) {
+                const int step
+                    = g2 > 0 ? int(std::floor(std::log2(g2) * kFloorSteps)) - kFloorLow * kFloorSteps : 0;
+                ++floorCount[size_t(std::clamp(step, 0, int(floorCount.size()) - 1))];
+                ++floorTotal;
+            }
+            if (h2 >= kModelTransfer && f2 >= lo2 && f2 < hi2) {
+                const int b = std::min(kModelBands - 1, int(std::log(f2 / lo2) * bandsPerLog2));
+                bandPower[size_t(b)] += g2;
+                bandTransfer[size_t(b)] += h2;
+                bandLogF[size_t(b)] += 0.5 * std::log(f2);
+                bandCount[size_t(b)] += 1;
+            }
+        }
+    }
+    // The noise: the white noise the pixels show, or more where the spectrum
+    // shows it where the blur left nothing (the median of an exponentially
+    // spread power is ln 2 times its mean); a camera's JPEG takes the finest
+    // grain away, which the pixels' estimate reads, and leaves the coarser
+    // that the filter would raise.
+    double noise = whiteNoise;
+    if (floorTotal >= kFloorLeastBins) {
+        int64_t below = 0;
+        for (size_t k = 0; k < floorCount.size(); ++k) {
+            if (2 * (below + floorCount[k]) >= floorTotal) {
+                const double within = (0.5 * double(floorTotal) - double(below)) / double(floorCount[k]);
+                const double log2Median = (double(k) + within) / kFloorSteps + kFloorLow;
+                noise = std::max(noise, std::exp2(log2Median) / std::log(2.0));
+                break;
+            }
+            below += floorCount[k];
+        }
+    }
+    // The sharp picture's power in each band the noise does not drown,
+    // (power - noise) / |H|^2, and A / f^p fitted to them by least squares on
+    // the logarithms, each band weighed by its number of frequencies.
+    double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    int bands = 0;
+    for (size_t b = 0; b < size_t(kModelBands); ++b) {
+        if (bandCount[b] < kModelLeastBins || bandPower[b] < kModelAboveNoise * noise * bandCount[b])
+            continue;
+        const double x = bandLogF[b] / bandCount[b];
+        const double y = std::log((bandPower[b] - noise * bandCount[b]) / bandTransfer[b]);
+        const double w = bandCount[b];
+        sw += w, sx += w * x, sy += w * y, sxx += w * x * x, sxy += w * x * y;
+        ++bands;
+    }
+    SignalModel m;
+    const double det = sw * sxx - sx * sx;
+    if (bands >= kModelLeastBands && det > 0) {
+        const double fitted = -(sw * sxy - sx * sy) / det;
+        m.slope = std::clamp(fitted, kSlopeRange[0], kSlopeRange[1]);
+        // The amplitude at the mean log frequency, kept there when the slope
+        // is held within its range.
+        const double meanX = sx / sw, logA = sy / sw + m.slope * meanX;
+        m.ratio = noise / std::exp(logA);
+        return m;
+    }
+    // Too little of the picture above the noise to read its fall: A / f^2
+    // fitted where the blur has left most of it, weighed for the faster fall
+    // of a photograph's power.
+    double num = 0, den = 0;
+    const int kyMax = int(kSignalBand[1] * l.padH) + 1, kxMax = int(kSignalBand[1] * l.padW) + 1;
+    for (int j = -kyMax; j <= kyMax; ++j) {
+        const int ky = (j + l.padH) % l.padH;
+        for (int kx = 0; kx <= std::min(kxMax, halfW - 1); ++kx) {
+            const double f2 = double(l.fx2[size_t(kx)]) + double(l.fy2[size_t(ky)]);
+            if (f2 < kSignalBand[0] * kSignalBand[0] || f2 > kSignalBand[1] * kSignalBand[1])
+                continue;
+            const size_t i = size_t(ky) * size_t(halfW) + size_t(kx);
+            const double h2
+                = double(l.transfer[i][0]) * l.transfer[i][0] + double(l.transfer[i][1]) * l.transfer[i][1];
+            const double g2 = (double(c[i][0]) * c[i][0] + double(c[i][1]) * c[i][1]) / n;
+            num += g2 * h2 / f2;
+            den += (h2 / f2) * (h2 / f2);
+        }
+    }
+    const double signal = den > 0 ? num / den : 0;
+    m.slope = 2;
+    m.ratio = signal > 0 ? kNoiseWeight * noise / signal : 0;
+    return m;
+}
 
 // One channel restored from its source rows into its target rows: the picture
 // at (margin, margin) of the padded plane, mirrored outwards and faded to its
@@ -251,8 +370,11 @@ bool RestoreChannel(const DeshakRows& source, unsigned char* target, long long t
     // the frequencies the blur takes away: the mirrored picture is blurred by
     // the mirrored kernel (a shake at 30 degrees mirrors into one at 150), and
     // the filter would raise what that left at the zeros of H into ringing
-    // that reaches into the picture.
-    if (!l.taps.empty()) {
+    // that reaches into the picture. A kernel that is its own mirror image (a
+    // defocus alone) already blurs the mirrored picture as it blurred the
+    // picture, and blurring it again would only make the padding blurrier
+    // than the picture it continues, a step the filter raises at the border.
+    if (!l.taps.empty() && !l.mirrorSymmetric) {
         std::vector<float> padding;
         padding.reserve(realCount - size_t(l.width) * size_t(l.height));
         auto blurRun = [&](int y, int x0, int x1) {
@@ -294,34 +416,11 @@ bool RestoreChannel(const DeshakRows& source, unsigned char* target, long long t
     fftwf_complex* c = spec.complex();
     const int halfW = l.padW / 2 + 1;
     const double n = double(realCount);
-    // The sharp picture's power is taken as A / f^2, as a photograph's falls,
-    // and A read where the blur has left most of it: at low frequencies, each
-    // power set against |H|^2 / f^2 in a least-squares fit.
-    double num = 0, den = 0;
-    {
-        const int kyMax = int(kSignalBand[1] * l.padH) + 1, kxMax = int(kSignalBand[1] * l.padW) + 1;
-        for (int j = -kyMax; j <= kyMax; ++j) {
-            const int ky = (j + l.padH) % l.padH;
-            for (int kx = 0; kx <= std::min(kxMax, halfW - 1); ++kx) {
-                const double f2 = double(l.fx2[size_t(kx)]) + double(l.fy2[size_t(ky)]);
-                if (f2 < kSignalBand[0] * kSignalBand[0] || f2 > kSignalBand[1] * kSignalBand[1])
-                    continue;
-                const size_t i = size_t(ky) * size_t(halfW) + size_t(kx);
-                const double hr = l.transfer[i][0], hi = l.transfer[i][1];
-                const double h2 = hr * hr + hi * hi;
-                const double g2 = (double(c[i][0]) * c[i][0] + double(c[i][1]) * c[i][1]) / n;
-                const double model = h2 / f2;
-                num += g2 * model;
-                den += model * model;
-            }
-        }
-    }
-    // The noise's power per frequency, the picture being the part of the
-    // padded plane that carries it.
-    const double noisePower = sigma * sigma * double(l.width) * double(l.height) / n;
-    const double signal = den > 0 ? num / den : 0;
-    // The noise-to-signal ratio at frequency f is then noise x f^2 / A.
-    const float ratio = signal > 0 ? float(kNoiseWeight * noisePower / signal / double(l.trust)) : 0.0f;
+    const double pictureShare = double(l.width) * double(l.height) / n;
+    const SignalModel model = ModelChannel(c, l, sigma * sigma * pictureShare);
+    if (stop)
+        return true;
+    const float ratio = float(model.ratio / double(l.trust)), halfSlope = float(model.slope / 2);
     for (int ky = 0; ky < l.padH; ++ky) {
         const float fy2 = l.fy2[size_t(ky)];
         fftwf_complex* row = c + size_t(ky) * size_t(halfW);
@@ -329,7 +428,9 @@ bool RestoreChannel(const DeshakRows& source, unsigned char* target, long long t
         const float* var = l.variance + size_t(ky) * size_t(halfW);
         for (int kx = 0; kx < halfW; ++kx) {
             const float hr = h[kx][0], hi = h[kx][1];
-            const float nsr = std::max(kLeastRatio, ratio * (l.fx2[size_t(kx)] + fy2));
+            const float f2 = l.fx2[size_t(kx)] + fy2;
+            const float nsr
+                = std::max(kLeastRatio, ratio * (halfSlope == 1.0f ? f2 : std::pow(f2, halfSlope)));
             const float d = hr * hr + hi * hi + nsr + var[kx];
             // G conj(H) / (|H|^2 + NSR)
             const float re = row[kx][0], im = row[kx][1];
@@ -420,12 +521,14 @@ int DeshakGetImageRows(const DeshakRows& source, unsigned char* target, long lon
             std::fill(transfer.data(), transfer.data() + cplx * 2, 0.0f);
             std::fill(variance.data(), variance.data() + cplx, 0.0f);
             // The far end of the strength takes the measures as surer.
-            const double spread = kSizeSpread * std::min(1.0, 2 * kPlainStrength / strength);
-            const double sizes[3] = {1.0 - spread, 1.0, 1.0 + spread};
+            const double surer = std::min(1.0, 2 * kPlainStrength / strength);
+            const double spread = kSizeSpread * surer, defocusSpread = kDefocusSizeSpread * surer;
             const int count = 3;
-            for (int e = 0; e < count; ++e) {
-                const double f = sizes[e];
-                const Psf p = disc ? MakePsf(l0 * f, angle, d0 * f) : RestorationPsf(l0 * f, angle, d0 * f);
+            // The measured size last, so that `one` holds its transfer function.
+            const int order[count] = {-1, 1, 0};
+            for (int e : order) {
+                const double f = 1.0 + e * spread, fd = 1.0 + e * defocusSpread;
+                const Psf p = disc ? MakePsf(l0 * f, angle, d0 * fd) : RestorationPsf(l0 * f, angle, d0 * fd);
                 std::fill(k.data(), k.data() + size_t(l.padW) * size_t(l.padH), 0.0f);
                 const int half = p.size / 2;
                 for (int y = 0; y < p.size; ++y)
@@ -442,17 +545,29 @@ int DeshakGetImageRows(const DeshakRows& source, unsigned char* target, long lon
                     variance.data()[i] += (re * re + im * im) / float(count);
                 }
             }
+            // H is the measured size's; the variance is the sizes' mean
+            // squared distance from it, E|H|^2 - 2 Re(E[H] conj(H)) + |H|^2.
             for (size_t i = 0; i < cplx; ++i) {
                 const float re = transfer.complex()[i][0], im = transfer.complex()[i][1];
-                variance.data()[i] = std::max(0.0f, variance.data()[i] - re * re - im * im);
+                const float mr = one.complex()[i][0], mi = one.complex()[i][1];
+                variance.data()[i]
+                    = std::max(0.0f, variance.data()[i] - 2 * (re * mr + im * mi) + mr * mr + mi * mi);
+                transfer.complex()[i][0] = mr;
+                transfer.complex()[i][1] = mi;
             }
         }
         l.transfer = transfer.complex();
         l.variance = variance.data();
+        l.mirrorSymmetric = true;
         for (int y = 0; y < psf.size; ++y)
-            for (int x = 0; x < psf.size; ++x)
+            for (int x = 0; x < psf.size; ++x) {
                 if (psf.at(x, y) > 0)
                     l.taps.push_back({x - psf.size / 2, y - psf.size / 2, psf.at(x, y)});
+                const float v = psf.at(x, y), tolerance = 1e-6f * psf.at(psf.size / 2, psf.size / 2);
+                if (std::abs(v - psf.at(psf.size - 1 - x, y)) > tolerance
+                    || std::abs(v - psf.at(x, psf.size - 1 - y)) > tolerance)
+                    l.mirrorSymmetric = false;
+            }
         l.trust = float(std::pow(strength / kPlainStrength, kTrustPower));
         l.fx2.resize(size_t(l.padW / 2 + 1));
         for (int kx = 0; kx <= l.padW / 2; ++kx)

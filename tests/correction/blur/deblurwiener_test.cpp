@@ -3,7 +3,7 @@
 // the free photographs and on drawn graphics, each blurred by a known kernel
 // (a Gaussian defocus, a straight shake at two angles), given slight sensor
 // noise and rounded to 8 bits. Judged channel by channel against the untouched
-// picture: the correction must gain close to half of what a plain Wiener
+// picture: the correction must gain at least half of what a plain Wiener
 // filter given the true kernel gains (the best of a range of constant
 // noise-to-signal ratios), and must not ring at the picture's borders. A
 // sharp photograph must come through almost as it was.
@@ -121,11 +121,11 @@ std::vector<Judged> Judge(const QImage& sharp, const Fault& fault, const std::st
     return out;
 }
 
-// The share of the Wiener filter's gain every channel must reach. The
+// The share of the Wiener filter's gain every channel must reach: half. The
 // correction holds back where the blur's size is uncertain and keeps a tenth
 // of the source, which costs a little against a filter handed the exact
 // kernel, and pays where the blur is not quite the model's.
-constexpr double kShare = 0.44;
+constexpr double kShare = 0.5;
 
 void ExpectMostOfTheWienerGainWithoutRinging(const std::vector<Judged>& channels)
 {
