@@ -26,10 +26,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
 #include <unistd.h>
@@ -257,6 +259,74 @@ TEST_F(CheckAfterPaintTest, TheWindowsThreadTouchesNoFileOfTheAlbumAfterThePaint
     EXPECT_TRUE(hasText);
     EXPECT_EQ(text.Text, QStringLiteral("memo"));
     EXPECT_EQ(m_boxes.count(), 0u);
+}
+
+// A look at a folder that holds far more files than its limit, as the user
+// clicks it in the tree: the folder is shown at once and the window's thread
+// neither lists it nor looks at its files (but the one the preview shows); the
+// disk is read on a worker.
+// The limit is told in one box, at the first look of the session only.
+TEST_F(CheckAfterPaintTest, ALookAtAFullFolderLeavesItsFilesToAWorkerAndTellsTheLimitOnce)
+{
+    m_frame->Settings().KankyoShowAutoReg = 1;
+    m_view->SetFolderCheck(true);
+    constexpr int kItems = 40, kMore = 3000;
+    const QScopedValueRollback<int> limit(MainFrame().Settings().KankyoShowFolderMax2000, kItems);
+    const QString folderDir = m_albumDir + QStringLiteral("/big");
+    FolderData row;
+    ASSERT_NO_FATAL_FAILURE(MakeBigFolder(kItems, &row));
+    // The files beyond the limit: links of one picture, each a file to list.
+    const QByteArray first = QFile::encodeName(folderDir + QStringLiteral("/IMG_00001.jpg"));
+    for (int i = 0; i < kMore; ++i)
+        ASSERT_EQ(
+            ::link(first.constData(),
+                QFile::encodeName(folderDir + QStringLiteral("/new_%1.jpg").arg(i, 5, 10, QLatin1Char('0')))
+                    .constData()),
+            0);
+    (void)orrinda::imaging::LoadExifModule();
+    const TreeNode root = m_tree->AddNode(NK_LOCAL_ALBUM, m_albumNo);
+    const TreeNode big = m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("big"));
+    QSignalSpy ended(m_view, &CMainView::folderCheckEnded);
+    m_view->OnTreeSelChanged(root);
+    ASSERT_TRUE(ended.wait(60000)) << "the album's top folder is checked";
+
+    const QString limitText
+        = folderDir + QStringLiteral("\nこのフォルダは登録上限を超えました。\n追加登録できません。");
+    for (int look = 1; look <= 3; ++look) {
+        SCOPED_TRACE(look);
+        ended.clear();
+        diskcalls::Start({folderDir});
+        m_view->OnTreeSelChanged(big);
+        EXPECT_EQ(g_ItemArray.GetSize(), kItems) << "shown at once, as the album holds it";
+        ASSERT_TRUE(ended.wait(60000)) << "the check ends";
+        const std::vector<diskcalls::Call> calls = diskcalls::Stop();
+        // The preview reads the picture it shows, as in any folder; no other
+        // file of the folder, nor the folder itself, is looked at here.
+        const ItemEntry* previewed = g_ItemArray.GetAt(m_view->PreviewCurrentItemIndex());
+        ASSERT_NE(previewed, nullptr);
+        const std::string shown
+            = QFile::encodeName(folderDir + u'/' + previewed->Item.Title + QStringLiteral(".jpg"))
+                  .toStdString();
+        size_t others = 0;
+        for (const diskcalls::Call& call : calls)
+            if (!call.path.empty() && call.path != shown) {
+                ++others;
+                ADD_FAILURE() << call.what << " " << call.path << " on the window's thread";
+            }
+        std::printf("look %d: %zu calls on the folder's other files on the window's thread\n", look, others);
+
+        EXPECT_EQ(m_boxes.count(), 1u) << "the limit is told once in the session";
+        ASSERT_GE(m_boxes.count(), 1u);
+        EXPECT_EQ(m_boxes.messages().front().text, limitText);
+        int count = 0;
+        ASSERT_TRUE(db().CountFolderItems(row.FolderNo, count));
+        EXPECT_EQ(count, kItems) << "nothing registered past the limit";
+        EXPECT_EQ(g_ItemArray.GetSize(), kItems);
+
+        ended.clear();
+        m_view->OnTreeSelChanged(root);
+        ASSERT_TRUE(ended.wait(60000));
+    }
 }
 
 } // namespace

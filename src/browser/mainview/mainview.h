@@ -102,6 +102,9 @@ public:
     TreeNode SelectedNode() const override { return m_hSelectedNode; }
     // The tree clears the folder check around selections it makes itself.
     void SetFolderCheck(bool on) { m_bFolderCheck = on; }
+    // Counts the tree's selections: a folder check made for an earlier one is
+    // out of date, and only the latest selection's check goes on.
+    quint64 TreeSelections() const { return m_treeSelections; }
     // How long a folder shown at start-up (and what else waits for its
     // pictures) waits for its first paint before it comes anyway.
     static constexpr int kFolderCheckLatestMs = 1000;
@@ -150,9 +153,15 @@ public:
     void RenewCalendarDays(bool clearShades, bool selectedDayShade) override;
 
 signals:
-    // A check of a folder against the disk, begun after the first paint, has
-    // ended: its rows are written, its side files done and its box shown.
+    // The check of a folder against the disk that followed the latest
+    // selection has ended: its rows are written, its side files done, its box
+    // shown and the folder shown as it found it. A check left behind by a later
+    // selection ends without it.
     void folderCheckEnded();
+    // That check has begun to wait for another writer of the album (a command
+    // that holds it in a transaction of its own): it reads and writes nothing
+    // more until the writer is through, and then starts over.
+    void folderCheckWaitsForWriter();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -200,6 +209,7 @@ private:
     TreeNode m_hSelectedNode = 0;
     int m_bAlbumSelected = 0;
     bool m_bFolderCheck = true;
+    quint64 m_treeSelections = 0;
     int m_AutoSort = 0;
     int m_KankyoShowFontSize = 100;
     QDate m_calendarDay = QDate::currentDate();

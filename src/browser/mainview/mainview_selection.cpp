@@ -31,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QMenuBar>
 #include <QPointer>
+#include <QSet>
 #include <QThreadPool>
 #include <QTimer>
 #include <atomic>
@@ -93,8 +94,19 @@ namespace {
 // A folder check that leaves the window free: the album is read and changed on
 // the window's thread, a little at a time, while the disk is read on a worker.
 // Its findings reach the views as item changes.
+// Where the album stood at a moment: the rows its statements changed and the
+// transactions begun on it. Any other mark later means someone wrote to it
+// meanwhile, or began to, even when all of it went back.
+struct AlbumMark {
+    int changes = -1;
+    quint64 transactions = 0;
+    bool operator==(const AlbumMark&) const = default;
+};
+
 struct FolderCheckJob {
     QPointer<CMainView> view;
+    // The view's selection the job was made for: a later one leaves it behind.
+    quint64 selection = 0;
     CBrowserContext* context = nullptr;
     FolderData record; // the folder as shown
     FolderData node; // the folder's row, once resolved
@@ -106,13 +118,16 @@ struct FolderCheckJob {
     qsizetype nextAdded = 0;
     int count = 0;
     int restarts = 0;
-    // The album's change count after the job's own last step: any other count
-    // means someone else changed the album meanwhile, and what the job read of
-    // it is stale.
-    int changesSeen = 0;
+    // The album's mark after the job's own last step: any other mark means
+    // someone else changed the album meanwhile (or moved files under a
+    // transaction of theirs), and what the job read of it and of the disk is
+    // stale.
+    AlbumMark changesSeen;
     // The box for a folder found at its limit: shown once the check has ended,
     // never from inside one of its slices.
     QString limitMessage;
+    // The check went through to its end (not stopped, dropped or started over).
+    bool completed = false;
     // The flush of the last slice's commit, made by a worker: the next slice,
     // and the end, wait for it between the window's events.
     std::unique_ptr<CDeferredCommitSync> flush;
@@ -132,6 +147,8 @@ struct FolderCheckJob {
     bool examinerDone = false;
     // A slice waits for the next file the worker looks at.
     bool waitingForExam = false;
+    // A step waits for another writer of the album.
+    bool waitingForWriter = false;
     // Set when the check ends or starts over: the worker stops, and what it
     // still hands back is dropped.
     std::shared_ptr<std::atomic<bool>> stopExam;
@@ -195,16 +212,45 @@ bool LastFlushDone(
     return true;
 }
 
-int AlbumChanges()
+AlbumMark AlbumChanges()
 {
-    sqlite3* engine = g_DesktopManager.m_db.EngineHandle();
-    return engine ? sqlite3_total_changes(engine) : -1;
+    CdbDatabase& db = g_DesktopManager.m_db;
+    sqlite3* engine = db.EngineHandle();
+    if (!engine)
+        return AlbumMark();
+    return AlbumMark{sqlite3_total_changes(engine), db.m_pWorkspace->TransactionsBegun()};
 }
 
-// The view and the folder the job was made for are still there and shown.
+// How often a step waiting for another writer of the album looks again.
+constexpr int kOtherWriterPollMs = 10;
+
+// Another writer holds the album in a transaction of its own: a command that
+// moves files and writes their rows together (a distribution by date, an
+// import) and lets the window's events run meanwhile. The check would read
+// its rows and files half done, and its own rows would go into that writer's
+// transaction; the step is asked again once the writer is through, and the
+// album's new mark then starts the check over.
+bool WaitForOtherWriter(
+    const std::shared_ptr<FolderCheckJob>& job, void (*step)(const std::shared_ptr<FolderCheckJob>&))
+{
+    CdbDatabase& db = g_DesktopManager.m_db;
+    if (!db.IsOpen()
+        || (db.m_pWorkspace->GetTransactionDepth() == 0 && sqlite3_get_autocommit(db.EngineHandle()) != 0)) {
+        job->waitingForWriter = false;
+        return false;
+    }
+    if (!std::exchange(job->waitingForWriter, true) && job->view)
+        emit job->view->folderCheckWaitsForWriter();
+    ContinueLater(job, step, kOtherWriterPollMs);
+    return true;
+}
+
+// The view and the folder the job was made for are still there and shown, and
+// no later selection has left the job behind: one check at a time acts on
+// the folder shown.
 bool StillCurrent(const FolderCheckJob& job)
 {
-    if (!job.view || !g_DesktopManager.m_db.IsOpen())
+    if (!job.view || job.view->TreeSelections() != job.selection || !g_DesktopManager.m_db.IsOpen())
         return false;
     FolderData current;
     g_DesktopManager.GetSelection(&current, nullptr);
@@ -364,6 +410,40 @@ bool ApplyRemovalsSlice(FolderCheckJob& job, const QElapsedTimer& slice, QList<q
 // How often the end looks again for side-file work still under way.
 constexpr int kFileWorkPollMs = 5;
 
+// The folders whose limit the user was told of in this session, by album and
+// folder number. A folder at its limit stays there at every look until the
+// user makes room, and a box at each look would only be in the way; a check
+// that finds room again lets the next one that finds the folder full tell it.
+QSet<QString>& FullFoldersTold()
+{
+    static QSet<QString> told;
+    return told;
+}
+
+QString FullFolderKey(const FolderData& folder)
+{
+    return g_DesktopManager.m_db.GetName() + u'\n' + QString::number(folder.FolderNo);
+}
+
+// The limit's box, once per folder and session. An empty message: the check
+// found room (complete says whether it went through to its end).
+void TellFolderFull(const FolderData& folder, QString message, bool complete)
+{
+    if (folder.FolderNo <= 0)
+        return;
+    const QString key = FullFolderKey(folder);
+    if (message.isEmpty()) {
+        if (complete)
+            FullFoldersTold().remove(key);
+        return;
+    }
+    if (FullFoldersTold().contains(key))
+        return;
+    FullFoldersTold().insert(key);
+    BringMainWindowToFront();
+    ShowMessage(message, QString(), MB_OK);
+}
+
 // The check has ended: what it has to tell the user is told now, in one box
 // after the views show what it did.
 void EndFolderCheck(const std::shared_ptr<FolderCheckJob>& job)
@@ -376,17 +456,16 @@ void EndFolderCheck(const std::shared_ptr<FolderCheckJob>& job)
         return;
     }
     ShowUnshown(*job);
-    if (!job->limitMessage.isEmpty() && StillCurrent(*job)) {
-        BringMainWindowToFront();
-        ShowMessage(std::exchange(job->limitMessage, QString()), QString(), MB_OK);
-    }
-    if (job->view)
+    if (StillCurrent(*job))
+        TellFolderFull(job->node, std::exchange(job->limitMessage, QString()), job->completed);
+    if (job->view && job->view->TreeSelections() == job->selection)
         emit job->view->folderCheckEnded();
 }
 
 void ApplyFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
 {
-    if (!LastFlushDone(job, ApplyFolderCheckSlice) || !StillValid(job))
+    if (!LastFlushDone(job, ApplyFolderCheckSlice) || WaitForOtherWriter(job, ApplyFolderCheckSlice)
+        || !StillValid(job))
         return;
     ItemChanges changes;
     QElapsedTimer slice;
@@ -476,6 +555,7 @@ void ApplyFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
     job->moreSlices = !stopped
         && (!job->removalsDone
             || (job->nextAdded < job->scan.added.size() && (!job->examined.empty() || !job->examinerDone)));
+    job->completed = !job->moreSlices && !stopped;
     // The views follow in a turn of their own: laying a big folder out again
     // after the slice's work would hold the window for both.
     ContinueLater(job, ShowSliceChanges);
@@ -501,8 +581,10 @@ void ShowSliceChanges(const std::shared_ptr<FolderCheckJob>& job)
 void ScanOnWorker(const std::shared_ptr<FolderCheckJob>& job)
 {
     QThreadPool::globalInstance()->start([job] {
-        const bool changed = ScanFolderCheck(nullptr, job->plan, &job->scan) == FolderCheckStep::Next
-            && !job->scan.IsEmpty();
+        const bool scanned = ScanFolderCheck(nullptr, job->plan, &job->scan) == FolderCheckStep::Next;
+        const bool changed = scanned && !job->scan.IsEmpty();
+        // A folder the scan found as the album holds it has room for its files.
+        job->completed = scanned && !changed;
         // The folder's rows have served: a big folder's go here rather than on
         // the window's thread with the job.
         std::deque<ItemData>().swap(job->plan.items);
@@ -518,7 +600,7 @@ void ScanOnWorker(const std::shared_ptr<FolderCheckJob>& job)
 // the window; the disk is read once they are all in.
 void ReadFolderCheckSlice(const std::shared_ptr<FolderCheckJob>& job)
 {
-    if (!StillValid(job))
+    if (WaitForOtherWriter(job, ReadFolderCheckSlice) || !StillValid(job))
         return;
     QElapsedTimer slice;
     slice.start();
@@ -541,8 +623,11 @@ void StartFolderCheck(const std::shared_ptr<FolderCheckJob>& job)
         ContinueLater(job, EndFolderCheck);
         return;
     }
+    if (WaitForOtherWriter(job, StartFolderCheck))
+        return;
     job->node = job->record;
     StopExaminer(*job);
+    job->completed = false;
     job->scan = FolderCheckScan();
     job->nextSideFile = 0;
     job->nextRemoval = 0;
@@ -577,6 +662,7 @@ void CMainView::CheckFolderAfterPaint(const FolderData& record, bool checkFolder
 {
     auto job = std::make_shared<FolderCheckJob>();
     job->view = this;
+    job->selection = m_treeSelections;
     job->context = m_context.get();
     job->record = record;
     CallAfterPictures([this, job, checkFolder] {
@@ -594,6 +680,7 @@ void CMainView::CheckFolderAfterPaint(const FolderData& record, bool checkFolder
 void CMainView::OnTreeSelChanged(TreeNode node)
 {
     m_hSelectedNode = node;
+    ++m_treeSelections;
     // Another album or folder: the commands follow.
     Commands().RequestRefresh();
     m_previewPane->KillRenderTimers();
@@ -626,6 +713,7 @@ void CMainView::OnTreeSelChanged(TreeNode node)
         m_bAlbumSelected = 0;
     } else if (IsAlbumNodeKind(kind)) {
         bool checkAfterPaint = false;
+        bool checkedBefore = false;
         ResolvedNode resolved;
         const int albumKind = NormalizeFolderKind(kind);
         if (Tree()->ResolveNode(node, &resolved) != 0 || !resolved.Entry
@@ -662,17 +750,24 @@ void CMainView::OnTreeSelChanged(TreeNode node)
             if (!RefreshFolderTree(nullptr, root))
                 ClearFolderCheckMark(dbPath);
         } else if (m_frame.Settings().KankyoShowAutoReg != 0 && m_bFolderCheck) {
-            // The start-up shows the folder as the album holds it and checks it
-            // after the first paint: the check reads every file of the folder,
-            // which a big folder makes the longest part of the start.
-            // A folder without its row yet is registered by the check first.
+            // A registered folder is shown as the album holds it and checked
+            // after its paint: the check reads every file of the folder, which
+            // for a big folder would hold the window at every look. The disk is
+            // read on a worker and what it finds reaches the views as item
+            // changes. A folder without its row yet, seen for the first time,
+            // is registered by the check first and shown with its files.
             FolderData known = record;
-            if (startup && g_DesktopManager.LookupFolder(&g_DesktopManager.m_db, known, true) == 0) {
+            if (g_DesktopManager.LookupFolder(&g_DesktopManager.m_db, known, true) == 0) {
                 checkAfterPaint = true;
             } else {
                 m_dataPane->RemoveAllItemViews();
                 WaitCursor wait;
-                (void)CheckFolderChanges(nullptr, record); // the folder is shown whatever the check found
+                QString limitMessage;
+                FolderData node = record;
+                // The folder is shown whatever the check found.
+                (void)CheckFolderChanges(nullptr, node, &limitMessage);
+                TellFolderFull(node, limitMessage, false);
+                checkedBefore = true;
             }
         }
         // The preview reads its picture once the thumbnails are painted, and a
@@ -682,11 +777,13 @@ void CMainView::OnTreeSelChanged(TreeNode node)
             m_dataPane->ListFirstScreenNext();
         }
         ShowFolder(record);
-        if (startup) {
+        if (startup)
             CallAfterPictures([this] { m_previewPane->ReleasePictures(); });
+        if (startup || checkAfterPaint)
             CheckFolderAfterPaint(record, checkAfterPaint);
-        }
         m_bAlbumSelected = 1;
+        if (checkedBefore)
+            emit folderCheckEnded();
     } else if (kind == NK_SEARCH_RESULT) {
         FolderData current;
         g_DesktopManager.GetSelection(&current, nullptr);

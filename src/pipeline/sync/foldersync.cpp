@@ -601,6 +601,11 @@ int FolderCheckItemCount(const FolderCheckPlan& plan)
 
 bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
 {
+    return CheckFolderChanges(progress, node, nullptr);
+}
+
+bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node, QString* limitMessage)
+{
     FolderCheckPlan plan;
     FolderCheckStep step = PrepareFolderCheck(progress, node, &plan);
     if (step != FolderCheckStep::Next)
@@ -617,7 +622,7 @@ bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node)
         if (Cancelled(progress))
             return true;
         if (AddNewFolderFiles(progress, plan.prefix, node, plan.path, name, name.toUpper(), count, plan.limit,
-                1, nullptr, nullptr))
+                1, nullptr, nullptr, limitMessage))
             return true;
     }
     return false;

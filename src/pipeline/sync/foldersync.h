@@ -40,6 +40,9 @@ bool RefreshFolderTree(IRefreshProgress* progress, FolderData& node);
 // One folder. progress may be null (no texts, no cancel). On return the node
 // holds the folder's row when the folder could be found or registered.
 bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node);
+// The same leaving the box of a folder at its limit to the caller: its text
+// goes to *limitMessage instead.
+bool CheckFolderChanges(IRefreshProgress* progress, FolderData& node, QString* limitMessage);
 
 // The check in its three steps, for a caller that reads the disk away from the
 // window's thread: PrepareFolderCheck and the Apply steps work on the album and

@@ -36,9 +36,10 @@ void CDaoWorkspace::BeginTrans()
     sqlite3* db = openHandle(m_pDatabase);
     if (m_depth > 0 && sqlite3_get_autocommit(db))
         m_depth = 0; // the engine ended the outer transaction by itself
-    if (m_depth == 0)
+    if (m_depth == 0) {
         Exec(db, "BEGIN");
-    else
+        ++m_begun;
+    } else
         Exec(db, ("SAVEPOINT " + savepointName(m_depth)).constData());
     ++m_depth;
 }

@@ -41,6 +41,10 @@ public:
     void CommitTrans();
     void Rollback();
     int GetTransactionDepth() const { return m_depth; }
+    // How many outermost transactions were begun on the database: a reader that
+    // compares it before and after a look at the disk knows whether a writer ran
+    // meanwhile, even one whose rows all went back.
+    quint64 TransactionsBegun() const { return m_begun; }
 
     // Repairs a closed database file in place; afterwards the file is no longer
     // marked damaged (see CDaoDatabase::DamageSeen). A sound file is left untouched. A
@@ -92,4 +96,5 @@ private:
 
     CDaoDatabase* m_pDatabase;
     int m_depth = 0;
+    quint64 m_begun = 0;
 };

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QMap>
 #include <QProcess>
+#include <QSignalSpy>
 #include <csignal>
 #include <poll.h>
 #include <sqlite3.h>
@@ -371,12 +372,18 @@ TEST_F(DistributeTest, ARunKilledMidWayLosesNoFileAndTheNextOpenAgreesWithTheDis
     EXPECT_LT(stayed, kItems);
 
     // The next open checks the folder it shows, and each date folder as it is
-    // shown (the album first: "Trip" is still the tree's current folder).
-    select(QString());
-    select(QStringLiteral("Trip"));
+    // shown (the album first: "Trip" is still the tree's current folder). A
+    // registered folder is checked on a worker once it is shown.
+    auto selectAndCheck = [&](const QString& sub) {
+        QSignalSpy ended(m_view, &CMainView::folderCheckEnded);
+        ASSERT_NO_FATAL_FAILURE(select(sub));
+        ASSERT_TRUE(ended.count() > 0 || ended.wait(60000)) << "the check of " << qPrintable(sub) << " ends";
+    };
+    ASSERT_NO_FATAL_FAILURE(selectAndCheck(QString()));
+    ASSERT_NO_FATAL_FAILURE(selectAndCheck(QStringLiteral("Trip")));
     for (const QString& sub :
         QDir(m_album + QStringLiteral("/Trip")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        select(QStringLiteral("Trip/") + sub);
+        ASSERT_NO_FATAL_FAILURE(selectAndCheck(QStringLiteral("Trip/") + sub));
     QMap<QString, QStringList> byRows;
     sqlite3_stmt* st = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db().EngineHandle(),

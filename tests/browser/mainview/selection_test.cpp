@@ -18,6 +18,7 @@
 #include "shell/mainframe/mainframe.h"
 #include "shell/requests/requestbusy.h"
 #include "store/db/albumdbfiles.h"
+#include "store/db/batchtransaction.h"
 #include "store/sidefiles/sidefiles.h"
 #include "support/currentalbumtest.h"
 #include "support/platformfakes.h"
@@ -41,6 +42,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <tuple>
@@ -151,6 +153,15 @@ protected:
         db().Execute(QStringLiteral("PRAGMA synchronous=FULL"));
     }
 
+    // Selects the registered folder's node as a click in the tree does and
+    // waits for the check that follows its paint: the disk is read on a worker.
+    void SelectAndCheck(TreeNode node)
+    {
+        QSignalSpy ended(m_view, &CMainView::folderCheckEnded);
+        m_view->OnTreeSelChanged(node);
+        ASSERT_TRUE(ended.wait(60000)) << "the check ends";
+    }
+
     // Waits until the folder shown is listed whole: a big folder shown at
     // start-up lists the rest of its entries after the first paint.
     void WaitUntilListed()
@@ -182,7 +193,7 @@ protected:
 TEST_F(SelectionTest, GroupRootClosesTheAlbumAndGreysTheFavourites)
 {
     WritePicture(QStringLiteral("a.jpg"));
-    m_view->OnTreeSelChanged(AlbumRoot());
+    ASSERT_NO_FATAL_FAILURE(SelectAndCheck(AlbumRoot()));
     EXPECT_EQ(CurrentAlbumKind(), NK_LOCAL_ALBUM);
     EXPECT_TRUE(FavouritesEnabled());
     EXPECT_EQ(m_view->AlbumSelected(), 1);
@@ -950,7 +961,7 @@ TEST_F(SelectionTest, AStartThatChangesNothingWritesNothingBeforeThePaint)
 {
     WritePicture(QStringLiteral("a.jpg"));
     const TreeNode root = AlbumRoot();
-    m_view->OnTreeSelChanged(root); // registers the picture
+    ASSERT_NO_FATAL_FAILURE(SelectAndCheck(root)); // registers the picture
     ASSERT_EQ(ShownTitles(), QStringList{QStringLiteral("a")});
     m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_ROOT));
     ASSERT_FALSE(db().IsOpen());
@@ -1063,7 +1074,7 @@ TEST_F(SelectionTest, SearchResultsAreReopenedOnceAndTheSourcePaneFollows)
 TEST_F(SelectionTest, RefreshBringsTheFolderTreeInStepWithTheDisk)
 {
     WritePicture(QStringLiteral("old.jpg"));
-    m_view->OnTreeSelChanged(AlbumRoot());
+    ASSERT_NO_FATAL_FAILURE(SelectAndCheck(AlbumRoot()));
     ASSERT_EQ(ShownTitles(), QStringList{QStringLiteral("old")});
     ASSERT_TRUE(QFile::remove(m_albumDir + QStringLiteral("/old.jpg")));
     WritePicture(QStringLiteral("new.jpg"));
@@ -1156,6 +1167,136 @@ TEST_F(SelectionTest, RefreshRefusalsAndAMissingFolder)
     EXPECT_EQ(m_tree->syncs, 0);
 }
 
+// A look at a folder, the user going on to another before the first was
+// checked: only the folder shown is compared with the disk, and the end told is
+// its check's. The first folder is checked when it is looked at again.
+TEST_F(SelectionTest, ALaterSelectionLeavesTheEarlierFoldersCheckBehind)
+{
+    m_frame->Settings().KankyoShowAutoReg = 1;
+    m_view->SetFolderCheck(true);
+    std::map<QString, qint32> folders;
+    for (const QString& name : {QStringLiteral("first"), QStringLiteral("second")}) {
+        WritePicture(name + QStringLiteral("/new.jpg"));
+        FolderData row = m_root;
+        row.Desktop = false;
+        row.Path = name;
+        ASSERT_FALSE(g_DesktopManager.LookupFolder(&db(), row, false));
+        folders[name] = row.FolderNo;
+    }
+    auto itemsIn = [&](const QString& name) {
+        int count = -1;
+        EXPECT_TRUE(db().CountFolderItems(folders.at(name), count));
+        return count;
+    };
+    QSignalSpy ended(m_view, &CMainView::folderCheckEnded);
+    m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("first")));
+    m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("second")));
+    ASSERT_TRUE(ended.wait(60000)) << "the second folder's check ends";
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(itemsIn(QStringLiteral("second")), 1) << "the end told is the check of the folder shown";
+    EXPECT_EQ(ShownTitles(), QStringList{QStringLiteral("new")});
+    EXPECT_EQ(itemsIn(QStringLiteral("first")), 0) << "the folder left behind is not checked";
+
+    ASSERT_NO_FATAL_FAILURE(
+        SelectAndCheck(m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("first"))));
+    EXPECT_EQ(itemsIn(QStringLiteral("first")), 1);
+    EXPECT_EQ(itemsIn(QStringLiteral("second")), 1);
+}
+
+// Another writer holds the album in its transaction with a file of the folder
+// moved and its row not yet written, as a distribution by date does while its
+// progress box lets the window's events run; the folder is looked at meanwhile.
+// The check waits for the writer: it neither removes the row of the moved file
+// nor writes inside the writer's transaction. Once the writer has committed (or
+// rolled back and put the file back), the check starts over and the album
+// agrees with the disk, the item keeping its number.
+TEST_F(SelectionTest, ACheckWaitsForAWriterHoldingTheAlbumAndThenAgreesWithTheDisk)
+{
+    m_frame->Settings().KankyoShowAutoReg = 1;
+    m_view->SetFolderCheck(true);
+    FolderData trip = m_root;
+    trip.Desktop = false;
+    trip.Path = QStringLiteral("trip");
+    ASSERT_FALSE(g_DesktopManager.LookupFolder(&db(), trip, false));
+    const QString tripDir = m_albumDir + QStringLiteral("/trip");
+    const QString datedDir = tripDir + QStringLiteral("/2005年03月07日");
+    auto rowOf = [&](const QString& title, qint32* itemNo, qint32* folderNo) {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db().EngineHandle(),
+                      "SELECT ItemNo, FolderNo FROM ItemMST WHERE Title = ?", -1, &st, nullptr),
+            SQLITE_OK);
+        const QByteArray utf8 = title.toUtf8();
+        sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        int rows = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++rows;
+            *itemNo = sqlite3_column_int(st, 0);
+            *folderNo = sqlite3_column_int(st, 1);
+        }
+        sqlite3_finalize(st);
+        ASSERT_EQ(rows, 1) << qPrintable(title) << " has one row";
+    };
+    struct Case {
+        const char* name;
+        bool commit;
+    };
+    for (const Case c : {Case{"committed", true}, Case{"rolled back", false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(tripDir).removeRecursively());
+        WritePicture(QStringLiteral("trip/a.jpg"), Qt::red);
+        WritePicture(QStringLiteral("trip/b.jpg"), Qt::green);
+        const TreeNode node = m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("trip"));
+        ASSERT_NO_FATAL_FAILURE(SelectAndCheck(node));
+        ASSERT_EQ(ShownTitles(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        qint32 a = 0, aFolder = 0, b = 0, bFolder = 0;
+        ASSERT_NO_FATAL_FAILURE(rowOf(QStringLiteral("a"), &a, &aFolder));
+        ASSERT_NO_FATAL_FAILURE(rowOf(QStringLiteral("b"), &b, &bFolder));
+
+        // The writer: its transaction, then the file moved.
+        std::optional<CBatchTransaction> writer(std::in_place, db());
+        ASSERT_TRUE(writer->open());
+        ASSERT_TRUE(QDir().mkpath(datedDir));
+        ASSERT_TRUE(QFile::rename(tripDir + QStringLiteral("/a.jpg"), datedDir + QStringLiteral("/a.jpg")));
+        QSignalSpy waits(m_view, &CMainView::folderCheckWaitsForWriter);
+        QSignalSpy ended(m_view, &CMainView::folderCheckEnded);
+        m_view->OnTreeSelChanged(node);
+        ASSERT_TRUE(waits.wait(60000)) << "the check waits for the writer";
+        EXPECT_EQ(ended.count(), 0);
+        qint32 itemNo = 0, folderNo = 0;
+        ASSERT_NO_FATAL_FAILURE(rowOf(QStringLiteral("a"), &itemNo, &folderNo));
+        EXPECT_EQ(itemNo, a);
+        EXPECT_EQ(folderNo, trip.FolderNo) << "the moved file's row is left to its writer";
+
+        FolderData dated = trip;
+        dated.Path = QStringLiteral("trip/2005年03月07日");
+        if (c.commit) {
+            ASSERT_FALSE(g_DesktopManager.LookupFolder(&db(), dated, false));
+            ASSERT_TRUE(db().MoveItemsToFolders({{a, QStringLiteral("a"), dated.FolderNo}}));
+            ASSERT_TRUE(writer->commit());
+            // As a command does once its rows are written.
+            m_view->RedisplayItems(trip);
+        } else {
+            writer.reset();
+            ASSERT_TRUE(
+                QFile::rename(datedDir + QStringLiteral("/a.jpg"), tripDir + QStringLiteral("/a.jpg")));
+        }
+        writer.reset();
+        ASSERT_TRUE(ended.wait(60000)) << "the check ends once the writer is through";
+
+        ASSERT_NO_FATAL_FAILURE(rowOf(QStringLiteral("a"), &itemNo, &folderNo));
+        EXPECT_EQ(itemNo, a) << "the item keeps its number";
+        EXPECT_EQ(folderNo, c.commit ? dated.FolderNo : trip.FolderNo);
+        ASSERT_NO_FATAL_FAILURE(rowOf(QStringLiteral("b"), &itemNo, &folderNo));
+        EXPECT_EQ(itemNo, b);
+        EXPECT_EQ(folderNo, trip.FolderNo);
+        EXPECT_EQ(ShownTitles(),
+            c.commit ? QStringList{QStringLiteral("b")}
+                     : (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        // The next case starts from an album without these rows.
+        db().Execute(QStringLiteral("DELETE FROM ItemMST"));
+    }
+}
+
 TEST_F(SelectionTest, ReadOnlyRemovableAlbumBecomesWritableWithRoomOnItsMedium)
 {
     constexpr quint32 kSerial = 0x0BADF00D;
@@ -1238,10 +1379,10 @@ TEST_F(ThumbnailRefreshTest, NewerThumbnailsStayAndMissingFilesArePassed)
 {
     // "gone" is registered first, so that the walk meets its missing file first.
     WritePicture(QStringLiteral("gone.jpg"));
-    m_view->OnTreeSelChanged(AlbumRoot());
+    ASSERT_NO_FATAL_FAILURE(SelectAndCheck(AlbumRoot()));
     for (const char* name : {"fresh", "stale"})
         WritePicture(QString::fromLatin1(name) + QStringLiteral(".jpg"));
-    m_view->OnTreeSelChanged(AlbumRoot());
+    ASSERT_NO_FATAL_FAILURE(SelectAndCheck(AlbumRoot()));
     ASSERT_EQ(g_ItemArray.GetSize(), 3);
     ASSERT_TRUE(QFile::remove(m_albumDir + QStringLiteral("/gone.jpg")));
     Mark(QStringLiteral("fresh"), COleDateTime(2090, 1, 1, 0, 0, 0));
@@ -1260,7 +1401,7 @@ TEST_F(ThumbnailRefreshTest, SearchResultsPassAMissingFileAndMakeListedKindsOnly
     WritePicture(QStringLiteral("gone.jpg"));
     WritePicture(QStringLiteral("stale.jpg"));
     WritePicture(QStringLiteral("bare.jpg"));
-    m_view->OnTreeSelChanged(AlbumRoot());
+    ASSERT_NO_FATAL_FAILURE(SelectAndCheck(AlbumRoot()));
     ASSERT_EQ(g_ItemArray.GetSize(), 3);
     Mark(QStringLiteral("stale"), COleDateTime(2001, 1, 1, 0, 0, 0));
     ASSERT_TRUE(db().DeleteThumbnail(ItemNoOf(QStringLiteral("bare"))));
