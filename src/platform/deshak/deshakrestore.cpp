@@ -213,18 +213,23 @@ SignalModel ModelChannel(const fftwf_complex* c, const Layout& l, double whiteNo
 {
     const int halfW = l.padW / 2 + 1;
     const double n = double(l.padW) * double(l.padH);
-    // Powers where the blur has left next to nothing, as a histogram of their
-    // logarithm (kFloorSteps steps an octave) for the median; and the power
-    // and |H|^2 summed over log-spaced bands of frequency where it has left
-    // enough to read the picture by.
-    constexpr int kFloorSteps = 16, kFloorLow = -24, kFloorHigh = 48; // octaves
-    std::vector<int64_t> floorCount(size_t((kFloorHigh - kFloorLow) * kFloorSteps), 0);
+    // Powers where the blur has left next to nothing, as a histogram for the
+    // median: the exponent and the first four bits of a float's mantissa, 16
+    // steps an octave in the order of the values; and the power and |H|^2
+    // summed over log-spaced bands of frequency where it has left enough to
+    // read the picture by (each frequency's band found from its neighbour's).
+    constexpr int kMantissaBits = 4;
+    std::vector<int64_t> floorCount(size_t(1) << (8 + kMantissaBits), 0);
     int64_t floorTotal = 0;
     std::vector<double> bandPower(size_t(kModelBands), 0), bandTransfer(size_t(kModelBands), 0),
-        bandLogF(size_t(kModelBands), 0), bandCount(size_t(kModelBands), 0);
+        bandF2(size_t(kModelBands), 0), bandCount(size_t(kModelBands), 0);
     const double lo2 = kModelBand[0] * kModelBand[0], hi2 = kModelBand[1] * kModelBand[1];
     const double floorFrom2 = kFloorFrom * kFloorFrom;
-    const double bandsPerLog2 = kModelBands / std::log(hi2 / lo2);
+    std::vector<double> edge(size_t(kModelBands) + 1);
+    for (int b = 0; b <= kModelBands; ++b)
+        edge[size_t(b)] = lo2 * std::pow(hi2 / lo2, double(b) / kModelBands);
+    edge.front() = lo2, edge.back() = hi2;
+    int band = 0;
     for (int ky = 0; ky < l.padH; ++ky) {
         const fftwf_complex* g = c + size_t(ky) * size_t(halfW);
         const fftwf_complex* h = l.transfer + size_t(ky) * size_t(halfW);
@@ -236,17 +241,21 @@ SignalModel ModelChannel(const fftwf_complex* c, const Layout& l, double whiteNo
             const double h2 = double(h[kx][0]) * h[kx][0] + double(h[kx][1]) * h[kx][1] + var[kx];
             const double g2 = (double(g[kx][0]) * g[kx][0] + double(g[kx][1]) * g[kx][1]) / n;
             if (h2 < kFloorTransfer && f2 >= floorFrom2) {
-                const int step
-                    = g2 > 0 ? int(std::floor(std::log2(g2) * kFloorSteps)) - kFloorLow * kFloorSteps : 0;
-                ++floorCount[size_t(std::clamp(step, 0, int(floorCount.size()) - 1))];
+                uint32_t bits;
+                const float v = float(g2);
+                std::memcpy(&bits, &v, sizeof bits);
+                ++floorCount[bits >> (23 - kMantissaBits)];
                 ++floorTotal;
             }
             if (h2 >= kModelTransfer && f2 >= lo2 && f2 < hi2) {
-                const int b = std::min(kModelBands - 1, int(std::log(f2 / lo2) * bandsPerLog2));
-                bandPower[size_t(b)] += g2;
-                bandTransfer[size_t(b)] += h2;
-                bandLogF[size_t(b)] += 0.5 * std::log(f2);
-                bandCount[size_t(b)] += 1;
+                while (f2 >= edge[size_t(band) + 1])
+                    ++band;
+                while (f2 < edge[size_t(band)])
+                    --band;
+                bandPower[size_t(band)] += g2;
+                bandTransfer[size_t(band)] += h2;
+                bandF2[size_t(band)] += f2;
+                bandCount[size_t(band)] += 1;
             }
         }
     }
@@ -261,8 +270,10 @@ SignalModel ModelChannel(const fftwf_complex* c, const Layout& l, double whiteNo
         for (size_t k = 0; k < floorCount.size(); ++k) {
             if (2 * (below + floorCount[k]) >= floorTotal) {
                 const double within = (0.5 * double(floorTotal) - double(below)) / double(floorCount[k]);
-                const double log2Median = (double(k) + within) / kFloorSteps + kFloorLow;
-                noise = std::max(noise, std::exp2(log2Median) / std::log(2.0));
+                const int exponent = int(k >> kMantissaBits) - 127;
+                const double mantissa
+                    = 1.0 + (double(k & ((1u << kMantissaBits) - 1)) + within) / double(1 << kMantissaBits);
+                noise = std::max(noise, std::ldexp(mantissa, exponent) / std::log(2.0));
                 break;
             }
             below += floorCount[k];
@@ -276,7 +287,7 @@ SignalModel ModelChannel(const fftwf_complex* c, const Layout& l, double whiteNo
     for (size_t b = 0; b < size_t(kModelBands); ++b) {
         if (bandCount[b] < kModelLeastBins || bandPower[b] < kModelAboveNoise * noise * bandCount[b])
             continue;
-        const double x = bandLogF[b] / bandCount[b];
+        const double x = 0.5 * std::log(bandF2[b] / bandCount[b]);
         const double y = std::log((bandPower[b] - noise * bandCount[b]) / bandTransfer[b]);
         const double w = bandCount[b];
         sw += w, sx += w * x, sy += w * y, sxx += w * x * x, sxy += w * x * y;
@@ -420,7 +431,14 @@ bool RestoreChannel(const DeshakRows& source, unsigned char* target, long long t
     const SignalModel model = ModelChannel(c, l, sigma * sigma * pictureShare);
     if (stop)
         return true;
-    const float ratio = float(model.ratio / double(l.trust)), halfSlope = float(model.slope / 2);
+    // ratio x f^slope, from a table over f (linear between its steps; near
+    // f = 0, where the steps are coarsest for it, the ratio is below
+    // kLeastRatio anyway).
+    constexpr int kFallSteps = 4096;
+    const float fMax = std::sqrt(l.fx2.back() + 0.25f) * 1.0001f, stepsPerF = kFallSteps / fMax;
+    std::vector<float> fall(size_t(kFallSteps) + 2);
+    for (size_t k = 0; k < fall.size(); ++k)
+        fall[k] = float(model.ratio / double(l.trust) * std::pow(double(k) / stepsPerF, model.slope));
     for (int ky = 0; ky < l.padH; ++ky) {
         const float fy2 = l.fy2[size_t(ky)];
         fftwf_complex* row = c + size_t(ky) * size_t(halfW);
@@ -428,9 +446,10 @@ bool RestoreChannel(const DeshakRows& source, unsigned char* target, long long t
         const float* var = l.variance + size_t(ky) * size_t(halfW);
         for (int kx = 0; kx < halfW; ++kx) {
             const float hr = h[kx][0], hi = h[kx][1];
-            const float f2 = l.fx2[size_t(kx)] + fy2;
-            const float nsr
-                = std::max(kLeastRatio, ratio * (halfSlope == 1.0f ? f2 : std::pow(f2, halfSlope)));
+            const float at = std::sqrt(l.fx2[size_t(kx)] + fy2) * stepsPerF;
+            const int k = int(at);
+            const float nsr = std::max(
+                kLeastRatio, fall[size_t(k)] + (at - float(k)) * (fall[size_t(k) + 1] - fall[size_t(k)]));
             const float d = hr * hr + hi * hi + nsr + var[kx];
             // G conj(H) / (|H|^2 + NSR)
             const float re = row[kx][0], im = row[kx][1];
