@@ -46,6 +46,7 @@ public:
     void entryChanged(qint32 itemNo) override;
     void entriesRemoved(const QList<qint32>& itemNos) override;
     void entriesAdded(const QList<qint32>& itemNos) override;
+    void ShowReopenedAlbum(bool opened) override;
 
     // IFrameView
     QWidget* Widget() override { return this; }

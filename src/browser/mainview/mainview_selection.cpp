@@ -677,6 +677,17 @@ void CMainView::CheckFolderAfterPaint(const FolderData& record, bool checkFolder
     });
 }
 
+void CMainView::ShowReopenedAlbum(bool opened)
+{
+    // The selection is shown again as a click on it would, with the folder
+    // check a backup put in place asks for.
+    if (opened) {
+        OnTreeSelChanged(m_hSelectedNode);
+        return;
+    }
+    ShowFolder(FolderData());
+}
+
 void CMainView::OnTreeSelChanged(TreeNode node)
 {
     m_hSelectedNode = node;

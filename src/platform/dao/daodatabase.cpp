@@ -2,6 +2,7 @@
 
 #include "platform/dao/daoengine_p.h"
 #include "platform/dao/daoexception.h"
+#include "platform/dao/daofileguard_p.h"
 #include "platform/dao/daofiles_p.h"
 #include "platform/dao/daojournal.h"
 #include "platform/dao/daorecordset.h"
@@ -10,12 +11,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #ifndef ORRINDA_DB_PASSWORD
@@ -48,16 +51,6 @@ QByteArray journalMode(sqlite3* db)
         mode = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).toLower();
     sqlite3_finalize(st);
     return mode;
-}
-
-qint64 modifiedNs(const struct stat& st)
-{
-    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
-
-qint64 changedNs(const struct stat& st)
-{
-    return qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
 }
 
 // The log commits this many pages before this connection folds it into the file.
@@ -113,91 +106,132 @@ void CDaoDatabase::NoteEngineFailure(sqlite3* db, int engineCode)
     MarkDamaged(owner->m_strName);
 }
 
-void CDaoDatabase::CheckFileBeforeWrite(sqlite3* db)
+namespace {
+
+CDaoDatabase* ownerOf(sqlite3* db)
 {
-    CDaoDatabase* owner = nullptr;
-    {
-        const std::lock_guard<std::mutex> lock(g_openLock);
-        const auto it = openDatabases().find(db);
-        if (it != openDatabases().end())
-            owner = it->second;
-    }
-    if (!owner || !owner->m_bHasIdentity)
-        return;
-    // Nothing happened to the file since it was last found sound: it is not
-    // looked at again (a look may wait for a busy disk).
-    if (owner->m_fileWatch && !owner->m_fileWatch->MayHaveChanged())
-        return;
-    // The connection keeps writing into the file it opened; when another file
-    // has taken its name since, everything written now would be lost with the
-    // old one at the close, while each write reported success.
-    struct stat st {
-    };
-    const bool present = ::stat(QFile::encodeName(owner->m_strName).constData(), &st) == 0;
-    bool sound = present && st.st_dev == owner->m_fileDevice && st.st_ino == owner->m_fileInode;
-    unsigned char header[kHeaderBytes];
-    const bool headerRead = sound && owner->m_headerFd >= 0
-        && ::pread(owner->m_headerFd, header, sizeof header, 0) == ssize_t(sizeof header);
-    if (sound && owner->m_headerFd >= 0 && owner->m_pageSize > 0) {
-        const int pageSize = headerRead ? (header[16] << 8 | header[17]) : 0;
-        sound = headerRead && std::memcmp(header, "SQLite format 3", 16) == 0
-            && (pageSize == 1 ? 65536 : pageSize) == owner->m_pageSize;
-    }
-    // Kept in the write-ahead log, the file is written by this connection's
-    // folds alone: its size and header (the database's own change counter
-    // among them) stay as the last fold left them. Time stamps alone say
-    // nothing: a backup or sync program sets them, and puts back copies of the
-    // same bytes. When they changed, the file's pages are read anew and
-    // checked, which tells bytes written over the file from a touch; the
-    // connection's cached pages would hide either until the rows written now
-    // were lost.
-    if (sound && owner->m_bOwnWriteKnown) {
-        sound = qint64(st.st_size) == owner->m_ownWriteSize
-            && (!headerRead || std::memcmp(header, owner->m_ownWriteHeader, sizeof header) == 0);
-        const bool touched
-            = modifiedNs(st) != owner->m_ownWriteTime || changedNs(st) != owner->m_ownWriteChange;
-        if (sound && touched) {
-            (void)sqlite3_db_release_memory(db);
-            sound = IntegrityOk(db, true);
-            if (sound)
-                owner->NoteOwnWrite(); // the same database under new time stamps
-        }
-    }
-    if (sound) {
-        if (owner->m_fileWatch)
-            owner->m_fileWatch->Settled();
-        return;
-    }
-    owner->m_bDamageSeen = true;
-    if (present)
-        MarkDamaged(owner->m_strName);
-    throw CDaoException(DAOERR_DAMAGED,
-        CDaoException(DAOERR_DAMAGED, QString()).m_strDescription + QStringLiteral(" (") + owner->m_strName
-            + u')');
+    const std::lock_guard<std::mutex> lock(g_openLock);
+    const auto it = openDatabases().find(db);
+    return it != openDatabases().end() ? it->second : nullptr;
 }
 
-void CDaoDatabase::NoteOwnWrite()
+} // namespace
+
+void CDaoDatabase::CheckFileBeforeWrite(sqlite3* db)
 {
-    struct stat st {
-    };
-    m_bOwnWriteKnown = m_db && ::stat(QFile::encodeName(m_strName).constData(), &st) == 0;
-    m_ownWriteSize = m_bOwnWriteKnown ? qint64(st.st_size) : 0;
-    m_ownWriteTime = m_bOwnWriteKnown ? modifiedNs(st) : 0;
-    m_ownWriteChange = m_bOwnWriteKnown ? changedNs(st) : 0;
-    std::memset(m_ownWriteHeader, 0, sizeof m_ownWriteHeader);
-    if (m_bOwnWriteKnown && m_headerFd >= 0)
-        (void)::pread(m_headerFd, m_ownWriteHeader, sizeof m_ownWriteHeader, 0);
+    CDaoDatabase* owner = ownerOf(db);
+    if (owner && owner->takeVerdict())
+        // The guard marked bytes written over the content itself.
+        owner->damaged(!owner->m_bContentDamage && owner->m_guard->Present());
+}
+
+void CDaoDatabase::NoteWriteStarting(sqlite3* db)
+{
+    if (CDaoDatabase* owner = ownerOf(db); owner && owner->m_guard)
+        owner->m_guard->WriteStarting();
+}
+
+void CDaoDatabase::NoteWriteEnded(sqlite3* db)
+{
+    if (CDaoDatabase* owner = ownerOf(db); owner && owner->m_guard)
+        owner->m_guard->WriteEnded();
+}
+
+void CDaoDatabase::damaged(bool present)
+{
+    m_bDamageSeen = true;
+    if (present)
+        MarkDamaged(m_strName);
+    throw CDaoException(DAOERR_DAMAGED,
+        CDaoException(DAOERR_DAMAGED, QString()).m_strDescription + QStringLiteral(" (") + m_strName + u')');
+}
+
+bool CDaoDatabase::takeVerdict()
+{
+    if (!m_guard)
+        return false;
+    switch (m_guard->Found()) {
+    case FileGuard::Verdict::Sound:
+        return false;
+    case FileGuard::Verdict::Damaged:
+        break;
+    case FileGuard::Verdict::FileContent:
+        m_bContentDamage = true;
+        break;
+    case FileGuard::Verdict::LogContent:
+        // The file is sound: the log's whole frames still hold every page
+        // written since the last fold, but a reader of the log stops at the
+        // first frame written over.
+        m_bContentDamage = true;
+        m_bLogDamaged = true;
+        break;
+    }
+    m_bDamageSeen = true;
+    return true;
+}
+
+bool CDaoDatabase::RescueInto(const QString& copy)
+{
+    if (!m_db)
+        return false;
+    if (!sqlite3_get_autocommit(m_db))
+        (void)sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    const QByteArray target = QFile::encodeName(copy);
+    bool ok = sqlite3_prepare_v2(m_db, "VACUUM INTO ?", -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_bind_text(st, 1, target.constData(), int(target.size()), SQLITE_TRANSIENT) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_finalize(st);
+    if (!ok)
+        return false;
+    sqlite3* check = nullptr;
+    ok = sqlite3_open_v2(target.constData(), &check, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
+            == SQLITE_OK
+        && IntegrityOk(check, false);
+    sqlite3_close_v2(check);
+    if (ok)
+        m_bLogDamaged = false; // the copy holds what the log held
+    return ok;
+}
+
+void CDaoDatabase::WaitForFileCheck()
+{
+    if (m_guard)
+        m_guard->CheckNow();
+}
+
+quint64 CDaoDatabase::ContentLooks() const
+{
+    return m_guard ? m_guard->ContentLooks() : 0;
+}
+
+bool CDaoDatabase::WatchTellsWriters() const
+{
+    return m_guard && m_guard->TellsWriters();
 }
 
 int CDaoDatabase::OnLogCommit(void* self, sqlite3* db, const char* name, int pages)
 {
+    auto* database = static_cast<CDaoDatabase*>(self);
+    FileGuard* guard = database->m_guard.get();
+    // The frames this commit left: any other change of the log is someone
+    // else's.
+    if (guard)
+        guard->LogCommitted(quint32(std::max(pages, 0)));
     // The log is folded into the file here rather than by the engine on its own,
-    // so that the file's state after each fold is known.
+    // so that the guard knows the file's changes for the connection's own.
     // While the flushes are held back the log may not be on the disk yet: a
-    // fold then could leave the file with pages whose log is lost.
-    if (pages >= kCheckpointPages && !static_cast<CDaoDatabase*>(self)->m_bFlushHeld) {
+    // fold then could leave the file with pages whose log is lost. While the
+    // guard looks at the file's content, or after it found damage, a fold
+    // would mix the log's pages into a file that may no longer be the
+    // database.
+    if (pages >= kCheckpointPages && !database->m_bFlushHeld && (!guard || guard->BeginFold())) {
         (void)sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        static_cast<CDaoDatabase*>(self)->NoteOwnWrite();
+        if (guard) {
+            // The next commit starts the log again from its first frame.
+            guard->LogCommitted(0);
+            guard->EndFold();
+        }
     }
     return SQLITE_OK;
 }
@@ -294,17 +328,34 @@ void CDaoDatabase::Open(const QString& lpszName, bool bExclusive, bool bReadOnly
     m_bHasIdentity = ::stat(QFile::encodeName(lpszName).constData(), &st) == 0;
     m_fileDevice = m_bHasIdentity ? quint64(st.st_dev) : 0;
     m_fileInode = m_bHasIdentity ? quint64(st.st_ino) : 0;
-    m_bOwnWriteKnown = false;
     m_pageSize = 0;
+    // The engine writes the file a link leads to, and puts its journal and log
+    // beside that file.
+    const sqlite3_filename engineName = sqlite3_db_filename(m_db, "main");
+    m_strTarget = engineName && *engineName ? QFile::decodeName(engineName) : lpszName;
+    m_strLog = engineName && *engineName ? QFile::decodeName(sqlite3_filename_wal(engineName)) : QString();
+    m_bLogDamaged = false;
+    m_bContentDamage = false;
     if (!bReadOnly) {
-        if (m_bHasIdentity)
-            m_fileWatch = std::make_unique<CDaoFileWatch>(lpszName);
         m_headerFd = ::open(QFile::encodeName(lpszName).constData(), O_RDONLY | O_CLOEXEC);
         sqlite3_stmt* ps = nullptr;
         if (sqlite3_prepare_v2(m_db, "PRAGMA main.page_size", -1, &ps, nullptr) == SQLITE_OK
             && sqlite3_step(ps) == SQLITE_ROW)
             m_pageSize = sqlite3_column_int(ps, 0);
         sqlite3_finalize(ps);
+        if (m_bHasIdentity) {
+            FileGuard::Setup setup;
+            setup.name = lpszName;
+            setup.target = m_strTarget;
+            setup.log = m_strLog;
+            setup.headerFd = m_headerFd;
+            setup.pageSize = m_pageSize;
+            setup.device = m_fileDevice;
+            setup.inode = m_fileInode;
+            m_guard = std::make_unique<FileGuard>(setup);
+            if (journalMode(m_db) == "wal")
+                m_guard->FileRewritten(true);
+        }
     }
     const std::lock_guard<std::mutex> lock(g_openLock);
     openDatabases()[m_db] = this;
@@ -328,7 +379,29 @@ void CDaoDatabase::Close()
         m_statements->clear();
         m_statements.reset();
     }
-    m_bOwnWriteKnown = false;
+    if (m_guard) {
+        // A look at the content still running ends first, and decides how the
+        // file is left; nothing then looks at the file while the close folds
+        // the log into it.
+        m_guard->Stop();
+        // Bytes written over the content change how the file is left (the
+        // guard marked them); another file under the name, or another
+        // header, is the next open's to find, and may be the caller's own
+        // doing.
+        if (!m_bDamageSeen && m_guard->Found() != FileGuard::Verdict::Damaged)
+            (void)takeVerdict();
+    }
+    if (m_bLogDamaged && m_bDamageSeen && !m_bReadOnly) {
+        // The file is sound and only the log was written over: the engine
+        // still knows which frame holds each page's last copy, and folds
+        // those into the file. What the log's whole frames hold is kept, where
+        // a reader of the log alone would stop at the first frame written
+        // over. The log is emptied, so that nothing reads its damaged frames
+        // again.
+        if (!sqlite3_get_autocommit(m_db))
+            (void)sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        (void)sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    }
     if (m_bFlushHeld) {
         // The close's fold of the log and its switch back to the journal are
         // flushed as always, whatever was held back before.
@@ -359,11 +432,15 @@ void CDaoDatabase::Close()
     if (m_headerFd >= 0)
         ::close(m_headerFd);
     m_headerFd = -1;
-    m_fileWatch.reset();
+    m_guard.reset();
     for (const int fd : m_closeAfterConnection)
         ::close(fd);
     m_closeAfterConnection.clear();
     m_strName.clear();
+    m_strTarget.clear();
+    m_strLog.clear();
+    m_bLogDamaged = false;
+    m_bContentDamage = false;
     m_bExclusive = false;
     m_bReadOnly = false;
 }
@@ -395,22 +472,28 @@ bool UseWriteAheadLog(CDaoDatabase& database)
         return false;
     if (journalMode(db) == "wal") {
         sqlite3_wal_hook(db, &CDaoDatabase::OnLogCommit, &database);
-        database.NoteOwnWrite();
+        if (database.m_guard)
+            database.m_guard->FileRewritten(true);
         return true;
     }
     if (sqlite3_get_autocommit(db) == 0)
         return false; // the journal cannot change inside a transaction
     // In the exclusive locking mode the log keeps its index in this process's
     // memory (no shared-memory file) and the file stays locked against every
-    // other connection, as with the rollback journal.
-    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK
-        || journalMode(db) != "wal")
+    // other connection, as with the rollback journal. The switch rewrites the
+    // file's header: the guard takes it for the connection's own.
+    CDaoDatabase::NoteWriteStarting(db);
+    const bool switched = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) == SQLITE_OK
+        && journalMode(db) == "wal";
+    if (database.m_guard)
+        database.m_guard->FileRewritten(switched);
+    CDaoDatabase::NoteWriteEnded(db);
+    if (!switched)
         return false;
     // Every commit flushes the log before it returns, as the rollback journal's
     // commits flush the file: a row reported written is on the disk.
     (void)sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     sqlite3_wal_hook(db, &CDaoDatabase::OnLogCommit, &database);
-    database.NoteOwnWrite();
     return true;
 }
 

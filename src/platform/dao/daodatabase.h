@@ -7,7 +7,6 @@
 //
 // Every failure throws CDaoException (or CMemoryException); see daoexception.h.
 #include "platform/dao/colevariant.h"
-#include "platform/dao/daofilewatch.h"
 #include "platform/dao/daoworkspace.h"
 
 #include <QString>
@@ -18,7 +17,8 @@ struct sqlite3;
 class CDaoRecordset;
 namespace dao_detail {
 class StatementCache;
-}
+class FileGuard;
+} // namespace dao_detail
 
 // Open types and options, with their long-established values. The options are a
 // type of their own, so that a single parameter value in braces ({folderNo}) can
@@ -102,28 +102,64 @@ public:
     // For the layer: called with every failed engine call on a connection.
     static void NoteEngineFailure(sqlite3* db, int engineCode);
     // For the layer: called before every statement that writes and before every
-    // commit. When another file has taken the open file's name (its device and
-    // inode differ), when the file no longer starts with a database header of
-    // the connection's page size, or when, kept in the write-ahead log, it was
-    // written by anyone but this connection (its size or header changed, or
-    // its pages read anew fail the engine's check), the file is marked damaged
-    // and DAOERR_DAMAGED is thrown: nothing written then would ever be read
-    // back. A change of its time stamps alone is no damage.
+    // commit. The file's guard keeps watch over the file on a thread of its
+    // own (daofileguard_p.h): when it has found another file under the open
+    // file's name (its device and inode differ, the file or a link on the way
+    // to it replaced), a file that no longer starts with a database header of
+    // the connection's page size, a file kept in the write-ahead log whose size
+    // or header (the database's change counter among them) is no longer what
+    // this connection's own last fold left, or bytes written over the content
+    // of the file or the log's committed frames, the file is marked damaged and
+    // DAOERR_DAMAGED is thrown: nothing written then would ever be read back.
+    // The call itself reads only what the guard found, never the disk. A
+    // change of the file's time stamps alone (a touch, a backup program) is no
+    // damage and costs no look at the content.
     static void CheckFileBeforeWrite(sqlite3* db);
-    // For the layer: the file's state after this connection wrote it itself in
-    // the write-ahead log's mode; any later change is someone else's.
-    void NoteOwnWrite();
+    // For the layer: around every statement and transaction end that may
+    // write, so that the guard takes the file's changes for this connection's
+    // own.
+    static void NoteWriteStarting(sqlite3* db);
+    static void NoteWriteEnded(sqlite3* db);
     static int OnLogCommit(void* self, sqlite3* db, const char* name, int pages);
+    // Has the guard look at the file now, as a notice would, and returns once
+    // that look and any look at the content it started have ended (the next
+    // write acts on what they found).
+    void WaitForFileCheck();
+    // How many looks at the file's whole content the guard has started since
+    // the open.
+    [[nodiscard]] quint64 ContentLooks() const;
+    // Whether the kernel tells the guard which process wrote the file or its
+    // log: another program's writes are then found even amid this
+    // connection's own.
+    [[nodiscard]] bool WatchTellsWriters() const;
+    // Whether the damage met was bytes written over the content of the file
+    // or its log, the file keeping its name and header: this connection then
+    // still reads the database as it was, from the pages it holds in memory
+    // and those the damage missed.
+    [[nodiscard]] bool ContentDamageFound() const { return m_bContentDamage; }
+    // Writes the database as this connection reads it into a new file (which
+    // must not exist or be empty), a transaction still open rolled back
+    // first; true when the copy is complete and passes the engine's full
+    // check. Every row committed is in it unless the damage took the only copy
+    // of its page.
+    [[nodiscard]] bool RescueInto(const QString& copy);
+    // The file the engine writes: the open's path with its links resolved.
+    QString EnginePath() const { return m_strTarget; }
 
 private:
     friend class CDaoRecordset;
     friend class CDaoQuery;
     friend class CDaoWorkspace;
     friend class CDaoBackgroundFlush;
+    friend bool UseWriteAheadLog(CDaoDatabase& database);
     void attach(CDaoRecordset* rs) { m_recordsets.insert(rs); }
     void detach(CDaoRecordset* rs) { m_recordsets.erase(rs); }
     // A rollback to a savepoint may have taken the schema back.
     void noteSavepointRollback();
+    [[noreturn]] void damaged(bool present);
+    // What the guard found becomes the connection's: true when it found
+    // damage.
+    bool takeVerdict();
 
     sqlite3* m_db = nullptr;
     // The connection's compiled statements; cleared before it closes.
@@ -142,21 +178,21 @@ private:
     bool m_bHasIdentity = false;
     quint64 m_fileDevice = 0;
     quint64 m_fileInode = 0;
-    // Read-only handle on the file, for the look at its header before a write.
+    // Read-only handle on the file, for the guard's look at its header.
     int m_headerFd = -1;
-    // Tells whether the file may have changed since it was last looked at.
-    std::unique_ptr<CDaoFileWatch> m_fileWatch;
+    // Keeps watch over the file while the connection may write it.
+    std::unique_ptr<dao_detail::FileGuard> m_guard;
     // Other descriptors of ours on the file. Closing any descriptor of a file
     // drops every lock this process holds on it, the connection's too, so they
     // are closed only once the connection is.
     std::vector<int> m_closeAfterConnection;
     int m_pageSize = 0;
-    // In the write-ahead log's mode only this connection's checkpoints write the
-    // file: its size, header and times after the last of them.
-    static constexpr int kHeaderBytes = 100;
-    bool m_bOwnWriteKnown = false;
-    qint64 m_ownWriteSize = 0;
-    qint64 m_ownWriteTime = 0;
-    qint64 m_ownWriteChange = 0;
-    unsigned char m_ownWriteHeader[kHeaderBytes] = {};
+    // The file the engine writes (a link resolved) and its log.
+    QString m_strTarget;
+    QString m_strLog;
+    // The log was written over while the file stayed sound: the close folds
+    // the log's last copy of each page into the file first, so that what
+    // the log's whole frames hold is kept.
+    bool m_bLogDamaged = false;
+    bool m_bContentDamage = false;
 };

@@ -216,13 +216,45 @@ void Bind(sqlite3* db, sqlite3_stmt* st, const DaoParams& params)
         BindValue(db, st, i + 1, params.at(i));
 }
 
+namespace {
+
+// The span of a call that may write the album's file or its log: the file's
+// guard takes what changes meanwhile for the connection's own.
+class OwnWrite
+{
+public:
+    OwnWrite(sqlite3* db, bool writes)
+        : m_db(writes ? db : nullptr)
+    {
+        if (m_db)
+            CDaoDatabase::NoteWriteStarting(m_db);
+    }
+    ~OwnWrite()
+    {
+        if (m_db)
+            CDaoDatabase::NoteWriteEnded(m_db);
+    }
+    OwnWrite(const OwnWrite&) = delete;
+    OwnWrite& operator=(const OwnWrite&) = delete;
+
+private:
+    sqlite3* m_db;
+};
+
+} // namespace
+
 bool Step(sqlite3* db, sqlite3_stmt* st)
 {
     // Checked before the statement's first step only: a statement that writes
     // does so in that step.
-    if (!sqlite3_stmt_readonly(st) && !sqlite3_stmt_busy(st))
+    const bool writes = !sqlite3_stmt_readonly(st);
+    if (writes && !sqlite3_stmt_busy(st))
         CDaoDatabase::CheckFileBeforeWrite(db);
-    const int rc = sqlite3_step(st);
+    int rc = SQLITE_OK;
+    {
+        const OwnWrite write(db, writes);
+        rc = sqlite3_step(st);
+    }
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
@@ -233,7 +265,11 @@ bool Step(sqlite3* db, sqlite3_stmt* st)
 void Exec(sqlite3* db, const char* sql)
 {
     char* msg = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &msg);
+    int rc = SQLITE_OK;
+    {
+        const OwnWrite write(db, true);
+        rc = sqlite3_exec(db, sql, nullptr, nullptr, &msg);
+    }
     const QString text = msg ? QString::fromUtf8(msg) : QString();
     sqlite3_free(msg);
     if (rc != SQLITE_OK) {

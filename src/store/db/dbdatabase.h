@@ -37,6 +37,9 @@ inline const QString kDbErrFirstNotRun = QStringLiteral("Firstが実行されて
 inline const QString kDbErrMemory = QStringLiteral("MemoryException");
 // A folder path longer than a stored text holds: cut, it would no longer name
 // its folder.
+// Told when the album's file is found damaged, before it is repaired.
+inline const QString kDbDamagedText
+    = QStringLiteral("管理ファイルが何らかの原因で壊れました。復旧作業を行います。");
 inline const QString kDbErrFolderPathTooLong
     = QStringLiteral("フォルダのパスが長すぎるため、このフォルダは登録できません。");
 
@@ -124,6 +127,10 @@ public:
         QStringList rebuilt; // tables whose rows came from the album template
     };
     RepairReport m_lastRepair;
+    // What follows when damage met while the album is in use has closed it:
+    // called from the event loop once the failing call has returned. Without
+    // one, the damage box is shown and the next open repairs the file.
+    void SetDamageFollowUp(std::function<void()> followUp) { m_damageFollowUp = std::move(followUp); }
     // The message that tells the user which items were lost.
     static QString LostItemsText(const RepairReport& report);
     // The message that tells the user which information the repair rebuilt
@@ -497,6 +504,7 @@ private:
     void registerConnection();
     bool m_bDeferOpenWrites = false;
     bool m_bOpenWritesPending = false;
+    std::function<void()> m_damageFollowUp;
     void createCursors();
     // Opens the list view on the rows read fills in; false, without opening it,
     // when read returns false.

@@ -27,7 +27,7 @@ const QString kFileCaption = QStringLiteral("管理ファイル");
 const QString kFileOperationFailed = QStringLiteral("管理ファイルファイルのコピーまたは削除に失敗しました。");
 const QString kCannotOpenFile = QStringLiteral("管理ファイルをオープンできません。\n");
 const QString kCannotRepair = QStringLiteral("管理ファイルを修復できませんでした。\n");
-const QString kDamagedText = QStringLiteral("管理ファイルが何らかの原因で壊れました復旧作業を行います。");
+const QString& kDamagedText = kDbDamagedText;
 const QString kLostItems
     = QStringLiteral("%1件の項目の情報を復旧できませんでした。\n"
                      "これらの項目のファイルは、フォルダを次に表示したときに登録し直されます。");
@@ -432,12 +432,36 @@ void CdbDatabase::closeDamaged()
     // Nothing more is written into a damaged file; what the user does next fails
     // with a text until the album is opened again, which repairs it.
     destroyCursors();
+    // Bytes written over the file's or its log's content take pages this
+    // connection may still hold: the database as it reads it goes into the
+    // file's place, the damaged file and its log aside, and the repair at the
+    // next open finds every row the user saved.
+    const QString target = EnginePath();
+    QString rescue;
+    if (ContentDamageFound() && !target.isEmpty()) {
+        rescue = target + QStringLiteral(".rescue");
+        (void)DeleteFileForce(rescue); // left by a rescue cut short
+        if (!RescueInto(rescue)) {
+            QFile::remove(rescue);
+            rescue.clear();
+        }
+    }
     Close();
+    if (!rescue.isEmpty() && !ReplaceSettingAside(rescue, target, DamagedDBPath(target)))
+        QFile::remove(rescue);
     // The user hears of it now rather than at that next open. The box waits for
     // the event loop: the failure may have come inside a paint or a long run.
+    // Where the album's owner reopens it, that open shows the box and repairs.
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
-            app, [] { showFileBox(kDamagedText); }, Qt::QueuedConnection);
+            app,
+            [followUp = m_damageFollowUp] {
+                if (followUp)
+                    followUp();
+                else
+                    showFileBox(kDamagedText);
+            },
+            Qt::QueuedConnection);
 }
 
 bool CdbDatabase::LastErrorIsDiskFull() const

@@ -39,6 +39,7 @@ CDesktopManager::CDesktopManager()
     m_curNode.FolderNo = 0;
     m_desktopNode.FolderNo = 0;
     ResetItemFilter(&m_filter);
+    m_db.SetDamageFollowUp([this] { ReopenAfterDamage(); });
 }
 
 CDesktopManager::~CDesktopManager()
@@ -148,16 +149,6 @@ void CDesktopManager::CompleteOpenWrites()
     (void)m_db.CompleteOpenWrites(); // a row not written is written by the next open
     if (m_openFlush)
         m_openFlush->Flush();
-    // The writes above changed the album file, which its next write would
-    // look at again: it is looked at here, among the open's own writes, and
-    // the writes that follow need not (unless something else touches it).
-    if (sqlite3* engine = m_db.EngineHandle()) {
-        try {
-            CDaoDatabase::CheckFileBeforeWrite(engine);
-        } catch (const CDaoException&) {
-            // Marked damaged: the next write reports it.
-        }
-    }
 }
 
 bool CDesktopManager::WaitForOpenWrites()
@@ -176,6 +167,45 @@ void CDesktopManager::CloseDesktop(int kind)
     SetCurrentDesktop(kind, 0, false);
     SelectRoot(kind);
     ClearItemArray();
+}
+
+bool CDesktopManager::OpenRepairing(int kind, int number, bool searchTarget)
+{
+    m_db.m_lastRepair = CdbDatabase::RepairReport();
+    if (OpenDesktop(kind, number, searchTarget))
+        return true;
+    switch (m_db.m_lastRepair.end) {
+    case CdbDatabase::RepairEnd::Sound:
+    case CdbDatabase::RepairEnd::Repaired:
+    case CdbDatabase::RepairEnd::BackupUsed:
+        return OpenDesktop(kind, number, searchTarget);
+    case CdbDatabase::RepairEnd::SetAside:
+    case CdbDatabase::RepairEnd::Stopped:
+    case CdbDatabase::RepairEnd::Failed:
+        break;
+    }
+    return false;
+}
+
+void CDesktopManager::ReopenAfterDamage()
+{
+    // Another album was opened since (or this one again): its open has dealt
+    // with the damage.
+    if (m_db.IsOpen())
+        return;
+    const int kind = m_nCurKind;
+    const int number = m_nCurNo;
+    const bool search = m_bSearchTarget;
+    if (isRootKind(kind) || number <= 0) {
+        // Nothing to reopen: the album's next open repairs it.
+        ShowMessage(kDbDamagedText, QStringLiteral("管理ファイル"), MB_OK);
+        return;
+    }
+    // The user would otherwise see the album empty, as if its items were
+    // lost, until opening it again by hand.
+    const bool opened = OpenRepairing(kind, number, search);
+    if (IMainView* view = MainFrame().GetMainView())
+        view->ShowReopenedAlbum(opened);
 }
 
 void CDesktopManager::SetCurrentDesktop(int kind, int number, bool searchTarget)

@@ -68,6 +68,14 @@ public:
     // Closes the database; no album is current and the group root of the kind is
     // selected.
     void CloseDesktop(int kind);
+    // Opens that album as OpenDesktop does and, when the open found the file
+    // damaged and its repair left an album (repaired, sound, or the backup in
+    // its place), opens it once more: true when it is then open. The repair
+    // says what it did in its boxes and shows its progress window.
+    bool OpenRepairing(int kind, int number, bool searchTarget);
+    // The current album was closed for damage met while it was in use: it is
+    // repaired and opened again, and the main view shows it.
+    void ReopenAfterDamage();
     // With the flag set the album also becomes the search album.
     void SetCurrentDesktop(int kind, int number, bool searchTarget);
     // The current album (0, 0 when none); returns the search-target flag. Each

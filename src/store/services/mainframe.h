@@ -97,6 +97,10 @@ public:
     // them to g_ItemArray in this order and selects and shows the last one,
     // without reading the folder again. A view without a list ignores it.
     virtual void entriesAdded(const QList<qint32>& itemNos) { Q_UNUSED(itemNos); }
+    // The current album, closed for damage met while it was shown, was
+    // repaired and opened again (opened), or could not be: the view shows the
+    // selected node again, or nothing.
+    virtual void ShowReopenedAlbum(bool opened) { Q_UNUSED(opened); }
 };
 
 // The substitute: default settings, no view, no window to disable, the video

@@ -1489,20 +1489,16 @@ TEST_F(ImportFileTest, NoImportIsReportedDoneIntoAnAlbumOverwrittenInUse)
     EXPECT_FALSE(db().IsOpen());
     // Nothing of the refused imports stays in the album folder.
     EXPECT_EQ(albumFiles(), storedBefore);
+    // Once the failing call has returned, the user is told, the album is
+    // repaired and opened again.
     QCoreApplication::processEvents();
-    const auto& boxes = recorder.messages();
-    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const MessageRequest& m) {
-        return m.text == QStringLiteral("管理ファイルが何らかの原因で壊れました復旧作業を行います。");
-    }));
-
-    recorder.clear();
-    EXPECT_FALSE(db().OpenDatabase(
-        QStringLiteral("host:tester"), LocalDBPath(QStringLiteral("Local001.mdb")), m_dbPath, false));
-    EXPECT_EQ(recorder.lastText(),
-        QStringLiteral("管理ファイルを修復しました。\nアプリケーションを再起動してください。"));
-    ASSERT_TRUE(db().OpenDatabase(
-        QStringLiteral("host:tester"), LocalDBPath(QStringLiteral("Local001.mdb")), m_dbPath, false))
-        << qPrintable(db().m_strError);
+    QStringList texts;
+    for (const MessageRequest& m : recorder.messages())
+        texts << m.text;
+    EXPECT_EQ(texts.mid(texts.size() - 2),
+        QStringList({QStringLiteral("管理ファイルが何らかの原因で壊れました。復旧作業を行います。"),
+            QStringLiteral("管理ファイルを修復しました。\nアプリケーションを再起動してください。")}));
+    ASSERT_TRUE(db().IsOpen()) << qPrintable(db().m_strError);
     EXPECT_EQ(count(), 20);
     // Each with its thumbnail.
     for (qint32 no = 1; no <= 20; ++no)

@@ -27,10 +27,12 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcessEnvironment>
+#include <QTest>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -163,6 +165,28 @@ protected:
         return path;
     }
 
+    // Whether no lock is held on the hidden work files of the album's folder
+    // and its side folder.
+    bool workFilesReleased() const
+    {
+        for (const QString& folder : {m_albumDir, ExifFolderOf(m_dbPath)}) {
+            const QDir dir(folder);
+            for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+                if (!IsWorkFileName(name) && !IsSideWorkFileName(name))
+                    continue;
+                const int fd
+                    = ::open(QFile::encodeName(dir.filePath(name)).constData(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0)
+                    continue;
+                const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+                ::close(fd);
+                if (!free)
+                    return false;
+            }
+        }
+        return true;
+    }
+
     // Runs the child to the kill; the album is closed meanwhile (it is opened
     // for one process at a time) and opened again after. The child's result:
     // -1 when it was killed.
@@ -178,6 +202,10 @@ protected:
         env.insert(QStringLiteral("KILL_RUN"), run ? QStringLiteral("1") : QStringLiteral("0"));
         env.insert(QStringLiteral("KILL_SOURCES"), sources.join(u'\n'));
         const int result = testsupport::RunChildEntry("import-and-die", env, nullptr);
+        // The kernel lets go of the files of a killed process with several
+        // threads a moment after its end is reported: what the next run
+        // sweeps is the work files no writer holds any more.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return workFilesReleased(); }, 30000));
         EXPECT_TRUE(db().OpenDatabase(
             QStringLiteral("host:tester"), LocalDBPath(QStringLiteral("Local001.mdb")), m_dbPath, false))
             << qPrintable(db().m_strError);

@@ -45,7 +45,7 @@ const QString kInUseExclusively = QStringLiteral(
 const QString kInUseShared
     = QStringLiteral("管理ファイルをオープンできません。管理ファイルが排他モードで開かれています。");
 const QString kCannotOpen = QStringLiteral("管理ファイルをオープンできません。\n");
-const QString kDamaged = QStringLiteral("管理ファイルが何らかの原因で壊れました復旧作業を行います。");
+const QString kDamaged = QStringLiteral("管理ファイルが何らかの原因で壊れました。復旧作業を行います。");
 const QString kRepaired
     = QStringLiteral("管理ファイルを修復しました。\nアプリケーションを再起動してください。");
 const QString kUseBackup
@@ -1094,6 +1094,7 @@ TEST_F(DbDatabaseOpen, GarbageOverAnAlbumInUseStopsTheWritingAndItsNextOpenKeeps
         ASSERT_TRUE(WriteBytes(BackupDBPath(m_path), five));
 
         MessageRecorder boxes;
+        int savedAfter = 0;
         {
             CdbDatabase db;
             ASSERT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
@@ -1120,14 +1121,26 @@ TEST_F(DbDatabaseOpen, GarbageOverAnAlbumInUseStopsTheWritingAndItsNextOpenKeeps
             after.FolderNo = 1;
             after.Title = QStringLiteral("after");
             after.Ext = QStringLiteral("jpg");
-            EXPECT_FALSE(db.AddItem(after));
+            // The file is looked at beside the writes, which go on into the
+            // log until the verdict; the next write after it is refused.
+            const bool afterSaved = db.AddItem(after);
+            if (afterSaved) {
+                db.WaitForFileCheck();
+                ItemData later = after;
+                later.Title = QStringLiteral("refused");
+                EXPECT_FALSE(db.AddItem(later));
+            }
+            savedAfter = afterSaved ? 1 : 0;
             EXPECT_FALSE(db.IsOpen());
             EXPECT_TRUE(CDaoDatabase::IsMarkedDamaged(m_path));
             QCoreApplication::processEvents();
             EXPECT_EQ(textsOf(boxes), QStringList{kDamaged});
         }
-        // The log stays beside the damaged file for the repair to read.
-        EXPECT_TRUE(QFileInfo(m_path + QStringLiteral("-wal")).size() > 0);
+        // The log stays beside the damaged file for the repair to read; where
+        // the connection could still read every page, the database as it read
+        // it took the file's place instead, the damaged file going aside.
+        EXPECT_TRUE(QFileInfo(m_path + QStringLiteral("-wal")).size() > 0
+            || (!wholeFile && QFileInfo(DamagedDBPath(m_path)).size() > 0));
 
         boxes.clear();
         {
@@ -1135,16 +1148,19 @@ TEST_F(DbDatabaseOpen, GarbageOverAnAlbumInUseStopsTheWritingAndItsNextOpenKeeps
             EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
         }
         EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRepaired}));
-        EXPECT_EQ(itemRows(m_path), 35);
+        // Every row reported saved, and none that was refused.
+        const int saved = 35 + savedAfter;
+        EXPECT_EQ(itemRows(m_path), saved);
         EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ItemMST WHERE Title LIKE 'late%'"), 30);
-        EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ItemMST WHERE Title = 'after'"), 0);
+        EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ItemMST WHERE Title = 'after'"), savedAfter);
+        EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ItemMST WHERE Title = 'refused'"), 0);
         EXPECT_FALSE(QFileInfo::exists(m_path + QStringLiteral("-wal")));
         boxes.clear();
         CdbDatabase db;
         ASSERT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
         int count = 0;
         EXPECT_TRUE(db.CountFolderItems(1, count));
-        EXPECT_EQ(count, 35);
+        EXPECT_EQ(count, saved);
         EXPECT_EQ(boxes.count(), 0u);
     }
 }
