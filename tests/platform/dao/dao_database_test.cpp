@@ -480,8 +480,9 @@ TEST(DaoDatabase, ADatabaseOfStaticStorageLeftOpenClosesCleanlyAtTheProgramsEnd)
 }
 
 // Another file put under the open file's name (garbage copied over it) is
-// noticed before the next write: the write fails as damage, nothing is written
-// into the file that is no longer the album's, and the file is marked.
+// noticed by the file's watch: the next write after its look fails as damage,
+// nothing is written into the file that is no longer the album's, and the file
+// is marked.
 TEST(DaoDatabase, AFileReplacedWhileOpenStopsTheNextWriteAsDamage)
 {
     const QString dir = testsupport::MakeTempDir();
@@ -498,6 +499,9 @@ TEST(DaoDatabase, AFileReplacedWhileOpenStopsTheNextWriteAsDamage)
     rs.Open(dbOpenSnapshot, QStringLiteral("SELECT count(*) FROM t"));
     rs.Close();
     EXPECT_FALSE(db.DamageSeen());
+    // The watch looks on its own thread as the kernel's notice comes; a write
+    // ahead of its look is kept by the repair (tested with the album).
+    db.WaitForFileCheck();
     try {
         db.Execute(QStringLiteral("INSERT INTO t (name) VALUES ('after')"));
         ADD_FAILURE() << "the write went into a file that is no longer there";
