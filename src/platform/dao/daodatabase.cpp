@@ -89,23 +89,6 @@ void CDaoDatabase::ClearDamageMark(const QString& path)
     QFile::remove(DamageMarkPath(path));
 }
 
-void CDaoDatabase::NoteEngineFailure(sqlite3* db, int engineCode)
-{
-    if (!db || !isDamageCode(engineCode))
-        return;
-    CDaoDatabase* owner = nullptr;
-    {
-        const std::lock_guard<std::mutex> lock(g_openLock);
-        const auto it = openDatabases().find(db);
-        if (it != openDatabases().end())
-            owner = it->second;
-    }
-    if (!owner)
-        return;
-    owner->m_bDamageSeen = true;
-    MarkDamaged(owner->m_strName);
-}
-
 namespace {
 
 CDaoDatabase* ownerOf(sqlite3* db)
@@ -116,6 +99,17 @@ CDaoDatabase* ownerOf(sqlite3* db)
 }
 
 } // namespace
+
+void CDaoDatabase::NoteEngineFailure(sqlite3* db, int engineCode)
+{
+    if (!db || !isDamageCode(engineCode))
+        return;
+    CDaoDatabase* owner = ownerOf(db);
+    if (!owner)
+        return;
+    owner->m_bDamageSeen = true;
+    MarkDamaged(owner->m_strName);
+}
 
 void CDaoDatabase::CheckFileBeforeWrite(sqlite3* db)
 {

@@ -29,6 +29,16 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// The titles of the items the data pane shows, sorted.
+inline QStringList ShownItemTitles()
+{
+    QStringList titles;
+    for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
+        titles << g_ItemArray.GetAt(i)->Item.Title;
+    titles.sort();
+    return titles;
+}
+
 class FolderDisplayTest : public ::testing::Test
 {
 protected:

@@ -51,15 +51,6 @@ private:
 
 class DamagedAlbumTest : public FolderDisplayTest
 {
-protected:
-    QStringList ShownTitles() const
-    {
-        QStringList titles;
-        for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
-            titles << g_ItemArray.GetAt(i)->Item.Title;
-        titles.sort();
-        return titles;
-    }
 };
 
 } // namespace
@@ -76,7 +67,7 @@ TEST_F(DamagedAlbumTest, TheRepairRunsAfterTheBoxAndTheAlbumIsShownAgain)
         titles << item.Title;
     m_view->OnTreeSelChanged(fakeTree->AddNode(NK_LOCAL_ALBUM, m_albumNo));
     Settle();
-    ASSERT_EQ(ShownTitles(), titles);
+    ASSERT_EQ(ShownItemTitles(), titles);
     ASSERT_TRUE(UsesWriteAheadLog(db()));
     // Enough rows for the log to be folded into the file once.
     db().m_pWorkspace->BeginTrans();
@@ -116,7 +107,7 @@ TEST_F(DamagedAlbumTest, TheRepairRunsAfterTheBoxAndTheAlbumIsShownAgain)
     EXPECT_EQ(window.m_captions, QStringList{QStringLiteral("管理ファイル")});
     EXPECT_TRUE(db().IsOpen());
     Settle();
-    EXPECT_EQ(ShownTitles(), titles);
+    EXPECT_EQ(ShownItemTitles(), titles);
     EXPECT_EQ(m_view->AlbumSelected(), 1);
     int count = 0;
     EXPECT_TRUE(db().CountFolderItems(m_root.FolderNo, count));

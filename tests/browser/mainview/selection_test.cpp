@@ -2,6 +2,7 @@
 // driven through the tree seam over a generated album.
 #include "browser/context/browsercontext.h"
 #include "browser/datapane/datashowpane.h"
+#include "browser/datapane/folderfixture.h"
 #include "browser/mainview/folderrefresh.h"
 #include "browser/mainview/mainview.h"
 #include "browser/refresh/dlgrefresh.h"
@@ -88,14 +89,6 @@ protected:
         const QString path = m_albumDir + u'/' + relative;
         ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
         ASSERT_TRUE(img.save(path, "JPEG"));
-    }
-    QStringList ShownTitles() const
-    {
-        QStringList titles;
-        for (qsizetype i = 0; i < g_ItemArray.GetSize(); ++i)
-            titles << g_ItemArray.GetAt(i)->Item.Title;
-        titles.sort();
-        return titles;
     }
     bool FavouritesEnabled() const { return m_frame->menuBar()->actions().at(4)->isEnabled(); }
     int CurrentAlbumKind() const
@@ -197,14 +190,14 @@ TEST_F(SelectionTest, GroupRootClosesTheAlbumAndGreysTheFavourites)
     EXPECT_EQ(CurrentAlbumKind(), NK_LOCAL_ALBUM);
     EXPECT_TRUE(FavouritesEnabled());
     EXPECT_EQ(m_view->AlbumSelected(), 1);
-    EXPECT_EQ(ShownTitles(), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(ShownItemTitles(), QStringList{QStringLiteral("a")});
     EXPECT_EQ(m_view->PreviewCurrentItemIndex(), 0) << "the first item is previewed";
 
     m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_ROOT));
     EXPECT_FALSE(db().IsOpen()) << "the album is closed";
     EXPECT_FALSE(FavouritesEnabled());
     EXPECT_EQ(m_view->AlbumSelected(), 0);
-    EXPECT_TRUE(ShownTitles().isEmpty());
+    EXPECT_TRUE(ShownItemTitles().isEmpty());
     FolderData selected;
     g_DesktopManager.GetSelection(&selected, nullptr);
     EXPECT_EQ(selected.Kind, NK_LOCAL_ROOT);
@@ -233,7 +226,8 @@ TEST_F(SelectionTest, FolderIsComparedWithTheDiskOnlyWhenBothFlagsAreSet)
         m_frame->Settings().KankyoShowAutoReg = c.autoReg;
         m_view->SetFolderCheck(c.folderCheck);
         m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, folder));
-        EXPECT_EQ(ShownTitles(), c.registered ? QStringList{QStringLiteral("new")} : QStringList()) << c.name;
+        EXPECT_EQ(ShownItemTitles(), c.registered ? QStringList{QStringLiteral("new")} : QStringList())
+            << c.name;
         EXPECT_EQ(m_view->AlbumSelected(), 1) << c.name;
     }
 }
@@ -250,7 +244,7 @@ TEST_F(SelectionTest, TheStartUpPaintsTheAlbumsCellsAndChecksTheDiskAfterwards)
     WritePicture(QStringLiteral("f/gone.jpg"), Qt::green);
     const TreeNode folder = m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("f"));
     m_view->OnTreeSelChanged(folder);
-    ASSERT_EQ(ShownTitles(), (QStringList{QStringLiteral("gone"), QStringLiteral("old")}));
+    ASSERT_EQ(ShownItemTitles(), (QStringList{QStringLiteral("gone"), QStringLiteral("old")}));
     CDataThumbWnd& thumbs = *m_view->DataPane()->ThumbWnd();
     auto paintedCells = [&] {
         thumbs.viewport()->repaint();
@@ -269,7 +263,7 @@ TEST_F(SelectionTest, TheStartUpPaintsTheAlbumsCellsAndChecksTheDiskAfterwards)
         m_frame->m_bStartupSelection = false;
     };
     auto settle = [&](const QStringList& titles) {
-        for (int turn = 0; turn < 100 && ShownTitles() != titles; ++turn)
+        for (int turn = 0; turn < 100 && ShownItemTitles() != titles; ++turn)
             QTest::qWait(20);
         // Past the latest moment of the check.
         QTest::qWait(CMainView::kFolderCheckLatestMs + 100);
@@ -288,10 +282,10 @@ TEST_F(SelectionTest, TheStartUpPaintsTheAlbumsCellsAndChecksTheDiskAfterwards)
     ASSERT_TRUE(QFile::remove(m_albumDir + QStringLiteral("/f/gone.jpg")));
     WritePicture(QStringLiteral("f/new.jpg"));
     startUp();
-    EXPECT_EQ(ShownTitles(), (QStringList{QStringLiteral("gone"), QStringLiteral("old")}));
+    EXPECT_EQ(ShownItemTitles(), (QStringList{QStringLiteral("gone"), QStringLiteral("old")}));
     const QStringList after{QStringLiteral("new"), QStringLiteral("old")};
     settle(after);
-    EXPECT_EQ(ShownTitles(), after);
+    EXPECT_EQ(ShownItemTitles(), after);
     EXPECT_EQ(paintedCells().at(QStringLiteral("old")), before.at(QStringLiteral("old")));
 
     // Another folder chosen before the check: that folder is left alone.
@@ -962,7 +956,7 @@ TEST_F(SelectionTest, AStartThatChangesNothingWritesNothingBeforeThePaint)
     WritePicture(QStringLiteral("a.jpg"));
     const TreeNode root = AlbumRoot();
     ASSERT_NO_FATAL_FAILURE(SelectAndCheck(root)); // registers the picture
-    ASSERT_EQ(ShownTitles(), QStringList{QStringLiteral("a")});
+    ASSERT_EQ(ShownItemTitles(), QStringList{QStringLiteral("a")});
     m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_ROOT));
     ASSERT_FALSE(db().IsOpen());
     auto stamp = [this] {
@@ -984,7 +978,7 @@ TEST_F(SelectionTest, AStartThatChangesNothingWritesNothingBeforeThePaint)
         m_view->OnTreeSelChanged(root);
         m_frame->m_bStartupSelection = false;
         ASSERT_TRUE(db().IsOpen());
-        EXPECT_EQ(ShownTitles(), QStringList{QStringLiteral("a")});
+        EXPECT_EQ(ShownItemTitles(), QStringList{QStringLiteral("a")});
         EXPECT_EQ(stamp(), before) << "nothing written before the paint";
         EXPECT_FALSE(UsesWriteAheadLog(db()));
 
@@ -996,7 +990,7 @@ TEST_F(SelectionTest, AStartThatChangesNothingWritesNothingBeforeThePaint)
         EXPECT_EQ(rs.GetFieldValue(0).ToLong(), 1) << "the user's connection row follows the paint";
         rs.Close();
         EXPECT_GT(db().m_nUserID, 0);
-        EXPECT_EQ(ShownTitles(), QStringList{QStringLiteral("a")});
+        EXPECT_EQ(ShownItemTitles(), QStringList{QStringLiteral("a")});
 
         m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_ROOT));
         ASSERT_FALSE(db().IsOpen());
@@ -1018,10 +1012,10 @@ TEST_F(SelectionTest, AnAlbumRestoredFromItsBackupTakesItsFilesBackOnce)
     WritePicture(QStringLiteral("sub/deeper.jpg"));
     MarkForFolderCheck(dbPath);
     m_view->OnTreeSelChanged(AlbumRoot());
-    EXPECT_EQ(ShownTitles(), QStringList{QStringLiteral("lost")});
+    EXPECT_EQ(ShownItemTitles(), QStringList{QStringLiteral("lost")});
     EXPECT_FALSE(NeedsFolderCheck(dbPath));
     m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("sub")));
-    EXPECT_EQ(ShownTitles(), QStringList{QStringLiteral("deeper")});
+    EXPECT_EQ(ShownItemTitles(), QStringList{QStringLiteral("deeper")});
 }
 
 TEST_F(SelectionTest, MissingRegistrationShowsAnEmptyPaneAndKeepsTheFlag)
@@ -1030,7 +1024,7 @@ TEST_F(SelectionTest, MissingRegistrationShowsAnEmptyPaneAndKeepsTheFlag)
     m_view->OnTreeSelChanged(AlbumRoot());
     ASSERT_EQ(m_view->AlbumSelected(), 1);
     m_view->OnTreeSelChanged(m_tree->AddNode(NK_LOCAL_ALBUM, 99));
-    EXPECT_TRUE(ShownTitles().isEmpty());
+    EXPECT_TRUE(ShownItemTitles().isEmpty());
     EXPECT_FALSE(db().IsOpen());
     EXPECT_EQ(m_view->AlbumSelected(), 1) << "a failed selection leaves the flag";
     EXPECT_EQ(m_view->PreviewCurrentItemIndex(), -1);
@@ -1065,7 +1059,7 @@ TEST_F(SelectionTest, SearchResultsAreReopenedOnceAndTheSourcePaneFollows)
     ASSERT_TRUE(g_ItemArray.SetAtGrow(0, std::move(entry)));
     m_frame->Settings().SearchProcType = 0;
     m_view->OnTreeSelChanged(results);
-    EXPECT_EQ(ShownTitles(), QStringList{QStringLiteral("hit")}) << "nothing reopened or reloaded";
+    EXPECT_EQ(ShownItemTitles(), QStringList{QStringLiteral("hit")}) << "nothing reopened or reloaded";
     EXPECT_FALSE(source->IsShown()) << "but the source pane follows the search kind";
     EXPECT_FALSE(QFile::exists(query)) << "and the similar-image folder is emptied";
     EXPECT_EQ(m_view->AlbumSelected(), 0);
@@ -1075,7 +1069,7 @@ TEST_F(SelectionTest, RefreshBringsTheFolderTreeInStepWithTheDisk)
 {
     WritePicture(QStringLiteral("old.jpg"));
     ASSERT_NO_FATAL_FAILURE(SelectAndCheck(AlbumRoot()));
-    ASSERT_EQ(ShownTitles(), QStringList{QStringLiteral("old")});
+    ASSERT_EQ(ShownItemTitles(), QStringList{QStringLiteral("old")});
     ASSERT_TRUE(QFile::remove(m_albumDir + QStringLiteral("/old.jpg")));
     WritePicture(QStringLiteral("new.jpg"));
     WritePicture(QStringLiteral("sub/deep.jpg"));
@@ -1096,7 +1090,7 @@ TEST_F(SelectionTest, RefreshBringsTheFolderTreeInStepWithTheDisk)
     EXPECT_EQ(m_boxes.lastCaption(), QStringLiteral("最新の情報に更新"));
     EXPECT_TRUE(
         m_boxes.lastText().startsWith(QStringLiteral("これから選択したフォルダとそのサブフォルダ内")));
-    EXPECT_EQ(ShownTitles(), QStringList{QStringLiteral("new")});
+    EXPECT_EQ(ShownItemTitles(), QStringList{QStringLiteral("new")});
     EXPECT_EQ(m_tree->syncs, 1);
     EXPECT_EQ(modalDepthSeen, 1) << "the frame is held off during the walk";
     EXPECT_EQ(busySeen, 1) << "no request is served during the walk";
@@ -1111,7 +1105,7 @@ TEST_F(SelectionTest, RefreshBringsTheFolderTreeInStepWithTheDisk)
     WritePicture(QStringLiteral("later.jpg"));
     m_boxes.queueAnswer(IDNO);
     m_frame->OnCommand(cmd::RefreshFolder);
-    EXPECT_EQ(ShownTitles(), QStringList{QStringLiteral("new")});
+    EXPECT_EQ(ShownItemTitles(), QStringList{QStringLiteral("new")});
 
     // A cancel in the dialog is told in its status line.
     QTimer::singleShot(0, [] {
@@ -1194,7 +1188,7 @@ TEST_F(SelectionTest, ALaterSelectionLeavesTheEarlierFoldersCheckBehind)
     ASSERT_TRUE(ended.wait(60000)) << "the second folder's check ends";
     EXPECT_EQ(ended.count(), 1);
     EXPECT_EQ(itemsIn(QStringLiteral("second")), 1) << "the end told is the check of the folder shown";
-    EXPECT_EQ(ShownTitles(), QStringList{QStringLiteral("new")});
+    EXPECT_EQ(ShownItemTitles(), QStringList{QStringLiteral("new")});
     EXPECT_EQ(itemsIn(QStringLiteral("first")), 0) << "the folder left behind is not checked";
 
     ASSERT_NO_FATAL_FAILURE(
@@ -1247,7 +1241,7 @@ TEST_F(SelectionTest, ACheckWaitsForAWriterHoldingTheAlbumAndThenAgreesWithTheDi
         WritePicture(QStringLiteral("trip/b.jpg"), Qt::green);
         const TreeNode node = m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("trip"));
         ASSERT_NO_FATAL_FAILURE(SelectAndCheck(node));
-        ASSERT_EQ(ShownTitles(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        ASSERT_EQ(ShownItemTitles(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
         qint32 a = 0, aFolder = 0, b = 0, bFolder = 0;
         ASSERT_NO_FATAL_FAILURE(rowOf(QStringLiteral("a"), &a, &aFolder));
         ASSERT_NO_FATAL_FAILURE(rowOf(QStringLiteral("b"), &b, &bFolder));
@@ -1289,7 +1283,7 @@ TEST_F(SelectionTest, ACheckWaitsForAWriterHoldingTheAlbumAndThenAgreesWithTheDi
         ASSERT_NO_FATAL_FAILURE(rowOf(QStringLiteral("b"), &itemNo, &folderNo));
         EXPECT_EQ(itemNo, b);
         EXPECT_EQ(folderNo, trip.FolderNo);
-        EXPECT_EQ(ShownTitles(),
+        EXPECT_EQ(ShownItemTitles(),
             c.commit ? QStringList{QStringLiteral("b")}
                      : (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
         // The next case starts from an album without these rows.
