@@ -271,38 +271,62 @@ double Median3(double a, double b, double c)
     return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
 
-// The grey-edge estimate: the Minkowski 6-norm of each channel's gradient in
-// linear light over a grid of at most about a million samples, leaving out
-// clipped pixels, whose edges say nothing about the light.
-std::array<double, 3> EdgeEstimate(const QImage& picture)
+// The white-patch and grey-edge estimates from one pass over a grid of at most
+// about a million samples, leaving out clipped pixels, whose colour and edges
+// say nothing about the light: the white patch as the Minkowski 40-norm of the
+// light (the bright parts without the noise of a single maximum), the grey
+// edge as the 6-norm of each channel's gradient.
+struct SampledEstimates {
+    std::array<double, 3> whitePatch{};
+    std::array<double, 3> greyEdge{};
+};
+
+SampledEstimates SampleEstimates(const QImage& picture)
 {
     const QImage rgb = picture.format() == QImage::Format_RGB888
         ? picture
         : picture.convertToFormat(QImage::Format_RGB888);
     const auto& lin = LinearOfLevel();
+    static const std::array<double, 256> power40 = [] {
+        std::array<double, 256> t{};
+        for (size_t i = 0; i < 256; ++i)
+            t[i] = std::pow(LinearOfLevel()[i], 40.0);
+        return t;
+    }();
     const int w = rgb.width(), h = rgb.height();
     const int step = std::max(1, int(std::sqrt(double(w) * double(h) / 1.0e6)));
-    std::array<double, 3> sum{};
-    for (int y = 0; y + 1 < h; y += step) {
+    std::array<double, 3> patch{}, edge{};
+    double unclipped = 0;
+    for (int y = 0; y < h; y += step) {
         const uchar* row = rgb.constScanLine(y);
-        const uchar* below = rgb.constScanLine(y + 1);
-        for (int x = 0; x + 1 < w; x += step) {
+        const uchar* below = y + 1 < h ? rgb.constScanLine(y + 1) : nullptr;
+        for (int x = 0; x < w; x += step) {
             const uchar* a = row + 3 * x;
+            if (std::max({a[0], a[1], a[2]}) >= 250)
+                continue;
+            unclipped += 1;
+            for (size_t c = 0; c < 3; ++c)
+                patch[c] += power40[a[c]];
+            if (!below || x + 1 >= w)
+                continue;
             const uchar* r = a + 3;
             const uchar* d = below + 3 * x;
-            if (std::max({a[0], a[1], a[2], r[0], r[1], r[2], d[0], d[1], d[2]}) >= 250)
+            if (std::max({r[0], r[1], r[2], d[0], d[1], d[2]}) >= 250)
                 continue;
             for (size_t c = 0; c < 3; ++c) {
                 const double dx = lin[r[c]] - lin[a[c]];
                 const double dy = lin[d[c]] - lin[a[c]];
                 const double g2 = dx * dx + dy * dy;
-                sum[c] += g2 * g2 * g2;
+                edge[c] += g2 * g2 * g2;
             }
         }
     }
-    for (double& v : sum)
-        v = std::pow(v, 1.0 / 6.0);
-    return sum;
+    SampledEstimates e;
+    for (size_t c = 0; c < 3; ++c) {
+        e.whitePatch[c] = unclipped > 0 ? std::pow(patch[c] / unclipped, 1.0 / 40.0) : 0.0;
+        e.greyEdge[c] = std::pow(edge[c], 1.0 / 6.0);
+    }
+    return e;
 }
 
 } // namespace
@@ -316,46 +340,68 @@ bool EstimateWhiteBalance(CLead* image, double gains[3])
     if (t.pixels <= 0 || t.t1 == 0)
         return false;
     const auto& lin = LinearOfLevel();
-    // Three estimates of the light's colour, each fooled by other scenes:
-    // the grey world by a scene of one colour, the white patch by coloured
-    // highlights, the grey edge by coloured texture.
+    // Three estimates of the light's colour, each fooled by other scenes: the
+    // shades of grey (the 6-norm of the light) by a scene of one colour, the
+    // white patch by coloured highlights, the grey edge by coloured texture.
     std::array<std::array<double, 3>, 3> estimate{};
+    std::array<double, 3> mean{};
     for (int c = 0; c < 3; ++c) {
         const auto h = Histogram(image, short(c + 1));
-        double sum = 0;
-        for (int v = 0; v < 256; ++v)
-            sum += lin[size_t(v)] * h[size_t(v)];
-        estimate[0][size_t(c)] = sum / double(t.pixels);
-        quint16 top = 255;
-        (void)FindHighCutLevel(image, t.t1, short(c + 1), &top);
-        estimate[1][size_t(c)] = lin[top];
+        double sum = 0, sum6 = 0;
+        for (size_t v = 0; v < 256; ++v) {
+            const double x = lin[v], x3 = x * x * x;
+            sum += x * h[v];
+            sum6 += x3 * x3 * h[v];
+        }
+        mean[size_t(c)] = sum / double(t.pixels);
+        estimate[0][size_t(c)] = std::pow(sum6 / double(t.pixels), 1.0 / 6.0);
     }
-    estimate[2] = EdgeEstimate(image->PictureImage());
+    const SampledEstimates sampled = SampleEstimates(image->PictureImage());
+    estimate[1] = sampled.whitePatch;
+    estimate[2] = sampled.greyEdge;
     for (const auto& e : estimate)
         if (!(e[0] > 0) || !(e[1] > 0) || !(e[2] > 0))
             return false;
-    // Red and blue against green, as logarithms: a cast moves all three
-    // estimates by the same amount, the scene moves them apart. An axis on
-    // which they lie too far apart is left alone; on the others half the
-    // median is taken out, since a scene's own colour (a warm room, a blue
-    // sky) is part of every estimate and must survive the correction.
-    double axis[2] = {0, 0};
-    for (int a = 0; a < 2; ++a) {
-        const size_t c = a == 0 ? 0 : 2;
-        double v[3];
-        for (size_t i = 0; i < 3; ++i)
-            v[i] = std::log(estimate[i][c] / estimate[i][1]);
-        const double spread = std::max({v[0], v[1], v[2]}) - std::min({v[0], v[1], v[2]});
-        if (spread <= kWhiteBalanceAgreement)
-            axis[a] = 0.5 * Median3(v[0], v[1], v[2]);
+    // Each estimate as the light's colour in the plane of red and blue against
+    // green, as logarithms: there a wrong white balance moves every estimate
+    // by the same step, of whatever hue, while a scene's own colour moves them
+    // apart. Their median is the light's colour as seen.
+    std::array<std::array<double, 2>, 3> point{};
+    for (size_t i = 0; i < 3; ++i)
+        point[i] = {std::log(estimate[i][0] / estimate[i][1]), std::log(estimate[i][2] / estimate[i][1])};
+    const double seen[2]
+        = {Median3(point[0][0], point[1][0], point[2][0]), Median3(point[0][1], point[1][1], point[2][1])};
+    // A scene's own colour stays: as far from grey as the estimates lie apart
+    // (and a little more) is taken as the scene's, and only the part of the
+    // light beyond it as the cast. The estimates of a cast grey scene agree
+    // and it comes back grey; those of a warm room disagree and its warmth
+    // survives.
+    double spread = 0;
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = i + 1; j < 3; ++j)
+            spread = std::max(spread, std::hypot(point[i][0] - point[j][0], point[i][1] - point[j][1]));
+    double sceneShare = kWhiteBalanceSceneShare + kWhiteBalanceSpreadShare * spread;
+    const double distance = std::hypot(seen[0], seen[1]);
+    // A warm light is often the scene's own, a lamp or a low sun the
+    // photographer saw and wants kept; a cool one seldom is, and a blue cast
+    // over a warm scene shows in the estimates as a light nearly grey. Where
+    // every estimate sees the light on the cool side (blue up, red down),
+    // less of it is left as the scene's, the more so the more squarely cool.
+    double cool = 1.0;
+    for (size_t i = 0; i < 3; ++i) {
+        const double d = std::hypot(point[i][0], point[i][1]);
+        cool = std::min(cool, d > 0 ? (point[i][1] - point[i][0]) / (std::sqrt(2.0) * d) : 0.0);
     }
-    if (std::abs(axis[0]) < 0.02 && std::abs(axis[1]) < 0.02)
+    sceneShare *= 1.0 - (1.0 - kWhiteBalanceCoolShare) * std::max(0.0, cool);
+    if (!(distance > sceneShare))
         return false;
-    double g[3] = {std::exp(-axis[0]), 1.0, std::exp(-axis[1])};
+    const double cast = std::min(distance - sceneShare, kWhiteBalanceLargestCast) / distance;
+    const double g[3] = {std::exp(-seen[0] * cast), 1.0, std::exp(-seen[1] * cast)};
     // The brightness of the scene stays: the gains keep the mean luminance.
-    const auto& m = estimate[0];
-    const double before = 0.2126 * m[0] + 0.7152 * m[1] + 0.0722 * m[2];
-    const double after = 0.2126 * m[0] * g[0] + 0.7152 * m[1] * g[1] + 0.0722 * m[2] * g[2];
+    const double before = 0.2126 * mean[0] + 0.7152 * mean[1] + 0.0722 * mean[2];
+    const double after = 0.2126 * mean[0] * g[0] + 0.7152 * mean[1] * g[1] + 0.0722 * mean[2] * g[2];
+    if (!(before > 0) || !(after > 0))
+        return false;
     for (int c = 0; c < 3; ++c)
         gains[c] = g[c] * before / after;
     return true;
@@ -426,17 +472,19 @@ void AutoCorrectLevels(CLead* image)
     if (t.pixels <= 0 || t.t1 == 0)
         return;
 
-    // A picture of balanced colours, mid brightness and channels over nearly
-    // all the levels needs nothing.
-    if (IsBalancedWideMidPicture(image, t))
-        return;
-
     // The colour first, as a white balance in linear light: a cast is the
     // light's colour times the scene's, which a stretch of each channel on
     // its own cannot undo without pushing a colourful photograph past grey.
+    // It comes before the test of balanced levels below, which a cast of
+    // blue, weighing little in the brightness, passes as often as not.
     double gains[3];
     if (EstimateWhiteBalance(image, gains))
         (void)ApplyWhiteBalance(image, gains);
+
+    // A picture of balanced colours, mid brightness and channels over nearly
+    // all the levels needs no more.
+    if (IsBalancedWideMidPicture(image, t))
+        return;
 
     quint16 lo = 0, hi = 255, m = 0;
     (void)GetMeanLevel(image, 0, &m);

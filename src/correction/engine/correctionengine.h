@@ -53,13 +53,20 @@ bool MapLevelsLinear(CLead* image, int lo, int hi, short channel);
 // than 100 pixels stay as they are.
 void AutoCorrectLevels(CLead* image);
 
-// Three estimators of the light's colour in linear light (grey world, white
-// patch at the cut threshold, grey edge) are compared for red and for blue
-// against green; where they agree within a factor of exp(kWhiteBalanceAgreement)
-// half their median is taken out. The gains (red, green, blue, on linear
-// light) keep the mean luminance. false, with gains of 1, when there is
-// nothing to correct or the estimators cannot be trusted.
-inline constexpr double kWhiteBalanceAgreement = 1.2;
+// Three estimators of the light's colour in linear light (shades of grey,
+// white patch, grey edge) give the light's colour as red and blue against
+// green, as logarithms; their median is taken as the light's colour seen. Up
+// to kWhiteBalanceSceneShare plus kWhiteBalanceSpreadShare times the largest
+// distance between two estimates from grey is left as the scene's own colour,
+// down to kWhiteBalanceCoolShare of it where every estimate sees a cool light;
+// the rest, at most kWhiteBalanceLargestCast, is taken out.
+// The gains (red, green, blue, on linear light) keep the mean luminance. false,
+// with gains of 1, when there is nothing to correct or the estimators cannot
+// be trusted.
+inline constexpr double kWhiteBalanceSceneShare = 0.05;
+inline constexpr double kWhiteBalanceSpreadShare = 0.7;
+inline constexpr double kWhiteBalanceLargestCast = 1.2;
+inline constexpr double kWhiteBalanceCoolShare = 0.3;
 bool EstimateWhiteBalance(CLead* image, double gains[3]);
 // The gains applied to the light of each colour channel through its remap table.
 bool ApplyWhiteBalance(CLead* image, const double gains[3]);

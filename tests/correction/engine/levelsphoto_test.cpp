@@ -111,7 +111,8 @@ TEST(LevelsOnPhotographs, ExposureFaultsBrightenTheDarkAndHarmNone)
         const char* name;
         double gain;
     };
-    const char* const photos[] = {"astronaut.png", "chelsea.png", "coffee.png", "rocket.jpg", "camera.png"};
+    const char* const photos[] = {"astronaut.png", "chelsea.png", "coffee.png", "rocket.jpg", "camera.png",
+        "brick.png", "grass.png", "gravel.png"};
     for (const Size& size : kSizes)
         for (const char* name : photos)
             for (const Exposure e : {Exposure{"two stops under", 0.25}, Exposure{"one stop under", 0.5},
@@ -140,4 +141,90 @@ TEST(LevelsOnPhotographs, ExposureFaultsBrightenTheDarkAndHarmNone)
                 }
                 RecordProperty(std::string(size.name) + " " + name + " " + e.name, figures);
             }
+}
+
+namespace {
+
+// The plain shades-of-grey correction a user could otherwise run: the light
+// taken as the 6-norm of each channel's linear light and divided out in full,
+// with the mean luminance kept as the engine keeps it.
+QImage ShadesOfGreyCorrected(const QImage& picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    std::array<double, 3> norm{}, mean{};
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar* p = rgb.constScanLine(y);
+        for (int x = 0; x < rgb.width(); ++x, p += 3)
+            for (size_t c = 0; c < 3; ++c) {
+                const double v = ToLinear(p[c]);
+                norm[c] += std::pow(v, 6.0);
+                mean[c] += v;
+            }
+    }
+    std::array<double, 3> gain{};
+    for (size_t c = 0; c < 3; ++c)
+        gain[c] = 1.0 / std::pow(norm[c], 1.0 / 6.0);
+    const double before = 0.2126 * mean[0] + 0.7152 * mean[1] + 0.0722 * mean[2];
+    const double after = 0.2126 * mean[0] * gain[0] + 0.7152 * mean[1] * gain[1] + 0.0722 * mean[2] * gain[2];
+    return LightGain(rgb, gain[0] * before / after, gain[1] * before / after, gain[2] * before / after);
+}
+
+// White balances set for the wrong light, around the colour circle.
+const Cast kHues[]
+    = {{"blue", {0.7, 1.0, 1.35}}, {"light blue", {0.85, 1.0, 1.25}}, {"orange", {1.35, 1.0, 0.65}},
+        {"magenta", {1.2, 0.85, 1.15}}, {"green", {0.85, 1.15, 0.85}}, {"cyan", {0.75, 1.1, 1.1}}};
+
+} // namespace
+
+// Casts of every hue on photographs of warm, cool, colourful and grey scenes:
+// none ends further from the untouched photograph, none past it; each hue loses
+// a like share of its error; over the table no more error is left than the
+// plain shades-of-grey correction leaves; the untouched photographs barely
+// move.
+TEST(LevelsOnPhotographs, CastsOfEveryHueComeBackAtLeastAsFarAsShadesOfGrey)
+{
+    const char* const photos[] = {"astronaut.png", "chelsea.png", "coffee.png", "rocket.jpg", "camera.png",
+        "brick.png", "grass.png", "gravel.png"};
+    double castError = 0, ourError = 0, shadesError = 0;
+    std::map<std::string, std::pair<double, double>> byHue;
+    for (const char* name : photos) {
+        const QImage photo = Photo(name);
+        ASSERT_FALSE(photo.isNull()) << name;
+        const Means untouched = MeansOf(photo);
+        const Means still = MeansOf(Corrected(photo));
+        EXPECT_LE(MeanError(still, untouched), 3.0)
+            << name << " untouched: " << Figures(untouched) << " -> " << Figures(still);
+        RecordProperty(std::string(name) + " untouched moves", std::to_string(MeanError(still, untouched)));
+        for (const Cast& cast : kHues) {
+            SCOPED_TRACE(testing::Message() << name << " " << cast.name);
+            const QImage faulty = LightGain(photo, cast.gain[0], cast.gain[1], cast.gain[2]);
+            const Means before = MeansOf(faulty), after = MeansOf(Corrected(faulty));
+            const double errBefore = MeanError(before, untouched), errAfter = MeanError(after, untouched);
+            const double shades = MeanError(MeansOf(ShadesOfGreyCorrected(faulty)), untouched);
+            ASSERT_GT(errBefore, 5.0) << "the cast is there";
+            EXPECT_LE(errAfter, errBefore)
+                << Figures(untouched) << " cast " << Figures(before) << " -> " << Figures(after);
+            EXPECT_EQ(Crossing(untouched, before, after), "")
+                << Figures(untouched) << " cast " << Figures(before) << " -> " << Figures(after);
+            castError += errBefore;
+            ourError += errAfter;
+            shadesError += shades;
+            byHue[cast.name].first += errBefore;
+            byHue[cast.name].second += errAfter;
+            char text[96];
+            std::snprintf(
+                text, sizeof text, "%.1f -> %.1f (shades of grey %.1f)", errBefore, errAfter, shades);
+            RecordProperty(std::string(name) + " " + cast.name, text);
+        }
+    }
+    EXPECT_LE(ourError, shadesError) << "left " << ourError / castError
+                                     << " of the casts' error, shades of grey " << shadesError / castError;
+    RecordProperty("left of the casts' error", std::to_string(ourError / castError));
+    RecordProperty("left by shades of grey", std::to_string(shadesError / castError));
+    // No hue is left behind, blue no more than the others: each loses at
+    // least a third of its error.
+    for (const auto& [hue, errors] : byHue) {
+        EXPECT_LE(errors.second, 0.67 * errors.first) << hue;
+        RecordProperty(hue + " left", std::to_string(errors.second / errors.first));
+    }
 }
