@@ -1309,6 +1309,43 @@ constexpr double kEdgeSwing = 0.2; // the widths' swing over their mean that a p
 // A disc of radius D spreads a step over pi D / 2.
 constexpr double kDiscWidth = M_PI / 2;
 
+struct PathAlone {
+    double length = 0, angle = 0; // in the level's pixels; degrees
+};
+
+// The path that best widens the edges' squared widths beyond a sharp edge's
+// own, as the square of the cosine between it and the direction across each
+// edge, over the directions with enough edges; weighted as the fit above.
+PathAlone FitPathAlone(const EdgeWidths& widths, int enough, double own)
+{
+    PathAlone best;
+    double bestMisfit = 1e300;
+    for (int step = 0; step < 360; ++step) {
+        const double phi = step * 0.5;
+        double cc = 0, cy = 0, yy = 0;
+        for (int d = 0; d < kEdgeDirections; ++d) {
+            if (widths.count[d] < enough)
+                continue;
+            const double c = std::cos((d * 180.0 / kEdgeDirections - phi) * M_PI / 180.0);
+            const double w = std::sqrt(double(widths.count[d]));
+            const double y = widths.width[d] * widths.width[d] - own;
+            cc += w * c * c * c * c;
+            cy += w * c * c * y;
+            yy += w * y * y;
+        }
+        if (cc <= 0)
+            continue;
+        const double l2 = std::max(cy / cc, 0.0);
+        const double misfit = yy - 2 * l2 * cy + l2 * l2 * cc;
+        if (misfit < bestMisfit) {
+            bestMisfit = misfit;
+            best.length = std::sqrt(l2);
+            best.angle = phi;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 EdgeBlur EdgeEstimate(const EdgeWidths& widths, double scale)
@@ -1345,8 +1382,19 @@ EdgeBlur EdgeEstimate(const EdgeWidths& widths, double scale)
     if (!Solve(m, coef))
         return e;
     const double mean = coef[0], cx = coef[1], sy = coef[2];
-    const double swing = std::min(std::hypot(cx, sy), std::max(mean, 0.0));
     const double own = kSharpEdge * kSharpEdge;
+    if (mean < std::hypot(cx, sy)) {
+        // A negative squared width across some direction is no blur: the
+        // directions measured lie close together (a picture of upright bars)
+        // and the fit runs away beyond them. A path alone, through the sharp
+        // edges' own width, fits them without that.
+        const PathAlone path = FitPathAlone(widths, enough, own);
+        e.valid = true;
+        e.length = path.length * scale;
+        e.angle = path.angle;
+        return e;
+    }
+    const double swing = std::min(std::hypot(cx, sy), std::max(mean, 0.0));
     const double across2 = std::max(mean - swing - own, 0.0), along2 = std::max(mean + swing - own, 0.0);
     e.valid = true;
     if (mean > 0 && swing / mean >= kEdgeSwing && along2 > across2) {
@@ -1544,7 +1592,10 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
                 continue;
             }
             const bool coarser = !working || (halvings < 2 && std::min(w, h) >= 128);
-            if (!measurable && !coarser) {
+            // A path whose dip the cepstrum finds clearly is a blur at any
+            // level: a smooth shading leaves no such dip.
+            const bool clearPath = reading.lineTaken && reading.lineScore >= 2 * deshak::kLineScore;
+            if (!measurable && !coarser && !clearPath) {
                 // Still wider than the coarsest level can measure: no
                 // structure of the picture is left to judge a blur by (a
                 // smooth gradient, a clear sky), which is no blur.

@@ -77,17 +77,19 @@ std::string What(const Source& s, const Fault& f)
                        : " shake " + std::to_string(f.length) + " at " + std::to_string(f.angle));
 }
 
-// Where the analysis cannot see the blur at all. A shake along a thin line's
-// length leaves the line's edges as they were and only lowers its contrast:
-// the colour bars' grid lines outnumber the bars' own edges, and a page's
-// strokes are narrower than the path. The smooth noise is as soft as a sigma
-// 2 defocus by itself, which a sigma 2 or a 5 pixel shake hardly adds to.
+// Where no measure can see the blur. Every edge of the colour bars across a
+// shake along the grid (0 or 90 degrees) is a grid line's, the bars' own
+// steps lying under the lines: a line w wide shaken along L is a line L wide
+// shaken along w, so the copy is a drawing of wider, fainter lines with edges
+// as steep as the sharp lines had. The smooth noise is itself a 6 pixel tent
+// blur of a random grid: its ramps run from a peak of the grid to a valley,
+// which a blur narrower than a cell rounds off rather than widens, and the
+// tent's zeros in its spectrum read, to the disc's fit, as a defocus as wide
+// as a sigma 2 copy's.
 bool Unseen(const Source& s, const Fault& f)
 {
     if (s.name == "colour bars")
-        return f.sigma == 0 && f.angle != 30 && f.angle != 135;
-    if (s.name == "text")
-        return f.sigma == 0 && f.length == 40;
+        return f.sigma == 0 && (f.angle == 0 || f.angle == 90);
     if (s.name == "smooth noise")
         return f.sigma == 2 || f.length == 5;
     return false;

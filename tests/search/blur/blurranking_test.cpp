@@ -68,6 +68,11 @@ TEST_F(BlurRanking, EveryBlurredCopyRanksAboveEverySharpOriginal)
     // long shake of it rank above every sharp picture of any size.
     const std::vector<Fault> cameraFaults = {
         {"defocus 2", 2, 0, 0}, {"defocus 15", 15, 0, 0}, {"shake 40", 0, 40, 90}, {"shake 150", 0, 150, 60}};
+    // A page shaken across its lines and bars shaken along a long slant
+    // path, whose only edges across the path are few or faint.
+    std::vector<Fault> textFaults = faults, barFaults = faults;
+    textFaults.push_back({"shake 40", 0, 40, 90});
+    barFaults.push_back({"shake 150", 0, 150, 60});
     struct Original {
         const char* name;
         QImage picture;
@@ -77,9 +82,9 @@ TEST_F(BlurRanking, EveryBlurredCopyRanksAboveEverySharpOriginal)
     for (const char* photo : {"astronaut.png", "camera.png", "coffee.png", "chelsea.png"})
         originals.push_back({photo, camerafaults::Photo(QString::fromLatin1(photo)), faults});
     originals.push_back({"chequerboard", Chequerboard(800, 600, 100), faults});
-    originals.push_back({"colour bars", ColourBars(800, 600), faults});
+    originals.push_back({"colour bars", ColourBars(800, 600), barFaults});
     originals.push_back({"test card", TestCard(800, 600), faults});
-    originals.push_back({"text", TextPage(800, 600), faults});
+    originals.push_back({"text", TextPage(800, 600), textFaults});
     originals.push_back({"coffee.png at 4000x3000",
         camerafaults::Picture4000(camerafaults::Picture640(QStringLiteral("coffee.png"), 1), true),
         cameraFaults});
