@@ -1383,11 +1383,12 @@ EdgeBlur EdgeEstimate(const EdgeWidths& widths, double scale)
         return e;
     const double mean = coef[0], cx = coef[1], sy = coef[2];
     const double own = kSharpEdge * kSharpEdge;
-    if (mean < std::hypot(cx, sy)) {
-        // A negative squared width across some direction is no blur: the
-        // directions measured lie close together (a picture of upright bars)
-        // and the fit runs away beyond them. A path alone, through the sharp
-        // edges' own width, fits them without that.
+    if (mean < std::hypot(cx, sy) && mean <= own) {
+        // The directions measured lie close together (a picture of upright
+        // bars) and the fit runs away beyond them, to a negative squared
+        // width across some direction and a mean no wider than a sharp
+        // edge's, which would read nothing however wide the edges are. A
+        // path alone, through the sharp edges' own width, fits them.
         const PathAlone path = FitPathAlone(widths, enough, own);
         e.valid = true;
         e.length = path.length * scale;
