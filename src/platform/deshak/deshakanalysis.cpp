@@ -1626,11 +1626,12 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
             const double spectral = l + 2 * d, widths = edges.total();
             // The spectrum's reading stands unless the edges contradict it:
             // a blur they do not show at all (a regular pattern's or a page's
-            // own spectrum, unless the cepstrum finds a path's dip), or one
+            // own spectrum, unless the cepstrum finds the dip of the very
+            // path read, where a page's lines leave theirs apart), or one
             // they show clearly and it misses (a blur wider than its tiles
             // can measure). Their own reading is the measure then.
             const double margin = 2.5 * factor;
-            const bool line = m.length > 0 && m.lineScore >= 2 * deshak::kLineScore;
+            const bool line = m.lineTaken && m.lineScore >= 2 * deshak::kLineScore;
             const bool phantom = spectral > 3 * widths + 0.6 * margin && !line;
             // A picture at its own size with edges clearly wider than a
             // sharp one's and no blur in its spectrum at all is blurred too

@@ -77,15 +77,15 @@ std::string What(const Source& s, const Fault& f)
                        : " shake " + std::to_string(f.length) + " at " + std::to_string(f.angle));
 }
 
-// Where no measure can see the blur. Every edge of the colour bars across a
-// shake along the grid (0 or 90 degrees) is a grid line's, the bars' own
-// steps lying under the lines: a line w wide shaken along L is a line L wide
-// shaken along w, so the copy is a drawing of wider, fainter lines with edges
-// as steep as the sharp lines had. The smooth noise is itself a 6 pixel tent
-// blur of a random grid: its ramps run from a peak of the grid to a valley,
-// which a blur narrower than a cell rounds off rather than widens, and the
-// tent's zeros in its spectrum read, to the disc's fit, as a defocus as wide
-// as a sigma 2 copy's.
+// Where the analysis does not see the blur. Across a shake along the colour
+// bars' grid (0 or 90 degrees) every edge is a grid line's, the bars' own
+// steps lying under the lines, and a line w wide shaken along L is a line L
+// wide shaken along w: the copy is a drawing of wider, fainter lines with
+// edges as steep as the sharp lines had. The smooth noise is itself a 6 pixel
+// tent blur of a random grid: its ramps run from a peak of the grid to a
+// valley, which a blur narrower than a cell rounds off rather than widens, and
+// the tent's zeros in its spectrum read, to the disc's fit, as a defocus as
+// wide as a sigma 2 copy's.
 bool Unseen(const Source& s, const Fault& f)
 {
     if (s.name == "colour bars")
@@ -137,6 +137,18 @@ TEST(BlurBeyondPhotographs, ABlurredCopyReadsMoreBlurredThanItsOriginal)
         }
     }
     EXPECT_GE(compared, 100);
+}
+
+TEST(BlurBeyondPhotographs, ASharpPageReadsSharpAtOtherSizes)
+{
+    // The lines of a page repeat, which leaves dips in its spectrum and its
+    // cepstrum such as a path leaves: a dip away from the path the spectrum
+    // reads vouches for no blur.
+    for (const QSize size : {QSize(640, 480), QSize(1024, 768), QSize(1280, 960), QSize(2000, 1500)}) {
+        const Reading r = Analyse(TextPage(size.width(), size.height()));
+        EXPECT_EQ(r.length, 0.0) << size.width();
+        EXPECT_EQ(r.radius, 0.0) << size.width();
+    }
 }
 
 TEST(BlurBeyondPhotographs, AtACamerasSizeDefocusReadsAsDefocusAndLongShakesNearTheirLength)
