@@ -24,6 +24,7 @@
 #include "store/db/cellrows.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/system/userfolders.h"
+#include "support/benchsupport.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -52,23 +53,6 @@
 namespace {
 
 std::map<std::string, double> g_perIteration;
-
-QByteArray Png(int seed)
-{
-    QImage img(160, 120, QImage::Format_RGB32);
-    img.fill(QColor::fromHsv(seed * 37 % 360, 120, 200));
-    QPainter p(&img);
-    p.setPen(QPen(Qt::white, 4));
-    p.drawLine(0, seed % 120, 160, 120 - seed % 120);
-    p.drawEllipse(QPoint(40 + seed % 80, 60), 20, 20);
-    p.end();
-    const QImage indexed = img.convertToFormat(QImage::Format_Indexed8);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    indexed.save(&buffer, "PNG");
-    return bytes;
-}
 
 QByteArray Jpeg(int seed)
 {
@@ -181,7 +165,7 @@ struct Display {
     {
         std::vector<QByteArray> pngs, jpegs;
         for (int i = 0; i < 16; ++i) {
-            pngs.push_back(Png(i));
+            pngs.push_back(benchsupport::ThumbnailPng(i));
             jpegs.push_back(Jpeg(i));
         }
         const COleDateTime later(QDateTime::currentDateTime().addDays(1));
@@ -579,7 +563,7 @@ Display& SearchDisplay()
         auto* display = new Display;
         std::vector<QByteArray> pngs;
         for (int i = 0; i < 16; ++i)
-            pngs.push_back(Png(i));
+            pngs.push_back(benchsupport::ThumbnailPng(i));
         const COleDateTime later(QDateTime::currentDateTime().addDays(1));
         CdbDatabase& db = display->db();
         db.m_pWorkspace->BeginTrans();

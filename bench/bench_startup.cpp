@@ -53,147 +53,18 @@ qint64 MonotonicNs()
     return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-QByteArray Png(int seed)
-{
-    QImage img(160, 120, QImage::Format_RGB32);
-    img.fill(QColor::fromHsv(seed * 37 % 360, 120, 200));
-    QPainter p(&img);
-    p.setPen(QPen(Qt::white, 4));
-    p.drawLine(0, seed % 120, 160, 120 - seed % 120);
-    p.drawEllipse(QPoint(40 + seed % 80, 60), 20, 20);
-    p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.convertToFormat(QImage::Format_Indexed8).save(&buffer, "PNG");
-    return bytes;
-}
-
-// The private home of the children: profile, user data and runtime folders.
-struct Home {
-    QTemporaryDir dir;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-
-    Home()
-    {
-        // Kept for a profiler's run of the program by hand when asked.
-        if (qEnvironmentVariableIsSet("BENCH_KEEP_HOME")) {
-            dir.setAutoRemove(false);
-            std::printf("home: %s\n", qPrintable(dir.path()));
-        }
-        for (const char* sub : {"config", "data", "runtime", "docs"})
-            QDir().mkpath(dir.path() + u'/' + QLatin1String(sub));
-        // A screen larger than the windows, so that neither is clamped to the
-        // offscreen platform's small default screen.
-        const QString screen = dir.path() + QStringLiteral("/screen.json");
-        QFile json(screen);
-        if (json.open(QIODevice::WriteOnly))
-            json.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1200,)"
-                       R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-        QFile::setPermissions(dir.path() + QStringLiteral("/runtime"),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const struct {
-            const char* name;
-            QString value;
-        } vars[] = {{"HOME", dir.path()}, {"XDG_CONFIG_HOME", dir.path() + QStringLiteral("/config")},
-            {"XDG_DATA_HOME", dir.path() + QStringLiteral("/data")},
-            {"XDG_RUNTIME_DIR", dir.path() + QStringLiteral("/runtime")},
-            {"XDG_DOCUMENTS_DIR", dir.path() + QStringLiteral("/docs")},
-            {"QT_QPA_PLATFORM", QStringLiteral("offscreen:configfile=") + screen}};
-        for (const auto& v : vars) {
-            qputenv(v.name, v.value.toUtf8());
-            env.insert(QLatin1String(v.name), v.value);
-        }
-    }
-};
-
-Home& TheHome()
-{
-    static Home home;
-    return home;
-}
-
 // An album whose top folder holds `count` pictures, each with a file (hard
 // links of 16 small JPEGs) and a stored PNG thumbnail; closed again once made,
 // since the program opens it exclusively.
-struct StartAlbum {
-    QString albumDir, dbPath, localName, sources;
-    qint32 folderNo = 0;
-    bool ok = false;
-
+struct StartAlbum : benchsupport::ProgramAlbum {
     explicit StartAlbum(int count)
+        : ProgramAlbum(QStringLiteral("album%1").arg(count), count)
     {
-        Home& home = TheHome();
-        const QString base = home.dir.path() + QStringLiteral("/album%1").arg(count);
-        albumDir = base + QStringLiteral("/album");
-        sources = base + QStringLiteral("/sources");
-        QDir().mkpath(albumDir);
-        QDir().mkpath(sources);
-        dbPath = albumDir + QStringLiteral("/QF_desktop.mdb");
-        localName = QStringLiteral("Local%1.mdb").arg(count);
-        if (CreateDesktopDB(dbPath, localName))
-            return;
-        DesktopEntry e;
-        e.Path = dbPath;
-        e.LocalDBName = localName;
-        const int number = g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, e) + 1;
-        if (!g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, number, false))
-            return;
-        FolderData root;
-        root.Desktop = true;
-        root.Kind = NK_LOCAL_ALBUM;
-        root.DesktopNo = number;
-        CdbDatabase& db = g_DesktopManager.m_db;
-        if (g_DesktopManager.LookupFolder(&db, root, false))
-            return;
-        folderNo = root.FolderNo;
-        std::vector<QByteArray> pngs;
-        for (int i = 0; i < 16; ++i) {
-            pngs.push_back(Png(i));
-            QImage img(320, 240, QImage::Format_RGB32);
-            img.fill(QColor::fromHsv(i * 53 % 360, 150, 180));
-            if (!img.save(sources + QStringLiteral("/%1.jpg").arg(i), "JPEG", 85))
-                return;
-        }
-        const COleDateTime later(QDateTime::currentDateTime().addDays(1));
-        db.m_pWorkspace->BeginTrans();
-        for (qint32 no = 1; no <= count; ++no) {
-            const QString title = QStringLiteral("IMG_%1").arg(no, 5, 10, QLatin1Char('0'));
-            db.Execute(QStringLiteral("INSERT INTO ItemMST (ItemNo, FolderNo, MotherItemNo, PageNo, Title, "
-                                      "ItemType, Ext, ItemDateTime) VALUES (?, ?, 0, 0, ?, ?, 'jpg', ?)"),
-                DaoParams{no, folderNo, title, qint32(IT_PICTURE), 45000.0 + no * 0.001});
-            ThumbData t;
-            t.ItemNo = no;
-            t.ThumbDateTime = later;
-            t.ThumbSizeX = 160;
-            t.ThumbSizeY = 120;
-            t.ThumbData = pngs[size_t(no) % pngs.size()];
-            const QString file = albumDir + u'/' + title + QStringLiteral(".jpg");
-            const QString source = sources + QStringLiteral("/%1.jpg").arg(no % 16);
-            if (!db.AddThumbnail(t) || !db.AddThumbPos({no, 0, 0})
-                || ::link(QFile::encodeName(source).constData(), QFile::encodeName(file).constData()) != 0)
-                return;
-        }
-        db.m_pWorkspace->CommitTrans();
-        (void)db.CloseDatabase();
-        g_DesktopManager.FreeDesktopEntries();
-        ok = true;
     }
 
-    // The album as the program leaves it at a normal end: one file in the
-    // rollback journal's format. A run killed at its end leaves it in the
-    // write-ahead log, which the next start would keep: each start is to find
-    // the album as a user's start finds it.
-    void closeAsTheProgramDoes() const
-    {
-        try {
-            CDaoDatabase database;
-            database.Open(dbPath, true);
-            database.Close();
-        } catch (const CDaoException&) {
-            // The start that follows meets the album as it is.
-        }
-    }
+    // The album as the program leaves it at a normal end (see the shared
+    // helper): each start is to find the album as a user's start finds it.
+    void closeAsTheProgramDoes() const { benchsupport::CloseAlbumAsTheProgramDoes(dbPath); }
 
     // Other programs changed the folder since the last start: `count` of its
     // files are gone and as many new pictures came in. Each round takes other
@@ -221,26 +92,7 @@ struct StartAlbum {
     }
 
     // The profile that makes the program start in this album's top folder.
-    void makeCurrent() const
-    {
-        const QString browser = QStringLiteral("Browser");
-        const struct {
-            const char* name;
-            QString value;
-        } texts[] = {{"LocalDesktopPath0", dbPath}, {"LocalDesktopLocalDBName0", localName},
-            {"LocalDesktopPath1", QString()}, {"CurrentDesktopType", QString::number(NK_LOCAL_ALBUM)},
-            {"CurrentDesktopPath", albumDir}};
-        for (const auto& t : texts)
-            (void)WriteProfileString(browser, QLatin1String(t.name), t.value);
-        const struct {
-            const char* name;
-            int value;
-        } ints[] = {{"FirstRun", 0}, {"FirstRunUpdateCheck", 1}, {"MainFrameWidth", 1280},
-            {"MainFrameHeight", 800}, {"MainFrameLeft", 0}, {"MainFrameTop", 0}, {"MainFrameMaximized", 0}};
-        for (const auto& i : ints)
-            (void)WriteProfileInt(browser, QLatin1String(i.name), i.value);
-        Profile().sync();
-    }
+    void makeCurrent() const { benchsupport::StartProgramInAlbum(dbPath, localName, albumDir); }
 };
 
 StartAlbum& AlbumOf(int count)
@@ -250,11 +102,6 @@ StartAlbum& AlbumOf(int count)
     if (!a)
         a = std::make_unique<StartAlbum>(count);
     return *a;
-}
-
-QString BuildDir()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/..");
 }
 
 // One start: the times from the spawn to "main" and to the last line asked
@@ -277,7 +124,7 @@ Start RunOnce(
     const QString& program, const QStringList& args, const char* probe, const char* until, int pages = -1)
 {
     QProcess p;
-    QProcessEnvironment env = TheHome().env;
+    QProcessEnvironment env = benchsupport::TheProgramHome().env;
     env.insert(QStringLiteral("ORRINDA_PAINT_PROBE"), QLatin1String(probe));
     if (pages >= 0)
         env.insert(QStringLiteral("ORRINDA_SCROLL_PAGES"), QString::number(pages));
@@ -330,8 +177,8 @@ void StartUp(benchmark::State& state, const char* probe, const char* until)
         return;
     }
     album.makeCurrent();
-    const QString ours = BuildDir() + QStringLiteral("/src/orrinda");
-    const QString plain = BuildDir() + QStringLiteral("/bench/plainthumblist");
+    const QString ours = benchsupport::BuildDir() + QStringLiteral("/src/orrinda");
+    const QString plain = benchsupport::BuildDir() + QStringLiteral("/bench/plainthumblist");
     qint64 project = 0, reference = 0, projectMain = 0, referenceMain = 0;
     long projectKiB = 0, referenceKiB = 0;
     QString projectCells, referenceCells;
@@ -438,8 +285,8 @@ void FreezeAfterFirstPaint(benchmark::State& state, int changedFiles)
         return;
     }
     album.makeCurrent();
-    const QString ours = BuildDir() + QStringLiteral("/src/orrinda");
-    const QString plain = BuildDir() + QStringLiteral("/bench/plainthumblist");
+    const QString ours = benchsupport::BuildDir() + QStringLiteral("/src/orrinda");
+    const QString plain = benchsupport::BuildDir() + QStringLiteral("/bench/plainthumblist");
     const QString what = changedFiles == 0 ? QString()
         : count > 2000                     ? QStringLiteral(", %1 files gone").arg(2 * changedFiles)
                                            : QStringLiteral(", %1 files gone and %1 new").arg(changedFiles);
@@ -510,9 +357,9 @@ BENCHMARK(BM_StartAndScrollThrough)->Arg(2000)->Unit(benchmark::kMillisecond)->U
 
 int main(int argc, char** argv)
 {
-    (void)TheHome(); // the environment before anything reads it
+    (void)benchsupport::TheProgramHome(); // the environment before anything reads it
     QApplication app(argc, argv);
-    g_ProgramDir = QDir(BuildDir() + QStringLiteral("/src")).absolutePath() + u'/';
+    g_ProgramDir = QDir(benchsupport::BuildDir() + QStringLiteral("/src")).absolutePath() + u'/';
     GetUserDataFolder(&g_UserDataDir);
     QDir().mkpath(g_UserDataDir);
     benchmark::Initialize(&argc, argv);

@@ -8,39 +8,40 @@
 // rounds of one benchmark, the order turned each round, so that both meet the
 // same load; medians and ratios are printed at the end with the load average.
 //
-// And the first video thumbnail of a process, made in a fresh process each
-// time (this program started again with --first-video-thumbnail), against a
-// warm one in that process and the ffmpeg command: after the paint of a folder
-// without a movie, which loads nothing ahead, and after the paint of a folder
-// holding the clip, which loads the video libraries on a worker and decodes a
-// frame of the clip there, with the thumbnail asked at once or a second later
-// (each process says whether the libraries were loaded when its first
-// thumbnail began). Without the ffmpeg program the video benchmarks are
-// skipped with a note.
+// And the first video thumbnail of a process against a warm one in that
+// process and the ffmpeg command, made by the program itself started afresh in
+// an album each time (bench/support: a private home and profile; the paint
+// probe makes the thumbnails after the first paint): in an album without a
+// movie, which loads nothing ahead, and in an album whose folder shown holds
+// the clip, where the listing starts the video libraries' load before the
+// paint and the rest of the warming follows the paint, with the thumbnail
+// asked at once after the paint or a second later (each start says whether
+// the libraries were loaded when its first thumbnail began); and the
+// program's resident memory at the paint and three seconds later in both
+// albums. Without the ffmpeg program the video benchmarks are skipped with a
+// note.
 #include "pipeline/import/storageformat.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/video/ffmpeglibs.h"
 #include "platform/video/videoframegrabber.h"
 #include "store/records/records.h"
+#include "store/system/userfolders.h"
 #include "support/benchsupport.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -204,74 +205,91 @@ BENCHMARK(BM_VideoThumbnailAgainstFfmpegAlternated)
     ->Iterations(30);
 
 // The first video thumbnail of a process and a warm one (the median of the
-// last of several after it), made in a process of its own that has touched no
-// video before: the child prints the two times, and the whole process's time
-// is taken here.
+// last of several after it), made by the program itself, started afresh each
+// time in an album's top folder: its paint probe makes the thumbnails after
+// the first paint that shows every visible cell's picture and writes their
+// times, so that everything the program does from its start to that paint
+// (the album opened, the folder listed, the video libraries loaded ahead when
+// the listing finds a movie) runs as it does for a user.
 struct FirstTimes {
-    std::vector<double> firstMs, warmMs, processMs, ratio, ffmpegMs;
+    std::vector<double> firstMs, warmMs, paintMs, ratio, ffmpegMs;
     double loadBefore = -1, loadAfter = -1; // one-minute load average around the processes
     int loadedBefore = 0; // processes whose libraries were loaded when the first thumbnail began
 };
-// By whether the folder painted holds a movie and the time the thumbnail is
+// By whether the folder painted holds the movie and the time the thumbnail is
 // asked after that paint.
 std::map<std::pair<bool, int>, FirstTimes> g_first;
 
-const char kFirstVideoSwitch[] = "--first-video-thumbnail";
-
-// The child's work: the first thumbnail of the video and a warm one, each
-// timed, on stdout, with whether the libraries were loaded when the first
-// began. The child first does what the program does once a folder is painted:
-// for a folder holding the movie, load the libraries ahead and grab a frame of
-// it; for a folder without one, nothing. It asks for the thumbnail lookMs
-// later, its event loop running meanwhile as the program's does.
-int RunFirstVideoThumbnail(const QString& video, bool movieShown, int lookMs)
+// The albums the program starts in: 200 pictures, and the clip as the first
+// item or no movie at all.
+benchsupport::ProgramAlbum& StartAlbum(bool withMovie)
 {
-    if (movieShown)
-        LoadFfmpegAhead(video); // the folder's movie, as the program names it
-    if (lookMs > 0) {
-        QEventLoop loop;
-        QTimer::singleShot(lookMs, &loop, &QEventLoop::quit);
-        loop.exec();
+    static std::map<bool, std::unique_ptr<benchsupport::ProgramAlbum>> albums;
+    auto& album = albums[withMovie];
+    if (!album)
+        album = std::make_unique<benchsupport::ProgramAlbum>(
+            withMovie ? QStringLiteral("movie") : QStringLiteral("pictures"), 200,
+            withMovie ? fixture().video : QString());
+    return *album;
+}
+
+// The words of the probe's lines, by their first word, up to the line `until`;
+// empty when the program ended or stalled before it.
+std::map<QByteArray, QList<QByteArray>> RunProgram(
+    const benchsupport::ProgramAlbum& album, const QProcessEnvironment& extra, const QByteArray& until)
+{
+    benchsupport::CloseAlbumAsTheProgramDoes(album.dbPath);
+    benchsupport::StartProgramInAlbum(album.dbPath, album.localName, album.albumDir);
+    QProcessEnvironment env = benchsupport::TheProgramHome().env;
+    env.insert(extra);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    std::map<QByteArray, QList<QByteArray>> lines;
+    lines["spawn"] = {QByteArray::number(qint64(benchsupport::NowMs() * 1e6))};
+    p.start(benchsupport::BuildDir() + QStringLiteral("/src/orrinda"), {});
+    QByteArray pending;
+    while (!lines.contains(until) && p.waitForReadyRead(120000)) {
+        pending += p.readAllStandardOutput();
+        for (qsizetype nl; (nl = pending.indexOf('\n')) >= 0; pending.remove(0, nl + 1)) {
+            const QList<QByteArray> words = pending.left(nl).split(' ');
+            lines[words.value(0)] = words.mid(1);
+        }
     }
-    const bool loadedBefore = IsFfmpegLoaded();
-    ItemData item;
-    item.ItemNo = 1;
-    item.ItemType = IT_VIDEO;
-    item.Ext = QStringLiteral("mpg");
-    // The first, then the warm one: the median of the last of a few more, once
-    // the decoder's threads, its memory and the file's pages are as they stay.
-    // The one right after the first still pays for some of those.
-    constexpr int kWarmUp = 3, kWarm = 5;
-    std::vector<double> ms;
-    for (int i = 0; i < 1 + kWarmUp + kWarm; ++i) {
-        const double t0 = benchsupport::NowMs();
-        ThumbData thumb;
-        InitThumbData(&thumb);
-        if (!MakeItemThumbnail(1, &thumb, item, video, 0.0, false))
-            return 1;
-        ms.push_back(benchsupport::NowMs() - t0);
-    }
-    const double warm = benchsupport::Median(std::vector<double>(ms.end() - kWarm, ms.end()));
-    std::printf("%.3f %.3f %d\n", ms.front(), warm, loadedBefore ? 1 : 0);
-    return 0;
+    p.kill();
+    p.waitForFinished(10000);
+    if (!lines.contains(until))
+        lines.clear();
+    return lines;
 }
 
 void BM_FirstVideoThumbnailFreshProcess(benchmark::State& state)
 {
     Fixture& f = fixture();
-    if (!QFileInfo::exists(f.video)) {
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (tool.isEmpty() || !QFileInfo::exists(f.video)) {
         state.SkipWithError("the ffmpeg program is not installed");
         return;
     }
     const bool movieShown = state.range(0) != 0;
     const int lookMs = int(state.range(1));
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    const QString out = fixture().dir.path() + QStringLiteral("/ffmpeg-first.jpg");
+    const benchsupport::ProgramAlbum& album = StartAlbum(movieShown);
+    if (!album.ok) {
+        state.SkipWithError("the album was not made");
+        return;
+    }
+    // The movie of the folder shown, or the clip from outside an album
+    // without one (as an import would make its thumbnail).
+    QProcessEnvironment probe;
+    probe.insert(QStringLiteral("ORRINDA_PAINT_PROBE"), QStringLiteral("video"));
+    probe.insert(QStringLiteral("ORRINDA_PROBE_VIDEO"), movieShown ? album.movieFile : f.video);
+    probe.insert(QStringLiteral("ORRINDA_PROBE_VIDEO_AFTER_MS"), QString::number(lookMs));
+    const QString out = f.dir.path() + QStringLiteral("/ffmpeg-first.jpg");
     FirstTimes& times = g_first[{movieShown, lookMs}];
     times = FirstTimes();
     times.loadBefore = benchsupport::LoadAverage();
     for (auto _ : state) {
-        // The ffmpeg command in turn with each child, before it or after it:
+        // The ffmpeg command in turn with each start, before it or after it:
         // a fresh process for one thumbnail too, under the same load.
         const auto reference = [&] {
             const double r0 = benchsupport::NowMs();
@@ -281,37 +299,34 @@ void BM_FirstVideoThumbnailFreshProcess(benchmark::State& state)
         const bool referenceFirst = state.iterations() % 2 == 1;
         if (referenceFirst)
             reference();
-        QProcess child;
-        const double t0 = benchsupport::NowMs();
-        child.start(QCoreApplication::applicationFilePath(),
-            {QLatin1String(kFirstVideoSwitch), f.video, QString::number(int(movieShown)),
-                QString::number(lookMs)});
-        if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit
-            || child.exitCode() != 0) {
-            state.SkipWithError("the child made no thumbnail");
+        const auto lines = RunProgram(album, probe, "video");
+        if (lines.empty() || !lines.contains("painted")) {
+            state.SkipWithError("the program made no thumbnail after its paint");
             return;
         }
-        const double whole = benchsupport::NowMs() - t0;
-        const QList<QByteArray> answer = child.readAllStandardOutput().trimmed().split(' ');
-        const double first = answer.value(0).toDouble(), warm = answer.value(1).toDouble();
+        const QList<QByteArray>& video = lines.at("video");
+        const double first = video.value(2).toDouble(), warm = video.value(3).toDouble();
         if (first <= 0 || warm <= 0) {
-            state.SkipWithError("the child's times cannot be read");
+            state.SkipWithError("the program's thumbnail failed");
             return;
         }
         state.SetIterationTime(first / 1e3);
         times.firstMs.push_back(first);
         times.warmMs.push_back(warm);
-        times.processMs.push_back(whole);
+        times.paintMs.push_back(
+            double(lines.at("painted").value(0).toLongLong() - lines.at("spawn").value(0).toLongLong())
+            / 1e6);
         times.ratio.push_back(first / warm);
-        times.loadedBefore += answer.value(2) == "1" ? 1 : 0;
+        times.loadedBefore += video.value(4) == "1" ? 1 : 0;
         if (!referenceFirst)
             reference();
     }
     times.loadAfter = benchsupport::LoadAverage();
 }
-// A folder without a movie painted (nothing is loaded ahead), the thumbnail
-// asked a second later; a folder holding the movie painted, the thumbnail
-// asked at once and a second later.
+// An album without a movie shown (nothing is loaded ahead), the clip's
+// thumbnail asked a second after the paint; an album whose folder shown holds
+// the movie, its thumbnail asked at the turn of the event loop right after the
+// paint and a second later.
 BENCHMARK(BM_FirstVideoThumbnailFreshProcess)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
@@ -320,19 +335,54 @@ BENCHMARK(BM_FirstVideoThumbnailFreshProcess)
     ->Args({1, 0})
     ->Args({1, 1000});
 
+// The program's resident memory at its first paint and three seconds later,
+// started in the album without a movie and in the one holding it: what the
+// video libraries cost where a video may be asked for, and that nothing is
+// loaded where none can.
+std::map<bool, std::pair<std::vector<double>, std::vector<double>>> g_resident;
+
+void BM_ResidentAfterPaint(benchmark::State& state)
+{
+    const bool withMovie = state.range(0) != 0;
+    if (withMovie && !QFileInfo::exists(fixture().video)) {
+        state.SkipWithError("the ffmpeg program is not installed");
+        return;
+    }
+    const benchsupport::ProgramAlbum& album = StartAlbum(withMovie);
+    if (!album.ok) {
+        state.SkipWithError("the album was not made");
+        return;
+    }
+    QProcessEnvironment probe;
+    probe.insert(QStringLiteral("ORRINDA_PAINT_PROBE"), QStringLiteral("freeze"));
+    auto& [atPaint, later] = g_resident[withMovie];
+    for (auto _ : state) {
+        const auto lines = RunProgram(album, probe, "settled");
+        if (lines.empty() || !lines.contains("painted")) {
+            state.SkipWithError("the program did not settle after its paint");
+            return;
+        }
+        atPaint.push_back(lines.at("painted").value(1).toDouble() / 1024);
+        later.push_back(lines.at("settled").value(1).toDouble() / 1024);
+    }
+}
+BENCHMARK(BM_ResidentAfterPaint)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's private home for its starts, in the environment before
+    // anything reads it.
+    (void)benchsupport::TheProgramHome();
     // One thread for our side as for vipsthumbnail's: the palette reduction of
     // the 8-bit PNG would otherwise spread over every core.
     qputenv("MAGICK_THREAD_LIMIT", "1");
     qputenv("OMP_NUM_THREADS", "1");
     QApplication app(argc, argv);
-    if (argc == 5 && std::strcmp(argv[1], kFirstVideoSwitch) == 0)
-        return RunFirstVideoThumbnail(
-            QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]) != 0, std::atoi(argv[4]));
+    g_ProgramDir = QDir(benchsupport::BuildDir() + QStringLiteral("/src")).absolutePath() + u'/';
+    GetUserDataFolder(&g_UserDataDir);
+    QDir().mkpath(g_UserDataDir);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -350,24 +400,31 @@ int main(int argc, char** argv)
         if (times.ratio.empty())
             continue;
         const QByteArray when = QByteArrayLiteral("asked ") + QByteArray::number(shown.second)
-            + (shown.first ? QByteArrayLiteral(" ms after a movie folder's paint")
-                           : QByteArrayLiteral(" ms after the paint of a folder without a movie"));
+            + (shown.first ? QByteArrayLiteral(" ms after the paint of an album folder holding the movie")
+                           : QByteArrayLiteral(" ms after the paint of an album without a movie"));
         const double first = benchsupport::Median(times.firstMs);
         std::printf(
-            "first video thumbnail of a fresh process, %s (%zu processes, medians): first %.1f ms, the "
-            "warm one in that process %.1f ms, ratio %.2f (paired median %.2f); the whole process "
-            "%.1f ms; libraries loaded ahead of the first thumbnail in %d of %zu processes; load "
-            "average %.1f before, %.1f after\n",
+            "first video thumbnail of the program started afresh, %s (%zu starts, medians): first %.1f ms, "
+            "the warm one in that process %.1f ms, ratio %.2f (paired median %.2f); start to paint "
+            "%.1f ms; libraries loaded ahead of the first thumbnail in %d of %zu starts; load average "
+            "%.1f before, %.1f after\n",
             when.constData(), times.ratio.size(), first, benchsupport::Median(times.warmMs),
             first / benchsupport::Median(times.warmMs), benchsupport::Median(times.ratio),
-            benchsupport::Median(times.processMs), times.loadedBefore, times.ratio.size(), times.loadBefore,
+            benchsupport::Median(times.paintMs), times.loadedBefore, times.ratio.size(), times.loadBefore,
             times.loadAfter);
         if (!times.ffmpegMs.empty())
             std::printf(
-                "first video thumbnail of a fresh process, %s, against the ffmpeg command run in turn "
-                "with each process: ours %.1f ms, ffmpeg %.1f ms, ratio %.2f\n",
+                "first video thumbnail of the program started afresh, %s, against the ffmpeg command run in "
+                "turn with each start: ours %.1f ms, ffmpeg %.1f ms, ratio %.2f\n",
                 when.constData(), first, benchsupport::Median(times.ffmpegMs),
                 first / benchsupport::Median(times.ffmpegMs));
     }
+    for (const auto& [withMovie, resident] : g_resident)
+        if (!resident.first.empty())
+            std::printf(
+                "resident memory of the program started in an album %s (%zu starts, medians): %.1f MiB "
+                "at the first paint, %.1f MiB three seconds later\n",
+                withMovie ? "whose folder holds a movie" : "without a movie", resident.first.size(),
+                benchsupport::Median(resident.first), benchsupport::Median(resident.second));
     return 0;
 }

@@ -1,20 +1,52 @@
 #include "support/benchsupport.h"
 
 #include "output/videoconvert/videoconverter.h"
+#include "platform/dao/daodatabase.h"
+#include "platform/dao/daoexception.h"
+#include "platform/dao/daoworkspace.h"
+#include "platform/settings/profile.h"
 #include "store/db/albumdbfiles.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/system/userfolders.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
+#include <QSettings>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <unistd.h>
 
 namespace benchsupport {
+
+namespace {
+
+// Makes a new local album, registers it and opens it as the current album;
+// its top folder's node out. false when a step failed.
+bool OpenNewAlbum(const QString& dbPath, const QString& localName, FolderData* root)
+{
+    if (CreateDesktopDB(dbPath, localName))
+        return false;
+    DesktopEntry e;
+    e.Path = dbPath;
+    e.LocalDBName = localName;
+    const int number = g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, e) + 1;
+    if (!g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, number, false))
+        return false;
+    root->Desktop = true;
+    root->Kind = NK_LOCAL_ALBUM;
+    root->DesktopNo = number;
+    return g_DesktopManager.LookupFolder(&g_DesktopManager.m_db, *root, false) == 0;
+}
+
+} // namespace
 
 PictureAlbum::PictureAlbum(int count, Pattern pattern, int titleDigits, int dotsPerMetre)
 {
@@ -23,20 +55,8 @@ PictureAlbum::PictureAlbum(int count, Pattern pattern, int titleDigits, int dots
     const QString album = dir.path() + QStringLiteral("/album");
     QDir().mkpath(album);
     QDir().mkpath(g_UserDataDir);
-    const QString db = album + QStringLiteral("/QF_desktop.mdb");
-    if (CreateDesktopDB(db, QStringLiteral("Local001.mdb")))
-        return;
-    DesktopEntry e;
-    e.Path = db;
-    e.LocalDBName = QStringLiteral("Local001.mdb");
-    const int number = g_DesktopManager.AddDesktopEntry(NK_LOCAL_ALBUM, e) + 1;
-    if (!g_DesktopManager.OpenDesktop(NK_LOCAL_ALBUM, number, false))
-        return;
     FolderData root;
-    root.Desktop = true;
-    root.Kind = NK_LOCAL_ALBUM;
-    root.DesktopNo = number;
-    if (g_DesktopManager.LookupFolder(&g_DesktopManager.m_db, root, false))
+    if (!OpenNewAlbum(album + QStringLiteral("/QF_desktop.mdb"), QStringLiteral("Local001.mdb"), &root))
         return;
     for (int i = 0; i < count; ++i) {
         QImage img(4000, 3000, QImage::Format_RGB32);
@@ -195,6 +215,158 @@ void PrintAlternatedRatio(
         "%s (%zu alternated rounds, medians): ours %.1f ms, reference %.1f ms, ratio %.2f; load average "
         "%.1f\n",
         what, a->ms[ours].size(), o / perItem, r / perItem, r > 0 ? o / r : 0, Median(a->load));
+}
+
+ProgramHome::ProgramHome()
+{
+    // Kept for a profiler's run of the program by hand when asked.
+    if (qEnvironmentVariableIsSet("BENCH_KEEP_HOME")) {
+        dir.setAutoRemove(false);
+        std::printf("home: %s\n", qPrintable(dir.path()));
+    }
+    for (const char* sub : {"config", "data", "runtime", "docs"})
+        QDir().mkpath(dir.path() + u'/' + QLatin1String(sub));
+    // A screen larger than the windows, so that neither is clamped to the
+    // offscreen platform's small default screen.
+    const QString screen = dir.path() + QStringLiteral("/screen.json");
+    QFile json(screen);
+    if (json.open(QIODevice::WriteOnly))
+        json.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1200,)"
+                   R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    QFile::setPermissions(dir.path() + QStringLiteral("/runtime"),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const struct {
+        const char* name;
+        QString value;
+    } vars[] = {{"HOME", dir.path()}, {"XDG_CONFIG_HOME", dir.path() + QStringLiteral("/config")},
+        {"XDG_DATA_HOME", dir.path() + QStringLiteral("/data")},
+        {"XDG_RUNTIME_DIR", dir.path() + QStringLiteral("/runtime")},
+        {"XDG_DOCUMENTS_DIR", dir.path() + QStringLiteral("/docs")},
+        {"QT_QPA_PLATFORM", QStringLiteral("offscreen:configfile=") + screen}};
+    for (const auto& v : vars) {
+        qputenv(v.name, v.value.toUtf8());
+        env.insert(QLatin1String(v.name), v.value);
+    }
+}
+
+ProgramHome& TheProgramHome()
+{
+    static ProgramHome home;
+    return home;
+}
+
+// The album as the program leaves it at a normal end: one file in the
+// rollback journal's format. A run killed at its end leaves it in the
+// write-ahead log, which the next start would keep: each start is to find
+// the album as a user's start finds it.
+void CloseAlbumAsTheProgramDoes(const QString& dbPath)
+{
+    try {
+        CDaoDatabase database;
+        database.Open(dbPath, true);
+        database.Close();
+    } catch (const CDaoException&) {
+        // The start that follows meets the album as it is.
+    }
+}
+
+// The profile that makes the program start in this album's top folder.
+void StartProgramInAlbum(const QString& dbPath, const QString& localName, const QString& albumDir)
+{
+    const QString browser = QStringLiteral("Browser");
+    const struct {
+        const char* name;
+        QString value;
+    } texts[] = {{"LocalDesktopPath0", dbPath}, {"LocalDesktopLocalDBName0", localName},
+        {"LocalDesktopPath1", QString()}, {"CurrentDesktopType", QString::number(NK_LOCAL_ALBUM)},
+        {"CurrentDesktopPath", albumDir}};
+    for (const auto& t : texts)
+        (void)WriteProfileString(browser, QLatin1String(t.name), t.value);
+    const struct {
+        const char* name;
+        int value;
+    } ints[] = {{"FirstRun", 0}, {"FirstRunUpdateCheck", 1}, {"MainFrameWidth", 1280},
+        {"MainFrameHeight", 800}, {"MainFrameLeft", 0}, {"MainFrameTop", 0}, {"MainFrameMaximized", 0}};
+    for (const auto& i : ints)
+        (void)WriteProfileInt(browser, QLatin1String(i.name), i.value);
+    Profile().sync();
+}
+
+QString BuildDir()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+}
+
+QByteArray ThumbnailPng(int seed)
+{
+    QImage img(160, 120, QImage::Format_RGB32);
+    img.fill(QColor::fromHsv(seed * 37 % 360, 120, 200));
+    QPainter p(&img);
+    p.setPen(QPen(Qt::white, 4));
+    p.drawLine(0, seed % 120, 160, 120 - seed % 120);
+    p.drawEllipse(QPoint(40 + seed % 80, 60), 20, 20);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.convertToFormat(QImage::Format_Indexed8).save(&buffer, "PNG");
+    return bytes;
+}
+
+ProgramAlbum::ProgramAlbum(const QString& name, int count, const QString& movie)
+{
+    const QString base = TheProgramHome().dir.path() + u'/' + name;
+    albumDir = base + QStringLiteral("/album");
+    sources = base + QStringLiteral("/sources");
+    QDir().mkpath(albumDir);
+    QDir().mkpath(sources);
+    dbPath = albumDir + QStringLiteral("/QF_desktop.mdb");
+    localName = QStringLiteral("Local_%1.mdb").arg(name);
+    FolderData root;
+    if (!OpenNewAlbum(dbPath, localName, &root))
+        return;
+    CdbDatabase& db = g_DesktopManager.m_db;
+    folderNo = root.FolderNo;
+    std::vector<QByteArray> pngs;
+    for (int i = 0; i < 16; ++i) {
+        pngs.push_back(ThumbnailPng(i));
+        QImage img(320, 240, QImage::Format_RGB32);
+        img.fill(QColor::fromHsv(i * 53 % 360, 150, 180));
+        if (!img.save(sources + QStringLiteral("/%1.jpg").arg(i), "JPEG", 85))
+            return;
+    }
+    const COleDateTime later(QDateTime::currentDateTime().addDays(1));
+    // The movie, when there is one, is the folder's first item.
+    const qint32 first = movie.isEmpty() ? 1 : 2;
+    db.m_pWorkspace->BeginTrans();
+    const auto add
+        = [&](qint32 no, const QString& title, qint32 type, const QString& ext, const QString& source) {
+              db.Execute(QStringLiteral("INSERT INTO ItemMST (ItemNo, FolderNo, MotherItemNo, PageNo, Title, "
+                                        "ItemType, Ext, ItemDateTime) VALUES (?, ?, 0, 0, ?, ?, ?, ?)"),
+                  DaoParams{no, folderNo, title, type, ext, 45000.0 + no * 0.001});
+              ThumbData t;
+              t.ItemNo = no;
+              t.ThumbDateTime = later;
+              t.ThumbSizeX = 160;
+              t.ThumbSizeY = 120;
+              t.ThumbData = pngs[size_t(no) % pngs.size()];
+              const QString file = albumDir + u'/' + title + u'.' + ext;
+              return db.AddThumbnail(t) && db.AddThumbPos({no, 0, 0})
+                  && ::link(QFile::encodeName(source).constData(), QFile::encodeName(file).constData()) == 0;
+          };
+    if (!movie.isEmpty()) {
+        movieFile = albumDir + QStringLiteral("/MOV_0001.") + QFileInfo(movie).suffix();
+        if (!add(1, QStringLiteral("MOV_0001"), IT_VIDEO, QFileInfo(movie).suffix(), movie))
+            return;
+    }
+    for (qint32 no = first; no < first + count; ++no)
+        if (!add(no, QStringLiteral("IMG_%1").arg(no, 5, 10, QLatin1Char('0')), IT_PICTURE,
+                QStringLiteral("jpg"), sources + QStringLiteral("/%1.jpg").arg(no % 16)))
+            return;
+    db.m_pWorkspace->CommitTrans();
+    (void)db.CloseDatabase();
+    g_DesktopManager.FreeDesktopEntries();
+    ok = true;
 }
 
 } // namespace benchsupport

@@ -2,6 +2,7 @@
 // What several benchmarks share: an album of generated camera-sized pictures
 // open as the current one, the counters that put our time beside the
 // reference's, and the ffmpeg tool run as the reference of a video conversion.
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -32,6 +33,44 @@ struct PictureAlbum {
 // A 10-second 1080p H.264 video at 30 frames a second with AAC sound, made
 // once by the ffmpeg tool for the whole run; empty when it cannot be made.
 QString Clip1080p();
+
+// The private home of the program started as a child: profile, user data,
+// runtime and documents folders, and an offscreen screen larger than its
+// window. Set in this process's environment as well, before the application
+// object is made, so that the profile this process writes is the one the
+// child reads; env is the child's environment.
+struct ProgramHome {
+    ProgramHome();
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+};
+ProgramHome& TheProgramHome();
+// Opens and closes the album's file so that the next start finds it as the
+// program leaves it at a normal end.
+void CloseAlbumAsTheProgramDoes(const QString& dbPath);
+// Writes the profile that makes the program start in that local album's top
+// folder, its window 1280 x 800.
+void StartProgramInAlbum(const QString& dbPath, const QString& localName, const QString& albumDir);
+// A stored thumbnail as the import makes one: a 160 x 120 PNG of a few
+// colours, a line and a circle, different for each seed.
+QByteArray ThumbnailPng(int seed);
+
+// A local album for the program to start in, under the program's home in a
+// folder of that name: its top folder holds `count` pictures, each with a
+// file (hard links of 16 small JPEGs) and a stored PNG thumbnail, and, when a
+// movie is named, first of all a link to that file as a movie item with a
+// stored thumbnail. Closed again once made, since the program opens it
+// exclusively; ok is false when any step failed.
+struct ProgramAlbum {
+    ProgramAlbum(const QString& name, int count, const QString& movie = QString());
+    QString albumDir, dbPath, localName, sources;
+    QString movieFile; // the movie item's file, when there is one
+    qint32 folderNo = 0;
+    bool ok = false;
+};
+
+// The build tree's top folder (the program is src/orrinda there).
+QString BuildDir();
 
 // Our time and the reference's per iteration, and their ratio, as counters.
 void Report(benchmark::State& state, qint64 projectNs, qint64 referenceNs);

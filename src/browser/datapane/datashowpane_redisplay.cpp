@@ -72,14 +72,17 @@ constexpr size_t kRestPerPart = 128;
 constexpr int kRestPauseMs = 2;
 
 // A folder holding a movie is likely to want a frame of one soon (a thumbnail
-// remade, a picture taken from the movie, a conversion): the video libraries
-// are loaded on a worker once the folder's pictures are painted, so that the
-// first frame finds them loaded instead of waiting for them. Never before that
-// paint: the process has one loader, and whatever the first paint loads
-// itself would wait for the video libraries. A folder without a movie leaves
-// them unloaded: they and what they pull in would hold some 40 MB more in a
-// session that may never show a movie, and a movie imported there loads them
-// with its own thumbnail.
+// remade, a picture taken from the movie, a conversion), and the first frame
+// of a process waits for the video libraries to load. Their load starts on a
+// worker as soon as the listing finds the movie, beside the rest of the work
+// before the paint: the worker opens one library at a time, so that whatever
+// that paint loads itself waits for one of them at most. The rest of the
+// warming (the libraries' code mapped, the decoder's tables, a frame of the
+// movie) waits for the folder's pictures to be painted: it would compete with
+// that paint for the disk and the memory. A folder without a movie, in an
+// album without one, leaves them unloaded: they and what they pull in would
+// hold some 40 MB more in a session that may never show a movie, and a movie
+// imported there loads them with its own thumbnail.
 void LoadVideoLibrariesAfterPaint(CDataThumbWnd* view, bool thumbnailsShown, const QString& movie)
 {
     view->setProperty(kVideoLoadMovie, movie); // the movie of the folder painted next
@@ -119,16 +122,44 @@ bool HoldsMovie(QString* movie)
     return false;
 }
 
+// The album file last asked whether it holds a movie: once per album, not at
+// each folder shown.
+QString& AlbumAskedForMovies()
+{
+    static QString album;
+    return album;
+}
+
 // The folder just listed, when it holds a movie, has the video libraries
-// warmed after its paint and its first movie grabbed ahead; nothing once that
-// was done, and nothing for a folder without a movie.
+// loaded now and warmed after its paint, its first movie grabbed ahead;
+// nothing once that was done. A folder without a movie has them warmed after
+// its paint when another folder of the album holds one, where the user is
+// likely to look next; an album without a movie leaves them unloaded.
 void WarmVideoLibrariesForFolder(CDataThumbWnd* view, bool thumbnailsShown)
 {
     if (!WantsFfmpegWarmUp(true))
         return;
+    const QString album = g_DesktopManager.m_db.IsOpen() ? g_DesktopManager.m_db.GetName() : QString();
     QString movie;
-    if (HoldsMovie(&movie))
+    if (HoldsMovie(&movie)) {
+        AlbumAskedForMovies() = album;
+        LoadFfmpegLibrariesAhead();
         LoadVideoLibrariesAfterPaint(view, thumbnailsShown, movie);
+        return;
+    }
+    if (album.isEmpty() || AlbumAskedForMovies() == album)
+        return;
+    AlbumAskedForMovies() = album;
+    // Asked after the paint: an album without a movie is read whole for the
+    // answer, a few milliseconds for a big one that the paint need not wait
+    // for. Only about the album still open.
+    view->CallAfterPictures([album] {
+        CdbDatabase& db = g_DesktopManager.m_db;
+        bool holds = false;
+        if (db.IsOpen() && db.GetName() == album && WantsFfmpegWarmUp(false)
+            && db.HoldsItemOfType(IT_VIDEO, holds) && holds)
+            LoadFfmpegAhead();
+    });
 }
 
 } // namespace

@@ -2,13 +2,19 @@
 
 #include "browser/thumbpane/datathumbwnd.h"
 #include "browser/thumbpane/thumbcell.h"
+#include "pipeline/import/storageformat.h"
+#include "pipeline/thumbnails/itemthumbnail.h"
+#include "platform/video/ffmpeglibs.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -114,6 +120,43 @@ void WatchEventDelay(QObject* owner)
     timer->start();
 }
 
+// The thumbnail of the video named by ORRINDA_PROBE_VIDEO, made as the
+// program makes one, first in the process and then again until it is warm:
+// "video" followed by the first one's milliseconds, the median of the last
+// few, and 1 when the video libraries were loaded as the first one began.
+void TimeVideoThumbnails()
+{
+    const QString path = QString::fromLocal8Bit(qgetenv("ORRINDA_PROBE_VIDEO"));
+    const bool loaded = IsFfmpegLoaded();
+    ItemData item;
+    item.ItemNo = 1;
+    item.ItemType = IT_VIDEO;
+    item.Title = QFileInfo(path).completeBaseName();
+    item.Ext = QFileInfo(path).suffix();
+    // The first, then the warm one: the median of the last of a few more, once
+    // the decoder's threads, its memory and the file's pages are as they stay.
+    constexpr int kWarmUp = 3, kWarm = 5;
+    std::vector<double> ms;
+    for (int i = 0; i < 1 + kWarmUp + kWarm; ++i) {
+        const qint64 t0 = MonotonicNs();
+        ThumbData thumb;
+        InitThumbData(&thumb);
+        if (!MakeItemThumbnail(1, &thumb, item, path, 0.0, false)) {
+            Say("video", " -1 -1 0");
+            return;
+        }
+        ms.push_back(double(MonotonicNs() - t0) / 1e6);
+    }
+    std::vector<double> warm(ms.end() - kWarm, ms.end());
+    std::nth_element(warm.begin(), warm.begin() + kWarm / 2, warm.end());
+    Say("video",
+        QStringLiteral(" %1 %2 %3")
+            .arg(ms.front(), 0, 'f', 3)
+            .arg(warm[kWarm / 2], 0, 'f', 3)
+            .arg(loaded)
+            .toLatin1());
+}
+
 } // namespace
 
 bool StartThumbPaintProbe()
@@ -144,5 +187,8 @@ void InstallThumbPaintProbe(QWidget* mainWindow)
             QTimer::singleShot(0, view, [view] { ScrollThrough(view); });
         else if (qgetenv("ORRINDA_PAINT_PROBE") == "freeze")
             WatchEventDelay(view);
+        else if (qgetenv("ORRINDA_PAINT_PROBE") == "video")
+            QTimer::singleShot(qEnvironmentVariableIntValue("ORRINDA_PROBE_VIDEO_AFTER_MS"), view,
+                [] { TimeVideoThumbnails(); });
     });
 }

@@ -11,8 +11,13 @@
 // then pages down to the end of the folder, painting each page, and writes
 // "scrolled" followed by the number of pages. With "freeze" it then watches a timer of a few milliseconds for
 // three seconds and writes "settled" followed by the longest delay of its
-// events beyond the interval, in nanoseconds. Without the variable nothing is
-// installed.
+// events beyond the interval, in nanoseconds. With "video" it makes the
+// thumbnail of the video file named by ORRINDA_PROBE_VIDEO, as many
+// milliseconds after the paint as ORRINDA_PROBE_VIDEO_AFTER_MS says (at the
+// next turn of the event loop without it), then again until warm, and writes
+// "video" followed by the first one's and the warm one's milliseconds and
+// whether the video libraries were loaded as the first began. Without the
+// variable nothing is installed.
 class QWidget;
 
 // Writes "main" when the probe is asked for; true then.

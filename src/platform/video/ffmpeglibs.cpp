@@ -81,6 +81,10 @@ struct WarmUp {
     std::condition_variable ended; // running turned false
     bool running = false;
     bool loaded = false; // the libraries were loaded ahead
+    // The decoder's warm-up was asked for (the libraries alone may be asked
+    // for earlier, while the window has a paint to make), and was done.
+    bool decoderWanted = false;
+    bool decoderWarmed = false;
     QString movie; // the movie to grab a frame of
     bool movieGrabbed = false;
 };
@@ -94,7 +98,8 @@ WarmUp& TheWarmUp()
 // Whether a warm-up has something left to do; under the mutex.
 bool Pending(const WarmUp& w)
 {
-    return !GrabBegun() && !w.movieGrabbed && (!w.movie.isEmpty() || !w.loaded);
+    return !GrabBegun() && !w.movieGrabbed
+        && (!w.movie.isEmpty() || !w.loaded || (w.decoderWanted && !w.decoderWarmed));
 }
 
 void RunWarmUp()
@@ -110,28 +115,29 @@ void RunWarmUp()
             (void)dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     for (;;) {
         const bool loaded = frame::TheLibrary().LoadAhead();
-        bool first = false;
+        bool warmDecoder = false;
         QString movie;
         {
             const std::lock_guard<std::mutex> lock(w.mutex);
-            // The code is mapped once after the load, even beside a grab
-            // begun meanwhile: it waits for nothing and spares that grab its
-            // faults. The other steps are skipped once a grab has begun:
-            // they would only compete with that grab, which maps what it
-            // needs itself.
-            first = loaded && !w.loaded;
-            if (!first && (!loaded || !Pending(w))) {
+            // The code is mapped once after the load when it was asked for,
+            // even beside a grab begun meanwhile: it waits for nothing and
+            // spares that grab its faults. The other steps are skipped once
+            // a grab has begun: they would only compete with that grab, which
+            // maps what it needs itself.
+            warmDecoder = loaded && w.decoderWanted && !w.decoderWarmed;
+            if (!warmDecoder && (!loaded || !Pending(w))) {
                 w.running = false;
                 w.ended.notify_all();
                 break;
             }
             w.loaded = true;
+            w.decoderWarmed = w.decoderWarmed || warmDecoder;
             if (!GrabBegun() && !w.movieGrabbed && !w.movie.isEmpty()) {
                 movie = w.movie;
                 w.movieGrabbed = true;
             }
         }
-        if (first)
+        if (warmDecoder)
             WarmVideoDecoder();
         if (movie.isEmpty())
             continue; // nothing more, unless a movie was named meanwhile
@@ -162,7 +168,14 @@ bool WantsFfmpegWarmUp(bool withMovie)
         return true;
     WarmUp& w = TheWarmUp();
     const std::lock_guard<std::mutex> lock(w.mutex);
-    return !GrabBegun() && !w.movieGrabbed && (withMovie || !w.loaded);
+    return !GrabBegun() && !w.movieGrabbed && (withMovie || !w.loaded || !w.decoderWarmed);
+}
+
+void WaitForFfmpegWarmUpForTest()
+{
+    WarmUp& w = TheWarmUp();
+    std::unique_lock<std::mutex> lock(w.mutex);
+    w.ended.wait(lock, [&] { return !w.running; });
 }
 
 void ForgetFfmpegWarmUpForTest()
@@ -172,15 +185,22 @@ void ForgetFfmpegWarmUpForTest()
     w.ended.wait(lock, [&] { return !w.running; });
     g_grabBegun.store(false);
     w.loaded = false;
+    w.decoderWanted = false;
+    w.decoderWarmed = false;
     w.movie.clear();
     w.movieGrabbed = false;
 }
 
-void LoadFfmpegAhead(const QString& movie)
+namespace {
+
+// Starts the worker unless it runs or has nothing to do; the wish is noted
+// under the lock, so that a worker under way takes it up before it ends.
+void StartWarmUp(bool decoder, const QString& movie)
 {
     WarmUp& w = TheWarmUp();
     {
         const std::lock_guard<std::mutex> lock(w.mutex);
+        w.decoderWanted = w.decoderWanted || decoder;
         if (!movie.isEmpty() && !w.movieGrabbed)
             w.movie = movie;
         if (w.running || (frame::TheLibrary().IsLoaded() && !Pending(w)))
@@ -190,6 +210,18 @@ void LoadFfmpegAhead(const QString& movie)
     // The global pool is waited for when the application ends, so that a load
     // under way never meets the program's exit.
     QThreadPool::globalInstance()->start(&RunWarmUp);
+}
+
+} // namespace
+
+void LoadFfmpegAhead(const QString& movie)
+{
+    StartWarmUp(true, movie);
+}
+
+void LoadFfmpegLibrariesAhead()
+{
+    StartWarmUp(false, QString());
 }
 
 bool IsFfmpegLoaded()

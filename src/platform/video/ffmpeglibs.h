@@ -142,6 +142,14 @@ const FfmpegLibs& Ffmpeg();
 // next. Each step is left out once a grab has begun. A movie named after a
 // warm-up without one is grabbed then, once.
 void LoadFfmpegAhead(const QString& movie = QString());
+// Only the libraries' load of the above, on the same worker: no code mapped,
+// no decoder built, nothing grabbed. Meant for a moment when a video is
+// likely to be asked for soon but the window still has a paint to make: the
+// loader is taken one library at a time, and the mapping of the code, which
+// would compete with that paint for the disk and the memory, waits for the
+// LoadFfmpegAhead that follows the paint. A grab asked meanwhile finds what
+// the worker has opened so far in place and waits only for the rest.
+void LoadFfmpegLibrariesAhead();
 // Whether LoadFfmpegAhead would still do something, with a movie named or
 // without: false once a grab has begun and for what was warmed already.
 bool WantsFfmpegWarmUp(bool withMovie);
@@ -151,6 +159,8 @@ void NoteFfmpegGrabBegun();
 // For tests: waits for a warm-up under way, then forgets what it did and any
 // grab begun, so that the next LoadFfmpegAhead starts afresh.
 void ForgetFfmpegWarmUpForTest();
+// For tests: waits for a warm-up under way to end, keeping what it did.
+void WaitForFfmpegWarmUpForTest();
 // Whether the frame grab's libraries are loaded now.
 bool IsFfmpegLoaded();
 

@@ -255,6 +255,9 @@ public:
     [[nodiscard]] bool EndItem();
     // Single items and pages of the folder; stacks do not count.
     [[nodiscard]] bool CountFolderItems(qint32 folderNo, int& count);
+    // Whether any item of the album, in any folder, is of that type; stops at
+    // the first one found.
+    [[nodiscard]] bool HoldsItemOfType(qint32 itemType, bool& holds);
     // Single items and pages of all folders that the filter selects: mode 0
     // counts 0; a mode outside 0 to 4 fails without a text; an empty list
     // fails. Extensions match without regard to the case of ASCII letters.

@@ -333,6 +333,19 @@ bool CdbDatabase::CountFolderItems(qint32 folderNo, int& count)
     });
 }
 
+bool CdbDatabase::HoldsItemOfType(qint32 itemType, bool& holds)
+{
+    return Guarded([&] {
+        CdbNoRecordset rs(this);
+        rs.Open(dbOpenSnapshot,
+            QStringLiteral("SELECT Count(*) AS No FROM (SELECT 1 FROM ItemMST WHERE ItemType = ? LIMIT 1)"),
+            {itemType}, dbReadOnly);
+        holds = !rs.IsEOF() && rs.m_No > 0;
+        rs.Close();
+        return true;
+    });
+}
+
 bool CdbDatabase::CountFilterItems(const ItemFilterData& filter, int& count)
 {
     if (filter.mode == ItemFilterData::None) {

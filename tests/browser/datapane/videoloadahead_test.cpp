@@ -1,13 +1,16 @@
-// The video libraries are loaded on a worker once a folder holding a movie
-// has been painted, never before that paint, and that worker also grabs a
-// frame of the movie; a folder of pictures alone never asks for them. A frame
-// grabbed afterwards through the table the worker filled is the movie's own.
+// The video libraries are loaded on a worker as soon as the listing of a
+// folder holding a movie finds it, before the folder's paint; the rest of the
+// warming (the code mapped, the decoder built, a frame of the movie grabbed)
+// waits for that paint. A folder of pictures in an album holding a movie in
+// another folder has them warmed after its paint, without a grab; an album
+// without a movie never asks for them. A frame grabbed afterwards through
+// the table the worker filled is the movie's own.
 #include "folderfixture.h"
 #include "platform/loader/sharedlibrary.h"
 #include "platform/video/ffmpeglibs.h"
 #include "platform/video/videoframegrabber.h"
 
-TEST_F(FolderDisplayTest, AFolderHoldingAMovieLoadsTheVideoLibrariesAfterItsPaint)
+TEST_F(FolderDisplayTest, AFolderHoldingAMovieLoadsTheVideoLibrariesBeforeItsPaintAndWarmsThemAfter)
 {
     const QString clip = m_sources + QStringLiteral("/clip.mp4");
     if (!MakeVideo(clip))
@@ -20,9 +23,12 @@ TEST_F(FolderDisplayTest, AFolderHoldingAMovieLoadsTheVideoLibrariesAfterItsPain
     m_view->RedisplayItems(m_root);
     // Nothing is set to load them after the paint: the listing did not ask.
     EXPECT_FALSE(thumbs().property("orrindaVideoLoadWaiting").toBool());
+    WaitForFfmpegWarmUpForTest();
+    EXPECT_FALSE(IsFfmpegLoaded()) << "nothing is loaded before the paint";
     Settle();
     EXPECT_FALSE(thumbs().property("orrindaVideoLoadWaiting").toBool());
-    EXPECT_FALSE(IsFfmpegLoaded()) << "a folder of pictures alone never loads them";
+    WaitForFfmpegWarmUpForTest();
+    EXPECT_FALSE(IsFfmpegLoaded()) << "an album of pictures alone never loads them";
     EXPECT_TRUE(WantsFfmpegWarmUp(false));
 
     // The import grabs a frame itself; afterwards, nothing again.
@@ -31,7 +37,12 @@ TEST_F(FolderDisplayTest, AFolderHoldingAMovieLoadsTheVideoLibrariesAfterItsPain
     ForgetLazyLibrariesForTest();
     m_view->RedisplayItems(m_root);
     EXPECT_TRUE(thumbs().property("orrindaVideoLoadWaiting").toBool()) << "asked for after the paint";
-    EXPECT_FALSE(IsFfmpegLoaded()) << "before the folder is painted";
+    // The window's events have not run: no paint yet, and the worker has
+    // loaded the libraries all the same, without mapping or grabbing.
+    WaitForFfmpegWarmUpForTest();
+    EXPECT_TRUE(IsFfmpegLoaded()) << "loaded beside the work before the paint";
+    EXPECT_TRUE(WantsFfmpegWarmUp(false)) << "the decoder waits for the paint";
+    EXPECT_TRUE(WantsFfmpegWarmUp(true)) << "the movie waits for the paint";
     Settle();
     ASSERT_TRUE(QTest::qWaitFor([] { return !WantsFfmpegWarmUp(true); }, 60000))
         << "the folder's movie is grabbed ahead";
@@ -55,4 +66,39 @@ TEST_F(FolderDisplayTest, AFolderHoldingAMovieLoadsTheVideoLibrariesAfterItsPain
     EXPECT_NEAR(r / n, 254, 4);
     EXPECT_NEAR(g / n, 0, 4);
     EXPECT_NEAR(b / n, 0, 4);
+}
+
+TEST_F(FolderDisplayTest, AFolderOfPicturesInAnAlbumHoldingAMovieElsewhereWarmsTheLibrariesAfterItsPaint)
+{
+    const QString clip = m_sources + QStringLiteral("/clip.mp4");
+    if (!MakeVideo(clip))
+        GTEST_SKIP() << "the ffmpeg program is not installed";
+    Import(Picture(QStringLiteral("a.jpg")));
+    FolderData sub;
+    sub.Kind = NK_LOCAL_FOLDER;
+    sub.DesktopNo = m_albumNo;
+    sub.Path = QStringLiteral("movies");
+    ASSERT_TRUE(QDir().mkpath(m_albumDir + QStringLiteral("/movies")));
+    ASSERT_FALSE(g_DesktopManager.LookupFolder(&db(), sub, false));
+    QString source = clip;
+    QString folderPath = m_albumDir + QStringLiteral("/movies/");
+    FolderData node = sub;
+    bool created = false;
+    ItemData movie;
+    ASSERT_EQ(ImportFile(&db(), nullptr, &movie, nullptr, source, folderPath, nullptr, nullptr, false,
+                  nullptr, &node, &created, &sub, true, false),
+        IMPORT_DONE);
+    ASSERT_EQ(movie.ItemType, IT_VIDEO);
+    ForgetFfmpegWarmUpForTest();
+    ForgetLazyLibrariesForTest();
+
+    m_view->RedisplayItems(m_root);
+    ASSERT_EQ(ShownItemTitles(), QStringList{QStringLiteral("a")});
+    WaitForFfmpegWarmUpForTest();
+    EXPECT_FALSE(IsFfmpegLoaded()) << "the album is asked after the paint";
+    Settle();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !WantsFfmpegWarmUp(false); }, 60000)) << "warmed after the paint";
+    EXPECT_TRUE(IsFfmpegLoaded());
+    EXPECT_TRUE(WantsFfmpegWarmUp(true)) << "no movie of this folder to grab";
+    ForgetFfmpegWarmUpForTest();
 }
