@@ -1595,11 +1595,17 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
             const bool coarser = !working || (halvings < 2 && std::min(w, h) >= 128);
             // A path whose dip the cepstrum finds clearly is a blur at any
             // level: a smooth shading leaves no such dip.
-            const bool clearPath = reading.lineTaken && reading.lineScore >= 2 * deshak::kLineScore;
-            if (!measurable && !coarser && !clearPath) {
+            const auto clearPath = [](const deshak::Measures& r) {
+                return r.lineTaken && r.lineScore >= 2 * deshak::kLineScore;
+            };
+            if (!measurable && !coarser && !clearPath(reading)) {
                 // Still wider than the coarsest level can measure: no
                 // structure of the picture is left to judge a blur by (a
-                // smooth gradient, a clear sky), which is no blur.
+                // smooth gradient, a clear sky), which is no blur; a finer
+                // level's clear path stands all the same, as a page's lines
+                // reduced this far read as anything.
+                if (wide && clearPath(wide->first))
+                    break;
                 m = deshak::Measures();
                 wide.reset();
                 break;

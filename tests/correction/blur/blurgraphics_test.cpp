@@ -139,15 +139,27 @@ TEST(BlurBeyondPhotographs, ABlurredCopyReadsMoreBlurredThanItsOriginal)
     EXPECT_GE(compared, 100);
 }
 
-TEST(BlurBeyondPhotographs, ASharpPageReadsSharpAtOtherSizes)
+TEST(BlurBeyondPhotographs, APageReadsSharpAtOtherSizesAndItsShakesNearTheirLength)
 {
     // The lines of a page repeat, which leaves dips in its spectrum and its
     // cepstrum such as a path leaves: a dip away from the path the spectrum
-    // reads vouches for no blur.
-    for (const QSize size : {QSize(640, 480), QSize(1024, 768), QSize(1280, 960), QSize(2000, 1500)}) {
-        const Reading r = Analyse(TextPage(size.width(), size.height()));
-        EXPECT_EQ(r.length, 0.0) << size.width();
-        EXPECT_EQ(r.radius, 0.0) << size.width();
+    // reads vouches for no blur, and the lines reduced to a few pixels
+    // apart read as anything, which takes nothing from a path a finer scale
+    // has found.
+    const std::vector<Fault> shakes = {{0, 15, 30}, {0, 40, 90}};
+    for (const QSize size :
+        {QSize(640, 480), QSize(1024, 768), QSize(1280, 960), QSize(1600, 1200), QSize(2000, 1500)}) {
+        const QImage page = TextPage(size.width(), size.height());
+        const Reading o = Analyse(page);
+        EXPECT_EQ(o.length, 0.0) << size.width();
+        EXPECT_EQ(o.radius, 0.0) << size.width();
+        for (const Fault& f : shakes) {
+            const Reading r = Analyse(Blurred(page, f));
+            SCOPED_TRACE(std::to_string(size.width()) + " shake " + std::to_string(f.length) + ": L "
+                + std::to_string(r.length) + " A " + std::to_string(r.angle));
+            EXPECT_NEAR(r.length, f.length, 0.15 * f.length);
+            EXPECT_LE(AngleError(r.angle, f.angle), 5.0);
+        }
     }
 }
 
