@@ -117,7 +117,7 @@ CManualPanel::CManualPanel(QWidget* parent)
             auto* caption = new QLabel(QString::fromUtf16(row.caption), box);
             caption->setGeometry(cx, cy, kCellWidth, 18);
             auto* slider = new QSlider(Qt::Horizontal, box);
-            CDialogBase::SetDlgCtrlID(slider, IDC_FIRST_SLIDER + a);
+            CDialogBase::SetDlgCtrlID(slider, int(IDC_FIRST_SLIDER) + int(a));
             slider->setRange(0, row.max);
             slider->setTickInterval(row.tick);
             slider->setTickPosition(QSlider::TicksBelow);

@@ -99,8 +99,8 @@ class LocalChannelConnection : public QObject
 public:
     LocalChannelConnection(int fd, QObject* parent)
         : QObject(parent)
-        , m_fd(fd)
         , notifier(new QSocketNotifier(fd, QSocketNotifier::Read, this))
+        , m_fd(fd)
     {
     }
     ~LocalChannelConnection() override { closeNow(); }

@@ -78,7 +78,7 @@ struct LazyLibrarySpec {
     bool ownModules = false;
     // Run once the functions are found; false, with the reason in *error, makes
     // the load fail all the same (a module of another version).
-    std::function<bool(void* table, QString* error)> check;
+    std::function<bool(void* table, QString* error)> check{};
 };
 
 // The text of the box that tells the user a library is missing.

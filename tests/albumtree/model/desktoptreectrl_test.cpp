@@ -249,8 +249,9 @@ TEST_F(DesktopTreeTest, AnAlbumsColourIsReadWithoutWritingItsDatabase)
             ASSERT_TRUE(access.GetDatabase()->UpdateFolder(root));
             folderNo = root.FolderNo;
         }
-        if (c.leftInLog)
+        if (c.leftInLog) {
             ASSERT_NO_FATAL_FAILURE(LeaveColourInTheLog(dbPath, folderNo, c.colour));
+        }
         auto digest = [&](const QString& path) {
             QFile file(path);
             return file.open(QIODevice::ReadOnly)

@@ -35,8 +35,9 @@ TEST(NodeImages, EachIndexShowsItsKindInItsColourWhateverTheOrderAskedIn)
                 const QIcon& icon = images.Image(index);
                 ASSERT_FALSE(icon.isNull()) << kind << " " << colour;
                 // The kinds with folder colours are filled with the colour's swatch.
-                if (CNodeImages::ImageIndex(kind, colour, false) != CNodeImages::ImageIndex(kind, 0, false))
+                if (CNodeImages::ImageIndex(kind, colour, false) != CNodeImages::ImageIndex(kind, 0, false)) {
                     EXPECT_GT(Count(icon, CNodeImages::SwatchColor(colour)), 20) << kind << " " << colour;
+                }
             }
         }
     }

@@ -327,8 +327,9 @@ TEST_F(FolderTabTest, TreeNodesTellTheirWholePath)
     EXPECT_EQ(trip->data(0, Qt::ToolTipRole).toString(), m_albumDir + QStringLiteral("/Trip"));
     EXPECT_TRUE(album->parent()->data(0, Qt::ToolTipRole).toString().isEmpty()) << "a group has no path";
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        if (top(i)->text(0) == QStringLiteral("検索結果"))
+        if (top(i)->text(0) == QStringLiteral("検索結果")) {
             EXPECT_TRUE(top(i)->data(0, Qt::ToolTipRole).toString().isEmpty()) << "nor have the results";
+        }
 }
 
 TEST_F(FolderTabTest, NoCalendarWithoutAnAlbumFolderShown)

@@ -147,8 +147,9 @@ TEST(BrowserContext, ACommandsChangesChooseTheCurrentItem)
         EXPECT_EQ(current.last().at(0).toInt(), c.toldNo ? items.IndexOfItemNo(c.toldNo) : -1) << c.what;
         EXPECT_EQ(current.last().at(2).toBool(), c.toldReload) << c.what;
         for (const qint32 no : c.changed)
-            if (const ItemEntry* e = items.GetAt(items.IndexOfItemNo(no)))
+            if (const ItemEntry* e = items.GetAt(items.IndexOfItemNo(no))) {
                 EXPECT_EQ(e->Item.Title, QStringLiteral("edited")) << c.what;
+            }
     }
 }
 

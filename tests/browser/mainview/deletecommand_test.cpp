@@ -39,8 +39,9 @@ protected:
         const QString copy = testsupport::MakeTempDir(QStringLiteral("copy")) + QStringLiteral("/album.db");
         EXPECT_TRUE(QFile::copy(m_dbPath, copy));
         // Rows committed to the write-ahead log are the album's too.
-        if (QFile::exists(m_dbPath + QStringLiteral("-wal")))
+        if (QFile::exists(m_dbPath + QStringLiteral("-wal"))) {
             EXPECT_TRUE(QFile::copy(m_dbPath + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
+        }
         sqlite3* raw = nullptr;
         std::set<qint32> numbers;
         if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &raw, SQLITE_OPEN_READONLY, nullptr)

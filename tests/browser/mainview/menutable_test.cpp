@@ -183,8 +183,9 @@ protected:
             const int id = a->data().toInt();
             EXPECT_TRUE(Commands().IsRegistered(id) || kAbsent.count(id))
                 << menu << " " << id << " is no command of the registry";
-            if (kAbsent.count(id))
+            if (kAbsent.count(id)) {
                 EXPECT_FALSE(a->isEnabled()) << menu << " " << id << " is absent but offered";
+            }
             m_seen[{menu, id}][s] = Seen{a->isEnabled() ? 'E' : 'G', a->text()};
         }
     }
@@ -349,8 +350,9 @@ TEST_F(MenuTableTest, EveryMenuEntryFollowsItsRuleInEverySituation)
                 continue;
             const Seen got = it == m_seen.end() ? Seen{} : it->second[size_t(s)];
             EXPECT_EQ(got.state, want) << e.menu << " " << e.id << " in " << kSituationNames[s];
-            if (e.text && !got.text.isEmpty())
+            if (e.text && !got.text.isEmpty()) {
                 EXPECT_EQ(got.text, QString::fromUtf8(e.text)) << e.menu << " " << e.id;
+            }
         }
     }
 }
@@ -412,8 +414,9 @@ TEST_F(MenuTableTest, ASelectionChangeReachesTheToolBarWithoutATimer)
     int target = 0;
     std::unique_ptr<QMenu> menu = thumbs().Menus().BuildCellMenu(1, &target);
     for (QAction* a : menu->actions())
-        if (a->data().toInt() == cmd::CellSimilarSearch || a->data().toInt() == cmd::CellWallpaper)
+        if (a->data().toInt() == cmd::CellSimilarSearch || a->data().toInt() == cmd::CellWallpaper) {
             EXPECT_FALSE(a->isEnabled()) << a->data().toInt();
+        }
 }
 
 } // namespace

@@ -551,8 +551,9 @@ TEST_F(PreviewPaneTest, ContextMenuFollowsTheNodeAndTheRegistration)
         }
         EXPECT_EQ(ids, all) << c.name;
         for (QAction* a : menu->actions())
-            if (a->menu())
+            if (a->menu()) {
                 EXPECT_EQ(a->isEnabled(), c.edits) << c.name << ": the turns' entry";
+            }
     }
 
     // A command acts on the item the menu was opened for.

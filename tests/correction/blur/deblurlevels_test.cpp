@@ -159,10 +159,12 @@ TEST(DeblurThenLevels, EveryChannelKeepsTheDeblursGainOnColourAndGreyPhotographs
                 // The cast shrinks and no channel crosses.
                 EXPECT_LE(MeanError(after, untouched), MeanError(before, untouched) + 3.0) << figures;
                 for (int c = 0; c < 3; ++c) {
-                    if (before[c] > untouched[c] + 0.5)
+                    if (before[c] > untouched[c] + 0.5) {
                         EXPECT_GE(after[c], untouched[c] - 5) << figures;
-                    if (before[c] < untouched[c] - 0.5)
+                    }
+                    if (before[c] < untouched[c] - 0.5) {
                         EXPECT_LE(after[c], untouched[c] + 5) << figures;
+                    }
                 }
             } else {
                 EXPECT_LE(MeanError(after, untouched), 15.0) << figures;

@@ -154,8 +154,9 @@ TEST(CorrectionLevels, AutoCorrectStretchesAPictureWithoutHighlightsOnly)
         double sum = 0;
         for (int v = 60; v <= 120; ++v) {
             sum += RampOut(lead, 60, v);
-            if (v > 60)
+            if (v > 60) {
                 EXPECT_GE(RampOut(lead, 60, v), RampOut(lead, 60, v - 1)) << v;
+            }
         }
         EXPECT_NEAR(sum / 61, 127, 1.0);
         EXPECT_GT(RampOut(lead, 60, 120) - RampOut(lead, 60, 60), 60 + 30);

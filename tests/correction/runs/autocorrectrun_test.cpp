@@ -306,10 +306,12 @@ TEST_F(AutoCorrectRunTest, CastPhotographsComeCloserToTheUntouchedOnes)
         const Means u = MeansOf(untouched), before = MeansOf(faulty), after = MeansOf(Read(Path(title)));
         EXPECT_LT(MeanError(after, u), MeanError(before, u));
         for (int ch = 0; ch < 3; ++ch) {
-            if (before[ch] > u[ch] + 0.5)
+            if (before[ch] > u[ch] + 0.5) {
                 EXPECT_GE(after[ch], u[ch] - 5) << "channel " << ch;
-            if (before[ch] < u[ch] - 0.5)
+            }
+            if (before[ch] < u[ch] - 0.5) {
                 EXPECT_LE(after[ch], u[ch] + 5) << "channel " << ch;
+            }
         }
         RecordProperty(std::string(c.photo) + " " + c.cast + " mode " + std::to_string(c.mode),
             std::to_string(u[0]) + " " + std::to_string(u[1]) + " " + std::to_string(u[2]) + " cast "

@@ -183,8 +183,9 @@ TEST_F(VideoEffectsTest, EveryCodeOfTheTableOnTheFramesItWrites)
                 for (int k = 0; k + 4 < out.frames.size() && k < 44; ++k) {
                     const int held = BrightRunCentre(out.frames[k], BarRow());
                     EXPECT_NEAR(held, BrightRunCentre(s_source.frames[k / 4 * 4], BarRow()), 1) << k;
-                    if (k % 4 == 0 && k >= 4)
+                    if (k % 4 == 0 && k >= 4) {
                         EXPECT_GT(std::abs(held - BrightRunCentre(out.frames[k - 1], BarRow())), 8) << k;
+                    }
                 }
             }},
         {1, 0, "a quarter turn clockwise",
@@ -217,8 +218,9 @@ TEST_F(VideoEffectsTest, EveryCodeOfTheTableOnTheFramesItWrites)
         EXPECT_TRUE(out.audio);
         EXPECT_NEAR(out.seconds, 2.0, 0.2);
         ASSERT_GT(out.frames.size(), kSecond);
-        if (row.rotation == 0)
+        if (row.rotation == 0) {
             EXPECT_EQ(out.size, QSize(160, 120));
+        }
         row.check(out);
     }
     // Every code of the table has its row above.

@@ -374,8 +374,9 @@ TEST_F(ImportFileTest, ARunOfImportsKeepsEveryFileRowAndThumbnailInOrder)
     // the log, as the program's own open does.
     for (const bool log : {false, true}) {
         SCOPED_TRACE(log ? "write-ahead log" : "rollback journal");
-        if (log)
+        if (log) {
             ASSERT_TRUE(UseWriteAheadLog(db()));
+        }
         ASSERT_EQ(UsesWriteAheadLog(db()), log);
         const int before = count();
         QList<Outcome> outcomes;
@@ -453,8 +454,9 @@ TEST_F(ImportFileTest, ARunNamesEachGroupsFilesOnlyOnceTheyAreWhole)
         "2008:01:02 03:04:05", "2009:05:06 07:08:09"};
     for (const bool log : {false, true}) {
         SCOPED_TRACE(log ? "write-ahead log" : "rollback journal");
-        if (log)
+        if (log) {
             ASSERT_TRUE(UseWriteAheadLog(db()));
+        }
         const int before = count();
         QList<Outcome> outcomes;
         QStringList sources;

@@ -237,8 +237,9 @@ TEST(ItemThumbnail, EveryOrientationGivesAnUprightThumbnail)
             ASSERT_TRUE(MakeItemThumbnail(1, &t, PictureItem(9, QStringLiteral("jpg")), path, 0.0, false));
             // The Exif thumbnail keeps its (upright) size; the decoded one has the
             // upright picture's shape.
-            if (withExifThumbnail)
+            if (withExifThumbnail) {
                 EXPECT_EQ(QSize(t.ThumbSizeX, t.ThumbSizeY), QSize(48, 32));
+            }
             EXPECT_NEAR(double(t.ThumbSizeX) / t.ThumbSizeY, 1.5, 0.05);
             const QImage png = DecodePng(t);
             EXPECT_EQ(png.size(), QSize(t.ThumbSizeX, t.ThumbSizeY));
@@ -479,8 +480,9 @@ TEST(ItemThumbnail, ATurnedScanIsReducedAsItIsDecoded)
             = 10 * std::log10(255.0 * 255.0 * 3 * got.width() * got.height() / std::max(squares, 1.0));
         EXPECT_GT(psnr, 30) << "dB against the whole picture turned and reduced";
         // The whole 4000 x 3000 picture holds 46 MiB at 32 bits, twice that turned.
-        if (mib >= 0)
+        if (mib >= 0) {
             EXPECT_LT(mib, 40) << "MiB taken for the thumbnail of the 4000 x 3000 scan";
+        }
 
         ThumbData c;
         InitThumbData(&c);

@@ -303,8 +303,9 @@ TEST_F(ItemTransferTest, AnArrivingItemTakesNoSideFileLeftUnderItsNewNumber)
             SCOPED_TRACE(std::string(way.name) + (withExif ? ", with EXIF" : ", without EXIF"));
             const QString title = QStringLiteral("stray_%1").arg(++round);
             const qint32 oldNo = addItem(&db(), m_a, title);
-            if (!withExif)
+            if (!withExif) {
                 ASSERT_TRUE(QFile::remove(ExifSideFilePath(m_a.dbPath, oldNo)));
+            }
             const Album& target = way.across ? m_b : m_a;
             // Every number the target album holds no row for.
             std::vector<qint32> free;

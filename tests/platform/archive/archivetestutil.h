@@ -87,7 +87,7 @@ public:
 struct Member {
     QByteArray name;
     mode_t type = AE_IFREG;
-    QByteArray data;
+    QByteArray data = {};
     // A size for the header other than the data's.
     la_int64_t size = -1;
     QByteArray link = {}; // a symbolic link's target

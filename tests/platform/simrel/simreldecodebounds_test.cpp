@@ -131,8 +131,9 @@ TEST(DecoderBounds, APictureCutShortIsKnownAsSuch)
             SCOPED_TRACE(std::string(progressive ? "progressive, " : "baseline, ") + name);
             // It may be shown (what was there, the rest filler), but is known to
             // be a part.
-            if (lead.LoadMemory(bytes, 0, 1, 1, int(bytes.size())) == 0)
+            if (lead.LoadMemory(bytes, 0, 1, 1, int(bytes.size())) == 0) {
                 EXPECT_TRUE(lead.PictureIsPartial());
+            }
             SimrelDecoded d;
             EXPECT_EQ(DecodeForFeatures(bytes, &d), -1);
             EXPECT_TRUE(d.pixels.empty());

@@ -35,7 +35,8 @@ protected:
             dlg->reject();
         });
         trigger();
-        QTest::qWaitFor([&albums] { return albums >= 0; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&albums] { return albums >= 0; }, 60000))
+            << "the card maker never opened";
         Settle();
         return albums;
     }

@@ -312,8 +312,9 @@ TEST(SearchDatePage, PresetsFieldsAndRange)
             page.Field(i)->setText(QString::fromUtf8(r.fields[i]));
         messages.clear();
         EXPECT_EQ(page.OnKillActive(), r.passes) << r.fields[0] << "-" << r.fields[1] << "-" << r.fields[2];
-        if (!r.passes)
+        if (!r.passes) {
             EXPECT_EQ(messages.lastText(), QStringLiteral("検索日付が不正です。\n入力し直してください"));
+        }
     }
     CDlgSearchDate::s_today = [] { return QDate::currentDate(); };
 }

@@ -164,8 +164,9 @@ TEST_F(AlbumInUse, BytesWrittenOverItByAnotherProgramStopTheWritingAndNoSavedRow
         {
             CdbDatabase db;
             ASSERT_TRUE(db.OpenDatabase(kUser, m_local, path, false)) << qPrintable(db.m_strError);
-            if (c.log)
+            if (c.log) {
                 ASSERT_TRUE(UseWriteAheadLog(db));
+            }
             // The fixture's commits need not each wait for the disk.
             db.Execute(QStringLiteral("PRAGMA synchronous=OFF"));
             for (int i = 0; i < c.rows; ++i) {

@@ -546,8 +546,9 @@ TEST_F(DbDatabaseOpen, TheLogOfADamagedFileGoesAsideWithItAndNeverIntoTheBackup)
     // engine folds a log it can read into the file as it opens it).
     EXPECT_TRUE(QFileInfo(DamagedDBPath(m_path)).isFile());
     const QString asideLog = DamagedDBPath(m_path) + QStringLiteral("-wal");
-    if (QFileInfo::exists(asideLog))
+    if (QFileInfo::exists(asideLog)) {
         EXPECT_EQ(ReadBytes(asideLog), log);
+    }
     CdbDatabase again;
     ASSERT_TRUE(again.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(again.m_strError);
     ASSERT_TRUE(again.CloseDatabase());
@@ -977,8 +978,9 @@ TEST_F(DbDatabaseOpen, ARepairNeverKeepsFewerItemsThanTheBackupHolds)
         addItemsWithThumbs(m_path, 40, c.spread);
         ASSERT_EQ(itemRows(m_path), 40);
         const QByteArray sound = ReadBytes(m_path);
-        if (c.backup)
+        if (c.backup) {
             ASSERT_TRUE(WriteBytes(BackupDBPath(m_path), sound));
+        }
         overwriteRootPage(m_path, "ItemMST", c.random);
 
         MessageRecorder boxes;
@@ -1008,8 +1010,9 @@ TEST_F(DbDatabaseOpen, ARepairNeverKeepsFewerItemsThanTheBackupHolds)
         // The damaged file as it was, set aside; a backup not used stays whole.
         EXPECT_EQ(ReadBytes(DamagedDBPath(m_path)), damaged);
         EXPECT_EQ(QFileInfo::exists(BackupDBPath(m_path)), c.backup && !c.backupInPlace);
-        if (c.backup && !c.backupInPlace)
+        if (c.backup && !c.backupInPlace) {
             EXPECT_EQ(ReadBytes(BackupDBPath(m_path)), sound);
+        }
 
         // The album opens, and its next backup holds every item.
         boxes.clear();

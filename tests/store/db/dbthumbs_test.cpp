@@ -101,8 +101,9 @@ TEST_F(ThumbRows, ManyItemsReadTogether)
 {
     m_db.m_pWorkspace->BeginTrans();
     for (qint32 no = 1; no <= 1200; ++no)
-        if (no % 7 != 0)
+        if (no % 7 != 0) {
             ASSERT_TRUE(m_db.AddThumbnail(makeThumb(no, 100 + no % 50, 60, QByteArray::number(no * 31))));
+        }
     for (qint32 no = 3; no <= 1200; no += 10)
         ASSERT_TRUE(m_db.SetItemText({no, COleDateTime(2024, 1, 2, 3, 4, 5), QStringLiteral("t")}));
     m_db.m_pWorkspace->CommitTrans();
