@@ -216,20 +216,21 @@ struct FirstTimes {
     double loadBefore = -1, loadAfter = -1; // one-minute load average around the processes
     int loadedBefore = 0; // processes whose libraries were loaded when the first thumbnail began
 };
-// By whether the folder painted holds the movie and the time the thumbnail is
-// asked after that paint.
-std::map<std::pair<bool, int>, FirstTimes> g_first;
+// Where the album holds the movie (MovieIn) and the time the thumbnail is
+// asked after the paint.
+enum MovieIn { kNoMovie, kFolderShown, kOtherFolder };
+std::map<std::pair<int, int>, FirstTimes> g_first;
 
-// The albums the program starts in: 200 pictures, and the clip as the first
-// item or no movie at all.
-benchsupport::ProgramAlbum& StartAlbum(bool withMovie)
+// The albums the program starts in: 200 pictures in the top folder shown, and
+// the clip as the first item there, in another folder or not at all.
+benchsupport::ProgramAlbum& StartAlbum(int movieIn)
 {
-    static std::map<bool, std::unique_ptr<benchsupport::ProgramAlbum>> albums;
-    auto& album = albums[withMovie];
+    static std::map<int, std::unique_ptr<benchsupport::ProgramAlbum>> albums;
+    auto& album = albums[movieIn];
     if (!album)
-        album = std::make_unique<benchsupport::ProgramAlbum>(
-            withMovie ? QStringLiteral("movie") : QStringLiteral("pictures"), 200,
-            withMovie ? fixture().video : QString());
+        album = std::make_unique<benchsupport::ProgramAlbum>(QStringLiteral("album%1").arg(movieIn), 200,
+            movieIn == kNoMovie ? QString() : fixture().video,
+            movieIn == kOtherFolder ? QStringLiteral("movies") : QString());
     return *album;
 }
 
@@ -271,21 +272,21 @@ void BM_FirstVideoThumbnailFreshProcess(benchmark::State& state)
         state.SkipWithError("the ffmpeg program is not installed");
         return;
     }
-    const bool movieShown = state.range(0) != 0;
+    const int movieIn = int(state.range(0));
     const int lookMs = int(state.range(1));
-    const benchsupport::ProgramAlbum& album = StartAlbum(movieShown);
+    const benchsupport::ProgramAlbum& album = StartAlbum(movieIn);
     if (!album.ok) {
         state.SkipWithError("the album was not made");
         return;
     }
-    // The movie of the folder shown, or the clip from outside an album
-    // without one (as an import would make its thumbnail).
+    // The album's movie, or the clip from outside an album without one (as
+    // an import would make its thumbnail).
     QProcessEnvironment probe;
     probe.insert(QStringLiteral("ORRINDA_PAINT_PROBE"), QStringLiteral("video"));
-    probe.insert(QStringLiteral("ORRINDA_PROBE_VIDEO"), movieShown ? album.movieFile : f.video);
+    probe.insert(QStringLiteral("ORRINDA_PROBE_VIDEO"), movieIn == kNoMovie ? f.video : album.movieFile);
     probe.insert(QStringLiteral("ORRINDA_PROBE_VIDEO_AFTER_MS"), QString::number(lookMs));
     const QString out = f.dir.path() + QStringLiteral("/ffmpeg-first.jpg");
-    FirstTimes& times = g_first[{movieShown, lookMs}];
+    FirstTimes& times = g_first[{movieIn, lookMs}];
     times = FirstTimes();
     times.loadBefore = benchsupport::LoadAverage();
     for (auto _ : state) {
@@ -326,36 +327,38 @@ void BM_FirstVideoThumbnailFreshProcess(benchmark::State& state)
 // An album without a movie shown (nothing is loaded ahead), the clip's
 // thumbnail asked a second after the paint; an album whose folder shown holds
 // the movie, its thumbnail asked at the turn of the event loop right after the
-// paint and a second later.
+// paint and a second later; an album holding the movie in another folder than
+// the one shown, its thumbnail asked a second after the paint.
 BENCHMARK(BM_FirstVideoThumbnailFreshProcess)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(8)
-    ->Args({0, 1000})
-    ->Args({1, 0})
-    ->Args({1, 1000});
+    ->Args({kNoMovie, 1000})
+    ->Args({kFolderShown, 0})
+    ->Args({kFolderShown, 1000})
+    ->Args({kOtherFolder, 1000});
 
 // The program's resident memory at its first paint and three seconds later,
 // started in the album without a movie and in the one holding it: what the
 // video libraries cost where a video may be asked for, and that nothing is
 // loaded where none can.
-std::map<bool, std::pair<std::vector<double>, std::vector<double>>> g_resident;
+std::map<int, std::pair<std::vector<double>, std::vector<double>>> g_resident;
 
 void BM_ResidentAfterPaint(benchmark::State& state)
 {
-    const bool withMovie = state.range(0) != 0;
-    if (withMovie && !QFileInfo::exists(fixture().video)) {
+    const int movieIn = int(state.range(0));
+    if (movieIn != kNoMovie && !QFileInfo::exists(fixture().video)) {
         state.SkipWithError("the ffmpeg program is not installed");
         return;
     }
-    const benchsupport::ProgramAlbum& album = StartAlbum(withMovie);
+    const benchsupport::ProgramAlbum& album = StartAlbum(movieIn);
     if (!album.ok) {
         state.SkipWithError("the album was not made");
         return;
     }
     QProcessEnvironment probe;
     probe.insert(QStringLiteral("ORRINDA_PAINT_PROBE"), QStringLiteral("freeze"));
-    auto& [atPaint, later] = g_resident[withMovie];
+    auto& [atPaint, later] = g_resident[movieIn];
     for (auto _ : state) {
         const auto lines = RunProgram(album, probe, "settled");
         if (lines.empty() || !lines.contains("painted")) {
@@ -366,7 +369,19 @@ void BM_ResidentAfterPaint(benchmark::State& state)
         later.push_back(lines.at("settled").value(1).toDouble() / 1024);
     }
 }
-BENCHMARK(BM_ResidentAfterPaint)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);
+BENCHMARK(BM_ResidentAfterPaint)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(kNoMovie)
+    ->Arg(kFolderShown)
+    ->Arg(kOtherFolder);
+
+const char* WhereTheMovieIs(int movieIn)
+{
+    return movieIn == kNoMovie    ? "an album without a movie"
+        : movieIn == kFolderShown ? "an album folder holding the movie"
+                                  : "an album folder of pictures, the movie in another folder";
+}
 
 } // namespace
 
@@ -400,8 +415,7 @@ int main(int argc, char** argv)
         if (times.ratio.empty())
             continue;
         const QByteArray when = QByteArrayLiteral("asked ") + QByteArray::number(shown.second)
-            + (shown.first ? QByteArrayLiteral(" ms after the paint of an album folder holding the movie")
-                           : QByteArrayLiteral(" ms after the paint of an album without a movie"));
+            + QByteArrayLiteral(" ms after the paint of ") + WhereTheMovieIs(shown.first);
         const double first = benchsupport::Median(times.firstMs);
         std::printf(
             "first video thumbnail of the program started afresh, %s (%zu starts, medians): first %.1f ms, "
@@ -419,12 +433,11 @@ int main(int argc, char** argv)
                 when.constData(), first, benchsupport::Median(times.ffmpegMs),
                 first / benchsupport::Median(times.ffmpegMs));
     }
-    for (const auto& [withMovie, resident] : g_resident)
+    for (const auto& [movieIn, resident] : g_resident)
         if (!resident.first.empty())
-            std::printf(
-                "resident memory of the program started in an album %s (%zu starts, medians): %.1f MiB "
-                "at the first paint, %.1f MiB three seconds later\n",
-                withMovie ? "whose folder holds a movie" : "without a movie", resident.first.size(),
-                benchsupport::Median(resident.first), benchsupport::Median(resident.second));
+            std::printf("resident memory of the program started in %s (%zu starts, medians): %.1f MiB "
+                        "at the first paint, %.1f MiB three seconds later\n",
+                WhereTheMovieIs(movieIn), resident.first.size(), benchsupport::Median(resident.first),
+                benchsupport::Median(resident.second));
     return 0;
 }

@@ -313,7 +313,7 @@ QByteArray ThumbnailPng(int seed)
     return bytes;
 }
 
-ProgramAlbum::ProgramAlbum(const QString& name, int count, const QString& movie)
+ProgramAlbum::ProgramAlbum(const QString& name, int count, const QString& movie, const QString& movieFolder)
 {
     const QString base = TheProgramHome().dir.path() + u'/' + name;
     albumDir = base + QStringLiteral("/album");
@@ -327,6 +327,18 @@ ProgramAlbum::ProgramAlbum(const QString& name, int count, const QString& movie)
         return;
     CdbDatabase& db = g_DesktopManager.m_db;
     folderNo = root.FolderNo;
+    // The movie's folder: the top one, or a folder of its own registered as
+    // the album's folder check registers one.
+    FolderData movies = root;
+    if (!movieFolder.isEmpty()) {
+        movies = FolderData();
+        movies.Kind = NK_LOCAL_FOLDER;
+        movies.DesktopNo = root.DesktopNo;
+        movies.Path = movieFolder;
+        if (!QDir().mkpath(albumDir + u'/' + movieFolder)
+            || g_DesktopManager.LookupFolder(&db, movies, false))
+            return;
+    }
     std::vector<QByteArray> pngs;
     for (int i = 0; i < 16; ++i) {
         pngs.push_back(ThumbnailPng(i));
@@ -336,26 +348,28 @@ ProgramAlbum::ProgramAlbum(const QString& name, int count, const QString& movie)
             return;
     }
     const COleDateTime later(QDateTime::currentDateTime().addDays(1));
-    // The movie, when there is one, is the folder's first item.
+    // The movie, when there is one, is the album's first item.
     const qint32 first = movie.isEmpty() ? 1 : 2;
     db.m_pWorkspace->BeginTrans();
-    const auto add
-        = [&](qint32 no, const QString& title, qint32 type, const QString& ext, const QString& source) {
-              db.Execute(QStringLiteral("INSERT INTO ItemMST (ItemNo, FolderNo, MotherItemNo, PageNo, Title, "
-                                        "ItemType, Ext, ItemDateTime) VALUES (?, ?, 0, 0, ?, ?, ?, ?)"),
-                  DaoParams{no, folderNo, title, type, ext, 45000.0 + no * 0.001});
-              ThumbData t;
-              t.ItemNo = no;
-              t.ThumbDateTime = later;
-              t.ThumbSizeX = 160;
-              t.ThumbSizeY = 120;
-              t.ThumbData = pngs[size_t(no) % pngs.size()];
-              const QString file = albumDir + u'/' + title + u'.' + ext;
-              return db.AddThumbnail(t) && db.AddThumbPos({no, 0, 0})
-                  && ::link(QFile::encodeName(source).constData(), QFile::encodeName(file).constData()) == 0;
-          };
+    const auto add = [&](qint32 no, const QString& title, qint32 type, const QString& ext,
+                         const QString& source) {
+        const bool isMovie = type == IT_VIDEO;
+        db.Execute(QStringLiteral("INSERT INTO ItemMST (ItemNo, FolderNo, MotherItemNo, PageNo, Title, "
+                                  "ItemType, Ext, ItemDateTime) VALUES (?, ?, 0, 0, ?, ?, ?, ?)"),
+            DaoParams{no, isMovie ? movies.FolderNo : folderNo, title, type, ext, 45000.0 + no * 0.001});
+        ThumbData t;
+        t.ItemNo = no;
+        t.ThumbDateTime = later;
+        t.ThumbSizeX = 160;
+        t.ThumbSizeY = 120;
+        t.ThumbData = pngs[size_t(no) % pngs.size()];
+        const QString file = (isMovie ? QFileInfo(movieFile).path() : albumDir) + u'/' + title + u'.' + ext;
+        return db.AddThumbnail(t) && db.AddThumbPos({no, 0, 0})
+            && ::link(QFile::encodeName(source).constData(), QFile::encodeName(file).constData()) == 0;
+    };
     if (!movie.isEmpty()) {
-        movieFile = albumDir + QStringLiteral("/MOV_0001.") + QFileInfo(movie).suffix();
+        movieFile = albumDir + (movieFolder.isEmpty() ? QString() : u'/' + movieFolder)
+            + QStringLiteral("/MOV_0001.") + QFileInfo(movie).suffix();
         if (!add(1, QStringLiteral("MOV_0001"), IT_VIDEO, QFileInfo(movie).suffix(), movie))
             return;
     }

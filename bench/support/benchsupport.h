@@ -59,10 +59,12 @@ QByteArray ThumbnailPng(int seed);
 // folder of that name: its top folder holds `count` pictures, each with a
 // file (hard links of 16 small JPEGs) and a stored PNG thumbnail, and, when a
 // movie is named, first of all a link to that file as a movie item with a
-// stored thumbnail. Closed again once made, since the program opens it
-// exclusively; ok is false when any step failed.
+// stored thumbnail, in the top folder or in the album's folder movieFolder.
+// Closed again once made, since the program opens it exclusively; ok is false
+// when any step failed.
 struct ProgramAlbum {
-    ProgramAlbum(const QString& name, int count, const QString& movie = QString());
+    ProgramAlbum(const QString& name, int count, const QString& movie = QString(),
+        const QString& movieFolder = QString());
     QString albumDir, dbPath, localName, sources;
     QString movieFile; // the movie item's file, when there is one
     qint32 folderNo = 0;
