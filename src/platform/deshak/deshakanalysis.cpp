@@ -1538,6 +1538,9 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
         // level measures it.
         std::optional<std::pair<deshak::Measures, double>> wide;
         bool working = false;
+        // The spectrum found structure too wide to measure at every scale:
+        // it says nothing either way.
+        bool abstained = false;
         int halvings = 0;
         const bool detail = !levels.empty();
         for (size_t k = 0;; ++k) {
@@ -1608,6 +1611,7 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
                     break;
                 m = deshak::Measures();
                 wide.reset();
+                abstained = true;
                 break;
             }
             m = reading;
@@ -1642,9 +1646,12 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
             // A picture at its own size with edges clearly wider than a
             // sharp one's and no blur in its spectrum at all is blurred too
             // (a bar pattern's or a board's few edges); a reduced one may be
-            // soft in itself.
-            const bool missed = widths >= (factor == 1 ? 4.0 : 8.0 * factor)
-                && (spectral < widths / 2 - margin || (factor == 1 && spectral < 0.5));
+            // soft in itself, which its spectrum tells, unless that could
+            // measure nothing at any scale (a big drawing's few, far apart
+            // edges): then the edges alone are the measure too.
+            const bool edgesAlone = factor == 1 || abstained;
+            const bool missed = widths >= (edgesAlone ? 4.0 : 8.0 * factor)
+                && (spectral < widths / 2 - margin || (edgesAlone && spectral < 0.5));
             if (phantom || missed) {
                 fromEdges = true;
                 l = edges.length;

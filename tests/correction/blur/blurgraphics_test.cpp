@@ -201,3 +201,32 @@ TEST(BlurBeyondPhotographs, AtACamerasSizeDefocusReadsAsDefocusAndLongShakesNear
         }
     }
 }
+
+TEST(BlurBeyondPhotographs, BarsAndABoardAtACamerasSizeReadTheirBlur)
+{
+    // Drawn this big, a grid's lines and a board's squares are too wide
+    // apart for the spectrum of the reduced picture to measure anything;
+    // the edges at the picture's own size then tell the blur.
+    std::vector<Source> sources;
+    sources.push_back(
+        {"colour bars 4000", ColourBars(4000, 3000).convertToFormat(QImage::Format_Grayscale8), false});
+    sources.push_back(
+        {"colour bars 3000", ColourBars(3000, 2000).convertToFormat(QImage::Format_Grayscale8), false});
+    sources.push_back({"chequerboard 3000",
+        Chequerboard(3000, 2000, 100).convertToFormat(QImage::Format_Grayscale8), false});
+    const std::vector<Fault> faults = {{2, 0, 0}, {4, 0, 0}, {0, 15, 30}};
+    for (const Source& src : sources) {
+        const Reading o = Analyse(src.picture);
+        EXPECT_EQ(o.total(), 0.0) << src.name;
+        for (const Fault& f : faults) {
+            const Reading r = Analyse(Blurred(src.picture, f));
+            SCOPED_TRACE(What(src, f) + ": L " + std::to_string(r.length) + " D " + std::to_string(r.radius));
+            EXPECT_GT(r.total(), o.total());
+            if (f.sigma > 0) {
+                EXPECT_EQ(r.length, 0.0);
+                EXPECT_GE(r.radius, 1.0 * f.sigma);
+                EXPECT_LE(r.radius, 2.6 * f.sigma);
+            }
+        }
+    }
+}
