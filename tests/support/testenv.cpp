@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTimer>
 #include <QWidget>
@@ -27,6 +29,15 @@ QObject* WhenModal(const char* className, std::function<void(QWidget*)> action)
     });
     timer->start();
     return timer;
+}
+
+void ChooseFileAndAccept(QFileDialog* dialog, const QString& path)
+{
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setText(path);
+    else
+        dialog->selectFile(path);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QProcess;
+class QFileDialog;
 class QWidget;
 #include <deque>
 #include <functional>
@@ -52,6 +53,13 @@ private:
 // driving a dialog's own modal loop from the test. The returned watch may be
 // deleted to stop looking for a dialog that should never have come.
 QObject* WhenModal(const char* className, std::function<void(QWidget*)> action);
+
+// Puts the path in a file dialog's name box, as a user typing it would, and
+// accepts the dialog at the next turn of its loop. QFileDialog::selectFile
+// leaves the box alone while it has the focus, which it has as soon as the
+// dialog is the active window: a test that only selected the file would save
+// under the offered name whenever its dialog became active first.
+void ChooseFileAndAccept(QFileDialog* dialog, const QString& path);
 
 // A piece of a test that must run in a process of its own (it changes the
 // process's time zone, folders or settings). Registered by name at static

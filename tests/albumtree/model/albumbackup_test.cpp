@@ -147,8 +147,7 @@ protected:
             auto* dlg = static_cast<QFileDialog*>(w);
             m_offered
                 = dlg->directory().absolutePath() + u'/' + dlg->selectedFiles().value(0).section(u'/', -1);
-            dlg->selectFile(file);
-            QMetaObject::invokeMethod(dlg, "accept", Qt::QueuedConnection);
+            testsupport::ChooseFileAndAccept(dlg, file);
         });
     }
     // Fills the restore dialog and presses OK.

@@ -445,8 +445,7 @@ TEST_F(BrowserCommandsTest, AMadePdfThatNoViewerTakesIsNamedWithItsPlace)
         = testsupport::MakeTempDir(QStringLiteral("pdfout")) + QStringLiteral("/アルバム.pdf");
     testsupport::WhenModal("QFileDialog", [&output](QWidget* w) {
         auto* dialog = static_cast<QFileDialog*>(w);
-        dialog->selectFile(output);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        testsupport::ChooseFileAndAccept(dialog, output);
     });
     m_frame->OnCommand(cmd::MakePdf);
     ASSERT_EQ(m_pdf.converted.size(), 1u);

@@ -145,8 +145,7 @@ TEST_F(GalleryRunTest, TheCommandComesAliveWithTheGalleryAndRunsTheWizardToTheBr
             EXPECT_EQ(save->nameFilters(), QStringList{QStringLiteral("htmlﾌｧｲﾙ (*.html)")});
             // The design is kept before the name is chosen.
             EXPECT_EQ(GetProfileInt(QStringLiteral("Browser"), QStringLiteral("HtmlType"), -1), 2);
-            save->selectFile(output);
-            QMetaObject::invokeMethod(save, "accept", Qt::QueuedConnection);
+            testsupport::ChooseFileAndAccept(save, output);
         });
         Button(wizard, CDlgMakeHTMLWizard::IDC_FINISH)->click();
     });

@@ -229,8 +229,7 @@ TEST_F(PdfConversionTest, TheCommandWritesOnePagePerPictureThroughBothDialogs)
         testsupport::WhenModal("QFileDialog", [&](QWidget* f) {
             saveAsked = true;
             auto* save = static_cast<QFileDialog*>(f);
-            save->selectFile(output);
-            QMetaObject::invokeMethod(save, "accept", Qt::QueuedConnection);
+            testsupport::ChooseFileAndAccept(save, output);
         });
         dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
