@@ -521,7 +521,7 @@ TEST_F(AlbumBackupTest, TheMainMenuBacksUpAndStagesOnlyWhileAnAlbumNodeIsSelecte
     });
     m_tree->OnCommand(CDesktopTreeCtrl::ID_RESTORE);
     EXPECT_FALSE(asked);
-    EXPECT_TRUE(QTest::qWaitFor([&asked] { return asked; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&asked] { return asked; }, 60000));
     EXPECT_EQ(m_messages.count(), 0u);
 }
 

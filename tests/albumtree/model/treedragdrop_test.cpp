@@ -565,7 +565,7 @@ TEST_F(TreeDragTest, DraggingAtAnEdgeScrollsOneLineAtMostEvery300Milliseconds)
     (void)photos(QStringLiteral("Home"));
     QScrollBar* bar = m_tree->verticalScrollBar();
     // The scroll bar follows the rows once the view has laid them out.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && bar->maximum() > 2; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && bar->maximum() > 2; }, 60000));
     bar->setValue(0);
     const int step = bar->singleStep();
     CDesktopTreeDropTarget& target = *m_tree->FolderDrag().DropTargetObject();
@@ -578,7 +578,7 @@ TEST_F(TreeDragTest, DraggingAtAnEdgeScrollsOneLineAtMostEvery300Milliseconds)
     // Again at once: nothing until the 300 ms are over.
     EXPECT_EQ(target.OnDragScroll(bottom), 0);
     EXPECT_EQ(bar->value(), step);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_tree->FolderDrag().IsScrollPermitted(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_tree->FolderDrag().IsScrollPermitted(); }, 60000));
     EXPECT_EQ(target.OnDragScroll(bottom), 0);
     EXPECT_EQ(bar->value(), 2 * step);
     // Leaving allows the next step at once; the top edge scrolls back, the

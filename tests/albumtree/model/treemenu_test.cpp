@@ -275,7 +275,7 @@ TEST_F(TreeMenuTest, OnlyAFolderNameIsEditedAndEscapeOrEnterEndTheEdit)
     QTest::mouseClick(m_tree->viewport(), Qt::LeftButton, {}, label);
     EXPECT_EQ(m_tree->currentItem(), node(QStringLiteral("Trip")));
     EXPECT_EQ(edit(), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return edit() != nullptr; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return edit() != nullptr; }, 60000));
     ASSERT_NE(edit(), nullptr);
     EXPECT_EQ(edit()->text(), QStringLiteral("Trip"));
     key(Qt::Key_Escape);

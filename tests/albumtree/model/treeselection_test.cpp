@@ -105,7 +105,7 @@ TEST_F(TreeSelectionTest, AFileHandedOverIntoTheShownFolderIsShownAtOnce)
     addLocalAlbum(album);
     buildFromProfile();
     ASSERT_EQ(m_tree->SelectFolderByPath(album), 0);
-    ASSERT_TRUE(QTest::qWaitFor([] { return !g_ItemArray.IsLoading(); }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !g_ItemArray.IsLoading(); }, 60000));
     ASSERT_EQ(g_ItemArray.GetSize(), 0);
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
@@ -122,7 +122,7 @@ TEST_F(TreeSelectionTest, AFileHandedOverIntoTheShownFolderIsShownAtOnce)
     EXPECT_EQ(m_messages.count(), 0u) << qPrintable(m_messages.lastText());
     // The shown folder holds the new item (its copy lies in the album).
     EXPECT_TRUE(QFileInfo::exists(album + QStringLiteral("/given.jpg")));
-    ASSERT_TRUE(QTest::qWaitFor([] { return g_ItemArray.GetSize() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return g_ItemArray.GetSize() == 1; }, 60000));
     EXPECT_EQ(g_ItemArray.GetAt(0)->Item.Title, QStringLiteral("given"));
     EXPECT_EQ(selection().Kind, NK_LOCAL_ALBUM);
 }

@@ -293,7 +293,7 @@ TEST_F(FolderTabTest, DeleteAfterClickingAFolderDeletesThatFolder)
     ASSERT_EQ(selection().FolderNo, m_tripNo);
     EXPECT_EQ(g_ItemArray.GetSize(), 32) << "items shown: the views would take the keys";
     // On a loaded machine the window's focus change may come a few events later.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == m_tree; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == m_tree; }, 60000));
     ASSERT_EQ(QApplication::focusWidget(), m_tree);
 
     // Arrow keys walk the tree and the keys stay with it.

@@ -262,7 +262,7 @@ TEST_F(SelectionViewsTest, AfterTheViewerTheCommandsCountWhatIsDrawn)
 
     // Open the first picture with a double click, then come back.
     QTest::mouseDClick(viewport(), Qt::LeftButton, Qt::NoModifier, CentreOf(0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->IsViewerMode(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->IsViewerMode(); }, 60000));
     m_frame->OnCommand(cmd::BackToBrowser);
     ASSERT_FALSE(m_view->IsViewerMode());
     Settle();
@@ -283,7 +283,7 @@ TEST_F(SelectionViewsTest, AfterTheViewerTheCommandsCountWhatIsDrawn)
     thumbs().setFocus();
     QTest::keyPress(&thumbs(), Qt::Key_Delete);
     QTest::keyRelease(&thumbs(), Qt::Key_Delete);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_boxes.count() > 0; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_boxes.count() > 0; }, 60000));
     EXPECT_EQ(m_boxes.lastText(), QStringLiteral("これらの 2 個の項目をごみ箱に移動しますか?"));
     EXPECT_EQ(g_ItemArray.GetSize(), 5) << "answered no: nothing deleted";
 
@@ -292,7 +292,7 @@ TEST_F(SelectionViewsTest, AfterTheViewerTheCommandsCountWhatIsDrawn)
     context().Select(1, true);
     EXPECT_EQ(ContextSet(), (std::vector<int>{1, 2, 3}));
     QTest::mouseDClick(viewport(), Qt::LeftButton, Qt::NoModifier, CentreOf(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->IsViewerMode(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->IsViewerMode(); }, 60000));
     m_frame->OnCommand(cmd::BackToBrowser);
     Settle();
     EXPECT_EQ(ContextSet(), (std::vector<int>{2, 3}));

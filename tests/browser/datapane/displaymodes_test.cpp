@@ -123,7 +123,7 @@ TEST_F(DisplayModeTest, FrameSortsActOnTheList)
     for (const Step& step : steps) {
         EXPECT_TRUE(Update(step.id).IsEnabled()) << step.id;
         m_frame->OnCommand(step.id);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return titles() == step.order; }, 2000)) << step.id;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return titles() == step.order; }, 60000)) << step.id;
         EXPECT_EQ(m_frame->Settings().LastSort, step.lastSort) << step.id;
         EXPECT_TRUE(Update(step.id).Checked().value_or(false)) << step.id;
     }

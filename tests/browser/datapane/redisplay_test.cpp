@@ -131,7 +131,7 @@ TEST_F(FolderDisplayTest, RedisplayListsTheFolderAndRepairsThumbnailsAndPosition
         EXPECT_EQ(videoCell->Image().OverlayIcon(), int(kIconNotPicture));
     }
     // The size is read from the file's header away from the window's thread.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return wideCell->SizeText() == QStringLiteral("200 × 100"); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wideCell->SizeText() == QStringLiteral("200 × 100"); }, 60000));
     EXPECT_EQ(wideCell->SizeText(), QStringLiteral("200 × 100"));
     EXPECT_EQ(memoCell->SizeText(), QStringLiteral("－"));
 

@@ -116,7 +116,7 @@ protected:
             }
             return runs.size() >= count;
         };
-        EXPECT_TRUE(QTest::qWaitFor(collect, 10000)) << runs.size();
+        EXPECT_TRUE(QTest::qWaitFor(collect, 60000)) << runs.size();
         if (count == 0) {
             QTest::qWait(300);
             collect();

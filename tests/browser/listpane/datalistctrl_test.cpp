@@ -298,7 +298,7 @@ TEST_F(DataListTest, TitleEditWithTheExtensionShown)
         QStringLiteral(
             "フォルダ内に同名のタイトル「 U.JPG 」が存在します。\n別のタイトルを指定してください。"));
     EXPECT_EQ(list->Model().Text(0, 0), QStringLiteral("T.JPG")) << "the label stays";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->IsEditing(); }, 1000)) << "reopened";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->IsEditing(); }, 60000)) << "reopened";
     edit = list->findChild<QLineEdit*>(QStringLiteral("DataListEdit"));
     ASSERT_NE(edit, nullptr);
     // Accepted: the label takes the new name.

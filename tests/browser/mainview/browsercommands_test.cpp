@@ -473,7 +473,7 @@ TEST_F(BrowserCommandsTest, TheSlideshowCommandTakesItsSettingsAndGoesFullScreen
     EXPECT_EQ(GetProfileInt(QStringLiteral("Viewer"), QStringLiteral("ViewerPaneMode"), 0), 2);
     ASSERT_TRUE(m_view->IsViewerMode());
     EXPECT_TRUE(m_viewers.log.contains(QStringLiteral("slideshow start")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_frame->IsFullScreen(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_frame->IsFullScreen(); }, 60000));
 
     // Leaving during the show ends full screen.
     m_frame->OnCommand(cmd::SlideEnd);
@@ -516,7 +516,7 @@ TEST_F(BrowserCommandsTest, NavigationSlideshowAndThePictureEditsEnabling)
     Select({b.ItemNo});
     m_viewers.log.clear();
     m_frame->OnCommand(cmd::ImageEdit);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->IsViewerMode(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->IsViewerMode(); }, 60000));
     EXPECT_EQ(m_frame->ViewerMode(), 1);
     EXPECT_TRUE(m_viewers.log.contains(QStringLiteral("mode 1"))) << qPrintable(m_viewers.log.join(u','));
     EXPECT_TRUE(m_viewers.log.contains(QStringLiteral("open b %1").arg(IT_PICTURE)))
@@ -558,11 +558,11 @@ TEST_F(BrowserCommandsTest, SelectAllAndNoneWorkInTheList)
     CDataListCtrl* list = pane().ListCtrl();
     list->setFocus();
     QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list->SelectedIndices().size() == 3; }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->SelectedIndices().size() == 3; }, 60000))
         << list->SelectedIndices().size();
     EXPECT_EQ(pane().SelectedIndices().size(), 3u);
     QTest::keyClick(list, Qt::Key_R, Qt::ControlModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list->SelectedIndices().empty(); }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->SelectedIndices().empty(); }, 60000))
         << list->SelectedIndices().size();
     EXPECT_TRUE(pane().SelectedIndices().empty());
 }

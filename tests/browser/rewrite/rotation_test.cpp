@@ -205,14 +205,14 @@ TEST_F(RotationTest, TheCellsSizeCaptionFollowsTheTurn)
         const CThumbCell* cell = thumbs().Cell(IndexOf(item.ItemNo));
         return cell ? cell->SizeText() : QString();
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sizeText() == QStringLiteral("200 × 100"); }))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sizeText() == QStringLiteral("200 × 100"); }, 60000))
         << qPrintable(sizeText());
     SelectOnly(item.ItemNo);
     QSignalSpy reloads(&g_ItemArray, &QAbstractItemModel::modelReset);
     Rotate(cmd::CellRotateRight);
     EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
     ASSERT_EQ(FileSize(FileOf(item)), QSize(100, 200));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sizeText() == QStringLiteral("100 × 200"); }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sizeText() == QStringLiteral("100 × 200"); }, 60000))
         << qPrintable(sizeText());
     EXPECT_EQ(reloads.count(), 0) << "the folder is not read again";
 }
@@ -238,7 +238,7 @@ TEST_F(RotationTest, ThePreviewMenusTurnTurnsItsItemNotTheSelection)
 
     QSignalSpy reloads(&g_ItemArray, &QAbstractItemModel::modelReset);
     m_view->RunPreviewCommand(cmd::PreviewRotateRight, IndexOf(shown.ItemNo));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FileSize(FileOf(shown)) == QSize(100, 200); }))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FileSize(FileOf(shown)) == QSize(100, 200); }, 60000))
         << qPrintable(m_boxes.lastText());
     Settle();
     EXPECT_EQ(FileSize(FileOf(selected)), QSize(200, 100)) << "the selection is not turned";

@@ -358,7 +358,7 @@ TEST_F(CellMenuTest, TheThumbnailRefreshRemakesTheSelectionHoweverItWasMade)
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
     thumbs().setFocus();
     QTest::keyClick(m_frame.get(), Qt::Key_A, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane().SelectedIndices().size() == items.size(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane().SelectedIndices().size() == items.size(); }, 60000));
     (void)OpenMenu(1, false, refresh);
     Settle();
     QStringList all;

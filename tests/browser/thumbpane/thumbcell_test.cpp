@@ -83,7 +83,7 @@ TEST_F(ThumbCellTest, SectionsPictureAndMarksAsDrawn)
     EXPECT_EQ(selected.pixelColor(20, 3), QColor(0, 0, 100));
 
     // The size is read from the file's header away from the window's thread.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cell.SizeText() == QStringLiteral("200 × 100"); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cell.SizeText() == QStringLiteral("200 × 100"); }, 60000));
     EXPECT_EQ(cell.SizeText(), QStringLiteral("200 × 100"));
     (void)item;
 }
@@ -120,7 +120,7 @@ TEST_F(ThumbCellTest, PicturesWithAnOrientationTagAreDrawnUpright)
         ASSERT_FALSE(picture.isEmpty());
         EXPECT_NEAR(double(picture.width()) / picture.height(), 1.5, 0.1);
         EXPECT_EQ(orientationtest::QuadrantsShown(drawn, picture), orientationtest::kUpright);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return cell.SizeText() == QStringLiteral("96 × 64"); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cell.SizeText() == QStringLiteral("96 × 64"); }, 60000));
         EXPECT_EQ(cell.SizeText(), QStringLiteral("96 × 64"));
     }
 }

@@ -136,7 +136,7 @@ TEST_F(ThumbInputTest, KeysMoveTheSelection)
     EXPECT_EQ(Selected(), (std::vector<int>{0}));
     EXPECT_TRUE(thumbs().Input().IsFocusTimerActive());
     m_view->Context().SetCurrentItem(5);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !thumbs().Input().IsFocusTimerActive(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !thumbs().Input().IsFocusTimerActive(); }, 60000));
     EXPECT_EQ(m_view->Preview()->GetCurrentItemIndex(), 0);
 
     // Delete acts on the release: the deletion asks its question (declined

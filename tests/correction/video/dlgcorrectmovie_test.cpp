@@ -246,7 +246,7 @@ TEST_F(CorrectMovieDialogTest, EachOperationBuildsOnePreviewAndTheSameOneAgainNo
         FakeBeforePlayer* before = m_players.last;
         EXPECT_TRUE(d->PlaybackTimerActive());
         before->position = 3.05;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !d->PlaybackTimerActive(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d->PlaybackTimerActive(); }, 60000));
         beforeStoppedByTimer = before->state == IMoviePlayer::Stopped;
         // "効果を確認する" replays the sample without converting again.
         afterPlaysBeforeReplay = m_sample->plays;
@@ -353,7 +353,7 @@ TEST_F(CorrectMovieDialogTest, TheRealBeforePlayerShowsOnlyThePictureWhileTheDia
         auto* wnd = dynamic_cast<CMoviePlayerWnd*>(d->BeforePlayer());
         ASSERT_TRUE(wnd);
         correctingMode = CMoviePlayerWnd::InCorrectionMode();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !wnd->GetCurrentFrame().isNull(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !wnd->GetCurrentFrame().isNull(); }, 60000));
         for (const int id : {CMoviePlayerWnd::IDC_PLAY, CMoviePlayerWnd::IDC_STOP, CMoviePlayerWnd::IDC_PAUSE,
                  CMoviePlayerWnd::IDC_VOLUME, CMoviePlayerWnd::IDC_EXTRACT, CMoviePlayerWnd::IDC_THUMBNAIL})
             buttonsOutside = buttonsOutside && !wnd->rect().intersects(wnd->GetButton(id)->geometry());

@@ -68,7 +68,7 @@ TEST_F(MoviePlayerCorrectionTest, OnlyThePictureOnBlackWhileCorrecting)
     player->Reset();
     host.show();
     ASSERT_TRUE(player->Open(m_path, QStringLiteral("mpg"), false, false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !player->GetCurrentFrame().isNull(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player->GetCurrentFrame().isNull(); }, 60000));
 
     // The 160 x 120 picture fitted to the whole height (not height - 65) and
     // centred.

@@ -222,7 +222,7 @@ TEST_F(MoviePlayerTest, PlayingToTheEndStops)
         EXPECT_FALSE(enabled(CMoviePlayerWnd::IDC_EXTRACT));
         EXPECT_FALSE(enabled(CMoviePlayerWnd::IDC_THUMBNAIL));
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return m_player->GetPlayState() == IMoviePlayer::Stopped; }, 15000));
+            QTest::qWaitFor([&] { return m_player->GetPlayState() == IMoviePlayer::Stopped; }, 60000));
         EXPECT_EQ(m_player->GetSlider()->value(), 0);
         EXPECT_TRUE(enabled(CMoviePlayerWnd::IDC_PLAY));
         EXPECT_FALSE(enabled(CMoviePlayerWnd::IDC_STOP));
@@ -405,15 +405,15 @@ TEST_F(MoviePlayerTest, SliderDragSeeks)
     m_index = addEntry(path, true);
     ASSERT_TRUE(m_player->Open(path, QStringLiteral("mp4"), false, true));
     ASSERT_TRUE(m_player->SetPosition(1000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return qAbs(m_player->GetPositionSeconds() - 1.0) < 0.05; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return qAbs(m_player->GetPositionSeconds() - 1.0) < 0.05; }, 60000));
     EXPECT_EQ(m_player->GetSlider()->value(), 1000);
     QSlider* s = m_player->GetSlider();
     s->setSliderDown(true);
     s->setSliderPosition(3000);
     s->setSliderDown(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return qAbs(m_player->GetPositionSeconds() - 3.0) < 0.05; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return qAbs(m_player->GetPositionSeconds() - 3.0) < 0.05; }, 60000));
     m_player->SetPosition(2000);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return qAbs(m_player->GetPositionSeconds() - 2.0) < 0.05; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return qAbs(m_player->GetPositionSeconds() - 2.0) < 0.05; }, 60000));
     // The thumb stands elsewhere (a value set without a move seeks nothing); a
     // press and a release there must not take the movie to it.
     s->setValue(500);

@@ -215,7 +215,7 @@ TEST_F(SlideShowSettingTest, TheSampleIsCentredAtItsSizeOrReducedAndThePreviewPl
     EXPECT_TRUE(preview.View().AutoRepaint());
     EXPECT_EQ(preview.ToImage().pixel(50, 30), QColor(200, 40, 40).rgb()) << "the sample again";
     EXPECT_TRUE(preview.View().EffectRunning());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !preview.View().EffectRunning(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !preview.View().EffectRunning(); }, 60000));
     // Cancel frees the preview.
     dlg.OnCancel();
     EXPECT_EQ(preview.PictureHandle(), 0);

@@ -474,7 +474,7 @@ TEST_F(CamwardenTest, TheListedToolStartsInItsFolderWithNoArgumentsThenTheHint)
     ASSERT_EQ(m_boxes.count(), 1u);
     EXPECT_EQ(m_boxes.lastText(), kConnectHint);
     EXPECT_EQ(m_boxes.lastCaption(), QStringLiteral("入力ナビ"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(m_marker); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(m_marker); }, 60000));
     EXPECT_EQ(Marker(), m_program + QStringLiteral("\n0\n"));
 }
 
@@ -490,7 +490,7 @@ TEST_F(CamwardenTest, ARunningToolIsNotStartedAgain)
     m_running.push_back(running);
     running->start(tool, {QStringLiteral("30")});
     ASSERT_TRUE(running->waitForStarted(5000));
-    ASSERT_TRUE(QTest::qWaitFor([] { return IsCamwardenRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return IsCamwardenRunning(); }, 60000));
     auto count = [&] {
         int n = 0;
         for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))

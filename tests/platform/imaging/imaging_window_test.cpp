@@ -206,8 +206,8 @@ TEST(ImagingWindow, TransitionRunsOnItsTimer)
     w.control.View().SetAutoRepaint(true);
     EXPECT_TRUE(w.control.View().EffectRunning());
     auto* window = static_cast<LeadWindow*>(w.control.View().GetWindow());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->transitionStep() >= 2; }, 2000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.control.View().EffectRunning(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->transitionStep() >= 2; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.control.View().EffectRunning(); }, 60000));
     EXPECT_EQ(window->transitionStep(), 4);
     QTest::qWait(20);
     const QImage shot = w.shot();

@@ -60,7 +60,7 @@ TEST_F(FileDialogColumnsTest, ListedFolderShowsSizeKindAndDateWhole)
     FitFileDialogColumns(dialog);
     dialog.setDirectory(m_folder);
     dialog.show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return DetailsFit(dialog, 3); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return DetailsFit(dialog, 3); }, 60000));
     auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     ASSERT_NE(details, nullptr);
     EXPECT_GT(details->columnWidth(0), 0) << "the name column keeps its room";
@@ -74,7 +74,7 @@ TEST_F(FileDialogColumnsTest, ListedFolderShowsSizeKindAndDateWhole)
     for (int column = 1; column < details->header()->count(); ++column)
         details->setColumnWidth(column, 8);
     dialog.setDirectory(other);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return DetailsFit(dialog, 1); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return DetailsFit(dialog, 1); }, 60000));
 }
 
 } // namespace

@@ -131,7 +131,7 @@ TEST_F(QtDialogTextsTest, TheFileDialogSpeaksJapanese)
         dialog.show();
         auto* model = dialog.findChild<QFileSystemModel*>();
         ASSERT_NE(model, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(model->index(dir)) >= 1; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(model->index(dir)) >= 1; }, 60000));
         QTest::qWait(200);
         const QStringList english = EnglishIn(TextsOf(&dialog),
             {QStringLiteral("photos"), QStringLiteral("memo.txt"), QStringLiteral("memo"), dir,

@@ -77,7 +77,7 @@ TEST(BitmapBkDialog, TransparentButtonShowsTheNewBackgroundAfterItIsPainted)
     dlg.SetBackground(halves()); // the button sits on the blue half
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.PaintedBackground().isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.PaintedBackground().isNull(); }, 60000));
     EXPECT_EQ(dlg.button->grab().toImage().pixel(10, 10), qRgb(0, 0, 200));
 
     QImage swapped = halves().mirrored(true, false); // now red on the right

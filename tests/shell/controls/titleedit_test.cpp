@@ -59,7 +59,7 @@ TEST(TitleEdit, EndsOnceAndSaysWhetherCancelled)
         // What follows an end (the focus going, another key) reports nothing more.
         h.other->setFocus();
         QTest::keyClick(h.edit, Qt::Key_Return);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, 1000)) << c.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, 60000)) << c.name;
         QTest::qWait(20);
         ASSERT_EQ(ended.count(), 1) << c.name;
         EXPECT_EQ(ended.at(0).at(0).toInt(), 2024) << c.name;

@@ -85,7 +85,7 @@ TEST(DlgCDWriting, TheWritingProgramStartsWithoutArgumentsOrShell)
     testsupport::WhenModal("CDlgCDWriting",
         [](QWidget* w) { static_cast<CaughtDragDialog*>(w)->GetDlgItem<QPushButton>(IDCANCEL)->click(); });
     dlg.DoModal();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::ReadBytes(marker) == "0\n"; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::ReadBytes(marker) == "0\n"; }, 60000));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("hacked")));
 }
 

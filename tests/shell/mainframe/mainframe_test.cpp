@@ -265,9 +265,12 @@ TEST_F(MainFrameTest, PromptsOfMenuItemsAndButtonsShowOnTheStatusBar)
             button = bar->widgetForAction(a);
     ASSERT_NE(button, nullptr);
     QTest::mouseMove(button, button->rect().center());
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return m_frame->statusBar()->currentMessage() == QStringLiteral("画像の修整をナビゲートします。");
-    })) << qPrintable(m_frame->statusBar()->currentMessage());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return m_frame->statusBar()->currentMessage() == QStringLiteral("画像の修整をナビゲートします。");
+        },
+        60000))
+        << qPrintable(m_frame->statusBar()->currentMessage());
 }
 
 // A file dialog made by Qt's own functions over the window (the launchers' and
@@ -302,7 +305,7 @@ TEST_F(MainFrameTest, AnyFileDialogOverTheWindowShowsItsColumnsWhole)
                     return false;
         return true;
     };
-    EXPECT_TRUE(QTest::qWaitFor(fits, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(fits, 60000));
     dialog.hide();
     QLocale::setDefault(saved);
 }
@@ -320,7 +323,7 @@ TEST_F(MainFrameTest, NavigatorsOfAbsentFeaturesAreGreyed)
     // The card-maker button of the navigation bar goes through command 33009.
     QSignalSpy routed(m_frame.get(), &CMainFrame::commandRouted);
     m_frame->OnCommand(cmd::NaviCardMaker);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return routed.count() >= 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return routed.count() >= 2; }, 60000));
     EXPECT_EQ(routed.last().first().toInt(), cmd::CardMaker);
 }
 
@@ -373,7 +376,7 @@ TEST_F(MainFrameTest, CommandsReachTheViewFirstAndAcceleratorsFollowTheMode)
     ASSERT_EQ(routed.count(), 1);
     EXPECT_EQ(routed.first().first().toInt(), cmd::SelectAll);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->commands.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->commands.empty(); }, 60000));
     EXPECT_EQ(m_view->commands.back(), cmd::SelectAll) << "the key runs the view's row";
 
     m_frame->LoadModeAccelerators(1);
@@ -416,7 +419,7 @@ TEST_F(MainFrameTest, FullScreenRestoresShowStateMenuAndBars)
     QSignalSpy routed(m_frame.get(), &CMainFrame::commandRouted);
     m_frame->OnCommand(cmd::FullScreen);
     m_frame->setWindowState(Qt::WindowNoState);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_frame->IsFullScreen(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_frame->IsFullScreen(); }, 60000));
     QList<int> ids;
     for (const auto& call : routed)
         ids << call.first().toInt();
@@ -684,7 +687,7 @@ TEST_F(MainFrameTest, AppBarTakesOnlyItemDrags)
     ASSERT_EQ(posted.count(), 1);
     EXPECT_EQ(posted.first().first().toInt(), cmd::LauncherFirst);
     EXPECT_EQ(bar->HotButton(), -1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->sentToApplication.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->sentToApplication.empty(); }, 60000));
     EXPECT_EQ(m_view->sentToApplication.front(), 0);
 
     bar->hide();

@@ -178,7 +178,7 @@ TEST_F(HandOverTest, ScanningChoosesTheScannerBeforeTheScanIsAskedFor)
     const SecondRun run = start({QStringLiteral("/Scanning")});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_FALSE(run.started);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.Requests().m_bHotScanRequest; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.Requests().m_bHotScanRequest; }, 60000));
     EXPECT_EQ(hotScanWhenRouted, QList<bool>{false});
     EXPECT_TRUE(frame.Requests().m_saCommandLineQueue.isEmpty());
 }

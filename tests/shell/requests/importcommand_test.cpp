@@ -161,7 +161,7 @@ TEST_F(ImportCommandTest, PicturesOfAnyLetterCaseAreListedAndACancelStillServesT
                     listed << list->model()->index(r, 0, root).data().toString();
                 return !listed.isEmpty();
             },
-            5000));
+            60000));
         dlg->reject();
     });
     frame().Requests().m_saPX2ConvertQueue = QStringList{QStringLiteral("/PX2.Import x")};

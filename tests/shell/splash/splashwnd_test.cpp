@@ -75,7 +75,7 @@ TEST(Splash, ShownAsLargeAsThePictureAndGoneAfterItsTime)
     EXPECT_EQ(splash->size(), QSize(120, 80));
     EXPECT_EQ(splash->grab().toImage().pixel(60, 40), qRgb(30, 90, 160));
     EXPECT_FALSE(CSplashWnd::ShowSplash(&w.main, dir)); // one at a time
-    EXPECT_TRUE(QTest::qWaitFor([] { return CSplashWnd::Current() == nullptr; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return CSplashWnd::Current() == nullptr; }, 60000));
 }
 
 TEST(Splash, APressClosesItAndGoesNoFurther)

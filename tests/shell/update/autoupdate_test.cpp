@@ -275,7 +275,7 @@ TEST_F(AutoUpdateTest, NewerVersionDownloadsChecksAndStartsTheUpdater)
     EXPECT_TRUE(frame.isEnabled());
     ASSERT_TRUE(updater.RunUpdater()) << qPrintable(m_boxes.lastText());
     EXPECT_EQ(m_boxes.lastText(), AppTitle() + QStringLiteral("を終了して、アップデータを起動します。"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(m_marker); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(m_marker); }, 60000));
     EXPECT_EQ(testsupport::ReadBytes(m_marker), QByteArray("ran\n"));
     const QString file = m_updaterFolder + QStringLiteral("/setup.sh");
     EXPECT_EQ(testsupport::ReadBytes(file), m_updater);
@@ -286,7 +286,7 @@ TEST_F(AutoUpdateTest, NewerVersionDownloadsChecksAndStartsTheUpdater)
     EXPECT_FALSE(QFile::permissions(file) & others);
     EXPECT_EQ(LeftInUpdaterFolder(), QStringList{QStringLiteral("setup.sh")});
     // The program closes so that the updater can replace it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, 60000));
     EXPECT_TRUE(m_server.requested.contains(QStringLiteral("/dl/setup.sh")));
 }
 

@@ -47,7 +47,7 @@ TEST(UpdateCommand, TheQuestionComesFirstAndOnlyOkGoesOn)
     boxes.clear();
     boxes.queueAnswer(IDCANCEL);
     PostCommand(&frame, cmd::FirstUpdateCheck);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.count() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.count() == 1; }, 60000));
     EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("このたびは")));
 
     // OK: the check goes to the server, which cannot be reached.

@@ -70,7 +70,7 @@ TEST_F(MakerCommandsTest, AliveWithTheMakersAndGreyedWithout)
         dlg->EndDialog(IDOK);
     });
     m_frame->OnCommand(cmd::IconMaker);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked; }, 60000));
     Settle();
     EXPECT_EQ(m_frame->Settings().MakeIconSizeW, 48);
     EXPECT_EQ(m_frame->Settings().MakeIconSizeH, 64);

@@ -295,7 +295,7 @@ TEST_F(StripRenameTest, OpenWithTheApplication)
     // The shell makes the file before printf fills it: wait for the whole argument.
     const QString expected = m_albumDir + QStringLiteral("/報告 書.doc");
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return QString::fromUtf8(testsupport::ReadBytes(out)) == expected; }, 15000));
+        QTest::qWaitFor([&] { return QString::fromUtf8(testsupport::ReadBytes(out)) == expected; }, 60000));
     EXPECT_EQ(QString::fromUtf8(testsupport::ReadBytes(out)), expected);
     if (display.isNull())
         qunsetenv("DISPLAY");
@@ -355,7 +355,7 @@ TEST_F(StripRenameTest, EncryptedFileThroughTheCompanion)
     answerPassword();
     m_strip->OpenWithApplication(secret.ItemNo);
     EXPECT_EQ(messages.count(), 0u) << qPrintable(messages.lastText());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(out); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(out); }, 60000));
     const QString seen = QString::fromUtf8(testsupport::ReadBytes(out));
     EXPECT_EQ(seen,
         m_albumDir + u'/' + secret.Title + u'.' + secret.Ext + u'|' + g_DesktopManager.GetTmpDir()

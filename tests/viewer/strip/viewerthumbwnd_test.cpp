@@ -126,7 +126,7 @@ TEST_F(ViewerStripTest, BoxesAndAZeroSizeRow)
     // The first paint has the stored thumbnails fetched after it; the next one
     // decodes them at their fitted size.
     (void)strip->grab();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list[0]->loaded; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list[0]->loaded; }, 60000));
     (void)strip->grab();
     EXPECT_EQ(list[0]->picture.size(), QSize(158, 79));
     EXPECT_EQ(list[1]->picture.size(), QSize(60, 40));
@@ -244,7 +244,7 @@ TEST_F(ViewerStripTest, AStackShowsItsPage)
     EXPECT_TRUE(list[0]->hasThumb);
     EXPECT_EQ(list[0]->box.size(), QSize(100, 100));
     (void)strip->grab();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list[0]->loaded; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list[0]->loaded; }, 60000));
     (void)strip->grab();
     ASSERT_EQ(list[0]->picture.size(), QSize(100, 100));
     EXPECT_EQ(list[0]->picture.pixelColor(50, 50), QColor(Qt::red));

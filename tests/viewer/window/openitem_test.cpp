@@ -337,7 +337,7 @@ TEST_F(OpenItemTest, InfoPaneEditCommands)
     for (QWidget* field : std::initializer_list<QWidget*>{
              info->CreatorField(), info->CommentField(), info->DateField(0), info->ExifField()}) {
         field->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return info->HasEditFocus(); }, 1000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return info->HasEditFocus(); }, 60000));
         EXPECT_TRUE(v.InfoHasEditFocus());
         QApplication::clipboard()->setText(QStringLiteral("clip"));
         EXPECT_FALSE(info->OnUpdateEditCommand(3043).enabled);

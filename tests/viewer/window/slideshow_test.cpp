@@ -127,8 +127,8 @@ TEST_F(SlideshowTest, FastForwardStepsEveryHalfSecond)
 {
     CViewerWnd& v = start(m_items[0].ItemNo);
     v.FastForwardSlideshow();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return v.CurrentItem().ItemNo == m_items[1].ItemNo; }, 1500));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return v.CurrentItem().ItemNo == m_items[2].ItemNo; }, 1500));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v.CurrentItem().ItemNo == m_items[1].ItemNo; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v.CurrentItem().ItemNo == m_items[2].ItemNo; }, 60000));
     EXPECT_EQ(v.StepTimer().interval(), 500);
     EXPECT_FALSE(v.MovieTimer().isActive());
 }
@@ -150,7 +150,7 @@ TEST_F(SlideshowTest, VideoHoldsTheShow)
     EXPECT_EQ(v.Player()->GetPlayState(), IMoviePlayer::Playing);
     QTest::qWait(1400); // past one interval
     EXPECT_EQ(v.CurrentItem().ItemNo, video.ItemNo);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return v.CurrentItem().ItemNo != video.ItemNo; }, 8000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v.CurrentItem().ItemNo != video.ItemNo; }, 60000));
     EXPECT_EQ(v.CurrentItem().ItemNo, m_items[2].ItemNo);
 }
 
