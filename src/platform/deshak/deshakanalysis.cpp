@@ -1444,6 +1444,18 @@ EdgeBlur EdgeBlurOfWorking(const std::vector<float>& luma, int w, int h, int fac
     }
 }
 
+namespace {
+
+// A path whose dip the cepstrum finds clearly, the very path the spectrum
+// read: a blur at any level, as a smooth shading leaves no such dip and a
+// page's lines leave theirs apart from it.
+bool ClearPath(const Measures& r)
+{
+    return r.lineTaken && r.lineScore >= 2 * kLineScore;
+}
+
+} // namespace
+
 } // namespace deshak
 
 void DeshakSetThreadCount(int threads)
@@ -1596,18 +1608,13 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
                 continue;
             }
             const bool coarser = !working || (halvings < 2 && std::min(w, h) >= 128);
-            // A path whose dip the cepstrum finds clearly is a blur at any
-            // level: a smooth shading leaves no such dip.
-            const auto clearPath = [](const deshak::Measures& r) {
-                return r.lineTaken && r.lineScore >= 2 * deshak::kLineScore;
-            };
-            if (!measurable && !coarser && !clearPath(reading)) {
+            if (!measurable && !coarser && !deshak::ClearPath(reading)) {
                 // Still wider than the coarsest level can measure: no
                 // structure of the picture is left to judge a blur by (a
                 // smooth gradient, a clear sky), which is no blur; a finer
                 // level's clear path stands all the same, as a page's lines
                 // reduced this far read as anything.
-                if (wide && clearPath(wide->first))
+                if (wide && deshak::ClearPath(wide->first))
                     break;
                 m = deshak::Measures();
                 wide.reset();
@@ -1641,7 +1648,7 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
             // they show clearly and it misses (a blur wider than its tiles
             // can measure). Their own reading is the measure then.
             const double margin = 2.5 * factor;
-            const bool line = m.lineTaken && m.lineScore >= 2 * deshak::kLineScore;
+            const bool line = deshak::ClearPath(m);
             const bool phantom = spectral > 3 * widths + 0.6 * margin && !line;
             // A picture at its own size with edges clearly wider than a
             // sharp one's and no blur in its spectrum at all is blurred too
