@@ -6,10 +6,12 @@
 #include "correction/engine/correctionengine.h"
 #include "platform/imaging/lead.h"
 #include "support/camerafaults.h"
+#include "support/drawngraphics.h"
 
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace camerafaults;
 
@@ -183,12 +185,24 @@ const Cast kHues[]
 // move.
 TEST(LevelsOnPhotographs, CastsOfEveryHueComeBackAtLeastAsFarAsShadesOfGrey)
 {
-    const char* const photos[] = {"astronaut.png", "chelsea.png", "coffee.png", "rocket.jpg", "camera.png",
-        "brick.png", "grass.png", "gravel.png"};
+    struct Picture {
+        std::string name;
+        QImage image;
+        bool photo;
+    };
+    std::vector<Picture> pictures;
+    for (const char* name : {"astronaut.png", "chelsea.png", "coffee.png", "rocket.jpg", "camera.png",
+             "brick.png", "grass.png", "gravel.png"})
+        pictures.push_back({name, Photo(name), true});
+    // Drawn graphics are held to the same care (none made worse or pushed
+    // past, none moved untouched) but not to the shares: their saturated,
+    // clipped colours leave the estimates of the light far apart, and most of
+    // a cast on them is left as the picture's own colour.
+    pictures.push_back({"test card", drawngraphics::TestCard(640, 480), false});
+    pictures.push_back({"colour bars", drawngraphics::ColourBars(640, 480), false});
     double castError = 0, ourError = 0, shadesError = 0;
     std::map<std::string, std::pair<double, double>> byHue;
-    for (const char* name : photos) {
-        const QImage photo = Photo(name);
+    for (const auto& [name, photo, isPhoto] : pictures) {
         ASSERT_FALSE(photo.isNull()) << name;
         const Means untouched = MeansOf(photo);
         const Means still = MeansOf(Corrected(photo));
@@ -206,11 +220,13 @@ TEST(LevelsOnPhotographs, CastsOfEveryHueComeBackAtLeastAsFarAsShadesOfGrey)
                 << Figures(untouched) << " cast " << Figures(before) << " -> " << Figures(after);
             EXPECT_EQ(Crossing(untouched, before, after), "")
                 << Figures(untouched) << " cast " << Figures(before) << " -> " << Figures(after);
-            castError += errBefore;
-            ourError += errAfter;
-            shadesError += shades;
-            byHue[cast.name].first += errBefore;
-            byHue[cast.name].second += errAfter;
+            if (isPhoto) {
+                castError += errBefore;
+                ourError += errAfter;
+                shadesError += shades;
+                byHue[cast.name].first += errBefore;
+                byHue[cast.name].second += errAfter;
+            }
             char text[96];
             std::snprintf(
                 text, sizeof text, "%.1f -> %.1f (shades of grey %.1f)", errBefore, errAfter, shades);
