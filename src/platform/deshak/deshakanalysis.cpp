@@ -18,6 +18,9 @@ std::atomic<int> g_threads{0};
 constexpr double kFlatStd = 2.0; // grey levels; tiles below carry no blur
 constexpr double kLineScore = 10.0; // the cepstral dip needed for a shake
 constexpr double kDiscGain = 0.25; // the share of the misfit a disc must remove
+// How far a disc's rings may put its radius beyond the cut-off's reading of
+// it, where that is measured well: the cut-off's own uncertainty.
+constexpr double kDiscBeyondCut = 1.1;
 
 // Bilinear value of the cepstrum at (x, y), indices wrapping.
 double Sample(const std::vector<float>& c, int n, double x, double y)
@@ -1072,7 +1075,15 @@ Measures Estimate(const std::vector<double>& cutoffs, const Spectrum& fine, doub
         if (radius > 0) {
             const DiscFit disc = FitDisc(logPower, n, length, angle, std::min(n / 6.0, 1.6 * radius + 1));
             m.discGain = disc.gain;
-            if (disc.gain >= kDiscGain && disc.radius >= 0.6 * radius && disc.radius <= 1.6 * radius)
+            // A disc's power has fallen by kDrop well before its first dark
+            // ring, so a cut-off measured at its level reads the disc's own
+            // radius: rings further in than that are the picture's own (a
+            // shading drawn of tents has the tents' zeros), which a further
+            // blur only steepens the fall to, without moving them. A blur
+            // too wide for its level falls off short of its rings, and is
+            // taken up to theirs.
+            const double widest = wide ? 1.6 : kDiscBeyondCut;
+            if (disc.gain >= kDiscGain && disc.radius >= 0.6 * radius && disc.radius <= widest * radius)
                 radius = disc.radius;
         }
     }

@@ -81,17 +81,11 @@ std::string What(const Source& s, const Fault& f)
 // bars' grid (0 or 90 degrees) every edge is a grid line's, the bars' own
 // steps lying under the lines, and a line w wide shaken along L is a line L
 // wide shaken along w: the copy is a drawing of wider, fainter lines with
-// edges as steep as the sharp lines had. The smooth noise is itself a 6 pixel
-// tent blur of a random grid: its ramps run from a peak of the grid to a
-// valley, which a blur narrower than a cell rounds off rather than widens, and
-// the tent's zeros in its spectrum read, to the disc's fit, as a defocus as
-// wide as a sigma 2 copy's.
+// edges as steep as the sharp lines had.
 bool Unseen(const Source& s, const Fault& f)
 {
     if (s.name == "colour bars")
         return f.sigma == 0 && (f.angle == 0 || f.angle == 90);
-    if (s.name == "smooth noise")
-        return f.sigma == 2 || f.length == 5;
     return false;
 }
 
