@@ -266,16 +266,24 @@ int LevelOfLinear(double x)
     return std::clamp(int(std::lround(v * 255.0)), 0, 255);
 }
 
+// A level at or above which a channel may have been cut at white.
+constexpr uchar kClippedLevel = 250;
+
 double Median3(double a, double b, double c)
 {
     return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
 
 // The white-patch and grey-edge estimates from one pass over a grid of at most
-// about a million samples, leaving out clipped pixels, whose colour and edges
-// say nothing about the light: the white patch as the Minkowski 40-norm of the
+// about a million samples: the white patch as the Minkowski 40-norm of the
 // light (the bright parts without the noise of a single maximum), the grey
-// edge as the 6-norm of each channel's gradient.
+// edge as the 6-norm of each channel's gradient. Pixels at or near white in a
+// channel are left out, since a channel cut at white says nothing about the
+// light, as long as what is left is a fair sample of the picture. Where much
+// of it is cut (a drawing of pure colours under a cast, cut in one channel or
+// another nearly everywhere), what is left is a few odd colours that would
+// put the light anywhere; the pixels cut at the top level then count after
+// all, with the light they show, which errs only towards leaving a cast.
 struct SampledEstimates {
     std::array<double, 3> whitePatch{};
     std::array<double, 3> greyEdge{};
@@ -295,36 +303,49 @@ SampledEstimates SampleEstimates(const QImage& picture)
     }();
     const int w = rgb.width(), h = rgb.height();
     const int step = std::max(1, int(std::sqrt(double(w) * double(h) / 1.0e6)));
-    std::array<double, 3> patch{}, edge{};
-    double unclipped = 0;
+    // Sums over the samples clear of white, and over those cut at the top
+    // level apart; samples near white but not cut count in neither.
+    std::array<double, 3> patch{}, edge{}, cutPatch{}, cutEdge{};
+    double clear = 0, cut = 0, samples = 0;
     for (int y = 0; y < h; y += step) {
         const uchar* row = rgb.constScanLine(y);
         const uchar* below = y + 1 < h ? rgb.constScanLine(y + 1) : nullptr;
         for (int x = 0; x < w; x += step) {
             const uchar* a = row + 3 * x;
-            if (std::max({a[0], a[1], a[2]}) >= 250)
+            samples += 1;
+            const uchar top = std::max({a[0], a[1], a[2]});
+            if (top >= kClippedLevel && top < 255)
                 continue;
-            unclipped += 1;
+            (top == 255 ? cut : clear) += 1;
+            auto& patchSum = top == 255 ? cutPatch : patch;
             for (size_t c = 0; c < 3; ++c)
-                patch[c] += power40[a[c]];
+                patchSum[c] += power40[a[c]];
             if (!below || x + 1 >= w)
                 continue;
             const uchar* r = a + 3;
             const uchar* d = below + 3 * x;
-            if (std::max({r[0], r[1], r[2], d[0], d[1], d[2]}) >= 250)
+            const uchar edgeTop = std::max({top, r[0], r[1], r[2], d[0], d[1], d[2]});
+            if (edgeTop >= kClippedLevel && edgeTop < 255)
                 continue;
+            auto& edgeSum = edgeTop == 255 ? cutEdge : edge;
             for (size_t c = 0; c < 3; ++c) {
                 const double dx = lin[r[c]] - lin[a[c]];
                 const double dy = lin[d[c]] - lin[a[c]];
                 const double g2 = dx * dx + dy * dy;
-                edge[c] += g2 * g2 * g2;
+                edgeSum[c] += g2 * g2 * g2;
             }
         }
     }
+    // The cut pixels weigh nothing while up to a quarter of the picture is
+    // cut, and in full from a half; a photograph, even an over-exposed one,
+    // seldom has more than a fifth of it cut.
+    const double weight = std::clamp((cut / std::max(1.0, samples) - 0.25) / 0.25, 0.0, 1.0);
+    const double counted = clear + weight * cut;
     SampledEstimates e;
     for (size_t c = 0; c < 3; ++c) {
-        e.whitePatch[c] = unclipped > 0 ? std::pow(patch[c] / unclipped, 1.0 / 40.0) : 0.0;
-        e.greyEdge[c] = std::pow(edge[c], 1.0 / 6.0);
+        e.whitePatch[c]
+            = counted > 0 ? std::pow((patch[c] + weight * cutPatch[c]) / counted, 1.0 / 40.0) : 0.0;
+        e.greyEdge[c] = std::pow(edge[c] + weight * cutEdge[c], 1.0 / 6.0);
     }
     return e;
 }

@@ -195,13 +195,15 @@ TEST(LevelsOnPhotographs, CastsOfEveryHueComeBackAtLeastAsFarAsShadesOfGrey)
              "brick.png", "grass.png", "gravel.png"})
         pictures.push_back({name, Photo(name), true});
     // Drawn graphics are held to the same care (none made worse or pushed
-    // past, none moved untouched) but not to the shares: their saturated,
-    // clipped colours leave the estimates of the light far apart, and most of
-    // a cast on them is left as the picture's own colour.
+    // past, none moved untouched) but kept out of the photographs' shares:
+    // pure colours cut at white in one channel or another fool the white
+    // patch and shades of grey alike. Colour bars, cut nearly everywhere under
+    // a cast, lose at least half of their casts' error; on the test card, cut
+    // in its whites only, most of a cast is still taken for its own colour.
     pictures.push_back({"test card", drawngraphics::TestCard(640, 480), false});
     pictures.push_back({"colour bars", drawngraphics::ColourBars(640, 480), false});
     double castError = 0, ourError = 0, shadesError = 0;
-    std::map<std::string, std::pair<double, double>> byHue;
+    std::map<std::string, std::pair<double, double>> byHue, byGraphic;
     for (const auto& [name, photo, isPhoto] : pictures) {
         ASSERT_FALSE(photo.isNull()) << name;
         const Means untouched = MeansOf(photo);
@@ -226,6 +228,9 @@ TEST(LevelsOnPhotographs, CastsOfEveryHueComeBackAtLeastAsFarAsShadesOfGrey)
                 shadesError += shades;
                 byHue[cast.name].first += errBefore;
                 byHue[cast.name].second += errAfter;
+            } else {
+                byGraphic[name].first += errBefore;
+                byGraphic[name].second += errAfter;
             }
             char text[96];
             std::snprintf(
@@ -243,4 +248,7 @@ TEST(LevelsOnPhotographs, CastsOfEveryHueComeBackAtLeastAsFarAsShadesOfGrey)
         EXPECT_LE(errors.second, 0.67 * errors.first) << hue;
         RecordProperty(hue + " left", std::to_string(errors.second / errors.first));
     }
+    EXPECT_LE(byGraphic["colour bars"].second, 0.5 * byGraphic["colour bars"].first);
+    for (const auto& [graphic, errors] : byGraphic)
+        RecordProperty(graphic + " left", std::to_string(errors.second / errors.first));
 }
