@@ -276,10 +276,11 @@ double Median3(double a, double b, double c)
 
 // The white-patch and grey-edge estimates from one pass over a grid of at most
 // about a million samples: the white patch as the Minkowski 40-norm of the
-// light (the bright parts without the noise of a single maximum), the grey
-// edge as the 6-norm of each channel's gradient. Pixels at or near white in a
-// channel are left out, since a channel cut at white says nothing about the
-// light, as long as what is left is a fair sample of the picture. Where much
+// light of the pixels that may be grey (the bright parts without the noise of
+// a single maximum), the grey edge as the 6-norm of each channel's gradient.
+// Pixels at or near white in a channel are left out, since a channel cut at
+// white says nothing about the light, as long as what is left is a fair
+// sample of the picture. Where much
 // of it is cut (a drawing of pure colours under a cast, cut in one channel or
 // another nearly everywhere), what is left is a few odd colours that would
 // put the light anywhere; the pixels cut at the top level then count after
@@ -303,6 +304,11 @@ SampledEstimates SampleEstimates(const QImage& picture)
     }();
     const int w = rgb.width(), h = rgb.height();
     const int step = std::max(1, int(std::sqrt(double(w) * double(h) / 1.0e6)));
+    // The white patch is a white or grey surface: a pixel with one channel
+    // this far below its brightest is no grey under any light whose cast is
+    // taken out, but a colour of its own (a pure red patch would otherwise
+    // set the light's red alone).
+    const double greyable = std::exp(-std::sqrt(2.0) * kWhiteBalanceLargestCast);
     // Sums over the samples clear of white, and over those cut at the top
     // level apart; samples near white but not cut count in neither.
     std::array<double, 3> patch{}, edge{}, cutPatch{}, cutEdge{};
@@ -318,8 +324,9 @@ SampledEstimates SampleEstimates(const QImage& picture)
                 continue;
             (top == 255 ? cut : clear) += 1;
             auto& patchSum = top == 255 ? cutPatch : patch;
-            for (size_t c = 0; c < 3; ++c)
-                patchSum[c] += power40[a[c]];
+            if (std::min({lin[a[0]], lin[a[1]], lin[a[2]]}) >= greyable * lin[top])
+                for (size_t c = 0; c < 3; ++c)
+                    patchSum[c] += power40[a[c]];
             if (!below || x + 1 >= w)
                 continue;
             const uchar* r = a + 3;

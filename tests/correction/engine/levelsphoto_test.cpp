@@ -195,11 +195,10 @@ TEST(LevelsOnPhotographs, CastsOfEveryHueComeBackAtLeastAsFarAsShadesOfGrey)
              "brick.png", "grass.png", "gravel.png"})
         pictures.push_back({name, Photo(name), true});
     // Drawn graphics are held to the same care (none made worse or pushed
-    // past, none moved untouched) but kept out of the photographs' shares:
-    // pure colours cut at white in one channel or another fool the white
-    // patch and shades of grey alike. Colour bars, cut nearly everywhere under
-    // a cast, lose at least half of their casts' error; on the test card, cut
-    // in its whites only, most of a cast is still taken for its own colour.
+    // past, none moved untouched) and each loses at least half of its casts'
+    // error, but they are kept out of the photographs' shares: their pure
+    // colours, cut at white in one channel or another, are no scene a camera
+    // meets.
     pictures.push_back({"test card", drawngraphics::TestCard(640, 480), false});
     pictures.push_back({"colour bars", drawngraphics::ColourBars(640, 480), false});
     double castError = 0, ourError = 0, shadesError = 0;
@@ -248,7 +247,8 @@ TEST(LevelsOnPhotographs, CastsOfEveryHueComeBackAtLeastAsFarAsShadesOfGrey)
         EXPECT_LE(errors.second, 0.67 * errors.first) << hue;
         RecordProperty(hue + " left", std::to_string(errors.second / errors.first));
     }
-    EXPECT_LE(byGraphic["colour bars"].second, 0.5 * byGraphic["colour bars"].first);
-    for (const auto& [graphic, errors] : byGraphic)
+    for (const auto& [graphic, errors] : byGraphic) {
+        EXPECT_LE(errors.second, 0.5 * errors.first) << graphic;
         RecordProperty(graphic + " left", std::to_string(errors.second / errors.first));
+    }
 }
