@@ -1693,7 +1693,8 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
                     const bool near = span < 90.0;
                     const deshak::PathDip dip = deshak::FindPathDip(at->spectrum, a, span,
                         std::max(3.0, (near ? 0.5 : 0.25) * reading), near ? 3.5 * reading + 4.0 : 1e9);
-                    if (dip.depth <= -0.2 && dip.across - dip.depth >= 0.1) {
+                    if (dip.depth <= -0.2 && dip.depth >= deshak::kDeepestPathDip
+                        && dip.across - dip.depth >= 0.1) {
                         l = dip.length * at->scale;
                         a = dip.angle;
                         break;

@@ -85,6 +85,12 @@ struct PathDip {
     double across = 0;
 };
 PathDip FindPathDip(const Spectrum& spectrum, double angle, double span, double rMin, double rMax);
+// The deepest a path's dip goes, less what the estimate may err by: a
+// path's two ends correlate at no less than -0.5 of the derivative's power
+// as long as the picture correlates with itself no more at twice the path's
+// length than at its length. A deeper dip is a picture that repeats at twice
+// the lag (a page's lines, a board's squares), not a path.
+constexpr double kDeepestPathDip = -0.55;
 
 // Below these a measure is exactly 0 (in the picture's pixels).
 constexpr double kLengthFloor = 1.0;

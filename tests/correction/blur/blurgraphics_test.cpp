@@ -121,6 +121,12 @@ TEST(BlurBeyondPhotographs, ABlurredCopyReadsMoreBlurredThanItsOriginal)
                 EXPECT_NEAR(r.length, f.length, 0.15 * f.length + 0.5);
                 EXPECT_LE(AngleError(r.angle, f.angle), 10.0);
             }
+            // A page's lines half a line apart leave the dip a path's ends
+            // leave: a small defocus of a page reads no shake beyond the
+            // defocus's own spread.
+            if (f.sigma > 0 && f.sigma <= 4 && src.name == "text") {
+                EXPECT_LE(r.length, 2 * f.sigma) << "a defocus is no long shake";
+            }
             // A small defocus of a photograph reads as a defocus, of about
             // its size (a Gaussian of sigma s falls off as a disc of 1 to 2.6 s).
             if (f.sigma > 0 && f.sigma <= 4 && src.photo) {
