@@ -705,9 +705,12 @@ QWidget* searchResultsShot(int kind)
         f->OnCommand(32931);
     view->ExitViewerMode();
     view->DataPane()->Modes().ChangeDisplayMode(DM_MEDIUM);
-    std::vector<qint32> items;
-    for (qsizetype i = 0; i < DemoItems().GetSize(); ++i)
-        items.push_back(DemoItems().GetAt(i)->Item.ItemNo);
+    // The album's items as the first results' shot finds them shown: after it
+    // the browser shows the emptied results, not the album's folder.
+    static std::vector<qint32> items;
+    if (items.empty())
+        for (qsizetype i = 0; i < DemoItems().GetSize(); ++i)
+            items.push_back(DemoItems().GetAt(i)->Item.ItemNo);
     CdbDatabase& db = g_DesktopManager.m_db;
     (void)db.ClearSearchHits();
     for (size_t i = 0; i < items.size(); ++i) {
