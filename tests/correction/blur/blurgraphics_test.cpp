@@ -77,11 +77,14 @@ std::string What(const Source& s, const Fault& f)
                        : " shake " + std::to_string(f.length) + " at " + std::to_string(f.angle));
 }
 
-// Where the analysis does not see the blur. Across a shake along the colour
-// bars' grid (0 or 90 degrees) every edge is a grid line's, the bars' own
-// steps lying under the lines, and a line w wide shaken along L is a line L
-// wide shaken along w: the copy is a drawing of wider, fainter lines with
-// edges as steep as the sharp lines had.
+// Where the analysis does not see the blur: the colour bars shaken along their
+// grid. Shaken 40 px along the upright bars, the copy is exactly a sharp
+// drawing: the bars and upright lines are untouched, and each level line is a
+// band 42 px tall and a twentieth as dark whose sides are the line's own 2 px.
+// Shaken 5 px across them, the bars' colour steps do become ramps, but the
+// analysis reads brightness, where every step but one lies under a grey grid
+// line as a dip or a peak whose sides stay as steep as the line's, and those
+// sides are nearly all the edges across the shake.
 bool Unseen(const Source& s, const Fault& f)
 {
     if (s.name == "colour bars")
