@@ -1686,20 +1686,30 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
                 if (level.scale == double(factor) && level.spectrum.tiles > 0)
                     at = &level;
             if (at) {
-                // Near the direction read, else in any: a reading from the
-                // edges alone may have its direction wrong too.
+                // Near the direction read, else, for a reading from the edges
+                // alone, which may have its direction wrong too, in any.
                 const double reading = l / at->scale;
+                bool found = false;
                 for (const double span : {15.0, 90.0}) {
                     const bool near = span < 90.0;
+                    if (!near && !fromEdges)
+                        break;
                     const deshak::PathDip dip = deshak::FindPathDip(at->spectrum, a, span,
                         std::max(3.0, (near ? 0.5 : 0.25) * reading), near ? 3.5 * reading + 4.0 : 1e9);
                     if (dip.depth <= -0.2 && dip.depth >= deshak::kDeepestPathDip
                         && dip.across - dip.depth >= 0.1) {
                         l = dip.length * at->scale;
                         a = dip.angle;
+                        found = true;
                         break;
                     }
                 }
+                // A path the spectrum reads that neither its cepstrum nor the
+                // ends' dip confirms, across which the edges are no wider
+                // than along it, is the picture's own lines (a test card's
+                // grid, blurred as a whole): the disc is the blur.
+                if (!found && !fromEdges && edges.valid && edges.length < deshak::kLengthFloor)
+                    l = 0;
             }
         }
         *length = l >= deshak::kLengthFloor ? l : 0.0;

@@ -130,9 +130,10 @@ TEST(BlurBeyondPhotographs, ABlurredCopyReadsMoreBlurredThanItsOriginal)
             if (f.sigma > 0 && f.sigma <= 4 && src.name == "text") {
                 EXPECT_LE(r.length, 2 * f.sigma) << "a defocus is no long shake";
             }
-            // A small defocus of a photograph reads as a defocus, of about
-            // its size (a Gaussian of sigma s falls off as a disc of 1 to 2.6 s).
-            if (f.sigma > 0 && f.sigma <= 4 && src.photo) {
+            // A small defocus of a photograph or of a picture with edges in
+            // every direction reads as a defocus, of about its size (a
+            // Gaussian of sigma s falls off as a disc of 1 to 2.6 s).
+            if (f.sigma > 0 && f.sigma <= 4 && edgesEverywhere) {
                 EXPECT_EQ(r.length, 0.0);
                 EXPECT_GE(r.radius, 1.0 * f.sigma);
                 EXPECT_LE(r.radius, 2.6 * f.sigma);
