@@ -344,7 +344,8 @@ void CPrintEngine::DrawShootingDate(
                        .arg(item.ItemDateTime.GetMonth(), 2, 10, QLatin1Char('0'))
                        .arg(item.ItemDateTime.GetDay(), 2, 10, QLatin1Char('0'));
         } else {
-            text = QStringLiteral("????-??-??");
+            // Written with escaped question marks, which no compiler takes for a trigraph.
+            text = QStringLiteral("\?\?\?\?-\?\?-\?\?");
         }
     }
     double bw = 0, bh = 0, left = 0, top = 0;
