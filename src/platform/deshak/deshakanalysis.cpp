@@ -1151,7 +1151,8 @@ constexpr int kEdgeMinSamples = 60; // fewer are no reading
 
 } // namespace
 
-EdgeWidths MeasureEdgeWidths(const std::vector<float>& picture, int width, int height, int threads)
+EdgeWidths MeasureEdgeWidths(
+    const std::vector<float>& picture, int width, int height, int threads, bool byRise)
 {
     EdgeWidths out;
     if (width < 8 || height < 8)
@@ -1238,7 +1239,7 @@ EdgeWidths MeasureEdgeWidths(const std::vector<float>& picture, int width, int h
         strong.swap(picked);
     }
     const int n = int(strong.size());
-    std::vector<float> widths(static_cast<size_t>(n), -1.0f);
+    std::vector<float> widths(static_cast<size_t>(n), -1.0f), rises(static_cast<size_t>(n), 0.0f);
     std::vector<int> directions(static_cast<size_t>(n), 0);
     const int chunk = 512;
     ParallelFor((n + chunk - 1) / chunk, threads, [&](int c) {
@@ -1257,12 +1258,16 @@ EdgeWidths MeasureEdgeWidths(const std::vector<float>& picture, int width, int h
             if (rise < kEdgeContrast)
                 continue;
             widths[size_t(k)] = float(rise / g);
+            rises[size_t(k)] = float(rise);
             directions[size_t(k)] = directionOf(i);
         }
     });
     for (int k = 0; k < n; ++k)
-        if (widths[size_t(k)] >= 0)
+        if (widths[size_t(k)] >= 0) {
             out.raw[size_t(directions[size_t(k)])].push_back(widths[size_t(k)]);
+            if (byRise)
+                out.rise[size_t(directions[size_t(k)])].push_back(rises[size_t(k)]);
+        }
     out.candidates = n;
     SummariseEdgeWidths(&out);
     return out;
@@ -1274,15 +1279,38 @@ void SummariseEdgeWidths(EdgeWidths* widths)
         std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
         return double(v[v.size() / 2]);
     };
-    std::vector<float> all;
+    // The width below which half the edges' rise lies.
+    auto weighed = [](const std::vector<float>& v, const std::vector<float>& w) {
+        std::vector<std::pair<float, float>> p(v.size());
+        double total = 0;
+        for (size_t i = 0; i < v.size(); ++i) {
+            p[i] = {v[i], w[i]};
+            total += w[i];
+        }
+        std::sort(p.begin(), p.end());
+        double below = 0;
+        for (const auto& [width, rise] : p) {
+            below += rise;
+            if (below >= total / 2)
+                return double(width);
+        }
+        return double(p.back().first);
+    };
+    std::vector<float> all, allRise;
+    bool byRise = false;
     for (int d = 0; d < kEdgeDirections; ++d) {
         const std::vector<float>& raw = widths->raw[size_t(d)];
+        const std::vector<float>& rise = widths->rise[size_t(d)];
+        byRise = byRise || !rise.empty();
         all.insert(all.end(), raw.begin(), raw.end());
+        allRise.insert(allRise.end(), rise.begin(), rise.end());
         widths->count[d] = int(raw.size());
-        widths->width[d] = raw.empty() ? 0.0 : median(raw);
+        widths->width[d] = raw.empty() ? 0.0 : rise.size() == raw.size() ? weighed(raw, rise) : median(raw);
     }
     widths->samples = int(all.size());
-    widths->median = all.empty() ? 0.0 : median(all);
+    widths->median = all.empty()                 ? 0.0
+        : byRise && allRise.size() == all.size() ? weighed(all, allRise)
+                                                 : median(all);
 }
 
 EdgeBlur EdgeBlurOfDetail(const DeshakRows& rows, int width, int height, int threads)
@@ -1422,13 +1450,29 @@ EdgeBlur EdgeEstimate(const EdgeWidths& widths, double scale)
     return e;
 }
 
-EdgeBlur EdgeBlurOfWorking(const std::vector<float>& luma, int w, int h, int factor, int threads)
+namespace {
+
+// The edge blur of one or more planes of a level `factor` picture pixels a
+// pixel, their edges pooled, read at the level, halved as often as needed,
+// where the edges are a few pixels wide.
+EdgeBlur EdgeBlurOfPlanes(
+    std::vector<std::vector<float>> planes, int w, int h, int factor, int threads, bool byRise)
 {
-    std::vector<float> level = luma;
     double scale = factor;
     EdgeBlur best;
     for (int halvings = 0;; ++halvings) {
-        const EdgeWidths widths = MeasureEdgeWidths(level, w, h, threads);
+        EdgeWidths widths;
+        for (const std::vector<float>& plane : planes) {
+            const EdgeWidths part = MeasureEdgeWidths(plane, w, h, threads, byRise);
+            widths.candidates += part.candidates;
+            for (int d = 0; d < kEdgeDirections; ++d) {
+                widths.raw[size_t(d)].insert(
+                    widths.raw[size_t(d)].end(), part.raw[size_t(d)].begin(), part.raw[size_t(d)].end());
+                widths.rise[size_t(d)].insert(
+                    widths.rise[size_t(d)].end(), part.rise[size_t(d)].begin(), part.rise[size_t(d)].end());
+            }
+        }
+        SummariseEdgeWidths(&widths);
         const EdgeBlur reading = EdgeEstimate(widths, scale);
         if (reading.valid)
             best = reading;
@@ -1442,17 +1486,55 @@ EdgeBlur EdgeBlurOfWorking(const std::vector<float>& luma, int w, int h, int fac
         const bool again = !reading.valid || widest > 12.0;
         if (!again || halvings == 3 || std::min(w, h) < 160)
             return best;
-        std::vector<float> halved(size_t(w / 2) * size_t(h / 2));
-        for (int y = 0; y < h / 2; ++y)
-            for (int x = 0; x < w / 2; ++x) {
-                const float* p = level.data() + size_t(2 * y) * size_t(w) + size_t(2 * x);
-                halved[size_t(y) * size_t(w / 2) + size_t(x)] = 0.25f * (p[0] + p[1] + p[w] + p[w + 1]);
-            }
-        level.swap(halved);
+        for (std::vector<float>& level : planes) {
+            std::vector<float> halved(size_t(w / 2) * size_t(h / 2));
+            for (int y = 0; y < h / 2; ++y)
+                for (int x = 0; x < w / 2; ++x) {
+                    const float* p = level.data() + size_t(2 * y) * size_t(w) + size_t(2 * x);
+                    halved[size_t(y) * size_t(w / 2) + size_t(x)] = 0.25f * (p[0] + p[1] + p[w] + p[w + 1]);
+                }
+            level.swap(halved);
+        }
         w /= 2;
         h /= 2;
         scale *= 2;
     }
+}
+
+} // namespace
+
+EdgeBlur EdgeBlurOfWorking(const std::vector<float>& luma, int w, int h, int factor, int threads)
+{
+    return EdgeBlurOfPlanes({luma}, w, h, factor, threads, false);
+}
+
+EdgeBlur EdgeBlurOfColour(const DeshakRows& rows, int width, int height, int factor, int threads)
+{
+    const int bpp = rows.bytesPerPixel;
+    if (bpp == 1)
+        return EdgeBlur();
+    factor = std::max(1, factor);
+    const int w = std::max(1, width / factor), h = std::max(1, height / factor);
+    std::vector<std::vector<float>> planes(2, std::vector<float>(size_t(w) * size_t(h)));
+    const float scale = 1.0f / float(factor * factor);
+    ParallelFor(h, std::max(1, threads), [&](int y) {
+        for (int x = 0; x < w; ++x) {
+            int r = 0, g = 0, b = 0;
+            for (int dy = 0; dy < factor; ++dy) {
+                const unsigned char* q
+                    = rows.first + (int64_t(y) * factor + dy) * rows.step + int64_t(x) * factor * bpp;
+                for (int dx = 0; dx < factor; ++dx, q += bpp) {
+                    r += q[rows.red];
+                    g += q[rows.green];
+                    b += q[rows.blue];
+                }
+            }
+            const size_t i = size_t(y) * size_t(w) + size_t(x);
+            planes[0][i] = float(r - g) * scale;
+            planes[1][i] = (0.5f * float(r + g) - float(b)) * scale;
+        }
+    });
+    return EdgeBlurOfPlanes(std::move(planes), w, h, factor, threads, true);
 }
 
 namespace {
@@ -1710,6 +1792,24 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
                 // grid, blurred as a whole): the disc is the blur.
                 if (!found && !fromEdges && edges.valid && edges.length < deshak::kLengthFloor)
                     l = 0;
+            }
+        }
+        // Nothing read in the brightness: a coloured step under a thin grey
+        // line (a bar chart's grid) keeps the line's own steep sides there
+        // however far it is shaken across, but in the colour differences
+        // the line vanishes and the step's ramp stands alone. A path read
+        // there counts only where the colour's edges across it are as sharp
+        // as a sharp step, as a drawing's are (a camera's colour, spread by
+        // its sensor's pattern and the file's halved colour, reads wider in
+        // every direction), and only from 4 pixels on, as a file's halved
+        // colour spreads a sharp drawing's colour steps nearly that far.
+        if (l < deshak::kLengthFloor && d < deshak::kRadiusFloor && bpp != 1
+            && (!edges.valid || edges.radius < deshak::kRadiusFloor)) {
+            const deshak::EdgeBlur colour = deshak::EdgeBlurOfColour(rows, width, height, factor, threads);
+            if (colour.valid && colour.length >= 4.0 * factor && colour.radius < deshak::kRadiusFloor) {
+                l = colour.length;
+                a = colour.angle;
+                d = colour.radius;
             }
         }
         *length = l >= deshak::kLengthFloor ? l : 0.0;

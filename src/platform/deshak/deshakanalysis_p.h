@@ -113,8 +113,14 @@ struct EdgeWidths {
     double width[kEdgeDirections] = {}; // median by direction across, i x 180 / kEdgeDirections degrees
     int count[kEdgeDirections] = {};
     std::vector<float> raw[kEdgeDirections]; // every edge's width by direction
+    // Each edge's rise, where the medians are weighed by it (empty where not).
+    std::vector<float> rise[kEdgeDirections];
 };
-EdgeWidths MeasureEdgeWidths(const std::vector<float>& luma, int width, int height, int threads);
+// byRise: the medians weighed by each edge's rise, so that a shake's ramps,
+// which keep their whole rise, outweigh the sides of thin lines, which it
+// makes faint.
+EdgeWidths MeasureEdgeWidths(
+    const std::vector<float>& luma, int width, int height, int threads, bool byRise = false);
 // The counts and medians from the raw widths.
 void SummariseEdgeWidths(EdgeWidths* widths);
 
@@ -132,6 +138,11 @@ EdgeBlur EdgeEstimate(const EdgeWidths& widths, double scale);
 // pixel), read at the level, halved as often as needed, where its edges are
 // a few pixels wide.
 EdgeBlur EdgeBlurOfWorking(const std::vector<float>& luma, int w, int h, int factor, int threads);
+// The edge blur of the colour differences red - green and (red + green) / 2 -
+// blue of the picture, on its working size: a grey line drawn along a
+// coloured step vanishes there, where in the luminance its own steep sides
+// hide the step's ramp. Invalid for a grey picture.
+EdgeBlur EdgeBlurOfColour(const DeshakRows& rows, int width, int height, int factor, int threads);
 // The edge blur of the picture at its own size, read on a few tiles spread
 // over it: a blur of a few pixels of a big picture is gone from the working
 // picture.

@@ -77,19 +77,13 @@ std::string What(const Source& s, const Fault& f)
                        : " shake " + std::to_string(f.length) + " at " + std::to_string(f.angle));
 }
 
-// Where the analysis does not see the blur: the colour bars shaken along their
-// grid. Shaken 40 px along the upright bars, the copy is exactly a sharp
-// drawing: the bars and upright lines are untouched, and each level line is a
-// band 42 px tall and a twentieth as dark whose sides are the line's own 2 px.
-// Shaken 5 px across them, the bars' colour steps do become ramps, but the
-// analysis reads brightness, where every step but one lies under a grey grid
-// line as a dip or a peak whose sides stay as steep as the line's, and those
-// sides are nearly all the edges across the shake.
+// Where the analysis does not see the blur: the colour bars shaken along
+// their upright bars. Shaken 40 px so, the copy is exactly a sharp drawing:
+// the bars and upright lines are untouched, and each level line is a band 42
+// px tall and a twentieth as dark whose sides are the line's own 2 px.
 bool Unseen(const Source& s, const Fault& f)
 {
-    if (s.name == "colour bars")
-        return f.sigma == 0 && (f.angle == 0 || f.angle == 90);
-    return false;
+    return s.name == "colour bars" && f.sigma == 0 && f.angle == 90;
 }
 
 } // namespace
@@ -231,6 +225,43 @@ TEST(BlurBeyondPhotographs, BarsAndABoardAtACamerasSizeReadTheirBlur)
                 EXPECT_GE(r.radius, 1.0 * f.sigma);
                 EXPECT_LE(r.radius, 2.6 * f.sigma);
             }
+        }
+    }
+}
+
+TEST(BlurBeyondPhotographs, ColourBarsShakenAcrossTheirGridReadTheShake)
+{
+    // In brightness every bar's step lies under a grey grid line, whose
+    // steep sides a shake across it keeps; in colour the line vanishes and
+    // the step's ramp is the shake's length. A camera's JPEG halves the
+    // colour, which must not read as a shake of the sharp drawing, nor hide
+    // the shake of a shaken one.
+    const auto camera = [](const QImage& picture) {
+        return QImage::fromData(CameraJpeg(picture, 7)).convertToFormat(QImage::Format_RGB888);
+    };
+    for (const QSize size : {QSize(640, 480), QSize(800, 600), QSize(1024, 768), QSize(1600, 1200)}) {
+        const QImage bars = ColourBars(size.width(), size.height());
+        const std::string at = std::to_string(size.width());
+        for (const auto& [what, sharp] : {std::pair{"bars", bars}, std::pair{"bars as a JPEG", camera(bars)},
+                 std::pair{"test card as a JPEG", camera(TestCard(size.width(), size.height()))}}) {
+            const Reading r = Analyse(sharp);
+            EXPECT_EQ(r.total(), 0.0) << what << " " << at << ": L " << r.length << " D " << r.radius;
+        }
+        struct Shaken {
+            double length;
+            bool jpeg;
+        };
+        // (At 640x480 an 8 px shake reads from the spectrum, short of it.)
+        for (const Shaken s : {Shaken{5, false}, Shaken{size.width() > 640 ? 8.0 : 5.0, false},
+                 Shaken{5, size.width() <= 1024}}) {
+            const QImage shaken = Shake(bars, s.length, 0);
+            const Reading r = Analyse(s.jpeg ? camera(shaken) : shaken);
+            SCOPED_TRACE(at + (s.jpeg ? " JPEG" : "") + " shake " + std::to_string(s.length) + ": L "
+                + std::to_string(r.length) + " A " + std::to_string(r.angle) + " D "
+                + std::to_string(r.radius));
+            EXPECT_NEAR(r.length, s.length, 0.15 * s.length + 0.5);
+            EXPECT_LE(AngleError(r.angle, 0), 10.0);
+            EXPECT_EQ(r.radius, 0.0);
         }
     }
 }

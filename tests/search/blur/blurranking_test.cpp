@@ -69,10 +69,12 @@ TEST_F(BlurRanking, EveryBlurredCopyRanksAboveEverySharpOriginal)
     const std::vector<Fault> cameraFaults = {
         {"defocus 2", 2, 0, 0}, {"defocus 15", 15, 0, 0}, {"shake 40", 0, 40, 90}, {"shake 150", 0, 150, 60}};
     // A page shaken across its lines and bars shaken along a long slant
-    // path, whose only edges across the path are few or faint.
+    // path, whose only edges across the path are few or faint; bars shaken
+    // across, whose colour steps lie under grey grid lines in brightness.
     std::vector<Fault> textFaults = faults, barFaults = faults;
     textFaults.push_back({"shake 40", 0, 40, 90});
     barFaults.push_back({"shake 150", 0, 150, 60});
+    barFaults.push_back({"shake 8 across the bars", 0, 8, 0});
     struct Original {
         const char* name;
         QImage picture;
