@@ -1296,21 +1296,14 @@ void SummariseEdgeWidths(EdgeWidths* widths)
         }
         return double(p.back().first);
     };
-    std::vector<float> all, allRise;
-    bool byRise = false;
+    widths->samples = 0;
     for (int d = 0; d < kEdgeDirections; ++d) {
         const std::vector<float>& raw = widths->raw[size_t(d)];
         const std::vector<float>& rise = widths->rise[size_t(d)];
-        byRise = byRise || !rise.empty();
-        all.insert(all.end(), raw.begin(), raw.end());
-        allRise.insert(allRise.end(), rise.begin(), rise.end());
+        widths->samples += int(raw.size());
         widths->count[d] = int(raw.size());
         widths->width[d] = raw.empty() ? 0.0 : rise.size() == raw.size() ? weighed(raw, rise) : median(raw);
     }
-    widths->samples = int(all.size());
-    widths->median = all.empty()                 ? 0.0
-        : byRise && allRise.size() == all.size() ? weighed(all, allRise)
-                                                 : median(all);
 }
 
 EdgeBlur EdgeBlurOfDetail(const DeshakRows& rows, int width, int height, int threads)
@@ -1454,9 +1447,10 @@ namespace {
 
 // The edge blur of one or more planes of a level `factor` picture pixels a
 // pixel, their edges pooled, read at the level, halved as often as needed,
-// where the edges are a few pixels wide.
-EdgeBlur EdgeBlurOfPlanes(
-    std::vector<std::vector<float>> planes, int w, int h, int factor, int threads, bool byRise)
+// where the edges are a few pixels wide; where they give no reading, halved
+// again only when `halveUnread`.
+EdgeBlur EdgeBlurOfPlanes(std::vector<std::vector<float>> planes, int w, int h, int factor, int threads,
+    bool byRise, bool halveUnread)
 {
     double scale = factor;
     EdgeBlur best;
@@ -1483,7 +1477,7 @@ EdgeBlur EdgeBlurOfPlanes(
         for (int d = 0; d < kEdgeDirections; ++d)
             if (widths.count[d] >= std::max(10, widths.samples / 100))
                 widest = std::max(widest, widths.width[d]);
-        const bool again = !reading.valid || widest > 12.0;
+        const bool again = reading.valid ? widest > 12.0 : halveUnread;
         if (!again || halvings == 3 || std::min(w, h) < 160)
             return best;
         for (std::vector<float>& level : planes) {
@@ -1505,7 +1499,7 @@ EdgeBlur EdgeBlurOfPlanes(
 
 EdgeBlur EdgeBlurOfWorking(const std::vector<float>& luma, int w, int h, int factor, int threads)
 {
-    return EdgeBlurOfPlanes({luma}, w, h, factor, threads, false);
+    return EdgeBlurOfPlanes({luma}, w, h, factor, threads, false, true);
 }
 
 EdgeBlur EdgeBlurOfColour(const DeshakRows& rows, int width, int height, int factor, int threads)
@@ -1517,24 +1511,33 @@ EdgeBlur EdgeBlurOfColour(const DeshakRows& rows, int width, int height, int fac
     const int w = std::max(1, width / factor), h = std::max(1, height / factor);
     std::vector<std::vector<float>> planes(2, std::vector<float>(size_t(w) * size_t(h)));
     const float scale = 1.0f / float(factor * factor);
-    ParallelFor(h, std::max(1, threads), [&](int y) {
-        for (int x = 0; x < w; ++x) {
-            int r = 0, g = 0, b = 0;
+    const int band = 16;
+    ParallelFor((h + band - 1) / band, std::max(1, threads), [&](int k) {
+        std::vector<int> sums(3 * size_t(w));
+        for (int y = k * band; y < std::min(h, (k + 1) * band); ++y) {
+            std::fill(sums.begin(), sums.end(), 0);
             for (int dy = 0; dy < factor; ++dy) {
-                const unsigned char* q
-                    = rows.first + (int64_t(y) * factor + dy) * rows.step + int64_t(x) * factor * bpp;
-                for (int dx = 0; dx < factor; ++dx, q += bpp) {
-                    r += q[rows.red];
-                    g += q[rows.green];
-                    b += q[rows.blue];
-                }
+                const unsigned char* q = rows.first + (int64_t(y) * factor + dy) * rows.step;
+                for (int x = 0; x < w; ++x)
+                    for (int dx = 0; dx < factor; ++dx, q += bpp) {
+                        sums[3 * size_t(x)] += q[rows.red];
+                        sums[3 * size_t(x) + 1] += q[rows.green];
+                        sums[3 * size_t(x) + 2] += q[rows.blue];
+                    }
             }
-            const size_t i = size_t(y) * size_t(w) + size_t(x);
-            planes[0][i] = float(r - g) * scale;
-            planes[1][i] = (0.5f * float(r + g) - float(b)) * scale;
+            for (int x = 0; x < w; ++x) {
+                const float r = float(sums[3 * size_t(x)]), g = float(sums[3 * size_t(x) + 1]),
+                            b = float(sums[3 * size_t(x) + 2]);
+                const size_t i = size_t(y) * size_t(w) + size_t(x);
+                planes[0][i] = (r - g) * scale;
+                planes[1][i] = (0.5f * (r + g) - b) * scale;
+            }
         }
     });
-    return EdgeBlurOfPlanes(std::move(planes), w, h, factor, threads, true);
+    // What is looked for is a drawing's colour steps, which have ends at the
+    // working size: colour that gives no reading there is not read again
+    // halved.
+    return EdgeBlurOfPlanes(std::move(planes), w, h, factor, threads, true, false);
 }
 
 namespace {

@@ -109,7 +109,6 @@ constexpr int kEdgeDirections = 12;
 struct EdgeWidths {
     int samples = 0; // edges measured
     int candidates = 0; // steepest points looked at
-    double median = 0; // over all edges, in the level's pixels
     double width[kEdgeDirections] = {}; // median by direction across, i x 180 / kEdgeDirections degrees
     int count[kEdgeDirections] = {};
     std::vector<float> raw[kEdgeDirections]; // every edge's width by direction
