@@ -74,7 +74,7 @@ TEST_F(BlurRanking, EveryBlurredCopyRanksAboveEverySharpOriginal)
     std::vector<Fault> textFaults = faults, barFaults = faults;
     textFaults.push_back({"shake 40", 0, 40, 90});
     barFaults.push_back({"shake 150", 0, 150, 60});
-    barFaults.push_back({"shake 8 across the bars", 0, 8, 0});
+    barFaults.push_back({"shake 5 across the bars", 0, 5, 0});
     struct Original {
         const char* name;
         QImage picture;
