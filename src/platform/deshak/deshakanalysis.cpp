@@ -1703,15 +1703,17 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
                     break;
                 continue;
             }
+            // A finer level's clear path stands against a coarser level that
+            // finds none: reduced, a page's lines lie a few pixels apart and
+            // read as a slant path or a wide disc of their own, where the
+            // finer level saw the path's own dip in the direction it read.
+            if (wide && deshak::ClearPath(wide->first) && !deshak::ClearPath(reading))
+                break;
             const bool coarser = !working || (halvings < 2 && std::min(w, h) >= 128);
             if (!measurable && !coarser && !deshak::ClearPath(reading)) {
                 // Still wider than the coarsest level can measure: no
                 // structure of the picture is left to judge a blur by (a
-                // smooth gradient, a clear sky), which is no blur; a finer
-                // level's clear path stands all the same, as a page's lines
-                // reduced this far read as anything.
-                if (wide && deshak::ClearPath(wide->first))
-                    break;
+                // smooth gradient, a clear sky), which is no blur.
                 m = deshak::Measures();
                 wide.reset();
                 abstained = true;

@@ -161,6 +161,40 @@ TEST(BlurBeyondPhotographs, APageReadsSharpAtOtherSizesAndItsShakesNearTheirLeng
     }
 }
 
+TEST(BlurBeyondPhotographs, APageShakenAlongOrAcrossItsLinesReadsTheShake)
+{
+    // A letter's upright strokes are thinner than such a shake: each turns
+    // into a fainter band whose sides keep the stroke's own steep rise, so
+    // the edges read the page as sharp. Reduced, the page's lines lie a few
+    // pixels apart and read as a slant path or a wide disc of their own;
+    // the path's own dip, clear at the page's size, is the reading. A board
+    // shaken along a row of its squares, and bars across them, read their
+    // shake too.
+    struct Case {
+        std::string name;
+        QImage picture;
+        std::vector<Fault> shakes;
+    };
+    const std::vector<Fault> page
+        = {{0, 10, 0}, {0, 15, 0}, {0, 10, 45}, {0, 15, 45}, {0, 10, 90}, {0, 15, 90}, {0, 40, 45}};
+    const std::vector<Case> cases
+        = {{"text 800", TextPage(800, 600), page}, {"text 1600", TextPage(1600, 1200), page},
+            {"chequerboard", Chequerboard(800, 600, 100), {{0, 15, 0}}},
+            {"colour bars 2000", ColourBars(2000, 1500), {{0, 8, 0}}}};
+    for (const Case& c : cases) {
+        const Reading o = Analyse(c.picture);
+        for (const Fault& f : c.shakes) {
+            const Reading r = Analyse(Blurred(c.picture, f));
+            SCOPED_TRACE(c.name + " shake " + std::to_string(f.length) + " at " + std::to_string(f.angle)
+                + ": L " + std::to_string(r.length) + " A " + std::to_string(r.angle) + " D "
+                + std::to_string(r.radius));
+            EXPECT_GT(r.total(), o.total());
+            EXPECT_NEAR(r.length, f.length, 0.15 * f.length + 0.5);
+            EXPECT_LE(AngleError(r.angle, f.angle), 5.0);
+        }
+    }
+}
+
 TEST(BlurBeyondPhotographs, AtACamerasSizeDefocusReadsAsDefocusAndLongShakesNearTheirLength)
 {
     // The photographs mirrored into 4000x3000 keep their own fine detail; a
