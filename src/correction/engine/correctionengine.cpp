@@ -280,11 +280,11 @@ double Median3(double a, double b, double c)
 // a single maximum), the grey edge as the 6-norm of each channel's gradient.
 // Pixels at or near white in a channel are left out, since a channel cut at
 // white says nothing about the light, as long as what is left is a fair
-// sample of the picture. Where much
-// of it is cut (a drawing of pure colours under a cast, cut in one channel or
-// another nearly everywhere), what is left is a few odd colours that would
-// put the light anywhere; the pixels cut at the top level then count after
-// all, with the light they show, which errs only towards leaving a cast.
+// sample of the picture. Where much of it is cut (a drawing of pure colours
+// under a cast, cut in one channel or another nearly everywhere), what is
+// left is a few odd colours that would put the light anywhere; the pixels cut
+// at the top level then count after all, with the light they show, which
+// errs only towards leaving a cast.
 struct SampledEstimates {
     std::array<double, 3> whitePatch{};
     std::array<double, 3> greyEdge{};

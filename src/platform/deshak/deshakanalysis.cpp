@@ -133,6 +133,47 @@ int WorkingFactor(int width, int height)
     return std::max(1, std::min((longer + kWorkingSide - 1) / kWorkingSide, shorter / 20));
 }
 
+namespace {
+
+// The channels of working row y summed exactly over its blocks of factor x
+// factor picture pixels, read in place; rows of three or four bytes a pixel.
+void BlockChannelSums(const DeshakRows& rows, int y, int factor, size_t wide, int* red, int* green, int* blue)
+{
+    std::fill(red, red + wide, 0);
+    std::fill(green, green + wide, 0);
+    std::fill(blue, blue + wide, 0);
+    const int bpp = rows.bytesPerPixel;
+    const int ro = rows.red, go = rows.green, bo = rows.blue;
+    for (int dy = 0; dy < factor; ++dy) {
+        const unsigned char* p = rows.first + (int64_t(y) * factor + dy) * rows.step;
+        if (factor == 2 && bpp == 3) {
+            // The usual case, a camera picture decoded at half its size or
+            // more: two pixels of three bytes a block.
+            for (size_t x = 0; x < wide; ++x) {
+                const unsigned char* q = p + 6 * x;
+                red[x] += q[ro] + q[ro + 3];
+                green[x] += q[go] + q[go + 3];
+                blue[x] += q[bo] + q[bo + 3];
+            }
+            continue;
+        }
+        for (size_t x = 0; x < wide; ++x) {
+            const unsigned char* q = p + x * size_t(factor) * size_t(bpp);
+            int r = 0, g = 0, b = 0;
+            for (int dx = 0; dx < factor; ++dx, q += bpp) {
+                r += q[ro];
+                g += q[go];
+                b += q[bo];
+            }
+            red[x] += r;
+            green[x] += g;
+            blue[x] += b;
+        }
+    }
+}
+
+} // namespace
+
 int WorkingLuminance(const DeshakRows& rows, int width, int height, int factor, int threads,
     DeshakProgress progress, void* context, int progressEnd, std::vector<float>* out, int* outWidth,
     int* outHeight)
@@ -166,37 +207,11 @@ int WorkingLuminance(const DeshakRows& rows, int width, int height, int factor, 
                 o[x] = float(sum[x]) * scale;
             return;
         }
-        std::vector<int> sums(3 * wide, 0);
+        std::vector<int> sums(3 * wide);
         int* red = sums.data();
         int* green = red + wide;
         int* blue = green + wide;
-        const int ro = rows.red, go = rows.green, bo = rows.blue;
-        for (int dy = 0; dy < factor; ++dy) {
-            const unsigned char* p = rows.first + (int64_t(y) * factor + dy) * rows.step;
-            if (factor == 2 && bpp == 3) {
-                // The usual case, a camera picture decoded at half its size or
-                // more: two pixels of three bytes a block.
-                for (size_t x = 0; x < wide; ++x) {
-                    const unsigned char* q = p + 6 * x;
-                    red[x] += q[ro] + q[ro + 3];
-                    green[x] += q[go] + q[go + 3];
-                    blue[x] += q[bo] + q[bo + 3];
-                }
-                continue;
-            }
-            for (size_t x = 0; x < wide; ++x) {
-                const unsigned char* q = p + x * size_t(factor) * size_t(bpp);
-                int r = 0, g = 0, b = 0;
-                for (int dx = 0; dx < factor; ++dx, q += bpp) {
-                    r += q[ro];
-                    g += q[go];
-                    b += q[bo];
-                }
-                red[x] += r;
-                green[x] += g;
-                blue[x] += b;
-            }
-        }
+        BlockChannelSums(rows, y, factor, wide, red, green, blue);
         for (size_t x = 0; x < wide; ++x)
             o[x] = (0.299f * float(red[x]) + 0.587f * float(green[x]) + 0.114f * float(blue[x])) * scale;
     };
@@ -1514,20 +1529,13 @@ EdgeBlur EdgeBlurOfColour(const DeshakRows& rows, int width, int height, int fac
     const int band = 16;
     ParallelFor((h + band - 1) / band, std::max(1, threads), [&](int k) {
         std::vector<int> sums(3 * size_t(w));
+        int* red = sums.data();
+        int* green = red + w;
+        int* blue = green + w;
         for (int y = k * band; y < std::min(h, (k + 1) * band); ++y) {
-            std::fill(sums.begin(), sums.end(), 0);
-            for (int dy = 0; dy < factor; ++dy) {
-                const unsigned char* q = rows.first + (int64_t(y) * factor + dy) * rows.step;
-                for (int x = 0; x < w; ++x)
-                    for (int dx = 0; dx < factor; ++dx, q += bpp) {
-                        sums[3 * size_t(x)] += q[rows.red];
-                        sums[3 * size_t(x) + 1] += q[rows.green];
-                        sums[3 * size_t(x) + 2] += q[rows.blue];
-                    }
-            }
+            BlockChannelSums(rows, y, factor, size_t(w), red, green, blue);
             for (int x = 0; x < w; ++x) {
-                const float r = float(sums[3 * size_t(x)]), g = float(sums[3 * size_t(x) + 1]),
-                            b = float(sums[3 * size_t(x) + 2]);
+                const float r = float(red[x]), g = float(green[x]), b = float(blue[x]);
                 const size_t i = size_t(y) * size_t(w) + size_t(x);
                 planes[0][i] = (r - g) * scale;
                 planes[1][i] = (0.5f * (r + g) - b) * scale;
