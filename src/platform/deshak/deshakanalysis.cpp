@@ -1071,6 +1071,8 @@ Measures Estimate(const std::vector<double>& cutoffs, const Spectrum& fine, doub
             const double rMax = std::min(n / 2.0 - 3.0, std::max((reach + 0.1) * length + 4, 12.0));
             const LineFit line = FindLine(withoutDisc, n, rMax);
             m.lineScore = line.score;
+            m.lineLength = line.length;
+            m.lineAngle = line.angle;
             const double da = std::fabs(std::fmod(line.angle - angle + 270.0, 180.0) - 90.0);
             if (line.score >= kLineScore && da <= 20.0 && line.length >= 0.6 * length
                 && line.length <= reach * length) {
@@ -1744,7 +1746,7 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
             return DESHAK_E_STOPPED;
         // In the picture's pixels; below the floor a measure is exactly 0.
         double l = m.length * refineScale, d = m.radius * refineScale, a = m.angle;
-        bool fromEdges = false;
+        bool fromEdges = false, fromLine = false;
         if (edges.valid) {
             const double spectral = l + 2 * d, widths = edges.total();
             // The spectrum's reading stands unless the edges contradict it:
@@ -1771,11 +1773,22 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
                 d = edges.radius;
                 a = edges.angle;
             }
+            // A page's strokes thinner than a shake each turn into a fainter
+            // band whose sides keep the stroke's own steep rise, so its edges
+            // read a path too short to count. Where they still read its
+            // direction, the cepstrum's dip along it is the path's own.
+            const double da = std::fabs(std::fmod(m.lineAngle - edges.angle + 270.0, 180.0) - 90.0);
+            if (phantom && edges.length > 0 && edges.length < deshak::kLengthFloor
+                && m.lineScore >= deshak::kLineScore && da <= 10.0) {
+                l = m.lineLength * refineScale;
+                a = m.lineAngle;
+                fromLine = true;
+            }
         }
         // A path's exact length, where its ends leave their dip in the
         // derivative's correlation: the spectrum's reading of a long path
         // falls short of it.
-        if (l >= deshak::kLengthFloor && (fromEdges || !m.lineTaken)) {
+        if (l >= deshak::kLengthFloor && !fromLine && (fromEdges || !m.lineTaken)) {
             const Level* at = nullptr;
             for (const Level& level : levels)
                 if (level.scale == double(factor) && level.spectrum.tiles > 0)

@@ -58,6 +58,7 @@ struct Measures {
     // What the decisions were made on.
     double lineScore = 0;
     bool lineTaken = false; // the length is the cepstrum's dip
+    double lineLength = 0, lineAngle = 0; // the cepstrum's deepest dip, taken or not
     double discGain = 0;
     double sharpestCutoff = 0.5, bluntestCutoff = 0.5;
     double anisotropy = 0;

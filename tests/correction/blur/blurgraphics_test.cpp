@@ -163,9 +163,10 @@ TEST(BlurBeyondPhotographs, APageReadsSharpAtOtherSizesAndItsShakesNearTheirLeng
 
 TEST(BlurBeyondPhotographs, APageShakenAlongOrAcrossItsLinesReadsTheShake)
 {
-    // A letter's upright strokes are thinner than such a shake: each turns
-    // into a fainter band whose sides keep the stroke's own steep rise, so
-    // the edges read the page as sharp. Reduced, the page's lines lie a few
+    // A letter's strokes are thinner than such a shake: each turns into a
+    // fainter band whose sides keep the stroke's own steep rise, so the
+    // edges read the page as sharp, or a short slant shake as too short to
+    // count. Reduced, the page's lines lie a few
     // pixels apart and read as a slant path or a wide disc of their own;
     // the path's own dip, clear at the page's size, is the reading. A board
     // shaken along a row of its squares, and bars across them, read their
@@ -175,8 +176,8 @@ TEST(BlurBeyondPhotographs, APageShakenAlongOrAcrossItsLinesReadsTheShake)
         QImage picture;
         std::vector<Fault> shakes;
     };
-    const std::vector<Fault> page
-        = {{0, 10, 0}, {0, 15, 0}, {0, 10, 45}, {0, 15, 45}, {0, 10, 90}, {0, 15, 90}, {0, 40, 45}};
+    const std::vector<Fault> page = {{0, 5, 0}, {0, 5, 45}, {0, 5, 90}, {0, 5, 135}, {0, 10, 0}, {0, 15, 0},
+        {0, 10, 45}, {0, 15, 45}, {0, 10, 90}, {0, 15, 90}, {0, 40, 45}};
     const std::vector<Case> cases
         = {{"text 800", TextPage(800, 600), page}, {"text 1600", TextPage(1600, 1200), page},
             {"chequerboard", Chequerboard(800, 600, 100), {{0, 15, 0}}},
