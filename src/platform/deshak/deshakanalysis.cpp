@@ -1763,10 +1763,17 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
             // (a bar pattern's or a board's few edges); a reduced one may be
             // soft in itself, which its spectrum tells, unless that could
             // measure nothing at any scale (a big drawing's few, far apart
-            // edges): then the edges alone are the measure too.
+            // edges): then the edges alone are the measure too. There a disc
+            // the edges read at all is a blur, as a drawing's sharp edges
+            // read none: a board's edges run two ways only, and a slant
+            // shake widens both alike, which reads as a small disc. A short
+            // path read there is left to the colour below, as a grid's grey
+            // lines over coloured steps may set its direction.
             const bool edgesAlone = factor == 1 || abstained;
-            const bool missed = widths >= (edgesAlone ? 4.0 : 8.0 * factor)
-                && (spectral < widths / 2 - margin || (edgesAlone && spectral < 0.5));
+            const bool discAlone = abstained && edges.length < deshak::kLengthFloor;
+            const double clearly = discAlone ? 2 * deshak::kRadiusFloor : edgesAlone ? 4.0 : 8.0 * factor;
+            const bool missed
+                = widths >= clearly && (spectral < widths / 2 - margin || (edgesAlone && spectral < 0.5));
             if (phantom || missed) {
                 fromEdges = true;
                 l = edges.length;

@@ -300,3 +300,43 @@ TEST(BlurBeyondPhotographs, ColourBarsShakenAcrossTheirGridReadTheShake)
         }
     }
 }
+
+TEST(BlurProbe, DISABLED_Sharp)
+{
+    for (const Source& s : Sources()) {
+        fprintf(stderr, "%s\n", s.name.c_str());
+        Reading r = Analyse(s.picture);
+        fprintf(stderr, "   -> L %.2f D %.2f\n", r.length, r.radius);
+    }
+    for (QSize z : {QSize(640, 480), QSize(1024, 768), QSize(1600, 1200), QSize(2000, 1500)}) {
+        for (auto& [n, p] : {std::pair{"cheq", Chequerboard(z.width(), z.height(), 100)},
+                 std::pair{"bars", ColourBars(z.width(), z.height())},
+                 std::pair{"card", TestCard(z.width(), z.height())},
+                 std::pair{"text", TextPage(z.width(), z.height())}}) {
+            fprintf(stderr, "%s %d\n", n, z.width());
+            Reading r = Analyse(p);
+            fprintf(stderr, "   -> L %.2f D %.2f\n", r.length, r.radius);
+            r = Analyse(Shake(p, 5, 45));
+            fprintf(stderr, "   5@45 -> L %.2f D %.2f\n", r.length, r.radius);
+        }
+    }
+}
+
+TEST(BlurBeyondPhotographs, ABoardShakenAslantReadsBlurred)
+{
+    // A board's edges run two ways only: shaken aslant, both widen alike,
+    // which reads as a small disc, not as the path. The copy must still read
+    // more blurred than the sharp board, and spread no further than the
+    // shake does.
+    for (const QSize size : {QSize(800, 600), QSize(1024, 768), QSize(1600, 1200)}) {
+        const QImage board = Chequerboard(size.width(), size.height(), 100);
+        const Reading o = Analyse(board);
+        for (const double angle : {45.0, 135.0}) {
+            const Reading r = Analyse(Shake(board, 5, angle));
+            SCOPED_TRACE(std::to_string(size.width()) + " shake 5 at " + std::to_string(angle) + ": L "
+                + std::to_string(r.length) + " D " + std::to_string(r.radius));
+            EXPECT_GT(r.total(), o.total());
+            EXPECT_LE(r.total(), 5.0);
+        }
+    }
+}
