@@ -1720,6 +1720,15 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
             if (wide && deshak::ClearPath(wide->first) && !deshak::ClearPath(reading))
                 break;
             const bool coarser = !working || (halvings < 2 && std::min(w, h) >= 128);
+            // Nor does a finer level's disc give way to a coarser level's path
+            // whose cepstrum finds its clear dip in another direction: that dip
+            // is a page's lines, a few pixels apart there, and the path the
+            // slant they read as once a defocus has merged their letters.
+            const double lineOff
+                = std::fabs(std::fmod(reading.lineAngle - reading.angle + 270.0, 180.0) - 90.0);
+            if (wide && wide->first.length <= 0 && reading.length > 0 && !reading.lineTaken
+                && reading.lineScore >= deshak::kLineScore && lineOff > 20.0)
+                break;
             if (!measurable && !coarser && !deshak::ClearPath(reading)) {
                 // Still wider than the coarsest level can measure: no
                 // structure of the picture is left to judge a blur by (a

@@ -143,8 +143,11 @@ TEST(BlurBeyondPhotographs, APageReadsSharpAtOtherSizesAndItsShakesNearTheirLeng
     // cepstrum such as a path leaves: a dip away from the path the spectrum
     // reads vouches for no blur, and the lines reduced to a few pixels
     // apart read as anything, which takes nothing from a path a finer scale
-    // has found.
+    // has found. Defocused, the letters merge and the lines, reduced, read
+    // as a slant path whose cepstrum finds its dip across the lines
+    // instead: the finer scales' disc is the blur.
     const std::vector<Fault> shakes = {{0, 15, 30}, {0, 40, 90}};
+    const std::vector<Fault> defocus = {{4, 0, 0}, {8, 0, 0}};
     for (const QSize size :
         {QSize(640, 480), QSize(1024, 768), QSize(1280, 960), QSize(1600, 1200), QSize(2000, 1500)}) {
         const QImage page = TextPage(size.width(), size.height());
@@ -157,6 +160,14 @@ TEST(BlurBeyondPhotographs, APageReadsSharpAtOtherSizesAndItsShakesNearTheirLeng
                 + std::to_string(r.length) + " A " + std::to_string(r.angle));
             EXPECT_NEAR(r.length, f.length, 0.15 * f.length);
             EXPECT_LE(AngleError(r.angle, f.angle), 5.0);
+        }
+        for (const Fault& f : defocus) {
+            const Reading r = Analyse(Blurred(page, f));
+            SCOPED_TRACE(std::to_string(size.width()) + " sigma " + std::to_string(f.sigma) + ": L "
+                + std::to_string(r.length) + " D " + std::to_string(r.radius));
+            EXPECT_EQ(r.length, 0.0) << "a defocus is no shake";
+            EXPECT_GE(r.radius, 1.0 * f.sigma);
+            EXPECT_LE(r.radius, 2.6 * f.sigma);
         }
     }
 }
@@ -297,27 +308,6 @@ TEST(BlurBeyondPhotographs, ColourBarsShakenAcrossTheirGridReadTheShake)
             EXPECT_NEAR(r.length, s.length, 0.15 * s.length + 0.5);
             EXPECT_LE(AngleError(r.angle, 0), 10.0);
             EXPECT_EQ(r.radius, 0.0);
-        }
-    }
-}
-
-TEST(BlurProbe, DISABLED_Sharp)
-{
-    for (const Source& s : Sources()) {
-        fprintf(stderr, "%s\n", s.name.c_str());
-        Reading r = Analyse(s.picture);
-        fprintf(stderr, "   -> L %.2f D %.2f\n", r.length, r.radius);
-    }
-    for (QSize z : {QSize(640, 480), QSize(1024, 768), QSize(1600, 1200), QSize(2000, 1500)}) {
-        for (auto& [n, p] : {std::pair{"cheq", Chequerboard(z.width(), z.height(), 100)},
-                 std::pair{"bars", ColourBars(z.width(), z.height())},
-                 std::pair{"card", TestCard(z.width(), z.height())},
-                 std::pair{"text", TextPage(z.width(), z.height())}}) {
-            fprintf(stderr, "%s %d\n", n, z.width());
-            Reading r = Analyse(p);
-            fprintf(stderr, "   -> L %.2f D %.2f\n", r.length, r.radius);
-            r = Analyse(Shake(p, 5, 45));
-            fprintf(stderr, "   5@45 -> L %.2f D %.2f\n", r.length, r.radius);
         }
     }
 }
