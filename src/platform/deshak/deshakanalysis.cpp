@@ -22,6 +22,12 @@ constexpr double kDiscGain = 0.25; // the share of the misfit a disc must remove
 // it, where that is measured well: the cut-off's own uncertainty.
 constexpr double kDiscBeyondCut = 1.1;
 
+// How far apart two directions of a line lie, in degrees (0 to 90).
+double DirectionsApart(double a, double b)
+{
+    return std::fabs(std::fmod(a - b + 270.0, 180.0) - 90.0);
+}
+
 // Bilinear value of the cepstrum at (x, y), indices wrapping.
 double Sample(const std::vector<float>& c, int n, double x, double y)
 {
@@ -1073,7 +1079,7 @@ Measures Estimate(const std::vector<double>& cutoffs, const Spectrum& fine, doub
             m.lineScore = line.score;
             m.lineLength = line.length;
             m.lineAngle = line.angle;
-            const double da = std::fabs(std::fmod(line.angle - angle + 270.0, 180.0) - 90.0);
+            const double da = DirectionsApart(line.angle, angle);
             if (line.score >= kLineScore && da <= 20.0 && line.length >= 0.6 * length
                 && line.length <= reach * length) {
                 length = line.length;
@@ -1724,8 +1730,7 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
             // whose cepstrum finds its clear dip in another direction: that dip
             // is a page's lines, a few pixels apart there, and the path the
             // slant they read as once a defocus has merged their letters.
-            const double lineOff
-                = std::fabs(std::fmod(reading.lineAngle - reading.angle + 270.0, 180.0) - 90.0);
+            const double lineOff = deshak::DirectionsApart(reading.lineAngle, reading.angle);
             if (wide && wide->first.length <= 0 && reading.length > 0 && !reading.lineTaken
                 && reading.lineScore >= deshak::kLineScore && lineOff > 20.0)
                 break;
@@ -1793,7 +1798,7 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
             // band whose sides keep the stroke's own steep rise, so its edges
             // read a path too short to count. Where they still read its
             // direction, the cepstrum's dip along it is the path's own.
-            const double da = std::fabs(std::fmod(m.lineAngle - edges.angle + 270.0, 180.0) - 90.0);
+            const double da = deshak::DirectionsApart(m.lineAngle, edges.angle);
             if (phantom && edges.length > 0 && edges.length < deshak::kLengthFloor
                 && m.lineScore >= deshak::kLineScore && da <= 10.0) {
                 l = m.lineLength * refineScale;
