@@ -115,6 +115,7 @@
 #include "shell/update/dlgupdateprogress.h"
 #include "shell/update/dlgwaitanimation.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/files/itempath.h"
 #include "store/sidefiles/sidefiles.h"
 #include "store/system/userfolders.h"
 #include "viewer/annotation/annwnd.h"
@@ -708,9 +709,16 @@ QWidget* searchResultsShot(int kind)
     // The album's items as the first results' shot finds them shown: after it
     // the browser shows the emptied results, not the album's folder.
     static std::vector<qint32> items;
+    // The picture a similar-image search starts from, shown beside its
+    // results as a search run from the browser shows it.
+    static QString source;
     if (items.empty())
-        for (qsizetype i = 0; i < DemoItems().GetSize(); ++i)
-            items.push_back(DemoItems().GetAt(i)->Item.ItemNo);
+        for (qsizetype i = 0; i < DemoItems().GetSize(); ++i) {
+            const ItemData& item = DemoItems().GetAt(i)->Item;
+            items.push_back(item.ItemNo);
+            if (source.isEmpty() && item.ItemType == IT_PICTURE)
+                source = ItemFilePath(QDir::homePath() + QStringLiteral("/Documents/デモアルバム"), item);
+        }
     CdbDatabase& db = g_DesktopManager.m_db;
     (void)db.ClearSearchHits();
     for (size_t i = 0; i < items.size(); ++i) {
@@ -724,6 +732,8 @@ QWidget* searchResultsShot(int kind)
     search.Kind = NK_SEARCH_RESULT;
     search.FolderNo = 0;
     view->RedisplayItems(search);
+    if (kind == 2)
+        view->ShowSourceImage(source);
     QTest::qWait(300);
     QScrollBar* bar = view->DataPane()->ThumbWnd()->verticalScrollBar();
     bar->setValue(bar->maximum());
