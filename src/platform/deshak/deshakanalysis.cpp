@@ -22,6 +22,19 @@ constexpr double kDiscGain = 0.25; // the share of the misfit a disc must remove
 // it, where that is measured well: the cut-off's own uncertainty.
 constexpr double kDiscBeyondCut = 1.1;
 
+// A level of w x h pixels halved in place, each pixel the mean of a block of
+// two by two.
+void Halve(std::vector<float>* level, int w, int h)
+{
+    std::vector<float> halved(size_t(w / 2) * size_t(h / 2));
+    for (int y = 0; y < h / 2; ++y)
+        for (int x = 0; x < w / 2; ++x) {
+            const float* p = level->data() + size_t(2 * y) * size_t(w) + size_t(2 * x);
+            halved[size_t(y) * size_t(w / 2) + size_t(x)] = 0.25f * (p[0] + p[1] + p[w] + p[w + 1]);
+        }
+    level->swap(halved);
+}
+
 // How far apart two directions of a line lie, in degrees (0 to 90).
 double DirectionsApart(double a, double b)
 {
@@ -1329,6 +1342,23 @@ void SummariseEdgeWidths(EdgeWidths* widths)
     }
 }
 
+namespace {
+
+// Adds the edges of one part of a picture (a tile, a plane) to those pooled
+// so far; summarised once all are in.
+void PoolEdgeWidths(EdgeWidths* total, const EdgeWidths& part)
+{
+    total->candidates += part.candidates;
+    for (int d = 0; d < kEdgeDirections; ++d) {
+        total->raw[size_t(d)].insert(
+            total->raw[size_t(d)].end(), part.raw[size_t(d)].begin(), part.raw[size_t(d)].end());
+        total->rise[size_t(d)].insert(
+            total->rise[size_t(d)].end(), part.rise[size_t(d)].begin(), part.rise[size_t(d)].end());
+    }
+}
+
+} // namespace
+
 EdgeBlur EdgeBlurOfDetail(const DeshakRows& rows, int width, int height, int threads)
 {
     // Up to three by three tiles spread evenly over the picture.
@@ -1347,11 +1377,7 @@ EdgeBlur EdgeBlurOfDetail(const DeshakRows& rows, int width, int height, int thr
                     o[x] = bpp == 1 ? p[0]
                                     : 0.299f * p[rows.red] + 0.587f * p[rows.green] + 0.114f * p[rows.blue];
             }
-            const EdgeWidths part = MeasureEdgeWidths(tile, tw, th, threads);
-            total.candidates += part.candidates;
-            for (int d = 0; d < kEdgeDirections; ++d)
-                total.raw[size_t(d)].insert(
-                    total.raw[size_t(d)].end(), part.raw[size_t(d)].begin(), part.raw[size_t(d)].end());
+            PoolEdgeWidths(&total, MeasureEdgeWidths(tile, tw, th, threads));
         }
     SummariseEdgeWidths(&total);
     return EdgeEstimate(total, 1.0);
@@ -1479,16 +1505,8 @@ EdgeBlur EdgeBlurOfPlanes(std::vector<std::vector<float>> planes, int w, int h, 
     EdgeBlur best;
     for (int halvings = 0;; ++halvings) {
         EdgeWidths widths;
-        for (const std::vector<float>& plane : planes) {
-            const EdgeWidths part = MeasureEdgeWidths(plane, w, h, threads, byRise);
-            widths.candidates += part.candidates;
-            for (int d = 0; d < kEdgeDirections; ++d) {
-                widths.raw[size_t(d)].insert(
-                    widths.raw[size_t(d)].end(), part.raw[size_t(d)].begin(), part.raw[size_t(d)].end());
-                widths.rise[size_t(d)].insert(
-                    widths.rise[size_t(d)].end(), part.rise[size_t(d)].begin(), part.rise[size_t(d)].end());
-            }
-        }
+        for (const std::vector<float>& plane : planes)
+            PoolEdgeWidths(&widths, MeasureEdgeWidths(plane, w, h, threads, byRise));
         SummariseEdgeWidths(&widths);
         const EdgeBlur reading = EdgeEstimate(widths, scale);
         if (reading.valid)
@@ -1503,15 +1521,8 @@ EdgeBlur EdgeBlurOfPlanes(std::vector<std::vector<float>> planes, int w, int h, 
         const bool again = reading.valid ? widest > 12.0 : halveUnread;
         if (!again || halvings == 3 || std::min(w, h) < 160)
             return best;
-        for (std::vector<float>& level : planes) {
-            std::vector<float> halved(size_t(w / 2) * size_t(h / 2));
-            for (int y = 0; y < h / 2; ++y)
-                for (int x = 0; x < w / 2; ++x) {
-                    const float* p = level.data() + size_t(2 * y) * size_t(w) + size_t(2 * x);
-                    halved[size_t(y) * size_t(w / 2) + size_t(x)] = 0.25f * (p[0] + p[1] + p[w] + p[w + 1]);
-                }
-            level.swap(halved);
-        }
+        for (std::vector<float>& level : planes)
+            Halve(&level, w, h);
         w /= 2;
         h /= 2;
         scale *= 2;
@@ -1682,14 +1693,7 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
                     if (halvings == 2 || std::min(w, h) < 128)
                         break;
                     ++halvings;
-                    std::vector<float> halved(size_t(w / 2) * size_t(h / 2));
-                    for (int y = 0; y < h / 2; ++y)
-                        for (int x = 0; x < w / 2; ++x) {
-                            const float* p = luma.data() + size_t(2 * y) * size_t(w) + size_t(2 * x);
-                            halved[size_t(y) * size_t(w / 2) + size_t(x)]
-                                = 0.25f * (p[0] + p[1] + p[w] + p[w + 1]);
-                        }
-                    luma.swap(halved);
+                    deshak::Halve(&luma, w, h);
                     w /= 2;
                     h /= 2;
                     Level level{{}, levels.back().scale * 2.0};
