@@ -741,7 +741,9 @@ QWidget* searchResultsShot(int kind)
     return f;
 }
 
-// The browser shows the tree's folder again after a search results' shot.
+// The browser shows the album's folder again after a search results' shot, as
+// a click on it in the tree does: the shot leaves the search results as the
+// selection, which would show them again, emptied, with the search's panes.
 void ShowTreeSelection()
 {
     CMainFrame* f = DemoFrame();
@@ -749,9 +751,10 @@ void ShowTreeSelection()
     if (!view)
         return;
     (void)g_DesktopManager.m_db.ClearSearchHits();
-    FolderData selected;
-    g_DesktopManager.GetSelection(&selected, nullptr);
-    view->RedisplayItems(selected);
+    const QString album = QDir::homePath() + QStringLiteral("/Documents/デモアルバム");
+    // Another folder first: the tree acts only on a change of its selection.
+    view->Tree()->SelectFolderByPath(album + QStringLiteral("/旅行/京都"));
+    view->Tree()->SelectFolderByPath(album);
 }
 
 // The print dialog over the demo album's pictures in one of its patterns; the
@@ -1870,8 +1873,15 @@ const std::vector<Shot>& shots()
                 if (!f->IsFullScreen())
                     f->OnCommand(32931);
                 QTest::qWait(200);
+                // A key reaches the frame's shortcuts only once its window is
+                // active, which a display without a window manager makes it
+                // only on a round trip; the key goes where a user's would, to
+                // the widget with the focus.
                 f->activateWindow();
-                QTest::keyClick(f, Qt::Key_Escape);
+                if (!QTest::qWaitForWindowActive(f))
+                    std::fprintf(stderr, "the frame did not become active; Escape may not reach it\n");
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus ? focus : f, Qt::Key_Escape);
                 QTest::qWait(200);
                 return f;
             },
