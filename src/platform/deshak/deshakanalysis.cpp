@@ -1764,7 +1764,7 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
             return DESHAK_E_STOPPED;
         // In the picture's pixels; below the floor a measure is exactly 0.
         double l = m.length * refineScale, d = m.radius * refineScale, a = m.angle;
-        bool fromEdges = false, fromLine = false;
+        bool fromEdges = false, fromLine = false, faint = false;
         if (edges.valid) {
             const double spectral = l + 2 * d, widths = edges.total();
             // The spectrum's reading stands unless the edges contradict it:
@@ -1781,18 +1781,18 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
             // (a bar pattern's or a board's few edges); a reduced one may be
             // soft in itself, which its spectrum tells, unless that could
             // measure nothing at any scale (a big drawing's few, far apart
-            // edges): then the edges alone are the measure too. There a disc
-            // the edges read at all is a blur, as a drawing's sharp edges
-            // read none: a board's edges run two ways only, and a slant
-            // shake widens both alike, which reads as a small disc. A short
-            // path read there is left to the colour below, as a grid's grey
-            // lines over coloured steps may set its direction.
+            // edges): then the edges alone are the measure too. There any
+            // blur the edges read above the floors is one, as a drawing's
+            // sharp edges read none: a board's edges run two ways only, and
+            // a short shake of it reads as a small disc, or, through a
+            // camera's file, as a path short of the shake. The colour below
+            // still has the last word on such a faint reading, as a grid's
+            // grey lines over coloured steps may set its direction.
             const bool edgesAlone = factor == 1 || abstained;
-            const bool discAlone = abstained && edges.length < deshak::kLengthFloor;
-            const double clearly = discAlone ? 2 * deshak::kRadiusFloor : edgesAlone ? 4.0 : 8.0 * factor;
-            const bool missed
-                = widths >= clearly && (spectral < widths / 2 - margin || (edgesAlone && spectral < 0.5));
-            if (phantom || missed) {
+            const bool missed = widths >= (edgesAlone ? 4.0 : 8.0 * factor)
+                && (spectral < widths / 2 - margin || (edgesAlone && spectral < 0.5));
+            faint = abstained && !phantom && !missed && spectral < 0.5 && widths >= 2 * deshak::kRadiusFloor;
+            if (phantom || missed || faint) {
                 fromEdges = true;
                 l = edges.length;
                 d = edges.radius;
@@ -1845,16 +1845,17 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
                     l = 0;
             }
         }
-        // Nothing read in the brightness: a coloured step under a thin grey
-        // line (a bar chart's grid) keeps the line's own steep sides there
-        // however far it is shaken across, but in the colour differences
-        // the line vanishes and the step's ramp stands alone. A path read
+        // Nothing read in the brightness, or only a faint reading of the
+        // edges alone: a coloured step under a thin grey line (a bar chart's
+        // grid) keeps the line's own steep sides there however far it is
+        // shaken across, but in the colour differences the line vanishes
+        // and the step's ramp stands alone. A path read
         // there counts only where the colour's edges across it are as sharp
         // as a sharp step, as a drawing's are (a camera's colour, spread by
         // its sensor's pattern and the file's halved colour, reads wider in
         // every direction), and only from 4 pixels on, as a file's halved
         // colour spreads a sharp drawing's colour steps nearly that far.
-        if (l < deshak::kLengthFloor && d < deshak::kRadiusFloor && bpp != 1
+        if (((l < deshak::kLengthFloor && d < deshak::kRadiusFloor) || faint) && bpp != 1
             && (!edges.valid || edges.radius < deshak::kRadiusFloor)) {
             const deshak::EdgeBlur colour = deshak::EdgeBlurOfColour(rows, width, height, factor, threads);
             if (colour.valid && colour.length >= 4.0 * factor && colour.radius < deshak::kRadiusFloor) {

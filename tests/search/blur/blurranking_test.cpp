@@ -70,9 +70,13 @@ TEST_F(BlurRanking, EveryBlurredCopyRanksAboveEverySharpOriginal)
         {"defocus 2", 2, 0, 0}, {"defocus 15", 15, 0, 0}, {"shake 40", 0, 40, 90}, {"shake 150", 0, 150, 60}};
     // A page shaken across its lines and bars shaken along a long slant
     // path, whose only edges across the path are few or faint; bars shaken
-    // across, whose colour steps lie under grey grid lines in brightness.
-    std::vector<Fault> textFaults = faults, barFaults = faults;
+    // across, whose colour steps lie under grey grid lines in brightness; a
+    // page and a board shaken a little aslant, whose strokes keep their
+    // steep sides or whose two ways of edges widen alike.
+    std::vector<Fault> textFaults = faults, barFaults = faults, boardFaults = faults;
     textFaults.push_back({"shake 40", 0, 40, 90});
+    textFaults.push_back({"shake 5 aslant", 0, 5, 45});
+    boardFaults.push_back({"shake 5 aslant", 0, 5, 45});
     barFaults.push_back({"shake 150", 0, 150, 60});
     barFaults.push_back({"shake 5 across the bars", 0, 5, 0});
     struct Original {
@@ -83,7 +87,7 @@ TEST_F(BlurRanking, EveryBlurredCopyRanksAboveEverySharpOriginal)
     std::vector<Original> originals;
     for (const char* photo : {"astronaut.png", "camera.png", "coffee.png", "chelsea.png"})
         originals.push_back({photo, camerafaults::Photo(QString::fromLatin1(photo)), faults});
-    originals.push_back({"chequerboard", Chequerboard(800, 600, 100), faults});
+    originals.push_back({"chequerboard", Chequerboard(800, 600, 100), boardFaults});
     originals.push_back({"colour bars", ColourBars(800, 600), barFaults});
     originals.push_back({"test card", TestCard(800, 600), faults});
     originals.push_back({"text", TextPage(800, 600), textFaults});
