@@ -125,8 +125,12 @@ void CThumbInput::OnKey(int pressOrRelease, int key)
         return;
     const int c = GetFirstSelected();
     if (c < 0) {
-        m_view.Layout().ScrollIntoView(0);
-        SelectOnly(0);
+        // Nothing selected (as after a folder is shown): End names its cell
+        // whatever is selected, and goes there; the other keys have nothing
+        // to move from and take the first cell.
+        const int first = key == Qt::Key_End ? n - 1 : 0;
+        m_view.Layout().ScrollIntoView(first);
+        SelectOnly(first);
         return;
     }
     int target = -1;

@@ -153,6 +153,26 @@ TEST_F(ThumbInputTest, KeysMoveTheSelection)
     EXPECT_EQ(thumbs().CellCount(), n);
 }
 
+// A folder just shown has no cell selected: End still goes to the last cell
+// at once, scrolled into sight, and Home to the first.
+TEST_F(ThumbInputTest, EndWithNothingSelectedGoesToTheLastCell)
+{
+    ImportPictures(40);
+    Show(m_root);
+    const int n = thumbs().CellCount();
+    ASSERT_EQ(n, 40);
+    ASSERT_TRUE(Selected().empty());
+    thumbs().setFocus();
+    Key(Qt::Key_End);
+    EXPECT_EQ(Selected(), (std::vector<int>{n - 1}));
+    const QRect last = thumbs().Cell(n - 1)->ContentRect().translated(-thumbs().Layout().ScrollOffset());
+    EXPECT_TRUE(viewport()->rect().intersects(last)) << "the last cell is in sight";
+    m_view->Context().ClearSelection();
+    ASSERT_TRUE(Selected().empty());
+    Key(Qt::Key_Home);
+    EXPECT_EQ(Selected(), (std::vector<int>{0}));
+}
+
 TEST_F(ThumbInputTest, HomeOnASingleSelectedCellDoesNothing)
 {
     ImportPictures(1);
