@@ -8,6 +8,7 @@
 #include "shell/progress/dlgimportprogress.h"
 #include "shell/requests/requestbusy.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/files/filekind.h"
 #include "store/system/systeminfo.h"
 
 #include <QDir>
@@ -18,10 +19,25 @@ QString g_strLastImportDir;
 namespace {
 
 const QString kImportCaption = QStringLiteral("インポート");
-const QString kPictures = QStringLiteral("*.bmp; *.eps; *.gif; *.jpg; *.jpeg; *.pcx; *.dcx; *.png; *.psd; "
-                                         "*.ras; *.tif; *.tiff; *.wmf");
-const QString kVideos = QStringLiteral("*.mpg; *.mpeg; *.mpeg2; *.mp2; *.avi; *.dat; *.asf; *.wmv; *.mov; "
-                                       "*.3gp; *.3g2; *.mp4");
+// The dialog's own order first; then every other ending the import takes, so
+// that no file it would file (a MacPaint or fax page) is hidden from the list.
+QString patterns(const char* base, const QStringList& taken)
+{
+    QString text = QString::fromLatin1(base);
+    for (const QString& ending : taken) {
+        const QString pattern = QStringLiteral("*.") + ending;
+        if (!text.split(QStringLiteral("; ")).contains(pattern))
+            text += QStringLiteral("; ") + pattern;
+    }
+    return text;
+}
+
+const QString kPictures
+    = patterns("*.bmp; *.eps; *.gif; *.jpg; *.jpeg; *.pcx; *.dcx; *.png; *.psd; *.ras; *.tif; *.tiff; *.wmf",
+        AlbumPictureEndings());
+const QString kVideos
+    = patterns("*.mpg; *.mpeg; *.mpeg2; *.mp2; *.avi; *.dat; *.asf; *.wmv; *.mov; *.3gp; *.3g2; *.mp4",
+        AlbumVideoEndings());
 
 // Where the dialog opens the first time: the user's pictures, else the home folder.
 QString firstImportFolder()

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstddef>
 
 namespace {
 
@@ -18,16 +19,23 @@ constexpr quint32 kVideoLayerVersion = 0x07608000;
 constexpr qsizetype kMaxPathBytes = 260;
 
 const char* const kModernVideoEndings[] = {".3GP", ".3G2", ".MP4"};
-const char* const kAlbumEndings[] = {
-    // pictures
-    ".JPG", ".JPEG", ".TIF", ".TIFF", ".BMP", ".GIF", ".PNG", ".PCX", ".DCX", ".PSD", ".RAS", ".WMF", ".EPS",
+const char* const kPictureEndings[] = {".JPG", ".JPEG", ".TIF", ".TIFF", ".BMP", ".GIF", ".PNG", ".PCX",
+    ".DCX", ".PSD", ".RAS", ".WMF", ".EPS",
     // pictures of the rarer formats the imaging layer reads, under the endings
     // it writes them with: MacPaint, GEM raster and raw fax pages
-    ".MAC", ".IMG", ".FAX",
-    // videos
-    ".AVI", ".DAT", ".MPG", ".MPEG", ".MPEG2", ".MP2", ".MOV", ".WMV", ".ASF",
-    // videos that need the newer video layer
-    ".3GP", ".3G2", ".MP4"};
+    ".MAC", ".IMG", ".FAX"};
+const char* const kVideoEndings[]
+    = {".AVI", ".DAT", ".MPG", ".MPEG", ".MPEG2", ".MP2", ".MOV", ".WMV", ".ASF",
+        // videos that need the newer video layer
+        ".3GP", ".3G2", ".MP4"};
+
+template <std::size_t N> QStringList lowerEndings(const char* const (&endings)[N])
+{
+    QStringList list;
+    for (const char* ending : endings)
+        list << QString::fromLatin1(ending + 1).toLower();
+    return list;
+}
 
 QString& systemFolder()
 {
@@ -80,10 +88,23 @@ int GetFileKind(const QString& name, quint32 quickTimeVersion)
             if (endsWithAscii(name, ending))
                 return FileKindNeedsNewerQt;
     }
-    for (const char* ending : kAlbumEndings)
+    for (const char* ending : kPictureEndings)
+        if (endsWithAscii(name, ending))
+            return FileKindAlbum;
+    for (const char* ending : kVideoEndings)
         if (endsWithAscii(name, ending))
             return FileKindAlbum;
     return FileKindOther;
+}
+
+QStringList AlbumPictureEndings()
+{
+    return lowerEndings(kPictureEndings);
+}
+
+QStringList AlbumVideoEndings()
+{
+    return lowerEndings(kVideoEndings);
 }
 
 int ClassifyFolderLocation(const QString& path)

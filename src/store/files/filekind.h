@@ -4,6 +4,7 @@
 // own folder and the system folder, and whether a folder may be the target of an
 // import, copy or move.
 #include <QString>
+#include <QStringList>
 
 // The result of GetFileKind.
 enum FileKind : int {
@@ -33,6 +34,11 @@ quint32 QuickTimeVersion();
 int GetFileKind(const QString& name);
 // The same with a given video-layer version (0 = none installed).
 int GetFileKind(const QString& name, quint32 quickTimeVersion);
+
+// The endings GetFileKind takes for pictures and for videos, in lower case
+// without the dot: what a dialog that picks files to file must offer.
+QStringList AlbumPictureEndings();
+QStringList AlbumVideoEndings();
 
 // Where the folder lies relative to g_ProgramDir and the system folder ("/usr").
 // Paths compare exactly and by whole components; a path beginning "//" is a

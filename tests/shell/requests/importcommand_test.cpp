@@ -4,6 +4,7 @@
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/externalrequests.h"
 #include "shell/mainframe/importcommand.h"
+#include "store/files/filekind.h"
 #include "support/testenv.h"
 
 #include <QAbstractItemModel>
@@ -170,6 +171,67 @@ TEST_F(ImportCommandTest, PicturesOfAnyLetterCaseAreListedAndACancelStillServesT
     EXPECT_TRUE(frame().Requests().m_saPX2ConvertQueue.isEmpty());
     EXPECT_EQ(g_bRequestBusy, 0);
     EXPECT_EQ(titlesIn(QString()), QStringList{});
+}
+
+// Every ending the import files is in the dialog's lists: a MacPaint, GEM
+// raster or fax page is picked like a JPEG, under "全て" and under "画像".
+TEST_F(ImportCommandTest, EveryEndingTheImportTakesIsListed)
+{
+    QStringList pictureNames;
+    QStringList videoNames;
+    for (const QString& ending : AlbumPictureEndings())
+        pictureNames << QStringLiteral("p.") + ending;
+    for (const QString& ending : AlbumVideoEndings())
+        videoNames << QStringLiteral("v.") + ending;
+    for (const QString& name : pictureNames + videoNames + QStringList{QStringLiteral("notes.txt")})
+        ASSERT_TRUE(testsupport::WriteBytes(m_source + u'/' + name, "x"));
+    ASSERT_TRUE(pictureNames.contains(QStringLiteral("p.mac")));
+    ASSERT_TRUE(pictureNames.contains(QStringLiteral("p.fax")));
+    ASSERT_TRUE(pictureNames.contains(QStringLiteral("p.img")));
+
+    MessageRecorder recorder;
+    QStringList all;
+    QStringList pictures;
+    QStringList filters;
+    testsupport::WhenModal(nullptr, [&](QWidget* w) {
+        auto* dlg = qobject_cast<CDlgImport*>(w);
+        ASSERT_NE(dlg, nullptr);
+        auto* list = dlg->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(list, nullptr);
+        filters = dlg->nameFilters();
+        const auto listedAre = [&](const QStringList& expected, QStringList& listed) {
+            return QTest::qWaitFor(
+                [&] {
+                    const QModelIndex root = list->rootIndex();
+                    listed.clear();
+                    for (int r = 0; r < list->model()->rowCount(root); ++r)
+                        listed << list->model()->index(r, 0, root).data().toString();
+                    listed.sort();
+                    return listed == expected;
+                },
+                60000);
+        };
+        QStringList expectAll = pictureNames + videoNames;
+        expectAll.sort();
+        QStringList expectPictures = pictureNames;
+        expectPictures.sort();
+        (void)listedAre(expectAll, all);
+        if (filters.size() > 1) {
+            dlg->selectNameFilter(filters[1]);
+            (void)listedAre(expectPictures, pictures);
+        }
+        dlg->reject();
+    });
+    frame().OnCommand(cmd::Import);
+    ASSERT_GE(filters.size(), 3);
+    EXPECT_TRUE(filters[0].startsWith(QStringLiteral("全て")));
+    EXPECT_TRUE(filters[1].startsWith(QStringLiteral("画像")));
+    QStringList expectAll = pictureNames + videoNames;
+    expectAll.sort();
+    pictureNames.sort();
+    EXPECT_EQ(all, expectAll);
+    EXPECT_EQ(pictures, pictureNames);
+    EXPECT_EQ(recorder.count(), 0u);
 }
 
 TEST(ImportDialogFolder, TheFirstDialogOpensInThePictures)
