@@ -3,6 +3,7 @@
 #include "platform/settings/profile.h"
 #include "store/system/userfolders.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
@@ -103,4 +104,17 @@ int FindKestova(QString* folder)
 {
     return FoundIn(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Tavrenco\\Kestova\\1.0"),
         QStringLiteral("InstPath"), folder, 1);
+}
+
+bool OfficeSuiteCanShowWindows(const QString& program)
+{
+    // The suite's command is a link or a small script; its program folder is
+    // where the real program and its window plug-ins lie.
+    const QString resolved = QFileInfo(program).canonicalFilePath();
+    if (resolved.isEmpty())
+        return true;
+    const QDir folder = QFileInfo(resolved).dir();
+    if (!folder.exists(QStringLiteral("soffice.bin")))
+        return true;
+    return !folder.entryList({QStringLiteral("libvclplug_*.so")}, QDir::Files).isEmpty();
 }

@@ -20,3 +20,9 @@ int FindKestova(QString* folder);
 
 // folder + "/" + name, without a doubled separator.
 QString JoinFolderAndFile(const QString& folder, const QString& name);
+
+// Whether the office suite started as `program` can show a window: false only
+// for a suite whose program folder holds no window plug-in (the suite of the
+// headless packages, which opens a document out of sight and ends minutes
+// later). A program not recognised as the suite is taken to be able to.
+bool OfficeSuiteCanShowWindows(const QString& program);

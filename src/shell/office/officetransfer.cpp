@@ -4,6 +4,7 @@
 #include "platform/ui/desktopopen.h"
 #include "platform/ui/messagebox.h"
 #include "shell/office/odfpicturedocument.h"
+#include "shell/office/officedetect.h"
 #include "store/files/filefunctions.h"
 #include "store/items/officeapps.h"
 #include "store/system/userfolders.h"
@@ -21,6 +22,29 @@ constexpr double kTransferLimit = 11534336.0;
 void Say(const QString& text, unsigned type = MB_OK)
 {
     ShowMessage(text, QString(), type);
+}
+
+// The document the suite could not open, moved out of the work folder (where
+// the next transfer may take its place) into one the user knows, under a free
+// name; the user is told where it is. Where it cannot be moved it stays, and
+// that place is named.
+void KeepUnopenedDocument(const QString& document, const QString& keepFolder)
+{
+    QString kept = document;
+    const QString folder = keepFolder.isEmpty() ? g_MyDocumentsDir : keepFolder;
+    if (!folder.isEmpty() && QDir().mkpath(folder)) {
+        QString target = QDir(folder).filePath(QFileInfo(document).fileName());
+        if (QFileInfo::exists(target))
+            target = MakeUniqueFileName(target);
+        if (!target.isEmpty()
+            && (QFile::rename(document, target)
+                || (QFile::copy(document, target) && QFile::remove(document))))
+            kept = target;
+    }
+    Say(QStringLiteral("画像を転送した文書を開くことができませんでした。\n"
+                       "文書は次の場所に保存されています。\n")
+            + QDir::toNativeSeparators(kept),
+        MB_ICONSTOP);
 }
 
 } // namespace
@@ -88,17 +112,24 @@ bool TransferImagesToOffice(int kind, const QStringList& paths, const OfficeTran
         Say(QStringLiteral("画像の転送に失敗しました。"), MB_ICONSTOP);
         return false;
     }
+    // A suite without any window (its headless packages) would open the
+    // document out of sight and say nothing for minutes: it is not started,
+    // and the user is told at once where the document is.
+    const bool canShow
+        = options.canShowWindows ? options.canShowWindows(program) : OfficeSuiteCanShowWindows(program);
+    if (!canShow) {
+        KeepUnopenedDocument(target, options.keepFolder);
+        return false;
+    }
     // "-n" opens the document as a new, untitled one made from it. The suite
     // may start and end at once, unable to show a window (no display it can
     // use, a broken profile): the document is kept and the user told where.
-    const auto start = options.start ? options.start : [target](const QString& p, const QStringList& a) {
-        return StartWatched(p, a, [target] {
-            Say(QStringLiteral("画像を転送した文書を開くことができませんでした。\n"
-                               "文書は次の場所に保存されています。\n")
-                    + QDir::toNativeSeparators(target),
-                MB_ICONSTOP);
-        }) != nullptr;
-    };
+    const QString keepFolder = options.keepFolder;
+    const auto start
+        = options.start ? options.start : [target, keepFolder](const QString& p, const QStringList& a) {
+              return StartWatched(p, a, [target, keepFolder] { KeepUnopenedDocument(target, keepFolder); })
+                  != nullptr;
+          };
     if (!start(program, {QStringLiteral("-n"), target})) {
         QFile::remove(target);
         Say(kind == 1 ? QStringLiteral("Word を発見できませんでした。")

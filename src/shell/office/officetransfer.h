@@ -17,6 +17,11 @@ struct OfficeTransferOptions {
     std::function<bool(CLead& picture, COdfPictureDocument& document)> addPicture;
     // The folder the document is written to; "" for the per-user "tmp".
     QString folder;
+    // Where a document the suite could not open is kept for the user, under a
+    // free name; "" for the user's documents folder.
+    QString keepFolder;
+    // Whether the suite can show a window; unset asks OfficeSuiteCanShowWindows.
+    std::function<bool(const QString& program)> canShowWindows;
 };
 
 // Kind 1 the word processor, any other the spreadsheet. true when the suite was

@@ -229,6 +229,8 @@ TEST(OfficeSuite, ConvertedDocumentsShowEveryPicture)
         SCOPED_TRACE(kind);
         OfficeTransferOptions o;
         o.folder = dir;
+        // The suite is used here only to read the document back.
+        o.canShowWindows = [](const QString&) { return true; };
         QString document;
         o.start = [&](const QString&, const QStringList& args) {
             document = args.last();
@@ -264,20 +266,74 @@ TEST(OfficeSuite, ConvertedDocumentsShowEveryPicture)
 }
 
 // A suite that starts and ends at once, unable to show a window, leaves the
-// document where it was written, and the user is told where that is.
+// document in the user's folder, out of the work folder, and the user is told
+// where that is.
 TEST_F(OfficeTransferTest, ASuiteThatCannotShowAWindowLeavesTheDocumentAndSaysWhere)
 {
     ASSERT_TRUE(QFile::setPermissions(m_suite, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     ASSERT_TRUE(testsupport::WriteBytes(m_suite, "#!/bin/sh\necho 'cannot open display' >&2\nexit 1\n"));
     const QString small = MakePicture(m_dir, QStringLiteral("small.png"), 64, 48, "PNG");
+    const QString keep = testsupport::MakeTempDir(QStringLiteral("documents"));
+    // A document of an earlier transfer keeps its name.
+    ASSERT_TRUE(testsupport::WriteBytes(keep + QStringLiteral("/Orrinda.odt"), "earlier"));
     OfficeTransferOptions o;
     o.folder = m_out;
+    o.keepFolder = keep;
     ASSERT_TRUE(TransferImagesToOffice(1, {small}, o));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_boxes.count() > 0; }, 60000));
-    const QString document = m_out + QStringLiteral("/Orrinda.odt");
+    const QString document = keep + QStringLiteral("/Orrinda2.odt");
     EXPECT_TRUE(QFileInfo(document).isFile());
-    EXPECT_TRUE(m_boxes.lastText().endsWith(u'\n' + document)) << qPrintable(m_boxes.lastText());
+    EXPECT_GT(QFileInfo(document).size(), 100);
+    EXPECT_FALSE(QFileInfo::exists(m_out + QStringLiteral("/Orrinda.odt")));
+    QFile earlier(keep + QStringLiteral("/Orrinda.odt"));
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("earlier"));
+    EXPECT_EQ(m_boxes.lastText(),
+        QStringLiteral(
+            "画像を転送した文書を開くことができませんでした。\n文書は次の場所に保存されています。\n")
+            + document);
     EXPECT_EQ(m_boxes.count(), 1u);
+}
+
+// The suite of the headless packages, whose program folder holds no window
+// plug-in, would open the document out of sight and answer only minutes
+// later: it is not started, and the user is told at once where the document
+// is. With a window plug-in beside it, the suite is started.
+TEST_F(OfficeTransferTest, ASuiteWithoutWindowsIsNotWaitedFor)
+{
+    const QString small = MakePicture(m_dir, QStringLiteral("small.png"), 64, 48, "PNG");
+    // The suite's layout: a link on the search path to the program folder's
+    // launcher, beside the real program.
+    const QString program = testsupport::MakeTempDir(QStringLiteral("program"));
+    ASSERT_TRUE(testsupport::WriteBytes(program + QStringLiteral("/soffice"), "#!/bin/sh\nsleep 600\n"));
+    ASSERT_TRUE(
+        QFile::setPermissions(program + QStringLiteral("/soffice"), QFile::ReadOwner | QFile::ExeOwner));
+    ASSERT_TRUE(testsupport::WriteBytes(program + QStringLiteral("/soffice.bin"), "x"));
+    ASSERT_TRUE(QFile::remove(m_suite));
+    ASSERT_TRUE(QFile::link(program + QStringLiteral("/soffice"), m_suite));
+    const QString keep = testsupport::MakeTempDir(QStringLiteral("documents"));
+    for (const bool plugin : {false, true}) {
+        SCOPED_TRACE(plugin ? "with a window plug-in" : "headless");
+        if (plugin)
+            ASSERT_TRUE(testsupport::WriteBytes(program + QStringLiteral("/libvclplug_gen.so"), "x"));
+        m_started.clear();
+        const size_t boxes = m_boxes.count();
+        OfficeTransferOptions o = Options();
+        o.keepFolder = keep;
+        EXPECT_EQ(TransferImagesToOffice(2, {small}, o), plugin);
+        if (plugin) {
+            ASSERT_EQ(m_started.size(), 1u);
+            EXPECT_EQ(m_started[0].value(0), m_suite);
+            EXPECT_EQ(m_boxes.count(), boxes);
+            continue;
+        }
+        EXPECT_TRUE(m_started.empty());
+        const QString document = keep + QStringLiteral("/Orrinda.ods");
+        EXPECT_TRUE(QFileInfo(document).isFile());
+        EXPECT_FALSE(QFileInfo::exists(m_out + QStringLiteral("/Orrinda.ods")));
+        ASSERT_EQ(m_boxes.count(), boxes + 1);
+        EXPECT_TRUE(m_boxes.lastText().endsWith(u'\n' + document)) << qPrintable(m_boxes.lastText());
+    }
 }
 
 } // namespace
