@@ -16,8 +16,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -25,6 +29,18 @@
 namespace {
 
 std::map<std::string, double> g_seconds;
+
+// The process's resident memory in MiB, from the kernel's own count.
+double ResidentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
 
 // Lets the player's events through until its first picture came; false after
 // 10 s without one.
@@ -39,6 +55,69 @@ bool WaitForPicture(const CMoviePlayerWnd& player)
     }
     return true;
 }
+
+// The longest the window's thread stands still while the first movie of the
+// process opens to its first picture, as the preview opens it (in the
+// background, argument 0) and as an Open on the window's thread does it
+// (argument 1): the largest gap between the ticks of a 1 ms timer. Only the
+// first movie of a process loads the libraries, so each mode is run in a
+// process of its own (--benchmark_filter=BM_FirstMovieWindowHold/0).
+void BM_FirstMovieWindowHold(benchmark::State& state)
+{
+    const QString clip = benchsupport::Clip1080p();
+    if (clip.isEmpty()) {
+        state.SkipWithError("cannot make the clip");
+        return;
+    }
+    double longest = 0;
+    const double before = ResidentMiB();
+    for (auto _ : state) {
+        CMoviePlayerWnd player;
+        player.resize(960, 605);
+        player.Reset();
+        player.show();
+        QCoreApplication::processEvents();
+        // The fonts of the player's texts are read at their first paint, which
+        // in the program came long before with the window's other texts.
+        {
+            QImage page(400, 40, QImage::Format_RGB32);
+            QPainter painter(&page);
+            painter.setFont(player.font());
+            painter.drawText(page.rect(), QStringLiteral("花火.mp4【停止中】"));
+        }
+        QElapsedTimer sinceTick;
+        QTimer ticks;
+        ticks.setInterval(1);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+            sinceTick.start();
+        });
+        sinceTick.start();
+        ticks.start();
+        QTimer::singleShot(0, [&] {
+            if (state.range(0) == 0)
+                player.OpenInBackground(clip, QStringLiteral("mp4"), false, true);
+            else
+                (void)player.Open(clip, QStringLiteral("mp4"), false, true);
+        });
+        if (!WaitForPicture(player)) {
+            state.SkipWithError("no picture came");
+            return;
+        }
+        ticks.stop();
+    }
+    state.counters["longest_hold_ms"] = longest;
+    state.counters["rss_before_mib"] = before;
+    state.counters["rss_after_mib"] = ResidentMiB();
+    std::printf("longest hold of the window's thread (%s): %.1f ms\n",
+        state.range(0) == 0 ? "background open" : "open on the window's thread", longest);
+}
+BENCHMARK(BM_FirstMovieWindowHold)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_PlayerOpenToFirstPicture(benchmark::State& state)
 {

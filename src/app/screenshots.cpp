@@ -1498,6 +1498,10 @@ const std::vector<Shot>& shots()
                 }
                 view->Preview()->SelectItem(true, video);
                 auto* player = dynamic_cast<CMoviePlayerWnd*>(&view->Preview()->Movie());
+                // The preview reads the movie in the background: it opens once read.
+                if (player
+                    && !QTest::qWaitFor([player] { return player->GetOpeningPath().isEmpty(); }, 15000))
+                    qWarning("movie player menu: the movie was not read within 15 s");
                 if (!player || player->GetItemIndex() < 0) {
                     qWarning("movie player menu: the preview shows no playable video");
                     return f;

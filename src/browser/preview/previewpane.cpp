@@ -358,7 +358,7 @@ void CPreviewPane::ShowFile(const QString& path, int itemType, const QString& ex
         player->setGeometry(rect());
         player->show();
         if (m_host.IsPreviewPaneShown())
-            (void)m_Movie->Open(path, ext, false, true); // a movie that cannot play shows its own state
+            m_Movie->OpenInBackground(path, ext, false, true); // a movie that cannot play shows its own state
         player->raise();
     }
     // Any other kind: whatever the pane showed stays.

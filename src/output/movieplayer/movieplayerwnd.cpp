@@ -10,6 +10,7 @@
 #include "store/services/mainframe.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -20,9 +21,13 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStyle>
+#include <QThreadPool>
 #include <QWidgetAction>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -249,6 +254,60 @@ bool CMoviePlayerWnd::ExtractAllowed() const
 bool CMoviePlayerWnd::Open(
     const QString& path, const QString& extension, bool autoPlay, bool doubleClickPlays)
 {
+    ++m_nOpenTicket; // a movie still being read in the background is not opened
+    m_strOpeningPath.clear();
+    MovieProbe probe;
+    const bool readable = ProbeMovie(path, probe);
+    return OpenProbed(path, extension, autoPlay, doubleClickPlays, probe, readable, -1);
+}
+
+void CMoviePlayerWnd::OpenInBackground(
+    const QString& path, const QString& extension, bool autoPlay, bool doubleClickPlays)
+{
+    if (!m_strPath.isEmpty()) {
+        Close();
+        Reset();
+    }
+    const quint64 ticket = ++m_nOpenTicket;
+    m_strOpeningPath = path;
+    m_bPlayWhenOpened = false;
+    // The probe reads the file and decodes its first packets, and the first
+    // movie of a session loads the video libraries and the media module with
+    // all they pull in: together a good part of a second, which the window
+    // would otherwise stand still for. The file the back end reads is opened
+    // here as well.
+    QThreadPool::globalInstance()->start(
+        [self = QPointer<CMoviePlayerWnd>(this), ticket, path, extension, autoPlay, doubleClickPlays] {
+            auto probe = std::make_shared<MovieProbe>();
+            const bool readable = ProbeMovie(path, *probe);
+            (void)LoadMediaModuleAhead();
+            const int fd = readable ? OpenRegularFileDescriptor(path) : -1;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, ticket, path, extension, autoPlay, doubleClickPlays, probe, readable, fd] {
+                    if (!self || self->m_nOpenTicket != ticket) {
+                        if (fd >= 0)
+                            ::close(fd);
+                        return;
+                    }
+                    self->m_strOpeningPath.clear();
+                    const bool play = autoPlay || std::exchange(self->m_bPlayWhenOpened, false);
+                    const bool opened
+                        = self->OpenProbed(path, extension, play, doubleClickPlays, *probe, readable, fd);
+                    emit self->openFinished(path, opened);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+bool CMoviePlayerWnd::OpenProbed(const QString& path, const QString& extension, bool autoPlay,
+    bool doubleClickPlays, const MovieProbe& probe, bool readable, int fd)
+{
+    // The descriptor opened ahead is the movie's file from here on; it is
+    // closed with it, or at once when the movie does not open.
+    auto file = std::make_unique<QFile>();
+    if (fd >= 0 && !file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        ::close(fd);
     if (!m_strPath.isEmpty()) {
         Close();
         Reset();
@@ -266,8 +325,6 @@ bool CMoviePlayerWnd::Open(
     m_strFileName = path.mid(path.lastIndexOf(u'/') + 1);
     m_nItemIndex = GetItemIndex();
 
-    MovieProbe probe;
-    const bool readable = ProbeMovie(path, probe);
     m_bMovieBranch = IsMovieExtension(extension);
     if (m_bMovieBranch) {
         if (!MainFrame().IsQuickTimeReady() || !readable) {
@@ -291,8 +348,8 @@ bool CMoviePlayerWnd::Open(
     // The back end is handed the open file by its descriptor's entry: this Qt's
     // FFmpeg back end cannot open a path with characters beyond ASCII (a
     // Japanese file name), and the entry names the very file opened here.
-    m_sourceFile = std::make_unique<QFile>();
-    if (OpenRegularFile(*m_sourceFile, path))
+    m_sourceFile = std::move(file);
+    if (m_sourceFile->isOpen() || OpenRegularFile(*m_sourceFile, path))
         media->SetSource(QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(m_sourceFile->handle())));
     else
         media->SetSource(QUrl::fromLocalFile(path));
@@ -351,6 +408,9 @@ void CMoviePlayerWnd::MarkBroken()
 
 bool CMoviePlayerWnd::Close()
 {
+    ++m_nOpenTicket;
+    m_strOpeningPath.clear();
+    m_bPlayWhenOpened = false;
     m_focusBeforeClose = QApplication::focusWidget();
     m_positionTimer.stop();
     if (m_player)
@@ -375,6 +435,11 @@ bool CMoviePlayerWnd::Close()
 
 bool CMoviePlayerWnd::Play()
 {
+    // A movie still being read plays as soon as it is open.
+    if (!m_strOpeningPath.isEmpty()) {
+        m_bPlayWhenOpened = true;
+        return true;
+    }
     if (m_strPath.isEmpty() || !QFileInfo::exists(m_strPath)) {
         ShowMessage(QStringLiteral("選択されたファイルが存在しません。"));
         return false;
@@ -405,6 +470,7 @@ void CMoviePlayerWnd::EnableAfterStop()
 
 bool CMoviePlayerWnd::Stop()
 {
+    m_bPlayWhenOpened = false;
     m_positionTimer.stop();
     if (m_player)
         m_player->Pause();
@@ -420,6 +486,7 @@ bool CMoviePlayerWnd::Stop()
 
 bool CMoviePlayerWnd::Pause()
 {
+    m_bPlayWhenOpened = false;
     m_positionTimer.stop();
     if (GetPlayState() == Playing && m_player)
         m_nStillPositionMs = m_player->Position();

@@ -20,6 +20,7 @@
 #include <QWidget>
 
 class IMediaPlayback;
+struct MovieProbe;
 class IProgress;
 class QFile;
 class QMenu;
@@ -49,6 +50,10 @@ public:
     QWidget* Widget() override { return this; }
     bool Reset() override;
     bool Open(const QString& path, const QString& extension, bool autoPlay, bool doubleClickPlays) override;
+    void OpenInBackground(
+        const QString& path, const QString& extension, bool autoPlay, bool doubleClickPlays) override;
+    // The movie OpenInBackground is reading, until it opens or is dropped.
+    QString GetOpeningPath() const { return m_strOpeningPath; }
     bool Close() override;
     bool Play() override;
     bool Stop() override;
@@ -140,7 +145,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
+signals:
+    // An OpenInBackground came to its end: whether the movie opened.
+    void openFinished(const QString& path, bool opened);
+
 private:
+    // Open with the movie already probed, and its file opened ahead as the
+    // descriptor fd (-1: opened here).
+    bool OpenProbed(const QString& path, const QString& extension, bool autoPlay, bool doubleClickPlays,
+        const MovieProbe& probe, bool readable, int fd);
     void Layout(int cx, int cy);
     void UpdateStateText();
     // The stored thumbnail of the item shown; without one the movie counts as
@@ -204,6 +217,13 @@ private:
     std::function<std::unique_ptr<QMenu>(int index)> m_itemMenuSource;
     std::function<void(QMenu&, const QPoint&)> m_runMenu;
     std::function<QPoint()> m_barHiddenAt;
+    // Which OpenInBackground may still open its movie: every open and close
+    // takes the next number, and a reading that comes back with another is
+    // dropped.
+    quint64 m_nOpenTicket = 0;
+    QString m_strOpeningPath;
+    // Play was asked for while the movie was being read.
+    bool m_bPlayWhenOpened = false;
     // The movie's file, open while the back end plays it.
     std::unique_ptr<QFile> m_sourceFile;
 };

@@ -68,3 +68,7 @@ using MediaModuleEntry = IMediaModule* (*)(int version);
 // The module, opened at the first call; null when it cannot be loaded, with
 // the reason in *error (reported once on the error output as well).
 IMediaModule* LoadMediaModule(QString* error = nullptr);
+// Loads the module, the media libraries and the back end's plug-in ahead of
+// the first player, on any thread: true when the module is loaded. Quiet: a
+// module that cannot be loaded is reported by LoadMediaModule.
+bool LoadMediaModuleAhead();

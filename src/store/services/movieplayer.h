@@ -29,6 +29,15 @@ public:
     // cannot be played; its controls are then disabled.
     virtual bool Open(const QString& path, const QString& extension, bool autoPlay, bool doubleClickPlays)
         = 0;
+    // The same, with what reads the file (the probe, the libraries that play
+    // it) on a worker: the movie opens, or shows that it cannot, once that is
+    // done, and the caller's thread waits for none of it. A later Open,
+    // OpenInBackground or Close drops it.
+    virtual void OpenInBackground(
+        const QString& path, const QString& extension, bool autoPlay, bool doubleClickPlays)
+    {
+        (void)Open(path, extension, autoPlay, doubleClickPlays);
+    }
     // Stops playing and releases the movie file.
     virtual bool Close() = 0;
     // "選択されたファイルが存在しません。" when the file is gone.

@@ -563,6 +563,9 @@ TEST_F(MovieCommandsTest, ItemMenuFromThePreviewPane)
     pane.SelectItem(true, clip);
     auto* player = dynamic_cast<CMoviePlayerWnd*>(&pane.Movie());
     ASSERT_NE(player, nullptr);
+    // The pane has the movie read in the background; it opens once read.
+    QSignalSpy opened(player, &CMoviePlayerWnd::openFinished);
+    ASSERT_TRUE(opened.wait(60000));
     ASSERT_EQ(player->GetPath(), m_dir + QStringLiteral("clip.avi"));
     ASSERT_EQ(player->GetItemIndex(), clip);
 

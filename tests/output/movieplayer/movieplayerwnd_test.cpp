@@ -13,6 +13,7 @@
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -421,6 +422,51 @@ TEST_F(MoviePlayerTest, SliderDragSeeks)
     s->setSliderDown(false);
     QTest::qWait(500);
     EXPECT_NEAR(m_player->GetPositionSeconds(), 2.0, 0.05);
+}
+
+} // namespace
+
+namespace {
+
+// Opened in the background, as the preview opens its movie: the movie opens
+// once read; a Play asked meanwhile (the double click on its cell) plays it
+// once open, with no message; a second movie asked meanwhile takes the first
+// one's place, which never opens.
+TEST_F(MoviePlayerTest, OpenInBackgroundOpensTheLastMovieAskedFor)
+{
+    const QString first = video(QStringLiteral("first.mp4"), "blue", 2.0);
+    const QString second = video(QStringLiteral("second.avi"), "red", 2.0);
+    m_index = addEntry(second, true);
+    testsupport::MessageRecorder boxes;
+    QSignalSpy finished(m_player, &CMoviePlayerWnd::openFinished);
+    m_player->OpenInBackground(first, QStringLiteral("mp4"), false, true);
+    m_player->OpenInBackground(second, QStringLiteral("avi"), false, true);
+    EXPECT_EQ(m_player->GetOpeningPath(), second);
+    EXPECT_TRUE(m_player->Play());
+    ASSERT_TRUE(finished.wait(60000));
+    // Whatever the first one's reading came back with has come back.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).toString(), second);
+    EXPECT_TRUE(finished.at(0).at(1).toBool());
+    EXPECT_EQ(m_player->GetPath(), second);
+    EXPECT_TRUE(m_player->GetOpeningPath().isEmpty());
+    EXPECT_EQ(m_player->GetPlayState(), IMoviePlayer::Playing);
+    EXPECT_NEAR(m_player->GetDuration(), 2.0, 0.1);
+    ASSERT_TRUE(waitForFrame());
+    const QImage frame = m_player->GetCurrentFrame();
+    EXPECT_GT(qRed(frame.pixel(frame.width() / 2, frame.height() / 2)), 200);
+    EXPECT_EQ(boxes.count(), 0u) << qPrintable(boxes.lastText());
+
+    // A Close while a movie is read drops it.
+    m_player->OpenInBackground(first, QStringLiteral("mp4"), false, true);
+    m_player->Close();
+    m_player->Reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_TRUE(m_player->GetPath().isEmpty());
 }
 
 } // namespace
