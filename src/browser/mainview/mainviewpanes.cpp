@@ -84,16 +84,19 @@ void CMainViewPanes::ShowThresholdBars(bool similarity, bool strength)
 
 void CMainViewPanes::PlaceThresholdBars()
 {
-    // The bar stands in the bottom right corner of the data pane, over the
-    // thumbnails and clear of the pane's scroll bar; the thumbnails keep room
-    // under their last row as tall as the bar reaches into them, so that the
-    // last captions scroll clear of it.
+    // The bar stands in the bottom right corner of the data pane, clear of the
+    // pane's scroll bar, in a band the thumbnails leave free under their
+    // viewport: no caption is ever under it, whether the result has just
+    // appeared or has been scrolled.
     CDataShowPane* pane = m_view.DataPane();
     CDataThumbWnd* thumbs = pane->ThumbWnd();
     const int margin = m_view.style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 6;
     const QRect area = pane->geometry();
     QWidget* viewport = thumbs->viewport();
-    int reserve = 0;
+    // Where the viewport would end without a band, in the view's coordinates.
+    const int viewportBottom
+        = viewport->mapTo(&m_view, QPoint(0, viewport->height())).y() + thumbs->BottomBand();
+    int band = 0;
     auto place = [&](QWidget& bar, bool shown) {
         if (!shown || m_view.IsViewerMode() || area.isEmpty()) {
             bar.hide();
@@ -104,12 +107,11 @@ void CMainViewPanes::PlaceThresholdBars()
             size.width(), size.height());
         bar.show();
         bar.raise();
-        const int top = viewport->mapFrom(&m_view, bar.geometry().topLeft()).y();
-        reserve = std::max(reserve, viewport->height() - top + 4);
+        band = std::max(band, viewportBottom - bar.geometry().top() + 4);
     };
     place(thumbs->SimilarityBar(), m_bSimilarityBar);
     place(thumbs->StrengthBar(), m_bStrengthBar);
-    thumbs->Layout().SetBottomReserve(reserve);
+    thumbs->SetBottomBand(band);
 }
 
 int CMainViewPanes::RowHeight() const

@@ -558,6 +558,13 @@ int CDataThumbWnd::StrengthValue() const
     return m_dlgStrength ? m_dlgStrength->GetStrength() : 1;
 }
 
+void CDataThumbWnd::SetBottomBand(int pixels)
+{
+    pixels = std::max(0, pixels);
+    if (pixels != viewportMargins().bottom())
+        setViewportMargins(0, 0, 0, pixels);
+}
+
 void CDataThumbWnd::DestroyThresholdBars()
 {
     m_dlgSimilarity.reset();

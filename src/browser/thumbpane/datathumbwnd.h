@@ -86,6 +86,10 @@ public:
     // The bars' thresholds: the similarity in percent as typed, the strength.
     int SimilarityValue() const;
     int StrengthValue() const;
+    // A band of that height under the cells, out of the view's scrolled area,
+    // where a threshold bar stands: no cell is ever under the bar.
+    void SetBottomBand(int pixels);
+    int BottomBand() const { return viewportMargins().bottom(); }
     // Destroys both bars, each writing its value to the profile.
     void DestroyThresholdBars();
 

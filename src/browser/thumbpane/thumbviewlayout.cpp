@@ -168,22 +168,10 @@ void CThumbViewLayout::UpdateExtents(bool resetScroll)
     SetScrollSizes(resetScroll, w, h);
 }
 
-void CThumbViewLayout::SetBottomReserve(int pixels)
-{
-    pixels = std::max(0, pixels);
-    if (pixels == m_nBottomReserve)
-        return;
-    m_nBottomReserve = pixels;
-    if (m_nContentHeight >= 0)
-        SetScrollSizes(false, m_nContentWidth, m_nContentHeight);
-}
-
 void CThumbViewLayout::SetScrollSizes(bool resetScroll, int contentWidth, int contentHeight)
 {
     m_nContentWidth = contentWidth;
     m_nContentHeight = contentHeight;
-    if (contentHeight > 0)
-        contentHeight += m_nBottomReserve;
     m_bScrollGuard = true;
     const int bar = BarExtent();
     const bool hShown = IsBarShown(Qt::Horizontal);

@@ -42,10 +42,6 @@ public:
     // The content's extent from where the cells stand, without moving them.
     void UpdateExtents(bool resetScroll);
     void SetScrollSizes(bool resetScroll, int contentWidth, int contentHeight);
-    // Room kept under the last row, for a box that stands over the view's
-    // bottom edge: the last row's captions scroll clear of it.
-    void SetBottomReserve(int pixels);
-    int BottomReserve() const { return m_nBottomReserve; }
     // Places the cells without a stored position in rows below the others.
     void PlaceUnplacedCells();
 
@@ -91,7 +87,6 @@ private:
     int m_nScrollY = 0;
     int m_nMaxX = 0;
     int m_nMaxY = 0;
-    int m_nBottomReserve = 0;
     int m_nContentWidth = -1; // as last laid out, without the reserve
     int m_nContentHeight = -1;
     bool m_bWideLayout = false;

@@ -303,9 +303,10 @@ TEST_F(DisplayModeTest, StrengthBarFiltersABlurResultAndKeepsItsValue)
     EXPECT_FALSE(thumbs().StrengthBar().isVisible());
 }
 
-// The similar-image and blur results' boxes stand over the thumbnails' bottom
-// right corner: scrolled to the end, no caption of the last row is under them.
-TEST_F(DisplayModeTest, ThresholdBoxesLeaveTheLastCaptionsClear)
+// The similar-image and blur results' boxes stand at the thumbnails' bottom
+// right corner: as the result appears and scrolled to the end, no caption in
+// sight is under them.
+TEST_F(DisplayModeTest, ThresholdBoxesCoverNoCaptionInSight)
 {
     const std::vector<ItemData> rows = AddPictureRows(40);
     for (const int kind : {2, 3}) {
@@ -327,31 +328,38 @@ TEST_F(DisplayModeTest, ThresholdBoxesLeaveTheLastCaptionsClear)
                                      : static_cast<QWidget&>(thumbs().StrengthBar());
             ASSERT_TRUE(box.isVisible());
             ASSERT_GE(thumbs().CellCount(), count);
+            QWidget* viewport = thumbs().viewport();
+            // Every caption of every cell in sight, in the view's coordinates.
+            const auto expectCaptionsClear = [&](const char* when) {
+                SCOPED_TRACE(when);
+                const QPoint offset = thumbs().Layout().ScrollOffset();
+                int captions = 0;
+                for (int i = 0; i < thumbs().CellCount(); ++i) {
+                    const CThumbCell* cell = thumbs().Cell(i);
+                    const QPoint at = cell->ContentRect().topLeft() - offset;
+                    for (const QRect& part : {cell->TitleRect(), cell->CommentRect(), cell->DateRect(),
+                             cell->SizeRect(), cell->PictureSectionRect()}) {
+                        if (part.isEmpty())
+                            continue;
+                        // The part of the caption the viewport shows.
+                        const QRect inView = part.translated(at).intersected(viewport->rect());
+                        if (inView.isEmpty())
+                            continue;
+                        const QRect r(viewport->mapTo(m_view, inView.topLeft()), inView.size());
+                        ++captions;
+                        EXPECT_FALSE(r.intersects(box.geometry()))
+                            << "cell " << i << " part " << r.x() << "," << r.y() << " " << r.width() << "x"
+                            << r.height() << " box " << box.geometry().x() << "," << box.geometry().y();
+                    }
+                }
+                EXPECT_GT(captions, 0);
+            };
+            expectCaptionsClear("as the result appears");
             QScrollBar* vbar = thumbs().verticalScrollBar();
             vbar->setValue(vbar->maximum());
             Settle();
+            expectCaptionsClear("scrolled to the end");
             const QPoint offset = thumbs().Layout().ScrollOffset();
-            QWidget* viewport = thumbs().viewport();
-            // Every caption of every cell in sight, in the view's coordinates.
-            int captions = 0;
-            for (int i = 0; i < thumbs().CellCount(); ++i) {
-                const CThumbCell* cell = thumbs().Cell(i);
-                const QPoint at = cell->ContentRect().topLeft() - offset;
-                for (const QRect& part : {cell->TitleRect(), cell->CommentRect(), cell->DateRect(),
-                         cell->SizeRect(), cell->PictureSectionRect()}) {
-                    if (part.isEmpty())
-                        continue;
-                    const QRect inView = part.translated(at);
-                    if (!inView.intersects(viewport->rect()))
-                        continue;
-                    const QRect r(viewport->mapTo(m_view, inView.topLeft()), inView.size());
-                    ++captions;
-                    EXPECT_FALSE(r.intersects(box.geometry()))
-                        << "cell " << i << " part " << r.x() << "," << r.y() << " " << r.width() << "x"
-                        << r.height() << " box " << box.geometry().x() << "," << box.geometry().y();
-                }
-            }
-            EXPECT_GT(captions, 0);
             // The last cell is in sight at the end of the scroll.
             const CThumbCell* last = thumbs().Cell(thumbs().CellCount() - 1);
             EXPECT_TRUE(viewport->rect().contains(last->ContentRect().translated(-offset).bottomLeft()));
