@@ -1,9 +1,10 @@
 // The correction engine on a camera's 4000 x 3000 photograph white-balanced
-// for the wrong light: the automatic level and colour correction, sepia and
-// the manual adjustments with all nine sliders set, each against what a user
-// would otherwise run for the same job with Magick++ (auto-gamma and
-// auto-level of each channel; sepiaTone; modulate, contrast, sharpen, levels
-// and median filter). Ours and the reference run in turns within one
+// for the wrong light: the automatic level and colour correction from the
+// camera's JPEG file to a written JPEG, sepia and the manual adjustments with
+// all nine sliders set, each against what a user would otherwise run for the
+// same job with Magick++ with as many threads (-auto-level with the same read
+// and write; sepiaTone; modulate, contrast, sharpen, levels and median
+// filter). Ours and the reference run in turns within one
 // benchmark, the first of them changing from round to round, so that both
 // meet the same load of a busy machine; the medians, the load and the ratios
 // are printed at the end.
@@ -13,12 +14,18 @@
 #include "support/benchsupport.h"
 
 #include <Magick++.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // ImageMagick's quantum macros name this type unqualified.
@@ -87,24 +94,51 @@ Side Reference(Magick::Image& image, std::function<void(Magick::Image&)> job)
         }};
 }
 
-void BM_AutoCorrectLevelsAgainstAutoGammaAutoLevel(benchmark::State& state)
+// The camera's JPEG of the photograph with the cast, on disk, as the user's
+// file the automatic correction opens and saves.
+const QString& CastJpegFile()
 {
-    CLead lead;
-    Magick::Image image;
-    RunAlternated(state, "levels", Ours(lead, [](CLead& l) { AutoCorrectLevels(&l); }),
-        Reference(image, [](Magick::Image& m) {
-            // Red, green and blue each on its own, unsynchronised, as a
-            // user takes a cast out with "-channel RGB -auto-gamma -auto-level".
-            const auto rgb
-                = Magick::ChannelType(Magick::RedChannel | Magick::GreenChannel | Magick::BlueChannel);
-            m.autoGammaChannel(rgb);
-            m.autoLevelChannel(rgb);
-        }));
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.path() + QStringLiteral("/IMG_0001.jpg");
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(camerafaults::CameraJpeg(Photo(), 1)) <= 0)
+            qFatal("cannot write the camera's JPEG");
+        return file;
+    }();
+    return path;
 }
-BENCHMARK(BM_AutoCorrectLevelsAgainstAutoGammaAutoLevel)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(6)
-    ->UseRealTime();
+
+// The whole job a user asks for: the camera's file read, the levels and
+// colour corrected, the result written as a JPEG of quality 85; against
+// ImageMagick's "-auto-level" (one stretch of the three channels together)
+// doing the same read and write.
+void BM_AutoCorrectLevelsAgainstAutoLevel(benchmark::State& state)
+{
+    const QString& in = CastJpegFile();
+    const QString ours = QFileInfo(in).dir().filePath(QStringLiteral("ours.jpg"));
+    const std::string theirs
+        = QFile::encodeName(QFileInfo(in).dir().filePath(QStringLiteral("magick.jpg"))).toStdString();
+    const std::string source = QFile::encodeName(in).toStdString();
+    benchsupport::Alternate(state, "levels",
+        {[&] {
+             CLead lead;
+             if (lead.LoadFile(in, 0, 1, 1) != 0)
+                 return false;
+             AutoCorrectLevels(&lead);
+             // Factor 20 is the JPEG library's quality 85.
+             return lead.SaveFile(ours, 10, 24, 20, 0) == 0;
+         },
+            [&] {
+                Magick::Image image;
+                image.read(source);
+                image.autoLevel();
+                image.quality(85);
+                image.write(theirs);
+                return true;
+            }});
+}
+BENCHMARK(BM_AutoCorrectLevelsAgainstAutoLevel)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 void BM_SepiaAgainstSepiaTone(benchmark::State& state)
 {
@@ -176,6 +210,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     Magick::InitializeMagick(*argv);
+    // ImageMagick works with as many threads as the engine's bands of rows
+    // (one per core, at most eight).
+    Magick::ResourceLimits::thread(
+        Magick::MagickSizeType(std::clamp(int(std::thread::hardware_concurrency()), 1, 8)));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -185,8 +223,8 @@ int main(int argc, char** argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    benchsupport::PrintAlternatedRatio("automatic levels and colour, 4000 x 3000: AutoCorrectLevels / "
-                                       "Magick++ auto-gamma and auto-level of each channel",
+    benchsupport::PrintAlternatedRatio("camera JPEG 4000 x 3000 read, automatic levels and colour, written: "
+                                       "AutoCorrectLevels / Magick++ -auto-level, with as many threads",
         "levels", 0, 1);
     benchsupport::PrintAlternatedRatio(
         "sepia, 4000 x 3000: ApplyColorTone / Magick++ sepiaTone", "sepia", 0, 1);

@@ -1,9 +1,11 @@
 // Import into one album folder, each set against the plain work of the same
-// files by the tools a user would otherwise use, in the same run:
-//  - camera-sized JPEGs (4000 x 3000) that carry none (decoded for their
+// files by the tools a user would otherwise use, in the same run. The
+// pictures are a camera's: 4000 x 3000 JPEGs of the free photographs' detail
+// with a sensor's grain, about 3.5 MB each.
+//  - camera JPEGs that carry none (decoded for their
 //    thumbnail), against cp into a folder plus vipsthumbnail of them (one
 //    thread);
-//  - camera-sized JPEGs that carry an EXIF thumbnail (copied unchanged,
+//  - camera JPEGs that carry an EXIF thumbnail (copied unchanged,
 //    thumbnail from the EXIF block), EXIF segment first as cameras write them and
 //    after a JFIF segment as editors and phones do, against cp plus an fdatasync
 //    of each copy (sync -d), the work of storing them safely;
@@ -13,6 +15,7 @@
 // The figures per file and the ratios (import time / reference time) are printed
 // at the end. Only the imports and the reference tools are timed: the files,
 // the folders and the album's rows are made outside the measured part.
+#include "../tests/support/camerafaults.h"
 #include "pipeline/import/importfile.h"
 #include "pipeline/import/importrun.h"
 #include "platform/dao/daojournal.h"
@@ -22,6 +25,7 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/records/records.h"
 #include "store/system/userfolders.h"
+#include "support/benchsupport.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -69,21 +73,22 @@ struct Fixture {
 
     Fixture()
     {
-        QImage img(4000, 3000, QImage::Format_RGB32);
-        for (int y = 0; y < img.height(); ++y) {
-            QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-            for (int x = 0; x < img.width(); ++x)
-                line[x] = qRgb((x * 255) / 3999, (y * 255) / 2999, ((x ^ y) & 0xFF));
-        }
+        // Camera pictures: a photograph's own detail over 4000 x 3000, the
+        // sensor's grain and a camera's JPEG (about 3.5 MB each, as a 12
+        // megapixel camera writes).
+        const char* const photos[] = {"astronaut.png", "chelsea.png", "coffee.png", "rocket.jpg",
+            "camera.png", "brick.png", "grass.png", "gravel.png"};
         QDir().mkpath(dir.path() + QStringLiteral("/exif"));
         QDir().mkpath(dir.path() + QStringLiteral("/plain"));
         QDir().mkpath(dir.path() + QStringLiteral("/jfif"));
         QDir().mkpath(dir.path() + QStringLiteral("/small"));
+        QImage img;
         for (int i = 0; i < kFiles * 2; ++i) {
-            QPainter p(&img);
-            p.fillRect(100 + i * 40, 200, 800, 600, QColor(20 * i % 256, 90, 200));
-            p.end();
-            QByteArray jpeg = EncodeJpeg(img, 90);
+            img = camerafaults::Picture4000(
+                camerafaults::Picture640(QString::fromLatin1(photos[i % 8]), (i / 8) % 3));
+            if (img.isNull())
+                qFatal("bench pictures: the photographs of tests/data/photos cannot be read");
+            QByteArray jpeg = camerafaults::CameraJpeg(img, quint32(i + 1));
             const bool exif = i < kFiles;
             const QString path = dir.path()
                 + (exif ? QStringLiteral("/exif/e%1.jpg") : QStringLiteral("/plain/p%1.jpg"))
@@ -128,6 +133,10 @@ struct Fixture {
                 withoutExif << path;
             }
         }
+        qint64 bytes = 0;
+        for (const QString& path : withExif)
+            bytes += QFileInfo(path).size();
+        std::printf("camera files: %.2f MB on average\n", double(bytes) / withExif.size() / 1e6);
         const QImage smallPicture = img.scaled(640, 480, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         for (int i = 0; i < kSmallFiles; ++i) {
             QImage picture = smallPicture;
@@ -376,32 +385,52 @@ void RunCopySync(benchmark::State& state, const QStringList& files, const char* 
 }
 
 // The import of the EXIF files and cp + sync -d of the same files in
-// alternate rounds, so that both meet the same load of a busy machine; the
-// figures are of all rounds together.
+// alternate rounds, the first of them turning from round to round, so that
+// both meet the same load of a busy machine and neither always finds the
+// files in the page cache first; each side's target folder is made untimed.
 void BM_ImportAgainstCpSyncAlternated(benchmark::State& state)
 {
     Fixture& f = fixture();
     const QStringList& files = f.withExif;
-    qint64 importNs = 0, copyNs = 0;
-    double loadSum = 0;
+    QString folderPath;
+    FolderData folder;
+    QString copyTarget;
     int round = 0;
-    for (auto _ : state) {
-        const qint64 imported = ImportRound(state, files);
-        if (imported < 0)
-            return;
-        const qint64 copied = CopySyncRound(
-            state, files, f.dir.path() + QStringLiteral("/cpsync_alternated_%1").arg(++round));
-        if (copied < 0)
-            return;
-        importNs += imported;
-        copyNs += copied;
-        loadSum += LoadAverage();
-    }
-    const double perFile = 1e9 * double(state.iterations() * files.size());
-    g_secondsPerFile["alt_import"] = double(importNs) / perFile;
-    g_secondsPerFile["alt_cpsync"] = double(copyNs) / perFile;
-    g_loadAtEnd["alt_import"] = g_loadAtEnd["alt_cpsync"] = loadSum / double(state.iterations());
-    state.counters["ratio"] = copyNs > 0 ? double(importNs) / double(copyNs) : 0;
+    bool failed = false;
+    benchsupport::Alternate(state, "alternated",
+        {[&] {
+             CImportRun run(g_DesktopManager.m_db);
+             for (const QString& file : files) {
+                 QString source = file;
+                 QString path = folderPath;
+                 FolderData target = folder;
+                 bool created = false;
+                 if (ImportFile(&g_DesktopManager.m_db, nullptr, nullptr, nullptr, source, path, nullptr,
+                         nullptr, false, nullptr, &target, &created, &f.root, true, false)
+                     != IMPORT_DONE)
+                     return false;
+             }
+             return run.Finish();
+         },
+            [&] {
+                QProcess cp;
+                cp.start(QStringLiteral("cp"), QStringList(files) << copyTarget);
+                if (!cp.waitForFinished(300000) || cp.exitCode() != 0)
+                    return false;
+                QStringList copies;
+                for (const QString& file : files)
+                    copies << copyTarget + u'/' + QFileInfo(file).fileName();
+                QProcess sync;
+                sync.start(QStringLiteral("sync"), QStringList{QStringLiteral("-d")} + copies);
+                return sync.waitForFinished(300000) && sync.exitCode() == 0;
+            }},
+        {[&] { folder = f.freshFolder(&folderPath); },
+            [&] {
+                copyTarget = f.dir.path() + QStringLiteral("/cpsync_alternated_%1").arg(++round);
+                failed = !QDir().mkpath(copyTarget) || failed;
+            }});
+    if (failed)
+        state.SkipWithError("the copies' folder could not be made");
 }
 BENCHMARK(BM_ImportAgainstCpSyncAlternated)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 
@@ -499,8 +528,8 @@ int main(int argc, char** argv)
     PrintRatio("4000 x 3000 without EXIF thumbnails", "import_plain", "base_plain", vips);
     PrintRatio("4000 x 3000 with EXIF thumbnails, EXIF first", "import_exif", "cpsync_exif", sync);
     PrintRatio("4000 x 3000 with EXIF thumbnails, JFIF first", "import_jfif_exif", "cpsync_exif", sync);
-    PrintRatio(
-        "4000 x 3000 with EXIF thumbnails, 6 alternate rounds (mean load)", "alt_import", "alt_cpsync", sync);
+    benchsupport::PrintAlternatedRatio(
+        "camera JPEGs with EXIF thumbnails, per file: import / cp + sync -d", "alternated", 0, 1, kFiles);
     PrintRatio("640 x 480 at 100 items", "import_small_100", "base_small", vips);
     PrintRatio("640 x 480 at 10,000 items", "import_small_10000", "base_small", vips);
     (void)g_DesktopManager.m_db.CloseDatabase(); // the process ends here

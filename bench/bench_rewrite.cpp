@@ -1,8 +1,11 @@
-// Turning items: 20 camera-sized JPEGs (4000 x 3000) of an album turned by the
-// data pane's rotation, per file, against the vips tool turning the same files;
+// Turning items: 20 camera JPEGs (4000 x 3000, the free photographs' detail
+// with a sensor's grain) of an album turned by the data pane's rotation, per
+// file, against ImageMagick's library turning the same files in this process;
 // and a 10-second 1080p H.264 video turned into Motion JPEG in AVI by the video
-// converter, against the ffmpeg tool with the same filter and JPEG quality. The
-// ratios are printed at the end.
+// converter, against the ffmpeg tool with the same filter and JPEG quality.
+// Each pair runs in turns, the first of them changing from round to round;
+// the medians and ratios are printed at the end.
+#include "../tests/support/camerafaults.h"
 #include "browser/datapane/datashowpane.h"
 #include "browser/datapane/itemcommand.h"
 #include "browser/mainview/mainview.h"
@@ -17,14 +20,13 @@
 #include "store/system/userfolders.h"
 #include "support/benchsupport.h"
 
+#include <Magick++.h>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -37,7 +39,6 @@
 namespace {
 
 constexpr int kPictures = 20;
-std::map<std::string, double> g_seconds;
 
 // Messages would block: the bench counts them instead.
 class CountingSink final : public IMessageSink
@@ -51,26 +52,17 @@ public:
     int count = 0;
 };
 
-// A 4000 x 3000 picture with the shading and noise of a photograph, as JPEG.
-QByteArray PhotoJpeg()
+// A camera's picture: a photograph's own detail over 4000 x 3000 with the
+// sensor's grain, as the camera's JPEG; one of each photograph.
+QByteArray PhotoJpeg(int i)
 {
-    constexpr int w = 4000, h = 3000;
-    QImage img(w, h, QImage::Format_RGB32);
-    QRandomGenerator rng(20240601);
-    for (int y = 0; y < h; ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int n = int(rng.bounded(24)) - 12;
-            const double s = std::sin(x / 180.0) * std::cos(y / 140.0);
-            line[x] = qRgb(std::clamp(int(128 + 90 * s) + n, 0, 255), std::clamp(x * 255 / w + n, 0, 255),
-                std::clamp(y * 255 / h + n, 0, 255));
-        }
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "JPEG", 92);
-    return bytes;
+    const char* const photos[] = {"astronaut.png", "chelsea.png", "coffee.png", "rocket.jpg", "camera.png",
+        "brick.png", "grass.png", "gravel.png"};
+    const QImage img = camerafaults::Picture4000(
+        camerafaults::Picture640(QString::fromLatin1(photos[i % 8]), (i / 8) % 3));
+    if (img.isNull())
+        qFatal("bench pictures: the photographs of tests/data/photos cannot be read");
+    return camerafaults::CameraJpeg(img, quint32(i + 1));
 }
 
 // The frame over an album of 20 pictures, all selected.
@@ -116,9 +108,9 @@ struct Album {
         if (g_DesktopManager.LookupFolder(&db(), root, false))
             qFatal("no root row");
 
-        const QByteArray jpeg = PhotoJpeg();
         db().m_pWorkspace->BeginTrans();
         for (int i = 0; i < kPictures; ++i) {
+            const QByteArray jpeg = PhotoJpeg(i);
             ItemData item;
             item.Title = QStringLiteral("IMG_%1").arg(i, 4, 10, QLatin1Char('0'));
             item.Ext = QStringLiteral("jpg");
@@ -155,54 +147,51 @@ Album& Pictures()
     return *album;
 }
 
-void BM_RotateSelection20Pictures(benchmark::State& state)
+// The data pane's rotation of the 20 selected pictures (each file decoded,
+// turned, written at its own quality, its thumbnail and rows made anew), in
+// turns with ImageMagick's library doing the same turn of the same files in
+// this process (read, rotate 90, written at quality 92, as "mogrify -rotate
+// 90 -quality 92" would, without a process start), on one thread as ours.
+void BM_RotateAgainstMagickAlternated(benchmark::State& state)
 {
     Album& album = Pictures();
     CDataShowPane& pane = *album.view->DataPane();
-    QElapsedTimer timer;
-    double total = 0;
-    for (auto _ : state) {
-        QueueItemCommand(pane, itemcmd::SelectAll, 0);
-        QApplication::processEvents();
-        timer.start();
-        itemcmd::RotateItems(pane, 90, -1);
-        total += timer.nsecsElapsed() / 1e9;
-    }
-    if (album.boxes.count)
-        state.SkipWithError("the rotation showed a message");
-    g_seconds["pane"] = total / double(state.iterations()) / kPictures;
-    state.SetItemsProcessed(state.iterations() * kPictures);
-}
-BENCHMARK(BM_RotateSelection20Pictures)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
-void BM_VipsRot20Pictures(benchmark::State& state)
-{
-    const QString vips = QStandardPaths::findExecutable(QStringLiteral("vips"));
-    if (vips.isEmpty()) {
-        state.SkipWithError("vips is not installed");
-        return;
-    }
-    Album& album = Pictures();
     QTemporaryDir out;
-    QElapsedTimer timer;
-    double total = 0;
-    for (auto _ : state) {
-        timer.start();
-        for (int i = 0; i < album.files.size(); ++i) {
-            QProcess p;
-            p.start(vips,
-                {QStringLiteral("rot"), album.files[i], out.path() + QStringLiteral("/%1.jpg[Q=92]").arg(i),
-                    QStringLiteral("d90")});
-            if (!p.waitForFinished(120000) || p.exitCode() != 0)
-                state.SkipWithError("vips failed");
-        }
-        total += timer.nsecsElapsed() / 1e9;
-    }
-    g_seconds["vips"] = total / double(state.iterations()) / kPictures;
+    QStringList copies;
+    for (int i = 0; i < album.files.size(); ++i)
+        copies << out.path() + QStringLiteral("/%1.jpg").arg(i);
+    Magick::ResourceLimits::thread(1);
+    benchsupport::Alternate(state, "pictures",
+        {[&] {
+             itemcmd::RotateItems(pane, 90, -1);
+             return album.boxes.count == 0;
+         },
+            [&] {
+                for (const QString& copy : copies) {
+                    Magick::Image image;
+                    image.read(QFile::encodeName(copy).toStdString());
+                    image.rotate(90);
+                    image.quality(92);
+                    image.write(QFile::encodeName(copy).toStdString());
+                }
+                return true;
+            }},
+        {[&] {
+             QueueItemCommand(pane, itemcmd::SelectAll, 0);
+             QApplication::processEvents();
+         },
+            [&] {
+                for (int i = 0; i < album.files.size(); ++i) {
+                    QFile::remove(copies[i]);
+                    QFile::copy(album.files[i], copies[i]);
+                }
+            }});
 }
-BENCHMARK(BM_VipsRot20Pictures)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_RotateAgainstMagickAlternated)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
-void BM_ConvertVideo(benchmark::State& state)
+// The video converter against the ffmpeg tool with the same filter and
+// quality, in turns.
+void BM_ConvertVideoAgainstFfmpegAlternated(benchmark::State& state)
 {
     const QString source = benchsupport::Clip1080p();
     if (source.isEmpty()) {
@@ -210,49 +199,28 @@ void BM_ConvertVideo(benchmark::State& state)
         return;
     }
     QTemporaryDir out;
-    QElapsedTimer timer;
-    double total = 0;
     int n = 0;
-    for (auto _ : state) {
-        timer.start();
-        CVideoConverter converter;
-        if (!converter.Convert(source, out.path() + QStringLiteral("/%1.avi").arg(n++), 1, 0)) {
-            state.SkipWithError("the conversion cannot be built");
-            return;
-        }
-        converter.Run();
-        while (!converter.PollComplete())
-            QThread::msleep(5);
-        if (!converter.ReachedEnd())
-            state.SkipWithError("the conversion did not reach the end");
-        converter.Cleanup();
-        total += timer.nsecsElapsed() / 1e9;
-    }
-    g_seconds["converter"] = total / double(state.iterations());
+    benchsupport::Alternate(state, "video",
+        {[&] {
+             CVideoConverter converter;
+             if (!converter.Convert(source, out.path() + QStringLiteral("/%1.avi").arg(n++), 1, 0))
+                 return false;
+             converter.Run();
+             while (!converter.PollComplete())
+                 QThread::msleep(5);
+             const bool reached = converter.ReachedEnd();
+             converter.Cleanup();
+             return reached;
+         },
+            [&] {
+                return benchsupport::RunFfmpegToMjpegAvi(source, QStringLiteral("transpose=clock"), 0,
+                    out.path() + QStringLiteral("/%1.avi").arg(n++));
+            }});
 }
-BENCHMARK(BM_ConvertVideo)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-
-void BM_FfmpegToolVideo(benchmark::State& state)
-{
-    const QString source = benchsupport::Clip1080p();
-    if (source.isEmpty()) {
-        state.SkipWithError("cannot make the video");
-        return;
-    }
-    QTemporaryDir out;
-    QElapsedTimer timer;
-    double total = 0;
-    int n = 0;
-    for (auto _ : state) {
-        timer.start();
-        if (!benchsupport::RunFfmpegToMjpegAvi(source, QStringLiteral("transpose=clock"), 0,
-                out.path() + QStringLiteral("/%1.avi").arg(n++)))
-            state.SkipWithError("ffmpeg failed");
-        total += timer.nsecsElapsed() / 1e9;
-    }
-    g_seconds["ffmpeg"] = total / double(state.iterations());
-}
-BENCHMARK(BM_FfmpegToolVideo)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ConvertVideoAgainstFfmpegAlternated)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 } // namespace
 
@@ -260,6 +228,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Magick::InitializeMagick(*argv);
     g_ProgramDir
         = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
     QTemporaryDir config;
@@ -269,9 +238,10 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    benchsupport::PrintSecondsRatio(
-        g_seconds, "turning a 4000 x 3000 JPEG, per file: data pane / vips rot", "pane", "vips");
-    benchsupport::PrintSecondsRatio(
-        g_seconds, "turning a 10 s 1080p H.264 video: converter / ffmpeg tool", "converter", "ffmpeg");
+    benchsupport::PrintAlternatedRatio(
+        "turning a camera JPEG, per file: data pane / ImageMagick rotate in process", "pictures", 0, 1,
+        kPictures);
+    benchsupport::PrintAlternatedRatio(
+        "turning a 10 s 1080p H.264 video: converter / ffmpeg tool", "video", 0, 1);
     return 0;
 }

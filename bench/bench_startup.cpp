@@ -183,14 +183,31 @@ void StartUp(benchmark::State& state, const char* probe, const char* until)
     long projectKiB = 0, referenceKiB = 0;
     QString projectCells, referenceCells;
     int pages = -1;
+    // The two take turns at going first, so that neither always finds the
+    // caches warm or always meets the other's leftovers: the plain view takes
+    // the size and the pages of ours from the round before when it goes first
+    // (the first round has ours first, to learn them).
+    QStringList lastShown;
+    int lastPages = -1;
+    int round = 0;
     for (auto _ : state) {
-        const Start a = RunOnce(ours, {}, probe, until);
-        // The plain view at the size of ours, with cells at the same pitch, in
-        // a window of the size of ours.
-        const QStringList plainArgs
-            = QStringList{album.dbPath, QString::number(album.folderNo)} + a.shown.mid(1);
-        // The plain view scrolls as many pages as the program did.
-        const Start b = RunOnce(plain, plainArgs, probe, until, a.pages);
+        const bool plainFirst = round++ % 2 == 1 && lastPages >= 0;
+        const auto plainRun = [&](const QStringList& shown, int scrolled) {
+            // The plain view at the size of ours, with cells at the same pitch,
+            // in a window of the size of ours, scrolling as many pages.
+            return RunOnce(plain, QStringList{album.dbPath, QString::number(album.folderNo)} + shown.mid(1),
+                probe, until, scrolled);
+        };
+        Start a, b;
+        if (plainFirst) {
+            b = plainRun(lastShown, lastPages);
+            a = RunOnce(ours, {}, probe, until);
+        } else {
+            a = RunOnce(ours, {}, probe, until);
+            b = plainRun(a.shown, a.pages);
+        }
+        lastShown = a.shown;
+        lastPages = a.pages;
         if (!a.ok || !b.ok) {
             state.SkipWithError(a.ok ? "the plain program did not paint" : "the program did not paint");
             return;
@@ -292,18 +309,30 @@ void FreezeAfterFirstPaint(benchmark::State& state, int changedFiles)
                                            : QStringLiteral(", %1 files gone and %1 new").arg(changedFiles);
     std::vector<double> project, reference, loads;
     static std::map<int, int> rounds; // per album, over every run of this process
+    // Turns at going first as in StartUp; the plain view takes the size of
+    // ours from the round before when it goes first.
+    QStringList lastShown;
+    int round = 0;
     for (auto _ : state) {
         if (changedFiles > 0 && !album.changeOnDisk(rounds[count]++, changedFiles, count)) {
             state.SkipWithError("the folder could not be changed");
             return;
         }
-        album.closeAsTheProgramDoes();
+        const bool plainFirst = round++ % 2 == 1 && !lastShown.isEmpty();
+        const auto plainRun = [&](const QStringList& shown) {
+            album.closeAsTheProgramDoes();
+            return RunOnce(plain, QStringList{album.dbPath, QString::number(album.folderNo)} + shown.mid(1),
+                "freeze", "settled");
+        };
         const double load = LoadAverage();
-        const Start a = RunOnce(ours, {}, "freeze", "settled");
+        Start a, b;
+        if (plainFirst)
+            b = plainRun(lastShown);
         album.closeAsTheProgramDoes();
-        const QStringList plainArgs
-            = QStringList{album.dbPath, QString::number(album.folderNo)} + a.shown.mid(1);
-        const Start b = RunOnce(plain, plainArgs, "freeze", "settled");
+        a = RunOnce(ours, {}, "freeze", "settled");
+        if (!plainFirst)
+            b = plainRun(a.shown);
+        lastShown = a.shown;
         if (!a.ok || !b.ok) {
             state.SkipWithError(a.ok ? "the plain program did not settle" : "the program did not settle");
             return;

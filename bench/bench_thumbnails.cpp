@@ -1,10 +1,12 @@
-// Thumbnails of large camera-sized JPEGs that carry no EXIF thumbnail (so that the
-// whole picture is decoded), against the vipsthumbnail tool on the same files,
-// single thread each; and the thumbnail of a camera-like clip (1080p H.264 at
+// Thumbnails of camera JPEGs (4000 x 3000, the free photographs' detail with
+// a sensor's grain) that carry no EXIF thumbnail (so that the whole picture is
+// decoded), against the vipsthumbnail tool on the same files, single thread
+// each; and the thumbnails of a folder of camera-like clips (1080p H.264 at
 // 29.97 frames a second with stereo AAC sound, a key frame every second)
-// against the ffmpeg command a user would run for one (a whole process:
-// `ffmpeg -ss 1 -i video -frames:v 1`, scaled to the thumbnail's size), and
-// against the grab of its frame alone. Ours and the reference run in alternate
+// against the ffmpeg command a user would run for them (one process for the
+// folder, each clip's frame at one second scaled to the thumbnail's size,
+// threads inside a frame as ours), and against the grabs of their frames
+// alone. Ours and the reference run in alternate
 // rounds of one benchmark, the order turned each round, so that both meet the
 // same load; medians and ratios are printed at the end with the load average.
 //
@@ -20,6 +22,7 @@
 // program's resident memory at the paint and three seconds later in both
 // albums. Without the ffmpeg program the video benchmarks are skipped with a
 // note.
+#include "../tests/support/camerafaults.h"
 #include "pipeline/import/storageformat.h"
 #include "pipeline/thumbnails/itemthumbnail.h"
 #include "platform/video/ffmpeglibs.h"
@@ -49,26 +52,30 @@
 namespace {
 
 constexpr int kFiles = 20;
+// Clips whose thumbnails each side makes in one round.
+constexpr int kClips = 10;
 
 struct Fixture {
     QTemporaryDir dir;
     QStringList jpegs;
     QString video;
+    QStringList clips;
 
     Fixture()
     {
-        QImage img(4000, 3000, QImage::Format_RGB32);
-        for (int y = 0; y < img.height(); ++y) {
-            QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-            for (int x = 0; x < img.width(); ++x)
-                line[x] = qRgb((x * 255) / 3999, (y * 255) / 2999, ((x ^ y) & 0xFF));
-        }
+        // Camera pictures: a photograph's own detail over 4000 x 3000, the
+        // sensor's grain and a camera's JPEG.
+        const char* const photos[] = {"astronaut.png", "chelsea.png", "coffee.png", "rocket.jpg",
+            "camera.png", "brick.png", "grass.png", "gravel.png"};
         for (int i = 0; i < kFiles; ++i) {
-            QPainter p(&img);
-            p.fillRect(100 + i * 50, 200, 800, 600, QColor(20 * i % 256, 90, 200));
-            p.end();
+            const QImage img = camerafaults::Picture4000(
+                camerafaults::Picture640(QString::fromLatin1(photos[i % 8]), (i / 8) % 3));
+            if (img.isNull())
+                qFatal("bench pictures: the photographs of tests/data/photos cannot be read");
             const QString path = dir.path() + QStringLiteral("/photo%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
-            img.save(path, "JPEG", 90);
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly) || f.write(camerafaults::CameraJpeg(img, quint32(i + 1))) <= 0)
+                qFatal("bench pictures: cannot write %s", qPrintable(path));
             jpegs << path;
         }
         video = dir.path() + QStringLiteral("/MOV_0001.mp4");
@@ -86,6 +93,13 @@ struct Fixture {
                 QStringLiteral("-b:v"), QStringLiteral("16M"), QStringLiteral("-c:a"), QStringLiteral("aac"),
                 QStringLiteral("-b:a"), QStringLiteral("192k"), video});
         p.waitForFinished(120000);
+        // The clip under several names, as a folder of a camera's clips.
+        for (int i = 0; i < kClips; ++i) {
+            const QString name
+                = dir.path() + QStringLiteral("/MOV_%1.mp4").arg(i + 2, 4, 10, QLatin1Char('0'));
+            QFile::link(video, name);
+            clips << name;
+        }
     }
 };
 
@@ -164,9 +178,9 @@ bool GrabFrame(const QString& video)
     return grabber.Open(video) && grabber.GrabFrame(0);
 }
 
-// The reference: the ffmpeg program run as a user would for a thumbnail of the
-// same video: its frame at one second, scaled to our thumbnail's longer side,
-// written as a JPEG file.
+// The ffmpeg program run as a user would for a thumbnail of one video, a whole
+// process: the reference of the program's own first thumbnail, itself
+// started afresh.
 bool FfmpegCommandThumbnail(const QString& tool, const QString& video, const QString& out)
 {
     QProcess p;
@@ -178,8 +192,33 @@ bool FfmpegCommandThumbnail(const QString& tool, const QString& video, const QSt
     return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// Our thumbnail of the clip, in turns with the ffmpeg command and with the
-// grab of the frame alone (the part of ours that is the library's work).
+// The reference: the ffmpeg program run as a user would for the thumbnails of
+// a folder of clips, one process for them all (so that its start is shared as
+// our program's is): each clip's frame at one second, scaled to our
+// thumbnail's longer side, written as a JPEG file; its decoders use threads
+// inside a frame only, as the frame grabber's do for a frame near a key frame.
+// Each input is read for a tenth of a second past the seek: the tool goes on
+// reading every input until the last output is done, which would otherwise
+// decode the whole of each clip.
+bool FfmpegCommandThumbnails(const QString& tool, const QStringList& clips, const QString& outDir)
+{
+    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+        QStringLiteral("-y")};
+    for (const QString& clip : clips)
+        args << QStringLiteral("-ss") << QStringLiteral("1") << QStringLiteral("-t") << QStringLiteral("0.1")
+             << QStringLiteral("-thread_type") << QStringLiteral("slice") << QStringLiteral("-i") << clip;
+    for (int i = 0; i < clips.size(); ++i)
+        args << QStringLiteral("-map") << QStringLiteral("%1:v:0").arg(i) << QStringLiteral("-frames:v")
+             << QStringLiteral("1") << QStringLiteral("-vf") << QStringLiteral("scale=210:-2")
+             << outDir + QStringLiteral("/%1.jpg").arg(i);
+    QProcess p;
+    p.start(tool, args);
+    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Our thumbnails of the clips, in turns with the ffmpeg command making the
+// same thumbnails and with the grabs of their frames alone (the part of ours
+// that is the library's work).
 void BM_VideoThumbnailAgainstFfmpegAlternated(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -194,15 +233,22 @@ void BM_VideoThumbnailAgainstFfmpegAlternated(benchmark::State& state)
             state.SkipWithError("no frame");
             return;
         }
-    const QString out = f.dir.path() + QStringLiteral("/ffmpeg-thumb.jpg");
+    const QString out = f.dir.path() + QStringLiteral("/ffmpeg-thumbs");
+    QDir().mkpath(out);
+    const auto each = [&f](const std::function<bool(const QString&)>& one) {
+        for (const QString& clip : f.clips)
+            if (!one(clip))
+                return false;
+        return true;
+    };
     benchsupport::Alternate(state, "video",
-        {[&] { return OurVideoThumbnail(f.video); },
-            [&] { return FfmpegCommandThumbnail(tool, f.video, out); }, [&] { return GrabFrame(f.video); }});
+        {[&] { return each(OurVideoThumbnail); }, [&] { return FfmpegCommandThumbnails(tool, f.clips, out); },
+            [&] { return each(GrabFrame); }});
 }
 BENCHMARK(BM_VideoThumbnailAgainstFfmpegAlternated)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(30);
+    ->Iterations(10);
 
 // The first video thumbnail of a process and a warm one (the median of the
 // last of several after it), made by the program itself, started afresh each
@@ -409,8 +455,11 @@ int main(int argc, char** argv)
         std::printf("note: the ffmpeg program is not installed; the video thumbnail's reference (and its "
                     "video) are skipped\n");
     benchsupport::PrintAlternatedRatio(
-        "video thumbnail against the ffmpeg command (-ss 1 -frames:v 1, a whole process)", "video", 0, 1, 1);
-    benchsupport::PrintAlternatedRatio("video thumbnail against the frame grab alone", "video", 0, 2, 1);
+        "video thumbnail against the ffmpeg command making the same clips' thumbnails in one process, per "
+        "clip",
+        "video", 0, 1, kClips);
+    benchsupport::PrintAlternatedRatio(
+        "video thumbnail against the frame grab alone, per clip", "video", 0, 2, kClips);
     for (const auto& [shown, times] : g_first) {
         if (times.ratio.empty())
             continue;
