@@ -129,6 +129,15 @@ void CDaoDatabase::CheckFileBeforeWrite(sqlite3* db)
         owner->damaged(!owner->m_bContentDamage);
 }
 
+void CDaoDatabase::noteLogIdentity()
+{
+    struct stat st {
+    };
+    const bool known = ::stat(QFile::encodeName(m_strLog).constData(), &st) == 0;
+    m_logDevice = known ? quint64(st.st_dev) : 0;
+    m_logInode = known ? quint64(st.st_ino) : 0;
+}
+
 bool CDaoDatabase::nameNamesFile() const
 {
     if (m_headerFd < 0)
@@ -240,10 +249,11 @@ void CDaoDatabase::followName()
         }
         CopyPermissions(named, copy);
     }
-    // The files the engine keeps beside a database: one that holds nothing
-    // (an empty log, a journal whose header the engine zeroed at its last
-    // commit, which is the connection's own) is no one's and goes; any other
-    // belongs to the other file and goes aside with it.
+    // The files the engine keeps beside a database: the connection's own log
+    // (which it still holds open), and one that holds nothing (an empty log,
+    // a journal whose header the engine zeroed at its last commit, which is
+    // the connection's own), go; any other belongs to the other file and
+    // goes aside with it.
     for (const char* suffix : {"-wal", "-journal", "-shm"}) {
         const QByteArray side = namedBytes + suffix;
         QFile file(QFile::decodeName(side));
@@ -251,7 +261,11 @@ void CDaoDatabase::followName()
             continue;
         const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(28) : QByteArray("?");
         file.close();
-        if (head.count('\0') == head.size() || aside.isEmpty())
+        struct stat st {
+        };
+        const bool ours = ::stat(side.constData(), &st) == 0 && m_logInode != 0
+            && quint64(st.st_dev) == m_logDevice && quint64(st.st_ino) == m_logInode;
+        if (ours || head.count('\0') == head.size() || aside.isEmpty())
             (void)::unlink(side.constData());
         else
             (void)::rename(side.constData(), (QFile::encodeName(aside) + suffix).constData());
@@ -498,6 +512,8 @@ void CDaoDatabase::Open(const QString& lpszName, bool bExclusive, bool bReadOnly
     m_bLogDamaged = false;
     m_bContentDamage = false;
     m_bWriteSpan = false;
+    m_logDevice = 0;
+    m_logInode = 0;
     m_bNameLost = false;
     m_bNameHandedOver = false;
     m_strRescuedInto.clear();
@@ -639,6 +655,7 @@ bool UseWriteAheadLog(CDaoDatabase& database)
     if (!db || !database.CanUpdate() || !database.IsExclusive())
         return false;
     if (journalMode(db) == "wal") {
+        database.noteLogIdentity();
         sqlite3_wal_hook(db, &CDaoDatabase::OnLogCommit, &database);
         if (database.m_guard)
             database.m_guard->FileRewritten(true);
@@ -658,6 +675,7 @@ bool UseWriteAheadLog(CDaoDatabase& database)
     CDaoDatabase::NoteWriteEnded(db);
     if (!switched)
         return false;
+    database.noteLogIdentity();
     // Every commit flushes the log before it returns, as the rollback journal's
     // commits flush the file: a row reported written is on the disk.
     (void)sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);

@@ -182,6 +182,8 @@ private:
     [[nodiscard]] bool nameNamesFile() const;
     // Saves the connection's content under the name that lost its file.
     void followName();
+    // The log the connection keeps open from now on, told from a copy of it.
+    void noteLogIdentity();
     // What the guard found becomes the connection's: true when it found
     // damage.
     bool takeVerdict();
@@ -227,6 +229,8 @@ private:
     // (a compaction in place), which the close then leaves there.
     bool m_bNameLost = false;
     bool m_bNameHandedOver = false;
+    quint64 m_logDevice = 0;
+    quint64 m_logInode = 0;
     QString m_strRescuedInto;
     QString m_strOtherAside;
     QString m_strFileNowAt;

@@ -26,12 +26,15 @@ namespace {
 
 // Another program that opens a file for writing and closes it without a
 // write (a backup tool, an editor that looked): the close is all it tells.
+// It closes the file once its input ends.
 int openForWritingAndClose()
 {
     const QByteArray path = qgetenv("ORRINDA_FOLLOW_PATH");
     const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return 2;
+    char c = 0;
+    while (::read(STDIN_FILENO, &c, 1) > 0) { }
     return ::close(fd) == 0 ? 0 : 3;
 }
 const testsupport::ChildEntry g_openAndClose("dao-open-for-writing-and-close", &openForWritingAndClose);
@@ -148,7 +151,8 @@ TEST(DaoFollowFile, AFolderOnTheWayMovedAndCopiedBackWhileWritingLosesNoSavedRow
 {
     for (const bool log : {false, true}) {
         for (const int depth : {0, 2}) {
-            SCOPED_TRACE(QStringLiteral("%1, %2 folders up").arg(log ? "log" : "journal").arg(depth).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("%1, %2 folders up").arg(log ? "log" : "journal").arg(depth).toStdString());
             const QString root = testsupport::MakeTempDir();
             QString top = root + QStringLiteral("/box");
             QString folder = top;
@@ -167,7 +171,8 @@ TEST(DaoFollowFile, AFolderOnTheWayMovedAndCopiedBackWhileWritingLosesNoSavedRow
             QProcess mover;
             mover.start(QStringLiteral("sh"),
                 {QStringLiteral("-c"),
-                    QStringLiteral("mv %1 %2 && cp -a %2 %1").arg(quoted(top), quoted(top + QStringLiteral(".old")))});
+                    QStringLiteral("mv %1 %2 && cp -a %2 %1")
+                        .arg(quoted(top), quoted(top + QStringLiteral(".old")))});
             ASSERT_TRUE(mover.waitForStarted());
             // Writing goes on while the folder moves, until a write is refused
             // or the move and the copy are over.
@@ -215,7 +220,8 @@ TEST(DaoFollowFile, AFolderRenamedAwayStopsTheWritingAndTellsWhereTheFileWent)
     int saved = 0;
     for (; saved < 120; ++saved)
         ASSERT_TRUE(addRow(db, saved));
-    ASSERT_EQ(run(QStringLiteral("mv %1 %2").arg(quoted(folder), quoted(root + QStringLiteral("/moved")))), 0);
+    ASSERT_EQ(
+        run(QStringLiteral("mv %1 %2").arg(quoted(folder), quoted(root + QStringLiteral("/moved")))), 0);
     EXPECT_FALSE(addRow(db, saved));
     EXPECT_TRUE(db.NameLost());
     EXPECT_TRUE(db.RescuedInto().isEmpty());
@@ -267,19 +273,29 @@ TEST(DaoFollowFile, AWriterOfAnotherProgramMidTransactionRaisesNoFalseDamage)
     ASSERT_GT(QFileInfo(path).size(), 400 * 1000) << "the transaction's pages are in the file already";
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORRINDA_FOLLOW_PATH"), path);
-    ASSERT_EQ(testsupport::RunChildEntry("dao-open-for-writing-and-close", env, nullptr), 0);
+    QProcess other;
+    testsupport::StartChildEntry("dao-open-for-writing-and-close", env, other);
+    ASSERT_TRUE(other.waitForStarted());
+    // Its close comes while the transaction goes on writing.
+    other.closeWriteChannel();
+    int rows = 400;
+    while (other.state() != QProcess::NotRunning) {
+        ASSERT_TRUE(addRow(db, rows++, 3000));
+        other.waitForFinished(0);
+    }
+    ASSERT_EQ(other.exitCode(), 0);
+    for (const int last = rows + 20; rows < last;)
+        ASSERT_TRUE(addRow(db, rows++, 3000));
     // The guard has read the close's notice; any look it started has ended.
     db.WaitForFileCheck();
-    for (int i = 400; i < 450; ++i)
-        ASSERT_TRUE(addRow(db, i, 3000));
     db.m_pWorkspace->CommitTrans();
     db.WaitForFileCheck();
     EXPECT_GE(db.ContentLooks(), 1u) << "the close was looked into";
-    EXPECT_TRUE(addRow(db, 450));
+    EXPECT_TRUE(addRow(db, rows++));
     EXPECT_FALSE(db.DamageSeen());
     db.Close();
     EXPECT_FALSE(CDaoDatabase::IsMarkedDamaged(path));
-    EXPECT_EQ(rowsIn(path), 451);
+    EXPECT_EQ(rowsIn(path), rows);
 }
 
 // `cp -p` of the database's own bytes over it while it is read: the copy
