@@ -1,8 +1,10 @@
 // Test main for every test program: gives the run a private home (settings,
 // per-user folders and the runtime folder all point into a temporary folder),
 // runs headless, and makes sure no message box can ever block.
+#ifndef ORRINDA_TEST_DAO_ONLY
 #include "platform/crypto/kdfcost.h"
 #include "platform/video/mediabackend.h"
+#endif
 #include "support/testenv.h"
 
 #include <QApplication>
@@ -48,9 +50,11 @@ int main(int argc, char** argv)
     // Keys derived at the lowest cost: the derivation's strength is no subject of
     // these tests (one test encrypts at the program's own cost), and at full cost
     // it took most of the suite's time. Children derive as their parent does.
+#ifndef ORRINDA_TEST_DAO_ONLY // (the album-file layer's tests, built alone)
     SetEncryptKdfCostForTests({1, 8192});
     // Movies play through the back end the program picks at its start.
     UseDefaultMediaBackend();
+#endif
     // A child started by RunChildEntry runs its one entry in the environment its
     // parent gave it.
     if (const testsupport::ChildEntryFunction entry = testsupport::ChildEntryToRun()) {

@@ -2,6 +2,7 @@
 
 #include "platform/dao/daoengine_p.h"
 #include "platform/dao/daoexception.h"
+#include "platform/dao/daofilecheck_p.h"
 #include "platform/dao/daofileguard_p.h"
 #include "platform/dao/daofiles_p.h"
 #include "platform/dao/daojournal.h"
@@ -9,6 +10,7 @@
 #include "platform/dao/daoworkspace.h"
 #include "platform/fs/volumes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -114,21 +116,203 @@ void CDaoDatabase::NoteEngineFailure(sqlite3* db, int engineCode)
 void CDaoDatabase::CheckFileBeforeWrite(sqlite3* db)
 {
     CDaoDatabase* owner = ownerOf(db);
-    if (owner && owner->takeVerdict())
+    if (!owner)
+        return;
+    if (owner->m_bNameLost || !owner->nameNamesFile()) {
+        owner->followName();
+        throw CDaoException(DAOERR_DAMAGED,
+            QStringLiteral("管理ファイルが他のプログラムによって移動されたか、置き換えられました。(%1)")
+                .arg(owner->m_strName));
+    }
+    if (owner->takeVerdict())
         // The guard marked bytes written over the content itself.
-        owner->damaged(!owner->m_bContentDamage && owner->m_guard->Present());
+        owner->damaged(!owner->m_bContentDamage);
+}
+
+void CDaoDatabase::noteLogIdentity()
+{
+    struct stat st {
+    };
+    const bool known = ::stat(QFile::encodeName(m_strLog).constData(), &st) == 0;
+    m_logDevice = known ? quint64(st.st_dev) : 0;
+    m_logInode = known ? quint64(st.st_ino) : 0;
+}
+
+bool CDaoDatabase::nameNamesFile() const
+{
+    if (m_headerFd < 0)
+        return true;
+    // Both calls ask the kernel only, never the disk: the name is looked up
+    // through every folder on the way, so a folder moved or replaced at any
+    // depth, a link pointed elsewhere and a file renamed over the album all
+    // show as another file, or none, under the name.
+    struct stat open {
+    };
+    struct stat named {
+    };
+    return ::fstat(m_headerFd, &open) == 0 && ::stat(QFile::encodeName(m_strName).constData(), &named) == 0
+        && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+namespace {
+
+// A free name for the file found under the album's name: the name with
+// ".other" and, when that is taken, a number.
+QString freeAsideName(const QString& path)
+{
+    for (int n = 1;; ++n) {
+        const QString aside = path + QStringLiteral(".other") + (n > 1 ? QString::number(n) : QString());
+        struct stat st {
+        };
+        if (::lstat(QFile::encodeName(aside).constData(), &st) != 0 && errno == ENOENT)
+            return aside;
+        if (n > 999)
+            return QString();
+    }
+}
+
+// The engine's online backup of everything the connection reads into the
+// new file copy, checked by the engine once written.
+bool backUpInto(sqlite3* source, const QString& copy)
+{
+    sqlite3* dest = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(copy).constData(), &dest,
+                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
+        == SQLITE_OK;
+    if (ok) {
+        sqlite3_backup* backup = sqlite3_backup_init(dest, "main", source, "main");
+        ok = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+        ok = sqlite3_backup_finish(backup) == SQLITE_OK && ok;
+    }
+    ok = ok && IntegrityOk(dest, false);
+    sqlite3_close_v2(dest);
+    return ok;
+}
+
+} // namespace
+
+void CDaoDatabase::followName()
+{
+    // Tried again at each refused write and at the close until it is done:
+    // the name's folder may come back (a folder moved, then copied back).
+    if (!m_strRescuedInto.isEmpty() || !m_db)
+        return;
+    m_bNameLost = true;
+    m_bDamageSeen = true;
+    // The file the connection holds is no longer the album's: nothing more
+    // is watched or written in it.
+    if (m_guard)
+        m_guard->Stop();
+    // A transaction still open was never reported saved.
+    if (!sqlite3_get_autocommit(m_db))
+        (void)sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // The log folded into the file the connection holds, wherever it lies
+    // now, and emptied: the log's name may lie beside the other file, into
+    // which the engine would replay it at the next open.
+    if (journalMode(m_db) == "wal")
+        (void)sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    // Where the open file is now, for the user: a folder on its way moved.
+    char now[PATH_MAX + 1] = {};
+    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(m_headerFd);
+    const ssize_t n = ::readlink(proc.constData(), now, PATH_MAX);
+    if (n > 0 && !QByteArray(now, int(n)).endsWith(" (deleted)"))
+        m_strFileNowAt = QFile::decodeName(QByteArray(now, int(n)));
+
+    // Where the album's name leads now (through its links), and whether its
+    // folder is there to take the connection's content.
+    QFileInfo info(m_strName);
+    QString named = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    if (!info.exists() && info.isSymLink())
+        named = info.symLinkTarget();
+    if (!QFileInfo(named).absoluteDir().exists())
+        return; // the user's file is whole where it went, and nothing is under the name
+    QString copy;
+    try {
+        copy = MakeTempBeside(named);
+    } catch (...) {
+        return;
+    }
+    if (!backUpInto(m_db, copy)) {
+        RemoveQuietly(copy);
+        return;
+    }
+    const QByteArray namedBytes = QFile::encodeName(named);
+    QString aside;
+    if (QFileInfo::exists(named)) {
+        // The other file keeps a name of its own before the album's name is
+        // given back, and the files the engine keeps beside a database go
+        // with it.
+        aside = freeAsideName(named);
+        if (aside.isEmpty() || ::link(namedBytes.constData(), QFile::encodeName(aside).constData()) != 0) {
+            RemoveQuietly(copy);
+            return;
+        }
+        CopyPermissions(named, copy);
+    }
+    // The files the engine keeps beside a database: the connection's own log
+    // (which it still holds open), and one that holds nothing (an empty log,
+    // a journal whose header the engine zeroed at its last commit, which is
+    // the connection's own), go; any other belongs to the other file and
+    // goes aside with it.
+    for (const char* suffix : {"-wal", "-journal", "-shm"}) {
+        const QByteArray side = namedBytes + suffix;
+        QFile file(QFile::decodeName(side));
+        if (!file.exists())
+            continue;
+        const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(28) : QByteArray("?");
+        file.close();
+        struct stat st {
+        };
+        const bool ours = ::stat(side.constData(), &st) == 0 && m_logInode != 0
+            && quint64(st.st_dev) == m_logDevice && quint64(st.st_ino) == m_logInode;
+        if (ours || head.count('\0') == head.size() || aside.isEmpty())
+            (void)::unlink(side.constData());
+        else
+            (void)::rename(side.constData(), (QFile::encodeName(aside) + suffix).constData());
+    }
+    try {
+        ReplaceAtomically(copy, named);
+    } catch (...) {
+        RemoveQuietly(copy);
+        if (!aside.isEmpty())
+            (void)::unlink(QFile::encodeName(aside).constData());
+        return;
+    }
+    m_strRescuedInto = named;
+    m_strOtherAside = aside;
+}
+
+bool CDaoDatabase::ForeignWriteSettled(sqlite3* db)
+{
+    CDaoDatabase* owner = ownerOf(db);
+    if (!owner || !owner->m_guard || !sqlite3_get_autocommit(db) || owner->m_bNameLost)
+        return false;
+    owner->m_guard->CheckNow();
+    // Damage with no other program heard writing is damage.
+    if (owner->m_guard->ForeignWrites() == 0 || owner->m_guard->Found() != FileGuard::Verdict::Sound
+        || !FileAloneSound(owner->m_strTarget))
+        return false;
+    (void)sqlite3_db_release_memory(db);
+    return true;
 }
 
 void CDaoDatabase::NoteWriteStarting(sqlite3* db)
 {
-    if (CDaoDatabase* owner = ownerOf(db); owner && owner->m_guard)
-        owner->m_guard->WriteStarting();
+    CDaoDatabase* owner = ownerOf(db);
+    if (!owner || !owner->m_guard || owner->m_bWriteSpan)
+        return;
+    owner->m_bWriteSpan = true;
+    owner->m_guard->WriteStarting();
 }
 
 void CDaoDatabase::NoteWriteEnded(sqlite3* db)
 {
-    if (CDaoDatabase* owner = ownerOf(db); owner && owner->m_guard)
-        owner->m_guard->WriteEnded();
+    CDaoDatabase* owner = ownerOf(db);
+    // A span lasts to the end of the transaction its write opened.
+    if (!owner || !owner->m_guard || !owner->m_bWriteSpan || !sqlite3_get_autocommit(db))
+        return;
+    owner->m_bWriteSpan = false;
+    owner->m_guard->WriteEnded();
 }
 
 void CDaoDatabase::damaged(bool present)
@@ -221,11 +405,8 @@ int CDaoDatabase::OnLogCommit(void* self, sqlite3* db, const char* name, int pag
     // database.
     if (pages >= kCheckpointPages && !database->m_bFlushHeld && (!guard || guard->BeginFold())) {
         (void)sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        if (guard) {
-            // The next commit starts the log again from its first frame.
-            guard->LogCommitted(0);
-            guard->EndFold();
-        }
+        if (guard)
+            guard->EndFold(); // the next commit starts the log again from its first frame
     }
     return SQLITE_OK;
 }
@@ -330,6 +511,14 @@ void CDaoDatabase::Open(const QString& lpszName, bool bExclusive, bool bReadOnly
     m_strLog = engineName && *engineName ? QFile::decodeName(sqlite3_filename_wal(engineName)) : QString();
     m_bLogDamaged = false;
     m_bContentDamage = false;
+    m_bWriteSpan = false;
+    m_logDevice = 0;
+    m_logInode = 0;
+    m_bNameLost = false;
+    m_bNameHandedOver = false;
+    m_strRescuedInto.clear();
+    m_strOtherAside.clear();
+    m_strFileNowAt.clear();
     if (!bReadOnly) {
         m_headerFd = ::open(QFile::encodeName(lpszName).constData(), O_RDONLY | O_CLOEXEC);
         sqlite3_stmt* ps = nullptr;
@@ -344,8 +533,6 @@ void CDaoDatabase::Open(const QString& lpszName, bool bExclusive, bool bReadOnly
             setup.log = m_strLog;
             setup.headerFd = m_headerFd;
             setup.pageSize = m_pageSize;
-            setup.device = m_fileDevice;
-            setup.inode = m_fileInode;
             m_guard = std::make_unique<FileGuard>(setup);
             if (journalMode(m_db) == "wal")
                 m_guard->FileRewritten(true);
@@ -373,15 +560,18 @@ void CDaoDatabase::Close()
         m_statements->clear();
         m_statements.reset();
     }
+    // The last commits went into the file the connection holds: when the
+    // album's name no longer names it, they are saved under the name.
+    if (!m_bNameHandedOver && !m_bReadOnly && m_strRescuedInto.isEmpty() && (m_bNameLost || !nameNamesFile()))
+        followName();
     if (m_guard) {
         // A look at the content still running ends first, and decides how the
         // file is left; nothing then looks at the file while the close folds
         // the log into it.
         m_guard->Stop();
         // Bytes written over the content change how the file is left (the
-        // guard marked them); another file under the name, or another
-        // header, is the next open's to find, and may be the caller's own
-        // doing.
+        // guard marked them); another header is the next open's to find, and
+        // may be the caller's own doing.
         if (!m_bDamageSeen && m_guard->Found() != FileGuard::Verdict::Damaged)
             (void)takeVerdict();
     }
@@ -465,6 +655,7 @@ bool UseWriteAheadLog(CDaoDatabase& database)
     if (!db || !database.CanUpdate() || !database.IsExclusive())
         return false;
     if (journalMode(db) == "wal") {
+        database.noteLogIdentity();
         sqlite3_wal_hook(db, &CDaoDatabase::OnLogCommit, &database);
         if (database.m_guard)
             database.m_guard->FileRewritten(true);
@@ -484,6 +675,7 @@ bool UseWriteAheadLog(CDaoDatabase& database)
     CDaoDatabase::NoteWriteEnded(db);
     if (!switched)
         return false;
+    database.noteLogIdentity();
     // Every commit flushes the log before it returns, as the rollback journal's
     // commits flush the file: a row reported written is on the disk.
     (void)sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);

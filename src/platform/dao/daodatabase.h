@@ -102,10 +102,15 @@ public:
     // For the layer: called with every failed engine call on a connection.
     static void NoteEngineFailure(sqlite3* db, int engineCode);
     // For the layer: called before every statement that writes and before every
-    // commit. The file's guard keeps watch over the file on a thread of its
-    // own (daofileguard_p.h): when it has found another file under the open
-    // file's name (its device and inode differ, the file or a link on the way
-    // to it replaced), a file that no longer starts with a database header of
+    // commit. It asks first whether the album's name still names the file the
+    // connection holds (the device and inode of the open file against those
+    // of the name): when a folder on the way was moved or replaced, a link
+    // pointed elsewhere, or another file renamed over the album, everything
+    // the connection reads (a transaction still open rolled back) is saved
+    // through the engine's online backup under the name, the file found
+    // there set aside beside it (see NameLost), and DAOERR_DAMAGED is thrown.
+    // The file's guard keeps watch over the file on a thread of its
+    // own (daofileguard_p.h): when it has found a file that no longer starts with a database header of
     // the connection's page size, a file kept in the write-ahead log whose size
     // or header (the database's change counter among them) is no longer what
     // this connection's own last fold left, or bytes written over the content
@@ -119,6 +124,11 @@ public:
     // write, so that the guard takes the file's changes for this connection's
     // own.
     static void NoteWriteStarting(sqlite3* db);
+    // For the layer: after a read failed as damage, outside a transaction.
+    // Waits until the guard has judged the file, a writer of another
+    // program's judged once it closed the file; true when the file is sound
+    // (the pages read meanwhile are dropped), so the read may run again.
+    [[nodiscard]] static bool ForeignWriteSettled(sqlite3* db);
     static void NoteWriteEnded(sqlite3* db);
     static int OnLogCommit(void* self, sqlite3* db, const char* name, int pages);
     // Has the guard look at the file now, as a notice would, and returns once
@@ -146,6 +156,17 @@ public:
     // The file the engine writes: the open's path with its links resolved.
     QString EnginePath() const { return m_strTarget; }
 
+    // Whether the album's name stopped naming the file the connection held
+    // (found at a write or at the close). RescuedInto: where the connection's
+    // whole content was then saved (the file the name leads to), empty when
+    // it could not be (the name's folder gone too: the file the connection
+    // held is then whole where it went, FileNowAt). OtherSetAside: where the
+    // file found under the name went, empty when there was none.
+    [[nodiscard]] bool NameLost() const { return m_bNameLost; }
+    [[nodiscard]] QString RescuedInto() const { return m_strRescuedInto; }
+    [[nodiscard]] QString OtherSetAside() const { return m_strOtherAside; }
+    [[nodiscard]] QString FileNowAt() const { return m_strFileNowAt; }
+
 private:
     friend class CDaoRecordset;
     friend class CDaoQuery;
@@ -157,6 +178,12 @@ private:
     // A rollback to a savepoint may have taken the schema back.
     void noteSavepointRollback();
     [[noreturn]] void damaged(bool present);
+    // Whether the name opened still names the file the connection holds.
+    [[nodiscard]] bool nameNamesFile() const;
+    // Saves the connection's content under the name that lost its file.
+    void followName();
+    // The log the connection keeps open from now on, told from a copy of it.
+    void noteLogIdentity();
     // What the guard found becomes the connection's: true when it found
     // damage.
     bool takeVerdict();
@@ -195,4 +222,16 @@ private:
     // the log's whole frames hold is kept.
     bool m_bLogDamaged = false;
     bool m_bContentDamage = false;
+    // A write span of the connection's is open for the guard: from a write to
+    // the end of the transaction it is in.
+    bool m_bWriteSpan = false;
+    // The name lost its file; or the caller put another file under it itself
+    // (a compaction in place), which the close then leaves there.
+    bool m_bNameLost = false;
+    bool m_bNameHandedOver = false;
+    quint64 m_logDevice = 0;
+    quint64 m_logInode = 0;
+    QString m_strRescuedInto;
+    QString m_strOtherAside;
+    QString m_strFileNowAt;
 };

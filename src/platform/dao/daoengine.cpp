@@ -248,17 +248,36 @@ bool Step(sqlite3* db, sqlite3_stmt* st)
     // Checked before the statement's first step only: a statement that writes
     // does so in that step.
     const bool writes = !sqlite3_stmt_readonly(st);
-    if (writes && !sqlite3_stmt_busy(st))
+    const bool first = !sqlite3_stmt_busy(st);
+    if (writes && first)
         CDaoDatabase::CheckFileBeforeWrite(db);
+    const bool autocommit = sqlite3_get_autocommit(db) != 0;
     int rc = SQLITE_OK;
-    {
-        const OwnWrite write(db, writes);
-        rc = sqlite3_step(st);
+    for (bool again = true;; again = false) {
+        {
+            const OwnWrite write(db, writes);
+            rc = sqlite3_step(st);
+        }
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        // Another program writing the file (a copy of the same bytes put
+        // back truncates it first) makes a read fail as damage: judged once
+        // that writer has closed the file, and the step run again when the
+        // file is sound then. A second failure is damage.
+        const int kind = rc & 0xFF;
+        if (!again || (kind != SQLITE_CORRUPT && kind != SQLITE_NOTADB)
+            || !CDaoDatabase::ForeignWriteSettled(db))
+            break;
+        if (!first || (sqlite3_get_autocommit(db) != 0) != autocommit)
+            // Rows of it were handed out already, or the engine ended the
+            // transaction: the caller runs it again.
+            throw CDaoException(DAOERR_DISK_IO,
+                QStringLiteral("管理ファイルに他のプログラムが書き込んでいたため、読み取れませんでした。"
+                               "もう一度操作してください。"));
+        sqlite3_reset(st);
     }
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
     ThrowLastError(db, rc);
 }
 

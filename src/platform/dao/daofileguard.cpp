@@ -48,10 +48,13 @@ FileGuard::FileGuard(const Setup& setup)
     : m_setup(setup)
     , m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
-    m_watch = std::make_unique<CDaoFileWatch>(setup.name, setup.target, m_wakeFd);
+    m_watch = std::make_unique<CDaoFileWatch>(setup.target);
+    m_tellsWriters = m_watch->TellsWriters();
     // The file as the open left it: any later change is the connection's own
     // or someone else's.
     (void)readFile(m_file);
+    // Only now, with everything it reads made: the thread is the watch's one
+    // reader from here on.
     m_thread = std::thread([this] { run(); });
 }
 
@@ -67,18 +70,38 @@ void FileGuard::Stop()
 {
     if (!m_thread.joinable())
         return;
-    m_stop.store(true, std::memory_order_release);
-    wake(m_wakeFd);
     {
-        const std::lock_guard lock(m_holdLock);
-        m_holdChanged.notify_all();
+        const std::lock_guard lock(m_lock);
+        m_stop = true;
     }
+    m_changed.notify_all();
+    wake(m_wakeFd);
     m_thread.join();
     // Writes held for a look go on (into a file the verdict may have found
     // damaged, which the next write then refuses).
-    m_hold.store(false, std::memory_order_release);
-    const std::lock_guard lock(m_holdLock);
-    m_holdChanged.notify_all();
+    {
+        const std::lock_guard lock(m_lock);
+        m_hold = false;
+    }
+    m_changed.notify_all();
+}
+
+FileGuard::Verdict FileGuard::Found() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_verdict;
+}
+
+quint64 FileGuard::ContentLooks() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_looks;
+}
+
+quint64 FileGuard::ForeignWrites() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_foreign;
 }
 
 bool FileGuard::readFile(FileState& state) const
@@ -97,85 +120,85 @@ bool FileGuard::readFile(FileState& state) const
 
 void FileGuard::WriteStarting()
 {
-    for (;;) {
-        m_ownWrites.fetch_add(1, std::memory_order_seq_cst);
-        if (!m_hold.load(std::memory_order_seq_cst))
-            return;
-        // The guard waits for the file to be still: the write is taken back
-        // until its look has ended.
-        m_ownWrites.fetch_add(1, std::memory_order_seq_cst);
-        std::unique_lock lock(m_holdLock);
-        m_holdChanged.notify_all();
-        m_holdChanged.wait(lock, [this] { return !m_hold.load(std::memory_order_acquire); });
-    }
+    std::unique_lock lock(m_lock);
+    // The guard waits for the file to be still: the write waits until its
+    // look has ended.
+    m_changed.wait(lock, [this] { return !m_hold || m_stop; });
+    ++m_writes;
 }
 
 void FileGuard::WriteEnded()
 {
-    m_ownWrites.fetch_add(1, std::memory_order_seq_cst);
-    if (m_turnWanted.exchange(false, std::memory_order_seq_cst))
-        wake(m_wakeFd);
-    if (m_hold.load(std::memory_order_seq_cst)) {
-        const std::lock_guard lock(m_holdLock);
-        m_holdChanged.notify_all();
+    bool turn = false;
+    {
+        const std::lock_guard lock(m_lock);
+        ++m_writes;
+        turn = std::exchange(m_turnWanted, false);
     }
+    m_changed.notify_all(); // a look held for this write's end
+    if (turn)
+        wake(m_wakeFd);
 }
 
 void FileGuard::FileRewritten(bool logMode)
 {
-    m_logMode.store(logMode, std::memory_order_release);
-    m_folds.fetch_add(1, std::memory_order_acq_rel);
+    const std::lock_guard lock(m_lock);
+    m_logMode = logMode;
+    ++m_folds;
     // Looked at right after the write ends: a change of someone else's
     // before that look would be taken for this one.
-    m_turnWanted.store(true, std::memory_order_seq_cst);
+    m_turnWanted = true;
 }
 
 void FileGuard::LogCommitted(quint32 frames)
 {
-    m_logFrames.store(frames, std::memory_order_release);
+    const std::lock_guard lock(m_lock);
+    m_logFrames = frames;
 }
 
 bool FileGuard::BeginFold()
 {
-    m_foldLock.lock();
+    m_lock.lock();
     // Nor into a file found damaged: the repair reads file and log apart.
-    if (!m_looking && m_verdict.load(std::memory_order_acquire) == Verdict::Sound)
+    if (!m_looking && m_verdict == Verdict::Sound)
         return true;
-    m_foldLock.unlock();
+    m_lock.unlock();
     return false;
 }
 
 void FileGuard::EndFold()
 {
-    m_folds.fetch_add(1, std::memory_order_acq_rel);
-    m_turnWanted.store(true, std::memory_order_seq_cst);
-    m_foldLock.unlock();
+    // The next commit starts the log again from its first frame.
+    m_logFrames = 0;
+    ++m_folds;
+    m_turnWanted = true;
+    m_lock.unlock();
 }
 
 void FileGuard::CheckNow()
 {
-    quint64 mine = 0;
-    {
-        const std::lock_guard lock(m_askLock);
-        mine = ++m_asked;
-    }
+    std::unique_lock lock(m_lock);
+    const quint64 mine = ++m_asked;
+    lock.unlock();
     wake(m_wakeFd);
-    std::unique_lock lock(m_askLock);
-    m_answered.wait(lock, [&] { return m_served >= mine; });
+    lock.lock();
+    m_changed.wait(lock, [&] { return m_served >= mine || m_stop; });
 }
 
 void FileGuard::run()
 {
     std::vector<pollfd> fds;
-    for (const int fd : CDaoFileWatch::NoticeDescriptors())
+    for (const int fd : m_watch->Descriptors())
         fds.push_back({fd, POLLIN, 0});
     if (m_wakeFd >= 0)
         fds.push_back({m_wakeFd, POLLIN, 0});
     int quietTurns = 0;
-    while (!m_stop.load(std::memory_order_acquire)) {
+    for (;;) {
         quint64 asked = 0;
         {
-            const std::lock_guard lock(m_askLock);
+            const std::lock_guard lock(m_lock);
+            if (m_stop)
+                break;
             asked = m_asked;
         }
         const bool recheck = std::exchange(m_recheck, false);
@@ -185,13 +208,11 @@ void FileGuard::run()
             continue; // a writer closed the file: once its notices are all read
         if (!m_suspect) {
             {
-                const std::lock_guard lock(m_askLock);
+                const std::lock_guard lock(m_lock);
                 m_served = asked;
             }
-            m_answered.notify_all();
+            m_changed.notify_all();
         }
-        if (m_stop.load(std::memory_order_acquire))
-            break;
         // Turns without a notice or a call tell that no writer is busy.
         if (::poll(fds.data(), nfds_t(fds.size()), kTurnMs) == 0)
             ++quietTurns;
@@ -202,44 +223,56 @@ void FileGuard::run()
             (void)!::read(m_wakeFd, &count, sizeof count);
     }
     {
-        const std::lock_guard lock(m_askLock);
+        const std::lock_guard lock(m_lock);
         m_served = m_asked;
     }
-    m_answered.notify_all();
+    m_changed.notify_all();
 }
 
-void FileGuard::found(Verdict verdict, bool present)
+void FileGuard::found(Verdict verdict)
 {
-    m_present.store(present, std::memory_order_release);
-    Verdict sound = Verdict::Sound;
-    if (!m_verdict.compare_exchange_strong(sound, verdict, std::memory_order_acq_rel))
-        return;
+    {
+        const std::lock_guard lock(m_lock);
+        if (m_verdict != Verdict::Sound)
+            return;
+        m_verdict = verdict;
+    }
     // Bytes written over the content are marked at once: the program may end
-    // before its next write. Another file under the name, or another header,
-    // may be the connection's own doing (a compaction puts the new file in
-    // place while it still holds the old one): the next write marks it.
-    if (present && verdict != Verdict::Damaged)
+    // before its next write. Another header may be the connection's own doing
+    // (a compaction puts the new file in place while it still holds the old
+    // one): the next write marks it.
+    if (verdict != Verdict::Damaged)
         CDaoDatabase::MarkDamaged(m_setup.name);
 }
 
 void FileGuard::observe()
 {
-    if (m_verdict.load(std::memory_order_acquire) != Verdict::Sound) {
-        m_suspect = false;
-        return;
-    }
-    // The connection's writes counted before the notices are read: every
-    // notice of a write that had ended by then is read with them.
-    const quint64 before = m_ownWrites.load(std::memory_order_seq_cst);
-    CDaoFileWatch::Drain();
-    if (before & 1) {
-        // In the middle of a write of its own: the notices wait for its end,
-        // which calls for the next turn at once, so that a write of someone
-        // else's after it is not taken for the connection's.
-        m_turnWanted.store(true, std::memory_order_seq_cst);
-        if (m_ownWrites.load(std::memory_order_seq_cst) != before)
-            wake(m_wakeFd); // it has ended meanwhile
-        return;
+    // The notices read first: every notice of a write that had ended by the
+    // time the connection's writes are counted below is among them.
+    m_watch->Drain();
+    quint64 writes = 0;
+    quint64 folds = 0;
+    bool logMode = false;
+    quint32 logFrames = 0;
+    {
+        const std::lock_guard lock(m_lock);
+        if (m_verdict != Verdict::Sound) {
+            m_suspect = false;
+            return;
+        }
+        writes = m_writes;
+        if (writes & 1) {
+            // Inside a write of its own: the notices wait for its end, which
+            // calls for the next turn at once, so that a write of someone
+            // else's after it is not taken for the connection's. (What they
+            // count stays unseen until then.)
+            m_turnWanted = true;
+            m_suspect = false;
+            return;
+        }
+        folds = m_folds;
+        logMode = m_logMode;
+        logFrames = m_logFrames;
     }
     const bool watching = m_watch->Watching();
     // What this turn's notices say, with what a turn that waited for a
@@ -257,29 +290,17 @@ void FileGuard::observe()
             closedNow = true;
         fresh[k] = now || m_carry[k];
     }
-    // A write of the connection's own that started since counts too: the
-    // notices just read may be its.
-    const quint64 writes = m_ownWrites.load(std::memory_order_seq_cst);
-    const quint64 folds = m_folds.load(std::memory_order_acquire);
-    const bool logMode = m_logMode.load(std::memory_order_acquire);
     const bool wrote = writes != m_seenWrites;
     const bool folded = folds != m_seenFolds;
     // Kept in the log, the file is written by the connection's folds alone;
     // with the rollback journal by each of its writes.
     const bool ownFile = folded || (!logMode && wrote);
-
-    // The connection keeps writing into the file it opened; when another file
-    // has taken its name since, everything written now would be lost with the
-    // old one at the close, while each write reported success.
-    if (!watching || fresh[CDaoFileWatch::Names]) {
-        struct stat named {
-        };
-        const bool present = ::stat(QFile::encodeName(m_setup.name).constData(), &named) == 0;
-        if (!present || quint64(named.st_dev) != m_setup.device || quint64(named.st_ino) != m_setup.inode) {
-            found(Verdict::Damaged, present);
-            return;
-        }
+    if (fresh[CDaoFileWatch::ForeignFile] || fresh[CDaoFileWatch::ForeignLog]
+        || (!ownFile && fresh[CDaoFileWatch::FileModified])) {
+        const std::lock_guard lock(m_lock);
+        ++m_foreign;
     }
+
     FileState now;
     const bool headerRead = readFile(now);
     bool headerWrong = false;
@@ -307,9 +328,13 @@ void FileGuard::observe()
                 m_carry[k] = fresh[k];
             return;
         }
-        found(Verdict::Damaged, true);
+        found(Verdict::Damaged);
+        m_suspect = false;
         return;
     }
+    // A writer that had the file short or its header wrong and has put it
+    // back: its bytes are looked at whatever its notices said.
+    const bool settled = m_suspect;
     m_suspect = false;
     for (bool& carried : m_carry)
         carried = false;
@@ -327,7 +352,7 @@ void FileGuard::observe()
     // file for writing too, and sets the times itself.)
     const bool mappedWrite = watching && timesChanged && !fresh[CDaoFileWatch::Attributes]
         && (!ownFile || fresh[CDaoFileWatch::FileClosedWritten]);
-    const bool fileLook = fresh[CDaoFileWatch::ForeignFile]
+    const bool fileLook = settled || fresh[CDaoFileWatch::ForeignFile]
         || (!ownFile && fresh[CDaoFileWatch::FileModified]) || mappedWrite;
     if (now.known)
         m_file = now;
@@ -347,68 +372,107 @@ void FileGuard::observe()
             || (log.known
                 && (log.size != m_log.size || log.modified != m_log.modified
                     || log.changed != m_log.changed));
-        logLook = m_logFrames.load(std::memory_order_acquire) > 0
-            && (fresh[CDaoFileWatch::ForeignLog] || (logChanged && !wrote && !folded));
+        logLook = logFrames > 0 && (fresh[CDaoFileWatch::ForeignLog] || (logChanged && !wrote && !folded));
         m_log = log;
     }
-    if (fileLook || logLook)
-        look(fileLook, logLook);
+    const bool fileWanted = fileLook || m_pendingFile;
+    const bool logWanted = logLook || m_pendingLog;
+    m_pendingFile = m_pendingLog = false;
+    if (!fileWanted && !logWanted)
+        return;
+    const Verdict verdict = look(fileWanted, logWanted);
+    if (verdict == Verdict::Sound)
+        return;
+    // Another program still writing (a copy of the album put back starts
+    // with a short file, and is whole only at its end) is judged once it has
+    // closed the file, or after a quiet turn.
+    const bool writerBusy = !closedNow
+        && (fresh[CDaoFileWatch::ForeignFile] || fresh[CDaoFileWatch::ForeignLog]
+            || (!ownFile && fresh[CDaoFileWatch::FileModified]));
+    if (writerBusy && !m_quietTurn) {
+        m_suspect = true;
+        m_pendingFile = fileWanted;
+        m_pendingLog = logWanted;
+        for (int k = 0; k < CDaoFileWatch::KindCount; ++k)
+            m_carry[k] = fresh[k];
+        return;
+    }
+    found(verdict);
 }
 
-void FileGuard::look(bool file, bool log)
+FileGuard::Verdict FileGuard::look(bool file, bool log)
 {
-    m_looks.fetch_add(1, std::memory_order_acq_rel);
     quint32 frames = 0;
+    bool logMode = false;
     {
         // The connection's folds wait for the verdict: a fold would mix the
         // log's pages into a file that may no longer be the database, and
-        // start the log again over the frames looked at.
-        const std::lock_guard lock(m_foldLock);
+        // start the log again over the frames looked at. (A fold running now
+        // holds the lock until it ends.)
+        const std::lock_guard lock(m_lock);
+        ++m_looks;
         m_looking = true;
-        frames = m_logFrames.load(std::memory_order_acquire);
+        frames = m_logFrames;
+        logMode = m_logMode;
         // A fold since the notices may have carried frames written over into
         // the file.
-        if (m_folds.load(std::memory_order_acquire) != m_seenFolds)
+        if (m_folds != m_seenFolds)
             file = true;
     }
-    const bool logMode = m_logMode.load(std::memory_order_acquire);
     bool fileSound = true;
     bool logSound = true;
+    bool deferred = false;
     for (int attempt = 0;; ++attempt) {
-        const bool held = m_hold.load(std::memory_order_acquire);
-        const quint64 before = m_ownWrites.load(std::memory_order_seq_cst);
+        quint64 before = 0;
+        bool held = false;
+        {
+            std::unique_lock lock(m_lock);
+            // Never a file in the middle of a write span of the connection's:
+            // with the rollback journal its pages may be half a transaction's,
+            // whose undo lies in the journal. The look waits for the span's
+            // end: held, the next span waits for the look; else it is taken
+            // again once the span has ended.
+            if (!logMode && m_hold)
+                m_changed.wait(lock, [this] { return (m_writes & 1) == 0 || m_stop; });
+            if (!logMode && (m_writes & 1)) {
+                m_turnWanted = true;
+                deferred = true;
+                break;
+            }
+            held = m_hold;
+            before = m_writes;
+        }
         fileSound = !file || FileAloneSound(m_setup.target);
         logSound = !log || frames == 0 || LogFramesSound(m_setup.log, frames, m_setup.pageSize);
-        const quint64 after = m_ownWrites.load(std::memory_order_seq_cst);
+        const std::lock_guard lock(m_lock);
         // With the rollback journal the connection writes the file itself:
         // a look that one of its writes overlapped may have read a page half
         // written, and only what a look no write overlapped finds counts.
-        const bool torn = !logMode && !held && ((before & 1) || before != after);
-        if ((fileSound && logSound) || !torn || m_stop.load(std::memory_order_acquire))
+        const bool torn = !logMode && !held && before != m_writes;
+        if ((fileSound && logSound) || !torn || m_stop)
             break;
         if (attempt >= 2) {
             // The writes keep tearing the look: they wait for one look, which
             // found the file unsound three times already.
-            m_hold.store(true, std::memory_order_seq_cst);
-            std::unique_lock lock(m_holdLock);
-            m_holdChanged.wait(lock, [this] {
-                return (m_ownWrites.load(std::memory_order_seq_cst) & 1) == 0
-                    || m_stop.load(std::memory_order_acquire);
-            });
+            m_hold = true;
         }
     }
-    if (m_hold.exchange(false, std::memory_order_seq_cst)) {
-        const std::lock_guard lock(m_holdLock);
-        m_holdChanged.notify_all();
-    }
     {
-        const std::lock_guard lock(m_foldLock);
+        const std::lock_guard lock(m_lock);
+        m_hold = false;
         m_looking = false;
     }
+    m_changed.notify_all();
+    if (deferred) {
+        m_pendingFile = file;
+        m_pendingLog = log;
+        return Verdict::Sound;
+    }
     if (!fileSound)
-        found(Verdict::FileContent, true);
-    else if (!logSound)
-        found(Verdict::LogContent, true);
+        return Verdict::FileContent;
+    if (!logSound)
+        return Verdict::LogContent;
+    return Verdict::Sound;
 }
 
 } // namespace dao_detail

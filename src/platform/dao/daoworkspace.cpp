@@ -63,6 +63,7 @@ void CDaoWorkspace::CommitTrans()
             CDaoDatabase::CheckFileBeforeWrite(db);
         } catch (...) {
             (void)sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            CDaoDatabase::NoteWriteEnded(db);
             m_depth = 0;
             throw;
         }
@@ -143,6 +144,7 @@ void CDaoWorkspace::CompactDatabase(const QString& lpszSrcName, const QString& l
         // Renamed while the source is still locked: no one can open the old file
         // between the check and the replacement.
         ReplaceAtomically(tmp, target);
+        source.m_bNameHandedOver = true; // the compacted file is the album now
     } catch (...) {
         RemoveQuietly(tmp);
         throw;

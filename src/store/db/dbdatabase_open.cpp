@@ -32,6 +32,23 @@ const QString kLostItems
     = QStringLiteral("%1件の項目の情報を復旧できませんでした。\n"
                      "これらの項目のファイルは、フォルダを次に表示したときに登録し直されます。");
 
+// The album's name taken from the file in use, by a move of a folder on its
+// way or another file put under it.
+const QString kNameReplacedText
+    = QStringLiteral("管理ファイル（%1）が他のプログラムによって別のファイルに置き換えられました。\n"
+                     "それまでに保存した内容は管理ファイルに書き戻しました。\n"
+                     "置き換えられていたファイルは次の名前で残してあります。\n%2");
+const QString kNameRemovedText
+    = QStringLiteral("管理ファイル（%1）が他のプログラムによって移動または削除されました。\n"
+                     "それまでに保存した内容は管理ファイルに書き戻しました。");
+const QString kNameMovedText
+    = QStringLiteral("管理ファイル（%1）のフォルダが他のプログラムによって移動されたため、"
+                     "アルバムを閉じました。\nそれまでに保存した内容は移動先の次のファイルにあります。\n%2");
+const QString kNameUnsavedText
+    = QStringLiteral("管理ファイル（%1）が他のプログラムによって移動または置き換えられましたが、"
+                     "それまでに保存した内容を書き戻せませんでした。\n"
+                     "ディスクの空きとフォルダへの書き込みの権限を確かめてください。");
+
 const QString kRepairStopped
     = QStringLiteral("管理ファイルの修復を中止しました。\n"
                      "管理ファイルは壊れたまま残っています。次に開くときに修復します。");
@@ -446,19 +463,38 @@ void CdbDatabase::closeDamaged()
             rescue.clear();
         }
     }
+    const QString name = GetName();
     Close();
     if (!rescue.isEmpty() && !ReplaceSettingAside(rescue, target, DamagedDBPath(target)))
         QFile::remove(rescue);
+    // The album's name no longer named the file written: the layer saved
+    // that file's content under the name where it could. The user is told
+    // what went where; the album is opened again only from a saved file.
+    QString nameText;
+    bool reopen = true;
+    if (NameLost()) {
+        reopen = !RescuedInto().isEmpty();
+        if (reopen && !OtherSetAside().isEmpty())
+            nameText = kNameReplacedText.arg(name, OtherSetAside());
+        else if (reopen)
+            nameText = kNameRemovedText.arg(name);
+        else if (!FileNowAt().isEmpty())
+            nameText = kNameMovedText.arg(name, FileNowAt());
+        else
+            nameText = kNameUnsavedText.arg(name);
+    }
     // The user hears of it now rather than at that next open. The box waits for
     // the event loop: the failure may have come inside a paint or a long run.
     // Where the album's owner reopens it, that open shows the box and repairs.
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
             app,
-            [followUp = m_damageFollowUp] {
-                if (followUp)
+            [followUp = m_damageFollowUp, nameText, reopen] {
+                if (!nameText.isEmpty())
+                    showFileBox(nameText);
+                if (followUp && reopen)
                     followUp();
-                else
+                else if (nameText.isEmpty())
                     showFileBox(kDamagedText);
             },
             Qt::QueuedConnection);

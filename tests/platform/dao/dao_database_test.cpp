@@ -42,23 +42,33 @@ const int g_lockChild = [] {
     _exit(0);
 }();
 
-// A database of static storage, made before any open, as the current album's
-// is: it closes at the program's end, when statics made after it are gone.
+// Databases of static storage, made before any open, as the current album's
+// is: they close at the program's end, when statics made after them are gone.
 CDaoDatabase g_staticDatabase;
+CDaoDatabase g_secondStaticDatabase;
 
-// Opens it, leaves statements behind in its connection and ends the program
-// without closing it.
+// Opens both for writing, each watched by its own guard, one in the log's
+// mode, leaves statements behind in their connections and ends the program
+// without closing them.
 int openAndEnd()
 {
     const QString dir = qEnvironmentVariable("ORRINDA_DAO_STATIC_DIR");
-    const QString path = dir + QStringLiteral("/static.mdb");
-    RunScript(path, "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT);");
-    g_staticDatabase.Open(path, true, false);
-    for (int i = 0; i < 3; ++i)
-        g_staticDatabase.Execute(QStringLiteral("INSERT INTO t (name) VALUES (?)"), {COleVariant(i)});
-    CDaoRecordset rs(&g_staticDatabase);
-    rs.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM t"));
-    return rs.GetRecordCount() == 3 ? 0 : 3;
+    int result = 0;
+    for (CDaoDatabase* db : {&g_staticDatabase, &g_secondStaticDatabase}) {
+        const QString path
+            = dir + (db == &g_staticDatabase ? QStringLiteral("/static.mdb") : QStringLiteral("/second.mdb"));
+        RunScript(path, "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT);");
+        db->Open(path, true, false);
+        if (db == &g_secondStaticDatabase && !UseWriteAheadLog(*db))
+            return 4;
+        for (int i = 0; i < 3; ++i)
+            db->Execute(QStringLiteral("INSERT INTO t (name) VALUES (?)"), {COleVariant(i)});
+        CDaoRecordset rs(db);
+        rs.Open(dbOpenSnapshot, QStringLiteral("SELECT * FROM t"));
+        if (rs.GetRecordCount() != 3)
+            result = 3;
+    }
+    return result;
 }
 const testsupport::ChildEntry g_openAndEnd("dao-open-and-end", &openAndEnd);
 
@@ -474,15 +484,20 @@ TEST(DaoDatabase, ADatabaseOfStaticStorageLeftOpenClosesCleanlyAtTheProgramsEnd)
     const QString dir = testsupport::MakeTempDir();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORRINDA_DAO_STATIC_DIR"), dir);
-    EXPECT_EQ(testsupport::RunChildEntry("dao-open-and-end", env, nullptr), 0);
-    // Closed at the end: the file holds the rows and no lock.
-    EXPECT_EQ(QueryNumber(dir + QStringLiteral("/static.mdb"), "SELECT count(*) FROM t"), 3);
+    // Under ThreadSanitizer a report makes the exit code its own.
+    QByteArray output;
+    EXPECT_EQ(testsupport::RunChildEntry("dao-open-and-end", env, &output), 0) << output.constData();
+    // Closed at the end: the files hold the rows and no lock, and no log.
+    for (const char* name : {"/static.mdb", "/second.mdb"}) {
+        EXPECT_EQ(QueryNumber(dir + QLatin1String(name), "SELECT count(*) FROM t"), 3) << name;
+        EXPECT_FALSE(QFileInfo::exists(dir + QLatin1String(name) + QStringLiteral("-wal"))) << name;
+    }
 }
 
 // Another file put under the open file's name (garbage copied over it) is
-// noticed by the file's watch: the next write after its look fails as damage,
-// nothing is written into the file that is no longer the album's, and the file
-// is marked.
+// noticed at the next write, which fails as damage: nothing is written into
+// the file that is no longer the album's, the rows written before are saved
+// under the name, and the garbage is set aside.
 TEST(DaoDatabase, AFileReplacedWhileOpenStopsTheNextWriteAsDamage)
 {
     const QString dir = testsupport::MakeTempDir();
@@ -491,7 +506,8 @@ TEST(DaoDatabase, AFileReplacedWhileOpenStopsTheNextWriteAsDamage)
     db.Open(path, true, false);
     db.Execute(QStringLiteral("INSERT INTO t (name) VALUES ('before')"));
     const QString garbage = dir + QStringLiteral("/garbage");
-    ASSERT_TRUE(testsupport::WriteBytes(garbage, QByteArray("garbage ").repeated(4096)));
+    const QByteArray bytes = QByteArray("garbage ").repeated(4096);
+    ASSERT_TRUE(testsupport::WriteBytes(garbage, bytes));
     ASSERT_EQ(::rename(QFile::encodeName(garbage).constData(), QFile::encodeName(path).constData()), 0);
 
     // Reads go on from the file the connection holds.
@@ -499,9 +515,6 @@ TEST(DaoDatabase, AFileReplacedWhileOpenStopsTheNextWriteAsDamage)
     rs.Open(dbOpenSnapshot, QStringLiteral("SELECT count(*) FROM t"));
     rs.Close();
     EXPECT_FALSE(db.DamageSeen());
-    // The watch looks on its own thread as the kernel's notice comes; a write
-    // ahead of its look is kept by the repair (tested with the album).
-    db.WaitForFileCheck();
     try {
         db.Execute(QStringLiteral("INSERT INTO t (name) VALUES ('after')"));
         ADD_FAILURE() << "the write went into a file that is no longer there";
@@ -509,9 +522,12 @@ TEST(DaoDatabase, AFileReplacedWhileOpenStopsTheNextWriteAsDamage)
         EXPECT_EQ(e.m_lErrorCode, DAOERR_DAMAGED);
     }
     EXPECT_TRUE(db.DamageSeen());
-    EXPECT_TRUE(CDaoDatabase::IsMarkedDamaged(path));
+    EXPECT_TRUE(db.NameLost());
     db.Close();
-    CDaoDatabase::ClearDamageMark(path);
+    EXPECT_FALSE(CDaoDatabase::IsMarkedDamaged(path));
+    EXPECT_EQ(QueryNumber(path, "SELECT count(*) FROM t"), 2);
+    EXPECT_EQ(QueryNumber(path, "SELECT count(*) FROM t WHERE name = 'after'"), 0);
+    EXPECT_EQ(testsupport::ReadBytes(path + QStringLiteral(".other")), bytes);
 }
 
 TEST(DaoDatabase, ReadOnlyOpenRefusesChanges)

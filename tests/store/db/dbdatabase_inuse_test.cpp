@@ -287,3 +287,58 @@ TEST_F(AlbumInUse, ATimeOnlyChangeStartsNoLookAtTheContent)
         EXPECT_EQ(QueryNumber(path, "SELECT count(*) FROM ItemMST"), 10);
     }
 }
+
+// Another file renamed over the album in use, or its folder moved and copied
+// back: the next write is refused, the user is told where the other file
+// went, and every row reported saved is in the album at its next open.
+TEST_F(AlbumInUse, AnotherFileUnderTheAlbumsNameLosesNoSavedRow)
+{
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "the folder moved and copied back" : "a copy renamed over the file");
+        const QString path = makeAlbum(false);
+        const QString dir = QFileInfo(path).absolutePath();
+        MessageRecorder boxes;
+        QStringList saved;
+        {
+            CdbDatabase db;
+            ASSERT_TRUE(db.OpenDatabase(kUser, m_local, path, false)) << qPrintable(db.m_strError);
+            ASSERT_TRUE(UseWriteAheadLog(db));
+            const QString copy = dir + QStringLiteral(".copy");
+            for (int i = 0; i < 200; ++i) {
+                const QString title = QStringLiteral("row%1").arg(i);
+                ASSERT_TRUE(add(db, title)) << qPrintable(db.m_strError);
+                saved << title;
+                if (i == 99 && !folder) {
+                    ASSERT_TRUE(QFile::copy(path, copy));
+                }
+            }
+            if (folder) {
+                ASSERT_EQ(QProcess::execute(QStringLiteral("sh"),
+                              {QStringLiteral("-c"),
+                                  QStringLiteral("mv '%1' '%1.old' && cp -a '%1.old' '%1'").arg(dir)}),
+                    0);
+            } else {
+                ASSERT_EQ(
+                    ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()), 0);
+            }
+            EXPECT_FALSE(add(db, QStringLiteral("late")));
+            EXPECT_FALSE(db.IsOpen());
+            QCoreApplication::processEvents();
+            const QString text = QStringLiteral(
+                "管理ファイル（%1）が他のプログラムによって別のファイルに置き換えられました。\n"
+                "それまでに保存した内容は管理ファイルに書き戻しました。\n"
+                "置き換えられていたファイルは次の名前で残してあります。\n%2")
+                                     .arg(path, path + QStringLiteral(".other"));
+            EXPECT_EQ(textsOf(boxes), QStringList{text});
+        }
+        boxes.clear();
+        CdbDatabase db;
+        ASSERT_TRUE(db.OpenDatabase(kUser, m_local, path, false)) << qPrintable(db.m_strError);
+        int count = 0;
+        EXPECT_TRUE(db.CountFolderItems(1, count));
+        EXPECT_EQ(count, saved.size());
+        ASSERT_TRUE(db.CloseDatabase());
+        EXPECT_EQ(boxes.count(), 0u);
+        EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".other")));
+    }
+}
