@@ -9,6 +9,7 @@
 #include "pipeline/import/importrun.h"
 #include "pipeline/sync/foldersync.h"
 #include "platform/dao/daoworkspace.h"
+#include "platform/fs/workfilename.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
@@ -30,8 +31,8 @@
 #include <QTest>
 #include <csignal>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <sys/file.h>
 #include <unistd.h>
@@ -421,20 +422,27 @@ TEST_F(ImportKillTest, ANewItemNeverTakesAnotherItemsSideFile)
     EXPECT_EQ(recorder.count(), 0u);
 }
 
-// The sweeps remove a work file only when no writer holds it: the folder check
-// and the next run remove what a killed writer left, in the folder, the side
-// folder and beside the database (a template copy of an album's making), and
-// leave a work file another writer still holds, a link, a folder and the
-// user's own hidden files.
+// The sweeps remove a work file only when no writer holds it and its name
+// carries the program's mark: the folder check and the next run remove what a
+// killed writer left, in the folder, the side folder and beside the database
+// (a template copy of an album's making, a compaction's or repair's copy and
+// its journal), and leave a work file another writer still holds, a link, a
+// folder and the user's own files, also those named like work files.
 TEST_F(ImportKillTest, OnlyWorkFilesWhoseWriterIsGoneAreRemoved)
 {
     const QString dir = m_albumDir + u'/';
     const QString side = ExifFolderOf(m_dbPath) + u'/';
     ASSERT_TRUE(QDir().mkpath(side));
-    const QStringList abandoned{dir + QStringLiteral(".orrinda-copy-a1B2c3"),
-        dir + QStringLiteral(".orrinda-store-5f"), dir + QStringLiteral(".orrinda-store-6e.mp4"),
-        dir + QStringLiteral(".orrinda-save-77"), side + QStringLiteral("5.xml.a1B2c3"),
-        side + QStringLiteral("12.xml.00ff00")};
+    const auto marked = [](const QString& prefix, const QString& suffix = QString()) {
+        return QFile::decodeName(MarkedWorkName(QFile::encodeName(prefix))) + suffix;
+    };
+    const QString engineCopy = marked(dir + QStringLiteral(".QF_desktop.mdb."));
+    const QStringList abandoned{marked(dir + QStringLiteral(".orrinda-copy-")),
+        marked(dir + QStringLiteral(".orrinda-store-")),
+        marked(dir + QStringLiteral(".orrinda-store-"), QStringLiteral(".mp4")),
+        marked(dir + QStringLiteral(".orrinda-save-")), marked(side + QStringLiteral("5.xml.")),
+        marked(side + QStringLiteral("12.xml.")), engineCopy, engineCopy + QStringLiteral("-journal"),
+        marked(dir + QStringLiteral(".QF_desktop.mdb.repair."))};
     for (const QString& path : abandoned)
         ASSERT_TRUE(testsupport::WriteBytes(path, "left by a kill"));
     // A kill inside an album's making leaves the template's copy beside it.
@@ -442,7 +450,7 @@ TEST_F(ImportKillTest, OnlyWorkFilesWhoseWriterIsGoneAreRemoved)
     ASSERT_FALSE(templateCopy.isEmpty());
     // Held by writers still at work.
     const QStringList held{
-        dir + QStringLiteral(".orrinda-copy-Zz9Yy8"), side + QStringLiteral("7.xml.Q1w2E3")};
+        marked(dir + QStringLiteral(".orrinda-copy-")), marked(side + QStringLiteral("7.xml."))};
     std::vector<int> writers;
     for (const QString& path : held) {
         const int fd
@@ -454,9 +462,21 @@ TEST_F(ImportKillTest, OnlyWorkFilesWhoseWriterIsGoneAreRemoved)
     // Never work files of ours, whatever their names look like.
     const QStringList others{dir + QStringLiteral(".notes"), dir + QStringLiteral(".orrinda-copy"),
         m_dbPath + QStringLiteral(".bk.1234"), side + QStringLiteral("8.xml.12345"),
-        side + QStringLiteral("9.xml")};
+        side + QStringLiteral("9.xml"), dir + QStringLiteral(".orrinda-copy-a1B2c3"),
+        dir + QStringLiteral(".orrinda-copy-holiday"), dir + QStringLiteral(".orrinda-store-5f"),
+        dir + QStringLiteral(".orrinda-save-77"), side + QStringLiteral("5.xml.a1B2c3"),
+        side + QStringLiteral("6.xml.backup"), dir + QStringLiteral(".QF_desktop.mdb.a1b2c3"),
+        dir + QStringLiteral(".QF_desktop.mdb.1a2b3c4d"),
+        // A mark whose check does not hold: one digit of a real one changed.
+        [&] {
+            QString forged = marked(dir + QStringLiteral(".orrinda-copy-"));
+            forged[forged.size() - 1] = forged.back() == u'0' ? u'1' : u'0';
+            return forged;
+        }()};
     for (const QString& path : others)
         ASSERT_TRUE(testsupport::WriteBytes(path, "mine"));
+    // The engine's copies beside the database go at the album's first open
+    // in this process, which the folder check asks for.
     const QString backupCopy = dir + QStringLiteral(".QF_desktop.mdb.bk.1a2b");
     ASSERT_TRUE(testsupport::WriteBytes(backupCopy, "a backup being made"));
     ASSERT_TRUE(QDir().mkdir(dir + QStringLiteral(".orrinda-copy-folder")));
@@ -467,8 +487,10 @@ TEST_F(ImportKillTest, OnlyWorkFilesWhoseWriterIsGoneAreRemoved)
     for (const QString& path : abandoned)
         EXPECT_FALSE(QFileInfo::exists(path)) << qPrintable(path);
     EXPECT_FALSE(QFileInfo::exists(templateCopy));
-    for (const QString& path : held + others + QStringList{backupCopy})
+    for (const QString& path : held + QStringList{backupCopy})
         EXPECT_TRUE(QFileInfo::exists(path)) << qPrintable(path);
+    for (const QString& path : others)
+        EXPECT_EQ(testsupport::ReadBytes(path), "mine") << qPrintable(path);
     EXPECT_TRUE(QFileInfo(dir + QStringLiteral(".orrinda-copy-folder")).isDir());
     EXPECT_TRUE(QFileInfo(dir + QStringLiteral(".orrinda-copy-link")).isSymLink());
 
