@@ -523,3 +523,25 @@ TEST(FolderSyncRules, RefreshableItemTypes)
     for (const auto& [type, refreshable] : cases)
         EXPECT_EQ(IsRefreshableItemType(type), refreshable) << type;
 }
+
+// A check no longer wanted (a later selection) stops its scan of the disk and
+// hands back nothing; the same scan wanted lists every new file.
+TEST_F(FolderSyncTest, AScanNoLongerWantedStopsAndKeepsNothing)
+{
+    QImage picture(16, 12, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(picture.save(m_albumDir + QStringLiteral("/new%1.jpg").arg(i), "JPEG"));
+    for (const bool superseded : {false, true}) {
+        SCOPED_TRACE(superseded);
+        FolderData node = m_root;
+        FolderCheckPlan plan;
+        ASSERT_EQ(PrepareFolderCheck(nullptr, node, &plan), FolderCheckStep::Next);
+        const std::atomic<bool> stop{superseded};
+        FolderCheckScan scan;
+        const FolderCheckStep step = ScanFolderCheck(nullptr, plan, &scan, &stop);
+        EXPECT_EQ(step, superseded ? FolderCheckStep::Stop : FolderCheckStep::Next);
+        EXPECT_EQ(scan.added.size(), superseded ? 0 : 200);
+        EXPECT_TRUE(scan.removed.empty());
+    }
+}

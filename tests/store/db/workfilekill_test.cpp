@@ -7,8 +7,11 @@
 #include "platform/dao/daofiles_p.h"
 #include "platform/fs/workfilename.h"
 #include "store/db/albumdbfiles.h"
+#include "store/db/dbdatabase.h"
+#include "store/system/userfolders.h"
 #include "support/testenv.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +19,7 @@
 #include <QProcessEnvironment>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -166,4 +170,39 @@ TEST_F(WorkFileKillTest, AnEngineCopyStillBeingWrittenIsNotSwept)
     EXPECT_TRUE(QFileInfo::exists(tmp));
     dao_detail::RemoveQuietly(tmp);
     EXPECT_FALSE(QFileInfo::exists(tmp));
+}
+
+// The weekly backup's compaction runs on a worker while the window's thread
+// goes on with its events: the album's copy, its compaction and the marks of
+// the work files it holds are made there, while the window's thread opens and
+// reads another album.
+TEST_F(WorkFileKillTest, ACompactionOnAWorkerBesideTheWindowsThread)
+{
+    const QString dir = testsupport::MakeTempDir(QStringLiteral("compact"));
+    const QString saved = g_ProgramDir;
+    const QString savedUser = g_UserDataDir;
+    g_UserDataDir = testsupport::MakeTempDir(QStringLiteral("user")) + u'/';
+    g_ProgramDir
+        = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
+    const QString first = dir + QStringLiteral("/a/QF_desktop.mdb");
+    const QString second = dir + QStringLiteral("/b/QF_desktop.mdb");
+    ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/a")) && QDir().mkpath(dir + QStringLiteral("/b")));
+    ASSERT_FALSE(CreateDesktopDB(first, QStringLiteral("Local001.mdb")));
+    ASSERT_FALSE(CreateDesktopDB(second, QStringLiteral("Local002.mdb")));
+    bool compacted = false;
+    std::thread worker([&] {
+        CdbDatabase db;
+        compacted = db.CompactDesktopDB(first);
+    });
+    for (int i = 0; i < 5; ++i) {
+        CdbDatabase probe;
+        EXPECT_TRUE(probe.TestDatabase(second));
+        EXPECT_EQ(RemoveAbandonedCopiesBeside(second), 0);
+    }
+    worker.join();
+    EXPECT_TRUE(compacted);
+    CdbDatabase probe;
+    EXPECT_TRUE(probe.TestDatabase(BackupDBPath(first)));
+    g_ProgramDir = saved;
+    g_UserDataDir = savedUser;
 }
