@@ -30,6 +30,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -327,6 +328,61 @@ TEST_F(CheckAfterPaintTest, ALookAtAFullFolderLeavesItsFilesToAWorkerAndTellsThe
         m_view->OnTreeSelChanged(root);
         ASSERT_TRUE(ended.wait(60000));
     }
+}
+
+// The process's resident memory in megabytes.
+double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(::sysconf(_SC_PAGESIZE)) / (1 << 20) : 0;
+}
+
+// A big folder selected again and again before its checks end: each check left
+// behind stops, and the last one ends with the folder as it is. The memory the
+// process holds before and after is printed.
+TEST_F(CheckAfterPaintTest, SelectingABigFolderAgainAndAgainLeavesOneCheckToEnd)
+{
+    m_frame->Settings().KankyoShowAutoReg = 1;
+    m_view->SetFolderCheck(true);
+    constexpr int kItems = 3000, kMore = 20000;
+    const QScopedValueRollback<int> limit(
+        MainFrame().Settings().KankyoShowFolderMax2000, kItems + kMore + 10);
+    const QString folderDir = m_albumDir + QStringLiteral("/big");
+    FolderData row;
+    ASSERT_NO_FATAL_FAILURE(MakeBigFolder(kItems, &row));
+    const QByteArray first = QFile::encodeName(folderDir + QStringLiteral("/IMG_00001.jpg"));
+    // Hidden files every check lists and none registers: the scan's work.
+    for (int i = 0; i < kMore; ++i)
+        ASSERT_EQ(::link(first.constData(),
+                      QFile::encodeName(folderDir + QStringLiteral("/.orrinda-copy-%1").arg(i)).constData()),
+            0);
+    const TreeNode root = m_tree->AddNode(NK_LOCAL_ALBUM, m_albumNo);
+    const TreeNode big = m_tree->AddNode(NK_LOCAL_FOLDER, m_albumNo, QStringLiteral("big"));
+    QSignalSpy ended(m_view, &CMainView::folderCheckEnded);
+    m_view->OnTreeSelChanged(root);
+    ASSERT_TRUE(ended.wait(120000));
+    const double before = residentMegabytes();
+    for (int i = 0; i < 30; ++i) {
+        m_view->OnTreeSelChanged(big);
+        // Long enough for the check to reach its scan on a worker.
+        QTest::qWaitFor([&] { return QThreadPool::globalInstance()->activeThreadCount() > 0; }, 2000);
+        m_view->OnTreeSelChanged(root);
+    }
+    ended.clear();
+    m_view->OnTreeSelChanged(big);
+    ASSERT_TRUE(ended.wait(120000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 120000));
+    const double after = residentMegabytes();
+    std::printf("[ memory ] 31 selections of a folder of %d files: %.0f MB before, %.0f MB after\n",
+        kItems + kMore, before, after);
+    EXPECT_EQ(g_ItemArray.GetSize(), kItems);
+    int count = 0;
+    ASSERT_TRUE(db().CountFolderItems(row.FolderNo, count));
+    EXPECT_EQ(count, kItems);
 }
 
 } // namespace

@@ -6,10 +6,17 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/system/userfolders.h"
 
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <memory>
+#include <thread>
 
 namespace {
+
+// From this size on, a copy and a compaction of the album take a good part of
+// a second even from a fast disk (the file is read twice and written twice).
+constexpr qint64 kBigAlbumBytes = qint64(32) << 20;
 
 QDate dateOf(const COleDateTime& time)
 {
@@ -41,15 +48,30 @@ void renew(const DesktopEntry& entry)
             return;
     }
     std::unique_ptr<CDlgMultiPurpose> wait;
-    if (hadBackup) {
+    // A first copy of a big album takes as long as any renewal: it gets the
+    // wait window too.
+    if (hadBackup || QFileInfo(entry.Path).size() >= kBigAlbumBytes) {
         wait = std::make_unique<CDlgMultiPurpose>();
         wait->setWindowTitle(QStringLiteral("バックアップ"));
         wait->SetMessage(0, QStringLiteral("データベースのバックアップ作業中です。\nしばらくお待ち下さい。"));
         wait->SetMessage(1, entry.Volume);
         (void)wait->Create(nullptr); // a window that cannot be shown does not stop the copy
     }
-    CdbDatabase db;
-    if (db.CompactDesktopDB(entry.Path)) {
+    // The copy and the compaction read and write the whole album: they run on
+    // a worker, and the window's thread goes on painting (the user's input
+    // waits, as behind any wait window) until they are done.
+    bool compacted = false;
+    {
+        QEventLoop loop;
+        std::thread worker([&compacted, &loop, path = entry.Path] {
+            CdbDatabase db;
+            compacted = db.CompactDesktopDB(path);
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        worker.join();
+    }
+    if (compacted) {
         // The copy's time is the time of the backup, which the next start reads.
         QFile backup(BackupDBPath(entry.Path));
         if (backup.open(QIODevice::ReadOnly))

@@ -3,7 +3,8 @@
 // get none): at start-up, an album whose ".bk" copy is at least seven calendar
 // days old and whose database was written since is compacted, its database as it
 // was becoming the new ".bk". An album without a copy gets one at once, without
-// the wait window.
+// the wait window unless the album is big. The work runs on a worker while the
+// window's thread keeps painting.
 
 // Runs over the registered albums in registration order, local ones first.
 // Albums whose files cannot be read or whose database does not pass its test are

@@ -14,6 +14,7 @@
 
 #include <QDate>
 #include <QWidget>
+#include <atomic>
 #include <memory>
 
 class CCmdUI;
@@ -211,6 +212,9 @@ private:
     int m_bAlbumSelected = 0;
     bool m_bFolderCheck = true;
     quint64 m_treeSelections = 0;
+    // Set once the folder check of the last selection is no longer wanted (a
+    // later selection): its scan on a worker stops where it is.
+    std::shared_ptr<std::atomic<bool>> m_folderCheckSuperseded;
     int m_AutoSort = 0;
     int m_KankyoShowFontSize = 100;
     QDate m_calendarDay = QDate::currentDate();

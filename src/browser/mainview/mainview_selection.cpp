@@ -38,6 +38,7 @@
 #include <deque>
 #include <functional>
 #include <iterator>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <span>
@@ -152,6 +153,9 @@ struct FolderCheckJob {
     // Set when the check ends or starts over: the worker stops, and what it
     // still hands back is dropped.
     std::shared_ptr<std::atomic<bool>> stopExam;
+    // Set by a later selection: the scan on its worker stops, and the job ends
+    // with its memory given back.
+    std::shared_ptr<std::atomic<bool>> superseded = std::make_shared<std::atomic<bool>>(false);
 };
 
 // The pause between two slices: a thread that works without one is taken
@@ -581,13 +585,20 @@ void ShowSliceChanges(const std::shared_ptr<FolderCheckJob>& job)
 void ScanOnWorker(const std::shared_ptr<FolderCheckJob>& job)
 {
     QThreadPool::globalInstance()->start([job] {
-        const bool scanned = ScanFolderCheck(nullptr, job->plan, &job->scan) == FolderCheckStep::Next;
+        const FolderCheckStep step = ScanFolderCheck(nullptr, job->plan, &job->scan, job->superseded.get());
+        const bool scanned = step == FolderCheckStep::Next;
         const bool changed = scanned && !job->scan.IsEmpty();
         // A folder the scan found as the album holds it has room for its files.
         job->completed = scanned && !changed;
         // The folder's rows have served: a big folder's go here rather than on
         // the window's thread with the job.
         std::deque<ItemData>().swap(job->plan.items);
+        // A scan left behind by a later selection gives back what a big
+        // folder's listing took at once: the allocator keeps the freed pages
+        // of each worker's arena otherwise, and a user who clicks through
+        // folders would see the program grow with each click.
+        if (step == FolderCheckStep::Stop && job->superseded->load())
+            (void)::malloc_trim(0);
         // Back on the window's thread either way: the end is told there.
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
@@ -663,6 +674,9 @@ void CMainView::CheckFolderAfterPaint(const FolderData& record, bool checkFolder
     auto job = std::make_shared<FolderCheckJob>();
     job->view = this;
     job->selection = m_treeSelections;
+    if (m_folderCheckSuperseded)
+        m_folderCheckSuperseded->store(true);
+    m_folderCheckSuperseded = job->superseded;
     job->context = m_context.get();
     job->record = record;
     CallAfterPictures([this, job, checkFolder] {
@@ -692,6 +706,8 @@ void CMainView::OnTreeSelChanged(TreeNode node)
 {
     m_hSelectedNode = node;
     ++m_treeSelections;
+    if (m_folderCheckSuperseded)
+        m_folderCheckSuperseded->store(true);
     // Another album or folder: the commands follow.
     Commands().RequestRefresh();
     m_previewPane->KillRenderTimers();

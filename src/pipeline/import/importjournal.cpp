@@ -6,6 +6,7 @@
 #include "store/db/dbdatabase.h"
 #include "store/db/dbrecordsets.h"
 #include "store/db/storedtext.h"
+#include "store/desktop/albumpaths.h"
 #include "store/records/records.h"
 #include "store/sidefiles/workfiles.h"
 
@@ -16,6 +17,8 @@
 #include <QSet>
 #include <QThreadPool>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
@@ -25,20 +28,50 @@
 
 namespace {
 
-// One line a file: item number, device, inode, the name percent-encoded (a
-// Linux name may hold a line break).
-QByteArray noteLine(qint32 itemNo, const struct stat& st, const QByteArray& target)
+// One line a file: what it is ('n' noted before its name, 'p' once named),
+// item number, device, inode, size, modification and change times in
+// nanoseconds, the name percent-encoded (a Linux name may hold a line break).
+//
+// The line before the name says which name the import is about to take; only
+// the line after it proves a file ours. A rename sets the file's change time,
+// so only the state taken after it can be matched to the nanosecond later: a
+// file the user put under that name since, even one the file system gave the
+// freed inode number again, has another change time.
+qint64 nanoseconds(const struct timespec& t)
 {
-    return QByteArray::number(itemNo) + ' ' + QByteArray::number(quint64(st.st_dev)) + ' '
-        + QByteArray::number(quint64(st.st_ino)) + ' ' + target.toPercentEncoding("/") + '\n';
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+QByteArray noteLine(char kind, qint32 itemNo, const struct stat& st, const QByteArray& target)
+{
+    return QByteArray(1, kind) + ' ' + QByteArray::number(itemNo) + ' '
+        + QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) + ' '
+        + QByteArray::number(qint64(st.st_size)) + ' ' + QByteArray::number(nanoseconds(st.st_mtim)) + ' '
+        + QByteArray::number(nanoseconds(st.st_ctim)) + ' ' + target.toPercentEncoding("/") + '\n';
 }
 
 struct Noted {
+    bool named = false; // a line written after the file took its name
     qint32 itemNo = 0;
     quint64 dev = 0;
     quint64 ino = 0;
+    qint64 size = 0;
+    qint64 mtime = 0;
+    qint64 ctime = 0;
     QByteArray path;
 };
+
+// A full path with no part that is empty, "." or "..": nothing of a damaged
+// or forged note may climb out of the folder it names.
+bool isPlainFullPath(const QByteArray& path)
+{
+    if (!path.startsWith('/') || path.contains('\0') || path.endsWith('/'))
+        return false;
+    for (const QByteArray& part : path.mid(1).split('/'))
+        if (part.isEmpty() || part == "." || part == "..")
+            return false;
+    return true;
+}
 
 // The notes of a journal; lines that do not read whole are passed over (the
 // last may have been cut by the kill).
@@ -47,22 +80,47 @@ QList<Noted> readNotes(const QByteArray& bytes)
     QList<Noted> notes;
     for (const QByteArray& line : bytes.split('\n')) {
         const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() != 4)
+        if (parts.size() != 8 || (parts[0] != "n" && parts[0] != "p"))
             continue;
         Noted n;
-        bool ok1 = false, ok2 = false, ok3 = false;
-        n.itemNo = parts[0].toInt(&ok1);
-        n.dev = parts[1].toULongLong(&ok2);
-        n.ino = parts[2].toULongLong(&ok3);
-        n.path = QByteArray::fromPercentEncoding(parts[3]);
-        // Only a full path of a file: nothing of a damaged note may name a
-        // folder or a place outside.
-        if (!ok1 || !ok2 || !ok3 || n.itemNo <= 0 || !n.path.startsWith('/') || n.path.contains('\0')
-            || n.path.endsWith('/') || n.path.contains("/../") || n.path.endsWith("/.."))
+        bool ok[6] = {};
+        n.named = parts[0] == "p";
+        n.itemNo = parts[1].toInt(&ok[0]);
+        n.dev = parts[2].toULongLong(&ok[1]);
+        n.ino = parts[3].toULongLong(&ok[2]);
+        n.size = parts[4].toLongLong(&ok[3]);
+        n.mtime = parts[5].toLongLong(&ok[4]);
+        n.ctime = parts[6].toLongLong(&ok[5]);
+        n.path = QByteArray::fromPercentEncoding(parts[7]);
+        if (!(ok[0] && ok[1] && ok[2] && ok[3] && ok[4] && ok[5]) || n.itemNo <= 0
+            || !isPlainFullPath(n.path))
             continue;
         notes << n;
     }
     return notes;
+}
+
+// The folder of a noted file, opened, when it lies inside the album's folder
+// (the folder of its database, where its item folders and side folders are)
+// as the file system resolves it, links included; -1 otherwise.
+int openFolderInside(const QByteArray& folder, const QByteArray& albumRoot)
+{
+    if (albumRoot.isEmpty())
+        return -1;
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return -1;
+    // Where the opened folder really is, whatever links led there.
+    char real[PATH_MAX + 1];
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(dir);
+    const ssize_t n = ::readlink(self.constData(), real, PATH_MAX);
+    const QByteArray at = n > 0 ? QByteArray(real, n) : QByteArray();
+    const QByteArray root = albumRoot.endsWith('/') ? albumRoot.chopped(1) : albumRoot;
+    if (at.isEmpty() || !(at == root || at.startsWith(root + '/'))) {
+        ::close(dir);
+        return -1;
+    }
+    return dir;
 }
 
 // The file name the item's row gives it, or nothing when the row is missing;
@@ -98,8 +156,9 @@ QByteArray fileNameOf(const QByteArray& path)
 }
 
 // Works through one journal whose writer is gone. The counts go to *done, the
-// folders of its files to *folders.
-void recoverJournal(CdbDatabase* db, const QString& path, ImportRecovery* done, std::set<QByteArray>* folders)
+// folders of its files to *folders. Only files inside albumRoot are touched.
+void recoverJournal(CdbDatabase* db, const QString& path, const QByteArray& albumRoot, ImportRecovery* done,
+    std::set<QByteArray>* folders)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -120,10 +179,24 @@ void recoverJournal(CdbDatabase* db, const QString& path, ImportRecovery* done, 
     file.close();
     const QList<Noted> notes = readNotes(bytes);
 
-    // Whether each item's rows were committed: its row names one of its files.
-    QHash<qint32, QList<const Noted*>> byItem;
-    for (const Noted& n : notes)
-        byItem[n.itemNo] << &n;
+    // Each name once, with the last state noted after it was taken (a name
+    // noted but never proved taken has none).
+    QHash<qint32, QList<QByteArray>> byItem;
+    QHash<QByteArray, const Noted*> proofOf;
+    QSet<QByteArray> seen;
+    for (const Noted& n : notes) {
+        const QByteArray key = QByteArray::number(n.itemNo) + ' ' + n.path;
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            byItem[n.itemNo] << n.path;
+        }
+        if (n.named)
+            proofOf[key] = &n;
+    }
+    const auto leave = [&](const QByteArray& file, const char* why) {
+        done->left << QFile::decodeName(file);
+        qWarning("Import recovery left %s: %s", file.constData(), why);
+    };
     bool decidedAll = true;
     for (auto it = byItem.cbegin(); it != byItem.cend(); ++it) {
         QByteArray rowName;
@@ -134,22 +207,40 @@ void recoverJournal(CdbDatabase* db, const QString& path, ImportRecovery* done, 
         }
         bool committed = false;
         if (row == RowLookup::Found)
-            for (const Noted* n : it.value())
-                committed = committed || fileNameOf(n->path) == rowName;
-        for (const Noted* n : it.value()) {
-            folders->insert(n->path.left(n->path.lastIndexOf('/')));
+            for (const QByteArray& noted : it.value())
+                committed = committed || fileNameOf(noted) == rowName;
+        for (const QByteArray& noted : it.value()) {
+            const qsizetype slash = noted.lastIndexOf('/');
+            const QByteArray folder = slash == 0 ? QByteArray("/") : noted.left(slash);
+            const QByteArray leaf = noted.mid(slash + 1);
+            const int dir = openFolderInside(folder, albumRoot);
+            if (dir < 0) {
+                leave(noted, "not inside the album's folder");
+                continue;
+            }
+            // The staged copies of the killed group lie in its files' folders.
+            folders->insert(folder);
             struct stat now {
             };
-            // Only the very file noted: a file put under that name since (or
-            // never renamed there) is someone else's.
-            const bool same = ::lstat(n->path.constData(), &now) == 0 && S_ISREG(now.st_mode)
-                && quint64(now.st_dev) == n->dev && quint64(now.st_ino) == n->ino;
-            if (!same)
+            if (::fstatat(dir, leaf.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+                ::close(dir); // gone already, or never named
                 continue;
-            if (committed)
-                ++done->kept;
-            else if (::unlink(n->path.constData()) == 0)
+            }
+            // Only the very file in the very state it was named in: a file
+            // put under that name since, or changed since, is someone else's.
+            const Noted* proof = proofOf.value(QByteArray::number(it.key()) + ' ' + noted);
+            const bool same = proof && S_ISREG(now.st_mode) && quint64(now.st_dev) == proof->dev
+                && quint64(now.st_ino) == proof->ino && qint64(now.st_size) == proof->size
+                && nanoseconds(now.st_mtim) == proof->mtime && nanoseconds(now.st_ctim) == proof->ctime;
+            if (committed) {
+                if (same)
+                    ++done->kept;
+            } else if (!same) {
+                leave(noted, proof ? "not the file the import named" : "never noted as named");
+            } else if (::unlinkat(dir, leaf.constData(), 0) == 0) {
                 ++done->removed;
+            }
+            ::close(dir);
         }
     }
     if (decidedAll)
@@ -181,6 +272,16 @@ QString CImportJournal::PathFor(const QString& dbPath, Kind kind)
 
 int CImportJournal::Note(qint32 itemNo, int fd, const QByteArray& target)
 {
+    return write('n', itemNo, fd, target);
+}
+
+int CImportJournal::Named(qint32 itemNo, int fd, const QByteArray& target)
+{
+    return write('p', itemNo, fd, target);
+}
+
+int CImportJournal::write(char kind, qint32 itemNo, int fd, const QByteArray& target)
+{
     struct stat st {
     };
     if (fd < 0 || ::fstat(fd, &st) != 0)
@@ -193,7 +294,7 @@ int CImportJournal::Note(qint32 itemNo, int fd, const QByteArray& target)
             return errno;
         HoldWorkFile(m_fd);
     }
-    const QByteArray line = noteLine(itemNo, st, target);
+    const QByteArray line = noteLine(kind, itemNo, st, target);
     qsizetype done = 0;
     while (done < line.size()) {
         const ssize_t n = ::write(m_fd, line.constData() + done, size_t(line.size() - done));
@@ -229,11 +330,20 @@ ImportRecovery RecoverInterruptedImports(CdbDatabase* db, WorkFileSweep sweep)
         || db->m_pWorkspace->GetTransactionDepth() != 0)
         return done;
     const QString dbPath = db->m_strPath;
+    // The album's folder as the file system resolves it: every name a note may
+    // touch lies below it.
+    const QString albumFolder = AlbumFolderOf(dbPath);
+    QByteArray albumRoot;
+    if (!albumFolder.isEmpty()) {
+        char real[PATH_MAX + 1];
+        if (::realpath(QFile::encodeName(albumFolder).constData(), real))
+            albumRoot = real;
+    }
     std::set<QByteArray> folders;
     for (const CImportJournal::Kind kind : {CImportJournal::Run, CImportJournal::Page}) {
         const QString path = CImportJournal::PathFor(dbPath, kind);
         if (!path.isEmpty() && QFileInfo::exists(path))
-            recoverJournal(db, path, &done, &folders);
+            recoverJournal(db, path, albumRoot, &done, &folders);
     }
     // The staged copies of the killed group lie in its files' folders.
     for (const QByteArray& folder : folders)

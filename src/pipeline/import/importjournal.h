@@ -8,18 +8,23 @@
 // numbers again, and a new picture would find another's side file under its
 // own number.
 //
-// So each file is noted here, by its device and inode and its name, before it
-// is named, and the note goes once the rows are committed (or the files taken
+// So each file is noted here by its name before it is named, and again once
+// named, by its device, inode, size and modification and change times (to the
+// nanosecond); the note goes once the rows are committed (or the files taken
 // back). A note found later, its writer gone, is the mark of such a kill: each
-// file it names whose row never came, and which is still the very file noted,
-// is removed (RecoverInterruptedImports), and the note with it. A file whose row
-// was committed stays.
+// file it names whose row never came, which lies inside the album's folder and
+// is still the very file in the very state noted, is removed
+// (RecoverInterruptedImports), and the note with it. Anything else a note
+// names is left, and named in the log: a note is read from the disk, and may
+// have been damaged or put there by someone else. A file whose row was
+// committed stays.
 //
 // The notes lie beside the album database, one file for a run of imports and
 // one for a page imported on its own, hidden; the writer holds a lock on it
 // while it is its own.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class CdbDatabase;
 
@@ -35,6 +40,9 @@ public:
     // Notes that the file open as fd is about to be named target for item
     // itemNo. 0, or the errno value of the failure.
     int Note(qint32 itemNo, int fd, const QByteArray& target);
+    // Notes the state of the file open as fd once it has taken the name
+    // target: only a file still in exactly this state is the import's own.
+    int Named(qint32 itemNo, int fd, const QByteArray& target);
     // The notes on the disk (for a power cut; a kill needs no flush). 0 or errno.
     int Flush();
     // The rows of the noted files are committed, or the files are gone.
@@ -44,6 +52,7 @@ public:
     static QString PathFor(const QString& dbPath, Kind kind);
 
 private:
+    int write(char kind, qint32 itemNo, int fd, const QByteArray& target);
     QString m_path;
     int m_fd = -1;
 };
@@ -54,6 +63,10 @@ struct ImportRecovery {
     int kept = 0;
     int removed = 0;
     int workFiles = 0;
+    // Noted files that were left because they could not be proved the
+    // import's own (outside the album's folder, or not the file named); each
+    // is named in the log too.
+    QStringList left;
 };
 
 // Takes care of what an import of the album killed on the way left: the files

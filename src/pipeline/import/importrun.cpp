@@ -65,6 +65,29 @@ int flushFolders(const std::set<QByteArray>& folders)
     return 0;
 }
 
+// The one step by which a noted file of a page takes its name, in a run and for
+// a page on its own alike: the name, then the file's state under it noted in
+// the journal, which is all that proves the file the import's own should a kill
+// come before the commit. 0 or the errno value; *named says whether the name
+// was taken (a failed note leaves it named, for the caller to take back).
+int nameNoted(qint32 itemNo, int fd, const QByteArray& temp, const QByteArray& target, bool replace,
+    CImportJournal& journal, bool* named)
+{
+    if (const int err = nameFile(temp, target, replace); err != 0)
+        return err;
+    *named = true;
+    return journal.Named(itemNo, fd, target);
+}
+
+// After the names of a group or page: the names and the notes of their
+// states on the disk before the rows that name them. 0 or the errno value.
+int flushNamed(const std::set<QByteArray>& folders, CImportJournal& journal)
+{
+    if (const int err = flushFolders(folders); err != 0)
+        return err;
+    return journal.Flush();
+}
+
 } // namespace
 
 void SetImportFileFlush(ImportFileFlush flush)
@@ -217,12 +240,13 @@ int CPendingPageFiles::NameAlone(qint32 itemNo, CImportJournal& journal)
         return err;
     std::set<QByteArray> folders;
     for (File& file : m_files) {
-        if (const int err = nameFile(file.temp, file.target, file.replace); err != 0)
+        if (const int err
+            = nameNoted(itemNo, file.fd, file.temp, file.target, file.replace, journal, &file.renamed);
+            err != 0)
             return err;
-        file.renamed = true;
         folders.insert(folderOf(file.target));
     }
-    return flushFolders(folders);
+    return flushNamed(folders, journal);
 }
 
 CImportRun::CImportRun(CdbDatabase& db, int groupPages)
@@ -403,12 +427,12 @@ bool CImportRun::CloseGroup()
         for (CPendingPageFiles::File& file : page.m_files) {
             if (failure != 0)
                 break;
-            const int err = nameFile(file.temp, file.target, file.replace);
+            const int err = nameNoted(
+                page.m_itemNo, file.fd, file.temp, file.target, file.replace, m_journal, &file.renamed);
             if (err != 0) {
                 failure = err;
                 continue;
             }
-            file.renamed = true;
             folders.insert(folderOf(file.target));
             PassImportStep(ImportStep::FileNamed);
         }
@@ -420,7 +444,7 @@ bool CImportRun::CloseGroup()
 
     // The names on the disk before the rows that name them.
     bool foldersFlushed = true;
-    if (const int err = flushFolders(folders); err != 0) {
+    if (const int err = flushNamed(folders, m_journal); err != 0) {
         fail(err);
         foldersFlushed = false;
     }

@@ -20,8 +20,40 @@
 // files), and the failure is reported by MakeRoom or Finish.
 //
 // Each file is noted in the run's journal (see CImportJournal) before it takes
-// its name: a kill between the names and the commit leaves the note, and the
-// next run or folder check removes the files that no committed row names.
+// its name, and its state once named: a kill between the names and the commit
+// leaves the note, and the next run or folder check removes the files that no
+// committed row names and that are still exactly as named. A page imported on
+// its own takes its names by the same step, just before its own commit.
+//
+// What a kill anywhere in the program's writes into an album may leave, and
+// who takes it away (a "mark" is the check digits of workfilename.h; a sweep
+// removes only a regular file, no link, that no writer holds):
+//
+//  leftover                          | its name and mark            | swept by, when
+//  ----------------------------------+------------------------------+------------------------------------
+//  staged or copied file, import     | ".orrinda-copy-" + mark      | the import into the folder, its
+//   or copy                          |                              |  first visit; the folder check
+//  picture saved for an item         | ".orrinda-store-" + mark     | the same
+//   [.ext]                           |  [+ "." + ext]               |
+//  picture saved over its file       | ".orrinda-save-" + mark      | the same
+//  side file not yet named           | "<n>.xml." + mark            | the recovery below, at the album's
+//   (side folder)                    |                              |  first open in a process and after a
+//                                    |                              |  kill's note
+//  item file named, its rows not     | the item's own name, in the  | the recovery (RecoverInterrupted-
+//   committed                        |  journal with device, inode, |  Imports): before a run, a lone
+//                                    |  size, both times            |  page's import, a folder check
+//  the import's journal              | ".<album>.import",           | the same, once every noted file is
+//                                    |  ".<album>.import-page"      |  decided
+//  template copy of an album's       | ".<album>." + mark           | the album's making tried again; the
+//   making                           |                              |  album's first open in a process
+//  weekly backup's copy              | none (made unnamed, linked   | nothing to sweep; without unnamed
+//                                    |  in when whole)              |  files ".<album>.bk." + mark, as below
+//  compaction's or repair's copy,    | ".<album>." + mark,          | the album's first open in a process
+//   written by the engine by name,   |  ".<album>.repair." + mark,  |  (RemoveAbandonedCopiesBeside); a
+//   and the engine's "-journal",     |  + "-journal"/"-wal"/"-shm"  |  companion once its copy is gone
+//   "-wal", "-shm" beside it         |                              |
+//  EXIF side file written whole      | none (unnamed, linked in);   | nothing to sweep; else as the side
+//                                    |  else "<n>.xml." + mark      |  file not yet named
 //
 // The album's log is flushed on a worker after each group's commit (see
 // CDeferredCommitSync); the run's end waits for the last flush.

@@ -3,6 +3,7 @@
 #include "pipeline/import/importrun.h"
 #include "platform/fs/descriptorcloser.h"
 #include "platform/fs/regularfile.h"
+#include "platform/fs/workfilename.h"
 #include "store/sidefiles/workfiles.h"
 
 #include <QFile>
@@ -38,8 +39,8 @@ bool ImportSource::Stage(int in, const QString& folder, bool* grew)
     QByteArray path = QFile::encodeName(folder);
     if (!path.endsWith('/'))
         path += '/';
-    path += ".orrinda-copy-XXXXXX";
-    const int out = ::mkostemp(path.data(), O_CLOEXEC);
+    path += ".orrinda-copy-";
+    const int out = CreateMarkedWorkFile(QByteArray(path), QByteArray(), 0600, &path);
     if (out < 0)
         return false;
     HoldWorkFile(out);

@@ -4,6 +4,7 @@
 #include "pipeline/import/importkind.h"
 #include "pipeline/import/importrun.h"
 #include "pipeline/import/importsource.h"
+#include "platform/fs/workfilename.h"
 #include "platform/imaging/leadex.h"
 #include "platform/ui/messagebox.h"
 #include "store/files/copyfileprogress.h"
@@ -65,8 +66,8 @@ void showSaveFailure(short status)
 QString temporaryPath(const QString& folderPath, const QString& extension = QString())
 {
     for (;;) {
-        QString candidate = folderPath + QStringLiteral(".orrinda-store-")
-            + QString::number(QRandomGenerator::global()->generate64(), 16);
+        QString candidate
+            = folderPath + QString::fromLatin1(MarkedWorkName(QByteArrayLiteral(".orrinda-store-")));
         if (!extension.isEmpty())
             candidate += u'.' + extension;
         if (CheckPathExists(candidate) != 0)

@@ -31,6 +31,7 @@
 #include "store/system/userfolders.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -444,10 +445,16 @@ FolderCheckStep PrepareFolderCheckFolder(
     return FolderCheckStep::Next;
 }
 
-FolderCheckStep ScanFolderCheck(
-    IRefreshProgress* progress, const FolderCheckPlan& plan, FolderCheckScan* scan)
+FolderCheckStep ScanFolderCheck(IRefreshProgress* progress, const FolderCheckPlan& plan,
+    FolderCheckScan* scan, const std::atomic<bool>* stop)
 {
     *scan = FolderCheckScan();
+    const auto stopped = [&] {
+        if (!stop || !stop->load(std::memory_order_relaxed))
+            return false;
+        *scan = FolderCheckScan();
+        return true;
+    };
     struct ListedFile {
         QString name;
         bool consumed = false;
@@ -469,9 +476,14 @@ FolderCheckStep ScanFolderCheck(
         QDir dir(path);
         if (!dir.exists())
             return FolderCheckStep::Done;
-        const QFileInfoList entries
-            = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-        for (const QFileInfo& info : entries) {
+        // One entry at a time: a big folder's list is never held whole, and a
+        // check no longer wanted stops between two entries.
+        QDirIterator entries(path, QDir::Files | QDir::Hidden | QDir::System);
+        while (entries.hasNext()) {
+            if (stopped())
+                return FolderCheckStep::Stop;
+            entries.next();
+            const QFileInfo info = entries.fileInfo();
             const QString name = info.fileName();
             // A save, a copy or an import writes its file whole under a hidden
             // work name and renames it into place; one that was killed on the
@@ -506,6 +518,8 @@ FolderCheckStep ScanFolderCheck(
     Status(progress, plan.prefix + QStringLiteral("\n削除ファイル確認"));
 
     for (const ItemData& item : plan.items) {
+        if (stopped())
+            return FolderCheckStep::Stop;
         const QString name = item.Title + u'.' + item.Ext;
         const qsizetype at = listedIndex.value(name, -1);
         if (at >= 0 && !listed[size_t(at)].consumed) {

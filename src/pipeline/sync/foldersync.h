@@ -23,6 +23,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <climits>
 #include <deque>
 #include <span>
@@ -110,9 +111,11 @@ FolderCheckStep PrepareFolderCheckFolder(IRefreshProgress* progress, FolderData&
 FolderCheckStep PrepareFolderCheckFolder(
     IRefreshProgress* progress, FolderData& node, FolderCheckPlan* plan, bool lookAtDisk);
 FolderCheckStep ReadFolderCheckItems(FolderCheckPlan* plan, int rows);
-// Lists the folder and compares it with the plan's items.
-FolderCheckStep ScanFolderCheck(
-    IRefreshProgress* progress, const FolderCheckPlan& plan, FolderCheckScan* scan);
+// Lists the folder and compares it with the plan's items. When *stop becomes
+// true (from any thread: the check is no longer wanted), the scan ends where
+// it is with Stop and an empty scan.
+FolderCheckStep ScanFolderCheck(IRefreshProgress* progress, const FolderCheckPlan& plan,
+    FolderCheckScan* scan, const std::atomic<bool>* stop = nullptr);
 // Writes the side files and removes the items of the scan; an item whose file
 // came back since the scan keeps its row. The numbers removed go to *removed.
 bool ApplyFolderCheckRemovals(

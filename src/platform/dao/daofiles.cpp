@@ -1,5 +1,6 @@
 #include "platform/dao/daoexception.h"
 #include "platform/dao/daofiles_p.h"
+#include "platform/fs/workfilename.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace dao_detail {
@@ -30,17 +34,49 @@ void syncPath(const QString& path, int flags)
 
 } // namespace
 
+namespace {
+
+// The work files of the engine made here and not yet put in place or removed,
+// each with a descriptor that holds the writer's lock (flock) on it: the
+// engine writes them by name and takes no such lock itself, and a sweep of
+// the album's folder (in this process or another) removes only files no
+// writer holds.
+std::mutex g_heldLock;
+std::map<QString, int> g_held;
+
+void release(const QString& path)
+{
+    const std::lock_guard lock(g_heldLock);
+    if (const auto it = g_held.find(path); it != g_held.end()) {
+        ::close(it->second);
+        g_held.erase(it);
+    }
+}
+
+} // namespace
+
 QString MakeTempBeside(const QString& target)
 {
     const QFileInfo info(target);
-    QByteArray pattern
-        = QFile::encodeName(info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + info.fileName())
-        + ".XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    // The engine writes the file by its name, so it cannot be made unnamed:
+    // it carries this program's mark, for the album's next open to remove
+    // should a kill leave it.
+    QByteArray path;
+    const int fd = CreateMarkedWorkFile(
+        QFile::encodeName(info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + info.fileName()) + '.',
+        QByteArray(), 0600, &path);
     if (fd < 0)
         throw CFileException::FromErrno(errno, target);
-    ::close(fd);
-    return QFile::decodeName(pattern);
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
+    const QString name = QFile::decodeName(path);
+    const std::lock_guard lock(g_heldLock);
+    g_held[name] = fd;
+    return name;
+}
+
+void ReleaseTempBeside(const QString& tmp)
+{
+    release(tmp);
 }
 
 void CopyPermissions(const QString& model, const QString& tmp)
@@ -59,6 +95,7 @@ void ReplaceAtomically(const QString& tmp, const QString& target)
         ::unlink(QFile::encodeName(target + QLatin1String(suffix)).constData());
     if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0)
         throw CFileException::FromErrno(errno, target);
+    release(tmp);
     try {
         syncPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
     } catch (const CFileException&) {
@@ -74,6 +111,7 @@ void SyncFile(const QString& path)
 void RemoveQuietly(const QString& path)
 {
     ::unlink(QFile::encodeName(path).constData());
+    release(path);
 }
 
 bool IntegrityOk(sqlite3* db, bool quick)

@@ -7,9 +7,13 @@ struct sqlite3;
 
 namespace dao_detail {
 
-// Creates an empty, uniquely named file in the folder of target and returns its
-// path. Throws CFileException.
+// Creates an empty file in the folder of target under a marked name ("." +
+// target's name + "." + the mark of workfilename.h) and returns its path; the
+// file is held as a work file in use until ReplaceAtomically or RemoveQuietly
+// take it, or ReleaseTempBeside after a rename of the caller's own. Throws
+// CFileException.
 QString MakeTempBeside(const QString& target);
+void ReleaseTempBeside(const QString& tmp);
 // Gives tmp the permission bits of model (when model exists).
 void CopyPermissions(const QString& model, const QString& tmp);
 // Flushes tmp to disk and renames it over target, then flushes the folder.

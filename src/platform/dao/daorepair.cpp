@@ -608,10 +608,21 @@ private:
     static constexpr off_t kEngineLockOffset = 0x40000000;
     static constexpr off_t kEngineLockBytes = 512;
 
+    // Into the file at `to` itself (made and held beside the album, or new):
+    // a copy by way of a file of another name would leave an album-sized file
+    // that no sweep knows should a kill come.
     static void copyFile(const QString& from, const QString& to)
     {
-        (void)QFile::remove(to);
-        if (!QFile::copy(from, to))
+        QFile in(from);
+        QFile out(to);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw CFileException::FromErrno(EIO, to);
+        while (!in.atEnd()) {
+            const QByteArray chunk = in.read(qint64(1) << 20);
+            if ((chunk.isEmpty() && in.error() != QFileDevice::NoError) || out.write(chunk) != chunk.size())
+                throw CFileException::FromErrno(EIO, to);
+        }
+        if (!out.flush())
             throw CFileException::FromErrno(EIO, to);
     }
     // The log's committed pages over the file's, the copy cut to the pages
@@ -820,6 +831,7 @@ bool CDaoWorkspace::SalvageDatabase(const QString& lpszName, const QString& lpsz
                 SyncFile(tmp);
                 if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0)
                     throw CFileException::FromErrno(errno, target);
+                ReleaseTempBeside(tmp);
             },
             SalvageSteps(control));
         if (!salvaged) {

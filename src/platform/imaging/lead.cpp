@@ -3,6 +3,7 @@
 #include "platform/imaging/lead.h"
 
 #include "platform/fs/regularfile.h"
+#include "platform/fs/workfilename.h"
 #include "platform/imaging/codecs_p.h"
 #include "platform/imaging/colorref.h"
 #include "platform/imaging/reducedcopy.h"
@@ -392,7 +393,7 @@ short CLead::WriteFileReplacing(const QString& path, const QByteArray& bytes)
     QByteArray temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = dir + "/.orrinda-save-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        temp = dir + '/' + MarkedWorkName(QByteArrayLiteral(".orrinda-save-"));
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return statusFromErrno(errno);

@@ -1,6 +1,7 @@
 #include "store/db/albumdbfiles.h"
 
 #include "platform/fs/volumes.h"
+#include "platform/fs/workfilename.h"
 #include "platform/ui/messagebox.h"
 #include "store/files/filefunctions.h"
 #include "store/sidefiles/workfiles.h"
@@ -143,28 +144,11 @@ bool CreateDesktopDB(const QString& path, const QString& localDBName)
     return false;
 }
 
-QString CopyToTempBeside(const QString& source, const QString& target)
+namespace {
+
+// Copies the open file `in` into the open file `fd` and puts it on the disk.
+bool copyInto(QFile& in, int fd)
 {
-    QFile in(source);
-    if (!QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly))
-        return QString();
-
-    const QFileInfo t(target);
-    const QString stem = t.absolutePath() + QStringLiteral("/.") + t.fileName() + QLatin1Char('.');
-    QString tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = stem + QString::number(QRandomGenerator::global()->generate(), 16);
-        // 0666 under the user's umask: the copy gets the permissions any new file
-        // of the user gets, not the template's (which may be read-only).
-        fd = ::open(QFile::encodeName(tmp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return QString();
-    }
-    if (fd < 0)
-        return QString();
-    HoldWorkFile(fd);
-
     bool ok = true;
     {
         QFile out;
@@ -178,13 +162,82 @@ QString CopyToTempBeside(const QString& source, const QString& target)
         }
         ok = ok && out.flush();
     }
-    ok = ok && ::fsync(fd) == 0;
+    return ok && ::fsync(fd) == 0;
+}
+
+// The start of the names of the copies beside target: "." + its name + ".".
+QByteArray besidePrefix(const QString& target)
+{
+    const QFileInfo t(target);
+    return QFile::encodeName(t.absolutePath() + QStringLiteral("/.") + t.fileName()) + '.';
+}
+
+} // namespace
+
+QString CopyToTempBeside(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly))
+        return QString();
+    // 0666 under the user's umask: the copy gets the permissions any new file
+    // of the user gets, not the template's (which may be read-only).
+    QByteArray tmp;
+    const int fd = CreateMarkedWorkFile(besidePrefix(target), QByteArray(), 0666, &tmp);
+    if (fd < 0)
+        return QString();
+    HoldWorkFile(fd);
+    bool ok = copyInto(in, fd);
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
-        ::unlink(QFile::encodeName(tmp).constData());
+        ::unlink(tmp.constData());
         return QString();
     }
-    return tmp;
+    return QFile::decodeName(tmp);
+}
+
+UnnamedCopy::~UnnamedCopy()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_named.isEmpty())
+        ::unlink(QFile::encodeName(m_named).constData());
+}
+
+bool UnnamedCopy::Make(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (m_fd >= 0 || !m_named.isEmpty() || !QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly))
+        return false;
+    m_target = target;
+    m_fd = OpenUnnamedFile(QFile::encodeName(QFileInfo(target).absolutePath()), 0666);
+    if (m_fd < 0) {
+        // A file system without unnamed files: a marked name the next open's
+        // sweep takes should a kill come.
+        m_named = CopyToTempBeside(source, target);
+        return !m_named.isEmpty();
+    }
+    if (!copyInto(in, m_fd)) {
+        ::close(m_fd);
+        m_fd = -1;
+        return false;
+    }
+    return true;
+}
+
+bool UnnamedCopy::PutInPlace()
+{
+    const QByteArray target = QFile::encodeName(m_target);
+    bool ok = false;
+    if (m_fd >= 0) {
+        ok = LinkUnnamedFileOver(m_fd, target) == 0;
+        ::close(m_fd);
+        m_fd = -1;
+    } else if (!m_named.isEmpty()) {
+        ok = ::rename(QFile::encodeName(m_named).constData(), target.constData()) == 0;
+        if (ok)
+            m_named.clear();
+    }
+    return ok;
 }
 
 int RemoveAbandonedCopiesBeside(const QString& target)
@@ -197,23 +250,33 @@ int RemoveAbandonedCopiesBeside(const QString& target)
     DIR* dir = ::opendir(folder.constData());
     if (!dir)
         return 0;
+    // Only names with this program's mark, made for this file (a copy of it,
+    // its backup's copy, its repair's, and the engine's companions of these);
+    // anything else that starts alike is a user's.
     QStringList copies;
+    QStringList companions;
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         if (!name.startsWith(stem))
             continue;
-        // The random part is one to eight hexadecimal digits: the backup's own
-        // work copy (".<name>.bk.<digits>") and anything else stays.
-        const QByteArray tail = name.mid(stem.size());
-        bool hex = !tail.isEmpty() && tail.size() <= 8;
-        for (const char c : tail)
-            hex = hex && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
-        if (hex)
-            copies << QFile::decodeName(folder + '/' + name);
+        const QByteArray prefix = MarkedWorkPrefix(name);
+        if (prefix.isEmpty() || !prefix.startsWith(stem))
+            continue;
+        const QString path = QFile::decodeName(folder + '/' + name);
+        if (name.size() == prefix.size() + kMarkedWorkNameDigits)
+            copies << path;
+        else if (name.endsWith("-journal") || name.endsWith("-wal") || name.endsWith("-shm"))
+            companions << path;
     }
     ::closedir(dir);
     int removed = 0;
     for (const QString& copy : std::as_const(copies))
         removed += RemoveAbandonedWorkFile(copy) ? 1 : 0;
+    // The engine's files beside a copy go once the copy itself has gone.
+    for (const QString& companion : std::as_const(companions)) {
+        const QString main = companion.left(companion.lastIndexOf(u'-'));
+        if (!QFileInfo::exists(main))
+            removed += RemoveAbandonedWorkFile(companion) ? 1 : 0;
+    }
     return removed;
 }

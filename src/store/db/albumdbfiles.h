@@ -50,10 +50,37 @@ bool CreateDesktopDB(const QString& path, const QString& localDBName);
 // Copies source into a new, uniquely named file in target's folder, written out
 // to disk, so that the caller can rename it into place in one step. Returns the
 // new file's path, or "" when the copy failed (nothing is left behind then).
-// The copy is named "." + target's name + "." + hexadecimal digits; its writer
-// holds it (see workfiles.h) while it writes.
+// The copy is named "." + target's name + "." + this program's mark (see
+// workfilename.h); its writer holds it (see workfiles.h) while it writes.
 QString CopyToTempBeside(const QString& source, const QString& target);
+// A copy of a file made whole beside its target with no name (a kill leaves
+// nothing), then put in the target's place in one step. Where the file system
+// makes no unnamed files, the copy has a marked name (as CopyToTempBeside's)
+// that the next open's sweep takes should a kill come.
+class UnnamedCopy
+{
+public:
+    UnnamedCopy() = default;
+    ~UnnamedCopy(); // a copy not put in place goes
+    UnnamedCopy(const UnnamedCopy&) = delete;
+    UnnamedCopy& operator=(const UnnamedCopy&) = delete;
+    // Copies source, written out to the disk, for target. false when the copy
+    // failed (nothing is left behind then).
+    bool Make(const QString& source, const QString& target);
+    // Puts the copy in target's place, replacing what is there. false on a
+    // failure, target unchanged.
+    bool PutInPlace();
+
+private:
+    QString m_target;
+    int m_fd = -1;
+    QString m_named;
+};
+
 // The copies of CopyToTempBeside for target that a kill left before they took
-// its name, removed when no writer holds them; the number removed. Made again
-// at each try, they would pile up beside an album that failed to be made.
+// its name, and the database engine's marked copies of it (a compaction's, a
+// repair's, with their "-journal", "-wal", "-shm"), removed when no writer
+// holds them; the number removed. Only names with the program's mark go: a
+// user's file that looks like one stays. Made again at each try, they would
+// pile up beside an album.
 int RemoveAbandonedCopiesBeside(const QString& target);

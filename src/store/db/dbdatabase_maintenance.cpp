@@ -268,7 +268,10 @@ bool CdbDatabase::RepairDesktopDB(const QString& path)
 bool CdbDatabase::CompactDesktopDB(const QString& path)
 {
     const QString backup = BackupDBPath(path);
-    QString copy;
+    // The album's copy is made with no name and linked in as the backup only
+    // when whole and once the compaction has succeeded: a kill leaves nothing.
+    UnnamedCopy copy;
+    bool copied = false;
     bool compacted = false;
     try {
         // The copy that becomes the backup is taken while the file is held
@@ -286,9 +289,9 @@ bool CdbDatabase::CompactDesktopDB(const QString& path)
                 m_strError = kBackupKept;
                 return false;
             }
-            copy = CopyToTempBeside(path, backup);
+            copied = copy.Make(path, backup);
         }
-        if (copy.isEmpty()) {
+        if (!copied) {
             m_strError = kCopyOrDeleteFailed;
             return false;
         }
@@ -306,15 +309,12 @@ bool CdbDatabase::CompactDesktopDB(const QString& path)
     }
     if (!compacted) {
         // A damaged or busy file keeps the older backup, which may be the only
-        // sound copy of the album.
-        if (!copy.isEmpty())
-            QFile::remove(copy);
+        // sound copy of the album; the copy goes with its object.
         return false;
     }
     // Only now does the copy of the file as it was replace the older backup (a
     // read-only one too: replacing a name needs no write permission on it).
-    if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(backup).constData()) != 0) {
-        QFile::remove(copy);
+    if (!copy.PutInPlace()) {
         m_strError = kCopyOrDeleteFailed;
         return false;
     }

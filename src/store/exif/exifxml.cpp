@@ -2,6 +2,7 @@
 
 #include "platform/fs/descriptorcloser.h"
 #include "platform/fs/regularfile.h"
+#include "platform/fs/workfilename.h"
 #include "platform/imaging/exifmodule.h"
 #include "platform/imaging/leadex.h"
 #include "platform/text/cp932.h"
@@ -381,24 +382,50 @@ QByteArray ExifXmlDocument::SerializeExifXML() const
 
 bool ExifXmlDocument::WriteExifXML(const QString& path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = SerializeExifXML();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    // Whole or not at all, and nothing left by a kill: written with no name
+    // and linked in over the older file once on the disk; where the file
+    // system makes no unnamed files, under a marked work name the sweeps know.
+    const QByteArray target = QFile::encodeName(path);
+    const qsizetype slash = target.lastIndexOf('/');
+    const int fd = OpenUnnamedFile(slash < 0 ? QByteArray(".")
+            : slash == 0                     ? QByteArray("/")
+                                             : target.left(slash),
+        0666);
+    if (fd < 0) {
+        QString temp;
+        if (!WriteExifXMLUnflushed(path, &temp))
+            return false;
+        const QByteArray name = QFile::encodeName(temp);
+        const int written = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        const bool flushed = written >= 0 && (::fdatasync(written) == 0 || errno == EINVAL);
+        if (written >= 0)
+            ::close(written);
+        if (flushed && ::rename(name.constData(), target.constData()) == 0)
+            return true;
+        ::unlink(name.constData());
         return false;
     }
-    return file.commit();
+    const QByteArray bytes = SerializeExifXML();
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    const bool ok = done == bytes.size() && (::fdatasync(fd) == 0 || errno == EINVAL)
+        && LinkUnnamedFileOver(fd, target) == 0;
+    ::close(fd);
+    return ok;
 }
 
 bool ExifXmlDocument::WriteExifXMLUnflushed(const QString& path, QString* temp) const
 {
     const QByteArray bytes = SerializeExifXML();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate = path
-            + QStringLiteral(".%1").arg(
-                QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+        const QString candidate = QFile::decodeName(MarkedWorkName(QFile::encodeName(path) + '.'));
         const QByteArray name = QFile::encodeName(candidate);
         // Made as a new file of the user's (the umask decides its permissions).
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

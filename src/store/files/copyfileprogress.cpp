@@ -1,6 +1,7 @@
 #include "store/files/copyfileprogress.h"
 
 #include "platform/fs/win32errors.h"
+#include "platform/fs/workfilename.h"
 #include "platform/ui/messagebox.h"
 #include "store/files/filefunctions.h"
 #include "store/services/progress.h"
@@ -221,8 +222,8 @@ int createTemporary(const QString& target, CopyFiles& files, QString* finalTarge
         return reportFailure(ERROR_ACCESS_DENIED);
     const qsizetype slash = dst.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : dst.left(slash);
-    files.temp = folder + (folder.endsWith('/') ? "" : "/") + ".orrinda-copy-XXXXXX";
-    files.out = ::mkostemp(files.temp.data(), O_CLOEXEC);
+    files.out = CreateMarkedWorkFile(
+        folder + (folder.endsWith('/') ? "" : "/") + ".orrinda-copy-", QByteArray(), 0600, &files.temp);
     if (files.out < 0) {
         files.temp.clear();
         return reportFailure(createCodeOf(errno));

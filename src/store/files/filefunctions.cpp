@@ -1,6 +1,7 @@
 #include "store/files/filefunctions.h"
 
 #include "platform/fs/win32errors.h"
+#include "platform/fs/workfilename.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messagebox.h"
 #include "store/records/records.h"
@@ -210,8 +211,8 @@ int copyEntryNoReplace(const Bytes& source, const Bytes& target)
         return errno;
     const qsizetype slash = target.lastIndexOf('/');
     const Bytes folder = slash < 0 ? Bytes(".") : slash == 0 ? Bytes("/") : target.left(slash);
-    Bytes temp = join(folder, ".orrinda-copy-XXXXXX");
-    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
+    Bytes temp;
+    const int out = CreateMarkedWorkFile(join(folder, ".orrinda-copy-"), Bytes(), 0600, &temp);
     if (out < 0) {
         const int err = errno;
         ::close(in);

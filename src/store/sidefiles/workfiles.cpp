@@ -1,5 +1,6 @@
 #include "store/sidefiles/workfiles.h"
 
+#include "platform/fs/workfilename.h"
 #include "store/sidefiles/sidefiles.h"
 
 #include <QFile>
@@ -23,10 +24,13 @@ bool startsWith(const char* name, const char* prefix)
     return true;
 }
 
+// Only names that carry this program's mark (see workfilename.h): a user's
+// file that merely starts the same way is never taken.
 bool isWorkName(const char* name)
 {
-    return startsWith(name, ".orrinda-copy-") || startsWith(name, ".orrinda-store-")
-        || startsWith(name, ".orrinda-save-");
+    const QByteArray n(name);
+    return IsMarkedWorkName(n, ".orrinda-copy-") || IsMarkedWorkName(n, ".orrinda-store-")
+        || IsMarkedWorkName(n, ".orrinda-save-");
 }
 
 bool isSideWorkName(const char* name)
@@ -39,13 +43,7 @@ bool isSideWorkName(const char* name)
     if (!startsWith(p, ".xml."))
         return false;
     p += 5;
-    int letters = 0;
-    for (; *p; ++p, ++letters) {
-        const char c = *p;
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
-            return false;
-    }
-    return letters == 6;
+    return IsMarkedWorkName(QByteArray(name), QByteArray(name, p - name), nullptr);
 }
 
 // The entry `name` of the open folder `dir`, removed when no writer holds it.

@@ -2,7 +2,9 @@
 // The hidden files that writes into an album work in until their results take
 // their names: a copy or a staged import (".orrinda-copy-"), a picture saved for
 // an item (".orrinda-store-"), a picture saved over its file (".orrinda-save-"),
-// and in the side folder an EXIF side file not yet named ("<n>.xml.XXXXXX").
+// and in the side folder an EXIF side file not yet named ("<n>.xml."), each
+// followed by this program's mark (see workfilename.h), which no user's file
+// that merely looks alike carries.
 //
 // A process killed on the way leaves them, and nothing else would ever remove
 // them: each kill of an import left up to seventeen. A writer holds a lock on
@@ -18,8 +20,8 @@
 
 // true for the names of the hidden work files above (not the side folder's).
 bool IsWorkFileName(const QString& name);
-// true for a side file's work name in the side folder: digits, ".xml.", and six
-// letters or digits.
+// true for a side file's work name in the side folder: digits, ".xml.", and
+// the mark.
 bool IsSideWorkFileName(const QString& name);
 
 // Takes the writer's lock on a work file just made (fd open on it): while this

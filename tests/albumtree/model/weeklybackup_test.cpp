@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace {
@@ -133,5 +134,48 @@ TEST_F(WeeklyBackupTest, RemovableAlbumsAreCopiedAndNetworkAlbumsAndUnsoundFiles
     EXPECT_FALSE(QFileInfo::exists(broken.Path + QStringLiteral(".bk")));
     EXPECT_EQ(testsupport::ReadBytes(broken.Path), QByteArray(4096, 'x'));
     EXPECT_TRUE(watcher.shown.isEmpty());
+    EXPECT_EQ(m_messages.count(), 0u);
+}
+
+// The first copy of a big album is made behind the wait window on a worker:
+// the window's thread goes on with its events (a call queued before the start
+// is served while the copy is made, not after), and the copy is whole.
+TEST_F(WeeklyBackupTest, TheFirstCopyOfABigAlbumLeavesTheWindowAnsweringBehindItsWaitWindow)
+{
+    const QString root = testsupport::MakeTempDir(QStringLiteral("big"));
+    const DesktopEntry e = makeAlbum(root + QStringLiteral("/album"));
+    registerAlbum(NK_LOCAL_ALBUM, e);
+    {
+        // 40 MB of rows the album's file holds beside its own.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(e.Path).constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                      "CREATE TABLE Filler(b BLOB);"
+                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)"
+                      " INSERT INTO Filler SELECT randomblob(1048576) FROM n;",
+                      nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_GT(QFileInfo(e.Path).size(), qint64(40) << 20);
+
+    WaitWindowWatcher watcher;
+    bool served = false;
+    bool backupThereWhenServed = true;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            served = true;
+            backupThereWhenServed = QFileInfo::exists(e.Path + QStringLiteral(".bk"));
+        },
+        Qt::QueuedConnection);
+    RenewWeeklyBackups();
+    EXPECT_TRUE(served);
+    // Served while the copy was under way, before it took its name.
+    EXPECT_FALSE(backupThereWhenServed);
+    ASSERT_EQ(watcher.shown.size(), 1);
+    EXPECT_EQ(watcher.shown[0].caption, QStringLiteral("バックアップ"));
+    CdbDatabase probe;
+    EXPECT_TRUE(probe.TestDatabase(e.Path + QStringLiteral(".bk")));
     EXPECT_EQ(m_messages.count(), 0u);
 }

@@ -9,6 +9,7 @@
 #include "pipeline/import/importrun.h"
 #include "pipeline/sync/foldersync.h"
 #include "platform/dao/daoworkspace.h"
+#include "platform/fs/workfilename.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopmanager.h"
@@ -30,6 +31,7 @@
 #include <QTest>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/file.h>
@@ -420,20 +422,27 @@ TEST_F(ImportKillTest, ANewItemNeverTakesAnotherItemsSideFile)
     EXPECT_EQ(recorder.count(), 0u);
 }
 
-// The sweeps remove a work file only when no writer holds it: the folder check
-// and the next run remove what a killed writer left, in the folder, the side
-// folder and beside the database (a template copy of an album's making), and
-// leave a work file another writer still holds, a link, a folder and the
-// user's own hidden files.
+// The sweeps remove a work file only when no writer holds it and its name
+// carries the program's mark: the folder check and the next run remove what a
+// killed writer left, in the folder, the side folder and beside the database
+// (a template copy of an album's making, a compaction's or repair's copy and
+// its journal), and leave a work file another writer still holds, a link, a
+// folder and the user's own files, also those named like work files.
 TEST_F(ImportKillTest, OnlyWorkFilesWhoseWriterIsGoneAreRemoved)
 {
     const QString dir = m_albumDir + u'/';
     const QString side = ExifFolderOf(m_dbPath) + u'/';
     ASSERT_TRUE(QDir().mkpath(side));
-    const QStringList abandoned{dir + QStringLiteral(".orrinda-copy-a1B2c3"),
-        dir + QStringLiteral(".orrinda-store-5f"), dir + QStringLiteral(".orrinda-store-6e.mp4"),
-        dir + QStringLiteral(".orrinda-save-77"), side + QStringLiteral("5.xml.a1B2c3"),
-        side + QStringLiteral("12.xml.00ff00")};
+    const auto marked = [](const QString& prefix, const QString& suffix = QString()) {
+        return QFile::decodeName(MarkedWorkName(QFile::encodeName(prefix))) + suffix;
+    };
+    const QString engineCopy = marked(dir + QStringLiteral(".QF_desktop.mdb."));
+    const QStringList abandoned{marked(dir + QStringLiteral(".orrinda-copy-")),
+        marked(dir + QStringLiteral(".orrinda-store-")),
+        marked(dir + QStringLiteral(".orrinda-store-"), QStringLiteral(".mp4")),
+        marked(dir + QStringLiteral(".orrinda-save-")), marked(side + QStringLiteral("5.xml.")),
+        marked(side + QStringLiteral("12.xml.")), engineCopy, engineCopy + QStringLiteral("-journal"),
+        marked(dir + QStringLiteral(".QF_desktop.mdb.repair."))};
     for (const QString& path : abandoned)
         ASSERT_TRUE(testsupport::WriteBytes(path, "left by a kill"));
     // A kill inside an album's making leaves the template's copy beside it.
@@ -441,7 +450,7 @@ TEST_F(ImportKillTest, OnlyWorkFilesWhoseWriterIsGoneAreRemoved)
     ASSERT_FALSE(templateCopy.isEmpty());
     // Held by writers still at work.
     const QStringList held{
-        dir + QStringLiteral(".orrinda-copy-Zz9Yy8"), side + QStringLiteral("7.xml.Q1w2E3")};
+        marked(dir + QStringLiteral(".orrinda-copy-")), marked(side + QStringLiteral("7.xml."))};
     std::vector<int> writers;
     for (const QString& path : held) {
         const int fd
@@ -453,9 +462,21 @@ TEST_F(ImportKillTest, OnlyWorkFilesWhoseWriterIsGoneAreRemoved)
     // Never work files of ours, whatever their names look like.
     const QStringList others{dir + QStringLiteral(".notes"), dir + QStringLiteral(".orrinda-copy"),
         m_dbPath + QStringLiteral(".bk.1234"), side + QStringLiteral("8.xml.12345"),
-        side + QStringLiteral("9.xml")};
+        side + QStringLiteral("9.xml"), dir + QStringLiteral(".orrinda-copy-a1B2c3"),
+        dir + QStringLiteral(".orrinda-copy-holiday"), dir + QStringLiteral(".orrinda-store-5f"),
+        dir + QStringLiteral(".orrinda-save-77"), side + QStringLiteral("5.xml.a1B2c3"),
+        side + QStringLiteral("6.xml.backup"), dir + QStringLiteral(".QF_desktop.mdb.a1b2c3"),
+        dir + QStringLiteral(".QF_desktop.mdb.1a2b3c4d"),
+        // A mark whose check does not hold: one digit of a real one changed.
+        [&] {
+            QString forged = marked(dir + QStringLiteral(".orrinda-copy-"));
+            forged[forged.size() - 1] = forged.back() == u'0' ? u'1' : u'0';
+            return forged;
+        }()};
     for (const QString& path : others)
         ASSERT_TRUE(testsupport::WriteBytes(path, "mine"));
+    // The engine's copies beside the database go at the album's first open
+    // in this process, which the folder check asks for.
     const QString backupCopy = dir + QStringLiteral(".QF_desktop.mdb.bk.1a2b");
     ASSERT_TRUE(testsupport::WriteBytes(backupCopy, "a backup being made"));
     ASSERT_TRUE(QDir().mkdir(dir + QStringLiteral(".orrinda-copy-folder")));
@@ -466,8 +487,10 @@ TEST_F(ImportKillTest, OnlyWorkFilesWhoseWriterIsGoneAreRemoved)
     for (const QString& path : abandoned)
         EXPECT_FALSE(QFileInfo::exists(path)) << qPrintable(path);
     EXPECT_FALSE(QFileInfo::exists(templateCopy));
-    for (const QString& path : held + others + QStringList{backupCopy})
+    for (const QString& path : held + QStringList{backupCopy})
         EXPECT_TRUE(QFileInfo::exists(path)) << qPrintable(path);
+    for (const QString& path : others)
+        EXPECT_EQ(testsupport::ReadBytes(path), "mine") << qPrintable(path);
     EXPECT_TRUE(QFileInfo(dir + QStringLiteral(".orrinda-copy-folder")).isDir());
     EXPECT_TRUE(QFileInfo(dir + QStringLiteral(".orrinda-copy-link")).isSymLink());
 
@@ -560,4 +583,171 @@ TEST_F(ImportKillTest, FilesStoredDirectlyTakeTheirNamesWithTheirGroup)
     }
     EXPECT_TRUE(census().clean()) << census();
     EXPECT_EQ(recorder.count(), 0u) << qPrintable(recorder.lastText());
+}
+
+namespace {
+
+// Writes bytes over the file at path in place: the same inode, as a file the
+// file system gave a freed inode number again would have.
+bool rewriteInPlace(const QString& path, const QByteArray& bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && ok;
+}
+
+// Waits until the file system's clock has moved on from the change time of the
+// file at path, so that a change made now gives it another one (the clock of
+// file times may move in steps of some milliseconds).
+bool waitForFileClock(const QString& path)
+{
+    struct stat noted {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &noted) != 0)
+        return false;
+    const QString probe = path + QStringLiteral(".clock");
+    const bool moved = QTest::qWaitFor(
+        [&] {
+            struct stat now {
+            };
+            return testsupport::WriteBytes(probe, "tick")
+                && ::stat(QFile::encodeName(probe).constData(), &now) == 0
+                && (now.st_ctim.tv_sec != noted.st_ctim.tv_sec
+                    || now.st_ctim.tv_nsec != noted.st_ctim.tv_nsec);
+        },
+        60000);
+    QFile::remove(probe);
+    return moved;
+}
+
+// Notes the file at path as the import notes a page's file before and after
+// its name (the note stays on the disk, as a kill leaves it).
+void noteAsImported(const QString& dbPath, qint32 itemNo, const QString& path)
+{
+    CImportJournal journal(dbPath, CImportJournal::Page);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << qPrintable(path);
+    EXPECT_EQ(journal.Note(itemNo, fd, QFile::encodeName(path)), 0);
+    EXPECT_EQ(journal.Named(itemNo, fd, QFile::encodeName(path)), 0);
+    ::close(fd);
+}
+
+} // namespace
+
+// A killed import's note proves a file its own only by device, inode, size and
+// both times: the file it named is removed, but one the user wrote under the
+// same name since on the same inode (a freed inode number handed out again) or
+// touched since is left, and named in what the recovery reports.
+TEST_F(ImportKillTest, ARecoveryRemovesOnlyTheFileItNamedInTheStateItNamedIt)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const QString&)> change; // what happened to the file after the kill
+        bool removed;
+    };
+    const Case cases[] = {
+        {"left as named", [](const QString&) { return true; }, true},
+        {"written over in place with the user's bytes",
+            [](const QString& p) { return rewriteInPlace(p, "the user's own photograph, longer"); }, false},
+        {"the same bytes written again in place",
+            [](const QString& p) { return rewriteInPlace(p, testsupport::ReadBytes(p)); }, false},
+        {"its mode changed",
+            [](const QString& p) { return ::chmod(QFile::encodeName(p).constData(), 0640) == 0; }, false},
+    };
+    qint32 itemNo = 900;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = m_albumDir + QStringLiteral("/noted%1.jpg").arg(itemNo);
+        ASSERT_TRUE(testsupport::WriteBytes(file, "the import's copy"));
+        noteAsImported(m_dbPath, ++itemNo, file);
+        ASSERT_TRUE(waitForFileClock(file));
+        ASSERT_TRUE(c.change(file));
+        const QByteArray before = testsupport::ReadBytes(file);
+        const ImportRecovery done = RecoverInterruptedImports(&db());
+        EXPECT_EQ(QFileInfo::exists(file), !c.removed);
+        EXPECT_EQ(done.removed, c.removed ? 1 : 0);
+        if (!c.removed) {
+            EXPECT_EQ(testsupport::ReadBytes(file), before);
+            EXPECT_EQ(done.left, QStringList{file});
+        }
+        // The note is done with either way.
+        EXPECT_FALSE(QFileInfo::exists(CImportJournal::PathFor(m_dbPath, CImportJournal::Page)));
+    }
+}
+
+// The user copies photographs back under the names a killed import had given
+// its files just before its commit (the import's copies deleted first, so the
+// file system may hand their inode numbers out again): the next run keeps
+// every one of them, byte for byte.
+TEST_F(ImportKillTest, FilesCopiedBackUnderTheNamesOfAKilledImportSurvive)
+{
+    testsupport::MessageRecorder recorder;
+    QStringList sources;
+    for (int i = 0; i < 6; ++i)
+        sources << exifJpeg(QStringLiteral("back%1.jpg").arg(i), i + 3);
+    // A run of groups of three, killed after the second group's names.
+    ASSERT_EQ(killedImport(ImportStep::GroupNamed, 2, true, sources), -1);
+    const QDir album(m_albumDir);
+    QStringList named;
+    for (const QString& name : album.entryList(QDir::Files))
+        if (!name.startsWith(QLatin1String("QF_")) && rowOf(name).ItemNo <= 0)
+            named << name;
+    ASSERT_EQ(named.size(), 3) << census();
+    // Deleted, and the user's own files put there instead, one of them written
+    // over the import's copy in place (the same inode for certain).
+    QHash<QString, QByteArray> users;
+    for (qsizetype i = 0; i < named.size(); ++i) {
+        const QString path = m_albumDir + u'/' + named[i];
+        const QByteArray bytes = testsupport::ReadBytes(sources[i]) + QByteArray::number(i);
+        users[path] = bytes;
+        if (i == 0) {
+            ASSERT_TRUE(rewriteInPlace(path, bytes));
+        } else {
+            ASSERT_TRUE(QFile::remove(path));
+            ASSERT_TRUE(testsupport::WriteBytes(path, bytes));
+        }
+    }
+    nextRun(plainJpeg(QStringLiteral("after.jpg"), 70));
+    for (auto it = users.cbegin(); it != users.cend(); ++it)
+        EXPECT_EQ(testsupport::ReadBytes(it.key()), it.value()) << qPrintable(it.key());
+    EXPECT_EQ(recorder.count(), 0u) << qPrintable(recorder.lastText());
+}
+
+// A note beside the album that names files outside the album's folder — by a
+// full path elsewhere, by ".." out of it, or through a link inside it to a
+// folder elsewhere — removes none of them, even when every noted detail of
+// the file matches; each is named in what the recovery reports.
+TEST_F(ImportKillTest, ANoteNamingFilesOutsideTheAlbumRemovesNone)
+{
+    const QString outside = testsupport::MakeTempDir(QStringLiteral("elsewhere"));
+    const QString byPath = outside + QStringLiteral("/victim.jpg");
+    const QString byDots = outside + QStringLiteral("/dots.jpg");
+    const QString byLink = outside + QStringLiteral("/linked.jpg");
+    for (const QString& path : {byPath, byDots, byLink})
+        ASSERT_TRUE(testsupport::WriteBytes(path, "someone else's"));
+    ASSERT_TRUE(QFile::link(outside, m_albumDir + QStringLiteral("/link")));
+    const QString dots
+        = m_albumDir + QStringLiteral("/../") + QFileInfo(outside).fileName() + QStringLiteral("/dots.jpg");
+    const QString throughLink = m_albumDir + QStringLiteral("/link/linked.jpg");
+    {
+        CImportJournal journal(m_dbPath, CImportJournal::Page);
+        qint32 itemNo = 700;
+        for (const auto& [noted, real] :
+            {std::pair{byPath, byPath}, std::pair{dots, byDots}, std::pair{throughLink, byLink}}) {
+            const int fd = ::open(QFile::encodeName(real).constData(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(journal.Note(++itemNo, fd, QFile::encodeName(noted)), 0);
+            EXPECT_EQ(journal.Named(itemNo, fd, QFile::encodeName(noted)), 0);
+            ::close(fd);
+        }
+    }
+    const ImportRecovery done = RecoverInterruptedImports(&db());
+    for (const QString& path : {byPath, byDots, byLink})
+        EXPECT_EQ(testsupport::ReadBytes(path), "someone else's") << qPrintable(path);
+    EXPECT_EQ(done.removed, 0);
+    // The path with ".." is refused as it is read; the other two are named.
+    EXPECT_TRUE(done.left.contains(byPath)) << qPrintable(done.left.join(u' '));
+    EXPECT_TRUE(done.left.contains(throughLink)) << qPrintable(done.left.join(u' '));
 }

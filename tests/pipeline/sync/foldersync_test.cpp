@@ -3,6 +3,7 @@
 // checked again; the item limit, a missing folder, duplicate rows, the EXIF side
 // file written again, a side text, the progress texts and a cancel.
 #include "pipeline/sync/foldersync.h"
+#include "platform/fs/workfilename.h"
 #include "platform/imaging/leadex.h"
 #include "store/db/albumdbfiles.h"
 #include "store/db/dbdatabase.h"
@@ -421,8 +422,12 @@ TEST_F(FolderSyncTest, AWorkFileLeftByAKilledSaveIsRemovedWhenTheFolderIsChecked
     // What a save killed between writing and renaming leaves: the new picture
     // whole under its hidden work name. Beside it a hidden file of the user's
     // and a link with the work name, whose target lies outside the album.
-    const QString work = m_albumDir + QStringLiteral("/.orrinda-save-3fa92c1d");
+    const QString work = QFile::decodeName(
+        MarkedWorkName(QFile::encodeName(m_albumDir + QStringLiteral("/.orrinda-save-"))));
     WriteJpeg(work, 40);
+    // A user's file that merely starts like one stays.
+    const QString lookalike = m_albumDir + QStringLiteral("/.orrinda-save-3fa92c1d");
+    WriteJpeg(lookalike, 50);
     const QString own = m_albumDir + QStringLiteral("/.notes");
     {
         QFile f(own);
@@ -438,6 +443,7 @@ TEST_F(FolderSyncTest, AWorkFileLeftByAKilledSaveIsRemovedWhenTheFolderIsChecked
     FolderData root = m_root;
     EXPECT_FALSE(CheckFolderChanges(nullptr, root));
     EXPECT_FALSE(QFileInfo::exists(work));
+    EXPECT_TRUE(QFileInfo::exists(lookalike));
     EXPECT_TRUE(QFileInfo::exists(own));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(outside));
@@ -516,4 +522,26 @@ TEST(FolderSyncRules, RefreshableItemTypes)
         {IT_PDF, false}, {IT_ENCRYPTED_PICTURE, false}};
     for (const auto& [type, refreshable] : cases)
         EXPECT_EQ(IsRefreshableItemType(type), refreshable) << type;
+}
+
+// A check no longer wanted (a later selection) stops its scan of the disk and
+// hands back nothing; the same scan wanted lists every new file.
+TEST_F(FolderSyncTest, AScanNoLongerWantedStopsAndKeepsNothing)
+{
+    QImage picture(16, 12, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(picture.save(m_albumDir + QStringLiteral("/new%1.jpg").arg(i), "JPEG"));
+    for (const bool superseded : {false, true}) {
+        SCOPED_TRACE(superseded);
+        FolderData node = m_root;
+        FolderCheckPlan plan;
+        ASSERT_EQ(PrepareFolderCheck(nullptr, node, &plan), FolderCheckStep::Next);
+        const std::atomic<bool> stop{superseded};
+        FolderCheckScan scan;
+        const FolderCheckStep step = ScanFolderCheck(nullptr, plan, &scan, &stop);
+        EXPECT_EQ(step, superseded ? FolderCheckStep::Stop : FolderCheckStep::Next);
+        EXPECT_EQ(scan.added.size(), superseded ? 0 : 200);
+        EXPECT_TRUE(scan.removed.empty());
+    }
 }
