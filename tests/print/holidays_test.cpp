@@ -68,6 +68,9 @@ TEST_F(HolidayTest, WithoutAnyFileTheTableIsWrittenAndRead)
     EXPECT_EQ(m_boxes.count(), 0u);
 }
 
+// The shipped file is the user's first file; the calendar years it does not
+// reach get their built-in days in the new file, once, so this year's calendar
+// has its holidays from the first use on.
 TEST_F(HolidayTest, TheShippedFileIsCopiedWhenTheUserHasNone)
 {
     const QString shipped
@@ -77,7 +80,11 @@ TEST_F(HolidayTest, TheShippedFileIsCopiedWhenTheUserHasNone)
     HolidayList list;
     ASSERT_TRUE(LoadHolidayCsv(nullptr, list));
     EXPECT_EQ(list, BuiltInHolidays());
-    EXPECT_EQ(testsupport::ReadBytes(HolidayCsvPath()), testsupport::ReadBytes(shipped));
+    // The file starts with the shipped records and holds what was read.
+    const QByteArray file = testsupport::ReadBytes(HolidayCsvPath());
+    EXPECT_TRUE(file.startsWith(testsupport::ReadBytes(shipped)));
+    EXPECT_EQ(Records().size(), list.size() + 1);
+    EXPECT_EQ(m_boxes.count(), 0u);
 }
 
 TEST_F(HolidayTest, TextsAreMadeFromTheNumbers)
@@ -87,47 +94,49 @@ TEST_F(HolidayTest, TextsAreMadeFromTheNumbers)
     WriteUserFile("\x94\x4e,\x8c\x8e,\x93\xfa\r\n2004,01,01\r\n2005,5,x\r\n2006,5\r\n2007, 7,9\r\n");
     HolidayList list;
     ASSERT_TRUE(LoadHolidayCsv(nullptr, list));
-    // The file's own years come first and alone; the years it does not name
-    // follow with their built-in days.
-    EXPECT_EQ(list.mid(0, 2), (QStringList{QStringLiteral("2004 1 1"), QStringLiteral("2007 7 9")}));
-    EXPECT_FALSE(IsHoliday(list, 2004, 1, 12));
-    EXPECT_FALSE(IsHoliday(list, 2007, 1, 8));
-    EXPECT_TRUE(IsHoliday(list, 2005, 1, 10));
-    EXPECT_TRUE(IsHoliday(list, 2006, 5, 5));
-    EXPECT_TRUE(IsHoliday(list, 2004, 1, 1));
+    EXPECT_EQ(list, (QStringList{QStringLiteral("2004 1 1"), QStringLiteral("2007 7 9")}));
     // Written back, the date stays the same date.
     ASSERT_TRUE(SaveHolidayCsv(nullptr, list, false));
-    EXPECT_EQ(Records().mid(0, 4),
-        (QStringList{QStringLiteral("年,月,日"), QStringLiteral("2004,1,1"), QStringLiteral("2007,7,9"),
-            QStringLiteral("2005,1,1")}));
+    EXPECT_EQ(Records(),
+        (QStringList{QStringLiteral("年,月,日"), QStringLiteral("2004,1,1"), QStringLiteral("2007,7,9")}));
     HolidayList again;
     ASSERT_TRUE(LoadHolidayCsv(nullptr, again));
     EXPECT_EQ(again, list);
 }
 
-// A file from before this year keeps the user's dates and gains this year's;
-// a date no calendar has is refused with the message, the good ones kept.
-TEST_F(HolidayTest, TheUsersYearsWinAndImpossibleDatesAreRefused)
+// The list is the file: a file of one date is one holiday, and a year the user
+// emptied and saved stays empty when the list is read again.
+TEST_F(HolidayTest, TheListIsWhatTheFileHolds)
+{
+    WriteUserFile("\x94\x4e,\x8c\x8e,\x93\xfa\r\n2026,1,1\r\n");
+    HolidayList list;
+    ASSERT_TRUE(LoadHolidayCsv(nullptr, list));
+    EXPECT_EQ(list, QStringList{QStringLiteral("2026 1 1")});
+    EXPECT_FALSE(IsHoliday(list, 2026, 5, 5));
+
+    HolidayList full = BuiltInHolidays();
+    const qsizetype before = full.size();
+    full.removeIf([](const QString& text) { return text.startsWith(QStringLiteral("2026")); });
+    ASSERT_LT(full.size(), before);
+    ASSERT_TRUE(SaveHolidayCsv(nullptr, full, false));
+    HolidayList read;
+    ASSERT_TRUE(LoadHolidayCsv(nullptr, read));
+    EXPECT_EQ(read, full);
+    for (int day = 1; day <= 31; ++day)
+        EXPECT_FALSE(IsHoliday(read, 2026, 5, day)) << day;
+    EXPECT_EQ(m_boxes.count(), 0u);
+}
+
+// A date no calendar has is refused with the message; the good ones are kept,
+// and nothing the file does not hold is added.
+TEST_F(HolidayTest, ImpossibleDatesAreRefusedAndTheGoodOnesKept)
 {
     WriteUserFile(
         "\x94\x4e,\x8c\x8e,\x93\xfa\r\n2020,8,10\r\n2004,13,32\r\n2021,2,29\r\n2020,7,7\r\n2026,0,5\r\n");
     HolidayList list;
     EXPECT_FALSE(LoadHolidayCsv(nullptr, list));
     EXPECT_EQ(m_boxes.lastText(), QStringLiteral("休日情報を取得することができませんでした。"));
-    EXPECT_EQ(list.mid(0, 2), (QStringList{QStringLiteral("2020 810"), QStringLiteral("2020 7 7")}));
-    for (const QString& text : list) {
-        EXPECT_FALSE(text.startsWith(QStringLiteral("200413"))) << qPrintable(text);
-        EXPECT_NE(text, QStringLiteral("2021 229"));
-        EXPECT_NE(text, QStringLiteral("2026 0 5"));
-    }
-    // 2020 is the user's: the built-in 23 February is not added to it.
-    EXPECT_FALSE(IsHoliday(list, 2020, 2, 23));
-    EXPECT_TRUE(IsHoliday(list, 2020, 7, 7));
-    // 2021 held only the refused date, so it gets its built-in days, as do 2004 and 2026.
-    EXPECT_TRUE(IsHoliday(list, 2021, 7, 22));
-    EXPECT_TRUE(IsHoliday(list, 2004, 1, 12));
-    EXPECT_TRUE(IsHoliday(list, 2026, 9, 22));
-    EXPECT_TRUE(IsHoliday(list, QDate::currentDate().year() + 10, 1, 1));
+    EXPECT_EQ(list, (QStringList{QStringLiteral("2020 810"), QStringLiteral("2020 7 7")}));
 }
 
 // The built-in days of a year, written out from the published calendars.

@@ -449,9 +449,8 @@ TEST_F(ManualLayoutTest, TheCalendarSettingKeepsOrDropsItsValues)
     EXPECT_EQ(S().PrintCalStyle, 3);
     HolidayList read;
     ASSERT_TRUE(LoadHolidayCsv(nullptr, read));
-    // The list read back holds the built-in days of every year beside the
-    // user's own entry.
-    EXPECT_NE(std::find(read.begin(), read.end(), HolidayText(2031, 2, 3)), read.end());
+    // The list read back is the one the user confirmed.
+    EXPECT_EQ(read, HolidayList{HolidayText(2031, 2, 3)});
 }
 
 // The calendar setting shows a camera's picture as sharp as the file scaled to

@@ -47,13 +47,16 @@ void CDisplayModeSwitch::SetShowFlag(int flag, bool on)
         m_showFlags[flag] = on;
 }
 
-void CDisplayModeSwitch::SetDisplayMode(int mode, bool)
+void CDisplayModeSwitch::SetDisplayMode(int mode, bool singleSelection)
 {
+    CDataListCtrl* list = m_pane.ListCtrl();
+    // The list of the search results allows one selected row only.
+    if (mode == DM_LIST)
+        list->SetSingleSelection(singleSelection);
     if (mode == m_nDisplayMode)
         return;
     m_nDisplayMode = mode;
     Commands().RequestRefresh();
-    CDataListCtrl* list = m_pane.ListCtrl();
     CDataThumbWnd* thumbs = m_pane.ThumbWnd();
     list->SetFollowsItems(mode == DM_LIST);
     if (mode >= DM_SMALL && mode <= DM_EXTRA_LARGE) {

@@ -185,12 +185,28 @@ void CDataListCtrl::SelectOnly(int index)
     selectionModel()->setCurrentIndex(at, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
+void CDataListCtrl::SetSingleSelection(bool single)
+{
+    setSelectionMode(single ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
+    if (!single || selectionModel()->selectedRows().size() <= 1)
+        return;
+    QModelIndex keep = selectionModel()->currentIndex();
+    if (!keep.isValid() || !selectionModel()->isRowSelected(keep.row(), QModelIndex()))
+        keep = selectionModel()->selectedRows().front();
+    selectionModel()->select(keep, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void CDataListCtrl::ShowSelection(const std::vector<int>& itemIndices)
 {
     QItemSelection rows;
-    for (const int index : itemIndices)
-        if (const int row = FindRow(index); row >= 0)
+    for (const int index : itemIndices) {
+        if (const int row = FindRow(index); row >= 0) {
             rows.select(m_model->index(row, 0), m_model->index(row, CDataListModel::kColumns - 1));
+            // A list of one selected row shows the first of them only.
+            if (SingleSelection())
+                break;
+        }
+    }
     const bool showing = std::exchange(m_bShowingSelection, true);
     selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
     m_bShowingSelection = showing;

@@ -33,6 +33,10 @@ public:
     void EnsureVisible(int index);
     // Only the row of the index selected, and focused.
     void SelectOnly(int index);
+    // One selected row at most (the search results), or several. Turned on with
+    // several selected, only the current row stays selected.
+    void SetSingleSelection(bool single);
+    bool SingleSelection() const { return selectionMode() == QAbstractItemView::SingleSelection; }
     void SelectAll();
     // Shows the rows of the item indices selected and no other, without telling
     // the owner (the selection came from it).

@@ -12,21 +12,22 @@ constexpr char kHeader[] = "%PDF-1.4\r\n";
 
 } // namespace
 
+double PdfPictureScale(int widthPt, int heightPt)
+{
+    const int longer = std::max({widthPt, heightPt, 1});
+    return longer > kPdfMaxPagePt ? double(kPdfMaxPagePt) / longer : 1.0;
+}
+
 QSize PdfMediaSize(int widthPt, int heightPt)
 {
-    const double w = std::max(1, widthPt), h = std::max(1, heightPt);
-    const double longer = std::max(w, h), shorter = std::min(w, h);
-    double factor = 1.0;
-    if (longer > kPdfMaxPagePt)
-        factor = kPdfMaxPagePt / longer;
-    else if (shorter < kPdfMinPagePt)
-        factor = std::min(kPdfMinPagePt / shorter, kPdfMaxPagePt / longer);
-    // A picture more than 45 times as long as it is wide cannot keep its
-    // proportions within the limits: its short side stays at the lower one.
-    auto side = [factor](double v) {
-        return std::clamp(int(std::lround(v * factor)), kPdfMinPagePt, kPdfMaxPagePt);
+    // Each side alone is held within the limits, after a picture too long for
+    // a page was brought down by one factor; a thin picture's page is made
+    // wider than it is, never the picture stretched.
+    const double factor = PdfPictureScale(widthPt, heightPt);
+    auto side = [factor](int v) {
+        return std::clamp(int(std::lround(std::max(v, 1) * factor)), kPdfMinPagePt, kPdfMaxPagePt);
     };
-    return QSize(side(w), side(h));
+    return QSize(side(widthPt), side(heightPt));
 }
 
 CPdfDocument::CPdfDocument()
@@ -112,25 +113,23 @@ int CPdfDocument::AddPage(const CPdfPageSource& source)
     } fonts[] = {{0, 0}, {4, 3}, {1, 6}, {2, 9}, {3, 10}};
     for (const auto& f : fonts)
         page->AddFont(f.resource, m_fonts[f.font]->Number());
-    // Readers take pages of 72 to 3240 points a side. A picture outside that
-    // range is brought into it by one factor for both sides, and its pictures
-    // are drawn by the same factor, so the whole picture stays on its page in
-    // its own proportions.
+    // Readers take pages of 72 to 3240 points a side. A picture longer than
+    // that is brought down by one factor for both sides, its pictures drawn by
+    // the same factor, so the whole picture stays on its page in its own
+    // proportions; a side shorter than that gets a larger page, the picture
+    // drawn at its own size.
     const int widthPt = source.GetWidthPt(), heightPt = source.GetHeightPt();
     const QSize media = PdfMediaSize(widthPt, heightPt);
     page->SetMediaSize(media.width(), media.height());
-    const double fx = widthPt > 0 ? double(media.width()) / widthPt : 1.0;
-    const double fy = heightPt > 0 ? double(media.height()) / heightPt : 1.0;
-    const bool fitted = media != QSize(widthPt, heightPt);
-    auto along
-        = [fitted](int value, double factor) { return fitted ? int(std::lround(value * factor)) : value; };
+    const double scale = PdfPictureScale(widthPt, heightPt);
+    auto along = [scale](int value) { return scale != 1.0 ? int(std::lround(value * scale)) : value; };
 
     for (int i = 0; i < source.GetImageCount(); ++i) {
         const int nameIndex = int(m_images.size());
         auto image = std::make_unique<CPdfImage>(NextNumber(), nameIndex, source.GetImage(i));
         page->AddImage(nameIndex, image->Number());
-        const int mcid = contents->AddFigure(along(image->WidthPt(), fx), along(image->HeightPt(), fy),
-            along(image->X(), fx), along(image->Y(), fy), image->NameIndex());
+        const int mcid = contents->AddFigure(along(image->WidthPt()), along(image->HeightPt()),
+            along(image->X()), along(image->Y()), image->NameIndex());
         auto element = std::make_unique<CPdfStructElem>(NextNumber());
         element->m_strType = "Figure";
         element->m_nParent = m_structDocument->Number();

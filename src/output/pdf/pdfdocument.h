@@ -20,8 +20,11 @@
 inline constexpr int kPdfMinPagePt = 72;
 inline constexpr int kPdfMaxPagePt = 3240;
 
-// The page size for a picture of the given size in points: within the limits,
-// both sides by one factor where the picture allows it.
+// The factor a page's pictures are drawn by: 1, or less for a picture whose
+// longer side is beyond the upper limit.
+double PdfPictureScale(int widthPt, int heightPt);
+// The page size for a picture of the given size in points: the picture's size
+// by that factor, each side then held within the limits alone.
 QSize PdfMediaSize(int widthPt, int heightPt);
 
 class CPdfType0Font;

@@ -158,16 +158,15 @@ bool ReadUnits(CdbDatabase* db, const ItemData& item, std::vector<Unit>& units)
 }
 
 // Steps 2 to 4 of every transfer: each file there, no item or file of its name
-// in the destination. TR_DONE when all may go. A missing item or file stops the
-// whole run, as its message says: the records after it come from the same
-// block and would each say the same.
+// in the destination. TR_DONE when all may go. A missing file skips only this
+// item: the items after it in the block are still there and still wanted.
 int CheckUnits(const std::vector<Unit>& units, const QString& sourcePath, CdbDatabase* destDb,
     qint32 destFolderNo, const QString& destPath)
 {
     for (const Unit& u : units) {
         if (CheckIsDirectory(sourcePath + u.fileName) != 0) {
             Say(QStringLiteral("文書「 %1 」を発見できませんでした。").arg(u.fileName) + kAbort);
-            return TR_STOP;
+            return TR_SKIP;
         }
     }
     for (const Unit& u : units) {
@@ -277,7 +276,7 @@ int LookUpItem(const ClipboardItemRecord& record, CdbDatabase* db, qint32 folder
     int no = 0;
     if (!db->FindItemByName(folderNo, title, ext, found, no) || !found) {
         Say(QStringLiteral("文書「 %1.%2 」を発見できませんでした。").arg(title, ext) + kAbort);
-        return TR_STOP;
+        return TR_SKIP;
     }
     itemNo = no;
     if (record.IsStack) {
@@ -463,7 +462,7 @@ int DuplicateDroppedItem(ICopyProgress* dlg, const ClipboardItemRecord& record, 
     int itemNo = 0;
     if (!g_DesktopManager.m_db.FindItemByName(sourceFolderNo, title, ext, found, itemNo) || !found) {
         Say(QStringLiteral("文書「 %1.%2 」を発見できませんでした。").arg(title, ext) + kAbort);
-        return TR_STOP;
+        return TR_SKIP;
     }
     IItemTransferHost& host = Seam<IItemTransferHost>();
     const CItemPtrArray& shown = host.ShownItems();
@@ -491,7 +490,7 @@ int TransferDroppedItem(ICopyProgress* dlg, const ClipboardItemRecord& record, C
 
     if (AlbumKindOfNode(record.AlbumKind) != NK_REMOVABLE_ALBUM && CheckFolderExists(sourcePath) != 0) {
         Say(QStringLiteral("文書「 %1 」を発見できませんでした。").arg(fileName) + kAbort);
-        return TR_STOP;
+        return TR_SKIP;
     }
 
     if (!record.IsStack) {

@@ -28,6 +28,7 @@ enum KeyIndex {
 };
 
 const QByteArray kSoftName = QByteArrayLiteral("vorozuza");
+const QByteArray kUtf8Mark = QByteArrayLiteral("\xEF\xBB\xBF");
 
 // A decimal number at the start of the value, as the C library reads one:
 // leading blanks, a sign, digits; no number gives 0. Values beyond an int are
@@ -62,8 +63,16 @@ QByteArray ValueOf(const QByteArray& line)
 
 QByteArray CardFileBytes(const CardDesign& d)
 {
-    QByteArray out;
-    auto line = [&out](const QString& text) { out += cp932::encode(text) + "\r\n"; };
+    // Code page 932 as long as it holds every text. A picture path or a font
+    // name it cannot hold ("café😀.jpg") would come back as "?" and name no
+    // file; such a design is written in UTF-8 behind a byte-order mark, which
+    // the reader knows, so that it reads back whole.
+    bool fits = cp932::isRepresentable(d.FontName) && cp932::isRepresentable(d.FontStyle);
+    for (const QString& picture : d.pictures)
+        fits = fits && cp932::isRepresentable(picture);
+    QByteArray out = fits ? QByteArray() : kUtf8Mark;
+    auto line
+        = [&out, fits](const QString& text) { out += (fits ? cp932::encode(text) : text.toUtf8()) + "\r\n"; };
     line(QStringLiteral("[VERTION INFO]"));
     line(QStringLiteral("SoftName\t=vorozuza"));
     line(QStringLiteral("Vertion\t\t=100"));
@@ -109,7 +118,10 @@ CardFileStatus ParseCardFile(const QByteArray& bytes, CardDesign* design)
     std::array<QByteArray, kCardCount> cards;
     size_t keys = 0;
     int cardLines = 0;
-    qsizetype start = 0;
+    const bool utf8 = bytes.startsWith(kUtf8Mark);
+    auto decode
+        = [utf8](const QByteArray& text) { return utf8 ? QString::fromUtf8(text) : cp932::decode(text); };
+    qsizetype start = utf8 ? kUtf8Mark.size() : 0;
     while (start < bytes.size() && cardLines < kCardCount) {
         qsizetype end = bytes.indexOf('\n', start);
         if (end < 0)
@@ -134,7 +146,7 @@ CardFileStatus ParseCardFile(const QByteArray& bytes, CardDesign* design)
 
     CardDesign d;
     d.FontFlg = DecimalPrefix(values[K_FONT_FLG]);
-    d.FontName = cp932::decode(values[K_FONT_NAME]);
+    d.FontName = decode(values[K_FONT_NAME]);
     d.FontItalic = DecimalPrefix(values[K_FONT_ITALIC]);
     d.FontBold = DecimalPrefix(values[K_FONT_BOLD]);
     // A size the font dialog cannot give (0 when the value is no number, or a
@@ -143,11 +155,11 @@ CardFileStatus ParseCardFile(const QByteArray& bytes, CardDesign* design)
     if (d.FontSize < kMinFontSize || d.FontSize > kMaxFontSize)
         d.FontSize = kDefaultFontSize;
     d.FontCharSet = static_cast<quint8>(DecimalPrefix(values[K_FONT_CHARSET]) & 0xFF);
-    d.FontStyle = cp932::decode(values[K_FONT_STYLE]);
+    d.FontStyle = decode(values[K_FONT_STYLE]);
     d.SetImaStyle = DecimalPrefix(values[K_STYLE]);
     d.BkImage = DecimalPrefix(values[K_BACK]);
     for (int n = 0; n < kCardCount; ++n)
-        d.pictures[size_t(n)] = cp932::decode(cards[size_t(n)]);
+        d.pictures[size_t(n)] = decode(cards[size_t(n)]);
     d.fontChosenOnce = true;
     *design = d;
     return CardFileStatus::Ok;

@@ -1,8 +1,9 @@
 #pragma once
 // The card file (".trp"): a design as code page 932 text with CR LF lines, a key,
-// tabs, "=" and the value on each line. The writer gives the same bytes for the
-// same design every time; the reader takes keys and card lines as substrings of
-// the lines, in order, and refuses a file that lacks any of the eleven keys.
+// tabs, "=" and the value on each line. A design with a text that code page 932
+// cannot hold is written in UTF-8 behind a byte-order mark instead, and read so. The writer gives the same
+// bytes for the same design every time; the reader takes keys and card lines as substrings of the lines, in
+// order, and refuses a file that lacks any of the eleven keys.
 #include "platform/fs/regularfile.h"
 #include "print/cards/carddesign.h"
 

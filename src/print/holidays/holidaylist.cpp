@@ -85,34 +85,23 @@ HolidayList BuiltInHolidays()
     return list;
 }
 
-bool LoadHolidayCsv(QWidget* owner, HolidayList& list)
+namespace {
+
+enum class ReadResult {
+    Ok,
+    Failed, // cannot be opened or read, or a record of four fields
+    BadDate, // a record of a date no calendar has; the rest was read
+};
+
+// Appends the file's holidays to the list; on a failure what was read before
+// it stays.
+ReadResult ReadHolidayFile(const QString& path, HolidayList& list)
 {
-    (void)owner;
-    const QString path = HolidayCsvPath();
-    if (!QFileInfo::exists(path)) {
-        if (!EnsureHolidayFolder()) {
-            ShowMessage(kLoadFailed);
-            return false;
-        }
-        QFile::remove(path);
-        if (!QFile::copy(DefaultHolidayCsvPath(), path)) {
-            if (!SaveHolidayCsv(owner, HolidayList(), true))
-                return false;
-        } else {
-            // A copy keeps the shipped file's read-only bit; the user's copy is theirs.
-            QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
-        }
-    }
-    list.clear();
     CCsvFile csv;
-    if (!csv.Open(path, CCsvFile::modeRead)) {
-        ShowMessage(kLoadFailed);
-        return false;
-    }
-    if (csv.CountRecords() < 0 || !csv.Rewind()) {
-        ShowMessage(kLoadFailed);
-        return false;
-    }
+    if (!csv.Open(path, CCsvFile::modeRead))
+        return ReadResult::Failed;
+    if (csv.CountRecords() < 0 || !csv.Rewind())
+        return ReadResult::Failed;
     bool more = true;
     bool first = true;
     bool badDate = false;
@@ -122,15 +111,11 @@ bool LoadHolidayCsv(QWidget* owner, HolidayList& list)
         bool endOfRecord = false;
         while (!endOfRecord && more) {
             QString field;
-            if (!csv.ReadField(field, more, endOfRecord, ',', 256)) {
-                ShowMessage(kLoadFailed);
-                return false;
-            }
+            if (!csv.ReadField(field, more, endOfRecord, ',', 256))
+                return ReadResult::Failed;
             fields.append(field);
-            if (fields.size() > 3) {
-                ShowMessage(kLoadFailed);
-                return false;
-            }
+            if (fields.size() > 3)
+                return ReadResult::Failed;
         }
         if (first) {
             first = false;
@@ -148,16 +133,57 @@ bool LoadHolidayCsv(QWidget* owner, HolidayList& list)
                 badDate = true;
         }
     }
-    // The file holds the user's own holidays; a year it does not mention at all
-    // (a file made before that year was in the program's range) gets the
-    // built-in days, so a calendar of this year still has its holidays.
+    return badDate ? ReadResult::BadDate : ReadResult::Ok;
+}
+
+// A user's new file, just copied from the program folder, also gets the
+// built-in days of the calendar years the shipped copy does not reach, so that
+// a calendar of this year has its holidays from the first use on. This is done
+// once, when the file is made; from then on the file is the user's own.
+void CompleteNewHolidayFile(QWidget* owner)
+{
+    HolidayList list;
+    if (ReadHolidayFile(HolidayCsvPath(), list) != ReadResult::Ok)
+        return;
     QSet<int> years;
-    for (const QString& text : list)
+    for (const QString& text : std::as_const(list))
         years.insert(text.left(4).toInt());
-    for (int year = kFirstCalendarYear; year <= LastCalendarYear(); ++year)
-        if (!years.contains(year))
+    bool added = false;
+    for (int year = kFirstCalendarYear; year <= LastCalendarYear(); ++year) {
+        if (!years.contains(year)) {
             list.append(BuiltInHolidaysOfYear(year));
-    if (badDate) {
+            added = true;
+        }
+    }
+    // A save that fails says so and keeps the copy as it is.
+    if (added)
+        (void)SaveHolidayCsv(owner, list, false);
+}
+
+} // namespace
+
+bool LoadHolidayCsv(QWidget* owner, HolidayList& list)
+{
+    const QString path = HolidayCsvPath();
+    if (!QFileInfo::exists(path)) {
+        if (!EnsureHolidayFolder()) {
+            ShowMessage(kLoadFailed);
+            return false;
+        }
+        QFile::remove(path);
+        if (!QFile::copy(DefaultHolidayCsvPath(), path)) {
+            if (!SaveHolidayCsv(owner, HolidayList(), true))
+                return false;
+        } else {
+            // A copy keeps the shipped file's read-only bit; the user's copy is theirs.
+            QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+            CompleteNewHolidayFile(owner);
+        }
+    }
+    // The list is what the file holds: a year the user emptied stays empty, and
+    // a save writes back exactly what was read.
+    list.clear();
+    if (ReadHolidayFile(path, list) != ReadResult::Ok) {
         ShowMessage(kLoadFailed);
         return false;
     }

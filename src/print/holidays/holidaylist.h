@@ -4,8 +4,7 @@
 // single digit ("2004 1 1", "20041123"). They come from the per-user file
 // "PrintHoliday/oqf_holiday.csv", made on first use from the program folder's
 // copy, or from the built-in holidays: a table of 2004 to 2018 and the rules of
-// the holidays for later years. A year the file does not mention gets the
-// built-in days when the file is read.
+// the holidays for later years. Once the file exists, the list is what it holds.
 #include <QString>
 #include <QStringList>
 

@@ -61,7 +61,11 @@ bool CDlgAutoImport::AcceptForCopy(int index, const QString& name, const QString
     QString unused;
     QString date;
     const int r = ExtractExifThumbToBmp(folder + name, name, unused, date, EXIF_MODE_TEST);
-    return r != EXIF_NOT_EXIF && r != EXIF_BAD_BYTE_ORDER && r != EXIF_IO_ERROR;
+    // Only a file of a kind the card import does not take is passed over. One
+    // that cannot be opened (pulled from the card, unreadable) was chosen and
+    // is not copied: it goes on to the copy, which fails and says so, or the
+    // user would format the card believing it safe.
+    return r != EXIF_NOT_EXIF && r != EXIF_BAD_BYTE_ORDER;
 }
 
 int CDlgAutoImport::CopySelectedFiles()

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 #include <memory>
 
@@ -86,6 +87,39 @@ void MigrateAlbumKind(const char* kind)
     }
 }
 
+// The values of one section of a tool list, each line "key=value" read as it
+// stands: the text after the first "=" is the value, with only the blanks
+// around it dropped. Commas, semicolons, quotes and backslashes are part of a
+// menu text or a program path, not a list, a comment or an escape. Keys are
+// matched without regard to letter case; the first of a repeated key counts.
+QHash<QString, QString> ReadIniSection(const QString& path, const QString& section)
+{
+    QHash<QString, QString> values;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return values;
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    const QString text = QString::fromUtf8(bytes);
+    bool inside = false;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        line = line.trimmed();
+        if (line.startsWith(u'[')) {
+            const qsizetype close = line.indexOf(u']');
+            inside = close > 0 && line.mid(1, close - 1).trimmed().compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!inside || eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed().toString().toLower();
+        if (!values.contains(key))
+            values.insert(key, line.mid(eq + 1).trimmed().toString());
+    }
+    return values;
+}
+
 struct IntPreference {
     const char* name;
     int fallback;
@@ -105,17 +139,17 @@ void LoadToolMenuEntries()
     const QString list = g_ProgramDir + QStringLiteral("Orrinda.ini");
     if (!QFileInfo(list).isFile() || !GetProfileString(kBrowser, QStringLiteral("MenuString0")).isEmpty())
         return;
-    QSettings ini(list, QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("Orrinda"));
+    const QHash<QString, QString> ini = ReadIniSection(list, QStringLiteral("Orrinda"));
+    auto value = [&ini](const char* name, int n) { return ini.value(Numbered(name, n).toLower()); };
     ProfileWriteBatch batch;
     int n = 0;
     for (; n <= 13; ++n) {
         bool ok = false;
-        int flags = ini.value(Numbered("DropImage", n)).toString().trimmed().toInt(&ok);
+        int flags = value("DropImage", n).toInt(&ok);
         if (!ok)
             flags = -100;
-        QString text = ini.value(Numbered("MenuString", n)).toString().left(259);
-        QString path = ini.value(Numbered("AppName", n)).toString().left(259);
+        QString text = value("MenuString", n).left(259);
+        QString path = value("AppName", n).left(259);
         if (flags == -100)
             text.clear(), path.clear();
         WriteProfileString(kBrowser, Numbered("MenuString", n), text);

@@ -457,23 +457,29 @@ int ShellDeleteFiles(const QStringList& paths, QWidget* /*owner*/, int confirm)
         if (ShowMessage(question, QString(), MB_YESNO | MB_ICONQUESTION) != IDYES)
             return ERROR_CANCELLED;
     }
+    // One path that cannot go does not keep the others: each is tried, and the
+    // caller learns of the first failure and finds what stayed on disk.
+    int first = 0;
     for (const QString& given : paths) {
         const QString path = withoutOneTrailingSlash(given);
+        int code = 0;
         struct stat st {
         };
-        if (::lstat(enc(path).constData(), &st) != 0)
-            return lastErrorCode();
-        if (forGood) {
+        if (::lstat(enc(path).constData(), &st) != 0) {
+            code = lastErrorCode();
+        } else if (forGood) {
             if (const int err = removeForGood(enc(path)); err != 0)
-                return Win32ErrorFromErrno(err);
+                code = Win32ErrorFromErrno(err);
         } else if (!binCanTake(path)) {
-            return ERROR_FILENAME_EXCED_RANGE;
+            code = ERROR_FILENAME_EXCED_RANGE;
         } else if (!ensureHomeTrash() || !QFile::moveToTrash(path)) {
             // No bin that can take this path: it stays as it was.
-            return ERROR_ACCESS_DENIED;
+            code = ERROR_ACCESS_DENIED;
         }
+        if (first == 0)
+            first = code;
     }
-    return 0;
+    return first;
 }
 
 bool DeleteExistingFiles(const QStringList& paths, int* code)

@@ -48,8 +48,8 @@ struct FileAt {
 int MoveFileNoReplaceAt(const FileAt& source, const FileAt& target);
 
 // Moves paths to the recycle bin, or deletes them for good while Shift is held down.
-// With confirm set the user is asked first; "no" gives ERROR_CANCELLED. Returns 0 on
-// success, otherwise the Windows code of the first failure (the rest are left alone).
+// With confirm set the user is asked first; "no" gives ERROR_CANCELLED. Every path is
+// tried; returns 0 when all went, otherwise the Windows code of the first failure.
 // Files in the bin stay recoverable: when the bin cannot take a path, that is a
 // failure, never a silent deletion.
 int ShellDeleteFile(const QString& path, QWidget* owner, int confirm);

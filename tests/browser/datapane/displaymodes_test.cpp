@@ -213,6 +213,51 @@ TEST_F(DisplayModeTest, RootsDisableTheCommandsAndSearchResultsShareOneMode)
     EXPECT_EQ(pane().DisplayMode(), DM_SMALL);
 }
 
+// The list of the search results holds one selected row: a Ctrl-click, a
+// Shift-click and select-all each leave one; an album folder's list takes
+// several by the same gestures.
+TEST_F(DisplayModeTest, SearchResultsInTheListAllowOneSelectedRow)
+{
+    const std::vector<ItemData> pics = AddPictureRows(4);
+    ASSERT_TRUE(db().ClearSearchHits());
+    for (const ItemData& p : pics)
+        ASSERT_TRUE(db().AddSearchHit(p.ItemNo));
+    FolderData search;
+    search.Kind = NK_SEARCH_RESULT;
+    search.FolderNo = 0;
+    CDataListCtrl* list = pane().ListCtrl();
+    auto click = [list](int row, Qt::KeyboardModifiers mods) {
+        const QModelIndex at = list->Model().index(row, 0);
+        list->scrollTo(at);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, list->visualRect(at).center());
+    };
+    struct Case {
+        const char* name;
+        FolderData node;
+        size_t afterCtrl, afterShift, afterAll; // rows selected
+    };
+    for (const Case& c : {Case{"search results", search, 1, 1, 1}, Case{"album folder", m_root, 2, 4, 4}}) {
+        SCOPED_TRACE(c.name);
+        Show(c.node);
+        if (pane().DisplayMode() != DM_LIST)
+            m_frame->OnCommand(cmd::ModeList);
+        Settle();
+        ASSERT_TRUE(pane().IsListViewActive());
+        ASSERT_EQ(list->Model().rowCount(), 4);
+        click(0, Qt::NoModifier);
+        ASSERT_EQ(list->SelectedIndices().size(), 1u);
+        click(1, Qt::ControlModifier);
+        EXPECT_EQ(list->SelectedIndices().size(), c.afterCtrl);
+        click(3, Qt::ShiftModifier);
+        EXPECT_EQ(list->SelectedIndices().size(), c.afterShift);
+        m_frame->OnCommand(cmd::SelectAll);
+        EXPECT_EQ(list->SelectedIndices().size(), c.afterAll);
+        EXPECT_EQ(pane().SelectedIndices().size(), c.afterAll);
+        // A click without Shift, so that no later test finds Shift held down.
+        click(0, Qt::NoModifier);
+    }
+}
+
 TEST_F(DisplayModeTest, HigherSimilarityThresholdLeavesOnlyItsHits)
 {
     const double similarity[]{0.86, 0.99, 0.90, 0.96};

@@ -8,6 +8,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 
 namespace {
@@ -146,6 +147,55 @@ TEST_F(DeleteOperationTest, FilesTheBinRefusedAreNamedAndKeepTheirItems)
         }
         EXPECT_TRUE(QFile::remove(refusedPath));
         EXPECT_TRUE(db().DeleteItem(refused.ItemNo));
+    }
+}
+
+// A file that cannot go in the middle of the selection does not keep the items
+// after it: every item that can go goes, and the message names only the file
+// that stayed.
+TEST_F(DeleteOperationTest, EveryItemThatCanGoGoesPastAFileThatCannot)
+{
+    enum Way { LongName, Immutable };
+    struct Case {
+        const char* name;
+        Way way;
+    };
+    for (const Case c :
+        {Case{"a name the bin cannot note", LongName}, Case{"an immutable file", Immutable}}) {
+        SCOPED_TRACE(c.name);
+        m_boxes.clear();
+        const QString tag = c.way == LongName ? QStringLiteral("n") : QStringLiteral("i");
+        const ItemData first = AddItem(tag + QStringLiteral("前"));
+        const ItemData stuck = AddItem(c.way == LongName ? QString(246, u'x') : tag + QStringLiteral("固定"));
+        const ItemData last = AddItem(tag + QStringLiteral("後"), true);
+        const QString stuckPath = m_albumDir + u'/' + ItemFileName(stuck);
+        if (c.way == Immutable
+            && QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), stuckPath}) != 0) {
+            (void)QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), stuckPath});
+            continue; // this file system keeps no such flag
+        }
+
+        const ItemChanges changes = itemops::DeleteItems(CurrentAlbumAccess(false), {first, stuck, last});
+        if (c.way == Immutable)
+            (void)QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), stuckPath});
+
+        EXPECT_FALSE(changes.stopped);
+        EXPECT_EQ(changes.removed, (QList<qint32>{first.ItemNo, last.ItemNo}));
+        EXPECT_TRUE(changes.failed.isEmpty());
+        ASSERT_EQ(changes.messages.size(), 1u);
+        EXPECT_EQ(changes.messages[0].text,
+            QStringLiteral("データの削除に失敗しました。\n次のファイルは削除されていません。\n") + stuckPath);
+        for (const QString& name :
+            {ItemFileName(first), ItemFileName(last), ItemFileName(last) + QStringLiteral(".txt")}) {
+            EXPECT_FALSE(OnDisk(name)) << qPrintable(name);
+            EXPECT_TRUE(Trashed(name)) << qPrintable(name);
+        }
+        EXPECT_FALSE(HasRow(first.ItemNo));
+        EXPECT_FALSE(HasRow(last.ItemNo));
+        EXPECT_TRUE(HasRow(stuck.ItemNo));
+        EXPECT_TRUE(QFile::exists(stuckPath));
+        EXPECT_TRUE(QFile::remove(stuckPath));
+        EXPECT_TRUE(db().DeleteItem(stuck.ItemNo));
     }
 }
 

@@ -429,17 +429,43 @@ TEST_F(PdfDocumentTest, APictureBeyondThePageLimitsIsWholeOnItsPage)
         EXPECT_TRUE(image.save(path, "JPEG", 95));
         return path;
     };
+    // The page in points, and the picture drawn on it from its lower left
+    // corner: a picture beyond the upper limit is brought down whole by one
+    // factor; a side below the lower limit gets a larger page, the picture
+    // keeping its own size. A reduction takes pixels and resolution alike: the
+    // size in points stays.
     const struct {
         int w, h;
         double scale;
-    } cases[] = {{4000, 3000, 1.0}, {3000, 4000, 1.0}, {4000, 3000, 0.5}, {8000, 2000, 0.25}, {80, 60, 1.0},
-        {100, 200, 0.5}};
+        int mediaW, mediaH, picW, picH;
+    } cases[] = {
+        {4000, 3000, 1.0, 3240, 2430, 3240, 2430},
+        {3000, 4000, 1.0, 2430, 3240, 2430, 3240},
+        {4000, 3000, 0.5, 3240, 2430, 3240, 2430},
+        {8000, 2000, 0.25, 3240, 810, 3240, 810},
+        {80, 60, 1.0, 80, 72, 80, 60},
+        {60, 40, 1.0, 72, 72, 60, 40},
+        {100, 200, 0.5, 100, 200, 100, 200},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.scale);
         CPdfDocument doc;
         AddPicturePage(doc, 0, write(c.w, c.h), c.scale, false);
         const QString pdf = m_dir + QStringLiteral("/whole.pdf");
         ASSERT_EQ(doc.SaveAs(pdf), 1);
+        const QByteArray file = testsupport::ReadBytes(pdf);
+        EXPECT_TRUE(file.contains(
+            "/MediaBox [ 0 0 " + QByteArray::number(c.mediaW) + " " + QByteArray::number(c.mediaH) + " ]"));
+        const QRegularExpressionMatch drawn
+            = QRegularExpression(QStringLiteral("q\r(\\d+) 0 0 (\\d+) (\\d+) (\\d+) cm\r"))
+                  .match(QString::fromLatin1(file));
+        ASSERT_TRUE(drawn.hasMatch());
+        // The picture's own size in points may run a point or two over its
+        // page's, as it always has.
+        EXPECT_NEAR(drawn.captured(1).toInt(), c.picW, 2);
+        EXPECT_NEAR(drawn.captured(2).toInt(), c.picH, 2);
+        EXPECT_EQ(drawn.captured(3).toInt(), 0);
+        EXPECT_EQ(drawn.captured(4).toInt(), 0);
         const QString png = m_dir + QStringLiteral("/whole");
         QFile::remove(png + QStringLiteral(".png"));
         int rc = 0;
@@ -451,20 +477,15 @@ TEST_F(PdfDocumentTest, APictureBeyondThePageLimitsIsWholeOnItsPage)
         ASSERT_EQ(rc, 0);
         const QImage page(png + QStringLiteral(".png"));
         ASSERT_FALSE(page.isNull());
-        // The page keeps the picture's proportions and lies within the limits.
-        EXPECT_NEAR(double(page.width()) / page.height(), double(c.w) / c.h, 0.02);
-        const QByteArray file = testsupport::ReadBytes(pdf);
-        const QRegularExpressionMatch box
-            = QRegularExpression(QStringLiteral("/MediaBox \\[ 0 0 (\\d+) (\\d+) \\]"))
-                  .match(QString::fromLatin1(file));
-        ASSERT_TRUE(box.hasMatch());
-        for (int side : {box.captured(1).toInt(), box.captured(2).toInt()}) {
-            EXPECT_GE(side, 72);
-            EXPECT_LE(side, 3240);
-        }
-        // Every edge band is on the page, at its edge.
+        EXPECT_NEAR(double(page.width()) / page.height(), double(c.mediaW) / c.mediaH, 0.02);
+        // The picture's place on the rendered page, from its lower left corner.
+        const double pw = double(c.picW) / c.mediaW * page.width();
+        const double ph = double(c.picH) / c.mediaH * page.height();
+        const double top0 = page.height() - ph;
+        // Every edge band is on the page, at the picture's edge, in the
+        // picture's own proportions.
         auto near = [&](double fx, double fy, const QColor& want) {
-            const QColor got = page.pixelColor(int(fx * (page.width() - 1)), int(fy * (page.height() - 1)));
+            const QColor got = page.pixelColor(int(fx * (pw - 1)), int(top0 + fy * (ph - 1)));
             const int d = std::abs(got.red() - want.red()) + std::abs(got.green() - want.green())
                 + std::abs(got.blue() - want.blue());
             EXPECT_LT(d, 60) << fx << "," << fy << " is " << got.name().toStdString() << " not "
@@ -475,6 +496,46 @@ TEST_F(PdfDocumentTest, APictureBeyondThePageLimitsIsWholeOnItsPage)
         near(0.5, 0.1, top);
         near(0.5, 0.9, bottom);
         near(0.5, 0.5, QColor(128, 128, 128));
+        // Where the page is larger than the picture, it stays blank.
+        if (c.picW < c.mediaW) {
+            EXPECT_EQ(page.pixelColor(page.width() - 2, page.height() / 2), QColor(Qt::white));
+        }
+        if (c.picH < c.mediaH) {
+            EXPECT_EQ(page.pixelColor(page.width() / 2, 1), QColor(Qt::white));
+        }
+    }
+}
+
+// A long, thin picture keeps its shape: its short side gets a page of the
+// lowest height, and the picture is drawn at its own size, not stretched to it.
+TEST_F(PdfDocumentTest, AThinPictureKeepsItsShapeOnALargerPage)
+{
+    const struct {
+        int w, h;
+        int mediaW, mediaH, picW, picH;
+    } cases[] = {
+        {1000, 20, 1000, 72, 1000, 20},
+        {20, 1000, 72, 1000, 20, 1000},
+        {5000, 40, 3240, 72, 3240, 26}, // also too long: brought down by one factor first
+        {30, 30, 72, 72, 30, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        const QByteArray jpeg = Jpeg(c.w, c.h, qRgb(0, 90, 200));
+        CPdfPageSource source;
+        source.SetPixelSize(c.w, c.h, 72);
+        source.AddImage(Picture(jpeg, c.w, c.h, c.w, c.h, 24));
+        CPdfDocument doc;
+        ASSERT_EQ(doc.AddPage(source), 1);
+        const QString path = m_dir + QStringLiteral("/thin.pdf");
+        ASSERT_EQ(doc.SaveAs(path), 1);
+        const QByteArray file = testsupport::ReadBytes(path);
+        EXPECT_TRUE(file.contains(
+            "/MediaBox [ 0 0 " + QByteArray::number(c.mediaW) + " " + QByteArray::number(c.mediaH) + " ]"));
+        EXPECT_TRUE(file.contains(
+            "q\r" + QByteArray::number(c.picW) + " 0 0 " + QByteArray::number(c.picH) + " 0 0 cm\r/im0 Do"));
+        // The picture's proportions on the page are its own.
+        EXPECT_NEAR(double(c.picW) / c.picH, double(c.w) / c.h, 0.02 * c.w / c.h);
     }
 }
 

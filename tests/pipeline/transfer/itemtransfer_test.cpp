@@ -799,20 +799,87 @@ TEST_F(ItemTransferTest, UnknownSourceAlbumOrFolderIsRefused)
     EXPECT_GT(findItem(m_a, m_a.root.FolderNo, QStringLiteral("x")), 0);
 }
 
-// A block whose records name items that are not there stops at the first, as
-// its message says: one box, and no record after it is carried out.
-TEST_F(ItemTransferTest, ABlockNamingMissingItemsStopsAtTheFirst)
+// An item whose file, row or folder has gone is named in a box and skipped;
+// every item after it in the block is still copied or moved, whichever way it
+// travels.
+TEST_F(ItemTransferTest, AVanishedItemIsSkippedAndTheOthersStillArrive)
 {
-    addItem(&db(), m_a, QStringLiteral("x"));
-    QList<ClipboardItemRecord> records;
-    for (int i = 0; i < 200; ++i)
-        records << record(m_a, QStringLiteral("missing%1").arg(i));
-    records << record(m_a, QStringLiteral("x"));
+    int round = 0;
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.name);
+        const QString p = QStringLiteral("v%1_").arg(++round);
+        const Album& target = way.across ? m_b : m_a;
+        // A folder of the source album whose disk folder has gone.
+        FolderData gone;
+        gone.Path = p + QStringLiteral("gone");
+        gone.Kind = NK_LOCAL_FOLDER;
+        gone.DesktopNo = m_a.number;
+        ASSERT_TRUE(QDir(m_a.dir).mkdir(gone.Path));
+        ASSERT_FALSE(g_DesktopManager.LookupFolder(&db(), gone, false));
+        ASSERT_TRUE(QDir(m_a.dir + u'/' + gone.Path).removeRecursively());
+        ClipboardItemRecord fromGone = record(m_a, p + QStringLiteral("ghost"));
+        fromGone.FolderPath = gone.Path;
+
+        const QStringList titles{p + QStringLiteral("a"), p + QStringLiteral("nofile"),
+            p + QStringLiteral("norow"), p + QStringLiteral("d")};
+        for (const QString& t : titles)
+            addItem(&db(), m_a, t);
+        // One file moved away by hand, one row removed behind the program's back.
+        ASSERT_TRUE(QFile::rename(m_a.dir + u'/' + titles[1] + QStringLiteral(".jpg"),
+            testsupport::MakeTempDir(QStringLiteral("away")) + QStringLiteral("/x.jpg")));
+        ASSERT_TRUE(db().DeleteItem(findItem(m_a, m_a.root.FolderNo, titles[2])));
+
+        const int before = countItems(target, target.sub.FolderNo);
+        m_host = FakeItemTransferHost();
+        MessageRecorder messages;
+        EXPECT_FALSE(DropItemRecordsOnFolder(target.sub,
+            {record(m_a, titles[0]), record(m_a, titles[1]), fromGone, record(m_a, titles[2]),
+                record(m_a, titles[3])},
+            way.move));
+
+        QStringList said;
+        for (const auto& m : messages.messages())
+            said << m.text;
+        EXPECT_EQ(said,
+            (QStringList{QStringLiteral("文書「 %1.jpg 」を発見できませんでした。").arg(titles[1]) + kAbort,
+                QStringLiteral("文書「 %1.jpg 」を発見できませんでした。").arg(fromGone.Title) + kAbort,
+                QStringLiteral("文書「 %1.jpg 」を発見できませんでした。").arg(titles[2]) + kAbort}));
+        EXPECT_EQ(countItems(target, target.sub.FolderNo) - before, 2);
+        for (const QString& t : {titles[0], titles[3]}) {
+            EXPECT_GT(findItem(target, target.sub.FolderNo, t), 0) << qPrintable(t);
+            EXPECT_TRUE(QFileInfo(target.dir + QStringLiteral("/sub/") + t + QStringLiteral(".jpg")).isFile())
+                << qPrintable(t);
+            EXPECT_EQ(findItem(m_a, m_a.root.FolderNo, t) > 0, !way.move) << qPrintable(t);
+        }
+        // The item whose file went keeps its row where it was.
+        EXPECT_GT(findItem(m_a, m_a.root.FolderNo, titles[1]), 0);
+        EXPECT_EQ(findItem(target, target.sub.FolderNo, titles[1]), 0);
+    }
+}
+
+// A paste into the shown folder duplicates every item it still finds there,
+// past one whose row has gone.
+TEST_F(ItemTransferTest, APasteIntoTheShownFolderGoesOnPastAVanishedItem)
+{
+    const qint32 first = addItem(&db(), m_a, QStringLiteral("one"));
+    const qint32 gone = addItem(&db(), m_a, QStringLiteral("two"));
+    const qint32 last = addItem(&db(), m_a, QStringLiteral("three"));
+    g_DesktopManager.SetSelection(m_a.root, nullptr);
+    for (qint32 no : {first, gone, last}) {
+        auto entry = std::make_unique<ItemEntry>();
+        entry->Item.ItemNo = no;
+        g_ItemArray.SetAtGrow(g_ItemArray.GetSize(), std::move(entry));
+    }
+    ASSERT_TRUE(db().DeleteItem(gone));
     MessageRecorder messages;
-    EXPECT_FALSE(DropItemRecordsOnFolder(m_b.sub, records, false));
+    EXPECT_FALSE(DropItemRecordsOnFolder(m_a.root,
+        {record(m_a, QStringLiteral("one")), record(m_a, QStringLiteral("two")),
+            record(m_a, QStringLiteral("three"))},
+        false));
+    g_DesktopManager.ClearItemArray();
+    EXPECT_EQ(m_host.duplicated, (QList<int>{0, 2}));
     ASSERT_EQ(messages.count(), 1u);
-    EXPECT_EQ(messages.lastText(), QStringLiteral("文書「 missing0.jpg 」を発見できませんでした。") + kAbort);
-    EXPECT_EQ(countItems(m_b, m_b.sub.FolderNo), 0);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("文書「 two.jpg 」を発見できませんでした。") + kAbort);
 }
 
 TEST_F(ItemTransferTest, ShellDropWithAFolderImportsNothing)

@@ -118,6 +118,34 @@ TEST_F(CardFileTest, ADesignIsWrittenByteForByteAndReadBackEqual)
         EXPECT_TRUE(p.isEmpty());
 }
 
+// A picture path or font name that code page 932 cannot hold comes back whole
+// from the saved file: the card keeps its picture.
+TEST_F(CardFileTest, APathCodePage932CannotHoldReadsBackWhole)
+{
+    const QString folder = m_dir + QStringLiteral("/写真 café");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    CardDesign d;
+    d.pictures[0] = Jpeg(folder + QStringLiteral("/café😀.jpg"));
+    d.pictures[1] = Jpeg(m_dir + QStringLiteral("/plain.jpg"));
+    d.pictures[40] = Jpeg(folder + QStringLiteral("/한글=1.jpg"));
+    d.FontName = QStringLiteral("Noto Sans 한국어");
+    d.FontStyle = QStringLiteral("Grassetto · corsivo");
+
+    const QString file = m_dir + QStringLiteral("/deck.trp");
+    ASSERT_TRUE(WriteCardFile(file, d));
+    const QByteArray bytes = testsupport::ReadBytes(file);
+    EXPECT_FALSE(bytes.contains('?'));
+    EXPECT_TRUE(bytes.contains(Tr(0) + d.pictures[0].toUtf8() + "\r\n"));
+
+    CardDesign back;
+    QStringList missing;
+    ASSERT_EQ(LoadCardFile(file, &back, &missing), CardFileStatus::Ok);
+    EXPECT_TRUE(missing.isEmpty()) << qPrintable(missing.join(u'\n'));
+    d.fontChosenOnce = true;
+    EXPECT_EQ(back, d);
+    EXPECT_EQ(back.pictures[0], folder + QStringLiteral("/café😀.jpg"));
+}
+
 TEST_F(CardFileTest, AFailedSaveKeepsTheOldFile)
 {
     const QString file = m_dir + QStringLiteral("/deck.trp");

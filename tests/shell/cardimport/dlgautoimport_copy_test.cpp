@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
@@ -234,6 +235,62 @@ TEST_F(CardCopyTest, AFilePulledFromTheCardIsReportedAndTheOthersImported)
         EXPECT_TRUE(dialog.isVisible());
     });
     EXPECT_EQ(Titles(Items()), (QStringList{QStringLiteral("IMG_0001"), QStringLiteral("IMG_0003")}));
+}
+
+// Simple mode tests every card file again at copy time: one pulled from the
+// card after it was listed is not passed over in silence as a file of a kind
+// the import does not take.
+TEST_F(CardCopyTest, SimpleModeReportsAFileThatVanishedBeforeItsTurn)
+{
+    for (const char* name : {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG", "IMG_0004.JPG"})
+        ASSERT_TRUE(
+            cardfx::MakeExifJpeg(m_folder + QLatin1String(name), QSize(160, 120), "2021:05:03 10:00:00"));
+    cardfx::RegisteredDestination registered(m_dbPath, m_albumDir);
+    m_frame->Settings().KankyoImportCamwardenMode = 0;
+    MessageRecorder recorder;
+    recorder.queueAnswer(IDYES);
+    // The card's files are listed before the destination is asked for.
+    testsupport::WhenModal("CDlgImportDest", [this](QWidget* dest) {
+        ASSERT_TRUE(QFile::remove(m_folder + QStringLiteral("IMG_0003.JPG")));
+        cardfx::ChooseDestination(dest, QString());
+    });
+    CDlgAutoImport dialog;
+    EXPECT_EQ(dialog.DoModal(), 1);
+    ASSERT_EQ(recorder.count(), 2u);
+    EXPECT_EQ(recorder.messages()[0].text, kConfirm);
+    EXPECT_EQ(recorder.messages()[1].text, kSomeFailed);
+    EXPECT_EQ(recorder.messages()[1].caption, kCaption);
+    EXPECT_EQ(Titles(Items()),
+        (QStringList{QStringLiteral("IMG_0001"), QStringLiteral("IMG_0002"), QStringLiteral("IMG_0004")}));
+}
+
+// In standard mode a marked file whose thumbnail was never made (its cell never
+// scrolled into view) is tested at copy time; when it has gone, the copy says
+// so instead of reporting success.
+TEST_F(CardCopyTest, AMarkedFileNeverShownThatVanishedIsReported)
+{
+    constexpr int kFiles = 60;
+    for (int i = 1; i <= kFiles; ++i)
+        ASSERT_TRUE(
+            cardfx::MakeExifJpeg(m_folder + QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')),
+                QSize(160, 120), "2021:05:03 10:00:00"));
+    MessageRecorder recorder;
+    CDlgAutoImport dialog;
+    QString gone;
+    RunStandard(dialog, [&] {
+        Button(&dialog, "selectAllButton")->click();
+        const int unseen = int(dialog.LoadedMarks().lastIndexOf(char(0)));
+        ASSERT_GE(unseen, 0) << "every cell was shown: the card needs more files";
+        gone = dialog.CardFiles().at(unseen);
+        ASSERT_TRUE(QFile::remove(m_folder + gone));
+        Button(&dialog, "copyButton")->click();
+        ASSERT_EQ(recorder.count(), 1u);
+        EXPECT_EQ(recorder.lastText(), kSomeFailed);
+        EXPECT_EQ(recorder.lastCaption(), kCaption);
+    });
+    const QStringList titles = Titles(Items());
+    EXPECT_EQ(titles.size(), kFiles - 1);
+    EXPECT_FALSE(titles.contains(QFileInfo(gone).completeBaseName()));
 }
 
 TEST_F(CardCopyTest, CancelKeepsTheFilesImportedSoFar)

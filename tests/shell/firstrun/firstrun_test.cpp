@@ -127,6 +127,46 @@ TEST_F(FirstRunTest, ToolListFillsTheLauncherSlots)
     EXPECT_EQ(Text(QStringLiteral("MenuString1")), QStringLiteral("mine too"));
 }
 
+// Each "key=value" line of the tool list is taken as it stands: a comma is no
+// list, a semicolon no comment, a quote or a backslash no escape.
+TEST_F(FirstRunTest, ToolListEntriesAreTakenAsTheyStand)
+{
+    const struct {
+        QString menu, app;
+    } entries[] = {
+        {QStringLiteral("Edit, then send"), QStringLiteral("/opt/tools,v2/edit")},
+        {QStringLiteral("Viewer; fast"), QStringLiteral("/usr/bin/view #1")},
+        {QStringLiteral("\"引用\" a\\b"), QStringLiteral("/usr/bin/env LANG=C tool")},
+        {QStringLiteral("%USERPROFILE% [x]"), QStringLiteral("'/usr/bin/q'")},
+    };
+    QByteArray text = "\xEF\xBB\xBF[Other]\r\nMenuString0=not this one\r\n[Orrinda]\r\n";
+    int n = 0;
+    for (const auto& e : entries) {
+        text += QStringLiteral("MenuString%1 = %2\r\nAppName%1=%3\r\ndropimage%1=%4\r\n")
+                    .arg(n)
+                    .arg(e.menu, e.app)
+                    .arg(-1 - n)
+                    .toUtf8();
+        ++n;
+    }
+    QFile ini(g_ProgramDir + QStringLiteral("Orrinda.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(text);
+    ini.close();
+
+    LoadToolMenuEntries();
+    n = 0;
+    for (const auto& e : entries) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(Text(QStringLiteral("MenuString%1").arg(n)), e.menu);
+        EXPECT_EQ(Text(QStringLiteral("AppName%1").arg(n)), e.app);
+        EXPECT_EQ(Int(QStringLiteral("DropImage%1").arg(n)), -1 - n);
+        ++n;
+    }
+    EXPECT_EQ(Text(QStringLiteral("MenuString4")), QString());
+    EXPECT_EQ(Int(QStringLiteral("DropImage4")), -100);
+}
+
 TEST_F(FirstRunTest, EarlierAlbumsAndPreferencesAreTakenOver)
 {
     const QString local0 = OldAlbum(m_root + QStringLiteral("/albums/a"), QStringLiteral("QF_desktop.mdb"));

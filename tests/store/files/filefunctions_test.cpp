@@ -418,6 +418,23 @@ TEST(FileFunctions, ShellDeleteAsksAndMovesToTheBin)
 // The bin lives in the user's data folder. A data folder that does not exist yet is
 // made; one whose "Trash" cannot be a folder means no bin, and then nothing is
 // deleted. Nothing ever lands below the current directory.
+// A path that cannot go keeps none of the others: each is tried, and the code
+// is that of the first failure.
+TEST(FileFunctions, ShellDeleteTriesEveryPathPastOneThatFails)
+{
+    const QString d = MakeTempDir(QStringLiteral("shellmany"));
+    const QString a = d + QStringLiteral("/orrinda-many-a.jpg");
+    const QString c = d + QStringLiteral("/orrinda-many-c.jpg");
+    WriteBytes(a, "a");
+    WriteBytes(c, "c");
+    EXPECT_EQ(ShellDeleteFiles({a, d + QStringLiteral("/gone.jpg"), c}, nullptr, 0), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(exists(a));
+    EXPECT_FALSE(exists(c));
+    const QStringList binned = trashedNames();
+    EXPECT_TRUE(binned.contains(QStringLiteral("orrinda-many-a.jpg")));
+    EXPECT_TRUE(binned.contains(QStringLiteral("orrinda-many-c.jpg")));
+}
+
 TEST(FileFunctions, ShellDeleteUsesOnlyTheUsersBin)
 {
     const QString d = MakeTempDir(QStringLiteral("bin"));
