@@ -252,6 +252,16 @@ void CMainView::RedisplayItems(const FolderData& node)
     LayoutPanes(width(), height(), true);
 }
 
+void CMainView::RedisplayItemsKeepingSelection(const FolderData& node)
+{
+    m_dataPane->Saved().SaveSelection();
+    RedisplayItems(node);
+    m_dataPane->Saved().RestoreSelection();
+    const int focus = m_dataPane->GetFocusedIndex();
+    if (focus >= 0)
+        m_dataPane->ShowItem(focus, false);
+}
+
 void CMainView::FollowContext()
 {
     // The preview shows the current item, whichever view chose it.

@@ -66,6 +66,7 @@ public:
     void RepaintSkin() override { update(); }
     void ShowFolderTree() override;
     void RelayoutPanes() override { LayoutPanes(width(), height(), true); }
+    void RedisplayItemsKeepingSelection(const FolderData& node) override;
     void ExitViewerMode() override;
     // The movie player's size, the captions' font and the current folder (the
     // calendar's day, with its marks read again) follow the confirmed

@@ -399,8 +399,12 @@ void CThumbInput::BandEnd()
         const CThumbCell* cell = m_view.Cell(i);
         if (!cell->IsShown() || !cell->Entry())
             continue;
-        const QRect section = cell->TitleRect().isEmpty() ? cell->PictureSectionRect() : cell->TitleRect();
-        if (section.translated(cell->ContentRect().topLeft() - offset).intersects(band))
+        // The band meets a cell through its title strip or its picture: a band
+        // drawn across the pictures of titled cells selects them as well.
+        const QPoint at = cell->ContentRect().topLeft() - offset;
+        const QRect title = cell->TitleRect();
+        if ((!title.isEmpty() && title.translated(at).intersects(band))
+            || cell->PictureSectionRect().translated(at).intersects(band))
             met.push_back(i);
     }
     m_pane.Context().Select(met);

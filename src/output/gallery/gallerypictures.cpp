@@ -104,14 +104,16 @@ bool LoadMovieFirstFrame(CLeadEx& control, const QString& path)
         loaded = control.LoadImageFromMemoryGuarded(block, 24, 1, 1, qint32(block.size())) == IMG_SUCCESS;
     }
     if (loaded) {
-        // Stretched, never shrunk, to the display aspect.
+        // Stretched, never shrunk, to the display aspect x : y: the side that
+        // is short for it grows to match the other (a 720 x 480 frame shown at
+        // 16 : 9 becomes 853 x 480, at 4 : 3 720 x 540).
         const double x = grabber.m_nPreferredAspectX, y = grabber.m_nPreferredAspectY;
         const double w = control.PictureWidth(), h = control.PictureHeight();
         if (x > 0 && y > 0 && w > 0 && h > 0 && x * h != y * w) {
-            if (x / w < y / h)
-                (void)control.ResizePicture(float(w), float(h * (y / h) / (x / w)), IMG_RESIZE_RESAMPLE);
+            if (x * h < y * w)
+                (void)control.ResizePicture(float(w), float(std::trunc(w * y / x)), IMG_RESIZE_RESAMPLE);
             else
-                (void)control.ResizePicture(float(h * (x / w) / (y / h)), float(h), IMG_RESIZE_RESAMPLE);
+                (void)control.ResizePicture(float(std::trunc(h * x / y)), float(h), IMG_RESIZE_RESAMPLE);
         }
     }
     grabber.ReleaseGraph();

@@ -691,7 +691,9 @@ int ImportFile(CdbDatabase* db, IImportProgress* progress, ItemData* outItem, Th
                 if (bits == 0)
                     bits = 8;
             } else {
-                ApplyStoragePreference(&format, &bits, &quality, &ext);
+                // Two colours other than black and white are kept as a palette.
+                const bool twoColours = bits == 1 && !useExifThumb && !IsBlackAndWhitePicture(g_WorkImage);
+                ApplyStoragePreference(&format, &bits, &quality, &ext, twoColours);
             }
             if (keepOriginal && !IsCompatibleItemKind(formatBefore, format, bitsBefore, bits))
                 keepOriginal = 0;

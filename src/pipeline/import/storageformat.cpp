@@ -7,6 +7,7 @@
 #include "store/records/records.h"
 #include "store/services/mainframe.h"
 
+#include <QImage>
 #include <initializer_list>
 
 namespace {
@@ -165,7 +166,17 @@ void NormalizeStorageFormat(
     *quality = q;
 }
 
-void ApplyStoragePreference(short* format, short* bits, short* quality, QString* extension)
+bool IsBlackAndWhitePicture(const CLead& control)
+{
+    // Without a palette of its own, one bit is black and white.
+    const QVector<QRgb> table = control.PictureImage().colorTable();
+    for (const QRgb c : table)
+        if ((c & 0xFFFFFFu) != 0 && (c & 0xFFFFFFu) != 0xFFFFFFu)
+            return false;
+    return true;
+}
+
+void ApplyStoragePreference(short* format, short* bits, short* quality, QString* extension, bool twoColours)
 {
     const MainFrameSettings& s = MainFrame().Settings();
     const short qualityValue = StorageJpegQuality();
@@ -174,7 +185,7 @@ void ApplyStoragePreference(short* format, short* bits, short* quality, QString*
     if (b == 0)
         kind = Grey;
     else if (b == 1)
-        kind = OneBit;
+        kind = twoColours ? Palette : OneBit;
     else if (b >= 2 && b <= 7)
         kind = Palette;
     else if (b == 8)

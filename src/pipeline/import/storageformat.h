@@ -28,7 +28,14 @@ void GetStorageFormat(CLead* control, const QByteArray& contents, short* format,
 void NormalizeStorageFormat(
     short* format, short* bits, short* quality, QString* extension, quint8* keepOriginal);
 // The user's preference for the picture's kind (1-bit, grey, palette, colour).
-void ApplyStoragePreference(short* format, short* bits, short* quality, QString* extension);
+// twoColours: a 1-bit picture whose colours are not black and white (a red
+// sign on yellow); it takes the palette preference, since the formats of the
+// 1-bit preference (fax compressions) hold black and white only.
+void ApplyStoragePreference(
+    short* format, short* bits, short* quality, QString* extension, bool twoColours = false);
+// Whether the 1-bit picture the control holds is black and white: every colour
+// of its palette is pure black or pure white.
+bool IsBlackAndWhitePicture(const CLead& control);
 // Whether a file in the first format and depth may serve unchanged for the second.
 bool IsCompatibleItemKind(short formatBefore, short formatAfter, short bitsBefore, short bitsAfter);
 // Turns the control's picture by the scan-rotation preference; returns false.

@@ -234,9 +234,18 @@ QList<VolumeInfo> VolumeProvider::mountedVolumes() const
 
 std::optional<quint64> VolumeProvider::freeBytes(const QString& path) const
 {
-    const QString existing = NearestExistingPath(path);
-    if (existing.isEmpty())
+    if (path.isEmpty())
         return std::nullopt;
+    // A path ending in a separator names the folder itself; otherwise only the
+    // last part may be still to be made.
+    QString existing = QDir::cleanPath(QDir(path).absolutePath());
+    if (!QFileInfo::exists(existing)) {
+        if (path.endsWith(u'/'))
+            return std::nullopt;
+        existing = QFileInfo(existing).path();
+        if (!QFileInfo(existing).isDir())
+            return std::nullopt;
+    }
     struct statvfs st {
     };
     if (statvfs(QFile::encodeName(existing).constData(), &st) != 0)

@@ -47,7 +47,11 @@ public:
     virtual std::optional<VolumeInfo> volumeOf(const QString& path) const;
     // Every mounted volume that is ready.
     virtual QList<VolumeInfo> mountedVolumes() const;
-    // Free bytes available to the calling user on the volume of the path.
+    // Free bytes available to the calling user on the volume of the path: an
+    // existing file or folder, or a name about to be made in an existing
+    // folder. None when the folder is missing (a removed medium's files): the
+    // volume a missing folder would be on is unknown, and the nearest existing
+    // one above it is some other volume.
     virtual std::optional<quint64> freeBytes(const QString& path) const;
 };
 

@@ -265,10 +265,14 @@ void CExternalRequests::ProcessExternalRequests()
         return;
     // The items are read again first: the folder the requests filled is most
     // often the one shown, and selecting the node that is selected already
-    // shows nothing new.
-    view->RedisplayItems(node);
-    if (IFrameView* frameView = m_frame.View())
+    // shows nothing new. What the requests selected stays selected and in
+    // sight (the last page of a scan asked for by another start).
+    if (IFrameView* frameView = m_frame.View()) {
+        frameView->RedisplayItemsKeepingSelection(node);
         frameView->RelayoutPanes();
+    } else {
+        view->RedisplayItems(node);
+    }
     // Then the tree's node of the folder is selected, found by its exact path:
     // two folders may differ only in the case of their letters.
     QString path;

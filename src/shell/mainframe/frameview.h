@@ -11,6 +11,7 @@
 
 class CMainFrame;
 class IMainView;
+struct FolderData;
 struct ItemData;
 
 // What the main view follows after the preferences were confirmed: the movie
@@ -67,6 +68,11 @@ public:
     virtual void ShowFolderTree() { }
     // Lays the panes out anew for the view's size.
     virtual void RelayoutPanes() { }
+    // Reads the node's items again as the main view's RedisplayItems does,
+    // with the items selected now selected again where they are still listed
+    // and the focused one in sight. A view without a selection of its own just
+    // reads them again.
+    virtual void RedisplayItemsKeepingSelection(const FolderData& node);
     // Returns from viewer mode to the browser.
     virtual void ExitViewerMode() { }
     // In viewer mode, whether the Edit menu offers undo rather than redo.

@@ -656,3 +656,9 @@ void CMainFrame::timerEvent(QTimerEvent* event)
     }
     QMainWindow::timerEvent(event);
 }
+
+void IFrameView::RedisplayItemsKeepingSelection(const FolderData& node)
+{
+    if (IMainView* view = AsMainView())
+        view->RedisplayItems(node);
+}

@@ -75,34 +75,42 @@ bool TransferImagesToOffice(int kind, const QStringList& paths, const OfficeTran
     const auto add = options.addPicture ? options.addPicture : AddPictureAsPng;
     COdfPictureDocument document(
         kind == 1 ? COdfPictureDocument::Kind::Text : COdfPictureDocument::Kind::Spreadsheet);
+    // A failure ends the transfer at its picture, after its message; the
+    // pictures placed before it still go to the suite.
+    int placed = 0;
     for (const QString& path : paths) {
         CLead picture;
         if (!QFileInfo(path).isFile() || picture.LoadFile(path, 0, 1, 1) != IMG_SUCCESS) {
             Say(QStringLiteral("画像の読み込みに失敗しました。"));
-            return false;
+            break;
         }
-        if (add(picture, document))
+        if (add(picture, document)) {
+            ++placed;
             continue;
+        }
         const qint64 size = qint64(picture.PictureBits()) * qint64(picture.PictureHeight())
             * qint64(picture.PictureWidth()) / 8;
         const double ratio = size > 0 ? kTransferLimit / double(size) : 2.0;
         if (ratio > 1.0) {
             Say(QStringLiteral("画像の転送に失敗しました。(SWEP:1)"));
-            return false;
+            break;
         }
         if (ShowMessage(path + QStringLiteral("\n画像が大きすぎます。\n解像度を下げて転送しますか？"),
                 QString(), MB_OKCANCEL)
             != IDOK)
-            return false;
+            break;
         picture.ResizePicture(picture.PictureWidth() * float(ratio), picture.PictureHeight() * float(ratio),
             IMG_RESIZE_RESAMPLE);
         picture.SetXResolution(short(picture.XResolution() * ratio));
         picture.SetYResolution(short(picture.YResolution() * ratio));
         if (!add(picture, document)) {
             Say(QStringLiteral("画像の転送に失敗しました。(SWEP:2)"));
-            return false;
+            break;
         }
+        ++placed;
     }
+    if (placed == 0)
+        return false;
     const QString folder = options.folder.isEmpty() ? g_UserDataDir + QStringLiteral("tmp") : options.folder;
     QDir().mkpath(folder);
     QString target = folder + (kind == 1 ? QStringLiteral("/Orrinda.odt") : QStringLiteral("/Orrinda.ods"));

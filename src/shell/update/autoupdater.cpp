@@ -43,6 +43,16 @@ QString ConnectionText()
         + kClosing;
 }
 
+// What a source that was never asked (not an https address) is said to be:
+// the server may well be there, and only the address can be mended.
+QString RefusedText(const QString& what, const QStringList& urls)
+{
+    return what
+        + QStringLiteral("の取得先が https のアドレスではないため、接続しませんでした。"
+                         "暗号化されていない接続は使用できません。\n")
+        + urls.join(u'\n') + QStringLiteral("\n\n") + kClosing;
+}
+
 QString ServerErrorText()
 {
     return QStringLiteral(
@@ -156,7 +166,9 @@ IHttpSession* CAutoUpdater::Session()
 CAutoUpdater::Fetched CAutoUpdater::Get(const QString& url, QByteArray* body, CDlgWaitAnimation* wait)
 {
     const QUrl u(url);
-    if (!IsHttps(u) || !Session())
+    if (!IsHttps(u))
+        return Fetched::Refused;
+    if (!Session())
         return Fetched::Unreachable;
     // The information and its signature are a few lines: what comes is taken
     // as it comes, and an answer longer than the bound is given up at once
@@ -221,12 +233,18 @@ bool CAutoUpdater::CheckForUpdate(const QString& current)
     QByteArray text, signature;
     Fetched fetched;
     bool second = false;
+    QStringList refused;
     {
         CDlgWaitAnimation wait(QStringLiteral("サーバに接続中です。"), QString(), true, 0, m_owner);
         fetched = Get(m_strInfoUrl, &text, &wait);
-        if (fetched == Fetched::Unreachable && !m_strSecondInfoUrl.isEmpty()) {
+        if (fetched == Fetched::Refused)
+            refused << m_strInfoUrl;
+        if ((fetched == Fetched::Unreachable || fetched == Fetched::Refused)
+            && !m_strSecondInfoUrl.isEmpty()) {
             second = true;
             fetched = Get(m_strSecondInfoUrl, &text, &wait);
+            if (fetched == Fetched::Refused)
+                refused << m_strSecondInfoUrl;
         }
         if (fetched == Fetched::Ok)
             fetched = Get(
@@ -236,6 +254,10 @@ bool CAutoUpdater::CheckForUpdate(const QString& current)
     // The user gave up waiting: nothing more to say.
     if (fetched == Fetched::Cancelled)
         return false;
+    if ((fetched == Fetched::Unreachable || fetched == Fetched::Refused) && !refused.isEmpty()) {
+        Say(RefusedText(QStringLiteral("アップデート情報"), refused), MB_ICONERROR);
+        return false;
+    }
     if (fetched == Fetched::Unreachable) {
         Say(ConnectionText(), MB_ICONERROR);
         return false;
@@ -313,7 +335,7 @@ CAutoUpdater::Fetched CAutoUpdater::DownloadFrom(
 {
     const QUrl u(url);
     if (!IsHttps(u))
-        return Fetched::Unreachable;
+        return Fetched::Refused;
     QTemporaryFile part(QFileInfo(path).absolutePath() + QStringLiteral("/.updater-XXXXXX"));
     if (!part.open()) {
         Say(QStringLiteral("ファイルを作成できません。\n") + path, MB_ICONERROR);
@@ -406,10 +428,18 @@ bool CAutoUpdater::Download(const QString& path)
     progress.SetText(QStringLiteral("サーバ接続中..."));
     progress.show();
     progress.CenterOver(m_owner);
+    QStringList refused;
     Fetched result = DownloadFrom(m_info.url1, path, progress);
-    if (result == Fetched::Unreachable && !progress.IsCancelled())
+    if (result == Fetched::Refused)
+        refused << m_info.url1;
+    if ((result == Fetched::Unreachable || result == Fetched::Refused) && !progress.IsCancelled()) {
         result = DownloadFrom(m_info.url2, path, progress);
-    if (result == Fetched::Unreachable)
+        if (result == Fetched::Refused)
+            refused << m_info.url2;
+    }
+    if ((result == Fetched::Unreachable || result == Fetched::Refused) && !refused.isEmpty())
+        Say(RefusedText(QStringLiteral("アップデータ"), refused), MB_ICONERROR);
+    else if (result == Fetched::Unreachable)
         Say(ConnectionText(), MB_ICONERROR);
     return result == Fetched::Ok;
 }

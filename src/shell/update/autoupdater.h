@@ -57,7 +57,8 @@ public:
     const UpdateInfo& Info() const { return m_info; }
 
 private:
-    enum class Fetched { Ok, Unreachable, Failed, Cancelled };
+    // Refused: not asked at all, the address not being an https one.
+    enum class Fetched { Ok, Unreachable, Refused, Failed, Cancelled };
     // A small file of at most kMaxInfoBytes, read whole within the timeout as a
     // whole; a longer one is Failed as soon as it is longer. The wait notice's
     // cancel ends it.
@@ -67,7 +68,8 @@ private:
     // The session of the transfers, made at the first; null when the network
     // module cannot be loaded (the user has been told).
     orrinda::net::IHttpSession* Session();
-    // One attempt of the download from url; Unreachable when no answer came.
+    // One attempt of the download from url; Unreachable when no answer came,
+    // Refused when url is no https address.
     Fetched DownloadFrom(const QString& url, const QString& path, CDlgUpdateProgress& progress);
     bool MayInstall() const;
 

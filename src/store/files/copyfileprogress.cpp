@@ -192,6 +192,10 @@ int checkTarget(const QString& target, qint64 length, int failIfExists)
 {
     quint64 free = 0;
     if (GetDriveFreeSpace(target, &free) != 0) {
+        // A folder that is not there has no room to measure: the missing path
+        // is what the user is told.
+        if (!QFileInfo(QFileInfo(target).absolutePath()).isDir())
+            return reportFailure(ERROR_PATH_NOT_FOUND);
         showMessage(QStringLiteral("ドライブ情報が取得できませんでした。"));
         return 3;
     }

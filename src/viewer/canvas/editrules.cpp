@@ -1,6 +1,7 @@
 #include "viewer/canvas/editrules.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -91,10 +92,16 @@ double IconRatio(int iconW, int iconH)
     return RangeRatio(iconW, iconH, 10, 255, 32);
 }
 
+QRect DragBox(QPoint start, QPoint end)
+{
+    return QRect(QPoint(std::min(start.x(), end.x()), std::min(start.y(), end.y())),
+        QPoint(std::max(start.x(), end.x()), std::max(start.y(), end.y())));
+}
+
 ArrowDrag ArrowFromDrag(QPoint start, QPoint end)
 {
     ArrowDrag a;
-    a.window = QRect(start, end).normalized().adjusted(-8, -8, 8, 8);
+    a.window = DragBox(start, end).adjusted(-8, -8, 8, 8);
     const bool right = end.x() >= start.x();
     const bool below = end.y() >= start.y();
     a.direction = right ? (below ? 4 : 2) : (below ? 3 : 1);

@@ -32,6 +32,11 @@ double RangeRatio(int width, int height, int lo, int hi, int defaultSide);
 double StandbyRatio(int keitaiW, int keitaiH);
 double IconRatio(int iconW, int iconH);
 
+// The box of a drag from start to end: the smaller of the two points at its top
+// left, the larger at its bottom right, whichever way the mouse went. (A
+// normalised QRect would move the edges of a drag left or up by a pixel.)
+QRect DragBox(QPoint start, QPoint end);
+
 // The arrow annotation a drag from start to end makes: its window rectangle
 // (the two points' box widened by 8 pixels) and its direction, the corner the
 // tip lies in: 1 upper left, 2 upper right, 3 lower left, 4 lower right.

@@ -471,7 +471,7 @@ void CImageCanvas::EndPictureRegion(QPoint end)
                                                 : IconRatio(s.MakeIconSizeW, s.MakeIconSizeH);
         stop = FitAspect(m_regionStart, end, ratio).toPoint();
     }
-    const QRect band = QRect(m_regionStart, stop).normalized();
+    const QRect band = DragBox(m_regionStart, stop);
     const int w = std::abs(stop.x() - m_regionStart.x()), h = std::abs(stop.y() - m_regionStart.y());
     if (w < 2 || h < 2)
         return;
@@ -702,7 +702,7 @@ void CImageCanvas::PaintOverlay(QPainter& p, const QRect& exposed)
             if (m_nToolMode == TM_LINE || m_nToolMode == TM_ANN_ARROW)
                 p.drawLine(m_regionStart, stop);
             else
-                p.drawRect(QRect(m_regionStart, stop).normalized());
+                p.drawRect(DragBox(m_regionStart, stop));
         }
     }
 }

@@ -208,7 +208,9 @@ TEST_F(ThumbInputTest, RubberBandAddsToTheSelectionAndScrollsAtTheEdge)
     std::vector<int> expected{0};
     for (int i = 1; i < thumbs().CellCount(); ++i) {
         const CThumbCell* c = thumbs().Cell(i);
-        if (c->TitleRect().translated(c->ContentRect().topLeft()).intersects(QRect(start, end).normalized()))
+        const QRect band = QRect(start, end).normalized();
+        if (c->TitleRect().translated(c->ContentRect().topLeft()).intersects(band)
+            || c->PictureSectionRect().translated(c->ContentRect().topLeft()).intersects(band))
             expected.push_back(i);
     }
     EXPECT_EQ(Selected(), expected);
@@ -238,6 +240,48 @@ TEST_F(ThumbInputTest, RubberBandAddsToTheSelectionAndScrollsAtTheEdge)
     QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     EXPECT_FALSE(thumbs().Input().IsBandActive());
     QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+}
+
+// A band drawn across the pictures of titled cells, below their title strips'
+// reach, selects them: a cell counts through its title or its picture.
+TEST_F(ThumbInputTest, ARubberBandOverThePicturesOfTitledCellsSelectsThem)
+{
+    ImportPictures(6);
+    Show(m_root);
+    const auto onPane = [this](int i, const QRect& r) {
+        return r.translated(thumbs().Cell(i)->ContentRect().topLeft() - thumbs().Layout().ScrollOffset());
+    };
+    const CThumbCell* first = thumbs().Cell(0);
+    ASSERT_FALSE(first->TitleRect().isEmpty()) << "the cells show their titles";
+    const QRect picture0 = onPane(0, first->PictureSectionRect());
+    ASSERT_FALSE(picture0.intersects(onPane(0, first->TitleRect()))) << "the title has a strip of its own";
+    // From the background beside the first row, at the pictures' middle, to the
+    // middle of the first picture.
+    const int y = picture0.center().y();
+    QPoint start(-1, -1);
+    for (int x = viewport()->width() - 2; x > picture0.right(); --x)
+        if (thumbs().Layout().HitCell(QPoint(x, y)) < 0) {
+            start = QPoint(x, y);
+            break;
+        }
+    ASSERT_GE(start.x(), 0) << "no background beside the first row";
+    const QPoint end = picture0.center();
+    const QRect band = QRect(end, start).normalized();
+    std::vector<int> expected;
+    for (int i = 0; i < thumbs().CellCount(); ++i) {
+        const CThumbCell* c = thumbs().Cell(i);
+        ASSERT_FALSE(onPane(i, c->TitleRect()).intersects(band)) << "the band keeps off title " << i;
+        if (onPane(i, c->PictureSectionRect()).intersects(band))
+            expected.push_back(i);
+    }
+    ASSERT_GE(expected.size(), 1u);
+    EXPECT_EQ(expected.front(), 0);
+
+    QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    ASSERT_TRUE(thumbs().Input().IsBandActive());
+    QTest::mouseMove(viewport(), end);
+    QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::NoModifier, end);
+    EXPECT_EQ(Selected(), expected);
 }
 
 TEST_F(ThumbInputTest, WheelAndScrollCodes)

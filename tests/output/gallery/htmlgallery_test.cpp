@@ -448,6 +448,32 @@ TEST_F(HtmlGalleryTest, LayoutsNavigationAndDesigns)
     }
 }
 
+// A 720 x 480 video shown at 16 : 9 has wide pixels: its first frame is
+// stretched across to 853 x 480, never squeezed, and its index picture and cell
+// keep that shape.
+TEST_F(HtmlGalleryTest, AWideVideoKeepsItsDisplayShape)
+{
+    const QString video = m_sources + QStringLiteral("/wide.avi");
+    ASSERT_TRUE(MakeTestVideo(video, QStringLiteral("720x480"), 1, false,
+        {QStringLiteral("-c:v"), QStringLiteral("mpeg1video"), QStringLiteral("-aspect"),
+            QStringLiteral("16:9")}));
+    {
+        CLeadEx frame;
+        ASSERT_TRUE(LoadMovieFirstFrame(frame, video));
+        EXPECT_EQ(int(frame.PictureWidth()), 720 * 16 * 480 / (9 * 720)); // 853
+        EXPECT_EQ(int(frame.PictureHeight()), 480);
+    }
+    HtmlAlbumItems items;
+    Add(items, video, IT_VIDEO);
+    HtmlGallerySettings s; // index pictures of long side 160
+    ASSERT_EQ(WriteHtmlGallery(s, items, m_top), GalleryWriteResult::Written);
+    EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    // 160 wide, 160 / 853 x 480 high.
+    EXPECT_EQ(QImage(m_folder + QStringLiteral("/index0001.jpg")).size(), QSize(160, 90));
+    EXPECT_TRUE(Page(QStringLiteral("index001.html"))
+                    .contains(QStringLiteral("<img src=\"index0001.jpg\" width=\"160\" height=\"90\"")));
+}
+
 TEST_F(HtmlGalleryTest, VideosLeftOutTakeNoNumberAndNoCell)
 {
     HtmlAlbumItems items;

@@ -1675,3 +1675,66 @@ TEST_F(ImportFileTest, AColourPostScriptPictureIsStoredInColour)
     }
     EXPECT_EQ(recorder.count(), 0u);
 }
+
+// A 1-bit picture of two colours other than black and white (a red sign on
+// yellow, a solid red field) comes in with its colours under every palette
+// preference; a black-and-white one still goes to the fax compression of the
+// 1-bit preference.
+TEST_F(ImportFileTest, ATwoColourPictureKeepsItsColours)
+{
+    MessageRecorder recorder;
+    const QRgb red = qRgb(255, 0, 0), yellow = qRgb(255, 255, 0);
+    const auto drawn = [](const QVector<QRgb>& colours, bool split) {
+        QImage img(40, 24, QImage::Format_Mono);
+        img.setColorTable(colours);
+        img.fill(0);
+        if (split)
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = img.width() / 2; x < img.width(); ++x)
+                    img.setPixel(x, y, 1);
+        return img;
+    };
+    const struct {
+        const char* name;
+        QVector<QRgb> colours;
+        bool split;
+        int palettePreference;
+        const char* ext;
+    } cases[] = {
+        {"red and yellow, palette as LZW TIFF", {red, yellow}, true, 1, "tif"},
+        {"red and yellow, palette as PNG", {red, yellow}, true, 2, "png"},
+        {"solid red, palette as LZW TIFF", {red, yellow}, false, 1, "tif"},
+        {"solid red, palette kept", {red, yellow}, false, 0, "png"},
+        {"black and white, to the fax compression", {qRgb(0, 0, 0), qRgb(255, 255, 255)}, true, 1, "tif"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainFrame().Settings().KankyoImageAutoCmp[0] = 2; // 1-bit: TIFF G4
+        MainFrame().Settings().KankyoImageAutoCmp[2] = c.palettePreference;
+        const QImage source = drawn(c.colours, c.split);
+        const QString src = m_sources + QStringLiteral("/two%1.png").arg(++n);
+        ASSERT_TRUE(source.save(src, "PNG"));
+        CLead probe;
+        ASSERT_EQ(probe.Info().ReadFileInfo(src, 1, 0), 0);
+        ASSERT_EQ(probe.Info().InfoBits(), 1) << "a 1-bit file";
+        const Outcome o = import(src);
+        ASSERT_EQ(o.result, IMPORT_DONE) << qPrintable(recorder.lastText());
+        EXPECT_EQ(o.item.Ext, QLatin1String(c.ext));
+        const QString stored = m_folderPath + o.item.Title + u'.' + o.item.Ext;
+        CLead back;
+        ASSERT_EQ(back.LoadFile(stored, 0, 1, 1), 0);
+        const QImage picture = back.ToImage();
+        ASSERT_EQ(picture.size(), source.size());
+        int wrong = 0;
+        for (int y = 0; y < source.height(); ++y)
+            for (int x = 0; x < source.width(); ++x)
+                wrong += (picture.pixel(x, y) | 0xFF000000u) != (source.pixel(x, y) | 0xFF000000u);
+        EXPECT_EQ(wrong, 0);
+        if (c.colours.front() == qRgb(0, 0, 0)) {
+            ASSERT_EQ(back.Info().ReadFileInfo(stored, 1, 0), 0);
+            EXPECT_EQ(back.Info().InfoFormat(), 29) << "TIFF G4";
+        }
+    }
+    EXPECT_EQ(recorder.count(), 0u) << qPrintable(recorder.lastText());
+}

@@ -2,8 +2,12 @@
 #include "platform/fs/win32errors.h"
 #include "support/testenv.h"
 
+#include <QDir>
+#include <QFile>
 #include <cerrno>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 
 TEST(Volumes, SerialFromFileSystemIdentity)
 {
@@ -99,17 +103,41 @@ TEST(Volumes, NetworkAndUserSpaceFileSystemsByTheKernelsNumber)
     EXPECT_FALSE(OnNetworkOrUserSpaceFileSystem(dir + QStringLiteral("/not/yet/here.mdb")));
 }
 
-TEST(Volumes, MeasuresAPathThatDoesNotExistYetOnItsFileSystem)
+TEST(Volumes, MeasuresAFileAboutToBeMadeOnItsFoldersFileSystem)
 {
     const QString dir = testsupport::MakeTempDir();
-    const auto free = Volumes().freeBytes(dir + QStringLiteral("/not/yet/here.jpg"));
+    const auto free = Volumes().freeBytes(dir + QStringLiteral("/here.jpg"));
     ASSERT_TRUE(free.has_value());
     EXPECT_GT(*free, 0u);
+    // The same file system as the folder's own, as the kernel tells it (other
+    // writers on the machine may use some room meanwhile).
+    struct statvfs st {
+    };
+    ASSERT_EQ(::statvfs(QFile::encodeName(dir).constData(), &st), 0);
+    const qint64 kernel = qint64(st.f_bavail) * qint64(st.f_frsize);
+    EXPECT_LT(std::llabs(qint64(*free) - kernel), qint64(256) << 20);
     EXPECT_EQ(NearestExistingPath(dir + QStringLiteral("/not/yet")), dir);
     const auto vol = Volumes().volumeOf(dir);
     ASSERT_TRUE(vol.has_value());
     EXPECT_TRUE(vol->rootPath.endsWith(u'/'));
     EXPECT_TRUE(dir.startsWith(vol->rootPath.chopped(vol->rootPath.size() > 1 ? 1 : 0)));
+}
+
+// A removed card's folders are gone: what lies above them (the mount point's
+// parent, the system disk) is another volume, whose room says nothing about
+// the card's.
+TEST(Volumes, TheFreeSpaceOfAFolderThatIsGoneIsUnknown)
+{
+    const QString dir = testsupport::MakeTempDir();
+    for (const QString& gone : {dir + QStringLiteral("/card/DCIM/100/x.jpg"),
+             dir + QStringLiteral("/card/DCIM"), dir + QStringLiteral("/card/")}) {
+        SCOPED_TRACE(qPrintable(gone));
+        EXPECT_EQ(Volumes().freeBytes(gone), std::nullopt);
+    }
+    // Once the folder is there, it is measured.
+    ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/card/DCIM")));
+    EXPECT_TRUE(Volumes().freeBytes(dir + QStringLiteral("/card/DCIM")).has_value());
+    EXPECT_TRUE(Volumes().freeBytes(dir + QStringLiteral("/card/")).has_value());
 }
 
 TEST(Win32Errors, MapsErrnoOntoTheCodesMessagesUse)

@@ -158,8 +158,10 @@ TEST_F(OfficeTransferTest, FailuresEndTheTransferWithTheirMessages)
 
     EXPECT_FALSE(TransferImagesToOffice(1, {}, Options()));
     EXPECT_EQ(m_boxes.lastText(), QStringLiteral("画像が選択されていません。"));
-    EXPECT_FALSE(TransferImagesToOffice(1, {small, notPicture}, Options()));
+    // A first picture that cannot be read leaves nothing to send.
+    EXPECT_FALSE(TransferImagesToOffice(1, {notPicture, small}, Options()));
     EXPECT_EQ(m_boxes.lastText(), QStringLiteral("画像の読み込みに失敗しました。"));
+    EXPECT_TRUE(m_started.empty());
 
     // A picture that cannot be added: a small one is a plain failure, a large
     // one is offered smaller.
@@ -208,6 +210,41 @@ TEST_F(OfficeTransferTest, FailuresEndTheTransferWithTheirMessages)
     EXPECT_FALSE(TransferImagesToOffice(1, {small}, Options()));
     EXPECT_EQ(m_boxes.lastText(), QStringLiteral("Word を発見できませんでした。"));
     EXPECT_EQ(int(m_started.size()), started);
+}
+
+// A picture that cannot be read ends the transfer at that picture with its
+// message; the ones placed before it still reach the suite in the document.
+TEST_F(OfficeTransferTest, AnUnreadablePictureKeepsThePicturesPlacedBeforeIt)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip"), {QStringLiteral("/usr/bin")}).isEmpty())
+        GTEST_SKIP() << "unzip is not installed (scripts/install-deps adds it)";
+    const QString first = MakePicture(m_dir, QStringLiteral("first.png"), 48, 32, "PNG");
+    const QString gone = m_dir + QStringLiteral("/gone.png");
+    const QString third = MakePicture(m_dir, QStringLiteral("third.png"), 20, 60, "PNG");
+    for (int kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        m_started.clear();
+        m_boxes.clear();
+        EXPECT_TRUE(TransferImagesToOffice(kind, {first, gone, third}, Options()));
+        ASSERT_EQ(m_boxes.count(), 1u);
+        EXPECT_EQ(m_boxes.lastText(), QStringLiteral("画像の読み込みに失敗しました。"));
+        ASSERT_EQ(m_started.size(), 1u);
+        const QString file = m_started[0].last();
+        ASSERT_TRUE(QFileInfo(file).isFile());
+        int code = 0;
+        const QString names = RunTool(QStringLiteral("unzip"), {QStringLiteral("-Z1"), file}, &code);
+        ASSERT_EQ(code, 0) << qPrintable(names);
+        const QStringList pictures
+            = names.split(u'\n', Qt::SkipEmptyParts).filter(QStringLiteral("Pictures/"));
+        EXPECT_EQ(pictures, QStringList{QStringLiteral("Pictures/1.png")});
+        QProcess p;
+        p.start(
+            Tool(QStringLiteral("unzip")), {QStringLiteral("-p"), file, QStringLiteral("Pictures/1.png")});
+        ASSERT_TRUE(p.waitForFinished());
+        const QImage back = QImage::fromData(p.readAllStandardOutput(), "PNG");
+        EXPECT_EQ(
+            back.convertToFormat(QImage::Format_RGB32), QImage(first).convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 TEST(OfficeSuite, ConvertedDocumentsShowEveryPicture)

@@ -39,6 +39,16 @@ const QString kServer
     = QStringLiteral(
           "サーバ側でエラーが発生しました。しばらく経った後に再度自動アップデートを行ってください。\n\n")
     + kClosing;
+// A source that is not an https address is never asked, and the message says
+// so with the address.
+QString Refused(const QString& what, const QStringList& urls)
+{
+    return what
+        + QStringLiteral(
+            "の取得先が https のアドレスではないため、接続しませんでした。暗号化されていない接続は"
+            "使用できません。\n")
+        + urls.join(u'\n') + QStringLiteral("\n\n") + kClosing;
+}
 const QString kDamaged = QStringLiteral("ダウンロードしたアップデータが壊れています。\nしばらく経った後に"
                                         "再度自動アップデートを行ってください。\n\n")
     + kClosing;
@@ -325,7 +335,10 @@ TEST_F(AutoUpdateTest, EveryFailureSaysWhyRunsNothingAndLeavesNoFile)
                 m_server.answers[QStringLiteral("/dl/setup.sh")] = Answer{200, m_updater, false};
             },
             kServer, true},
-        {"updaters over plain HTTP", [&] { Publish(InfoText(m_updater, httpBase)); }, kConnection, false},
+        {"updaters over plain HTTP", [&] { Publish(InfoText(m_updater, httpBase)); },
+            Refused(QStringLiteral("アップデータ"),
+                {httpBase + QStringLiteral("/dl/setup.sh"), httpBase + QStringLiteral("/dl2/setup.sh")}),
+            false},
         {"a redirect down to HTTP",
             [&] {
                 m_server.answers[QStringLiteral("/dl/setup.sh")]
@@ -350,6 +363,30 @@ TEST_F(AutoUpdateTest, EveryFailureSaysWhyRunsNothingAndLeavesNoFile)
         EXPECT_TRUE(LeftInUpdaterFolder().isEmpty()) << qPrintable(LeftInUpdaterFolder().join(u' '));
         EXPECT_FALSE(QFile::exists(m_marker));
     }
+}
+
+// An update source given as a plain HTTP address is refused before any
+// request, and the message says why, naming it, instead of blaming a server
+// that is there and would answer.
+TEST_F(AutoUpdateTest, APlainHttpUpdateSourceIsRefusedWithItsReason)
+{
+    const QString http
+        = QStringLiteral("http://127.0.0.1:%1/updata/ornd/ornd02_up.txt").arg(QUrl(m_server.Base()).port());
+    CAutoUpdater updater(nullptr, QStringLiteral("ornd02"));
+    Prepare(updater);
+    updater.SetURLs(http);
+    m_server.requested.clear();
+    EXPECT_FALSE(updater.CheckForUpdate(QStringLiteral("R1b")));
+    ASSERT_EQ(m_boxes.count(), 1u);
+    EXPECT_EQ(m_boxes.lastText(), Refused(QStringLiteral("アップデート情報"), {http}));
+    EXPECT_EQ(m_boxes.messages().back().type & MB_ICONMASK, unsigned(MB_ICONERROR));
+    EXPECT_TRUE(m_server.requested.isEmpty());
+
+    // A second source that is an https one is asked instead, and serves.
+    m_boxes.clear();
+    updater.SetURLs(http, m_server.Base() + QStringLiteral("/updata/ornd/ornd02_up.txt"));
+    EXPECT_TRUE(updater.CheckForUpdate(QStringLiteral("R1b"))) << qPrintable(m_boxes.lastText());
+    EXPECT_TRUE(m_server.requested.contains(QStringLiteral("/updata/ornd/ornd02_up.txt")));
 }
 
 TEST_F(AutoUpdateTest, LatestOrReleaseCandidateOrNoRightsOffersNothing)

@@ -66,6 +66,10 @@ TEST(SystemInfo, GetDriveFreeSpaceMeasuresThePathsFileSystem)
     const QString dir = testsupport::MakeTempDir(QStringLiteral("free"));
     EXPECT_EQ(GetDriveFreeSpace(dir + QStringLiteral("/x.jpg"), &free), 0);
     EXPECT_GT(free, 0u);
+    // A folder that is gone (a card taken out) has no room to tell.
+    free = 7;
+    EXPECT_EQ(GetDriveFreeSpace(dir + QStringLiteral("/card/DCIM/x.jpg"), &free), -1);
+    EXPECT_EQ(free, 7u);
 
     FakeVolumes fake;
     fake.free = 12345;

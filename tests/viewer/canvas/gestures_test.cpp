@@ -79,8 +79,11 @@ TEST(EditorGestures, ArrowDirections)
             = e.canvas.AnnotationEditor().Annotation(e.canvas.AnnotationEditor().AnnotationCount() - 1);
         EXPECT_EQ(a->Kind(), AnnPointer);
         EXPECT_EQ(a->m_data.Flags, c.direction);
-        // The window is the two points' box widened by 8 pixels on every side.
-        EXPECT_EQ(a->PictureRect(), QRect(c.from, c.to).normalized().adjusted(-8, -8, 8, 8));
+        // The window is the two points' box widened by 8 pixels on every side,
+        // whichever way the drag went.
+        const QPoint low(std::min(c.from.x(), c.to.x()), std::min(c.from.y(), c.to.y()));
+        const QSize box(std::abs(c.to.x() - c.from.x()) + 1, std::abs(c.to.y() - c.from.y()) + 1);
+        EXPECT_EQ(a->PictureRect(), QRect(low, box).adjusted(-8, -8, 8, 8));
         // The tip lies at the end of the drag.
         const CAnnWnd::ArrowShape s
             = CAnnWnd::ArrowGeometry(e.canvas.AnnotationEditor().AnnotationWindowRect(a), a->m_data.Flags);
@@ -233,6 +236,50 @@ TEST(EditorGestures, InvertMosaicAndCopyKeepToTheRegion)
     boxes.queueAnswer(IDNO);
     e.drag(region.topLeft(), region.topLeft() + QPoint(10, 10));
     EXPECT_TRUE(QApplication::clipboard()->image().isNull());
+}
+
+// A region is the same pixels whichever corner the drag starts from: dragged
+// left or up, its edges stay where the mouse was pressed and released.
+TEST(EditorGestures, ARegionDraggedAnyWayCoversTheSamePixels)
+{
+    testsupport::MessageRecorder boxes;
+    const QRect region(40, 30, 80, 60); // (40,30) to (120,90)
+    const QPoint a = region.topLeft(), b = region.topLeft() + QPoint(region.width(), region.height());
+    const struct {
+        QPoint from, to;
+    } drags[] = {{a, b}, {b, a}, {QPoint(b.x(), a.y()), QPoint(a.x(), b.y())},
+        {QPoint(a.x(), b.y()), QPoint(b.x(), a.y())}};
+    for (const auto& d : drags) {
+        SCOPED_TRACE(QStringLiteral("%1,%2 to %3,%4")
+                         .arg(d.from.x())
+                         .arg(d.from.y())
+                         .arg(d.to.x())
+                         .arg(d.to.y())
+                         .toStdString());
+        Editor e;
+        e.load(200, 150);
+        // Invert: exactly the region changes.
+        e.canvas.SetToolMode(3058);
+        e.drag(d.from, d.to);
+        const QImage img = e.pixels();
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const QRgb expected = region.contains(x, y) ? Coded(x, y) ^ 0x00FFFFFF : Coded(x, y);
+                ASSERT_EQ(img.pixel(x, y), expected) << x << ',' << y;
+            }
+        e.canvas.OnEditCommand(3038);
+
+        // Trim: the region is what is left.
+        testsupport::WhenModal(
+            "CDlgTrimming", [](QWidget* w) { static_cast<CDlgTrimming*>(w)->EndDialog(IDOK); });
+        e.canvas.SetToolMode(3061);
+        e.drag(d.from, d.to);
+        EXPECT_EQ(e.canvas.Picture().PictureWidth(), float(region.width()));
+        EXPECT_EQ(e.canvas.Picture().PictureHeight(), float(region.height()));
+        EXPECT_EQ(e.pixels().pixel(0, 0), Coded(region.left(), region.top()));
+        EXPECT_EQ(e.pixels().pixel(region.width() - 1, region.height() - 1),
+            Coded(region.right(), region.bottom()));
+    }
 }
 
 // Trimming refuses less than 32 x 32 screen pixels; a trim keeps annotations in
