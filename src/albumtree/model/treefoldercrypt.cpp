@@ -19,6 +19,7 @@
 #include "store/desktop/albumpaths.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
+#include "store/files/itempath.h"
 #include "store/system/systeminfo.h"
 
 #include <QFileInfo>
@@ -152,8 +153,10 @@ int CTreeFolderCrypt::CryptFolder(
     bool cancelled = false;
     bool wrongPassword = false;
     for (const ItemData& item : std::as_const(items)) {
-        const QString name = item.Title + QLatin1Char('.') + item.Ext;
-        const QString path = folderPath + name;
+        const QString name = ItemFileName(item);
+        const QString path = CommandItemFilePath(folderPath, item, cryptCaption(decrypt));
+        if (path.isEmpty())
+            continue;
         const QFileInfo file(path);
         if (!file.exists() || file.isDir())
             continue;

@@ -131,7 +131,9 @@ QString CDlgTitleChange::RowText(int row) const
 
 QString CDlgTitleChange::PagePath(const ItemData& page, const QString& title) const
 {
-    return m_strDir + u'/' + title + u'.' + page.Ext;
+    ItemData named = page;
+    named.Title = title;
+    return ItemFilePath(m_strDir, named);
 }
 
 bool CDlgTitleChange::IsPageReadOnly(int row) const
@@ -149,7 +151,11 @@ bool CDlgTitleChange::NameFree(const QString& title, const QString& ext) const
     int itemNo = 0;
     if (!CurrentAlbumAccess(false).db.FindItemByName(m_stack.FolderNo, title, ext, found, itemNo))
         return false;
-    return !found && CheckPathExists(m_strDir + u'/' + title + u'.' + ext) != 0;
+    ItemData named;
+    named.Title = title;
+    named.Ext = ext;
+    const QString path = ItemFilePath(m_strDir, named);
+    return !found && !path.isEmpty() && CheckPathExists(path) != 0;
 }
 
 bool CDlgTitleChange::IsUniquePageTitle(int row, const QString& title) const
@@ -166,7 +172,8 @@ bool CDlgTitleChange::IsUniquePageTitle(int row, const QString& title) const
     int itemNo = 0;
     if (!CurrentAlbumAccess(false).db.FindItemByName(m_stack.FolderNo, title, page.Ext, found, itemNo))
         return false;
-    const bool file = CheckPathExists(m_strDir + u'/' + title + u'.' + page.Ext) == 0;
+    const QString path = PagePath(page, title);
+    const bool file = path.isEmpty() || CheckPathExists(path) == 0;
     if (found && itemNo == page.ItemNo)
         return true;
     if (found) {

@@ -15,6 +15,12 @@ ItemChanges ConvertPictureFormat(const AlbumAccess& album, const ItemData& item,
         return out;
     }
     const QString path = ItemFilePath(dir, item);
+    if (path.isEmpty()) {
+        out.stopped = true;
+        out.failed.append(item.ItemNo);
+        out.messages.push_back({UnsafeItemFileNameText(item), QString(), MB_OK});
+        return out;
+    }
     CLeadEx image;
     const short loaded = image.LoadImageGuarded(path, 0, 1, 1, 1);
     if (loaded != 0) {

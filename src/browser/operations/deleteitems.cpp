@@ -9,6 +9,7 @@
 #include "store/sidefiles/sidefiles.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -73,6 +74,15 @@ ItemChanges DeleteItems(const AlbumAccess& album, const std::vector<ItemData>& i
                 d.files.append(ItemFilePath(dir, page));
         } else {
             d.files.append(ItemFilePath(dir, item));
+        }
+        // A row whose name would leave its folder names no file of the album:
+        // the item stays, and the user hears which one.
+        if (d.files.contains(QString())) {
+            const auto bad = std::find_if(d.pages.cbegin(), d.pages.cend(),
+                [](const ItemData& page) { return !IsItemFileNameSafe(page); });
+            out.messages.push_back(
+                {UnsafeItemFileNameText(bad != d.pages.cend() ? *bad : item), QString(), MB_OK});
+            continue;
         }
         for (const QString& file : std::as_const(d.files)) {
             toTrash.append(file);

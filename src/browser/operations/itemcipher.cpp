@@ -33,7 +33,11 @@ struct CipherRun {
         const bool decrypt = options.decrypt;
         const QString caption = Caption();
         const QString name = ItemFileName(item);
-        const QString path = folder + name;
+        const QString path = ItemFilePath(folder, item);
+        if (path.isEmpty()) {
+            Tell(UnsafeItemFileNameText(item), caption);
+            return Outcome::Next;
+        }
         const QFileInfo file(path);
         if (!file.exists() && !file.isSymLink()) {
             Tell(QStringLiteral("ファイルが見つかりません。\n") + name, caption);

@@ -46,7 +46,11 @@ struct RotateRun {
     {
         const bool picture = item.ItemType == IT_PICTURE;
         const QString name = ItemFileName(item);
-        const QString path = folder + name;
+        const QString path = ItemFilePath(folder, item);
+        if (path.isEmpty()) {
+            Tell(UnsafeItemFileNameText(item));
+            return Outcome::Passed;
+        }
         if (!QFileInfo::exists(path)) {
             Tell(QStringLiteral("ファイル %1 を発見できませんでした。").arg(name));
             return Outcome::Passed;

@@ -1,5 +1,6 @@
 #include "browser/operations/stacktitles.h"
 
+#include "platform/ui/messagebox.h"
 #include "store/db/dbdatabase.h"
 #include "store/files/filefunctions.h"
 #include "store/files/itempath.h"
@@ -34,17 +35,26 @@ ItemChanges ChangeStackTitles(
         int itemNo = 0;
         if (!db.FindItemByName(stack.FolderNo, title, ext, found, itemNo))
             return false;
-        return !found && CheckPathExists(dir + title + u'.' + ext) != 0;
+        ItemData named;
+        named.Title = title;
+        named.Ext = ext;
+        const QString path = ItemFilePath(dir, named);
+        return !found && !path.isEmpty() && CheckPathExists(path) != 0;
     };
     QHash<qint32, ItemData> renamed;
     auto movePage = [&](ItemData& page, const QString& title) {
-        const QString from = dir + ItemFileName(page), to = dir + title + u'.' + page.Ext;
+        ItemData row = page;
+        row.Title = title;
+        // Neither name may leave the folder, whatever the rows or the new title say.
+        const QString from = ItemFilePath(dir, page), to = ItemFilePath(dir, row);
+        if (from.isEmpty() || to.isEmpty()) {
+            out.messages.push_back({UnsafeItemFileNameText(from.isEmpty() ? page : row), QString(), MB_OK});
+            return false;
+        }
         if (CheckPathExists(from) != 0 || CheckPathExists(to) == 0)
             return false;
         if (RenameNoReplace(from, to) != 0)
             return false;
-        ItemData row = page;
-        row.Title = title;
         if (!db.UpdateItem(CdbDatabase::UPD_TITLE, row)) {
             (void)RenameNoReplace(to, from); // the row keeps the old name, so the file does too
             return false;

@@ -9,6 +9,7 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exifupdate.h"
 #include "store/files/filefunctions.h"
+#include "store/files/itempath.h"
 #include "store/records/annotationline.h"
 #include "store/records/siderows.h"
 #include "store/sidefiles/sidefiles.h"
@@ -99,8 +100,12 @@ RestoreOutcome RestoreFirstVersion(qint32 itemNo, const RestoreProbe& probe)
         out.caption.clear();
         return out;
     }
-    const QString fileName = item.Title + u'.' + item.Ext;
-    const QString path = folder + fileName;
+    const QString fileName = ItemFileName(item);
+    const QString path = ItemFilePath(folder, item);
+    if (path.isEmpty()) {
+        out.message = UnsafeItemFileNameText(item);
+        return out;
+    }
     const QString cannot = QStringLiteral("ファイル ") + fileName
         + QStringLiteral(" オリジナルに戻すことができませんでした。");
 
@@ -152,8 +157,16 @@ RestoreOutcome RestoreFirstVersion(qint32 itemNo, const RestoreProbe& probe)
 
     const QString keptExt = keptInfo.suffix();
     QString newPath = path;
-    if (!keptExt.isEmpty())
-        newPath = folder + item.Title + u'.' + keptExt;
+    if (!keptExt.isEmpty()) {
+        ItemData restored = item;
+        restored.Ext = keptExt;
+        newPath = ItemFilePath(folder, restored);
+    }
+    if (newPath.isEmpty()) {
+        (void)MoveFileForce(parked, path);
+        out.message = cannot;
+        return out;
+    }
     // Never over another file: a name taken since puts the changed file back.
     if (MoveFileForce(kept, newPath) != 0) {
         (void)MoveFileForce(parked, path); // back where it was

@@ -7,6 +7,7 @@
 #include "platform/imaging/leadex.h"
 #include "platform/ui/messagebox.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/files/itempath.h"
 #include "store/services/progress.h"
 
 #include <QFileInfo>
@@ -74,8 +75,11 @@ AutoCorrectOutcome AutoCorrectItems(const std::vector<ItemData>& items, int mode
             QString folder;
             if (!g_DesktopManager.GetItemFolder(entry.ItemNo, &item, &folder, false)) {
                 out.failed = true;
+            } else if (!IsItemFileNameSafe(item)) {
+                out.failed = true;
+                out.changes.messages.push_back({UnsafeItemFileNameText(item), QString(), MB_OK});
             } else {
-                const QString path = folder + item.Title + u'.' + item.Ext;
+                const QString path = ItemFilePath(folder, item);
                 if (progress)
                     progress->SetText(
                         item.Title + u'.' + item.Ext + QStringLiteral(" を自動修整しています。"));

@@ -10,6 +10,7 @@
 #include "platform/ui/waitcursor.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
+#include "store/files/itempath.h"
 #include "store/records/itemptrarray.h"
 #include "store/services/mainframe.h"
 #include "store/services/movieplayer.h"
@@ -158,9 +159,9 @@ bool CDlgCorrectMovie::ResolveVideo(QString* path, QString* ext) const
     QString folder;
     if (!g_DesktopManager.GetItemFolder(m_nItemNo, &item, &folder, false))
         return false;
-    *path = folder + item.Title + u'.' + item.Ext;
+    *path = ItemFilePath(folder, item);
     *ext = item.Ext;
-    return QFileInfo(*path).isFile();
+    return !path->isEmpty() && QFileInfo(*path).isFile();
 }
 
 bool CDlgCorrectMovie::OnInitDialog()

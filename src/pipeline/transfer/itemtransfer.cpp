@@ -10,6 +10,7 @@
 #include "store/files/copyfileprogress.h"
 #include "store/files/filefunctions.h"
 #include "store/files/filekind.h"
+#include "store/files/itempath.h"
 #include "store/records/siderows.h"
 #include "store/services/mainframe.h"
 #include "store/services/progress.h"
@@ -137,7 +138,7 @@ bool ReadUnits(CdbDatabase* db, const ItemData& item, std::vector<Unit>& units)
 {
     units.clear();
     if (item.ItemType != IT_STACK) {
-        units.push_back({item, item.Title + u'.' + item.Ext});
+        units.push_back({item, ItemFileName(item)});
         return true;
     }
     if (!db->FirstStackPage(item.ItemNo))
@@ -151,7 +152,7 @@ bool ReadUnits(CdbDatabase* db, const ItemData& item, std::vector<Unit>& units)
         }
         if (end)
             break;
-        units.push_back({page, page.Title + u'.' + page.Ext});
+        units.push_back({page, ItemFileName(page)});
     }
     (void)db->EndItem(); // closing the walk; nothing depends on it
     return !units.empty();
@@ -163,6 +164,14 @@ bool ReadUnits(CdbDatabase* db, const ItemData& item, std::vector<Unit>& units)
 int CheckUnits(const std::vector<Unit>& units, const QString& sourcePath, CdbDatabase* destDb,
     qint32 destFolderNo, const QString& destPath)
 {
+    // A row whose name would leave its folder names no file of the album: the
+    // item is passed over, and nothing of it is moved or copied.
+    for (const Unit& u : units) {
+        if (!IsItemFileNameSafe(u.item)) {
+            Say(UnsafeItemFileNameText(u.item));
+            return TR_SKIP;
+        }
+    }
     for (const Unit& u : units) {
         if (CheckIsDirectory(sourcePath + u.fileName) != 0) {
             Say(QStringLiteral("文書「 %1 」を発見できませんでした。").arg(u.fileName) + kAbort);

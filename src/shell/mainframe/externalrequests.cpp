@@ -92,8 +92,7 @@ void CExternalRequests::TakeOwnRequest(const StartArguments& start)
             &m_frame, [this] { OnHotScanMessage(); }, Qt::QueuedConnection);
         return;
     }
-    // The own command line goes into its queue as it is: it never passes through
-    // the code-page block, so no character of it is lost.
+    // The own command line goes into its queue as it is: it needs no block.
     const QString text = HandOverCommandLine(start, QDir::currentPath());
     QStringList* queue = nullptr;
     switch (start.request) {

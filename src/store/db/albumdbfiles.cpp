@@ -3,6 +3,7 @@
 #include "platform/fs/volumes.h"
 #include "platform/fs/workfilename.h"
 #include "platform/ui/messagebox.h"
+#include "store/db/enginelogs.h"
 #include "store/files/filefunctions.h"
 #include "store/sidefiles/workfiles.h"
 #include "store/system/userfolders.h"
@@ -41,6 +42,11 @@ bool copyTemplate(const QString& templatePath, const QString& path)
     const QString tmp = CopyToTempBeside(templatePath, path);
     if (tmp.isEmpty())
         return false;
+    // No database is under the name yet: a log or journal beside it is what a
+    // deleted database of that name left (a crash, another program's delete),
+    // and the engine would play it into the new file as if the file had written
+    // it.
+    RemoveEngineLogs(path);
     if (RenameNoReplace(tmp, path) != 0) {
         QFile::remove(tmp);
         return false;

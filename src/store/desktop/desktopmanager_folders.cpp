@@ -14,6 +14,7 @@
 #include "store/desktop/desktopdbaccess.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
+#include "store/files/itempath.h"
 #include "store/services/mainframe.h"
 #include "store/system/mbstring.h"
 
@@ -335,8 +336,8 @@ bool CDesktopManager::GetItemFolder(qint32 itemNo, ItemData* item, QString* fold
     if (it.ItemType != IT_STACK) {
         // The file name comes from the row: only a plain name names a file of
         // this folder.
-        const QString name = it.Title + u'.' + it.Ext;
-        if (!IsPlainFileName(name) || CheckIsDirectory(folder + name) != 0)
+        const QString path = ItemFilePath(folder, it);
+        if (path.isEmpty() || CheckIsDirectory(path) != 0)
             return false;
     }
     return true;

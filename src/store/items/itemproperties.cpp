@@ -7,6 +7,7 @@
 #include "store/exif/exiftext.h"
 #include "store/exif/exifupdate.h"
 #include "store/files/filefunctions.h"
+#include "store/files/itempath.h"
 #include "store/services/mainframe.h"
 #include "store/services/propertydialog.h"
 #include "store/sidefiles/sidefiles.h"
@@ -142,8 +143,8 @@ int ShowItemProperties(int index)
     data.ItemNo = item.ItemNo;
 
     if (item.ItemType == IT_PICTURE) {
-        const QString file = realFolder + item.Title + u'.' + item.Ext;
-        if (!realFolder.isEmpty() && CheckIsDirectory(file) == 0) {
+        const QString file = ItemFilePath(realFolder, item);
+        if (!realFolder.isEmpty() && !file.isEmpty() && CheckIsDirectory(file) == 0) {
             fillPictureFields(file, data);
         } else {
             data.ImageSize = data.ImageFormat = data.ColorDepth = kUnknown;

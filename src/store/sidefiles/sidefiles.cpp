@@ -2,6 +2,7 @@
 
 #include "platform/ui/messagebox.h"
 #include "store/db/dbdatabase.h"
+#include "store/db/enginelogs.h"
 #include "store/desktop/albumpaths.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
@@ -281,13 +282,19 @@ void DeleteDesktopSideData(const QString& dbPath)
     removeFolder(OriginalFolderOf(dbPath));
     removeFolder(ExifFolderOf(dbPath));
     removeFolder(FeatureFolderOf(dbPath));
-    // A journal left by an interrupted write belongs to the database: left behind,
-    // it would be played into a new album database made under the same name.
-    for (const QString& file :
-        {dbPath, dbPath + QString::fromUtf16(kBackupSuffix), dbPath + QStringLiteral("-journal")}) {
+    // The engine's log, log index and journal belong to the database: left
+    // behind, they would be played into a new album database made under the same
+    // name. Files a crash left are held by nobody and go now; those of a
+    // connection that still holds the database are left to it, and an album
+    // made under the name later removes them before it takes the name. Asked
+    // before the database goes, while its lock bytes can still be read.
+    const bool held = EngineFilesInUse(dbPath);
+    for (const QString& file : {dbPath, dbPath + QString::fromUtf16(kBackupSuffix)}) {
         if (isRegularFile(file))
             DeleteFileForce(file);
     }
+    if (!held)
+        RemoveEngineLogs(dbPath);
 }
 
 int AlbumKindOfNode(int nodeKind)

@@ -86,9 +86,11 @@ bool CopyItemSideFiles(CdbDatabase* source, qint32 sourceNo, CdbDatabase* target
 bool CopyItemSideFilesToNewItem(
     CdbDatabase* source, qint32 sourceNo, CdbDatabase* target, qint32 newNo, bool move);
 
-// Deletes the album database D, its backup copy, a journal left beside it and
-// the three side folders with all they hold. The album's picture folders are
-// not touched. Nothing is reported.
+// Deletes the album database D, its backup copy and the three side folders with
+// all they hold, and the engine's log, log index and journal beside D unless a
+// connection still holds D (they are left to it; a new album made as D removes
+// them first). The album's picture folders are not touched. Nothing is
+// reported.
 void DeleteDesktopSideData(const QString& dbPath);
 
 // Removes an import target folder that stayed empty while imports are sorted

@@ -10,6 +10,7 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exifupdate.h"
 #include "store/files/filefunctions.h"
+#include "store/files/itempath.h"
 #include "store/records/annotationline.h"
 #include "store/records/siderows.h"
 #include "store/sidefiles/sidefiles.h"
@@ -143,7 +144,13 @@ public:
             item.ItemNo = request.m_nSaveAsNewItemNo;
             if (!db.GetItem(item))
                 return Fail();
-            const QString path = m_edit.folder + item.Title + u'.' + item.Ext;
+            const QString path = ItemFilePath(m_edit.folder, item);
+            if (path.isEmpty()) {
+                Cleanup();
+                m_out.message = UnsafeItemFileNameText(item);
+                m_out.caption = QStringLiteral("編集");
+                return m_out;
+            }
             if (QFileInfo::exists(path) && IsWriteProtected(path)) {
                 Cleanup();
                 m_out.message = ViewerReadOnlyMessage(item.Title, item.Ext);
@@ -152,8 +159,14 @@ public:
             }
         }
         const bool encrypted = (item.ExtFlag & 0x1) != 0;
-        const QString path = m_edit.folder + item.Title + u'.' + item.Ext;
-        const QString sourcePath = m_edit.folder + source.Title + u'.' + source.Ext;
+        const QString path = ItemFilePath(m_edit.folder, item);
+        const QString sourcePath = ItemFilePath(m_edit.folder, source);
+        if (path.isEmpty() || sourcePath.isEmpty()) {
+            Cleanup();
+            m_out.message = UnsafeItemFileNameText(path.isEmpty() ? item : source);
+            m_out.caption = QStringLiteral("編集");
+            return m_out;
+        }
         // The picture's own file in the clear: the comments of a new item come
         // from there, never from the file its name may replace.
         const QString plainSource = (source.ExtFlag & 0x1) ? m_edit.decryptedPath : sourcePath;

@@ -7,7 +7,9 @@
 #include "pipeline/crypto/encryptfile.h"
 #include "pipeline/dialogs/dlgpasswordbase.h"
 #include "shell/progress/dlgprogress.h"
+#include "store/files/itempath.h"
 #include "store/sidefiles/sidefiles.h"
+#include "support/hostilerows.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -331,4 +334,58 @@ TEST_F(FolderEncryptTest, TheKeptFirstVersionsFollowTheirPictures)
     EXPECT_EQ(row(a).ItemType, IT_PICTURE);
     EXPECT_EQ(testsupport::ReadBytes(kept), first);
     EXPECT_EQ(testsupport::ReadBytes(file), first);
+}
+
+// Rows whose Title or Ext lead out of the folder name no file of it: both
+// commands pass them over with a box naming each item, and the picture beside
+// the album that their names lead to is left byte for byte, encrypted or not.
+TEST_F(FolderEncryptTest, RowsWhoseNamesLeaveTheFolderAreToldByNameAndTouchNoFileOutsideTheAlbum)
+{
+    const QString victim = QFileInfo(m_album).absolutePath() + QStringLiteral("/outside.jpg");
+    QImage img(64, 48, QImage::Format_RGB32);
+    img.fill(qRgb(20, 160, 90));
+    ASSERT_TRUE(img.save(victim, "JPEG", 90));
+    const qint32 good = addPicture(QString(), QStringLiteral("good"));
+    std::vector<qint32> hostile;
+    for (ItemData item : testsupport::HostileItemRows(
+             folderNo(QString()), QStringLiteral("outside"), QStringLiteral("jpg"), QStringLiteral("A"))) {
+        ASSERT_TRUE(db().AddItem(item));
+        hostile.push_back(item.ItemNo);
+    }
+    show(QString());
+
+    for (const bool decrypt : {false, true}) {
+        SCOPED_TRACE(decrypt ? "decrypt" : "encrypt");
+        if (decrypt) {
+            // The file outside is encrypted with the same password now.
+            const QString plain = victim + QStringLiteral(".plain");
+            ASSERT_TRUE(QFile::rename(victim, plain));
+            ASSERT_EQ(EncryptImageFile(plain, victim, QStringLiteral("SECRET"), false, false), 0);
+            QFile::remove(plain);
+        }
+        const QByteArray before = testsupport::ReadBytes(victim);
+        m_messages.clear();
+        run(decrypt, QStringLiteral("SECRET"), false);
+
+        EXPECT_EQ(testsupport::ReadBytes(victim), before);
+        EXPECT_EQ(GetEncryptState(fileOf(QString(), QStringLiteral("good"))), decrypt ? 0 : 1);
+        EXPECT_EQ(row(good).ItemType, decrypt ? IT_PICTURE : IT_ENCRYPTED_PICTURE);
+        for (const qint32 no : hostile) {
+            const ItemData item = row(no);
+            EXPECT_EQ(item.ItemType, IT_PICTURE) << no;
+            const QString text = UnsafeItemFileNameText(item);
+            EXPECT_TRUE(text.contains(QString::number(no))) << qPrintable(text);
+            const auto& shown = m_messages.messages();
+            const bool told = std::any_of(shown.cbegin(), shown.cend(), [&](const auto& m) {
+                return m.text == text
+                    && m.caption == (decrypt ? QStringLiteral("暗号化の解除") : QStringLiteral("暗号化"));
+            });
+            EXPECT_TRUE(told) << no << " " << qPrintable(text);
+        }
+        // Nothing was left or made beside the album either.
+        EXPECT_EQ(
+            QDir(QFileInfo(m_album).absolutePath()).entryList({QStringLiteral("outside*")}, QDir::Files),
+            QStringList{QStringLiteral("outside.jpg")});
+    }
+    QFile::remove(victim);
 }

@@ -2,6 +2,7 @@
 // database and side data kept or deleted (its files never), the current album
 // closed, the numbers after the removed album lowered in the tree, the profile
 // and the desktop manager, and an emptied group.
+#include "albumtree/model/albumregistration.h"
 #include "albumtree/model/treeregistrations.h"
 #include "albumtree/treeviewtest.h"
 #include "store/desktop/albumpaths.h"
@@ -10,10 +11,71 @@
 
 #include <QFile>
 #include <QTest>
+#include <memory>
+#include <sqlite3.h>
 
 namespace {
 
 const QString kFirstCaption = QStringLiteral("アルバム登録情報の削除");
+const char* const kEngineLogSuffixes[] = {"-wal", "-shm", "-journal"};
+
+// An engine connection of its own on the database, as another program holds it.
+struct Connection {
+    explicit Connection(const QString& path)
+    {
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+    }
+    ~Connection()
+    {
+        if (db)
+            sqlite3_close(db);
+    }
+    void exec(const char* sql)
+    {
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
+    qint64 count(const char* sql)
+    {
+        sqlite3_stmt* st = nullptr;
+        qint64 n = -1;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return n;
+    }
+    // Items written through the write-ahead log and committed.
+    void addItemsThroughLog(int count)
+    {
+        exec("PRAGMA journal_mode=WAL");
+        exec("BEGIN");
+        for (int i = 1; i <= count; ++i) {
+            const QByteArray sql = QStringLiteral(
+                "INSERT INTO ItemMST (FolderNo, Title, ItemType, Ext) VALUES (1, 'old%1', 5, 'jpg')")
+                                       .arg(i)
+                                       .toUtf8();
+            exec(sql.constData());
+        }
+        exec("COMMIT");
+    }
+    // Ends as a killed program ends: the log is not folded in, and the log and
+    // its index stay beside the file.
+    void dieLeavingTheLog(const QString& path)
+    {
+        const QString index = path + QStringLiteral("-shm");
+        QFile in(index);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        in.close();
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_close(db);
+        db = nullptr;
+        if (!QFileInfo::exists(index))
+            testsupport::WriteBytes(index, bytes);
+        ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+    }
+    sqlite3* db = nullptr;
+};
 const QString kSecondCaption = QStringLiteral("アルバムの削除");
 
 class RemoveRegistrationTest : public TreeViewTest
@@ -210,4 +272,83 @@ TEST_F(RemoveRegistrationTest, TheDeleteKeyAndTheTreesCommandsReachTheAlbum)
     EXPECT_EQ(m_messages.count(), 2u);
     EXPECT_EQ(g_DesktopManager.GetDesktopCount(NK_LOCAL_ALBUM), 0);
     EXPECT_EQ(top(0)->childCount(), 0);
+}
+
+// A crash leaves the engine's log and its index beside the album database.
+// Deleting the registration with its database takes them too, and the folder
+// registered again is a new, empty album: no old item comes back through a log
+// the new file never wrote, and nothing is taken for damage. Where an older
+// deletion left the log alone beside no database, the new album still starts
+// empty.
+TEST_F(RemoveRegistrationTest, AnAlbumDeletedAfterACrashDoesNotComeBackInTheNewAlbumOfItsFolder)
+{
+    constexpr int kOldItems = 200;
+    for (const bool throughTheTree : {true, false}) {
+        g_DesktopManager.CloseDesktop(NK_NONE);
+        g_DesktopManager.FreeDesktopEntries();
+        const QString folder = m_root + (throughTheTree ? QStringLiteral("/tree") : QStringLiteral("/bare"));
+        QDir().mkpath(folder);
+        ASSERT_EQ(CreateAlbumStore(folder), 1);
+        const QString dbPath = g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, 1)->Path;
+        {
+            Connection crashed(dbPath);
+            crashed.addItemsThroughLog(kOldItems);
+            crashed.dieLeavingTheLog(dbPath);
+        }
+        if (throughTheTree) {
+            buildFromProfile();
+            m_messages.clear();
+            m_tree->Registrations().RemoveAlbumRegistration(albumNode(NK_LOCAL_ALBUM, 1), NK_LOCAL_ALBUM, 1);
+            ASSERT_EQ(m_messages.count(), 2u);
+            ASSERT_EQ(g_DesktopManager.GetDesktopCount(NK_LOCAL_ALBUM), 0);
+            EXPECT_FALSE(QFileInfo::exists(dbPath));
+            for (const char* suffix : kEngineLogSuffixes)
+                EXPECT_FALSE(QFileInfo::exists(dbPath + QLatin1String(suffix))) << suffix;
+        } else {
+            // The database alone gone, as an older version deleted it.
+            ASSERT_TRUE(QFile::remove(dbPath));
+            g_DesktopManager.FreeDesktopEntries();
+        }
+
+        ASSERT_EQ(CreateAlbumStore(folder), 1) << throughTheTree;
+        buildFromProfile();
+        m_messages.clear();
+        ASSERT_EQ(m_tree->SelectFolderNode(NK_LOCAL_ALBUM, 1, QString()), 0);
+        EXPECT_TRUE(g_DesktopManager.m_db.IsOpen());
+        EXPECT_EQ(g_ItemArray.GetSize(), 0) << throughTheTree;
+        // No damage box, no box at all.
+        EXPECT_EQ(m_messages.count(), 0u) << qPrintable(m_messages.lastText());
+        g_DesktopManager.CloseDesktop(NK_NONE);
+        Connection look(dbPath);
+        EXPECT_EQ(look.count("SELECT count(*) FROM ItemMST"), 0) << throughTheTree;
+    }
+}
+
+// While another connection still holds the album's database, its log and log
+// index are that connection's and stay; the album made in the folder later
+// starts empty, with no log but its own.
+TEST_F(RemoveRegistrationTest, TheLogOfAConnectionStillOpenIsLeftToItAndTheNextAlbumStartsEmpty)
+{
+    const QString folder = m_root + QStringLiteral("/held");
+    QDir().mkpath(folder);
+    ASSERT_EQ(CreateAlbumStore(folder), 1);
+    const QString dbPath = g_DesktopManager.GetDesktopEntry(NK_LOCAL_ALBUM, 1)->Path;
+    auto holder = std::make_unique<Connection>(dbPath);
+    holder->addItemsThroughLog(3);
+    ASSERT_TRUE(QFileInfo::exists(dbPath + QStringLiteral("-wal")));
+    buildFromProfile();
+    m_tree->Registrations().RemoveAlbumRegistration(albumNode(NK_LOCAL_ALBUM, 1), NK_LOCAL_ALBUM, 1);
+    ASSERT_EQ(g_DesktopManager.GetDesktopCount(NK_LOCAL_ALBUM), 0);
+    EXPECT_FALSE(QFileInfo::exists(dbPath));
+    EXPECT_TRUE(QFileInfo::exists(dbPath + QStringLiteral("-wal")));
+    EXPECT_TRUE(QFileInfo::exists(dbPath + QStringLiteral("-shm")));
+    // The holder still reads what it wrote.
+    EXPECT_EQ(holder->count("SELECT count(*) FROM ItemMST"), 3);
+    holder.reset();
+
+    ASSERT_EQ(CreateAlbumStore(folder), 1);
+    for (const char* suffix : kEngineLogSuffixes)
+        EXPECT_FALSE(QFileInfo::exists(dbPath + QLatin1String(suffix))) << suffix;
+    Connection look(dbPath);
+    EXPECT_EQ(look.count("SELECT count(*) FROM ItemMST"), 0);
 }

@@ -1,17 +1,19 @@
 // Handing a command line from a second process to the running one through a
-// numbered shared block: the text arrives whole, an occupied number is skipped,
-// the block is gone afterwards, and a missing block reads as "nothing".
+// numbered block: the text arrives whole and byte for byte, an occupied number
+// is skipped, the block is gone afterwards, a missing block reads as "nothing",
+// and many senders at once each have their request served exactly once.
 #include "platform/ipc/localchannel.h"
-#include "platform/text/cp932.h"
 #include "store/system/handover.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
-#include <QSharedMemory>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -22,47 +24,33 @@ namespace {
 
 const QString kMessage = QStringLiteral("ORRINDCFMESSAGE");
 
-QString BlockName(qint64 n)
-{
-    return QStringLiteral("PX3SHAREDFILE%1").arg(n);
-}
-
 bool BlockExists(qint64 n)
 {
-    QSharedMemory block(BlockName(n));
-    if (block.attach(QSharedMemory::ReadOnly)) {
-        block.detach();
-        return true;
-    }
-    return block.error() != QSharedMemory::NotFound;
+    return QFileInfo::exists(SharedFilePath(n));
 }
 
-// Block names are system-wide. The system keys behind them are derived from files
-// in the temporary folder, so a private one gives each test its own set of numbers
-// and test programs running side by side never meet; the second instance inherits it.
-class PrivateBlockNames
+// A block made by someone else under number n, holding the bytes.
+void HoldBlock(qint64 n, const QByteArray& bytes)
 {
-public:
-    PrivateBlockNames()
-        : m_saved(qgetenv("TMPDIR"))
-        , m_had(qEnvironmentVariableIsSet("TMPDIR"))
-    {
-        qputenv("TMPDIR", QFile::encodeName(testsupport::MakeTempDir(QStringLiteral("blocks"))));
-    }
-    ~PrivateBlockNames()
-    {
-        if (m_had)
-            qputenv("TMPDIR", m_saved);
-        else
-            qunsetenv("TMPDIR");
-    }
-    PrivateBlockNames(const PrivateBlockNames&) = delete;
-    PrivateBlockNames& operator=(const PrivateBlockNames&) = delete;
+    QFile holder(SharedFilePath(n));
+    ASSERT_TRUE(holder.open(QIODevice::NewOnly | QIODevice::WriteOnly));
+    ASSERT_EQ(holder.write(bytes), bytes.size());
+}
 
-private:
-    QByteArray m_saved;
-    bool m_had;
-};
+// Blocks made by the tests themselves go before and after each test.
+void RemoveAllBlocks()
+{
+    for (qint64 n = 0; n <= 9999; ++n)
+        if (BlockExists(n))
+            if (!QFile::remove(SharedFilePath(n)))
+                QDir().rmdir(SharedFilePath(n));
+}
+
+QByteArray BlockBytes(qint64 n)
+{
+    QFile block(SharedFilePath(n));
+    return block.open(QIODevice::ReadOnly) ? block.readAll() : QByteArray();
+}
 
 // When this test program runs as the second instance, it hands the command line
 // from the environment to the channel named there and prints the result; the
@@ -76,9 +64,15 @@ public:
             return;
         // The running instance's runtime folder, not this run's private one.
         qputenv("XDG_RUNTIME_DIR", qgetenv("ORRINDA_HANDOVER_RUNTIME"));
-        ipc::LocalChannelClient target(qEnvironmentVariable("ORRINDA_HANDOVER_CHANNEL"));
-        const int result
-            = SendCommandLineToInstance(target, kMessage, qEnvironmentVariable("ORRINDA_HANDOVER_TEXT"));
+        ipc::LocalChannelClient target(qEnvironmentVariable("ORRINDA_HANDOVER_CHANNEL"), -1);
+        const QString text = qEnvironmentVariable("ORRINDA_HANDOVER_TEXT");
+        const int count = qMax(1, qEnvironmentVariableIntValue("ORRINDA_HANDOVER_COUNT"));
+        // One request, or a run of numbered ones; the result is how many failed.
+        int result = 0;
+        for (int j = 0; j < count; ++j) {
+            const QString line = count == 1 ? text : text + QStringLiteral(" #%1").arg(j);
+            result += SendCommandLineToInstance(target, kMessage, line);
+        }
         std::printf("RESULT %d\n", result);
         std::fflush(stdout);
         QDir(testsupport::TestRoot()).removeRecursively();
@@ -128,9 +122,13 @@ QByteArray RunSecondInstance(const QString& channel, const QString& commandLine)
 class Handover : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_server.Listen(QStringLiteral("orrinda-handover"))); }
+    void SetUp() override
+    {
+        RemoveAllBlocks();
+        ASSERT_TRUE(m_server.Listen(QStringLiteral("orrinda-handover")));
+    }
+    void TearDown() override { RemoveAllBlocks(); }
 
-    PrivateBlockNames m_names;
     std::vector<Received> m_received;
     ipc::LocalChannelServer m_server{[this](const QString& message, qint64 wParam, qint64 lParam) {
         Received r;
@@ -138,11 +136,7 @@ protected:
         r.number = wParam;
         r.lParam = lParam;
         r.text = ReadSharedFileString(wParam);
-        QSharedMemory block(BlockName(wParam));
-        if (block.attach(QSharedMemory::ReadOnly)) {
-            r.block = QByteArray(static_cast<const char*>(block.constData()), block.size());
-            block.detach();
-        }
+        r.block = BlockBytes(wParam);
         m_received.push_back(r);
         return qint64(1);
     }};
@@ -156,6 +150,9 @@ TEST_F(Handover, CommandLineOfASecondProcessArrivesWholeAndItsBlockIsGoneAfterwa
         QStringLiteral("/D:/media/カード/ 写真"),
         QString(),
         QStringLiteral("\"/home/ユーザー/ピクチャ/①髙橋ｶﾅ.jpg\" \"/tmp/a b.png\""),
+        // Characters no code page of the old blocks holds.
+        QStringLiteral("/home/user/café.png"),
+        QStringLiteral("\"/tmp/Ελλάδα/📷 øre.jpg\" /tmp/naïve-Ж.png"),
     };
     for (const QString& text : texts) {
         m_received.clear();
@@ -167,9 +164,8 @@ TEST_F(Handover, CommandLineOfASecondProcessArrivesWholeAndItsBlockIsGoneAfterwa
         EXPECT_EQ(r.number, 0);
         EXPECT_EQ(r.lParam, 0);
         EXPECT_EQ(r.text, text);
-        // Exactly the CP932 bytes and one zero: an empty line is a block of one byte.
-        EXPECT_EQ(r.block, cp932::encode(text) + QByteArray(1, '\0')) << qPrintable(text);
-        EXPECT_EQ(r.block.size(), cp932::byteLength(text) + 1);
+        // Exactly the text's bytes and one zero: an empty line is a block of one byte.
+        EXPECT_EQ(r.block, text.toUtf8() + QByteArray(1, '\0')) << qPrintable(text);
 
         EXPECT_FALSE(BlockExists(r.number));
         EXPECT_EQ(ReadSharedFileString(r.number), QString(QChar(0x01)));
@@ -178,9 +174,7 @@ TEST_F(Handover, CommandLineOfASecondProcessArrivesWholeAndItsBlockIsGoneAfterwa
 
 TEST_F(Handover, ANumberHeldByAnotherHolderIsSkipped)
 {
-    QSharedMemory holder(BlockName(0));
-    ASSERT_TRUE(holder.create(4));
-    std::memcpy(holder.data(), "own", 4);
+    HoldBlock(0, QByteArray("own", 4));
 
     EXPECT_EQ(RunSecondInstance(QStringLiteral("orrinda-handover"), QStringLiteral("/Url")),
         QByteArray("RESULT 0\n"));
@@ -201,7 +195,7 @@ TEST_F(Handover, WithNoRunningInstanceTheSendFailsAndLeavesNoBlock)
 
 TEST(HandoverRead, AMissingBlockReadsAsNothingAndABlockIsReadOnlyToItsFirstZeroOrEnd)
 {
-    const PrivateBlockNames names;
+    RemoveAllBlocks();
     const QString nothing(QChar(0x01));
     for (const qint64 n : {qint64(0), qint64(9999), qint64(-1), qint64(10000), qint64(1) << 32})
         EXPECT_EQ(ReadSharedFileString(n), nothing) << n;
@@ -211,13 +205,87 @@ TEST(HandoverRead, AMissingBlockReadsAsNothingAndABlockIsReadOnlyToItsFirstZeroO
         QString text;
     } cases[] = {
         {QByteArray("/Import\0/Url", 12), QStringLiteral("/Import")}, {QByteArray("\0", 1), QString()},
-        {cp932::encode(QStringLiteral("写真")), QStringLiteral("写真")}, // no zero at all
+        {QStringLiteral("写真 café").toUtf8(), QStringLiteral("写真 café")}, // no zero at all
     };
     for (const auto& c : cases) {
         const int n = 9999;
-        QSharedMemory block(BlockName(n));
-        ASSERT_TRUE(block.create(c.content.size()));
-        std::memcpy(block.data(), c.content.constData(), size_t(c.content.size()));
+        QFile::remove(SharedFilePath(n));
+        HoldBlock(n, c.content);
         EXPECT_EQ(ReadSharedFileString(n), c.text);
     }
+    QFile::remove(SharedFilePath(9999));
+    // Something else under a block's name is no block: a folder, a link.
+    ASSERT_TRUE(QDir().mkdir(SharedFilePath(5)));
+    EXPECT_EQ(ReadSharedFileString(5), nothing);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc/hostname"), SharedFilePath(6)));
+    EXPECT_EQ(ReadSharedFileString(6), nothing);
+    QDir().rmdir(SharedFilePath(5));
+    QFile::remove(SharedFilePath(6));
+}
+
+// A dozen second instances start at once, each handing over a run of requests,
+// some with names no code page of the old blocks holds. The running instance
+// reads each block as it handles its message; every request must arrive exactly
+// once, with its own sender's text, and every sender must hear that it did.
+TEST_F(Handover, ADozenSendersAtOnceHaveEachRequestServedExactlyOnceWithItsOwnNames)
+{
+    constexpr int kSenders = 12;
+    constexpr int kRequests = 25;
+    const QString names[] = {
+        QStringLiteral("\"/home/user/café %1.png\""),
+        QStringLiteral("/tmp/写真/①髙橋ｶﾅ-%1.jpg"),
+        QStringLiteral("\"/tmp/Ελλάδα/📷 øre %1.jpg\" /tmp/naïve-Ж-%1.png"),
+    };
+    std::vector<std::unique_ptr<QProcess>> senders;
+    QEventLoop loop;
+    int running = kSenders;
+    for (int i = 0; i < kSenders; ++i) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORRINDA_HANDOVER_ROLE"), QStringLiteral("send"));
+        env.insert(QStringLiteral("ORRINDA_HANDOVER_RUNTIME"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        env.insert(QStringLiteral("ORRINDA_HANDOVER_CHANNEL"), QStringLiteral("orrinda-handover"));
+        env.insert(QStringLiteral("ORRINDA_HANDOVER_TEXT"), names[i % 3].arg(i));
+        env.insert(QStringLiteral("ORRINDA_HANDOVER_COUNT"), QString::number(kRequests));
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(env);
+        QObject::connect(process.get(), &QProcess::finished, &loop, [&] {
+            if (--running == 0)
+                loop.quit();
+        });
+        QObject::connect(process.get(), &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart && --running == 0)
+                loop.quit();
+        });
+        senders.push_back(std::move(process));
+    }
+    // Started together: each one's start costs the others nothing to wait for.
+    for (auto& process : senders)
+        process->start(QCoreApplication::applicationFilePath(), {});
+    loop.exec();
+
+    for (auto& process : senders) {
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+        EXPECT_TRUE(process->readAllStandardOutput().contains("RESULT 0\n"));
+    }
+    QMap<QString, int> served;
+    for (const Received& r : m_received)
+        ++served[r.text];
+    int lost = 0, repeated = 0, strangers = 0;
+    for (int i = 0; i < kSenders; ++i) {
+        for (int j = 0; j < kRequests; ++j) {
+            const QString own = names[i % 3].arg(i) + QStringLiteral(" #%1").arg(j);
+            const int times = served.take(own);
+            lost += times == 0 ? 1 : 0;
+            repeated += times > 1 ? times - 1 : 0;
+        }
+    }
+    for (auto it = served.cbegin(); it != served.cend(); ++it)
+        strangers += it.value();
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(repeated, 0);
+    EXPECT_EQ(strangers, 0) << qPrintable(served.isEmpty() ? QString() : served.firstKey());
+    EXPECT_EQ(m_received.size(), size_t(kSenders * kRequests));
+    // Every block went with its request.
+    for (int n = 0; n <= kSenders; ++n)
+        EXPECT_FALSE(BlockExists(n)) << n;
 }
