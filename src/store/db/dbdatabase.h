@@ -125,6 +125,7 @@ public:
         qsizetype lostCount = 0; // items whose rows neither file kept
         QStringList lostNames; // their file names, as far as either file knows them
         QStringList rebuilt; // tables whose rows came from the album template
+        QStringList rebuiltFolders; // folders whose rows were made again from the disk
     };
     RepairReport m_lastRepair;
     // What follows when damage met while the album is in use has closed it:
@@ -134,7 +135,8 @@ public:
     // The message that tells the user which items were lost.
     static QString LostItemsText(const RepairReport& report);
     // The message that tells the user which information the repair rebuilt
-    // from the album template; empty when none was.
+    // from the album template, and which folder rows from the folders on the
+    // disk; empty when none was.
     static QString RebuiltText(const RepairReport& report);
     // Repairs a closed album database file as the open does when it finds the
     // file damaged, without a message: the file and its log are only read; the
