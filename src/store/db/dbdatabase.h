@@ -132,6 +132,9 @@ public:
     // called from the event loop once the failing call has returned. Without
     // one, the damage box is shown and the next open repairs the file.
     void SetDamageFollowUp(std::function<void()> followUp) { m_damageFollowUp = std::move(followUp); }
+    // Set by a caller that opens the album again itself once a repair has put
+    // a sound file in its place: the boxes then ask for no restart.
+    void SetReopenAfterRepair(bool reopen) { m_bReopenAfterRepair = reopen; }
     // The message that tells the user which items were lost.
     static QString LostItemsText(const RepairReport& report);
     // The message that tells the user which information the repair rebuilt
@@ -510,6 +513,7 @@ private:
     bool m_bDeferOpenWrites = false;
     bool m_bOpenWritesPending = false;
     std::function<void()> m_damageFollowUp;
+    bool m_bReopenAfterRepair = false;
     void createCursors();
     // Opens the list view on the rows read fills in; false, without opening it,
     // when read returns false.

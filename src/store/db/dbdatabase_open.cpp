@@ -1263,7 +1263,10 @@ bool CdbDatabase::recoverDamagedFile(const QString& path)
     switch (m_lastRepair.end) {
     case RepairEnd::Sound:
     case RepairEnd::Repaired:
-        showFileBox(QStringLiteral("管理ファイルを修復しました。\nアプリケーションを再起動してください。"));
+        // A caller that opens the album again needs no restart of the user.
+        showFileBox(m_bReopenAfterRepair
+                ? QStringLiteral("管理ファイルを修復しました。")
+                : QStringLiteral("管理ファイルを修復しました。\nアプリケーションを再起動してください。"));
         if (m_lastRepair.lostCount > 0)
             showFileBox(LostItemsText(m_lastRepair));
         if (!RebuiltText(m_lastRepair).isEmpty())
@@ -1277,7 +1280,8 @@ bool CdbDatabase::recoverDamagedFile(const QString& path)
             showFileBox(LostItemsText(m_lastRepair));
         if (!RebuiltText(m_lastRepair).isEmpty())
             showFileBox(RebuiltText(m_lastRepair));
-        showFileBox(QStringLiteral("アプリケーションを再起動してください。"));
+        if (!m_bReopenAfterRepair)
+            showFileBox(QStringLiteral("アプリケーションを再起動してください。"));
         break;
     case RepairEnd::SetAside:
         showFileBox(
