@@ -17,6 +17,7 @@ install(TARGETS orrinda lockpeek orrinda_scanreader RUNTIME DESTINATION ${ORRIND
 install(TARGETS orrinda_magick orrinda_exif orrinda_media orrinda_network
         LIBRARY DESTINATION ${ORRINDA_INSTALL_PROGRAM_DIR})
 install(FILES ${ORRINDA_DB_TEMPLATE_DIR}/QF_desktop.mdb ${ORRINDA_DB_TEMPLATE_DIR}/QF_local.mdb
+              ${ORRINDA_DB_TEMPLATE_DIR}/QF_desktop_v2.mdb
         DESTINATION ${ORRINDA_INSTALL_PROGRAM_DIR}/db)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/AppReg.dat ${CMAKE_CURRENT_BINARY_DIR}/Orrinda.ini
               ${CMAKE_CURRENT_BINARY_DIR}/oqf_holiday.csv ${_maker_lists}

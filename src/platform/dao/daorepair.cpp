@@ -523,6 +523,51 @@ std::vector<SchemaEntry> schemaOfModel(const QString& model)
     return schema;
 }
 
+// Among the models (database files of the forms the damaged file may be
+// of), the one whose tables the rows of the file's table pages fit best: an
+// album of an earlier form holds rows of that form's columns, and lent the
+// schema of another form its rows would go in short or not at all. The first
+// of equals.
+QString modelFittingPages(const RawPages& pages, const QStringList& models, const SalvageSteps& steps)
+{
+    if (models.size() < 2 || !pages.isValid())
+        return models.value(0);
+    QString best = models.value(0);
+    qint64 bestScore = std::numeric_limits<qint64>::min();
+    for (const QString& model : models) {
+        const std::vector<SchemaEntry> schema = schemaOfModel(model);
+        if (schema.empty())
+            continue;
+        qint64 score = 0;
+        try {
+            Connection db = OpenConnection(model, true);
+            std::vector<std::unique_ptr<RawInserter>> tables;
+            for (const SchemaEntry& e : schema)
+                if (e.type == QLatin1String("table") && !isInternal(e))
+                    tables.push_back(std::make_unique<RawInserter>(db.get(), e.name));
+            SeenPages seen(size_t(pages.pageCount()) + 1, false);
+            std::vector<std::pair<qint64, RawRecord>> rows;
+            for (quint64 p = 2; p <= pages.pageCount(); ++p) {
+                if (p % 256 == 0)
+                    steps.check();
+                if (!ReadRawLeaf(pages, quint32(p), seen, rows) || rows.empty())
+                    continue;
+                int top = 0;
+                for (const auto& t : tables)
+                    top = std::max(top, t->fit(rows));
+                score += top;
+            }
+        } catch (const CDaoException&) {
+            continue; // a model the engine cannot read lends nothing
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            best = model;
+        }
+    }
+    return best;
+}
+
 int pageSizeOf(const QString& model)
 {
     if (model.isEmpty() || !QFileInfo(model).isFile())
@@ -670,19 +715,19 @@ private:
 // with nothing written, when the file is sound. whileHeld runs once the salvage
 // is complete, while the file is still held. Neither the file nor its log is
 // written.
-bool salvageInto(const QString& name, const QString& tmp, const QString& schemaModel,
-    const std::function<void()>& whileHeld, const SalvageSteps& steps)
+bool salvageInto(const QString& name, const QString& tmp, const QStringList& schemaModels,
+    const std::function<void()>& whileHeld, const SalvageSteps& steps, bool evenWhenSound = false)
 {
     // The page reader reads the file and its log first, before the engine
     // has seen either.
-    const RawPages pages(name, pageSizeOf(schemaModel));
+    const RawPages pages(name, pageSizeOf(schemaModels.value(0)));
     steps.check(); // before the copy, which takes as long as the file is big
     const EngineCopy source(name, pages);
     sqlite3* src = source.get();
     steps.watch(src);
     // An empty file is never sound, whatever its log holds: the engine would
     // take it for a new database and delete the log.
-    if (src && pages.fileSize() > 0 && IntegrityOk(src)) {
+    if (src && pages.fileSize() > 0 && !evenWhenSound && IntegrityOk(src)) {
         steps.check();
         return false;
     }
@@ -740,7 +785,7 @@ bool salvageInto(const QString& name, const QString& tmp, const QString& schemaM
     const bool schemaLent = std::none_of(schema.begin(), schema.end(),
         [](const SchemaEntry& e) { return e.type == QLatin1String("table") && !isInternal(e); });
     if (schemaLent)
-        schema = schemaOfModel(schemaModel);
+        schema = schemaOfModel(modelFittingPages(pages, schemaModels, steps));
     if (std::none_of(schema.begin(), schema.end(),
             [](const SchemaEntry& e) { return e.type == QLatin1String("table") && !isInternal(e); }))
         throw CDaoException(src ? DAOERR_DAMAGED : DAOERR_UNRECOGNIZED_FORMAT,
@@ -814,6 +859,13 @@ bool salvageInto(const QString& name, const QString& tmp, const QString& schemaM
 bool CDaoWorkspace::SalvageDatabase(const QString& lpszName, const QString& lpszDest,
     const QString& lpszSchemaModel, DaoSalvageControl* control)
 {
+    return SalvageDatabase(lpszName, lpszDest,
+        lpszSchemaModel.isEmpty() ? QStringList() : QStringList{lpszSchemaModel}, control);
+}
+
+bool CDaoWorkspace::SalvageDatabase(const QString& lpszName, const QString& lpszDest,
+    const QStringList& schemaModels, DaoSalvageControl* control)
+{
     const QFileInfo info(lpszName);
     if (!info.exists())
         throw CDaoException(
@@ -825,7 +877,7 @@ bool CDaoWorkspace::SalvageDatabase(const QString& lpszName, const QString& lpsz
     const QString tmp = MakeTempBeside(target);
     try {
         const bool salvaged = salvageInto(
-            info.absoluteFilePath(), tmp, lpszSchemaModel,
+            info.absoluteFilePath(), tmp, schemaModels,
             [&] {
                 CopyPermissions(info.absoluteFilePath(), tmp);
                 SyncFile(tmp);
@@ -833,7 +885,7 @@ bool CDaoWorkspace::SalvageDatabase(const QString& lpszName, const QString& lpsz
                     throw CFileException::FromErrno(errno, target);
                 ReleaseTempBeside(tmp);
             },
-            SalvageSteps(control));
+            SalvageSteps(control), control && control->evenWhenSound);
         if (!salvaged) {
             RemoveQuietly(tmp);
             return false;
@@ -859,7 +911,7 @@ void CDaoWorkspace::RepairDatabase(const QString& lpszName)
     try {
         // Held exclusively until the repaired file is in place.
         const bool salvaged = salvageInto(
-            target, tmp, QString(),
+            target, tmp, QStringList(),
             [&] {
                 CopyPermissions(target, tmp);
                 ReplaceAtomically(tmp, target);

@@ -6,6 +6,7 @@
 // Every failure throws CDaoException, CMemoryException or, for the files that
 // repair and compaction make and put in place, CFileException.
 #include <QString>
+#include <QStringList>
 #include <atomic>
 
 class CDaoDatabase;
@@ -15,6 +16,10 @@ class CDaoDatabase;
 struct DaoSalvageControl {
     std::atomic<int> permille{0}; // how far it is, 0 to 1000
     std::atomic<bool> stop{false}; // set to stop it: it throws DAOERR_CANCELLED
+    // Set before the salvage starts: a file the engine finds sound is copied
+    // all the same, for the caller has found it lacks rows it cannot do
+    // without (a table page emptied into a valid leaf reads as sound).
+    bool evenWhenSound = false;
 };
 
 // Locale and format arguments of CompactDatabase, with their long-established
@@ -76,6 +81,11 @@ public:
     // (DAOERR_CANCELLED, nothing written) when asked; it may run on any thread.
     static bool SalvageDatabase(const QString& lpszName, const QString& lpszDest,
         const QString& lpszSchemaModel = QString(), DaoSalvageControl* control = nullptr);
+    // The same with several models (the forms the file may be of): a file
+    // whose own schema is lost takes that of the model whose tables the rows
+    // of its pages fit best, the first of equals.
+    static bool SalvageDatabase(const QString& lpszName, const QString& lpszDest,
+        const QStringList& schemaModels, DaoSalvageControl* control = nullptr);
 
     // Compacts a closed database file into lpszDestName. The source is checked
     // first (a damaged source throws DAOERR_DAMAGED and nothing is written); the

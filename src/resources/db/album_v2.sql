@@ -1,6 +1,7 @@
 -- Album database, schema version 2: the older form, before the shake and defocus
 -- columns. Albums of this form are brought to version 3 when they are opened; the
--- template made from this script serves the tests of that upgrade only.
+-- template made from this script gives the repair of such an album the rows
+-- every album of this form has, and serves the tests of the upgrade.
 --
 -- Types: INTEGER = Long, TEXT = Text, DATETIME = Date/Time (an OLE automation
 -- date: days since 1899-12-30, as a REAL), BOOLEAN = Yes/No (0 or 1),

@@ -61,6 +61,11 @@ QString AlbumTemplatePath()
     return g_ProgramDir + QStringLiteral("db/QF_desktop.mdb");
 }
 
+QString EarlierAlbumTemplatePath()
+{
+    return g_ProgramDir + QStringLiteral("db/QF_desktop_v2.mdb");
+}
+
 QString LocalTemplatePath()
 {
     return g_ProgramDir + QStringLiteral("db/QF_local.mdb");

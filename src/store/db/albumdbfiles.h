@@ -12,6 +12,11 @@
 // The template of every album database, and of every local database.
 QString AlbumTemplatePath();
 QString LocalTemplatePath();
+// The template of the earlier form of album database (version 2, before the
+// shake and defocus columns): a repair of such an album takes the rows every
+// album has from it, so that the album keeps its form and is upgraded as any
+// album of that form is.
+QString EarlierAlbumTemplatePath();
 
 // Where the per-user local databases lie, and the full path of one of them.
 QString LocalDBFolder();

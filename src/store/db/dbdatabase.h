@@ -125,16 +125,21 @@ public:
         qsizetype lostCount = 0; // items whose rows neither file kept
         QStringList lostNames; // their file names, as far as either file knows them
         QStringList rebuilt; // tables whose rows came from the album template
+        QStringList rebuiltFolders; // folders whose rows were made again from the disk
     };
     RepairReport m_lastRepair;
     // What follows when damage met while the album is in use has closed it:
     // called from the event loop once the failing call has returned. Without
     // one, the damage box is shown and the next open repairs the file.
     void SetDamageFollowUp(std::function<void()> followUp) { m_damageFollowUp = std::move(followUp); }
+    // Set by a caller that opens the album again itself once a repair has put
+    // a sound file in its place: the boxes then ask for no restart.
+    void SetReopenAfterRepair(bool reopen) { m_bReopenAfterRepair = reopen; }
     // The message that tells the user which items were lost.
     static QString LostItemsText(const RepairReport& report);
     // The message that tells the user which information the repair rebuilt
-    // from the album template; empty when none was.
+    // from the album template, and which folder rows from the folders on the
+    // disk; empty when none was.
     static QString RebuiltText(const RepairReport& report);
     // Repairs a closed album database file as the open does when it finds the
     // file damaged, without a message: the file and its log are only read; the
@@ -508,6 +513,7 @@ private:
     bool m_bDeferOpenWrites = false;
     bool m_bOpenWritesPending = false;
     std::function<void()> m_damageFollowUp;
+    bool m_bReopenAfterRepair = false;
     void createCursors();
     // Opens the list view on the rows read fills in; false, without opening it,
     // when read returns false.

@@ -12,8 +12,11 @@
 #include "store/services/repairprogress.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <chrono>
@@ -181,7 +184,10 @@ bool DropOrphanRows(const QString& path, QString* error)
 // its sound pages hold, but may lack the rows that never change and so were in
 // neither: the version row and folder rows. The backup has them; the salvage's
 // own rows stay as they are.
-void CompleteFromBackup(const QString& salvage, const QString& backup)
+// The version row of a backup of another form (made before the album was
+// upgraded) would send an album through the wrong upgrade, or none; it comes
+// from the template of the album's own form instead.
+void CompleteFromBackup(const QString& salvage, const QString& backup, bool versionRow)
 {
     if (!QFileInfo(backup).isFile())
         return;
@@ -190,8 +196,9 @@ void CompleteFromBackup(const QString& salvage, const QString& backup)
         db.Open(salvage, true, false, connectString());
         db.Execute(QStringLiteral("ATTACH DATABASE ? AS backup"), {COleVariant(backup)});
         try {
-            db.Execute(QStringLiteral("INSERT INTO main.SysEnv SELECT * FROM backup.SysEnv "
-                                      "WHERE NOT EXISTS (SELECT 1 FROM main.SysEnv)"));
+            if (versionRow)
+                db.Execute(QStringLiteral("INSERT INTO main.SysEnv SELECT * FROM backup.SysEnv "
+                                          "WHERE NOT EXISTS (SELECT 1 FROM main.SysEnv)"));
             // Only the folders the salvaged items lie in, and the album's root:
             // a folder deleted since the backup stays deleted.
             db.Execute(QStringLiteral(
@@ -367,6 +374,303 @@ bool ReseatIntoTemplate(const QString& salvage, const QString& model, QStringLis
         if (!rebuilt->contains(t))
             *rebuilt << t;
     return true;
+}
+
+// The template of an album's own form. An album whose item table lacks the
+// shake and defocus columns is of the earlier form: the version row of that
+// form is what sends it through the upgrade that adds them, and today's row
+// would stamp it upgraded without them, so that no later open could read its
+// items.
+QString TemplateOfForm(const QString& album)
+{
+    try {
+        CDaoDatabase db;
+        db.Open(album, false, true, connectString());
+        CDaoRecordset rs(&db);
+        rs.Open(dbOpenSnapshot,
+            QStringLiteral(
+                "SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'ItemMST'), "
+                "(SELECT count(*) FROM pragma_table_info('ItemMST') WHERE name = 'TebureLen' "
+                "COLLATE NOCASE)"),
+            dbReadOnly);
+        const bool earlier
+            = !rs.IsEOF() && rs.GetFieldValue(0).ToInt64() > 0 && rs.GetFieldValue(1).ToInt64() == 0;
+        rs.Close();
+        db.Close();
+        if (earlier && QFileInfo(EarlierAlbumTemplatePath()).isFile())
+            return EarlierAlbumTemplatePath();
+    } catch (const CDaoException&) {
+    } catch (const CMemoryException&) {
+    }
+    return AlbumTemplatePath();
+}
+
+// Whether the file's version table is there without its row: what a version
+// page emptied into a valid leaf leaves, a file the engine reads as sound.
+bool versionRowLost(const QString& path)
+{
+    try {
+        CDaoDatabase db;
+        db.Open(path, false, true, connectString());
+        CDaoRecordset rs(&db);
+        rs.Open(dbOpenSnapshot,
+            QStringLiteral("SELECT NOT EXISTS (SELECT 1 FROM SysEnv) AND EXISTS (SELECT 1 FROM sqlite_master "
+                           "WHERE type = 'table' AND name = 'SysEnv')"),
+            dbReadOnly);
+        const bool lost = !rs.IsEOF() && rs.GetFieldValue(0).ToInt64() != 0;
+        rs.Close();
+        db.Close();
+        return lost;
+    } catch (const CDaoException&) {
+    } catch (const CMemoryException&) {
+    }
+    return false;
+}
+
+// Folder rows a repair gave back from the disk, and the items it could not
+// keep for want of any.
+struct FolderRebuild {
+    QStringList folders; // the folders whose rows were made again, as disk paths
+    QSet<qint64> dropped; // items no folder of the album holds a file of
+    QHash<qint64, QString> names; // their file names
+};
+
+// Items whose folder row the damage took name a folder no row names: the
+// album would show them nowhere, and the next look at their folder would
+// register their files again as new items without their comments and dates.
+// Each such folder number gets its row again, for the folder below the album
+// root that holds the most of its items' files and that no other row names.
+// Items no such folder holds a file of are taken out, to be named, when a row
+// of their folder number was once made (the folder table's counter, or a row
+// of a higher number, says so): their files, wherever they are, are
+// registered again when their folder is looked at. Items of a number no row
+// is known to have had stay as they were. Without an album root to look in
+// (a removable medium not in its drive) nothing changes.
+FolderRebuild RebuildLostFolders(const QString& album, const std::optional<QString>& root)
+{
+    FolderRebuild result;
+    if (!root)
+        return result;
+    try {
+        CDaoDatabase db;
+        db.Open(album, true, false, connectString());
+        QHash<qint64, QList<qint64>> itemsOf; // lost folder -> its items
+        QHash<QString, QList<qint64>> wanted; // file name -> the lost folders whose items have it
+        QHash<qint64, QString> names;
+        {
+            CDaoRecordset rs(&db);
+            rs.Open(dbOpenSnapshot,
+                QStringLiteral("SELECT ItemNo, FolderNo, Title, Ext FROM ItemMST "
+                               "WHERE FolderNo NOT IN (SELECT FolderNo FROM FolderMST) AND FolderNo > 0"),
+                dbReadOnly);
+            for (; !rs.IsEOF(); rs.MoveNext()) {
+                const qint64 item = rs.GetFieldValue(0).ToInt64();
+                const qint64 folder = rs.GetFieldValue(1).ToInt64();
+                const QString name = DecodeDbText(rs.GetFieldValue(2).ToString()) + u'.'
+                    + DecodeDbText(rs.GetFieldValue(3).ToString());
+                itemsOf[folder] << item;
+                names.insert(item, name);
+                QList<qint64>& folders = wanted[name];
+                if (!folders.contains(folder))
+                    folders << folder;
+            }
+            rs.Close();
+        }
+        if (itemsOf.isEmpty())
+            return result;
+        QSet<QString> named; // folders that have their rows
+        bool rootRow = false;
+        qint64 media = 0;
+        // The highest folder number ever handed out, as far as the file knows.
+        qint64 handedOut = 0;
+        {
+            CDaoRecordset rs(&db);
+            rs.Open(dbOpenSnapshot,
+                QStringLiteral("SELECT max(coalesce((SELECT max(seq) FROM sqlite_sequence WHERE name = "
+                               "'FolderMST'), 0), coalesce((SELECT max(FolderNo) FROM FolderMST), 0))"),
+                dbReadOnly);
+            handedOut = rs.IsEOF() ? 0 : rs.GetFieldValue(0).ToInt64();
+            rs.Close();
+        }
+        {
+            CDaoRecordset rs(&db);
+            rs.Open(
+                dbOpenSnapshot, QStringLiteral("SELECT Path, Desktop, MediaID FROM FolderMST"), dbReadOnly);
+            for (; !rs.IsEOF(); rs.MoveNext()) {
+                named.insert(DecodeDbText(rs.GetFieldValue(0).ToString()));
+                if (rs.GetFieldValue(1).ToInt64() != 0 && !rootRow) {
+                    rootRow = true;
+                    media = rs.GetFieldValue(2).ToInt64();
+                }
+            }
+            rs.Close();
+        }
+        // How many of each lost folder's items' files each folder holds.
+        QHash<qint64, QHash<QString, int>> counts;
+        const QDir top(*root);
+        QDirIterator it(*root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            const auto w = wanted.constFind(it.fileName());
+            if (w == wanted.constEnd())
+                continue;
+            QString folder = top.relativeFilePath(it.fileInfo().path());
+            if (folder == QLatin1String("."))
+                folder.clear();
+            if (named.contains(folder))
+                continue;
+            for (const qint64 f : *w)
+                ++counts[f][folder];
+        }
+        // The best matches first; a folder goes to one number only.
+        struct Match {
+            int count;
+            qint64 folderNo;
+            QString path;
+        };
+        std::vector<Match> matches;
+        for (auto f = counts.constBegin(); f != counts.constEnd(); ++f)
+            for (auto d = f->constBegin(); d != f->constEnd(); ++d)
+                matches.push_back({d.value(), f.key(), d.key()});
+        std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
+            if (a.count != b.count)
+                return a.count > b.count;
+            if (a.path != b.path)
+                return a.path < b.path;
+            return a.folderNo < b.folderNo;
+        });
+        QHash<qint64, QString> chosen;
+        QSet<QString> used;
+        for (const Match& m : matches) {
+            if (chosen.contains(m.folderNo) || used.contains(m.path))
+                continue;
+            chosen.insert(m.folderNo, m.path);
+            used.insert(m.path);
+        }
+        QList<qint64> lost = itemsOf.keys();
+        std::sort(lost.begin(), lost.end());
+        db.m_pWorkspace->BeginTrans();
+        for (const qint64 folderNo : lost) {
+            const auto c = chosen.constFind(folderNo);
+            if (c == chosen.constEnd() && folderNo > handedOut)
+                continue; // no row of it was ever known to be made: left as it was
+            if (c == chosen.constEnd()) {
+                db.Execute(QStringLiteral("DELETE FROM ItemMST WHERE FolderNo = ?"), {COleVariant(folderNo)},
+                    dbFailOnError);
+                for (const qint64 item : itemsOf.value(folderNo)) {
+                    result.dropped.insert(item);
+                    result.names.insert(item, names.value(item));
+                }
+                continue;
+            }
+            const bool isRoot = c->isEmpty() && !rootRow;
+            db.Execute(
+                QStringLiteral("INSERT INTO FolderMST (FolderNo, MediaID, Path, Label, ReadOnly, Desktop, "
+                               "ExtFlag) VALUES (?, ?, ?, '', 0, ?, 0)"),
+                {COleVariant(folderNo), COleVariant(media), COleVariant(EncodeDbText(*c)),
+                    COleVariant(int(isRoot))},
+                dbFailOnError);
+            result.folders << (c->isEmpty() ? *root : *root + u'/' + *c);
+        }
+        db.m_pWorkspace->CommitTrans();
+        db.Close();
+    } catch (const CDaoException&) {
+        result = FolderRebuild();
+    } catch (const CMemoryException&) {
+        result = FolderRebuild();
+    }
+    return result;
+}
+
+// A backup put in the album's place lacks what was written since it was
+// made, and the salvage holds what the damaged file still had of that. The
+// salvage's rows go over the backup's: an item's row, and its rows of every
+// other table, as the salvage has them, and the items and folders only the
+// salvage has. What the salvage lost stays as the backup has it. False, with
+// the file as it was, when they cannot be put together; `changed` says
+// whether the salvage added anything.
+bool OverlaySalvage(const QString& merged, const QString& salvage, bool* changed)
+{
+    *changed = false;
+    try {
+        CDaoDatabase db;
+        db.Open(merged, true, false, connectString());
+        db.Execute(QStringLiteral("ATTACH DATABASE ? AS salvage"), {COleVariant(salvage)});
+        db.m_pWorkspace->BeginTrans();
+        try {
+            const QStringList theirs = textsOf(db, kTablesOf.arg(QLatin1String("salvage")));
+            const QString columnsOf = QStringLiteral("SELECT name FROM pragma_table_info(?, ?)");
+            for (const QString& table : textsOf(db, kTablesOf.arg(QLatin1String("main")))) {
+                // The version row is the backup's, whose form the file has;
+                // who is connected and what is locked is no content.
+                if (!theirs.contains(table)
+                    || QStringList({"SysEnv", "Connection", "ItemLock", "FolderLock"})
+                           .contains(table, Qt::CaseInsensitive))
+                    continue;
+                const QStringList their
+                    = textsOf(db, columnsOf, {COleVariant(table), COleVariant(QStringLiteral("salvage"))});
+                QStringList columns;
+                bool itemNo = false;
+                for (const QString& c :
+                    textsOf(db, columnsOf, {COleVariant(table), COleVariant(QStringLiteral("main"))}))
+                    if (their.contains(c, Qt::CaseInsensitive)) {
+                        columns << quotedName(c);
+                        itemNo = itemNo || c.compare(QLatin1String("ItemNo"), Qt::CaseInsensitive) == 0;
+                    }
+                const bool keyed = !textsOf(db,
+                    QStringLiteral("SELECT name FROM pragma_table_info(?, 'main') WHERE pk > 0"),
+                    {COleVariant(table)})
+                                        .isEmpty();
+                const QString t = quotedName(table);
+                const QString cols = columns.join(u',');
+                // Only rows the backup does not hold as they are: a salvage
+                // that adds nothing changes nothing.
+                if (keyed) {
+                    db.Execute(QStringLiteral("INSERT OR REPLACE INTO main.%1 (%2) SELECT %2 FROM salvage.%1 "
+                                              "EXCEPT SELECT %2 FROM main.%1")
+                                   .arg(t, cols),
+                        dbFailOnError);
+                } else if (itemNo) {
+                    // The items whose salvaged rows the backup lacks: their rows
+                    // go, then all of the salvage's rows of them come.
+                    const QString differing = QStringLiteral(
+                        "SELECT ItemNo FROM (SELECT %2 FROM salvage.%1 EXCEPT SELECT %2 FROM main.%1)")
+                                                  .arg(t, cols);
+                    db.Execute(QStringLiteral("DELETE FROM main.%1 WHERE ItemNo IN (%2)").arg(t, differing),
+                        dbFailOnError);
+                    db.Execute(QStringLiteral(
+                                   "INSERT INTO main.%1 (%2) SELECT %2 FROM salvage.%1 WHERE ItemNo IN (%3)")
+                                   .arg(t, cols, differing),
+                        dbFailOnError);
+                }
+            }
+            if (!textsOf(db,
+                    QStringLiteral("SELECT name FROM salvage.sqlite_master WHERE name = 'sqlite_sequence'"))
+                     .isEmpty())
+                db.Execute(
+                    QStringLiteral(
+                        "UPDATE main.sqlite_sequence SET seq = (SELECT max(s.seq) FROM "
+                        "salvage.sqlite_sequence "
+                        "AS s WHERE s.name = main.sqlite_sequence.name) WHERE seq < (SELECT max(s.seq) FROM "
+                        "salvage.sqlite_sequence AS s WHERE s.name = main.sqlite_sequence.name)"),
+                    dbFailOnError);
+            *changed = !textsOf(db, QStringLiteral("SELECT 1 WHERE total_changes() > 0")).isEmpty();
+            db.m_pWorkspace->CommitTrans();
+        } catch (...) {
+            try {
+                db.m_pWorkspace->Rollback();
+            } catch (const CDaoException&) {
+                // The engine has ended the transaction by itself already.
+            }
+            throw;
+        }
+        db.Execute(QStringLiteral("DETACH DATABASE salvage"));
+        db.Close();
+        return true;
+    } catch (const CDaoException&) {
+    } catch (const CMemoryException&) {
+    }
+    return false;
 }
 
 const char* const kLogSuffixes[] = {"-wal", "-shm", "-journal"};
@@ -712,16 +1016,28 @@ bool CdbDatabase::checkRepaired(const QString& path)
 
 QString CdbDatabase::RebuiltText(const RepairReport& report)
 {
-    if (report.rebuilt.isEmpty())
-        return QString();
-    QString text
-        = QStringLiteral("次の情報は読み取れなかったため、新しい管理ファイルの初期値で作り直しました。\n");
-    for (const QString& table : report.rebuilt) {
-        text += u'\n';
-        if (table.compare(QLatin1String("SysEnv"), Qt::CaseInsensitive) == 0)
-            text += QStringLiteral("バージョン情報 (%1)").arg(table);
-        else
-            text += table;
+    QString text;
+    if (!report.rebuilt.isEmpty()) {
+        text = QStringLiteral(
+            "次の情報は読み取れなかったため、新しい管理ファイルの初期値で作り直しました。\n");
+        for (const QString& table : report.rebuilt) {
+            text += u'\n';
+            if (table.compare(QLatin1String("SysEnv"), Qt::CaseInsensitive) == 0)
+                text += QStringLiteral("バージョン情報 (%1)").arg(table);
+            else
+                text += table;
+        }
+    }
+    if (!report.rebuiltFolders.isEmpty()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\n\n");
+        text += QStringLiteral(
+            "次のフォルダ情報 (FolderMST) は読み取れなかったため、項目のファイルがあるフォルダから"
+            "作り直しました。フォルダのラベルは空になっています。\n");
+        for (qsizetype i = 0; i < report.rebuiltFolders.size() && i < kNamesListed; ++i)
+            text += u'\n' + report.rebuiltFolders.at(i);
+        if (report.rebuiltFolders.size() > kNamesListed)
+            text += QStringLiteral("\nほか%1件").arg(report.rebuiltFolders.size() - kNamesListed);
     }
     return text;
 }
@@ -741,23 +1057,12 @@ QString CdbDatabase::LostItemsText(const RepairReport& report)
 
 namespace {
 
-// The items of `lost` by their file names, as the other file has them.
-QStringList namesOf(const QSet<qint64>& lost, const AlbumRows& from)
-{
-    QList<qint64> numbers(lost.begin(), lost.end());
-    std::sort(numbers.begin(), numbers.end());
-    QStringList names;
-    for (const qint64 no : numbers)
-        if (const auto it = from.names.constFind(no); it != from.names.constEnd())
-            names << *it;
-    return names;
-}
-
 // Runs the salvage on a thread of its own while this thread keeps the window
 // alive in the repair's progress window, which may stop it.
-bool salvageAside(const QString& path, const QString& salvage, const QString& model)
+bool salvageAside(const QString& path, const QString& salvage, const QStringList& models, bool evenWhenSound)
 {
     DaoSalvageControl control;
+    control.evenWhenSound = evenWhenSound;
     std::unique_ptr<IProgress> progress = RepairProgress().Open(kFileCaption);
     if (progress) {
         progress->SetRange(0, 1000);
@@ -765,7 +1070,7 @@ bool salvageAside(const QString& path, const QString& salvage, const QString& mo
             throw CDaoException(DAOERR_CANCELLED, QString());
     }
     std::future<bool> work = std::async(
-        std::launch::async, [&] { return CDaoWorkspace::SalvageDatabase(path, salvage, model, &control); });
+        std::launch::async, [&] { return CDaoWorkspace::SalvageDatabase(path, salvage, models, &control); });
     if (progress) {
         while (work.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
             progress->SetPos(control.permille.load());
@@ -798,8 +1103,14 @@ CdbDatabase::RepairReport CdbDatabase::repairAlbumFile(const QString& path, bool
             CDaoDatabase::ClearDamageMark(path);
         }
     } removeSalvage{salvage};
-    // A file whose own schema is lost takes the backup's, or the template's.
-    const QString model = QFileInfo(backup).isFile() ? backup : AlbumTemplatePath();
+    // A file whose own schema is lost takes that of the backup or of the
+    // template of either form, whichever the rows of its pages fit.
+    QStringList models;
+    if (QFileInfo(backup).isFile())
+        models << backup;
+    models << AlbumTemplatePath();
+    if (QFileInfo(EarlierAlbumTemplatePath()).isFile())
+        models << EarlierAlbumTemplatePath();
 
     auto failed = [&](RepairEnd end, const QString& text) {
         m_strError = text;
@@ -810,9 +1121,20 @@ CdbDatabase::RepairReport CdbDatabase::repairAlbumFile(const QString& path, bool
     };
     bool salvaged = false;
     bool sound = false;
+    bool refused = false; // sound, and still refused by the open
     try {
-        salvaged = salvageAside(path, salvage, model);
+        salvaged = salvageAside(path, salvage, models, false);
         sound = !salvaged;
+        // A file the engine finds sound that the open still refuses has lost
+        // rows it cannot do without (a table page emptied into a valid leaf:
+        // the version row gone): it is damaged all the same, and its salvage
+        // gets those rows back from what is known.
+        refused = sound && opening && !checkRepaired(path);
+        if (refused && versionRowLost(path)) {
+            (void)DeleteFileForce(salvage);
+            salvaged = salvageAside(path, salvage, models, true);
+            sound = false;
+        }
     } catch (const CDaoException& e) {
         if (e.m_lErrorCode == DAOERR_CANCELLED)
             return failed(RepairEnd::Stopped, e.m_strDescription);
@@ -835,7 +1157,7 @@ CdbDatabase::RepairReport CdbDatabase::repairAlbumFile(const QString& path, bool
 
     // A sound file stays as it is; the open tries it once more as it would
     // open it.
-    if (sound && (!opening || checkRepaired(path))) {
+    if (sound && !refused) {
         CDaoDatabase::ClearDamageMark(path);
         report.end = RepairEnd::Sound;
         return report;
@@ -845,30 +1167,64 @@ CdbDatabase::RepairReport CdbDatabase::repairAlbumFile(const QString& path, bool
     // holds every row the engine could still read of the original): the one
     // with more items takes the album's place. A repair that lost rows the
     // backup still has is no repair.
+    // What every album has comes from the album's own form: an album of the
+    // earlier form keeps it, and its upgrade runs at the next open.
+    const QString form = salvaged ? TemplateOfForm(salvage) : AlbumTemplatePath();
     if (salvaged) {
-        CompleteFromBackup(salvage, backup);
-        report.rebuilt = CompleteFromTemplate(salvage, AlbumTemplatePath());
+        CompleteFromBackup(salvage, backup, TemplateOfForm(backup) == form);
+        report.rebuilt = CompleteFromTemplate(salvage, form);
     }
     bool opens = salvaged && checkRepaired(salvage);
     // Items salvaged are never set aside with nothing in their place for
     // want of what every album has from its template.
-    if (salvaged && !opens && ReseatIntoTemplate(salvage, AlbumTemplatePath(), &report.rebuilt))
+    if (salvaged && !opens && ReseatIntoTemplate(salvage, form, &report.rebuilt))
         opens = checkRepaired(salvage);
+    // Where the album's files lie: beside its database, or on the medium
+    // its root row names.
+    auto albumRootOf = [](const QString& file) -> std::optional<QString> {
+        CdbDatabase db;
+        std::optional<QString> found;
+        try {
+            db.Open(file, false, true, connectString());
+            found = db.redatingRoot();
+        } catch (const CDaoException&) {
+        } catch (const CMemoryException&) {
+        }
+        db.Close();
+        return found;
+    };
+    const std::optional<QString> root = opens ? albumRootOf(salvage) : std::nullopt;
+    const FolderRebuild folders = opens ? RebuildLostFolders(salvage, root) : FolderRebuild();
     const AlbumRows repaired = opens ? ReadAlbumRows(salvage) : AlbumRows();
     const AlbumRows backed = QFileInfo(backup).isFile() ? ReadAlbumRows(backup) : AlbumRows();
+    // Items a repair could not keep, by their names as far as either file
+    // knows them.
+    auto nameLost = [&](const QSet<qint64>& lost, const FolderRebuild& rebuild, const AlbumRows& other) {
+        report.lostCount = lost.size();
+        QList<qint64> numbers(lost.begin(), lost.end());
+        std::sort(numbers.begin(), numbers.end());
+        report.lostNames.clear();
+        for (const qint64 no : numbers) {
+            if (const auto it = rebuild.names.constFind(no); it != rebuild.names.constEnd())
+                report.lostNames << *it;
+            else if (const auto at = other.names.constFind(no); at != other.names.constEnd())
+                report.lostNames << *at;
+        }
+    };
     if (repaired.sound && (!backed.sound || repaired.items.size() >= backed.items.size())) {
         // Rows of other tables whose item row was lost would hang on forever.
-        const QSet<qint64> lost = repaired.referenced - repaired.items;
-        if (!lost.isEmpty() && !DropOrphanRows(salvage, &m_strError))
+        const QSet<qint64> orphans = repaired.referenced - repaired.items;
+        if (!orphans.isEmpty() && !DropOrphanRows(salvage, &m_strError))
             return failed(RepairEnd::Failed, m_strError);
         if (!ReplaceSettingAside(salvage, path, aside))
             return failed(RepairEnd::Failed, kFileOperationFailed);
         CDaoDatabase::ClearDamageMark(path);
+        const QSet<qint64> lost = orphans | folders.dropped;
         if (!lost.isEmpty())
             MarkForFolderCheck(path);
         report.end = RepairEnd::Repaired;
-        report.lostCount = lost.size();
-        report.lostNames = namesOf(lost, backed);
+        report.rebuiltFolders = folders.folders;
+        nameLost(lost, folders, backed);
         return report;
     }
 
@@ -886,20 +1242,51 @@ CdbDatabase::RepairReport CdbDatabase::repairAlbumFile(const QString& path, bool
         report.end = RepairEnd::SetAside;
         return report;
     }
+    // The backup holds more items than the salvage; what the salvage holds
+    // was written later, and goes over it (comments, dates, items and folders
+    // added since the backup was made), on a copy, so that the backup stays
+    // as it is until that copy takes the album's place.
+    QString from = backup;
+    AlbumRows merged = backed;
+    FolderRebuild mergedFolders;
+    if (repaired.sound) {
+        const QString copy = CopyToTempBeside(backup, path);
+        bool changed = false;
+        if (!copy.isEmpty() && OverlaySalvage(copy, salvage, &changed) && changed) {
+            mergedFolders = RebuildLostFolders(copy, root ? root : albumRootOf(copy));
+            AlbumRows rows = checkRepaired(copy) ? ReadAlbumRows(copy) : AlbumRows();
+            if (rows.sound) {
+                const QSet<qint64> orphans = rows.referenced - rows.items;
+                if (orphans.isEmpty() || DropOrphanRows(copy, &m_strError)) {
+                    from = copy;
+                    merged = rows;
+                }
+            }
+        }
+        if (from != copy && !copy.isEmpty()) {
+            QFile::remove(copy);
+            mergedFolders = FolderRebuild();
+        }
+    }
     // The damaged file stays under its name with the backup still beside it,
     // and keeps its mark.
-    if (!ReplaceSettingAside(backup, path, aside))
+    if (!ReplaceSettingAside(from, path, aside)) {
+        if (from != backup)
+            QFile::remove(from);
         return failed(RepairEnd::Failed, kFileOperationFailed);
+    }
+    // The backup is used up as when it is put in place itself.
+    if (from != backup)
+        QFile::remove(backup);
     CDaoDatabase::ClearDamageMark(path);
     // The album's files added after the backup was made have no rows in it:
     // the next look at the album takes them back in.
     MarkForFolderCheck(path);
     report.end = RepairEnd::BackupUsed;
-    if (repaired.sound) {
-        const QSet<qint64> lost = (repaired.items | repaired.referenced) - backed.items;
-        report.lostCount = lost.size();
-        report.lostNames = namesOf(lost, repaired);
-    }
+    report.rebuiltFolders = mergedFolders.folders;
+    if (repaired.sound)
+        nameLost(((repaired.items | repaired.referenced) - merged.items) | mergedFolders.dropped,
+            mergedFolders, repaired);
     return report;
 }
 
@@ -912,10 +1299,13 @@ bool CdbDatabase::recoverDamagedFile(const QString& path)
     switch (m_lastRepair.end) {
     case RepairEnd::Sound:
     case RepairEnd::Repaired:
-        showFileBox(QStringLiteral("管理ファイルを修復しました。\nアプリケーションを再起動してください。"));
+        // A caller that opens the album again needs no restart of the user.
+        showFileBox(m_bReopenAfterRepair
+                ? QStringLiteral("管理ファイルを修復しました。")
+                : QStringLiteral("管理ファイルを修復しました。\nアプリケーションを再起動してください。"));
         if (m_lastRepair.lostCount > 0)
             showFileBox(LostItemsText(m_lastRepair));
-        if (!m_lastRepair.rebuilt.isEmpty())
+        if (!RebuiltText(m_lastRepair).isEmpty())
             showFileBox(RebuiltText(m_lastRepair));
         break;
     case RepairEnd::BackupUsed:
@@ -924,7 +1314,10 @@ bool CdbDatabase::recoverDamagedFile(const QString& path)
             QStringLiteral("管理ファイルを修復できませんでした。\nバックアップの管理ファイルを使用します。"));
         if (m_lastRepair.lostCount > 0)
             showFileBox(LostItemsText(m_lastRepair));
-        showFileBox(QStringLiteral("アプリケーションを再起動してください。"));
+        if (!RebuiltText(m_lastRepair).isEmpty())
+            showFileBox(RebuiltText(m_lastRepair));
+        if (!m_bReopenAfterRepair)
+            showFileBox(QStringLiteral("アプリケーションを再起動してください。"));
         break;
     case RepairEnd::SetAside:
         showFileBox(

@@ -172,7 +172,12 @@ void CDesktopManager::CloseDesktop(int kind)
 bool CDesktopManager::OpenRepairing(int kind, int number, bool searchTarget)
 {
     m_db.m_lastRepair = CdbDatabase::RepairReport();
-    if (OpenDesktop(kind, number, searchTarget))
+    // The album is opened again here once repaired: the user is asked for no
+    // restart.
+    m_db.SetReopenAfterRepair(true);
+    const bool opened = OpenDesktop(kind, number, searchTarget);
+    m_db.SetReopenAfterRepair(false);
+    if (opened)
         return true;
     switch (m_db.m_lastRepair.end) {
     case CdbDatabase::RepairEnd::Sound:

@@ -14,8 +14,7 @@
 namespace {
 
 const QString kDamaged = QStringLiteral("管理ファイルが何らかの原因で壊れました。復旧作業を行います。");
-const QString kRepaired
-    = QStringLiteral("管理ファイルを修復しました。\nアプリケーションを再起動してください。");
+const QString kRepaired = QStringLiteral("管理ファイルを修復しました。");
 
 // The repair's progress window as the repair drives it: how often it was
 // opened and moved.
@@ -103,6 +102,7 @@ TEST_F(DamagedAlbumTest, TheRepairRunsAfterTheBoxAndTheAlbumIsShownAgain)
     QStringList texts;
     for (const MessageRequest& m : m_boxes.messages())
         texts << m.text;
+    // The album is open again: no restart is asked for.
     EXPECT_EQ(texts, QStringList({kDamaged, kRepaired}));
     EXPECT_EQ(window.m_captions, QStringList{QStringLiteral("管理ファイル")});
     EXPECT_TRUE(db().IsOpen());

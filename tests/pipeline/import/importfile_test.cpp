@@ -1499,7 +1499,7 @@ TEST_F(ImportFileTest, NoImportIsReportedDoneIntoAnAlbumOverwrittenInUse)
         texts << m.text;
     EXPECT_EQ(texts.mid(texts.size() - 2),
         QStringList({QStringLiteral("管理ファイルが何らかの原因で壊れました。復旧作業を行います。"),
-            QStringLiteral("管理ファイルを修復しました。\nアプリケーションを再起動してください。")}));
+            QStringLiteral("管理ファイルを修復しました。")}));
     ASSERT_TRUE(db().IsOpen()) << qPrintable(db().m_strError);
     EXPECT_EQ(count(), 20);
     // Each with its thumbnail.

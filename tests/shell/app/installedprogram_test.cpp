@@ -86,10 +86,10 @@ TEST_F(InstalledProgramTest, EverythingLandsUnderThePrefixAndPassesTheDesktopsVa
     ASSERT_TRUE(m_program.startsWith(m_prefix + u'/'));
     const QString programDir = QFileInfo(m_program).absolutePath() + u'/';
     for (const char* name : {"lockpeek", "orrinda_scanreader", "liborrinda_magick.so", "liborrinda_exif.so",
-             "liborrinda_media.so", "liborrinda_network.so", "db/QF_desktop.mdb", "db/QF_local.mdb",
-             "AppReg.dat", "Orrinda.ini", "oqf_holiday.csv", "oqf_carrier.csv", "oqf_model.csv",
-             "TrPrintPaperInfo.dat", "readme.txt", "SlideshowSample.bmp", "orrinda.png", "help/index.html",
-             "HTML/bg_blue.gif", "HTML/MovieIcon.bmp", "TrBkImage/back_blue.bmp",
+             "liborrinda_media.so", "liborrinda_network.so", "db/QF_desktop.mdb", "db/QF_desktop_v2.mdb",
+             "db/QF_local.mdb", "AppReg.dat", "Orrinda.ini", "oqf_holiday.csv", "oqf_carrier.csv",
+             "oqf_model.csv", "TrPrintPaperInfo.dat", "readme.txt", "SlideshowSample.bmp", "orrinda.png",
+             "help/index.html", "HTML/bg_blue.gif", "HTML/MovieIcon.bmp", "TrBkImage/back_blue.bmp",
              "bitmaps/html_layout0.png"}) {
         EXPECT_TRUE(QFileInfo(programDir + QLatin1String(name)).isFile()) << name;
     }

@@ -166,6 +166,9 @@ protected:
     QString m_local;
 };
 
+// Whether a table holds the same rows in two database files.
+bool sameRows(const QString& a, const QString& b, const char* table);
+
 // Bytes of a file with one byte changed.
 void patchByte(const QString& path, qint64 offset, char value)
 {
@@ -284,14 +287,20 @@ TEST_F(DbDatabaseOpen, VersionOtherThanTwoIsStampedWithoutUpgrade)
     }
 
     // Without a version row the album could never open: it takes the damage
-    // path, and with no backup beside it the file is set aside.
+    // path, and with no backup beside it the row comes from the album
+    // template, the file itself going aside (before, it was set aside with
+    // nothing in its place).
+    addItems(m_path, 3);
     RunScript(m_path, "DELETE FROM SysEnv;");
     MessageRecorder boxes;
     CdbDatabase db;
     EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
     EXPECT_FALSE(db.IsOpen());
-    EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRecreate}));
+    EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRepaired, kRebuiltVersion}));
     EXPECT_EQ(QueryNumber(DamagedDBPath(m_path), "SELECT count(*) FROM Connection"), 0);
+    EXPECT_EQ(QueryNumber(DamagedDBPath(m_path), "SELECT count(*) FROM SysEnv"), 0);
+    EXPECT_EQ(QueryNumber(m_path, "SELECT count(*) FROM ItemMST"), 3);
+    EXPECT_EQ(QueryNumber(m_path, "SELECT DatabaseVersion FROM SysEnv"), 3);
 }
 
 TEST_F(DbDatabaseOpen, ReadOnlyFileIsMadeWritableAndOpens)
@@ -594,9 +603,22 @@ TEST_F(DbDatabaseOpen, ContentNoOpenCanUseTakesTheDamagePath)
             EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
             EXPECT_FALSE(db.IsOpen());
         }
-        EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kUseBackup, kRestart}));
         EXPECT_TRUE(allCaptioned(boxes));
         EXPECT_EQ(ReadBytes(DamagedDBPath(m_path)), damaged);
+        if (QByteArray(c.what) == "empty version table") {
+            // Rows lost from a file the engine reads as sound are damage to
+            // salvage: the items stay, the version row comes from the backup.
+            EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kRepaired}));
+            EXPECT_TRUE(sameRows(m_path, BackupDBPath(m_path), "SysEnv"));
+            EXPECT_TRUE(sameRows(m_path, BackupDBPath(m_path), "ItemMST"));
+            EXPECT_FALSE(NeedsFolderCheck(m_path));
+            boxes.clear();
+            CdbDatabase again;
+            EXPECT_TRUE(again.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(again.m_strError);
+            EXPECT_EQ(boxes.count(), 0u);
+            continue;
+        }
+        EXPECT_EQ(textsOf(boxes), QStringList({kDamaged, kUseBackup, kRestart}));
         EXPECT_EQ(ReadBytes(m_path), sound);
         // The files added after the backup are taken back in by the next
         // look at the album.
