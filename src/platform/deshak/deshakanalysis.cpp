@@ -1,5 +1,6 @@
 #include "platform/deshak/deshak.h"
 #include "platform/deshak/deshakanalysis_p.h"
+#include "platform/deshak/deshakdecide_p.h"
 #include "platform/deshak/deshakfft.h"
 #include "platform/deshak/deshakpool.h"
 
@@ -1567,17 +1568,131 @@ EdgeBlur EdgeBlurOfColour(const DeshakRows& rows, int width, int height, int fac
     return EdgeBlurOfPlanes(std::move(planes), w, h, factor, threads, true, false);
 }
 
-namespace {
-
-// A path whose dip the cepstrum finds clearly, the very path the spectrum
-// read: a blur at any level, as a smooth shading leaves no such dip and a
-// page's lines leave theirs apart from it.
-bool ClearPath(const Measures& r)
+int AnalyseBlur(const DeshakRows& rows, int width, int height, DeshakProgress progress, void* context,
+    BlurVerdict* verdict, BlurCues* cuesOut)
 {
-    return r.lineTaken && r.lineScore >= 2 * kLineScore;
+    if (progress && progress(context, 0) != 0)
+        return DESHAK_E_STOPPED;
+    try {
+        const int threads = DeshakThreadCount();
+        const int factor = WorkingFactor(width, height);
+        std::vector<float> luma;
+        int w = 0, h = 0;
+        int status
+            = WorkingLuminance(rows, width, height, factor, threads, progress, context, 40, &luma, &w, &h);
+        if (status != DESHAK_OK)
+            return status;
+        BlurCues cues;
+        cues.factor = factor;
+        cues.grey = rows.bytesPerPixel == 1;
+        cues.edges = EdgeBlurOfWorking(luma, w, h, factor, threads);
+        // The spectrum's levels, finest first: at the picture's own size on
+        // its most detailed tiles (when the working picture is reduced; a
+        // blur of a few pixels of a big picture is only seen there), on the
+        // working picture, and on it halved once or twice (while 128 pixels
+        // are left across). The detail tiles are read first whatever comes,
+        // as every coarser level's reading is refined on them.
+        std::vector<Spectrum> spectra;
+        if (factor > 1) {
+            Spectrum detail;
+            status = DetailSpectrum(
+                rows, width, height, luma, w, h, factor, kDetailTile, kDetailTiles, threads, &detail);
+            if (status != DESHAK_OK)
+                return status;
+            if (detail.tiles > 0) {
+                spectra.push_back(std::move(detail));
+                cues.levels.push_back(LevelCue{1.0, LevelStatus::Empty, {}, 1.0});
+                cues.detailLevel = true;
+            }
+            if (progress && progress(context, 50) != 0)
+                return DESHAK_E_STOPPED;
+        }
+        int halvingsPossible = 0;
+        for (int sw = w, sh = h; halvingsPossible < 2 && std::min(sw, sh) >= 128; sw /= 2, sh /= 2)
+            ++halvingsPossible;
+        cues.levelsPossible = int(cues.levels.size()) + 1 + halvingsPossible;
+        int halvings = 0;
+        // Reads the level just added.
+        auto read = [&](size_t k) {
+            LevelCue& level = cues.levels[k];
+            const Spectrum& spectrum = spectra[k];
+            if (spectrum.tiles == 0)
+                return;
+            const std::vector<double> cutoffs = DirectionalCutoffs(spectrum);
+            const double cut = *std::min_element(cutoffs.begin(), cutoffs.end());
+            // The exact refinements on the finest spectrum of the same kind:
+            // the detail tiles for their own reading, else the working picture.
+            const size_t refine = cues.detailLevel && k > 0 ? 1 : 0;
+            const bool measurable = cut >= LowestMeasurableCut(spectrum.n);
+            level.refineScale = cues.levels[refine].scale;
+            level.reading = cut >= kSharpCut
+                ? Measures()
+                : Estimate(cutoffs, spectra[refine], level.scale / level.refineScale, !measurable);
+            level.status = level.reading.length <= 0 && level.reading.radius <= 0 ? LevelStatus::NoBlur
+                : measurable                                                      ? LevelStatus::Measured
+                                                                                  : LevelStatus::TooWide;
+        };
+        if (cues.detailLevel)
+            read(0);
+        bool reported = false;
+        for (;;) {
+            BlurVerdict v = DecideBlur(cues);
+            if (v.need != BlurNeed::None && v.need != BlurNeed::NextLevel && !reported) {
+                // The spectrum's walk is over; what is left is quick.
+                reported = true;
+                if (progress && progress(context, 100) != 0)
+                    return DESHAK_E_STOPPED;
+            }
+            switch (v.need) {
+            case BlurNeed::None:
+                if (!reported && progress && progress(context, 100) != 0)
+                    return DESHAK_E_STOPPED;
+                *verdict = std::move(v);
+                if (cuesOut)
+                    *cuesOut = std::move(cues);
+                return DESHAK_OK;
+            case BlurNeed::NextLevel: {
+                Spectrum spectrum;
+                double scale = factor;
+                if (cues.workingLevel < 0) {
+                    status = AverageSpectrum(
+                        luma, w, h, TileSize(w, h), threads, progress, context, &spectrum, 50, 75);
+                    cues.workingLevel = int(cues.levels.size());
+                } else {
+                    ++halvings;
+                    Halve(&luma, w, h);
+                    w /= 2;
+                    h /= 2;
+                    scale = cues.levels.back().scale * 2.0;
+                    status = AverageSpectrum(luma, w, h, TileSize(w, h), threads, progress, context,
+                        &spectrum, 70 + 10 * halvings, 75 + 10 * halvings);
+                }
+                if (status != DESHAK_OK)
+                    return status;
+                spectra.push_back(std::move(spectrum));
+                cues.levels.push_back(LevelCue{scale, LevelStatus::Empty, {}, scale});
+                read(cues.levels.size() - 1);
+                break;
+            }
+            case BlurNeed::DetailEdges:
+                cues.detailEdges = EdgeBlurOfDetail(rows, width, height, threads);
+                break;
+            case BlurNeed::EndsNear:
+            case BlurNeed::EndsAny: {
+                EndsCue e = v.ask;
+                e.dip = FindPathDip(spectra[size_t(cues.workingLevel)], e.angle, e.span, e.rMin, e.rMax);
+                (v.need == BlurNeed::EndsNear ? cues.endsNear : cues.endsAny) = e;
+                break;
+            }
+            case BlurNeed::ColourEdges:
+                cues.colourEdges = EdgeBlurOfColour(rows, width, height, factor, threads);
+                break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return DESHAK_E_MEMORY;
+    }
 }
-
-} // namespace
 
 } // namespace deshak
 
@@ -1623,252 +1738,12 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
         return DESHAK_E_ARGUMENT;
     if (std::llabs(rows.step) * int64_t(height) > 2 * kDeshakMaxBytes)
         return DESHAK_E_SIZE;
-    if (progress && progress(context, 0) != 0)
-        return DESHAK_E_STOPPED;
-    try {
-        const int threads = DeshakThreadCount();
-        const int factor = deshak::WorkingFactor(width, height);
-        std::vector<float> luma;
-        int w = 0, h = 0;
-        int status = deshak::WorkingLuminance(
-            rows, width, height, factor, threads, progress, context, 40, &luma, &w, &h);
-        if (status != DESHAK_OK)
-            return status;
-        deshak::EdgeBlur edges = deshak::EdgeBlurOfWorking(luma, w, h, factor, threads);
-        if (factor > 1 && (!edges.valid || edges.total() < 4.0 * factor)) {
-            const deshak::EdgeBlur detail = deshak::EdgeBlurOfDetail(rows, width, height, threads);
-            if (detail.valid)
-                edges = detail;
-        }
-        // The spectrum is read at several scales, finest first: at the
-        // picture's own size on its most detailed tiles (when the working
-        // picture is reduced; a blur of a few pixels of a big picture is only
-        // seen there), on the working picture, and on it halved once or twice.
-        // A scale answers when it sees a blur it can measure: one too wide for
-        // it bends its low frequencies too (a cut-off below kCoarseCut), and one
-        // much wider looks like no blur at all, so a scale that sees none hands
-        // on to the next as well; a picture all of whose scales see none is
-        // sharp.
-        struct Level {
-            deshak::Spectrum spectrum;
-            double scale; // picture pixels per pixel of the level
-        };
-        std::vector<Level> levels;
-        if (factor > 1) {
-            Level detail{{}, 1.0};
-            status = deshak::DetailSpectrum(rows, width, height, luma, w, h, factor, deshak::kDetailTile,
-                deshak::kDetailTiles, threads, &detail.spectrum);
-            if (status != DESHAK_OK)
-                return status;
-            if (detail.spectrum.tiles > 0)
-                levels.push_back(std::move(detail));
-            if (progress && progress(context, 50) != 0)
-                return DESHAK_E_STOPPED;
-        }
-        const auto lowest
-            = [](const std::vector<double>& c) { return *std::min_element(c.begin(), c.end()); };
-        deshak::Measures m;
-        double refineScale = 1.0;
-        // A reading of a blur too wide for its level, kept until a coarser
-        // level measures it.
-        std::optional<std::pair<deshak::Measures, double>> wide;
-        bool working = false;
-        // The spectrum found structure too wide to measure at every scale:
-        // it says nothing either way.
-        bool abstained = false;
-        int halvings = 0;
-        const bool detail = !levels.empty();
-        for (size_t k = 0;; ++k) {
-            if (k == levels.size()) {
-                // The next coarser level: the working picture, then halved.
-                if (!working) {
-                    Level level{{}, double(factor)};
-                    status = deshak::AverageSpectrum(luma, w, h, deshak::TileSize(w, h), threads, progress,
-                        context, &level.spectrum, 50, 75);
-                    if (status != DESHAK_OK)
-                        return status;
-                    working = true;
-                    levels.push_back(std::move(level));
-                } else {
-                    if (halvings == 2 || std::min(w, h) < 128)
-                        break;
-                    ++halvings;
-                    deshak::Halve(&luma, w, h);
-                    w /= 2;
-                    h /= 2;
-                    Level level{{}, levels.back().scale * 2.0};
-                    status = deshak::AverageSpectrum(luma, w, h, deshak::TileSize(w, h), threads, progress,
-                        context, &level.spectrum, 70 + 10 * halvings, 75 + 10 * halvings);
-                    if (status != DESHAK_OK)
-                        return status;
-                    levels.push_back(std::move(level));
-                }
-            }
-            if (levels[k].spectrum.tiles == 0)
-                continue;
-            const std::vector<double> cutoffs = deshak::DirectionalCutoffs(levels[k].spectrum);
-            const double cut = lowest(cutoffs);
-            // The exact refinements on the finest spectrum of the same kind:
-            // the detail tiles for their own reading, else the working picture.
-            const size_t refineLevel = detail && k > 0 ? 1 : 0;
-            const bool measurable = cut >= deshak::LowestMeasurableCut(levels[k].spectrum.n);
-            const deshak::Measures reading = cut >= deshak::kSharpCut
-                ? deshak::Measures()
-                : deshak::Estimate(cutoffs, levels[refineLevel].spectrum,
-                    levels[k].scale / levels[refineLevel].scale, !measurable);
-            if (reading.length <= 0 && reading.radius <= 0) {
-                // Too wide for this level too: the finer level's reading, short
-                // of the blur as it may be, is the one there is.
-                if (wide)
-                    break;
-                continue;
-            }
-            // A finer level's clear path stands against a coarser level that
-            // finds none: reduced, a page's lines lie a few pixels apart and
-            // read as a slant path or a wide disc of their own, where the
-            // finer level saw the path's own dip in the direction it read.
-            if (wide && deshak::ClearPath(wide->first) && !deshak::ClearPath(reading))
-                break;
-            const bool coarser = !working || (halvings < 2 && std::min(w, h) >= 128);
-            // Nor does a finer level's disc give way to a coarser level's path
-            // whose cepstrum finds its clear dip in another direction: that dip
-            // is a page's lines, a few pixels apart there, and the path the
-            // slant they read as once a defocus has merged their letters.
-            const double lineOff = deshak::DirectionsApart(reading.lineAngle, reading.angle);
-            if (wide && wide->first.length <= 0 && reading.length > 0 && !reading.lineTaken
-                && reading.lineScore >= deshak::kLineScore && lineOff > 20.0)
-                break;
-            if (!measurable && !coarser && !deshak::ClearPath(reading)) {
-                // Still wider than the coarsest level can measure: no
-                // structure of the picture is left to judge a blur by (a
-                // smooth gradient, a clear sky), which is no blur.
-                m = deshak::Measures();
-                wide.reset();
-                abstained = true;
-                break;
-            }
-            m = reading;
-            refineScale = levels[refineLevel].scale;
-            wide.reset();
-            if (!measurable) {
-                wide = std::make_optional(std::make_pair(m, refineScale));
-                continue;
-            }
-            break;
-        }
-        if (wide) {
-            m = wide->first;
-            refineScale = wide->second;
-        }
-        if (progress && progress(context, 100) != 0)
-            return DESHAK_E_STOPPED;
-        // In the picture's pixels; below the floor a measure is exactly 0.
-        double l = m.length * refineScale, d = m.radius * refineScale, a = m.angle;
-        bool fromEdges = false, fromLine = false, faint = false;
-        if (edges.valid) {
-            const double spectral = l + 2 * d, widths = edges.total();
-            // The spectrum's reading stands unless the edges contradict it:
-            // a blur they do not show at all (a regular pattern's or a page's
-            // own spectrum, unless the cepstrum finds the dip of the very
-            // path read, where a page's lines leave theirs apart), or one
-            // they show clearly and it misses (a blur wider than its tiles
-            // can measure). Their own reading is the measure then.
-            const double margin = 2.5 * factor;
-            const bool line = deshak::ClearPath(m);
-            const bool phantom = spectral > 3 * widths + 0.6 * margin && !line;
-            // A picture at its own size with edges clearly wider than a
-            // sharp one's and no blur in its spectrum at all is blurred too
-            // (a bar pattern's or a board's few edges); a reduced one may be
-            // soft in itself, which its spectrum tells, unless that could
-            // measure nothing at any scale (a big drawing's few, far apart
-            // edges): then the edges alone are the measure too. There any
-            // blur the edges read above the floors is one, as a drawing's
-            // sharp edges read none: a board's edges run two ways only, and
-            // a short shake of it reads as a small disc, or, through a
-            // camera's file, as a path short of the shake. The colour below
-            // still has the last word on such a faint reading, as a grid's
-            // grey lines over coloured steps may set its direction.
-            const bool edgesAlone = factor == 1 || abstained;
-            const bool missed = widths >= (edgesAlone ? 4.0 : 8.0 * factor)
-                && (spectral < widths / 2 - margin || (edgesAlone && spectral < 0.5));
-            faint = abstained && !phantom && !missed && spectral < 0.5 && widths >= 2 * deshak::kRadiusFloor;
-            if (phantom || missed || faint) {
-                fromEdges = true;
-                l = edges.length;
-                d = edges.radius;
-                a = edges.angle;
-            }
-            // A page's strokes thinner than a shake each turn into a fainter
-            // band whose sides keep the stroke's own steep rise, so its edges
-            // read a path too short to count. Where they still read its
-            // direction, the cepstrum's dip along it is the path's own.
-            const double da = deshak::DirectionsApart(m.lineAngle, edges.angle);
-            if (phantom && edges.length > 0 && edges.length < deshak::kLengthFloor
-                && m.lineScore >= deshak::kLineScore && da <= 10.0) {
-                l = m.lineLength * refineScale;
-                a = m.lineAngle;
-                fromLine = true;
-            }
-        }
-        // A path's exact length, where its ends leave their dip in the
-        // derivative's correlation: the spectrum's reading of a long path
-        // falls short of it.
-        if (l >= deshak::kLengthFloor && !fromLine && (fromEdges || !m.lineTaken)) {
-            const Level* at = nullptr;
-            for (const Level& level : levels)
-                if (level.scale == double(factor) && level.spectrum.tiles > 0)
-                    at = &level;
-            if (at) {
-                // Near the direction read, else, for a reading from the edges
-                // alone, which may have its direction wrong too, in any.
-                const double reading = l / at->scale;
-                bool found = false;
-                for (const double span : {15.0, 90.0}) {
-                    const bool near = span < 90.0;
-                    if (!near && !fromEdges)
-                        break;
-                    const deshak::PathDip dip = deshak::FindPathDip(at->spectrum, a, span,
-                        std::max(3.0, (near ? 0.5 : 0.25) * reading), near ? 3.5 * reading + 4.0 : 1e9);
-                    if (dip.depth <= -0.2 && dip.depth >= deshak::kDeepestPathDip
-                        && dip.across - dip.depth >= 0.1) {
-                        l = dip.length * at->scale;
-                        a = dip.angle;
-                        found = true;
-                        break;
-                    }
-                }
-                // A path the spectrum reads that neither its cepstrum nor the
-                // ends' dip confirms, across which the edges are no wider
-                // than along it, is the picture's own lines (a test card's
-                // grid, blurred as a whole): the disc is the blur.
-                if (!found && !fromEdges && edges.valid && edges.length < deshak::kLengthFloor)
-                    l = 0;
-            }
-        }
-        // Nothing read in the brightness, or only a faint reading of the
-        // edges alone: a coloured step under a thin grey line (a bar chart's
-        // grid) keeps the line's own steep sides there however far it is
-        // shaken across, but in the colour differences the line vanishes
-        // and the step's ramp stands alone. A path read
-        // there counts only where the colour's edges across it are as sharp
-        // as a sharp step, as a drawing's are (a camera's colour, spread by
-        // its sensor's pattern and the file's halved colour, reads wider in
-        // every direction), and only from 4 pixels on, as a file's halved
-        // colour spreads a sharp drawing's colour steps nearly that far.
-        if (((l < deshak::kLengthFloor && d < deshak::kRadiusFloor) || faint) && bpp != 1
-            && (!edges.valid || edges.radius < deshak::kRadiusFloor)) {
-            const deshak::EdgeBlur colour = deshak::EdgeBlurOfColour(rows, width, height, factor, threads);
-            if (colour.valid && colour.length >= 4.0 * factor && colour.radius < deshak::kRadiusFloor) {
-                l = colour.length;
-                a = colour.angle;
-                d = colour.radius;
-            }
-        }
-        *length = l >= deshak::kLengthFloor ? l : 0.0;
-        *angle = *length > 0 ? a : 0.0;
-        *radius = d >= deshak::kRadiusFloor ? d : 0.0;
-        return DESHAK_OK;
-    } catch (const std::bad_alloc&) {
-        return DESHAK_E_MEMORY;
-    }
+    deshak::BlurVerdict verdict;
+    const int status = deshak::AnalyseBlur(rows, width, height, progress, context, &verdict);
+    if (status != DESHAK_OK)
+        return status;
+    *length = verdict.length;
+    *angle = verdict.angle;
+    *radius = verdict.radius;
+    return DESHAK_OK;
 }
