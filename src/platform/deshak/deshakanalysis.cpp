@@ -5,8 +5,10 @@
 #include "platform/deshak/deshakpool.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -1148,6 +1150,17 @@ bool At(const std::vector<float>& luma, int width, int height, double x, double 
     return true;
 }
 
+bool AtPlane(const float* plane, int width, int height, double x, double y, float* v)
+{
+    if (!(x >= 0 && y >= 0 && x <= width - 1.001 && y <= height - 1.001))
+        return false;
+    const int x0 = int(x), y0 = int(y);
+    const float ax = float(x - x0), ay = float(y - y0);
+    const float* p = plane + size_t(y0) * size_t(width) + size_t(x0);
+    *v = (1 - ay) * ((1 - ax) * p[0] + ax * p[1]) + ay * ((1 - ax) * p[width] + ax * p[width + 1]);
+    return true;
+}
+
 // The values passed from a point along (dx, dy) while the picture keeps
 // rising (sign 1) or falling (sign -1) by more than `step` a pixel (one
 // smaller step forgiven, as grain leaves), in order, into *run; false when the
@@ -1196,32 +1209,76 @@ EdgeWidths MeasureEdgeWidths(
         return out;
     const size_t count = size_t(width) * size_t(height);
     const std::vector<float>& luma = picture;
-    std::vector<float> gx(count, 0.0f), gy(count, 0.0f), mag(count, 0.0f);
+    // The gradient planes, written whole by their bands (the border rows and
+    // columns, which no edge is looked for on but the bilinear look-ups near
+    // them touch, as 0), so no zero-filling pass comes first.
+    std::unique_ptr<float[]> planes(new float[3 * count]);
+    float* gx = planes.get();
+    float* gy = gx + count;
+    float* mag = gy + count;
     threads = std::max(1, threads);
     const int band = 32;
     const int bands = (height + band - 1) / band;
     ParallelFor(bands, threads, [&](int b) {
-        for (int y = std::max(1, b * band); y < std::min(height - 1, (b + 1) * band); ++y) {
-            const float* up = luma.data() + size_t(y - 1) * size_t(width);
+        for (int y = b * band; y < std::min(height, (b + 1) * band); ++y) {
+            const size_t row = size_t(y) * size_t(width);
+            if (y == 0 || y == height - 1) {
+                std::fill_n(gx + row, width, 0.0f);
+                std::fill_n(gy + row, width, 0.0f);
+                std::fill_n(mag + row, width, 0.0f);
+                continue;
+            }
+            const float* up = luma.data() + row - size_t(width);
             const float* mid = up + width;
             const float* down = mid + width;
+            gx[row] = gy[row] = mag[row] = 0.0f;
+            gx[row + size_t(width) - 1] = gy[row + size_t(width) - 1] = mag[row + size_t(width) - 1] = 0.0f;
             for (int x = 1; x + 1 < width; ++x) {
                 const float sx
                     = (up[x + 1] - up[x - 1]) + 2 * (mid[x + 1] - mid[x - 1]) + (down[x + 1] - down[x - 1]);
                 const float sy
                     = (down[x - 1] - up[x - 1]) + 2 * (down[x] - up[x]) + (down[x + 1] - up[x + 1]);
-                const size_t i = size_t(y) * size_t(width) + size_t(x);
+                const size_t i = row + size_t(x);
                 gx[i] = sx / 8;
                 gy[i] = sy / 8;
                 mag[i] = std::sqrt(gx[i] * gx[i] + gy[i] * gy[i]);
             }
         }
     });
+    // The direction across an edge, in kEdgeDirections steps over 180
+    // degrees (step i centred on i x 180 / kEdgeDirections degrees, as seen
+    // with rows running down): the gradient folded into the upper half plane
+    // and placed among the steps' borders by the sign of its cross product
+    // with each, instead of by its angle.
+    static const auto borders = [] {
+        std::array<std::pair<float, float>, kEdgeDirections> b{};
+        for (int k = 0; k < kEdgeDirections; ++k) {
+            const double t = (k + 0.5) * M_PI / kEdgeDirections;
+            b[size_t(k)] = {float(std::cos(t)), float(std::sin(t))};
+        }
+        return b;
+    }();
+    auto directionOf = [&](size_t i) {
+        float vx = gx[i], vy = -gy[i];
+        if (vy < 0 || (vy == 0 && vx < 0)) {
+            vx = -vx;
+            vy = -vy;
+        }
+        int d = 0;
+        for (const auto& [bx, by] : borders)
+            d += bx * vy - by * vx > 0 ? 1 : 0;
+        return d % kEdgeDirections;
+    };
     // Edges: the steepest point across each, found along the gradient's own
-    // direction (a ramp's first steepest pixel where the slope is even).
-    std::vector<std::vector<int>> found(static_cast<size_t>(bands));
+    // direction (a ramp's first steepest pixel where the slope is even), with
+    // the direction across it.
+    struct Edge {
+        int at;
+        int direction;
+    };
+    std::vector<std::vector<Edge>> found(static_cast<size_t>(bands));
     ParallelFor(bands, threads, [&](int b) {
-        std::vector<int>& mine = found[size_t(b)];
+        std::vector<Edge>& mine = found[size_t(b)];
         for (int y = std::max(2, b * band); y < std::min(height - 2, (b + 1) * band); ++y)
             for (int x = 2; x + 2 < width; ++x) {
                 const size_t i = size_t(y) * size_t(width) + size_t(x);
@@ -1230,31 +1287,25 @@ EdgeWidths MeasureEdgeWidths(
                     continue;
                 const float ux = gx[i] / g, uy = gy[i] / g;
                 float before, after;
-                if (!At(mag, width, height, x - ux, y - uy, &before)
-                    || !At(mag, width, height, x + ux, y + uy, &after))
+                if (!AtPlane(mag, width, height, x - ux, y - uy, &before)
+                    || !AtPlane(mag, width, height, x + ux, y + uy, &after))
                     continue;
                 if (g > before && g >= after)
-                    mine.push_back(int(i));
+                    mine.push_back({int(i), directionOf(i)});
             }
     });
-    std::vector<int> edges;
-    for (const std::vector<int>& f : found)
+    std::vector<Edge> edges;
+    for (const std::vector<Edge>& f : found)
         edges.insert(edges.end(), f.begin(), f.end());
     if (edges.empty())
         return out;
     // Weak edges among strong ones are mostly grain; taken by the direction
     // across them, as a shake weakens the edges across its path alone.
-    auto directionOf = [&](size_t i) {
-        double a = std::atan2(-double(gy[i]), double(gx[i]));
-        if (a < 0)
-            a += M_PI;
-        return int(std::lround(a / M_PI * kEdgeDirections)) % kEdgeDirections;
-    };
     float floorSlope[kEdgeDirections];
     {
         std::vector<std::vector<float>> strengths(kEdgeDirections);
-        for (const int i : edges)
-            strengths[size_t(directionOf(size_t(i)))].push_back(mag[size_t(i)]);
+        for (const Edge& e : edges)
+            strengths[size_t(e.direction)].push_back(mag[size_t(e.at)]);
         for (int d = 0; d < kEdgeDirections; ++d) {
             std::vector<float>& v = strengths[size_t(d)];
             floorSlope[d] = 0.5f;
@@ -1265,24 +1316,23 @@ EdgeWidths MeasureEdgeWidths(
             floorSlope[d] = std::max(0.5f, 0.1f * v[top]);
         }
     }
-    std::vector<int> strong;
-    for (const int i : edges)
-        if (mag[size_t(i)] >= floorSlope[directionOf(size_t(i))])
-            strong.push_back(i);
+    std::vector<Edge> strong;
+    for (const Edge& e : edges)
+        if (mag[size_t(e.at)] >= floorSlope[e.direction])
+            strong.push_back(e);
     if (int(strong.size()) > kEdgeSamples) {
-        std::vector<int> picked(kEdgeSamples);
+        std::vector<Edge> picked(kEdgeSamples);
         for (int k = 0; k < kEdgeSamples; ++k)
             picked[size_t(k)] = strong[size_t(int64_t(k) * int64_t(strong.size()) / kEdgeSamples)];
         strong.swap(picked);
     }
     const int n = int(strong.size());
     std::vector<float> widths(static_cast<size_t>(n), -1.0f), rises(static_cast<size_t>(n), 0.0f);
-    std::vector<int> directions(static_cast<size_t>(n), 0);
     const int chunk = 512;
     ParallelFor((n + chunk - 1) / chunk, threads, [&](int c) {
         std::vector<float> up, down;
         for (int k = c * chunk; k < std::min(n, (c + 1) * chunk); ++k) {
-            const size_t i = size_t(strong[size_t(k)]);
+            const size_t i = size_t(strong[size_t(k)].at);
             const int x = int(i % size_t(width)), y = int(i / size_t(width));
             const double g = mag[i];
             const double ux = gx[i] / g, uy = gy[i] / g;
@@ -1296,14 +1346,14 @@ EdgeWidths MeasureEdgeWidths(
                 continue;
             widths[size_t(k)] = float(rise / g);
             rises[size_t(k)] = float(rise);
-            directions[size_t(k)] = directionOf(i);
         }
     });
     for (int k = 0; k < n; ++k)
         if (widths[size_t(k)] >= 0) {
-            out.raw[size_t(directions[size_t(k)])].push_back(widths[size_t(k)]);
+            const size_t d = size_t(strong[size_t(k)].direction);
+            out.raw[d].push_back(widths[size_t(k)]);
             if (byRise)
-                out.rise[size_t(directions[size_t(k)])].push_back(rises[size_t(k)]);
+                out.rise[d].push_back(rises[size_t(k)]);
         }
     out.candidates = n;
     SummariseEdgeWidths(&out);
