@@ -1480,7 +1480,38 @@ PathAlone FitPathAlone(const EdgeWidths& widths, int enough, double own)
 
 } // namespace
 
+namespace {
+
+EdgeBlur EdgeFit(const EdgeWidths& widths, double scale);
+
+} // namespace
+
 EdgeBlur EdgeEstimate(const EdgeWidths& widths, double scale)
+{
+    EdgeBlur e = EdgeFit(widths, scale);
+    if (!e.valid)
+        return e;
+    // The same fit of the narrowest edges of each direction.
+    EdgeWidths narrow;
+    narrow.samples = widths.samples;
+    narrow.candidates = widths.candidates;
+    for (int d = 0; d < kEdgeDirections; ++d) {
+        narrow.count[d] = widths.count[d];
+        std::vector<float> v = widths.raw[size_t(d)];
+        if (v.empty())
+            continue;
+        const size_t k = size_t(double(v.size()) * kNarrowShare);
+        std::nth_element(v.begin(), v.begin() + long(k), v.end());
+        narrow.width[d] = v[k];
+    }
+    const EdgeBlur n = EdgeFit(narrow, scale);
+    e.narrowest = n.valid ? n.total() : 0.0;
+    return e;
+}
+
+namespace {
+
+EdgeBlur EdgeFit(const EdgeWidths& widths, double scale)
 {
     EdgeBlur e;
     // Most steepest points of a picture with edges lie on an edge with two
@@ -1543,6 +1574,8 @@ EdgeBlur EdgeEstimate(const EdgeWidths& widths, double scale)
     return e;
 }
 
+} // namespace
+
 namespace {
 
 // The edge blur of one or more planes of a level `factor` picture pixels a
@@ -1560,8 +1593,15 @@ EdgeBlur EdgeBlurOfPlanes(std::vector<std::vector<float>> planes, int w, int h, 
             PoolEdgeWidths(&widths, MeasureEdgeWidths(plane, w, h, threads, byRise));
         SummariseEdgeWidths(&widths);
         const EdgeBlur reading = EdgeEstimate(widths, scale);
-        if (reading.valid)
+        if (reading.valid) {
+            // The narrowest edges bound the blur at every level they are
+            // read at; a finer level sees a sharp picture's small sharp
+            // shapes that halving merges away.
+            const double narrowest
+                = best.valid ? std::min(best.narrowest, reading.narrowest) : reading.narrowest;
             best = reading;
+            best.narrowest = narrowest;
+        }
         // Edges wider than a few pixels in some direction are read again at
         // half the size, where their ends lie within reach and grain matters
         // less.

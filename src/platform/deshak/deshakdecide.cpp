@@ -54,6 +54,16 @@ double EdgeMargin(const BlurCues& c, const BlurTuning& t)
     return t.edgeMargin * c.factor;
 }
 
+// The narrowest edges too read a blur above the floors: a defocus widens
+// every edge and a shake every step across it, where a sharp picture's soft
+// shapes and shading widen only the typical edge. (A line thinner than a
+// shake keeps its own steep sides, so the colour's steps under a grey grid,
+// whose narrowest are the grid's, are not held to this.)
+bool NarrowestWidened(const BlurState& s, const BlurTuning& t)
+{
+    return s.edges.narrowest >= t.faintFloors * t.radiusFloor;
+}
+
 // A picture read at its own size, or one whose spectrum measured nothing at
 // any scale: the edges can tell a blur alone.
 bool EdgesAlone(const BlurCues& c, const BlurState& s)
@@ -228,7 +238,8 @@ const std::vector<BlurRule> kRules = {
                 return false;
             const bool alone = EdgesAlone(c, s);
             const double widths = s.edges.total();
-            return widths >= (alone ? t.missedWidthOwnSize : t.missedWidthReduced * c.factor)
+            return NarrowestWidened(s, t)
+                && widths >= (alone ? t.missedWidthOwnSize : t.missedWidthReduced * c.factor)
                 && (s.spectral < widths * t.missedShare - EdgeMargin(c, t)
                     || (alone && s.spectral < t.nothingRead));
         },
@@ -239,7 +250,7 @@ const std::vector<BlurRule> kRules = {
     {"edges-alone-where-spectrum-abstained", RuleStage::Verdict,
         [](const BlurCues&, const BlurState& s, const BlurTuning& t) {
             return s.edges.valid && s.abstained && !s.fromEdges && s.spectral < t.nothingRead
-                && s.edges.total() >= t.faintFloors * t.radiusFloor;
+                && s.edges.total() >= t.faintFloors * t.radiusFloor && NarrowestWidened(s, t);
         },
         [](const BlurCues&, BlurState& s, const BlurTuning&) {
             s.faint = true;
@@ -392,8 +403,8 @@ std::string DescribeVerdict(const BlurVerdict& v, const BlurCues& c)
         out += line;
     }
     auto edges = [&](const char* name, const EdgeBlur& e) {
-        std::snprintf(line, sizeof line, "%s edges: %s L %.2f A %.1f D %.2f\n", name,
-            e.valid ? "valid" : "no reading", e.length, e.angle, e.radius);
+        std::snprintf(line, sizeof line, "%s edges: %s L %.2f A %.1f D %.2f, narrowest %.2f\n", name,
+            e.valid ? "valid" : "no reading", e.length, e.angle, e.radius, e.narrowest);
         out += line;
     };
     edges("brightness", c.edges);

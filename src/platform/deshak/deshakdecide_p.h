@@ -83,7 +83,9 @@ struct BlurTuning {
     // less than this many pixels.
     double missedShare = 0.5, nothingRead = 0.5;
     // The least edge width (in units of the disc floor) a faint reading of
-    // the edges alone counts from, where the spectrum abstained.
+    // the edges alone counts from, where the spectrum abstained; the
+    // narrowest edges must read a blur of that much too for the edges to
+    // stand against a spectrum that sees none, as a blur widens every edge.
     double faintFloors = 2.0;
     // Below this total (working pixels times the factor) the working
     // picture's edges are read again on tiles at the picture's own size.

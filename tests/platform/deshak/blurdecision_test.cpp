@@ -30,13 +30,16 @@ LevelCue Level(double scale, LevelStatus status, Measures reading = {}, double r
     return LevelCue{scale, status, reading, refineScale > 0 ? refineScale : scale};
 }
 
-EdgeBlur Edges(double length, double angle, double radius)
+// The edges' reading, their narrowest ones as wide as the typical (as a blur
+// widens them all) unless given.
+EdgeBlur Edges(double length, double angle, double radius, double narrowest = -1)
 {
     EdgeBlur e;
     e.valid = true;
     e.length = length;
     e.angle = angle;
     e.radius = radius;
+    e.narrowest = narrowest >= 0 ? narrowest : e.total();
     return e;
 }
 
@@ -249,6 +252,28 @@ TEST(BlurDecision, TheVerdictNamesTheRuleThatSetItAndItsReadingLevel)
     // Every rule gives its reason.
     for (const BlurRule& rule : BlurRules())
         EXPECT_GT(std::string(rule.reason).size(), 20u) << rule.name;
+}
+
+TEST(BlurDecision, WideEdgesWhoseNarrowestAreSharpAreNoBlurTheSpectrumMissed)
+{
+    // A sharp drawing of soft blotches, gradients and small sharp shapes: its
+    // spectrum keeps every frequency at every level, the typical edge is a
+    // blotch's wide ramp, the narrowest are the shapes' sharp sides.
+    for (const int factor : {1, 2}) {
+        SCOPED_TRACE(factor);
+        BlurCues c
+            = Picture(factor, {Level(factor, LevelStatus::NoBlur), Level(2 * factor, LevelStatus::NoBlur)});
+        c.detailEdges = EdgeBlur();
+        c.edges = Edges(100, 5, 48, 0.4);
+        BlurVerdict v = DecideBlur(c);
+        ASSERT_EQ(v.need, BlurNeed::None);
+        EXPECT_EQ(v.length + v.radius, 0) << DescribeVerdict(v, c);
+        // Blurred, its narrowest edges widen as well: the edges' reading stands.
+        c.edges = Edges(0, 0, 12, 18);
+        v = DecideBlur(c);
+        ASSERT_EQ(v.need, BlurNeed::None);
+        EXPECT_NEAR(v.radius, 12, 1e-9) << DescribeVerdict(v, c);
+    }
 }
 
 TEST(BlurDecision, CuesAreAskedForOnlyWhereTheDecisionNeedsThem)
