@@ -376,22 +376,38 @@ void BM_LaplacianVarianceFile(benchmark::State& state)
 BENCHMARK(BM_LaplacianVarianceFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Ours and the reference in alternate rounds of one run, so that both meet the
-// same load of a busy machine; the figures are of all rounds together.
+// same load of a busy machine, each round turning which goes first (a cache
+// or a core's clock warmed by the first side must not favour the second),
+// and both on the same number of threads (OpenCV's own pool set to ours);
+// the figures are of all rounds together.
 std::map<std::string, std::pair<double, double>> g_alternated; // ms of ours, of the reference
 
 void Alternated(benchmark::State& state, const std::string& key, const std::function<bool()>& ours,
-    const std::function<bool()>& reference)
+    const std::function<bool()>& reference, int threads = 1)
 {
+    const int openCvThreads = cv::getNumThreads();
+    cv::setNumThreads(std::max(1, threads));
     long long oursNs = 0, referenceNs = 0;
+    long long round = 0;
     for (auto _ : state) {
         bool ok = true;
-        oursNs += benchsupport::NanosecondsOf([&] { ok = ours(); });
-        referenceNs += benchsupport::NanosecondsOf([&] { ok = reference() && ok; });
+        auto runOurs = [&] { oursNs += benchsupport::NanosecondsOf([&] { ok = ours() && ok; }); };
+        auto runReference
+            = [&] { referenceNs += benchsupport::NanosecondsOf([&] { ok = reference() && ok; }); };
+        if (round++ % 2 == 0) {
+            runOurs();
+            runReference();
+        } else {
+            runReference();
+            runOurs();
+        }
         if (!ok) {
             state.SkipWithError("a round failed");
+            cv::setNumThreads(openCvThreads);
             return;
         }
     }
+    cv::setNumThreads(openCvThreads);
     const double rounds = double(state.iterations());
     g_alternated[key] = {double(oursNs) / 1e6 / rounds, double(referenceNs) / 1e6 / rounds};
     state.counters["ours ms"] = double(oursNs) / 1e6 / rounds;
@@ -415,7 +431,7 @@ void BM_AnalyzeBlurAlternated(benchmark::State& state)
             double l = 0, a = 0, d = 0;
             return AnalyzeBlur(lead, nullptr, &l, &a, &d, false) == 0;
         },
-        [&] { return benchsupport::LaplacianVariance(Picture(which)) >= 0; });
+        [&] { return benchsupport::LaplacianVariance(Picture(which)) >= 0; }, threads);
     DeshakSetThreadCount(0);
 }
 BENCHMARK(BM_AnalyzeBlurAlternated)
@@ -442,7 +458,7 @@ void BM_AnalyzeBlurFileAlternated(benchmark::State& state)
             control.SetPictureHandle(0);
             return ok;
         },
-        [&] { return benchsupport::DecodeLaplacianVariance(control, path) >= 0; });
+        [&] { return benchsupport::DecodeLaplacianVariance(control, path) >= 0; }, int(state.range(0)));
     DeshakSetThreadCount(0);
 }
 BENCHMARK(BM_AnalyzeBlurFileAlternated)
@@ -451,6 +467,52 @@ BENCHMARK(BM_AnalyzeBlurFileAlternated)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(6);
+
+// A photograph at 800 x 600 saved as a camera's JPEG: decoded and analysed
+// against decoded and its Laplacian's variance taken; on a small picture the
+// analysis's fixed costs (its levels, its edges) weigh most.
+QString SmallCameraFile()
+{
+    const QString path = QDir::tempPath() + QStringLiteral("/orrinda-bench-deshak-800.jpg");
+    if (!QFile::exists(path)) {
+        const QImage small = camerafaults::Picture640(QStringLiteral("chelsea.png"), 1)
+                                 .scaled(800, 600, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QByteArray jpeg = camerafaults::CameraJpeg(small, 7);
+        const QString part = path + QStringLiteral(".part");
+        QFile out(part);
+        if (jpeg.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(jpeg) != jpeg.size())
+            return QString();
+        out.close();
+        if (!QFile::rename(part, path))
+            return QString();
+    }
+    return path;
+}
+
+void BM_AnalyzeSmallFileAlternated(benchmark::State& state)
+{
+    const QString path = SmallCameraFile();
+    CLeadEx control;
+    const int threads = int(state.range(0));
+    DeshakSetThreadCount(threads);
+    Alternated(
+        state, "800x600 file " + std::to_string(threads),
+        [&] {
+            double l = 0, a = 0, d = 0;
+            const bool ok
+                = DecodeForAnalysis(control, path) && AnalyzeBlur(control, nullptr, &l, &a, &d, false) == 0;
+            control.SetPictureHandle(0);
+            return ok;
+        },
+        [&] { return benchsupport::DecodeLaplacianVariance(control, path) >= 0; }, threads);
+    DeshakSetThreadCount(0);
+}
+BENCHMARK(BM_AnalyzeSmallFileAlternated)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
 
 // A photograph at a camera's 4000 x 3000 shaken along 150 pixels, whose
 // length is measured on the derivative's correlation as well: the analysis
@@ -472,7 +534,7 @@ void BM_AnalyzeLongShakeAlternated(benchmark::State& state)
             double a = 0, d = 0;
             return AnalyzeBlur(lead, nullptr, &length, &a, &d, false) == 0;
         },
-        [&] { return benchsupport::LaplacianVariance(shaken) >= 0; });
+        [&] { return benchsupport::LaplacianVariance(shaken) >= 0; }, int(state.range(0)));
     state.counters["length read"] = length;
     DeshakSetThreadCount(0);
 }
@@ -500,7 +562,7 @@ void BM_CorrectBlurAlternated(benchmark::State& state)
             target.SetPictureHandle(0);
             return CorrectBlur(source, target, nullptr, kL, kA, kD, 3.0, false) == 0;
         },
-        [&] { return !wiener.run().isNull(); });
+        [&] { return !wiener.run().isNull(); }, threads);
     DeshakSetThreadCount(0);
 }
 BENCHMARK(BM_CorrectBlurAlternated)

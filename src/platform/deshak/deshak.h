@@ -52,6 +52,13 @@
 // cepstrum finds a path's dip), or misses one they show clearly, the edges'
 // reading is the measure.
 //
+// Each of these cues (the spectrum's reading per level with its status, the
+// edges' widths of the brightness, of the detail tiles and of the colour, the
+// cepstrum's line, the ends' dip) is measured once, with no decision in it,
+// and only when the decision asks for it; one pure function then decides from
+// an ordered table of named rules whose numbers live in one tuning structure
+// (deshakdecide_p.h), and the verdict names the rule that set it.
+//
 // Transforms are FFTW's single precision; plans are made once per size under a
 // lock (the planner is not thread-safe) and executed from worker threads. Sums
 // run in a fixed order, so the measures do not depend on the number of threads.

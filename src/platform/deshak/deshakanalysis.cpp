@@ -1,11 +1,14 @@
 #include "platform/deshak/deshak.h"
 #include "platform/deshak/deshakanalysis_p.h"
+#include "platform/deshak/deshakdecide_p.h"
 #include "platform/deshak/deshakfft.h"
 #include "platform/deshak/deshakpool.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -1147,6 +1150,17 @@ bool At(const std::vector<float>& luma, int width, int height, double x, double 
     return true;
 }
 
+bool AtPlane(const float* plane, int width, int height, double x, double y, float* v)
+{
+    if (!(x >= 0 && y >= 0 && x <= width - 1.001 && y <= height - 1.001))
+        return false;
+    const int x0 = int(x), y0 = int(y);
+    const float ax = float(x - x0), ay = float(y - y0);
+    const float* p = plane + size_t(y0) * size_t(width) + size_t(x0);
+    *v = (1 - ay) * ((1 - ax) * p[0] + ax * p[1]) + ay * ((1 - ax) * p[width] + ax * p[width + 1]);
+    return true;
+}
+
 // The values passed from a point along (dx, dy) while the picture keeps
 // rising (sign 1) or falling (sign -1) by more than `step` a pixel (one
 // smaller step forgiven, as grain leaves), in order, into *run; false when the
@@ -1195,32 +1209,76 @@ EdgeWidths MeasureEdgeWidths(
         return out;
     const size_t count = size_t(width) * size_t(height);
     const std::vector<float>& luma = picture;
-    std::vector<float> gx(count, 0.0f), gy(count, 0.0f), mag(count, 0.0f);
+    // The gradient planes, written whole by their bands (the border rows and
+    // columns, which no edge is looked for on but the bilinear look-ups near
+    // them touch, as 0), so no zero-filling pass comes first.
+    std::unique_ptr<float[]> planes(new float[3 * count]);
+    float* gx = planes.get();
+    float* gy = gx + count;
+    float* mag = gy + count;
     threads = std::max(1, threads);
     const int band = 32;
     const int bands = (height + band - 1) / band;
     ParallelFor(bands, threads, [&](int b) {
-        for (int y = std::max(1, b * band); y < std::min(height - 1, (b + 1) * band); ++y) {
-            const float* up = luma.data() + size_t(y - 1) * size_t(width);
+        for (int y = b * band; y < std::min(height, (b + 1) * band); ++y) {
+            const size_t row = size_t(y) * size_t(width);
+            if (y == 0 || y == height - 1) {
+                std::fill_n(gx + row, width, 0.0f);
+                std::fill_n(gy + row, width, 0.0f);
+                std::fill_n(mag + row, width, 0.0f);
+                continue;
+            }
+            const float* up = luma.data() + row - size_t(width);
             const float* mid = up + width;
             const float* down = mid + width;
+            gx[row] = gy[row] = mag[row] = 0.0f;
+            gx[row + size_t(width) - 1] = gy[row + size_t(width) - 1] = mag[row + size_t(width) - 1] = 0.0f;
             for (int x = 1; x + 1 < width; ++x) {
                 const float sx
                     = (up[x + 1] - up[x - 1]) + 2 * (mid[x + 1] - mid[x - 1]) + (down[x + 1] - down[x - 1]);
                 const float sy
                     = (down[x - 1] - up[x - 1]) + 2 * (down[x] - up[x]) + (down[x + 1] - up[x + 1]);
-                const size_t i = size_t(y) * size_t(width) + size_t(x);
+                const size_t i = row + size_t(x);
                 gx[i] = sx / 8;
                 gy[i] = sy / 8;
                 mag[i] = std::sqrt(gx[i] * gx[i] + gy[i] * gy[i]);
             }
         }
     });
+    // The direction across an edge, in kEdgeDirections steps over 180
+    // degrees (step i centred on i x 180 / kEdgeDirections degrees, as seen
+    // with rows running down): the gradient folded into the upper half plane
+    // and placed among the steps' borders by the sign of its cross product
+    // with each, instead of by its angle.
+    static const auto borders = [] {
+        std::array<std::pair<float, float>, kEdgeDirections> b{};
+        for (int k = 0; k < kEdgeDirections; ++k) {
+            const double t = (k + 0.5) * M_PI / kEdgeDirections;
+            b[size_t(k)] = {float(std::cos(t)), float(std::sin(t))};
+        }
+        return b;
+    }();
+    auto directionOf = [&](size_t i) {
+        float vx = gx[i], vy = -gy[i];
+        if (vy < 0 || (vy == 0 && vx < 0)) {
+            vx = -vx;
+            vy = -vy;
+        }
+        int d = 0;
+        for (const auto& [bx, by] : borders)
+            d += bx * vy - by * vx > 0 ? 1 : 0;
+        return d % kEdgeDirections;
+    };
     // Edges: the steepest point across each, found along the gradient's own
-    // direction (a ramp's first steepest pixel where the slope is even).
-    std::vector<std::vector<int>> found(static_cast<size_t>(bands));
+    // direction (a ramp's first steepest pixel where the slope is even), with
+    // the direction across it.
+    struct Edge {
+        int at;
+        int direction;
+    };
+    std::vector<std::vector<Edge>> found(static_cast<size_t>(bands));
     ParallelFor(bands, threads, [&](int b) {
-        std::vector<int>& mine = found[size_t(b)];
+        std::vector<Edge>& mine = found[size_t(b)];
         for (int y = std::max(2, b * band); y < std::min(height - 2, (b + 1) * band); ++y)
             for (int x = 2; x + 2 < width; ++x) {
                 const size_t i = size_t(y) * size_t(width) + size_t(x);
@@ -1229,31 +1287,25 @@ EdgeWidths MeasureEdgeWidths(
                     continue;
                 const float ux = gx[i] / g, uy = gy[i] / g;
                 float before, after;
-                if (!At(mag, width, height, x - ux, y - uy, &before)
-                    || !At(mag, width, height, x + ux, y + uy, &after))
+                if (!AtPlane(mag, width, height, x - ux, y - uy, &before)
+                    || !AtPlane(mag, width, height, x + ux, y + uy, &after))
                     continue;
                 if (g > before && g >= after)
-                    mine.push_back(int(i));
+                    mine.push_back({int(i), directionOf(i)});
             }
     });
-    std::vector<int> edges;
-    for (const std::vector<int>& f : found)
+    std::vector<Edge> edges;
+    for (const std::vector<Edge>& f : found)
         edges.insert(edges.end(), f.begin(), f.end());
     if (edges.empty())
         return out;
     // Weak edges among strong ones are mostly grain; taken by the direction
     // across them, as a shake weakens the edges across its path alone.
-    auto directionOf = [&](size_t i) {
-        double a = std::atan2(-double(gy[i]), double(gx[i]));
-        if (a < 0)
-            a += M_PI;
-        return int(std::lround(a / M_PI * kEdgeDirections)) % kEdgeDirections;
-    };
     float floorSlope[kEdgeDirections];
     {
         std::vector<std::vector<float>> strengths(kEdgeDirections);
-        for (const int i : edges)
-            strengths[size_t(directionOf(size_t(i)))].push_back(mag[size_t(i)]);
+        for (const Edge& e : edges)
+            strengths[size_t(e.direction)].push_back(mag[size_t(e.at)]);
         for (int d = 0; d < kEdgeDirections; ++d) {
             std::vector<float>& v = strengths[size_t(d)];
             floorSlope[d] = 0.5f;
@@ -1264,24 +1316,23 @@ EdgeWidths MeasureEdgeWidths(
             floorSlope[d] = std::max(0.5f, 0.1f * v[top]);
         }
     }
-    std::vector<int> strong;
-    for (const int i : edges)
-        if (mag[size_t(i)] >= floorSlope[directionOf(size_t(i))])
-            strong.push_back(i);
+    std::vector<Edge> strong;
+    for (const Edge& e : edges)
+        if (mag[size_t(e.at)] >= floorSlope[e.direction])
+            strong.push_back(e);
     if (int(strong.size()) > kEdgeSamples) {
-        std::vector<int> picked(kEdgeSamples);
+        std::vector<Edge> picked(kEdgeSamples);
         for (int k = 0; k < kEdgeSamples; ++k)
             picked[size_t(k)] = strong[size_t(int64_t(k) * int64_t(strong.size()) / kEdgeSamples)];
         strong.swap(picked);
     }
     const int n = int(strong.size());
     std::vector<float> widths(static_cast<size_t>(n), -1.0f), rises(static_cast<size_t>(n), 0.0f);
-    std::vector<int> directions(static_cast<size_t>(n), 0);
     const int chunk = 512;
     ParallelFor((n + chunk - 1) / chunk, threads, [&](int c) {
         std::vector<float> up, down;
         for (int k = c * chunk; k < std::min(n, (c + 1) * chunk); ++k) {
-            const size_t i = size_t(strong[size_t(k)]);
+            const size_t i = size_t(strong[size_t(k)].at);
             const int x = int(i % size_t(width)), y = int(i / size_t(width));
             const double g = mag[i];
             const double ux = gx[i] / g, uy = gy[i] / g;
@@ -1295,14 +1346,14 @@ EdgeWidths MeasureEdgeWidths(
                 continue;
             widths[size_t(k)] = float(rise / g);
             rises[size_t(k)] = float(rise);
-            directions[size_t(k)] = directionOf(i);
         }
     });
     for (int k = 0; k < n; ++k)
         if (widths[size_t(k)] >= 0) {
-            out.raw[size_t(directions[size_t(k)])].push_back(widths[size_t(k)]);
+            const size_t d = size_t(strong[size_t(k)].direction);
+            out.raw[d].push_back(widths[size_t(k)]);
             if (byRise)
-                out.rise[size_t(directions[size_t(k)])].push_back(rises[size_t(k)]);
+                out.rise[d].push_back(rises[size_t(k)]);
         }
     out.candidates = n;
     SummariseEdgeWidths(&out);
@@ -1429,7 +1480,38 @@ PathAlone FitPathAlone(const EdgeWidths& widths, int enough, double own)
 
 } // namespace
 
+namespace {
+
+EdgeBlur EdgeFit(const EdgeWidths& widths, double scale);
+
+} // namespace
+
 EdgeBlur EdgeEstimate(const EdgeWidths& widths, double scale)
+{
+    EdgeBlur e = EdgeFit(widths, scale);
+    if (!e.valid)
+        return e;
+    // The same fit of the narrowest edges of each direction.
+    EdgeWidths narrow;
+    narrow.samples = widths.samples;
+    narrow.candidates = widths.candidates;
+    for (int d = 0; d < kEdgeDirections; ++d) {
+        narrow.count[d] = widths.count[d];
+        std::vector<float> v = widths.raw[size_t(d)];
+        if (v.empty())
+            continue;
+        const size_t k = size_t(double(v.size()) * kNarrowShare);
+        std::nth_element(v.begin(), v.begin() + long(k), v.end());
+        narrow.width[d] = v[k];
+    }
+    const EdgeBlur n = EdgeFit(narrow, scale);
+    e.narrowest = n.valid ? n.total() : 0.0;
+    return e;
+}
+
+namespace {
+
+EdgeBlur EdgeFit(const EdgeWidths& widths, double scale)
 {
     EdgeBlur e;
     // Most steepest points of a picture with edges lie on an edge with two
@@ -1492,6 +1574,8 @@ EdgeBlur EdgeEstimate(const EdgeWidths& widths, double scale)
     return e;
 }
 
+} // namespace
+
 namespace {
 
 // The edge blur of one or more planes of a level `factor` picture pixels a
@@ -1509,8 +1593,15 @@ EdgeBlur EdgeBlurOfPlanes(std::vector<std::vector<float>> planes, int w, int h, 
             PoolEdgeWidths(&widths, MeasureEdgeWidths(plane, w, h, threads, byRise));
         SummariseEdgeWidths(&widths);
         const EdgeBlur reading = EdgeEstimate(widths, scale);
-        if (reading.valid)
+        if (reading.valid) {
+            // The narrowest edges bound the blur at every level they are
+            // read at; a finer level sees a sharp picture's small sharp
+            // shapes that halving merges away.
+            const double narrowest
+                = best.valid ? std::min(best.narrowest, reading.narrowest) : reading.narrowest;
             best = reading;
+            best.narrowest = narrowest;
+        }
         // Edges wider than a few pixels in some direction are read again at
         // half the size, where their ends lie within reach and grain matters
         // less.
@@ -1567,17 +1658,131 @@ EdgeBlur EdgeBlurOfColour(const DeshakRows& rows, int width, int height, int fac
     return EdgeBlurOfPlanes(std::move(planes), w, h, factor, threads, true, false);
 }
 
-namespace {
-
-// A path whose dip the cepstrum finds clearly, the very path the spectrum
-// read: a blur at any level, as a smooth shading leaves no such dip and a
-// page's lines leave theirs apart from it.
-bool ClearPath(const Measures& r)
+int AnalyseBlur(const DeshakRows& rows, int width, int height, DeshakProgress progress, void* context,
+    BlurVerdict* verdict, BlurCues* cuesOut)
 {
-    return r.lineTaken && r.lineScore >= 2 * kLineScore;
+    if (progress && progress(context, 0) != 0)
+        return DESHAK_E_STOPPED;
+    try {
+        const int threads = DeshakThreadCount();
+        const int factor = WorkingFactor(width, height);
+        std::vector<float> luma;
+        int w = 0, h = 0;
+        int status
+            = WorkingLuminance(rows, width, height, factor, threads, progress, context, 40, &luma, &w, &h);
+        if (status != DESHAK_OK)
+            return status;
+        BlurCues cues;
+        cues.factor = factor;
+        cues.grey = rows.bytesPerPixel == 1;
+        cues.edges = EdgeBlurOfWorking(luma, w, h, factor, threads);
+        // The spectrum's levels, finest first: at the picture's own size on
+        // its most detailed tiles (when the working picture is reduced; a
+        // blur of a few pixels of a big picture is only seen there), on the
+        // working picture, and on it halved once or twice (while 128 pixels
+        // are left across). The detail tiles are read first whatever comes,
+        // as every coarser level's reading is refined on them.
+        std::vector<Spectrum> spectra;
+        if (factor > 1) {
+            Spectrum detail;
+            status = DetailSpectrum(
+                rows, width, height, luma, w, h, factor, kDetailTile, kDetailTiles, threads, &detail);
+            if (status != DESHAK_OK)
+                return status;
+            if (detail.tiles > 0) {
+                spectra.push_back(std::move(detail));
+                cues.levels.push_back(LevelCue{1.0, LevelStatus::Empty, {}, 1.0});
+                cues.detailLevel = true;
+            }
+            if (progress && progress(context, 50) != 0)
+                return DESHAK_E_STOPPED;
+        }
+        int halvingsPossible = 0;
+        for (int sw = w, sh = h; halvingsPossible < 2 && std::min(sw, sh) >= 128; sw /= 2, sh /= 2)
+            ++halvingsPossible;
+        cues.levelsPossible = int(cues.levels.size()) + 1 + halvingsPossible;
+        int halvings = 0;
+        // Reads the level just added.
+        auto read = [&](size_t k) {
+            LevelCue& level = cues.levels[k];
+            const Spectrum& spectrum = spectra[k];
+            if (spectrum.tiles == 0)
+                return;
+            const std::vector<double> cutoffs = DirectionalCutoffs(spectrum);
+            const double cut = *std::min_element(cutoffs.begin(), cutoffs.end());
+            // The exact refinements on the finest spectrum of the same kind:
+            // the detail tiles for their own reading, else the working picture.
+            const size_t refine = cues.detailLevel && k > 0 ? 1 : 0;
+            const bool measurable = cut >= LowestMeasurableCut(spectrum.n);
+            level.refineScale = cues.levels[refine].scale;
+            level.reading = cut >= kSharpCut
+                ? Measures()
+                : Estimate(cutoffs, spectra[refine], level.scale / level.refineScale, !measurable);
+            level.status = level.reading.length <= 0 && level.reading.radius <= 0 ? LevelStatus::NoBlur
+                : measurable                                                      ? LevelStatus::Measured
+                                                                                  : LevelStatus::TooWide;
+        };
+        if (cues.detailLevel)
+            read(0);
+        bool reported = false;
+        for (;;) {
+            BlurVerdict v = DecideBlur(cues);
+            if (v.need != BlurNeed::None && v.need != BlurNeed::NextLevel && !reported) {
+                // The spectrum's walk is over; what is left is quick.
+                reported = true;
+                if (progress && progress(context, 100) != 0)
+                    return DESHAK_E_STOPPED;
+            }
+            switch (v.need) {
+            case BlurNeed::None:
+                if (!reported && progress && progress(context, 100) != 0)
+                    return DESHAK_E_STOPPED;
+                *verdict = std::move(v);
+                if (cuesOut)
+                    *cuesOut = std::move(cues);
+                return DESHAK_OK;
+            case BlurNeed::NextLevel: {
+                Spectrum spectrum;
+                double scale = factor;
+                if (cues.workingLevel < 0) {
+                    status = AverageSpectrum(
+                        luma, w, h, TileSize(w, h), threads, progress, context, &spectrum, 50, 75);
+                    cues.workingLevel = int(cues.levels.size());
+                } else {
+                    ++halvings;
+                    Halve(&luma, w, h);
+                    w /= 2;
+                    h /= 2;
+                    scale = cues.levels.back().scale * 2.0;
+                    status = AverageSpectrum(luma, w, h, TileSize(w, h), threads, progress, context,
+                        &spectrum, 70 + 10 * halvings, 75 + 10 * halvings);
+                }
+                if (status != DESHAK_OK)
+                    return status;
+                spectra.push_back(std::move(spectrum));
+                cues.levels.push_back(LevelCue{scale, LevelStatus::Empty, {}, scale});
+                read(cues.levels.size() - 1);
+                break;
+            }
+            case BlurNeed::DetailEdges:
+                cues.detailEdges = EdgeBlurOfDetail(rows, width, height, threads);
+                break;
+            case BlurNeed::EndsNear:
+            case BlurNeed::EndsAny: {
+                EndsCue e = v.ask;
+                e.dip = FindPathDip(spectra[size_t(cues.workingLevel)], e.angle, e.span, e.rMin, e.rMax);
+                (v.need == BlurNeed::EndsNear ? cues.endsNear : cues.endsAny) = e;
+                break;
+            }
+            case BlurNeed::ColourEdges:
+                cues.colourEdges = EdgeBlurOfColour(rows, width, height, factor, threads);
+                break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return DESHAK_E_MEMORY;
+    }
 }
-
-} // namespace
 
 } // namespace deshak
 
@@ -1623,252 +1828,12 @@ int DeshakGetPSFRows(const DeshakRows& rows, int width, int height, double* leng
         return DESHAK_E_ARGUMENT;
     if (std::llabs(rows.step) * int64_t(height) > 2 * kDeshakMaxBytes)
         return DESHAK_E_SIZE;
-    if (progress && progress(context, 0) != 0)
-        return DESHAK_E_STOPPED;
-    try {
-        const int threads = DeshakThreadCount();
-        const int factor = deshak::WorkingFactor(width, height);
-        std::vector<float> luma;
-        int w = 0, h = 0;
-        int status = deshak::WorkingLuminance(
-            rows, width, height, factor, threads, progress, context, 40, &luma, &w, &h);
-        if (status != DESHAK_OK)
-            return status;
-        deshak::EdgeBlur edges = deshak::EdgeBlurOfWorking(luma, w, h, factor, threads);
-        if (factor > 1 && (!edges.valid || edges.total() < 4.0 * factor)) {
-            const deshak::EdgeBlur detail = deshak::EdgeBlurOfDetail(rows, width, height, threads);
-            if (detail.valid)
-                edges = detail;
-        }
-        // The spectrum is read at several scales, finest first: at the
-        // picture's own size on its most detailed tiles (when the working
-        // picture is reduced; a blur of a few pixels of a big picture is only
-        // seen there), on the working picture, and on it halved once or twice.
-        // A scale answers when it sees a blur it can measure: one too wide for
-        // it bends its low frequencies too (a cut-off below kCoarseCut), and one
-        // much wider looks like no blur at all, so a scale that sees none hands
-        // on to the next as well; a picture all of whose scales see none is
-        // sharp.
-        struct Level {
-            deshak::Spectrum spectrum;
-            double scale; // picture pixels per pixel of the level
-        };
-        std::vector<Level> levels;
-        if (factor > 1) {
-            Level detail{{}, 1.0};
-            status = deshak::DetailSpectrum(rows, width, height, luma, w, h, factor, deshak::kDetailTile,
-                deshak::kDetailTiles, threads, &detail.spectrum);
-            if (status != DESHAK_OK)
-                return status;
-            if (detail.spectrum.tiles > 0)
-                levels.push_back(std::move(detail));
-            if (progress && progress(context, 50) != 0)
-                return DESHAK_E_STOPPED;
-        }
-        const auto lowest
-            = [](const std::vector<double>& c) { return *std::min_element(c.begin(), c.end()); };
-        deshak::Measures m;
-        double refineScale = 1.0;
-        // A reading of a blur too wide for its level, kept until a coarser
-        // level measures it.
-        std::optional<std::pair<deshak::Measures, double>> wide;
-        bool working = false;
-        // The spectrum found structure too wide to measure at every scale:
-        // it says nothing either way.
-        bool abstained = false;
-        int halvings = 0;
-        const bool detail = !levels.empty();
-        for (size_t k = 0;; ++k) {
-            if (k == levels.size()) {
-                // The next coarser level: the working picture, then halved.
-                if (!working) {
-                    Level level{{}, double(factor)};
-                    status = deshak::AverageSpectrum(luma, w, h, deshak::TileSize(w, h), threads, progress,
-                        context, &level.spectrum, 50, 75);
-                    if (status != DESHAK_OK)
-                        return status;
-                    working = true;
-                    levels.push_back(std::move(level));
-                } else {
-                    if (halvings == 2 || std::min(w, h) < 128)
-                        break;
-                    ++halvings;
-                    deshak::Halve(&luma, w, h);
-                    w /= 2;
-                    h /= 2;
-                    Level level{{}, levels.back().scale * 2.0};
-                    status = deshak::AverageSpectrum(luma, w, h, deshak::TileSize(w, h), threads, progress,
-                        context, &level.spectrum, 70 + 10 * halvings, 75 + 10 * halvings);
-                    if (status != DESHAK_OK)
-                        return status;
-                    levels.push_back(std::move(level));
-                }
-            }
-            if (levels[k].spectrum.tiles == 0)
-                continue;
-            const std::vector<double> cutoffs = deshak::DirectionalCutoffs(levels[k].spectrum);
-            const double cut = lowest(cutoffs);
-            // The exact refinements on the finest spectrum of the same kind:
-            // the detail tiles for their own reading, else the working picture.
-            const size_t refineLevel = detail && k > 0 ? 1 : 0;
-            const bool measurable = cut >= deshak::LowestMeasurableCut(levels[k].spectrum.n);
-            const deshak::Measures reading = cut >= deshak::kSharpCut
-                ? deshak::Measures()
-                : deshak::Estimate(cutoffs, levels[refineLevel].spectrum,
-                    levels[k].scale / levels[refineLevel].scale, !measurable);
-            if (reading.length <= 0 && reading.radius <= 0) {
-                // Too wide for this level too: the finer level's reading, short
-                // of the blur as it may be, is the one there is.
-                if (wide)
-                    break;
-                continue;
-            }
-            // A finer level's clear path stands against a coarser level that
-            // finds none: reduced, a page's lines lie a few pixels apart and
-            // read as a slant path or a wide disc of their own, where the
-            // finer level saw the path's own dip in the direction it read.
-            if (wide && deshak::ClearPath(wide->first) && !deshak::ClearPath(reading))
-                break;
-            const bool coarser = !working || (halvings < 2 && std::min(w, h) >= 128);
-            // Nor does a finer level's disc give way to a coarser level's path
-            // whose cepstrum finds its clear dip in another direction: that dip
-            // is a page's lines, a few pixels apart there, and the path the
-            // slant they read as once a defocus has merged their letters.
-            const double lineOff = deshak::DirectionsApart(reading.lineAngle, reading.angle);
-            if (wide && wide->first.length <= 0 && reading.length > 0 && !reading.lineTaken
-                && reading.lineScore >= deshak::kLineScore && lineOff > 20.0)
-                break;
-            if (!measurable && !coarser && !deshak::ClearPath(reading)) {
-                // Still wider than the coarsest level can measure: no
-                // structure of the picture is left to judge a blur by (a
-                // smooth gradient, a clear sky), which is no blur.
-                m = deshak::Measures();
-                wide.reset();
-                abstained = true;
-                break;
-            }
-            m = reading;
-            refineScale = levels[refineLevel].scale;
-            wide.reset();
-            if (!measurable) {
-                wide = std::make_optional(std::make_pair(m, refineScale));
-                continue;
-            }
-            break;
-        }
-        if (wide) {
-            m = wide->first;
-            refineScale = wide->second;
-        }
-        if (progress && progress(context, 100) != 0)
-            return DESHAK_E_STOPPED;
-        // In the picture's pixels; below the floor a measure is exactly 0.
-        double l = m.length * refineScale, d = m.radius * refineScale, a = m.angle;
-        bool fromEdges = false, fromLine = false, faint = false;
-        if (edges.valid) {
-            const double spectral = l + 2 * d, widths = edges.total();
-            // The spectrum's reading stands unless the edges contradict it:
-            // a blur they do not show at all (a regular pattern's or a page's
-            // own spectrum, unless the cepstrum finds the dip of the very
-            // path read, where a page's lines leave theirs apart), or one
-            // they show clearly and it misses (a blur wider than its tiles
-            // can measure). Their own reading is the measure then.
-            const double margin = 2.5 * factor;
-            const bool line = deshak::ClearPath(m);
-            const bool phantom = spectral > 3 * widths + 0.6 * margin && !line;
-            // A picture at its own size with edges clearly wider than a
-            // sharp one's and no blur in its spectrum at all is blurred too
-            // (a bar pattern's or a board's few edges); a reduced one may be
-            // soft in itself, which its spectrum tells, unless that could
-            // measure nothing at any scale (a big drawing's few, far apart
-            // edges): then the edges alone are the measure too. There any
-            // blur the edges read above the floors is one, as a drawing's
-            // sharp edges read none: a board's edges run two ways only, and
-            // a short shake of it reads as a small disc, or, through a
-            // camera's file, as a path short of the shake. The colour below
-            // still has the last word on such a faint reading, as a grid's
-            // grey lines over coloured steps may set its direction.
-            const bool edgesAlone = factor == 1 || abstained;
-            const bool missed = widths >= (edgesAlone ? 4.0 : 8.0 * factor)
-                && (spectral < widths / 2 - margin || (edgesAlone && spectral < 0.5));
-            faint = abstained && !phantom && !missed && spectral < 0.5 && widths >= 2 * deshak::kRadiusFloor;
-            if (phantom || missed || faint) {
-                fromEdges = true;
-                l = edges.length;
-                d = edges.radius;
-                a = edges.angle;
-            }
-            // A page's strokes thinner than a shake each turn into a fainter
-            // band whose sides keep the stroke's own steep rise, so its edges
-            // read a path too short to count. Where they still read its
-            // direction, the cepstrum's dip along it is the path's own.
-            const double da = deshak::DirectionsApart(m.lineAngle, edges.angle);
-            if (phantom && edges.length > 0 && edges.length < deshak::kLengthFloor
-                && m.lineScore >= deshak::kLineScore && da <= 10.0) {
-                l = m.lineLength * refineScale;
-                a = m.lineAngle;
-                fromLine = true;
-            }
-        }
-        // A path's exact length, where its ends leave their dip in the
-        // derivative's correlation: the spectrum's reading of a long path
-        // falls short of it.
-        if (l >= deshak::kLengthFloor && !fromLine && (fromEdges || !m.lineTaken)) {
-            const Level* at = nullptr;
-            for (const Level& level : levels)
-                if (level.scale == double(factor) && level.spectrum.tiles > 0)
-                    at = &level;
-            if (at) {
-                // Near the direction read, else, for a reading from the edges
-                // alone, which may have its direction wrong too, in any.
-                const double reading = l / at->scale;
-                bool found = false;
-                for (const double span : {15.0, 90.0}) {
-                    const bool near = span < 90.0;
-                    if (!near && !fromEdges)
-                        break;
-                    const deshak::PathDip dip = deshak::FindPathDip(at->spectrum, a, span,
-                        std::max(3.0, (near ? 0.5 : 0.25) * reading), near ? 3.5 * reading + 4.0 : 1e9);
-                    if (dip.depth <= -0.2 && dip.depth >= deshak::kDeepestPathDip
-                        && dip.across - dip.depth >= 0.1) {
-                        l = dip.length * at->scale;
-                        a = dip.angle;
-                        found = true;
-                        break;
-                    }
-                }
-                // A path the spectrum reads that neither its cepstrum nor the
-                // ends' dip confirms, across which the edges are no wider
-                // than along it, is the picture's own lines (a test card's
-                // grid, blurred as a whole): the disc is the blur.
-                if (!found && !fromEdges && edges.valid && edges.length < deshak::kLengthFloor)
-                    l = 0;
-            }
-        }
-        // Nothing read in the brightness, or only a faint reading of the
-        // edges alone: a coloured step under a thin grey line (a bar chart's
-        // grid) keeps the line's own steep sides there however far it is
-        // shaken across, but in the colour differences the line vanishes
-        // and the step's ramp stands alone. A path read
-        // there counts only where the colour's edges across it are as sharp
-        // as a sharp step, as a drawing's are (a camera's colour, spread by
-        // its sensor's pattern and the file's halved colour, reads wider in
-        // every direction), and only from 4 pixels on, as a file's halved
-        // colour spreads a sharp drawing's colour steps nearly that far.
-        if (((l < deshak::kLengthFloor && d < deshak::kRadiusFloor) || faint) && bpp != 1
-            && (!edges.valid || edges.radius < deshak::kRadiusFloor)) {
-            const deshak::EdgeBlur colour = deshak::EdgeBlurOfColour(rows, width, height, factor, threads);
-            if (colour.valid && colour.length >= 4.0 * factor && colour.radius < deshak::kRadiusFloor) {
-                l = colour.length;
-                a = colour.angle;
-                d = colour.radius;
-            }
-        }
-        *length = l >= deshak::kLengthFloor ? l : 0.0;
-        *angle = *length > 0 ? a : 0.0;
-        *radius = d >= deshak::kRadiusFloor ? d : 0.0;
-        return DESHAK_OK;
-    } catch (const std::bad_alloc&) {
-        return DESHAK_E_MEMORY;
-    }
+    deshak::BlurVerdict verdict;
+    const int status = deshak::AnalyseBlur(rows, width, height, progress, context, &verdict);
+    if (status != DESHAK_OK)
+        return status;
+    *length = verdict.length;
+    *angle = verdict.angle;
+    *radius = verdict.radius;
+    return DESHAK_OK;
 }

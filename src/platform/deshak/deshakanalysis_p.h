@@ -131,7 +131,15 @@ struct EdgeBlur {
     bool valid = false;
     double length = 0, angle = 0, radius = 0;
     double total() const { return length + 2 * radius; }
+    // The blur the narrowest edges read (the same fit of the widths below
+    // which a tenth of each direction's edges lie, picture pixels): a blur
+    // widens every edge it crosses, so it is no wider than this; a sharp
+    // picture's soft shapes and shading widen the median, never its sharp
+    // edges.
+    double narrowest = 0;
 };
+// The share of each direction's edges whose width the narrowest reading takes.
+constexpr double kNarrowShare = 0.1;
 EdgeBlur EdgeEstimate(const EdgeWidths& widths, double scale);
 
 // The edge blur of the working picture luma (w x h, `factor` picture pixels a
