@@ -215,6 +215,11 @@ TEST_F(CheckAfterPaintTest, TheWindowsThreadTouchesNoFileOfTheAlbumAfterThePaint
             ++rowWrites;
             continue;
         }
+        // Each write first asks whether the album's name still leads to the
+        // open file: a look-up of the name in the kernel's cache, part of the
+        // write, not a read of the album.
+        if (call.what == "stat" && database)
+            continue;
         ++byKind[call.what];
         ADD_FAILURE() << call.what << " " << call.path;
     }
@@ -368,7 +373,7 @@ TEST_F(CheckAfterPaintTest, SelectingABigFolderAgainAndAgainLeavesOneCheckToEnd)
     for (int i = 0; i < 30; ++i) {
         m_view->OnTreeSelChanged(big);
         // Long enough for the check to reach its scan on a worker.
-        QTest::qWaitFor([&] { return QThreadPool::globalInstance()->activeThreadCount() > 0; }, 2000);
+        (void)QTest::qWaitFor([&] { return QThreadPool::globalInstance()->activeThreadCount() > 0; }, 2000);
         m_view->OnTreeSelChanged(root);
     }
     ended.clear();

@@ -351,8 +351,9 @@ TEST_F(OfficeTransferTest, ASuiteWithoutWindowsIsNotWaitedFor)
     const QString keep = testsupport::MakeTempDir(QStringLiteral("documents"));
     for (const bool plugin : {false, true}) {
         SCOPED_TRACE(plugin ? "with a window plug-in" : "headless");
-        if (plugin)
+        if (plugin) {
             ASSERT_TRUE(testsupport::WriteBytes(program + QStringLiteral("/libvclplug_gen.so"), "x"));
+        }
         m_started.clear();
         const size_t boxes = m_boxes.count();
         OfficeTransferOptions o = Options();
