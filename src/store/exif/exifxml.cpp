@@ -25,6 +25,22 @@
 
 namespace {
 
+// Writes all of bytes to fd, going on after a signal; false when the file
+// took less (a full disk, an error).
+bool WriteWhole(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 const QString kRoot = QStringLiteral("OrrindaExif");
 const QString kTag = QStringLiteral("Tag");
 
@@ -406,16 +422,7 @@ bool ExifXmlDocument::WriteExifXML(const QString& path) const
         return false;
     }
     const QByteArray bytes = SerializeExifXML();
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    const bool ok = done == bytes.size() && (::fdatasync(fd) == 0 || errno == EINVAL)
+    const bool ok = WriteWhole(fd, bytes) && (::fdatasync(fd) == 0 || errno == EINVAL)
         && LinkUnnamedFileOver(fd, target) == 0;
     ::close(fd);
     return ok;
@@ -433,17 +440,8 @@ bool ExifXmlDocument::WriteExifXMLUnflushed(const QString& path, QString* temp) 
             continue;
         if (fd < 0)
             return false;
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += n;
-        }
         // Its write-out begins now; the flush that waits for it comes later.
-        const bool whole = done == bytes.size();
+        const bool whole = WriteWhole(fd, bytes);
         if (whole)
             ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
         if (::close(fd) != 0 || !whole) {
