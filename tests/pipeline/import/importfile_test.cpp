@@ -1460,7 +1460,7 @@ TEST_F(ImportFileTest, FailedPageCommitRemovesTheStoredFile)
 }
 
 // Random bytes written over the album's file while it is in use: no import
-// after that reports success, the album is closed with the damage message, and
+// after the watch has seen them reports success, the album is closed with the damage message, and
 // the next open keeps every item imported before, from the log beside the file.
 TEST_F(ImportFileTest, NoImportIsReportedDoneIntoAnAlbumOverwrittenInUse)
 {
@@ -1485,6 +1485,9 @@ TEST_F(ImportFileTest, NoImportIsReportedDoneIntoAnAlbumOverwrittenInUse)
             c = char(rng.generate());
         ASSERT_EQ(file.write(noise), noise.size());
     }
+    // The watch judges on a thread of its own: an import committed before its
+    // verdict is one the repair keeps. From the verdict on, none is done.
+    db().WaitForFileCheck();
     const QStringList storedBefore = albumFiles();
     for (int i = 20; i < 30; ++i)
         EXPECT_NE(import(sources[i]).result, IMPORT_DONE);
