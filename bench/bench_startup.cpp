@@ -186,7 +186,8 @@ void StartUp(benchmark::State& state, const char* probe, const char* until)
     // The two take turns at going first, so that neither always finds the
     // caches warm or always meets the other's leftovers: the plain view takes
     // the size and the pages of ours from the round before when it goes first
-    // (the first round has ours first, to learn them).
+    // (the first round has ours first, to learn them). An even number of
+    // rounds gives each side first place as often.
     QStringList lastShown;
     int lastPages = -1;
     int round = 0;
@@ -261,7 +262,7 @@ BENCHMARK(BM_StartToVisibleThumbnails)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(5);
+    ->Iterations(6);
 
 // From the start to the end of the folder scrolled page by page: the time is
 // mostly the scroll, the memory what the scroll leaves resident.
@@ -365,7 +366,7 @@ void BM_FreezeAfterFirstPaint(benchmark::State& state)
 {
     FreezeAfterFirstPaint(state, 0);
 }
-BENCHMARK(BM_FreezeAfterFirstPaint)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FreezeAfterFirstPaint)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // The same start over a folder that other programs changed since the last one:
 // the check after the paint removes the rows of the files that are gone and
@@ -378,7 +379,7 @@ BENCHMARK(BM_FreezeAfterFirstPaintFolderChanged)
     ->Arg(2000)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(6);
 
 BENCHMARK(BM_StartAndScrollThrough)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

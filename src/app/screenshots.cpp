@@ -102,6 +102,7 @@
 #include "shell/launchers/dlgapplaunchsetting.h"
 #include "shell/mainframe/importcommand.h"
 #include "shell/mainframe/mainframe.h"
+#include "shell/office/officetransfer.h"
 #include "shell/preferences/dlgkankyopropsheet.h"
 #include "shell/preferences/preferencessheet.h"
 #include "shell/progress/dlgcopyprogress.h"
@@ -1086,6 +1087,15 @@ const std::vector<Shot>& shots()
                 return progress<CDlgProgressText>([](CDlgProgressText* d) {
                     d->SetText(QStringLiteral("類似画像を検索しています..."));
                     d->SetPos(30);
+                });
+            }},
+        // The wait while the office suite starts with the pictures' document.
+        {"office-start-wait",
+            [] {
+                return progress<CDlgProgressText>([](CDlgProgressText* d) {
+                    SetUpOfficeStartWaitBox(*d, 1);
+                    d->SetRange(0, 600);
+                    d->SetPos(180);
                 });
             }},
         {"dlgrefresh",

@@ -85,33 +85,52 @@ void CMainViewPanes::ShowThresholdBars(bool similarity, bool strength)
 void CMainViewPanes::PlaceThresholdBars()
 {
     // The bar stands in the bottom right corner of the data pane, clear of the
-    // pane's scroll bar, in a band the thumbnails leave free under their
-    // viewport: no caption is ever under it, whether the result has just
-    // appeared or has been scrolled.
+    // pane's scroll bar, in room the thumbnails leave free beside their
+    // viewport, so that no caption is ever under it, whether the result has
+    // just appeared or has been scrolled. The room is a band under the cells
+    // where a whole row of cells still fits above it; in a pane too short for
+    // that, where a band would leave every cell cut, it is a strip at the
+    // cells' right, the cells keeping the pane's whole height.
     CDataShowPane* pane = m_view.DataPane();
     CDataThumbWnd* thumbs = pane->ThumbWnd();
     const int margin = m_view.style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 6;
     const QRect area = pane->geometry();
     QWidget* viewport = thumbs->viewport();
-    // Where the viewport would end without a band, in the view's coordinates.
-    const int viewportBottom
-        = viewport->mapTo(&m_view, QPoint(0, viewport->height())).y() + thumbs->BottomBand();
-    int band = 0;
-    auto place = [&](QWidget& bar, bool shown) {
-        if (!shown || m_view.IsViewerMode() || area.isEmpty()) {
-            bar.hide();
-            return;
+    // Where the viewport would end without any room, in the view's coordinates.
+    const QPoint viewportTop = viewport->mapTo(&m_view, QPoint(0, 0));
+    const QPoint viewportEnd = viewport->mapTo(&m_view, QPoint(viewport->width(), viewport->height()))
+        + QPoint(thumbs->RightStrip(), thumbs->BottomBand());
+    QWidget* shown = nullptr;
+    for (QWidget* bar :
+        {static_cast<QWidget*>(&thumbs->SimilarityBar()), static_cast<QWidget*>(&thumbs->StrengthBar())}) {
+        const bool wanted = bar == &thumbs->SimilarityBar() ? m_bSimilarityBar : m_bStrengthBar;
+        if (!wanted || shown || m_view.IsViewerMode() || area.isEmpty()) {
+            bar->hide();
+            continue;
         }
-        const QSize size = bar.sizeHint().expandedTo(bar.minimumSizeHint());
-        bar.setGeometry(area.right() - margin - size.width(), area.bottom() - margin - size.height(),
+        const QSize size = bar->sizeHint().expandedTo(bar->minimumSizeHint());
+        bar->setGeometry(area.right() - margin - size.width(), area.bottom() - margin - size.height(),
             size.width(), size.height());
-        bar.show();
-        bar.raise();
-        band = std::max(band, viewportBottom - bar.geometry().top() + 4);
-    };
-    place(thumbs->SimilarityBar(), m_bSimilarityBar);
-    place(thumbs->StrengthBar(), m_bStrengthBar);
-    thumbs->SetBottomBand(band);
+        bar->show();
+        bar->raise();
+        shown = bar;
+    }
+    if (!shown) {
+        thumbs->SetBarRoom(0, 0);
+        return;
+    }
+    const int band = viewportEnd.y() - shown->geometry().top() + 4;
+    const int strip = viewportEnd.x() - shown->geometry().left() + 4;
+    // A row needs its cells' height and the gap above the first row.
+    const int row = RowHeight() + 2;
+    const CThumbCell* first = thumbs->Cell(0);
+    const int column = first ? first->GetCellSize().width() + 2 : 0;
+    const bool rowAboveBand = viewportEnd.y() - viewportTop.y() - band >= row;
+    const bool columnBesideStrip = viewportEnd.x() - viewportTop.x() - strip >= column;
+    if (rowAboveBand || !columnBesideStrip)
+        thumbs->SetBarRoom(band, 0);
+    else
+        thumbs->SetBarRoom(0, strip);
 }
 
 int CMainViewPanes::RowHeight() const

@@ -558,11 +558,11 @@ int CDataThumbWnd::StrengthValue() const
     return m_dlgStrength ? m_dlgStrength->GetStrength() : 1;
 }
 
-void CDataThumbWnd::SetBottomBand(int pixels)
+void CDataThumbWnd::SetBarRoom(int bottomBand, int rightStrip)
 {
-    pixels = std::max(0, pixels);
-    if (pixels != viewportMargins().bottom())
-        setViewportMargins(0, 0, 0, pixels);
+    const QMargins room(0, 0, std::max(0, rightStrip), std::max(0, bottomBand));
+    if (room != viewportMargins())
+        setViewportMargins(room);
 }
 
 void CDataThumbWnd::DestroyThresholdBars()

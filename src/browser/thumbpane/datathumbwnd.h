@@ -86,10 +86,12 @@ public:
     // The bars' thresholds: the similarity in percent as typed, the strength.
     int SimilarityValue() const;
     int StrengthValue() const;
-    // A band of that height under the cells, out of the view's scrolled area,
-    // where a threshold bar stands: no cell is ever under the bar.
-    void SetBottomBand(int pixels);
+    // Room out of the view's scrolled area where a threshold bar stands, so
+    // that no cell is ever under the bar: a band of that height under the
+    // cells, or a strip of that width at their right.
+    void SetBarRoom(int bottomBand, int rightStrip);
     int BottomBand() const { return viewportMargins().bottom(); }
+    int RightStrip() const { return viewportMargins().right(); }
     // Destroys both bars, each writing its value to the profile.
     void DestroyThresholdBars();
 

@@ -1,16 +1,24 @@
 #include "shell/office/officetransfer.h"
 
 #include "platform/imaging/lead.h"
+#include "platform/settings/profile.h"
 #include "platform/ui/desktopopen.h"
 #include "platform/ui/messagebox.h"
 #include "shell/office/odfpicturedocument.h"
 #include "shell/office/officedetect.h"
+#include "shell/progress/dlgprogresstext.h"
 #include "store/files/filefunctions.h"
 #include "store/items/officeapps.h"
 #include "store/system/userfolders.h"
 
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+#include <memory>
 
 namespace {
 
@@ -18,33 +26,107 @@ namespace {
 constexpr short kPngFormat = 75;
 // Pictures above this size in memory are offered smaller (11 MiB).
 constexpr double kTransferLimit = 11534336.0;
+// How often the wait looks for the suite's lock file and the Cancel button.
+constexpr int kLookIntervalMs = 100;
 
 void Say(const QString& text, unsigned type = MB_OK)
 {
     ShowMessage(text, QString(), type);
 }
 
-// The document the suite could not open, moved out of the work folder (where
-// the next transfer may take its place) into one the user knows, under a free
-// name; the user is told where it is. Where it cannot be moved it stays, and
-// that place is named.
-void KeepUnopenedDocument(const QString& document, const QString& keepFolder)
+QString SuiteName(int kind)
 {
-    QString kept = document;
-    const QString folder = keepFolder.isEmpty() ? g_MyDocumentsDir : keepFolder;
-    if (!folder.isEmpty() && QDir().mkpath(folder)) {
-        QString target = QDir(folder).filePath(QFileInfo(document).fileName());
-        if (QFileInfo::exists(target))
-            target = MakeUniqueFileName(target);
-        if (!target.isEmpty()
-            && (QFile::rename(document, target)
-                || (QFile::copy(document, target) && QFile::remove(document))))
-            kept = target;
-    }
-    Say(QStringLiteral("画像を転送した文書を開くことができませんでした。\n"
-                       "文書は次の場所に保存されています。\n")
-            + QDir::toNativeSeparators(kept),
+    return kind == 1 ? QStringLiteral("Word") : QStringLiteral("Excel");
+}
+
+// Every message that ends a hand-over without the suite's window names the
+// document, which lies where the user keeps documents and which no later
+// transfer takes the place of.
+void SayWhereTheDocumentIs(const QString& firstLine, const QString& document)
+{
+    Say(firstLine + QStringLiteral("\n文書は次の場所に保存されています。\n")
+            + QDir::toNativeSeparators(document),
         MB_ICONSTOP);
+}
+
+void SayNotOpened(const QString& document)
+{
+    SayWhereTheDocumentIs(QStringLiteral("画像を転送した文書を開くことができませんでした。"), document);
+}
+
+// The file the suite writes beside a document it has opened for editing, and
+// removes when the document is closed; it appears whether the suite was
+// started now or was already running and was handed the document.
+QString SuiteLockFile(const QString& document)
+{
+    const QFileInfo info(document);
+    return info.dir().filePath(QStringLiteral(".~lock.") + info.fileName() + u'#');
+}
+
+enum class SuiteAnswer { Opened, Failed, TimedOut, Cancelled };
+
+// Starts the suite with the document and waits, behind a wait window with
+// Cancel, until the suite has opened it, has failed (it could not start, or
+// ended with an error), or the bound has passed.
+SuiteAnswer StartSuiteAndWait(int kind, const QString& program, const QString& document, int boundSeconds)
+{
+    struct Watch {
+        QEventLoop loop;
+        bool waiting = true;
+        bool failed = false;
+    };
+    // A lock left by a suite that ended without removing it, from an earlier
+    // document of the same name, tells nothing; a lock written now does.
+    const QString lock = SuiteLockFile(document);
+    const QDateTime staleLock = QFileInfo(lock).lastModified();
+    const auto opened = [&lock, &staleLock] {
+        const QFileInfo now(lock);
+        return now.exists() && (!staleLock.isValid() || now.lastModified() != staleLock);
+    };
+    auto watch = std::make_shared<Watch>();
+    // A failure reported after the wait has ended is not told: the user has
+    // already been told where the document is.
+    QProcess* process = StartWatched(program, {document}, [watch] {
+        if (!watch->waiting)
+            return;
+        watch->failed = true;
+        watch->loop.quit();
+    });
+    if (!process || watch->failed) {
+        watch->waiting = false;
+        return SuiteAnswer::Failed;
+    }
+
+    CDlgProgressText box;
+    SetUpOfficeStartWaitBox(box, kind);
+    const int steps = boundSeconds * (1000 / kLookIntervalMs);
+    box.SetRange(0, steps);
+    (void)box.Create(nullptr); // a box that cannot be shown does not stop the wait
+
+    const QDeadlineTimer bound{std::chrono::seconds(boundSeconds)};
+    SuiteAnswer answer = SuiteAnswer::TimedOut;
+    QTimer look;
+    look.setInterval(kLookIntervalMs);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (opened())
+            answer = SuiteAnswer::Opened;
+        else if (box.CheckCancel() != 0)
+            answer = SuiteAnswer::Cancelled;
+        else if (bound.hasExpired())
+            answer = SuiteAnswer::TimedOut;
+        else {
+            box.SetPos(steps - int(bound.remainingTime() / kLookIntervalMs));
+            return;
+        }
+        watch->loop.quit();
+    });
+    look.start();
+    if (!watch->failed)
+        watch->loop.exec();
+    look.stop();
+    watch->waiting = false;
+    box.DestroyWindow();
+    return watch->failed ? SuiteAnswer::Failed : answer;
 }
 
 } // namespace
@@ -111,9 +193,16 @@ bool TransferImagesToOffice(int kind, const QStringList& paths, const OfficeTran
     }
     if (placed == 0)
         return false;
-    const QString folder = options.folder.isEmpty() ? g_UserDataDir + QStringLiteral("tmp") : options.folder;
+    // The suite opens the document itself, for editing, from the folder where
+    // the user keeps documents and under a name no earlier document has: its
+    // save lands where the user looks, and should the suite never come up, the
+    // user is sent to a file that stays whole.
+    QString folder = options.folder.isEmpty() ? g_MyDocumentsDir : options.folder;
+    if (folder.isEmpty())
+        folder = QDir::homePath();
     QDir().mkpath(folder);
-    QString target = folder + (kind == 1 ? QStringLiteral("/Orrinda.odt") : QStringLiteral("/Orrinda.ods"));
+    QString target
+        = QDir(folder).filePath(kind == 1 ? QStringLiteral("Orrinda.odt") : QStringLiteral("Orrinda.ods"));
     if (QFileInfo::exists(target))
         target = MakeUniqueFileName(target);
     if (target.isEmpty() || !document.Save(target)) {
@@ -126,24 +215,49 @@ bool TransferImagesToOffice(int kind, const QStringList& paths, const OfficeTran
     const bool canShow
         = options.canShowWindows ? options.canShowWindows(program) : OfficeSuiteCanShowWindows(program);
     if (!canShow) {
-        KeepUnopenedDocument(target, options.keepFolder);
+        SayNotOpened(target);
         return false;
     }
-    // "-n" opens the document as a new, untitled one made from it. The suite
-    // may start and end at once, unable to show a window (no display it can
-    // use, a broken profile): the document is kept and the user told where.
-    const QString keepFolder = options.keepFolder;
-    const auto start
-        = options.start ? options.start : [target, keepFolder](const QString& p, const QStringList& a) {
-              return StartWatched(p, a, [target, keepFolder] { KeepUnopenedDocument(target, keepFolder); })
-                  != nullptr;
-          };
-    if (!start(program, {QStringLiteral("-n"), target})) {
+    if (options.start) {
+        if (options.start(program, {target}))
+            return true;
         QFile::remove(target);
-        Say(kind == 1 ? QStringLiteral("Word を発見できませんでした。")
-                      : QStringLiteral("Excel を発見できませんでした。"),
-            MB_ICONSTOP);
+        Say(SuiteName(kind) + QStringLiteral(" を発見できませんでした。"), MB_ICONSTOP);
         return false;
     }
-    return true;
+    // The suite may end at once, unable to show a window (no display it can
+    // use, a broken profile), or never come up (a slow start, a profile held
+    // by a suite that hangs). Either way the wait ends and the user is told
+    // where the document is. A suite still starting is left alone: its window
+    // may come up late, with the document the user then works in, and it is
+    // the user's to close if it never does.
+    const int bound = OfficeStartWaitSeconds();
+    switch (StartSuiteAndWait(kind, program, target, bound)) {
+    case SuiteAnswer::Opened:
+        return true;
+    case SuiteAnswer::Failed:
+        SayNotOpened(target);
+        return false;
+    case SuiteAnswer::TimedOut:
+        SayWhereTheDocumentIs(
+            SuiteName(kind) + QStringLiteral(" は %1 秒待っても文書を開きませんでした。").arg(bound), target);
+        return false;
+    case SuiteAnswer::Cancelled:
+        SayWhereTheDocumentIs(SuiteName(kind) + QStringLiteral(" の起動を待つのをやめました。"), target);
+        return false;
+    }
+    return false;
+}
+
+int OfficeStartWaitSeconds()
+{
+    const int seconds
+        = GetProfileInt(QStringLiteral("Browser"), QStringLiteral("OfficeStartWaitSeconds"), 60);
+    return seconds >= 1 && seconds <= 3600 ? seconds : 60;
+}
+
+void SetUpOfficeStartWaitBox(CDlgProgressText& box, int kind)
+{
+    box.setWindowTitle(QStringLiteral("画像を") + SuiteName(kind) + QStringLiteral("に転送"));
+    box.SetText(SuiteName(kind) + QStringLiteral(" を起動しています。\nしばらくお待ち下さい。"));
 }

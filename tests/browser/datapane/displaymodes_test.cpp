@@ -1,19 +1,23 @@
 #include "browser/datapane/folderfixture.h"
 #include "browser/listpane/datalistctrl.h"
 #include "browser/listpane/datalistmodel.h"
+#include "browser/mainview/mainviewpanes.h"
 #include "browser/preview/previewpane.h"
 #include "browser/thumbpane/dlgdeshakstrength.h"
 #include "browser/thumbpane/dlgsimrelsimilarity.h"
 #include "browser/thumbpane/thumbcell.h"
 #include "browser/thumbpane/thumbviewlayout.h"
+#include "platform/settings/profile.h"
 #include "shell/mainframe/cmdui.h"
 #include "shell/mainframe/commandids.h"
 #include "shell/mainframe/framestatusbar.h"
 
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <limits>
 
 namespace {
 
@@ -349,65 +353,122 @@ TEST_F(DisplayModeTest, StrengthBarFiltersABlurResultAndKeepsItsValue)
 }
 
 // The similar-image and blur results' boxes stand at the thumbnails' bottom
-// right corner: as the result appears and scrolled to the end, no caption in
-// sight is under them.
-TEST_F(DisplayModeTest, ThresholdBoxesCoverNoCaptionInSight)
+// right corner, out of the cells' viewport: at every height of the pane, from
+// one row (the default) to many, no caption in sight is under them, and the
+// first row as the result appears, the last row scrolled to the end, are in
+// sight whole, their pictures and captions uncut.
+TEST_F(DisplayModeTest, ThresholdBoxesCoverNoCaptionAndCutNoRowAtAnyPaneHeight)
 {
     const std::vector<ItemData> rows = AddPictureRows(40);
-    for (const int kind : {2, 3}) {
-        for (const int count : {5, 12, 23, 40}) {
-            SCOPED_TRACE(testing::Message() << "search " << kind << ", " << count << " hits");
-            ASSERT_TRUE(db().ClearSearchHits());
-            for (int n = 0; n < count; ++n) {
-                const ItemData& item = rows[size_t(n)];
-                if (kind == 2)
-                    ASSERT_TRUE(db().AddSimilarityHit(item.ItemNo, 0.99));
-                else
-                    ASSERT_TRUE(db().AddBlurHit(item.ItemNo, 8.0, -1.0));
-            }
-            m_frame->Settings().SearchProcType = kind;
-            FolderData search;
-            search.Kind = NK_SEARCH_RESULT;
-            Show(search);
-            QWidget& box = kind == 2 ? static_cast<QWidget&>(thumbs().SimilarityBar())
-                                     : static_cast<QWidget&>(thumbs().StrengthBar());
-            ASSERT_TRUE(box.isVisible());
-            ASSERT_GE(thumbs().CellCount(), count);
-            QWidget* viewport = thumbs().viewport();
-            // Every caption of every cell in sight, in the view's coordinates.
-            const auto expectCaptionsClear = [&](const char* when) {
-                SCOPED_TRACE(when);
-                const QPoint offset = thumbs().Layout().ScrollOffset();
-                int captions = 0;
-                for (int i = 0; i < thumbs().CellCount(); ++i) {
-                    const CThumbCell* cell = thumbs().Cell(i);
-                    const QPoint at = cell->ContentRect().topLeft() - offset;
-                    for (const QRect& part : {cell->TitleRect(), cell->CommentRect(), cell->DateRect(),
-                             cell->SizeRect(), cell->PictureSectionRect()}) {
-                        if (part.isEmpty())
-                            continue;
-                        // The part of the caption the viewport shows.
-                        const QRect inView = part.translated(at).intersected(viewport->rect());
-                        if (inView.isEmpty())
-                            continue;
-                        const QRect r(viewport->mapTo(m_view, inView.topLeft()), inView.size());
-                        ++captions;
-                        EXPECT_FALSE(r.intersects(box.geometry()))
-                            << "cell " << i << " part " << r.x() << "," << r.y() << " " << r.width() << "x"
-                            << r.height() << " box " << box.geometry().x() << "," << box.geometry().y();
-                    }
+    // Where the user drags the separator above the preview to: the pane takes
+    // the whole rows that fit above it.
+    for (const int separator : {227, 350, 480, 740}) {
+        const auto mouse = [&](QEvent::Type type, int y) {
+            const QPoint at(m_view->Panes().SeparatePos1() + 40, y);
+            QMouseEvent event(type, at, m_view->mapToGlobal(at), Qt::LeftButton,
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(m_view, &event);
+        };
+        mouse(QEvent::MouseButtonPress, m_view->Panes().SeparatePos2());
+        mouse(QEvent::MouseMove, separator);
+        mouse(QEvent::MouseButtonRelease, separator);
+        Settle();
+        for (const int kind : {2, 3}) {
+            for (const int count : {5, 12, 40}) {
+                ASSERT_TRUE(db().ClearSearchHits());
+                for (int n = 0; n < count; ++n) {
+                    const ItemData& item = rows[size_t(n)];
+                    if (kind == 2)
+                        ASSERT_TRUE(db().AddSimilarityHit(item.ItemNo, 0.99));
+                    else
+                        ASSERT_TRUE(db().AddBlurHit(item.ItemNo, 8.0, -1.0));
                 }
-                EXPECT_GT(captions, 0);
-            };
-            expectCaptionsClear("as the result appears");
-            QScrollBar* vbar = thumbs().verticalScrollBar();
-            vbar->setValue(vbar->maximum());
-            Settle();
-            expectCaptionsClear("scrolled to the end");
-            const QPoint offset = thumbs().Layout().ScrollOffset();
-            // The last cell is in sight at the end of the scroll.
-            const CThumbCell* last = thumbs().Cell(thumbs().CellCount() - 1);
-            EXPECT_TRUE(viewport->rect().contains(last->ContentRect().translated(-offset).bottomLeft()));
+                // The result comes after the album's folder, as a search run
+                // from the browser shows it; the view keeps its scroll from one
+                // folder to the next, and a result seen first is at its top.
+                Show(m_root);
+                thumbs().verticalScrollBar()->setValue(0);
+                Settle();
+                m_frame->Settings().SearchProcType = kind;
+                FolderData search;
+                search.Kind = NK_SEARCH_RESULT;
+                Show(search);
+                SCOPED_TRACE(testing::Message()
+                    << "separator " << separator << ", pane height " << pane().height() << ", search " << kind
+                    << ", " << count << " hits");
+                QWidget& box = kind == 2 ? static_cast<QWidget&>(thumbs().SimilarityBar())
+                                         : static_cast<QWidget&>(thumbs().StrengthBar());
+                ASSERT_TRUE(box.isVisible());
+                ASSERT_GE(thumbs().CellCount(), count);
+                QWidget* viewport = thumbs().viewport();
+                const QRect viewportInView(viewport->mapTo(m_view, QPoint(0, 0)), viewport->size());
+                EXPECT_FALSE(viewportInView.intersects(box.geometry()))
+                    << "viewport " << viewportInView.y() << "+" << viewportInView.height() << " box "
+                    << box.geometry().y();
+                // The box stands in the data pane, in sight.
+                EXPECT_TRUE(pane().geometry().contains(box.geometry()));
+                // Every caption of every cell in sight, in the view's coordinates.
+                const auto expectCaptionsClear = [&](const char* when) {
+                    SCOPED_TRACE(when);
+                    const QPoint offset = thumbs().Layout().ScrollOffset();
+                    int captions = 0;
+                    for (int i = 0; i < thumbs().CellCount(); ++i) {
+                        const CThumbCell* cell = thumbs().Cell(i);
+                        const QPoint at = cell->ContentRect().topLeft() - offset;
+                        for (const QRect& part : {cell->TitleRect(), cell->CommentRect(), cell->DateRect(),
+                                 cell->SizeRect(), cell->PictureSectionRect()}) {
+                            if (part.isEmpty())
+                                continue;
+                            // The part of the caption the viewport shows.
+                            const QRect inView = part.translated(at).intersected(viewport->rect());
+                            if (inView.isEmpty())
+                                continue;
+                            const QRect r(viewport->mapTo(m_view, inView.topLeft()), inView.size());
+                            ++captions;
+                            EXPECT_FALSE(r.intersects(box.geometry()))
+                                << "cell " << i << " part " << r.x() << "," << r.y() << " " << r.width()
+                                << "x" << r.height() << " box " << box.geometry().x() << ","
+                                << box.geometry().y();
+                        }
+                    }
+                    EXPECT_GT(captions, 0);
+                };
+                // The cells of a row stand whole in the viewport: the first row
+                // as the result appears, the last row scrolled to the end.
+                const auto expectRowWhole = [&](const char* when, int rowTop) {
+                    SCOPED_TRACE(when);
+                    const QPoint offset = thumbs().Layout().ScrollOffset();
+                    int whole = 0;
+                    for (int i = 0; i < thumbs().CellCount(); ++i) {
+                        const CThumbCell* cell = thumbs().Cell(i);
+                        if (cell->ContentRect().top() != rowTop)
+                            continue;
+                        const QRect r = cell->ContentRect().translated(-offset);
+                        EXPECT_TRUE(viewport->rect().contains(r))
+                            << "cell " << i << " at " << r.x() << "," << r.y() << " " << r.width() << "x"
+                            << r.height() << " in a viewport of " << viewport->width() << "x"
+                            << viewport->height();
+                        const QRect date
+                            = cell->DateRect().translated(cell->ContentRect().topLeft() - offset);
+                        EXPECT_TRUE(date.isEmpty() || viewport->rect().contains(date));
+                        ++whole;
+                    }
+                    EXPECT_GT(whole, 0);
+                };
+                expectCaptionsClear("as the result appears");
+                int firstRowTop = std::numeric_limits<int>::max();
+                for (int i = 0; i < thumbs().CellCount(); ++i)
+                    firstRowTop = std::min(firstRowTop, thumbs().Cell(i)->ContentRect().top());
+                expectRowWhole("the first row as the result appears", firstRowTop);
+                QScrollBar* vbar = thumbs().verticalScrollBar();
+                vbar->setValue(vbar->maximum());
+                Settle();
+                int lastRowTop = 0;
+                for (int i = 0; i < thumbs().CellCount(); ++i)
+                    lastRowTop = std::max(lastRowTop, thumbs().Cell(i)->ContentRect().top());
+                expectCaptionsClear("scrolled to the end");
+                expectRowWhole("the last row scrolled to the end", lastRowTop);
+            }
         }
     }
 }

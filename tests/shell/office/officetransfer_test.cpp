@@ -2,23 +2,32 @@
 // the system's zip tools), the command that opens it, the failures, and, where
 // the suite is installed, the document as the suite itself reads it.
 #include "platform/imaging/lead.h"
+#include "platform/settings/profile.h"
+#include "platform/ui/messagebox.h"
 #include "shell/office/odfpicturedocument.h"
 #include "shell/office/officetransfer.h"
+#include "shell/progress/dlgprogresstext.h"
 #include "store/items/officeapps.h"
 #include "store/system/userfolders.h"
 #include "support/testenv.h"
 
+#include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 namespace {
 
@@ -111,7 +120,8 @@ TEST_F(OfficeTransferTest, PackageHoldsTheTypeFirstStoredThenContentPicturesAndM
         ASSERT_TRUE(TransferImagesToOffice(kind, pictures, Options()));
         ASSERT_EQ(m_started.size(), 1u);
         const QString file = m_started[0].last();
-        EXPECT_EQ(m_started[0].mid(0, 3), (QStringList{m_suite, QStringLiteral("-n"), file}));
+        // The suite opens the document itself, for editing.
+        EXPECT_EQ(m_started[0], (QStringList{m_suite, file}));
         EXPECT_TRUE(file.startsWith(m_out + u'/'));
         EXPECT_TRUE(file.endsWith(kind == 1 ? QStringLiteral(".odt") : QStringLiteral(".ods")));
 
@@ -314,14 +324,15 @@ TEST_F(OfficeTransferTest, ASuiteThatCannotShowAWindowLeavesTheDocumentAndSaysWh
     // A document of an earlier transfer keeps its name.
     ASSERT_TRUE(testsupport::WriteBytes(keep + QStringLiteral("/Orrinda.odt"), "earlier"));
     OfficeTransferOptions o;
-    o.folder = m_out;
-    o.keepFolder = keep;
-    ASSERT_TRUE(TransferImagesToOffice(1, {small}, o));
+    o.folder = keep;
+    EXPECT_FALSE(TransferImagesToOffice(1, {small}, o));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_boxes.count() > 0; }, 60000));
     const QString document = keep + QStringLiteral("/Orrinda2.odt");
     EXPECT_TRUE(QFileInfo(document).isFile());
     EXPECT_GT(QFileInfo(document).size(), 100);
-    EXPECT_FALSE(QFileInfo::exists(m_out + QStringLiteral("/Orrinda.odt")));
+    // Nothing else is left beside it: no work copy, no lock.
+    EXPECT_EQ(QDir(keep).entryList(QDir::Files | QDir::Hidden),
+        (QStringList{QStringLiteral("Orrinda.odt"), QStringLiteral("Orrinda2.odt")}));
     QFile earlier(keep + QStringLiteral("/Orrinda.odt"));
     ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
     EXPECT_EQ(earlier.readAll(), QByteArray("earlier"));
@@ -357,7 +368,7 @@ TEST_F(OfficeTransferTest, ASuiteWithoutWindowsIsNotWaitedFor)
         m_started.clear();
         const size_t boxes = m_boxes.count();
         OfficeTransferOptions o = Options();
-        o.keepFolder = keep;
+        o.folder = keep;
         EXPECT_EQ(TransferImagesToOffice(2, {small}, o), plugin);
         if (plugin) {
             ASSERT_EQ(m_started.size(), 1u);
@@ -368,10 +379,173 @@ TEST_F(OfficeTransferTest, ASuiteWithoutWindowsIsNotWaitedFor)
         EXPECT_TRUE(m_started.empty());
         const QString document = keep + QStringLiteral("/Orrinda.ods");
         EXPECT_TRUE(QFileInfo(document).isFile());
-        EXPECT_FALSE(QFileInfo::exists(m_out + QStringLiteral("/Orrinda.ods")));
         ASSERT_EQ(m_boxes.count(), boxes + 1);
         EXPECT_TRUE(m_boxes.lastText().endsWith(u'\n' + document)) << qPrintable(m_boxes.lastText());
     }
 }
+
+// What the suite does once started, and what the user is told. The wait is
+// bounded by a setting; a fake that never opens the document meets a bound of
+// one second, the others one the test never reaches.
+struct SuiteCase {
+    const char* name;
+    const char* script; // after the fake records its process id
+    bool keepsRunning;
+    int boundSeconds;
+    bool pressCancel;
+    bool opened;
+    const char* firstLine; // of the message; null when none is shown
+    // A lock an earlier suite left beside a document of the same name.
+    bool staleLock = false;
+};
+
+const SuiteCase kSuiteCases[] = {
+    {"never opens, never ends", "exec sleep 600\n", true, 1, false, false,
+        "Word は 1 秒待っても文書を開きませんでした。"},
+    // It hands the document to a suite already running that never opens it.
+    {"ends at once without opening", "exit 0\n", false, 1, false, false,
+        "Word は 1 秒待っても文書を開きませんでした。"},
+    {"opens the document", "touch \"$(dirname \"$1\")/.~lock.$(basename \"$1\")#\"\nexec sleep 600\n", true,
+        3600, false, true, nullptr},
+    {"cancelled while it starts", "exec sleep 600\n", true, 3600, true, false,
+        "Word の起動を待つのをやめました。"},
+    {"ends with an error", "exit 1\n", false, 3600, false, false,
+        "画像を転送した文書を開くことができませんでした。"},
+    {"never opens, beside a stale lock", "exec sleep 600\n", true, 1, false, false,
+        "Word は 1 秒待っても文書を開きませんでした。", true},
+};
+
+class SuiteStartTest : public OfficeTransferTest, public ::testing::WithParamInterface<SuiteCase>
+{
+protected:
+    void TearDown() override
+    {
+        // The fake is left running by the transfer, as a real suite would be.
+        if (GetParam().keepsRunning && !m_ended) {
+            const pid_t id = FakePid();
+            if (id > 1)
+                ::kill(id, SIGTERM);
+        }
+        WriteProfileInt(QStringLiteral("Browser"), QStringLiteral("OfficeStartWaitSeconds"), 60);
+        OfficeTransferTest::TearDown();
+    }
+    pid_t FakePid() const
+    {
+        QFile pid(m_pidFile);
+        return pid.open(QIODevice::ReadOnly) ? pid_t(pid.readAll().trimmed().toLongLong()) : 0;
+    }
+    QString m_pidFile;
+    bool m_ended = false;
+};
+
+TEST_P(SuiteStartTest, TheWaitIsShownAndEndsWithTheDocumentNamed)
+{
+    const SuiteCase& c = GetParam();
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip"), {QStringLiteral("/usr/bin")}).isEmpty())
+        GTEST_SKIP() << "unzip is not installed (scripts/install-deps adds it)";
+    m_pidFile = m_dir + QStringLiteral("/suite.pid");
+    ASSERT_TRUE(QFile::setPermissions(m_suite, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(testsupport::WriteBytes(m_suite,
+        QByteArray("#!/bin/sh\nPATH=/usr/bin:/bin\necho $$ > '") + m_pidFile.toLocal8Bit() + "'\n"
+            + c.script));
+    ASSERT_TRUE(
+        WriteProfileInt(QStringLiteral("Browser"), QStringLiteral("OfficeStartWaitSeconds"), c.boundSeconds));
+    ASSERT_EQ(OfficeStartWaitSeconds(), c.boundSeconds);
+    const QString picture = MakePicture(m_dir, QStringLiteral("photo.png"), 72, 40, "PNG");
+    const QString documents = testsupport::MakeTempDir(QStringLiteral("documents"));
+    if (c.staleLock) {
+        QFile lock(documents + QStringLiteral("/.~lock.Orrinda.odt#"));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write("user,host,/home/user,01.01.2026 10:00;");
+        // Written out before its time is set back, so that closing it changes nothing.
+        ASSERT_TRUE(lock.flush());
+        ASSERT_TRUE(
+            lock.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        lock.close();
+    }
+
+    // The wait window, as the user sees it while the suite starts.
+    QString shownTitle, shownText;
+    bool cancelPressed = false;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<CDlgProgressText*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            shownTitle = box->windowTitle();
+            shownText = box->Text();
+            if (c.pressCancel && !cancelPressed) {
+                auto* cancel = box->GetDlgItem<QPushButton>(IDCANCEL);
+                ASSERT_NE(cancel, nullptr);
+                EXPECT_TRUE(cancel->isVisible());
+                cancelPressed = true;
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            }
+        }
+    });
+    look.start();
+
+    OfficeTransferOptions o;
+    o.folder = documents;
+    const bool opened = TransferImagesToOffice(1, {picture}, o);
+    look.stop();
+    EXPECT_EQ(opened, c.opened);
+    // Whatever the suite did, the wait window has gone.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<CDlgProgressText*>(w) && w->isVisible());
+
+    const QString document = documents + QStringLiteral("/Orrinda.odt");
+    if (c.firstLine) {
+        ASSERT_EQ(m_boxes.count(), 1u);
+        EXPECT_EQ(m_boxes.lastText(),
+            QString::fromUtf8(c.firstLine) + QStringLiteral("\n文書は次の場所に保存されています。\n")
+                + document);
+    } else {
+        EXPECT_EQ(m_boxes.count(), 0u) << qPrintable(m_boxes.lastText());
+    }
+    // A wait that ends by its bound or by Cancel was seen by the user; one
+    // that ends with the suite's answer may end before the test's first look.
+    if (c.boundSeconds == 1 || c.pressCancel) {
+        EXPECT_EQ(shownTitle, QStringLiteral("画像をWordに転送"));
+        EXPECT_EQ(shownText, QStringLiteral("Word を起動しています。\nしばらくお待ち下さい。"));
+    }
+    EXPECT_EQ(cancelPressed, c.pressCancel);
+
+    // The document is whole where the message says: its picture comes back
+    // pixel for pixel.
+    ASSERT_TRUE(QFileInfo(document).isFile());
+    int code = 0;
+    RunTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), document}, &code);
+    EXPECT_EQ(code, 0);
+    QProcess p;
+    p.start(
+        Tool(QStringLiteral("unzip")), {QStringLiteral("-p"), document, QStringLiteral("Pictures/1.png")});
+    ASSERT_TRUE(p.waitForFinished());
+    EXPECT_EQ(QImage::fromData(p.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32),
+        QImage(picture).convertToFormat(QImage::Format_RGB32));
+
+    // The suite was left running; a failure it reports after the wait has
+    // ended adds no second message.
+    if (c.keepsRunning && !c.opened) {
+        const pid_t id = FakePid();
+        ASSERT_GT(id, 1);
+        ASSERT_EQ(::kill(id, 0), 0) << "the fake suite was ended by the transfer";
+        ASSERT_EQ(::kill(id, SIGKILL), 0);
+        m_ended = true;
+        // Gone once the process object has reaped it, which is when it reports the end.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ::kill(id, 0) != 0; }, 60000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_boxes.count(), 1u) << qPrintable(m_boxes.lastText());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fakes, SuiteStartTest, ::testing::ValuesIn(kSuiteCases),
+    [](const ::testing::TestParamInfo<SuiteCase>& info) {
+        QString name = QString::fromLatin1(info.param.name);
+        name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+        return name.toStdString();
+    });
 
 } // namespace
