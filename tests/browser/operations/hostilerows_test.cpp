@@ -231,7 +231,8 @@ TEST_F(HostileRowsTest, ARunOverHostileRowsStillDoesItsSoundItemAndLeavesTheDeco
             EXPECT_TRUE(told.contains(UnsafeItemFileNameText(item))) << qPrintable(told.join(u'|'));
             EXPECT_FALSE(changes.removed.contains(item.ItemNo));
             ItemData now = item;
-            ASSERT_TRUE(db().GetItem(now)); // the row stays, under its name
+            // The row stays, under its name (the next commands still run).
+            EXPECT_TRUE(db().GetItem(now));
             EXPECT_EQ(now.Title, item.Title);
             EXPECT_EQ(now.Ext, item.Ext);
         }
