@@ -3,7 +3,6 @@
 #include "platform/ui/messagebox.h"
 #include "store/db/batchtransaction.h"
 #include "store/db/dbdatabase.h"
-#include "store/desktop/albumpaths.h"
 #include "store/files/filefunctions.h"
 #include "store/files/folderentrykinds.h"
 #include "store/files/itempath.h"
