@@ -74,7 +74,11 @@ void LaunchFailed()
 // depth) or 0x400 (black and white); empty when it cannot be made.
 QString BmpCopy(const QString& source, const ItemData& item, int flags)
 {
-    QString target = g_DesktopManager.GetTmpDir() + u'/' + item.Title + QStringLiteral(".bmp");
+    ItemData named = item;
+    named.Ext = QStringLiteral("bmp");
+    QString target = ItemFilePath(g_DesktopManager.GetTmpDir(), named);
+    if (target.isEmpty())
+        return QString(); // the work folder's copy keeps to the work folder
     if (QFileInfo::exists(target))
         target = MakeUniqueFileName(target);
     if (target.isEmpty())

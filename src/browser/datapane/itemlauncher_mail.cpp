@@ -30,7 +30,9 @@ QString MailCopyPath(const QString& tmp, const ItemData& item)
     if (!QFileInfo::exists(plain))
         return plain;
     for (int n = 1; n < 100000; ++n) {
-        const QString candidate = tmp + u'/' + item.Title + QStringLiteral("その%1.").arg(n) + item.Ext;
+        ItemData named = item;
+        named.Title += QStringLiteral("その%1").arg(n);
+        const QString candidate = ItemFilePath(tmp, named);
         if (!QFileInfo::exists(candidate))
             return candidate;
     }

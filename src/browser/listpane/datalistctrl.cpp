@@ -363,6 +363,8 @@ void CDataListCtrl::EndLabelEdit(int row, const QString& text)
         m_model->SetText(row, 0, newText);
         return;
     }
+    if (code == RN_FOLDER_UNRESOLVED)
+        return; // nothing more to say, and nothing the user can put right here
     const QString message
         = code == 100 ? QStringLiteral("パスが不正です。(DSPLE:01)") : GetRenameMessage(code, newText);
     ShowMessage(message, QStringLiteral("タイトルの変更"), MB_OK | MB_ICONEXCLAMATION);

@@ -111,6 +111,14 @@ ItemChanges DuplicateItem(const AlbumAccess& album, const ItemData& given, const
     } else {
         units.push_back(item);
     }
+    // A row whose name would leave the folder names no file to copy, nor a
+    // name to copy it under; the batch goes on, as for a missing file.
+    for (const ItemData& unit : units) {
+        if (!IsItemFileNameSafe(unit)) {
+            Tell(out, UnsafeItemFileNameText(unit));
+            return out;
+        }
+    }
 
     int count = 0;
     if (!db.CountFolderItems(item.FolderNo, count))

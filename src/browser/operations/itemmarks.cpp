@@ -3,13 +3,13 @@
 #include "platform/ui/messagebox.h"
 #include "store/db/batchtransaction.h"
 #include "store/db/dbdatabase.h"
-#include "store/desktop/albumpaths.h"
 #include "store/files/filefunctions.h"
 #include "store/files/folderentrykinds.h"
 #include "store/files/itempath.h"
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <optional>
@@ -133,6 +133,8 @@ ItemChanges ChangeTitlesBatch(
         QString path; // where its file is now
         bool usable = false;
         bool renamed = false;
+        // Its row's name would leave the folder: named, and passed over.
+        bool unsafe = false;
     };
     std::vector<Target> targets;
     targets.reserve(items.size());
@@ -160,9 +162,14 @@ ItemChanges ChangeTitlesBatch(
             t.item = *found;
             t.path = ItemFilePath(t.dir, t.item);
             // Only a plain name names a file of this folder.
-            t.usable = IsPlainFileName(ItemFileName(t.item));
-            if (t.usable)
+            t.usable = !t.path.isEmpty();
+            if (t.usable) {
                 ++perDir[t.dir];
+            } else {
+                t.unsafe = true;
+                out.messages.push_back({UnsafeItemFileNameText(t.item), kTitlesBatchCaption, MB_OK});
+                out.failed.append(t.item.ItemNo);
+            }
         }
         targets.push_back(std::move(t));
     }
@@ -186,7 +193,15 @@ ItemChanges ChangeTitlesBatch(
         else
             t.usable = kind == FolderEntryKinds::File;
     }
-    if (targets.empty() || !targets.front().usable) {
+    // The first item the run can speak of decides; a row already named for
+    // its name does not stop the others.
+    const auto first
+        = std::find_if(targets.cbegin(), targets.cend(), [](const Target& t) { return !t.unsafe; });
+    if (first == targets.cend() && !targets.empty()) {
+        out.stopped = true;
+        return out;
+    }
+    if (first == targets.cend() || !first->usable) {
         out.stopped = true;
         out.messages.push_back(
             {QStringLiteral("異常な処理が行われました。タイトルの一括変更処理を行うことができません。"),

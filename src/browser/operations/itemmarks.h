@@ -37,8 +37,9 @@ QString NumberedTitle(const QString& base, int digitsIndex, int number);
 // row follows; a title whose name is taken becomes "...のコピー" or
 // "...のコピーその<n>". A name another of the items still holds is parked for a
 // moment until that item has moved on. Stacks and items whose file cannot be
-// found are passed over. When the first item cannot be renamed at all nothing
-// is done: stopped, with the message "異常な処理が行われました。…". A row that
+// found are passed over, and so are rows whose name would leave their folder,
+// each named in a message. When the first other item cannot be renamed at all
+// nothing is done: stopped, with the message "異常な処理が行われました。…". A row that
 // cannot be written keeps its file under the old name. changed: the rows as
 // they are now.
 ItemChanges ChangeTitlesBatch(

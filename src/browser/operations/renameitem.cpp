@@ -2,8 +2,10 @@
 
 #include "platform/fs/writeprotected.h"
 #include "platform/imaging/formattables.h"
+#include "platform/ui/messagebox.h"
 #include "store/db/dbdatabase.h"
 #include "store/files/filefunctions.h"
+#include "store/files/itempath.h"
 
 #include <QFileInfo>
 #include <cerrno>
@@ -44,11 +46,8 @@ bool NameTaken(
     return true;
 }
 
-int CheckedName(const ItemData& item, const QString& newText, const QString& oldText, bool extShown,
-    QString* title, QString* ext, QString* newName, QString* oldName)
+int CheckedName(const ItemData& item, const QString& newText, bool extShown, QString* title, QString* ext)
 {
-    *newName = newText;
-    *oldName = oldText;
     if (extShown) {
         if (newText.isEmpty())
             return RN_NO_TEXT;
@@ -60,8 +59,6 @@ int CheckedName(const ItemData& item, const QString& newText, const QString& old
     } else {
         *title = newText;
         *ext = item.Ext;
-        *newName += QLatin1Char('.') + item.Ext;
-        *oldName += QLatin1Char('.') + item.Ext;
     }
     // The rules of an imported name: code page 932 bytes, the companion text's
     // name within the file system's limit, no control character.
@@ -84,11 +81,19 @@ int CheckedName(const ItemData& item, const QString& newText, const QString& old
 namespace itemops {
 
 ItemChanges RenameItem(const AlbumAccess& album, const ItemData& item, const QString& newText,
-    const QString& oldText, bool extShown, int* code)
+    [[maybe_unused]] const QString& oldText, bool extShown, int* code)
 {
     ItemChanges out;
-    QString title, ext, newName, oldName;
-    *code = CheckedName(item, newText, oldText, extShown, &title, &ext, &newName, &oldName);
+    // The file renamed is the one the row names, whatever the edit showed; a
+    // row whose name would leave the folder names none, and is only named.
+    if (!IsItemFileNameSafe(item)) {
+        out.messages.push_back(
+            {UnsafeItemFileNameText(item), QStringLiteral("タイトルの変更"), MB_OK | MB_ICONEXCLAMATION});
+        *code = RN_FOLDER_UNRESOLVED;
+        return out;
+    }
+    QString title, ext;
+    *code = CheckedName(item, newText, extShown, &title, &ext);
     if (*code != RN_OK)
         return out;
 
@@ -106,7 +111,14 @@ ItemChanges RenameItem(const AlbumAccess& album, const ItemData& item, const QSt
         *code = RN_FOLDER_UNRESOLVED;
         return out;
     }
-    const QString from = dir + oldName, to = dir + newName;
+    ItemData renamed = item;
+    renamed.Title = title;
+    renamed.Ext = ext;
+    const QString from = ItemFilePath(dir, item), to = ItemFilePath(dir, renamed);
+    if (to.isEmpty()) {
+        *code = RN_FORBIDDEN_CHAR; // a new name that would leave the folder
+        return out;
+    }
     const QFileInfo old(from);
     if (!old.exists()) {
         *code = RN_FILE_MISSING;
@@ -125,9 +137,6 @@ ItemChanges RenameItem(const AlbumAccess& album, const ItemData& item, const QSt
         *code = error == EEXIST ? RN_FILE_TAKEN : error == ENAMETOOLONG ? RN_TOO_LONG : RN_FAILED;
         return out;
     }
-    ItemData renamed = item;
-    renamed.Title = title;
-    renamed.Ext = ext;
     if (!album.db.UpdateItem(CdbDatabase::UPD_TITLE, renamed)) {
         // The row keeps the old name, so the file does too.
         (void)RenameNoReplace(to, from);

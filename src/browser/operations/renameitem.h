@@ -24,8 +24,11 @@ enum RenameResult : int {
 
 namespace itemops {
 
-// Renames the item from the old text to the new one (both as the edit showed
-// them: with the extension when extShown). *code is 0 when the file and the row
+// Renames the item to the new text (as the edit showed it: with the extension
+// when extShown); oldText is what the edit showed before, while the file
+// renamed is always the one the row names. A row whose name would leave its
+// folder is passed over with RN_FOLDER_UNRESOLVED and a message naming the
+// item, the file it leads to left alone. *code is 0 when the file and the row
 // carry the new name (changed: the row as stored now); any other code changes
 // nothing (a row that cannot be written puts the file back under its old name
 // and the item is in failed). Text that only changes the letter case is a rename

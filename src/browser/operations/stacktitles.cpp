@@ -70,6 +70,13 @@ ItemChanges ChangeStackTitles(
         PageTitle& p = work[i];
         if (p.wanted == p.page.Title)
             continue;
+        // A page whose row names no file of the folder is named at once; no
+        // free name is looked for on its behalf.
+        if (!IsItemFileNameSafe(p.page)) {
+            out.messages.push_back({UnsafeItemFileNameText(p.page), QString(), MB_OK});
+            out.failed.append(p.page.ItemNo);
+            continue;
+        }
         QString title = p.wanted;
         for (int n = 2; !nameFree(title, p.page.Ext) && n < 10000; ++n)
             title = QStringLiteral("%1その%2").arg(p.wanted).arg(n);

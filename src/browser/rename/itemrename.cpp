@@ -1,6 +1,7 @@
 #include "browser/rename/itemrename.h"
 
 #include "browser/context/browsercontext.h"
+#include "platform/ui/messagebox.h"
 #include "store/records/itemptrarray.h"
 
 int RenameItemTitle(
@@ -10,8 +11,13 @@ int RenameItemTitle(
     if (!entry)
         return RN_FAILED;
     int code = RN_FAILED;
-    context.Apply(
-        itemops::RenameItem(CurrentAlbumAccess(true), entry->Item, newText, oldText, extShown, &code));
+    const ItemChanges changes
+        = itemops::RenameItem(CurrentAlbumAccess(true), entry->Item, newText, oldText, extShown, &code);
+    context.Apply(changes);
+    // What the operation says itself (a row naming no file of its folder); the
+    // codes are worded by the views.
+    for (const ItemMessage& m : changes.messages)
+        ShowMessage(m.text, m.caption, m.flags);
     return code;
 }
 

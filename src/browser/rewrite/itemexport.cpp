@@ -85,7 +85,11 @@ void CItemExport::Run(const std::vector<qint32>& itemNos)
             break;
         const QString source = ItemFilePath(folder, item);
         int outcome = NotHandled;
-        if (!QFileInfo(source).isFile()) {
+        if (source.isEmpty()) {
+            // The row's name would leave its folder: no file outside the album
+            // is exported in its name.
+            ShowMessage(UnsafeItemFileNameText(item), kCaption, MB_OK);
+        } else if (!QFileInfo(source).isFile()) {
             ShowMessage(
                 QStringLiteral(
                     "データ「 %1.%2 」をエクスポートしようとしましたが、ファイルを発見できませんでした。")

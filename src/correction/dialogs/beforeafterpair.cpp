@@ -3,6 +3,7 @@
 #include "platform/imaging/leadex.h"
 #include "platform/ui/dialogbase.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/files/itempath.h"
 
 #include <QFileInfo>
 #include <QGroupBox>
@@ -125,7 +126,7 @@ bool CBeforeAfterPair::LoadCurrentPicture(const std::vector<quint32>& workItems)
     QString folder;
     if (!g_DesktopManager.GetItemFolder(qint32(workItems[size_t(m_nCurrentIndex)]), &item, &folder, false))
         return false;
-    const QString path = folder + item.Title + u'.' + item.Ext;
+    const QString path = ItemFilePath(folder, item);
     if (!QFileInfo(path).isFile())
         return false;
     (void)m_before->LoadImageGuarded(path, 0, 1, 1, 1);

@@ -5,6 +5,7 @@
 #include "platform/ui/waitcursor.h"
 #include "platform/video/videoframegrabber.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/files/itempath.h"
 #include "store/sidefiles/sidefiles.h"
 
 #include <QFileInfo>
@@ -158,7 +159,7 @@ bool CDlgRevertOriginal::ShowEntry()
     if (!g_DesktopManager.GetItemFolder(no, &item, &folder, false))
         return false;
     const bool video = item.ItemType == IT_VIDEO;
-    if (!LoadInto(*m_changed, m_changedBox, folder + item.Title + u'.' + item.Ext, video))
+    if (!LoadInto(*m_changed, m_changedBox, ItemFilePath(folder, item), video))
         ShowMessage(video ? QStringLiteral("変更後の動画が表示できませんでした。")
                           : QStringLiteral("変更後の画像が表示できませんでした。"));
     QString kept;

@@ -5,6 +5,7 @@
 #include "platform/imaging/leadex.h"
 #include "platform/ui/waitcursor.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/files/itempath.h"
 #include "store/services/mainframe.h"
 
 #include <QPushButton>
@@ -132,7 +133,7 @@ void CWorkListCorrectionDialog::Save(const SaveAsRequest& request)
             QString folder;
             if (!g_DesktopManager.GetItemFolder(itemNo, &item, &folder, false))
                 return false;
-            if (fresh->LoadImageGuarded(folder + item.Title + u'.' + item.Ext, 0, 1, 1, 1) != 0
+            if (fresh->LoadImageGuarded(ItemFilePath(folder, item), 0, 1, 1, 1) != 0
                 || fresh->PictureHandle() == 0)
                 return false;
             fresh->View().SetAutoRepaint(false);

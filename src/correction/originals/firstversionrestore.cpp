@@ -96,6 +96,12 @@ RestoreOutcome RestoreFirstVersion(qint32 itemNo, const RestoreProbe& probe)
     ItemData item;
     QString folder;
     if (!g_DesktopManager.GetItemFolder(itemNo, &item, &folder, false)) {
+        // The row is read before its file is looked for: one whose name would
+        // leave its folder is named.
+        if (item.ItemNo == itemNo && !IsItemFileNameSafe(item)) {
+            out.message = UnsafeItemFileNameText(item);
+            return out;
+        }
         out.message = QStringLiteral("オリジナルに戻すことができませんでした。");
         out.caption.clear();
         return out;

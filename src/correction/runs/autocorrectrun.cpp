@@ -73,11 +73,14 @@ AutoCorrectOutcome AutoCorrectItems(const std::vector<ItemData>& items, int mode
         if (entry.ItemType == IT_PICTURE) {
             ItemData item;
             QString folder;
-            if (!g_DesktopManager.GetItemFolder(entry.ItemNo, &item, &folder, false)) {
-                out.failed = true;
-            } else if (!IsItemFileNameSafe(item)) {
+            const bool found = g_DesktopManager.GetItemFolder(entry.ItemNo, &item, &folder, false);
+            // The row is read before its file is looked for: one whose name
+            // would leave its folder is named, and the run goes on.
+            if (item.ItemNo == entry.ItemNo && !IsItemFileNameSafe(item)) {
                 out.failed = true;
                 out.changes.messages.push_back({UnsafeItemFileNameText(item), QString(), MB_OK});
+            } else if (!found) {
+                out.failed = true;
             } else {
                 const QString path = ItemFilePath(folder, item);
                 if (progress)

@@ -11,6 +11,7 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exifupdate.h"
 #include "store/files/filefunctions.h"
+#include "store/files/itempath.h"
 #include "store/sidefiles/sidefiles.h"
 #include "store/system/systeminfo.h"
 
@@ -125,9 +126,16 @@ public:
         // 1. The source item and its file.
         ItemData item;
         QString folder;
-        if (!g_DesktopManager.GetItemFolder(m_itemNo, &item, &folder, false))
-            return Fail();
-        const QString source = folder + item.Title + u'.' + item.Ext;
+        if (!g_DesktopManager.GetItemFolder(m_itemNo, &item, &folder, false)) {
+            // The row is read before its file is looked for: one whose name
+            // would leave its folder is named, not merely failed.
+            return item.ItemNo == m_itemNo && !IsItemFileNameSafe(item) ? Unsafe(item) : Fail();
+        }
+        // A row whose name would leave the folder names no file of the album:
+        // nothing is read, kept or written for it.
+        const QString source = ItemFilePath(folder, item);
+        if (source.isEmpty())
+            return Unsafe(item);
         if (!QFileInfo(source).isFile())
             return Fail();
         const ItemData sourceItem = item;
@@ -142,13 +150,16 @@ public:
             if (!db.GetItem(item))
                 return Fail();
         }
+        // 7 (checked first). The path written, before anything is.
+        const QString target = saveAs ? ItemFilePath(folder, item) : source;
+        if (target.isEmpty())
+            return Unsafe(item);
 
         // 3. A read-only source is refused before anything is written.
         if (IsWriteProtected(source)) {
             Cleanup();
             m_out.result = SAVE_FAILED;
-            m_out.message = QStringLiteral("ファイル ") + sourceItem.Title + u'.' + sourceItem.Ext
-                + m_wording.readOnlyTail;
+            m_out.message = QStringLiteral("ファイル ") + ItemFileName(sourceItem) + m_wording.readOnlyTail;
             m_out.caption = m_wording.caption;
             return m_out;
         }
@@ -201,9 +212,6 @@ public:
         short fileFormat = 0;
         if (info.Info().ReadFileInfo(source, 0, 0) == 0)
             fileFormat = info.Info().InfoFormat();
-
-        // 7. The path written.
-        const QString target = saveAs ? folder + item.Title + u'.' + item.Ext : source;
 
         // 8. EXIF fields of the picture's own source file: in save-as mode the
         // target holds no file or the replaced item's, another photo's data.
@@ -299,6 +307,16 @@ private:
         if (m_keptFirst && FindOriginalFile(m_itemNo, &kept))
             (void)DeleteFileForce(kept);
         m_keptFirst = false;
+    }
+
+    // The item is named, under the dialog's caption.
+    SaveOutcome Unsafe(const ItemData& row)
+    {
+        Cleanup();
+        m_out.result = SAVE_FAILED;
+        m_out.message = UnsafeItemFileNameText(row);
+        m_out.caption = m_wording.caption;
+        return m_out;
     }
 
     SaveOutcome Fail()

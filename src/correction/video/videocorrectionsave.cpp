@@ -6,6 +6,7 @@
 #include "platform/fs/writeprotected.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
+#include "store/files/itempath.h"
 #include "store/sidefiles/sidefiles.h"
 #include "store/system/systeminfo.h"
 
@@ -57,9 +58,16 @@ public:
         // 1. The item and its video.
         ItemData source;
         QString folder;
-        if (!g_DesktopManager.GetItemFolder(m_itemNo, &source, &folder, false))
-            return Fail();
-        const QString video = folder + source.Title + u'.' + source.Ext;
+        if (!g_DesktopManager.GetItemFolder(m_itemNo, &source, &folder, false)) {
+            // The row is read before its file is looked for: one whose name
+            // would leave its folder is named, not merely failed.
+            return source.ItemNo == m_itemNo && !IsItemFileNameSafe(source) ? Unsafe(source) : Fail();
+        }
+        // A row whose name would leave the folder names no video of the album:
+        // nothing is read, converted or removed for it.
+        const QString video = ItemFilePath(folder, source);
+        if (video.isEmpty())
+            return Unsafe(source);
         if (!QFileInfo(video).isFile())
             return Fail();
 
@@ -81,8 +89,19 @@ public:
             }
         } else if (IsWriteProtected(video)) {
             // 3. A read-only video is not overwritten.
-            return ReadOnly(source.Title + u'.' + source.Ext);
+            return ReadOnly(ItemFileName(source));
         }
+
+        // The result's own name in the folder, checked before anything is
+        // written: the new item's row in save-as mode comes from the album too.
+        auto aviOf = [&](const QString& title) {
+            ItemData named = target;
+            named.Title = title;
+            named.Ext = kAvi;
+            return ItemFilePath(folder, named);
+        };
+        if (aviOf(target.Title).isEmpty())
+            return Unsafe(target);
 
         // 4. No player may hold the file.
         if (m_releaseFile)
@@ -109,15 +128,16 @@ public:
         // replace; any other file keeps its name, and the result takes a
         // numbered one.
         QString title = target.Title;
-        const QString own = saveAs
-            ? (replaced.ItemNo != 0 ? folder + replaced.Title + u'.' + replaced.Ext : QString())
-            : video;
-        QString path = folder + title + u'.' + kAvi;
+        // A replaced item whose row names no file of the folder has no file
+        // to give up: the result then takes a free name.
+        const QString own
+            = saveAs ? (replaced.ItemNo != 0 ? ItemFilePath(folder, replaced) : QString()) : video;
+        QString path = aviOf(title);
         bool replacing = !own.isEmpty() && path == own;
         if (!replacing) {
             for (int n = 2; Taken(path); ++n) {
                 title = target.Title + QStringLiteral("その%1").arg(n);
-                path = folder + title + u'.' + kAvi;
+                path = aviOf(title);
             }
         } else if (saveAs && IsWriteProtected(path)) {
             return ReadOnly(title + u'.' + kAvi);
@@ -251,6 +271,16 @@ private:
             DeleteItemSideFiles(m_request.m_nSaveAsNewItemNo);
             m_out.changes.removed.append(m_request.m_nSaveAsNewItemNo);
         }
+    }
+
+    // The item is named, under the dialog's caption.
+    VideoSaveOutcome Unsafe(const ItemData& row)
+    {
+        RemoveNewItem();
+        m_out.result = VIDEO_SAVE_FAILED;
+        m_out.message = UnsafeItemFileNameText(row);
+        m_out.caption = kCaption;
+        return m_out;
     }
 
     VideoSaveOutcome ReadOnly(const QString& fileName)

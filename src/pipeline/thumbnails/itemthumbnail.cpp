@@ -8,6 +8,7 @@
 #include "platform/video/framememory.h"
 #include "platform/video/videoframegrabber.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/files/itempath.h"
 #include "store/records/annotationline.h"
 #include "store/records/records.h"
 #include "store/records/siderows.h"
@@ -77,8 +78,9 @@ bool videoPath(const ItemData& item, const QString& path, const CdbDatabase* db,
     QString folder;
     if (!g_DesktopManager.GetItemFolder(item.ItemNo, &found, &folder, false))
         return false;
-    *file = folder + found.Title + QLatin1Char('.') + found.Ext;
-    return true;
+    // A row whose name would leave the folder gives no picture of the album.
+    *file = ItemFilePath(folder, found);
+    return !file->isEmpty();
 }
 
 // A frame in a layout other than the grabber's usual one, read as a BMP file image.

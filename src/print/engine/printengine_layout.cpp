@@ -4,6 +4,7 @@
 #include "print/engine/printengine.h"
 #include "print/engine/printkind.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/files/itempath.h"
 #include "store/records/records.h"
 
 #include <algorithm>
@@ -134,7 +135,8 @@ QString CPrintEngine::ItemFilePath(int position, bool* resolved) const
     if (!g_DesktopManager.GetItemFolder(qint32(m_workItems[size_t(position)]), &item, &folder, false))
         return QString();
     *resolved = true;
-    return folder + item.Title + u'.' + item.Ext;
+    // "" for a row naming no file of its folder: drawn as a missing picture.
+    return ::ItemFilePath(folder, item);
 }
 
 void CPrintEngine::ClearParts()

@@ -11,6 +11,7 @@
 #include "print/layoutfile/printlayoutfile.h"
 #include "print/manuallayout/dlgmanuallayout.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/files/itempath.h"
 #include "store/records/records.h"
 
 #include <QAbstractButton>
@@ -260,7 +261,7 @@ bool CDlgManualLayout::ApplyLoadedLayout(const PrintLayoutFile& layout)
                 if (!g_DesktopManager.GetItemFolder(
                         qint32(e.WorkItems()[size_t(i)]), &item, &folder, !photos))
                     return fail();
-                if (scratch.Info().ReadFileInfo(folder + item.Title + u'.' + item.Ext, 0, 0) != 0)
+                if (scratch.Info().ReadFileInfo(ItemFilePath(folder, item), 0, 0) != 0)
                     return fail();
                 scratch.SetSizeUnit(IMG_UNIT_TWIPS);
                 w = scratch.Info().InfoWidth();

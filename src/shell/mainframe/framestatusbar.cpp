@@ -6,6 +6,7 @@
 #include "shell/mainframe/mainframe.h"
 #include "shell/mainframe/toolbartable.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/files/itempath.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -118,7 +119,7 @@ void CFrameStatusBar::ShowItemStatus(int index)
         setAll(QStringLiteral("不明"));
         return;
     }
-    const QString path = dir + QLatin1Char('/') + item.Title + QLatin1Char('.') + item.Ext;
+    const QString path = ItemFilePath(dir, item); // "" for a row naming no file of the folder
     QString size, format, depth, zoom;
     if (item.ItemType == 5) {
         CLead lead;

@@ -2,6 +2,7 @@
 
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exifxml.h"
+#include "store/files/itempath.h"
 #include "store/sidefiles/sidefiles.h"
 #include "store/system/mbstring.h"
 #include "store/system/userfolders.h"
@@ -25,7 +26,8 @@ COleDateTime GetItemFileDate(qint32 itemNo)
     // even while another program holds the file open or its contents are not
     // readable to us: no copy of the file is needed.
     COleDateTime written;
-    if (!GetFileWriteTime(folder + item.Title + u'.' + item.Ext, &written) || !written.IsValid())
+    if (!IsItemFileNameSafe(item) || !GetFileWriteTime(ItemFilePath(folder, item), &written)
+        || !written.IsValid())
         return GetNowSeconds();
     return COleDateTime(written.GetYear(), written.GetMonth(), written.GetDay(), written.GetHour(),
         written.GetMinute(), written.GetSecond());

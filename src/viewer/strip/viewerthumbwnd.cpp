@@ -14,6 +14,7 @@
 #include "shell/controls/titleedit.h"
 #include "store/desktop/desktopmanager.h"
 #include "store/files/filefunctions.h"
+#include "store/files/itempath.h"
 #include "store/records/itemptrarray.h"
 #include "store/services/mainframe.h"
 #include "store/system/userfolders.h"
@@ -370,7 +371,8 @@ void CViewerThumbWnd::select(Entry* entry, bool announce)
         QString folder;
         CLead info;
         if (g_DesktopManager.GetItemFolder(entry->item.ItemNo, nullptr, &folder, false)
-            && info.Info().ReadFileInfo(folder + entry->item.Title + u'.' + entry->item.Ext, 0, 0) == 0) {
+            && IsItemFileNameSafe(entry->item)
+            && info.Info().ReadFileInfo(ItemFilePath(folder, entry->item), 0, 0) == 0) {
             size = QStringLiteral("%1 x %2")
                        .arg(int(info.Info().InfoWidth()))
                        .arg(int(info.Info().InfoHeight()));
@@ -534,8 +536,9 @@ void CViewerThumbWnd::loadPending()
             QString folder;
             if (e->item.ExtFlag & 0x1)
                 icon.LoadFromResource(193);
-            else if (g_DesktopManager.GetItemFolder(e->item.ItemNo, nullptr, &folder, false))
-                icon.LoadForFile(folder + e->item.Title + u'.' + e->item.Ext);
+            else if (g_DesktopManager.GetItemFolder(e->item.ItemNo, nullptr, &folder, false)
+                && IsItemFileNameSafe(e->item))
+                icon.LoadForFile(ItemFilePath(folder, e->item));
             e->icon = icon.GetIcon();
         }
         e->loaded = true;
@@ -787,6 +790,8 @@ void CViewerThumbWnd::EndTitleEdit(bool cancelled)
     const ItemChanges changes
         = itemops::RenameItem(CurrentAlbumAccess(false), item, text, m_strTitleBefore, extMode, &code);
     if (code != RN_OK || changes.changed.empty()) {
+        for (const ItemMessage& m : changes.messages)
+            ShowMessage(m.text, m.caption, m.flags);
         if (const QString message
             = StripRenameMessage(code, changes.failed.isEmpty() ? QString() : db.m_strError);
             !message.isEmpty())
@@ -814,7 +819,13 @@ void CViewerThumbWnd::OpenWithApplication(qint32 itemNo)
         return;
     if (item.ItemType == 1 || item.ItemType == 5)
         return;
-    const QString path = folder + item.Title + u'.' + item.Ext;
+    // A row whose name would leave the folder opens nothing: no program is
+    // handed a file outside the album.
+    const QString path = ItemFilePath(folder, item);
+    if (path.isEmpty()) {
+        ShowMessage(UnsafeItemFileNameText(item), kLaunchCaption, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     if (!QFileInfo::exists(path)) {
         ShowMessage(QStringLiteral("ファイルを発見できません"), kLaunchCaption);
         return;

@@ -17,6 +17,7 @@
 #include "store/desktop/desktopmanager.h"
 #include "store/exif/exiftext.h"
 #include "store/files/filefunctions.h"
+#include "store/files/itempath.h"
 #include "store/records/annotationline.h"
 #include "store/records/siderows.h"
 #include "store/services/mainframe.h"
@@ -210,13 +211,17 @@ bool CViewerWnd::OpenItem(
         m_player->hide();
         m_canvas->show();
         m_bMovie = false;
-        const QString path = folder + entry.Item.Title + u'.' + entry.Item.Ext;
+        // A row whose name would leave the folder shows nothing: it is named,
+        // and stays open as an item whose picture could not be read.
+        const QString path = ItemFilePath(folder, entry.Item);
         m_strPassword = password;
         CLeadEx& lead = m_canvas->Picture();
         lead.SetPictureHandle(0);
         short status = -1;
         QString loaded = path;
-        if (entry.Item.ExtFlag & 0x1) {
+        if (path.isEmpty()) {
+            ShowMessage(UnsafeItemFileNameText(entry.Item), QString(), MB_OK | MB_ICONEXCLAMATION);
+        } else if (entry.Item.ExtFlag & 0x1) {
             // The clear copy lives only in a folder of this process's own (0700).
             m_decryptDir = std::make_unique<QTemporaryDir>(
                 g_DesktopManager.GetTmpDir() + QStringLiteral("/v_decrypt-XXXXXX"));
@@ -237,7 +242,8 @@ bool CViewerWnd::OpenItem(
             if (QWidget* w = lead.View().GetWindow())
                 w->hide();
             m_canvas->repaint();
-            ShowMessage(QStringLiteral("画像の読み込みに失敗しました。"));
+            if (!path.isEmpty())
+                ShowMessage(QStringLiteral("画像の読み込みに失敗しました。"));
         } else if (QWidget* w = lead.View().GetWindow()) {
             w->show();
         }
@@ -278,7 +284,11 @@ bool CViewerWnd::OpenItem(
         // The player checks the stored thumbnail of the item shown here, which
         // need not be among the browser's entries.
         m_player->SetItemNoSource([no] { return no; });
-        m_player->Open(folder + entry.Item.Title + u'.' + entry.Item.Ext, entry.Item.Ext, play, play);
+        const QString path = ItemFilePath(folder, entry.Item);
+        if (path.isEmpty())
+            ShowMessage(UnsafeItemFileNameText(entry.Item), QString(), MB_OK | MB_ICONEXCLAMATION);
+        else
+            m_player->Open(path, entry.Item.Ext, play, play);
         m_strFolder = folder;
         m_item = entry.Item;
         m_stack = entry.Stack;
@@ -311,8 +321,8 @@ void CViewerWnd::OpenItemByNumber(qint32 itemNo, int itemType)
     if (m_nViewerMode == 1 || m_nViewerMode == 2) {
         if (!g_DesktopManager.GetFolderDirByNo(item.FolderNo, &folder, false))
             return;
-        const QString path = folder + item.Title + u'.' + item.Ext;
-        if ((item.ExtFlag & 0x1) && GetEncryptState(path) == 1) {
+        const QString path = ItemFilePath(folder, item);
+        if ((item.ExtFlag & 0x1) && !path.isEmpty() && GetEncryptState(path) == 1) {
             CDlgDecryptPassword dlg(this);
             if (dlg.DoModal() != IDOK)
                 return;

@@ -347,8 +347,9 @@ TEST_F(FolderEncryptTest, RowsWhoseNamesLeaveTheFolderAreToldByNameAndTouchNoFil
     ASSERT_TRUE(img.save(victim, "JPEG", 90));
     const qint32 good = addPicture(QString(), QStringLiteral("good"));
     std::vector<qint32> hostile;
-    for (ItemData item : testsupport::HostileItemRows(
-             folderNo(QString()), QStringLiteral("outside"), QStringLiteral("jpg"), QStringLiteral("A"))) {
+    for (ItemData item :
+        testsupport::HostileItemRows(folderNo(QString()), QStringLiteral("outside"), QStringLiteral("jpg"),
+            QStringLiteral("A"), QFileInfo(m_album).absolutePath() + QStringLiteral("/outside"))) {
         ASSERT_TRUE(db().AddItem(item));
         hostile.push_back(item.ItemNo);
     }
@@ -363,11 +364,12 @@ TEST_F(FolderEncryptTest, RowsWhoseNamesLeaveTheFolderAreToldByNameAndTouchNoFil
             ASSERT_EQ(EncryptImageFile(plain, victim, QStringLiteral("SECRET"), false, false), 0);
             QFile::remove(plain);
         }
-        const QByteArray before = testsupport::ReadBytes(victim);
+        const testsupport::Decoy decoy(victim);
         m_messages.clear();
         run(decrypt, QStringLiteral("SECRET"), false);
 
-        EXPECT_EQ(testsupport::ReadBytes(victim), before);
+        // Not even written back as it was.
+        EXPECT_EQ(decoy.Changes(), "");
         EXPECT_EQ(GetEncryptState(fileOf(QString(), QStringLiteral("good"))), decrypt ? 0 : 1);
         EXPECT_EQ(row(good).ItemType, decrypt ? IT_PICTURE : IT_ENCRYPTED_PICTURE);
         for (const qint32 no : hostile) {

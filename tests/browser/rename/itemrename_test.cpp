@@ -1,7 +1,9 @@
 #include "browser/context/browsercontext.h"
 #include "browser/rename/itemrename.h"
 #include "pipeline/sync/foldersync.h"
+#include "store/files/itempath.h"
 #include "support/currentalbumtest.h"
+#include "support/hostilerows.h"
 
 #include <QDir>
 #include <QFile>
@@ -162,6 +164,54 @@ TEST_F(ItemRenameTest, FailuresLeaveTheOldName)
             RenameItemTitle(m_context, w, QStringLiteral("X"), QStringLiteral("W"), false), RN_READ_ONLY);
         EXPECT_TRUE(OnDisk(QStringLiteral("W.jpg")));
     }
+}
+
+// The edit of a cell or a list row over a row whose name leads out of the
+// folder (a separator, "..", a NUL, an absolute path): one box names the item,
+// the code asks the view for no second one, the file the name leads to stays
+// where it is to the nanosecond, and a sound item's edit after it goes through.
+TEST_F(ItemRenameTest, AHostileRowIsNamedOnceAndTheFileItLeadsToStays)
+{
+    const QString above = QFileInfo(m_albumDir).absolutePath();
+    const QString decoyPath = above + QStringLiteral("/outside.jpg");
+    QImage img(16, 12, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(decoyPath, "JPEG"));
+    const testsupport::Decoy decoy(decoyPath);
+    QDir().mkpath(m_albumDir + QStringLiteral("/sub"));
+    Write(QStringLiteral("夏 の空.jpg"));
+    Register();
+    std::vector<ItemData> hostile;
+    for (ItemData row : testsupport::HostileItemRows(m_root.FolderNo, QStringLiteral("outside"),
+             QStringLiteral("jpg"), QStringLiteral("sub"), above + QStringLiteral("/outside"))) {
+        ASSERT_TRUE(db().AddItem(row));
+        ASSERT_TRUE(db().GetItem(row));
+        auto e = std::make_unique<ItemEntry>();
+        e->Item = row;
+        ASSERT_TRUE(g_ItemArray.SetAtGrow(g_ItemArray.GetSize(), std::move(e)));
+        hostile.push_back(row);
+    }
+    testsupport::MessageRecorder boxes;
+    for (const ItemData& row : hostile) {
+        SCOPED_TRACE(row.ItemNo);
+        boxes.clear();
+        const int index = int(g_ItemArray.IndexOfItemNo(row.ItemNo));
+        EXPECT_EQ(RenameItemTitle(m_context, index, QStringLiteral("新しい名前"), row.Title, false),
+            RN_FOLDER_UNRESOLVED);
+        ASSERT_EQ(boxes.count(), 1u);
+        EXPECT_EQ(boxes.lastText(), UnsafeItemFileNameText(row));
+        EXPECT_EQ(g_ItemArray.GetAt(index)->Item.Title, row.Title);
+        EXPECT_EQ(RowTitle(row.ItemNo), ItemFileName(row));
+    }
+    EXPECT_EQ(decoy.Changes(), "");
+    EXPECT_FALSE(OnDisk(QStringLiteral("新しい名前.jpg")));
+    boxes.clear();
+    EXPECT_EQ(RenameItemTitle(m_context, IndexOf(QStringLiteral("夏 の空")), QStringLiteral("新しい名前"),
+                  QStringLiteral("夏 の空"), false),
+        RN_OK);
+    EXPECT_EQ(boxes.count(), 0u);
+    EXPECT_TRUE(OnDisk(QStringLiteral("新しい名前.jpg")));
+    QFile::remove(decoyPath);
 }
 
 TEST(RenameMessageTest, MessagesByCode)

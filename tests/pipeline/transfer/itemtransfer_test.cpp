@@ -9,6 +9,7 @@
 #include "store/db/dbdatabase.h"
 #include "store/desktop/desktopdbaccess.h"
 #include "store/desktop/desktopmanager.h"
+#include "store/files/itempath.h"
 #include "store/records/annotationline.h"
 #include "store/records/records.h"
 #include "store/records/siderows.h"
@@ -18,6 +19,7 @@
 #include "store/system/userfolders.h"
 #include "support/dao_testutil.h"
 #include "support/exif_fixture.h"
+#include "support/hostilerows.h"
 #include "support/pipelinefakes.h"
 #include "support/storefakes.h"
 #include "support/testenv.h"
@@ -943,3 +945,75 @@ TEST_F(ItemTransferTest, ShellDropGoesOnPastFilesItCannotRead)
 }
 
 } // namespace
+
+// Rows whose Title or Ext lead out of their folder (a separator, "..", a NUL,
+// an absolute path), dropped together with a sound item, each of the four
+// ways: each hostile one is named and stays where it is, the picture beside the
+// albums that the names lead to is not touched, nothing of its name appears in
+// either album, and the sound item still travels.
+TEST_F(ItemTransferTest, HostileRowsAreNamedAndLeftWhileTheSoundItemTravels)
+{
+    const QString above = QFileInfo(m_a.dir).absolutePath();
+    const QString decoyPath = above + QStringLiteral("/outside.jpg");
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 120, 200));
+    ASSERT_TRUE(picture.save(decoyPath, "JPEG", 90));
+    const testsupport::Decoy decoy(decoyPath);
+    // Where a name "../outside.jpg" would land from either album's folders.
+    auto strays = [&] {
+        QStringList found;
+        for (const QString& dir :
+            {m_a.dir, m_a.dir + QStringLiteral("/sub"), m_b.dir, m_b.dir + QStringLiteral("/sub")})
+            for (const QString& name : QDir(dir).entryList({QStringLiteral("outside*")}, QDir::Files))
+                found << dir + u'/' + name;
+        return found;
+    };
+    int round = 0;
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.name);
+        std::vector<ItemData> hostile;
+        QList<ClipboardItemRecord> records;
+        for (ItemData row : testsupport::HostileItemRows(m_a.root.FolderNo, QStringLiteral("outside"),
+                 QStringLiteral("jpg"), QStringLiteral("sub"), above + QStringLiteral("/outside"))) {
+            ASSERT_TRUE(db().AddItem(row));
+            ASSERT_TRUE(db().GetItem(row));
+            hostile.push_back(row);
+            ClipboardItemRecord r = record(m_a, row.Title);
+            r.Ext = row.Ext;
+            records.append(r);
+        }
+        // Unusual but sound: a leading dot, a space, Japanese.
+        const QString title = QStringLiteral(".夏 の%1").arg(++round);
+        (void)addItem(&db(), m_a, title);
+        records.append(record(m_a, title));
+        const Album& target = way.across ? m_b : m_a;
+        MessageRecorder messages;
+        m_host = FakeItemTransferHost();
+
+        EXPECT_FALSE(DropItemRecordsOnFolder(target.sub, records, way.move));
+
+        QStringList told;
+        for (const MessageRequest& box : messages.messages())
+            told << box.text;
+        for (const ItemData& row : hostile) {
+            SCOPED_TRACE(row.ItemNo);
+            EXPECT_TRUE(told.contains(UnsafeItemFileNameText(row))) << qPrintable(told.join(u'|'));
+            ItemData now = row;
+            ASSERT_TRUE(db().GetItem(now)); // still in its folder of the album
+            EXPECT_EQ(now.FolderNo, m_a.root.FolderNo);
+            EXPECT_EQ(now.Title, row.Title);
+        }
+        EXPECT_EQ(decoy.Changes(), "");
+        EXPECT_EQ(QDir(above).entryList({QStringLiteral("outside*")}, QDir::Files),
+            QStringList{QStringLiteral("outside.jpg")});
+        EXPECT_EQ(strays(), QStringList());
+        // The sound item of the same drop went.
+        EXPECT_GT(findItem(target, target.sub.FolderNo, title), 0);
+        EXPECT_TRUE(
+            QFileInfo(target.dir + QStringLiteral("/sub/") + title + QStringLiteral(".jpg")).isFile());
+        EXPECT_EQ(QFileInfo::exists(m_a.dir + u'/' + title + QStringLiteral(".jpg")), !way.move);
+        for (const ItemData& row : hostile)
+            ASSERT_TRUE(db().DeleteItem(row.ItemNo)); // the next way starts from its own rows
+    }
+    QFile::remove(decoyPath);
+}

@@ -6,10 +6,12 @@
 #include "correction/dialogs/dlgsaveconfirm.h"
 #include "correction/originals/firstversionrestore.h"
 #include "pipeline/crypto/encryptfile.h"
+#include "store/files/itempath.h"
 #include "store/records/annotationline.h"
 #include "store/records/itemptrarray.h"
 #include "store/records/siderows.h"
 #include "store/sidefiles/sidefiles.h"
+#include "support/hostilerows.h"
 #include "viewer/annotation/annedit.h"
 #include "viewer/canvas/annotationeditor.h"
 #include "viewer/dialogs/dlgtrimming.h"
@@ -609,4 +611,67 @@ TEST_F(SaveEditsTest, RestoredFirstVersionKeepsAnnotationsOnTheirMarks)
         EXPECT_FALSE(QFileInfo::exists(FirstVersionPlacePath(m_dbPath, item.ItemNo)));
         EXPECT_TRUE(keptOf(item).isEmpty());
     }
+}
+
+// Rows whose Title or Ext lead out of the folder (a separator, "..", a NUL, an
+// absolute path), opened and edited one after the other in one viewer with a
+// sound item last: the save of each hostile one names the item and writes
+// nothing, the picture beside the album that the names lead to stays as it was
+// to the nanosecond, and the sound item's edit is saved.
+TEST_F(SaveEditsTest, HostileRowsAreNamedAndTheirPictureOutsideIsNeverWritten)
+{
+    const QString above = QFileInfo(m_albumDir).absolutePath();
+    const QString decoyPath = above + QStringLiteral("/outside.png");
+    QImage scene(120, 90, QImage::Format_RGB32);
+    scene.fill(qRgb(30, 160, 90));
+    ASSERT_TRUE(scene.save(decoyPath, "PNG"));
+    const testsupport::Decoy decoy(decoyPath);
+    QDir().mkpath(m_albumDir + QStringLiteral("/sub"));
+    std::vector<ItemData> items;
+    for (ItemData row : testsupport::HostileItemRows(m_root.FolderNo, QStringLiteral("outside"),
+             QStringLiteral("png"), QStringLiteral("sub"), above + QStringLiteral("/outside"))) {
+        ASSERT_TRUE(db().AddItem(row));
+        items.push_back(record(row.ItemNo));
+    }
+    const size_t hostile = items.size();
+    // Unusual but sound: a leading dot, a space, Japanese.
+    items.push_back(importPng(QStringLiteral(".夏 の空.png"), 120, 90, qRgb(30, 160, 90)));
+    const QByteArray soundBefore = testsupport::ReadBytes(pathOf(items.back()));
+    showFolder(items);
+    CViewerWnd& v = viewer(1);
+    for (const ItemData& item : items) {
+        SCOPED_TRACE(item.ItemNo);
+        (void)open(v, item);
+        // The window shows nothing of a file outside the album; what an edit
+        // would save is then whatever the canvas is given.
+        if (&item - items.data() < std::ptrdiff_t(hostile)) {
+            EXPECT_FALSE(v.Canvas()->HasPicture());
+            if (!v.Canvas()->HasPicture()) {
+                ASSERT_EQ(v.Canvas()->LoadPicture(decoyPath), 0);
+            }
+        }
+        invert(v);
+        v.SaveEdits();
+    }
+    QStringList told;
+    for (const MessageRequest& box : m_messages.messages())
+        told << box.text;
+    for (size_t i = 0; i < hostile; ++i) {
+        SCOPED_TRACE(items[i].ItemNo);
+        EXPECT_TRUE(told.contains(UnsafeItemFileNameText(items[i]))) << qPrintable(told.join(u'|'));
+        EXPECT_TRUE(keptOf(items[i]).isEmpty());
+        const ItemData now = record(items[i].ItemNo);
+        EXPECT_EQ(now.Title, items[i].Title);
+    }
+    EXPECT_EQ(decoy.Changes(), "");
+    EXPECT_EQ(QDir(above).entryList({QStringLiteral("outside*")}, QDir::Files),
+        QStringList{QStringLiteral("outside.png")});
+    // The sound item's edit reached its file: its colours are turned over.
+    const ItemData sound = record(items.back().ItemNo);
+    EXPECT_EQ(sound.Title, QStringLiteral(".夏 の空"));
+    EXPECT_NE(testsupport::ReadBytes(pathOf(sound)), soundBefore);
+    const QImage saved(pathOf(sound));
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_NEAR(qGreen(saved.pixel(60, 45)), 255 - 160, 2);
+    QFile::remove(decoyPath);
 }
