@@ -18,17 +18,22 @@ namespace {
 
 std::atomic<int> g_threads{0};
 
-// A level of w x h pixels halved in place, each pixel the mean of a block of
-// two by two.
-void Halve(std::vector<float>* level, int w, int h)
+// A level of w x h pixels halved, each pixel the mean of a block of two by
+// two.
+std::vector<float> Halved(const std::vector<float>& level, int w, int h)
 {
     std::vector<float> halved(size_t(w / 2) * size_t(h / 2));
     for (int y = 0; y < h / 2; ++y)
         for (int x = 0; x < w / 2; ++x) {
-            const float* p = level->data() + size_t(2 * y) * size_t(w) + size_t(2 * x);
+            const float* p = level.data() + size_t(2 * y) * size_t(w) + size_t(2 * x);
             halved[size_t(y) * size_t(w / 2) + size_t(x)] = 0.25f * (p[0] + p[1] + p[w] + p[w + 1]);
         }
-    level->swap(halved);
+    return halved;
+}
+
+void Halve(std::vector<float>* level, int w, int h)
+{
+    *level = Halved(*level, w, h);
 }
 
 // How far apart two directions of a line lie, in degrees (0 to 90).
@@ -1195,44 +1200,8 @@ EdgeWidths MeasureEdgeWidths(
     if (width < 8 || height < 8)
         return out;
     const float slope = float(t.edgeSlope);
-    const size_t count = size_t(width) * size_t(height);
     const std::vector<float>& luma = picture;
-    // The gradient planes, written whole by their bands (the border rows and
-    // columns, which no edge is looked for on but the bilinear look-ups near
-    // them touch, as 0), so no zero-filling pass comes first.
-    std::unique_ptr<float[]> planes(new float[3 * count]);
-    float* gx = planes.get();
-    float* gy = gx + count;
-    float* mag = gy + count;
     threads = std::max(1, threads);
-    const int band = 32;
-    const int bands = (height + band - 1) / band;
-    ParallelFor(bands, threads, [&](int b) {
-        for (int y = b * band; y < std::min(height, (b + 1) * band); ++y) {
-            const size_t row = size_t(y) * size_t(width);
-            if (y == 0 || y == height - 1) {
-                std::fill_n(gx + row, width, 0.0f);
-                std::fill_n(gy + row, width, 0.0f);
-                std::fill_n(mag + row, width, 0.0f);
-                continue;
-            }
-            const float* up = luma.data() + row - size_t(width);
-            const float* mid = up + width;
-            const float* down = mid + width;
-            gx[row] = gy[row] = mag[row] = 0.0f;
-            gx[row + size_t(width) - 1] = gy[row + size_t(width) - 1] = mag[row + size_t(width) - 1] = 0.0f;
-            for (int x = 1; x + 1 < width; ++x) {
-                const float sx
-                    = (up[x + 1] - up[x - 1]) + 2 * (mid[x + 1] - mid[x - 1]) + (down[x + 1] - down[x - 1]);
-                const float sy
-                    = (down[x - 1] - up[x - 1]) + 2 * (down[x] - up[x]) + (down[x + 1] - up[x + 1]);
-                const size_t i = row + size_t(x);
-                gx[i] = sx / 8;
-                gy[i] = sy / 8;
-                mag[i] = std::sqrt(gx[i] * gx[i] + gy[i] * gy[i]);
-            }
-        }
-    });
     // The direction across an edge, in kEdgeDirections steps over 180
     // degrees (step i centred on i x 180 / kEdgeDirections degrees, as seen
     // with rows running down): the gradient folded into the upper half plane
@@ -1241,13 +1210,13 @@ EdgeWidths MeasureEdgeWidths(
     static const auto borders = [] {
         std::array<std::pair<float, float>, kEdgeDirections> b{};
         for (int k = 0; k < kEdgeDirections; ++k) {
-            const double t = (k + 0.5) * M_PI / kEdgeDirections;
-            b[size_t(k)] = {float(std::cos(t)), float(std::sin(t))};
+            const double a = (k + 0.5) * M_PI / kEdgeDirections;
+            b[size_t(k)] = {float(std::cos(a)), float(std::sin(a))};
         }
         return b;
     }();
-    auto directionOf = [&](size_t i) {
-        float vx = gx[i], vy = -gy[i];
+    auto directionOf = [&](float gx, float gy) {
+        float vx = gx, vy = -gy;
         if (vy < 0 || (vy == 0 && vx < 0)) {
             vx = -vx;
             vy = -vy;
@@ -1257,43 +1226,88 @@ EdgeWidths MeasureEdgeWidths(
             d += bx * vy - by * vx > 0 ? 1 : 0;
         return d % kEdgeDirections;
     };
+    // The Sobel gradient at an inner pixel, over 8.
+    auto gradient = [&](int x, int y, float* gx, float* gy) {
+        const float* up = luma.data() + size_t(y - 1) * size_t(width);
+        const float* mid = up + width;
+        const float* down = mid + width;
+        *gx = ((up[x + 1] - up[x - 1]) + 2 * (mid[x + 1] - mid[x - 1]) + (down[x + 1] - down[x - 1])) / 8;
+        *gy = ((down[x - 1] - up[x - 1]) + 2 * (down[x] - up[x]) + (down[x + 1] - up[x + 1])) / 8;
+    };
     // Edges: the steepest point across each, found along the gradient's own
     // direction (a ramp's first steepest pixel where the slope is even), with
-    // the direction across it.
+    // the direction across it and the gradient there. Each band of rows
+    // takes the gradient's magnitude of its own rows and the two around them
+    // (0 on the picture's border rows and columns, which no edge is looked
+    // for on but the bilinear look-ups near them touch) into a small plane
+    // of its own, which stays in the cache, instead of the whole picture's.
     struct Edge {
         int at;
         int direction;
+        float gx, gy, g;
     };
+    const int band = 32;
+    const int bands = (height + band - 1) / band;
     std::vector<std::vector<Edge>> found(static_cast<size_t>(bands));
     ParallelFor(bands, threads, [&](int b) {
+        const int y0 = std::max(2, b * band), y1 = std::min(height - 2, (b + 1) * band);
+        if (y0 >= y1)
+            return;
+        const int top = y0 - 2, bottom = std::min(height - 1, y1 + 2); // rows held, inclusive
+        std::vector<float> magBand(size_t(bottom - top + 1) * size_t(width));
+        for (int y = top; y <= bottom; ++y) {
+            float* m = magBand.data() + size_t(y - top) * size_t(width);
+            if (y == 0 || y == height - 1) {
+                std::fill_n(m, width, 0.0f);
+                continue;
+            }
+            m[0] = m[width - 1] = 0.0f;
+            for (int x = 1; x + 1 < width; ++x) {
+                float gx, gy;
+                gradient(x, y, &gx, &gy);
+                m[x] = std::sqrt(gx * gx + gy * gy);
+            }
+        }
+        // The band's plane seen as the picture's: row y at magBand's row y - top.
+        const float* plane = magBand.data() - int64_t(top) * width;
         std::vector<Edge>& mine = found[size_t(b)];
-        for (int y = std::max(2, b * band); y < std::min(height - 2, (b + 1) * band); ++y)
+        mine.reserve(size_t(y1 - y0) * size_t(width) / 8);
+        for (int y = y0; y < y1; ++y)
             for (int x = 2; x + 2 < width; ++x) {
-                const size_t i = size_t(y) * size_t(width) + size_t(x);
-                const float g = mag[i];
+                const float g = plane[int64_t(y) * width + x];
                 if (g < slope)
                     continue;
-                const float ux = gx[i] / g, uy = gy[i] / g;
+                float gx, gy;
+                gradient(x, y, &gx, &gy);
+                const float ux = gx / g, uy = gy / g;
                 float before, after;
-                if (!AtPlane(mag, width, height, x - ux, y - uy, &before)
-                    || !AtPlane(mag, width, height, x + ux, y + uy, &after))
+                if (!AtPlane(plane, width, height, x - ux, y - uy, &before)
+                    || !AtPlane(plane, width, height, x + ux, y + uy, &after))
                     continue;
                 if (g > before && g >= after)
-                    mine.push_back({int(i), directionOf(i)});
+                    mine.push_back(
+                        {int(size_t(y) * size_t(width) + size_t(x)), directionOf(gx, gy), gx, gy, g});
             }
     });
-    std::vector<Edge> edges;
+    size_t total = 0;
     for (const std::vector<Edge>& f : found)
-        edges.insert(edges.end(), f.begin(), f.end());
-    if (edges.empty())
+        total += f.size();
+    if (total == 0)
         return out;
     // Weak edges among strong ones are mostly grain; taken by the direction
     // across them, as a shake weakens the edges across its path alone.
     float floorSlope[kEdgeDirections];
     {
+        size_t counts[kEdgeDirections] = {};
+        for (const std::vector<Edge>& f : found)
+            for (const Edge& e : f)
+                ++counts[e.direction];
         std::vector<std::vector<float>> strengths(kEdgeDirections);
-        for (const Edge& e : edges)
-            strengths[size_t(e.direction)].push_back(mag[size_t(e.at)]);
+        for (int d = 0; d < kEdgeDirections; ++d)
+            strengths[size_t(d)].reserve(counts[d]);
+        for (const std::vector<Edge>& f : found)
+            for (const Edge& e : f)
+                strengths[size_t(e.direction)].push_back(e.g);
         for (int d = 0; d < kEdgeDirections; ++d) {
             std::vector<float>& v = strengths[size_t(d)];
             floorSlope[d] = slope;
@@ -1304,26 +1318,40 @@ EdgeWidths MeasureEdgeWidths(
             floorSlope[d] = std::max(slope, float(t.grainShare) * v[top]);
         }
     }
+    // The strong edges, in their order over the picture: all of them, or at
+    // most kEdgeSamples spread evenly over them.
+    auto isStrong = [&](const Edge& e) { return e.g >= floorSlope[e.direction]; };
+    int64_t strongCount = 0;
+    for (const std::vector<Edge>& f : found)
+        strongCount += std::count_if(f.begin(), f.end(), isStrong);
     std::vector<Edge> strong;
-    for (const Edge& e : edges)
-        if (mag[size_t(e.at)] >= floorSlope[e.direction])
-            strong.push_back(e);
-    if (int(strong.size()) > kEdgeSamples) {
-        std::vector<Edge> picked(kEdgeSamples);
-        for (int k = 0; k < kEdgeSamples; ++k)
-            picked[size_t(k)] = strong[size_t(int64_t(k) * int64_t(strong.size()) / kEdgeSamples)];
-        strong.swap(picked);
-    }
+    strong.reserve(size_t(std::min<int64_t>(strongCount, kEdgeSamples)));
+    int64_t index = 0, next = 0, taken = 0;
+    for (const std::vector<Edge>& f : found)
+        for (const Edge& e : f) {
+            if (!isStrong(e))
+                continue;
+            if (strongCount <= kEdgeSamples)
+                strong.push_back(e);
+            else if (index == next) {
+                strong.push_back(e);
+                ++taken;
+                next = taken < kEdgeSamples ? taken * strongCount / kEdgeSamples : -1;
+            }
+            ++index;
+        }
+    found.clear();
     const int n = int(strong.size());
     std::vector<float> widths(static_cast<size_t>(n), -1.0f), rises(static_cast<size_t>(n), 0.0f);
     const int chunk = 512;
     ParallelFor((n + chunk - 1) / chunk, threads, [&](int c) {
         std::vector<float> up, down;
         for (int k = c * chunk; k < std::min(n, (c + 1) * chunk); ++k) {
-            const size_t i = size_t(strong[size_t(k)].at);
+            const Edge& e = strong[size_t(k)];
+            const size_t i = size_t(e.at);
             const int x = int(i % size_t(width)), y = int(i / size_t(width));
-            const double g = mag[i];
-            const double ux = gx[i] / g, uy = gy[i] / g;
+            const double g = e.g;
+            const double ux = e.gx / g, uy = e.gy / g;
             const float centre = luma[i];
             if (!Run(luma, width, height, x, y, ux, uy, 1, centre, t.runStep * g, kEdgeReach, &up)
                 || !Run(luma, width, height, x, y, -ux, -uy, -1, centre, t.runStep * g, kEdgeReach, &down))
@@ -1569,15 +1597,19 @@ namespace {
 // pixel, their edges pooled, read at the level, halved as often as needed,
 // where the edges are a few pixels wide; where they give no reading, halved
 // again only when `halveUnread`.
-EdgeBlur EdgeBlurOfPlanes(std::vector<std::vector<float>> planes, int w, int h, int factor, int threads,
-    bool byRise, bool halveUnread, const BlurTuning& t)
+EdgeBlur EdgeBlurOfPlanes(const std::vector<const std::vector<float>*>& given, int w, int h, int factor,
+    int threads, bool byRise, bool halveUnread, const BlurTuning& t)
 {
+    // The planes as given, read in place; halved copies of them once halved.
+    std::vector<std::vector<float>> halved;
+    auto plane
+        = [&](size_t k) -> const std::vector<float>& { return halved.empty() ? *given[k] : halved[k]; };
     double scale = factor;
     EdgeBlur best;
     for (int halvings = 0;; ++halvings) {
         EdgeWidths widths;
-        for (const std::vector<float>& plane : planes)
-            PoolEdgeWidths(&widths, MeasureEdgeWidths(plane, w, h, threads, byRise, t));
+        for (size_t k = 0; k < given.size(); ++k)
+            PoolEdgeWidths(&widths, MeasureEdgeWidths(plane(k), w, h, threads, byRise, t));
         SummariseEdgeWidths(&widths);
         const EdgeBlur reading = EdgeEstimate(widths, scale, t);
         if (reading.valid) {
@@ -1599,8 +1631,12 @@ EdgeBlur EdgeBlurOfPlanes(std::vector<std::vector<float>> planes, int w, int h, 
         const bool again = reading.valid ? widest > t.halveWider : halveUnread;
         if (!again || halvings == t.edgeHalvings || std::min(w, h) < t.halveMinSide)
             return best;
-        for (std::vector<float>& level : planes)
-            Halve(&level, w, h);
+        if (halved.empty())
+            for (const std::vector<float>* level : given)
+                halved.push_back(Halved(*level, w, h));
+        else
+            for (std::vector<float>& level : halved)
+                Halve(&level, w, h);
         w /= 2;
         h /= 2;
         scale *= 2;
@@ -1612,7 +1648,7 @@ EdgeBlur EdgeBlurOfPlanes(std::vector<std::vector<float>> planes, int w, int h, 
 EdgeBlur EdgeBlurOfWorking(
     const std::vector<float>& luma, int w, int h, int factor, int threads, const BlurTuning& tuning)
 {
-    return EdgeBlurOfPlanes({luma}, w, h, factor, threads, false, true, tuning);
+    return EdgeBlurOfPlanes({&luma}, w, h, factor, threads, false, true, tuning);
 }
 
 EdgeBlur EdgeBlurOfColour(
@@ -1644,7 +1680,7 @@ EdgeBlur EdgeBlurOfColour(
     // What is looked for is a drawing's colour steps, which have ends at the
     // working size: colour that gives no reading there is not read again
     // halved.
-    return EdgeBlurOfPlanes(std::move(planes), w, h, factor, threads, true, false, tuning);
+    return EdgeBlurOfPlanes({&planes[0], &planes[1]}, w, h, factor, threads, true, false, tuning);
 }
 
 int AnalyseBlur(const DeshakRows& rows, int width, int height, DeshakProgress progress, void* context,
