@@ -1236,15 +1236,15 @@ EdgeWidths MeasureEdgeWidths(
     };
     // Edges: the steepest point across each, found along the gradient's own
     // direction (a ramp's first steepest pixel where the slope is even), with
-    // the direction across it and the gradient there. Each band of rows
+    // the direction across it and the slope there. Each band of rows
     // takes the gradient's magnitude of its own rows and the two around them
     // (0 on the picture's border rows and columns, which no edge is looked
     // for on but the bilinear look-ups near them touch) into a small plane
     // of its own, which stays in the cache, instead of the whole picture's.
     struct Edge {
         int at;
+        float g;
         int direction;
-        float gx, gy, g;
     };
     const int band = 32;
     const int bands = (height + band - 1) / band;
@@ -1271,7 +1271,7 @@ EdgeWidths MeasureEdgeWidths(
         // The band's plane seen as the picture's: row y at magBand's row y - top.
         const float* plane = magBand.data() - int64_t(top) * width;
         std::vector<Edge>& mine = found[size_t(b)];
-        mine.reserve(size_t(y1 - y0) * size_t(width) / 8);
+        mine.reserve(size_t(y1 - y0) * size_t(width) / 4);
         for (int y = y0; y < y1; ++y)
             for (int x = 2; x + 2 < width; ++x) {
                 const float g = plane[int64_t(y) * width + x];
@@ -1285,8 +1285,7 @@ EdgeWidths MeasureEdgeWidths(
                     || !AtPlane(plane, width, height, x + ux, y + uy, &after))
                     continue;
                 if (g > before && g >= after)
-                    mine.push_back(
-                        {int(size_t(y) * size_t(width) + size_t(x)), directionOf(gx, gy), gx, gy, g});
+                    mine.push_back({int(size_t(y) * size_t(width) + size_t(x)), g, directionOf(gx, gy)});
             }
     });
     size_t total = 0;
@@ -1350,8 +1349,10 @@ EdgeWidths MeasureEdgeWidths(
             const Edge& e = strong[size_t(k)];
             const size_t i = size_t(e.at);
             const int x = int(i % size_t(width)), y = int(i / size_t(width));
+            float gx, gy;
+            gradient(x, y, &gx, &gy);
             const double g = e.g;
-            const double ux = e.gx / g, uy = e.gy / g;
+            const double ux = gx / g, uy = gy / g;
             const float centre = luma[i];
             if (!Run(luma, width, height, x, y, ux, uy, 1, centre, t.runStep * g, kEdgeReach, &up)
                 || !Run(luma, width, height, x, y, -ux, -uy, -1, centre, t.runStep * g, kEdgeReach, &down))
