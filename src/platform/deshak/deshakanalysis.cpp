@@ -18,24 +18,22 @@ namespace {
 
 std::atomic<int> g_threads{0};
 
-constexpr double kFlatStd = 2.0; // grey levels; tiles below carry no blur
-constexpr double kLineScore = 10.0; // the cepstral dip needed for a shake
-constexpr double kDiscGain = 0.25; // the share of the misfit a disc must remove
-// How far a disc's rings may put its radius beyond the cut-off's reading of
-// it, where that is measured well: the cut-off's own uncertainty.
-constexpr double kDiscBeyondCut = 1.1;
-
-// A level of w x h pixels halved in place, each pixel the mean of a block of
-// two by two.
-void Halve(std::vector<float>* level, int w, int h)
+// A level of w x h pixels halved, each pixel the mean of a block of two by
+// two.
+std::vector<float> Halved(const std::vector<float>& level, int w, int h)
 {
     std::vector<float> halved(size_t(w / 2) * size_t(h / 2));
     for (int y = 0; y < h / 2; ++y)
         for (int x = 0; x < w / 2; ++x) {
-            const float* p = level->data() + size_t(2 * y) * size_t(w) + size_t(2 * x);
+            const float* p = level.data() + size_t(2 * y) * size_t(w) + size_t(2 * x);
             halved[size_t(y) * size_t(w / 2) + size_t(x)] = 0.25f * (p[0] + p[1] + p[w] + p[w + 1]);
         }
-    level->swap(halved);
+    return halved;
+}
+
+void Halve(std::vector<float>* level, int w, int h)
+{
+    *level = Halved(*level, w, h);
 }
 
 // How far apart two directions of a line lie, in degrees (0 to 90).
@@ -256,7 +254,8 @@ int WorkingLuminance(const DeshakRows& rows, int width, int height, int factor, 
 }
 
 int AverageSpectrum(const std::vector<float>& luma, int width, int height, int n, int threads,
-    DeshakProgress progress, void* context, Spectrum* out, int progressFrom, int progressTo)
+    DeshakProgress progress, void* context, Spectrum* out, int progressFrom, int progressTo,
+    const BlurTuning& tuning)
 {
     const int half = n / 2 + 1;
     const size_t bins = size_t(n) * size_t(half);
@@ -313,7 +312,7 @@ int AverageSpectrum(const std::vector<float>& luma, int width, int height, int n
             const double count = double(n) * n;
             mean /= count;
             const double var = sq / count - mean * mean;
-            if (var < kFlatStd * kFlatStd)
+            if (var < tuning.flatContrast * tuning.flatContrast)
                 continue;
             // In single precision throughout, which the transform works in anyway.
             const float level = float(mean);
@@ -357,7 +356,7 @@ int AverageSpectrum(const std::vector<float>& luma, int width, int height, int n
 }
 
 int DetailSpectrum(const DeshakRows& rows, int width, int height, const std::vector<float>& luma, int w,
-    int h, int factor, int n, int maxTiles, int threads, Spectrum* out)
+    int h, int factor, int n, int maxTiles, int threads, Spectrum* out, const BlurTuning& tuning)
 {
     const int half = n / 2 + 1;
     const size_t bins = size_t(n) * size_t(half);
@@ -395,7 +394,7 @@ int DetailSpectrum(const DeshakRows& rows, int width, int height, const std::vec
             if (count == 0)
                 continue;
             const double mean = sum / count;
-            if (squares / count - mean * mean < kFlatStd * kFlatStd)
+            if (squares / count - mean * mean < tuning.flatContrast * tuning.flatContrast)
                 continue;
             candidates.push_back({x0, y0});
         }
@@ -542,7 +541,7 @@ struct LineFit {
 // The deepest dip of the cepstrum of the log spectrum against the mean of its
 // ring, in units of the rings' typical spread; only a dip inside the searched
 // radii (not at their ends) counts.
-LineFit FindLine(const std::vector<double>& logPower, int n, double rMax)
+LineFit FindLine(const std::vector<double>& logPower, int n, double rMax, const BlurTuning& tuning)
 {
     LineFit fit;
     const int half = n / 2 + 1;
@@ -623,7 +622,8 @@ LineFit FindLine(const std::vector<double>& logPower, int n, double rMax)
                     found = j;
                 }
             }
-        if (found >= 0 && foundScore >= std::max(0.5 * kLineScore, 0.3 * best)) {
+        if (found >= 0
+            && foundScore >= std::max(tuning.lineConfirm * tuning.lineScore, tuning.lineHarmonic * best)) {
             bj = found;
             best = std::max(best, foundScore);
             break;
@@ -669,7 +669,7 @@ LineFit FindLine(const std::vector<double>& logPower, int n, double rMax)
                     b2 = bi + di;
                 }
             }
-        if (b2 >= bi - 5 && b2 <= bi + 5 && s2 >= 0.5 * kLineScore) {
+        if (b2 >= bi - 5 && b2 <= bi + 5 && s2 >= tuning.lineConfirm * tuning.lineScore) {
             int jb = j2;
             for (int j = j2 - 2; j <= j2 + 2; ++j)
                 if (dip(b2, j) > dip(b2, jb))
@@ -822,15 +822,7 @@ PathDip FindPathDip(const Spectrum& spectrum, double angle, double span, double 
 namespace {
 
 constexpr double kDrop = -2.0; // log power below the low-frequency level that counts as cut off
-constexpr double kSharpCut = 0.21; // cycles per pixel: a cut-off above it is no blur
 constexpr double kBaseSpread = 1.0; // log power by which a picture's directions may differ at low frequencies
-constexpr double kAnisotropy = 0.35; // the widths' part in twice the direction, over their mean, of a shake
-constexpr double kCoarseCut = 0.08; // below it the low frequencies are bent too: halve the picture
-// The share of the widths' spread over the directions that a path's one swing
-// in twice the direction explains at least, unless the cepstrum confirms the
-// path: a path widens every direction by the square of its cosine, smoothly,
-// where a picture's own lines widen two directions, or a narrow few, by turns.
-constexpr double kTwoFold = 0.33;
 
 // The argument where a transfer function, falling from 1 at 0, first drops to
 // e^(kDrop / 2) (its power to e^kDrop).
@@ -852,11 +844,11 @@ double DiscTransfer(double x) // x = 2 pi f D
 
 } // namespace
 
-double LowestMeasurableCut(int n)
+double LowestMeasurableCut(int n, const BlurTuning& tuning)
 {
     // Two rings past the low-frequency level the cut-offs are read against.
     const int base0 = std::max(3, n / 64), base1 = std::max(base0 + 3, n / 25);
-    return std::max(kCoarseCut, (base1 + 2.0) / n);
+    return std::max(tuning.coarseCut, (base1 + 2.0) / n);
 }
 
 std::vector<double> DirectionalCutoffs(const Spectrum& s)
@@ -964,7 +956,8 @@ std::vector<double> DirectionalCutoffs(const Spectrum& s)
     return smoothed;
 }
 
-Measures Estimate(const std::vector<double>& cutoffs, const Spectrum& fine, double fineScale, bool wide)
+Measures Estimate(const std::vector<double>& cutoffs, const Spectrum& fine, double fineScale, bool wide,
+    const BlurTuning& t)
 {
     Measures m;
     if (cutoffs.size() != size_t(kCutoffDirections))
@@ -980,7 +973,7 @@ Measures Estimate(const std::vector<double>& cutoffs, const Spectrum& fine, doub
     const double fMin = cutoffs[size_t(iMin)], fMax = cutoffs[size_t(iMax)];
     m.sharpestCutoff = fMax;
     m.bluntestCutoff = fMin;
-    if (fMin >= kSharpCut)
+    if (fMin >= t.sharpCut)
         return m;
     // Widths (one over the cut-off) by direction. Their squares add, near
     // enough, for a path and a disc together: a disc widens every direction
@@ -1013,17 +1006,17 @@ Measures Estimate(const std::vector<double>& cutoffs, const Spectrum& fine, doub
     m.twoFold = spread > 0 ? 0.5 * swing * swing / spread : 1.0;
     const double across = std::sqrt(std::max(mean - swing, 0.0)), along = std::sqrt(mean + swing);
     const double fAcross = across > 2.0 ? 1.0 / across : 0.5, fAlong = 1.0 / along;
-    if (fAlong >= kSharpCut)
+    if (fAlong >= t.sharpCut)
         return m;
     // The disc of the width across the path: the blur all directions share.
-    double radius = fAcross < kSharpCut ? discDrop / (2 * M_PI * fAcross) : 0.0;
+    double radius = fAcross < t.sharpCut ? discDrop / (2 * M_PI * fAcross) : 0.0;
     double length = 0, angle = 0;
     // Directions that differ by more than a path's one smooth swing are a
     // shake only where the cepstrum finds the path's own dip; otherwise they
     // are the picture's own lines (a wall's courses and joints, a mast, a
     // horizon), sharp or soft along them whatever the camera did, and what
     // most directions share is the disc.
-    const bool doubtful = m.anisotropy >= kAnisotropy && m.twoFold < kTwoFold;
+    const bool doubtful = m.anisotropy >= t.anisotropy && m.twoFold < t.twoFold;
     double lineRadius = 0;
     if (doubtful) {
         std::vector<double> widths2(kCutoffDirections);
@@ -1031,10 +1024,10 @@ Measures Estimate(const std::vector<double>& cutoffs, const Spectrum& fine, doub
             widths2[size_t(i)] = 1.0 / (cutoffs[size_t(i)] * cutoffs[size_t(i)]);
         std::nth_element(widths2.begin(), widths2.begin() + kCutoffDirections / 2, widths2.end());
         const double typical = std::sqrt(widths2[size_t(kCutoffDirections / 2)]);
-        lineRadius = typical > 1.0 / kSharpCut ? discDrop / (2 * M_PI / typical) * fineScale : 0.0;
+        lineRadius = typical > 1.0 / t.sharpCut ? discDrop / (2 * M_PI / typical) * fineScale : 0.0;
     }
     bool confirmed = false;
-    if (m.anisotropy >= kAnisotropy) {
+    if (m.anisotropy >= t.anisotropy) {
         // The path that, with that disc, falls off where the direction along
         // it does.
         const double discPart
@@ -1075,7 +1068,7 @@ Measures Estimate(const std::vector<double>& cutoffs, const Spectrum& fine, doub
             std::vector<double> withoutDisc = logPower;
             if (radius > 0) {
                 const DiscFit first = FitDisc(logPower, n, 0, 0, std::min(n / 6.0, 1.6 * radius + 1));
-                if (first.gain >= kDiscGain) {
+                if (first.gain >= t.discGain) {
                     const int half = n / 2 + 1;
                     for (int ky = 0; ky < n; ++ky) {
                         const double fy = (ky <= n / 2 ? ky : ky - n) / double(n);
@@ -1089,23 +1082,23 @@ Measures Estimate(const std::vector<double>& cutoffs, const Spectrum& fine, doub
             }
             // A reading too wide for its level falls short of the path: its
             // exact length is looked for up to the spectrum's reach.
-            const double reach = wide ? 3.0 : 1.6;
+            const double reach = wide ? t.lineReachWide : t.lineReach;
             const double rMax = std::min(n / 2.0 - 3.0, std::max((reach + 0.1) * length + 4, 12.0));
-            const LineFit line = FindLine(withoutDisc, n, rMax);
+            const LineFit line = FindLine(withoutDisc, n, rMax, t);
             m.lineScore = line.score;
             m.lineLength = line.length;
             m.lineAngle = line.angle;
             const double da = DirectionsApart(line.angle, angle);
-            if (line.score >= kLineScore && da <= 20.0 && line.length >= 0.6 * length
-                && line.length <= reach * length) {
+            const bool along = da <= t.lineOffPath && line.length >= t.lineWithin * length
+                && line.length <= reach * length;
+            if (line.score >= t.lineScore && along) {
                 length = line.length;
                 angle = line.angle;
                 m.lineTaken = true;
             }
             // A doubtful path needs a dip of its own, if a fainter one: a
             // picture's own lines leave hardly any.
-            confirmed = line.score >= 0.5 * kLineScore && da <= 20.0 && line.length >= 0.6 * length
-                && line.length <= reach * length;
+            confirmed = line.score >= t.lineConfirm * t.lineScore && along;
         }
         if (doubtful && !confirmed) {
             length = angle = 0;
@@ -1121,8 +1114,9 @@ Measures Estimate(const std::vector<double>& cutoffs, const Spectrum& fine, doub
             // blur only steepens the fall to, without moving them. A blur
             // too wide for its level falls off short of its rings, and is
             // taken up to theirs.
-            const double widest = wide ? 1.6 : kDiscBeyondCut;
-            if (disc.gain >= kDiscGain && disc.radius >= 0.6 * radius && disc.radius <= widest * radius)
+            const double widest = wide ? t.discBeyondWide : t.discBeyondCut;
+            if (disc.gain >= t.discGain && disc.radius >= t.discWithin * radius
+                && disc.radius <= widest * radius)
                 radius = disc.radius;
         }
     }
@@ -1195,56 +1189,19 @@ bool Run(const std::vector<float>& luma, int width, int height, double x, double
 }
 
 constexpr int kEdgeReach = 48; // level pixels an edge may rise over at most
-constexpr double kEdgeContrast = 12.0; // grey levels an edge must rise by
 constexpr int kEdgeSamples = 40000; // edges measured at most
-constexpr int kEdgeMinSamples = 60; // fewer are no reading
 
 } // namespace
 
 EdgeWidths MeasureEdgeWidths(
-    const std::vector<float>& picture, int width, int height, int threads, bool byRise)
+    const std::vector<float>& picture, int width, int height, int threads, bool byRise, const BlurTuning& t)
 {
     EdgeWidths out;
     if (width < 8 || height < 8)
         return out;
-    const size_t count = size_t(width) * size_t(height);
+    const float slope = float(t.edgeSlope);
     const std::vector<float>& luma = picture;
-    // The gradient planes, written whole by their bands (the border rows and
-    // columns, which no edge is looked for on but the bilinear look-ups near
-    // them touch, as 0), so no zero-filling pass comes first.
-    std::unique_ptr<float[]> planes(new float[3 * count]);
-    float* gx = planes.get();
-    float* gy = gx + count;
-    float* mag = gy + count;
     threads = std::max(1, threads);
-    const int band = 32;
-    const int bands = (height + band - 1) / band;
-    ParallelFor(bands, threads, [&](int b) {
-        for (int y = b * band; y < std::min(height, (b + 1) * band); ++y) {
-            const size_t row = size_t(y) * size_t(width);
-            if (y == 0 || y == height - 1) {
-                std::fill_n(gx + row, width, 0.0f);
-                std::fill_n(gy + row, width, 0.0f);
-                std::fill_n(mag + row, width, 0.0f);
-                continue;
-            }
-            const float* up = luma.data() + row - size_t(width);
-            const float* mid = up + width;
-            const float* down = mid + width;
-            gx[row] = gy[row] = mag[row] = 0.0f;
-            gx[row + size_t(width) - 1] = gy[row + size_t(width) - 1] = mag[row + size_t(width) - 1] = 0.0f;
-            for (int x = 1; x + 1 < width; ++x) {
-                const float sx
-                    = (up[x + 1] - up[x - 1]) + 2 * (mid[x + 1] - mid[x - 1]) + (down[x + 1] - down[x - 1]);
-                const float sy
-                    = (down[x - 1] - up[x - 1]) + 2 * (down[x] - up[x]) + (down[x + 1] - up[x + 1]);
-                const size_t i = row + size_t(x);
-                gx[i] = sx / 8;
-                gy[i] = sy / 8;
-                mag[i] = std::sqrt(gx[i] * gx[i] + gy[i] * gy[i]);
-            }
-        }
-    });
     // The direction across an edge, in kEdgeDirections steps over 180
     // degrees (step i centred on i x 180 / kEdgeDirections degrees, as seen
     // with rows running down): the gradient folded into the upper half plane
@@ -1253,13 +1210,13 @@ EdgeWidths MeasureEdgeWidths(
     static const auto borders = [] {
         std::array<std::pair<float, float>, kEdgeDirections> b{};
         for (int k = 0; k < kEdgeDirections; ++k) {
-            const double t = (k + 0.5) * M_PI / kEdgeDirections;
-            b[size_t(k)] = {float(std::cos(t)), float(std::sin(t))};
+            const double a = (k + 0.5) * M_PI / kEdgeDirections;
+            b[size_t(k)] = {float(std::cos(a)), float(std::sin(a))};
         }
         return b;
     }();
-    auto directionOf = [&](size_t i) {
-        float vx = gx[i], vy = -gy[i];
+    auto directionOf = [&](float gx, float gy) {
+        float vx = gx, vy = -gy;
         if (vy < 0 || (vy == 0 && vx < 0)) {
             vx = -vx;
             vy = -vy;
@@ -1269,80 +1226,140 @@ EdgeWidths MeasureEdgeWidths(
             d += bx * vy - by * vx > 0 ? 1 : 0;
         return d % kEdgeDirections;
     };
+    // The Sobel gradient at an inner pixel, over 8.
+    auto gradient = [&](int x, int y, float* gx, float* gy) {
+        const float* up = luma.data() + size_t(y - 1) * size_t(width);
+        const float* mid = up + width;
+        const float* down = mid + width;
+        *gx = ((up[x + 1] - up[x - 1]) + 2 * (mid[x + 1] - mid[x - 1]) + (down[x + 1] - down[x - 1])) / 8;
+        *gy = ((down[x - 1] - up[x - 1]) + 2 * (down[x] - up[x]) + (down[x + 1] - up[x + 1])) / 8;
+    };
     // Edges: the steepest point across each, found along the gradient's own
     // direction (a ramp's first steepest pixel where the slope is even), with
-    // the direction across it.
+    // the direction across it and the slope there. Each band of rows
+    // takes the gradient's magnitude of its own rows and the two around them
+    // (0 on the picture's border rows and columns, which no edge is looked
+    // for on but the bilinear look-ups near them touch) into a small plane
+    // of its own, which stays in the cache, instead of the whole picture's.
     struct Edge {
         int at;
+        float g;
         int direction;
     };
+    const int band = 32;
+    const int bands = (height + band - 1) / band;
     std::vector<std::vector<Edge>> found(static_cast<size_t>(bands));
     ParallelFor(bands, threads, [&](int b) {
+        const int y0 = std::max(2, b * band), y1 = std::min(height - 2, (b + 1) * band);
+        if (y0 >= y1)
+            return;
+        const int top = y0 - 2, bottom = std::min(height - 1, y1 + 2); // rows held, inclusive
+        std::vector<float> magBand(size_t(bottom - top + 1) * size_t(width));
+        for (int y = top; y <= bottom; ++y) {
+            float* m = magBand.data() + size_t(y - top) * size_t(width);
+            if (y == 0 || y == height - 1) {
+                std::fill_n(m, width, 0.0f);
+                continue;
+            }
+            m[0] = m[width - 1] = 0.0f;
+            for (int x = 1; x + 1 < width; ++x) {
+                float gx, gy;
+                gradient(x, y, &gx, &gy);
+                m[x] = std::sqrt(gx * gx + gy * gy);
+            }
+        }
+        // The band's plane seen as the picture's: row y at magBand's row y - top.
+        const float* plane = magBand.data() - int64_t(top) * width;
         std::vector<Edge>& mine = found[size_t(b)];
-        for (int y = std::max(2, b * band); y < std::min(height - 2, (b + 1) * band); ++y)
+        mine.reserve(size_t(y1 - y0) * size_t(width) / 4);
+        for (int y = y0; y < y1; ++y)
             for (int x = 2; x + 2 < width; ++x) {
-                const size_t i = size_t(y) * size_t(width) + size_t(x);
-                const float g = mag[i];
-                if (g < 0.5f)
+                const float g = plane[int64_t(y) * width + x];
+                if (g < slope)
                     continue;
-                const float ux = gx[i] / g, uy = gy[i] / g;
+                float gx, gy;
+                gradient(x, y, &gx, &gy);
+                const float ux = gx / g, uy = gy / g;
                 float before, after;
-                if (!AtPlane(mag, width, height, x - ux, y - uy, &before)
-                    || !AtPlane(mag, width, height, x + ux, y + uy, &after))
+                if (!AtPlane(plane, width, height, x - ux, y - uy, &before)
+                    || !AtPlane(plane, width, height, x + ux, y + uy, &after))
                     continue;
                 if (g > before && g >= after)
-                    mine.push_back({int(i), directionOf(i)});
+                    mine.push_back({int(size_t(y) * size_t(width) + size_t(x)), g, directionOf(gx, gy)});
             }
     });
-    std::vector<Edge> edges;
+    size_t total = 0;
     for (const std::vector<Edge>& f : found)
-        edges.insert(edges.end(), f.begin(), f.end());
-    if (edges.empty())
+        total += f.size();
+    if (total == 0)
         return out;
     // Weak edges among strong ones are mostly grain; taken by the direction
     // across them, as a shake weakens the edges across its path alone.
     float floorSlope[kEdgeDirections];
     {
+        size_t counts[kEdgeDirections] = {};
+        for (const std::vector<Edge>& f : found)
+            for (const Edge& e : f)
+                ++counts[e.direction];
         std::vector<std::vector<float>> strengths(kEdgeDirections);
-        for (const Edge& e : edges)
-            strengths[size_t(e.direction)].push_back(mag[size_t(e.at)]);
+        for (int d = 0; d < kEdgeDirections; ++d)
+            strengths[size_t(d)].reserve(counts[d]);
+        for (const std::vector<Edge>& f : found)
+            for (const Edge& e : f)
+                strengths[size_t(e.direction)].push_back(e.g);
         for (int d = 0; d < kEdgeDirections; ++d) {
             std::vector<float>& v = strengths[size_t(d)];
-            floorSlope[d] = 0.5f;
+            floorSlope[d] = slope;
             if (v.empty())
                 continue;
-            const size_t top = v.size() * 99 / 100;
+            const size_t top = v.size() * size_t(t.grainPercentile) / 100;
             std::nth_element(v.begin(), v.begin() + long(top), v.end());
-            floorSlope[d] = std::max(0.5f, 0.1f * v[top]);
+            floorSlope[d] = std::max(slope, float(t.grainShare) * v[top]);
         }
     }
+    // The strong edges, in their order over the picture: all of them, or at
+    // most kEdgeSamples spread evenly over them.
+    auto isStrong = [&](const Edge& e) { return e.g >= floorSlope[e.direction]; };
+    int64_t strongCount = 0;
+    for (const std::vector<Edge>& f : found)
+        strongCount += std::count_if(f.begin(), f.end(), isStrong);
     std::vector<Edge> strong;
-    for (const Edge& e : edges)
-        if (mag[size_t(e.at)] >= floorSlope[e.direction])
-            strong.push_back(e);
-    if (int(strong.size()) > kEdgeSamples) {
-        std::vector<Edge> picked(kEdgeSamples);
-        for (int k = 0; k < kEdgeSamples; ++k)
-            picked[size_t(k)] = strong[size_t(int64_t(k) * int64_t(strong.size()) / kEdgeSamples)];
-        strong.swap(picked);
-    }
+    strong.reserve(size_t(std::min<int64_t>(strongCount, kEdgeSamples)));
+    int64_t index = 0, next = 0, taken = 0;
+    for (const std::vector<Edge>& f : found)
+        for (const Edge& e : f) {
+            if (!isStrong(e))
+                continue;
+            if (strongCount <= kEdgeSamples)
+                strong.push_back(e);
+            else if (index == next) {
+                strong.push_back(e);
+                ++taken;
+                next = taken < kEdgeSamples ? taken * strongCount / kEdgeSamples : -1;
+            }
+            ++index;
+        }
+    found.clear();
     const int n = int(strong.size());
     std::vector<float> widths(static_cast<size_t>(n), -1.0f), rises(static_cast<size_t>(n), 0.0f);
     const int chunk = 512;
     ParallelFor((n + chunk - 1) / chunk, threads, [&](int c) {
         std::vector<float> up, down;
         for (int k = c * chunk; k < std::min(n, (c + 1) * chunk); ++k) {
-            const size_t i = size_t(strong[size_t(k)].at);
+            const Edge& e = strong[size_t(k)];
+            const size_t i = size_t(e.at);
             const int x = int(i % size_t(width)), y = int(i / size_t(width));
-            const double g = mag[i];
-            const double ux = gx[i] / g, uy = gy[i] / g;
+            float gx, gy;
+            gradient(x, y, &gx, &gy);
+            const double g = e.g;
+            const double ux = gx / g, uy = gy / g;
             const float centre = luma[i];
-            if (!Run(luma, width, height, x, y, ux, uy, 1, centre, 0.05 * g, kEdgeReach, &up)
-                || !Run(luma, width, height, x, y, -ux, -uy, -1, centre, 0.05 * g, kEdgeReach, &down))
+            if (!Run(luma, width, height, x, y, ux, uy, 1, centre, t.runStep * g, kEdgeReach, &up)
+                || !Run(luma, width, height, x, y, -ux, -uy, -1, centre, t.runStep * g, kEdgeReach, &down))
                 continue;
             const double rise
                 = double(up.empty() ? centre : up.back()) - (down.empty() ? centre : down.back());
-            if (rise < kEdgeContrast)
+            if (rise < t.edgeContrast)
                 continue;
             widths[size_t(k)] = float(rise / g);
             rises[size_t(k)] = float(rise);
@@ -1410,7 +1427,8 @@ void PoolEdgeWidths(EdgeWidths* total, const EdgeWidths& part)
 
 } // namespace
 
-EdgeBlur EdgeBlurOfDetail(const DeshakRows& rows, int width, int height, int threads)
+EdgeBlur EdgeBlurOfDetail(
+    const DeshakRows& rows, int width, int height, int threads, const BlurTuning& tuning)
 {
     // Up to three by three tiles spread evenly over the picture.
     constexpr int kSide = 512;
@@ -1428,16 +1446,14 @@ EdgeBlur EdgeBlurOfDetail(const DeshakRows& rows, int width, int height, int thr
                     o[x] = bpp == 1 ? p[0]
                                     : 0.299f * p[rows.red] + 0.587f * p[rows.green] + 0.114f * p[rows.blue];
             }
-            PoolEdgeWidths(&total, MeasureEdgeWidths(tile, tw, th, threads));
+            PoolEdgeWidths(&total, MeasureEdgeWidths(tile, tw, th, threads, false, tuning));
         }
     SummariseEdgeWidths(&total);
-    return EdgeEstimate(total, 1.0);
+    return EdgeEstimate(total, 1.0, tuning);
 }
 
 namespace {
 
-constexpr double kSharpEdge = 2.6; // the width of a camera's sharp step, level pixels
-constexpr double kEdgeSwing = 0.2; // the widths' swing over their mean that a path needs
 // A disc of radius D spreads a step over pi D / 2.
 constexpr double kDiscWidth = M_PI / 2;
 
@@ -1482,13 +1498,13 @@ PathAlone FitPathAlone(const EdgeWidths& widths, int enough, double own)
 
 namespace {
 
-EdgeBlur EdgeFit(const EdgeWidths& widths, double scale);
+EdgeBlur EdgeFit(const EdgeWidths& widths, double scale, const BlurTuning& t);
 
 } // namespace
 
-EdgeBlur EdgeEstimate(const EdgeWidths& widths, double scale)
+EdgeBlur EdgeEstimate(const EdgeWidths& widths, double scale, const BlurTuning& t)
 {
-    EdgeBlur e = EdgeFit(widths, scale);
+    EdgeBlur e = EdgeFit(widths, scale, t);
     if (!e.valid)
         return e;
     // The same fit of the narrowest edges of each direction.
@@ -1500,30 +1516,30 @@ EdgeBlur EdgeEstimate(const EdgeWidths& widths, double scale)
         std::vector<float> v = widths.raw[size_t(d)];
         if (v.empty())
             continue;
-        const size_t k = size_t(double(v.size()) * kNarrowShare);
+        const size_t k = size_t(double(v.size()) * t.narrowShare);
         std::nth_element(v.begin(), v.begin() + long(k), v.end());
         narrow.width[d] = v[k];
     }
-    const EdgeBlur n = EdgeFit(narrow, scale);
+    const EdgeBlur n = EdgeFit(narrow, scale, t);
     e.narrowest = n.valid ? n.total() : 0.0;
     return e;
 }
 
 namespace {
 
-EdgeBlur EdgeFit(const EdgeWidths& widths, double scale)
+EdgeBlur EdgeFit(const EdgeWidths& widths, double scale, const BlurTuning& t)
 {
     EdgeBlur e;
     // Most steepest points of a picture with edges lie on an edge with two
     // ends; on a smooth shading most rises run on out of reach, and the few
     // that end are grain.
-    if (widths.samples < kEdgeMinSamples || widths.samples < widths.candidates / 4)
+    if (widths.samples < t.edgeMinSamples || widths.samples < int(widths.candidates * t.edgeEnded))
         return e;
     // Squared widths add, near enough, for a path and a disc together: the
     // path's part grows as the square of the cosine between it and the
     // direction across the edge, the disc's is the same in all; fitted over
     // the directions by their mean and their part in twice the direction.
-    const int enough = std::max(10, widths.samples / 100);
+    const int enough = std::max(t.edgeDirectionMin, widths.samples / t.edgeDirectionShare);
     double m[3][4] = {};
     int used = 0;
     for (int d = 0; d < kEdgeDirections; ++d) {
@@ -1545,7 +1561,7 @@ EdgeBlur EdgeFit(const EdgeWidths& widths, double scale)
     if (!Solve(m, coef))
         return e;
     const double mean = coef[0], cx = coef[1], sy = coef[2];
-    const double own = kSharpEdge * kSharpEdge;
+    const double own = t.sharpEdge * t.sharpEdge;
     if (mean < std::hypot(cx, sy) && mean <= own) {
         // The directions measured lie close together (a picture of upright
         // bars) and the fit runs away beyond them, to a negative squared
@@ -1561,7 +1577,7 @@ EdgeBlur EdgeFit(const EdgeWidths& widths, double scale)
     const double swing = std::min(std::hypot(cx, sy), std::max(mean, 0.0));
     const double across2 = std::max(mean - swing - own, 0.0), along2 = std::max(mean + swing - own, 0.0);
     e.valid = true;
-    if (mean > 0 && swing / mean >= kEdgeSwing && along2 > across2) {
+    if (mean > 0 && swing / mean >= t.edgeSwing && along2 > across2) {
         e.length = std::sqrt(along2 - across2) * scale;
         double a = std::atan2(sy, cx) / 2 * 180.0 / M_PI;
         if (a < 0)
@@ -1582,17 +1598,21 @@ namespace {
 // pixel, their edges pooled, read at the level, halved as often as needed,
 // where the edges are a few pixels wide; where they give no reading, halved
 // again only when `halveUnread`.
-EdgeBlur EdgeBlurOfPlanes(std::vector<std::vector<float>> planes, int w, int h, int factor, int threads,
-    bool byRise, bool halveUnread)
+EdgeBlur EdgeBlurOfPlanes(const std::vector<const std::vector<float>*>& given, int w, int h, int factor,
+    int threads, bool byRise, bool halveUnread, const BlurTuning& t)
 {
+    // The planes as given, read in place; halved copies of them once halved.
+    std::vector<std::vector<float>> halved;
+    auto plane
+        = [&](size_t k) -> const std::vector<float>& { return halved.empty() ? *given[k] : halved[k]; };
     double scale = factor;
     EdgeBlur best;
     for (int halvings = 0;; ++halvings) {
         EdgeWidths widths;
-        for (const std::vector<float>& plane : planes)
-            PoolEdgeWidths(&widths, MeasureEdgeWidths(plane, w, h, threads, byRise));
+        for (size_t k = 0; k < given.size(); ++k)
+            PoolEdgeWidths(&widths, MeasureEdgeWidths(plane(k), w, h, threads, byRise, t));
         SummariseEdgeWidths(&widths);
-        const EdgeBlur reading = EdgeEstimate(widths, scale);
+        const EdgeBlur reading = EdgeEstimate(widths, scale, t);
         if (reading.valid) {
             // The narrowest edges bound the blur at every level they are
             // read at; a finer level sees a sharp picture's small sharp
@@ -1607,13 +1627,17 @@ EdgeBlur EdgeBlurOfPlanes(std::vector<std::vector<float>> planes, int w, int h, 
         // less.
         double widest = 0;
         for (int d = 0; d < kEdgeDirections; ++d)
-            if (widths.count[d] >= std::max(10, widths.samples / 100))
+            if (widths.count[d] >= std::max(t.edgeDirectionMin, widths.samples / t.edgeDirectionShare))
                 widest = std::max(widest, widths.width[d]);
-        const bool again = reading.valid ? widest > 12.0 : halveUnread;
-        if (!again || halvings == 3 || std::min(w, h) < 160)
+        const bool again = reading.valid ? widest > t.halveWider : halveUnread;
+        if (!again || halvings == t.edgeHalvings || std::min(w, h) < t.halveMinSide)
             return best;
-        for (std::vector<float>& level : planes)
-            Halve(&level, w, h);
+        if (halved.empty())
+            for (const std::vector<float>* level : given)
+                halved.push_back(Halved(*level, w, h));
+        else
+            for (std::vector<float>& level : halved)
+                Halve(&level, w, h);
         w /= 2;
         h /= 2;
         scale *= 2;
@@ -1622,12 +1646,14 @@ EdgeBlur EdgeBlurOfPlanes(std::vector<std::vector<float>> planes, int w, int h, 
 
 } // namespace
 
-EdgeBlur EdgeBlurOfWorking(const std::vector<float>& luma, int w, int h, int factor, int threads)
+EdgeBlur EdgeBlurOfWorking(
+    const std::vector<float>& luma, int w, int h, int factor, int threads, const BlurTuning& tuning)
 {
-    return EdgeBlurOfPlanes({luma}, w, h, factor, threads, false, true);
+    return EdgeBlurOfPlanes({&luma}, w, h, factor, threads, false, true, tuning);
 }
 
-EdgeBlur EdgeBlurOfColour(const DeshakRows& rows, int width, int height, int factor, int threads)
+EdgeBlur EdgeBlurOfColour(
+    const DeshakRows& rows, int width, int height, int factor, int threads, const BlurTuning& tuning)
 {
     const int bpp = rows.bytesPerPixel;
     if (bpp == 1)
@@ -1655,7 +1681,7 @@ EdgeBlur EdgeBlurOfColour(const DeshakRows& rows, int width, int height, int fac
     // What is looked for is a drawing's colour steps, which have ends at the
     // working size: colour that gives no reading there is not read again
     // halved.
-    return EdgeBlurOfPlanes(std::move(planes), w, h, factor, threads, true, false);
+    return EdgeBlurOfPlanes({&planes[0], &planes[1]}, w, h, factor, threads, true, false, tuning);
 }
 
 int AnalyseBlur(const DeshakRows& rows, int width, int height, DeshakProgress progress, void* context,
@@ -1664,6 +1690,7 @@ int AnalyseBlur(const DeshakRows& rows, int width, int height, DeshakProgress pr
     if (progress && progress(context, 0) != 0)
         return DESHAK_E_STOPPED;
     try {
+        const BlurTuning tuning;
         const int threads = DeshakThreadCount();
         const int factor = WorkingFactor(width, height);
         std::vector<float> luma;
@@ -1675,7 +1702,7 @@ int AnalyseBlur(const DeshakRows& rows, int width, int height, DeshakProgress pr
         BlurCues cues;
         cues.factor = factor;
         cues.grey = rows.bytesPerPixel == 1;
-        cues.edges = EdgeBlurOfWorking(luma, w, h, factor, threads);
+        cues.edges = EdgeBlurOfWorking(luma, w, h, factor, threads, tuning);
         // The spectrum's levels, finest first: at the picture's own size on
         // its most detailed tiles (when the working picture is reduced; a
         // blur of a few pixels of a big picture is only seen there), on the
@@ -1686,7 +1713,7 @@ int AnalyseBlur(const DeshakRows& rows, int width, int height, DeshakProgress pr
         if (factor > 1) {
             Spectrum detail;
             status = DetailSpectrum(
-                rows, width, height, luma, w, h, factor, kDetailTile, kDetailTiles, threads, &detail);
+                rows, width, height, luma, w, h, factor, kDetailTile, kDetailTiles, threads, &detail, tuning);
             if (status != DESHAK_OK)
                 return status;
             if (detail.tiles > 0) {
@@ -1713,11 +1740,11 @@ int AnalyseBlur(const DeshakRows& rows, int width, int height, DeshakProgress pr
             // The exact refinements on the finest spectrum of the same kind:
             // the detail tiles for their own reading, else the working picture.
             const size_t refine = cues.detailLevel && k > 0 ? 1 : 0;
-            const bool measurable = cut >= LowestMeasurableCut(spectrum.n);
+            const bool measurable = cut >= LowestMeasurableCut(spectrum.n, tuning);
             level.refineScale = cues.levels[refine].scale;
-            level.reading = cut >= kSharpCut
+            level.reading = cut >= tuning.sharpCut
                 ? Measures()
-                : Estimate(cutoffs, spectra[refine], level.scale / level.refineScale, !measurable);
+                : Estimate(cutoffs, spectra[refine], level.scale / level.refineScale, !measurable, tuning);
             level.status = level.reading.length <= 0 && level.reading.radius <= 0 ? LevelStatus::NoBlur
                 : measurable                                                      ? LevelStatus::Measured
                                                                                   : LevelStatus::TooWide;
@@ -1726,7 +1753,7 @@ int AnalyseBlur(const DeshakRows& rows, int width, int height, DeshakProgress pr
             read(0);
         bool reported = false;
         for (;;) {
-            BlurVerdict v = DecideBlur(cues);
+            BlurVerdict v = DecideBlur(cues, tuning);
             if (v.need != BlurNeed::None && v.need != BlurNeed::NextLevel && !reported) {
                 // The spectrum's walk is over; what is left is quick.
                 reported = true;
@@ -1746,7 +1773,7 @@ int AnalyseBlur(const DeshakRows& rows, int width, int height, DeshakProgress pr
                 double scale = factor;
                 if (cues.workingLevel < 0) {
                     status = AverageSpectrum(
-                        luma, w, h, TileSize(w, h), threads, progress, context, &spectrum, 50, 75);
+                        luma, w, h, TileSize(w, h), threads, progress, context, &spectrum, 50, 75, tuning);
                     cues.workingLevel = int(cues.levels.size());
                 } else {
                     ++halvings;
@@ -1755,7 +1782,7 @@ int AnalyseBlur(const DeshakRows& rows, int width, int height, DeshakProgress pr
                     h /= 2;
                     scale = cues.levels.back().scale * 2.0;
                     status = AverageSpectrum(luma, w, h, TileSize(w, h), threads, progress, context,
-                        &spectrum, 70 + 10 * halvings, 75 + 10 * halvings);
+                        &spectrum, 70 + 10 * halvings, 75 + 10 * halvings, tuning);
                 }
                 if (status != DESHAK_OK)
                     return status;
@@ -1765,7 +1792,7 @@ int AnalyseBlur(const DeshakRows& rows, int width, int height, DeshakProgress pr
                 break;
             }
             case BlurNeed::DetailEdges:
-                cues.detailEdges = EdgeBlurOfDetail(rows, width, height, threads);
+                cues.detailEdges = EdgeBlurOfDetail(rows, width, height, threads, tuning);
                 break;
             case BlurNeed::EndsNear:
             case BlurNeed::EndsAny: {
@@ -1775,7 +1802,7 @@ int AnalyseBlur(const DeshakRows& rows, int width, int height, DeshakProgress pr
                 break;
             }
             case BlurNeed::ColourEdges:
-                cues.colourEdges = EdgeBlurOfColour(rows, width, height, factor, threads);
+                cues.colourEdges = EdgeBlurOfColour(rows, width, height, factor, threads, tuning);
                 break;
             }
         }

@@ -238,15 +238,15 @@ const std::vector<BlurRule> kRules = {
                 return false;
             const bool alone = EdgesAlone(c, s);
             const double widths = s.edges.total();
-            return NarrowestWidened(s, t)
+            return NarrowestWidened(s, t) && !ClearPath(s.m, t)
                 && widths >= (alone ? t.missedWidthOwnSize : t.missedWidthReduced * c.factor)
                 && (s.spectral < widths * t.missedShare - EdgeMargin(c, t)
                     || (alone && s.spectral < t.nothingRead));
         },
         [](const BlurCues&, BlurState& s, const BlurTuning&) { UseEdges(s); },
         "edges clearly wider than a sharp picture's are a blur the spectrum missed (one wider than its "
-        "tiles, "
-        "a pattern's few edges)"},
+        "tiles, a pattern's few edges), unless the cepstrum finds the very path the spectrum read: a "
+        "path's zeros are its own whatever the picture, where its soft shapes widen the edges too"},
     {"edges-alone-where-spectrum-abstained", RuleStage::Verdict,
         [](const BlurCues&, const BlurState& s, const BlurTuning& t) {
             return s.edges.valid && s.abstained && !s.fromEdges && s.spectral < t.nothingRead

@@ -53,63 +53,6 @@ struct BlurCues {
     std::optional<EndsCue> endsNear, endsAny;
 };
 
-// Every number of the decision, with its unit and its source.
-struct BlurTuning {
-    // The cepstral dip score (dip depth over its neighbourhood's spread) of a
-    // path so clear that no picture's own lines leave one like it: twice the
-    // score Estimate takes a dip at.
-    double clearPathScore = 20.0;
-    // The cepstral score from which the dip is a path's at all (Estimate's own).
-    double lineScore = 10.0;
-    // Degrees a cepstral dip may lie from the cut-offs' path direction and
-    // still be that path (half the cut-off fit's spread on a plain shake).
-    double lineOffPath = 20.0;
-    // Degrees the dip may lie from the edges' direction to give the length
-    // of a path the edges see too faintly to measure.
-    double lineAlongEdges = 10.0;
-    // The edges' own spread, working pixels: the edges' reading of a sharp
-    // picture scatters by about this much above the floor.
-    double edgeMargin = 2.5;
-    // A spectrum reading is denied by the edges when it is wider than this
-    // many times what they read (plus this many margins): a blur widens
-    // every edge it crosses by at least a third of its extent.
-    double denyRatio = 3.0, denyMargins = 0.6;
-    // Edges wider than this (picture pixels at the picture's own size, else
-    // working pixels times the factor) are a blur the spectrum may miss;
-    // below, a soft picture's own edges may be that wide.
-    double missedWidthOwnSize = 4.0, missedWidthReduced = 8.0;
-    // The spectrum misses a blur when it reads less than this share of the
-    // edges' width (less the margin) or, where the edges alone can tell,
-    // less than this many pixels.
-    double missedShare = 0.5, nothingRead = 0.5;
-    // The least edge width (in units of the disc floor) a faint reading of
-    // the edges alone counts from, where the spectrum abstained; the
-    // narrowest edges must read a blur of that much too for the edges to
-    // stand against a spectrum that sees none, as a blur widens every edge.
-    double faintFloors = 2.0;
-    // Below this total (working pixels times the factor) the working
-    // picture's edges are read again on tiles at the picture's own size.
-    double detailBelow = 4.0;
-    // The ends' dip: looked for within this many degrees of the direction
-    // read, else in any direction (a reading of the edges alone may have its
-    // direction wrong too).
-    double endsNearSpan = 15.0, endsAnySpan = 90.0;
-    // The lags searched, as shares of the reading: from nearShare (anyShare)
-    // of it and at least endsMinLag working pixels, to nearReach times it
-    // plus endsSlack (any: without end).
-    double endsNearShare = 0.5, endsAnyShare = 0.25, endsMinLag = 3.0, endsNearReach = 3.5, endsSlack = 4.0;
-    // A dip counts from this depth (share of the derivative's power; a pure
-    // path gives -0.5) down to kDeepestPathDip, and only where it is this
-    // much deeper along the path than across it.
-    double endsDepth = -0.2, endsDeepest = kDeepestPathDip, endsAcross = 0.1;
-    // A path read in the colour counts from this many working pixels (times
-    // the factor): a file's halved colour spreads a sharp drawing's colour
-    // steps nearly that far.
-    double colourPath = 4.0;
-    // Below these a measure is exactly 0, picture pixels.
-    double lengthFloor = kLengthFloor, radiusFloor = kRadiusFloor;
-};
-
 // A cue the decision needs before it can go on.
 enum class BlurNeed { None, NextLevel, DetailEdges, EndsNear, EndsAny, ColourEdges };
 

@@ -276,6 +276,30 @@ TEST(BlurDecision, WideEdgesWhoseNarrowestAreSharpAreNoBlurTheSpectrumMissed)
     }
 }
 
+TEST(BlurDecision, AClearPathStandsAgainstEdgesWidenedFurther)
+{
+    // A drawing of soft blotches shaken: the cepstrum finds the path's own
+    // dip where the cut-offs read it, while the blotches' ramps, widened
+    // along it, make the edges read a far longer path across it.
+    Measures clear = Path(40, 55, 4);
+    clear.lineTaken = true;
+    clear.lineScore = 70;
+    clear.lineLength = 40;
+    clear.lineAngle = 55;
+    BlurCues c = Picture(1, {Level(1, LevelStatus::Measured, clear)});
+    c.edges = Edges(220, 100, 0, 20);
+    BlurVerdict v = DecideBlur(c);
+    ASSERT_EQ(v.need, BlurNeed::None);
+    EXPECT_NEAR(v.length, 40, 1e-9) << DescribeVerdict(v, c);
+    EXPECT_NEAR(v.angle, 55, 1e-9) << DescribeVerdict(v, c);
+    // Without the dip the same edges are a blur the spectrum missed.
+    c.levels[0].reading.lineTaken = false;
+    c.levels[0].reading.lineScore = 0;
+    v = DecideBlur(c);
+    ASSERT_EQ(v.need, BlurNeed::None);
+    EXPECT_NEAR(v.length, 220, 1e-9) << DescribeVerdict(v, c);
+}
+
 TEST(BlurDecision, CuesAreAskedForOnlyWhereTheDecisionNeedsThem)
 {
     // A sharp grey picture at its own size, sharp to its spectrum and its
