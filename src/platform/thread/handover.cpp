@@ -51,9 +51,9 @@ Mailbox& windowWork()
 }
 
 // What Qt carries holds nothing of ours that was written for the hand-over:
-// the pool runs a task made once, before any worker, and the window's thread
-// is called by the name of a slot of an object made once; each takes the
-// next piece of work from its mailbox.
+// the pool runs a task made once, before it was first queued, and the
+// window's thread is called by the name of a slot of an object made once;
+// each takes the next piece of work from its mailbox.
 class PoolTask final : public QRunnable
 {
 public:

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTimer>
+#include <cstdio>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -193,6 +194,8 @@ TEST_F(WeeklyBackupThreadsTest, TheWindowWritesItsAlbumWhileAnotherIsBackedUpOnT
         backingUp = false;
         writer.stop();
 
+        std::printf("[ backup ] %s: %d rows written and read back by the window's thread meanwhile\n",
+            renewal ? "renewal" : "first copy", written);
         EXPECT_GT(written, 0) << "the window's thread wrote while the backup ran";
         EXPECT_EQ(readBack, written);
         int count = 0;
