@@ -24,7 +24,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -173,20 +175,24 @@ TEST_F(FolderCheckThreadsTest, ACheckOvertakenAgainAndAgainLeavesTheLastToEndWit
     enum class Stage { AtOnce, Scanning, Registering };
     const Stage stages[] = {Stage::AtOnce, Stage::Scanning, Stage::Registering, Stage::Scanning,
         Stage::AtOnce, Stage::Registering, Stage::Scanning};
+    int reached = 0;
     for (const Stage stage : stages) {
         const int changesBefore = sqlite3_total_changes(db().EngineHandle());
         m_view->OnTreeSelChanged(big);
         // Not reaching the stage (a fast machine, a check that had little left
         // to do) only overtakes it earlier.
+        bool atStage = true;
         if (stage == Stage::Scanning)
-            (void)QTest::qWaitFor(
+            atStage = QTest::qWaitFor(
                 [] { return QThreadPool::globalInstance()->activeThreadCount() > 0; }, 5000);
         else if (stage == Stage::Registering)
-            (void)QTest::qWaitFor(
+            atStage = QTest::qWaitFor(
                 [&] { return db().IsOpen() && sqlite3_total_changes(db().EngineHandle()) > changesBefore; },
                 5000);
+        reached += atStage ? 1 : 0;
         m_view->OnTreeSelChanged(root);
     }
+    std::printf("[ overtaken ] %d of %zu checks overtaken at their stage\n", reached, std::size(stages));
     ended.clear();
     m_view->OnTreeSelChanged(big);
     ASSERT_TRUE(ended.wait(120000)) << "the last check ends";
