@@ -59,14 +59,16 @@ void renew(const DesktopEntry& entry)
     }
     // The copy and the compaction read and write the whole album: they run on
     // a worker, and the window's thread goes on painting (the user's input
-    // waits, as behind any wait window) until they are done.
+    // waits, as behind any wait window) until they are done. The worker hands
+    // back its result through the join; the loop's end is asked for by the
+    // slot's name, so that the call Qt carries holds nothing the worker wrote.
     bool compacted = false;
     {
         QEventLoop loop;
         std::thread worker([&compacted, &loop, path = entry.Path] {
             CdbDatabase db;
             compacted = db.CompactDesktopDB(path);
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
         });
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         worker.join();

@@ -12,6 +12,7 @@
 #include "pipeline/sync/folderkinds.h"
 #include "pipeline/sync/foldersync.h"
 #include "platform/imaging/exifmodule.h"
+#include "platform/thread/handover.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/waitcursor.h"
 #include "shell/commands/commandregistry.h"
@@ -27,12 +28,10 @@
 #include "store/sidefiles/sidefiles.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMenuBar>
 #include <QPointer>
 #include <QSet>
-#include <QThreadPool>
 #include <QTimer>
 #include <atomic>
 #include <deque>
@@ -292,7 +291,7 @@ bool StillValid(const std::shared_ptr<FolderCheckJob>& job)
 void OnWorker(const std::shared_ptr<FolderCheckJob>& job, std::function<void()> work)
 {
     ++job->fileWork;
-    QThreadPool::globalInstance()->start([job, work = std::move(work)] {
+    handover::StartOnPool([job, work = std::move(work)] {
         work();
         --job->fileWork;
     });
@@ -342,17 +341,13 @@ void ExamineOnWorker(const std::shared_ptr<FolderCheckJob>& job)
         exif->PrepareForThreads();
     const bool quickTime = MainFrame().IsQuickTimeReady();
     auto handBack = [job, stop](std::function<void(FolderCheckJob&)> take) {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app,
-                [job, stop, take = std::move(take)] {
-                    if (stop->load() || job->stopExam != stop)
-                        return;
-                    take(*job);
-                    if (std::exchange(job->waitingForExam, false))
-                        ContinueLater(job, ApplyFolderCheckSlice, kSlicePauseMs);
-                },
-                Qt::QueuedConnection);
+        handover::PostToWindowThread([job, stop, take = std::move(take)] {
+            if (stop->load() || job->stopExam != stop)
+                return;
+            take(*job);
+            if (std::exchange(job->waitingForExam, false))
+                ContinueLater(job, ApplyFolderCheckSlice, kSlicePauseMs);
+        });
     };
     OnWorker(job,
         [stop, handBack, names = job->scan.added.mid(job->nextAdded), path = job->plan.path,
@@ -584,7 +579,7 @@ void ShowSliceChanges(const std::shared_ptr<FolderCheckJob>& job)
 
 void ScanOnWorker(const std::shared_ptr<FolderCheckJob>& job)
 {
-    QThreadPool::globalInstance()->start([job] {
+    handover::StartOnPool([job] {
         const FolderCheckStep step = ScanFolderCheck(nullptr, job->plan, &job->scan, job->superseded.get());
         const bool scanned = step == FolderCheckStep::Next;
         const bool changed = scanned && !job->scan.IsEmpty();
@@ -600,10 +595,8 @@ void ScanOnWorker(const std::shared_ptr<FolderCheckJob>& job)
         if (step == FolderCheckStep::Stop && job->superseded->load())
             (void)::malloc_trim(0);
         // Back on the window's thread either way: the end is told there.
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app, [job, changed] { ContinueLater(job, changed ? ApplyFolderCheckSlice : EndFolderCheck); },
-                Qt::QueuedConnection);
+        handover::PostToWindowThread(
+            [job, changed] { ContinueLater(job, changed ? ApplyFolderCheckSlice : EndFolderCheck); });
     });
 }
 

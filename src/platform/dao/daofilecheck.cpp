@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QUrl>
 #include <QtEndian>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <vector>
 
@@ -13,6 +14,10 @@ namespace {
 
 constexpr qint64 kLogHeaderBytes = 32;
 constexpr qint64 kFrameHeaderBytes = 24;
+// The byte a writer of the rollback journal's form locks from its first write
+// to its end (the engine's "reserved" byte, after its "pending" byte); no
+// reader ever locks it.
+constexpr off_t kReservedByte = off_t(0x40000000) + 1;
 
 // The log's running checksum over whole 8-byte steps, in the byte order the
 // log's magic number names.
@@ -43,6 +48,22 @@ bool FileAloneSound(const QString& path)
     const bool sound = rc == SQLITE_OK && IntegrityOk(db, true);
     sqlite3_close_v2(db);
     return sound;
+}
+
+bool AnotherWriterHolds(int fd)
+{
+    if (fd < 0)
+        return false;
+    // Asked of the system's record locks without taking one: the locks of this
+    // process's own connections never stand in the way of its own, so only
+    // another process's writer answers.
+    struct flock probe {
+    };
+    probe.l_type = F_RDLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = kReservedByte;
+    probe.l_len = 1;
+    return ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
 }
 
 bool LogFramesSound(const QString& logPath, quint32 frames, int pageSize)

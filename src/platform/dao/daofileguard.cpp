@@ -442,6 +442,14 @@ FileGuard::Verdict FileGuard::look(bool file, bool log)
             held = m_hold;
             before = m_writes;
         }
+        // Nor in the middle of another program's transaction (another user of
+        // a shared album): the pages it spilled into the file are undone or
+        // completed only at its end, which the look then waits for, taken
+        // again at each turn until the writer has let the file go.
+        if (file && !logMode && AnotherWriterHolds(m_setup.headerFd)) {
+            deferred = true;
+            break;
+        }
         fileSound = !file || FileAloneSound(m_setup.target);
         logSound = !log || frames == 0 || LogFramesSound(m_setup.log, frames, m_setup.pageSize);
         const std::lock_guard lock(m_lock);

@@ -4,6 +4,7 @@
 // databases watched at once. Every row reported saved is counted back.
 #include "platform/dao/daodatabase.h"
 #include "platform/dao/daoexception.h"
+#include "platform/dao/daofilecheck_p.h"
 #include "platform/dao/daojournal.h"
 #include "platform/dao/daorecordset.h"
 #include "support/dao_testutil.h"
@@ -14,9 +15,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +41,34 @@ int openForWritingAndClose()
     return ::close(fd) == 0 ? 0 : 3;
 }
 const testsupport::ChildEntry g_openAndClose("dao-open-for-writing-and-close", &openForWritingAndClose);
+
+// Another program's write transaction on the file (another user of a shared
+// album), held open: it rewrites every row's name, far more than its page
+// cache holds, so that pages of the transaction lie in the file (leaves that
+// lead to pages past the file's recorded end) with their undo in its journal,
+// says so, and ends the transaction (rolled back, or committed when asked)
+// once its input ends.
+int holdTransaction()
+{
+    const QByteArray path = qgetenv("ORRINDA_FOLLOW_PATH");
+    const bool commit = qgetenv("ORRINDA_FOLLOW_END") == "commit";
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return 2;
+    sqlite3_busy_timeout(db, 60000);
+    if (sqlite3_exec(db, "PRAGMA cache_size=4; BEGIN IMMEDIATE; UPDATE t SET name = hex(randomblob(900));",
+            nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        return 3;
+    std::printf("HOLDING\n");
+    std::fflush(stdout);
+    char c = 0;
+    while (::read(STDIN_FILENO, &c, 1) > 0) { }
+    const int rc = sqlite3_exec(db, commit ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc == SQLITE_OK ? 0 : 4;
+}
+const testsupport::ChildEntry g_holdTransaction("dao-hold-transaction", &holdTransaction);
 
 QString makeDatabase(const QString& dir)
 {
@@ -296,6 +327,61 @@ TEST(DaoFollowFile, AWriterOfAnotherProgramMidTransactionRaisesNoFalseDamage)
     db.Close();
     EXPECT_FALSE(CDaoDatabase::IsMarkedDamaged(path));
     EXPECT_EQ(rowsIn(path), rows);
+}
+
+// Another program (another user of a shared album) holds the file in a write
+// transaction larger than its page cache: the file alone is torn, its undo in
+// the other program's journal. The guard, told of the other program's writes,
+// waits for that transaction's end instead of judging the file, whether it
+// is rolled back or committed; nothing is marked, and the next write goes on.
+TEST(DaoFollowFile, AnotherProgramsTransactionHalfInTheFileIsNotTakenForDamage)
+{
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        const QString dir = testsupport::MakeTempDir();
+        const QString path = makeDatabase(dir);
+        CDaoDatabase db;
+        db.Open(path, false, false);
+        constexpr int kRows = 200;
+        for (int i = 0; i < kRows; ++i)
+            ASSERT_TRUE(addRow(db, i, 3000));
+        db.WaitForFileCheck();
+        const quint64 looksBefore = db.ContentLooks();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORRINDA_FOLLOW_PATH"), path);
+        env.insert(QStringLiteral("ORRINDA_FOLLOW_END"), commit ? QStringLiteral("commit") : QString());
+        QProcess other;
+        testsupport::StartChildEntry("dao-hold-transaction", env, other);
+        ASSERT_TRUE(other.waitForStarted());
+        QByteArray said;
+        while (!said.contains("HOLDING") && other.state() != QProcess::NotRunning)
+            if (other.waitForReadyRead(1000))
+                said += other.readAllStandardOutput();
+        ASSERT_TRUE(said.contains("HOLDING")) << "exit code " << other.exitCode();
+        // The file alone is no state of the database now: what a look at it
+        // without the journal reads.
+        ASSERT_FALSE(dao_detail::FileAloneSound(path)) << "pages of the transaction are in the file";
+        // The guard's turns while the transaction is held: it is told of the
+        // other program's writes and comes to look.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                db.WaitForFileCheck();
+                return db.ContentLooks() > looksBefore;
+            },
+            120000));
+        EXPECT_FALSE(CDaoDatabase::IsMarkedDamaged(path))
+            << "judged in the middle of the other's transaction";
+        other.closeWriteChannel();
+        ASSERT_TRUE(other.waitForFinished(120000));
+        ASSERT_EQ(other.exitCode(), 0);
+        db.WaitForFileCheck();
+        EXPECT_TRUE(addRow(db, kRows));
+        EXPECT_FALSE(db.DamageSeen());
+        db.Close();
+        EXPECT_FALSE(CDaoDatabase::IsMarkedDamaged(path));
+        EXPECT_EQ(rowsIn(path), kRows + 1);
+        EXPECT_EQ(QueryNumber(path, "SELECT count(*) FROM t WHERE length(name) = 1800"), commit ? kRows : 0);
+    }
 }
 
 // `cp -p` of the database's own bytes over it while it is read: the copy
