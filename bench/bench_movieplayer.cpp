@@ -3,6 +3,11 @@
 // alone (the least any first picture costs); and ExportQtMovieToAvi of its
 // first 3 seconds, against the ffmpeg tool writing the same Motion JPEG of the
 // same quality with the same sound. The ratios are printed at the end.
+// And the longest hold of the window's thread after the first paint of a
+// folder whose current item is that clip: the program started afresh in such
+// an album, its preview showing the movie, against a plain Qt program showing
+// the same folder's thumbnails and previewing the same movie with a
+// QMediaPlayer of its own, the two started in turns.
 #include "output/movieplayer/movieplayerwnd.h"
 #include "output/videoconvert/videoconverter.h"
 #include "platform/seams/seams.h"
@@ -227,17 +232,115 @@ void BM_FfmpegToolFirstThreeSeconds(benchmark::State& state)
 }
 BENCHMARK(BM_FfmpegToolFirstThreeSeconds)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The longest wait of the window's events over the three seconds after the
+// first paint of a start (the probe's "settled" line), in milliseconds; -1
+// when the program ended or stalled before it.
+double HoldAfterFirstPaint(const QString& program, const QStringList& args, const QProcessEnvironment& extra)
+{
+    QProcessEnvironment env = benchsupport::TheProgramHome().env;
+    env.insert(extra);
+    env.insert(QStringLiteral("ORRINDA_PAINT_PROBE"), QStringLiteral("freeze"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(program, args);
+    QByteArray pending;
+    double hold = -1;
+    while (hold < 0 && p.waitForReadyRead(120000)) {
+        pending += p.readAllStandardOutput();
+        for (qsizetype nl; (nl = pending.indexOf('\n')) >= 0; pending.remove(0, nl + 1)) {
+            const QList<QByteArray> words = pending.left(nl).split(' ');
+            if (words.value(0) == "settled" && words.size() > 3)
+                hold = words[3].toLongLong() / 1e6;
+        }
+    }
+    p.kill();
+    p.waitForFinished(10000);
+    return hold;
+}
+
+// Rounds of two starts each, the side that goes first turning every round.
+void BM_MovieFolderHoldAfterFirstPaint(benchmark::State& state)
+{
+    const QString clip = benchsupport::Clip1080p();
+    if (clip.isEmpty()) {
+        state.SkipWithError("cannot make the clip");
+        return;
+    }
+    static const benchsupport::ProgramAlbum album(QStringLiteral("movieshown"), 200, clip);
+    if (!album.ok) {
+        state.SkipWithError("the album was not made");
+        return;
+    }
+    const QString ours = benchsupport::BuildDir() + QStringLiteral("/src/orrinda");
+    const QString plain = benchsupport::BuildDir() + QStringLiteral("/bench/plainthumblist");
+    QProcessEnvironment plainMovie;
+    plainMovie.insert(QStringLiteral("ORRINDA_PLAIN_MOVIE"), album.movieFile);
+    std::vector<double> project, reference, loads;
+    int round = 0;
+    for (auto _ : state) {
+        const bool plainFirst = round++ % 2 == 1;
+        const auto runOurs = [&] {
+            benchsupport::CloseAlbumAsTheProgramDoes(album.dbPath);
+            benchsupport::StartProgramInAlbum(album.dbPath, album.localName, album.albumDir);
+            return HoldAfterFirstPaint(ours, {}, {});
+        };
+        const auto runPlain = [&] {
+            return HoldAfterFirstPaint(plain, {album.dbPath, QString::number(album.folderNo)}, plainMovie);
+        };
+        const double load = benchsupport::LoadAverage();
+        double a = 0, b = 0;
+        if (plainFirst) {
+            b = runPlain();
+            a = runOurs();
+        } else {
+            a = runOurs();
+            b = runPlain();
+        }
+        if (a < 0 || b < 0) {
+            state.SkipWithError(a < 0 ? "the program did not settle" : "the plain program did not settle");
+            return;
+        }
+        project.push_back(a);
+        reference.push_back(b);
+        loads.push_back(load);
+        std::printf("  round %zu (%s first): program %.1f ms / plain Qt player %.1f ms (load %.1f)\n",
+            project.size(), plainFirst ? "plain" : "program", a, b, load);
+    }
+    if (project.empty())
+        return;
+    const double projectMax = *std::max_element(project.begin(), project.end());
+    const double referenceMax = *std::max_element(reference.begin(), reference.end());
+    const double projectMedian = benchsupport::Median(project);
+    const double referenceMedian = benchsupport::Median(reference);
+    state.counters["project_ms"] = projectMax;
+    state.counters["reference_ms"] = referenceMax;
+    state.counters["project_median_ms"] = projectMedian;
+    state.counters["reference_median_ms"] = referenceMedian;
+    state.counters["load"] = benchsupport::Median(loads);
+    std::printf(
+        "longest hold of the window's thread after the first paint of a folder whose current item is a "
+        "1080p movie, over %zu rounds: longest %.1f ms / plain Qt player %.1f ms = %.2f, median %.1f ms "
+        "/ %.1f ms = %.2f (load %.1f to %.1f)\n",
+        project.size(), projectMax, referenceMax, referenceMax > 0 ? projectMax / referenceMax : 0.0,
+        projectMedian, referenceMedian, referenceMedian > 0 ? projectMedian / referenceMedian : 0.0,
+        *std::min_element(loads.begin(), loads.end()), *std::max_element(loads.begin(), loads.end()));
+}
+BENCHMARK(BM_MovieFolderHoldAfterFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(6);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The private home of the program's starts (and of this process's own
+    // profile), in the environment before anything reads it.
+    (void)benchsupport::TheProgramHome();
     UseDefaultMediaBackend();
     QApplication app(argc, argv);
     g_ProgramDir
         = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    GetUserDataFolder(&g_UserDataDir);
+    QDir().mkpath(g_UserDataDir);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
