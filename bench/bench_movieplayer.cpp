@@ -7,7 +7,9 @@
 // folder whose current item is that clip: the program started afresh in such
 // an album, its preview showing the movie, against a plain Qt program showing
 // the same folder's thumbnails and previewing the same movie with a
-// QMediaPlayer of its own, the two started in turns.
+// QMediaPlayer of its own, and the program in the same album without the movie
+// (what the rest of the start holds the window for on this machine under its
+// load), the three started in turns.
 #include "output/movieplayer/movieplayerwnd.h"
 #include "output/videoconvert/videoconverter.h"
 #include "platform/seams/seams.h"
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <functional>
 #include <map>
 
 namespace {
@@ -259,7 +262,11 @@ double HoldAfterFirstPaint(const QString& program, const QStringList& args, cons
     return hold;
 }
 
-// Rounds of two starts each, the side that goes first turning every round.
+// Rounds of three starts each: the program in the album whose current item is
+// the movie, the plain program previewing it, and the program in the same
+// album without the movie (what the window's thread holds for everything but
+// the movie, on this machine under its load); the side that goes first turns
+// every round.
 void BM_MovieFolderHoldAfterFirstPaint(benchmark::State& state)
 {
     const QString clip = benchsupport::Clip1080p();
@@ -268,7 +275,8 @@ void BM_MovieFolderHoldAfterFirstPaint(benchmark::State& state)
         return;
     }
     static const benchsupport::ProgramAlbum album(QStringLiteral("movieshown"), 200, clip);
-    if (!album.ok) {
+    static const benchsupport::ProgramAlbum without(QStringLiteral("nomovie"), 200);
+    if (!album.ok || !without.ok) {
         state.SkipWithError("the album was not made");
         return;
     }
@@ -276,57 +284,64 @@ void BM_MovieFolderHoldAfterFirstPaint(benchmark::State& state)
     const QString plain = benchsupport::BuildDir() + QStringLiteral("/bench/plainthumblist");
     QProcessEnvironment plainMovie;
     plainMovie.insert(QStringLiteral("ORRINDA_PLAIN_MOVIE"), album.movieFile);
-    std::vector<double> project, reference, loads;
+    const auto runOurs = [&](const benchsupport::ProgramAlbum& in) {
+        benchsupport::CloseAlbumAsTheProgramDoes(in.dbPath);
+        benchsupport::StartProgramInAlbum(in.dbPath, in.localName, in.albumDir);
+        return HoldAfterFirstPaint(ours, {}, {});
+    };
+    const std::function<double()> sides[3] = {
+        [&] { return runOurs(album); },
+        [&] {
+            return HoldAfterFirstPaint(plain, {album.dbPath, QString::number(album.folderNo)}, plainMovie);
+        },
+        [&] { return runOurs(without); },
+    };
+    std::vector<double> held[3], loads;
     int round = 0;
     for (auto _ : state) {
-        const bool plainFirst = round++ % 2 == 1;
-        const auto runOurs = [&] {
-            benchsupport::CloseAlbumAsTheProgramDoes(album.dbPath);
-            benchsupport::StartProgramInAlbum(album.dbPath, album.localName, album.albumDir);
-            return HoldAfterFirstPaint(ours, {}, {});
-        };
-        const auto runPlain = [&] {
-            return HoldAfterFirstPaint(plain, {album.dbPath, QString::number(album.folderNo)}, plainMovie);
-        };
+        const int first = round++ % 3;
         const double load = benchsupport::LoadAverage();
-        double a = 0, b = 0;
-        if (plainFirst) {
-            b = runPlain();
-            a = runOurs();
-        } else {
-            a = runOurs();
-            b = runPlain();
+        double ms[3] = {};
+        for (int k = 0; k < 3; ++k) {
+            const int side = (first + k) % 3;
+            ms[side] = sides[side]();
+            if (ms[side] < 0) {
+                state.SkipWithError(
+                    side == 1 ? "the plain program did not settle" : "the program did not settle");
+                return;
+            }
         }
-        if (a < 0 || b < 0) {
-            state.SkipWithError(a < 0 ? "the program did not settle" : "the plain program did not settle");
-            return;
-        }
-        project.push_back(a);
-        reference.push_back(b);
+        for (int side = 0; side < 3; ++side)
+            held[side].push_back(ms[side]);
         loads.push_back(load);
-        std::printf("  round %zu (%s first): program %.1f ms / plain Qt player %.1f ms (load %.1f)\n",
-            project.size(), plainFirst ? "plain" : "program", a, b, load);
+        std::printf("  round %d (side %d first): program %.1f ms / plain Qt player %.1f ms / program without "
+                    "the movie %.1f ms (load %.1f)\n",
+            round, first, ms[0], ms[1], ms[2], load);
     }
-    if (project.empty())
+    if (loads.empty())
         return;
-    const double projectMax = *std::max_element(project.begin(), project.end());
-    const double referenceMax = *std::max_element(reference.begin(), reference.end());
-    const double projectMedian = benchsupport::Median(project);
-    const double referenceMedian = benchsupport::Median(reference);
-    state.counters["project_ms"] = projectMax;
-    state.counters["reference_ms"] = referenceMax;
-    state.counters["project_median_ms"] = projectMedian;
-    state.counters["reference_median_ms"] = referenceMedian;
+    double longest[3], median[3];
+    for (int side = 0; side < 3; ++side) {
+        longest[side] = *std::max_element(held[side].begin(), held[side].end());
+        median[side] = benchsupport::Median(held[side]);
+    }
+    state.counters["project_ms"] = longest[0];
+    state.counters["reference_ms"] = longest[1];
+    state.counters["without_movie_ms"] = longest[2];
+    state.counters["project_median_ms"] = median[0];
+    state.counters["reference_median_ms"] = median[1];
+    state.counters["without_movie_median_ms"] = median[2];
     state.counters["load"] = benchsupport::Median(loads);
     std::printf(
         "longest hold of the window's thread after the first paint of a folder whose current item is a "
         "1080p movie, over %zu rounds: longest %.1f ms / plain Qt player %.1f ms = %.2f, median %.1f ms "
-        "/ %.1f ms = %.2f (load %.1f to %.1f)\n",
-        project.size(), projectMax, referenceMax, referenceMax > 0 ? projectMax / referenceMax : 0.0,
-        projectMedian, referenceMedian, referenceMedian > 0 ? projectMedian / referenceMedian : 0.0,
+        "/ %.1f ms = %.2f; the program without the movie: longest %.1f ms, median %.1f ms (load %.1f to "
+        "%.1f)\n",
+        loads.size(), longest[0], longest[1], longest[1] > 0 ? longest[0] / longest[1] : 0.0, median[0],
+        median[1], median[1] > 0 ? median[0] / median[1] : 0.0, longest[2], median[2],
         *std::min_element(loads.begin(), loads.end()), *std::max_element(loads.begin(), loads.end()));
 }
-BENCHMARK(BM_MovieFolderHoldAfterFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_MovieFolderHoldAfterFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 } // namespace
 
