@@ -3,6 +3,13 @@
 // alone (the least any first picture costs); and ExportQtMovieToAvi of its
 // first 3 seconds, against the ffmpeg tool writing the same Motion JPEG of the
 // same quality with the same sound. The ratios are printed at the end.
+// And the longest hold of the window's thread after the first paint of a
+// folder whose current item is that clip: the program started afresh in such
+// an album, its preview showing the movie, against a plain Qt program showing
+// the same folder's thumbnails and previewing the same movie with a
+// QMediaPlayer of its own, and the program in the same album without the movie
+// (what the rest of the start holds the window for on this machine under its
+// load), the three started in turns.
 #include "output/movieplayer/movieplayerwnd.h"
 #include "output/videoconvert/videoconverter.h"
 #include "platform/seams/seams.h"
@@ -24,6 +31,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <functional>
 #include <map>
 
 namespace {
@@ -227,17 +235,127 @@ void BM_FfmpegToolFirstThreeSeconds(benchmark::State& state)
 }
 BENCHMARK(BM_FfmpegToolFirstThreeSeconds)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The longest wait of the window's events over the three seconds after the
+// first paint of a start (the probe's "settled" line), in milliseconds; -1
+// when the program ended or stalled before it.
+double HoldAfterFirstPaint(const QString& program, const QStringList& args, const QProcessEnvironment& extra)
+{
+    QProcessEnvironment env = benchsupport::TheProgramHome().env;
+    env.insert(extra);
+    env.insert(QStringLiteral("ORRINDA_PAINT_PROBE"), QStringLiteral("freeze"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(program, args);
+    QByteArray pending;
+    double hold = -1;
+    while (hold < 0 && p.waitForReadyRead(120000)) {
+        pending += p.readAllStandardOutput();
+        for (qsizetype nl; (nl = pending.indexOf('\n')) >= 0; pending.remove(0, nl + 1)) {
+            const QList<QByteArray> words = pending.left(nl).split(' ');
+            if (words.value(0) == "settled" && words.size() > 3)
+                hold = words[3].toLongLong() / 1e6;
+        }
+    }
+    p.kill();
+    p.waitForFinished(10000);
+    return hold;
+}
+
+// Rounds of three starts each: the program in the album whose current item is
+// the movie, the plain program previewing it, and the program in the same
+// album without the movie (what the window's thread holds for everything but
+// the movie, on this machine under its load); the side that goes first turns
+// every round.
+void BM_MovieFolderHoldAfterFirstPaint(benchmark::State& state)
+{
+    const QString clip = benchsupport::Clip1080p();
+    if (clip.isEmpty()) {
+        state.SkipWithError("cannot make the clip");
+        return;
+    }
+    static const benchsupport::ProgramAlbum album(QStringLiteral("movieshown"), 200, clip);
+    static const benchsupport::ProgramAlbum without(QStringLiteral("nomovie"), 200);
+    if (!album.ok || !without.ok) {
+        state.SkipWithError("the album was not made");
+        return;
+    }
+    const QString ours = benchsupport::BuildDir() + QStringLiteral("/src/orrinda");
+    const QString plain = benchsupport::BuildDir() + QStringLiteral("/bench/plainthumblist");
+    QProcessEnvironment plainMovie;
+    plainMovie.insert(QStringLiteral("ORRINDA_PLAIN_MOVIE"), album.movieFile);
+    const auto runOurs = [&](const benchsupport::ProgramAlbum& in) {
+        benchsupport::CloseAlbumAsTheProgramDoes(in.dbPath);
+        benchsupport::StartProgramInAlbum(in.dbPath, in.localName, in.albumDir);
+        return HoldAfterFirstPaint(ours, {}, {});
+    };
+    const std::function<double()> sides[3] = {
+        [&] { return runOurs(album); },
+        [&] {
+            return HoldAfterFirstPaint(plain, {album.dbPath, QString::number(album.folderNo)}, plainMovie);
+        },
+        [&] { return runOurs(without); },
+    };
+    std::vector<double> held[3], loads;
+    int round = 0;
+    for (auto _ : state) {
+        const int first = round++ % 3;
+        const double load = benchsupport::LoadAverage();
+        double ms[3] = {};
+        for (int k = 0; k < 3; ++k) {
+            const int side = (first + k) % 3;
+            ms[side] = sides[side]();
+            if (ms[side] < 0) {
+                state.SkipWithError(
+                    side == 1 ? "the plain program did not settle" : "the program did not settle");
+                return;
+            }
+        }
+        for (int side = 0; side < 3; ++side)
+            held[side].push_back(ms[side]);
+        loads.push_back(load);
+        std::printf("  round %d (side %d first): program %.1f ms / plain Qt player %.1f ms / program without "
+                    "the movie %.1f ms (load %.1f)\n",
+            round, first, ms[0], ms[1], ms[2], load);
+    }
+    if (loads.empty())
+        return;
+    double longest[3], median[3];
+    for (int side = 0; side < 3; ++side) {
+        longest[side] = *std::max_element(held[side].begin(), held[side].end());
+        median[side] = benchsupport::Median(held[side]);
+    }
+    state.counters["project_ms"] = longest[0];
+    state.counters["reference_ms"] = longest[1];
+    state.counters["without_movie_ms"] = longest[2];
+    state.counters["project_median_ms"] = median[0];
+    state.counters["reference_median_ms"] = median[1];
+    state.counters["without_movie_median_ms"] = median[2];
+    state.counters["load"] = benchsupport::Median(loads);
+    std::printf(
+        "longest hold of the window's thread after the first paint of a folder whose current item is a "
+        "1080p movie, over %zu rounds: longest %.1f ms / plain Qt player %.1f ms = %.2f, median %.1f ms "
+        "/ %.1f ms = %.2f; the program without the movie: longest %.1f ms, median %.1f ms (load %.1f to "
+        "%.1f)\n",
+        loads.size(), longest[0], longest[1], longest[1] > 0 ? longest[0] / longest[1] : 0.0, median[0],
+        median[1], median[1] > 0 ? median[0] / median[1] : 0.0, longest[2], median[2],
+        *std::min_element(loads.begin(), loads.end()), *std::max_element(loads.begin(), loads.end()));
+}
+BENCHMARK(BM_MovieFolderHoldAfterFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(9);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The private home of the program's starts (and of this process's own
+    // profile), in the environment before anything reads it.
+    (void)benchsupport::TheProgramHome();
     UseDefaultMediaBackend();
     QApplication app(argc, argv);
     g_ProgramDir
         = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src")).absolutePath() + u'/';
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    GetUserDataFolder(&g_UserDataDir);
+    QDir().mkpath(g_UserDataDir);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -11,12 +11,18 @@
 // both fill as many pixels at their first paint. With ORRINDA_PAINT_PROBE set
 // it writes the same "main", "painted" and "scrolled" lines as the program,
 // the "painted" line with the same account of what it shows.
+// With ORRINDA_PLAIN_MOVIE naming a movie, it previews that movie beside the
+// list once the list is painted, as a plain Qt program does: a QMediaPlayer on
+// the window's thread showing its first picture, paused, in a QVideoWidget.
 #include "reference/plainthumbmodel.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QMediaPlayer>
 #include <QScrollBar>
 #include <QTimer>
+#include <QUrl>
+#include <QVideoWidget>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -60,10 +66,24 @@ protected:
                 QTimer::singleShot(0, this, [this] { scrollThrough(); });
             if (qgetenv("ORRINDA_PAINT_PROBE") == "freeze")
                 watchEventDelay();
+            if (qEnvironmentVariableIsSet("ORRINDA_PLAIN_MOVIE"))
+                QTimer::singleShot(0, this, [this] { previewMovie(); });
         }
     }
 
 private:
+    void previewMovie()
+    {
+        QWidget* frame = window();
+        auto* video = new QVideoWidget(frame);
+        video->setGeometry(frame->width() * 2 / 3, 0, frame->width() / 3, frame->height() / 2);
+        video->show();
+        auto* player = new QMediaPlayer(frame);
+        player->setVideoOutput(video);
+        player->setSource(QUrl::fromLocalFile(QString::fromLocal8Bit(qgetenv("ORRINDA_PLAIN_MOVIE"))));
+        player->pause();
+    }
+
     // The cells in sight, the size of the visible area and the grid's pitch.
     QByteArray shown() const
     {
@@ -145,6 +165,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsSet("ORRINDA_PAINT_PROBE"))
         Say("main");
+    // The back end the program plays its movies through.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QApplication app(argc, argv);
     if (argc != 3 && argc != 7 && argc != 9) {
         std::fprintf(stderr,

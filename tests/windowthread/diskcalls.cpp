@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -50,6 +51,14 @@ std::string AtPath(int dirfd, const char* path)
 {
     if (!path)
         return {};
+    // A file opened again through its descriptor's entry is that file.
+    static constexpr char kOwnDescriptors[] = "/proc/self/fd/";
+    if (std::strncmp(path, kOwnDescriptors, sizeof kOwnDescriptors - 1) == 0) {
+        char target[4096];
+        const ssize_t n = ::readlink(path, target, sizeof target - 1);
+        if (n > 0 && target[0] == '/')
+            return std::string(target, size_t(n));
+    }
     if (path[0] == '/')
         return path;
     std::string base;

@@ -5,7 +5,8 @@
 // count, on files under the folders it names. The calls are caught where the
 // program, Qt, SQLite and libjpeg make them, by functions of the same names in
 // this test program, which the dynamic linker finds first; each then calls the
-// C library's (or libjpeg's) own.
+// C library's (or libjpeg's) own. A file opened through its descriptor's entry
+// (/proc/self/fd/N) counts as the file it names.
 #include <QString>
 #include <QStringList>
 #include <string>

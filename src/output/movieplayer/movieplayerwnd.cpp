@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSlider>
 #include <QStyle>
@@ -129,6 +130,7 @@ IMediaPlayback* CMoviePlayerWnd::Media() const
             return nullptr;
         auto* self = const_cast<CMoviePlayerWnd*>(this);
         m_player = module->CreateFramePlayer();
+        m_player->SetVolume(m_fVolume);
         m_player->SetFrameListener([self](const QImage& frame) { self->OnFrame(frame); });
         m_player->SetStatusListener([self](IMediaPlayback::Status status) {
             if (status == IMediaPlayback::Status::EndOfMedia)
@@ -156,9 +158,10 @@ CMoviePlayerWnd::~CMoviePlayerWnd()
 
 void CMoviePlayerWnd::ReleaseSource()
 {
-    if (m_player)
-        m_player->SetSource(QUrl());
-    m_sourceFile.reset();
+    // The player goes with its movie: it lets go of the file on its own
+    // thread, after an open that may still be going on there, and the next
+    // movie gets a player of its own. Nothing here waits for the old one.
+    m_player.reset();
 }
 
 QPushButton* CMoviePlayerWnd::GetButton(int id) const
@@ -303,11 +306,12 @@ void CMoviePlayerWnd::OpenInBackground(
 bool CMoviePlayerWnd::OpenProbed(const QString& path, const QString& extension, bool autoPlay,
     bool doubleClickPlays, const MovieProbe& probe, bool readable, int fd)
 {
-    // The descriptor opened ahead is the movie's file from here on; it is
-    // closed with it, or at once when the movie does not open.
-    auto file = std::make_unique<QFile>();
-    if (fd >= 0 && !file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        ::close(fd);
+    // The descriptor opened ahead is the movie's file from here on: the player
+    // takes it, or it is closed here when the movie does not open.
+    const auto closeAhead = qScopeGuard([&fd] {
+        if (fd >= 0)
+            ::close(fd);
+    });
     if (!m_strPath.isEmpty()) {
         Close();
         Reset();
@@ -345,12 +349,14 @@ bool CMoviePlayerWnd::OpenProbed(const QString& path, const QString& extension, 
     m_dDuration = probe.durationSeconds;
     m_nMovieState = Stopped;
     m_nPlayerState = Stopped;
-    // The back end is handed the open file by its descriptor's entry: this Qt's
+    // The back end is handed the open file by its descriptor: this Qt's
     // FFmpeg back end cannot open a path with characters beyond ASCII (a
-    // Japanese file name), and the entry names the very file opened here.
-    m_sourceFile = std::move(file);
-    if (m_sourceFile->isOpen() || OpenRegularFile(*m_sourceFile, path))
-        media->SetSource(QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(m_sourceFile->handle())));
+    // Japanese file name), and the descriptor's entry names the very file
+    // opened here. The player reads it on its own thread.
+    if (fd < 0)
+        fd = OpenRegularFileDescriptor(path);
+    if (fd >= 0)
+        media->SetSourceFile(std::exchange(fd, -1));
     else
         media->SetSource(QUrl::fromLocalFile(path));
 
@@ -640,17 +646,18 @@ void CMoviePlayerWnd::OnSliderReleased()
 void CMoviePlayerWnd::ShowVolume()
 {
     // The level of this player's sound, in a small pop-up below the button.
-    if (!Media())
+    if (!LoadMediaModule())
         return;
     if (!m_volumeMenu) {
         m_volumeMenu = new QMenu(this);
         auto* slider = new QSlider(Qt::Vertical);
         slider->setRange(0, 100);
-        slider->setValue(int(std::lround(m_player->Volume() * 100.0)));
+        slider->setValue(int(std::lround(m_fVolume * 100.0)));
         slider->setFixedHeight(120);
         connect(slider, &QSlider::valueChanged, this, [this](int v) {
+            m_fVolume = v / 100.0f;
             if (m_player)
-                m_player->SetVolume(v / 100.0f);
+                m_player->SetVolume(m_fVolume);
         });
         auto* action = new QWidgetAction(m_volumeMenu);
         action->setDefaultWidget(slider);

@@ -22,7 +22,6 @@
 class IMediaPlayback;
 struct MovieProbe;
 class IProgress;
-class QFile;
 class QMenu;
 class QPushButton;
 class QSlider;
@@ -151,7 +150,7 @@ signals:
 
 private:
     // Open with the movie already probed, and its file opened ahead as the
-    // descriptor fd (-1: opened here).
+    // descriptor fd (-1: opened here), which the call owns.
     bool OpenProbed(const QString& path, const QString& extension, bool autoPlay, bool doubleClickPlays,
         const MovieProbe& probe, bool readable, int fd);
     void Layout(int cx, int cy);
@@ -173,13 +172,13 @@ private:
     void SeekSeconds(double seconds);
     void ShowVolume();
     void PostToParent(QEvent* event);
-    // Lets go of the movie's file: the back end's source, then the file itself.
+    // Lets go of the movie: its player goes with it.
     void ReleaseSource();
     // Opens the item menu at the point (window coordinates).
     void OnRButtonUp(const QPoint& point);
 
-    // The media module's player, made at the first use; null when the module
-    // cannot be loaded, and then no movie opens.
+    // The media module's player of the movie open, made when a movie opens;
+    // null when the module cannot be loaded, and then no movie opens.
     IMediaPlayback* Media() const;
     mutable std::unique_ptr<IMediaPlayback> m_player;
     QSlider* m_slider = nullptr;
@@ -224,6 +223,6 @@ private:
     QString m_strOpeningPath;
     // Play was asked for while the movie was being read.
     bool m_bPlayWhenOpened = false;
-    // The movie's file, open while the back end plays it.
-    std::unique_ptr<QFile> m_sourceFile;
+    // The level of the sound, kept from one movie's player to the next.
+    float m_fVolume = 1.0f;
 };

@@ -14,7 +14,7 @@
 
 class QWidget;
 
-// One media player.
+// One media player, used from the thread that made it.
 class IMediaPlayback
 {
 public:
@@ -23,6 +23,11 @@ public:
 
     virtual ~IMediaPlayback() = default;
     virtual void SetSource(const QUrl& source) = 0;
+    // Plays the file open as `descriptor`, which the player owns from here
+    // on: it is closed when the source changes or the player goes. The back
+    // end opens it through the descriptor's entry, which names that very file
+    // whatever characters its name holds.
+    virtual void SetSourceFile(int descriptor) = 0;
     virtual void Play() = 0;
     virtual void Pause() = 0;
     virtual void Stop() = 0;
@@ -51,18 +56,25 @@ public:
     virtual ~IMediaModule() = default;
     // A player whose pictures go to its frame listener and whose sound goes to
     // the default output when the machine has one (without one it plays on its
-    // own clock, silent).
+    // own clock, silent). It reads, decodes and plays on a thread of its own:
+    // every call returns at once, what it answers is what it last told, and its
+    // listeners are told on the thread that made it. Its end returns at once
+    // too: the player finishes what it was doing (a slow open) on its thread,
+    // which then ends.
     virtual std::unique_ptr<IMediaPlayback> CreateFramePlayer() = 0;
     // A silent player showing its pictures in its own widget inside `parent`,
     // keeping their aspect ratio.
     virtual std::unique_ptr<IMediaPlayback> CreateWidgetPlayer(QWidget* parent) = 0;
+    // How many threads of frame players are there, ended players' threads
+    // that have not finished yet among them.
+    virtual int FramePlayerThreads() const = 0;
 };
 
 // The module's one entry point, by this name, and the interface's version it
 // is asked for: a module of another version answers null.
 inline constexpr const char* kMediaModuleFile = "liborrinda_media.so";
 inline constexpr const char* kMediaModuleEntry = "OrrindaMediaModule";
-inline constexpr int kMediaModuleVersion = 1;
+inline constexpr int kMediaModuleVersion = 2;
 using MediaModuleEntry = IMediaModule* (*)(int version);
 
 // The module, opened at the first call; null when it cannot be loaded, with
