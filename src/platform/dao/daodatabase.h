@@ -166,6 +166,14 @@ public:
     [[nodiscard]] QString RescuedInto() const { return m_strRescuedInto; }
     [[nodiscard]] QString OtherSetAside() const { return m_strOtherAside; }
     [[nodiscard]] QString FileNowAt() const { return m_strFileNowAt; }
+    // Where the connection's content went when it could go neither under
+    // the name nor stay whole where the file went (the name's folder not
+    // writable or gone, no room, and the file held deleted or renamed over):
+    // a new file in the keeping folder, named after the album and the time.
+    // Empty when there was no need, or no keeping folder took it either.
+    [[nodiscard]] QString KeptAt() const { return m_strKeptAt; }
+    // The folder for such a file: the user's own data folder; none by default.
+    void SetKeepingFolder(const QString& folder) { m_strKeepFolder = folder; }
 
 private:
     friend class CDaoRecordset;
@@ -182,6 +190,8 @@ private:
     [[nodiscard]] bool nameNamesFile() const;
     // Saves the connection's content under the name that lost its file.
     void followName();
+    // Saves the connection's content in the keeping folder (see KeptAt).
+    void keepInKeepingFolder();
     // The log the connection keeps open from now on, told from a copy of it.
     void noteLogIdentity();
     // What the guard found becomes the connection's: true when it found
@@ -234,4 +244,6 @@ private:
     QString m_strRescuedInto;
     QString m_strOtherAside;
     QString m_strFileNowAt;
+    QString m_strKeptAt;
+    QString m_strKeepFolder;
 };

@@ -10,6 +10,7 @@
 #include "store/db/storedtext.h"
 #include "store/files/filefunctions.h"
 #include "store/services/repairprogress.h"
+#include "store/system/userfolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,6 +48,11 @@ const QString kNameRemovedText
 const QString kNameMovedText
     = QStringLiteral("管理ファイル（%1）のフォルダが他のプログラムによって移動されたため、"
                      "アルバムを閉じました。\nそれまでに保存した内容は移動先の次のファイルにあります。\n%2");
+const QString kNameKeptText
+    = QStringLiteral("管理ファイル（%1）が他のプログラムによって移動または置き換えられ、"
+                     "それまでに保存した内容を元の場所に書き戻せませんでした。\n"
+                     "内容は次のファイルに保存してあります。\n%2\n"
+                     "ディスクの空きとフォルダへの書き込みの権限を確かめてください。");
 const QString kNameUnsavedText
     = QStringLiteral("管理ファイル（%1）が他のプログラムによって移動または置き換えられましたが、"
                      "それまでに保存した内容を書き戻せませんでした。\n"
@@ -784,6 +790,8 @@ void CdbDatabase::closeDamaged()
             nameText = kNameRemovedText.arg(name);
         else if (!FileNowAt().isEmpty())
             nameText = kNameMovedText.arg(name, FileNowAt());
+        else if (!KeptAt().isEmpty())
+            nameText = kNameKeptText.arg(name, KeptAt());
         else
             nameText = kNameUnsavedText.arg(name);
     }
@@ -876,6 +884,9 @@ bool CdbDatabase::OpenDatabase(
     m_bQuiet = quiet;
     m_nUserID = 0;
     m_bOpenWritesPending = false;
+    // Where the album's content goes when its name loses its file and the
+    // content cannot go back under the name.
+    SetKeepingFolder(g_UserDataDir);
 
     // Damage met while the album was in use was marked on the file; checking the
     // whole file at every open instead would make every open slow.
