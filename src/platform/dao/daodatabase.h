@@ -153,6 +153,12 @@ public:
     // check. Every row committed is in it unless the damage took the only copy
     // of its page.
     [[nodiscard]] bool RescueInto(const QString& copy);
+    // When that fails (pages the connection does not hold are damaged in the
+    // file too): the rows the connection can still read, table by table,
+    // stepping over the damage, into a new file (which must not exist). True
+    // when it holds any row and passes the engine's check. Rows of pages the
+    // connection did not hold, and the damage took, are not in it.
+    [[nodiscard]] bool RescueRowsInto(const QString& copy);
     // The file the engine writes: the open's path with its links resolved.
     QString EnginePath() const { return m_strTarget; }
 
