@@ -10,6 +10,7 @@
 #include "platform/dao/daoworkspace.h"
 #include "platform/fs/volumes.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -224,17 +225,26 @@ void CDaoDatabase::followName()
     QString named = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
     if (!info.exists() && info.isSymLink())
         named = info.symLinkTarget();
+    // Whatever keeps the content from going under the name (the name's
+    // folder gone, no room, no permission), a file the connection holds that
+    // is nowhere any more (deleted, or another file renamed over it) takes
+    // every saved row with it at the close: the content is then kept in the
+    // keeping folder, under a name the user is told.
+    auto keepElsewhere = [this] {
+        if (m_strFileNowAt.isEmpty() && m_strKeptAt.isEmpty())
+            keepInKeepingFolder();
+    };
     if (!QFileInfo(named).absoluteDir().exists())
-        return; // the user's file is whole where it went, and nothing is under the name
+        return keepElsewhere(); // a file moved with its folder is whole where it went
     QString copy;
     try {
         copy = MakeTempBeside(named);
     } catch (...) {
-        return;
+        return keepElsewhere();
     }
     if (!backUpInto(m_db, copy)) {
         RemoveQuietly(copy);
-        return;
+        return keepElsewhere();
     }
     const QByteArray namedBytes = QFile::encodeName(named);
     QString aside;
@@ -245,7 +255,7 @@ void CDaoDatabase::followName()
         aside = freeAsideName(named);
         if (aside.isEmpty() || ::link(namedBytes.constData(), QFile::encodeName(aside).constData()) != 0) {
             RemoveQuietly(copy);
-            return;
+            return keepElsewhere();
         }
         CopyPermissions(named, copy);
     }
@@ -276,10 +286,46 @@ void CDaoDatabase::followName()
         RemoveQuietly(copy);
         if (!aside.isEmpty())
             (void)::unlink(QFile::encodeName(aside).constData());
-        return;
+        return keepElsewhere();
     }
     m_strRescuedInto = named;
     m_strOtherAside = aside;
+}
+
+void CDaoDatabase::keepInKeepingFolder()
+{
+    if (m_strKeepFolder.isEmpty() || !m_db)
+        return;
+    // The album's folder and file in the name, for albums all named alike,
+    // and the time, so that no earlier kept file is ever written over.
+    const QFileInfo album(m_strName);
+    QString base = QDir(m_strKeepFolder)
+                       .filePath(album.dir().dirName() + u' ' + album.completeBaseName()
+                           + QDateTime::currentDateTime().toString(QStringLiteral(" yyyy-MM-dd HHmmss")));
+    for (int n = 1; n < 100; ++n) {
+        const QString kept
+            = base + (n > 1 ? QStringLiteral(" (%1)").arg(n) : QString()) + u'.' + album.suffix();
+        const QByteArray bytes = QFile::encodeName(kept);
+        const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return; // the keeping folder cannot take it either
+        }
+        ::close(fd);
+        if (backUpInto(m_db, kept)) {
+            // A file of its own, whole without a log beside it.
+            sqlite3* db = nullptr;
+            if (sqlite3_open_v2(bytes.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
+                == SQLITE_OK)
+                (void)sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(db);
+            m_strKeptAt = kept;
+        } else {
+            (void)::unlink(bytes.constData());
+        }
+        return;
+    }
 }
 
 bool CDaoDatabase::ForeignWriteSettled(sqlite3* db)
@@ -519,6 +565,7 @@ void CDaoDatabase::Open(const QString& lpszName, bool bExclusive, bool bReadOnly
     m_strRescuedInto.clear();
     m_strOtherAside.clear();
     m_strFileNowAt.clear();
+    m_strKeptAt.clear();
     if (!bReadOnly) {
         m_headerFd = ::open(QFile::encodeName(lpszName).constData(), O_RDONLY | O_CLOEXEC);
         sqlite3_stmt* ps = nullptr;

@@ -153,6 +153,12 @@ public:
     // check. Every row committed is in it unless the damage took the only copy
     // of its page.
     [[nodiscard]] bool RescueInto(const QString& copy);
+    // When that fails (pages the connection does not hold are damaged in the
+    // file too): the rows the connection can still read, table by table,
+    // stepping over the damage, into a new file (which must not exist). True
+    // when it holds any row and passes the engine's check. Rows of pages the
+    // connection did not hold, and the damage took, are not in it.
+    [[nodiscard]] bool RescueRowsInto(const QString& copy);
     // The file the engine writes: the open's path with its links resolved.
     QString EnginePath() const { return m_strTarget; }
 
@@ -166,6 +172,14 @@ public:
     [[nodiscard]] QString RescuedInto() const { return m_strRescuedInto; }
     [[nodiscard]] QString OtherSetAside() const { return m_strOtherAside; }
     [[nodiscard]] QString FileNowAt() const { return m_strFileNowAt; }
+    // Where the connection's content went when it could go neither under
+    // the name nor stay whole where the file went (the name's folder not
+    // writable or gone, no room, and the file held deleted or renamed over):
+    // a new file in the keeping folder, named after the album and the time.
+    // Empty when there was no need, or no keeping folder took it either.
+    [[nodiscard]] QString KeptAt() const { return m_strKeptAt; }
+    // The folder for such a file: the user's own data folder; none by default.
+    void SetKeepingFolder(const QString& folder) { m_strKeepFolder = folder; }
 
 private:
     friend class CDaoRecordset;
@@ -182,6 +196,8 @@ private:
     [[nodiscard]] bool nameNamesFile() const;
     // Saves the connection's content under the name that lost its file.
     void followName();
+    // Saves the connection's content in the keeping folder (see KeptAt).
+    void keepInKeepingFolder();
     // The log the connection keeps open from now on, told from a copy of it.
     void noteLogIdentity();
     // What the guard found becomes the connection's: true when it found
@@ -234,4 +250,6 @@ private:
     QString m_strRescuedInto;
     QString m_strOtherAside;
     QString m_strFileNowAt;
+    QString m_strKeptAt;
+    QString m_strKeepFolder;
 };

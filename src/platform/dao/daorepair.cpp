@@ -596,6 +596,15 @@ public:
         m_copy = MakeTempBeside(name);
         try {
             copyFile(name, m_copy);
+            // A file cut short in the middle of a page: the engine would read
+            // that page's first part and zeros for the rest, and give rows cut
+            // off in the middle as whole ones (a title's first letters, an
+            // empty comment) that would go over the backup's whole rows. The
+            // page goes, as the page reader leaves it too.
+            if (const qint64 size = QFileInfo(m_copy).size();
+                pages.pageSize() > 0 && size % pages.pageSize() != 0)
+                if (::truncate(QFile::encodeName(m_copy).constData(), size - size % pages.pageSize()) != 0)
+                    throw CFileException::FromErrno(errno, m_copy);
             if (QFileInfo::exists(journal))
                 copyFile(journal, m_copy + QStringLiteral("-journal"));
             else
@@ -896,6 +905,76 @@ bool CDaoWorkspace::SalvageDatabase(const QString& lpszName, const QString& lpsz
         if (control && control->stop.load())
             throw CDaoException(DAOERR_CANCELLED, QString());
         throw;
+    }
+    return true;
+}
+
+bool CDaoDatabase::RescueRowsInto(const QString& copy)
+{
+    if (!m_db)
+        return false;
+    if (!sqlite3_get_autocommit(m_db))
+        (void)sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    std::vector<SchemaEntry> schema;
+    try {
+        Statement st = Prepare(m_db,
+            QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid"));
+        while (Step(m_db, st.get()))
+            schema.push_back(
+                {QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0))),
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1))),
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 2))), 0});
+    } catch (const CDaoException&) {
+        return false; // not even the schema is in reach
+    }
+    const QByteArray target = QFile::encodeName(copy);
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    qint64 rows = 0;
+    try {
+        Connection out = OpenConnection(copy, false);
+        sqlite3* o = out.get();
+        Exec(o, "PRAGMA journal_mode=OFF");
+        Exec(o, "PRAGMA synchronous=OFF");
+        Exec(o, "BEGIN");
+        auto create = [&](const SchemaEntry& e) {
+            try {
+                Statement st = Prepare(o, e.sql);
+                Step(o, st.get());
+                return true;
+            } catch (const CDaoException&) {
+                return false;
+            }
+        };
+        std::vector<QString> tables;
+        for (const SchemaEntry& e : schema)
+            if (e.type == QLatin1String("table") && !isInternal(e) && create(e))
+                tables.push_back(e.name);
+        for (const SchemaEntry& e : schema)
+            if (e.type == QLatin1String("index") && !isInternal(e))
+                create(e);
+        // The walk's bound: far more rounds than a page cache holds rows.
+        const qint64 bytes = qint64(1) << 32;
+        const int before = sqlite3_total_changes(o);
+        for (const QString& table : tables)
+            copyTable(m_db, o, table, SalvageSteps(nullptr), bytes);
+        rows = sqlite3_total_changes(o) - before;
+        for (const SchemaEntry& e : schema)
+            if ((e.type == QLatin1String("trigger") || e.type == QLatin1String("view")) && !isInternal(e))
+                create(e);
+        Exec(o, "COMMIT");
+        if (rows == 0 || !IntegrityOk(o)) {
+            out.reset();
+            (void)::unlink(target.constData());
+            return false;
+        }
+        out.reset();
+        SyncFile(copy);
+    } catch (...) {
+        (void)::unlink(target.constData());
+        return false;
     }
     return true;
 }

@@ -505,8 +505,11 @@ private:
     // table, which finds a damaged file that the open alone lets through.
     std::optional<OpenFailure> openExclusive(const QString& path);
     [[nodiscard]] bool recoverDamagedFile(const QString& path);
-    // The repair of both the open's damage path (opening) and RepairDatabaseFile.
-    RepairReport repairAlbumFile(const QString& path, bool opening);
+    // The repair of both the open's damage path (opening) and RepairDatabaseFile,
+    // on a worker behind the repair's progress window.
+    RepairReport runRepair(const QString& path, bool opening);
+    // The repair itself, on a connection of its own (this object's).
+    RepairReport repairAlbumFile(const QString& path, bool opening, DaoSalvageControl* control);
     // Adds the thumbnail header index to an album made before it.
     void addHeaderIndex();
     void registerConnection();

@@ -9,19 +9,23 @@
 #include "store/db/dbviewrows.h"
 #include "store/db/storedtext.h"
 #include "store/files/filefunctions.h"
+#include "store/records/records.h"
 #include "store/services/repairprogress.h"
+#include "store/system/userfolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <future>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +51,11 @@ const QString kNameRemovedText
 const QString kNameMovedText
     = QStringLiteral("管理ファイル（%1）のフォルダが他のプログラムによって移動されたため、"
                      "アルバムを閉じました。\nそれまでに保存した内容は移動先の次のファイルにあります。\n%2");
+const QString kNameKeptText
+    = QStringLiteral("管理ファイル（%1）が他のプログラムによって移動または置き換えられ、"
+                     "それまでに保存した内容を元の場所に書き戻せませんでした。\n"
+                     "内容は次のファイルに保存してあります。\n%2\n"
+                     "ディスクの空きとフォルダへの書き込みの権限を確かめてください。");
 const QString kNameUnsavedText
     = QStringLiteral("管理ファイル（%1）が他のプログラムによって移動または置き換えられましたが、"
                      "それまでに保存した内容を書き戻せませんでした。\n"
@@ -109,6 +118,9 @@ struct AlbumRows {
     QSet<qint64> items;
     QSet<qint64> referenced;
     QHash<qint64, QString> names; // the items' file names, in display form
+    // Where each item's file lies below the album's root ("folder/name"),
+    // as far as the file's folder rows say.
+    QHash<qint64, QString> places;
 };
 
 const QString kReferencedItems = QStringLiteral(
@@ -139,13 +151,21 @@ AlbumRows ReadAlbumRows(const QString& path)
         if (!ok)
             return rows;
         CDaoRecordset items(&db);
-        items.Open(dbOpenSnapshot, QStringLiteral("SELECT ItemNo, Title, Ext FROM ItemMST"), dbReadOnly);
+        items.Open(dbOpenSnapshot,
+            QStringLiteral("SELECT i.ItemNo, i.Title, i.Ext, f.Path, i.ItemType FROM ItemMST AS i "
+                           "LEFT JOIN FolderMST AS f ON f.FolderNo = i.FolderNo"),
+            dbReadOnly);
         for (; !items.IsEOF(); items.MoveNext()) {
             const qint64 no = items.GetFieldValue(0).ToInt64();
             rows.items.insert(no);
-            rows.names.insert(no,
-                DecodeDbText(items.GetFieldValue(1).ToString()) + u'.'
-                    + DecodeDbText(items.GetFieldValue(2).ToString()));
+            const QString name = DecodeDbText(items.GetFieldValue(1).ToString()) + u'.'
+                + DecodeDbText(items.GetFieldValue(2).ToString());
+            rows.names.insert(no, name);
+            // A stack has no file of its own.
+            if (!items.GetFieldValue(3).IsNull() && items.GetFieldValue(4).ToInt64() != IT_STACK) {
+                const QString folder = DecodeDbText(items.GetFieldValue(3).ToString());
+                rows.places.insert(no, folder.isEmpty() ? name : folder + u'/' + name);
+            }
         }
         items.Close();
         rows.referenced = numbersOf(db, kReferencedItems);
@@ -178,6 +198,53 @@ bool DropOrphanRows(const QString& path, QString* error)
         *error = kDbErrMemory;
     }
     return false;
+}
+
+// Where the rows a connection could still read when damage closed it wait for
+// the repair.
+QString RescuedRowsPath(const QString& path)
+{
+    return path + QStringLiteral(".rescue");
+}
+
+// The items of the backup that the salvage lost, sorted by where their files
+// are now: still where the backup says, elsewhere in the album (moved since
+// the backup was made), or nowhere (deleted with their items since).
+struct BackupOnlyItems {
+    QSet<qint64> inPlace;
+    QSet<qint64> elsewhere;
+};
+
+BackupOnlyItems FindBackupOnlyItems(const AlbumRows& salvage, const AlbumRows& backup, const QString& root)
+{
+    BackupOnlyItems found;
+    const QSet<qint64> lost = backup.items - salvage.items;
+    if (lost.isEmpty())
+        return found;
+    QSet<QString> wanted; // the lost items' file names
+    for (const qint64 no : lost)
+        if (backup.places.contains(no))
+            wanted.insert(backup.names.value(no));
+    QSet<QString> paths, names;
+    const QDir top(root);
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (!wanted.contains(it.fileName()))
+            continue;
+        names.insert(it.fileName());
+        paths.insert(top.relativeFilePath(it.filePath()));
+    }
+    for (const qint64 no : lost) {
+        const auto place = backup.places.constFind(no);
+        if (place == backup.places.constEnd())
+            continue;
+        if (paths.contains(*place))
+            found.inPlace.insert(no);
+        else if (names.contains(backup.names.value(no)))
+            found.elsewhere.insert(no);
+    }
+    return found;
 }
 
 // A salvage from a file overwritten in large parts keeps the rows its log and
@@ -759,11 +826,16 @@ void CdbDatabase::closeDamaged()
     // next open finds every row the user saved.
     const QString target = EnginePath();
     QString rescue;
-    if (ContentDamageFound() && !target.isEmpty()) {
-        rescue = target + QStringLiteral(".rescue");
+    if (!NameLost() && !target.isEmpty()) {
+        rescue = RescuedRowsPath(target);
         (void)DeleteFileForce(rescue); // left by a rescue cut short
-        if (!RescueInto(rescue)) {
+        if (!ContentDamageFound() || !RescueInto(rescue)) {
             QFile::remove(rescue);
+            // Pages it does not hold are damaged too (garbage over the whole
+            // file, its header with it): the rows it still reads, its latest
+            // among them, wait beside the damaged file for the repair, which
+            // puts them over whatever else it finds.
+            (void)RescueRowsInto(rescue);
             rescue.clear();
         }
     }
@@ -784,6 +856,8 @@ void CdbDatabase::closeDamaged()
             nameText = kNameRemovedText.arg(name);
         else if (!FileNowAt().isEmpty())
             nameText = kNameMovedText.arg(name, FileNowAt());
+        else if (!KeptAt().isEmpty())
+            nameText = kNameKeptText.arg(name, KeptAt());
         else
             nameText = kNameUnsavedText.arg(name);
     }
@@ -876,6 +950,9 @@ bool CdbDatabase::OpenDatabase(
     m_bQuiet = quiet;
     m_nUserID = 0;
     m_bOpenWritesPending = false;
+    // Where the album's content goes when its name loses its file and the
+    // content cannot go back under the name.
+    SetKeepingFolder(g_UserDataDir);
 
     // Damage met while the album was in use was marked on the file; checking the
     // whole file at every open instead would make every open slow.
@@ -1057,33 +1134,73 @@ QString CdbDatabase::LostItemsText(const RepairReport& report)
 
 namespace {
 
-// Runs the salvage on a thread of its own while this thread keeps the window
-// alive in the repair's progress window, which may stop it.
-bool salvageAside(const QString& path, const QString& salvage, const QStringList& models, bool evenWhenSound)
+// The salvage, on the repair's worker: how far it is and the user's stop go
+// through `control`, which the window's thread reads and sets.
+bool salvageAside(const QString& path, const QString& salvage, const QStringList& models, bool evenWhenSound,
+    DaoSalvageControl* control)
 {
-    DaoSalvageControl control;
-    control.evenWhenSound = evenWhenSound;
-    std::unique_ptr<IProgress> progress = RepairProgress().Open(kFileCaption);
-    if (progress) {
-        progress->SetRange(0, 1000);
-        if (progress->CheckCancel())
-            throw CDaoException(DAOERR_CANCELLED, QString());
-    }
-    std::future<bool> work = std::async(
-        std::launch::async, [&] { return CDaoWorkspace::SalvageDatabase(path, salvage, models, &control); });
-    if (progress) {
-        while (work.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-            progress->SetPos(control.permille.load());
-            if (progress->CheckCancel())
-                control.stop.store(true);
-        }
-    }
-    return work.get();
+    if (control->stop.load())
+        throw CDaoException(DAOERR_CANCELLED, QString());
+    control->evenWhenSound = evenWhenSound;
+    return CDaoWorkspace::SalvageDatabase(path, salvage, models, control);
 }
 
 } // namespace
 
-CdbDatabase::RepairReport CdbDatabase::repairAlbumFile(const QString& path, bool opening)
+CdbDatabase::RepairReport CdbDatabase::runRepair(const QString& path, bool opening)
+{
+    // The repair reads and writes the whole album, several times for a big
+    // one: it runs on a worker with a connection of its own (nothing of this
+    // object is touched meanwhile), and the window's thread keeps its events
+    // turning behind the repair's progress window, which may stop it. Off the
+    // window's thread (a backup renewal's worker) it runs there, unseen.
+    DaoSalvageControl control;
+    CdbDatabase worker;
+    worker.m_strUserName = m_strUserName;
+    // What the repair met, where it met anything; else the open's own text stays.
+    auto takeErrorOf = [this](const CdbDatabase& w) {
+        if (!w.m_strError.isEmpty())
+            m_strError = w.m_strError;
+    };
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        const RepairReport report = worker.repairAlbumFile(path, opening, &control);
+        takeErrorOf(worker);
+        return report;
+    }
+    std::unique_ptr<IProgress> progress = RepairProgress().Open(kFileCaption);
+    if (progress) {
+        progress->SetRange(0, 1000);
+        if (progress->CheckCancel())
+            control.stop.store(true);
+    }
+    RepairReport report;
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (!progress)
+            return;
+        progress->SetPos(control.permille.load());
+        if (progress->CheckCancel())
+            control.stop.store(true);
+    });
+    tick.start(50);
+    // The report and the error are read only once the worker is joined; the
+    // queued quit only wakes the loop.
+    std::thread thread([&] {
+        report = worker.repairAlbumFile(path, opening, &control);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    thread.join();
+    tick.stop();
+    progress.reset(); // the window closes before the closing boxes
+    takeErrorOf(worker);
+    return report;
+}
+
+CdbDatabase::RepairReport CdbDatabase::repairAlbumFile(
+    const QString& path, bool opening, DaoSalvageControl* control)
 {
     RepairReport report;
     const QString backup = BackupDBPath(path);
@@ -1123,7 +1240,7 @@ CdbDatabase::RepairReport CdbDatabase::repairAlbumFile(const QString& path, bool
     bool sound = false;
     bool refused = false; // sound, and still refused by the open
     try {
-        salvaged = salvageAside(path, salvage, models, false);
+        salvaged = salvageAside(path, salvage, models, false, control);
         sound = !salvaged;
         // A file the engine finds sound that the open still refuses has lost
         // rows it cannot do without (a table page emptied into a valid leaf:
@@ -1132,7 +1249,7 @@ CdbDatabase::RepairReport CdbDatabase::repairAlbumFile(const QString& path, bool
         refused = sound && opening && !checkRepaired(path);
         if (refused && versionRowLost(path)) {
             (void)DeleteFileForce(salvage);
-            salvaged = salvageAside(path, salvage, models, true);
+            salvaged = salvageAside(path, salvage, models, true, control);
             sound = false;
         }
     } catch (const CDaoException& e) {
@@ -1154,6 +1271,31 @@ CdbDatabase::RepairReport CdbDatabase::repairAlbumFile(const QString& path, bool
         return failed(
             RepairEnd::Failed, QStringLiteral("MemoryException CDaoError RepairDatabaseに失敗しました。"));
     }
+
+    // The rows the connection that met the damage could still read go over
+    // what the salvage found: they are the latest the user saved. Without a
+    // salvage they are all there is of the file.
+    const QString rescued = RescuedRowsPath(path);
+    if (!(sound && !refused) && QFileInfo(rescued).isFile()) {
+        bool changed = false;
+        if (salvaged) {
+            (void)OverlaySalvage(salvage, rescued, &changed);
+        } else if (QFile::copy(rescued, salvage)) {
+            QFile::setPermissions(salvage, QFile::permissions(salvage) | QFileDevice::WriteOwner);
+            salvaged = true;
+        }
+    }
+    // Used up once a file is in the album's place; kept for the next try
+    // when the repair fails or is stopped.
+    struct RemoveRescued {
+        const QString& path;
+        const RepairReport& report;
+        ~RemoveRescued()
+        {
+            if (report.end != RepairEnd::Failed && report.end != RepairEnd::Stopped)
+                QFile::remove(path);
+        }
+    } removeRescued{rescued, report};
 
     // A sound file stays as it is; the open tries it once more as it would
     // open it.
@@ -1211,7 +1353,15 @@ CdbDatabase::RepairReport CdbDatabase::repairAlbumFile(const QString& path, bool
                 report.lostNames << *at;
         }
     };
-    if (repaired.sound && (!backed.sound || repaired.items.size() >= backed.items.size())) {
+    // Items the salvage lost whose files the user still has are kept from
+    // the backup, as far as it has them: the backup is merged below even when
+    // the salvage holds more items than it. Items deleted since the backup
+    // (their files gone with them) stay deleted.
+    const BackupOnlyItems backupOnly = repaired.sound && backed.sound && root
+        ? FindBackupOnlyItems(repaired, backed, *root)
+        : BackupOnlyItems();
+    if (repaired.sound && (!backed.sound || repaired.items.size() >= backed.items.size())
+        && backupOnly.inPlace.isEmpty() && backupOnly.elsewhere.isEmpty()) {
         // Rows of other tables whose item row was lost would hang on forever.
         const QSet<qint64> orphans = repaired.referenced - repaired.items;
         if (!orphans.isEmpty() && !DropOrphanRows(salvage, &m_strError))
@@ -1295,7 +1445,7 @@ bool CdbDatabase::recoverDamagedFile(const QString& path)
     Close();
     destroyCursors();
     showFileBox(kDamagedText);
-    m_lastRepair = repairAlbumFile(path, true);
+    m_lastRepair = runRepair(path, true);
     switch (m_lastRepair.end) {
     case RepairEnd::Sound:
     case RepairEnd::Repaired:
@@ -1517,7 +1667,7 @@ bool CdbDatabase::RepairDatabaseFile(const QString& path)
     // The same way as the open's: the file and its log are only read, the
     // salvage is written apart and takes the file's place only when it holds
     // more than the backup, and the damaged file is kept aside.
-    m_lastRepair = repairAlbumFile(path, false);
+    m_lastRepair = runRepair(path, false);
     switch (m_lastRepair.end) {
     case RepairEnd::Sound:
     case RepairEnd::Repaired:

@@ -263,6 +263,90 @@ TEST(DaoFollowFile, AFolderRenamedAwayStopsTheWritingAndTellsWhereTheFileWent)
     EXPECT_EQ(rowsIn(moved), saved);
 }
 
+// The content cannot go back under the name (its folder deleted and a file
+// put where it was; another file renamed over the database and its folder then
+// taken the same way), and the file the connection held is nowhere any more:
+// every row saved goes into a new file in the keeping folder, named after the
+// album, and the caller learns where. A keeping folder that cannot take it
+// either (its parent a plain file: no permission bits, which root ignores)
+// says that nothing was kept. Before, the rows went with the deleted file.
+TEST(DaoFollowFile, RowsThatCannotGoBackUnderTheNameAreKeptInTheKeepingFolder)
+{
+    enum class Taken { FolderDeleted, RenamedOverThenFolderTaken };
+    const struct {
+        const char* what;
+        Taken taken;
+        bool log;
+        bool keepingUsable;
+    } cases[] = {
+        {"folder deleted, journal", Taken::FolderDeleted, false, true},
+        {"folder deleted, log", Taken::FolderDeleted, true, true},
+        {"renamed over, then the folder taken, log", Taken::RenamedOverThenFolderTaken, true, true},
+        {"renamed over, then the folder taken, journal", Taken::RenamedOverThenFolderTaken, false, true},
+        {"folder deleted, no keeping folder usable", Taken::FolderDeleted, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString root = testsupport::MakeTempDir();
+        const QString folder = root + QStringLiteral("/box");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = makeDatabase(folder);
+        QString keeping = root + QStringLiteral("/userdata");
+        ASSERT_TRUE(QDir().mkpath(keeping));
+        if (!c.keepingUsable) {
+            ASSERT_TRUE(testsupport::WriteBytes(root + QStringLiteral("/plain"), "x"));
+            keeping = root + QStringLiteral("/plain/userdata");
+        }
+        CDaoDatabase db;
+        db.Open(path, true, false);
+        db.SetKeepingFolder(keeping);
+        if (c.log) {
+            ASSERT_TRUE(UseWriteAheadLog(db));
+        }
+        int saved = 0;
+        for (; saved < 180; ++saved)
+            ASSERT_TRUE(addRow(db, saved));
+        if (c.taken == Taken::RenamedOverThenFolderTaken) {
+            const QString other = folder + QStringLiteral("/incoming");
+            ASSERT_TRUE(testsupport::WriteBytes(other, Garbage(8192, 3)));
+            ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+            ASSERT_EQ(
+                run(QStringLiteral("mv %1 %2").arg(quoted(folder), quoted(root + QStringLiteral("/gone")))),
+                0);
+        } else {
+            // Taken from its name at once, then deleted: the watch of the
+            // file may still write its mark into the folder meanwhile.
+            const QString gone = root + QStringLiteral("/deleted");
+            ASSERT_EQ(
+                ::rename(QFile::encodeName(folder).constData(), QFile::encodeName(gone).constData()), 0);
+            ASSERT_TRUE(QDir(gone).removeRecursively() || !QFileInfo::exists(gone));
+        }
+        ASSERT_TRUE(testsupport::WriteBytes(folder, "a plain file where the folder was"));
+
+        EXPECT_FALSE(addRow(db, saved));
+        EXPECT_TRUE(db.NameLost());
+        EXPECT_TRUE(db.RescuedInto().isEmpty());
+        EXPECT_TRUE(db.FileNowAt().isEmpty());
+        const QString kept = db.KeptAt();
+        db.Close();
+        EXPECT_EQ(db.KeptAt(), kept) << "still told after the close";
+        if (!c.keepingUsable) {
+            EXPECT_TRUE(kept.isEmpty());
+            continue;
+        }
+        ASSERT_FALSE(kept.isEmpty());
+        EXPECT_EQ(QFileInfo(kept).absolutePath(), QFileInfo(keeping).absoluteFilePath());
+        EXPECT_TRUE(QFileInfo(kept).fileName().startsWith(QStringLiteral("box album "))) << qPrintable(kept);
+        EXPECT_TRUE(kept.endsWith(QStringLiteral(".mdb"))) << qPrintable(kept);
+        EXPECT_EQ(rowsIn(kept), saved);
+        EXPECT_EQ(QueryNumber(kept, "SELECT count(*) FROM t WHERE name = 'row' || (id - 1)"), saved);
+        EXPECT_EQ(
+            QueryNumber(kept, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
+        // Only one file, however often the refused writes came.
+        EXPECT_EQ(QDir(keeping).entryList(QDir::Files).size(), 1);
+    }
+}
+
 // The name taken after the last write: the close saves what was written.
 TEST(DaoFollowFile, ANameTakenAfterTheLastWriteIsGivenTheRowsAtTheClose)
 {

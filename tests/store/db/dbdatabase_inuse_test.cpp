@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -340,5 +341,57 @@ TEST_F(AlbumInUse, AnotherFileUnderTheAlbumsNameLosesNoSavedRow)
         ASSERT_TRUE(db.CloseDatabase());
         EXPECT_EQ(boxes.count(), 0u);
         EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".other")));
+    }
+}
+
+// The album's folder deleted while the album is in use and a plain file put
+// where it was: nothing can go under the album's name and the file written is
+// gone, so the rows saved go into the user's data folder, and the box names
+// that file, which holds every one of them.
+TEST_F(AlbumInUse, RowsThatCannotGoBackUnderTheNameAreKeptAndTheBoxSaysWhere)
+{
+    const QString path = makeAlbum(false);
+    const QString dir = QFileInfo(path).absolutePath();
+    MessageRecorder boxes;
+    QStringList saved;
+    {
+        CdbDatabase db;
+        ASSERT_TRUE(db.OpenDatabase(kUser, m_local, path, false)) << qPrintable(db.m_strError);
+        ASSERT_TRUE(UseWriteAheadLog(db));
+        for (int i = 0; i < 150; ++i) {
+            const QString title = QStringLiteral("row%1").arg(i);
+            ASSERT_TRUE(add(db, title)) << qPrintable(db.m_strError);
+            saved << title;
+        }
+        const QString gone = dir + QStringLiteral(".deleted");
+        ASSERT_EQ(::rename(QFile::encodeName(dir).constData(), QFile::encodeName(gone).constData()), 0);
+        ASSERT_TRUE(QDir(gone).removeRecursively() || !QFileInfo::exists(gone));
+        ASSERT_TRUE(testsupport::WriteBytes(dir, "a plain file where the folder was"));
+        EXPECT_FALSE(add(db, QStringLiteral("late")));
+        EXPECT_FALSE(db.IsOpen());
+        QCoreApplication::processEvents();
+        const QString kept = db.KeptAt();
+        ASSERT_FALSE(kept.isEmpty());
+        EXPECT_EQ(QFileInfo(kept).absolutePath(), QDir(g_UserDataDir).absolutePath());
+        const QString text
+            = QStringLiteral("管理ファイル（%1）が他のプログラムによって移動または置き換えられ、"
+                             "それまでに保存した内容を元の場所に書き戻せませんでした。\n"
+                             "内容は次のファイルに保存してあります。\n%2\n"
+                             "ディスクの空きとフォルダへの書き込みの権限を確かめてください。")
+                  .arg(path, kept);
+        EXPECT_EQ(textsOf(boxes), QStringList{text});
+        QStringList titles;
+        sqlite3* k = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(kept).constData(), &k, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(
+            sqlite3_prepare_v2(k, "SELECT Title FROM ItemMST ORDER BY ItemNo", -1, &st, nullptr), SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            titles << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        sqlite3_close(k);
+        for (const QString& title : saved)
+            EXPECT_TRUE(titles.contains(title)) << qPrintable(title);
     }
 }

@@ -20,11 +20,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1207,6 +1209,8 @@ public:
         ++m_opened;
         return std::unique_ptr<IProgress>(new Forward(this));
     }
+    // Whether the window is up: from its opening to its closing.
+    bool Showing() const { return m_showing; }
     void SetRange(int low, int high) override { m_range = {low, high}; }
     void SetPos(int pos) override { m_positions << pos; }
     void SetText(const QString&) override { }
@@ -1220,6 +1224,7 @@ public:
     QList<int> m_positions;
 
 private:
+    bool m_showing = false;
     // What the repair holds while it runs; the window itself outlives it.
     class Forward final : public IProgress
     {
@@ -1227,7 +1232,9 @@ private:
         explicit Forward(RepairWindow* w)
             : m_w(w)
         {
+            m_w->m_showing = true;
         }
+        ~Forward() override { m_w->m_showing = false; }
         void SetRange(int low, int high) override { m_w->SetRange(low, high); }
         void SetPos(int pos) override { m_w->SetPos(pos); }
         void SetText(const QString& t) override { m_w->SetText(t); }
@@ -1304,6 +1311,62 @@ TEST_F(DbDatabaseOpen, ARepairStoppedInItsWindowLeavesTheFileAsItWas)
             EXPECT_FALSE(CDaoDatabase::IsMarkedDamaged(m_path));
             EXPECT_GT(itemRows(m_path), 150);
         }
+    }
+}
+
+// The repair runs on a worker while the window's thread keeps its events
+// turning: a call queued before the open is served while the repair runs (the
+// repair's window is up then, and the damaged file not yet set aside), not
+// after it; the window is closed once the open returns. With no window
+// registered the events turn all the same. Before, the window's thread
+// waited for every step after the salvage (the checks, the merge with the
+// backup, the walks of the album's folders).
+TEST_F(DbDatabaseOpen, TheWindowsEventsTurnWhileARepairRuns)
+{
+    for (const bool window : {true, false}) {
+        SCOPED_TRACE(window ? "the repair's window" : "no window registered");
+        addItemsWithThumbs(m_path, 200, true);
+        garbageOverFirstLeafOf(m_path, "ItemMST");
+        CDaoDatabase::MarkDamaged(m_path);
+        RepairWindow repairWindow(false);
+        std::optional<ScopedSeams> seams;
+        if (window)
+            seams.emplace(SeamSet().set<IRepairProgress>(&repairWindow));
+        bool served = false;
+        bool showingWhenServed = false;
+        bool asideWhenServed = true;
+        int ticks = 0;
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                served = true;
+                showingWhenServed = repairWindow.Showing();
+                asideWhenServed = QFileInfo::exists(DamagedDBPath(m_path));
+            },
+            Qt::QueuedConnection);
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(0);
+        MessageRecorder boxes;
+        {
+            CdbDatabase db;
+            EXPECT_FALSE(db.OpenDatabase(kUser, m_local, m_path, false));
+        }
+        timer.stop();
+        EXPECT_TRUE(served);
+        EXPECT_FALSE(asideWhenServed);
+        EXPECT_GT(ticks, 0);
+        if (window) {
+            EXPECT_TRUE(showingWhenServed);
+            EXPECT_EQ(repairWindow.m_opened, 1);
+        }
+        EXPECT_FALSE(repairWindow.Showing());
+        EXPECT_EQ(textsOf(boxes).mid(0, 2), QStringList({kDamaged, kRepaired}));
+        EXPECT_FALSE(CDaoDatabase::IsMarkedDamaged(m_path));
+        EXPECT_GT(itemRows(m_path), 150);
+        QFile::remove(DamagedDBPath(m_path));
+        QFile::remove(m_path);
+        ASSERT_FALSE(CreateDesktopDB(m_path, QStringLiteral("Local001.mdb")));
     }
 }
 

@@ -15,10 +15,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <random>
 #include <sqlite3.h>
 
 using daotest::QueryNumber;
@@ -549,4 +554,335 @@ TEST_F(DbDatabaseRepair, ARepairKeepsTheAlbumsOwnFormAndItsUpgradeRuns)
             300);
         EXPECT_EQ(boxes.count(), 0u);
     }
+}
+
+namespace {
+
+// Each item as one line: its number, its folder's path, its title, comment and
+// date, as the engine renders them (the same through a connection of the
+// program's and a plain one of the test's).
+const char* const kItemLines
+    = "SELECT i.ItemNo || '|' || f.Path || '|' || i.Title || '|' || coalesce(i.Comment, '') || '|' || "
+      "coalesce(i.ItemDateTime, '') FROM ItemMST i JOIN FolderMST f ON f.FolderNo = i.FolderNo "
+      "ORDER BY i.ItemNo";
+
+QHash<qint64, QString> linesByItem(const QStringList& lines)
+{
+    QHash<qint64, QString> byItem;
+    for (const QString& line : lines)
+        byItem.insert(line.section(u'|', 0, 0).toLongLong(), line);
+    return byItem;
+}
+
+// The lines as the open connection reads them: what the program reported saved.
+QStringList linesThrough(CDaoDatabase& db)
+{
+    QStringList lines;
+    CDaoRecordset rs(&db);
+    rs.Open(dbOpenSnapshot, QString::fromLatin1(kItemLines), dbReadOnly);
+    for (; !rs.IsEOF(); rs.MoveNext())
+        lines << rs.GetFieldValue(0).ToString();
+    rs.Close();
+    return lines;
+}
+
+qint64 readVarint(const QByteArray& page, qsizetype& at)
+{
+    qint64 v = 0;
+    for (int i = 0; i < 9 && at < page.size(); ++i) {
+        const quint8 b = quint8(page[at++]);
+        if (i == 8)
+            return (v << 8) | b;
+        v = (v << 7) | (b & 0x7F);
+        if (!(b & 0x80))
+            break;
+    }
+    return v;
+}
+
+// The row numbers a table leaf page holds, read from the page's own cells.
+QList<qint64> rowidsOnLeaf(const QByteArray& file, qint64 page, qint64 pageSize)
+{
+    const QByteArray bytes = file.mid((page - 1) * pageSize, pageSize);
+    const qsizetype header = page == 1 ? 100 : 0;
+    QList<qint64> rowids;
+    if (bytes.size() != pageSize || quint8(bytes[header]) != 0x0D)
+        return rowids;
+    const int cells = (quint8(bytes[header + 3]) << 8) | quint8(bytes[header + 4]);
+    for (int c = 0; c < cells; ++c) {
+        const qsizetype ptr = header + 8 + 2 * c;
+        qsizetype at = (quint8(bytes[ptr]) << 8) | quint8(bytes[ptr + 1]);
+        (void)readVarint(bytes, at); // the payload's size
+        rowids << readVarint(bytes, at);
+    }
+    return rowids;
+}
+
+// The page size a database file's header gives.
+qint64 pageSizeOf(const QByteArray& file)
+{
+    if (file.size() < 100)
+        return 0;
+    const qint64 size = (quint8(file[16]) << 8) | quint8(file[17]);
+    return size == 1 ? 65536 : size;
+}
+
+} // namespace
+
+// Rows written since the last backup (comments, dates, moves to another
+// folder, new items) and then the album file damaged in the ways a disk or
+// another program damages it: garbage over all of it while it is shown (the
+// connection still reads everything it saved), garbage over pages at random,
+// or cut short, while shown or at rest. Every item the program reported saved
+// and that can still be read somewhere (the open connection, the pages the
+// damage missed, the backup where the item is as it was saved) is kept with
+// its folder, title, comment and date; every item not kept is named in the
+// closing box, and a version row the repair had to make again is said. The
+// damage is drawn from each seed.
+TEST_F(DbDatabaseRepair, RowsWrittenSinceTheBackupSurviveDamageDrawnFromSeeds)
+{
+    enum class Damage { WholeFileShown, PagesShown, PagesAtRest, CutAtRest };
+    const char* const damageNames[] = {"garbage over the whole file while shown",
+        "garbage over pages while shown", "garbage over pages at rest", "cut short at rest"};
+    makeAlbum();
+    // The album as made, restored for each seed.
+    QHash<QString, QByteArray> pristine;
+    {
+        QDirIterator it(m_dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString f = it.next();
+            pristine.insert(QDir(m_dir).relativeFilePath(f), ReadBytes(f));
+        }
+    }
+    const int firstSeed = qEnvironmentVariableIsSet("ORRINDA_REPAIR_SEED0")
+        ? qEnvironmentVariableIntValue("ORRINDA_REPAIR_SEED0")
+        : 1;
+    const int seeds = qEnvironmentVariableIsSet("ORRINDA_REPAIR_SEEDS")
+        ? qEnvironmentVariableIntValue("ORRINDA_REPAIR_SEEDS")
+        : 16;
+    qint64 totalSaved = 0, totalKept = 0, totalReadable = 0, totalComments = 0, totalCommentsKept = 0;
+    for (int seed = firstSeed; seed < firstSeed + seeds; ++seed) {
+        std::mt19937 rng{quint32(seed)};
+        auto draw = [&](int n) { return int(rng() % quint32(n)); };
+        const Damage damage = Damage(seed % 4);
+        const bool log = draw(2) == 0;
+        SCOPED_TRACE(qPrintable(QStringLiteral("seed %1: %2, %3")
+                                    .arg(seed)
+                                    .arg(QLatin1String(damageNames[int(damage)]))
+                                    .arg(QLatin1String(log ? "log" : "rollback journal"))));
+        clearAlbum();
+        for (auto f = pristine.constBegin(); f != pristine.constEnd(); ++f) {
+            QDir().mkpath(QFileInfo(m_dir + u'/' + f.key()).path());
+            ASSERT_TRUE(WriteBytes(m_dir + u'/' + f.key(), f.value()));
+        }
+        {
+            CdbDatabase compactor;
+            ASSERT_TRUE(compactor.CompactDesktopDB(m_path)) << qPrintable(compactor.m_strError);
+        }
+        ASSERT_TRUE(QFileInfo(BackupDBPath(m_path)).isFile());
+        const QHash<qint64, QString> backed = linesByItem(rowsOf(BackupDBPath(m_path), kItemLines));
+        ASSERT_EQ(backed.size(), kItems);
+
+        MessageRecorder boxes;
+        QStringList saved;
+        QHash<qint64, QString> newComments; // item -> the comment written since the backup
+        QSet<qint64> destroyedItems; // on item pages the damage took, at rest
+        {
+            CdbDatabase db;
+            ASSERT_TRUE(db.OpenDatabase(kUser, m_local, m_path, false)) << qPrintable(db.m_strError);
+            if (log) {
+                ASSERT_TRUE(UseWriteAheadLog(db));
+            }
+            QHash<QString, qint32> folderNos;
+            ASSERT_TRUE(db.ForEachFolder([&](const FolderData& f) {
+                folderNos.insert(f.Path, f.FolderNo);
+                return true;
+            }));
+            QHash<qint64, QString> folderOf; // item -> its folder's path, as the files lie
+            for (auto b = backed.constBegin(); b != backed.constEnd(); ++b)
+                folderOf.insert(b.key(), b.value().section(u'|', 1, 1));
+            qint64 next = kItems + 1;
+            const int writes = 30 + draw(50);
+            for (int w = 0; w < writes; ++w) {
+                const qint64 no = 1 + draw(int(next - 1));
+                ItemData item;
+                item.ItemNo = qint32(no);
+                switch (draw(4)) {
+                case 0: {
+                    item.Comment = QStringLiteral("後から %1-%2").arg(seed).arg(w);
+                    ASSERT_TRUE(db.UpdateItem(CdbDatabase::UPD_COMMENT, item)) << qPrintable(db.m_strError);
+                    newComments.insert(no, item.Comment);
+                    break;
+                }
+                case 1:
+                    item.ItemDateTime
+                        = COleDateTime(2021, 1 + draw(12), 1 + draw(28), draw(24), draw(60), draw(60));
+                    ASSERT_TRUE(db.UpdateItem(CdbDatabase::UPD_DATE, item)) << qPrintable(db.m_strError);
+                    break;
+                case 2: {
+                    // Moved to another folder, its file with it.
+                    const QString from = folderOf.value(no);
+                    QStringList others;
+                    for (const char* f : kFolders)
+                        if (QString::fromUtf8(f) != from)
+                            others << QString::fromUtf8(f);
+                    const QString to = others[draw(int(others.size()))];
+                    const QString title = QStringLiteral("p%1").arg(no);
+                    ASSERT_TRUE(db.MoveItemToFolder(qint32(no), folderNos.value(to), title, nullptr))
+                        << qPrintable(db.m_strError);
+                    auto dirOf = [&](const QString& p) { return p.isEmpty() ? m_dir : m_dir + u'/' + p; };
+                    ASSERT_TRUE(QFile::rename(dirOf(from) + u'/' + title + QStringLiteral(".jpg"),
+                        dirOf(to) + u'/' + title + QStringLiteral(".jpg")));
+                    folderOf.insert(no, to);
+                    break;
+                }
+                default: {
+                    const QString to = QString::fromUtf8(kFolders[draw(3)]);
+                    addItem(db, folderNos.value(to), QStringLiteral("p%1").arg(next), int(next));
+                    folderOf.insert(next, to);
+                    ++next;
+                    break;
+                }
+                }
+            }
+            saved = linesThrough(db);
+            ASSERT_EQ(saved.size(), next - 1);
+            const qint64 pageSize = pageSizeOf(pristine.value(QStringLiteral("QF_desktop.mdb")));
+            if (damage == Damage::WholeFileShown || damage == Damage::PagesShown) {
+                {
+                    QFile file(m_path);
+                    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                    const qint64 size = file.size();
+                    if (damage == Damage::WholeFileShown) {
+                        ASSERT_EQ(file.write(daotest::Garbage(size, quint32(seed))), size);
+                    } else {
+                        for (int hit = 1 + draw(4); hit > 0; --hit) {
+                            const qint64 page = 2 + draw(int(size / pageSize) - 1);
+                            ASSERT_TRUE(file.seek((page - 1) * pageSize));
+                            ASSERT_EQ(
+                                file.write(daotest::Garbage(pageSize, quint32(seed * 31 + hit))), pageSize);
+                        }
+                    }
+                }
+                // The writing goes on until the damage is found; each item the
+                // program took is saved.
+                for (int i = 0; i < 100 && db.IsOpen(); ++i) {
+                    const QString to = QString::fromUtf8(kFolders[draw(3)]);
+                    ItemData late;
+                    late.FolderNo = folderNos.value(to);
+                    late.Title = QStringLiteral("p%1").arg(next);
+                    late.Ext = QStringLiteral("jpg");
+                    late.ItemType = 5;
+                    late.Comment = QStringLiteral("遅れて %1").arg(next);
+                    if (!db.AddItem(late))
+                        break;
+                    ASSERT_EQ(late.ItemNo, next);
+                    WriteBytes(
+                        (to.isEmpty() ? m_dir : m_dir + u'/' + to) + QStringLiteral("/p%1.jpg").arg(next),
+                        "x");
+                    saved = linesThrough(db);
+                    ++next;
+                    db.WaitForFileCheck();
+                }
+                (void)db.CloseDatabase();
+                QCoreApplication::processEvents();
+            } else {
+                ASSERT_TRUE(db.CloseDatabase()) << qPrintable(db.m_strError);
+                ASSERT_LE(QFileInfo(m_path + QStringLiteral("-wal")).size(), 0);
+                ASSERT_EQ(rowsOf(m_path, kItemLines), saved);
+                const qint64 realPageSize = QueryNumber(m_path, "PRAGMA page_size");
+                QByteArray file = ReadBytes(m_path);
+                const qint64 pages = file.size() / realPageSize;
+                const QList<qint64> itemLeaves = pagesOf(m_path, "ItemMST", "leaf");
+                ASSERT_FALSE(itemLeaves.isEmpty());
+                QSet<qint64> hitPages;
+                if (damage == Damage::PagesAtRest) {
+                    for (int hit = 1 + draw(4); hit > 0; --hit) {
+                        // Half the hits on the item table's own pages.
+                        const qint64 page
+                            = draw(2) ? itemLeaves[draw(int(itemLeaves.size()))] : 1 + draw(int(pages));
+                        file.replace((page - 1) * realPageSize, realPageSize,
+                            daotest::Garbage(realPageSize, quint32(seed * 31 + hit)));
+                        hitPages.insert(page);
+                    }
+                } else {
+                    const qint64 cut
+                        = (pages / 2 + draw(int(pages / 2))) * realPageSize + draw(int(realPageSize));
+                    for (qint64 p = cut / realPageSize + 1; p <= pages; ++p)
+                        hitPages.insert(p);
+                    file.truncate(cut);
+                }
+                const QByteArray before = ReadBytes(m_path);
+                for (const qint64 page : itemLeaves)
+                    if (hitPages.contains(page))
+                        for (const qint64 rowid : rowidsOnLeaf(before, page, realPageSize))
+                            destroyedItems.insert(rowid);
+                ASSERT_TRUE(WriteBytes(m_path, file));
+                CDaoDatabase::MarkDamaged(m_path);
+            }
+        }
+        if (!CDaoDatabase::IsMarkedDamaged(m_path)) {
+            // Damage the connection never read does not show until the next open reads it.
+            CDaoDatabase::MarkDamaged(m_path);
+        }
+        EXPECT_FALSE(open(boxes));
+        const QStringList texts = textsOf(boxes);
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_EQ(texts.first(), kDamaged);
+
+        const QHash<qint64, QString> now = linesByItem(rowsOf(m_path, kItemLines));
+        const QHash<qint64, QString> want = linesByItem(saved);
+        qint64 readable = 0, keptHere = 0, commentsKept = 0;
+        QStringList missing;
+        for (auto w = want.constBegin(); w != want.constEnd(); ++w) {
+            const bool canRead = !destroyedItems.contains(w.key()) || backed.value(w.key()) == w.value();
+            readable += canRead ? 1 : 0;
+            const bool same = now.value(w.key()) == w.value();
+            keptHere += same ? 1 : 0;
+            if (canRead) {
+                EXPECT_EQ(now.value(w.key()), w.value()) << "item " << w.key();
+            }
+            if (!now.contains(w.key()))
+                missing << QStringLiteral("p%1.jpg").arg(w.key());
+            if (newComments.contains(w.key()))
+                commentsKept += same ? 1 : 0;
+        }
+        // Every item not kept is counted, and named where any file knows it
+        // (an item made since the backup and read nowhere has no name left).
+        EXPECT_GE(m_report.lostCount, 0);
+        EXPECT_LE(m_report.lostCount, missing.size());
+        for (const QString& name : missing)
+            if (backed.contains(name.mid(1, name.size() - 5).toLongLong())) {
+                EXPECT_TRUE(m_report.lostNames.contains(name)) << qPrintable(name);
+            }
+        if (m_report.lostCount > 0) {
+            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& t) {
+                return t.startsWith(lostText(m_report.lostCount));
+            })) << qPrintable(texts.join(u'|'));
+        }
+        EXPECT_EQ(itemsWithoutFolder(m_path), 0);
+        // A version row made again is said.
+        if (m_report.rebuilt.contains(QStringLiteral("SysEnv"))) {
+            EXPECT_TRUE(std::any_of(
+                texts.begin(), texts.end(), [](const QString& t) { return t.startsWith(kRebuiltVersion); }));
+        }
+        std::printf("[figures] seed %d, %s, %s: items kept %lld of %lld saved (%lld readable), new comments "
+                    "kept %lld of %lld\n",
+            seed, damageNames[int(damage)], log ? "log" : "rollback journal",
+            static_cast<long long>(keptHere), static_cast<long long>(want.size()),
+            static_cast<long long>(readable), static_cast<long long>(commentsKept),
+            static_cast<long long>(newComments.size()));
+        totalSaved += want.size();
+        totalKept += keptHere;
+        totalReadable += readable;
+        totalComments += newComments.size();
+        totalCommentsKept += commentsKept;
+        boxes.clear();
+    }
+    std::printf(
+        "[figures] %d seeds: items kept %lld of %lld saved (%lld readable), new comments kept %lld of "
+        "%lld\n",
+        seeds, static_cast<long long>(totalKept), static_cast<long long>(totalSaved),
+        static_cast<long long>(totalReadable), static_cast<long long>(totalCommentsKept),
+        static_cast<long long>(totalComments));
 }
