@@ -430,6 +430,46 @@ bool isInternal(const SchemaEntry& e)
         || e.sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive);
 }
 
+// Defines one entry of a schema in a fresh copy; false for a definition the
+// engine no longer accepts, which the copy goes without.
+bool DefineEntry(sqlite3* o, const SchemaEntry& e)
+{
+    try {
+        Statement st = Prepare(o, e.sql);
+        Step(o, st.get());
+        return true;
+    } catch (const CDaoException&) {
+        return false;
+    }
+}
+
+// Opens the one transaction that fills a fresh copy (unjournaled: the copy is
+// flushed as a whole before it is put to use) and defines its tables, then
+// their indexes, before any row, so that a unique index skips duplicates the
+// damage may have made. Returns the tables defined.
+std::vector<QString> BeginFreshCopy(sqlite3* o, const std::vector<SchemaEntry>& schema)
+{
+    Exec(o, "PRAGMA journal_mode=OFF");
+    Exec(o, "PRAGMA synchronous=OFF");
+    Exec(o, "BEGIN");
+    std::vector<QString> tables;
+    for (const SchemaEntry& e : schema)
+        if (e.type == QLatin1String("table") && !isInternal(e) && DefineEntry(o, e))
+            tables.push_back(e.name);
+    for (const SchemaEntry& e : schema)
+        if (e.type == QLatin1String("index") && !isInternal(e))
+            DefineEntry(o, e);
+    return tables;
+}
+
+// Triggers and views come after the rows, so that none fires on the copy.
+void DefineTriggersAndViews(sqlite3* o, const std::vector<SchemaEntry>& schema)
+{
+    for (const SchemaEntry& e : schema)
+        if ((e.type == QLatin1String("trigger") || e.type == QLatin1String("view")) && !isInternal(e))
+            DefineEntry(o, e);
+}
+
 // The rows the engine cannot reach any more, read from the file's pages (and
 // the committed pages of its log): each table's tree from its top page, then
 // every table page that no tree reaches, given to the one table its rows fit.
@@ -803,28 +843,7 @@ bool salvageInto(const QString& name, const QString& tmp, const QStringList& sch
     Connection out = OpenConnection(tmp, false);
     sqlite3* o = out.get();
     steps.watch(o);
-    // The fresh file is flushed as a whole before it is put to use.
-    Exec(o, "PRAGMA journal_mode=OFF");
-    Exec(o, "PRAGMA synchronous=OFF");
-    Exec(o, "BEGIN");
-    auto create = [&](const SchemaEntry& e) {
-        try {
-            Statement st = Prepare(o, e.sql);
-            Step(o, st.get());
-            return true;
-        } catch (const CDaoException&) {
-            return false; // a definition the engine no longer accepts
-        }
-    };
-    std::vector<QString> tables;
-    for (const SchemaEntry& e : schema)
-        if (e.type == QLatin1String("table") && !isInternal(e) && create(e))
-            tables.push_back(e.name);
-    // Indexes before the rows, so that a unique index skips duplicates the
-    // damage may have made; triggers after, so that none fires.
-    for (const SchemaEntry& e : schema)
-        if (e.type == QLatin1String("index") && !isInternal(e))
-            create(e);
+    const std::vector<QString> tables = BeginFreshCopy(o, schema);
     const int changesBefore = sqlite3_total_changes(o);
     if (src)
         for (size_t i = 0; i < tables.size(); ++i) {
@@ -848,9 +867,7 @@ bool salvageInto(const QString& name, const QString& tmp, const QStringList& sch
             Step(o, ins.get());
         }
     }
-    for (const SchemaEntry& e : schema)
-        if ((e.type == QLatin1String("trigger") || e.type == QLatin1String("view")) && !isInternal(e))
-            create(e);
+    DefineTriggersAndViews(o, schema);
     Exec(o, QByteArray("PRAGMA user_version=" + QByteArray::number(userVersion)).constData());
     Exec(o, "COMMIT");
     const bool sound = IntegrityOk(o);
@@ -936,34 +953,14 @@ bool CDaoDatabase::RescueRowsInto(const QString& copy)
     try {
         Connection out = OpenConnection(copy, false);
         sqlite3* o = out.get();
-        Exec(o, "PRAGMA journal_mode=OFF");
-        Exec(o, "PRAGMA synchronous=OFF");
-        Exec(o, "BEGIN");
-        auto create = [&](const SchemaEntry& e) {
-            try {
-                Statement st = Prepare(o, e.sql);
-                Step(o, st.get());
-                return true;
-            } catch (const CDaoException&) {
-                return false;
-            }
-        };
-        std::vector<QString> tables;
-        for (const SchemaEntry& e : schema)
-            if (e.type == QLatin1String("table") && !isInternal(e) && create(e))
-                tables.push_back(e.name);
-        for (const SchemaEntry& e : schema)
-            if (e.type == QLatin1String("index") && !isInternal(e))
-                create(e);
+        const std::vector<QString> tables = BeginFreshCopy(o, schema);
         // The walk's bound: far more rounds than a page cache holds rows.
         const qint64 bytes = qint64(1) << 32;
         const int before = sqlite3_total_changes(o);
         for (const QString& table : tables)
             copyTable(m_db, o, table, SalvageSteps(nullptr), bytes);
         rows = sqlite3_total_changes(o) - before;
-        for (const SchemaEntry& e : schema)
-            if ((e.type == QLatin1String("trigger") || e.type == QLatin1String("view")) && !isInternal(e))
-                create(e);
+        DefineTriggersAndViews(o, schema);
         Exec(o, "COMMIT");
         if (rows == 0 || !IntegrityOk(o)) {
             out.reset();
