@@ -141,18 +141,7 @@ void CDaoDatabase::noteLogIdentity()
 
 bool CDaoDatabase::nameNamesFile() const
 {
-    if (m_headerFd < 0)
-        return true;
-    // Both calls ask the kernel only, never the disk: the name is looked up
-    // through every folder on the way, so a folder moved or replaced at any
-    // depth, a link pointed elsewhere and a file renamed over the album all
-    // show as another file, or none, under the name.
-    struct stat open {
-    };
-    struct stat named {
-    };
-    return ::fstat(m_headerFd, &open) == 0 && ::stat(QFile::encodeName(m_strName).constData(), &named) == 0
-        && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    return m_headerFd < 0 || dao_detail::NameLeadsTo(m_strName, m_headerFd);
 }
 
 namespace {

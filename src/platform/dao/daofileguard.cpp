@@ -13,6 +13,16 @@
 
 namespace dao_detail {
 
+bool NameLeadsTo(const QString& name, int fd)
+{
+    struct stat open {
+    };
+    struct stat named {
+    };
+    return ::fstat(fd, &open) == 0 && ::stat(QFile::encodeName(name).constData(), &named) == 0
+        && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 namespace {
 
 // Between notices the guard looks at the file's times this often: a write
@@ -241,7 +251,11 @@ void FileGuard::found(Verdict verdict)
     // before its next write. Another header may be the connection's own doing
     // (a compaction puts the new file in place while it still holds the old
     // one): the next write marks it.
-    if (verdict != Verdict::Damaged)
+    // Only the file the name still leads to is marked: where another file took
+    // the name meanwhile (one renamed over it), that file is not the damaged
+    // one, and the connection's next write or its close finds the name lost
+    // and puts what it holds back under it.
+    if (verdict != Verdict::Damaged && NameLeadsTo(m_setup.name, m_setup.headerFd))
         CDaoDatabase::MarkDamaged(m_setup.name);
 }
 

@@ -41,6 +41,13 @@
 
 namespace dao_detail {
 
+// Whether `name` still leads to the file open as `fd`. Both calls ask the
+// kernel only, never the disk: the name is looked up through every folder on
+// the way, so a folder moved or replaced at any depth, a link pointed
+// elsewhere and a file renamed over the album all show as another file, or
+// none, under the name.
+[[nodiscard]] bool NameLeadsTo(const QString& name, int fd);
+
 class FileGuard
 {
 public:
