@@ -230,6 +230,8 @@ struct Case {
     std::string photo;
     double scale; // the photograph enlarged by this much before the blur
     Fault fault;
+    // The measures handed to the correction over the true ones.
+    double misread = 1.0;
 };
 
 // A Gaussian of sigma reads as a defocus of this radius (deshakrestore.h).
@@ -284,8 +286,8 @@ constexpr double kWorthGain = 1.0; // dB
 void ExpectNeverHarms(const Case& c, quint32 noiseSeed)
 {
     SCOPED_TRACE(testing::Message() << c.photo << " x" << c.scale << " " << c.fault.name << " sigma "
-                                    << c.fault.sigma << " shake " << c.fault.length << " at "
-                                    << c.fault.angle);
+                                    << c.fault.sigma << " shake " << c.fault.length << " at " << c.fault.angle
+                                    << " read x" << c.misread);
     const Verdict v = JudgeGiven(c, noiseSeed);
     for (int ch = 0; ch < v.channels; ++ch) {
         const double blurred = v.inside[ch][0], ours = v.inside[ch][1], wiener = v.inside[ch][2];
@@ -311,7 +313,7 @@ const char* const kPhotos[] = {"coffee.png", "rocket.jpg", "astronaut.png", "che
 
 // A case from a seed: a photograph, an enlargement of 1 to 3 (kept within
 // 1200 pixels across), a defocus of sigma 1.5..3.5 or a shake of 6..20 pixels
-// at any angle.
+// at any angle, read up to a quarter too small.
 Case CaseOf(quint32 seed)
 {
     QRandomGenerator rng(seed);
@@ -325,6 +327,7 @@ Case CaseOf(quint32 seed)
     } else {
         c.fault = {"shake", 0, 6.0 + 14.0 * rng.generateDouble(), 180.0 * rng.generateDouble()};
     }
+    c.misread = 0.75 + 0.25 * rng.generateDouble();
     return c;
 }
 
@@ -358,6 +361,9 @@ TEST(DeblurNeverHarms, PhotographsAtTheirSizeAndEnlargedEndNoFurtherFromThePictu
         {"coffee.png", 2.0, kDefocus3},
         {"chelsea.png", 3.0, kDefocus3},
         {"chelsea.png", 3.0, kShake},
+        // Measures read a quarter too small.
+        {"coffee.png", 1.0, kDefocus3, 0.75},
+        {"chelsea.png", 3.0, kShake, 0.75},
     };
     for (const Case& c : cases)
         ExpectNeverHarms(c, 5);
