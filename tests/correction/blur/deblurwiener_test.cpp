@@ -223,7 +223,7 @@ TEST(DeblurAgainstWiener, SharpPhotographsComeThroughAlmostUnchanged)
 // to estimate from), each channel judged inside and in its border band
 // against the untouched picture. It must never end further from it than the
 // blurred input was, and where the true kernel's Wiener filter gains at least
-// a decibel it must keep half of that.
+// a decibel it must keep half of that when handed the true measures.
 namespace {
 
 struct Case {
@@ -259,8 +259,8 @@ Verdict JudgeGiven(const Case& c, quint32 noiseSeed)
     const QImage blurred = WithNoise(Blurred(sharp, c.fault), kNoise, noiseSeed);
     CLead source, target;
     EXPECT_EQ(source.SetImage24(blurred, 0, 0), 0);
-    const int status
-        = CorrectBlur(source, target, nullptr, c.fault.length, c.fault.angle, RadiusOf(c.fault), 3.0, false);
+    const int status = CorrectBlur(source, target, nullptr, c.fault.length * c.misread, c.fault.angle,
+        RadiusOf(c.fault) * c.misread, 3.0, false);
     EXPECT_EQ(status, 0);
     if (status != 0)
         return v;
@@ -291,14 +291,17 @@ void ExpectNeverHarms(const Case& c, quint32 noiseSeed)
     const Verdict v = JudgeGiven(c, noiseSeed);
     for (int ch = 0; ch < v.channels; ++ch) {
         const double blurred = v.inside[ch][0], ours = v.inside[ch][1], wiener = v.inside[ch][2];
-        std::printf(
-            "%s x%.2f %s s%.2f l%.1f a%.0f ch%d inside %.2f -> %.2f (Wiener %.2f) band %.2f -> %.2f\n",
-            c.photo.c_str(), c.scale, c.fault.name, c.fault.sigma, c.fault.length, c.fault.angle, ch, blurred,
-            ours, wiener, v.band[ch][0], v.band[ch][1]);
+        std::printf("%s x%.2f %s s%.2f l%.1f a%.0f read x%.2f ch%d inside %.2f -> %.2f (Wiener %.2f) band "
+                    "%.2f -> %.2f\n",
+            c.photo.c_str(), c.scale, c.fault.name, c.fault.sigma, c.fault.length, c.fault.angle, c.misread,
+            ch, blurred, ours, wiener, v.band[ch][0], v.band[ch][1]);
+        std::fflush(stdout);
         SCOPED_TRACE(testing::Message() << "channel " << ch);
         EXPECT_GE(ours, blurred) << "the inside ends further from the picture (Wiener " << wiener << ")";
         EXPECT_GE(v.band[ch][1], v.band[ch][0]) << "the border band ends further from the picture";
-        if (wiener - blurred >= kWorthGain)
+        // Half the true kernel's gain is owed only to true measures; told a
+        // smaller blur, the correction owes only no harm.
+        if (c.misread == 1.0 && wiener - blurred >= kWorthGain)
             EXPECT_GE(ours - blurred, kShare * (wiener - blurred))
                 << "blurred " << blurred << " ours " << ours << " Wiener " << wiener;
     }
