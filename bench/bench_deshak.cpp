@@ -148,81 +148,67 @@ BENCHMARK(BM_CorrectBlur)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRea
 
 // The reference of the correction: a plain FFTW Wiener deconvolution of the same
 // blur with the same kernel, on the same number of threads (one channel each, as
-// ours): the picture zero-padded to the same size, the kernel's transform and
-// the filter conj(H) / (|H|^2 + K) made, each channel transformed, filtered,
-// transformed back and rounded into a new picture.
+// ours), doing all its work within the timing as ours does: the arrays and the
+// plans made (FFTW_ESTIMATE, as ours), the picture zero-padded to the same size,
+// the kernel's transform and the filter conj(H) / (|H|^2 + K) made, each
+// channel transformed, filtered, transformed back and rounded into a new picture.
 class WienerReference
 {
 public:
     WienerReference(const QImage& img, int threads)
         : m_img(img)
         , m_pad(PaddedSize(img.size(), kL, kA, kD))
-        , m_w(m_pad.width())
-        , m_h(m_pad.height())
-        , m_real(size_t(m_w) * size_t(m_h))
-        , m_cplx(size_t(m_h) * size_t(m_w / 2 + 1))
         , m_psf(deshak::MakePsf(kL, kA, kD))
         , m_threads(std::min(3, threads))
     {
-        m_kernel = fftwf_alloc_real(m_real);
-        m_filter = fftwf_alloc_complex(m_cplx);
-        m_kernelPlan = fftwf_plan_dft_r2c_2d(m_h, m_w, m_kernel, m_filter, FFTW_ESTIMATE);
-        for (int c = 0; c < 3; ++c) {
-            m_planes[c] = fftwf_alloc_real(m_real);
-            m_spectra[c] = fftwf_alloc_complex(m_cplx);
-            m_forward[c] = fftwf_plan_dft_r2c_2d(m_h, m_w, m_planes[c], m_spectra[c], FFTW_ESTIMATE);
-            m_inverse[c] = fftwf_plan_dft_c2r_2d(m_h, m_w, m_spectra[c], m_planes[c], FFTW_ESTIMATE);
-        }
     }
-    ~WienerReference()
-    {
-        for (int c = 0; c < 3; ++c) {
-            fftwf_destroy_plan(m_forward[c]);
-            fftwf_destroy_plan(m_inverse[c]);
-            fftwf_free(m_planes[c]);
-            fftwf_free(m_spectra[c]);
-        }
-        fftwf_destroy_plan(m_kernelPlan);
-        fftwf_free(m_kernel);
-        fftwf_free(m_filter);
-    }
-    WienerReference(const WienerReference&) = delete;
-    WienerReference& operator=(const WienerReference&) = delete;
 
     QImage run()
     {
-        const int w = m_w, h = m_h;
-        const size_t real = m_real, cplx = m_cplx;
+        const int w = m_pad.width(), h = m_pad.height();
+        const size_t real = size_t(w) * size_t(h), cplx = size_t(h) * size_t(w / 2 + 1);
         QImage out(m_img.size(), QImage::Format_RGB888);
-        std::fill(m_kernel, m_kernel + real, 0.0f);
+        float* kernel = fftwf_alloc_real(real);
+        fftwf_complex* filter = fftwf_alloc_complex(cplx);
+        float* planes[3];
+        fftwf_complex* spectra[3];
+        fftwf_plan forward[3], inverse[3];
+        // FFTW's planner is not thread-safe: the plans are made here.
+        const fftwf_plan kernelPlan = fftwf_plan_dft_r2c_2d(h, w, kernel, filter, FFTW_ESTIMATE);
+        for (int c = 0; c < 3; ++c) {
+            planes[c] = fftwf_alloc_real(real);
+            spectra[c] = fftwf_alloc_complex(cplx);
+            forward[c] = fftwf_plan_dft_r2c_2d(h, w, planes[c], spectra[c], FFTW_ESTIMATE);
+            inverse[c] = fftwf_plan_dft_c2r_2d(h, w, spectra[c], planes[c], FFTW_ESTIMATE);
+        }
+        std::fill(kernel, kernel + real, 0.0f);
         const int half = m_psf.size / 2;
         for (int y = 0; y < m_psf.size; ++y)
             for (int x = 0; x < m_psf.size; ++x)
-                m_kernel[size_t((y - half + h) % h) * size_t(w) + size_t((x - half + w) % w)]
-                    += m_psf.at(x, y);
-        fftwf_execute(m_kernelPlan);
+                kernel[size_t((y - half + h) % h) * size_t(w) + size_t((x - half + w) % w)] += m_psf.at(x, y);
+        fftwf_execute(kernelPlan);
         const float k = float(deshak::kBaseNoise / 3.0);
         for (size_t i = 0; i < cplx; ++i) {
-            const float re = m_filter[i][0], im = m_filter[i][1], den = re * re + im * im + k;
-            m_filter[i][0] = re / den;
-            m_filter[i][1] = -im / den;
+            const float re = filter[i][0], im = filter[i][1], den = re * re + im * im + k;
+            filter[i][0] = re / den;
+            filter[i][1] = -im / den;
         }
         auto channel = [&](int c) {
-            float* p = m_planes[c];
+            float* p = planes[c];
             std::fill(p, p + real, 0.0f);
             for (int y = 0; y < m_img.height(); ++y) {
                 const uchar* line = m_img.constScanLine(y);
                 for (int x = 0; x < m_img.width(); ++x)
                     p[size_t(y) * size_t(w) + size_t(x)] = line[3 * x + c];
             }
-            fftwf_execute(m_forward[c]);
-            fftwf_complex* s = m_spectra[c];
+            fftwf_execute(forward[c]);
+            fftwf_complex* s = spectra[c];
             for (size_t i = 0; i < cplx; ++i) {
                 const float re = s[i][0], im = s[i][1];
-                s[i][0] = re * m_filter[i][0] - im * m_filter[i][1];
-                s[i][1] = re * m_filter[i][1] + im * m_filter[i][0];
+                s[i][0] = re * filter[i][0] - im * filter[i][1];
+                s[i][1] = re * filter[i][1] + im * filter[i][0];
             }
-            fftwf_execute(m_inverse[c]);
+            fftwf_execute(inverse[c]);
             const float scale = 1.0f / float(real);
             for (int y = 0; y < m_img.height(); ++y) {
                 uchar* line = out.scanLine(y);
@@ -239,22 +225,23 @@ public:
             for (std::thread& t : pool)
                 t.join();
         }
+        for (int c = 0; c < 3; ++c) {
+            fftwf_destroy_plan(forward[c]);
+            fftwf_destroy_plan(inverse[c]);
+            fftwf_free(planes[c]);
+            fftwf_free(spectra[c]);
+        }
+        fftwf_destroy_plan(kernelPlan);
+        fftwf_free(kernel);
+        fftwf_free(filter);
         return out;
     }
 
 private:
     const QImage& m_img;
     QSize m_pad;
-    int m_w, m_h;
-    size_t m_real, m_cplx;
     deshak::Psf m_psf;
     int m_threads;
-    float* m_kernel = nullptr;
-    fftwf_complex* m_filter = nullptr;
-    fftwf_plan m_kernelPlan = nullptr;
-    float* m_planes[3] = {};
-    fftwf_complex* m_spectra[3] = {};
-    fftwf_plan m_forward[3] = {}, m_inverse[3] = {};
 };
 
 void BM_WienerReference(benchmark::State& state)

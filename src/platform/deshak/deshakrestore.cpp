@@ -2,6 +2,7 @@
 
 #include "platform/deshak/deshak.h"
 #include "platform/deshak/deshakfft.h"
+#include "platform/deshak/deshakpool.h"
 #include "platform/deshak/deshakpsf.h"
 
 #include <algorithm>
@@ -179,6 +180,75 @@ bool DefocusIsDisc(const DeshakRows& rows, int width, int height, double radius)
     const double dark = band(0.56, 0.66), bright = band(0.75, 0.90);
     return dark >= 0 && bright > 0 && dark < kRingDip * bright;
 }
+
+// A kernel's transfer function on a small grid, read at any frequency by
+// bilinear interpolation. The kernel spans `size` pixels, so its transform
+// changes over about 1 / size cycles per pixel; kTransferOversample steps of
+// the small grid within that keep the interpolation's error near
+// (pi / kTransferOversample)^2 / 8 of |H|, well within the filter's
+// regularisation.
+constexpr int kTransferOversample = 16;
+
+class SmallTransfer
+{
+public:
+    explicit SmallTransfer(const Psf& psf)
+        : m_n(SmoothSize(std::max(64, kTransferOversample * psf.size)))
+        , m_cols(m_n / 2 + 1)
+        , m_table(size_t(m_n) * size_t(m_cols + 1) * 2)
+    {
+        FloatBuffer k(size_t(m_n) * size_t(m_n)), spec(size_t(m_n) * size_t(m_cols) * 2);
+        fftwf_plan forward = ForwardPlan(m_n);
+        if (!k.ok() || !spec.ok() || !forward)
+            return;
+        std::fill(k.data(), k.data() + size_t(m_n) * size_t(m_n), 0.0f);
+        const int half = psf.size / 2;
+        for (int y = 0; y < psf.size; ++y)
+            for (int x = 0; x < psf.size; ++x)
+                k.data()[size_t((y - half + m_n) % m_n) * size_t(m_n) + size_t((x - half + m_n) % m_n)]
+                    += psf.at(x, y);
+        Fftw().fftwf_execute_dft_r2c(forward, k.data(), spec.complex());
+        // One column past the half, from the transform's symmetry, so that
+        // every cell's four corners are in the table.
+        for (int ky = 0; ky < m_n; ++ky) {
+            for (int kx = 0; kx <= m_cols; ++kx) {
+                float re, im;
+                if (kx < m_cols) {
+                    const fftwf_complex& c = spec.complex()[size_t(ky) * size_t(m_cols) + size_t(kx)];
+                    re = c[0], im = c[1];
+                } else {
+                    const fftwf_complex& c
+                        = spec.complex()[size_t((m_n - ky) % m_n) * size_t(m_cols) + size_t(m_n - kx)];
+                    re = c[0], im = -c[1];
+                }
+                float* t = m_table.data() + (size_t(ky) * size_t(m_cols + 1) + size_t(kx)) * 2;
+                t[0] = re, t[1] = im;
+            }
+        }
+        m_ok = true;
+    }
+    bool ok() const { return m_ok; }
+
+    // H at fx in 0..1/2 and fy in -1/2..1/2 cycles per pixel.
+    void at(double fx, double fy, float& re, float& im) const
+    {
+        const double u = fx * m_n, v = (fy < 0 ? fy + 1 : fy) * m_n;
+        const int x0 = std::min(int(u), m_cols - 1), y0 = std::min(int(v), m_n - 1);
+        const int y1 = y0 + 1 == m_n ? 0 : y0 + 1;
+        const float ax = float(u - x0), ay = float(v - y0);
+        const float* a = m_table.data() + (size_t(y0) * size_t(m_cols + 1) + size_t(x0)) * 2;
+        const float* b = m_table.data() + (size_t(y1) * size_t(m_cols + 1) + size_t(x0)) * 2;
+        const float top0 = a[0] + ax * (a[2] - a[0]), top1 = a[1] + ax * (a[3] - a[1]);
+        const float bot0 = b[0] + ax * (b[2] - b[0]), bot1 = b[1] + ax * (b[3] - b[1]);
+        re = top0 + ay * (bot0 - top0);
+        im = top1 + ay * (bot1 - top1);
+    }
+
+private:
+    int m_n, m_cols;
+    std::vector<float> m_table; // m_n rows of m_cols + 1 complex values
+    bool m_ok = false;
+};
 
 // What the channels of one correction share: the padded geometry, the filter
 // and where each padded column and row comes from.
@@ -386,20 +456,13 @@ bool RestoreChannel(const DeshakRows& source, unsigned char* target, long long t
     // picture, and blurring it again would only make the padding blurrier
     // than the picture it continues, a step the filter raises at the border.
     if (!l.taps.empty() && !l.mirrorSymmetric) {
-        std::vector<float> padding;
-        padding.reserve(realCount - size_t(l.width) * size_t(l.height));
-        auto blurRun = [&](int y, int x0, int x1) {
-            for (int x = x0; x < x1; ++x) {
-                float acc = 0;
-                for (const Layout::Tap& t : l.taps) {
-                    int sy = y - t.dy, sx = x - t.dx;
-                    sy += sy < 0 ? l.padH : (sy >= l.padH ? -l.padH : 0);
-                    sx += sx < 0 ? l.padW : (sx >= l.padW ? -l.padW : 0);
-                    acc += t.w * buf.data()[size_t(sy) * size_t(l.padW) + size_t(sx)];
-                }
-                padding.push_back(acc);
-            }
-        };
+        // Each run of padding pixels gathers its taps as whole runs of a
+        // source row (one multiply-add per pixel and tap that the compiler
+        // keeps in vector registers), the taps of one kernel row sharing
+        // their source row; the results wait in `padding` until every run is
+        // read, as the runs read each other.
+        std::vector<float> padding(realCount - size_t(l.width) * size_t(l.height), 0.0f);
+        size_t next = 0;
         auto eachRun = [&](auto&& run) {
             for (int y = 0; y < l.padH; ++y) {
                 if (l.distY[size_t(y)] > 0) {
@@ -410,12 +473,32 @@ bool RestoreChannel(const DeshakRows& source, unsigned char* target, long long t
                 }
             }
         };
-        eachRun(blurRun);
-        size_t next = 0;
+        eachRun([&](int y, int x0, int x1) {
+            float* acc = padding.data() + next;
+            next += size_t(x1 - x0);
+            for (const Layout::Tap& t : l.taps) {
+                int sy = y - t.dy;
+                sy += sy < 0 ? l.padH : (sy >= l.padH ? -l.padH : 0);
+                const float* src = buf.data() + size_t(sy) * size_t(l.padW);
+                const float w = t.w;
+                // x - dx wraps round the plane only at its two ends.
+                int x = x0;
+                for (; x < x1 && x - t.dx < 0; ++x)
+                    acc[x - x0] += w * src[x - t.dx + l.padW];
+                const int inner = std::min(x1, l.padW + t.dx);
+                const float* s = src + (x - t.dx);
+                float* a = acc + (x - x0);
+                for (int i = 0, n = std::max(0, inner - x); i < n; ++i)
+                    a[i] += w * s[i];
+                for (x = std::max(x, inner); x < x1; ++x)
+                    acc[x - x0] += w * src[x - t.dx - l.padW];
+            }
+        });
+        next = 0;
         eachRun([&](int y, int x0, int x1) {
             float* row = buf.data() + size_t(y) * size_t(l.padW);
-            for (int x = x0; x < x1; ++x)
-                row[x] = padding[next++];
+            std::copy(padding.data() + next, padding.data() + next + (x1 - x0), row + x0);
+            next += size_t(x1 - x0);
         });
     }
     if (stop)
@@ -529,51 +612,55 @@ int DeshakGetImageRows(const DeshakRows& source, unsigned char* target, long lon
                     1.0, kRestoredShare + (1 - kRestoredShare) * (blend - surerBlend) / (1 - surerBlend)));
         const size_t cplx = size_t(l.padH) * size_t(l.padW / 2 + 1);
 
-        // H, the transform of the kernel centred on (0, 0), in one complex
-        // array all channels read; each channel makes its own filter of it.
+        // H of the measured size and the sizes' spread around it, one
+        // complex and one real array all channels read. Each kernel is
+        // transformed on a small grid of kTransferOversample x its size (its
+        // transform holds no detail finer than one over its size, so the
+        // padded grid's values are read between the small grid's), and the
+        // padded grid filled row by row on the worker threads: no transform
+        // and no fill of the padded size before the channels start.
         FloatBuffer transfer(cplx * 2), variance(cplx);
+        if (!transfer.ok() || !variance.ok())
+            return DESHAK_E_MEMORY;
         {
-            FloatBuffer k(size_t(l.padW) * size_t(l.padH)), one(cplx * 2);
-            fftwf_plan forward = ForwardPlan(l.padH, l.padW);
-            if (!k.ok() || !transfer.ok() || !variance.ok() || !one.ok() || !forward)
-                return DESHAK_E_MEMORY;
-            std::fill(transfer.data(), transfer.data() + cplx * 2, 0.0f);
-            std::fill(variance.data(), variance.data() + cplx, 0.0f);
             // The far end of the strength takes the measures as surer.
             const double surer = std::min(1.0, 2 * kPlainStrength / strength);
             const double spread = kSizeSpread * surer, defocusSpread = kDefocusSizeSpread * surer;
-            const int count = 3;
-            // The measured size last, so that `one` holds its transfer function.
-            const int order[count] = {-1, 1, 0};
-            for (int e : order) {
+            std::vector<SmallTransfer> sizes;
+            for (int e : {0, -1, 1}) {
                 const double f = 1.0 + e * spread, fd = 1.0 + e * defocusSpread;
-                const Psf p = disc ? MakePsf(l0 * f, angle, d0 * fd) : RestorationPsf(l0 * f, angle, d0 * fd);
-                std::fill(k.data(), k.data() + size_t(l.padW) * size_t(l.padH), 0.0f);
-                const int half = p.size / 2;
-                for (int y = 0; y < p.size; ++y)
-                    for (int x = 0; x < p.size; ++x) {
-                        const int ky = ((y - half) % l.padH + l.padH) % l.padH;
-                        const int kx = ((x - half) % l.padW + l.padW) % l.padW;
-                        k.data()[size_t(ky) * size_t(l.padW) + size_t(kx)] += p.at(x, y);
+                sizes.push_back(SmallTransfer(
+                    disc ? MakePsf(l0 * f, angle, d0 * fd) : RestorationPsf(l0 * f, angle, d0 * fd)));
+                if (!sizes.back().ok())
+                    return DESHAK_E_MEMORY;
+            }
+            const int halfW = l.padW / 2 + 1;
+            constexpr int kRowsPerStep = 16;
+            const int steps = (l.padH + kRowsPerStep - 1) / kRowsPerStep;
+            ParallelFor(steps, std::max(1, DeshakThreadCount()), [&](int step) {
+                const int y1 = std::min(l.padH, (step + 1) * kRowsPerStep);
+                for (int ky = step * kRowsPerStep; ky < y1; ++ky) {
+                    const double fy = double(ky <= l.padH / 2 ? ky : ky - l.padH) / double(l.padH);
+                    fftwf_complex* h = transfer.complex() + size_t(ky) * size_t(halfW);
+                    float* var = variance.data() + size_t(ky) * size_t(halfW);
+                    for (int kx = 0; kx < halfW; ++kx) {
+                        const double fx = double(kx) / double(l.padW);
+                        float h0r, h0i;
+                        sizes[0].at(fx, fy, h0r, h0i);
+                        float v = 0;
+                        for (size_t e = 1; e < sizes.size(); ++e) {
+                            float r, i;
+                            sizes[e].at(fx, fy, r, i);
+                            v += (r - h0r) * (r - h0r) + (i - h0i) * (i - h0i);
+                        }
+                        // The mean squared distance over the three sizes (the
+                        // measured one's own being 0).
+                        h[kx][0] = h0r;
+                        h[kx][1] = h0i;
+                        var[kx] = v / 3.0f;
                     }
-                Fftw().fftwf_execute_dft_r2c(forward, k.data(), one.complex());
-                for (size_t i = 0; i < cplx; ++i) {
-                    const float re = one.complex()[i][0], im = one.complex()[i][1];
-                    transfer.complex()[i][0] += re / float(count);
-                    transfer.complex()[i][1] += im / float(count);
-                    variance.data()[i] += (re * re + im * im) / float(count);
                 }
-            }
-            // H is the measured size's; the variance is the sizes' mean
-            // squared distance from it, E|H|^2 - 2 Re(E[H] conj(H)) + |H|^2.
-            for (size_t i = 0; i < cplx; ++i) {
-                const float re = transfer.complex()[i][0], im = transfer.complex()[i][1];
-                const float mr = one.complex()[i][0], mi = one.complex()[i][1];
-                variance.data()[i]
-                    = std::max(0.0f, variance.data()[i] - 2 * (re * mr + im * mi) + mr * mr + mi * mi);
-                transfer.complex()[i][0] = mr;
-                transfer.complex()[i][1] = mi;
-            }
+            });
         }
         l.transfer = transfer.complex();
         l.variance = variance.data();

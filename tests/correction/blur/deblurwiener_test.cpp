@@ -10,12 +10,15 @@
 #include "correction/blur/analyzeblur.h"
 #include "correction/blur/correctblur.h"
 #include "correction/blur/wienerreference.h"
+#include "platform/deshak/deshakrestore.h"
 #include "platform/imaging/lead.h"
 #include "support/camerafaults.h"
 
 #include <QBuffer>
 #include <QFont>
 #include <QPainter>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -213,4 +216,171 @@ TEST(DeblurAgainstWiener, SharpPhotographsComeThroughAlmostUnchanged)
                                   << a.radius;
         }
     }
+}
+
+// The correction given the blur's true measures, on photographs at their own
+// size and enlarged (an enlarged photograph is smooth: little above the noise
+// to estimate from), each channel judged inside and in its border band
+// against the untouched picture. It must never end further from it than the
+// blurred input was, and where the true kernel's Wiener filter gains at least
+// a decibel it must keep half of that when handed the true measures.
+namespace {
+
+struct Case {
+    std::string photo;
+    double scale; // the photograph enlarged by this much before the blur
+    Fault fault;
+    // The measures handed to the correction over the true ones.
+    double misread = 1.0;
+};
+
+// A Gaussian of sigma reads as a defocus of this radius (deshakrestore.h).
+double RadiusOf(const Fault& f)
+{
+    return f.sigma * deshak::kDefocusSpread;
+}
+
+struct Verdict {
+    double inside[3][3]; // channel: blurred, ours, Wiener's best
+    double band[3][2]; // channel: blurred, ours
+    int channels = 0;
+};
+
+Verdict JudgeGiven(const Case& c, quint32 noiseSeed)
+{
+    QImage sharp = camerafaults::Photo(QString::fromStdString(c.photo));
+    EXPECT_FALSE(sharp.isNull()) << c.photo;
+    Verdict v;
+    if (sharp.isNull())
+        return v;
+    if (c.scale != 1.0)
+        sharp = camerafaults::Scaled(
+            sharp, int(std::lround(sharp.width() * c.scale)), int(std::lround(sharp.height() * c.scale)));
+    const QImage blurred = WithNoise(Blurred(sharp, c.fault), kNoise, noiseSeed);
+    CLead source, target;
+    EXPECT_EQ(source.SetImage24(blurred, 0, 0), 0);
+    const int status = CorrectBlur(source, target, nullptr, c.fault.length * c.misread, c.fault.angle,
+        RadiusOf(c.fault) * c.misread, 3.0, false);
+    EXPECT_EQ(status, 0);
+    if (status != 0)
+        return v;
+    const QImage out = target.ToImage().convertToFormat(QImage::Format_RGB888);
+    EXPECT_EQ(out.size(), sharp.size());
+    const int w = sharp.width(), h = sharp.height();
+    const Kernel k = TrueKernel(c.fault);
+    v.channels = 3;
+    for (int ch = 0; ch < 3; ++ch) {
+        const std::vector<double> s = Plane(sharp, ch), b = Plane(blurred, ch), o = Plane(out, ch);
+        v.inside[ch][0] = Psnr(b, s, w, h, kBand, true);
+        v.inside[ch][1] = Psnr(o, s, w, h, kBand, true);
+        v.inside[ch][2] = BestWienerPsnr(b, s, w, h, k, kBand);
+        v.band[ch][0] = Psnr(b, s, w, h, kBand, false);
+        v.band[ch][1] = Psnr(o, s, w, h, kBand, false);
+    }
+    return v;
+}
+
+// The Wiener gain below which there is nothing worth keeping half of.
+constexpr double kWorthGain = 1.0; // dB
+
+void ExpectNeverHarms(const Case& c, quint32 noiseSeed)
+{
+    SCOPED_TRACE(testing::Message() << c.photo << " x" << c.scale << " " << c.fault.name << " sigma "
+                                    << c.fault.sigma << " shake " << c.fault.length << " at " << c.fault.angle
+                                    << " read x" << c.misread);
+    const Verdict v = JudgeGiven(c, noiseSeed);
+    for (int ch = 0; ch < v.channels; ++ch) {
+        const double blurred = v.inside[ch][0], ours = v.inside[ch][1], wiener = v.inside[ch][2];
+        std::printf("%s x%.2f %s s%.2f l%.1f a%.0f read x%.2f ch%d inside %.2f -> %.2f (Wiener %.2f) band "
+                    "%.2f -> %.2f\n",
+            c.photo.c_str(), c.scale, c.fault.name, c.fault.sigma, c.fault.length, c.fault.angle, c.misread,
+            ch, blurred, ours, wiener, v.band[ch][0], v.band[ch][1]);
+        std::fflush(stdout);
+        SCOPED_TRACE(testing::Message() << "channel " << ch);
+        EXPECT_GE(ours, blurred) << "the inside ends further from the picture (Wiener " << wiener << ")";
+        EXPECT_GE(v.band[ch][1], v.band[ch][0]) << "the border band ends further from the picture";
+        // Half the true kernel's gain is owed only to true measures; told a
+        // smaller blur, the correction owes only no harm.
+        if (c.misread == 1.0 && wiener - blurred >= kWorthGain)
+            EXPECT_GE(ours - blurred, kShare * (wiener - blurred))
+                << "blurred " << blurred << " ours " << ours << " Wiener " << wiener;
+    }
+}
+
+const Fault kDefocus2 = {"defocus", 2.0, 0, 0};
+const Fault kDefocus3 = {"defocus", 3.0, 0, 0};
+const Fault kShake = {"shake", 0, 14.0, 60.0};
+
+// The photographs of the table, each with its size.
+const char* const kPhotos[] = {"coffee.png", "rocket.jpg", "astronaut.png", "chelsea.png"};
+
+// A case from a seed: a photograph, an enlargement of 1 to 3 (kept within
+// 1200 pixels across), a defocus of sigma 1.5..3.5 or a shake of 6..20 pixels
+// at any angle, read up to a quarter too small.
+Case CaseOf(quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    Case c;
+    c.photo = kPhotos[rng.bounded(4)];
+    const QImage photo = camerafaults::Photo(QString::fromStdString(c.photo));
+    const double most = std::max(1.0, 1200.0 / std::max(1, photo.width()));
+    c.scale = std::min(most, 1.0 + 2.0 * rng.generateDouble());
+    if (rng.bounded(2) == 0) {
+        c.fault = {"defocus", 1.5 + 2.0 * rng.generateDouble(), 0, 0};
+    } else {
+        c.fault = {"shake", 0, 6.0 + 14.0 * rng.generateDouble(), 180.0 * rng.generateDouble()};
+    }
+    c.misread = 0.75 + 0.25 * rng.generateDouble();
+    return c;
+}
+
+// The seeds from ORRINDA_DEBLUR_SEEDS ("first-last"), else the ones given.
+std::pair<quint32, quint32> SeedRange(quint32 first, quint32 last)
+{
+    if (const char* env = std::getenv("ORRINDA_DEBLUR_SEEDS")) {
+        unsigned a = 0, b = 0;
+        if (std::sscanf(env, "%u-%u", &a, &b) == 2 && a <= b)
+            return {a, b};
+    }
+    return {first, last};
+}
+
+void RunSeeds(quint32 first, quint32 last)
+{
+    for (quint32 seed = first; seed <= last; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        ExpectNeverHarms(CaseOf(seed), seed);
+    }
+}
+
+} // namespace
+
+TEST(DeblurNeverHarms, PhotographsAtTheirSizeAndEnlargedEndNoFurtherFromThePicture)
+{
+    const Case cases[] = {
+        {"coffee.png", 1.0, kDefocus2},
+        {"rocket.jpg", 1.0, kDefocus3},
+        {"astronaut.png", 2.0, kShake},
+        {"coffee.png", 2.0, kDefocus3},
+        {"chelsea.png", 3.0, kDefocus3},
+        {"chelsea.png", 3.0, kShake},
+        // Measures read a quarter too small.
+        {"coffee.png", 1.0, kDefocus3, 0.75},
+        {"chelsea.png", 3.0, kShake, 0.75},
+    };
+    for (const Case& c : cases)
+        ExpectNeverHarms(c, 5);
+}
+
+TEST(DeblurNeverHarms, RandomBlursOfRandomPhotographs)
+{
+    const auto [first, last] = SeedRange(1, 6);
+    RunSeeds(first, last);
+}
+
+// The kept-aside seeds: run with --gtest_also_run_disabled_tests once a
+// change is finished, never to tune on.
+TEST(DeblurNeverHarms, DISABLED_KeptAsideSeeds)
+{
+    RunSeeds(1001, 1016);
 }
