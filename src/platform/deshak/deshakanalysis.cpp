@@ -1243,7 +1243,7 @@ EdgeWidths MeasureEdgeWidths(
     // of its own, which stays in the cache, instead of the whole picture's.
     struct Edge {
         int at;
-        float g;
+        float g, gx, gy;
         int direction;
     };
     const int band = 32;
@@ -1254,9 +1254,15 @@ EdgeWidths MeasureEdgeWidths(
         if (y0 >= y1)
             return;
         const int top = y0 - 2, bottom = std::min(height - 1, y1 + 2); // rows held, inclusive
-        std::vector<float> magBand(size_t(bottom - top + 1) * size_t(width));
+        // The gradient's two parts are kept beside its magnitude for the
+        // band's own rows, so that a steepest point does not take them again.
+        const size_t bandSize = size_t(bottom - top + 1) * size_t(width);
+        std::vector<float> magBand(3 * bandSize);
+        float* const gxBand = magBand.data() + bandSize;
+        float* const gyBand = gxBand + bandSize;
         for (int y = top; y <= bottom; ++y) {
-            float* m = magBand.data() + size_t(y - top) * size_t(width);
+            const size_t row = size_t(y - top) * size_t(width);
+            float* m = magBand.data() + row;
             if (y == 0 || y == height - 1) {
                 std::fill_n(m, width, 0.0f);
                 continue;
@@ -1266,6 +1272,8 @@ EdgeWidths MeasureEdgeWidths(
                 float gx, gy;
                 gradient(x, y, &gx, &gy);
                 m[x] = std::sqrt(gx * gx + gy * gy);
+                gxBand[row + size_t(x)] = gx;
+                gyBand[row + size_t(x)] = gy;
             }
         }
         // The band's plane seen as the picture's: row y at magBand's row y - top.
@@ -1277,15 +1285,16 @@ EdgeWidths MeasureEdgeWidths(
                 const float g = plane[int64_t(y) * width + x];
                 if (g < slope)
                     continue;
-                float gx, gy;
-                gradient(x, y, &gx, &gy);
+                const size_t at = size_t(y - top) * size_t(width) + size_t(x);
+                const float gx = gxBand[at], gy = gyBand[at];
                 const float ux = gx / g, uy = gy / g;
                 float before, after;
                 if (!AtPlane(plane, width, height, x - ux, y - uy, &before)
                     || !AtPlane(plane, width, height, x + ux, y + uy, &after))
                     continue;
                 if (g > before && g >= after)
-                    mine.push_back({int(size_t(y) * size_t(width) + size_t(x)), g, directionOf(gx, gy)});
+                    mine.push_back(
+                        {int(size_t(y) * size_t(width) + size_t(x)), g, gx, gy, directionOf(gx, gy)});
             }
     });
     size_t total = 0;
@@ -1349,8 +1358,7 @@ EdgeWidths MeasureEdgeWidths(
             const Edge& e = strong[size_t(k)];
             const size_t i = size_t(e.at);
             const int x = int(i % size_t(width)), y = int(i / size_t(width));
-            float gx, gy;
-            gradient(x, y, &gx, &gy);
+            const float gx = e.gx, gy = e.gy;
             const double g = e.g;
             const double ux = gx / g, uy = gy / g;
             const float centre = luma[i];
