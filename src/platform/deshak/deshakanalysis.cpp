@@ -1810,7 +1810,12 @@ int AnalyseBlur(const DeshakRows& rows, int width, int height, DeshakProgress pr
                 break;
             }
             case BlurNeed::ColourEdges:
-                cues.colourEdges = EdgeBlurOfColour(rows, width, height, factor, threads, tuning);
+                // A picture reduced for its working level has its colour
+                // read at half that again: a drawing's colour steps span
+                // the colour path in picture pixels at either, and their
+                // planes cost a quarter.
+                cues.colourEdges = EdgeBlurOfColour(
+                    rows, width, height, factor > 1 ? 2 * factor : factor, threads, tuning);
                 break;
             }
         }
