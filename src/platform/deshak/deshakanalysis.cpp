@@ -1248,7 +1248,17 @@ EdgeWidths MeasureEdgeWidths(
     };
     const int band = 32;
     const int bands = (height + band - 1) / band;
-    std::vector<std::vector<Edge>> found(static_cast<size_t>(bands));
+    // The bands' lists of edges are the calling thread's own and kept from
+    // call to call, emptied but not given back: a photograph's bands hold
+    // more steepest points than any fair guess reserves, and lists grown
+    // afresh on every call cost their pages and their copies each time.
+    // (Named through a reference: the worker threads fill the caller's.)
+    thread_local std::vector<std::vector<Edge>> keptFound;
+    std::vector<std::vector<Edge>>& found = keptFound;
+    if (found.size() < size_t(bands))
+        found.resize(size_t(bands));
+    for (std::vector<Edge>& f : found)
+        f.clear();
     ParallelFor(bands, threads, [&](int b) {
         const int y0 = std::max(2, b * band), y1 = std::min(height - 2, (b + 1) * band);
         if (y0 >= y1)
@@ -1256,8 +1266,13 @@ EdgeWidths MeasureEdgeWidths(
         const int top = y0 - 2, bottom = std::min(height - 1, y1 + 2); // rows held, inclusive
         // The gradient's two parts are kept beside its magnitude for the
         // band's own rows, so that a steepest point does not take them again.
+        // The planes are each thread's own and kept from call to call: taken
+        // afresh, a band's few hundred kilobytes come from the system each
+        // time, page by page. Every value read is written first below.
         const size_t bandSize = size_t(bottom - top + 1) * size_t(width);
-        std::vector<float> magBand(3 * bandSize);
+        thread_local std::vector<float> magBand;
+        if (magBand.size() < 3 * bandSize)
+            magBand.resize(3 * bandSize);
         float* const gxBand = magBand.data() + bandSize;
         float* const gyBand = gxBand + bandSize;
         for (int y = top; y <= bottom; ++y) {
@@ -1279,7 +1294,6 @@ EdgeWidths MeasureEdgeWidths(
         // The band's plane seen as the picture's: row y at magBand's row y - top.
         const float* plane = magBand.data() - int64_t(top) * width;
         std::vector<Edge>& mine = found[size_t(b)];
-        mine.reserve(size_t(y1 - y0) * size_t(width) / 4);
         for (int y = y0; y < y1; ++y)
             for (int x = 2; x + 2 < width; ++x) {
                 const float g = plane[int64_t(y) * width + x];
@@ -1332,7 +1346,9 @@ EdgeWidths MeasureEdgeWidths(
     int64_t strongCount = 0;
     for (const std::vector<Edge>& f : found)
         strongCount += std::count_if(f.begin(), f.end(), isStrong);
-    std::vector<Edge> strong;
+    thread_local std::vector<Edge> keptStrong;
+    std::vector<Edge>& strong = keptStrong;
+    strong.clear();
     strong.reserve(size_t(std::min<int64_t>(strongCount, kEdgeSamples)));
     int64_t index = 0, next = 0, taken = 0;
     for (const std::vector<Edge>& f : found)
@@ -1348,7 +1364,6 @@ EdgeWidths MeasureEdgeWidths(
             }
             ++index;
         }
-    found.clear();
     const int n = int(strong.size());
     std::vector<float> widths(static_cast<size_t>(n), -1.0f), rises(static_cast<size_t>(n), 0.0f);
     const int chunk = 512;
