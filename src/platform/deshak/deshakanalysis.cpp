@@ -196,11 +196,21 @@ void BlockChannelSums(const DeshakRows& rows, int y, int factor, size_t wide, in
 
 int WorkingLuminance(const DeshakRows& rows, int width, int height, int factor, int threads,
     DeshakProgress progress, void* context, int progressEnd, std::vector<float>* out, int* outWidth,
-    int* outHeight)
+    int* outHeight, ColourSums* colour)
 {
     factor = std::max(1, factor);
     const int w = std::max(1, width / factor), h = std::max(1, height / factor);
     out->assign(size_t(w) * size_t(h), 0.0f);
+    if (rows.bytesPerPixel == 1)
+        colour = nullptr;
+    if (colour) {
+        colour->w = w / 2;
+        colour->h = h / 2;
+        const size_t blocks = size_t(colour->w) * size_t(colour->h);
+        colour->red.assign(blocks, 0);
+        colour->green.assign(blocks, 0);
+        colour->blue.assign(blocks, 0);
+    }
     *outWidth = w;
     *outHeight = h;
     const int bpp = rows.bytesPerPixel;
@@ -234,11 +244,26 @@ int WorkingLuminance(const DeshakRows& rows, int width, int height, int factor, 
         BlockChannelSums(rows, y, factor, wide, red, green, blue);
         for (size_t x = 0; x < wide; ++x)
             o[x] = (0.299f * float(red[x]) + 0.587f * float(green[x]) + 0.114f * float(blue[x])) * scale;
+        // Both rows of a colour block lie in one band (the bands' rows are
+        // even in number), so no other thread adds to its row.
+        if (colour && y / 2 < colour->h) {
+            const size_t at = size_t(y / 2) * size_t(colour->w);
+            int* cr = colour->red.data() + at;
+            int* cg = colour->green.data() + at;
+            int* cb = colour->blue.data() + at;
+            for (size_t x = 0; x < size_t(colour->w); ++x) {
+                cr[x] += red[2 * x] + red[2 * x + 1];
+                cg[x] += green[2 * x] + green[2 * x + 1];
+                cb[x] += blue[2 * x] + blue[2 * x + 1];
+            }
+        }
     };
     // Bands of rows on the worker threads; the progress is told between bands,
     // which each cost a few milliseconds.
     threads = std::max(1, threads);
-    const int band = std::max(1, 16 / factor);
+    int band = std::max(1, 16 / factor);
+    if (colour)
+        band += band % 2;
     for (int start = 0; start < h; start += band * threads) {
         const int bands = std::min(threads, (h - start + band - 1) / band);
         ParallelFor(bands, threads, [&](int t) {
@@ -1707,6 +1732,21 @@ EdgeBlur EdgeBlurOfColour(
     return EdgeBlurOfPlanes({&planes[0], &planes[1]}, w, h, factor, threads, true, false, tuning);
 }
 
+EdgeBlur EdgeBlurOfColour(const ColourSums& sums, int factor, int threads, const BlurTuning& tuning)
+{
+    const int w = sums.w, h = sums.h;
+    if (w < 1 || h < 1)
+        return EdgeBlur();
+    std::vector<std::vector<float>> planes(2, std::vector<float>(size_t(w) * size_t(h)));
+    const float scale = 1.0f / float(factor * factor);
+    for (size_t i = 0; i < planes[0].size(); ++i) {
+        const float r = float(sums.red[i]), g = float(sums.green[i]), b = float(sums.blue[i]);
+        planes[0][i] = (r - g) * scale;
+        planes[1][i] = (0.5f * (r + g) - b) * scale;
+    }
+    return EdgeBlurOfPlanes({&planes[0], &planes[1]}, w, h, factor, threads, true, false, tuning);
+}
+
 int AnalyseBlur(const DeshakRows& rows, int width, int height, DeshakProgress progress, void* context,
     BlurVerdict* verdict, BlurCues* cuesOut)
 {
@@ -1718,8 +1758,12 @@ int AnalyseBlur(const DeshakRows& rows, int width, int height, DeshakProgress pr
         const int factor = WorkingFactor(width, height);
         std::vector<float> luma;
         int w = 0, h = 0;
-        int status
-            = WorkingLuminance(rows, width, height, factor, threads, progress, context, 40, &luma, &w, &h);
+        // A reduced colour picture's colour is read at half its working
+        // size: its blocks' sums are taken in the same pass as the luminance.
+        ColourSums colour;
+        const bool colourKept = factor > 1 && rows.bytesPerPixel != 1;
+        int status = WorkingLuminance(rows, width, height, factor, threads, progress, context, 40, &luma, &w,
+            &h, colourKept ? &colour : nullptr);
         if (status != DESHAK_OK)
             return status;
         BlurCues cues;
@@ -1829,8 +1873,9 @@ int AnalyseBlur(const DeshakRows& rows, int width, int height, DeshakProgress pr
                 // read at half that again: a drawing's colour steps span
                 // the colour path in picture pixels at either, and their
                 // planes cost a quarter.
-                cues.colourEdges = EdgeBlurOfColour(
-                    rows, width, height, factor > 1 ? 2 * factor : factor, threads, tuning);
+                cues.colourEdges = colourKept
+                    ? EdgeBlurOfColour(colour, 2 * factor, threads, tuning)
+                    : EdgeBlurOfColour(rows, width, height, factor, threads, tuning);
                 break;
             }
         }
