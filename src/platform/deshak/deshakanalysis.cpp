@@ -196,11 +196,21 @@ void BlockChannelSums(const DeshakRows& rows, int y, int factor, size_t wide, in
 
 int WorkingLuminance(const DeshakRows& rows, int width, int height, int factor, int threads,
     DeshakProgress progress, void* context, int progressEnd, std::vector<float>* out, int* outWidth,
-    int* outHeight)
+    int* outHeight, ColourSums* colour)
 {
     factor = std::max(1, factor);
     const int w = std::max(1, width / factor), h = std::max(1, height / factor);
     out->assign(size_t(w) * size_t(h), 0.0f);
+    if (rows.bytesPerPixel == 1)
+        colour = nullptr;
+    if (colour) {
+        colour->w = w / 2;
+        colour->h = h / 2;
+        const size_t blocks = size_t(colour->w) * size_t(colour->h);
+        colour->red.assign(blocks, 0);
+        colour->green.assign(blocks, 0);
+        colour->blue.assign(blocks, 0);
+    }
     *outWidth = w;
     *outHeight = h;
     const int bpp = rows.bytesPerPixel;
@@ -234,11 +244,26 @@ int WorkingLuminance(const DeshakRows& rows, int width, int height, int factor, 
         BlockChannelSums(rows, y, factor, wide, red, green, blue);
         for (size_t x = 0; x < wide; ++x)
             o[x] = (0.299f * float(red[x]) + 0.587f * float(green[x]) + 0.114f * float(blue[x])) * scale;
+        // Both rows of a colour block lie in one band (the bands' rows are
+        // even in number), so no other thread adds to its row.
+        if (colour && y / 2 < colour->h) {
+            const size_t at = size_t(y / 2) * size_t(colour->w);
+            int* cr = colour->red.data() + at;
+            int* cg = colour->green.data() + at;
+            int* cb = colour->blue.data() + at;
+            for (size_t x = 0; x < size_t(colour->w); ++x) {
+                cr[x] += red[2 * x] + red[2 * x + 1];
+                cg[x] += green[2 * x] + green[2 * x + 1];
+                cb[x] += blue[2 * x] + blue[2 * x + 1];
+            }
+        }
     };
     // Bands of rows on the worker threads; the progress is told between bands,
     // which each cost a few milliseconds.
     threads = std::max(1, threads);
-    const int band = std::max(1, 16 / factor);
+    int band = std::max(1, 16 / factor);
+    if (colour)
+        band += band % 2;
     for (int start = 0; start < h; start += band * threads) {
         const int bands = std::min(threads, (h - start + band - 1) / band);
         ParallelFor(bands, threads, [&](int t) {
@@ -1243,20 +1268,41 @@ EdgeWidths MeasureEdgeWidths(
     // of its own, which stays in the cache, instead of the whole picture's.
     struct Edge {
         int at;
-        float g;
+        float g, gx, gy;
         int direction;
     };
     const int band = 32;
     const int bands = (height + band - 1) / band;
-    std::vector<std::vector<Edge>> found(static_cast<size_t>(bands));
+    // The bands' lists of edges are the calling thread's own and kept from
+    // call to call, emptied but not given back: a photograph's bands hold
+    // more steepest points than any fair guess reserves, and lists grown
+    // afresh on every call cost their pages and their copies each time.
+    // (Named through a reference: the worker threads fill the caller's.)
+    thread_local std::vector<std::vector<Edge>> keptFound;
+    std::vector<std::vector<Edge>>& found = keptFound;
+    if (found.size() < size_t(bands))
+        found.resize(size_t(bands));
+    for (std::vector<Edge>& f : found)
+        f.clear();
     ParallelFor(bands, threads, [&](int b) {
         const int y0 = std::max(2, b * band), y1 = std::min(height - 2, (b + 1) * band);
         if (y0 >= y1)
             return;
         const int top = y0 - 2, bottom = std::min(height - 1, y1 + 2); // rows held, inclusive
-        std::vector<float> magBand(size_t(bottom - top + 1) * size_t(width));
+        // The gradient's two parts are kept beside its magnitude for the
+        // band's own rows, so that a steepest point does not take them again.
+        // The planes are each thread's own and kept from call to call: taken
+        // afresh, a band's few hundred kilobytes come from the system each
+        // time, page by page. Every value read is written first below.
+        const size_t bandSize = size_t(bottom - top + 1) * size_t(width);
+        thread_local std::vector<float> magBand;
+        if (magBand.size() < 3 * bandSize)
+            magBand.resize(3 * bandSize);
+        float* const gxBand = magBand.data() + bandSize;
+        float* const gyBand = gxBand + bandSize;
         for (int y = top; y <= bottom; ++y) {
-            float* m = magBand.data() + size_t(y - top) * size_t(width);
+            const size_t row = size_t(y - top) * size_t(width);
+            float* m = magBand.data() + row;
             if (y == 0 || y == height - 1) {
                 std::fill_n(m, width, 0.0f);
                 continue;
@@ -1266,26 +1312,28 @@ EdgeWidths MeasureEdgeWidths(
                 float gx, gy;
                 gradient(x, y, &gx, &gy);
                 m[x] = std::sqrt(gx * gx + gy * gy);
+                gxBand[row + size_t(x)] = gx;
+                gyBand[row + size_t(x)] = gy;
             }
         }
         // The band's plane seen as the picture's: row y at magBand's row y - top.
         const float* plane = magBand.data() - int64_t(top) * width;
         std::vector<Edge>& mine = found[size_t(b)];
-        mine.reserve(size_t(y1 - y0) * size_t(width) / 4);
         for (int y = y0; y < y1; ++y)
             for (int x = 2; x + 2 < width; ++x) {
                 const float g = plane[int64_t(y) * width + x];
                 if (g < slope)
                     continue;
-                float gx, gy;
-                gradient(x, y, &gx, &gy);
+                const size_t at = size_t(y - top) * size_t(width) + size_t(x);
+                const float gx = gxBand[at], gy = gyBand[at];
                 const float ux = gx / g, uy = gy / g;
                 float before, after;
                 if (!AtPlane(plane, width, height, x - ux, y - uy, &before)
                     || !AtPlane(plane, width, height, x + ux, y + uy, &after))
                     continue;
                 if (g > before && g >= after)
-                    mine.push_back({int(size_t(y) * size_t(width) + size_t(x)), g, directionOf(gx, gy)});
+                    mine.push_back(
+                        {int(size_t(y) * size_t(width) + size_t(x)), g, gx, gy, directionOf(gx, gy)});
             }
     });
     size_t total = 0;
@@ -1323,7 +1371,9 @@ EdgeWidths MeasureEdgeWidths(
     int64_t strongCount = 0;
     for (const std::vector<Edge>& f : found)
         strongCount += std::count_if(f.begin(), f.end(), isStrong);
-    std::vector<Edge> strong;
+    thread_local std::vector<Edge> keptStrong;
+    std::vector<Edge>& strong = keptStrong;
+    strong.clear();
     strong.reserve(size_t(std::min<int64_t>(strongCount, kEdgeSamples)));
     int64_t index = 0, next = 0, taken = 0;
     for (const std::vector<Edge>& f : found)
@@ -1339,7 +1389,6 @@ EdgeWidths MeasureEdgeWidths(
             }
             ++index;
         }
-    found.clear();
     const int n = int(strong.size());
     std::vector<float> widths(static_cast<size_t>(n), -1.0f), rises(static_cast<size_t>(n), 0.0f);
     const int chunk = 512;
@@ -1349,8 +1398,7 @@ EdgeWidths MeasureEdgeWidths(
             const Edge& e = strong[size_t(k)];
             const size_t i = size_t(e.at);
             const int x = int(i % size_t(width)), y = int(i / size_t(width));
-            float gx, gy;
-            gradient(x, y, &gx, &gy);
+            const float gx = e.gx, gy = e.gy;
             const double g = e.g;
             const double ux = gx / g, uy = gy / g;
             const float centre = luma[i];
@@ -1684,6 +1732,21 @@ EdgeBlur EdgeBlurOfColour(
     return EdgeBlurOfPlanes({&planes[0], &planes[1]}, w, h, factor, threads, true, false, tuning);
 }
 
+EdgeBlur EdgeBlurOfColour(const ColourSums& sums, int factor, int threads, const BlurTuning& tuning)
+{
+    const int w = sums.w, h = sums.h;
+    if (w < 1 || h < 1)
+        return EdgeBlur();
+    std::vector<std::vector<float>> planes(2, std::vector<float>(size_t(w) * size_t(h)));
+    const float scale = 1.0f / float(factor * factor);
+    for (size_t i = 0; i < planes[0].size(); ++i) {
+        const float r = float(sums.red[i]), g = float(sums.green[i]), b = float(sums.blue[i]);
+        planes[0][i] = (r - g) * scale;
+        planes[1][i] = (0.5f * (r + g) - b) * scale;
+    }
+    return EdgeBlurOfPlanes({&planes[0], &planes[1]}, w, h, factor, threads, true, false, tuning);
+}
+
 int AnalyseBlur(const DeshakRows& rows, int width, int height, DeshakProgress progress, void* context,
     BlurVerdict* verdict, BlurCues* cuesOut)
 {
@@ -1695,8 +1758,12 @@ int AnalyseBlur(const DeshakRows& rows, int width, int height, DeshakProgress pr
         const int factor = WorkingFactor(width, height);
         std::vector<float> luma;
         int w = 0, h = 0;
-        int status
-            = WorkingLuminance(rows, width, height, factor, threads, progress, context, 40, &luma, &w, &h);
+        // A reduced colour picture's colour is read at half its working
+        // size: its blocks' sums are taken in the same pass as the luminance.
+        ColourSums colour;
+        const bool colourKept = factor > 1 && rows.bytesPerPixel != 1;
+        int status = WorkingLuminance(rows, width, height, factor, threads, progress, context, 40, &luma, &w,
+            &h, colourKept ? &colour : nullptr);
         if (status != DESHAK_OK)
             return status;
         BlurCues cues;
@@ -1802,7 +1869,13 @@ int AnalyseBlur(const DeshakRows& rows, int width, int height, DeshakProgress pr
                 break;
             }
             case BlurNeed::ColourEdges:
-                cues.colourEdges = EdgeBlurOfColour(rows, width, height, factor, threads, tuning);
+                // A picture reduced for its working level has its colour
+                // read at half that again: a drawing's colour steps span
+                // the colour path in picture pixels at either, and their
+                // planes cost a quarter.
+                cues.colourEdges = colourKept
+                    ? EdgeBlurOfColour(colour, 2 * factor, threads, tuning)
+                    : EdgeBlurOfColour(rows, width, height, factor, threads, tuning);
                 break;
             }
         }

@@ -162,9 +162,16 @@ int WorkingFactor(int width, int height);
 // the right or bottom edge left out), top row first, into *out of *outWidth x
 // *outHeight. Progress runs from 0 to progressEnd in steps of a few rows, so a
 // stop is seen soon on any picture.
+// When `colour` is given (a colour picture), the channels' sums over blocks
+// of twice the factor are kept there too, for the colour's edges read at
+// half the working size, so that they need no second pass over the picture.
+struct ColourSums {
+    int w = 0, h = 0; // blocks across and down
+    std::vector<int> red, green, blue;
+};
 int WorkingLuminance(const DeshakRows& rows, int width, int height, int factor, int threads,
     DeshakProgress progress, void* context, int progressEnd, std::vector<float>* out, int* outWidth,
-    int* outHeight);
+    int* outHeight, ColourSums* colour = nullptr);
 
 // The mean power spectrum of Hann-windowed n x n tiles (half overlapping) of the
 // luminance, rows of n / 2 + 1 values; flat tiles are left out. Progress is
@@ -287,6 +294,9 @@ EdgeBlur EdgeBlurOfWorking(const std::vector<float>& luma, int w, int h, int fac
 // hide the step's ramp. Invalid for a grey picture.
 EdgeBlur EdgeBlurOfColour(const DeshakRows& rows, int width, int height, int factor, int threads,
     const BlurTuning& tuning = BlurTuning());
+// The same from the channels' sums over blocks of `factor` picture pixels.
+EdgeBlur EdgeBlurOfColour(
+    const ColourSums& sums, int factor, int threads, const BlurTuning& tuning = BlurTuning());
 // The edge blur of the picture at its own size, read on a few tiles spread
 // over it: a blur of a few pixels of a big picture is gone from the working
 // picture.
