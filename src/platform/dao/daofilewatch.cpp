@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/fanotify.h>
 #include <sys/inotify.h>
@@ -166,30 +167,35 @@ void CDaoFileWatch::drainFanotify()
         const ssize_t n = ::read(m_fanFd, buffer, sizeof buffer);
         if (n <= 0)
             return;
+        // Events carrying a name are of any length, so the next one may start
+        // at any byte: each record is copied out before it is read.
         for (ssize_t at = 0; at + ssize_t(sizeof(fanotify_event_metadata)) <= n;) {
-            const auto* event = reinterpret_cast<const fanotify_event_metadata*>(buffer + at);
-            if (event->event_len < sizeof(fanotify_event_metadata) || at + ssize_t(event->event_len) > n)
+            fanotify_event_metadata event;
+            std::memcpy(&event, buffer + at, sizeof event);
+            if (event.event_len < sizeof(fanotify_event_metadata) || at + ssize_t(event.event_len) > n)
                 break;
-            at += event->event_len;
-            if (event->mask & FAN_Q_OVERFLOW) {
+            const char* start = buffer + at;
+            at += event.event_len;
+            if (event.mask & FAN_Q_OVERFLOW) {
                 everything();
                 continue;
             }
             // This process's own writes are the connection's (or made under
             // its lock); a user without privileges sees another process's
             // number as 0.
-            if (event->pid == m_pid)
+            if (event.pid == m_pid)
                 continue;
-            const char* info = reinterpret_cast<const char*>(event) + event->metadata_len;
-            const char* end = reinterpret_cast<const char*>(event) + event->event_len;
+            const char* info = start + event.metadata_len;
+            const char* end = start + event.event_len;
             while (info + sizeof(fanotify_event_info_header) <= end) {
-                const auto* header = reinterpret_cast<const fanotify_event_info_header*>(info);
-                if (header->len == 0 || info + header->len > end)
+                fanotify_event_info_header header;
+                std::memcpy(&header, info, sizeof header);
+                if (header.len == 0 || info + header.len > end)
                     break;
-                if (header->info_type == FAN_EVENT_INFO_TYPE_DFID_NAME
-                    && header->len >= sizeof(fanotify_event_info_fid) + sizeof(file_handle))
-                    noteWrite(info, header->len, (event->mask & FAN_MODIFY) != 0);
-                info += header->len;
+                if (header.info_type == FAN_EVENT_INFO_TYPE_DFID_NAME
+                    && header.len >= sizeof(fanotify_event_info_fid) + sizeof(file_handle))
+                    noteWrite(info, header.len, (event.mask & FAN_MODIFY) != 0);
+                info += header.len;
             }
         }
     }
@@ -199,17 +205,19 @@ void CDaoFileWatch::drainFanotify()
 // (a touch opens one too).
 void CDaoFileWatch::noteWrite(const char* info, size_t len, bool modified)
 {
-    const auto* fid = reinterpret_cast<const fanotify_event_info_fid*>(info);
-    const auto* handle = reinterpret_cast<const file_handle*>(fid->handle);
+    // The record may start at any byte (see drainFanotify): the handle's
+    // head is copied out before it is read.
+    file_handle handle;
+    std::memcpy(&handle, info + sizeof(fanotify_event_info_fid), sizeof handle);
     const size_t handleAt = sizeof(fanotify_event_info_fid) + sizeof(file_handle);
-    if (handleAt + handle->handle_bytes >= len)
+    if (handleAt + handle.handle_bytes >= len)
         return;
-    QByteArray key(reinterpret_cast<const char*>(&handle->handle_type), sizeof handle->handle_type);
-    key.append(reinterpret_cast<const char*>(handle->f_handle), int(handle->handle_bytes));
+    QByteArray key(reinterpret_cast<const char*>(&handle.handle_type), sizeof handle.handle_type);
+    key.append(info + handleAt, int(handle.handle_bytes));
     if (key != m_dirHandle)
         return;
-    const char* name = info + handleAt + handle->handle_bytes;
-    const QByteArray written(name, int(qstrnlen(name, uint(len - handleAt - handle->handle_bytes))));
+    const char* name = info + handleAt + handle.handle_bytes;
+    const QByteArray written(name, int(qstrnlen(name, uint(len - handleAt - handle.handle_bytes))));
     if (written == m_targetName || written == m_targetName + "-journal")
         ++m_counts[modified ? ForeignFile : FileClosedWritten];
     else if (written == m_targetName + "-wal")
